@@ -1,0 +1,27 @@
+#pragma once
+// The engine's logger. Every line goes to stderr and to the sinks that are installed (the game's log file,
+// a test that captures output). Lines carry their level as a prefix: "log", "loginf", "logwrn", "logerr".
+// Any thread may write; lines from two threads never interleave.
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+enum class LogLevel { Log, Info, Warning, Error };
+
+const char* LogLevelName(LogLevel level);
+
+void LogWrite(LogLevel level, std::string_view text);
+void LogPrintf(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// A sink receives every line after the level filter. AddLogSink returns an id for RemoveLogSink.
+using LogSink = std::function<void(LogLevel, std::string_view)>;
+int AddLogSink(LogSink sink);
+void RemoveLogSink(int id);
+
+// Lines below this level are dropped; stderr can also be silenced (tests that capture through a sink).
+void SetLogThreshold(LogLevel level);
+void SetLogToStderr(bool enabled);
+
+} // namespace core

@@ -1,0 +1,150 @@
+#pragma once
+// The process-wide small-block allocator.
+//
+// The nodes of the engine's lists, maps and sets (and a few fixed-size records of the collision code) come from
+// 16 pools of 4..64-byte blocks, each allocated once when the allocator is built and never grown. A block is
+// taken and returned in constant time with no lock and no search: game thread only.
+//
+// A block in use carries no header, so the caller frees it with the byte count it asked for. When a pool has no
+// free block left the request is served by the general heap and counted; Free tells such blocks from pool
+// blocks by the pool's address range, so a spent budget costs speed, never correctness.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <new>
+#include <set>
+
+namespace core {
+
+class CPoolAllocator {
+public:
+    static constexpr int PoolCount = 16;
+    // Requests of this many bytes or more never come from the pools.
+    static constexpr size_t PooledLimit = 64;
+
+    struct PoolBudget {
+        uint32_t blockSize;
+        uint32_t blockCount;
+    };
+    // The budget of the whole engine: pool i serves blocks of 4 * (i + 1) bytes.
+    static const std::array<PoolBudget, PoolCount> Budget;
+
+    struct PoolStats {
+        uint32_t blockSize;
+        uint32_t blockCount;
+        uint32_t freeBlocks;
+        uint64_t heapFallbacks; // requests served by the general heap because the pool was empty
+    };
+
+    // Makes this instance the process-wide one (remembering the one before, which the destructor restores).
+    CPoolAllocator();
+    ~CPoolAllocator();
+    CPoolAllocator(const CPoolAllocator&) = delete;
+    CPoolAllocator& operator=(const CPoolAllocator&) = delete;
+
+    // A block of at least `bytes` bytes (0 gets a 4-byte block).
+    void* Allocate(size_t bytes) {
+        if (bytes >= PooledLimit)
+            return ::operator new(bytes);
+        BlockPool& pool = *sizeTable_[bytes];
+        void* block = pool.freeHead;
+        if (block == nullptr)
+            return AllocateFallback(pool);
+        Unpoison(block, pool.stride);
+        pool.freeHead = *static_cast<void**>(block);
+        return block;
+    }
+
+    // Returns a block; `bytes` must be the count it was allocated with. A null block is ignored.
+    void Free(void* block, size_t bytes) {
+        if (block == nullptr)
+            return;
+        if (bytes >= PooledLimit) {
+            ::operator delete(block);
+            return;
+        }
+        BlockPool& pool = *sizeTable_[bytes];
+        auto* p = static_cast<std::byte*>(block);
+        if (p < pool.memory || p >= pool.end) {
+            FreeFallback(pool, block);
+            return;
+        }
+        *static_cast<void**>(block) = pool.freeHead;
+        pool.freeHead = block;
+        Poison(block, pool.stride);
+    }
+
+    // Which pool serves a request of `bytes` (0..63).
+    static int PoolIndexFor(size_t bytes) { return bytes == 0 ? 0 : static_cast<int>((bytes - 1) / 4); }
+
+    // True when the block lies in one of the pools' areas.
+    bool OwnsBlock(const void* block) const;
+
+    PoolStats GetPoolStats(int pool) const;
+
+private:
+    struct BlockPool {
+        std::byte* memory = nullptr;
+        std::byte* end = nullptr;
+        void* freeHead = nullptr;
+        uint32_t blockSize = 0;
+        uint32_t stride = 0; // at least a pointer, since a free block holds the link to the next
+        uint32_t blockCount = 0;
+        uint64_t heapFallbacks = 0;
+        uint64_t heapLive = 0;
+    };
+
+    void* AllocateFallback(BlockPool& pool);
+    void FreeFallback(BlockPool& pool, void* block);
+    static void Poison(void* block, size_t bytes);
+    static void Unpoison(void* block, size_t bytes);
+
+    std::array<BlockPool, PoolCount> pools_{};
+    std::array<BlockPool*, PooledLimit> sizeTable_{};
+    CPoolAllocator* previous_ = nullptr;
+};
+
+// The process-wide allocator, or null before its construction and after its destruction.
+CPoolAllocator* GetPoolAllocator();
+
+// The allocator of the engine's node-based containers: requests below 64 bytes go to the pools, larger ones
+// (and any made while no pool allocator exists) to the general heap.
+template <class T> class PoolNodeAllocator {
+public:
+    using value_type = T;
+
+    PoolNodeAllocator() noexcept : pool_(GetPoolAllocator()) {}
+    template <class U> PoolNodeAllocator(const PoolNodeAllocator<U>& other) noexcept : pool_(other.pool_) {}
+
+    T* allocate(size_t n) {
+        if (n > SIZE_MAX / sizeof(T))
+            throw std::bad_array_new_length();
+        size_t bytes = n * sizeof(T);
+        if (pool_ != nullptr && bytes < CPoolAllocator::PooledLimit && alignof(T) <= alignof(std::max_align_t))
+            return static_cast<T*>(pool_->Allocate(bytes));
+        return static_cast<T*>(::operator new(bytes));
+    }
+
+    void deallocate(T* p, size_t n) noexcept {
+        size_t bytes = n * sizeof(T);
+        if (pool_ != nullptr && bytes < CPoolAllocator::PooledLimit && alignof(T) <= alignof(std::max_align_t))
+            pool_->Free(p, bytes);
+        else
+            ::operator delete(p);
+    }
+
+    template <class U> bool operator==(const PoolNodeAllocator<U>& other) const noexcept { return pool_ == other.pool_; }
+
+private:
+    template <class U> friend class PoolNodeAllocator;
+    CPoolAllocator* pool_;
+};
+
+template <class T> using PoolList = std::list<T, PoolNodeAllocator<T>>;
+template <class K, class V, class Less = std::less<K>>
+using PoolMap = std::map<K, V, Less, PoolNodeAllocator<std::pair<const K, V>>>;
+template <class K, class Less = std::less<K>> using PoolSet = std::set<K, Less, PoolNodeAllocator<K>>;
+
+} // namespace core

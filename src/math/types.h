@@ -1,0 +1,55 @@
+#pragma once
+// The engine's vector, quaternion, matrix and bounding-sphere types.
+//
+// Left-handed world: x right, y up, z forward. Points and directions are row vectors multiplied on the left
+// of a matrix (v * M); a 4x4 transform keeps its translation in the fourth row, and A * B applies A first.
+// Matrices are stored by rows: m[r][c] is float number 4r + c (3r + c for 3x3). Angles are radians and every
+// component is a 32-bit float. The layouts are plain arrays of floats, so a Mat4 hands to the graphics layer
+// as sixteen floats unchanged.
+namespace math {
+
+struct Vec2 {
+    float x = 0, y = 0;
+};
+
+struct Vec3 {
+    float x = 0, y = 0, z = 0;
+};
+
+struct Vec4 {
+    float x = 0, y = 0, z = 0, w = 0;
+};
+
+// Vector part first, scalar last; identity (0, 0, 0, 1).
+struct Quat {
+    float x = 0, y = 0, z = 0, w = 1;
+};
+
+struct Mat2 {
+    float m[2][2] = {{1, 0}, {0, 1}};
+};
+
+struct Mat3 {
+    float m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+};
+
+struct Mat4 {
+    float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+};
+
+// A plane a*x + b*y + c*z + d = 0.
+struct Plane {
+    float a = 0, b = 0, c = 0, d = 0;
+};
+
+struct BoundingSphere {
+    Vec3 centre;
+    float radius = 0;
+
+    BoundingSphere() = default;
+    constexpr BoundingSphere(const Vec3& c, float r) : centre(c), radius(r) {}
+};
+
+static_assert(sizeof(Vec3) == 12 && sizeof(Quat) == 16 && sizeof(Mat3) == 36 && sizeof(Mat4) == 64);
+
+} // namespace math
