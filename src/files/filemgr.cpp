@@ -17,7 +17,9 @@ constexpr uint64_t kProgressRestartMs = 3000;
 
 } // namespace
 
-CFileManager* GetFileManager() { return processWide; }
+CFileManager* GetFileManager() {
+    return processWide;
+}
 
 CFileManager::CFileManager() : fs_(&RealFileSystem()) {
     previous_ = processWide;
@@ -32,13 +34,21 @@ CFileManager::~CFileManager() {
     }
 }
 
-void CFileManager::SetFileSystem(FileSystem* fs) { fs_ = fs != nullptr ? fs : &RealFileSystem(); }
+void CFileManager::SetFileSystem(FileSystem* fs) {
+    fs_ = fs != nullptr ? fs : &RealFileSystem();
+}
 
-void CFileManager::SetWorkingDirectory(std::string path) { workDir_ = NormalizeSeparators(path); }
+void CFileManager::SetWorkingDirectory(std::string path) {
+    workDir_ = NormalizeSeparators(path);
+}
 
-void CFileManager::SetDataPath(std::string path) { dataPath_ = std::move(path); }
+void CFileManager::SetDataPath(std::string path) {
+    dataPath_ = std::move(path);
+}
 
-void CFileManager::SetDataPathProvider(const DataPathProvider* provider) { dataPathProvider_ = provider; }
+void CFileManager::SetDataPathProvider(const DataPathProvider* provider) {
+    dataPathProvider_ = provider;
+}
 
 std::string CFileManager::DataPath() const {
     return dataPathProvider_ != nullptr ? dataPathProvider_->DataPath() : dataPath_;
@@ -159,7 +169,9 @@ bool CFileManager::Seek(FileHandle& handle, int32_t distance, SeekMethod method)
     if (!IsCurrentEntry(handle)) {
         return SetError("ERROR: CFileManager::Seek() failed!");
     }
-    int64_t base = method == SeekMethod::Begin ? 0 : method == SeekMethod::Current ? handle.position : handle.entry->Size();
+    int64_t base = method == SeekMethod::Begin     ? 0
+                   : method == SeekMethod::Current ? handle.position
+                                                   : handle.entry->Size();
     int64_t target = base + distance;
     if (target < 0 || target > handle.entry->Size()) {
         return SetError("ERROR: CFileManager::Seek() failed!");
@@ -201,7 +213,7 @@ bool CFileManager::GetIndividualHandle(FileHandle& handle) {
         return true;
     }
     const bool current = IsCurrentEntry(handle);
-    const uint32_t dataOffset = handle.entry->dataOffset;
+    const uint32_t dataOffset = current ? handle.entry->dataOffset : 0; // a stale entry is gone with its pack
     handle = FileHandle{};
     int system = current ? fs_->OpenRead(packPath_) : -1;
     if (system < 0) {
@@ -348,7 +360,9 @@ const char* CFileManager::GetResourceFileName() const {
     return pack_ != nullptr ? pack_->fileName.c_str() : nullptr;
 }
 
-uint32_t CFileManager::GetResourceFileId() const { return pack_ != nullptr ? pack_->Id() : 0; }
+uint32_t CFileManager::GetResourceFileId() const {
+    return pack_ != nullptr ? pack_->Id() : 0;
+}
 
 bool CFileManager::WriteAll(int handle, const void* data, size_t count) {
     const auto* in = static_cast<const uint8_t*>(data);

@@ -8,7 +8,9 @@
 
 namespace files {
 
-bool CFileManager::FindFileCommand(const std::string& pattern) { return Exists(pattern); }
+bool CFileManager::FindFileCommand(const std::string& pattern) {
+    return Exists(pattern);
+}
 
 bool CFileManager::SaveToFileCommand(const std::string& name, const std::string& text) {
     if (!IsConfinedName(name)) {

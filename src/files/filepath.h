@@ -45,7 +45,6 @@ bool MatchWildcard(std::string_view pattern, std::string_view name);
 // component is taken as written when something of that name exists, else the first item in byte order of the
 // folder whose name equals it ignoring case. With lastMayBeMissing a final component that matches nothing is
 // kept as written (for a file about to be created). False when a component cannot be found.
-bool ResolvePath(FileSystem& fs, std::string_view base, std::string_view path, bool lastMayBeMissing,
-                 std::string& out);
+bool ResolvePath(FileSystem& fs, std::string_view base, std::string_view path, bool lastMayBeMissing, std::string& out);
 
 } // namespace files

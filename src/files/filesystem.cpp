@@ -87,7 +87,9 @@ int64_t PosixFileSystem::Seek(int handle, int64_t distance, int origin) {
     return lseek(handle, distance, whence);
 }
 
-bool PosixFileSystem::Close(int handle) { return close(handle) == 0; }
+bool PosixFileSystem::Close(int handle) {
+    return close(handle) == 0;
+}
 
 int64_t PosixFileSystem::Size(int handle) {
     struct stat st {};
@@ -97,7 +99,9 @@ int64_t PosixFileSystem::Size(int handle) {
     return st.st_size;
 }
 
-bool PosixFileSystem::Sync(int handle) { return fsync(handle) == 0; }
+bool PosixFileSystem::Sync(int handle) {
+    return fsync(handle) == 0;
+}
 
 PathKind PosixFileSystem::Kind(const std::string& path) {
     struct stat st {};
@@ -124,8 +128,8 @@ bool PosixFileSystem::List(const std::string& directory, std::vector<DirItem>& i
             continue;
         }
         struct statx sx {};
-        if (statx(dirFd, ent->d_name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_BTIME | STATX_MTIME,
-                  &sx) != 0) {
+        if (statx(dirFd, ent->d_name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_BTIME | STATX_MTIME, &sx) !=
+            0) {
             continue; // removed since it was listed
         }
         DirItem item;
@@ -146,9 +150,13 @@ bool PosixFileSystem::MakeDirectory(const std::string& path) {
     return errno == EEXIST && Kind(path) == PathKind::Directory;
 }
 
-bool PosixFileSystem::RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+bool PosixFileSystem::RemoveFile(const std::string& path) {
+    return unlink(path.c_str()) == 0;
+}
 
-bool PosixFileSystem::RemoveDirectory(const std::string& path) { return rmdir(path.c_str()) == 0; }
+bool PosixFileSystem::RemoveDirectory(const std::string& path) {
+    return rmdir(path.c_str()) == 0;
+}
 
 bool PosixFileSystem::Rename(const std::string& from, const std::string& to) {
     return rename(from.c_str(), to.c_str()) == 0;

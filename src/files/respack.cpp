@@ -11,7 +11,9 @@ uint32_t LoadU32(const uint8_t* p) {
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-char LowerAsciiChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAsciiChar(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string LowerAsciiCopy(std::string_view text) {
     std::string out(text);
@@ -21,7 +23,9 @@ std::string LowerAsciiCopy(std::string_view text) {
     return out;
 }
 
-bool IsSep(char c) { return c == '/' || c == '\\'; }
+bool IsSep(char c) {
+    return c == '/' || c == '\\';
+}
 
 // Reads the directory tree front to back in blocks, so a tree of many small records costs few reads of the
 // source, and refuses to go past the end of the source.
@@ -181,9 +185,13 @@ private:
 
 } // namespace
 
-uint32_t ResourcePackHeader::DirectoryOffset() const { return LoadU32(&bytes[13]); }
+uint32_t ResourcePackHeader::DirectoryOffset() const {
+    return LoadU32(&bytes[13]);
+}
 
-uint32_t ResourcePackHeader::Id() const { return LoadU32(&bytes[17]); }
+uint32_t ResourcePackHeader::Id() const {
+    return LoadU32(&bytes[17]);
+}
 
 PackKey MakePackKey(uint32_t id) {
     uint8_t k0 = static_cast<uint8_t>(id);

@@ -21,7 +21,9 @@ int BlockS16(const uint8_t* block, size_t offset) {
     return static_cast<int16_t>(static_cast<uint16_t>(block[offset] | block[offset + 1] << 8));
 }
 
-int GameVar(const uint8_t* block, int index) { return BlockS16(block, kBlockGameVars + 2 * static_cast<size_t>(index)); }
+int GameVar(const uint8_t* block, int index) {
+    return BlockS16(block, kBlockGameVars + 2 * static_cast<size_t>(index));
+}
 
 } // namespace
 
@@ -194,8 +196,8 @@ std::string CFileManager::GetSavegameList() {
         while (nameLength < kBlockProfileNameSize && profileName[nameLength] != '\0') {
             ++nameLength;
         }
-        int scoreSum = GameVar(block, 110) + GameVar(block, 112) + GameVar(block, 114) + GameVar(block, 116) +
-                       GameVar(block, 118);
+        int scoreSum =
+            GameVar(block, 110) + GameVar(block, 112) + GameVar(block, 114) + GameVar(block, 116) + GameVar(block, 118);
         text.append(profileName, nameLength);
         text += sep;
         text += record.name;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log.h"
 #include "files/filemgr_cmds.h"
 #include "support/fakeclock.h"
 #include "support/fakefilesystem.h"
@@ -82,8 +83,17 @@ TEST_F(FileManagerTest, LooseNamesTakeEitherSeparatorAndFallBackToAnyCase) {
 TEST_F(FileManagerTest, NamesThatLeaveTheGameFoldersAreRefusedEverywhere) {
     root.Write("secret.txt", "outside");
     WorkFile("inside.txt", "inside");
-    const char* names[] = {"../secret.txt", "data/../../secret.txt", "..\\secret.txt", "/etc/passwd",
-                           "\\etc\\passwd", "C:\\secret.txt", ""};
+    const char* names[] = {"../secret.txt",
+                           "data/../../secret.txt",
+                           "..\\secret.txt",
+                           "/etc/passwd",
+                           "\\etc\\passwd",
+                           "C:\\secret.txt",
+                           ""};
+    int warnings = 0;
+    int sink =
+        core::AddLogSink([&](core::LogLevel level, std::string_view) { warnings += level == core::LogLevel::Warning; });
+    core::SetLogToStderr(false);
     for (const char* name : names) {
         FileHandle handle = mgr.Open(name);
         EXPECT_FALSE(handle.IsOpen()) << name;
@@ -97,8 +107,11 @@ TEST_F(FileManagerTest, NamesThatLeaveTheGameFoldersAreRefusedEverywhere) {
         std::string text;
         EXPECT_FALSE(mgr.ReadWholeFile(name, text)) << name;
     }
-    EXPECT_EQ(root.Read("secret.txt"), "outside");
     EXPECT_FALSE(mgr.Exists("../*.txt"));
+    core::SetLogToStderr(true);
+    core::RemoveLogSink(sink);
+    EXPECT_EQ(root.Read("secret.txt"), "outside");
+    EXPECT_EQ(warnings, 7 * 6 + 1) << "every refusal is logged";
 }
 
 TEST_F(FileManagerTest, ALooseReadThatComesUpShortFails) {

@@ -12,12 +12,23 @@ TEST(FileNames, ConfinedNamesAreRelativeWithoutParentComponents) {
         const char* name;
         bool confined;
     } cases[] = {
-        {"main.qsc", true},          {"textures\\wall.dds", true}, {"a//b", true},
-        {"./a", true},               {"a..b", true},               {"..a/b", true},
-        {"", false},                 {"/etc/passwd", false},       {"\\etc\\passwd", false},
-        {"\\\\server\\share", false}, {"C:\\game\\x", false},       {"c:x", false},
-        {"..", false},               {"../x", false},              {"a/../../x", false},
-        {"a\\..\\x", false},         {"a/..", false},
+        {"main.qsc", true},
+        {"textures\\wall.dds", true},
+        {"a//b", true},
+        {"./a", true},
+        {"a..b", true},
+        {"..a/b", true},
+        {"", false},
+        {"/etc/passwd", false},
+        {"\\etc\\passwd", false},
+        {"\\\\server\\share", false},
+        {"C:\\game\\x", false},
+        {"c:x", false},
+        {"..", false},
+        {"../x", false},
+        {"a/../../x", false},
+        {"a\\..\\x", false},
+        {"a/..", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(files::IsConfinedName(c.name), c.confined) << c.name;
@@ -36,10 +47,17 @@ TEST(FileNames, WildcardsMatchWholeNamesIgnoringCase) {
         const char* name;
         bool match;
     } cases[] = {
-        {"*.qrf", "menu.qrf", true},      {"*.qrf", "MENU.QRF", true},   {"*.qrf", "menu.qrf.bak", false},
-        {"m?nu.qrf", "menu.qrf", true},   {"m?nu.qrf", "mnu.qrf", false}, {"menu.qrf", "amenu.qrf", false},
-        {"*", "anything", true},          {"*.*", "noextension", true},  {"a*b*c", "aXbYc", true},
-        {"a*b*c", "aXbYcZ", false},       {"*mission03*", "amission03.qsc", true},
+        {"*.qrf", "menu.qrf", true},
+        {"*.qrf", "MENU.QRF", true},
+        {"*.qrf", "menu.qrf.bak", false},
+        {"m?nu.qrf", "menu.qrf", true},
+        {"m?nu.qrf", "mnu.qrf", false},
+        {"menu.qrf", "amenu.qrf", false},
+        {"*", "anything", true},
+        {"*.*", "noextension", true},
+        {"a*b*c", "aXbYc", true},
+        {"a*b*c", "aXbYcZ", false},
+        {"*mission03*", "amission03.qsc", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(files::MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " " << c.name;

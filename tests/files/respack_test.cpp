@@ -146,10 +146,18 @@ TEST_F(PackLookup, FindEntryLowerCasesComponentsAndFoldsRunsOfOneSeparator) {
         const char* path;
         const char* found;
     } cases[] = {
-        {"textures/a.dds", "A"},       {"Textures\\A.DDS", "A"},       {"textures//a.dds", "A"},
-        {"textures\\\\a.dds", "A"},    {"textures/\\a.dds", nullptr},  {"/textures/a.dds", nullptr},
-        {"textures", nullptr},         {"main.qsc/x", nullptr},        {"Caps.txt", nullptr},
-        {"textures/a.dds/", nullptr},  {"", nullptr},                  {"missing/a.dds", nullptr},
+        {"textures/a.dds", "A"},
+        {"Textures\\A.DDS", "A"},
+        {"textures//a.dds", "A"},
+        {"textures\\\\a.dds", "A"},
+        {"textures/\\a.dds", nullptr},
+        {"/textures/a.dds", nullptr},
+        {"textures", nullptr},
+        {"main.qsc/x", nullptr},
+        {"Caps.txt", nullptr},
+        {"textures/a.dds/", nullptr},
+        {"", nullptr},
+        {"missing/a.dds", nullptr},
     };
     for (const Case& c : cases) {
         const files::CResourceEntry* entry = pack.FindEntry(c.path);

@@ -126,9 +126,9 @@ TEST_F(SavegameTest, ProfileFolderNamesMustBeDecimalNumbers) {
     struct Case {
         const char* name;
         bool valid;
-    } cases[] = {{"101", true},  {"7", true},   {"999999999", true}, {"0", false},     {"000", false},
-                 {"", false},    {"-5", false}, {" 101", false},     {"101a", false},  {"1234567890", false},
-                 {"..", false},  {"../x", false}, {"101/../102", false}, {"/tmp", false}};
+    } cases[] = {{"101", true}, {"7", true},     {"999999999", true},   {"0", false},    {"000", false},
+                 {"", false},   {"-5", false},   {" 101", false},       {"101a", false}, {"1234567890", false},
+                 {"..", false}, {"../x", false}, {"101/../102", false}, {"/tmp", false}};
     for (const Case& c : cases) {
         EXPECT_EQ(files::IsProfileFolderName(c.name), c.valid) << c.name;
     }
@@ -188,10 +188,10 @@ TEST_F(SavegameTest, TheListingSeparatesFieldsByTheByte0xFF) {
     fs.creationTimes = {{"101", 1}, {"102", 2}, {"103", 3}};
 
     const std::string ff = "\xFF";
-    EXPECT_EQ(mgr.GetSavegameList(), "Alpha" + ff + "101" + ff + "3" + ff + "2" + ff + "1" + ff + "0" + ff + "0" +
-                                         ff + "0" + ff + "0\n" + "Beta" + ff + "102" + ff + "0" + ff + "0" + ff +
-                                         "0" + ff + "4" + ff + "-5" + ff + "4000000000" + ff + "10\n" + ff + "103" +
-                                         ff + "0" + ff + "0" + ff + "0" + ff + "0" + ff + "0" + ff + "0" + ff + "0\n");
+    EXPECT_EQ(mgr.GetSavegameList(), "Alpha" + ff + "101" + ff + "3" + ff + "2" + ff + "1" + ff + "0" + ff + "0" + ff +
+                                         "0" + ff + "0\n" + "Beta" + ff + "102" + ff + "0" + ff + "0" + ff + "0" + ff +
+                                         "4" + ff + "-5" + ff + "4000000000" + ff + "10\n" + ff + "103" + ff + "0" +
+                                         ff + "0" + ff + "0" + ff + "0" + ff + "0" + ff + "0" + ff + "0\n");
 }
 
 TEST_F(SavegameTest, DeletingAProfileRemovesItsFolderAndNothingElse) {

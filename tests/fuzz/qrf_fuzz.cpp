@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string lastName;
     Walk(pack, *pack.Root(), size, 0, lastName);
     // Lookups with names taken from the pack itself and with the separator oddities the rules name.
-    const std::string probes[] = {lastName, "a/b", "A\\B", "a//b", "a/\\b", "/a", "*", "*.qsc", "a*b*", lastName + "/*"};
+    const std::string probes[] = {lastName, "a/b", "A\\B",  "a//b", "a/\\b",
+                                  "/a",     "*",   "*.qsc", "a*b*", lastName + "/*"};
     for (const std::string& probe : probes) {
         pack.FindEntry(probe);
         pack.FindDirectory(pack.Root(), probe);

@@ -41,7 +41,9 @@ RawPack& RawPack::Name(const std::string& name) {
     return Text(name);
 }
 
-RawPack& RawPack::DirectoryHere() { return SetDirectoryOffset(Size()); }
+RawPack& RawPack::DirectoryHere() {
+    return SetDirectoryOffset(Size());
+}
 
 RawPack& RawPack::SetDirectoryOffset(uint32_t offset) {
     for (int i = 0; i < 4; ++i) {

@@ -20,7 +20,9 @@ TempDir::~TempDir() {
     }
 }
 
-std::string TempDir::operator/(const std::string& relative) const { return path_ + "/" + relative; }
+std::string TempDir::operator/(const std::string& relative) const {
+    return path_ + "/" + relative;
+}
 
 void TempDir::Write(const std::string& relative, const std::string& content) const {
     std::filesystem::path path = *this / relative;
@@ -33,7 +35,9 @@ void TempDir::Write(const std::string& relative, const std::vector<uint8_t>& con
     Write(relative, std::string(content.begin(), content.end()));
 }
 
-void TempDir::MakeDir(const std::string& relative) const { std::filesystem::create_directories(*this / relative); }
+void TempDir::MakeDir(const std::string& relative) const {
+    std::filesystem::create_directories(*this / relative);
+}
 
 bool TempDir::Exists(const std::string& relative) const {
     std::error_code ec;
