@@ -24,6 +24,8 @@ CFileManager* GetFileManager() {
 CFileManager::CFileManager() : fs_(&RealFileSystem()) {
     previous_ = processWide;
     processWide = this;
+    previousScriptSource_ = &core::GetScriptFileSource();
+    core::SetScriptFileSource(&scriptSource_);
 }
 
 CFileManager::~CFileManager() {
@@ -31,6 +33,9 @@ CFileManager::~CFileManager() {
     savegameList_.clear();
     if (processWide == this) {
         processWide = previous_;
+    }
+    if (&core::GetScriptFileSource() == &scriptSource_) {
+        core::SetScriptFileSource(previousScriptSource_);
     }
 }
 

@@ -10,7 +10,8 @@
 // "savegames"; files are written only below the working directory.
 //
 // One instance, created by the game manager at "sys/filemgr" ("cfilemgr"); its constructor makes it the
-// process-wide file manager (GetFileManager) and its destructor restores the previous one. Game thread only:
+// process-wide file manager (GetFileManager) and the Tcl manager's script source, and its destructor restores
+// the previous ones. Game thread only:
 // it takes no lock. Failures are reported by results; the text of the last one is kept in GetLastError.
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "app/timer.h"
+#include "core/scriptsource.h"
+#include "files/filescriptsource.h"
 #include "files/loadinganim.h"
 #include "files/respack.h"
 #include "files/savegame.h"
@@ -97,7 +100,7 @@ public:
     bool Exists(const std::string& pattern);
     // One frame of the loading animation when one is due; called by every read.
     void ShowProgress();
-    // Open, read whole and close: the script loader's way in.
+    // Open, read whole and close: the way the Tcl manager reads scripts (through FileManagerScriptSource).
     bool ReadWholeFile(const std::string& name, std::string& out);
 
     // --- resource packs ------------------------------------------------------------------------------------
@@ -181,6 +184,8 @@ private:
     std::vector<SavegameRecord> savegameList_;
     std::string lastError_;
     CFileManager* previous_ = nullptr;
+    FileManagerScriptSource scriptSource_{*this};
+    core::IScriptFileSource* previousScriptSource_ = nullptr;
 };
 
 // The process-wide file manager, or null while none exists.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/scriptsource.h"
 #include "files/filemgr_cmds.h"
 #include "support/fakeclock.h"
 #include "support/fakefilesystem.h"
@@ -313,6 +314,31 @@ TEST_F(FileManagerTest, ReadWholeFileGivesTheScriptLoaderTheFile) {
     EXPECT_EQ(text, "set x 1\n");
     EXPECT_FALSE(mgr.ReadWholeFile("scripts/none.qsc", text));
     EXPECT_EQ(text, "");
+}
+
+TEST_F(FileManagerTest, TheTclManagerReadsScriptsThroughTheFileManager) {
+    DataPack("p.qrf", {{"scripts/init.qsc", std::string("set x 1\n\0trailing", 17)}});
+    WorkFile("loose.qsc", "set y 2\n");
+    ASSERT_TRUE(mgr.OpenResourceFile("p.qrf"));
+    core::IScriptFileSource& source = core::GetScriptFileSource();
+    std::string text;
+    ASSERT_TRUE(source.ReadScriptFile("scripts\\init.qsc", text));
+    EXPECT_EQ(text, "set x 1\n");
+    ASSERT_TRUE(source.ReadScriptHead("loose.qsc", 5, text));
+    EXPECT_EQ(text, "set y");
+    ASSERT_TRUE(source.ReadScriptHead("loose.qsc", 255, text));
+    EXPECT_EQ(text, "set y 2\n");
+    EXPECT_FALSE(source.ReadScriptFile("../loose.qsc", text));
+    EXPECT_FALSE(source.ReadScriptHead("missing.qsc", 5, text));
+}
+
+TEST(FileManagerInstance, InstallsItselfAsTheScriptSourceWhileItLives) {
+    core::IScriptFileSource* before = &core::GetScriptFileSource();
+    {
+        CFileManager mgr;
+        EXPECT_NE(&core::GetScriptFileSource(), before);
+    }
+    EXPECT_EQ(&core::GetScriptFileSource(), before);
 }
 
 TEST_F(FileManagerTest, FindFileSearchesTheWorkingDirectoryOnly) {
