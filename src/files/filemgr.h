@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/timer.h"
+#include "core/base.h"
 #include "core/scriptsource.h"
 #include "files/filescriptsource.h"
 #include "files/loadinganim.h"
@@ -55,10 +56,10 @@ public:
     virtual std::string DataPath() const = 0;
 };
 
-class CFileManager {
+class CFileManager : public core::CBase {
 public:
     CFileManager();
-    ~CFileManager();
+    ~CFileManager() override;
     CFileManager(const CFileManager&) = delete;
     CFileManager& operator=(const CFileManager&) = delete;
 
@@ -150,6 +151,10 @@ public:
 
     const std::string& GetLastError() const { return lastError_; }
 
+    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
+    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
+    static core::CClassDescriptor* Descriptor;
+
     // The loading screen's state, written directly by the game manager while a level loads.
     std::string loadingText;
     std::string loadingCaption;
@@ -190,5 +195,8 @@ private:
 
 // The process-wide file manager, or null while none exists.
 CFileManager* GetFileManager();
+
+// Supplies the classes of this area ("cfilemgr") to the class registry.
+void InstallFilesClasses();
 
 } // namespace files

@@ -9,9 +9,9 @@
 
 #include "core/log.h"
 #include "core/scriptsource.h"
-#include "files/filemgr_cmds.h"
 #include "support/fakeclock.h"
 #include "support/fakefilesystem.h"
+#include "support/kernelfixture.h"
 #include "support/qrffixture.h"
 #include "support/tempdir.h"
 
@@ -366,9 +366,35 @@ TEST_F(FileManagerTest, SaveToFileWritesBelowTheWorkingDirectoryOnly) {
 
     mgr.ShowProgressCommand(false);
     EXPECT_FALSE(mgr.showProgress);
-    EXPECT_STREQ(files::kFileManagerCommands[0].name, "findfile");
-    EXPECT_STREQ(files::kFileManagerCommands[1].signature, "b:ss");
-    EXPECT_STREQ(files::kFileManagerCommands[2].code, "SWPR");
+}
+
+// The manager as scripts see it: "sys/filemgr" of class "cfilemgr" with its three commands.
+class FileManagerCommands : public testsupport::KernelTest {
+protected:
+    void SetUp() override {
+        files::InstallFilesClasses();
+        KernelTest::SetUp();
+        Ok("create cfilemgr sys/filemgr");
+        mgr = static_cast<CFileManager*>(objects().Lookup("/sys/filemgr"));
+        mgr->SetWorkingDirectory(root.Path());
+    }
+    testsupport::TempDir root;
+    CFileManager* mgr = nullptr;
+};
+
+TEST_F(FileManagerCommands, ReportFailureThroughTheirResultOnly) {
+    EXPECT_EQ(files::GetFileManager(), mgr);
+    EXPECT_EQ(Ok("/sys/filemgr.getcmds"), "clrevents delayevent event findfile getclass getclassnum getcmds "
+                                          "getfullname getid getinstancenum getname getpred getsucc init initall isa "
+                                          "isinstanceof onevent savetofile setid setname showprogress syncevent ");
+    EXPECT_EQ(Ok("/sys/filemgr.savetofile notes.txt {a [b] $c}"), "1");
+    EXPECT_EQ(root.Read("notes.txt"), "a [b] $c");
+    EXPECT_EQ(Ok("/sys/filemgr.findfile note*.txt"), "1");
+    EXPECT_EQ(Ok("/sys/filemgr.findfile other.txt"), "0");
+    EXPECT_EQ(Ok("/sys/filemgr.savetofile ../escape.txt x"), "0");
+    EXPECT_EQ(Ok("/sys/filemgr.savetofile /tmp/escape.txt x"), "0");
+    Ok("/sys/filemgr.showprogress 0");
+    EXPECT_FALSE(mgr->showProgress);
 }
 
 struct RecordingAnimation : files::LoadingAnimation {

@@ -1,8 +1,8 @@
 // varno-script FILE.tcl: runs a script in the game's interpreter without window or device.
 //
-// The kernel is built as the game thread builds it (object tree, every class, "/sys/interp"); the file is
-// evaluated with the root current, and script files it runs ("script", "template") are read from the file's
-// folder. The game's own "puts" prints nothing, so scripts print with "tcl_puts". Exits 1 on a Tcl error,
+// The kernel is built as the game thread builds it (object tree, every class, "/sys/interp", the file manager
+// "sys/filemgr"); the file is evaluated with the root current, and script files it runs ("script", "template")
+// are read through the file manager with the file's folder as the working directory. The game's own "puts" prints nothing, so scripts print with "tcl_puts". Exits 1 on a Tcl error,
 // after printing the error with its trace.
 #include <tcl.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@
 
 #include "core/kernel.h"
 #include "core/tclmanager.h"
+#include "files/filemgr.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    files::InstallFilesClasses();
     int status = 0;
     {
         core::Kernel kernel;
@@ -42,6 +44,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "varno-script: %s\n", kernel.Error().c_str());
             return 2;
         }
+        kernel.Objects().CreateByClassName("cfilemgr", "sys/filemgr");
         Tcl_Interp* interp = kernel.Tcl().Interp();
         Tcl_RegisterChannel(interp, Tcl_GetStdChannel(TCL_STDOUT));
         Tcl_RegisterChannel(interp, Tcl_GetStdChannel(TCL_STDERR));
