@@ -11,7 +11,9 @@
 
 namespace {
 
-int Work(float f) { return static_cast<int>(std::lround(f * 3.0f)); }
+int Work(float f) {
+    return static_cast<int>(std::lround(f * 3.0f));
+}
 
 bool WorkCommand(core::CBase*, core::CCommandPrototype* p) {
     p->SetResultInt(0, Work(p->ArgFloat(0)));
@@ -38,7 +40,9 @@ bool BenchInit(core::CClassDescriptor* d, core::CObjManager* kernel) {
     return true;
 }
 
-core::CBase* BenchFactory(core::CClassDescriptor*) { return new core::CBase; }
+core::CBase* BenchFactory(core::CClassDescriptor*) {
+    return new core::CBase;
+}
 
 constexpr int CallsPerLoop = 1000;
 
@@ -67,10 +71,14 @@ void Run(benchmark::State& state, const char* loop) {
     state.SetItemsProcessed(state.iterations() * CallsPerLoop);
 }
 
-void BM_Dispatcher_ObjectCommand(benchmark::State& state) { Run(state, "viaDispatcher"); }
+void BM_Dispatcher_ObjectCommand(benchmark::State& state) {
+    Run(state, "viaDispatcher");
+}
 BENCHMARK(BM_Dispatcher_ObjectCommand);
 
-void BM_Plain_TclCommand(benchmark::State& state) { Run(state, "viaPlain"); }
+void BM_Plain_TclCommand(benchmark::State& state) {
+    Run(state, "viaPlain");
+}
 BENCHMARK(BM_Plain_TclCommand);
 
 } // namespace

@@ -81,7 +81,9 @@ void BM_Pool_Containers(benchmark::State& state) {
 }
 BENCHMARK(BM_Pool_Containers);
 
-void BM_Malloc_Containers(benchmark::State& state) { ContainerChurn<std::list<int>, std::map<int, int>>(state); }
+void BM_Malloc_Containers(benchmark::State& state) {
+    ContainerChurn<std::list<int>, std::map<int, int>>(state);
+}
 BENCHMARK(BM_Malloc_Containers);
 
 } // namespace

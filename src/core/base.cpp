@@ -29,7 +29,9 @@ CBase::~CBase() {
     }
 }
 
-bool CBase::Init() { return FireEvent("init"); }
+bool CBase::Init() {
+    return FireEvent("init");
+}
 
 bool CBase::InitAll() {
     if (!Init())
@@ -47,7 +49,9 @@ bool CBase::InitAll() {
     return true;
 }
 
-bool CBase::Exit() { return FireEvent("exit"); }
+bool CBase::Exit() {
+    return FireEvent("exit");
+}
 
 void CBase::AddChild(CBase* child) {
     children_.push_back(child);
@@ -139,6 +143,8 @@ bool CBase::ClassInit(CClassDescriptor* descriptor, CObjManager*) {
     return true;
 }
 
-CBase* CBase::ClassFactory(CClassDescriptor*) { return new CBase; }
+CBase* CBase::ClassFactory(CClassDescriptor*) {
+    return new CBase;
+}
 
 } // namespace core

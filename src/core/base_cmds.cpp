@@ -21,9 +21,13 @@ bool RunWithCurrent(CBase* object, CTclObjRef script) {
     return ok;
 }
 
-bool CmdInit(CBase* o, CCommandPrototype*) { return o->Init(); }
+bool CmdInit(CBase* o, CCommandPrototype*) {
+    return o->Init();
+}
 
-bool CmdInitAll(CBase* o, CCommandPrototype*) { return o->InitAll(); }
+bool CmdInitAll(CBase* o, CCommandPrototype*) {
+    return o->InitAll();
+}
 
 bool CmdEvent(CBase* o, CCommandPrototype* p) {
     CTclObjRef* script = o->FindEvent(p->ArgString(0));
@@ -180,6 +184,8 @@ const CommandDef BaseCommands[] = {
 
 } // namespace
 
-void CBase::RegisterCommands(CClassDescriptor* descriptor) { RegisterCommandTable(descriptor, BaseCommands); }
+void CBase::RegisterCommands(CClassDescriptor* descriptor) {
+    RegisterCommandTable(descriptor, BaseCommands);
+}
 
 } // namespace core

@@ -14,7 +14,9 @@
 namespace core {
 namespace {
 
-CTclManager* Manager(ClientData data) { return static_cast<CTclManager*>(data); }
+CTclManager* Manager(ClientData data) {
+    return static_cast<CTclManager*>(data);
+}
 
 int Fail(Tcl_Interp* interp, const std::string& message) {
     Tcl_SetObjResult(interp, Tcl_NewStringObj(message.c_str(), static_cast<int>(message.size())));
@@ -156,8 +158,8 @@ int MemCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     }
     platform::MemoryStatus status;
     platform::ReadMemoryStatus(status);
-    uint64_t used = status.totalPhysical > status.availablePhysical ? status.totalPhysical - status.availablePhysical
-                                                                    : 0;
+    uint64_t used =
+        status.totalPhysical > status.availablePhysical ? status.totalPhysical - status.availablePhysical : 0;
     std::string text = MemLine("total mem    : ", status.totalPhysical) + "\n" + MemLine("used mem     : ", used) +
                        "\n" + MemLine("available mem: ", status.availablePhysical);
     Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), static_cast<int>(text.size())));
@@ -208,8 +210,9 @@ void CountObjects(const CBase* object, const ClassSet& classes, ObjectCounts& co
 
 std::string ObjectStatisticsText() {
     CObjManager* kernel = GetObjManager();
-    ClassSet classes{kernel->GetClass("cobj"),     kernel->GetClass("cctrl2"), kernel->GetClass("ctrigger"),
-                     kernel->GetClass("cparticlesysroot"), kernel->GetClass("csmesh"), kernel->GetClass("csoundsrc")};
+    ClassSet classes{kernel->GetClass("cobj"),     kernel->GetClass("cctrl2"),
+                     kernel->GetClass("ctrigger"), kernel->GetClass("cparticlesysroot"),
+                     kernel->GetClass("csmesh"),   kernel->GetClass("csoundsrc")};
     ObjectCounts c;
     if (CBase* root = kernel->Lookup("/"))
         CountObjects(root, classes, c);
@@ -223,7 +226,8 @@ std::string ObjectStatisticsText() {
     text += line("| meshes          : ", c.meshes);
     text += line("| soundsources    : ", c.soundSources);
     text += line("events            : ", c.events);
-    for (auto [label, path] : {std::pair{"objects (cont)    : ", "/cnt"}, std::pair{"objects (heap)    : ", "/heap2"}}) {
+    for (auto [label, path] :
+         {std::pair{"objects (cont)    : ", "/cnt"}, std::pair{"objects (heap)    : ", "/heap2"}}) {
         c.objects = 0;
         if (CBase* sub = kernel->Lookup(path)) {
             CountObjects(sub, classes, c);
@@ -321,14 +325,22 @@ struct Builtin {
 };
 
 const Builtin Builtins[] = {
-    {"create", CreateCmd},     {"delete", DeleteCmd},
-    {"exists", ExistsCmd},     {"script", ScriptCmd},
-    {"template", TemplateCmd}, {"with", WithCmd},
-    {"version", VersionCmd},   {"mem", MemCmd},
-    {"objs", ObjsCmd},         {"stats", StatsCmd},
-    {"exit", ExitCmd},         {"puts", PutsCmd},
-    {"vector", VectorCommand}, {"log", LogCmd<LogLevel::Log>},
-    {"loginf", LogCmd<LogLevel::Info>}, {"logwrn", LogCmd<LogLevel::Warning>},
+    {"create", CreateCmd},
+    {"delete", DeleteCmd},
+    {"exists", ExistsCmd},
+    {"script", ScriptCmd},
+    {"template", TemplateCmd},
+    {"with", WithCmd},
+    {"version", VersionCmd},
+    {"mem", MemCmd},
+    {"objs", ObjsCmd},
+    {"stats", StatsCmd},
+    {"exit", ExitCmd},
+    {"puts", PutsCmd},
+    {"vector", VectorCommand},
+    {"log", LogCmd<LogLevel::Log>},
+    {"loginf", LogCmd<LogLevel::Info>},
+    {"logwrn", LogCmd<LogLevel::Warning>},
     {"logerr", LogCmd<LogLevel::Error>},
 };
 

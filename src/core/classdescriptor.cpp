@@ -7,9 +7,13 @@ namespace core {
 
 void DoNothing() {}
 
-CBase* NullFactory(CClassDescriptor*) { return nullptr; }
+CBase* NullFactory(CClassDescriptor*) {
+    return nullptr;
+}
 
-bool CommandNoOp(CBase*, CCommandPrototype*) { return true; }
+bool CommandNoOp(CBase*, CCommandPrototype*) {
+    return true;
+}
 
 CClassDescriptor::CClassDescriptor(std::string_view name, CObjManager* kernel) : name_(name), kernel_(kernel) {}
 

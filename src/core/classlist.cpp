@@ -134,7 +134,9 @@ bool PlaceholderInit(CClassDescriptor* descriptor, CObjManager* kernel) {
     return true;
 }
 
-CBase* PlaceholderFactory(CClassDescriptor*) { return new CBase; }
+CBase* PlaceholderFactory(CClassDescriptor*) {
+    return new CBase;
+}
 
 } // namespace
 

@@ -191,7 +191,9 @@ bool CCommandPrototype::Fail(const char* format, ...) {
     return false;
 }
 
-CCommandPrototype::Frame CCommandPrototype::SaveFrame() const { return Frame{args, results, errorText}; }
+CCommandPrototype::Frame CCommandPrototype::SaveFrame() const {
+    return Frame{args, results, errorText};
+}
 
 void CCommandPrototype::RestoreFrame(Frame&& frame) {
     args = std::move(frame.args);

@@ -19,7 +19,9 @@ Kernel::Kernel() : objects_(std::make_unique<CObjManager>()) {
         error_ = "could not create the Tcl interpreter";
 }
 
-Kernel::~Kernel() { objects_.reset(); }
+Kernel::~Kernel() {
+    objects_.reset();
+}
 
 bool Kernel::Eval(const std::string& script, std::string* result) {
     bool ok = tcl_ != nullptr && tcl_->EvalText(script);

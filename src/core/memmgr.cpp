@@ -28,6 +28,8 @@ bool CMemMgr::ClassInit(CClassDescriptor* descriptor, CObjManager* kernel) {
     return true;
 }
 
-CBase* CMemMgr::ClassFactory(CClassDescriptor*) { return new CMemMgr; }
+CBase* CMemMgr::ClassFactory(CClassDescriptor*) {
+    return new CMemMgr;
+}
 
 } // namespace core

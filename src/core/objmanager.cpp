@@ -18,7 +18,8 @@ template <class Fn> bool ForEachComponent(std::string_view path, Fn fn) {
         size_t end = path.find('/', pos);
         if (end == std::string_view::npos)
             end = path.size();
-        if (end > pos && !fn(path.substr(pos, end - pos), end == path.size() || path.find_first_not_of('/', end) == std::string_view::npos))
+        if (end > pos && !fn(path.substr(pos, end - pos),
+                             end == path.size() || path.find_first_not_of('/', end) == std::string_view::npos))
             return false;
         pos = end + 1;
     }
@@ -27,7 +28,9 @@ template <class Fn> bool ForEachComponent(std::string_view path, Fn fn) {
 
 } // namespace
 
-CObjManager* GetObjManager() { return kernel; }
+CObjManager* GetObjManager() {
+    return kernel;
+}
 
 CObjManager::CObjManager() {
     kernel = this;

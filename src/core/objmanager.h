@@ -49,9 +49,7 @@ public:
     // Detaches the object from its parent and destroys it with its subtree.
     bool ReleaseObject(CBase* object);
 
-    CBase* GetObjectByHandle(uint32_t handle) const {
-        return handle < handles_.size() ? handles_[handle] : nullptr;
-    }
+    CBase* GetObjectByHandle(uint32_t handle) const { return handle < handles_.size() ? handles_[handle] : nullptr; }
     void RegisterHandle(CBase* object);
     void UnregisterHandle(CBase* object);
     // Gives the object a new handle, moving its table slot. False (nothing changes) for 0 or a number in use.
@@ -96,8 +94,8 @@ private:
     };
     using ClassMap = PoolMap<std::string, std::unique_ptr<CClassDescriptor>, std::less<>>;
     using TemplateMap = PoolMap<std::string, CClassDescriptor*, std::less<>>;
-    using TimerQueue = std::multimap<float, TimerEntry, std::less<float>,
-                                     PoolNodeAllocator<std::pair<const float, TimerEntry>>>;
+    using TimerQueue =
+        std::multimap<float, TimerEntry, std::less<float>, PoolNodeAllocator<std::pair<const float, TimerEntry>>>;
 
     CBase* root_ = nullptr;
     CBase* current_ = nullptr;

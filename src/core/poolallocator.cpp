@@ -110,7 +110,9 @@ void CPoolAllocator::Unpoison([[maybe_unused]] void* block, [[maybe_unused]] siz
 #endif
 }
 
-CPoolAllocator* GetPoolAllocator() { return processWide; }
+CPoolAllocator* GetPoolAllocator() {
+    return processWide;
+}
 
 namespace {
 __attribute__((init_priority(VARNO_INIT_PRIORITY_POOLS))) CPoolAllocator theAllocator;

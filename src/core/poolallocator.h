@@ -145,7 +145,9 @@ public:
             ::operator delete(p);
     }
 
-    template <class U> bool operator==(const PoolNodeAllocator<U>& other) const noexcept { return pool_ == other.pool_; }
+    template <class U> bool operator==(const PoolNodeAllocator<U>& other) const noexcept {
+        return pool_ == other.pool_;
+    }
 
 private:
     template <class U> friend class PoolNodeAllocator;

@@ -44,7 +44,9 @@ IScriptFileSource* installed = nullptr;
 
 } // namespace
 
-void SetScriptFileSource(IScriptFileSource* source) { installed = source; }
+void SetScriptFileSource(IScriptFileSource* source) {
+    installed = source;
+}
 
 IScriptFileSource& GetScriptFileSource() {
     static LooseFileSource loose;

@@ -6,9 +6,17 @@ INetworkSeam* networkSeam = nullptr;
 IEngineHooks* engineHooks = nullptr;
 } // namespace
 
-void SetNetworkSeam(INetworkSeam* seam) { networkSeam = seam; }
-INetworkSeam* GetNetworkSeam() { return networkSeam; }
-void SetEngineHooks(IEngineHooks* hooks) { engineHooks = hooks; }
-IEngineHooks* GetEngineHooks() { return engineHooks; }
+void SetNetworkSeam(INetworkSeam* seam) {
+    networkSeam = seam;
+}
+INetworkSeam* GetNetworkSeam() {
+    return networkSeam;
+}
+void SetEngineHooks(IEngineHooks* hooks) {
+    engineHooks = hooks;
+}
+IEngineHooks* GetEngineHooks() {
+    return engineHooks;
+}
 
 } // namespace core

@@ -43,7 +43,9 @@ const char* TypeWord(ValueType type) {
 
 CClassDescriptor* CTclManager::Descriptor = nullptr;
 
-CTclManager* GetTclManager() { return processWide; }
+CTclManager* GetTclManager() {
+    return processWide;
+}
 
 CTclManager::CTclManager() {
     previous_ = processWide;
@@ -65,7 +67,9 @@ bool CTclManager::ClassInit(CClassDescriptor* descriptor, CObjManager* kernel) {
     return true;
 }
 
-CBase* CTclManager::ClassFactory(CClassDescriptor*) { return new CTclManager; }
+CBase* CTclManager::ClassFactory(CClassDescriptor*) {
+    return new CTclManager;
+}
 
 bool CTclManager::Init() {
     if (!cache_)
@@ -299,8 +303,8 @@ std::string CTclManager::CacheStats() const {
 std::string CTclManager::VersionText() {
     int major = 0, minor = 0, patch = 0, type = 0;
     Tcl_GetVersion(&major, &minor, &patch, &type);
-    std::string text = "tcl version " + std::to_string(major) + "." + std::to_string(minor) + "." +
-                       std::to_string(patch);
+    std::string text =
+        "tcl version " + std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
     if (type == TCL_ALPHA_RELEASE)
         text += "(alpha)";
     else if (type == TCL_BETA_RELEASE)

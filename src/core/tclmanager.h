@@ -92,8 +92,7 @@ private:
         int flags;
     };
 
-    static char* VarTraceProc(ClientData data, Tcl_Interp* interp, const char* name, const char* element,
-                              int flags);
+    static char* VarTraceProc(ClientData data, Tcl_Interp* interp, const char* name, const char* element, int flags);
     std::string BuildPath(std::string_view name) const;
     void InstallCommands();
 

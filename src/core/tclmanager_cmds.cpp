@@ -5,7 +5,9 @@
 namespace core {
 namespace {
 
-CTclManager* Self(CBase* o) { return static_cast<CTclManager*>(o); }
+CTclManager* Self(CBase* o) {
+    return static_cast<CTclManager*>(o);
+}
 
 bool CmdSetCache(CBase* o, CCommandPrototype* p) {
     Self(o)->SetCacheEnabled(p->ArgBool(0));
@@ -17,7 +19,9 @@ bool CmdClrCache(CBase* o, CCommandPrototype*) {
     return true;
 }
 
-bool CmdSetPath(CBase* o, CCommandPrototype* p) { return Self(o)->SetPath(p->ArgString(0)); }
+bool CmdSetPath(CBase* o, CCommandPrototype* p) {
+    return Self(o)->SetPath(p->ArgString(0));
+}
 
 bool CmdGetStats(CBase* o, CCommandPrototype* p) {
     p->SetResultString(0, Self(o)->CacheStats());

@@ -26,7 +26,9 @@ const char* CVar::TypeName(ValueType type) {
 
 namespace {
 
-CVar* Self(CBase* o) { return static_cast<CVar*>(o); }
+CVar* Self(CBase* o) {
+    return static_cast<CVar*>(o);
+}
 
 bool Mismatch(CVar* v, CCommandPrototype* p) {
     return p->Fail("type mismatch: var type is \"%s\"", CVar::TypeName(v->value.type));
@@ -114,6 +116,8 @@ bool CVar::ClassInit(CClassDescriptor* descriptor, CObjManager* kernel) {
     return true;
 }
 
-CBase* CVar::ClassFactory(CClassDescriptor*) { return new CVar; }
+CBase* CVar::ClassFactory(CClassDescriptor*) {
+    return new CVar;
+}
 
 } // namespace core

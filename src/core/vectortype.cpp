@@ -18,7 +18,9 @@ int SetVectorFromAny(Tcl_Interp* interp, Tcl_Obj* obj);
 
 Tcl_ObjType vectorType = {const_cast<char*>("vector"), FreeVector, DupVector, UpdateVectorString, SetVectorFromAny};
 
-float* Floats(Tcl_Obj* obj) { return static_cast<float*>(obj->internalRep.twoPtrValue.ptr1); }
+float* Floats(Tcl_Obj* obj) {
+    return static_cast<float*>(obj->internalRep.twoPtrValue.ptr1);
+}
 
 void SetRep(Tcl_Obj* obj, float x, float y, float z) {
     auto* v = new float[3]{x, y, z};
@@ -70,9 +72,13 @@ int SetVectorFromAny(Tcl_Interp*, Tcl_Obj* obj) {
 
 using Vec = std::array<float, 3>;
 
-Tcl_Obj* VecObj(const Vec& v) { return NewVectorObj(v[0], v[1], v[2]); }
+Tcl_Obj* VecObj(const Vec& v) {
+    return NewVectorObj(v[0], v[1], v[2]);
+}
 
-float Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float Dot(const Vec& a, const Vec& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 Vec Cross(const Vec& a, const Vec& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
@@ -95,13 +101,14 @@ Tcl_Obj* QuatText(float x, float y, float z, float w) {
 }
 
 enum Op { Add, Sub, Mul, Div, Not, Abs, CrossOp, DotOp, DotN, Dist, UnitOp, Angle, MakeRot };
-const char* const OpNames[] = {"add", "sub", "mul",  "div",  "not",   "abs",     "cross",
+const char* const OpNames[] = {"add", "sub",  "mul",  "div",  "not",   "abs",     "cross",
                                "dot", "dotn", "dist", "unit", "angle", "makerot", nullptr};
 // What each operation takes: V a vector, R a number, S a string.
 const char* const OpArgs[] = {"VV", "VV", "VR", "VR", "V", "V", "VV", "VV", "VV", "VV", "V", "VR", "SVV"};
-const char* const OpUsage[] = {"VECTOR VECTOR", "VECTOR VECTOR", "VECTOR REAL",   "VECTOR REAL",   "VECTOR",
-                               "VECTOR",        "VECTOR VECTOR", "VECTOR VECTOR", "VECTOR VECTOR", "VECTOR VECTOR",
-                               "VECTOR",        "VECTOR REAL",   "STRING VECTOR VECTOR"};
+const char* const OpUsage[] = {
+    "VECTOR VECTOR", "VECTOR VECTOR", "VECTOR REAL",         "VECTOR REAL",   "VECTOR",
+    "VECTOR",        "VECTOR VECTOR", "VECTOR VECTOR",       "VECTOR VECTOR", "VECTOR VECTOR",
+    "VECTOR",        "VECTOR REAL",   "STRING VECTOR VECTOR"};
 
 // The rotation whose matrix has right, up and forward as its rows, from the axis V1 gives exactly and the one
 // V2 gives roughly.

@@ -5,7 +5,7 @@
 #include "core/log.h"
 #include "files/filepacksource.h"
 #include "files/filepath.h"
-#include "files/filesystem.h"
+#include "platform/os/filesystem.h"
 
 namespace files {
 namespace {
@@ -21,7 +21,7 @@ CFileManager* GetFileManager() {
     return processWide;
 }
 
-CFileManager::CFileManager() : fs_(&RealFileSystem()) {
+CFileManager::CFileManager() : fs_(&platform::RealFileSystem()) {
     previous_ = processWide;
     processWide = this;
     previousScriptSource_ = &core::GetScriptFileSource();
@@ -39,8 +39,8 @@ CFileManager::~CFileManager() {
     }
 }
 
-void CFileManager::SetFileSystem(FileSystem* fs) {
-    fs_ = fs != nullptr ? fs : &RealFileSystem();
+void CFileManager::SetFileSystem(platform::FileSystem* fs) {
+    fs_ = fs != nullptr ? fs : &platform::RealFileSystem();
 }
 
 void CFileManager::SetWorkingDirectory(std::string path) {
@@ -233,14 +233,15 @@ bool CFileManager::GetIndividualHandle(FileHandle& handle) {
 }
 
 bool CFileManager::FindNewestIn(const std::string& folder, const std::string& namePattern, std::string& found) {
-    std::vector<DirItem> items;
+    std::vector<platform::DirItem> items;
     if (namePattern.empty() || !fs_->List(folder, items)) {
         return false;
     }
     // Name order stands in for the system's enumeration order, so ties resolve the same way on every run.
-    std::sort(items.begin(), items.end(), [](const DirItem& a, const DirItem& b) { return a.name < b.name; });
-    const DirItem* best = nullptr;
-    for (const DirItem& item : items) {
+    std::sort(items.begin(), items.end(),
+              [](const platform::DirItem& a, const platform::DirItem& b) { return a.name < b.name; });
+    const platform::DirItem* best = nullptr;
+    for (const platform::DirItem& item : items) {
         if (MatchWildcard(namePattern, item.name) && (best == nullptr || item.creationTime > best->creationTime)) {
             best = &item;
         }

@@ -25,10 +25,9 @@
 #include "files/loadinganim.h"
 #include "files/respack.h"
 #include "files/savegame.h"
+#include "platform/os/filesystem.h"
 
 namespace files {
-
-class FileSystem;
 
 inline constexpr int32_t kInvalidSystemHandle = -1;
 // Pack entries are read with at most this many bytes per system read, so the loading animation gets its turn
@@ -65,7 +64,7 @@ public:
 
     // --- set-up -------------------------------------------------------------------------------------------
     // The file system used; null is the real one. Tests count reads or inject failures through it.
-    void SetFileSystem(FileSystem* fs);
+    void SetFileSystem(platform::FileSystem* fs);
     // The folder that names are relative to; empty (the default) is the process's current directory.
     void SetWorkingDirectory(std::string path);
     const std::string& WorkingDirectory() const { return workDir_; }
@@ -171,7 +170,7 @@ private:
     std::string SavegameRoot(bool forWriting);
     bool WriteAll(int handle, const void* data, size_t count);
 
-    FileSystem* fs_;
+    platform::FileSystem* fs_;
     std::string workDir_;
     std::string dataPath_ = "data/";
     const DataPathProvider* dataPathProvider_ = nullptr;

@@ -1,10 +1,10 @@
 // Handlers of the file manager's script commands. Names come from scripts, which may come from other players,
 // so they are confined to the working directory like every other name.
-#include "files/filemgr.h"
-#include "files/filepath.h"
-#include "files/filesystem.h"
 #include "core/classdescriptor.h"
 #include "core/classlist.h"
+#include "files/filemgr.h"
+#include "files/filepath.h"
+#include "platform/os/filesystem.h"
 
 namespace files {
 
@@ -31,7 +31,9 @@ bool CFileManager::SaveToFileCommand(const std::string& name, const std::string&
 
 namespace {
 
-CFileManager* Self(core::CBase* o) { return static_cast<CFileManager*>(o); }
+CFileManager* Self(core::CBase* o) {
+    return static_cast<CFileManager*>(o);
+}
 
 // Both commands report a failure through their result only; the call itself succeeds.
 bool CmdFindFile(core::CBase* o, core::CCommandPrototype* p) {
@@ -66,8 +68,12 @@ bool CFileManager::ClassInit(core::CClassDescriptor* descriptor, core::CObjManag
     return true;
 }
 
-core::CBase* CFileManager::ClassFactory(core::CClassDescriptor*) { return new CFileManager; }
+core::CBase* CFileManager::ClassFactory(core::CClassDescriptor*) {
+    return new CFileManager;
+}
 
-void InstallFilesClasses() { core::SetClassImplementation("cfilemgr", CFileManager::ClassInit, CFileManager::ClassFactory); }
+void InstallFilesClasses() {
+    core::SetClassImplementation("cfilemgr", CFileManager::ClassInit, CFileManager::ClassFactory);
+}
 
 } // namespace files

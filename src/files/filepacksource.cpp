@@ -2,7 +2,7 @@
 
 namespace files {
 
-FilePackSource::FilePackSource(FileSystem& fs, int handle) : fs_(fs), handle_(handle) {
+FilePackSource::FilePackSource(platform::FileSystem& fs, int handle) : fs_(fs), handle_(handle) {
     int64_t size = fs_.Size(handle_);
     size_ = size > 0 ? static_cast<uint64_t>(size) : 0;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "files/filesystem.h"
+#include "platform/os/filesystem.h"
 
 namespace files {
 namespace {
@@ -132,22 +132,23 @@ bool MatchWildcard(std::string_view pattern, std::string_view name) {
     return p == pattern.size();
 }
 
-bool ResolvePath(FileSystem& fs, std::string_view base, std::string_view path, bool lastMayBeMissing,
+bool ResolvePath(platform::FileSystem& fs, std::string_view base, std::string_view path, bool lastMayBeMissing,
                  std::string& out) {
     std::string current = IsAbsolutePath(path) ? std::string("/") : std::string(base);
     std::vector<std::string> parts = SplitPath(path);
-    std::vector<DirItem> items;
+    std::vector<platform::DirItem> items;
     for (size_t i = 0; i < parts.size(); ++i) {
         const std::string& part = parts[i];
         std::string exact = JoinPath(current, part);
-        if (part == "." || part == ".." || fs.Kind(exact) != PathKind::None) {
+        if (part == "." || part == ".." || fs.Kind(exact) != platform::PathKind::None) {
             current = std::move(exact);
             continue;
         }
         const std::string* found = nullptr;
         if (fs.List(current, items)) {
-            std::sort(items.begin(), items.end(), [](const DirItem& a, const DirItem& b) { return a.name < b.name; });
-            for (const DirItem& item : items) {
+            std::sort(items.begin(), items.end(),
+                      [](const platform::DirItem& a, const platform::DirItem& b) { return a.name < b.name; });
+            for (const platform::DirItem& item : items) {
                 if (EqualsIgnoreCase(item.name, part)) {
                     found = &item.name;
                     break;

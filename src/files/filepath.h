@@ -5,13 +5,12 @@
 //
 // Names that come from scripts, data files or other players must stay inside the folders the game reads from:
 // IsConfinedName refuses absolute names and ".." components before any of them reaches the disk.
+#include "platform/os/filesystem.h"
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace files {
-
-class FileSystem;
 
 // The components of a name; "/" and "\" both separate, and empty components (doubled, leading or trailing
 // separators) are dropped.
@@ -45,6 +44,7 @@ bool MatchWildcard(std::string_view pattern, std::string_view name);
 // component is taken as written when something of that name exists, else the first item in byte order of the
 // folder whose name equals it ignoring case. With lastMayBeMissing a final component that matches nothing is
 // kept as written (for a file about to be created). False when a component cannot be found.
-bool ResolvePath(FileSystem& fs, std::string_view base, std::string_view path, bool lastMayBeMissing, std::string& out);
+bool ResolvePath(platform::FileSystem& fs, std::string_view base, std::string_view path, bool lastMayBeMissing,
+                 std::string& out);
 
 } // namespace files

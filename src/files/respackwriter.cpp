@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "files/filepath.h"
-#include "files/filesystem.h"
+#include "platform/os/filesystem.h"
 
 namespace files {
 namespace {
@@ -173,7 +173,7 @@ bool ResourcePackWriter::Build(std::vector<uint8_t>& out) {
 
 namespace {
 
-bool ReadWholeFile(FileSystem& fs, const std::string& path, std::vector<uint8_t>& data) {
+bool ReadWholeFile(platform::FileSystem& fs, const std::string& path, std::vector<uint8_t>& data) {
     int handle = fs.OpenRead(path);
     if (handle < 0) {
         return false;
@@ -193,7 +193,7 @@ bool ReadWholeFile(FileSystem& fs, const std::string& path, std::vector<uint8_t>
     return ok;
 }
 
-bool WriteWholeFile(FileSystem& fs, const std::string& path, const std::vector<uint8_t>& data) {
+bool WriteWholeFile(platform::FileSystem& fs, const std::string& path, const std::vector<uint8_t>& data) {
     int handle = fs.CreateWrite(path);
     if (handle < 0) {
         return false;
@@ -209,7 +209,7 @@ bool WriteWholeFile(FileSystem& fs, const std::string& path, const std::vector<u
 }
 
 struct FolderPacker {
-    FileSystem& fs;
+    platform::FileSystem& fs;
     ResourcePackWriter& writer;
     std::string& error;
     std::vector<std::string>* skipped;
@@ -219,16 +219,17 @@ struct FolderPacker {
             error = "folders nested too deeply: " + diskPath;
             return false;
         }
-        std::vector<DirItem> items;
+        std::vector<platform::DirItem> items;
         if (!fs.List(diskPath, items)) {
             error = "cannot read the folder " + diskPath;
             return false;
         }
-        std::sort(items.begin(), items.end(), [](const DirItem& a, const DirItem& b) { return a.name < b.name; });
+        std::sort(items.begin(), items.end(),
+                  [](const platform::DirItem& a, const platform::DirItem& b) { return a.name < b.name; });
         std::map<std::string, std::string> lowered;
-        for (const DirItem& item : items) {
+        for (const platform::DirItem& item : items) {
             std::string itemDisk = JoinPath(diskPath, item.name);
-            if (item.kind != PathKind::File && item.kind != PathKind::Directory) {
+            if (item.kind != platform::PathKind::File && item.kind != platform::PathKind::Directory) {
                 if (skipped != nullptr) {
                     skipped->push_back(itemDisk);
                 }
@@ -241,7 +242,7 @@ struct FolderPacker {
                 return false;
             }
             std::string itemPack = packPath.empty() ? lower : packPath + "/" + lower;
-            if (item.kind == PathKind::Directory) {
+            if (item.kind == platform::PathKind::Directory) {
                 if (!writer.AddDirectory(itemPack) || !Add(itemDisk, itemPack, depth + 1)) {
                     if (error.empty()) {
                         error = writer.LastError();
@@ -266,10 +267,10 @@ struct FolderPacker {
 
 } // namespace
 
-bool PackFolder(FileSystem& fs, const std::string& folder, const std::string& outPath, const PackWriteOptions& options,
-                std::string& error, std::vector<std::string>* skipped) {
+bool PackFolder(platform::FileSystem& fs, const std::string& folder, const std::string& outPath,
+                const PackWriteOptions& options, std::string& error, std::vector<std::string>* skipped) {
     error.clear();
-    if (fs.Kind(folder) != PathKind::Directory) {
+    if (fs.Kind(folder) != platform::PathKind::Directory) {
         error = "not a folder: " + folder;
         return false;
     }

@@ -13,10 +13,9 @@
 #include <vector>
 
 #include "files/respack.h"
+#include "platform/os/filesystem.h"
 
 namespace files {
-
-class FileSystem;
 
 struct PackWriteOptions {
     bool scrambled = true;
@@ -64,7 +63,7 @@ private:
 // lookups by path find them. Symbolic links and other special files are left out and named in `skipped`.
 // False with `error` when the folder cannot be read, two names differ only in case, a name is too long, the
 // data is too large, or the pack cannot be written.
-bool PackFolder(FileSystem& fs, const std::string& folder, const std::string& outPath, const PackWriteOptions& options,
-                std::string& error, std::vector<std::string>* skipped = nullptr);
+bool PackFolder(platform::FileSystem& fs, const std::string& folder, const std::string& outPath,
+                const PackWriteOptions& options, std::string& error, std::vector<std::string>* skipped = nullptr);
 
 } // namespace files

@@ -7,7 +7,7 @@
 #include "core/log.h"
 #include "files/filemgr.h"
 #include "files/filepath.h"
-#include "files/filesystem.h"
+#include "platform/os/filesystem.h"
 
 namespace files {
 namespace {
@@ -112,7 +112,7 @@ int CFileManager::ReadSavegame(void* buffer, uint32_t count, const std::string& 
 
 uint32_t CFileManager::GetNextSavegameNumber() {
     std::string root = SavegameRoot(false);
-    std::vector<DirItem> items;
+    std::vector<platform::DirItem> items;
     uint32_t n = kFirstSavegameNumber;
     // Probes 101, 102, ... and stops at the first folder without a ".sav" file; that number is free even when
     // an earlier profile's file carries another name.
@@ -120,8 +120,8 @@ uint32_t CFileManager::GetNextSavegameNumber() {
         if (!fs_->List(JoinPath(root, std::to_string(n)), items)) {
             break;
         }
-        bool hasSave = std::any_of(items.begin(), items.end(), [](const DirItem& item) {
-            return item.kind == PathKind::File && MatchWildcard("*.sav", item.name);
+        bool hasSave = std::any_of(items.begin(), items.end(), [](const platform::DirItem& item) {
+            return item.kind == platform::PathKind::File && MatchWildcard("*.sav", item.name);
         });
         if (!hasSave) {
             break;
@@ -132,12 +132,12 @@ uint32_t CFileManager::GetNextSavegameNumber() {
 
 bool CFileManager::BuildSavegameList() {
     savegameList_.clear();
-    std::vector<DirItem> items;
+    std::vector<platform::DirItem> items;
     if (!fs_->List(SavegameRoot(false), items)) {
         return true;
     }
-    for (DirItem& item : items) {
-        if (item.kind == PathKind::Directory && IsProfileFolderName(item.name)) {
+    for (platform::DirItem& item : items) {
+        if (item.kind == platform::PathKind::Directory && IsProfileFolderName(item.name)) {
             savegameList_.push_back(SavegameRecord{std::move(item.name), item.creationTime});
         }
     }
@@ -157,22 +157,22 @@ bool CFileManager::DeleteSavegame(const std::string& name) {
         return true;
     }
     std::string folder = JoinPath(SavegameRoot(false), name);
-    std::vector<DirItem> items;
+    std::vector<platform::DirItem> items;
     // Only a real folder is emptied: a link would lead the deletion out of "savegames".
-    if (fs_->Kind(folder) == PathKind::Directory && fs_->List(folder, items)) {
-        for (const DirItem& item : items) {
+    if (fs_->Kind(folder) == platform::PathKind::Directory && fs_->List(folder, items)) {
+        for (const platform::DirItem& item : items) {
             std::string path = JoinPath(folder, item.name);
-            if (item.kind == PathKind::Directory && EqualsIgnoreCase(item.name, "input")) {
-                std::vector<DirItem> inputItems;
+            if (item.kind == platform::PathKind::Directory && EqualsIgnoreCase(item.name, "input")) {
+                std::vector<platform::DirItem> inputItems;
                 if (fs_->List(path, inputItems)) {
-                    for (const DirItem& inputItem : inputItems) {
-                        if (inputItem.kind != PathKind::Directory) {
+                    for (const platform::DirItem& inputItem : inputItems) {
+                        if (inputItem.kind != platform::PathKind::Directory) {
                             fs_->RemoveFile(JoinPath(path, inputItem.name));
                         }
                     }
                 }
             }
-            if (item.kind == PathKind::Directory) {
+            if (item.kind == platform::PathKind::Directory) {
                 fs_->RemoveDirectory(path);
             } else {
                 fs_->RemoveFile(path);

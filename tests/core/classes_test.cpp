@@ -66,7 +66,8 @@ TEST_F(Classes, InstanceCountsFollowSubclasses) {
 
 TEST_F(Classes, AbstractClassesCreateNothing) {
     for (const char* cls : {"cctrl2", "ctrigger", "cparticlesysroot"})
-        EXPECT_EQ(Err(std::string("create ") + cls + " /x"), std::string("TCLScript: create ") + cls + " /x - object exists.");
+        EXPECT_EQ(Err(std::string("create ") + cls + " /x"),
+                  std::string("TCLScript: create ") + cls + " /x - object exists.");
     EXPECT_EQ(objects().Lookup("/x"), nullptr);
     EXPECT_EQ(objects().GetClass("cctrl2")->OwnInstances(), 0);
 }

@@ -47,13 +47,19 @@ bool Triple(CBase*, CCommandPrototype* p) {
     return true;
 }
 bool Mixed(CBase*, CCommandPrototype* p) {
-    p->SetResultString(0, p->ArgString(0) + ":" + std::to_string(p->ArgInt(1)) + ":" +
-                              std::to_string(p->ArgFloat(2)) + ":" + std::to_string(p->ArgVector(3)[2]));
+    p->SetResultString(0, p->ArgString(0) + ":" + std::to_string(p->ArgInt(1)) + ":" + std::to_string(p->ArgFloat(2)) +
+                              ":" + std::to_string(p->ArgVector(3)[2]));
     return true;
 }
-bool Failing(CBase* o, CCommandPrototype* p) { return p->Fail("%s.%s - wrong type.", o->GetName().c_str(), p->name.c_str()); }
-bool FailingQuietly(CBase*, CCommandPrototype*) { return false; }
-bool BadResults(CBase*, CCommandPrototype*) { return true; }
+bool Failing(CBase* o, CCommandPrototype* p) {
+    return p->Fail("%s.%s - wrong type.", o->GetName().c_str(), p->name.c_str());
+}
+bool FailingQuietly(CBase*, CCommandPrototype*) {
+    return false;
+}
+bool BadResults(CBase*, CCommandPrototype*) {
+    return true;
+}
 
 // Runs a script given as its argument, then reports the argument it sees afterwards.
 bool Nested(CBase*, CCommandPrototype* p) {
@@ -86,7 +92,9 @@ bool TestClassInit(core::CClassDescriptor* d, core::CObjManager* kernel) {
     return true;
 }
 
-CBase* TestClassFactory(core::CClassDescriptor*) { return new CBase; }
+CBase* TestClassFactory(core::CClassDescriptor*) {
+    return new CBase;
+}
 
 class Dispatch : public testsupport::KernelTest {
 protected:

@@ -67,7 +67,9 @@ TEST_F(TclManager, TemplateHeaderFieldWithinTheFirst255Bytes) {
 }
 
 std::vector<std::string> traced;
-void OnTrace(const char* name, uintptr_t user, int) { traced.push_back(std::string(name) + "=" + std::to_string(user)); }
+void OnTrace(const char* name, uintptr_t user, int) {
+    traced.push_back(std::string(name) + "=" + std::to_string(user));
+}
 
 TEST_F(TclManager, RememberedTracesSurviveAnInterpreterReset) {
     traced.clear();

@@ -24,8 +24,10 @@ TEST_F(Var, EachTypeRoundTrips) {
         const char* value;
         const char* type;
     } cases[] = {
-        {"setb", "getb", "1", "bool"},       {"setf", "getf", "0.25", "float"},
-        {"seto", "geto", "123456", "object"}, {"sets", "gets", "two words", "string"},
+        {"setb", "getb", "1", "bool"},
+        {"setf", "getf", "0.25", "float"},
+        {"seto", "geto", "123456", "object"},
+        {"sets", "gets", "two words", "string"},
     };
     for (const Case& c : cases) {
         std::string path = std::string("/") + c.type;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "files/filesystem.h"
+#include "platform/os/filesystem.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -69,7 +69,7 @@ TEST(FileNames, ResolveFindsComponentsIgnoringCaseWhenTheExactNameIsMissing) {
     dir.Write("Data/Textures/Wall.DDS", "w");
     dir.Write("Data/exact.txt", "lower");
     dir.Write("Data/EXACT.txt", "upper");
-    files::FileSystem& fs = files::RealFileSystem();
+    platform::FileSystem& fs = platform::RealFileSystem();
     std::string out;
     ASSERT_TRUE(files::ResolvePath(fs, dir.Path(), "data\\textures\\wall.dds", false, out));
     EXPECT_EQ(out, dir / "Data/Textures/Wall.DDS");

@@ -6,7 +6,7 @@ namespace testsupport {
 
 int64_t TestFileSystem::Read(int handle, void* buffer, size_t count) {
     readSizes.push_back(count);
-    return PosixFileSystem::Read(handle, buffer, count);
+    return platform::PosixFileSystem::Read(handle, buffer, count);
 }
 
 int64_t TestFileSystem::Write(int handle, const void* buffer, size_t count) {
@@ -15,22 +15,22 @@ int64_t TestFileSystem::Write(int handle, const void* buffer, size_t count) {
             return -1;
         }
         count = std::min<size_t>(count, static_cast<size_t>(writeBudget));
-        int64_t n = PosixFileSystem::Write(handle, buffer, count);
+        int64_t n = platform::PosixFileSystem::Write(handle, buffer, count);
         writeBudget -= n > 0 ? n : 0;
         return n;
     }
-    return PosixFileSystem::Write(handle, buffer, count);
+    return platform::PosixFileSystem::Write(handle, buffer, count);
 }
 
 bool TestFileSystem::Rename(const std::string& from, const std::string& to) {
-    return !failRename && PosixFileSystem::Rename(from, to);
+    return !failRename && platform::PosixFileSystem::Rename(from, to);
 }
 
-bool TestFileSystem::List(const std::string& directory, std::vector<files::DirItem>& items) {
-    if (!PosixFileSystem::List(directory, items)) {
+bool TestFileSystem::List(const std::string& directory, std::vector<platform::DirItem>& items) {
+    if (!platform::PosixFileSystem::List(directory, items)) {
         return false;
     }
-    for (files::DirItem& item : items) {
+    for (platform::DirItem& item : items) {
         auto it = creationTimes.find(item.name);
         if (it != creationTimes.end()) {
             item.creationTime = it->second;

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "files/filesystem.h"
+#include "platform/os/filesystem.h"
 
 namespace testsupport {
 
-class TestFileSystem : public files::PosixFileSystem {
+class TestFileSystem : public platform::PosixFileSystem {
 public:
     int64_t Read(int handle, void* buffer, size_t count) override;
     int64_t Write(int handle, const void* buffer, size_t count) override;
     bool Rename(const std::string& from, const std::string& to) override;
-    bool List(const std::string& directory, std::vector<files::DirItem>& items) override;
+    bool List(const std::string& directory, std::vector<platform::DirItem>& items) override;
 
     // The byte count asked of every system read, in order.
     std::vector<size_t> readSizes;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "files/filepacksource.h"
-#include "files/filesystem.h"
 #include "files/respack.h"
 #include "files/respackwriter.h"
+#include "platform/os/filesystem.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ int Usage() {
 int Pack(const std::string& folder, const std::string& out) {
     std::string error;
     std::vector<std::string> skipped;
-    if (!files::PackFolder(files::RealFileSystem(), folder, out, files::PackWriteOptions{}, error, &skipped)) {
+    if (!files::PackFolder(platform::RealFileSystem(), folder, out, files::PackWriteOptions{}, error, &skipped)) {
         std::fprintf(stderr, "qrfpack: %s\n", error.c_str());
         return 1;
     }
@@ -32,7 +32,7 @@ int Pack(const std::string& folder, const std::string& out) {
 }
 
 int List(const std::string& path) {
-    files::FileSystem& fs = files::RealFileSystem();
+    platform::FileSystem& fs = platform::RealFileSystem();
     int handle = fs.OpenRead(path);
     if (handle < 0) {
         std::fprintf(stderr, "qrfpack: cannot open %s\n", path.c_str());

@@ -2,8 +2,8 @@
 //
 // The kernel is built as the game thread builds it (object tree, every class, "/sys/interp", the file manager
 // "sys/filemgr"); the file is evaluated with the root current, and script files it runs ("script", "template")
-// are read through the file manager with the file's folder as the working directory. The game's own "puts" prints nothing, so scripts print with "tcl_puts". Exits 1 on a Tcl error,
-// after printing the error with its trace.
+// are read through the file manager with the file's folder as the working directory. The game's own "puts" prints
+// nothing, so scripts print with "tcl_puts". Exits 1 on a Tcl error, after printing the error with its trace.
 #include <tcl.h>
 #include <unistd.h>
 

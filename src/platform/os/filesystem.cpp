@@ -1,4 +1,4 @@
-#include "files/filesystem.h"
+#include "platform/os/filesystem.h"
 
 #include <cerrno>
 #include <climits>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace files {
+namespace platform {
 namespace {
 
 PathKind KindOfMode(unsigned mode) {
@@ -177,4 +177,4 @@ FileSystem& RealFileSystem() {
     return real;
 }
 
-} // namespace files
+} // namespace platform

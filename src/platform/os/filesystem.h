@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace files {
+namespace platform {
 
 enum class PathKind { None, File, Directory, Other };
 
@@ -76,4 +76,4 @@ public:
 // The process-wide real file system.
 FileSystem& RealFileSystem();
 
-} // namespace files
+} // namespace platform
