@@ -14,4 +14,8 @@ inline Float4 LoadFloat4(const float* p) {
     return v;
 }
 
+inline void StoreFloat4(float* p, const Float4& v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
 } // namespace math
