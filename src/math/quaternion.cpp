@@ -7,7 +7,7 @@
 namespace math {
 
 Quat& QuatNormalize(const Quat& q, Quat& out) {
-    return QuatDivideScalar(out, q, std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w));
+    return QuatDivideScalar(out, q, std::sqrt((q.x * q.x + q.y * q.y) + (q.z * q.z + q.w * q.w)));
 }
 
 Quat& QuatFromAxisAngle(Quat& out, const Vec3& axis, float angle) {
@@ -52,22 +52,6 @@ Quat& QuatFromMatrix(Quat& out, const Mat3& m) {
     v[k] = (m.m[i][k] + m.m[k][i]) * h;
     out = Quat{v[0], v[1], v[2], (m.m[k][j] - m.m[j][k]) * h};
     return out;
-}
-
-Quat& QuatSlerp(Quat& out, const Quat& a, const Quat& b, float t) {
-    const float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
-    float wa, wb;
-    if (dot < 0.99f) {
-        const float theta = std::acos(dot);
-        const float k = 1.0f / std::sin(theta);
-        wa = std::sin((1 - t) * theta) * k;
-        wb = std::sin(t * theta) * k;
-    } else {
-        wa = 1 - t;
-        wb = t;
-    }
-    const Quat blend{wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z, wa * a.w + wb * b.w};
-    return QuatNormalize(blend, out);
 }
 
 Quat& QuaternionRotationYawPitchRoll(Quat& out, float yaw, float pitch, float roll) {

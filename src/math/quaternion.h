@@ -3,6 +3,8 @@
 // as its rows (QuatAxisX, QuatAxisY, QuatAxisZ), so v * R(q) turns v by q. Each operation writes into the
 // caller's output and returns it; inputs are read before the output is written, so the output may alias them.
 // Nothing tests for zero divisors or zero-length input: such input gives non-finite components.
+#include <cmath>
+
 #include "math/types.h"
 
 namespace math {
@@ -55,7 +57,23 @@ Quat& QuatFromMatrix(Quat& out, const Mat3& m);
 
 // Spherical blend from a (t = 0) to b (t = 1), always renormalised. There is no sign flip: when a . b < 0 the
 // blend runs the long way round. When a . b >= 0.99 (or is not a number) it is a plain linear blend.
-Quat& QuatSlerp(Quat& out, const Quat& a, const Quat& b, float t);
+inline Quat& QuatSlerp(Quat& out, const Quat& a, const Quat& b, float t) {
+    // Sums in pairs keep the chain of dependent additions short; the blend is latency-bound.
+    const float dot = (a.x * b.x + a.y * b.y) + (a.z * b.z + a.w * b.w);
+    float wa, wb;
+    if (dot < 0.99f) {
+        const float theta = std::acos(dot);
+        const float k = 1.0f / std::sin(theta);
+        wa = std::sin((1 - t) * theta) * k;
+        wb = std::sin(t * theta) * k;
+    } else {
+        wa = 1 - t;
+        wb = t;
+    }
+    const Quat blend{wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z, wa * a.w + wb * b.w};
+    const float length = std::sqrt((blend.x * blend.x + blend.y * blend.y) + (blend.z * blend.z + blend.w * blend.w));
+    return QuatDivideScalar(out, blend, length);
+}
 
 // Roll about z first, then pitch about x, then yaw about y (angles in radians).
 Quat& QuaternionRotationYawPitchRoll(Quat& out, float yaw, float pitch, float roll);

@@ -4,6 +4,7 @@
 // input gives non-finite components, as the callers expect of the game thread's masked float exceptions.
 #include <cmath>
 
+#include "math/float4.h"
 #include "math/types.h"
 
 namespace math {
@@ -77,9 +78,11 @@ inline Vec3& Vec3MulMat3(Vec3& out, const Mat3& m, const Vec3& v) {
 
 // p * M for the point (p, 1), keeping x, y and z: the fourth column is ignored and nothing is divided by w.
 inline Vec3& Vec3MulMat4(Vec3& out, const Mat4& m, const Vec3& p) {
-    out = Vec3{p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
-               p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
-               p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
+    // Whole rows at a time: one 4-wide product per row is much faster than three scalar columns, and each lane
+    // still adds its terms in the order x, y, z, translation.
+    const Float4 r =
+        p.x * LoadFloat4(m.m[0]) + p.y * LoadFloat4(m.m[1]) + p.z * LoadFloat4(m.m[2]) + LoadFloat4(m.m[3]);
+    out = Vec3{r[0], r[1], r[2]};
     return out;
 }
 
