@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/classes.h"
 #include "core/kernel.h"
 #include "core/tclmanager.h"
 
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     }
 
     int status = 0;
+    app::InstallAppClasses();
     {
         core::Kernel kernel;
         if (!kernel.Ok()) {
