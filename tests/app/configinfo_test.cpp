@@ -407,6 +407,33 @@ TEST_F(Config, AMissingFileFailsWithTheFileName) {
     EXPECT_EQ(cfg->GetString(app::CFG_NET_GAMETYPE), "LMS");
 }
 
+// Reads as the file manager will: the working directory first, then the data folder that the setting names
+// at the moment of reading.
+class DataFolderSource : public core::IScriptFileSource {
+public:
+    bool ReadScriptFile(std::string_view name, std::string& text) override {
+        for (std::string path :
+             {std::string(name), app::GetConfigInfo()->GetString(app::CFG_GAM_PATHDATA) + std::string(name)}) {
+            if (fs::exists(path)) {
+                text = ReadFile(path);
+                return true;
+            }
+        }
+        return false;
+    }
+    bool ReadScriptHead(std::string_view, size_t, std::string&) override { return false; }
+};
+
+TEST_F(Config, TheDataFolderIsSetBeforeTheFileIsRead) {
+    DataFolderSource source;
+    core::SetScriptFileSource(&source);
+    fs::create_directory("data");
+    WriteFile("data/config.qsc", "set CFG_NET_PLAYERNAME found\n");
+    Ok("/sys/cfginfo.readscript {}");
+    EXPECT_EQ(cfg->GetString(app::CFG_NET_PLAYERNAME), "found");
+    core::SetScriptFileSource(nullptr);
+}
+
 TEST_F(Config, TheFileRunsInTheSafeInterpreter) {
     for (const char* line :
          {"exec touch escaped", "open escaped w", "source /etc/hostname", "file delete x", "cd /", "load libfoo.so"}) {
