@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/classes.h"
 #include "core/kernel.h"
 #include "core/tclmanager.h"
 #include "files/filemgr.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
 
     files::InstallFilesClasses();
     int status = 0;
+    app::InstallAppClasses();
     {
         core::Kernel kernel;
         if (!kernel.Ok()) {
