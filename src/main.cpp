@@ -1,10 +1,19 @@
-// varno: the game's entry point.
-#include <cstdio>
+// varno: the game's entry point. The process's main thread is the window thread.
+#include <cstdlib>
+#include <cstring>
 
-int main(int, char**) {
-    std::printf("Varno v5.24\n"
-                "The engine is not built yet: this build holds the engine-wide services (clock, random numbers, "
-                "logger), the timer, the processor check, the pool allocator and the math types. There is no "
-                "window, game thread or main loop yet, so there is nothing to play.\n");
-    return 0;
+#include "app/classes.h"
+#include "files/filemgr.h"
+#include "game/application.h"
+#include "game/gamemanager.h"
+#include "platform/os/windowsystem.h"
+
+int main(int argc, char** argv) {
+    app::InstallAppClasses();
+    files::InstallFilesClasses();
+    game::InstallGameClasses();
+
+    std::unique_ptr<platform::WindowSystem> windowSystem = platform::CreateWindowSystem(false);
+    game::ApplicationHooks hooks;
+    return game::RunApplication(game::JoinCommandLine(argc, argv), *windowSystem, hooks);
 }

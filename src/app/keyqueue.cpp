@@ -1,0 +1,10 @@
+#include "app/keyqueue.h"
+
+namespace app {
+
+KeyEventQueue& KeyQueue() {
+    static KeyEventQueue queue;
+    return queue;
+}
+
+} // namespace app

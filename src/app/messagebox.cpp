@@ -1,0 +1,112 @@
+#include "app/messagebox.h"
+
+#include "app/codepage.h"
+#include "app/environment.h"
+#include "app/messages.h"
+#include "core/log.h"
+#include "platform/os/windowsystem.h"
+
+namespace app {
+namespace {
+
+IMessageBoxPresenter* presenter = nullptr;
+platform::WindowSystem* windowSystem = nullptr;
+
+void PlaySound(int index) {
+    if (ISoundManager* sound = Environment::SoundManager())
+        sound->PlaySystemSound(index, 0.0f, false);
+}
+
+} // namespace
+
+void SetMessageBoxPresenter(IMessageBoxPresenter* p) {
+    presenter = p;
+}
+void SetMessageBoxWindowSystem(platform::WindowSystem* system) {
+    windowSystem = system;
+}
+
+void CMessageBox::Setup(int number, const char* argumentText, const char* captionText, int boxType) {
+    *this = CMessageBox();
+    messageNumber = number;
+    type = boxType;
+    if (argumentText != nullptr)
+        argument = argumentText;
+    if (captionText != nullptr)
+        caption = captionText;
+    if (type == 1 || type == 2)
+        focus = 1;
+    else if (type == 3)
+        focus = 2;
+}
+
+std::string CMessageBox::ComposeText() const {
+    if (messageNumber == 0)
+        return argument;
+    return std::string(GetLocalizedMessage(messageNumber));
+}
+
+bool CMessageBox::Show(std::string_view argumentText, std::string_view captionText, int boxType) {
+    if (!argumentText.empty())
+        argument.assign(argumentText);
+    if (!captionText.empty())
+        caption.assign(captionText);
+    type = boxType;
+    if (type == 1 || type == 2)
+        focus = 1;
+    else if (type == 3)
+        focus = 2;
+    std::string text = ComposeText();
+
+    if (presenter != nullptr && presenter->CanPresent())
+        return presenter->Present(*this) == 1;
+
+    core::LogPrintf(core::LogLevel::Info, "message box: %s", Windows1252ToUtf8(text).c_str());
+    if (windowSystem == nullptr)
+        return true; // nobody can answer: the first button (OK or Yes), as every unseen box is answered
+    platform::MessageBoxType systemType = type == 2   ? platform::MessageBoxType::OkCancel
+                                          : type == 3 ? platform::MessageBoxType::YesNo
+                                                      : platform::MessageBoxType::Ok;
+    platform::MessageBoxAnswer answer =
+        windowSystem->ShowMessageBox(Windows1252ToUtf8(text), Windows1252ToUtf8(caption), systemType);
+    return platform::IsPositive(answer);
+}
+
+int CMessageBox::UpdateInput(uint32_t currentActions, uint32_t previousActions) {
+    blinkPhase += 0.033333335f;
+    while (blinkPhase > 2.0f)
+        blinkPhase -= 2.0f;
+    auto pressed = [&](uint32_t bit) { return (currentActions & bit) != 0 && (previousActions & bit) == 0; };
+    if (type == 2 || type == 3) {
+        if (pressed(ActionLeft) && focus == 2) {
+            PlaySound(0);
+            focus = 1;
+        }
+        if (pressed(ActionRight) && focus == 1) {
+            PlaySound(0);
+            focus = 2;
+        }
+    }
+    if (!pressed(ActionEnter))
+        return 0;
+    PlaySound(focus == 1 ? 1 : 2);
+    return focus;
+}
+
+bool ShowMessage(int number, std::string_view argument, int boxType, std::string_view caption) {
+    CMessageBox box;
+    box.Setup(number, nullptr, nullptr, boxType);
+    return box.Show(argument, caption, boxType);
+}
+
+uint32_t ColorLerp(uint32_t c0, uint32_t c1, uint32_t weight) {
+    uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        uint32_t a = (c0 >> shift) & 0xFF;
+        uint32_t b = (c1 >> shift) & 0xFF;
+        result |= (((a * (255 - weight) + b * weight) >> 8) & 0xFF) << shift;
+    }
+    return result;
+}
+
+} // namespace app

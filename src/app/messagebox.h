@@ -1,0 +1,69 @@
+#pragma once
+// CMessageBox: every message the user sees outside the scripted menus. The text is chosen by number from the
+// localized tables, or is the box's own argument for message 0. Once the render device is ready the box is
+// drawn by the game over the current picture and answered with the keyboard (IMessageBoxPresenter); before
+// that (the start-up checks) the system's message box shows it. A box that no one can see (a headless run)
+// logs its text and takes the default answer.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+class WindowSystem;
+}
+
+namespace app {
+
+class CMessageBox;
+
+// Draws a box in the game and waits for its answer; implemented by the rendering once the device exists.
+class IMessageBoxPresenter {
+public:
+    virtual ~IMessageBoxPresenter() = default;
+    // False when the device is not ready to draw (the system box is used then).
+    virtual bool CanPresent() const = 0;
+    // Runs frames with the box until it is answered; returns the focus (1 left, 2 right) at confirmation.
+    virtual int Present(CMessageBox& box) = 0;
+};
+
+void SetMessageBoxPresenter(IMessageBoxPresenter* presenter);
+// The window system that shows system boxes; set by the application before anything can show a box.
+void SetMessageBoxWindowSystem(platform::WindowSystem* windowSystem);
+
+class CMessageBox {
+public:
+    static constexpr const char* DefaultCaption = "Varno v5.24";
+
+    CMessageBox() = default;
+    explicit CMessageBox(std::string argument) : argument(std::move(argument)) {}
+
+    void Setup(int number, const char* argumentText, const char* captionText, int boxType);
+
+    // Shows the box and waits; true for OK or Yes. An empty argument or caption keeps the one the box has.
+    bool Show(std::string_view argumentText, std::string_view captionText, int boxType);
+
+    // The box's text: the argument for message 0, else the message of the current language (Windows-1252).
+    std::string ComposeText() const;
+
+    // One input step of the drawn box: advances the blink, moves the focus with Left and Right, and returns
+    // the focus when Enter was pressed (0 while unanswered). The masks are this and the previous step's.
+    int UpdateInput(uint32_t currentActions, uint32_t previousActions);
+
+    std::string argument;
+    std::string caption;
+    int32_t messageNumber = 0;
+    int32_t type = 0; // 0 no buttons, 1 OK, 2 OK/Cancel, 3 Yes/No
+    int32_t focus = 0;
+    float blinkPhase = 0.0f;
+    bool translucent = false;
+    bool firstFrame = true;
+};
+
+// Shows message `number`, or `argument` as the text for 0, and waits for the answer.
+bool ShowMessage(int number, std::string_view argument = {}, int boxType = 1,
+                 std::string_view caption = CMessageBox::DefaultCaption);
+
+// Interpolates two ARGB colours channel by channel with an 8-bit weight: (c0 * (255 - w) + c1 * w) >> 8.
+uint32_t ColorLerp(uint32_t c0, uint32_t c1, uint32_t weight);
+
+} // namespace app

@@ -1,0 +1,187 @@
+#include "app/messages.h"
+
+#include <array>
+
+#include "app/configinfo.h"
+#include "platform/os/registry.h"
+
+namespace app {
+namespace {
+
+struct MessageRow {
+    int number;
+    const char* english;
+    const char* german;
+    const char* french;
+};
+
+// Numbers without a row have no text.
+const MessageRow Rows[] = {
+    {0, "", "", ""},
+    {15, "Do you really want to restart the mission?\nYou will lose all current progress!",
+     "Wollen Sie die Mission wirklich neu starten?\nIhr aktueller Fortschritt geht verloren!",
+     "Voulez-vous vraiment recommencer la mission ?\nVous perdrez toute votre progression actuelle !"},
+    {16, "Do you really want to leave the mission?\nYou will lose all current progress!",
+     "Wollen Sie die Mission wirklich verlassen?\nIhr aktueller Fortschritt geht verloren!",
+     "Voulez-vous vraiment quitter la mission ?\nVous perdrez toute votre progression actuelle !"},
+    {17, " Yes ", " Ja ", " Oui "},
+    {18, " No ", "Nein", " Non "},
+    {19, " OK ", " Ok ", " OK "},
+    {20, "Cancel", "Cancel", "Annuler"},
+    {23, "PAUSE", "PAUSE", "PAUSE"},
+    {24, "Continue Mission", "Mission weiterspielen", "Continuer mission"},
+    {25, "Leave Mission", "Mission verlassen", "Quitter mission"},
+    {26, "Restart Mission", "Mission neu starten", "Recommencer mission"},
+    {27, "Controller Settings", "Controller Belegung",
+     "R\xE9"
+     "glage de la manette"},
+    {28, "Loading...",
+     "L\xE4"
+     "dt...",
+     "Chargement..."},
+    {31, "MISSION FAILED", "MISSION GESCHEITERT", "ECHEC DE LA MISSION"},
+    {32, "Press ENTER to continue mission.",
+     "Dr\xFC"
+     "cken Sie ENTER um die Mission weiterzuspielen",
+     "Appuyez sur la touche ENTER pour continuer la mission."},
+    {33, "Press ESC to return to the menu.",
+     "Dr\xFC"
+     "cken Sie ESC um ins Men\xFC"
+     " zur\xFC"
+     "ckzukehren",
+     "Appuyez sur la touche ESC pour revenir au menu."},
+    {35, "Do you really want to leave the ship database?", "Wollen Sie die Schiffsdatenbank wirklich verlassen?",
+     "Voulez-vous vraiment quitter\nla base de donn\xE9"
+     "es du vaisseau ?"},
+    {39, "This Game is already running !", "Dieses Spiel wurde schon gestartet !",
+     "Le jeu a d\xE9"
+     "j\xE0"
+     " \xE9"
+     "t\xE9"
+     " lanc\xE9"
+     " !"},
+    {40, "This Game cannot start if WINDOWS is running in SAFE-mode !",
+     "Dieses Spiel kann nicht gestartet werden, wenn WINDOWS im abgesicherten Modus gestartet wurde !",
+     "Ce jeu ne peut d\xE9"
+     "marrer si WINDOWS est en 'SAFE mode' !"},
+    {41,
+     "This Game cannot start if WINDOWS is running in 16 color mode !\nPlease change color resolution to 256 colors or "
+     "more !",
+     "Dieses Spiel kann nicht gestartet werden, wenn WINDOWS im 16-Farben Modus (4 Bit) gestartet wurde !\nBitte "
+     "erh\xF6"
+     "hen sie die Farbaufl\xF6"
+     "sung auf 16 oder 32 Bit !",
+     "Ce jeu ne peut pas d\xE9"
+     "marrer si WINDOWS est en mode Couleurs (16 bits) !\nChoisir une autre r\xE9"
+     "solution : 256 couleurs ou sup\xE9"
+     "rieure !"},
+    {42, "This Game needs DirectX 9.0 or higher installed !",
+     "Dieses Spiel ben\xF6"
+     "tigt ein installiertes DirectX Version 9.0 oder besser !",
+     "Ce jeu n\xE9"
+     "cessite que DirectX 9.0 ou ult\xE9"
+     "rieur soit install\xE9"
+     " !"},
+    {43,
+     "Not enough free memory to run this game.\nVirtual memory is turned OFF on your pc, enable it and then start the "
+     "game again!",
+     "Nicht genug freier Speicher, um dieses Spiel zu starten.\nVirtueller Speicher ist auf diesem System deaktiviert, "
+     "aktivieren Sie ihn und starten sie das Spiel erneut !",
+     "M\xE9"
+     "moire insuffisante pour lancer ce jeu.\nLa m\xE9"
+     "moire virtuelle est d\xE9"
+     "sactiv\xE9"
+     "e sur votre PC. Activez-la, puis lancez le jeu de nouveau !"},
+    {44,
+     "Virtual memory is turned OFF on your pc.\nBut you still have more than 256 MB memory available.\nRun the game "
+     "anyway ?",
+     "Virtueller Speicher ist auf diesem System deaktiviert.\nAber sie haben mehr als 256 MB freien Speicher zur "
+     "Verf\xFC"
+     "gung.\nSoll das Spiel trotzdem gestartet werden ?",
+     "La m\xE9"
+     "moire virtuelle est d\xE9"
+     "sactiv\xE9"
+     "e sur votre PC.\nMais plus de 256 Mo de m\xE9"
+     "moire sont disponibles.\nLancer le jeu ?"},
+    {46, "The installed graphics card does not support 'transform and lighting' (TnL) in hardware!",
+     "Die installierte Grafikkarte unterst\xFC"
+     "tzt kein 'transform and lighting' (TnL) in Hardware!",
+     "La carte graphique install\xE9"
+     "e ne prend pas en charge le Transform & Lighting mat\xE9"
+     "riel !"},
+    {47, "TCP Error - unable to connect to server!", "TCP Fehler - kann nicht zum Server verbinden!",
+     "Erreur TCP - impossible de se connecter au serveur !"},
+    {48, "Level name has not been sent within 5 seconds!", "Levelname wurde innerhalb 5 Sekunden nicht gesendet!",
+     "Le nom du niveau n'a pas \xE9"
+     "t\xE9"
+     " envoy\xE9"
+     " dans les 5 secondes !"},
+    {49, "Level not found on client!\nTry to download from server?",
+     "Level auf dem Client nicht gefunden!\nDownload vom Server versuchen?",
+     "Le niveau n'a pas \xE9"
+     "t\xE9"
+     " trouv\xE9"
+     " sur le client !\nEssayer de le t\xE9"
+     "l\xE9"
+     "charger du serveur ?"},
+    {50, "Level version differs between server and client!", "Levelversionen auf Client und Server sind verschieden!",
+     "Version du niveau diff\xE9"
+     "rente entre le serveur et le client !"},
+    {51, "Connection to server lost!", "Verbindung zum Server verloren!", "Connexion au serveur perdue !"},
+    {52, "No more players allowed on this server!", "Keine weiteren Mitspieler auf dem Server erlaubt!",
+     "Aucun joueur suppl\xE9"
+     "mentaire autoris\xE9"
+     " sur ce serveur !"},
+    {53, "Do you really want to leave the match?", "Wollen Sie das Match wirklich beenden?",
+     "Vraiment quitter le match ?"},
+};
+
+const MessageRow* FindRow(int number) {
+    for (const MessageRow& row : Rows)
+        if (row.number == number)
+            return &row;
+    return nullptr;
+}
+
+} // namespace
+
+std::string_view LocalizedMessage(int number, MessageLanguage language) {
+    const MessageRow* row = FindRow(number);
+    if (row == nullptr)
+        return {};
+    switch (language) {
+    case MessageLanguage::German:
+        return row->german;
+    case MessageLanguage::French:
+        return row->french;
+    case MessageLanguage::English:
+        break;
+    }
+    return row->english;
+}
+
+MessageLanguage CurrentMessageLanguage() {
+    if (CConfigInfo* config = GetConfigInfo()) {
+        const std::string& language = config->GetString(CFG_GAM_TEXTLANGUAGE);
+        if (language == "ger")
+            return MessageLanguage::German;
+        if (language == "fre")
+            return MessageLanguage::French;
+        return MessageLanguage::English;
+    }
+    std::optional<platform::RegistryKey> key = platform::OpenRegistryKey();
+    std::string language;
+    if (!key || !key->ReadString("language", language))
+        return MessageLanguage::English;
+    if (language.find("ger") != std::string::npos)
+        return MessageLanguage::German;
+    if (language.find("fre") != std::string::npos)
+        return MessageLanguage::French;
+    return MessageLanguage::English;
+}
+
+std::string_view GetLocalizedMessage(int number) {
+    return LocalizedMessage(number, CurrentMessageLanguage());
+}
+
+} // namespace app

@@ -1,0 +1,84 @@
+#include "game/application.h"
+
+#include <thread>
+
+#include "app/commandline.h"
+#include "app/messagebox.h"
+#include "app/startupchecks.h"
+#include "core/log.h"
+#include "game/gamemanager.h"
+#include "game/windowproc.h"
+#include "platform/os/instancelock.h"
+#include "platform/os/memorystatus.h"
+#include "platform/os/windowsystem.h"
+
+namespace game {
+namespace {
+
+// The start-up refusals show the system's box with an empty caption.
+void Refuse(int message) {
+    app::ShowMessage(message, {}, 1, {});
+}
+
+} // namespace
+
+std::string JoinCommandLine(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
+int RunApplication(const std::string& commandLine, platform::WindowSystem& windowSystem,
+                   const ApplicationHooks& hooks) {
+    app::SetSwitches(app::ParseCommandLine(commandLine));
+    app::SetMessageBoxWindowSystem(&windowSystem);
+
+    platform::MainWindowDesc desc;
+    if (hooks.prepareWindow)
+        hooks.prepareWindow(desc);
+    if (!windowSystem.CreateMainWindow(desc)) {
+        core::LogPrintf(core::LogLevel::Error, "the main window could not be created: %s",
+                        windowSystem.LastError().c_str());
+        return 1;
+    }
+
+    platform::InstanceLock instanceLock;
+    if (instanceLock.Acquire(hooks.instanceLockName, hooks.instanceLockFolder) ==
+        platform::InstanceLockResult::HeldElsewhere) {
+        Refuse(39);
+        return 0;
+    }
+    int graphicsCode = hooks.probeGraphics ? hooks.probeGraphics(windowSystem) : app::GraphicsCodeReady;
+    if (int message = app::GraphicsCheckMessage(graphicsCode)) {
+        Refuse(message);
+        return 0;
+    }
+    platform::MemoryStatus memory;
+    bool memoryKnown = hooks.readMemory ? hooks.readMemory(memory) : platform::ReadMemoryStatus(memory);
+    switch (app::MemoryCheckMessage(memoryKnown ? &memory : nullptr)) {
+    case 43:
+        Refuse(43);
+        return 0;
+    case 44:
+        if (!app::ShowMessage(44, {}, 3, {}))
+            return 0;
+        break;
+    default:
+        break;
+    }
+
+    std::thread gameThread;
+    MainWindowProc proc([&] { gameThread = std::thread(CGameManager::RunThread, &windowSystem); });
+    windowSystem.ShowMainWindow();
+    int exitCode = windowSystem.RunMessageLoop(proc);
+    if (gameThread.joinable())
+        gameThread.join();
+    app::SetMessageBoxWindowSystem(nullptr);
+    return exitCode;
+}
+
+} // namespace game

@@ -1,0 +1,539 @@
+#include "game/gamemanager.h"
+
+#include <tcl.h>
+
+#include <optional>
+
+#include "app/configinfo.h"
+#include "app/console.h"
+#include "app/cpuinfo.h"
+#include "app/environment.h"
+#include "app/keyqueue.h"
+#include "app/messagebox.h"
+#include "core/classlist.h"
+#include "core/kernel.h"
+#include "core/log.h"
+#include "core/objmanager.h"
+#include "core/scriptsource.h"
+#include "core/seams.h"
+#include "core/tclmanager.h"
+#include "files/filemgr.h"
+#include "platform/os/clock.h"
+#include "platform/os/registry.h"
+#include "platform/os/windowsystem.h"
+
+namespace game {
+namespace {
+
+CGameManager* processWide = nullptr;
+
+core::CObjManager* Kernel() {
+    return core::GetObjManager();
+}
+
+core::CBase* Find(const char* path) {
+    return Kernel() ? Kernel()->Lookup(path) : nullptr;
+}
+
+void Release(const char* path) {
+    if (core::CBase* object = Find(path))
+        Kernel()->ReleaseObject(object);
+}
+
+// The data folder comes from a setting that scripts can change, and downloaded levels bring scripts: it must
+// stay a relative folder inside the game, or files would be read from (and levels written to) anywhere.
+class ConfigDataPath final : public files::DataPathProvider {
+public:
+    std::string DataPath() const override {
+        app::CConfigInfo* config = app::GetConfigInfo();
+        if (config == nullptr)
+            return "data/";
+        const std::string& path = config->GetString(app::CFG_GAM_PATHDATA);
+        std::string normal;
+        bool absolute = !path.empty() && (path.front() == '/' || path.front() == '\\');
+        if (absolute || !core::NormalizeScriptName(path, normal)) {
+            core::LogPrintf(core::LogLevel::Warning, "CFG_GAM_PATHDATA '%s' leaves the game folder; using 'data/'",
+                            path.c_str());
+            return "data/";
+        }
+        return path;
+    }
+};
+
+ConfigDataPath configDataPath;
+
+// The built-in commands "exit" and "stats" reach the game through these.
+class GameEngineHooks final : public core::IEngineHooks {
+public:
+    void RequestQuit() override {
+        if (CGameManager* game = GetGameManager())
+            game->RequestQuit();
+    }
+    void SetStatisticsDisplay(bool on) override {
+        if (app::IRenderDevice* device = app::Environment::RenderDevice())
+            device->SetStatisticsDisplay(on);
+    }
+};
+
+GameEngineHooks engineHooks;
+
+constexpr const char* CpuRefusal = "This game requires your computer have a FCMOVx compliant processor.\n"
+                                   "Dieses Spiel ben\xF6tigt einen Prozessor mit FCMOVx-Befehlssatz.\n";
+
+} // namespace
+
+std::mutex& GameLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+core::CClassDescriptor* CGameManager::Descriptor = nullptr;
+
+CGameManager* GetGameManager() {
+    return processWide;
+}
+
+CGameManager::CGameManager() {
+    std::lock_guard lock(app::Environment::WindowLock());
+    processWide = this;
+    core::SetEngineHooks(&engineHooks);
+}
+
+CGameManager::~CGameManager() {
+    std::lock_guard lock(app::Environment::WindowLock());
+    if (processWide == this) {
+        processWide = nullptr;
+        core::SetEngineHooks(nullptr);
+    }
+}
+
+int CGameManager::RunThread(platform::WindowSystem* window) {
+    // The x87 precision and exception-mask steps of the original start-up do nothing for SSE arithmetic,
+    // which is what the engine's floats use here, so they are left out.
+    {
+        core::Kernel kernel;
+        if (!kernel.Ok()) {
+            app::ShowMessage(0, "CGameManager::RunThread(): Create CTclManager failed!");
+        } else {
+            auto* manager = static_cast<CGameManager*>(kernel.Objects().CreateByClassName("cgamemgr", "/sys/gamemgr"));
+            if (manager == nullptr) {
+                app::ShowMessage(0, "CGameManager::RunThread(): Create CGameManager failed!");
+            } else {
+                core::LogWrite(core::LogLevel::Info, "created /sys/gamemgr (cgamemgr)");
+                if (manager->Start(window))
+                    manager->Run();
+                manager->Exit();
+            }
+        }
+    }
+    core::LogWrite(core::LogLevel::Info, "game thread ends");
+    if (window != nullptr)
+        window->PostClose();
+    return 0;
+}
+
+bool CGameManager::Start(platform::WindowSystem* window) {
+    FireEvent("init");
+    window_ = window;
+    return InitManagers();
+}
+
+core::CBase* CGameManager::EnsureManager(const char* className, const char* path, bool& created) {
+    created = false;
+    if (core::CBase* existing = Find(path))
+        return existing;
+    core::CBase* object = Kernel()->CreateByClassName(className, path);
+    if (object != nullptr) {
+        created = true;
+        core::LogPrintf(core::LogLevel::Info, "created %s (%s)", object->GetFullName().c_str(), className);
+    }
+    return object;
+}
+
+void CGameManager::ConfigureFromFile() {
+    app::CConfigInfo* config = app::GetConfigInfo();
+    std::optional<platform::RegistryKey> key = platform::OpenRegistryKey();
+    if (!config->SourceScriptFile(app::CConfigInfo::DefaultFileName)) {
+        core::CTclManager* tcl = core::GetTclManager();
+        core::LogPrintf(core::LogLevel::Warning, "config.qsc not read: %s",
+                        tcl ? tcl->GetResultText().c_str() : "no interpreter");
+        std::string language;
+        if (key && key->ReadString("language", language)) {
+            config->SetString(app::CFG_GAM_AUDIOLANGUAGE, language);
+            config->SetString(app::CFG_GAM_TEXTLANGUAGE, language);
+        }
+        if (!config->WriteConfigFile(app::CConfigInfo::DefaultFileName))
+            core::LogWrite(core::LogLevel::Error, "config.qsc could not be written");
+    }
+    if (key) {
+        std::string type;
+        bool full = key->ReadString("installationType", type) && type == "FULLINSTALL";
+        config->SetString(app::CFG_GAM_PATHFMV, full ? "movies/" : "program files/tavlek/varno/movies/", false);
+    }
+}
+
+bool CGameManager::InitManagers() {
+    bool created;
+    // 1. the file manager (relative to the root, which is current)
+    core::CBase* fileManager = EnsureManager("cfilemgr", "sys/filemgr", created);
+    if (created)
+        fileManager->Init();
+    // 2. the console
+    EnsureManager("cconsole", "/sys/console", created);
+    // 3. the processor
+    app::CCpuInfoSet* cpus = app::GetCpuInfoSet();
+    if (cpus != nullptr && cpus->processorCount > 0 && (!app::HasFpu() || !cpus->AllUsableHaveCmov())) {
+        app::ShowMessage(0, CpuRefusal);
+        return false;
+    }
+    // 4. the configuration
+    if (app::GetConfigInfo() == nullptr) {
+        EnsureManager("cconfiginfo", "/sys/cfginfo", created);
+        if (app::GetConfigInfo() != nullptr)
+            ConfigureFromFile();
+    }
+    if (files::CFileManager* files = files::GetFileManager())
+        files->SetDataPathProvider(&configDataPath);
+    app::CConfigInfo* config = app::GetConfigInfo();
+    // 5. the render device
+    EnsureManager("crenderdev", "/sys/renderdev", created);
+    if (app::IRenderDevice* device = app::Environment::RenderDevice()) {
+        if (created) {
+            int width = config ? config->GetInt(app::CFG_GFX_RESX) : 800;
+            int height = config ? config->GetInt(app::CFG_GFX_RESY) : 600;
+            int depth = config ? config->GetInt(app::CFG_GFX_BITDEPTH) : 32;
+            if (!device->InitDevice(window_, width, height, depth))
+                return false;
+            device->Clear();
+            device->Present();
+        } else {
+            device->InitDevice(window_, 0, 0, 0);
+        }
+    }
+    // 6. the console draws with the device
+    if (app::CConsole* console = app::GetConsole())
+        console->Init();
+    // 7. input
+    EnsureManager("cinputmgr", "/sys/inputmgr", created);
+    if (created) {
+        if (app::IInputManager* input = app::Environment::InputManager(); input != nullptr && !input->InitInput()) {
+            app::ShowMessage(0, "GameManager::Init(): inputmgr->Init() failed!");
+            return false;
+        }
+    }
+    // 8.-13. sound, collision, meshes, animations, object pools, video
+    struct Step {
+        const char* className;
+        const char* path;
+        bool init;
+    };
+    const Step steps[] = {
+        {"csoundmgr", "/sys/soundmgr", true}, {"ccollmgr", "/sys/collmgr", false},
+        {"cqodmgr", "/sys/qodmgr", true},     {"cobjanimmgr", "/sys/objanimmgr", true},
+        {"cheapmgr", "/sys/heapmgr", true},   {"cvideoplayer", "/sys/vp", true},
+    };
+    for (const Step& step : steps) {
+        core::CBase* manager = EnsureManager(step.className, step.path, created);
+        if (created && step.init)
+            manager->Init();
+    }
+    // 14. the network manager is initialised again on every call
+    if (core::CBase* net = EnsureManager("cnetmgr", "/sys/netmgr", created))
+        net->Init();
+    SetScriptGlobals();
+    ApplyOptions(&options_);
+    return true;
+}
+
+void CGameManager::SetScriptGlobals() {
+    core::CTclManager* tcl = core::GetTclManager();
+    if (tcl == nullptr || !tcl->HasInterpreter())
+        return;
+    Tcl_Interp* interp = tcl->Interp();
+    auto set = [interp](const char* name, const std::string& value) {
+        Tcl_SetVar(interp, name, value.c_str(), TCL_GLOBAL_ONLY);
+    };
+    auto setPath = [&](const char* name, const char* path) {
+        if (core::CBase* object = Find(path))
+            set(name, object->GetFullName());
+    };
+    set("INTERPRETER", "/sys/interp");
+    set("GAMEMGR", GetFullName());
+    setPath("CONSOLE", "/sys/console");
+    setPath("RNDDEV", "/sys/renderdev");
+    setPath("INPUTMGR", "/sys/inputmgr");
+    setPath("QODMGR", "/sys/qodmgr");
+    setPath("OBJANIMMGR", "/sys/objanimmgr");
+    setPath("HEAPMGR", "/sys/heapmgr");
+    setPath("VP", "/sys/vp");
+    setPath("SOUNDMGR", "/sys/soundmgr");
+    setPath("NETMGR", "/sys/netmgr");
+    setPath("NETSVR", "/sys/netsvr");
+    setPath("NETCLT", "/sys/netclt");
+    // Scripts written for the original platform test these; they keep its values.
+    set("PLATFORM", "win32");
+    set("LANGUAGE", "english");
+    set("SUBLANGUAGE", "english");
+}
+
+void CGameManager::ResetInterpreter() {
+    core::CTclManager* tcl = core::GetTclManager();
+    if (tcl == nullptr)
+        return;
+    tcl->Exit();
+    tcl->Init();
+    SetScriptGlobals();
+    if (app::CConfigInfo* config = app::GetConfigInfo())
+        config->PublishAll();
+}
+
+void CGameManager::ReleaseManagers() {
+    if (core::CBase* menu = Find("/sys/menumgr2")) {
+        menu->Exit();
+        Kernel()->ReleaseObject(menu);
+    }
+    for (const char* path :
+         {"/sys/heapmgr", "/sys/objanimmgr", "/sys/qodmgr", "/sys/collmgr", "/sys/vp", "/sys/soundmgr"})
+        Release(path);
+    if (app::IRenderDevice* device = app::Environment::RenderDevice(); device != nullptr && device->IsReady()) {
+        device->ClearTextureAnimSlots();
+        device->ReleaseTextures();
+    }
+    ResetInterpreter();
+    Kernel()->CompactHandles();
+    Kernel()->ClearTimers();
+    Kernel()->ClearTemplates();
+}
+
+bool CGameManager::EnterMenu() {
+    currentLevel.clear();
+    ReleaseManagers();
+    InitManagers();
+    core::CBase* menu = Kernel()->CreateByClassName("cmenumgr2", "/sys/menumgr2");
+    if (menu == nullptr || !menu->Init())
+        return false;
+    if (app::IRenderDevice* device = app::Environment::RenderDevice())
+        device->SetAnisotropicFiltering(false);
+    if (core::CTclManager* tcl = core::GetTclManager())
+        tcl->SetCacheEnabled(false);
+    return true;
+}
+
+void CGameManager::LeaveMenu() {
+    if (core::CBase* menu = Find("/sys/menumgr2")) {
+        menu->Exit();
+        Kernel()->ReleaseObject(menu);
+    }
+    if (files::CFileManager* files = files::GetFileManager())
+        files->ClearSavegameList();
+    if (app::IRenderDevice* device = app::Environment::RenderDevice())
+        device->SetAnisotropicFiltering(true);
+    if (core::CTclManager* tcl = core::GetTclManager())
+        tcl->SetCacheEnabled(true);
+}
+
+bool CGameManager::Exit() {
+    ReleaseManagers();
+    Release("/sys/renderdev");
+    if (app::CConsole* console = app::GetConsole()) {
+        console->Hide();
+        Kernel()->ReleaseObject(console);
+    }
+    Release("/sys/interp");
+    return true;
+}
+
+bool CGameManager::ApplyOptions(const OptionsBlock* block) {
+    if (block == nullptr || !block->IsValid())
+        return true;
+    if (block != &options_)
+        options_ = *block;
+    if (app::ISoundManager* sound = app::Environment::SoundManager()) {
+        sound->SetSfxVolume(options_.GetFloat(OptionsBlock::SfxVolume));
+        sound->SetMusicVolume(options_.GetFloat(OptionsBlock::MusicVolume));
+        sound->SetHeadphones(options_.GetFlag(OptionsBlock::Headphones));
+    }
+    if (app::IVideoPlayer* video = app::Environment::VideoPlayer())
+        video->SetComSeqVolume(options_.GetFloat(OptionsBlock::ComSeqVolume));
+    if (app::IRenderDevice* device = app::Environment::RenderDevice())
+        device->EnableSubtitles(options_.GetFlag(OptionsBlock::Subtitles));
+    return true;
+}
+
+bool CGameManager::SaveOptions() {
+    if (!options_.IsValid())
+        return true;
+    if (app::ISoundManager* sound = app::Environment::SoundManager()) {
+        options_.SetFloat(OptionsBlock::SfxVolume, sound->SfxVolume());
+        options_.SetFloat(OptionsBlock::MusicVolume, sound->MusicVolume());
+        options_.SetFlag(OptionsBlock::Headphones, sound->Headphones());
+    }
+    if (app::IVideoPlayer* video = app::Environment::VideoPlayer())
+        options_.SetFloat(OptionsBlock::ComSeqVolume, video->ComSeqVolume());
+    if (app::IRenderDevice* device = app::Environment::RenderDevice())
+        options_.SetFlag(OptionsBlock::Subtitles, device->SubtitlesEnabled());
+    files::CFileManager* files = files::GetFileManager();
+    if (files == nullptr)
+        return false;
+    return files->WriteSavegame(profileFileName, options_.Data(), OptionsBlock::Size) == files::kSavegameOk;
+}
+
+void CGameManager::SetPause(bool pause) {
+    // The level's pause request joins here once levels run.
+    if (app::IInputManager* input = app::Environment::InputManager()) {
+        if (pause)
+            input->Unacquire();
+        else
+            input->Acquire();
+    }
+}
+
+void CGameManager::RequestQuit() {
+    if (app::IVideoPlayer* video = app::Environment::VideoPlayer())
+        video->RequestSkip();
+    QuitLevel();
+    quitRequested_ = true;
+}
+
+void CGameManager::QuitLevel() {}
+
+std::string CGameManager::ResolveLevelName(const std::string& name) {
+    std::string pattern = name;
+    files::CFileManager* files = files::GetFileManager();
+    if (files != nullptr && !pattern.empty() && files->FindNewestFile(pattern))
+        return pattern;
+    return {};
+}
+
+void CGameManager::SetStartLevelName(const std::string& name) {
+    std::string found = ResolveLevelName(name);
+    if (!found.empty()) {
+        startLevel = found;
+        return;
+    }
+    size_t slash = name.rfind('/');
+    startLevel = slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+void CGameManager::AddMission(const std::string& title, const std::string& levelName, const std::string& picture) {
+    missions_.push_back({title, ResolveLevelName(levelName), picture});
+}
+
+void CGameManager::AddShowroom(const std::string& title, const std::string& levelName, const std::string& picture) {
+    showrooms_.push_back({title, ResolveLevelName(levelName), picture});
+}
+
+void CGameManager::ClearMissions() {
+    missions_.clear();
+    showrooms_.clear();
+}
+
+bool CGameManager::LoadLevel(const std::string& name) {
+    core::LogPrintf(core::LogLevel::Warning, "CGameManager::LoadLevel(%s): levels cannot be loaded yet", name.c_str());
+    return false;
+}
+
+void CGameManager::RestartLevel() {
+    ResetInterpreter();
+    LoadLevel(currentLevel);
+}
+
+void CGameManager::ChangeLevel(int mode, const std::string& name) {
+    if (mode == 2) {
+        for (size_t i = 0; i < missions_.size(); ++i)
+            if (!name.empty() && missions_[i].levelName == name) {
+                options_.SetInt(OptionsBlock::LastMission, static_cast<int32_t>(i));
+                break;
+            }
+    }
+    if (!name.empty())
+        LoadLevel(name);
+}
+
+void CGameManager::PumpConsoleKeys() {
+    if (app::IInputManager* input = app::Environment::InputManager())
+        input->Update(0.0f);
+    app::CConsole* console = app::GetConsole();
+    if (Find("/sys/menumgr2") != nullptr || console == nullptr)
+        return;
+    app::KeyEvent event;
+    while (app::KeyQueue().Pop(event))
+        console->HandleKeyEvent(event);
+}
+
+void CGameManager::Run() {
+    core::CTclManager* tcl = core::GetTclManager();
+    if (tcl != nullptr && !tcl->RunScriptFile("missions.qsc", core::CTclManager::Uncached))
+        core::LogPrintf(core::LogLevel::Warning, "missions.qsc: %s", tcl->GetResultText().c_str());
+    files::CFileManager* files = files::GetFileManager();
+    if (files != nullptr && files->OpenResourceFile("menu.qrf")) {
+        menuMode_ = true;
+        files->CloseResourceFile();
+    } else if (files != nullptr) {
+        files::FileHandle handle = files->Open("menu.qsc");
+        if (handle.IsOpen()) {
+            menuMode_ = true;
+            files->Close(handle);
+        }
+    }
+    if (!menuMode_ && !quitRequested_) {
+        if (!missions_.empty()) {
+            currentLevel = missions_.front().levelName;
+            LoadLevel(currentLevel);
+        } else {
+            LoadLevel("*.qrf");
+        }
+    }
+    while (!quitRequested_)
+        RunIdleIteration();
+    ReleaseManagers();
+}
+
+void CGameManager::RunIdleIteration() {
+    bool ranFrame = false;
+    auto menuFrame = [&] {
+        { std::lock_guard gate(GameLock()); }
+        if (app::IMenuManager* menu = app::Environment::MenuManager()) {
+            menu->Tick();
+            ranFrame = true;
+        }
+    };
+    if (Find("/sys/menumgr2") != nullptr) {
+        menuFrame();
+    } else if (menuMode_) {
+        if (EnterMenu())
+            if (app::CConsole* console = app::GetConsole())
+                console->Hide();
+        if (Find("/sys/menumgr2") != nullptr)
+            menuFrame();
+    }
+    if (leaveMenuRequested_) {
+        if (app::INetworkManager* net = app::Environment::NetworkManager())
+            if (app::CConfigInfo* config = app::GetConfigInfo())
+                net->SetPlayerName(config->GetString(app::CFG_NET_PLAYERNAME));
+        LeaveMenu();
+        leaveMenuRequested_ = false;
+        LoadLevel(startLevel);
+    }
+    PumpConsoleKeys();
+    // Nothing drew a frame (no menu and no level to run): wait a little instead of spinning a processor.
+    if (!ranFrame)
+        platform::SleepMs(10);
+}
+
+bool CGameManager::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
+    Descriptor = descriptor;
+    core::SetListedParent(descriptor, kernel);
+    RegisterCommands(descriptor);
+    return true;
+}
+
+core::CBase* CGameManager::ClassFactory(core::CClassDescriptor*) {
+    return new CGameManager;
+}
+
+void InstallGameClasses() {
+    core::SetClassImplementation("cgamemgr", CGameManager::ClassInit, CGameManager::ClassFactory);
+}
+
+} // namespace game

@@ -1,0 +1,128 @@
+#pragma once
+// CGameManager ("cgamemgr", the one object "/sys/gamemgr"): the game thread's owner of the managers and of the
+// main loop. The game thread builds the kernel, creates the game manager, lets it create every manager in a
+// fixed order (InitManagers), runs the main loop (Run) until a quit is requested, and tears everything down
+// again in order (Exit, then the kernel). It also holds the player's options block and the mission list, and
+// answers the 37 "cgamemgr" script commands.
+//
+// Threads: everything here runs on the game thread except SetPause and RequestQuit, which the window thread
+// calls (under the environment's window lock). The game lock (GameLock) is held by the window thread while the
+// main window is minimised; the game thread passes through it once per menu frame and paused level frame, so
+// it stops there meanwhile.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/base.h"
+#include "game/optionsblock.h"
+
+namespace platform {
+class WindowSystem;
+}
+
+namespace game {
+
+struct MissionEntry {
+    std::string title;
+    std::string levelName; // the newest file matching the name given, empty when none matched
+    std::string picture;
+};
+
+// The game lock. It outlives the game manager, because the window thread may hold it when the game ends.
+std::mutex& GameLock();
+
+class CGameManager : public core::CBase {
+public:
+    CGameManager();
+    ~CGameManager() override;
+
+    // The whole life of the game thread: kernel, game manager, start, main loop, shutdown, then the close
+    // request to the window.
+    static int RunThread(platform::WindowSystem* window);
+
+    // Fires "init", keeps the window and creates the managers.
+    bool Start(platform::WindowSystem* window);
+    // Creates and initialises every manager that does not exist yet, in order; false after a refusing check
+    // or a device that cannot be made.
+    bool InitManagers();
+    // Publishes the managers' paths as global Tcl variables.
+    void SetScriptGlobals();
+    // A fresh interpreter with the engine's commands, the globals and every setting.
+    void ResetInterpreter();
+    // Releases the managers that a level or the menu builds anew.
+    void ReleaseManagers();
+    bool EnterMenu();
+    void LeaveMenu();
+    // Releases every manager the game manager owns.
+    bool Exit() override;
+
+    // The main loop: returns after a quit request, with the managers released.
+    void Run();
+    // One iteration of the main loop while no level runs.
+    void RunIdleIteration();
+
+    void AddMission(const std::string& title, const std::string& levelName, const std::string& picture);
+    void AddShowroom(const std::string& title, const std::string& levelName, const std::string& picture);
+    void ClearMissions();
+    // Loads a level by file name or pattern. False when it cannot be loaded.
+    bool LoadLevel(const std::string& name);
+    void RestartLevel();
+    void ChangeLevel(int mode, const std::string& name);
+    // One input update; then, while no menu exists, the waiting key presses go to the console.
+    void PumpConsoleKeys();
+
+    // Copies a valid block (version 276) and hands its volumes and switches to the managers.
+    bool ApplyOptions(const OptionsBlock* block);
+    // Writes the block (when valid) as the profile's saved game; false when it could not be written.
+    bool SaveOptions();
+    // Window thread.
+    void SetPause(bool pause);
+    // Window thread and scripts: ends a running cutscene and level, and the game.
+    void RequestQuit();
+    void QuitLevel();
+    void SetStartLevelName(const std::string& name);
+
+    OptionsBlock& Options() { return options_; }
+    const std::vector<MissionEntry>& Missions() const { return missions_; }
+    const std::vector<MissionEntry>& Showrooms() const { return showrooms_; }
+    bool QuitRequested() const { return quitRequested_.load(); }
+    bool LeaveMenuRequested() const { return leaveMenuRequested_; }
+    void RequestLeaveMenu() { leaveMenuRequested_ = true; }
+    platform::WindowSystem* Window() const { return window_; }
+
+    std::string currentLevel;
+    std::string startLevel;
+    std::string profileFileName;
+    // The loading screen's texts and picture for the next level load.
+    std::string loadingText;
+    std::string loadingCaption;
+    std::string loadingScreen;
+
+    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
+    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
+    static void RegisterCommands(core::CClassDescriptor* descriptor);
+    static core::CClassDescriptor* Descriptor;
+
+private:
+    core::CBase* EnsureManager(const char* className, const char* path, bool& created);
+    void ConfigureFromFile();
+    std::string ResolveLevelName(const std::string& name);
+
+    platform::WindowSystem* window_ = nullptr;
+    std::atomic<bool> quitRequested_{false};
+    bool leaveMenuRequested_ = false;
+    bool menuMode_ = false;
+    std::vector<MissionEntry> missions_;
+    std::vector<MissionEntry> showrooms_;
+    OptionsBlock options_;
+};
+
+// The process-wide game manager, or null. The window thread reads it under the environment's window lock.
+CGameManager* GetGameManager();
+
+// Supplies the classes of this area ("cgamemgr") to the class registry.
+void InstallGameClasses();
+
+} // namespace game

@@ -1,0 +1,186 @@
+// The script commands of the game manager "/sys/gamemgr".
+#include "app/environment.h"
+#include "core/classdescriptor.h"
+#include "game/gamemanager.h"
+
+namespace game {
+namespace {
+
+CGameManager* Self(core::CBase* o) {
+    return static_cast<CGameManager*>(o);
+}
+OptionsBlock& Options(core::CBase* o) {
+    return Self(o)->Options();
+}
+
+bool CmdStartLevel(core::CBase* o, core::CCommandPrototype* p) {
+    Self(o)->LoadLevel(p->ArgString(0));
+    return true;
+}
+bool CmdSetStartLevelName(core::CBase* o, core::CCommandPrototype* p) {
+    Self(o)->SetStartLevelName(p->ArgString(0));
+    return true;
+}
+bool CmdRestartLevel(core::CBase* o, core::CCommandPrototype*) {
+    Self(o)->RestartLevel();
+    return true;
+}
+bool CmdExitLevel(core::CBase* o, core::CCommandPrototype*) {
+    Self(o)->QuitLevel();
+    return true;
+}
+bool CmdExitMenu(core::CBase* o, core::CCommandPrototype*) {
+    Self(o)->RequestLeaveMenu();
+    return true;
+}
+bool CmdClearMem(core::CBase* o, core::CCommandPrototype*) {
+    Self(o)->ReleaseManagers();
+    return true;
+}
+bool CmdAddMission(core::CBase* o, core::CCommandPrototype* p) {
+    Self(o)->AddMission(p->ArgString(0), p->ArgString(1), "");
+    return true;
+}
+bool CmdAddMission2(core::CBase* o, core::CCommandPrototype* p) {
+    Self(o)->AddMission(p->ArgString(0), p->ArgString(1), p->ArgString(3));
+    return true;
+}
+bool CmdAddShowroom(core::CBase* o, core::CCommandPrototype* p) {
+    Self(o)->AddShowroom(p->ArgString(0), p->ArgString(1), p->ArgString(3));
+    return true;
+}
+bool CmdClearMission(core::CBase* o, core::CCommandPrototype*) {
+    Self(o)->ClearMissions();
+    return true;
+}
+
+template <size_t Offset> bool CmdSetFlag(core::CBase* o, core::CCommandPrototype* p) {
+    Options(o).SetFlag(Offset, p->ArgBool(0));
+    return true;
+}
+template <size_t Offset> bool CmdGetFlag(core::CBase* o, core::CCommandPrototype* p) {
+    p->SetResultBool(0, Options(o).GetFlag(Offset));
+    return true;
+}
+template <size_t Offset> bool CmdSetInt(core::CBase* o, core::CCommandPrototype* p) {
+    Options(o).SetInt(Offset, p->ArgInt(0));
+    return true;
+}
+template <size_t Offset> bool CmdGetInt(core::CBase* o, core::CCommandPrototype* p) {
+    p->SetResultInt(0, Options(o).GetInt(Offset));
+    return true;
+}
+
+bool CmdAccept(core::CBase*, core::CCommandPrototype*) {
+    return true;
+}
+bool CmdGetSubtitles(core::CBase*, core::CCommandPrototype* p) {
+    p->SetResultString(0, "off");
+    return true;
+}
+bool CmdGetLanguage(core::CBase*, core::CCommandPrototype* p) {
+    p->SetResultString(0, "english");
+    return true;
+}
+
+// The count is compared unsigned, so a negative value is as large as the list allows.
+int32_t LimitToList(int32_t value, size_t listSize) {
+    uint32_t limit = static_cast<uint32_t>(listSize);
+    return static_cast<int32_t>(static_cast<uint32_t>(value) > limit ? limit : static_cast<uint32_t>(value));
+}
+bool CmdSetFreeMissions(core::CBase* o, core::CCommandPrototype* p) {
+    Options(o).SetInt(OptionsBlock::FreeMissions, LimitToList(p->ArgInt(0), Self(o)->Missions().size()));
+    return true;
+}
+bool CmdSetFreeShowrooms(core::CBase* o, core::CCommandPrototype* p) {
+    Options(o).SetInt(OptionsBlock::FreeShowrooms, LimitToList(p->ArgInt(0), Self(o)->Showrooms().size()));
+    return true;
+}
+
+bool CmdGetGameVar(core::CBase* o, core::CCommandPrototype* p) {
+    uint32_t index = static_cast<uint32_t>(p->ArgInt(0));
+    if (index >= static_cast<uint32_t>(OptionsBlock::GameVarCount))
+        return p->Fail("gamevar does not exists!");
+    p->SetResultInt(0, Options(o).GetGameVar(static_cast<int>(index)));
+    return true;
+}
+
+bool CmdSetMaxContinues(core::CBase* o, core::CCommandPrototype* p) {
+    Options(o).SetInt(OptionsBlock::MaxContinues, p->ArgInt(0));
+    return true;
+}
+bool CmdGetSavegameName(core::CBase* o, core::CCommandPrototype* p) {
+    p->SetResultString(0, Options(o).GetProfileName());
+    return true;
+}
+bool CmdSetLoadingText(core::CBase* o, core::CCommandPrototype* p) {
+    Self(o)->loadingText = p->ArgString(0);
+    return true;
+}
+bool CmdSetLoadingCaption(core::CBase* o, core::CCommandPrototype* p) {
+    Self(o)->loadingCaption = p->ArgString(0);
+    return true;
+}
+bool CmdSetLoadingScreen(core::CBase* o, core::CCommandPrototype* p) {
+    Self(o)->loadingScreen = p->ArgString(0);
+    return true;
+}
+
+// A keyboard code's character in the current layout, in upper case; "none" for anything else.
+bool CmdGetKeyName(core::CBase*, core::CCommandPrototype* p) {
+    int code = p->ArgInt(0);
+    std::string name = "none";
+    if (code >= 0 && code < 1280)
+        if (app::IInputManager* input = app::Environment::InputManager())
+            name = input->KeyName(code);
+    p->SetResultString(0, name);
+    return true;
+}
+
+const core::CommandDef GameManagerCommands[] = {
+    {"startlevel", "v:s", "STLV", CmdStartLevel, "startlevel NAME"},
+    {"setstartlevelname", "v:s", "STLN", CmdSetStartLevelName, "setstartlevelname NAME"},
+    {"restartlevel", "v:v", "RSLc", CmdRestartLevel, "restartlevel"},
+    {"exitlevel", "v:v", "EXLV", CmdExitLevel, "exitlevel"},
+    {"exitmenu", "v:v", "EXME", CmdExitMenu, "exitmenu"},
+    {"clearmem", "v:v", "CLRM", CmdClearMem, "clearmem"},
+    {"addmission", "v:sss", "ADDc", CmdAddMission, "addmission TITLE LEVEL TEXT"},
+    {"addmission2", "v:ssss", "ADDM", CmdAddMission2, "addmission2 TITLE LEVEL TEXT PICTURE"},
+    {"addshowroom", "v:ssss", "ADSR", CmdAddShowroom, "addshowroom TITLE LEVEL TEXT PICTURE"},
+    {"clearmission", "v:v", "CLSM", CmdClearMission, "clearmission"},
+    {"setinvertaxis", "v:b", "STIA", CmdSetFlag<OptionsBlock::InvertAxis>, "setinvertaxis BOOL"},
+    {"getinvertaxis", "b:v", "GTIA", CmdGetFlag<OptionsBlock::InvertAxis>, "getinvertaxis"},
+    {"setautocenter", "v:b", "STAC", CmdSetFlag<OptionsBlock::AutoCenter>, "setautocenter BOOL"},
+    {"getautocenter", "b:v", "GTAC", CmdGetFlag<OptionsBlock::AutoCenter>, "getautocenter"},
+    {"setjetprofi", "v:b", "STJP", CmdSetFlag<OptionsBlock::JetProfi>, "setjetprofi BOOL"},
+    {"getjetprofi", "b:v", "GTJP", CmdGetFlag<OptionsBlock::JetProfi>, "getjetprofi"},
+    {"setctrlsetting", "v:i", "STCS", CmdSetInt<OptionsBlock::ControlSetting>, "setctrlsetting INT"},
+    {"getctrlsetting", "i:v", "GTCS", CmdGetInt<OptionsBlock::ControlSetting>, "getctrlsetting"},
+    {"sethelp", "v:b", "STHP", CmdSetFlag<OptionsBlock::Help>, "sethelp BOOL"},
+    {"gethelp", "b:v", "GTHP", CmdGetFlag<OptionsBlock::Help>, "gethelp"},
+    {"setsubtitles", "v:s", "STSc", CmdAccept, "setsubtitles STRING"},
+    {"getsubtitles", "s:v", "GTSc", CmdGetSubtitles, "getsubtitles"},
+    {"setlanguage", "v:s", "STLc", CmdAccept, "setlanguage STRING"},
+    {"getlanguage", "s:v", "GTLc", CmdGetLanguage, "getlanguage"},
+    {"setfreemissions", "v:i", "SFRM", CmdSetFreeMissions, "setfreemissions INT"},
+    {"getfreemissions", "i:v", "GFRM", CmdGetInt<OptionsBlock::FreeMissions>, "getfreemissions"},
+    {"getlastmissionplayed", "i:v", "GLMP", CmdGetInt<OptionsBlock::LastMission>, "getlastmissionplayed"},
+    {"setfreeshowrooms", "v:i", "STSR", CmdSetFreeShowrooms, "setfreeshowrooms INT"},
+    {"getfreeshowrooms", "i:v", "GTSR", CmdGetInt<OptionsBlock::FreeShowrooms>, "getfreeshowrooms"},
+    {"getgamevar", "i:i", "GTGV", CmdGetGameVar, "getgamevar INDEX"},
+    {"setmaxcontinues", "v:i", "SMCT", CmdSetMaxContinues, "setmaxcontinues INT"},
+    {"resetcontinues", "v:v", "RTCT", CmdAccept, "resetcontinues"},
+    {"getsavegamename", "s:v", "GSGN", CmdGetSavegameName, "getsavegamename"},
+    {"setloadingtext", "v:s", "SLGT", CmdSetLoadingText, "setloadingtext TEXT"},
+    {"setloadingcaption", "v:s", "SLGC", CmdSetLoadingCaption, "setloadingcaption TEXT"},
+    {"setloadingscreen", "v:s", "SLGS", CmdSetLoadingScreen, "setloadingscreen PICTURE"},
+    {"getkeyname", "s:i", "GTKN", CmdGetKeyName, "getkeyname CODE"},
+};
+
+} // namespace
+
+void CGameManager::RegisterCommands(core::CClassDescriptor* descriptor) {
+    core::RegisterCommandTable(descriptor, GameManagerCommands);
+}
+
+} // namespace game

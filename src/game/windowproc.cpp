@@ -1,0 +1,85 @@
+#include "game/windowproc.h"
+
+#include "app/environment.h"
+#include "app/keyqueue.h"
+#include "app/messagebox.h"
+#include "game/gamemanager.h"
+
+namespace game {
+
+MainWindowProc::MainWindowProc(std::function<void()> startGameThread) : startGameThread_(std::move(startGameThread)) {}
+
+MainWindowProc::~MainWindowProc() {
+    ReleaseGameLock();
+}
+
+void MainWindowProc::ReleaseGameLock() {
+    if (holdsGameLock_) {
+        holdsGameLock_ = false;
+        GameLock().unlock();
+    }
+}
+
+void MainWindowProc::OnWindowEvent(platform::WindowSystem& system, const platform::WindowEvent& event) {
+    using platform::WindowEventType;
+    if (event.type == WindowEventType::FirstShow) {
+        if (firstShow_) {
+            firstShow_ = false;
+            startGameThread_();
+        }
+        return;
+    }
+    std::unique_lock managers(app::Environment::WindowLock());
+    CGameManager* game = GetGameManager();
+    switch (event.type) {
+    case WindowEventType::Size:
+        if (event.sizeKind == platform::SizeKind::Minimized) {
+            if (game != nullptr) {
+                game->SetPause(true);
+                if (!holdsGameLock_) {
+                    // Taken without the window lock, so the game thread can finish a call that needs it.
+                    managers.unlock();
+                    GameLock().lock();
+                    holdsGameLock_ = true;
+                }
+            }
+            return;
+        }
+        if (app::IRenderDevice* device = app::Environment::RenderDevice();
+            device != nullptr && device->IsReady() && device->IsWindowed() && event.width > 0 && event.height > 0) {
+            if (device->Resize(event.width, event.height)) {
+                if (game != nullptr)
+                    game->SetPause(false);
+            } else {
+                managers.unlock();
+                app::ShowMessage(0, "WndProc (WM_SIZE): renderdev->Resize() failed!");
+                system.PostClose();
+            }
+        }
+        ReleaseGameLock();
+        return;
+    case WindowEventType::Activate:
+        if (game != nullptr) {
+            if (app::IInputManager* input = app::Environment::InputManager())
+                input->SetInactive(!event.active);
+            game->SetPause(!event.active);
+        }
+        return;
+    case WindowEventType::Close:
+        if (game != nullptr) {
+            game->RequestQuit();
+            // A minimised game waits at its gate; it must get through to quit.
+            ReleaseGameLock();
+        } else {
+            system.PostQuit(0);
+        }
+        return;
+    case WindowEventType::KeyDown:
+        app::KeyQueue().Push(app::KeyEvent{event.virtualKey, event.character, 0, 0});
+        return;
+    case WindowEventType::FirstShow:
+        return;
+    }
+}
+
+} // namespace game

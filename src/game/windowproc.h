@@ -1,0 +1,33 @@
+#pragma once
+// The main window's event handler: the window thread's side of the game. It starts the game thread when the
+// window is first shown and afterwards only answers window events: key presses go to the key queue, activation
+// and minimising pause the game, a minimised window holds the game lock, a new size goes to the render device,
+// and a close asks the game to quit (or, once the game has ended, ends the message loop).
+//
+// Every call into a manager happens under the environment's window lock, so a late event never reaches a
+// manager that the game thread is destroying.
+#include <functional>
+
+#include "platform/os/windowsystem.h"
+
+namespace game {
+
+class MainWindowProc final : public platform::WindowEventHandler {
+public:
+    // startGameThread runs once, on the first show.
+    explicit MainWindowProc(std::function<void()> startGameThread);
+    ~MainWindowProc() override;
+
+    void OnWindowEvent(platform::WindowSystem& system, const platform::WindowEvent& event) override;
+
+    bool HoldsGameLock() const { return holdsGameLock_; }
+
+private:
+    void ReleaseGameLock();
+
+    std::function<void()> startGameThread_;
+    bool firstShow_ = true;
+    bool holdsGameLock_ = false;
+};
+
+} // namespace game

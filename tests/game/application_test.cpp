@@ -1,0 +1,150 @@
+#include "game/application.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "app/classes.h"
+#include "app/messages.h"
+#include "core/log.h"
+#include "files/filemgr.h"
+#include "game/gamemanager.h"
+#include "platform/os/instancelock.h"
+#include "platform/os/memorystatus.h"
+#include "platform/os/nullwindowsystem.h"
+#include "support/tempdir.h"
+
+namespace {
+
+// The whole program on the null window system, in a fresh working folder.
+class Application : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app::InstallAppClasses();
+        files::InstallFilesClasses();
+        game::InstallGameClasses();
+        ASSERT_NE(getcwd(previousDir, sizeof previousDir), nullptr);
+        ASSERT_EQ(chdir(root.Path().c_str()), 0);
+        hooks.instanceLockFolder = root.Path();
+        hooks.readMemory = [this](platform::MemoryStatus& status) {
+            status = memory;
+            return true;
+        };
+        sink = core::AddLogSink([this](core::LogLevel, std::string_view text) { log.emplace_back(text); });
+    }
+    void TearDown() override {
+        core::RemoveLogSink(sink);
+        ASSERT_EQ(chdir(previousDir), 0);
+    }
+
+    int Run(const std::string& commandLine = "") { return game::RunApplication(commandLine, window, hooks); }
+
+    std::vector<std::string> Boxes() const {
+        std::vector<std::string> texts;
+        for (const auto& box : window.ShownMessageBoxes())
+            texts.push_back(box.text);
+        return texts;
+    }
+
+    // Index of the first log line containing the text, or -1.
+    int LogIndex(const std::string& text) const {
+        for (size_t i = 0; i < log.size(); ++i)
+            if (log[i].find(text) != std::string::npos)
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    testsupport::TempDir root;
+    char previousDir[4096] = {};
+    platform::NullWindowSystem window;
+    game::ApplicationHooks hooks;
+    platform::MemoryStatus memory{8ull << 30, 4ull << 30, true};
+    std::vector<std::string> log;
+    int sink = 0;
+};
+
+TEST_F(Application, StartsCreatesTheManagersInOrderWritesADefaultConfigurationAndEnds) {
+    root.Write("missions.qsc", "exit\n");
+    EXPECT_EQ(Run(), 0);
+    const char* order[] = {"/sys/gamemgr",  "/sys/filemgr",  "/sys/console", "/sys/cfginfo", "/sys/renderdev",
+                           "/sys/inputmgr", "/sys/soundmgr", "/sys/collmgr", "/sys/qodmgr",  "/sys/objanimmgr",
+                           "/sys/heapmgr",  "/sys/vp",       "/sys/netmgr"};
+    int previous = -1;
+    for (const char* path : order) {
+        int at = LogIndex(std::string("created ") + path + " ");
+        EXPECT_GT(at, previous) << path;
+        previous = at;
+    }
+    EXPECT_GT(LogIndex("game thread ends"), previous);
+    std::string config = root.Read("config.qsc");
+    EXPECT_EQ(config.rfind("#\n#\tconfig.qsc\n#\tVarno Configuration File\n", 0), 0u) << config;
+    EXPECT_NE(config.find("set CFG_GFX_RESX 800\n"), std::string::npos);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(Application, AnExistingConfigurationIsReadAndKept) {
+    root.Write("missions.qsc", "exit\n");
+    root.Write("config.qsc", "set CFG_GFX_RESX 1024\n");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(root.Read("config.qsc"), "set CFG_GFX_RESX 1024\n");
+}
+
+TEST_F(Application, ASecondInstanceIsRefusedWithoutStartingTheGame) {
+    platform::InstanceLock first;
+    ASSERT_EQ(first.Acquire("VARNOPC", root.Path()), platform::InstanceLockResult::Acquired);
+    root.Write("missions.qsc", "exit\n");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"This Game is already running !"});
+    EXPECT_EQ(LogIndex("created /sys/gamemgr"), -1);
+    EXPECT_TRUE(first.Held());
+}
+
+TEST_F(Application, GraphicsAndMemoryRefusals) {
+    struct Case {
+        int graphicsCode;
+        bool swap;
+        uint64_t available;
+        platform::MessageBoxAnswer answer;
+        const char* boxStart;
+        bool gameRuns;
+    } cases[] = {
+        {0, true, 4ull << 30, platform::MessageBoxAnswer::Ok, "This Game cannot start if WINDOWS is running in 16",
+         false},
+        {0x801, true, 4ull << 30, platform::MessageBoxAnswer::Ok, "This Game needs DirectX 9.0", false},
+        {0x900, false, 200ull << 20, platform::MessageBoxAnswer::Ok, "Not enough free memory", false},
+        {0x900, false, 1ull << 30, platform::MessageBoxAnswer::No, "Virtual memory is turned OFF", false},
+        {0x900, false, 1ull << 30, platform::MessageBoxAnswer::Yes, "Virtual memory is turned OFF", true},
+    };
+    root.Write("missions.qsc", "exit\n");
+    for (const Case& c : cases) {
+        platform::NullWindowSystem fresh;
+        fresh.QueueMessageBoxAnswer(c.answer);
+        memory.hasPagingFile = c.swap;
+        memory.availablePhysical = c.available;
+        hooks.probeGraphics = [&c](platform::WindowSystem&) { return c.graphicsCode; };
+        log.clear();
+        EXPECT_EQ(game::RunApplication("", fresh, hooks), 0);
+        auto boxes = fresh.ShownMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u) << c.boxStart;
+        EXPECT_EQ(boxes[0].text.rfind(c.boxStart, 0), 0u) << boxes[0].text;
+        EXPECT_EQ(boxes[0].caption, "");
+        EXPECT_EQ(LogIndex("created /sys/gamemgr") >= 0, c.gameRuns) << c.boxStart;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Application, WithoutConfigurationMessagesTakeTheInstallationLanguage) {
+    root.Write("varno.reg", "language=german\n");
+    EXPECT_EQ(app::CurrentMessageLanguage(), app::MessageLanguage::German);
+    root.Write("varno.reg", "language=francais\n");
+    EXPECT_EQ(app::CurrentMessageLanguage(), app::MessageLanguage::English);
+    root.Write("varno.reg", "language=fre\n");
+    EXPECT_EQ(app::CurrentMessageLanguage(), app::MessageLanguage::French);
+}
+
+} // namespace

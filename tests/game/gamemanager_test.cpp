@@ -1,0 +1,146 @@
+#include "game/gamemanager.h"
+
+#include <gtest/gtest.h>
+
+#include "app/classes.h"
+#include "app/environment.h"
+#include "app/messages.h"
+#include "files/filemgr.h"
+#include "support/kernelfixture.h"
+#include "support/tempdir.h"
+
+namespace {
+
+class SoundRecorder : public app::ISoundManager {
+public:
+    float sfx = -1, music = -1;
+    bool headphones = false;
+    void SetSfxVolume(float v) override { sfx = v; }
+    void SetMusicVolume(float v) override { music = v; }
+    float SfxVolume() const override { return sfx; }
+    float MusicVolume() const override { return music; }
+    void SetHeadphones(bool on) override { headphones = on; }
+    bool Headphones() const override { return headphones; }
+    int PlaySystemSound(int, float, bool) override { return -1; }
+};
+
+// A game manager in a kernel, with the file manager working in a temporary folder.
+class GameManager : public testsupport::KernelTest {
+protected:
+    void SetUp() override {
+        app::InstallAppClasses();
+        files::InstallFilesClasses();
+        game::InstallGameClasses();
+        KernelTest::SetUp();
+        Ok("create cfilemgr sys/filemgr");
+        files::GetFileManager()->SetWorkingDirectory(root.Path());
+        Ok("create cgamemgr /sys/gamemgr");
+        gm = game::GetGameManager();
+        ASSERT_NE(gm, nullptr);
+    }
+    void TearDown() override {
+        app::Environment::SetSoundManager(nullptr);
+        KernelTest::TearDown();
+    }
+
+    void AddMissions(int n) {
+        for (int i = 0; i < n; ++i) {
+            root.Write("m" + std::to_string(i) + ".qrf", "");
+            Ok("/sys/gamemgr.addmission title m" + std::to_string(i) + ".qrf x");
+        }
+    }
+
+    testsupport::TempDir root;
+    game::CGameManager* gm = nullptr;
+};
+
+TEST_F(GameManager, FreeMissionsAreLimitedToTheListComparedUnsigned) {
+    EXPECT_EQ(Ok("/sys/gamemgr.setfreemissions 10; /sys/gamemgr.getfreemissions"), "0");
+    AddMissions(4);
+    struct Case {
+        const char* value;
+        const char* stored;
+    } cases[] = {{"10", "4"}, {"-1", "4"}, {"2", "2"}, {"0", "0"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Ok(std::string("/sys/gamemgr.setfreemissions ") + c.value + "; /sys/gamemgr.getfreemissions"),
+                  c.stored)
+            << c.value;
+    EXPECT_EQ(gm->Missions()[2].levelName, "m2.qrf");
+    Ok("/sys/gamemgr.addmission title nosuchlevel.qrf x");
+    EXPECT_EQ(gm->Missions().back().levelName, ""); // no file matched
+}
+
+TEST_F(GameManager, GameVariablesAndFixedAnswers) {
+    gm->Options().SetGameVar(255, -7);
+    EXPECT_EQ(Ok("/sys/gamemgr.getgamevar 255"), "-7");
+    EXPECT_EQ(Err("/sys/gamemgr.getgamevar 256"), "TCLScript: gamevar does not exists!");
+    EXPECT_EQ(Err("/sys/gamemgr.getgamevar -1"), "TCLScript: gamevar does not exists!");
+    gm->Options().SetFlag(game::OptionsBlock::Subtitles, true);
+    Ok("/sys/gamemgr.setsubtitles on; /sys/gamemgr.setlanguage german");
+    EXPECT_EQ(Ok("/sys/gamemgr.getsubtitles"), "off");
+    EXPECT_EQ(Ok("/sys/gamemgr.getlanguage"), "english");
+    EXPECT_EQ(Ok("/sys/gamemgr.getkeyname 1280"), "none");
+    Ok("/sys/gamemgr.setinvertaxis 1; /sys/gamemgr.setctrlsetting 3");
+    EXPECT_TRUE(gm->Options().GetFlag(game::OptionsBlock::InvertAxis));
+    EXPECT_EQ(Ok("/sys/gamemgr.getctrlsetting"), "3");
+}
+
+TEST_F(GameManager, OptionsApplyOnlyWithTheRightVersionAndSaveAsTheProfile) {
+    SoundRecorder sound;
+    app::Environment::SetSoundManager(&sound);
+    game::OptionsBlock block;
+    block.SetInt(game::OptionsBlock::Version, 275);
+    block.SetFloat(game::OptionsBlock::SfxVolume, 0.5f);
+    gm->ApplyOptions(&block);
+    EXPECT_EQ(sound.sfx, -1.0f); // a block of another version changes nothing
+    block.SetInt(game::OptionsBlock::Version, 276);
+    block.SetFloat(game::OptionsBlock::MusicVolume, 0.25f);
+    block.SetProfileName("Ace");
+    gm->ApplyOptions(&block);
+    EXPECT_EQ(sound.sfx, 0.5f);
+    EXPECT_EQ(sound.music, 0.25f);
+    EXPECT_EQ(Ok("/sys/gamemgr.getsavegamename"), "Ace");
+
+    sound.sfx = 0.75f;
+    gm->profileFileName = "101";
+    EXPECT_TRUE(gm->SaveOptions());
+    std::string saved = root.Read("savegames/101/101.sav");
+    ASSERT_EQ(saved.size(), game::OptionsBlock::Size);
+    game::OptionsBlock back;
+    std::memcpy(back.Data(), saved.data(), saved.size());
+    EXPECT_EQ(back.GetFloat(game::OptionsBlock::SfxVolume), 0.75f);
+    gm->profileFileName = "../101";
+    EXPECT_FALSE(gm->SaveOptions()); // not a profile number: nothing written, and said so
+}
+
+TEST_F(GameManager, ASecondInitCreatesOnlyTheReleasedManagersAndGlobalsFollowThem) {
+    ASSERT_TRUE(gm->InitManagers());
+    uint32_t inputHandle = objects().Lookup("/sys/inputmgr")->GetHandle();
+    EXPECT_EQ(Ok("set QODMGR"), "/sys/qodmgr");
+    gm->ReleaseManagers();
+    EXPECT_EQ(objects().Lookup("/sys/qodmgr"), nullptr);
+    EXPECT_EQ(Ok("info exists QODMGR"), "0"); // a fresh interpreter: released managers have no variable
+    EXPECT_EQ(Ok("set INPUTMGR"), "/sys/inputmgr");
+    ASSERT_TRUE(gm->InitManagers());
+    EXPECT_EQ(objects().Lookup("/sys/inputmgr")->GetHandle(), inputHandle); // kept, not made again
+    EXPECT_NE(objects().Lookup("/sys/qodmgr"), nullptr);
+    EXPECT_EQ(Ok("set QODMGR"), "/sys/qodmgr");
+    EXPECT_EQ(Ok("set PLATFORM"), "win32");
+    EXPECT_EQ(Ok("info exists NETSVR"), "0");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameManager, MessagesFollowTheTextLanguageSettingExactly) {
+    Ok("create cconfiginfo /sys/cfginfo");
+    Ok("set CFG_GAM_TEXTLANGUAGE fre");
+    EXPECT_EQ(app::GetLocalizedMessage(47), "Erreur TCP - impossible de se connecter au serveur !");
+    Ok("set CFG_GAM_TEXTLANGUAGE FRE");
+    EXPECT_EQ(app::GetLocalizedMessage(47), "TCP Error - unable to connect to server!");
+    Ok("set CFG_GAM_TEXTLANGUAGE ger");
+    EXPECT_EQ(app::GetLocalizedMessage(18), "Nein");
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+#include "game/windowproc.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app/environment.h"
+#include "app/keyqueue.h"
+#include "game/gamemanager.h"
+#include "platform/os/nullwindowsystem.h"
+#include "platform/os/virtualkeys.h"
+
+namespace {
+
+using platform::SizeKind;
+using platform::WindowEvent;
+
+// A render device that records the sizes it was given.
+class RecordingDevice : public app::IRenderDevice {
+public:
+    std::vector<std::pair<int, int>> resizes;
+    bool resizeResult = true;
+    bool InitDevice(platform::WindowSystem*, int, int, int) override { return true; }
+    bool Clear() override { return true; }
+    bool Present() override { return true; }
+    bool IsReady() const override { return true; }
+    bool IsWindowed() const override { return true; }
+    bool Resize(int w, int h) override {
+        resizes.emplace_back(w, h);
+        return resizeResult;
+    }
+    void ClearTextureAnimSlots() override {}
+    void ReleaseTextures() override {}
+    void SetAnisotropicFiltering(bool) override {}
+    void EnableSubtitles(bool) override {}
+    bool SubtitlesEnabled() const override { return false; }
+    void SetStatisticsDisplay(bool) override {}
+};
+
+class WindowProc : public ::testing::Test {
+protected:
+    void SetUp() override { app::KeyQueue().Clear(); }
+    void TearDown() override { app::Environment::SetRenderDevice(nullptr); }
+
+    void Deliver(const WindowEvent& event) {
+        window.InjectEvent(event);
+        window.PumpPending(proc);
+    }
+
+    // Whether another thread could take the game lock now.
+    static bool GameLockFree() {
+        bool taken = false;
+        std::thread probe([&] {
+            taken = game::GameLock().try_lock();
+            if (taken)
+                game::GameLock().unlock();
+        });
+        probe.join();
+        return taken;
+    }
+
+    platform::NullWindowSystem window;
+    int started = 0;
+    game::MainWindowProc proc{[this] { ++started; }};
+};
+
+TEST_F(WindowProc, FirstShowStartsTheGameThreadOnce) {
+    Deliver(WindowEvent::MakeFirstShow());
+    Deliver(WindowEvent::MakeFirstShow());
+    EXPECT_EQ(started, 1);
+}
+
+TEST_F(WindowProc, MinimiseHoldsTheGameLockUntilRestoredEveryTime) {
+    game::CGameManager game;
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        Deliver(WindowEvent::MakeSize(SizeKind::Minimized, 0, 0));
+        Deliver(WindowEvent::MakeSize(SizeKind::Minimized, 0, 0)); // a second minimise takes nothing more
+        EXPECT_TRUE(proc.HoldsGameLock());
+        EXPECT_FALSE(GameLockFree());
+        Deliver(WindowEvent::MakeSize(cycle == 1 ? SizeKind::Maximized : SizeKind::Restored, 800, 600));
+        EXPECT_FALSE(proc.HoldsGameLock());
+        EXPECT_TRUE(GameLockFree());
+    }
+}
+
+TEST_F(WindowProc, NewSizeReachesTheDeviceButAZeroSizeDoesNot) {
+    RecordingDevice device;
+    app::Environment::SetRenderDevice(&device);
+    Deliver(WindowEvent::MakeSize(SizeKind::Restored, 0, 600));
+    Deliver(WindowEvent::MakeSize(SizeKind::Restored, 640, 0));
+    Deliver(WindowEvent::MakeSize(SizeKind::Restored, 640, 480));
+    ASSERT_EQ(device.resizes.size(), 1u);
+    EXPECT_EQ(device.resizes[0], std::make_pair(640, 480));
+}
+
+TEST_F(WindowProc, FailedResizeShowsItsMessageAndCloses) {
+    RecordingDevice device;
+    device.resizeResult = false;
+    app::Environment::SetRenderDevice(&device);
+    Deliver(WindowEvent::MakeSize(SizeKind::Restored, 640, 480));
+    // The close that the failure posts ends the loop, since no game runs.
+    EXPECT_FALSE(window.PumpPending(proc));
+}
+
+TEST_F(WindowProc, AltF4QueuesF4AndClosesTheGame) {
+    game::CGameManager game;
+    window.InjectKeyDown(platform::VK_F4, 0, true);
+    window.PumpPending(proc);
+    app::KeyEvent key;
+    ASSERT_TRUE(app::KeyQueue().Pop(key));
+    EXPECT_EQ(key.virtualKey, platform::VK_F4);
+    EXPECT_FALSE(app::KeyQueue().Pop(key));
+    EXPECT_TRUE(game.QuitRequested());
+}
+
+TEST_F(WindowProc, CloseAsksARunningGameToQuitAndEndsTheLoopAfterIt) {
+    {
+        game::CGameManager game;
+        Deliver(WindowEvent::MakeSize(SizeKind::Minimized, 0, 0));
+        Deliver(WindowEvent::MakeClose());
+        EXPECT_TRUE(game.QuitRequested());
+        EXPECT_TRUE(GameLockFree()); // a minimised game must get through its gate to quit
+        EXPECT_FALSE(window.LoopEnded());
+    }
+    window.InjectEvent(WindowEvent::MakeClose());
+    EXPECT_FALSE(window.PumpPending(proc)); // no game any more: the loop ends
+}
+
+} // namespace
