@@ -1,5 +1,7 @@
 #include "app/configinfo.h"
 
+#include "core/pathname.h"
+
 #include <tcl.h>
 
 #include <charconv>
@@ -494,31 +496,13 @@ std::string QuoteTclString(std::string_view text) {
 
 bool ConfineToWorkingDirectory(std::string_view name, std::string& path) {
     path.clear();
-    if (name.empty() || name.front() == '/' || name.front() == '\\')
-        return false;
+    // Control characters would break the header line that names the file; a name must end in a file part.
     for (char c : name)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             return false;
-    if (name.back() == '/' || name.back() == '\\')
+    if (!name.empty() && (name.back() == '/' || name.back() == '\\' || name.back() == '.'))
         return false;
-    size_t pos = 0;
-    std::string_view last;
-    while (pos <= name.size()) {
-        size_t end = name.find_first_of("/\\", pos);
-        if (end == std::string_view::npos)
-            end = name.size();
-        std::string_view part = name.substr(pos, end - pos);
-        if (part == "..")
-            return false;
-        if (!part.empty() && part != ".") {
-            if (!path.empty())
-                path += '/';
-            path.append(part);
-        }
-        last = part;
-        pos = end + 1;
-    }
-    return !path.empty() && last != ".";
+    return core::ConfineName(name, &path) && !path.empty();
 }
 
 } // namespace app

@@ -1,5 +1,7 @@
 #include "core/scriptsource.h"
 
+#include "core/pathname.h"
+
 #include <cstdio>
 #include <memory>
 
@@ -16,7 +18,7 @@ public:
 private:
     static bool Read(std::string_view name, size_t limit, std::string& text) {
         std::string path;
-        if (!NormalizeScriptName(name, path) || path.empty())
+        if (!ConfineName(name, &path) || path.empty())
             return false;
         std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
         if (!file)
@@ -51,26 +53,6 @@ void SetScriptFileSource(IScriptFileSource* source) {
 IScriptFileSource& GetScriptFileSource() {
     static LooseFileSource loose;
     return installed ? *installed : loose;
-}
-
-bool NormalizeScriptName(std::string_view name, std::string& out) {
-    out.clear();
-    size_t pos = 0;
-    while (pos <= name.size()) {
-        size_t end = name.find_first_of("/\\", pos);
-        if (end == std::string_view::npos)
-            end = name.size();
-        std::string_view part = name.substr(pos, end - pos);
-        if (part == "..")
-            return false;
-        if (!part.empty() && part != ".") {
-            if (!out.empty())
-                out += '/';
-            out.append(part);
-        }
-        pos = end + 1;
-    }
-    return true;
 }
 
 } // namespace core

@@ -20,8 +20,4 @@ public:
 void SetScriptFileSource(IScriptFileSource* source);
 IScriptFileSource& GetScriptFileSource();
 
-// A name made relative and safe: separators unified to "/", leading separators dropped, "." components
-// removed. False when a component is "..", since a name from a script must not leave its roots.
-bool NormalizeScriptName(std::string_view name, std::string& out);
-
 } // namespace core

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/pathname.h"
 #include "platform/os/filesystem.h"
 
 namespace files {
@@ -46,15 +47,7 @@ bool IsAbsolutePath(std::string_view path) {
 }
 
 bool IsConfinedName(std::string_view name) {
-    if (name.empty() || name.find('\0') != std::string_view::npos || IsAbsolutePath(name)) {
-        return false;
-    }
-    for (const std::string& part : SplitPath(name)) {
-        if (part == "..") {
-            return false;
-        }
-    }
-    return true;
+    return core::ConfineName(name);
 }
 
 std::string JoinPath(std::string_view dir, std::string_view name) {
@@ -104,32 +97,7 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 }
 
 bool MatchWildcard(std::string_view pattern, std::string_view name) {
-    if (pattern == "*.*") {
-        return true;
-    }
-    // Greedy match with one backtrack point: the last star seen and where its run began in the name.
-    size_t p = 0;
-    size_t n = 0;
-    size_t starP = std::string_view::npos;
-    size_t starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || (pattern[p] != '*' && Lower(pattern[p]) == Lower(name[n])))) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starN = n;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') {
-        ++p;
-    }
-    return p == pattern.size();
+    return pattern == "*.*" || core::WildcardMatch(pattern, name);
 }
 
 bool ResolvePath(platform::FileSystem& fs, std::string_view base, std::string_view path, bool lastMayBeMissing,

@@ -1,5 +1,7 @@
 #include "files/respack.h"
 
+#include "core/pathname.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -372,28 +374,7 @@ const CResourceNode* CResourceFile::FindFile(std::string_view pattern, const CRe
 }
 
 bool MatchPackPattern(std::string_view pattern, std::string_view name) {
-    size_t p = 0;
-    size_t n = 0;
-    size_t starP = std::string_view::npos;
-    size_t starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] != '*' && pattern[p] == name[n]) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starN = n;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') {
-        ++p;
-    }
-    return p == pattern.size();
+    return core::WildcardMatch(pattern, name, core::WildcardRules{false, false});
 }
 
 } // namespace files

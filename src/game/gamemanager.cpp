@@ -14,7 +14,7 @@
 #include "core/kernel.h"
 #include "core/log.h"
 #include "core/objmanager.h"
-#include "core/scriptsource.h"
+#include "core/pathname.h"
 #include "core/seams.h"
 #include "core/tclmanager.h"
 #include "files/filemgr.h"
@@ -49,9 +49,7 @@ public:
         if (config == nullptr)
             return "data/";
         const std::string& path = config->GetString(app::CFG_GAM_PATHDATA);
-        std::string normal;
-        bool absolute = !path.empty() && (path.front() == '/' || path.front() == '\\');
-        if (absolute || !core::NormalizeScriptName(path, normal)) {
+        if (!path.empty() && !core::ConfineName(path)) {
             core::LogPrintf(core::LogLevel::Warning, "CFG_GAM_PATHDATA '%s' leaves the game folder; using 'data/'",
                             path.c_str());
             return "data/";

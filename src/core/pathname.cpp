@@ -1,0 +1,66 @@
+#include "core/pathname.h"
+
+namespace core {
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+} // namespace
+
+bool ConfineName(std::string_view name, std::string* normalized) {
+    if (normalized != nullptr)
+        normalized->clear();
+    if (name.empty() || name.find('\0') != std::string_view::npos || IsSeparator(name.front()))
+        return false;
+    bool driveLetter = name.size() >= 2 && name[1] == ':' &&
+                       ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'));
+    if (driveLetter)
+        return false;
+    size_t pos = 0;
+    while (pos <= name.size()) {
+        size_t end = pos;
+        while (end < name.size() && !IsSeparator(name[end]))
+            ++end;
+        std::string_view part = name.substr(pos, end - pos);
+        if (part == "..")
+            return false;
+        if (normalized != nullptr && !part.empty() && part != ".") {
+            if (!normalized->empty())
+                *normalized += '/';
+            normalized->append(part);
+        }
+        pos = end + 1;
+    }
+    return true;
+}
+
+bool WildcardMatch(std::string_view pattern, std::string_view name, WildcardRules rules) {
+    auto same = [&](char a, char b) { return rules.ignoreCase ? Lower(a) == Lower(b) : a == b; };
+    // Greedy match with one backtrack point: the last star seen and where its run began in the name.
+    size_t p = 0;
+    size_t n = 0;
+    size_t starP = std::string_view::npos;
+    size_t starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] != '*' &&
+            ((rules.questionMark && pattern[p] == '?') || same(pattern[p], name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+} // namespace core
