@@ -60,7 +60,7 @@ DeviceCore::DeviceCore() { ResetStates(); }
 
 DeviceCore::~DeviceCore() { ShutdownCore(); }
 
-void DeviceCore::ShutdownCore() {
+void DeviceCore::OrphanResources() {
     // Copy first: orphaning must not change the set while it is walked.
     std::vector<ResourceBase*> live(resources_.begin(), resources_.end());
     for (ResourceBase* r : live) {
@@ -68,6 +68,10 @@ void DeviceCore::ShutdownCore() {
         r->Orphan();
     }
     resources_.clear();
+}
+
+void DeviceCore::ShutdownCore() {
+    OrphanResources();
     textures_.fill(nullptr);
     streams_.fill(Stream{});
     indices_ = nullptr;
@@ -302,6 +306,10 @@ void DeviceCore::ReleaseDevice() {
         return;
     }
     BackendReleaseDevice();
+    OrphanResources();
+    textures_.fill(nullptr);
+    streams_.fill(Stream{});
+    indices_ = nullptr;
     created_ = false;
     inScene_ = false;
     renderTarget_ = nullptr;

@@ -211,6 +211,8 @@ protected:
     // Orphans all resources and frees shaders; back ends call it from their destructor while their GPU objects can
     // still be freed.
     void ShutdownCore();
+    // Makes every live resource inert (their GPU objects are freed by the back end's Orphan).
+    void OrphanResources();
     void SetRecording(bool on) { recording_ = on; }
     void Record(const char* name, const char* format = nullptr, ...) const __attribute__((format(printf, 3, 4)));
     std::vector<CallRecord>& CallLog() const { return calls_; }

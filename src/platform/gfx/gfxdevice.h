@@ -54,7 +54,7 @@
 // of oPos.
 //
 // Pixel programs (CreatePixelShader). GLSL 3.30 source defining `vec4 PixelMain()`, with this in front of it:
-//     uniform vec4 c[8];                        // SetPixelShaderConstant
+//     c[8]                                      // SetPixelShaderConstant (a macro: name no variable c)
 //     uniform sampler2D s0, s1, s2, s3;         // the 2D textures of stages 0..3, with the stages' sampler states
 //     in vec4 v0;                               // interpolated diffuse colour
 //     in vec4 v1;                               // interpolated specular colour
@@ -96,6 +96,7 @@ public:
     virtual bool CreateDevice(void* sdlWindow, const PresentParams& params) = 0;
     virtual bool ResetDevice(const PresentParams& params) = 0;
     virtual DeviceState TestCooperativeLevel() = 0;
+    // Frees the device. Resources still alive become inert; shader handles stay valid for a later CreateDevice.
     virtual void ReleaseDevice() = 0;
     virtual bool IsCreated() const = 0;
     virtual const PresentParams& GetPresentParams() const = 0;
