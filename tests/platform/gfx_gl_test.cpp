@@ -1,6 +1,7 @@
 // The GL back end on Mesa's software rasteriser, headless. Pixel values are exact: llvmpipe gives the same
 // result on every run.
 #include "platform/gfx/gldevice.h"
+#include "platform/gfx/imageloader.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+
+#include "support/ddswriter.h"
 
 namespace {
 
@@ -20,8 +23,11 @@ public:
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        // Held for the whole run, so the GL driver is not unloaded and reloaded with every test's window.
+        ASSERT_EQ(SDL_GL_LoadLibrary(nullptr), 0) << SDL_GetError();
     }
-    void TearDown() override { SDL_Quit(); }
+    // SDL_Quit is left out: it unloads the GL driver, and the leak checker could then no longer tell the driver's
+    // own per-process allocations (which it keeps until exit) from ours.
 };
 const auto* const video = ::testing::AddGlobalTestEnvironment(new HeadlessVideo);
 
@@ -158,6 +164,31 @@ TEST_F(GlDeviceTest, TexelsLandOnPixelsTheRightWayUp) {
             EXPECT_EQ(At(p, 8 + x, 8 + y), 0xFF000000u | (x * 0x40 << 16) | (y * 0x40 << 8)) << x << "," << y;
         }
     }
+}
+
+TEST_F(GlDeviceTest, DxtOneTextureFromADdsFileShowsItsBlocks) {
+    // Four 4x4 blocks: red, green, blue, white, row by row.
+    testsupport::DdsSpec spec;
+    spec.width = spec.height = 8;
+    spec.surfaces.push_back(testsupport::Dxt1Surface(8, 8, {0xF800, 0x07E0, 0x001F, 0xFFFF}));
+    std::vector<uint8_t> file = testsupport::WriteDds(spec);
+    std::unique_ptr<Texture> tex;
+    std::string error;
+    TextureLoadParams params;
+    params.levels = 1;
+    ASSERT_TRUE(CreateTextureFromMemory(device, file.data(), file.size(), params, tex, error)) << error;
+    EXPECT_EQ(tex->Format(), Format::Dxt1);
+    ASSERT_TRUE(device.SetTexture(0, tex.get()));
+    ASSERT_TRUE(device.Clear(clear::Target, 0xFF000000u, 1.0f, 0));
+    ASSERT_TRUE(device.BeginScene());
+    Quad(20, 20, 8, 8, 0xFFFFFFFFu);
+    ASSERT_TRUE(device.EndScene());
+    std::vector<uint8_t> p = Read();
+    EXPECT_EQ(At(p, 21, 21), 0xFFFF0000u);
+    EXPECT_EQ(At(p, 26, 21), 0xFF00FF00u);
+    EXPECT_EQ(At(p, 21, 26), 0xFF0000FFu);
+    EXPECT_EQ(At(p, 27, 27), 0xFFFFFFFFu);
+    EXPECT_EQ(At(p, 28, 27), 0xFF000000u);
 }
 
 TEST_F(GlDeviceTest, NearerPixelsWinAndClipSpaceDepthRunsFromZeroToOne) {
