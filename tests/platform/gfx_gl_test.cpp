@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,7 @@ protected:
         PresentParams p;
         p.backBufferWidth = Width;
         p.backBufferHeight = Height;
+        p.backBufferFormat = Format::A8R8G8B8; // so that readback shows alpha too
         ASSERT_TRUE(device.CreateDevice(window, p)) << device.LastError();
         ASSERT_TRUE(device.MakeCurrent()) << device.LastError();
         // The plain state 2D overlays draw with.
@@ -470,6 +472,171 @@ TEST_F(GlDeviceTest, BuffersDrawIndexedWithABaseVertex) {
     EXPECT_EQ(At(p, 25, 25), 0xFF00FF00u);
     EXPECT_EQ(At(p, 5, 5), 0xFF000000u);
     vb.reset(); // default-pool resources go before the device
+}
+
+TEST_F(GlDeviceTest, TextureOperationsCombineTheirArgumentsAsSpecified) {
+    const uint32_t T = 0x99CC6633u, D = 0x668040BFu, F = 0x331AE64Du; // texture, diffuse, texture factor
+    std::unique_ptr<Texture> tex;
+    ASSERT_TRUE(device.CreateTexture(1, 1, 1, 0, Format::A8R8G8B8, Pool::Managed, tex));
+    LockedRect r;
+    ASSERT_TRUE(tex->LockRect(0, r, 0));
+    std::memcpy(r.bits, &T, 4);
+    ASSERT_TRUE(tex->UnlockRect(0));
+    ASSERT_TRUE(device.SetTexture(0, tex.get()));
+    device.SetRenderState(RenderState::TextureFactor, F);
+    auto ch = [](uint32_t c, int i) { return static_cast<float>((c >> (16 - 8 * i)) & 0xFF) / 255.0f; };
+    auto alpha = [](uint32_t c) { return static_cast<float>(c >> 24) / 255.0f; };
+    struct Case {
+        TextureOp op;
+        uint32_t arg1;
+        float (*f)(float t, float d, float f, float ta, float da, float fa);
+    };
+    const Case cases[] = {
+        {TextureOp::SelectArg1, texarg::Texture, [](float t, float, float, float, float, float) { return t; }},
+        {TextureOp::SelectArg2, texarg::Texture, [](float, float d, float, float, float, float) { return d; }},
+        {TextureOp::Modulate, texarg::Texture, [](float t, float d, float, float, float, float) { return t * d; }},
+        {TextureOp::Modulate2x, texarg::Texture,
+         [](float t, float d, float, float, float, float) { return 2 * t * d; }},
+        {TextureOp::Add, texarg::Texture, [](float t, float d, float, float, float, float) { return t + d; }},
+        {TextureOp::AddSigned, texarg::Texture,
+         [](float t, float d, float, float, float, float) { return t + d - 0.5f; }},
+        {TextureOp::Subtract, texarg::Texture, [](float t, float d, float, float, float, float) { return t - d; }},
+        {TextureOp::AddSmooth, texarg::Texture,
+         [](float t, float d, float, float, float, float) { return t + d * (1 - t); }},
+        {TextureOp::BlendDiffuseAlpha, texarg::Texture,
+         [](float t, float d, float, float, float da, float) { return t * da + d * (1 - da); }},
+        {TextureOp::BlendTextureAlpha, texarg::Texture,
+         [](float t, float d, float, float ta, float, float) { return t * ta + d * (1 - ta); }},
+        {TextureOp::BlendFactorAlpha, texarg::Texture,
+         [](float t, float d, float, float, float, float fa) { return t * fa + d * (1 - fa); }},
+        {TextureOp::ModulateAlphaAddColor, texarg::Texture,
+         [](float t, float d, float, float ta, float, float) { return t + ta * d; }},
+        {TextureOp::ModulateInvAlphaAddColor, texarg::Texture,
+         [](float t, float d, float, float ta, float, float) { return (1 - ta) * d + t; }},
+        {TextureOp::MultiplyAdd, texarg::Texture,
+         [](float t, float d, float f, float, float, float) { return f + t * d; }},
+        {TextureOp::Lerp, texarg::Texture,
+         [](float t, float d, float f, float, float, float) { return f * t + (1 - f) * d; }},
+        {TextureOp::Modulate, texarg::Texture | texarg::Complement,
+         [](float t, float d, float, float, float, float) { return (1 - t) * d; }},
+        {TextureOp::Modulate, texarg::Texture | texarg::AlphaReplicate,
+         [](float, float d, float, float ta, float, float) { return ta * d; }},
+    };
+    for (const Case& c : cases) {
+        device.SetStageState(0, StageState::ColorOp, c.op);
+        device.SetStageState(0, StageState::ColorArg0, texarg::TFactor);
+        device.SetStageState(0, StageState::ColorArg1, c.arg1);
+        device.SetStageState(0, StageState::ColorArg2, texarg::Diffuse);
+        ASSERT_TRUE(device.Clear(clear::Target, 0xFF000000u, 1.0f, 0));
+        ASSERT_TRUE(device.BeginScene());
+        Quad(0, 0, 4, 4, D);
+        ASSERT_TRUE(device.EndScene());
+        uint32_t got = At(Read(), 1, 1);
+        for (int i = 0; i < 3; ++i) {
+            float e = std::clamp(c.f(ch(T, i), ch(D, i), ch(F, i), alpha(T), alpha(D), alpha(F)), 0.0f, 1.0f);
+            EXPECT_NEAR(static_cast<int>((got >> (16 - 8 * i)) & 0xFF), static_cast<int>(std::lround(e * 255)), 1)
+                << "op " << static_cast<int>(c.op) << " arg " << c.arg1 << " channel " << i;
+        }
+    }
+    // The dot product of the signed colours goes to every channel, alpha included.
+    device.SetStageState(0, StageState::ColorOp, TextureOp::DotProduct3);
+    device.SetStageState(0, StageState::ColorArg1, texarg::Texture);
+    ASSERT_TRUE(device.Clear(clear::Target, 0xFF000000u, 1.0f, 0));
+    ASSERT_TRUE(device.BeginScene());
+    Quad(0, 0, 4, 4, D);
+    ASSERT_TRUE(device.EndScene());
+    float dot = 0;
+    for (int i = 0; i < 3; ++i) {
+        dot += (ch(T, i) * 2 - 1) * (ch(D, i) * 2 - 1);
+    }
+    int e = static_cast<int>(std::lround(std::clamp(dot, 0.0f, 1.0f) * 255));
+    uint32_t got = At(Read(), 1, 1);
+    EXPECT_NEAR(static_cast<int>(got & 0xFF), e, 1);
+    EXPECT_NEAR(static_cast<int>(got >> 24), e, 1);
+}
+
+TEST_F(GlDeviceTest, StencilMarksLimitLaterDrawing) {
+    ASSERT_TRUE(device.Clear(clear::Target | clear::Stencil, 0xFF000000u, 1.0f, 0));
+    device.SetRenderState(RenderState::StencilEnable, true);
+    device.SetRenderState(RenderState::StencilFunc, Cmp::Always);
+    device.SetRenderState(RenderState::StencilRef, 1u);
+    device.SetRenderState(RenderState::StencilPass, StencilOp::Replace);
+    ASSERT_TRUE(device.BeginScene());
+    Quad(8, 8, 8, 8, 0xFF0000FFu);
+    device.SetRenderState(RenderState::StencilFunc, Cmp::Equal);
+    device.SetRenderState(RenderState::StencilPass, StencilOp::Keep);
+    Quad(0, 0, Width, Height, 0xFFFFFFFFu);
+    ASSERT_TRUE(device.EndScene());
+    std::vector<uint8_t> p = Read();
+    EXPECT_EQ(At(p, 10, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(At(p, 30, 30), 0xFF000000u);
+}
+
+TEST_F(GlDeviceTest, WorldSpaceClipPlaneCutsFixedFunctionDrawing) {
+    ASSERT_TRUE(device.SetTransform(TransformType::Projection, Perspective()));
+    const float keepRight[4] = {1, 0, 0, 0};
+    ASSERT_TRUE(device.SetClipPlane(0, keepRight));
+    device.SetRenderState(RenderState::ClipPlaneEnable, 1u);
+    struct V {
+        float x, y, z;
+        uint32_t c;
+    };
+    V v[3] = {{-20, -20, 5, 0xFFFFFFFFu}, {0, 20, 5, 0xFFFFFFFFu}, {20, -20, 5, 0xFFFFFFFFu}};
+    ASSERT_TRUE(device.SetVertexShader(fvf::Xyz | fvf::Diffuse));
+    ASSERT_TRUE(device.Clear(clear::Target, 0xFF000000u, 1.0f, 0));
+    ASSERT_TRUE(device.BeginScene());
+    ASSERT_TRUE(device.DrawPrimitiveUP(PrimitiveType::TriangleList, 1, v, sizeof(V)));
+    ASSERT_TRUE(device.EndScene());
+    std::vector<uint8_t> p = Read();
+    EXPECT_EQ(At(p, 36, 30), 0xFFFFFFFFu);
+    EXPECT_EQ(At(p, 28, 30), 0xFF000000u);
+}
+
+TEST_F(GlDeviceTest, PointSpritesSpreadTheTextureTopLeftFirst) {
+    std::unique_ptr<Texture> tex;
+    ASSERT_TRUE(device.CreateTexture(2, 2, 1, 0, Format::A8R8G8B8, Pool::Managed, tex));
+    LockedRect r;
+    ASSERT_TRUE(tex->LockRect(0, r, 0));
+    const uint32_t texels[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+    for (int y = 0; y < 2; ++y) {
+        std::memcpy(static_cast<uint8_t*>(r.bits) + y * r.pitch, texels + y * 2, 8);
+    }
+    ASSERT_TRUE(tex->UnlockRect(0));
+    ASSERT_TRUE(device.SetTexture(0, tex.get()));
+    device.SetRenderState(RenderState::PointSpriteEnable, true);
+    device.SetRenderStateF(RenderState::PointSize, 8.0f);
+    ScreenVertex point = {20, 20, 0, 1, 0xFFFFFFFFu, 0, 0};
+    ASSERT_TRUE(device.SetVertexShader(ScreenFvf));
+    ASSERT_TRUE(device.Clear(clear::Target, 0xFF000000u, 1.0f, 0));
+    ASSERT_TRUE(device.BeginScene());
+    ASSERT_TRUE(device.DrawPrimitiveUP(PrimitiveType::PointList, 1, &point, sizeof point));
+    ASSERT_TRUE(device.EndScene());
+    std::vector<uint8_t> p = Read();
+    EXPECT_EQ(At(p, 17, 17), 0xFFFF0000u);
+    EXPECT_EQ(At(p, 22, 17), 0xFF00FF00u);
+    EXPECT_EQ(At(p, 17, 22), 0xFF0000FFu);
+    EXPECT_EQ(At(p, 22, 22), 0xFFFFFFFFu);
+}
+
+TEST_F(GlDeviceTest, MultisampledBackBufferResolvesForReadback) {
+    device.DoneCurrent();
+    device.ReleaseDevice();
+    PresentParams p;
+    p.backBufferWidth = Width;
+    p.backBufferHeight = Height;
+    p.multiSample = 4;
+    ASSERT_TRUE(device.CreateDevice(window, p)) << device.LastError();
+    ASSERT_TRUE(device.MakeCurrent()) << device.LastError();
+    device.SetRenderState(RenderState::Lighting, false);
+    device.SetRenderState(RenderState::CullMode, CullMode::None);
+    ASSERT_TRUE(device.Clear(clear::Target | clear::ZBuffer, 0xFF000000u, 1.0f, 0));
+    ASSERT_TRUE(device.BeginScene());
+    Quad(4, 4, 8, 8, 0xFF00FF00u);
+    ASSERT_TRUE(device.EndScene());
+    std::vector<uint8_t> px = Read();
+    EXPECT_EQ(At(px, 6, 6), 0xFF00FF00u);
+    EXPECT_EQ(At(px, 20, 20), 0xFF000000u);
+    EXPECT_TRUE(device.Present());
 }
 
 TEST_F(GlDeviceTest, ResetFromTheWindowThreadTakesEffectOnTheDrawingThread) {
