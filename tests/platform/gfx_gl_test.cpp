@@ -555,6 +555,35 @@ TEST_F(GlDeviceTest, TextureOperationsCombineTheirArgumentsAsSpecified) {
     EXPECT_NEAR(static_cast<int>(got >> 24), e, 1);
 }
 
+TEST_F(GlDeviceTest, TextureWrappingTakesTheShorterWayRound) {
+    std::unique_ptr<Texture> tex;
+    ASSERT_TRUE(device.CreateTexture(4, 1, 1, 0, Format::A8R8G8B8, Pool::Managed, tex));
+    LockedRect r;
+    ASSERT_TRUE(tex->LockRect(0, r, 0));
+    const uint32_t texels[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+    std::memcpy(r.bits, texels, sizeof texels);
+    ASSERT_TRUE(tex->UnlockRect(0));
+    ASSERT_TRUE(device.SetTexture(0, tex.get()));
+    // u runs from 0.8 on the left to 0.2 on the right: wrapped, that is 0.8 up to 1.2.
+    const float x0 = -0.5f, x1 = 15.5f, y0 = -0.5f, y1 = 7.5f;
+    ScreenVertex v[4] = {{x0, y1, 0, 1, 0xFFFFFFFFu, 0.8f, 0.5f},
+                         {x0, y0, 0, 1, 0xFFFFFFFFu, 0.8f, 0.5f},
+                         {x1, y1, 0, 1, 0xFFFFFFFFu, 0.2f, 0.5f},
+                         {x1, y0, 0, 1, 0xFFFFFFFFu, 0.2f, 0.5f}};
+    ASSERT_TRUE(device.SetVertexShader(ScreenFvf));
+    for (uint32_t wrapU : {0u, 1u}) {
+        device.SetRenderState(RenderState::Wrap0, wrapU);
+        ASSERT_TRUE(device.Clear(clear::Target, 0xFF000000u, 1.0f, 0));
+        ASSERT_TRUE(device.BeginScene());
+        ASSERT_TRUE(device.DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(ScreenVertex)))
+            << device.LastError();
+        ASSERT_TRUE(device.EndScene());
+        std::vector<uint8_t> p = Read();
+        EXPECT_EQ(At(p, 2, 4), wrapU ? 0xFFFFFFFFu : 0xFF0000FFu);
+        EXPECT_EQ(At(p, 13, 4), wrapU ? 0xFFFF0000u : 0xFF00FF00u);
+    }
+}
+
 TEST_F(GlDeviceTest, StencilMarksLimitLaterDrawing) {
     ASSERT_TRUE(device.Clear(clear::Target | clear::Stencil, 0xFF000000u, 1.0f, 0));
     device.SetRenderState(RenderState::StencilEnable, true);

@@ -270,6 +270,7 @@ enum U {
     uPointSprite,
     uPsConst,
     uFogUseZ,
+    uWrap,
     UCount
 };
 
@@ -282,7 +283,7 @@ const char* const UniformNames[UCount] = {
     "uRangeFog",     "uFogParams",     "uTexIndex",       "uTexGen",        "uTexCount",     "uTexMatrix",
     "uTexDim",       "uPointScale",    "uPointScaleABC",  "c",              "uFogMode",      "uFogColor",
     "uAlphaFunc",    "uAlphaRef",      "uTFactor",        "uSpecularAdd",   "uTexDivide",    "uPointSprite",
-    "uPsConst",      "uFogUseZ",
+    "uPsConst",      "uFogUseZ",       "uWrap",
 };
 static_assert(UCount <= 64);
 
@@ -309,6 +310,8 @@ struct GlDevice::Uniforms {
     int alphaFunc, alphaRef;
     float tfactor[4];
     int specularAdd, texDivide[4], pointSprite;
+    int wrap[4];
+    bool wrapAny;
 };
 
 // ---- resources ---------------------------------------------------------------------------------------------------
@@ -641,8 +644,12 @@ void GlDevice::DeleteGlObjects() {
         gl_.DeleteShader(s);
     }
     fixedFs_.clear();
+    if (wrapGs_) {
+        gl_.DeleteShader(wrapGs_);
+        wrapGs_ = 0;
+    }
     currentProgram_ = nullptr;
-    currentVs_ = currentFs_ = 0;
+    currentVs_ = currentGs_ = currentFs_ = 0;
     if (vao_) {
         gl_.DeleteVertexArrays(1, &vao_);
         gl_.DeleteBuffers(1, &streamVbo_);
@@ -1027,7 +1034,7 @@ bool GlDevice::BackendCreateVertexShader(uint32_t handle, const VertexShaderInfo
 
 void GlDevice::DropProgramsUsing(unsigned shader) {
     for (auto it = programs_.begin(); it != programs_.end();) {
-        if (it->first.first == shader || it->first.second == shader) {
+        if (it->first[0] == shader || it->first[1] == shader || it->first[2] == shader) {
             if (currentProgram_ == &it->second) {
                 currentProgram_ = nullptr;
             }
@@ -1037,8 +1044,8 @@ void GlDevice::DropProgramsUsing(unsigned shader) {
             ++it;
         }
     }
-    if (currentVs_ == shader || currentFs_ == shader) {
-        currentVs_ = currentFs_ = 0;
+    if (currentVs_ == shader || currentGs_ == shader || currentFs_ == shader) {
+        currentVs_ = currentGs_ = currentFs_ = 0;
         currentProgram_ = nullptr;
     }
     gl_.DeleteShader(shader);
@@ -1073,7 +1080,7 @@ void GlDevice::BackendDeletePixelShader(uint32_t handle) {
     }
 }
 
-GlDevice::Program* GlDevice::CurrentProgram() {
+GlDevice::Program* GlDevice::CurrentProgram(bool wrap) {
     const VertexShaderInfo* vsInfo = CurrentVertexShaderInfo();
     unsigned vs = vsInfo && vsInfo->programmable ? ProgramVertexShader(GetVertexShader())
                                                  : FixedVertexShader(FixedVertexKey(*CurrentLayout()));
@@ -1101,18 +1108,32 @@ GlDevice::Program* GlDevice::CurrentProgram() {
         fragmentKeyDirty_ = false;
     }
     unsigned fs = GetPixelShader() ? ProgramFragmentShader(GetPixelShader()) : FixedFragmentShader(fragmentKey_);
-    if (!vs || !fs) {
+    unsigned gs = 0;
+    if (wrap) {
+        if (!wrapGs_) {
+            std::string log;
+            wrapGs_ = CompileShader(GL_GEOMETRY_SHADER, WrapGeometrySource(), log);
+            if (!wrapGs_) {
+                Fail("texture wrapping program does not compile: " + log);
+            }
+        }
+        gs = wrapGs_;
+    }
+    if (!vs || !fs || (wrap && !gs)) {
         return nullptr;
     }
-    if (currentProgram_ && currentVs_ == vs && currentFs_ == fs) {
+    if (currentProgram_ && currentVs_ == vs && currentGs_ == gs && currentFs_ == fs) {
         return currentProgram_;
     }
-    auto key = std::make_pair(vs, fs);
+    std::array<unsigned, 3> key = {vs, gs, fs};
     auto it = programs_.find(key);
     if (it == programs_.end()) {
         Program p;
         p.name = gl_.CreateProgram();
         gl_.AttachShader(p.name, vs);
+        if (gs) {
+            gl_.AttachShader(p.name, gs);
+        }
         gl_.AttachShader(p.name, fs);
         gl_.LinkProgram(p.name);
         int ok = 0;
@@ -1125,6 +1146,9 @@ GlDevice::Program* GlDevice::CurrentProgram() {
             return nullptr;
         }
         gl_.DetachShader(p.name, vs);
+        if (gs) {
+            gl_.DetachShader(p.name, gs);
+        }
         gl_.DetachShader(p.name, fs);
         for (int u = 0; u < UCount; ++u) {
             p.loc[u] = gl_.GetUniformLocation(p.name, UniformNames[u]);
@@ -1143,6 +1167,7 @@ GlDevice::Program* GlDevice::CurrentProgram() {
     gl_.UseProgram(it->second.name);
     currentProgram_ = &it->second;
     currentVs_ = vs;
+    currentGs_ = gs;
     currentFs_ = fs;
     return currentProgram_;
 }
@@ -1407,10 +1432,19 @@ void GlDevice::ComputeUniforms() {
         u.texMatrix[i] = transforms_[static_cast<size_t>(TransformType::Texture0) + i];
         u.texDivide[i] = (flags & ttf::Projected) && count >= 2 && count <= 4 && !rhw ? static_cast<int>(count) - 1
                                                                                         : -1;
-        (void)programmable;
     }
     for (int set = 0; set < 8; ++set) {
         u.texDim[set] = layout ? layout->TexCoordDimension(set) : 0;
+    }
+    // Wrapping belongs to a coordinate set; a vertex program's output n counts as set n.
+    u.wrapAny = false;
+    for (uint32_t i = 0; i < MaxStages; ++i) {
+        uint32_t set = programmable ? i : static_cast<uint32_t>(u.texIndex[i]);
+        uint32_t flags = set < 4 && (programmable || u.texGen[i] == 0)
+                             ? rs(static_cast<RenderState>(static_cast<uint32_t>(RenderState::Wrap0) + set)) & 0xF
+                             : 0;
+        u.wrap[i] = static_cast<int>(flags);
+        u.wrapAny = u.wrapAny || flags != 0;
     }
     u.pointScale = rs(RenderState::PointScaleEnable) ? 1 : 0;
     u.pointScaleAbc[0] = rf(RenderState::PointScaleA);
@@ -1525,6 +1559,7 @@ void GlDevice::UploadUniforms(Program& p) {
     i1(uSpecularAdd, u.specularAdd);
     iv(uTexDivide, 4, u.texDivide);
     i1(uPointSprite, u.pointSprite);
+    iv(uWrap, 4, u.wrap);
     f4(uPsConst, PixelConstantCount, PixelConstants());
     p.serial = serial_;
 }
@@ -1622,7 +1657,9 @@ bool GlDevice::BackendDraw(const DrawCall& call) {
         ++serial_;
     }
     dirty_ = 0;
-    Program* p = CurrentProgram();
+    bool triangles = call.type == PrimitiveType::TriangleList || call.type == PrimitiveType::TriangleStrip ||
+                     call.type == PrimitiveType::TriangleFan;
+    Program* p = CurrentProgram(triangles && uniforms_->wrapAny);
     if (!p) {
         return false;
     }

@@ -12,6 +12,7 @@
 //   - The fixed-function pipeline, texture stages, fog and alpha test are GLSL programs (glshaders.h), cached by
 //     what changes their code; everything else reaches them as uniforms.
 // Threads: see gfxdevice.h. Resources and draws need the context current on the calling thread (MakeCurrent).
+#include <array>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -87,7 +88,7 @@ private:
     void ApplyTextures();
     void ComputeUniforms();
     void UploadUniforms(Program& program);
-    Program* CurrentProgram();
+    Program* CurrentProgram(bool wrap);
     unsigned CompileShader(unsigned type, const std::string& source, std::string& log);
     unsigned FixedVertexShader(uint32_t key);
     unsigned ProgramVertexShader(uint32_t handle);
@@ -119,9 +120,10 @@ private:
     std::map<uint32_t, unsigned> programVs_;
     std::map<std::string, unsigned> fixedFs_;
     std::map<uint32_t, unsigned> programFs_;
-    std::map<std::pair<unsigned, unsigned>, Program> programs_;
+    std::map<std::array<unsigned, 3>, Program> programs_; // vertex, geometry (0: none), fragment
     Program* currentProgram_ = nullptr;
-    unsigned currentVs_ = 0, currentFs_ = 0;
+    unsigned currentVs_ = 0, currentGs_ = 0, currentFs_ = 0;
+    unsigned wrapGs_ = 0;
     FixedFragmentKey fragmentKey_;
     bool fragmentKeyDirty_ = true;
 

@@ -10,11 +10,13 @@ namespace {
 // offset (pixel centres on integer coordinates), rows stored top first (y negated), and depth 0..1 when the
 // context cannot be told to clip z at 0 (uScreen.z).
 const char* const VertexCommon = R"(#version 330 core
-out vec4 vD0;
-out vec4 vD1;
-out vec4 vT[4];
-out float vFog;
-out float vEyeDepth;
+out VertexData {
+    vec4 vD0;
+    vec4 vD1;
+    vec4 vT[4];
+    float vFog;
+    float vEyeDepth;
+};
 out float gl_ClipDistance[6];
 uniform vec4 uScreen;        // 1/width, 1/height of the viewport, z fix-up on/off, unused
 uniform vec4 uViewportRect;  // x, y, width, height
@@ -33,11 +35,13 @@ void FinishVertex(vec4 clip) {
 )";
 
 const char* const FragmentCommon = R"(#version 330 core
-in vec4 vD0;
-in vec4 vD1;
-in vec4 vT[4];
-in float vFog;
-in float vEyeDepth;
+in VertexData {
+    vec4 vD0;
+    vec4 vD1;
+    vec4 vT[4];
+    float vFog;
+    float vEyeDepth;
+};
 layout(location = 0) out vec4 oColor;
 uniform int uFogMode;        // 0 off, 1 vertex factor, 2 exp, 3 exp2, 4 linear (per pixel from the eye depth)
 uniform bool uFogUseZ;       // per-pixel fog from the 0..1 depth: the projection has no w (orthographic)
@@ -316,7 +320,64 @@ std::string Op(uint8_t op, const std::string& a0, const std::string& a1, const s
     }
 }
 
+// Texture wrapping: coordinates flagged in uWrap (bit 0 x, 1 y, 2 z, 3 w, per coordinate output) are moved by whole
+// units so that each triangle interpolates across the shorter way round, as from 0.9 over 1.0 to 0.1.
+const char* const WrapGeometry = R"(#version 330 core
+layout(triangles) in;
+layout(triangle_strip, max_vertices = 3) out;
+in VertexData {
+    vec4 vD0;
+    vec4 vD1;
+    vec4 vT[4];
+    float vFog;
+    float vEyeDepth;
+} gin[];
+out VertexData {
+    vec4 vD0;
+    vec4 vD1;
+    vec4 vT[4];
+    float vFog;
+    float vEyeDepth;
+};
+in gl_PerVertex {
+    vec4 gl_Position;
+    float gl_PointSize;
+    float gl_ClipDistance[6];
+} gl_in[];
+out gl_PerVertex {
+    vec4 gl_Position;
+    float gl_PointSize;
+    float gl_ClipDistance[6];
+};
+uniform int uWrap[4];
+void main() {
+    vec4 t[12]; // vertex i, coordinate k at 4 * i + k
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 4; ++k) t[4 * i + k] = gin[i].vT[k];
+    for (int k = 0; k < 4; ++k) {
+        for (int c = 0; c < 4; ++c) {
+            if ((uWrap[k] & (1 << c)) == 0) continue;
+            float r = t[k][c];
+            for (int i = 1; i < 3; ++i) t[4 * i + k][c] -= round(t[4 * i + k][c] - r);
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        gl_Position = gl_in[i].gl_Position;
+        for (int p = 0; p < 6; ++p) gl_ClipDistance[p] = gl_in[i].gl_ClipDistance[p];
+        vD0 = gin[i].vD0;
+        vD1 = gin[i].vD1;
+        for (int k = 0; k < 4; ++k) vT[k] = t[4 * i + k];
+        vFog = gin[i].vFog;
+        vEyeDepth = gin[i].vEyeDepth;
+        EmitVertex();
+    }
+    EndPrimitive();
+}
+)";
+
 } // namespace
+
+std::string WrapGeometrySource() { return WrapGeometry; }
 
 uint32_t FixedVertexKey(const VertexLayout& layout) {
     uint32_t key = 0;

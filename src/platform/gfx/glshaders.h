@@ -9,6 +9,7 @@
 //   - fixed-function fragment side: the texture-stage cascade generated from the stages' operations, arguments and
 //     bound texture kinds, then specular, fog and alpha test driven by uniforms;
 //   - pixel program side: the engine's GLSL pixel program inside a wrapper that adds fog and the alpha test.
+//   - while texture wrapping is on, a geometry stage between them moves wrapped coordinates per triangle.
 // Both vertex sides end in the same conversion from the engine's conventions to GL's (half-pixel offset, render
 // targets stored top row first, depth range 0..1), described in gldevice.cpp.
 #include <cstdint>
@@ -35,6 +36,8 @@ struct FixedFragmentKey {
     std::string Encode() const;
 };
 std::string FixedFragmentSource(const FixedFragmentKey& key);
+// The geometry stage inserted for triangles while texture wrapping (RenderState::Wrap0..3) is on.
+std::string WrapGeometrySource();
 std::string ProgramFragmentSource(const std::string& body);
 
 } // namespace platform::gfx
