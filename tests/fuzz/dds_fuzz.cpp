@@ -44,10 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     static const uint32_t fourCCs[] = {0x31545844, 0x33545844, 0x35545844, 0};
-    static const uint32_t masks[][5] = {{32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u}, {24, 0xFF0000, 0xFF00, 0xFF, 0},
-                                        {16, 0xF800, 0x7E0, 0x1F, 0},             {16, 0x7C00, 0x3E0, 0x1F, 0x8000},
-                                        {16, 0xF00, 0xF0, 0xF, 0xF000},           {8, 0xFF, 0, 0, 0},
-                                        {32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000u}};
+    static const uint32_t masks[][5] = {
+        {32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u}, {24, 0xFF0000, 0xFF00, 0xFF, 0}, {16, 0xF800, 0x7E0, 0x1F, 0},
+        {16, 0x7C00, 0x3E0, 0x1F, 0x8000},         {16, 0xF00, 0xF0, 0xF, 0xF000},  {8, 0xFF, 0, 0, 0},
+        {32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000u}};
     std::vector<uint8_t> file(128, 0);
     std::memcpy(file.data(), "DDS ", 4);
     Put32(file, 4, 124);

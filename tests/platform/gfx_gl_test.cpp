@@ -136,8 +136,8 @@ TEST_F(GlDeviceTest, ScreenQuadCoversExactlyItsPixels) {
         uint32_t x, y;
         bool inside;
     };
-    const Probe probes[] = {{10, 5, true},   {29, 14, true},  {9, 5, false},   {30, 5, false},
-                            {10, 4, false},  {10, 15, false}, {29, 15, false}, {20, 10, true}};
+    const Probe probes[] = {{10, 5, true},  {29, 14, true},  {9, 5, false},   {30, 5, false},
+                            {10, 4, false}, {10, 15, false}, {29, 15, false}, {20, 10, true}};
     for (const Probe& pr : probes) {
         EXPECT_EQ(At(p, pr.x, pr.y), pr.inside ? 0xFFFFFFFFu : 0xFF000000u) << pr.x << "," << pr.y;
     }
@@ -227,9 +227,8 @@ TEST_F(GlDeviceTest, NearerPixelsWinAndClipSpaceDepthRunsFromZeroToOne) {
 
 TEST_F(GlDeviceTest, CullingJudgesWindingAsSeenOnTheScreen) {
     // Clockwise on the screen (y down): top-left, top-right, bottom-left.
-    ScreenVertex cw[3] = {{10, 10, 0, 1, 0xFFFFFFFFu, 0, 0},
-                          {40, 10, 0, 1, 0xFFFFFFFFu, 0, 0},
-                          {10, 40, 0, 1, 0xFFFFFFFFu, 0, 0}};
+    ScreenVertex cw[3] = {
+        {10, 10, 0, 1, 0xFFFFFFFFu, 0, 0}, {40, 10, 0, 1, 0xFFFFFFFFu, 0, 0}, {10, 40, 0, 1, 0xFFFFFFFFu, 0, 0}};
     struct Case {
         CullMode mode;
         bool visible;
@@ -253,16 +252,18 @@ TEST_F(GlDeviceTest, AlphaTestComparesEightBitAlphaWithTheReference) {
         uint32_t alpha;
         bool drawn;
     };
-    const Case cases[] = {{Cmp::Greater, 0x80, false}, {Cmp::Greater, 0x81, true}, {Cmp::GreaterEqual, 0x80, true},
-                          {Cmp::Less, 0x7F, true},     {Cmp::Equal, 0x81, false}};
+    const Case cases[] = {{Cmp::Greater, 0x80, false},
+                          {Cmp::Greater, 0x81, true},
+                          {Cmp::GreaterEqual, 0x80, true},
+                          {Cmp::Less, 0x7F, true},
+                          {Cmp::Equal, 0x81, false}};
     for (const Case& c : cases) {
         device.SetRenderState(RenderState::AlphaFunc, c.func);
         ASSERT_TRUE(device.Clear(clear::Target, 0xFF000000u, 1.0f, 0));
         ASSERT_TRUE(device.BeginScene());
         Quad(0, 0, 8, 8, (c.alpha << 24) | 0x00FFFFFFu);
         ASSERT_TRUE(device.EndScene());
-        EXPECT_EQ(At(Read(), 4, 4) & 0xFFFFFF, c.drawn ? 0xFFFFFFu : 0u)
-            << static_cast<int>(c.func) << " " << c.alpha;
+        EXPECT_EQ(At(Read(), 4, 4) & 0xFFFFFF, c.drawn ? 0xFFFFFFu : 0u) << static_cast<int>(c.func) << " " << c.alpha;
     }
 }
 

@@ -63,9 +63,12 @@ TEST(DdsReader, ReadsCompressedChainsAndUncompressedLayouts) {
         uint32_t bytes;
         Format format;
     };
-    const Case cases[] = {{DdsLayout::Argb8888, 4, Format::A8R8G8B8}, {DdsLayout::Xrgb8888, 4, Format::X8R8G8B8},
-                          {DdsLayout::Rgb888, 3, Format::X8R8G8B8},   {DdsLayout::Rgb565, 2, Format::R5G6B5},
-                          {DdsLayout::Argb1555, 2, Format::A1R5G5B5}, {DdsLayout::Argb4444, 2, Format::A4R4G4B4},
+    const Case cases[] = {{DdsLayout::Argb8888, 4, Format::A8R8G8B8},
+                          {DdsLayout::Xrgb8888, 4, Format::X8R8G8B8},
+                          {DdsLayout::Rgb888, 3, Format::X8R8G8B8},
+                          {DdsLayout::Rgb565, 2, Format::R5G6B5},
+                          {DdsLayout::Argb1555, 2, Format::A1R5G5B5},
+                          {DdsLayout::Argb4444, 2, Format::A4R4G4B4},
                           {DdsLayout::L8, 1, Format::L8}};
     for (const Case& c : cases) {
         DdsSpec spec;
@@ -119,13 +122,13 @@ TEST(DdsReader, RefusesEveryTruncationAndImpossibleHeaders) {
         return f;
     };
     const std::pair<size_t, uint32_t> bad[] = {
-        {0, 0x20534444 + 1},   // magic
-        {4, 100},              // header size
-        {12, 0},               // height 0
-        {16, 1u << 20},        // width far beyond the data
-        {28, 5},               // five levels of an 8x8 image
-        {84, 0x31545845},      // unknown compression
-        {112, 0x200 | 0x400},  // cube map with one face
+        {0, 0x20534444 + 1},  // magic
+        {4, 100},             // header size
+        {12, 0},              // height 0
+        {16, 1u << 20},       // width far beyond the data
+        {28, 5},              // five levels of an 8x8 image
+        {84, 0x31545845},     // unknown compression
+        {112, 0x200 | 0x400}, // cube map with one face
     };
     for (auto [offset, value] : bad) {
         auto f = patch(offset, value);

@@ -269,8 +269,8 @@ TEST_F(NullDevice, MultiplyTransformAppliesTheNewMatrixFirst) {
 
 TEST_F(NullDevice, VertexShaderHandlesAreOddAndDeclarationsAreChecked) {
     uint32_t handle;
-    ASSERT_TRUE(device.CreateVertexShader({{0, 0, DeclType::Float3, reg::Position}, {0, 12, DeclType::Float3, reg::Normal}},
-                                          nullptr, handle));
+    ASSERT_TRUE(device.CreateVertexShader(
+        {{0, 0, DeclType::Float3, reg::Position}, {0, 12, DeclType::Float3, reg::Normal}}, nullptr, handle));
     EXPECT_EQ(handle & 1, 1u);
     ASSERT_TRUE(device.SetVertexShader(handle));
     EXPECT_EQ(device.GetVertexShader(), handle);

@@ -12,12 +12,12 @@ TEST(VertexFormat, SizesOfTheFormatsTheEngineDrawsWith) {
         uint32_t size;
     };
     const Case cases[] = {
-        {fvf::Xyz, 12},                                      // plain position
-        {fvf::Xyz | fvf::Diffuse, 16},                        // 0x42
-        {fvf::Xyz | fvf::Diffuse | fvf::Tex1, 24},            // 0x142
-        {fvf::XyzRhw | fvf::Diffuse | fvf::Tex1, 28},         // 0x144, the 2D quad
-        {fvf::XyzRhw | fvf::Tex4, 48},                        // 0x404, the blur quad
-        {fvf::Xyz | fvf::Normal, 24},                         // mesh formats
+        {fvf::Xyz, 12},                               // plain position
+        {fvf::Xyz | fvf::Diffuse, 16},                // 0x42
+        {fvf::Xyz | fvf::Diffuse | fvf::Tex1, 24},    // 0x142
+        {fvf::XyzRhw | fvf::Diffuse | fvf::Tex1, 28}, // 0x144, the 2D quad
+        {fvf::XyzRhw | fvf::Tex4, 48},                // 0x404, the blur quad
+        {fvf::Xyz | fvf::Normal, 24},                 // mesh formats
         {fvf::Xyz | fvf::Normal | fvf::Diffuse, 28},
         {fvf::Xyz | fvf::Normal | fvf::Tex1, 32},
         {fvf::Xyz | fvf::Normal | fvf::Diffuse | fvf::Tex1, 36},

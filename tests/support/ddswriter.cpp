@@ -16,9 +16,10 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 
 std::vector<uint8_t> WriteDds(const DdsSpec& spec) {
     std::vector<uint8_t> out = {'D', 'D', 'S', ' '};
-    bool compressed = spec.layout == DdsLayout::Dxt1 || spec.layout == DdsLayout::Dxt3 || spec.layout == DdsLayout::Dxt5;
+    bool compressed =
+        spec.layout == DdsLayout::Dxt1 || spec.layout == DdsLayout::Dxt3 || spec.layout == DdsLayout::Dxt5;
     uint32_t flags = 0x1 | 0x2 | 0x4 | 0x1000; // caps, height, width, pixel format
-    flags |= compressed ? 0x80000 : 0x8;        // linear size or pitch
+    flags |= compressed ? 0x80000 : 0x8;       // linear size or pitch
     if (spec.levels > 1) {
         flags |= 0x20000;
     }
@@ -94,8 +95,8 @@ std::vector<uint8_t> Dxt1Block(uint16_t c0, uint16_t c1, const uint8_t indices[1
     for (int i = 0; i < 16; ++i) {
         bits |= static_cast<uint32_t>(indices[i] & 3) << (2 * i);
     }
-    return {static_cast<uint8_t>(c0),   static_cast<uint8_t>(c0 >> 8),  static_cast<uint8_t>(c1),
-            static_cast<uint8_t>(c1 >> 8), static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
+    return {static_cast<uint8_t>(c0),         static_cast<uint8_t>(c0 >> 8),   static_cast<uint8_t>(c1),
+            static_cast<uint8_t>(c1 >> 8),    static_cast<uint8_t>(bits),      static_cast<uint8_t>(bits >> 8),
             static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
 }
 

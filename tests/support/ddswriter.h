@@ -11,8 +11,8 @@ enum class DdsLayout { Dxt1, Dxt3, Dxt5, Argb8888, Xrgb8888, Rgb888, Rgb565, Arg
 struct DdsSpec {
     uint32_t width = 4, height = 4;
     DdsLayout layout = DdsLayout::Dxt1;
-    uint32_t levels = 1;  // written as the mip-map count when above 1
-    bool cube = false;    // all six faces
+    uint32_t levels = 1; // written as the mip-map count when above 1
+    bool cube = false;   // all six faces
     // Surface bytes, face-major (face * levels + level), each exactly as the file stores it.
     std::vector<std::vector<uint8_t>> surfaces;
 };

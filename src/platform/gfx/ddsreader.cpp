@@ -32,7 +32,9 @@ constexpr uint32_t FourCC(char a, char b, char c, char d) {
 // How the file stores a pixel, before the conversions to this layer's formats.
 enum class Source { None, Same, Rgb24, Abgr32, Xbgr32 };
 
-bool Compressed(Format f) { return f == Format::Dxt1 || f == Format::Dxt3 || f == Format::Dxt5; }
+bool Compressed(Format f) {
+    return f == Format::Dxt1 || f == Format::Dxt3 || f == Format::Dxt5;
+}
 
 uint32_t BytesPerPixel(Format f) {
     switch (f) {
@@ -162,8 +164,8 @@ bool Header(const uint8_t* data, size_t size, DdsImage& out, Source& source, uin
     // All surfaces must be present; extra bytes after them are ignored.
     uint64_t need = 0;
     for (uint32_t level = 0; level < out.levels; ++level) {
-        need += LevelSize(out.format, std::max(1u, out.width >> level), std::max(1u, out.height >> level),
-                          filePixelBytes);
+        need +=
+            LevelSize(out.format, std::max(1u, out.width >> level), std::max(1u, out.height >> level), filePixelBytes);
     }
     need *= out.Faces();
     if (need > size - DdsHeaderSize) {

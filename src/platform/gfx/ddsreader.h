@@ -16,8 +16,8 @@ namespace platform::gfx {
 struct DdsImage {
     Format format = Format::Unknown;
     uint32_t width = 0, height = 0;
-    uint32_t levels = 0;        // levels stored for each face, at least 1
-    bool cube = false;          // six faces: +x, -x, +y, -y, +z, -z
+    uint32_t levels = 0;         // levels stored for each face, at least 1
+    bool cube = false;           // six faces: +x, -x, +y, -y, +z, -z
     uint32_t headerMipCount = 0; // the header's mip-map count as written
     // Level data, face-major: surfaces[face * levels + level]. Rows are packed: compressed levels hold whole 4x4
     // blocks, uncompressed ones width * bytes-per-pixel per row.

@@ -12,8 +12,12 @@ namespace {
 
 constexpr uint32_t MaxLightIndex = 4096;
 
-size_t Idx(RenderState s) { return static_cast<size_t>(s); }
-size_t Idx(StageState s) { return static_cast<size_t>(s); }
+size_t Idx(RenderState s) {
+    return static_cast<size_t>(s);
+}
+size_t Idx(StageState s) {
+    return static_cast<size_t>(s);
+}
 
 bool IsPrimitiveType(PrimitiveType type) {
     uint32_t t = static_cast<uint32_t>(type);
@@ -56,9 +60,13 @@ uint32_t PrimitiveElementCount(PrimitiveType type, uint32_t count) {
     return 0;
 }
 
-DeviceCore::DeviceCore() { ResetStates(); }
+DeviceCore::DeviceCore() {
+    ResetStates();
+}
 
-DeviceCore::~DeviceCore() { ShutdownCore(); }
+DeviceCore::~DeviceCore() {
+    ShutdownCore();
+}
 
 void DeviceCore::OrphanResources() {
     // Copy first: orphaning must not change the set while it is walked.
@@ -138,10 +146,9 @@ bool DeviceCore::CheckRenderTargetFormat(Format format) const {
 // ---- device life -------------------------------------------------------------------------------------------------
 
 bool DeviceCore::ValidatePresentParams(const PresentParams& p) const {
-    if (p.backBufferWidth == 0 || p.backBufferHeight == 0 || p.backBufferWidth > 16384 ||
-        p.backBufferHeight > 16384) {
-        return Fail("back-buffer size " + std::to_string(p.backBufferWidth) + "x" +
-                    std::to_string(p.backBufferHeight) + " is not possible");
+    if (p.backBufferWidth == 0 || p.backBufferHeight == 0 || p.backBufferWidth > 16384 || p.backBufferHeight > 16384) {
+        return Fail("back-buffer size " + std::to_string(p.backBufferWidth) + "x" + std::to_string(p.backBufferHeight) +
+                    " is not possible");
     }
     if (p.backBufferFormat != Format::A8R8G8B8 && p.backBufferFormat != Format::X8R8G8B8 &&
         p.backBufferFormat != Format::R5G6B5) {
@@ -501,7 +508,9 @@ bool DeviceCore::LightEnable(uint32_t index, bool enable) {
     return true;
 }
 
-bool DeviceCore::GetLightEnable(uint32_t index) const { return index < lightEnabled_.size() && lightEnabled_[index]; }
+bool DeviceCore::GetLightEnable(uint32_t index) const {
+    return index < lightEnabled_.size() && lightEnabled_[index];
+}
 
 // ---- states ------------------------------------------------------------------------------------------------------
 
@@ -576,7 +585,9 @@ bool DeviceCore::SetTexture(uint32_t stage, Texture* texture) {
     return true;
 }
 
-Texture* DeviceCore::GetTexture(uint32_t stage) const { return stage < MaxStages ? textures_[stage] : nullptr; }
+Texture* DeviceCore::GetTexture(uint32_t stage) const {
+    return stage < MaxStages ? textures_[stage] : nullptr;
+}
 
 // ---- shaders -----------------------------------------------------------------------------------------------------
 
@@ -843,8 +854,8 @@ bool DeviceCore::CheckStreams(const char* op, uint32_t firstVertex, uint32_t ver
         if (!s.buffer) {
             return Fail(std::string(op) + ": stream " + std::to_string(in.stream) + " has no buffer");
         }
-        uint64_t end = (static_cast<uint64_t>(firstVertex) + vertexCount - 1) * s.stride + in.offset +
-                       DeclTypeSize(in.type);
+        uint64_t end =
+            (static_cast<uint64_t>(firstVertex) + vertexCount - 1) * s.stride + in.offset + DeclTypeSize(in.type);
         if (vertexCount > 0 && end > s.buffer->Size()) {
             return Fail(std::string(op) + ": vertices " + std::to_string(firstVertex) + "+" +
                         std::to_string(vertexCount) + " read past the end of stream " + std::to_string(in.stream));
@@ -889,8 +900,8 @@ template <class T> void IndexRange(const void* data, uint32_t count, uint32_t& l
 
 } // namespace
 
-bool DeviceCore::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
-                                      uint32_t startIndex, uint32_t primitiveCount) {
+bool DeviceCore::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices, uint32_t startIndex,
+                                      uint32_t primitiveCount) {
     Record("DrawIndexedPrimitive", "type=%u min=%u vertices=%u start=%u count=%u", static_cast<uint32_t>(type),
            minIndex, numVertices, startIndex, primitiveCount);
     uint32_t elements;
@@ -1024,8 +1035,7 @@ bool DeviceCore::CreateTexture(uint32_t width, uint32_t height, uint32_t levels,
         return Fail(std::string("CreateTexture: ") + FormatName(format) + " is not a texture format");
     }
     if (width == 0 || height == 0 || width > caps_.maxTextureWidth || height > caps_.maxTextureHeight) {
-        return Fail("CreateTexture: size " + std::to_string(width) + "x" + std::to_string(height) +
-                    " is not possible");
+        return Fail("CreateTexture: size " + std::to_string(width) + "x" + std::to_string(height) + " is not possible");
     }
     uint32_t full = FullMipCount(width, height);
     if (levels == 0 || levels > full) {
@@ -1191,7 +1201,9 @@ bool DeviceCore::ReadSurface(Surface* surface, std::vector<uint8_t>& pixels, uin
 
 // ---- resource registry -------------------------------------------------------------------------------------------
 
-void DeviceCore::Register(ResourceBase* resource) { resources_.insert(resource); }
+void DeviceCore::Register(ResourceBase* resource) {
+    resources_.insert(resource);
+}
 
 void DeviceCore::Unregister(ResourceBase* resource) {
     if (resources_.erase(resource) == 0) {
@@ -1214,8 +1226,8 @@ void DeviceCore::Unregister(ResourceBase* resource) {
         indices_ = nullptr;
         dirty_ |= dirty::Streams;
     }
-    bool targetGone = renderTarget_ && renderTarget_->Owner() &&
-                      static_cast<ResourceBase*>(renderTarget_->Owner()) == resource;
+    bool targetGone =
+        renderTarget_ && renderTarget_->Owner() && static_cast<ResourceBase*>(renderTarget_->Owner()) == resource;
     bool depthGone = depthSurface_ && depthSurface_->GetKind() == SurfaceCore::Kind::DepthStencil &&
                      static_cast<ResourceBase*>(static_cast<DepthSurfaceCore*>(depthSurface_)) == resource;
     BackendResourceGone(resource);
@@ -1288,21 +1300,64 @@ const char* FormatName(Format format) {
 
 const char* RenderStateName(RenderState state) {
     static const char* const names[] = {
-        "ZEnable",          "FillMode",          "ZWriteEnable",          "AlphaTestEnable",
-        "SrcBlend",         "DestBlend",         "BlendOp",               "CullMode",
-        "ZFunc",            "AlphaRef",          "AlphaFunc",             "DitherEnable",
-        "AlphaBlendEnable", "FogEnable",         "SpecularEnable",        "FogColor",
-        "FogTableMode",     "FogVertexMode",     "FogStart",              "FogEnd",
-        "FogDensity",       "RangeFogEnable",    "ZBias",                 "StencilEnable",
-        "StencilFail",      "StencilZFail",      "StencilPass",           "StencilFunc",
-        "StencilRef",       "StencilMask",       "StencilWriteMask",      "TextureFactor",
-        "Wrap0",            "Wrap1",             "Wrap2",                 "Wrap3",
-        "Clipping",         "Lighting",          "Ambient",               "ColorVertex",
-        "LocalViewer",      "NormalizeNormals",  "DiffuseMaterialSource", "SpecularMaterialSource",
-        "AmbientMaterialSource", "EmissiveMaterialSource", "ClipPlaneEnable", "SoftwareVertexProcessing",
-        "PointSize",        "PointSizeMin",      "PointSizeMax",          "PointSpriteEnable",
-        "PointScaleEnable", "PointScaleA",       "PointScaleB",           "PointScaleC",
-        "MultisampleAntialias", "ColorWriteEnable",
+        "ZEnable",
+        "FillMode",
+        "ZWriteEnable",
+        "AlphaTestEnable",
+        "SrcBlend",
+        "DestBlend",
+        "BlendOp",
+        "CullMode",
+        "ZFunc",
+        "AlphaRef",
+        "AlphaFunc",
+        "DitherEnable",
+        "AlphaBlendEnable",
+        "FogEnable",
+        "SpecularEnable",
+        "FogColor",
+        "FogTableMode",
+        "FogVertexMode",
+        "FogStart",
+        "FogEnd",
+        "FogDensity",
+        "RangeFogEnable",
+        "ZBias",
+        "StencilEnable",
+        "StencilFail",
+        "StencilZFail",
+        "StencilPass",
+        "StencilFunc",
+        "StencilRef",
+        "StencilMask",
+        "StencilWriteMask",
+        "TextureFactor",
+        "Wrap0",
+        "Wrap1",
+        "Wrap2",
+        "Wrap3",
+        "Clipping",
+        "Lighting",
+        "Ambient",
+        "ColorVertex",
+        "LocalViewer",
+        "NormalizeNormals",
+        "DiffuseMaterialSource",
+        "SpecularMaterialSource",
+        "AmbientMaterialSource",
+        "EmissiveMaterialSource",
+        "ClipPlaneEnable",
+        "SoftwareVertexProcessing",
+        "PointSize",
+        "PointSizeMin",
+        "PointSizeMax",
+        "PointSpriteEnable",
+        "PointScaleEnable",
+        "PointScaleA",
+        "PointScaleB",
+        "PointScaleC",
+        "MultisampleAntialias",
+        "ColorWriteEnable",
     };
     static_assert(sizeof names / sizeof names[0] == static_cast<size_t>(RenderState::Count));
     size_t i = static_cast<size_t>(state);
@@ -1311,9 +1366,10 @@ const char* RenderStateName(RenderState state) {
 
 const char* StageStateName(StageState state) {
     static const char* const names[] = {
-        "ColorOp",   "ColorArg0", "ColorArg1",   "ColorArg2", "AlphaOp",       "AlphaArg0",   "AlphaArg1",
-        "AlphaArg2", "TexCoordIndex", "TextureTransformFlags", "AddressU", "AddressV", "AddressW", "BorderColor",
-        "MagFilter", "MinFilter", "MipFilter", "MipMapLodBias", "MaxMipLevel", "MaxAnisotropy",
+        "ColorOp",   "ColorArg0", "ColorArg1",     "ColorArg2",     "AlphaOp",
+        "AlphaArg0", "AlphaArg1", "AlphaArg2",     "TexCoordIndex", "TextureTransformFlags",
+        "AddressU",  "AddressV",  "AddressW",      "BorderColor",   "MagFilter",
+        "MinFilter", "MipFilter", "MipMapLodBias", "MaxMipLevel",   "MaxAnisotropy",
     };
     static_assert(sizeof names / sizeof names[0] == static_cast<size_t>(StageState::Count));
     size_t i = static_cast<size_t>(state);

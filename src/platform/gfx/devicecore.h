@@ -42,12 +42,12 @@ struct DrawCall {
     uint32_t elementCount = 0; // vertices (non-indexed) or indices (indexed) to draw
     bool indexed = false;
     bool fromMemory = false;
-    uint32_t startVertex = 0;                  // non-indexed
-    uint32_t minIndex = 0, numVertices = 0;    // indexed
-    uint32_t startIndex = 0, baseVertex = 0;   // indexed, from buffers
-    const void* vertices = nullptr;            // from memory
-    uint32_t stride = 0;                       // from memory
-    const void* indices = nullptr;             // from memory
+    uint32_t startVertex = 0;                // non-indexed
+    uint32_t minIndex = 0, numVertices = 0;  // indexed
+    uint32_t startIndex = 0, baseVertex = 0; // indexed, from buffers
+    const void* vertices = nullptr;          // from memory
+    uint32_t stride = 0;                     // from memory
+    const void* indices = nullptr;           // from memory
     Format indexFormat = Format::Index16;
 };
 

@@ -77,7 +77,9 @@ uint32_t Expand(uint32_t v, int bits) {
     return v | (v >> bits);
 }
 
-uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Read16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t Read32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);
@@ -292,8 +294,7 @@ bool DecodeToArgb(Format format, const uint8_t* src, uint32_t width, uint32_t he
             case Format::A1R5G5B5: {
                 uint32_t v = Read16(row + x * 2);
                 uint32_t a = format == Format::X1R5G5B5 || (v & 0x8000) ? 0xFF : 0;
-                c = (a << 24) | (Expand((v >> 10) & 31, 5) << 16) | (Expand((v >> 5) & 31, 5) << 8) |
-                    Expand(v & 31, 5);
+                c = (a << 24) | (Expand((v >> 10) & 31, 5) << 16) | (Expand((v >> 5) & 31, 5) << 8) | Expand(v & 31, 5);
                 break;
             }
             case Format::X4R4G4B4:

@@ -134,14 +134,12 @@ public:
     virtual uint32_t GetStageState(uint32_t stage, StageState state) const = 0;
     // Enum-typed and float-typed conveniences.
     template <class E>
-        requires std::is_enum_v<E>
-    bool SetRenderState(RenderState state, E value) {
-        return SetRenderState(state, static_cast<uint32_t>(value));
-    }
+    requires std::is_enum_v<E>
+    bool SetRenderState(RenderState state, E value) { return SetRenderState(state, static_cast<uint32_t>(value)); }
     bool SetRenderState(RenderState state, bool value) { return SetRenderState(state, value ? 1u : 0u); }
     bool SetRenderStateF(RenderState state, float value) { return SetRenderState(state, FloatBits(value)); }
     template <class E>
-        requires std::is_enum_v<E>
+    requires std::is_enum_v<E>
     bool SetStageState(uint32_t stage, StageState state, E value) {
         return SetStageState(stage, state, static_cast<uint32_t>(value));
     }
@@ -181,8 +179,8 @@ public:
     virtual bool SetIndices(IndexBuffer* buffer, uint32_t baseVertexIndex) = 0;
 
     virtual bool DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) = 0;
-    virtual bool DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
-                                      uint32_t startIndex, uint32_t primitiveCount) = 0;
+    virtual bool DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices, uint32_t startIndex,
+                                      uint32_t primitiveCount) = 0;
     // Draws from memory through stream 0; afterwards stream 0 (and, for the indexed form, the index buffer) is
     // unbound, as the engine's original platform did.
     virtual bool DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,

@@ -15,7 +15,9 @@ Backend SelectedBackend() {
     return chosen;
 }
 
-std::unique_ptr<GfxDevice> CreateGfxDevice() { return CreateGfxDevice(SelectedBackend()); }
+std::unique_ptr<GfxDevice> CreateGfxDevice() {
+    return CreateGfxDevice(SelectedBackend());
+}
 
 std::unique_ptr<GfxDevice> CreateGfxDevice(Backend backend) {
     if (backend == Backend::Null) {

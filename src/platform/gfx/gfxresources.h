@@ -38,9 +38,7 @@ public:
     virtual gfx::Pool Pool() const = 0;
     virtual uint32_t Usage() const = 0;
     uint32_t LevelWidth(uint32_t level) const { return level < 32 && (Width() >> level) > 0 ? Width() >> level : 1; }
-    uint32_t LevelHeight(uint32_t level) const {
-        return level < 32 && (Height() >> level) > 0 ? Height() >> level : 1;
-    }
+    uint32_t LevelHeight(uint32_t level) const { return level < 32 && (Height() >> level) > 0 ? Height() >> level : 1; }
 
     // Level `level` of a 2D texture (face is ignored) or of one cube face. Compressed formats lock whole 4x4
     // blocks: the pitch is the byte length of one row of blocks. lock::ReadOnly leaves the GPU copy untouched.
@@ -70,7 +68,7 @@ public:
 class IndexBuffer {
 public:
     virtual ~IndexBuffer() = default;
-    virtual uint32_t Size() const = 0;          // bytes
+    virtual uint32_t Size() const = 0;      // bytes
     virtual gfx::Format Format() const = 0; // Index16 or Index32
     virtual uint32_t Usage() const = 0;
     virtual gfx::Pool Pool() const = 0;

@@ -143,64 +143,64 @@ constexpr int PixelConstantCount = 8;
 // ---- render states ---------------------------------------------------------------------------------------------
 
 enum class RenderState : uint32_t {
-    ZEnable,                 // bool
-    FillMode,                // FillMode
-    ZWriteEnable,            // bool
-    AlphaTestEnable,         // bool
-    SrcBlend,                // Blend
-    DestBlend,               // Blend
-    BlendOp,                 // BlendOp
-    CullMode,                // CullMode
-    ZFunc,                   // Cmp
-    AlphaRef,                // 0..255
-    AlphaFunc,               // Cmp
-    DitherEnable,            // bool (no effect on the GL backend)
-    AlphaBlendEnable,        // bool
-    FogEnable,               // bool
-    SpecularEnable,          // bool
-    FogColor,                // ARGB (alpha ignored)
-    FogTableMode,            // FogMode: per-pixel fog from the eye depth
-    FogVertexMode,           // FogMode: per-vertex fog
-    FogStart,                // float
-    FogEnd,                  // float
-    FogDensity,              // float
-    RangeFogEnable,          // bool: vertex fog from the eye distance instead of the eye depth
-    ZBias,                   // 0..16, larger draws nearer
-    StencilEnable,           // bool
-    StencilFail,             // StencilOp
-    StencilZFail,            // StencilOp
-    StencilPass,             // StencilOp
-    StencilFunc,             // Cmp
-    StencilRef,              // integer
-    StencilMask,             // integer
-    StencilWriteMask,        // integer
-    TextureFactor,           // ARGB
-    Wrap0,                   // wrap flags of texture-coordinate set 0 (wrap::U | wrap::V)
-    Wrap1,                   //
-    Wrap2,                   //
-    Wrap3,                   //
-    Clipping,                // bool (GL always clips to the view volume)
-    Lighting,                // bool
-    Ambient,                 // ARGB
-    ColorVertex,             // bool: vertex colours may stand for material colours
-    LocalViewer,             // bool: specular half vector from the true eye direction
-    NormalizeNormals,        // bool
-    DiffuseMaterialSource,   // MaterialSource
-    SpecularMaterialSource,  // MaterialSource
-    AmbientMaterialSource,   // MaterialSource
-    EmissiveMaterialSource,  // MaterialSource
-    ClipPlaneEnable,         // bit i enables user clip plane i
+    ZEnable,                  // bool
+    FillMode,                 // FillMode
+    ZWriteEnable,             // bool
+    AlphaTestEnable,          // bool
+    SrcBlend,                 // Blend
+    DestBlend,                // Blend
+    BlendOp,                  // BlendOp
+    CullMode,                 // CullMode
+    ZFunc,                    // Cmp
+    AlphaRef,                 // 0..255
+    AlphaFunc,                // Cmp
+    DitherEnable,             // bool (no effect on the GL backend)
+    AlphaBlendEnable,         // bool
+    FogEnable,                // bool
+    SpecularEnable,           // bool
+    FogColor,                 // ARGB (alpha ignored)
+    FogTableMode,             // FogMode: per-pixel fog from the eye depth
+    FogVertexMode,            // FogMode: per-vertex fog
+    FogStart,                 // float
+    FogEnd,                   // float
+    FogDensity,               // float
+    RangeFogEnable,           // bool: vertex fog from the eye distance instead of the eye depth
+    ZBias,                    // 0..16, larger draws nearer
+    StencilEnable,            // bool
+    StencilFail,              // StencilOp
+    StencilZFail,             // StencilOp
+    StencilPass,              // StencilOp
+    StencilFunc,              // Cmp
+    StencilRef,               // integer
+    StencilMask,              // integer
+    StencilWriteMask,         // integer
+    TextureFactor,            // ARGB
+    Wrap0,                    // wrap flags of texture-coordinate set 0 (wrap::U | wrap::V)
+    Wrap1,                    //
+    Wrap2,                    //
+    Wrap3,                    //
+    Clipping,                 // bool (GL always clips to the view volume)
+    Lighting,                 // bool
+    Ambient,                  // ARGB
+    ColorVertex,              // bool: vertex colours may stand for material colours
+    LocalViewer,              // bool: specular half vector from the true eye direction
+    NormalizeNormals,         // bool
+    DiffuseMaterialSource,    // MaterialSource
+    SpecularMaterialSource,   // MaterialSource
+    AmbientMaterialSource,    // MaterialSource
+    EmissiveMaterialSource,   // MaterialSource
+    ClipPlaneEnable,          // bit i enables user clip plane i
     SoftwareVertexProcessing, // bool (recorded only)
-    PointSize,               // float
-    PointSizeMin,            // float
-    PointSizeMax,            // float
-    PointSpriteEnable,       // bool: points are textured squares with coordinates 0..1 on stage 0
-    PointScaleEnable,        // bool
-    PointScaleA,             // float
-    PointScaleB,             // float
-    PointScaleC,             // float
-    MultisampleAntialias,    // bool
-    ColorWriteEnable,        // bits: 1 red, 2 green, 4 blue, 8 alpha
+    PointSize,                // float
+    PointSizeMin,             // float
+    PointSizeMax,             // float
+    PointSpriteEnable,        // bool: points are textured squares with coordinates 0..1 on stage 0
+    PointScaleEnable,         // bool
+    PointScaleA,              // float
+    PointScaleB,              // float
+    PointScaleC,              // float
+    MultisampleAntialias,     // bool
+    ColorWriteEnable,         // bits: 1 red, 2 green, 4 blue, 8 alpha
     Count
 };
 
@@ -352,9 +352,9 @@ struct Caps {
     uint32_t maxAnisotropy = 1;
     uint32_t maxMultiSample = 4; // largest sample count for CheckMultiSample
     float maxPointSize = 64.0f;
-    bool multiplyAdd = true;   // TextureOp::MultiplyAdd works
+    bool multiplyAdd = true; // TextureOp::MultiplyAdd works
     bool anisotropicFilter = false;
-    bool s3tc = true;          // compressed formats kept compressed (otherwise decoded on upload)
+    bool s3tc = true; // compressed formats kept compressed (otherwise decoded on upload)
     bool operator==(const Caps&) const = default;
 };
 

@@ -209,8 +209,8 @@ void NormalMatrix(const Matrix& m, float out[9]) {
     const float a = m.m[0][0], b = m.m[0][1], c = m.m[0][2];
     const float d = m.m[1][0], e = m.m[1][1], f = m.m[1][2];
     const float g = m.m[2][0], h = m.m[2][1], i = m.m[2][2];
-    float cof[9] = {e * i - f * h, -(d * i - f * g), d * h - e * g, -(b * i - c * h), a * i - c * g,
-                    -(a * h - b * g), b * f - c * e, -(a * f - c * d), a * e - b * d};
+    float cof[9] = {e * i - f * h,    -(d * i - f * g), d * h - e * g,    -(b * i - c * h), a * i - c * g,
+                    -(a * h - b * g), b * f - c * e,    -(a * f - c * d), a * e - b * d};
     float det = a * cof[0] + b * cof[1] + c * cof[2];
     float k = std::fabs(det) > 1e-20f ? 1.0f / det : 1.0f;
     // (M^-1)^T is the cofactor matrix over the determinant; stored by rows, as matrices are.
@@ -275,15 +275,17 @@ enum U {
 };
 
 const char* const UniformNames[UCount] = {
-    "uScreen",       "uViewportRect",  "uDepthRange",     "uClipPlane",     "uPointSize",    "uWorld",
-    "uWorldView",    "uProj",          "uNormalMatrix",   "uLighting",      "uLightCount",   "uLightType",
-    "uLightDiffuse", "uLightSpecular", "uLightAmbient",   "uLightPos",      "uLightDir",     "uLightAtt",
-    "uLightSpot",    "uMatDiffuse",    "uMatAmbient",     "uMatSpecular",   "uMatEmissive",  "uMatPower",
-    "uGlobalAmbient", "uMatSource",    "uSpecularEnable", "uNormalize",     "uLocalViewer",  "uFogVertexMode",
-    "uRangeFog",     "uFogParams",     "uTexIndex",       "uTexGen",        "uTexCount",     "uTexMatrix",
-    "uTexDim",       "uPointScale",    "uPointScaleABC",  "c",              "uFogMode",      "uFogColor",
-    "uAlphaFunc",    "uAlphaRef",      "uTFactor",        "uSpecularAdd",   "uTexDivide",    "uPointSprite",
-    "uPsConst",      "uFogUseZ",       "uWrap",
+    "uScreen",      "uViewportRect",   "uDepthRange",   "uClipPlane",     "uPointSize",
+    "uWorld",       "uWorldView",      "uProj",         "uNormalMatrix",  "uLighting",
+    "uLightCount",  "uLightType",      "uLightDiffuse", "uLightSpecular", "uLightAmbient",
+    "uLightPos",    "uLightDir",       "uLightAtt",     "uLightSpot",     "uMatDiffuse",
+    "uMatAmbient",  "uMatSpecular",    "uMatEmissive",  "uMatPower",      "uGlobalAmbient",
+    "uMatSource",   "uSpecularEnable", "uNormalize",    "uLocalViewer",   "uFogVertexMode",
+    "uRangeFog",    "uFogParams",      "uTexIndex",     "uTexGen",        "uTexCount",
+    "uTexMatrix",   "uTexDim",         "uPointScale",   "uPointScaleABC", "c",
+    "uFogMode",     "uFogColor",       "uAlphaFunc",    "uAlphaRef",      "uTFactor",
+    "uSpecularAdd", "uTexDivide",      "uPointSprite",  "uPsConst",       "uFogUseZ",
+    "uWrap",
 };
 static_assert(UCount <= 64);
 
@@ -516,8 +518,7 @@ std::vector<DisplayMode> GlDevice::GetDisplayModes() const {
         if (SDL_GetDisplayMode(0, i, &m) != 0 || m.w <= 0 || m.h <= 0) {
             continue;
         }
-        modes.push_back({static_cast<uint32_t>(m.w), static_cast<uint32_t>(m.h),
-                         static_cast<uint32_t>(m.refresh_rate),
+        modes.push_back({static_cast<uint32_t>(m.w), static_cast<uint32_t>(m.h), static_cast<uint32_t>(m.refresh_rate),
                          SDL_BITSPERPIXEL(m.format) == 16 ? Format::R5G6B5 : Format::X8R8G8B8});
     }
     return modes;
@@ -562,8 +563,8 @@ bool GlDevice::BackendCreateDevice(void* sdlWindow, const PresentParams& params)
         std::string ext = e;
         s3tc = s3tc || ext == "GL_EXT_texture_compression_s3tc";
         clipControl_ = clipControl_ || ext == "GL_ARB_clip_control";
-        anisotropy_ = anisotropy_ || ext == "GL_EXT_texture_filter_anisotropic" ||
-                      ext == "GL_ARB_texture_filter_anisotropic";
+        anisotropy_ =
+            anisotropy_ || ext == "GL_EXT_texture_filter_anisotropic" || ext == "GL_ARB_texture_filter_anisotropic";
     }
     clipControl_ = clipControl_ && gl_.ClipControl;
     int value = 0;
@@ -688,7 +689,9 @@ bool GlDevice::BackendMakeCurrent() {
     return EnsureBackBuffer();
 }
 
-void GlDevice::BackendDoneCurrent() { SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), nullptr); }
+void GlDevice::BackendDoneCurrent() {
+    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), nullptr);
+}
 
 void GlDevice::BindForUpload(unsigned target, unsigned name) {
     gl_.ActiveTexture(GL_TEXTURE0 + UploadUnit);
@@ -738,19 +741,17 @@ bool GlDevice::EnsureBackBuffer() {
     if (p.autoDepthStencil) {
         gl_.GenRenderbuffers(1, &bbDepth_);
         gl_.BindRenderbuffer(GL_RENDERBUFFER, bbDepth_);
-        gl_.RenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<int>(bbSamples_),
-                                           p.depthStencilFormat == Format::D16 ? GL_DEPTH_COMPONENT16
-                                                                               : GL_DEPTH24_STENCIL8,
-                                           w, h);
+        gl_.RenderbufferStorageMultisample(
+            GL_RENDERBUFFER, static_cast<int>(bbSamples_),
+            p.depthStencilFormat == Format::D16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8, w, h);
     }
     gl_.GenFramebuffers(1, &bbFbo_);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, bbFbo_);
     gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, bbColor_);
     if (bbDepth_) {
-        gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER,
-                                    p.depthStencilFormat == Format::D16 ? GL_DEPTH_ATTACHMENT
-                                                                        : GL_DEPTH_STENCIL_ATTACHMENT,
-                                    GL_RENDERBUFFER, bbDepth_);
+        gl_.FramebufferRenderbuffer(
+            GL_FRAMEBUFFER, p.depthStencilFormat == Format::D16 ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT,
+            GL_RENDERBUFFER, bbDepth_);
     }
     if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         return Fail("the back buffer cannot be made");
@@ -1154,8 +1155,8 @@ GlDevice::Program* GlDevice::CurrentProgram(bool wrap) {
             p.loc[u] = gl_.GetUniformLocation(p.name, UniformNames[u]);
         }
         gl_.UseProgram(p.name);
-        static const char* const samplers[] = {"uTex0", "uTex1", "uTex2", "uTex3", "uCube0", "uCube1",
-                                               "uCube2", "uCube3", "s0", "s1", "s2", "s3"};
+        static const char* const samplers[] = {"uTex0",  "uTex1",  "uTex2", "uTex3", "uCube0", "uCube1",
+                                               "uCube2", "uCube3", "s0",    "s1",    "s2",     "s3"};
         for (int i = 0; i < 12; ++i) {
             int loc = gl_.GetUniformLocation(p.name, samplers[i]);
             if (loc >= 0) {
@@ -1187,8 +1188,8 @@ void GlDevice::ApplyStates() {
     if (rs(RenderState::AlphaBlendEnable)) {
         gl_.Enable(GL_BLEND);
         gl_.BlendFunc(GlBlend(rs(RenderState::SrcBlend)), GlBlend(rs(RenderState::DestBlend)));
-        static const unsigned ops[] = {GL_FUNC_ADD, GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN,
-                                       GL_MAX};
+        static const unsigned ops[] = {GL_FUNC_ADD, GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT,
+                                       GL_MIN,      GL_MAX};
         uint32_t op = rs(RenderState::BlendOp);
         gl_.BlendEquation(ops[op <= 5 ? op : 1]);
     } else {
@@ -1430,8 +1431,8 @@ void GlDevice::ComputeUniforms() {
         uint32_t count = flags & 0xFF;
         u.texCount[i] = rhw ? 0 : static_cast<int>(std::min<uint32_t>(count, 4));
         u.texMatrix[i] = transforms_[static_cast<size_t>(TransformType::Texture0) + i];
-        u.texDivide[i] = (flags & ttf::Projected) && count >= 2 && count <= 4 && !rhw ? static_cast<int>(count) - 1
-                                                                                        : -1;
+        u.texDivide[i] =
+            (flags & ttf::Projected) && count >= 2 && count <= 4 && !rhw ? static_cast<int>(count) - 1 : -1;
     }
     for (int set = 0; set < 8; ++set) {
         u.texDim[set] = layout ? layout->TexCoordDimension(set) : 0;
@@ -1461,8 +1462,8 @@ void GlDevice::ComputeUniforms() {
     float fog[4];
     ColorToFloats(rs(RenderState::FogColor), fog);
     std::memcpy(u.fogColor, fog, sizeof u.fogColor);
-    u.alphaFunc = rs(RenderState::AlphaTestEnable) ? static_cast<int>(rs(RenderState::AlphaFunc))
-                                                   : static_cast<int>(Cmp::Always);
+    u.alphaFunc =
+        rs(RenderState::AlphaTestEnable) ? static_cast<int>(rs(RenderState::AlphaFunc)) : static_cast<int>(Cmp::Always);
     u.alphaRef = static_cast<int>(rs(RenderState::AlphaRef) & 0xFF);
     ColorToFloats(rs(RenderState::TextureFactor), u.tfactor);
     u.specularAdd = rs(RenderState::SpecularEnable) ? 1 : 0;
@@ -1686,8 +1687,7 @@ bool GlDevice::BackendDraw(const DrawCall& call) {
     }
     uint64_t vertexCount = call.indexed ? static_cast<uint64_t>(call.minIndex) + call.numVertices : call.elementCount;
     gl_.BindBuffer(GL_ARRAY_BUFFER, streamVbo_);
-    gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount * call.stride), call.vertices,
-                   GL_STREAM_DRAW);
+    gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount * call.stride), call.vertices, GL_STREAM_DRAW);
     SetupAttributes(layout, call, 0);
     if (!call.indexed) {
         gl_.DrawArrays(mode, 0, static_cast<int>(call.elementCount));

@@ -11,6 +11,13 @@
 //     Triangle winding is judged as on the screen, y downwards.
 //   - The fixed-function pipeline, texture stages, fog and alpha test are GLSL programs (glshaders.h), cached by
 //     what changes their code; everything else reaches them as uniforms.
+//   - Texture wrapping (Wrap0..3) inserts a geometry stage for triangles that moves wrapped coordinates by whole
+//     units, so each triangle interpolates the shorter way round.
+// Not reproduced, on purpose: dithering; switching clipping off (GL always clips to the view volume); software
+// vertex processing (recorded only); full-screen display-mode changes (full screen is the desktop's mode, the back
+// buffer is scaled into it). Approximated: ZBias is a polygon offset of that many depth units. Texture transforms
+// are not applied to pre-transformed vertices; point sprites give their 0..1 coordinates to every stage; the
+// texture argument Temp reads zero.
 // Threads: see gfxdevice.h. Resources and draws need the context current on the calling thread (MakeCurrent).
 #include <array>
 #include <atomic>
@@ -57,10 +64,8 @@ protected:
     bool BackendSetRenderTarget(SurfaceCore* color, SurfaceCore* depth) override;
     bool BackendReadSurface(SurfaceCore* surface, std::vector<uint8_t>& pixels) override;
     std::unique_ptr<TextureCore> NewTexture(const TextureDesc& desc) override;
-    std::unique_ptr<VertexBufferCore> NewVertexBuffer(uint32_t size, uint32_t usage, uint32_t fvf,
-                                                      Pool pool) override;
-    std::unique_ptr<IndexBufferCore> NewIndexBuffer(uint32_t size, uint32_t usage, Format format,
-                                                    Pool pool) override;
+    std::unique_ptr<VertexBufferCore> NewVertexBuffer(uint32_t size, uint32_t usage, uint32_t fvf, Pool pool) override;
+    std::unique_ptr<IndexBufferCore> NewIndexBuffer(uint32_t size, uint32_t usage, Format format, Pool pool) override;
     std::unique_ptr<DepthSurfaceCore> NewDepthSurface(uint32_t width, uint32_t height, Format format) override;
     void BackendResourceGone(ResourceBase* resource) override;
 

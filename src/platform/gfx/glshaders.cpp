@@ -377,7 +377,9 @@ void main() {
 
 } // namespace
 
-std::string WrapGeometrySource() { return WrapGeometry; }
+std::string WrapGeometrySource() {
+    return WrapGeometry;
+}
 
 uint32_t FixedVertexKey(const VertexLayout& layout) {
     uint32_t key = 0;
@@ -410,8 +412,8 @@ std::string FixedVertexSource(uint32_t key) {
     std::string texInputs;
     for (int set = 0; set < 8; ++set) {
         if (has(reg::TexCoord0 + set)) {
-            s += "layout(location = " + std::to_string(reg::TexCoord0 + set) + ") in vec4 aTex" +
-                 std::to_string(set) + ";\n";
+            s += "layout(location = " + std::to_string(reg::TexCoord0 + set) + ") in vec4 aTex" + std::to_string(set) +
+                 ";\n";
             texInputs += "inTex[" + std::to_string(set) + "] = aTex" + std::to_string(set) + "; ";
         }
     }
@@ -460,8 +462,8 @@ std::string FixedFragmentKey::Encode() const {
     for (int i = 0; i < stageCount; ++i) {
         const StageKey& s = stages[i];
         char buf[64];
-        snprintf(buf, sizeof buf, "%u.%u.%u.%u.%u.%u.%u.%u.%u;", s.colorOp, s.colorArg[0], s.colorArg[1],
-                 s.colorArg[2], s.alphaOp, s.alphaArg[0], s.alphaArg[1], s.alphaArg[2], s.texture);
+        snprintf(buf, sizeof buf, "%u.%u.%u.%u.%u.%u.%u.%u.%u;", s.colorOp, s.colorArg[0], s.colorArg[1], s.colorArg[2],
+                 s.alphaOp, s.alphaArg[0], s.alphaArg[1], s.alphaArg[2], s.texture);
         k += buf;
     }
     return k;

@@ -13,7 +13,9 @@ namespace platform::gfx {
 
 namespace {
 
-bool IsDds(const void* data, size_t size) { return size >= 4 && std::memcmp(data, "DDS ", 4) == 0; }
+bool IsDds(const void* data, size_t size) {
+    return size >= 4 && std::memcmp(data, "DDS ", 4) == 0;
+}
 
 // stb_image takes an int length; nothing this large is an image the engine loads.
 constexpr size_t MaxFileSize = 256u << 20;
@@ -74,8 +76,8 @@ bool FillFace(Texture& tex, uint32_t face, const DdsImage* dds, const DecodedIma
     for (uint32_t level = 0; level < tex.Levels(); ++level) {
         uint32_t w = tex.LevelWidth(level), h = tex.LevelHeight(level);
         LockedRect rect;
-        bool ok = tex.IsCube() ? tex.LockCubeRect(static_cast<CubeFace>(face), level, rect, 0)
-                               : tex.LockRect(level, rect, 0);
+        bool ok =
+            tex.IsCube() ? tex.LockCubeRect(static_cast<CubeFace>(face), level, rect, 0) : tex.LockRect(level, rect, 0);
         if (!ok) {
             error = "the texture cannot be locked";
             return false;

@@ -11,7 +11,9 @@ NullGfxDevice::NullGfxDevice() {
     desktop_ = {1024, 768, 60, Format::X8R8G8B8};
 }
 
-NullGfxDevice::~NullGfxDevice() { ShutdownCore(); }
+NullGfxDevice::~NullGfxDevice() {
+    ShutdownCore();
+}
 
 void NullGfxDevice::SetLost(bool lost) {
     if (lost) {

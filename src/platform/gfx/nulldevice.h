@@ -64,10 +64,8 @@ protected:
     bool BackendSetRenderTarget(SurfaceCore*, SurfaceCore*) override { return true; }
     bool BackendReadSurface(SurfaceCore* surface, std::vector<uint8_t>& pixels) override;
     std::unique_ptr<TextureCore> NewTexture(const TextureDesc& desc) override;
-    std::unique_ptr<VertexBufferCore> NewVertexBuffer(uint32_t size, uint32_t usage, uint32_t fvf,
-                                                      Pool pool) override;
-    std::unique_ptr<IndexBufferCore> NewIndexBuffer(uint32_t size, uint32_t usage, Format format,
-                                                    Pool pool) override;
+    std::unique_ptr<VertexBufferCore> NewVertexBuffer(uint32_t size, uint32_t usage, uint32_t fvf, Pool pool) override;
+    std::unique_ptr<IndexBufferCore> NewIndexBuffer(uint32_t size, uint32_t usage, Format format, Pool pool) override;
     std::unique_ptr<DepthSurfaceCore> NewDepthSurface(uint32_t width, uint32_t height, Format format) override;
 
 private:

@@ -11,7 +11,9 @@ ResourceBase::ResourceBase(DeviceCore* device, gfx::Pool pool) : device_(device)
     }
 }
 
-ResourceBase::~ResourceBase() { DetachFromDevice(); }
+ResourceBase::~ResourceBase() {
+    DetachFromDevice();
+}
 
 void ResourceBase::DetachFromDevice() {
     if (device_) {
@@ -96,7 +98,9 @@ bool TextureCore::LockRect(uint32_t level, LockedRect& out, uint32_t flags) {
     return Lock(0, level, out, flags);
 }
 
-bool TextureCore::UnlockRect(uint32_t level) { return Unlock(0, level); }
+bool TextureCore::UnlockRect(uint32_t level) {
+    return Unlock(0, level);
+}
 
 bool TextureCore::LockCubeRect(CubeFace face, uint32_t level, LockedRect& out, uint32_t flags) {
     if (!desc_.cube) {

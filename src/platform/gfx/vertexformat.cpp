@@ -20,8 +20,8 @@ int FvfTexCoordDimension(uint32_t fvf, int set) {
 namespace {
 
 // Bits this layer understands; everything else (blend weights, reserved bits) is refused.
-constexpr uint32_t KnownBits = 0xFFFF0000u | fvf::TexCountMask | fvf::Specular | fvf::Diffuse | fvf::PSize |
-                               fvf::Normal | fvf::PositionMask;
+constexpr uint32_t KnownBits =
+    0xFFFF0000u | fvf::TexCountMask | fvf::Specular | fvf::Diffuse | fvf::PSize | fvf::Normal | fvf::PositionMask;
 
 } // namespace
 

@@ -39,10 +39,18 @@ enum : uint32_t {
     Tex8 = 0x800,
 };
 // The size code of texture-coordinate set `set`, or'ed into an FVF code; a set without one has 2 floats.
-constexpr uint32_t TexCoordSize1(int set) { return 3u << (set * 2 + 16); }
-constexpr uint32_t TexCoordSize2(int) { return 0u; }
-constexpr uint32_t TexCoordSize3(int set) { return 1u << (set * 2 + 16); }
-constexpr uint32_t TexCoordSize4(int set) { return 2u << (set * 2 + 16); }
+constexpr uint32_t TexCoordSize1(int set) {
+    return 3u << (set * 2 + 16);
+}
+constexpr uint32_t TexCoordSize2(int) {
+    return 0u;
+}
+constexpr uint32_t TexCoordSize3(int set) {
+    return 1u << (set * 2 + 16);
+}
+constexpr uint32_t TexCoordSize4(int set) {
+    return 2u << (set * 2 + 16);
+}
 } // namespace fvf
 
 // Number of floats of texture-coordinate set `set` in an FVF code.
@@ -93,8 +101,8 @@ struct VertexLayout {
         DeclType type = DeclType::Float4;
     };
     Input inputs[reg::Count];
-    bool rhw = false;    // position is a pre-transformed screen position (x, y, z, rhw)
-    uint32_t fvf = 0;    // the FVF code this layout came from, 0 for a declaration
+    bool rhw = false;        // position is a pre-transformed screen position (x, y, z, rhw)
+    uint32_t fvf = 0;        // the FVF code this layout came from, 0 for a declaration
     uint32_t streamMask = 0; // streams read
 
     static bool FromFvf(uint32_t fvf, VertexLayout& out, std::string& error);
