@@ -400,6 +400,14 @@ TEST_F(GlDeviceTest, RenderTargetRoundTripKeepsTheTopRowOnTop) {
     EXPECT_EQ(At(p, 5, 1), 0xFFFF0000u);
     EXPECT_EQ(At(p, 5, 10), 0xFF0000FFu);
     ASSERT_TRUE(device.SetTexture(0, nullptr));
+
+    // The shadow map's 16-bit target.
+    std::unique_ptr<Texture> shadow;
+    ASSERT_TRUE(device.CreateTexture(8, 8, 1, usage::RenderTarget, Format::R5G6B5, Pool::Default, shadow));
+    ASSERT_TRUE(device.SetRenderTarget(shadow->GetSurfaceLevel(0), nullptr));
+    ASSERT_TRUE(device.Clear(clear::Target, 0xFFFFFFFFu, 1.0f, 0));
+    EXPECT_EQ(At(Read(shadow->GetSurfaceLevel(0)), 3, 3, 8), 0xFFFFFFFFu);
+    ASSERT_TRUE(device.SetRenderTarget(back, depth));
 }
 
 TEST_F(GlDeviceTest, VertexAndPixelProgramsFollowTheGlslConventions) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -278,6 +279,15 @@ TEST_F(NullDevice, VertexShaderHandlesAreOddAndDeclarationsAreChecked) {
     EXPECT_FALSE(device.CreateVertexShader({{0, 0, DeclType::Float3, reg::Normal}}, nullptr, handle));
     ASSERT_TRUE(device.DeleteVertexShader(device.GetVertexShader()));
     EXPECT_EQ(device.GetVertexShader(), 0u);
+}
+
+TEST(GfxFactory, MakesTheAskedBackEndAndFollowsTheEnvironment) {
+    EXPECT_EQ(CreateGfxDevice(Backend::Null)->Backend(), Backend::Null);
+    EXPECT_EQ(CreateGfxDevice(Backend::GL)->Backend(), Backend::GL);
+    const char* env = std::getenv("VARNO_GFX");
+    bool null = env && std::string(env) == "null";
+    EXPECT_EQ(SelectedBackend(), null ? Backend::Null : Backend::GL);
+    EXPECT_EQ(CreateGfxDevice()->Backend(), SelectedBackend());
 }
 
 } // namespace

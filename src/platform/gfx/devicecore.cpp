@@ -640,9 +640,7 @@ bool DeviceCore::CreateVertexShader(const VertexDeclaration& declaration, const 
     info->declaration = declaration;
     info->programmable = glsl != nullptr;
     if (glsl) {
-        if (caps_.vertexShaderVersion == 0 && !caps_.hardwareTnL) {
-            return Fail("CreateVertexShader: vertex programs are not supported");
-        }
+        // Vertex programs are always available: without hardware support they run in software, as they did.
         info->glsl = glsl;
     } else if (info->layout.Has(reg::Position) && info->layout.inputs[reg::Position].type == DeclType::Float4) {
         // A four-float position without a program is taken as a pre-transformed screen position.
