@@ -26,6 +26,7 @@ public:
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         // Held for the whole run, so the GL driver is not unloaded and reloaded with every test's window.
         ASSERT_EQ(SDL_GL_LoadLibrary(nullptr), 0) << SDL_GetError();
+        PrepareGlWindow();
     }
     // SDL_Quit is left out: it unloads the GL driver, and the leak checker could then no longer tell the driver's
     // own per-process allocations (which it keeps until exit) from ours.

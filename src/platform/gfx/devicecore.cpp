@@ -802,9 +802,7 @@ bool DeviceCore::SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t
     if (buffer && (!core || core->Device() != this)) {
         return Fail("SetStreamSource: the buffer belongs to another device");
     }
-    if (core && core->Pool() == Pool::SystemMem) {
-        return Fail("SetStreamSource: a system-memory buffer cannot be drawn from");
-    }
+    // System-memory buffers are drawn from as well: software vertex processing keeps its buffers there.
     streams_[stream] = Stream{core, core ? stride : 0};
     dirty_ |= dirty::Streams;
     return true;

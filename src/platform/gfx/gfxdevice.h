@@ -24,6 +24,8 @@
 //     drawing call, every resource operation and every resource destructor runs on that thread.
 //   - The SDL window handed to CreateDevice (an SDL_Window*, passed as void* so that engine code never sees SDL) must
 //     have been created with SDL_WINDOW_OPENGL; with SDL_VIDEODRIVER=offscreen that gives a headless EGL context.
+//     PrepareGlWindow, called on the window thread before the window is made, asks for the plain window surface the
+//     device needs (it draws into its own back buffer, so the window needs no depth buffer or multisampling).
 //
 // Lost device and reset. Present returns false when the device is lost (the null back end can be switched lost).
 // While lost, TestCooperativeLevel reports DeviceState::Lost; once it reports NotReset the owner releases every
@@ -208,6 +210,9 @@ public:
     // 4 bytes blue, green, red, alpha (the ARGB word in little-endian order).
     virtual bool ReadSurface(Surface* surface, std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height) = 0;
 };
+
+// Sets SDL's OpenGL attributes for the window the GL device will draw into (window thread, before the window).
+void PrepareGlWindow();
 
 // The backend selected by VARNO_GFX (read on the first call, then fixed for the process).
 Backend SelectedBackend();

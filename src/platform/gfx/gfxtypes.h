@@ -43,7 +43,7 @@ enum class Format : uint32_t {
 
 // Where a resource lives, with the reset rule of each: Managed resources keep a copy in system memory and survive a
 // Reset; Default resources (render targets, dynamic buffers) must all be released before Reset, which refuses
-// while any is alive; SystemMem resources are CPU copies that cannot be bound for drawing.
+// while any is alive; SystemMem textures are CPU copies that cannot be bound (buffers there can be drawn from).
 enum class Pool : uint32_t { Default = 0, Managed = 1, SystemMem = 2 };
 
 namespace usage {
