@@ -350,6 +350,116 @@ TEST_F(GlDeviceTest, DirectionalLightFollowsTheLightingFormula) {
     }
 }
 
+TEST_F(GlDeviceTest, PointLightFadesWithItsAttenuation) {
+    Matrix proj;
+    proj.m[0][0] = 0.1f;
+    proj.m[1][1] = 0.1f;
+    proj.m[2][2] = 0.01f;
+    ASSERT_TRUE(device.SetTransform(TransformType::Projection, proj));
+    device.SetRenderState(RenderState::Lighting, true);
+    Material m;
+    m.diffuse = {0.8f, 0.6f, 0.4f, 1.0f};
+    ASSERT_TRUE(device.SetMaterial(m));
+    // Every vertex lies at the same distance from the light, so the triangle is lit evenly.
+    Light l;
+    l.type = LightType::Point;
+    l.diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+    l.position = {0.0f, -2.5f, 3.0f};
+    l.range = 100.0f;
+    l.attenuation1 = 0.1f;
+    ASSERT_TRUE(device.SetLight(2, l));
+    ASSERT_TRUE(device.LightEnable(2, true));
+    ASSERT_TRUE(device.Clear(clear::Target, 0xFF000000u, 1.0f, 0));
+    ASSERT_TRUE(device.SetVertexShader(fvf::Xyz | fvf::Normal));
+    LitVertex v[3] = {{-10, -10, 5, 0, 0, -1}, {0, 10, 5, 0, 0, -1}, {10, -10, 5, 0, 0, -1}};
+    ASSERT_TRUE(device.BeginScene());
+    ASSERT_TRUE(device.DrawPrimitiveUP(PrimitiveType::TriangleList, 1, v, sizeof(LitVertex)));
+    ASSERT_TRUE(device.EndScene());
+    const float d = std::sqrt(100.0f + 7.5f * 7.5f + 4.0f);
+    const float k = (2.0f / d) / (0.1f * d); // N.L over the attenuation 0.1 * d
+    const float md[3] = {0.8f, 0.6f, 0.4f};
+    uint32_t got = At(Read(), 32, 24);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(static_cast<int>((got >> (16 - 8 * c)) & 0xFF), static_cast<int>(std::lround(md[c] * k * 255)), 1);
+    }
+    // Out of range, the light gives nothing.
+    l.range = 10.0f;
+    ASSERT_TRUE(device.SetLight(2, l));
+    ASSERT_TRUE(device.Clear(clear::Target, 0xFF000000u, 1.0f, 0));
+    ASSERT_TRUE(device.BeginScene());
+    ASSERT_TRUE(device.DrawPrimitiveUP(PrimitiveType::TriangleList, 1, v, sizeof(LitVertex)));
+    ASSERT_TRUE(device.EndScene());
+    EXPECT_EQ(At(Read(), 32, 24) & 0xFFFFFF, 0u);
+}
+
+TEST_F(GlDeviceTest, DeclarationFeedsRegistersFromTwoStreams) {
+    // Positions in stream 0, colours in stream 1, drawn by the fixed-function pipeline.
+    uint32_t handle;
+    ASSERT_TRUE(device.CreateVertexShader(
+        {{0, 0, DeclType::Float4, reg::Position}, {1, 0, DeclType::Color, reg::Diffuse}}, nullptr, handle))
+        << device.LastError();
+    std::unique_ptr<VertexBuffer> positions, colors;
+    ASSERT_TRUE(device.CreateVertexBuffer(4 * 16, 0, 0, Pool::Managed, positions));
+    ASSERT_TRUE(device.CreateVertexBuffer(4 * 4, 0, 0, Pool::Managed, colors));
+    float* p;
+    ASSERT_TRUE(positions->Lock(0, 0, reinterpret_cast<void**>(&p), 0));
+    const float quad[16] = {-0.5f, -0.5f, 0, 1, 9.5f, -0.5f, 0, 1, -0.5f, 9.5f, 0, 1, 9.5f, 9.5f, 0, 1};
+    std::memcpy(p, quad, sizeof quad);
+    ASSERT_TRUE(positions->Unlock());
+    uint32_t* c;
+    ASSERT_TRUE(colors->Lock(0, 0, reinterpret_cast<void**>(&c), 0));
+    for (int i = 0; i < 4; ++i) {
+        c[i] = 0xFF208040u;
+    }
+    ASSERT_TRUE(colors->Unlock());
+    ASSERT_TRUE(device.SetVertexShader(handle));
+    ASSERT_TRUE(device.SetStreamSource(0, positions.get(), 16));
+    ASSERT_TRUE(device.SetStreamSource(1, colors.get(), 4));
+    ASSERT_TRUE(device.SetTexture(0, nullptr));
+    ASSERT_TRUE(device.Clear(clear::Target, 0xFF000000u, 1.0f, 0));
+    ASSERT_TRUE(device.BeginScene());
+    ASSERT_TRUE(device.DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2)) << device.LastError();
+    ASSERT_TRUE(device.EndScene());
+    std::vector<uint8_t> px = Read();
+    EXPECT_EQ(At(px, 5, 5), 0xFF208040u);
+    EXPECT_EQ(At(px, 10, 5), 0xFF000000u);
+}
+
+TEST_F(GlDeviceTest, CubeMapsAreSampledByDirection) {
+    std::unique_ptr<Texture> cube;
+    ASSERT_TRUE(device.CreateCubeTexture(2, 1, 0, Format::X8R8G8B8, Pool::Managed, cube)) << device.LastError();
+    const uint32_t colors[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu};
+    for (uint32_t face = 0; face < 6; ++face) {
+        LockedRect r;
+        ASSERT_TRUE(cube->LockCubeRect(static_cast<CubeFace>(face), 0, r, 0));
+        for (int i = 0; i < 4; ++i) {
+            reinterpret_cast<uint32_t*>(r.bits)[i] = colors[face];
+        }
+        ASSERT_TRUE(cube->UnlockCubeRect(static_cast<CubeFace>(face), 0));
+    }
+    ASSERT_TRUE(device.SetTexture(0, cube.get()));
+    struct V {
+        float x, y, z, rhw;
+        float u, v, w;
+    };
+    struct Case {
+        float dx, dy, dz;
+        uint32_t expect;
+    };
+    for (Case k : {Case{1, 0, 0, colors[0]}, Case{0, -1, 0, colors[3]}, Case{0, 0, -1, colors[5]}}) {
+        V v[4] = {{-0.5f, -0.5f, 0, 1, k.dx, k.dy, k.dz},
+                  {7.5f, -0.5f, 0, 1, k.dx, k.dy, k.dz},
+                  {-0.5f, 7.5f, 0, 1, k.dx, k.dy, k.dz},
+                  {7.5f, 7.5f, 0, 1, k.dx, k.dy, k.dz}};
+        ASSERT_TRUE(device.SetVertexShader(fvf::XyzRhw | fvf::Tex1 | fvf::TexCoordSize3(0)));
+        ASSERT_TRUE(device.Clear(clear::Target, 0xFF000000u, 1.0f, 0));
+        ASSERT_TRUE(device.BeginScene());
+        ASSERT_TRUE(device.DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(V))) << device.LastError();
+        ASSERT_TRUE(device.EndScene());
+        EXPECT_EQ(At(Read(), 3, 3), k.expect);
+    }
+}
+
 TEST_F(GlDeviceTest, LinearFogMixesTowardsTheFogColourByEyeDistance) {
     ASSERT_TRUE(device.SetTransform(TransformType::Projection, Perspective()));
     device.SetRenderState(RenderState::FogEnable, true);

@@ -159,7 +159,8 @@ public:
     virtual bool SetVertexShader(uint32_t fvfOrHandle) = 0;
     virtual uint32_t GetVertexShader() const = 0;
     // Creates a vertex shader from a declaration and GLSL source (conventions above), or from a declaration alone
-    // (glsl null): then the fixed-function pipeline draws with that layout. Handles have bit 0 set.
+    // (glsl null): then the fixed-function pipeline draws with that layout, the registers saying what each element
+    // is (reg::*), and a four-float position is a pre-transformed screen position. Handles have bit 0 set.
     virtual bool CreateVertexShader(const VertexDeclaration& declaration, const char* glsl, uint32_t& handle) = 0;
     virtual bool DeleteVertexShader(uint32_t handle) = 0;
     virtual bool SetVertexShaderConstant(uint32_t firstRegister, const float* data, uint32_t count) = 0;
