@@ -26,8 +26,21 @@ function(varno_test name)
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} varno_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${ARG_LABELS}"
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # gtest_discover_tests splits a list-valued property, so the labels are set by a script that runs after
+  # discovery, over the tests it found.
+  set(discovered "${CMAKE_CURRENT_BINARY_DIR}/test_${name}[1]_tests.cmake")
+  set(label_script "${CMAKE_CURRENT_BINARY_DIR}/test_${name}_labels.cmake")
+  file(WRITE ${label_script}
+    "if(EXISTS [==[${discovered}]==])\n"
+    "  file(STRINGS [==[${discovered}]==] lines REGEX [==[^add_test]==])\n"
+    "  foreach(line IN LISTS lines)\n"
+    "    if(line MATCHES [==[^add_test\\(\\[=\\[(.*)\\]=\\] ]==])\n"
+    "      set_tests_properties(\"\${CMAKE_MATCH_1}\" PROPERTIES LABELS [==[${ARG_LABELS}]==])\n"
+    "    endif()\n"
+    "  endforeach()\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()
 
 # varno_bench(<name> SOURCES <files...> [DEPS <targets...>])

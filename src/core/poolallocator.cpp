@@ -45,7 +45,7 @@ CPoolAllocator::CPoolAllocator() {
         // Linked in ascending order, so the head is the highest block and allocation runs downwards.
         for (uint32_t k = 0; k < pool.blockCount; ++k) {
             void* block = pool.memory + static_cast<size_t>(k) * pool.stride;
-            *static_cast<void**>(block) = pool.freeHead;
+            WriteLink(block, pool.freeHead);
             pool.freeHead = block;
         }
         Poison(pool.memory, bytes);
@@ -89,7 +89,7 @@ CPoolAllocator::PoolStats CPoolAllocator::GetPoolStats(int index) const {
     for (void* b = pool.freeHead; b != nullptr;) {
         ++stats.freeBlocks;
         Unpoison(b, sizeof(void*));
-        void* next = *static_cast<void**>(b);
+        void* next = ReadLink(b);
         Poison(b, sizeof(void*));
         b = next;
     }
@@ -110,7 +110,9 @@ void CPoolAllocator::Unpoison([[maybe_unused]] void* block, [[maybe_unused]] siz
 #endif
 }
 
-CPoolAllocator* GetPoolAllocator() { return processWide; }
+CPoolAllocator* GetPoolAllocator() {
+    return processWide;
+}
 
 namespace {
 __attribute__((init_priority(VARNO_INIT_PRIORITY_POOLS))) CPoolAllocator theAllocator;

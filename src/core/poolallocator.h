@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <list>
 #include <map>
 #include <new>
@@ -53,7 +54,7 @@ public:
         if (block == nullptr)
             return AllocateFallback(pool);
         Unpoison(block, pool.stride);
-        pool.freeHead = *static_cast<void**>(block);
+        pool.freeHead = ReadLink(block);
         return block;
     }
 
@@ -71,7 +72,7 @@ public:
             FreeFallback(pool, block);
             return;
         }
-        *static_cast<void**>(block) = pool.freeHead;
+        WriteLink(block, pool.freeHead);
         pool.freeHead = block;
         Poison(block, pool.stride);
     }
@@ -95,6 +96,15 @@ private:
         uint64_t heapFallbacks = 0;
         uint64_t heapLive = 0;
     };
+
+    // A free block holds the next free block's address in its first bytes. Blocks of 12, 20, ... bytes are not
+    // pointer-aligned, so the link is copied rather than dereferenced.
+    static void* ReadLink(const void* block) {
+        void* next;
+        std::memcpy(&next, block, sizeof next);
+        return next;
+    }
+    static void WriteLink(void* block, void* next) { std::memcpy(block, &next, sizeof next); }
 
     void* AllocateFallback(BlockPool& pool);
     void FreeFallback(BlockPool& pool, void* block);
@@ -135,7 +145,9 @@ public:
             ::operator delete(p);
     }
 
-    template <class U> bool operator==(const PoolNodeAllocator<U>& other) const noexcept { return pool_ == other.pool_; }
+    template <class U> bool operator==(const PoolNodeAllocator<U>& other) const noexcept {
+        return pool_ == other.pool_;
+    }
 
 private:
     template <class U> friend class PoolNodeAllocator;

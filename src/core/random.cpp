@@ -5,7 +5,9 @@ namespace {
 uint32_t state = 1;
 }
 
-void SeedRand(uint32_t seed) { state = seed; }
+void SeedRand(uint32_t seed) {
+    state = seed;
+}
 
 int Rand() {
     state = state * 214013u + 2531011u;

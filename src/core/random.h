@@ -14,6 +14,8 @@ void SeedRand(uint32_t seed);
 int Rand();
 
 // rand / 32767: a value in [0, 1], one draw.
-inline float RandUnit() { return static_cast<float>(Rand()) / static_cast<float>(RandMax); }
+inline float RandUnit() {
+    return static_cast<float>(Rand()) / static_cast<float>(RandMax);
+}
 
 } // namespace core

@@ -48,6 +48,14 @@ struct BoundingSphere {
 
     BoundingSphere() = default;
     constexpr BoundingSphere(const Vec3& c, float r) : centre(c), radius(r) {}
+
+    // Grows this sphere in place so that it also encloses other. The result is the smallest sphere around both
+    // unless one already contains the other, in which case the larger is kept as it is.
+    void Merge(const BoundingSphere& other);
+    // Local sphere to world sphere: centre = (centre * rotation) * scale + position, radius = radius * scale.
+    void TransformByMat3(const Mat3& rotation, const Vec3& position, float scale);
+    // As TransformByMat3 with the rotation matrix of q.
+    void Transform(const Quat& q, const Vec3& position, float scale);
 };
 
 static_assert(sizeof(Vec3) == 12 && sizeof(Quat) == 16 && sizeof(Mat3) == 36 && sizeof(Mat4) == 64);

@@ -1,0 +1,12 @@
+#pragma once
+// Text crosses between Windows-1252 (typed characters, message tables, fonts) and UTF-8 (Tcl) here.
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// Every byte becomes one character; the five bytes that Windows-1252 leaves unassigned keep their Latin-1
+// code points, so no typed byte is lost.
+std::string Windows1252ToUtf8(std::string_view text);
+
+} // namespace app

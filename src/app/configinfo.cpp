@@ -1,0 +1,524 @@
+#include "app/configinfo.h"
+
+#include <tcl.h>
+
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+
+#include "core/classdescriptor.h"
+#include "core/classlist.h"
+#include "core/log.h"
+#include "core/objmanager.h"
+#include "core/tclmanager.h"
+#include "platform/os/atomicfile.h"
+#include "platform/os/hostname.h"
+
+namespace app {
+namespace {
+
+CConfigInfo* processWide = nullptr;
+
+const std::string& Empty() {
+    static const std::string empty;
+    return empty;
+}
+
+struct IntDefault {
+    int index;
+    const char* name;
+    int32_t value;
+};
+struct FloatDefault {
+    int index;
+    const char* name;
+    float value;
+};
+struct StringDefault {
+    int index;
+    const char* name;
+    const char* value;
+    bool traced;
+};
+
+// The name is the enumerator's own spelling, so index and name cannot drift apart.
+// clang-format off
+#define SETTING(id, ...) {id, #id, __VA_ARGS__}
+// clang-format on
+
+constexpr IntDefault IntDefaults[] = {
+    SETTING(CFG_GFX_RESX, 800),
+    SETTING(CFG_GFX_RESY, 600),
+    SETTING(CFG_GFX_BITDEPTH, 32),
+    SETTING(CFG_GFX_TEXSHRINK, 0),
+    SETTING(CFG_GFX_DETAILMAP, 1),
+    SETTING(CFG_GFX_WATERREFLECTIONS, 63),
+    SETTING(CFG_GFX_AALEVEL, 0),
+    SETTING(CFG_GFX_FILTERANISO, 1),
+    SETTING(CFG_GFX_SHADOWS, 1),
+    SETTING(CFG_GFX_VSYNC, 0),
+    SETTING(CFG_GFX_USEVS, 1),
+    SETTING(CFG_GFX_USEPS, 1),
+    SETTING(CFG_SND_MAX3DVOICES, 32),
+    SETTING(CFG_IPT_NEXTWPN1, 78), // keypad plus
+    SETTING(CFG_IPT_NEXTWPN2, 0),
+    SETTING(CFG_IPT_PREVWPN1, 74), // keypad minus
+    SETTING(CFG_IPT_PREVWPN2, 0),
+    SETTING(CFG_IPT_WPNONE1, 2), // keys 1 to 5
+    SETTING(CFG_IPT_WPNONE2, 0),
+    SETTING(CFG_IPT_WPNTWO1, 3),
+    SETTING(CFG_IPT_WPNTWO2, 0),
+    SETTING(CFG_IPT_WPNTHREE1, 4),
+    SETTING(CFG_IPT_WPNTHREE2, 0),
+    SETTING(CFG_IPT_WPNFOUR1, 5),
+    SETTING(CFG_IPT_WPNFOUR2, 0),
+    SETTING(CFG_IPT_WPNFIVE1, 6),
+    SETTING(CFG_IPT_WPNFIVE2, 0),
+    SETTING(CFG_IPT_PRIMFIRE1, 82), // keypad 0
+    SETTING(CFG_IPT_PRIMFIRE2, 0),
+    SETTING(CFG_IPT_SCNDFIRE1, 156), // keypad Enter
+    SETTING(CFG_IPT_SCNDFIRE2, 0),
+    SETTING(CFG_IPT_ACTION1, 56),    // left Alt
+    SETTING(CFG_IPT_ACTION2, 33),    // F
+    SETTING(CFG_IPT_SHOWMAP1, 15),   // Tab
+    SETTING(CFG_IPT_SHOWMAP2, 50),   // M
+    SETTING(CFG_IPT_SHOWSTATS1, 68), // F10
+    SETTING(CFG_IPT_SHOWSTATS2, 0),
+    SETTING(CFG_IPT_LOCKENEMY1, 16), // Q
+    SETTING(CFG_IPT_LOCKENEMY2, 0),
+    SETTING(CFG_IPT_ZOOM1, 29), // left Ctrl
+    SETTING(CFG_IPT_ZOOM2, 0),
+    SETTING(CFG_IPT_SWITCHFLIGHTMODE1, 57), // Space
+    SETTING(CFG_IPT_SWITCHFLIGHTMODE2, 0),
+    SETTING(CFG_IPT_PAUSE1, 25), // P
+    SETTING(CFG_IPT_PAUSE2, 0),
+    SETTING(CFG_IPT_NOSELEFT1, 75), // keypad 4
+    SETTING(CFG_IPT_NOSELEFT2, 0),
+    SETTING(CFG_IPT_NOSERIGHT1, 77), // keypad 6
+    SETTING(CFG_IPT_NOSERIGHT2, 0),
+    SETTING(CFG_IPT_NOSEUP1, 76), // keypad 5
+    SETTING(CFG_IPT_NOSEUP2, 0),
+    SETTING(CFG_IPT_NOSEDOWN1, 72), // keypad 8
+    SETTING(CFG_IPT_NOSEDOWN2, 0),
+    SETTING(CFG_IPT_STRAFELEFT1, 30), // A
+    SETTING(CFG_IPT_STRAFELEFT2, 0),
+    SETTING(CFG_IPT_STRAFERIGHT1, 32), // D
+    SETTING(CFG_IPT_STRAFERIGHT2, 0),
+    SETTING(CFG_IPT_SINK1, 46), // C
+    SETTING(CFG_IPT_SINK2, 0),
+    SETTING(CFG_IPT_RAISE1, 18), // E
+    SETTING(CFG_IPT_RAISE2, 0),
+    SETTING(CFG_IPT_THRUST1, 17), // W
+    SETTING(CFG_IPT_THRUST2, 0),
+    SETTING(CFG_IPT_BRAKE1, 31), // S
+    SETTING(CFG_IPT_BRAKE2, 0),
+    SETTING(CFG_IPT_VIEWLEFT1, 203), // arrows
+    SETTING(CFG_IPT_VIEWLEFT2, 0),
+    SETTING(CFG_IPT_VIEWRIGHT1, 205),
+    SETTING(CFG_IPT_VIEWRIGHT2, 0),
+    SETTING(CFG_IPT_VIEWCHANGENEXT1, 200),
+    SETTING(CFG_IPT_VIEWCHANGENEXT2, 0),
+    SETTING(CFG_IPT_VIEWCHANGEPREV1, 208),
+    SETTING(CFG_IPT_VIEWCHANGEPREV2, 0),
+    SETTING(CFG_IPT_CHATMSGZERO1, 7), // keys 6 to 0, then T Y U I O
+    SETTING(CFG_IPT_CHATMSGZERO2, 0),
+    SETTING(CFG_IPT_CHATMSGONE1, 8),
+    SETTING(CFG_IPT_CHATMSGONE2, 0),
+    SETTING(CFG_IPT_CHATMSGTWO1, 9),
+    SETTING(CFG_IPT_CHATMSGTWO2, 0),
+    SETTING(CFG_IPT_CHATMSGTHREE1, 10),
+    SETTING(CFG_IPT_CHATMSGTHREE2, 0),
+    SETTING(CFG_IPT_CHATMSGFOUR1, 11),
+    SETTING(CFG_IPT_CHATMSGFOUR2, 0),
+    SETTING(CFG_IPT_CHATMSGFIVE1, 20),
+    SETTING(CFG_IPT_CHATMSGFIVE2, 0),
+    SETTING(CFG_IPT_CHATMSGSIX1, 21),
+    SETTING(CFG_IPT_CHATMSGSIX2, 0),
+    SETTING(CFG_IPT_CHATMSGSEVEN1, 22),
+    SETTING(CFG_IPT_CHATMSGSEVEN2, 0),
+    SETTING(CFG_IPT_CHATMSGEIGHT1, 23),
+    SETTING(CFG_IPT_CHATMSGEIGHT2, 0),
+    SETTING(CFG_IPT_CHATMSGNINE1, 24),
+    SETTING(CFG_IPT_CHATMSGNINE2, 0),
+    SETTING(CFG_NET_SERVERPORT, 0), // any port
+    SETTING(CFG_NET_PLAYERSHIP, 0),
+    SETTING(CFG_NET_PLAYERGROUP, 0),
+    SETTING(CFG_NET_AUTOBALANCE, 1),
+    SETTING(CFG_NET_JETONLY, 0),
+    SETTING(CFG_NET_FRIENDLYFIRE, 0),
+    SETTING(CFG_NET_MAXPLAYERS, 8),
+    SETTING(CFG_NET_FRAGLIMIT, 10),
+    SETTING(CFG_NET_TIMELIMIT, 900),
+    SETTING(CFG_NET_ALLOWMAPDOWNLOAD, 0),
+    SETTING(CFG_GAM_DIFFICULTY, 0),
+    SETTING(CFG_SYS_BINKLOCK, 0),
+};
+
+constexpr FloatDefault FloatDefaults[] = {
+    SETTING(CFG_IPT_MOUSESENS, 0.55f),
+    SETTING(CFG_IPT_MOUSECURVE, 1.0f),
+    SETTING(CFG_IPT_DEATHZONE, 15.0f),
+    SETTING(CFG_GAM_AUTOAIM, 1.0f),
+};
+
+// CFG_NET_SERVERNAME's default is the host name, filled in at registration.
+constexpr StringDefault StringDefaults[] = {
+    SETTING(CFG_NET_SERVERNAME, "", true),
+    SETTING(CFG_NET_PLAYERNAME, "player", true),
+    SETTING(CFG_NET_GAMETYPE, "DM", true),
+    SETTING(CFG_IPT_DEVICE, "mouse", true),
+    SETTING(CFG_GAM_AUDIOLANGUAGE, "ger", true),
+    SETTING(CFG_GAM_TEXTLANGUAGE, "ger", true),
+    SETTING(CFG_GAM_PATHFMV, "program files/tavlek/varno/movies/", false),
+    SETTING(CFG_GAM_PATHDATA, "data/", true),
+    SETTING(CFG_GAM_PATHMUSIC, "music/", true),
+    SETTING(CFG_NET_CHATMSG0, "", true),
+    SETTING(CFG_NET_CHATMSG1, "", true),
+    SETTING(CFG_NET_CHATMSG2, "", true),
+    SETTING(CFG_NET_CHATMSG3, "", true),
+    SETTING(CFG_NET_CHATMSG4, "", true),
+    SETTING(CFG_NET_CHATMSG5, "", true),
+    SETTING(CFG_NET_CHATMSG6, "", true),
+    SETTING(CFG_NET_CHATMSG7, "", true),
+    SETTING(CFG_NET_CHATMSG8, "", true),
+    SETTING(CFG_NET_CHATMSG9, "", true),
+};
+
+#undef SETTING
+
+static_assert(std::size(IntDefaults) == CConfigInfo::IntCount);
+static_assert(std::size(FloatDefaults) == CConfigInfo::FloatCount);
+static_assert(std::size(StringDefaults) == CConfigInfo::StringCount);
+
+constexpr size_t MaxServerNameLength = 15;
+
+std::string DefaultServerName() {
+    std::string name = platform::HostName().substr(0, MaxServerNameLength);
+    return name.empty() ? "varno" : name;
+}
+
+Tcl_Interp* Interp() {
+    core::CTclManager* tcl = core::GetTclManager();
+    return tcl != nullptr ? tcl->Interp() : nullptr;
+}
+
+// The global variable, not one of a running procedure: the trace and every reader look there.
+void AssignVariable(const std::string& name, Tcl_Obj* value) {
+    Tcl_Interp* interp = Interp();
+    Tcl_IncrRefCount(value);
+    if (interp != nullptr && !name.empty())
+        Tcl_ObjSetVar2(interp, Tcl_NewStringObj(name.data(), static_cast<int>(name.size())), nullptr, value,
+                       TCL_GLOBAL_ONLY);
+    Tcl_DecrRefCount(value);
+}
+
+Tcl_Obj* ReadVariable(const std::string& name) {
+    Tcl_Interp* interp = Interp();
+    if (interp == nullptr || name.empty())
+        return nullptr;
+    return Tcl_GetVar2Ex(interp, name.c_str(), nullptr, TCL_GLOBAL_ONLY);
+}
+
+std::string FormatFloat(float value) {
+    char buffer[64];
+    auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::general, 6);
+    return ec == std::errc{} ? std::string(buffer, end) : "0";
+}
+
+} // namespace
+
+core::CClassDescriptor* CConfigInfo::Descriptor = nullptr;
+
+CConfigInfo* GetConfigInfo() {
+    return processWide;
+}
+
+CConfigInfo::CConfigInfo() {
+    processWide = this;
+    RegisterDefaultSettings();
+}
+
+CConfigInfo::~CConfigInfo() {
+    if (processWide == this)
+        processWide = nullptr;
+}
+
+bool CConfigInfo::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
+    Descriptor = descriptor;
+    core::SetListedParent(descriptor, kernel);
+    RegisterCommands(descriptor);
+    return true;
+}
+
+core::CBase* CConfigInfo::ClassFactory(core::CClassDescriptor*) {
+    return new CConfigInfo;
+}
+
+void CConfigInfo::RegisterDefaultSettings() {
+    if (Interp() == nullptr)
+        core::LogWrite(core::LogLevel::Warning,
+                       "CConfigInfo: no Tcl interpreter; settings are not mirrored into script variables.");
+    for (const IntDefault& d : IntDefaults)
+        RegisterInt(d.index, d.value, d.name);
+    for (const FloatDefault& d : FloatDefaults)
+        RegisterFloat(d.index, d.value, d.name);
+    for (const StringDefault& d : StringDefaults)
+        RegisterString(d.index, d.index == CFG_NET_SERVERNAME ? DefaultServerName() : std::string(d.value), d.name,
+                       d.traced);
+}
+
+void CConfigInfo::RegisterInt(int index, int32_t value, const char* name) {
+    intNames_[index] = name;
+    SetInt(index, value);
+    Trace(name, TagInt | static_cast<uint32_t>(index));
+}
+
+void CConfigInfo::RegisterFloat(int index, float value, const char* name) {
+    floatNames_[index] = name;
+    SetFloat(index, value);
+    Trace(name, TagFloat | static_cast<uint32_t>(index));
+}
+
+void CConfigInfo::RegisterString(int index, std::string_view value, const char* name, bool traced) {
+    stringNames_[index] = name;
+    SetString(index, value, true);
+    if (traced)
+        Trace(name, TagString | static_cast<uint32_t>(index));
+}
+
+void CConfigInfo::Trace(const char* name, uint32_t tag) {
+    core::CTclManager* tcl = core::GetTclManager();
+    if (tcl != nullptr)
+        tcl->TraceVar(name, OnSettingWritten, tag, TCL_TRACE_WRITES, true);
+}
+
+int32_t CConfigInfo::GetInt(int index) const {
+    return index >= 0 && index < IntCount ? intValues_[index] : 0;
+}
+
+float CConfigInfo::GetFloat(int index) const {
+    return index >= 0 && index < FloatCount ? floatValues_[index] : 0.0f;
+}
+
+const std::string& CConfigInfo::GetString(int index) const {
+    return index >= 0 && index < StringCount ? stringValues_[index] : Empty();
+}
+
+const std::string& CConfigInfo::GetIntName(int index) const {
+    return index >= 0 && index < IntCount ? intNames_[index] : Empty();
+}
+
+const std::string& CConfigInfo::GetFloatName(int index) const {
+    return index >= 0 && index < FloatCount ? floatNames_[index] : Empty();
+}
+
+const std::string& CConfigInfo::GetStringName(int index) const {
+    return index >= 0 && index < StringCount ? stringNames_[index] : Empty();
+}
+
+void CConfigInfo::SetInt(int index, int32_t value) {
+    if (index < 0 || index >= IntCount)
+        return;
+    intValues_[index] = value;
+    AssignVariable(intNames_[index], Tcl_NewIntObj(value));
+}
+
+void CConfigInfo::SetFloat(int index, float value) {
+    if (index < 0 || index >= FloatCount)
+        return;
+    floatValues_[index] = value;
+    AssignVariable(floatNames_[index], Tcl_NewDoubleObj(static_cast<double>(value)));
+}
+
+void CConfigInfo::SetString(int index, std::string_view text, bool publish) {
+    if (index < 0 || index >= StringCount)
+        return;
+    stringValues_[index].assign(text);
+    if (publish)
+        AssignVariable(stringNames_[index], Tcl_NewStringObj(text.data(), static_cast<int>(text.size())));
+}
+
+void CConfigInfo::PublishAll() {
+    for (int i = 0; i < IntCount; ++i)
+        SetInt(i, intValues_[i]);
+    for (int i = 0; i < FloatCount; ++i)
+        SetFloat(i, floatValues_[i]);
+    for (int i = 0; i < StringCount; ++i) {
+        // The setter keeps its own copy of the text; a trace writes the same value back.
+        std::string value = stringValues_[i];
+        SetString(i, value, true);
+    }
+}
+
+void CConfigInfo::OnSettingWritten(const char*, uintptr_t tag, int) {
+    CConfigInfo* self = GetConfigInfo();
+    if (self == nullptr)
+        return;
+    int index = static_cast<int>(tag & TagIndexMask);
+    switch (tag & ~uintptr_t{TagIndexMask}) {
+    case TagInt:
+        self->PullInt(index);
+        break;
+    case TagFloat:
+        self->PullFloat(index);
+        break;
+    case TagString:
+        self->PullString(index);
+        break;
+    default:
+        break;
+    }
+}
+
+void CConfigInfo::PullInt(int index) {
+    if (index >= IntCount || intNames_[index].empty())
+        return;
+    Tcl_Obj* value = ReadVariable(intNames_[index]);
+    if (value == nullptr)
+        return;
+    int converted = 0;
+    // No interpreter: a failed conversion must not leave a message in the script's result.
+    if (Tcl_GetIntFromObj(nullptr, value, &converted) != TCL_OK)
+        converted = 0;
+    intValues_[index] = converted;
+}
+
+void CConfigInfo::PullFloat(int index) {
+    if (index >= FloatCount || floatNames_[index].empty())
+        return;
+    Tcl_Obj* value = ReadVariable(floatNames_[index]);
+    if (value == nullptr)
+        return;
+    double converted = 0.0;
+    if (Tcl_GetDoubleFromObj(nullptr, value, &converted) != TCL_OK)
+        converted = 0.0;
+    floatValues_[index] = static_cast<float>(converted);
+}
+
+void CConfigInfo::PullString(int index) {
+    if (index >= StringCount || stringNames_[index].empty())
+        return;
+    Tcl_Obj* value = ReadVariable(stringNames_[index]);
+    if (value == nullptr)
+        return;
+    int length = 0;
+    const char* text = Tcl_GetStringFromObj(value, &length);
+    stringValues_[index].assign(text, static_cast<size_t>(length));
+}
+
+bool CConfigInfo::SourceScriptFile(std::string_view name) {
+    core::CTclManager* tcl = core::GetTclManager();
+    return tcl != nullptr && tcl->RunScriptFile(name, core::CTclManager::Uncached);
+}
+
+std::string CConfigInfo::FormatConfigFile(std::string_view name, std::string_view dateLine) const {
+    std::string text;
+    text += "#\n";
+    text += "#\t";
+    text.append(name);
+    text += "\n#\tVarno Configuration File\n";
+    text += "#\tbuild on ";
+    text.append(dateLine);
+    if (dateLine.empty() || dateLine.back() != '\n')
+        text += '\n';
+    text += "#\n\n";
+    for (int i = 0; i < IntCount; ++i)
+        if (!intNames_[i].empty())
+            text += "set " + intNames_[i] + " " + std::to_string(intValues_[i]) + "\n";
+    for (int i = 0; i < FloatCount; ++i)
+        if (!floatNames_[i].empty())
+            text += "set " + floatNames_[i] + " " + FormatFloat(floatValues_[i]) + "\n";
+    for (int i = 0; i < StringCount; ++i)
+        if (!stringNames_[i].empty())
+            text += "set " + stringNames_[i] + " " + QuoteTclString(stringValues_[i]) + "\n";
+    return text;
+}
+
+bool CConfigInfo::WriteConfigFile(std::string_view name) {
+    std::string path;
+    if (!ConfineToWorkingDirectory(name, path)) {
+        // The name comes from a script: no control character of it reaches the log.
+        std::string shown(name);
+        for (char& c : shown)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                c = '?';
+        core::LogPrintf(core::LogLevel::Warning,
+                        "CConfigInfo::WriteConfigFile(): '%s' is not a file name below the working directory.",
+                        shown.c_str());
+        return false;
+    }
+    std::time_t now = std::time(nullptr);
+    const char* date = std::ctime(&now);
+    if (!platform::WriteFileAtomically(path, FormatConfigFile(path, date != nullptr ? date : ""))) {
+        core::LogPrintf(core::LogLevel::Warning, "CConfigInfo::WriteConfigFile(): could not write '%s'.", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string QuoteTclString(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        switch (c) {
+        case '\\':
+        case '"':
+        case '$':
+        case '[':
+        case ']':
+            out += '\\';
+            out += c;
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default: {
+            auto byte = static_cast<unsigned char>(c);
+            if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+                // Three octal digits always: a digit that follows cannot be taken into the escape.
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\%03o", byte);
+                out += escape;
+            } else {
+                out += c;
+            }
+        }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+bool ConfineToWorkingDirectory(std::string_view name, std::string& path) {
+    path.clear();
+    if (name.empty() || name.front() == '/' || name.front() == '\\')
+        return false;
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;
+    if (name.back() == '/' || name.back() == '\\')
+        return false;
+    size_t pos = 0;
+    std::string_view last;
+    while (pos <= name.size()) {
+        size_t end = name.find_first_of("/\\", pos);
+        if (end == std::string_view::npos)
+            end = name.size();
+        std::string_view part = name.substr(pos, end - pos);
+        if (part == "..")
+            return false;
+        if (!part.empty() && part != ".") {
+            if (!path.empty())
+                path += '/';
+            path.append(part);
+        }
+        last = part;
+        pos = end + 1;
+    }
+    return !path.empty() && last != ".";
+}
+
+} // namespace app

@@ -1,0 +1,53 @@
+// The script commands of the configuration "/sys/cfginfo".
+#include "app/configinfo.h"
+#include "core/classdescriptor.h"
+#include "core/commandprototype.h"
+#include "core/tclmanager.h"
+
+namespace app {
+namespace {
+
+CConfigInfo* Self(core::CBase* o) {
+    return static_cast<CConfigInfo*>(o);
+}
+
+std::string FileNameArg(core::CCommandPrototype* p) {
+    const std::string& name = p->ArgString(0);
+    return name.empty() ? CConfigInfo::DefaultFileName : name;
+}
+
+bool CmdReadScript(core::CBase* o, core::CCommandPrototype* p) {
+    std::string name = FileNameArg(p);
+    std::string objectName = o->GetName();
+    // The script may delete this object; nothing of it is used afterwards.
+    if (Self(o)->SourceScriptFile(name))
+        return true;
+    // The script's own error (or the missing file) is what the user needs to see.
+    core::CTclManager* tcl = core::GetTclManager();
+    std::string error = tcl != nullptr ? tcl->GetResultText() : std::string();
+    constexpr std::string_view prefix = "TCLScript: ";
+    if (error.starts_with(prefix))
+        error.erase(0, prefix.size());
+    return p->Fail("%s.readscript - %s", objectName.c_str(), error.c_str());
+}
+
+bool CmdWriteScript(core::CBase* o, core::CCommandPrototype* p) {
+    std::string name = FileNameArg(p);
+    if (Self(o)->WriteConfigFile(name))
+        return true;
+    return p->Fail("%s.writescript - could not write '%s' (only files below the working directory).",
+                   o->GetName().c_str(), name.c_str());
+}
+
+const core::CommandDef ConfigInfoCommands[] = {
+    {"readscript", "b:s", "RSCR", CmdReadScript, ""},
+    {"writescript", "b:s", "WSCR", CmdWriteScript, ""},
+};
+
+} // namespace
+
+void CConfigInfo::RegisterCommands(core::CClassDescriptor* descriptor) {
+    core::RegisterCommandTable(descriptor, ConfigInfoCommands);
+}
+
+} // namespace app

@@ -1,0 +1,92 @@
+#pragma once
+// CBase: the root of every registered class ("cbase"). An object has a handle, a name, a parent, an ordered
+// list of children (which it owns), its class descriptor and a map of named event scripts. Objects are created
+// through their class descriptor (CObjManager::CreateObject), initialised by whoever created them (Init or
+// InitAll), and destroyed with their parent or by CObjManager::ReleaseObject. Game thread only.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/poolallocator.h"
+#include "core/refcounted.h"
+#include "core/tclobjref.h"
+
+namespace core {
+
+class CClassDescriptor;
+class CObjManager;
+class ISceneObject;
+class IStatisticsSource;
+
+class CBase : public CRefCounted {
+public:
+    using ChildList = PoolList<CBase*>;
+    using EventMap = PoolMap<std::string, CTclObjRef, std::less<>>;
+
+    CBase();
+    ~CBase() override;
+    CBase(const CBase&) = delete;
+    CBase& operator=(const CBase&) = delete;
+
+    // Fires "init".
+    virtual bool Init();
+    // Init of this object, then InitAll of every child in order; stops at the first failure.
+    virtual bool InitAll();
+    // Fires "exit". The destructor does not call it: owners do, before deleting.
+    virtual bool Exit();
+    // Appends the child and makes this its parent; does not take it from a previous parent.
+    virtual void AddChild(CBase* child);
+    // Removes every occurrence of the child and clears its parent.
+    virtual void RemoveChild(CBase* child);
+
+    // The scene-object side of the object, for objects of "cobj" and below; null otherwise.
+    virtual ISceneObject* AsSceneObject() { return nullptr; }
+    // Class-specific statistics for "objs"; null when the class has none.
+    virtual const IStatisticsSource* AsStatisticsSource() const { return nullptr; }
+
+    uint32_t GetHandle() const { return handle_; }
+    const std::string& GetName() const { return name_; }
+    void SetName(std::string_view name) { name_.assign(name); }
+    CBase* GetParent() const { return parent_; }
+    const ChildList& GetChildren() const { return children_; }
+    CClassDescriptor* GetClassDescriptor() const { return descriptor_; }
+    void SetClassDescriptor(CClassDescriptor* descriptor) { descriptor_ = descriptor; }
+    bool IsA(const CClassDescriptor* descriptor) const;
+
+    // The full path: "/" for the root, "/sys" for a child of the root, "/sys/renderdev" below.
+    std::string GetFullName() const;
+
+    // The first direct child of that name (case-sensitive), or null.
+    CBase* FindChild(std::string_view name) const;
+    // Takes each child out and destroys it through the kernel.
+    void DeleteChildren();
+
+    // "onevent": false when the event already has a script (the old one stays).
+    bool SetEvent(std::string_view name, std::string_view script);
+    CTclObjRef* FindEvent(std::string_view name);
+    // Runs the event's script with this object current. False without an interpreter or when the script
+    // fails; true when there is no script for the event.
+    bool FireEvent(std::string_view name);
+    // Releases every event script; false when the object never had events.
+    bool ClearEvents();
+    size_t EventCount() const { return events_ ? events_->size() : 0; }
+
+    // The kernel keeps the handle table and this field in step.
+    void SetHandleField(uint32_t handle) { handle_ = handle; }
+
+    static bool ClassInit(CClassDescriptor* descriptor, CObjManager* kernel);
+    static CBase* ClassFactory(CClassDescriptor* descriptor);
+    static void RegisterCommands(CClassDescriptor* descriptor);
+    static CClassDescriptor* Descriptor;
+
+private:
+    uint32_t handle_ = 0;
+    std::string name_;
+    CBase* parent_ = nullptr;
+    ChildList children_;
+    CClassDescriptor* descriptor_ = nullptr;
+    std::unique_ptr<EventMap> events_;
+};
+
+} // namespace core

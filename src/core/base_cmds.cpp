@@ -1,0 +1,191 @@
+// The script commands that every object answers.
+#include <set>
+
+#include "core/base.h"
+#include "core/classdescriptor.h"
+#include "core/objmanager.h"
+#include "core/seams.h"
+#include "core/tclmanager.h"
+
+namespace core {
+namespace {
+
+bool RunWithCurrent(CBase* object, CTclObjRef script) {
+    CTclManager* tcl = GetTclManager();
+    if (tcl == nullptr)
+        return false;
+    CObjManager* kernel = GetObjManager();
+    kernel->PushCurrent(object);
+    bool ok = tcl->EvalScript(&script, 0);
+    kernel->PopCurrent();
+    return ok;
+}
+
+bool CmdInit(CBase* o, CCommandPrototype*) {
+    return o->Init();
+}
+
+bool CmdInitAll(CBase* o, CCommandPrototype*) {
+    return o->InitAll();
+}
+
+bool CmdEvent(CBase* o, CCommandPrototype* p) {
+    CTclObjRef* script = o->FindEvent(p->ArgString(0));
+    if (script == nullptr)
+        return p->Fail("%s.event - event '%s' not defined.", o->GetName().c_str(), p->ArgString(0).c_str());
+    return RunWithCurrent(o, *script);
+}
+
+bool CmdOnEvent(CBase* o, CCommandPrototype* p) {
+    if (!o->SetEvent(p->ArgString(0), p->ArgString(1)))
+        return p->Fail("%s.onevent - event '%s' already defined.\n", o->GetName().c_str(), p->ArgString(0).c_str());
+    return true;
+}
+
+bool CmdSyncEvent(CBase*, CCommandPrototype* p) {
+    INetworkSeam* net = GetNetworkSeam();
+    if (net == nullptr || !net->IsHostingMultiplayer())
+        return true;
+    CBase* target = GetObjManager()->Lookup(p->ArgString(0));
+    if (target == nullptr)
+        return false;
+    const std::string& eventName = p->ArgString(1);
+    CTclObjRef* script = target->FindEvent(eventName);
+    if (script == nullptr)
+        return false;
+    uint32_t handle = target->GetHandle();
+    bool ok = RunWithCurrent(target, *script);
+    net->BroadcastScriptEvent(handle, eventName);
+    return ok;
+}
+
+bool CmdDelayEvent(CBase* o, CCommandPrototype* p) {
+    CTclObjRef* script = o->FindEvent(p->ArgString(0));
+    if (script == nullptr)
+        return p->Fail("%s.delayevent - event '%s' not defined.", o->GetName().c_str(), p->ArgString(0).c_str());
+    GetObjManager()->AddTimer(o->GetHandle(), *script, p->ArgInt(1));
+    return true;
+}
+
+bool CmdClrEvents(CBase* o, CCommandPrototype*) {
+    GetObjManager()->RemoveTimersOf(o);
+    return true;
+}
+
+bool CmdGetId(CBase* o, CCommandPrototype* p) {
+    p->SetResultInt(0, static_cast<int32_t>(o->GetHandle()));
+    return true;
+}
+
+bool CmdGetClass(CBase* o, CCommandPrototype* p) {
+    p->SetResultString(0, o->GetClassDescriptor()->Name());
+    return true;
+}
+
+bool CmdGetCmds(CBase* o, CCommandPrototype* p) {
+    std::set<std::string> names;
+    for (const CClassDescriptor* d = o->GetClassDescriptor(); d != nullptr; d = d->Parent())
+        if (const auto* byName = d->CommandsByName())
+            for (const auto& entry : *byName)
+                names.insert(entry.first);
+    std::string text;
+    for (const std::string& name : names) {
+        text += name;
+        text += ' ';
+    }
+    p->SetResultString(0, text);
+    return true;
+}
+
+bool CmdGetFullName(CBase* o, CCommandPrototype* p) {
+    p->SetResultString(0, o->GetFullName());
+    return true;
+}
+
+bool CmdGetName(CBase* o, CCommandPrototype* p) {
+    p->SetResultString(0, o->GetName());
+    return true;
+}
+
+bool CmdGetInstanceNum(CBase* o, CCommandPrototype* p) {
+    p->SetResultInt(0, o->GetClassDescriptor()->OwnInstances());
+    return true;
+}
+
+bool CmdGetClassNum(CBase* o, CCommandPrototype* p) {
+    p->SetResultInt(0, o->GetClassDescriptor()->ClassInstances());
+    return true;
+}
+
+bool CmdGetPred(CBase* o, CCommandPrototype* p) {
+    p->SetResultString(0, o->GetParent() ? o->GetParent()->GetName() : o->GetName());
+    return true;
+}
+
+bool CmdGetSucc(CBase* o, CCommandPrototype* p) {
+    std::string text;
+    for (CBase* child : o->GetChildren()) {
+        text += child->GetName();
+        text += ' ';
+    }
+    p->SetResultString(0, text);
+    return true;
+}
+
+bool CmdIsA(CBase* o, CCommandPrototype* p) {
+    CClassDescriptor* d = GetObjManager()->GetClass(p->ArgString(0));
+    p->SetResultBool(0, d != nullptr && o->IsA(d));
+    return true;
+}
+
+bool CmdIsInstanceOf(CBase* o, CCommandPrototype* p) {
+    CClassDescriptor* d = GetObjManager()->GetClass(p->ArgString(0));
+    p->SetResultBool(0, d != nullptr && o->GetClassDescriptor() == d);
+    return true;
+}
+
+// The handle table moves with the object, so a destroyed object clears its own slot; a number in use is
+// refused rather than taken from its owner.
+bool CmdSetId(CBase* o, CCommandPrototype* p) {
+    int32_t id = p->ArgInt(0);
+    if (id <= 0 || !GetObjManager()->MoveHandle(o, static_cast<uint32_t>(id)))
+        return p->Fail("%s.setid - id %d is not free.", o->GetName().c_str(), id);
+    return true;
+}
+
+bool CmdSetName(CBase* o, CCommandPrototype* p) {
+    o->SetName(p->ArgString(0));
+    p->SetResultString(0, o->GetName());
+    return true;
+}
+
+const CommandDef BaseCommands[] = {
+    {"init", "v:v", "INIT", CmdInit, "init"},
+    {"initall", "v:v", "IALL", CmdInitAll, "initall"},
+    {"event", "v:s", "EVNT", CmdEvent, "event NAME"},
+    {"onevent", "v:ss", "ONEV", CmdOnEvent, "onevent NAME CMD"},
+    {"syncevent", "v:ss", "SEVN", CmdSyncEvent, "syncevent OBJNAME EVENT"},
+    {"delayevent", "v:si", "DEVN", CmdDelayEvent, "delayevent NAME TIME"},
+    {"clrevents", "v:v", "CLEV", CmdClrEvents, "clrevents"},
+    {"getid", "i:v", "GID ", CmdGetId, "getid"},
+    {"getclass", "s:v", "GCLA", CmdGetClass, "getclass"},
+    {"getcmds", "s:v", "GCMD", CmdGetCmds, "getcmds"},
+    {"getfullname", "s:v", "GFNA", CmdGetFullName, "getfullname"},
+    {"getname", "s:v", "GNAM", CmdGetName, "getname"},
+    {"getinstancenum", "i:v", "GISN", CmdGetInstanceNum, "getinstancenum"},
+    {"getclassnum", "i:v", "GCLN", CmdGetClassNum, "getclassnum"},
+    {"getpred", "s:v", "GPRD", CmdGetPred, "getpred"},
+    {"getsucc", "s:v", "GSUC", CmdGetSucc, "getsucc"},
+    {"isa", "b:s", "ISA ", CmdIsA, "isa CLASS"},
+    {"isinstanceof", "b:s", "ISIO", CmdIsInstanceOf, "isinstanceof CLASS"},
+    {"setid", "v:i", "SID ", CmdSetId, "setid ID"},
+    {"setname", "s:s", "SNAM", CmdSetName, "setname NAME"},
+};
+
+} // namespace
+
+void CBase::RegisterCommands(CClassDescriptor* descriptor) {
+    RegisterCommandTable(descriptor, BaseCommands);
+}
+
+} // namespace core

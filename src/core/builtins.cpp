@@ -1,0 +1,359 @@
+#include "core/builtins.h"
+
+#include <cstdio>
+
+#include "core/base.h"
+#include "core/classdescriptor.h"
+#include "core/log.h"
+#include "core/objmanager.h"
+#include "core/seams.h"
+#include "core/tclmanager.h"
+#include "core/vectortype.h"
+#include "platform/os/memorystatus.h"
+
+namespace core {
+namespace {
+
+CTclManager* Manager(ClientData data) {
+    return static_cast<CTclManager*>(data);
+}
+
+int Fail(Tcl_Interp* interp, const std::string& message) {
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(message.c_str(), static_cast<int>(message.size())));
+    return TCL_ERROR;
+}
+
+std::string Printf(const char* format, const char* a, const char* b = "") {
+    char text[1024];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+int CreateCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 3) {
+        Tcl_WrongNumArgs(interp, 1, objv, "CLASS NAME");
+        return TCL_ERROR;
+    }
+    const char* className = Tcl_GetString(objv[1]);
+    const char* name = Tcl_GetString(objv[2]);
+    CObjManager* kernel = GetObjManager();
+    CClassDescriptor* descriptor = kernel->GetClass(className);
+    if (descriptor == nullptr)
+        return Fail(interp, Printf("TCLScript: create %s %s - class unknown.", className, name));
+    if (kernel->CreateObject(descriptor, name) == nullptr)
+        return Fail(interp, Printf("TCLScript: create %s %s - object exists.", className, name));
+    Tcl_SetObjResult(interp, objv[2]);
+    return TCL_OK;
+}
+
+int DeleteCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 2) {
+        Tcl_WrongNumArgs(interp, 1, objv, "NAME");
+        return TCL_ERROR;
+    }
+    const char* name = Tcl_GetString(objv[1]);
+    CObjManager* kernel = GetObjManager();
+    CBase* object = kernel->Lookup(name);
+    // The root holds the whole engine; scripts cannot take it away.
+    if (object != nullptr && object == kernel->GetRoot())
+        return Fail(interp, Printf("TCLScript: delete %s - the root cannot be deleted.", name));
+    if (!kernel->DeleteObject(name))
+        return Fail(interp, Printf("TCLScript: delete %s - object unknown.", name));
+    Tcl_ResetResult(interp);
+    return TCL_OK;
+}
+
+int ExistsCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 2) {
+        Tcl_WrongNumArgs(interp, 1, objv, "NAME");
+        return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(GetObjManager()->Lookup(Tcl_GetString(objv[1])) != nullptr));
+    return TCL_OK;
+}
+
+int WithCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 2) {
+        Tcl_WrongNumArgs(interp, 1, objv, "[..|NAME]");
+        return TCL_ERROR;
+    }
+    const char* name = Tcl_GetString(objv[1]);
+    CObjManager* kernel = GetObjManager();
+    CBase* object = kernel->Lookup(name);
+    if (object == nullptr)
+        return Fail(interp, Printf("TCLScript: with - object '%s' unknown.", name));
+    kernel->SetCurrent(object);
+    std::string full = object->GetFullName();
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(full.c_str(), static_cast<int>(full.size())));
+    return TCL_OK;
+}
+
+int ScriptCmd(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 2) {
+        Tcl_WrongNumArgs(interp, 1, objv, "NAME");
+        return TCL_ERROR;
+    }
+    std::string file = std::string(Tcl_GetString(objv[1])) + ".qsc";
+    CObjManager* kernel = GetObjManager();
+    kernel->PushCurrent(kernel->GetCurrent());
+    bool ok = Manager(data)->RunScriptFile(file, CTclManager::Cached);
+    kernel->PopCurrent();
+    return ok ? TCL_OK : TCL_ERROR;
+}
+
+int TemplateCmd(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 3) {
+        Tcl_WrongNumArgs(interp, 1, objv, "SCRIPT NAME");
+        return TCL_ERROR;
+    }
+    const char* script = Tcl_GetString(objv[1]);
+    const char* name = Tcl_GetString(objv[2]);
+    CTclManager* manager = Manager(data);
+    CObjManager* kernel = GetObjManager();
+    CClassDescriptor* descriptor = kernel->FindTemplate(script);
+    if (descriptor == nullptr) {
+        std::string className;
+        if (!manager->ReadTemplateHeader(script, "class", className))
+            return Fail(interp,
+                        Printf("TCLScript: template %s - file not found or class descriptor not found.", script));
+        descriptor = kernel->GetClass(className);
+        if (descriptor == nullptr)
+            return Fail(interp, Printf("TCLScript: template %s - class '%s' unknown.", script, className.c_str()));
+        kernel->AddTemplate(script, descriptor);
+    }
+    CBase* object = kernel->CreateObject(descriptor, name);
+    if (object == nullptr)
+        return Fail(interp, Printf("TCLScript: template %s - object '%s' exists.", script, name));
+    Tcl_Obj* nameObj = objv[2];
+    Tcl_IncrRefCount(nameObj);
+    kernel->PushCurrent(object);
+    bool ok = manager->RunScriptFile(std::string(script) + ".qsc", CTclManager::Cached);
+    kernel->PopCurrent();
+    if (ok)
+        Tcl_SetObjResult(interp, nameObj);
+    Tcl_DecrRefCount(nameObj);
+    return ok ? TCL_OK : TCL_ERROR;
+}
+
+int VersionCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 1) {
+        Tcl_WrongNumArgs(interp, 1, objv, nullptr);
+        return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("%s (Build: %s %s)", "Varno v5.24", __DATE__, __TIME__));
+    return TCL_OK;
+}
+
+std::string MemLine(const char* label, uint64_t bytes) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%s%llu KB (%llu Bytes)", label, static_cast<unsigned long long>(bytes / 1024),
+                  static_cast<unsigned long long>(bytes));
+    return text;
+}
+
+int MemCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 1) {
+        Tcl_WrongNumArgs(interp, 1, objv, nullptr);
+        return TCL_ERROR;
+    }
+    platform::MemoryStatus status;
+    platform::ReadMemoryStatus(status);
+    uint64_t used =
+        status.totalPhysical > status.availablePhysical ? status.totalPhysical - status.availablePhysical : 0;
+    std::string text = MemLine("total mem    : ", status.totalPhysical) + "\n" + MemLine("used mem     : ", used) +
+                       "\n" + MemLine("available mem: ", status.availablePhysical);
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), static_cast<int>(text.size())));
+    return TCL_OK;
+}
+
+struct ClassSet {
+    CClassDescriptor* obj;
+    CClassDescriptor* ctrl;
+    CClassDescriptor* trigger;
+    CClassDescriptor* particles;
+    CClassDescriptor* mesh;
+    CClassDescriptor* sound;
+};
+
+void CountObjects(const CBase* object, const ClassSet& classes, ObjectCounts& counts) {
+    ++counts.objects;
+    counts.events += static_cast<uint32_t>(object->EventCount());
+    const CClassDescriptor* d = object->GetClassDescriptor();
+    const IStatisticsSource* stats = object->AsStatisticsSource();
+    if (classes.obj && d->DerivesFrom(classes.obj)) {
+        if (ISceneObject* scene = const_cast<CBase*>(object)->AsSceneObject())
+            scene->CountControllers(counts.ctrlInstances, counts.ctrlActive, counts.ctrlHealth);
+    }
+    if (classes.ctrl && d->DerivesFrom(classes.ctrl)) {
+        ++counts.ctrlTemplates;
+        if (stats)
+            counts.ctrlLiveInstances += stats->LiveInstanceCount();
+    }
+    if (classes.trigger && d->DerivesFrom(classes.trigger))
+        ++counts.triggers;
+    if (classes.particles && d->DerivesFrom(classes.particles)) {
+        ++counts.particleSystems;
+        if (stats && stats->IsLooping())
+            ++counts.particleLooping;
+        if (stats && stats->IsActive())
+            ++counts.particleActive;
+    }
+    if (classes.mesh && d->DerivesFrom(classes.mesh))
+        ++counts.meshes;
+    if (classes.sound && d == classes.sound)
+        ++counts.soundSources;
+    for (const CBase* child : object->GetChildren())
+        CountObjects(child, classes, counts);
+}
+
+} // namespace
+
+std::string ObjectStatisticsText() {
+    CObjManager* kernel = GetObjManager();
+    ClassSet classes{kernel->GetClass("cobj"),     kernel->GetClass("cctrl2"),
+                     kernel->GetClass("ctrigger"), kernel->GetClass("cparticlesysroot"),
+                     kernel->GetClass("csmesh"),   kernel->GetClass("csoundsrc")};
+    ObjectCounts c;
+    if (CBase* root = kernel->Lookup("/"))
+        CountObjects(root, classes, c);
+    auto line = [](const char* label, uint32_t value) { return std::string(label) + std::to_string(value) + "\n"; };
+    std::string text;
+    text += line("objects           : ", c.objects);
+    text += line("| controller      : ", c.ctrlTemplates);
+    text += line("| | data          : ", c.ctrlLiveInstances);
+    text += line("| trigger         : ", c.triggers);
+    text += line("| particlesystems : ", c.particleSystems);
+    text += line("| meshes          : ", c.meshes);
+    text += line("| soundsources    : ", c.soundSources);
+    text += line("events            : ", c.events);
+    for (auto [label, path] :
+         {std::pair{"objects (cont)    : ", "/cnt"}, std::pair{"objects (heap)    : ", "/heap2"}}) {
+        c.objects = 0;
+        if (CBase* sub = kernel->Lookup(path)) {
+            CountObjects(sub, classes, c);
+            text += line(label, c.objects);
+        } else {
+            text += std::string(label) + "none\n";
+        }
+    }
+    CBase* scene = kernel->Lookup("/gfx/scene");
+    if (scene == nullptr)
+        return text + "objects (scene)   : none\n";
+    ObjectCounts s;
+    CountObjects(scene, classes, s);
+    text += line("objects (scene)   : ", s.objects);
+    text += "| ctrl            : " + std::to_string(s.ctrlInstances) + " active=" + std::to_string(s.ctrlActive) +
+            " health=" + std::to_string(s.ctrlHealth) + "\n";
+    text += line("| meshes          : ", s.meshes);
+    text += line("| soundsources    : ", s.soundSources);
+    text += line("| trigger         : ", s.triggers);
+    text += "| particlesystems : " + std::to_string(s.particleSystems) + " active=" + std::to_string(s.particleActive) +
+            " loop=" + std::to_string(s.particleLooping) + "\n";
+    return text;
+}
+
+namespace {
+
+int ObjsCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 1) {
+        Tcl_WrongNumArgs(interp, 1, objv, nullptr);
+        return TCL_ERROR;
+    }
+    std::string text = ObjectStatisticsText();
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), static_cast<int>(text.size())));
+    return TCL_OK;
+}
+
+int StatsCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    static const char* const categories[] = {"all", "coll", "ctrl", "draw", "obj", nullptr};
+    if (objc == 2) {
+        int n;
+        if (Tcl_GetIntFromObj(nullptr, objv[1], &n) != TCL_OK)
+            n = 0;
+        if (IEngineHooks* hooks = GetEngineHooks())
+            hooks->SetStatisticsDisplay(n != 0);
+        Tcl_ResetResult(interp);
+        return TCL_OK;
+    }
+    if (objc == 3) {
+        int index;
+        if (Tcl_GetIndexFromObj(interp, objv[1], categories, "category", TCL_EXACT, &index) != TCL_OK)
+            return TCL_ERROR;
+        Tcl_ResetResult(interp);
+        return TCL_OK;
+    }
+    Tcl_WrongNumArgs(interp, 1, objv, "[[all|coll|ctrl|draw|obj] [0|1]] | [0..2]");
+    return TCL_ERROR;
+}
+
+int ExitCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 1) {
+        Tcl_WrongNumArgs(interp, 1, objv, nullptr);
+        return TCL_ERROR;
+    }
+    if (IEngineHooks* hooks = GetEngineHooks())
+        hooks->RequestQuit();
+    Tcl_ResetResult(interp);
+    return TCL_OK;
+}
+
+// The game prints nothing from scripts; Tcl's own command stays as "tcl_puts".
+int PutsCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 2) {
+        Tcl_WrongNumArgs(interp, 1, objv, "STRING");
+        return TCL_ERROR;
+    }
+    Tcl_ResetResult(interp);
+    return TCL_OK;
+}
+
+template <LogLevel Level> int LogCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 2) {
+        Tcl_WrongNumArgs(interp, 1, objv, "STRING");
+        return TCL_ERROR;
+    }
+    int length;
+    const char* text = Tcl_GetStringFromObj(objv[1], &length);
+    LogWrite(Level, std::string_view(text, static_cast<size_t>(length)));
+    Tcl_ResetResult(interp);
+    return TCL_OK;
+}
+
+struct Builtin {
+    const char* name;
+    Tcl_ObjCmdProc* proc;
+};
+
+const Builtin Builtins[] = {
+    {"create", CreateCmd},
+    {"delete", DeleteCmd},
+    {"exists", ExistsCmd},
+    {"script", ScriptCmd},
+    {"template", TemplateCmd},
+    {"with", WithCmd},
+    {"version", VersionCmd},
+    {"mem", MemCmd},
+    {"objs", ObjsCmd},
+    {"stats", StatsCmd},
+    {"exit", ExitCmd},
+    {"puts", PutsCmd},
+    {"vector", VectorCommand},
+    {"log", LogCmd<LogLevel::Log>},
+    {"loginf", LogCmd<LogLevel::Info>},
+    {"logwrn", LogCmd<LogLevel::Warning>},
+    {"logerr", LogCmd<LogLevel::Error>},
+};
+
+} // namespace
+
+void InstallBuiltinCommands(CTclManager* manager) {
+    for (const Builtin& b : Builtins)
+        manager->AddTclCommand(b.name, b.proc);
+}
+
+void RemoveBuiltinCommands(CTclManager* manager) {
+    for (const Builtin& b : Builtins)
+        manager->RemoveTclCommand(b.name);
+}
+
+} // namespace core

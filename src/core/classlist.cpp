@@ -1,0 +1,171 @@
+#include "core/classlist.h"
+
+#include <map>
+#include <string>
+
+#include "core/base.h"
+#include "core/memmgr.h"
+#include "core/objmanager.h"
+#include "core/tclmanager.h"
+#include "core/var.h"
+
+namespace core {
+
+const std::array<ClassEntry, RegisteredClassCount> ClassList = {{
+    {"cbase", nullptr, false},
+    {"cmemmgr", "cbase", false},
+    {"ctclmanager", "cbase", false},
+    {"cvar", "cbase", false},
+    {"cconsole", "cbase", false},
+    {"crenderdev", "cbase", false},
+    {"cgamemgr", "cbase", false},
+    {"cfilemgr", "cbase", false},
+    {"clevelmgr", "cbase", false},
+    {"cinputmgr", "cbase", false},
+    {"cqodmgr", "cbase", false},
+    {"cobjanimmgr", "cbase", false},
+    {"cfsm", "cbase", false},
+    {"cfsmstate", "cbase", false},
+    {"cobj", "cbase", false},
+    {"cviewer", "cobj", false},
+    {"csmesh", "cobj", false},
+    {"ccockpit2", "cobj", false},
+    {"cparticlesysroot", "cobj", true},
+    {"cparticlesys", "cparticlesysroot", false},
+    {"cparticlesys3", "cparticlesysroot", false},
+    {"cparticlesys4", "cparticlesysroot", false},
+    {"clight", "cobj", false},
+    {"cglow", "cobj", false},
+    {"cglowcone", "cobj", false},
+    {"csky", "csmesh", false},
+    {"cclmesh", "csmesh", false},
+    {"cgstmesh", "csmesh", false},
+    {"caglow", "cglow", false},
+    {"cvrmesh", "csmesh", false},
+    {"crainmesh", "csmesh", false},
+    {"cpolystrip", "cobj", false},
+    {"cpointparticlesys", "cparticlesysroot", false},
+    {"cstrparticlesys", "cpointparticlesys", false},
+    {"cbolt", "cobj", false},
+    {"clevelmap", "cobj", false},
+    {"cwatermap", "cobj", false},
+    {"cobjemitter", "cobj", false},
+    {"ctrigger", "cobj", true},
+    {"cboxtrigger", "ctrigger", false},
+    {"cspheretrigger", "ctrigger", false},
+    {"ccylindertrigger", "ctrigger", false},
+    {"cweapon", "cobj", false},
+    {"cblast", "cweapon", false},
+    {"cweaponsys", "cobj", false},
+    {"cctrl2", "cbase", true},
+    {"chealthctrl2", "cctrl2", false},
+    {"cglowctrl2", "cctrl2", false},
+    {"ccoronactrl2", "cctrl2", false},
+    {"clightctrl2", "cctrl2", false},
+    {"cphysicsctrl2", "chealthctrl2", false},
+    {"cweaponctrl2", "cphysicsctrl2", false},
+    {"cplayer", "csmesh", false},
+    {"cplayerctrl2", "cphysicsctrl2", false},
+    {"caictrl2", "cphysicsctrl2", false},
+    {"cgunctrl2", "chealthctrl2", false},
+    {"cvphysicsctrl2", "chealthctrl2", false},
+    {"cvehiclectrl2", "cphysicsctrl2", false},
+    {"cvehiclesys", "cbase", false},
+    {"cplayergunctrl2", "cgunctrl2", false},
+    {"cobjanimctrl2", "cctrl2", false},
+    {"csplineanimctrl2", "cobjanimctrl2", false},
+    {"coffsetctrl2", "cctrl2", false},
+    {"cfovctrl2", "cctrl2", false},
+    {"cobjcontainer", "cbase", false},
+    {"cobjhealthcontainer", "cobjcontainer", false},
+    {"cobjaicontainer", "cobjhealthcontainer", false},
+    {"cobjguncontainer", "cobjhealthcontainer", false},
+    {"cvideoplayer", "cbase", false},
+    {"ccorona", "cobj", false},
+    {"csoundmgr", "cbase", false},
+    {"csoundsrc", "cobj", false},
+    {"cheapentry", "cbase", false},
+    {"cheapmgr", "cbase", false},
+    {"cscene", "cobj", false},
+    {"cfeeler", "cobj", false},
+    {"cconfiginfo", "cbase", false},
+    {"cwavepolystrip", "cpolystrip", false},
+    {"cnetmgr", "cbase", false},
+    {"cbasewindow", "cbase", false},
+    {"ctextwindow", "cbasewindow", false},
+    {"ctabwindow", "cbasewindow", false},
+    {"cnetserver", "cbase", false},
+    {"cnetclient", "cbase", false},
+    {"cnetplayer", "cplayer", false},
+    {"cwaveanimctrl2", "cctrl2", false},
+    {"cmenuelement", "cbase", false},
+    {"cmenuielement", "cmenuelement", false},
+    {"cmenubutton", "cmenuielement", false},
+    {"cmenutogglebutton", "cmenubutton", false},
+    {"cmenuinputselector", "cmenutogglebutton", false},
+    {"cmenuslider", "cmenuielement", false},
+    {"cmenutextfield", "cmenuielement", false},
+    {"cmenuscroller", "cmenuielement", false},
+    {"cmenumgr2", "cbase", false},
+    {"cmenutransanim", "cbase", false},
+    {"cmenucoloranim", "cbase", false},
+    {"ccollmgr", "cbase", false},
+}};
+
+namespace {
+
+struct Implementation {
+    ClassInitFunc init;
+    ClassFactoryFunc factory;
+};
+
+std::map<std::string, Implementation, std::less<>>& Implementations() {
+    static std::map<std::string, Implementation, std::less<>> table = {
+        {"cbase", {CBase::ClassInit, CBase::ClassFactory}},
+        {"cmemmgr", {CMemMgr::ClassInit, CMemMgr::ClassFactory}},
+        {"ctclmanager", {CTclManager::ClassInit, CTclManager::ClassFactory}},
+        {"cvar", {CVar::ClassInit, CVar::ClassFactory}},
+    };
+    return table;
+}
+
+bool PlaceholderInit(CClassDescriptor* descriptor, CObjManager* kernel) {
+    SetListedParent(descriptor, kernel);
+    return true;
+}
+
+CBase* PlaceholderFactory(CClassDescriptor*) {
+    return new CBase;
+}
+
+} // namespace
+
+const char* ClassParentName(std::string_view name) {
+    for (const ClassEntry& entry : ClassList)
+        if (name == entry.name)
+            return entry.parent;
+    return nullptr;
+}
+
+void SetListedParent(CClassDescriptor* descriptor, CObjManager* kernel) {
+    if (const char* parent = ClassParentName(descriptor->Name()))
+        descriptor->SetParent(kernel->GetClass(parent));
+}
+
+void SetClassImplementation(std::string_view name, ClassInitFunc init, ClassFactoryFunc factory) {
+    Implementations()[std::string(name)] = Implementation{init, factory};
+}
+
+void RegisterAllClasses(CObjManager* kernel) {
+    auto& table = Implementations();
+    for (const ClassEntry& entry : ClassList) {
+        auto it = table.find(entry.name);
+        if (it != table.end())
+            kernel->RegisterClass(entry.name, it->second.init, DoNothing, it->second.factory);
+        else
+            kernel->RegisterClass(entry.name, PlaceholderInit, DoNothing,
+                                  entry.abstract ? NullFactory : PlaceholderFactory);
+    }
+}
+
+} // namespace core

@@ -1,0 +1,106 @@
+#pragma once
+// Script commands: CCommandPrototype is both the declaration of one command of a class (name, four-character
+// code, signature, handler) and its call frame (the converted arguments, the results and the error text of
+// the current or last call).
+//
+// A signature is OUT:IN with one letter per value: b boolean, i integer, f float, o object (a handle),
+// s string, 3 vector of three floats, v none. At most 12 arguments and 4 results.
+#include <tcl.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/typedvalue.h"
+
+namespace core {
+
+class CBase;
+class CCommandPrototype;
+class CClassDescriptor;
+
+// The command's own code: reads its arguments from the prototype, writes results into it, returns success.
+using CommandHandler = bool (*)(CBase* object, CCommandPrototype* proto);
+
+// Four characters, the first in the most significant byte.
+constexpr uint32_t FourCC(const char (&code)[5]) {
+    return (uint32_t{static_cast<uint8_t>(code[0])} << 24) | (uint32_t{static_cast<uint8_t>(code[1])} << 16) |
+           (uint32_t{static_cast<uint8_t>(code[2])} << 8) | uint32_t{static_cast<uint8_t>(code[3])};
+}
+
+class CCommandPrototype {
+public:
+    static constexpr int MaxArgs = 12;
+    static constexpr int MaxResults = 4;
+
+    CCommandPrototype(std::string_view name, std::string_view signature, uint32_t code, CommandHandler handler);
+
+    // False when the signature has a letter outside b i f o s 3 v, no ":", or too many values.
+    bool IsValid() const { return valid_; }
+
+    // Converts the words (the command word, then its arguments) into the argument values. False when the count
+    // is wrong or a vector argument cannot be read. Boolean, integer, float and object arguments that Tcl cannot
+    // convert keep their previous value; their indices are appended to `unconverted`.
+    bool GetInputArgs(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], std::vector<int>* unconverted);
+
+    // Turns the results into the interpreter's result: none leaves it alone, one becomes an object of its type,
+    // several become a list. False for a vector among several results.
+    bool SetOutputArgs(Tcl_Interp* interp);
+
+    // Writes a formatted message into the error text and returns false, for handlers: return proto->Fail(...).
+    bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // Argument and result access for handlers, in signature order.
+    bool ArgBool(int i) const { return args[i].b != 0; }
+    int32_t ArgInt(int i) const { return args[i].i; }
+    float ArgFloat(int i) const { return args[i].f; }
+    uint32_t ArgObject(int i) const { return args[i].o; }
+    const std::string& ArgString(int i) const { return args[i].s; }
+    const std::array<float, 3>& ArgVector(int i) const { return args[i].v; }
+
+    void SetResultBool(int i, bool value) { results[i].b = value ? 1 : 0; }
+    void SetResultInt(int i, int32_t value) { results[i].i = value; }
+    void SetResultFloat(int i, float value) { results[i].f = value; }
+    void SetResultObject(int i, uint32_t handle) { results[i].o = handle; }
+    void SetResultString(int i, std::string_view value) { results[i].s.assign(value); }
+    void SetResultVector(int i, float x, float y, float z) { results[i].v = {x, y, z}; }
+
+    // The saved call frame of an outer call while a nested call of the same command runs.
+    struct Frame {
+        std::array<TypedValue, MaxArgs> args;
+        std::array<TypedValue, MaxResults> results;
+        std::string errorText;
+    };
+    Frame SaveFrame() const;
+    void RestoreFrame(Frame&& frame);
+
+    uint32_t code;
+    std::string name;
+    std::string signature;
+    int argCount = 0;
+    int resultCount = 0;
+    std::array<TypedValue, MaxArgs> args;
+    std::array<TypedValue, MaxResults> results;
+    std::string errorText;
+    CommandHandler handler;
+    int callDepth = 0; // calls of this command now running, for re-entrant use
+
+private:
+    bool valid_ = false;
+};
+
+// One row of a class's command table: the single source for registration, "getcmds" and the tests.
+struct CommandDef {
+    const char* name;
+    const char* signature;
+    const char code[5];
+    CommandHandler handler;
+    const char* usage;
+};
+
+// Registers the rows in order; a duplicate name or code is dropped, as registration does.
+void RegisterCommandTable(CClassDescriptor* descriptor, std::span<const CommandDef> table);
+
+} // namespace core

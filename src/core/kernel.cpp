@@ -1,0 +1,33 @@
+#include "core/kernel.h"
+
+#include "core/classlist.h"
+#include "core/tclmanager.h"
+
+namespace core {
+
+Kernel::Kernel() : objects_(std::make_unique<CObjManager>()) {
+    RegisterAllClasses(objects_.get());
+    objects_->CreateRoot();
+    objects_->CreateByClassName("cmemmgr", "/sys/memmgr");
+    tcl_ = static_cast<CTclManager*>(objects_->CreateByClassName("ctclmanager", "/sys/interp"));
+    if (tcl_ == nullptr) {
+        error_ = "could not create /sys/interp";
+        return;
+    }
+    ok_ = tcl_->Init();
+    if (!ok_)
+        error_ = "could not create the Tcl interpreter";
+}
+
+Kernel::~Kernel() {
+    objects_.reset();
+}
+
+bool Kernel::Eval(const std::string& script, std::string* result) {
+    bool ok = tcl_ != nullptr && tcl_->EvalText(script);
+    if (result != nullptr && tcl_ != nullptr)
+        *result = tcl_->GetResultText();
+    return ok;
+}
+
+} // namespace core

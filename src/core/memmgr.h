@@ -1,0 +1,14 @@
+#pragma once
+// CMemMgr ("cmemmgr", at "/sys/memmgr"): the script face of the pool allocator.
+#include "core/base.h"
+
+namespace core {
+
+class CMemMgr : public CBase {
+public:
+    static bool ClassInit(CClassDescriptor* descriptor, CObjManager* kernel);
+    static CBase* ClassFactory(CClassDescriptor* descriptor);
+    static CClassDescriptor* Descriptor;
+};
+
+} // namespace core

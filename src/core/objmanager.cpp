@@ -1,0 +1,295 @@
+#include "core/objmanager.h"
+
+#include <algorithm>
+
+#include "core/base.h"
+#include "core/seams.h"
+#include "core/tclmanager.h"
+
+namespace core {
+namespace {
+
+CObjManager* kernel = nullptr;
+
+// Calls fn for every non-empty component of the path, in order; stops when fn returns false.
+template <class Fn> bool ForEachComponent(std::string_view path, Fn fn) {
+    size_t pos = 0;
+    while (pos < path.size()) {
+        size_t end = path.find('/', pos);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (end > pos && !fn(path.substr(pos, end - pos),
+                             end == path.size() || path.find_first_not_of('/', end) == std::string_view::npos))
+            return false;
+        pos = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+CObjManager* GetObjManager() {
+    return kernel;
+}
+
+CObjManager::CObjManager() {
+    kernel = this;
+    handles_.reserve(ReservedHandles);
+    handles_.push_back(nullptr);
+}
+
+CObjManager::~CObjManager() {
+    if (root_ != nullptr) {
+        CBase* root = root_;
+        delete root; // the whole tree; root_ and current_ are cleared as objects die
+    }
+    root_ = nullptr;
+    current_ = nullptr;
+    timers_.clear();
+    classes_.clear();
+    handles_.clear();
+    handles_.shrink_to_fit();
+    templates_.clear();
+    saved_.clear();
+    if (kernel == this)
+        kernel = nullptr;
+}
+
+void CObjManager::CreateRoot() {
+    CClassDescriptor* base = GetClass("cbase");
+    if (base == nullptr)
+        return;
+    root_ = base->CreateInstance();
+    if (root_ == nullptr)
+        return;
+    root_->SetName("/");
+    current_ = root_;
+    ClearTimers();
+}
+
+CBase* CObjManager::Lookup(std::string_view path) const {
+    if (path.empty() || path.size() > MaxPathLength)
+        return nullptr;
+    CBase* node = path.front() == '/' ? root_ : current_;
+    ForEachComponent(path, [&](std::string_view name, bool) {
+        if (node == nullptr)
+            return false;
+        if (name == ".")
+            return true;
+        if (name == "..") {
+            if (node != root_ && node->GetParent() != nullptr)
+                node = node->GetParent();
+            return true;
+        }
+        node = node->FindChild(name);
+        return node != nullptr;
+    });
+    return node;
+}
+
+CBase* CObjManager::CreateObject(CClassDescriptor* descriptor, std::string_view path) {
+    if (descriptor == nullptr || path.empty() || path.size() > MaxPathLength)
+        return nullptr;
+    CBase* node = path.front() == '/' ? root_ : current_;
+    if (node == nullptr)
+        return nullptr;
+    std::string_view last;
+    bool ok = ForEachComponent(path, [&](std::string_view name, bool isLast) {
+        if (isLast) {
+            last = name;
+            return true;
+        }
+        CBase* child = node->FindChild(name);
+        if (child == nullptr) {
+            CClassDescriptor* base = GetClass("cbase");
+            child = base ? base->CreateInstance() : nullptr;
+            if (child == nullptr)
+                return false;
+            child->SetName(name);
+            node->AddChild(child);
+        }
+        node = child;
+        return true;
+    });
+    if (!ok || last.empty())
+        return nullptr;
+    if (node->FindChild(last) != nullptr)
+        return nullptr;
+    CBase* object = descriptor->CreateInstance();
+    if (object == nullptr)
+        return nullptr;
+    object->SetName(last);
+    if (!objClassLooked_) {
+        objClass_ = GetClass("cobj");
+        objClassLooked_ = true;
+    }
+    if (objClass_ != nullptr && descriptor->DerivesFrom(objClass_)) {
+        if (ISceneObject* scene = object->AsSceneObject())
+            scene->RecomputeSubtreeFlags();
+    }
+    node->AddChild(object);
+    return object;
+}
+
+CBase* CObjManager::CreateByClassName(std::string_view className, std::string_view path) {
+    CClassDescriptor* descriptor = GetClass(className);
+    return descriptor ? CreateObject(descriptor, path) : nullptr;
+}
+
+bool CObjManager::DeleteObject(std::string_view path) {
+    CBase* object = Lookup(path);
+    if (object == nullptr || object == root_)
+        return false;
+    return ReleaseObject(object);
+}
+
+bool CObjManager::ReleaseObject(CBase* object) {
+    if (object == nullptr)
+        return false;
+    if (CBase* parent = object->GetParent())
+        parent->RemoveChild(object);
+    delete object;
+    return true;
+}
+
+void CObjManager::RegisterHandle(CBase* object) {
+    object->SetHandleField(static_cast<uint32_t>(handles_.size()));
+    handles_.push_back(object);
+}
+
+void CObjManager::UnregisterHandle(CBase* object) {
+    uint32_t h = object->GetHandle();
+    if (h != 0 && h < handles_.size() && handles_[h] == object)
+        handles_[h] = nullptr;
+    object->SetHandleField(0);
+}
+
+bool CObjManager::MoveHandle(CBase* object, uint32_t handle) {
+    uint32_t old = object->GetHandle();
+    if (handle == old)
+        return true;
+    if (handle == 0 || (handle < handles_.size() && handles_[handle] != nullptr))
+        return false;
+    if (handle >= handles_.size())
+        handles_.resize(static_cast<size_t>(handle) + 1, nullptr);
+    if (old != 0 && old < handles_.size() && handles_[old] == object)
+        handles_[old] = nullptr;
+    handles_[handle] = object;
+    object->SetHandleField(handle);
+    return true;
+}
+
+void CObjManager::CompactHandles() {
+    while (handles_.size() > 1 && handles_.back() == nullptr)
+        handles_.pop_back();
+    handles_.shrink_to_fit();
+}
+
+void CObjManager::PushCurrent(CBase* object) {
+    saved_.push_back(current_);
+    current_ = object;
+}
+
+void CObjManager::PopCurrent() {
+    if (saved_.empty())
+        return;
+    current_ = saved_.back();
+    saved_.pop_back();
+}
+
+void CObjManager::ResetCurrent() {
+    saved_.clear();
+    current_ = root_;
+}
+
+void CObjManager::ForgetObject(CBase* object) {
+    CBase* fallback = object == root_ ? nullptr : root_;
+    if (object == root_)
+        root_ = nullptr;
+    if (current_ == object)
+        current_ = fallback;
+    std::replace(saved_.begin(), saved_.end(), object, fallback);
+}
+
+void CObjManager::RegisterClass(std::string_view name, ClassInitFunc init, ClassFiniFunc fini,
+                                ClassFactoryFunc factory) {
+    auto descriptor = std::make_unique<CClassDescriptor>(name, this);
+    CClassDescriptor* d = descriptor.get();
+    // Inserted before its init runs would let a class find itself as parent; the init runs first, as the
+    // registration order promises that every parent is already known.
+    d->SetCallbacks(init, fini, factory);
+    if (classes_.find(name) == classes_.end())
+        classes_.emplace(std::string(name), std::move(descriptor));
+}
+
+CClassDescriptor* CObjManager::GetClass(std::string_view name) {
+    auto it = classes_.find(name);
+    if (it != classes_.end())
+        return it->second.get();
+    auto descriptor = std::make_unique<CClassDescriptor>(name, this);
+    if (!descriptor->RunLateInit())
+        return nullptr;
+    CClassDescriptor* d = descriptor.get();
+    classes_.emplace(std::string(name), std::move(descriptor));
+    return d;
+}
+
+CClassDescriptor* CObjManager::FindTemplate(std::string_view name) const {
+    auto it = templates_.find(name);
+    return it != templates_.end() ? it->second : nullptr;
+}
+
+void CObjManager::AddTemplate(std::string_view name, CClassDescriptor* descriptor) {
+    if (templates_.find(name) == templates_.end())
+        templates_.emplace(std::string(name), descriptor);
+}
+
+void CObjManager::AddTimer(uint32_t handle, const CTclObjRef& script, int32_t delayMs) {
+    // Milliseconds to seconds by division, so a whole number of milliseconds such as 1500 lands exactly on 1.5.
+    float due = static_cast<float>(delayMs) / 1000.0f + timerClock_;
+    // A multimap inserts after the entries with an equal key, so equal due times run in the order added.
+    timers_.emplace(due, TimerEntry{handle, script});
+}
+
+void CObjManager::UpdateTimers(float elapsedSeconds) {
+    if (timers_.empty()) {
+        timerClock_ = 0.0f;
+        return;
+    }
+    timerClock_ += elapsedSeconds;
+    while (!timers_.empty()) {
+        auto first = timers_.begin();
+        if (first->first > timerClock_)
+            break;
+        CBase* object = GetObjectByHandle(first->second.handle);
+        CTclObjRef script = std::move(first->second.script);
+        timers_.erase(first);
+        if (object == nullptr)
+            continue;
+        CTclManager* tcl = GetTclManager();
+        if (tcl == nullptr)
+            continue;
+        PushCurrent(object);
+        tcl->EvalScript(&script, 0);
+        PopCurrent();
+    }
+    if (timers_.empty())
+        timerClock_ = 0.0f;
+}
+
+void CObjManager::ClearTimers() {
+    timers_.clear();
+    timerClock_ = 0.0f;
+}
+
+void CObjManager::RemoveTimersOf(const CBase* object) {
+    uint32_t handle = object->GetHandle();
+    for (auto it = timers_.begin(); it != timers_.end();) {
+        if (it->second.handle == handle)
+            it = timers_.erase(it);
+        else
+            ++it;
+    }
+}
+
+} // namespace core

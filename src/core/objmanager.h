@@ -1,0 +1,114 @@
+#pragma once
+// CObjManager: the kernel. It owns the tree of named objects, knows the current object (with a stack of saved
+// ones), keeps the class registry, the template cache, the handle table and the queue of timed scripts.
+// One per process, reached through GetObjManager(); created first on the game thread and destroyed last.
+// Game thread only: there is no lock.
+//
+// Paths are names separated by "/": absolute from "/" or relative to the current object; empty components
+// are skipped; in Lookup "." stays and ".." goes to the parent (never above the root), while CreateObject
+// takes every component as a plain name. Paths are at most 255 characters.
+//
+// Handles are indices into the handle table (0 = none). A destroyed object's slot is cleared and never
+// refilled, so a stale handle never reaches another object; only CompactHandles hands out the numbers of
+// trailing empty slots again.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/classdescriptor.h"
+#include "core/poolallocator.h"
+#include "core/tclobjref.h"
+
+namespace core {
+
+class CBase;
+
+class CObjManager {
+public:
+    static constexpr size_t MaxPathLength = 255;
+    static constexpr size_t ReservedHandles = 32768;
+
+    CObjManager();
+    ~CObjManager();
+    CObjManager(const CObjManager&) = delete;
+    CObjManager& operator=(const CObjManager&) = delete;
+
+    // Creates the root "/" (a plain "cbase" object), makes it current and clears the timer queue.
+    void CreateRoot();
+
+    CBase* Lookup(std::string_view path) const;
+    // Creates the object at the path, with plain "cbase" nodes for missing intermediate components. Null when
+    // the last component exists already, the path is empty, or the class is abstract. Not initialised.
+    CBase* CreateObject(CClassDescriptor* descriptor, std::string_view path);
+    CBase* CreateByClassName(std::string_view className, std::string_view path);
+    // False when nothing is found at the path, or the path names the root (which only the kernel destroys).
+    bool DeleteObject(std::string_view path);
+    // Detaches the object from its parent and destroys it with its subtree.
+    bool ReleaseObject(CBase* object);
+
+    CBase* GetObjectByHandle(uint32_t handle) const { return handle < handles_.size() ? handles_[handle] : nullptr; }
+    void RegisterHandle(CBase* object);
+    void UnregisterHandle(CBase* object);
+    // Gives the object a new handle, moving its table slot. False (nothing changes) for 0 or a number in use.
+    bool MoveHandle(CBase* object, uint32_t handle);
+    void CompactHandles();
+    size_t HandleTableSize() const { return handles_.size(); }
+
+    CBase* GetRoot() const { return root_; }
+    CBase* GetCurrent() const { return current_; }
+    void SetCurrent(CBase* object) { current_ = object; }
+    void PushCurrent(CBase* object);
+    void PopCurrent();
+    void ResetCurrent();
+    size_t SavedCurrentDepth() const { return saved_.size(); }
+
+    // The class registry.
+    void RegisterClass(std::string_view name, ClassInitFunc init, ClassFiniFunc fini, ClassFactoryFunc factory);
+    CClassDescriptor* GetClass(std::string_view name);
+    size_t ClassCount() const { return classes_.size(); }
+
+    // The template cache: the class each template script's header names.
+    CClassDescriptor* FindTemplate(std::string_view name) const;
+    void AddTemplate(std::string_view name, CClassDescriptor* descriptor);
+    void ClearTemplates() { templates_.clear(); }
+
+    // Timed scripts. The entry holds its own reference to the script, so clearing the object's events while
+    // it is pending cannot free the text it will run.
+    void AddTimer(uint32_t handle, const CTclObjRef& script, int32_t delayMs);
+    void UpdateTimers(float elapsedSeconds);
+    void ClearTimers();
+    void RemoveTimersOf(const CBase* object);
+    float TimerClock() const { return timerClock_; }
+    size_t PendingTimers() const { return timers_.size(); }
+
+    // Called by a dying object: it must not stay current or on the stack of saved current objects.
+    void ForgetObject(CBase* object);
+
+private:
+    struct TimerEntry {
+        uint32_t handle;
+        CTclObjRef script;
+    };
+    using ClassMap = PoolMap<std::string, std::unique_ptr<CClassDescriptor>, std::less<>>;
+    using TemplateMap = PoolMap<std::string, CClassDescriptor*, std::less<>>;
+    using TimerQueue =
+        std::multimap<float, TimerEntry, std::less<float>, PoolNodeAllocator<std::pair<const float, TimerEntry>>>;
+
+    CBase* root_ = nullptr;
+    CBase* current_ = nullptr;
+    std::vector<CBase*> saved_;
+    ClassMap classes_;
+    TemplateMap templates_;
+    std::vector<CBase*> handles_;
+    TimerQueue timers_;
+    float timerClock_ = 0.0f;
+    CClassDescriptor* objClass_ = nullptr; // "cobj", looked up once
+    bool objClassLooked_ = false;
+};
+
+CObjManager* GetObjManager();
+
+} // namespace core

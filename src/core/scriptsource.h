@@ -1,0 +1,27 @@
+#pragma once
+// Where the Tcl manager reads script files from. The file manager installs itself here once it exists; until
+// then scripts are read as loose files below the working directory. Names from scripts and data are never
+// trusted: no absolute paths, no ".." components, "/" and "\" both separate components.
+#include <string>
+#include <string_view>
+
+namespace core {
+
+class IScriptFileSource {
+public:
+    virtual ~IScriptFileSource() = default;
+    // The whole file, up to its first zero byte. False when it cannot be opened or read.
+    virtual bool ReadScriptFile(std::string_view name, std::string& text) = 0;
+    // At most the first `limit` bytes. False when it cannot be opened.
+    virtual bool ReadScriptHead(std::string_view name, size_t limit, std::string& text) = 0;
+};
+
+// Null restores the loose-file source.
+void SetScriptFileSource(IScriptFileSource* source);
+IScriptFileSource& GetScriptFileSource();
+
+// A name made relative and safe: separators unified to "/", leading separators dropped, "." components
+// removed. False when a component is "..", since a name from a script must not leave its roots.
+bool NormalizeScriptName(std::string_view name, std::string& out);
+
+} // namespace core

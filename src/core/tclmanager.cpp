@@ -1,0 +1,393 @@
+#include "core/tclmanager.h"
+
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "core/builtins.h"
+#include "core/classdescriptor.h"
+#include "core/log.h"
+#include "core/objmanager.h"
+#include "core/scriptsource.h"
+#include "core/vectortype.h"
+
+namespace core {
+namespace {
+
+CTclManager* processWide = nullptr;
+
+std::string Format(const char* format, const std::string& a, const std::string& b = {}, const std::string& c = {}) {
+    int n = std::snprintf(nullptr, 0, format, a.c_str(), b.c_str(), c.c_str());
+    std::string text(static_cast<size_t>(n > 0 ? n : 0) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, a.c_str(), b.c_str(), c.c_str());
+    text.resize(text.size() - 1);
+    return text;
+}
+
+const char* TypeWord(ValueType type) {
+    switch (type) {
+    case ValueType::Bool:
+        return "boolean";
+    case ValueType::Int:
+        return "integer";
+    case ValueType::Float:
+        return "float";
+    case ValueType::Object:
+        return "object handle";
+    default:
+        return "value";
+    }
+}
+
+} // namespace
+
+CClassDescriptor* CTclManager::Descriptor = nullptr;
+
+CTclManager* GetTclManager() {
+    return processWide;
+}
+
+CTclManager::CTclManager() {
+    previous_ = processWide;
+    processWide = this;
+}
+
+CTclManager::~CTclManager() {
+    Exit();
+    traces_.clear();
+    if (processWide == this)
+        processWide = previous_;
+}
+
+bool CTclManager::ClassInit(CClassDescriptor* descriptor, CObjManager* kernel) {
+    if (Descriptor == nullptr || descriptor->Name() == "ctclmanager")
+        Descriptor = descriptor;
+    descriptor->SetParent(kernel->GetClass("cbase"));
+    RegisterCommands(descriptor);
+    return true;
+}
+
+CBase* CTclManager::ClassFactory(CClassDescriptor*) {
+    return new CTclManager;
+}
+
+bool CTclManager::Init() {
+    if (!cache_)
+        cache_ = std::make_unique<ScriptCache>();
+    if (interp_ != nullptr)
+        return true;
+    static std::once_flag tclStarted;
+    std::call_once(tclStarted, [] { Tcl_FindExecutable(nullptr); });
+    interp_ = Tcl_CreateInterp();
+    if (interp_ == nullptr)
+        return false;
+    if (Tcl_Init(interp_) != TCL_OK)
+        LogPrintf(LogLevel::Warning, "CTclManager::Init(): Tcl library not found: %s", Tcl_GetStringResult(interp_));
+    RegisterVectorObjType();
+    // Tcl's own commands stay reachable under these names; the engine takes the plain names. Either may be
+    // missing when Tcl's library did not load.
+    if (Tcl_FindCommand(interp_, "puts", nullptr, TCL_GLOBAL_ONLY) != nullptr)
+        Tcl_Eval(interp_, "rename puts tcl_puts");
+    if (Tcl_FindCommand(interp_, "unknown", nullptr, TCL_GLOBAL_ONLY) != nullptr)
+        Tcl_Eval(interp_, "rename unknown tcl_unknown");
+    Tcl_ResetResult(interp_);
+    // Scripts arrive from packs and from other players: no files, processes, sockets or libraries for them.
+    // The engine's own commands read files only through its script-file source.
+    Tcl_MakeSafe(interp_);
+    pathPrefix_.clear();
+    InstallCommands();
+    for (const auto& [name, record] : traces_)
+        Tcl_TraceVar2(interp_, record.name.c_str(), nullptr, record.flags | TCL_GLOBAL_ONLY, VarTraceProc, this);
+    return true;
+}
+
+void CTclManager::InstallCommands() {
+    InstallBuiltinCommands(this);
+    AddTclCommand("unknown", UnknownCommand);
+}
+
+bool CTclManager::Exit() {
+    FireEvent("exit");
+    if (interp_ != nullptr) {
+        Tcl_Interp* interp = interp_;
+        RemoveBuiltinCommands(this);
+        RemoveTclCommand("unknown");
+        interp_ = nullptr;
+        Tcl_DeleteInterp(interp);
+    }
+    cache_.reset();
+    return true;
+}
+
+bool CTclManager::EvalScript(CTclObjRef* script, int flags) {
+    if (interp_ == nullptr || script == nullptr || !*script)
+        return false;
+    // Keep the object alive through the evaluation: the script may release the holder.
+    CTclObjRef held = *script;
+    int status = Tcl_EvalObjEx(interp_, held.Get(), flags);
+    if (status != TCL_ERROR)
+        return true;
+    const char* info = Tcl_GetVar(interp_, "errorInfo", TCL_GLOBAL_ONLY);
+    if (info != nullptr)
+        Tcl_SetObjResult(interp_, Tcl_NewStringObj(info, -1));
+    return false;
+}
+
+bool CTclManager::EvalText(std::string_view script) {
+    CTclObjRef obj = CTclObjRef::FromText(script);
+    return EvalScript(&obj, TCL_EVAL_DIRECT);
+}
+
+std::string CTclManager::GetResultText() const {
+    if (interp_ == nullptr)
+        return {};
+    return Tcl_GetStringResult(interp_);
+}
+
+std::string CTclManager::BuildPath(std::string_view name) const {
+    if (!name.empty() && name.front() == '/')
+        return std::string(name);
+    std::string path = pathPrefix_;
+    path.append(name);
+    return path;
+}
+
+bool CTclManager::RunScriptFile(std::string_view name, int mode) {
+    if (interp_ == nullptr)
+        return false;
+    std::string path = BuildPath(name);
+    bool useCache = mode == Cached && cacheEnabled_ && cache_;
+    CTclObjRef script;
+    bool fromCache = false;
+    if (useCache) {
+        auto it = cache_->entries.find(path);
+        if (it != cache_->entries.end()) {
+            ++cache_->hits;
+            ++it->second.useCount;
+            script = it->second.script;
+            fromCache = true;
+        } else {
+            ++cache_->misses;
+        }
+    }
+    if (!script) {
+        std::string text;
+        if (path.size() > MaxPathLength || !GetScriptFileSource().ReadScriptFile(path, text)) {
+            SetErrorResult("TCLScript: could not open file '" + path + "'.\n");
+            return false;
+        }
+        script = CTclObjRef::FromText(text);
+    }
+    int flags = useCache ? 0 : TCL_EVAL_DIRECT;
+    if (!EvalScript(&script, flags)) {
+        std::string message = Tcl_GetStringResult(interp_);
+        message += "\nfile: " + path + "\nline: " + std::to_string(Tcl_GetErrorLine(interp_)) + "\n";
+        SetErrorResult(message);
+        return false;
+    }
+    if (useCache && !fromCache && cache_->entries.find(path) == cache_->entries.end())
+        cache_->entries.emplace(path, CacheEntry{1, script});
+    return true;
+}
+
+bool CTclManager::SetPath(std::string_view prefix) {
+    pathPrefix_.assign(prefix.substr(0, MaxPathLength));
+    return true;
+}
+
+bool CTclManager::ReadTemplateHeader(std::string_view name, std::string_view field, std::string& out) {
+    std::string path = BuildPath(name) + ".qsc";
+    std::string head;
+    if (path.size() > MaxPathLength || !GetScriptFileSource().ReadScriptHead(path, 255, head))
+        return false;
+    size_t zero = head.find('\0');
+    if (zero != std::string::npos)
+        head.resize(zero);
+    size_t at = head.find(field);
+    if (at == std::string::npos)
+        return false;
+    size_t colon = head.find(':', at + field.size());
+    if (colon == std::string::npos)
+        return false;
+    const char* delimiters = " \n\r";
+    size_t start = head.find_first_not_of(delimiters, colon + 1);
+    if (start == std::string::npos)
+        return false;
+    size_t end = head.find_first_of(delimiters, start);
+    out = head.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    return true;
+}
+
+bool CTclManager::TraceVar(std::string_view name, VarTraceCallback callback, uintptr_t userValue, int flags,
+                           bool remember) {
+    std::string varName(name);
+    if (interp_ == nullptr ||
+        Tcl_TraceVar2(interp_, varName.c_str(), nullptr, flags | TCL_GLOBAL_ONLY, VarTraceProc, this) != TCL_OK)
+        return false;
+    if (remember)
+        traces_.emplace(varName, VarTraceRecord{varName, callback, userValue, flags});
+    return true;
+}
+
+char* CTclManager::VarTraceProc(ClientData data, Tcl_Interp*, const char* name, const char*, int flags) {
+    auto* self = static_cast<CTclManager*>(data);
+    if (self == nullptr)
+        return nullptr;
+    if (flags & TCL_INTERP_DESTROYED)
+        while (*name == ':')
+            ++name;
+    auto range = self->traces_.equal_range(name);
+    // Copy: a callback may install further traces.
+    std::vector<VarTraceRecord> records;
+    for (auto it = range.first; it != range.second; ++it)
+        records.push_back(it->second);
+    for (const VarTraceRecord& record : records)
+        record.callback(name, record.userValue, flags);
+    return nullptr;
+}
+
+CTclObjRef& CTclManager::GetResultObj(CTclObjRef& holder) const {
+    holder.Reset(interp_ ? Tcl_GetObjResult(interp_) : nullptr);
+    return holder;
+}
+
+void CTclManager::SetErrorResult(std::string_view text) {
+    if (interp_ == nullptr)
+        return;
+    // A fresh error: the trace Tcl collects must begin with this text, not with an error handled before.
+    Tcl_ResetResult(interp_);
+    Tcl_SetObjResult(interp_, Tcl_NewStringObj(text.data(), static_cast<int>(text.size())));
+}
+
+bool CTclManager::AddTclCommand(const char* name, Tcl_ObjCmdProc* proc) {
+    return interp_ != nullptr && Tcl_CreateObjCommand(interp_, name, proc, this, nullptr) != nullptr;
+}
+
+bool CTclManager::RemoveTclCommand(const char* name) {
+    return interp_ != nullptr && Tcl_DeleteCommand(interp_, name) == 0;
+}
+
+void CTclManager::ClearCache() {
+    if (cache_)
+        cache_->entries.clear();
+}
+
+std::string CTclManager::CacheStats() const {
+    if (!cache_ || (cache_->hits == 0 && cache_->misses == 0))
+        return {};
+    size_t bytes = 0;
+    for (const auto& [path, entry] : cache_->entries) {
+        Tcl_Obj* obj = entry.script.Get();
+        if (obj != nullptr && obj->bytes != nullptr)
+            bytes += static_cast<size_t>(obj->length);
+    }
+    uint32_t total = cache_->hits + cache_->misses;
+    char line[128];
+    std::string text;
+    text += std::string("status   : ") + (cacheEnabled_ ? "enabled" : "disabled") + "\n";
+    text += "size     : " + std::to_string(cache_->entries.size()) + "\n";
+    text += "mem      : " + std::to_string(bytes) + " byte\n";
+    text += "access   : " + std::to_string(total) + "\n";
+    std::snprintf(line, sizeof line, "hits     : %u (%.2f%%)\n", cache_->hits, 100.0 * cache_->hits / total);
+    text += line;
+    std::snprintf(line, sizeof line, "misses   : %u (%.2f%%)\n", cache_->misses, 100.0 * cache_->misses / total);
+    text += line;
+    text += "bytecode : n/a\n";
+    for (const auto& [path, entry] : cache_->entries) {
+        std::snprintf(line, sizeof line, "%-6d   : ", entry.useCount);
+        text += line + path + "\n";
+    }
+    return text;
+}
+
+std::string CTclManager::VersionText() {
+    int major = 0, minor = 0, patch = 0, type = 0;
+    Tcl_GetVersion(&major, &minor, &patch, &type);
+    std::string text =
+        "tcl version " + std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+    if (type == TCL_ALPHA_RELEASE)
+        text += "(alpha)";
+    else if (type == TCL_BETA_RELEASE)
+        text += "(beta)";
+    return text + "\n";
+}
+
+int CTclManager::UnknownCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    auto* self = static_cast<CTclManager*>(data);
+    CObjManager* kernel = GetObjManager();
+    if (objc < 2 || kernel == nullptr) {
+        self->SetErrorResult("TCLScript: unknown - no command word.");
+        return TCL_ERROR;
+    }
+    int wordLength;
+    const char* wordText = Tcl_GetStringFromObj(objv[1], &wordLength);
+    std::string_view word(wordText, static_cast<size_t>(wordLength));
+    size_t dot = word.rfind('.');
+    std::string_view commandName = word;
+    CBase* object;
+    if (dot != std::string_view::npos) {
+        std::string_view path = word.substr(0, dot);
+        commandName = word.substr(dot + 1);
+        object = kernel->Lookup(path);
+        if (object == nullptr) {
+            self->SetErrorResult(
+                Format("TCLScript: %s.%s - object unknown.", std::string(path), std::string(commandName)));
+            return TCL_ERROR;
+        }
+    } else {
+        object = kernel->GetCurrent();
+        if (object == nullptr) {
+            self->SetErrorResult(Format("TCLScript: %s - no current object.", std::string(commandName)));
+            return TCL_ERROR;
+        }
+    }
+    CCommandPrototype* proto = object->GetClassDescriptor()->FindCommand(commandName);
+    if (proto == nullptr) {
+        self->SetErrorResult(Format("TCLScript: %s.%s - command unknown on class %s.", object->GetName(),
+                                    std::string(commandName), object->GetClassDescriptor()->Name()));
+        return TCL_ERROR;
+    }
+
+    // The prototype is the call frame: a nested call of the same command saves the outer call's frame and
+    // gives it back afterwards.
+    std::unique_ptr<CCommandPrototype::Frame> outer;
+    if (proto->callDepth > 0)
+        outer = std::make_unique<CCommandPrototype::Frame>(proto->SaveFrame());
+    struct DepthGuard {
+        CCommandPrototype* proto;
+        std::unique_ptr<CCommandPrototype::Frame>& outer;
+        ~DepthGuard() {
+            --proto->callDepth;
+            if (outer)
+                proto->RestoreFrame(std::move(*outer));
+        }
+    } guard{proto, outer};
+    ++proto->callDepth;
+
+    std::vector<int> unconverted;
+    if (!proto->GetInputArgs(interp, objc - 1, objv + 1, &unconverted)) {
+        self->SetErrorResult(Format("TCLScript: %s.%s - TCL GetInputArgs Error", object->GetName(), proto->name));
+        return TCL_ERROR;
+    }
+    for (int k : unconverted)
+        LogPrintf(LogLevel::Warning, "TCLScript: %s.%s - argument %d \"%s\" is not a %s; the previous value is used.",
+                  object->GetName().c_str(), proto->name.c_str(), k + 1, Tcl_GetString(objv[k + 2]),
+                  TypeWord(proto->args[k].type));
+    proto->errorText.clear();
+    // The handler may delete the object; its name is taken first for the messages.
+    std::string objectName = object->GetName();
+    if (!proto->handler(object, proto)) {
+        if (!proto->errorText.empty())
+            self->SetErrorResult("TCLScript: " + proto->errorText);
+        else
+            self->SetErrorResult(Format("TCLScript: %s.%s - command execution error.", objectName, proto->name));
+        return TCL_ERROR;
+    }
+    if (!proto->SetOutputArgs(interp)) {
+        self->SetErrorResult(Format("TCLScript: %s.%s - TCL SetOutputArgs Error", objectName, proto->name));
+        return TCL_ERROR;
+    }
+    return TCL_OK;
+}
+
+} // namespace core

@@ -1,0 +1,109 @@
+#pragma once
+// CTclManager ("ctclmanager", also known as "ctclmgr"): owns the process's one Tcl interpreter, lives at
+// "/sys/interp" and is reached through GetTclManager(). Its Init creates a safe interpreter (Tcl's own file,
+// process and socket commands hidden, since scripts can come from other players) and installs the engine's
+// commands and the dispatcher of object commands; it evaluates scripts, runs script files through a cache of
+// compiled scripts, reads template headers and lets engine code watch global variables. Game thread only.
+#include <tcl.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/base.h"
+#include "core/tclobjref.h"
+
+namespace core {
+
+class CTclManager : public CBase {
+public:
+    // Called for a traced variable with its name, the user value given to TraceVar and Tcl's trace flags.
+    using VarTraceCallback = void (*)(const char* name, uintptr_t userValue, int flags);
+
+    static constexpr size_t MaxPathLength = 259;
+    enum RunMode { Cached = 0, Uncached = 1 };
+
+    CTclManager();
+    ~CTclManager() override;
+
+    // Creates the interpreter and everything in it; does not fire "init". False when Tcl cannot create one.
+    bool Init() override;
+    // Fires "exit", removes the engine's commands, deletes the interpreter and the cache.
+    bool Exit() override;
+
+    bool HasInterpreter() const { return interp_ != nullptr; }
+    Tcl_Interp* Interp() const { return interp_; }
+
+    // Evaluates the script object. On an error the interpreter's result becomes the "errorInfo" text.
+    bool EvalScript(CTclObjRef* script, int flags);
+    // Evaluates a text (console lines, start-up code).
+    bool EvalText(std::string_view script);
+    // The interpreter's result as text.
+    std::string GetResultText() const;
+
+    // Runs a script file: the path prefix is put before names that do not begin with "/". Mode Cached keeps
+    // the compiled script while the cache switch is on.
+    bool RunScriptFile(std::string_view name, int mode);
+    bool SetPath(std::string_view prefix);
+    const std::string& GetPath() const { return pathPrefix_; }
+    // Reads the token after "FIELD:" within the first 255 bytes of the template file NAME.qsc.
+    bool ReadTemplateHeader(std::string_view name, std::string_view field, std::string& out);
+
+    // Traces writes (or other operations, by flags) of a global variable. Remembered traces survive a reset.
+    bool TraceVar(std::string_view name, VarTraceCallback callback, uintptr_t userValue, int flags, bool remember);
+
+    CTclObjRef& GetResultObj(CTclObjRef& holder) const;
+    void SetErrorResult(std::string_view text);
+    bool AddTclCommand(const char* name, Tcl_ObjCmdProc* proc);
+    bool RemoveTclCommand(const char* name);
+
+    void SetCacheEnabled(bool on) { cacheEnabled_ = on; }
+    bool CacheEnabled() const { return cacheEnabled_; }
+    void ClearCache();
+    // The "getstats" text; empty while nothing has been looked up.
+    std::string CacheStats() const;
+    // "tcl version 8.6.13" and a line break.
+    static std::string VersionText();
+
+    // The dispatcher of object commands, installed as "unknown".
+    static int UnknownCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+
+    static bool ClassInit(CClassDescriptor* descriptor, CObjManager* kernel);
+    static CBase* ClassFactory(CClassDescriptor* descriptor);
+    static void RegisterCommands(CClassDescriptor* descriptor);
+    static CClassDescriptor* Descriptor;
+
+private:
+    struct CacheEntry {
+        int32_t useCount = 1;
+        CTclObjRef script;
+    };
+    struct ScriptCache {
+        std::map<std::string, CacheEntry> entries;
+        uint32_t hits = 0;
+        uint32_t misses = 0;
+    };
+    struct VarTraceRecord {
+        std::string name;
+        VarTraceCallback callback;
+        uintptr_t userValue;
+        int flags;
+    };
+
+    static char* VarTraceProc(ClientData data, Tcl_Interp* interp, const char* name, const char* element, int flags);
+    std::string BuildPath(std::string_view name) const;
+    void InstallCommands();
+
+    Tcl_Interp* interp_ = nullptr;
+    std::unique_ptr<ScriptCache> cache_;
+    bool cacheEnabled_ = true;
+    std::string pathPrefix_;
+    std::multimap<std::string, VarTraceRecord> traces_;
+    CTclManager* previous_ = nullptr;
+};
+
+CTclManager* GetTclManager();
+
+} // namespace core

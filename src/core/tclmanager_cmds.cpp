@@ -1,0 +1,50 @@
+// The script commands of the Tcl manager "/sys/interp".
+#include "core/classdescriptor.h"
+#include "core/tclmanager.h"
+
+namespace core {
+namespace {
+
+CTclManager* Self(CBase* o) {
+    return static_cast<CTclManager*>(o);
+}
+
+bool CmdSetCache(CBase* o, CCommandPrototype* p) {
+    Self(o)->SetCacheEnabled(p->ArgBool(0));
+    return true;
+}
+
+bool CmdClrCache(CBase* o, CCommandPrototype*) {
+    Self(o)->ClearCache();
+    return true;
+}
+
+bool CmdSetPath(CBase* o, CCommandPrototype* p) {
+    return Self(o)->SetPath(p->ArgString(0));
+}
+
+bool CmdGetStats(CBase* o, CCommandPrototype* p) {
+    p->SetResultString(0, Self(o)->CacheStats());
+    return true;
+}
+
+bool CmdGetVer(CBase*, CCommandPrototype* p) {
+    p->SetResultString(0, CTclManager::VersionText());
+    return true;
+}
+
+const CommandDef TclManagerCommands[] = {
+    {"setcache", "v:b", "SCAH", CmdSetCache, "setcache BOOL"},
+    {"clrcache", "v:v", "CLCH", CmdClrCache, "clrcache"},
+    {"setpath", "v:s", "SPTH", CmdSetPath, "setpath PATH"},
+    {"getstats", "s:v", "GSTA", CmdGetStats, "getstats"},
+    {"getver", "s:v", "GVER", CmdGetVer, "getver"},
+};
+
+} // namespace
+
+void CTclManager::RegisterCommands(CClassDescriptor* descriptor) {
+    RegisterCommandTable(descriptor, TclManagerCommands);
+}
+
+} // namespace core

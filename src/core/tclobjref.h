@@ -1,0 +1,62 @@
+#pragma once
+// CTclObjRef: the holder of one counted reference to a Tcl object (event scripts, cached scripts, fetched
+// results). Copies share the object and each holds its own reference, so a copy outlives the original safely.
+#include <tcl.h>
+
+#include <string_view>
+
+namespace core {
+
+class CTclObjRef {
+public:
+    CTclObjRef() = default;
+    explicit CTclObjRef(Tcl_Obj* obj) { Reset(obj); }
+    // A new string object holding the text.
+    static CTclObjRef FromText(std::string_view text);
+
+    CTclObjRef(const CTclObjRef& other) { Reset(other.obj_); }
+    CTclObjRef(CTclObjRef&& other) noexcept : obj_(other.obj_) { other.obj_ = nullptr; }
+    CTclObjRef& operator=(const CTclObjRef& other) {
+        if (this != &other)
+            Reset(other.obj_);
+        return *this;
+    }
+    CTclObjRef& operator=(CTclObjRef&& other) noexcept {
+        if (this != &other) {
+            Release();
+            obj_ = other.obj_;
+            other.obj_ = nullptr;
+        }
+        return *this;
+    }
+    ~CTclObjRef() { Release(); }
+
+    // Holds `obj` (adding a reference) in place of what was held.
+    void Reset(Tcl_Obj* obj) {
+        if (obj != nullptr)
+            Tcl_IncrRefCount(obj);
+        Release();
+        obj_ = obj;
+    }
+
+    // Drops the reference and empties the holder.
+    void Release() {
+        if (obj_ != nullptr) {
+            Tcl_Obj* obj = obj_;
+            obj_ = nullptr;
+            Tcl_DecrRefCount(obj);
+        }
+    }
+
+    Tcl_Obj* Get() const { return obj_; }
+    explicit operator bool() const { return obj_ != nullptr; }
+
+private:
+    Tcl_Obj* obj_ = nullptr;
+};
+
+inline CTclObjRef CTclObjRef::FromText(std::string_view text) {
+    return CTclObjRef(Tcl_NewStringObj(text.data(), static_cast<int>(text.size())));
+}
+
+} // namespace core

@@ -1,0 +1,123 @@
+#include "core/var.h"
+
+#include "core/classdescriptor.h"
+#include "core/objmanager.h"
+
+namespace core {
+
+CClassDescriptor* CVar::Descriptor = nullptr;
+
+const char* CVar::TypeName(ValueType type) {
+    switch (type) {
+    case ValueType::Bool:
+        return "bool";
+    case ValueType::Int:
+        return "int";
+    case ValueType::Float:
+        return "float";
+    case ValueType::Object:
+        return "object";
+    case ValueType::String:
+        return "string";
+    default:
+        return "void";
+    }
+}
+
+namespace {
+
+CVar* Self(CBase* o) {
+    return static_cast<CVar*>(o);
+}
+
+bool Mismatch(CVar* v, CCommandPrototype* p) {
+    return p->Fail("type mismatch: var type is \"%s\"", CVar::TypeName(v->value.type));
+}
+
+bool CmdGetType(CBase* o, CCommandPrototype* p) {
+    p->SetResultString(0, CVar::TypeName(Self(o)->value.type));
+    return true;
+}
+
+template <ValueType Type> bool CmdGet(CBase* o, CCommandPrototype* p) {
+    CVar* v = Self(o);
+    if (v->value.type != Type)
+        return Mismatch(v, p);
+    p->results[0].b = 0;
+    switch (Type) {
+    case ValueType::Bool:
+        p->results[0].b = v->value.b;
+        break;
+    case ValueType::Int:
+        p->results[0].i = v->value.i;
+        break;
+    case ValueType::Float:
+        p->results[0].f = v->value.f;
+        break;
+    case ValueType::Object:
+        p->results[0].o = v->value.o;
+        break;
+    case ValueType::String:
+        p->results[0].s = v->value.s;
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+template <ValueType Type> bool CmdSet(CBase* o, CCommandPrototype* p) {
+    CVar* v = Self(o);
+    if (v->value.type != Type && v->value.type != ValueType::None)
+        return Mismatch(v, p);
+    v->value.SetType(Type);
+    switch (Type) {
+    case ValueType::Bool:
+        v->value.b = p->args[0].b;
+        break;
+    case ValueType::Int:
+        v->value.i = p->args[0].i;
+        break;
+    case ValueType::Float:
+        v->value.f = p->args[0].f;
+        break;
+    case ValueType::Object:
+        v->value.o = p->args[0].o;
+        break;
+    case ValueType::String:
+        v->value.s = p->args[0].s;
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+const CommandDef VarCommands[] = {
+    {"gettype", "s:v", "GETT", CmdGetType, "gettype"},
+    {"getb", "b:v", "GETB", CmdGet<ValueType::Bool>, "getb"},
+    {"geti", "i:v", "GETI", CmdGet<ValueType::Int>, "geti"},
+    {"getf", "f:v", "GETF", CmdGet<ValueType::Float>, "getf"},
+    {"geto", "o:v", "GETO", CmdGet<ValueType::Object>, "geto"},
+    {"gets", "s:v", "GETS", CmdGet<ValueType::String>, "gets"},
+    {"setb", "v:b", "SETB", CmdSet<ValueType::Bool>, "setb BOOL"},
+    {"seti", "v:i", "SETI", CmdSet<ValueType::Int>, "seti INT"},
+    {"setf", "v:f", "SETF", CmdSet<ValueType::Float>, "setf REAL"},
+    {"seto", "v:o", "SETO", CmdSet<ValueType::Object>, "seto OBJECT"},
+    {"sets", "v:s", "SETS", CmdSet<ValueType::String>, "sets STRING"},
+};
+
+} // namespace
+
+bool CVar::ClassInit(CClassDescriptor* descriptor, CObjManager* kernel) {
+    Descriptor = descriptor;
+    descriptor->SetParent(kernel->GetClass("cbase"));
+    RegisterCommandTable(descriptor, VarCommands);
+    return true;
+}
+
+CBase* CVar::ClassFactory(CClassDescriptor*) {
+    return new CVar;
+}
+
+} // namespace core

@@ -1,0 +1,386 @@
+#include "files/filemgr.h"
+
+#include <algorithm>
+
+#include "core/log.h"
+#include "files/filepacksource.h"
+#include "files/filepath.h"
+#include "platform/os/filesystem.h"
+
+namespace files {
+namespace {
+
+CFileManager* processWide = nullptr;
+
+constexpr uint64_t kProgressIntervalMs = 60;
+constexpr uint64_t kProgressRestartMs = 3000;
+
+} // namespace
+
+CFileManager* GetFileManager() {
+    return processWide;
+}
+
+CFileManager::CFileManager() : fs_(&platform::RealFileSystem()) {
+    previous_ = processWide;
+    processWide = this;
+    previousScriptSource_ = &core::GetScriptFileSource();
+    core::SetScriptFileSource(&scriptSource_);
+}
+
+CFileManager::~CFileManager() {
+    CloseResourceFile();
+    savegameList_.clear();
+    if (processWide == this) {
+        processWide = previous_;
+    }
+    if (&core::GetScriptFileSource() == &scriptSource_) {
+        core::SetScriptFileSource(previousScriptSource_);
+    }
+}
+
+void CFileManager::SetFileSystem(platform::FileSystem* fs) {
+    fs_ = fs != nullptr ? fs : &platform::RealFileSystem();
+}
+
+void CFileManager::SetWorkingDirectory(std::string path) {
+    workDir_ = NormalizeSeparators(path);
+}
+
+void CFileManager::SetDataPath(std::string path) {
+    dataPath_ = std::move(path);
+}
+
+void CFileManager::SetDataPathProvider(const DataPathProvider* provider) {
+    dataPathProvider_ = provider;
+}
+
+std::string CFileManager::DataPath() const {
+    return dataPathProvider_ != nullptr ? dataPathProvider_->DataPath() : dataPath_;
+}
+
+bool CFileManager::SetError(std::string text) {
+    lastError_ = std::move(text);
+    return false;
+}
+
+bool CFileManager::RefuseName(const char* method, const std::string& name) {
+    SetError(std::string("ERROR: CFileManager::") + method + "(): illegal file name '" + name + "'!");
+    core::LogPrintf(core::LogLevel::Warning, "%s", lastError_.c_str());
+    return false;
+}
+
+std::string CFileManager::InWorkDir(const std::string& path) const {
+    std::string normal = NormalizeSeparators(path);
+    return IsAbsolutePath(normal) ? normal : JoinPath(workDir_, normal);
+}
+
+int CFileManager::OpenLoose(const std::string& path) {
+    std::string exact = InWorkDir(path);
+    int handle = fs_->OpenRead(exact);
+    if (handle >= 0) {
+        return handle;
+    }
+    std::string resolved;
+    if (ResolvePath(*fs_, workDir_, path, false, resolved) && resolved != exact) {
+        handle = fs_->OpenRead(resolved);
+    }
+    return handle;
+}
+
+FileHandle CFileManager::Open(const std::string& name) {
+    FileHandle handle;
+    if (!IsConfinedName(name)) {
+        RefuseName("Open", name);
+        return handle;
+    }
+    if (pack_ != nullptr) {
+        if (const CResourceEntry* entry = pack_->FindEntry(name)) {
+            handle.systemHandle = packHandle_;
+            handle.entry = entry;
+            handle.packSerial = packSerial_;
+            return handle;
+        }
+    }
+    int system = OpenLoose(name);
+    if (system < 0) {
+        system = OpenLoose(DataPath() + name);
+    }
+    if (system < 0) {
+        SetError("ERROR: CFileManager::Open(): could not open '" + name + "'!");
+        return handle;
+    }
+    handle.systemHandle = system;
+    return handle;
+}
+
+bool CFileManager::IsCurrentEntry(const FileHandle& handle) const {
+    return pack_ != nullptr && handle.packSerial == packSerial_ && handle.systemHandle == packHandle_;
+}
+
+bool CFileManager::Read(FileHandle& handle, void* buffer, uint32_t count) {
+    ShowProgress();
+    if (!handle.IsOpen()) {
+        return SetError("ERROR: CFileManager::Read() failed!");
+    }
+    auto* out = static_cast<uint8_t*>(buffer);
+    if (handle.entry == nullptr) {
+        uint32_t done = 0;
+        while (done < count) {
+            int64_t n = fs_->Read(handle.systemHandle, out + done, count - done);
+            if (n <= 0) {
+                break;
+            }
+            done += static_cast<uint32_t>(n);
+        }
+        return done == count || SetError("ERROR: CFileManager::Read() failed!");
+    }
+    if (!IsCurrentEntry(handle)) {
+        return SetError("ERROR: CFileManager::Read() failed!");
+    }
+    const uint32_t size = handle.entry->Size();
+    const uint32_t available = handle.position < size ? size - handle.position : 0;
+    uint32_t remaining = std::min(count, available);
+    bool ok = remaining == count;
+    uint64_t filePos = static_cast<uint64_t>(handle.entry->dataOffset) + handle.position;
+    if (remaining > 0 && fs_->Seek(packHandle_, static_cast<int64_t>(filePos), 0) != static_cast<int64_t>(filePos)) {
+        return SetError("ERROR: CFileManager::Read() failed!");
+    }
+    while (remaining > 0) {
+        ShowProgress();
+        uint32_t chunk = std::min(remaining, kPackReadChunk);
+        int64_t n = fs_->Read(packHandle_, out, chunk);
+        if (n <= 0) {
+            ok = false; // the pack file changed on disk since it was checked
+            break;
+        }
+        ScramblePackBytes(out, static_cast<size_t>(n), filePos, key_);
+        handle.position += static_cast<uint32_t>(n);
+        filePos += static_cast<uint64_t>(n);
+        out += n;
+        remaining -= static_cast<uint32_t>(n);
+    }
+    return ok || SetError("ERROR: CFileManager::Read() failed!");
+}
+
+bool CFileManager::Seek(FileHandle& handle, int32_t distance, SeekMethod method) {
+    if (!handle.IsOpen()) {
+        return SetError("ERROR: CFileManager::Seek() failed!");
+    }
+    if (handle.entry == nullptr) {
+        return fs_->Seek(handle.systemHandle, distance, static_cast<int>(method)) >= 0 ||
+               SetError("ERROR: CFileManager::Seek() failed!");
+    }
+    if (!IsCurrentEntry(handle)) {
+        return SetError("ERROR: CFileManager::Seek() failed!");
+    }
+    int64_t base = method == SeekMethod::Begin     ? 0
+                   : method == SeekMethod::Current ? handle.position
+                                                   : handle.entry->Size();
+    int64_t target = base + distance;
+    if (target < 0 || target > handle.entry->Size()) {
+        return SetError("ERROR: CFileManager::Seek() failed!");
+    }
+    handle.position = static_cast<uint32_t>(target);
+    return true;
+}
+
+bool CFileManager::Close(FileHandle& handle) {
+    if (!handle.IsOpen()) {
+        return SetError("ERROR: CFileManager::Close() failed (invalid filehandle)!");
+    }
+    if (handle.entry != nullptr) {
+        handle.systemHandle = kInvalidSystemHandle;
+        handle.entry = nullptr;
+        return true;
+    }
+    bool ok = fs_->Close(handle.systemHandle);
+    handle.systemHandle = kInvalidSystemHandle;
+    return ok || SetError("ERROR: CFileManager::Close() failed!");
+}
+
+uint32_t CFileManager::GetFileSize(const FileHandle& handle) {
+    if (!handle.IsOpen()) {
+        return 0;
+    }
+    if (handle.entry != nullptr) {
+        return IsCurrentEntry(handle) ? handle.entry->Size() : 0;
+    }
+    int64_t size = fs_->Size(handle.systemHandle);
+    return size > 0 ? static_cast<uint32_t>(size) : 0;
+}
+
+bool CFileManager::GetIndividualHandle(FileHandle& handle) {
+    if (!handle.IsOpen()) {
+        return SetError("ERROR: CFileManager::GetIndividualHandle() failed (invalid filehandle)!");
+    }
+    if (handle.entry == nullptr) {
+        return true;
+    }
+    const bool current = IsCurrentEntry(handle);
+    const uint32_t dataOffset = current ? handle.entry->dataOffset : 0; // a stale entry is gone with its pack
+    handle = FileHandle{};
+    int system = current ? fs_->OpenRead(packPath_) : -1;
+    if (system < 0) {
+        return SetError("ERROR: CFileManager::GetIndividualHandle() failed!");
+    }
+    if (fs_->Seek(system, dataOffset, 0) != static_cast<int64_t>(dataOffset)) {
+        fs_->Close(system);
+        return SetError("ERROR: CFileManager::GetIndividualHandle() failed!");
+    }
+    handle.systemHandle = system;
+    return true;
+}
+
+bool CFileManager::FindNewestIn(const std::string& folder, const std::string& namePattern, std::string& found) {
+    std::vector<platform::DirItem> items;
+    if (namePattern.empty() || !fs_->List(folder, items)) {
+        return false;
+    }
+    // Name order stands in for the system's enumeration order, so ties resolve the same way on every run.
+    std::sort(items.begin(), items.end(),
+              [](const platform::DirItem& a, const platform::DirItem& b) { return a.name < b.name; });
+    const platform::DirItem* best = nullptr;
+    for (const platform::DirItem& item : items) {
+        if (MatchWildcard(namePattern, item.name) && (best == nullptr || item.creationTime > best->creationTime)) {
+            best = &item;
+        }
+    }
+    if (best == nullptr) {
+        return false;
+    }
+    found = best->name;
+    return true;
+}
+
+bool CFileManager::FindNewestFile(std::string& pattern) {
+    if (!IsConfinedName(pattern)) {
+        return RefuseName("FindNewestFile", pattern);
+    }
+    std::string folder;
+    std::string namePattern;
+    SplitLast(pattern, folder, namePattern);
+    std::string resolved = workDir_;
+    if (!folder.empty() && !ResolvePath(*fs_, workDir_, folder, false, resolved)) {
+        return false;
+    }
+    std::string found;
+    if (!FindNewestIn(resolved, namePattern, found)) {
+        return false;
+    }
+    pattern = std::move(found);
+    return true;
+}
+
+bool CFileManager::Exists(const std::string& pattern) {
+    std::string copy = pattern;
+    return FindNewestFile(copy);
+}
+
+void CFileManager::ShowProgress() {
+    if (!showProgress) {
+        return;
+    }
+    uint64_t elapsed = progressTimer_.ElapsedMs();
+    if (elapsed < kProgressIntervalMs) {
+        return;
+    }
+    if (elapsed > kProgressRestartMs) {
+        progressFrame_ = 0;
+    }
+    progressTimer_.Init();
+    if (animation_ == nullptr || !animation_->IsReady()) {
+        return;
+    }
+    animation_->DrawFrame(LoadingScreenState{loadingText, loadingCaption, loadingScreenTexture, progressFrame_});
+    ++progressFrame_;
+}
+
+bool CFileManager::ReadWholeFile(const std::string& name, std::string& out) {
+    out.clear();
+    FileHandle handle = Open(name);
+    if (!handle.IsOpen()) {
+        return false;
+    }
+    out.resize(GetFileSize(handle));
+    bool ok = Read(handle, out.data(), static_cast<uint32_t>(out.size()));
+    Close(handle);
+    if (!ok) {
+        out.clear();
+    }
+    return ok;
+}
+
+bool CFileManager::OpenResourceFile(const std::string& name) {
+    CloseResourceFile();
+    // A pack lies directly in the data directory: a name with a folder part is refused, not looked up.
+    if (!IsConfinedName(name) || name.find_first_of("/\\") != std::string::npos) {
+        return RefuseName("OpenResourceFile", name);
+    }
+    std::string folder;
+    std::string namePattern;
+    SplitLast(DataPath() + name, folder, namePattern);
+    std::string resolved = workDir_;
+    if (!folder.empty() && !ResolvePath(*fs_, workDir_, folder, false, resolved)) {
+        return SetError("ERROR: CFileManager::OpenResourceFile(): no resource file matches '" + name + "'!");
+    }
+    std::string found;
+    if (!FindNewestIn(resolved, namePattern, found)) {
+        return SetError("ERROR: CFileManager::OpenResourceFile(): no resource file matches '" + name + "'!");
+    }
+    std::string path = JoinPath(resolved, found);
+    int system = fs_->OpenRead(path);
+    if (system < 0) {
+        return SetError("ERROR: CFileManager::OpenResourceFile(): could not open '" + found + "'!");
+    }
+    auto pack = std::make_unique<CResourceFile>();
+    FilePackSource source(*fs_, system);
+    if (!pack->Load(source)) {
+        fs_->Close(system);
+        SetError(pack->LastError());
+        core::LogPrintf(core::LogLevel::Error, "%s (%s)", lastError_.c_str(), found.c_str());
+        return false;
+    }
+    pack->fileName = found;
+    pack_ = std::move(pack);
+    packHandle_ = system;
+    packPath_ = std::move(path);
+    key_ = pack_->Key();
+    ++packSerial_;
+    return true;
+}
+
+bool CFileManager::CloseResourceFile() {
+    if (pack_ != nullptr) {
+        fs_->Close(packHandle_);
+        pack_.reset();
+        packHandle_ = kInvalidSystemHandle;
+        packPath_.clear();
+        ++packSerial_; // handles on the old pack's entries now read nothing
+    }
+    key_ = PackKey{};
+    return true;
+}
+
+const char* CFileManager::GetResourceFileName() const {
+    return pack_ != nullptr ? pack_->fileName.c_str() : nullptr;
+}
+
+uint32_t CFileManager::GetResourceFileId() const {
+    return pack_ != nullptr ? pack_->Id() : 0;
+}
+
+bool CFileManager::WriteAll(int handle, const void* data, size_t count) {
+    const auto* in = static_cast<const uint8_t*>(data);
+    while (count > 0) {
+        int64_t n = fs_->Write(handle, in, count);
+        if (n <= 0) {
+            return false;
+        }
+        in += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace files

@@ -1,0 +1,170 @@
+#include "files/filepath.h"
+
+#include <algorithm>
+
+#include "platform/os/filesystem.h"
+
+namespace files {
+namespace {
+
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+std::vector<std::string> SplitPath(std::string_view path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || IsSeparator(path[i])) {
+            if (i > start) {
+                parts.emplace_back(path.substr(start, i - start));
+            }
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+std::string NormalizeSeparators(std::string_view path) {
+    std::string out(path);
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return out;
+}
+
+bool IsAbsolutePath(std::string_view path) {
+    if (!path.empty() && IsSeparator(path[0])) {
+        return true;
+    }
+    return path.size() >= 2 && path[1] == ':' &&
+           ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
+}
+
+bool IsConfinedName(std::string_view name) {
+    if (name.empty() || name.find('\0') != std::string_view::npos || IsAbsolutePath(name)) {
+        return false;
+    }
+    for (const std::string& part : SplitPath(name)) {
+        if (part == "..") {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string JoinPath(std::string_view dir, std::string_view name) {
+    if (dir.empty()) {
+        return std::string(name);
+    }
+    std::string out(dir);
+    if (!IsSeparator(out.back())) {
+        out += '/';
+    }
+    out += name;
+    return out;
+}
+
+void SplitLast(std::string_view path, std::string& folder, std::string& name) {
+    size_t pos = path.find_last_of("/\\");
+    if (pos == std::string_view::npos) {
+        folder.clear();
+        name = std::string(path);
+        return;
+    }
+    folder = std::string(path.substr(0, pos));
+    name = std::string(path.substr(pos + 1));
+    if (folder.empty()) {
+        folder = "/"; // a name directly below the root keeps its root
+    }
+}
+
+std::string LowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        c = Lower(c);
+    }
+    return out;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (Lower(a[i]) != Lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MatchWildcard(std::string_view pattern, std::string_view name) {
+    if (pattern == "*.*") {
+        return true;
+    }
+    // Greedy match with one backtrack point: the last star seen and where its run began in the name.
+    size_t p = 0;
+    size_t n = 0;
+    size_t starP = std::string_view::npos;
+    size_t starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || (pattern[p] != '*' && Lower(pattern[p]) == Lower(name[n])))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+bool ResolvePath(platform::FileSystem& fs, std::string_view base, std::string_view path, bool lastMayBeMissing,
+                 std::string& out) {
+    std::string current = IsAbsolutePath(path) ? std::string("/") : std::string(base);
+    std::vector<std::string> parts = SplitPath(path);
+    std::vector<platform::DirItem> items;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        std::string exact = JoinPath(current, part);
+        if (part == "." || part == ".." || fs.Kind(exact) != platform::PathKind::None) {
+            current = std::move(exact);
+            continue;
+        }
+        const std::string* found = nullptr;
+        if (fs.List(current, items)) {
+            std::sort(items.begin(), items.end(),
+                      [](const platform::DirItem& a, const platform::DirItem& b) { return a.name < b.name; });
+            for (const platform::DirItem& item : items) {
+                if (EqualsIgnoreCase(item.name, part)) {
+                    found = &item.name;
+                    break;
+                }
+            }
+        }
+        if (found != nullptr) {
+            current = JoinPath(current, *found);
+        } else if (lastMayBeMissing && i + 1 == parts.size()) {
+            current = std::move(exact);
+        } else {
+            return false;
+        }
+    }
+    out = std::move(current);
+    return true;
+}
+
+} // namespace files

@@ -1,0 +1,223 @@
+// The file manager's saved-game operations. They work on the folders directly and never read from a pack.
+#include "files/savegame.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/log.h"
+#include "files/filemgr.h"
+#include "files/filepath.h"
+#include "platform/os/filesystem.h"
+
+namespace files {
+namespace {
+
+uint32_t BlockU32(const uint8_t* block, size_t offset) {
+    return static_cast<uint32_t>(block[offset]) | static_cast<uint32_t>(block[offset + 1]) << 8 |
+           static_cast<uint32_t>(block[offset + 2]) << 16 | static_cast<uint32_t>(block[offset + 3]) << 24;
+}
+
+int BlockS16(const uint8_t* block, size_t offset) {
+    return static_cast<int16_t>(static_cast<uint16_t>(block[offset] | block[offset + 1] << 8));
+}
+
+int GameVar(const uint8_t* block, int index) {
+    return BlockS16(block, kBlockGameVars + 2 * static_cast<size_t>(index));
+}
+
+} // namespace
+
+bool IsProfileFolderName(std::string_view name) {
+    if (name.empty() || name.size() > 9) {
+        return false;
+    }
+    bool nonZero = false;
+    for (char c : name) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        nonZero = nonZero || c != '0';
+    }
+    return nonZero;
+}
+
+std::string CFileManager::SavegameRoot(bool forWriting) {
+    std::string root;
+    if (!ResolvePath(*fs_, workDir_, kSavegameFolder, true, root)) {
+        root = JoinPath(workDir_, kSavegameFolder);
+    }
+    if (forWriting) {
+        fs_->MakeDirectory(root);
+    }
+    return root;
+}
+
+int CFileManager::WriteSavegame(const std::string& name, const void* buffer, uint32_t count) {
+    if (!IsProfileFolderName(name)) {
+        RefuseName("WriteSavegame", name);
+        return kSavegameNoFile;
+    }
+    std::string folder = JoinPath(SavegameRoot(true), name);
+    fs_->MakeDirectory(folder);
+    std::string target = JoinPath(folder, name + ".sav");
+    // Written beside the profile and renamed over it, so that a crash leaves the old profile or the new one.
+    std::string temp = target + ".tmp";
+    int handle = fs_->CreateWrite(temp);
+    if (handle < 0) {
+        SetError("ERROR: CFileManager::WriteSavegame(): could not create '" + target + "'!");
+        return kSavegameNoFile;
+    }
+    bool written = WriteAll(handle, buffer, count) && fs_->Sync(handle);
+    written = fs_->Close(handle) && written;
+    if (!written) {
+        fs_->RemoveFile(temp);
+        SetError("ERROR: CFileManager::WriteSavegame(): could not write '" + target + "'!");
+        return kSavegameShortWrite;
+    }
+    if (!fs_->Rename(temp, target)) {
+        fs_->RemoveFile(temp);
+        SetError("ERROR: CFileManager::WriteSavegame(): could not create '" + target + "'!");
+        return kSavegameNoFile;
+    }
+    fs_->SyncDirectory(folder);
+    fs_->MakeDirectory(JoinPath(folder, "input"));
+    return kSavegameOk;
+}
+
+int CFileManager::ReadSavegame(void* buffer, uint32_t count, const std::string& name) {
+    if (!IsProfileFolderName(name)) {
+        RefuseName("ReadSavegame", name);
+        return kSavegameNoFile;
+    }
+    std::string path;
+    if (!ResolvePath(*fs_, workDir_, std::string(kSavegameFolder) + "/" + name + "/" + name + ".sav", false, path)) {
+        return kSavegameNoFile;
+    }
+    int handle = fs_->OpenRead(path);
+    if (handle < 0) {
+        return kSavegameNoFile;
+    }
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint32_t done = 0;
+    while (done < count) {
+        int64_t n = fs_->Read(handle, out + done, count - done);
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<uint32_t>(n);
+    }
+    fs_->Close(handle);
+    return done < count ? kSavegameShortRead : kSavegameOk;
+}
+
+uint32_t CFileManager::GetNextSavegameNumber() {
+    std::string root = SavegameRoot(false);
+    std::vector<platform::DirItem> items;
+    uint32_t n = kFirstSavegameNumber;
+    // Probes 101, 102, ... and stops at the first folder without a ".sav" file; that number is free even when
+    // an earlier profile's file carries another name.
+    for (; n < 999999999u; ++n) {
+        if (!fs_->List(JoinPath(root, std::to_string(n)), items)) {
+            break;
+        }
+        bool hasSave = std::any_of(items.begin(), items.end(), [](const platform::DirItem& item) {
+            return item.kind == platform::PathKind::File && MatchWildcard("*.sav", item.name);
+        });
+        if (!hasSave) {
+            break;
+        }
+    }
+    return n;
+}
+
+bool CFileManager::BuildSavegameList() {
+    savegameList_.clear();
+    std::vector<platform::DirItem> items;
+    if (!fs_->List(SavegameRoot(false), items)) {
+        return true;
+    }
+    for (platform::DirItem& item : items) {
+        if (item.kind == platform::PathKind::Directory && IsProfileFolderName(item.name)) {
+            savegameList_.push_back(SavegameRecord{std::move(item.name), item.creationTime});
+        }
+    }
+    std::sort(savegameList_.begin(), savegameList_.end(), [](const SavegameRecord& a, const SavegameRecord& b) {
+        if (a.creationTime != b.creationTime) {
+            return a.creationTime < b.creationTime;
+        }
+        return std::strtoul(a.name.c_str(), nullptr, 10) < std::strtoul(b.name.c_str(), nullptr, 10);
+    });
+    return true;
+}
+
+bool CFileManager::DeleteSavegame(const std::string& name) {
+    if (!IsProfileFolderName(name)) {
+        RefuseName("DeleteSavegame", name);
+        BuildSavegameList();
+        return true;
+    }
+    std::string folder = JoinPath(SavegameRoot(false), name);
+    std::vector<platform::DirItem> items;
+    // Only a real folder is emptied: a link would lead the deletion out of "savegames".
+    if (fs_->Kind(folder) == platform::PathKind::Directory && fs_->List(folder, items)) {
+        for (const platform::DirItem& item : items) {
+            std::string path = JoinPath(folder, item.name);
+            if (item.kind == platform::PathKind::Directory && EqualsIgnoreCase(item.name, "input")) {
+                std::vector<platform::DirItem> inputItems;
+                if (fs_->List(path, inputItems)) {
+                    for (const platform::DirItem& inputItem : inputItems) {
+                        if (inputItem.kind != platform::PathKind::Directory) {
+                            fs_->RemoveFile(JoinPath(path, inputItem.name));
+                        }
+                    }
+                }
+            }
+            if (item.kind == platform::PathKind::Directory) {
+                fs_->RemoveDirectory(path);
+            } else {
+                fs_->RemoveFile(path);
+            }
+        }
+        fs_->RemoveDirectory(folder);
+    }
+    BuildSavegameList();
+    return true;
+}
+
+std::string CFileManager::GetSavegameList() {
+    BuildSavegameList();
+    std::string text;
+    const char sep = static_cast<char>(0xFF);
+    for (const SavegameRecord& record : savegameList_) {
+        uint8_t block[kSavegameBlockSize] = {};
+        ReadSavegame(block, kSavegameBlockSize, record.name);
+        const char* profileName = reinterpret_cast<const char*>(block + kBlockProfileName);
+        size_t nameLength = 0;
+        while (nameLength < kBlockProfileNameSize && profileName[nameLength] != '\0') {
+            ++nameLength;
+        }
+        int scoreSum =
+            GameVar(block, 110) + GameVar(block, 112) + GameVar(block, 114) + GameVar(block, 116) + GameVar(block, 118);
+        text.append(profileName, nameLength);
+        text += sep;
+        text += record.name;
+        for (size_t offset : {kBlockFreeMissions, kBlockLastMission, kBlockFreeShowrooms, kBlockLastShowroom}) {
+            text += sep;
+            text += std::to_string(BlockU32(block, offset));
+        }
+        text += sep;
+        text += std::to_string(GameVar(block, 220));
+        text += sep;
+        text += std::to_string(BlockU32(block, kBlockProfileValue));
+        text += sep;
+        text += std::to_string(scoreSum);
+        text += '\n';
+    }
+    return text;
+}
+
+std::string CFileManager::GetSavegameName(size_t index) const {
+    return index < savegameList_.size() ? savegameList_[index].name : std::string();
+}
+
+} // namespace files

@@ -1,0 +1,102 @@
+#include "platform/os/memorystatus.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace platform {
+namespace {
+
+// The value of one "Name:   1234 kB" line in bytes; none when the line is malformed or the value overflows.
+std::optional<uint64_t> ParseKilobytes(std::string_view rest) {
+    size_t i = 0;
+    while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t'))
+        ++i;
+    if (i == rest.size() || rest[i] < '0' || rest[i] > '9')
+        return std::nullopt;
+    uint64_t value = 0;
+    for (; i < rest.size() && rest[i] >= '0' && rest[i] <= '9'; ++i) {
+        uint64_t digit = static_cast<uint64_t>(rest[i] - '0');
+        if (value > (UINT64_MAX - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    std::string_view unit = rest.substr(i);
+    while (!unit.empty() && (unit.front() == ' ' || unit.front() == '\t'))
+        unit.remove_prefix(1);
+    while (!unit.empty() && (unit.back() == ' ' || unit.back() == '\t' || unit.back() == '\r'))
+        unit.remove_suffix(1);
+    uint64_t scale = 1;
+    if (unit == "kB")
+        scale = 1024;
+    else if (!unit.empty())
+        return std::nullopt;
+    if (value > UINT64_MAX / scale)
+        return std::nullopt;
+    return value * scale;
+}
+
+} // namespace
+
+bool ParseMemInfo(std::string_view text, MemoryStatus& status) {
+    std::optional<uint64_t> total, available, free, buffers, cached, swapTotal;
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
+            continue;
+        std::string_view name = line.substr(0, colon);
+        std::optional<uint64_t>* field = nullptr;
+        if (name == "MemTotal")
+            field = &total;
+        else if (name == "MemAvailable")
+            field = &available;
+        else if (name == "MemFree")
+            field = &free;
+        else if (name == "Buffers")
+            field = &buffers;
+        else if (name == "Cached")
+            field = &cached;
+        else if (name == "SwapTotal")
+            field = &swapTotal;
+        if (field) {
+            if (auto value = ParseKilobytes(line.substr(colon + 1)))
+                *field = value;
+        }
+    }
+    if (!total)
+        return false;
+    if (!available) {
+        if (!free)
+            return false;
+        // Summed in steps so that absurd figures saturate instead of wrapping.
+        uint64_t sum = *free;
+        for (const auto& part : {buffers, cached}) {
+            uint64_t add = part.value_or(0);
+            sum = add > UINT64_MAX - sum ? UINT64_MAX : sum + add;
+        }
+        available = sum;
+    }
+    status.totalPhysical = *total;
+    status.availablePhysical = *available;
+    status.hasPagingFile = !swapTotal || *swapTotal > 0;
+    return true;
+}
+
+bool ReadMemoryStatus(MemoryStatus& status) {
+    std::FILE* f = std::fopen("/proc/meminfo", "rb");
+    if (!f)
+        return false;
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    // The file is a few kilobytes; the cap only guards against a file system that never ends it.
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < 1024 * 1024)
+        text.append(buffer, n);
+    std::fclose(f);
+    return ParseMemInfo(text, status);
+}
+
+} // namespace platform

@@ -1,0 +1,246 @@
+#include "platform/os/sdlwindowsystem.h"
+
+#include <SDL.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+#include "platform/os/keymap.h"
+#include "platform/os/oslog.h"
+
+namespace platform {
+namespace {
+
+bool NonEmpty(const char* s) {
+    return s && *s;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+// A system box blocks until someone answers it, so it is shown only where someone can: not with the
+// offscreen or dummy video driver (chosen or running), and not without an X11 or Wayland display.
+bool SomeoneCanSeeABox() {
+    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (!driver)
+        driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (NonEmpty(driver) && (StartsWithNoCase(driver, "offscreen") || StartsWithNoCase(driver, "dummy")))
+        return false;
+    return NonEmpty(std::getenv("DISPLAY")) || NonEmpty(std::getenv("WAYLAND_DISPLAY"));
+}
+
+} // namespace
+
+SdlWindowSystem::~SdlWindowSystem() {
+    if (window_)
+        SDL_DestroyWindow(window_);
+    if (videoStarted_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+            SDL_Quit();
+    }
+}
+
+bool SdlWindowSystem::CreateMainWindow(const MainWindowDesc& desc) {
+    if (window_) {
+        lastError_ = "the main window exists already";
+        return false;
+    }
+    if (!videoStarted_) {
+        // Closing the one window is a Close event like any other; SDL must not turn it into a quit of its own.
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            lastError_ = std::string("cannot start the video system: ") + SDL_GetError();
+            OsLog(lastError_);
+            return false;
+        }
+        videoStarted_ = true;
+        wakeEventType_ = SDL_RegisterEvents(1);
+        if (wakeEventType_ == static_cast<Uint32>(-1))
+            wakeEventType_ = SDL_USEREVENT; // all user types taken: any event wakes the loop just as well
+    }
+    if (desc.beforeCreate)
+        desc.beforeCreate();
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+    if (desc.openGL)
+        flags |= SDL_WINDOW_OPENGL;
+    window_ = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, desc.width,
+                               desc.height, flags);
+    if (!window_) {
+        lastError_ = std::string("cannot create the main window: ") + SDL_GetError();
+        OsLog(lastError_);
+        return false;
+    }
+    SDL_StartTextInput();
+    return true;
+}
+
+void SdlWindowSystem::ShowNative() {
+    if (!window_)
+        return;
+    SDL_ShowWindow(window_);
+    SDL_ShowCursor(SDL_DISABLE);
+}
+
+bool SdlWindowSystem::SetClientSizeNative(int width, int height) {
+    if (!window_)
+        return false;
+    SDL_SetWindowSize(window_, width, height);
+    return true;
+}
+
+void SdlWindowSystem::Wake() {
+    // The window thread posts only while it is awake; waking it then would only cost a turn of the loop.
+    if (!videoStarted_ || IsWindowThread())
+        return;
+    SDL_Event wake{};
+    wake.type = wakeEventType_;
+    SDL_PushEvent(&wake);
+}
+
+void SdlWindowSystem::CollectInput(bool block) {
+    if (!videoStarted_) {
+        if (block)
+            WaitForQueued();
+        return;
+    }
+    SDL_Event event;
+    if (block) {
+        if (SDL_WaitEvent(&event))
+            Translate(event);
+    }
+    while (SDL_PollEvent(&event))
+        Translate(event);
+}
+
+void SdlWindowSystem::Translate(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT: // a signal (Ctrl+C in the terminal): close as the system's close does
+        PostEvent(WindowEvent::MakeClose());
+        break;
+    case SDL_WINDOWEVENT:
+        TranslateWindowEvent(event);
+        break;
+    case SDL_KEYDOWN:
+        TranslateKeyDown(event);
+        break;
+    default:
+        break;
+    }
+}
+
+void SdlWindowSystem::TranslateWindowEvent(const SDL_Event& event) {
+    if (!window_ || event.window.windowID != SDL_GetWindowID(window_))
+        return;
+    int width = 0;
+    int height = 0;
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        PostEvent(WindowEvent::MakeClose());
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        PostEvent(WindowEvent::MakeSize(SizeKind::Minimized, 0, 0));
+        break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        SDL_GetWindowSize(window_, &width, &height);
+        PostEvent(WindowEvent::MakeSize(SizeKind::Maximized, width, height));
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        SDL_GetWindowSize(window_, &width, &height);
+        PostEvent(WindowEvent::MakeSize(SizeKind::Restored, width, height));
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        Uint32 flags = SDL_GetWindowFlags(window_);
+        if (flags & SDL_WINDOW_MINIMIZED)
+            break;
+        SizeKind kind = (flags & SDL_WINDOW_MAXIMIZED) ? SizeKind::Maximized : SizeKind::Restored;
+        PostEvent(WindowEvent::MakeSize(kind, event.window.data1, event.window.data2));
+        break;
+    }
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST: {
+        // The engine hears of activation changes only, as the system reports the application's activation.
+        int active = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? 1 : 0;
+        if (active != lastActive_) {
+            lastActive_ = active;
+            PostEvent(WindowEvent::MakeActivate(active != 0));
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void SdlWindowSystem::TranslateKeyDown(const SDL_Event& event) {
+    const SDL_Keysym& key = event.key.keysym;
+    uint8_t vk = VirtualKeyFromSdl(key.sym, key.scancode, key.mod);
+    if (vk == 0)
+        return;
+    // SDL reports the typed text as a separate event that follows its key at once; it belongs to this key.
+    uint8_t character = 0;
+    SDL_Event next;
+    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_TEXTINPUT) {
+        SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+        character = CharacterFromUtf8(next.text.text);
+    } else {
+        character = ControlCharacter(vk, key.mod);
+    }
+    PostKeyDown(vk, character, IsSystemKey(vk, key.mod));
+}
+
+MessageBoxAnswer SdlWindowSystem::ShowMessageBox(std::string_view text, std::string_view caption, MessageBoxType type) {
+    MessageBoxAnswer first = DefaultAnswer(type);
+    if (!SomeoneCanSeeABox()) {
+        OsLog(UnseenMessageBoxLine(caption, text, first));
+        return first;
+    }
+    std::string textZ(text);
+    std::string captionZ(caption);
+    SDL_MessageBoxButtonData buttons[2];
+    int count = 0;
+    switch (type) {
+    case MessageBoxType::OkCancel:
+        buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 0, "OK"};
+        buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, "Cancel"};
+        count = 2;
+        break;
+    case MessageBoxType::YesNo:
+        buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 0, "Yes"};
+        buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, "No"};
+        count = 2;
+        break;
+    default:
+        buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
+        count = 1;
+        break;
+    }
+    SDL_MessageBoxData data{};
+    data.flags = SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    data.window = nullptr;
+    data.title = captionZ.c_str();
+    data.message = textZ.c_str();
+    data.numbuttons = count;
+    data.buttons = buttons;
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+        OsLog(std::string("cannot show a message box: ") + SDL_GetError());
+        OsLog(UnseenMessageBoxLine(caption, text, first));
+        return first;
+    }
+    if (pressed == 0)
+        return first;
+    if (pressed == 1)
+        return type == MessageBoxType::YesNo ? MessageBoxAnswer::No : MessageBoxAnswer::Cancel;
+    return DismissedAnswer(type);
+}
+
+} // namespace platform

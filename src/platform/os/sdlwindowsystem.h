@@ -1,0 +1,39 @@
+#pragma once
+// The real window system: one SDL window on the window thread. Created through CreateWindowSystem; platform
+// code only. SDL's video system is started by CreateMainWindow and stopped by the destructor.
+#include <cstdint>
+
+#include "platform/os/windowsystem.h"
+
+union SDL_Event;
+struct SDL_Window;
+
+namespace platform {
+
+class SdlWindowSystem final : public WindowSystem {
+public:
+    SdlWindowSystem() = default;
+    ~SdlWindowSystem() override;
+
+    bool CreateMainWindow(const MainWindowDesc& desc) override;
+    MessageBoxAnswer ShowMessageBox(std::string_view text, std::string_view caption, MessageBoxType type) override;
+    void* NativeWindowHandle() const override { return window_; }
+
+protected:
+    void CollectInput(bool block) override;
+    void Wake() override;
+    void ShowNative() override;
+    bool SetClientSizeNative(int width, int height) override;
+
+private:
+    void Translate(const SDL_Event& event);
+    void TranslateWindowEvent(const SDL_Event& event);
+    void TranslateKeyDown(const SDL_Event& event);
+
+    SDL_Window* window_ = nullptr;
+    bool videoStarted_ = false;
+    uint32_t wakeEventType_ = 0;
+    int lastActive_ = -1; // -1 before the first activation change
+};
+
+} // namespace platform

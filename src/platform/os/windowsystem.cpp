@@ -1,0 +1,204 @@
+#include "platform/os/windowsystem.h"
+
+#include "platform/os/nullwindowsystem.h"
+#include "platform/os/sdlwindowsystem.h"
+#include "platform/os/virtualkeys.h"
+
+namespace platform {
+
+WindowEvent WindowEvent::MakeFirstShow() {
+    WindowEvent e;
+    e.type = WindowEventType::FirstShow;
+    return e;
+}
+
+WindowEvent WindowEvent::MakeSize(SizeKind kind, int width, int height) {
+    WindowEvent e;
+    e.type = WindowEventType::Size;
+    e.sizeKind = kind;
+    e.width = width;
+    e.height = height;
+    return e;
+}
+
+WindowEvent WindowEvent::MakeActivate(bool active) {
+    WindowEvent e;
+    e.type = WindowEventType::Activate;
+    e.active = active;
+    return e;
+}
+
+WindowEvent WindowEvent::MakeClose() {
+    WindowEvent e;
+    e.type = WindowEventType::Close;
+    return e;
+}
+
+WindowEvent WindowEvent::MakeKeyDown(uint8_t virtualKey, uint8_t character, bool systemKey) {
+    WindowEvent e;
+    e.type = WindowEventType::KeyDown;
+    e.virtualKey = virtualKey;
+    e.character = character;
+    e.systemKey = systemKey;
+    return e;
+}
+
+WindowSystem::WindowSystem() : windowThread_(std::this_thread::get_id()) {}
+
+WindowSystem::~WindowSystem() {
+    EndLoop();
+}
+
+void WindowSystem::ShowMainWindow() {
+    ShowNative();
+    if (!shown_) {
+        shown_ = true;
+        PostEvent(WindowEvent::MakeFirstShow());
+    }
+}
+
+int WindowSystem::RunMessageLoop(WindowEventHandler& handler) {
+    for (;;) {
+        DispatchQueued(handler);
+        {
+            std::lock_guard lock(mutex_);
+            if (quitRequested_ || ended_)
+                break;
+        }
+        CollectInput(true);
+    }
+    EndLoop();
+    std::lock_guard lock(mutex_);
+    return exitCode_;
+}
+
+bool WindowSystem::PumpPending(WindowEventHandler& handler) {
+    if (LoopEnded())
+        return false;
+    CollectInput(false);
+    DispatchQueued(handler);
+    {
+        std::lock_guard lock(mutex_);
+        if (!quitRequested_)
+            return true;
+    }
+    EndLoop();
+    return false;
+}
+
+void WindowSystem::DispatchQueued(WindowEventHandler& handler) {
+    for (;;) {
+        Item item;
+        {
+            std::lock_guard lock(mutex_);
+            if (quitRequested_ || ended_ || queue_.empty())
+                return;
+            item = queue_.front();
+            queue_.pop_front();
+        }
+        if (item.request) {
+            bool result = (*item.request->function)();
+            {
+                std::lock_guard lock(mutex_);
+                item.request->result = result;
+                item.request->done = true;
+            }
+            changed_.notify_all();
+        } else {
+            handler.OnWindowEvent(*this, item.event);
+        }
+    }
+}
+
+void WindowSystem::EndLoop() {
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        for (Item& item : queue_) {
+            if (item.request) {
+                item.request->result = false;
+                item.request->done = true;
+            }
+        }
+        queue_.clear();
+    }
+    changed_.notify_all();
+}
+
+bool WindowSystem::LoopEnded() const {
+    std::lock_guard lock(mutex_);
+    return ended_;
+}
+
+bool WindowSystem::SendRequest(const std::function<bool()>& request) {
+    if (IsWindowThread())
+        return request();
+    Request r;
+    r.function = &request;
+    std::unique_lock lock(mutex_);
+    if (quitRequested_ || ended_)
+        return false;
+    Item item;
+    item.request = &r;
+    queue_.push_back(item);
+    lock.unlock();
+    changed_.notify_all();
+    Wake();
+    lock.lock();
+    changed_.wait(lock, [&] { return r.done; });
+    return r.result;
+}
+
+void WindowSystem::PostEvent(const WindowEvent& event) {
+    {
+        std::lock_guard lock(mutex_);
+        if (quitRequested_ || ended_)
+            return;
+        Item item;
+        item.event = event;
+        queue_.push_back(item);
+    }
+    changed_.notify_all();
+    Wake();
+}
+
+void WindowSystem::PostKeyDown(uint8_t virtualKey, uint8_t character, bool systemKey) {
+    PostEvent(WindowEvent::MakeKeyDown(virtualKey, character, systemKey));
+    if (systemKey && virtualKey == VK_F4)
+        PostEvent(WindowEvent::MakeClose());
+}
+
+void WindowSystem::PostClose() {
+    PostEvent(WindowEvent::MakeClose());
+}
+
+void WindowSystem::PostQuit(int exitCode) {
+    {
+        std::lock_guard lock(mutex_);
+        if (quitRequested_ || ended_)
+            return;
+        quitRequested_ = true;
+        exitCode_ = exitCode;
+    }
+    changed_.notify_all();
+    Wake();
+}
+
+bool WindowSystem::SetClientSize(int width, int height) {
+    if (width <= 0 || height <= 0)
+        return false;
+    return SendRequest([&] { return SetClientSizeNative(width, height); });
+}
+
+void WindowSystem::WaitForQueued() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !queue_.empty() || quitRequested_ || ended_; });
+}
+
+std::unique_ptr<WindowSystem> CreateWindowSystem(bool null) {
+    if (null)
+        return std::make_unique<NullWindowSystem>();
+    return std::make_unique<SdlWindowSystem>();
+}
+
+} // namespace platform

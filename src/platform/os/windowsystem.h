@@ -1,0 +1,182 @@
+#pragma once
+// The main window and the window thread: our layer in place of the Windows window, its message loop and the
+// messages that the game thread sends to it.
+//
+// Threads. The thread that constructs the WindowSystem is the window thread (the process's main thread). It
+// creates the main window, shows it and runs the message loop, which hands every window event to one handler,
+// on this thread, in the order the events happened. The game thread reaches the window thread only through
+// SendRequest, SetClientSize, PostClose and PostQuit; ShowMessageBox may be called on any thread.
+//
+// Requests. SendRequest runs a function on the window thread while the caller waits and returns its result:
+// the render device's create, release, reset and lost-device test must run there. A request that the window
+// thread can no longer serve (its loop has ended or is ending) fails at once instead of waiting for ever.
+//
+// Backends, chosen once at start-up by CreateWindowSystem: SDL (a real window; with SDL_VIDEODRIVER=offscreen
+// it needs no screen) and null (no window; a test injects the events, see nullwindowsystem.h). The loop takes
+// every event off SDL's queue: other platform folders that need SDL's events (input) watch them with
+// SDL_AddEventWatch.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/os/messagebox.h"
+
+namespace platform {
+
+class WindowSystem;
+
+enum class WindowEventType : uint8_t {
+    FirstShow, // the window was shown for the first time: the engine starts its game thread here
+    Size,      // restored, maximised or minimised
+    Activate,  // the application became active or inactive
+    Close,     // the user or the system asks to close (also Alt+F4 and PostClose)
+    KeyDown,   // a key went down, also on auto-repeat
+};
+
+enum class SizeKind : uint8_t { Restored, Maximized, Minimized };
+
+struct WindowEvent {
+    WindowEventType type = WindowEventType::Close;
+    // Size: the new client area in pixels for Restored and Maximized (either may be 0, which the receiver
+    // must not hand on as a back-buffer size); 0 by 0 for Minimized.
+    SizeKind sizeKind = SizeKind::Restored;
+    int width = 0;
+    int height = 0;
+    // Activate.
+    bool active = false;
+    // KeyDown: the Windows virtual-key code (virtualkeys.h), the character it types in Windows-1252 (0 when
+    // none) and whether Windows would call it a system key (Alt held, or F10).
+    uint8_t virtualKey = 0;
+    uint8_t character = 0;
+    bool systemKey = false;
+
+    static WindowEvent MakeFirstShow();
+    static WindowEvent MakeSize(SizeKind kind, int width, int height);
+    static WindowEvent MakeActivate(bool active);
+    static WindowEvent MakeClose();
+    static WindowEvent MakeKeyDown(uint8_t virtualKey, uint8_t character, bool systemKey);
+};
+
+// Implemented by the engine's window procedure; called on the window thread only.
+class WindowEventHandler {
+public:
+    virtual ~WindowEventHandler() = default;
+    virtual void OnWindowEvent(WindowSystem& system, const WindowEvent& event) = 0;
+};
+
+struct MainWindowDesc {
+    std::string title = "Varno v5.24";
+    int width = 800;
+    int height = 600;
+    // An OpenGL window, for the GL device that draws into it.
+    bool openGL = true;
+    // Called on the window thread once the video system runs and before the window exists: the GL device
+    // sets its framebuffer attributes here, as they must be known when the window is made.
+    std::function<void()> beforeCreate;
+};
+
+class WindowSystem {
+public:
+    WindowSystem(const WindowSystem&) = delete;
+    WindowSystem& operator=(const WindowSystem&) = delete;
+    // Destroy it on the window thread once no other thread uses it (the game thread has been joined).
+    virtual ~WindowSystem();
+
+    // Window thread. Creates the main window, hidden: borderless, at the position the system chooses. False
+    // when it cannot be created, with the reason in LastError().
+    virtual bool CreateMainWindow(const MainWindowDesc& desc) = 0;
+
+    // Window thread. Shows the main window and hides the mouse cursor over it. The first call queues the
+    // FirstShow event, the first thing the loop delivers.
+    void ShowMainWindow();
+
+    // Window thread. Delivers window events and serves requests until PostQuit; returns PostQuit's exit code.
+    // Requests still waiting when it returns fail, and every later one fails at once.
+    int RunMessageLoop(WindowEventHandler& handler);
+
+    // Window thread. Delivers the events and serves the requests that are waiting now, without waiting for
+    // more; false once PostQuit has ended the loop. For tests that drive the loop step by step.
+    bool PumpPending(WindowEventHandler& handler);
+
+    // Any thread. Runs the request on the window thread and returns its result; on the window thread itself
+    // it runs at once. False without running it when the loop has ended or PostQuit has been called.
+    bool SendRequest(const std::function<bool()>& request);
+
+    // Any thread. Queues a Close event, as the system's close does.
+    void PostClose();
+
+    // Any thread. Ends the message loop after the event or request being handled now.
+    void PostQuit(int exitCode);
+
+    // Any thread. Resizes the main window's client area on the window thread; a Size event follows.
+    bool SetClientSize(int width, int height);
+
+    // Any thread. Shows the system's message box (UTF-8 texts) and waits for the answer. Where no one can see
+    // it (no screen, the offscreen driver, the null backend) it writes the box to the OS log and returns the
+    // default answer at once.
+    virtual MessageBoxAnswer ShowMessageBox(std::string_view text, std::string_view caption, MessageBoxType type) = 0;
+
+    // The SDL_Window* of the main window, for the other platform folders (the GL device); null before
+    // CreateMainWindow and with the null backend. Engine code must not look into it.
+    virtual void* NativeWindowHandle() const = 0;
+
+    bool IsWindowThread() const { return std::this_thread::get_id() == windowThread_; }
+    bool LoopEnded() const;
+    const std::string& LastError() const { return lastError_; }
+
+protected:
+    WindowSystem();
+
+    // Any thread. Queue an event for the loop; dropped once the loop is ending.
+    void PostEvent(const WindowEvent& event);
+    // A key press as the system reports it: Alt+F4 also asks to close, after the key itself.
+    void PostKeyDown(uint8_t virtualKey, uint8_t character, bool systemKey);
+
+    // Window thread: takes the platform's input and turns it into posted events; with block set, first waits
+    // until there is some or Wake is called.
+    virtual void CollectInput(bool block) = 0;
+    // Any thread: makes a blocked CollectInput return.
+    virtual void Wake() = 0;
+    virtual void ShowNative() = 0;
+    virtual bool SetClientSizeNative(int width, int height) = 0;
+
+    // For a backend without input of its own: waits until an event or request is queued or quit is asked.
+    void WaitForQueued();
+
+    std::string lastError_;
+
+private:
+    struct Request {
+        const std::function<bool()>* function = nullptr;
+        bool done = false;
+        bool result = false;
+    };
+    struct Item {
+        WindowEvent event;
+        Request* request = nullptr;
+    };
+
+    void DispatchQueued(WindowEventHandler& handler);
+    void EndLoop();
+
+    const std::thread::id windowThread_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Item> queue_;
+    bool quitRequested_ = false;
+    bool ended_ = false;
+    bool shown_ = false;
+    int exitCode_ = 0;
+};
+
+// The backend for this run: null for tests and runs without a window, else SDL. Called once, on the thread
+// that will be the window thread.
+std::unique_ptr<WindowSystem> CreateWindowSystem(bool null);
+
+} // namespace platform

@@ -1,0 +1,506 @@
+#include "app/configinfo.h"
+
+#include <gtest/gtest.h>
+#include <tcl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/classes.h"
+#include "platform/os/hostname.h"
+#include "support/kernelfixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using app::CConfigInfo;
+
+// Every setting's line after the six header lines, in index order, with the defaults.
+const char* const DefaultLines = R"(
+set CFG_GFX_RESX 800
+set CFG_GFX_RESY 600
+set CFG_GFX_BITDEPTH 32
+set CFG_GFX_TEXSHRINK 0
+set CFG_GFX_DETAILMAP 1
+set CFG_GFX_WATERREFLECTIONS 63
+set CFG_GFX_AALEVEL 0
+set CFG_GFX_FILTERANISO 1
+set CFG_GFX_SHADOWS 1
+set CFG_GFX_VSYNC 0
+set CFG_GFX_USEVS 1
+set CFG_GFX_USEPS 1
+set CFG_SND_MAX3DVOICES 32
+set CFG_IPT_NEXTWPN1 78
+set CFG_IPT_NEXTWPN2 0
+set CFG_IPT_PREVWPN1 74
+set CFG_IPT_PREVWPN2 0
+set CFG_IPT_WPNONE1 2
+set CFG_IPT_WPNONE2 0
+set CFG_IPT_WPNTWO1 3
+set CFG_IPT_WPNTWO2 0
+set CFG_IPT_WPNTHREE1 4
+set CFG_IPT_WPNTHREE2 0
+set CFG_IPT_WPNFOUR1 5
+set CFG_IPT_WPNFOUR2 0
+set CFG_IPT_WPNFIVE1 6
+set CFG_IPT_WPNFIVE2 0
+set CFG_IPT_PRIMFIRE1 82
+set CFG_IPT_PRIMFIRE2 0
+set CFG_IPT_SCNDFIRE1 156
+set CFG_IPT_SCNDFIRE2 0
+set CFG_IPT_ACTION1 56
+set CFG_IPT_ACTION2 33
+set CFG_IPT_SHOWMAP1 15
+set CFG_IPT_SHOWMAP2 50
+set CFG_IPT_SHOWSTATS1 68
+set CFG_IPT_SHOWSTATS2 0
+set CFG_IPT_LOCKENEMY1 16
+set CFG_IPT_LOCKENEMY2 0
+set CFG_IPT_ZOOM1 29
+set CFG_IPT_ZOOM2 0
+set CFG_IPT_SWITCHFLIGHTMODE1 57
+set CFG_IPT_SWITCHFLIGHTMODE2 0
+set CFG_IPT_PAUSE1 25
+set CFG_IPT_PAUSE2 0
+set CFG_IPT_NOSELEFT1 75
+set CFG_IPT_NOSELEFT2 0
+set CFG_IPT_NOSERIGHT1 77
+set CFG_IPT_NOSERIGHT2 0
+set CFG_IPT_NOSEUP1 76
+set CFG_IPT_NOSEUP2 0
+set CFG_IPT_NOSEDOWN1 72
+set CFG_IPT_NOSEDOWN2 0
+set CFG_IPT_STRAFELEFT1 30
+set CFG_IPT_STRAFELEFT2 0
+set CFG_IPT_STRAFERIGHT1 32
+set CFG_IPT_STRAFERIGHT2 0
+set CFG_IPT_SINK1 46
+set CFG_IPT_SINK2 0
+set CFG_IPT_RAISE1 18
+set CFG_IPT_RAISE2 0
+set CFG_IPT_THRUST1 17
+set CFG_IPT_THRUST2 0
+set CFG_IPT_BRAKE1 31
+set CFG_IPT_BRAKE2 0
+set CFG_IPT_VIEWLEFT1 203
+set CFG_IPT_VIEWLEFT2 0
+set CFG_IPT_VIEWRIGHT1 205
+set CFG_IPT_VIEWRIGHT2 0
+set CFG_IPT_VIEWCHANGENEXT1 200
+set CFG_IPT_VIEWCHANGENEXT2 0
+set CFG_IPT_VIEWCHANGEPREV1 208
+set CFG_IPT_VIEWCHANGEPREV2 0
+set CFG_IPT_CHATMSGZERO1 7
+set CFG_IPT_CHATMSGZERO2 0
+set CFG_IPT_CHATMSGONE1 8
+set CFG_IPT_CHATMSGONE2 0
+set CFG_IPT_CHATMSGTWO1 9
+set CFG_IPT_CHATMSGTWO2 0
+set CFG_IPT_CHATMSGTHREE1 10
+set CFG_IPT_CHATMSGTHREE2 0
+set CFG_IPT_CHATMSGFOUR1 11
+set CFG_IPT_CHATMSGFOUR2 0
+set CFG_IPT_CHATMSGFIVE1 20
+set CFG_IPT_CHATMSGFIVE2 0
+set CFG_IPT_CHATMSGSIX1 21
+set CFG_IPT_CHATMSGSIX2 0
+set CFG_IPT_CHATMSGSEVEN1 22
+set CFG_IPT_CHATMSGSEVEN2 0
+set CFG_IPT_CHATMSGEIGHT1 23
+set CFG_IPT_CHATMSGEIGHT2 0
+set CFG_IPT_CHATMSGNINE1 24
+set CFG_IPT_CHATMSGNINE2 0
+set CFG_NET_SERVERPORT 0
+set CFG_NET_PLAYERSHIP 0
+set CFG_NET_PLAYERGROUP 0
+set CFG_NET_AUTOBALANCE 1
+set CFG_NET_JETONLY 0
+set CFG_NET_FRIENDLYFIRE 0
+set CFG_NET_MAXPLAYERS 8
+set CFG_NET_FRAGLIMIT 10
+set CFG_NET_TIMELIMIT 900
+set CFG_NET_ALLOWMAPDOWNLOAD 0
+set CFG_GAM_DIFFICULTY 0
+set CFG_SYS_BINKLOCK 0
+set CFG_IPT_MOUSESENS 0.55
+set CFG_IPT_MOUSECURVE 1
+set CFG_IPT_DEATHZONE 15
+set CFG_GAM_AUTOAIM 1
+set CFG_NET_SERVERNAME "@HOST@"
+set CFG_NET_PLAYERNAME "player"
+set CFG_NET_GAMETYPE "DM"
+set CFG_IPT_DEVICE "mouse"
+set CFG_GAM_AUDIOLANGUAGE "ger"
+set CFG_GAM_TEXTLANGUAGE "ger"
+set CFG_GAM_PATHFMV "program files/tavlek/varno/movies/"
+set CFG_GAM_PATHDATA "data/"
+set CFG_GAM_PATHMUSIC "music/"
+set CFG_NET_CHATMSG0 ""
+set CFG_NET_CHATMSG1 ""
+set CFG_NET_CHATMSG2 ""
+set CFG_NET_CHATMSG3 ""
+set CFG_NET_CHATMSG4 ""
+set CFG_NET_CHATMSG5 ""
+set CFG_NET_CHATMSG6 ""
+set CFG_NET_CHATMSG7 ""
+set CFG_NET_CHATMSG8 ""
+set CFG_NET_CHATMSG9 ""
+)";
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A kernel with "/sys/cfginfo", working in a folder of its own (parallel test processes never share a
+// "config.qsc") and reading script files from the disk as the game does.
+class Config : public testsupport::KernelTest {
+protected:
+    void SetUp() override {
+        app::InstallAppClasses();
+        char pattern[] = "/tmp/varno-config-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        folder = pattern;
+        previous = fs::current_path();
+        fs::create_directory(folder / "work");
+        fs::current_path(folder / "work");
+        KernelTest::SetUp();
+        core::SetScriptFileSource(nullptr);
+        cfg = static_cast<CConfigInfo*>(objects().CreateByClassName("cconfiginfo", "/sys/cfginfo"));
+        ASSERT_NE(cfg, nullptr);
+        ASSERT_EQ(app::GetConfigInfo(), cfg);
+    }
+    void TearDown() override {
+        KernelTest::TearDown();
+        if (!previous.empty())
+            fs::current_path(previous);
+        if (!folder.empty())
+            fs::remove_all(folder);
+    }
+
+    static std::string ExpectedServerName() {
+        std::string name = platform::HostName().substr(0, 15);
+        return name.empty() ? "varno" : name;
+    }
+
+    fs::path folder;
+    fs::path previous;
+    CConfigInfo* cfg = nullptr;
+};
+
+TEST_F(Config, DefaultsAreSetAndMirroredIntoTclGlobals) {
+    EXPECT_EQ(cfg->GetInt(app::CFG_GFX_RESX), 800);
+    EXPECT_EQ(Ok("set CFG_GFX_RESX"), "800");
+    EXPECT_EQ(cfg->GetString(app::CFG_NET_GAMETYPE), "DM");
+    EXPECT_FLOAT_EQ(cfg->GetFloat(app::CFG_IPT_MOUSESENS), 0.55f);
+    EXPECT_EQ(cfg->GetString(app::CFG_GAM_PATHDATA), "data/");
+
+    for (int i = 0; i < CConfigInfo::IntCount; ++i)
+        EXPECT_EQ(Ok("set " + cfg->GetIntName(i)), std::to_string(cfg->GetInt(i))) << i;
+    for (int i = 0; i < CConfigInfo::FloatCount; ++i)
+        EXPECT_EQ(std::stod(Ok("set " + cfg->GetFloatName(i))), static_cast<double>(cfg->GetFloat(i))) << i;
+    for (int i = 0; i < CConfigInfo::StringCount; ++i)
+        EXPECT_EQ(Ok("set " + cfg->GetStringName(i)), cfg->GetString(i)) << i;
+
+    // Reads outside the ranges are harmless.
+    EXPECT_EQ(cfg->GetInt(CConfigInfo::IntCount), 0);
+    EXPECT_EQ(cfg->GetInt(-1), 0);
+    EXPECT_EQ(cfg->GetFloat(CConfigInfo::FloatCount), 0.0f);
+    EXPECT_EQ(cfg->GetString(CConfigInfo::StringCount), "");
+}
+
+TEST_F(Config, ServerNameDefaultsToTheShortHostName) {
+    const std::string& name = cfg->GetString(app::CFG_NET_SERVERNAME);
+    EXPECT_EQ(name, ExpectedServerName());
+    EXPECT_FALSE(name.empty());
+    EXPECT_LE(name.size(), 15u);
+    EXPECT_EQ(name.find('.'), std::string::npos);
+}
+
+TEST_F(Config, WritingTheDefaultsGivesTheHeaderThenOneLinePerSettingInIndexOrder) {
+    Ok("/sys/cfginfo.writescript {}");
+    std::vector<std::string> lines = Lines(ReadFile("config.qsc"));
+    ASSERT_EQ(lines.size(), 6u + 128u);
+    EXPECT_EQ(lines[0], "#");
+    EXPECT_EQ(lines[1], "#\tconfig.qsc");
+    EXPECT_EQ(lines[2], "#\tVarno Configuration File");
+    EXPECT_EQ(lines[3].rfind("#\tbuild on ", 0), 0u) << lines[3];
+    EXPECT_GT(lines[3].size(), std::string("#\tbuild on ").size() + 20); // ctime's date and time
+    EXPECT_EQ(lines[4], "#");
+    EXPECT_EQ(lines[5], "");
+
+    std::string expected = DefaultLines + 1; // the listing starts on the line after R"(
+    expected.replace(expected.find("@HOST@"), 6, ExpectedServerName());
+    std::vector<std::string> want = Lines(expected);
+    ASSERT_EQ(want.size(), 128u);
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(lines[6 + i], want[i]) << "line " << 7 + i;
+}
+
+TEST_F(Config, ScriptAssignmentsReachTheSettingsThroughTheTraces) {
+    struct Case {
+        const char* script;
+        const char* result; // of the script: the assignment itself never fails
+        std::function<bool(const CConfigInfo&)> holds;
+    };
+    const Case cases[] = {
+        {"set CFG_GFX_RESX 1024", "1024", [](auto& c) { return c.GetInt(app::CFG_GFX_RESX) == 1024; }},
+        {"set CFG_GFX_RESX abc", "abc", [](auto& c) { return c.GetInt(app::CFG_GFX_RESX) == 0; }},
+        {"set CFG_GFX_RESY {}", "", [](auto& c) { return c.GetInt(app::CFG_GFX_RESY) == 0; }},
+        {"incr CFG_GFX_BITDEPTH -16", "16", [](auto& c) { return c.GetInt(app::CFG_GFX_BITDEPTH) == 16; }},
+        {"set CFG_IPT_DEATHZONE 20", "20", [](auto& c) { return c.GetFloat(app::CFG_IPT_DEATHZONE) == 20.0f; }},
+        {"set CFG_IPT_MOUSESENS fast", "fast", [](auto& c) { return c.GetFloat(app::CFG_IPT_MOUSESENS) == 0.0f; }},
+        {"set CFG_NET_PLAYERNAME {Ace Pilot}", "Ace Pilot",
+         [](auto& c) { return c.GetString(app::CFG_NET_PLAYERNAME) == "Ace Pilot"; }},
+        {"set CFG_GAM_PATHDATA mods/data/", "mods/data/",
+         [](auto& c) { return c.GetString(app::CFG_GAM_PATHDATA) == "mods/data/"; }},
+        // The video folder comes from the installation; scripts only change their variable.
+        {"set CFG_GAM_PATHFMV elsewhere/", "elsewhere/",
+         [](auto& c) { return c.GetString(app::CFG_GAM_PATHFMV) == "program files/tavlek/varno/movies/"; }},
+        // Unsetting leaves the setting as it was.
+        {"unset CFG_NET_MAXPLAYERS; info exists CFG_NET_MAXPLAYERS", "0",
+         [](auto& c) { return c.GetInt(app::CFG_NET_MAXPLAYERS) == 8; }},
+        // A procedure's global assignment is the same variable.
+        {"proc p {} { global CFG_NET_FRAGLIMIT; set CFG_NET_FRAGLIMIT 25 }; p", "25",
+         [](auto& c) { return c.GetInt(app::CFG_NET_FRAGLIMIT) == 25; }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Ok(c.script), c.result) << c.script;
+        EXPECT_TRUE(c.holds(*cfg)) << c.script;
+    }
+    EXPECT_EQ(Ok("set CFG_GFX_RESX"), "abc"); // the variable keeps the text
+}
+
+// A Tcl command that changes a setting from engine code, to call from inside a procedure.
+int SetResolutionCommand(ClientData, Tcl_Interp*, int, Tcl_Obj* const*) {
+    app::GetConfigInfo()->SetInt(app::CFG_GFX_RESX, 1280);
+    app::GetConfigInfo()->SetString(app::CFG_NET_GAMETYPE, "TDM");
+    app::GetConfigInfo()->SetString(app::CFG_NET_PLAYERNAME, "quiet", false);
+    return TCL_OK;
+}
+
+TEST_F(Config, SettersWriteTheGlobalVariableEvenWhileAProcedureRuns) {
+    Tcl_CreateObjCommand(kernel->Tcl().Interp(), "setresolution", SetResolutionCommand, nullptr, nullptr);
+    EXPECT_EQ(Ok("proc p {} { setresolution; info exists CFG_GFX_RESX }; p"), "0"); // no local variable made
+    EXPECT_EQ(Ok("set CFG_GFX_RESX"), "1280");
+    EXPECT_EQ(cfg->GetInt(app::CFG_GFX_RESX), 1280);
+    EXPECT_EQ(Ok("set CFG_NET_GAMETYPE"), "TDM");
+    // Not published: the setting changes, its variable does not.
+    EXPECT_EQ(cfg->GetString(app::CFG_NET_PLAYERNAME), "quiet");
+    EXPECT_EQ(Ok("set CFG_NET_PLAYERNAME"), "player");
+}
+
+TEST_F(Config, PublishAllRefillsANewInterpreterAndTheTracesComeBack) {
+    cfg->SetInt(app::CFG_GFX_RESY, 768);
+    cfg->SetFloat(app::CFG_GAM_AUTOAIM, 0.25f);
+    cfg->SetString(app::CFG_NET_CHATMSG3, "gg");
+    kernel->Tcl().Exit();
+    ASSERT_TRUE(kernel->Tcl().Init());
+    EXPECT_EQ(Ok("info exists CFG_GFX_RESY"), "0");
+    cfg->PublishAll();
+    EXPECT_EQ(Ok("set CFG_GFX_RESY"), "768");
+    EXPECT_EQ(Ok("set CFG_GAM_AUTOAIM"), "0.25");
+    EXPECT_EQ(Ok("set CFG_NET_CHATMSG3"), "gg");
+    EXPECT_EQ(Ok("set CFG_GFX_RESX"), "800");
+    Ok("set CFG_GFX_RESX 640");
+    EXPECT_EQ(cfg->GetInt(app::CFG_GFX_RESX), 640);
+}
+
+// Strings that a plain "..." would break or that would run code when the file is read.
+const char* const HostileStrings[CConfigInfo::StringCount] = {
+    "say \"hi\"",
+    "[set ::pwned 1]",
+    "$::pwned and ${x}",
+    "back\\slash\\",
+    "two\nlines",
+    "cr\rhere",
+    "", // CFG_GAM_PATHFMV: not traced, checked apart
+    "brace } { open",
+    "tab\there; semi",
+    "\x01"
+    "23 ctl\x7f",
+    "\xc3\xbc"
+    "nic\xc3\xb6"
+    "de \xe2\x82\xac",
+    "\\n not a newline",
+    "\"",
+    "#hash",
+    "",
+    "  spaces  ",
+    "]]]",
+    "\\",
+    "plain",
+};
+
+TEST_F(Config, EverySettingReadsBackUnchangedAfterWritingEvenHostileStrings) {
+    for (int i = 0; i < CConfigInfo::IntCount; ++i)
+        cfg->SetInt(i, i * 7919 - 400000);
+    const float floats[CConfigInfo::FloatCount] = {-2.5f, 0.125f, 1e-05f, 123456.0f};
+    for (int i = 0; i < CConfigInfo::FloatCount; ++i)
+        cfg->SetFloat(i, floats[i]);
+    for (int i = 0; i < CConfigInfo::StringCount; ++i)
+        if (i != app::CFG_GAM_PATHFMV)
+            cfg->SetString(i, HostileStrings[i]);
+    Ok("/sys/cfginfo.writescript {}");
+    std::string file = ReadFile("config.qsc");
+    EXPECT_NE(file.find("\nset CFG_NET_CHATMSG9 \"plain\"\n"), std::string::npos) << file;
+
+    for (int i = 0; i < CConfigInfo::IntCount; ++i)
+        cfg->SetInt(i, 1);
+    for (int i = 0; i < CConfigInfo::FloatCount; ++i)
+        cfg->SetFloat(i, 1.0f);
+    for (int i = 0; i < CConfigInfo::StringCount; ++i)
+        if (i != app::CFG_GAM_PATHFMV)
+            cfg->SetString(i, "x");
+
+    Ok("/sys/cfginfo.readscript {}");
+    for (int i = 0; i < CConfigInfo::IntCount; ++i)
+        EXPECT_EQ(cfg->GetInt(i), i * 7919 - 400000) << cfg->GetIntName(i);
+    for (int i = 0; i < CConfigInfo::FloatCount; ++i)
+        EXPECT_EQ(cfg->GetFloat(i), floats[i]) << cfg->GetFloatName(i);
+    for (int i = 0; i < CConfigInfo::StringCount; ++i) {
+        if (i != app::CFG_GAM_PATHFMV) {
+            EXPECT_EQ(cfg->GetString(i), HostileStrings[i]) << cfg->GetStringName(i);
+        }
+    }
+    EXPECT_EQ(Ok("info exists pwned"), "0");
+    EXPECT_EQ(Lines(file).size(), 6u + 128u); // no value broke a line
+}
+
+TEST_F(Config, AFileWithAnErrorHalfWayKeepsWhatItSetBeforeTheError) {
+    WriteFile("config.qsc", "set CFG_GFX_RESX 1024\nset CFG_GFX_RESY [expr {1/0}]\nset CFG_GFX_BITDEPTH 16\n");
+    std::string error = Err("/sys/cfginfo.readscript {}");
+    EXPECT_EQ(error.rfind("TCLScript: cfginfo.readscript - divide by zero", 0), 0u) << error;
+    std::string full;
+    EXPECT_FALSE(kernel->Eval("/sys/cfginfo.readscript config.qsc", &full));
+    EXPECT_NE(full.find("\nfile: config.qsc\nline: 2\n"), std::string::npos) << full;
+    EXPECT_EQ(cfg->GetInt(app::CFG_GFX_RESX), 1024);
+    EXPECT_EQ(cfg->GetInt(app::CFG_GFX_RESY), 600);
+    EXPECT_EQ(cfg->GetInt(app::CFG_GFX_BITDEPTH), 32);
+}
+
+TEST_F(Config, AMissingFileFailsWithTheFileName) {
+    EXPECT_EQ(Err("/sys/cfginfo.readscript {}"), "TCLScript: cfginfo.readscript - could not open file 'config.qsc'.\n");
+    EXPECT_FALSE(cfg->SourceScriptFile("other.qsc"));
+    WriteFile("other.qsc", "set CFG_NET_GAMETYPE LMS\n");
+    Ok("/sys/cfginfo.readscript other.qsc");
+    EXPECT_EQ(cfg->GetString(app::CFG_NET_GAMETYPE), "LMS");
+}
+
+// Reads as the file manager will: the working directory first, then the data folder that the setting names
+// at the moment of reading.
+class DataFolderSource : public core::IScriptFileSource {
+public:
+    bool ReadScriptFile(std::string_view name, std::string& text) override {
+        for (std::string path :
+             {std::string(name), app::GetConfigInfo()->GetString(app::CFG_GAM_PATHDATA) + std::string(name)}) {
+            if (fs::exists(path)) {
+                text = ReadFile(path);
+                return true;
+            }
+        }
+        return false;
+    }
+    bool ReadScriptHead(std::string_view, size_t, std::string&) override { return false; }
+};
+
+TEST_F(Config, TheDataFolderIsSetBeforeTheFileIsRead) {
+    DataFolderSource source;
+    core::SetScriptFileSource(&source);
+    fs::create_directory("data");
+    WriteFile("data/config.qsc", "set CFG_NET_PLAYERNAME found\n");
+    Ok("/sys/cfginfo.readscript {}");
+    EXPECT_EQ(cfg->GetString(app::CFG_NET_PLAYERNAME), "found");
+    core::SetScriptFileSource(nullptr);
+}
+
+TEST_F(Config, TheFileRunsInTheSafeInterpreter) {
+    for (const char* line :
+         {"exec touch escaped", "open escaped w", "source /etc/hostname", "file delete x", "cd /", "load libfoo.so"}) {
+        WriteFile("config.qsc", std::string("set CFG_GFX_RESX 1111\n") + line + "\nset CFG_GFX_RESX 2222\n");
+        Err("/sys/cfginfo.readscript {}");
+        EXPECT_EQ(cfg->GetInt(app::CFG_GFX_RESX), 1111) << line;
+        EXPECT_FALSE(fs::exists("escaped")) << line;
+        EXPECT_EQ(fs::current_path(), folder / "work") << line;
+    }
+}
+
+TEST_F(Config, WritescriptWritesOnlyBelowTheWorkingDirectory) {
+    fs::create_directory("sub");
+    const char* refused[] = {"/tmp/varno-config-escape.qsc",
+                             "../escape.qsc",
+                             "sub/../../escape.qsc",
+                             "sub/../x.qsc",
+                             "\\escape.qsc",
+                             "sub\\..\\..\\escape.qsc",
+                             "bad\nname.qsc",
+                             "sub/",
+                             ".",
+                             "./"};
+    for (const char* name : refused) {
+        std::string error = Err(std::string("/sys/cfginfo.writescript {") + name + "}");
+        EXPECT_EQ(error.rfind("TCLScript: cfginfo.writescript - could not write", 0), 0u) << name << ": " << error;
+        EXPECT_FALSE(cfg->WriteConfigFile(name)) << name;
+    }
+    EXPECT_FALSE(fs::exists("/tmp/varno-config-escape.qsc"));
+    EXPECT_FALSE(fs::exists(folder / "escape.qsc"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1); // only "work"
+
+    Ok("/sys/cfginfo.writescript sub/cfg.qsc");
+    Ok("/sys/cfginfo.writescript {sub\\win.qsc}");
+    Ok("/sys/cfginfo.writescript ./here.qsc");
+    EXPECT_TRUE(fs::exists("sub/cfg.qsc"));
+    EXPECT_TRUE(fs::exists("sub/win.qsc"));
+    EXPECT_TRUE(fs::exists("here.qsc"));
+    EXPECT_EQ(Lines(ReadFile("sub/win.qsc"))[1], "#\tsub/win.qsc");
+}
+
+TEST_F(Config, AFailedWriteLeavesTheOldFileWhole) {
+    cfg->SetInt(app::CFG_GFX_RESX, 1600);
+    Ok("/sys/cfginfo.writescript {}");
+    std::string before = ReadFile("config.qsc");
+    EXPECT_FALSE(fs::exists("config.qsc.tmp")); // nothing left beside a good write
+
+    // The temporary file cannot be made: the write fails and the old file stays as it was.
+    fs::create_directory("config.qsc.tmp");
+    cfg->SetInt(app::CFG_GFX_RESX, 320);
+    EXPECT_EQ(Err("/sys/cfginfo.writescript {}").rfind("TCLScript: cfginfo.writescript - could not write", 0), 0u);
+    EXPECT_EQ(ReadFile("config.qsc"), before);
+    Ok("/sys/cfginfo.readscript {}");
+    EXPECT_EQ(cfg->GetInt(app::CFG_GFX_RESX), 1600);
+
+    // The rename fails: the temporary file is removed.
+    fs::create_directory("taken.qsc");
+    EXPECT_FALSE(cfg->WriteConfigFile("taken.qsc"));
+    EXPECT_FALSE(fs::exists("taken.qsc.tmp"));
+    EXPECT_TRUE(fs::is_directory("taken.qsc"));
+}
+
+TEST_F(Config, TracesOutliveTheConfigurationHarmlessly) {
+    WriteFile("config.qsc", "delete /sys/cfginfo\nset CFG_GFX_RESX 5\n");
+    Ok("/sys/cfginfo.readscript {}");
+    EXPECT_EQ(app::GetConfigInfo(), nullptr);
+    EXPECT_EQ(Ok("set CFG_GFX_RESX 7"), "7");
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+#include "core/base.h"
+
+#include <gtest/gtest.h>
+
+#include "core/seams.h"
+#include "support/kernelfixture.h"
+
+namespace {
+
+using testsupport::KernelTest;
+
+class Base : public KernelTest {};
+
+TEST_F(Base, FullNames) {
+    EXPECT_EQ(Ok("/.getfullname"), "/");
+    EXPECT_EQ(Ok("/sys.getfullname"), "/sys");
+    EXPECT_EQ(Ok("/sys/interp.getfullname"), "/sys/interp");
+    EXPECT_EQ(Ok("/sys/interp.getpred"), "sys");
+    EXPECT_EQ(Ok("/.getpred"), "/");
+}
+
+TEST_F(Base, EventsRunWithTheirObjectCurrentAndAreDefinedOnce) {
+    Ok("create cbase /e; /e.onevent hit {set who [getname]}");
+    EXPECT_EQ(Err("/e.onevent hit {set who other}"), "TCLScript: e.onevent - event 'hit' already defined.\n");
+    Ok("/e.event hit");
+    EXPECT_EQ(Ok("set who"), "e");
+    EXPECT_EQ(Err("/e.event nothing"), "TCLScript: e.event - event 'nothing' not defined.");
+    EXPECT_TRUE(objects().Lookup("/e")->FireEvent("nothing"));
+    EXPECT_EQ(objects().GetCurrent(), objects().GetRoot());
+}
+
+TEST_F(Base, DelayedEventRunsAfterItsTimeUnlessCancelledOrDeleted) {
+    Ok("set n 0; create cbase /d; /d.onevent hit {incr n}; /d.delayevent hit 250");
+    objects().UpdateTimers(0.2f);
+    EXPECT_EQ(Ok("set n"), "0");
+    objects().UpdateTimers(0.05f);
+    EXPECT_EQ(Ok("set n"), "1");
+
+    Ok("/d.delayevent hit 250; /d.clrevents");
+    objects().UpdateTimers(1.0f);
+    EXPECT_EQ(Ok("set n"), "1");
+
+    Ok("/d.delayevent hit 250; delete /d");
+    objects().UpdateTimers(1.0f);
+    EXPECT_EQ(Ok("set n"), "1");
+    EXPECT_EQ(Err("create cbase /d2; /d2.delayevent none 5"), "TCLScript: d2.delayevent - event 'none' not defined.");
+}
+
+TEST_F(Base, PendingDelayedEventSurvivesClearedEvents) {
+    Ok("set n 0; create cbase /c; /c.onevent hit {incr n 10}; /c.delayevent hit 100");
+    EXPECT_TRUE(objects().Lookup("/c")->ClearEvents());
+    Ok("string repeat x 100000"); // churn the allocator where the old script lived
+    objects().UpdateTimers(0.2f);
+    EXPECT_EQ(Ok("set n"), "10");
+    EXPECT_FALSE(objects().Lookup("/sys")->ClearEvents()); // never had events
+}
+
+TEST_F(Base, ChildrenCommandsAndClassCommands) {
+    Ok("create cbase /p/a; create cbase /p/b");
+    EXPECT_EQ(Ok("/p.getsucc"), "a b ");
+    EXPECT_EQ(Ok("/p/a.getsucc"), "");
+    EXPECT_EQ(Ok("/p.getcmds"),
+              "clrevents delayevent event getclass getclassnum getcmds getfullname getid getinstancenum getname "
+              "getpred getsucc init initall isa isinstanceof onevent setid setname syncevent ");
+    Ok("create cviewer /v");
+    EXPECT_EQ(Ok("/v.isa cbase"), "1");
+    EXPECT_EQ(Ok("/v.isa cobj"), "1");
+    EXPECT_EQ(Ok("/v.isinstanceof cobj"), "0");
+    EXPECT_EQ(Ok("/v.isinstanceof cviewer"), "1");
+    EXPECT_EQ(Ok("/v.isa cnosuch"), "0");
+    EXPECT_EQ(Ok("/v.getclass"), "cviewer");
+    EXPECT_EQ(Ok("/p/a.setname z"), "z");
+    EXPECT_EQ(Ok("/p.getsucc"), "z b ");
+}
+
+TEST_F(Base, InitAllStopsAtTheFirstFailingInit) {
+    Ok("set order {}; create cbase /i; create cbase /i/a; create cbase /i/a/x; create cbase /i/b");
+    Ok("/i.onevent init {lappend order i}; /i/a.onevent init {lappend order a; error no}");
+    Ok("/i/a/x.onevent init {lappend order x}; /i/b.onevent init {lappend order b}");
+    EXPECT_FALSE(objects().Lookup("/i")->InitAll());
+    EXPECT_EQ(Ok("set order"), "i a");
+}
+
+TEST_F(Base, SetIdMovesTheHandleAndRefusesATakenOne) {
+    Ok("create cbase /s1; create cbase /s2");
+    std::string taken = Ok("/s2.getid");
+    EXPECT_EQ(Err("/s1.setid " + taken), "TCLScript: s1.setid - id " + taken + " is not free.");
+    Ok("/s1.setid 7000");
+    EXPECT_EQ(Ok("/s1.getid"), "7000");
+    EXPECT_EQ(objects().GetObjectByHandle(7000), objects().Lookup("/s1"));
+    Ok("delete /s1");
+    EXPECT_EQ(objects().GetObjectByHandle(7000), nullptr);
+    EXPECT_EQ(objects().GetObjectByHandle(std::stoul(taken)), objects().Lookup("/s2"));
+}
+
+class FakeNetwork : public core::INetworkSeam {
+public:
+    bool hosting = false;
+    std::vector<std::pair<uint32_t, std::string>> sent;
+    bool IsHostingMultiplayer() const override { return hosting; }
+    void BroadcastScriptEvent(uint32_t handle, std::string_view name) override {
+        sent.emplace_back(handle, std::string(name));
+    }
+};
+
+TEST_F(Base, SyncEventRunsAndBroadcastsOnlyOnAHost) {
+    FakeNetwork net;
+    core::SetNetworkSeam(&net);
+    Ok("set n 0; create cbase /o; /o.onevent go {incr n}");
+    Ok("/o.syncevent /o go");
+    EXPECT_EQ(Ok("set n"), "0"); // single player: no effect
+    net.hosting = true;
+    Ok("/o.syncevent /o go");
+    EXPECT_EQ(Ok("set n"), "1");
+    ASSERT_EQ(net.sent.size(), 1u);
+    EXPECT_EQ(net.sent[0].first, objects().Lookup("/o")->GetHandle());
+    EXPECT_EQ(net.sent[0].second, "go");
+    Err("/o.syncevent /o nothing");
+    Err("/o.syncevent /nobody go");
+    EXPECT_EQ(net.sent.size(), 1u);
+    core::SetNetworkSeam(nullptr);
+}
+
+} // namespace

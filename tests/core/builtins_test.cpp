@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "core/seams.h"
+#include "support/kernelfixture.h"
+
+namespace {
+
+class Builtins : public testsupport::KernelTest {};
+
+TEST_F(Builtins, CreateDeleteExistsWith) {
+    EXPECT_EQ(Ok("create cvar /v/x"), "/v/x");
+    EXPECT_EQ(Err("create cvar /v/x"), "TCLScript: create cvar /v/x - object exists.");
+    EXPECT_EQ(Err("create cnosuch /v/y"), "TCLScript: create cnosuch /v/y - class unknown.");
+    EXPECT_EQ(Ok("exists /"), "1");
+    EXPECT_EQ(Ok("exists /v/x"), "1");
+    EXPECT_EQ(Ok("exists /v/nothing"), "0");
+    EXPECT_EQ(Ok("with /v/x"), "/v/x");
+    EXPECT_EQ(Ok("with .."), "/v");
+    EXPECT_EQ(Err("with /none"), "TCLScript: with - object '/none' unknown.");
+    EXPECT_EQ(Ok("delete /v/x"), "");
+    EXPECT_EQ(Err("delete /v/x"), "TCLScript: delete /v/x - object unknown.");
+    EXPECT_EQ(Err("delete /"), "TCLScript: delete / - the root cannot be deleted.");
+    EXPECT_NE(Err("create cvar").find("wrong # args: should be \"create CLASS NAME\""), std::string::npos);
+}
+
+TEST_F(Builtins, ScriptFromAnEventKeepsTheEventsCurrentObject) {
+    scripts.files["wander.qsc"] = "with /sys; set inside [getname]";
+    Ok("create cbase /ev; /ev.onevent go {script wander; set after [getname]}");
+    Ok("/ev.event go");
+    EXPECT_EQ(Ok("set inside"), "sys");
+    EXPECT_EQ(Ok("set after"), "ev");
+}
+
+TEST_F(Builtins, TemplateReadsItsHeaderOnceAndConfiguresTheNewObject) {
+    scripts.files["probe.qsc"] = "# class: cvar\nseti 42\n";
+    EXPECT_EQ(Ok("template probe /p1"), "/p1");
+    EXPECT_EQ(Ok("template probe /p2"), "/p2");
+    EXPECT_EQ(Ok("/p2.geti"), "42");
+    EXPECT_EQ(Ok("/p1.getclass"), "cvar");
+    EXPECT_EQ(scripts.reads["probe.qsc"], 2); // one header read, one cached script
+    EXPECT_EQ(Err("template probe /p1"), "TCLScript: template probe - object '/p1' exists.");
+
+    scripts.files["odd.qsc"] = "# class: cwhatever\n";
+    EXPECT_EQ(Err("template odd /o"), "TCLScript: template odd - class 'cwhatever' unknown.");
+    EXPECT_EQ(objects().Lookup("/o"), nullptr);
+    EXPECT_EQ(Err("template none /n"), "TCLScript: template none - file not found or class descriptor not found.");
+}
+
+TEST_F(Builtins, VectorCalculator) {
+    struct Case {
+        const char* call;
+        const char* result;
+    } cases[] = {
+        {"vector add {1 2 3} {4 5 6}", "5 7 9"},
+        {"vector sub {1 2 3} {4 5 6}", "-3 -3 -3"},
+        {"vector mul {1 2 3} 2", "2 4 6"},
+        {"vector mul {1 2 3} x", "0 0 0"},
+        {"vector div {2 4 8} 2", "1 2 4"},
+        {"vector not {1 -2 0}", "-1 2 -0"},
+        {"vector abs {-1 2 -3}", "1 2 3"},
+        {"vector cross {1 0 0} {0 1 0}", "0 0 1"},
+        {"vector dot {1 2 3} {4 5 6}", "32.0"},
+        {"vector dotn {2 0 0} {3 0 0}", "1.0"},
+        {"vector dotn {0 0 0} {3 0 0}", "0.0"},
+        {"vector dist {1 1 1} {4 5 1}", "5.0"},
+        {"vector unit {0 3 4}", "0 0.6 0.8"},
+        {"vector unit {0 0 0}", "0 0 0"},
+        {"vector angle {0 1 0} 0", "0.000000 0.000000 0.000000 1.000000"},
+        {"vector angle {0 2 0} 1", "0.000000 0.479426 0.000000 0.877583"},
+        {"vector makerot ru {1 0 0} {0 1 0}", "0.000000 0.000000 0.000000 1.000000"},
+        {"vector makerot sr {0 0 1} {1 0 0}", "0.000000 0.000000 0.000000 1.000000"},
+        {"vector makerot us {0 1 0} {1 0 0}", "0.000000 0.707107 0.000000 0.707107"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Ok(c.call), c.result) << c.call;
+}
+
+TEST_F(Builtins, VectorErrors) {
+    EXPECT_EQ(Err("vector add {1 2 3}"), "wrong # args: should be \"vector add VECTOR VECTOR\"");
+    EXPECT_EQ(Err("vector"), "wrong # args: should be \"vector operation arg ?arg ...?\"");
+    EXPECT_NE(Err("vector twist {1 2 3}").find("bad operation \"twist\": must be add, sub"), std::string::npos);
+    EXPECT_EQ(Err("vector add {1 2 3} {1 2}"), "bad arg: arg #3 is not a vector");
+    EXPECT_EQ(Err("vector makerot ru {1 2} {1 2 3}"), "bad arg: arg #3 is not a vector");
+    EXPECT_EQ(Err("vector makerot ru {1 2 3} {a b c}"), "bad arg: arg #4 is not a vector");
+}
+
+class Hooks : public core::IEngineHooks {
+public:
+    int quits = 0;
+    std::vector<bool> stats;
+    void RequestQuit() override { ++quits; }
+    void SetStatisticsDisplay(bool on) override { stats.push_back(on); }
+};
+
+TEST_F(Builtins, StatsExitPutsAndLog) {
+    Hooks hooks;
+    core::SetEngineHooks(&hooks);
+    Ok("stats 1; stats 2; stats 0; stats nonsense");
+    EXPECT_EQ(hooks.stats, (std::vector<bool>{true, true, false, false}));
+    Ok("stats draw 1");
+    EXPECT_EQ(hooks.stats.size(), 4u);
+    EXPECT_NE(Err("stats paint 1").find("bad category \"paint\""), std::string::npos);
+    Ok("exit");
+    EXPECT_EQ(hooks.quits, 1);
+    core::SetEngineHooks(nullptr);
+    Ok("exit"); // without a game manager: nothing to ask
+    EXPECT_EQ(Ok("puts hello"), "");
+    EXPECT_EQ(Err("puts -nonewline hello"), "wrong # args: should be \"puts STRING\"");
+    EXPECT_EQ(Ok("loginf {a line}"), "");
+}
+
+TEST_F(Builtins, VersionMemAndObjs) {
+    EXPECT_TRUE(std::regex_match(Ok("version"),
+                                 std::regex(R"(Varno v5\.24 \(Build: [A-Z][a-z]{2} [ 0-9]\d \d{4} \d\d:\d\d:\d\d\))")));
+    EXPECT_TRUE(std::regex_match(Ok("mem"), std::regex("total mem    : \\d+ KB \\(\\d+ Bytes\\)\n"
+                                                       "used mem     : \\d+ KB \\(\\d+ Bytes\\)\n"
+                                                       "available mem: \\d+ KB \\(\\d+ Bytes\\)")));
+    Ok("create cbase /cnt/a; create cviewer /gfx/scene/cam; /cnt/a.onevent x {}");
+    std::string objs = Ok("objs");
+    EXPECT_NE(objs.find("objects           : 9\n"), std::string::npos) << objs;
+    EXPECT_NE(objs.find("events            : 1\n"), std::string::npos) << objs;
+    EXPECT_NE(objs.find("objects (cont)    : 2\nobjects (heap)    : none\nobjects (scene)   : 2\n"), std::string::npos)
+        << objs;
+    EXPECT_NE(objs.find("| particlesystems : 0 active=0 loop=0\n"), std::string::npos) << objs;
+}
+
+} // namespace

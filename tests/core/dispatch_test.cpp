@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/base.h"
+#include "core/log.h"
+#include "core/objmanager.h"
+#include "core/tclmanager.h"
+#include "support/kernelfixture.h"
+
+namespace {
+
+using core::CBase;
+using core::CCommandPrototype;
+
+// Echoes its arguments back as results: one command per signature type.
+bool EchoBool(CBase*, CCommandPrototype* p) {
+    p->SetResultBool(0, !p->ArgBool(0));
+    return true;
+}
+bool EchoInt(CBase*, CCommandPrototype* p) {
+    p->SetResultInt(0, p->ArgInt(0) * 2);
+    return true;
+}
+bool EchoFloat(CBase*, CCommandPrototype* p) {
+    p->SetResultFloat(0, p->ArgFloat(0) * 0.5f);
+    return true;
+}
+bool EchoObject(CBase*, CCommandPrototype* p) {
+    p->SetResultObject(0, p->ArgObject(0));
+    return true;
+}
+bool EchoString(CBase*, CCommandPrototype* p) {
+    p->SetResultString(0, "<" + p->ArgString(0) + ">");
+    return true;
+}
+bool EchoVector(CBase*, CCommandPrototype* p) {
+    auto v = p->ArgVector(0);
+    p->SetResultVector(0, v[0] + 1, v[1] + 1, v[2] + 1);
+    return true;
+}
+bool Triple(CBase*, CCommandPrototype* p) {
+    p->SetResultFloat(0, 1.5f);
+    p->SetResultFloat(1, 2.0f);
+    p->SetResultFloat(2, -3.0f);
+    return true;
+}
+bool Mixed(CBase*, CCommandPrototype* p) {
+    p->SetResultString(0, p->ArgString(0) + ":" + std::to_string(p->ArgInt(1)) + ":" + std::to_string(p->ArgFloat(2)) +
+                              ":" + std::to_string(p->ArgVector(3)[2]));
+    return true;
+}
+bool Failing(CBase* o, CCommandPrototype* p) {
+    return p->Fail("%s.%s - wrong type.", o->GetName().c_str(), p->name.c_str());
+}
+bool FailingQuietly(CBase*, CCommandPrototype*) {
+    return false;
+}
+bool BadResults(CBase*, CCommandPrototype*) {
+    return true;
+}
+
+// Runs a script given as its argument, then reports the argument it sees afterwards.
+bool Nested(CBase*, CCommandPrototype* p) {
+    std::string mine = p->ArgString(0);
+    if (mine.rfind("run:", 0) == 0)
+        core::GetTclManager()->EvalText(mine.substr(4));
+    p->SetResultString(0, mine + "|" + p->ArgString(0));
+    return true;
+}
+
+const core::CommandDef TestCommands[] = {
+    {"b", "b:b", "TB  ", EchoBool, "b BOOL"},
+    {"i", "i:i", "TI  ", EchoInt, "i INT"},
+    {"f", "f:f", "TF  ", EchoFloat, "f REAL"},
+    {"o", "o:o", "TO  ", EchoObject, "o OBJECT"},
+    {"s", "s:s", "TS  ", EchoString, "s STRING"},
+    {"vec", "3:3", "TV  ", EchoVector, "vec VECTOR"},
+    {"triple", "fff:v", "TTRI", Triple, "triple"},
+    {"mixed", "s:sif3", "TMIX", Mixed, "mixed S I F V"},
+    {"fail", "v:v", "TFAI", Failing, "fail"},
+    {"quietfail", "v:v", "TQFA", FailingQuietly, "quietfail"},
+    {"vecs", "33:v", "TVVS", BadResults, "vecs"},
+    {"nested", "s:s", "TNST", Nested, "nested SCRIPT"},
+    {"getname", "s:s", "TGNM", EchoString, "getname S"}, // shadows the inherited command with another signature
+};
+
+bool TestClassInit(core::CClassDescriptor* d, core::CObjManager* kernel) {
+    d->SetParent(kernel->GetClass("cbase"));
+    core::RegisterCommandTable(d, TestCommands);
+    return true;
+}
+
+CBase* TestClassFactory(core::CClassDescriptor*) {
+    return new CBase;
+}
+
+class Dispatch : public testsupport::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        objects().RegisterClass("ctestsig", TestClassInit, core::DoNothing, TestClassFactory);
+        Ok("create ctestsig /gfx/t.1");
+    }
+};
+
+TEST_F(Dispatch, EverySignatureTypeConvertsBothWays) {
+    struct Case {
+        const char* call;
+        const char* result;
+    } cases[] = {
+        {"/gfx/t.1.b yes", "0"},
+        {"/gfx/t.1.b 0", "1"},
+        {"/gfx/t.1.i -21", "-42"},
+        {"/gfx/t.1.f 3", "1.5"},
+        {"/gfx/t.1.o 77", "77"},
+        {"/gfx/t.1.s {a b}", "<a b>"},
+        {"/gfx/t.1.vec {1 2 3}", "2 3 4"},
+        {"/gfx/t.1.vec [vector add {1 1 1} {0 0 1}]", "2 2 3"},
+        {"/gfx/t.1.triple", "1.5 2.0 -3.0"},
+        {"/gfx/t.1.mixed x 4 0.25 {0 0 9}", "x:4:0.250000:9.000000"},
+        {"/gfx/t.1.getname q", "<q>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Ok(c.call), c.result) << c.call;
+}
+
+TEST_F(Dispatch, WordWithoutObjectPartRunsOnTheCurrentObject) {
+    Ok("with /gfx/t.1");
+    EXPECT_EQ(Ok("i 5"), "10");
+    EXPECT_EQ(Ok("getid"), std::to_string(objects().Lookup("/gfx/t.1")->GetHandle()));
+}
+
+TEST_F(Dispatch, FailuresBecomeTclErrorsBeginningWithTheMarker) {
+    struct Case {
+        const char* call;
+        const char* message;
+    } cases[] = {
+        {"/gfx/nobody.i 1", "TCLScript: /gfx/nobody.i - object unknown."},
+        {"/gfx/t.1.nosuch", "TCLScript: t.1.nosuch - command unknown on class ctestsig."},
+        {"/gfx/t.1.i", "TCLScript: t.1.i - TCL GetInputArgs Error"},
+        {"/gfx/t.1.i 1 2", "TCLScript: t.1.i - TCL GetInputArgs Error"},
+        {"/gfx/t.1.vec {1 2}", "TCLScript: t.1.vec - TCL GetInputArgs Error"},
+        {"/gfx/t.1.vec {1 2 x}", "TCLScript: t.1.vec - TCL GetInputArgs Error"},
+        {"/gfx/t.1.fail", "TCLScript: t.1.fail - wrong type."},
+        {"/gfx/t.1.quietfail", "TCLScript: t.1.quietfail - command execution error."},
+        {"/gfx/t.1.vecs", "TCLScript: t.1.vecs - TCL SetOutputArgs Error"},
+        {"nosuchword 1 2", "TCLScript: /.nosuchword - command unknown on class cbase."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Err(c.call), c.message) << c.call;
+}
+
+TEST_F(Dispatch, UnconvertibleNumberKeepsThePreviousValueAndWarns) {
+    std::vector<std::string> warnings;
+    int sink = core::AddLogSink([&](core::LogLevel level, std::string_view text) {
+        if (level == core::LogLevel::Warning)
+            warnings.emplace_back(text);
+    });
+    EXPECT_EQ(Ok("/gfx/t.1.i 4"), "8");
+    EXPECT_EQ(Ok("/gfx/t.1.i abc"), "8");
+    core::RemoveLogSink(sink);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("t.1.i"), std::string::npos);
+    EXPECT_NE(warnings[0].find("\"abc\""), std::string::npos);
+}
+
+TEST_F(Dispatch, NestedCallOfTheSameCommandKeepsTheOuterCallsArguments) {
+    EXPECT_EQ(Ok("/gfx/t.1.nested {run:set inner [/gfx/t.1.nested other]}"),
+              "run:set inner [/gfx/t.1.nested other]|run:set inner [/gfx/t.1.nested other]");
+    EXPECT_EQ(Ok("set inner"), "other|other");
+}
+
+TEST_F(Dispatch, CommandThatDeletesItsOwnObjectReportsSafely) {
+    Ok("create cbase /self; /self.onevent boom {delete /self; error gone}");
+    std::string message = Err("/self.event boom");
+    EXPECT_EQ(message.rfind("TCLScript: self.event - command execution error.", 0), 0u) << message;
+    EXPECT_EQ(objects().Lookup("/self"), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+#include "core/objmanager.h"
+
+#include <gtest/gtest.h>
+
+#include "core/base.h"
+#include "support/kernelfixture.h"
+
+namespace {
+
+using testsupport::KernelTest;
+
+class ObjManager : public KernelTest {
+protected:
+    core::CBase* Create(const char* path, const char* cls = "cbase") { return objects().CreateByClassName(cls, path); }
+};
+
+TEST_F(ObjManager, LookupResolvesRootDotsAndDoubleSlashes) {
+    core::CBase* root = objects().GetRoot();
+    core::CBase* b = Create("/a/b");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(objects().Lookup("/"), root);
+    EXPECT_EQ(objects().Lookup("/.."), root);
+    EXPECT_EQ(objects().Lookup(""), nullptr);
+    EXPECT_EQ(objects().Lookup("a//b/"), b);
+    EXPECT_EQ(objects().Lookup("/a/./b"), b);
+    EXPECT_EQ(objects().Lookup("/a/b/../b"), b);
+    EXPECT_EQ(objects().Lookup("/a/missing"), nullptr);
+    objects().SetCurrent(b);
+    EXPECT_EQ(objects().Lookup("."), b);
+    EXPECT_EQ(objects().Lookup(".."), b->GetParent());
+    EXPECT_EQ(objects().Lookup(std::string(300, 'x')), nullptr);
+}
+
+TEST_F(ObjManager, CreateMakesIntermediateNodesAndRefusesAnExistingName) {
+    objects().SetCurrent(Create("/start"));
+    size_t before = objects().HandleTableSize();
+    core::CBase* z = Create("x/y/z", "cvar");
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(z->GetClassDescriptor()->Name(), "cvar");
+    EXPECT_EQ(objects().Lookup("/start/x")->GetClassDescriptor()->Name(), "cbase");
+    EXPECT_EQ(objects().HandleTableSize(), before + 3);
+    EXPECT_EQ(Create("x/y/z", "cvar"), nullptr);
+    EXPECT_EQ(objects().HandleTableSize(), before + 3);
+    EXPECT_EQ(Create("/"), nullptr);
+    EXPECT_EQ(Create(""), nullptr);
+}
+
+TEST_F(ObjManager, CreateTakesDotDotAsAPlainName) {
+    core::CBase* start = Create("/p/start");
+    objects().SetCurrent(start);
+    core::CBase* n = Create("../n");
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->GetParent()->GetName(), "..");
+    EXPECT_EQ(n->GetParent()->GetParent(), start);
+    EXPECT_EQ(n->GetFullName(), "/p/start/../n");
+    EXPECT_EQ(objects().Lookup("../n"), nullptr); // Lookup goes to /p, which has no n
+}
+
+TEST_F(ObjManager, HandlesRiseAreNeverReusedAndCompactOnlyOnRequest) {
+    EXPECT_EQ(objects().GetRoot()->GetHandle(), 1u);
+    core::CBase* a = Create("/h/a");
+    uint32_t ha = a->GetHandle();
+    EXPECT_EQ(objects().Lookup("/h")->GetHandle() + 1, ha);
+    core::CBase* b = Create("/h/b");
+    uint32_t hb = b->GetHandle();
+    EXPECT_EQ(hb, ha + 1);
+    EXPECT_EQ(objects().GetObjectByHandle(hb), b);
+    ASSERT_TRUE(objects().DeleteObject("/h/b"));
+    EXPECT_EQ(objects().GetObjectByHandle(hb), nullptr);
+    core::CBase* c = Create("/h/c");
+    EXPECT_EQ(c->GetHandle(), hb + 1);
+    ASSERT_TRUE(objects().DeleteObject("/h/c"));
+    objects().CompactHandles();
+    EXPECT_EQ(Create("/h/d")->GetHandle(), hb); // the trailing empty slots are handed out again
+    EXPECT_EQ(objects().GetObjectByHandle(0), nullptr);
+    EXPECT_EQ(objects().GetObjectByHandle(1u << 30), nullptr);
+}
+
+TEST_F(ObjManager, DestroyedObjectNeverStaysCurrentOrOnTheStack) {
+    core::CBase* a = Create("/d/a");
+    core::CBase* b = Create("/d/a/b");
+    objects().PushCurrent(a);
+    objects().PushCurrent(b);
+    ASSERT_TRUE(objects().DeleteObject("/d/a"));
+    EXPECT_EQ(objects().GetCurrent(), objects().GetRoot());
+    objects().PopCurrent(); // the saved a is gone
+    EXPECT_EQ(objects().GetCurrent(), objects().GetRoot());
+    objects().PopCurrent();
+    EXPECT_EQ(objects().SavedCurrentDepth(), 0u);
+    EXPECT_FALSE(objects().DeleteObject("/")); // the root is the kernel's
+}
+
+TEST_F(ObjManager, MoveHandleKeepsTheTableConsistent) {
+    core::CBase* a = Create("/m/a");
+    core::CBase* b = Create("/m/b");
+    uint32_t old = a->GetHandle();
+    EXPECT_FALSE(objects().MoveHandle(a, b->GetHandle()));
+    EXPECT_EQ(objects().GetObjectByHandle(b->GetHandle()), b);
+    ASSERT_TRUE(objects().MoveHandle(a, 5000));
+    EXPECT_EQ(objects().GetObjectByHandle(old), nullptr);
+    EXPECT_EQ(objects().GetObjectByHandle(5000), a);
+    ASSERT_TRUE(objects().DeleteObject("/m/a"));
+    EXPECT_EQ(objects().GetObjectByHandle(5000), nullptr);
+    EXPECT_EQ(objects().GetObjectByHandle(b->GetHandle()), b);
+}
+
+class Timers : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        Ok("create cbase /t; set ran {}");
+    }
+    void Queue(const char* path, const char* script, int ms) {
+        core::CBase* o = objects().Lookup(path);
+        objects().AddTimer(o->GetHandle(), core::CTclObjRef::FromText(script), ms);
+    }
+};
+
+TEST_F(Timers, DueScriptRunsWhenTheClockReachesItThenTheClockRestarts) {
+    Queue("/t", "lappend ran [getname]", 1500);
+    objects().UpdateTimers(0.5f);
+    objects().UpdateTimers(0.5f);
+    EXPECT_EQ(Ok("set ran"), "");
+    EXPECT_FLOAT_EQ(objects().TimerClock(), 1.0f);
+    objects().UpdateTimers(0.5f);
+    EXPECT_EQ(Ok("set ran"), "t"); // ran with its object current
+    EXPECT_EQ(objects().TimerClock(), 0.0f);
+    objects().UpdateTimers(100.0f);
+    EXPECT_EQ(objects().TimerClock(), 0.0f); // an empty queue keeps the clock at 0
+}
+
+TEST_F(Timers, EqualDueTimesRunInOrderAddedAndZeroDelaysRunInTheSameCall) {
+    Queue("/t", "lappend ran first; /t.onevent again {lappend ran third}; /t.delayevent again 0", 100);
+    Queue("/t", "lappend ran second", 100);
+    objects().UpdateTimers(0.1f);
+    EXPECT_EQ(Ok("set ran"), "first second third");
+}
+
+TEST_F(Timers, TimerOfADeletedObjectIsDroppedSilently) {
+    Queue("/t", "lappend ran x", 10);
+    Ok("delete /t");
+    objects().UpdateTimers(1.0f);
+    EXPECT_EQ(Ok("set ran"), "");
+    EXPECT_EQ(objects().PendingTimers(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,2 @@
+create cbase /a
+/a.nosuch

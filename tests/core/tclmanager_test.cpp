@@ -1,0 +1,112 @@
+#include "core/tclmanager.h"
+
+#include <gtest/gtest.h>
+
+#include "support/kernelfixture.h"
+
+namespace {
+
+class TclManager : public testsupport::KernelTest {
+protected:
+    core::CTclManager& tcl() { return kernel->Tcl(); }
+};
+
+TEST_F(TclManager, CachedScriptIsReadOnceAndCounted) {
+    scripts.files["door.qsc"] = "set opened [getname]";
+    Ok("create cbase /d1; create cbase /d2");
+    Ok("with /d1; script door; with /d2; script door");
+    EXPECT_EQ(scripts.reads["door.qsc"], 1);
+    EXPECT_EQ(Ok("set opened"), "d2");
+    std::string stats = Ok("/sys/interp.getstats");
+    EXPECT_NE(stats.find("status   : enabled\n"), std::string::npos) << stats;
+    EXPECT_NE(stats.find("size     : 1\n"), std::string::npos);
+    EXPECT_NE(stats.find("mem      : 20 byte\n"), std::string::npos);
+    EXPECT_NE(stats.find("access   : 2\n"), std::string::npos);
+    EXPECT_NE(stats.find("hits     : 1 (50.00%)\n"), std::string::npos);
+    EXPECT_NE(stats.find("misses   : 1 (50.00%)\n"), std::string::npos);
+    EXPECT_NE(stats.find("bytecode : n/a\n2        : door.qsc\n"), std::string::npos) << stats;
+}
+
+TEST_F(TclManager, CacheSwitchedOffCachesAndCountsNothing) {
+    scripts.files["door.qsc"] = "set x 1";
+    Ok("/sys/interp.setcache 0; script door; script door");
+    EXPECT_EQ(scripts.reads["door.qsc"], 2);
+    EXPECT_EQ(Ok("/sys/interp.getstats"), "");
+}
+
+TEST_F(TclManager, ScriptFileErrorsNameTheFileAndLine) {
+    EXPECT_EQ(Err("script missing"), "TCLScript: could not open file 'missing.qsc'.\n");
+    scripts.files["broken.qsc"] = "set a 1\nset b 2\nerror boom\n";
+    std::string result;
+    EXPECT_FALSE(kernel->Eval("script broken", &result));
+    EXPECT_EQ(result.rfind("boom\n", 0), 0u) << result;
+    EXPECT_NE(result.find("\nfile: broken.qsc\nline: 3\n"), std::string::npos) << result;
+}
+
+TEST_F(TclManager, PathPrefixGoesBeforeRelativeNamesOnly) {
+    scripts.files["data/scripts/door.qsc"] = "set where prefixed";
+    scripts.files["/door.qsc"] = "set where rooted";
+    Ok("/sys/interp.setpath data/scripts/");
+    Ok("script door");
+    EXPECT_EQ(Ok("set where"), "prefixed");
+    Ok("script /door");
+    EXPECT_EQ(Ok("set where"), "rooted");
+}
+
+TEST_F(TclManager, TemplateHeaderFieldWithinTheFirst255Bytes) {
+    std::string out;
+    scripts.files["ship.qsc"] = "# class: csmesh\nsetpos 0 0 0\n";
+    EXPECT_TRUE(tcl().ReadTemplateHeader("ship", "class", out));
+    EXPECT_EQ(out, "csmesh");
+    scripts.files["late.qsc"] = std::string(250, '#') + "\n# class: csmesh\n";
+    EXPECT_FALSE(tcl().ReadTemplateHeader("late", "class", out));
+    scripts.files["tab.qsc"] = "#class:\tcobj\n";
+    EXPECT_TRUE(tcl().ReadTemplateHeader("tab", "class", out));
+    EXPECT_EQ(out, "\tcobj"); // a tab belongs to the token
+    EXPECT_FALSE(tcl().ReadTemplateHeader("nofile", "class", out));
+}
+
+std::vector<std::string> traced;
+void OnTrace(const char* name, uintptr_t user, int) {
+    traced.push_back(std::string(name) + "=" + std::to_string(user));
+}
+
+TEST_F(TclManager, RememberedTracesSurviveAnInterpreterReset) {
+    traced.clear();
+    ASSERT_TRUE(tcl().TraceVar("CFG_X", OnTrace, 7, TCL_TRACE_WRITES, true));
+    ASSERT_TRUE(tcl().TraceVar("CFG_Y", OnTrace, 8, TCL_TRACE_WRITES, false));
+    Ok("set CFG_X 1; set CFG_Y 2");
+    EXPECT_EQ(traced, (std::vector<std::string>{"CFG_X=7"}));
+    tcl().Exit();
+    ASSERT_TRUE(tcl().Init());
+    Ok("set CFG_X 3; set CFG_Y 4");
+    EXPECT_EQ(traced, (std::vector<std::string>{"CFG_X=7", "CFG_X=7"}));
+}
+
+TEST_F(TclManager, ScriptsCannotReachFilesProcessesOrSockets) {
+    for (const char* cmd : {"exec ls", "open /etc/passwd", "socket localhost 80", "file exists /", "source /x.tcl",
+                            "cd /", "pwd", "glob *", "load libc.so.6", "fconfigure stdout", "encoding system"})
+        EXPECT_NE(Err(cmd).find("command unknown on class cbase."), std::string::npos) << cmd;
+    // The engine's own replacements are there.
+    EXPECT_EQ(Ok("puts hello"), "");
+    EXPECT_EQ(Ok("info commands tcl_puts"), "tcl_puts");
+    EXPECT_EQ(Ok("info commands tcl_unknown"), "tcl_unknown");
+}
+
+TEST_F(TclManager, ExitFiresTheEventAndRemovesTheInterpreter) {
+    Ok("/sys/interp.onevent exit {set ::bye 1}");
+    tcl().Exit();
+    EXPECT_FALSE(tcl().HasInterpreter());
+    EXPECT_FALSE(objects().Lookup("/sys")->FireEvent("init"));
+    ASSERT_TRUE(tcl().Init());
+    EXPECT_EQ(Ok("info exists ::bye"), "0"); // a fresh interpreter
+}
+
+TEST_F(TclManager, VersionTextNamesTheLinkedTcl) {
+    int major, minor, patch, type;
+    Tcl_GetVersion(&major, &minor, &patch, &type);
+    EXPECT_EQ(Ok("/sys/interp.getver"), "tcl version " + std::to_string(major) + "." + std::to_string(minor) + "." +
+                                            std::to_string(patch) + "\n");
+}
+
+} // namespace

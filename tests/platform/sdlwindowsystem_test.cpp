@@ -1,0 +1,220 @@
+// The real window backend on SDL's offscreen driver: no screen is needed, and the events are pushed into
+// SDL's queue as the system would deliver them.
+#include "platform/os/sdlwindowsystem.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/os/oslog.h"
+#include "platform/os/virtualkeys.h"
+
+namespace {
+
+using platform::SizeKind;
+using platform::WindowEvent;
+using platform::WindowEventType;
+using platform::WindowSystem;
+
+class Recorder : public platform::WindowEventHandler {
+public:
+    void OnWindowEvent(WindowSystem& system, const WindowEvent& event) override {
+        events.push_back(event);
+        if (onEvent)
+            onEvent(system, event);
+    }
+    std::vector<WindowEvent> OfType(WindowEventType type) const {
+        std::vector<WindowEvent> out;
+        for (const WindowEvent& e : events) {
+            if (e.type == type)
+                out.push_back(e);
+        }
+        return out;
+    }
+    std::vector<WindowEvent> events;
+    std::function<void(WindowSystem&, const WindowEvent&)> onEvent;
+};
+
+class SdlWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ::setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+
+    void SetUp() override {
+        system = platform::CreateWindowSystem(false);
+        platform::MainWindowDesc desc;
+        desc.openGL = false;
+        ASSERT_TRUE(system->CreateMainWindow(desc)) << system->LastError();
+        window = static_cast<SDL_Window*>(system->NativeWindowHandle());
+        ASSERT_NE(window, nullptr);
+    }
+
+    void PushKey(SDL_Keycode sym, SDL_Scancode scancode, uint16_t mod, const char* text = nullptr) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = SDL_GetWindowID(window);
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = sym;
+        e.key.keysym.scancode = scancode;
+        e.key.keysym.mod = mod;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        if (text) {
+            SDL_Event t{};
+            t.type = SDL_TEXTINPUT;
+            t.text.windowID = e.key.windowID;
+            SDL_strlcpy(t.text.text, text, sizeof t.text.text);
+            ASSERT_EQ(SDL_PushEvent(&t), 1);
+        }
+    }
+
+    void PushWindowEvent(SDL_WindowEventID id, int data1 = 0, int data2 = 0) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = SDL_GetWindowID(window);
+        e.window.event = id;
+        e.window.data1 = data1;
+        e.window.data2 = data2;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+
+    std::unique_ptr<WindowSystem> system;
+    SDL_Window* window = nullptr;
+    Recorder recorder;
+};
+
+TEST_F(SdlWindow, IsTheGamesBorderlessWindowWithTheCursorHiddenOnceShown) {
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "Varno v5.24");
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    Uint32 flags = SDL_GetWindowFlags(window);
+    EXPECT_TRUE(flags & SDL_WINDOW_BORDERLESS);
+    EXPECT_TRUE(flags & SDL_WINDOW_HIDDEN);
+    EXPECT_FALSE(flags & SDL_WINDOW_RESIZABLE);
+
+    system->ShowMainWindow();
+    EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    ASSERT_TRUE(system->PumpPending(recorder));
+    ASSERT_FALSE(recorder.events.empty());
+    EXPECT_EQ(recorder.events[0].type, WindowEventType::FirstShow);
+    EXPECT_EQ(recorder.OfType(WindowEventType::FirstShow).size(), 1u);
+}
+
+TEST_F(SdlWindow, KeysArriveWithTheirWindowsCodeAndTypedCharacter) {
+    PushKey(SDLK_a, SDL_SCANCODE_A, KMOD_LSHIFT, "A");
+    PushKey(SDLK_e, SDL_SCANCODE_E, KMOD_NONE, "\xC3\xA9"); // a layout where this key types é
+    PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE);
+    PushKey(SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL);
+    PushKey(SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE);
+    PushKey(SDLK_MUTE, SDL_SCANCODE_MUTE, KMOD_NONE); // no Windows code: not reported
+    ASSERT_TRUE(system->PumpPending(recorder));
+
+    auto keys = recorder.OfType(WindowEventType::KeyDown);
+    ASSERT_EQ(keys.size(), 5u);
+    struct Expected {
+        uint8_t vk;
+        uint8_t ch;
+    } expected[] = {{'A', 'A'}, {'E', 0xE9}, {platform::VK_RETURN, '\r'}, {'C', 0x03}, {platform::VK_F1, 0}};
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(keys[i].virtualKey, expected[i].vk) << i;
+        EXPECT_EQ(keys[i].character, expected[i].ch) << i;
+        EXPECT_FALSE(keys[i].systemKey) << i;
+    }
+    EXPECT_TRUE(recorder.OfType(WindowEventType::Close).empty());
+}
+
+TEST_F(SdlWindow, AltF4DeliversTheKeyAndThenAClose) {
+    PushKey(SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT);
+    PushKey(SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT | KMOD_LCTRL); // Ctrl+Alt+F4 is a plain key
+    ASSERT_TRUE(system->PumpPending(recorder));
+    std::vector<WindowEvent> relevant;
+    for (const WindowEvent& e : recorder.events) {
+        if (e.type == WindowEventType::KeyDown || e.type == WindowEventType::Close)
+            relevant.push_back(e);
+    }
+    ASSERT_EQ(relevant.size(), 3u);
+    EXPECT_EQ(relevant[0].type, WindowEventType::KeyDown);
+    EXPECT_EQ(relevant[0].virtualKey, platform::VK_F4);
+    EXPECT_TRUE(relevant[0].systemKey);
+    EXPECT_EQ(relevant[1].type, WindowEventType::Close);
+    EXPECT_EQ(relevant[2].type, WindowEventType::KeyDown);
+    EXPECT_FALSE(relevant[2].systemKey);
+}
+
+TEST_F(SdlWindow, SizeActivationAndCloseEventsAreTranslated) {
+    PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    PushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 0, 600); // a restore to nothing is reported as such
+    PushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 1024, 768);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST); // no change: not reported again
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+    ASSERT_TRUE(system->PumpPending(recorder));
+
+    auto sizes = recorder.OfType(WindowEventType::Size);
+    ASSERT_EQ(sizes.size(), 3u);
+    EXPECT_EQ(sizes[0].sizeKind, SizeKind::Minimized);
+    EXPECT_EQ(sizes[1].sizeKind, SizeKind::Restored);
+    EXPECT_EQ(sizes[1].width, 0);
+    EXPECT_EQ(sizes[1].height, 600);
+    EXPECT_EQ(sizes[2].width, 1024);
+    EXPECT_EQ(sizes[2].height, 768);
+    auto activations = recorder.OfType(WindowEventType::Activate);
+    ASSERT_EQ(activations.size(), 2u);
+    EXPECT_FALSE(activations[0].active);
+    EXPECT_TRUE(activations[1].active);
+    EXPECT_EQ(recorder.OfType(WindowEventType::Close).size(), 1u);
+}
+
+TEST_F(SdlWindow, TheGameThreadsRequestsRunOnTheWindowThreadUntilItClosesTheWindow) {
+    std::thread game;
+    std::atomic<bool> served{false}, resized{false};
+    std::thread::id servedOn;
+    recorder.onEvent = [&](WindowSystem& sys, const WindowEvent& event) {
+        if (event.type == WindowEventType::FirstShow) {
+            game = std::thread([&sys, &served, &resized, &servedOn] {
+                served = sys.SendRequest([&] {
+                    servedOn = std::this_thread::get_id();
+                    return true;
+                });
+                resized = sys.SetClientSize(1024, 768);
+                sys.PostClose();
+            });
+        }
+        if (event.type == WindowEventType::Close)
+            sys.PostQuit(0);
+    };
+    system->ShowMainWindow();
+    EXPECT_EQ(system->RunMessageLoop(recorder), 0);
+    game.join();
+    EXPECT_TRUE(served);
+    EXPECT_TRUE(resized);
+    EXPECT_EQ(servedOn, std::this_thread::get_id());
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 768);
+
+    bool late = true;
+    std::thread([&] { late = system->SendRequest([] { return true; }); }).join();
+    EXPECT_FALSE(late);
+}
+
+TEST_F(SdlWindow, AMessageBoxNoOneCanSeeIsLoggedAndTakesItsDefaultAnswer) {
+    std::vector<std::string> lines;
+    platform::SetOsLogHook([&](std::string_view line) { lines.emplace_back(line); });
+    auto answer = system->ShowMessageBox("Run the game anyway ?", "", platform::MessageBoxType::YesNo);
+    platform::SetOsLogHook(nullptr);
+    EXPECT_EQ(answer, platform::MessageBoxAnswer::Yes);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "message box: Run the game anyway ? (answered Yes)");
+}
+
+} // namespace

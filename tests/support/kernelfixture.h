@@ -1,0 +1,69 @@
+#pragma once
+// A kernel per test (object manager, every class, root, "/sys/memmgr", "/sys/interp") with script files served
+// from memory, so tests never touch the disk.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "core/kernel.h"
+#include "core/scriptsource.h"
+#include "core/tclmanager.h"
+
+namespace testsupport {
+
+class MemoryScripts final : public core::IScriptFileSource {
+public:
+    std::map<std::string, std::string> files;
+    std::map<std::string, int> reads;
+
+    bool ReadScriptFile(std::string_view name, std::string& text) override {
+        auto it = files.find(std::string(name));
+        if (it == files.end())
+            return false;
+        ++reads[it->first];
+        text = it->second.substr(0, it->second.find('\0'));
+        return true;
+    }
+    bool ReadScriptHead(std::string_view name, size_t limit, std::string& text) override {
+        auto it = files.find(std::string(name));
+        if (it == files.end())
+            return false;
+        ++reads[it->first];
+        text = it->second.substr(0, limit);
+        return true;
+    }
+};
+
+class KernelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        core::SetScriptFileSource(&scripts);
+        kernel = std::make_unique<core::Kernel>();
+        ASSERT_TRUE(kernel->Ok()) << kernel->Error();
+    }
+    void TearDown() override {
+        kernel.reset();
+        core::SetScriptFileSource(nullptr);
+    }
+
+    // Evaluates and expects success; returns the result.
+    std::string Ok(const std::string& script) {
+        std::string result;
+        EXPECT_TRUE(kernel->Eval(script, &result)) << script << "\n-> " << result;
+        return result;
+    }
+    // Evaluates and expects failure; returns the error text (the message, without Tcl's trace).
+    std::string Err(const std::string& script) {
+        std::string result;
+        EXPECT_FALSE(kernel->Eval(script, &result)) << script << "\n-> " << result;
+        return result.substr(0, result.find("\n    while executing"));
+    }
+
+    core::CObjManager& objects() { return kernel->Objects(); }
+
+    MemoryScripts scripts;
+    std::unique_ptr<core::Kernel> kernel;
+};
+
+} // namespace testsupport
