@@ -1,0 +1,1786 @@
+#include "platform/gfx/gldevice.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gfx/formats.h"
+
+namespace platform::gfx {
+
+namespace {
+
+constexpr unsigned GlDxt1 = 0x83F1; // COMPRESSED_RGBA_S3TC_DXT1: DXT1 with its one-bit alpha
+constexpr unsigned GlDxt3 = 0x83F2;
+constexpr unsigned GlDxt5 = 0x83F3;
+constexpr unsigned UploadUnit = 7;
+
+struct GlFormat {
+    unsigned internal = 0, format = 0, type = 0;
+    int swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+    bool compressed = false;
+};
+
+GlFormat GlFormatOf(Format f, bool s3tc) {
+    GlFormat g;
+    auto opaque = [&] { g.swizzle[3] = GL_ONE; };
+    switch (f) {
+    case Format::A8R8G8B8:
+    case Format::X8R8G8B8:
+        g = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};
+        if (f == Format::X8R8G8B8) {
+            opaque();
+        }
+        break;
+    case Format::R5G6B5:
+        g = {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
+        break;
+    case Format::X1R5G5B5:
+    case Format::A1R5G5B5:
+        g = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+        if (f == Format::X1R5G5B5) {
+            opaque();
+        }
+        break;
+    case Format::A4R4G4B4:
+    case Format::X4R4G4B4:
+        g = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+        if (f == Format::X4R4G4B4) {
+            opaque();
+        }
+        break;
+    case Format::A8:
+        g = {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
+        g.swizzle[0] = g.swizzle[1] = g.swizzle[2] = GL_ZERO;
+        g.swizzle[3] = GL_RED;
+        break;
+    case Format::L8:
+        g = {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
+        g.swizzle[1] = g.swizzle[2] = GL_RED;
+        g.swizzle[3] = GL_ONE;
+        break;
+    case Format::Dxt1:
+    case Format::Dxt3:
+    case Format::Dxt5:
+        if (s3tc) {
+            g.internal = f == Format::Dxt1 ? GlDxt1 : f == Format::Dxt3 ? GlDxt3 : GlDxt5;
+            g.compressed = true;
+        } else {
+            // Decoded on upload.
+            g = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};
+        }
+        break;
+    default:
+        break;
+    }
+    return g;
+}
+
+unsigned GlCompare(uint32_t cmp) {
+    switch (static_cast<Cmp>(cmp)) {
+    case Cmp::Never:
+        return GL_NEVER;
+    case Cmp::Less:
+        return GL_LESS;
+    case Cmp::Equal:
+        return GL_EQUAL;
+    case Cmp::LessEqual:
+        return GL_LEQUAL;
+    case Cmp::Greater:
+        return GL_GREATER;
+    case Cmp::NotEqual:
+        return GL_NOTEQUAL;
+    case Cmp::GreaterEqual:
+        return GL_GEQUAL;
+    default:
+        return GL_ALWAYS;
+    }
+}
+
+unsigned GlBlend(uint32_t b) {
+    switch (static_cast<Blend>(b)) {
+    case Blend::Zero:
+        return GL_ZERO;
+    case Blend::SrcColor:
+        return GL_SRC_COLOR;
+    case Blend::InvSrcColor:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case Blend::SrcAlpha:
+        return GL_SRC_ALPHA;
+    case Blend::InvSrcAlpha:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case Blend::DestAlpha:
+        return GL_DST_ALPHA;
+    case Blend::InvDestAlpha:
+        return GL_ONE_MINUS_DST_ALPHA;
+    case Blend::DestColor:
+        return GL_DST_COLOR;
+    case Blend::InvDestColor:
+        return GL_ONE_MINUS_DST_COLOR;
+    case Blend::SrcAlphaSat:
+        return GL_SRC_ALPHA_SATURATE;
+    default:
+        return GL_ONE;
+    }
+}
+
+unsigned GlStencilOp(uint32_t op) {
+    switch (static_cast<StencilOp>(op)) {
+    case StencilOp::Zero:
+        return GL_ZERO;
+    case StencilOp::Replace:
+        return GL_REPLACE;
+    case StencilOp::IncrSat:
+        return GL_INCR;
+    case StencilOp::DecrSat:
+        return GL_DECR;
+    case StencilOp::Invert:
+        return GL_INVERT;
+    case StencilOp::Incr:
+        return GL_INCR_WRAP;
+    case StencilOp::Decr:
+        return GL_DECR_WRAP;
+    default:
+        return GL_KEEP;
+    }
+}
+
+unsigned GlPrimitive(PrimitiveType t) {
+    switch (t) {
+    case PrimitiveType::PointList:
+        return GL_POINTS;
+    case PrimitiveType::LineList:
+        return GL_LINES;
+    case PrimitiveType::LineStrip:
+        return GL_LINE_STRIP;
+    case PrimitiveType::TriangleStrip:
+        return GL_TRIANGLE_STRIP;
+    case PrimitiveType::TriangleFan:
+        return GL_TRIANGLE_FAN;
+    default:
+        return GL_TRIANGLES;
+    }
+}
+
+unsigned GlAddress(uint32_t a) {
+    switch (static_cast<TextureAddress>(a)) {
+    case TextureAddress::Mirror:
+        return GL_MIRRORED_REPEAT;
+    case TextureAddress::Clamp:
+        return GL_CLAMP_TO_EDGE;
+    case TextureAddress::Border:
+        return GL_CLAMP_TO_BORDER;
+    default:
+        return GL_REPEAT;
+    }
+}
+
+void ColorToFloats(uint32_t c, float out[4]) {
+    out[0] = ((c >> 16) & 0xFF) / 255.0f;
+    out[1] = ((c >> 8) & 0xFF) / 255.0f;
+    out[2] = (c & 0xFF) / 255.0f;
+    out[3] = ((c >> 24) & 0xFF) / 255.0f;
+}
+
+Matrix Mul(const Matrix& a, const Matrix& b) {
+    Matrix r;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+        }
+    }
+    return r;
+}
+
+// Row vector times the upper 3x3 (directions) or the whole matrix (points).
+Vector3 TransformDir(const Vector3& v, const Matrix& m) {
+    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+            v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
+}
+Vector3 TransformPoint(const Vector3& v, const Matrix& m) {
+    Vector3 r = TransformDir(v, m);
+    return {r.x + m.m[3][0], r.y + m.m[3][1], r.z + m.m[3][2]};
+}
+
+// The inverse transpose of a 3x3 block, which carries normals through a transform with scaling.
+void NormalMatrix(const Matrix& m, float out[9]) {
+    const float a = m.m[0][0], b = m.m[0][1], c = m.m[0][2];
+    const float d = m.m[1][0], e = m.m[1][1], f = m.m[1][2];
+    const float g = m.m[2][0], h = m.m[2][1], i = m.m[2][2];
+    float cof[9] = {e * i - f * h,    -(d * i - f * g), d * h - e * g,    -(b * i - c * h), a * i - c * g,
+                    -(a * h - b * g), b * f - c * e,    -(a * f - c * d), a * e - b * d};
+    float det = a * cof[0] + b * cof[1] + c * cof[2];
+    float k = std::fabs(det) > 1e-20f ? 1.0f / det : 1.0f;
+    // (M^-1)^T is the cofactor matrix over the determinant; stored by rows, as matrices are.
+    for (int n = 0; n < 9; ++n) {
+        out[n] = cof[n] * k;
+    }
+}
+
+enum U {
+    uScreen,
+    uViewportRect,
+    uDepthRange,
+    uClipPlane,
+    uPointSize,
+    uWorld,
+    uWorldView,
+    uProj,
+    uNormalMatrix,
+    uLighting,
+    uLightCount,
+    uLightType,
+    uLightDiffuse,
+    uLightSpecular,
+    uLightAmbient,
+    uLightPos,
+    uLightDir,
+    uLightAtt,
+    uLightSpot,
+    uMatDiffuse,
+    uMatAmbient,
+    uMatSpecular,
+    uMatEmissive,
+    uMatPower,
+    uGlobalAmbient,
+    uMatSource,
+    uSpecularEnable,
+    uNormalize,
+    uLocalViewer,
+    uFogVertexMode,
+    uRangeFog,
+    uFogParams,
+    uTexIndex,
+    uTexGen,
+    uTexCount,
+    uTexMatrix,
+    uTexDim,
+    uPointScale,
+    uPointScaleABC,
+    uVsConst,
+    uFogMode,
+    uFogColor,
+    uAlphaFunc,
+    uAlphaRef,
+    uTFactor,
+    uSpecularAdd,
+    uTexDivide,
+    uPointSprite,
+    uPsConst,
+    uFogUseZ,
+    uWrap,
+    UCount
+};
+
+const char* const UniformNames[UCount] = {
+    "uScreen",      "uViewportRect",   "uDepthRange",   "uClipPlane",     "uPointSize",
+    "uWorld",       "uWorldView",      "uProj",         "uNormalMatrix",  "uLighting",
+    "uLightCount",  "uLightType",      "uLightDiffuse", "uLightSpecular", "uLightAmbient",
+    "uLightPos",    "uLightDir",       "uLightAtt",     "uLightSpot",     "uMatDiffuse",
+    "uMatAmbient",  "uMatSpecular",    "uMatEmissive",  "uMatPower",      "uGlobalAmbient",
+    "uMatSource",   "uSpecularEnable", "uNormalize",    "uLocalViewer",   "uFogVertexMode",
+    "uRangeFog",    "uFogParams",      "uTexIndex",     "uTexGen",        "uTexCount",
+    "uTexMatrix",   "uTexDim",         "uPointScale",   "uPointScaleABC", "c",
+    "uFogMode",     "uFogColor",       "uAlphaFunc",    "uAlphaRef",      "uTFactor",
+    "uSpecularAdd", "uTexDivide",      "uPointSprite",  "uPsConst",       "uFogUseZ",
+    "uWrap",
+};
+static_assert(UCount <= 64);
+
+} // namespace
+
+struct GlDevice::Uniforms {
+    float screen[4], viewportRect[4], depthRange[2], clipPlanes[6][4], pointSize[3];
+    Matrix world, worldView, proj;
+    float normal[9];
+    int lighting, lightCount, lightType[8];
+    float lightDiffuse[8][4], lightSpecular[8][4], lightAmbient[8][4], lightPos[8][3], lightDir[8][3];
+    float lightAtt[8][4], lightSpot[8][4];
+    float matDiffuse[4], matAmbient[4], matSpecular[4], matEmissive[4], matPower, globalAmbient[4];
+    int matSource[4];
+    int specularEnable, normalize, localViewer, fogVertexMode, rangeFog;
+    float fogParams[3];
+    int texIndex[4], texGen[4], texCount[4];
+    Matrix texMatrix[4];
+    int texDim[8];
+    int pointScale;
+    float pointScaleAbc[3];
+    int fogMode, fogUseZ;
+    float fogColor[3];
+    int alphaFunc, alphaRef;
+    float tfactor[4];
+    int specularAdd, texDivide[4], pointSprite;
+    int wrap[4];
+    bool wrapAny;
+};
+
+// ---- resources ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+class GlTexture final : public TextureCore {
+public:
+    GlTexture(GlDevice* device, const TextureDesc& desc) : TextureCore(device, desc), gl_(device) {
+        const auto& f = gl_->Gl();
+        target_ = desc.cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+        f.GenTextures(1, &name_);
+        gl_->BindForUpload(target_, name_);
+        f.TexParameteri(target_, GL_TEXTURE_BASE_LEVEL, 0);
+        f.TexParameteri(target_, GL_TEXTURE_MAX_LEVEL, static_cast<int>(desc.levels) - 1);
+        GlFormat g = GlFormatOf(desc.format, gl_->S3tc());
+        f.TexParameteriv(target_, GL_TEXTURE_SWIZZLE_RGBA, g.swizzle);
+        for (uint32_t face = 0; face < Faces(); ++face) {
+            for (uint32_t level = 0; level < desc.levels; ++level) {
+                Upload(face, level);
+            }
+        }
+    }
+    ~GlTexture() override {
+        DetachFromDevice();
+        Free();
+    }
+    void Orphan() override {
+        Free();
+        TextureCore::Orphan();
+    }
+    unsigned Name() const { return name_; }
+    unsigned Target() const { return target_; }
+
+protected:
+    void UploadLevel(uint32_t face, uint32_t level) override { Upload(face, level); }
+
+private:
+    void Upload(uint32_t face, uint32_t level) {
+        if (!gl_ || !name_) {
+            return;
+        }
+        const auto& f = gl_->Gl();
+        gl_->BindForUpload(target_, name_);
+        unsigned target = Desc().cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
+        uint32_t w = LevelWidth(level), h = LevelHeight(level);
+        GlFormat g = GlFormatOf(Desc().format, gl_->S3tc());
+        const uint8_t* data = HasSystemCopy() ? LevelData(face, level).data() : nullptr;
+        f.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        if (g.compressed) {
+            f.CompressedTexImage2D(target, static_cast<int>(level), g.internal, static_cast<int>(w),
+                                   static_cast<int>(h), 0, static_cast<int>(LevelBytes(Desc().format, w, h)), data);
+        } else if (GetFormatInfo(Desc().format).compressed) {
+            std::vector<uint32_t> argb(static_cast<size_t>(w) * h);
+            if (data) {
+                DecodeToArgb(Desc().format, data, w, h, argb.data());
+            }
+            f.TexImage2D(target, static_cast<int>(level), static_cast<int>(g.internal), static_cast<int>(w),
+                         static_cast<int>(h), 0, g.format, g.type, argb.data());
+        } else {
+            f.TexImage2D(target, static_cast<int>(level), static_cast<int>(g.internal), static_cast<int>(w),
+                         static_cast<int>(h), 0, g.format, g.type, data);
+        }
+    }
+    void Free() {
+        if (gl_ && name_ && gl_->ContextAlive()) {
+            gl_->Gl().DeleteTextures(1, &name_);
+        }
+        name_ = 0;
+        gl_ = nullptr;
+    }
+
+    GlDevice* gl_;
+    unsigned name_ = 0;
+    unsigned target_ = GL_TEXTURE_2D;
+};
+
+template <class Base> class GlBuffer final : public Base {
+public:
+    template <class... A>
+    GlBuffer(GlDevice* device, unsigned target, A... args) : Base(device, args...), gl_(device), target_(target) {
+        const auto& f = gl_->Gl();
+        f.GenBuffers(1, &name_);
+        f.BindBuffer(GL_ARRAY_BUFFER, name_);
+        f.BufferData(GL_ARRAY_BUFFER, this->Size(), this->Store().Data(),
+                     (this->Usage() & usage::Dynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    }
+    ~GlBuffer() override {
+        this->DetachFromDevice();
+        Free();
+    }
+    void Orphan() override {
+        Free();
+        Base::Orphan();
+    }
+    unsigned Name() const { return name_; }
+
+protected:
+    void Upload(uint32_t offset, uint32_t size, uint32_t flags) override {
+        if (!gl_ || !name_ || size == 0) {
+            return;
+        }
+        const auto& f = gl_->Gl();
+        // Uploaded through the array binding, which is not part of the vertex array state.
+        f.BindBuffer(GL_ARRAY_BUFFER, name_);
+        if (flags & lock::Discard) {
+            // Fresh storage: draws still queued on the old one keep their data.
+            f.BufferData(GL_ARRAY_BUFFER, this->Size(), nullptr,
+                         (this->Usage() & usage::Dynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+        }
+        f.BufferSubData(GL_ARRAY_BUFFER, offset, size, this->Store().Data() + offset);
+    }
+
+private:
+    void Free() {
+        if (gl_ && name_ && gl_->ContextAlive()) {
+            gl_->Gl().DeleteBuffers(1, &name_);
+        }
+        name_ = 0;
+        gl_ = nullptr;
+    }
+
+    GlDevice* gl_;
+    unsigned target_;
+    unsigned name_ = 0;
+};
+
+using GlVertexBuffer = GlBuffer<VertexBufferCore>;
+using GlIndexBuffer = GlBuffer<IndexBufferCore>;
+
+class GlDepthSurface final : public DepthSurfaceCore {
+public:
+    GlDepthSurface(GlDevice* device, uint32_t width, uint32_t height, gfx::Format format)
+        : DepthSurfaceCore(device, width, height, format), gl_(device) {
+        const auto& f = gl_->Gl();
+        f.GenRenderbuffers(1, &name_);
+        f.BindRenderbuffer(GL_RENDERBUFFER, name_);
+        f.RenderbufferStorage(GL_RENDERBUFFER, format == gfx::Format::D16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8,
+                              static_cast<int>(width), static_cast<int>(height));
+    }
+    ~GlDepthSurface() override {
+        DetachFromDevice();
+        Free();
+    }
+    void Orphan() override {
+        Free();
+        DepthSurfaceCore::Orphan();
+    }
+    unsigned Name() const { return name_; }
+
+private:
+    void Free() {
+        if (gl_ && name_ && gl_->ContextAlive()) {
+            gl_->Gl().DeleteRenderbuffers(1, &name_);
+        }
+        name_ = 0;
+        gl_ = nullptr;
+    }
+    GlDevice* gl_;
+    unsigned name_ = 0;
+};
+
+} // namespace
+
+// ---- device life -------------------------------------------------------------------------------------------------
+
+void PrepareGlWindow() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+}
+
+GlDevice::GlDevice() : uniforms_(std::make_unique<Uniforms>()) {
+    // What OpenGL 3.3 guarantees, until a context says more.
+    caps_ = Caps{};
+    caps_.maxTextureWidth = caps_.maxTextureHeight = 1024;
+    caps_.maxMultiSample = 4;
+    caps_.s3tc = false;
+}
+
+GlDevice::~GlDevice() {
+    if (context_) {
+        ReleaseDevice();
+    }
+    ShutdownCore();
+}
+
+DisplayMode GlDevice::GetDesktopMode() const {
+    DisplayMode out;
+    SDL_DisplayMode m;
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &m) == 0) {
+        out.width = static_cast<uint32_t>(m.w);
+        out.height = static_cast<uint32_t>(m.h);
+        out.refreshRate = static_cast<uint32_t>(m.refresh_rate);
+        out.format = SDL_BITSPERPIXEL(m.format) == 16 ? Format::R5G6B5 : Format::X8R8G8B8;
+    }
+    return out;
+}
+
+std::vector<DisplayMode> GlDevice::GetDisplayModes() const {
+    std::vector<DisplayMode> modes;
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        return modes;
+    }
+    int n = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < n; ++i) {
+        SDL_DisplayMode m;
+        if (SDL_GetDisplayMode(0, i, &m) != 0 || m.w <= 0 || m.h <= 0) {
+            continue;
+        }
+        modes.push_back({static_cast<uint32_t>(m.w), static_cast<uint32_t>(m.h), static_cast<uint32_t>(m.refresh_rate),
+                         SDL_BITSPERPIXEL(m.format) == 16 ? Format::R5G6B5 : Format::X8R8G8B8});
+    }
+    return modes;
+}
+
+bool GlDevice::BackendCreateDevice(void* sdlWindow, const PresentParams& params) {
+    if (!sdlWindow) {
+        return Fail("CreateDevice: no window");
+    }
+    auto* window = static_cast<SDL_Window*>(sdlWindow);
+    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) == 0) {
+        return Fail("CreateDevice: the window was not created for OpenGL");
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) {
+        return Fail(std::string("CreateDevice: no OpenGL 3.3 context: ") + SDL_GetError());
+    }
+    if (SDL_GL_MakeCurrent(window, context) != 0) {
+        SDL_GL_DeleteContext(context);
+        return Fail(std::string("CreateDevice: cannot use the context: ") + SDL_GetError());
+    }
+    if (const char* missing = gl::Load(gl_)) {
+        SDL_GL_MakeCurrent(window, nullptr);
+        SDL_GL_DeleteContext(context);
+        return Fail(std::string("CreateDevice: OpenGL function missing: ") + missing);
+    }
+    int major = 0, minor = 0;
+    gl_.GetIntegerv(GL_MAJOR_VERSION, &major);
+    gl_.GetIntegerv(GL_MINOR_VERSION, &minor);
+    bool s3tc = false;
+    clipControl_ = major > 4 || (major == 4 && minor >= 5);
+    int extensions = 0;
+    gl_.GetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+    for (int i = 0; i < extensions; ++i) {
+        const char* e = reinterpret_cast<const char*>(gl_.GetStringi(GL_EXTENSIONS, static_cast<unsigned>(i)));
+        if (!e) {
+            continue;
+        }
+        std::string ext = e;
+        s3tc = s3tc || ext == "GL_EXT_texture_compression_s3tc";
+        clipControl_ = clipControl_ || ext == "GL_ARB_clip_control";
+        anisotropy_ =
+            anisotropy_ || ext == "GL_EXT_texture_filter_anisotropic" || ext == "GL_ARB_texture_filter_anisotropic";
+    }
+    clipControl_ = clipControl_ && gl_.ClipControl;
+    int value = 0;
+    caps_ = Caps{};
+    gl_.GetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
+    caps_.maxTextureWidth = caps_.maxTextureHeight = static_cast<uint32_t>(std::min(value, 16384));
+    gl_.GetIntegerv(GL_MAX_SAMPLES, &value);
+    caps_.maxMultiSample = static_cast<uint32_t>(std::clamp(value, 0, 16));
+    gl_.GetIntegerv(GL_MAX_CLIP_DISTANCES, &value);
+    caps_.maxUserClipPlanes = static_cast<uint32_t>(std::min(value, MaxClipPlanes));
+    float range[2] = {1, 64};
+    gl_.GetFloatv(GL_POINT_SIZE_RANGE, range);
+    caps_.maxPointSize = range[1];
+    if (anisotropy_) {
+        float aniso = 1;
+        gl_.GetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &aniso);
+        caps_.maxAnisotropy = static_cast<uint32_t>(aniso);
+        caps_.anisotropicFilter = caps_.maxAnisotropy > 1;
+    }
+    caps_.s3tc = s3tc;
+    if (!CheckMultiSample(params.backBufferFormat, params.windowed, params.multiSample)) {
+        SDL_GL_MakeCurrent(window, nullptr);
+        SDL_GL_DeleteContext(context);
+        return Fail("CreateDevice: multisampling with " + std::to_string(params.multiSample) +
+                    " samples is not supported");
+    }
+    SDL_GL_MakeCurrent(window, nullptr);
+    window_ = window;
+    context_ = context;
+    if (!params.windowed) {
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    backBufferDirty_ = true;
+    swapIntervalDirty_ = true;
+    return true;
+}
+
+bool GlDevice::BackendResetDevice(const PresentParams& params) {
+    if (params.windowed != GetPresentParams().windowed) {
+        SDL_SetWindowFullscreen(static_cast<SDL_Window*>(window_), params.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    // The drawing thread remakes the back buffer; this thread does not own the context.
+    backBufferDirty_ = true;
+    swapIntervalDirty_ = true;
+    return true;
+}
+
+void GlDevice::BackendReleaseDevice() {
+    if (!context_) {
+        return;
+    }
+    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), static_cast<SDL_GLContext>(context_));
+    OrphanResources();
+    DeleteGlObjects();
+    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), nullptr);
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    context_ = nullptr;
+    window_ = nullptr;
+}
+
+void GlDevice::DeleteGlObjects() {
+    DestroyBackBuffer();
+    for (auto& [key, fbo] : fbos_) {
+        gl_.DeleteFramebuffers(1, &fbo.name);
+    }
+    fbos_.clear();
+    for (auto& [key, p] : programs_) {
+        gl_.DeleteProgram(p.name);
+    }
+    programs_.clear();
+    for (auto* m : {&fixedVs_, &programVs_, &programFs_}) {
+        for (auto& [key, s] : *m) {
+            gl_.DeleteShader(s);
+        }
+        m->clear();
+    }
+    for (auto& [key, s] : fixedFs_) {
+        gl_.DeleteShader(s);
+    }
+    fixedFs_.clear();
+    if (wrapGs_) {
+        gl_.DeleteShader(wrapGs_);
+        wrapGs_ = 0;
+    }
+    currentProgram_ = nullptr;
+    currentVs_ = currentGs_ = currentFs_ = 0;
+    if (vao_) {
+        gl_.DeleteVertexArrays(1, &vao_);
+        gl_.DeleteBuffers(1, &streamVbo_);
+        gl_.DeleteBuffers(1, &streamIbo_);
+        gl_.DeleteSamplers(MaxStages, samplers_);
+    }
+    vao_ = streamVbo_ = streamIbo_ = 0;
+    std::memset(samplers_, 0, sizeof samplers_);
+    std::memset(boundTextures_, 0, sizeof boundTextures_);
+    boundFbo_ = 0;
+}
+
+bool GlDevice::BackendMakeCurrent() {
+    if (SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), static_cast<SDL_GLContext>(context_)) != 0) {
+        return Fail(std::string("MakeCurrent: ") + SDL_GetError());
+    }
+    if (!vao_) {
+        gl_.GenVertexArrays(1, &vao_);
+        gl_.BindVertexArray(vao_);
+        gl_.GenBuffers(1, &streamVbo_);
+        gl_.GenBuffers(1, &streamIbo_);
+        gl_.GenSamplers(MaxStages, samplers_);
+        for (uint32_t i = 0; i < MaxStages; ++i) {
+            gl_.BindSampler(i, samplers_[i]);
+        }
+        if (clipControl_) {
+            gl_.ClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+        }
+        gl_.Enable(GL_PROGRAM_POINT_SIZE);
+        // Row 0 of a target is the top of the picture, so point-sprite coordinates start at the lowest row.
+        gl_.PointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
+        gl_.FrontFace(GL_CCW);
+        dirty_ = dirty::All;
+        fragmentKeyDirty_ = true;
+    }
+    return EnsureBackBuffer();
+}
+
+void GlDevice::BackendDoneCurrent() {
+    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), nullptr);
+}
+
+void GlDevice::BindForUpload(unsigned target, unsigned name) {
+    gl_.ActiveTexture(GL_TEXTURE0 + UploadUnit);
+    gl_.BindTexture(target, name);
+}
+
+// ---- back buffer and targets -------------------------------------------------------------------------------------
+
+void GlDevice::DestroyBackBuffer() {
+    if (!gl_.DeleteFramebuffers) {
+        return;
+    }
+    for (auto it = fbos_.begin(); it != fbos_.end();) {
+        if (it->second.usesBackBuffer) {
+            gl_.DeleteFramebuffers(1, &it->second.name);
+            it = fbos_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    unsigned fbos[2] = {bbFbo_, resolveFbo_};
+    unsigned rbs[3] = {bbColor_, bbDepth_, resolveColor_};
+    gl_.DeleteFramebuffers(2, fbos);
+    gl_.DeleteRenderbuffers(3, rbs);
+    bbFbo_ = resolveFbo_ = bbColor_ = bbDepth_ = resolveColor_ = 0;
+    boundFbo_ = 0;
+}
+
+bool GlDevice::EnsureBackBuffer() {
+    if (swapIntervalDirty_) {
+        SDL_GL_SetSwapInterval(GetPresentParams().vsync ? 1 : 0);
+        swapIntervalDirty_ = false;
+    }
+    if (!backBufferDirty_) {
+        return true;
+    }
+    DestroyBackBuffer();
+    const PresentParams& p = GetPresentParams();
+    bbWidth_ = p.backBufferWidth;
+    bbHeight_ = p.backBufferHeight;
+    bbSamples_ = p.multiSample;
+    int w = static_cast<int>(bbWidth_), h = static_cast<int>(bbHeight_);
+    unsigned colorFormat = p.backBufferFormat == Format::R5G6B5 ? GL_RGB565 : GL_RGBA8;
+    gl_.GenRenderbuffers(1, &bbColor_);
+    gl_.BindRenderbuffer(GL_RENDERBUFFER, bbColor_);
+    gl_.RenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<int>(bbSamples_), colorFormat, w, h);
+    if (p.autoDepthStencil) {
+        gl_.GenRenderbuffers(1, &bbDepth_);
+        gl_.BindRenderbuffer(GL_RENDERBUFFER, bbDepth_);
+        gl_.RenderbufferStorageMultisample(
+            GL_RENDERBUFFER, static_cast<int>(bbSamples_),
+            p.depthStencilFormat == Format::D16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8, w, h);
+    }
+    gl_.GenFramebuffers(1, &bbFbo_);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, bbFbo_);
+    gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, bbColor_);
+    if (bbDepth_) {
+        gl_.FramebufferRenderbuffer(
+            GL_FRAMEBUFFER, p.depthStencilFormat == Format::D16 ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT,
+            GL_RENDERBUFFER, bbDepth_);
+    }
+    if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        return Fail("the back buffer cannot be made");
+    }
+    if (bbSamples_ > 0) {
+        gl_.GenRenderbuffers(1, &resolveColor_);
+        gl_.BindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
+        gl_.RenderbufferStorage(GL_RENDERBUFFER, colorFormat, w, h);
+        gl_.GenFramebuffers(1, &resolveFbo_);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+        gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor_);
+    }
+    boundFbo_ = 0;
+    backBufferDirty_ = false;
+    dirty_ |= dirty::RenderTarget | dirty::Viewport;
+    return true;
+}
+
+unsigned GlDevice::FramebufferFor(SurfaceCore* color, SurfaceCore* depth) {
+    if (color == GetBackBuffer() && (depth == nullptr ? !bbDepth_ : depth->GetKind() == SurfaceCore::Kind::AutoDepth)) {
+        return bbFbo_;
+    }
+    auto key = std::make_pair(color, depth);
+    auto it = fbos_.find(key);
+    if (it != fbos_.end()) {
+        return it->second.name;
+    }
+    Fbo fbo;
+    fbo.colorOwner = color->Owner();
+    if (depth && depth->GetKind() == SurfaceCore::Kind::DepthStencil) {
+        fbo.depthOwner = static_cast<DepthSurfaceCore*>(depth);
+    }
+    gl_.GenFramebuffers(1, &fbo.name);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo.name);
+    if (color->GetKind() == SurfaceCore::Kind::BackBuffer) {
+        gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, bbColor_);
+        fbo.usesBackBuffer = true;
+    } else {
+        auto* tex = static_cast<GlTexture*>(color->Owner());
+        gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex->Name(),
+                                 static_cast<int>(color->Level()));
+    }
+    if (depth) {
+        unsigned attach = depth->Format() == Format::D16 ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT;
+        if (depth->GetKind() == SurfaceCore::Kind::AutoDepth) {
+            gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, attach, GL_RENDERBUFFER, bbDepth_);
+            fbo.usesBackBuffer = true;
+        } else {
+            gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, attach, GL_RENDERBUFFER,
+                                        static_cast<GlDepthSurface*>(depth)->Name());
+        }
+    }
+    if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        gl_.DeleteFramebuffers(1, &fbo.name);
+        boundFbo_ = 0;
+        return 0;
+    }
+    fbos_[key] = fbo;
+    boundFbo_ = fbo.name;
+    return fbo.name;
+}
+
+bool GlDevice::BindTarget() {
+    if (!EnsureBackBuffer()) {
+        return false;
+    }
+    if ((dirty_ & dirty::RenderTarget) == 0 && boundFbo_ != 0) {
+        return true;
+    }
+    unsigned fbo = FramebufferFor(static_cast<SurfaceCore*>(GetRenderTarget()),
+                                  static_cast<SurfaceCore*>(GetDepthStencilSurface()));
+    if (!fbo) {
+        return Fail("the render target and depth surface cannot be combined");
+    }
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+    boundFbo_ = fbo;
+    dirty_ &= ~dirty::RenderTarget;
+    dirty_ |= dirty::RenderStates | dirty::Viewport;
+    return true;
+}
+
+bool GlDevice::BackendSetRenderTarget(SurfaceCore*, SurfaceCore*) {
+    dirty_ |= dirty::RenderTarget;
+    return true;
+}
+
+unsigned GlDevice::ResolvedBackBuffer() {
+    if (bbSamples_ == 0) {
+        return bbFbo_;
+    }
+    int w = static_cast<int>(bbWidth_), h = static_cast<int>(bbHeight_);
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, bbFbo_);
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+    gl_.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    boundFbo_ = 0;
+    dirty_ |= dirty::RenderTarget;
+    return resolveFbo_;
+}
+
+bool GlDevice::BackendPresent() {
+    if (!EnsureBackBuffer()) {
+        return false;
+    }
+    unsigned source = ResolvedBackBuffer();
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &dw, &dh);
+    if (dw > 0 && dh > 0) {
+        int w = static_cast<int>(bbWidth_), h = static_cast<int>(bbHeight_);
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, source);
+        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        gl_.Disable(GL_SCISSOR_TEST);
+        // Rows are stored top first; the window's first row is its bottom one.
+        gl_.BlitFramebuffer(0, 0, w, h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
+                            (w == dw && h == dh) ? GL_NEAREST : GL_LINEAR);
+        SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
+    }
+    boundFbo_ = 0;
+    dirty_ |= dirty::RenderTarget;
+    return true;
+}
+
+bool GlDevice::BackendClear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
+    if (!BindTarget()) {
+        return false;
+    }
+    Viewport v = GetViewport();
+    gl_.Enable(GL_SCISSOR_TEST);
+    gl_.Scissor(static_cast<int>(v.x), static_cast<int>(v.y), static_cast<int>(v.width), static_cast<int>(v.height));
+    unsigned mask = 0;
+    if (flags & clear::Target) {
+        float c[4];
+        ColorToFloats(color, c);
+        gl_.ClearColor(c[0], c[1], c[2], c[3]);
+        gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if (flags & clear::ZBuffer) {
+        gl_.ClearDepth(z);
+        gl_.DepthMask(GL_TRUE);
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (flags & clear::Stencil) {
+        gl_.ClearStencil(static_cast<int>(stencil));
+        gl_.StencilMask(0xFFFFFFFFu);
+        mask |= GL_STENCIL_BUFFER_BIT;
+    }
+    gl_.Clear(mask);
+    gl_.Disable(GL_SCISSOR_TEST);
+    dirty_ |= dirty::RenderStates; // the masks above
+    return true;
+}
+
+bool GlDevice::BackendReadSurface(SurfaceCore* surface, std::vector<uint8_t>& pixels) {
+    if (!EnsureBackBuffer()) {
+        return false;
+    }
+    unsigned fbo;
+    if (surface->GetKind() == SurfaceCore::Kind::BackBuffer) {
+        fbo = ResolvedBackBuffer();
+    } else {
+        fbo = FramebufferFor(surface, nullptr);
+        if (!fbo) {
+            return Fail("ReadSurface: the surface cannot be read");
+        }
+    }
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    gl_.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl_.ReadPixels(0, 0, static_cast<int>(surface->Width()), static_cast<int>(surface->Height()), GL_BGRA,
+                   GL_UNSIGNED_BYTE, pixels.data());
+    if (!GetFormatInfo(surface->Format()).alpha) {
+        for (size_t i = 3; i < pixels.size(); i += 4) {
+            pixels[i] = 0xFF;
+        }
+    }
+    boundFbo_ = 0;
+    dirty_ |= dirty::RenderTarget;
+    return true;
+}
+
+// ---- shaders -----------------------------------------------------------------------------------------------------
+
+unsigned GlDevice::CompileShader(unsigned type, const std::string& source, std::string& log) {
+    unsigned s = gl_.CreateShader(type);
+    const char* text = source.c_str();
+    gl_.ShaderSource(s, 1, &text, nullptr);
+    gl_.CompileShader(s);
+    int ok = 0;
+    gl_.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char buffer[2048] = {};
+        gl_.GetShaderInfoLog(s, sizeof buffer - 1, nullptr, buffer);
+        log = buffer;
+        gl_.DeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+unsigned GlDevice::FixedVertexShader(uint32_t key) {
+    auto it = fixedVs_.find(key);
+    if (it != fixedVs_.end()) {
+        return it->second;
+    }
+    std::string log;
+    unsigned s = CompileShader(GL_VERTEX_SHADER, FixedVertexSource(key), log);
+    if (!s) {
+        Fail("fixed-function vertex program does not compile: " + log);
+        return 0;
+    }
+    fixedVs_[key] = s;
+    return s;
+}
+
+unsigned GlDevice::ProgramVertexShader(uint32_t handle) {
+    auto it = programVs_.find(handle);
+    if (it != programVs_.end()) {
+        return it->second;
+    }
+    const VertexShaderInfo* info = FindVertexShader(handle);
+    if (!info) {
+        return 0;
+    }
+    std::string log;
+    unsigned s = CompileShader(GL_VERTEX_SHADER, ProgramVertexSource(info->layout, info->glsl), log);
+    if (!s) {
+        Fail("vertex program does not compile: " + log);
+        return 0;
+    }
+    programVs_[handle] = s;
+    return s;
+}
+
+unsigned GlDevice::FixedFragmentShader(const FixedFragmentKey& key) {
+    std::string k = key.Encode();
+    auto it = fixedFs_.find(k);
+    if (it != fixedFs_.end()) {
+        return it->second;
+    }
+    std::string log;
+    unsigned s = CompileShader(GL_FRAGMENT_SHADER, FixedFragmentSource(key), log);
+    if (!s) {
+        Fail("texture-stage program does not compile: " + log);
+        return 0;
+    }
+    fixedFs_[k] = s;
+    return s;
+}
+
+unsigned GlDevice::ProgramFragmentShader(uint32_t handle) {
+    auto it = programFs_.find(handle);
+    if (it != programFs_.end()) {
+        return it->second;
+    }
+    const PixelShaderInfo* info = FindPixelShader(handle);
+    if (!info) {
+        return 0;
+    }
+    std::string log;
+    unsigned s = CompileShader(GL_FRAGMENT_SHADER, ProgramFragmentSource(info->glsl), log);
+    if (!s) {
+        Fail("pixel program does not compile: " + log);
+        return 0;
+    }
+    programFs_[handle] = s;
+    return s;
+}
+
+bool GlDevice::BackendCreateVertexShader(uint32_t handle, const VertexShaderInfo& info) {
+    if (!info.programmable || !context_) {
+        return true;
+    }
+    // Compiled now, so that a faulty program is reported by its creation and not by some later draw.
+    std::string log;
+    unsigned s = CompileShader(GL_VERTEX_SHADER, ProgramVertexSource(info.layout, info.glsl), log);
+    if (!s) {
+        return Fail("CreateVertexShader: the program does not compile: " + log);
+    }
+    programVs_[handle] = s;
+    return true;
+}
+
+void GlDevice::DropProgramsUsing(unsigned shader) {
+    for (auto it = programs_.begin(); it != programs_.end();) {
+        if (it->first[0] == shader || it->first[1] == shader || it->first[2] == shader) {
+            if (currentProgram_ == &it->second) {
+                currentProgram_ = nullptr;
+            }
+            gl_.DeleteProgram(it->second.name);
+            it = programs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (currentVs_ == shader || currentGs_ == shader || currentFs_ == shader) {
+        currentVs_ = currentGs_ = currentFs_ = 0;
+        currentProgram_ = nullptr;
+    }
+    gl_.DeleteShader(shader);
+}
+
+void GlDevice::BackendDeleteVertexShader(uint32_t handle) {
+    auto it = programVs_.find(handle);
+    if (it != programVs_.end()) {
+        DropProgramsUsing(it->second);
+        programVs_.erase(it);
+    }
+}
+
+bool GlDevice::BackendCreatePixelShader(uint32_t handle, const PixelShaderInfo& info) {
+    if (!context_) {
+        return true;
+    }
+    std::string log;
+    unsigned s = CompileShader(GL_FRAGMENT_SHADER, ProgramFragmentSource(info.glsl), log);
+    if (!s) {
+        return Fail("CreatePixelShader: the program does not compile: " + log);
+    }
+    programFs_[handle] = s;
+    return true;
+}
+
+void GlDevice::BackendDeletePixelShader(uint32_t handle) {
+    auto it = programFs_.find(handle);
+    if (it != programFs_.end()) {
+        DropProgramsUsing(it->second);
+        programFs_.erase(it);
+    }
+}
+
+GlDevice::Program* GlDevice::CurrentProgram(bool wrap) {
+    const VertexShaderInfo* vsInfo = CurrentVertexShaderInfo();
+    unsigned vs = vsInfo && vsInfo->programmable ? ProgramVertexShader(GetVertexShader())
+                                                 : FixedVertexShader(FixedVertexKey(*CurrentLayout()));
+    if (fragmentKeyDirty_ && GetPixelShader() == 0) {
+        FixedFragmentKey key;
+        for (uint32_t i = 0; i < MaxStages; ++i) {
+            uint32_t op = GetStageState(i, StageState::ColorOp);
+            if (op == static_cast<uint32_t>(TextureOp::Disable) || op == 0 || op > 26) {
+                break;
+            }
+            StageKey& s = key.stages[i];
+            s.colorOp = static_cast<uint8_t>(op);
+            s.alphaOp = static_cast<uint8_t>(std::min<uint32_t>(GetStageState(i, StageState::AlphaOp), 26));
+            s.colorArg[0] = static_cast<uint8_t>(GetStageState(i, StageState::ColorArg0));
+            s.colorArg[1] = static_cast<uint8_t>(GetStageState(i, StageState::ColorArg1));
+            s.colorArg[2] = static_cast<uint8_t>(GetStageState(i, StageState::ColorArg2));
+            s.alphaArg[0] = static_cast<uint8_t>(GetStageState(i, StageState::AlphaArg0));
+            s.alphaArg[1] = static_cast<uint8_t>(GetStageState(i, StageState::AlphaArg1));
+            s.alphaArg[2] = static_cast<uint8_t>(GetStageState(i, StageState::AlphaArg2));
+            Texture* t = GetTexture(i);
+            s.texture = t ? (t->IsCube() ? 2 : 1) : 0;
+            key.stageCount = static_cast<int>(i) + 1;
+        }
+        fragmentKey_ = key;
+        fragmentKeyDirty_ = false;
+    }
+    unsigned fs = GetPixelShader() ? ProgramFragmentShader(GetPixelShader()) : FixedFragmentShader(fragmentKey_);
+    unsigned gs = 0;
+    if (wrap) {
+        if (!wrapGs_) {
+            std::string log;
+            wrapGs_ = CompileShader(GL_GEOMETRY_SHADER, WrapGeometrySource(), log);
+            if (!wrapGs_) {
+                Fail("texture wrapping program does not compile: " + log);
+            }
+        }
+        gs = wrapGs_;
+    }
+    if (!vs || !fs || (wrap && !gs)) {
+        return nullptr;
+    }
+    if (currentProgram_ && currentVs_ == vs && currentGs_ == gs && currentFs_ == fs) {
+        return currentProgram_;
+    }
+    std::array<unsigned, 3> key = {vs, gs, fs};
+    auto it = programs_.find(key);
+    if (it == programs_.end()) {
+        Program p;
+        p.name = gl_.CreateProgram();
+        gl_.AttachShader(p.name, vs);
+        if (gs) {
+            gl_.AttachShader(p.name, gs);
+        }
+        gl_.AttachShader(p.name, fs);
+        gl_.LinkProgram(p.name);
+        int ok = 0;
+        gl_.GetProgramiv(p.name, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char buffer[2048] = {};
+            gl_.GetProgramInfoLog(p.name, sizeof buffer - 1, nullptr, buffer);
+            gl_.DeleteProgram(p.name);
+            Fail(std::string("programs do not link: ") + buffer);
+            return nullptr;
+        }
+        gl_.DetachShader(p.name, vs);
+        if (gs) {
+            gl_.DetachShader(p.name, gs);
+        }
+        gl_.DetachShader(p.name, fs);
+        for (int u = 0; u < UCount; ++u) {
+            p.loc[u] = gl_.GetUniformLocation(p.name, UniformNames[u]);
+        }
+        gl_.UseProgram(p.name);
+        static const char* const samplers[] = {"uTex0",  "uTex1",  "uTex2", "uTex3", "uCube0", "uCube1",
+                                               "uCube2", "uCube3", "s0",    "s1",    "s2",     "s3"};
+        for (int i = 0; i < 12; ++i) {
+            int loc = gl_.GetUniformLocation(p.name, samplers[i]);
+            if (loc >= 0) {
+                gl_.Uniform1i(loc, i % 4);
+            }
+        }
+        it = programs_.emplace(key, p).first;
+    }
+    gl_.UseProgram(it->second.name);
+    currentProgram_ = &it->second;
+    currentVs_ = vs;
+    currentGs_ = gs;
+    currentFs_ = fs;
+    return currentProgram_;
+}
+
+// ---- state -------------------------------------------------------------------------------------------------------
+
+void GlDevice::ApplyStates() {
+    auto rs = [&](RenderState s) { return GetRenderState(s); };
+    bool hasDepth = GetDepthStencilSurface() != nullptr;
+    if (rs(RenderState::ZEnable) && hasDepth) {
+        gl_.Enable(GL_DEPTH_TEST);
+        gl_.DepthFunc(GlCompare(rs(RenderState::ZFunc)));
+    } else {
+        gl_.Disable(GL_DEPTH_TEST);
+    }
+    gl_.DepthMask(rs(RenderState::ZWriteEnable) ? GL_TRUE : GL_FALSE);
+    if (rs(RenderState::AlphaBlendEnable)) {
+        gl_.Enable(GL_BLEND);
+        gl_.BlendFunc(GlBlend(rs(RenderState::SrcBlend)), GlBlend(rs(RenderState::DestBlend)));
+        static const unsigned ops[] = {GL_FUNC_ADD, GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT,
+                                       GL_MIN,      GL_MAX};
+        uint32_t op = rs(RenderState::BlendOp);
+        gl_.BlendEquation(ops[op <= 5 ? op : 1]);
+    } else {
+        gl_.Disable(GL_BLEND);
+    }
+    // Rows are stored top first, so a triangle that turns clockwise on the screen turns counter-clockwise in GL's
+    // window coordinates.
+    switch (static_cast<CullMode>(rs(RenderState::CullMode))) {
+    case CullMode::Clockwise:
+        gl_.Enable(GL_CULL_FACE);
+        gl_.CullFace(GL_FRONT);
+        break;
+    case CullMode::CounterClockwise:
+        gl_.Enable(GL_CULL_FACE);
+        gl_.CullFace(GL_BACK);
+        break;
+    default:
+        gl_.Disable(GL_CULL_FACE);
+        break;
+    }
+    switch (static_cast<FillMode>(rs(RenderState::FillMode))) {
+    case FillMode::Point:
+        gl_.PolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+        break;
+    case FillMode::Wireframe:
+        gl_.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        break;
+    default:
+        gl_.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        break;
+    }
+    uint32_t bias = rs(RenderState::ZBias);
+    if (bias) {
+        gl_.Enable(GL_POLYGON_OFFSET_FILL);
+        gl_.Enable(GL_POLYGON_OFFSET_LINE);
+        gl_.Enable(GL_POLYGON_OFFSET_POINT);
+        gl_.PolygonOffset(0.0f, -static_cast<float>(std::min<uint32_t>(bias, 16)));
+    } else {
+        gl_.Disable(GL_POLYGON_OFFSET_FILL);
+        gl_.Disable(GL_POLYGON_OFFSET_LINE);
+        gl_.Disable(GL_POLYGON_OFFSET_POINT);
+    }
+    bool stencil = rs(RenderState::StencilEnable) && hasDepth && GetDepthStencilSurface()->Format() == Format::D24S8;
+    if (stencil) {
+        gl_.Enable(GL_STENCIL_TEST);
+        gl_.StencilFunc(GlCompare(rs(RenderState::StencilFunc)), static_cast<int>(rs(RenderState::StencilRef)),
+                        rs(RenderState::StencilMask));
+        gl_.StencilOp(GlStencilOp(rs(RenderState::StencilFail)), GlStencilOp(rs(RenderState::StencilZFail)),
+                      GlStencilOp(rs(RenderState::StencilPass)));
+    } else {
+        gl_.Disable(GL_STENCIL_TEST);
+    }
+    gl_.StencilMask(rs(RenderState::StencilWriteMask));
+    uint32_t mask = rs(RenderState::ColorWriteEnable);
+    gl_.ColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE, mask & 4 ? GL_TRUE : GL_FALSE,
+                  mask & 8 ? GL_TRUE : GL_FALSE);
+    uint32_t planes = rs(RenderState::ClipPlaneEnable);
+    for (int i = 0; i < MaxClipPlanes; ++i) {
+        if (planes & (1u << i)) {
+            gl_.Enable(GL_CLIP_DISTANCE0 + i);
+        } else {
+            gl_.Disable(GL_CLIP_DISTANCE0 + i);
+        }
+    }
+    if (rs(RenderState::MultisampleAntialias)) {
+        gl_.Enable(GL_MULTISAMPLE);
+    } else {
+        gl_.Disable(GL_MULTISAMPLE);
+    }
+}
+
+void GlDevice::ApplySamplers() {
+    for (uint32_t i = 0; i < MaxStages; ++i) {
+        auto st = [&](StageState s) { return GetStageState(i, s); };
+        unsigned s = samplers_[i];
+        gl_.SamplerParameteri(s, GL_TEXTURE_WRAP_S, static_cast<int>(GlAddress(st(StageState::AddressU))));
+        gl_.SamplerParameteri(s, GL_TEXTURE_WRAP_T, static_cast<int>(GlAddress(st(StageState::AddressV))));
+        gl_.SamplerParameteri(s, GL_TEXTURE_WRAP_R, static_cast<int>(GlAddress(st(StageState::AddressW))));
+        float border[4];
+        ColorToFloats(st(StageState::BorderColor), border);
+        gl_.SamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, border);
+        auto filter = static_cast<TextureFilter>(st(StageState::MinFilter));
+        auto mag = static_cast<TextureFilter>(st(StageState::MagFilter));
+        auto mip = static_cast<TextureFilter>(st(StageState::MipFilter));
+        bool minLinear = filter == TextureFilter::Linear || filter == TextureFilter::Anisotropic;
+        int minFilter;
+        if (mip == TextureFilter::None) {
+            minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
+        } else if (mip == TextureFilter::Point) {
+            minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+        } else {
+            minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+        }
+        gl_.SamplerParameteri(s, GL_TEXTURE_MIN_FILTER, minFilter);
+        gl_.SamplerParameteri(s, GL_TEXTURE_MAG_FILTER,
+                              mag == TextureFilter::Linear || mag == TextureFilter::Anisotropic ? GL_LINEAR
+                                                                                                : GL_NEAREST);
+        gl_.SamplerParameterf(s, GL_TEXTURE_LOD_BIAS, BitsFloat(st(StageState::MipMapLodBias)));
+        gl_.SamplerParameterf(s, GL_TEXTURE_MIN_LOD, static_cast<float>(st(StageState::MaxMipLevel)));
+        if (anisotropy_) {
+            float a = filter == TextureFilter::Anisotropic
+                          ? static_cast<float>(std::clamp<uint32_t>(st(StageState::MaxAnisotropy), 1,
+                                                                    std::max(1u, caps_.maxAnisotropy)))
+                          : 1.0f;
+            gl_.SamplerParameterf(s, GL_TEXTURE_MAX_ANISOTROPY, a);
+        }
+    }
+}
+
+void GlDevice::ApplyTextures() {
+    for (uint32_t i = 0; i < MaxStages; ++i) {
+        auto* t = static_cast<GlTexture*>(static_cast<TextureCore*>(GetTexture(i)));
+        unsigned tex2d = t && !t->IsCube() ? t->Name() : 0;
+        unsigned cube = t && t->IsCube() ? t->Name() : 0;
+        if (boundTextures_[i][0] != tex2d) {
+            gl_.ActiveTexture(GL_TEXTURE0 + i);
+            gl_.BindTexture(GL_TEXTURE_2D, tex2d);
+            boundTextures_[i][0] = tex2d;
+        }
+        if (boundTextures_[i][1] != cube) {
+            gl_.ActiveTexture(GL_TEXTURE0 + i);
+            gl_.BindTexture(GL_TEXTURE_CUBE_MAP, cube);
+            boundTextures_[i][1] = cube;
+        }
+    }
+}
+
+void GlDevice::ComputeUniforms() {
+    Uniforms& u = *uniforms_;
+    auto rs = [&](RenderState s) { return GetRenderState(s); };
+    auto rf = [&](RenderState s) { return BitsFloat(GetRenderState(s)); };
+    Viewport v = GetViewport();
+    u.screen[0] = 1.0f / static_cast<float>(v.width);
+    u.screen[1] = 1.0f / static_cast<float>(v.height);
+    u.screen[2] = clipControl_ ? 0.0f : 1.0f;
+    u.screen[3] = 0.0f;
+    u.viewportRect[0] = static_cast<float>(v.x);
+    u.viewportRect[1] = static_cast<float>(v.y);
+    u.viewportRect[2] = static_cast<float>(v.width);
+    u.viewportRect[3] = static_cast<float>(v.height);
+    u.depthRange[0] = v.minZ;
+    u.depthRange[1] = v.maxZ;
+    std::memcpy(u.clipPlanes, clipPlanes_, sizeof u.clipPlanes);
+    u.pointSize[0] = rf(RenderState::PointSize);
+    u.pointSize[1] = rf(RenderState::PointSizeMin);
+    u.pointSize[2] = std::min(rf(RenderState::PointSizeMax), caps_.maxPointSize);
+
+    const Matrix& view = transforms_[static_cast<size_t>(TransformType::View)];
+    u.world = transforms_[static_cast<size_t>(TransformType::World)];
+    u.worldView = Mul(u.world, view);
+    u.proj = transforms_[static_cast<size_t>(TransformType::Projection)];
+    NormalMatrix(u.worldView, u.normal);
+
+    const VertexLayout* layout = CurrentLayout();
+    bool hasDiffuse = layout && layout->Has(reg::Diffuse);
+    bool hasSpecular = layout && layout->Has(reg::Specular);
+    u.lighting = rs(RenderState::Lighting) ? 1 : 0;
+    u.lightCount = 0;
+    for (uint32_t index : EnabledLights()) {
+        const Light& l = Lights()[index];
+        int n = u.lightCount++;
+        u.lightType[n] = static_cast<int>(l.type);
+        auto put = [](float* dst, const ColorValue& c) {
+            dst[0] = c.r;
+            dst[1] = c.g;
+            dst[2] = c.b;
+            dst[3] = c.a;
+        };
+        put(u.lightDiffuse[n], l.diffuse);
+        put(u.lightSpecular[n], l.specular);
+        put(u.lightAmbient[n], l.ambient);
+        Vector3 p = TransformPoint(l.position, view);
+        Vector3 d = TransformDir(l.direction, view);
+        float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        if (len > 0) {
+            d = {d.x / len, d.y / len, d.z / len};
+        }
+        u.lightPos[n][0] = p.x;
+        u.lightPos[n][1] = p.y;
+        u.lightPos[n][2] = p.z;
+        u.lightDir[n][0] = d.x;
+        u.lightDir[n][1] = d.y;
+        u.lightDir[n][2] = d.z;
+        u.lightAtt[n][0] = l.attenuation0;
+        u.lightAtt[n][1] = l.attenuation1;
+        u.lightAtt[n][2] = l.attenuation2;
+        u.lightAtt[n][3] = l.range;
+        u.lightSpot[n][0] = std::cos(l.theta * 0.5f);
+        u.lightSpot[n][1] = std::cos(l.phi * 0.5f);
+        u.lightSpot[n][2] = l.falloff;
+        u.lightSpot[n][3] = 0.0f;
+    }
+    Material m = GetMaterial();
+    auto put4 = [](float* dst, const ColorValue& c) {
+        dst[0] = c.r;
+        dst[1] = c.g;
+        dst[2] = c.b;
+        dst[3] = c.a;
+    };
+    put4(u.matDiffuse, m.diffuse);
+    put4(u.matAmbient, m.ambient);
+    put4(u.matSpecular, m.specular);
+    put4(u.matEmissive, m.emissive);
+    u.matPower = m.power;
+    ColorToFloats(rs(RenderState::Ambient), u.globalAmbient);
+    // A vertex colour stands for a material colour only when the vertex has it.
+    auto source = [&](RenderState s) {
+        if (!rs(RenderState::ColorVertex)) {
+            return 0;
+        }
+        uint32_t v = rs(s);
+        if (v == static_cast<uint32_t>(MaterialSource::Color1)) {
+            return hasDiffuse ? 1 : 0;
+        }
+        if (v == static_cast<uint32_t>(MaterialSource::Color2)) {
+            return hasSpecular ? 2 : 0;
+        }
+        return 0;
+    };
+    u.matSource[0] = source(RenderState::DiffuseMaterialSource);
+    u.matSource[1] = source(RenderState::AmbientMaterialSource);
+    u.matSource[2] = source(RenderState::SpecularMaterialSource);
+    u.matSource[3] = source(RenderState::EmissiveMaterialSource);
+    u.specularEnable = rs(RenderState::SpecularEnable) ? 1 : 0;
+    u.normalize = rs(RenderState::NormalizeNormals) ? 1 : 0;
+    u.localViewer = rs(RenderState::LocalViewer) ? 1 : 0;
+    u.fogVertexMode = static_cast<int>(std::min<uint32_t>(rs(RenderState::FogVertexMode), 3));
+    u.rangeFog = rs(RenderState::RangeFogEnable) ? 1 : 0;
+    u.fogParams[0] = rf(RenderState::FogStart);
+    u.fogParams[1] = rf(RenderState::FogEnd);
+    u.fogParams[2] = rf(RenderState::FogDensity);
+    bool programmable = CurrentVertexShaderInfo() && CurrentVertexShaderInfo()->programmable;
+    bool rhw = layout && layout->rhw;
+    for (uint32_t i = 0; i < MaxStages; ++i) {
+        uint32_t index = GetStageState(i, StageState::TexCoordIndex);
+        uint32_t flags = GetStageState(i, StageState::TextureTransformFlags);
+        u.texIndex[i] = static_cast<int>(std::min<uint32_t>(index & 0xFFFF, 7));
+        u.texGen[i] = static_cast<int>(std::min<uint32_t>(index >> 16, 3));
+        uint32_t count = flags & 0xFF;
+        u.texCount[i] = rhw ? 0 : static_cast<int>(std::min<uint32_t>(count, 4));
+        u.texMatrix[i] = transforms_[static_cast<size_t>(TransformType::Texture0) + i];
+        u.texDivide[i] =
+            (flags & ttf::Projected) && count >= 2 && count <= 4 && !rhw ? static_cast<int>(count) - 1 : -1;
+    }
+    for (int set = 0; set < 8; ++set) {
+        u.texDim[set] = layout ? layout->TexCoordDimension(set) : 0;
+    }
+    // Wrapping belongs to a coordinate set; a vertex program's output n counts as set n.
+    u.wrapAny = false;
+    for (uint32_t i = 0; i < MaxStages; ++i) {
+        uint32_t set = programmable ? i : static_cast<uint32_t>(u.texIndex[i]);
+        uint32_t flags = set < 4 && (programmable || u.texGen[i] == 0)
+                             ? rs(static_cast<RenderState>(static_cast<uint32_t>(RenderState::Wrap0) + set)) & 0xF
+                             : 0;
+        u.wrap[i] = static_cast<int>(flags);
+        u.wrapAny = u.wrapAny || flags != 0;
+    }
+    u.pointScale = rs(RenderState::PointScaleEnable) ? 1 : 0;
+    u.pointScaleAbc[0] = rf(RenderState::PointScaleA);
+    u.pointScaleAbc[1] = rf(RenderState::PointScaleB);
+    u.pointScaleAbc[2] = rf(RenderState::PointScaleC);
+    if (!rs(RenderState::FogEnable)) {
+        u.fogMode = 0;
+    } else {
+        uint32_t table = rs(RenderState::FogTableMode);
+        u.fogMode = table >= 1 && table <= 3 ? static_cast<int>(table) + 1 : 1;
+    }
+    // Pixel fog follows the eye depth (w) when the projection provides one, else the depth-buffer value.
+    u.fogUseZ = u.proj.m[2][3] == 0.0f ? 1 : 0;
+    float fog[4];
+    ColorToFloats(rs(RenderState::FogColor), fog);
+    std::memcpy(u.fogColor, fog, sizeof u.fogColor);
+    u.alphaFunc =
+        rs(RenderState::AlphaTestEnable) ? static_cast<int>(rs(RenderState::AlphaFunc)) : static_cast<int>(Cmp::Always);
+    u.alphaRef = static_cast<int>(rs(RenderState::AlphaRef) & 0xFF);
+    ColorToFloats(rs(RenderState::TextureFactor), u.tfactor);
+    u.specularAdd = rs(RenderState::SpecularEnable) ? 1 : 0;
+    u.pointSprite = pointSprite_ ? 1 : 0;
+}
+
+void GlDevice::UploadUniforms(Program& p) {
+    const Uniforms& u = *uniforms_;
+    const int* l = p.loc;
+    auto i1 = [&](int id, int v) {
+        if (l[id] >= 0) {
+            gl_.Uniform1i(l[id], v);
+        }
+    };
+    auto iv = [&](int id, int n, const int* v) {
+        if (l[id] >= 0) {
+            gl_.Uniform1iv(l[id], n, v);
+        }
+    };
+    auto f1 = [&](int id, float v) {
+        if (l[id] >= 0) {
+            gl_.Uniform1f(l[id], v);
+        }
+    };
+    auto f3 = [&](int id, int n, const float* v) {
+        if (l[id] >= 0) {
+            gl_.Uniform3fv(l[id], n, v);
+        }
+    };
+    auto f4 = [&](int id, int n, const float* v) {
+        if (l[id] >= 0) {
+            gl_.Uniform4fv(l[id], n, v);
+        }
+    };
+    auto m4 = [&](int id, int n, const Matrix* m) {
+        if (l[id] >= 0) {
+            gl_.UniformMatrix4fv(l[id], n, GL_FALSE, &m->m[0][0]);
+        }
+    };
+    f4(uScreen, 1, u.screen);
+    f4(uViewportRect, 1, u.viewportRect);
+    if (l[uDepthRange] >= 0) {
+        gl_.Uniform2fv(l[uDepthRange], 1, u.depthRange);
+    }
+    f4(uClipPlane, MaxClipPlanes, &u.clipPlanes[0][0]);
+    f3(uPointSize, 1, u.pointSize);
+    m4(uWorld, 1, &u.world);
+    m4(uWorldView, 1, &u.worldView);
+    m4(uProj, 1, &u.proj);
+    if (l[uNormalMatrix] >= 0) {
+        gl_.UniformMatrix3fv(l[uNormalMatrix], 1, GL_FALSE, u.normal);
+    }
+    i1(uLighting, u.lighting);
+    i1(uLightCount, u.lightCount);
+    if (u.lightCount > 0) {
+        iv(uLightType, u.lightCount, u.lightType);
+        f4(uLightDiffuse, u.lightCount, &u.lightDiffuse[0][0]);
+        f4(uLightSpecular, u.lightCount, &u.lightSpecular[0][0]);
+        f4(uLightAmbient, u.lightCount, &u.lightAmbient[0][0]);
+        f3(uLightPos, u.lightCount, &u.lightPos[0][0]);
+        f3(uLightDir, u.lightCount, &u.lightDir[0][0]);
+        f4(uLightAtt, u.lightCount, &u.lightAtt[0][0]);
+        f4(uLightSpot, u.lightCount, &u.lightSpot[0][0]);
+    }
+    f4(uMatDiffuse, 1, u.matDiffuse);
+    f4(uMatAmbient, 1, u.matAmbient);
+    f4(uMatSpecular, 1, u.matSpecular);
+    f4(uMatEmissive, 1, u.matEmissive);
+    f1(uMatPower, u.matPower);
+    f4(uGlobalAmbient, 1, u.globalAmbient);
+    if (l[uMatSource] >= 0) {
+        gl_.Uniform4iv(l[uMatSource], 1, u.matSource);
+    }
+    i1(uSpecularEnable, u.specularEnable);
+    i1(uNormalize, u.normalize);
+    i1(uLocalViewer, u.localViewer);
+    i1(uFogVertexMode, u.fogVertexMode);
+    i1(uRangeFog, u.rangeFog);
+    f3(uFogParams, 1, u.fogParams);
+    iv(uTexIndex, 4, u.texIndex);
+    iv(uTexGen, 4, u.texGen);
+    iv(uTexCount, 4, u.texCount);
+    m4(uTexMatrix, 4, u.texMatrix);
+    iv(uTexDim, 8, u.texDim);
+    i1(uPointScale, u.pointScale);
+    f3(uPointScaleABC, 1, u.pointScaleAbc);
+    f4(uVsConst, VertexConstantCount, VertexConstants());
+    i1(uFogMode, u.fogMode);
+    i1(uFogUseZ, u.fogUseZ);
+    f3(uFogColor, 1, u.fogColor);
+    i1(uAlphaFunc, u.alphaFunc);
+    i1(uAlphaRef, u.alphaRef);
+    f4(uTFactor, 1, u.tfactor);
+    i1(uSpecularAdd, u.specularAdd);
+    iv(uTexDivide, 4, u.texDivide);
+    i1(uPointSprite, u.pointSprite);
+    iv(uWrap, 4, u.wrap);
+    f4(uPsConst, PixelConstantCount, PixelConstants());
+    p.serial = serial_;
+}
+
+// ---- draws -------------------------------------------------------------------------------------------------------
+
+void GlDevice::SetupAttributes(const VertexLayout& layout, const DrawCall& call, uint64_t memoryOffset) {
+    for (unsigned r = 0; r < reg::Count; ++r) {
+        const VertexLayout::Input& in = layout.inputs[r];
+        if (!in.present) {
+            gl_.DisableVertexAttribArray(r);
+            gl_.VertexAttrib4f(r, 0, 0, 0, 1);
+            continue;
+        }
+        unsigned buffer;
+        uint32_t stride;
+        uint64_t base;
+        if (call.fromMemory) {
+            buffer = streamVbo_;
+            stride = call.stride;
+            base = memoryOffset;
+        } else {
+            const Stream& s = GetStream(in.stream);
+            buffer = static_cast<GlVertexBuffer*>(s.buffer)->Name();
+            stride = s.stride;
+            base = 0;
+        }
+        gl_.BindBuffer(GL_ARRAY_BUFFER, buffer);
+        int size = 4;
+        unsigned type = GL_FLOAT;
+        unsigned char normalized = GL_FALSE;
+        switch (in.type) {
+        case DeclType::Float1:
+            size = 1;
+            break;
+        case DeclType::Float2:
+            size = 2;
+            break;
+        case DeclType::Float3:
+            size = 3;
+            break;
+        case DeclType::Float4:
+            break;
+        case DeclType::Color:
+            size = GL_BGRA;
+            type = GL_UNSIGNED_BYTE;
+            normalized = GL_TRUE;
+            break;
+        case DeclType::UByte4:
+            type = GL_UNSIGNED_BYTE;
+            break;
+        case DeclType::Short2:
+            size = 2;
+            type = GL_SHORT;
+            break;
+        case DeclType::Short4:
+            type = GL_SHORT;
+            break;
+        }
+        gl_.EnableVertexAttribArray(r);
+        gl_.VertexAttribPointer(r, size, type, normalized, static_cast<int>(stride),
+                                reinterpret_cast<const void*>(static_cast<uintptr_t>(base + in.offset)));
+    }
+}
+
+bool GlDevice::BackendDraw(const DrawCall& call) {
+    if (!BindTarget()) {
+        return false;
+    }
+    bool sprite = GetRenderState(RenderState::PointSpriteEnable) && call.type == PrimitiveType::PointList;
+    if (sprite != pointSprite_) {
+        pointSprite_ = sprite;
+        dirty_ |= dirty::RenderStates;
+    }
+    if (dirty_ & (dirty::StageStates | dirty::Textures | dirty::Shaders)) {
+        fragmentKeyDirty_ = true;
+    }
+    if (dirty_ & dirty::RenderStates) {
+        ApplyStates();
+    }
+    if (dirty_ & dirty::Viewport) {
+        Viewport v = GetViewport();
+        gl_.Viewport(static_cast<int>(v.x), static_cast<int>(v.y), static_cast<int>(v.width),
+                     static_cast<int>(v.height));
+        gl_.DepthRange(v.minZ, v.maxZ);
+    }
+    if (dirty_ & dirty::StageStates) {
+        ApplySamplers();
+    }
+    if (dirty_ & dirty::Textures) {
+        ApplyTextures();
+    }
+    if (dirty_ & ~(dirty::Streams | dirty::RenderTarget)) {
+        ComputeUniforms();
+        ++serial_;
+    }
+    dirty_ = 0;
+    bool triangles = call.type == PrimitiveType::TriangleList || call.type == PrimitiveType::TriangleStrip ||
+                     call.type == PrimitiveType::TriangleFan;
+    Program* p = CurrentProgram(triangles && uniforms_->wrapAny);
+    if (!p) {
+        return false;
+    }
+    if (p->serial != serial_) {
+        UploadUniforms(*p);
+    }
+    const VertexLayout& layout = *CurrentLayout();
+    unsigned mode = GlPrimitive(call.type);
+    gl_.BindVertexArray(vao_);
+    if (!call.fromMemory) {
+        SetupAttributes(layout, call, 0);
+        if (!call.indexed) {
+            gl_.DrawArrays(mode, static_cast<int>(call.startVertex), static_cast<int>(call.elementCount));
+        } else {
+            auto* ib = static_cast<GlIndexBuffer*>(GetIndexBuffer());
+            gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->Name());
+            uint32_t size = call.indexFormat == Format::Index32 ? 4 : 2;
+            gl_.DrawElementsBaseVertex(mode, static_cast<int>(call.elementCount),
+                                       size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                       reinterpret_cast<const void*>(static_cast<uintptr_t>(call.startIndex) * size),
+                                       static_cast<int>(call.baseVertex));
+        }
+        return true;
+    }
+    uint64_t vertexCount = call.indexed ? static_cast<uint64_t>(call.minIndex) + call.numVertices : call.elementCount;
+    gl_.BindBuffer(GL_ARRAY_BUFFER, streamVbo_);
+    gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount * call.stride), call.vertices, GL_STREAM_DRAW);
+    SetupAttributes(layout, call, 0);
+    if (!call.indexed) {
+        gl_.DrawArrays(mode, 0, static_cast<int>(call.elementCount));
+    } else {
+        uint32_t size = call.indexFormat == Format::Index32 ? 4 : 2;
+        gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamIbo_);
+        gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(call.elementCount) * size, call.indices,
+                       GL_STREAM_DRAW);
+        gl_.DrawElements(mode, static_cast<int>(call.elementCount), size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                         nullptr);
+    }
+    return true;
+}
+
+// ---- resource factories ------------------------------------------------------------------------------------------
+
+std::unique_ptr<TextureCore> GlDevice::NewTexture(const TextureDesc& desc) {
+    if (!context_) {
+        Fail("CreateTexture: no device");
+        return nullptr;
+    }
+    GlFormat g = GlFormatOf(desc.format, caps_.s3tc);
+    if (!g.internal) {
+        Fail(std::string("CreateTexture: ") + FormatName(desc.format) + " is not supported");
+        return nullptr;
+    }
+    while (gl_.GetError() != GL_NO_ERROR) {
+    }
+    auto t = std::make_unique<GlTexture>(this, desc);
+    if (gl_.GetError() != GL_NO_ERROR) {
+        Fail("CreateTexture: OpenGL refused the texture");
+        return nullptr;
+    }
+    dirty_ |= dirty::Textures;
+    std::memset(boundTextures_, 0xFF, sizeof boundTextures_);
+    return t;
+}
+
+std::unique_ptr<VertexBufferCore> GlDevice::NewVertexBuffer(uint32_t size, uint32_t usage, uint32_t fvf, Pool pool) {
+    if (!context_) {
+        Fail("CreateVertexBuffer: no device");
+        return nullptr;
+    }
+    return std::make_unique<GlVertexBuffer>(this, GL_ARRAY_BUFFER, size, usage, fvf, pool);
+}
+
+std::unique_ptr<IndexBufferCore> GlDevice::NewIndexBuffer(uint32_t size, uint32_t usage, Format format, Pool pool) {
+    if (!context_) {
+        Fail("CreateIndexBuffer: no device");
+        return nullptr;
+    }
+    return std::make_unique<GlIndexBuffer>(this, GL_ELEMENT_ARRAY_BUFFER, size, usage, format, pool);
+}
+
+std::unique_ptr<DepthSurfaceCore> GlDevice::NewDepthSurface(uint32_t width, uint32_t height, Format format) {
+    if (!context_) {
+        Fail("CreateDepthStencilSurface: no device");
+        return nullptr;
+    }
+    return std::make_unique<GlDepthSurface>(this, width, height, format);
+}
+
+void GlDevice::BackendResourceGone(ResourceBase* resource) {
+    if (!context_) {
+        return;
+    }
+    // Framebuffers that draw into a texture or depth surface that is going away are dropped with it.
+    for (auto it = fbos_.begin(); it != fbos_.end();) {
+        // Compared by address only: a key's surfaces may belong to a back buffer that a reset has replaced.
+        if (it->second.colorOwner == resource || it->second.depthOwner == resource) {
+            if (boundFbo_ == it->second.name) {
+                boundFbo_ = 0;
+                dirty_ |= dirty::RenderTarget;
+            }
+            gl_.DeleteFramebuffers(1, &it->second.name);
+            it = fbos_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::memset(boundTextures_, 0xFF, sizeof boundTextures_);
+    dirty_ |= dirty::Textures;
+}
+
+} // namespace platform::gfx

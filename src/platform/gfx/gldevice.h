@@ -1,0 +1,142 @@
+#pragma once
+// The OpenGL 3.3 core back end of GfxDevice.
+//
+// How the engine's conventions are kept:
+//   - The back buffer is a framebuffer object of its own (colour and depth renderbuffers, multisampled when asked);
+//     Present copies it to the window, scaled to the window's size and turned the right way up. Every render
+//     target, the back buffer included, is stored with the top row of the picture first, so textures that were
+//     rendered and textures that were loaded are sampled alike and readback needs no flip.
+//   - Vertex sides negate clip y (top row first), add the half-pixel offset so that pixel centres sit on integer
+//     coordinates, and keep clip z in 0..1 (glClipControl when the context has it, a z fix-up otherwise).
+//     Triangle winding is judged as on the screen, y downwards.
+//   - The fixed-function pipeline, texture stages, fog and alpha test are GLSL programs (glshaders.h), cached by
+//     what changes their code; everything else reaches them as uniforms.
+//   - Texture wrapping (Wrap0..3) inserts a geometry stage for triangles that moves wrapped coordinates by whole
+//     units, so each triangle interpolates the shorter way round.
+// Not reproduced, on purpose: dithering; switching clipping off (GL always clips to the view volume); software
+// vertex processing (recorded only); full-screen display-mode changes (full screen is the desktop's mode, the back
+// buffer is scaled into it). Approximated: ZBias is a polygon offset of that many depth units. Texture transforms
+// are not applied to pre-transformed vertices; point sprites give their 0..1 coordinates to every stage; the
+// texture argument Temp reads zero.
+// Threads: see gfxdevice.h. Resources and draws need the context current on the calling thread (MakeCurrent).
+#include <array>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/gfx/devicecore.h"
+#include "platform/gfx/glfuncs.h"
+#include "platform/gfx/glshaders.h"
+
+namespace platform::gfx {
+
+class GlDevice final : public DeviceCore {
+public:
+    GlDevice();
+    ~GlDevice() override;
+
+    gfx::Backend Backend() const override { return gfx::Backend::GL; }
+    DisplayMode GetDesktopMode() const override;
+    std::vector<DisplayMode> GetDisplayModes() const override;
+
+    const gl::Functions& Gl() const { return gl_; }
+    bool ContextAlive() const { return context_ != nullptr; }
+    // Binds a texture on the unit kept for uploads, away from the four stage units.
+    void BindForUpload(unsigned target, unsigned name);
+    bool S3tc() const { return caps_.s3tc; }
+
+protected:
+    bool BackendCreateDevice(void* sdlWindow, const PresentParams& params) override;
+    bool BackendResetDevice(const PresentParams& params) override;
+    void BackendReleaseDevice() override;
+    bool BackendMakeCurrent() override;
+    void BackendDoneCurrent() override;
+    bool BackendPresent() override;
+    bool BackendClear(uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
+    bool BackendDraw(const DrawCall& call) override;
+    bool BackendCreateVertexShader(uint32_t handle, const VertexShaderInfo& info) override;
+    void BackendDeleteVertexShader(uint32_t handle) override;
+    bool BackendCreatePixelShader(uint32_t handle, const PixelShaderInfo& info) override;
+    void BackendDeletePixelShader(uint32_t handle) override;
+    bool BackendSetRenderTarget(SurfaceCore* color, SurfaceCore* depth) override;
+    bool BackendReadSurface(SurfaceCore* surface, std::vector<uint8_t>& pixels) override;
+    std::unique_ptr<TextureCore> NewTexture(const TextureDesc& desc) override;
+    std::unique_ptr<VertexBufferCore> NewVertexBuffer(uint32_t size, uint32_t usage, uint32_t fvf, Pool pool) override;
+    std::unique_ptr<IndexBufferCore> NewIndexBuffer(uint32_t size, uint32_t usage, Format format, Pool pool) override;
+    std::unique_ptr<DepthSurfaceCore> NewDepthSurface(uint32_t width, uint32_t height, Format format) override;
+    void BackendResourceGone(ResourceBase* resource) override;
+
+private:
+    struct Program {
+        unsigned name = 0;
+        int loc[64] = {};
+        uint64_t serial = 0;
+    };
+    struct Fbo {
+        unsigned name = 0;
+        bool usesBackBuffer = false;
+        const ResourceBase* colorOwner = nullptr;
+        const ResourceBase* depthOwner = nullptr;
+    };
+
+    bool EnsureBackBuffer();
+    void DestroyBackBuffer();
+    void DeleteGlObjects();
+    unsigned FramebufferFor(SurfaceCore* color, SurfaceCore* depth);
+    bool BindTarget();
+    unsigned ResolvedBackBuffer();
+    void ApplyStates();
+    void ApplySamplers();
+    void ApplyTextures();
+    void ComputeUniforms();
+    void UploadUniforms(Program& program);
+    Program* CurrentProgram(bool wrap);
+    unsigned CompileShader(unsigned type, const std::string& source, std::string& log);
+    unsigned FixedVertexShader(uint32_t key);
+    unsigned ProgramVertexShader(uint32_t handle);
+    unsigned FixedFragmentShader(const FixedFragmentKey& key);
+    unsigned ProgramFragmentShader(uint32_t handle);
+    void SetupAttributes(const VertexLayout& layout, const DrawCall& call, uint64_t memoryOffset);
+    void DropProgramsUsing(unsigned shader);
+
+    void* window_ = nullptr;
+    void* context_ = nullptr;
+    gl::Functions gl_;
+    bool clipControl_ = false;
+    bool anisotropy_ = false;
+    // Set by the window thread's CreateDevice and ResetDevice, served by the drawing thread.
+    std::atomic<bool> backBufferDirty_{true};
+    std::atomic<bool> swapIntervalDirty_{true};
+    unsigned vao_ = 0;
+    unsigned streamVbo_ = 0;
+    unsigned streamIbo_ = 0;
+    unsigned samplers_[MaxStages] = {};
+    unsigned bbColor_ = 0, bbDepth_ = 0, bbFbo_ = 0;
+    unsigned resolveColor_ = 0, resolveFbo_ = 0;
+    uint32_t bbSamples_ = 0;
+    uint32_t bbWidth_ = 0, bbHeight_ = 0;
+    std::map<std::pair<SurfaceCore*, SurfaceCore*>, Fbo> fbos_;
+    unsigned boundFbo_ = 0;
+
+    std::map<uint32_t, unsigned> fixedVs_;
+    std::map<uint32_t, unsigned> programVs_;
+    std::map<std::string, unsigned> fixedFs_;
+    std::map<uint32_t, unsigned> programFs_;
+    std::map<std::array<unsigned, 3>, Program> programs_; // vertex, geometry (0: none), fragment
+    Program* currentProgram_ = nullptr;
+    unsigned currentVs_ = 0, currentGs_ = 0, currentFs_ = 0;
+    unsigned wrapGs_ = 0;
+    FixedFragmentKey fragmentKey_;
+    bool fragmentKeyDirty_ = true;
+
+    struct Uniforms;
+    std::unique_ptr<Uniforms> uniforms_;
+    uint64_t serial_ = 1;
+    bool pointSprite_ = false;
+    unsigned boundTextures_[MaxStages][2] = {};
+};
+
+} // namespace platform::gfx

@@ -1,0 +1,43 @@
+#pragma once
+// GLSL sources of the GL back end.
+//
+// Every program is one vertex shader and one fragment shader that meet at a fixed interface (diffuse, specular,
+// four texture coordinates, vertex fog factor, eye depth), so any vertex side pairs with any fragment side:
+//   - fixed-function vertex side: transform, lighting (up to 8 lights), texture-coordinate generation and
+//     transforms, vertex fog and point size, driven by uniforms; compiled per set of vertex inputs present;
+//   - programmable vertex side: the engine's GLSL vertex program inside a wrapper;
+//   - fixed-function fragment side: the texture-stage cascade generated from the stages' operations, arguments and
+//     bound texture kinds, then specular, fog and alpha test driven by uniforms;
+//   - pixel program side: the engine's GLSL pixel program inside a wrapper that adds fog and the alpha test.
+//   - while texture wrapping is on, a geometry stage between them moves wrapped coordinates per triangle.
+// Both vertex sides end in the same conversion from the engine's conventions to GL's (half-pixel offset, render
+// targets stored top row first, depth range 0..1), described in gldevice.cpp.
+#include <cstdint>
+#include <string>
+
+#include "platform/gfx/vertexformat.h"
+
+namespace platform::gfx {
+
+// The attributes a fixed-function vertex side reads: bit r set when register r is fed; bit 16 for a
+// pre-transformed position.
+uint32_t FixedVertexKey(const VertexLayout& layout);
+std::string FixedVertexSource(uint32_t key);
+std::string ProgramVertexSource(const VertexLayout& layout, const std::string& body);
+
+// One texture stage as the fragment side sees it.
+struct StageKey {
+    uint8_t colorOp = 0, colorArg[3] = {}, alphaOp = 0, alphaArg[3] = {};
+    uint8_t texture = 0; // 0 none bound, 1 2D, 2 cube
+};
+struct FixedFragmentKey {
+    StageKey stages[4];
+    int stageCount = 0; // stages before the first disabled one
+    std::string Encode() const;
+};
+std::string FixedFragmentSource(const FixedFragmentKey& key);
+// The geometry stage inserted for triangles while texture wrapping (RenderState::Wrap0..3) is on.
+std::string WrapGeometrySource();
+std::string ProgramFragmentSource(const std::string& body);
+
+} // namespace platform::gfx

@@ -1,0 +1,81 @@
+#pragma once
+// The null graphics back end: a complete GfxDevice that draws nothing but keeps every state, checks every call as
+// the GL back end does, and records each call in a log, so that tests of rendering code can see what it asked for.
+//
+// Tests set the capabilities the code under test branches on (vertex- and pixel-program versions, table fog, two
+// or four texture stages, multisampling) and the display modes, and can make the device lost: Present then fails
+// and TestCooperativeLevel reports Lost until SetLost(false), then NotReset until a ResetDevice succeeds.
+// ReadSurface returns the surface filled with the colour of its last clear.
+#include <string>
+#include <vector>
+
+#include "platform/gfx/devicecore.h"
+
+namespace platform::gfx {
+
+struct DrawRecord {
+    DrawCall call;
+    uint32_t vertexShader = 0;
+    uint32_t pixelShader = 0;
+    Texture* textures[MaxStages] = {};
+    Surface* renderTarget = nullptr;
+};
+
+class NullGfxDevice final : public DeviceCore {
+public:
+    NullGfxDevice();
+    ~NullGfxDevice() override;
+
+    gfx::Backend Backend() const override { return gfx::Backend::Null; }
+    DisplayMode GetDesktopMode() const override { return desktop_; }
+    std::vector<DisplayMode> GetDisplayModes() const override { return modes_; }
+
+    // ---- test controls ----
+    void SetCaps(const Caps& caps) { caps_ = caps; }
+    void SetDisplayModes(const std::vector<DisplayMode>& modes, const DisplayMode& desktop) {
+        modes_ = modes;
+        desktop_ = desktop;
+    }
+    void SetLost(bool lost);
+
+    // ---- what was asked ----
+    const std::vector<CallRecord>& Calls() const { return CallLog(); }
+    size_t CountCalls(const std::string& name) const;
+    // The arguments of the last call of that name; empty when there was none.
+    std::string LastArgs(const std::string& name) const;
+    void ClearCalls() { CallLog().clear(); }
+    const std::vector<DrawRecord>& Draws() const { return draws_; }
+    void ClearDraws() { draws_.clear(); }
+    uint32_t PresentCount() const { return presents_; }
+    void* Window() const { return window_; }
+
+protected:
+    bool BackendCreateDevice(void* sdlWindow, const PresentParams& params) override;
+    bool BackendResetDevice(const PresentParams& params) override;
+    DeviceState BackendTestCooperativeLevel() override;
+    void BackendReleaseDevice() override { window_ = nullptr; }
+    bool BackendPresent() override;
+    bool BackendClear(uint32_t, uint32_t, float, uint32_t) override { return true; }
+    bool BackendDraw(const DrawCall& call) override;
+    bool BackendCreateVertexShader(uint32_t, const VertexShaderInfo&) override { return true; }
+    void BackendDeleteVertexShader(uint32_t) override {}
+    bool BackendCreatePixelShader(uint32_t, const PixelShaderInfo&) override { return true; }
+    void BackendDeletePixelShader(uint32_t) override {}
+    bool BackendSetRenderTarget(SurfaceCore*, SurfaceCore*) override { return true; }
+    bool BackendReadSurface(SurfaceCore* surface, std::vector<uint8_t>& pixels) override;
+    std::unique_ptr<TextureCore> NewTexture(const TextureDesc& desc) override;
+    std::unique_ptr<VertexBufferCore> NewVertexBuffer(uint32_t size, uint32_t usage, uint32_t fvf, Pool pool) override;
+    std::unique_ptr<IndexBufferCore> NewIndexBuffer(uint32_t size, uint32_t usage, Format format, Pool pool) override;
+    std::unique_ptr<DepthSurfaceCore> NewDepthSurface(uint32_t width, uint32_t height, Format format) override;
+
+private:
+    std::vector<DisplayMode> modes_;
+    DisplayMode desktop_;
+    std::vector<DrawRecord> draws_;
+    bool lost_ = false;
+    bool needsReset_ = false;
+    uint32_t presents_ = 0;
+    void* window_ = nullptr;
+};
+
+} // namespace platform::gfx

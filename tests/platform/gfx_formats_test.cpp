@@ -1,0 +1,105 @@
+#include "platform/gfx/formats.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using namespace platform::gfx;
+
+TEST(PixelFormats, LevelSizesCountWholeBlocksForCompressedFormats) {
+    EXPECT_EQ(RowPitch(Format::A8R8G8B8, 5), 20u);
+    EXPECT_EQ(RowPitch(Format::R5G6B5, 5), 10u);
+    EXPECT_EQ(RowPitch(Format::Dxt1, 5), 16u); // two blocks of 8 bytes
+    EXPECT_EQ(RowPitch(Format::Dxt5, 1), 16u);
+    EXPECT_EQ(RowCount(Format::Dxt3, 9), 3u);
+    EXPECT_EQ(LevelBytes(Format::Dxt1, 256, 128), 256u / 4 * 128 / 4 * 8);
+    EXPECT_EQ(FullMipCount(256, 32), 9u);
+    EXPECT_EQ(FullMipCount(1, 1), 1u);
+}
+
+TEST(PixelFormats, SixteenBitFormatsKeepTheirChannelsThroughARoundTrip) {
+    struct Case {
+        Format format;
+        uint32_t in;
+        uint32_t out;
+    };
+    const Case cases[] = {
+        {Format::R5G6B5, 0xFFFF0000u, 0xFFFF0000u},   {Format::R5G6B5, 0x12345678u, 0xFF31557Bu},
+        {Format::A1R5G5B5, 0x80FF8000u, 0xFFFF8400u}, {Format::A1R5G5B5, 0x7F00FF00u, 0x0000FF00u},
+        {Format::X1R5G5B5, 0x00FFFFFFu, 0xFFFFFFFFu}, {Format::A4R4G4B4, 0x88442211u, 0x88442211u},
+        {Format::X8R8G8B8, 0x00123456u, 0xFF123456u}, {Format::A8, 0x7F123456u, 0x7F000000u},
+        {Format::L8, 0xFF808080u, 0xFF808080u},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes(LevelBytes(c.format, 1, 1));
+        ASSERT_TRUE(EncodeFromArgb(c.format, &c.in, 1, 1, bytes.data()));
+        uint32_t out = 0;
+        ASSERT_TRUE(DecodeToArgb(c.format, bytes.data(), 1, 1, &out));
+        EXPECT_EQ(out, c.out) << FormatName(c.format) << " " << std::hex << c.in;
+    }
+}
+
+TEST(PixelFormats, SixteenBitLayoutMatchesTheFileLayout) {
+    // Red in the top five bits of the little-endian word.
+    uint32_t red = 0xFFFF0000u;
+    uint8_t bytes[2];
+    ASSERT_TRUE(EncodeFromArgb(Format::R5G6B5, &red, 1, 1, bytes));
+    EXPECT_EQ(bytes[0], 0x00);
+    EXPECT_EQ(bytes[1], 0xF8);
+}
+
+TEST(PixelFormats, DxtBlocksDecodeAsWrittenAndEncodeCloseToTheSource) {
+    // A hand-made DXT1 block: colour 0 pure red, colour 1 pure blue, four rows of indices 0, 1, 2, 3.
+    const uint8_t block[8] = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4};
+    uint32_t px[16];
+    ASSERT_TRUE(DecodeToArgb(Format::Dxt1, block, 4, 4, px));
+    EXPECT_EQ(px[0], 0xFFFF0000u);
+    EXPECT_EQ(px[1], 0xFF0000FFu);
+    EXPECT_EQ(px[2], 0xFFAA0055u); // two thirds red
+    EXPECT_EQ(px[3], 0xFF5500AAu);
+
+    // A block of two flat colours and graded alpha survives DXT5 within a few steps per channel.
+    uint32_t src[16];
+    for (int i = 0; i < 16; ++i) {
+        src[i] = (static_cast<uint32_t>(i * 17) << 24) | (i < 8 ? 0x00FF0000u : 0x000000FFu);
+    }
+    uint8_t dxt5[16];
+    ASSERT_TRUE(EncodeFromArgb(Format::Dxt5, src, 4, 4, dxt5));
+    uint32_t back[16];
+    ASSERT_TRUE(DecodeToArgb(Format::Dxt5, dxt5, 4, 4, back));
+    for (int i = 0; i < 16; ++i) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            int a = (src[i] >> shift) & 0xFF, b = (back[i] >> shift) & 0xFF;
+            EXPECT_NEAR(a, b, 20) << i << " " << shift;
+        }
+    }
+}
+
+TEST(PixelFormats, DxtOneBitAlphaKeepsTransparentTexelsTransparent) {
+    uint32_t src[16];
+    for (int i = 0; i < 16; ++i) {
+        src[i] = (i % 2) ? 0x00000000u : 0xFF00FF00u;
+    }
+    uint8_t block[8];
+    ASSERT_TRUE(EncodeFromArgb(Format::Dxt1, src, 4, 4, block));
+    uint32_t back[16];
+    ASSERT_TRUE(DecodeToArgb(Format::Dxt1, block, 4, 4, back));
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(back[i] >> 24, (i % 2) ? 0u : 255u);
+    }
+    EXPECT_EQ(back[0], 0xFF00FF00u);
+}
+
+TEST(PixelFormats, SmallLevelsOfCompressedTexturesUseOneBlock) {
+    uint32_t src[2] = {0xFFFFFFFFu, 0xFF000000u};
+    uint8_t block[8];
+    ASSERT_TRUE(EncodeFromArgb(Format::Dxt1, src, 2, 1, block));
+    uint32_t back[2];
+    ASSERT_TRUE(DecodeToArgb(Format::Dxt1, block, 2, 1, back));
+    EXPECT_EQ(back[0], 0xFFFFFFFFu);
+    EXPECT_EQ(back[1], 0xFF000000u);
+}
+
+} // namespace
