@@ -5,6 +5,7 @@
 #include "world/ctrl2.h"
 #include "world/obj.h"
 #include "world/scene.h"
+#include "world/viewer.h"
 
 namespace world {
 namespace {
@@ -16,6 +17,7 @@ bool looked = false;
 
 void InstallWorldClasses() {
     core::SetClassImplementation("cobj", CObj::ClassInit, CObj::ClassFactory);
+    core::SetClassImplementation("cviewer", CViewer::ClassInit, CViewer::ClassFactory);
     core::SetClassImplementation("cctrl2", CCtrl2::ClassInit, core::NullFactory);
     core::SetClassImplementation("cscene", CScene::ClassInit, CScene::ClassFactory);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// One world frame in the order the level frame runs it, for tests and the script runner: the scene tick, then
-// the visit into a fresh collector.
+// One world frame in the order the level frame runs it, for tests and the script runner: the scene tick, the
+// camera update, then the visit into a fresh collector with "/gfx/scene/viewer_000" as the frame's camera.
 #include <string>
 
 #include "core/objmanager.h"
@@ -8,6 +8,7 @@
 #include "render/scenelight.h"
 #include "world/obj.h"
 #include "world/scene.h"
+#include "world/viewer.h"
 
 namespace testsupport {
 
@@ -27,15 +28,30 @@ public:
         if (scene == nullptr)
             return;
         scene->Update(dt, true);
+        world::CViewer* viewer = Camera();
+        if (viewer != nullptr)
+            viewer->UpdateCamera(dt);
         context.Reset();
+        context.viewer = viewer;
         scene->VisitChildren(context);
     }
 
-    // The names of the listed lights in list order, separated by blanks.
+    static world::CViewer* Camera() {
+        core::CObjManager* kernel = core::GetObjManager();
+        return kernel ? dynamic_cast<world::CViewer*>(kernel->Lookup("/gfx/scene/viewer_000")) : nullptr;
+    }
+
+    // The names of the listed lights or cameras in list order, separated by blanks.
     std::string LightNames() const {
         std::string text;
         for (render::ISceneLight* light : context.lights)
             Append(text, dynamic_cast<world::CObj*>(light));
+        return text;
+    }
+    std::string ViewerNames() const {
+        std::string text;
+        for (render::ViewFrustum* viewer : context.viewers)
+            Append(text, dynamic_cast<world::CObj*>(viewer));
         return text;
     }
 

@@ -7,6 +7,7 @@
 #include "math/quaternion.h"
 #include "support/scenefixture.h"
 #include "world/objflags.h"
+#include "world/viewer.h"
 
 namespace {
 
@@ -205,6 +206,15 @@ TEST_F(ObjTest, QuietBranchesAreNotWalked) {
     EventLog().clear();
     parent->TickSubtree(0.1f, true);
     EXPECT_TRUE(EventLog().empty());
+}
+
+TEST_F(ObjTest, ObjectsWithoutRadiusAreAlwaysVisible) {
+    CObj* o = Make("cobj", "/o");
+    o->SetPosition(math::Vec3{0, 0, -1000});
+    o->TickSubtree(0, false);
+    auto* camera = Make<world::CViewer>("cviewer", "/camera");
+    frame.context.viewer = camera;
+    EXPECT_TRUE(o->Visit(frame.context, true));
 }
 
 TEST_F(ObjTest, PreviousPositionIsKeptWhileNoControllerRuns) {
