@@ -3,6 +3,7 @@
 #include "core/classlist.h"
 #include "core/objmanager.h"
 #include "world/ctrl2.h"
+#include "world/light.h"
 #include "world/obj.h"
 #include "world/scene.h"
 #include "world/viewer.h"
@@ -18,6 +19,7 @@ bool looked = false;
 void InstallWorldClasses() {
     core::SetClassImplementation("cobj", CObj::ClassInit, CObj::ClassFactory);
     core::SetClassImplementation("cviewer", CViewer::ClassInit, CViewer::ClassFactory);
+    core::SetClassImplementation("clight", CLight::ClassInit, CLight::ClassFactory);
     core::SetClassImplementation("cctrl2", CCtrl2::ClassInit, core::NullFactory);
     core::SetClassImplementation("cscene", CScene::ClassInit, CScene::ClassFactory);
 }

@@ -4,8 +4,8 @@
 
 namespace world {
 
-// Supplies the implementations of "cobj", "cviewer", "cscene" and "cctrl2"; call before the kernel registers its
-// classes.
+// Supplies the implementations of "cobj", "cviewer", "clight", "cscene" and "cctrl2"; call before the kernel
+// registers its classes.
 void InstallWorldClasses();
 
 // Descriptors of classes registered after "cobj" that world code tests against, looked up once per kernel on

@@ -6,6 +6,7 @@
 #include "fakemesh.h"
 #include "math/quaternion.h"
 #include "support/scenefixture.h"
+#include "world/light.h"
 #include "world/objflags.h"
 #include "world/viewer.h"
 
@@ -154,6 +155,23 @@ TEST_F(ObjTest, ScaleBackFromZeroStaysFinite) {
     EXPECT_TRUE(std::isfinite(child->GetPosition().x));
 }
 
+TEST_F(ObjTest, TickClearsTheDirtyBitsAndMergesOnlyObjectAndMeshChildren) {
+    CObj* parent = Make("cobj", "/p");
+    auto* mesh = Make<FakeMesh>("csmesh", "/p/m");
+    auto* light = Make<world::CLight>("clight", "/p/l");
+    CObj* plain = Make("cobj", "/p/o");
+    mesh->SetPosition(math::Vec3{10, 0, 0});
+    light->SetPosition(math::Vec3{-500, 0, 0});
+    plain->SetPosition(math::Vec3{0, 0, 0});
+    parent->TickSubtree(0, false);
+
+    for (CObj* o : {parent, static_cast<CObj*>(mesh), static_cast<CObj*>(light), plain})
+        EXPECT_FALSE(o->IsDirty()) << o->GetName();
+    // The mesh sphere (10, 0, 0) r 1 merged with the points at the origin: the light far away does not count.
+    EXPECT_NEAR(parent->worldSphere.radius, 5.5f, 1e-5);
+    ExpectVec(parent->worldSphere.centre, 5.5f, 0, 0);
+}
+
 TEST_F(ObjTest, RemovingTheLastUpdatingChildClearsTheUpdateBitUpTheTree) {
     CObj* a = Make("cobj", "/a");
     CObj* b = Make("cobj", "/a/b");
@@ -206,6 +224,43 @@ TEST_F(ObjTest, QuietBranchesAreNotWalked) {
     EventLog().clear();
     parent->TickSubtree(0.1f, true);
     EXPECT_TRUE(EventLog().empty());
+}
+
+// A light (wants a visit) below an invisible parent is visited as not visible; its sibling meshes are not.
+TEST_F(ObjTest, InvisibleBranchesAreVisitedOnlyAlongObjectsThatWantIt) {
+    auto* parent = Make<FakeMesh>("csmesh", "/p");
+    auto* mesh = Make<FakeMesh>("csmesh", "/p/mesh");
+    auto* light = Make<world::CLight>("clight", "/p/light");
+    auto* watcher = Make<FakeMesh>("csmesh", "/p/watcher");
+    watcher->wantsVisit = true;
+    watcher->PropagateVisitFlag(true);
+    parent->localSphere.radius = 10;
+    light->SetPosition(math::Vec3{0, 0, 50});
+    mesh->SetPosition(math::Vec3{0, 0, 50});
+    watcher->SetPosition(math::Vec3{0, 0, 50});
+    parent->SetPosition(math::Vec3{0, 0, -1000}); // the whole branch behind the camera
+    parent->TickSubtree(0, false);
+    light->type = render::LightType::Directional;
+
+    auto* camera = Make<world::CViewer>("cviewer", "/camera");
+    camera->UpdateCamera(0);
+    frame.context.Reset();
+    frame.context.viewer = camera;
+    EXPECT_FALSE(parent->Visit(frame.context, true));
+    EXPECT_EQ(EventLog(), (std::vector<std::string>{"visit watcher 0", "visit p 1"}));
+    EXPECT_EQ(frame.LightNames(), "light");
+
+    // An inactive light stops wanting the visit, and the branch is no longer entered for it.
+    light->SetActive(false);
+    EventLog().clear();
+    watcher->wantsVisit = false;
+    watcher->PropagateVisitFlag(false);
+    EXPECT_FALSE(parent->objectFlags & world::objflag::WantsVisit);
+    frame.context.Reset();
+    frame.context.viewer = camera;
+    parent->Visit(frame.context, true);
+    EXPECT_EQ(EventLog(), (std::vector<std::string>{"visit p 1"}));
+    EXPECT_EQ(frame.LightNames(), "");
 }
 
 TEST_F(ObjTest, ObjectsWithoutRadiusAreAlwaysVisible) {

@@ -68,4 +68,13 @@ TEST_F(SceneRootTest, TheLoadTickRunsNoControllerAndKeepsPreviousPositions) {
     EXPECT_EQ(ship->GetPrevPosition().x, 5.0f);
 }
 
+TEST_F(SceneRootTest, VisitChildrenVisitsEveryChildAsVisible) {
+    Make("clight", "/gfx/scene/sun");
+    world::CObj* hidden = Make("cobj", "/gfx/scene/hidden");
+    Make("clight", "/gfx/scene/hidden/lamp");
+    hidden->SetVisible(false); // the visible bit is for the drawables; the walk still enters the branch
+    frame.Run(0);
+    EXPECT_EQ(frame.LightNames(), "lamp sun");
+}
+
 } // namespace
