@@ -429,8 +429,9 @@ CtrlResult CObj::AttachController(CCtrl2* ctrlTemplate) {
     AssignInstance(controllers_, i);
     std::weak_ptr<const void> alive = life_.Watch();
     i->Init();
+    // The init script may have detached it again.
     if (!alive.expired())
-        PropagateControllerFlag(true);
+        PropagateControllerFlag(controllers_ != nullptr);
     core::ReleaseRef(i);
     return CtrlResult::Attached;
 }

@@ -138,6 +138,16 @@ TEST_F(Ctrl2Test, TheInitScriptAddressesTheInstanceBeingInitialised) {
     EXPECT_EQ(Ok("set ::seen"), "/o1 /o1");
 }
 
+TEST_F(Ctrl2Test, AnInitScriptMayDetachItsOwnInstance) {
+    Ok("/ctrl/a.onevent init {objcmd {detachctrl2 /ctrl/a}}");
+    Ok("/ctrl/a.onevent exit {lappend ::seen exit}");
+    Ok("/o1.attachctrl2 /ctrl/a");
+    EXPECT_EQ(o1->GetControllers(), nullptr);
+    EXPECT_FALSE(o1->objectFlags & world::objflag::HasControllers);
+    EXPECT_EQ(Template("a")->LiveInstanceCount(), 0u);
+    EXPECT_EQ(Ok("set ::seen"), "exit");
+}
+
 TEST_F(Ctrl2Test, RunsNestThroughTheContextStack) {
     Ok("/ctrl/a.onevent init {lappend ::seen [getobj]; if {[getobj] eq {/o2}} {lappend ::seen [/o1.ctrlcmd a getobj]};"
        " lappend ::seen [getobj]}");
