@@ -1,0 +1,82 @@
+#pragma once
+// FrameVisitContext: the per-frame collector between the scene tree and the draw passes. Its owner (the level
+// manager, the cockpit) empties it with Reset at the start of every frame, sets the frame's camera, and lets the
+// scene visit it: every visible object puts itself on the list of its kind or into the slot of its kind. The
+// draw passes, the light set-up, the shadow pass and the sound update then read the lists; none walks the tree
+// again. The lists hold plain pointers, valid only until the end of the frame (objects are not removed from the
+// tree during the visit and the passes). Every list takes its nodes from the pool allocator. Game thread only.
+#include "core/base.h"
+#include "core/poolallocator.h"
+#include "math/types.h"
+
+namespace render {
+
+class CShadowBuffer;
+class ISceneLight;
+class ViewFrustum;
+
+// A mesh object inside the view: its world sphere, the object and its squared distance to the camera (the sort
+// key of the mesh passes).
+struct MeshListEntry {
+    math::BoundingSphere sphere;
+    core::CBase* mesh = nullptr;
+    float distanceSq = 0;
+};
+
+// An object and its squared distance to the camera (the sort key of the particle pass and the sound update).
+struct DistanceEntry {
+    core::CBase* object = nullptr;
+    float distanceSq = 0;
+};
+
+class FrameVisitContext {
+public:
+    using ObjectList = core::PoolList<core::CBase*>;
+    using MeshList = core::PoolList<MeshListEntry>;
+    using DistanceList = core::PoolList<DistanceEntry>;
+    using LightList = core::PoolList<ISceneLight*>;
+    using ViewerList = core::PoolList<ViewFrustum*>;
+
+    // Every list empty, both matrices identity, no pointers set.
+    FrameVisitContext() = default;
+    FrameVisitContext(const FrameVisitContext&) = delete;
+    FrameVisitContext& operator=(const FrameVisitContext&) = delete;
+
+    // Empties every list and clears the terrain, sky, cockpit, water, camera and shadow-buffer slots. The water
+    // height and the two matrices keep their values.
+    void Reset();
+
+    core::CBase* terrain = nullptr; // the level map, when visible
+    core::CBase* sky = nullptr;     // the sky mesh, when visible and inside the view
+    // Directional lights at the front, point lights inside the view at the back.
+    LightList lights;
+    ObjectList coronas;
+    ObjectList glows; // glows and aligned glows
+    ObjectList glowCones;
+    ObjectList debugVolumes; // triggers and blasts
+    MeshList meshes;
+    DistanceList particles;
+    ObjectList polyStrips;
+    ObjectList bolts;
+    DistanceList soundSources;
+    ObjectList weaponSystems;
+    ObjectList feelers;
+    ObjectList shadowCasters;
+    ObjectList reflected;
+    MeshList cloneMeshes;
+    core::CBase* cockpit = nullptr;
+    core::CBase* water = nullptr;
+    // Written by the water reflection pass, so a visit tests reflections against the previous frame's height.
+    float waterHeight = 0;
+    MeshList farFadeMeshes;
+    MeshList farFadeClones;
+    math::Mat4 viewMatrix;
+    math::Mat4 projectionMatrix;
+    // The frame's camera, whose planes every visit tests against; set by the owner after Reset.
+    ViewFrustum* viewer = nullptr;
+    // Every camera visited this frame, in visit order.
+    ViewerList viewers;
+    CShadowBuffer* shadowBuffer = nullptr;
+};
+
+} // namespace render

@@ -1,0 +1,51 @@
+#include "world/ctrl2.h"
+
+#include "core/classdescriptor.h"
+#include "core/classlist.h"
+#include "world/ctrl2instance.h"
+#include "world/obj.h"
+
+namespace world {
+
+core::CClassDescriptor* CCtrl2::Descriptor = nullptr;
+
+CCtrl2* AsCtrl2(core::CBase* object) { return dynamic_cast<CCtrl2*>(object); }
+
+CCtrl2::~CCtrl2() {
+    // Each detach runs the instance's "exit", which may add or remove instances; the list is re-read each time.
+    while (!live_.empty()) {
+        CCtrl2Instance* i = live_.front();
+        i->AddRef();
+        if (CObj* object = i->GetObject())
+            object->DetachController(this);
+        // Still alive when someone else holds it: it keeps no pointer to this template.
+        live_.remove(i);
+        i->template_ = nullptr;
+        core::ReleaseRef(i);
+    }
+    contextStack_.clear();
+    current_ = nullptr;
+}
+
+void CCtrl2::PushInstance(CCtrl2Instance* instance) {
+    contextStack_.push_back(current_);
+    current_ = instance;
+}
+
+void CCtrl2::PopInstance() {
+    if (contextStack_.empty()) {
+        current_ = nullptr;
+        return;
+    }
+    current_ = contextStack_.back();
+    contextStack_.pop_back();
+}
+
+bool CCtrl2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
+    Descriptor = descriptor;
+    core::SetListedParent(descriptor, kernel);
+    RegisterCommands(descriptor);
+    return true;
+}
+
+} // namespace world

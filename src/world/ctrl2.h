@@ -1,0 +1,69 @@
+#pragma once
+// CCtrl2 ("cctrl2", abstract): the template of a controller. A script creates it (usually under "/ctrl"),
+// configures its defaults with commands and gives it the event scripts that run for its instances. Attaching
+// it to a scene object makes a CCtrl2Instance that copies the defaults.
+//
+// The template's commands act on its current instance when there is one (during "ctrlcmd" and while an event
+// script runs for an instance) and on its defaults otherwise. The current instance is saved on a stack, so
+// runs nest: an event script may run "ctrlcmd" on other objects or fire events of the same template for
+// another instance.
+//
+// Deleting a template first detaches every live instance from its object (each runs its "exit"), so templates
+// may be deleted while objects use them. Detaching runs scripts from the template's destructor, when the
+// derived parts of the template are already gone: command handlers of derived controller classes find their
+// class with a checked cast (dynamic_cast), never a static one. Game thread only.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/base.h"
+#include "core/poolallocator.h"
+#include "core/seams.h"
+#include "world/lifetoken.h"
+
+namespace world {
+
+class CCtrl2Instance;
+
+class CCtrl2 : public core::CBase, public core::IStatisticsSource {
+public:
+    using LiveList = core::PoolList<CCtrl2Instance*>;
+
+    CCtrl2() = default;
+    ~CCtrl2() override;
+
+    // Fills the instance from the template's defaults; with none, a controller class first makes a new
+    // instance of its instance type. The abstract template makes none and returns its argument.
+    virtual CCtrl2Instance* Instantiate(CCtrl2Instance* instance) { return instance; }
+
+    const core::IStatisticsSource* AsStatisticsSource() const override { return this; }
+    uint32_t LiveInstanceCount() const override { return static_cast<uint32_t>(live_.size()); }
+
+    // The instance on whose behalf a command or event runs, or null.
+    CCtrl2Instance* GetCurrentInstance() const { return current_; }
+    void PushInstance(CCtrl2Instance* instance);
+    void PopInstance();
+
+    // Every instance made by this template that still exists, in order of linking.
+    const LiveList& LiveInstances() const { return live_; }
+    void AddLiveInstance(CCtrl2Instance* instance) { live_.push_back(instance); }
+    void RemoveLiveInstance(CCtrl2Instance* instance) { live_.remove(instance); }
+
+    std::weak_ptr<const void> WatchLife() { return life_.Watch(); }
+
+    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
+    static void RegisterCommands(core::CClassDescriptor* descriptor);
+    static core::CClassDescriptor* Descriptor;
+
+private:
+    CCtrl2Instance* current_ = nullptr;
+    std::vector<CCtrl2Instance*> contextStack_;
+    LiveList live_;
+    LifeToken life_;
+};
+
+// The controller template behind an object, or null (a controller class without an implementation yet makes
+// plain objects).
+CCtrl2* AsCtrl2(core::CBase* object);
+
+} // namespace world

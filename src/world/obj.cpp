@@ -1,0 +1,492 @@
+#include "world/obj.h"
+
+#include <cmath>
+#include <vector>
+
+#include "app/constants.h"
+#include "core/classdescriptor.h"
+#include "core/classlist.h"
+#include "core/objmanager.h"
+#include "math/quaternion.h"
+#include "math/vector.h"
+#include "render/framevisitcontext.h"
+#include "render/viewfrustum.h"
+#include "world/ctrl2.h"
+#include "world/ctrl2instance.h"
+#include "world/worldclasses.h"
+
+namespace world {
+
+core::CClassDescriptor* CObj::Descriptor = nullptr;
+
+namespace {
+
+constexpr float ChangeThreshold = 1e-6f;
+
+// Handles of the children being ticked, level by level: each TickSubtree appends its children behind those
+// of its callers and truncates back when done, so the list may change under the walk while one buffer serves
+// the whole tree.
+std::vector<uint32_t> tickScratch;
+
+} // namespace
+
+CObj* AsObj(core::CBase* object) {
+    core::ISceneObject* scene = object != nullptr ? object->AsSceneObject() : nullptr;
+    // CObj is the one implementation of ISceneObject.
+    return static_cast<CObj*>(scene);
+}
+
+const CObj* AsObj(const core::CBase* object) { return AsObj(const_cast<core::CBase*>(object)); }
+
+CObj::CObj() = default;
+
+CObj::~CObj() {
+    for (CCtrl2Instance* i = controllers_; i != nullptr; i = i->next_)
+        i->object_ = nullptr;
+    AssignInstance(controllers_, nullptr);
+}
+
+bool CObj::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
+    Descriptor = descriptor;
+    ForgetWorldClasses();
+    core::SetListedParent(descriptor, kernel);
+    RegisterCommands(descriptor);
+    return true;
+}
+
+core::CBase* CObj::ClassFactory(core::CClassDescriptor*) { return new CObj; }
+
+bool CObj::Init() {
+    std::weak_ptr<const void> alive = life_.Watch();
+    if (!FireEvent("init"))
+        return false;
+    if (alive.expired() || controllers_ == nullptr)
+        return !alive.expired();
+    CCtrl2Instance* i = controllers_;
+    i->AddRef();
+    while (i != nullptr) {
+        bool ok = i->Init();
+        CCtrl2Instance* next = alive.expired() ? nullptr : i->next_;
+        if (next != nullptr)
+            next->AddRef();
+        core::ReleaseRef(i);
+        if (!ok || alive.expired()) {
+            core::ReleaseRef(next);
+            return ok && !alive.expired();
+        }
+        i = next;
+    }
+    return true;
+}
+
+void CObj::AddChild(core::CBase* child) {
+    core::CBase::AddChild(child);
+    if (CObj* o = AsObj(child)) {
+        PropagateVisitFlag((o->objectFlags & objflag::WantsVisit) != 0);
+        PropagateUpdateFlag((o->objectFlags & objflag::WantsUpdate) != 0);
+        PropagateControllerFlag((o->objectFlags & objflag::HasControllers) != 0);
+    }
+}
+
+void CObj::RemoveChild(core::CBase* child) {
+    core::CBase::RemoveChild(child);
+    PropagateVisitFlag(false);
+    PropagateUpdateFlag(false);
+    PropagateControllerFlag(false);
+}
+
+template <class OwnWish> void CObj::Propagate(uint8_t bit, bool on, OwnWish ownWish) {
+    CObj* o = this;
+    if (((o->objectFlags & bit) != 0) == on)
+        return;
+    while (true) {
+        bool value = on || ownWish(o);
+        if (!value) {
+            for (core::CBase* child : o->GetChildren()) {
+                const CObj* c = AsObj(child);
+                if (c != nullptr && (c->objectFlags & bit) != 0) {
+                    value = true;
+                    break;
+                }
+            }
+        }
+        o->objectFlags = value ? (o->objectFlags | bit) : (o->objectFlags & ~bit);
+        CObj* parent = AsObj(o->GetParent());
+        if (parent == nullptr || ((parent->objectFlags & bit) != 0) == on)
+            return;
+        o = parent;
+    }
+}
+
+void CObj::PropagateVisitFlag(bool on) {
+    Propagate(objflag::WantsVisit, on, [](const CObj* o) { return o->WantsVisit(); });
+}
+
+void CObj::PropagateUpdateFlag(bool on) {
+    Propagate(objflag::WantsUpdate, on, [](const CObj* o) { return o->WantsUpdate(); });
+}
+
+void CObj::PropagateControllerFlag(bool on) {
+    Propagate(objflag::HasControllers, on, [](const CObj* o) { return o->controllers_ != nullptr; });
+}
+
+void CObj::RecomputeSubtreeFlags() {
+    objectFlags = WantsVisit() ? (objectFlags | objflag::WantsVisit) : (objectFlags & ~objflag::WantsVisit);
+    objectFlags = WantsUpdate() ? (objectFlags | objflag::WantsUpdate) : (objectFlags & ~objflag::WantsUpdate);
+}
+
+void CObj::CountControllers(uint32_t& all, uint32_t& active, uint32_t& health) const {
+    const core::CClassDescriptor* healthClass = WorldClasses().health;
+    for (const CCtrl2Instance* i = controllers_; i != nullptr; i = i->next_) {
+        ++all;
+        if (i->IsActive())
+            ++active;
+        if (healthClass != nullptr && i->template_ != nullptr && i->template_->IsA(healthClass))
+            ++health;
+    }
+}
+
+void CObj::MarkDirty() {
+    for (CObj* o = this; o != nullptr; o = AsObj(o->GetParent()))
+        o->displayFlags |= displayflag::TransformDirty;
+}
+
+bool CObj::Visit(render::FrameVisitContext& context, bool visible) {
+    if (visible && worldSphere.radius > 0 && context.viewer != nullptr &&
+        context.viewer->IsSphereOutside(worldSphere.centre, worldSphere.radius))
+        visible = false;
+    if (visible) {
+        for (core::CBase* child : GetChildren())
+            if (CObj* c = AsObj(child))
+                c->Visit(context, true);
+    } else if ((objectFlags & objflag::WantsVisit) != 0) {
+        for (core::CBase* child : GetChildren()) {
+            CObj* c = AsObj(child);
+            if (c != nullptr && (c->objectFlags & objflag::WantsVisit) != 0)
+                c->Visit(context, false);
+        }
+    }
+    return visible;
+}
+
+bool CObj::Draw(render::FrameVisitContext&) { return true; }
+
+void CObj::SetActive(bool on) {
+    objectFlags = on ? (objectFlags | objflag::Active) : (objectFlags & ~objflag::Active);
+    PropagateUpdateFlag(WantsUpdate());
+}
+
+void CObj::SetVisible(bool on) {
+    displayFlags = on ? (displayFlags | displayflag::Visible) : (displayFlags & ~displayflag::Visible);
+}
+
+void CObj::SetVisibleAll(bool on) {
+    for (core::CBase* child : GetChildren())
+        if (CObj* c = AsObj(child))
+            c->SetVisibleAll(on);
+    SetVisible(on);
+}
+
+void CObj::SetActiveAll(bool on) {
+    for (core::CBase* child : GetChildren())
+        if (CObj* c = AsObj(child))
+            c->SetActiveAll(on);
+    SetActive(on);
+}
+
+void CObj::SetPosition(const math::Vec3& p) {
+    if (std::fabs(p.x - position.x) < ChangeThreshold && std::fabs(p.y - position.y) < ChangeThreshold &&
+        std::fabs(p.z - position.z) < ChangeThreshold)
+        return;
+    math::Vec3 d;
+    math::Vec3Subtract(d, p, position);
+    Move(d);
+    MarkDirty();
+}
+
+void CObj::Move(const math::Vec3& d) {
+    math::Vec3Add(position, position, d);
+    for (core::CBase* child : GetChildren()) {
+        if (CObj* c = AsObj(child)) {
+            c->Move(d);
+            c->displayFlags |= displayflag::TransformDirty;
+        }
+    }
+}
+
+namespace {
+
+bool HasSceneChildren(const core::CBase* object) {
+    for (const core::CBase* child : object->GetChildren())
+        if (AsObj(child) != nullptr)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void CObj::SetRotation(const math::Quat& q) {
+    if (std::fabs(q.x - rotation.x) < ChangeThreshold && std::fabs(q.y - rotation.y) < ChangeThreshold &&
+        std::fabs(q.z - rotation.z) < ChangeThreshold && std::fabs(q.w - rotation.w) < ChangeThreshold)
+        return;
+    math::Quat unit;
+    math::QuatNormalize(q, unit);
+    if (!HasSceneChildren(this)) {
+        rotation = unit;
+    } else {
+        // delta = unit (x) conj(rotation) turns the current orientation into the new one; the pivot matrix
+        // turns points about the object's position: p' = (p - position) * R(delta) + position.
+        const math::Quat conj{-rotation.x, -rotation.y, -rotation.z, rotation.w};
+        math::Quat delta;
+        math::QuatMultiply(delta, conj, unit);
+        math::Mat3 r;
+        math::QuatRotationMatrix(delta, r);
+        math::Vec3 turned;
+        math::Vec3MulMat3(turned, r, position);
+        math::Mat4 pivot{{{r.m[0][0], r.m[0][1], r.m[0][2], 0},
+                          {r.m[1][0], r.m[1][1], r.m[1][2], 0},
+                          {r.m[2][0], r.m[2][1], r.m[2][2], 0},
+                          {position.x - turned.x, position.y - turned.y, position.z - turned.z, 1}}};
+        Rotate(delta, pivot);
+    }
+    MarkDirty();
+}
+
+void CObj::Rotate(const math::Quat& q, const math::Mat4& pivot) {
+    math::Vec3MulMat4(position, pivot, position);
+    math::Quat turned;
+    math::QuatMultiply(turned, rotation, q); // q (x) rotation: the old rotation first, then q
+    math::QuatNormalize(turned, rotation);
+    for (core::CBase* child : GetChildren()) {
+        if (CObj* c = AsObj(child)) {
+            c->Rotate(q, pivot);
+            c->displayFlags |= displayflag::TransformDirty;
+        }
+    }
+}
+
+namespace {
+
+// Gives every scene object of the subtree the scale outright; their offsets stay where they are.
+void ForceScale(CObj* object, float s) {
+    object->scale = s;
+    object->displayFlags |= displayflag::TransformDirty;
+    for (core::CBase* child : object->GetChildren())
+        if (CObj* c = AsObj(child))
+            ForceScale(c, s);
+}
+
+} // namespace
+
+void CObj::SetScale(float s) {
+    if (s == scale)
+        return;
+    const float ratio = s / scale;
+    if (!std::isfinite(ratio)) {
+        // A subtree scaled to 0 has lost its offsets, and no ratio leads back from 0: the scale is given to
+        // every object as it is, rather than filling the transforms with infinities.
+        ForceScale(this, s);
+        MarkDirty();
+        return;
+    }
+    math::Vec3 centre = position;
+    ScaleAbout(s, ratio, centre);
+}
+
+void CObj::ScaleAbout(float newScale, float ratio, const math::Vec3& centre) {
+    math::Vec3 d;
+    math::Vec3Subtract(d, position, centre);
+    position.x += d.x * ratio - d.x;
+    position.y += d.y * ratio - d.y;
+    position.z += d.z * ratio - d.z;
+    scale *= ratio;
+    // Each leaf marks itself and its ancestors, so an object with scene children needs no mark of its own.
+    bool scaledChild = false;
+    for (core::CBase* child : GetChildren()) {
+        if (CObj* c = AsObj(child)) {
+            c->ScaleAbout(newScale, ratio, centre);
+            scaledChild = true;
+        }
+    }
+    if (!scaledChild)
+        MarkDirty();
+}
+
+const math::BoundingSphere& CObj::GetLocalBoundingSphere() const { return app::EmptyBoundingSphere; }
+
+bool CObj::UpdateBoundingSphere() {
+    worldSphere = GetLocalBoundingSphere();
+    worldSphere.Transform(rotation, position, scale);
+    const core::CClassDescriptor* mesh = WorldClasses().mesh;
+    for (core::CBase* child : GetChildren()) {
+        CObj* c = AsObj(child);
+        if (c == nullptr)
+            continue;
+        const core::CClassDescriptor* d = c->GetClassDescriptor();
+        if (d != Descriptor && (mesh == nullptr || d == nullptr || !d->DerivesFrom(mesh)))
+            continue;
+        if (c->IsDirty())
+            c->UpdateBoundingSphere();
+        worldSphere.Merge(c->worldSphere);
+    }
+    displayFlags &= ~displayflag::TransformDirty;
+    return true;
+}
+
+bool CObj::SavePrevPosition(float dt) {
+    prevPosition = position;
+    UpdateControllers(dt);
+    return true;
+}
+
+void CObj::UpdateControllers(float dt) {
+    if (controllers_ == nullptr)
+        return;
+    std::weak_ptr<const void> alive = life_.Watch();
+    // Each instance is held while it runs: its update may detach it, or others, or delete this object.
+    CCtrl2Instance* i = controllers_;
+    i->AddRef();
+    while (i != nullptr) {
+        i->Update(dt);
+        CCtrl2Instance* next = alive.expired() ? nullptr : i->next_;
+        if (next != nullptr)
+            next->AddRef();
+        core::ReleaseRef(i);
+        i = next;
+    }
+}
+
+bool CObj::Update(float) { return IsActive(); }
+
+bool CObj::TickSubtree(float dt, bool runControllers) {
+    std::weak_ptr<const void> alive = life_.Watch();
+    if (controllers_ != nullptr && runControllers) {
+        SavePrevPosition(dt);
+        if (alive.expired())
+            return false;
+    }
+    if ((objectFlags & (objflag::HasControllers | objflag::WantsUpdate)) == 0 && !IsDirty())
+        return true;
+
+    if (!GetChildren().empty()) {
+        core::CObjManager* kernel = core::GetObjManager();
+        const size_t first = tickScratch.size();
+        for (core::CBase* child : GetChildren())
+            tickScratch.push_back(child->GetHandle());
+        const size_t last = tickScratch.size();
+        for (size_t k = first; k < last; ++k) {
+            core::CBase* child = kernel != nullptr ? kernel->GetObjectByHandle(tickScratch[k]) : nullptr;
+            // A child that an earlier sibling's tick removed or moved is skipped.
+            if (child == nullptr || child->GetParent() != this)
+                continue;
+            if (CObj* c = AsObj(child)) {
+                c->TickSubtree(dt, runControllers);
+                if (alive.expired()) {
+                    tickScratch.resize(first);
+                    return false;
+                }
+            }
+        }
+        tickScratch.resize(first);
+    }
+
+    if (WantsUpdate()) {
+        Update(dt);
+        if (alive.expired())
+            return false;
+    }
+    if (IsDirty()) {
+        UpdateBoundingSphere();
+        UpdateCollisionRecord();
+    }
+    return true;
+}
+
+core::CClassDescriptor* CObj::GetCollisionClass() const { return Descriptor; }
+
+MotionSegment CObj::GetMotion() const {
+    MotionSegment m;
+    m.start = prevPosition;
+    math::Vec3Subtract(m.direction, position, prevPosition);
+    return m;
+}
+
+CtrlResult CObj::AttachController(CCtrl2* ctrlTemplate) {
+    if (ctrlTemplate == nullptr)
+        return CtrlResult::Refused;
+    if (FindControllerInstance(ctrlTemplate) != nullptr)
+        return CtrlResult::AlreadyAttached;
+    CCtrl2Instance* i = ctrlTemplate->Instantiate(nullptr);
+    if (i == nullptr)
+        return CtrlResult::Refused;
+    i->AddRef();
+    if (!i->Attach(this, nullptr)) {
+        core::ReleaseRef(i);
+        return CtrlResult::Refused;
+    }
+    i->LinkToTemplate(ctrlTemplate);
+    AssignInstance(i->next_, controllers_);
+    AssignInstance(controllers_, i);
+    std::weak_ptr<const void> alive = life_.Watch();
+    i->Init();
+    // The init script may have detached it again.
+    if (!alive.expired())
+        PropagateControllerFlag(controllers_ != nullptr);
+    core::ReleaseRef(i);
+    return CtrlResult::Attached;
+}
+
+CtrlResult CObj::DetachController(CCtrl2* ctrlTemplate) {
+    CCtrl2Instance* i = FindControllerInstance(ctrlTemplate);
+    if (i == nullptr)
+        return CtrlResult::NotAttached;
+    i->AddRef();
+    std::weak_ptr<const void> alive = life_.Watch();
+    i->Exit();
+    if (alive.expired()) {
+        core::ReleaseRef(i);
+        return CtrlResult::Detached;
+    }
+    // The exit script may have changed the list, so the instance's place is looked up afresh.
+    CCtrl2Instance** slot = &controllers_;
+    while (*slot != nullptr && *slot != i)
+        slot = &(*slot)->next_;
+    if (*slot == i) {
+        AssignInstance(*slot, i->next_);
+        i->object_ = nullptr;
+        PropagateControllerFlag(false);
+    }
+    core::ReleaseRef(i);
+    return CtrlResult::Detached;
+}
+
+CCtrl2Instance* CObj::FindController(const core::CClassDescriptor* descriptor) const {
+    for (CCtrl2Instance* i = controllers_; i != nullptr; i = i->next_)
+        if (i->template_ != nullptr && i->template_->IsA(descriptor))
+            return i;
+    return nullptr;
+}
+
+CCtrl2Instance* CObj::FindControllerInstance(const CCtrl2* ctrlTemplate) const {
+    for (CCtrl2Instance* i = controllers_; i != nullptr; i = i->next_)
+        if (i->template_ == ctrlTemplate)
+            return i;
+    return nullptr;
+}
+
+CCtrl2Instance* CObj::FindControllerByName(std::string_view name) const {
+    for (CCtrl2Instance* i = controllers_; i != nullptr; i = i->next_)
+        if (i->template_ != nullptr && i->template_->GetName() == name)
+            return i;
+    return nullptr;
+}
+
+void SetControllersActive(CObj* object, bool on) {
+    for (CCtrl2Instance* i = object->GetControllers(); i != nullptr; i = i->GetNext())
+        i->SetActive(on);
+    for (core::CBase* child : object->GetChildren())
+        if (CObj* c = AsObj(child))
+            SetControllersActive(c, on);
+}
+
+} // namespace world

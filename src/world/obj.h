@@ -1,0 +1,177 @@
+#pragma once
+// CObj ("cobj"): the base of every object that has a place in the world (meshes, the camera, lights, effects,
+// terrain, water, triggers, weapons, ships). It adds to CBase a transform (rotation, position, uniform scale),
+// the previous position, three flag bytes, the attached controller instances, a world bounding sphere and the
+// collision type and mask.
+//
+// Two walks cross the scene tree every frame: the tick (TickSubtree: controllers, per-frame updates, bounds)
+// and the visit (Visit: the view test that fills the frame's collector lists). The subtree bits of objectFlags
+// (wants visit, has controllers, wants update) let both skip whole branches; they are kept incrementally by the
+// three Propagate operations, never recounted. Transforms are in world space: moving, turning or scaling an
+// object carries its whole subtree rigidly, and changes under 1e-6 are ignored so that repeated identical sets
+// from scripts do not dirty the tree.
+//
+// Only scene-object children take part in the walks, the propagation and the transforms; a plain "cbase" node
+// below a scene object ends the scene there. Game thread only.
+#include <cstdint>
+#include <string_view>
+
+#include "core/base.h"
+#include "core/seams.h"
+#include "math/types.h"
+#include "world/lifetoken.h"
+#include "world/objflags.h"
+
+namespace render {
+class FrameVisitContext;
+}
+
+namespace world {
+
+class CCtrl2;
+class CCtrl2Instance;
+
+// Results of attaching and detaching controllers.
+enum class CtrlResult : int32_t { Attached = 0, Refused = 1, AlreadyAttached = 2, Detached = 3, NotAttached = 4 };
+
+// The path an object took in the last tick: from the previous position along the displacement.
+struct MotionSegment {
+    math::Vec3 start;
+    math::Vec3 direction;
+};
+
+class CObj : public core::CBase, public core::ISceneObject {
+public:
+    CObj();
+    // Releases the controller list (its instances die without "exit" unless held elsewhere), then the CBase
+    // destructor destroys the children.
+    ~CObj() override;
+
+    // Fires "init", then Init of every attached instance in list order; false at the first failure.
+    bool Init() override;
+    // Appends the child and carries its subtree bits up to this object and its ancestors.
+    void AddChild(core::CBase* child) override;
+    // Removes the child and recomputes the subtree bits of this object and its ancestors without it.
+    void RemoveChild(core::CBase* child) override;
+    core::ISceneObject* AsSceneObject() override { return this; }
+
+    // The per-frame operations, in the order every scene class keeps.
+
+    // Tests the world sphere against the frame camera's planes (a radius of 0 or less always passes) and visits
+    // the children: all of them when visible, else only those whose subtree wants a visit. Returns the
+    // visibility. Adds nothing to the frame; drawable classes override it.
+    virtual bool Visit(render::FrameVisitContext& context, bool visible);
+    virtual bool Draw(render::FrameVisitContext& context);
+    virtual bool WantsVisit() const { return false; }
+    virtual bool WantsUpdate() const { return false; }
+    virtual float GetScale() const { return scale; }
+    virtual const math::Quat& GetRotation() const { return rotation; }
+    virtual const math::Vec3& GetPosition() const { return position; }
+    virtual const math::Vec3& GetPrevPosition() const { return prevPosition; }
+    // Sets the active bit, then carries WantsUpdate up the tree.
+    virtual void SetActive(bool on);
+    // Sets the visible bit only; classes whose visit wish follows visibility also propagate it.
+    virtual void SetVisible(bool on);
+    // Children first, then this object.
+    virtual void SetVisibleAll(bool on);
+    // Moves the object and its subtree by the difference, then marks it dirty; nothing when every axis differs
+    // by less than 1e-6.
+    virtual void SetPosition(const math::Vec3& p);
+    // Takes the normalised rotation, turning the subtree rigidly about the object's position; nothing when every
+    // component differs by less than 1e-6.
+    virtual void SetRotation(const math::Quat& q);
+    // Scales the subtree about the object's position; nothing when the scale is unchanged.
+    virtual void SetScale(float s);
+    // The sphere around the object in its own frame; plain scene objects share one empty sphere.
+    virtual const math::BoundingSphere& GetLocalBoundingSphere() const;
+    // World sphere from the local sphere, merged with the spheres of "cobj" and mesh children (others, such as
+    // cameras and lights, do not enlarge it); clears the dirty bit.
+    virtual bool UpdateBoundingSphere();
+    // Stores the previous position and updates every attached instance, most recently attached first.
+    virtual bool SavePrevPosition(float dt);
+    // The class's per-frame work; the base returns the active bit.
+    virtual bool Update(float dt);
+    // The tick of this object and its subtree: controllers, then the children, then the own update, then the
+    // bounds when dirty. Branches without controllers, updates or changed transforms return at once.
+    virtual bool TickSubtree(float dt, bool runControllers);
+    // Adds the displacement to the position of the object and of its whole subtree, marking each child dirty
+    // (not the object itself: the caller marks it when the bounds must follow).
+    virtual void Move(const math::Vec3& d);
+    // Moves the position by the pivot matrix and turns the rotation by q (q applied after the old rotation),
+    // for the object and its subtree.
+    virtual void Rotate(const math::Quat& q, const math::Mat4& pivot);
+    // Scales the distance from the centre and the scale by the ratio, for the object and its subtree; leaves
+    // mark themselves and their ancestors dirty.
+    virtual void ScaleAbout(float newScale, float ratio, const math::Vec3& centre);
+    // The class the collision manager looks its pair handlers up under: "cobj" unless a class answers its own.
+    virtual core::CClassDescriptor* GetCollisionClass() const;
+    virtual MotionSegment GetMotion() const;
+    // Brings the collision record in line with the transform; nothing while the object is no collision node.
+    virtual void UpdateCollisionRecord() {}
+
+    // ISceneObject, for the kernel.
+    void RecomputeSubtreeFlags() override;
+    void CountControllers(uint32_t& all, uint32_t& active, uint32_t& health) const override;
+
+    // Sets the dirty bit on this object and on every scene-object ancestor.
+    void MarkDirty();
+    // Maintain bits 3, 7 and 6 of objectFlags from the own wish and the children, up the ancestors while a bit
+    // changes.
+    void PropagateVisitFlag(bool on);
+    void PropagateUpdateFlag(bool on);
+    void PropagateControllerFlag(bool on);
+    // Children first, then the virtual SetActive.
+    void SetActiveAll(bool on);
+
+    // The controller side. The list runs from the most recently attached instance to the oldest.
+    CCtrl2Instance* GetControllers() const { return controllers_; }
+    // Attached, Refused (the template made no instance or the instance refused this object) or AlreadyAttached.
+    CtrlResult AttachController(CCtrl2* ctrlTemplate);
+    // Runs the instance's "exit" and unlinks it: Detached or NotAttached.
+    CtrlResult DetachController(CCtrl2* ctrlTemplate);
+    // The first instance whose template's class is that class or derives from it.
+    CCtrl2Instance* FindController(const core::CClassDescriptor* descriptor) const;
+    CCtrl2Instance* FindControllerInstance(const CCtrl2* ctrlTemplate) const;
+    // The first instance whose template's name equals the name exactly.
+    CCtrl2Instance* FindControllerByName(std::string_view name) const;
+
+    bool IsActive() const { return (objectFlags & objflag::Active) != 0; }
+    bool IsVisible() const { return (displayFlags & displayflag::Visible) != 0; }
+    bool IsDirty() const { return (displayFlags & displayflag::TransformDirty) != 0; }
+
+    // Expires when this object is destroyed; for callers that run scripts on its behalf.
+    std::weak_ptr<const void> WatchLife() { return life_.Watch(); }
+
+    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
+    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
+    static void RegisterCommands(core::CClassDescriptor* descriptor);
+    static core::CClassDescriptor* Descriptor;
+
+    uint8_t objectFlags = objflag::Active;
+    uint8_t displayFlags = displayflag::TransformDirty | displayflag::Visible | displayflag::HighShadowQuality;
+    uint8_t appFlags = 0;
+    math::Quat rotation;
+    math::Vec3 position;
+    math::Vec3 prevPosition; // the position when the controllers last ran
+    float scale = 1.0f;
+    math::BoundingSphere worldSphere;
+    uint16_t collisionType = 8;    // box
+    uint16_t collisionMask = 0x26; // ray, sphere, player
+
+private:
+    template <class OwnWish> void Propagate(uint8_t bit, bool on, OwnWish ownWish);
+    void UpdateControllers(float dt);
+
+    CCtrl2Instance* controllers_ = nullptr; // one counted reference to the head
+    LifeToken life_;
+};
+
+// The scene object behind an object, or null. Classes below "cobj" that have no implementation yet make plain
+// objects, so the class alone does not tell.
+CObj* AsObj(core::CBase* object);
+const CObj* AsObj(const core::CBase* object);
+
+// SetActive of every instance attached to the object and to all its descendants.
+void SetControllersActive(CObj* object, bool on);
+
+} // namespace world

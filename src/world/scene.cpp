@@ -1,0 +1,59 @@
+#include "world/scene.h"
+
+#include <vector>
+
+#include "core/classlist.h"
+#include "world/worldclasses.h"
+
+namespace world {
+
+core::CClassDescriptor* CScene::Descriptor = nullptr;
+
+namespace {
+
+CScene* current = nullptr;
+
+} // namespace
+
+CScene* GetScene() { return current; }
+
+CScene::CScene() { current = this; }
+
+CScene::~CScene() {
+    if (current == this)
+        current = nullptr;
+}
+
+void CScene::VisitChildren(render::FrameVisitContext& context) {
+    for (core::CBase* child : GetChildren())
+        if (CObj* c = AsObj(child))
+            c->Visit(context, true);
+}
+
+void CScene::ReorderChildren() {
+    const WorldClassSet& classes = WorldClasses();
+    std::vector<core::CBase*> players;
+    for (core::CBase* child : GetChildren()) {
+        const CObj* c = AsObj(child);
+        if (c == nullptr)
+            continue;
+        if ((classes.player != nullptr && c->FindController(classes.player) != nullptr) ||
+            (classes.playerGun != nullptr && c->FindController(classes.playerGun) != nullptr))
+            players.push_back(child);
+    }
+    // The plain list operations: the children stay children, so no subtree bit changes.
+    for (core::CBase* child : players)
+        core::CBase::RemoveChild(child);
+    for (core::CBase* child : players)
+        core::CBase::AddChild(child);
+}
+
+bool CScene::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
+    Descriptor = descriptor;
+    core::SetListedParent(descriptor, kernel);
+    return true;
+}
+
+core::CBase* CScene::ClassFactory(core::CClassDescriptor*) { return new CScene; }
+
+} // namespace world

@@ -1,0 +1,34 @@
+#pragma once
+// CScene ("cscene"): the root of a level's world, created by the level scripts at "/gfx/scene". The level
+// manager ticks and visits the world through it every frame; the object pools, the pool commands of scene
+// objects and the actors put objects under it. One scene is current at a time, reached through GetScene():
+// its constructor makes it current and its destructor clears the pointer. Game thread only.
+#include "world/obj.h"
+
+namespace world {
+
+class CScene : public CObj {
+public:
+    CScene();
+    ~CScene() override;
+
+    using CObj::Update;
+    // The tick of the whole world. Once after a level has loaded with dt 0 and no controllers (bounds of
+    // everything loaded), then every frame with the frame time and controllers on.
+    void Update(float dt, bool runControllers) { TickSubtree(dt, runControllers); }
+    // Visits every child as visible; the scene itself is never tested against the view.
+    void VisitChildren(render::FrameVisitContext& context);
+    // Moves the children that carry a player controller or a player gun controller to the end of the child list,
+    // keeping the order within both groups, so the player's objects are ticked and visited after all others.
+    // Parents and subtree bits do not change.
+    void ReorderChildren();
+
+    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
+    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
+    static core::CClassDescriptor* Descriptor;
+};
+
+// The current scene, or null while no level is loaded.
+CScene* GetScene();
+
+} // namespace world

@@ -1,0 +1,168 @@
+#pragma once
+// CViewer ("cviewer"): the camera. A scene object that owns the frame's view and projection, the six frustum
+// planes every other object is culled against (its ViewFrustum part), the field of view with its zoom, a camera
+// shake, and the state of the view modes that move it after a linked target. A level has one active camera at
+// "/gfx/scene/viewer_000"; the level manager updates it once per frame (UpdateCamera) and hands it to the frame
+// collector as the frame's camera. Other code reads its public fields directly.
+//
+// Conventions: vectors are rows multiplied on the left (v * M); R(q) has the rotated x, y and z axes as rows; the
+// axes of a matrix are right = row 0, up = row 1, forward = row 2. The projection follows Direct3D's clip
+// conventions (depth 0..1); the GL backend converts. Game thread only.
+#include <cstdint>
+
+#include "math/types.h"
+#include "render/viewfrustum.h"
+#include "world/obj.h"
+
+namespace world {
+
+enum ViewMode : int32_t {
+    ViewObserver = 0,
+    ViewExternal = 1,
+    ViewHooked = 2,
+    ViewFlyby = 3,
+    ViewSmart = 4,
+    ViewTurn = 5,
+    View3dsMax = 6,
+    ViewHookedToSmart = 7,
+    ViewSmartToHooked = 8,
+    ViewHookedFix = 9,
+    ViewSmartFix = 10,
+    ViewBack = 11,
+    ViewWatch = 12,
+};
+
+class CViewer : public CObj, public render::ViewFrustum {
+public:
+    static constexpr uint32_t DefaultRangeFactor = 64;
+
+    // The defaults, then ResetView(64).
+    CViewer();
+    ~CViewer() override = default;
+
+    // The base visit, then the camera puts itself on the frame's viewer list; returns the visibility given.
+    bool Visit(render::FrameVisitContext& context, bool visible) override;
+    bool WantsUpdate() const override { return true; }
+    bool Update(float dt) override;
+
+    // Back to the reference axes, the default field of view and view range, no target, the observer mode; then
+    // one update with dt 0.
+    void ResetView(uint32_t rangeFactor);
+
+    // Each stores the normalised vector (a zero vector is not guarded against).
+    void SetForward(const math::Vec3& v);
+    void SetRight(const math::Vec3& v);
+    void SetUp(const math::Vec3& v);
+    void SetBaseUp(const math::Vec3& v);
+    void SetBaseRight(const math::Vec3& v);
+    void SetBaseForward(const math::Vec3& v);
+    // The axes are the reference axes turned by q.
+    void SetAxesFromRotation(const math::Quat& q);
+
+    // Aims at the point (one step along forward when it is the camera's own position) with up as close to the
+    // reference up as the direction allows, and writes the view matrix.
+    void LookAt(const math::Vec3& point);
+    // The view matrix from the axes and the position.
+    void BuildViewMatrix();
+    // Left-handed perspective with a horizontal field of view: the vertical extent is the horizontal one divided
+    // by the aspect ratio.
+    void BuildProjection();
+    // The same projection with a far plane 100 times farther, for the sky; the camera's own stays unchanged.
+    math::Mat4& BuildSkyProjection(math::Mat4& out) const;
+
+    // The target is held by handle: it may be deleted while linked, and then counts as none.
+    void Link(CObj* target);
+    CObj* GetTarget() const;
+    void SetHookOffset(const math::Vec3& v) { hookOffset = v; }
+    const math::Vec3& GetSmartViewOffset() const { return smartViewOffset; }
+
+    // Narrow and widen the field of view by a * b (a rate and the frame time), bounded by the minimum and by the
+    // stored field of view.
+    void ZoomIn(float a, float b);
+    void ZoomOut(float a, float b);
+    // Moves the field of view back toward the stored one, stopping on it; not in the watch mode.
+    void RestoreFov(float a, float b);
+    // Turns the hook turn and chase turn matrices back toward identity; at a >= 0.2 they reach it.
+    void SlerpOrientation(float a);
+
+    // The per-frame update: the shake, the motion of the view mode, then the frame end.
+    void UpdateCamera(float dt);
+    // Counts the shake down and draws a new random offset in the camera's frame, fading as the time runs out.
+    void Shake(float dt);
+    // Projection, view projection and the six frustum planes (normalised).
+    void FrameEnd();
+
+    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
+    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
+    static core::CClassDescriptor* Descriptor;
+
+    math::Mat4 viewProjection;
+    math::Vec3 forward{0, 0, 1};
+    math::Vec3 right{1, 0, 0};
+    math::Vec3 up{0, 1, 0};
+    math::Vec3 baseUp{0, 1, 0};
+    math::Vec3 baseRight{1, 0, 0};
+    math::Vec3 baseForward{0, 0, 1};
+    math::Vec3 lookPoint;
+    math::Vec3 hookOffset;
+    float viewDistance = 120.0f;
+    float focusDistanceCurrent = 135.0f;
+    float focusDistance = 135.0f;
+    math::Mat4 view;
+    math::Mat4 projection;
+    math::Mat3 externalAxes;
+    math::Mat3 hookTurn;
+    math::Mat3 chaseTurn;
+    math::Quat smoothedTargetRotation;
+    float fovX = 1.2f;
+    float fovY = 1.2f;
+    float storedFov = 1.2f;
+    float minFov = 0.4f;
+    float maxFov = 1.2f;
+    float cockpitFov = 1.2f;
+    float nearPlane = 5.0f;
+    float farPlane = 7680.0f;
+    uint32_t rangeFactor = DefaultRangeFactor;
+    int32_t viewMode = ViewObserver;
+    int32_t savedViewMode = ViewObserver;
+    uint32_t targetHandle = 0;
+    uint32_t watchedObject = 0;
+    bool hookInertia = false;
+    math::Vec3 orbitDirection{0, 0, 1};
+    float turnViewSpeed = 0.4712389f;
+    float turnViewUpRatio = 1.0f;
+    bool transitionActive = false;
+    float transitionTimer = 0;
+    float transitionDuration = 0.33f;
+    float flybyDistance = 1920.0f;
+    math::Vec3 smartViewOffset{0, 50, 0};
+    bool considerHeight = true;
+    float zoomSpeed = 1.0f;
+    bool zoomFlag = false;
+    bool shakeActive = false;
+    float shakeRemaining = 0;
+    float shakeTotal = 1.0f;
+    math::Vec3 shakeOffset;
+    math::Vec3 shakeAmplitude;
+    float watchTimer = 0;
+    float watchInTime = 0.3f;
+    float watchOutTime = 0.3f;
+    float watchHoldTime = 0.4f;
+    int32_t watchPhase = 0;
+    float watchSavedFov = 1.2f;
+    float interpolationStartSpeed = 1.5707964f;
+    float interpolationEndSpeed = 0.17453292f;
+    float interpolationRemaining = 0;
+    float interpolationTotal = 10.0f;
+    bool interpolationActive = false;
+    float interpolationExponent = 1.0f;
+    float interpolationEndUpRatio = 3.0f;
+    float interpolationStartUpRatio = -3.0f;
+    float interpolationEndFocusDistance = 1000.0f;
+    float interpolationStartFocusDistance = 135.0f;
+};
+
+// The render device's width divided by its height (the default screen without a device).
+float AspectRatio();
+
+} // namespace world

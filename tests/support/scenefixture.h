@@ -1,0 +1,37 @@
+#pragma once
+// A kernel with the world's classes and the test controller class "ctestctrl2", plus one world frame runner.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/kernelfixture.h"
+#include "support/sceneframe.h"
+#include "support/testcontroller.h"
+#include "world/worldclasses.h"
+
+namespace testsupport {
+
+class SceneTest : public KernelTest {
+protected:
+    void SetUp() override {
+        world::InstallWorldClasses();
+        KernelTest::SetUp();
+        RegisterTestControllerClass(objects());
+        ControllerLog().clear();
+    }
+
+    // The object made at the path as the class, or null (a failure is reported).
+    template <class T = world::CObj> T* Make(const std::string& className, const std::string& path) {
+        T* object = dynamic_cast<T*>(objects().CreateByClassName(className, path));
+        EXPECT_NE(object, nullptr) << className << " " << path;
+        return object;
+    }
+
+    template <class T = world::CObj> T* Find(const std::string& path) {
+        return dynamic_cast<T*>(objects().Lookup(path));
+    }
+
+    WorldFrame frame;
+};
+
+} // namespace testsupport

@@ -1,0 +1,208 @@
+// The script commands of scene objects.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "fakemesh.h"
+#include "support/scenefixture.h"
+#include "world/objflags.h"
+
+namespace {
+
+using world::CObj;
+
+class ObjCmdsTest : public testsupport::SceneTest {
+protected:
+    void SetUp() override {
+        worldtest::InstallFakeMesh();
+        SceneTest::SetUp();
+        o = Make("cobj", "/o");
+    }
+
+    // The words of a result, as floats.
+    std::vector<float> Floats(const std::string& script) {
+        std::vector<float> out;
+        std::istringstream in(Ok(script));
+        float f;
+        while (in >> f)
+            out.push_back(f);
+        return out;
+    }
+
+    void ExpectFloats(const std::string& script, std::vector<float> expected, float tolerance = 1e-5f) {
+        std::vector<float> got = Floats(script);
+        ASSERT_EQ(got.size(), expected.size()) << script;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], expected[i], tolerance) << script << " [" << i << "]";
+    }
+
+    CObj* o = nullptr;
+};
+
+TEST_F(ObjCmdsTest, TransformRoundTrips) {
+    Ok("/o.setpos 1 2 3");
+    ExpectFloats("/o.getpos", {1, 2, 3});
+    Ok("/o.setposv {4 5 6}");
+    ExpectFloats("/o.getposv", {4, 5, 6});
+    Ok("/o.setrot 0 0 0 2");
+    ExpectFloats("/o.getrot", {0, 0, 0, 1});
+    Ok("/o.setscale 3");
+    ExpectFloats("/o.getscale", {3});
+    ExpectFloats("/o.getfrontv", {0, 0, 1});
+    ExpectFloats("/o.getupv", {0, 1, 0});
+    ExpectFloats("/o.getsidev", {1, 0, 0});
+}
+
+TEST_F(ObjCmdsTest, SetWTakesTheBitPatternsOfFloats) {
+    Ok("/o.setpos 9 9 9; /o.setscale 4");
+    Ok("/o.setw 1065353216 0 0 0 0 0 1065353216 1065353216");
+    ExpectFloats("/o.getpos", {1, 0, 0}, 0);
+    ExpectFloats("/o.getrot", {0, 0, 0, 1}, 0);
+    ExpectFloats("/o.getscale", {1}, 0);
+}
+
+TEST_F(ObjCmdsTest, MoveAndRotateWorkInTheObjectsOwnAxes) {
+    Ok("/o.rotate {0 90 0}"); // a quarter turn about y: forward becomes +x
+    ExpectFloats("/o.getfrontv", {1, 0, 0});
+    Ok("/o.move {0 0 10}");
+    ExpectFloats("/o.getpos", {10, 0, 0}, 1e-4f);
+
+    // A further pitch is about the object's own x axis, which now points along world -z.
+    Ok("/o.rotate {90 0 0}");
+    ExpectFloats("/o.getfrontv", {0, -1, 0});
+    ExpectFloats("/o.getsidev", {0, 0, -1});
+
+    Ok("/o.setrot 0 0 0 1; /o.rotateq 0 0.70710678 0 0.70710678");
+    ExpectFloats("/o.getfrontv", {1, 0, 0});
+}
+
+TEST_F(ObjCmdsTest, SetDirYPointsTheUpAxis) {
+    Ok("/o.setdiry {0 -1 0}");
+    ExpectFloats("/o.getrot", {1, 0, 0, 0});
+    ExpectFloats("/o.getupv", {0, -1, 0});
+    Ok("/o.setrot 0 0 0 1; /o.setdiry {3 0 0}");
+    ExpectFloats("/o.getupv", {1, 0, 0});
+    Ok("/o.setdiry {0 0 0}"); // no direction: nothing changes
+    ExpectFloats("/o.getupv", {1, 0, 0});
+}
+
+TEST_F(ObjCmdsTest, VisibilityAndActivityCommands) {
+    Make("cobj", "/o/c");
+    Ok("/o.setvisall 0");
+    EXPECT_EQ(Ok("/o/c.getvis"), "0");
+    Ok("/o.setvis 1");
+    EXPECT_EQ(Ok("/o.getvis"), "1");
+    EXPECT_EQ(Ok("/o/c.getvis"), "0");
+    Ok("/o.activateall 0");
+    EXPECT_EQ(Ok("/o/c.isactive"), "0");
+    Ok("/o.activate 1");
+    EXPECT_EQ(Ok("/o.isactive"), "1");
+    EXPECT_EQ(Ok("/o.isheaproot"), "0");
+}
+
+TEST_F(ObjCmdsTest, SubtreeFlagCommandsReachEveryDescendant) {
+    Make("cobj", "/o/c");
+    auto* mesh = Make<worldtest::FakeMesh>("csmesh", "/o/c/mesh");
+    CObj* c = Find("/o/c");
+    Ok("/o.setshdcast 1; /o.setshdrecv 1; /o.setreflected 1; /o.showboxall 1");
+    for (CObj* x : {o, c, static_cast<CObj*>(mesh)}) {
+        EXPECT_TRUE(x->displayFlags & world::displayflag::CastsShadow) << x->GetName();
+        EXPECT_TRUE(x->displayFlags & world::displayflag::ReceivesShadow) << x->GetName();
+        EXPECT_TRUE(x->appFlags & world::appflag::Reflected) << x->GetName();
+        EXPECT_TRUE(x->displayFlags & world::displayflag::ShowBox) << x->GetName();
+    }
+    Ok("/o.showsphere 1");
+    EXPECT_TRUE(o->displayFlags & world::displayflag::ShowSphere);
+    EXPECT_FALSE(c->displayFlags & world::displayflag::ShowSphere);
+
+    // Static shading is for objects of the exact mesh class only.
+    Ok("/o.setstaticshadedall 1");
+    EXPECT_TRUE(mesh->appFlags & world::appflag::StaticShaded);
+    EXPECT_FALSE(c->appFlags & world::appflag::StaticShaded);
+
+    Ok("/o.setappflg 0 1 0 0 0");
+    EXPECT_FALSE(mesh->displayFlags & world::displayflag::CastsShadow);
+    EXPECT_TRUE(mesh->displayFlags & world::displayflag::ReceivesShadow);
+    EXPECT_FALSE(mesh->appFlags & world::appflag::Reflected);
+    EXPECT_FALSE(mesh->displayFlags & world::displayflag::HighShadowQuality);
+    EXPECT_FALSE(mesh->appFlags & world::appflag::StaticShaded);
+}
+
+TEST_F(ObjCmdsTest, CopyPosAndCopyRot) {
+    Make("cobj", "/p");
+    Ok("/p.setpos 7 8 9; /p.setrot 0 1 0 0");
+    Ok("/o.copypos /p; /o.copyrot /p");
+    ExpectFloats("/o.getpos", {7, 8, 9});
+    ExpectFloats("/o.getrot", {0, 1, 0, 0});
+    EXPECT_EQ(Err("/o.copypos /nothing"), "TCLScript: o.copypos - object unknown.");
+    EXPECT_EQ(Err("/o.copyrot /sys"), "TCLScript: o.copyrot - wrong class.");
+}
+
+TEST_F(ObjCmdsTest, ControllerNamesComeMostRecentFirstEachWithABlank) {
+    Make<testsupport::TestCtrl2>("ctestctrl2", "/ctrl/first");
+    Make<testsupport::TestCtrl2>("ctestctrl2", "/ctrl/second");
+    EXPECT_EQ(Ok("/o.getctrls2"), "");
+    Ok("/o.attachctrl2 /ctrl/first; /o.attachctrl2 /ctrl/second");
+    EXPECT_EQ(Ok("/o.getctrls2"), "second first ");
+    EXPECT_EQ(Ok("/o.gethealthctrls"), "");
+    EXPECT_EQ(Ok("/o.ctrlcmd first {setvalue 2; getvalue}"), "2.0");
+}
+
+TEST_F(ObjCmdsTest, ReplaceBuildsAFreshObjectInTheSamePlace) {
+    scripts.files["marker.qsc"] = "# class: csmesh\nsetvis 0\nsetpos 1 1 1\n";
+    Make("cobj", "/o/child");
+    Make("cobj", "/after");
+    Ok("/o.setpos 5 6 7; /o.setscale 2; /o.setrot 0 1 0 0");
+    Ok("with /after");
+    Ok("/o.replace marker");
+    CObj* replaced = Find("/o");
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_NE(replaced, o);
+    EXPECT_EQ(replaced->GetClassDescriptor()->Name(), "csmesh");
+    EXPECT_FALSE(replaced->IsVisible()); // set by the template script
+    EXPECT_EQ(replaced->GetParent(), objects().GetRoot());
+    ExpectFloats("/o.getpos", {5, 6, 7});
+    ExpectFloats("/o.getscale", {2});
+    ExpectFloats("/o.getrot", {0, 1, 0, 0});
+    EXPECT_EQ(Find("/o/child"), nullptr);
+    EXPECT_EQ(objects().GetCurrent(), Find("/after")); // the caller's current object is back
+
+    // Run with the replaced object current, the new one stays current.
+    Ok("with /o; replace marker");
+    EXPECT_EQ(objects().GetCurrent(), Find("/o"));
+    Ok("with /");
+}
+
+TEST_F(ObjCmdsTest, ReplaceFailures) {
+    scripts.files["broken.qsc"] = "# class: cobj\nsetpos 3 3 3\nerror {template broke}\n";
+    scripts.files["strange.qsc"] = "# class: cnosuchclass\n";
+    scripts.files["abstract.qsc"] = "# class: cctrl2\n";
+    Ok("/o.setpos 1 2 3");
+    EXPECT_EQ(Err("/o.replace missing"), "TCLScript: failed loading template");
+    EXPECT_EQ(Err("/o.replace strange"), "TCLScript: class unknown");
+    EXPECT_EQ(Err("/o.replace abstract"), "TCLScript: class unknown");
+    EXPECT_EQ(Find("/o"), o); // nothing was lost
+
+    // A failing script leaves the new object in the tree without the old transform.
+    std::string message = Err("/o.replace broken");
+    EXPECT_NE(message.find("template broke"), std::string::npos) << message;
+    ASSERT_NE(Find("/o"), nullptr);
+    ExpectFloats("/o.getpos", {3, 3, 3});
+}
+
+TEST_F(ObjCmdsTest, CommandsRegisterWithTheirCodes) {
+    const core::CClassDescriptor* d = objects().GetClass("cobj");
+    struct Case {
+        const char* name;
+        const char code[5];
+    } cases[] = {{"activate", "ACTV"}, {"setw", "SWRL"},    {"rip", "RIP "},
+                 {"ctrlcmd", "CTRL"},  {"replace", "REPL"}, {"setappflg", "STAF"}};
+    for (const Case& c : cases) {
+        const core::CCommandPrototype* p = d->FindCommand(c.name);
+        ASSERT_NE(p, nullptr) << c.name;
+        EXPECT_EQ(p->code, core::FourCC(c.code)) << c.name;
+    }
+}
+
+} // namespace
