@@ -6,6 +6,7 @@
 #include "game/gamemanager.h"
 #include "platform/gfx/gfxdevice.h"
 #include "platform/os/windowsystem.h"
+#include "world/levelworld.h"
 #include "world/worldclasses.h"
 
 namespace {
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     files::InstallFilesClasses();
     game::InstallGameClasses();
     world::InstallWorldClasses();
+    world::InstallLevelWorld();
 
     std::unique_ptr<platform::WindowSystem> windowSystem = platform::CreateWindowSystem(false);
     game::ApplicationHooks hooks;

@@ -2,6 +2,7 @@
 
 #include <tcl.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "app/configinfo.h"
@@ -18,6 +19,7 @@
 #include "core/seams.h"
 #include "core/tclmanager.h"
 #include "files/filemgr.h"
+#include "game/levelmgr.h"
 #include "platform/os/clock.h"
 #include "platform/os/registry.h"
 #include "platform/os/windowsystem.h"
@@ -377,7 +379,8 @@ bool CGameManager::SaveOptions() {
 }
 
 void CGameManager::SetPause(bool pause) {
-    // The level's pause request joins here once levels run.
+    if (CLevelMgr* level = GetLevelManager())
+        level->RequestPause(pause);
     if (app::IInputManager* input = app::Environment::InputManager()) {
         if (pause)
             input->Unacquire();
@@ -393,7 +396,10 @@ void CGameManager::RequestQuit() {
     quitRequested_ = true;
 }
 
-void CGameManager::QuitLevel() {}
+void CGameManager::QuitLevel() {
+    if (CLevelMgr* level = GetLevelManager())
+        level->RequestQuit();
+}
 
 std::string CGameManager::ResolveLevelName(const std::string& name) {
     std::string pattern = name;
@@ -427,8 +433,76 @@ void CGameManager::ClearMissions() {
 }
 
 bool CGameManager::LoadLevel(const std::string& name) {
-    core::LogPrintf(core::LogLevel::Warning, "CGameManager::LoadLevel(%s): levels cannot be loaded yet", name.c_str());
+    if (GetLevelManager() != nullptr)
+        return false;
+    SaveOptions();
+    files::CFileManager* files = files::GetFileManager();
+    if (name == currentLevel) {
+        // The same level again: only the sound and the videos start afresh, so the volumes apply again.
+        Release("/sys/vp");
+        Release("/sys/soundmgr");
+        bool created;
+        if (core::CBase* sound = EnsureManager("csoundmgr", "/sys/soundmgr", created))
+            sound->Init();
+        if (core::CBase* video = EnsureManager("cvideoplayer", "/sys/vp", created))
+            video->Init();
+        ApplyOptions(&options_);
+    } else {
+        ReleaseManagers();
+        InitManagers();
+        for (size_t i = 0; i < missions_.size(); ++i) {
+            if (missions_[i].levelName != name)
+                continue;
+            loadingScreen = missions_[i].picture;
+            loadingText.clear();
+            options_.SetInt(OptionsBlock::LastMission, static_cast<int32_t>(i));
+            if (files != nullptr && files->OpenResourceFile("menu.qrf")) {
+                if (core::CTclManager* tcl = core::GetTclManager())
+                    tcl->RunScriptFile("loadtext.qsc", core::CTclManager::Uncached);
+                files->CloseResourceFile();
+            }
+            loadingCaption = missions_[i].title;
+            if (size_t lf = loadingCaption.find('\n'); lf != std::string::npos)
+                loadingCaption[lf] = ' ';
+            break;
+        }
+    }
+    if (files != nullptr) {
+        files->loadingCaption = loadingCaption;
+        files->loadingText = loadingText;
+    }
+    ShowLoadingScreen(loadingScreen);
+    loadingText.clear();
+    loadingCaption.clear();
+    loadingScreen.clear();
+    Kernel()->CompactHandles();
+    if (core::CBase* server = Find("/sys/netsvr"))
+        server->Exit();
+    auto* level = static_cast<CLevelMgr*>(Kernel()->CreateByClassName("clevelmgr", "/sys/levelmgr"));
+    if (level == nullptr)
+        return false;
+    bool ok = level->LoadLevel(name);
+    currentLevel = name;
+    if (files != nullptr) {
+        files->loadingCaption.clear();
+        files->loadingText.clear();
+        files->loadingScreenTexture = 0;
+    }
+    if (ok)
+        return true;
+    level->Exit();
+    Kernel()->ReleaseObject(level);
+    Kernel()->SetCurrent(Kernel()->Lookup("/"));
+    ReleaseManagers();
+    InitManagers();
     return false;
+}
+
+void CGameManager::ShowLoadingScreen(const std::string& picture) {
+    // Drawing the picture comes with the render device's textures; until then the screen goes black.
+    (void)picture;
+    if (ILevelRenderer* renderer = LevelServices::Renderer())
+        renderer->BlackFrame();
 }
 
 void CGameManager::RestartLevel() {
@@ -437,6 +511,8 @@ void CGameManager::RestartLevel() {
 }
 
 void CGameManager::ChangeLevel(int mode, const std::string& name) {
+    if (mode == 1)
+        ShowLoadingScreen("");
     if (mode == 2) {
         for (size_t i = 0; i < missions_.size(); ++i)
             if (!name.empty() && missions_[i].levelName == name) {
@@ -482,9 +558,56 @@ void CGameManager::Run() {
             LoadLevel("*.qrf");
         }
     }
-    while (!quitRequested_)
-        RunIdleIteration();
+    while (!quitRequested_) {
+        if (CLevelMgr* level = GetLevelManager())
+            RunLevelIteration(level);
+        else
+            RunIdleIteration();
+    }
     ReleaseManagers();
+}
+
+void CGameManager::RunLevelIteration(CLevelMgr* level) {
+    level->Run();
+    level->Exit();
+    bool restart = level->restart;
+    bool finished = level->finished;
+    if (restart && !quitRequested_) {
+        Kernel()->ReleaseObject(level);
+        RestartLevel();
+        return;
+    }
+    Kernel()->ReleaseObject(level);
+    if (!finished) {
+        if (!quitRequested_)
+            ChangeLevel(1, "");
+        return;
+    }
+    if (quitRequested_)
+        return;
+    size_t count = missions_.size();
+    size_t index = count;
+    for (size_t i = 0; i < count; ++i)
+        if (missions_[i].levelName == currentLevel) {
+            index = i;
+            break;
+        }
+    size_t next = index + 1;
+    while (next < count && missions_[next].levelName.empty())
+        ++next;
+    int32_t freeMissions = options_.GetInt(OptionsBlock::FreeMissions);
+    if (next <= count && static_cast<size_t>(std::max(freeMissions, 0)) <= next)
+        options_.SetInt(OptionsBlock::FreeMissions, static_cast<int32_t>(next));
+    bool networkGame = false;
+    if (app::INetworkManager* net = app::Environment::NetworkManager())
+        networkGame = net->IsMultiplayer();
+    if (!networkGame && next < count && static_cast<int32_t>(next) == options_.GetInt(OptionsBlock::FreeMissions)) {
+        ChangeLevel(2, missions_[next].levelName);
+        ChangeLevel(1, "");
+        return;
+    }
+    SaveOptions();
+    ChangeLevel(1, "");
 }
 
 void CGameManager::RunIdleIteration() {
@@ -532,6 +655,7 @@ core::CBase* CGameManager::ClassFactory(core::CClassDescriptor*) {
 
 void InstallGameClasses() {
     core::SetClassImplementation("cgamemgr", CGameManager::ClassInit, CGameManager::ClassFactory);
+    core::SetClassImplementation("clevelmgr", CLevelMgr::ClassInit, CLevelMgr::ClassFactory);
 }
 
 } // namespace game

@@ -60,14 +60,17 @@ public:
 
     // The main loop: returns after a quit request, with the managers released.
     void Run();
-    // One iteration of the main loop while no level runs.
+    // One iteration of the main loop while no level runs, and one that runs the loaded level to its end.
     void RunIdleIteration();
+    void RunLevelIteration(class CLevelMgr* level);
 
     void AddMission(const std::string& title, const std::string& levelName, const std::string& picture);
     void AddShowroom(const std::string& title, const std::string& levelName, const std::string& picture);
     void ClearMissions();
     // Loads a level by file name or pattern. False when it cannot be loaded.
     bool LoadLevel(const std::string& name);
+    // Shows the loading picture (fading in), or one black frame without one.
+    void ShowLoadingScreen(const std::string& picture);
     void RestartLevel();
     void ChangeLevel(int mode, const std::string& name);
     // One input update; then, while no menu exists, the waiting key presses go to the console.

@@ -6,6 +6,7 @@
 // again. The lists hold plain pointers, valid only until the end of the frame (objects are not removed from the
 // tree during the visit and the passes). Every list takes its nodes from the pool allocator. Game thread only.
 #include "core/base.h"
+#include "game/levelservices.h"
 #include "core/poolallocator.h"
 #include "math/types.h"
 
@@ -29,7 +30,7 @@ struct DistanceEntry {
     float distanceSq = 0;
 };
 
-class FrameVisitContext {
+class FrameVisitContext : public game::IFrameContext {
 public:
     using ObjectList = core::PoolList<core::CBase*>;
     using MeshList = core::PoolList<MeshListEntry>;

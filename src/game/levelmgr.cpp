@@ -1,0 +1,422 @@
+#include "game/levelmgr.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "app/console.h"
+#include "app/environment.h"
+#include "app/messagebox.h"
+#include "core/classdescriptor.h"
+#include "core/classlist.h"
+#include "core/log.h"
+#include "core/objmanager.h"
+#include "core/random.h"
+#include "core/tclmanager.h"
+#include "files/filemgr.h"
+#include "game/gamemanager.h"
+#include "platform/os/clock.h"
+
+namespace game {
+namespace {
+
+CLevelMgr* processWide = nullptr;
+
+core::CObjManager* Kernel() {
+    return core::GetObjManager();
+}
+
+core::CBase* ByHandle(uint32_t handle) {
+    return handle ? Kernel()->GetObjectByHandle(handle) : nullptr;
+}
+
+uint32_t HandleOf(const char* path) {
+    core::CBase* object = Kernel()->Lookup(path);
+    return object ? object->GetHandle() : 0;
+}
+
+bool DerivesFrom(core::CBase* object, const char* className) {
+    core::CClassDescriptor* descriptor = Kernel()->GetClass(className);
+    return object != nullptr && descriptor != nullptr && object->IsA(descriptor);
+}
+
+uint8_t ColorByte(float component) {
+    if (component >= 1.0f)
+        return 255;
+    if (component <= 0.0f)
+        return 0;
+    return static_cast<uint8_t>(component * 255.0f + 0.5f);
+}
+
+} // namespace
+
+core::CClassDescriptor* CLevelMgr::Descriptor = nullptr;
+
+CLevelMgr* GetLevelManager() {
+    return processWide;
+}
+
+CLevelMgr::CLevelMgr() {
+    {
+        std::lock_guard lock(app::Environment::WindowLock());
+        processWide = this;
+    }
+    if (ILevelWorld* world = LevelServices::World())
+        visitContext_ = world->CreateFrameContext();
+}
+
+CLevelMgr::~CLevelMgr() {
+    std::lock_guard lock(app::Environment::WindowLock());
+    if (processWide == this)
+        processWide = nullptr;
+}
+
+core::CBase* CLevelMgr::Scene() const {
+    return ByHandle(sceneHandle_);
+}
+core::CBase* CLevelMgr::Viewer() const {
+    return ByHandle(viewerHandle_);
+}
+core::CBase* CLevelMgr::MainViewer() const {
+    return ByHandle(mainViewerHandle_);
+}
+
+bool CLevelMgr::LoadLevel(const std::string& levelName) {
+    core::SeedRand(static_cast<uint32_t>(platform::NowMs()));
+    FireEvent("init");
+    Kernel()->ClearTimers();
+    core::CTclManager* tcl = core::GetTclManager();
+    if (tcl != nullptr) {
+        tcl->EvalText("set LEVELMGR /sys/levelmgr");
+        tcl->EvalText("set POS_OFF {-10000 -10000 -10000}");
+    }
+    if (CGameManager* game = GetGameManager())
+        for (int i = 0; i < 256; ++i)
+            gameVars[i] = game->Options().GetGameVar(i);
+    if (tcl != nullptr)
+        tcl->EvalText("set MISSION -1");
+
+    files::CFileManager* files = files::GetFileManager();
+    bool scriptOk = false;
+    if (files != nullptr && tcl != nullptr) {
+        if (!files->OpenResourceFile(levelName))
+            files->OpenResourceFile("mp_levels.qrf");
+        files::FileHandle main = files->Open("main.qsc");
+        if (main.IsOpen()) {
+            scriptOk = tcl->RunScriptFile("main.qsc", core::CTclManager::Uncached);
+            files->Close(main);
+        } else {
+            std::string script = levelName.substr(0, levelName.rfind('.')) + ".qsc";
+            if (const files::CResourceFile* pack = files->GetResourceFile())
+                if (const files::CResourceNode* entry = pack->FindFile(script, nullptr, true))
+                    script = entry->name;
+            scriptOk = tcl->RunScriptFile(script, core::CTclManager::Uncached);
+        }
+    }
+    if (!scriptOk) {
+        app::CMessageBox box;
+        box.Setup(0, nullptr, nullptr, 1);
+        box.Show(tcl ? tcl->GetResultText() : std::string("no interpreter"), "ERROR", 1);
+        return false;
+    }
+
+    ILevelWorld* world = LevelServices::World();
+    sceneHandle_ = HandleOf("/gfx/scene");
+    if (core::CBase* scene = Scene(); scene != nullptr && world != nullptr)
+        world->ReorderScene(scene);
+    containerRootHandle_ = HandleOf("/cnt");
+    uiRootHandle_ = HandleOf("/gfx/ui");
+    if (viewerHandle_ == 0)
+        viewerHandle_ = HandleOf("/gfx/scene/viewer_000");
+    if (mainViewerHandle_ == 0)
+        mainViewerHandle_ = HandleOf("/gfx/scene/viewer_000");
+    if (Viewer() == nullptr) {
+        app::ShowMessage(0, "No viewer_000 found!");
+        return false;
+    }
+    if (core::CBase* scene = Scene(); scene != nullptr && world != nullptr) {
+        if (uint32_t owner = world->FindControllerOwner(scene, "cplayerctrl2"))
+            playerCtrlOwner_ = owner;
+        if (uint32_t owner = world->FindControllerOwner(scene, "cplayergunctrl2"))
+            playerGunCtrlOwner_ = owner;
+        world->UpdateScene(scene, 0.0f, false);
+    }
+    return true;
+}
+
+bool CLevelMgr::Exit() {
+    platform::SleepMs(100);
+    if (CGameManager* game = GetGameManager(); game != nullptr && finished)
+        for (int i = 0; i < 256; ++i)
+            game->Options().SetGameVar(i, gameVars[i]);
+    Kernel()->ResetCurrent();
+    Kernel()->DeleteObject("/gfx");
+    sceneHandle_ = uiRootHandle_ = viewerHandle_ = mainViewerHandle_ = 0;
+    for (const char* path : {"/ctrl", "/fsm", "/heap", "/containers", "/cnt"})
+        Kernel()->DeleteObject(path);
+    containerRootHandle_ = playerCtrlOwner_ = playerGunCtrlOwner_ = 0;
+    if (core::CBase* collisions = Kernel()->Lookup("/sys/collmgr"))
+        collisions->Exit();
+    Kernel()->ClearTimers();
+    if (ILevelRenderer* renderer = LevelServices::Renderer())
+        renderer->BlackFrame();
+    if (files::CFileManager* files = files::GetFileManager())
+        files->CloseResourceFile();
+    return FireEvent("exit");
+}
+
+void CLevelMgr::Run() {
+    running = true;
+    FireEvent("intro");
+    levelTimer.Init();
+    clock_ = 0;
+    previousTime_ = 0;
+    previousScaledFrameTime_ = 0;
+    platform::SleepMs(5);
+    if (app::CConsole* console = app::GetConsole())
+        console->Hide();
+    if (!quitRequested) {
+        while (!finished) {
+            RunIteration();
+            if (quitRequested)
+                break;
+        }
+    }
+    if (finished)
+        FireEvent("outro");
+    else if (!restart)
+        FireEvent("outro2");
+    running = false;
+}
+
+void CLevelMgr::RunIteration() {
+    bool networkGame = false;
+    if (app::INetworkManager* net = app::Environment::NetworkManager())
+        networkGame = net->IsMultiplayer();
+    if (paused && !networkGame) {
+        { std::lock_guard gate(GameLock()); }
+        UpdateFrame(0.0f);
+    } else {
+        float m;
+        if (capturing) {
+            if (clock_ == 0) {
+                m = 1.0f;
+                clock_ = 1;
+            } else if (clock_ == 1) {
+                m = captureFrameTime - 1.0f;
+                clock_ = static_cast<uint32_t>(captureFrameTime);
+            } else {
+                m = captureFrameTime;
+                clock_ += static_cast<uint32_t>(captureFrameTime);
+            }
+            if (captureFramesLeft == 0) {
+                capturing = false;
+                quitRequested = true;
+                finished = true;
+            } else {
+                --captureFramesLeft;
+            }
+        } else {
+            clock_ = LevelTimeMs();
+            uint32_t elapsed = clock_ - previousTime_;
+            previousTime_ = clock_;
+            if (elapsed < 5) {
+                // The sleep belongs to this frame: counted here, it must not count again in the next frame,
+                // or light frames would run the game faster than real time.
+                platform::SleepMs(5 - elapsed);
+                previousTime_ += 5 - elapsed;
+                elapsed = 5;
+            }
+            m = static_cast<float>(elapsed);
+        }
+        if (timeScaleFadeTotal > 0) {
+            timeScaleFadeLeft -= m;
+            if (timeScaleFadeLeft > 0) {
+                timeScale = timeScaleStart + (timeScaleTarget - timeScaleStart) *
+                                                 (timeScaleFadeTotal - timeScaleFadeLeft) / timeScaleFadeTotal;
+            } else {
+                timeScale = timeScaleTarget;
+                timeScaleFadeTotal = 0;
+                timeScaleFadeLeft = 0;
+            }
+        }
+        realFrameTime = m * 0.001f;
+        previousScaledFrameTime_ = m * timeScale;
+        float dt = m * timeScale * 0.001f;
+        if (!missionFailed) {
+            Kernel()->UpdateTimers(dt);
+        } else {
+            continueCountdown -= dt / timeScale;
+            if (continueCountdown < 0)
+                RequestQuit();
+        }
+        UpdateFrame(dt);
+    }
+    if (pauseRequestPending_) {
+        std::lock_guard lock(pauseLock_);
+        SetPause(pauseRequestValue_);
+        pauseRequestPending_ = false;
+    }
+}
+
+uint32_t CLevelMgr::FogColor(const IFrameContext& context, const FrameView& view) const {
+    math::Vec3 sun{0, 0, 0};
+    if (ILevelWorld* world = LevelServices::World(); world != nullptr && world->FirstLightDirection(context, sun)) {
+        float length = std::sqrt(sun.x * sun.x + sun.y * sun.y + sun.z * sun.z);
+        if (length > 0)
+            sun = {sun.x / length, sun.y / length, sun.z / length};
+    }
+    const float c0[4] = {fogColor0.x, fogColor0.y, fogColor0.z, fogColor0.w};
+    const float c1[4] = {fogColor1.x, fogColor1.y, fogColor1.z, fogColor1.w};
+    float t = 0.5f;
+    if (!averageFog) {
+        float d = view.forward.x * sun.x + view.forward.y * sun.y + view.forward.z * sun.z;
+        t = std::acos(std::clamp(d, -1.0f, 1.0f)) / 3.14159265f;
+    }
+    uint8_t bytes[4];
+    for (int k = 0; k < 4; ++k)
+        bytes[k] = ColorByte(averageFog ? (c0[k] + c1[k]) * 0.5f : c0[k] + t * (c1[k] - c0[k]));
+    // red, green, blue, alpha in the fields; alpha, red, green, blue from the high byte down
+    return (uint32_t{bytes[3]} << 24) | (uint32_t{bytes[0]} << 16) | (uint32_t{bytes[1]} << 8) | bytes[2];
+}
+
+void CLevelMgr::UpdateFrame(float dt) {
+    ILevelRenderer* renderer = LevelServices::Renderer();
+    ILevelWorld* world = LevelServices::World();
+    if (renderer != nullptr && !renderer->BeginScene(dt / timeScale))
+        return;
+    core::CBase* scene = Scene();
+    if (dt != 0.0f && world != nullptr) {
+        if (updateWorld) {
+            if (scene != nullptr)
+                world->UpdateScene(scene, dt, true);
+            UpdateContainers(dt);
+        } else if (core::CBase* player = ByHandle(playerCtrlOwner_)) {
+            world->StepObject(player, dt);
+        }
+    }
+    core::CBase* viewer = Viewer();
+    FrameView view;
+    if (world != nullptr && viewer != nullptr && world->IsViewer(viewer)) {
+        world->UpdateCamera(viewer, dt);
+        view = world->ViewOf(viewer);
+    }
+    if (world != nullptr && visitContext_ && scene != nullptr)
+        world->Collect(*visitContext_, scene, viewer);
+    if (renderer != nullptr) {
+        if (visitContext_) {
+            renderer->SetFrameFog(fogStart, view.farDistance, FogColor(*visitContext_, view));
+            renderer->SetLights(*visitContext_);
+        }
+        renderer->BeginMainView(view);
+        if (visitContext_) {
+            renderer->DrawPasses(*visitContext_, PassSwitches{showLights, showParticles});
+            renderer->DrawCockpit(*visitContext_, dt);
+        }
+        renderer->DrawFade();
+        renderer->EndScene();
+        renderer->Present();
+    }
+    screenshotRequested = false;
+}
+
+void CLevelMgr::RequestPause(bool pause) {
+    std::lock_guard lock(pauseLock_);
+    pauseRequestValue_ = pause;
+    pauseRequestPending_ = true;
+}
+
+void CLevelMgr::SetPause(bool pause) {
+    if (paused == pause)
+        return;
+    paused = pause;
+    if (pause) {
+        pauseStartTime_ = LevelTimeMs();
+        return;
+    }
+    bool networkGame = false;
+    if (app::INetworkManager* net = app::Environment::NetworkManager())
+        networkGame = net->IsMultiplayer();
+    if (!networkGame) {
+        // The level's clock stands still while paused.
+        int32_t pausedFor = static_cast<int32_t>(LevelTimeMs() - pauseStartTime_);
+        levelTimer.startTick += static_cast<int64_t>(pausedFor);
+    }
+    platform::SleepMs(5);
+}
+
+void CLevelMgr::SetTimeScale(float scale) {
+    timeScaleTarget = timeScale = timeScaleStart = scale;
+    timeScaleFadeTotal = timeScaleFadeLeft = 0;
+}
+
+void CLevelMgr::FadeTimeScale(float milliseconds, float target) {
+    if (app::INetworkManager* net = app::Environment::NetworkManager(); net != nullptr && net->IsMultiplayer())
+        return;
+    timeScaleFadeTotal = timeScaleFadeLeft = milliseconds;
+    timeScaleTarget = target;
+    timeScaleStart = timeScale;
+}
+
+void CLevelMgr::UpdateContainers(float dt) {
+    bool wasRunning = running;
+    running = true;
+    core::CBase* root = ByHandle(containerRootHandle_);
+    if (root == nullptr) {
+        containerRootHandle_ = HandleOf("/cnt");
+        root = ByHandle(containerRootHandle_);
+    }
+    if (root != nullptr) {
+        std::vector<uint32_t> handles;
+        for (core::CBase* child : root->GetChildren())
+            if (DerivesFrom(child, "cobjcontainer"))
+                handles.push_back(child->GetHandle());
+        for (uint32_t h : handles)
+            if (auto* container = dynamic_cast<IObjectContainer*>(ByHandle(h)))
+                container->UpdateContainer(dt);
+    }
+    running = wasRunning;
+}
+
+core::CBase* CLevelMgr::GetPlayerObject() const {
+    if (core::CBase* player = ByHandle(playerCtrlOwner_))
+        return player;
+    return ByHandle(playerGunCtrlOwner_);
+}
+
+void CLevelMgr::SetView(const std::string& path) {
+    if (core::CBase* object = Kernel()->Lookup(path))
+        viewerHandle_ = object->GetHandle();
+}
+
+bool CLevelMgr::SetPlayer(const std::string& path) {
+    core::CBase* object = Kernel()->Lookup(path);
+    ILevelWorld* world = LevelServices::World();
+    if (object == nullptr || world == nullptr)
+        return false;
+    if (DerivesFrom(object, "cplayer")) {
+        if (!world->HasController(object, "cplayerctrl2"))
+            return false;
+        playerCtrlOwner_ = object->GetHandle();
+        return true;
+    }
+    if (DerivesFrom(object, "cobj")) {
+        if (!world->HasController(object, "cplayergunctrl2"))
+            return false;
+        playerGunCtrlOwner_ = object->GetHandle();
+        return true;
+    }
+    return false;
+}
+
+bool CLevelMgr::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
+    Descriptor = descriptor;
+    core::SetListedParent(descriptor, kernel);
+    return true;
+}
+
+core::CBase* CLevelMgr::ClassFactory(core::CClassDescriptor*) {
+    return new CLevelMgr;
+}
+
+} // namespace game

@@ -1,0 +1,105 @@
+#pragma once
+// What a running level asks of the subsystems built above the game loop: the world (scene tree, cameras,
+// lights) and the rendering of a frame. Each subsystem implements its interface and installs it at start-up;
+// a missing one leaves its steps of the frame out. The level manager keeps the frame's order; the subsystems
+// do the work.
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "math/types.h"
+
+namespace core {
+class CBase;
+}
+
+namespace game {
+
+// The per-frame collector of a level (the frame visit context), opaque to the level manager.
+class IFrameContext {
+public:
+    virtual ~IFrameContext() = default;
+};
+
+// What the frame needs of its camera.
+struct FrameView {
+    math::Mat4 view; // with the billboard update
+    math::Mat4 projection;
+    math::Vec3 position;
+    math::Vec3 forward;    // the viewing direction
+    float farDistance = 0; // view distance times range factor
+};
+
+class ILevelWorld {
+public:
+    virtual ~ILevelWorld() = default;
+    virtual std::unique_ptr<IFrameContext> CreateFrameContext() = 0;
+    // Moves the scene's children that carry the player's controllers to the end of its child list.
+    virtual void ReorderScene(core::CBase* scene) = 0;
+    // The tick of the world: previous positions, controllers (when asked), updates, children.
+    virtual void UpdateScene(core::CBase* scene, float dt, bool runControllers) = 0;
+    virtual bool IsViewer(core::CBase* object) const = 0;
+    virtual void UpdateCamera(core::CBase* viewer, float dt) = 0;
+    virtual FrameView ViewOf(core::CBase* viewer) const = 0;
+    // The first direct child of the scene (a scene object) carrying an instance of the controller class, or 0.
+    virtual uint32_t FindControllerOwner(core::CBase* scene, std::string_view controllerClass) const = 0;
+    virtual bool HasController(core::CBase* object, std::string_view controllerClass) const = 0;
+    // One object's own step: its previous position (which runs its controllers) and its bounding sphere.
+    virtual void StepObject(core::CBase* object, float dt) = 0;
+    // Empties the context, makes the viewer its camera and lets the scene's children visit it.
+    virtual void Collect(IFrameContext& context, core::CBase* scene, core::CBase* viewer) = 0;
+    // The direction of the first collected light; false when none was collected.
+    virtual bool FirstLightDirection(const IFrameContext& context, math::Vec3& direction) const = 0;
+};
+
+// The switches of the draw passes that the level owns.
+struct PassSwitches {
+    bool showLights = false;
+    bool showParticles = true;
+};
+
+class ILevelRenderer {
+public:
+    virtual ~ILevelRenderer() = default;
+    // Begins a frame with the real frame time; false when the device cannot draw (the frame is skipped).
+    virtual bool BeginScene(float realFrameTime) = 0;
+    virtual void EndScene() = 0;
+    virtual bool Present() = 0;
+    // Fog from `start` to `end`, the far fade ending at `end`, and the fog and clear colour (ARGB).
+    virtual void SetFrameFog(float start, float end, uint32_t color) = 0;
+    virtual void SetLights(IFrameContext& context) = 0;
+    // Render mode 0, identity world, the camera's view and projection, depth range 0.05..1, and a clear.
+    virtual void BeginMainView(const FrameView& view) = 0;
+    // The main passes over the collected lists, in their fixed order.
+    virtual void DrawPasses(IFrameContext& context, const PassSwitches& switches) = 0;
+    // The near range (depth 0..0.05) and the cockpit.
+    virtual void DrawCockpit(IFrameContext& context, float dt) = 0;
+    virtual void DrawFade() = 0;
+    // Ends a level's picture: no fade, a black clear and one presented frame.
+    virtual void BlackFrame() = 0;
+};
+
+class LevelServices {
+public:
+    static ILevelWorld* World() { return world_; }
+    static ILevelRenderer* Renderer() { return renderer_; }
+    static void SetWorld(ILevelWorld* world) { world_ = world; }
+    static void SetRenderer(ILevelRenderer* renderer) { renderer_ = renderer; }
+
+private:
+    static inline ILevelWorld* world_ = nullptr;
+    static inline ILevelRenderer* renderer_ = nullptr;
+};
+
+} // namespace game
+
+namespace game {
+
+// An object container ("cobjcontainer" and below): updated once per frame while the level runs.
+class IObjectContainer {
+public:
+    virtual ~IObjectContainer() = default;
+    virtual void UpdateContainer(float dt) = 0;
+};
+
+} // namespace game

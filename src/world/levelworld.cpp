@@ -1,0 +1,102 @@
+#include "world/levelworld.h"
+
+#include <cmath>
+
+#include "core/objmanager.h"
+#include "game/levelservices.h"
+#include "render/framevisitcontext.h"
+#include "render/scenelight.h"
+#include "world/obj.h"
+#include "world/scene.h"
+#include "world/viewer.h"
+
+namespace world {
+namespace {
+
+render::FrameVisitContext& Context(game::IFrameContext& context) {
+    return static_cast<render::FrameVisitContext&>(context);
+}
+
+class LevelWorld final : public game::ILevelWorld {
+public:
+    std::unique_ptr<game::IFrameContext> CreateFrameContext() override {
+        return std::make_unique<render::FrameVisitContext>();
+    }
+
+    void ReorderScene(core::CBase* scene) override {
+        if (auto* s = dynamic_cast<CScene*>(scene))
+            s->ReorderChildren();
+    }
+
+    void UpdateScene(core::CBase* scene, float dt, bool runControllers) override {
+        if (auto* s = dynamic_cast<CScene*>(scene))
+            s->Update(dt, runControllers);
+    }
+
+    bool IsViewer(core::CBase* object) const override { return dynamic_cast<CViewer*>(object) != nullptr; }
+
+    void UpdateCamera(core::CBase* viewer, float dt) override {
+        if (auto* v = dynamic_cast<CViewer*>(viewer))
+            v->UpdateCamera(dt);
+    }
+
+    game::FrameView ViewOf(core::CBase* viewer) const override {
+        game::FrameView view;
+        if (auto* v = dynamic_cast<CViewer*>(viewer)) {
+            view.view = v->view;
+            view.projection = v->projection;
+            view.position = v->GetPosition();
+            view.forward = v->forward;
+            view.farDistance = v->viewDistance * static_cast<float>(v->rangeFactor);
+        }
+        return view;
+    }
+
+    uint32_t FindControllerOwner(core::CBase* scene, std::string_view controllerClass) const override {
+        core::CClassDescriptor* descriptor = core::GetObjManager()->GetClass(controllerClass);
+        if (scene == nullptr || descriptor == nullptr)
+            return 0;
+        for (core::CBase* child : scene->GetChildren())
+            if (auto* obj = dynamic_cast<CObj*>(child); obj != nullptr && obj->FindController(descriptor) != nullptr)
+                return obj->GetHandle();
+        return 0;
+    }
+
+    bool HasController(core::CBase* object, std::string_view controllerClass) const override {
+        core::CClassDescriptor* descriptor = core::GetObjManager()->GetClass(controllerClass);
+        auto* obj = dynamic_cast<CObj*>(object);
+        return obj != nullptr && descriptor != nullptr && obj->FindController(descriptor) != nullptr;
+    }
+
+    void StepObject(core::CBase* object, float dt) override {
+        if (auto* obj = dynamic_cast<CObj*>(object)) {
+            obj->SavePrevPosition(dt);
+            obj->UpdateBoundingSphere();
+        }
+    }
+
+    void Collect(game::IFrameContext& context, core::CBase* scene, core::CBase* viewer) override {
+        render::FrameVisitContext& ctx = Context(context);
+        ctx.Reset();
+        ctx.viewer = dynamic_cast<CViewer*>(viewer);
+        if (auto* s = dynamic_cast<CScene*>(scene))
+            s->VisitChildren(ctx);
+    }
+
+    bool FirstLightDirection(const game::IFrameContext& context, math::Vec3& direction) const override {
+        const auto& ctx = static_cast<const render::FrameVisitContext&>(context);
+        if (ctx.lights.empty())
+            return false;
+        direction = ctx.lights.front()->GetLightDirection();
+        return true;
+    }
+};
+
+} // namespace
+
+void InstallLevelWorld() {
+    static LevelWorld levelWorld;
+    game::LevelServices::SetWorld(&levelWorld);
+}
+
+} // namespace world
