@@ -63,6 +63,7 @@ float CollisionTriangleSource::GetTriangleCentre(uint32_t triangle, int axis) co
 
 void CollisionTree::Clear() {
     nodes_.clear();
+    ranges_.clear();
     permutation_.clear();
     ownPositions_.clear();
     ownTriangles_.clear();
@@ -103,6 +104,7 @@ bool CollisionTree::Build(CollisionTriangleSource* source, bool keepCopies) {
         permutation_[i] = static_cast<uint16_t>(i);
     }
     nodes_.reserve(2 * static_cast<size_t>(n) - 1);
+    ranges_.reserve(2 * static_cast<size_t>(n) - 1);
 
     // Pending right children wait on the stack while the left subtree is laid out, which puts every node's
     // left child directly after it.
@@ -113,14 +115,20 @@ bool CollisionTree::Build(CollisionTriangleSource* source, bool keepCopies) {
         pending.pop_back();
         const uint32_t index = static_cast<uint32_t>(nodes_.size());
         if (item.parent != UINT32_MAX) {
-            nodes_[item.parent].right = index;
+            nodes_[item.parent].link = index;
         }
         if (item.depth > depth_) {
             depth_ = item.depth;
         }
+        ranges_.push_back(Range{item.first, item.count});
+        if (item.count == 1) {
+            const uint16_t triangle = permutation_[item.first];
+            const uint16_t* t = source->triangles + 3 * static_cast<size_t>(triangle);
+            nodes_.push_back(
+                WalkNode{{source->Position(t[0]), source->Position(t[1]), source->Position(t[2])}, kLeaf | triangle});
+            continue;
+        }
         CollisionTreeNode node;
-        node.first = item.first;
-        node.count = item.count;
         node.boxMin = math::Vec3{FLT_MAX, FLT_MAX, FLT_MAX};
         node.boxMax = math::Vec3{-FLT_MAX, -FLT_MAX, -FLT_MAX};
         for (uint32_t i = 0; i < item.count; ++i) {
@@ -128,11 +136,6 @@ bool CollisionTree::Build(CollisionTriangleSource* source, bool keepCopies) {
             Grow(node.boxMin, node.boxMax, source->Position(t[0]));
             Grow(node.boxMin, node.boxMax, source->Position(t[1]));
             Grow(node.boxMin, node.boxMax, source->Position(t[2]));
-        }
-        if (item.count == 1) {
-            node.triangle = permutation_[item.first];
-            nodes_.push_back(node);
-            continue;
         }
 
         uint32_t k = 0;
@@ -155,7 +158,7 @@ bool CollisionTree::Build(CollisionTriangleSource* source, bool keepCopies) {
         if (k == 0 || k == item.count) {
             k = item.count / 2;
         }
-        nodes_.push_back(node);
+        nodes_.push_back(WalkNode{{node.boxMin, node.boxMax, math::Vec3{}}, 0});
         source->nodeCount += 2;
         pending.push_back(PendingNode{item.first + k, item.count - k, index, item.depth + 1});
         pending.push_back(PendingNode{item.first, k, UINT32_MAX, item.depth + 1});
@@ -177,6 +180,35 @@ bool CollisionTree::Build(CollisionTriangleSource* source, bool keepCopies) {
         triangles_ = source->triangles;
     }
     return true;
+}
+
+namespace {
+
+// A leaf's box, computed as the builder computes every box, so that it is the same box to the last bit.
+void LeafBox(const math::Vec3 (&corners)[3], math::Vec3& lo, math::Vec3& hi) {
+    lo = math::Vec3{FLT_MAX, FLT_MAX, FLT_MAX};
+    hi = math::Vec3{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    Grow(lo, hi, corners[0]);
+    Grow(lo, hi, corners[1]);
+    Grow(lo, hi, corners[2]);
+}
+
+} // namespace
+
+CollisionTreeNode CollisionTree::Node(uint32_t index) const {
+    CollisionTreeNode node;
+    const WalkNode& walk = nodes_[index];
+    node.first = ranges_[index].first;
+    node.count = ranges_[index].count;
+    if (walk.link & kLeaf) {
+        LeafBox(walk.v, node.boxMin, node.boxMax);
+        node.triangle = walk.link & ~kLeaf;
+    } else {
+        node.boxMin = walk.v[0];
+        node.boxMax = walk.v[1];
+        node.right = walk.link;
+    }
+    return node;
 }
 
 uint32_t CollisionTree::GetMemorySize() const {
@@ -208,7 +240,7 @@ void RayTreeQuery::Descend(uint32_t start) {
     if (tree == nullptr || start >= tree->NodeCount()) {
         return;
     }
-    const CollisionTreeNode* nodes = tree->Nodes().data();
+    const CollisionTree::WalkNode* nodes = tree->nodes_.data();
     // Pending right children never outnumber the levels of the tree.
     if (stack_.size() < tree->Depth() + 1) {
         stack_.resize(tree->Depth() + 1);
@@ -218,14 +250,13 @@ void RayTreeQuery::Descend(uint32_t start) {
     const bool bounded = lengthSquared != FLT_MAX;
     uint32_t index = start;
     for (;;) {
-        const CollisionTreeNode& node = nodes[index];
-        if (node.IsLeaf()) {
-            math::Vec3 a, b, c;
-            tree->GetTriangle(node.triangle, a, b, c);
+        const CollisionTree::WalkNode& node = nodes[index];
+        if (node.link & CollisionTree::kLeaf) {
             float t, u, v;
-            if (math::RayTriangleIntersect(a, b, c, origin, direction, t, u, v) && t >= 0 && t * t <= lengthSquared) {
+            if (math::RayTriangleIntersect(node.v[0], node.v[1], node.v[2], origin, direction, t, u, v) && t >= 0 &&
+                t * t <= lengthSquared) {
                 hit = true;
-                const TriangleHit found{static_cast<int32_t>(node.triangle), t, u, v};
+                const TriangleHit found{static_cast<int32_t>(node.link & ~CollisionTree::kLeaf), t, u, v};
                 if (mode == kCollectAll || hits.empty()) {
                     hits.push_back(found);
                 } else if (hits[0].IsFartherThan(found)) {
@@ -235,11 +266,11 @@ void RayTreeQuery::Descend(uint32_t start) {
                     return;
                 }
             }
-        } else if (math::RayBoxIntersect(node.boxMin, node.boxMax, origin, direction, inverseDirection, entry)) {
+        } else if (math::RayBoxIntersect(node.v[0], node.v[1], origin, direction, inverseDirection, entry)) {
             const math::Vec3 in{entry.x - origin.x, entry.y - origin.y, entry.z - origin.z};
             // A box that begins beyond the end of the segment holds nothing the segment reaches.
             if (!bounded || math::Vec3Dot(in, in) <= lengthSquared) {
-                stack[pending++] = node.right;
+                stack[pending++] = node.link;
                 index = index + 1;
                 continue;
             }
@@ -293,19 +324,25 @@ void SphereTreeQuery::Descend(uint32_t start) {
     if (tree == nullptr || start >= tree->NodeCount()) {
         return;
     }
-    const CollisionTreeNode* nodes = tree->Nodes().data();
+    const CollisionTree::WalkNode* nodes = tree->nodes_.data();
     if (stack_.size() < tree->Depth() + 1) {
         stack_.resize(tree->Depth() + 1);
     }
     uint32_t* stack = stack_.data();
     size_t pending = 0;
     uint32_t index = start;
+    const float c[3] = {centre.x, centre.y, centre.z};
     for (;;) {
-        const CollisionTreeNode& node = nodes[index];
+        const CollisionTree::WalkNode& node = nodes[index];
+        const bool leaf = (node.link & CollisionTree::kLeaf) != 0;
+        math::Vec3 boxMin = node.v[0];
+        math::Vec3 boxMax = node.v[1];
+        if (leaf) {
+            LeafBox(node.v, boxMin, boxMax);
+        }
+        const float lo[3] = {boxMin.x, boxMin.y, boxMin.z};
+        const float hi[3] = {boxMax.x, boxMax.y, boxMax.z};
         float d2 = 0;
-        const float c[3] = {centre.x, centre.y, centre.z};
-        const float lo[3] = {node.boxMin.x, node.boxMin.y, node.boxMin.z};
-        const float hi[3] = {node.boxMax.x, node.boxMax.y, node.boxMax.z};
         for (int i = 0; i < 3; ++i) {
             if (c[i] < lo[i]) {
                 d2 += (c[i] - lo[i]) * (c[i] - lo[i]);
@@ -314,14 +351,12 @@ void SphereTreeQuery::Descend(uint32_t start) {
             }
         }
         if (!(d2 > radiusSquared)) {
-            if (!node.IsLeaf()) {
-                stack[pending++] = node.right;
+            if (!leaf) {
+                stack[pending++] = node.link;
                 index = index + 1;
                 continue;
             }
-            math::Vec3 a, b, cc;
-            tree->GetTriangle(node.triangle, a, b, cc);
-            if (math::PointTriangleDistanceSq(a, b, cc, centre) < radiusSquared) {
+            if (math::PointTriangleDistanceSq(node.v[0], node.v[1], node.v[2], centre) < radiusSquared) {
                 hit = true;
                 if (mode == kFirstHit) {
                     return;

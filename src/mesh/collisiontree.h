@@ -6,7 +6,8 @@
 //
 // Nodes live in one array in depth-first order: a node's left child follows it directly and the node keeps the
 // index of its right child, so a walk visits left before right exactly as a recursive walk would, without
-// recursion (a lopsided tree cannot exhaust the stack) and without chasing pointers.
+// recursion (a lopsided tree cannot exhaust the stack) and without chasing pointers. A leaf carries its
+// triangle's corners, which usually share a cache line with its parent.
 //
 // Game thread only; the query records are reused from call to call and are not reentrant.
 #include <cstddef>
@@ -49,18 +50,18 @@ public:
     uint32_t nodeCount = 0;
 };
 
+// A node as the tree describes it: its box, its right child (the left child is the next node) and its range of
+// the permutation. Leaves hold one triangle.
 struct CollisionTreeNode {
     math::Vec3 boxMin;
     math::Vec3 boxMax;
-    uint32_t right = 0;    // index of the right child; 0 in a leaf (the left child is the next node)
-    uint32_t first = 0;    // this node's triangle range: entries first .. first + count - 1 of the permutation
+    uint32_t right = 0;    // index of the right child; 0 in a leaf
+    uint32_t first = 0;    // this node's triangles: entries first .. first + count - 1 of the permutation
     uint32_t count = 0;    // 1 in a leaf
     uint32_t triangle = 0; // a leaf's triangle number
 
     bool IsLeaf() const { return count == 1; }
 };
-
-static_assert(sizeof(CollisionTreeNode) == 40);
 
 class CollisionTree {
 public:
@@ -72,9 +73,8 @@ public:
     bool Build(CollisionTriangleSource* source, bool keepCopies);
 
     bool IsBuilt() const { return !nodes_.empty(); }
-    const CollisionTreeNode& Root() const { return nodes_[0]; }
-    const CollisionTreeNode& Node(uint32_t index) const { return nodes_[index]; }
-    const std::vector<CollisionTreeNode>& Nodes() const { return nodes_; }
+    CollisionTreeNode Root() const { return Node(0); }
+    CollisionTreeNode Node(uint32_t index) const;
     // 2 x triangle count - 1 for a finished tree.
     uint32_t NodeCount() const { return static_cast<uint32_t>(nodes_.size()); }
     uint32_t TriangleCount() const { return triangleCount_; }
@@ -99,9 +99,27 @@ public:
     uint32_t GetMemorySize() const;
 
 private:
+    friend class RayTreeQuery;
+    friend class SphereTreeQuery;
+
+    // What the walks read, 40 bytes a node. An internal node keeps its box and the index of its right child; a
+    // leaf keeps its triangle's three corners and its number, so that a walk reaching it reads nothing else.
+    struct WalkNode {
+        math::Vec3 v[3]; // internal: box minimum, box maximum, unused; leaf: corners a, b, c
+        uint32_t link;   // internal: right child; leaf: kLeaf | triangle number
+    };
+    static constexpr uint32_t kLeaf = 0x80000000u;
+    static_assert(sizeof(WalkNode) == 40);
+
+    struct Range {
+        uint32_t first;
+        uint32_t count;
+    };
+
     void Clear();
 
-    std::vector<CollisionTreeNode> nodes_;
+    std::vector<WalkNode> nodes_;
+    std::vector<Range> ranges_;
     std::vector<uint16_t> permutation_;
     std::vector<math::Vec3> ownPositions_;
     std::vector<uint16_t> ownTriangles_;

@@ -31,8 +31,9 @@ bool BuildCollisionTree(QodMesh& mesh) {
         return false;
     }
     if (mesh.version >= kQodVersion302) {
-        const math::Vec3& lo = tree->Root().boxMin;
-        const math::Vec3& hi = tree->Root().boxMax;
+        const CollisionTreeNode root = tree->Root();
+        const math::Vec3& lo = root.boxMin;
+        const math::Vec3& hi = root.boxMax;
         const math::Vec3 half{(hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f, (hi.z - lo.z) * 0.5f};
         const math::BoundingSphere around(math::Vec3{(hi.x + lo.x) * 0.5f, (hi.y + lo.y) * 0.5f, (hi.z + lo.z) * 0.5f},
                                           std::sqrt(half.x * half.x + half.y * half.y + half.z * half.z));
