@@ -1,5 +1,6 @@
 #include "mesh/meshbounds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -47,12 +48,19 @@ void ComputeBoundingBox(const uint8_t* vertices, uint32_t count, uint32_t stride
         boxMin = boxMax = math::Vec3{};
         return;
     }
-    boxMin = boxMax = PositionAt(vertices, 0, stride);
+    const math::Vec3 first = PositionAt(vertices, 0, stride);
+    float lo[3] = {first.x, first.y, first.z};
+    float hi[3] = {first.x, first.y, first.z};
     for (uint32_t i = 1; i < count; ++i) {
-        const math::Vec3 p = PositionAt(vertices, i, stride);
-        boxMin = math::Vec3{std::fmin(boxMin.x, p.x), std::fmin(boxMin.y, p.y), std::fmin(boxMin.z, p.z)};
-        boxMax = math::Vec3{std::fmax(boxMax.x, p.x), std::fmax(boxMax.y, p.y), std::fmax(boxMax.z, p.z)};
+        float p[3];
+        std::memcpy(p, vertices + static_cast<size_t>(i) * stride, sizeof p);
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], p[k]);
+            hi[k] = std::max(hi[k], p[k]);
+        }
     }
+    boxMin = math::Vec3{lo[0], lo[1], lo[2]};
+    boxMax = math::Vec3{hi[0], hi[1], hi[2]};
 }
 
 } // namespace mesh
