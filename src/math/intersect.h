@@ -4,76 +4,51 @@
 // both use them, so that a ray or a sphere hits the same triangle the same way whichever structure holds it.
 //
 // The ray and box tests are inline: they run once per visited tree node.
+#include "math/float4.h"
 #include "math/types.h"
 
 namespace math {
 
-namespace detail {
+typedef int Int4 __attribute__((vector_size(16)));
 
-inline float Axis(const Vec3& v, int i) {
-    return i == 0 ? v.x : (i == 1 ? v.y : v.z);
+// RayBoxIntersect on four-float lanes (x, y, z and a fourth lane that is ignored, so boxes can be loaded straight
+// from memory). Selects stand in for branches: a tree walk runs this once per node, on data the branch
+// predictor cannot guess. Each lane does exactly the scalar arithmetic of its axis.
+inline bool RayBoxIntersect4(const Float4& boxMin, const Float4& boxMax, const Float4& origin, const Float4& direction,
+                             const Float4& inverseDirection, Float4& entry) {
+    const Int4 below = origin < boxMin;
+    const Int4 outside = below | (origin > boxMax);
+    // The candidate plane of each axis the origin lies outside of, and the distance to it; -1 elsewhere.
+    const Float4 plane = below ? boxMin : boxMax;
+    const Float4 t = outside ? (plane - origin) * inverseDirection : Float4{-1, -1, -1, -1};
+    const bool y = t[1] > t[0];
+    const float best = y ? t[1] : t[0];
+    const bool z = t[2] > best;
+    const float tFace = z ? t[2] : best;
+    const int face = z ? 2 : (y ? 1 : 0);
+    const Float4 e = origin + tFace * direction;
+    const Int4 isFace = Int4{0, 1, 2, 3} == face;
+    const Int4 missed = ((e < boxMin) | (e > boxMax)) & ~isFace;
+    const bool inside = (outside[0] | outside[1] | outside[2]) == 0;
+    const bool enters = !(tFace <= 0) && (missed[0] | missed[1] | missed[2]) == 0;
+    entry = inside ? origin : (isFace ? plane : e);
+    return inside || enters;
 }
-
-inline void SetAxis(Vec3& v, int i, float value) {
-    (i == 0 ? v.x : (i == 1 ? v.y : v.z)) = value;
-}
-
-} // namespace detail
 
 // Where the ray origin + t * direction (t > 0) enters the closed box, by the candidate-plane method: on each axis
 // where the origin lies outside the box the near face is a candidate, and the candidate reached last is the entry
 // face. inverseDirection holds 1 / direction per component, 0 where the component is 0. A ray starting inside
 // the box enters at its origin. A ray that reaches its entry face at t = 0 (running along that face's plane)
-// does not enter. Ties between candidates go to the earlier axis.
+// does not enter. Ties between candidates go to the earlier axis. entry is left as it was when the ray misses.
 inline bool RayBoxIntersect(const Vec3& boxMin, const Vec3& boxMax, const Vec3& origin, const Vec3& direction,
                             const Vec3& inverseDirection, Vec3& entry) {
-    float t[3];
-    float plane[3];
-    bool inside = true;
-    for (int i = 0; i < 3; ++i) {
-        const float o = detail::Axis(origin, i);
-        const float lo = detail::Axis(boxMin, i);
-        const float hi = detail::Axis(boxMax, i);
-        if (o < lo) {
-            plane[i] = lo;
-            t[i] = (lo - o) * detail::Axis(inverseDirection, i);
-            inside = false;
-        } else if (o > hi) {
-            plane[i] = hi;
-            t[i] = (hi - o) * detail::Axis(inverseDirection, i);
-            inside = false;
-        } else {
-            plane[i] = 0;
-            t[i] = -1;
-        }
-    }
-    if (inside) {
-        entry = origin;
-        return true;
-    }
-    int face = 0;
-    if (t[1] > t[face]) {
-        face = 1;
-    }
-    if (t[2] > t[face]) {
-        face = 2;
-    }
-    if (t[face] <= 0) {
+    Float4 at;
+    if (!RayBoxIntersect4(Float4{boxMin.x, boxMin.y, boxMin.z, 0}, Float4{boxMax.x, boxMax.y, boxMax.z, 0},
+                          Float4{origin.x, origin.y, origin.z, 0}, Float4{direction.x, direction.y, direction.z, 0},
+                          Float4{inverseDirection.x, inverseDirection.y, inverseDirection.z, 0}, at)) {
         return false;
     }
-    Vec3 at;
-    for (int j = 0; j < 3; ++j) {
-        if (j == face) {
-            detail::SetAxis(at, j, plane[j]);
-            continue;
-        }
-        const float e = detail::Axis(origin, j) + t[face] * detail::Axis(direction, j);
-        if (e < detail::Axis(boxMin, j) || e > detail::Axis(boxMax, j)) {
-            return false;
-        }
-        detail::SetAxis(at, j, e);
-    }
-    entry = at;
+    entry = Vec3{at[0], at[1], at[2]};
     return true;
 }
 

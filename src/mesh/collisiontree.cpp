@@ -248,6 +248,9 @@ void RayTreeQuery::Descend(uint32_t start) {
     uint32_t* stack = stack_.data();
     size_t pending = 0;
     const bool bounded = lengthSquared != FLT_MAX;
+    const math::Float4 o{origin.x, origin.y, origin.z, 0};
+    const math::Float4 d{direction.x, direction.y, direction.z, 0};
+    const math::Float4 inv{inverseDirection.x, inverseDirection.y, inverseDirection.z, 0};
     uint32_t index = start;
     for (;;) {
         const CollisionTree::WalkNode& node = nodes[index];
@@ -266,13 +269,21 @@ void RayTreeQuery::Descend(uint32_t start) {
                     return;
                 }
             }
-        } else if (math::RayBoxIntersect(node.v[0], node.v[1], origin, direction, inverseDirection, entry)) {
-            const math::Vec3 in{entry.x - origin.x, entry.y - origin.y, entry.z - origin.z};
-            // A box that begins beyond the end of the segment holds nothing the segment reaches.
-            if (!bounded || math::Vec3Dot(in, in) <= lengthSquared) {
-                stack[pending++] = node.link;
-                index = index + 1;
-                continue;
+        } else {
+            // The box minimum and maximum follow one another, so each loads as four floats; the fourth lane is
+            // not looked at.
+            math::Float4 at;
+            if (math::RayBoxIntersect4(math::LoadFloat4(&node.v[0].x), math::LoadFloat4(&node.v[1].x), o, d, inv, at)) {
+                entry = math::Vec3{at[0], at[1], at[2]};
+                const math::Float4 in = at - o;
+                // A box that begins beyond the end of the segment holds nothing the segment reaches.
+                if (!bounded || in[0] * in[0] + in[1] * in[1] + in[2] * in[2] <= lengthSquared) {
+                    // The right child lies after the whole left subtree: fetch it while the left side is walked.
+                    __builtin_prefetch(&nodes[node.link]);
+                    stack[pending++] = node.link;
+                    index = index + 1;
+                    continue;
+                }
             }
         }
         if (pending == 0) {
@@ -352,6 +363,7 @@ void SphereTreeQuery::Descend(uint32_t start) {
         }
         if (!(d2 > radiusSquared)) {
             if (!leaf) {
+                __builtin_prefetch(&nodes[node.link]);
                 stack[pending++] = node.link;
                 index = index + 1;
                 continue;

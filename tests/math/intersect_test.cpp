@@ -55,6 +55,85 @@ TEST(RayBoxIntersect, ARayAlongAFacePlaneDoesNotEnterThroughIt) {
     EXPECT_EQ(entry.y, 1);
 }
 
+// The candidate-plane method written out axis by axis with branches, as the reference for the lane version.
+bool ReferenceRayBox(const Vec3& lo3, const Vec3& hi3, const Vec3& o3, const Vec3& d3, const Vec3& inv3, Vec3& entry) {
+    const float lo[3] = {lo3.x, lo3.y, lo3.z}, hi[3] = {hi3.x, hi3.y, hi3.z}, o[3] = {o3.x, o3.y, o3.z};
+    const float d[3] = {d3.x, d3.y, d3.z}, inv[3] = {inv3.x, inv3.y, inv3.z};
+    float t[3], plane[3] = {0, 0, 0}, e[3];
+    bool inside = true;
+    for (int i = 0; i < 3; ++i) {
+        if (o[i] < lo[i]) {
+            plane[i] = lo[i];
+            t[i] = (lo[i] - o[i]) * inv[i];
+            inside = false;
+        } else if (o[i] > hi[i]) {
+            plane[i] = hi[i];
+            t[i] = (hi[i] - o[i]) * inv[i];
+            inside = false;
+        } else {
+            t[i] = -1;
+        }
+    }
+    if (inside) {
+        entry = o3;
+        return true;
+    }
+    int face = 0;
+    if (t[1] > t[face]) {
+        face = 1;
+    }
+    if (t[2] > t[face]) {
+        face = 2;
+    }
+    if (t[face] <= 0) {
+        return false;
+    }
+    for (int j = 0; j < 3; ++j) {
+        if (j == face) {
+            e[j] = plane[j];
+            continue;
+        }
+        e[j] = o[j] + t[face] * d[j];
+        if (e[j] < lo[j] || e[j] > hi[j]) {
+            return false;
+        }
+    }
+    entry = Vec3{e[0], e[1], e[2]};
+    return true;
+}
+
+TEST(RayBoxIntersect, EqualsTheAxisByAxisMethodBitForBit) {
+    std::mt19937 rng(5);
+    // Coordinates from a small set make origins on face planes, equal distances and zero components common.
+    const float grid[] = {-2, -1, -0.5f, 0, 0.5f, 1, 2, 3};
+    std::uniform_int_distribution<int> pick(0, 7);
+    std::uniform_real_distribution<float> any(-3, 3);
+    int hits = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const bool exact = i % 2 == 0;
+        auto coord = [&]() { return exact ? grid[pick(rng)] : any(rng); };
+        Vec3 lo{coord(), coord(), coord()}, hi{coord(), coord(), coord()};
+        if (i % 7 != 0) { // now and then an inverted box
+            lo = Vec3{std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::min(lo.z, hi.z)};
+            hi = Vec3{std::max(lo.x, hi.x), std::max(lo.y, hi.y), std::max(lo.z, hi.z)};
+        }
+        const Vec3 o{coord(), coord(), coord()};
+        const Vec3 d{exact ? grid[pick(rng)] - 0.5f * (pick(rng) > 3) : any(rng), coord(), coord()};
+        const Vec3 inv = Inverse(d);
+        Vec3 expected{7, 7, 7}, actual{7, 7, 7};
+        const bool want = ReferenceRayBox(lo, hi, o, d, inv, expected);
+        const bool got = math::RayBoxIntersect(lo, hi, o, d, inv, actual);
+        ASSERT_EQ(got, want) << i;
+        hits += got;
+        if (want) {
+            ASSERT_EQ(actual.x, expected.x) << i;
+            ASSERT_EQ(actual.y, expected.y) << i;
+            ASSERT_EQ(actual.z, expected.z) << i;
+        }
+    }
+    EXPECT_GT(hits, 5000);
+}
+
 TEST(RayTriangleIntersect, EdgesAndCornersCount) {
     const Vec3 a{0, 0, 0}, b{1, 0, 0}, c{0, 1, 0};
     const Vec3 down{0, 0, -1};
