@@ -162,4 +162,14 @@ bool CreateCylinderMesh(const std::string& name, float radius1, float radius2, f
     return true;
 }
 
+void CreateDefaultSphereMesh(QodMesh& out) {
+    std::string unused;
+    CreateSphereMesh(kSphereShapeName, 1, 16, 16, out, unused);
+}
+
+void CreateDefaultCylinderMesh(QodMesh& out) {
+    std::string unused;
+    CreateCylinderMesh(kCylinderShapeName, 1, 1, 1, 32, 2, out, unused);
+}
+
 } // namespace mesh

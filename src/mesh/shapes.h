@@ -29,4 +29,9 @@ bool CreateSphereMesh(const std::string& name, float radius, uint32_t slices, ui
 bool CreateCylinderMesh(const std::string& name, float radius1, float radius2, float length, uint32_t slices,
                         uint32_t stacks, QodMesh& out, std::string& error);
 
+// The shapes the debug displays draw: "q_sphere" of radius 1 with 16 slices and 16 stacks, and "q_cylinder" of
+// radii 1 and 1, length 1, 32 slices and 2 stacks.
+void CreateDefaultSphereMesh(QodMesh& out);
+void CreateDefaultCylinderMesh(QodMesh& out);
+
 } // namespace mesh

@@ -51,8 +51,8 @@ void ExpectFacesOutward(const mesh::QodMesh& m, bool aboutAxis) {
 TEST(Shapes, SphereLiesOnItsRadiusWithOutwardFaces) {
     mesh::QodMesh sphere;
     std::string error;
-    ASSERT_TRUE(mesh::CreateSphereMesh(mesh::kSphereShapeName, 2, 16, 16, sphere, error));
-    EXPECT_EQ(sphere.name, "q_sphere");
+    ASSERT_TRUE(mesh::CreateSphereMesh("ball", 2, 16, 16, sphere, error));
+    EXPECT_EQ(sphere.name, "ball");
     EXPECT_EQ(sphere.fvf, mesh::kFvfPositionNormal);
     EXPECT_EQ(sphere.stride, 24u);
     EXPECT_EQ(sphere.vertexCount, 2u + 15 * 16);
@@ -96,10 +96,19 @@ TEST(Shapes, ConeBoundsTakeTheLargerRadius) {
     ExpectFacesOutward(cone, true);
 }
 
+TEST(Shapes, DefaultSphereIsAUnitBall) {
+    mesh::QodMesh sphere;
+    mesh::CreateDefaultSphereMesh(sphere);
+    EXPECT_EQ(sphere.name, "q_sphere");
+    EXPECT_EQ(sphere.vertexCount, 2u + 15 * 16);
+    EXPECT_EQ(sphere.boundingSphere.radius, 1);
+}
+
 TEST(Shapes, DefaultCylinderIsAUnitTube) {
     mesh::QodMesh cylinder;
-    std::string error;
-    ASSERT_TRUE(mesh::CreateCylinderMesh(mesh::kCylinderShapeName, 1, 1, 1, 32, 2, cylinder, error));
+    mesh::CreateDefaultCylinderMesh(cylinder);
+    EXPECT_EQ(cylinder.name, "q_cylinder");
+    EXPECT_EQ(cylinder.TriangleCount(), 2u * 32 * 2 + 2 * 32);
     EXPECT_FLOAT_EQ(cylinder.boundingSphere.radius, std::sqrt(1.25f));
     ExpectFacesOutward(cylinder, true);
     for (uint32_t i = 0; i < 3 * 32; ++i) { // the side rings come first
