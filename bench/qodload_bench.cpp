@@ -18,14 +18,14 @@
 
 namespace {
 
-using testsupport::QodMaterialSpec;
-using testsupport::QodMeshSpec;
-using testsupport::QodRangeSpec;
+using testsupport::QodWriterMaterial;
+using testsupport::QodWriterMesh;
+using testsupport::QodWriterRange;
 
 // A mesh of a grid of `side` x `side` vertices (position, normal, colour, texture coordinates) split into four
 // material ranges, with a coarser collision grid.
-QodMeshSpec MakeGridMesh(const std::string& name, int side, std::mt19937& rng) {
-    QodMeshSpec mesh;
+QodWriterMesh MakeGridMesh(const std::string& name, int side, std::mt19937& rng) {
+    QodWriterMesh mesh;
     mesh.name = name;
     std::vector<math::Vec3> positions;
     std::uniform_real_distribution<float> height(0, 2);
@@ -46,7 +46,7 @@ QodMeshSpec MakeGridMesh(const std::string& name, int side, std::mt19937& rng) {
     }
     const uint32_t triangles = static_cast<uint32_t>(mesh.indices.size() / 3);
     for (uint32_t k = 0; k < 4; ++k) {
-        mesh.ranges.push_back(QodRangeSpec{k, k * triangles / 4, triangles / 4, 0, mesh.vertexCount});
+        mesh.ranges.push_back(QodWriterRange{k, k * triangles / 4, triangles / 4, 0, mesh.vertexCount});
     }
     const float s = static_cast<float>(side - 1);
     mesh.bounds = {s / 2, 1, s / 2, s, 0, 0, 0, s, 2, s};
@@ -66,7 +66,7 @@ QodMeshSpec MakeGridMesh(const std::string& name, int side, std::mt19937& rng) {
     mesh.materialFlag = 1;
     for (int k = 0; k < 4; ++k) {
         mesh.materials.push_back(
-            QodMaterialSpec{0, 12, 0, 0, 0, {"ground" + std::to_string(k) + ".dds", "detail.dds"}});
+            QodWriterMaterial{0, 12, 0, 0, 0, {"ground" + std::to_string(k) + ".dds", "detail.dds"}});
     }
     return mesh;
 }
@@ -74,7 +74,7 @@ QodMeshSpec MakeGridMesh(const std::string& name, int side, std::mt19937& rng) {
 struct Files {
     Files() {
         std::mt19937 rng(5);
-        std::vector<QodMeshSpec> meshes;
+        std::vector<QodWriterMesh> meshes;
         for (int i = 0; i < 4; ++i) {
             meshes.push_back(MakeGridMesh("part" + std::to_string(i), 100, rng));
         }

@@ -10,13 +10,13 @@
 namespace {
 
 using testsupport::MakeQuadMesh;
-using testsupport::QodMeshSpec;
+using testsupport::QodWriterMesh;
 using testsupport::WriteQod;
 
-mesh::QodMesh ParseOne(uint32_t version, const QodMeshSpec& spec) {
+mesh::QodMesh ParseOne(uint32_t version, const QodWriterMesh& written) {
     mesh::QodFile file;
     std::string error;
-    EXPECT_TRUE(mesh::ParseQod(WriteQod(version, "f", {spec}), file, error)) << error;
+    EXPECT_TRUE(mesh::ParseQod(WriteQod(version, "f", {written}), file, error)) << error;
     return file.meshes.empty() ? mesh::QodMesh{} : std::move(file.meshes[0]);
 }
 
@@ -26,11 +26,11 @@ bool Contains(const math::BoundingSphere& outer, const math::Vec3& p) {
 }
 
 TEST(MeshCollisionTree, Version303BuildsFromTheCollisionMeshAndGrowsTheSphere) {
-    QodMeshSpec spec = MakeQuadMesh("m");
+    QodWriterMesh written = MakeQuadMesh("m");
     // A collision mesh reaching well beyond the render quad and its stored sphere.
-    spec.collisionVertices = {{0, 0, 0}, {0, 10, 0}, {10, 10, 0}};
-    spec.collisionIndices = {0, 1, 2};
-    mesh::QodMesh m = ParseOne(0x303, spec);
+    written.collisionVertices = {{0, 0, 0}, {0, 10, 0}, {10, 10, 0}};
+    written.collisionIndices = {0, 1, 2};
+    mesh::QodMesh m = ParseOne(0x303, written);
     ASSERT_TRUE(mesh::BuildCollisionTree(m));
     ASSERT_NE(m.collisionTree, nullptr);
     EXPECT_EQ(m.collisionTree->TriangleCount(), 1u);
@@ -45,9 +45,9 @@ TEST(MeshCollisionTree, Version303BuildsFromTheCollisionMeshAndGrowsTheSphere) {
 }
 
 TEST(MeshCollisionTree, Version303WithoutCollisionTrianglesHasNoTree) {
-    QodMeshSpec spec = MakeQuadMesh("m");
-    spec.collisionIndices.clear();
-    mesh::QodMesh m = ParseOne(0x304, spec);
+    QodWriterMesh written = MakeQuadMesh("m");
+    written.collisionIndices.clear();
+    mesh::QodMesh m = ParseOne(0x304, written);
     const math::BoundingSphere before = m.boundingSphere;
     EXPECT_FALSE(mesh::BuildCollisionTree(m));
     EXPECT_EQ(m.collisionTree, nullptr);
@@ -55,10 +55,10 @@ TEST(MeshCollisionTree, Version303WithoutCollisionTrianglesHasNoTree) {
 }
 
 TEST(MeshCollisionTree, Version302BuildsFromTheRenderDataWithCopies) {
-    QodMeshSpec spec = MakeQuadMesh("m", 3);
-    spec.SetPositions({{0, 0, 3}, {0, 1, 3}, {1, 1, 3}, {1, 0, 3}}, 0x152);
-    spec.bounds = {0.5f, 0.5f, 3, 0.1f, 0, 0, 3, 1, 1, 3}; // a sphere too small for the quad
-    mesh::QodMesh m = ParseOne(0x302, spec);
+    QodWriterMesh written = MakeQuadMesh("m", 3);
+    written.SetPositions({{0, 0, 3}, {0, 1, 3}, {1, 1, 3}, {1, 0, 3}}, 0x152);
+    written.bounds = {0.5f, 0.5f, 3, 0.1f, 0, 0, 3, 1, 1, 3}; // a sphere too small for the quad
+    mesh::QodMesh m = ParseOne(0x302, written);
     ASSERT_TRUE(mesh::BuildCollisionTree(m));
     EXPECT_TRUE(m.collisionTree->OwnsCopies());
     EXPECT_EQ(m.collisionTree->TriangleCount(), 2u);
@@ -83,7 +83,7 @@ TEST(MeshCollisionTree, ShapesAndEmptyMeshesHaveNone) {
     std::string error;
     ASSERT_TRUE(mesh::CreateSphereMesh("s", 1, 8, 8, sphere, error));
     EXPECT_FALSE(mesh::BuildCollisionTree(sphere));
-    QodMeshSpec empty;
+    QodWriterMesh empty;
     mesh::QodMesh m = ParseOne(0x302, empty);
     EXPECT_FALSE(mesh::BuildCollisionTree(m));
 }

@@ -13,9 +13,9 @@
 namespace {
 
 using testsupport::MakeQuadMesh;
-using testsupport::QodMaterialSpec;
-using testsupport::QodMeshSpec;
-using testsupport::QodRangeSpec;
+using testsupport::QodWriterMaterial;
+using testsupport::QodWriterMesh;
+using testsupport::QodWriterRange;
 using testsupport::WriteQod;
 
 struct Parsed {
@@ -54,12 +54,12 @@ math::Vec3 VertexPosition(const mesh::QodMesh& m, uint32_t i) {
 }
 
 TEST(QodReader, ReadsEveryMeshOfAStaticLayoutFile) {
-    QodMeshSpec first = MakeQuadMesh("hull", 2);
+    QodWriterMesh first = MakeQuadMesh("hull", 2);
     first.SetPositions({{0, 0, 2}, {0, 1, 2}, {1, 1, 2}, {1, 0, 2}}, mesh::kFvfPositionNormalDiffuseTex1);
-    first.materials = {QodMaterialSpec{0x10000005, 7, 2.5f, 0.25f, -0.5f, {"a.dds", "b.dds"}},
-                       QodMaterialSpec{0, 3, 0, 1, 1, {}}};
-    first.ranges = {QodRangeSpec{0, 0, 1, 0, 3}, QodRangeSpec{1, 1, 1, 0, 4}};
-    QodMeshSpec second = MakeQuadMesh("gun", 5);
+    first.materials = {QodWriterMaterial{0x10000005, 7, 2.5f, 0.25f, -0.5f, {"a.dds", "b.dds"}},
+                       QodWriterMaterial{0, 3, 0, 1, 1, {}}};
+    first.ranges = {QodWriterRange{0, 0, 1, 0, 3}, QodWriterRange{1, 1, 1, 0, 4}};
+    QodWriterMesh second = MakeQuadMesh("gun", 5);
     second.materialFlag = 0;
 
     for (const uint32_t version : {0x302u, 0x303u, 0x304u}) {
@@ -115,14 +115,14 @@ TEST(QodReader, ReadsEveryMeshOfAStaticLayoutFile) {
 }
 
 TEST(QodReader, LibraryLayoutSortsTrianglesByMaterialAndComputesBounds) {
-    QodMeshSpec spec;
-    spec.name = "rock";
-    spec.SetPositions({{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {0, 0, 4}, {4, 4, 4}, {8, 0, 0}});
+    QodWriterMesh written;
+    written.name = "rock";
+    written.SetPositions({{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {0, 0, 4}, {4, 4, 4}, {8, 0, 0}});
     // Five triangles with ids 2, 0, 2, 1, 0: sorted, equal ids keep their file order.
-    spec.indices = {0, 1, 2, /**/ 1, 2, 3, /**/ 2, 3, 4, /**/ 3, 4, 5, /**/ 4, 5, 0};
-    spec.materialIds = {2, 0, 2, 1, 0};
+    written.indices = {0, 1, 2, /**/ 1, 2, 3, /**/ 2, 3, 4, /**/ 3, 4, 5, /**/ 4, 5, 0};
+    written.materialIds = {2, 0, 2, 1, 0};
 
-    const Parsed p = Parse(WriteQod(0x300, "base", {spec}));
+    const Parsed p = Parse(WriteQod(0x300, "base", {written}));
     ASSERT_TRUE(p.ok) << p.error;
     const mesh::QodMesh& m = p.file.meshes[0];
     EXPECT_EQ(m.indices, (std::vector<uint16_t>{1, 2, 3, 4, 5, 0, 3, 4, 5, 0, 1, 2, 2, 3, 4}));
@@ -148,11 +148,11 @@ TEST(QodReader, LibraryLayoutSortsTrianglesByMaterialAndComputesBounds) {
 }
 
 TEST(QodReader, LibraryMaterialsHavePresetOnlyFrom301AndNeverScroll) {
-    QodMeshSpec spec = MakeQuadMesh("m");
-    spec.materials = {QodMaterialSpec{5, 9, 3, 1, 1, {"t0.dds", "t1.dds", "t2.dds"}}};
+    QodWriterMesh written = MakeQuadMesh("m");
+    written.materials = {QodWriterMaterial{5, 9, 3, 1, 1, {"t0.dds", "t1.dds", "t2.dds"}}};
     for (const uint32_t version : {0x300u, 0x301u}) {
         SCOPED_TRACE(version);
-        const Parsed p = Parse(WriteQod(version, "f", {spec}));
+        const Parsed p = Parse(WriteQod(version, "f", {written}));
         ASSERT_TRUE(p.ok) << p.error;
         const mesh::QodMaterial& material = p.file.meshes[0].materials.at(0);
         EXPECT_EQ(material.renderMode, 5u);
@@ -166,12 +166,12 @@ TEST(QodReader, LibraryMaterialsHavePresetOnlyFrom301AndNeverScroll) {
 }
 
 TEST(QodReader, LibraryLayoutSkipsFurtherDetailLevelsBySize) {
-    QodMeshSpec spec = MakeQuadMesh("lod");
-    spec.extraLevels = {std::vector<uint8_t>(30, 0xAB), std::vector<uint8_t>(7, 'T')};
-    const Parsed p = Parse(WriteQod(0x301, "f", {spec, MakeQuadMesh("next")}));
+    QodWriterMesh written = MakeQuadMesh("lod");
+    written.extraLevels = {std::vector<uint8_t>(30, 0xAB), std::vector<uint8_t>(7, 'T')};
+    const Parsed p = Parse(WriteQod(0x301, "f", {written, MakeQuadMesh("next")}));
     ASSERT_TRUE(p.ok) << p.error;
     ASSERT_EQ(p.file.meshes.size(), 2u);
-    EXPECT_EQ(p.file.meshes[0].indices, spec.indices);
+    EXPECT_EQ(p.file.meshes[0].indices, written.indices);
     EXPECT_EQ(p.file.meshes[0].materials.at(0).texture0, "quad.dds");
     EXPECT_EQ(p.file.meshes[1].name, "f_next");
 }
@@ -179,7 +179,7 @@ TEST(QodReader, LibraryLayoutSkipsFurtherDetailLevelsBySize) {
 // A mesh without materials is drawn as range 0, and the material loop draws range i for material i: both must
 // find their range or nothing.
 TEST(QodReader, RangesAreReachableOnlyWhereTheFileHasThem) {
-    QodMeshSpec bare = MakeQuadMesh("bare");
+    QodWriterMesh bare = MakeQuadMesh("bare");
     bare.materialFlag = 0;
     bare.materialIds = {4, 4};
     const Parsed legacy = Parse(WriteQod(0x300, "f", {bare}));
@@ -190,7 +190,7 @@ TEST(QodReader, RangesAreReachableOnlyWhereTheFileHasThem) {
     EXPECT_EQ(*m.Range(0), (mesh::AttributeRange{4, 0, 2, 0, 4}));
     EXPECT_EQ(m.Range(1), nullptr);
 
-    QodMeshSpec many = MakeQuadMesh("many");
+    QodWriterMesh many = MakeQuadMesh("many");
     many.materials.resize(3);
     const Parsed modern = Parse(WriteQod(0x303, "f", {many}));
     ASSERT_TRUE(modern.ok) << modern.error;
@@ -199,7 +199,7 @@ TEST(QodReader, RangesAreReachableOnlyWhereTheFileHasThem) {
     EXPECT_EQ(modern.file.meshes[0].Range(1), nullptr);
     EXPECT_EQ(modern.file.meshes[0].Range(2), nullptr);
 
-    QodMeshSpec none = MakeQuadMesh("none");
+    QodWriterMesh none = MakeQuadMesh("none");
     none.ranges.clear();
     none.materialFlag = 0;
     const Parsed empty = Parse(WriteQod(0x302, "f", {none}));
@@ -209,8 +209,8 @@ TEST(QodReader, RangesAreReachableOnlyWhereTheFileHasThem) {
 
 TEST(QodReader, RepeatedNamesAreAllReturnedForTheManagerToResolve) {
     for (const uint32_t version : {0x300u, 0x303u}) {
-        QodMeshSpec later = MakeQuadMesh("same", 1);
-        later.materials = {QodMaterialSpec{1, 0, 0, 0, 0, {"later.dds"}}};
+        QodWriterMesh later = MakeQuadMesh("same", 1);
+        later.materials = {QodWriterMaterial{1, 0, 0, 0, 0, {"later.dds"}}};
         const Parsed p = Parse(WriteQod(version, "f", {MakeQuadMesh("same"), later}));
         ASSERT_TRUE(p.ok) << p.error;
         ASSERT_EQ(p.file.meshes.size(), 2u);
@@ -221,9 +221,9 @@ TEST(QodReader, RepeatedNamesAreAllReturnedForTheManagerToResolve) {
 }
 
 TEST(QodReader, NamesAreKeptAsWrittenUpTo259Bytes) {
-    QodMeshSpec spec = MakeQuadMesh(std::string(259, 'n'));
-    spec.materials[0].textures = {"..\\..\\secret.dds", "Sub/Dir\\tex.DDS"};
-    const Parsed p = Parse(WriteQod(0x303, "base", {spec}));
+    QodWriterMesh written = MakeQuadMesh(std::string(259, 'n'));
+    written.materials[0].textures = {"..\\..\\secret.dds", "Sub/Dir\\tex.DDS"};
+    const Parsed p = Parse(WriteQod(0x303, "base", {written}));
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_EQ(p.file.meshes[0].name, "base_" + std::string(259, 'n'));
     // Texture names are only carried; the file manager refuses the first one when it is opened.
@@ -258,9 +258,9 @@ TEST(QodReader, AMissingTagRefusesTheFileWithThatBlocksText) {
     };
     for (const TagCase& c : cases) {
         SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(c.version));
-        QodMeshSpec spec = MakeQuadMesh("m");
-        spec.extraLevels = {std::vector<uint8_t>(12, 0)};
-        std::vector<uint8_t> bytes = WriteQod(c.version, "f", {spec, MakeQuadMesh("n")});
+        QodWriterMesh written = MakeQuadMesh("m");
+        written.extraLevels = {std::vector<uint8_t>(12, 0)};
+        std::vector<uint8_t> bytes = WriteQod(c.version, "f", {written, MakeQuadMesh("n")});
         ASSERT_TRUE(Parse(bytes).ok);
         std::memcpy(bytes.data() + FindTag(bytes, c.tag, c.occurrence), "XXXX", 4);
         const Parsed p = Parse(bytes);
@@ -285,10 +285,10 @@ TEST(QodReader, HeaderValuesAreChecked) {
 }
 
 TEST(QodReader, EveryTruncationIsRefused) {
-    QodMeshSpec spec = MakeQuadMesh("m");
-    spec.materials.push_back(QodMaterialSpec{1, 2, 3, 4, 5, {"x", ""}});
+    QodWriterMesh written = MakeQuadMesh("m");
+    written.materials.push_back(QodWriterMaterial{1, 2, 3, 4, 5, {"x", ""}});
     for (const uint32_t version : {0x300u, 0x301u, 0x302u, 0x303u}) {
-        const std::vector<uint8_t> whole = WriteQod(version, "f", {spec, spec});
+        const std::vector<uint8_t> whole = WriteQod(version, "f", {written, written});
         ASSERT_TRUE(Parse(whole).ok);
         for (size_t size = 0; size < whole.size(); ++size) {
             const Parsed p = Parse(std::vector<uint8_t>(whole.begin(), whole.begin() + size));
@@ -305,65 +305,66 @@ TEST(QodReader, ContentThatDoesNotFitIsRefused) {
     struct Case {
         const char* what;
         uint32_t version;
-        void (*edit)(QodMeshSpec&);
+        void (*edit)(QodWriterMesh&);
         const char* expected;
     };
     const Case cases[] = {
-        {"index beyond the vertices", 0x303, [](QodMeshSpec& m) { m.indices[4] = 4; }, e::kTriangleBlock},
-        {"legacy index beyond the vertices", 0x300, [](QodMeshSpec& m) { m.indices[0] = 100; }, e::kTriangleBlock},
-        {"more triangles than bytes", 0x303, [](QodMeshSpec& m) { m.triangleCount = 1000; }, e::kTriangleBlock},
+        {"index beyond the vertices", 0x303, [](QodWriterMesh& m) { m.indices[4] = 4; }, e::kTriangleBlock},
+        {"legacy index beyond the vertices", 0x300, [](QodWriterMesh& m) { m.indices[0] = 100; }, e::kTriangleBlock},
+        {"more triangles than bytes", 0x303, [](QodWriterMesh& m) { m.triangleCount = 1000; }, e::kTriangleBlock},
         {"legacy ids missing", 0x300,
-         [](QodMeshSpec& m) {
+         [](QodWriterMesh& m) {
              m.materialIds.pop_back();
              m.materialFlag = 0;
          },
          e::kTriangleBlock},
-        {"vertices beyond the bytes", 0x303, [](QodMeshSpec& m) { m.vertexCount = 0x10000000; }, e::kVertexBlockV302},
+        {"vertices beyond the bytes", 0x303, [](QodWriterMesh& m) { m.vertexCount = 0x10000000; }, e::kVertexBlockV302},
         {"vertex count times stride overflows", 0x301,
-         [](QodMeshSpec& m) {
+         [](QodWriterMesh& m) {
              m.vertexCount = 0xFFFFFFFF;
              m.stride = 0xFFFFFFFF;
          },
          e::kVertexBlock},
-        {"stride not the format's size", 0x303, [](QodMeshSpec& m) { m.stride = 28; }, e::kVertexBlockV302},
-        {"legacy stride not the format's size", 0x300, [](QodMeshSpec& m) { m.stride = 20; }, e::kVertexBlock},
-        {"format without a vertex shader", 0x302, [](QodMeshSpec& m) { m.fvf = 0x142; }, e::kVertexBlockV302},
-        {"range past the triangles", 0x303, [](QodMeshSpec& m) { m.ranges[0].triangleCount = 3; }, e::kAttributeBlock},
+        {"stride not the format's size", 0x303, [](QodWriterMesh& m) { m.stride = 28; }, e::kVertexBlockV302},
+        {"legacy stride not the format's size", 0x300, [](QodWriterMesh& m) { m.stride = 20; }, e::kVertexBlock},
+        {"format without a vertex shader", 0x302, [](QodWriterMesh& m) { m.fvf = 0x142; }, e::kVertexBlockV302},
+        {"range past the triangles", 0x303, [](QodWriterMesh& m) { m.ranges[0].triangleCount = 3; },
+         e::kAttributeBlock},
         {"range start past the triangles", 0x303,
-         [](QodMeshSpec& m) {
+         [](QodWriterMesh& m) {
              m.ranges[0].firstTriangle = 0xFFFFFFFF;
              m.ranges[0].triangleCount = 2;
          },
          e::kAttributeBlock},
-        {"range past the vertices", 0x302, [](QodMeshSpec& m) { m.ranges[0].firstVertex = 1; }, e::kAttributeBlock},
+        {"range past the vertices", 0x302, [](QodWriterMesh& m) { m.ranges[0].firstVertex = 1; }, e::kAttributeBlock},
         {"range count beyond the bytes", 0x303,
-         [](QodMeshSpec& m) {
+         [](QodWriterMesh& m) {
              m.ranges.resize(1);
              m.materialFlag = 0;
          },
          e::kAttributeBlock}, // count patched below
-        {"collision index beyond its vertices", 0x303, [](QodMeshSpec& m) { m.collisionIndices[2] = 4; },
+        {"collision index beyond its vertices", 0x303, [](QodWriterMesh& m) { m.collisionIndices[2] = 4; },
          e::kBoundBlock},
-        {"collision triangles without vertices", 0x303, [](QodMeshSpec& m) { m.collisionVertices.clear(); },
+        {"collision triangles without vertices", 0x303, [](QodWriterMesh& m) { m.collisionVertices.clear(); },
          e::kBoundBlock},
-        {"texture name without its end", 0x303, [](QodMeshSpec& m) { m.materials[0].textures = {}; },
+        {"texture name without its end", 0x303, [](QodWriterMesh& m) { m.materials[0].textures = {}; },
          e::kMaterialBlock}, // name count patched below
         {"legacy format without a position", 0x301,
-         [](QodMeshSpec& m) {
+         [](QodWriterMesh& m) {
              m.fvf = 0x10;
              m.stride = 0;
              m.vertices.clear();
          },
          e::kCreateMesh},
         {"legacy mesh without triangles", 0x300,
-         [](QodMeshSpec& m) {
+         [](QodWriterMesh& m) {
              m.indices.clear();
              m.materialIds.clear();
          },
          e::kCreateMesh},
-        {"legacy mesh without detail levels", 0x300, [](QodMeshSpec& m) { m.levelCount = 0; }, e::kLodBlock},
+        {"legacy mesh without detail levels", 0x300, [](QodWriterMesh& m) { m.levelCount = 0; }, e::kLodBlock},
         {"legacy detail level beyond the bytes", 0x301,
-         [](QodMeshSpec& m) {
+         [](QodWriterMesh& m) {
              m.extraLevels = {{}};
              m.materialFlag = 0;
          },
@@ -371,9 +372,9 @@ TEST(QodReader, ContentThatDoesNotFitIsRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QodMeshSpec spec = MakeQuadMesh("m");
-        c.edit(spec);
-        std::vector<uint8_t> bytes = WriteQod(c.version, "f", {spec});
+        QodWriterMesh written = MakeQuadMesh("m");
+        c.edit(written);
+        std::vector<uint8_t> bytes = WriteQod(c.version, "f", {written});
         const std::string what = c.what;
         if (what == "range count beyond the bytes") {
             PutU32(bytes, FindTag(bytes, "ATTR") + 8, 0x0FFFFFFF);
@@ -390,21 +391,21 @@ TEST(QodReader, ContentThatDoesNotFitIsRefused) {
 }
 
 TEST(QodReader, MeshesOfMoreThan65535TrianglesAreRefused) {
-    QodMeshSpec spec = MakeQuadMesh("big");
-    spec.materialFlag = 0;
+    QodWriterMesh written = MakeQuadMesh("big");
+    written.materialFlag = 0;
     for (const uint32_t triangles : {65535u, 65536u}) {
-        spec.indices.assign(3 * static_cast<size_t>(triangles), 1);
-        spec.materialIds.assign(triangles, 0);
-        spec.ranges = {QodRangeSpec{0, 0, triangles, 0, 4}};
+        written.indices.assign(3 * static_cast<size_t>(triangles), 1);
+        written.materialIds.assign(triangles, 0);
+        written.ranges = {QodWriterRange{0, 0, triangles, 0, 4}};
         for (const uint32_t version : {0x300u, 0x303u}) {
-            const Parsed p = Parse(WriteQod(version, "f", {spec}));
+            const Parsed p = Parse(WriteQod(version, "f", {written}));
             EXPECT_EQ(p.ok, triangles == 65535) << version;
             if (!p.ok) {
                 EXPECT_EQ(p.error, mesh::qoderror::kTriangleBlock);
             }
         }
     }
-    QodMeshSpec collision = MakeQuadMesh("c");
+    QodWriterMesh collision = MakeQuadMesh("c");
     collision.collisionIndices.assign(3 * 65536, 0);
     EXPECT_EQ(Parse(WriteQod(0x303, "f", {collision})).error, mesh::qoderror::kBoundBlock);
 }
@@ -419,7 +420,7 @@ TEST(QodReader, MaterialCountsAreBoundedByTheBytesLeft) {
 }
 
 TEST(QodReader, EmptyStaticMeshesAreKept) {
-    QodMeshSpec empty;
+    QodWriterMesh empty;
     empty.name = "nothing";
     const Parsed p = Parse(WriteQod(0x303, "f", {empty}));
     ASSERT_TRUE(p.ok) << p.error;

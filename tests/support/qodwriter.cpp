@@ -45,7 +45,7 @@ void QodBytes::PatchU32(size_t offset, uint32_t value) {
     }
 }
 
-void QodMeshSpec::SetPositions(const std::vector<math::Vec3>& positions, uint32_t format) {
+void QodWriterMesh::SetPositions(const std::vector<math::Vec3>& positions, uint32_t format) {
     fvf = format;
     QodBytes out;
     for (const math::Vec3& p : positions) {
@@ -79,7 +79,7 @@ private:
     size_t sizeAt_;
 };
 
-uint32_t TriangleCount(const QodMeshSpec& mesh) {
+uint32_t TriangleCount(const QodWriterMesh& mesh) {
     return mesh.triangleCount != UINT32_MAX ? mesh.triangleCount : static_cast<uint32_t>(mesh.indices.size() / 3);
 }
 
@@ -89,7 +89,7 @@ void WriteIndices(QodBytes& out, const std::vector<uint16_t>& indices) {
     }
 }
 
-void WriteMeshAndVertices(QodBytes& out, const QodMeshSpec& mesh) {
+void WriteMeshAndVertices(QodBytes& out, const QodWriterMesh& mesh) {
     {
         Block block(out, "MESH");
         out.U32(0).U32(0).U32(mesh.materialFlag).String(mesh.name);
@@ -98,13 +98,13 @@ void WriteMeshAndVertices(QodBytes& out, const QodMeshSpec& mesh) {
     out.U32(mesh.vertexCount).U32(mesh.stride).U32(mesh.fvf).Raw(mesh.vertices);
 }
 
-void WriteMaterials(QodBytes& out, const QodMeshSpec& mesh, uint32_t version) {
+void WriteMaterials(QodBytes& out, const QodWriterMesh& mesh, uint32_t version) {
     if (mesh.materialFlag != 1) {
         return;
     }
     Block block(out, "MTRL");
     out.U32(static_cast<uint32_t>(mesh.materials.size()));
-    for (const QodMaterialSpec& m : mesh.materials) {
+    for (const QodWriterMaterial& m : mesh.materials) {
         out.U32(m.renderMode);
         if (version >= 0x301) {
             out.U32(m.preset);
@@ -119,7 +119,7 @@ void WriteMaterials(QodBytes& out, const QodMeshSpec& mesh, uint32_t version) {
     }
 }
 
-void WriteLibraryMesh(QodBytes& out, const QodMeshSpec& mesh, uint32_t version) {
+void WriteLibraryMesh(QodBytes& out, const QodWriterMesh& mesh, uint32_t version) {
     WriteMeshAndVertices(out, mesh);
     {
         Block lod(out, "LOD ");
@@ -140,7 +140,7 @@ void WriteLibraryMesh(QodBytes& out, const QodMeshSpec& mesh, uint32_t version) 
     WriteMaterials(out, mesh, version);
 }
 
-void WriteStaticMesh(QodBytes& out, const QodMeshSpec& mesh, uint32_t version) {
+void WriteStaticMesh(QodBytes& out, const QodWriterMesh& mesh, uint32_t version) {
     WriteMeshAndVertices(out, mesh);
     {
         Block lod(out, "LOD ");
@@ -154,7 +154,7 @@ void WriteStaticMesh(QodBytes& out, const QodMeshSpec& mesh, uint32_t version) {
     {
         Block attr(out, "ATTR");
         out.U32(static_cast<uint32_t>(mesh.ranges.size()));
-        for (const QodRangeSpec& r : mesh.ranges) {
+        for (const QodWriterRange& r : mesh.ranges) {
             out.U32(r.materialId).U32(r.firstTriangle).U32(r.triangleCount).U32(r.firstVertex).U32(r.vertexCount);
         }
     }
@@ -177,13 +177,13 @@ void WriteStaticMesh(QodBytes& out, const QodMeshSpec& mesh, uint32_t version) {
 
 } // namespace
 
-std::vector<uint8_t> WriteQod(uint32_t version, const std::string& baseName, const std::vector<QodMeshSpec>& meshes,
+std::vector<uint8_t> WriteQod(uint32_t version, const std::string& baseName, const std::vector<QodWriterMesh>& meshes,
                               uint32_t meshCount) {
     QodBytes out;
     out.Tag("QOD ").U32(0).U32(version);
     out.U32(meshCount != UINT32_MAX ? meshCount : static_cast<uint32_t>(meshes.size()));
     out.String(baseName);
-    for (const QodMeshSpec& mesh : meshes) {
+    for (const QodWriterMesh& mesh : meshes) {
         if (version >= 0x302) {
             WriteStaticMesh(out, mesh, version);
         } else {
@@ -193,18 +193,18 @@ std::vector<uint8_t> WriteQod(uint32_t version, const std::string& baseName, con
     return std::move(out.bytes);
 }
 
-QodMeshSpec MakeQuadMesh(const std::string& name, float z) {
-    QodMeshSpec mesh;
+QodWriterMesh MakeQuadMesh(const std::string& name, float z) {
+    QodWriterMesh mesh;
     mesh.name = name;
     mesh.SetPositions({{0, 0, z}, {0, 1, z}, {1, 1, z}, {1, 0, z}});
     mesh.indices = {0, 1, 2, 0, 2, 3};
     mesh.materialIds = {0, 0};
-    mesh.ranges = {QodRangeSpec{0, 0, 2, 0, 4}};
+    mesh.ranges = {QodWriterRange{0, 0, 2, 0, 4}};
     mesh.bounds = {0.5f, 0.5f, z, 0.70710677f, 0, 0, z, 1, 1, z};
     mesh.collisionVertices = {{0, 0, z}, {0, 1, z}, {1, 1, z}, {1, 0, z}};
     mesh.collisionIndices = {0, 1, 2, 0, 2, 3};
     mesh.materialFlag = 1;
-    mesh.materials = {QodMaterialSpec{0, 0, 0, 0, 0, {"quad.dds"}}};
+    mesh.materials = {QodWriterMaterial{0, 0, 0, 0, 0, {"quad.dds"}}};
     return mesh;
 }
 

@@ -25,18 +25,18 @@ public:
     std::vector<uint8_t> bytes;
 };
 
-struct QodRangeSpec {
+struct QodWriterRange {
     uint32_t materialId = 0, firstTriangle = 0, triangleCount = 0, firstVertex = 0, vertexCount = 0;
 };
 
-struct QodMaterialSpec {
+struct QodWriterMaterial {
     uint32_t renderMode = 0;
     uint32_t preset = 0;                      // written from 3.01 on
     float period = 0, uShift = 0, vShift = 0; // written from 3.02 on
     std::vector<std::string> textures;
 };
 
-struct QodMeshSpec {
+struct QodWriterMesh {
     std::string name = "mesh";
     uint32_t materialFlag = 0; // 1: a material block follows
     uint32_t fvf = 0x12;
@@ -53,13 +53,13 @@ struct QodMeshSpec {
     uint32_t levelCount = UINT32_MAX; // the count written; UINT32_MAX: 1 + extraLevels.size()
 
     // 3.02 on
-    std::vector<QodRangeSpec> ranges;
+    std::vector<QodWriterRange> ranges;
     std::array<float, 10> bounds{}; // sphere centre, radius, box minimum, box maximum
     // 3.03 on
     std::vector<math::Vec3> collisionVertices;
     std::vector<uint16_t> collisionIndices;
 
-    std::vector<QodMaterialSpec> materials;
+    std::vector<QodWriterMaterial> materials;
 
     // Sets vertexCount, vertices, fvf and stride: the positions with normal (0, 0, 1) and, as the format asks,
     // a white diffuse colour and texture coordinates (x, y).
@@ -68,10 +68,10 @@ struct QodMeshSpec {
 
 // A whole file: header (magic "QOD ", 0, version, mesh count, base name) and the mesh blocks in the layout of
 // the version. meshCount UINT32_MAX writes meshes.size().
-std::vector<uint8_t> WriteQod(uint32_t version, const std::string& baseName, const std::vector<QodMeshSpec>& meshes,
+std::vector<uint8_t> WriteQod(uint32_t version, const std::string& baseName, const std::vector<QodWriterMesh>& meshes,
                               uint32_t meshCount = UINT32_MAX);
 
 // A small sound mesh: a unit quad of two triangles at height z, one material with one range.
-QodMeshSpec MakeQuadMesh(const std::string& name, float z = 0);
+QodWriterMesh MakeQuadMesh(const std::string& name, float z = 0);
 
 } // namespace testsupport
