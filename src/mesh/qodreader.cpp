@@ -1,0 +1,371 @@
+#include "mesh/qodreader.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <utility>
+
+#include "mesh/attributetable.h"
+#include "mesh/meshbounds.h"
+#include "mesh/vertexformat.h"
+
+namespace mesh {
+
+namespace {
+
+// Bytes of the smallest material record, for bounding a material count by the bytes left.
+constexpr uint64_t kMinMaterialBytes300 = 8;  // render mode, name count
+constexpr uint64_t kMinMaterialBytes301 = 12; // render mode, preset, name count
+constexpr uint64_t kMinMaterialBytes302 = 24; // render mode, preset, period, two shifts, name count
+
+class Reader {
+public:
+    explicit Reader(std::span<const uint8_t> bytes) : data_(bytes.data()), size_(bytes.size()) {}
+
+    uint64_t Left() const { return size_ - pos_; }
+
+    bool U32(uint32_t& value) {
+        if (Left() < 4) {
+            return false;
+        }
+        const uint8_t* p = data_ + pos_;
+        value = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+                static_cast<uint32_t>(p[3]) << 24;
+        pos_ += 4;
+        return true;
+    }
+
+    bool F32(float& value) {
+        uint32_t bits;
+        if (!U32(bits)) {
+            return false;
+        }
+        value = std::bit_cast<float>(bits);
+        return true;
+    }
+
+    bool Tag(const char (&tag)[5]) {
+        if (Left() < 4 || std::memcmp(data_ + pos_, tag, 4) != 0) {
+            return false;
+        }
+        pos_ += 4;
+        return true;
+    }
+
+    // A tag and the size that follows it.
+    bool Block(const char (&tag)[5], uint32_t& size) { return Tag(tag) && U32(size); }
+
+    bool String(std::string& text) {
+        const uint64_t limit = std::min<uint64_t>(Left(), kQodMaxStringLength + 1);
+        const void* end = std::memchr(data_ + pos_, 0, static_cast<size_t>(limit));
+        if (end == nullptr) {
+            return false;
+        }
+        const size_t length = static_cast<const uint8_t*>(end) - (data_ + pos_);
+        text.assign(reinterpret_cast<const char*>(data_ + pos_), length);
+        pos_ += length + 1;
+        return true;
+    }
+
+    bool Bytes(uint64_t count, const uint8_t*& start) {
+        if (count > Left()) {
+            return false;
+        }
+        start = data_ + pos_;
+        pos_ += count;
+        return true;
+    }
+
+    // count u16 values; every one must be below limit.
+    bool Indices(uint64_t count, uint32_t limit, std::vector<uint16_t>& out) {
+        out.clear();
+        const uint8_t* start;
+        if (count > Left() / 2 || !Bytes(count * 2, start)) {
+            return false;
+        }
+        if (count == 0) {
+            return true;
+        }
+        out.resize(count);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out.data(), start, count * 2);
+        } else {
+            for (uint64_t i = 0; i < count; ++i) {
+                out[i] = static_cast<uint16_t>(start[2 * i] | start[2 * i + 1] << 8);
+            }
+        }
+        uint16_t highest = 0;
+        for (const uint16_t index : out) {
+            highest = index > highest ? index : highest;
+        }
+        return highest < limit;
+    }
+
+    bool Floats(uint64_t count, float* out) {
+        const uint8_t* start;
+        if (count > Left() / 4 || !Bytes(count * 4, start)) {
+            return false;
+        }
+        if (count == 0) {
+            return true;
+        }
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out, start, count * 4);
+        } else {
+            for (uint64_t i = 0; i < count; ++i) {
+                const uint8_t* p = start + 4 * i;
+                out[i] = std::bit_cast<float>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+            }
+        }
+        return true;
+    }
+
+private:
+    const uint8_t* data_;
+    uint64_t size_;
+    uint64_t pos_ = 0;
+};
+
+class QodParser {
+public:
+    QodParser(std::span<const uint8_t> bytes, std::string& error) : in_(bytes), error_(error) {}
+
+    bool Parse(QodFile& file) {
+        if (!in_.Tag("QOD ")) {
+            return Fail(qoderror::kHeaderId);
+        }
+        uint32_t unused;
+        uint32_t meshCount;
+        if (!in_.U32(unused) || !in_.U32(file.version) || file.version < kQodVersion300) {
+            return Fail(qoderror::kVersion);
+        }
+        if (!in_.U32(meshCount) || meshCount == 0) {
+            return Fail(qoderror::kNoMeshes);
+        }
+        if (!in_.String(file.baseName)) {
+            return Fail(qoderror::kHeaderId);
+        }
+        // The count is not trusted for a reservation: a block that is not there stops the loop.
+        for (uint32_t i = 0; i < meshCount; ++i) {
+            QodMesh mesh;
+            mesh.version = file.version;
+            const bool read = file.version >= kQodVersion302 ? ReadStaticMesh(file.baseName, mesh)
+                                                             : ReadLibraryMesh(file.baseName, mesh);
+            if (!read) {
+                return false;
+            }
+            file.meshes.push_back(std::move(mesh));
+        }
+        return true;
+    }
+
+private:
+    bool Fail(const char* text) {
+        error_ = text;
+        return false;
+    }
+
+    // "MESH": two words not used, the material flag and the mesh's own name.
+    bool ReadMeshHeader(const std::string& baseName, QodMesh& mesh, bool& materialFlag) {
+        uint32_t size, unused, flag;
+        std::string meshName;
+        if (!in_.Block("MESH", size) || !in_.U32(unused) || !in_.U32(unused) || !in_.U32(flag) ||
+            !in_.String(meshName)) {
+            return false;
+        }
+        materialFlag = flag == 1;
+        mesh.name = baseName + "_" + meshName;
+        return true;
+    }
+
+    // "VERT": count, stride, format and the vertex bytes.
+    bool ReadVertices(QodMesh& mesh) {
+        uint32_t size;
+        const uint8_t* start;
+        if (!in_.Block("VERT", size) || !in_.U32(mesh.vertexCount) || !in_.U32(mesh.stride) || !in_.U32(mesh.fvf) ||
+            !in_.Bytes(static_cast<uint64_t>(mesh.vertexCount) * mesh.stride, start)) {
+            return false;
+        }
+        mesh.vertices.assign(start, start + static_cast<size_t>(mesh.vertexCount) * mesh.stride);
+        return true;
+    }
+
+    bool ReadTextureNames(QodMaterial& material) {
+        if (!in_.U32(material.textureNameCount) || material.textureNameCount > in_.Left()) {
+            return false;
+        }
+        std::string name;
+        for (uint32_t i = 0; i < material.textureNameCount; ++i) {
+            if (!in_.String(name)) {
+                return false;
+            }
+            if (i == 0) {
+                material.texture0 = name;
+            } else if (i == 1) {
+                material.texture1 = name;
+            }
+        }
+        return true;
+    }
+
+    bool ReadMaterials(QodMesh& mesh, uint32_t version) {
+        uint32_t size, count;
+        if (!in_.Block("MTRL", size) || !in_.U32(count)) {
+            return Fail(qoderror::kMaterialBlock);
+        }
+        const uint64_t minBytes = version >= kQodVersion302   ? kMinMaterialBytes302
+                                  : version == kQodVersion301 ? kMinMaterialBytes301
+                                                              : kMinMaterialBytes300;
+        if (count > in_.Left() / minBytes) {
+            return Fail(qoderror::kMaterialBlock);
+        }
+        mesh.materialBlock = true;
+        mesh.materials.resize(count);
+        for (QodMaterial& material : mesh.materials) {
+            bool ok = in_.U32(material.renderMode);
+            if (version >= kQodVersion301) {
+                ok = ok && in_.U32(material.preset);
+            }
+            if (version >= kQodVersion302) {
+                ok = ok && in_.F32(material.scrollPeriod) && in_.F32(material.uShift) && in_.F32(material.vShift);
+            }
+            if (!ok || !ReadTextureNames(material)) {
+                return Fail(qoderror::kMaterialBlock);
+            }
+        }
+        return true;
+    }
+
+    // Versions 3.00 and 3.01: per-triangle material ids, turned into sorted triangles and attribute ranges the way
+    // a library mesh would.
+    bool ReadLibraryMesh(const std::string& baseName, QodMesh& mesh) {
+        bool materialFlag = false;
+        if (!ReadMeshHeader(baseName, mesh, materialFlag)) {
+            return Fail(qoderror::kMeshBlock);
+        }
+        if (!ReadVertices(mesh)) {
+            return Fail(qoderror::kVertexBlock);
+        }
+        const uint32_t formatSize = FvfVertexSize(mesh.fvf);
+        if (formatSize != 0 && mesh.stride != formatSize) {
+            return Fail(qoderror::kVertexBlock);
+        }
+
+        uint32_t size, levels;
+        if (!in_.Block("LOD ", size) || !in_.U32(levels) || levels == 0) {
+            return Fail(qoderror::kLodBlock);
+        }
+        uint32_t unused, triangles;
+        if (!in_.Block("TRIS", size) || !in_.U32(unused) || !in_.U32(triangles) || triangles > kMaxCollisionTriangles ||
+            !in_.Indices(3 * static_cast<uint64_t>(triangles), mesh.vertexCount, mesh.indices)) {
+            return Fail(qoderror::kTriangleBlock);
+        }
+        if (triangles > in_.Left() / 4) {
+            return Fail(qoderror::kTriangleBlock);
+        }
+        std::vector<uint32_t> ids(triangles);
+        for (uint32_t& id : ids) {
+            if (!in_.U32(id)) {
+                return Fail(qoderror::kTriangleBlock);
+            }
+        }
+        // Further detail levels are not drawn; each triangle block is skipped by its size.
+        for (uint32_t level = 1; level < levels; ++level) {
+            const uint8_t* skipped;
+            if (!in_.Block("TRIS", size) || !in_.Bytes(size, skipped)) {
+                return Fail(qoderror::kTriangleBlock);
+            }
+        }
+        if (materialFlag && !ReadMaterials(mesh, mesh.version)) {
+            return false;
+        }
+        if (formatSize == 0 || mesh.vertexCount == 0 || triangles == 0) {
+            return Fail(qoderror::kCreateMesh);
+        }
+
+        mesh.attributeRanges = SortByAttribute(mesh.indices, ids);
+        mesh.boundingSphere = ComputeBoundingSphere(mesh.vertices.data(), mesh.vertexCount, mesh.stride);
+        ComputeBoundingBox(mesh.vertices.data(), mesh.vertexCount, mesh.stride, mesh.boxMin, mesh.boxMax);
+        return true;
+    }
+
+    // Versions 3.02 and later: ranges and bounds as stored, static buffers in one of the four vertex formats.
+    bool ReadStaticMesh(const std::string& baseName, QodMesh& mesh) {
+        bool materialFlag = false;
+        if (!ReadMeshHeader(baseName, mesh, materialFlag)) {
+            return Fail(qoderror::kMeshBlockV302);
+        }
+        if (!ReadVertices(mesh) || !IsStaticMeshFvf(mesh.fvf) || mesh.stride != FvfVertexSize(mesh.fvf)) {
+            return Fail(qoderror::kVertexBlockV302);
+        }
+        uint32_t size, unused, triangles;
+        if (!in_.Block("LOD ", size) || !in_.U32(unused)) {
+            return Fail(qoderror::kLodBlockV302);
+        }
+        if (!in_.Block("TRIS", size) || !in_.U32(unused) || !in_.U32(triangles) || triangles > kMaxCollisionTriangles ||
+            !in_.Indices(3 * static_cast<uint64_t>(triangles), mesh.vertexCount, mesh.indices)) {
+            return Fail(qoderror::kTriangleBlock);
+        }
+
+        uint32_t rangeCount;
+        if (!in_.Block("ATTR", size) || !in_.U32(rangeCount) || rangeCount > in_.Left() / 20) {
+            return Fail(qoderror::kAttributeBlock);
+        }
+        mesh.attributeRanges.resize(rangeCount);
+        for (AttributeRange& range : mesh.attributeRanges) {
+            if (!in_.U32(range.materialId) || !in_.U32(range.firstTriangle) || !in_.U32(range.triangleCount) ||
+                !in_.U32(range.firstVertex) || !in_.U32(range.vertexCount) ||
+                static_cast<uint64_t>(range.firstTriangle) + range.triangleCount > triangles ||
+                static_cast<uint64_t>(range.firstVertex) + range.vertexCount > mesh.vertexCount) {
+                return Fail(qoderror::kAttributeBlock);
+            }
+        }
+
+        float bounds[10];
+        if (!in_.Block("BNDV", size) || !in_.Floats(10, bounds)) {
+            return Fail(qoderror::kBoundBlock);
+        }
+        mesh.boundingSphere = math::BoundingSphere{math::Vec3{bounds[0], bounds[1], bounds[2]}, bounds[3]};
+        mesh.boxMin = math::Vec3{bounds[4], bounds[5], bounds[6]};
+        mesh.boxMax = math::Vec3{bounds[7], bounds[8], bounds[9]};
+        // The collision mesh has no tag of its own; its faults are the bound volume block's.
+        if (mesh.version >= kQodVersion303) {
+            uint32_t vertexCount, triangleCount;
+            if (!in_.U32(vertexCount) || !in_.U32(triangleCount) || triangleCount > kMaxCollisionTriangles ||
+                vertexCount > in_.Left() / 12) {
+                return Fail(qoderror::kBoundBlock);
+            }
+            mesh.collisionVertices.resize(vertexCount);
+            static_assert(sizeof(math::Vec3) == 12);
+            if (!in_.Floats(3 * static_cast<uint64_t>(vertexCount),
+                            reinterpret_cast<float*>(mesh.collisionVertices.data())) ||
+                !in_.Indices(3 * static_cast<uint64_t>(triangleCount), vertexCount, mesh.collisionIndices)) {
+                return Fail(qoderror::kBoundBlock);
+            }
+        }
+        if (materialFlag && !ReadMaterials(mesh, mesh.version)) {
+            return false;
+        }
+        return true;
+    }
+
+    Reader in_;
+    std::string& error_;
+};
+
+} // namespace
+
+bool ParseQod(std::span<const uint8_t> bytes, QodFile& out, std::string& error) {
+    out = QodFile{};
+    error.clear();
+    QodFile file;
+    QodParser parser(bytes, error);
+    if (!parser.Parse(file)) {
+        return false;
+    }
+    out = std::move(file);
+    return true;
+}
+
+} // namespace mesh
