@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 #include "platform/gfx/ddsreader.h"
 #include "platform/gfx/formats.h"
 #include "render/bitmapfont.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -152,6 +155,29 @@ TEST(BuiltinResources, TexturesAreSingleLevelDdsOfTheirFormats) {
     const platform::gfx::DdsImage sheet = ReadTexture(res::kLoadingAnimation);
     EXPECT_EQ(sheet.width % 16, 0u);
     EXPECT_EQ(sheet.height % 16, 0u);
+}
+
+// The build embeds what fontgen drew then; a fresh run must give the very same bytes.
+TEST(BuiltinResources, FontgenDrawsTheSameBytesEveryRun) {
+    testsupport::TempDir out;
+    std::vector<std::string> args = {FONTGEN_PATH, out.Path(), DEJAVU_SANS, DEJAVU_SANS_MONO};
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::pair<int, const char*> files[] = {{130, "sysfontt.abc"},  {132, "sysfontt.dds"},  {133, "loadanim.dds"},
+                                                 {134, "lightspot.dds"}, {145, "sysfontt2.abc"}, {146, "sysfontt2.dds"},
+                                                 {147, "cursor.dds"}};
+    for (const auto& [id, name] : files) {
+        std::span<const uint8_t> embedded = res::FindBuiltinResource(id);
+        EXPECT_EQ(out.Read(name), std::string(embedded.begin(), embedded.end())) << name;
+    }
 }
 
 } // namespace
