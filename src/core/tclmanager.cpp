@@ -1,6 +1,7 @@
 #include "core/tclmanager.h"
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -11,10 +12,42 @@
 #include "core/scriptsource.h"
 #include "core/vectortype.h"
 
+// Tcl's interface for command-name resolvers is part of its internal interface (declared in its private
+// headers only), so it is declared here with the signature libtcl exports.
+extern "C" {
+typedef int(VarnoResolveCmdProc)(Tcl_Interp* interp, const char* name, Tcl_Namespace* context, int flags,
+                                 Tcl_Command* result);
+void Tcl_AddInterpResolvers(Tcl_Interp* interp, const char* name, VarnoResolveCmdProc* cmdProc, void* varProc,
+                            void* compiledVarProc);
+}
+
 namespace core {
 namespace {
 
 CTclManager* processWide = nullptr;
+
+// The command that object words resolve to, and a guard against the resolver's own lookups.
+Tcl_Command dispatcherToken = nullptr;
+bool resolving = false;
+
+// "path.command" words are no Tcl commands, so Tcl would look each one up, fail and call "unknown" on every call.
+// The resolver hands such a word to the dispatcher directly and Tcl keeps that answer with the word, so a
+// compiled loop resolves each word once. A real command of the same name still wins: it is looked for first,
+// and creating one later drops the kept answers (the global namespace has a command path for that, see Init).
+int ResolveObjectWord(Tcl_Interp* interp, const char* name, Tcl_Namespace* context, int flags, Tcl_Command* result) {
+    if (resolving || dispatcherToken == nullptr || std::strchr(name, '.') == nullptr ||
+        std::strstr(name, "::") != nullptr)
+        return TCL_CONTINUE;
+    resolving = true;
+    Tcl_Command real = Tcl_FindCommand(interp, name, context, flags & ~TCL_LEAVE_ERR_MSG);
+    resolving = false;
+    if (real != nullptr)
+        return TCL_CONTINUE;
+    *result = dispatcherToken;
+    return TCL_OK;
+}
+
+void DispatcherDeleted(ClientData) { dispatcherToken = nullptr; }
 
 std::string Format(const char* format, const std::string& a, const std::string& b = {}, const std::string& c = {}) {
     int n = std::snprintf(nullptr, 0, format, a.c_str(), b.c_str(), c.c_str());
@@ -104,6 +137,12 @@ bool CTclManager::Init() {
 void CTclManager::InstallCommands() {
     InstallBuiltinCommands(this);
     AddTclCommand("unknown", UnknownCommand);
+    dispatcherToken = Tcl_CreateObjCommand(interp_, "::varno::dispatch", DispatchWord, this, DispatcherDeleted);
+    // Tcl drops the command lookups it keeps with words only in namespaces that have a command path; an empty
+    // one changes no lookup but makes a newly created command replace a word the resolver answered before.
+    Tcl_Eval(interp_, "namespace eval ::varno::none {}; namespace path ::varno::none");
+    Tcl_ResetResult(interp_);
+    Tcl_AddInterpResolvers(interp_, "varno", ResolveObjectWord, nullptr, nullptr);
 }
 
 bool CTclManager::Exit() {
@@ -112,6 +151,7 @@ bool CTclManager::Exit() {
         Tcl_Interp* interp = interp_;
         RemoveBuiltinCommands(this);
         RemoveTclCommand("unknown");
+        dispatcherToken = nullptr;
         interp_ = nullptr;
         Tcl_DeleteInterp(interp);
     }
@@ -313,14 +353,22 @@ std::string CTclManager::VersionText() {
 }
 
 int CTclManager::UnknownCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc < 2) {
+        static_cast<CTclManager*>(data)->SetErrorResult("TCLScript: unknown - no command word.");
+        return TCL_ERROR;
+    }
+    return DispatchWord(data, interp, objc - 1, objv + 1);
+}
+
+int CTclManager::DispatchWord(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     auto* self = static_cast<CTclManager*>(data);
     CObjManager* kernel = GetObjManager();
-    if (objc < 2 || kernel == nullptr) {
+    if (kernel == nullptr) {
         self->SetErrorResult("TCLScript: unknown - no command word.");
         return TCL_ERROR;
     }
     int wordLength;
-    const char* wordText = Tcl_GetStringFromObj(objv[1], &wordLength);
+    const char* wordText = Tcl_GetStringFromObj(objv[0], &wordLength);
     std::string_view word(wordText, static_cast<size_t>(wordLength));
     size_t dot = word.rfind('.');
     std::string_view commandName = word;
@@ -365,13 +413,13 @@ int CTclManager::UnknownCommand(ClientData data, Tcl_Interp* interp, int objc, T
     ++proto->callDepth;
 
     std::vector<int> unconverted;
-    if (!proto->GetInputArgs(interp, objc - 1, objv + 1, &unconverted)) {
+    if (!proto->GetInputArgs(interp, objc, objv, &unconverted)) {
         self->SetErrorResult(Format("TCLScript: %s.%s - TCL GetInputArgs Error", object->GetName(), proto->name));
         return TCL_ERROR;
     }
     for (int k : unconverted)
         LogPrintf(LogLevel::Warning, "TCLScript: %s.%s - argument %d \"%s\" is not a %s; the previous value is used.",
-                  object->GetName().c_str(), proto->name.c_str(), k + 1, Tcl_GetString(objv[k + 2]),
+                  object->GetName().c_str(), proto->name.c_str(), k + 1, Tcl_GetString(objv[k + 1]),
                   TypeWord(proto->args[k].type));
     proto->errorText.clear();
     // The handler may delete the object; its name is taken first for the messages.

@@ -67,8 +67,10 @@ public:
     // "tcl version 8.6.13" and a line break.
     static std::string VersionText();
 
-    // The dispatcher of object commands, installed as "unknown".
+    // The dispatcher of object commands, installed as "unknown" (the command word follows "unknown"), and the
+    // same dispatch for a word the resolver handed over directly (the command word first).
     static int UnknownCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+    static int DispatchWord(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 
     static bool ClassInit(CClassDescriptor* descriptor, CObjManager* kernel);
     static CBase* ClassFactory(CClassDescriptor* descriptor);

@@ -524,6 +524,40 @@ void CGameManager::ChangeLevel(int mode, const std::string& name) {
         LoadLevel(name);
 }
 
+void CGameManager::RequestStartLevel(const std::string& name) {
+    startLevelRequested_ = true;
+    requestedLevel_ = name;
+}
+
+void CGameManager::RequestRestartLevel() {
+    if (CLevelMgr* level = GetLevelManager()) {
+        level->restart = true;
+        level->RequestQuit();
+        return;
+    }
+    restartRequested_ = true;
+}
+
+void CGameManager::RequestClearMem() {
+    clearMemRequested_ = true;
+}
+
+void CGameManager::ServeRequests() {
+    if (clearMemRequested_) {
+        clearMemRequested_ = false;
+        ReleaseManagers();
+    }
+    if (GetLevelManager() != nullptr)
+        return;
+    if (restartRequested_) {
+        restartRequested_ = false;
+        RestartLevel();
+    } else if (startLevelRequested_) {
+        startLevelRequested_ = false;
+        LoadLevel(requestedLevel_);
+    }
+}
+
 void CGameManager::PumpConsoleKeys() {
     if (app::IInputManager* input = app::Environment::InputManager())
         input->Update(0.0f);
@@ -559,6 +593,7 @@ void CGameManager::Run() {
         }
     }
     while (!quitRequested_) {
+        ServeRequests();
         if (CLevelMgr* level = GetLevelManager())
             RunLevelIteration(level);
         else

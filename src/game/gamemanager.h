@@ -76,6 +76,14 @@ public:
     // One input update; then, while no menu exists, the waiting key presses go to the console.
     void PumpConsoleKeys();
 
+    // Script requests that would replace the interpreter or the running level under the calling script: they
+    // are recorded here and served between frames (ServeRequests). A restart with a level running ends it as a
+    // restart.
+    void RequestStartLevel(const std::string& name);
+    void RequestRestartLevel();
+    void RequestClearMem();
+    void ServeRequests();
+
     // Copies a valid block (version 276) and hands its volumes and switches to the managers.
     bool ApplyOptions(const OptionsBlock* block);
     // Writes the block (when valid) as the profile's saved game; false when it could not be written.
@@ -116,6 +124,10 @@ private:
     platform::WindowSystem* window_ = nullptr;
     std::atomic<bool> quitRequested_{false};
     bool leaveMenuRequested_ = false;
+    bool restartRequested_ = false;
+    bool clearMemRequested_ = false;
+    bool startLevelRequested_ = false;
+    std::string requestedLevel_;
     bool menuMode_ = false;
     std::vector<MissionEntry> missions_;
     std::vector<MissionEntry> showrooms_;

@@ -13,8 +13,10 @@ OptionsBlock& Options(core::CBase* o) {
     return Self(o)->Options();
 }
 
+// These three replace the interpreter or the level that runs the calling script, so they are recorded and
+// served by the main loop between frames.
 bool CmdStartLevel(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->LoadLevel(p->ArgString(0));
+    Self(o)->RequestStartLevel(p->ArgString(0));
     return true;
 }
 bool CmdSetStartLevelName(core::CBase* o, core::CCommandPrototype* p) {
@@ -22,7 +24,7 @@ bool CmdSetStartLevelName(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 bool CmdRestartLevel(core::CBase* o, core::CCommandPrototype*) {
-    Self(o)->RestartLevel();
+    Self(o)->RequestRestartLevel();
     return true;
 }
 bool CmdExitLevel(core::CBase* o, core::CCommandPrototype*) {
@@ -34,7 +36,7 @@ bool CmdExitMenu(core::CBase* o, core::CCommandPrototype*) {
     return true;
 }
 bool CmdClearMem(core::CBase* o, core::CCommandPrototype*) {
-    Self(o)->ReleaseManagers();
+    Self(o)->RequestClearMem();
     return true;
 }
 bool CmdAddMission(core::CBase* o, core::CCommandPrototype* p) {

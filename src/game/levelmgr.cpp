@@ -195,6 +195,7 @@ void CLevelMgr::RunIteration() {
         networkGame = net->IsMultiplayer();
     if (paused && !networkGame) {
         { std::lock_guard gate(GameLock()); }
+        frameRealTime_ = 0.0f;
         UpdateFrame(0.0f);
     } else {
         float m;
@@ -243,10 +244,12 @@ void CLevelMgr::RunIteration() {
         realFrameTime = m * 0.001f;
         previousScaledFrameTime_ = m * timeScale;
         float dt = m * timeScale * 0.001f;
+        // Real time is the frame's milliseconds, never dt divided by the scale, which may be 0.
+        frameRealTime_ = realFrameTime;
         if (!missionFailed) {
             Kernel()->UpdateTimers(dt);
         } else {
-            continueCountdown -= dt / timeScale;
+            continueCountdown -= realFrameTime;
             if (continueCountdown < 0)
                 RequestQuit();
         }
@@ -283,7 +286,7 @@ uint32_t CLevelMgr::FogColor(const IFrameContext& context, const FrameView& view
 void CLevelMgr::UpdateFrame(float dt) {
     ILevelRenderer* renderer = LevelServices::Renderer();
     ILevelWorld* world = LevelServices::World();
-    if (renderer != nullptr && !renderer->BeginScene(dt / timeScale))
+    if (renderer != nullptr && !renderer->BeginScene(frameRealTime_))
         return;
     core::CBase* scene = Scene();
     if (dt != 0.0f && world != nullptr) {

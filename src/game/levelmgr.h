@@ -107,6 +107,7 @@ private:
     uint32_t clock_ = 0;
     uint32_t previousTime_ = 0;
     float previousScaledFrameTime_ = 0;
+    float frameRealTime_ = 0; // the real time of the frame being drawn: 0 in a pause frame
 
     std::mutex pauseLock_;
     bool pauseRequestPending_ = false;

@@ -180,3 +180,20 @@ TEST_F(Dispatch, CommandThatDeletesItsOwnObjectReportsSafely) {
 }
 
 } // namespace
+
+namespace {
+
+// Object words reach the dispatcher without Tcl's failed lookup, but a real command of the same name, even one
+// made after the word was first called from compiled code, still wins, and removing it gives the word back.
+TEST_F(Dispatch, ARealCommandOfTheSameNameWinsAndTheWordComesBackAfterIt) {
+    Ok("proc call {} { return [/gfx/t.1.i 21] }");
+    EXPECT_EQ(Ok("call"), "42");
+    Ok("proc /gfx/t.1.i {n} { return real }");
+    EXPECT_EQ(Ok("call"), "real");
+    Ok("rename /gfx/t.1.i {}");
+    EXPECT_EQ(Ok("call"), "42");
+    EXPECT_EQ(Ok("unknown /gfx/t.1.i 4"), "8"); // Tcl's own way in still works
+    EXPECT_EQ(Err("unknown"), "TCLScript: unknown - no command word.");
+}
+
+} // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/classes.h"
 #include "files/filemgr.h"
 #include "game/gamemanager.h"
@@ -14,28 +16,72 @@
 
 namespace {
 
-// A frame renderer that counts what the level asks of it.
+std::vector<std::string> steps; // what the frame asked of the world and the renderer, in order
+
+// A frame renderer that records what the level asks of it.
 class CountingRenderer : public game::ILevelRenderer {
 public:
     int begun = 0, presented = 0, black = 0;
     bool beginResult = true;
     std::vector<uint32_t> fogColors;
-    bool BeginScene(float) override {
+    std::vector<float> realTimes;
+    bool BeginScene(float realTime) override {
         ++begun;
+        realTimes.push_back(realTime);
+        steps.push_back("begin");
         return beginResult;
     }
-    void EndScene() override {}
+    void EndScene() override { steps.push_back("end"); }
     bool Present() override {
         ++presented;
+        steps.push_back("present");
         return true;
     }
-    void SetFrameFog(float, float, uint32_t color) override { fogColors.push_back(color); }
-    void SetLights(game::IFrameContext&) override {}
-    void BeginMainView(const game::FrameView&) override {}
-    void DrawPasses(game::IFrameContext&, const game::PassSwitches&) override {}
-    void DrawCockpit(game::IFrameContext&, float) override {}
-    void DrawFade() override {}
+    void SetFrameFog(float, float, uint32_t color) override {
+        fogColors.push_back(color);
+        steps.push_back("fog");
+    }
+    void SetLights(game::IFrameContext&) override { steps.push_back("lights"); }
+    void BeginMainView(const game::FrameView&) override { steps.push_back("view"); }
+    void DrawPasses(game::IFrameContext&, const game::PassSwitches&) override { steps.push_back("passes"); }
+    void DrawCockpit(game::IFrameContext&, float) override { steps.push_back("cockpit"); }
+    void DrawFade() override { steps.push_back("fade"); }
     void BlackFrame() override { ++black; }
+};
+
+// The world's level services, recording each step before doing it.
+class RecordingWorld : public game::ILevelWorld {
+public:
+    explicit RecordingWorld(game::ILevelWorld& real) : real_(real) {}
+    std::unique_ptr<game::IFrameContext> CreateFrameContext() override { return real_.CreateFrameContext(); }
+    void ReorderScene(core::CBase* scene) override { real_.ReorderScene(scene); }
+    void UpdateScene(core::CBase* scene, float dt, bool run) override {
+        steps.push_back(run ? "tick" : "tick0");
+        real_.UpdateScene(scene, dt, run);
+    }
+    bool IsViewer(core::CBase* object) const override { return real_.IsViewer(object); }
+    void UpdateCamera(core::CBase* viewer, float dt) override {
+        steps.push_back("camera");
+        real_.UpdateCamera(viewer, dt);
+    }
+    game::FrameView ViewOf(core::CBase* viewer) const override { return real_.ViewOf(viewer); }
+    uint32_t FindControllerOwner(core::CBase* scene, std::string_view c) const override {
+        return real_.FindControllerOwner(scene, c);
+    }
+    bool HasController(core::CBase* object, std::string_view c) const override {
+        return real_.HasController(object, c);
+    }
+    void StepObject(core::CBase* object, float dt) override { real_.StepObject(object, dt); }
+    void Collect(game::IFrameContext& context, core::CBase* scene, core::CBase* viewer) override {
+        steps.push_back("collect");
+        real_.Collect(context, scene, viewer);
+    }
+    bool FirstLightDirection(const game::IFrameContext& context, math::Vec3& d) const override {
+        return real_.FirstLightDirection(context, d);
+    }
+
+private:
+    game::ILevelWorld& real_;
 };
 
 // The scene a level script builds: the scene root, its camera, a sun, and an object that ends the level after
@@ -62,7 +108,10 @@ protected:
         game::InstallGameClasses();
         world::InstallWorldClasses();
         world::InstallLevelWorld();
+        recordingWorld = std::make_unique<RecordingWorld>(*game::LevelServices::World());
+        game::LevelServices::SetWorld(recordingWorld.get());
         game::LevelServices::SetRenderer(&renderer);
+        steps.clear();
         KernelTest::SetUp();
         root.MakeDir("data");
         Ok("create cfilemgr sys/filemgr");
@@ -73,6 +122,7 @@ protected:
     void TearDown() override {
         KernelTest::TearDown();
         game::LevelServices::SetRenderer(nullptr);
+        world::InstallLevelWorld();
     }
 
     void Pack(const std::string& name, const testsupport::PackFiles& content) {
@@ -86,6 +136,7 @@ protected:
     testsupport::FakeClock clock;
     testsupport::TempDir root;
     CountingRenderer renderer;
+    std::unique_ptr<RecordingWorld> recordingWorld;
     game::CGameManager* game = nullptr;
 };
 
@@ -173,6 +224,121 @@ TEST_F(Level, FogColourBlendsTowardTheSunAndAverages) {
     level->averageFog = true;
     level->UpdateFrame(0.0f);
     EXPECT_EQ(renderer.fogColors.back(), 0xFF800080u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Level, OneFrameRunsItsStepsInOrder) {
+    Pack("order.qrf", {{"main.qsc", LevelScript()}});
+    game::CLevelMgr* level = NewLevel();
+    ASSERT_TRUE(level->LoadLevel("order.qrf"));
+    EXPECT_EQ(steps, std::vector<std::string>{"tick0"}); // the load's one still tick
+    steps.clear();
+    level->UpdateFrame(0.02f);
+    EXPECT_EQ(steps, (std::vector<std::string>{"begin", "tick", "camera", "collect", "fog", "lights", "view", "passes",
+                                               "cockpit", "fade", "end", "present"}));
+    steps.clear();
+    level->UpdateFrame(0.0f); // the world stands still; the camera and the picture go on
+    EXPECT_EQ(steps, (std::vector<std::string>{"begin", "camera", "collect", "fog", "lights", "view", "passes",
+                                               "cockpit", "fade", "end", "present"}));
+}
+
+TEST_F(Level, CaptureStartedBeforeTheFirstFrameUsesTheCaptureTimesThenEndsTheLevel) {
+    Pack("capture.qrf", {{"main.qsc", LevelScript(100000)}});
+    game::CLevelMgr* level = NewLevel();
+    ASSERT_TRUE(level->LoadLevel("capture.qrf"));
+    level->capturing = true;
+    level->captureFramesLeft = 60;
+    uint64_t start = clock.NowMs();
+    level->Run();
+    EXPECT_TRUE(level->finished);
+    ASSERT_EQ(renderer.realTimes.size(), 61u);
+    EXPECT_FLOAT_EQ(renderer.realTimes[0], 0.001f);
+    EXPECT_NEAR(renderer.realTimes[1], 0.032333334f, 1e-6f);
+    EXPECT_NEAR(renderer.realTimes[2], 0.033333334f, 1e-6f);
+    EXPECT_EQ(clock.NowMs() - start, 5u); // capture frames never sleep
+    EXPECT_EQ(Ok("set ::events"), "intro");
+}
+
+TEST_F(Level, AZeroTimeScaleStopsTheWorldButNotRealTime) {
+    Pack("still.qrf", {{"main.qsc", LevelScript(30)}});
+    game::CLevelMgr* level = NewLevel();
+    ASSERT_TRUE(level->LoadLevel("still.qrf"));
+    level->SetTimeScale(0.0f);
+    level->missionFailed = true;
+    level->continueCountdown = 0.05f;
+    level->Run(); // the mission-failed countdown runs on real time and ends the level
+    for (float t : renderer.realTimes)
+        EXPECT_TRUE(std::isfinite(t));
+    EXPECT_LE(renderer.presented, 12);
+}
+
+// Three missions, each finishing itself after a moment; the main loop carries the player through them.
+class Missions : public Level {
+protected:
+    void SetUp() override {
+        Level::SetUp();
+        // The class survives the fresh interpreters that loading gives: its command ends the level as finished.
+        static const core::CommandDef finishCommands[] = {{"finish", "v:v", "FINI",
+                                                           [](core::CBase*, core::CCommandPrototype*) {
+                                                               game::GetLevelManager()->FinishLevel();
+                                                               return true;
+                                                           },
+                                                           "finish"}};
+        objects().RegisterClass(
+            "ctestfinisher",
+            [](core::CClassDescriptor* d, core::CObjManager* k) {
+                d->SetParent(k->GetClass("cbase"));
+                core::RegisterCommandTable(d, finishCommands);
+                return true;
+            },
+            core::DoNothing, [](core::CClassDescriptor*) -> core::CBase* { return new core::CBase; });
+        for (const char* name : {"a", "b", "c"}) {
+            Pack(std::string(name) + ".qrf",
+                 {{"main.qsc", LevelScript(100000) + "create ctestfinisher /ctrl/fin\n"
+                                                     "/ctrl/fin.onevent go {/ctrl/fin.finish}\n"
+                                                     "/ctrl/fin.delayevent go 20\n"}});
+            game->AddMission(name, std::string("data/") + name + ".qrf", "");
+        }
+        game->Options().SetInt(game::OptionsBlock::FreeMissions, 1);
+    }
+    std::string Current() const { return game::GetLevelManager() ? game->currentLevel : std::string("<no level>"); }
+};
+
+TEST_F(Missions, FinishingTheNewestMissionLoadsTheNextAndTheLastReturnsToTheMenu) {
+    ASSERT_TRUE(game->LoadLevel("a.qrf"));
+    game->RunLevelIteration(game::GetLevelManager());
+    EXPECT_EQ(Current(), "b.qrf");
+    EXPECT_EQ(game->Options().GetInt(game::OptionsBlock::LastMission), 1);
+    game->RunLevelIteration(game::GetLevelManager());
+    EXPECT_EQ(Current(), "c.qrf");
+    game->RunLevelIteration(game::GetLevelManager());
+    EXPECT_EQ(Current(), "<no level>");
+    EXPECT_EQ(game->Options().GetInt(game::OptionsBlock::FreeMissions), 3);
+}
+
+TEST_F(Missions, ReplayingAnEarlierMissionReturnsToTheMenu) {
+    game->Options().SetInt(game::OptionsBlock::FreeMissions, 2);
+    ASSERT_TRUE(game->LoadLevel("a.qrf"));
+    game->RunLevelIteration(game::GetLevelManager());
+    EXPECT_EQ(Current(), "<no level>");
+    EXPECT_EQ(game->Options().GetInt(game::OptionsBlock::FreeMissions), 2);
+}
+
+TEST_F(Missions, ARestartFromTheLevelsScriptLoadsTheSameLevelAgain) {
+    ASSERT_TRUE(game->LoadLevel("b.qrf"));
+    Ok("/sys/gamemgr.restartlevel");
+    game->RunLevelIteration(game::GetLevelManager());
+    EXPECT_EQ(Current(), "b.qrf");
+    EXPECT_NE(game::GetLevelManager(), nullptr);
+}
+
+TEST_F(Missions, AMissingPackOrScriptLeavesNoLevelAndNothingCrashes) {
+    EXPECT_FALSE(game->LoadLevel("nothing.qrf"));
+    EXPECT_EQ(game::GetLevelManager(), nullptr);
+    EXPECT_EQ(Ok("exists /sys/inputmgr"), "1"); // the managers are made anew
 }
 
 } // namespace

@@ -171,10 +171,10 @@ TEST_F(GlDeviceTest, TexelsLandOnPixelsTheRightWayUp) {
 
 TEST_F(GlDeviceTest, DxtOneTextureFromADdsFileShowsItsBlocks) {
     // Four 4x4 blocks: red, green, blue, white, row by row.
-    testsupport::DdsSpec spec;
-    spec.width = spec.height = 8;
-    spec.surfaces.push_back(testsupport::Dxt1Surface(8, 8, {0xF800, 0x07E0, 0x001F, 0xFFFF}));
-    std::vector<uint8_t> file = testsupport::WriteDds(spec);
+    testsupport::DdsFile image;
+    image.width = image.height = 8;
+    image.surfaces.push_back(testsupport::Dxt1Surface(8, 8, {0xF800, 0x07E0, 0x001F, 0xFFFF}));
+    std::vector<uint8_t> file = testsupport::WriteDds(image);
     std::unique_ptr<Texture> tex;
     std::string error;
     TextureLoadParams params;

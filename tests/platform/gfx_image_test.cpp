@@ -13,19 +13,19 @@ namespace {
 
 using namespace platform::gfx;
 using testsupport::DdsLayout;
-using testsupport::DdsSpec;
+using testsupport::DdsFile;
 
 // 0xF800 red, 0x07E0 green, 0x001F blue, 0xFFFF white in 5:6:5.
 std::vector<uint8_t> FourBlockDxt1(uint32_t levels = 1) {
-    DdsSpec spec;
-    spec.width = spec.height = 8;
-    spec.levels = levels;
-    spec.surfaces.push_back(testsupport::Dxt1Surface(8, 8, {0xF800, 0x07E0, 0x001F, 0xFFFF}));
+    DdsFile image;
+    image.width = image.height = 8;
+    image.levels = levels;
+    image.surfaces.push_back(testsupport::Dxt1Surface(8, 8, {0xF800, 0x07E0, 0x001F, 0xFFFF}));
     for (uint32_t l = 1; l < levels; ++l) {
         uint32_t s = std::max(1u, 8u >> l);
-        spec.surfaces.push_back(testsupport::Dxt1Surface(s, s, {0x07E0}));
+        image.surfaces.push_back(testsupport::Dxt1Surface(s, s, {0x07E0}));
     }
-    return testsupport::WriteDds(spec);
+    return testsupport::WriteDds(image);
 }
 
 // An uncompressed 24-bit TGA, bottom row first as the format's default.
@@ -71,16 +71,16 @@ TEST(DdsReader, ReadsCompressedChainsAndUncompressedLayouts) {
                           {DdsLayout::Argb4444, 2, Format::A4R4G4B4},
                           {DdsLayout::L8, 1, Format::L8}};
     for (const Case& c : cases) {
-        DdsSpec spec;
-        spec.width = 2;
-        spec.height = 1;
-        spec.layout = c.layout;
+        DdsFile image;
+        image.width = 2;
+        image.height = 1;
+        image.layout = c.layout;
         std::vector<uint8_t> px(2 * c.bytes);
         for (size_t i = 0; i < px.size(); ++i) {
             px[i] = static_cast<uint8_t>(0x10 + i);
         }
-        spec.surfaces.push_back(px);
-        auto f = testsupport::WriteDds(spec);
+        image.surfaces.push_back(px);
+        auto f = testsupport::WriteDds(image);
         ASSERT_TRUE(ReadDds(f.data(), f.size(), img, error)) << error;
         EXPECT_EQ(img.format, c.format);
         if (c.layout == DdsLayout::Rgb888) {
@@ -93,12 +93,12 @@ TEST(DdsReader, ReadsCompressedChainsAndUncompressedLayouts) {
 }
 
 TEST(DdsReader, ReadsAllSixCubeFaces) {
-    DdsSpec spec;
-    spec.cube = true;
+    DdsFile image;
+    image.cube = true;
     for (uint16_t face = 0; face < 6; ++face) {
-        spec.surfaces.push_back(testsupport::Dxt1Surface(4, 4, {static_cast<uint16_t>(0x1000 * (face + 1))}));
+        image.surfaces.push_back(testsupport::Dxt1Surface(4, 4, {static_cast<uint16_t>(0x1000 * (face + 1))}));
     }
-    auto f = testsupport::WriteDds(spec);
+    auto f = testsupport::WriteDds(image);
     DdsImage img;
     std::string error;
     ASSERT_TRUE(ReadDds(f.data(), f.size(), img, error)) << error;
@@ -229,15 +229,15 @@ TEST_F(ImageLoader, RefusesBadFilesWithAMessage) {
 }
 
 TEST_F(ImageLoader, LoadsCubeMapsFaceByFace) {
-    DdsSpec spec;
-    spec.cube = true;
-    spec.layout = DdsLayout::Xrgb8888;
-    spec.width = spec.height = 2;
+    DdsFile image;
+    image.cube = true;
+    image.layout = DdsLayout::Xrgb8888;
+    image.width = image.height = 2;
     for (uint32_t face = 0; face < 6; ++face) {
         std::vector<uint8_t> s(2 * 2 * 4, static_cast<uint8_t>(face * 40));
-        spec.surfaces.push_back(s);
+        image.surfaces.push_back(s);
     }
-    auto file = testsupport::WriteDds(spec);
+    auto file = testsupport::WriteDds(image);
     std::unique_ptr<Texture> t;
     std::string error;
     TextureLoadParams p;

@@ -14,28 +14,28 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 
 } // namespace
 
-std::vector<uint8_t> WriteDds(const DdsSpec& spec) {
+std::vector<uint8_t> WriteDds(const DdsFile& image) {
     std::vector<uint8_t> out = {'D', 'D', 'S', ' '};
     bool compressed =
-        spec.layout == DdsLayout::Dxt1 || spec.layout == DdsLayout::Dxt3 || spec.layout == DdsLayout::Dxt5;
+        image.layout == DdsLayout::Dxt1 || image.layout == DdsLayout::Dxt3 || image.layout == DdsLayout::Dxt5;
     uint32_t flags = 0x1 | 0x2 | 0x4 | 0x1000; // caps, height, width, pixel format
     flags |= compressed ? 0x80000 : 0x8;       // linear size or pitch
-    if (spec.levels > 1) {
+    if (image.levels > 1) {
         flags |= 0x20000;
     }
     Put32(out, 124);
     Put32(out, flags);
-    Put32(out, spec.height);
-    Put32(out, spec.width);
+    Put32(out, image.height);
+    Put32(out, image.width);
     Put32(out, 0); // pitch or linear size: readers take the size from the format
     Put32(out, 0); // depth
-    Put32(out, spec.levels > 1 ? spec.levels : 0);
+    Put32(out, image.levels > 1 ? image.levels : 0);
     for (int i = 0; i < 11; ++i) {
         Put32(out, 0);
     }
     // Pixel format.
     uint32_t pf = 0, fourCC = 0, bits = 0, r = 0, g = 0, b = 0, a = 0;
-    switch (spec.layout) {
+    switch (image.layout) {
     case DdsLayout::Dxt1:
         pf = 0x4;
         fourCC = 0x31545844; // "DXT1"
@@ -78,13 +78,13 @@ std::vector<uint8_t> WriteDds(const DdsSpec& spec) {
     Put32(out, g);
     Put32(out, b);
     Put32(out, a);
-    uint32_t caps = 0x1000 | (spec.levels > 1 ? 0x400008 : 0) | (spec.cube ? 0x8 : 0);
+    uint32_t caps = 0x1000 | (image.levels > 1 ? 0x400008 : 0) | (image.cube ? 0x8 : 0);
     Put32(out, caps);
-    Put32(out, spec.cube ? 0xFE00 : 0);
+    Put32(out, image.cube ? 0xFE00 : 0);
     Put32(out, 0);
     Put32(out, 0);
     Put32(out, 0);
-    for (const auto& s : spec.surfaces) {
+    for (const auto& s : image.surfaces) {
         out.insert(out.end(), s.begin(), s.end());
     }
     return out;

@@ -8,7 +8,7 @@ namespace testsupport {
 
 enum class DdsLayout { Dxt1, Dxt3, Dxt5, Argb8888, Xrgb8888, Rgb888, Rgb565, Argb1555, Argb4444, L8 };
 
-struct DdsSpec {
+struct DdsFile {
     uint32_t width = 4, height = 4;
     DdsLayout layout = DdsLayout::Dxt1;
     uint32_t levels = 1; // written as the mip-map count when above 1
@@ -17,7 +17,7 @@ struct DdsSpec {
     std::vector<std::vector<uint8_t>> surfaces;
 };
 
-std::vector<uint8_t> WriteDds(const DdsSpec& spec);
+std::vector<uint8_t> WriteDds(const DdsFile& image);
 
 // One DXT1 block: colours c0 and c1 in 5:6:5, then sixteen 2-bit indices, texel 0 (top left) first.
 std::vector<uint8_t> Dxt1Block(uint16_t c0, uint16_t c1, const uint8_t indices[16]);

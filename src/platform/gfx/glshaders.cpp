@@ -159,7 +159,7 @@ void main() {
         vec4 me = Pick(uMatSource.w, uMatEmissive, diffuse, specular);
         vec3 ambient = vec3(0.0);
         vec3 diff = vec3(0.0);
-        vec3 spec = vec3(0.0);
+        vec3 specular = vec3(0.0);
         for (int i = 0; i < uLightCount; ++i) {
             vec3 l;
             float att = 1.0;
@@ -187,12 +187,12 @@ void main() {
             if (uSpecularEnable && ndotl > 0.0) {
                 vec3 h = normalize(l + toEye);
                 float ndoth = max(dot(n, h), 0.0);
-                spec += att * pow(ndoth, uMatPower) * uLightSpecular[i].rgb;
+                specular += att * pow(ndoth, uMatPower) * uLightSpecular[i].rgb;
             }
         }
         vec3 rgb = me.rgb + ma.rgb * (uGlobalAmbient.rgb + ambient) + md.rgb * diff;
         vD0 = vec4(clamp(rgb, 0.0, 1.0), clamp(md.a, 0.0, 1.0));
-        vD1 = uSpecularEnable ? vec4(clamp(ms.rgb * spec, 0.0, 1.0), ms.a) : vec4(0.0);
+        vD1 = uSpecularEnable ? vec4(clamp(ms.rgb * specular, 0.0, 1.0), ms.a) : vec4(0.0);
     } else {
         vD0 = diffuse;
         vD1 = specular;
