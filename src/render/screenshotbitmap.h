@@ -26,8 +26,8 @@ public:
     CQBitmap(const CQBitmap&) = delete;
     CQBitmap& operator=(const CQBitmap&) = delete;
 
-    // Replaces the pixel array with one of width x height pixels (contents unspecified). False, leaving the
-    // bitmap as it was, for a side above kMaxSide.
+    // Replaces the pixel array with one of width x height pixels (contents left as they are allocated). False, leaving
+    // the bitmap as it was, for a side above kMaxSide.
     bool Resize(uint32_t width, uint32_t height);
     // Resizes to width x height and copies that much of a surface read back by the graphics layer (top row
     // first, 4 bytes per pixel: blue, green, red, alpha). False, leaving the bitmap as it was, when the surface

@@ -88,28 +88,28 @@ bool RenderGlyph(FT_Face face, uint32_t codePoint, uint32_t cellHeight, int32_t 
 
 } // namespace
 
-bool BuildFont(const FontSpec& spec, BuiltFont& out, std::string& error) {
+bool BuildFont(const FontStyle& style, BuiltFont& out, std::string& error) {
     FT_Library library;
     if (FT_Init_FreeType(&library) != 0) {
         error = "cannot start FreeType";
         return false;
     }
     FT_Face face;
-    if (FT_New_Face(library, spec.fontFile.c_str(), 0, &face) != 0) {
+    if (FT_New_Face(library, style.fontFile.c_str(), 0, &face) != 0) {
         FT_Done_FreeType(library);
-        error = "cannot read the font " + spec.fontFile;
+        error = "cannot read the font " + style.fontFile;
         return false;
     }
-    FT_Set_Pixel_Sizes(face, 0, spec.pixelSize);
+    FT_Set_Pixel_Sizes(face, 0, style.pixelSize);
     const int32_t ascent = static_cast<int32_t>((face->size->metrics.ascender + 32) >> 6);
     const int32_t descent = static_cast<int32_t>((-face->size->metrics.descender + 32) >> 6);
-    const int32_t cellHeight = static_cast<int32_t>(spec.lineHeight);
+    const int32_t cellHeight = static_cast<int32_t>(style.lineHeight);
     const int32_t baseline = (cellHeight - ascent - descent) / 2 + ascent;
 
     // Glyph 0 stands for every character the font does not have and draws nothing; glyph 1 is the space.
     std::vector<Glyph> glyphs(2);
     std::vector<uint16_t> map(kHighestCharacter + 1, 0);
-    RenderGlyph(face, ' ', spec.lineHeight, baseline, glyphs[1]);
+    RenderGlyph(face, ' ', style.lineHeight, baseline, glyphs[1]);
     map[' '] = 1;
     map[0xA0] = 1; // the no-break space
     for (uint32_t c = 33; c <= kHighestCharacter; ++c) {
@@ -118,11 +118,11 @@ bool BuildFont(const FontSpec& spec, BuiltFont& out, std::string& error) {
             continue;
         }
         Glyph glyph;
-        if (spec.symbols && IsSymbolCharacter(c)) {
+        if (style.symbols && IsSymbolCharacter(c)) {
             glyph.width = cellHeight;
             glyph.penAdvance = cellHeight;
             glyph.symbol = static_cast<int>(c);
-        } else if (!RenderGlyph(face, cp, spec.lineHeight, baseline, glyph)) {
+        } else if (!RenderGlyph(face, cp, style.lineHeight, baseline, glyph)) {
             continue;
         }
         map[c] = static_cast<uint16_t>(glyphs.size());
@@ -137,15 +137,15 @@ bool BuildFont(const FontSpec& spec, BuiltFont& out, std::string& error) {
         if (g.width == 0) {
             continue;
         }
-        if (x + static_cast<uint32_t>(g.width) > spec.atlasWidth) {
+        if (x + static_cast<uint32_t>(g.width) > style.atlasWidth) {
             x = 0;
-            y += spec.lineHeight + 1;
+            y += style.lineHeight + 1;
         }
         g.x = x;
         g.y = y;
         x += static_cast<uint32_t>(g.width) + 1;
     }
-    const uint32_t used = y + spec.lineHeight;
+    const uint32_t used = y + style.lineHeight;
     uint32_t height = 4;
     while (height < used) {
         height *= 2;
@@ -155,16 +155,16 @@ bool BuildFont(const FontSpec& spec, BuiltFont& out, std::string& error) {
         return false;
     }
 
-    out.atlas = Canvas(spec.atlasWidth, height, 0x00FFFFFFu);
+    out.atlas = Canvas(style.atlasWidth, height, 0x00FFFFFFu);
     for (const Glyph& g : glyphs) {
         if (g.symbol != 0) {
-            PaintSymbol(out.atlas, g.x, g.y, spec.lineHeight, static_cast<uint8_t>(g.symbol));
+            PaintSymbol(out.atlas, g.x, g.y, style.lineHeight, static_cast<uint8_t>(g.symbol));
             continue;
         }
-        for (uint32_t row = 0; row < spec.lineHeight && !g.coverage.empty(); ++row) {
+        for (uint32_t row = 0; row < style.lineHeight && !g.coverage.empty(); ++row) {
             for (int32_t col = 0; col < g.width; ++col) {
                 const uint32_t alpha = g.coverage[static_cast<size_t>(row) * g.width + col];
-                out.atlas.pixels[static_cast<size_t>(g.y + row) * spec.atlasWidth + g.x + col] =
+                out.atlas.pixels[static_cast<size_t>(g.y + row) * style.atlasWidth + g.x + col] =
                     alpha << 24 | 0x00FFFFFFu;
             }
         }
@@ -173,21 +173,21 @@ bool BuildFont(const FontSpec& spec, BuiltFont& out, std::string& error) {
     std::vector<uint8_t>& m = out.metrics;
     m.clear();
     Put32(m, 5);
-    PutFloat(m, static_cast<float>(spec.lineHeight));
-    PutFloat(m, spec.topOffset);
-    PutFloat(m, spec.unusedValue);
-    PutFloat(m, spec.lineSpacing);
+    PutFloat(m, static_cast<float>(style.lineHeight));
+    PutFloat(m, style.topOffset);
+    PutFloat(m, style.unusedValue);
+    PutFloat(m, style.lineSpacing);
     Put16(m, kHighestCharacter);
     for (uint16_t glyph : map) {
         Put16(m, glyph);
     }
     Put32(m, static_cast<uint32_t>(glyphs.size()));
-    const float w = static_cast<float>(spec.atlasWidth), h = static_cast<float>(height);
+    const float w = static_cast<float>(style.atlasWidth), h = static_cast<float>(height);
     for (const Glyph& g : glyphs) {
         PutFloat(m, static_cast<float>(g.x) / w);
         PutFloat(m, static_cast<float>(g.y) / h);
         PutFloat(m, static_cast<float>(g.x + static_cast<uint32_t>(g.width)) / w);
-        PutFloat(m, static_cast<float>(g.y + spec.lineHeight) / h);
+        PutFloat(m, static_cast<float>(g.y + style.lineHeight) / h);
         Put16(m, static_cast<uint16_t>(g.xOffset));
         Put16(m, static_cast<uint16_t>(g.width));
         Put16(m, static_cast<uint16_t>(g.penAdvance - g.xOffset));

@@ -9,7 +9,7 @@
 
 namespace fontgen {
 
-struct FontSpec {
+struct FontStyle {
     std::string fontFile;     // a TrueType font with the Windows-1252 repertoire
     uint32_t pixelSize = 16;  // the em size the glyphs are rendered at
     uint32_t lineHeight = 22; // height of every glyph cell (and quad)
@@ -26,6 +26,6 @@ struct BuiltFont {
 };
 
 // False with a message when the font cannot be read or the glyphs do not fit an atlas of at most 1024 rows.
-bool BuildFont(const FontSpec& spec, BuiltFont& out, std::string& error);
+bool BuildFont(const FontStyle& style, BuiltFont& out, std::string& error);
 
 } // namespace fontgen

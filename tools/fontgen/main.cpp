@@ -31,31 +31,31 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 // A one-level DDS image of the canvas in the format: DXT1, DXT5 or A8R8G8B8.
 std::vector<uint8_t> Dds(const fontgen::Canvas& canvas, platform::gfx::Format format) {
-    testsupport::DdsSpec spec;
-    spec.width = canvas.width;
-    spec.height = canvas.height;
+    testsupport::DdsFile file;
+    file.width = canvas.width;
+    file.height = canvas.height;
     std::vector<uint8_t> surface;
     if (format == platform::gfx::Format::A8R8G8B8) {
-        spec.layout = testsupport::DdsLayout::Argb8888;
+        file.layout = testsupport::DdsLayout::Argb8888;
         for (uint32_t argb : canvas.pixels) {
             for (int i = 0; i < 4; ++i) {
                 surface.push_back(static_cast<uint8_t>(argb >> (8 * i)));
             }
         }
     } else {
-        spec.layout =
+        file.layout =
             format == platform::gfx::Format::Dxt1 ? testsupport::DdsLayout::Dxt1 : testsupport::DdsLayout::Dxt5;
         surface.resize(platform::gfx::LevelBytes(format, canvas.width, canvas.height));
         platform::gfx::EncodeFromArgb(format, canvas.pixels.data(), canvas.width, canvas.height, surface.data());
     }
-    spec.surfaces.push_back(std::move(surface));
-    return testsupport::WriteDds(spec);
+    file.surfaces.push_back(std::move(surface));
+    return testsupport::WriteDds(file);
 }
 
-bool WriteFont(const std::string& folder, const std::string& name, const fontgen::FontSpec& spec) {
+bool WriteFont(const std::string& folder, const std::string& name, const fontgen::FontStyle& style) {
     fontgen::BuiltFont font;
     std::string error;
-    if (!fontgen::BuildFont(spec, font, error)) {
+    if (!fontgen::BuildFont(style, font, error)) {
         std::fprintf(stderr, "fontgen: %s: %s\n", name.c_str(), error.c_str());
         return false;
     }
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    fontgen::FontSpec system;
+    fontgen::FontStyle system;
     system.fontFile = argv[2];
     system.pixelSize = 15;
     system.lineHeight = 22;
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     system.lineSpacing = 20.0f;
     system.symbols = true;
 
-    fontgen::FontSpec statistics;
+    fontgen::FontStyle statistics;
     statistics.fontFile = argv[3];
     statistics.pixelSize = 14;
     statistics.lineHeight = 21;
