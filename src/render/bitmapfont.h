@@ -61,8 +61,8 @@ struct TextDrawFlags {
 };
 
 // Where a glyph lies in the texture and how it moves the pen. The block stores it in 24 bytes: four f32 (left u,
-// top v, right u, bottom v), then four i16 (x offset, width, advance, one not read). Widths are kept wider here
-// so that the type-4 adjustment cannot overflow.
+// top v, right u, bottom v), then four i16 (x offset, width, advance, one not read). The integers are held in
+// 32 bits here, so the type-4 widening of a glyph cannot overflow.
 struct FontGlyph {
     float left = 0, top = 0, right = 0, bottom = 0;
     int32_t xOffset = 0; // from the pen to the quad's left edge, in pixels
