@@ -49,3 +49,34 @@ function(varno_bench name)
   add_executable(bench_${name} ${ARG_SOURCES})
   target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+# varno_embed_resources(<target> <id> <file> [<id> <file>...])
+# Compiles the files into the target as byte arrays and gives it render::resources::FindBuiltinResource(id)
+# (render/builtinresources.h). The files may be outputs of custom commands of the same folder; the source is
+# made again whenever one of them changes. One such target per program.
+function(varno_embed_resources target)
+  set(args ${ARGN})
+  list(LENGTH args count)
+  math(EXPR odd "${count} % 2")
+  if(count EQUAL 0 OR odd)
+    message(FATAL_ERROR "varno_embed_resources(${target}): give pairs of resource number and file")
+  endif()
+  set(entries "")
+  set(files "")
+  while(args)
+    list(POP_FRONT args id file)
+    get_filename_component(file "${file}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+    list(APPEND entries "${id}=${file}")
+    list(APPEND files "${file}")
+  endwhile()
+  list(JOIN entries "|" joined)
+  set(script ${PROJECT_SOURCE_DIR}/cmake/embedresources.cmake)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${out} -DRESOURCES=${joined} -P ${script}
+    DEPENDS ${files} ${script}
+    COMMENT "Embedding resources into ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${out})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+endfunction()

@@ -1,0 +1,150 @@
+#include "render/screenshotbitmap.h"
+
+#include <cstring>
+#include <new>
+
+#include "files/filemgr.h"
+#include "files/filepath.h"
+#include "platform/os/filesystem.h"
+
+namespace render {
+namespace {
+
+constexpr uint32_t kHeaderBytes = 54;
+
+void Put16(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void Put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+}
+
+uint32_t RowBytes(uint32_t width) {
+    return (width * 3 + 3) & ~3u;
+}
+
+void WriteHeader(uint8_t* h, uint32_t width, uint32_t height) {
+    std::memset(h, 0, kHeaderBytes);
+    h[0] = 'B';
+    h[1] = 'M';
+    Put32(h + 2, kHeaderBytes + RowBytes(width) * height);
+    Put32(h + 10, kHeaderBytes);
+    Put32(h + 14, 40);
+    Put32(h + 18, width);
+    Put32(h + 22, height);
+    Put16(h + 26, 1);
+    Put16(h + 28, 24);
+}
+
+// Source row y of the image as one file row: blue, green, red per pixel, then zero padding.
+void EncodeRow(const uint32_t* row, uint32_t width, uint8_t* out) {
+    uint32_t x = 0;
+    for (; x < width; ++x) {
+        out[3 * x] = static_cast<uint8_t>(row[x]);
+        out[3 * x + 1] = static_cast<uint8_t>(row[x] >> 8);
+        out[3 * x + 2] = static_cast<uint8_t>(row[x] >> 16);
+    }
+    std::memset(out + 3 * x, 0, RowBytes(width) - 3 * x);
+}
+
+bool WriteAll(platform::FileSystem& fs, int handle, const uint8_t* data, size_t count) {
+    while (count > 0) {
+        int64_t n = fs.Write(handle, data, count);
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool CQBitmap::Resize(uint32_t width, uint32_t height) {
+    if (width > kMaxSide || height > kMaxSide) {
+        return false;
+    }
+    std::unique_ptr<uint32_t[]> pixels(new (std::nothrow) uint32_t[static_cast<size_t>(width) * height]);
+    if (!pixels) {
+        return false;
+    }
+    pixels_ = std::move(pixels);
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
+bool CQBitmap::CopyFromReadback(const std::vector<uint8_t>& surface, uint32_t surfaceWidth, uint32_t surfaceHeight,
+                                uint32_t width, uint32_t height) {
+    const size_t pitch = static_cast<size_t>(surfaceWidth) * 4;
+    if (width > surfaceWidth || height > surfaceHeight || (pitch > 0 && surface.size() / pitch < height)) {
+        return false;
+    }
+    if (!Resize(width, height)) {
+        return false;
+    }
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* row = surface.data() + y * pitch;
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t* p = row + 4 * x;
+            pixels_[static_cast<size_t>(y) * width + x] =
+                static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+                static_cast<uint32_t>(p[3]) << 24;
+        }
+    }
+    return true;
+}
+
+std::vector<uint8_t> CQBitmap::EncodeBmp() const {
+    if (!pixels_) {
+        return {};
+    }
+    const uint32_t rowBytes = RowBytes(width_);
+    std::vector<uint8_t> out(kHeaderBytes + static_cast<size_t>(rowBytes) * height_);
+    WriteHeader(out.data(), width_, height_);
+    for (uint32_t i = 0; i < height_; ++i) {
+        const uint32_t y = height_ - 1 - i;
+        EncodeRow(pixels_.get() + static_cast<size_t>(y) * width_, width_, out.data() + kHeaderBytes + i * rowBytes);
+    }
+    return out;
+}
+
+bool CQBitmap::SaveBMP(const std::string& path) {
+    const files::CFileManager* fileManager = files::GetFileManager();
+    return SaveBMP(platform::RealFileSystem(), fileManager ? fileManager->WorkingDirectory() : std::string(), path);
+}
+
+bool CQBitmap::SaveBMP(platform::FileSystem& fs, const std::string& workingDirectory, const std::string& path) {
+    if (!pixels_) {
+        errorText_ = "CQBitmap::SaveBMP(): no map found!";
+        return false;
+    }
+    std::string resolved;
+    int handle = -1;
+    if (files::IsConfinedName(path) && files::ResolvePath(fs, workingDirectory, path, true, resolved)) {
+        handle = fs.CreateWrite(resolved);
+    }
+    if (handle < 0) {
+        errorText_ = "CQBitmap::SaveBMP(): Create " + path + " failed!";
+        return false;
+    }
+    uint8_t header[kHeaderBytes];
+    WriteHeader(header, width_, height_);
+    bool ok = WriteAll(fs, handle, header, kHeaderBytes);
+    // One row buffer, each row written in one piece.
+    std::vector<uint8_t> row(RowBytes(width_));
+    for (uint32_t i = 0; ok && i < height_; ++i) {
+        const uint32_t y = height_ - 1 - i;
+        EncodeRow(pixels_.get() + static_cast<size_t>(y) * width_, width_, row.data());
+        ok = WriteAll(fs, handle, row.data(), row.size());
+    }
+    ok = fs.Close(handle) && ok;
+    return ok;
+}
+
+} // namespace render
