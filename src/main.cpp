@@ -6,6 +6,7 @@
 #include "game/gamemanager.h"
 #include "platform/gfx/gfxdevice.h"
 #include "platform/os/windowsystem.h"
+#include "render/classes.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     app::InstallAppClasses();
     files::InstallFilesClasses();
     game::InstallGameClasses();
+    render::InstallRenderClasses();
 
     std::unique_ptr<platform::WindowSystem> windowSystem = platform::CreateWindowSystem(false);
     game::ApplicationHooks hooks;

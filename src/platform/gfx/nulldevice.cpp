@@ -1,5 +1,7 @@
 #include "platform/gfx/nulldevice.h"
 
+#include <algorithm>
+
 namespace platform::gfx {
 
 NullGfxDevice::NullGfxDevice() {
@@ -22,6 +24,16 @@ void NullGfxDevice::SetLost(bool lost) {
         lost_ = false;
         needsReset_ = true;
     }
+}
+
+bool NullGfxDevice::CheckDepthStencilMatch(Format adapterFormat, Format backBufferFormat, Format depthFormat) const {
+    return std::find(refused_.begin(), refused_.end(), depthFormat) == refused_.end() &&
+           DeviceCore::CheckDepthStencilMatch(adapterFormat, backBufferFormat, depthFormat);
+}
+
+bool NullGfxDevice::CheckRenderTargetFormat(Format format) const {
+    return std::find(refused_.begin(), refused_.end(), format) == refused_.end() &&
+           DeviceCore::CheckRenderTargetFormat(format);
 }
 
 size_t NullGfxDevice::CountCalls(const std::string& name) const {

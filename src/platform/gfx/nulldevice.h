@@ -7,6 +7,7 @@
 // and TestCooperativeLevel reports Lost until SetLost(false), then NotReset until a ResetDevice succeeds.
 // ReadSurface returns the surface filled with the colour of its last clear.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/devicecore.h"
@@ -37,6 +38,11 @@ public:
         desktop_ = desktop;
     }
     void SetLost(bool lost);
+    // Formats the adapter refuses: as depth buffers (CheckDepthStencilMatch) and as render targets
+    // (CheckRenderTargetFormat).
+    void SetRefusedFormats(std::vector<Format> formats) { refused_ = std::move(formats); }
+    bool CheckDepthStencilMatch(Format adapterFormat, Format backBufferFormat, Format depthFormat) const override;
+    bool CheckRenderTargetFormat(Format format) const override;
 
     // ---- what was asked ----
     const std::vector<CallRecord>& Calls() const { return CallLog(); }
@@ -72,6 +78,7 @@ private:
     std::vector<DisplayMode> modes_;
     DisplayMode desktop_;
     std::vector<DrawRecord> draws_;
+    std::vector<Format> refused_;
     bool lost_ = false;
     bool needsReset_ = false;
     uint32_t presents_ = 0;

@@ -1,0 +1,216 @@
+#pragma once
+// CRenderDevice ("crenderdev", the one object "/sys/renderdev"): the engine's render device. Every part of the
+// game draws through it: it owns the graphics device (platform/gfx), creates it for the main window, resets it
+// when the mode changes or the device was lost, and keeps what the drawing code shares: the render mode and the
+// single render states, the transforms with their combined matrices, the frame's lights and the vertex-shader
+// constants, the draw wrappers with their counters, the viewport, and the registries of the default-pool
+// resources (dynamic vertex buffers, render targets) that are released before and re-created after a reset.
+//
+// One device exists at a time; GetRenderDevice() reaches it, and it registers itself as the environment's
+// render device and as the console's device from its constructor until its destructor.
+//
+// Threads and locks.
+//   - The game thread calls everything except the four device operations and Resize/IsReady/IsWindowed.
+//   - The four device operations (create, release, reset, test for a lost device) run on the window thread: the
+//     game thread hands them over with WindowSystem::SendRequest and waits for the result. Afterwards the game
+//     thread makes the graphics device current (GfxDevice::MakeCurrent) and does all drawing. Without a window
+//     system (tests, tools) the operations run on the calling thread.
+//   - The scene lock is one recursive mutex, taken by the game thread from BeginScene to EndScene and for the
+//     whole of Init, Present and Exit; the device operations are requested while it is held. The window thread
+//     never takes it: Resize (window thread, under the environment's window lock) only records the new size under
+//     a small lock of its own that no one holds while waiting for another thread, so a resize arriving while the
+//     game thread waits for the window thread cannot deadlock. The next Present applies it.
+//
+// Errors: operations that fail leave their message in GetErrorText() and return false; callers act on the
+// result only. The one failure the device shows itself is missing hardware transform and lighting (message 46).
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/console.h"
+#include "app/environment.h"
+#include "core/base.h"
+#include "platform/gfx/gfxdevice.h"
+
+namespace platform {
+class WindowSystem;
+}
+
+namespace render {
+
+// Scrolls the coordinates of stage 0: by (uShift, vShift) once per period (seconds; 0 or less: no scrolling);
+// time runs in [0, period).
+struct TextureAnimSlot {
+    float uShift = 0;
+    float vShift = 0;
+    float period = 0;
+    float time = 0;
+    // The shift at the current time.
+    float Phase() const { return period > 0 ? time / period : 0.0f; }
+};
+
+class CRenderDevice final : public core::CBase, public app::IRenderDevice, public app::IConsoleDevice {
+public:
+    CRenderDevice();
+    ~CRenderDevice() override;
+
+    // ---- life ----------------------------------------------------------------------------------------------------
+    // The graphics device to use, handed over before the first Init (tests give a null device). Without one,
+    // Init makes the device that VARNO_GFX selects.
+    void UseGfxDevice(std::unique_ptr<platform::gfx::GfxDevice> device);
+
+    using core::CBase::Init;
+    // Creates the device for the window's main window, or re-initialises (resets) it when it exists. A width,
+    // height or bit depth of 0 keeps the value requested before. Bits 16 or 32 ask for full screen with that
+    // depth, anything else for a window in the desktop's format. The multisample level really used is written
+    // back into CFG_GFX_AALEVEL.
+    bool Init(platform::WindowSystem* window, int width, int height, int bits);
+    // Shows the frame. False when the device was re-initialised during this call (a lost device came back or a
+    // new mode was applied: the frame was lost) and when the device is not ready; true otherwise. A failed
+    // present counts as a lost device: it is retried after a pause of one second per frame.
+    bool Present() override;
+    // Any thread (the window thread on a new window size): records the size and depth for the next Present.
+    // False when the device is not ready.
+    bool Resize(int width, int height, int bits);
+    // Fires "exit", releases everything the device holds and the graphics device itself.
+    bool Exit() override;
+
+    bool IsReady() const override { return ready_.load(); }
+    bool IsWindowed() const override { return windowed_.load(); }
+
+    bool BeginScene(float frameTime);
+    void EndScene();
+    bool InScene() const { return inScene_; }
+
+    const std::string& GetErrorText() const { return errorText_; }
+    // The graphics device, for the drawing code that calls it directly; null before the first Init.
+    platform::gfx::GfxDevice* Gfx() const { return gfx_.get(); }
+    // The capabilities read at the last Init, shader versions as major * 256 + minor.
+    const platform::gfx::Caps& GetCaps() const { return caps_; }
+    const platform::gfx::PresentParams& GetPresentParams() const { return presentParams_; }
+    bool HasHardwareTnL() const { return hardwareTnL_; }
+    // Vertex programs run in hardware (else the device was made for mixed vertex processing).
+    bool HardwareVertexProcessing() const { return hardwareVertexProcessing_; }
+    bool DepthHasStencil() const { return depthHasStencil_; }
+    bool Vsync() const { return vsync_; }
+    bool ResetPending() const;
+
+    // Frame-rate figures, kept by Present while the statistics display is on.
+    float InstantFps() const { return instantFps_; }
+    float AverageFps() const { return averageFps_; }
+    bool StatisticsShown() const { return showStats_.load(); }
+
+    bool RecreateDynamicResources();
+    bool ReleaseDynamicResources();
+
+    // ---- clearing ------------------------------------------------------------------------------------------------
+    // Clears the colour target and the depth buffer with the stored values, and the stencil too when asked and
+    // the depth buffer has one.
+    bool Clear(bool withStencil);
+    bool ClearTarget();
+    void SetClearColor(uint32_t argb) { clearColor_ = argb; }
+    void SetClearDepth(float depth) { clearDepth_ = depth; }
+    void SetClearStencil(uint32_t stencil) { clearStencil_ = stencil; }
+
+    // ---- textures --------------------------------------------------------------------------------------------------
+    // The texture registry: a texture is known by its index, 0 meaning none. Loading and the built-in textures
+    // fill it; until they exist it holds only the empty entry 0.
+    bool IsValidTextureIndex(int index) const { return index >= 0 && static_cast<size_t>(index) < textures_.size(); }
+    int GetTextureCount() const { return static_cast<int>(textures_.size()); }
+    // Binds the registry's texture of that index on the stage; 0 (and any index outside the registry) unbinds.
+    void SetTexture(int index, int stage);
+
+    // Texture-animation slots: coordinate scrolling of stage 0, advanced by BeginScene.
+    int AddTextureAnimSlot();
+    // Null when the index is not a slot's.
+    TextureAnimSlot* GetTextureAnimSlot(int index);
+    int GetTextureAnimSlotCount() const { return static_cast<int>(animSlots_.size()); }
+
+    // ---- app::IRenderDevice ----------------------------------------------------------------------------------------
+    bool InitDevice(platform::WindowSystem* window, int width, int height, int bitDepth) override {
+        return Init(window, width, height, bitDepth);
+    }
+    bool Clear() override;
+    // Window thread: keeps the bit depth requested before.
+    bool Resize(int width, int height) override;
+    void ClearTextureAnimSlots() override;
+    void ReleaseTextures() override;
+    void SetAnisotropicFiltering(bool on) override;
+    void EnableSubtitles(bool on) override { subtitlesEnabled_ = on; }
+    bool SubtitlesEnabled() const override { return subtitlesEnabled_; }
+    void SetStatisticsDisplay(bool on) override { showStats_ = on; }
+
+    // ---- app::IConsoleDevice ---------------------------------------------------------------------------------------
+    bool CanDraw() const override { return IsReady(); }
+
+    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
+    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
+    static core::CClassDescriptor* Descriptor;
+
+private:
+    // The four operations of the window thread.
+    bool CreateDevice();
+    bool ReleaseDevice();
+    bool ResetDevice();
+    bool TestDevice();
+    // Runs a device operation on the window thread (or here, without a window system).
+    bool RunOnWindowThread(bool (CRenderDevice::*operation)(), const char* what);
+
+    bool Fail(std::string text);
+    void UpdateFrameRate();
+    // Takes a pending reset with the requested mode; false when none is pending.
+    bool TakeResetPending(int& width, int& height, int& bits);
+
+    std::unique_ptr<platform::gfx::GfxDevice> gfx_;
+    platform::WindowSystem* window_ = nullptr;
+    platform::gfx::Caps caps_;
+    platform::gfx::DisplayMode displayMode_;
+    bool displayModeRead_ = false;
+    platform::gfx::PresentParams presentParams_;
+
+    // The mode asked for by Init and Resize, and whether the next Present must re-initialise. Guarded by
+    // resizeLock_, which is never held while waiting for another thread.
+    mutable std::mutex resizeLock_;
+    int requestedWidth_ = 0;
+    int requestedHeight_ = 0;
+    int requestedBits_ = 0;
+    bool resetPending_ = false;
+
+    std::recursive_mutex sceneLock_;
+    std::atomic<bool> ready_{false};
+    std::atomic<bool> windowed_{false};
+    bool inScene_ = false;
+    bool depthHasStencil_ = false;
+    bool hardwareTnL_ = false;
+    bool hardwareVertexProcessing_ = false;
+    bool vsync_ = false;
+    std::string errorText_;
+
+    std::atomic<bool> showStats_{false};
+    bool subtitlesEnabled_ = false;
+    double lastPresentTime_ = 0;
+    double fpsWindowStart_ = 0;
+    uint32_t framesInWindow_ = 0;
+    float instantFps_ = 0;
+    float averageFps_ = 0;
+
+    uint32_t clearColor_ = 0;
+    float clearDepth_ = 1.0f;
+    uint32_t clearStencil_ = 0;
+
+    struct TextureEntry {
+        std::unique_ptr<platform::gfx::Texture> texture;
+        std::string name;
+        int path = 0; // search path it was loaded through, -1 for a texture made in memory
+    };
+    std::vector<TextureEntry> textures_;
+    std::vector<std::unique_ptr<TextureAnimSlot>> animSlots_; // the records stay put while the list grows
+};
+
+// The process-wide render device, or null.
+CRenderDevice* GetRenderDevice();
+
+} // namespace render
