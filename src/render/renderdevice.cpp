@@ -271,6 +271,10 @@ bool CRenderDevice::Init(platform::WindowSystem* window, int width, int height, 
     caps_ = ReducedCaps(gfx_->GetCaps());
     hardwareTnL_ = caps_.hardwareTnL;
     windowed_ = params.windowed;
+    SetAnisotropicFiltering(true);
+    SetDefaultStates();
+    if (samples != 0)
+        SetState(gfx::RenderState::MultisampleAntialias, 1);
 
     if (!RecreateDynamicResources()) {
         errorText_ = "ERROR: CRenderDevice::Init() -> RecreateDynamicResources() failed!";
@@ -475,10 +479,6 @@ TextureAnimSlot* CRenderDevice::GetTextureAnimSlot(int index) {
 
 void CRenderDevice::ClearTextureAnimSlots() {
     animSlots_.clear();
-}
-
-void CRenderDevice::SetAnisotropicFiltering(bool on) {
-    (void)on;
 }
 
 } // namespace render

@@ -33,6 +33,7 @@
 #include "app/console.h"
 #include "app/environment.h"
 #include "core/base.h"
+#include "math/types.h"
 #include "platform/gfx/gfxdevice.h"
 
 namespace platform {
@@ -106,6 +107,77 @@ public:
     bool RecreateDynamicResources();
     bool ReleaseDynamicResources();
 
+    // ---- render mode and render states ---------------------------------------------------------------------------
+    // Lighting, depth test and writes, alpha test and blend type by one flags word (rendermode.h), the texture
+    // stages by a preset, stage-0 scrolling by a texture-animation slot (-1: none). Only what changed since the
+    // last call reaches the graphics device.
+    void SetRenderMode(uint32_t flags, int preset, int animSlot);
+    void SetBlendMode(uint32_t blendType);
+    // Every state the device relies on, sent again; Init calls it after every creation and reset.
+    void SetDefaultStates();
+
+    void SetLighting(bool on);
+    // While lighting (fog) is not allowed, nothing switches it on.
+    void AllowLighting(bool allow);
+    bool LightingAllowed() const { return lightingAllowed_; }
+    void EnableFog(bool on);
+    void AllowFog(bool allow);
+    bool FogAllowed() const { return fogAllowed_; }
+    void SetFogColor(uint32_t argb);
+    uint32_t GetFogColor() const { return fogColor_; }
+    // Linear range fog between the two distances in world units.
+    void SetFogRange(float start, float end);
+    float GetFogStart() const { return fogStart_; }
+    float GetFogEnd() const { return fogEnd_; }
+    // The distances over which shader-drawn meshes fade out before the far plane (a shader constant only).
+    void SetFarFadeRange(float start, float end);
+    void SetAmbient(uint32_t argb);
+    uint32_t GetAmbient() const { return ambient_; }
+    void SetCullMode(platform::gfx::CullMode mode);
+    void SetFillMode(platform::gfx::FillMode mode);
+    platform::gfx::FillMode GetFillMode() const { return fillMode_; }
+    void SetClipping(bool on);
+    void EnableZTest(bool on);
+    void EnableZWrite(bool on);
+    void SetAlphaTest(bool on);
+    uint32_t GetAlphaRef() const { return alphaRef_; }
+    void SetTextureFactor(uint32_t argb);
+    void SetMaterial(const platform::gfx::Material& material);
+    void SetDiffuseMaterialSource(platform::gfx::MaterialSource source);
+    void SetAmbientMaterialSource(platform::gfx::MaterialSource source);
+    void SetSpecularMaterialSource(platform::gfx::MaterialSource source);
+    void SetEmissiveMaterialSource(platform::gfx::MaterialSource source);
+    void EnablePointSprites(bool on);
+    void SetPointSizeMin(float size);
+    void SetPointSizeMax(float size);
+    // Scale points by distance with the factors a, b, c (set only when on).
+    void SetPointScale(bool on, float a, float b, float c);
+    // User clip planes: plane i in world space for fixed-function drawing, in clip space for vertex programs; the
+    // mask's bit i enables plane i.
+    void SetClipPlane(int index, const math::Plane& plane);
+    void SetClipPlaneEnable(uint32_t mask);
+    // U, V and W addressing of the stage.
+    void SetTextureAddress(platform::gfx::TextureAddress mode, int stage);
+    // Filtered: the device's filter (linear or anisotropic) with linear mip filtering; else point sampling.
+    void SetTextureFiltering(bool filtered, int stage);
+    bool HasAnisotropicFiltering() const { return caps_.maxAnisotropy > 1; }
+    platform::gfx::TextureFilter GetTextureFilter() const { return textureFilter_; }
+    // The registry index of the cube environment map that presets 4 and 19 bind on stage 1.
+    void SetCubeEnvMap(int textureIndex) { cubeEnvMap_ = textureIndex; }
+    int GetCubeEnvMap() const { return cubeEnvMap_; }
+    // Set while far meshes are drawn with vertex programs, which generate and scroll their own coordinates.
+    void SetTexGenSuppressed(bool suppressed) { texGenSuppressed_ = suppressed; }
+    void SetShadowColor(uint32_t argb) { shadowColor_ = argb; }
+    uint32_t GetShadowColor() const { return shadowColor_; }
+    // The camera-facing basis: the inverse rotation of the view, kept by SetViewTransform.
+    const math::Mat4& GetBillboardMatrix() const { return billboard_; }
+    void SetTextureTransform(const math::Mat4& matrix, int stage);
+
+    // ---- viewport ------------------------------------------------------------------------------------------------
+    // The screen size every part of the game draws for: the viewport last set or read.
+    int GetWidth() const { return static_cast<int>(viewport_.width); }
+    int GetHeight() const { return static_cast<int>(viewport_.height); }
+
     // ---- clearing ------------------------------------------------------------------------------------------------
     // Clears the colour target and the depth buffer with the stored values, and the stencil too when asked and
     // the depth buffer has one.
@@ -163,6 +235,14 @@ private:
     void UpdateFrameRate();
     // Takes a pending reset with the requested mode; false when none is pending.
     bool TakeResetPending(int& width, int& height, int& bits);
+    // The graphics device exists and can take states.
+    bool Live() const { return gfx_ && gfx_->IsCreated(); }
+    // Single states, sent only when they differ from the device's.
+    void SetState(platform::gfx::RenderState state, uint32_t value);
+    void SetStateF(platform::gfx::RenderState state, float value);
+    void SetStageState(int stage, platform::gfx::StageState state, uint32_t value);
+    void ApplyPreset(int preset);
+    void SetReflection(int stage);
 
     std::unique_ptr<platform::gfx::GfxDevice> gfx_;
     platform::WindowSystem* window_ = nullptr;
@@ -197,6 +277,30 @@ private:
     float instantFps_ = 0;
     float averageFps_ = 0;
 
+    // Render mode: the flags and preset last applied (meaningless until modeCached_).
+    uint32_t cachedFlags_ = 0;
+    int cachedPreset_ = 0;
+    bool modeCached_ = false;
+    bool lightingAllowed_ = true;
+    bool fogAllowed_ = true;
+    uint32_t fogColor_ = 0;
+    float fogStart_ = 0;
+    float fogEnd_ = 0;
+    float farFadeStart_ = 0;
+    float farFadeEnd_ = 0;
+    bool alphaTest_ = false;
+    uint32_t alphaRef_ = 0;
+    uint32_t ambient_ = 0;
+    platform::gfx::FillMode fillMode_ = platform::gfx::FillMode::Solid;
+    platform::gfx::TextureFilter textureFilter_ = platform::gfx::TextureFilter::Linear;
+    int cubeEnvMap_ = 0;
+    bool keepStage0TexGen_ = false;
+    bool keepStage1TexGen_ = false;
+    bool texGenSuppressed_ = false;
+    uint32_t shadowColor_ = 0xFFA0A0A0u;
+    math::Mat4 billboard_;
+
+    platform::gfx::Viewport viewport_;
     uint32_t clearColor_ = 0;
     float clearDepth_ = 1.0f;
     uint32_t clearStencil_ = 0;
