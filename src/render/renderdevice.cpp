@@ -72,6 +72,8 @@ core::CBase* CRenderDevice::ClassFactory(core::CClassDescriptor*) {
 
 CRenderDevice::CRenderDevice() {
     textures_.emplace_back();
+    lights_.reserve(MaxLightRecords);
+    selectedLights_.reserve(gfx::MaxLights);
     processWide = this;
     app::Environment::SetRenderDevice(this);
     app::SetConsoleDevice(this);
@@ -275,6 +277,9 @@ bool CRenderDevice::Init(platform::WindowSystem* window, int width, int height, 
     SetDefaultStates();
     if (samples != 0)
         SetState(gfx::RenderState::MultisampleAntialias, 1);
+    // A reset forgot the current vertex shader; the drawing code relies on the cached one being current.
+    if (currentVertexShader_ != 0 && !gfx_->SetVertexShader(currentVertexShader_))
+        currentVertexShader_ = 0;
 
     if (!RecreateDynamicResources()) {
         errorText_ = "ERROR: CRenderDevice::Init() -> RecreateDynamicResources() failed!";
@@ -391,6 +396,10 @@ bool CRenderDevice::RecreateDynamicResources() {
 }
 
 bool CRenderDevice::ReleaseDynamicResources() {
+    // The records are built anew every frame; nothing selected survives a reset.
+    lights_.clear();
+    lights_.shrink_to_fit();
+    selectedLights_.clear();
     return true;
 }
 

@@ -35,6 +35,7 @@
 #include "core/base.h"
 #include "math/types.h"
 #include "platform/gfx/gfxdevice.h"
+#include "render/scenelight.h"
 
 namespace platform {
 class WindowSystem;
@@ -173,6 +174,85 @@ public:
     const math::Mat4& GetBillboardMatrix() const { return billboard_; }
     void SetTextureTransform(const math::Mat4& matrix, int stage);
 
+    // ---- transforms
+    // -------------------------------------------------------------------------------------------------- The device
+    // keeps its own copies, so drawing code can read them back, and combines them lazily for the vertex programs.
+    void SetWorldTransform(const math::Mat4& matrix);
+    // With updateBillboard the camera-facing basis follows the new view.
+    void SetViewTransform(const math::Mat4& matrix, bool updateBillboard);
+    void SetViewTransformNoBillboard(const math::Mat4& matrix);
+    void SetProjectionTransform(const math::Mat4& matrix);
+    // world = world x matrix (the world transform first, then the matrix).
+    void MultiplyWorldTransform(const math::Mat4& matrix);
+    const math::Mat4& GetWorldTransform() const { return world_; }
+    const math::Mat4& GetViewTransform() const { return view_; }
+    const math::Mat4& GetProjectionTransform() const { return projection_; }
+    // Computes world x view and world x view x projection when a transform changed since.
+    void UpdateCombinedMatrices();
+    bool MatricesDirty() const { return matricesDirty_; }
+    const math::Mat4& GetWorldView() {
+        UpdateCombinedMatrices();
+        return worldView_;
+    }
+    const math::Mat4& GetWorldViewProj() {
+        UpdateCombinedMatrices();
+        return worldViewProj_;
+    }
+
+    // ---- lights ----------------------------------------------------------------------------------------------------
+    // Builds the frame's light records (at most MaxLightRecords, in the scene's order) and hands them to the
+    // device, not enabled.
+    void SetLights(const std::vector<SceneLight>& lights);
+    // The same, with positions and directions in the frame of an object at that position and rotation.
+    void SetLightsInFrame(const std::vector<SceneLight>& lights, const math::Vec3& position,
+                          const math::Quat& rotation);
+    // Enable at most eight lights for one object: the leading directional lights (unless skipped), then the
+    // lights whose range reaches the sphere or box. Return how many are enabled.
+    int SelectLights(const math::BoundingSphere& sphere, bool skipDirectional);
+    int SelectLightsForBox(const math::Vec3& min, const math::Vec3& max, bool skipDirectional);
+    int SelectDirectionalLights();
+    void DisableSelectedLights();
+    void LightEnable(int index, bool on);
+    const std::vector<platform::gfx::Light>& GetLightRecords() const { return lights_; }
+    const std::vector<int>& GetSelectedLights() const { return selectedLights_; }
+    static constexpr size_t MaxLightRecords = 64;
+
+    // ---- shaders and constants -------------------------------------------------------------------------------------
+    // A vertex shader from a declaration and GLSL program (null: the fixed-function pipeline with that layout);
+    // 0 on failure.
+    uint32_t CreateVertexShader(const platform::gfx::VertexDeclaration& declaration, const char* glsl);
+    // Makes the plain position format current first, so the deleted shader is never current.
+    void DeleteVertexShader(uint32_t handle);
+    // Makes an FVF code or a vertex-shader handle current, unless it already is.
+    void SetVertexShader(uint32_t fvfOrHandle);
+    uint32_t GetCurrentVertexShader() const { return currentVertexShader_; }
+    // 0 when pixel programs are switched off (CFG_GFX_USEPS), missing, or fail to build.
+    uint32_t CreatePixelShader(const char* glsl);
+    void SetPixelShader(uint32_t handle);
+    void DeletePixelShader(uint32_t handle);
+    // major * 256 + minor; 0 without pixel programs.
+    uint32_t GetPixelShaderVersion() const { return caps_.pixelShaderVersion; }
+    void SetVertexShaderConstant(int first, const float* data, int count);
+    void SetPixelShaderConstant(int first, const float* data, int count);
+
+    // The constant writers; r is the first register (shaderconstants.h has the shared layout).
+    void SetVSConstWorld(int r);
+    void SetVSConstWorldView(int r);
+    void SetVSConstWorldViewProj(int r);
+    // Rows 1 to 3 of the inverse of world x view, not transposed.
+    void SetVSConstWorldViewInverse(int r);
+    // (-1 / (fogEnd - fogStart), fogEnd / (fogEnd - fogStart), the same for the far fade): x * distance + y runs
+    // from 1 at the start to 0 at the end. An empty range gives (0, 1): no fog, no fade.
+    void SetVSConstFog(int r);
+    void SetVSConstAmbient(int r);
+    // The direction towards the first directional light (in view space when asked) and its colour; zeros when
+    // the frame starts with no directional light.
+    void SetVSConstDirectionalLight(int r, bool viewSpace);
+    // Per selected light: position (in view space when asked), colour, attenuation; zeros beyond them.
+    void SetVSConstLightPositions(int r, int count, bool viewSpace);
+    // The scroll offset of a texture-animation slot; zeros for -1.
+    void SetVSConstTextureAnim(int r, int slot);
+
     // ---- viewport ------------------------------------------------------------------------------------------------
     // The screen size every part of the game draws for: the viewport last set or read.
     int GetWidth() const { return static_cast<int>(viewport_.width); }
@@ -242,6 +322,12 @@ private:
     void SetStateF(platform::gfx::RenderState state, float value);
     void SetStageState(int stage, platform::gfx::StageState state, uint32_t value);
     void ApplyPreset(int preset);
+    void BuildLights(const std::vector<SceneLight>& lights, const math::Mat4* inverseFrame, const math::Mat3* turn);
+    // Enables the selected lights; returns their number.
+    int EnableSelected();
+    // The leading directional records up to eight; appended unless skipped. Returns the first index after them.
+    size_t SelectDirectionalRun(bool skip);
+    void SetTransform(platform::gfx::TransformType type, const math::Mat4& matrix);
     void SetReflection(int stage);
 
     std::unique_ptr<platform::gfx::GfxDevice> gfx_;
@@ -299,6 +385,13 @@ private:
     bool texGenSuppressed_ = false;
     uint32_t shadowColor_ = 0xFFA0A0A0u;
     math::Mat4 billboard_;
+
+    math::Mat4 world_, view_, projection_;
+    math::Mat4 worldView_, worldViewProj_;
+    bool matricesDirty_ = true;
+    std::vector<platform::gfx::Light> lights_;
+    std::vector<int> selectedLights_;
+    uint32_t currentVertexShader_ = 0;
 
     platform::gfx::Viewport viewport_;
     uint32_t clearColor_ = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/configinfo.h"
+#include "render/convert.h"
 #include "render/renderdevice.h"
 #include "render/rendermode.h"
 
@@ -61,12 +62,6 @@ constexpr BlendSetup BlendTable[16] = {
 
 uint32_t Value(TextureOp op) {
     return static_cast<uint32_t>(op);
-}
-
-gfx::Matrix ToGfx(const math::Mat4& m) {
-    gfx::Matrix out;
-    std::memcpy(out.m, m.m, sizeof out.m);
-    return out;
 }
 
 } // namespace
