@@ -426,6 +426,7 @@ bool CRenderDevice::BeginScene(float frameTime) {
 void CRenderDevice::EndScene() {
     if (!inScene_)
         return;
+    drawCalls_ = indexedDrawCalls_ = triangles_ = quads_ = 0;
     inScene_ = false;
     gfx_->EndScene();
     sceneLock_.unlock();

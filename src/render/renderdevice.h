@@ -253,10 +253,37 @@ public:
     // The scroll offset of a texture-animation slot; zeros for -1.
     void SetVSConstTextureAnim(int r, int slot);
 
+    // ---- draws -----------------------------------------------------------------------------------------------------
+    // Every draw wrapper draws with the current primitive type, ignores the device's result (a failed draw leaves
+    // its message with the graphics device) and counts the call; triangle types also count their triangles.
+    // Strip drawing sets the type to a strip before its draws and back to a list after them.
+    void SetPrimitiveType(platform::gfx::PrimitiveType type) { primitiveType_ = type; }
+    platform::gfx::PrimitiveType GetPrimitiveType() const { return primitiveType_; }
+    void DrawPrimitiveUP(const void* vertices, uint32_t stride, uint32_t primitiveCount);
+    void DrawPrimitive(uint32_t startVertex, uint32_t primitiveCount);
+    void DrawIndexedPrimitiveUP(const void* vertices, uint32_t stride, const uint16_t* indices, uint32_t minIndex,
+                                uint32_t vertexCount, uint32_t primitiveCount);
+    void DrawIndexedPrimitive(uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount);
+    // A screen rectangle of pre-transformed vertices (format 0x144) with the texture rectangle (u, v) to
+    // (u + du, v + dv), shifted by half a pixel so that texel centres land on pixel centres and (0, 0, w, h) covers
+    // exactly w x h pixels. The caller sets the render mode and the texture of stage 0.
+    void DrawQuad2D(float x, float y, float width, float height, float u, float v, float du, float dv, uint32_t color,
+                    float z);
+    // The current frame's figures, set to 0 by EndScene.
+    uint32_t GetDrawCalls() const { return drawCalls_; }
+    uint32_t GetIndexedDrawCalls() const { return indexedDrawCalls_; }
+    uint32_t GetTriangles() const { return triangles_; }
+    uint32_t GetQuads() const { return quads_; }
+
     // ---- viewport ------------------------------------------------------------------------------------------------
+    void SetViewport(const platform::gfx::Viewport& viewport);
+    // Reads the device's viewport back (a render target sets its own) and keeps it as the screen size.
+    void GetViewport(platform::gfx::Viewport& out);
     // The screen size every part of the game draws for: the viewport last set or read.
     int GetWidth() const { return static_cast<int>(viewport_.width); }
     int GetHeight() const { return static_cast<int>(viewport_.height); }
+    // The video standard the video player asks for: 0, a VGA display.
+    int GetVideoStandard() const { return 0; }
 
     // ---- clearing ------------------------------------------------------------------------------------------------
     // Clears the colour target and the depth buffer with the stored values, and the stencil too when asked and
@@ -328,6 +355,7 @@ private:
     // The leading directional records up to eight; appended unless skipped. Returns the first index after them.
     size_t SelectDirectionalRun(bool skip);
     void SetTransform(platform::gfx::TransformType type, const math::Mat4& matrix);
+    void CountTriangles(uint32_t primitiveCount);
     void SetReflection(int stage);
 
     std::unique_ptr<platform::gfx::GfxDevice> gfx_;
@@ -394,6 +422,11 @@ private:
     uint32_t currentVertexShader_ = 0;
 
     platform::gfx::Viewport viewport_;
+    platform::gfx::PrimitiveType primitiveType_ = platform::gfx::PrimitiveType::TriangleList;
+    uint32_t drawCalls_ = 0;
+    uint32_t indexedDrawCalls_ = 0;
+    uint32_t triangles_ = 0;
+    uint32_t quads_ = 0;
     uint32_t clearColor_ = 0;
     float clearDepth_ = 1.0f;
     uint32_t clearStencil_ = 0;

@@ -18,6 +18,8 @@ namespace testsupport {
 class HeadlessGlWindow : public ::testing::Environment {
 public:
     void SetUp() override {
+        if (system != nullptr)
+            return;
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
         system = platform::CreateWindowSystem(false).release();
@@ -36,6 +38,9 @@ public:
     static inline platform::WindowSystem* system = nullptr;
 };
 
+// One environment for the whole program, however many files include this.
+inline ::testing::Environment* const headlessGlWindow = ::testing::AddGlobalTestEnvironment(new HeadlessGlWindow);
+
 class GlRenderTest : public RenderDeviceTest {
 protected:
     static constexpr int Width = 64;
@@ -48,12 +53,19 @@ protected:
         ASSERT_TRUE(device->Init(HeadlessGlWindow::system, Width, Height, 0)) << device->GetErrorText();
     }
 
+    // Reads a colour surface (the back buffer by default); a scene in progress is closed for it and opened again.
     std::vector<uint8_t> Read(platform::gfx::Surface* surface = nullptr) {
+        const bool inScene = device->InScene();
+        if (inScene)
+            device->EndScene();
         std::vector<uint8_t> pixels;
         uint32_t w = 0, h = 0;
         platform::gfx::GfxDevice* g = device->Gfx();
         EXPECT_TRUE(g->ReadSurface(surface ? surface : g->GetBackBuffer(), pixels, w, h)) << g->LastError();
         width = w;
+        if (inScene) {
+            EXPECT_TRUE(device->BeginScene(0.0f));
+        }
         return pixels;
     }
     // The colour of pixel (x, y) of the last Read, y from the top, as 0xRRGGBB.

@@ -10,8 +10,6 @@ namespace {
 using namespace platform::gfx;
 using testsupport::GlRenderTest;
 
-const auto* const headless = ::testing::AddGlobalTestEnvironment(new testsupport::HeadlessGlWindow);
-
 using GlRenderDevice = GlRenderTest;
 
 TEST_F(GlRenderDevice, IsCreatedInTheWindowClearsAndPresents) {
