@@ -1,6 +1,9 @@
 // CRenderDevice: the draw wrappers with their counters, screen quads and the viewport.
 #include "render/renderdevice.h"
 
+#include "render/gpubuffers.h"
+#include "render/rendertarget.h"
+
 namespace render {
 
 namespace gfx = platform::gfx;
@@ -72,6 +75,31 @@ void CRenderDevice::DrawQuad2D(float x, float y, float width, float height, floa
     DrawPrimitiveUP(quad, sizeof(ScreenVertex), 2);
     primitiveType_ = gfx::PrimitiveType::TriangleList;
     ++quads_;
+}
+
+void CRenderDevice::SetStreamSource(const CDynamicVB& buffer, uint32_t stride, int stream) {
+    if (Live() && stream >= 0)
+        gfx_->SetStreamSource(static_cast<uint32_t>(stream), buffer.buffer.get(), stride);
+}
+
+void CRenderDevice::SetStreamSource(const CStaticVB& buffer, uint32_t stride, int stream) {
+    if (Live() && stream >= 0)
+        gfx_->SetStreamSource(static_cast<uint32_t>(stream), buffer.buffer.get(), stride);
+}
+
+void CRenderDevice::UnbindStream(int stream) {
+    if (Live() && stream >= 0)
+        gfx_->SetStreamSource(static_cast<uint32_t>(stream), nullptr, 0);
+}
+
+void CRenderDevice::SetIndices(const CStaticIB& buffer, uint32_t baseVertexIndex) {
+    if (Live())
+        gfx_->SetIndices(buffer.buffer.get(), baseVertexIndex);
+}
+
+void CRenderDevice::SetRenderTargetTexture(const CRenderTarget& target, int stage) {
+    if (Live() && stage >= 0 && stage < gfx::MaxStages)
+        gfx_->SetTexture(static_cast<uint32_t>(stage), target.GetTexture());
 }
 
 void CRenderDevice::SetViewport(const gfx::Viewport& viewport) {

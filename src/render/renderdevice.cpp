@@ -6,6 +6,8 @@
 #include "core/log.h"
 #include "platform/os/clock.h"
 #include "platform/os/windowsystem.h"
+#include "render/gpubuffers.h"
+#include "render/rendertarget.h"
 
 namespace render {
 
@@ -81,6 +83,13 @@ CRenderDevice::CRenderDevice() {
 
 CRenderDevice::~CRenderDevice() {
     Exit();
+    // Objects that outlive the device must not reach back into it.
+    for (CDynamicVB* buffer : dynamicVBs_)
+        buffer->DetachDevice();
+    for (CRenderTarget* target : renderTargets_)
+        target->DetachDevice();
+    dynamicVBs_.clear();
+    renderTargets_.clear();
     if (app::GetConsoleDevice() == this)
         app::SetConsoleDevice(nullptr);
     if (app::Environment::RenderDevice() == this)
@@ -392,6 +401,15 @@ bool CRenderDevice::Exit() {
 }
 
 bool CRenderDevice::RecreateDynamicResources() {
+    for (CDynamicVB* buffer : dynamicVBs_) {
+        if (!buffer->Create(this, buffer->size, buffer->fvf, buffer->usage))
+            return Fail("CRenderDevice::RecreateDynamicResources() failed (CDynamicVB)!");
+    }
+    for (CRenderTarget* target : renderTargets_) {
+        if (!target->Create(target->Width(), target->Height(), target->HasDepth(), target->Levels(),
+                            target->IsSixteenBit()))
+            return Fail("CRenderDevice::RecreateDynamicResources() failed (CRenderTarget)!");
+    }
     return true;
 }
 
@@ -400,7 +418,27 @@ bool CRenderDevice::ReleaseDynamicResources() {
     lights_.clear();
     lights_.shrink_to_fit();
     selectedLights_.clear();
+    for (CDynamicVB* buffer : dynamicVBs_)
+        buffer->ReleaseBuffer();
+    for (CRenderTarget* target : renderTargets_)
+        target->ReleaseResources();
     return true;
+}
+
+void CRenderDevice::RegisterDynamicVB(CDynamicVB* buffer) {
+    dynamicVBs_.push_back(buffer);
+}
+
+void CRenderDevice::UnregisterDynamicVB(CDynamicVB* buffer) {
+    std::erase(dynamicVBs_, buffer);
+}
+
+void CRenderDevice::RegisterRenderTarget(CRenderTarget* target) {
+    renderTargets_.push_back(target);
+}
+
+void CRenderDevice::UnregisterRenderTarget(CRenderTarget* target) {
+    std::erase(renderTargets_, target);
 }
 
 // ---- scene ---------------------------------------------------------------------------------------------------------
@@ -412,6 +450,9 @@ bool CRenderDevice::BeginScene(float frameTime) {
         sceneLock_.unlock();
         return false;
     }
+    // The first append of every frame starts the ring again.
+    for (CDynamicVB* buffer : dynamicVBs_)
+        buffer->discardNext = true;
     for (auto& slot : animSlots_) {
         if (slot->period > 0) {
             slot->time += frameTime;

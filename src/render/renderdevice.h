@@ -43,6 +43,11 @@ class WindowSystem;
 
 namespace render {
 
+class CDynamicVB;
+class CStaticVB;
+class CStaticIB;
+class CRenderTarget;
+
 // Scrolls the coordinates of stage 0: by (uShift, vShift) once per period (seconds; 0 or less: no scrolling);
 // time runs in [0, period).
 struct TextureAnimSlot {
@@ -105,8 +110,27 @@ public:
     float AverageFps() const { return averageFps_; }
     bool StatisticsShown() const { return showStats_.load(); }
 
+    // The default-pool resources: released before a reset, created again with their parameters after it
+    // (dynamic vertex buffers first, then render targets). The objects register themselves at their first
+    // successful Create and leave at Release or destruction.
     bool RecreateDynamicResources();
     bool ReleaseDynamicResources();
+    void RegisterDynamicVB(CDynamicVB* buffer);
+    void UnregisterDynamicVB(CDynamicVB* buffer);
+    void RegisterRenderTarget(CRenderTarget* target);
+    void UnregisterRenderTarget(CRenderTarget* target);
+    size_t GetDynamicVBCount() const { return dynamicVBs_.size(); }
+    size_t GetRenderTargetCount() const { return renderTargets_.size(); }
+
+    // ---- buffers
+    // -----------------------------------------------------------------------------------------------------
+    void SetStreamSource(const CDynamicVB& buffer, uint32_t stride, int stream);
+    void SetStreamSource(const CStaticVB& buffer, uint32_t stride, int stream);
+    void UnbindStream(int stream);
+    // Index values are relative to the base vertex.
+    void SetIndices(const CStaticIB& buffer, uint32_t baseVertexIndex);
+    // Binds a render target's texture on the stage.
+    void SetRenderTargetTexture(const CRenderTarget& target, int stage);
 
     // ---- render mode and render states ---------------------------------------------------------------------------
     // Lighting, depth test and writes, alpha test and blend type by one flags word (rendermode.h), the texture
@@ -437,7 +461,11 @@ private:
         int path = 0; // search path it was loaded through, -1 for a texture made in memory
     };
     std::vector<TextureEntry> textures_;
-    std::vector<std::unique_ptr<TextureAnimSlot>> animSlots_; // the records stay put while the list grows
+    std::vector<std::unique_ptr<TextureAnimSlot>> animSlots_;
+
+    // Registered in order of their first Create; the objects unregister themselves.
+    std::vector<CDynamicVB*> dynamicVBs_;
+    std::vector<CRenderTarget*> renderTargets_; // the records stay put while the list grows
 };
 
 // The process-wide render device, or null.

@@ -5,7 +5,8 @@
 // Tests set the capabilities the code under test branches on (vertex- and pixel-program versions, table fog, two
 // or four texture stages, multisampling) and the display modes, and can make the device lost: Present then fails
 // and TestCooperativeLevel reports Lost until SetLost(false), then NotReset until a ResetDevice succeeds.
-// ReadSurface returns the surface filled with the colour of its last clear.
+// ReadSurface returns the surface filled with the colour of its last clear. Buffer locks are recorded too
+// ("LockVertexBuffer", "LockIndexBuffer": offset, size and flags as asked).
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +55,10 @@ public:
     void ClearDraws() { draws_.clear(); }
     uint32_t PresentCount() const { return presents_; }
     void* Window() const { return window_; }
+    // Called by this back end's buffers.
+    void RecordBufferLock(const char* name, uint32_t offset, uint32_t size, uint32_t flags) const {
+        Record(name, "offset=%u size=%u flags=%#x", offset, size, flags);
+    }
 
 protected:
     bool BackendCreateDevice(void* sdlWindow, const PresentParams& params) override;
