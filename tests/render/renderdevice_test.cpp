@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/environment.h"
 #include "app/messagebox.h"
@@ -216,17 +219,67 @@ TEST_F(RenderDeviceLife, ExitReleasesTheDeviceAndTheDestructorUnregisters) {
     EXPECT_EQ(app::GetConsoleDevice(), nullptr);
 }
 
-// The game thread holds the scene lock and waits for the window thread, which meanwhile handles a new window
-// size: Resize must not need the scene lock, or both threads would wait for ever.
-TEST_F(RenderDeviceLife, AResizeOnTheWindowThreadDuringASceneDoesNotWaitForTheGameThread) {
+// Records on which thread the device operations and the drawing thread's MakeCurrent run.
+struct ThreadLog {
+    struct Entry {
+        std::string operation;
+        std::thread::id thread;
+    };
+    std::mutex mutex;
+    std::vector<Entry> entries;
+};
+
+class ThreadRecordingDevice final : public NullGfxDevice {
+public:
+    explicit ThreadRecordingDevice(ThreadLog& log) : log_(log) {}
+    bool CreateDevice(void* window, const PresentParams& params) override {
+        Note("create");
+        return NullGfxDevice::CreateDevice(window, params);
+    }
+    bool ResetDevice(const PresentParams& params) override {
+        Note("reset");
+        return NullGfxDevice::ResetDevice(params);
+    }
+    DeviceState TestCooperativeLevel() override {
+        Note("test");
+        return NullGfxDevice::TestCooperativeLevel();
+    }
+    void ReleaseDevice() override {
+        Note("release");
+        NullGfxDevice::ReleaseDevice();
+    }
+    bool MakeCurrent() override {
+        Note("current");
+        return NullGfxDevice::MakeCurrent();
+    }
+
+private:
+    void Note(const char* operation) {
+        std::lock_guard lock(log_.mutex);
+        log_.entries.push_back({operation, std::this_thread::get_id()});
+    }
+    ThreadLog& log_;
+};
+
+// The game thread creates, resets and releases the device through the window thread. Halfway it holds the scene
+// lock and waits for the window thread, which meanwhile handles a new window size: Resize must not need the
+// scene lock, or both threads would wait for ever. The new size reaches the next Present.
+TEST_F(RenderDeviceLife, DeviceOperationsRunOnTheWindowThreadAndAResizeNeverWaitsForTheGame) {
     platform::NullWindowSystem window; // this thread is its window thread
     struct Handler : platform::WindowEventHandler {
         void OnWindowEvent(platform::WindowSystem&, const platform::WindowEvent&) override {}
     } handler;
+    Ok("delete /sys/renderdev; create crenderdev /sys/renderdev");
+    device = render::GetRenderDevice();
+    ThreadLog log;
+    device->UseGfxDevice(std::make_unique<ThreadRecordingDevice>(log));
+
     render::CRenderDevice* renderDevice = device;
-    bool created = false, resized = false, lostFrame = true;
+    bool created = false, resized = false, lostFrame = false;
     PresentParams after;
+    std::thread::id gameThread;
     std::thread game([&] {
+        gameThread = std::this_thread::get_id();
         created = renderDevice->Init(&window, 640, 480, 0);
         if (created && renderDevice->BeginScene(0.0f)) {
             resized = window.SendRequest([&] { return renderDevice->Resize(800, 600); });
@@ -245,6 +298,14 @@ TEST_F(RenderDeviceLife, AResizeOnTheWindowThreadDuringASceneDoesNotWaitForTheGa
     EXPECT_EQ(after.backBufferWidth, 800u);
     EXPECT_EQ(after.backBufferHeight, 600u);
     EXPECT_FALSE(device->IsReady());
+
+    std::string order;
+    for (const auto& e : log.entries) {
+        order += e.operation + " ";
+        EXPECT_EQ(e.thread == gameThread, e.operation == "current") << e.operation;
+    }
+    // The reset asks for itself whether the device is still lost.
+    EXPECT_EQ(order, "create current test reset test release ");
 }
 
 } // namespace

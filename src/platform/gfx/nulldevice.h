@@ -23,7 +23,7 @@ struct DrawRecord {
     Surface* renderTarget = nullptr;
 };
 
-class NullGfxDevice final : public DeviceCore {
+class NullGfxDevice : public DeviceCore {
 public:
     NullGfxDevice();
     ~NullGfxDevice() override;
