@@ -10,7 +10,8 @@
 // render device and as the console's device from its constructor until its destructor.
 //
 // Threads and locks.
-//   - The game thread calls everything except the four device operations and Resize/IsReady/IsWindowed.
+//   - The game thread calls everything. The window thread calls only Resize, IsReady and IsWindowed, and runs the
+//     four device operations on request.
 //   - The four device operations (create, release, reset, test for a lost device) run on the window thread: the
 //     game thread hands them over with WindowSystem::SendRequest and waits for the result. Afterwards the game
 //     thread makes the graphics device current (GfxDevice::MakeCurrent) and does all drawing. Without a window
@@ -64,7 +65,7 @@ public:
     CRenderDevice();
     ~CRenderDevice() override;
 
-    // ---- life ----------------------------------------------------------------------------------------------------
+    // ---- life -----------------------------------------------------------------------------------------------
     // The graphics device to use, handed over before the first Init (tests give a null device). Without one,
     // Init makes the device that VARNO_GFX selects.
     void UseGfxDevice(std::unique_ptr<platform::gfx::GfxDevice> device);
@@ -122,8 +123,7 @@ public:
     size_t GetDynamicVBCount() const { return dynamicVBs_.size(); }
     size_t GetRenderTargetCount() const { return renderTargets_.size(); }
 
-    // ---- buffers
-    // -----------------------------------------------------------------------------------------------------
+    // ---- buffers --------------------------------------------------------------------------------------------
     void SetStreamSource(const CDynamicVB& buffer, uint32_t stride, int stream);
     void SetStreamSource(const CStaticVB& buffer, uint32_t stride, int stream);
     void UnbindStream(int stream);
@@ -132,7 +132,7 @@ public:
     // Binds a render target's texture on the stage.
     void SetRenderTargetTexture(const CRenderTarget& target, int stage);
 
-    // ---- render mode and render states ---------------------------------------------------------------------------
+    // ---- render mode and render states ----------------------------------------------------------------------
     // Lighting, depth test and writes, alpha test and blend type by one flags word (rendermode.h), the texture
     // stages by a preset, stage-0 scrolling by a texture-animation slot (-1: none). Only what changed since the
     // last call reaches the graphics device.
@@ -198,9 +198,9 @@ public:
     const math::Mat4& GetBillboardMatrix() const { return billboard_; }
     void SetTextureTransform(const math::Mat4& matrix, int stage);
 
-    // ---- transforms
-    // -------------------------------------------------------------------------------------------------- The device
-    // keeps its own copies, so drawing code can read them back, and combines them lazily for the vertex programs.
+    // ---- transforms -----------------------------------------------------------------------------------------
+    // The device keeps its own copies, so drawing code can read them back, and combines them lazily for the vertex
+    // programs.
     void SetWorldTransform(const math::Mat4& matrix);
     // With updateBillboard the camera-facing basis follows the new view.
     void SetViewTransform(const math::Mat4& matrix, bool updateBillboard);
@@ -223,7 +223,7 @@ public:
         return worldViewProj_;
     }
 
-    // ---- lights ----------------------------------------------------------------------------------------------------
+    // ---- lights ---------------------------------------------------------------------------------------------
     // Builds the frame's light records (at most MaxLightRecords, in the scene's order) and hands them to the
     // device, not enabled.
     void SetLights(const std::vector<SceneLight>& lights);
@@ -241,7 +241,7 @@ public:
     const std::vector<int>& GetSelectedLights() const { return selectedLights_; }
     static constexpr size_t MaxLightRecords = 64;
 
-    // ---- shaders and constants -------------------------------------------------------------------------------------
+    // ---- shaders and constants ------------------------------------------------------------------------------
     // A vertex shader from a declaration and GLSL program (null: the fixed-function pipeline with that layout);
     // 0 on failure.
     uint32_t CreateVertexShader(const platform::gfx::VertexDeclaration& declaration, const char* glsl);
@@ -277,7 +277,7 @@ public:
     // The scroll offset of a texture-animation slot; zeros for -1.
     void SetVSConstTextureAnim(int r, int slot);
 
-    // ---- draws -----------------------------------------------------------------------------------------------------
+    // ---- draws ----------------------------------------------------------------------------------------------
     // Every draw wrapper draws with the current primitive type, ignores the device's result (a failed draw leaves
     // its message with the graphics device) and counts the call; triangle types also count their triangles.
     // Strip drawing sets the type to a strip before its draws and back to a list after them.
@@ -299,7 +299,7 @@ public:
     uint32_t GetTriangles() const { return triangles_; }
     uint32_t GetQuads() const { return quads_; }
 
-    // ---- viewport ------------------------------------------------------------------------------------------------
+    // ---- viewport -------------------------------------------------------------------------------------------
     void SetViewport(const platform::gfx::Viewport& viewport);
     // Reads the device's viewport back (a render target sets its own) and keeps it as the screen size.
     void GetViewport(platform::gfx::Viewport& out);
@@ -309,7 +309,7 @@ public:
     // The video standard the video player asks for: 0, a VGA display.
     int GetVideoStandard() const { return 0; }
 
-    // ---- clearing ------------------------------------------------------------------------------------------------
+    // ---- clearing -------------------------------------------------------------------------------------------
     // Clears the colour target and the depth buffer with the stored values, and the stencil too when asked and
     // the depth buffer has one.
     bool Clear(bool withStencil);
@@ -318,7 +318,7 @@ public:
     void SetClearDepth(float depth) { clearDepth_ = depth; }
     void SetClearStencil(uint32_t stencil) { clearStencil_ = stencil; }
 
-    // ---- textures --------------------------------------------------------------------------------------------------
+    // ---- textures -------------------------------------------------------------------------------------------
     // The texture registry: a texture is known by its index, 0 meaning none. Loading and the built-in textures
     // fill it; until they exist it holds only the empty entry 0.
     bool IsValidTextureIndex(int index) const { return index >= 0 && static_cast<size_t>(index) < textures_.size(); }
@@ -332,7 +332,7 @@ public:
     TextureAnimSlot* GetTextureAnimSlot(int index);
     int GetTextureAnimSlotCount() const { return static_cast<int>(animSlots_.size()); }
 
-    // ---- app::IRenderDevice ----------------------------------------------------------------------------------------
+    // ---- app::IRenderDevice ---------------------------------------------------------------------------------
     bool InitDevice(platform::WindowSystem* window, int width, int height, int bitDepth) override {
         return Init(window, width, height, bitDepth);
     }
@@ -346,7 +346,7 @@ public:
     bool SubtitlesEnabled() const override { return subtitlesEnabled_; }
     void SetStatisticsDisplay(bool on) override { showStats_ = on; }
 
-    // ---- app::IConsoleDevice ---------------------------------------------------------------------------------------
+    // ---- app::IConsoleDevice --------------------------------------------------------------------------------
     bool CanDraw() const override { return IsReady(); }
 
     static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
