@@ -8,6 +8,7 @@
 #include "platform/os/windowsystem.h"
 #include "world/levelworld.h"
 #include "world/worldclasses.h"
+#include "render/classes.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     game::InstallGameClasses();
     world::InstallWorldClasses();
     world::InstallLevelWorld();
+    render::InstallRenderClasses();
 
     std::unique_ptr<platform::WindowSystem> windowSystem = platform::CreateWindowSystem(false);
     game::ApplicationHooks hooks;

@@ -1,14 +1,15 @@
 #pragma once
-// ISceneLight: what the frame's light list offers the render device and the light-icon pass. The world's light
-// objects implement it; the render device copies these values into its hardware lights and picks the lights of
-// each mesh from them.
+// Lights as the frame hands them to the render device. The world's light objects implement ISceneLight (the
+// frame's light list holds them, directional lights first); the render device copies each into a SceneLight
+// record (CRenderDevice::SetLights) and picks every mesh's lights from those records, relying on that order.
 #include <cstdint>
 
 #include "math/types.h"
+#include "platform/gfx/gfxtypes.h"
 
 namespace render {
 
-enum class LightType : int32_t { Point = 1, Spot = 2, Directional = 3 };
+using LightType = platform::gfx::LightType;
 
 class ISceneLight {
 public:
@@ -26,6 +27,15 @@ public:
 
     // The debug display of the light, drawn with the camera's view matrix.
     virtual bool DrawIcon(const math::Mat4& view) = 0;
+};
+
+struct SceneLight {
+    LightType type = LightType::Point;
+    float red = 1, green = 1, blue = 1;
+    math::Vec3 position;  // world space (point lights)
+    math::Vec3 direction; // world space (directional lights)
+    float range = 0;
+    float attenuation0 = 1, attenuation1 = 0, attenuation2 = 0; // constant, linear, quadratic
 };
 
 } // namespace render

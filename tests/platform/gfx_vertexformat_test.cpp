@@ -24,6 +24,11 @@ TEST(VertexFormat, SizesOfTheFormatsTheEngineDrawsWith) {
         {fvf::Xyz | fvf::PSize | fvf::Specular, 20},
         {fvf::Xyz | fvf::Tex2 | fvf::TexCoordSize3(0) | fvf::TexCoordSize1(1), 28},
         {fvf::Xyz | fvf::Tex1 | fvf::TexCoordSize4(0), 28},
+        // Blend weights, as mesh files may declare them: carried, not used for drawing.
+        {fvf::XyzB1 | fvf::Normal | fvf::Tex1, 36},
+        {fvf::XyzB3 | fvf::Normal, 36},
+        {fvf::XyzB5 | fvf::Diffuse, 36},
+        {fvf::XyzB4 | fvf::LastBetaUByte4 | fvf::Normal | fvf::Tex1, 48},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FvfVertexSize(c.fvf), c.size) << std::hex << c.fvf;
@@ -31,10 +36,11 @@ TEST(VertexFormat, SizesOfTheFormatsTheEngineDrawsWith) {
 }
 
 TEST(VertexFormat, RefusesCodesItCannotDraw) {
-    EXPECT_EQ(FvfVertexSize(0), 0u);                 // no position
-    EXPECT_EQ(FvfVertexSize(0x006), 0u);             // position with a blend weight
-    EXPECT_EQ(FvfVertexSize(fvf::Xyz | 0x900), 0u);  // nine coordinate sets
-    EXPECT_EQ(FvfVertexSize(fvf::Xyz | 0x1000), 0u); // an unknown bit
+    EXPECT_EQ(FvfVertexSize(0), 0u);                              // no position
+    EXPECT_EQ(FvfVertexSize(fvf::Normal), 0u);                    // no position either
+    EXPECT_EQ(FvfVertexSize(fvf::Xyz | 0x900), 0u);               // nine coordinate sets
+    EXPECT_EQ(FvfVertexSize(fvf::Xyz | fvf::LastBetaUByte4), 0u); // matrix indices without blend weights
+    EXPECT_EQ(FvfVertexSize(fvf::Xyz | 0x2000), 0u);              // an unknown bit
 }
 
 TEST(VertexFormat, FvfFieldsLandInTheFixedRegistersInFileOrder) {
@@ -48,6 +54,19 @@ TEST(VertexFormat, FvfFieldsLandInTheFixedRegistersInFileOrder) {
     EXPECT_EQ(layout.inputs[reg::TexCoord0].offset, 20);
     EXPECT_EQ(layout.TexCoordDimension(0), 2);
     EXPECT_FALSE(layout.Has(reg::Normal));
+}
+
+TEST(VertexFormat, BlendWeightsComeBetweenPositionAndNormal) {
+    VertexLayout layout;
+    std::string error;
+    ASSERT_TRUE(VertexLayout::FromFvf(fvf::XyzB3 | fvf::LastBetaUByte4 | fvf::Normal | fvf::Tex1, layout, error));
+    EXPECT_FALSE(layout.rhw);
+    EXPECT_EQ(layout.inputs[reg::BlendWeight].offset, 12);
+    EXPECT_EQ(layout.inputs[reg::BlendWeight].type, DeclType::Float2);
+    EXPECT_EQ(layout.inputs[reg::BlendIndices].offset, 20);
+    EXPECT_EQ(layout.inputs[reg::BlendIndices].type, DeclType::UByte4);
+    EXPECT_EQ(layout.inputs[reg::Normal].offset, 24);
+    EXPECT_EQ(layout.inputs[reg::TexCoord0].offset, 36);
 }
 
 TEST(VertexDeclaration, ChecksRegistersStreamsAndDuplicates) {

@@ -1,6 +1,44 @@
 #include "platform/gfx/nulldevice.h"
 
+#include <algorithm>
+
 namespace platform::gfx {
+
+namespace {
+
+class NullVertexBuffer final : public VertexBufferCore {
+public:
+    NullVertexBuffer(NullGfxDevice* device, uint32_t size, uint32_t usage, uint32_t fvf, gfx::Pool pool)
+        : VertexBufferCore(device, size, usage, fvf, pool), owner_(device) {}
+    ~NullVertexBuffer() override { DetachFromDevice(); }
+    bool Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override {
+        if (Device()) {
+            owner_->RecordBufferLock("LockVertexBuffer", offset, size, flags);
+        }
+        return VertexBufferCore::Lock(offset, size, data, flags);
+    }
+
+private:
+    NullGfxDevice* owner_;
+};
+
+class NullIndexBuffer final : public IndexBufferCore {
+public:
+    NullIndexBuffer(NullGfxDevice* device, uint32_t size, uint32_t usage, gfx::Format format, gfx::Pool pool)
+        : IndexBufferCore(device, size, usage, format, pool), owner_(device) {}
+    ~NullIndexBuffer() override { DetachFromDevice(); }
+    bool Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override {
+        if (Device()) {
+            owner_->RecordBufferLock("LockIndexBuffer", offset, size, flags);
+        }
+        return IndexBufferCore::Lock(offset, size, data, flags);
+    }
+
+private:
+    NullGfxDevice* owner_;
+};
+
+} // namespace
 
 NullGfxDevice::NullGfxDevice() {
     SetRecording(true);
@@ -22,6 +60,16 @@ void NullGfxDevice::SetLost(bool lost) {
         lost_ = false;
         needsReset_ = true;
     }
+}
+
+bool NullGfxDevice::CheckDepthStencilMatch(Format adapterFormat, Format backBufferFormat, Format depthFormat) const {
+    return std::find(refused_.begin(), refused_.end(), depthFormat) == refused_.end() &&
+           DeviceCore::CheckDepthStencilMatch(adapterFormat, backBufferFormat, depthFormat);
+}
+
+bool NullGfxDevice::CheckRenderTargetFormat(Format format) const {
+    return std::find(refused_.begin(), refused_.end(), format) == refused_.end() &&
+           DeviceCore::CheckRenderTargetFormat(format);
 }
 
 size_t NullGfxDevice::CountCalls(const std::string& name) const {
@@ -101,12 +149,12 @@ std::unique_ptr<TextureCore> NullGfxDevice::NewTexture(const TextureDesc& desc) 
 
 std::unique_ptr<VertexBufferCore> NullGfxDevice::NewVertexBuffer(uint32_t size, uint32_t usage, uint32_t fvf,
                                                                  Pool pool) {
-    return std::make_unique<VertexBufferCore>(this, size, usage, fvf, pool);
+    return std::make_unique<NullVertexBuffer>(this, size, usage, fvf, pool);
 }
 
 std::unique_ptr<IndexBufferCore> NullGfxDevice::NewIndexBuffer(uint32_t size, uint32_t usage, Format format,
                                                                Pool pool) {
-    return std::make_unique<IndexBufferCore>(this, size, usage, format, pool);
+    return std::make_unique<NullIndexBuffer>(this, size, usage, format, pool);
 }
 
 std::unique_ptr<DepthSurfaceCore> NullGfxDevice::NewDepthSurface(uint32_t width, uint32_t height, Format format) {

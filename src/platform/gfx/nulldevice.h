@@ -5,8 +5,10 @@
 // Tests set the capabilities the code under test branches on (vertex- and pixel-program versions, table fog, two
 // or four texture stages, multisampling) and the display modes, and can make the device lost: Present then fails
 // and TestCooperativeLevel reports Lost until SetLost(false), then NotReset until a ResetDevice succeeds.
-// ReadSurface returns the surface filled with the colour of its last clear.
+// ReadSurface returns the surface filled with the colour of its last clear. Buffer locks are recorded too
+// ("LockVertexBuffer", "LockIndexBuffer": offset, size and flags as asked).
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/devicecore.h"
@@ -21,7 +23,7 @@ struct DrawRecord {
     Surface* renderTarget = nullptr;
 };
 
-class NullGfxDevice final : public DeviceCore {
+class NullGfxDevice : public DeviceCore {
 public:
     NullGfxDevice();
     ~NullGfxDevice() override;
@@ -37,6 +39,11 @@ public:
         desktop_ = desktop;
     }
     void SetLost(bool lost);
+    // Formats the adapter refuses: as depth buffers (CheckDepthStencilMatch) and as render targets
+    // (CheckRenderTargetFormat).
+    void SetRefusedFormats(std::vector<Format> formats) { refused_ = std::move(formats); }
+    bool CheckDepthStencilMatch(Format adapterFormat, Format backBufferFormat, Format depthFormat) const override;
+    bool CheckRenderTargetFormat(Format format) const override;
 
     // ---- what was asked ----
     const std::vector<CallRecord>& Calls() const { return CallLog(); }
@@ -48,6 +55,10 @@ public:
     void ClearDraws() { draws_.clear(); }
     uint32_t PresentCount() const { return presents_; }
     void* Window() const { return window_; }
+    // Called by this back end's buffers.
+    void RecordBufferLock(const char* name, uint32_t offset, uint32_t size, uint32_t flags) const {
+        Record(name, "offset=%u size=%u flags=%#x", offset, size, flags);
+    }
 
 protected:
     bool BackendCreateDevice(void* sdlWindow, const PresentParams& params) override;
@@ -72,6 +83,7 @@ private:
     std::vector<DisplayMode> modes_;
     DisplayMode desktop_;
     std::vector<DrawRecord> draws_;
+    std::vector<Format> refused_;
     bool lost_ = false;
     bool needsReset_ = false;
     uint32_t presents_ = 0;

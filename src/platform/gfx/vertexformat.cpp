@@ -20,8 +20,8 @@ int FvfTexCoordDimension(uint32_t fvf, int set) {
 namespace {
 
 // Bits this layer understands; everything else (blend weights, reserved bits) is refused.
-constexpr uint32_t KnownBits =
-    0xFFFF0000u | fvf::TexCountMask | fvf::Specular | fvf::Diffuse | fvf::PSize | fvf::Normal | fvf::PositionMask;
+constexpr uint32_t KnownBits = 0xFFFF0000u | fvf::LastBetaUByte4 | fvf::TexCountMask | fvf::Specular | fvf::Diffuse |
+                               fvf::PSize | fvf::Normal | fvf::PositionMask;
 
 } // namespace
 
@@ -67,8 +67,15 @@ bool VertexLayout::FromFvf(uint32_t code, VertexLayout& out, std::string& error)
         return false;
     }
     uint32_t position = code & fvf::PositionMask;
-    if (position != fvf::Xyz && position != fvf::XyzRhw) {
-        error = "vertex format " + std::to_string(code) + " has no plain position";
+    if (position == 0) {
+        error = "vertex format " + std::to_string(code) + " has no position";
+        return false;
+    }
+    // XyzB1..XyzB5 carry 1 to 5 blend weights after the position.
+    const uint32_t betas = position >= fvf::XyzB1 ? (position - fvf::XyzRhw) / 2 : 0;
+    const bool lastBetaIndices = (code & fvf::LastBetaUByte4) != 0;
+    if (lastBetaIndices && betas == 0) {
+        error = "vertex format " + std::to_string(code) + " has matrix indices without blend weights";
         return false;
     }
     uint32_t texCount = (code & fvf::TexCountMask) >> fvf::TexCountShift;
@@ -83,6 +90,21 @@ bool VertexLayout::FromFvf(uint32_t code, VertexLayout& out, std::string& error)
     };
     out.rhw = position == fvf::XyzRhw;
     add(reg::Position, out.rhw ? DeclType::Float4 : DeclType::Float3);
+    static constexpr DeclType byDim[5] = {DeclType::Float1, DeclType::Float1, DeclType::Float2, DeclType::Float3,
+                                          DeclType::Float4};
+    if (betas > 0) {
+        const uint32_t weights = lastBetaIndices ? betas - 1 : betas;
+        // At most four weights fit a register; a fifth float (without indices) goes to the index register.
+        if (weights > 0) {
+            add(reg::BlendWeight, byDim[weights > 4 ? 4 : weights]);
+        }
+        if (weights > 4) {
+            add(reg::BlendIndices, DeclType::Float1);
+        }
+        if (lastBetaIndices) {
+            add(reg::BlendIndices, DeclType::UByte4);
+        }
+    }
     if (code & fvf::Normal) {
         add(reg::Normal, DeclType::Float3);
     }
@@ -95,8 +117,6 @@ bool VertexLayout::FromFvf(uint32_t code, VertexLayout& out, std::string& error)
     if (code & fvf::Specular) {
         add(reg::Specular, DeclType::Color);
     }
-    static constexpr DeclType byDim[5] = {DeclType::Float1, DeclType::Float1, DeclType::Float2, DeclType::Float3,
-                                          DeclType::Float4};
     for (uint32_t set = 0; set < texCount; ++set) {
         add(reg::TexCoord0 + set, byDim[FvfTexCoordDimension(code, static_cast<int>(set))]);
     }

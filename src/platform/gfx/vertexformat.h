@@ -3,8 +3,11 @@
 //
 // A flexible vertex format (FVF) code describes one interleaved vertex of stream 0 by bits; the bit values are the
 // ones stored in the engine's mesh files, so a code read from a file is used as it is. Its fields come in this
-// order: position (3 floats, or 4 with rhw for pre-transformed screen vertices), normal (3 floats), point size (1
-// float), diffuse (ARGB word), specular (ARGB word), then 0 to 8 texture-coordinate sets of 1 to 4 floats.
+// order: position (3 floats, or 4 with rhw for pre-transformed screen vertices), 1 to 5 blend weights (XyzB1 to
+// XyzB5; with LastBetaUByte4 the last of them is four bytes of matrix indices), normal (3 floats), point size (1
+// float), diffuse (ARGB word), specular (ARGB word), then 0 to 8 texture-coordinate sets of 1 to 4 floats. Blend
+// weights are only carried (reg::BlendWeight, reg::BlendIndices): the fixed-function pipeline does no vertex
+// blending, but mesh files may declare them and their vertices must still be read at the right offsets.
 //
 // A vertex declaration lists elements, each taking a type from a stream at a byte offset into an input register.
 // With a vertex program the registers are the program's inputs v0..v15. Without one (a declaration-only vertex
@@ -21,6 +24,11 @@ namespace fvf {
 enum : uint32_t {
     Xyz = 0x002,
     XyzRhw = 0x004,
+    XyzB1 = 0x006,
+    XyzB2 = 0x008,
+    XyzB3 = 0x00A,
+    XyzB4 = 0x00C,
+    XyzB5 = 0x00E,
     PositionMask = 0x00E,
     Normal = 0x010,
     PSize = 0x020,
@@ -37,6 +45,7 @@ enum : uint32_t {
     Tex6 = 0x600,
     Tex7 = 0x700,
     Tex8 = 0x800,
+    LastBetaUByte4 = 0x1000,
 };
 // The size code of texture-coordinate set `set`, or'ed into an FVF code; a set without one has 2 floats.
 constexpr uint32_t TexCoordSize1(int set) {
@@ -73,6 +82,8 @@ uint32_t DeclTypeSize(DeclType type);
 namespace reg {
 enum : uint8_t {
     Position = 0,
+    BlendWeight = 1,
+    BlendIndices = 2,
     Normal = 3,
     PointSize = 4,
     Diffuse = 5,

@@ -1,0 +1,474 @@
+#pragma once
+// CRenderDevice ("crenderdev", the one object "/sys/renderdev"): the engine's render device. Every part of the
+// game draws through it: it owns the graphics device (platform/gfx), creates it for the main window, resets it
+// when the mode changes or the device was lost, and keeps what the drawing code shares: the render mode and the
+// single render states, the transforms with their combined matrices, the frame's lights and the vertex-shader
+// constants, the draw wrappers with their counters, the viewport, and the registries of the default-pool
+// resources (dynamic vertex buffers, render targets) that are released before and re-created after a reset.
+//
+// One device exists at a time; GetRenderDevice() reaches it, and it registers itself as the environment's
+// render device and as the console's device from its constructor until its destructor.
+//
+// Threads and locks.
+//   - The game thread calls everything. The window thread calls only Resize, IsReady and IsWindowed, and runs the
+//     four device operations on request.
+//   - The four device operations (create, release, reset, test for a lost device) run on the window thread: the
+//     game thread hands them over with WindowSystem::SendRequest and waits for the result. Afterwards the game
+//     thread makes the graphics device current (GfxDevice::MakeCurrent) and does all drawing. Without a window
+//     system (tests, tools) the operations run on the calling thread.
+//   - The scene lock is one recursive mutex, taken by the game thread from BeginScene to EndScene and for the
+//     whole of Init, Present and Exit; the device operations are requested while it is held. The window thread
+//     never takes it: Resize (window thread, under the environment's window lock) only records the new size under
+//     a small lock of its own that no one holds while waiting for another thread, so a resize arriving while the
+//     game thread waits for the window thread cannot deadlock. The next Present applies it.
+//
+// Errors: operations that fail leave their message in GetErrorText() and return false; callers act on the
+// result only. The one failure the device shows itself is missing hardware transform and lighting (message 46).
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/console.h"
+#include "app/environment.h"
+#include "core/base.h"
+#include "math/types.h"
+#include "platform/gfx/gfxdevice.h"
+#include "render/scenelight.h"
+
+namespace platform {
+class WindowSystem;
+}
+
+namespace render {
+
+class CDynamicVB;
+class CStaticVB;
+class CStaticIB;
+class CRenderTarget;
+
+// Scrolls the coordinates of stage 0: by (uShift, vShift) once per period (seconds; 0 or less: no scrolling);
+// time runs in [0, period).
+struct TextureAnimSlot {
+    float uShift = 0;
+    float vShift = 0;
+    float period = 0;
+    float time = 0;
+    // The shift at the current time.
+    float Phase() const { return period > 0 ? time / period : 0.0f; }
+};
+
+class CRenderDevice final : public core::CBase, public app::IRenderDevice, public app::IConsoleDevice {
+public:
+    CRenderDevice();
+    ~CRenderDevice() override;
+
+    // ---- life -----------------------------------------------------------------------------------------------
+    // The graphics device to use, handed over before the first Init (tests give a null device). Without one,
+    // Init makes the device that VARNO_GFX selects.
+    void UseGfxDevice(std::unique_ptr<platform::gfx::GfxDevice> device);
+
+    using core::CBase::Init;
+    // Creates the device for the window's main window, or re-initialises (resets) it when it exists. A width,
+    // height or bit depth of 0 keeps the value requested before. Bits 16 or 32 ask for full screen with that
+    // depth, anything else for a window in the desktop's format. The multisample level really used is written
+    // back into CFG_GFX_AALEVEL.
+    bool Init(platform::WindowSystem* window, int width, int height, int bits);
+    // Shows the frame. False when the device was re-initialised during this call (a lost device came back or a
+    // new mode was applied: the frame was lost) and when the device is not ready; true otherwise. A failed
+    // present counts as a lost device: it is retried after a pause of one second per frame.
+    bool Present() override;
+    // Any thread (the window thread on a new window size): records the size and depth for the next Present.
+    // False when the device is not ready.
+    bool Resize(int width, int height, int bits);
+    // Fires "exit", releases everything the device holds and the graphics device itself.
+    bool Exit() override;
+
+    bool IsReady() const override { return ready_.load(); }
+    bool IsWindowed() const override { return windowed_.load(); }
+
+    bool BeginScene(float frameTime);
+    void EndScene();
+    bool InScene() const { return inScene_; }
+
+    const std::string& GetErrorText() const { return errorText_; }
+    // The graphics device, for the drawing code that calls it directly; null before the first Init.
+    platform::gfx::GfxDevice* Gfx() const { return gfx_.get(); }
+    // The capabilities read at the last Init, shader versions as major * 256 + minor.
+    const platform::gfx::Caps& GetCaps() const { return caps_; }
+    const platform::gfx::PresentParams& GetPresentParams() const { return presentParams_; }
+    bool HasHardwareTnL() const { return hardwareTnL_; }
+    // Vertex programs run in hardware (else the device was made for mixed vertex processing).
+    bool HardwareVertexProcessing() const { return hardwareVertexProcessing_; }
+    bool DepthHasStencil() const { return depthHasStencil_; }
+    bool Vsync() const { return vsync_; }
+    bool ResetPending() const;
+
+    // Frame-rate figures, kept by Present while the statistics display is on.
+    float InstantFps() const { return instantFps_; }
+    float AverageFps() const { return averageFps_; }
+    bool StatisticsShown() const { return showStats_.load(); }
+
+    // The default-pool resources: released before a reset, created again with their parameters after it
+    // (dynamic vertex buffers first, then render targets). The objects register themselves at their first
+    // successful Create and leave at Release or destruction.
+    bool RecreateDynamicResources();
+    bool ReleaseDynamicResources();
+    void RegisterDynamicVB(CDynamicVB* buffer);
+    void UnregisterDynamicVB(CDynamicVB* buffer);
+    void RegisterRenderTarget(CRenderTarget* target);
+    void UnregisterRenderTarget(CRenderTarget* target);
+    size_t GetDynamicVBCount() const { return dynamicVBs_.size(); }
+    size_t GetRenderTargetCount() const { return renderTargets_.size(); }
+
+    // ---- buffers --------------------------------------------------------------------------------------------
+    void SetStreamSource(const CDynamicVB& buffer, uint32_t stride, int stream);
+    void SetStreamSource(const CStaticVB& buffer, uint32_t stride, int stream);
+    void UnbindStream(int stream);
+    // Index values are relative to the base vertex.
+    void SetIndices(const CStaticIB& buffer, uint32_t baseVertexIndex);
+    // Binds a render target's texture on the stage.
+    void SetRenderTargetTexture(const CRenderTarget& target, int stage);
+
+    // ---- render mode and render states ----------------------------------------------------------------------
+    // Lighting, depth test and writes, alpha test and blend type by one flags word (rendermode.h), the texture
+    // stages by a preset, stage-0 scrolling by a texture-animation slot (-1: none). Only what changed since the
+    // last call reaches the graphics device.
+    void SetRenderMode(uint32_t flags, int preset, int animSlot);
+    void SetBlendMode(uint32_t blendType);
+    // Every state the device relies on, sent again; Init calls it after every creation and reset.
+    void SetDefaultStates();
+
+    void SetLighting(bool on);
+    // While lighting (fog) is not allowed, nothing switches it on.
+    void AllowLighting(bool allow);
+    bool LightingAllowed() const { return lightingAllowed_; }
+    void EnableFog(bool on);
+    void AllowFog(bool allow);
+    bool FogAllowed() const { return fogAllowed_; }
+    void SetFogColor(uint32_t argb);
+    uint32_t GetFogColor() const { return fogColor_; }
+    // Linear range fog between the two distances in world units.
+    void SetFogRange(float start, float end);
+    float GetFogStart() const { return fogStart_; }
+    float GetFogEnd() const { return fogEnd_; }
+    // The distances over which shader-drawn meshes fade out before the far plane (a shader constant only).
+    void SetFarFadeRange(float start, float end);
+    void SetAmbient(uint32_t argb);
+    uint32_t GetAmbient() const { return ambient_; }
+    void SetCullMode(platform::gfx::CullMode mode);
+    void SetFillMode(platform::gfx::FillMode mode);
+    platform::gfx::FillMode GetFillMode() const { return fillMode_; }
+    void SetClipping(bool on);
+    void EnableZTest(bool on);
+    void EnableZWrite(bool on);
+    void SetAlphaTest(bool on);
+    uint32_t GetAlphaRef() const { return alphaRef_; }
+    void SetTextureFactor(uint32_t argb);
+    void SetMaterial(const platform::gfx::Material& material);
+    void SetDiffuseMaterialSource(platform::gfx::MaterialSource source);
+    void SetAmbientMaterialSource(platform::gfx::MaterialSource source);
+    void SetSpecularMaterialSource(platform::gfx::MaterialSource source);
+    void SetEmissiveMaterialSource(platform::gfx::MaterialSource source);
+    void EnablePointSprites(bool on);
+    void SetPointSizeMin(float size);
+    void SetPointSizeMax(float size);
+    // Scale points by distance with the factors a, b, c (set only when on).
+    void SetPointScale(bool on, float a, float b, float c);
+    // User clip planes: plane i in world space for fixed-function drawing, in clip space for vertex programs; the
+    // mask's bit i enables plane i.
+    void SetClipPlane(int index, const math::Plane& plane);
+    void SetClipPlaneEnable(uint32_t mask);
+    // U, V and W addressing of the stage.
+    void SetTextureAddress(platform::gfx::TextureAddress mode, int stage);
+    // Filtered: the device's filter (linear or anisotropic) with linear mip filtering; else point sampling.
+    void SetTextureFiltering(bool filtered, int stage);
+    bool HasAnisotropicFiltering() const { return caps_.maxAnisotropy > 1; }
+    platform::gfx::TextureFilter GetTextureFilter() const { return textureFilter_; }
+    // The registry index of the cube environment map that presets 4 and 19 bind on stage 1.
+    void SetCubeEnvMap(int textureIndex) { cubeEnvMap_ = textureIndex; }
+    int GetCubeEnvMap() const { return cubeEnvMap_; }
+    // Set while far meshes are drawn with vertex programs, which generate and scroll their own coordinates.
+    void SetTexGenSuppressed(bool suppressed) { texGenSuppressed_ = suppressed; }
+    void SetShadowColor(uint32_t argb) { shadowColor_ = argb; }
+    uint32_t GetShadowColor() const { return shadowColor_; }
+    // The camera-facing basis: the inverse rotation of the view, kept by SetViewTransform.
+    const math::Mat4& GetBillboardMatrix() const { return billboard_; }
+    void SetTextureTransform(const math::Mat4& matrix, int stage);
+
+    // ---- transforms -----------------------------------------------------------------------------------------
+    // The device keeps its own copies, so drawing code can read them back, and combines them lazily for the vertex
+    // programs.
+    void SetWorldTransform(const math::Mat4& matrix);
+    // With updateBillboard the camera-facing basis follows the new view.
+    void SetViewTransform(const math::Mat4& matrix, bool updateBillboard);
+    void SetViewTransformNoBillboard(const math::Mat4& matrix);
+    void SetProjectionTransform(const math::Mat4& matrix);
+    // world = world x matrix (the world transform first, then the matrix).
+    void MultiplyWorldTransform(const math::Mat4& matrix);
+    const math::Mat4& GetWorldTransform() const { return world_; }
+    const math::Mat4& GetViewTransform() const { return view_; }
+    const math::Mat4& GetProjectionTransform() const { return projection_; }
+    // Computes world x view and world x view x projection when a transform changed since.
+    void UpdateCombinedMatrices();
+    bool MatricesDirty() const { return matricesDirty_; }
+    const math::Mat4& GetWorldView() {
+        UpdateCombinedMatrices();
+        return worldView_;
+    }
+    const math::Mat4& GetWorldViewProj() {
+        UpdateCombinedMatrices();
+        return worldViewProj_;
+    }
+
+    // ---- lights ---------------------------------------------------------------------------------------------
+    // Builds the frame's light records (at most MaxLightRecords, in the scene's order) and hands them to the
+    // device, not enabled.
+    void SetLights(const std::vector<SceneLight>& lights);
+    // The same, with positions and directions in the frame of an object at that position and rotation.
+    void SetLightsInFrame(const std::vector<SceneLight>& lights, const math::Vec3& position,
+                          const math::Quat& rotation);
+    // Enable at most eight lights for one object: the leading directional lights (unless skipped), then the
+    // lights whose range reaches the sphere or box. Return how many are enabled.
+    int SelectLights(const math::BoundingSphere& sphere, bool skipDirectional);
+    int SelectLightsForBox(const math::Vec3& min, const math::Vec3& max, bool skipDirectional);
+    int SelectDirectionalLights();
+    void DisableSelectedLights();
+    void LightEnable(int index, bool on);
+    const std::vector<platform::gfx::Light>& GetLightRecords() const { return lights_; }
+    const std::vector<int>& GetSelectedLights() const { return selectedLights_; }
+    static constexpr size_t MaxLightRecords = 64;
+
+    // ---- shaders and constants ------------------------------------------------------------------------------
+    // A vertex shader from a declaration and GLSL program (null: the fixed-function pipeline with that layout);
+    // 0 on failure.
+    uint32_t CreateVertexShader(const platform::gfx::VertexDeclaration& declaration, const char* glsl);
+    // Makes the plain position format current first, so the deleted shader is never current.
+    void DeleteVertexShader(uint32_t handle);
+    // Makes an FVF code or a vertex-shader handle current, unless it already is.
+    void SetVertexShader(uint32_t fvfOrHandle);
+    uint32_t GetCurrentVertexShader() const { return currentVertexShader_; }
+    // 0 when pixel programs are switched off (CFG_GFX_USEPS), missing, or fail to build.
+    uint32_t CreatePixelShader(const char* glsl);
+    void SetPixelShader(uint32_t handle);
+    void DeletePixelShader(uint32_t handle);
+    // major * 256 + minor; 0 without pixel programs.
+    uint32_t GetPixelShaderVersion() const { return caps_.pixelShaderVersion; }
+    void SetVertexShaderConstant(int first, const float* data, int count);
+    void SetPixelShaderConstant(int first, const float* data, int count);
+
+    // The constant writers; r is the first register (shaderconstants.h has the shared layout).
+    void SetVSConstWorld(int r);
+    void SetVSConstWorldView(int r);
+    void SetVSConstWorldViewProj(int r);
+    // Rows 1 to 3 of the inverse of world x view, not transposed.
+    void SetVSConstWorldViewInverse(int r);
+    // (-1 / (fogEnd - fogStart), fogEnd / (fogEnd - fogStart), the same for the far fade): x * distance + y runs
+    // from 1 at the start to 0 at the end. An empty range gives (0, 1): no fog, no fade.
+    void SetVSConstFog(int r);
+    void SetVSConstAmbient(int r);
+    // The direction towards the first directional light (in view space when asked) and its colour; zeros when
+    // the frame starts with no directional light.
+    void SetVSConstDirectionalLight(int r, bool viewSpace);
+    // Per selected light: position (in view space when asked), colour, attenuation; zeros beyond them.
+    void SetVSConstLightPositions(int r, int count, bool viewSpace);
+    // The scroll offset of a texture-animation slot; zeros for -1.
+    void SetVSConstTextureAnim(int r, int slot);
+
+    // ---- draws ----------------------------------------------------------------------------------------------
+    // Every draw wrapper draws with the current primitive type, ignores the device's result (a failed draw leaves
+    // its message with the graphics device) and counts the call; triangle types also count their triangles.
+    // Strip drawing sets the type to a strip before its draws and back to a list after them.
+    void SetPrimitiveType(platform::gfx::PrimitiveType type) { primitiveType_ = type; }
+    platform::gfx::PrimitiveType GetPrimitiveType() const { return primitiveType_; }
+    void DrawPrimitiveUP(const void* vertices, uint32_t stride, uint32_t primitiveCount);
+    void DrawPrimitive(uint32_t startVertex, uint32_t primitiveCount);
+    void DrawIndexedPrimitiveUP(const void* vertices, uint32_t stride, const uint16_t* indices, uint32_t minIndex,
+                                uint32_t vertexCount, uint32_t primitiveCount);
+    void DrawIndexedPrimitive(uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount);
+    // A screen rectangle of pre-transformed vertices (format 0x144) with the texture rectangle (u, v) to
+    // (u + du, v + dv), shifted by half a pixel so that texel centres land on pixel centres and (0, 0, w, h) covers
+    // exactly w x h pixels. The caller sets the render mode and the texture of stage 0.
+    void DrawQuad2D(float x, float y, float width, float height, float u, float v, float du, float dv, uint32_t color,
+                    float z);
+    // The current frame's figures, set to 0 by EndScene.
+    uint32_t GetDrawCalls() const { return drawCalls_; }
+    uint32_t GetIndexedDrawCalls() const { return indexedDrawCalls_; }
+    uint32_t GetTriangles() const { return triangles_; }
+    uint32_t GetQuads() const { return quads_; }
+
+    // ---- viewport -------------------------------------------------------------------------------------------
+    void SetViewport(const platform::gfx::Viewport& viewport);
+    // Reads the device's viewport back (a render target sets its own) and keeps it as the screen size.
+    void GetViewport(platform::gfx::Viewport& out);
+    // The screen size every part of the game draws for: the viewport last set or read.
+    int GetWidth() const { return static_cast<int>(viewport_.width); }
+    int GetHeight() const { return static_cast<int>(viewport_.height); }
+    // The video standard the video player asks for: 0, a VGA display.
+    int GetVideoStandard() const { return 0; }
+
+    // ---- clearing -------------------------------------------------------------------------------------------
+    // Clears the colour target and the depth buffer with the stored values, and the stencil too when asked and
+    // the depth buffer has one.
+    bool Clear(bool withStencil);
+    bool ClearTarget();
+    void SetClearColor(uint32_t argb) { clearColor_ = argb; }
+    void SetClearDepth(float depth) { clearDepth_ = depth; }
+    void SetClearStencil(uint32_t stencil) { clearStencil_ = stencil; }
+
+    // ---- textures -------------------------------------------------------------------------------------------
+    // The texture registry: a texture is known by its index, 0 meaning none. Loading and the built-in textures
+    // fill it; until they exist it holds only the empty entry 0.
+    bool IsValidTextureIndex(int index) const { return index >= 0 && static_cast<size_t>(index) < textures_.size(); }
+    int GetTextureCount() const { return static_cast<int>(textures_.size()); }
+    // Binds the registry's texture of that index on the stage; 0 (and any index outside the registry) unbinds.
+    void SetTexture(int index, int stage);
+
+    // Texture-animation slots: coordinate scrolling of stage 0, advanced by BeginScene.
+    int AddTextureAnimSlot();
+    // Null when the index is not a slot's.
+    TextureAnimSlot* GetTextureAnimSlot(int index);
+    int GetTextureAnimSlotCount() const { return static_cast<int>(animSlots_.size()); }
+
+    // ---- app::IRenderDevice ---------------------------------------------------------------------------------
+    bool InitDevice(platform::WindowSystem* window, int width, int height, int bitDepth) override {
+        return Init(window, width, height, bitDepth);
+    }
+    bool Clear() override;
+    // Window thread: keeps the bit depth requested before.
+    bool Resize(int width, int height) override;
+    void ClearTextureAnimSlots() override;
+    void ReleaseTextures() override;
+    void SetAnisotropicFiltering(bool on) override;
+    void EnableSubtitles(bool on) override { subtitlesEnabled_ = on; }
+    bool SubtitlesEnabled() const override { return subtitlesEnabled_; }
+    void SetStatisticsDisplay(bool on) override { showStats_ = on; }
+
+    // ---- app::IConsoleDevice --------------------------------------------------------------------------------
+    bool CanDraw() const override { return IsReady(); }
+
+    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
+    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
+    static core::CClassDescriptor* Descriptor;
+
+private:
+    // The four operations of the window thread.
+    bool CreateDevice();
+    bool ReleaseDevice();
+    bool ResetDevice();
+    bool TestDevice();
+    // Runs a device operation on the window thread (or here, without a window system).
+    bool RunOnWindowThread(bool (CRenderDevice::*operation)(), const char* what);
+
+    bool Fail(std::string text);
+    void UpdateFrameRate();
+    // Takes a pending reset with the requested mode; false when none is pending.
+    bool TakeResetPending(int& width, int& height, int& bits);
+    // The graphics device exists and can take states.
+    bool Live() const { return gfx_ && gfx_->IsCreated(); }
+    // Single states, sent only when they differ from the device's.
+    void SetState(platform::gfx::RenderState state, uint32_t value);
+    void SetStateF(platform::gfx::RenderState state, float value);
+    void SetStageState(int stage, platform::gfx::StageState state, uint32_t value);
+    void ApplyPreset(int preset);
+    void BuildLights(const std::vector<SceneLight>& lights, const math::Mat4* inverseFrame, const math::Mat3* turn);
+    // Enables the selected lights; returns their number.
+    int EnableSelected();
+    // The leading directional records up to eight; appended unless skipped. Returns the first index after them.
+    size_t SelectDirectionalRun(bool skip);
+    void SetTransform(platform::gfx::TransformType type, const math::Mat4& matrix);
+    void CountTriangles(uint32_t primitiveCount);
+    void SetReflection(int stage);
+
+    std::unique_ptr<platform::gfx::GfxDevice> gfx_;
+    platform::WindowSystem* window_ = nullptr;
+    platform::gfx::Caps caps_;
+    platform::gfx::DisplayMode displayMode_;
+    bool displayModeRead_ = false;
+    platform::gfx::PresentParams presentParams_;
+
+    // The mode asked for by Init and Resize, and whether the next Present must re-initialise. Guarded by
+    // resizeLock_, which is never held while waiting for another thread.
+    mutable std::mutex resizeLock_;
+    int requestedWidth_ = 0;
+    int requestedHeight_ = 0;
+    int requestedBits_ = 0;
+    bool resetPending_ = false;
+
+    std::recursive_mutex sceneLock_;
+    std::atomic<bool> ready_{false};
+    std::atomic<bool> windowed_{false};
+    bool inScene_ = false;
+    bool depthHasStencil_ = false;
+    bool hardwareTnL_ = false;
+    bool hardwareVertexProcessing_ = false;
+    bool vsync_ = false;
+    std::string errorText_;
+
+    std::atomic<bool> showStats_{false};
+    bool subtitlesEnabled_ = false;
+    double lastPresentTime_ = 0;
+    double fpsWindowStart_ = 0;
+    uint32_t framesInWindow_ = 0;
+    float instantFps_ = 0;
+    float averageFps_ = 0;
+
+    // Render mode: the flags and preset last applied (meaningless until modeCached_).
+    uint32_t cachedFlags_ = 0;
+    int cachedPreset_ = 0;
+    bool modeCached_ = false;
+    bool lightingAllowed_ = true;
+    bool fogAllowed_ = true;
+    uint32_t fogColor_ = 0;
+    float fogStart_ = 0;
+    float fogEnd_ = 0;
+    float farFadeStart_ = 0;
+    float farFadeEnd_ = 0;
+    bool alphaTest_ = false;
+    uint32_t alphaRef_ = 0;
+    uint32_t ambient_ = 0;
+    platform::gfx::FillMode fillMode_ = platform::gfx::FillMode::Solid;
+    platform::gfx::TextureFilter textureFilter_ = platform::gfx::TextureFilter::Linear;
+    int cubeEnvMap_ = 0;
+    bool keepStage0TexGen_ = false;
+    bool keepStage1TexGen_ = false;
+    bool texGenSuppressed_ = false;
+    uint32_t shadowColor_ = 0xFFA0A0A0u;
+    math::Mat4 billboard_;
+
+    math::Mat4 world_, view_, projection_;
+    math::Mat4 worldView_, worldViewProj_;
+    bool matricesDirty_ = true;
+    std::vector<platform::gfx::Light> lights_;
+    std::vector<int> selectedLights_;
+    uint32_t currentVertexShader_ = 0;
+
+    platform::gfx::Viewport viewport_;
+    platform::gfx::PrimitiveType primitiveType_ = platform::gfx::PrimitiveType::TriangleList;
+    uint32_t drawCalls_ = 0;
+    uint32_t indexedDrawCalls_ = 0;
+    uint32_t triangles_ = 0;
+    uint32_t quads_ = 0;
+    uint32_t clearColor_ = 0;
+    float clearDepth_ = 1.0f;
+    uint32_t clearStencil_ = 0;
+
+    struct TextureEntry {
+        std::unique_ptr<platform::gfx::Texture> texture;
+        std::string name;
+        int path = 0; // search path it was loaded through, -1 for a texture made in memory
+    };
+    std::vector<TextureEntry> textures_;
+    std::vector<std::unique_ptr<TextureAnimSlot>> animSlots_;
+
+    // Registered in order of their first Create; the objects unregister themselves.
+    std::vector<CDynamicVB*> dynamicVBs_;
+    std::vector<CRenderTarget*> renderTargets_; // the records stay put while the list grows
+};
+
+// The process-wide render device, or null.
+CRenderDevice* GetRenderDevice();
+
+} // namespace render

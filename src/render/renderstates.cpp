@@ -1,0 +1,556 @@
+// CRenderDevice: the render mode, the texture-stage presets, the blend types, the single render states and the
+// default state after every creation and reset.
+#include <algorithm>
+#include <cstring>
+
+#include "app/configinfo.h"
+#include "render/convert.h"
+#include "render/renderdevice.h"
+#include "render/rendermode.h"
+
+namespace render {
+
+namespace gfx = platform::gfx;
+
+using gfx::RenderState;
+using gfx::StageState;
+using gfx::TextureOp;
+
+namespace {
+
+constexpr uint32_t Diffuse = gfx::texarg::Diffuse;
+constexpr uint32_t Current = gfx::texarg::Current;
+constexpr uint32_t Tex = gfx::texarg::Texture;
+constexpr uint32_t Factor = gfx::texarg::TFactor;
+constexpr uint32_t Complement = gfx::texarg::Complement;
+constexpr uint32_t AlphaReplicate = gfx::texarg::AlphaReplicate;
+
+constexpr uint32_t AlphaTestRef = 0x80;
+constexpr uint32_t DefaultTextureFactor = 0x1F1F1F1Fu;
+constexpr uint32_t MaxDefaultAnisotropy = 3;
+
+// The stored fog colour stays while drawing.
+constexpr int64_t StoredFog = -1;
+
+struct BlendSetup {
+    gfx::Blend source;
+    gfx::Blend destination;
+    bool blending;
+    int64_t fogColor;
+};
+
+// Additive types fog towards black and modulating ones towards white or grey, so that fogged surfaces fade into
+// the fog instead of adding or darkening it.
+constexpr BlendSetup BlendTable[16] = {
+    {gfx::Blend::One, gfx::Blend::Zero, false, StoredFog},
+    {gfx::Blend::One, gfx::Blend::One, true, 0x000000},
+    {gfx::Blend::One, gfx::Blend::InvSrcColor, true, 0x000000},
+    {gfx::Blend::Zero, gfx::Blend::SrcColor, true, 0xFFFFFF},
+    {gfx::Blend::DestColor, gfx::Blend::SrcColor, true, 0x808080},
+    {gfx::Blend::SrcAlpha, gfx::Blend::InvSrcAlpha, true, StoredFog},
+    {gfx::Blend::One, gfx::Blend::InvSrcAlpha, true, 0x000000},
+    {gfx::Blend::Zero, gfx::Blend::One, true, StoredFog},
+    {gfx::Blend::One, gfx::Blend::Zero, true, StoredFog},
+    {gfx::Blend::One, gfx::Blend::Zero, true, StoredFog},
+    {gfx::Blend::One, gfx::Blend::Zero, true, StoredFog},
+    {gfx::Blend::One, gfx::Blend::Zero, true, StoredFog},
+    {gfx::Blend::One, gfx::Blend::Zero, true, StoredFog},
+    {gfx::Blend::One, gfx::Blend::Zero, true, StoredFog},
+    {gfx::Blend::One, gfx::Blend::Zero, true, StoredFog},
+    {gfx::Blend::One, gfx::Blend::Zero, true, StoredFog},
+};
+
+uint32_t Value(TextureOp op) {
+    return static_cast<uint32_t>(op);
+}
+
+} // namespace
+
+// ---- single states -------------------------------------------------------------------------------------------------
+
+void CRenderDevice::SetState(RenderState state, uint32_t value) {
+    if (Live() && gfx_->GetRenderState(state) != value)
+        gfx_->SetRenderState(state, value);
+}
+
+void CRenderDevice::SetStateF(RenderState state, float value) {
+    SetState(state, gfx::FloatBits(value));
+}
+
+void CRenderDevice::SetStageState(int stage, StageState state, uint32_t value) {
+    if (!Live() || stage < 0 || stage >= gfx::MaxStages)
+        return;
+    if (gfx_->GetStageState(static_cast<uint32_t>(stage), state) != value)
+        gfx_->SetStageState(static_cast<uint32_t>(stage), state, value);
+}
+
+void CRenderDevice::SetTextureTransform(const math::Mat4& matrix, int stage) {
+    if (!Live() || stage < 0 || stage >= gfx::MaxStages)
+        return;
+    auto type = static_cast<gfx::TransformType>(static_cast<uint32_t>(gfx::TransformType::Texture0) + stage);
+    gfx::Matrix m = ToGfx(matrix);
+    if (!(gfx_->GetTransform(type) == m))
+        gfx_->SetTransform(type, m);
+}
+
+// A forbidden state is held off, also against a reset that brought back the device's default.
+void CRenderDevice::SetLighting(bool on) {
+    SetState(RenderState::Lighting, on && lightingAllowed_);
+}
+
+void CRenderDevice::AllowLighting(bool allow) {
+    if (!allow)
+        SetLighting(false);
+    lightingAllowed_ = allow;
+}
+
+void CRenderDevice::EnableFog(bool on) {
+    SetState(RenderState::FogEnable, on && fogAllowed_);
+}
+
+void CRenderDevice::AllowFog(bool allow) {
+    if (!allow)
+        EnableFog(false);
+    fogAllowed_ = allow;
+}
+
+void CRenderDevice::SetFogColor(uint32_t argb) {
+    fogColor_ = argb;
+    SetState(RenderState::FogColor, argb);
+}
+
+void CRenderDevice::SetFogRange(float start, float end) {
+    fogStart_ = start;
+    fogEnd_ = end;
+    SetState(RenderState::FogVertexMode, static_cast<uint32_t>(gfx::FogMode::Linear));
+    SetStateF(RenderState::FogStart, start);
+    SetStateF(RenderState::FogEnd, end);
+    SetState(RenderState::RangeFogEnable, 1);
+}
+
+void CRenderDevice::SetFarFadeRange(float start, float end) {
+    farFadeStart_ = start;
+    farFadeEnd_ = end;
+}
+
+void CRenderDevice::SetAmbient(uint32_t argb) {
+    ambient_ = argb;
+    SetState(RenderState::Ambient, argb);
+}
+
+void CRenderDevice::SetCullMode(gfx::CullMode mode) {
+    SetState(RenderState::CullMode, static_cast<uint32_t>(mode));
+}
+
+void CRenderDevice::SetFillMode(gfx::FillMode mode) {
+    fillMode_ = mode;
+    SetState(RenderState::FillMode, static_cast<uint32_t>(mode));
+}
+
+void CRenderDevice::SetClipping(bool on) {
+    SetState(RenderState::Clipping, on);
+}
+
+void CRenderDevice::EnableZTest(bool on) {
+    SetState(RenderState::ZEnable, on);
+}
+
+void CRenderDevice::EnableZWrite(bool on) {
+    SetState(RenderState::ZWriteEnable, on);
+}
+
+void CRenderDevice::SetAlphaTest(bool on) {
+    SetState(RenderState::AlphaTestEnable, on);
+    alphaTest_ = on;
+}
+
+void CRenderDevice::SetTextureFactor(uint32_t argb) {
+    SetState(RenderState::TextureFactor, argb);
+}
+
+void CRenderDevice::SetMaterial(const gfx::Material& material) {
+    if (Live() && !(gfx_->GetMaterial() == material))
+        gfx_->SetMaterial(material);
+}
+
+void CRenderDevice::SetDiffuseMaterialSource(gfx::MaterialSource source) {
+    SetState(RenderState::DiffuseMaterialSource, static_cast<uint32_t>(source));
+}
+
+void CRenderDevice::SetAmbientMaterialSource(gfx::MaterialSource source) {
+    SetState(RenderState::AmbientMaterialSource, static_cast<uint32_t>(source));
+}
+
+void CRenderDevice::SetSpecularMaterialSource(gfx::MaterialSource source) {
+    SetState(RenderState::SpecularMaterialSource, static_cast<uint32_t>(source));
+}
+
+void CRenderDevice::SetEmissiveMaterialSource(gfx::MaterialSource source) {
+    SetState(RenderState::EmissiveMaterialSource, static_cast<uint32_t>(source));
+}
+
+void CRenderDevice::EnablePointSprites(bool on) {
+    SetState(RenderState::PointSpriteEnable, on);
+}
+
+void CRenderDevice::SetPointSizeMin(float size) {
+    SetStateF(RenderState::PointSizeMin, size);
+}
+
+void CRenderDevice::SetPointSizeMax(float size) {
+    SetStateF(RenderState::PointSizeMax, size);
+}
+
+void CRenderDevice::SetPointScale(bool on, float a, float b, float c) {
+    SetState(RenderState::PointScaleEnable, on);
+    if (on) {
+        SetStateF(RenderState::PointScaleA, a);
+        SetStateF(RenderState::PointScaleB, b);
+        SetStateF(RenderState::PointScaleC, c);
+    }
+}
+
+void CRenderDevice::SetClipPlane(int index, const math::Plane& plane) {
+    if (!Live() || index < 0 || index >= gfx::MaxClipPlanes)
+        return;
+    const float values[4] = {plane.a, plane.b, plane.c, plane.d};
+    float current[4];
+    if (!gfx_->GetClipPlane(static_cast<uint32_t>(index), current) || std::memcmp(current, values, sizeof values) != 0)
+        gfx_->SetClipPlane(static_cast<uint32_t>(index), values);
+}
+
+void CRenderDevice::SetClipPlaneEnable(uint32_t mask) {
+    SetState(RenderState::ClipPlaneEnable, mask & ((1u << gfx::MaxClipPlanes) - 1));
+}
+
+void CRenderDevice::SetTextureAddress(gfx::TextureAddress mode, int stage) {
+    auto value = static_cast<uint32_t>(mode);
+    SetStageState(stage, StageState::AddressU, value);
+    SetStageState(stage, StageState::AddressV, value);
+    SetStageState(stage, StageState::AddressW, value);
+}
+
+void CRenderDevice::SetTextureFiltering(bool filtered, int stage) {
+    if (filtered) {
+        SetStageState(stage, StageState::MagFilter, static_cast<uint32_t>(textureFilter_));
+        SetStageState(stage, StageState::MinFilter, static_cast<uint32_t>(textureFilter_));
+        SetStageState(stage, StageState::MipFilter, static_cast<uint32_t>(gfx::TextureFilter::Linear));
+    } else {
+        auto point = static_cast<uint32_t>(gfx::TextureFilter::Point);
+        SetStageState(stage, StageState::MinFilter, point);
+        SetStageState(stage, StageState::MagFilter, point);
+        SetStageState(stage, StageState::MipFilter, point);
+    }
+}
+
+void CRenderDevice::SetAnisotropicFiltering(bool on) {
+    app::CConfigInfo* config = app::GetConfigInfo();
+    bool setting = config ? config->GetInt(app::CFG_GFX_FILTERANISO) != 0 : true;
+    textureFilter_ =
+        on && setting && caps_.anisotropicFilter ? gfx::TextureFilter::Anisotropic : gfx::TextureFilter::Linear;
+    for (int stage = 0; stage < gfx::MaxStages; ++stage)
+        SetTextureFiltering(true, stage);
+}
+
+// ---- blend types and the render mode -------------------------------------------------------------------------------
+
+void CRenderDevice::SetBlendMode(uint32_t blendType) {
+    alphaRef_ = alphaTest_ ? AlphaTestRef : 0;
+    const BlendSetup& setup = BlendTable[blendType & rendermode::BlendMask];
+    // Added colour has no meaningful alpha: nothing may be cut away.
+    if ((blendType & rendermode::BlendMask) == BlendColorAdd)
+        alphaRef_ = 0;
+    SetState(RenderState::SrcBlend, static_cast<uint32_t>(setup.source));
+    SetState(RenderState::DestBlend, static_cast<uint32_t>(setup.destination));
+    SetState(RenderState::AlphaBlendEnable, setup.blending);
+    SetState(RenderState::AlphaRef, alphaRef_);
+    if (setup.blending)
+        SetState(RenderState::AlphaTestEnable, 1);
+    SetState(RenderState::FogColor, setup.fogColor == StoredFog ? fogColor_ : static_cast<uint32_t>(setup.fogColor));
+}
+
+void CRenderDevice::SetRenderMode(uint32_t flags, int preset, int animSlot) {
+    if (!modeCached_ || flags != cachedFlags_) {
+        SetLighting((flags & rendermode::LightingOff) == 0);
+        SetAlphaTest((flags & rendermode::AlphaTest) != 0);
+        EnableZTest((flags & rendermode::ZTestOff) == 0);
+        EnableZWrite((flags & rendermode::ZWriteOff) == 0);
+        SetBlendMode(flags & rendermode::BlendMask);
+    }
+    if (preset == 4 || preset == 19)
+        SetTexture(cubeEnvMap_, 1);
+
+    bool animApplied = false;
+    if (!texGenSuppressed_ && animSlot != -1) {
+        if (const TextureAnimSlot* slot = GetTextureAnimSlot(animSlot)) {
+            const float phase = slot->Phase();
+            math::Mat4 scroll;
+            scroll.m[2][0] = phase * slot->uShift;
+            scroll.m[2][1] = phase * slot->vShift;
+            SetTextureTransform(scroll, 0);
+            SetStageState(0, StageState::TexCoordIndex, 0);
+            SetStageState(0, StageState::TextureTransformFlags, gfx::ttf::Count2);
+            animApplied = true;
+        }
+    }
+
+    if (!modeCached_ || preset != cachedPreset_) {
+        // Whether stage 0 keeps generated coordinates depends on the preset alone; the animation is judged
+        // separately below, so a scroll applied once does not outlive the preset it was applied with.
+        keepStage0TexGen_ = false;
+        keepStage1TexGen_ = false;
+        ApplyPreset(preset);
+    }
+    if ((!keepStage0TexGen_ && !animApplied) || texGenSuppressed_) {
+        SetStageState(0, StageState::TextureTransformFlags, gfx::ttf::Disable);
+        SetStageState(0, StageState::TexCoordIndex, 0);
+    }
+    if (!keepStage1TexGen_ || texGenSuppressed_) {
+        SetStageState(1, StageState::TextureTransformFlags, gfx::ttf::Disable);
+        SetStageState(1, StageState::TexCoordIndex, 1);
+    }
+    cachedPreset_ = preset;
+    cachedFlags_ = flags;
+    modeCached_ = true;
+}
+
+// The stage's coordinates become the eye-space reflection vector, turned back into world directions.
+void CRenderDevice::SetReflection(int stage) {
+    SetStageState(stage, StageState::TexCoordIndex, gfx::texcoordgen::CameraSpaceReflectionVector);
+    SetStageState(stage, StageState::TextureTransformFlags, gfx::ttf::Count3);
+    SetTextureTransform(billboard_, stage);
+}
+
+void CRenderDevice::ApplyPreset(int preset) {
+    // An operation with two arguments sets ARG1 and ARG2, with one only ARG1, without any only the operation;
+    // arguments not named keep what an earlier preset left.
+    auto color = [this](int stage, TextureOp op, int argc = 0, uint32_t a1 = 0, uint32_t a2 = 0) {
+        SetStageState(stage, StageState::ColorOp, Value(op));
+        if (argc >= 1)
+            SetStageState(stage, StageState::ColorArg1, a1);
+        if (argc >= 2)
+            SetStageState(stage, StageState::ColorArg2, a2);
+    };
+    auto alpha = [this](int stage, TextureOp op, int argc = 0, uint32_t a1 = 0, uint32_t a2 = 0) {
+        SetStageState(stage, StageState::AlphaOp, Value(op));
+        if (argc >= 1)
+            SetStageState(stage, StageState::AlphaArg1, a1);
+        if (argc >= 2)
+            SetStageState(stage, StageState::AlphaArg2, a2);
+    };
+    auto disable = [&](int stage) {
+        color(stage, TextureOp::Disable);
+        alpha(stage, TextureOp::Disable);
+    };
+    auto modulate = [&](int stage) {
+        color(stage, TextureOp::Modulate, 2, Tex, Diffuse);
+        alpha(stage, TextureOp::Modulate, 2, Tex, Diffuse);
+    };
+
+    switch (preset) {
+    case 1:
+        color(0, TextureOp::Add, 2, Tex, Diffuse);
+        alpha(0, TextureOp::Modulate, 2, Tex, Diffuse);
+        disable(1);
+        break;
+    case 2:
+        color(0, TextureOp::SelectArg1, 2, Factor, Tex);
+        alpha(0, TextureOp::SelectArg1, 2, Factor, Tex);
+        disable(1);
+        break;
+    case 3:
+        color(0, TextureOp::Add, 2, Tex, Diffuse);
+        alpha(0, TextureOp::Modulate, 2, Tex, Diffuse);
+        color(1, TextureOp::Modulate, 2, Tex, Current);
+        alpha(1, TextureOp::Modulate, 2, Tex, Current);
+        SetStageState(0, StageState::TextureTransformFlags, gfx::ttf::Count2);
+        keepStage0TexGen_ = true;
+        color(2, TextureOp::Disable);
+        break;
+    case 4:
+    case 5:
+        modulate(0);
+        color(1, TextureOp::ModulateInvAlphaAddColor, 2, Current, Tex);
+        alpha(1, TextureOp::SelectArg1, 2, Current, Tex);
+        SetReflection(1);
+        SetTextureAddress(gfx::TextureAddress::Clamp, 1);
+        keepStage1TexGen_ = true;
+        color(2, TextureOp::Disable);
+        break;
+    case 6:
+        modulate(0);
+        color(1, TextureOp::Modulate2x, 2, Tex, Current);
+        alpha(1, TextureOp::SelectArg2, 2, Tex, Current);
+        SetReflection(1);
+        keepStage1TexGen_ = true;
+        color(2, TextureOp::Disable);
+        break;
+    case 7:
+        color(0, TextureOp::Modulate, 2, Tex, Diffuse);
+        alpha(0, TextureOp::Add, 2, Tex, Diffuse);
+        disable(1);
+        break;
+    case 8:
+        color(0, TextureOp::Add, 2, Tex, Diffuse);
+        alpha(0, TextureOp::Add, 2, Tex, Diffuse);
+        disable(1);
+        break;
+    case 9:
+        modulate(0);
+        disable(1);
+        SetReflection(0);
+        keepStage0TexGen_ = true;
+        break;
+    case 10:
+        color(0, TextureOp::Modulate, 2, Tex, Diffuse);
+        alpha(0, TextureOp::Subtract, 2, Tex, Diffuse);
+        disable(1);
+        break;
+    case 11:
+        color(0, TextureOp::Add, 2, Tex, Diffuse);
+        alpha(0, TextureOp::Subtract, 2, Tex, Diffuse);
+        disable(1);
+        break;
+    case 12:
+        color(0, TextureOp::Modulate, 2, Tex, Diffuse);
+        alpha(0, TextureOp::SelectArg2, 2, Tex, Diffuse);
+        disable(1);
+        break;
+    case 13:
+        color(0, TextureOp::SelectArg1, 2, Factor, Tex);
+        alpha(0, TextureOp::Modulate, 2, Factor, Tex);
+        disable(1);
+        break;
+    case 14:
+        color(0, TextureOp::SelectArg1, 1, Tex);
+        alpha(0, TextureOp::SelectArg1);
+        SetStageState(1, StageState::ColorOp, Value(TextureOp::MultiplyAdd));
+        SetStageState(1, StageState::ColorArg0, Diffuse);
+        SetStageState(1, StageState::ColorArg1, Current);
+        SetStageState(1, StageState::ColorArg2, Tex);
+        alpha(1, TextureOp::Modulate, 2, Tex, Diffuse);
+        if (caps_.maxSimultaneousTextures > 2) {
+            color(2, TextureOp::Add, 2, Current, Tex);
+            alpha(2, TextureOp::SelectArg1, 1, Current);
+            color(3, TextureOp::Disable);
+        } else {
+            color(2, TextureOp::Disable);
+        }
+        break;
+    case 15:
+        color(0, TextureOp::DotProduct3, 2, Tex, Factor);
+        alpha(0, TextureOp::SelectArg1, 2, Tex, Factor);
+        color(1, TextureOp::Modulate, 2, Current | Complement, Diffuse);
+        alpha(1, TextureOp::Modulate, 2, Current | Complement, Diffuse);
+        color(2, TextureOp::Disable);
+        break;
+    case 16:
+        color(0, TextureOp::SelectArg1, 2, Tex | AlphaReplicate, Factor);
+        alpha(0, TextureOp::SelectArg1, 2, Tex, Factor);
+        color(1, TextureOp::Modulate, 2, Current, Diffuse);
+        alpha(1, TextureOp::Modulate, 2, Current, Diffuse);
+        color(2, TextureOp::Disable);
+        break;
+    case 18:
+        color(0, TextureOp::SelectArg2, 2, Tex, Diffuse);
+        alpha(0, TextureOp::Modulate, 2, Tex, Diffuse);
+        disable(1);
+        break;
+    case 19:
+    case 20:
+        modulate(0);
+        color(1, TextureOp::ModulateInvAlphaAddColor, 2, Current, Tex);
+        alpha(1, TextureOp::SelectArg2, 2, Current, Diffuse);
+        SetStageState(1, StageState::TexCoordIndex, 1);
+        SetStageState(1, StageState::TextureTransformFlags, gfx::ttf::Disable);
+        SetTextureAddress(gfx::TextureAddress::Clamp, 1);
+        color(2, TextureOp::Disable);
+        break;
+    case 21:
+        color(0, TextureOp::Add, 2, Tex, Diffuse);
+        alpha(0, TextureOp::Modulate, 2, Tex, Diffuse);
+        color(1, TextureOp::Modulate, 2, Tex, Current);
+        alpha(1, TextureOp::SelectArg2, 2, Tex, Diffuse);
+        color(2, TextureOp::Disable);
+        break;
+    case 22:
+        color(0, TextureOp::SelectArg1, 1, Tex | AlphaReplicate);
+        alpha(0, TextureOp::Disable);
+        disable(1);
+        break;
+    case 23:
+        color(0, TextureOp::SelectArg1, 1, Tex | AlphaReplicate);
+        alpha(0, TextureOp::SelectArg1);
+        color(1, TextureOp::SelectArg1, 1, Current);
+        alpha(1, TextureOp::SelectArg1, 1, Tex);
+        color(2, TextureOp::Disable);
+        break;
+    case 24:
+        color(0, TextureOp::SelectArg1, 1, Tex);
+        alpha(0, TextureOp::SelectArg1, 1, Tex);
+        color(1, TextureOp::SelectArg1, 1, Current);
+        alpha(1, TextureOp::SelectArg1, 1, Tex);
+        color(2, TextureOp::Disable);
+        break;
+    default: // 0, 17 and everything outside 1..24: texture times vertex colour
+        modulate(0);
+        disable(1);
+        break;
+    }
+}
+
+// ---- defaults ------------------------------------------------------------------------------------------------------
+
+void CRenderDevice::SetDefaultStates() {
+    if (!Live())
+        return;
+    viewport_ = gfx_->GetViewport();
+    SetState(RenderState::AlphaRef, alphaRef_);
+    SetState(RenderState::AlphaFunc, static_cast<uint32_t>(gfx::Cmp::Greater));
+    SetFogRange(fogStart_, fogEnd_);
+    SetFogColor(fogColor_);
+    SetState(RenderState::DitherEnable, 1);
+    SetState(RenderState::TextureFactor, DefaultTextureFactor);
+
+    SetTextureFiltering(true, 0);
+    SetStageState(0, StageState::TexCoordIndex, 0);
+    SetTextureAddress(gfx::TextureAddress::Wrap, 0);
+    SetTextureFiltering(true, 1);
+    SetStageState(1, StageState::TexCoordIndex, 1);
+    SetTextureAddress(gfx::TextureAddress::Clamp, 1);
+    SetTextureFiltering(true, 2);
+    SetTextureFiltering(true, 3);
+
+    SetAmbient(ambient_);
+    gfx::Material material;
+    material.diffuse = {1, 1, 1, 1};
+    material.ambient = {1, 1, 1, 1};
+    material.specular = {0, 0, 0, 1};
+    material.emissive = {0, 0, 0, 1};
+    material.power = 0;
+    SetMaterial(material);
+    SetDiffuseMaterialSource(gfx::MaterialSource::Material);
+    SetAmbientMaterialSource(gfx::MaterialSource::Color1);
+    SetEmissiveMaterialSource(gfx::MaterialSource::Material);
+    SetSpecularMaterialSource(gfx::MaterialSource::Material);
+    SetClipping(!hardwareTnL_);
+
+    // The device was new or reset: send every state of the current mode.
+    modeCached_ = false;
+    SetRenderMode(cachedFlags_, cachedPreset_, -1);
+
+    const float constants[4] = {0.0f, 1.0f, 0.5f, 2.0f};
+    gfx_->SetVertexShaderConstant(95, constants, 1);
+
+    const uint32_t anisotropy = std::min(caps_.maxAnisotropy, MaxDefaultAnisotropy);
+    for (int stage = 0; stage < gfx::MaxStages; ++stage)
+        SetStageState(stage, StageState::MaxAnisotropy, anisotropy);
+    SetState(RenderState::NormalizeNormals, 1);
+    SetState(RenderState::LocalViewer, 1);
+    SetState(RenderState::SpecularEnable, 0);
+    SetState(RenderState::ColorVertex, 1);
+    if (!caps_.tableFog)
+        SetState(RenderState::FogTableMode, static_cast<uint32_t>(gfx::FogMode::None));
+}
+
+} // namespace render
