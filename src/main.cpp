@@ -4,6 +4,7 @@
 #include "files/filemgr.h"
 #include "game/application.h"
 #include "game/gamemanager.h"
+#include "mesh/smesh.h"
 #include "platform/gfx/gfxdevice.h"
 #include "platform/os/windowsystem.h"
 #include "world/levelworld.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     world::InstallWorldClasses();
     world::InstallLevelWorld();
     render::InstallRenderClasses();
+    mesh::InstallMeshClasses();
 
     std::unique_ptr<platform::WindowSystem> windowSystem = platform::CreateWindowSystem(false);
     game::ApplicationHooks hooks;

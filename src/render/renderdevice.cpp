@@ -8,6 +8,7 @@
 #include "platform/os/windowsystem.h"
 #include "render/gpubuffers.h"
 #include "render/rendertarget.h"
+#include "render/shadowbuffer.h"
 
 namespace render {
 
@@ -83,6 +84,7 @@ CRenderDevice::CRenderDevice() {
 
 CRenderDevice::~CRenderDevice() {
     Exit();
+    shadowBuffer_.reset();
     // Objects that outlive the device must not reach back into it.
     for (CDynamicVB* buffer : dynamicVBs_)
         buffer->DetachDevice();
@@ -398,6 +400,18 @@ bool CRenderDevice::Exit() {
     hardwareTnL_ = false;
     vsync_ = false;
     return true;
+}
+
+CShadowBuffer* CRenderDevice::GetShadowBuffer() {
+    if (!IsReady())
+        return nullptr;
+    // Made once; after a reset its targets are re-created with the others. A failure leaves the frame without
+    // shadows, not without a device.
+    if (!shadowBuffer_)
+        shadowBuffer_ = std::make_unique<CShadowBuffer>(this);
+    if (!shadowBuffer_->created)
+        shadowBuffer_->Create(CShadowBuffer::DefaultSize, CShadowBuffer::DefaultSize);
+    return shadowBuffer_->created ? shadowBuffer_.get() : nullptr;
 }
 
 bool CRenderDevice::RecreateDynamicResources() {

@@ -48,6 +48,7 @@ class CDynamicVB;
 class CStaticVB;
 class CStaticIB;
 class CRenderTarget;
+class CShadowBuffer;
 
 // Scrolls the coordinates of stage 0: by (uShift, vShift) once per period (seconds; 0 or less: no scrolling);
 // time runs in [0, period).
@@ -156,6 +157,8 @@ public:
     float GetFogEnd() const { return fogEnd_; }
     // The distances over which shader-drawn meshes fade out before the far plane (a shader constant only).
     void SetFarFadeRange(float start, float end);
+    float GetFarFadeStart() const { return farFadeStart_; }
+    float GetFarFadeEnd() const { return farFadeEnd_; }
     void SetAmbient(uint32_t argb);
     uint32_t GetAmbient() const { return ambient_; }
     void SetCullMode(platform::gfx::CullMode mode);
@@ -193,6 +196,9 @@ public:
     // Set while far meshes are drawn with vertex programs, which generate and scroll their own coordinates.
     void SetTexGenSuppressed(bool suppressed) { texGenSuppressed_ = suppressed; }
     void SetShadowColor(uint32_t argb) { shadowColor_ = argb; }
+    // The sun's shadow map, made (512 x 512) when it is first asked for on a ready device; its targets follow the
+    // device's resets. Null while the device is not ready.
+    CShadowBuffer* GetShadowBuffer();
     uint32_t GetShadowColor() const { return shadowColor_; }
     // The camera-facing basis: the inverse rotation of the view, kept by SetViewTransform.
     const math::Mat4& GetBillboardMatrix() const { return billboard_; }
@@ -466,6 +472,7 @@ private:
     // Registered in order of their first Create; the objects unregister themselves.
     std::vector<CDynamicVB*> dynamicVBs_;
     std::vector<CRenderTarget*> renderTargets_; // the records stay put while the list grows
+    std::unique_ptr<CShadowBuffer> shadowBuffer_;
 };
 
 // The process-wide render device, or null.

@@ -19,6 +19,7 @@
 #include "core/base.h"
 #include "core/seams.h"
 #include "math/types.h"
+#include "render/frameobject.h"
 #include "world/lifetoken.h"
 #include "world/objflags.h"
 
@@ -40,7 +41,7 @@ struct MotionSegment {
     math::Vec3 direction;
 };
 
-class CObj : public core::CBase, public core::ISceneObject {
+class CObj : public core::CBase, public core::ISceneObject, public render::IFrameObject {
 public:
     CObj();
     // Releases the controller list (its instances die without "exit" unless held elsewhere), then the CBase
@@ -61,7 +62,8 @@ public:
     // the children: all of them when visible, else only those whose subtree wants a visit. Returns the
     // visibility. Adds nothing to the frame; drawable classes override it.
     virtual bool Visit(render::FrameVisitContext& context, bool visible);
-    virtual bool Draw(render::FrameVisitContext& context);
+    bool Draw(render::FrameVisitContext& context) override;
+    const math::BoundingSphere& GetWorldSphere() const override { return worldSphere; }
     virtual bool WantsVisit() const { return false; }
     virtual bool WantsUpdate() const { return false; }
     virtual float GetScale() const { return scale; }

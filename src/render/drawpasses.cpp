@@ -1,0 +1,438 @@
+#include "render/drawpasses.h"
+
+#include <cmath>
+#include <vector>
+
+#include "math/matrix.h"
+#include "render/frameobject.h"
+#include "render/renderdevice.h"
+#include "render/scenelight.h"
+#include "render/shaderconstants.h"
+#include "render/shadowbuffer.h"
+
+namespace render {
+
+namespace gfx = platform::gfx;
+
+math::Mat4 CoronaViewProjection;
+
+namespace {
+
+bool reflectionClip = false;
+DebugDisplaySwitches debugDisplays;
+
+constexpr uint32_t VertexShaders11 = 0x101;
+constexpr uint32_t PixelShaders11 = 0x101;
+constexpr uint32_t GlowFvf = 0x142; // position, diffuse colour, one coordinate pair
+// Lighting and depth writes off, additive colour.
+constexpr uint32_t CoronaMode = 0xC0000001u;
+
+bool VertexShaders(const CRenderDevice& device) {
+    return device.GetCaps().vertexShaderVersion >= VertexShaders11;
+}
+
+void DrawObject(core::CBase* object, FrameVisitContext& context) {
+    if (IFrameObject* o = AsFrameObject(object))
+        o->Draw(context);
+}
+
+void DrawList(FrameVisitContext::ObjectList& list, FrameVisitContext& context) {
+    for (core::CBase* object : list)
+        DrawObject(object, context);
+}
+
+math::Vec3 CameraPosition(const CRenderDevice& device) {
+    math::Vec3 position;
+    math::Mat4CameraPosition(device.GetViewTransform(), position);
+    return position;
+}
+
+void SetFogTable(CRenderDevice& device, gfx::FogMode mode) {
+    if (device.GetCaps().tableFog && device.Gfx() != nullptr)
+        device.Gfx()->SetRenderState(gfx::RenderState::FogTableMode, mode);
+}
+
+// Fixed-function colour sources: statically shaded meshes carry their light in the vertex colour.
+void SetMaterialSources(CRenderDevice& device, bool staticShaded) {
+    if (staticShaded) {
+        device.SetEmissiveMaterialSource(gfx::MaterialSource::Color1);
+        device.SetDiffuseMaterialSource(gfx::MaterialSource::Material);
+        device.SetAmbientMaterialSource(gfx::MaterialSource::Material);
+    } else {
+        device.SetEmissiveMaterialSource(gfx::MaterialSource::Material);
+        device.SetAmbientMaterialSource(gfx::MaterialSource::Color1);
+        device.SetDiffuseMaterialSource(gfx::MaterialSource::Material);
+    }
+}
+
+float AmbientChannel(uint32_t argb, int shift) {
+    return static_cast<float>((argb >> shift) & 0xFF) / 255.0f;
+}
+
+// The mesh shaders' lighting: base colour c13, the light towards which normals turn c14 (world space, as the
+// shaders' normals are) and its colour c15, the added colour c17.
+void SetShaderLighting(CRenderDevice& device, bool staticShaded) {
+    const uint32_t ambient = device.GetAmbient();
+    const float ambientColour[4] = {AmbientChannel(ambient, 16), AmbientChannel(ambient, 8), AmbientChannel(ambient, 0),
+                                    AmbientChannel(ambient, 24)};
+    const float zero[8] = {};
+    if (staticShaded) {
+        const float one[4] = {1, 1, 1, 1};
+        device.SetVertexShaderConstant(vsconst::Ambient, one, 1);
+        device.SetVertexShaderConstant(vsconst::DirectionalLight, zero, 2);
+        device.SetVertexShaderConstant(vsconst::AddedColor, ambientColour, 1);
+        return;
+    }
+    device.SetVertexShaderConstant(vsconst::Ambient, ambientColour, 1);
+    float light[8] = {};
+    const std::vector<gfx::Light>& records = device.GetLightRecords();
+    if (!records.empty() && records[0].type == gfx::LightType::Directional) {
+        const gfx::Light& sun = records[0];
+        const float length = std::sqrt(sun.direction.x * sun.direction.x + sun.direction.y * sun.direction.y +
+                                       sun.direction.z * sun.direction.z);
+        if (length > 0) {
+            light[0] = -sun.direction.x / length;
+            light[1] = -sun.direction.y / length;
+            light[2] = -sun.direction.z / length;
+        }
+        light[3] = 1.0f;
+        light[4] = sun.diffuse.r;
+        light[5] = sun.diffuse.g;
+        light[6] = sun.diffuse.b;
+        light[7] = 1.0f;
+    }
+    device.SetVertexShaderConstant(vsconst::DirectionalLight, light, 2);
+    device.SetVertexShaderConstant(vsconst::AddedColor, zero, 1);
+}
+
+void DrawMeshEntry(core::CBase* object, FrameVisitContext& context, bool opaque, bool translucent, bool useShader) {
+    if (IMeshObject* mesh = AsMeshObject(object))
+        mesh->DrawMesh(context, opaque, translucent, useShader);
+}
+
+bool StaticShaded(core::CBase* object) {
+    const IMeshObject* mesh = AsMeshObject(object);
+    return mesh != nullptr && mesh->IsStaticShaded();
+}
+
+// Moves the entries whose sphere reaches beyond the start of the far fade (scaled by the object's factor) to the
+// end of the far list; an entry reaching exactly to it stays.
+void SplitFarFade(CRenderDevice& device, FrameVisitContext::MeshList& near, FrameVisitContext::MeshList& far) {
+    const float fadeStart = device.GetFarFadeStart();
+    const math::Vec3 camera = CameraPosition(device);
+    for (auto it = near.begin(); it != near.end();) {
+        const math::Vec3& c = it->sphere.centre;
+        const float reach = std::sqrt((camera.x - c.x) * (camera.x - c.x) + (camera.y - c.y) * (camera.y - c.y) +
+                                      (camera.z - c.z) * (camera.z - c.z)) +
+                            it->sphere.radius;
+        const IMeshObject* mesh = AsMeshObject(it->mesh);
+        const float factor = mesh != nullptr ? mesh->FarFadeFactor() : 1.0f;
+        if (reach > fadeStart * factor)
+            far.splice(far.end(), near, it++);
+        else
+            ++it;
+    }
+}
+
+void SortByDistance(FrameVisitContext::MeshList& list) {
+    list.sort([](const MeshListEntry& a, const MeshListEntry& b) { return a.distanceSq < b.distanceSq; });
+}
+
+void RestoreView(CRenderDevice& device, const math::Mat4& view) {
+    device.SetViewTransform(view, true);
+}
+
+} // namespace
+
+void SetReflectionClip(bool on) {
+    reflectionClip = on;
+}
+bool ReflectionClip() {
+    return reflectionClip;
+}
+DebugDisplaySwitches& DebugDisplays() {
+    return debugDisplays;
+}
+
+bool WantsShadowPass(const CRenderDevice& device, const FrameVisitContext& context) {
+    if (device.GetPixelShaderVersion() < PixelShaders11 || context.shadowBuffer == nullptr || !ShadowsEnabled())
+        return false;
+    if (context.terrain != nullptr)
+        return true;
+    for (const MeshListEntry& entry : context.meshes)
+        if (const IMeshObject* mesh = AsMeshObject(entry.mesh); mesh != nullptr && mesh->ReceivesShadow())
+            return true;
+    return false;
+}
+
+void DrawSky(CRenderDevice& device, FrameVisitContext& context) {
+    device.EnableFog(false);
+    if (context.sky != nullptr)
+        DrawObject(context.sky, context);
+    device.EnableFog(false);
+}
+
+void DrawTerrain(CRenderDevice& device, FrameVisitContext& context) {
+    device.EnableFog(true);
+    if (context.terrain != nullptr)
+        DrawObject(context.terrain, context);
+    device.EnableFog(false);
+}
+
+bool DrawWater(CRenderDevice&, FrameVisitContext& context) {
+    IFrameObject* water = context.water != nullptr ? AsFrameObject(context.water) : nullptr;
+    return water == nullptr || water->Draw(context);
+}
+
+void DrawTerrainReflection(CRenderDevice& device, FrameVisitContext& context) {
+    device.EnableFog(true);
+    if (context.terrain != nullptr) {
+        device.SetCullMode(gfx::CullMode::None);
+        // The terrain's mirrored draw belongs to the terrain, which joins through its own reflection pass.
+        device.SetCullMode(gfx::CullMode::Clockwise);
+    }
+    device.EnableFog(false);
+}
+
+bool DrawShadowCasters(CRenderDevice& device, FrameVisitContext& context) {
+    CShadowBuffer* shadow = context.shadowBuffer;
+    if (shadow == nullptr)
+        return false;
+    device.SetViewTransformNoBillboard(shadow->lightView);
+    device.SetProjectionTransform(shadow->lightProjection);
+    if (!shadow->BeginScene())
+        return false;
+    for (core::CBase* caster : context.shadowCasters)
+        if (IMeshObject* mesh = AsMeshObject(caster))
+            mesh->DrawShadow(device.GetShadowColor());
+    return shadow->EndScene();
+}
+
+void DrawMeshes(CRenderDevice& device, FrameVisitContext& context, bool opaque, bool translucent) {
+    const bool vsOk = VertexShaders(device);
+    SetReflectionClip(false);
+    device.EnableFog(true);
+    if (opaque) {
+        SortByDistance(context.meshes);
+        if (vsOk)
+            SplitFarFade(device, context.meshes, context.farFadeMeshes);
+    }
+    device.SetVSConstFog(vsconst::Fog);
+    if (opaque) {
+        for (const MeshListEntry& entry : context.meshes) {
+            const bool staticShaded = StaticShaded(entry.mesh);
+            SetMaterialSources(device, staticShaded);
+            device.SelectLights(entry.sphere, staticShaded);
+            DrawMeshEntry(entry.mesh, context, true, false, false);
+        }
+    }
+    if (vsOk) {
+        device.SetTexGenSuppressed(true);
+        SetFogTable(device, gfx::FogMode::None);
+        if (opaque) {
+            for (const MeshListEntry& entry : context.farFadeMeshes) {
+                SetShaderLighting(device, StaticShaded(entry.mesh));
+                DrawMeshEntry(entry.mesh, context, true, false, true);
+            }
+        }
+        if (translucent) {
+            for (auto it = context.farFadeMeshes.rbegin(); it != context.farFadeMeshes.rend(); ++it) {
+                SetShaderLighting(device, StaticShaded(it->mesh));
+                DrawMeshEntry(it->mesh, context, false, true, true);
+            }
+        }
+        SetFogTable(device, gfx::FogMode::Linear);
+        device.SetTexGenSuppressed(false);
+    }
+    if (translucent) {
+        for (auto it = context.meshes.rbegin(); it != context.meshes.rend(); ++it) {
+            const bool staticShaded = StaticShaded(it->mesh);
+            SetMaterialSources(device, staticShaded);
+            device.SelectLights(it->sphere, staticShaded);
+            DrawMeshEntry(it->mesh, context, false, true, false);
+        }
+        SetMaterialSources(device, false);
+    }
+    DrawCloneMeshes(device, context, opaque, translucent);
+    device.EnableFog(false);
+}
+
+void DrawCloneMeshes(CRenderDevice& device, FrameVisitContext& context, bool opaque, bool translucent) {
+    const bool vsOk = VertexShaders(device);
+    if (opaque) {
+        SortByDistance(context.cloneMeshes);
+        if (vsOk)
+            SplitFarFade(device, context.cloneMeshes, context.farFadeClones);
+    }
+    if (context.cloneMeshes.empty() && context.farFadeClones.empty())
+        return;
+    // Clones share one placement's lights: only the frame's leading directional lights.
+    device.SelectDirectionalLights();
+    SetMaterialSources(device, false);
+    if (opaque)
+        for (const MeshListEntry& entry : context.cloneMeshes)
+            DrawMeshEntry(entry.mesh, context, true, false, false);
+    if (vsOk) {
+        SetShaderLighting(device, false);
+        SetFogTable(device, gfx::FogMode::None);
+        if (opaque)
+            for (const MeshListEntry& entry : context.farFadeClones)
+                DrawMeshEntry(entry.mesh, context, true, false, true);
+        if (translucent)
+            for (auto it = context.farFadeClones.rbegin(); it != context.farFadeClones.rend(); ++it)
+                DrawMeshEntry(it->mesh, context, false, true, true);
+        SetFogTable(device, gfx::FogMode::Linear);
+    }
+    if (translucent)
+        for (auto it = context.cloneMeshes.rbegin(); it != context.cloneMeshes.rend(); ++it)
+            DrawMeshEntry(it->mesh, context, false, true, false);
+}
+
+void DrawReflectedMeshes(CRenderDevice& device, FrameVisitContext& context) {
+    device.SetVSConstFog(vsconst::Fog);
+    if (VertexShaders(device)) {
+        SetFogTable(device, gfx::FogMode::None);
+        for (core::CBase* object : context.reflected) {
+            SetShaderLighting(device, StaticShaded(object));
+            DrawMeshEntry(object, context, true, true, true);
+        }
+        SetFogTable(device, gfx::FogMode::Linear);
+        return;
+    }
+    device.EnableFog(true);
+    for (core::CBase* object : context.reflected) {
+        const bool staticShaded = StaticShaded(object);
+        SetMaterialSources(device, staticShaded);
+        if (const IFrameObject* o = AsFrameObject(object))
+            device.SelectLights(o->GetWorldSphere(), staticShaded);
+        DrawMeshEntry(object, context, true, true, false);
+    }
+}
+
+void DrawParticles(CRenderDevice& device, FrameVisitContext& context) {
+    if (context.particles.empty())
+        return;
+    context.viewMatrix = device.GetViewTransform();
+    device.SetWorldTransform(math::Mat4{});
+    device.EnableFog(true);
+    device.SetViewTransform(math::Mat4{}, true);
+    device.SetVertexShader(GlowFvf);
+    context.particles.sort([](const DistanceEntry& a, const DistanceEntry& b) { return a.distanceSq < b.distanceSq; });
+    for (auto it = context.particles.rbegin(); it != context.particles.rend(); ++it)
+        DrawObject(it->object, context);
+    RestoreView(device, context.viewMatrix);
+    device.EnableFog(false);
+}
+
+void DrawGlows(CRenderDevice& device, FrameVisitContext& context) {
+    context.viewMatrix = device.GetViewTransform();
+    device.SetWorldTransform(math::Mat4{});
+    device.SetViewTransform(math::Mat4{}, true);
+    device.SetCullMode(gfx::CullMode::None);
+    device.EnableFog(true);
+    device.SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
+    device.SetVertexShader(GlowFvf);
+    DrawList(context.glows, context);
+    DrawList(context.glowCones, context);
+    device.SetPrimitiveType(gfx::PrimitiveType::TriangleList);
+    device.EnableFog(false);
+    device.SetCullMode(gfx::CullMode::CounterClockwise);
+    RestoreView(device, context.viewMatrix);
+}
+
+void DrawCoronas(CRenderDevice& device, FrameVisitContext& context) {
+    device.SetWorldTransform(math::Mat4{});
+    device.EnableFog(true);
+    context.viewMatrix = device.GetViewTransform();
+    context.projectionMatrix = device.GetProjectionTransform();
+    math::Mat4Multiply(CoronaViewProjection, context.projectionMatrix, context.viewMatrix);
+    device.SetViewTransform(math::Mat4{}, true);
+    device.SetProjectionTransform(math::Mat4{});
+    device.SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
+    device.SetRenderMode(CoronaMode, 0, -1);
+    device.SetVertexShader(GlowFvf);
+    DrawList(context.coronas, context);
+    device.SetPrimitiveType(gfx::PrimitiveType::TriangleList);
+    device.EnableFog(false);
+    RestoreView(device, context.viewMatrix);
+    device.SetProjectionTransform(context.projectionMatrix);
+}
+
+void DrawPolyStrips(CRenderDevice& device, FrameVisitContext& context) {
+    context.viewMatrix = device.GetViewTransform();
+    device.SetWorldTransform(math::Mat4{});
+    device.EnableFog(true);
+    device.SetCullMode(gfx::CullMode::None);
+    if (device.Gfx() != nullptr)
+        device.Gfx()->SetRenderState(gfx::RenderState::Wrap0, gfx::wrap::U);
+    device.SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
+    device.SetVertexShader(GlowFvf);
+    DrawList(context.polyStrips, context);
+    if (device.Gfx() != nullptr)
+        device.Gfx()->SetRenderState(gfx::RenderState::Wrap0, 0u);
+    device.SetPrimitiveType(gfx::PrimitiveType::TriangleList);
+    device.SetCullMode(gfx::CullMode::CounterClockwise);
+    device.EnableFog(false);
+}
+
+namespace {
+
+void DrawBillboarded(CRenderDevice& device, FrameVisitContext& context, FrameVisitContext::ObjectList& list) {
+    const math::Mat4 view = device.GetViewTransform();
+    device.SetWorldTransform(math::Mat4{});
+    device.SetViewTransform(math::Mat4{}, true);
+    device.EnableFog(true);
+    DrawList(list, context);
+    device.EnableFog(false);
+    RestoreView(device, view);
+}
+
+} // namespace
+
+void DrawBolts(CRenderDevice& device, FrameVisitContext& context) {
+    DrawBillboarded(device, context, context.bolts);
+}
+
+void DrawWeaponEffects(CRenderDevice& device, FrameVisitContext& context) {
+    DrawBillboarded(device, context, context.weaponSystems);
+}
+
+void DrawLightIcons(CRenderDevice& device, FrameVisitContext& context) {
+    const math::Mat4 view = device.GetViewTransform();
+    for (ISceneLight* light : context.lights)
+        light->DrawIcon(view);
+}
+
+void DrawDebugVolumes(CRenderDevice& device, FrameVisitContext& context) {
+    device.SetCullMode(gfx::CullMode::None);
+    DrawList(context.debugVolumes, context);
+    device.SetCullMode(gfx::CullMode::CounterClockwise);
+}
+
+void DrawSoundSources(CRenderDevice& device, FrameVisitContext& context) {
+    const math::Mat4 view = device.GetViewTransform();
+    RestoreView(device, view);
+    for (const DistanceEntry& entry : context.soundSources)
+        DrawObject(entry.object, context);
+}
+
+void DrawFeelers(CRenderDevice& device, FrameVisitContext& context) {
+    const math::Mat4 view = device.GetViewTransform();
+    RestoreView(device, view);
+    DrawList(context.feelers, context);
+}
+
+void DrawCockpit(CRenderDevice& device, FrameVisitContext& context, float) {
+    if (context.cockpit == nullptr)
+        return;
+    gfx::Viewport viewport;
+    device.GetViewport(viewport);
+    viewport.minZ = 0.0f;
+    viewport.maxZ = 0.05f;
+    device.SetViewport(viewport);
+    if (const IFrameObject* cockpit = AsFrameObject(context.cockpit))
+        device.SelectLights(cockpit->GetWorldSphere(), false);
+    DrawObject(context.cockpit, context);
+}
+
+} // namespace render

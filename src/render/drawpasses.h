@@ -1,0 +1,63 @@
+#pragma once
+// The draw passes: each turns one list (or slot) of the frame visit context into draw calls. A pass sets the
+// device state it needs, calls the draw of every collected object and puts back what it changed. The level frame
+// calls them in a fixed order (framepasses.h); the water reflection calls the sky, terrain reflection, glow,
+// poly-strip, reflected-mesh and particle passes with a mirrored view; the cockpit calls the mesh, particle and
+// glow passes on its own context.
+//
+// The mesh passes sort the meshes by distance, move those that reach into the far-fade zone to the far list and
+// draw them through the mesh vertex shaders with fog and fade per vertex, and draw opaque materials front to
+// back, translucent ones back to front. Opaque and translucent come in two calls: the first sorts and splits, the
+// second draws the lists as the first left them.
+//
+// Game thread only, inside the device's scene.
+#include "math/types.h"
+#include "render/framevisitcontext.h"
+
+namespace render {
+
+class CRenderDevice;
+
+// The frame's view x projection, written by the corona pass for the coronas' draws.
+extern math::Mat4 CoronaViewProjection;
+
+// The reflection-clip flag: set by the water reflection pass while it draws the mirrored scene, cleared by the
+// mesh pass. While it is set, bound mesh buffers enable a user clip plane.
+void SetReflectionClip(bool on);
+bool ReflectionClip();
+
+// The display switches of the debug passes (trigger volumes, feelers, sound sources), off at start.
+struct DebugDisplaySwitches {
+    bool triggers = false;
+    bool feelers = false;
+    bool soundSources = false;
+};
+DebugDisplaySwitches& DebugDisplays();
+
+void DrawSky(CRenderDevice& device, FrameVisitContext& context);
+void DrawTerrain(CRenderDevice& device, FrameVisitContext& context);
+bool DrawWater(CRenderDevice& device, FrameVisitContext& context);
+void DrawTerrainReflection(CRenderDevice& device, FrameVisitContext& context);
+// The silhouettes of the casters into the shadow map, seen by its light camera; the result of the map's
+// EndScene. The caller restores its view and projection.
+bool DrawShadowCasters(CRenderDevice& device, FrameVisitContext& context);
+void DrawMeshes(CRenderDevice& device, FrameVisitContext& context, bool opaque, bool translucent);
+void DrawCloneMeshes(CRenderDevice& device, FrameVisitContext& context, bool opaque, bool translucent);
+void DrawReflectedMeshes(CRenderDevice& device, FrameVisitContext& context);
+void DrawParticles(CRenderDevice& device, FrameVisitContext& context);
+void DrawGlows(CRenderDevice& device, FrameVisitContext& context);
+void DrawCoronas(CRenderDevice& device, FrameVisitContext& context);
+void DrawPolyStrips(CRenderDevice& device, FrameVisitContext& context);
+void DrawBolts(CRenderDevice& device, FrameVisitContext& context);
+void DrawWeaponEffects(CRenderDevice& device, FrameVisitContext& context);
+void DrawLightIcons(CRenderDevice& device, FrameVisitContext& context);
+void DrawDebugVolumes(CRenderDevice& device, FrameVisitContext& context);
+void DrawSoundSources(CRenderDevice& device, FrameVisitContext& context);
+void DrawFeelers(CRenderDevice& device, FrameVisitContext& context);
+void DrawCockpit(CRenderDevice& device, FrameVisitContext& context, float dt);
+
+// Whether the frame's shadow pass runs: pixel shaders, a shadow buffer, the shadow switch, and something that
+// shows the map (the terrain, or a mesh that receives shadows).
+bool WantsShadowPass(const CRenderDevice& device, const FrameVisitContext& context);
+
+} // namespace render

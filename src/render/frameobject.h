@@ -1,0 +1,46 @@
+#pragma once
+// What the draw passes call on the objects the scene visit collected. The collector lists hold plain objects;
+// scene objects are IFrameObjects (the generic draw slot and the world sphere), and mesh objects on the mesh,
+// shadow-caster and reflected lists are also IMeshObjects. The passes reach both through these interfaces, as
+// the classes behind them belong to the areas above this one.
+#include <cstdint>
+
+#include "core/base.h"
+#include "math/types.h"
+
+namespace render {
+
+class FrameVisitContext;
+
+class IFrameObject {
+public:
+    virtual ~IFrameObject() = default;
+    // The generic draw: terrain, sky, water, lights, bolts, the cockpit and the debug displays draw themselves
+    // through it, with the state the pass set.
+    virtual bool Draw(FrameVisitContext& context) = 0;
+    virtual const math::BoundingSphere& GetWorldSphere() const = 0;
+};
+
+class IMeshObject {
+public:
+    virtual ~IMeshObject() = default;
+    // The opaque materials, the translucent ones or both, through the mesh vertex shaders when useShader is set.
+    virtual bool DrawMesh(FrameVisitContext& context, bool opaque, bool translucent, bool useShader) = 0;
+    // The silhouette in the shadow colour, seen by the light camera the shadow pass set.
+    virtual bool DrawShadow(uint32_t shadowColor) = 0;
+    // Lit by its own vertex colours: the mesh lights leave the directional lights out.
+    virtual bool IsStaticShaded() const = 0;
+    // Shows the sun's shadow map on itself.
+    virtual bool ReceivesShadow() const = 0;
+    // The share of the far-fade range a clone mesh uses (its view factor); plain meshes use all of it.
+    virtual float FarFadeFactor() const { return 1.0f; }
+};
+
+inline IFrameObject* AsFrameObject(core::CBase* object) {
+    return dynamic_cast<IFrameObject*>(object);
+}
+inline IMeshObject* AsMeshObject(core::CBase* object) {
+    return dynamic_cast<IMeshObject*>(object);
+}
+
+} // namespace render

@@ -1,0 +1,79 @@
+#include "render/framepasses.h"
+
+#include <vector>
+
+#include "render/drawpasses.h"
+#include "render/scenelight.h"
+
+namespace render {
+
+namespace gfx = platform::gfx;
+
+void SetFrameLights(CRenderDevice& device, FrameVisitContext& context) {
+    std::vector<SceneLight> lights;
+    lights.reserve(context.lights.size());
+    for (const ISceneLight* light : context.lights) {
+        SceneLight record;
+        record.type = light->GetLightType();
+        const math::Vec3 colour = light->GetLightColour();
+        record.red = colour.x;
+        record.green = colour.y;
+        record.blue = colour.z;
+        record.position = light->GetLightPosition();
+        record.direction = light->GetLightDirection();
+        record.range = light->GetLightRange();
+        const math::Vec3 attenuation = light->GetLightAttenuation();
+        record.attenuation0 = attenuation.x;
+        record.attenuation1 = attenuation.y;
+        record.attenuation2 = attenuation.z;
+        lights.push_back(record);
+    }
+    device.SetLights(lights);
+}
+
+void DrawFramePasses(CRenderDevice& device, FrameVisitContext& context, const game::PassSwitches& switches) {
+    if (WantsShadowPass(device, context)) {
+        // The map is a target of its own: the main view's transforms and viewport come back afterwards.
+        const math::Mat4 view = device.GetViewTransform();
+        const math::Mat4 projection = device.GetProjectionTransform();
+        gfx::Viewport viewport;
+        device.GetViewport(viewport);
+        DrawShadowCasters(device, context);
+        device.SetViewport(viewport);
+        device.SetViewTransform(view, true);
+        device.SetProjectionTransform(projection);
+        device.SetRenderMode(0, 0, -1);
+    }
+    DrawSky(device, context);
+    DrawTerrain(device, context);
+    DrawMeshes(device, context, true, false);
+    DrawWater(device, context);
+    DrawMeshes(device, context, false, true);
+    if (switches.showLights)
+        DrawLightIcons(device, context);
+    if (DebugDisplays().triggers)
+        DrawDebugVolumes(device, context);
+    if (DebugDisplays().feelers)
+        DrawFeelers(device, context);
+    if (DebugDisplays().soundSources)
+        DrawSoundSources(device, context);
+    if (switches.showParticles)
+        DrawParticles(device, context);
+    DrawGlows(device, context);
+    DrawWeaponEffects(device, context);
+    DrawCoronas(device, context);
+    if (switches.showParticles)
+        DrawPolyStrips(device, context);
+    DrawBolts(device, context);
+}
+
+void DrawFrameCockpit(CRenderDevice& device, FrameVisitContext& context, float dt) {
+    gfx::Viewport viewport;
+    device.GetViewport(viewport);
+    viewport.minZ = 0.0f;
+    viewport.maxZ = 0.05f;
+    device.SetViewport(viewport);
+    DrawCockpit(device, context, dt);
+}
+
+} // namespace render

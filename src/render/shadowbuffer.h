@@ -1,0 +1,92 @@
+#pragma once
+// CShadowBuffer: the sun's shadow map. Once per frame, before the scene visit, UpdateProjection places an
+// orthographic light camera that looks down the sun direction onto the area in front of the viewer; its planes
+// (the ViewFrustum part) cull the shadow casters. The shadow pass then draws every caster as a flat silhouette
+// into a white 16-bit texture between BeginScene and EndScene, and EndScene softens it with a 4-tap box blur,
+// twice, when pixel shaders are available. Receivers project the map onto themselves with GetTextureMatrix (world
+// point to map coordinates).
+//
+// The render device owns the one shadow buffer and creates it at 512 x 512. Its two textures are render targets,
+// so the device releases and re-creates them around every reset. Game thread only, inside the device's scene.
+#include <cstdint>
+#include <string>
+
+#include "math/types.h"
+#include "render/rendertarget.h"
+#include "render/viewfrustum.h"
+
+namespace render {
+
+class CRenderDevice;
+
+// What the shadow projection needs of the camera.
+struct ShadowView {
+    math::Vec3 position;
+    math::Vec3 forward;    // the viewing direction
+    float farDistance = 0; // view distance times range factor
+};
+
+// What the shadow projection needs of the terrain.
+class IShadowTerrain {
+public:
+    virtual ~IShadowTerrain() = default;
+    // The highest corner of the cell under the point; 0 outside the map.
+    virtual float GetCellMaxHeight(const math::Vec3& point) const = 0;
+    // The point where the ray from start along direction meets the surface within length.
+    virtual math::Vec3 RayHit(const math::Vec3& start, const math::Vec3& direction, float length) const = 0;
+};
+
+// The terrain the shadow projection and the caster test measure heights on; none while no level map exists.
+void SetShadowTerrain(const IShadowTerrain* terrain);
+const IShadowTerrain* GetShadowTerrain();
+
+// The process-wide shadow switch (on at start): the frame projects and draws the shadow map only while it is on.
+bool ShadowsEnabled();
+void SetShadowsEnabled(bool on);
+
+class CShadowBuffer : public ViewFrustum {
+public:
+    static constexpr uint32_t DefaultSize = 512;
+
+    explicit CShadowBuffer(CRenderDevice* device);
+    ~CShadowBuffer() override;
+    CShadowBuffer(const CShadowBuffer&) = delete;
+    CShadowBuffer& operator=(const CShadowBuffer&) = delete;
+
+    // Both textures (R5G6B5 where the device renders to it) and the blur shader; the map starts white.
+    bool Create(uint32_t width, uint32_t height);
+    // Redirects drawing into the map: no lighting, no fog, no depth, cleared to white.
+    bool BeginScene();
+    // Blurs the map (with pixel shaders) and puts the device's target and states back.
+    bool EndScene();
+    // The light camera for this frame; the terrain may be null (height 0 everywhere, no ray hit).
+    void UpdateProjection(const ShadowView& view, const math::Vec3& sunDirection, const IShadowTerrain* terrain);
+    const math::Mat4* GetTextureMatrix() const { return &textureMatrix; }
+    // Frees the textures and the blur shader.
+    bool ReleaseResources();
+
+    const std::string& GetErrorText() const { return errorText; }
+    // The silhouettes of this frame are in the map: set by a successful EndScene, cleared by UpdateProjection.
+    bool HasFrameMap() const { return frameMap; }
+
+    // The sun direction of the last projection (not normalised), and a fourth value the terrain reads with it.
+    float sunDirection[4] = {0, 0, 0, -0.02f};
+    CRenderTarget shadowTexture;
+    CRenderTarget blurTexture; // the blur's intermediate
+    math::Mat4 lightView;
+    math::Mat4 lightProjection;
+    math::Mat4 textureMatrix; // lightView x lightProjection x bias
+    std::string errorText;
+    uint32_t blurShader = 0;
+    uint32_t width = 0, height = 0;
+    float shadowDistance = -1.0f; // -1 or less: half the viewer's far-plane distance
+    bool created = false;
+    bool frameMap = false;
+
+private:
+    void Blur(CRenderTarget& into, const CRenderTarget& from);
+
+    CRenderDevice* device_;
+};
+
+} // namespace render

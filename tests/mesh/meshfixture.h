@@ -1,0 +1,37 @@
+#pragma once
+// A kernel with the world's and the mesh area's classes, the render device on the null graphics device (created
+// for a 640 x 480 window) and "/sys/qodmgr" initialised with it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "files/filemgr.h"
+#include "mesh/qodmgr.h"
+#include "mesh/smesh.h"
+#include "render/renderfixture.h"
+#include "world/worldclasses.h"
+
+namespace meshtest {
+
+class MeshTest : public testsupport::RenderDeviceTest {
+protected:
+    void SetUp() override {
+        files::InstallFilesClasses();
+        world::InstallWorldClasses();
+        mesh::InstallMeshClasses();
+        RenderDeviceTest::SetUp();
+        Create();
+        Ok("create cqodmgr /sys/qodmgr");
+        manager = mesh::GetQODManager();
+        ASSERT_NE(manager, nullptr);
+        ASSERT_TRUE(manager->Init()) << manager->GetErrorText();
+        gfx->ClearCalls();
+    }
+
+    bool Load(const std::vector<uint8_t>& bytes) { return manager->LoadQODFromStream(bytes); }
+
+    mesh::CQODManager* manager = nullptr;
+};
+
+} // namespace meshtest

@@ -1,0 +1,171 @@
+// The mesh manager: loading files into records, names, repeated names, failures, the built-in shapes, the
+// shaders and the script commands.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "files/filemgr.h"
+#include "mesh/meshshaders.h"
+#include "mesh/qodreader.h"
+#include "meshfixture.h"
+#include "support/qodwriter.h"
+#include "support/tempdir.h"
+
+namespace {
+
+using testsupport::MakeQuadMesh;
+using testsupport::QodWriterMaterial;
+using testsupport::QodWriterMesh;
+using testsupport::WriteQod;
+
+class QodManager : public meshtest::MeshTest {};
+
+TEST_F(QodManager, RegistersEveryMeshUnderTheBaseNameAndKeepsItsBuffersAndBounds) {
+    QodWriterMesh hull = MakeQuadMesh("hull", 2);
+    hull.SetPositions({{0, 0, 2}, {0, 1, 2}, {1, 1, 2}, {1, 0, 2}}, 0x112);
+    QodWriterMesh fin = MakeQuadMesh("fin", 5);
+    ASSERT_TRUE(Load(WriteQod(0x303, "ship", {hull, fin}))) << manager->GetErrorText();
+
+    mesh::CQOD* a = manager->GetMesh("ship_hull");
+    mesh::CQOD* b = manager->GetMesh("ship_fin");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(manager->GetMesh("hull"), nullptr);
+    EXPECT_EQ(manager->GetMesh("SHIP_HULL"), nullptr); // names are exact
+    EXPECT_FALSE(a->libraryMesh);
+    ASSERT_TRUE(a->vertexBuffer && a->indexBuffer);
+    EXPECT_EQ(a->vertexBuffer->size, 4u * 32u);
+    EXPECT_EQ(a->indexBuffer->count, 6u);
+    EXPECT_EQ(a->stride, 32u);
+    EXPECT_EQ(a->GetVertexCount(), 4u);
+    // The shaders of the format: the textured pair.
+    const int textured = mesh::MeshShaderIndex(0x112);
+    EXPECT_EQ(a->fixedShader, manager->FixedShader(textured));
+    EXPECT_EQ(a->vertexShader, manager->ProgrammableShader(textured));
+    EXPECT_NE(a->fixedShader, 0u);
+    EXPECT_NE(a->vertexShader, 0u);
+    EXPECT_NE(a->vertexShader, b->vertexShader);
+    // Version 3.03: the tree over the collision mesh refers to the record's own arrays.
+    ASSERT_NE(a->collisionTree, nullptr);
+    EXPECT_EQ(a->collisionTree->Positions(), a->collisionVertices.data());
+    EXPECT_EQ(a->collisionTree->TriangleCount(), 2u);
+    EXPECT_NEAR(a->boundingSphere.radius, 0.70710677f, 1e-5f);
+}
+
+TEST_F(QodManager, AMalformedFileRegistersNothingAndKeepsTheReadersText) {
+    std::vector<uint8_t> bytes = WriteQod(0x303, "ship", {MakeQuadMesh("a"), MakeQuadMesh("b")});
+    bytes.resize(bytes.size() - 10); // the second mesh breaks off
+    EXPECT_FALSE(Load(bytes));
+    EXPECT_EQ(manager->GetMeshCount(), 0u);
+    EXPECT_FALSE(manager->GetErrorText().empty());
+    EXPECT_EQ(manager->GetErrorText().rfind("CQODManager", 0) == 0 ||
+                  manager->GetErrorText().rfind("ERROR CQODManager", 0) == 0,
+              true);
+
+    bytes = WriteQod(0x303, "ship", {MakeQuadMesh("a")});
+    bytes[0] = 'X';
+    EXPECT_FALSE(Load(bytes));
+    EXPECT_EQ(manager->GetErrorText(), mesh::qoderror::kHeaderId);
+}
+
+TEST_F(QodManager, MoreMaterialsThanRangesDrawOnlyTheRanges) {
+    QodWriterMesh quad = MakeQuadMesh("quad");
+    quad.materials = {QodWriterMaterial{}, QodWriterMaterial{}, QodWriterMaterial{0x5, 0, 0, 0, 0, {}}};
+    ASSERT_TRUE(Load(WriteQod(0x303, "m", {quad}))) << manager->GetErrorText();
+    mesh::CQOD* record = manager->GetMesh("m_quad");
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->materials.size(), 3u);
+    ASSERT_TRUE(device->BeginScene(0));
+    record->Draw(*device, true, true, false);
+    device->EndScene();
+    ASSERT_EQ(gfx->Draws().size(), 1u);
+    EXPECT_EQ(gfx->Draws()[0].call.primitiveCount, 2u);
+}
+
+TEST_F(QodManager, ScrollingMaterialsGetAnAnimationSlotFromTheDevice) {
+    QodWriterMesh quad = MakeQuadMesh("quad");
+    quad.materials = {QodWriterMaterial{0, 2, 4.0f, 0.5f, -0.25f, {}}, QodWriterMaterial{0, 1, 0, 1, 1, {}}};
+    quad.ranges.push_back(quad.ranges[0]);
+    ASSERT_TRUE(Load(WriteQod(0x302, "m", {quad}))) << manager->GetErrorText();
+    mesh::CQOD* record = manager->GetMesh("m_quad");
+    ASSERT_NE(record, nullptr);
+    const mesh::MeshMaterial& scrolled = record->materials[0];
+    ASSERT_GE(scrolled.animSlot, 0);
+    const render::TextureAnimSlot* slot = device->GetTextureAnimSlot(scrolled.animSlot);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->period, 4.0f);
+    EXPECT_EQ(slot->uShift, 0.5f);
+    EXPECT_EQ(slot->vShift, -0.25f);
+    EXPECT_EQ(scrolled.preset, 2);
+    EXPECT_EQ(record->materials[1].animSlot, -1);
+    // 3.02 has no collision mesh: the tree is built from the render triangles, with its own copies.
+    ASSERT_NE(record->collisionTree, nullptr);
+    EXPECT_TRUE(record->collisionTree->OwnsCopies());
+    EXPECT_TRUE(record->collisionVertices.empty());
+}
+
+TEST_F(QodManager, ALibraryMeshOfARepeatedNameKeepsItsRecordAndTakesTheLaterMaterials) {
+    QodWriterMesh first = MakeQuadMesh("quad");
+    first.materials = {QodWriterMaterial{0x0, 1, 0, 0, 0, {}}};
+    QodWriterMesh second = MakeQuadMesh("quad");
+    second.materials = {QodWriterMaterial{0x5, 3, 0, 0, 0, {}}};
+    ASSERT_TRUE(Load(WriteQod(0x301, "lib", {first})));
+    mesh::CQOD* record = manager->GetMesh("lib_quad");
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->libraryMesh);
+    ASSERT_TRUE(Load(WriteQod(0x301, "lib", {second})));
+    EXPECT_EQ(manager->GetMeshCount(), 1u);
+    EXPECT_EQ(manager->GetMesh("lib_quad"), record);
+    EXPECT_EQ(record->materials[0].renderMode, 0x5u);
+    EXPECT_EQ(record->materials[0].preset, 3);
+
+    // From 3.02 on a repeated name makes a second record; lookups find the first.
+    ASSERT_TRUE(Load(WriteQod(0x303, "s", {MakeQuadMesh("q")})));
+    ASSERT_TRUE(Load(WriteQod(0x303, "s", {MakeQuadMesh("q", 4)})));
+    EXPECT_EQ(manager->GetMeshCount(), 3u);
+    EXPECT_EQ(manager->GetMesh("s_q"), manager->Meshes()[1].get());
+}
+
+TEST_F(QodManager, TheShapesAreMadeOnceWithTheirBounds) {
+    mesh::CQOD* sphere = manager->GetSphere();
+    ASSERT_NE(sphere, nullptr);
+    EXPECT_EQ(manager->GetSphere(), sphere);
+    EXPECT_EQ(sphere->name, "q_sphere");
+    EXPECT_TRUE(sphere->libraryMesh);
+    EXPECT_EQ(sphere->boundingSphere.radius, 1.0f);
+    EXPECT_EQ(sphere->collisionTree, nullptr);
+    mesh::CQOD* cylinder = manager->GetCylinder();
+    ASSERT_NE(cylinder, nullptr);
+    EXPECT_EQ(manager->GetMesh("q_cylinder"), cylinder);
+    EXPECT_NEAR(cylinder->boundingSphere.radius, std::sqrt(1.25f), 1e-5f);
+}
+
+TEST_F(QodManager, LoadsAFileOnceThroughTheFileManagerWithThePath) {
+    testsupport::TempDir dir;
+    Ok("create cfilemgr sys/filemgr");
+    files::CFileManager* files = files::GetFileManager();
+    ASSERT_NE(files, nullptr);
+    files->SetWorkingDirectory(dir.Path());
+    dir.Write("meshes/rock.qod", WriteQod(0x303, "rock", {MakeQuadMesh("body")}));
+
+    EXPECT_EQ(Ok("/sys/qodmgr.loadqod rock.qod"), "0");
+    EXPECT_EQ(manager->GetErrorText(), "CQODManager: rock.qod loading failed !");
+    Ok("/sys/qodmgr.setpath meshes/");
+    EXPECT_EQ(Ok("/sys/qodmgr.loadqod rock.qod"), "1");
+    EXPECT_NE(manager->GetMesh("rock_body"), nullptr);
+    // Loaded once a run: the file is not read again, even when it has gone.
+    dir.Write("meshes/rock.qod", std::string("broken"));
+    EXPECT_EQ(Ok("/sys/qodmgr.loadqod rock.qod"), "1");
+    EXPECT_EQ(manager->GetMeshCount(), 1u);
+    // Names from outside stay inside the game's folders.
+    EXPECT_EQ(Ok("/sys/qodmgr.loadqod ../../etc/passwd"), "0");
+}
+
+TEST_F(QodManager, InitRefusesADeviceThatIsNotReady) {
+    device->Exit();
+    mesh::CQODManager second;
+    EXPECT_FALSE(second.Init(device));
+    EXPECT_EQ(second.GetErrorText(), "CQODManager::Init() failed (renderdevice not initialized)!");
+}
+
+} // namespace
