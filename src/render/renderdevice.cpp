@@ -510,40 +510,4 @@ bool CRenderDevice::ClearTarget() {
     return gfx_->Clear(gfx::clear::Target, clearColor_, clearDepth_, clearStencil_);
 }
 
-// ---- textures ------------------------------------------------------------------------------------------------------
-
-void CRenderDevice::SetTexture(int index, int stage) {
-    if (!IsReady() || stage < 0 || stage >= gfx::MaxStages)
-        return;
-    gfx::Texture* texture = IsValidTextureIndex(index) ? textures_[static_cast<size_t>(index)].texture.get() : nullptr;
-    if (gfx_->GetTexture(static_cast<uint32_t>(stage)) != texture)
-        gfx_->SetTexture(static_cast<uint32_t>(stage), texture);
-}
-
-void CRenderDevice::ReleaseTextures() {
-    if (gfx_ && gfx_->IsCreated()) {
-        for (uint32_t stream = 0; stream < caps_.maxStreams && stream < gfx::MaxStreams; ++stream)
-            gfx_->SetStreamSource(stream, nullptr, 0);
-        for (uint32_t stage = 0; stage < caps_.maxSimultaneousTextures && stage < gfx::MaxStages; ++stage)
-            gfx_->SetTexture(stage, nullptr);
-    }
-    textures_.clear();
-    textures_.emplace_back();
-}
-
-int CRenderDevice::AddTextureAnimSlot() {
-    animSlots_.push_back(std::make_unique<TextureAnimSlot>());
-    return static_cast<int>(animSlots_.size()) - 1;
-}
-
-TextureAnimSlot* CRenderDevice::GetTextureAnimSlot(int index) {
-    if (index < 0 || static_cast<size_t>(index) >= animSlots_.size())
-        return nullptr;
-    return animSlots_[static_cast<size_t>(index)].get();
-}
-
-void CRenderDevice::ClearTextureAnimSlots() {
-    animSlots_.clear();
-}
-
 } // namespace render

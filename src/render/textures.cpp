@@ -1,0 +1,329 @@
+// The render device's texture registry and texture-animation slots.
+#include <algorithm>
+#include <cctype>
+
+#include "app/configinfo.h"
+#include "core/log.h"
+#include "files/filemgr.h"
+#include "platform/gfx/ddsreader.h"
+#include "platform/gfx/imageloader.h"
+#include "render/renderdevice.h"
+
+namespace render {
+
+namespace gfx = platform::gfx;
+
+namespace {
+
+constexpr uint32_t CubeAllFaces = 0xFE00;
+constexpr uint32_t ShrinkMinimumSide = 32;
+const std::string NoName;
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+uint32_t Read32(const std::string& bytes, size_t offset) {
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + offset;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+// Reads a whole file through the file manager. Opened is set when the name was found, whether or not the read
+// then succeeded.
+bool ReadTextureFile(const std::string& name, std::string& out, bool& opened) {
+    opened = false;
+    files::CFileManager* fm = files::GetFileManager();
+    if (fm == nullptr)
+        return false;
+    files::FileHandle handle = fm->Open(name);
+    if (!handle.IsOpen())
+        return false;
+    opened = true;
+    out.resize(fm->GetFileSize(handle));
+    bool ok = out.empty() || fm->Read(handle, out.data(), static_cast<uint32_t>(out.size()));
+    fm->Close(handle);
+    return ok;
+}
+
+} // namespace
+
+size_t CRenderDevice::FreeTextureSlot() const {
+    for (size_t i = 1; i < textures_.size(); ++i)
+        if (!textures_[i].texture)
+            return i;
+    return textures_.size();
+}
+
+int CRenderDevice::RegisterTexture(size_t slot, std::unique_ptr<gfx::Texture> texture, const std::string& name,
+                                   int path) {
+    if (slot >= textures_.size())
+        textures_.resize(slot + 1);
+    textures_[slot] = TextureEntry{std::move(texture), name, path};
+    return static_cast<int>(slot);
+}
+
+void CRenderDevice::UnbindTexture(const gfx::Texture* texture) {
+    if (!gfx_ || !gfx_->IsCreated() || texture == nullptr)
+        return;
+    for (uint32_t stage = 0; stage < gfx::MaxStages; ++stage)
+        if (gfx_->GetTexture(stage) == texture)
+            gfx_->SetTexture(stage, nullptr);
+}
+
+bool CRenderDevice::LoadTextureFile(const std::string& lowerName, int path, std::unique_ptr<gfx::Texture>& out) {
+    out.reset();
+    const std::string& prefix =
+        path >= 0 && static_cast<size_t>(path) < searchPaths_.size() ? searchPaths_[static_cast<size_t>(path)] : NoName;
+    for (int ext = 0; ext < TextureExtensionCount; ++ext) {
+        std::string file;
+        bool opened = false;
+        bool read = ReadTextureFile(prefix + lowerName + "." + TextureExtensions[ext], file, opened);
+        if (!opened)
+            continue;
+        std::string error;
+        bool created = false;
+        if (read && Live()) {
+            gfx::TextureLoadParams params;
+            params.format = GetTextureFormat(ext);
+            params.pool = gfx::Pool::Managed;
+            params.filter = params.mipFilter = gfx::ImageFilter::Box;
+            bool cube = false;
+            if (ext == 0 && file.size() >= gfx::DdsHeaderSize) {
+                params.levels = Read32(file, 28);
+                cube = Read32(file, 112) == CubeAllFaces;
+            }
+            if (cube) {
+                params.levels = 0;
+                created = gfx::CreateCubeTextureFromMemory(*gfx_, file.data(), file.size(), params, out, error);
+                if (!created) {
+                    errorText_ = "CRenderDevice::LoadTexture() D3DXCreateCubeTextureFromFileInMemoryEx() failed!";
+                }
+            } else {
+                // A DDS too short for its header cannot be decoded; the loader refuses it below.
+                const int shrink = GetTextureShrink();
+                if (shrink != 0 &&
+                    std::find(noShrinkNames_.begin(), noShrinkNames_.end(), lowerName) == noShrinkNames_.end()) {
+                    gfx::ImageInfo info;
+                    if (gfx::GetImageInfoFromMemory(file.data(), file.size(), info, error) &&
+                        info.width > ShrinkMinimumSide && info.height > ShrinkMinimumSide) {
+                        params.width = info.width >> shrink;
+                        params.height = info.height >> shrink;
+                    }
+                }
+                created = gfx::CreateTextureFromMemory(*gfx_, file.data(), file.size(), params, out, error);
+                if (!created) {
+                    errorText_ = "CRenderDevice::LoadTexture() D3DXCreateTextureFromFileInMemoryEx() failed!";
+                }
+            }
+        } else {
+            errorText_ = "CRenderDevice::LoadTexture() D3DXCreateTextureFromFileInMemoryEx() failed!";
+        }
+        if (!created) {
+            core::LogPrintf(core::LogLevel::Error, "%s (%s%s.%s: %s)", errorText_.c_str(), prefix.c_str(),
+                            lowerName.c_str(), TextureExtensions[ext], error.c_str());
+            out.reset();
+        }
+        return created;
+    }
+    errorText_ = "CRenderDevice::LoadTexture() Could not open " + lowerName + "!";
+    return false;
+}
+
+int CRenderDevice::LoadTexture(const std::string& name) {
+    if (name.empty())
+        return -1;
+    const std::string lower = Lower(name);
+    if (int index = GetTextureIndex(lower); index > 0)
+        return index;
+    const size_t slot = FreeTextureSlot();
+    std::unique_ptr<gfx::Texture> texture;
+    if (!LoadTextureFile(lower, currentPath_, texture))
+        return -1;
+    return RegisterTexture(slot, std::move(texture), lower, currentPath_);
+}
+
+int CRenderDevice::GetTextureIndex(const std::string& name) const {
+    if (name.empty())
+        return -1;
+    const std::string lower = Lower(name);
+    for (size_t i = 1; i < textures_.size(); ++i)
+        if (textures_[i].name == lower)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void CRenderDevice::SetTexture(int index, int stage) {
+    if (!IsReady() || stage < 0 || stage >= gfx::MaxStages)
+        return;
+    gfx::Texture* texture = IsValidTextureIndex(index) ? textures_[static_cast<size_t>(index)].texture.get() : nullptr;
+    if (gfx_->GetTexture(static_cast<uint32_t>(stage)) != texture)
+        gfx_->SetTexture(static_cast<uint32_t>(stage), texture);
+}
+
+bool CRenderDevice::GetTextureSize(int index, uint32_t& width, uint32_t& height) const {
+    width = height = 0;
+    const gfx::Texture* texture = GetTextureObject(index);
+    if (texture == nullptr || texture->IsCube())
+        return false;
+    width = texture->Width();
+    height = texture->Height();
+    return true;
+}
+
+gfx::Texture* CRenderDevice::GetTextureObject(int index) const {
+    return IsValidTextureIndex(index) ? textures_[static_cast<size_t>(index)].texture.get() : nullptr;
+}
+
+const std::string& CRenderDevice::GetTextureName(int index) const {
+    return IsValidTextureIndex(index) ? textures_[static_cast<size_t>(index)].name : NoName;
+}
+
+int CRenderDevice::GetTextureSearchPath(int index) const {
+    return IsValidTextureIndex(index) ? textures_[static_cast<size_t>(index)].path : 0;
+}
+
+void CRenderDevice::UnloadTexture(int index) {
+    if (index < 1 || !IsValidTextureIndex(index))
+        return;
+    if (gfx_ && gfx_->IsCreated()) {
+        for (uint32_t stage = 0; stage < caps_.maxSimultaneousTextures && stage < gfx::MaxStages; ++stage)
+            gfx_->SetTexture(stage, nullptr);
+    }
+    TextureEntry& entry = textures_[static_cast<size_t>(index)];
+    UnbindTexture(entry.texture.get());
+    entry = TextureEntry{};
+}
+
+bool CRenderDevice::ReloadTexture(int index) {
+    if (!IsValidTextureIndex(index) || index < 1)
+        return true;
+    TextureEntry& entry = textures_[static_cast<size_t>(index)];
+    if (entry.name.empty() || entry.path < 0)
+        return true;
+    // The new texture is made before the old one goes, so a failed reload leaves the slot as it was and no
+    // holder's index ever moves.
+    std::unique_ptr<gfx::Texture> texture;
+    const std::string name = entry.name;
+    if (!LoadTextureFile(name, entry.path, texture)) {
+        errorText_ = "CRenderDevice::ReloadTexture() Reloading " + name + " failed!";
+        return true;
+    }
+    UnbindTexture(entry.texture.get());
+    entry.texture = std::move(texture);
+    return true;
+}
+
+void CRenderDevice::ReloadTextures() {
+    for (int i = 1; i < GetTextureCount(); ++i)
+        ReloadTexture(i);
+}
+
+void CRenderDevice::ClearTextureRegistry() {
+    searchPaths_.assign(1, std::string());
+    currentPath_ = 0;
+    if (gfx_ && gfx_->IsCreated()) {
+        for (uint32_t stage = 0; stage < caps_.maxSimultaneousTextures && stage < gfx::MaxStages; ++stage)
+            gfx_->SetTexture(stage, nullptr);
+        for (const TextureEntry& entry : textures_)
+            UnbindTexture(entry.texture.get());
+    }
+    textures_.clear();
+    textures_.emplace_back();
+}
+
+void CRenderDevice::ReleaseTextures() {
+    if (gfx_ && gfx_->IsCreated()) {
+        for (uint32_t stream = 0; stream < caps_.maxStreams && stream < gfx::MaxStreams; ++stream)
+            gfx_->SetStreamSource(stream, nullptr, 0);
+    }
+    ClearTextureRegistry();
+}
+
+void CRenderDevice::SetTexturePath(const std::string& path) {
+    const std::string lower = Lower(path);
+    for (size_t i = 0; i < searchPaths_.size(); ++i) {
+        if (searchPaths_[i] == lower) {
+            currentPath_ = static_cast<int>(i);
+            return;
+        }
+    }
+    searchPaths_.push_back(lower);
+    currentPath_ = static_cast<int>(searchPaths_.size()) - 1;
+}
+
+void CRenderDevice::AddNoShrink(const std::string& name) {
+    const std::string lower = Lower(name);
+    if (std::find(noShrinkNames_.begin(), noShrinkNames_.end(), lower) == noShrinkNames_.end())
+        noShrinkNames_.push_back(lower);
+}
+
+bool CRenderDevice::SetTextureResolution(int code) {
+    textureResolution_ = code;
+    return true;
+}
+
+gfx::Format CRenderDevice::GetTextureFormat(int extensionIndex) const {
+    // Files with an alpha channel ("tga", "png") keep it; the others get the cheapest opaque format.
+    const bool alpha = extensionIndex == 1 || extensionIndex == 3;
+    switch (extensionIndex) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+        switch (textureResolution_) {
+        case 0:
+            return alpha ? gfx::Format::A4R4G4B4 : gfx::Format::R5G6B5;
+        case 1:
+            return alpha ? gfx::Format::A8R8G8B8 : gfx::Format::X8R8G8B8;
+        case 2:
+            return alpha ? gfx::Format::Dxt5 : gfx::Format::Dxt1;
+        default:
+            return gfx::Format::Unknown;
+        }
+    default:
+        return gfx::Format::Unknown;
+    }
+}
+
+int CRenderDevice::GetTextureShrink() const {
+    app::CConfigInfo* config = app::GetConfigInfo();
+    const int shrink = config ? config->GetInt(app::CFG_GFX_TEXSHRINK) : 0;
+    return std::clamp(shrink, 0, 3);
+}
+
+int CRenderDevice::CreateVideoTexture(const std::string& name, uint32_t width, uint32_t height) {
+    if (name.empty())
+        return -1;
+    const std::string lower = Lower(name);
+    if (int index = GetTextureIndex(lower); index > 0)
+        return index;
+    const size_t slot = FreeTextureSlot();
+    std::unique_ptr<gfx::Texture> texture;
+    if (!Live() || !gfx_->CreateTexture(width, height, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, texture)) {
+        errorText_ = "CRenderDevice::CreateVideoTexture() CreateTexture() failed!";
+        return -1;
+    }
+    return RegisterTexture(slot, std::move(texture), lower, -1);
+}
+
+int CRenderDevice::AddTextureAnimSlot() {
+    animSlots_.push_back(std::make_unique<TextureAnimSlot>());
+    return static_cast<int>(animSlots_.size()) - 1;
+}
+
+TextureAnimSlot* CRenderDevice::GetTextureAnimSlot(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= animSlots_.size())
+        return nullptr;
+    return animSlots_[static_cast<size_t>(index)].get();
+}
+
+void CRenderDevice::ClearTextureAnimSlots() {
+    animSlots_.clear();
+}
+
+} // namespace render
