@@ -17,11 +17,11 @@ namespace {
 
 CQODManager* processWide = nullptr;
 
-// The registry index of a material's texture; 0 (none) for a name that does not load.
+// The registry index of a material's texture, loaded through the device's current texture path (and so through
+// the file manager's confinement); 0 (none) for a name that does not load.
 int LoadMaterialTexture(render::CRenderDevice& device, const std::string& name) {
-    (void)device;
-    (void)name;
-    return 0;
+    const int index = device.LoadTexture(name);
+    return index > 0 ? index : 0;
 }
 
 } // namespace

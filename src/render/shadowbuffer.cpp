@@ -108,7 +108,7 @@ bool CShadowBuffer::BeginScene() {
     return true;
 }
 
-void CShadowBuffer::Blur(CRenderTarget& into, const CRenderTarget& from) {
+void CShadowBuffer::Blur(const CRenderTarget& from) {
     const float du = 1.0f / static_cast<float>(width);
     const float dv = 1.0f / static_cast<float>(height);
     BlurVertex quad[4];
@@ -125,8 +125,6 @@ void CShadowBuffer::Blur(CRenderTarget& into, const CRenderTarget& from) {
             quad[i].uv[t][1] = taps[t][1];
         }
     }
-    if (!into.BeginScene(0))
-        return;
     for (int stage = 0; stage < 4; ++stage) {
         device_->SetRenderTargetTexture(from, stage);
         device_->SetTextureAddress(gfx::TextureAddress::Clamp, stage);
@@ -139,13 +137,16 @@ void CShadowBuffer::Blur(CRenderTarget& into, const CRenderTarget& from) {
     // The source must not stay bound while it becomes a target again.
     for (int stage = 0; stage < 4; ++stage)
         device_->SetTexture(0, stage);
-    into.EndScene();
 }
 
 bool CShadowBuffer::EndScene() {
     if (blurShader != 0) {
-        Blur(blurTexture, shadowTexture);
-        Blur(shadowTexture, blurTexture);
+        // Into the intermediate and back: the map's own target is current again after the first pass.
+        if (blurTexture.BeginScene(0)) {
+            Blur(shadowTexture);
+            blurTexture.EndScene();
+            Blur(blurTexture);
+        }
         for (int stage = 0; stage < 4; ++stage)
             device_->SetTextureAddress(gfx::TextureAddress::Wrap, stage);
     }

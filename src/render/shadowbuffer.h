@@ -84,7 +84,8 @@ public:
     bool frameMap = false;
 
 private:
-    void Blur(CRenderTarget& into, const CRenderTarget& from);
+    // One full-target quad of the blur program over the four taps of `from`, into the current target.
+    void Blur(const CRenderTarget& from);
 
     CRenderDevice* device_;
 };

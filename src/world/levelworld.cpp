@@ -5,7 +5,10 @@
 #include "core/objmanager.h"
 #include "game/levelservices.h"
 #include "render/framevisitcontext.h"
+#include "render/renderdevice.h"
 #include "render/scenelight.h"
+#include "render/shadowbuffer.h"
+#include "world/light.h"
 #include "world/obj.h"
 #include "world/scene.h"
 #include "world/viewer.h"
@@ -78,7 +81,21 @@ public:
     void Collect(game::IFrameContext& context, core::CBase* scene, core::CBase* viewer) override {
         render::FrameVisitContext& ctx = Context(context);
         ctx.Reset();
-        ctx.viewer = dynamic_cast<CViewer*>(viewer);
+        auto* camera = dynamic_cast<CViewer*>(viewer);
+        ctx.viewer = camera;
+        // The sun's light camera is placed before the visit, whose casters are culled against it.
+        if (render::CRenderDevice* device = render::GetRenderDevice();
+            device != nullptr && camera != nullptr && render::ShadowsEnabled()) {
+            if (render::CShadowBuffer* shadow = device->GetShadowBuffer()) {
+                math::Vec3 sun{1, 1, 0};
+                if (auto* light = dynamic_cast<CLight*>(core::GetObjManager()->Lookup("/gfx/scene/globalsun")))
+                    sun = light->direction;
+                const render::ShadowView view{camera->GetPosition(), camera->forward,
+                                              camera->viewDistance * static_cast<float>(camera->rangeFactor)};
+                shadow->UpdateProjection(view, sun, render::GetShadowTerrain());
+                ctx.shadowBuffer = shadow;
+            }
+        }
         if (auto* s = dynamic_cast<CScene*>(scene))
             s->VisitChildren(ctx);
     }

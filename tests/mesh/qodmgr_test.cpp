@@ -8,6 +8,7 @@
 #include "mesh/meshshaders.h"
 #include "mesh/qodreader.h"
 #include "meshfixture.h"
+#include "support/imagewriter.h"
 #include "support/qodwriter.h"
 #include "support/tempdir.h"
 
@@ -159,6 +160,30 @@ TEST_F(QodManager, LoadsAFileOnceThroughTheFileManagerWithThePath) {
     EXPECT_EQ(manager->GetMeshCount(), 1u);
     // Names from outside stay inside the game's folders.
     EXPECT_EQ(Ok("/sys/qodmgr.loadqod ../../etc/passwd"), "0");
+}
+
+TEST_F(QodManager, MaterialTexturesLoadThroughTheDevicesTexturePathInsideTheGamesFolders) {
+    testsupport::TempDir dir;
+    Ok("create cfilemgr sys/filemgr");
+    files::GetFileManager()->SetWorkingDirectory(dir.Path());
+    dir.Write("tex/rock.tga", testsupport::WriteImage("tga", 2, 2, 0xFF808080u));
+    dir.Write("tex/moss.tga", testsupport::WriteImage("tga", 2, 2, 0xFF00FF00u));
+    device->SetTexturePath("tex/");
+    QodWriterMesh quad = MakeQuadMesh("quad");
+    quad.materials = {QodWriterMaterial{0, 0, 0, 0, 0, {"rock", "moss"}},
+                      QodWriterMaterial{0, 0, 0, 0, 0, {"missing", "moss"}},
+                      QodWriterMaterial{0, 0, 0, 0, 0, {"../../outside", "/etc/hosts"}}};
+    ASSERT_TRUE(Load(WriteQod(0x303, "m", {quad}))) << manager->GetErrorText();
+    const mesh::CQOD* record = manager->GetMesh("m_quad");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->materials[0].texture0, device->GetTextureIndex("rock"));
+    EXPECT_GT(record->materials[0].texture0, 0);
+    EXPECT_EQ(record->materials[0].texture1, device->GetTextureIndex("moss"));
+    // A name that does not load leaves its stage empty and keeps the other.
+    EXPECT_EQ(record->materials[1].texture0, 0);
+    EXPECT_EQ(record->materials[1].texture1, record->materials[0].texture1);
+    EXPECT_EQ(record->materials[2].texture0, 0);
+    EXPECT_EQ(record->materials[2].texture1, 0);
 }
 
 TEST_F(QodManager, InitRefusesADeviceThatIsNotReady) {
