@@ -21,6 +21,7 @@ protected:
         world::InstallWorldClasses();
         mesh::InstallMeshClasses();
         RenderDeviceTest::SetUp();
+        BeforeCreate();
         Create();
         Ok("create cqodmgr /sys/qodmgr");
         manager = mesh::GetQODManager();
@@ -28,6 +29,9 @@ protected:
         ASSERT_TRUE(manager->Init()) << manager->GetErrorText();
         gfx->ClearCalls();
     }
+
+    // Capabilities and the like, set on the null device before the render device is made.
+    virtual void BeforeCreate() {}
 
     bool Load(const std::vector<uint8_t>& bytes) { return manager->LoadQODFromStream(bytes); }
 

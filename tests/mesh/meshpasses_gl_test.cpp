@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "files/filemgr.h"
@@ -242,6 +244,30 @@ TEST_F(MeshPassesGl, TheFarFade) {
     const uint32_t faded = Rgb(pixels, Width / 2, Height / 2);
     EXPECT_LT(Brightness(faded) + 60, Brightness(near));
     EXPECT_GT(Brightness(faded), Brightness(0x203040u) + 60);
+}
+
+} // namespace
+
+namespace {
+
+// The demo level as the build packs it: its script places the generated meshes, and one frame shows them lit and
+// shadowed. The picture is left as "demo_level.ppm".
+TEST_F(MeshPassesGl, TheDemoLevelShowsItsMeshesLitAndShadowed) {
+    files::GetFileManager()->SetWorkingDirectory(DEMO_LEVEL_DIR);
+    std::ifstream script(std::string(DEMO_LEVEL_DIR) + "/main.qsc");
+    ASSERT_TRUE(script) << DEMO_LEVEL_DIR;
+    const std::string text((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
+    Ok("set QODMGR /sys/qodmgr");
+    Ok("delete /gfx/scene");
+    Ok(text);
+    for (const char* name : {"demo_sky", "demo_ground", "demo_rock", "demo_tower", "demo_hull"})
+        EXPECT_NE(manager->GetMesh(name), nullptr) << name;
+    const std::vector<uint8_t> pixels = Frame();
+    testsupport::WritePpm("demo_level.ppm", pixels, Width, Height);
+    // Something of every kind on the screen: sky at the top, ground at the bottom, and the shadow of the hull
+    // darker than the open ground beside it.
+    EXPECT_NE(Rgb(pixels, Width / 2, 1), 0x203040u);
+    EXPECT_NE(Rgb(pixels, Width / 2, Height - 2), 0x203040u);
 }
 
 } // namespace

@@ -1,0 +1,269 @@
+// meshgen <out folder>: the demo level's meshes and their textures, generated: a ground that receives the sun's
+// shadow, a rock, a tower, a ship-like hull and a sky dome, as QOD files under "meshes/" (base name "demo") and
+// TGA textures beside them.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/imagewriter.h"
+#include "support/qodshapes.h"
+#include "support/qodwriter.h"
+
+namespace {
+
+using testsupport::QodWriterMaterial;
+using testsupport::QodWriterMesh;
+using testsupport::ShapeBuilder;
+
+constexpr float Pi = 3.14159265f;
+constexpr uint32_t Textured = 0x112;
+constexpr uint32_t ColouredTextured = 0x152;
+
+math::Vec3 Sub(const math::Vec3& a, const math::Vec3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+math::Vec3 Cross(const math::Vec3& a, const math::Vec3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float Dot(const math::Vec3& a, const math::Vec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+math::Vec3 Normalized(const math::Vec3& v) {
+    const float l = std::sqrt(Dot(v, v));
+    return l > 0 ? math::Vec3{v.x / l, v.y / l, v.z / l} : math::Vec3{0, 1, 0};
+}
+
+// A small deterministic hash noise in 0..1.
+float Hash(int x, int y, int seed) {
+    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
+                 static_cast<uint32_t>(seed) * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return static_cast<float>((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
+}
+
+// A flat-shaded triangle facing away from `inside` (or towards it when flipped), with its own vertices.
+void Facet(ShapeBuilder& b, math::Vec3 p0, math::Vec3 p1, math::Vec3 p2, const math::Vec3& inside, float uvScale,
+           bool towardsInside = false) {
+    math::Vec3 n = Normalized(Cross(Sub(p1, p0), Sub(p2, p0)));
+    const bool outward = Dot(n, Sub(p0, inside)) > 0;
+    if (outward == towardsInside) {
+        std::swap(p1, p2);
+        n = {-n.x, -n.y, -n.z};
+    }
+    auto uv = [&](const math::Vec3& p, float& u, float& v) {
+        u = (p.x + p.z) * uvScale;
+        v = -p.y * uvScale;
+    };
+    float u, v;
+    uv(p0, u, v);
+    const uint16_t a = b.Vertex(p0, n, 0xFFFFFFFFu, u, v);
+    uv(p1, u, v);
+    const uint16_t c = b.Vertex(p1, n, 0xFFFFFFFFu, u, v);
+    uv(p2, u, v);
+    const uint16_t d = b.Vertex(p2, n, 0xFFFFFFFFu, u, v);
+    b.Triangle(a, c, d);
+}
+
+QodWriterMaterial Material(const std::string& texture, uint32_t renderMode = 0) {
+    QodWriterMaterial m;
+    m.renderMode = renderMode;
+    m.textures = {texture};
+    return m;
+}
+
+// A lumpy boulder: a sphere of 12 x 8 facets pushed in and out by noise, flat shaded.
+QodWriterMesh Rock() {
+    const int slices = 12, stacks = 8;
+    std::vector<math::Vec3> ring((stacks + 1) * slices);
+    for (int j = 0; j <= stacks; ++j) {
+        for (int i = 0; i < slices; ++i) {
+            const float theta = Pi * static_cast<float>(j) / stacks;
+            const float phi = 2 * Pi * static_cast<float>(i) / slices;
+            const float r = 30.0f * (0.8f + 0.35f * Hash(i, j, 7));
+            ring[j * slices + i] = {r * std::sin(theta) * std::cos(phi), 24.0f + 0.8f * r * std::cos(theta),
+                                    r * std::sin(theta) * std::sin(phi)};
+        }
+    }
+    ShapeBuilder b(Textured);
+    const math::Vec3 centre{0, 24, 0};
+    for (int j = 0; j < stacks; ++j) {
+        for (int i = 0; i < slices; ++i) {
+            const math::Vec3& a = ring[j * slices + i];
+            const math::Vec3& c = ring[j * slices + (i + 1) % slices];
+            const math::Vec3& d = ring[(j + 1) * slices + i];
+            const math::Vec3& e = ring[(j + 1) * slices + (i + 1) % slices];
+            if (j > 0)
+                Facet(b, a, c, e, centre, 0.03f);
+            if (j < stacks - 1)
+                Facet(b, a, e, d, centre, 0.03f);
+        }
+    }
+    return b.Finish("rock", Material("rock"));
+}
+
+// An octagonal stone tower with a pointed roof.
+QodWriterMesh Tower() {
+    const int sides = 8;
+    const float radius = 22, height = 140, roof = 60;
+    ShapeBuilder b(Textured);
+    const math::Vec3 axis{0, height * 0.5f, 0};
+    for (int i = 0; i < sides; ++i) {
+        const float a0 = 2 * Pi * i / sides, a1 = 2 * Pi * (i + 1) / sides;
+        const math::Vec3 p0{radius * std::cos(a0), 0, radius * std::sin(a0)};
+        const math::Vec3 p1{radius * std::cos(a1), 0, radius * std::sin(a1)};
+        const math::Vec3 q0{p0.x, height, p0.z}, q1{p1.x, height, p1.z};
+        Facet(b, p0, p1, q1, axis, 0.04f);
+        Facet(b, p0, q1, q0, axis, 0.04f);
+        const math::Vec3 tip{0, height + roof, 0};
+        const math::Vec3 e0{p0.x * 1.25f, height, p0.z * 1.25f}, e1{p1.x * 1.25f, height, p1.z * 1.25f};
+        Facet(b, e0, e1, tip, axis, 0.04f);
+        Facet(b, e0, e1, math::Vec3{0, height, 0}, math::Vec3{0, height + 1, 0}, 0.04f);
+    }
+    return b.Finish("tower", Material("tower"));
+}
+
+// A ship-like hull along z: rounded cross-sections that widen amidships and close to a bow and a stern, with a
+// raised cabin, flat shaded.
+QodWriterMesh Hull() {
+    const int sections = 10, around = 10;
+    std::vector<std::vector<math::Vec3>> rings;
+    for (int s = 0; s <= sections; ++s) {
+        const float t = static_cast<float>(s) / sections; // 0 stern .. 1 bow
+        const float z = -70 + 150 * t;
+        const float width = 26 * std::sin(Pi * std::pow(t, 0.8f)) + 2;
+        const float depth = 12 * std::sin(Pi * std::pow(t, 0.6f)) + 2;
+        std::vector<math::Vec3> ring;
+        for (int k = 0; k < around; ++k) {
+            const float a = 2 * Pi * k / around;
+            const float y = std::sin(a) > 0 ? 6 * std::sin(a) : depth * std::sin(a);
+            ring.push_back({width * std::cos(a), y, z});
+        }
+        rings.push_back(ring);
+    }
+    ShapeBuilder b(Textured);
+    for (int s = 0; s < sections; ++s) {
+        const math::Vec3 inside{0, 0, -70 + 150 * (s + 0.5f) / sections};
+        for (int k = 0; k < around; ++k) {
+            const math::Vec3& a = rings[s][k];
+            const math::Vec3& c = rings[s][(k + 1) % around];
+            const math::Vec3& d = rings[s + 1][k];
+            const math::Vec3& e = rings[s + 1][(k + 1) % around];
+            Facet(b, a, c, e, inside, 0.05f);
+            Facet(b, a, e, d, inside, 0.05f);
+        }
+    }
+    for (int end : {0, sections}) {
+        const math::Vec3 centre{0, 0, rings[end][0].z};
+        const math::Vec3 inside{0, 0, end == 0 ? centre.z + 10 : centre.z - 10};
+        for (int k = 0; k < around; ++k)
+            Facet(b, rings[end][k], rings[end][(k + 1) % around], centre, inside, 0.05f);
+    }
+    // The cabin: a box on the deck, behind the middle.
+    const math::Vec3 lo{-9, 5, -30}, hi{9, 17, 5};
+    const math::Vec3 mid{0, 11, -12};
+    const math::Vec3 c[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z},
+                             {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
+    const int faces[5][4] = {{4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    for (const auto& f : faces) {
+        Facet(b, c[f[0]], c[f[1]], c[f[2]], mid, 0.05f);
+        Facet(b, c[f[0]], c[f[2]], c[f[3]], mid, 0.05f);
+    }
+    return b.Finish("hull", Material("hull"));
+}
+
+// A dome seen from inside: deep blue overhead, pale at the horizon, by vertex colour over a cloud texture.
+QodWriterMesh Sky() {
+    const int slices = 16, stacks = 6;
+    const float radius = 20000;
+    ShapeBuilder b(ColouredTextured);
+    auto colour = [](float height) {
+        const float t = std::clamp(height, 0.0f, 1.0f);
+        const auto channel = [t](float horizon, float zenith) {
+            return static_cast<uint32_t>(255.0f * (horizon + (zenith - horizon) * t));
+        };
+        return 0xFF000000u | channel(0.75f, 0.20f) << 16 | channel(0.85f, 0.38f) << 8 | channel(0.95f, 0.78f);
+    };
+    auto vertex = [&](int i, int j) {
+        const float theta = 0.5f * Pi * j / stacks; // 0 horizon .. pi/2 zenith
+        const float phi = 2 * Pi * i / slices;
+        const math::Vec3 p{radius * std::cos(theta) * std::cos(phi), radius * std::sin(theta) - 2000,
+                           radius * std::cos(theta) * std::sin(phi)};
+        const math::Vec3 n{-std::cos(theta) * std::cos(phi), -std::sin(theta), -std::cos(theta) * std::sin(phi)};
+        return b.Vertex(p, n, colour(std::sin(theta)), 4.0f * i / slices, 2.0f * j / stacks);
+    };
+    for (int j = 0; j < stacks; ++j) {
+        for (int i = 0; i < slices; ++i) {
+            const uint16_t a = vertex(i, j), c = vertex(i + 1, j), d = vertex(i, j + 1), e = vertex(i + 1, j + 1);
+            // Seen from inside: the winding that faces the centre.
+            b.Triangle(a, c, e);
+            b.Triangle(a, e, d);
+        }
+    }
+    return b.Finish("sky", Material("sky", 0x5));
+}
+
+// Textures: 32 x 32 pixels of noise over a base colour, with a pattern for the tower and the hull.
+std::vector<uint32_t> Noise(uint32_t base, float amount, int seed, int pattern) {
+    std::vector<uint32_t> pixels(32 * 32);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            float f = 1.0f - amount + amount * Hash(x, y, seed);
+            if (pattern == 1 && (y % 8 == 0 || (x + (y / 8) * 4) % 16 == 0)) // bricks
+                f *= 0.6f;
+            if (pattern == 2 && (x % 16 == 0 || y % 11 == 0)) // panels
+                f *= 0.7f;
+            auto ch = [&](int shift) {
+                return static_cast<uint32_t>(std::min(255.0f, static_cast<float>((base >> shift) & 0xFF) * f)) << shift;
+            };
+            pixels[y * 32 + x] = 0xFF000000u | ch(16) | ch(8) | ch(0);
+        }
+    }
+    return pixels;
+}
+
+bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: meshgen <out folder>\n");
+        return 2;
+    }
+    const std::filesystem::path out = argv[1];
+    const QodWriterMesh ground = testsupport::GroundMesh("ground", 1500, 10, Textured, 0xFFFFFFFFu, Material("grass"));
+    struct File {
+        const char* name;
+        QodWriterMesh mesh;
+    };
+    const File meshes[] = {
+        {"ground.qod", ground}, {"rock.qod", Rock()}, {"tower.qod", Tower()}, {"hull.qod", Hull()}, {"sky.qod", Sky()}};
+    bool ok = true;
+    for (const File& f : meshes)
+        ok = WriteFile(out / "meshes" / f.name, testsupport::WriteQod(0x303, "demo", {f.mesh})) && ok;
+    struct Texture {
+        const char* name;
+        std::vector<uint32_t> pixels;
+    };
+    const Texture textures[] = {{"grass.tga", Noise(0xFF5E8C3Cu, 0.35f, 1, 0)},
+                                {"rock.tga", Noise(0xFF9A948Au, 0.45f, 2, 0)},
+                                {"tower.tga", Noise(0xFFB8A080u, 0.25f, 3, 1)},
+                                {"hull.tga", Noise(0xFFA8B0BCu, 0.15f, 4, 2)},
+                                {"sky.tga", Noise(0xFFFFFFFFu, 0.12f, 5, 0)}};
+    for (const Texture& t : textures)
+        ok = WriteFile(out / t.name, testsupport::WriteImage("tga", 32, 32, t.pixels)) && ok;
+    if (!ok) {
+        std::fprintf(stderr, "meshgen: cannot write into %s\n", out.string().c_str());
+        return 1;
+    }
+    return 0;
+}
