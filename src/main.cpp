@@ -9,6 +9,7 @@
 #include "world/levelworld.h"
 #include "world/worldclasses.h"
 #include "render/classes.h"
+#include "render/levelrenderer.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     world::InstallWorldClasses();
     world::InstallLevelWorld();
     render::InstallRenderClasses();
+    render::InstallLevelRenderer();
 
     std::unique_ptr<platform::WindowSystem> windowSystem = platform::CreateWindowSystem(false);
     game::ApplicationHooks hooks;
