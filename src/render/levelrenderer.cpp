@@ -117,12 +117,16 @@ void CLevelRenderer::ShowLoadingScreen(const std::string& picture) {
         // The picture's own reads must not draw loading frames over a screen that has no picture yet.
         if (files != nullptr)
             files->showProgress = false;
+        // The level's own textures must not be looked for under the loading pictures' folder afterwards.
+        const std::string previousPath =
+            device->GetTexturePaths()[static_cast<size_t>(device->GetCurrentTexturePath())];
         device->SetTexturePath("loadscreens/");
         const bool pack = files != nullptr && files->OpenResourceFile("menu.qrf");
         device->AddNoShrink(picture);
         device->LoadTexture(picture);
         if (pack)
             files->CloseResourceFile();
+        device->SetTexturePath(previousPath);
         if (files != nullptr)
             files->showProgress = true;
     }

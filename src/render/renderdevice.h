@@ -3,8 +3,11 @@
 // game draws through it: it owns the graphics device (platform/gfx), creates it for the main window, resets it
 // when the mode changes or the device was lost, and keeps what the drawing code shares: the render mode and the
 // single render states, the transforms with their combined matrices, the frame's lights and the vertex-shader
-// constants, the draw wrappers with their counters, the viewport, and the registries of the default-pool
-// resources (dynamic vertex buffers, render targets) that are released before and re-created after a reset.
+// constants, the draw wrappers with their counters, the viewport, the registries of the default-pool
+// resources (dynamic vertex buffers, render targets) that are released before and re-created after a reset,
+// the texture registry (textures known by index), the frame's own overlays (fade, subtitle, console, statistics),
+// the screenshot copy, and the built-in fonts and textures that every Init loads from the program's resources.
+// It also draws the message boxes and the file manager's loading animation (messageboxview.h, loadingview.h).
 //
 // One device exists at a time; GetRenderDevice() reaches it, and it registers itself as the environment's
 // render device and as the console's device from its constructor until its destructor.

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "app/classes.h"
+#include "app/console.h"
+#include "app/keyqueue.h"
 #include "files/filemgr.h"
 #include "game/gamemanager.h"
 #include "support/fakeclock.h"
@@ -383,6 +385,35 @@ TEST(LevelStatistics, TheLinesCarryTheLevelTimeTheFrameTimeAndTheViewer) {
               "time:00:01:07.25 [0.02] \nviewer:[1.00, -2.50, 3.00]\n\n");
     EXPECT_EQ(game::CLevelMgr::StatisticsLines(216000000u + 3600000u * 5 + 60000u * 4 + 9100u, 0.0f, {}),
               "time:05:04:09.10 [0.00] \nviewer:[0.00, 0.00, 0.00]\n\n");
+}
+
+} // namespace
+
+namespace {
+
+// A device the console can always draw on.
+class DrawingDevice final : public app::IConsoleDevice {
+public:
+    bool CanDraw() const override { return true; }
+};
+
+TEST_F(Level, KeysTypedWhileTheLevelRunsReachTheConsole) {
+    DrawingDevice device;
+    app::SetConsoleDevice(&device);
+    Ok("create cconsole /sys/console");
+    app::CConsole* console = app::GetConsole();
+    ASSERT_NE(console, nullptr);
+    console->Init();
+    Pack("keys.qrf", {{"main.qsc", LevelScript(20)}});
+    game::CLevelMgr* level = NewLevel();
+    ASSERT_TRUE(level->LoadLevel("keys.qrf"));
+    app::KeyQueue().Clear();
+    app::KeyQueue().Push(app::KeyEvent{0, '^', 0, 0});
+    app::KeyQueue().Push(app::KeyEvent{0, 'x', 0, 0});
+    level->Run();
+    EXPECT_TRUE(console->IsVisible()) << "'^' opens the console during the level";
+    EXPECT_EQ(console->GetInputText(), "x");
+    app::SetConsoleDevice(nullptr);
 }
 
 } // namespace

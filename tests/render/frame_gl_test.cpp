@@ -7,6 +7,7 @@
 #include "render/glfixture.h"
 #include "render/golden.h"
 #include "render/rendermode.h"
+#include "render/screenshotbitmap.h"
 
 namespace {
 
@@ -68,6 +69,29 @@ TEST_F(GlFrame, TheStatisticsOverlayShowsTheRatesWithZeroFill) {
     std::vector<uint8_t> p = Finish();
     // Only the first line: the second carries the free memory of the machine.
     ExpectGolden("stats_fps_line", Crop(p, W, 40, 30, 200, 20), 200, 20);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GlFrame, AScreenshotOfASixteenBitBackBufferHasTheColoursOfThePicture) {
+    ASSERT_TRUE(device->Init(testsupport::HeadlessGlWindow::system, 64, 48, 16)) << device->GetErrorText();
+    ASSERT_EQ(device->GetPresentParams().backBufferFormat, platform::gfx::Format::R5G6B5);
+    ASSERT_TRUE(device->BeginScene(0));
+    device->SetClearColor(0xFFFF0000u);
+    ASSERT_TRUE(device->Clear(true));
+    device->SetRenderMode(render::rendermode::Overlay, 0, -1);
+    device->SetTexture(0, 0);
+    device->DrawQuad2D(0, 0, 32, 48, 0, 0, 1, 1, 0xFF0000FFu, 0);
+    device->EndScene();
+    render::CQBitmap bitmap;
+    ASSERT_TRUE(device->GetScreenshot(bitmap)) << device->GetErrorText();
+    ASSERT_EQ(bitmap.Width(), 64u);
+    ASSERT_EQ(bitmap.Height(), 48u);
+    EXPECT_EQ(bitmap.Pixels()[0] & 0xFFFFFFu, 0x0000FFu);
+    EXPECT_EQ(bitmap.Pixels()[63] & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(bitmap.EncodeBmp().size(), 54u + 64u * 3u * 48u);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "render/levelrenderer.h"
 #include "render/loadingview.h"
 #include "render/renderfixture.h"
+#include "render/scenelight.h"
 #include "support/imagewriter.h"
 #include "support/tempdir.h"
 
@@ -26,6 +27,19 @@ public:
 private:
     uint64_t now_ = 1000;
     uint64_t step_;
+};
+
+class FixedLight final : public render::ISceneLight {
+public:
+    render::LightType GetLightType() const override { return render::LightType::Point; }
+    const math::Vec3& GetLightPosition() const override { return position; }
+    const math::Vec3& GetLightDirection() const override { return direction; }
+    math::Vec3 GetLightColour() const override { return {0.5f, 0.25f, 1.0f}; }
+    float GetLightRange() const override { return 40.0f; }
+    math::Vec3 GetLightAttenuation() const override { return {1.0f, 0.1f, 0.01f}; }
+    bool DrawIcon(const math::Mat4&) override { return true; }
+    math::Vec3 position{1, 2, 3};
+    math::Vec3 direction{0, -1, 0};
 };
 
 class LevelRendering : public testsupport::RenderDeviceTest {
@@ -61,7 +75,8 @@ TEST_F(LevelRendering, TheLoadingPictureFadesInOverOneSecondOfFrames) {
     EXPECT_EQ(w, 64u) << "the loading picture is never shrunk";
     // Readings every 100 ms: frames at 100 .. 900 ms, one reading per frame plus the start.
     EXPECT_EQ(gfx->PresentCount() - before, 9u);
-    EXPECT_EQ(device->GetCurrentTexturePath(), 1);
+    EXPECT_EQ(device->GetCurrentTexturePath(), 0) << "the search path in force before is current again";
+    EXPECT_EQ(device->GetTextureSearchPath(index), 1);
 }
 
 TEST_F(LevelRendering, NoPictureOrAMissingOneGivesOneBlackFrame) {
@@ -114,7 +129,14 @@ TEST_F(LevelRendering, TheFrameSetsFogTheMainViewAndTheNearRange) {
     EXPECT_FLOAT_EQ(viewport.minZ, 0.05f);
     EXPECT_FLOAT_EQ(viewport.maxZ, 1.0f);
     render::FrameVisitContext context;
+    FixedLight light;
+    context.lights.push_back(&light);
     renderer.SetLights(context);
+    ASSERT_EQ(device->GetLightRecords().size(), 1u) << "the context's lights become the frame's light records";
+    const platform::gfx::Light& record = device->GetLightRecords()[0];
+    EXPECT_FLOAT_EQ(record.range, 40.0f);
+    EXPECT_FLOAT_EQ(record.attenuation1, 0.1f);
+    EXPECT_FLOAT_EQ(record.diffuse.g, 0.25f);
     renderer.DrawPasses(context, game::PassSwitches{});
     renderer.DrawCockpit(context, 0.02f);
     device->GetViewport(viewport);
