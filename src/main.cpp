@@ -10,6 +10,7 @@
 #include "world/levelworld.h"
 #include "world/worldclasses.h"
 #include "render/classes.h"
+#include "render/levelrenderer.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     world::InstallLevelWorld();
     render::InstallRenderClasses();
     mesh::InstallMeshClasses();
+    render::InstallLevelRenderer();
 
     std::unique_ptr<platform::WindowSystem> windowSystem = platform::CreateWindowSystem(false);
     game::ApplicationHooks hooks;

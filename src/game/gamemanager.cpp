@@ -499,10 +499,8 @@ bool CGameManager::LoadLevel(const std::string& name) {
 }
 
 void CGameManager::ShowLoadingScreen(const std::string& picture) {
-    // Drawing the picture comes with the render device's textures; until then the screen goes black.
-    (void)picture;
     if (ILevelRenderer* renderer = LevelServices::Renderer())
-        renderer->BlackFrame();
+        renderer->ShowLoadingScreen(picture);
 }
 
 void CGameManager::RestartLevel() {

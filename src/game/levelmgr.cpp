@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "app/console.h"
 #include "app/environment.h"
+#include "app/keyqueue.h"
 #include "app/messagebox.h"
 #include "core/classdescriptor.h"
 #include "core/classlist.h"
@@ -189,7 +191,17 @@ void CLevelMgr::Run() {
     running = false;
 }
 
+void CLevelMgr::PumpConsoleKeys() {
+    app::CConsole* console = app::GetConsole();
+    if (console == nullptr)
+        return;
+    app::KeyEvent event;
+    while (app::KeyQueue().Pop(event))
+        console->HandleKeyEvent(event);
+}
+
 void CLevelMgr::RunIteration() {
+    PumpConsoleKeys();
     bool networkGame = false;
     if (app::INetworkManager* net = app::Environment::NetworkManager())
         networkGame = net->IsMultiplayer();
@@ -316,11 +328,38 @@ void CLevelMgr::UpdateFrame(float dt) {
             renderer->DrawPasses(*visitContext_, PassSwitches{showLights, showParticles});
             renderer->DrawCockpit(*visitContext_, dt);
         }
+        renderer->DrawWindows(ByHandle(uiRootHandle_), dt);
         renderer->DrawFade();
         renderer->EndScene();
+        SaveScreenshots(*renderer);
         renderer->Present();
     }
     screenshotRequested = false;
+    if (renderer != nullptr && renderer->StatisticsShown())
+        renderer->AddStatisticsText(StatisticsLines(LevelTimeMs(), dt, view.position));
+}
+
+void CLevelMgr::SaveScreenshots(ILevelRenderer& renderer) {
+    if (!screenshotRequested)
+        return;
+    // Numbered across the whole run, so screenshots of later levels never overwrite earlier ones; a failed write
+    // is not retried and still takes its number.
+    static int32_t screenshotCounter = 0;
+    const std::string name = "screenshot" + std::to_string(screenshotCounter) + ".bmp";
+    if (!renderer.SaveScreenshot(name))
+        core::LogPrintf(core::LogLevel::Warning, "%s could not be written", name.c_str());
+    ++screenshotCounter;
+}
+
+std::string CLevelMgr::StatisticsLines(uint32_t levelTimeMs, float dt, const math::Vec3& viewer) {
+    const uint32_t hours = (levelTimeMs % 216000000u) / 3600000u;
+    const uint32_t minutes = (levelTimeMs % 3600000u) / 60000u;
+    const double seconds = static_cast<double>(levelTimeMs % 60000u) * 0.001;
+    char text[256];
+    std::snprintf(text, sizeof text, "time:%02u:%02u:%05.2f [%.2f] \nviewer:[%.2f, %.2f, %.2f]\n\n", hours, minutes,
+                  seconds, static_cast<double>(dt), static_cast<double>(viewer.x), static_cast<double>(viewer.y),
+                  static_cast<double>(viewer.z));
+    return text;
 }
 
 void CLevelMgr::RequestPause(bool pause) {
@@ -415,6 +454,7 @@ bool CLevelMgr::SetPlayer(const std::string& path) {
 bool CLevelMgr::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
     Descriptor = descriptor;
     core::SetListedParent(descriptor, kernel);
+    RegisterCommands(descriptor);
     return true;
 }
 

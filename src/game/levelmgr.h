@@ -87,9 +87,18 @@ public:
 
     static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
     static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
+    static void RegisterCommands(core::CClassDescriptor* descriptor);
     static core::CClassDescriptor* Descriptor;
 
+    // The two lines the frame adds under the statistics overlay: the level time and the frame time, then the
+    // camera's position ("time:00:01:07.25 [0.02] ", "viewer:[x, y, z]", an empty line).
+    static std::string StatisticsLines(uint32_t levelTimeMs, float dt, const math::Vec3& viewer);
+
 private:
+    // The key events of the window thread go to the console (it toggles on '^' and edits while open).
+    void PumpConsoleKeys();
+    // Writes the requested screenshot of the finished frame as "screenshot<N>.bmp".
+    void SaveScreenshots(ILevelRenderer& renderer);
     // One iteration of Run; false when the loop ends.
     void RunIteration();
     uint32_t FogColor(const IFrameContext& context, const FrameView& view) const;

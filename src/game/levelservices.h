@@ -5,6 +5,7 @@
 // do the work.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "math/types.h"
@@ -77,6 +78,16 @@ public:
     virtual void DrawFade() = 0;
     // Ends a level's picture: no fade, a black clear and one presented frame.
     virtual void BlackFrame() = 0;
+    // The picture shown while a level loads (searched under "loadscreens/" in "menu.qrf"), faded in over one
+    // second of frames and left on screen; one black frame when the name is empty or it cannot be loaded.
+    virtual void ShowLoadingScreen(const std::string& picture) = 0;
+    // Draws every shown text window among the node's children, each clipped to its rectangle.
+    virtual void DrawWindows(core::CBase* uiRoot, float dt) = 0;
+    // Writes the finished frame (after EndScene, before Present) as a BMP file below the working directory.
+    virtual bool SaveScreenshot(const std::string& fileName) = 0;
+    // While the statistics overlay is on, the frame adds its own lines under it.
+    virtual bool StatisticsShown() const = 0;
+    virtual void AddStatisticsText(std::string_view text) = 0;
 };
 
 class LevelServices {

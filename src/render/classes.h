@@ -2,7 +2,8 @@
 
 namespace render {
 
-// Supplies the classes of this area ("crenderdev") to the class registry.
+// Supplies the classes of this area ("crenderdev", "cbasewindow", "ctextwindow", "ctabwindow") to the class
+// registry.
 void InstallRenderClasses();
 
 } // namespace render

@@ -4,9 +4,12 @@
 #include "app/messagebox.h"
 #include "core/classlist.h"
 #include "core/log.h"
+#include "files/filemgr.h"
 #include "platform/os/clock.h"
 #include "platform/os/windowsystem.h"
 #include "render/gpubuffers.h"
+#include "render/loadingview.h"
+#include "render/messageboxview.h"
 #include "render/rendertarget.h"
 #include "render/shadowbuffer.h"
 
@@ -63,12 +66,6 @@ CRenderDevice* GetRenderDevice() {
     return processWide;
 }
 
-bool CRenderDevice::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    return true;
-}
-
 core::CBase* CRenderDevice::ClassFactory(core::CClassDescriptor*) {
     return new CRenderDevice;
 }
@@ -80,6 +77,11 @@ CRenderDevice::CRenderDevice() {
     processWide = this;
     app::Environment::SetRenderDevice(this);
     app::SetConsoleDevice(this);
+    messageBoxView_ = std::make_unique<CMessageBoxView>(*this);
+    loadingView_ = std::make_unique<CLoadingView>(*this);
+    app::SetMessageBoxPresenter(messageBoxView_.get());
+    if (files::CFileManager* files = files::GetFileManager())
+        files->SetLoadingAnimation(loadingView_.get());
 }
 
 CRenderDevice::~CRenderDevice() {
@@ -92,6 +94,9 @@ CRenderDevice::~CRenderDevice() {
         target->DetachDevice();
     dynamicVBs_.clear();
     renderTargets_.clear();
+    app::SetMessageBoxPresenter(nullptr);
+    if (files::CFileManager* files = files::GetFileManager())
+        files->SetLoadingAnimation(nullptr);
     if (app::GetConsoleDevice() == this)
         app::SetConsoleDevice(nullptr);
     if (app::Environment::RenderDevice() == this)
@@ -296,6 +301,7 @@ bool CRenderDevice::Init(platform::WindowSystem* window, int width, int height, 
         errorText_ = "ERROR: CRenderDevice::Init() -> RecreateDynamicResources() failed!";
         return false;
     }
+    LoadBuiltinResources();
     core::LogPrintf(core::LogLevel::Info, "render device %s: %ux%u %s%s, depth %s, %u samples",
                     created ? "reset" : "created", params.backBufferWidth, params.backBufferHeight,
                     gfx::FormatName(params.backBufferFormat), params.windowed ? " in a window" : " full screen",
@@ -387,6 +393,8 @@ bool CRenderDevice::Exit() {
         ClearTextureAnimSlots();
         ReleaseDynamicResources();
         ReleaseTextures();
+        systemFont_.reset();
+        statsFont_.reset();
         gfx_->DoneCurrent();
         if (!RunOnWindowThread(&CRenderDevice::ReleaseDevice, "ReleaseDevice")) {
             // The window thread is gone; nothing else can free the device any more.
@@ -453,38 +461,6 @@ void CRenderDevice::RegisterRenderTarget(CRenderTarget* target) {
 
 void CRenderDevice::UnregisterRenderTarget(CRenderTarget* target) {
     std::erase(renderTargets_, target);
-}
-
-// ---- scene ---------------------------------------------------------------------------------------------------------
-
-bool CRenderDevice::BeginScene(float frameTime) {
-    sceneLock_.lock();
-    if (!IsReady() || inScene_ || !gfx_->BeginScene()) {
-        errorText_ = "CRenderDevice::BeginScene() failed!";
-        sceneLock_.unlock();
-        return false;
-    }
-    // The first append of every frame starts the ring again.
-    for (CDynamicVB* buffer : dynamicVBs_)
-        buffer->discardNext = true;
-    for (auto& slot : animSlots_) {
-        if (slot->period > 0) {
-            slot->time += frameTime;
-            while (slot->time >= slot->period)
-                slot->time -= slot->period;
-        }
-    }
-    inScene_ = true;
-    return true;
-}
-
-void CRenderDevice::EndScene() {
-    if (!inScene_)
-        return;
-    drawCalls_ = indexedDrawCalls_ = triangles_ = quads_ = 0;
-    inScene_ = false;
-    gfx_->EndScene();
-    sceneLock_.unlock();
 }
 
 // ---- clearing ------------------------------------------------------------------------------------------------------

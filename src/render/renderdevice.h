@@ -3,8 +3,11 @@
 // game draws through it: it owns the graphics device (platform/gfx), creates it for the main window, resets it
 // when the mode changes or the device was lost, and keeps what the drawing code shares: the render mode and the
 // single render states, the transforms with their combined matrices, the frame's lights and the vertex-shader
-// constants, the draw wrappers with their counters, the viewport, and the registries of the default-pool
-// resources (dynamic vertex buffers, render targets) that are released before and re-created after a reset.
+// constants, the draw wrappers with their counters, the viewport, the registries of the default-pool
+// resources (dynamic vertex buffers, render targets) that are released before and re-created after a reset,
+// the texture registry (textures known by index), the frame's own overlays (fade, subtitle, console, statistics),
+// the screenshot copy, and the built-in fonts and textures that every Init loads from the program's resources.
+// It also draws the message boxes and the file manager's loading animation (messageboxview.h, loadingview.h).
 //
 // One device exists at a time; GetRenderDevice() reaches it, and it registers itself as the environment's
 // render device and as the console's device from its constructor until its destructor.
@@ -29,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/console.h"
@@ -36,6 +40,7 @@
 #include "core/base.h"
 #include "math/types.h"
 #include "platform/gfx/gfxdevice.h"
+#include "render/bitmapfont.h"
 #include "render/scenelight.h"
 
 namespace platform {
@@ -49,6 +54,9 @@ class CStaticVB;
 class CStaticIB;
 class CRenderTarget;
 class CShadowBuffer;
+class CQBitmap;
+class CMessageBoxView;
+class CLoadingView;
 
 // Scrolls the coordinates of stage 0: by (uShift, vShift) once per period (seconds; 0 or less: no scrolling);
 // time runs in [0, period).
@@ -61,7 +69,10 @@ struct TextureAnimSlot {
     float Phase() const { return period > 0 ? time / period : 0.0f; }
 };
 
-class CRenderDevice final : public core::CBase, public app::IRenderDevice, public app::IConsoleDevice {
+class CRenderDevice final : public core::CBase,
+                            public app::IRenderDevice,
+                            public app::IConsoleDevice,
+                            public IFontRenderer {
 public:
     CRenderDevice();
     ~CRenderDevice() override;
@@ -90,6 +101,10 @@ public:
     bool IsReady() const override { return ready_.load(); }
     bool IsWindowed() const override { return windowed_.load(); }
 
+    // A frame is drawn between BeginScene and EndScene, and shown by Present. BeginScene takes the scene lock and
+    // advances what runs on frame time (the fade, the subtitle's time, the texture animations); false means the
+    // frame must be skipped (no EndScene, no Present). EndScene draws the device's overlays on top of the scene
+    // (the subtitle, the console while it is open, the statistics) and leaves the lock.
     bool BeginScene(float frameTime);
     void EndScene();
     bool InScene() const { return inScene_; }
@@ -189,6 +204,13 @@ public:
     // Filtered: the device's filter (linear or anisotropic) with linear mip filtering; else point sampling.
     void SetTextureFiltering(bool filtered, int stage);
     bool HasAnisotropicFiltering() const { return caps_.maxAnisotropy > 1; }
+    // 2-sample multisampling works for both the back buffer's and the depth buffer's format.
+    bool HasAntialias() const;
+    // The adapter's modes as "WxHxBITS" entries, each ended by the byte 0xFF, without repeats of one size and
+    // depth (refresh rates and formats of equal depth collapse).
+    std::string GetDisplayModesText() const;
+    // The pixel-shader version as a number: "1.1", "1.4", "2", "0" without pixel programs.
+    std::string GetPixelShaderVersionText() const;
     platform::gfx::TextureFilter GetTextureFilter() const { return textureFilter_; }
     // The registry index of the cube environment map that presets 4 and 19 bind on stage 1.
     void SetCubeEnvMap(int textureIndex) { cubeEnvMap_ = textureIndex; }
@@ -199,6 +221,9 @@ public:
     // The sun's shadow map, made (512 x 512) when it is first asked for on a ready device; its targets follow the
     // device's resets. Null while the device is not ready.
     CShadowBuffer* GetShadowBuffer();
+    // The distance over which the shadow buffer casts shadows ("setshddist"); the shadow buffer reads it.
+    void SetShadowDistance(float distance) { shadowDistance_ = distance; }
+    float GetShadowDistance() const { return shadowDistance_; }
     uint32_t GetShadowColor() const { return shadowColor_; }
     // The camera-facing basis: the inverse rotation of the view, kept by SetViewTransform.
     const math::Mat4& GetBillboardMatrix() const { return billboard_; }
@@ -384,6 +409,62 @@ public:
     TextureAnimSlot* GetTextureAnimSlot(int index);
     int GetTextureAnimSlotCount() const { return static_cast<int>(animSlots_.size()); }
 
+    // ---- frame overlays, fades and screenshots ---------------------------------------------------------------
+    // A fade from the colour to the scene (FadeFrom) or from the scene to the colour (FadeTo) over that many
+    // milliseconds of frame time; 0 switches the fade off. A positive texture index is drawn with the colour.
+    // A fade to a colour keeps covering the screen once complete, until another fade starts or it is switched off.
+    void FadeFrom(uint32_t milliseconds, uint32_t argb, int textureIndex);
+    void FadeTo(uint32_t milliseconds, uint32_t argb, int textureIndex);
+    // The fade's full-screen quad; the level frame draws it after its passes.
+    void DrawFade();
+    bool FadingFrom() const { return fadeFrom_; }
+    bool FadingTo() const { return fadeTo_; }
+    // Shows the text in a band near the bottom of the screen for that many milliseconds of frame time (0 takes
+    // it away); nothing while subtitles are disabled.
+    void ShowSubtitle(const std::string& text, uint32_t milliseconds);
+    bool SubtitleShown() const { return subtitleShown_; }
+    const std::string& SubtitleText() const { return subtitleText_; }
+    // The statistics overlay (two lines of figures, then the lines others added), drawn by EndScene while the
+    // statistics are on; the added lines are emptied every frame either way.
+    void ShowStats();
+    // Lines the level and the input code add under the statistics while they are shown.
+    void AppendStatsText(std::string_view text) { statsText_.append(text); }
+    const std::string& GetStatsText() const { return statsText_; }
+    // The first statistics line as ShowStats composes it ("fps:060.00 [060.00], 0").
+    std::string StatsLines() const;
+    // For tests and tools that need fixed figures in the overlay.
+    void SetFrameRateFigures(float instant, float average) {
+        instantFps_ = instant;
+        averageFps_ = average;
+    }
+    // Copies the back buffer into the bitmap, sized as the viewport (clipped to the back buffer); outside a scene.
+    // False, with the message in GetErrorText and the bitmap unchanged, when it cannot be read.
+    bool GetScreenshot(CQBitmap& bitmap);
+
+    // The two built-in fonts ("sysfontt" for message boxes, subtitles and loading texts, "sysfontt2" for the
+    // statistics, the console and the text windows); null when their resources could not be loaded.
+    CBitmapFont* SystemFont() const { return systemFont_.get(); }
+    CBitmapFont* StatsFont() const { return statsFont_.get(); }
+    // The loaders of the built-in resources, run by every Init in this order: a texture already registered
+    // under its name is kept and only the font is given its index again. False when a resource is missing, is
+    // not a DDS image of the size it claims or cannot be made.
+    bool LoadSystemFont();
+    bool LoadSystemTextures();
+    bool LoadSystemFont2();
+    bool LoadSystemCursor();
+
+    // The device's drawing of message boxes and of the file manager's loading animation; the constructor installs
+    // both (the animation when a file manager exists) and the destructor takes them away again.
+    CMessageBoxView& MessageBoxView() { return *messageBoxView_; }
+    CLoadingView& LoadingView() { return *loadingView_; }
+
+    // ---- IFontRenderer --------------------------------------------------------------------------------------
+    int32_t LoadFontTexture(const std::string& name) override { return LoadTexture(name); }
+    void BeginGlyphs(int32_t textureIndex, uint32_t renderMode) override;
+    void DrawGlyphQuad(const FontVertex (&quad)[4]) override;
+    void EndGlyphs() override;
+    bool AlternativeTexelOffset() const override { return alternativeTexelOffset_; }
+
     // ---- app::IRenderDevice ---------------------------------------------------------------------------------
     bool InitDevice(platform::WindowSystem* window, int width, int height, int bitDepth) override {
         return Init(window, width, height, bitDepth);
@@ -392,9 +473,10 @@ public:
     // Window thread: keeps the bit depth requested before.
     bool Resize(int width, int height) override;
     void ClearTextureAnimSlots() override;
+    // Unbinds every stream, then ClearTextureRegistry; a ready device registers its built-in textures again.
     void ReleaseTextures() override;
     void SetAnisotropicFiltering(bool on) override;
-    void EnableSubtitles(bool on) override { subtitlesEnabled_ = on; }
+    void EnableSubtitles(bool on) override;
     bool SubtitlesEnabled() const override { return subtitlesEnabled_; }
     void SetStatisticsDisplay(bool on) override { showStats_ = on; }
 
@@ -433,6 +515,14 @@ private:
     void SetTransform(platform::gfx::TransformType type, const math::Mat4& matrix);
     void CountTriangles(uint32_t primitiveCount);
     void SetReflection(int stage);
+    // A texture of one level made from a built-in DDS resource and registered under the name (kept when the name
+    // is registered already); its index, or -1.
+    int LoadBuiltinTexture(int resource, const char* name, platform::gfx::Format format);
+    bool LoadBuiltinFont(std::unique_ptr<CBitmapFont>& font, int textureResource, int metricsResource,
+                         const char* name);
+    void LoadBuiltinResources();
+    void DrawSubtitle();
+    void DrawConsole();
 
     std::unique_ptr<platform::gfx::GfxDevice> gfx_;
     platform::WindowSystem* window_ = nullptr;
@@ -461,6 +551,21 @@ private:
 
     std::atomic<bool> showStats_{false};
     bool subtitlesEnabled_ = false;
+    bool subtitleShown_ = false;
+    std::string subtitleText_;
+    float subtitleRemaining_ = 0;
+    bool fadeFrom_ = false;
+    bool fadeTo_ = false;
+    uint32_t fadeColour_ = 0;
+    float fadeDuration_ = 0;
+    float fadeElapsed_ = 0;
+    int fadeTexture_ = 0;
+    std::string statsText_;
+    std::unique_ptr<CBitmapFont> systemFont_;
+    std::unique_ptr<CBitmapFont> statsFont_;
+    bool alternativeTexelOffset_ = false;
+    std::unique_ptr<CMessageBoxView> messageBoxView_;
+    std::unique_ptr<CLoadingView> loadingView_;
     double lastPresentTime_ = 0;
     double fpsWindowStart_ = 0;
     uint32_t framesInWindow_ = 0;
@@ -488,6 +593,7 @@ private:
     bool keepStage1TexGen_ = false;
     bool texGenSuppressed_ = false;
     uint32_t shadowColor_ = 0xFFA0A0A0u;
+    float shadowDistance_ = 0;
     math::Mat4 billboard_;
 
     math::Mat4 world_, view_, projection_;

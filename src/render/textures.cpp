@@ -240,6 +240,10 @@ void CRenderDevice::ReleaseTextures() {
             gfx_->SetStreamSource(stream, nullptr, 0);
     }
     ClearTextureRegistry();
+    // The fonts and the loading animation draw with the built-in textures: they come back at once, so those
+    // indices never point at a texture loaded later.
+    if (IsReady())
+        LoadBuiltinResources();
 }
 
 void CRenderDevice::SetTexturePath(const std::string& path) {

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "app/classes.h"
+#include "app/console.h"
+#include "app/keyqueue.h"
 #include "files/filemgr.h"
 #include "game/gamemanager.h"
 #include "support/fakeclock.h"
@@ -47,6 +49,17 @@ public:
     void DrawCockpit(game::IFrameContext&, float) override { steps.push_back("cockpit"); }
     void DrawFade() override { steps.push_back("fade"); }
     void BlackFrame() override { ++black; }
+    void ShowLoadingScreen(const std::string& picture) override { loadingScreens.push_back(picture); }
+    void DrawWindows(core::CBase*, float) override { steps.push_back("windows"); }
+    bool SaveScreenshot(const std::string& name) override {
+        screenshots.push_back(name);
+        return true;
+    }
+    bool StatisticsShown() const override { return statistics; }
+    void AddStatisticsText(std::string_view text) override { statisticsText += text; }
+    std::vector<std::string> loadingScreens, screenshots;
+    bool statistics = false;
+    std::string statisticsText;
 };
 
 // The world's level services, recording each step before doing it.
@@ -238,11 +251,11 @@ TEST_F(Level, OneFrameRunsItsStepsInOrder) {
     steps.clear();
     level->UpdateFrame(0.02f);
     EXPECT_EQ(steps, (std::vector<std::string>{"begin", "tick", "camera", "collect", "fog", "lights", "view", "passes",
-                                               "cockpit", "fade", "end", "present"}));
+                                               "cockpit", "windows", "fade", "end", "present"}));
     steps.clear();
     level->UpdateFrame(0.0f); // the world stands still; the camera and the picture go on
     EXPECT_EQ(steps, (std::vector<std::string>{"begin", "camera", "collect", "fog", "lights", "view", "passes",
-                                               "cockpit", "fade", "end", "present"}));
+                                               "cockpit", "windows", "fade", "end", "present"}));
 }
 
 TEST_F(Level, CaptureStartedBeforeTheFirstFrameUsesTheCaptureTimesThenEndsTheLevel) {
@@ -339,6 +352,68 @@ TEST_F(Missions, AMissingPackOrScriptLeavesNoLevelAndNothingCrashes) {
     EXPECT_FALSE(game->LoadLevel("nothing.qrf"));
     EXPECT_EQ(game::GetLevelManager(), nullptr);
     EXPECT_EQ(Ok("exists /sys/inputmgr"), "1"); // the managers are made anew
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Level, AScreenshotRequestWritesOneNumberedFileAndTheStatisticsGetTheirLines) {
+    Pack("shot.qrf", {{"main.qsc", LevelScript()}});
+    game::CLevelMgr* level = NewLevel();
+    ASSERT_TRUE(level->LoadLevel("shot.qrf"));
+    Ok("/sys/levelmgr.savescreenshot");
+    level->UpdateFrame(0.02f);
+    ASSERT_EQ(renderer.screenshots.size(), 1u);
+    const std::string first = renderer.screenshots[0];
+    EXPECT_EQ(first.rfind("screenshot", 0), 0u);
+    EXPECT_FALSE(level->screenshotRequested);
+    level->UpdateFrame(0.02f);
+    EXPECT_EQ(renderer.screenshots.size(), 1u) << "one file per request";
+    EXPECT_TRUE(renderer.statisticsText.empty());
+    level->screenshotRequested = true;
+    renderer.statistics = true;
+    level->UpdateFrame(0.02f);
+    ASSERT_EQ(renderer.screenshots.size(), 2u);
+    EXPECT_NE(renderer.screenshots[1], first) << "numbers go on across requests";
+    EXPECT_EQ(renderer.statisticsText.rfind("time:", 0), 0u);
+    EXPECT_NE(renderer.statisticsText.find("\nviewer:["), std::string::npos);
+}
+
+TEST(LevelStatistics, TheLinesCarryTheLevelTimeTheFrameTimeAndTheViewer) {
+    EXPECT_EQ(game::CLevelMgr::StatisticsLines(67250, 0.02f, {1.0f, -2.5f, 3.0f}),
+              "time:00:01:07.25 [0.02] \nviewer:[1.00, -2.50, 3.00]\n\n");
+    EXPECT_EQ(game::CLevelMgr::StatisticsLines(216000000u + 3600000u * 5 + 60000u * 4 + 9100u, 0.0f, {}),
+              "time:05:04:09.10 [0.00] \nviewer:[0.00, 0.00, 0.00]\n\n");
+}
+
+} // namespace
+
+namespace {
+
+// A device the console can always draw on.
+class DrawingDevice final : public app::IConsoleDevice {
+public:
+    bool CanDraw() const override { return true; }
+};
+
+TEST_F(Level, KeysTypedWhileTheLevelRunsReachTheConsole) {
+    DrawingDevice device;
+    app::SetConsoleDevice(&device);
+    Ok("create cconsole /sys/console");
+    app::CConsole* console = app::GetConsole();
+    ASSERT_NE(console, nullptr);
+    console->Init();
+    Pack("keys.qrf", {{"main.qsc", LevelScript(20)}});
+    game::CLevelMgr* level = NewLevel();
+    ASSERT_TRUE(level->LoadLevel("keys.qrf"));
+    app::KeyQueue().Clear();
+    app::KeyQueue().Push(app::KeyEvent{0, '^', 0, 0});
+    app::KeyQueue().Push(app::KeyEvent{0, 'x', 0, 0});
+    level->Run();
+    EXPECT_TRUE(console->IsVisible()) << "'^' opens the console during the level";
+    EXPECT_EQ(console->GetInputText(), "x");
+    app::SetConsoleDevice(nullptr);
 }
 
 } // namespace

@@ -28,6 +28,7 @@ protected:
         files->SetWorkingDirectory(dir.Path());
         files->SetDataPath("data/");
         Create();
+        builtins = device->GetTextureCount();
     }
     void TearDown() override {
         files.reset();
@@ -54,6 +55,7 @@ protected:
 
     testsupport::TempDir dir;
     std::unique_ptr<files::CFileManager> files;
+    int builtins = 0; // entry 0 and the device's built-in textures
 };
 
 TEST_F(TextureRegistry, EveryFileFormatLoadsInTheFormatOfTheTable) {
@@ -90,7 +92,7 @@ TEST_F(TextureRegistry, EveryFileFormatLoadsInTheFormatOfTheTable) {
 TEST_F(TextureRegistry, NamesIgnoreCaseAndARegisteredNameIsNotLoadedAgain) {
     Image("foo.png", 4, 4);
     const int first = device->LoadTexture("Foo");
-    ASSERT_EQ(first, 1);
+    ASSERT_EQ(first, builtins);
     dir.Write("foo.png", std::string("gone"));
     EXPECT_EQ(device->LoadTexture("foo"), first);
     EXPECT_EQ(device->GetTextureIndex("FOO"), first);
@@ -98,7 +100,7 @@ TEST_F(TextureRegistry, NamesIgnoreCaseAndARegisteredNameIsNotLoadedAgain) {
     EXPECT_EQ(device->GetTextureIndex(""), -1);
     EXPECT_EQ(device->GetTextureIndex("bar"), -1);
     EXPECT_EQ(device->LoadTexture(""), -1);
-    EXPECT_EQ(device->GetTextureCount(), 2);
+    EXPECT_EQ(device->GetTextureCount(), builtins + 1);
 }
 
 TEST_F(TextureRegistry, ASearchPathIsAPrefixAndTheExtensionsAreTriedInOrder) {
@@ -187,39 +189,41 @@ TEST_F(TextureRegistry, ShrinkHalvesLargeTexturesExceptListedNames) {
 TEST_F(TextureRegistry, FreedSlotsAreReusedAndReloadsNeverMoveATexture) {
     for (const char* name : {"a", "b", "c", "d"})
         Image(std::string(name) + ".bmp", 4, 4);
-    ASSERT_EQ(device->LoadTexture("a"), 1);
-    ASSERT_EQ(device->LoadTexture("b"), 2);
-    ASSERT_EQ(device->LoadTexture("c"), 3);
-    device->SetTexture(2, 0);
-    device->UnloadTexture(2);
+    const int a = builtins, b = builtins + 1, c = builtins + 2;
+    ASSERT_EQ(device->LoadTexture("a"), a);
+    ASSERT_EQ(device->LoadTexture("b"), b);
+    ASSERT_EQ(device->LoadTexture("c"), c);
+    device->SetTexture(b, 0);
+    device->UnloadTexture(b);
     EXPECT_EQ(device->Gfx()->GetTexture(0), nullptr) << "stages are unbound before the texture goes";
-    EXPECT_EQ(device->GetTextureName(2), "");
-    EXPECT_EQ(device->GetTextureObject(2), nullptr);
-    EXPECT_EQ(device->GetTextureCount(), 4) << "a freed slot keeps its place";
+    EXPECT_EQ(device->GetTextureName(b), "");
+    EXPECT_EQ(device->GetTextureObject(b), nullptr);
+    EXPECT_EQ(device->GetTextureCount(), c + 1) << "a freed slot keeps its place";
 
-    // With slot 2 free, a reload of slot 3 must stay in slot 3: its holders keep that index.
+    // With slot b free, a reload of slot c must stay in slot c: its holders keep that index.
     Image("c.bmp", 8, 8);
-    ASSERT_TRUE(device->ReloadTexture(3));
-    EXPECT_EQ(device->GetTextureIndex("c"), 3);
-    EXPECT_EQ(Tex(3)->Width(), 8u) << "the new file is in";
-    EXPECT_EQ(device->GetTextureObject(2), nullptr);
+    ASSERT_TRUE(device->ReloadTexture(c));
+    EXPECT_EQ(device->GetTextureIndex("c"), c);
+    EXPECT_EQ(Tex(c)->Width(), 8u) << "the new file is in";
+    EXPECT_EQ(device->GetTextureObject(b), nullptr);
 
     // A reload that fails leaves the old texture in place with the message.
     dir.Write("c.bmp", std::string("broken"));
-    ASSERT_TRUE(device->ReloadTexture(3));
+    ASSERT_TRUE(device->ReloadTexture(c));
     EXPECT_EQ(device->GetErrorText(), "CRenderDevice::ReloadTexture() Reloading c failed!");
-    ASSERT_NE(Tex(3), nullptr);
-    EXPECT_EQ(Tex(3)->Width(), 8u);
+    ASSERT_NE(Tex(c), nullptr);
+    EXPECT_EQ(Tex(c)->Width(), 8u);
 
-    EXPECT_EQ(device->LoadTexture("d"), 2) << "the lowest free slot is filled next";
+    EXPECT_EQ(device->LoadTexture("d"), b) << "the lowest free slot is filled next";
     device->ReloadTextures();
-    EXPECT_EQ(device->GetTextureIndex("a"), 1);
-    EXPECT_EQ(device->GetTextureIndex("d"), 2);
-    EXPECT_EQ(device->GetTextureIndex("c"), 3);
+    EXPECT_EQ(device->GetTextureIndex("a"), a);
+    EXPECT_EQ(device->GetTextureIndex("d"), b);
+    EXPECT_EQ(device->GetTextureIndex("c"), c);
+    EXPECT_EQ(device->GetTextureIndex("sysfontt"), 1) << "built-in textures are never reloaded";
 
     device->UnloadTexture(0);
-    device->UnloadTexture(17);
-    EXPECT_EQ(device->GetTextureCount(), 4);
+    device->UnloadTexture(c + 10);
+    EXPECT_EQ(device->GetTextureCount(), c + 1);
 }
 
 TEST_F(TextureRegistry, ReloadUsesTheSearchPathTheTextureCameThrough) {
@@ -254,9 +258,10 @@ TEST_F(TextureRegistry, ReleaseTexturesEmptiesTheRegistryAndTheSearchPaths) {
     Image("x/one.png", 4, 4);
     device->SetTexturePath("x/");
     ASSERT_GT(device->LoadTexture("one"), 0);
-    device->SetTexture(1, 1);
+    device->SetTexture(builtins, 1);
     device->ReleaseTextures();
-    EXPECT_EQ(device->GetTextureCount(), 1);
+    EXPECT_EQ(device->GetTextureCount(), builtins) << "only the built-in textures come back";
+    EXPECT_EQ(device->GetTextureIndex("sysfontt2"), device->StatsFont()->TextureIndex());
     EXPECT_EQ(device->GetCurrentTexturePath(), 0);
     EXPECT_EQ(device->GetTexturePaths().size(), 1u);
     EXPECT_EQ(device->Gfx()->GetTexture(1), nullptr);

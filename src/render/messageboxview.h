@@ -1,0 +1,43 @@
+#pragma once
+// The game's own drawing of a message box (app::CMessageBox) over the current picture, and the wait for its
+// answer. The render device owns one and installs it as the message-box presenter while it exists; until the
+// device is ready the boxes fall back to the system's own.
+//
+// The answer comes from the input manager's action masks (Enter confirms, Left and Right move the focus). Each
+// step draws a frame, updates the input, sleeps 20 ms on the engine clock (a fake one in tests) and reads the
+// masks. Without an input manager nobody can answer: one frame is drawn and the box takes the answer every
+// unseen box takes (the left button). Game thread only.
+#include <cstdint>
+
+#include "app/messagebox.h"
+
+namespace render {
+
+class CRenderDevice;
+
+class CMessageBoxView final : public app::IMessageBoxPresenter {
+public:
+    static constexpr uint32_t StepSleepMs = 20;
+
+    explicit CMessageBoxView(CRenderDevice& device) : device_(device) {}
+
+    bool CanPresent() const override;
+    int Present(app::CMessageBox& box) override;
+
+    // One complete frame with the box over a cleared screen: a scene the caller had open is ended with it and a
+    // new one begun afterwards, so the caller's frame can go on.
+    void DrawFrame(app::CMessageBox& box, bool withSound);
+    // Draws the box into the current scene, centred on the screen, with the system font; the first frame drawn
+    // with sound plays the box's sound.
+    void Draw(app::CMessageBox& box, bool withSound);
+
+private:
+    void DrawButton(const char* label, float x, float y, bool highlighted, float blinkPhase);
+    void Rect(float x0, float y0, float x1, float y1, uint32_t colour);
+    // A frame `thickness` pixels wide outside the rectangle.
+    void Frame(float x0, float y0, float x1, float y1, float thickness, uint32_t colour);
+
+    CRenderDevice& device_;
+};
+
+} // namespace render

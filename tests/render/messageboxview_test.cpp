@@ -1,0 +1,108 @@
+// The drawn message box on the null graphics device: the answer loop with the input manager's masks, the frames
+// it presents, and the box without an input manager.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/environment.h"
+#include "app/messagebox.h"
+#include "render/messageboxview.h"
+#include "render/renderfixture.h"
+#include "support/fakeclock.h"
+
+namespace {
+
+// Plays back one action mask per input step.
+class ScriptedInput final : public app::IInputManager {
+public:
+    // `held`: the mask of the step before the first one.
+    explicit ScriptedInput(std::vector<uint32_t> masks, uint32_t held = 0) : masks_(std::move(masks)), current_(held) {}
+    bool InitInput() override { return true; }
+    int Update(float) override {
+        previous_ = current_;
+        current_ = step_ < masks_.size() ? masks_[step_] : 0;
+        ++step_;
+        return 0;
+    }
+    void SetInactive(bool) override {}
+    void Acquire() override {}
+    void Unacquire() override {}
+    bool ChangeDevice(const std::string&) override { return true; }
+    uint32_t CurrentActions() const override { return current_; }
+    uint32_t PreviousActions() const override { return previous_; }
+    std::string KeyName(int) const override { return "none"; }
+    size_t Steps() const { return step_; }
+
+private:
+    std::vector<uint32_t> masks_;
+    size_t step_ = 0;
+    uint32_t current_ = 0;
+    uint32_t previous_ = 0;
+};
+
+class DrawnMessageBox : public testsupport::RenderDeviceTest {
+protected:
+    void SetUp() override {
+        RenderDeviceTest::SetUp();
+        Create();
+    }
+    void TearDown() override {
+        app::Environment::SetInputManager(nullptr);
+        RenderDeviceTest::TearDown();
+    }
+    // Shows a box of the type with the scripted masks; returns the answer of Show.
+    bool Answer(int type, std::vector<uint32_t> masks, size_t* steps = nullptr, uint32_t held = 0) {
+        ScriptedInput input(std::move(masks), held);
+        app::Environment::SetInputManager(&input);
+        app::CMessageBox box;
+        box.Setup(53, nullptr, nullptr, type);
+        const bool answer = box.Show("", "Varno", type);
+        app::Environment::SetInputManager(nullptr);
+        if (steps)
+            *steps = input.Steps();
+        return answer;
+    }
+    testsupport::FakeClock clock;
+};
+
+TEST_F(DrawnMessageBox, EnterAnswersTheFocusedButtonAndTheArrowsMoveTheFocus) {
+    EXPECT_FALSE(Answer(3, {0, app::ActionEnter})) << "a Yes/No box starts on No";
+    EXPECT_TRUE(Answer(3, {app::ActionLeft, 0, app::ActionEnter}));
+    EXPECT_FALSE(Answer(3, {app::ActionLeft, app::ActionRight, app::ActionEnter}));
+    EXPECT_TRUE(Answer(1, {app::ActionRight, app::ActionEnter})) << "the arrows change nothing in an OK box";
+    EXPECT_TRUE(Answer(2, {app::ActionEnter}));
+}
+
+TEST_F(DrawnMessageBox, HeldEnterAnswersOnlyOnceAndEveryStepIsAPresentedFrame) {
+    size_t steps = 0;
+    const uint32_t presentsBefore = gfx->PresentCount();
+    const uint64_t sleptBefore = clock.SleptMs();
+    // Enter held from the box before: no new press until it is let go.
+    EXPECT_TRUE(Answer(1, {app::ActionEnter, app::ActionEnter, 0, 0, app::ActionEnter}, &steps, app::ActionEnter));
+    EXPECT_EQ(steps, 5u);
+    EXPECT_EQ(gfx->PresentCount() - presentsBefore, 5u);
+    EXPECT_EQ(clock.SleptMs() - sleptBefore, 5u * render::CMessageBoxView::StepSleepMs);
+}
+
+TEST_F(DrawnMessageBox, WithoutAnInputManagerOneFrameIsShownAndTheLeftButtonTaken) {
+    const uint32_t presentsBefore = gfx->PresentCount();
+    EXPECT_TRUE(app::ShowMessage(53, {}, 3));
+    EXPECT_EQ(gfx->PresentCount() - presentsBefore, 1u);
+}
+
+TEST_F(DrawnMessageBox, DrawingInsideTheCallersFrameLeavesASceneOpen) {
+    app::CMessageBox box;
+    box.Setup(0, "inside", "caption", 0);
+    ASSERT_TRUE(device->BeginScene(0));
+    device->MessageBoxView().DrawFrame(box, false);
+    EXPECT_TRUE(device->InScene());
+    device->EndScene();
+    gfx->ClearDraws();
+    ASSERT_TRUE(device->BeginScene(0));
+    device->MessageBoxView().Draw(box, false);
+    EXPECT_GT(gfx->Draws().size(), 6u) << "background, title bar, four frame sides and the text";
+    device->EndScene();
+}
+
+} // namespace
