@@ -340,15 +340,42 @@ void CLevelMgr::UpdateFrame(float dt) {
 }
 
 void CLevelMgr::SaveScreenshots(ILevelRenderer& renderer) {
-    if (!screenshotRequested)
+    if (screenshotRequested) {
+        // Numbered across the whole run, so screenshots of later levels never overwrite earlier ones; a failed
+        // write is not retried and still takes its number.
+        static int32_t screenshotCounter = 0;
+        const std::string name = "screenshot" + std::to_string(screenshotCounter) + ".bmp";
+        if (!renderer.SaveScreenshot(name))
+            core::LogPrintf(core::LogLevel::Warning, "%s could not be written", name.c_str());
+        ++screenshotCounter;
+    }
+    if (!capturing)
         return;
-    // Numbered across the whole run, so screenshots of later levels never overwrite earlier ones; a failed write
-    // is not retried and still takes its number.
-    static int32_t screenshotCounter = 0;
-    const std::string name = "screenshot" + std::to_string(screenshotCounter) + ".bmp";
-    if (!renderer.SaveScreenshot(name))
-        core::LogPrintf(core::LogLevel::Warning, "%s could not be written", name.c_str());
-    ++screenshotCounter;
+    std::string base = "frame";
+    if (files::CFileManager* files = files::GetFileManager())
+        if (const char* pack = files->GetResourceFileName()) {
+            base = pack;
+            base = base.substr(0, base.find('.'));
+        }
+    char number[16];
+    std::snprintf(number, sizeof number, "%04d", captureFrameIndex);
+    const std::string name = base + "_" + number + ".bmp";
+    // A full disk must not hang the level: a few tries, then capture stops and the level goes on.
+    bool written = false;
+    for (int attempt = 0; attempt < CaptureWriteAttempts && !written; ++attempt)
+        written = renderer.SaveScreenshot(name);
+    if (!written) {
+        core::LogPrintf(core::LogLevel::Error, "%s could not be written; frame capture stops", name.c_str());
+        capturing = false;
+        captureFramesLeft = 0;
+    }
+    ++captureFrameIndex;
+}
+
+void CLevelMgr::CaptureFrames(float framesPerSecond, float seconds) {
+    captureFrameTime = 1000.0f / framesPerSecond;
+    captureFramesLeft = static_cast<int32_t>(framesPerSecond * seconds);
+    capturing = true;
 }
 
 std::string CLevelMgr::StatisticsLines(uint32_t levelTimeMs, float dt, const math::Vec3& viewer) {

@@ -45,6 +45,9 @@ public:
     void SetTimeScale(float scale);
     void FadeTimeScale(float milliseconds, float target);
     void UpdateContainers(float dt);
+    // Runs the level with a fixed frame time and writes every frame as "<pack>_NNNN.bmp", then ends it.
+    void CaptureFrames(float framesPerSecond, float seconds);
+    static constexpr int CaptureWriteAttempts = 3;
 
     core::CBase* GetPlayerObject() const;
     void SetView(const std::string& path);

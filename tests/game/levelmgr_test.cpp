@@ -53,8 +53,9 @@ public:
     void DrawWindows(core::CBase*, float) override { steps.push_back("windows"); }
     bool SaveScreenshot(const std::string& name) override {
         screenshots.push_back(name);
-        return true;
+        return screenshotWrites-- > 0;
     }
+    int screenshotWrites = 1 << 30; // how many writes succeed
     bool StatisticsShown() const override { return statistics; }
     void AddStatisticsText(std::string_view text) override { statisticsText += text; }
     std::vector<std::string> loadingScreens, screenshots;
@@ -414,6 +415,33 @@ TEST_F(Level, KeysTypedWhileTheLevelRunsReachTheConsole) {
     EXPECT_TRUE(console->IsVisible()) << "'^' opens the console during the level";
     EXPECT_EQ(console->GetInputText(), "x");
     app::SetConsoleDevice(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Level, CapturedFramesAreWrittenUnderThePacksNameAndAFullDiskStopsCapture) {
+    Pack("film.qrf", {{"main.qsc", LevelScript(100000)}});
+    game::CLevelMgr* level = NewLevel();
+    ASSERT_TRUE(level->LoadLevel("film.qrf"));
+    level->CaptureFrames(30, 0.1f); // 3 frames
+    level->Run();
+    ASSERT_GE(renderer.screenshots.size(), 3u);
+    EXPECT_EQ(renderer.screenshots[0], "film_0000.bmp");
+    EXPECT_EQ(renderer.screenshots[2], "film_0002.bmp");
+    EXPECT_TRUE(level->finished);
+
+    renderer.screenshots.clear();
+    renderer.screenshotWrites = 0;
+    level->finished = false;
+    level->quitRequested = false;
+    level->CaptureFrames(30, 10);
+    level->UpdateFrame(0.033f);
+    EXPECT_EQ(renderer.screenshots.size(), 3u); // tried three times, then given up
+    EXPECT_FALSE(level->capturing);
+    level->UpdateFrame(0.033f); // the level goes on without writing
+    EXPECT_EQ(renderer.screenshots.size(), 3u);
 }
 
 } // namespace
