@@ -92,12 +92,34 @@ public:
     virtual void RequestSkip() = 0;
 };
 
+// What a client learned from the server's answer to its join request.
+struct JoinAnswer {
+    std::string levelName;
+    std::string gameType;
+    uint32_t levelVersion = 0;
+    int32_t levelManagerHandle = 0;
+    bool autoBalance = false;
+    bool jetModeOnly = false;
+    bool friendlyFire = false;
+    uint8_t maxPlayers = 0;
+};
+
 class INetworkManager {
 public:
     virtual ~INetworkManager() = default;
     virtual bool IsMultiplayer() const = 0;
     virtual bool IsHost() const = 0;
     virtual void SetPlayerName(const std::string& name) = 0;
+    virtual std::string GetPlayerName() const = 0;
+    virtual int32_t ShipIndex() const = 0;
+    // "DM" 0, "TDM" 1, "LMS" 2.
+    virtual void SetGameTypeCode(int32_t code) = 0;
+    // The client's join answer; false on the host.
+    virtual bool GetJoinAnswer(JoinAnswer& answer) const = 0;
+    // The host: the name the server announces.
+    virtual void SetServerName(const std::string& name) = 0;
+    // The client: the spawn request after loading (ship index, group, player name).
+    virtual void SendSpawnRequest(int32_t shipIndex, int32_t group, const std::string& playerName) = 0;
 };
 
 class IMenuManager {

@@ -481,12 +481,37 @@ bool CGameManager::LoadLevel(const std::string& name) {
     auto* level = static_cast<CLevelMgr*>(Kernel()->CreateByClassName("clevelmgr", "/sys/levelmgr"));
     if (level == nullptr)
         return false;
+    app::INetworkManager* net = app::Environment::NetworkManager();
+    bool networkGame = net != nullptr && net->IsMultiplayer();
+    if (networkGame)
+        PublishNetworkGlobals(*net);
     bool ok = level->LoadLevel(name);
     currentLevel = name;
     if (files != nullptr) {
         files->loadingCaption.clear();
         files->loadingText.clear();
         files->loadingScreenTexture = 0;
+    }
+    if (networkGame && net->IsHost()) {
+        // The host serves the level it loaded; without a server object the load fails.
+        core::CBase* server = Find("/sys/netsvr");
+        if (server == nullptr) {
+            ok = false;
+        } else {
+            if (app::CConfigInfo* config = app::GetConfigInfo())
+                net->SetServerName(config->GetString(app::CFG_NET_SERVERNAME));
+            ok = server->Init() && ok;
+            if (ok)
+                level->FireEvent("serverstart");
+        }
+    } else if (networkGame) {
+        // Object handles are replicated: the client's level manager must have the server's handle.
+        app::JoinAnswer answer;
+        if (!net->GetJoinAnswer(answer) || answer.levelManagerHandle != static_cast<int32_t>(level->GetHandle()))
+            ok = false;
+        app::CConfigInfo* config = app::GetConfigInfo();
+        net->SendSpawnRequest(net->ShipIndex(), config ? config->GetInt(app::CFG_NET_PLAYERGROUP) : 0,
+                              net->GetPlayerName());
     }
     if (ok)
         return true;
@@ -496,6 +521,43 @@ bool CGameManager::LoadLevel(const std::string& name) {
     ReleaseManagers();
     InitManagers();
     return false;
+}
+
+void CGameManager::PublishNetworkGlobals(app::INetworkManager& net) {
+    core::CTclManager* tcl = core::GetTclManager();
+    if (tcl == nullptr || !tcl->HasInterpreter())
+        return;
+    Tcl_Interp* interp = tcl->Interp();
+    std::string gameType;
+    if (net.IsHost()) {
+        app::CConfigInfo* config = app::GetConfigInfo();
+        // Without a server object the host publishes nothing; the load then fails.
+        if (config == nullptr || Find("/sys/netsvr") == nullptr)
+            return;
+        gameType = config->GetString(app::CFG_NET_GAMETYPE);
+        Tcl_SetVar(interp, "GAMETYPE", gameType.c_str(), TCL_GLOBAL_ONLY);
+        Tcl_SetVar(interp, "AUTOBALANCE", config->GetInt(app::CFG_NET_AUTOBALANCE) ? "1" : "0", TCL_GLOBAL_ONLY);
+        Tcl_SetVar(interp, "JETMODEONLY", config->GetInt(app::CFG_NET_JETONLY) ? "1" : "0", TCL_GLOBAL_ONLY);
+        Tcl_SetVar(interp, "FRIENDLYFIRE", config->GetInt(app::CFG_NET_FRIENDLYFIRE) ? "1" : "0", TCL_GLOBAL_ONLY);
+        Tcl_SetVar2Ex(interp, "MP_MAXPLAYERCNT", nullptr, Tcl_NewIntObj(config->GetInt(app::CFG_NET_MAXPLAYERS)),
+                      TCL_GLOBAL_ONLY);
+    } else {
+        app::JoinAnswer answer;
+        if (!net.GetJoinAnswer(answer))
+            return;
+        gameType = answer.gameType;
+        Tcl_SetVar(interp, "GAMETYPE", gameType.c_str(), TCL_GLOBAL_ONLY);
+        Tcl_SetVar(interp, "AUTOBALANCE", answer.autoBalance ? "1" : "0", TCL_GLOBAL_ONLY);
+        Tcl_SetVar(interp, "JETMODEONLY", answer.jetModeOnly ? "1" : "0", TCL_GLOBAL_ONLY);
+        Tcl_SetVar(interp, "FRIENDLYFIRE", answer.friendlyFire ? "1" : "0", TCL_GLOBAL_ONLY);
+        Tcl_SetVar2Ex(interp, "MP_MAXPLAYERCNT", nullptr, Tcl_NewIntObj(answer.maxPlayers), TCL_GLOBAL_ONLY);
+    }
+    if (gameType == "DM")
+        net.SetGameTypeCode(0);
+    else if (gameType == "TDM")
+        net.SetGameTypeCode(1);
+    else if (gameType == "LMS")
+        net.SetGameTypeCode(2);
 }
 
 void CGameManager::ShowLoadingScreen(const std::string& picture) {

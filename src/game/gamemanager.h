@@ -22,6 +22,10 @@ namespace platform {
 class WindowSystem;
 }
 
+namespace app {
+class INetworkManager;
+}
+
 namespace game {
 
 struct MissionEntry {
@@ -69,6 +73,9 @@ public:
     void ClearMissions();
     // Loads a level by file name or pattern. False when it cannot be loaded.
     bool LoadLevel(const std::string& name);
+    // A network game's settings for the level scripts (GAMETYPE, AUTOBALANCE, JETMODEONLY, FRIENDLYFIRE,
+    // MP_MAXPLAYERCNT) and the network manager's game-type code.
+    void PublishNetworkGlobals(app::INetworkManager& net);
     // Shows the loading picture (fading in), or one black frame without one.
     void ShowLoadingScreen(const std::string& picture);
     void RestartLevel();

@@ -6,6 +6,7 @@
 
 #include "app/classes.h"
 #include "app/console.h"
+#include "app/environment.h"
 #include "app/keyqueue.h"
 #include "files/filemgr.h"
 #include "game/gamemanager.h"
@@ -442,6 +443,70 @@ TEST_F(Level, CapturedFramesAreWrittenUnderThePacksNameAndAFullDiskStopsCapture)
     EXPECT_FALSE(level->capturing);
     level->UpdateFrame(0.033f); // the level goes on without writing
     EXPECT_EQ(renderer.screenshots.size(), 3u);
+}
+
+} // namespace
+
+namespace {
+
+class FakeNetwork : public app::INetworkManager {
+public:
+    bool host = true;
+    bool hasAnswer = false;
+    app::JoinAnswer answer;
+    int32_t gameTypeCode = -1;
+    std::string serverName;
+    std::vector<std::string> spawnRequests;
+    bool IsMultiplayer() const override { return true; }
+    bool IsHost() const override { return host; }
+    void SetPlayerName(const std::string&) override {}
+    std::string GetPlayerName() const override { return "ace"; }
+    int32_t ShipIndex() const override { return 2; }
+    void SetGameTypeCode(int32_t code) override { gameTypeCode = code; }
+    bool GetJoinAnswer(app::JoinAnswer& out) const override {
+        out = answer;
+        return hasAnswer;
+    }
+    void SetServerName(const std::string& name) override { serverName = name; }
+    void SendSpawnRequest(int32_t ship, int32_t group, const std::string& name) override {
+        spawnRequests.push_back(std::to_string(ship) + "/" + std::to_string(group) + "/" + name);
+    }
+};
+
+class NetworkLevel : public Level {
+protected:
+    void SetUp() override {
+        Level::SetUp();
+        app::Environment::SetNetworkManager(&net);
+        Ok("create cconfiginfo /sys/cfginfo");
+        Pack("arena.qrf",
+             {{"main.qsc", LevelScript(100000) + "/sys/levelmgr.onevent serverstart {lappend ::events start}\n"}});
+    }
+    void TearDown() override {
+        app::Environment::SetNetworkManager(nullptr);
+        Level::TearDown();
+    }
+    FakeNetwork net;
+};
+
+TEST_F(NetworkLevel, TheHostPublishesItsSettingsAndStartsServing) {
+    Ok("set CFG_NET_GAMETYPE TDM; set CFG_NET_JETONLY 1; set CFG_NET_MAXPLAYERS 6; set CFG_NET_SERVERNAME hall");
+    EXPECT_FALSE(game->LoadLevel("arena.qrf")); // no server object: the load fails
+    Ok("create cbase /sys/netsvr");
+    ASSERT_TRUE(game->LoadLevel("arena.qrf"));
+    EXPECT_EQ(Ok("list $GAMETYPE $JETMODEONLY $FRIENDLYFIRE $MP_MAXPLAYERCNT"), "TDM 1 0 6");
+    EXPECT_EQ(net.gameTypeCode, 1);
+    EXPECT_EQ(net.serverName, "hall");
+}
+
+TEST_F(NetworkLevel, AClientChecksTheServersLevelManagerHandleAfterAskingToSpawn) {
+    net.host = false;
+    net.hasAnswer = true;
+    net.answer.gameType = "tdm"; // not a known text: the code stays as it was
+    net.answer.levelManagerHandle = 1;
+    EXPECT_FALSE(game->LoadLevel("arena.qrf"));
+    EXPECT_EQ(net.spawnRequests, std::vector<std::string>{"2/0/ace"});
+    EXPECT_EQ(net.gameTypeCode, -1);
 }
 
 } // namespace
