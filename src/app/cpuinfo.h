@@ -3,8 +3,9 @@
 // pinned to that processor, one at a time, and records whether it has the conditional-move instructions. The
 // game thread's start-up check reads the records and the floating-point probe HasFpu.
 #include <cstdint>
-#include <functional>
 #include <vector>
+
+#include "platform/os/cpuprobe.h"
 
 namespace app {
 
@@ -18,22 +19,8 @@ struct CCpuInfo {
     bool Identify();
 };
 
-// What the identification asks of the operating system; the real one by default, a fake in tests.
-class CpuProbeSystem {
-public:
-    virtual ~CpuProbeSystem() = default;
-    virtual unsigned ProcessorCount() = 0;
-    // One flag per processor number; false when the mask cannot be read.
-    virtual bool AffinityMask(std::vector<bool>& mask) = 0;
-    // Runs `probe` on a new thread pinned to `processor` and waits for it. False (probe not run) when the
-    // thread cannot be created or pinned.
-    virtual bool RunPinned(unsigned processor, const std::function<void()>& probe) = 0;
-    // Whether CPUID exists, and leaf 1's EDX.
-    virtual bool HasCpuid() = 0;
-    virtual uint32_t CpuidLeaf1Edx() = 0;
-};
-
-CpuProbeSystem& SystemCpuProbe();
+using platform::CpuProbeSystem;
+using platform::HasFpu;
 
 class CCpuInfoSet {
 public:
@@ -60,11 +47,5 @@ private:
 
 // The process-wide set, or null before its construction and after its destruction.
 CCpuInfoSet* GetCpuInfoSet();
-
-// The floating-point probe of the calling thread's processor: FNINIT, then the status word's low byte must be 0
-// and the control word masked with 0x103F must be 0x3F. On x86-64 the engine's float arithmetic runs on SSE,
-// which the x87 control word does not govern, so the probe's reset of that word changes no game result; on
-// other processors there is no x87 unit to probe and the check passes.
-bool HasFpu();
 
 } // namespace app
