@@ -24,6 +24,9 @@ function(varno_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LABELS;DEPS" ${ARGN})
   add_executable(test_${name} ${ARG_SOURCES})
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} varno_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  # Every test program runs with a home and runtime folder of its own (tests/support/isolated), so the suite
+  # passes while the game runs on the same machine and never reads the user's settings.
+  set_property(TARGET test_${name} PROPERTY CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/isolated)
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

@@ -127,11 +127,25 @@ bool CTclManager::Init() {
     // Scripts arrive from packs and from other players: no files, processes, sockets or libraries for them.
     // The engine's own commands read files only through its script-file source.
     Tcl_MakeSafe(interp_);
+    ShareStandardChannels();
     pathPrefix_.clear();
     InstallCommands();
     for (const auto& [name, record] : traces_)
         Tcl_TraceVar2(interp_, record.name.c_str(), nullptr, record.flags | TCL_GLOBAL_ONLY, VarTraceProc, this);
     return true;
+}
+
+void CTclManager::ShareStandardChannels() {
+    // Modders trace with "tcl_puts"; the process's own output streams are the only channels a script may
+    // reach (files, sockets and processes stay hidden). Line buffering keeps a trace in order with the log
+    // and intact when the game stops unexpectedly.
+    for (int type : {TCL_STDOUT, TCL_STDERR}) {
+        Tcl_Channel channel = Tcl_GetStdChannel(type);
+        if (channel == nullptr)
+            continue;
+        Tcl_RegisterChannel(interp_, channel);
+        Tcl_SetChannelOption(nullptr, channel, "-buffering", type == TCL_STDOUT ? "line" : "none");
+    }
 }
 
 void CTclManager::InstallCommands() {

@@ -96,6 +96,7 @@ private:
 
     static char* VarTraceProc(ClientData data, Tcl_Interp* interp, const char* name, const char* element, int flags);
     std::string BuildPath(std::string_view name) const;
+    void ShareStandardChannels();
     void InstallCommands();
 
     Tcl_Interp* interp_ = nullptr;

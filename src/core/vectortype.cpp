@@ -183,7 +183,7 @@ int VectorCommand(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
         return TCL_ERROR;
     }
     int op;
-    if (Tcl_GetIndexFromObj(interp, objv[1], OpNames, "operation", 0, &op) != TCL_OK)
+    if (Tcl_GetIndexFromObj(interp, objv[1], OpNames, "operation", TCL_EXACT, &op) != TCL_OK)
         return TCL_ERROR;
     const char* kinds = OpArgs[op];
     if (objc - 2 != static_cast<int>(std::strlen(kinds))) {

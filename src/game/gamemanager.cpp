@@ -113,7 +113,7 @@ int CGameManager::RunThread(platform::WindowSystem* window) {
     {
         core::Kernel kernel;
         if (!kernel.Ok()) {
-            app::ShowMessage(0, "CGameManager::RunThread(): Create CTclManager failed!");
+            app::ShowMessage(0, "CGameManager::RunThread(): Create CObjManager failed!");
         } else {
             auto* manager = static_cast<CGameManager*>(kernel.Objects().CreateByClassName("cgamemgr", "/sys/gamemgr"));
             if (manager == nullptr) {
@@ -584,9 +584,16 @@ void CGameManager::ChangeLevel(int mode, const std::string& name) {
         LoadLevel(name);
 }
 
-void CGameManager::RequestStartLevel(const std::string& name) {
+bool CGameManager::RequestStartLevel(const std::string& name) {
+    // A running level is never replaced from under its own script: the level ends first ("restartlevel",
+    // finishing it or leaving to the menu), and only then can another start.
+    if (GetLevelManager() != nullptr) {
+        core::LogPrintf(core::LogLevel::Warning, "startlevel %s: a level is running", name.c_str());
+        return false;
+    }
     startLevelRequested_ = true;
     requestedLevel_ = name;
+    return true;
 }
 
 void CGameManager::RequestRestartLevel() {

@@ -86,7 +86,8 @@ public:
     // Script requests that would replace the interpreter or the running level under the calling script: they
     // are recorded here and served between frames (ServeRequests). A restart with a level running ends it as a
     // restart.
-    void RequestStartLevel(const std::string& name);
+    // The level loads when the main loop is next between frames; false (nothing queued) while a level runs.
+    bool RequestStartLevel(const std::string& name);
     void RequestRestartLevel();
     void RequestClearMem();
     void ServeRequests();

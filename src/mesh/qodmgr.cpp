@@ -107,10 +107,10 @@ bool CQODManager::LoadQOD(const std::string& fileName) {
         return true;
     files::CFileManager* files = files::GetFileManager();
     std::string bytes;
-    if (files == nullptr || !files->ReadWholeFile(path_ + fileName, bytes))
+    // The reader's own text of a bad file goes to the log; the caller is told which file failed.
+    if (files == nullptr || !files->ReadWholeFile(path_ + fileName, bytes) ||
+        !LoadQODFromStream(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())))
         return Fail("CQODManager: " + fileName + " loading failed !");
-    if (!LoadQODFromStream(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())))
-        return false;
     loadedFiles_.insert(fileName);
     return true;
 }

@@ -143,8 +143,10 @@ public:
         if (!in_.U32(meshCount) || meshCount == 0) {
             return Fail(qoderror::kNoMeshes);
         }
+        // A base name cut off by the end of the data reads as the bytes that are there; the first mesh block's
+        // tag then fails to compare.
         if (!in_.String(file.baseName)) {
-            return Fail(qoderror::kHeaderId);
+            return Fail(file.version >= kQodVersion302 ? qoderror::kMeshBlockV302 : qoderror::kMeshBlock);
         }
         // The count is not trusted for a reservation: a block that is not there stops the loop.
         for (uint32_t i = 0; i < meshCount; ++i) {

@@ -49,7 +49,7 @@ public:
 
     core::CBase* terrain = nullptr; // the level map, when visible
     core::CBase* sky = nullptr;     // the sky mesh, when visible and inside the view
-    // Directional lights at the front, point lights inside the view at the back.
+    // Directional lights first, then point lights inside the view; each group in the order of the visit.
     LightList lights;
     ObjectList coronas;
     ObjectList glows; // glows and aligned glows

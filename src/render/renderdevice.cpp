@@ -410,6 +410,16 @@ bool CRenderDevice::Exit() {
     return true;
 }
 
+void CRenderDevice::SetShadowDistance(float distance) {
+    if (!shadowBuffer_)
+        shadowBuffer_ = std::make_unique<CShadowBuffer>(this);
+    shadowBuffer_->shadowDistance = distance;
+}
+
+float CRenderDevice::GetShadowDistance() const {
+    return shadowBuffer_ ? shadowBuffer_->shadowDistance : CShadowBuffer::HalfFarDistance;
+}
+
 CShadowBuffer* CRenderDevice::GetShadowBuffer() {
     if (!IsReady())
         return nullptr;

@@ -221,9 +221,11 @@ public:
     // The sun's shadow map, made (512 x 512) when it is first asked for on a ready device; its targets follow the
     // device's resets. Null while the device is not ready.
     CShadowBuffer* GetShadowBuffer();
-    // The distance over which the shadow buffer casts shadows ("setshddist"); the shadow buffer reads it.
-    void SetShadowDistance(float distance) { shadowDistance_ = distance; }
-    float GetShadowDistance() const { return shadowDistance_; }
+    // The shadow buffer's distance ("setshddist"): how far from the look-at point the sun's map reaches; -1 or
+    // less takes half the camera's far distance. Kept by the shadow buffer, which exists (without its targets)
+    // from the first call, so a level may set it before the first frame.
+    void SetShadowDistance(float distance);
+    float GetShadowDistance() const;
     uint32_t GetShadowColor() const { return shadowColor_; }
     // The camera-facing basis: the inverse rotation of the view, kept by SetViewTransform.
     const math::Mat4& GetBillboardMatrix() const { return billboard_; }
@@ -593,7 +595,6 @@ private:
     bool keepStage1TexGen_ = false;
     bool texGenSuppressed_ = false;
     uint32_t shadowColor_ = 0xFFA0A0A0u;
-    float shadowDistance_ = 0;
     math::Mat4 billboard_;
 
     math::Mat4 world_, view_, projection_;

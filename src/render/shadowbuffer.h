@@ -79,7 +79,8 @@ public:
     std::string errorText;
     uint32_t blurShader = 0;
     uint32_t width = 0, height = 0;
-    float shadowDistance = -1.0f; // -1 or less: half the viewer's far-plane distance
+    static constexpr float HalfFarDistance = -1.0f;
+    float shadowDistance = HalfFarDistance; // -1 or less: half the viewer's far-plane distance
     bool created = false;
     bool frameMap = false;
 

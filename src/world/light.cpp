@@ -30,7 +30,11 @@ bool CLight::Visit(render::FrameVisitContext& context, bool visible) {
     if (!IsActive() || (colour.x <= MinColour && colour.y <= MinColour && colour.z <= MinColour))
         return visible;
     if (type == render::LightType::Directional) {
-        context.lights.push_front(this);
+        // After the directional lights met before this one: the first visited is the sun the meshes are lit by.
+        auto firstPoint = std::find_if(context.lights.begin(), context.lights.end(), [](render::ISceneLight* light) {
+            return light->GetLightType() != render::LightType::Directional;
+        });
+        context.lights.insert(firstPoint, this);
     } else if (context.viewer == nullptr || !context.viewer->IsSphereOutside(GetPosition(), range)) {
         context.lights.push_back(this);
     }

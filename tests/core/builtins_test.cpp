@@ -81,6 +81,9 @@ TEST_F(Builtins, VectorErrors) {
     EXPECT_EQ(Err("vector add {1 2 3}"), "wrong # args: should be \"vector add VECTOR VECTOR\"");
     EXPECT_EQ(Err("vector"), "wrong # args: should be \"vector operation arg ?arg ...?\"");
     EXPECT_NE(Err("vector twist {1 2 3}").find("bad operation \"twist\": must be add, sub"), std::string::npos);
+    // Operation names are whole words: an abbreviation is no operation.
+    EXPECT_NE(Err("vector ad {1 2 3} {1 2 3}").find("bad operation \"ad\": must be add, sub"), std::string::npos);
+    EXPECT_NE(Err("vector un {1 2 3}").find("bad operation \"un\""), std::string::npos);
     EXPECT_EQ(Err("vector add {1 2 3} {1 2}"), "bad arg: arg #3 is not a vector");
     EXPECT_EQ(Err("vector makerot ru {1 2} {1 2 3}"), "bad arg: arg #3 is not a vector");
     EXPECT_EQ(Err("vector makerot ru {1 2 3} {a b c}"), "bad arg: arg #4 is not a vector");

@@ -8,7 +8,9 @@
 
 #include "app/classes.h"
 #include "app/messages.h"
+#include "core/classlist.h"
 #include "core/log.h"
+#include "core/tclmanager.h"
 #include "files/filemgr.h"
 #include "game/gamemanager.h"
 #include "platform/os/instancelock.h"
@@ -137,6 +139,18 @@ TEST_F(Application, GraphicsAndMemoryRefusals) {
 } // namespace
 
 namespace {
+
+TEST_F(Application, AKernelThatCannotBeBuiltIsReportedAndTheProgramEnds) {
+    // Without its interpreter object the object tree is of no use to the game thread.
+    core::SetClassImplementation("ctclmanager", core::CTclManager::ClassInit, core::NullFactory);
+    root.Write("missions.qsc", "exit\n");
+    const int code = Run();
+    core::SetClassImplementation("ctclmanager", core::CTclManager::ClassInit, core::CTclManager::ClassFactory);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], "CGameManager::RunThread(): Create CObjManager failed!");
+    EXPECT_EQ(LogIndex("created /sys/gamemgr"), -1);
+}
 
 TEST_F(Application, WithoutConfigurationMessagesTakeTheInstallationLanguage) {
     root.Write("varno.reg", "language=german\n");

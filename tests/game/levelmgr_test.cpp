@@ -193,6 +193,15 @@ TEST_F(Level, AFailingScriptOrAMissingCameraRefusesTheLevel) {
     EXPECT_FALSE(NewLevel()->LoadLevel("blind.qrf"));
 }
 
+TEST_F(Level, AScriptTracesOnTheProgramsStandardOutput) {
+    Pack("traced.qrf", {{"main.qsc", "tcl_puts \"level script ran\"\ntcl_puts stdout \"to stdout\"\n" + LevelScript()}});
+    ::testing::internal::CaptureStdout();
+    const bool loaded = NewLevel()->LoadLevel("traced.qrf");
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(printed, "level script ran\nto stdout\n");
+}
+
 TEST_F(Level, TimeScaleFadesOnRealTime) {
     Pack("fade.qrf", {{"main.qsc", LevelScript(250)}});
     game::CLevelMgr* level = NewLevel();
@@ -348,6 +357,18 @@ TEST_F(Missions, ARestartFromTheLevelsScriptLoadsTheSameLevelAgain) {
     game->RunLevelIteration(game::GetLevelManager());
     EXPECT_EQ(Current(), "b.qrf");
     EXPECT_NE(game::GetLevelManager(), nullptr);
+}
+
+TEST_F(Missions, StartingAnotherLevelFromARunningOneIsRefusedAndNothingIsQueued) {
+    ASSERT_TRUE(game->LoadLevel("a.qrf"));
+    EXPECT_FALSE(game->LoadLevel("c.qrf"));
+    Ok("/sys/gamemgr.startlevel c.qrf");
+    game->RunLevelIteration(game::GetLevelManager());
+    EXPECT_EQ(Current(), "b.qrf") << "the mission flow goes on as if no start had been asked for";
+    game::GetLevelManager()->RequestQuit();
+    game->RunLevelIteration(game::GetLevelManager());
+    game->ServeRequests();
+    EXPECT_EQ(Current(), "<no level>");
 }
 
 TEST_F(Missions, AMissingPackOrScriptLeavesNoLevelAndNothingCrashes) {

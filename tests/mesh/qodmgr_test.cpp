@@ -154,6 +154,10 @@ TEST_F(QodManager, LoadsAFileOnceThroughTheFileManagerWithThePath) {
     Ok("/sys/qodmgr.setpath meshes/");
     EXPECT_EQ(Ok("/sys/qodmgr.loadqod rock.qod"), "1");
     EXPECT_NE(manager->GetMesh("rock_body"), nullptr);
+    // A file that is there but does not read as a mesh file names the file, not the reader's fault.
+    dir.Write("meshes/bad.qod", std::string("QOD broken"));
+    EXPECT_EQ(Ok("/sys/qodmgr.loadqod bad.qod"), "0");
+    EXPECT_EQ(manager->GetErrorText(), "CQODManager: bad.qod loading failed !");
     // Loaded once a run: the file is not read again, even when it has gone.
     dir.Write("meshes/rock.qod", std::string("broken"));
     EXPECT_EQ(Ok("/sys/qodmgr.loadqod rock.qod"), "1");

@@ -234,7 +234,7 @@ TEST(QodReader, NamesAreKeptAsWrittenUpTo259Bytes) {
     EXPECT_FALSE(tooLong.ok);
     EXPECT_EQ(tooLong.error, mesh::qoderror::kMeshBlockV302);
     const Parsed longBase = Parse(WriteQod(0x303, std::string(260, 'b'), {MakeQuadMesh("m")}));
-    EXPECT_EQ(longBase.error, mesh::qoderror::kHeaderId);
+    EXPECT_EQ(longBase.error, mesh::qoderror::kMeshBlockV302);
 }
 
 struct TagCase {
@@ -282,6 +282,13 @@ TEST(QodReader, HeaderValuesAreChecked) {
     EXPECT_TRUE(missing.file.meshes.empty());
     EXPECT_EQ(Parse({}).error, mesh::qoderror::kHeaderId);
     EXPECT_EQ(Parse({'Q', 'O', 'D', ' ', 0, 0, 0, 0}).error, mesh::qoderror::kVersion);
+    // Ending right after the mesh count: the header was right, the first mesh block is missing.
+    for (const auto& [version, expected] : {std::pair{0x301u, mesh::qoderror::kMeshBlock},
+                                            std::pair{0x303u, mesh::qoderror::kMeshBlockV302}}) {
+        std::vector<uint8_t> cut = WriteQod(version, "f", {MakeQuadMesh("m")});
+        cut.resize(16);
+        EXPECT_EQ(Parse(cut).error, expected) << version;
+    }
 }
 
 TEST(QodReader, EveryTruncationIsRefused) {

@@ -7,6 +7,7 @@
 
 #include "files/filemgr.h"
 #include "render/renderfixture.h"
+#include "render/shadowbuffer.h"
 #include "support/imagewriter.h"
 #include "support/tempdir.h"
 
@@ -123,8 +124,6 @@ TEST_F(RenderCommands, FadesSubtitlesAndSwitches) {
     EXPECT_EQ(device->GetAmbient(), 255u);
     Ok("/sys/renderdev.setshdcolor 16");
     EXPECT_EQ(device->GetShadowColor(), 16u);
-    Ok("/sys/renderdev.setshddist 250.5");
-    EXPECT_FLOAT_EQ(device->GetShadowDistance(), 250.5f);
     for (const char* ignored : {"setbackbufferscale 1 1", "setpresentinterval fast", "setantialiasing 1"})
         Ok(std::string("/sys/renderdev.") + ignored);
     EXPECT_EQ(Ok("/sys/renderdev.getresx"), "640");
@@ -165,6 +164,28 @@ TEST_F(RenderCommands, ThePixelShaderVersionIsWrittenAsANumber) {
     }
     EXPECT_EQ(Ok("/sys/renderdev.hasantialias"), device->HasAntialias() ? "1" : "0");
     EXPECT_EQ(Ok("/sys/renderdev.hasanisofilt"), device->HasAnisotropicFiltering() ? "1" : "0");
+}
+
+// The distance reaches the sun's map: its light camera sits that far from the look-at point and sees twice as
+// deep. Set before the map exists, it still holds once the map is made.
+TEST_F(RenderCommands, ShadowDistanceSetsTheSunsProjection) {
+    const render::ShadowView view{{0, 10, 0}, {0, 0, 1}, 1000.0f};
+    const math::Vec3 sun{0, 1, -1};
+    auto farPlane = [](const render::CShadowBuffer& shadow) {
+        // An orthographic projection keeps 1 / (far - near) with a near plane of 1.
+        return 1.0f / shadow.lightProjection.m[2][2] + 1.0f;
+    };
+    EXPECT_FLOAT_EQ(device->GetShadowDistance(), -1.0f);
+    Ok("/sys/renderdev.setshddist 250.5");
+    EXPECT_FLOAT_EQ(device->GetShadowDistance(), 250.5f);
+    Create();
+    render::CShadowBuffer* shadow = device->GetShadowBuffer();
+    ASSERT_NE(shadow, nullptr);
+    shadow->UpdateProjection(view, sun, nullptr);
+    EXPECT_NEAR(farPlane(*shadow), 501.0f, 0.01f);
+    Ok("/sys/renderdev.setshddist -1");
+    shadow->UpdateProjection(view, sun, nullptr);
+    EXPECT_NEAR(farPlane(*shadow), 1000.0f, 0.05f) << "half the far distance, seen twice as deep";
 }
 
 } // namespace

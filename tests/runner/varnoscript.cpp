@@ -3,7 +3,7 @@
 // The kernel is built as the game thread builds it (object tree, every class, "/sys/interp", the file manager
 // "sys/filemgr"); the file is evaluated with the root current, and script files it runs ("script", "template")
 // are read through the file manager with the file's folder as the working directory. The game's own "puts" prints
-// nothing, so scripts print with "tcl_puts". Exits 1 on a Tcl error, after printing the error with its trace.
+// nothing, so scripts print with "tcl_puts", which the game's interpreter shares the process's output with. Exits 1 on a Tcl error, after printing the error with its trace.
 //
 // For world fixtures the runner adds the test controller class "ctestctrl2" (its instances fire the template's
 // "update" event every frame) and four commands of its own:
@@ -104,8 +104,6 @@ int main(int argc, char** argv) {
         Tcl_CreateObjCommand(interp, "runner_frame", FrameCmd, nullptr, nullptr);
         Tcl_CreateObjCommand(interp, "runner_lights", LightsCmd, nullptr, nullptr);
         Tcl_CreateObjCommand(interp, "runner_viewers", ViewersCmd, nullptr, nullptr);
-        Tcl_RegisterChannel(interp, Tcl_GetStdChannel(TCL_STDOUT));
-        Tcl_RegisterChannel(interp, Tcl_GetStdChannel(TCL_STDERR));
         std::string result;
         if (!kernel.Eval(text.str(), &result)) {
             std::fprintf(stderr, "%s\n", result.c_str());

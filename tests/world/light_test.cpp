@@ -72,7 +72,7 @@ TEST_F(LightTest, DirectionalLightsLeadAndPointLightsInsideTheViewFollow) {
     Light("p2", "settype point; setrange 100; setpos 50 0 800");
     Light("behind", "settype point; setrange 100; setpos 0 0 -500");
     Light("moon", "settype directional");
-    EXPECT_EQ(Collected(), "moon sun p1 p2");
+    EXPECT_EQ(Collected(), "sun moon p1 p2");
 }
 
 TEST_F(LightTest, APointLightCountsWhileItsRangeReachesIntoTheView) {

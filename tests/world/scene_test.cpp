@@ -74,7 +74,7 @@ TEST_F(SceneRootTest, VisitChildrenVisitsEveryChildAsVisible) {
     Make("clight", "/gfx/scene/hidden/lamp");
     hidden->SetVisible(false); // the visible bit is for the drawables; the walk still enters the branch
     frame.Run(0);
-    EXPECT_EQ(frame.LightNames(), "lamp sun");
+    EXPECT_EQ(frame.LightNames(), "sun lamp");
 }
 
 } // namespace

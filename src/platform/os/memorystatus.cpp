@@ -38,7 +38,7 @@ std::optional<uint64_t> ParseKilobytes(std::string_view rest) {
 
 } // namespace
 
-bool ParseMemInfo(std::string_view text, MemoryStatus& status) {
+bool ParseMemInfo(std::string_view text, std::string_view overcommitPolicy, MemoryStatus& status) {
     std::optional<uint64_t> total, available, free, buffers, cached, swapTotal;
     while (!text.empty()) {
         size_t end = text.find('\n');
@@ -81,22 +81,34 @@ bool ParseMemInfo(std::string_view text, MemoryStatus& status) {
     }
     status.totalPhysical = *total;
     status.availablePhysical = *available;
-    status.hasPagingFile = !swapTotal || *swapTotal > 0;
+    while (!overcommitPolicy.empty() && (overcommitPolicy.back() == '\n' || overcommitPolicy.back() == ' '))
+        overcommitPolicy.remove_suffix(1);
+    const bool strictCommit = overcommitPolicy == "2";
+    status.hasPagingFile = !strictCommit || !swapTotal || *swapTotal > 0;
     return true;
 }
 
-bool ReadMemoryStatus(MemoryStatus& status) {
-    std::FILE* f = std::fopen("/proc/meminfo", "rb");
-    if (!f)
-        return false;
+namespace {
+
+// A small file of the kernel's; empty when it cannot be read. The cap only guards against a file system that
+// never ends it.
+std::string ReadProcFile(const char* path) {
     std::string text;
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f)
+        return text;
     char buffer[4096];
     size_t n;
-    // The file is a few kilobytes; the cap only guards against a file system that never ends it.
     while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < 1024 * 1024)
         text.append(buffer, n);
     std::fclose(f);
-    return ParseMemInfo(text, status);
+    return text;
+}
+
+} // namespace
+
+bool ReadMemoryStatus(MemoryStatus& status) {
+    return ParseMemInfo(ReadProcFile("/proc/meminfo"), ReadProcFile("/proc/sys/vm/overcommit_memory"), status);
 }
 
 } // namespace platform

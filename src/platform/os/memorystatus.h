@@ -1,6 +1,7 @@
 #pragma once
 // The memory figures that the start-up check asks for: physical memory in total and available to a new
-// program, and whether the system can page memory out (swap), which decides whether the check is made at all.
+// program, and whether the system can commit more than physical memory, which decides whether the check is
+// made at all.
 #include <cstdint>
 #include <string_view>
 
@@ -12,11 +13,16 @@ struct MemoryStatus {
     bool hasPagingFile = true;
 };
 
-// Reads the figures from the text of /proc/meminfo. Available memory is MemAvailable, or on kernels that lack
-// it MemFree + Buffers + Cached. A paging file exists when SwapTotal is above 0, and counts as present when
-// SwapTotal is missing, so that an unknown answer never stops the game. False when MemTotal or every measure
-// of available memory is missing; malformed and overflowing lines are skipped.
-bool ParseMemInfo(std::string_view text, MemoryStatus& status);
+// Reads the figures from the text of /proc/meminfo and of /proc/sys/vm/overcommit_memory. Available memory is
+// MemAvailable, or on kernels that lack it MemFree + Buffers + Cached.
+//
+// What the game's check calls a paging file is commit beyond physical memory. Linux pages and overcommits
+// always, except when the kernel enforces a strict commit limit (overcommit_memory 2); only then does missing
+// swap leave the system without it. So the paging file counts as present unless the policy is strict and
+// SwapTotal is 0; a missing or unreadable figure counts as present, so that an unknown answer never stops the
+// game. False when MemTotal or every measure of available memory is missing; malformed and overflowing lines
+// are skipped.
+bool ParseMemInfo(std::string_view meminfo, std::string_view overcommitPolicy, MemoryStatus& status);
 
 // The figures of this machine; false when /proc/meminfo cannot be read or parsed (then make no check).
 bool ReadMemoryStatus(MemoryStatus& status);

@@ -18,3 +18,8 @@ tcl_puts "fuel: [/world/ships/alpha/fuel.getf]"
 
 if {![catch {/world/ships/alpha/fuel.seti 3} message]} { error "a float variable took an int" }
 tcl_puts "refused: $message"
+
+# The process's output streams are shared with the interpreter; files stay out of reach.
+tcl_puts stdout "channel: stdout"
+tcl_puts stderr "channel: stderr"
+tcl_puts "files: [catch {open written.txt w}]"
