@@ -19,7 +19,6 @@
 namespace app {
 namespace {
 
-CConfigInfo* processWide = nullptr;
 
 const std::string& Empty() {
     static const std::string empty;
@@ -232,18 +231,14 @@ std::string FormatFloat(float value) {
 
 core::CClassDescriptor* CConfigInfo::Descriptor = nullptr;
 
-CConfigInfo* GetConfigInfo() {
-    return processWide;
-}
 
 CConfigInfo::CConfigInfo() {
-    processWide = this;
+    configInfoSlot.Attach(this);
     RegisterDefaultSettings();
 }
 
 CConfigInfo::~CConfigInfo() {
-    if (processWide == this)
-        processWide = nullptr;
+    configInfoSlot.Detach(this);
 }
 
 bool CConfigInfo::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "core/base.h"
+#include "app/services.h"
 
 namespace app {
 
@@ -229,7 +230,6 @@ private:
     std::array<std::string, StringCount> stringNames_;
 };
 
-CConfigInfo* GetConfigInfo();
 
 // A setting's value written as a Tcl word that reads back unchanged: in double quotes, with the characters
 // that Tcl would substitute or that would end the word or the line escaped.

@@ -10,8 +10,6 @@
 namespace app {
 namespace {
 
-CConsole* processWide = nullptr;
-IConsoleDevice* installedDevice = nullptr;
 
 // A line may delete the console itself ("delete /sys/console"); its handle slot is then cleared for good.
 bool StillExists(const core::CBase* object, uint32_t handle) {
@@ -44,25 +42,15 @@ int KeyOfVirtualKey(uint8_t virtualKey) {
 
 core::CClassDescriptor* CConsole::Descriptor = nullptr;
 
-void SetConsoleDevice(IConsoleDevice* device) {
-    installedDevice = device;
-}
-IConsoleDevice* GetConsoleDevice() {
-    return installedDevice;
-}
-CConsole* GetConsole() {
-    return processWide;
-}
 
 CConsole::CConsole() {
-    processWide = this;
+    consoleSlot.Attach(this);
     GetPrompt();
     ResetLine({});
 }
 
 CConsole::~CConsole() {
-    if (processWide == this)
-        processWide = nullptr;
+    consoleSlot.Detach(this);
 }
 
 bool CConsole::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {

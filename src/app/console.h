@@ -6,7 +6,7 @@
 // is kept as output lines for the display.
 //
 // The console only opens while the render device can draw it; the device makes itself known through
-// SetConsoleDevice, and Init takes it. Everything the display needs (shown flag, edit line, cursor, output) is
+// app::GetConsoleDevice(), and Init takes it. Everything the display needs (shown flag, edit line, cursor, output) is
 // readable here, so drawing does not change the editor. Game thread only.
 #include <cstddef>
 #include <cstdint>
@@ -17,10 +17,11 @@
 #include "app/boundedstringqueue.h"
 #include "app/keyevent.h"
 #include "core/base.h"
+#include "app/services.h"
 
 namespace app {
 
-// What the console asks of the render device.
+// What the console asks of the render device, which attaches itself to app::consoleDeviceSlot while it exists.
 class IConsoleDevice {
 public:
     virtual ~IConsoleDevice() = default;
@@ -28,9 +29,6 @@ public:
     virtual bool CanDraw() const = 0;
 };
 
-// The render device installs itself here when it exists and removes itself (null) when it goes.
-void SetConsoleDevice(IConsoleDevice* device);
-IConsoleDevice* GetConsoleDevice();
 
 class CConsole : public core::CBase {
 public:
@@ -57,7 +55,7 @@ public:
     CConsole();
     ~CConsole() override;
 
-    // Takes the render device from SetConsoleDevice, then fires "init".
+    // Takes the render device from app::GetConsoleDevice(), then fires "init".
     bool Init() override;
 
     // Opens the console; false (and nothing changes) while there is no device that can draw.
@@ -111,6 +109,5 @@ private:
     std::deque<std::string> output_;
 };
 
-CConsole* GetConsole();
 
 } // namespace app

@@ -5,7 +5,6 @@
 namespace app {
 namespace {
 
-CCpuInfoSet* processWide = nullptr;
 
 // The probe runs on the pinned thread and needs to reach the system interface there.
 thread_local platform::CpuProbeSystem* probingSystem = nullptr;
@@ -25,14 +24,12 @@ bool CCpuInfo::Identify() {
 CCpuInfoSet::CCpuInfoSet() : CCpuInfoSet(platform::SystemCpuProbe()) {}
 
 CCpuInfoSet::CCpuInfoSet(platform::CpuProbeSystem& system) {
-    previous_ = processWide;
-    processWide = this;
+    cpuInfoSetSlot.Attach(this);
     Collect(system);
 }
 
 CCpuInfoSet::~CCpuInfoSet() {
-    if (processWide == this)
-        processWide = previous_;
+    cpuInfoSetSlot.Detach(this);
 }
 
 void CCpuInfoSet::Collect(platform::CpuProbeSystem& system) {
@@ -66,9 +63,6 @@ bool CCpuInfoSet::AllUsableHaveCmov() const {
     return true;
 }
 
-CCpuInfoSet* GetCpuInfoSet() {
-    return processWide;
-}
 
 namespace {
 __attribute__((init_priority(VARNO_INIT_PRIORITY_CPUINFO))) CCpuInfoSet theCpuInfoSet;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/os/cpuprobe.h"
+#include "app/services.h"
 
 namespace app {
 
@@ -42,10 +43,7 @@ public:
 
 private:
     void Collect(CpuProbeSystem& system);
-    CCpuInfoSet* previous_ = nullptr;
 };
 
-// The process-wide set, or null before its construction and after its destruction.
-CCpuInfoSet* GetCpuInfoSet();
 
 } // namespace app

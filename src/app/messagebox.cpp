@@ -1,7 +1,8 @@
 #include "app/messagebox.h"
 
 #include "app/codepage.h"
-#include "app/environment.h"
+#include "app/interfaces.h"
+#include "app/services.h"
 #include "app/messages.h"
 #include "core/log.h"
 #include "platform/os/windowsystem.h"
@@ -9,19 +10,15 @@
 namespace app {
 namespace {
 
-IMessageBoxPresenter* presenter = nullptr;
 platform::WindowSystem* windowSystem = nullptr;
 
 void PlaySound(int index) {
-    if (ISoundManager* sound = Environment::SoundManager())
+    if (ISoundManager* sound = GetSoundManager())
         sound->PlaySystemSound(index, 0.0f, false);
 }
 
 } // namespace
 
-void SetMessageBoxPresenter(IMessageBoxPresenter* p) {
-    presenter = p;
-}
 void SetMessageBoxWindowSystem(platform::WindowSystem* system) {
     windowSystem = system;
 }
@@ -58,7 +55,7 @@ bool CMessageBox::Show(std::string_view argumentText, std::string_view captionTe
         focus = 2;
     std::string text = ComposeText();
 
-    if (presenter != nullptr && presenter->CanPresent())
+    if (IMessageBoxPresenter* presenter = GetMessageBoxPresenter(); presenter != nullptr && presenter->CanPresent())
         return presenter->Present(*this) == 1;
 
     core::LogPrintf(core::LogLevel::Info, "message box: %s", Windows1252ToUtf8(text).c_str());

@@ -26,7 +26,6 @@ public:
     virtual int Present(CMessageBox& box) = 0;
 };
 
-void SetMessageBoxPresenter(IMessageBoxPresenter* presenter);
 // The window system that shows system boxes; set by the application before anything can show a box.
 void SetMessageBoxWindowSystem(platform::WindowSystem* windowSystem);
 

@@ -4,7 +4,8 @@
 #include "core/base.h"
 #include "core/classdescriptor.h"
 #include "core/objmanager.h"
-#include "core/seams.h"
+#include "core/interfaces.h"
+#include "core/services.h"
 #include "core/tclmanager.h"
 
 namespace core {
@@ -43,7 +44,7 @@ bool CmdOnEvent(CBase* o, CCommandPrototype* p) {
 }
 
 bool CmdSyncEvent(CBase*, CCommandPrototype* p) {
-    INetworkSeam* net = GetNetworkSeam();
+    INetworkSink* net = GetNetworkSink();
     if (net == nullptr || !net->IsHostingMultiplayer())
         return true;
     CBase* target = GetObjManager()->Lookup(p->ArgString(0));

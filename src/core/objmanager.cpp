@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "core/base.h"
-#include "core/seams.h"
+#include "core/interfaces.h"
+#include "core/services.h"
 #include "core/tclmanager.h"
 
 namespace core {
 namespace {
-
-CObjManager* kernel = nullptr;
 
 // Calls fn for every non-empty component of the path, in order; stops when fn returns false.
 template <class Fn> bool ForEachComponent(std::string_view path, Fn fn) {
@@ -28,12 +27,8 @@ template <class Fn> bool ForEachComponent(std::string_view path, Fn fn) {
 
 } // namespace
 
-CObjManager* GetObjManager() {
-    return kernel;
-}
-
 CObjManager::CObjManager() {
-    kernel = this;
+    objManagerSlot.Attach(this);
     handles_.reserve(ReservedHandles);
     handles_.push_back(nullptr);
 }
@@ -51,8 +46,7 @@ CObjManager::~CObjManager() {
     handles_.shrink_to_fit();
     templates_.clear();
     saved_.clear();
-    if (kernel == this)
-        kernel = nullptr;
+    objManagerSlot.Detach(this);
 }
 
 void CObjManager::CreateRoot() {

@@ -109,6 +109,4 @@ private:
     bool objClassLooked_ = false;
 };
 
-CObjManager* GetObjManager();
-
 } // namespace core

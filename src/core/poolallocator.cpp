@@ -9,7 +9,6 @@
 
 namespace core {
 namespace {
-CPoolAllocator* processWide = nullptr;
 }
 
 const std::array<CPoolAllocator::PoolBudget, CPoolAllocator::PoolCount> CPoolAllocator::Budget = {{
@@ -32,8 +31,7 @@ const std::array<CPoolAllocator::PoolBudget, CPoolAllocator::PoolCount> CPoolAll
 }};
 
 CPoolAllocator::CPoolAllocator() {
-    previous_ = processWide;
-    processWide = this;
+    poolAllocatorSlot.Attach(this);
     for (int i = 0; i < PoolCount; ++i) {
         BlockPool& pool = pools_[i];
         pool.blockSize = Budget[i].blockSize;
@@ -60,8 +58,7 @@ CPoolAllocator::~CPoolAllocator() {
         delete[] pool.memory;
         pool = BlockPool{};
     }
-    if (processWide == this)
-        processWide = previous_;
+    poolAllocatorSlot.Detach(this);
 }
 
 void* CPoolAllocator::AllocateFallback(BlockPool& pool) {
@@ -110,9 +107,6 @@ void CPoolAllocator::Unpoison([[maybe_unused]] void* block, [[maybe_unused]] siz
 #endif
 }
 
-CPoolAllocator* GetPoolAllocator() {
-    return processWide;
-}
 
 namespace {
 __attribute__((init_priority(VARNO_INIT_PRIORITY_POOLS))) CPoolAllocator theAllocator;

@@ -16,6 +16,7 @@
 #include <map>
 #include <new>
 #include <set>
+#include "core/services.h"
 
 namespace core {
 
@@ -113,11 +114,8 @@ private:
 
     std::array<BlockPool, PoolCount> pools_{};
     std::array<BlockPool*, PooledLimit> sizeTable_{};
-    CPoolAllocator* previous_ = nullptr;
 };
 
-// The process-wide allocator, or null before its construction and after its destruction.
-CPoolAllocator* GetPoolAllocator();
 
 // The allocator of the engine's node-based containers: requests below 64 bytes go to the pools, larger ones
 // (and any made while no pool allocator exists) to the general heap.

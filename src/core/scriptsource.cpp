@@ -42,17 +42,12 @@ private:
     }
 };
 
-IScriptFileSource* installed = nullptr;
-
 } // namespace
-
-void SetScriptFileSource(IScriptFileSource* source) {
-    installed = source;
-}
 
 IScriptFileSource& GetScriptFileSource() {
     static LooseFileSource loose;
-    return installed ? *installed : loose;
+    IScriptFileSource* attached = scriptFileSourceSlot.Get();
+    return attached ? *attached : loose;
 }
 
 } // namespace core

@@ -1,9 +1,11 @@
 #pragma once
-// Where the Tcl manager reads script files from. The file manager installs itself here once it exists; until
-// then scripts are read as loose files below the working directory. Names from scripts and data are never
+// Where the Tcl manager reads script files from. The file manager attaches its source to scriptFileSourceSlot
+// while it exists; until then scripts are read as loose files below the working directory. Names from scripts and data are never
 // trusted: no absolute paths, no ".." components, "/" and "\" both separate components.
 #include <string>
 #include <string_view>
+
+#include "core/services.h"
 
 namespace core {
 
@@ -16,8 +18,9 @@ public:
     virtual bool ReadScriptHead(std::string_view name, size_t limit, std::string& text) = 0;
 };
 
-// Null restores the loose-file source.
-void SetScriptFileSource(IScriptFileSource* source);
+inline ServiceSlot<IScriptFileSource> scriptFileSourceSlot;
+
+// The attached source, else the loose-file source.
 IScriptFileSource& GetScriptFileSource();
 
 } // namespace core

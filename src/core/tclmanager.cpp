@@ -24,7 +24,6 @@ void Tcl_AddInterpResolvers(Tcl_Interp* interp, const char* name, VarnoResolveCm
 namespace core {
 namespace {
 
-CTclManager* processWide = nullptr;
 
 // The command that object words resolve to, and a guard against the resolver's own lookups.
 Tcl_Command dispatcherToken = nullptr;
@@ -76,20 +75,15 @@ const char* TypeWord(ValueType type) {
 
 CClassDescriptor* CTclManager::Descriptor = nullptr;
 
-CTclManager* GetTclManager() {
-    return processWide;
-}
 
 CTclManager::CTclManager() {
-    previous_ = processWide;
-    processWide = this;
+    tclManagerSlot.Attach(this);
 }
 
 CTclManager::~CTclManager() {
     Exit();
     traces_.clear();
-    if (processWide == this)
-        processWide = previous_;
+    tclManagerSlot.Detach(this);
 }
 
 bool CTclManager::ClassInit(CClassDescriptor* descriptor, CObjManager* kernel) {

@@ -14,6 +14,7 @@
 
 #include "core/base.h"
 #include "core/tclobjref.h"
+#include "core/services.h"
 
 namespace core {
 
@@ -104,9 +105,7 @@ private:
     bool cacheEnabled_ = true;
     std::string pathPrefix_;
     std::multimap<std::string, VarTraceRecord> traces_;
-    CTclManager* previous_ = nullptr;
 };
 
-CTclManager* GetTclManager();
 
 } // namespace core

@@ -10,33 +10,23 @@
 namespace files {
 namespace {
 
-CFileManager* processWide = nullptr;
 
 constexpr uint64_t kProgressIntervalMs = 60;
 constexpr uint64_t kProgressRestartMs = 3000;
 
 } // namespace
 
-CFileManager* GetFileManager() {
-    return processWide;
-}
 
 CFileManager::CFileManager() : fs_(&platform::RealFileSystem()) {
-    previous_ = processWide;
-    processWide = this;
-    previousScriptSource_ = &core::GetScriptFileSource();
-    core::SetScriptFileSource(&scriptSource_);
+    fileManagerSlot.Attach(this);
+    core::scriptFileSourceSlot.Attach(&scriptSource_);
 }
 
 CFileManager::~CFileManager() {
     CloseResourceFile();
     savegameList_.clear();
-    if (processWide == this) {
-        processWide = previous_;
-    }
-    if (&core::GetScriptFileSource() == &scriptSource_) {
-        core::SetScriptFileSource(previousScriptSource_);
-    }
+    core::scriptFileSourceSlot.Detach(&scriptSource_);
+    fileManagerSlot.Detach(this);
 }
 
 void CFileManager::SetFileSystem(platform::FileSystem* fs) {

@@ -26,6 +26,7 @@
 #include "files/respack.h"
 #include "files/savegame.h"
 #include "platform/os/filesystem.h"
+#include "files/services.h"
 
 namespace files {
 
@@ -187,13 +188,9 @@ private:
 
     std::vector<SavegameRecord> savegameList_;
     std::string lastError_;
-    CFileManager* previous_ = nullptr;
     FileManagerScriptSource scriptSource_{*this};
-    core::IScriptFileSource* previousScriptSource_ = nullptr;
 };
 
-// The process-wide file manager, or null while none exists.
-CFileManager* GetFileManager();
 
 // Supplies the classes of this area ("cfilemgr") to the class registry.
 void InstallFilesClasses();

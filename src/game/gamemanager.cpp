@@ -8,7 +8,8 @@
 #include "app/configinfo.h"
 #include "app/console.h"
 #include "app/cpuinfo.h"
-#include "app/environment.h"
+#include "app/interfaces.h"
+#include "app/services.h"
 #include "app/keyqueue.h"
 #include "app/messagebox.h"
 #include "core/classlist.h"
@@ -16,7 +17,7 @@
 #include "core/log.h"
 #include "core/objmanager.h"
 #include "core/pathname.h"
-#include "core/seams.h"
+#include "core/interfaces.h"
 #include "core/tclmanager.h"
 #include "files/filemgr.h"
 #include "game/levelmgr.h"
@@ -27,7 +28,6 @@
 namespace game {
 namespace {
 
-CGameManager* processWide = nullptr;
 
 core::CObjManager* Kernel() {
     return core::GetObjManager();
@@ -62,21 +62,6 @@ public:
 
 ConfigDataPath configDataPath;
 
-// The built-in commands "exit" and "stats" reach the game through these.
-class GameEngineHooks final : public core::IEngineHooks {
-public:
-    void RequestQuit() override {
-        if (CGameManager* game = GetGameManager())
-            game->RequestQuit();
-    }
-    void SetStatisticsDisplay(bool on) override {
-        if (app::IRenderDevice* device = app::Environment::RenderDevice())
-            device->SetStatisticsDisplay(on);
-    }
-};
-
-GameEngineHooks engineHooks;
-
 constexpr const char* CpuRefusal = "This game requires your computer have a FCMOVx compliant processor.\n"
                                    "Dieses Spiel ben\xF6tigt einen Prozessor mit FCMOVx-Befehlssatz.\n";
 
@@ -89,22 +74,19 @@ std::mutex& GameLock() {
 
 core::CClassDescriptor* CGameManager::Descriptor = nullptr;
 
-CGameManager* GetGameManager() {
-    return processWide;
-}
-
 CGameManager::CGameManager() {
-    std::lock_guard lock(app::Environment::WindowLock());
-    processWide = this;
-    core::SetEngineHooks(&engineHooks);
+    gameManagerSlot.Attach(this);
+    core::engineHooksSlot.Attach(this);
 }
 
 CGameManager::~CGameManager() {
-    std::lock_guard lock(app::Environment::WindowLock());
-    if (processWide == this) {
-        processWide = nullptr;
-        core::SetEngineHooks(nullptr);
-    }
+    core::engineHooksSlot.Detach(this);
+    gameManagerSlot.Detach(this);
+}
+
+void CGameManager::SetStatisticsDisplay(bool on) {
+    if (app::IRenderDevice* device = app::GetRenderDevice())
+        device->SetStatisticsDisplay(on);
 }
 
 int CGameManager::RunThread(platform::WindowSystem* window) {
@@ -197,7 +179,7 @@ bool CGameManager::InitManagers() {
     app::CConfigInfo* config = app::GetConfigInfo();
     // 5. the render device
     EnsureManager("crenderdev", "/sys/renderdev", created);
-    if (app::IRenderDevice* device = app::Environment::RenderDevice()) {
+    if (app::IRenderDevice* device = app::GetRenderDevice()) {
         if (created) {
             int width = config ? config->GetInt(app::CFG_GFX_RESX) : 800;
             int height = config ? config->GetInt(app::CFG_GFX_RESY) : 600;
@@ -216,7 +198,7 @@ bool CGameManager::InitManagers() {
     // 7. input
     EnsureManager("cinputmgr", "/sys/inputmgr", created);
     if (created) {
-        if (app::IInputManager* input = app::Environment::InputManager(); input != nullptr && !input->InitInput()) {
+        if (app::IInputManager* input = app::GetInputManager(); input != nullptr && !input->InitInput()) {
             app::ShowMessage(0, "GameManager::Init(): inputmgr->Init() failed!");
             return false;
         }
@@ -295,7 +277,7 @@ void CGameManager::ReleaseManagers() {
     for (const char* path :
          {"/sys/heapmgr", "/sys/objanimmgr", "/sys/qodmgr", "/sys/collmgr", "/sys/vp", "/sys/soundmgr"})
         Release(path);
-    if (app::IRenderDevice* device = app::Environment::RenderDevice(); device != nullptr && device->IsReady()) {
+    if (app::IRenderDevice* device = app::GetRenderDevice(); device != nullptr && device->IsReady()) {
         device->ClearTextureAnimSlots();
         device->ReleaseTextures();
     }
@@ -312,7 +294,7 @@ bool CGameManager::EnterMenu() {
     core::CBase* menu = Kernel()->CreateByClassName("cmenumgr2", "/sys/menumgr2");
     if (menu == nullptr || !menu->Init())
         return false;
-    if (app::IRenderDevice* device = app::Environment::RenderDevice())
+    if (app::IRenderDevice* device = app::GetRenderDevice())
         device->SetAnisotropicFiltering(false);
     if (core::CTclManager* tcl = core::GetTclManager())
         tcl->SetCacheEnabled(false);
@@ -326,7 +308,7 @@ void CGameManager::LeaveMenu() {
     }
     if (files::CFileManager* files = files::GetFileManager())
         files->ClearSavegameList();
-    if (app::IRenderDevice* device = app::Environment::RenderDevice())
+    if (app::IRenderDevice* device = app::GetRenderDevice())
         device->SetAnisotropicFiltering(true);
     if (core::CTclManager* tcl = core::GetTclManager())
         tcl->SetCacheEnabled(true);
@@ -348,14 +330,14 @@ bool CGameManager::ApplyOptions(const OptionsBlock* block) {
         return true;
     if (block != &options_)
         options_ = *block;
-    if (app::ISoundManager* sound = app::Environment::SoundManager()) {
+    if (app::ISoundManager* sound = app::GetSoundManager()) {
         sound->SetSfxVolume(options_.GetFloat(OptionsBlock::SfxVolume));
         sound->SetMusicVolume(options_.GetFloat(OptionsBlock::MusicVolume));
         sound->SetHeadphones(options_.GetFlag(OptionsBlock::Headphones));
     }
-    if (app::IVideoPlayer* video = app::Environment::VideoPlayer())
+    if (app::IVideoPlayer* video = app::GetVideoPlayer())
         video->SetComSeqVolume(options_.GetFloat(OptionsBlock::ComSeqVolume));
-    if (app::IRenderDevice* device = app::Environment::RenderDevice())
+    if (app::IRenderDevice* device = app::GetRenderDevice())
         device->EnableSubtitles(options_.GetFlag(OptionsBlock::Subtitles));
     return true;
 }
@@ -363,14 +345,14 @@ bool CGameManager::ApplyOptions(const OptionsBlock* block) {
 bool CGameManager::SaveOptions() {
     if (!options_.IsValid())
         return true;
-    if (app::ISoundManager* sound = app::Environment::SoundManager()) {
+    if (app::ISoundManager* sound = app::GetSoundManager()) {
         options_.SetFloat(OptionsBlock::SfxVolume, sound->SfxVolume());
         options_.SetFloat(OptionsBlock::MusicVolume, sound->MusicVolume());
         options_.SetFlag(OptionsBlock::Headphones, sound->Headphones());
     }
-    if (app::IVideoPlayer* video = app::Environment::VideoPlayer())
+    if (app::IVideoPlayer* video = app::GetVideoPlayer())
         options_.SetFloat(OptionsBlock::ComSeqVolume, video->ComSeqVolume());
-    if (app::IRenderDevice* device = app::Environment::RenderDevice())
+    if (app::IRenderDevice* device = app::GetRenderDevice())
         options_.SetFlag(OptionsBlock::Subtitles, device->SubtitlesEnabled());
     files::CFileManager* files = files::GetFileManager();
     if (files == nullptr)
@@ -381,7 +363,7 @@ bool CGameManager::SaveOptions() {
 void CGameManager::SetPause(bool pause) {
     if (CLevelMgr* level = GetLevelManager())
         level->RequestPause(pause);
-    if (app::IInputManager* input = app::Environment::InputManager()) {
+    if (app::IInputManager* input = app::GetInputManager()) {
         if (pause)
             input->Unacquire();
         else
@@ -390,7 +372,7 @@ void CGameManager::SetPause(bool pause) {
 }
 
 void CGameManager::RequestQuit() {
-    if (app::IVideoPlayer* video = app::Environment::VideoPlayer())
+    if (app::IVideoPlayer* video = app::GetVideoPlayer())
         video->RequestSkip();
     QuitLevel();
     quitRequested_ = true;
@@ -481,7 +463,7 @@ bool CGameManager::LoadLevel(const std::string& name) {
     auto* level = static_cast<CLevelMgr*>(Kernel()->CreateByClassName("clevelmgr", "/sys/levelmgr"));
     if (level == nullptr)
         return false;
-    app::INetworkManager* net = app::Environment::NetworkManager();
+    core::INetworkSink* net = core::GetNetworkSink();
     bool networkGame = net != nullptr && net->IsMultiplayer();
     if (networkGame)
         PublishNetworkGlobals(*net);
@@ -506,7 +488,7 @@ bool CGameManager::LoadLevel(const std::string& name) {
         }
     } else if (networkGame) {
         // Object handles are replicated: the client's level manager must have the server's handle.
-        app::JoinAnswer answer;
+        core::JoinAnswer answer;
         if (!net->GetJoinAnswer(answer) || answer.levelManagerHandle != static_cast<int32_t>(level->GetHandle()))
             ok = false;
         app::CConfigInfo* config = app::GetConfigInfo();
@@ -523,7 +505,7 @@ bool CGameManager::LoadLevel(const std::string& name) {
     return false;
 }
 
-void CGameManager::PublishNetworkGlobals(app::INetworkManager& net) {
+void CGameManager::PublishNetworkGlobals(core::INetworkSink& net) {
     core::CTclManager* tcl = core::GetTclManager();
     if (tcl == nullptr || !tcl->HasInterpreter())
         return;
@@ -542,7 +524,7 @@ void CGameManager::PublishNetworkGlobals(app::INetworkManager& net) {
         Tcl_SetVar2Ex(interp, "MP_MAXPLAYERCNT", nullptr, Tcl_NewIntObj(config->GetInt(app::CFG_NET_MAXPLAYERS)),
                       TCL_GLOBAL_ONLY);
     } else {
-        app::JoinAnswer answer;
+        core::JoinAnswer answer;
         if (!net.GetJoinAnswer(answer))
             return;
         gameType = answer.gameType;
@@ -561,7 +543,7 @@ void CGameManager::PublishNetworkGlobals(app::INetworkManager& net) {
 }
 
 void CGameManager::ShowLoadingScreen(const std::string& picture) {
-    if (ILevelRenderer* renderer = LevelServices::Renderer())
+    if (ILevelRenderer* renderer = GetLevelRenderer())
         renderer->ShowLoadingScreen(picture);
 }
 
@@ -626,7 +608,7 @@ void CGameManager::ServeRequests() {
 }
 
 void CGameManager::PumpConsoleKeys() {
-    if (app::IInputManager* input = app::Environment::InputManager())
+    if (app::IInputManager* input = app::GetInputManager())
         input->Update(0.0f);
     app::CConsole* console = app::GetConsole();
     if (Find("/sys/menumgr2") != nullptr || console == nullptr)
@@ -701,7 +683,7 @@ void CGameManager::RunLevelIteration(CLevelMgr* level) {
     if (next <= count && static_cast<size_t>(std::max(freeMissions, 0)) <= next)
         options_.SetInt(OptionsBlock::FreeMissions, static_cast<int32_t>(next));
     bool networkGame = false;
-    if (app::INetworkManager* net = app::Environment::NetworkManager())
+    if (core::INetworkSink* net = core::GetNetworkSink())
         networkGame = net->IsMultiplayer();
     if (!networkGame && next < count && static_cast<int32_t>(next) == options_.GetInt(OptionsBlock::FreeMissions)) {
         ChangeLevel(2, missions_[next].levelName);
@@ -716,7 +698,7 @@ void CGameManager::RunIdleIteration() {
     bool ranFrame = false;
     auto menuFrame = [&] {
         { std::lock_guard gate(GameLock()); }
-        if (app::IMenuManager* menu = app::Environment::MenuManager()) {
+        if (app::IMenuManager* menu = app::GetMenuManager()) {
             menu->Tick();
             ranFrame = true;
         }
@@ -731,7 +713,7 @@ void CGameManager::RunIdleIteration() {
             menuFrame();
     }
     if (leaveMenuRequested_) {
-        if (app::INetworkManager* net = app::Environment::NetworkManager())
+        if (core::INetworkSink* net = core::GetNetworkSink())
             if (app::CConfigInfo* config = app::GetConfigInfo())
                 net->SetPlayerName(config->GetString(app::CFG_NET_PLAYERNAME));
         LeaveMenu();

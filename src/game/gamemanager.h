@@ -6,7 +6,7 @@
 // answers the 37 "cgamemgr" script commands.
 //
 // Threads: everything here runs on the game thread except SetPause and RequestQuit, which the window thread
-// calls (under the environment's window lock). The game lock (GameLock) is held by the window thread while the
+// calls (holding core::ServiceLock()). The game lock (GameLock) is held by the window thread while the
 // main window is minimised; the game thread passes through it once per menu frame and paused level frame, so
 // it stops there meanwhile.
 #include <atomic>
@@ -16,14 +16,12 @@
 #include <vector>
 
 #include "core/base.h"
+#include "core/interfaces.h"
 #include "game/optionsblock.h"
+#include "game/services.h"
 
 namespace platform {
 class WindowSystem;
-}
-
-namespace app {
-class INetworkManager;
 }
 
 namespace game {
@@ -37,7 +35,7 @@ struct MissionEntry {
 // The game lock. It outlives the game manager, because the window thread may hold it when the game ends.
 std::mutex& GameLock();
 
-class CGameManager : public core::CBase {
+class CGameManager : public core::CBase, public core::IEngineHooks {
 public:
     CGameManager();
     ~CGameManager() override;
@@ -75,7 +73,7 @@ public:
     bool LoadLevel(const std::string& name);
     // A network game's settings for the level scripts (GAMETYPE, AUTOBALANCE, JETMODEONLY, FRIENDLYFIRE,
     // MP_MAXPLAYERCNT) and the network manager's game-type code.
-    void PublishNetworkGlobals(app::INetworkManager& net);
+    void PublishNetworkGlobals(core::INetworkSink& net);
     // Shows the loading picture (fading in), or one black frame without one.
     void ShowLoadingScreen(const std::string& picture);
     void RestartLevel();
@@ -99,7 +97,9 @@ public:
     // Window thread.
     void SetPause(bool pause);
     // Window thread and scripts: ends a running cutscene and level, and the game.
-    void RequestQuit();
+    void RequestQuit() override;
+    // The statistics overlay of the render device ("stats").
+    void SetStatisticsDisplay(bool on) override;
     void QuitLevel();
     void SetStartLevelName(const std::string& name);
 
@@ -142,8 +142,6 @@ private:
     OptionsBlock options_;
 };
 
-// The process-wide game manager, or null. The window thread reads it under the environment's window lock.
-CGameManager* GetGameManager();
 
 // Supplies the classes of this area ("cgamemgr") to the class registry.
 void InstallGameClasses();

@@ -1,5 +1,6 @@
 // The script commands of the game manager "/sys/gamemgr".
-#include "app/environment.h"
+#include "app/interfaces.h"
+#include "app/services.h"
 #include "core/classdescriptor.h"
 #include "game/gamemanager.h"
 
@@ -133,7 +134,7 @@ bool CmdGetKeyName(core::CBase*, core::CCommandPrototype* p) {
     int code = p->ArgInt(0);
     std::string name = "none";
     if (code >= 0 && code < 1280)
-        if (app::IInputManager* input = app::Environment::InputManager())
+        if (app::IInputManager* input = app::GetInputManager())
             name = input->KeyName(code);
     p->SetResultString(0, name);
     return true;

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "app/console.h"
-#include "app/environment.h"
+#include "app/interfaces.h"
+#include "app/services.h"
 #include "app/keyqueue.h"
 #include "app/messagebox.h"
 #include "core/classdescriptor.h"
@@ -22,7 +23,6 @@
 namespace game {
 namespace {
 
-CLevelMgr* processWide = nullptr;
 
 core::CObjManager* Kernel() {
     return core::GetObjManager();
@@ -54,23 +54,19 @@ uint8_t ColorByte(float component) {
 
 core::CClassDescriptor* CLevelMgr::Descriptor = nullptr;
 
-CLevelMgr* GetLevelManager() {
-    return processWide;
-}
 
 CLevelMgr::CLevelMgr() {
     {
-        std::lock_guard lock(app::Environment::WindowLock());
-        processWide = this;
+        std::lock_guard lock(core::ServiceLock());
+        levelManagerSlot.Attach(this);
     }
-    if (ILevelWorld* world = LevelServices::World())
+    if (ILevelWorld* world = GetLevelWorld())
         visitContext_ = world->CreateFrameContext();
 }
 
 CLevelMgr::~CLevelMgr() {
-    std::lock_guard lock(app::Environment::WindowLock());
-    if (processWide == this)
-        processWide = nullptr;
+    std::lock_guard lock(core::ServiceLock());
+    levelManagerSlot.Detach(this);
 }
 
 core::CBase* CLevelMgr::Scene() const {
@@ -122,7 +118,7 @@ bool CLevelMgr::LoadLevel(const std::string& levelName) {
         return false;
     }
 
-    ILevelWorld* world = LevelServices::World();
+    ILevelWorld* world = GetLevelWorld();
     sceneHandle_ = HandleOf("/gfx/scene");
     if (core::CBase* scene = Scene(); scene != nullptr && world != nullptr)
         world->ReorderScene(scene);
@@ -160,7 +156,7 @@ bool CLevelMgr::Exit() {
     if (core::CBase* collisions = Kernel()->Lookup("/sys/collmgr"))
         collisions->Exit();
     Kernel()->ClearTimers();
-    if (ILevelRenderer* renderer = LevelServices::Renderer())
+    if (ILevelRenderer* renderer = GetLevelRenderer())
         renderer->BlackFrame();
     if (files::CFileManager* files = files::GetFileManager())
         files->CloseResourceFile();
@@ -203,7 +199,7 @@ void CLevelMgr::PumpConsoleKeys() {
 void CLevelMgr::RunIteration() {
     PumpConsoleKeys();
     bool networkGame = false;
-    if (app::INetworkManager* net = app::Environment::NetworkManager())
+    if (core::INetworkSink* net = core::GetNetworkSink())
         networkGame = net->IsMultiplayer();
     if (paused && !networkGame) {
         { std::lock_guard gate(GameLock()); }
@@ -276,7 +272,7 @@ void CLevelMgr::RunIteration() {
 
 uint32_t CLevelMgr::FogColor(const IFrameContext& context, const FrameView& view) const {
     math::Vec3 sun{0, 0, 0};
-    if (ILevelWorld* world = LevelServices::World(); world != nullptr && world->FirstLightDirection(context, sun)) {
+    if (ILevelWorld* world = GetLevelWorld(); world != nullptr && world->FirstLightDirection(context, sun)) {
         float length = std::sqrt(sun.x * sun.x + sun.y * sun.y + sun.z * sun.z);
         if (length > 0)
             sun = {sun.x / length, sun.y / length, sun.z / length};
@@ -296,8 +292,8 @@ uint32_t CLevelMgr::FogColor(const IFrameContext& context, const FrameView& view
 }
 
 void CLevelMgr::UpdateFrame(float dt) {
-    ILevelRenderer* renderer = LevelServices::Renderer();
-    ILevelWorld* world = LevelServices::World();
+    ILevelRenderer* renderer = GetLevelRenderer();
+    ILevelWorld* world = GetLevelWorld();
     if (renderer != nullptr && !renderer->BeginScene(frameRealTime_))
         return;
     core::CBase* scene = Scene();
@@ -404,7 +400,7 @@ void CLevelMgr::SetPause(bool pause) {
         return;
     }
     bool networkGame = false;
-    if (app::INetworkManager* net = app::Environment::NetworkManager())
+    if (core::INetworkSink* net = core::GetNetworkSink())
         networkGame = net->IsMultiplayer();
     if (!networkGame) {
         // The level's clock stands still while paused.
@@ -420,7 +416,7 @@ void CLevelMgr::SetTimeScale(float scale) {
 }
 
 void CLevelMgr::FadeTimeScale(float milliseconds, float target) {
-    if (app::INetworkManager* net = app::Environment::NetworkManager(); net != nullptr && net->IsMultiplayer())
+    if (core::INetworkSink* net = core::GetNetworkSink(); net != nullptr && net->IsMultiplayer())
         return;
     timeScaleFadeTotal = timeScaleFadeLeft = milliseconds;
     timeScaleTarget = target;
@@ -460,7 +456,7 @@ void CLevelMgr::SetView(const std::string& path) {
 
 bool CLevelMgr::SetPlayer(const std::string& path) {
     core::CBase* object = Kernel()->Lookup(path);
-    ILevelWorld* world = LevelServices::World();
+    ILevelWorld* world = GetLevelWorld();
     if (object == nullptr || world == nullptr)
         return false;
     if (DerivesFrom(object, "cplayer")) {

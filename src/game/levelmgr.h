@@ -17,7 +17,9 @@
 
 #include "app/timer.h"
 #include "core/base.h"
-#include "game/levelservices.h"
+#include "game/interfaces.h"
+#include "game/services.h"
+#include "game/services.h"
 
 namespace game {
 
@@ -127,7 +129,5 @@ private:
     uint32_t pauseStartTime_ = 0;
 };
 
-// The level manager, or null while no level is loaded.
-CLevelMgr* GetLevelManager();
 
 } // namespace game

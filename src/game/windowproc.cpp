@@ -1,6 +1,7 @@
 #include "game/windowproc.h"
 
-#include "app/environment.h"
+#include "app/interfaces.h"
+#include "app/services.h"
 #include "app/keyqueue.h"
 #include "app/messagebox.h"
 #include "game/gamemanager.h"
@@ -29,7 +30,7 @@ void MainWindowProc::OnWindowEvent(platform::WindowSystem& system, const platfor
         }
         return;
     }
-    std::unique_lock managers(app::Environment::WindowLock());
+    std::unique_lock managers(core::ServiceLock());
     CGameManager* game = GetGameManager();
     switch (event.type) {
     case WindowEventType::Size:
@@ -45,7 +46,7 @@ void MainWindowProc::OnWindowEvent(platform::WindowSystem& system, const platfor
             }
             return;
         }
-        if (app::IRenderDevice* device = app::Environment::RenderDevice();
+        if (app::IRenderDevice* device = app::GetRenderDevice();
             device != nullptr && device->IsReady() && device->IsWindowed() && event.width > 0 && event.height > 0) {
             if (device->Resize(event.width, event.height)) {
                 if (game != nullptr)
@@ -60,7 +61,7 @@ void MainWindowProc::OnWindowEvent(platform::WindowSystem& system, const platfor
         return;
     case WindowEventType::Activate:
         if (game != nullptr) {
-            if (app::IInputManager* input = app::Environment::InputManager())
+            if (app::IInputManager* input = app::GetInputManager())
                 input->SetInactive(!event.active);
             game->SetPause(!event.active);
         }

@@ -4,7 +4,7 @@
 // and minimising pause the game, a minimised window holds the game lock, a new size goes to the render device,
 // and a close asks the game to quit (or, once the game has ended, ends the message loop).
 //
-// Every call into a manager happens under the environment's window lock, so a late event never reaches a
+// Every call into a manager happens holding core::ServiceLock(), so a late event never reaches a
 // manager that the game thread is destroying.
 #include <functional>
 

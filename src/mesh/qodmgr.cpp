@@ -15,7 +15,6 @@ namespace mesh {
 
 namespace {
 
-CQODManager* processWide = nullptr;
 
 // The registry index of a material's texture, loaded through the device's current texture path (and so through
 // the file manager's confinement); 0 (none) for a name that does not load.
@@ -28,9 +27,6 @@ int LoadMaterialTexture(render::CRenderDevice& device, const std::string& name) 
 
 core::CClassDescriptor* CQODManager::Descriptor = nullptr;
 
-CQODManager* GetQODManager() {
-    return processWide;
-}
 
 bool CQODManager::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
     Descriptor = descriptor;
@@ -44,7 +40,7 @@ core::CBase* CQODManager::ClassFactory(core::CClassDescriptor*) {
 }
 
 CQODManager::CQODManager() {
-    processWide = this;
+    qodManagerSlot.Attach(this);
 }
 
 CQODManager::~CQODManager() {
@@ -59,8 +55,7 @@ CQODManager::~CQODManager() {
             if (handle != 0)
                 device_->DeleteVertexShader(std::exchange(handle, 0));
     }
-    if (processWide == this)
-        processWide = nullptr;
+    qodManagerSlot.Detach(this);
 }
 
 bool CQODManager::Fail(std::string text) {

@@ -19,6 +19,7 @@
 #include "core/base.h"
 #include "mesh/qod.h"
 #include "mesh/qodmesh.h"
+#include "mesh/services.h"
 
 namespace render {
 class CRenderDevice;
@@ -83,7 +84,5 @@ private:
     uint32_t shaders_[4] = {};
 };
 
-// The process-wide mesh manager, or null.
-CQODManager* GetQODManager();
 
 } // namespace mesh

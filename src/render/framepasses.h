@@ -1,6 +1,7 @@
 #pragma once
 // The frame's drawing over the collected lists, as the level renderer calls it.
-#include "game/levelservices.h"
+#include "game/interfaces.h"
+#include "game/services.h"
 #include "render/framevisitcontext.h"
 #include "render/renderdevice.h"
 

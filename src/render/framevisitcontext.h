@@ -6,7 +6,8 @@
 // again. The lists hold plain pointers, valid only until the end of the frame (objects are not removed from the
 // tree during the visit and the passes). Every list takes its nodes from the pool allocator. Game thread only.
 #include "core/base.h"
-#include "game/levelservices.h"
+#include "game/interfaces.h"
+#include "game/services.h"
 #include "core/poolallocator.h"
 #include "math/types.h"
 

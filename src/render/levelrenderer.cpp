@@ -197,8 +197,10 @@ void CLevelRenderer::AddStatisticsText(std::string_view text) {
 }
 
 void InstallLevelRenderer() {
+    // Stateless: one object serves every level, attached once however often this is called.
     static CLevelRenderer renderer;
-    game::LevelServices::SetRenderer(&renderer);
+    game::levelRendererSlot.Detach(&renderer);
+    game::levelRendererSlot.Attach(&renderer);
 }
 
 } // namespace render

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "game/levelservices.h"
+#include "game/interfaces.h"
+#include "game/services.h"
 
 namespace render {
 

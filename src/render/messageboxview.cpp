@@ -4,7 +4,8 @@
 #include <string>
 
 #include "app/codepage.h"
-#include "app/environment.h"
+#include "app/interfaces.h"
+#include "app/services.h"
 #include "app/messages.h"
 #include "core/log.h"
 #include "platform/os/clock.h"
@@ -36,7 +37,7 @@ bool CMessageBoxView::CanPresent() const {
 int CMessageBoxView::Present(app::CMessageBox& box) {
     for (;;) {
         DrawFrame(box, true);
-        app::IInputManager* input = app::Environment::InputManager();
+        app::IInputManager* input = app::GetInputManager();
         if (input == nullptr) {
             core::LogPrintf(core::LogLevel::Info, "message box: %s", app::Windows1252ToUtf8(box.ComposeText()).c_str());
             return 1;
@@ -78,7 +79,7 @@ void CMessageBoxView::Frame(float x0, float y0, float x1, float y1, float t, uin
 
 void CMessageBoxView::Draw(app::CMessageBox& box, bool withSound) {
     if (withSound && box.firstFrame) {
-        if (app::ISoundManager* sound = app::Environment::SoundManager()) {
+        if (app::ISoundManager* sound = app::GetSoundManager()) {
             box.firstFrame = false;
             sound->PlaySystemSound(MessageSound, 0.0f, false);
         }

@@ -19,7 +19,6 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-CRenderDevice* processWide = nullptr;
 
 constexpr int NoTnLMessage = 46;
 constexpr uint32_t LostDevicePauseMs = 1000;
@@ -62,9 +61,6 @@ gfx::Caps ReducedCaps(const gfx::Caps& caps) {
 
 core::CClassDescriptor* CRenderDevice::Descriptor = nullptr;
 
-CRenderDevice* GetRenderDevice() {
-    return processWide;
-}
 
 core::CBase* CRenderDevice::ClassFactory(core::CClassDescriptor*) {
     return new CRenderDevice;
@@ -74,12 +70,12 @@ CRenderDevice::CRenderDevice() {
     textures_.emplace_back();
     lights_.reserve(MaxLightRecords);
     selectedLights_.reserve(gfx::MaxLights);
-    processWide = this;
-    app::Environment::SetRenderDevice(this);
-    app::SetConsoleDevice(this);
+    renderDeviceSlot.Attach(this);
+    app::renderDeviceSlot.Attach(this);
+    app::consoleDeviceSlot.Attach(this);
     messageBoxView_ = std::make_unique<CMessageBoxView>(*this);
     loadingView_ = std::make_unique<CLoadingView>(*this);
-    app::SetMessageBoxPresenter(messageBoxView_.get());
+    app::messageBoxPresenterSlot.Attach(messageBoxView_.get());
     if (files::CFileManager* files = files::GetFileManager())
         files->SetLoadingAnimation(loadingView_.get());
 }
@@ -94,15 +90,12 @@ CRenderDevice::~CRenderDevice() {
         target->DetachDevice();
     dynamicVBs_.clear();
     renderTargets_.clear();
-    app::SetMessageBoxPresenter(nullptr);
+    app::messageBoxPresenterSlot.Detach(messageBoxView_.get());
     if (files::CFileManager* files = files::GetFileManager())
         files->SetLoadingAnimation(nullptr);
-    if (app::GetConsoleDevice() == this)
-        app::SetConsoleDevice(nullptr);
-    if (app::Environment::RenderDevice() == this)
-        app::Environment::SetRenderDevice(nullptr);
-    if (processWide == this)
-        processWide = nullptr;
+    app::consoleDeviceSlot.Detach(this);
+    app::renderDeviceSlot.Detach(this);
+    renderDeviceSlot.Detach(this);
 }
 
 void CRenderDevice::UseGfxDevice(std::unique_ptr<gfx::GfxDevice> device) {

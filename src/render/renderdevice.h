@@ -9,8 +9,9 @@
 // the screenshot copy, and the built-in fonts and textures that every Init loads from the program's resources.
 // It also draws the message boxes and the file manager's loading animation (messageboxview.h, loadingview.h).
 //
-// One device exists at a time; GetRenderDevice() reaches it, and it registers itself as the environment's
-// render device and as the console's device from its constructor until its destructor.
+// One device exists at a time; GetRenderDevice() (render/services.h) reaches it, and from its constructor until
+// its destructor it also fills the app area's slots of the render device, the console's device and the message
+// box presenter.
 //
 // Threads and locks.
 //   - The game thread calls everything. The window thread calls only Resize, IsReady and IsWindowed, and runs the
@@ -21,7 +22,7 @@
 //     system (tests, tools) the operations run on the calling thread.
 //   - The scene lock is one recursive mutex, taken by the game thread from BeginScene to EndScene and for the
 //     whole of Init, Present and Exit; the device operations are requested while it is held. The window thread
-//     never takes it: Resize (window thread, under the environment's window lock) only records the new size under
+//     never takes it: Resize (window thread, holding core::ServiceLock()) only records the new size under
 //     a small lock of its own that no one holds while waiting for another thread, so a resize arriving while the
 //     game thread waits for the window thread cannot deadlock. The next Present applies it.
 //
@@ -36,12 +37,14 @@
 #include <vector>
 
 #include "app/console.h"
-#include "app/environment.h"
+#include "app/interfaces.h"
+#include "app/services.h"
 #include "core/base.h"
 #include "math/types.h"
 #include "platform/gfx/gfxdevice.h"
 #include "render/bitmapfont.h"
 #include "render/scenelight.h"
+#include "render/services.h"
 
 namespace platform {
 class WindowSystem;
@@ -641,7 +644,5 @@ private:
     std::unique_ptr<CShadowBuffer> shadowBuffer_;
 };
 
-// The process-wide render device, or null.
-CRenderDevice* GetRenderDevice();
 
 } // namespace render

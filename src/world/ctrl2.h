@@ -18,7 +18,7 @@
 
 #include "core/base.h"
 #include "core/poolallocator.h"
-#include "core/seams.h"
+#include "core/interfaces.h"
 #include "world/lifetoken.h"
 
 namespace world {

@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "core/objmanager.h"
-#include "game/levelservices.h"
+#include "game/interfaces.h"
+#include "game/services.h"
 #include "render/framevisitcontext.h"
 #include "render/renderdevice.h"
 #include "render/scenelight.h"
@@ -112,8 +113,10 @@ public:
 } // namespace
 
 void InstallLevelWorld() {
+    // Stateless: one object serves every level, attached once however often this is called.
     static LevelWorld levelWorld;
-    game::LevelServices::SetWorld(&levelWorld);
+    game::levelWorldSlot.Detach(&levelWorld);
+    game::levelWorldSlot.Attach(&levelWorld);
 }
 
 } // namespace world

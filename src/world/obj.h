@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "core/base.h"
-#include "core/seams.h"
+#include "core/interfaces.h"
 #include "math/types.h"
 #include "render/frameobject.h"
 #include "world/lifetoken.h"

@@ -9,20 +9,9 @@ namespace world {
 
 core::CClassDescriptor* CScene::Descriptor = nullptr;
 
-namespace {
+CScene::CScene() { sceneSlot.Attach(this); }
 
-CScene* current = nullptr;
-
-} // namespace
-
-CScene* GetScene() { return current; }
-
-CScene::CScene() { current = this; }
-
-CScene::~CScene() {
-    if (current == this)
-        current = nullptr;
-}
+CScene::~CScene() { sceneSlot.Detach(this); }
 
 void CScene::VisitChildren(render::FrameVisitContext& context) {
     for (core::CBase* child : GetChildren())

@@ -1,9 +1,10 @@
 #pragma once
 // CScene ("cscene"): the root of a level's world, created by the level scripts at "/gfx/scene". The level
 // manager ticks and visits the world through it every frame; the object pools, the pool commands of scene
-// objects and the actors put objects under it. One scene is current at a time, reached through GetScene():
-// its constructor makes it current and its destructor clears the pointer. Game thread only.
+// objects and the actors put objects under it. One scene is current at a time, reached through GetScene()
+// (world/services.h). Game thread only.
 #include "world/obj.h"
+#include "world/services.h"
 
 namespace world {
 
@@ -27,8 +28,5 @@ public:
     static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
     static core::CClassDescriptor* Descriptor;
 };
-
-// The current scene, or null while no level is loaded.
-CScene* GetScene();
 
 } // namespace world

@@ -185,7 +185,7 @@ protected:
         fs::create_directory(folder / "work");
         fs::current_path(folder / "work");
         KernelTest::SetUp();
-        core::SetScriptFileSource(nullptr);
+        core::scriptFileSourceSlot.Detach(&scripts); // loose files of the test's folder
         cfg = static_cast<CConfigInfo*>(objects().CreateByClassName("cconfiginfo", "/sys/cfginfo"));
         ASSERT_NE(cfg, nullptr);
         ASSERT_EQ(app::GetConfigInfo(), cfg);
@@ -426,12 +426,11 @@ public:
 
 TEST_F(Config, TheDataFolderIsSetBeforeTheFileIsRead) {
     DataFolderSource source;
-    core::SetScriptFileSource(&source);
+    core::ServiceAttachment attached(core::scriptFileSourceSlot, static_cast<core::IScriptFileSource*>(&source));
     fs::create_directory("data");
     WriteFile("data/config.qsc", "set CFG_NET_PLAYERNAME found\n");
     Ok("/sys/cfginfo.readscript {}");
     EXPECT_EQ(cfg->GetString(app::CFG_NET_PLAYERNAME), "found");
-    core::SetScriptFileSource(nullptr);
 }
 
 TEST_F(Config, TheFileRunsInTheSafeInterpreter) {

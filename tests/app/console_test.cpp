@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         app::InstallAppClasses();
         KernelTest::SetUp();
-        app::SetConsoleDevice(&device);
+        app::consoleDeviceSlot.Attach(&device);
         console = static_cast<CConsole*>(objects().CreateByClassName("cconsole", "/sys/console"));
         ASSERT_NE(console, nullptr);
         ASSERT_EQ(app::GetConsole(), console);
@@ -32,7 +32,7 @@ protected:
     }
     void TearDown() override {
         KernelTest::TearDown();
-        app::SetConsoleDevice(nullptr);
+        app::consoleDeviceSlot.Detach(&device);
     }
 
     void Open() {
@@ -83,7 +83,7 @@ TEST_F(Console, CaretTogglesOnlyWhileTheDeviceCanDraw) {
     // Without Init, or once the device has gone, it cannot open.
     auto* other = static_cast<CConsole*>(objects().CreateByClassName("cconsole", "/sys/console2"));
     EXPECT_FALSE(other->Show());
-    app::SetConsoleDevice(nullptr);
+    app::consoleDeviceSlot.Detach(&device);
     EXPECT_FALSE(console->Show());
     EXPECT_FALSE(console->IsVisible());
 }

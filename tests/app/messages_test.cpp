@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/commandline.h"
-#include "app/environment.h"
+#include "app/interfaces.h"
+#include "app/services.h"
 #include "app/messagebox.h"
 #include "app/startupchecks.h"
 #include "platform/os/memorystatus.h"

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/seams.h"
+#include "core/interfaces.h"
+#include "support/fakenetwork.h"
 #include "support/kernelfixture.h"
 
 namespace {
@@ -93,32 +94,21 @@ TEST_F(Base, SetIdMovesTheHandleAndRefusesATakenOne) {
     EXPECT_EQ(objects().GetObjectByHandle(std::stoul(taken)), objects().Lookup("/s2"));
 }
 
-class FakeNetwork : public core::INetworkSeam {
-public:
-    bool hosting = false;
-    std::vector<std::pair<uint32_t, std::string>> sent;
-    bool IsHostingMultiplayer() const override { return hosting; }
-    void BroadcastScriptEvent(uint32_t handle, std::string_view name) override {
-        sent.emplace_back(handle, std::string(name));
-    }
-};
-
 TEST_F(Base, SyncEventRunsAndBroadcastsOnlyOnAHost) {
-    FakeNetwork net;
-    core::SetNetworkSeam(&net);
+    testsupport::FakeNetworkSink net;
+    core::ServiceAttachment attached(core::networkSinkSlot, static_cast<core::INetworkSink*>(&net));
     Ok("set n 0; create cbase /o; /o.onevent go {incr n}");
     Ok("/o.syncevent /o go");
     EXPECT_EQ(Ok("set n"), "0"); // single player: no effect
     net.hosting = true;
     Ok("/o.syncevent /o go");
     EXPECT_EQ(Ok("set n"), "1");
-    ASSERT_EQ(net.sent.size(), 1u);
-    EXPECT_EQ(net.sent[0].first, objects().Lookup("/o")->GetHandle());
-    EXPECT_EQ(net.sent[0].second, "go");
+    ASSERT_EQ(net.events.size(), 1u);
+    EXPECT_EQ(net.events[0].first, objects().Lookup("/o")->GetHandle());
+    EXPECT_EQ(net.events[0].second, "go");
     Err("/o.syncevent /o nothing");
     Err("/o.syncevent /nobody go");
-    EXPECT_EQ(net.sent.size(), 1u);
-    core::SetNetworkSeam(nullptr);
+    EXPECT_EQ(net.events.size(), 1u);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "core/seams.h"
+#include "core/interfaces.h"
 #include "support/kernelfixture.h"
 
 namespace {
@@ -98,16 +98,16 @@ public:
 };
 
 TEST_F(Builtins, StatsExitPutsAndLog) {
-    Hooks hooks;
-    core::SetEngineHooks(&hooks);
+    auto hooks = std::make_unique<Hooks>();
+    auto attached = std::make_unique<core::ServiceAttachment<core::IEngineHooks>>(core::engineHooksSlot, hooks.get());
     Ok("stats 1; stats 2; stats 0; stats nonsense");
-    EXPECT_EQ(hooks.stats, (std::vector<bool>{true, true, false, false}));
+    EXPECT_EQ(hooks->stats, (std::vector<bool>{true, true, false, false}));
     Ok("stats draw 1");
-    EXPECT_EQ(hooks.stats.size(), 4u);
+    EXPECT_EQ(hooks->stats.size(), 4u);
     EXPECT_NE(Err("stats paint 1").find("bad category \"paint\""), std::string::npos);
     Ok("exit");
-    EXPECT_EQ(hooks.quits, 1);
-    core::SetEngineHooks(nullptr);
+    EXPECT_EQ(hooks->quits, 1);
+    attached.reset();
     Ok("exit"); // without a game manager: nothing to ask
     EXPECT_EQ(Ok("puts hello"), "");
     EXPECT_EQ(Err("puts -nonewline hello"), "wrong # args: should be \"puts STRING\"");

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/classes.h"
-#include "app/environment.h"
+#include "app/interfaces.h"
+#include "app/services.h"
 #include "app/messages.h"
 #include "files/filemgr.h"
 #include "support/kernelfixture.h"
@@ -39,7 +40,6 @@ protected:
         ASSERT_NE(gm, nullptr);
     }
     void TearDown() override {
-        app::Environment::SetSoundManager(nullptr);
         KernelTest::TearDown();
     }
 
@@ -87,7 +87,7 @@ TEST_F(GameManager, GameVariablesAndFixedAnswers) {
 
 TEST_F(GameManager, OptionsApplyOnlyWithTheRightVersionAndSaveAsTheProfile) {
     SoundRecorder sound;
-    app::Environment::SetSoundManager(&sound);
+    core::ServiceAttachment attached(app::soundManagerSlot, static_cast<app::ISoundManager*>(&sound));
     game::OptionsBlock block;
     block.SetInt(game::OptionsBlock::Version, 275);
     block.SetFloat(game::OptionsBlock::SfxVolume, 0.5f);

@@ -6,11 +6,13 @@
 
 #include "app/classes.h"
 #include "app/console.h"
-#include "app/environment.h"
+#include "app/interfaces.h"
+#include "app/services.h"
 #include "app/keyqueue.h"
 #include "files/filemgr.h"
 #include "game/gamemanager.h"
 #include "support/fakeclock.h"
+#include "support/fakenetwork.h"
 #include "support/kernelfixture.h"
 #include "support/qrffixture.h"
 #include "support/tempdir.h"
@@ -123,9 +125,9 @@ protected:
         game::InstallGameClasses();
         world::InstallWorldClasses();
         world::InstallLevelWorld();
-        recordingWorld = std::make_unique<RecordingWorld>(*game::LevelServices::World());
-        game::LevelServices::SetWorld(recordingWorld.get());
-        game::LevelServices::SetRenderer(&renderer);
+        recordingWorld = std::make_unique<RecordingWorld>(*game::GetLevelWorld());
+        game::levelWorldSlot.Attach(recordingWorld.get());
+        game::levelRendererSlot.Attach(&renderer);
         steps.clear();
         KernelTest::SetUp();
         root.MakeDir("data");
@@ -136,8 +138,8 @@ protected:
     }
     void TearDown() override {
         KernelTest::TearDown();
-        game::LevelServices::SetRenderer(nullptr);
-        world::InstallLevelWorld();
+        game::levelRendererSlot.Detach(&renderer);
+        game::levelWorldSlot.Detach(recordingWorld.get());
     }
 
     void Pack(const std::string& name, const testsupport::PackFiles& content) {
@@ -422,7 +424,7 @@ public:
 
 TEST_F(Level, KeysTypedWhileTheLevelRunsReachTheConsole) {
     DrawingDevice device;
-    app::SetConsoleDevice(&device);
+    core::ServiceAttachment attached(app::consoleDeviceSlot, static_cast<app::IConsoleDevice*>(&device));
     Ok("create cconsole /sys/console");
     app::CConsole* console = app::GetConsole();
     ASSERT_NE(console, nullptr);
@@ -436,7 +438,6 @@ TEST_F(Level, KeysTypedWhileTheLevelRunsReachTheConsole) {
     level->Run();
     EXPECT_TRUE(console->IsVisible()) << "'^' opens the console during the level";
     EXPECT_EQ(console->GetInputText(), "x");
-    app::SetConsoleDevice(nullptr);
 }
 
 } // namespace
@@ -470,44 +471,20 @@ TEST_F(Level, CapturedFramesAreWrittenUnderThePacksNameAndAFullDiskStopsCapture)
 
 namespace {
 
-class FakeNetwork : public app::INetworkManager {
-public:
-    bool host = true;
-    bool hasAnswer = false;
-    app::JoinAnswer answer;
-    int32_t gameTypeCode = -1;
-    std::string serverName;
-    std::vector<std::string> spawnRequests;
-    bool IsMultiplayer() const override { return true; }
-    bool IsHost() const override { return host; }
-    void SetPlayerName(const std::string&) override {}
-    std::string GetPlayerName() const override { return "ace"; }
-    int32_t ShipIndex() const override { return 2; }
-    void SetGameTypeCode(int32_t code) override { gameTypeCode = code; }
-    bool GetJoinAnswer(app::JoinAnswer& out) const override {
-        out = answer;
-        return hasAnswer;
-    }
-    void SetServerName(const std::string& name) override { serverName = name; }
-    void SendSpawnRequest(int32_t ship, int32_t group, const std::string& name) override {
-        spawnRequests.push_back(std::to_string(ship) + "/" + std::to_string(group) + "/" + name);
-    }
-};
-
 class NetworkLevel : public Level {
 protected:
     void SetUp() override {
         Level::SetUp();
-        app::Environment::SetNetworkManager(&net);
+        core::networkSinkSlot.Attach(&net);
         Ok("create cconfiginfo /sys/cfginfo");
         Pack("arena.qrf",
              {{"main.qsc", LevelScript(100000) + "/sys/levelmgr.onevent serverstart {lappend ::events start}\n"}});
     }
     void TearDown() override {
-        app::Environment::SetNetworkManager(nullptr);
+        core::networkSinkSlot.Detach(&net);
         Level::TearDown();
     }
-    FakeNetwork net;
+    testsupport::FakeNetworkSink net;
 };
 
 TEST_F(NetworkLevel, TheHostPublishesItsSettingsAndStartsServing) {

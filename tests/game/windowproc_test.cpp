@@ -4,7 +4,8 @@
 
 #include <thread>
 
-#include "app/environment.h"
+#include "app/interfaces.h"
+#include "app/services.h"
 #include "app/keyqueue.h"
 #include "game/gamemanager.h"
 #include "platform/os/nullwindowsystem.h"
@@ -40,7 +41,6 @@ public:
 class WindowProc : public ::testing::Test {
 protected:
     void SetUp() override { app::KeyQueue().Clear(); }
-    void TearDown() override { app::Environment::SetRenderDevice(nullptr); }
 
     void Deliver(const WindowEvent& event) {
         window.InjectEvent(event);
@@ -85,7 +85,7 @@ TEST_F(WindowProc, MinimiseHoldsTheGameLockUntilRestoredEveryTime) {
 
 TEST_F(WindowProc, NewSizeReachesTheDeviceButAZeroSizeDoesNot) {
     RecordingDevice device;
-    app::Environment::SetRenderDevice(&device);
+    core::ServiceAttachment attached(app::renderDeviceSlot, static_cast<app::IRenderDevice*>(&device));
     Deliver(WindowEvent::MakeSize(SizeKind::Restored, 0, 600));
     Deliver(WindowEvent::MakeSize(SizeKind::Restored, 640, 0));
     Deliver(WindowEvent::MakeSize(SizeKind::Restored, 640, 480));
@@ -96,7 +96,7 @@ TEST_F(WindowProc, NewSizeReachesTheDeviceButAZeroSizeDoesNot) {
 TEST_F(WindowProc, FailedResizeShowsItsMessageAndCloses) {
     RecordingDevice device;
     device.resizeResult = false;
-    app::Environment::SetRenderDevice(&device);
+    core::ServiceAttachment attached(app::renderDeviceSlot, static_cast<app::IRenderDevice*>(&device));
     Deliver(WindowEvent::MakeSize(SizeKind::Restored, 640, 480));
     // The close that the failure posts ends the loop, since no game runs.
     EXPECT_FALSE(window.PumpPending(proc));

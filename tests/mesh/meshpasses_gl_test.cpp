@@ -8,7 +8,8 @@
 #include <memory>
 
 #include "files/filemgr.h"
-#include "game/levelservices.h"
+#include "game/interfaces.h"
+#include "game/services.h"
 #include "math/matrix.h"
 #include "math/quaternion.h"
 #include "math/transform.h"
@@ -114,7 +115,7 @@ protected:
 
     // One frame as the level draws it: tick, camera, visit, lights, main view, passes, cockpit.
     std::vector<uint8_t> Frame(float fadeStart = 6000.0f, float fadeEnd = 7680.0f) {
-        game::ILevelWorld* world = game::LevelServices::World();
+        game::ILevelWorld* world = game::GetLevelWorld();
         core::CBase* scene = objects().Lookup("/gfx/scene");
         core::CBase* viewer = objects().Lookup("/gfx/scene/viewer_000");
         if (!context)

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/environment.h"
+#include "app/interfaces.h"
+#include "app/services.h"
 #include "app/messagebox.h"
 #include "render/messageboxview.h"
 #include "render/renderfixture.h"
@@ -48,17 +49,18 @@ protected:
         Create();
     }
     void TearDown() override {
-        app::Environment::SetInputManager(nullptr);
         RenderDeviceTest::TearDown();
     }
     // Shows a box of the type with the scripted masks; returns the answer of Show.
     bool Answer(int type, std::vector<uint32_t> masks, size_t* steps = nullptr, uint32_t held = 0) {
         ScriptedInput input(std::move(masks), held);
-        app::Environment::SetInputManager(&input);
-        app::CMessageBox box;
-        box.Setup(53, nullptr, nullptr, type);
-        const bool answer = box.Show("", "Varno", type);
-        app::Environment::SetInputManager(nullptr);
+        bool answer;
+        {
+            core::ServiceAttachment attached(app::inputManagerSlot, static_cast<app::IInputManager*>(&input));
+            app::CMessageBox box;
+            box.Setup(53, nullptr, nullptr, type);
+            answer = box.Show("", "Varno", type);
+        }
         if (steps)
             *steps = input.Steps();
         return answer;

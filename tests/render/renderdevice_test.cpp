@@ -9,7 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/environment.h"
+#include "app/interfaces.h"
+#include "app/services.h"
 #include "app/messagebox.h"
 #include "platform/os/nullwindowsystem.h"
 #include "render/renderfixture.h"
@@ -208,14 +209,14 @@ TEST_F(RenderDeviceLife, KeepsFrameRatesWhileTheStatisticsAreShown) {
 
 TEST_F(RenderDeviceLife, ExitReleasesTheDeviceAndTheDestructorUnregisters) {
     Create();
-    EXPECT_EQ(app::Environment::RenderDevice(), device);
+    EXPECT_EQ(app::GetRenderDevice(), device);
     EXPECT_EQ(app::GetConsoleDevice(), device);
     EXPECT_TRUE(device->Exit());
     EXPECT_FALSE(device->IsReady());
     EXPECT_EQ(device->Gfx(), nullptr);
     Ok("delete /sys/renderdev");
     EXPECT_EQ(render::GetRenderDevice(), nullptr);
-    EXPECT_EQ(app::Environment::RenderDevice(), nullptr);
+    EXPECT_EQ(app::GetRenderDevice(), nullptr);
     EXPECT_EQ(app::GetConsoleDevice(), nullptr);
 }
 

@@ -38,13 +38,13 @@ public:
 class KernelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        core::SetScriptFileSource(&scripts);
+        core::scriptFileSourceSlot.Attach(&scripts);
         kernel = std::make_unique<core::Kernel>();
         ASSERT_TRUE(kernel->Ok()) << kernel->Error();
     }
     void TearDown() override {
         kernel.reset();
-        core::SetScriptFileSource(nullptr);
+        core::scriptFileSourceSlot.Detach(&scripts);
     }
 
     // Evaluates and expects success; returns the result.

@@ -1,8 +1,8 @@
 #pragma once
-// What a running level asks of the subsystems built above the game loop: the world (scene tree, cameras,
-// lights) and the rendering of a frame. Each subsystem implements its interface and installs it at start-up;
-// a missing one leaves its steps of the frame out. The level manager keeps the frame's order; the subsystems
-// do the work.
+// What a running level asks of the areas built above the game loop: the world (scene tree, cameras, lights) and
+// the rendering of a frame. Each area implements its interface and attaches it to its slot in game/services.h at
+// start-up (core/services.h has the rule); a missing one leaves its steps of the frame out. The level manager
+// keeps the frame's order; the areas do the work.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -89,22 +89,6 @@ public:
     virtual bool StatisticsShown() const = 0;
     virtual void AddStatisticsText(std::string_view text) = 0;
 };
-
-class LevelServices {
-public:
-    static ILevelWorld* World() { return world_; }
-    static ILevelRenderer* Renderer() { return renderer_; }
-    static void SetWorld(ILevelWorld* world) { world_ = world; }
-    static void SetRenderer(ILevelRenderer* renderer) { renderer_ = renderer; }
-
-private:
-    static inline ILevelWorld* world_ = nullptr;
-    static inline ILevelRenderer* renderer_ = nullptr;
-};
-
-} // namespace game
-
-namespace game {
 
 // An object container ("cobjcontainer" and below): updated once per frame while the level runs.
 class IObjectContainer {

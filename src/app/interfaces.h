@@ -1,0 +1,100 @@
+#pragma once
+// What the engine core and the game loop ask of the managers of later areas (render device, input, sound, video,
+// menu). Each manager class implements its interface and attaches itself to the interface's slot in
+// app/services.h from its constructor to its destructor (core/services.h has the rule); callers skip the call
+// while a slot is empty. The network manager's interface is the core's network sink (core/interfaces.h).
+//
+// Threads: the game thread creates and destroys managers. The window thread calls the operations marked
+// "window thread", holding core::ServiceLock() around each call. Such operations must not wait for the game
+// thread.
+#include <cstdint>
+#include <string>
+
+namespace platform {
+class WindowSystem;
+}
+
+namespace app {
+
+class IRenderDevice {
+public:
+    virtual ~IRenderDevice() = default;
+    // Creates the device for the window (or re-initialises it with its current mode when width, height and
+    // depth are 0). False when the device cannot be made; the device reports its own error.
+    virtual bool InitDevice(platform::WindowSystem* window, int width, int height, int bitDepth) = 0;
+    virtual bool Clear() = 0;
+    virtual bool Present() = 0;
+    // The device object and the graphics device both exist.
+    virtual bool IsReady() const = 0;
+    virtual bool IsWindowed() const = 0;
+    // Window thread: the client area has a new size (both above 0).
+    virtual bool Resize(int width, int height) = 0;
+    virtual void ClearTextureAnimSlots() = 0;
+    virtual void ReleaseTextures() = 0;
+    virtual void SetAnisotropicFiltering(bool on) = 0;
+    virtual void EnableSubtitles(bool on) = 0;
+    virtual bool SubtitlesEnabled() const = 0;
+    virtual void SetStatisticsDisplay(bool on) = 0;
+};
+
+// The input manager's action-mask bits that the core reads.
+enum InputAction : uint32_t {
+    ActionUp = 0x100,
+    ActionDown = 0x200,
+    ActionLeft = 0x400,
+    ActionRight = 0x800,
+    ActionEnter = 0x1000,
+    ActionEscape = 0x2000,
+    ActionTab = 0x4000,
+    ActionSpace = 0x8000,
+};
+
+class IInputManager {
+public:
+    virtual ~IInputManager() = default;
+    virtual bool InitInput() = 0;
+    // One input step on the game thread; returns 0.
+    virtual int Update(float frameTime) = 0;
+    // Window thread: set while the application is inactive (nothing is polled then).
+    virtual void SetInactive(bool inactive) = 0;
+    // Window thread (through the game manager's pause): release and re-take the devices.
+    virtual void Acquire() = 0;
+    virtual void Unacquire() = 0;
+    virtual bool ChangeDevice(const std::string& deviceName) = 0;
+    virtual uint32_t CurrentActions() const = 0;
+    virtual uint32_t PreviousActions() const = 0;
+    // A key's name in the current layout ("none" when it has none).
+    virtual std::string KeyName(int inputCode) const = 0;
+};
+
+class ISoundManager {
+public:
+    virtual ~ISoundManager() = default;
+    virtual void SetSfxVolume(float volume) = 0;
+    virtual void SetMusicVolume(float volume) = 0;
+    virtual float SfxVolume() const = 0;
+    virtual float MusicVolume() const = 0;
+    virtual void SetHeadphones(bool on) = 0;
+    virtual bool Headphones() const = 0;
+    // Plays one of the built-in system sounds (0 "beep_5_1_l", 1 "sfx_beep_yes", 2 "sfx_beep_no",
+    // 3 "sfx_ticker", 4 "sfx_ticker_1", 5 "sfx_msg_2"); the entry index or -1.
+    virtual int PlaySystemSound(int index, float volumeOffset, bool loop) = 0;
+};
+
+class IVideoPlayer {
+public:
+    virtual ~IVideoPlayer() = default;
+    virtual void SetComSeqVolume(float volume) = 0;
+    virtual float ComSeqVolume() const = 0;
+    // Window thread (through the quit request): a running cutscene ends.
+    virtual void RequestSkip() = 0;
+};
+
+class IMenuManager {
+public:
+    virtual ~IMenuManager() = default;
+    // One complete menu frame.
+    virtual void Tick() = 0;
+};
+
+} // namespace app

@@ -1,0 +1,96 @@
+#pragma once
+// What the kernel needs of the areas built above it (core/services.h has the rule). The first two are found on
+// the objects themselves; the network sink and the engine hooks are services with a slot each.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+class CBase;
+
+// The counters of the "objs" statistics walk.
+struct ObjectCounts {
+    uint32_t objects = 0;
+    uint32_t events = 0;
+    uint32_t ctrlTemplates = 0;
+    uint32_t ctrlLiveInstances = 0;
+    uint32_t ctrlInstances = 0;
+    uint32_t ctrlActive = 0;
+    uint32_t ctrlHealth = 0;
+    uint32_t triggers = 0;
+    uint32_t particleSystems = 0;
+    uint32_t particleLooping = 0;
+    uint32_t particleActive = 0;
+    uint32_t meshes = 0;
+    uint32_t soundSources = 0;
+};
+
+// What the kernel asks of a scene object (an object of class "cobj" or below).
+class ISceneObject {
+public:
+    virtual ~ISceneObject() = default;
+    // Sets the object's subtree flags from its own wishes; called on every new scene object after naming it
+    // and before attaching it.
+    virtual void RecomputeSubtreeFlags() = 0;
+    // Adds the attached controller instances: all of them, the active ones, the health ones.
+    virtual void CountControllers(uint32_t& all, uint32_t& active, uint32_t& health) const = 0;
+};
+
+// Class-specific figures of the "objs" walk that only the class can give.
+class IStatisticsSource {
+public:
+    virtual ~IStatisticsSource() = default;
+    // A controller template: the number of its live instances.
+    virtual uint32_t LiveInstanceCount() const { return 0; }
+    // A particle system: its loop switch and active flag.
+    virtual bool IsLooping() const { return false; }
+    virtual bool IsActive() const { return false; }
+};
+
+// What the engine asks of the network manager: whether a network game runs and this machine hosts it, the
+// settings a client learned when it joined, and the messages that the lower areas send. Reached through
+// core::GetNetworkSink(); without a network manager there is no network game.
+struct JoinAnswer {
+    std::string levelName;
+    std::string gameType;
+    uint32_t levelVersion = 0;
+    int32_t levelManagerHandle = 0;
+    bool autoBalance = false;
+    bool jetModeOnly = false;
+    bool friendlyFire = false;
+    uint8_t maxPlayers = 0;
+};
+
+class INetworkSink {
+public:
+    virtual ~INetworkSink() = default;
+    virtual bool IsMultiplayer() const = 0;
+    virtual bool IsHost() const = 0;
+    // A network game that this machine serves: the host with its server running.
+    virtual bool IsHostingMultiplayer() const = 0;
+    virtual void SetPlayerName(const std::string& name) = 0;
+    virtual std::string GetPlayerName() const = 0;
+    virtual int32_t ShipIndex() const = 0;
+    // "DM" 0, "TDM" 1, "LMS" 2.
+    virtual void SetGameTypeCode(int32_t code) = 0;
+    // The client's join answer; false on the host.
+    virtual bool GetJoinAnswer(JoinAnswer& answer) const = 0;
+    // The host: the name the server announces.
+    virtual void SetServerName(const std::string& name) = 0;
+    // The client: the spawn request after loading (ship index, group, player name).
+    virtual void SendSpawnRequest(int32_t shipIndex, int32_t group, const std::string& playerName) = 0;
+    // The host: the script-event message for the object's handle and the event name, to every joined client.
+    virtual void BroadcastScriptEvent(uint32_t handle, std::string_view eventName) = 0;
+};
+
+// The game-wide switches the built-in commands reach: the quit request and the statistics overlay. Reached
+// through core::GetEngineHooks(); the game manager fills it.
+class IEngineHooks {
+public:
+    virtual ~IEngineHooks() = default;
+    virtual void RequestQuit() = 0;
+    virtual void SetStatisticsDisplay(bool on) = 0;
+};
+
+} // namespace core

@@ -1,0 +1,45 @@
+#pragma once
+// A network sink that plays a network game as the test sets it up and records what the engine sends.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/interfaces.h"
+
+namespace testsupport {
+
+class FakeNetworkSink : public core::INetworkSink {
+public:
+    bool multiplayer = true;
+    bool host = true;
+    bool hosting = false; // the host's server runs
+    bool hasAnswer = false;
+    core::JoinAnswer answer;
+    int32_t gameTypeCode = -1;
+    std::string serverName;
+    std::string playerName = "ace";
+    int32_t shipIndex = 2;
+    std::vector<std::string> spawnRequests;             // "ship/group/name"
+    std::vector<std::pair<uint32_t, std::string>> events; // script events sent: handle, name
+
+    bool IsMultiplayer() const override { return multiplayer; }
+    bool IsHost() const override { return host; }
+    bool IsHostingMultiplayer() const override { return hosting; }
+    void SetPlayerName(const std::string& name) override { playerName = name; }
+    std::string GetPlayerName() const override { return playerName; }
+    int32_t ShipIndex() const override { return shipIndex; }
+    void SetGameTypeCode(int32_t code) override { gameTypeCode = code; }
+    bool GetJoinAnswer(core::JoinAnswer& out) const override {
+        out = answer;
+        return hasAnswer;
+    }
+    void SetServerName(const std::string& name) override { serverName = name; }
+    void SendSpawnRequest(int32_t ship, int32_t group, const std::string& name) override {
+        spawnRequests.push_back(std::to_string(ship) + "/" + std::to_string(group) + "/" + name);
+    }
+    void BroadcastScriptEvent(uint32_t handle, std::string_view name) override {
+        events.emplace_back(handle, std::string(name));
+    }
+};
+
+} // namespace testsupport
