@@ -20,10 +20,16 @@ inline core::ServiceSlot<CConfigInfo> configInfoSlot;
 inline core::ServiceSlot<CConsole> consoleSlot;
 inline core::ServiceSlot<CCpuInfoSet> cpuInfoSetSlot;
 
-inline CConfigInfo* GetConfigInfo() { return configInfoSlot.Get(); }
-inline CConsole* GetConsole() { return consoleSlot.Get(); }
+inline CConfigInfo* GetConfigInfo() {
+    return configInfoSlot.Get();
+}
+inline CConsole* GetConsole() {
+    return consoleSlot.Get();
+}
 // The processors identified at start-up; null when none were.
-inline CCpuInfoSet* GetCpuInfoSet() { return cpuInfoSetSlot.Get(); }
+inline CCpuInfoSet* GetCpuInfoSet() {
+    return cpuInfoSetSlot.Get();
+}
 
 // Filled by the render device: the console's drawing, the drawn message box and the device's life.
 inline core::ServiceSlot<IConsoleDevice> consoleDeviceSlot;
@@ -35,12 +41,26 @@ inline core::ServiceSlot<ISoundManager> soundManagerSlot;
 inline core::ServiceSlot<IVideoPlayer> videoPlayerSlot;
 inline core::ServiceSlot<IMenuManager> menuManagerSlot;
 
-inline IConsoleDevice* GetConsoleDevice() { return consoleDeviceSlot.Get(); }
-inline IMessageBoxPresenter* GetMessageBoxPresenter() { return messageBoxPresenterSlot.Get(); }
-inline IRenderDevice* GetRenderDevice() { return renderDeviceSlot.Get(); }
-inline IInputManager* GetInputManager() { return inputManagerSlot.Get(); }
-inline ISoundManager* GetSoundManager() { return soundManagerSlot.Get(); }
-inline IVideoPlayer* GetVideoPlayer() { return videoPlayerSlot.Get(); }
-inline IMenuManager* GetMenuManager() { return menuManagerSlot.Get(); }
+inline IConsoleDevice* GetConsoleDevice() {
+    return consoleDeviceSlot.Get();
+}
+inline IMessageBoxPresenter* GetMessageBoxPresenter() {
+    return messageBoxPresenterSlot.Get();
+}
+inline IRenderDevice* GetRenderDevice() {
+    return renderDeviceSlot.Get();
+}
+inline IInputManager* GetInputManager() {
+    return inputManagerSlot.Get();
+}
+inline ISoundManager* GetSoundManager() {
+    return soundManagerSlot.Get();
+}
+inline IVideoPlayer* GetVideoPlayer() {
+    return videoPlayerSlot.Get();
+}
+inline IMenuManager* GetMenuManager() {
+    return menuManagerSlot.Get();
+}
 
 } // namespace app

@@ -103,11 +103,21 @@ inline ServiceSlot<INetworkSink> networkSinkSlot;
 inline ServiceSlot<IEngineHooks> engineHooksSlot;
 
 // The kernel's object manager (the tree, the classes, the handles, the timed scripts).
-inline CObjManager* GetObjManager() { return objManagerSlot.Get(); }
-inline CTclManager* GetTclManager() { return tclManagerSlot.Get(); }
+inline CObjManager* GetObjManager() {
+    return objManagerSlot.Get();
+}
+inline CTclManager* GetTclManager() {
+    return tclManagerSlot.Get();
+}
 // The small-block allocator, null before its construction and after its destruction.
-inline CPoolAllocator* GetPoolAllocator() { return poolAllocatorSlot.Get(); }
-inline INetworkSink* GetNetworkSink() { return networkSinkSlot.Get(); }
-inline IEngineHooks* GetEngineHooks() { return engineHooksSlot.Get(); }
+inline CPoolAllocator* GetPoolAllocator() {
+    return poolAllocatorSlot.Get();
+}
+inline INetworkSink* GetNetworkSink() {
+    return networkSinkSlot.Get();
+}
+inline IEngineHooks* GetEngineHooks() {
+    return engineHooksSlot.Get();
+}
 
 } // namespace core

@@ -8,6 +8,8 @@ class CFileManager;
 
 inline core::ServiceSlot<CFileManager> fileManagerSlot;
 
-inline CFileManager* GetFileManager() { return fileManagerSlot.Get(); }
+inline CFileManager* GetFileManager() {
+    return fileManagerSlot.Get();
+}
 
 } // namespace files

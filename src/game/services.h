@@ -16,10 +16,18 @@ inline core::ServiceSlot<CLevelMgr> levelManagerSlot;
 inline core::ServiceSlot<ILevelWorld> levelWorldSlot;
 inline core::ServiceSlot<ILevelRenderer> levelRendererSlot;
 
-inline CGameManager* GetGameManager() { return gameManagerSlot.Get(); }
+inline CGameManager* GetGameManager() {
+    return gameManagerSlot.Get();
+}
 // The running level, or null between levels.
-inline CLevelMgr* GetLevelManager() { return levelManagerSlot.Get(); }
-inline ILevelWorld* GetLevelWorld() { return levelWorldSlot.Get(); }
-inline ILevelRenderer* GetLevelRenderer() { return levelRendererSlot.Get(); }
+inline CLevelMgr* GetLevelManager() {
+    return levelManagerSlot.Get();
+}
+inline ILevelWorld* GetLevelWorld() {
+    return levelWorldSlot.Get();
+}
+inline ILevelRenderer* GetLevelRenderer() {
+    return levelRendererSlot.Get();
+}
 
 } // namespace game

@@ -8,6 +8,8 @@ class CQODManager;
 
 inline core::ServiceSlot<CQODManager> qodManagerSlot;
 
-inline CQODManager* GetQODManager() { return qodManagerSlot.Get(); }
+inline CQODManager* GetQODManager() {
+    return qodManagerSlot.Get();
+}
 
 } // namespace mesh

@@ -8,6 +8,8 @@ class CRenderDevice;
 
 inline core::ServiceSlot<CRenderDevice> renderDeviceSlot;
 
-inline CRenderDevice* GetRenderDevice() { return renderDeviceSlot.Get(); }
+inline CRenderDevice* GetRenderDevice() {
+    return renderDeviceSlot.Get();
+}
 
 } // namespace render

@@ -9,6 +9,8 @@ class CScene;
 inline core::ServiceSlot<CScene> sceneSlot;
 
 // The current scene, or null while no level is loaded.
-inline CScene* GetScene() { return sceneSlot.Get(); }
+inline CScene* GetScene() {
+    return sceneSlot.Get();
+}
 
 } // namespace world

@@ -19,7 +19,7 @@ public:
     std::string serverName;
     std::string playerName = "ace";
     int32_t shipIndex = 2;
-    std::vector<std::string> spawnRequests;             // "ship/group/name"
+    std::vector<std::string> spawnRequests;               // "ship/group/name"
     std::vector<std::pair<uint32_t, std::string>> events; // script events sent: handle, name
 
     bool IsMultiplayer() const override { return multiplayer; }

@@ -1,0 +1,195 @@
+#pragma once
+// ByteReader and ByteWriter: the one way binary data is read and written (packs, meshes, images, fonts, saved
+// games, animations, terrain, water, wave banks, the wire). Values are little-endian whatever the machine.
+//
+// Every read checks the bytes left. A read that does not fit consumes nothing, leaves its output as it was,
+// returns false and marks the reader failed; later reads go on failing, so a parser may read a run of fields and
+// test Ok() once. Counts taken from a file are checked with Fits() before anything is reserved for them.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class ByteReader {
+public:
+    ByteReader() = default;
+    explicit ByteReader(std::span<const uint8_t> bytes) : data_(bytes.data()), size_(bytes.size()) {}
+    ByteReader(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
+    explicit ByteReader(std::string_view bytes) : ByteReader(bytes.data(), bytes.size()) {}
+
+    // No read has failed yet.
+    bool Ok() const { return ok_; }
+    size_t Position() const { return pos_; }
+    size_t Size() const { return size_; }
+    size_t Left() const { return size_ - pos_; }
+    bool AtEnd() const { return pos_ == size_; }
+    // Whether count items of itemSize bytes are still there (no overflow for any count).
+    bool Fits(uint64_t count, uint64_t itemSize = 1) const { return itemSize == 0 || count <= Left() / itemSize; }
+    // The unread bytes.
+    std::span<const uint8_t> Rest() const { return {data_ + pos_, size_ - pos_}; }
+
+    // Moves to an absolute position within the data (the end included).
+    bool Seek(size_t position) { return Check(position <= size_) && (pos_ = position, true); }
+    bool Skip(uint64_t count) { return Check(Fits(count)) && (pos_ += static_cast<size_t>(count), true); }
+
+    bool U8(uint8_t& out) { return Fixed(out); }
+    bool U16(uint16_t& out) { return Fixed(out); }
+    bool U32(uint32_t& out) { return Fixed(out); }
+    bool U64(uint64_t& out) { return Fixed(out); }
+    bool I8(int8_t& out) { return Fixed(out); }
+    bool I16(int16_t& out) { return Fixed(out); }
+    bool I32(int32_t& out) { return Fixed(out); }
+    bool I64(int64_t& out) { return Fixed(out); }
+    bool F32(float& out) {
+        uint32_t bits;
+        return U32(bits) && (out = std::bit_cast<float>(bits), true);
+    }
+    bool F64(double& out) {
+        uint64_t bits;
+        return U64(bits) && (out = std::bit_cast<double>(bits), true);
+    }
+
+    // A view of the next count bytes, which stay owned by the data.
+    bool Bytes(uint64_t count, std::span<const uint8_t>& out) {
+        if (!Check(Fits(count)))
+            return false;
+        out = {data_ + pos_, static_cast<size_t>(count)};
+        pos_ += static_cast<size_t>(count);
+        return true;
+    }
+    bool Copy(void* destination, size_t count) {
+        if (!Check(Fits(count)))
+            return false;
+        if (count != 0)
+            std::memcpy(destination, data_ + pos_, count);
+        pos_ += count;
+        return true;
+    }
+    // count values of a fixed-size little-endian type, appended to nothing: out holds exactly them afterwards.
+    template <class T> bool Array(uint64_t count, std::vector<T>& out) {
+        if (!Check(Fits(count, sizeof(T))))
+            return false;
+        std::vector<T> values(static_cast<size_t>(count));
+        for (T& value : values)
+            Fixed(value);
+        out = std::move(values);
+        return true;
+    }
+    bool Floats(uint64_t count, std::vector<float>& out) {
+        if (!Check(Fits(count, 4)))
+            return false;
+        std::vector<float> values(static_cast<size_t>(count));
+        for (float& value : values)
+            F32(value);
+        out = std::move(values);
+        return true;
+    }
+
+    // Consumes the four (or however many) bytes only when they equal the tag.
+    bool Tag(std::string_view tag) {
+        if (!Check(Fits(tag.size()) && std::memcmp(data_ + pos_, tag.data(), tag.size()) == 0))
+            return false;
+        pos_ += tag.size();
+        return true;
+    }
+    // Text ended by a zero byte that lies within the next limit bytes (the zero is consumed, not kept).
+    bool CString(std::string& out, size_t limit) {
+        const size_t window = limit < Left() ? limit : Left();
+        const void* zero = window != 0 ? std::memchr(data_ + pos_, 0, window) : nullptr;
+        if (!Check(zero != nullptr))
+            return false;
+        const size_t length = static_cast<size_t>(static_cast<const uint8_t*>(zero) - (data_ + pos_));
+        out.assign(reinterpret_cast<const char*>(data_ + pos_), length);
+        pos_ += length + 1;
+        return true;
+    }
+    // A field of exactly size bytes holding text up to its first zero byte (all of it when there is none).
+    bool FixedString(size_t size, std::string& out) {
+        if (!Check(Fits(size)))
+            return false;
+        const void* zero = size != 0 ? std::memchr(data_ + pos_, 0, size) : nullptr;
+        const size_t length = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - (data_ + pos_)) : size;
+        out.assign(reinterpret_cast<const char*>(data_ + pos_), length);
+        pos_ += size;
+        return true;
+    }
+
+private:
+    bool Check(bool fits) {
+        if (!fits)
+            ok_ = false;
+        return fits && ok_;
+    }
+    template <class T> bool Fixed(T& out) {
+        if (!Check(Fits(sizeof(T))))
+            return false;
+        using U = std::make_unsigned_t<T>;
+        U value = 0;
+        for (size_t i = 0; i < sizeof(T); ++i)
+            value = static_cast<U>(value | static_cast<U>(static_cast<U>(data_[pos_ + i]) << (8 * i)));
+        out = static_cast<T>(value);
+        pos_ += sizeof(T);
+        return true;
+    }
+
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    size_t pos_ = 0;
+    bool ok_ = true;
+};
+
+// Appends little-endian values to a byte vector (the wire's messages, the files the game writes, test fixtures).
+class ByteWriter {
+public:
+    explicit ByteWriter(std::vector<uint8_t>& out) : out_(out) {}
+
+    size_t Size() const { return out_.size(); }
+    void U8(uint8_t v) { out_.push_back(v); }
+    void U16(uint16_t v) { Fixed(v); }
+    void U32(uint32_t v) { Fixed(v); }
+    void U64(uint64_t v) { Fixed(v); }
+    void I16(int16_t v) { Fixed(static_cast<uint16_t>(v)); }
+    void I32(int32_t v) { Fixed(static_cast<uint32_t>(v)); }
+    void F32(float v) { Fixed(std::bit_cast<uint32_t>(v)); }
+    void F64(double v) { Fixed(std::bit_cast<uint64_t>(v)); }
+    void Bytes(const void* data, size_t count) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        out_.insert(out_.end(), p, p + count);
+    }
+    void Bytes(std::string_view text) { Bytes(text.data(), text.size()); }
+    // The text and its zero byte.
+    void CString(std::string_view text) {
+        Bytes(text);
+        U8(0);
+    }
+    // The text cut or zero-padded to exactly size bytes.
+    void FixedString(std::string_view text, size_t size) {
+        const size_t n = text.size() < size ? text.size() : size;
+        Bytes(text.data(), n);
+        out_.insert(out_.end(), size - n, 0);
+    }
+    void Zeros(size_t count) { out_.insert(out_.end(), count, 0); }
+    // Overwrites a value written before (a length known only afterwards).
+    void PatchU16(size_t at, uint16_t v) { Patch(at, v); }
+    void PatchU32(size_t at, uint32_t v) { Patch(at, v); }
+
+private:
+    template <class U> void Fixed(U v) {
+        for (size_t i = 0; i < sizeof(U); ++i)
+            out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    template <class U> void Patch(size_t at, U v) {
+        for (size_t i = 0; i < sizeof(U) && at + i < out_.size(); ++i)
+            out_[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+
+    std::vector<uint8_t>& out_;
+};
+
+} // namespace platform
