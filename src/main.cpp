@@ -4,7 +4,7 @@
 #include "files/filemgr.h"
 #include "game/application.h"
 #include "game/gamemanager.h"
-#include "mesh/smesh.h"
+#include "mesh/classes.h"
 #include "platform/gfx/gfxdevice.h"
 #include "platform/os/windowsystem.h"
 #include "world/levelworld.h"
