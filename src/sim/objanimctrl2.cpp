@@ -14,14 +14,6 @@ core::CClassDescriptor* CObjAnimCtrl2::Descriptor = nullptr;
 
 namespace {
 
-math::Vec3 PositionSample(const CSampleList& list, int32_t i) {
-    return {list.Value(i, 0), list.Value(i, 1), list.Value(i, 2)};
-}
-
-math::Quat RotationSample(const CSampleList& list, int32_t i) {
-    return {list.Value(i, 0), list.Value(i, 1), list.Value(i, 2), list.Value(i, 3)};
-}
-
 // p + (v * scale) * R(q): a sample placed in the parent's frame with the object's own scale.
 math::Vec3 PlaceInParent(const ParentPose& parent, math::Vec3 v, float scale) {
     math::Vec3Scale(v, v, scale);
@@ -41,6 +33,24 @@ math::Quat TurnWithParent(const ParentPose& parent, const math::Quat& q) {
 }
 
 } // namespace
+
+math::Vec3 PositionKey(const CSampleList& list, int32_t i) {
+    return {list.Value(i, 0), list.Value(i, 1), list.Value(i, 2)};
+}
+
+math::Quat RotationKey(const CSampleList& list, int32_t i) {
+    return {list.Value(i, 0), list.Value(i, 1), list.Value(i, 2), list.Value(i, 3)};
+}
+
+math::Vec3 BlendPositions(const CSampleTrack& track, float w) {
+    const math::Vec3 a = PositionKey(*track.samples, track.current);
+    const math::Vec3 b = PositionKey(*track.samples, track.next);
+    return {a.x + w * (b.x - a.x), a.y + w * (b.y - a.y), a.z + w * (b.z - a.z)};
+}
+
+math::Quat BlendRotations(const CSampleTrack& track, float w) {
+    return AnimSlerp(RotationKey(*track.samples, track.current), RotationKey(*track.samples, track.next), w);
+}
 
 math::Quat AnimSlerp(const math::Quat& a, const math::Quat& b, float w) {
     float d = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
@@ -96,24 +106,24 @@ bool CObjAnimCtrl2Instance::Init() {
     return CCtrl2Instance::Init();
 }
 
-void CObjAnimCtrl2Instance::UpdateFade(float dt) {
-    if (!(fade.duration > 0))
-        return;
-    fade.remaining -= dt;
-    if (fade.remaining > 0) {
-        SetTimeScale(fade.start + (fade.duration - fade.remaining) / fade.duration * (fade.target - fade.start));
-        return;
+world::CObj* CObjAnimCtrl2Instance::BeginUpdate(float dt) {
+    if (!IsActive())
+        return nullptr;
+    if (fade.duration > 0) {
+        fade.remaining -= dt;
+        if (fade.remaining > 0) {
+            SetTimeScale(fade.start + (fade.duration - fade.remaining) / fade.duration * (fade.target - fade.start));
+        } else {
+            SetTimeScale(fade.target);
+            fade.remaining = 0;
+            fade.duration = 0;
+        }
     }
-    SetTimeScale(fade.target);
-    fade.remaining = 0;
-    fade.duration = 0;
+    return GetObject();
 }
 
 bool CObjAnimCtrl2Instance::Update(float dt) {
-    if (!IsActive())
-        return false;
-    UpdateFade(dt);
-    world::CObj* object = GetObject();
+    world::CObj* object = BeginUpdate(dt);
     if (object == nullptr)
         return false;
     // Read once: the parent does not move while its children are written.
@@ -122,21 +132,14 @@ bool CObjAnimCtrl2Instance::Update(float dt) {
     if (Playable(Position)) {
         CSampleTrack& t = *tracks_[Position];
         const float w = t.Advance(dt);
-        if (t.finished != 2) {
-            const math::Vec3 a = PositionSample(*t.samples, t.current);
-            const math::Vec3 b = PositionSample(*t.samples, t.next);
-            const math::Vec3 v{a.x + w * (b.x - a.x), a.y + w * (b.y - a.y), a.z + w * (b.z - a.z)};
-            object->SetPosition(PlaceInParent(parent, v, object->GetScale()));
-        }
+        if (t.finished != 2)
+            object->SetPosition(PlaceInParent(parent, BlendPositions(t, w), object->GetScale()));
     }
     if (Playable(Rotation)) {
         CSampleTrack& t = *tracks_[Rotation];
         const float w = t.Advance(dt);
-        if (t.finished != 2) {
-            const math::Quat q =
-                AnimSlerp(RotationSample(*t.samples, t.current), RotationSample(*t.samples, t.next), w);
-            object->SetRotation(TurnWithParent(parent, q));
-        }
+        if (t.finished != 2)
+            object->SetRotation(TurnWithParent(parent, BlendRotations(t, w)));
     }
     if (Playable(Scale)) {
         CSampleTrack& t = *tracks_[Scale];
@@ -169,10 +172,10 @@ void CObjAnimCtrl2Instance::ResetAndApply() {
         const CSampleList& list = *t->samples;
         switch (kind) {
         case Position:
-            object->SetPosition(PlaceInParent(parent, PositionSample(list, t->current), object->GetScale()));
+            object->SetPosition(PlaceInParent(parent, PositionKey(list, t->current), object->GetScale()));
             break;
         case Rotation:
-            object->SetRotation(TurnWithParent(parent, RotationSample(list, t->current)));
+            object->SetRotation(TurnWithParent(parent, RotationKey(list, t->current)));
             break;
         case Scale:
             object->SetScale(list.Value(t->current, 0) * parent.scale);

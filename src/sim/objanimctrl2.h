@@ -57,6 +57,13 @@ struct AnimStateRecord {
 // given).
 math::Quat AnimSlerp(const math::Quat& a, const math::Quat& b, float w);
 
+// Keys of position and rotation lists, and their blends between a track's current and next samples with the
+// weight of an advance (positions linear, rotations by AnimSlerp).
+math::Vec3 PositionKey(const CSampleList& list, int32_t i);
+math::Quat RotationKey(const CSampleList& list, int32_t i);
+math::Vec3 BlendPositions(const CSampleTrack& track, float w);
+math::Quat BlendRotations(const CSampleTrack& track, float w);
+
 // The parent's pose that animation samples are placed in: its rotation, position and scale, or the identity
 // when the parent is no scene object.
 struct ParentPose {
@@ -105,8 +112,9 @@ public:
     TimeScaleFade fade;
 
 protected:
-    // One step of a running fade, on frame time that the time scale does not touch.
-    void UpdateFade(float dt);
+    // The start of every update: null when the instance is inactive or has no object, else the fade's step (on
+    // frame time that the time scale does not touch) and the object to write.
+    world::CObj* BeginUpdate(float dt);
     // Whether the track exists and holds at least two samples.
     bool Playable(int kind) const;
 

@@ -10,14 +10,6 @@ core::CClassDescriptor* CSplineAnimCtrl2::Descriptor = nullptr;
 
 namespace {
 
-math::Vec3 PositionAt(const CSampleList& list, int32_t i) {
-    return {list.Value(i, 0), list.Value(i, 1), list.Value(i, 2)};
-}
-
-math::Quat RotationAt(const CSampleList& list, int32_t i) {
-    return {list.Value(i, 0), list.Value(i, 1), list.Value(i, 2), list.Value(i, 3)};
-}
-
 math::Vec3 Scaled(const math::Vec3& v, float s) {
     return {v.x * s, v.y * s, v.z * s};
 }
@@ -32,28 +24,20 @@ math::Quat CSplineAnimCtrl2Instance::Turned(const math::Quat& q) const {
 }
 
 bool CSplineAnimCtrl2Instance::Update(float dt) {
-    if (!IsActive())
-        return false;
-    UpdateFade(dt);
-    world::CObj* object = GetObject();
+    world::CObj* object = BeginUpdate(dt);
     if (object == nullptr)
         return false;
     if (Playable(Position)) {
         CSampleTrack& t = *tracks_[Position];
         const float w = t.Advance(dt);
-        if (t.finished != 2) {
-            const math::Vec3 a = PositionAt(*t.samples, t.current);
-            const math::Vec3 b = PositionAt(*t.samples, t.next);
-            const math::Vec3 v{a.x + w * (b.x - a.x), a.y + w * (b.y - a.y), a.z + w * (b.z - a.z)};
-            object->SetPosition(Scaled(v, object->GetScale()));
-        }
+        if (t.finished != 2)
+            object->SetPosition(Scaled(BlendPositions(t, w), object->GetScale()));
     }
     if (Playable(Rotation)) {
         CSampleTrack& t = *tracks_[Rotation];
         const float w = t.Advance(dt);
         if (t.finished != 2)
-            object->SetRotation(
-                Turned(AnimSlerp(RotationAt(*t.samples, t.current), RotationAt(*t.samples, t.next), w)));
+            object->SetRotation(Turned(BlendRotations(t, w)));
     }
     return true;
 }
@@ -63,12 +47,12 @@ void CSplineAnimCtrl2Instance::ResetAndApply() {
     if (CSampleTrack* t = GetTrack(Position); t != nullptr && t->Count() > 0) {
         t->Reset();
         if (object != nullptr)
-            object->SetPosition(Scaled(PositionAt(*t->samples, t->current), object->GetScale()));
+            object->SetPosition(Scaled(PositionKey(*t->samples, t->current), object->GetScale()));
     }
     if (CSampleTrack* t = GetTrack(Rotation); t != nullptr && t->Count() > 0) {
         t->Reset();
         if (object != nullptr)
-            object->SetRotation(Turned(RotationAt(*t->samples, t->current)));
+            object->SetRotation(Turned(RotationKey(*t->samples, t->current)));
     }
 }
 
@@ -80,8 +64,8 @@ math::Vec3 CSplineAnimCtrl2Instance::GetLinearVelocity() const {
     const float dt = t->samples->Time(t->next) - t->samples->Time(t->current);
     if (dt == 0)
         return {};
-    const math::Vec3 a = PositionAt(*t->samples, t->current);
-    const math::Vec3 b = PositionAt(*t->samples, t->next);
+    const math::Vec3 a = PositionKey(*t->samples, t->current);
+    const math::Vec3 b = PositionKey(*t->samples, t->next);
     const float k = object->GetScale() * (t->timeScale / dt);
     return {(b.x - a.x) * k, (b.y - a.y) * k, (b.z - a.z) * k};
 }

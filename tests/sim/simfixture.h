@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,16 +34,6 @@ protected:
 
     void WriteQan(const std::string& file, const std::string& set, const std::vector<testsupport::QanWriterBlock>& b) {
         dir.Write(file, testsupport::WriteQan(set, b));
-    }
-
-    // The words of a result, as floats.
-    std::vector<float> Floats(const std::string& script) {
-        std::vector<float> out;
-        std::istringstream in(Ok(script));
-        float f;
-        while (in >> f)
-            out.push_back(f);
-        return out;
     }
 
     static void ExpectVec(const math::Vec3& got, const math::Vec3& want, float tolerance = 1e-4f) {
