@@ -111,6 +111,12 @@ bool CObjAnimManager2::BuildSet(QanFile& file, bool splines) {
     core::CBase* root = AnimRoot();
     if (root == nullptr)
         return Fail("ERROR: CObjAnimManager2::LoadQANFromStream(): no animation root!");
+    // A set name that differs from its file's name meets its own set when the file is loaded again (a level
+    // that starts once more): the set is there, and is left as it is.
+    if (root->FindChild(file.setName) != nullptr) {
+        core::LogPrintf(core::LogLevel::Info, "CObjAnimManager2: the set %s is loaded already", file.setName.c_str());
+        return true;
+    }
     // The set lands under "/oa" and its templates under the set; nothing made here runs a script.
     kernel->PushCurrent(root);
     core::CBase* set = kernel->CreateByClassName("cbase", file.setName);

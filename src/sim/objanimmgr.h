@@ -38,8 +38,8 @@ public:
     // splines). A set of that name that exists already answers true at once. A file that cannot be read whole
     // or is refused leaves nothing behind.
     bool LoadQAN(const std::string& name, bool splines);
-    // Makes the set from a file's bytes; false, with nothing left in the tree, when the bytes are refused, the
-    // set name is taken or a template cannot be made.
+    // Makes the set from a file's bytes; false, with nothing left in the tree, when the bytes are refused or a
+    // template cannot be made. A set of the file's set name that exists already is left as it is (true).
     bool LoadQANFromStream(std::span<const uint8_t> bytes, bool splines);
 
     // world::IObjectAnimations

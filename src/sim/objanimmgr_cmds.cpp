@@ -9,13 +9,18 @@ CObjAnimManager2* Self(core::CBase* o) {
     return static_cast<CObjAnimManager2*>(o);
 }
 
-// The integer result is not set: the command succeeds or fails.
+// The integer result is not set: the command succeeds, or fails with the manager's last error.
+bool Load(core::CBase* o, core::CCommandPrototype* p, bool splines) {
+    CObjAnimManager2* manager = Self(o);
+    return manager->LoadQAN(p->ArgString(0), splines) || p->Fail("%s", manager->GetLastError().c_str());
+}
+
 bool CmdLoad(core::CBase* o, core::CCommandPrototype* p) {
-    return Self(o)->LoadQAN(p->ArgString(0), false);
+    return Load(o, p, false);
 }
 
 bool CmdLoadSplines(core::CBase* o, core::CCommandPrototype* p) {
-    return Self(o)->LoadQAN(p->ArgString(0), true);
+    return Load(o, p, true);
 }
 
 // Put in front of every file name as it is, without a separator.

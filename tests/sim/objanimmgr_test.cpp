@@ -120,14 +120,18 @@ TEST_F(ObjAnimMgrTest, AFileThatFailsLeavesNothingBehind) {
     }
     EXPECT_EQ(manager->TemplateCounter(), 0u);
 
-    // The stream's own text, and a set name that is taken already.
+    // The command's error is the manager's; the stream's own text stays with the stream.
+    EXPECT_EQ(Err("$OBJANIMMGR.load v257"), "TCLScript: ERROR: CObjAnimManager2::LoadQAN(): LoadQANFromStream failed!");
     const std::vector<uint8_t> v257 = testsupport::WriteQan("v257", {HatchBlock()}, 257);
     EXPECT_FALSE(manager->LoadQANFromStream(v257, false));
     EXPECT_EQ(manager->GetLastError(), sim::qanerror::Version);
+
+    // A file whose set name is taken already changes nothing of that set.
     Ok("$OBJANIMMGR.load doors");
     WriteQan("other.qan", "doors", {BeaconBlock(), BeaconBlock(), BeaconBlock()});
-    Err("$OBJANIMMGR.load other");
+    Ok("$OBJANIMMGR.load other");
     EXPECT_EQ(objects().Lookup("/oa/doors")->GetChildren().size(), 2u);
+    EXPECT_EQ(Find<CObjAnimCtrl2>("/oa/doors/c1")->targetPath, "../beacon");
     EXPECT_EQ(manager->TemplateCounter(), 2u);
 
     // Fixed, the broken file loads: nothing of the failed attempt was there to answer for it.
