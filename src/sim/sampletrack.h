@@ -80,6 +80,8 @@ public:
     void Reset();
     // Plays dt seconds (times the time scale) and returns the weight w of the next sample: the owner shows
     // v[current] + w * (v[next] - v[current]). The caller makes sure the list holds at least two samples.
+    // Samples that share a time make an interval of no length, which a frame passes through (a step); a track
+    // whose samples all share one time has no duration and stays on its first sample. Any frame time returns.
     float Advance(float dt);
     // Turns the direction without a jump in the played value; a finished track starts again from the first
     // sample of the new direction.
