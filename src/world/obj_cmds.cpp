@@ -37,9 +37,7 @@ math::Vec3 ArgVec3(const core::CCommandPrototype* p, int i) {
     return math::Vec3{v[0], v[1], v[2]};
 }
 
-void SetBit(uint8_t& flags, uint8_t bit, bool on) {
-    flags = on ? (flags | bit) : (flags & ~bit);
-}
+void SetBit(uint8_t& flags, uint8_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
 
 // Descendants first, depth first in child order, then the object itself, whatever the descendants' classes.
 template <class Fn> void ForSubtree(core::CBase* object, Fn fn) {
@@ -708,8 +706,6 @@ const core::CommandDef Commands[] = {
 
 } // namespace
 
-void CObj::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
-}
+void CObj::RegisterCommands(core::CClassDescriptor* descriptor) { core::RegisterCommandTable(descriptor, Commands); }
 
 } // namespace world
