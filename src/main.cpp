@@ -7,6 +7,7 @@
 #include "mesh/classes.h"
 #include "platform/gfx/gfxdevice.h"
 #include "platform/os/windowsystem.h"
+#include "sim/simclasses.h"
 #include "world/levelworld.h"
 #include "world/worldclasses.h"
 #include "render/classes.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     game::InstallGameClasses();
     world::InstallWorldClasses();
     world::InstallLevelWorld();
+    sim::InstallSimClasses();
     render::InstallRenderClasses();
     mesh::InstallMeshClasses();
     render::InstallLevelRenderer();

@@ -2,7 +2,9 @@
 // A kernel with the world's classes and the test controller class "ctestctrl2", plus one world frame runner.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/kernelfixture.h"
 #include "support/sceneframe.h"
@@ -32,6 +34,16 @@ protected:
 
     template <class T = world::CObj> T* Find(const std::string& path) {
         return dynamic_cast<T*>(objects().Lookup(path));
+    }
+
+    // The words of a script's result, as floats.
+    std::vector<float> Floats(const std::string& script) {
+        std::vector<float> out;
+        std::istringstream in(Ok(script));
+        float f;
+        while (in >> f)
+            out.push_back(f);
+        return out;
     }
 
     WorldFrame frame;
