@@ -198,14 +198,13 @@ void AdpcmCodec::EncodeBlocks(const int16_t* source, uint8_t* destination, uint3
     }
 }
 
-// For each block, the mean of the squared differences of its first 64 values, weighted by the share of one
-// block in the input; the products wrap around in 64 bits.
-uint64_t AdpcmCodec::Difference(const int16_t* original, const uint8_t* encoded, uint32_t blockCount,
-                                uint32_t inputBlocks) const {
+// For each block, the mean of the squared differences of its first 64 values, summed over the blocks. (Weighting
+// each block by (2^64 - 1) / blocks, as a 64-bit product, wraps around for any real error and would make the
+// searches pick encodings by the wrapped value.)
+uint64_t AdpcmCodec::Difference(const int16_t* original, const uint8_t* encoded, uint32_t blockCount) const {
     const uint32_t values = format_.samplesPerBlock * format_.channels;
     std::vector<int16_t> decoded(size_t{blockCount} * values);
     DecodeBlocks(encoded, decoded.data(), blockCount);
-    const uint64_t weight = std::numeric_limits<uint64_t>::max() / std::max<uint32_t>(inputBlocks, 1);
     uint64_t total = 0;
     for (uint32_t b = 0; b < blockCount; ++b) {
         uint64_t sum = 0;
@@ -213,7 +212,7 @@ uint64_t AdpcmCodec::Difference(const int16_t* original, const uint8_t* encoded,
             const int64_t d = int64_t{original[size_t{b} * values + i]} - decoded[size_t{b} * values + i];
             sum += static_cast<uint64_t>(d * d);
         }
-        total += sum / 64 * weight;
+        total += sum / 64;
     }
     return total;
 }
@@ -246,7 +245,7 @@ bool AdpcmCodec::Convert(std::span<const uint8_t> source, std::span<uint8_t> des
         std::printf("Using normal encoding...\n");
         EncodeBlocks(pcm.data(), out, blockCount);
         std::printf("Difference between original and decoded streams: 0x%" PRIx64 "\n",
-                    Difference(pcm.data(), out, blockCount, blockCount));
+                    Difference(pcm.data(), out, blockCount));
         return true;
     }
     if (mode_ == EncodeWholeFile) {
@@ -257,7 +256,7 @@ bool AdpcmCodec::Convert(std::span<const uint8_t> source, std::span<uint8_t> des
         for (int start = 0; start <= kAdpcmMaxStepIndex; ++start) {
             stepIndex_[0] = stepIndex_[1] = start;
             EncodeBlocks(pcm.data(), trial.data(), blockCount);
-            const uint64_t difference = Difference(pcm.data(), trial.data(), blockCount, blockCount);
+            const uint64_t difference = Difference(pcm.data(), trial.data(), blockCount);
             if (chosen < 0 || difference < best) {
                 best = difference;
                 chosen = start;
@@ -282,7 +281,7 @@ bool AdpcmCodec::Convert(std::span<const uint8_t> source, std::span<uint8_t> des
         for (int start = low; start <= high; ++start) {
             stepIndex_[0] = stepIndex_[1] = start;
             EncodeBlocks(in, trial.data(), 1);
-            const uint64_t difference = Difference(in, trial.data(), 1, blockCount);
+            const uint64_t difference = Difference(in, trial.data(), 1);
             if (chosen < 0 || difference < best) {
                 best = difference;
                 chosen = start;
@@ -296,7 +295,7 @@ bool AdpcmCodec::Convert(std::span<const uint8_t> source, std::span<uint8_t> des
         previous = chosen;
     }
     std::printf("Difference between original and decoded streams: 0x%" PRIx64 "\n",
-                Difference(pcm.data(), out, blockCount, blockCount));
+                Difference(pcm.data(), out, blockCount));
     return true;
 }
 

@@ -64,8 +64,7 @@ private:
     bool DecodeBlocks(const uint8_t* source, int16_t* destination, uint32_t blockCount) const;
     // Encodes with the step indexes as they stand and leaves them where the last block ended.
     void EncodeBlocks(const int16_t* source, uint8_t* destination, uint32_t blockCount);
-    uint64_t Difference(const int16_t* original, const uint8_t* encoded, uint32_t blockCount,
-                        uint32_t inputBlocks) const;
+    uint64_t Difference(const int16_t* original, const uint8_t* encoded, uint32_t blockCount) const;
 
     WaveFormat format_;
     int mode_ = -1;

@@ -13,6 +13,7 @@
 #include "math/matrix.h"
 #include "math/quaternion.h"
 #include "math/transform.h"
+#include "media/soundclasses.h"
 #include "mesh/qodmgr.h"
 #include "mesh/smesh.h"
 #include "render/framepasses.h"
@@ -76,6 +77,7 @@ protected:
         world::InstallWorldClasses();
         world::InstallLevelWorld();
         mesh::InstallMeshClasses();
+        media::InstallSoundClasses();
         GlRenderTest::SetUp();
         Ok("create cfilemgr sys/filemgr");
         files::GetFileManager()->SetWorkingDirectory(dir.Path());
@@ -259,6 +261,8 @@ TEST_F(MeshPassesGl, TheDemoLevelShowsItsMeshesLitAndShadowed) {
     ASSERT_TRUE(script) << DEMO_LEVEL_DIR;
     const std::string text((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
     Ok("set QODMGR /sys/qodmgr");
+    // A sound manager without a device: the level's sound commands do nothing.
+    Ok("create csoundmgr /sys/soundmgr; set SOUNDMGR /sys/soundmgr");
     Ok("delete /gfx/scene");
     Ok(text);
     for (const char* name : {"demo_sky", "demo_ground", "demo_rock", "demo_tower", "demo_hull"})
