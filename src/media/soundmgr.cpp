@@ -197,11 +197,7 @@ bool CSoundManager2::LoadWaveBank(const std::string& name) {
     if (!sfx_.name.empty() && name == sfx_.name)
         return true;
     UnloadWaveBank();
-    for (SoundVoice& voice : voices_) {
-        // Voices are duplicates of the old bank's buffers.
-        voice.buffer.reset();
-        voice.owner = 0;
-    }
+    // Voices keep their duplicates (which share the old data) until they are stopped.
     sfxBuffers_.clear();
     files::CFileManager* fm = files::GetFileManager();
     files::FileHandle file = fm ? fm->Open(soundPath + name + ".xwb") : files::FileHandle{};
