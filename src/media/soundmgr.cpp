@@ -13,7 +13,9 @@
 #include "files/filemgr.h"
 #include "game/levelmgr.h"
 #include "game/services.h"
+#include "math/quaternion.h"
 #include "media/soundsrc.h"
+#include "platform/common/asciistring.h"
 #include "render/builtinresources.h"
 #include "render/framevisitcontext.h"
 #include "world/viewer.h"
@@ -33,20 +35,8 @@ constexpr float kDistanceFactor = 0.1f * 0.1f;
 constexpr int32_t kMinPitch = -8192;
 constexpr int32_t kMaxPitch = 8191;
 
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 audio::Vec ToVec(const math::Vec3& v) {
     return audio::Vec{v.x, v.y, v.z};
-}
-
-// The z axis of the rotation: the object's forward direction.
-math::Vec3 Forward(const math::Quat& q) {
-    return math::Vec3{2 * (q.x * q.z + q.w * q.y), 2 * (q.y * q.z - q.w * q.x), 1 - 2 * (q.x * q.x + q.y * q.y)};
 }
 
 } // namespace
@@ -214,7 +204,7 @@ bool CSoundManager2::LoadWaveBank(const std::string& name) {
         return false;
     sfx_.name = name;
     for (const WaveBankEntry& entry : sfx_.bank.entries)
-        sfxLowerNames_.push_back(Lower(entry.name));
+        sfxLowerNames_.push_back(platform::AsciiLowered(entry.name));
     return true;
 }
 
@@ -417,7 +407,7 @@ void CSoundManager2::StopSound(int index) {
 int CSoundManager2::FindWaveIndex(const std::string& name) {
     if (!device_ || name.empty() || sfx_.image.empty())
         return -1;
-    const std::string wanted = Lower(name.substr(0, name.find('.')));
+    const std::string wanted = platform::AsciiLowered(std::string_view(name).substr(0, name.find('.')));
     for (size_t i = 0; i < sfxLowerNames_.size(); ++i)
         if (sfxLowerNames_[i] == wanted)
             return static_cast<int>(i);
@@ -599,7 +589,8 @@ void CSoundManager2::Update3D(game::IFrameContext& frameContext, float t, float 
         } else {
             p.insideConeAngle = s.insideConeAngle;
             p.outsideConeAngle = s.outsideConeAngle;
-            p.coneOrientation = ToVec(Forward(s.GetRotation()));
+            math::Vec3 forward;
+            p.coneOrientation = ToVec(math::QuatAxisZ(s.GetRotation(), forward));
             p.coneOutsideVolume = s.coneOutsideVolume;
         }
         p.minDistance = s.minDistance;
