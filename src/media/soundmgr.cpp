@@ -215,7 +215,7 @@ bool CSoundManager2::LoadSystemWaveBank(const std::string& name) {
         return true;
     UnloadSystemWaveBank();
     sysBuffers_.clear();
-    const std::span<const uint8_t> resource = render::resources::FindBuiltinResource(kSystemBankResource);
+    const std::span<const uint8_t> resource = render::resources::FindBuiltinResource(render::resources::kSystemWaveBank);
     system_.image.assign(resource.begin(), resource.end());
     if (!LoadBankImage(system_, sysBuffers_, "LoadSystemWaveBank"))
         return false;

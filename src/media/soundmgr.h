@@ -42,7 +42,6 @@ class CSoundManager2 final : public core::CBase, public app::ISoundManager, publ
 public:
     static constexpr int kSystemSoundCount = 6;
     static constexpr int kStreamChannels = 3;
-    static constexpr int kSystemBankResource = 142;
     static constexpr int kDefaultMaxVoices = 32;
 
     CSoundManager2();

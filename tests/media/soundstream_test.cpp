@@ -124,6 +124,20 @@ TEST_F(Loopback, ClearingAChannelDropsWhatItHadReadAhead) {
     ExpectPlayed(heard, b, kRate);
 }
 
+TEST_F(Loopback, APacketWhoseReadFailedIsDroppedNotPlayed) {
+    const std::vector<int16_t> a = Counting(40000, 1);
+    LoadMusic({{"a", a}});
+    // The file loses its samples after the load: only the entry's first packet, read at the load, is left.
+    std::string file = dir.Read("music/tunes.xwb");
+    file.resize(file.size() - soundtest::Pcm16(a).size() / 2);
+    dir.Write("music/tunes.xwb", file);
+    Ok("/sys/soundmgr.strmqueue 0 a; /sys/soundmgr.strmplay 0");
+    const std::vector<int32_t> heard = Heard(Run(150));
+    const size_t packetFrames = manager->StreamPacketBytes() / 4;
+    ExpectPlayed(heard, std::vector<int16_t>(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(2 * packetFrames)),
+                 kRate);
+}
+
 TEST_F(Loopback, FadesRunOnRealTimeAndEndInTheirEvents) {
     LoadMusic({{"a", Counting(200000, 1)}});
     Ok("set ::events {}");
