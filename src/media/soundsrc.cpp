@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "core/classlist.h"
+#include "math/quaternion.h"
+#include "math/vector.h"
 #include "media/soundmgr.h"
 #include "render/drawseam.h"
 #include "render/framevisitcontext.h"
@@ -11,6 +13,15 @@
 namespace media {
 
 core::CClassDescriptor* CSoundSrc::Descriptor = nullptr;
+
+namespace {
+
+constexpr uint32_t kLineColour = 0xff00ff00u;
+constexpr uint32_t kSphereColour = 0x1fff00ffu;
+constexpr uint32_t kDebugRenderMode = 0x80000000u;
+constexpr float kLineHalfWidth = 0.5f;
+
+} // namespace
 
 bool CSoundSrc::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
     Descriptor = descriptor;
@@ -39,9 +50,31 @@ bool CSoundSrc::Visit(render::FrameVisitContext& context, bool visible) {
     return visible;
 }
 
-bool CSoundSrc::Draw(render::FrameVisitContext&) {
-    if (render::IDrawSeam* seam = render::GetDrawSeam())
-        seam->DrawDebugSphere(math::BoundingSphere{GetPosition(), minDistance}, 0x1fff00ffu);
+bool CSoundSrc::Draw(render::FrameVisitContext& context) {
+    render::IDrawSeam* seam = render::GetDrawSeam();
+    if (seam == nullptr)
+        return true;
+    // The forward direction, minDistance long, as a thin band facing the camera.
+    if (const auto* camera = dynamic_cast<const world::CViewer*>(context.viewer)) {
+        math::Vec3 forward, end, a, b;
+        math::QuatAxisZ(GetRotation(), forward);
+        const math::Vec3& p = GetPosition();
+        end = math::Vec3{p.x + forward.x * minDistance, p.y + forward.y * minDistance, p.z + forward.z * minDistance};
+        math::Vec3MulMat4(a, camera->view, p);
+        math::Vec3MulMat4(b, camera->view, end);
+        const float dx = b.x - a.x, dy = b.y - a.y;
+        const float length = std::sqrt(dx * dx + dy * dy);
+        const float nx = length > 0 ? -dy / length * kLineHalfWidth : kLineHalfWidth;
+        const float ny = length > 0 ? dx / length * kLineHalfWidth : 0;
+        const render::ColourVertex corners[4] = {
+            {a.x + nx, a.y + ny, a.z, kLineColour},
+            {b.x + nx, b.y + ny, b.z, kLineColour},
+            {a.x - nx, a.y - ny, a.z, kLineColour},
+            {b.x - nx, b.y - ny, b.z, kLineColour},
+        };
+        seam->DrawViewQuad(corners, kDebugRenderMode);
+    }
+    seam->DrawDebugSphere(math::BoundingSphere{GetPosition(), minDistance}, kSphereColour);
     return true;
 }
 

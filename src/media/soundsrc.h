@@ -21,7 +21,7 @@ public:
 
     // The base visit; then, when active with a sound and the camera within maxDistance, the frame's sound list.
     bool Visit(render::FrameVisitContext& context, bool visible) override;
-    // The debug display: a sphere of radius minDistance.
+    // The debug display: the forward direction, minDistance long, and a sphere of that radius.
     bool Draw(render::FrameVisitContext& context) override;
     bool WantsVisit() const override { return IsActive(); }
     bool WantsUpdate() const override { return IsActive(); }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "media/soundsrc.h"
+#include "render/drawseam.h"
 #include "soundfixture.h"
 #include "support/fakeclock.h"
 
@@ -221,6 +222,35 @@ TEST_F(SoundSources, SpeedFromMotionRaisesThePitch) {
     Ok("/gfx/scene/s.setpos 2000 0 0");
     Frame(0.1f);
     EXPECT_EQ(s->speed, 0.0f);
+}
+
+class RecordingSeam final : public render::IDrawSeam {
+public:
+    uint32_t GetWidth() const override { return 800; }
+    uint32_t GetHeight() const override { return 600; }
+    void DrawViewQuad(const render::ColourVertex (&corners)[4], uint32_t) override { quads.push_back(corners[0]); }
+    void DrawDebugSphere(const math::BoundingSphere& sphere, uint32_t argb) override {
+        spheres.push_back(sphere);
+        sphereColours.push_back(argb);
+    }
+    std::vector<render::ColourVertex> quads;
+    std::vector<math::BoundingSphere> spheres;
+    std::vector<uint32_t> sphereColours;
+};
+
+TEST_F(SoundSources, TheDebugDisplayShowsTheNearRangeAndTheDirection) {
+    CSoundSrc* s = Source("s", 100);
+    Frame();
+    RecordingSeam seam;
+    render::SetDrawSeam(&seam);
+    s->Draw(frame.context);
+    render::SetDrawSeam(nullptr);
+    ASSERT_EQ(seam.quads.size(), 1u);
+    EXPECT_EQ(seam.quads[0].colour, 0xff00ff00u);
+    ASSERT_EQ(seam.spheres.size(), 1u);
+    EXPECT_FLOAT_EQ(seam.spheres[0].radius, 10.0f);
+    EXPECT_FLOAT_EQ(seam.spheres[0].centre.x, 100.0f);
+    EXPECT_EQ(seam.sphereColours[0], 0x1fff00ffu);
 }
 
 } // namespace
