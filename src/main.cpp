@@ -5,7 +5,7 @@
 #include "game/application.h"
 #include "game/gamemanager.h"
 #include "media/soundclasses.h"
-#include "mesh/smesh.h"
+#include "mesh/classes.h"
 #include "platform/gfx/gfxdevice.h"
 #include "platform/os/windowsystem.h"
 #include "render/classes.h"

@@ -1,7 +1,5 @@
 #include "game/gamemanager.h"
 
-#include <tcl.h>
-
 #include <algorithm>
 #include <optional>
 
@@ -9,15 +7,15 @@
 #include "app/console.h"
 #include "app/cpuinfo.h"
 #include "app/interfaces.h"
-#include "app/services.h"
 #include "app/keyqueue.h"
 #include "app/messagebox.h"
+#include "app/services.h"
 #include "core/classlist.h"
+#include "core/interfaces.h"
 #include "core/kernel.h"
 #include "core/log.h"
 #include "core/objmanager.h"
 #include "core/pathname.h"
-#include "core/interfaces.h"
 #include "core/tclmanager.h"
 #include "files/filemgr.h"
 #include "game/levelmgr.h"
@@ -27,7 +25,6 @@
 
 namespace game {
 namespace {
-
 
 core::CObjManager* Kernel() {
     return core::GetObjManager();
@@ -231,10 +228,7 @@ void CGameManager::SetScriptGlobals() {
     core::CTclManager* tcl = core::GetTclManager();
     if (tcl == nullptr || !tcl->HasInterpreter())
         return;
-    Tcl_Interp* interp = tcl->Interp();
-    auto set = [interp](const char* name, const std::string& value) {
-        Tcl_SetVar(interp, name, value.c_str(), TCL_GLOBAL_ONLY);
-    };
+    auto set = [tcl](const char* name, const std::string& value) { tcl->SetGlobal(name, value); };
     auto setPath = [&](const char* name, const char* path) {
         if (core::CBase* object = Find(path))
             set(name, object->GetFullName());
@@ -509,7 +503,6 @@ void CGameManager::PublishNetworkGlobals(core::INetworkSink& net) {
     core::CTclManager* tcl = core::GetTclManager();
     if (tcl == nullptr || !tcl->HasInterpreter())
         return;
-    Tcl_Interp* interp = tcl->Interp();
     std::string gameType;
     if (net.IsHost()) {
         app::CConfigInfo* config = app::GetConfigInfo();
@@ -517,22 +510,21 @@ void CGameManager::PublishNetworkGlobals(core::INetworkSink& net) {
         if (config == nullptr || Find("/sys/netsvr") == nullptr)
             return;
         gameType = config->GetString(app::CFG_NET_GAMETYPE);
-        Tcl_SetVar(interp, "GAMETYPE", gameType.c_str(), TCL_GLOBAL_ONLY);
-        Tcl_SetVar(interp, "AUTOBALANCE", config->GetInt(app::CFG_NET_AUTOBALANCE) ? "1" : "0", TCL_GLOBAL_ONLY);
-        Tcl_SetVar(interp, "JETMODEONLY", config->GetInt(app::CFG_NET_JETONLY) ? "1" : "0", TCL_GLOBAL_ONLY);
-        Tcl_SetVar(interp, "FRIENDLYFIRE", config->GetInt(app::CFG_NET_FRIENDLYFIRE) ? "1" : "0", TCL_GLOBAL_ONLY);
-        Tcl_SetVar2Ex(interp, "MP_MAXPLAYERCNT", nullptr, Tcl_NewIntObj(config->GetInt(app::CFG_NET_MAXPLAYERS)),
-                      TCL_GLOBAL_ONLY);
+        tcl->SetGlobal("GAMETYPE", gameType);
+        tcl->SetGlobal("AUTOBALANCE", config->GetInt(app::CFG_NET_AUTOBALANCE) ? "1" : "0");
+        tcl->SetGlobal("JETMODEONLY", config->GetInt(app::CFG_NET_JETONLY) ? "1" : "0");
+        tcl->SetGlobal("FRIENDLYFIRE", config->GetInt(app::CFG_NET_FRIENDLYFIRE) ? "1" : "0");
+        tcl->SetGlobal("MP_MAXPLAYERCNT", static_cast<int>(config->GetInt(app::CFG_NET_MAXPLAYERS)));
     } else {
         core::JoinAnswer answer;
         if (!net.GetJoinAnswer(answer))
             return;
         gameType = answer.gameType;
-        Tcl_SetVar(interp, "GAMETYPE", gameType.c_str(), TCL_GLOBAL_ONLY);
-        Tcl_SetVar(interp, "AUTOBALANCE", answer.autoBalance ? "1" : "0", TCL_GLOBAL_ONLY);
-        Tcl_SetVar(interp, "JETMODEONLY", answer.jetModeOnly ? "1" : "0", TCL_GLOBAL_ONLY);
-        Tcl_SetVar(interp, "FRIENDLYFIRE", answer.friendlyFire ? "1" : "0", TCL_GLOBAL_ONLY);
-        Tcl_SetVar2Ex(interp, "MP_MAXPLAYERCNT", nullptr, Tcl_NewIntObj(answer.maxPlayers), TCL_GLOBAL_ONLY);
+        tcl->SetGlobal("GAMETYPE", gameType);
+        tcl->SetGlobal("AUTOBALANCE", answer.autoBalance ? "1" : "0");
+        tcl->SetGlobal("JETMODEONLY", answer.jetModeOnly ? "1" : "0");
+        tcl->SetGlobal("FRIENDLYFIRE", answer.friendlyFire ? "1" : "0");
+        tcl->SetGlobal("MP_MAXPLAYERCNT", static_cast<int>(answer.maxPlayers));
     }
     if (gameType == "DM")
         net.SetGameTypeCode(0);

@@ -14,11 +14,14 @@ namespace testsupport {
 class SceneTest : public KernelTest {
 protected:
     void SetUp() override {
-        world::InstallWorldClasses();
+        InstallClasses();
         KernelTest::SetUp();
         RegisterTestControllerClass(objects());
         ControllerLog().clear();
     }
+
+    // The classes the kernel registers: the world's; a test may put stand-ins of its own in place after them.
+    virtual void InstallClasses() { world::InstallWorldClasses(); }
 
     // The object made at the path as the class, or null (a failure is reported).
     template <class T = world::CObj> T* Make(const std::string& className, const std::string& path) {

@@ -14,8 +14,11 @@ using world::CObj;
 
 class ObjCmdsTest : public testsupport::SceneTest {
 protected:
-    void SetUp() override {
+    void InstallClasses() override {
+        SceneTest::InstallClasses();
         worldtest::InstallFakeMesh();
+    }
+    void SetUp() override {
         SceneTest::SetUp();
         o = Make("cobj", "/o");
     }

@@ -19,7 +19,7 @@
 #include "render/frameobject.h"
 #include "world/obj.h"
 
-namespace mesh {
+namespace world {
 
 class CSMesh : public world::CObj, public render::IMeshObject {
 public:
@@ -29,7 +29,9 @@ public:
     bool Visit(render::FrameVisitContext& context, bool visible) override;
     // The mesh's sphere, or the shared empty one without a mesh.
     const math::BoundingSphere& GetLocalBoundingSphere() const override;
-    const CollisionTree* GetCollisionTree() const { return mesh != nullptr ? mesh->collisionTree.get() : nullptr; }
+    const ::mesh::CollisionTree* GetCollisionTree() const {
+        return mesh != nullptr ? mesh->collisionTree.get() : nullptr;
+    }
 
     bool DrawMesh(render::FrameVisitContext& context, bool opaque, bool translucent, bool useShader) override;
     bool DrawShadow(uint32_t shadowColor) override;
@@ -46,8 +48,8 @@ public:
     static void RegisterCommands(core::CClassDescriptor* descriptor);
     static core::CClassDescriptor* Descriptor;
 
-    CQOD* mesh = nullptr;
-    CQOD* secondMesh = nullptr; // kept for the classes that draw two meshes
+    ::mesh::CQOD* mesh = nullptr;
+    ::mesh::CQOD* secondMesh = nullptr; // kept for the classes that draw two meshes
 
 protected:
     // Step 3 of the visit: the shadow casters and the reflected meshes.
@@ -75,8 +77,4 @@ public:
     static core::CClassDescriptor* Descriptor;
 };
 
-// Supplies "cqodmgr", "csmesh", "cgstmesh" and "csky" to the class registry; call before the kernel registers its
-// classes.
-void InstallMeshClasses();
-
-} // namespace mesh
+} // namespace world

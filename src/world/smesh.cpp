@@ -1,4 +1,4 @@
-#include "mesh/smesh.h"
+#include "world/smesh.h"
 
 #include "app/constants.h"
 #include "core/classlist.h"
@@ -12,7 +12,7 @@
 #include "world/objflags.h"
 #include "world/viewer.h"
 
-namespace mesh {
+namespace world {
 
 namespace {
 
@@ -206,13 +206,4 @@ bool CSky::Draw(render::FrameVisitContext& context) {
     return true;
 }
 
-// ---- classes -------------------------------------------------------------------------------------------------------
-
-void InstallMeshClasses() {
-    core::SetClassImplementation("cqodmgr", CQODManager::ClassInit, CQODManager::ClassFactory);
-    core::SetClassImplementation("csmesh", CSMesh::ClassInit, CSMesh::ClassFactory);
-    core::SetClassImplementation("cgstmesh", CGstMesh::ClassInit, CGstMesh::ClassFactory);
-    core::SetClassImplementation("csky", CSky::ClassInit, CSky::ClassFactory);
-}
-
-} // namespace mesh
+} // namespace world

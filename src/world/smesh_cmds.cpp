@@ -1,18 +1,18 @@
 // The script commands of "csmesh", inherited by every mesh class.
 #include "core/classdescriptor.h"
 #include "mesh/qodmgr.h"
-#include "mesh/smesh.h"
 #include "world/objflags.h"
+#include "world/smesh.h"
 
-namespace mesh {
+namespace world {
 namespace {
 
 CSMesh* Self(core::CBase* o) {
     return static_cast<CSMesh*>(o);
 }
 
-CQOD* Lookup(const std::string& name) {
-    CQODManager* manager = GetQODManager();
+::mesh::CQOD* Lookup(const std::string& name) {
+    ::mesh::CQODManager* manager = ::mesh::GetQODManager();
     return manager != nullptr ? manager->GetMesh(name) : nullptr;
 }
 
@@ -49,4 +49,4 @@ void CSMesh::RegisterCommands(core::CClassDescriptor* descriptor) {
     core::RegisterCommandTable(descriptor, Commands);
 }
 
-} // namespace mesh
+} // namespace world

@@ -40,8 +40,8 @@ protected:
         MeshTest::TearDown();
     }
 
-    mesh::CSMesh* Make(const std::string& className, const std::string& path, const math::Vec3& at) {
-        auto* m = dynamic_cast<mesh::CSMesh*>(objects().CreateByClassName(className, path));
+    world::CSMesh* Make(const std::string& className, const std::string& path, const math::Vec3& at) {
+        auto* m = dynamic_cast<world::CSMesh*>(objects().CreateByClassName(className, path));
         EXPECT_NE(m, nullptr) << className;
         Ok(path + ".setqod t_quad");
         m->SetPosition(at);
@@ -63,7 +63,7 @@ protected:
 };
 
 TEST_F(MeshObjects, AVisibleMeshEntersTheMeshListWithTheDistanceOfItsPosition) {
-    mesh::CSMesh* m = Make("csmesh", "/m", {0, 0, 20});
+    world::CSMesh* m = Make("csmesh", "/m", {0, 0, 20});
     m->Visit(context, true);
     ASSERT_EQ(context.meshes.size(), 1u);
     const render::MeshListEntry& entry = context.meshes.front();
@@ -75,7 +75,7 @@ TEST_F(MeshObjects, AVisibleMeshEntersTheMeshListWithTheDistanceOfItsPosition) {
 
 TEST_F(MeshObjects, AMeshOutsideTheViewButInsideTheLightsViewStillCasts) {
     WithShadow(-150);
-    mesh::CSMesh* m = Make("csmesh", "/m", {0, 0, -150}); // behind the camera
+    world::CSMesh* m = Make("csmesh", "/m", {0, 0, -150}); // behind the camera
     Ok("/m.setshdcast 1");
     m->Visit(context, true);
     EXPECT_TRUE(context.meshes.empty());
@@ -98,7 +98,7 @@ TEST_F(MeshObjects, ACasterSunkDeeperThanItsRadiusThrowsNoShadow) {
     render::SetShadowTerrain(&terrain);
     WithShadow(20);
     Ok("create csmesh /m; /m.setqod t_quad; /m.setshdcast 1");
-    auto* m = dynamic_cast<mesh::CSMesh*>(objects().Lookup("/m"));
+    auto* m = dynamic_cast<world::CSMesh*>(objects().Lookup("/m"));
     m->SetPosition({0, 4.5f, 20});
     m->Visit(context, true);
     EXPECT_EQ(context.shadowCasters.size(), 1u);
@@ -110,11 +110,11 @@ TEST_F(MeshObjects, ACasterSunkDeeperThanItsRadiusThrowsNoShadow) {
 
 TEST_F(MeshObjects, OnlyMeshesReachingAboveTheWaterAreReflectedButGhostsAlways) {
     context.waterHeight = 10;
-    mesh::CSMesh* below = Make("csmesh", "/below", {0, 5, 20});
+    world::CSMesh* below = Make("csmesh", "/below", {0, 5, 20});
     Ok("/below.setreflected 1");
     below->Visit(context, true);
     EXPECT_TRUE(context.reflected.empty());
-    mesh::CSMesh* above = Make("csmesh", "/above", {0, 9.5f, 20});
+    world::CSMesh* above = Make("csmesh", "/above", {0, 9.5f, 20});
     Ok("/above.setreflected 1");
     above->Visit(context, true);
     EXPECT_EQ(context.reflected.size(), 1u);
@@ -123,7 +123,7 @@ TEST_F(MeshObjects, OnlyMeshesReachingAboveTheWaterAreReflectedButGhostsAlways) 
     context.Reset();
     context.viewer = viewer;
     context.waterHeight = 10;
-    mesh::CSMesh* ghost = Make("cgstmesh", "/ghost", {0, 5, 20});
+    world::CSMesh* ghost = Make("cgstmesh", "/ghost", {0, 5, 20});
     Ok("/ghost.setreflected 1");
     ghost->Visit(context, true);
     EXPECT_TRUE(context.meshes.empty());
@@ -131,7 +131,7 @@ TEST_F(MeshObjects, OnlyMeshesReachingAboveTheWaterAreReflectedButGhostsAlways) 
 }
 
 TEST_F(MeshObjects, AnUnknownRecordLeavesTheObjectEmpty) {
-    mesh::CSMesh* m = Make("csmesh", "/m", {0, 0, 20});
+    world::CSMesh* m = Make("csmesh", "/m", {0, 0, 20});
     Ok("/m.setqod nothing_here");
     EXPECT_EQ(m->mesh, nullptr);
     EXPECT_EQ(m->GetLocalBoundingSphere().radius, 0.0f);
@@ -150,7 +150,7 @@ TEST_F(MeshObjects, TheSkyIsTheFramesSkyAndDrawsItsFirstRangeUnderTheFarProjecti
     dome.materials.push_back(dome.materials[0]);
     ASSERT_TRUE(Load(WriteQod(0x303, "s", {dome})));
     Ok("create csky /sky; /sky.setqod s_dome");
-    auto* sky = dynamic_cast<mesh::CSky*>(objects().Lookup("/sky"));
+    auto* sky = dynamic_cast<world::CSky*>(objects().Lookup("/sky"));
     ASSERT_NE(sky, nullptr);
     sky->UpdateBoundingSphere();
     sky->Visit(context, true);
