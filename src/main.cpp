@@ -4,14 +4,15 @@
 #include "files/filemgr.h"
 #include "game/application.h"
 #include "game/gamemanager.h"
+#include "media/soundclasses.h"
 #include "mesh/classes.h"
 #include "platform/gfx/gfxdevice.h"
 #include "platform/os/windowsystem.h"
+#include "render/classes.h"
+#include "render/levelrenderer.h"
 #include "sim/simclasses.h"
 #include "world/levelworld.h"
 #include "world/worldclasses.h"
-#include "render/classes.h"
-#include "render/levelrenderer.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     render::InstallRenderClasses();
     mesh::InstallMeshClasses();
     render::InstallLevelRenderer();
+    media::InstallSoundClasses();
 
     std::unique_ptr<platform::WindowSystem> windowSystem = platform::CreateWindowSystem(false);
     game::ApplicationHooks hooks;

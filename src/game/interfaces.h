@@ -90,6 +90,23 @@ public:
     virtual void AddStatisticsText(std::string_view text) = 0;
 };
 
+// The sound manager's part in a running level: the frame's sound step and overlay, the pause and the level end.
+class ILevelSound {
+public:
+    virtual ~ILevelSound() = default;
+    // Hands the 3D voices to the nearest sound sources collected in the context (none: only the music goes on)
+    // with the frame time (0 while paused) and the time scale, then runs the music channels.
+    virtual void UpdateSound(IFrameContext* context, float frameTime, float timeScale) = 0;
+    // The sound overlays, when switched on.
+    virtual void DrawSoundInfo() = 0;
+    // true silences every 3D voice until the next update; false does nothing.
+    virtual void Silence3DVoices(bool silence) = 0;
+    // true stops the music channels' output, false plays it again.
+    virtual void PauseStreams(bool pause) = 0;
+    virtual void StopAllSounds() = 0;
+    virtual void StopAllStreams() = 0;
+};
+
 // An object container ("cobjcontainer" and below): updated once per frame while the level runs.
 class IObjectContainer {
 public:

@@ -7,9 +7,9 @@
 
 #include "app/console.h"
 #include "app/interfaces.h"
-#include "app/services.h"
 #include "app/keyqueue.h"
 #include "app/messagebox.h"
+#include "app/services.h"
 #include "core/classdescriptor.h"
 #include "core/classlist.h"
 #include "core/log.h"
@@ -22,7 +22,6 @@
 
 namespace game {
 namespace {
-
 
 core::CObjManager* Kernel() {
     return core::GetObjManager();
@@ -53,7 +52,6 @@ uint8_t ColorByte(float component) {
 } // namespace
 
 core::CClassDescriptor* CLevelMgr::Descriptor = nullptr;
-
 
 CLevelMgr::CLevelMgr() {
     {
@@ -179,6 +177,10 @@ void CLevelMgr::Run() {
             if (quitRequested)
                 break;
         }
+    }
+    if (ILevelSound* sound = GetLevelSound()) {
+        sound->StopAllSounds();
+        sound->StopAllStreams();
     }
     if (finished)
         FireEvent("outro");
@@ -325,6 +327,12 @@ void CLevelMgr::UpdateFrame(float dt) {
             renderer->DrawCockpit(*visitContext_, dt);
         }
         renderer->DrawWindows(ByHandle(uiRootHandle_), dt);
+    }
+    if (ILevelSound* sound = GetLevelSound()) {
+        sound->UpdateSound(visitContext_.get(), paused ? 0.0f : dt, timeScale);
+        sound->DrawSoundInfo();
+    }
+    if (renderer != nullptr) {
         renderer->DrawFade();
         renderer->EndScene();
         SaveScreenshots(*renderer);
@@ -395,6 +403,10 @@ void CLevelMgr::SetPause(bool pause) {
     if (paused == pause)
         return;
     paused = pause;
+    if (ILevelSound* sound = GetLevelSound()) {
+        sound->Silence3DVoices(pause);
+        sound->PauseStreams(pause);
+    }
     if (pause) {
         pauseStartTime_ = LevelTimeMs();
         return;

@@ -13,6 +13,7 @@
 #include "math/matrix.h"
 #include "math/quaternion.h"
 #include "math/transform.h"
+#include "media/soundclasses.h"
 #include "mesh/qodmgr.h"
 #include "mesh/classes.h"
 #include "world/smesh.h"
@@ -79,6 +80,7 @@ protected:
         world::InstallLevelWorld();
         mesh::InstallMeshClasses();
         sim::InstallSimClasses();
+        media::InstallSoundClasses();
         GlRenderTest::SetUp();
         Ok("create cfilemgr sys/filemgr");
         files::GetFileManager()->SetWorkingDirectory(dir.Path());
@@ -263,6 +265,8 @@ TEST_F(MeshPassesGl, TheDemoLevelShowsItsMeshesLitAndShadowed) {
     const std::string text((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
     Ok("set QODMGR /sys/qodmgr");
     Ok("create cobjanimmgr /sys/objanimmgr; set OBJANIMMGR /sys/objanimmgr");
+    // A sound manager without a device: the level's sound commands do nothing.
+    Ok("create csoundmgr /sys/soundmgr; set SOUNDMGR /sys/soundmgr");
     Ok("delete /gfx/scene");
     Ok(text);
     for (const char* name : {"demo_sky", "demo_ground", "demo_rock", "demo_tower", "demo_hull"})
