@@ -5,6 +5,7 @@
 #include "game/application.h"
 #include "game/gamemanager.h"
 #include "mesh/classes.h"
+#include "net/classes.h"
 #include "platform/gfx/gfxdevice.h"
 #include "platform/os/windowsystem.h"
 #include "world/levelworld.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     world::InstallLevelWorld();
     render::InstallRenderClasses();
     mesh::InstallMeshClasses();
+    net::InstallNetClasses();
     render::InstallLevelRenderer();
 
     std::unique_ptr<platform::WindowSystem> windowSystem = platform::CreateWindowSystem(false);
