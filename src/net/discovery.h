@@ -121,6 +121,8 @@ public:
     // False when no search runs.
     bool Stop();
     bool IsRunning() const { return socket_ != nullptr; }
+    // The port the search's socket got (0 when none runs).
+    uint16_t Port() const { return socket_ != nullptr ? socket_->Local().port : 0; }
     // Expires silent servers, takes the answers waiting, probes after 500 ms without a datagram and calls the
     // listeners when the list changed.
     void Poll();

@@ -234,6 +234,34 @@ TEST_F(Level, AFailedBeginSkipsTheWholeFrame) {
     EXPECT_TRUE(renderer.fogColors.empty());
 }
 
+// The network's step, recorded among the frame's steps.
+class RecordingNetworkStep : public game::INetworkStep {
+public:
+    void UpdateLevelFrame(float dt) override {
+        steps.push_back("network");
+        frameTimes.push_back(dt);
+    }
+    void UpdateIdle() override { ++idle; }
+    std::vector<float> frameTimes;
+    int idle = 0;
+};
+
+TEST_F(Level, EveryFrameStepsTheNetworkBeforeItsLogic) {
+    RecordingNetworkStep network;
+    core::ServiceAttachment attached(game::networkStepSlot, static_cast<game::INetworkStep*>(&network));
+    Pack("net.qrf", {{"main.qsc", LevelScript(20)}});
+    game::CLevelMgr* level = NewLevel();
+    ASSERT_TRUE(level->LoadLevel("net.qrf"));
+    steps.clear();
+    level->Run();
+    ASSERT_EQ(network.frameTimes.size(), static_cast<size_t>(renderer.presented));
+    EXPECT_FLOAT_EQ(network.frameTimes[0], 0.005f);
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps[0], "network");
+    EXPECT_EQ(steps[1], "begin");
+    EXPECT_EQ(network.idle, 0);
+}
+
 TEST_F(Level, FogColourBlendsTowardTheSunAndAverages) {
     Pack("fog.qrf", {{"main.qsc", LevelScript()}});
     game::CLevelMgr* level = NewLevel();

@@ -73,6 +73,12 @@ struct LoopbackBackend::Network {
         }
         return 0;
     }
+    // The loopback and the addresses of the interfaces name this one machine.
+    bool IsOwnAddress(uint32_t address) const {
+        return IsLoopback(address) || std::any_of(interfaces.begin(), interfaces.end(), [address](const auto& i) {
+                   return i.address == address;
+               });
+    }
     bool DatagramPortUsed(uint16_t port) const {
         return std::any_of(datagrams.begin(), datagrams.end(),
                            [port](const std::shared_ptr<DatagramState>& d) { return d->local.port == port; });
@@ -199,7 +205,7 @@ public:
         bool toAll = IsBroadcast(to.address);
         if (toAll && !state_->broadcast)
             return IoResult{NetStatus::Failed, 0, EACCES};
-        if (!toAll && !IsLoopback(to.address))
+        if (!toAll && !network_->IsOwnAddress(to.address))
             return IoResult{NetStatus::Failed, 0, ENETUNREACH};
         network_->Deliver(to.port, Endpoint{LoopbackAddress, state_->local.port}, static_cast<const uint8_t*>(data),
                           size, toAll);

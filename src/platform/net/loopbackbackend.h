@@ -1,8 +1,9 @@
 #pragma once
-// LoopbackBackend: a network inside one process. Every socket made by one back end sees the others of the same
-// back end and nothing else; addresses are the loopback's (127.x.y.z and the broadcast addresses 127.255.255.255
-// and 255.255.255.255, which reach every datagram socket bound to the port). Nothing is sent outside the
-// process, so tests on it run anywhere, in parallel, without ports of the machine.
+// LoopbackBackend: a network inside one process, standing for one machine. Every socket made by one back end
+// sees the others of the same back end and nothing else; addresses are the loopback's (127.x.y.z), those of the
+// interfaces it is given, and the broadcast addresses 127.255.255.255 and 255.255.255.255, which reach every
+// datagram socket bound to the port. Nothing is sent outside the process, so tests on it run anywhere, in
+// parallel, without ports of the machine.
 //
 // Beyond the sockets, tests use it to place a peer where a real network cannot: datagrams from any address, a
 // list of interfaces, and a limit on the bytes a stream holds unread (a peer that stops reading).
