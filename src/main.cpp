@@ -8,10 +8,10 @@
 #include "net/classes.h"
 #include "platform/gfx/gfxdevice.h"
 #include "platform/os/windowsystem.h"
-#include "world/levelworld.h"
-#include "world/worldclasses.h"
 #include "render/classes.h"
 #include "render/levelrenderer.h"
+#include "world/levelworld.h"
+#include "world/worldclasses.h"
 
 namespace {
 

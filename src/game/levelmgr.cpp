@@ -7,9 +7,9 @@
 
 #include "app/console.h"
 #include "app/interfaces.h"
-#include "app/services.h"
 #include "app/keyqueue.h"
 #include "app/messagebox.h"
+#include "app/services.h"
 #include "core/classdescriptor.h"
 #include "core/classlist.h"
 #include "core/log.h"
@@ -22,7 +22,6 @@
 
 namespace game {
 namespace {
-
 
 core::CObjManager* Kernel() {
     return core::GetObjManager();
@@ -53,7 +52,6 @@ uint8_t ColorByte(float component) {
 } // namespace
 
 core::CClassDescriptor* CLevelMgr::Descriptor = nullptr;
-
 
 CLevelMgr::CLevelMgr() {
     {

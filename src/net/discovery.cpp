@@ -187,8 +187,8 @@ void ServerSearch::Take(const platform::net::Endpoint& from, std::span<const uin
     info.maxPlayers = answer.maxPlayers;
     info.players = answer.players;
     info.lastSeenMs = now;
-    auto same = std::find_if(servers_.begin(), servers_.end(),
-                             [&](const ServerInfo& s) { return s.address == info.address; });
+    auto same =
+        std::find_if(servers_.begin(), servers_.end(), [&](const ServerInfo& s) { return s.address == info.address; });
     if (same != servers_.end())
         *same = std::move(info);
     else if (servers_.size() < MaxServers)

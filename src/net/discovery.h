@@ -116,8 +116,7 @@ public:
 
     // Empties the list and opens a broadcasting socket; the first probe leaves 500 ms later. True when a search
     // runs already; false with the reason when the socket cannot be opened.
-    bool Start(platform::net::NetworkBackend& backend, const platform::net::Endpoint& probeTarget,
-               std::string& error);
+    bool Start(platform::net::NetworkBackend& backend, const platform::net::Endpoint& probeTarget, std::string& error);
     // False when no search runs.
     bool Stop();
     bool IsRunning() const { return socket_ != nullptr; }

@@ -467,8 +467,7 @@ bool ParseFireAtPointRequest(const NetMessage& m, core::NetShotAtPoint& shot) {
         return false;
     Fields f(m);
     core::NetShotAtPoint s;
-    if (!f.U32(s.weaponSystem) || !f.U32(s.slot) || !f.F32(s.distance) || !f.Vec3(s.origin) ||
-        !f.Vec3(s.direction))
+    if (!f.U32(s.weaponSystem) || !f.U32(s.slot) || !f.F32(s.distance) || !f.Vec3(s.origin) || !f.Vec3(s.direction))
         return false;
     shot = s;
     return true;
@@ -561,8 +560,8 @@ bool ParseHit(const NetMessage& m, core::NetContact& contact) {
         return false;
     Fields f(m);
     core::NetContact c;
-    if (!f.F32(c.distance) || !f.Vec3(c.direction) || !f.Vec3(c.point) || !f.U32(c.objectA) ||
-        !f.U32(c.subObjectA) || !f.U32(c.objectB) || !f.U32(c.subObjectB))
+    if (!f.F32(c.distance) || !f.Vec3(c.direction) || !f.Vec3(c.point) || !f.U32(c.objectA) || !f.U32(c.subObjectA) ||
+        !f.U32(c.objectB) || !f.U32(c.subObjectB))
         return false;
     contact = c;
     return true;

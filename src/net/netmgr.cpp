@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "app/interfaces.h"
+#include "app/services.h"
 #include "core/classdescriptor.h"
 #include "core/classlist.h"
 #include "core/log.h"
@@ -14,8 +16,6 @@
 #include "net/services.h"
 #include "net/syncobject.h"
 #include "render/textwindow.h"
-#include "app/interfaces.h"
-#include "app/services.h"
 
 namespace net {
 namespace {

@@ -143,12 +143,12 @@ public:
 
     bool multiplayer = false;
     bool hosting = false;
-    int32_t shipIndex = 0;       // a random ship type 0 to 7 at creation
-    int32_t serverIndex = 0;     // into the located servers, or -1 to join by address
-    uint32_t serverAddress = 0;  // host byte order
+    int32_t shipIndex = 0;      // a random ship type 0 to 7 at creation
+    int32_t serverIndex = 0;    // into the located servers, or -1 to join by address
+    uint32_t serverAddress = 0; // host byte order
     uint16_t serverPort = 0;
     std::string playerName;
-    int32_t gameType = 0;        // NetGameType: "DM" 0, "TDM" 1, "LMS" 2
+    int32_t gameType = 0; // NetGameType: "DM" 0, "TDM" 1, "LMS" 2
     std::string serverName = "DEFAULT";
     std::string levelDescription;
     // Where the search sends its probes: 255.255.255.255 on the discovery port, unless the environment names

@@ -154,9 +154,7 @@ void FuzzDiscovery(const uint8_t* data, size_t size) {
 class PiecesStream final : public platform::net::StreamSocket {
 public:
     std::deque<std::vector<uint8_t>> pieces;
-    platform::net::IoResult Send(const void*, size_t size) override {
-        return {platform::net::NetStatus::Ok, size, 0};
-    }
+    platform::net::IoResult Send(const void*, size_t size) override { return {platform::net::NetStatus::Ok, size, 0}; }
     platform::net::IoResult Receive(void* data, size_t size) override {
         if (pieces.empty())
             return {platform::net::NetStatus::WouldBlock, 0, 0};

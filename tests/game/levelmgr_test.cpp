@@ -7,8 +7,8 @@
 #include "app/classes.h"
 #include "app/console.h"
 #include "app/interfaces.h"
-#include "app/services.h"
 #include "app/keyqueue.h"
+#include "app/services.h"
 #include "files/filemgr.h"
 #include "game/gamemanager.h"
 #include "support/fakeclock.h"
@@ -196,7 +196,8 @@ TEST_F(Level, AFailingScriptOrAMissingCameraRefusesTheLevel) {
 }
 
 TEST_F(Level, AScriptTracesOnTheProgramsStandardOutput) {
-    Pack("traced.qrf", {{"main.qsc", "tcl_puts \"level script ran\"\ntcl_puts stdout \"to stdout\"\n" + LevelScript()}});
+    Pack("traced.qrf",
+         {{"main.qsc", "tcl_puts \"level script ran\"\ntcl_puts stdout \"to stdout\"\n" + LevelScript()}});
     ::testing::internal::CaptureStdout();
     const bool loaded = NewLevel()->LoadLevel("traced.qrf");
     const std::string printed = ::testing::internal::GetCapturedStdout();

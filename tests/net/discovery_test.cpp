@@ -136,8 +136,8 @@ TEST_F(Discovery, TheFirstProbeLeavesAfterHalfASecondAndTheServerIsListed) {
     EXPECT_LE(info.ping, 10u);
     EXPECT_EQ(changes, 1);
     const char s = static_cast<char>(0xFF);
-    EXPECT_EQ(search.ListText(), std::string("0") + s + "[DM] canyon" + s + "5.24" + s + "hall" + s + "0ms " + s +
-                                     "3" + s + "8" + s);
+    EXPECT_EQ(search.ListText(),
+              std::string("0") + s + "[DM] canyon" + s + "5.24" + s + "hall" + s + "0ms " + s + "3" + s + "8" + s);
 }
 
 TEST_F(Discovery, ASilentServerExpiresAndAnswersKeepTheirPlace) {

@@ -85,7 +85,8 @@ protected:
         SceneTest::SetUp();
         Ok("create cscene /gfx/scene");
         for (const char* name : {"player", "physics", "spline"})
-            objects().CreateByClassName(std::string("c") + name + (std::string(name) == "spline" ? "animctrl2" : "ctrl2"),
+            objects().CreateByClassName(std::string("c") + name +
+                                            (std::string(name) == "spline" ? "animctrl2" : "ctrl2"),
                                         std::string("/ctrl/") + name);
     }
 

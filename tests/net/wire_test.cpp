@@ -24,9 +24,9 @@ Bytes Encode(const NetMessage& m) {
 
 // The header's ten bytes followed by the payload.
 Bytes Wire(uint32_t type, uint16_t length, uint32_t stamp, const Bytes& payload) {
-    Bytes out = {static_cast<uint8_t>(type),       static_cast<uint8_t>(type >> 8),   static_cast<uint8_t>(type >> 16),
-                 static_cast<uint8_t>(type >> 24), static_cast<uint8_t>(length),      static_cast<uint8_t>(length >> 8),
-                 static_cast<uint8_t>(stamp),      static_cast<uint8_t>(stamp >> 8),  static_cast<uint8_t>(stamp >> 16),
+    Bytes out = {static_cast<uint8_t>(type),       static_cast<uint8_t>(type >> 8),  static_cast<uint8_t>(type >> 16),
+                 static_cast<uint8_t>(type >> 24), static_cast<uint8_t>(length),     static_cast<uint8_t>(length >> 8),
+                 static_cast<uint8_t>(stamp),      static_cast<uint8_t>(stamp >> 8), static_cast<uint8_t>(stamp >> 16),
                  static_cast<uint8_t>(stamp >> 24)};
     out.insert(out.end(), payload.begin(), payload.end());
     return out;
@@ -74,8 +74,9 @@ struct RoundTrip {
     std::function<bool(const NetMessage&, NetMessage&)> rebuild;
 };
 
-template <class T> std::function<bool(const NetMessage&, NetMessage&)> Via(bool (*parse)(const NetMessage&, T&),
-                                                                             void (*build)(NetMessage&, const T&)) {
+template <class T>
+std::function<bool(const NetMessage&, NetMessage&)> Via(bool (*parse)(const NetMessage&, T&),
+                                                        void (*build)(NetMessage&, const T&)) {
     return [parse, build](const NetMessage& in, NetMessage& out) {
         T value{};
         if (!parse(in, value))
@@ -176,10 +177,16 @@ std::vector<RoundTrip> AllTypes() {
         {"level download request", NETMSG_LEVEL_DOWNLOAD, 0,
          [](NetMessage& m) { BuildEmpty(m, NETMSG_LEVEL_DOWNLOAD); }, Empty(NETMSG_LEVEL_DOWNLOAD)},
         {"level download answer", NETMSG_LEVEL_DOWNLOAD, 9 + 10,
-         [](NetMessage& m) { BuildLevelDownloadAnswer(m, {123456, "arena1.qrf"}); },
+         [](NetMessage& m) {
+             BuildLevelDownloadAnswer(m, {123456, "arena1.qrf"});
+         },
          Via(ParseLevelDownloadAnswer, BuildLevelDownloadAnswer)},
         {"timer", NETMSG_TIMER, 0, [](NetMessage& m) { BuildEmpty(m, NETMSG_TIMER); }, Empty(NETMSG_TIMER)},
-        {"chat", NETMSG_CHAT, 4 + 7, [](NetMessage& m) { BuildChat(m, {42, "hi all"}); }, Via(ParseChat, BuildChat)},
+        {"chat", NETMSG_CHAT, 4 + 7,
+         [](NetMessage& m) {
+             BuildChat(m, {42, "hi all"});
+         },
+         Via(ParseChat, BuildChat)},
         {"join request", NETMSG_JOIN, 0, [](NetMessage& m) { BuildEmpty(m, NETMSG_JOIN); }, Empty(NETMSG_JOIN)},
         {"join answer", NETMSG_JOIN, 14 + 6 + 4,
          [](NetMessage& m) {
@@ -194,7 +201,10 @@ std::vector<RoundTrip> AllTypes() {
              BuildJoinAnswer(m, a);
          },
          Via(ParseJoinAnswer, BuildJoinAnswer)},
-        {"clock sync", NETMSG_CLOCK_SYNC, 8, [](NetMessage& m) { BuildClockSync(m, {1000, 5000}); },
+        {"clock sync", NETMSG_CLOCK_SYNC, 8,
+         [](NetMessage& m) {
+             BuildClockSync(m, {1000, 5000});
+         },
          Via(ParseClockSync, BuildClockSync)},
         {"object state", NETMSG_OBJECT_STATE, 5 + 12 + 16 + 4 + 12 + 12 + 14,
          [](NetMessage& m) { BuildObjectState(m, SyncKind::Player, PlayerState()); },
@@ -202,7 +212,10 @@ std::vector<RoundTrip> AllTypes() {
              ObjectState s;
              return ParseObjectState(in, SyncKind::Player, s) && (BuildObjectState(out, SyncKind::Player, s), true);
          }},
-        {"spawn request", NETMSG_SPAWN_REQUEST, 148, [](NetMessage& m) { BuildSpawnRequest(m, {3, 1, "ace"}); },
+        {"spawn request", NETMSG_SPAWN_REQUEST, 148,
+         [](NetMessage& m) {
+             BuildSpawnRequest(m, {3, 1, "ace"});
+         },
          Via(ParseSpawnRequest, BuildSpawnRequest)},
         {"spawn player", NETMSG_SPAWN_PLAYER, 48 + 4,
          [](NetMessage& m) {
@@ -228,7 +241,9 @@ std::vector<RoundTrip> AllTypes() {
              return ParseObjectId(in, NETMSG_RESPAWN, id) && (BuildObjectId(out, NETMSG_RESPAWN, id), true);
          }},
         {"fire at target request", NETMSG_FIRE_AT_TARGET_REQUEST, 12,
-         [](NetMessage& m) { BuildFireAtTargetRequest(m, {1, 2, 3}); },
+         [](NetMessage& m) {
+             BuildFireAtTargetRequest(m, {1, 2, 3});
+         },
          Via(ParseFireAtTargetRequest, BuildFireAtTargetRequest)},
         {"fire at target", NETMSG_FIRE_AT_TARGET, 60, [](NetMessage& m) { BuildFireAtTarget(m, Shot()); },
          Via(ParseFireAtTarget, BuildFireAtTarget)},
@@ -255,9 +270,15 @@ std::vector<RoundTrip> AllTypes() {
              BuildHit(m, c);
          },
          Via(ParseHit, BuildHit)},
-        {"health", NETMSG_HEALTH, 16, [](NetMessage& m) { BuildHealth(m, {21, 40, 80, 40}); },
+        {"health", NETMSG_HEALTH, 16,
+         [](NetMessage& m) {
+             BuildHealth(m, {21, 40, 80, 40});
+         },
          Via(ParseHealth, BuildHealth)},
-        {"script event", NETMSG_SCRIPT_EVENT, 4 + 4, [](NetMessage& m) { BuildScriptEvent(m, {31, "hit"}); },
+        {"script event", NETMSG_SCRIPT_EVENT, 4 + 4,
+         [](NetMessage& m) {
+             BuildScriptEvent(m, {31, "hit"});
+         },
          Via(ParseScriptEvent, BuildScriptEvent)},
         {"tcl", NETMSG_TCL, 255, [](NetMessage& m) { BuildTcl(m, "puts hello"); },
          [](const NetMessage& in, NetMessage& out) {
@@ -425,7 +446,8 @@ TEST(Messages, NamesAndTextsMustEndInsideTheirFields) {
     Bytes longName = U32(1) + U32(2) + U32(128) + Bytes(136, 'a'); // no NUL in name or reserved bytes
     Bytes joinPastPayload = U32(1) + U32(2) + Bytes{0, 8} + Bytes{100, 0, 3, 0} + Text("ab") + Bytes{0};
     Bytes joinNoNul = U32(1) + U32(2) + Bytes{0, 8} + Bytes{3, 0, 3, 0} + Text("abc") + Text("DM") + Bytes{0};
-    Bytes joinFieldTooLong = U32(1) + U32(2) + Bytes{0, 8} + Bytes{200, 0, 3, 0} + Bytes(200, 0) + Text("DM") + Bytes{0};
+    Bytes joinFieldTooLong =
+        U32(1) + U32(2) + Bytes{0, 8} + Bytes{200, 0, 3, 0} + Bytes(200, 0) + Text("DM") + Bytes{0};
     Bytes spawnPastLength = U32(1) + Bytes(28, 0) + U32(0) + U32(0) + U32(0) + U32(20) + Text("abc") + Bytes{0};
     Bytes downloadNameLong = U32(100) + U32(128) + Bytes(128, 'f') + Bytes{0};
     Bytes downloadLengthLies = U32(100) + U32(5) + Text("ab") + Bytes{0};
@@ -453,8 +475,8 @@ TEST(Messages, NamesAndTextsMustEndInsideTheirFields) {
         std::string text;
         bool parsed = net::ParseChat(c.message, chat) || net::ParseSpawnRequest(c.message, request) ||
                       net::ParseJoinAnswer(c.message, join) || net::ParseSpawnPlayer(c.message, spawn) ||
-                      net::ParseLevelDownloadAnswer(c.message, download) ||
-                      net::ParseScriptEvent(c.message, event) || net::ParsePing(c.message, net::NETMSG_PING, text);
+                      net::ParseLevelDownloadAnswer(c.message, download) || net::ParseScriptEvent(c.message, event) ||
+                      net::ParsePing(c.message, net::NETMSG_PING, text);
         EXPECT_FALSE(parsed);
     }
 }
@@ -479,7 +501,7 @@ TEST(Messages, ObjectStatesRefuseUnknownBitsWrongKindsAndNonFiniteValues) {
     net::BuildObjectState(physics, net::SyncKind::Physics, s);
     net::ObjectState out;
     EXPECT_TRUE(net::ParseObjectState(physics, net::SyncKind::Physics, out));
-    EXPECT_FALSE(net::ParseObjectState(physics, net::SyncKind::Plain, out)); // 0x08 is no plain field
+    EXPECT_FALSE(net::ParseObjectState(physics, net::SyncKind::Plain, out));  // 0x08 is no plain field
     EXPECT_FALSE(net::ParseObjectState(physics, net::SyncKind::Player, out)); // the player block is missing
     NetMessage nan = physics;
     const float bad = std::numeric_limits<float>::infinity();

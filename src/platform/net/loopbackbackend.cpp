@@ -75,9 +75,8 @@ struct LoopbackBackend::Network {
     }
     // The loopback and the addresses of the interfaces name this one machine.
     bool IsOwnAddress(uint32_t address) const {
-        return IsLoopback(address) || std::any_of(interfaces.begin(), interfaces.end(), [address](const auto& i) {
-                   return i.address == address;
-               });
+        return IsLoopback(address) || std::any_of(interfaces.begin(), interfaces.end(),
+                                                  [address](const auto& i) { return i.address == address; });
     }
     bool DatagramPortUsed(uint16_t port) const {
         return std::any_of(datagrams.begin(), datagrams.end(),

@@ -95,8 +95,7 @@ public:
     virtual std::unique_ptr<StreamSocket> Connect(const Endpoint& remote, uint32_t timeoutMs, std::string& error) = 0;
     // A UDP socket bound to the endpoint; other sockets may bind the same port (several servers on one machine
     // all hear a broadcast probe). Null with the reason in `error`.
-    virtual std::unique_ptr<DatagramSocket> OpenDatagram(const Endpoint& local, bool broadcast,
-                                                         std::string& error) = 0;
+    virtual std::unique_ptr<DatagramSocket> OpenDatagram(const Endpoint& local, bool broadcast, std::string& error) = 0;
     // The machine's IPv4 interfaces, the loopback included.
     virtual std::vector<InterfaceAddress> LocalInterfaces() = 0;
 };
