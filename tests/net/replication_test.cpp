@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,25 @@ protected:
     }
     float Now() const { return netClock.NowSeconds(); }
 
+    // A spline-driven object and a plain copy of it, whose received record has taken and shown the first target
+    // (10, 0, 0).
+    struct SplineCase {
+        world::CObj* a;
+        world::CObj* b;
+        std::unique_ptr<net::SplineSyncObject> own;
+        std::unique_ptr<net::SplineSyncObject> received;
+    };
+    SplineCase StartSpline() {
+        SplineCase c{Object("a", "spline"), Object("b"), nullptr, nullptr};
+        c.own = std::make_unique<net::SplineSyncObject>(*c.a);
+        c.received = std::make_unique<net::SplineSyncObject>(*c.b);
+        c.received->SetTime(Now() - 0.1f);
+        c.a->SetPosition({10, 0, 0});
+        c.received->Deserialize(Snapshot(*c.own), Now());
+        c.received->Apply(Now());
+        return c;
+    }
+
     testsupport::FakeClock clock{5000};
     net::NetClock netClock; // shared by both sides: no latency, no clock offset
 };
@@ -141,34 +161,25 @@ TEST_F(Replication, APlainObjectSendsItsScaleOnceAndIsSetAtOnce) {
 }
 
 TEST_F(Replication, ASplineObjectMovesOnFromItsLatestTargetAndBlendsItsRotation) {
-    world::CObj* a = Object("a", "spline");
-    world::CObj* b = Object("b");
-    net::SplineSyncObject own(*a);
-    net::SplineSyncObject received(*b);
-    received.SetTime(Now() - 0.1f);
-    clock.Advance(1000);
-    a->SetPosition({10, 0, 0});
-    net::NetMessage m1 = Snapshot(own);
-    received.Deserialize(m1, Now());
-    received.Apply(Now());
-    EXPECT_TRUE(Near(b->GetPosition(), {10, 0, 0})); // the first target, without motion
+    SplineCase c = StartSpline();
+    EXPECT_TRUE(Near(c.b->GetPosition(), {10, 0, 0})); // the first target, without motion
     clock.Advance(50);
-    a->SetPosition({20, 0, 0});
+    c.a->SetPosition({20, 0, 0});
     math::Quat turned;
     math::QuatFromAxisAngle(turned, {0, 1, 0}, 3.14159265f / 2);
-    a->SetRotation(turned);
-    received.Deserialize(Snapshot(own), Now());
-    EXPECT_TRUE(Near(received.velocity, {200, 0, 0}));
+    c.a->SetRotation(turned);
+    c.received->Deserialize(Snapshot(*c.own), Now());
+    EXPECT_TRUE(Near(c.received->velocity, {200, 0, 0}));
     clock.Advance(25);
-    received.Apply(Now());
-    EXPECT_TRUE(Near(b->GetPosition(), {25, 0, 0}));
+    c.received->Apply(Now());
+    EXPECT_TRUE(Near(c.b->GetPosition(), {25, 0, 0}));
     math::Quat half;
     math::QuatFromAxisAngle(half, {0, 1, 0}, 3.14159265f / 4);
-    EXPECT_NEAR(b->GetRotation().y, half.y, 1e-4f);
-    EXPECT_NEAR(b->GetRotation().w, half.w, 1e-4f);
+    EXPECT_NEAR(c.b->GetRotation().y, half.y, 1e-4f);
+    EXPECT_NEAR(c.b->GetRotation().w, half.w, 1e-4f);
     // Nothing changed on the sender: nothing to send.
     net::NetMessage nothing;
-    EXPECT_FALSE(own.Serialize(nothing));
+    EXPECT_FALSE(c.own->Serialize(nothing));
 }
 
 TEST_F(Replication, AStoppedSplineSendsItsFlagAloneAndTheReceiverJumpsToTheTarget) {
@@ -195,42 +206,29 @@ TEST_F(Replication, AStoppedSplineSendsItsFlagAloneAndTheReceiverJumpsToTheTarge
 }
 
 TEST_F(Replication, ASplineObjectFarFromItsTargetRestartsThere) {
-    world::CObj* a = Object("a", "spline");
-    world::CObj* b = Object("b");
-    net::SplineSyncObject own(*a);
-    net::SplineSyncObject received(*b);
-    received.SetTime(Now() - 0.1f);
-    a->SetPosition({10, 0, 0});
-    received.Deserialize(Snapshot(own), Now());
-    b->SetPosition({900, 0, 0}); // moved far away meanwhile
+    SplineCase c = StartSpline();
+    c.b->SetPosition({900, 0, 0}); // moved far away meanwhile
     clock.Advance(50);
-    a->SetPosition({20, 0, 0});
-    received.Deserialize(Snapshot(own), Now());
-    EXPECT_TRUE(Near(received.startPosition, {10, 0, 0}));
-    EXPECT_TRUE(Near(received.velocity, {200, 0, 0}));
+    c.a->SetPosition({20, 0, 0});
+    c.received->Deserialize(Snapshot(*c.own), Now());
+    EXPECT_TRUE(Near(c.received->startPosition, {10, 0, 0}));
+    EXPECT_TRUE(Near(c.received->velocity, {200, 0, 0}));
 }
 
 TEST_F(Replication, EqualReceiveTimesKeepTheLastSplineVelocity) {
-    world::CObj* a = Object("a", "spline");
-    world::CObj* b = Object("b");
-    net::SplineSyncObject own(*a);
-    net::SplineSyncObject received(*b);
-    received.SetTime(Now() - 0.1f);
-    a->SetPosition({10, 0, 0});
-    received.Deserialize(Snapshot(own), Now());
-    received.Apply(Now());
+    SplineCase c = StartSpline();
     clock.Advance(50);
-    a->SetPosition({20, 0, 0});
-    net::NetMessage m = Snapshot(own);
-    received.Deserialize(m, Now());
-    ASSERT_TRUE(Near(received.velocity, {200, 0, 0}));
+    c.a->SetPosition({20, 0, 0});
+    net::NetMessage m = Snapshot(*c.own);
+    c.received->Deserialize(m, Now());
+    ASSERT_TRUE(Near(c.received->velocity, {200, 0, 0}));
     // The same message twice in one frame: the interval is zero.
-    received.Deserialize(m, Now());
-    EXPECT_TRUE(Near(received.velocity, {200, 0, 0}));
+    c.received->Deserialize(m, Now());
+    EXPECT_TRUE(Near(c.received->velocity, {200, 0, 0}));
     clock.Advance(10);
-    received.Apply(Now());
-    const math::Vec3& p = b->GetPosition();
-    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(b->GetRotation().w));
+    c.received->Apply(Now());
+    const math::Vec3& p = c.b->GetPosition();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(c.b->GetRotation().w));
     EXPECT_TRUE(Near(p, {22, 0, 0}));
 }
 
