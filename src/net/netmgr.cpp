@@ -20,11 +20,15 @@
 namespace net {
 namespace {
 
-// Deletes an object the manager made, unless its parent is being destroyed (then the parent deletes it).
-void ReleaseOwned(uint32_t handle) {
+constexpr const char* ServerPath = "/sys/netsvr";
+constexpr const char* ClientPath = "/sys/netclt";
+
+// Deletes an object the manager made, unless it is gone (a script may delete it, and its handle may be handed
+// out again) or its parent is being destroyed (then the parent deletes it).
+void ReleaseOwned(uint32_t handle, const char* path) {
     core::CObjManager* kernel = core::GetObjManager();
     core::CBase* object = kernel != nullptr ? kernel->GetObjectByHandle(handle) : nullptr;
-    if (object == nullptr || object->GetParent() == nullptr)
+    if (object == nullptr || object->GetParent() == nullptr || object->GetFullName() != path)
         return;
     for (core::CBase* sibling : object->GetParent()->GetChildren())
         if (sibling == object) {
@@ -77,8 +81,8 @@ CNetMgr::CNetMgr() : shipIndex(core::Rand() % 8), backend_(platform::net::Create
         if (app::IMenuManager* menu = app::GetMenuManager())
             menu->ServerListChanged();
     });
-    serverObject_ = MakeOwned("cnetserver", "/sys/netsvr");
-    clientObject_ = MakeOwned("cnetclient", "/sys/netclt");
+    serverObject_ = MakeOwned("cnetserver", ServerPath);
+    clientObject_ = MakeOwned("cnetclient", ClientPath);
     netManagerSlot.Attach(this);
     core::networkSinkSlot.Attach(this);
     game::networkStepSlot.Attach(this);
@@ -89,8 +93,8 @@ CNetMgr::~CNetMgr() {
     core::networkSinkSlot.Detach(this);
     netManagerSlot.Detach(this);
     search_.Stop();
-    ReleaseOwned(clientObject_);
-    ReleaseOwned(serverObject_);
+    ReleaseOwned(clientObject_, ClientPath);
+    ReleaseOwned(serverObject_, ServerPath);
 }
 
 void CNetMgr::SetBackend(std::unique_ptr<platform::net::NetworkBackend> backend) {
