@@ -6,6 +6,7 @@
 #include "game/gamemanager.h"
 #include "media/soundclasses.h"
 #include "mesh/classes.h"
+#include "net/classes.h"
 #include "platform/gfx/gfxdevice.h"
 #include "platform/os/windowsystem.h"
 #include "render/classes.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     sim::InstallSimClasses();
     render::InstallRenderClasses();
     mesh::InstallMeshClasses();
+    net::InstallNetClasses();
     render::InstallLevelRenderer();
     media::InstallSoundClasses();
 

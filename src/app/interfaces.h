@@ -95,6 +95,8 @@ public:
     virtual ~IMenuManager() = default;
     // One complete menu frame.
     virtual void Tick() = 0;
+    // The list of servers found on the local network changed; the menu tells its scripts in its next frame.
+    virtual void ServerListChanged() {}
 };
 
 } // namespace app

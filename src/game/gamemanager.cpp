@@ -704,6 +704,8 @@ void CGameManager::RunIdleIteration() {
         if (Find("/sys/menumgr2") != nullptr)
             menuFrame();
     }
+    if (INetworkStep* step = GetNetworkStep())
+        step->UpdateIdle();
     if (leaveMenuRequested_) {
         if (core::INetworkSink* net = core::GetNetworkSink())
             if (app::CConfigInfo* config = app::GetConfigInfo())

@@ -107,6 +107,18 @@ public:
     virtual void StopAllStreams() = 0;
 };
 
+// The network's share of the game thread, filled by the network manager. The network has no threads of its
+// own: its sockets are polled here, once per frame of the level or of the menu.
+class INetworkStep {
+public:
+    virtual ~INetworkStep() = default;
+    // A level frame, after its frame time is known and before the level's logic runs (dt in scaled seconds):
+    // in a network game the server's or the client's step.
+    virtual void UpdateLevelFrame(float dt) = 0;
+    // An iteration of the main loop without a level (the menu): the server search.
+    virtual void UpdateIdle() = 0;
+};
+
 // An object container ("cobjcontainer" and below): updated once per frame while the level runs.
 class IObjectContainer {
 public:

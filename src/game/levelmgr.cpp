@@ -256,6 +256,8 @@ void CLevelMgr::RunIteration() {
         float dt = m * timeScale * 0.001f;
         // Real time is the frame's milliseconds, never dt divided by the scale, which may be 0.
         frameRealTime_ = realFrameTime;
+        if (INetworkStep* net = GetNetworkStep())
+            net->UpdateLevelFrame(dt);
         if (!missionFailed) {
             Kernel()->UpdateTimers(dt);
         } else {

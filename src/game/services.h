@@ -10,6 +10,7 @@ class CLevelMgr;
 class ILevelWorld;
 class ILevelRenderer;
 class ILevelSound;
+class INetworkStep;
 
 inline core::ServiceSlot<CGameManager> gameManagerSlot;
 inline core::ServiceSlot<CLevelMgr> levelManagerSlot;
@@ -18,6 +19,8 @@ inline core::ServiceSlot<ILevelWorld> levelWorldSlot;
 inline core::ServiceSlot<ILevelRenderer> levelRendererSlot;
 // Filled by the sound manager while it exists.
 inline core::ServiceSlot<ILevelSound> levelSoundSlot;
+// Filled by the network manager.
+inline core::ServiceSlot<INetworkStep> networkStepSlot;
 
 inline CGameManager* GetGameManager() {
     return gameManagerSlot.Get();
@@ -34,6 +37,9 @@ inline ILevelRenderer* GetLevelRenderer() {
 }
 inline ILevelSound* GetLevelSound() {
     return levelSoundSlot.Get();
+}
+inline INetworkStep* GetNetworkStep() {
+    return networkStepSlot.Get();
 }
 
 } // namespace game

@@ -4,9 +4,11 @@
 
 #include "app/classes.h"
 #include "app/interfaces.h"
-#include "app/services.h"
 #include "app/messages.h"
+#include "app/services.h"
 #include "files/filemgr.h"
+#include "game/interfaces.h"
+#include "support/fakeclock.h"
 #include "support/kernelfixture.h"
 #include "support/tempdir.h"
 
@@ -39,9 +41,7 @@ protected:
         gm = game::GetGameManager();
         ASSERT_NE(gm, nullptr);
     }
-    void TearDown() override {
-        KernelTest::TearDown();
-    }
+    void TearDown() override { KernelTest::TearDown(); }
 
     void AddMissions(int n) {
         for (int i = 0; i < n; ++i) {
@@ -127,6 +127,24 @@ TEST_F(GameManager, ASecondInitCreatesOnlyTheReleasedManagersAndGlobalsFollowThe
     EXPECT_EQ(Ok("set QODMGR"), "/sys/qodmgr");
     EXPECT_EQ(Ok("set PLATFORM"), "win32");
     EXPECT_EQ(Ok("info exists NETSVR"), "0");
+}
+
+// The network's share of the game thread, counted.
+class CountingNetworkStep : public game::INetworkStep {
+public:
+    void UpdateLevelFrame(float) override { ++levelFrames; }
+    void UpdateIdle() override { ++idle; }
+    int levelFrames = 0, idle = 0;
+};
+
+TEST_F(GameManager, EveryIterationWithoutALevelPollsTheNetwork) {
+    testsupport::FakeClock clock;
+    CountingNetworkStep network;
+    core::ServiceAttachment attached(game::networkStepSlot, static_cast<game::INetworkStep*>(&network));
+    gm->RunIdleIteration();
+    gm->RunIdleIteration();
+    EXPECT_EQ(network.idle, 2);
+    EXPECT_EQ(network.levelFrames, 0);
 }
 
 } // namespace
