@@ -4,6 +4,7 @@
 #include "files/filemgr.h"
 #include "game/application.h"
 #include "game/gamemanager.h"
+#include "media/classes.h"
 #include "mesh/classes.h"
 #include "platform/gfx/gfxdevice.h"
 #include "platform/os/windowsystem.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     render::InstallRenderClasses();
     mesh::InstallMeshClasses();
     render::InstallLevelRenderer();
+    media::InstallMediaClasses();
 
     std::unique_ptr<platform::WindowSystem> windowSystem = platform::CreateWindowSystem(false);
     game::ApplicationHooks hooks;

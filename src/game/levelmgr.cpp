@@ -7,9 +7,8 @@
 
 #include "app/console.h"
 #include "app/interfaces.h"
-#include "app/services.h"
-#include "app/keyqueue.h"
 #include "app/messagebox.h"
+#include "app/services.h"
 #include "core/classdescriptor.h"
 #include "core/classlist.h"
 #include "core/log.h"
@@ -22,7 +21,6 @@
 
 namespace game {
 namespace {
-
 
 core::CObjManager* Kernel() {
     return core::GetObjManager();
@@ -53,7 +51,6 @@ uint8_t ColorByte(float component) {
 } // namespace
 
 core::CClassDescriptor* CLevelMgr::Descriptor = nullptr;
-
 
 CLevelMgr::CLevelMgr() {
     {
@@ -188,12 +185,15 @@ void CLevelMgr::Run() {
 }
 
 void CLevelMgr::PumpConsoleKeys() {
-    app::CConsole* console = app::GetConsole();
-    if (console == nullptr)
+    app::IInputManager* input = app::GetInputManager();
+    if (input == nullptr)
         return;
+    input->Update(realFrameTime);
+    app::CConsole* console = app::GetConsole();
     app::KeyEvent event;
-    while (app::KeyQueue().Pop(event))
-        console->HandleKeyEvent(event);
+    while (input->PopKeyEvent(event))
+        if (console != nullptr)
+            console->HandleKeyEvent(event);
 }
 
 void CLevelMgr::RunIteration() {

@@ -8,10 +8,10 @@
 #include "app/console.h"
 #include "app/interfaces.h"
 #include "app/services.h"
-#include "app/keyqueue.h"
 #include "files/filemgr.h"
 #include "game/gamemanager.h"
 #include "support/fakeclock.h"
+#include "support/fakeinputmanager.h"
 #include "support/fakenetwork.h"
 #include "support/kernelfixture.h"
 #include "support/qrffixture.h"
@@ -196,7 +196,8 @@ TEST_F(Level, AFailingScriptOrAMissingCameraRefusesTheLevel) {
 }
 
 TEST_F(Level, AScriptTracesOnTheProgramsStandardOutput) {
-    Pack("traced.qrf", {{"main.qsc", "tcl_puts \"level script ran\"\ntcl_puts stdout \"to stdout\"\n" + LevelScript()}});
+    Pack("traced.qrf",
+         {{"main.qsc", "tcl_puts \"level script ran\"\ntcl_puts stdout \"to stdout\"\n" + LevelScript()}});
     ::testing::internal::CaptureStdout();
     const bool loaded = NewLevel()->LoadLevel("traced.qrf");
     const std::string printed = ::testing::internal::GetCapturedStdout();
@@ -432,12 +433,14 @@ TEST_F(Level, KeysTypedWhileTheLevelRunsReachTheConsole) {
     Pack("keys.qrf", {{"main.qsc", LevelScript(20)}});
     game::CLevelMgr* level = NewLevel();
     ASSERT_TRUE(level->LoadLevel("keys.qrf"));
-    app::KeyQueue().Clear();
-    app::KeyQueue().Push(app::KeyEvent{0, '^', 0, 0});
-    app::KeyQueue().Push(app::KeyEvent{0, 'x', 0, 0});
+    testsupport::FakeInputManager input;
+    core::ServiceAttachment attachedInput(app::inputManagerSlot, static_cast<app::IInputManager*>(&input));
+    input.PushKeyEvent(app::KeyEvent{0, '^', 0, 0});
+    input.PushKeyEvent(app::KeyEvent{0, 'x', 0, 0});
     level->Run();
     EXPECT_TRUE(console->IsVisible()) << "'^' opens the console during the level";
     EXPECT_EQ(console->GetInputText(), "x");
+    EXPECT_GE(input.Steps(), 2u) << "every frame reads the input";
 }
 
 } // namespace
