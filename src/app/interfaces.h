@@ -41,7 +41,6 @@ public:
 
 // The input manager's action-mask bits that the core reads: each is set while its key is down.
 enum InputAction : uint32_t {
-    ActionPause = 0x10, // also while Escape is down
     ActionUp = 0x100,
     ActionDown = 0x200,
     ActionLeft = 0x400,

@@ -196,11 +196,10 @@ void CInputDevice::Recover() {
         std::lock_guard lock(owner_.QueueLock());
         status = current_ != nullptr ? backend_->Acquire(current_->platformId) : pin::AcquireStatus::Lost;
     }
-    if (status == pin::AcquireStatus::Lost) {
-        FireRemoved();
-    } else if (status == pin::AcquireStatus::Failed) {
+    // A lost device has also left the platform's list: the next frame's look at the list reports it (once) and
+    // makes the mouse current.
+    if (status == pin::AcquireStatus::Failed)
         ResetState();
-    }
 }
 
 void CInputDevice::PollMouse() {

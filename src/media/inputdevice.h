@@ -96,8 +96,8 @@ private:
     void PollKeyboard();
     void PollMouse();
     void PollController();
-    // After a failed read: take the device up again; a lost device fires the removal event (with a menu), any
-    // other failure clears the device's state.
+    // After a failed read: take the device up again; when that fails for another reason than the device having
+    // gone, the device's state is cleared.
     void Recover();
     void FireRemoved();
     void AppendMouseStatistics(int xRecords, int yRecords, int32_t rawX, int32_t rawY, int32_t scaledX,

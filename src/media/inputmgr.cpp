@@ -108,7 +108,12 @@ bool CInputMgr::InitInput(platform::WindowSystem* window) {
 bool CInputMgr::InitWith(std::unique_ptr<pin::InputBackend> backend) {
     if (device_ != nullptr || backend == nullptr)
         return true;
-    device_ = std::make_unique<CInputDevice>(*this, std::move(backend));
+    auto device = std::make_unique<CInputDevice>(*this, std::move(backend));
+    {
+        // The window thread may acquire from now on.
+        std::lock_guard lock(queueLock_);
+        device_ = std::move(device);
+    }
     device_->SetUpDevices();
     return true;
 }

@@ -27,6 +27,7 @@
 #include "render/levelrenderer.h"
 #include "support/qrffixture.h"
 #include "support/tempdir.h"
+#include "support/virtualpad.h"
 #include "world/levelworld.h"
 #include "world/worldclasses.h"
 
@@ -147,40 +148,26 @@ TEST_F(Headless, AVirtualPadSteersWhatTheLevelScriptReads) {
     std::thread user([&] {
         if (!WaitFor("pad: waiting"))
             return;
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = 6;
-        desc.nbuttons = 15;
-        desc.name = "Varno Test Pad";
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
-        if (index < 0)
-            return;
-        plugged = true;
-        const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(index);
-        SDL_Joystick* pad = SDL_JoystickOpen(index);
+        testsupport::VirtualPad pad("Varno Test Pad");
+        plugged = pad.Plugged();
         // Pushed right and up, trembling a little: the game reads changes, and only those made after it switched
         // to the pad.
         const auto deadline = std::chrono::steady_clock::now() + 60s;
-        for (int i = 0; pad != nullptr && std::chrono::steady_clock::now() < deadline; ++i) {
+        for (int i = 0; plugged && std::chrono::steady_clock::now() < deadline; ++i) {
             {
                 std::lock_guard lock(mutex);
                 if (gameEnded || !Has("pad: steers").empty())
                     break;
             }
-            SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, static_cast<Sint16>(26000 + i % 2));
-            SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, static_cast<Sint16>(-16000 - i % 2));
+            pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTX, 26000 + i % 2);
+            pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTY, -16000 - i % 2);
             std::this_thread::sleep_for(2ms);
         }
         {
             std::lock_guard lock(mutex);
             steered = !Has("pad: steers").empty();
         }
-        if (pad != nullptr)
-            SDL_JoystickClose(pad);
-        for (int i = 0; i < SDL_NumJoysticks(); ++i)
-            if (SDL_JoystickGetDeviceInstanceID(i) == instance)
-                SDL_JoystickDetachVirtual(i);
+        pad.Unplug();
     });
 
     std::unique_ptr<platform::WindowSystem> window = platform::CreateWindowSystem(false);

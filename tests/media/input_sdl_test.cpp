@@ -22,6 +22,7 @@
 #include "platform/os/virtualkeys.h"
 #include "platform/os/windowsystem.h"
 #include "render/renderfixture.h"
+#include "support/virtualpad.h"
 
 namespace {
 
@@ -68,10 +69,6 @@ protected:
         ASSERT_TRUE(input->InitInput(system.get()));
     }
     void TearDown() override {
-        for (SDL_JoystickID instance : pads)
-            for (int i = 0; i < SDL_NumJoysticks(); ++i)
-                if (SDL_JoystickGetDeviceInstanceID(i) == instance)
-                    SDL_JoystickDetachVirtual(i);
         RenderDeviceTest::TearDown(); // the input manager goes with the kernel, before the window system
     }
 
@@ -98,7 +95,6 @@ protected:
     SDL_Window* window = nullptr;
     game::MainWindowProc proc{[] {}};
     media::CInputMgr* input = nullptr;
-    std::vector<SDL_JoystickID> pads;
 };
 
 TEST_F(SdlInputManager, TheDrawnMessageBoxAnswersKeysPressedThroughSdl) {
@@ -159,25 +155,16 @@ TEST_F(SdlInputManager, AVirtualPadPluggedInMidRunSteersTheSticksAndButtons) {
     input->Update(0);
     EXPECT_EQ(Ok("/sys/inputmgr.getdevicelist"), "Mouse\n");
 
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = 6;
-    desc.nbuttons = 15;
-    desc.name = "Varno Test Pad";
-    const int index = SDL_JoystickAttachVirtualEx(&desc);
-    ASSERT_GE(index, 0) << SDL_GetError();
-    pads.push_back(SDL_JoystickGetDeviceInstanceID(index));
+    testsupport::VirtualPad pad("Varno Test Pad");
+    ASSERT_TRUE(pad.Plugged()) << SDL_GetError();
     input->Update(0);
     ASSERT_EQ(Ok("/sys/inputmgr.getdevicelist"), "Mouse\nVarno Test Pad\n");
     ASSERT_EQ(Ok("/sys/inputmgr.changedevice {Varno Test Pad}"), "1");
 
-    SDL_Joystick* pad = SDL_JoystickOpen(index);
-    ASSERT_NE(pad, nullptr);
-    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
-    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, -16384);
-    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
-    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_DPAD_UP, 1);
+    pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTY, -16384);
+    pad.SetButton(SDL_CONTROLLER_BUTTON_A, true);
+    pad.SetButton(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
     Pump();
     input->Update(0);
     EXPECT_EQ(input->stickAxes[2], 32767);
@@ -191,10 +178,8 @@ TEST_F(SdlInputManager, AVirtualPadPluggedInMidRunSteersTheSticksAndButtons) {
     EXPECT_DOUBLE_EQ(std::stod(Ok("/sys/levelmgr.getleftyaxis")), -0.5);
     EXPECT_DOUBLE_EQ(std::stod(Ok("/sys/levelmgr.getrightxaxis")), 1.0);
     EXPECT_DOUBLE_EQ(std::stod(Ok("/sys/levelmgr.getrightyaxis")), 0.0);
-    SDL_JoystickClose(pad);
 
-    SDL_JoystickDetachVirtual(index);
-    pads.clear();
+    pad.Unplug();
     input->Update(0);
     EXPECT_EQ(Ok("/sys/inputmgr.getdevicelist"), "Mouse\n");
     EXPECT_EQ(input->Device()->Current()->name, "Mouse");

@@ -16,6 +16,7 @@
 #include "platform/input/scancodes.h"
 #include "platform/os/nullwindowsystem.h"
 #include "platform/os/windowsystem.h"
+#include "support/virtualpad.h"
 
 namespace {
 
@@ -42,45 +43,10 @@ protected:
         ASSERT_TRUE(backend->Start());
     }
     void TearDown() override {
-        for (SDL_Joystick* j : held)
-            SDL_JoystickClose(j);
-        for (SDL_JoystickID instance : attached)
-            Detach(instance);
         backend.reset();
         system.reset();
     }
 
-    // Plugs in a virtual pad (a game controller) or joystick; returns SDL's instance id.
-    SDL_JoystickID Plug(const char* name, bool controller, int axes, int buttons, int hats) {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = controller ? SDL_JOYSTICK_TYPE_GAMECONTROLLER : SDL_JOYSTICK_TYPE_UNKNOWN;
-        desc.naxes = static_cast<Uint16>(axes);
-        desc.nbuttons = static_cast<Uint16>(buttons);
-        desc.nhats = static_cast<Uint16>(hats);
-        desc.name = name;
-        int index = SDL_JoystickAttachVirtualEx(&desc);
-        EXPECT_GE(index, 0) << SDL_GetError();
-        SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(index);
-        attached.push_back(instance);
-        return instance;
-    }
-    // The test's own handle on a plugged device, for moving it.
-    SDL_Joystick* Hold(SDL_JoystickID instance) {
-        for (int i = 0; i < SDL_NumJoysticks(); ++i)
-            if (SDL_JoystickGetDeviceInstanceID(i) == instance) {
-                SDL_Joystick* j = SDL_JoystickOpen(i);
-                held.push_back(j);
-                return j;
-            }
-        return nullptr;
-    }
-    void Detach(SDL_JoystickID instance) {
-        for (int i = 0; i < SDL_NumJoysticks(); ++i)
-            if (SDL_JoystickGetDeviceInstanceID(i) == instance)
-                SDL_JoystickDetachVirtual(i);
-        std::erase(attached, instance);
-    }
     // The window thread's turn: SDL's pump updates the joysticks.
     void Pump() { system->PumpPending(ignore); }
 
@@ -107,8 +73,6 @@ protected:
 
     std::unique_ptr<platform::WindowSystem> system;
     std::unique_ptr<pin::SdlInputBackend> backend;
-    std::vector<SDL_JoystickID> attached;
-    std::vector<SDL_Joystick*> held;
     Ignore ignore;
 };
 
@@ -168,7 +132,8 @@ TEST_F(SdlInput, TheMouseGivesMovementsWheelAndButtonsWhileAcquired) {
 }
 
 TEST_F(SdlInput, AGameControllerPluggedInReadsAsTheCommonPadLayout) {
-    SDL_JoystickID instance = Plug("Varno Test Pad", true, 6, 15, 0);
+    testsupport::VirtualPad device("Varno Test Pad");
+    ASSERT_TRUE(device.Plugged()) << SDL_GetError();
     backend->Refresh();
     pin::DeviceDesc pad = Only(pin::DeviceKind::Controller);
     EXPECT_EQ(pad.name, "Varno Test Pad");
@@ -176,17 +141,15 @@ TEST_F(SdlInput, AGameControllerPluggedInReadsAsTheCommonPadLayout) {
     EXPECT_EQ(pad.hatCount, 1u);
     ASSERT_EQ(backend->Acquire(pad.id), pin::AcquireStatus::Ok);
 
-    SDL_Joystick* j = Hold(instance);
-    ASSERT_NE(j, nullptr);
-    SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_LEFTX, 16384);
-    SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_LEFTY, -32768);
-    SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_RIGHTY, 1000);
-    SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
-    SDL_JoystickSetVirtualButton(j, SDL_CONTROLLER_BUTTON_A, 1);
-    SDL_JoystickSetVirtualButton(j, SDL_CONTROLLER_BUTTON_START, 1);
-    SDL_JoystickSetVirtualButton(j, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 1);
-    SDL_JoystickSetVirtualButton(j, SDL_CONTROLLER_BUTTON_DPAD_UP, 1);
-    SDL_JoystickSetVirtualButton(j, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 1);
+    device.SetAxis(SDL_CONTROLLER_AXIS_LEFTX, 16384);
+    device.SetAxis(SDL_CONTROLLER_AXIS_LEFTY, -32768);
+    device.SetAxis(SDL_CONTROLLER_AXIS_RIGHTY, 1000);
+    device.SetAxis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
+    device.SetButton(SDL_CONTROLLER_BUTTON_A, true);
+    device.SetButton(SDL_CONTROLLER_BUTTON_START, true);
+    device.SetButton(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
+    device.SetButton(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+    device.SetButton(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
     Pump();
 
     int32_t x = 0, y = 0, ry = 0, z = 0, hat = pin::HatCentred;
@@ -226,17 +189,16 @@ TEST_F(SdlInput, AGameControllerPluggedInReadsAsTheCommonPadLayout) {
 }
 
 TEST_F(SdlInput, APlainJoystickGivesItsAxesButtonsAndHatsInOrder) {
-    SDL_JoystickID instance = Plug("Varno Test Stick", false, 8, 12, 2);
+    testsupport::VirtualPad device("Varno Test Stick", false, 8, 12, 2);
     backend->Refresh();
     pin::DeviceDesc stick = Only(pin::DeviceKind::Controller);
     EXPECT_EQ(stick.name, "Varno Test Stick");
     EXPECT_EQ(stick.buttonCount, 12u);
     EXPECT_EQ(stick.hatCount, 2u);
     backend->Acquire(stick.id);
-    SDL_Joystick* j = Hold(instance);
-    SDL_JoystickSetVirtualAxis(j, 6, -20000);
-    SDL_JoystickSetVirtualButton(j, 11, 1);
-    SDL_JoystickSetVirtualHat(j, 1, SDL_HAT_LEFTDOWN);
+    device.SetAxis(6, -20000);
+    device.SetButton(11, true);
+    device.SetHat(1, SDL_HAT_LEFTDOWN);
     Pump();
     auto r = Read(stick.id);
     ASSERT_EQ(r.size(), 3u);
@@ -250,25 +212,25 @@ TEST_F(SdlInput, APlainJoystickGivesItsAxesButtonsAndHatsInOrder) {
 }
 
 TEST_F(SdlInput, AnUnpluggedPadReadsAsLostAndLeavesTheList) {
-    SDL_JoystickID instance = Plug("Varno Test Pad", true, 6, 15, 0);
+    testsupport::VirtualPad device("Varno Test Pad");
     backend->Refresh();
     const uint32_t id = Only(pin::DeviceKind::Controller).id;
     backend->Acquire(id);
     const uint64_t generation = backend->DeviceGeneration();
-    Detach(instance);
+    device.Unplug();
     EXPECT_NE(backend->DeviceGeneration(), generation);
     Read(id, pin::ReadStatus::Lost);
     EXPECT_EQ(backend->Acquire(id), pin::AcquireStatus::Lost);
     backend->Refresh(); // closes it
     for (const pin::DeviceDesc& d : backend->Devices())
         EXPECT_EQ(d.kind, pin::DeviceKind::Mouse);
-    Plug("Varno Test Pad", true, 6, 15, 0);
+    testsupport::VirtualPad again("Varno Test Pad");
     backend->Refresh();
     EXPECT_NE(Only(pin::DeviceKind::Controller).id, id) << "plugged in again, it is a new device";
 }
 
 TEST_F(SdlInput, TheWindowThreadCollectsWhileTheGameThreadReads) {
-    SDL_JoystickID instance = Plug("Varno Test Pad", true, 6, 15, 0);
+    testsupport::VirtualPad device("Varno Test Pad");
     std::atomic<bool> seen{false};
     std::thread game([&] {
         // The game thread takes the pad up and reads until the stick's position arrives.
@@ -289,11 +251,10 @@ TEST_F(SdlInput, TheWindowThreadCollectsWhileTheGameThreadReads) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-    SDL_Joystick* j = Hold(instance);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (int i = 0; !seen && std::chrono::steady_clock::now() < deadline; ++i) {
         // Moved back and forth, so every pump has a change to report.
-        SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_RIGHTX, i % 2 ? -12345 : 0);
+        device.SetAxis(SDL_CONTROLLER_AXIS_RIGHTX, i % 2 ? -12345 : 0);
         Pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
