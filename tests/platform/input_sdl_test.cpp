@@ -41,6 +41,7 @@ protected:
         backend.reset(dynamic_cast<pin::SdlInputBackend*>(created.release()));
         ASSERT_NE(backend, nullptr) << "the SDL window system gets the SDL back end";
         ASSERT_TRUE(backend->Start());
+        backend->AcquireKeyboard();
     }
     void TearDown() override {
         backend.reset();

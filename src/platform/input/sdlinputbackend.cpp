@@ -148,7 +148,6 @@ bool SdlInputBackend::Start() {
     watching_ = true;
     if (SDL_WasInit(SDL_INIT_VIDEO))
         mouseId_ = AddDevice(DeviceKind::Mouse, "Mouse", 5, 0);
-    AcquireKeyboard();
     subsystemStarted_ = OnWindowThread(window_, [] {
         // A window that can never have the focus (the offscreen driver) would otherwise never hear its pads.
         const char* driver = SDL_GetCurrentVideoDriver();
