@@ -4,7 +4,7 @@
 #include "files/filemgr.h"
 #include "game/application.h"
 #include "game/gamemanager.h"
-#include "media/soundclasses.h"
+#include "media/classes.h"
 #include "mesh/classes.h"
 #include "net/classes.h"
 #include "platform/gfx/gfxdevice.h"
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     mesh::InstallMeshClasses();
     net::InstallNetClasses();
     render::InstallLevelRenderer();
-    media::InstallSoundClasses();
+    media::InstallMediaClasses();
 
     std::unique_ptr<platform::WindowSystem> windowSystem = platform::CreateWindowSystem(false);
     game::ApplicationHooks hooks;

@@ -7,7 +7,6 @@
 #include "app/console.h"
 #include "app/cpuinfo.h"
 #include "app/interfaces.h"
-#include "app/keyqueue.h"
 #include "app/messagebox.h"
 #include "app/services.h"
 #include "core/classlist.h"
@@ -59,6 +58,37 @@ public:
 
 ConfigDataPath configDataPath;
 
+// Upper case for the letters of Latin-1 (the characters the game's fonts can show); others stay as they are.
+char32_t ToUpper(char32_t c) {
+    if (c >= U'a' && c <= U'z')
+        return c - 0x20;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
+        return c - 0x20;
+    if (c == 0xFF)
+        return 0x178;
+    return c;
+}
+
+std::string Utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
 constexpr const char* CpuRefusal = "This game requires your computer have a FCMOVx compliant processor.\n"
                                    "Dieses Spiel ben\xF6tigt einen Prozessor mit FCMOVx-Befehlssatz.\n";
 
@@ -67,6 +97,16 @@ constexpr const char* CpuRefusal = "This game requires your computer have a FCMO
 std::mutex& GameLock() {
     static std::mutex lock;
     return lock;
+}
+
+std::string GetKeyName(int inputCode) {
+    if (inputCode < 1280) {
+        app::IInputManager* input = app::GetInputManager();
+        const char32_t c = input ? input->ScanCodeToAscii(inputCode) : 0;
+        if (c >= 30 && c != U' ' && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF))
+            return Utf8(ToUpper(c));
+    }
+    return "none";
 }
 
 core::CClassDescriptor* CGameManager::Descriptor = nullptr;
@@ -195,7 +235,7 @@ bool CGameManager::InitManagers() {
     // 7. input
     EnsureManager("cinputmgr", "/sys/inputmgr", created);
     if (created) {
-        if (app::IInputManager* input = app::GetInputManager(); input != nullptr && !input->InitInput()) {
+        if (app::IInputManager* input = app::GetInputManager(); input != nullptr && !input->InitInput(window_)) {
             app::ShowMessage(0, "GameManager::Init(): inputmgr->Init() failed!");
             return false;
         }
@@ -600,13 +640,16 @@ void CGameManager::ServeRequests() {
 }
 
 void CGameManager::PumpConsoleKeys() {
-    if (app::IInputManager* input = app::GetInputManager())
-        input->Update(0.0f);
+    app::IInputManager* input = app::GetInputManager();
+    if (input == nullptr)
+        return;
+    input->Update(0.0f);
     app::CConsole* console = app::GetConsole();
+    // While a menu exists the key presses stay queued for it.
     if (Find("/sys/menumgr2") != nullptr || console == nullptr)
         return;
     app::KeyEvent event;
-    while (app::KeyQueue().Pop(event))
+    while (input->PopKeyEvent(event))
         console->HandleKeyEvent(event);
 }
 

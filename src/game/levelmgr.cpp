@@ -7,7 +7,6 @@
 
 #include "app/console.h"
 #include "app/interfaces.h"
-#include "app/keyqueue.h"
 #include "app/messagebox.h"
 #include "app/services.h"
 #include "core/classdescriptor.h"
@@ -190,12 +189,15 @@ void CLevelMgr::Run() {
 }
 
 void CLevelMgr::PumpConsoleKeys() {
-    app::CConsole* console = app::GetConsole();
-    if (console == nullptr)
+    app::IInputManager* input = app::GetInputManager();
+    if (input == nullptr)
         return;
+    input->Update(realFrameTime);
+    app::CConsole* console = app::GetConsole();
     app::KeyEvent event;
-    while (app::KeyQueue().Pop(event))
-        console->HandleKeyEvent(event);
+    while (input->PopKeyEvent(event))
+        if (console != nullptr)
+            console->HandleKeyEvent(event);
 }
 
 void CLevelMgr::RunIteration() {

@@ -13,4 +13,13 @@ inline CSoundManager2* GetSoundManager() {
     return soundManagerSlot.Get();
 }
 
+class CInputMgr;
+
+inline core::ServiceSlot<CInputMgr> inputMgrSlot;
+
+// The input manager "/sys/inputmgr", or null while it does not exist.
+inline CInputMgr* GetInputMgr() {
+    return inputMgrSlot.Get();
+}
+
 } // namespace media

@@ -9,6 +9,7 @@
 #include "files/filemgr.h"
 #include "game/interfaces.h"
 #include "support/fakeclock.h"
+#include "support/fakeinputmanager.h"
 #include "support/kernelfixture.h"
 #include "support/tempdir.h"
 
@@ -83,6 +84,20 @@ TEST_F(GameManager, GameVariablesAndFixedAnswers) {
     Ok("/sys/gamemgr.setinvertaxis 1; /sys/gamemgr.setctrlsetting 3");
     EXPECT_TRUE(gm->Options().GetFlag(game::OptionsBlock::InvertAxis));
     EXPECT_EQ(Ok("/sys/gamemgr.getctrlsetting"), "3");
+}
+
+TEST_F(GameManager, KeyNamesUpperCaseTheLayoutsCharacterAndSkipBlanksAndControls) {
+    testsupport::FakeInputManager input;
+    core::ServiceAttachment attached(app::inputManagerSlot, static_cast<app::IInputManager*>(&input));
+    input.characters = {{39, U'\u00F6'}, {40, U'\u00E9'}, {41, U'\u00FF'}, {26, U'\u00DF'}, {27, U'\u20AC'},
+                        {43, 29},        {44, 30},        {45, U' '},      {1280, U'x'}};
+    struct Case {
+        int code;
+        const char* name;
+    } cases[] = {{39, "\xC3\x96"}, {40, "\xC3\x89"}, {41, "\xC5\xB8"}, {26, "\xC3\x9F"}, {27, "\xE2\x82\xAC"},
+                 {43, "none"},     {44, "\x1E"},     {45, "none"},     {46, "none"},     {1280, "none"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Ok("/sys/gamemgr.getkeyname " + std::to_string(c.code)), c.name) << c.code;
 }
 
 TEST_F(GameManager, OptionsApplyOnlyWithTheRightVersionAndSaveAsTheProfile) {

@@ -7,11 +7,11 @@
 #include "app/classes.h"
 #include "app/console.h"
 #include "app/interfaces.h"
-#include "app/keyqueue.h"
 #include "app/services.h"
 #include "files/filemgr.h"
 #include "game/gamemanager.h"
 #include "support/fakeclock.h"
+#include "support/fakeinputmanager.h"
 #include "support/fakenetwork.h"
 #include "support/kernelfixture.h"
 #include "support/qrffixture.h"
@@ -461,12 +461,14 @@ TEST_F(Level, KeysTypedWhileTheLevelRunsReachTheConsole) {
     Pack("keys.qrf", {{"main.qsc", LevelScript(20)}});
     game::CLevelMgr* level = NewLevel();
     ASSERT_TRUE(level->LoadLevel("keys.qrf"));
-    app::KeyQueue().Clear();
-    app::KeyQueue().Push(app::KeyEvent{0, '^', 0, 0});
-    app::KeyQueue().Push(app::KeyEvent{0, 'x', 0, 0});
+    testsupport::FakeInputManager input;
+    core::ServiceAttachment attachedInput(app::inputManagerSlot, static_cast<app::IInputManager*>(&input));
+    input.PushKeyEvent(app::KeyEvent{0, '^', 0, 0});
+    input.PushKeyEvent(app::KeyEvent{0, 'x', 0, 0});
     level->Run();
     EXPECT_TRUE(console->IsVisible()) << "'^' opens the console during the level";
     EXPECT_EQ(console->GetInputText(), "x");
+    EXPECT_GE(input.Steps(), 2u) << "every frame reads the input";
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 #include "app/services.h"
 #include "files/filemgr.h"
 #include "media/adpcm.h"
-#include "media/soundclasses.h"
+#include "media/classes.h"
 #include "media/soundmgr.h"
 #include "platform/audio/nullaudio.h"
 #include "support/scenefixture.h"
@@ -71,7 +71,7 @@ protected:
     void SetUp() override {
         app::InstallAppClasses();
         files::InstallFilesClasses();
-        media::InstallSoundClasses();
+        media::InstallMediaClasses();
         SceneTest::SetUp();
         Ok("create cfilemgr sys/filemgr");
         files::GetFileManager()->SetWorkingDirectory(dir.Path());

@@ -13,7 +13,7 @@
 #include "math/matrix.h"
 #include "math/quaternion.h"
 #include "math/transform.h"
-#include "media/soundclasses.h"
+#include "media/classes.h"
 #include "mesh/qodmgr.h"
 #include "mesh/classes.h"
 #include "world/smesh.h"
@@ -80,7 +80,7 @@ protected:
         world::InstallLevelWorld();
         mesh::InstallMeshClasses();
         sim::InstallSimClasses();
-        media::InstallSoundClasses();
+        media::InstallMediaClasses();
         GlRenderTest::SetUp();
         Ok("create cfilemgr sys/filemgr");
         files::GetFileManager()->SetWorkingDirectory(dir.Path());
