@@ -4,8 +4,11 @@
 
 #include "core/classlist.h"
 #include "math/vector.h"
-#include "render/drawseam.h"
+#include "mesh/debugsphere.h"
+#include "platform/gfx/vertexformat.h"
+#include "render/deviceguards.h"
 #include "render/framevisitcontext.h"
+#include "render/renderdevice.h"
 #include "render/viewfrustum.h"
 #include "world/viewer.h"
 
@@ -18,6 +21,16 @@ namespace {
 constexpr float MinColour = 0.01f;
 constexpr float IconHalfSize = 7.5f;
 constexpr uint32_t IconRenderMode = 0x80000000u;
+
+// A corner of the icon: view-space position and packed ARGB colour.
+struct IconVertex {
+    float x, y, z;
+    uint32_t colour;
+};
+static_assert(sizeof(IconVertex) == 16);
+constexpr uint32_t IconFvf = platform::gfx::fvf::Xyz | platform::gfx::fvf::Diffuse;
+// Two triangles over the four corners.
+constexpr uint16_t IconIndices[6] = {0, 1, 2, 2, 1, 3};
 
 uint32_t ColourByte(float c) {
     return static_cast<uint32_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f);
@@ -61,21 +74,31 @@ uint32_t CLight::IconColour() const {
 }
 
 bool CLight::DrawIcon(const math::Mat4& view) {
-    render::IDrawSeam* seam = render::GetDrawSeam();
-    if (seam == nullptr)
+    render::CRenderDevice* device = render::GetRenderDevice();
+    if (device == nullptr || !device->IsReady())
         return true;
     math::Vec3 p;
     math::Vec3MulMat4(p, view, GetPosition());
     const uint32_t argb = IconColour();
-    const render::ColourVertex corners[4] = {
+    const IconVertex corners[4] = {
         {p.x - IconHalfSize, p.y + IconHalfSize, p.z, argb},
         {p.x + IconHalfSize, p.y + IconHalfSize, p.z, argb},
         {p.x - IconHalfSize, p.y - IconHalfSize, p.z, argb},
         {p.x + IconHalfSize, p.y - IconHalfSize, p.z, argb},
     };
-    seam->DrawViewQuad(corners, IconRenderMode);
+    {
+        // The square is given in view space: drawn with identity world and view, the view set back afterwards.
+        render::ViewGuard viewBack(*device, false);
+        device->SetWorldTransform(math::Mat4{});
+        device->SetViewTransformNoBillboard(math::Mat4{});
+        device->SetRenderMode(IconRenderMode, 0, -1);
+        device->SetTexture(0, 0);
+        device->SetVertexShader(IconFvf);
+        device->SetPrimitiveType(platform::gfx::PrimitiveType::TriangleList);
+        device->DrawIndexedPrimitiveUP(corners, sizeof(IconVertex), IconIndices, 0, 4, 2);
+    }
     if (type != render::LightType::Directional)
-        seam->DrawDebugSphere(math::BoundingSphere{GetPosition(), range}, argb & 0x1FFFFFFFu);
+        mesh::DrawDebugSphere(math::BoundingSphere{GetPosition(), range}, *device, argb & 0x1FFFFFFFu);
     return true;
 }
 
@@ -86,6 +109,8 @@ bool CLight::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* ke
     return true;
 }
 
-core::CBase* CLight::ClassFactory(core::CClassDescriptor*) { return new CLight; }
+core::CBase* CLight::ClassFactory(core::CClassDescriptor*) {
+    return new CLight;
+}
 
 } // namespace world

@@ -90,7 +90,7 @@ void CSMesh::CollectShadowAndReflection(render::FrameVisitContext& context, cons
                                         bool aboveWaterOnly) {
     if ((displayFlags & world::displayflag::CastsShadow) != 0 && context.shadowBuffer != nullptr &&
         Inside(context.shadowBuffer, s)) {
-        const render::IShadowTerrain* terrain = render::GetShadowTerrain();
+        const render::IShadowTerrain* terrain = context.shadowTerrain;
         const float h = terrain != nullptr ? terrain->GetCellMaxHeight(position) : 0.0f;
         // Casters sunk deeper than their radius into the terrain throw nothing onto it.
         if (position.y - h > -s.radius)

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "meshfixture.h"
-#include "render/drawpasses.h"
 #include "render/shaderconstants.h"
 #include "support/qodwriter.h"
 
@@ -164,12 +163,12 @@ TEST_F(QodDraw, SilhouettesUseTheCollisionMeshAtLowQualityAndSkipAdditiveMateria
 
 TEST_F(QodDraw, TheReflectionClipEnablesThePlaneOfThePath) {
     mesh::CQOD* record = ThreeRanges({Mat(0x0)});
-    render::SetReflectionClip(true);
+    device->SetReflectionClip(true);
     record->BindBuffers(*device, true);
     EXPECT_EQ(gfx->GetRenderState(RenderState::ClipPlaneEnable), 2u);
     record->BindBuffers(*device, false);
     EXPECT_EQ(gfx->GetRenderState(RenderState::ClipPlaneEnable), 1u);
-    render::SetReflectionClip(false);
+    device->SetReflectionClip(false);
 }
 
 } // namespace

@@ -7,71 +7,109 @@
 #include <iterator>
 #include <sstream>
 
+#include "support/imagewriter.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wtype-limits"
+#pragma GCC diagnostic ignored "-Wconversion"
+// A private copy of the decoder, so the support library does not depend on the graphics layer's.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
 namespace testsupport {
 
 namespace {
 
-std::vector<uint8_t> ToRgb(const std::vector<uint8_t>& bgra, uint32_t width, uint32_t height) {
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
-        rgb[i * 3 + 0] = bgra[i * 4 + 2];
-        rgb[i * 3 + 1] = bgra[i * 4 + 1];
-        rgb[i * 3 + 2] = bgra[i * 4 + 0];
+// The PNG's pixels as ARGB words; false when the file is missing or not a PNG.
+bool ReadPng(const std::string& path, std::vector<uint32_t>& argb, uint32_t& width, uint32_t& height) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* rgba = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &channels, 4);
+    if (rgba == nullptr)
+        return false;
+    width = static_cast<uint32_t>(w);
+    height = static_cast<uint32_t>(h);
+    argb.resize(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < argb.size(); ++i) {
+        const stbi_uc* p = rgba + i * 4;
+        argb[i] = static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[0]) << 16 |
+                  static_cast<uint32_t>(p[1]) << 8 | p[2];
     }
-    return rgb;
+    stbi_image_free(rgba);
+    return true;
 }
 
-bool ReadPpm(const std::string& path, std::vector<uint8_t>& rgb, uint32_t& width, uint32_t& height) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    if (!(in >> magic >> width >> height >> maxValue) || magic != "P6" || maxValue != 255)
-        return false;
-    in.get();
-    rgb.resize(static_cast<size_t>(width) * height * 3);
-    return static_cast<bool>(in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size())));
+int ChannelDifference(uint32_t a, uint32_t b) {
+    int worst = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int d = std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+        worst = std::max(worst, d);
+    }
+    return worst;
 }
 
 } // namespace
 
-bool WritePpm(const std::string& path, const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height) {
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << width << " " << height << "\n255\n";
-    const std::vector<uint8_t> rgb = ToRgb(pixels, width, height);
-    out.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
-    return static_cast<bool>(out);
+std::vector<uint32_t> Crop(const std::vector<uint8_t>& bgra, uint32_t surfaceWidth, uint32_t x, uint32_t y,
+                           uint32_t width, uint32_t height) {
+    std::vector<uint32_t> out;
+    out.reserve(static_cast<size_t>(width) * height);
+    for (uint32_t row = y; row < y + height; ++row) {
+        for (uint32_t col = x; col < x + width; ++col) {
+            const uint8_t* p = &bgra[(static_cast<size_t>(row) * surfaceWidth + col) * 4];
+            out.push_back(0xFF000000u | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0]);
+        }
+    }
+    return out;
 }
 
-std::string CompareGolden(const std::string& folder, const std::string& name, const std::vector<uint8_t>& pixels,
+bool WritePng(const std::string& path, const std::vector<uint32_t>& argb, uint32_t width, uint32_t height) {
+    const std::vector<uint8_t> bytes = WriteImage("png", width, height, argb);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return !bytes.empty() && static_cast<bool>(out);
+}
+
+std::string CompareGolden(const std::string& folder, const std::string& name, const std::vector<uint32_t>& argb,
                           uint32_t width, uint32_t height, int tolerance, uint32_t allowedPixels) {
-    const std::string path = folder + "/" + name + ".ppm";
+    const std::string path = folder + "/" + name + ".png";
     if (const char* update = std::getenv("VARNO_UPDATE_GOLDEN"); update != nullptr && std::strcmp(update, "1") == 0)
-        return WritePpm(path, pixels, width, height) ? "" : "cannot write " + path;
-    std::vector<uint8_t> golden;
+        return WritePng(path, argb, width, height) ? "" : "cannot write " + path;
+    const std::string actual = name + ".actual.png";
+    std::vector<uint32_t> golden;
     uint32_t w = 0, h = 0;
-    if (!ReadPpm(path, golden, w, h)) {
-        WritePpm(name + ".actual.ppm", pixels, width, height);
-        return "no golden image " + path;
+    if (!ReadPng(path, golden, w, h)) {
+        WritePng(actual, argb, width, height);
+        return "no golden image " + path + "; see " + actual;
     }
-    if (w != width || h != height)
-        return "size differs from " + path;
-    const std::vector<uint8_t> rgb = ToRgb(pixels, width, height);
+    if (w != width || h != height || argb.size() != golden.size()) {
+        WritePng(actual, argb, width, height);
+        return "the size differs from " + path + "; see " + actual;
+    }
     uint32_t differing = 0;
     int worst = 0;
-    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
-        int d = 0;
-        for (int c = 0; c < 3; ++c)
-            d = std::max(d, std::abs(static_cast<int>(rgb[i * 3 + c]) - static_cast<int>(golden[i * 3 + c])));
+    for (size_t i = 0; i < golden.size(); ++i) {
+        const int d = ChannelDifference(argb[i], golden[i]);
         worst = std::max(worst, d);
         if (d > tolerance)
             ++differing;
     }
     if (differing <= allowedPixels)
         return "";
-    WritePpm(name + ".actual.ppm", pixels, width, height);
+    WritePng(actual, argb, width, height);
     std::ostringstream text;
     text << differing << " pixels differ from " << path << " by more than " << tolerance << " (worst " << worst
-         << "); see " << name << ".actual.ppm";
+         << "); see " << actual;
     return text.str();
 }
 

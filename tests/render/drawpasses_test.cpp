@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "meshfixture.h"
 #include "render/drawpasses.h"
 #include "render/frameobject.h"
 #include "render/framepasses.h"
+#include "render/renderfixture.h"
 #include "render/shadowbuffer.h"
 
 namespace {
@@ -54,10 +54,12 @@ private:
     math::BoundingSphere sphere_;
 };
 
-class DrawPasses : public meshtest::MeshTest {
+class DrawPasses : public testsupport::RenderDeviceTest {
 protected:
     void SetUp() override {
-        MeshTest::SetUp();
+        RenderDeviceTest::SetUp();
+        BeforeCreate();
+        Create();
         Log().clear();
         ASSERT_TRUE(device->BeginScene(0.0f));
         device->SetViewTransform(math::Mat4{}, true); // the camera at the origin
@@ -65,8 +67,11 @@ protected:
     }
     void TearDown() override {
         device->EndScene();
-        MeshTest::TearDown();
+        RenderDeviceTest::TearDown();
     }
+
+    // Capabilities and the like, set on the null device before the render device is made.
+    virtual void BeforeCreate() {}
 
     FakeMeshObject* Add(const std::string& name, float z, float radius, bool staticShaded = false) {
         objects_.push_back(std::make_unique<FakeMeshObject>(name, staticShaded));
@@ -142,9 +147,9 @@ TEST_F(DrawPasses, TheShadowPassRunsOnlyWhenSomethingShowsTheMap) {
     objects_.push_back(std::make_unique<FakeMeshObject>("ground", false, true));
     context.meshes.push_back(render::MeshListEntry{math::BoundingSphere{{0, 0, 5}, 1}, objects_.back().get(), 25});
     EXPECT_TRUE(render::WantsShadowPass(*device, context));
-    render::SetShadowsEnabled(false);
+    device->SetShadowsEnabled(false);
     EXPECT_FALSE(render::WantsShadowPass(*device, context));
-    render::SetShadowsEnabled(true);
+    device->SetShadowsEnabled(true);
     context.shadowBuffer = nullptr;
     EXPECT_FALSE(render::WantsShadowPass(*device, context));
 }
