@@ -22,17 +22,8 @@ QodWriterMaterial Mat(uint32_t renderMode, uint32_t preset = 0) {
     return m;
 }
 
-class QodDraw : public meshtest::MeshTest {
+class QodDraw : public meshtest::MeshSceneTest {
 protected:
-    void SetUp() override {
-        MeshTest::SetUp();
-        ASSERT_TRUE(device->BeginScene(0.0f));
-    }
-    void TearDown() override {
-        device->EndScene();
-        MeshTest::TearDown();
-    }
-
     // Three ranges of two triangles each over 12 vertices, with the materials given.
     mesh::CQOD* ThreeRanges(const std::vector<QodWriterMaterial>& materials, uint32_t version = 0x303) {
         QodWriterMesh m;

@@ -6,13 +6,7 @@
 
 namespace {
 
-class BuiltinAssets : public testsupport::RenderDeviceTest {
-protected:
-    void SetUp() override {
-        RenderDeviceTest::SetUp();
-        Create();
-    }
-};
+using BuiltinAssets = testsupport::CreatedRenderDeviceTest;
 
 TEST_F(BuiltinAssets, TheBuiltInResourcesAreRegisteredOnceAndKeepTheirIndicesOverAReset) {
     EXPECT_EQ(device->GetTextureIndex("sysfontt"), 1);

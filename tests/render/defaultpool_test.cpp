@@ -16,13 +16,7 @@ using render::CDynamicVB;
 using render::CRenderTarget;
 using render::CStaticVB;
 
-class DefaultPool : public testsupport::RenderDeviceTest {
-protected:
-    void SetUp() override {
-        RenderDeviceTest::SetUp();
-        Create();
-    }
-};
+using DefaultPool = testsupport::CreatedRenderDeviceTest;
 
 TEST_F(DefaultPool, ALostDeviceComesBackWithEveryRegisteredResource) {
     testsupport::FakeClock clock;

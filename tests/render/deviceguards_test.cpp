@@ -14,13 +14,7 @@ using testsupport::ExpectMatrix;
 using testsupport::QuarterTurnY;
 using testsupport::Scale;
 
-class DeviceGuards : public testsupport::RenderDeviceTest {
-protected:
-    void SetUp() override {
-        RenderDeviceTest::SetUp();
-        Create();
-    }
-};
+using DeviceGuards = testsupport::CreatedRenderDeviceTest;
 
 TEST_F(DeviceGuards, TheViewportComesBackUnlessDismissed) {
     Viewport screen;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/interfaces.h"
 #include "render/drawpasses.h"
 #include "render/frameobject.h"
 #include "render/framepasses.h"
@@ -223,6 +224,28 @@ TEST_F(DrawPasses, TheCockpitDrawsInTheNearDepthRange) {
     const Viewport viewport = gfx->GetViewport();
     EXPECT_EQ(viewport.minZ, 0.0f);
     EXPECT_EQ(viewport.maxZ, 0.05f);
+}
+
+TEST_F(DrawPasses, TheDebugDisplaysRunOnlyWhenTheFramesSwitchesAskForThem) {
+    for (const char* name : {"trigger", "feeler", "sound"})
+        objects_.push_back(std::make_unique<FakeMeshObject>(name));
+    context.debugVolumes.push_back(objects_[0].get());
+    context.feelers.push_back(objects_[1].get());
+    context.soundSources.push_back(render::DistanceEntry{objects_[2].get(), 1.0f});
+    render::DrawFramePasses(*device, context, game::PassSwitches{});
+    EXPECT_TRUE(Log().empty());
+    game::PassSwitches switches;
+    switches.showTriggers = switches.showFeelers = switches.showSoundSources = true;
+    render::DrawFramePasses(*device, context, switches);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"draw trigger", "draw feeler", "draw sound"}));
+}
+
+TEST_F(DrawPasses, TheMeshPassEndsTheReflectionClipAndTheShadowSwitchIsTheDevices) {
+    device->SetReflectionClip(true);
+    Add("m", 10, 1);
+    render::DrawMeshes(*device, context, true, false);
+    EXPECT_FALSE(device->ReflectionClip());
+    EXPECT_TRUE(device->ShadowsEnabled()) << "on for every new device";
 }
 
 } // namespace

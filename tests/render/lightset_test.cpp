@@ -21,24 +21,10 @@ using math::Mat4;
 using math::Vec3;
 using render::SceneLight;
 using testsupport::Directional;
-using testsupport::ExpectMatrix;
 using testsupport::Point;
 using testsupport::QuarterTurnY;
-using testsupport::Scale;
-using testsupport::Translation;
 
-class Lights : public testsupport::RenderDeviceTest {
-protected:
-    void SetUp() override {
-        RenderDeviceTest::SetUp();
-        Create();
-    }
-    std::vector<float> Constants(uint32_t first, uint32_t count) {
-        std::vector<float> v(count * 4);
-        EXPECT_TRUE(gfx->GetVertexShaderConstant(first, v.data(), count));
-        return v;
-    }
-};
+using Lights = testsupport::CreatedRenderDeviceTest;
 
 TEST_F(Lights, LightSelectionForASphere) {
     std::vector<SceneLight> lights = {Directional(0, -1, 0), Directional(1, 0, 0), Directional(0, 0, 1),
@@ -108,7 +94,7 @@ TEST_F(Lights, WithoutLightsNothingIsSelectedAndTheLightConstantsAreZero) {
     const float ones[8] = {1, 1, 1, 1, 1, 1, 1, 1};
     gfx->SetVertexShaderConstant(14, ones, 2);
     device->SetVSConstDirectionalLight(render::vsconst::DirectionalLight, true);
-    for (float v : Constants(14, 2))
+    for (float v : VertexConstants(14, 2))
         EXPECT_EQ(v, 0.0f);
 }
 
@@ -156,19 +142,19 @@ TEST_F(Lights, LightConstantsInViewSpace) {
 
     device->SetVSConstDirectionalLight(render::vsconst::DirectionalLight, true);
     // Direction (0, 0, 1) turns to (1, 0, 0); the register points towards the light.
-    std::vector<float> c = Constants(14, 2);
+    std::vector<float> c = VertexConstants(14, 2);
     EXPECT_NEAR(c[0], -1.0f, 1e-6f);
     EXPECT_NEAR(c[2], 0.0f, 1e-6f);
     EXPECT_EQ(c[3], 1.0f);
     EXPECT_EQ((std::vector<float>(c.begin() + 4, c.end())), (std::vector<float>{0.5f, 0.25f, 1.0f, 1.0f}));
     device->SetVSConstDirectionalLight(render::vsconst::DirectionalLight, false);
-    EXPECT_EQ(Constants(14, 1), (std::vector<float>{0, 0, 1, 1}));
+    EXPECT_EQ(VertexConstants(14, 1), (std::vector<float>{0, 0, 1, 1}));
 
     ASSERT_EQ(device->SelectLights(math::BoundingSphere({0, 0, 0}, 1), true), 2);
     gfx->ClearCalls();
     device->SetVSConstLightPositions(render::vsconst::PointLights, 4, true);
     EXPECT_EQ(gfx->LastArgs("SetVertexShaderConstant"), "20 12");
-    c = Constants(20, 12);
+    c = VertexConstants(20, 12);
     // (1, 2, 3) turned: x' = z = 3, z' = -x = -1, and lifted by 100.
     EXPECT_NEAR(c[0], 3.0f, 1e-5f);
     EXPECT_NEAR(c[1], 102.0f, 1e-5f);
@@ -178,7 +164,7 @@ TEST_F(Lights, LightConstantsInViewSpace) {
     for (size_t i = 24; i < 48; ++i)
         EXPECT_EQ(c[i], 0.0f) << "register " << 20 + i / 4;
     device->SetVSConstLightPositions(render::vsconst::PointLights, 1, false);
-    EXPECT_EQ(Constants(20, 1), (std::vector<float>{1, 2, 3, 1}));
+    EXPECT_EQ(VertexConstants(20, 1), (std::vector<float>{1, 2, 3, 1}));
 }
 
 TEST_F(Lights, AResetDiscardsTheFramesLights) {

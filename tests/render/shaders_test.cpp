@@ -13,34 +13,14 @@
 namespace {
 
 using namespace platform::gfx;
-using math::Mat4;
-using math::Vec3;
-using render::SceneLight;
-using testsupport::Directional;
-using testsupport::ExpectMatrix;
-using testsupport::Point;
-using testsupport::QuarterTurnY;
-using testsupport::Scale;
-using testsupport::Translation;
 
-class Shaders : public testsupport::RenderDeviceTest {
-protected:
-    void SetUp() override {
-        RenderDeviceTest::SetUp();
-        Create();
-    }
-    std::vector<float> Constants(uint32_t first, uint32_t count) {
-        std::vector<float> v(count * 4);
-        EXPECT_TRUE(gfx->GetVertexShaderConstant(first, v.data(), count));
-        return v;
-    }
-};
+using Shaders = testsupport::CreatedRenderDeviceTest;
 
 TEST_F(Shaders, FogAmbientAndTextureScrollConstants) {
     device->SetFogRange(10.0f, 110.0f);
     device->SetFarFadeRange(900.0f, 1000.0f);
     device->SetVSConstFog(render::vsconst::Fog);
-    std::vector<float> c = Constants(12, 1);
+    std::vector<float> c = VertexConstants(12, 1);
     EXPECT_FLOAT_EQ(c[0] * 10.0f + c[1], 1.0f);
     EXPECT_FLOAT_EQ(c[0] * 110.0f + c[1], 0.0f);
     EXPECT_FLOAT_EQ(c[2] * 900.0f + c[3], 1.0f);
@@ -50,12 +30,12 @@ TEST_F(Shaders, FogAmbientAndTextureScrollConstants) {
     device->SetFogRange(50.0f, 50.0f);
     device->SetFarFadeRange(0.0f, 0.0f);
     device->SetVSConstFog(render::vsconst::Fog);
-    c = Constants(12, 1);
+    c = VertexConstants(12, 1);
     EXPECT_EQ(c, (std::vector<float>{0, 1, 0, 1}));
 
     device->SetAmbient(0x80FF4000u);
     device->SetVSConstAmbient(render::vsconst::Ambient);
-    c = Constants(13, 1);
+    c = VertexConstants(13, 1);
     EXPECT_FLOAT_EQ(c[0], 1.0f);
     EXPECT_FLOAT_EQ(c[1], 64.0f / 255.0f);
     EXPECT_FLOAT_EQ(c[2], 0.0f);
@@ -64,9 +44,9 @@ TEST_F(Shaders, FogAmbientAndTextureScrollConstants) {
     int slot = device->AddTextureAnimSlot();
     *device->GetTextureAnimSlot(slot) = {0.5f, -1.0f, 4.0f, 1.0f};
     device->SetVSConstTextureAnim(render::vsconst::TextureScroll, slot);
-    EXPECT_EQ(Constants(16, 1), (std::vector<float>{0.125f, -0.25f, 0, 0}));
+    EXPECT_EQ(VertexConstants(16, 1), (std::vector<float>{0.125f, -0.25f, 0, 0}));
     device->SetVSConstTextureAnim(render::vsconst::TextureScroll, -1);
-    EXPECT_EQ(Constants(16, 1), (std::vector<float>{0, 0, 0, 0}));
+    EXPECT_EQ(VertexConstants(16, 1), (std::vector<float>{0, 0, 0, 0}));
 }
 
 TEST_F(Shaders, ShadersAndTheCachedVertexShader) {

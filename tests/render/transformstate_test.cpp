@@ -16,27 +16,12 @@ namespace {
 
 using namespace platform::gfx;
 using math::Mat4;
-using math::Vec3;
-using render::SceneLight;
-using testsupport::Directional;
 using testsupport::ExpectMatrix;
-using testsupport::Point;
 using testsupport::QuarterTurnY;
 using testsupport::Scale;
 using testsupport::Translation;
 
-class Transforms : public testsupport::RenderDeviceTest {
-protected:
-    void SetUp() override {
-        RenderDeviceTest::SetUp();
-        Create();
-    }
-    std::vector<float> Constants(uint32_t first, uint32_t count) {
-        std::vector<float> v(count * 4);
-        EXPECT_TRUE(gfx->GetVertexShaderConstant(first, v.data(), count));
-        return v;
-    }
-};
+using Transforms = testsupport::CreatedRenderDeviceTest;
 
 TEST_F(Transforms, CombinedMatricesAreComputedWhenNextNeededAndWrittenTransposed) {
     Mat4 world = Translation(1, 2, 3), view = QuarterTurnY(), projection = Scale(2);
@@ -53,15 +38,15 @@ TEST_F(Transforms, CombinedMatricesAreComputedWhenNextNeededAndWrittenTransposed
     math::MatrixMultiply(worldViewProj, worldView, projection);
     ExpectMatrix(device->GetWorldView(), worldView);
     // c0..c3 hold the columns: c0.w is the x translation of world x view x projection.
-    std::vector<float> c = Constants(0, 4);
+    std::vector<float> c = VertexConstants(0, 4);
     for (int r = 0; r < 4; ++r) {
         for (int col = 0; col < 4; ++col)
             EXPECT_NEAR(c[static_cast<size_t>(r * 4 + col)], worldViewProj.m[col][r], 1e-5f);
     }
     device->SetVSConstWorldView(render::vsconst::WorldView);
-    EXPECT_FLOAT_EQ(Constants(4, 4)[3], worldView.m[3][0]);
+    EXPECT_FLOAT_EQ(VertexConstants(4, 4)[3], worldView.m[3][0]);
     device->SetVSConstWorld(render::vsconst::World);
-    EXPECT_FLOAT_EQ(Constants(90, 4)[11], 3.0f);
+    EXPECT_FLOAT_EQ(VertexConstants(90, 4)[11], 3.0f);
 
     // world x matrix: the old world first.
     device->MultiplyWorldTransform(Scale(10));
@@ -74,7 +59,7 @@ TEST_F(Transforms, TheInverseRowsOfWorldView) {
     device->SetWorldTransform(Translation(5, 0, 0));
     device->SetViewTransform(Scale(2), false);
     device->SetVSConstWorldViewInverse(render::vsconst::WorldViewInverse);
-    std::vector<float> c = Constants(8, 3);
+    std::vector<float> c = VertexConstants(8, 3);
     const float expected[12] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0};
     for (int i = 0; i < 12; ++i)
         EXPECT_NEAR(c[static_cast<size_t>(i)], expected[i], 1e-6f) << i;
