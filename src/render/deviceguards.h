@@ -4,6 +4,7 @@
 //   - ViewportGuard: the viewport current at construction is set again at destruction.
 //   - ViewGuard: the view transform (with the billboard basis following it, as SetViewTransform(view, true), unless
 //     asked not to).
+//   - ProjectionGuard: the projection transform.
 //   - ViewProjectionGuard: the view transform (as ViewGuard) and then the projection transform.
 //   - RenderTargetScope: draws into a render target's level from construction to destruction (BeginScene and
 //     EndScene of the target); Active() tells whether the target could be made current.
@@ -56,6 +57,24 @@ private:
     CRenderDevice* device_;
     math::Mat4 view_;
     bool updateBillboard_;
+};
+
+class ProjectionGuard {
+public:
+    explicit ProjectionGuard(CRenderDevice& device) : device_(&device), projection_(device.GetProjectionTransform()) {}
+    ~ProjectionGuard() {
+        if (device_ != nullptr)
+            device_->SetProjectionTransform(projection_);
+    }
+    ProjectionGuard(const ProjectionGuard&) = delete;
+    ProjectionGuard& operator=(const ProjectionGuard&) = delete;
+
+    const math::Mat4& Saved() const { return projection_; }
+    void Dismiss() { device_ = nullptr; }
+
+private:
+    CRenderDevice* device_;
+    math::Mat4 projection_;
 };
 
 class ViewProjectionGuard {

@@ -55,6 +55,11 @@ TEST_F(DeviceGuards, TheViewComesBackWithOrWithoutTheBillboardAndTheProjectionAf
 
     device->SetProjectionTransform(Scale(3));
     {
+        render::ProjectionGuard guard(*device);
+        device->SetProjectionTransform(Scale(9));
+    }
+    ExpectMatrix(device->GetProjectionTransform(), Scale(3));
+    {
         render::ViewProjectionGuard guard(*device);
         device->SetViewTransform(Scale(5), true);
         device->SetProjectionTransform(Scale(7));
