@@ -18,15 +18,9 @@
 namespace platform {
 
 namespace detail {
-template <class T> struct LittleBits {
-    using type = std::make_unsigned_t<T>;
-};
-template <> struct LittleBits<float> {
-    using type = uint32_t;
-};
-template <> struct LittleBits<double> {
-    using type = uint64_t;
-};
+template <class T> struct LittleBits { using type = std::make_unsigned_t<T>; };
+template <> struct LittleBits<float> { using type = uint32_t; };
+template <> struct LittleBits<double> { using type = uint64_t; };
 } // namespace detail
 
 // The little-endian value at p, in memory whose size the caller has already checked: a pixel of a surface, a
