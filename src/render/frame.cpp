@@ -9,6 +9,7 @@
 
 #include "app/console.h"
 #include "core/log.h"
+#include "platform/common/bytereader.h"
 #include "platform/gfx/formats.h"
 #include "platform/os/memorystatus.h"
 #include "render/builtinresources.h"
@@ -34,11 +35,6 @@ constexpr uint32_t ConsoleBack = 0xC0101820u;
 constexpr uint32_t ConsoleOutput = 0xFFB0B0B0u;
 constexpr uint32_t ConsoleInput = 0xFFFFFFFFu;
 constexpr size_t ConsoleShownLines = 12;
-
-uint32_t Read32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 } // namespace
 
@@ -251,10 +247,11 @@ int CRenderDevice::LoadBuiltinTexture(int resource, const char* name, gfx::Forma
     if (int index = GetTextureIndex(name); index > 0)
         return index;
     std::span<const uint8_t> bytes = resources::FindBuiltinResource(resource);
-    if (bytes.size() < 128 || std::memcmp(bytes.data(), "DDS ", 4) != 0 || !Live())
+    platform::ByteReader header(bytes);
+    uint32_t height = 0, width = 0;
+    if (bytes.size() < 128 || !header.Tag("DDS ") || !header.Skip(8) || !header.U32(height) || !header.U32(width) ||
+        !Live())
         return -1;
-    const uint32_t height = Read32(bytes.data() + 12);
-    const uint32_t width = Read32(bytes.data() + 16);
     // The pixel data must fill level 0 of the size the header claims; a shorter resource is refused, not read past.
     if (width == 0 || height == 0 || width > 4096 || height > 4096 ||
         bytes.size() - 128 < gfx::LevelBytes(format, width, height))

@@ -360,7 +360,7 @@ public:
     // index stays valid for its holder until the texture is unloaded. Names are kept in lower case.
     //
     // LoadTexture finds "<search path><name>.<extension>" through the file manager, trying the extensions of
-    // TextureExtensions in order; the first file that opens decides (one that cannot be decoded fails at once).
+    // app::TextureExtensions in order; the first file that opens decides (one that cannot be decoded fails at once).
     // Returns the index, or -1 with the message in GetErrorText. A name already registered returns its index.
     int LoadTexture(const std::string& name);
     // The index of the registered name (any case), -1 for an empty or unknown name; loads nothing.
@@ -391,7 +391,8 @@ public:
     // 0: 16-bit, 1: 32-bit, 2: compressed; applies to textures loaded afterwards.
     bool SetTextureResolution(int code);
     int GetTextureResolution() const { return textureResolution_; }
-    // The format a file of that extension index is loaded in at the current resolution; Unknown keeps the file's.
+    // The format a file of that index in app::TextureExtensions is loaded in at the current resolution; Unknown
+    // keeps the file's.
     platform::gfx::Format GetTextureFormat(int extensionIndex) const;
     // CFG_GFX_TEXSHRINK clamped to 0..3: textures larger than 32 both ways are loaded at 1 / 2^shrink of their size.
     int GetTextureShrink() const;
@@ -403,9 +404,6 @@ public:
     // The registered name ("" for a free slot) and the search path it came through (-1: made in memory).
     const std::string& GetTextureName(int index) const;
     int GetTextureSearchPath(int index) const;
-    static constexpr int TextureExtensionCount = 7;
-    static constexpr const char* TextureExtensions[TextureExtensionCount] = {"dds", "tga", "bmp", "png",
-                                                                             "jpg", "ppm", "dib"};
 
     // Texture-animation slots: coordinate scrolling of stage 0, advanced by BeginScene. A slot is known by its
     // index; the records stay where they are while the list grows.
@@ -643,6 +641,5 @@ private:
     std::vector<CRenderTarget*> renderTargets_; // the records stay put while the list grows
     std::unique_ptr<CShadowBuffer> shadowBuffer_;
 };
-
 
 } // namespace render
