@@ -10,6 +10,7 @@
 #include "app/console.h"
 #include "core/log.h"
 #include "platform/common/bytereader.h"
+#include "platform/gfx/ddsreader.h"
 #include "platform/gfx/formats.h"
 #include "platform/os/memorystatus.h"
 #include "render/builtinresources.h"
@@ -249,12 +250,12 @@ int CRenderDevice::LoadBuiltinTexture(int resource, const char* name, gfx::Forma
     std::span<const uint8_t> bytes = resources::FindBuiltinResource(resource);
     platform::ByteReader header(bytes);
     uint32_t height = 0, width = 0;
-    if (bytes.size() < 128 || !header.Tag("DDS ") || !header.Skip(8) || !header.U32(height) || !header.U32(width) ||
-        !Live())
+    if (bytes.size() < gfx::DdsHeaderSize || !header.Tag("DDS ") || !header.Skip(8) || !header.U32(height) ||
+        !header.U32(width) || !Live())
         return -1;
     // The pixel data must fill level 0 of the size the header claims; a shorter resource is refused, not read past.
     if (width == 0 || height == 0 || width > 4096 || height > 4096 ||
-        bytes.size() - 128 < gfx::LevelBytes(format, width, height))
+        bytes.size() - gfx::DdsHeaderSize < gfx::LevelBytes(format, width, height))
         return -1;
     const size_t slot = FreeTextureSlot();
     std::unique_ptr<gfx::Texture> texture;
@@ -267,7 +268,7 @@ int CRenderDevice::LoadBuiltinTexture(int resource, const char* name, gfx::Forma
     const uint32_t rows = gfx::RowCount(format, height);
     for (uint32_t row = 0; row < rows; ++row)
         std::memcpy(static_cast<uint8_t*>(rect.bits) + static_cast<size_t>(row) * static_cast<size_t>(rect.pitch),
-                    bytes.data() + 128 + static_cast<size_t>(row) * rowBytes, rowBytes);
+                    bytes.data() + gfx::DdsHeaderSize + static_cast<size_t>(row) * rowBytes, rowBytes);
     if (!texture->UnlockRect(0))
         return -1;
     return RegisterTexture(slot, std::move(texture), name, -1);
