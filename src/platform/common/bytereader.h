@@ -5,6 +5,10 @@
 // Every read checks the bytes left. A read that does not fit consumes nothing, leaves its output as it was,
 // returns false and marks the reader failed; later reads go on failing, so a parser may read a run of fields and
 // test Ok() once. Counts taken from a file are checked with Fits() before anything is reserved for them.
+//
+// LoadLittle and StoreLittle are the one little-endian conversion underneath, for values at a fixed place in memory
+// whose size is already known to hold them (a pixel, a compressed block, a fixed-size record such as the options
+// block); anything whose length comes from outside is read with ByteReader.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
