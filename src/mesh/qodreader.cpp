@@ -239,14 +239,15 @@ private:
                 !in_.Fits(vertexCount, 12)) {
                 return Fail(qoderror::kBoundBlock);
             }
-            mesh.collisionVertices.resize(vertexCount);
-            bool read = true;
-            for (math::Vec3& vertex : mesh.collisionVertices) {
-                read = read && in_.F32(vertex.x) && in_.F32(vertex.y) && in_.F32(vertex.z);
-            }
-            if (!read ||
+            std::vector<float> coordinates;
+            if (!in_.Floats(3 * static_cast<uint64_t>(vertexCount), coordinates) ||
                 !ReadIndices(in_, 3 * static_cast<uint64_t>(triangleCount), vertexCount, mesh.collisionIndices)) {
                 return Fail(qoderror::kBoundBlock);
+            }
+            mesh.collisionVertices.resize(vertexCount);
+            for (size_t i = 0; i < mesh.collisionVertices.size(); ++i) {
+                mesh.collisionVertices[i] =
+                    math::Vec3{coordinates[3 * i], coordinates[3 * i + 1], coordinates[3 * i + 2]};
             }
         }
         if (materialFlag && !ReadMaterials(mesh, mesh.version)) {

@@ -124,6 +124,13 @@ TEST(ByteReader, FixedOffsetLoadsAndStoresAgreeWithTheStream) {
     EXPECT_EQ(b, -3);
     EXPECT_EQ(c, -0.25f);
     EXPECT_EQ(d, 0x01020304u);
+
+    ByteReader runs(block, sizeof block);
+    std::vector<uint16_t> words;
+    std::vector<float> floats;
+    ASSERT_TRUE(runs.Array(3, words) && runs.Floats(1, floats));
+    EXPECT_EQ(words, (std::vector<uint16_t>{0xC3D4, 0xA1B2, 0xFFFD}));
+    EXPECT_EQ(floats, std::vector<float>{-0.25f});
 }
 
 TEST(ByteWriter, PatchesOnlyWhatItHasWritten) {

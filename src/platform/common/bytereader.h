@@ -99,8 +99,14 @@ public:
         if (!Check(Fits(count, sizeof(T))))
             return false;
         std::vector<T> values(static_cast<size_t>(count));
-        for (size_t i = 0; i < values.size(); ++i)
-            values[i] = LoadLittle<T>(data_ + pos_ + i * sizeof(T));
+        if constexpr (std::endian::native == std::endian::little) {
+            // The stored bytes are the values already: one copy (meshes hold hundreds of thousands of indices).
+            if (!values.empty())
+                std::memcpy(values.data(), data_ + pos_, values.size() * sizeof(T));
+        } else {
+            for (size_t i = 0; i < values.size(); ++i)
+                values[i] = LoadLittle<T>(data_ + pos_ + i * sizeof(T));
+        }
         pos_ += values.size() * sizeof(T);
         out = std::move(values);
         return true;
