@@ -4,13 +4,16 @@
 #include "files/filemgr.h"
 #include "game/application.h"
 #include "game/gamemanager.h"
-#include "mesh/smesh.h"
+#include "media/classes.h"
+#include "mesh/classes.h"
+#include "net/classes.h"
 #include "platform/gfx/gfxdevice.h"
 #include "platform/os/windowsystem.h"
-#include "world/levelworld.h"
-#include "world/worldclasses.h"
 #include "render/classes.h"
 #include "render/levelrenderer.h"
+#include "sim/simclasses.h"
+#include "world/levelworld.h"
+#include "world/worldclasses.h"
 
 namespace {
 
@@ -34,9 +37,12 @@ int main(int argc, char** argv) {
     game::InstallGameClasses();
     world::InstallWorldClasses();
     world::InstallLevelWorld();
+    sim::InstallSimClasses();
     render::InstallRenderClasses();
     mesh::InstallMeshClasses();
+    net::InstallNetClasses();
     render::InstallLevelRenderer();
+    media::InstallMediaClasses();
 
     std::unique_ptr<platform::WindowSystem> windowSystem = platform::CreateWindowSystem(false);
     game::ApplicationHooks hooks;

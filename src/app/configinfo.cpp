@@ -2,8 +2,6 @@
 
 #include "core/pathname.h"
 
-#include <tcl.h>
-
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -18,7 +16,6 @@
 
 namespace app {
 namespace {
-
 
 const std::string& Empty() {
     static const std::string empty;
@@ -198,26 +195,10 @@ std::string DefaultServerName() {
     return name.empty() ? "varno" : name;
 }
 
-Tcl_Interp* Interp() {
+// The interpreter's manager while it has an interpreter: settings are mirrored into its global variables.
+core::CTclManager* Scripts() {
     core::CTclManager* tcl = core::GetTclManager();
-    return tcl != nullptr ? tcl->Interp() : nullptr;
-}
-
-// The global variable, not one of a running procedure: the trace and every reader look there.
-void AssignVariable(const std::string& name, Tcl_Obj* value) {
-    Tcl_Interp* interp = Interp();
-    Tcl_IncrRefCount(value);
-    if (interp != nullptr && !name.empty())
-        Tcl_ObjSetVar2(interp, Tcl_NewStringObj(name.data(), static_cast<int>(name.size())), nullptr, value,
-                       TCL_GLOBAL_ONLY);
-    Tcl_DecrRefCount(value);
-}
-
-Tcl_Obj* ReadVariable(const std::string& name) {
-    Tcl_Interp* interp = Interp();
-    if (interp == nullptr || name.empty())
-        return nullptr;
-    return Tcl_GetVar2Ex(interp, name.c_str(), nullptr, TCL_GLOBAL_ONLY);
+    return tcl != nullptr && tcl->HasInterpreter() ? tcl : nullptr;
 }
 
 std::string FormatFloat(float value) {
@@ -230,7 +211,6 @@ std::string FormatFloat(float value) {
 } // namespace
 
 core::CClassDescriptor* CConfigInfo::Descriptor = nullptr;
-
 
 CConfigInfo::CConfigInfo() {
     configInfoSlot.Attach(this);
@@ -253,7 +233,7 @@ core::CBase* CConfigInfo::ClassFactory(core::CClassDescriptor*) {
 }
 
 void CConfigInfo::RegisterDefaultSettings() {
-    if (Interp() == nullptr)
+    if (Scripts() == nullptr)
         core::LogWrite(core::LogLevel::Warning,
                        "CConfigInfo: no Tcl interpreter; settings are not mirrored into script variables.");
     for (const IntDefault& d : IntDefaults)
@@ -318,22 +298,24 @@ void CConfigInfo::SetInt(int index, int32_t value) {
     if (index < 0 || index >= IntCount)
         return;
     intValues_[index] = value;
-    AssignVariable(intNames_[index], Tcl_NewIntObj(value));
+    if (core::CTclManager* tcl = Scripts())
+        tcl->SetGlobal(intNames_[index], static_cast<int>(value));
 }
 
 void CConfigInfo::SetFloat(int index, float value) {
     if (index < 0 || index >= FloatCount)
         return;
     floatValues_[index] = value;
-    AssignVariable(floatNames_[index], Tcl_NewDoubleObj(static_cast<double>(value)));
+    if (core::CTclManager* tcl = Scripts())
+        tcl->SetGlobal(floatNames_[index], static_cast<double>(value));
 }
 
 void CConfigInfo::SetString(int index, std::string_view text, bool publish) {
     if (index < 0 || index >= StringCount)
         return;
     stringValues_[index].assign(text);
-    if (publish)
-        AssignVariable(stringNames_[index], Tcl_NewStringObj(text.data(), static_cast<int>(text.size())));
+    if (core::CTclManager* tcl = Scripts(); tcl != nullptr && publish)
+        tcl->SetGlobal(stringNames_[index], text);
 }
 
 void CConfigInfo::PublishAll() {
@@ -369,39 +351,24 @@ void CConfigInfo::OnSettingWritten(const char*, uintptr_t tag, int) {
 }
 
 void CConfigInfo::PullInt(int index) {
-    if (index >= IntCount || intNames_[index].empty())
-        return;
-    Tcl_Obj* value = ReadVariable(intNames_[index]);
-    if (value == nullptr)
-        return;
     int converted = 0;
-    // No interpreter: a failed conversion must not leave a message in the script's result.
-    if (Tcl_GetIntFromObj(nullptr, value, &converted) != TCL_OK)
-        converted = 0;
-    intValues_[index] = converted;
+    core::CTclManager* tcl = Scripts();
+    if (index < IntCount && !intNames_[index].empty() && tcl != nullptr && tcl->GetGlobal(intNames_[index], converted))
+        intValues_[index] = converted;
 }
 
 void CConfigInfo::PullFloat(int index) {
-    if (index >= FloatCount || floatNames_[index].empty())
-        return;
-    Tcl_Obj* value = ReadVariable(floatNames_[index]);
-    if (value == nullptr)
-        return;
     double converted = 0.0;
-    if (Tcl_GetDoubleFromObj(nullptr, value, &converted) != TCL_OK)
-        converted = 0.0;
-    floatValues_[index] = static_cast<float>(converted);
+    core::CTclManager* tcl = Scripts();
+    if (index < FloatCount && !floatNames_[index].empty() && tcl != nullptr &&
+        tcl->GetGlobal(floatNames_[index], converted))
+        floatValues_[index] = static_cast<float>(converted);
 }
 
 void CConfigInfo::PullString(int index) {
-    if (index >= StringCount || stringNames_[index].empty())
-        return;
-    Tcl_Obj* value = ReadVariable(stringNames_[index]);
-    if (value == nullptr)
-        return;
-    int length = 0;
-    const char* text = Tcl_GetStringFromObj(value, &length);
-    stringValues_[index].assign(text, static_cast<size_t>(length));
+    core::CTclManager* tcl = Scripts();
+    if (index < StringCount && !stringNames_[index].empty() && tcl != nullptr)
+        tcl->GetGlobal(stringNames_[index], stringValues_[index]);
 }
 
 bool CConfigInfo::SourceScriptFile(std::string_view name) {

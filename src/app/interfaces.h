@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/keyevent.h"
+
 namespace platform {
 class WindowSystem;
 }
@@ -37,7 +39,7 @@ public:
     virtual void SetStatisticsDisplay(bool on) = 0;
 };
 
-// The input manager's action-mask bits that the core reads.
+// The input manager's action-mask bits that the core reads: each is set while its key is down.
 enum InputAction : uint32_t {
     ActionUp = 0x100,
     ActionDown = 0x200,
@@ -52,19 +54,32 @@ enum InputAction : uint32_t {
 class IInputManager {
 public:
     virtual ~IInputManager() = default;
-    virtual bool InitInput() = 0;
-    // One input step on the game thread; returns 0.
+    // Takes up the keyboard, the mouse and the game controllers of the window's system (none but injected ones
+    // without a window). False when the manager cannot work at all.
+    virtual bool InitInput(platform::WindowSystem* window) = 0;
+    // One input step on the game thread: reads the devices and rebuilds this step's masks and axes, keeping the
+    // previous step's; returns 0. Nothing changes while the application is inactive.
     virtual int Update(float frameTime) = 0;
-    // Window thread: set while the application is inactive (nothing is polled then).
+    // Window thread: set while the application is inactive.
     virtual void SetInactive(bool inactive) = 0;
-    // Window thread (through the game manager's pause): release and re-take the devices.
+    // Window thread (through the game manager's pause): let go of the devices and take them up again.
     virtual void Acquire() = 0;
     virtual void Unacquire() = 0;
     virtual bool ChangeDevice(const std::string& deviceName) = 0;
+    // The action masks of the last step and of the one before it; a press is set now and clear before.
     virtual uint32_t CurrentActions() const = 0;
     virtual uint32_t PreviousActions() const = 0;
-    // A key's name in the current layout ("none" when it has none).
-    virtual std::string KeyName(int inputCode) const = 0;
+    // Window thread: queues a key press for the game thread.
+    virtual void PushKeyEvent(const KeyEvent& event) = 0;
+    // Game thread: takes the oldest queued key press; false (event untouched) when there is none.
+    virtual bool PopKeyEvent(KeyEvent& event) = 0;
+    // The character (a Unicode code point) that the key of this scan code types in the current keyboard layout
+    // without modifiers; 0 when it types none or the code is no key.
+    virtual char32_t ScanCodeToAscii(int scanCode) const = 0;
+    // Stick axis 0 to 3 in -1..1, with the dead zone and the response curve applied; 0 for other numbers.
+    virtual float GetStickAxis(int axis) const = 0;
+    // The current device's raw axis of an input code 4096 to 4103 (-32768..32767); 0 for other codes.
+    virtual int GetDeviceAxis(int inputCode) const = 0;
 };
 
 class ISoundManager {
@@ -95,6 +110,8 @@ public:
     virtual ~IMenuManager() = default;
     // One complete menu frame.
     virtual void Tick() = 0;
+    // The list of servers found on the local network changed; the menu tells its scripts in its next frame.
+    virtual void ServerListChanged() {}
 };
 
 } // namespace app

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "math/types.h"
+
 namespace core {
 
 class CBase;
@@ -51,6 +53,10 @@ public:
 // What the engine asks of the network manager: whether a network game runs and this machine hosts it, the
 // settings a client learned when it joined, and the messages that the lower areas send. Reached through
 // core::GetNetworkSink(); without a network manager there is no network game.
+//
+// The host decides shots, hits and health and tells every client; a client asks the host to fire and reports
+// its own player's keys. Every send does nothing outside its role (a broadcast on a client, a request on the
+// host, anything in a single-player game), so callers test the role only where they act differently.
 struct JoinAnswer {
     std::string levelName;
     std::string gameType;
@@ -62,12 +68,66 @@ struct JoinAnswer {
     uint8_t maxPlayers = 0;
 };
 
+// A weapon system's shot at a target as the host fired it: which projectile it took from its pool and where the
+// projectile left; the rail end is where a rail weapon's forward ray met the terrain (zero otherwise).
+struct NetShotAtTarget {
+    uint32_t weaponSystem = 0;
+    uint32_t target = 0; // 0: none
+    uint32_t slot = 0;
+    uint32_t generatorRoot = 0;
+    uint32_t projectile = 0;
+    math::Vec3 position;
+    math::Quat rotation;
+    math::Vec3 railEnd;
+};
+
+// A weapon system's shot toward the point origin + direction x distance; a client's request has no generator
+// root and no projectile.
+struct NetShotAtPoint {
+    uint32_t weaponSystem = 0;
+    uint32_t slot = 0;
+    uint32_t generatorRoot = 0;
+    uint32_t projectile = 0;
+    float distance = 0;
+    math::Vec3 origin;
+    math::Vec3 direction;
+};
+
+// A player ship's charged shot: a client's request carries the charge time, the host's shot the shot count.
+struct NetPlayerShot {
+    uint32_t ship = 0;
+    uint32_t group = 0; // the weapon group; a request always asks for group 0
+    math::Vec3 aimPoint;
+    float fireRange = 0;
+    float chargeTime = 0;
+    uint32_t shots = 0;
+};
+
+// One collision contact between two objects (and the sub-objects hit).
+struct NetContact {
+    float distance = 0;
+    math::Vec3 direction;
+    math::Vec3 point;
+    uint32_t objectA = 0;
+    uint32_t subObjectA = 0;
+    uint32_t objectB = 0;
+    uint32_t subObjectB = 0;
+};
+
+// A health controller's new health and the percentages around the change (both 0 when health was raised).
+struct NetHealth {
+    uint32_t object = 0;
+    float health = 0;
+    float oldPercent = 0;
+    float newPercent = 0;
+};
+
 class INetworkSink {
 public:
     virtual ~INetworkSink() = default;
     virtual bool IsMultiplayer() const = 0;
     virtual bool IsHost() const = 0;
-    // A network game that this machine serves: the host with its server running.
+    // A network game that this machine serves: multiplayer on and hosting.
     virtual bool IsHostingMultiplayer() const = 0;
     virtual void SetPlayerName(const std::string& name) = 0;
     virtual std::string GetPlayerName() const = 0;
@@ -81,7 +141,24 @@ public:
     // The client: the spawn request after loading (ship index, group, player name).
     virtual void SendSpawnRequest(int32_t shipIndex, int32_t group, const std::string& playerName) = 0;
     // The host: the script-event message for the object's handle and the event name, to every joined client.
+    // A name the message cannot carry whole (more than 30 characters) is not sent.
     virtual void BroadcastScriptEvent(uint32_t handle, std::string_view eventName) = 0;
+
+    // A client's requests to the host.
+    virtual void SendFireAtTargetRequest(uint32_t weaponSystem, uint32_t target, uint32_t slot) = 0;
+    virtual void SendFireAtPointRequest(const NetShotAtPoint& shot) = 0;
+    virtual void SendPlayerFireRequest(const NetPlayerShot& shot) = 0;
+    // The local player's action key went down or up; its afterburner went on or off.
+    virtual void SendAction(bool down) = 0;
+    virtual void SendBoost(bool on) = 0;
+
+    // The host's decisions, to every client in the game.
+    virtual void BroadcastFireAtTarget(const NetShotAtTarget& shot) = 0;
+    virtual void BroadcastFireAtPoint(const NetShotAtPoint& shot) = 0;
+    virtual void BroadcastPlayerFire(const NetPlayerShot& shot) = 0;
+    // A projectile's hit.
+    virtual void BroadcastHit(const NetContact& contact) = 0;
+    virtual void BroadcastHealth(const NetHealth& health) = 0;
 };
 
 // The game-wide switches the built-in commands reach: the quit request and the statistics overlay. Reached

@@ -24,7 +24,6 @@ void Tcl_AddInterpResolvers(Tcl_Interp* interp, const char* name, VarnoResolveCm
 namespace core {
 namespace {
 
-
 // The command that object words resolve to, and a guard against the resolver's own lookups.
 Tcl_Command dispatcherToken = nullptr;
 bool resolving = false;
@@ -46,7 +45,9 @@ int ResolveObjectWord(Tcl_Interp* interp, const char* name, Tcl_Namespace* conte
     return TCL_OK;
 }
 
-void DispatcherDeleted(ClientData) { dispatcherToken = nullptr; }
+void DispatcherDeleted(ClientData) {
+    dispatcherToken = nullptr;
+}
 
 std::string Format(const char* format, const std::string& a, const std::string& b = {}, const std::string& c = {}) {
     int n = std::snprintf(nullptr, 0, format, a.c_str(), b.c_str(), c.c_str());
@@ -74,7 +75,6 @@ const char* TypeWord(ValueType type) {
 } // namespace
 
 CClassDescriptor* CTclManager::Descriptor = nullptr;
-
 
 CTclManager::CTclManager() {
     tclManagerSlot.Attach(this);
@@ -190,6 +190,69 @@ std::string CTclManager::GetResultText() const {
     if (interp_ == nullptr)
         return {};
     return Tcl_GetStringResult(interp_);
+}
+
+namespace {
+
+void SetGlobalObj(Tcl_Interp* interp, std::string_view name, Tcl_Obj* value) {
+    Tcl_IncrRefCount(value);
+    if (interp != nullptr && !name.empty()) {
+        Tcl_Obj* nameObj = Tcl_NewStringObj(name.data(), static_cast<int>(name.size()));
+        Tcl_IncrRefCount(nameObj);
+        Tcl_ObjSetVar2(interp, nameObj, nullptr, value, TCL_GLOBAL_ONLY);
+        Tcl_DecrRefCount(nameObj);
+    }
+    Tcl_DecrRefCount(value);
+}
+
+Tcl_Obj* GetGlobalObj(Tcl_Interp* interp, std::string_view name) {
+    if (interp == nullptr || name.empty())
+        return nullptr;
+    const std::string key(name);
+    return Tcl_GetVar2Ex(interp, key.c_str(), nullptr, TCL_GLOBAL_ONLY);
+}
+
+} // namespace
+
+void CTclManager::SetGlobal(std::string_view name, std::string_view value) {
+    SetGlobalObj(interp_, name, Tcl_NewStringObj(value.data(), static_cast<int>(value.size())));
+}
+
+void CTclManager::SetGlobal(std::string_view name, int value) {
+    SetGlobalObj(interp_, name, Tcl_NewIntObj(value));
+}
+
+void CTclManager::SetGlobal(std::string_view name, double value) {
+    SetGlobalObj(interp_, name, Tcl_NewDoubleObj(value));
+}
+
+bool CTclManager::GetGlobal(std::string_view name, std::string& value) const {
+    Tcl_Obj* obj = GetGlobalObj(interp_, name);
+    if (obj == nullptr)
+        return false;
+    int length = 0;
+    const char* text = Tcl_GetStringFromObj(obj, &length);
+    value.assign(text, static_cast<size_t>(length));
+    return true;
+}
+
+bool CTclManager::GetGlobal(std::string_view name, int& value) const {
+    Tcl_Obj* obj = GetGlobalObj(interp_, name);
+    if (obj == nullptr)
+        return false;
+    // No interpreter given: a failed conversion leaves no message in the script's result.
+    if (Tcl_GetIntFromObj(nullptr, obj, &value) != TCL_OK)
+        value = 0;
+    return true;
+}
+
+bool CTclManager::GetGlobal(std::string_view name, double& value) const {
+    Tcl_Obj* obj = GetGlobalObj(interp_, name);
+    if (obj == nullptr)
+        return false;
+    if (Tcl_GetDoubleFromObj(nullptr, obj, &value) != TCL_OK)
+        value = 0.0;
+    return true;
 }
 
 std::string CTclManager::BuildPath(std::string_view name) const {

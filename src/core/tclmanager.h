@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "core/base.h"
-#include "core/tclobjref.h"
 #include "core/services.h"
+#include "core/tclobjref.h"
 
 namespace core {
 
@@ -51,6 +51,16 @@ public:
     const std::string& GetPath() const { return pathPrefix_; }
     // Reads the token after "FIELD:" within the first 255 bytes of the template file NAME.qsc.
     bool ReadTemplateHeader(std::string_view name, std::string_view field, std::string& out);
+
+    // Global variables, never a running procedure's locals (the configuration's traces and every reader look at
+    // the globals). Setting fires the variable's write traces; without an interpreter nothing happens.
+    void SetGlobal(std::string_view name, std::string_view value);
+    void SetGlobal(std::string_view name, int value);
+    void SetGlobal(std::string_view name, double value);
+    // False when there is no such variable. A value that is not a number reads as 0.
+    bool GetGlobal(std::string_view name, std::string& value) const;
+    bool GetGlobal(std::string_view name, int& value) const;
+    bool GetGlobal(std::string_view name, double& value) const;
 
     // Traces writes (or other operations, by flags) of a global variable. Remembered traces survive a reset.
     bool TraceVar(std::string_view name, VarTraceCallback callback, uintptr_t userValue, int flags, bool remember);
@@ -106,6 +116,5 @@ private:
     std::string pathPrefix_;
     std::multimap<std::string, VarTraceRecord> traces_;
 };
-
 
 } // namespace core

@@ -1,7 +1,5 @@
 #include "game/gamemanager.h"
 
-#include <tcl.h>
-
 #include <algorithm>
 #include <optional>
 
@@ -9,15 +7,14 @@
 #include "app/console.h"
 #include "app/cpuinfo.h"
 #include "app/interfaces.h"
-#include "app/services.h"
-#include "app/keyqueue.h"
 #include "app/messagebox.h"
+#include "app/services.h"
 #include "core/classlist.h"
+#include "core/interfaces.h"
 #include "core/kernel.h"
 #include "core/log.h"
 #include "core/objmanager.h"
 #include "core/pathname.h"
-#include "core/interfaces.h"
 #include "core/tclmanager.h"
 #include "files/filemgr.h"
 #include "game/levelmgr.h"
@@ -27,7 +24,6 @@
 
 namespace game {
 namespace {
-
 
 core::CObjManager* Kernel() {
     return core::GetObjManager();
@@ -62,6 +58,37 @@ public:
 
 ConfigDataPath configDataPath;
 
+// Upper case for the letters of Latin-1 (the characters the game's fonts can show); others stay as they are.
+char32_t ToUpper(char32_t c) {
+    if (c >= U'a' && c <= U'z')
+        return c - 0x20;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
+        return c - 0x20;
+    if (c == 0xFF)
+        return 0x178;
+    return c;
+}
+
+std::string Utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
 constexpr const char* CpuRefusal = "This game requires your computer have a FCMOVx compliant processor.\n"
                                    "Dieses Spiel ben\xF6tigt einen Prozessor mit FCMOVx-Befehlssatz.\n";
 
@@ -70,6 +97,16 @@ constexpr const char* CpuRefusal = "This game requires your computer have a FCMO
 std::mutex& GameLock() {
     static std::mutex lock;
     return lock;
+}
+
+std::string GetKeyName(int inputCode) {
+    if (inputCode < 1280) {
+        app::IInputManager* input = app::GetInputManager();
+        const char32_t c = input ? input->ScanCodeToAscii(inputCode) : 0;
+        if (c >= 30 && c != U' ' && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF))
+            return Utf8(ToUpper(c));
+    }
+    return "none";
 }
 
 core::CClassDescriptor* CGameManager::Descriptor = nullptr;
@@ -198,7 +235,7 @@ bool CGameManager::InitManagers() {
     // 7. input
     EnsureManager("cinputmgr", "/sys/inputmgr", created);
     if (created) {
-        if (app::IInputManager* input = app::GetInputManager(); input != nullptr && !input->InitInput()) {
+        if (app::IInputManager* input = app::GetInputManager(); input != nullptr && !input->InitInput(window_)) {
             app::ShowMessage(0, "GameManager::Init(): inputmgr->Init() failed!");
             return false;
         }
@@ -231,10 +268,7 @@ void CGameManager::SetScriptGlobals() {
     core::CTclManager* tcl = core::GetTclManager();
     if (tcl == nullptr || !tcl->HasInterpreter())
         return;
-    Tcl_Interp* interp = tcl->Interp();
-    auto set = [interp](const char* name, const std::string& value) {
-        Tcl_SetVar(interp, name, value.c_str(), TCL_GLOBAL_ONLY);
-    };
+    auto set = [tcl](const char* name, const std::string& value) { tcl->SetGlobal(name, value); };
     auto setPath = [&](const char* name, const char* path) {
         if (core::CBase* object = Find(path))
             set(name, object->GetFullName());
@@ -509,7 +543,6 @@ void CGameManager::PublishNetworkGlobals(core::INetworkSink& net) {
     core::CTclManager* tcl = core::GetTclManager();
     if (tcl == nullptr || !tcl->HasInterpreter())
         return;
-    Tcl_Interp* interp = tcl->Interp();
     std::string gameType;
     if (net.IsHost()) {
         app::CConfigInfo* config = app::GetConfigInfo();
@@ -517,22 +550,21 @@ void CGameManager::PublishNetworkGlobals(core::INetworkSink& net) {
         if (config == nullptr || Find("/sys/netsvr") == nullptr)
             return;
         gameType = config->GetString(app::CFG_NET_GAMETYPE);
-        Tcl_SetVar(interp, "GAMETYPE", gameType.c_str(), TCL_GLOBAL_ONLY);
-        Tcl_SetVar(interp, "AUTOBALANCE", config->GetInt(app::CFG_NET_AUTOBALANCE) ? "1" : "0", TCL_GLOBAL_ONLY);
-        Tcl_SetVar(interp, "JETMODEONLY", config->GetInt(app::CFG_NET_JETONLY) ? "1" : "0", TCL_GLOBAL_ONLY);
-        Tcl_SetVar(interp, "FRIENDLYFIRE", config->GetInt(app::CFG_NET_FRIENDLYFIRE) ? "1" : "0", TCL_GLOBAL_ONLY);
-        Tcl_SetVar2Ex(interp, "MP_MAXPLAYERCNT", nullptr, Tcl_NewIntObj(config->GetInt(app::CFG_NET_MAXPLAYERS)),
-                      TCL_GLOBAL_ONLY);
+        tcl->SetGlobal("GAMETYPE", gameType);
+        tcl->SetGlobal("AUTOBALANCE", config->GetInt(app::CFG_NET_AUTOBALANCE) ? "1" : "0");
+        tcl->SetGlobal("JETMODEONLY", config->GetInt(app::CFG_NET_JETONLY) ? "1" : "0");
+        tcl->SetGlobal("FRIENDLYFIRE", config->GetInt(app::CFG_NET_FRIENDLYFIRE) ? "1" : "0");
+        tcl->SetGlobal("MP_MAXPLAYERCNT", static_cast<int>(config->GetInt(app::CFG_NET_MAXPLAYERS)));
     } else {
         core::JoinAnswer answer;
         if (!net.GetJoinAnswer(answer))
             return;
         gameType = answer.gameType;
-        Tcl_SetVar(interp, "GAMETYPE", gameType.c_str(), TCL_GLOBAL_ONLY);
-        Tcl_SetVar(interp, "AUTOBALANCE", answer.autoBalance ? "1" : "0", TCL_GLOBAL_ONLY);
-        Tcl_SetVar(interp, "JETMODEONLY", answer.jetModeOnly ? "1" : "0", TCL_GLOBAL_ONLY);
-        Tcl_SetVar(interp, "FRIENDLYFIRE", answer.friendlyFire ? "1" : "0", TCL_GLOBAL_ONLY);
-        Tcl_SetVar2Ex(interp, "MP_MAXPLAYERCNT", nullptr, Tcl_NewIntObj(answer.maxPlayers), TCL_GLOBAL_ONLY);
+        tcl->SetGlobal("GAMETYPE", gameType);
+        tcl->SetGlobal("AUTOBALANCE", answer.autoBalance ? "1" : "0");
+        tcl->SetGlobal("JETMODEONLY", answer.jetModeOnly ? "1" : "0");
+        tcl->SetGlobal("FRIENDLYFIRE", answer.friendlyFire ? "1" : "0");
+        tcl->SetGlobal("MP_MAXPLAYERCNT", static_cast<int>(answer.maxPlayers));
     }
     if (gameType == "DM")
         net.SetGameTypeCode(0);
@@ -608,13 +640,16 @@ void CGameManager::ServeRequests() {
 }
 
 void CGameManager::PumpConsoleKeys() {
-    if (app::IInputManager* input = app::GetInputManager())
-        input->Update(0.0f);
+    app::IInputManager* input = app::GetInputManager();
+    if (input == nullptr)
+        return;
+    input->Update(0.0f);
     app::CConsole* console = app::GetConsole();
+    // While a menu exists the key presses stay queued for it.
     if (Find("/sys/menumgr2") != nullptr || console == nullptr)
         return;
     app::KeyEvent event;
-    while (app::KeyQueue().Pop(event))
+    while (input->PopKeyEvent(event))
         console->HandleKeyEvent(event);
 }
 
@@ -712,6 +747,8 @@ void CGameManager::RunIdleIteration() {
         if (Find("/sys/menumgr2") != nullptr)
             menuFrame();
     }
+    if (INetworkStep* step = GetNetworkStep())
+        step->UpdateIdle();
     if (leaveMenuRequested_) {
         if (core::INetworkSink* net = core::GetNetworkSink())
             if (app::CConfigInfo* config = app::GetConfigInfo())

@@ -145,6 +145,11 @@ private:
     OptionsBlock options_;
 };
 
+// The name a key binding shows for an input code: for a key (a code below 1280) the character it types in the
+// current keyboard layout, in upper case (UTF-8); "none" when it types none, a blank or a control character, and
+// for every other code (buttons, hats, axes).
+std::string GetKeyName(int inputCode);
+
 // Supplies the classes of this area ("cgamemgr") to the class registry.
 void InstallGameClasses();
 

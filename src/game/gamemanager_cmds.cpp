@@ -129,14 +129,8 @@ bool CmdSetLoadingScreen(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-// A keyboard code's character in the current layout, in upper case; "none" for anything else.
 bool CmdGetKeyName(core::CBase*, core::CCommandPrototype* p) {
-    int code = p->ArgInt(0);
-    std::string name = "none";
-    if (code >= 0 && code < 1280)
-        if (app::IInputManager* input = app::GetInputManager())
-            name = input->KeyName(code);
-    p->SetResultString(0, name);
+    p->SetResultString(0, GetKeyName(p->ArgInt(0)));
     return true;
 }
 

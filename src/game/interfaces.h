@@ -90,6 +90,35 @@ public:
     virtual void AddStatisticsText(std::string_view text) = 0;
 };
 
+// The sound manager's part in a running level: the frame's sound step and overlay, the pause and the level end.
+class ILevelSound {
+public:
+    virtual ~ILevelSound() = default;
+    // Hands the 3D voices to the nearest sound sources collected in the context (none: only the music goes on)
+    // with the frame time (0 while paused) and the time scale, then runs the music channels.
+    virtual void UpdateSound(IFrameContext* context, float frameTime, float timeScale) = 0;
+    // The sound overlays, when switched on.
+    virtual void DrawSoundInfo() = 0;
+    // true silences every 3D voice until the next update; false does nothing.
+    virtual void Silence3DVoices(bool silence) = 0;
+    // true stops the music channels' output, false plays it again.
+    virtual void PauseStreams(bool pause) = 0;
+    virtual void StopAllSounds() = 0;
+    virtual void StopAllStreams() = 0;
+};
+
+// The network's share of the game thread, filled by the network manager. The network has no threads of its
+// own: its sockets are polled here, once per frame of the level or of the menu.
+class INetworkStep {
+public:
+    virtual ~INetworkStep() = default;
+    // A level frame, after its frame time is known and before the level's logic runs (dt in scaled seconds):
+    // in a network game the server's or the client's step.
+    virtual void UpdateLevelFrame(float dt) = 0;
+    // An iteration of the main loop without a level (the menu): the server search.
+    virtual void UpdateIdle() = 0;
+};
+
 // An object container ("cobjcontainer" and below): updated once per frame while the level runs.
 class IObjectContainer {
 public:

@@ -8,9 +8,8 @@
 #include "app/console.h"
 #include "app/constants.h"
 #include "app/interfaces.h"
-#include "app/services.h"
-#include "app/keyqueue.h"
 #include "app/messagebox.h"
+#include "app/services.h"
 #include "core/classdescriptor.h"
 #include "core/classlist.h"
 #include "core/log.h"
@@ -23,7 +22,6 @@
 
 namespace game {
 namespace {
-
 
 core::CObjManager* Kernel() {
     return core::GetObjManager();
@@ -54,7 +52,6 @@ uint8_t ColorByte(float component) {
 } // namespace
 
 core::CClassDescriptor* CLevelMgr::Descriptor = nullptr;
-
 
 CLevelMgr::CLevelMgr() {
     {
@@ -181,6 +178,10 @@ void CLevelMgr::Run() {
                 break;
         }
     }
+    if (ILevelSound* sound = GetLevelSound()) {
+        sound->StopAllSounds();
+        sound->StopAllStreams();
+    }
     if (finished)
         FireEvent("outro");
     else if (!restart)
@@ -189,12 +190,15 @@ void CLevelMgr::Run() {
 }
 
 void CLevelMgr::PumpConsoleKeys() {
-    app::CConsole* console = app::GetConsole();
-    if (console == nullptr)
+    app::IInputManager* input = app::GetInputManager();
+    if (input == nullptr)
         return;
+    input->Update(realFrameTime);
+    app::CConsole* console = app::GetConsole();
     app::KeyEvent event;
-    while (app::KeyQueue().Pop(event))
-        console->HandleKeyEvent(event);
+    while (input->PopKeyEvent(event))
+        if (console != nullptr)
+            console->HandleKeyEvent(event);
 }
 
 void CLevelMgr::RunIteration() {
@@ -255,6 +259,8 @@ void CLevelMgr::RunIteration() {
         float dt = m * timeScale * 0.001f;
         // Real time is the frame's milliseconds, never dt divided by the scale, which may be 0.
         frameRealTime_ = realFrameTime;
+        if (INetworkStep* net = GetNetworkStep())
+            net->UpdateLevelFrame(dt);
         if (!missionFailed) {
             Kernel()->UpdateTimers(dt);
         } else {
@@ -326,6 +332,12 @@ void CLevelMgr::UpdateFrame(float dt) {
             renderer->DrawCockpit(*visitContext_, dt);
         }
         renderer->DrawWindows(ByHandle(uiRootHandle_), dt);
+    }
+    if (ILevelSound* sound = GetLevelSound()) {
+        sound->UpdateSound(visitContext_.get(), paused ? 0.0f : dt, timeScale);
+        sound->DrawSoundInfo();
+    }
+    if (renderer != nullptr) {
         renderer->DrawFade();
         renderer->EndScene();
         SaveScreenshots(*renderer);
@@ -396,6 +408,10 @@ void CLevelMgr::SetPause(bool pause) {
     if (paused == pause)
         return;
     paused = pause;
+    if (ILevelSound* sound = GetLevelSound()) {
+        sound->Silence3DVoices(pause);
+        sound->PauseStreams(pause);
+    }
     if (pause) {
         pauseStartTime_ = LevelTimeMs();
         return;

@@ -19,7 +19,6 @@
 #include "core/base.h"
 #include "game/interfaces.h"
 #include "game/services.h"
-#include "game/services.h"
 
 namespace game {
 
@@ -100,7 +99,8 @@ public:
     static std::string StatisticsLines(uint32_t levelTimeMs, float dt, const math::Vec3& viewer);
 
 private:
-    // The key events of the window thread go to the console (it toggles on '^' and edits while open).
+    // The level's input step: one input update, then the key presses of the window thread go to the console (it
+    // toggles on '^' and edits while open).
     void PumpConsoleKeys();
     // Writes the requested screenshot of the finished frame as "screenshot<N>.bmp".
     void SaveScreenshots(ILevelRenderer& renderer);
@@ -128,6 +128,5 @@ private:
     bool pauseRequestValue_ = false;
     uint32_t pauseStartTime_ = 0;
 };
-
 
 } // namespace game

@@ -9,12 +9,18 @@ class CGameManager;
 class CLevelMgr;
 class ILevelWorld;
 class ILevelRenderer;
+class ILevelSound;
+class INetworkStep;
 
 inline core::ServiceSlot<CGameManager> gameManagerSlot;
 inline core::ServiceSlot<CLevelMgr> levelManagerSlot;
 // Filled at start-up by the world and the render areas (world::InstallLevelWorld, render::InstallLevelRenderer).
 inline core::ServiceSlot<ILevelWorld> levelWorldSlot;
 inline core::ServiceSlot<ILevelRenderer> levelRendererSlot;
+// Filled by the sound manager while it exists.
+inline core::ServiceSlot<ILevelSound> levelSoundSlot;
+// Filled by the network manager.
+inline core::ServiceSlot<INetworkStep> networkStepSlot;
 
 inline CGameManager* GetGameManager() {
     return gameManagerSlot.Get();
@@ -28,6 +34,12 @@ inline ILevelWorld* GetLevelWorld() {
 }
 inline ILevelRenderer* GetLevelRenderer() {
     return levelRendererSlot.Get();
+}
+inline ILevelSound* GetLevelSound() {
+    return levelSoundSlot.Get();
+}
+inline INetworkStep* GetNetworkStep() {
+    return networkStepSlot.Get();
 }
 
 } // namespace game

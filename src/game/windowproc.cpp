@@ -1,9 +1,8 @@
 #include "game/windowproc.h"
 
 #include "app/interfaces.h"
-#include "app/services.h"
-#include "app/keyqueue.h"
 #include "app/messagebox.h"
+#include "app/services.h"
 #include "game/gamemanager.h"
 
 namespace game {
@@ -76,7 +75,8 @@ void MainWindowProc::OnWindowEvent(platform::WindowSystem& system, const platfor
         }
         return;
     case WindowEventType::KeyDown:
-        app::KeyQueue().Push(app::KeyEvent{event.virtualKey, event.character, 0, 0});
+        if (app::IInputManager* input = app::GetInputManager())
+            input->PushKeyEvent(app::KeyEvent{event.virtualKey, event.character, 0, 0});
         return;
     case WindowEventType::FirstShow:
         return;

@@ -1,8 +1,8 @@
 #pragma once
 // The main window's event handler: the window thread's side of the game. It starts the game thread when the
-// window is first shown and afterwards only answers window events: key presses go to the key queue, activation
-// and minimising pause the game, a minimised window holds the game lock, a new size goes to the render device,
-// and a close asks the game to quit (or, once the game has ended, ends the message loop).
+// window is first shown and afterwards only answers window events: key presses go to the input manager's key queue,
+// activation and minimising pause the game, a minimised window holds the game lock, a new size goes to the render
+// device, and a close asks the game to quit (or, once the game has ended, ends the message loop).
 //
 // Every call into a manager happens holding core::ServiceLock(), so a late event never reaches a
 // manager that the game thread is destroying.

@@ -1,6 +1,6 @@
-// The script commands of "cobj", inherited by every scene class: transform, flags, visibility, controllers and
-// replacement by a template. Collision, health, terrain height, animation, object-pool and network commands
-// join this table with the subsystems that provide them, at their places in the registration order.
+// The script commands of "cobj", inherited by every scene class: transform, flags, visibility, controllers,
+// replacement by a template and object animations. Collision, health, terrain height, object-pool and network
+// commands join this table with the subsystems that provide them, at their places in the registration order.
 #include <bit>
 #include <cmath>
 #include <string>
@@ -12,8 +12,10 @@
 #include "math/vector.h"
 #include "world/ctrl2.h"
 #include "world/ctrl2instance.h"
+#include "world/interfaces.h"
 #include "world/obj.h"
 #include "world/scripterror.h"
+#include "world/services.h"
 #include "world/worldclasses.h"
 
 namespace world {
@@ -463,6 +465,132 @@ bool CmdReplace(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
+// The animation commands name a set read by the object animation manager. Without a manager they do nothing
+// and succeed, except the three queries, which fail.
+constexpr const char* AnimNotFound = "Error: Animation not found!";
+
+// Runs op (manager, animation id) when there is a manager; a false result fails the command with the message
+// for a missing set.
+template <class Op> bool WithAnimation(core::CCommandPrototype* p, Op op) {
+    IObjectAnimations* anims = GetObjectAnimations();
+    if (anims == nullptr)
+        return true;
+    return op(*anims, anims->GetAnimId(p->ArgString(0))) || p->Fail("%s", AnimNotFound);
+}
+
+// The manager for a query, or null after failing the command.
+IObjectAnimations* AnimationsForQuery(core::CBase* o, core::CCommandPrototype* p) {
+    IObjectAnimations* anims = GetObjectAnimations();
+    if (anims == nullptr)
+        p->Fail("%s.%s - no animation manager.", o->GetName().c_str(), p->name.c_str());
+    return anims;
+}
+
+// 0 none, 1 loop, 2 cycle; -1 for any other word.
+int32_t RepeatTypeOfWord(const std::string& word) {
+    if (word == "none")
+        return 0;
+    if (word == "loop")
+        return 1;
+    if (word == "cycle")
+        return 2;
+    return -1;
+}
+
+bool CmdAttachAnim(core::CBase* o, core::CCommandPrototype* p) {
+    IObjectAnimations* anims = GetObjectAnimations();
+    p->SetResultBool(0, anims != nullptr && anims->AttachAnim(o, anims->GetAnimId(p->ArgString(0))));
+    return true;
+}
+
+bool CmdDetachAnim(core::CBase* o, core::CCommandPrototype* p) {
+    if (IObjectAnimations* anims = GetObjectAnimations())
+        anims->DetachAnim(o, anims->GetAnimId(p->ArgString(0)));
+    return true;
+}
+
+bool CmdPlayAnim(core::CBase* o, core::CCommandPrototype* p) {
+    return WithAnimation(p, [o](IObjectAnimations& a, uint32_t id) { return a.PlayAnim(o, id); });
+}
+
+bool CmdStopAnim(core::CBase* o, core::CCommandPrototype* p) {
+    return WithAnimation(p, [o](IObjectAnimations& a, uint32_t id) { return a.StopAnim(o, id); });
+}
+
+bool CmdResetAnim(core::CBase* o, core::CCommandPrototype* p) {
+    return WithAnimation(p, [o](IObjectAnimations& a, uint32_t id) { return a.ResetAnim(o, id); });
+}
+
+bool CmdSetAnimRepeatType(core::CBase* o, core::CCommandPrototype* p) {
+    const int32_t type = RepeatTypeOfWord(p->ArgString(1));
+    if (type < 0)
+        return p->Fail("Error: use none, loop or cycle as argument!");
+    return WithAnimation(p, [o, type](IObjectAnimations& a, uint32_t id) { return a.SetAnimRepeatType(o, id, type); });
+}
+
+bool CmdGetAnimRepeatType(core::CBase* o, core::CCommandPrototype* p) {
+    IObjectAnimations* anims = GetObjectAnimations();
+    if (anims == nullptr)
+        return true;
+    static constexpr const char* Words[] = {"none", "loop", "cycle"};
+    const int32_t type = anims->GetAnimRepeatType(o, anims->GetAnimId(p->ArgString(0)));
+    if (type < 0 || type > 2)
+        return p->Fail("Error: didn't reckognize repeattype");
+    p->SetResultString(0, Words[type]);
+    return true;
+}
+
+bool CmdSetAnim2None(core::CBase* o, core::CCommandPrototype* p) {
+    return WithAnimation(p, [o](IObjectAnimations& a, uint32_t id) { return a.SetAnimRepeatTypeToNone(o, id); });
+}
+
+bool CmdSetAnimPlayDir(core::CBase* o, core::CCommandPrototype* p) {
+    const std::string& word = p->ArgString(1);
+    if (word != "fwd" && word != "bwd")
+        return p->Fail("Error: use fwd or bwd as argument!");
+    const bool backward = word == "bwd";
+    return WithAnimation(
+        p, [o, backward](IObjectAnimations& a, uint32_t id) { return a.SetAnimPlayDir(o, id, backward); });
+}
+
+bool CmdSetAnimTimeScale(core::CBase* o, core::CCommandPrototype* p) {
+    const float scale = p->ArgFloat(1);
+    return WithAnimation(p, [o, scale](IObjectAnimations& a, uint32_t id) { return a.SetAnimTimeScale(o, id, scale); });
+}
+
+bool CmdFadeAnimTimeScale(core::CBase* o, core::CCommandPrototype* p) {
+    const float seconds = static_cast<float>(p->ArgInt(1)) * 0.001f;
+    const float target = p->ArgFloat(2);
+    return WithAnimation(p, [o, seconds, target](IObjectAnimations& a, uint32_t id) {
+        return a.FadeAnimRepeatType(o, id, seconds, target);
+    });
+}
+
+bool CmdGetAnimLength(core::CBase* o, core::CCommandPrototype* p) {
+    IObjectAnimations* anims = AnimationsForQuery(o, p);
+    if (anims == nullptr)
+        return false;
+    p->SetResultInt(0, static_cast<int32_t>(anims->GetAnimLength(anims->GetAnimId(p->ArgString(0))) * 1000));
+    return true;
+}
+
+bool CmdGetCurrentAnimTime(core::CBase* o, core::CCommandPrototype* p) {
+    IObjectAnimations* anims = AnimationsForQuery(o, p);
+    if (anims == nullptr)
+        return false;
+    const float seconds = anims->GetCurrentAnimTime(o, anims->GetAnimId(p->ArgString(0)));
+    p->SetResultInt(0, static_cast<int32_t>(seconds * 1000));
+    return true;
+}
+
+bool CmdIsAnimActive(core::CBase* o, core::CCommandPrototype* p) {
+    IObjectAnimations* anims = AnimationsForQuery(o, p);
+    if (anims == nullptr)
+        return false;
+    p->SetResultBool(0, anims->IsAnimActive(o, anims->GetAnimId(p->ArgString(0))));
+    return true;
+}
+
 bool CmdIsHeapRoot(core::CBase* o, core::CCommandPrototype* p) {
     CObj* self = Self(o, p);
     if (self == nullptr)
@@ -547,6 +675,20 @@ const core::CommandDef Commands[] = {
     {"copypos", "v:s", "CPPS", CmdCopyPos, "copypos NAME"},
     {"copyrot", "v:s", "CPRT", CmdCopyRot, "copyrot NAME"},
     {"replace", "v:s", "REPL", CmdReplace, "replace template"},
+    {"attachanim", "b:s", "ATAM", CmdAttachAnim, ""},
+    {"detachanim", "v:s", "DTAM", CmdDetachAnim, ""},
+    {"playanim", "v:s", "PLAM", CmdPlayAnim, ""},
+    {"stopanim", "v:s", "STAM", CmdStopAnim, ""},
+    {"resetanim", "v:s", "RSAM", CmdResetAnim, ""},
+    {"setanimrepeattype", "v:ss", "RTAM", CmdSetAnimRepeatType, ""},
+    {"getanimrepeattype", "s:s", "GTAM", CmdGetAnimRepeatType, ""},
+    {"setanim2none", "v:s", "SATN", CmdSetAnim2None, ""},
+    {"setanimplaydir", "v:ss", "PDAM", CmdSetAnimPlayDir, ""},
+    {"setanimtimescale", "v:sf", "TSAM", CmdSetAnimTimeScale, ""},
+    {"fadeanimtimescale", "v:sif", "FDAM", CmdFadeAnimTimeScale, ""},
+    {"getanimlength", "i:s", "GAML", CmdGetAnimLength, ""},
+    {"getcurrentanimtime", "i:s", "GCAT", CmdGetCurrentAnimTime, ""},
+    {"isanimactive", "b:s", "ISAA", CmdIsAnimActive, ""},
     {"isheaproot", "b:v", "ISHR", CmdIsHeapRoot, ""},
     {"setshdcast", "v:b", "SSCT", CmdDisplayBitAll<displayflag::CastsShadow>, "setshdcast [1|0]"},
     {"setshdrecv", "v:b", "SSRC", CmdDisplayBitAll<displayflag::ReceivesShadow>, "setshdrecv [1|0]"},

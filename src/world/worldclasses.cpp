@@ -6,6 +6,7 @@
 #include "world/light.h"
 #include "world/obj.h"
 #include "world/scene.h"
+#include "world/smesh.h"
 #include "world/viewer.h"
 
 namespace world {
@@ -22,6 +23,9 @@ void InstallWorldClasses() {
     core::SetClassImplementation("clight", CLight::ClassInit, CLight::ClassFactory);
     core::SetClassImplementation("cctrl2", CCtrl2::ClassInit, core::NullFactory);
     core::SetClassImplementation("cscene", CScene::ClassInit, CScene::ClassFactory);
+    core::SetClassImplementation("csmesh", CSMesh::ClassInit, CSMesh::ClassFactory);
+    core::SetClassImplementation("cgstmesh", CGstMesh::ClassInit, CGstMesh::ClassFactory);
+    core::SetClassImplementation("csky", CSky::ClassInit, CSky::ClassFactory);
 }
 
 const WorldClassSet& WorldClasses() {

@@ -4,9 +4,12 @@
 
 #include "app/classes.h"
 #include "app/interfaces.h"
-#include "app/services.h"
 #include "app/messages.h"
+#include "app/services.h"
 #include "files/filemgr.h"
+#include "game/interfaces.h"
+#include "support/fakeclock.h"
+#include "support/fakeinputmanager.h"
 #include "support/kernelfixture.h"
 #include "support/tempdir.h"
 
@@ -39,9 +42,7 @@ protected:
         gm = game::GetGameManager();
         ASSERT_NE(gm, nullptr);
     }
-    void TearDown() override {
-        KernelTest::TearDown();
-    }
+    void TearDown() override { KernelTest::TearDown(); }
 
     void AddMissions(int n) {
         for (int i = 0; i < n; ++i) {
@@ -83,6 +84,20 @@ TEST_F(GameManager, GameVariablesAndFixedAnswers) {
     Ok("/sys/gamemgr.setinvertaxis 1; /sys/gamemgr.setctrlsetting 3");
     EXPECT_TRUE(gm->Options().GetFlag(game::OptionsBlock::InvertAxis));
     EXPECT_EQ(Ok("/sys/gamemgr.getctrlsetting"), "3");
+}
+
+TEST_F(GameManager, KeyNamesUpperCaseTheLayoutsCharacterAndSkipBlanksAndControls) {
+    testsupport::FakeInputManager input;
+    core::ServiceAttachment attached(app::inputManagerSlot, static_cast<app::IInputManager*>(&input));
+    input.characters = {{39, U'\u00F6'}, {40, U'\u00E9'}, {41, U'\u00FF'}, {26, U'\u00DF'}, {27, U'\u20AC'},
+                        {43, 29},        {44, 30},        {45, U' '},      {1280, U'x'}};
+    struct Case {
+        int code;
+        const char* name;
+    } cases[] = {{39, "\xC3\x96"}, {40, "\xC3\x89"}, {41, "\xC5\xB8"}, {26, "\xC3\x9F"}, {27, "\xE2\x82\xAC"},
+                 {43, "none"},     {44, "\x1E"},     {45, "none"},     {46, "none"},     {1280, "none"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Ok("/sys/gamemgr.getkeyname " + std::to_string(c.code)), c.name) << c.code;
 }
 
 TEST_F(GameManager, OptionsApplyOnlyWithTheRightVersionAndSaveAsTheProfile) {
@@ -127,6 +142,24 @@ TEST_F(GameManager, ASecondInitCreatesOnlyTheReleasedManagersAndGlobalsFollowThe
     EXPECT_EQ(Ok("set QODMGR"), "/sys/qodmgr");
     EXPECT_EQ(Ok("set PLATFORM"), "win32");
     EXPECT_EQ(Ok("info exists NETSVR"), "0");
+}
+
+// The network's share of the game thread, counted.
+class CountingNetworkStep : public game::INetworkStep {
+public:
+    void UpdateLevelFrame(float) override { ++levelFrames; }
+    void UpdateIdle() override { ++idle; }
+    int levelFrames = 0, idle = 0;
+};
+
+TEST_F(GameManager, EveryIterationWithoutALevelPollsTheNetwork) {
+    testsupport::FakeClock clock;
+    CountingNetworkStep network;
+    core::ServiceAttachment attached(game::networkStepSlot, static_cast<game::INetworkStep*>(&network));
+    gm->RunIdleIteration();
+    gm->RunIdleIteration();
+    EXPECT_EQ(network.idle, 2);
+    EXPECT_EQ(network.levelFrames, 0);
 }
 
 } // namespace

@@ -8,10 +8,10 @@
 #include "app/console.h"
 #include "app/interfaces.h"
 #include "app/services.h"
-#include "app/keyqueue.h"
 #include "files/filemgr.h"
 #include "game/gamemanager.h"
 #include "support/fakeclock.h"
+#include "support/fakeinputmanager.h"
 #include "support/fakenetwork.h"
 #include "support/kernelfixture.h"
 #include "support/qrffixture.h"
@@ -196,7 +196,8 @@ TEST_F(Level, AFailingScriptOrAMissingCameraRefusesTheLevel) {
 }
 
 TEST_F(Level, AScriptTracesOnTheProgramsStandardOutput) {
-    Pack("traced.qrf", {{"main.qsc", "tcl_puts \"level script ran\"\ntcl_puts stdout \"to stdout\"\n" + LevelScript()}});
+    Pack("traced.qrf",
+         {{"main.qsc", "tcl_puts \"level script ran\"\ntcl_puts stdout \"to stdout\"\n" + LevelScript()}});
     ::testing::internal::CaptureStdout();
     const bool loaded = NewLevel()->LoadLevel("traced.qrf");
     const std::string printed = ::testing::internal::GetCapturedStdout();
@@ -232,6 +233,34 @@ TEST_F(Level, AFailedBeginSkipsTheWholeFrame) {
     level->UpdateFrame(0.1f);
     EXPECT_EQ(renderer.presented, 0);
     EXPECT_TRUE(renderer.fogColors.empty());
+}
+
+// The network's step, recorded among the frame's steps.
+class RecordingNetworkStep : public game::INetworkStep {
+public:
+    void UpdateLevelFrame(float dt) override {
+        steps.push_back("network");
+        frameTimes.push_back(dt);
+    }
+    void UpdateIdle() override { ++idle; }
+    std::vector<float> frameTimes;
+    int idle = 0;
+};
+
+TEST_F(Level, EveryFrameStepsTheNetworkBeforeItsLogic) {
+    RecordingNetworkStep network;
+    core::ServiceAttachment attached(game::networkStepSlot, static_cast<game::INetworkStep*>(&network));
+    Pack("net.qrf", {{"main.qsc", LevelScript(20)}});
+    game::CLevelMgr* level = NewLevel();
+    ASSERT_TRUE(level->LoadLevel("net.qrf"));
+    steps.clear();
+    level->Run();
+    ASSERT_EQ(network.frameTimes.size(), static_cast<size_t>(renderer.presented));
+    EXPECT_FLOAT_EQ(network.frameTimes[0], 0.005f);
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps[0], "network");
+    EXPECT_EQ(steps[1], "begin");
+    EXPECT_EQ(network.idle, 0);
 }
 
 TEST_F(Level, FogColourBlendsTowardTheSunAndAverages) {
@@ -432,12 +461,14 @@ TEST_F(Level, KeysTypedWhileTheLevelRunsReachTheConsole) {
     Pack("keys.qrf", {{"main.qsc", LevelScript(20)}});
     game::CLevelMgr* level = NewLevel();
     ASSERT_TRUE(level->LoadLevel("keys.qrf"));
-    app::KeyQueue().Clear();
-    app::KeyQueue().Push(app::KeyEvent{0, '^', 0, 0});
-    app::KeyQueue().Push(app::KeyEvent{0, 'x', 0, 0});
+    testsupport::FakeInputManager input;
+    core::ServiceAttachment attachedInput(app::inputManagerSlot, static_cast<app::IInputManager*>(&input));
+    input.PushKeyEvent(app::KeyEvent{0, '^', 0, 0});
+    input.PushKeyEvent(app::KeyEvent{0, 'x', 0, 0});
     level->Run();
     EXPECT_TRUE(console->IsVisible()) << "'^' opens the console during the level";
     EXPECT_EQ(console->GetInputText(), "x");
+    EXPECT_GE(input.Steps(), 2u) << "every frame reads the input";
 }
 
 } // namespace

@@ -6,10 +6,10 @@
 
 #include "app/interfaces.h"
 #include "app/services.h"
-#include "app/keyqueue.h"
 #include "game/gamemanager.h"
 #include "platform/os/nullwindowsystem.h"
 #include "platform/os/virtualkeys.h"
+#include "support/fakeinputmanager.h"
 
 namespace {
 
@@ -40,8 +40,6 @@ public:
 
 class WindowProc : public ::testing::Test {
 protected:
-    void SetUp() override { app::KeyQueue().Clear(); }
-
     void Deliver(const WindowEvent& event) {
         window.InjectEvent(event);
         window.PumpPending(proc);
@@ -104,13 +102,30 @@ TEST_F(WindowProc, FailedResizeShowsItsMessageAndCloses) {
 
 TEST_F(WindowProc, AltF4QueuesF4AndClosesTheGame) {
     game::CGameManager game;
+    testsupport::FakeInputManager input;
+    core::ServiceAttachment attached(app::inputManagerSlot, static_cast<app::IInputManager*>(&input));
     window.InjectKeyDown(platform::VK_F4, 0, true);
     window.PumpPending(proc);
     app::KeyEvent key;
-    ASSERT_TRUE(app::KeyQueue().Pop(key));
+    ASSERT_TRUE(input.PopKeyEvent(key));
     EXPECT_EQ(key.virtualKey, platform::VK_F4);
-    EXPECT_FALSE(app::KeyQueue().Pop(key));
+    EXPECT_FALSE(input.PopKeyEvent(key));
     EXPECT_TRUE(game.QuitRequested());
+}
+
+TEST_F(WindowProc, KeysWithoutAnInputManagerAreDroppedAndActivationReachesTheManager) {
+    game::CGameManager game;
+    window.InjectKeyDown('A', 'a', false);
+    window.PumpPending(proc); // nothing to queue into: dropped
+    testsupport::FakeInputManager input;
+    core::ServiceAttachment attached(app::inputManagerSlot, static_cast<app::IInputManager*>(&input));
+    Deliver(WindowEvent::MakeActivate(false));
+    EXPECT_TRUE(input.Inactive());
+    EXPECT_EQ(input.Unacquires(), 1);
+    Deliver(WindowEvent::MakeActivate(true));
+    EXPECT_FALSE(input.Inactive());
+    EXPECT_EQ(input.Acquires(), 1);
+    EXPECT_EQ(input.QueuedKeys(), 0u);
 }
 
 TEST_F(WindowProc, CloseAsksARunningGameToQuitAndEndsTheLoopAfterIt) {

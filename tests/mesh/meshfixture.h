@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "files/filemgr.h"
+#include "mesh/classes.h"
 #include "mesh/qodmgr.h"
-#include "mesh/smesh.h"
 #include "render/renderfixture.h"
+#include "world/smesh.h"
 #include "world/worldclasses.h"
 
 namespace meshtest {

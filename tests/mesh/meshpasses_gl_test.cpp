@@ -13,11 +13,14 @@
 #include "math/matrix.h"
 #include "math/quaternion.h"
 #include "math/transform.h"
+#include "media/classes.h"
 #include "mesh/qodmgr.h"
-#include "mesh/smesh.h"
+#include "mesh/classes.h"
+#include "world/smesh.h"
 #include "render/framepasses.h"
 #include "render/glfixture.h"
 #include "render/shadowbuffer.h"
+#include "sim/simclasses.h"
 #include "support/golden.h"
 #include "support/imagewriter.h"
 #include "support/qodshapes.h"
@@ -76,6 +79,8 @@ protected:
         world::InstallWorldClasses();
         world::InstallLevelWorld();
         mesh::InstallMeshClasses();
+        sim::InstallSimClasses();
+        media::InstallMediaClasses();
         GlRenderTest::SetUp();
         Ok("create cfilemgr sys/filemgr");
         files::GetFileManager()->SetWorkingDirectory(dir.Path());
@@ -259,10 +264,14 @@ TEST_F(MeshPassesGl, TheDemoLevelShowsItsMeshesLitAndShadowed) {
     ASSERT_TRUE(script) << DEMO_LEVEL_DIR;
     const std::string text((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
     Ok("set QODMGR /sys/qodmgr");
+    Ok("create cobjanimmgr /sys/objanimmgr; set OBJANIMMGR /sys/objanimmgr");
+    // A sound manager without a device: the level's sound commands do nothing.
+    Ok("create csoundmgr /sys/soundmgr; set SOUNDMGR /sys/soundmgr");
     Ok("delete /gfx/scene");
     Ok(text);
     for (const char* name : {"demo_sky", "demo_ground", "demo_rock", "demo_tower", "demo_hull"})
         EXPECT_NE(manager->GetMesh(name), nullptr) << name;
+    EXPECT_EQ(Ok("/gfx/scene.isanimactive hover"), "1"); // the hull's hover, generated with the meshes
     const std::vector<uint8_t> pixels = Frame();
     testsupport::WritePpm("demo_level.ppm", pixels, Width, Height);
     // Something of every kind on the screen: sky at the top, ground at the bottom, and the shadow of the hull

@@ -39,7 +39,7 @@ platform::gfx::DdsImage ReadTexture(int id) {
 }
 
 TEST(BuiltinResources, EveryNumberIsThereAndNoOther) {
-    for (int id : {130, 132, 133, 134, 145, 146, 147}) {
+    for (int id : {130, 132, 133, 134, 142, 145, 146, 147}) {
         EXPECT_FALSE(res::FindBuiltinResource(id).empty()) << id;
     }
     for (int id : {0, 131, 135, 148, -1}) {

@@ -6,41 +6,14 @@
 #include <vector>
 
 #include "app/interfaces.h"
-#include "app/services.h"
 #include "app/messagebox.h"
+#include "app/services.h"
 #include "render/messageboxview.h"
 #include "render/renderfixture.h"
 #include "support/fakeclock.h"
+#include "support/fakeinputmanager.h"
 
 namespace {
-
-// Plays back one action mask per input step.
-class ScriptedInput final : public app::IInputManager {
-public:
-    // `held`: the mask of the step before the first one.
-    explicit ScriptedInput(std::vector<uint32_t> masks, uint32_t held = 0) : masks_(std::move(masks)), current_(held) {}
-    bool InitInput() override { return true; }
-    int Update(float) override {
-        previous_ = current_;
-        current_ = step_ < masks_.size() ? masks_[step_] : 0;
-        ++step_;
-        return 0;
-    }
-    void SetInactive(bool) override {}
-    void Acquire() override {}
-    void Unacquire() override {}
-    bool ChangeDevice(const std::string&) override { return true; }
-    uint32_t CurrentActions() const override { return current_; }
-    uint32_t PreviousActions() const override { return previous_; }
-    std::string KeyName(int) const override { return "none"; }
-    size_t Steps() const { return step_; }
-
-private:
-    std::vector<uint32_t> masks_;
-    size_t step_ = 0;
-    uint32_t current_ = 0;
-    uint32_t previous_ = 0;
-};
 
 class DrawnMessageBox : public testsupport::RenderDeviceTest {
 protected:
@@ -48,12 +21,10 @@ protected:
         RenderDeviceTest::SetUp();
         Create();
     }
-    void TearDown() override {
-        RenderDeviceTest::TearDown();
-    }
+    void TearDown() override { RenderDeviceTest::TearDown(); }
     // Shows a box of the type with the scripted masks; returns the answer of Show.
     bool Answer(int type, std::vector<uint32_t> masks, size_t* steps = nullptr, uint32_t held = 0) {
-        ScriptedInput input(std::move(masks), held);
+        testsupport::FakeInputManager input(std::move(masks), held);
         bool answer;
         {
             core::ServiceAttachment attached(app::inputManagerSlot, static_cast<app::IInputManager*>(&input));

@@ -21,6 +21,7 @@ public:
     int32_t shipIndex = 2;
     std::vector<std::string> spawnRequests;               // "ship/group/name"
     std::vector<std::pair<uint32_t, std::string>> events; // script events sent: handle, name
+    std::vector<std::string> sent;                        // every other message, by kind: "fireattarget 7", ...
 
     bool IsMultiplayer() const override { return multiplayer; }
     bool IsHost() const override { return host; }
@@ -40,6 +41,25 @@ public:
     void BroadcastScriptEvent(uint32_t handle, std::string_view name) override {
         events.emplace_back(handle, std::string(name));
     }
+    void SendFireAtTargetRequest(uint32_t weaponSystem, uint32_t, uint32_t) override {
+        Record("fireattargetrequest", weaponSystem);
+    }
+    void SendFireAtPointRequest(const core::NetShotAtPoint& shot) override {
+        Record("fireatpointrequest", shot.weaponSystem);
+    }
+    void SendPlayerFireRequest(const core::NetPlayerShot& shot) override { Record("playerfirerequest", shot.ship); }
+    void SendAction(bool down) override { Record("action", down ? 1 : 0); }
+    void SendBoost(bool on) override { Record("boost", on ? 1 : 0); }
+    void BroadcastFireAtTarget(const core::NetShotAtTarget& shot) override {
+        Record("fireattarget", shot.weaponSystem);
+    }
+    void BroadcastFireAtPoint(const core::NetShotAtPoint& shot) override { Record("fireatpoint", shot.weaponSystem); }
+    void BroadcastPlayerFire(const core::NetPlayerShot& shot) override { Record("playerfire", shot.ship); }
+    void BroadcastHit(const core::NetContact& contact) override { Record("hit", contact.objectA); }
+    void BroadcastHealth(const core::NetHealth& health) override { Record("health", health.object); }
+
+private:
+    void Record(const char* kind, uint32_t value) { sent.push_back(std::string(kind) + " " + std::to_string(value)); }
 };
 
 } // namespace testsupport

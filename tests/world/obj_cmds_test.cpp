@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 
 #include "fakemesh.h"
 #include "support/scenefixture.h"
@@ -14,20 +13,13 @@ using world::CObj;
 
 class ObjCmdsTest : public testsupport::SceneTest {
 protected:
-    void SetUp() override {
+    void InstallClasses() override {
+        SceneTest::InstallClasses();
         worldtest::InstallFakeMesh();
+    }
+    void SetUp() override {
         SceneTest::SetUp();
         o = Make("cobj", "/o");
-    }
-
-    // The words of a result, as floats.
-    std::vector<float> Floats(const std::string& script) {
-        std::vector<float> out;
-        std::istringstream in(Ok(script));
-        float f;
-        while (in >> f)
-            out.push_back(f);
-        return out;
     }
 
     void ExpectFloats(const std::string& script, std::vector<float> expected, float tolerance = 1e-5f) {

@@ -29,8 +29,11 @@ math::Quat QuarterTurnAboutY() {
 
 class ObjTest : public testsupport::SceneTest {
 protected:
-    void SetUp() override {
+    void InstallClasses() override {
+        SceneTest::InstallClasses();
         worldtest::InstallFakeMesh();
+    }
+    void SetUp() override {
         SceneTest::SetUp();
         EventLog().clear();
     }

@@ -1,7 +1,8 @@
 // meshgen <out folder>: the demo level's meshes and their textures, generated: a ground that receives the sun's
 // shadow, a rock, a tower, a ship-like hull and a sky dome, as QOD files under "meshes/" (base name "demo") and
-// TGA textures beside them.
+// TGA textures beside them; and the hull's hover, an object animation under "anims/".
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "app/constants.h"
 #include "platform/gfx/vertexformat.h"
 #include "support/imagewriter.h"
+#include "support/qanwriter.h"
 #include "support/qodshapes.h"
 #include "support/qodwriter.h"
 
@@ -229,6 +231,20 @@ std::vector<uint32_t> Noise(uint32_t base, float amount, int seed, int pattern) 
     return pixels;
 }
 
+// The set "hover": the scene's child "hull" rises and falls and turns a little, three seconds to a loop. Keys in
+// seconds, placed in the scene's frame (the hull's parent).
+std::vector<uint8_t> HoverAnimation() {
+    auto yaw = [](float time, float degrees) {
+        const float half = degrees * Pi / 360;
+        return std::array<float, 5>{time, 0, std::sin(half), 0, std::cos(half)};
+    };
+    testsupport::QanWriterBlock hull;
+    hull.target = "hull";
+    hull.position = {{0, 10, 70, -20}, {1.5f, 10, 76, -20}, {3, 10, 70, -20}};
+    hull.rotation = {yaw(0, 45), yaw(1.5f, 55), yaw(3, 45)};
+    return testsupport::WriteQan("hover", {hull});
+}
+
 bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
@@ -265,6 +281,7 @@ int main(int argc, char** argv) {
                                 {"sky.tga", Noise(0xFFFFFFFFu, 0.12f, 5, 0)}};
     for (const Texture& t : textures)
         ok = WriteFile(out / t.name, testsupport::WriteImage("tga", 32, 32, t.pixels)) && ok;
+    ok = WriteFile(out / "anims" / "hover.qan", HoverAnimation()) && ok;
     if (!ok) {
         std::fprintf(stderr, "meshgen: cannot write into %s\n", out.string().c_str());
         return 1;

@@ -1,0 +1,50 @@
+# cmake -P cmake/checkincludes.cmake
+# Fails when a file under src/<area>/ includes a header of an area after its own in cmake/areas.cmake. A lower
+# area that must call a higher one declares an interface of its own instead (src/core/services.h). Tests, tools
+# and benchmarks may include anything.
+get_filename_component(root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+include(${root}/cmake/areas.cmake)
+
+# The area a path below src/ belongs to: the longest listed prefix.
+function(area_of relative out)
+  set(found "")
+  foreach(area IN LISTS VARNO_AREAS)
+    string(LENGTH "${area}/" n)
+    string(SUBSTRING "${relative}" 0 ${n} head)
+    if(head STREQUAL "${area}/")
+      string(LENGTH "${found}" old)
+      string(LENGTH "${area}" new)
+      if(new GREATER old)
+        set(found "${area}")
+      endif()
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE sources RELATIVE ${root}/src ${root}/src/*.h ${root}/src/*.cpp)
+set(faults 0)
+foreach(file IN LISTS sources)
+  area_of("${file}" own)
+  if(own STREQUAL "")
+    continue() # main.cpp: the program puts every area together
+  endif()
+  list(FIND VARNO_AREAS "${own}" ownIndex)
+  file(STRINGS ${root}/src/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" header "${line}")
+    area_of("${header}" used)
+    if(used STREQUAL "")
+      continue() # a library's header
+    endif()
+    list(FIND VARNO_AREAS "${used}" usedIndex)
+    if(usedIndex GREATER ownIndex)
+      message("src/${file}: includes \"${header}\" of area ${used}, which comes after ${own}")
+      math(EXPR faults "${faults} + 1")
+    endif()
+  endforeach()
+endforeach()
+if(faults GREATER 0)
+  message(FATAL_ERROR "${faults} include(s) against the area order (cmake/areas.cmake)")
+endif()
+message(STATUS "includes follow the area order")

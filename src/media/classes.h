@@ -1,0 +1,10 @@
+#pragma once
+// The classes of the media area.
+
+namespace media {
+
+// Supplies the implementations of "cinputmgr", "csoundmgr" and "csoundsrc"; call before the kernel registers its
+// classes.
+void InstallMediaClasses();
+
+} // namespace media

@@ -1,0 +1,178 @@
+#pragma once
+// Replication records. The machine that owns an object keeps an own record of it and serialises the object's
+// state into a message 29 every 50 ms; every other machine keeps a received record, made by the first message,
+// that takes each message with the sender's stamp and the local receive time and applies the state to its copy
+// of the object once per frame.
+//
+// The kind of record follows from the controllers on the object (ChooseSyncKind), so every machine picks the
+// same kind for the same object and reads the fields the sender wrote:
+//   - PlayerSyncObject (a player controller): position, rotation, scale if changed, velocities, flight
+//     controls, turret and flight mode, extrapolated from the latest sample;
+//   - PhysicsSyncObject (a physics controller): position, rotation, scale if changed, velocities,
+//     extrapolated from the latest sample;
+//   - SplineSyncObject (a spline animation controller): position and rotation when changed and a flag while the
+//     animation does not run, moved linearly from the latest target;
+//   - SyncObject (none of these): position, rotation and scale, set at once on receipt.
+//
+// A record refers to its object by handle and to its controller through the object, looked up at every use, so
+// an object or controller that goes away is simply not found. Times are seconds of the network clock. Game
+// thread only.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "math/types.h"
+#include "net/messages.h"
+#include "net/syncaccess.h"
+
+namespace core {
+class CClassDescriptor;
+}
+
+namespace world {
+class CObj;
+class CCtrl2Instance;
+} // namespace world
+
+namespace net {
+
+SyncKind ChooseSyncKind(const world::CObj& object);
+
+class SyncObject {
+public:
+    explicit SyncObject(world::CObj& object);
+    virtual ~SyncObject() = default;
+    SyncObject(const SyncObject&) = delete;
+    SyncObject& operator=(const SyncObject&) = delete;
+
+    virtual SyncKind Kind() const { return SyncKind::Plain; }
+    // Fills a message 29 with the object's state; true when it is to be sent.
+    virtual bool Serialize(NetMessage& message);
+    // Takes a message 29 received at the local time (seconds); the payload bytes read, 0 when the message does
+    // not fit this kind (nothing changes then).
+    virtual size_t Deserialize(const NetMessage& message, float receiveTime);
+    // Starts a fresh received record before its first message.
+    virtual void SetTime(float time);
+    // Shows the state at the local network time; once per frame for every received record.
+    virtual void Apply(float time);
+
+    uint32_t ObjectId() const { return handle_; }
+    // The object, or null once it is gone.
+    world::CObj* Object() const;
+
+    // The latest state sent (own record) or received (received record).
+    math::Vec3 position;
+    math::Quat rotation;
+    float scale = 1;
+    float sampleTime = 0;  // the sender's stamp of the latest message, in seconds
+    float receiveTime = 0; // the local time at which it was taken
+
+protected:
+    // The instance of the controller class that decided the kind, or null.
+    world::CCtrl2Instance* Controller() const;
+    // Head and plain fields of an own record: position and rotation always, the scale when it changed.
+    bool GatherPlain(ObjectState& state);
+
+    uint32_t handle_;
+    const core::CClassDescriptor* controllerClass_ = nullptr;
+    bool scaleSent_ = false;
+};
+
+class SplineSyncObject : public SyncObject {
+public:
+    explicit SplineSyncObject(world::CObj& object);
+    SyncKind Kind() const override { return SyncKind::Spline; }
+    bool Serialize(NetMessage& message) override;
+    size_t Deserialize(const NetMessage& message, float receiveTime) override;
+    void SetTime(float time) override;
+    void Apply(float time) override;
+
+    float previousSampleTime = 0;
+    float previousReceiveTime = 0;
+    math::Vec3 startPosition; // P0; the target P1 is `position`
+    math::Quat startRotation; // Q0; the target Q1 is `rotation`
+    math::Vec3 velocity;
+    bool running = false;
+};
+
+class PhysicsSyncObject : public SyncObject {
+public:
+    explicit PhysicsSyncObject(world::CObj& object);
+    SyncKind Kind() const override { return SyncKind::Physics; }
+    bool Serialize(NetMessage& message) override;
+    size_t Deserialize(const NetMessage& message, float receiveTime) override;
+    void SetTime(float time) override;
+    void Apply(float time) override;
+
+    math::Vec3 linearVelocity;  // V1
+    math::Vec3 angularVelocity; // W1
+    float previousSampleTime = 0;
+    float previousReceiveTime = 0;
+    math::Vec3 previousPosition; // P0
+    math::Quat previousRotation; // Q0
+    float previousScale = 1;
+    math::Vec3 previousLinearVelocity;  // V0
+    math::Vec3 previousAngularVelocity; // W0
+    float extrapolationTime = 0;
+
+protected:
+    // The physics head of an own record (plain fields, then the velocities), and of a received one.
+    void GatherPhysics(ObjectState& state);
+    void TakePhysics(const ObjectState& state, float receiveTime, float stamp);
+    IPhysicsSync* Physics() const { return SyncPhysicsOf(Controller()); }
+
+    math::Vec3 sentLinearVelocity_;
+    math::Vec3 sentAngularVelocity_;
+};
+
+class PlayerSyncObject final : public PhysicsSyncObject {
+public:
+    explicit PlayerSyncObject(world::CObj& object);
+    SyncKind Kind() const override { return SyncKind::Player; }
+    bool Serialize(NetMessage& message) override;
+    size_t Deserialize(const NetMessage& message, float receiveTime) override;
+    void Apply(float time) override;
+
+    PlayerControls controls; // the values sent last (own record) or received (received record)
+    int32_t flightMode = 0;
+
+private:
+    IPlayerSync* Player() const { return SyncPlayerOf(Controller()); }
+};
+
+// A record of the kind the object's controllers call for.
+std::unique_ptr<SyncObject> CreateSyncObject(world::CObj& object);
+
+// The records of one side, by object id (own records or received records of a server or a client).
+class SyncTable {
+public:
+    using Map = std::map<uint32_t, std::unique_ptr<SyncObject>>;
+
+    // The object's record, made of its kind unless the table holds one for the object already.
+    SyncObject* Add(world::CObj& object);
+    bool Remove(uint32_t id);
+    SyncObject* Find(uint32_t id) const;
+    void Clear() { records_.clear(); }
+    size_t Size() const { return records_.size(); }
+    const Map& Records() const { return records_; }
+
+    // Serialises every record in ascending id order, handing each message that is to be sent to `send`.
+    template <class Send> void SerializeAll(Send&& send) {
+        for (auto& [id, record] : records_) {
+            NetMessage message;
+            if (record->Serialize(message))
+                send(message);
+        }
+    }
+    void ApplyAll(float time);
+    // Takes a received message 29 at time t. The first message of an object makes its record, started at
+    // t - 0.1 with a first take at `firstTake`. False (nothing changes) when the object does not exist or the
+    // message does not fit its kind.
+    bool Receive(const NetMessage& message, float t, float firstTake);
+
+private:
+    Map records_;
+};
+
+} // namespace net

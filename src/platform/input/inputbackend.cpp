@@ -1,0 +1,164 @@
+#include "platform/input/inputbackend.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/input/nullinputbackend.h"
+#include "platform/input/sdlinputbackend.h"
+#include "platform/os/windowsystem.h"
+
+namespace platform::input {
+
+InputBackend::~InputBackend() = default;
+
+InputBackend::Device* InputBackend::FindLocked(uint32_t id) {
+    for (Device& device : devices_)
+        if (device.desc.id == id)
+            return &device;
+    return nullptr;
+}
+
+std::vector<DeviceDesc> InputBackend::Devices() const {
+    std::lock_guard lock(mutex_);
+    std::vector<DeviceDesc> out;
+    for (const Device& device : devices_)
+        if (device.desc.kind == DeviceKind::Mouse)
+            out.push_back(device.desc);
+    for (const Device& device : devices_)
+        if (device.desc.kind != DeviceKind::Mouse)
+            out.push_back(device.desc);
+    return out;
+}
+
+uint64_t InputBackend::DeviceGeneration() const {
+    std::lock_guard lock(mutex_);
+    return generation_;
+}
+
+AcquireStatus InputBackend::AcquireKeyboard() {
+    std::lock_guard lock(mutex_);
+    keyboardAcquired_ = true;
+    return AcquireStatus::Ok;
+}
+
+void InputBackend::UnacquireKeyboard() {
+    std::lock_guard lock(mutex_);
+    keyboardAcquired_ = false;
+}
+
+bool InputBackend::ReadKeyboard(std::array<uint8_t, KeyCount>& keys) const {
+    std::lock_guard lock(mutex_);
+    if (!keyboardAcquired_)
+        return false;
+    for (size_t i = 0; i < KeyCount; ++i)
+        keys[i] = keys_[i] ? KeyStateDown : 0;
+    return true;
+}
+
+AcquireStatus InputBackend::Acquire(uint32_t id) {
+    std::lock_guard lock(mutex_);
+    Device* device = FindLocked(id);
+    if (device == nullptr)
+        return AcquireStatus::Lost;
+    if (!device->acquired) {
+        device->acquired = true;
+        device->overflow = false;
+        device->records.clear();
+    }
+    return AcquireStatus::Ok;
+}
+
+void InputBackend::Unacquire(uint32_t id) {
+    std::lock_guard lock(mutex_);
+    if (Device* device = FindLocked(id)) {
+        device->acquired = false;
+        device->overflow = false;
+        device->records.clear();
+    }
+}
+
+ReadStatus InputBackend::Read(uint32_t id, std::vector<DeviceRecord>& records) {
+    records.clear();
+    std::lock_guard lock(mutex_);
+    Device* device = FindLocked(id);
+    if (device == nullptr)
+        return ReadStatus::Lost;
+    if (!device->acquired)
+        return ReadStatus::NotAcquired;
+    records.assign(device->records.begin(), device->records.end());
+    device->records.clear();
+    bool overflow = device->overflow;
+    device->overflow = false;
+    return overflow ? ReadStatus::Overflow : ReadStatus::Ok;
+}
+
+void InputBackend::SetKey(int scanCode, bool down) {
+    if (scanCode < 1 || scanCode >= static_cast<int>(KeyCount))
+        return;
+    std::lock_guard lock(mutex_);
+    keys_[static_cast<size_t>(scanCode)] = down;
+}
+
+uint32_t InputBackend::AddDevice(DeviceKind kind, std::string name, uint32_t buttonCount, uint32_t hatCount) {
+    std::lock_guard lock(mutex_);
+    Device device;
+    device.desc.id = nextId_++;
+    device.desc.kind = kind;
+    device.desc.name = std::move(name);
+    device.desc.buttonCount = buttonCount;
+    device.desc.hatCount = hatCount;
+    devices_.push_back(std::move(device));
+    ++generation_;
+    return devices_.back().desc.id;
+}
+
+void InputBackend::RemoveDevice(uint32_t id) {
+    std::lock_guard lock(mutex_);
+    auto it = std::find_if(devices_.begin(), devices_.end(), [id](const Device& d) { return d.desc.id == id; });
+    if (it == devices_.end())
+        return;
+    devices_.erase(it);
+    ++generation_;
+}
+
+void InputBackend::Post(uint32_t id, const DeviceRecord& record, bool movement) {
+    std::lock_guard lock(mutex_);
+    Device* device = FindLocked(id);
+    if (device == nullptr || !device->acquired)
+        return;
+    auto& records = device->records;
+    if (movement) {
+        for (auto it = records.rbegin(); it != records.rend(); ++it) {
+            bool isMovement = it->object == DeviceObject::AxisX || it->object == DeviceObject::AxisY ||
+                              it->object == DeviceObject::AxisZ;
+            if (!isMovement)
+                break;
+            if (it->object == record.object) {
+                it->value += record.value;
+                return;
+            }
+        }
+    }
+    if (records.size() >= BufferRecords) {
+        records.pop_front();
+        device->overflow = true;
+    }
+    records.push_back(record);
+}
+
+Backend SelectedBackend() {
+    static const Backend chosen = [] {
+        const char* value = std::getenv("VARNO_INPUT");
+        return value && std::strcmp(value, "null") == 0 ? Backend::Null : Backend::Sdl;
+    }();
+    return chosen;
+}
+
+std::unique_ptr<InputBackend> CreateInputBackend(WindowSystem* window) {
+    if (SelectedBackend() == Backend::Sdl && window != nullptr && window->NativeWindowHandle() != nullptr)
+        return std::make_unique<SdlInputBackend>(window);
+    return std::make_unique<NullInputBackend>();
+}
+
+} // namespace platform::input

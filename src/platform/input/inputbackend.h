@@ -1,0 +1,153 @@
+#pragma once
+// Our layer in place of the system's keyboard, mouse and game-controller input. The keyboard reads as 256 key
+// states (by scan code, scancodes.h); every other device (the system mouse, each game controller) as a buffer of
+// the changes made since the last read, which the game takes once a frame.
+//
+// Threads. Input is collected on whatever thread the platform delivers it: the window thread, which pumps SDL's
+// events, or a test's thread injecting it. The game thread reads it. One lock guards what is collected; it is
+// held only for copying, never while calling the platform or waiting for another thread. The operations marked
+// "game thread" must all be called from the one thread that reads input; Acquire and Unacquire may also come
+// from the window thread.
+//
+// Devices. Every device has an id of its own, never reused, valid while it stays attached. Its changes are kept
+// only while it is acquired, at most BufferRecords of them: the oldest give way, and the next read says so. A
+// device that has gone reads and acquires as lost.
+//
+// Back ends: SDL (sdlinputbackend.h) and null (nullinputbackend.h, whose input a test injects); CreateInputBackend
+// picks one at start-up.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform {
+class WindowSystem;
+}
+
+namespace platform::input {
+
+inline constexpr size_t KeyCount = 256;
+inline constexpr size_t BufferRecords = 64;
+inline constexpr uint8_t KeyStateDown = 0x80;
+// The value of a button record while the button is down (0 when up).
+inline constexpr int32_t ButtonDown = 0x80;
+// The value of a hat record while the hat is centred; otherwise hundredths of a degree clockwise from up.
+inline constexpr int32_t HatCentred = -1;
+// The range of a game controller's axes.
+inline constexpr int32_t AxisMax = 32767;
+
+enum class DeviceKind : uint8_t { Mouse = 2, Controller = 3 };
+
+// What one buffered record changes.
+enum class DeviceObject : uint8_t {
+    AxisX,
+    AxisY,
+    AxisZ, // the mouse wheel
+    AxisRx,
+    AxisRy,
+    AxisRz,
+    Slider0,
+    Slider1,
+    Hat,    // index: the hat
+    Button, // index: the button
+};
+
+struct DeviceRecord {
+    DeviceObject object = DeviceObject::AxisX;
+    uint8_t index = 0;
+    // Mouse axes: the movement (the wheel: 120 per notch); controller axes: the position, -32767..32767; hats and
+    // buttons: see HatCentred and ButtonDown.
+    int32_t value = 0;
+};
+
+struct DeviceDesc {
+    uint32_t id = 0;
+    DeviceKind kind = DeviceKind::Mouse;
+    std::string name; // the product name as the system gives it
+    uint32_t buttonCount = 0;
+    uint32_t hatCount = 0;
+};
+
+enum class ReadStatus : uint8_t {
+    Ok,
+    Overflow,    // the records are given, but older ones were lost
+    NotAcquired, // nothing given
+    Lost,        // the device has gone
+};
+
+enum class AcquireStatus : uint8_t { Ok, Lost, Failed };
+
+class InputBackend {
+public:
+    InputBackend(const InputBackend&) = delete;
+    InputBackend& operator=(const InputBackend&) = delete;
+    // Game thread.
+    virtual ~InputBackend();
+
+    // Game thread, once, before anything else: starts the platform's input and takes up the devices attached now.
+    // False when it cannot start; nothing reads as pressed then.
+    virtual bool Start() = 0;
+    // Game thread, once a frame before the reads: takes up devices that have come and lets go of those that went.
+    virtual void Refresh() {}
+    // Any thread: the character that the key types in the current keyboard layout without modifiers (a Unicode
+    // code point, control characters included); 0 when it types none.
+    virtual char32_t KeyCharacter(int scanCode) const = 0;
+
+    // The devices attached now: the mouse first when there is one, then the controllers in the order they came.
+    std::vector<DeviceDesc> Devices() const;
+    // Changes whenever a device comes or goes.
+    uint64_t DeviceGeneration() const;
+
+    AcquireStatus AcquireKeyboard();
+    void UnacquireKeyboard();
+    // Game thread: the key states (KeyStateDown set while down); false, with nothing read, while not acquired.
+    bool ReadKeyboard(std::array<uint8_t, KeyCount>& keys) const;
+
+    // Acquiring an acquired device changes nothing; acquiring anew starts with an empty buffer.
+    AcquireStatus Acquire(uint32_t id);
+    void Unacquire(uint32_t id);
+    // Game thread: moves the buffered records, oldest first, into `records` (replacing its content).
+    ReadStatus Read(uint32_t id, std::vector<DeviceRecord>& records);
+
+protected:
+    InputBackend() = default;
+
+    // For the back ends, from any thread.
+    void SetKey(int scanCode, bool down);
+    uint32_t AddDevice(DeviceKind kind, std::string name, uint32_t buttonCount, uint32_t hatCount);
+    void RemoveDevice(uint32_t id);
+    // Buffers the change while the device is acquired. A movement (mouse axes) adds to the newest record of its
+    // axis when nothing but movements came after that one, so a fast mouse does not fill the buffer.
+    void Post(uint32_t id, const DeviceRecord& record, bool movement = false);
+
+private:
+    struct Device {
+        DeviceDesc desc;
+        bool acquired = false;
+        bool overflow = false;
+        std::deque<DeviceRecord> records;
+    };
+    Device* FindLocked(uint32_t id);
+
+    mutable std::mutex mutex_;
+    std::array<bool, KeyCount> keys_{};
+    bool keyboardAcquired_ = false;
+    std::vector<Device> devices_;
+    uint32_t nextId_ = 1;
+    uint64_t generation_ = 0;
+};
+
+enum class Backend : uint8_t { Sdl, Null };
+
+// The back end asked for by VARNO_INPUT ("sdl", the default, or "null"), read once.
+Backend SelectedBackend();
+
+// Game thread: the back end for this run. SDL needs the SDL window system (it starts its joystick and controller
+// subsystems on that window's thread); without one, or when null is asked for, the null back end.
+std::unique_ptr<InputBackend> CreateInputBackend(WindowSystem* window);
+
+} // namespace platform::input

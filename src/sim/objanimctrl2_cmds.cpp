@@ -1,0 +1,250 @@
+// The script commands of "cobjanimctrl2". Setters and getters are dual-mode: through "ctrlcmd" they act on the
+// commanded instance, otherwise on the template's defaults. The sample commands always append to the template's
+// lists, which its instances share.
+#include <cmath>
+#include <string>
+
+#include "core/classdescriptor.h"
+#include "core/objmanager.h"
+#include "sim/objanimctrl2.h"
+#include "sim/objanimmgr.h"
+
+namespace sim {
+namespace {
+
+using Instance = CObjAnimCtrl2Instance;
+
+// The instance being commanded, or null.
+Instance* Current(CObjAnimCtrl2* t) {
+    return dynamic_cast<Instance*>(t->GetCurrentInstance());
+}
+
+bool FailInstanceOnly(core::CBase* o, core::CCommandPrototype* p) {
+    return p->Fail("%s.%s - call via 'ctrlcmd' only.", o->GetName().c_str(), p->name.c_str());
+}
+
+// Runs fn(template) for an object of this class; a class below it that has no implementation yet makes plain
+// objects, on which the command fails.
+template <class Fn> bool OnTemplate(core::CBase* o, Fn fn) {
+    CObjAnimCtrl2* t = CObjAnimCtrl2::Cast(o);
+    return t != nullptr && fn(*t);
+}
+
+bool CmdAddPosSample(core::CBase* o, core::CCommandPrototype* p) {
+    return OnTemplate(o, [p](CObjAnimCtrl2& t) {
+        const float v[3] = {p->ArgFloat(1), p->ArgFloat(2), p->ArgFloat(3)};
+        t.EnsureList(Instance::Position, 3)->Append(p->ArgFloat(0), v);
+        return true;
+    });
+}
+
+bool CmdAddRotSample(core::CBase* o, core::CCommandPrototype* p) {
+    return OnTemplate(o, [p](CObjAnimCtrl2& t) {
+        const float v[4] = {p->ArgFloat(1), p->ArgFloat(2), p->ArgFloat(3), p->ArgFloat(4)};
+        t.EnsureList(Instance::Rotation, 4)->Append(p->ArgFloat(0), v);
+        return true;
+    });
+}
+
+bool CmdAddVisSample(core::CBase* o, core::CCommandPrototype* p) {
+    return OnTemplate(o, [p](CObjAnimCtrl2& t) {
+        t.EnsureList(Instance::Visibility, 1)->AppendWord(p->ArgFloat(0), p->ArgBool(1) ? 1u : 0u);
+        return true;
+    });
+}
+
+bool CmdAddSclSample(core::CBase* o, core::CCommandPrototype* p) {
+    return OnTemplate(o, [p](CObjAnimCtrl2& t) {
+        const float v[1] = {p->ArgFloat(1)};
+        t.EnsureList(Instance::Scale, 1)->Append(p->ArgFloat(0), v);
+        return true;
+    });
+}
+
+// Succeeds even when live instances keep the samples.
+bool CmdClearSamples(core::CBase* o, core::CCommandPrototype*) {
+    return OnTemplate(o, [](CObjAnimCtrl2& t) {
+        t.ClearSamples();
+        return true;
+    });
+}
+
+bool CmdRepeatType(core::CBase* o, core::CCommandPrototype* p) {
+    return OnTemplate(o, [p](CObjAnimCtrl2& t) {
+        const std::string& word = p->ArgString(0);
+        RepeatType type;
+        if (word == "none")
+            type = RepeatType::None;
+        else if (word == "loop")
+            type = RepeatType::Loop;
+        else if (word == "cycle")
+            type = RepeatType::Cycle;
+        else
+            return false;
+        if (Instance* i = Current(&t))
+            i->SetRepeatType(type);
+        else
+            t.repeatType = type;
+        return true;
+    });
+}
+
+bool CmdGetRepeatType(core::CBase* o, core::CCommandPrototype* p) {
+    return OnTemplate(o, [p](CObjAnimCtrl2& t) {
+        Instance* i = Current(&t);
+        if (i == nullptr)
+            return false;
+        switch (i->GetRepeatType()) {
+        case RepeatType::Loop:
+            p->SetResultString(0, "loop");
+            break;
+        case RepeatType::Cycle:
+            p->SetResultString(0, "cycle");
+            break;
+        default:
+            p->SetResultString(0, "none");
+            break;
+        }
+        return true;
+    });
+}
+
+bool CmdSet2None(core::CBase* o, core::CCommandPrototype*) {
+    return OnTemplate(o, [](CObjAnimCtrl2& t) {
+        if (Instance* i = Current(&t))
+            i->SetRepeatTypeNone();
+        else
+            t.repeatType = RepeatType::None;
+        return true;
+    });
+}
+
+bool CmdFadeTimeScale(core::CBase* o, core::CCommandPrototype* p) {
+    return OnTemplate(o, [p](CObjAnimCtrl2& t) {
+        if (Instance* i = Current(&t))
+            i->FadeTimeScale(static_cast<float>(p->ArgInt(0)) * 0.001f, p->ArgFloat(1));
+        return true;
+    });
+}
+
+bool CmdSetPlayDir(core::CBase* o, core::CCommandPrototype* p) {
+    return OnTemplate(o, [p](CObjAnimCtrl2& t) {
+        const std::string& word = p->ArgString(0);
+        if (word != "fwd" && word != "bwd")
+            return false;
+        const bool backward = word == "bwd";
+        if (Instance* i = Current(&t))
+            i->SetPlayDir(backward);
+        else
+            t.backward = backward;
+        return true;
+    });
+}
+
+bool CmdReset(core::CBase* o, core::CCommandPrototype*) {
+    return OnTemplate(o, [](CObjAnimCtrl2& t) {
+        if (Instance* i = Current(&t))
+            i->ResetAndApply();
+        return true;
+    });
+}
+
+bool CmdGetAnimLength(core::CBase* o, core::CCommandPrototype* p) {
+    return OnTemplate(o, [p](CObjAnimCtrl2& t) {
+        p->SetResultInt(0, static_cast<int32_t>(t.GetAnimLength() * 1000));
+        return true;
+    });
+}
+
+bool CmdGetCurrentAnimTime(core::CBase* o, core::CCommandPrototype* p) {
+    return OnTemplate(o, [p](CObjAnimCtrl2& t) {
+        const Instance* i = Current(&t);
+        p->SetResultInt(0, i != nullptr ? static_cast<int32_t>(i->GetCurrentTime() * 1000) : 0);
+        return true;
+    });
+}
+
+bool CmdReferenceSampleData(core::CBase* o, core::CCommandPrototype* p) {
+    return OnTemplate(o, [o, p](CObjAnimCtrl2& t) {
+        core::CBase* found = core::GetObjManager()->Lookup(p->ArgString(0));
+        if (found == nullptr)
+            return p->Fail("%s.%s - referenced ctrl no found!.", o->GetName().c_str(), p->name.c_str());
+        const CObjAnimCtrl2* other = CObjAnimCtrl2::Cast(found);
+        if (other == nullptr)
+            return p->Fail("%s.%s - referenced ctrl is not a cobjanimctrl2!.", o->GetName().c_str(), p->name.c_str());
+        t.ReferenceSampleData(*other);
+        return true;
+    });
+}
+
+bool CmdLoadData(core::CBase* o, core::CCommandPrototype* p) {
+    return OnTemplate(o, [o, p](CObjAnimCtrl2& t) {
+        Instance* i = Current(&t);
+        if (i == nullptr)
+            return FailInstanceOnly(o, p);
+        if (CObjAnimManager2* manager = GetObjAnimManager())
+            manager->LoadState(*i);
+        return true;
+    });
+}
+
+bool CmdSaveData(core::CBase* o, core::CCommandPrototype* p) {
+    return OnTemplate(o, [o, p](CObjAnimCtrl2& t) {
+        Instance* i = Current(&t);
+        if (i == nullptr)
+            return FailInstanceOnly(o, p);
+        if (CObjAnimManager2* manager = GetObjAnimManager())
+            manager->SaveState(*i);
+        return true;
+    });
+}
+
+const core::CommandDef Commands[] = {
+    {"addpossample", "v:ffff", "ADPS", CmdAddPosSample, "addpossample time x y z"},
+    {"addrotsample", "v:fffff", "ADRS", CmdAddRotSample, "addrotsample time x y z w"},
+    {"addvissample", "v:fb", "ADVS", CmdAddVisSample, "addvissample time 0|1 "},
+    {"addsclsample", "v:ff", "ADSS", CmdAddSclSample, "addscalesample time scale"},
+    {"clearsamples", "v:v", "CLRS", CmdClearSamples, "clearsamples"},
+    {"repeattype", "v:s", "REPT", CmdRepeatType, "repeattype none | loop | cycle"},
+    {"getrepeattype", "s:v", "GRPT", CmdGetRepeatType, "[none | loop | cycle] getrepeattype"},
+    {"set2none", "v:v", "ST2N", CmdSet2None, ""},
+    {"settimescale", "v:f", "STTS", CmdAnimSetTimeScale, ""},
+    {"gettimescale", "f:v", "GTTS", CmdAnimGetTimeScale, ""},
+    {"fadetimescale", "v:if", "FDTS", CmdFadeTimeScale, ""},
+    {"setplaydir", "v:s", "SPLD", CmdSetPlayDir, ""},
+    {"reset", "v:v", "RSET", CmdReset, ""},
+    {"getanimlength", "i:v", "GAML", CmdGetAnimLength, ""},
+    {"getcurrentanimtime", "i:v", "GCAT", CmdGetCurrentAnimTime, ""},
+    {"referencesampledata", "i:s", "RSDT", CmdReferenceSampleData, ""},
+    {"loaddata", "v:v", "LDDA", CmdLoadData, ""},
+    {"savedata", "v:v", "SDDA", CmdSaveData, ""},
+};
+
+} // namespace
+
+bool CmdAnimSetTimeScale(core::CBase* o, core::CCommandPrototype* p) {
+    return OnTemplate(o, [p](CObjAnimCtrl2& t) {
+        const float value = p->ArgFloat(0);
+        if (Instance* i = Current(&t)) {
+            i->SetTimeScale(value);
+            i->FadeTimeScale(0, value); // ends a running fade
+        } else {
+            t.timeScale = value;
+        }
+        return true;
+    });
+}
+
+bool CmdAnimGetTimeScale(core::CBase* o, core::CCommandPrototype* p) {
+    return OnTemplate(o, [p](CObjAnimCtrl2& t) {
+        const Instance* i = Current(&t);
+        p->SetResultFloat(0, i != nullptr ? i->GetTimeScale() : t.timeScale);
+        return true;
+    });
+}
+
+void CObjAnimCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
+    core::RegisterCommandTable(descriptor, Commands);
+}
+
+} // namespace sim

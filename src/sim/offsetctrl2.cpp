@@ -1,0 +1,100 @@
+#include "sim/offsetctrl2.h"
+
+#include "core/classlist.h"
+#include "core/objmanager.h"
+#include "math/quaternion.h"
+#include "math/vector.h"
+#include "world/obj.h"
+
+namespace sim {
+
+core::CClassDescriptor* COffsetCtrl2::Descriptor = nullptr;
+
+namespace {
+
+math::Quat Conjugate(const math::Quat& q) {
+    return {-q.x, -q.y, -q.z, q.w};
+}
+
+// v * R(q) for a row vector v.
+math::Vec3 Turn(const math::Vec3& v, const math::Quat& q) {
+    math::Mat3 r;
+    math::QuatRotationMatrix(q, r);
+    math::Vec3 out;
+    return math::Vec3MulMat3(out, r, v);
+}
+
+} // namespace
+
+void COffsetCtrl2Instance::ResolveLink(const std::string& name) {
+    core::CObjManager* kernel = core::GetObjManager();
+    world::CObj* self = GetObject();
+    world::CObj* link = kernel != nullptr ? world::AsObj(kernel->Lookup(name)) : nullptr;
+    if (link == nullptr || self == nullptr) {
+        linkName = name;
+        linked = 0;
+        return;
+    }
+    linkName.reset();
+    linked = link->GetHandle();
+    math::Vec3Subtract(offset, self->GetPosition(), link->GetPosition());
+    math::Quat own;
+    math::QuatNormalize(self->GetRotation(), own);
+    const math::Quat inverse = Conjugate(link->GetRotation());
+    math::QuatMultiply(rotation, inverse, own);
+    if (rot)
+        offset = Turn(offset, inverse);
+}
+
+bool COffsetCtrl2Instance::Update(float) {
+    if (!IsActive())
+        return false;
+    if (linked == 0) {
+        if (!linkName)
+            return false;
+        // A copy: a failed try stores the name again.
+        const std::string name = *linkName;
+        ResolveLink(name);
+        if (linked == 0)
+            return false;
+    }
+    world::CObj* self = GetObject();
+    core::CObjManager* kernel = core::GetObjManager();
+    world::CObj* link = kernel != nullptr ? world::AsObj(kernel->GetObjectByHandle(linked)) : nullptr;
+    if (self == nullptr || link == nullptr)
+        return false;
+    const math::Vec3 own = self->GetPosition();
+    math::Vec3 target;
+    if (rot) {
+        math::Vec3Add(target, link->GetPosition(), Turn(offset, link->GetRotation()));
+        math::Quat turned;
+        self->SetRotation(math::QuatMultiply(turned, rotation, link->GetRotation()));
+    } else {
+        math::Vec3Add(target, link->GetPosition(), offset);
+    }
+    if ((mask & AxisX) == 0)
+        target.x = own.x;
+    if ((mask & AxisY) == 0)
+        target.y = own.y;
+    if ((mask & AxisZ) == 0)
+        target.z = own.z;
+    self->SetPosition(target);
+    return true;
+}
+
+world::CCtrl2Instance* COffsetCtrl2::Instantiate(world::CCtrl2Instance* instance) {
+    return instance != nullptr ? instance : new COffsetCtrl2Instance;
+}
+
+bool COffsetCtrl2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
+    Descriptor = descriptor;
+    core::SetListedParent(descriptor, kernel);
+    RegisterCommands(descriptor);
+    return true;
+}
+
+core::CBase* COffsetCtrl2::ClassFactory(core::CClassDescriptor*) {
+    return new COffsetCtrl2;
+}
+
+} // namespace sim

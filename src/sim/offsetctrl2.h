@@ -1,0 +1,47 @@
+#pragma once
+// The offset controller ("coffsetctrl2", below "cctrl2"): keeps a scene object at a fixed offset from another
+// object, the link, and optionally turns it with the link, without making it the link's child. The template
+// has no settings; everything is set on the instance through "ctrlcmd".
+//
+// A link is named by path. A name that finds no scene object is kept and tried again every frame; once found,
+// the link is held by handle (so a deleted link is noticed), and the offset and relative rotation are taken
+// from the two objects at that moment. Game thread only.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "math/types.h"
+#include "world/ctrl2.h"
+#include "world/ctrl2instance.h"
+
+namespace sim {
+
+class COffsetCtrl2Instance : public world::CCtrl2Instance {
+public:
+    enum Axis : uint8_t { AxisX = 1, AxisY = 2, AxisZ = 4 };
+
+    bool Update(float dt) override;
+    // Finds the link and takes the offset (in the link's frame when rot is set) and the relative rotation from
+    // the present positions; keeps the name for a later try when there is no such scene object.
+    void ResolveLink(const std::string& name);
+
+    std::optional<std::string> linkName; // kept only while the link is not resolved
+    uint32_t linked = 0;                 // the link's handle, 0 while unresolved
+    math::Vec3 offset;
+    math::Quat rotation;
+    uint8_t mask = AxisX | AxisY | AxisZ; // the axes that follow the link
+    bool rot = false;                     // the offset turns with the link and the object takes its rotation
+};
+
+class COffsetCtrl2 : public world::CCtrl2 {
+public:
+    // A new instance with the starting values; the template has nothing to give it.
+    world::CCtrl2Instance* Instantiate(world::CCtrl2Instance* instance) override;
+
+    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
+    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
+    static void RegisterCommands(core::CClassDescriptor* descriptor);
+    static core::CClassDescriptor* Descriptor;
+};
+
+} // namespace sim

@@ -1,0 +1,18 @@
+#include "sim/simclasses.h"
+
+#include "core/classlist.h"
+#include "sim/objanimctrl2.h"
+#include "sim/objanimmgr.h"
+#include "sim/offsetctrl2.h"
+#include "sim/splineanimctrl2.h"
+
+namespace sim {
+
+void InstallSimClasses() {
+    core::SetClassImplementation("cobjanimmgr", CObjAnimManager2::ClassInit, CObjAnimManager2::ClassFactory);
+    core::SetClassImplementation("cobjanimctrl2", CObjAnimCtrl2::ClassInit, CObjAnimCtrl2::ClassFactory);
+    core::SetClassImplementation("csplineanimctrl2", CSplineAnimCtrl2::ClassInit, CSplineAnimCtrl2::ClassFactory);
+    core::SetClassImplementation("coffsetctrl2", COffsetCtrl2::ClassInit, COffsetCtrl2::ClassFactory);
+}
+
+} // namespace sim

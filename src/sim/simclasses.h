@@ -1,0 +1,9 @@
+#pragma once
+// The classes this area implements: "cobjanimmgr", "cobjanimctrl2", "csplineanimctrl2" and "coffsetctrl2". The
+// game's start-up, the tests and the tools call InstallSimClasses before the kernel registers its classes.
+
+namespace sim {
+
+void InstallSimClasses();
+
+} // namespace sim

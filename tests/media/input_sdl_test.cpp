@@ -1,0 +1,189 @@
+// The input manager on the real SDL back end (SDL's offscreen video driver): key events pushed into SDL's queue
+// answer the drawn message box and reach the console through the window thread's key queue, and an SDL virtual
+// pad steers the stick axes and buttons. The test's thread is both the window thread and the game thread.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/configinfo.h"
+#include "app/console.h"
+#include "app/messagebox.h"
+#include "game/gamemanager.h"
+#include "game/windowproc.h"
+#include "media/classes.h"
+#include "media/inputmgr.h"
+#include "platform/os/clock.h"
+#include "platform/os/virtualkeys.h"
+#include "platform/os/windowsystem.h"
+#include "render/renderfixture.h"
+#include "support/virtualpad.h"
+
+namespace {
+
+// The engine clock of these tests: every sleep (the message box sleeps once per input step) advances it and then
+// lets the user act, as if the user pressed keys while the game waited.
+class ActingClock final : public platform::Clock {
+public:
+    ActingClock() { platform::SetClock(this); }
+    ~ActingClock() override { platform::SetClock(nullptr); }
+    uint64_t NowMs() override { return now_; }
+    void SleepMs(uint32_t ms) override {
+        now_ += ms;
+        ++sleeps;
+        if (!acts.empty()) {
+            auto act = std::move(acts.front());
+            acts.pop_front();
+            act();
+        }
+    }
+    std::deque<std::function<void()>> acts;
+    int sleeps = 0;
+
+private:
+    uint64_t now_ = 1000;
+};
+
+class SdlInputManager : public testsupport::RenderDeviceTest {
+protected:
+    static void SetUpTestSuite() { ::setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+
+    void SetUp() override {
+        media::InstallMediaClasses();
+        game::InstallGameClasses();
+        system = platform::CreateWindowSystem(false);
+        platform::MainWindowDesc desc;
+        desc.openGL = false;
+        ASSERT_TRUE(system->CreateMainWindow(desc)) << system->LastError();
+        window = static_cast<SDL_Window*>(system->NativeWindowHandle());
+        RenderDeviceTest::SetUp();
+        Create();
+        Ok("create cinputmgr /sys/inputmgr");
+        input = media::GetInputMgr();
+        ASSERT_NE(input, nullptr);
+        ASSERT_TRUE(input->InitInput(system.get()));
+    }
+    void TearDown() override {
+        RenderDeviceTest::TearDown(); // the input manager goes with the kernel, before the window system
+    }
+
+    void PushKey(Uint32 type, SDL_Scancode scancode, SDL_Keycode sym, const char* text = nullptr) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = SDL_GetWindowID(window);
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = scancode;
+        e.key.keysym.sym = sym;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        if (text != nullptr) {
+            SDL_Event t{};
+            t.type = SDL_TEXTINPUT;
+            t.text.windowID = e.key.windowID;
+            SDL_strlcpy(t.text.text, text, sizeof t.text.text);
+            ASSERT_EQ(SDL_PushEvent(&t), 1);
+        }
+    }
+    // The window thread's turn: SDL's queue goes to the game's window procedure.
+    void Pump() { system->PumpPending(proc); }
+
+    std::unique_ptr<platform::WindowSystem> system;
+    SDL_Window* window = nullptr;
+    game::MainWindowProc proc{[] {}};
+    media::CInputMgr* input = nullptr;
+};
+
+TEST_F(SdlInputManager, TheDrawnMessageBoxAnswersKeysPressedThroughSdl) {
+    ActingClock clock;
+    // A Yes/No box starts on No: Left moves to Yes, Enter answers.
+    clock.acts = {[&] { PushKey(SDL_KEYDOWN, SDL_SCANCODE_LEFT, SDLK_LEFT); },
+                  [&] {
+                      PushKey(SDL_KEYUP, SDL_SCANCODE_LEFT, SDLK_LEFT);
+                      PushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN);
+                  },
+                  [&] { PushKey(SDL_KEYUP, SDL_SCANCODE_RETURN, SDLK_RETURN); }};
+    const uint32_t presentsBefore = gfx->PresentCount();
+    EXPECT_TRUE(app::ShowMessage(53, {}, 3));
+    EXPECT_EQ(clock.sleeps, 3);
+    EXPECT_EQ(gfx->PresentCount() - presentsBefore, 3u);
+
+    // Enter held from before gives no answer until it is let go and pressed again; then an OK box is answered.
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER);
+    input->Update(0);
+    clock.acts = {[] {}, [&] { PushKey(SDL_KEYUP, SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER); },
+                  [&] { PushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN); }};
+    clock.sleeps = 0;
+    EXPECT_TRUE(app::ShowMessage(0, "held", 1));
+    EXPECT_EQ(clock.sleeps, 4);
+    PushKey(SDL_KEYUP, SDL_SCANCODE_RETURN, SDLK_RETURN);
+}
+
+TEST_F(SdlInputManager, TypedKeysReachTheConsoleThroughTheWindowThreadsQueue) {
+    Ok("create cconsole /sys/console; create cgamemgr /sys/gamemgr");
+    app::CConsole* console = app::GetConsole();
+    ASSERT_NE(console, nullptr);
+    console->Init();
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_GRAVE, '^', "^");
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_Q, SDLK_q, "q");
+    Pump();
+    game::GetGameManager()->PumpConsoleKeys();
+    EXPECT_TRUE(console->IsVisible());
+    EXPECT_EQ(console->GetInputText(), "q");
+    EXPECT_TRUE(input->IsPressed(16)) << "and the key state followed the same events";
+
+    // While a menu exists the presses wait in the queue for it.
+    Ok("create cmenumgr2 /sys/menumgr2");
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_W, SDLK_w, "w");
+    Pump();
+    game::GetGameManager()->PumpConsoleKeys();
+    EXPECT_EQ(console->GetInputText(), "q");
+    app::KeyEvent e;
+    ASSERT_TRUE(input->PopKeyEvent(e));
+    EXPECT_EQ(e.virtualKey, 'W');
+    EXPECT_EQ(e.character, 'w');
+}
+
+TEST_F(SdlInputManager, AVirtualPadPluggedInMidRunSteersTheSticksAndButtons) {
+    config->SetInt(app::CFG_IPT_STRAFELEFT1, 4096);     // left stick x
+    config->SetInt(app::CFG_IPT_RAISE2, 4097);          // left stick y, negated
+    config->SetInt(app::CFG_IPT_PRIMFIRE2, 1280);       // A
+    config->SetInt(app::CFG_IPT_VIEWCHANGENEXT2, 1296); // up on the directional pad
+    input->Update(0);
+    EXPECT_EQ(Ok("/sys/inputmgr.getdevicelist"), "Mouse\n");
+
+    testsupport::VirtualPad pad("Varno Test Pad");
+    ASSERT_TRUE(pad.Plugged()) << SDL_GetError();
+    input->Update(0);
+    ASSERT_EQ(Ok("/sys/inputmgr.getdevicelist"), "Mouse\nVarno Test Pad\n");
+    ASSERT_EQ(Ok("/sys/inputmgr.changedevice {Varno Test Pad}"), "1");
+
+    pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTY, -16384);
+    pad.SetButton(SDL_CONTROLLER_BUTTON_A, true);
+    pad.SetButton(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+    Pump();
+    input->Update(0);
+    EXPECT_EQ(input->stickAxes[2], 32767);
+    EXPECT_FLOAT_EQ(input->GetStickAxis(2), 1.0f);
+    EXPECT_EQ(input->stickAxes[3], 16384);
+    EXPECT_EQ(input->analogButtons[media::BTN_PRIMFIRE], 255);
+    EXPECT_TRUE(input->actionMask & media::IPT_VIEWCHANGENEXT);
+    // What a level script reads of it.
+    Ok("create clevelmgr /sys/levelmgr");
+    EXPECT_DOUBLE_EQ(std::stod(Ok("/sys/levelmgr.getleftxaxis")), 32767.0 / 32768);
+    EXPECT_DOUBLE_EQ(std::stod(Ok("/sys/levelmgr.getleftyaxis")), -0.5);
+    EXPECT_DOUBLE_EQ(std::stod(Ok("/sys/levelmgr.getrightxaxis")), 1.0);
+    EXPECT_DOUBLE_EQ(std::stod(Ok("/sys/levelmgr.getrightyaxis")), 0.0);
+
+    pad.Unplug();
+    input->Update(0);
+    EXPECT_EQ(Ok("/sys/inputmgr.getdevicelist"), "Mouse\n");
+    EXPECT_EQ(input->Device()->Current()->name, "Mouse");
+    EXPECT_EQ(input->stickAxes[2], 0);
+}
+
+} // namespace

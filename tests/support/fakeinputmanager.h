@@ -1,0 +1,69 @@
+#pragma once
+// An input manager for tests of the areas below the media area: it plays back one action mask per input step,
+// queues the key presses it is given, and names keys by a table the test fills.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/interfaces.h"
+
+namespace testsupport {
+
+class FakeInputManager final : public app::IInputManager {
+public:
+    FakeInputManager() = default;
+    // `held`: the mask of the step before the first one.
+    explicit FakeInputManager(std::vector<uint32_t> masks, uint32_t held = 0)
+        : masks_(std::move(masks)), current_(held) {}
+
+    bool InitInput(platform::WindowSystem*) override { return true; }
+    int Update(float) override {
+        previous_ = current_;
+        current_ = step_ < masks_.size() ? masks_[step_] : 0;
+        ++step_;
+        return 0;
+    }
+    void SetInactive(bool inactive) override { inactive_ = inactive; }
+    void Acquire() override { ++acquires_; }
+    void Unacquire() override { ++unacquires_; }
+    bool ChangeDevice(const std::string&) override { return true; }
+    uint32_t CurrentActions() const override { return current_; }
+    uint32_t PreviousActions() const override { return previous_; }
+    void PushKeyEvent(const app::KeyEvent& event) override { keys_.push_back(event); }
+    bool PopKeyEvent(app::KeyEvent& event) override {
+        if (keys_.empty())
+            return false;
+        event = keys_.front();
+        keys_.pop_front();
+        return true;
+    }
+    char32_t ScanCodeToAscii(int scanCode) const override {
+        auto it = characters.find(scanCode);
+        return it == characters.end() ? 0 : it->second;
+    }
+    float GetStickAxis(int) const override { return 0.0f; }
+    int GetDeviceAxis(int) const override { return 0; }
+
+    size_t Steps() const { return step_; }
+    bool Inactive() const { return inactive_; }
+    int Acquires() const { return acquires_; }
+    int Unacquires() const { return unacquires_; }
+    size_t QueuedKeys() const { return keys_.size(); }
+
+    std::map<int, char32_t> characters;
+
+private:
+    std::vector<uint32_t> masks_;
+    size_t step_ = 0;
+    uint32_t current_ = 0;
+    uint32_t previous_ = 0;
+    bool inactive_ = false;
+    int acquires_ = 0;
+    int unacquires_ = 0;
+    std::deque<app::KeyEvent> keys_;
+};
+
+} // namespace testsupport
