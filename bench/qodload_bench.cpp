@@ -10,11 +10,11 @@
 #include <cstring>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "mesh/qodreader.h"
 #include "support/qodwriter.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -80,24 +80,13 @@ struct Files {
         }
         modern = testsupport::WriteQod(0x303, "bench", meshes);
         legacy = testsupport::WriteQod(0x300, "bench", meshes);
-        modernPath = Save(modern, "modern");
-        legacyPath = Save(legacy, "legacy");
-    }
-    ~Files() {
-        std::remove(modernPath.c_str());
-        std::remove(legacyPath.c_str());
+        dir.Write("modern.qod", modern);
+        dir.Write("legacy.qod", legacy);
+        modernPath = dir / "modern.qod";
+        legacyPath = dir / "legacy.qod";
     }
 
-    static std::string Save(const std::vector<uint8_t>& bytes, const char* tag) {
-        const std::string path = "/tmp/varno_qodload_" + std::string(tag) + "_" + std::to_string(getpid()) + ".qod";
-        FILE* f = std::fopen(path.c_str(), "wb");
-        if (f != nullptr) {
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
-            std::fclose(f);
-        }
-        return path;
-    }
-
+    testsupport::TempDir dir;
     std::vector<uint8_t> modern, legacy;
     std::string modernPath, legacyPath;
 };

@@ -53,10 +53,14 @@ public:
     virtual bool FirstLightDirection(const IFrameContext& context, math::Vec3& direction) const = 0;
 };
 
-// The switches of the draw passes that the level owns.
+// The switches of the draw passes that the level owns, handed to the passes with every frame.
 struct PassSwitches {
     bool showLights = false;
     bool showParticles = true;
+    // The debug displays: trigger volumes, feelers, sound sources.
+    bool showTriggers = false;
+    bool showFeelers = false;
+    bool showSoundSources = false;
 };
 
 class ILevelRenderer {

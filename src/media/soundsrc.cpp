@@ -6,8 +6,10 @@
 #include "math/quaternion.h"
 #include "math/vector.h"
 #include "media/soundmgr.h"
-#include "render/drawseam.h"
+#include "mesh/debugsphere.h"
+#include "render/debugdraw.h"
 #include "render/framevisitcontext.h"
+#include "render/renderdevice.h"
 #include "world/viewer.h"
 
 namespace media {
@@ -51,8 +53,8 @@ bool CSoundSrc::Visit(render::FrameVisitContext& context, bool visible) {
 }
 
 bool CSoundSrc::Draw(render::FrameVisitContext& context) {
-    render::IDrawSeam* seam = render::GetDrawSeam();
-    if (seam == nullptr)
+    render::CRenderDevice* device = render::GetRenderDevice();
+    if (device == nullptr || !device->IsReady())
         return true;
     // The forward direction, minDistance long, as a thin band facing the camera.
     if (const auto* camera = dynamic_cast<const world::CViewer*>(context.viewer)) {
@@ -72,9 +74,9 @@ bool CSoundSrc::Draw(render::FrameVisitContext& context) {
             {a.x - nx, a.y - ny, a.z, kLineColour},
             {b.x - nx, b.y - ny, b.z, kLineColour},
         };
-        seam->DrawViewQuad(corners, kDebugRenderMode);
+        render::DrawViewQuad(*device, corners, kDebugRenderMode);
     }
-    seam->DrawDebugSphere(math::BoundingSphere{GetPosition(), minDistance}, kSphereColour);
+    mesh::DrawDebugSphere(math::BoundingSphere{GetPosition(), minDistance}, *device, kSphereColour);
     return true;
 }
 

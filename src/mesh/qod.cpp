@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "math/transform.h"
-#include "render/drawpasses.h"
 #include "render/renderdevice.h"
 #include "render/shaderconstants.h"
 #include "render/shadowbuffer.h"
@@ -56,7 +55,7 @@ bool CQOD::BindBuffers(render::CRenderDevice& device, bool programmable) {
     else
         device.UnbindStream(0);
     device.SetVertexShader(programmable ? vertexShader : fixedShader);
-    if (render::ReflectionClip())
+    if (device.ReflectionClip())
         device.SetClipPlaneEnable(programmable ? 2u : 1u);
     if (indexBuffer)
         device.SetIndices(*indexBuffer, 0);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "math/matrix.h"
+#include "render/deviceguards.h"
 #include "render/frameobject.h"
 #include "render/renderdevice.h"
 #include "render/scenelight.h"
@@ -14,12 +15,7 @@ namespace render {
 
 namespace gfx = platform::gfx;
 
-math::Mat4 CoronaViewProjection;
-
 namespace {
-
-bool reflectionClip = false;
-DebugDisplaySwitches debugDisplays;
 
 constexpr uint32_t VertexShaders11 = 0x101;
 constexpr uint32_t PixelShaders11 = 0x101;
@@ -138,24 +134,10 @@ void SortByDistance(FrameVisitContext::MeshList& list) {
     list.sort([](const MeshListEntry& a, const MeshListEntry& b) { return a.distanceSq < b.distanceSq; });
 }
 
-void RestoreView(CRenderDevice& device, const math::Mat4& view) {
-    device.SetViewTransform(view, true);
-}
-
 } // namespace
 
-void SetReflectionClip(bool on) {
-    reflectionClip = on;
-}
-bool ReflectionClip() {
-    return reflectionClip;
-}
-DebugDisplaySwitches& DebugDisplays() {
-    return debugDisplays;
-}
-
 bool WantsShadowPass(const CRenderDevice& device, const FrameVisitContext& context) {
-    if (device.GetPixelShaderVersion() < PixelShaders11 || context.shadowBuffer == nullptr || !ShadowsEnabled())
+    if (device.GetPixelShaderVersion() < PixelShaders11 || context.shadowBuffer == nullptr || !device.ShadowsEnabled())
         return false;
     if (context.terrain != nullptr)
         return true;
@@ -210,7 +192,7 @@ bool DrawShadowCasters(CRenderDevice& device, FrameVisitContext& context) {
 
 void DrawMeshes(CRenderDevice& device, FrameVisitContext& context, bool opaque, bool translucent) {
     const bool vsOk = VertexShaders(device);
-    SetReflectionClip(false);
+    device.SetReflectionClip(false);
     device.EnableFog(true);
     if (opaque) {
         SortByDistance(context.meshes);
@@ -312,20 +294,24 @@ void DrawReflectedMeshes(CRenderDevice& device, FrameVisitContext& context) {
 void DrawParticles(CRenderDevice& device, FrameVisitContext& context) {
     if (context.particles.empty())
         return;
-    context.viewMatrix = device.GetViewTransform();
-    device.SetWorldTransform(math::Mat4{});
-    device.EnableFog(true);
-    device.SetViewTransform(math::Mat4{}, true);
-    device.SetVertexShader(GlowFvf);
-    context.particles.sort([](const DistanceEntry& a, const DistanceEntry& b) { return a.distanceSq < b.distanceSq; });
-    for (auto it = context.particles.rbegin(); it != context.particles.rend(); ++it)
-        DrawObject(it->object, context);
-    RestoreView(device, context.viewMatrix);
+    {
+        ViewGuard view(device);
+        context.viewMatrix = view.Saved();
+        device.SetWorldTransform(math::Mat4{});
+        device.EnableFog(true);
+        device.SetViewTransform(math::Mat4{}, true);
+        device.SetVertexShader(GlowFvf);
+        context.particles.sort(
+            [](const DistanceEntry& a, const DistanceEntry& b) { return a.distanceSq < b.distanceSq; });
+        for (auto it = context.particles.rbegin(); it != context.particles.rend(); ++it)
+            DrawObject(it->object, context);
+    }
     device.EnableFog(false);
 }
 
 void DrawGlows(CRenderDevice& device, FrameVisitContext& context) {
-    context.viewMatrix = device.GetViewTransform();
+    ViewGuard view(device);
+    context.viewMatrix = view.Saved();
     device.SetWorldTransform(math::Mat4{});
     device.SetViewTransform(math::Mat4{}, true);
     device.SetCullMode(gfx::CullMode::None);
@@ -337,15 +323,14 @@ void DrawGlows(CRenderDevice& device, FrameVisitContext& context) {
     device.SetPrimitiveType(gfx::PrimitiveType::TriangleList);
     device.EnableFog(false);
     device.SetCullMode(gfx::CullMode::CounterClockwise);
-    RestoreView(device, context.viewMatrix);
 }
 
 void DrawCoronas(CRenderDevice& device, FrameVisitContext& context) {
     device.SetWorldTransform(math::Mat4{});
     device.EnableFog(true);
-    context.viewMatrix = device.GetViewTransform();
-    context.projectionMatrix = device.GetProjectionTransform();
-    math::Mat4Multiply(CoronaViewProjection, context.projectionMatrix, context.viewMatrix);
+    ViewProjectionGuard viewProjection(device);
+    context.viewMatrix = viewProjection.SavedView();
+    context.projectionMatrix = viewProjection.SavedProjection();
     device.SetViewTransform(math::Mat4{}, true);
     device.SetProjectionTransform(math::Mat4{});
     device.SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
@@ -354,8 +339,6 @@ void DrawCoronas(CRenderDevice& device, FrameVisitContext& context) {
     DrawList(context.coronas, context);
     device.SetPrimitiveType(gfx::PrimitiveType::TriangleList);
     device.EnableFog(false);
-    RestoreView(device, context.viewMatrix);
-    device.SetProjectionTransform(context.projectionMatrix);
 }
 
 void DrawPolyStrips(CRenderDevice& device, FrameVisitContext& context) {
@@ -378,13 +361,12 @@ void DrawPolyStrips(CRenderDevice& device, FrameVisitContext& context) {
 namespace {
 
 void DrawBillboarded(CRenderDevice& device, FrameVisitContext& context, FrameVisitContext::ObjectList& list) {
-    const math::Mat4 view = device.GetViewTransform();
+    ViewGuard view(device);
     device.SetWorldTransform(math::Mat4{});
     device.SetViewTransform(math::Mat4{}, true);
     device.EnableFog(true);
     DrawList(list, context);
     device.EnableFog(false);
-    RestoreView(device, view);
 }
 
 } // namespace
@@ -410,15 +392,14 @@ void DrawDebugVolumes(CRenderDevice& device, FrameVisitContext& context) {
 }
 
 void DrawSoundSources(CRenderDevice& device, FrameVisitContext& context) {
-    const math::Mat4 view = device.GetViewTransform();
-    RestoreView(device, view);
+    // The view as the frame set it, with the billboard basis following it.
+    device.SetViewTransform(device.GetViewTransform(), true);
     for (const DistanceEntry& entry : context.soundSources)
         DrawObject(entry.object, context);
 }
 
 void DrawFeelers(CRenderDevice& device, FrameVisitContext& context) {
-    const math::Mat4 view = device.GetViewTransform();
-    RestoreView(device, view);
+    device.SetViewTransform(device.GetViewTransform(), true);
     DrawList(context.feelers, context);
 }
 

@@ -10,6 +10,10 @@
 // back, translucent ones back to front. Opaque and translucent come in two calls: the first sorts and splits, the
 // second draws the lists as the first left them.
 //
+// The passes keep no state of their own: what lasts for a frame is in the context, what lasts longer (the
+// reflection clip, the shadow switch) in the device. A pass that changes the view, the projection or the viewport
+// puts it back with the guards of deviceguards.h.
+//
 // Game thread only, inside the device's scene.
 #include "math/types.h"
 #include "render/framevisitcontext.h"
@@ -17,22 +21,6 @@
 namespace render {
 
 class CRenderDevice;
-
-// The frame's view x projection, written by the corona pass for the coronas' draws.
-extern math::Mat4 CoronaViewProjection;
-
-// The reflection-clip flag: set by the water reflection pass while it draws the mirrored scene, cleared by the
-// mesh pass. While it is set, bound mesh buffers enable a user clip plane.
-void SetReflectionClip(bool on);
-bool ReflectionClip();
-
-// The display switches of the debug passes (trigger volumes, feelers, sound sources), off at start.
-struct DebugDisplaySwitches {
-    bool triggers = false;
-    bool feelers = false;
-    bool soundSources = false;
-};
-DebugDisplaySwitches& DebugDisplays();
 
 void DrawSky(CRenderDevice& device, FrameVisitContext& context);
 void DrawTerrain(CRenderDevice& device, FrameVisitContext& context);
@@ -56,8 +44,8 @@ void DrawSoundSources(CRenderDevice& device, FrameVisitContext& context);
 void DrawFeelers(CRenderDevice& device, FrameVisitContext& context);
 void DrawCockpit(CRenderDevice& device, FrameVisitContext& context, float dt);
 
-// Whether the frame's shadow pass runs: pixel shaders, a shadow buffer, the shadow switch, and something that
-// shows the map (the terrain, or a mesh that receives shadows).
+// Whether the frame's shadow pass runs: pixel shaders, a shadow buffer, the device's shadow switch, and something
+// that shows the map (the terrain, or a mesh that receives shadows).
 bool WantsShadowPass(const CRenderDevice& device, const FrameVisitContext& context);
 
 } // namespace render

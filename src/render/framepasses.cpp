@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "render/deviceguards.h"
 #include "render/drawpasses.h"
 #include "render/scenelight.h"
 
@@ -34,14 +35,11 @@ void SetFrameLights(CRenderDevice& device, FrameVisitContext& context) {
 void DrawFramePasses(CRenderDevice& device, FrameVisitContext& context, const game::PassSwitches& switches) {
     if (WantsShadowPass(device, context)) {
         // The map is a target of its own: the main view's transforms and viewport come back afterwards.
-        const math::Mat4 view = device.GetViewTransform();
-        const math::Mat4 projection = device.GetProjectionTransform();
-        gfx::Viewport viewport;
-        device.GetViewport(viewport);
-        DrawShadowCasters(device, context);
-        device.SetViewport(viewport);
-        device.SetViewTransform(view, true);
-        device.SetProjectionTransform(projection);
+        {
+            ViewProjectionGuard viewProjection(device);
+            ViewportGuard viewport(device);
+            DrawShadowCasters(device, context);
+        }
         device.SetRenderMode(0, 0, -1);
     }
     DrawSky(device, context);
@@ -51,11 +49,11 @@ void DrawFramePasses(CRenderDevice& device, FrameVisitContext& context, const ga
     DrawMeshes(device, context, false, true);
     if (switches.showLights)
         DrawLightIcons(device, context);
-    if (DebugDisplays().triggers)
+    if (switches.showTriggers)
         DrawDebugVolumes(device, context);
-    if (DebugDisplays().feelers)
+    if (switches.showFeelers)
         DrawFeelers(device, context);
-    if (DebugDisplays().soundSources)
+    if (switches.showSoundSources)
         DrawSoundSources(device, context);
     if (switches.showParticles)
         DrawParticles(device, context);

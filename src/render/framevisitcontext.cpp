@@ -27,6 +27,7 @@ void FrameVisitContext::Reset() {
     viewer = nullptr;
     viewers.clear();
     shadowBuffer = nullptr;
+    shadowTerrain = nullptr;
 }
 
 } // namespace render

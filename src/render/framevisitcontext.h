@@ -6,15 +6,16 @@
 // again. The lists hold plain pointers, valid only until the end of the frame (objects are not removed from the
 // tree during the visit and the passes). Every list takes its nodes from the pool allocator. Game thread only.
 #include "core/base.h"
+#include "core/poolallocator.h"
 #include "game/interfaces.h"
 #include "game/services.h"
-#include "core/poolallocator.h"
 #include "math/types.h"
 
 namespace render {
 
 class CShadowBuffer;
 class ISceneLight;
+class IShadowTerrain;
 class ViewFrustum;
 
 // A mesh object inside the view: its world sphere, the object and its squared distance to the camera (the sort
@@ -44,8 +45,8 @@ public:
     FrameVisitContext(const FrameVisitContext&) = delete;
     FrameVisitContext& operator=(const FrameVisitContext&) = delete;
 
-    // Empties every list and clears the terrain, sky, cockpit, water, camera and shadow-buffer slots. The water
-    // height and the two matrices keep their values.
+    // Empties every list and clears the terrain, sky, cockpit, water, camera, shadow-buffer and shadow-terrain
+    // slots. The water height and the two matrices keep their values.
     void Reset();
 
     core::CBase* terrain = nullptr; // the level map, when visible
@@ -79,6 +80,9 @@ public:
     // Every camera visited this frame, in visit order.
     ViewerList viewers;
     CShadowBuffer* shadowBuffer = nullptr;
+    // The terrain the shadow projection and the casters measure heights on (GetShadowTerrain), set by the owner
+    // after Reset; null without a level map.
+    const IShadowTerrain* shadowTerrain = nullptr;
 };
 
 } // namespace render

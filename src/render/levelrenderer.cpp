@@ -170,11 +170,7 @@ void CLevelRenderer::DrawWindows(core::CBase* uiRoot, float dt) {
     for (core::CBase* child : uiRoot->GetChildren()) {
         if (child == nullptr || !child->IsA(CBaseWindow::Descriptor))
             continue;
-        auto* window = static_cast<CBaseWindow*>(child);
-        if (window->BeginDraw()) {
-            window->Draw(dt);
-            window->EndDraw();
-        }
+        static_cast<CBaseWindow*>(child)->DrawClipped(dt);
     }
 }
 

@@ -238,11 +238,11 @@ bool IsSixteenBit(gfx::Format format) {
 } // namespace
 
 std::string CRenderDevice::GetDisplayModesText() const {
-    if (!gfx_)
+    if (!core_.gfx)
         return std::string();
     std::string text;
     std::set<std::tuple<uint32_t, uint32_t, int>> listed;
-    for (const gfx::DisplayMode& mode : gfx_->GetDisplayModes()) {
+    for (const gfx::DisplayMode& mode : core_.gfx->GetDisplayModes()) {
         const int bits = IsSixteenBit(mode.format) ? 16 : 32;
         if (!listed.insert({mode.width, mode.height, bits}).second)
             continue;
@@ -253,17 +253,17 @@ std::string CRenderDevice::GetDisplayModesText() const {
 }
 
 std::string CRenderDevice::GetPixelShaderVersionText() const {
-    const uint32_t version = caps_.pixelShaderVersion;
+    const uint32_t version = core_.caps.pixelShaderVersion;
     std::ostringstream out;
     out << static_cast<double>(version >> 8) + static_cast<double>(version & 0xFF) * 0.1;
     return out.str();
 }
 
 bool CRenderDevice::HasAntialias() const {
-    if (!gfx_)
+    if (!core_.gfx)
         return false;
-    return gfx_->CheckMultiSample(presentParams_.backBufferFormat, presentParams_.windowed, 2) &&
-           gfx_->CheckMultiSample(presentParams_.depthStencilFormat, presentParams_.windowed, 2);
+    return core_.gfx->CheckMultiSample(presentParams_.backBufferFormat, presentParams_.windowed, 2) &&
+           core_.gfx->CheckMultiSample(presentParams_.depthStencilFormat, presentParams_.windowed, 2);
 }
 
 bool CRenderDevice::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {

@@ -11,6 +11,7 @@
 #include "render/loadingview.h"
 #include "render/messageboxview.h"
 #include "render/rendertarget.h"
+#include "render/screenshot.h"
 #include "render/shadowbuffer.h"
 
 namespace render {
@@ -19,7 +20,7 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-
+constexpr uint32_t GlyphFvf = 0x144; // pre-transformed position, diffuse colour, one coordinate set
 constexpr int NoTnLMessage = 46;
 constexpr uint32_t LostDevicePauseMs = 1000;
 
@@ -61,15 +62,11 @@ gfx::Caps ReducedCaps(const gfx::Caps& caps) {
 
 core::CClassDescriptor* CRenderDevice::Descriptor = nullptr;
 
-
 core::CBase* CRenderDevice::ClassFactory(core::CClassDescriptor*) {
     return new CRenderDevice;
 }
 
 CRenderDevice::CRenderDevice() {
-    textures_.emplace_back();
-    lights_.reserve(MaxLightRecords);
-    selectedLights_.reserve(gfx::MaxLights);
     renderDeviceSlot.Attach(this);
     app::renderDeviceSlot.Attach(this);
     app::consoleDeviceSlot.Attach(this);
@@ -84,12 +81,7 @@ CRenderDevice::~CRenderDevice() {
     Exit();
     shadowBuffer_.reset();
     // Objects that outlive the device must not reach back into it.
-    for (CDynamicVB* buffer : dynamicVBs_)
-        buffer->DetachDevice();
-    for (CRenderTarget* target : renderTargets_)
-        target->DetachDevice();
-    dynamicVBs_.clear();
-    renderTargets_.clear();
+    pool_.DetachAll();
     app::messageBoxPresenterSlot.Detach(messageBoxView_.get());
     if (files::CFileManager* files = files::GetFileManager())
         files->SetLoadingAnimation(nullptr);
@@ -99,51 +91,40 @@ CRenderDevice::~CRenderDevice() {
 }
 
 void CRenderDevice::UseGfxDevice(std::unique_ptr<gfx::GfxDevice> device) {
-    if (gfx_ && gfx_->IsCreated())
+    if (core_.Live())
         return;
-    gfx_ = std::move(device);
+    core_.gfx = std::move(device);
     displayModeRead_ = false;
-}
-
-bool CRenderDevice::Fail(std::string text) {
-    errorText_ = std::move(text);
-    core::LogPrintf(core::LogLevel::Error, "%s", errorText_.c_str());
-    return false;
-}
-
-bool CRenderDevice::ResetPending() const {
-    std::lock_guard lock(resizeLock_);
-    return resetPending_;
 }
 
 // ---- the window thread's operations --------------------------------------------------------------------------------
 
 bool CRenderDevice::CreateDevice() {
     void* nativeWindow = window_ ? window_->NativeWindowHandle() : nullptr;
-    if (!gfx_->CreateDevice(nativeWindow, presentParams_)) {
-        core::LogPrintf(core::LogLevel::Error, "graphics device: %s", gfx_->LastError().c_str());
-        errorText_ = "ERROR: CRenderDevice::Init(): -> create IDirect3DDevice8 Interface failed!";
+    if (!core_.gfx->CreateDevice(nativeWindow, presentParams_)) {
+        core::LogPrintf(core::LogLevel::Error, "graphics device: %s", core_.gfx->LastError().c_str());
+        core_.errorText = "ERROR: CRenderDevice::Init(): -> create IDirect3DDevice8 Interface failed!";
         return false;
     }
     return true;
 }
 
 bool CRenderDevice::ReleaseDevice() {
-    gfx_->ReleaseDevice();
+    core_.gfx->ReleaseDevice();
     return true;
 }
 
 bool CRenderDevice::ResetDevice() {
-    if (!gfx_->ResetDevice(presentParams_)) {
-        core::LogPrintf(core::LogLevel::Error, "graphics device: %s", gfx_->LastError().c_str());
-        errorText_ = "ERROR: CRenderDevice::Init() -> IDirect3DDevice8->Reset() failed!";
+    if (!core_.gfx->ResetDevice(presentParams_)) {
+        core::LogPrintf(core::LogLevel::Error, "graphics device: %s", core_.gfx->LastError().c_str());
+        core_.errorText = "ERROR: CRenderDevice::Init() -> IDirect3DDevice8->Reset() failed!";
         return false;
     }
     return true;
 }
 
 bool CRenderDevice::TestDevice() {
-    return gfx_->TestCooperativeLevel() != gfx::DeviceState::Lost;
+    return core_.gfx->TestCooperativeLevel() != gfx::DeviceState::Lost;
 }
 
 bool CRenderDevice::RunOnWindowThread(bool (CRenderDevice::*operation)(), const char* what) {
@@ -155,7 +136,7 @@ bool CRenderDevice::RunOnWindowThread(bool (CRenderDevice::*operation)(), const 
         return (this->*operation)();
     });
     if (!ran)
-        return Fail(std::string("CRenderDevice: the window thread does not serve ") + what);
+        return core_.Fail(std::string("CRenderDevice: the window thread does not serve ") + what);
     return result;
 }
 
@@ -166,32 +147,22 @@ bool CRenderDevice::Init(platform::WindowSystem* window, int width, int height, 
     window_ = window;
     vsync_ = ConfigInt(app::CFG_GFX_VSYNC, 0) != 0;
 
-    if (!gfx_)
-        gfx_ = gfx::CreateGfxDevice();
+    if (!core_.gfx)
+        core_.gfx = gfx::CreateGfxDevice();
     if (!displayModeRead_) {
-        displayMode_ = gfx_->GetDesktopMode();
+        displayMode_ = core_.gfx->GetDesktopMode();
         displayModeRead_ = true;
     }
 
     depthHasStencil_ = false;
-    int requestedWidth, requestedHeight, requestedBits;
-    {
-        std::lock_guard lock(resizeLock_);
-        if (width != 0)
-            requestedWidth_ = width;
-        if (height != 0)
-            requestedHeight_ = height;
-        if (bits != 0)
-            requestedBits_ = bits;
-        requestedWidth = requestedWidth_;
-        requestedHeight = requestedHeight_;
-        requestedBits = requestedBits_;
-    }
+    const CModeRequest::Mode requested = modeRequest_.Merge(width, height, bits);
+    const int requestedWidth = requested.width, requestedHeight = requested.height;
+    const int requestedBits = requested.bits;
     if (requestedWidth <= 0 || requestedHeight <= 0) {
-        return Fail("ERROR: CRenderDevice::Init() -> invalid resolution " + std::to_string(requestedWidth) + "x" +
-                    std::to_string(requestedHeight));
+        return core_.Fail("ERROR: CRenderDevice::Init() -> invalid resolution " + std::to_string(requestedWidth) + "x" +
+                          std::to_string(requestedHeight));
     }
-    const bool created = gfx_->IsCreated();
+    const bool created = core_.gfx->IsCreated();
 
     if (bits == 0 && !created && window_ != nullptr)
         window_->SetClientSize(requestedWidth, requestedHeight);
@@ -220,7 +191,7 @@ bool CRenderDevice::Init(platform::WindowSystem* window, int width, int height, 
     if (params.depthStencilFormat != gfx::Format::D16) {
         bool matched = false;
         for (gfx::Format adapter : {gfx::Format::X8R8G8B8, gfx::Format::A8R8G8B8}) {
-            if (gfx_->CheckDepthStencilMatch(adapter, params.backBufferFormat, params.depthStencilFormat)) {
+            if (core_.gfx->CheckDepthStencilMatch(adapter, params.backBufferFormat, params.depthStencilFormat)) {
                 matched = true;
                 break;
             }
@@ -236,7 +207,7 @@ bool CRenderDevice::Init(platform::WindowSystem* window, int width, int height, 
     if (samples < 0)
         samples = 0;
     if (samples != 0) {
-        while (!gfx_->CheckMultiSample(params.backBufferFormat, params.windowed, static_cast<uint32_t>(samples))) {
+        while (!core_.gfx->CheckMultiSample(params.backBufferFormat, params.windowed, static_cast<uint32_t>(samples))) {
             --samples;
             if (samples <= 1) {
                 samples = 0;
@@ -253,48 +224,46 @@ bool CRenderDevice::Init(platform::WindowSystem* window, int width, int height, 
     presentParams_ = params;
 
     if (!created) {
-        caps_ = ReducedCaps(gfx_->GetCaps());
-        if (!caps_.hardwareTnL) {
-            errorText_ = "ERROR: CRenderDevice::Init() -> no hardware transform and lighting";
+        core_.caps = ReducedCaps(core_.gfx->GetCaps());
+        if (!core_.caps.hardwareTnL) {
+            core_.errorText = "ERROR: CRenderDevice::Init() -> no hardware transform and lighting";
             app::ShowMessage(NoTnLMessage);
             return false;
         }
-        hardwareVertexProcessing_ = caps_.vertexShaderVersion != 0;
+        hardwareVertexProcessing_ = core_.caps.vertexShaderVersion != 0;
         if (!RunOnWindowThread(&CRenderDevice::CreateDevice, "CreateDevice"))
             return false;
-        if (!gfx_->MakeCurrent()) {
-            core::LogPrintf(core::LogLevel::Error, "graphics device: %s", gfx_->LastError().c_str());
-            errorText_ = "ERROR: CRenderDevice::Init(): -> create IDirect3DDevice8 Interface failed!";
+        if (!core_.gfx->MakeCurrent()) {
+            core::LogPrintf(core::LogLevel::Error, "graphics device: %s", core_.gfx->LastError().c_str());
+            core_.errorText = "ERROR: CRenderDevice::Init(): -> create IDirect3DDevice8 Interface failed!";
             RunOnWindowThread(&CRenderDevice::ReleaseDevice, "ReleaseDevice");
             return false;
         }
         windowed_ = params.windowed;
-        ready_ = true;
-        clearColor_ = 0;
+        core_.ready = true;
+        states_.SetClearColor(0);
         Clear(true);
-        gfx_->Present();
+        core_.gfx->Present();
     } else {
         ReleaseDynamicResources();
         if (!RunOnWindowThread(&CRenderDevice::ResetDevice, "ResetDevice"))
             return false;
     }
 
-    caps_ = ReducedCaps(gfx_->GetCaps());
-    hardwareTnL_ = caps_.hardwareTnL;
+    core_.caps = ReducedCaps(core_.gfx->GetCaps());
+    hardwareTnL_ = core_.caps.hardwareTnL;
     windowed_ = params.windowed;
     SetAnisotropicFiltering(true);
     SetDefaultStates();
     if (samples != 0)
-        SetState(gfx::RenderState::MultisampleAntialias, 1);
-    // A reset forgot the current vertex shader; the drawing code relies on the cached one being current.
-    if (currentVertexShader_ != 0 && !gfx_->SetVertexShader(currentVertexShader_))
-        currentVertexShader_ = 0;
+        states_.SetState(gfx::RenderState::MultisampleAntialias, 1);
+    shaders_.RestoreVertexShader();
 
     if (!RecreateDynamicResources()) {
-        errorText_ = "ERROR: CRenderDevice::Init() -> RecreateDynamicResources() failed!";
+        core_.errorText = "ERROR: CRenderDevice::Init() -> RecreateDynamicResources() failed!";
         return false;
     }
-    LoadBuiltinResources();
+    builtins_.LoadAll();
     core::LogPrintf(core::LogLevel::Info, "render device %s: %ux%u %s%s, depth %s, %u samples",
                     created ? "reset" : "created", params.backBufferWidth, params.backBufferHeight,
                     gfx::FormatName(params.backBufferFormat), params.windowed ? " in a window" : " full screen",
@@ -302,54 +271,25 @@ bool CRenderDevice::Init(platform::WindowSystem* window, int width, int height, 
     return true;
 }
 
-bool CRenderDevice::TakeResetPending(int& width, int& height, int& bits) {
-    std::lock_guard lock(resizeLock_);
-    if (!resetPending_)
-        return false;
-    resetPending_ = false;
-    width = requestedWidth_;
-    height = requestedHeight_;
-    bits = requestedBits_;
-    return true;
-}
-
-void CRenderDevice::UpdateFrameRate() {
-    double now = static_cast<double>(platform::NowMs()) * 0.001;
-    if (now != lastPresentTime_)
-        instantFps_ = static_cast<float>(1.0 / (now - lastPresentTime_));
-    lastPresentTime_ = now;
-    ++framesInWindow_;
-    if (now - fpsWindowStart_ > 1.0) {
-        averageFps_ = static_cast<float>(framesInWindow_ / (now - fpsWindowStart_));
-        framesInWindow_ = 0;
-        fpsWindowStart_ = now;
-    }
-}
-
 bool CRenderDevice::Present() {
     if (!IsReady())
         return false;
     std::lock_guard scene(sceneLock_);
-    if (showStats_)
-        UpdateFrameRate();
-    if (!gfx_->Present()) {
-        {
-            std::lock_guard lock(resizeLock_);
-            resetPending_ = true;
-        }
+    if (overlays_.StatisticsShown())
+        overlays_.FrameRate().Tick();
+    if (!core_.gfx->Present()) {
+        modeRequest_.SetPending();
         platform::SleepMs(LostDevicePauseMs);
     }
     bool result = true;
-    int width, height, bits;
-    if (TakeResetPending(width, height, bits)) {
-        bool recovered =
-            RunOnWindowThread(&CRenderDevice::TestDevice, "TestDevice") && Init(window_, width, height, bits);
-        if (recovered) {
+    CModeRequest::Mode mode;
+    if (modeRequest_.Take(mode)) {
+        bool recovered = RunOnWindowThread(&CRenderDevice::TestDevice, "TestDevice") &&
+                         Init(window_, mode.width, mode.height, mode.bits);
+        if (recovered)
             result = false;
-        } else {
-            std::lock_guard lock(resizeLock_);
-            resetPending_ = true;
-        }
+        else
+            modeRequest_.SetPending();
     }
     return result;
 }
@@ -357,23 +297,12 @@ bool CRenderDevice::Present() {
 bool CRenderDevice::Resize(int width, int height, int bits) {
     if (!IsReady())
         return false;
-    std::lock_guard lock(resizeLock_);
-    if (width != requestedWidth_ || height != requestedHeight_ || bits != requestedBits_) {
-        requestedWidth_ = width;
-        requestedHeight_ = height;
-        requestedBits_ = bits;
-        resetPending_ = true;
-    }
+    modeRequest_.Request(width, height, bits);
     return true;
 }
 
 bool CRenderDevice::Resize(int width, int height) {
-    int bits;
-    {
-        std::lock_guard lock(resizeLock_);
-        bits = requestedBits_;
-    }
-    return Resize(width, height, bits);
+    return Resize(width, height, modeRequest_.Bits());
 }
 
 bool CRenderDevice::Exit() {
@@ -381,23 +310,22 @@ bool CRenderDevice::Exit() {
     std::lock_guard scene(sceneLock_);
     if (inScene_)
         EndScene();
-    if (gfx_ && gfx_->IsCreated()) {
-        ready_ = false;
+    if (core_.Live()) {
+        core_.ready = false;
         ClearTextureAnimSlots();
         ReleaseDynamicResources();
         ReleaseTextures();
-        systemFont_.reset();
-        statsFont_.reset();
-        gfx_->DoneCurrent();
+        builtins_.ReleaseFonts();
+        core_.gfx->DoneCurrent();
         if (!RunOnWindowThread(&CRenderDevice::ReleaseDevice, "ReleaseDevice")) {
             // The window thread is gone; nothing else can free the device any more.
-            gfx_->ReleaseDevice();
+            core_.gfx->ReleaseDevice();
         }
     }
-    gfx_.reset();
+    core_.gfx.reset();
     displayModeRead_ = false;
-    ready_ = false;
-    showStats_ = false;
+    core_.ready = false;
+    overlays_.SetStatisticsDisplay(false);
     hardwareTnL_ = false;
     vsync_ = false;
     return true;
@@ -425,45 +353,11 @@ CShadowBuffer* CRenderDevice::GetShadowBuffer() {
     return shadowBuffer_->created ? shadowBuffer_.get() : nullptr;
 }
 
-bool CRenderDevice::RecreateDynamicResources() {
-    for (CDynamicVB* buffer : dynamicVBs_) {
-        if (!buffer->Create(this, buffer->size, buffer->fvf, buffer->usage))
-            return Fail("CRenderDevice::RecreateDynamicResources() failed (CDynamicVB)!");
-    }
-    for (CRenderTarget* target : renderTargets_) {
-        if (!target->Create(target->Width(), target->Height(), target->HasDepth(), target->Levels(),
-                            target->IsSixteenBit()))
-            return Fail("CRenderDevice::RecreateDynamicResources() failed (CRenderTarget)!");
-    }
-    return true;
-}
-
 bool CRenderDevice::ReleaseDynamicResources() {
     // The records are built anew every frame; nothing selected survives a reset.
-    lights_.clear();
-    lights_.shrink_to_fit();
-    selectedLights_.clear();
-    for (CDynamicVB* buffer : dynamicVBs_)
-        buffer->ReleaseBuffer();
-    for (CRenderTarget* target : renderTargets_)
-        target->ReleaseResources();
+    lights_.Clear();
+    pool_.Release();
     return true;
-}
-
-void CRenderDevice::RegisterDynamicVB(CDynamicVB* buffer) {
-    dynamicVBs_.push_back(buffer);
-}
-
-void CRenderDevice::UnregisterDynamicVB(CDynamicVB* buffer) {
-    std::erase(dynamicVBs_, buffer);
-}
-
-void CRenderDevice::RegisterRenderTarget(CRenderTarget* target) {
-    renderTargets_.push_back(target);
-}
-
-void CRenderDevice::UnregisterRenderTarget(CRenderTarget* target) {
-    std::erase(renderTargets_, target);
 }
 
 // ---- clearing ------------------------------------------------------------------------------------------------------
@@ -477,16 +371,118 @@ bool CRenderDevice::Clear(bool withStencil) {
         return false;
     uint32_t flags = gfx::clear::Target | gfx::clear::ZBuffer;
     // The current depth buffer decides: a render target may bring one without stencil.
-    gfx::Surface* depth = gfx_->GetDepthStencilSurface();
+    gfx::Surface* depth = core_.gfx->GetDepthStencilSurface();
     if (withStencil && depth != nullptr && depth->Format() == gfx::Format::D24S8)
         flags |= gfx::clear::Stencil;
-    return gfx_->Clear(flags, clearColor_, clearDepth_, clearStencil_);
+    return core_.gfx->Clear(flags, states_.ClearColor(), states_.ClearDepth(), states_.ClearStencil());
 }
 
 bool CRenderDevice::ClearTarget() {
     if (!IsReady())
         return false;
-    return gfx_->Clear(gfx::clear::Target, clearColor_, clearDepth_, clearStencil_);
+    return core_.gfx->Clear(gfx::clear::Target, states_.ClearColor(), states_.ClearDepth(), states_.ClearStencil());
+}
+
+// ---- scene ---------------------------------------------------------------------------------------------------------
+
+bool CRenderDevice::BeginScene(float frameTime) {
+    sceneLock_.lock();
+    if (!IsReady() || inScene_ || !core_.gfx->BeginScene()) {
+        core_.errorText = "CRenderDevice::BeginScene() failed!";
+        sceneLock_.unlock();
+        return false;
+    }
+    pool_.BeginFrame();
+    overlays_.Advance(frameTime);
+    textures_.AdvanceAnimations(frameTime);
+    inScene_ = true;
+    return true;
+}
+
+void CRenderDevice::EndScene() {
+    if (!inScene_)
+        return;
+    overlays_.DrawEndOfFrame();
+    draws_.ResetCounters();
+    inScene_ = false;
+    core_.gfx->EndScene();
+    sceneLock_.unlock();
+}
+
+void CRenderDevice::SetDefaultStates() {
+    if (!core_.Live())
+        return;
+    gfx::Viewport viewport;
+    transforms_.GetViewport(viewport);
+    states_.SetDefaults(hardwareTnL_);
+}
+
+void CRenderDevice::ReleaseTextures() {
+    if (core_.Live()) {
+        for (uint32_t stream = 0; stream < core_.caps.maxStreams && stream < gfx::MaxStreams; ++stream)
+            core_.gfx->SetStreamSource(stream, nullptr, 0);
+    }
+    textures_.Clear();
+    // The fonts and the loading animation draw with the built-in textures: they come back at once, so those
+    // indices never point at a texture loaded later.
+    if (IsReady())
+        builtins_.LoadAll();
+}
+
+bool CRenderDevice::GetScreenshot(CQBitmap& bitmap) {
+    return CopyBackBuffer(core_, transforms_.Viewport().width, transforms_.Viewport().height, bitmap);
+}
+
+// ---- buffers -------------------------------------------------------------------------------------------------------
+
+void CRenderDevice::SetStreamSource(const CDynamicVB& buffer, uint32_t stride, int stream) {
+    if (core_.Live() && stream >= 0)
+        core_.gfx->SetStreamSource(static_cast<uint32_t>(stream), buffer.buffer.get(), stride);
+}
+
+void CRenderDevice::SetStreamSource(const CStaticVB& buffer, uint32_t stride, int stream) {
+    if (core_.Live() && stream >= 0)
+        core_.gfx->SetStreamSource(static_cast<uint32_t>(stream), buffer.buffer.get(), stride);
+}
+
+void CRenderDevice::UnbindStream(int stream) {
+    if (core_.Live() && stream >= 0)
+        core_.gfx->SetStreamSource(static_cast<uint32_t>(stream), nullptr, 0);
+}
+
+void CRenderDevice::SetIndices(const CStaticIB& buffer, uint32_t baseVertexIndex) {
+    if (core_.Live())
+        core_.gfx->SetIndices(buffer.buffer.get(), baseVertexIndex);
+}
+
+void CRenderDevice::SetRenderTargetTexture(const CRenderTarget& target, int stage) {
+    if (core_.Live() && stage >= 0 && stage < gfx::MaxStages)
+        core_.gfx->SetTexture(static_cast<uint32_t>(stage), target.GetTexture());
+}
+
+// ---- glyphs --------------------------------------------------------------------------------------------------------
+
+void CRenderDevice::BeginGlyphs(int32_t textureIndex, uint32_t renderMode) {
+    if (!IsReady())
+        return;
+    states_.SetStageState(0, gfx::StageState::MipFilter, static_cast<uint32_t>(gfx::TextureFilter::None));
+    SetTexture(textureIndex, 0);
+    SetRenderMode(renderMode, 0, -1);
+    SetVertexShader(GlyphFvf);
+    draws_.SetPrimitiveType(gfx::PrimitiveType::TriangleFan);
+}
+
+void CRenderDevice::DrawGlyphQuad(const FontVertex (&quad)[4]) {
+    if (!IsReady())
+        return;
+    DrawPrimitiveUP(quad, sizeof(FontVertex), 2);
+}
+
+void CRenderDevice::EndGlyphs() {
+    if (!IsReady())
+        return;
+    draws_.SetPrimitiveType(gfx::PrimitiveType::TriangleList);
+    SetTextureFiltering(true, 0);
 }
 
 } // namespace render

@@ -1,12 +1,12 @@
-// CRenderDevice: the render mode, the texture-stage presets, the blend types, the single render states and the
-// default state after every creation and reset.
+#include "render/renderstates.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "app/configinfo.h"
-#include "render/convert.h"
-#include "render/renderdevice.h"
 #include "render/rendermode.h"
+#include "render/textureregistry.h"
+#include "render/transformstate.h"
 
 namespace render {
 
@@ -66,60 +66,54 @@ uint32_t Value(TextureOp op) {
 
 } // namespace
 
+CRenderStates::CRenderStates(RenderCore& core, CTextureRegistry& textures, CTransformState& transforms)
+    : core_(core), textures_(textures), transforms_(transforms) {}
+
 // ---- single states -------------------------------------------------------------------------------------------------
 
-void CRenderDevice::SetState(RenderState state, uint32_t value) {
-    if (Live() && gfx_->GetRenderState(state) != value)
-        gfx_->SetRenderState(state, value);
+void CRenderStates::SetState(RenderState state, uint32_t value) {
+    if (core_.Live() && core_.gfx->GetRenderState(state) != value)
+        core_.gfx->SetRenderState(state, value);
 }
 
-void CRenderDevice::SetStateF(RenderState state, float value) {
+void CRenderStates::SetStateF(RenderState state, float value) {
     SetState(state, gfx::FloatBits(value));
 }
 
-void CRenderDevice::SetStageState(int stage, StageState state, uint32_t value) {
-    if (!Live() || stage < 0 || stage >= gfx::MaxStages)
+void CRenderStates::SetStageState(int stage, StageState state, uint32_t value) {
+    if (!core_.Live() || stage < 0 || stage >= gfx::MaxStages)
         return;
-    if (gfx_->GetStageState(static_cast<uint32_t>(stage), state) != value)
-        gfx_->SetStageState(static_cast<uint32_t>(stage), state, value);
-}
-
-void CRenderDevice::SetTextureTransform(const math::Mat4& matrix, int stage) {
-    if (!Live() || stage < 0 || stage >= gfx::MaxStages)
-        return;
-    auto type = static_cast<gfx::TransformType>(static_cast<uint32_t>(gfx::TransformType::Texture0) + stage);
-    gfx::Matrix m = ToGfx(matrix);
-    if (!(gfx_->GetTransform(type) == m))
-        gfx_->SetTransform(type, m);
+    if (core_.gfx->GetStageState(static_cast<uint32_t>(stage), state) != value)
+        core_.gfx->SetStageState(static_cast<uint32_t>(stage), state, value);
 }
 
 // A forbidden state is held off, also against a reset that brought back the device's default.
-void CRenderDevice::SetLighting(bool on) {
+void CRenderStates::SetLighting(bool on) {
     SetState(RenderState::Lighting, on && lightingAllowed_);
 }
 
-void CRenderDevice::AllowLighting(bool allow) {
+void CRenderStates::AllowLighting(bool allow) {
     if (!allow)
         SetLighting(false);
     lightingAllowed_ = allow;
 }
 
-void CRenderDevice::EnableFog(bool on) {
+void CRenderStates::EnableFog(bool on) {
     SetState(RenderState::FogEnable, on && fogAllowed_);
 }
 
-void CRenderDevice::AllowFog(bool allow) {
+void CRenderStates::AllowFog(bool allow) {
     if (!allow)
         EnableFog(false);
     fogAllowed_ = allow;
 }
 
-void CRenderDevice::SetFogColor(uint32_t argb) {
+void CRenderStates::SetFogColor(uint32_t argb) {
     fogColor_ = argb;
     SetState(RenderState::FogColor, argb);
 }
 
-void CRenderDevice::SetFogRange(float start, float end) {
+void CRenderStates::SetFogRange(float start, float end) {
     fogStart_ = start;
     fogEnd_ = end;
     SetState(RenderState::FogVertexMode, static_cast<uint32_t>(gfx::FogMode::Linear));
@@ -128,80 +122,80 @@ void CRenderDevice::SetFogRange(float start, float end) {
     SetState(RenderState::RangeFogEnable, 1);
 }
 
-void CRenderDevice::SetFarFadeRange(float start, float end) {
+void CRenderStates::SetFarFadeRange(float start, float end) {
     farFadeStart_ = start;
     farFadeEnd_ = end;
 }
 
-void CRenderDevice::SetAmbient(uint32_t argb) {
+void CRenderStates::SetAmbient(uint32_t argb) {
     ambient_ = argb;
     SetState(RenderState::Ambient, argb);
 }
 
-void CRenderDevice::SetCullMode(gfx::CullMode mode) {
+void CRenderStates::SetCullMode(gfx::CullMode mode) {
     SetState(RenderState::CullMode, static_cast<uint32_t>(mode));
 }
 
-void CRenderDevice::SetFillMode(gfx::FillMode mode) {
+void CRenderStates::SetFillMode(gfx::FillMode mode) {
     fillMode_ = mode;
     SetState(RenderState::FillMode, static_cast<uint32_t>(mode));
 }
 
-void CRenderDevice::SetClipping(bool on) {
+void CRenderStates::SetClipping(bool on) {
     SetState(RenderState::Clipping, on);
 }
 
-void CRenderDevice::EnableZTest(bool on) {
+void CRenderStates::EnableZTest(bool on) {
     SetState(RenderState::ZEnable, on);
 }
 
-void CRenderDevice::EnableZWrite(bool on) {
+void CRenderStates::EnableZWrite(bool on) {
     SetState(RenderState::ZWriteEnable, on);
 }
 
-void CRenderDevice::SetAlphaTest(bool on) {
+void CRenderStates::SetAlphaTest(bool on) {
     SetState(RenderState::AlphaTestEnable, on);
     alphaTest_ = on;
 }
 
-void CRenderDevice::SetTextureFactor(uint32_t argb) {
+void CRenderStates::SetTextureFactor(uint32_t argb) {
     SetState(RenderState::TextureFactor, argb);
 }
 
-void CRenderDevice::SetMaterial(const gfx::Material& material) {
-    if (Live() && !(gfx_->GetMaterial() == material))
-        gfx_->SetMaterial(material);
+void CRenderStates::SetMaterial(const gfx::Material& material) {
+    if (core_.Live() && !(core_.gfx->GetMaterial() == material))
+        core_.gfx->SetMaterial(material);
 }
 
-void CRenderDevice::SetDiffuseMaterialSource(gfx::MaterialSource source) {
+void CRenderStates::SetDiffuseMaterialSource(gfx::MaterialSource source) {
     SetState(RenderState::DiffuseMaterialSource, static_cast<uint32_t>(source));
 }
 
-void CRenderDevice::SetAmbientMaterialSource(gfx::MaterialSource source) {
+void CRenderStates::SetAmbientMaterialSource(gfx::MaterialSource source) {
     SetState(RenderState::AmbientMaterialSource, static_cast<uint32_t>(source));
 }
 
-void CRenderDevice::SetSpecularMaterialSource(gfx::MaterialSource source) {
+void CRenderStates::SetSpecularMaterialSource(gfx::MaterialSource source) {
     SetState(RenderState::SpecularMaterialSource, static_cast<uint32_t>(source));
 }
 
-void CRenderDevice::SetEmissiveMaterialSource(gfx::MaterialSource source) {
+void CRenderStates::SetEmissiveMaterialSource(gfx::MaterialSource source) {
     SetState(RenderState::EmissiveMaterialSource, static_cast<uint32_t>(source));
 }
 
-void CRenderDevice::EnablePointSprites(bool on) {
+void CRenderStates::EnablePointSprites(bool on) {
     SetState(RenderState::PointSpriteEnable, on);
 }
 
-void CRenderDevice::SetPointSizeMin(float size) {
+void CRenderStates::SetPointSizeMin(float size) {
     SetStateF(RenderState::PointSizeMin, size);
 }
 
-void CRenderDevice::SetPointSizeMax(float size) {
+void CRenderStates::SetPointSizeMax(float size) {
     SetStateF(RenderState::PointSizeMax, size);
 }
 
-void CRenderDevice::SetPointScale(bool on, float a, float b, float c) {
+void CRenderStates::SetPointScale(bool on, float a, float b, float c) {
     SetState(RenderState::PointScaleEnable, on);
     if (on) {
         SetStateF(RenderState::PointScaleA, a);
@@ -210,27 +204,28 @@ void CRenderDevice::SetPointScale(bool on, float a, float b, float c) {
     }
 }
 
-void CRenderDevice::SetClipPlane(int index, const math::Plane& plane) {
-    if (!Live() || index < 0 || index >= gfx::MaxClipPlanes)
+void CRenderStates::SetClipPlane(int index, const math::Plane& plane) {
+    if (!core_.Live() || index < 0 || index >= gfx::MaxClipPlanes)
         return;
     const float values[4] = {plane.a, plane.b, plane.c, plane.d};
     float current[4];
-    if (!gfx_->GetClipPlane(static_cast<uint32_t>(index), current) || std::memcmp(current, values, sizeof values) != 0)
-        gfx_->SetClipPlane(static_cast<uint32_t>(index), values);
+    if (!core_.gfx->GetClipPlane(static_cast<uint32_t>(index), current) ||
+        std::memcmp(current, values, sizeof values) != 0)
+        core_.gfx->SetClipPlane(static_cast<uint32_t>(index), values);
 }
 
-void CRenderDevice::SetClipPlaneEnable(uint32_t mask) {
+void CRenderStates::SetClipPlaneEnable(uint32_t mask) {
     SetState(RenderState::ClipPlaneEnable, mask & ((1u << gfx::MaxClipPlanes) - 1));
 }
 
-void CRenderDevice::SetTextureAddress(gfx::TextureAddress mode, int stage) {
+void CRenderStates::SetTextureAddress(gfx::TextureAddress mode, int stage) {
     auto value = static_cast<uint32_t>(mode);
     SetStageState(stage, StageState::AddressU, value);
     SetStageState(stage, StageState::AddressV, value);
     SetStageState(stage, StageState::AddressW, value);
 }
 
-void CRenderDevice::SetTextureFiltering(bool filtered, int stage) {
+void CRenderStates::SetTextureFiltering(bool filtered, int stage) {
     if (filtered) {
         SetStageState(stage, StageState::MagFilter, static_cast<uint32_t>(textureFilter_));
         SetStageState(stage, StageState::MinFilter, static_cast<uint32_t>(textureFilter_));
@@ -243,18 +238,18 @@ void CRenderDevice::SetTextureFiltering(bool filtered, int stage) {
     }
 }
 
-void CRenderDevice::SetAnisotropicFiltering(bool on) {
+void CRenderStates::SetAnisotropicFiltering(bool on) {
     app::CConfigInfo* config = app::GetConfigInfo();
     bool setting = config ? config->GetInt(app::CFG_GFX_FILTERANISO) != 0 : true;
     textureFilter_ =
-        on && setting && caps_.anisotropicFilter ? gfx::TextureFilter::Anisotropic : gfx::TextureFilter::Linear;
+        on && setting && core_.caps.anisotropicFilter ? gfx::TextureFilter::Anisotropic : gfx::TextureFilter::Linear;
     for (int stage = 0; stage < gfx::MaxStages; ++stage)
         SetTextureFiltering(true, stage);
 }
 
 // ---- blend types and the render mode -------------------------------------------------------------------------------
 
-void CRenderDevice::SetBlendMode(uint32_t blendType) {
+void CRenderStates::SetBlendMode(uint32_t blendType) {
     alphaRef_ = alphaTest_ ? AlphaTestRef : 0;
     const BlendSetup& setup = BlendTable[blendType & rendermode::BlendMask];
     // Added colour has no meaningful alpha: nothing may be cut away.
@@ -269,7 +264,7 @@ void CRenderDevice::SetBlendMode(uint32_t blendType) {
     SetState(RenderState::FogColor, setup.fogColor == StoredFog ? fogColor_ : static_cast<uint32_t>(setup.fogColor));
 }
 
-void CRenderDevice::SetRenderMode(uint32_t flags, int preset, int animSlot) {
+void CRenderStates::SetRenderMode(uint32_t flags, int preset, int animSlot) {
     if (!modeCached_ || flags != cachedFlags_) {
         SetLighting((flags & rendermode::LightingOff) == 0);
         SetAlphaTest((flags & rendermode::AlphaTest) != 0);
@@ -278,16 +273,16 @@ void CRenderDevice::SetRenderMode(uint32_t flags, int preset, int animSlot) {
         SetBlendMode(flags & rendermode::BlendMask);
     }
     if (preset == 4 || preset == 19)
-        SetTexture(cubeEnvMap_, 1);
+        textures_.SetTexture(cubeEnvMap_, 1);
 
     bool animApplied = false;
     if (!texGenSuppressed_ && animSlot != -1) {
-        if (const TextureAnimSlot* slot = GetTextureAnimSlot(animSlot)) {
+        if (const TextureAnimSlot* slot = textures_.GetTextureAnimSlot(animSlot)) {
             const float phase = slot->Phase();
             math::Mat4 scroll;
             scroll.m[2][0] = phase * slot->uShift;
             scroll.m[2][1] = phase * slot->vShift;
-            SetTextureTransform(scroll, 0);
+            transforms_.SetTextureTransform(scroll, 0);
             SetStageState(0, StageState::TexCoordIndex, 0);
             SetStageState(0, StageState::TextureTransformFlags, gfx::ttf::Count2);
             animApplied = true;
@@ -315,13 +310,13 @@ void CRenderDevice::SetRenderMode(uint32_t flags, int preset, int animSlot) {
 }
 
 // The stage's coordinates become the eye-space reflection vector, turned back into world directions.
-void CRenderDevice::SetReflection(int stage) {
+void CRenderStates::SetReflection(int stage) {
     SetStageState(stage, StageState::TexCoordIndex, gfx::texcoordgen::CameraSpaceReflectionVector);
     SetStageState(stage, StageState::TextureTransformFlags, gfx::ttf::Count3);
-    SetTextureTransform(billboard_, stage);
+    transforms_.SetTextureTransform(transforms_.GetBillboardMatrix(), stage);
 }
 
-void CRenderDevice::ApplyPreset(int preset) {
+void CRenderStates::ApplyPreset(int preset) {
     // An operation with two arguments sets ARG1 and ARG2, with one only ARG1, without any only the operation;
     // arguments not named keep what an earlier preset left.
     auto color = [this](int stage, TextureOp op, int argc = 0, uint32_t a1 = 0, uint32_t a2 = 0) {
@@ -429,7 +424,7 @@ void CRenderDevice::ApplyPreset(int preset) {
         SetStageState(1, StageState::ColorArg1, Current);
         SetStageState(1, StageState::ColorArg2, Tex);
         alpha(1, TextureOp::Modulate, 2, Tex, Diffuse);
-        if (caps_.maxSimultaneousTextures > 2) {
+        if (core_.caps.maxSimultaneousTextures > 2) {
             color(2, TextureOp::Add, 2, Current, Tex);
             alpha(2, TextureOp::SelectArg1, 1, Current);
             color(3, TextureOp::Disable);
@@ -501,10 +496,9 @@ void CRenderDevice::ApplyPreset(int preset) {
 
 // ---- defaults ------------------------------------------------------------------------------------------------------
 
-void CRenderDevice::SetDefaultStates() {
-    if (!Live())
+void CRenderStates::SetDefaults(bool hardwareTnL) {
+    if (!core_.Live())
         return;
-    viewport_ = gfx_->GetViewport();
     SetState(RenderState::AlphaRef, alphaRef_);
     SetState(RenderState::AlphaFunc, static_cast<uint32_t>(gfx::Cmp::Greater));
     SetFogRange(fogStart_, fogEnd_);
@@ -533,23 +527,23 @@ void CRenderDevice::SetDefaultStates() {
     SetAmbientMaterialSource(gfx::MaterialSource::Color1);
     SetEmissiveMaterialSource(gfx::MaterialSource::Material);
     SetSpecularMaterialSource(gfx::MaterialSource::Material);
-    SetClipping(!hardwareTnL_);
+    SetClipping(!hardwareTnL);
 
     // The device was new or reset: send every state of the current mode.
     modeCached_ = false;
     SetRenderMode(cachedFlags_, cachedPreset_, -1);
 
     const float constants[4] = {0.0f, 1.0f, 0.5f, 2.0f};
-    gfx_->SetVertexShaderConstant(95, constants, 1);
+    core_.gfx->SetVertexShaderConstant(95, constants, 1);
 
-    const uint32_t anisotropy = std::min(caps_.maxAnisotropy, MaxDefaultAnisotropy);
+    const uint32_t anisotropy = std::min(core_.caps.maxAnisotropy, MaxDefaultAnisotropy);
     for (int stage = 0; stage < gfx::MaxStages; ++stage)
         SetStageState(stage, StageState::MaxAnisotropy, anisotropy);
     SetState(RenderState::NormalizeNormals, 1);
     SetState(RenderState::LocalViewer, 1);
     SetState(RenderState::SpecularEnable, 0);
     SetState(RenderState::ColorVertex, 1);
-    if (!caps_.tableFog)
+    if (!core_.caps.tableFog)
         SetState(RenderState::FogTableMode, static_cast<uint32_t>(gfx::FogMode::None));
 }
 

@@ -5,11 +5,18 @@
 namespace render {
 
 class CRenderDevice;
+class IShadowTerrain;
 
 inline core::ServiceSlot<CRenderDevice> renderDeviceSlot;
+// Filled by the level map (shadowbuffer.h).
+inline core::ServiceSlot<const IShadowTerrain> shadowTerrainSlot;
 
 inline CRenderDevice* GetRenderDevice() {
     return renderDeviceSlot.Get();
+}
+// The terrain the shadow projection and the caster test measure heights on; null while no level map exists.
+inline const IShadowTerrain* GetShadowTerrain() {
+    return shadowTerrainSlot.Get();
 }
 
 } // namespace render

@@ -6,6 +6,7 @@
 #include "math/camera.h"
 #include "math/transform.h"
 #include "math/vector.h"
+#include "render/deviceguards.h"
 #include "render/renderdevice.h"
 
 namespace render {
@@ -13,9 +14,6 @@ namespace render {
 namespace gfx = platform::gfx;
 
 namespace {
-
-bool shadowsEnabled = true;
-const IShadowTerrain* shadowTerrain = nullptr;
 
 constexpr uint32_t White = 0xFFFFFFFFu;
 constexpr uint32_t PositionOnlyFvf = 0x002;
@@ -52,20 +50,6 @@ float DistanceSq(const math::Vec3& a, const math::Vec3& b) {
 
 } // namespace
 
-void SetShadowTerrain(const IShadowTerrain* terrain) {
-    shadowTerrain = terrain;
-}
-const IShadowTerrain* GetShadowTerrain() {
-    return shadowTerrain;
-}
-
-bool ShadowsEnabled() {
-    return shadowsEnabled;
-}
-void SetShadowsEnabled(bool on) {
-    shadowsEnabled = on;
-}
-
 CShadowBuffer::CShadowBuffer(CRenderDevice* device) : shadowTexture(device), blurTexture(device), device_(device) {}
 
 CShadowBuffer::~CShadowBuffer() {
@@ -86,13 +70,12 @@ bool CShadowBuffer::Create(uint32_t newWidth, uint32_t newHeight) {
     height = newHeight;
     gfx::GfxDevice* g = device_->Gfx();
     const bool inScene = device_->InScene();
-    if (shadowTexture.BeginScene(0)) {
+    if (RenderTargetScope target(shadowTexture, 0); target.Active()) {
         if (!inScene)
             g->BeginScene();
         g->Clear(gfx::clear::Target, White, 0.0f, 0);
         if (!inScene)
             g->EndScene();
-        shadowTexture.EndScene();
     }
     return true;
 }
@@ -142,11 +125,13 @@ void CShadowBuffer::Blur(const CRenderTarget& from) {
 bool CShadowBuffer::EndScene() {
     if (blurShader != 0) {
         // Into the intermediate and back: the map's own target is current again after the first pass.
-        if (blurTexture.BeginScene(0)) {
+        bool intoIntermediate = false;
+        if (RenderTargetScope target(blurTexture, 0); target.Active()) {
             Blur(shadowTexture);
-            blurTexture.EndScene();
-            Blur(blurTexture);
+            intoIntermediate = true;
         }
+        if (intoIntermediate)
+            Blur(blurTexture);
         for (int stage = 0; stage < 4; ++stage)
             device_->SetTextureAddress(gfx::TextureAddress::Wrap, stage);
     }

@@ -7,7 +7,8 @@
 // point to map coordinates).
 //
 // The render device owns the one shadow buffer and creates it at 512 x 512. Its two textures are render targets,
-// so the device releases and re-creates them around every reset. Game thread only, inside the device's scene.
+// so the device releases and re-creates them around every reset. The frame projects and draws the map only while
+// the device's shadow switch is on (CRenderDevice::ShadowsEnabled). Game thread only, inside the device's scene.
 #include <cstdint>
 #include <string>
 
@@ -26,7 +27,8 @@ struct ShadowView {
     float farDistance = 0; // view distance times range factor
 };
 
-// What the shadow projection needs of the terrain.
+// What the shadow projection needs of the terrain. The level map implements it and attaches itself to the render
+// area's slot (services.h, GetShadowTerrain); the frame hands it to the visit in the frame visit context.
 class IShadowTerrain {
 public:
     virtual ~IShadowTerrain() = default;
@@ -35,14 +37,6 @@ public:
     // The point where the ray from start along direction meets the surface within length.
     virtual math::Vec3 RayHit(const math::Vec3& start, const math::Vec3& direction, float length) const = 0;
 };
-
-// The terrain the shadow projection and the caster test measure heights on; none while no level map exists.
-void SetShadowTerrain(const IShadowTerrain* terrain);
-const IShadowTerrain* GetShadowTerrain();
-
-// The process-wide shadow switch (on at start): the frame projects and draws the shadow map only while it is on.
-bool ShadowsEnabled();
-void SetShadowsEnabled(bool on);
 
 class CShadowBuffer : public ViewFrustum {
 public:

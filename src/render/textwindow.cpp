@@ -4,15 +4,13 @@
 
 #include "core/classlist.h"
 #include "render/bitmapfont.h"
+#include "render/deviceguards.h"
 #include "render/renderdevice.h"
 #include "render/rendermode.h"
 
 namespace render {
 
 namespace {
-
-// One saved viewport serves every window: they are drawn one after another.
-platform::gfx::Viewport savedViewport;
 
 int32_t ClampIndex(int32_t value, int32_t count) {
     return value < 0 || value >= count ? count - 1 : value;
@@ -31,28 +29,42 @@ CBitmapFont* CBaseWindow::Font() {
     return device ? device->StatsFont() : nullptr;
 }
 
-bool CBaseWindow::BeginDraw() {
+bool CBaseWindow::ClipRect(const platform::gfx::Viewport& screen, platform::gfx::Viewport& out) const {
     if (!show || width <= 0 || height <= 0)
         return false;
-    if (CRenderDevice* device = GetRenderDevice(); device != nullptr && device->IsReady()) {
-        device->GetViewport(savedViewport);
-        // The viewport must lie on the screen: a window partly off it is clipped at the edge.
-        const int32_t left = std::max(x, static_cast<int32_t>(savedViewport.x));
-        const int32_t top = std::max(y, static_cast<int32_t>(savedViewport.y));
-        const int32_t right = std::min(x + width, static_cast<int32_t>(savedViewport.x + savedViewport.width));
-        const int32_t bottom = std::min(y + height, static_cast<int32_t>(savedViewport.y + savedViewport.height));
-        if (right <= left || bottom <= top)
-            return false;
-        device->SetViewport(platform::gfx::Viewport{static_cast<uint32_t>(left), static_cast<uint32_t>(top),
-                                                    static_cast<uint32_t>(right - left),
-                                                    static_cast<uint32_t>(bottom - top), 0.0f, 1.0f});
-    }
+    // The viewport must lie on the screen: a window partly off it is clipped at the edge.
+    const int32_t left = std::max(x, static_cast<int32_t>(screen.x));
+    const int32_t top = std::max(y, static_cast<int32_t>(screen.y));
+    const int32_t right = std::min(x + width, static_cast<int32_t>(screen.x + screen.width));
+    const int32_t bottom = std::min(y + height, static_cast<int32_t>(screen.y + screen.height));
+    if (right <= left || bottom <= top)
+        return false;
+    out = platform::gfx::Viewport{static_cast<uint32_t>(left),
+                                  static_cast<uint32_t>(top),
+                                  static_cast<uint32_t>(right - left),
+                                  static_cast<uint32_t>(bottom - top),
+                                  0.0f,
+                                  1.0f};
     return true;
 }
 
-void CBaseWindow::EndDraw() {
-    if (CRenderDevice* device = GetRenderDevice(); device != nullptr && device->IsReady())
-        device->SetViewport(savedViewport);
+bool CBaseWindow::DrawClipped(float dt) {
+    if (!show || width <= 0 || height <= 0)
+        return false;
+    CRenderDevice* device = GetRenderDevice();
+    if (device == nullptr || !device->IsReady()) {
+        Draw(dt);
+        return true;
+    }
+    ViewportGuard screen(*device);
+    platform::gfx::Viewport rect;
+    if (!ClipRect(screen.Saved(), rect)) {
+        screen.Dismiss(); // nothing was changed
+        return false;
+    }
+    device->SetViewport(rect);
+    Draw(dt);
+    return true;
 }
 
 void CBaseWindow::Draw(float) {

@@ -1,7 +1,7 @@
 #pragma once
 // Text windows: rectangular 2D panels with text on the screen of a running level. Scripts create them under the
 // level's user-interface node and configure them through their commands; every frame the level draws each shown
-// one (BeginDraw, Draw, EndDraw), clipped to its rectangle.
+// one (DrawClipped), clipped to its rectangle.
 //   - CBaseWindow ("cbasewindow"): position, size, a background colour and an optional background texture.
 //   - CTabWindow ("ctabwindow"): a grid of text cells with optional grid lines.
 //   - CTextWindow ("ctextwindow"): a ring of lines that show for a while after their last text and then fade
@@ -27,11 +27,13 @@ class CBaseWindow : public core::CBase {
 public:
     static constexpr uint32_t DefaultBackColor = 0x80202020u;
 
-    // False (the window is skipped) when hidden or without a size; otherwise, with a render device, saves its
-    // viewport and makes the window's rectangle the viewport.
-    bool BeginDraw();
-    // Restores the viewport BeginDraw saved.
-    void EndDraw();
+    // Draws the window (Draw) clipped to its rectangle: with a ready render device the viewport is the rectangle,
+    // clipped to the screen's viewport, for the draw and the screen's again afterwards. False (nothing drawn) when
+    // the window is hidden, has no size or lies entirely off the screen.
+    bool DrawClipped(float dt);
+    // The window's rectangle clipped to the screen's viewport, as a viewport; false when hidden, without a size or
+    // entirely off the screen.
+    bool ClipRect(const platform::gfx::Viewport& screen, platform::gfx::Viewport& out) const;
     // The background: a screen quad over the rectangle in the back colour (none when it is 0), with the back
     // texture when there is one.
     virtual void Draw(float dt);

@@ -84,16 +84,17 @@ public:
         ctx.Reset();
         auto* camera = dynamic_cast<CViewer*>(viewer);
         ctx.viewer = camera;
+        ctx.shadowTerrain = render::GetShadowTerrain();
         // The sun's light camera is placed before the visit, whose casters are culled against it.
         if (render::CRenderDevice* device = render::GetRenderDevice();
-            device != nullptr && camera != nullptr && render::ShadowsEnabled()) {
+            device != nullptr && camera != nullptr && device->ShadowsEnabled()) {
             if (render::CShadowBuffer* shadow = device->GetShadowBuffer()) {
                 math::Vec3 sun{1, 1, 0};
                 if (auto* light = dynamic_cast<CLight*>(core::GetObjManager()->Lookup("/gfx/scene/globalsun")))
                     sun = light->direction;
                 const render::ShadowView view{camera->GetPosition(), camera->forward,
                                               camera->viewDistance * static_cast<float>(camera->rangeFactor)};
-                shadow->UpdateProjection(view, sun, render::GetShadowTerrain());
+                shadow->UpdateProjection(view, sun, ctx.shadowTerrain);
                 ctx.shadowBuffer = shadow;
             }
         }

@@ -4,8 +4,10 @@
 
 #include "core/classlist.h"
 #include "math/vector.h"
-#include "render/drawseam.h"
+#include "mesh/debugsphere.h"
+#include "render/debugdraw.h"
 #include "render/framevisitcontext.h"
+#include "render/renderdevice.h"
 #include "render/viewfrustum.h"
 #include "world/viewer.h"
 
@@ -61,8 +63,8 @@ uint32_t CLight::IconColour() const {
 }
 
 bool CLight::DrawIcon(const math::Mat4& view) {
-    render::IDrawSeam* seam = render::GetDrawSeam();
-    if (seam == nullptr)
+    render::CRenderDevice* device = render::GetRenderDevice();
+    if (device == nullptr || !device->IsReady())
         return true;
     math::Vec3 p;
     math::Vec3MulMat4(p, view, GetPosition());
@@ -73,9 +75,9 @@ bool CLight::DrawIcon(const math::Mat4& view) {
         {p.x - IconHalfSize, p.y - IconHalfSize, p.z, argb},
         {p.x + IconHalfSize, p.y - IconHalfSize, p.z, argb},
     };
-    seam->DrawViewQuad(corners, IconRenderMode);
+    render::DrawViewQuad(*device, corners, IconRenderMode);
     if (type != render::LightType::Directional)
-        seam->DrawDebugSphere(math::BoundingSphere{GetPosition(), range}, argb & 0x1FFFFFFFu);
+        mesh::DrawDebugSphere(math::BoundingSphere{GetPosition(), range}, *device, argb & 0x1FFFFFFFu);
     return true;
 }
 
@@ -86,6 +88,8 @@ bool CLight::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* ke
     return true;
 }
 
-core::CBase* CLight::ClassFactory(core::CClassDescriptor*) { return new CLight; }
+core::CBase* CLight::ClassFactory(core::CClassDescriptor*) {
+    return new CLight;
+}
 
 } // namespace world

@@ -23,11 +23,6 @@ namespace {
 
 constexpr float ChangeThreshold = 1e-6f;
 
-// Handles of the children being ticked, level by level: each TickSubtree appends its children behind those
-// of its callers and truncates back when done, so the list may change under the walk while one buffer serves
-// the whole tree.
-std::vector<uint32_t> tickScratch;
-
 } // namespace
 
 CObj* AsObj(core::CBase* object) {
@@ -36,7 +31,9 @@ CObj* AsObj(core::CBase* object) {
     return static_cast<CObj*>(scene);
 }
 
-const CObj* AsObj(const core::CBase* object) { return AsObj(const_cast<core::CBase*>(object)); }
+const CObj* AsObj(const core::CBase* object) {
+    return AsObj(const_cast<core::CBase*>(object));
+}
 
 CObj::CObj() = default;
 
@@ -48,13 +45,14 @@ CObj::~CObj() {
 
 bool CObj::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
     Descriptor = descriptor;
-    ForgetWorldClasses();
     core::SetListedParent(descriptor, kernel);
     RegisterCommands(descriptor);
     return true;
 }
 
-core::CBase* CObj::ClassFactory(core::CClassDescriptor*) { return new CObj; }
+core::CBase* CObj::ClassFactory(core::CClassDescriptor*) {
+    return new CObj;
+}
 
 bool CObj::Init() {
     std::weak_ptr<const void> alive = life_.Watch();
@@ -136,7 +134,7 @@ void CObj::RecomputeSubtreeFlags() {
 }
 
 void CObj::CountControllers(uint32_t& all, uint32_t& active, uint32_t& health) const {
-    const core::CClassDescriptor* healthClass = WorldClasses().health;
+    const core::CClassDescriptor* healthClass = FindWorldClass(kHealthClass);
     for (const CCtrl2Instance* i = controllers_; i != nullptr; i = i->next_) {
         ++all;
         if (i->IsActive())
@@ -169,7 +167,9 @@ bool CObj::Visit(render::FrameVisitContext& context, bool visible) {
     return visible;
 }
 
-bool CObj::Draw(render::FrameVisitContext&) { return true; }
+bool CObj::Draw(render::FrameVisitContext&) {
+    return true;
+}
 
 void CObj::SetActive(bool on) {
     objectFlags = on ? (objectFlags | objflag::Active) : (objectFlags & ~objflag::Active);
@@ -312,12 +312,14 @@ void CObj::ScaleAbout(float newScale, float ratio, const math::Vec3& centre) {
         MarkDirty();
 }
 
-const math::BoundingSphere& CObj::GetLocalBoundingSphere() const { return app::EmptyBoundingSphere; }
+const math::BoundingSphere& CObj::GetLocalBoundingSphere() const {
+    return app::EmptyBoundingSphere;
+}
 
 bool CObj::UpdateBoundingSphere() {
     worldSphere = GetLocalBoundingSphere();
     worldSphere.Transform(rotation, position, scale);
-    const core::CClassDescriptor* mesh = WorldClasses().mesh;
+    const core::CClassDescriptor* mesh = FindWorldClass(kMeshClass);
     for (core::CBase* child : GetChildren()) {
         CObj* c = AsObj(child);
         if (c == nullptr)
@@ -356,9 +358,16 @@ void CObj::UpdateControllers(float dt) {
     }
 }
 
-bool CObj::Update(float) { return IsActive(); }
+bool CObj::Update(float) {
+    return IsActive();
+}
 
 bool CObj::TickSubtree(float dt, bool runControllers) {
+    std::vector<uint32_t> handles;
+    return TickWalk(dt, runControllers, handles);
+}
+
+bool CObj::TickWalk(float dt, bool runControllers, std::vector<uint32_t>& handles) {
     std::weak_ptr<const void> alive = life_.Watch();
     if (controllers_ != nullptr && runControllers) {
         SavePrevPosition(dt);
@@ -370,24 +379,24 @@ bool CObj::TickSubtree(float dt, bool runControllers) {
 
     if (!GetChildren().empty()) {
         core::CObjManager* kernel = core::GetObjManager();
-        const size_t first = tickScratch.size();
+        const size_t first = handles.size();
         for (core::CBase* child : GetChildren())
-            tickScratch.push_back(child->GetHandle());
-        const size_t last = tickScratch.size();
+            handles.push_back(child->GetHandle());
+        const size_t last = handles.size();
         for (size_t k = first; k < last; ++k) {
-            core::CBase* child = kernel != nullptr ? kernel->GetObjectByHandle(tickScratch[k]) : nullptr;
+            core::CBase* child = kernel != nullptr ? kernel->GetObjectByHandle(handles[k]) : nullptr;
             // A child that an earlier sibling's tick removed or moved is skipped.
             if (child == nullptr || child->GetParent() != this)
                 continue;
             if (CObj* c = AsObj(child)) {
-                c->TickSubtree(dt, runControllers);
+                c->TickWalk(dt, runControllers, handles);
                 if (alive.expired()) {
-                    tickScratch.resize(first);
+                    handles.resize(first);
                     return false;
                 }
             }
         }
-        tickScratch.resize(first);
+        handles.resize(first);
     }
 
     if (WantsUpdate()) {
@@ -402,7 +411,9 @@ bool CObj::TickSubtree(float dt, bool runControllers) {
     return true;
 }
 
-core::CClassDescriptor* CObj::GetCollisionClass() const { return Descriptor; }
+core::CClassDescriptor* CObj::GetCollisionClass() const {
+    return Descriptor;
+}
 
 MotionSegment CObj::GetMotion() const {
     MotionSegment m;

@@ -15,6 +15,7 @@
 // below a scene object ends the scene there. Game thread only.
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "core/base.h"
 #include "core/interfaces.h"
@@ -95,7 +96,7 @@ public:
     virtual bool Update(float dt);
     // The tick of this object and its subtree: controllers, then the children, then the own update, then the
     // bounds when dirty. Branches without controllers, updates or changed transforms return at once.
-    virtual bool TickSubtree(float dt, bool runControllers);
+    bool TickSubtree(float dt, bool runControllers);
     // Adds the displacement to the position of the object and of its whole subtree, marking each child dirty
     // (not the object itself: the caller marks it when the bounds must follow).
     virtual void Move(const math::Vec3& d);
@@ -159,6 +160,12 @@ public:
     math::BoundingSphere worldSphere;
     uint16_t collisionType = 8;    // box
     uint16_t collisionMask = 0x26; // ray, sphere, player
+
+protected:
+    // The walk of TickSubtree. `handles` serves the whole walk: each level appends the handles of the children
+    // it ticks behind those of its callers and truncates back when done, so the child lists may change under the
+    // walk while one buffer serves the whole tree.
+    virtual bool TickWalk(float dt, bool runControllers, std::vector<uint32_t>& handles);
 
 private:
     template <class OwnWish> void Propagate(uint8_t bit, bool on, OwnWish ownWish);

@@ -37,7 +37,9 @@ math::Vec3 ArgVec3(const core::CCommandPrototype* p, int i) {
     return math::Vec3{v[0], v[1], v[2]};
 }
 
-void SetBit(uint8_t& flags, uint8_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
+void SetBit(uint8_t& flags, uint8_t bit, bool on) {
+    flags = on ? (flags | bit) : (flags & ~bit);
+}
 
 // Descendants first, depth first in child order, then the object itself, whatever the descendants' classes.
 template <class Fn> void ForSubtree(core::CBase* object, Fn fn) {
@@ -52,7 +54,7 @@ void SetDisplayBitAll(core::CBase* object, uint8_t bit, bool on) {
 }
 
 void SetStaticShadedAll(core::CBase* object, bool on) {
-    const core::CClassDescriptor* mesh = WorldClasses().mesh;
+    const core::CClassDescriptor* mesh = FindWorldClass(kMeshClass);
     ForSubtree(object, [&](CObj* o) {
         if (mesh != nullptr && o->GetClassDescriptor() == mesh)
             SetBit(o->appFlags, appflag::StaticShaded, on);
@@ -345,7 +347,7 @@ bool CmdGetHealthCtrls(core::CBase* o, core::CCommandPrototype* p) {
     CObj* self = Self(o, p);
     if (self == nullptr)
         return false;
-    const core::CClassDescriptor* health = WorldClasses().health;
+    const core::CClassDescriptor* health = FindWorldClass(kHealthClass);
     p->SetResultString(0, health != nullptr ? ControllerNames(self, health) : std::string());
     return true;
 }
@@ -706,6 +708,8 @@ const core::CommandDef Commands[] = {
 
 } // namespace
 
-void CObj::RegisterCommands(core::CClassDescriptor* descriptor) { core::RegisterCommandTable(descriptor, Commands); }
+void CObj::RegisterCommands(core::CClassDescriptor* descriptor) {
+    core::RegisterCommandTable(descriptor, Commands);
+}
 
 } // namespace world

@@ -9,9 +9,13 @@ namespace world {
 
 core::CClassDescriptor* CScene::Descriptor = nullptr;
 
-CScene::CScene() { sceneSlot.Attach(this); }
+CScene::CScene() {
+    sceneSlot.Attach(this);
+}
 
-CScene::~CScene() { sceneSlot.Detach(this); }
+CScene::~CScene() {
+    sceneSlot.Detach(this);
+}
 
 void CScene::VisitChildren(render::FrameVisitContext& context) {
     for (core::CBase* child : GetChildren())
@@ -20,14 +24,15 @@ void CScene::VisitChildren(render::FrameVisitContext& context) {
 }
 
 void CScene::ReorderChildren() {
-    const WorldClassSet& classes = WorldClasses();
+    const core::CClassDescriptor* player = FindWorldClass(kPlayerClass);
+    const core::CClassDescriptor* playerGun = FindWorldClass(kPlayerGunClass);
     std::vector<core::CBase*> players;
     for (core::CBase* child : GetChildren()) {
         const CObj* c = AsObj(child);
         if (c == nullptr)
             continue;
-        if ((classes.player != nullptr && c->FindController(classes.player) != nullptr) ||
-            (classes.playerGun != nullptr && c->FindController(classes.playerGun) != nullptr))
+        if ((player != nullptr && c->FindController(player) != nullptr) ||
+            (playerGun != nullptr && c->FindController(playerGun) != nullptr))
             players.push_back(child);
     }
     // The plain list operations: the children stay children, so no subtree bit changes.
@@ -43,6 +48,8 @@ bool CScene::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* ke
     return true;
 }
 
-core::CBase* CScene::ClassFactory(core::CClassDescriptor*) { return new CScene; }
+core::CBase* CScene::ClassFactory(core::CClassDescriptor*) {
+    return new CScene;
+}
 
 } // namespace world

@@ -5,6 +5,7 @@
 #include "math/matrix.h"
 #include "math/transform.h"
 #include "mesh/qodmgr.h"
+#include "render/deviceguards.h"
 #include "render/framevisitcontext.h"
 #include "render/renderdevice.h"
 #include "render/shaderconstants.h"
@@ -90,7 +91,7 @@ void CSMesh::CollectShadowAndReflection(render::FrameVisitContext& context, cons
                                         bool aboveWaterOnly) {
     if ((displayFlags & world::displayflag::CastsShadow) != 0 && context.shadowBuffer != nullptr &&
         Inside(context.shadowBuffer, s)) {
-        const render::IShadowTerrain* terrain = render::GetShadowTerrain();
+        const render::IShadowTerrain* terrain = context.shadowTerrain;
         const float h = terrain != nullptr ? terrain->GetCellMaxHeight(position) : 0.0f;
         // Casters sunk deeper than their radius into the terrain throw nothing onto it.
         if (position.y - h > -s.radius)
@@ -192,7 +193,8 @@ bool CSky::Draw(render::FrameVisitContext& context) {
     render::CRenderDevice* device = render::GetRenderDevice();
     if (mesh == nullptr || device == nullptr)
         return true;
-    const math::Mat4 kept = device->GetProjectionTransform();
+    // The sky's own projection reaches a hundred times further; the frame's comes back afterwards.
+    render::ProjectionGuard frameProjection(*device);
     if (const auto* viewer = dynamic_cast<const world::CViewer*>(context.viewer)) {
         math::Mat4 sky;
         device->SetProjectionTransform(viewer->BuildSkyProjection(sky));
@@ -202,7 +204,6 @@ bool CSky::Draw(render::FrameVisitContext& context) {
     device->SetWorldTransform(WorldMatrix());
     mesh->BindBuffers(*device, false);
     mesh->DrawSubset(*device, 0);
-    device->SetProjectionTransform(kept);
     return true;
 }
 

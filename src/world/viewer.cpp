@@ -10,8 +10,8 @@
 #include "math/quaternion.h"
 #include "math/transform.h"
 #include "math/vector.h"
-#include "render/drawseam.h"
 #include "render/framevisitcontext.h"
+#include "render/renderdevice.h"
 
 namespace world {
 
@@ -68,14 +68,20 @@ void ReturnToIdentity(math::Mat3& turn, float t) {
 } // namespace
 
 float AspectRatio() {
-    const uint32_t width = render::GetScreenWidth();
-    const uint32_t height = render::GetScreenHeight();
+    // Without a device the screen counts as the default display settings' 800 x 600.
+    constexpr uint32_t DefaultWidth = 800;
+    constexpr uint32_t DefaultHeight = 600;
+    const render::CRenderDevice* device = render::GetRenderDevice();
+    const uint32_t width = device != nullptr ? static_cast<uint32_t>(device->GetWidth()) : DefaultWidth;
+    const uint32_t height = device != nullptr ? static_cast<uint32_t>(device->GetHeight()) : DefaultHeight;
     if (width == 0 || height == 0)
-        return static_cast<float>(render::DefaultScreenWidth) / static_cast<float>(render::DefaultScreenHeight);
+        return static_cast<float>(DefaultWidth) / static_cast<float>(DefaultHeight);
     return static_cast<float>(width) / static_cast<float>(height);
 }
 
-CViewer::CViewer() { ResetView(DefaultRangeFactor); }
+CViewer::CViewer() {
+    ResetView(DefaultRangeFactor);
+}
 
 bool CViewer::Visit(render::FrameVisitContext& context, bool visible) {
     CObj::Visit(context, visible);
@@ -114,12 +120,24 @@ void CViewer::ResetView(uint32_t factor) {
     UpdateCamera(0);
 }
 
-void CViewer::SetForward(const math::Vec3& v) { forward = Normalized(v); }
-void CViewer::SetRight(const math::Vec3& v) { right = Normalized(v); }
-void CViewer::SetUp(const math::Vec3& v) { up = Normalized(v); }
-void CViewer::SetBaseUp(const math::Vec3& v) { baseUp = Normalized(v); }
-void CViewer::SetBaseRight(const math::Vec3& v) { baseRight = Normalized(v); }
-void CViewer::SetBaseForward(const math::Vec3& v) { baseForward = Normalized(v); }
+void CViewer::SetForward(const math::Vec3& v) {
+    forward = Normalized(v);
+}
+void CViewer::SetRight(const math::Vec3& v) {
+    right = Normalized(v);
+}
+void CViewer::SetUp(const math::Vec3& v) {
+    up = Normalized(v);
+}
+void CViewer::SetBaseUp(const math::Vec3& v) {
+    baseUp = Normalized(v);
+}
+void CViewer::SetBaseRight(const math::Vec3& v) {
+    baseRight = Normalized(v);
+}
+void CViewer::SetBaseForward(const math::Vec3& v) {
+    baseForward = Normalized(v);
+}
 
 void CViewer::SetAxesFromRotation(const math::Quat& q) {
     SetForward(Turned(baseForward, q));
@@ -176,7 +194,9 @@ math::Mat4 Perspective(float fovX, float fovY, float aspect, float n, float f) {
 
 } // namespace
 
-void CViewer::BuildProjection() { projection = Perspective(fovX, fovY, AspectRatio(), nearPlane, farPlane); }
+void CViewer::BuildProjection() {
+    projection = Perspective(fovX, fovY, AspectRatio(), nearPlane, farPlane);
+}
 
 math::Mat4& CViewer::BuildSkyProjection(math::Mat4& out) const {
     out = Perspective(fovX, fovY, AspectRatio(), nearPlane, farPlane * 100);
@@ -275,6 +295,8 @@ bool CViewer::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* k
     return true;
 }
 
-core::CBase* CViewer::ClassFactory(core::CClassDescriptor*) { return new CViewer; }
+core::CBase* CViewer::ClassFactory(core::CClassDescriptor*) {
+    return new CViewer;
+}
 
 } // namespace world

@@ -162,7 +162,7 @@ public:
     float interpolationStartFocusDistance = 135.0f;
 };
 
-// The render device's width divided by its height (the default screen without a device).
+// The render device's width divided by its height (800 / 600 without a device or with an empty screen).
 float AspectRatio();
 
 } // namespace world

@@ -10,12 +10,6 @@
 #include "world/viewer.h"
 
 namespace world {
-namespace {
-
-WorldClassSet classes;
-bool looked = false;
-
-} // namespace
 
 void InstallWorldClasses() {
     core::SetClassImplementation("cobj", CObj::ClassInit, CObj::ClassFactory);
@@ -28,21 +22,8 @@ void InstallWorldClasses() {
     core::SetClassImplementation("csky", CSky::ClassInit, CSky::ClassFactory);
 }
 
-const WorldClassSet& WorldClasses() {
-    if (!looked && CObj::Descriptor != nullptr) {
-        core::CObjManager* kernel = CObj::Descriptor->Kernel();
-        classes.mesh = kernel->GetClass("csmesh");
-        classes.health = kernel->GetClass("chealthctrl2");
-        classes.player = kernel->GetClass("cplayerctrl2");
-        classes.playerGun = kernel->GetClass("cplayergunctrl2");
-        looked = true;
-    }
-    return classes;
-}
-
-void ForgetWorldClasses() {
-    classes = WorldClassSet{};
-    looked = false;
+core::CClassDescriptor* FindWorldClass(std::string_view name) {
+    return CObj::Descriptor != nullptr ? CObj::Descriptor->Kernel()->GetClass(name) : nullptr;
 }
 
 } // namespace world

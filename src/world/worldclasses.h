@@ -1,5 +1,7 @@
 #pragma once
 // The classes of the world area and the registry classes its code tests objects against.
+#include <string_view>
+
 #include "core/classdescriptor.h"
 
 namespace world {
@@ -8,16 +10,13 @@ namespace world {
 // registers its classes.
 void InstallWorldClasses();
 
-// Descriptors of classes registered after "cobj" that world code tests against, looked up once per kernel on
-// first use (each may be null when the kernel has no such class).
-struct WorldClassSet {
-    core::CClassDescriptor* mesh = nullptr;      // "csmesh": children that enlarge a parent's bounds
-    core::CClassDescriptor* health = nullptr;    // "chealthctrl2"
-    core::CClassDescriptor* player = nullptr;    // "cplayerctrl2"
-    core::CClassDescriptor* playerGun = nullptr; // "cplayergunctrl2"
-};
-const WorldClassSet& WorldClasses();
-// Forgets the looked-up descriptors; the class init of "cobj" calls it for every new kernel.
-void ForgetWorldClasses();
+// Classes registered after "cobj" that world code tests objects against. They come later in the registration
+// order, so world code looks them up by name in the kernel of "cobj" when it needs them rather than keeping them.
+inline constexpr std::string_view kMeshClass = "csmesh";               // children that enlarge a parent's bounds
+inline constexpr std::string_view kHealthClass = "chealthctrl2";       // health controllers
+inline constexpr std::string_view kPlayerClass = "cplayerctrl2";       // the player's controller
+inline constexpr std::string_view kPlayerGunClass = "cplayergunctrl2"; // the player's gun
+// The descriptor of that name in the kernel of "cobj"; null when the kernel has no such class or no "cobj".
+core::CClassDescriptor* FindWorldClass(std::string_view name);
 
 } // namespace world

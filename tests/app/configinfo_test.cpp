@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "app/classes.h"
 #include "platform/os/hostname.h"
 #include "support/kernelfixture.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -178,12 +180,11 @@ class Config : public testsupport::KernelTest {
 protected:
     void SetUp() override {
         app::InstallAppClasses();
-        char pattern[] = "/tmp/varno-config-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder = pattern;
-        previous = fs::current_path();
-        fs::create_directory(folder / "work");
-        fs::current_path(folder / "work");
+        ASSERT_FALSE(dir.Path().empty());
+        folder = fs::canonical(dir.Path()); // as the process's current directory reads back
+        dir.MakeDir("work");
+        inWork = std::make_unique<testsupport::CurrentDirectory>(dir / "work");
+        ASSERT_TRUE(inWork->Entered());
         KernelTest::SetUp();
         core::scriptFileSourceSlot.Detach(&scripts); // loose files of the test's folder
         cfg = static_cast<CConfigInfo*>(objects().CreateByClassName("cconfiginfo", "/sys/cfginfo"));
@@ -192,10 +193,7 @@ protected:
     }
     void TearDown() override {
         KernelTest::TearDown();
-        if (!previous.empty())
-            fs::current_path(previous);
-        if (!folder.empty())
-            fs::remove_all(folder);
+        inWork.reset();
     }
 
     static std::string ExpectedServerName() {
@@ -203,8 +201,9 @@ protected:
         return name.empty() ? "varno" : name;
     }
 
+    testsupport::TempDir dir;
+    std::unique_ptr<testsupport::CurrentDirectory> inWork;
     fs::path folder;
-    fs::path previous;
     CConfigInfo* cfg = nullptr;
 };
 

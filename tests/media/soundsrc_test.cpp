@@ -5,7 +5,10 @@
 #include <string>
 
 #include "media/soundsrc.h"
-#include "render/drawseam.h"
+#include <cstring>
+
+#include "mesh/classes.h"
+#include "render/classes.h"
 #include "soundfixture.h"
 #include "support/fakeclock.h"
 
@@ -17,6 +20,11 @@ using testsupport::XwbFormatWord;
 class SoundSources : public soundtest::SoundTest {
 protected:
     void BeforeManager() override { app::GetConfigInfo()->SetInt(app::CFG_SND_MAX3DVOICES, 8); }
+    void InstallClasses() override {
+        SoundTest::InstallClasses();
+        render::InstallRenderClasses();
+        mesh::InstallMeshClasses();
+    }
 
     void SetUp() override {
         SoundTest::SetUp();
@@ -224,33 +232,23 @@ TEST_F(SoundSources, SpeedFromMotionRaisesThePitch) {
     EXPECT_EQ(s->speed, 0.0f);
 }
 
-class RecordingSeam final : public render::IDrawSeam {
-public:
-    uint32_t GetWidth() const override { return 800; }
-    uint32_t GetHeight() const override { return 600; }
-    void DrawViewQuad(const render::ColourVertex (&corners)[4], uint32_t) override { quads.push_back(corners[0]); }
-    void DrawDebugSphere(const math::BoundingSphere& sphere, uint32_t argb) override {
-        spheres.push_back(sphere);
-        sphereColours.push_back(argb);
-    }
-    std::vector<render::ColourVertex> quads;
-    std::vector<math::BoundingSphere> spheres;
-    std::vector<uint32_t> sphereColours;
-};
-
 TEST_F(SoundSources, TheDebugDisplayShowsTheNearRangeAndTheDirection) {
     CSoundSrc* s = Source("s", 100);
     Frame();
-    RecordingSeam seam;
-    render::SetDrawSeam(&seam);
+    StartNullDevice();
+    gfx->ClearDraws();
     s->Draw(frame.context);
-    render::SetDrawSeam(nullptr);
-    ASSERT_EQ(seam.quads.size(), 1u);
-    EXPECT_EQ(seam.quads[0].colour, 0xff00ff00u);
-    ASSERT_EQ(seam.spheres.size(), 1u);
-    EXPECT_FLOAT_EQ(seam.spheres[0].radius, 10.0f);
-    EXPECT_FLOAT_EQ(seam.spheres[0].centre.x, 100.0f);
-    EXPECT_EQ(seam.sphereColours[0], 0x1fff00ffu);
+    // The direction as a thin band in the debug colour, then the near range as a wireframe sphere.
+    ASSERT_EQ(gfx->Draws().size(), 2u);
+    const platform::gfx::DrawRecord& band = gfx->Draws()[0];
+    ASSERT_GE(band.vertexBytes.size(), 16u);
+    uint32_t colour;
+    std::memcpy(&colour, band.vertexBytes.data() + 12, 4);
+    EXPECT_EQ(colour, 0xff00ff00u);
+    EXPECT_EQ(gfx->GetRenderState(platform::gfx::RenderState::TextureFactor), 0x1fff00ffu);
+    render::CRenderDevice* device = render::GetRenderDevice();
+    EXPECT_FLOAT_EQ(device->GetWorldTransform().m[0][0], 10.0f) << "the near range is the radius";
+    EXPECT_FLOAT_EQ(device->GetWorldTransform().m[3][0], 100.0f) << "centred on the source";
 }
 
 } // namespace

@@ -39,4 +39,17 @@ protected:
     mesh::CQODManager* manager = nullptr;
 };
 
+// The same, inside the device's scene for the whole test.
+class MeshSceneTest : public MeshTest {
+protected:
+    void SetUp() override {
+        MeshTest::SetUp();
+        ASSERT_TRUE(device->BeginScene(0.0f));
+    }
+    void TearDown() override {
+        device->EndScene();
+        MeshTest::TearDown();
+    }
+};
+
 } // namespace meshtest

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "meshfixture.h"
-#include "render/drawpasses.h"
 #include "render/shaderconstants.h"
 #include "support/qodwriter.h"
 
@@ -23,17 +22,8 @@ QodWriterMaterial Mat(uint32_t renderMode, uint32_t preset = 0) {
     return m;
 }
 
-class QodDraw : public meshtest::MeshTest {
+class QodDraw : public meshtest::MeshSceneTest {
 protected:
-    void SetUp() override {
-        MeshTest::SetUp();
-        ASSERT_TRUE(device->BeginScene(0.0f));
-    }
-    void TearDown() override {
-        device->EndScene();
-        MeshTest::TearDown();
-    }
-
     // Three ranges of two triangles each over 12 vertices, with the materials given.
     mesh::CQOD* ThreeRanges(const std::vector<QodWriterMaterial>& materials, uint32_t version = 0x303) {
         QodWriterMesh m;
@@ -164,12 +154,12 @@ TEST_F(QodDraw, SilhouettesUseTheCollisionMeshAtLowQualityAndSkipAdditiveMateria
 
 TEST_F(QodDraw, TheReflectionClipEnablesThePlaneOfThePath) {
     mesh::CQOD* record = ThreeRanges({Mat(0x0)});
-    render::SetReflectionClip(true);
+    device->SetReflectionClip(true);
     record->BindBuffers(*device, true);
     EXPECT_EQ(gfx->GetRenderState(RenderState::ClipPlaneEnable), 2u);
     record->BindBuffers(*device, false);
     EXPECT_EQ(gfx->GetRenderState(RenderState::ClipPlaneEnable), 1u);
-    render::SetReflectionClip(false);
+    device->SetReflectionClip(false);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/tempdir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,13 +24,12 @@ std::string ReadFile(const fs::path& path) {
 class AtomicFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/varno-atomic-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder = pattern;
+        folder = dir.Path();
+        ASSERT_FALSE(folder.empty());
     }
-    void TearDown() override { fs::remove_all(folder); }
     std::string At(const char* name) const { return (folder / name).string(); }
 
+    testsupport::TempDir dir;
     fs::path folder;
 };
 

@@ -81,6 +81,30 @@ TEST_F(NullDevice, DrawsOnlyInsideAScene) {
     EXPECT_EQ(device.Draws()[0].vertexShader, 0x144u);
 }
 
+TEST_F(NullDevice, DrawsFromMemoryKeepACopyOfWhatTheyRead) {
+    float points[5][3] = {};
+    for (int i = 0; i < 5; ++i)
+        points[i][0] = static_cast<float>(i);
+    const uint16_t indices[3] = {3, 1, 2};
+    ASSERT_TRUE(device.SetVertexShader(fvf::Xyz));
+    ASSERT_TRUE(device.BeginScene());
+    ASSERT_TRUE(device.DrawIndexedPrimitiveUP(PrimitiveType::TriangleList, 1, 3, 1, indices, Format::Index16, points,
+                                              sizeof points[0]));
+    ASSERT_TRUE(device.DrawPrimitiveUP(PrimitiveType::TriangleList, 1, points, sizeof points[0]));
+    ASSERT_TRUE(device.EndScene());
+    ASSERT_EQ(device.Draws().size(), 2u);
+    const DrawRecord& indexed = device.Draws()[0];
+    ASSERT_EQ(indexed.vertexBytes.size(), 3 * sizeof points[0]) << "vertices 1 to 3";
+    float first;
+    std::memcpy(&first, indexed.vertexBytes.data(), sizeof first);
+    EXPECT_EQ(first, 1.0f);
+    ASSERT_EQ(indexed.indexBytes.size(), sizeof indices);
+    EXPECT_EQ(std::memcmp(indexed.indexBytes.data(), indices, sizeof indices), 0);
+    EXPECT_EQ(indexed.call.vertices, nullptr);
+    EXPECT_EQ(device.Draws()[1].vertexBytes.size(), 3 * sizeof points[0]);
+    EXPECT_TRUE(device.Draws()[1].indexBytes.empty());
+}
+
 TEST_F(NullDevice, DrawsThatWouldReadOutsideTheirBuffersFail) {
     std::unique_ptr<VertexBuffer> vb;
     std::unique_ptr<IndexBuffer> ib;

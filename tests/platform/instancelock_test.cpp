@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/tempdir.h"
+
 namespace {
 
 using platform::InstanceLock;
@@ -17,14 +19,10 @@ using platform::InstanceLockResult;
 class LockFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/varno-lock-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder = pattern;
+        folder = dir.Path();
+        ASSERT_FALSE(folder.empty());
     }
-    void TearDown() override {
-        ::unlink((folder + "/VARNOPC").c_str());
-        ::rmdir(folder.c_str());
-    }
+    testsupport::TempDir dir;
     std::string folder;
 };
 

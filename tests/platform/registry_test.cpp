@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/tempdir.h"
+
 namespace {
 
 using platform::RegistryKey;
@@ -48,9 +50,8 @@ TEST(RegistryKey, ALaterLineReplacesAnEarlierOne) {
 class RegistryFolders : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/varno-reg-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
+        ASSERT_FALSE(dir.Path().empty());
+        root = dir.Path();
         work = root + "/work";
         config = root + "/config";
         home = root + "/home";
@@ -58,23 +59,15 @@ protected:
              {work, config, config + "/varno", home, home + "/.config", home + "/.config/varno"})
             ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
     }
-    void TearDown() override {
-        for (const std::string& file : created)
-            ::unlink(file.c_str());
-        for (const std::string& dir :
-             {home + "/.config/varno", home + "/.config", home, config + "/varno", config, work, root})
-            ::rmdir(dir.c_str());
-    }
     std::string Write(const std::string& path, const std::string& text) {
         std::FILE* f = std::fopen(path.c_str(), "wb");
         EXPECT_NE(f, nullptr);
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
-        created.push_back(path);
         return path;
     }
+    testsupport::TempDir dir;
     std::string root, work, config, home;
-    std::vector<std::string> created;
 };
 
 TEST_F(RegistryFolders, TheWorkingDirectoryComesFirstThenTheConfigFolder) {

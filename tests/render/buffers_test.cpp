@@ -1,5 +1,5 @@
 // Dynamic, static and index buffers and render targets on the null device: the ring with its discards, the
-// lock ranges, the 16-bit fallbacks, the saved target, and re-creation after a lost device.
+// lock ranges, the 16-bit fallbacks and the saved target. Their re-creation after a reset is defaultpool_test.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +7,6 @@
 #include "render/gpubuffers.h"
 #include "render/renderfixture.h"
 #include "render/rendertarget.h"
-#include "support/fakeclock.h"
 
 namespace {
 
@@ -238,72 +237,6 @@ TEST_F(Buffers, ATargetRendersIntoALevelAndRestoresWhatWasCurrent) {
     ASSERT_TRUE(target.Create(16, 16, true, 1, false));
     EXPECT_EQ(device->GetRenderTargetCount(), 1u);
     EXPECT_EQ(gfx->LiveResourceCount(Pool::Default), 2u);
-}
-
-TEST_F(Buffers, ALostDeviceComesBackWithEveryRegisteredResource) {
-    testsupport::FakeClock clock;
-    CDynamicVB ring;
-    CRenderTarget reflection(device);
-    CRenderTarget screen(device);
-    CStaticVB mesh;
-    ASSERT_TRUE(ring.Create(device, 1024, 0x142, 0));
-    ASSERT_TRUE(reflection.Create(256, 256, false, 5, false));
-    ASSERT_TRUE(screen.Create(128, 128, true, 1, true));
-    ASSERT_TRUE(mesh.Create(device, 240, 0x112, 0));
-    uint32_t offset;
-    ASSERT_NE(ring.Lock(100, offset), nullptr);
-    ring.Unlock();
-
-    gfx->SetLost(true);
-    EXPECT_TRUE(device->Present());
-    gfx->SetLost(false);
-    gfx->ClearCalls();
-    EXPECT_FALSE(device->Present());
-    // The reset succeeds only when no default-pool resource is alive; everything is made again afterwards, the
-    // dynamic buffers first.
-    EXPECT_EQ(gfx->CountCalls("error"), 1u) << "only the present of the lost frame failed";
-    EXPECT_EQ(gfx->LastArgs("error"), "Present: the device is lost");
-    EXPECT_FALSE(device->ResetPending());
-    EXPECT_EQ(gfx->CountCalls("ResetDevice"), 1u);
-    ASSERT_NE(ring.buffer, nullptr);
-    EXPECT_EQ(ring.buffer->Size(), 1024u);
-    EXPECT_TRUE(ring.discardNext);
-    ASSERT_NE(reflection.GetTexture(), nullptr);
-    EXPECT_EQ(reflection.GetTexture()->Levels(), 5u);
-    EXPECT_FALSE(reflection.HasDepth());
-    ASSERT_NE(screen.GetTexture(), nullptr);
-    EXPECT_EQ(screen.GetTexture()->Format(), Format::R5G6B5);
-    EXPECT_TRUE(screen.HasDepth());
-    EXPECT_EQ(gfx->LiveResourceCount(Pool::Default), 4u);
-    EXPECT_EQ(device->GetDynamicVBCount(), 1u);
-    EXPECT_EQ(device->GetRenderTargetCount(), 2u);
-    size_t firstBuffer = 0, firstTexture = 0;
-    for (size_t i = 0; i < gfx->Calls().size(); ++i) {
-        if (gfx->Calls()[i].name == "CreateVertexBuffer" && firstBuffer == 0)
-            firstBuffer = i + 1;
-        if (gfx->Calls()[i].name == "CreateTexture" && firstTexture == 0)
-            firstTexture = i + 1;
-    }
-    EXPECT_LT(firstBuffer, firstTexture);
-    ASSERT_NE(ring.Lock(64, offset), nullptr);
-    EXPECT_EQ(offset, 0u);
-    ring.Unlock();
-    EXPECT_NE(mesh.Lock(0), nullptr) << "the managed buffer was never released";
-    mesh.Unlock();
-}
-
-TEST_F(Buffers, ResourcesOutlivingTheDeviceAreLeftAlone) {
-    auto ring = std::make_unique<CDynamicVB>();
-    auto target = std::make_unique<CRenderTarget>(device);
-    ASSERT_TRUE(ring->Create(device, 64, 0x002, 0));
-    ASSERT_TRUE(target->Create(8, 8, true, 1, false));
-    Ok("delete /sys/renderdev");
-    EXPECT_EQ(ring->buffer, nullptr);
-    EXPECT_EQ(target->GetTexture(), nullptr);
-    uint32_t offset;
-    EXPECT_EQ(ring->Lock(16, offset), nullptr);
-    ring.reset();
-    target.reset();
 }
 
 } // namespace

@@ -10,16 +10,16 @@
 #include "app/messagebox.h"
 #include "render/classes.h"
 #include "render/glfixture.h"
-#include "render/golden.h"
 #include "render/levelrenderer.h"
 #include "render/messageboxview.h"
 #include "render/rendermode.h"
 #include "render/textwindow.h"
+#include "support/golden.h"
 
 namespace {
 
+using testsupport::CompareGolden;
 using testsupport::Crop;
-using testsupport::ExpectGolden;
 
 class GlOverlays : public testsupport::GlRenderTest {
 protected:
@@ -52,7 +52,7 @@ TEST_F(GlOverlays, AYesNoMessageBoxInEnglishGermanAndFrench) {
         device->MessageBoxView().Draw(box, false);
         device->EndScene();
         std::vector<uint8_t> p = Read();
-        ExpectGolden(std::string("messagebox_") + language, Crop(p, W, 0, 0, W, H), W, H);
+        EXPECT_EQ(CompareGolden(GOLDEN_DIR, std::string("messagebox_") + language, Crop(p, W, 0, 0, W, H), W, H), "");
     }
 }
 
@@ -95,7 +95,7 @@ TEST_F(GlOverlays, ATabWindowWithItsGridAndATextWindowFadingOut) {
     renderer.DrawWindows(objects().Lookup("/"), 0.0f);
     device->EndScene();
     std::vector<uint8_t> p = Read();
-    ExpectGolden("textwindows", Crop(p, W, 0, 0, W, H), W, H);
+    EXPECT_EQ(CompareGolden(GOLDEN_DIR, "textwindows", Crop(p, W, 0, 0, W, H), W, H), "");
 }
 
 TEST_F(GlOverlays, TheOpenConsoleShowsItsOutputAndTheEditLineWithTheCursor) {
@@ -115,7 +115,7 @@ TEST_F(GlOverlays, TheOpenConsoleShowsItsOutputAndTheEditLineWithTheCursor) {
     Backdrop(W, H);
     device->EndScene();
     std::vector<uint8_t> p = Read();
-    ExpectGolden("console", Crop(p, W, 0, 0, W, 80), W, 80);
+    EXPECT_EQ(CompareGolden(GOLDEN_DIR, "console", Crop(p, W, 0, 0, W, 80), W, 80), "");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "app/classes.h"
 #include "app/configinfo.h"
@@ -37,9 +38,25 @@ protected:
         gfx->ClearCalls();
     }
 
+    // `count` vertex-shader constant registers from `first`, as the graphics device holds them.
+    std::vector<float> VertexConstants(uint32_t first, uint32_t count) {
+        std::vector<float> v(static_cast<size_t>(count) * 4);
+        EXPECT_TRUE(gfx->GetVertexShaderConstant(first, v.data(), count));
+        return v;
+    }
+
     app::CConfigInfo* config = nullptr;
     render::CRenderDevice* device = nullptr;
     platform::gfx::NullGfxDevice* gfx = nullptr; // owned by the render device until it exits
+};
+
+// The same device, created for the 640 x 480 window before every test.
+class CreatedRenderDeviceTest : public RenderDeviceTest {
+protected:
+    void SetUp() override {
+        RenderDeviceTest::SetUp();
+        Create();
+    }
 };
 
 } // namespace testsupport

@@ -52,28 +52,55 @@ TEST_F(TextWindows, TheBaseCommandsSetTheRectangleColourAndVisibility) {
     EXPECT_FLOAT_EQ(w->texDU, 128.0f / static_cast<float>(tw));
 }
 
-TEST_F(TextWindows, HiddenEmptyOrColourlessWindowsDrawNothing) {
-    Ok("create cbasewindow /panel");
-    auto* w = static_cast<CBaseWindow*>(objects().Lookup("/panel"));
-    EXPECT_FALSE(w->BeginDraw()) << "no size";
-    w->width = 100;
-    w->height = 40;
-    w->show = false;
-    EXPECT_FALSE(w->BeginDraw());
-    w->show = true;
+// A window that notes the viewport it is drawn in.
+class ProbeWindow : public CBaseWindow {
+public:
+    void Draw(float) override {
+        render::GetRenderDevice()->GetViewport(seen);
+        ++draws;
+    }
+    platform::gfx::Viewport seen;
+    int draws = 0;
+};
+
+TEST_F(TextWindows, AWindowDrawsInItsRectangleClippedToTheScreenAndTheViewportComesBack) {
+    ProbeWindow w;
+    EXPECT_FALSE(w.DrawClipped(0)) << "no size";
+    w.width = 100;
+    w.height = 40;
+    w.show = false;
+    EXPECT_FALSE(w.DrawClipped(0));
+    w.show = true;
     platform::gfx::Viewport before;
     device->GetViewport(before);
-    w->x = 600; // partly off the 640 x 480 screen
-    ASSERT_TRUE(w->BeginDraw());
-    platform::gfx::Viewport inside;
-    device->GetViewport(inside);
-    EXPECT_EQ(inside.x, 600u);
-    EXPECT_EQ(inside.width, 40u) << "clipped at the screen's edge";
-    w->EndDraw();
+    w.x = 600; // partly off the 640 x 480 screen
+    ASSERT_TRUE(w.DrawClipped(0));
+    EXPECT_EQ(w.draws, 1);
+    EXPECT_EQ(w.seen.x, 600u);
+    EXPECT_EQ(w.seen.width, 40u) << "clipped at the screen's edge";
     platform::gfx::Viewport after;
     device->GetViewport(after);
     EXPECT_EQ(after, before);
 
+    w.x = 700; // entirely off it
+    EXPECT_FALSE(w.DrawClipped(0));
+    EXPECT_EQ(w.draws, 1);
+    device->GetViewport(after);
+    EXPECT_EQ(after, before);
+
+    // The rectangle alone, against a screen of its own.
+    platform::gfx::Viewport rect;
+    w.x = -20;
+    w.y = 10;
+    ASSERT_TRUE(w.ClipRect(platform::gfx::Viewport{0, 0, 50, 30, 0.0f, 1.0f}, rect));
+    EXPECT_EQ(rect, (platform::gfx::Viewport{0, 10, 50, 20, 0.0f, 1.0f}));
+}
+
+TEST_F(TextWindows, HiddenEmptyOrColourlessWindowsDrawNothing) {
+    Ok("create cbasewindow /panel");
+    auto* w = static_cast<CBaseWindow*>(objects().Lookup("/panel"));
+    w->width = 100;
+    w->height = 40;
     ASSERT_TRUE(device->BeginScene(0));
     gfx->ClearDraws();
     w->backColor = 0;

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/services.h"
+#include "mesh/qodmgr.h"
+#include "platform/gfx/nulldevice.h"
+#include "render/renderdevice.h"
 #include "support/kernelfixture.h"
 #include "support/sceneframe.h"
 #include "support/testcontroller.h"
@@ -20,6 +24,24 @@ protected:
         KernelTest::SetUp();
         RegisterTestControllerClass(objects());
         ControllerLog().clear();
+    }
+
+    // "/sys/renderdev" on the null graphics device (which records every call in `gfx`), made for 640 x 480 and
+    // inside a scene, with "/sys/qodmgr" for the debug displays' spheres. The test installs the app, render and
+    // mesh classes (InstallClasses) before the kernel is made.
+    render::CRenderDevice* StartNullDevice() {
+        if (app::GetConfigInfo() == nullptr)
+            Ok("create cconfiginfo /sys/cfginfo");
+        Ok("create crenderdev /sys/renderdev");
+        render::CRenderDevice* device = render::GetRenderDevice();
+        auto null = std::make_unique<platform::gfx::NullGfxDevice>();
+        gfx = null.get();
+        device->UseGfxDevice(std::move(null));
+        EXPECT_TRUE(device->Init(nullptr, 640, 480, 0)) << device->GetErrorText();
+        Ok("create cqodmgr /sys/qodmgr");
+        EXPECT_TRUE(mesh::GetQODManager()->Init());
+        EXPECT_TRUE(device->BeginScene(0));
+        return device;
     }
 
     // The classes the kernel registers: the world's; a test may put stand-ins of its own in place after them.
@@ -47,6 +69,7 @@ protected:
     }
 
     WorldFrame frame;
+    platform::gfx::NullGfxDevice* gfx = nullptr; // owned by the render device of StartNullDevice
 };
 
 } // namespace testsupport

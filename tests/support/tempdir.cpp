@@ -49,4 +49,21 @@ std::string TempDir::Read(const std::string& relative) const {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+CurrentDirectory::CurrentDirectory(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path previous = std::filesystem::current_path(ec);
+    if (ec)
+        return;
+    std::filesystem::current_path(path, ec);
+    if (!ec)
+        previous_ = previous.string();
+}
+
+CurrentDirectory::~CurrentDirectory() {
+    if (!previous_.empty()) {
+        std::error_code ec;
+        std::filesystem::current_path(previous_, ec);
+    }
+}
+
 } // namespace testsupport

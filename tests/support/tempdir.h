@@ -1,6 +1,7 @@
 #pragma once
-// A fresh folder for one test, removed with everything in it when the object goes. Tests point the file
-// manager's working and data directories into it instead of changing the process's current directory.
+// A fresh folder for one test under the system's temporary folder, removed with everything in it when the object
+// goes. Tests point the file manager's working and data directories (and any other folder the code under test
+// takes) into it instead of changing the process's current directory.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +29,23 @@ public:
 
 private:
     std::string path_;
+};
+
+// Makes a folder the process's current directory for the object's lifetime and then restores the one before.
+// Only for code that works relative to the current directory by design (the configuration file is read and
+// written where the game runs); everything else is pointed at a TempDir instead.
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const std::string& path);
+    ~CurrentDirectory();
+    CurrentDirectory(const CurrentDirectory&) = delete;
+    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+    // False when the folder could not be made current (nothing is restored then).
+    bool Entered() const { return !previous_.empty(); }
+
+private:
+    std::string previous_;
 };
 
 } // namespace testsupport

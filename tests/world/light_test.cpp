@@ -1,9 +1,16 @@
 // Lights: which reach the frame's light list and where, their commands and their debug icon.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <vector>
 
-#include "render/drawseam.h"
+#include "app/classes.h"
+#include "mesh/classes.h"
+#include "mesh/qodmgr.h"
+#include "platform/gfx/nulldevice.h"
+#include "render/classes.h"
+#include "render/renderdevice.h"
 #include "support/scenefixture.h"
 #include "world/light.h"
 #include "world/objflags.h"
@@ -13,35 +20,30 @@ namespace {
 
 using world::CLight;
 
-class RecordingSeam : public render::IDrawSeam {
-public:
-    uint32_t GetWidth() const override { return 800; }
-    uint32_t GetHeight() const override { return 600; }
-    void DrawViewQuad(const render::ColourVertex (&corners)[4], uint32_t renderMode) override {
-        quads.push_back({corners[0], corners[1], corners[2], corners[3]});
-        modes.push_back(renderMode);
-    }
-    void DrawDebugSphere(const math::BoundingSphere& sphere, uint32_t argb) override {
-        spheres.push_back(sphere);
-        sphereColours.push_back(argb);
-    }
-
-    std::vector<std::vector<render::ColourVertex>> quads;
-    std::vector<uint32_t> modes;
-    std::vector<math::BoundingSphere> spheres;
-    std::vector<uint32_t> sphereColours;
+// A corner of the icon as the null device kept it: position and ARGB colour.
+struct Corner {
+    float x, y, z;
+    uint32_t colour;
 };
+
+std::vector<Corner> Corners(const platform::gfx::DrawRecord& draw) {
+    std::vector<Corner> corners(draw.vertexBytes.size() / sizeof(Corner));
+    std::memcpy(corners.data(), draw.vertexBytes.data(), corners.size() * sizeof(Corner));
+    return corners;
+}
 
 class LightTest : public testsupport::SceneTest {
 protected:
+    void InstallClasses() override {
+        SceneTest::InstallClasses();
+        app::InstallAppClasses();
+        render::InstallRenderClasses();
+        mesh::InstallMeshClasses();
+    }
     void SetUp() override {
         SceneTest::SetUp();
         Make<world::CScene>("cscene", "/gfx/scene");
         Make("cviewer", "/gfx/scene/viewer_000");
-    }
-    void TearDown() override {
-        render::SetDrawSeam(nullptr);
-        SceneTest::TearDown();
     }
 
     CLight* Light(const std::string& name, const std::string& setup) {
@@ -130,38 +132,69 @@ TEST_F(LightTest, CommandsSetTheLight) {
     EXPECT_EQ(light->type, render::LightType::Point);
 }
 
+TEST_F(LightTest, WithoutARenderDeviceTheIconDrawsNothing) {
+    CLight* light = Light("l", "settype point");
+    EXPECT_TRUE(light->DrawIcon(math::Mat4{}));
+}
+
 TEST_F(LightTest, TheIconIsASquareInTheLightsColourAndAPointLightShowsItsRange) {
-    RecordingSeam seam;
-    render::SetDrawSeam(&seam);
+    render::CRenderDevice* device = StartNullDevice();
+    mesh::CQOD* sphere = mesh::GetQODManager()->GetSphere();
+    ASSERT_NE(sphere, nullptr);
     CLight* light = Light("l", "setdiffuse 2 0.5 -1; settype point; setrange 300; setpos 10 20 30");
     light->alpha = 1.0f;
+    math::Mat4 camera; // the device's view while the passes draw
+    camera.m[3][0] = 5;
+    device->SetViewTransform(camera, true);
     math::Mat4 view; // identity: view space is world space
     view.m[3][2] = 100;
+    gfx->ClearDraws();
     EXPECT_TRUE(light->DrawIcon(view));
 
-    ASSERT_EQ(seam.quads.size(), 1u);
-    EXPECT_EQ(seam.modes[0], 0x80000000u);
+    ASSERT_EQ(gfx->Draws().size(), 2u);
+    const platform::gfx::DrawRecord& quad = gfx->Draws()[0];
+    EXPECT_TRUE(quad.call.indexed);
+    EXPECT_EQ(quad.call.primitiveCount, 2u) << "two triangles";
+    EXPECT_EQ(quad.call.type, platform::gfx::PrimitiveType::TriangleList);
+    EXPECT_EQ(quad.vertexShader, 0x042u) << "position and colour";
+    EXPECT_EQ(quad.textures[0], nullptr);
+    const uint16_t strip[6] = {0, 1, 2, 2, 1, 3};
+    ASSERT_EQ(quad.indexBytes.size(), sizeof strip);
+    EXPECT_EQ(std::memcmp(quad.indexBytes.data(), strip, sizeof strip), 0);
     const uint32_t argb = 0xFFFF8000u; // clamped and rounded: 1, 0.5 -> 128, 0
-    for (const render::ColourVertex& v : seam.quads[0]) {
+    const std::vector<Corner> corners = Corners(quad);
+    ASSERT_EQ(corners.size(), 4u);
+    for (const Corner& v : corners) {
         EXPECT_EQ(v.colour, argb);
         EXPECT_EQ(v.z, 130.0f);
         EXPECT_EQ(std::abs(v.x - 10.0f), 7.5f);
         EXPECT_EQ(std::abs(v.y - 20.0f), 7.5f);
     }
-    ASSERT_EQ(seam.spheres.size(), 1u);
-    EXPECT_EQ(seam.spheres[0].radius, 300.0f);
-    EXPECT_EQ(seam.sphereColours[0], 0x1FFF8000u);
+    EXPECT_EQ(gfx->GetRenderState(platform::gfx::RenderState::Lighting), 0u) << "render mode 0x80000000";
+    EXPECT_EQ(device->GetViewTransform().m[3][0], 5.0f) << "the view is set back";
+
+    // The range sphere: the mesh manager's unit sphere, scaled and moved onto the light, in wireframe, with the
+    // colour's alpha cut to at most 0x1F.
+    const platform::gfx::DrawRecord& range = gfx->Draws()[1];
+    EXPECT_FALSE(range.call.fromMemory);
+    EXPECT_EQ(range.call.primitiveCount, sphere->attributeRanges[0].triangleCount);
+    EXPECT_EQ(gfx->GetRenderState(platform::gfx::RenderState::TextureFactor), 0x1FFF8000u);
+    EXPECT_EQ(device->GetWorldTransform().m[0][0], 300.0f);
+    EXPECT_EQ(device->GetWorldTransform().m[3][1], 20.0f);
+    EXPECT_EQ(device->GetFillMode(), platform::gfx::FillMode::Solid) << "solid again afterwards";
 
     Ok("/gfx/scene/l.settype directional");
+    gfx->ClearDraws();
     light->DrawIcon(view);
-    EXPECT_EQ(seam.quads.size(), 2u);
-    EXPECT_EQ(seam.spheres.size(), 1u);
+    EXPECT_EQ(gfx->Draws().size(), 1u) << "no sphere for a directional light";
 
     // Drawn through the frame, the icon is placed by the camera's view: 30 units ahead of it.
     frame.Run(0);
+    gfx->ClearDraws();
     light->Draw(frame.context);
-    ASSERT_EQ(seam.quads.size(), 3u);
-    EXPECT_EQ(seam.quads[2][0].z, 30.0f);
+    ASSERT_EQ(gfx->Draws().size(), 1u);
+    EXPECT_EQ(Corners(gfx->Draws()[0])[0].z, 30.0f);
+    device->EndScene();
 }
 
 } // namespace

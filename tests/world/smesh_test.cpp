@@ -1,10 +1,13 @@
 // The mesh objects' visits and draws: which lists they enter, and what the sky and a mesh without a record draw.
 #include <gtest/gtest.h>
 
+#include "game/services.h"
 #include "meshfixture.h"
 #include "render/framevisitcontext.h"
+#include "render/services.h"
 #include "render/shadowbuffer.h"
 #include "support/qodwriter.h"
+#include "world/levelworld.h"
 #include "world/viewer.h"
 
 namespace {
@@ -35,11 +38,6 @@ protected:
         viewer->UpdateCamera(0.0f);
         context.viewer = viewer;
     }
-    void TearDown() override {
-        render::SetShadowTerrain(nullptr);
-        MeshTest::TearDown();
-    }
-
     world::CSMesh* Make(const std::string& className, const std::string& path, const math::Vec3& at) {
         auto* m = dynamic_cast<world::CSMesh*>(objects().CreateByClassName(className, path));
         EXPECT_NE(m, nullptr) << className;
@@ -55,7 +53,7 @@ protected:
         context.shadowBuffer = device->GetShadowBuffer();
         ASSERT_NE(context.shadowBuffer, nullptr);
         context.shadowBuffer->UpdateProjection(render::ShadowView{{0, 50, z - 100}, {0, 0, 1}, 400.0f}, {0, 1, 0},
-                                               render::GetShadowTerrain());
+                                               context.shadowTerrain);
     }
 
     world::CViewer* viewer = nullptr;
@@ -95,7 +93,7 @@ TEST_F(MeshObjects, AMeshOutsideTheViewButInsideTheLightsViewStillCasts) {
 TEST_F(MeshObjects, ACasterSunkDeeperThanItsRadiusThrowsNoShadow) {
     FlatTerrain terrain;
     terrain.height = 5;
-    render::SetShadowTerrain(&terrain);
+    context.shadowTerrain = &terrain;
     WithShadow(20);
     Ok("create csmesh /m; /m.setqod t_quad; /m.setshdcast 1");
     auto* m = dynamic_cast<world::CSMesh*>(objects().Lookup("/m"));
@@ -172,6 +170,21 @@ TEST_F(MeshObjects, TheSkyIsTheFramesSkyAndDrawsItsFirstRangeUnderTheFarProjecti
     sky->SetVisible(false);
     sky->Visit(context, true);
     EXPECT_EQ(context.sky, nullptr);
+}
+
+TEST_F(MeshObjects, TheFrameTakesTheLevelMapsTerrainFromItsSlot) {
+    world::InstallLevelWorld();
+    game::ILevelWorld* world = game::GetLevelWorld();
+    ASSERT_NE(world, nullptr);
+    std::unique_ptr<game::IFrameContext> frame = world->CreateFrameContext();
+    FlatTerrain terrain;
+    {
+        core::ServiceAttachment<const render::IShadowTerrain> map(render::shadowTerrainSlot, &terrain);
+        world->Collect(*frame, nullptr, viewer);
+        EXPECT_EQ(static_cast<render::FrameVisitContext&>(*frame).shadowTerrain, &terrain);
+    }
+    world->Collect(*frame, nullptr, viewer);
+    EXPECT_EQ(static_cast<render::FrameVisitContext&>(*frame).shadowTerrain, nullptr) << "none without a level map";
 }
 
 } // namespace

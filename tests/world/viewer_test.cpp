@@ -4,10 +4,13 @@
 
 #include <cmath>
 
+#include "app/classes.h"
 #include "core/random.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
-#include "render/drawseam.h"
+#include "platform/gfx/nulldevice.h"
+#include "render/classes.h"
+#include "render/renderdevice.h"
 #include "support/scenefixture.h"
 #include "world/scene.h"
 #include "world/viewer.h"
@@ -16,26 +19,27 @@ namespace {
 
 using world::CViewer;
 
-class SizedSeam : public render::IDrawSeam {
-public:
-    SizedSeam(uint32_t w, uint32_t h) : width(w), height(h) {}
-    uint32_t GetWidth() const override { return width; }
-    uint32_t GetHeight() const override { return height; }
-    void DrawViewQuad(const render::ColourVertex (&)[4], uint32_t) override {}
-    void DrawDebugSphere(const math::BoundingSphere&, uint32_t) override {}
-    uint32_t width, height;
-};
-
 class ViewerTest : public testsupport::SceneTest {
 protected:
+    void InstallClasses() override {
+        SceneTest::InstallClasses();
+        app::InstallAppClasses();
+        render::InstallRenderClasses();
+    }
     void SetUp() override {
         SceneTest::SetUp();
         Make<world::CScene>("cscene", "/gfx/scene");
         camera = Make<CViewer>("cviewer", "/gfx/scene/viewer_000");
     }
-    void TearDown() override {
-        render::SetDrawSeam(nullptr);
-        SceneTest::TearDown();
+
+    // The render device on the null graphics device, made for a window of that size.
+    void Screen(int width, int height) {
+        if (render::GetRenderDevice() == nullptr) {
+            Ok("create cconfiginfo /sys/cfginfo");
+            Ok("create crenderdev /sys/renderdev");
+            render::GetRenderDevice()->UseGfxDevice(std::make_unique<platform::gfx::NullGfxDevice>());
+        }
+        ASSERT_TRUE(render::GetRenderDevice()->Init(nullptr, width, height, 0));
     }
 
     static void ExpectOrthonormal(const CViewer* c) {
@@ -64,8 +68,7 @@ TEST_F(ViewerTest, ANewCameraLooksAlongZInTheObserverMode) {
 }
 
 TEST_F(ViewerTest, ProjectionAt800By600) {
-    SizedSeam seam(800, 600);
-    render::SetDrawSeam(&seam);
+    Screen(800, 600);
     camera->BuildProjection();
     const math::Mat4& p = camera->projection;
     EXPECT_NEAR(p.m[0][0], 1.4617, 1e-4);
@@ -87,13 +90,13 @@ TEST_F(ViewerTest, ProjectionAt800By600) {
     EXPECT_FLOAT_EQ(sky.m[2][2], 768000.0f / 767995.0f);
     EXPECT_FLOAT_EQ(sky.m[3][2], -5.0f * 768000.0f / 767995.0f);
 
-    // Without a device the screen counts as 800 x 600; a wide screen narrows the vertical extent.
-    render::SetDrawSeam(nullptr);
-    EXPECT_FLOAT_EQ(world::AspectRatio(), 800.0f / 600.0f);
-    SizedSeam wide(1600, 600);
-    render::SetDrawSeam(&wide);
+    // A wide screen narrows the vertical extent; without a device the screen counts as 800 x 600.
+    Screen(1600, 600);
+    EXPECT_FLOAT_EQ(world::AspectRatio(), 1600.0f / 600.0f);
     camera->BuildProjection();
     EXPECT_NEAR(camera->projection.m[1][1], 1.4617 * 1600 / 600, 1e-3);
+    Ok("delete /sys/renderdev");
+    EXPECT_FLOAT_EQ(world::AspectRatio(), 800.0f / 600.0f);
 }
 
 TEST_F(ViewerTest, TheFrustumFollowsTheCamera) {

@@ -119,7 +119,18 @@ bool NullGfxDevice::BackendPresent() {
 bool NullGfxDevice::BackendDraw(const DrawCall& call) {
     DrawRecord r;
     r.call = call;
-    // Pointers into the caller's memory are not kept past the call.
+    // Pointers into the caller's memory are not kept past the call; what it pointed at is copied.
+    if (call.fromMemory && call.vertices != nullptr) {
+        const auto* bytes = static_cast<const uint8_t*>(call.vertices);
+        const size_t first = call.indexed ? static_cast<size_t>(call.minIndex) * call.stride : 0;
+        const size_t count = call.indexed ? call.numVertices : call.elementCount;
+        r.vertexBytes.assign(bytes + first, bytes + first + count * call.stride);
+        if (call.indexed && call.indices != nullptr) {
+            const auto* indices = static_cast<const uint8_t*>(call.indices);
+            const size_t width = call.indexFormat == Format::Index32 ? 4 : 2;
+            r.indexBytes.assign(indices, indices + static_cast<size_t>(call.elementCount) * width);
+        }
+    }
     r.call.vertices = nullptr;
     r.call.indices = nullptr;
     r.vertexShader = GetVertexShader();

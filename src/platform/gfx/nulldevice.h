@@ -6,7 +6,8 @@
 // or four texture stages, multisampling) and the display modes, and can make the device lost: Present then fails
 // and TestCooperativeLevel reports Lost until SetLost(false), then NotReset until a ResetDevice succeeds.
 // ReadSurface returns the surface filled with the colour of its last clear. Buffer locks are recorded too
-// ("LockVertexBuffer", "LockIndexBuffer": offset, size and flags as asked).
+// ("LockVertexBuffer", "LockIndexBuffer": offset, size and flags as asked), and draws from memory keep a copy of
+// the vertices and indices they read.
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,11 +17,15 @@
 namespace platform::gfx {
 
 struct DrawRecord {
-    DrawCall call;
+    DrawCall call; // the pointers into the caller's memory are cleared
     uint32_t vertexShader = 0;
     uint32_t pixelShader = 0;
     Texture* textures[MaxStages] = {};
     Surface* renderTarget = nullptr;
+    // Draws from memory: copies of the vertices the call read (from minIndex for an indexed draw) and of its
+    // indices; empty for draws from buffers.
+    std::vector<uint8_t> vertexBytes;
+    std::vector<uint8_t> indexBytes;
 };
 
 class NullGfxDevice : public DeviceCore {

@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "render/glfixture.h"
-#include "render/golden.h"
 #include "render/rendermode.h"
 #include "render/screenshotbitmap.h"
+#include "support/golden.h"
 
 namespace {
 
+using testsupport::CompareGolden;
 using testsupport::Crop;
-using testsupport::ExpectGolden;
 
 class GlFrame : public testsupport::GlRenderTest {
 protected:
@@ -48,7 +48,7 @@ TEST_F(GlFrame, AFadeFromBlackHalfWayCoversTheSceneAtHalfAlpha) {
     std::vector<uint8_t> p = Finish();
     // Alpha 128 of black over white leaves 127 of 255.
     EXPECT_EQ(Rgb(p, 250, 200), 0x7F7F7Fu);
-    ExpectGolden("fade_half", Crop(p, W, 0, 0, W, H), W, H);
+    EXPECT_EQ(CompareGolden(GOLDEN_DIR, "fade_half", Crop(p, W, 0, 0, W, H), W, H), "");
 }
 
 TEST_F(GlFrame, TheSubtitleBandSitsAt385Of480WithTheTextOnIt) {
@@ -56,7 +56,7 @@ TEST_F(GlFrame, TheSubtitleBandSitsAt385Of480WithTheTextOnIt) {
     device->ShowSubtitle("Target destroyed. Return to base.", 3000);
     BeginBackdrop(0.0f);
     std::vector<uint8_t> p = Finish();
-    ExpectGolden("subtitle_band", Crop(p, W, 0, 0, W, H), W, H);
+    EXPECT_EQ(CompareGolden(GOLDEN_DIR, "subtitle_band", Crop(p, W, 0, 0, W, H), W, H), "");
     // The band starts at 385 / 480 of the height and darkens what lies under it.
     EXPECT_EQ(Rgb(p, 310, 190), 0x406080u);
     EXPECT_NE(Rgb(p, 310, 194), 0x406080u);
@@ -68,7 +68,7 @@ TEST_F(GlFrame, TheStatisticsOverlayShowsTheRatesWithZeroFill) {
     BeginBackdrop(0.0f, 0xFF202020u);
     std::vector<uint8_t> p = Finish();
     // Only the first line: the second carries the free memory of the machine.
-    ExpectGolden("stats_fps_line", Crop(p, W, 40, 30, 200, 20), 200, 20);
+    EXPECT_EQ(CompareGolden(GOLDEN_DIR, "stats_fps_line", Crop(p, W, 40, 30, 200, 20), 200, 20), "");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "files/filemgr.h"
 #include "render/renderfixture.h"
+#include "render/textureregistry.h"
 #include "support/ddswriter.h"
 #include "support/imagewriter.h"
 #include "support/tempdir.h"
@@ -287,6 +288,25 @@ TEST_F(TextureRegistry, AnimationSlotsKeepTheirTimeWithinThePeriod) {
     EXPECT_EQ(device->GetTextureAnimSlot(1), slot) << "records stay where they are while the list grows";
     device->ClearTextureAnimSlots();
     EXPECT_EQ(device->GetTextureAnimSlotCount(), 0);
+}
+
+TEST(TextureRegistryAlone, WithoutAGraphicsDeviceNamesAndPathsWorkButNothingIsMade) {
+    testsupport::TempDir dir;
+    files::CFileManager files;
+    files.SetWorkingDirectory(dir.Path());
+    dir.Write("menutex/logo.tga", WriteImage("tga", 4, 4, 0xFF102030u));
+    render::RenderCore core;
+    render::CTextureRegistry registry(core);
+    EXPECT_EQ(registry.GetTextureCount(), 1) << "entry 0 only";
+    registry.SetTexturePath("MenuTex/");
+    EXPECT_EQ(registry.GetTexturePaths(), (std::vector<std::string>{"", "menutex/"}));
+    EXPECT_EQ(registry.LoadTexture("logo"), -1) << "found, but no device to make it on";
+    EXPECT_EQ(core.errorText, "CRenderDevice::LoadTexture() D3DXCreateTextureFromFileInMemoryEx() failed!");
+    EXPECT_EQ(registry.LoadTexture("missing"), -1);
+    EXPECT_EQ(core.errorText, "CRenderDevice::LoadTexture() Could not open missing!");
+    EXPECT_EQ(registry.CreateVideoTexture("video", 8, 8), -1);
+    EXPECT_EQ(registry.GetTextureCount(), 1);
+    registry.SetTexture(1, 0); // nothing to bind on, and nothing happens
 }
 
 } // namespace

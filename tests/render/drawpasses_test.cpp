@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "meshfixture.h"
+#include "game/interfaces.h"
 #include "render/drawpasses.h"
 #include "render/frameobject.h"
 #include "render/framepasses.h"
+#include "render/renderfixture.h"
 #include "render/shadowbuffer.h"
 
 namespace {
@@ -54,10 +55,12 @@ private:
     math::BoundingSphere sphere_;
 };
 
-class DrawPasses : public meshtest::MeshTest {
+class DrawPasses : public testsupport::RenderDeviceTest {
 protected:
     void SetUp() override {
-        MeshTest::SetUp();
+        RenderDeviceTest::SetUp();
+        BeforeCreate();
+        Create();
         Log().clear();
         ASSERT_TRUE(device->BeginScene(0.0f));
         device->SetViewTransform(math::Mat4{}, true); // the camera at the origin
@@ -65,8 +68,11 @@ protected:
     }
     void TearDown() override {
         device->EndScene();
-        MeshTest::TearDown();
+        RenderDeviceTest::TearDown();
     }
+
+    // Capabilities and the like, set on the null device before the render device is made.
+    virtual void BeforeCreate() {}
 
     FakeMeshObject* Add(const std::string& name, float z, float radius, bool staticShaded = false) {
         objects_.push_back(std::make_unique<FakeMeshObject>(name, staticShaded));
@@ -142,9 +148,9 @@ TEST_F(DrawPasses, TheShadowPassRunsOnlyWhenSomethingShowsTheMap) {
     objects_.push_back(std::make_unique<FakeMeshObject>("ground", false, true));
     context.meshes.push_back(render::MeshListEntry{math::BoundingSphere{{0, 0, 5}, 1}, objects_.back().get(), 25});
     EXPECT_TRUE(render::WantsShadowPass(*device, context));
-    render::SetShadowsEnabled(false);
+    device->SetShadowsEnabled(false);
     EXPECT_FALSE(render::WantsShadowPass(*device, context));
-    render::SetShadowsEnabled(true);
+    device->SetShadowsEnabled(true);
     context.shadowBuffer = nullptr;
     EXPECT_FALSE(render::WantsShadowPass(*device, context));
 }
@@ -218,6 +224,28 @@ TEST_F(DrawPasses, TheCockpitDrawsInTheNearDepthRange) {
     const Viewport viewport = gfx->GetViewport();
     EXPECT_EQ(viewport.minZ, 0.0f);
     EXPECT_EQ(viewport.maxZ, 0.05f);
+}
+
+TEST_F(DrawPasses, TheDebugDisplaysRunOnlyWhenTheFramesSwitchesAskForThem) {
+    for (const char* name : {"trigger", "feeler", "sound"})
+        objects_.push_back(std::make_unique<FakeMeshObject>(name));
+    context.debugVolumes.push_back(objects_[0].get());
+    context.feelers.push_back(objects_[1].get());
+    context.soundSources.push_back(render::DistanceEntry{objects_[2].get(), 1.0f});
+    render::DrawFramePasses(*device, context, game::PassSwitches{});
+    EXPECT_TRUE(Log().empty());
+    game::PassSwitches switches;
+    switches.showTriggers = switches.showFeelers = switches.showSoundSources = true;
+    render::DrawFramePasses(*device, context, switches);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"draw trigger", "draw feeler", "draw sound"}));
+}
+
+TEST_F(DrawPasses, TheMeshPassEndsTheReflectionClipAndTheShadowSwitchIsTheDevices) {
+    device->SetReflectionClip(true);
+    Add("m", 10, 1);
+    render::DrawMeshes(*device, context, true, false);
+    EXPECT_FALSE(device->ReflectionClip());
+    EXPECT_TRUE(device->ShadowsEnabled()) << "on for every new device";
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// The render device's texture registry and texture-animation slots.
+#include "render/textureregistry.h"
+
 #include <algorithm>
 
 #include "app/configinfo.h"
@@ -9,7 +10,6 @@
 #include "platform/common/bytereader.h"
 #include "platform/gfx/ddsreader.h"
 #include "platform/gfx/imageloader.h"
-#include "render/renderdevice.h"
 
 namespace render {
 
@@ -40,30 +40,39 @@ bool ReadTextureFile(const std::string& name, std::string& out, bool& opened) {
 
 } // namespace
 
-size_t CRenderDevice::FreeTextureSlot() const {
+CTextureRegistry::CTextureRegistry(RenderCore& core) : core_(core) {
+    textures_.emplace_back();
+}
+
+size_t CTextureRegistry::FreeTextureSlot() const {
     for (size_t i = 1; i < textures_.size(); ++i)
         if (!textures_[i].texture)
             return i;
     return textures_.size();
 }
 
-int CRenderDevice::RegisterTexture(size_t slot, std::unique_ptr<gfx::Texture> texture, const std::string& name,
-                                   int path) {
+int CTextureRegistry::RegisterTexture(size_t slot, std::unique_ptr<gfx::Texture> texture, const std::string& name,
+                                      int path) {
     if (slot >= textures_.size())
         textures_.resize(slot + 1);
     textures_[slot] = TextureEntry{std::move(texture), name, path};
     return static_cast<int>(slot);
 }
 
-void CRenderDevice::UnbindTexture(const gfx::Texture* texture) {
-    if (!gfx_ || !gfx_->IsCreated() || texture == nullptr)
+void CTextureRegistry::UnbindTexture(const gfx::Texture* texture) {
+    if (!core_.Live() || texture == nullptr)
         return;
     for (uint32_t stage = 0; stage < gfx::MaxStages; ++stage)
-        if (gfx_->GetTexture(stage) == texture)
-            gfx_->SetTexture(stage, nullptr);
+        if (core_.gfx->GetTexture(stage) == texture)
+            core_.gfx->SetTexture(stage, nullptr);
 }
 
-bool CRenderDevice::LoadTextureFile(const std::string& lowerName, int path, std::unique_ptr<gfx::Texture>& out) {
+void CTextureRegistry::UnbindStages() {
+    for (uint32_t stage = 0; stage < core_.caps.maxSimultaneousTextures && stage < gfx::MaxStages; ++stage)
+        core_.gfx->SetTexture(stage, nullptr);
+}
+
+bool CTextureRegistry::LoadTextureFile(const std::string& lowerName, int path, std::unique_ptr<gfx::Texture>& out) {
     out.reset();
     const std::string& prefix =
         path >= 0 && static_cast<size_t>(path) < searchPaths_.size() ? searchPaths_[static_cast<size_t>(path)] : NoName;
@@ -76,7 +85,7 @@ bool CRenderDevice::LoadTextureFile(const std::string& lowerName, int path, std:
             continue;
         std::string error;
         bool created = false;
-        if (read && Live()) {
+        if (read && core_.Live()) {
             gfx::TextureLoadParams params;
             params.format = GetTextureFormat(ext);
             params.pool = gfx::Pool::Managed;
@@ -94,9 +103,9 @@ bool CRenderDevice::LoadTextureFile(const std::string& lowerName, int path, std:
             }
             if (cube) {
                 params.levels = 0;
-                created = gfx::CreateCubeTextureFromMemory(*gfx_, file.data(), file.size(), params, out, error);
+                created = gfx::CreateCubeTextureFromMemory(*core_.gfx, file.data(), file.size(), params, out, error);
                 if (!created) {
-                    errorText_ = "CRenderDevice::LoadTexture() D3DXCreateCubeTextureFromFileInMemoryEx() failed!";
+                    core_.errorText = "CRenderDevice::LoadTexture() D3DXCreateCubeTextureFromFileInMemoryEx() failed!";
                 }
             } else {
                 // A DDS too short for its header cannot be decoded; the loader refuses it below.
@@ -110,26 +119,26 @@ bool CRenderDevice::LoadTextureFile(const std::string& lowerName, int path, std:
                         params.height = info.height >> shrink;
                     }
                 }
-                created = gfx::CreateTextureFromMemory(*gfx_, file.data(), file.size(), params, out, error);
+                created = gfx::CreateTextureFromMemory(*core_.gfx, file.data(), file.size(), params, out, error);
                 if (!created) {
-                    errorText_ = "CRenderDevice::LoadTexture() D3DXCreateTextureFromFileInMemoryEx() failed!";
+                    core_.errorText = "CRenderDevice::LoadTexture() D3DXCreateTextureFromFileInMemoryEx() failed!";
                 }
             }
         } else {
-            errorText_ = "CRenderDevice::LoadTexture() D3DXCreateTextureFromFileInMemoryEx() failed!";
+            core_.errorText = "CRenderDevice::LoadTexture() D3DXCreateTextureFromFileInMemoryEx() failed!";
         }
         if (!created) {
-            core::LogPrintf(core::LogLevel::Error, "%s (%s%s.%s: %s)", errorText_.c_str(), prefix.c_str(),
+            core::LogPrintf(core::LogLevel::Error, "%s (%s%s.%s: %s)", core_.errorText.c_str(), prefix.c_str(),
                             lowerName.c_str(), extension.c_str(), error.c_str());
             out.reset();
         }
         return created;
     }
-    errorText_ = "CRenderDevice::LoadTexture() Could not open " + lowerName + "!";
+    core_.errorText = "CRenderDevice::LoadTexture() Could not open " + lowerName + "!";
     return false;
 }
 
-int CRenderDevice::LoadTexture(const std::string& name) {
+int CTextureRegistry::LoadTexture(const std::string& name) {
     if (name.empty())
         return -1;
     const std::string lower = platform::AsciiLowered(name);
@@ -142,7 +151,7 @@ int CRenderDevice::LoadTexture(const std::string& name) {
     return RegisterTexture(slot, std::move(texture), lower, currentPath_);
 }
 
-int CRenderDevice::GetTextureIndex(const std::string& name) const {
+int CTextureRegistry::GetTextureIndex(const std::string& name) const {
     if (name.empty())
         return -1;
     const std::string lower = platform::AsciiLowered(name);
@@ -152,15 +161,15 @@ int CRenderDevice::GetTextureIndex(const std::string& name) const {
     return -1;
 }
 
-void CRenderDevice::SetTexture(int index, int stage) {
-    if (!IsReady() || stage < 0 || stage >= gfx::MaxStages)
+void CTextureRegistry::SetTexture(int index, int stage) {
+    if (!core_.IsReady() || stage < 0 || stage >= gfx::MaxStages)
         return;
     gfx::Texture* texture = IsValidTextureIndex(index) ? textures_[static_cast<size_t>(index)].texture.get() : nullptr;
-    if (gfx_->GetTexture(static_cast<uint32_t>(stage)) != texture)
-        gfx_->SetTexture(static_cast<uint32_t>(stage), texture);
+    if (core_.gfx->GetTexture(static_cast<uint32_t>(stage)) != texture)
+        core_.gfx->SetTexture(static_cast<uint32_t>(stage), texture);
 }
 
-bool CRenderDevice::GetTextureSize(int index, uint32_t& width, uint32_t& height) const {
+bool CTextureRegistry::GetTextureSize(int index, uint32_t& width, uint32_t& height) const {
     width = height = 0;
     const gfx::Texture* texture = GetTextureObject(index);
     if (texture == nullptr || texture->IsCube())
@@ -170,31 +179,29 @@ bool CRenderDevice::GetTextureSize(int index, uint32_t& width, uint32_t& height)
     return true;
 }
 
-gfx::Texture* CRenderDevice::GetTextureObject(int index) const {
+gfx::Texture* CTextureRegistry::GetTextureObject(int index) const {
     return IsValidTextureIndex(index) ? textures_[static_cast<size_t>(index)].texture.get() : nullptr;
 }
 
-const std::string& CRenderDevice::GetTextureName(int index) const {
+const std::string& CTextureRegistry::GetTextureName(int index) const {
     return IsValidTextureIndex(index) ? textures_[static_cast<size_t>(index)].name : NoName;
 }
 
-int CRenderDevice::GetTextureSearchPath(int index) const {
+int CTextureRegistry::GetTextureSearchPath(int index) const {
     return IsValidTextureIndex(index) ? textures_[static_cast<size_t>(index)].path : 0;
 }
 
-void CRenderDevice::UnloadTexture(int index) {
+void CTextureRegistry::UnloadTexture(int index) {
     if (index < 1 || !IsValidTextureIndex(index))
         return;
-    if (gfx_ && gfx_->IsCreated()) {
-        for (uint32_t stage = 0; stage < caps_.maxSimultaneousTextures && stage < gfx::MaxStages; ++stage)
-            gfx_->SetTexture(stage, nullptr);
-    }
+    if (core_.Live())
+        UnbindStages();
     TextureEntry& entry = textures_[static_cast<size_t>(index)];
     UnbindTexture(entry.texture.get());
     entry = TextureEntry{};
 }
 
-bool CRenderDevice::ReloadTexture(int index) {
+bool CTextureRegistry::ReloadTexture(int index) {
     if (!IsValidTextureIndex(index) || index < 1)
         return true;
     TextureEntry& entry = textures_[static_cast<size_t>(index)];
@@ -205,7 +212,7 @@ bool CRenderDevice::ReloadTexture(int index) {
     std::unique_ptr<gfx::Texture> texture;
     const std::string name = entry.name;
     if (!LoadTextureFile(name, entry.path, texture)) {
-        errorText_ = "CRenderDevice::ReloadTexture() Reloading " + name + " failed!";
+        core_.errorText = "CRenderDevice::ReloadTexture() Reloading " + name + " failed!";
         return true;
     }
     UnbindTexture(entry.texture.get());
@@ -213,17 +220,16 @@ bool CRenderDevice::ReloadTexture(int index) {
     return true;
 }
 
-void CRenderDevice::ReloadTextures() {
+void CTextureRegistry::ReloadTextures() {
     for (int i = 1; i < GetTextureCount(); ++i)
         ReloadTexture(i);
 }
 
-void CRenderDevice::ClearTextureRegistry() {
+void CTextureRegistry::Clear() {
     searchPaths_.assign(1, std::string());
     currentPath_ = 0;
-    if (gfx_ && gfx_->IsCreated()) {
-        for (uint32_t stage = 0; stage < caps_.maxSimultaneousTextures && stage < gfx::MaxStages; ++stage)
-            gfx_->SetTexture(stage, nullptr);
+    if (core_.Live()) {
+        UnbindStages();
         for (const TextureEntry& entry : textures_)
             UnbindTexture(entry.texture.get());
     }
@@ -231,19 +237,7 @@ void CRenderDevice::ClearTextureRegistry() {
     textures_.emplace_back();
 }
 
-void CRenderDevice::ReleaseTextures() {
-    if (gfx_ && gfx_->IsCreated()) {
-        for (uint32_t stream = 0; stream < caps_.maxStreams && stream < gfx::MaxStreams; ++stream)
-            gfx_->SetStreamSource(stream, nullptr, 0);
-    }
-    ClearTextureRegistry();
-    // The fonts and the loading animation draw with the built-in textures: they come back at once, so those
-    // indices never point at a texture loaded later.
-    if (IsReady())
-        LoadBuiltinResources();
-}
-
-void CRenderDevice::SetTexturePath(const std::string& path) {
+void CTextureRegistry::SetTexturePath(const std::string& path) {
     const std::string lower = platform::AsciiLowered(path);
     for (size_t i = 0; i < searchPaths_.size(); ++i) {
         if (searchPaths_[i] == lower) {
@@ -255,18 +249,18 @@ void CRenderDevice::SetTexturePath(const std::string& path) {
     currentPath_ = static_cast<int>(searchPaths_.size()) - 1;
 }
 
-void CRenderDevice::AddNoShrink(const std::string& name) {
+void CTextureRegistry::AddNoShrink(const std::string& name) {
     const std::string lower = platform::AsciiLowered(name);
     if (std::find(noShrinkNames_.begin(), noShrinkNames_.end(), lower) == noShrinkNames_.end())
         noShrinkNames_.push_back(lower);
 }
 
-bool CRenderDevice::SetTextureResolution(int code) {
+bool CTextureRegistry::SetTextureResolution(int code) {
     textureResolution_ = code;
     return true;
 }
 
-gfx::Format CRenderDevice::GetTextureFormat(int extensionIndex) const {
+gfx::Format CTextureRegistry::GetTextureFormat(int extensionIndex) const {
     // Files with an alpha channel ("tga", "png") keep it; the others get the cheapest opaque format.
     const bool alpha = extensionIndex == 1 || extensionIndex == 3;
     switch (extensionIndex) {
@@ -291,13 +285,13 @@ gfx::Format CRenderDevice::GetTextureFormat(int extensionIndex) const {
     }
 }
 
-int CRenderDevice::GetTextureShrink() const {
+int CTextureRegistry::GetTextureShrink() const {
     app::CConfigInfo* config = app::GetConfigInfo();
     const int shrink = config ? config->GetInt(app::CFG_GFX_TEXSHRINK) : 0;
     return std::clamp(shrink, 0, 3);
 }
 
-int CRenderDevice::CreateVideoTexture(const std::string& name, uint32_t width, uint32_t height) {
+int CTextureRegistry::CreateVideoTexture(const std::string& name, uint32_t width, uint32_t height) {
     if (name.empty())
         return -1;
     const std::string lower = platform::AsciiLowered(name);
@@ -305,26 +299,45 @@ int CRenderDevice::CreateVideoTexture(const std::string& name, uint32_t width, u
         return index;
     const size_t slot = FreeTextureSlot();
     std::unique_ptr<gfx::Texture> texture;
-    if (!Live() || !gfx_->CreateTexture(width, height, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, texture)) {
-        errorText_ = "CRenderDevice::CreateVideoTexture() CreateTexture() failed!";
+    if (!core_.Live() ||
+        !core_.gfx->CreateTexture(width, height, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, texture)) {
+        core_.errorText = "CRenderDevice::CreateVideoTexture() CreateTexture() failed!";
         return -1;
     }
     return RegisterTexture(slot, std::move(texture), lower, -1);
 }
 
-int CRenderDevice::AddTextureAnimSlot() {
+int CTextureRegistry::AddMemoryTexture(std::unique_ptr<gfx::Texture> texture, const std::string& name) {
+    return RegisterTexture(FreeTextureSlot(), std::move(texture), name, -1);
+}
+
+int CTextureRegistry::AddTextureAnimSlot() {
     animSlots_.push_back(std::make_unique<TextureAnimSlot>());
     return static_cast<int>(animSlots_.size()) - 1;
 }
 
-TextureAnimSlot* CRenderDevice::GetTextureAnimSlot(int index) {
+TextureAnimSlot* CTextureRegistry::GetTextureAnimSlot(int index) {
     if (index < 0 || static_cast<size_t>(index) >= animSlots_.size())
         return nullptr;
     return animSlots_[static_cast<size_t>(index)].get();
 }
 
-void CRenderDevice::ClearTextureAnimSlots() {
+const TextureAnimSlot* CTextureRegistry::GetTextureAnimSlot(int index) const {
+    return const_cast<CTextureRegistry*>(this)->GetTextureAnimSlot(index);
+}
+
+void CTextureRegistry::ClearTextureAnimSlots() {
     animSlots_.clear();
+}
+
+void CTextureRegistry::AdvanceAnimations(float frameTime) {
+    for (auto& slot : animSlots_) {
+        if (slot->period > 0) {
+            slot->time += frameTime;
+            while (slot->time >= slot->period)
+                slot->time -= slot->period;
+        }
+    }
 }
 
 } // namespace render
