@@ -1401,11 +1401,11 @@ void GlDevice::ComputeUniforms() {
         if (!rs(RenderState::ColorVertex)) {
             return 0;
         }
-        uint32_t v = rs(s);
-        if (v == static_cast<uint32_t>(MaterialSource::Color1)) {
+        const uint32_t chosen = rs(s);
+        if (chosen == static_cast<uint32_t>(MaterialSource::Color1)) {
             return hasDiffuse ? 1 : 0;
         }
-        if (v == static_cast<uint32_t>(MaterialSource::Color2)) {
+        if (chosen == static_cast<uint32_t>(MaterialSource::Color2)) {
             return hasSpecular ? 2 : 0;
         }
         return 0;
