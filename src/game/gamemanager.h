@@ -17,7 +17,7 @@
 
 #include "core/base.h"
 #include "core/interfaces.h"
-#include "game/optionsblock.h"
+#include "files/optionsblock.h"
 #include "game/services.h"
 
 namespace platform {
@@ -25,6 +25,9 @@ class WindowSystem;
 }
 
 namespace game {
+
+// The options block is a saved game's content, so it is defined with the saved games.
+using files::OptionsBlock;
 
 struct MissionEntry {
     std::string title;
