@@ -168,9 +168,9 @@ bool DrawWater(CRenderDevice&, FrameVisitContext& context) {
 
 void DrawTerrainReflection(CRenderDevice& device, FrameVisitContext& context) {
     device.EnableFog(true);
-    if (context.terrain != nullptr) {
+    if (ITerrainReflection* terrain = context.terrain != nullptr ? AsTerrainReflection(context.terrain) : nullptr) {
         device.SetCullMode(gfx::CullMode::None);
-        // The terrain's mirrored draw belongs to the terrain, which joins through its own reflection pass.
+        terrain->DrawReflection(context, context.waterHeight);
         device.SetCullMode(gfx::CullMode::Clockwise);
     }
     device.EnableFog(false);

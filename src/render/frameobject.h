@@ -1,8 +1,9 @@
 #pragma once
 // What the draw passes call on the objects the scene visit collected. The collector lists hold plain objects;
 // scene objects are IFrameObjects (the generic draw slot and the world sphere), and mesh objects on the mesh,
-// shadow-caster and reflected lists are also IMeshObjects. The passes reach both through these interfaces, as
-// the classes behind them belong to the areas above this one.
+// shadow-caster and reflected lists are also IMeshObjects, and the terrain in the terrain slot is also an
+// ITerrainReflection. The passes reach them through these interfaces, as the classes behind them belong to the
+// areas above this one.
 #include <cstdint>
 
 #include "core/base.h"
@@ -36,11 +37,22 @@ public:
     virtual float FarFadeFactor() const { return 1.0f; }
 };
 
+// The terrain's mirrored drawing, which the water's reflection pass asks for through the frame's terrain slot.
+class ITerrainReflection {
+public:
+    virtual ~ITerrainReflection() = default;
+    // The terrain mirrored in the water plane at that height, with the view and clip plane the pass set.
+    virtual bool DrawReflection(FrameVisitContext& context, float waterHeight) = 0;
+};
+
 inline IFrameObject* AsFrameObject(core::CBase* object) {
     return dynamic_cast<IFrameObject*>(object);
 }
 inline IMeshObject* AsMeshObject(core::CBase* object) {
     return dynamic_cast<IMeshObject*>(object);
+}
+inline ITerrainReflection* AsTerrainReflection(core::CBase* object) {
+    return dynamic_cast<ITerrainReflection*>(object);
 }
 
 } // namespace render

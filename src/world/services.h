@@ -5,16 +5,22 @@
 
 namespace world {
 
+class CLevelMap;
 class CScene;
 class IObjectAnimations;
 
 inline core::ServiceSlot<CScene> sceneSlot;
+inline core::ServiceSlot<CLevelMap> levelMapSlot;
 // Filled by the object animation manager of the simulation.
 inline core::ServiceSlot<IObjectAnimations> objectAnimationsSlot;
 
 // The current scene, or null while no level is loaded.
 inline CScene* GetScene() {
     return sceneSlot.Get();
+}
+// The level's terrain, or null while the level has none (callers test for null before every query).
+inline CLevelMap* GetLevelMap() {
+    return levelMapSlot.Get();
 }
 // The object animation manager, or null while there is none.
 inline IObjectAnimations* GetObjectAnimations() {

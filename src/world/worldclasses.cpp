@@ -3,6 +3,7 @@
 #include "core/classlist.h"
 #include "core/objmanager.h"
 #include "world/ctrl2.h"
+#include "world/levelmap.h"
 #include "world/light.h"
 #include "world/obj.h"
 #include "world/scene.h"
@@ -20,6 +21,7 @@ void InstallWorldClasses() {
     core::SetClassImplementation("csmesh", CSMesh::ClassInit, CSMesh::ClassFactory);
     core::SetClassImplementation("cgstmesh", CGstMesh::ClassInit, CGstMesh::ClassFactory);
     core::SetClassImplementation("csky", CSky::ClassInit, CSky::ClassFactory);
+    core::SetClassImplementation("clevelmap", CLevelMap::ClassInit, CLevelMap::ClassFactory);
 }
 
 core::CClassDescriptor* FindWorldClass(std::string_view name) {

@@ -46,8 +46,8 @@ TEST_F(MeshPassesGl, ALitTexturedMesh) {
     EXPECT_GT(Brightness(Rgb(pixels, tx, ty)), Brightness(Rgb(pixels, sx, sy)));
 }
 
-// The demo level as the build packs it: its script places the generated meshes, and one frame shows them lit and
-// shadowed. The picture is left as "demo_level.png".
+// The demo level as the build packs it: its script loads the generated terrain and places the generated meshes on
+// it, and one frame shows them lit and shadowed. The picture is left as "demo_level.png".
 TEST_F(MeshPassesGl, TheDemoLevelShowsItsMeshesLitAndShadowed) {
     files::GetFileManager()->SetWorkingDirectory(DEMO_LEVEL_DIR);
     std::ifstream script(std::string(DEMO_LEVEL_DIR) + "/main.qsc");
@@ -59,15 +59,22 @@ TEST_F(MeshPassesGl, TheDemoLevelShowsItsMeshesLitAndShadowed) {
     Ok("create csoundmgr /sys/soundmgr; set SOUNDMGR /sys/soundmgr");
     Ok("delete /gfx/scene");
     Ok(text);
-    for (const char* name : {"demo_sky", "demo_ground", "demo_rock", "demo_tower", "demo_hull"})
+    for (const char* name : {"demo_sky", "demo_rock", "demo_tower", "demo_hull"})
         EXPECT_NE(manager->GetMesh(name), nullptr) << name;
     EXPECT_EQ(Ok("/gfx/scene.isanimactive hover"), "1"); // the hull's hover, generated with the meshes
     const std::vector<uint8_t> pixels = Frame();
     testsupport::WritePng("demo_level.png", testsupport::Crop(pixels, Width, 0, 0, Width, Height), Width, Height);
-    // Something of every kind on the screen: sky at the top, ground at the bottom, and the shadow of the hull
-    // darker than the open ground beside it.
+    // Something of every kind on the screen: sky at the top, the terrain's grass at the bottom (green above red and
+    // blue), and the tower standing on the ground where the terrain's heights put it.
     EXPECT_NE(Rgb(pixels, Width / 2, 1), 0x203040u);
-    EXPECT_NE(Rgb(pixels, Width / 2, Height - 2), 0x203040u);
+    const uint32_t ground = Rgb(pixels, Width / 2, Height - 4);
+    EXPECT_GT((ground >> 8) & 0xFF, (ground >> 16) & 0xFF) << std::hex << ground;
+    EXPECT_GT((ground >> 8) & 0xFF, ground & 0xFF) << std::hex << ground;
+    const auto* tower = dynamic_cast<world::CObj*>(objects().Lookup("/gfx/scene/tower"));
+    ASSERT_NE(tower, nullptr);
+    const math::Vec3 at = tower->GetPosition();
+    EXPECT_EQ(Ok("/gfx/scene/map.getground " + std::to_string(at.x) + " 0 " + std::to_string(at.z)),
+              Ok("lindex [/gfx/scene/tower.getpos] 1"));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// meshgen <out folder>: the demo level's meshes and their textures, generated: a ground that receives the sun's
-// shadow, a rock, a tower, a ship-like hull and a sky dome, as QOD files under "meshes/" (base name "demo") and
-// TGA textures beside them; and the hull's hover, an object animation under "anims/".
+// meshgen <out folder>: the demo level's meshes and their textures, generated: a rock, a tower, a ship-like hull and
+// a sky dome, as QOD files under "meshes/" (base name "demo") and TGA textures beside them; and the hull's hover, an
+// object animation under "anims/", above the terrain's valley floor (demolayout.h; mapgen makes the ground).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/constants.h"
+#include "demolayout.h"
 #include "platform/gfx/vertexformat.h"
 #include "support/imagewriter.h"
 #include "support/qanwriter.h"
@@ -232,15 +233,20 @@ std::vector<uint32_t> Noise(uint32_t base, float amount, int seed, int pattern) 
 }
 
 // The set "hover": the scene's child "hull" rises and falls and turns a little, three seconds to a loop. Keys in
-// seconds, placed in the scene's frame (the hull's parent).
+// seconds, placed in the scene's frame (the hull's parent): 70 to 76 units above the valley floor.
 std::vector<uint8_t> HoverAnimation() {
+    using demolayout::FloorHeight;
+    using demolayout::SceneX;
+    using demolayout::SceneZ;
     auto yaw = [](float time, float degrees) {
         const float half = degrees * Pi / 360;
         return std::array<float, 5>{time, 0, std::sin(half), 0, std::cos(half)};
     };
     testsupport::QanWriterBlock hull;
     hull.target = "hull";
-    hull.position = {{0, 10, 70, -20}, {1.5f, 10, 76, -20}, {3, 10, 70, -20}};
+    hull.position = {{0, SceneX + 10, FloorHeight + 70, SceneZ - 20},
+                     {1.5f, SceneX + 10, FloorHeight + 76, SceneZ - 20},
+                     {3, SceneX + 10, FloorHeight + 70, SceneZ - 20}};
     hull.rotation = {yaw(0, 45), yaw(1.5f, 55), yaw(3, 45)};
     return testsupport::WriteQan("hover", {hull});
 }
@@ -260,13 +266,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path out = argv[1];
-    const QodWriterMesh ground = testsupport::GroundMesh("ground", 1500, 10, Textured, 0xFFFFFFFFu, Material("grass"));
     struct File {
         const char* name;
         QodWriterMesh mesh;
     };
-    const File meshes[] = {
-        {"ground.qod", ground}, {"rock.qod", Rock()}, {"tower.qod", Tower()}, {"hull.qod", Hull()}, {"sky.qod", Sky()}};
+    const File meshes[] = {{"rock.qod", Rock()}, {"tower.qod", Tower()}, {"hull.qod", Hull()}, {"sky.qod", Sky()}};
     bool ok = true;
     for (const File& f : meshes)
         ok = WriteFile(out / "meshes" / f.name, testsupport::WriteQod(0x303, "demo", {f.mesh})) && ok;
@@ -274,8 +278,7 @@ int main(int argc, char** argv) {
         const char* name;
         std::vector<uint32_t> pixels;
     };
-    const Texture textures[] = {{"grass.tga", Noise(0xFF5E8C3Cu, 0.35f, 1, 0)},
-                                {"rock.tga", Noise(0xFF9A948Au, 0.45f, 2, 0)},
+    const Texture textures[] = {{"rock.tga", Noise(0xFF9A948Au, 0.45f, 2, 0)},
                                 {"tower.tga", Noise(0xFFB8A080u, 0.25f, 3, 1)},
                                 {"hull.tga", Noise(0xFFA8B0BCu, 0.15f, 4, 2)},
                                 {"sky.tga", Noise(0xFFFFFFFFu, 0.12f, 5, 0)}};
