@@ -17,6 +17,7 @@
 
 #include "core/base.h"
 #include "core/interfaces.h"
+#include "game/levelstates.h"
 #include "game/optionsblock.h"
 #include "game/services.h"
 
@@ -118,6 +119,8 @@ public:
     std::string loadingText;
     std::string loadingCaption;
     std::string loadingScreen;
+    // The saved state variables of a failed level that restarts, for the next level manager.
+    StateVarMap savedStateVars;
 
     static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
     static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);

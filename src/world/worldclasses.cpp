@@ -3,6 +3,7 @@
 #include "core/classlist.h"
 #include "core/objmanager.h"
 #include "world/ctrl2.h"
+#include "world/heapmgr.h"
 #include "world/light.h"
 #include "world/obj.h"
 #include "world/scene.h"
@@ -20,6 +21,8 @@ void InstallWorldClasses() {
     core::SetClassImplementation("csmesh", CSMesh::ClassInit, CSMesh::ClassFactory);
     core::SetClassImplementation("cgstmesh", CGstMesh::ClassInit, CGstMesh::ClassFactory);
     core::SetClassImplementation("csky", CSky::ClassInit, CSky::ClassFactory);
+    core::SetClassImplementation("cheapentry", CHeapEntry::ClassInit, CHeapEntry::ClassFactory);
+    core::SetClassImplementation("cheapmgr", CHeapMgr::ClassInit, CHeapMgr::ClassFactory);
 }
 
 core::CClassDescriptor* FindWorldClass(std::string_view name) {
