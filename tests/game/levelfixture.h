@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/classes.h"
+#include "app/interfaces.h"
 #include "app/messagebox.h"
 #include "files/filemgr.h"
 #include "game/gamemanager.h"
@@ -121,8 +122,15 @@ public:
     }
     game::FrameView ViewOf(core::CBase* viewer) const override { return real_.ViewOf(viewer); }
     uint32_t FindControllerOwner(core::CBase* scene, std::string_view c) const override {
+        // The actors' controllers are not built here: the test names the objects that stand for the ship and
+        // the gun.
+        const std::string& stand = c == "cplayerctrl2" ? playerPath : c == "cplayergunctrl2" ? gunPath : none_;
+        if (!stand.empty())
+            if (core::CBase* object = core::GetObjManager()->Lookup(stand))
+                return object->GetHandle();
         return real_.FindControllerOwner(scene, c);
     }
+    std::string playerPath, gunPath;
     bool HasController(core::CBase* object, std::string_view c) const override {
         return real_.HasController(object, c);
     }
@@ -149,6 +157,47 @@ public:
 
 private:
     game::ILevelWorld& real_;
+    std::string none_;
+};
+
+// The sound manager's system sounds, as the level plays them.
+class RecordingSounds final : public app::ISoundManager {
+public:
+    void SetSfxVolume(float) override {}
+    void SetMusicVolume(float) override {}
+    float SfxVolume() const override { return 1; }
+    float MusicVolume() const override { return 1; }
+    void SetHeadphones(bool) override {}
+    bool Headphones() const override { return false; }
+    int PlaySystemSound(int index, float, bool) override {
+        played.push_back(index);
+        return index;
+    }
+    std::vector<int> played;
+};
+
+// What the level asks of the player's ship and gun, in order ("ship channels off", "gun on", ...).
+class RecordingControls final : public game::IPlayerControls {
+public:
+    void SetAllInputChannels(core::CBase* ship, bool on) override {
+        log.push_back(ship->GetName() + (on ? " channels on" : " channels off"));
+        mask = on ? 0xFFFFFFFFu : 0;
+    }
+    uint32_t GetInputChannelMask(core::CBase*) const override { return mask; }
+    void SetInputChannelMask(core::CBase* ship, uint32_t m) override {
+        log.push_back(ship->GetName() + " mask " + std::to_string(m));
+        mask = m;
+    }
+    void ResetSteering(core::CBase* ship) override { log.push_back(ship->GetName() + " steering reset"); }
+    void HoldForSequence(core::CBase* ship, bool hold) override {
+        log.push_back(ship->GetName() + (hold ? " held" : " released"));
+    }
+    void SetViewMode(core::CBase* ship, int32_t mode) override {
+        log.push_back(ship->GetName() + " view " + std::to_string(mode));
+    }
+    void SetGunControl(core::CBase* gun, bool on) override { log.push_back(gun->GetName() + (on ? " on" : " off")); }
+    std::vector<std::string> log;
+    uint32_t mask = 0x7u;
 };
 
 // The scene a level script builds: the scene root, its camera, a sun, and an object that ends the level after
@@ -198,6 +247,14 @@ protected:
 
     game::CLevelMgr* NewLevel() {
         return static_cast<game::CLevelMgr*>(objects().CreateByClassName("clevelmgr", "/sys/levelmgr"));
+    }
+
+    // A level loaded from a pack whose main script is the scene of LevelScript followed by `extra`.
+    game::CLevelMgr* Load(const std::string& extra, int endAfterMs = 100000) {
+        Pack("level.qrf", {{"main.qsc", LevelScript(endAfterMs) + extra}});
+        game::CLevelMgr* level = NewLevel();
+        EXPECT_TRUE(level->LoadLevel("level.qrf"));
+        return level;
     }
 
     testsupport::FakeClock clock;

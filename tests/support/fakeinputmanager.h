@@ -65,7 +65,11 @@ public:
         return button >= 0 && button < 16 && (deviceDown_ >> button & 1u) != 0;
     }
     // Appends steps to play back after the ones given so far.
-    void AddSteps(const std::vector<uint32_t>& masks) { masks_.insert(masks_.end(), masks.begin(), masks.end()); }
+    void AddSteps(const std::vector<uint32_t>& masks) {
+        if (masks_.size() < step_)
+            masks_.resize(step_, 0); // the steps played past the end had nothing pressed
+        masks_.insert(masks_.end(), masks.begin(), masks.end());
+    }
 
     size_t Steps() const { return step_; }
     bool Inactive() const { return inactive_; }
