@@ -99,12 +99,17 @@ void CLevelMgr::UpdateMessageBox(ILevelRenderer* renderer, float dt) {
         return;
     if (renderer != nullptr)
         renderer->DrawMessageBox(*messageBox);
-    if (messageBoxTime != 0.0f)
+    // A time of 0 means "until answered"; a countdown that lands on 0 exactly has run out too, or a box without
+    // buttons would stay for good.
+    bool runOut = false;
+    if (messageBoxTime != 0.0f) {
         messageBoxTime -= dt;
+        runOut = messageBoxTime <= 0.0f;
+    }
     int answer = 0;
     if (app::IInputManager* input = app::GetInputManager())
         answer = messageBox->UpdateInput(input->CurrentActions(), input->PreviousActions());
-    if (answer != 0 || messageBoxTime < 0.0f) {
+    if (answer != 0 || runOut) {
         messageBox.reset();
         messageBoxTime = 0;
         SetPause(false);

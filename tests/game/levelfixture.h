@@ -52,7 +52,11 @@ public:
     }
     void SetLights(game::IFrameContext&) override { steps.push_back("lights"); }
     void BeginMainView(const game::FrameView&) override { steps.push_back("view"); }
-    void DrawPasses(game::IFrameContext&, const game::PassSwitches&) override { steps.push_back("passes"); }
+    void DrawPasses(game::IFrameContext&, const game::PassSwitches& s) override {
+        switches = s;
+        steps.push_back("passes");
+    }
+    game::PassSwitches switches;
     void DrawCockpit(game::IFrameContext&, float) override { steps.push_back("cockpit"); }
     void DrawFade() override { steps.push_back("fade"); }
     void BlackFrame() override { ++black; }

@@ -205,25 +205,11 @@ class Missions : public Level {
 protected:
     void SetUp() override {
         Level::SetUp();
-        // The class survives the fresh interpreters that loading gives: its command ends the level as finished.
-        static const core::CommandDef finishCommands[] = {{"finish", "v:v", "FINI",
-                                                           [](core::CBase*, core::CCommandPrototype*) {
-                                                               game::GetLevelManager()->FinishLevel();
-                                                               return true;
-                                                           },
-                                                           "finish"}};
-        objects().RegisterClass(
-            "ctestfinisher",
-            [](core::CClassDescriptor* d, core::CObjManager* k) {
-                d->SetParent(k->GetClass("cbase"));
-                core::RegisterCommandTable(d, finishCommands);
-                return true;
-            },
-            core::DoNothing, [](core::CClassDescriptor*) -> core::CBase* { return new core::CBase; });
+        // Each mission ends itself as finished a moment after it starts.
         for (const char* name : {"a", "b", "c"}) {
             Pack(std::string(name) + ".qrf",
-                 {{"main.qsc", LevelScript(100000) + "create ctestfinisher /ctrl/fin\n"
-                                                     "/ctrl/fin.onevent go {/ctrl/fin.finish}\n"
+                 {{"main.qsc", LevelScript(100000) + "create cbase /ctrl/fin\n"
+                                                     "/ctrl/fin.onevent go {$LEVELMGR.missionsuccessful}\n"
                                                      "/ctrl/fin.delayevent go 20\n"}});
             game->AddMission(name, std::string("data/") + name + ".qrf", "");
         }
