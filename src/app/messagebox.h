@@ -34,7 +34,7 @@ public:
     static constexpr const char* DefaultCaption = "Varno v5.24";
 
     CMessageBox() = default;
-    explicit CMessageBox(std::string argument) : argument(std::move(argument)) {}
+    explicit CMessageBox(std::string argumentText) : argument(std::move(argumentText)) {}
 
     void Setup(int number, const char* argumentText, const char* captionText, int boxType);
 

@@ -8,8 +8,6 @@ namespace app {
 
 enum class MessageLanguage { English, German, French };
 
-constexpr int MessageCount = 55;
-
 // The text of a number in a language; empty for a number without text.
 std::string_view LocalizedMessage(int number, MessageLanguage language);
 

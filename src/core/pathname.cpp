@@ -1,11 +1,13 @@
 #include "core/pathname.h"
 
+#include "platform/common/asciistring.h"
+
 namespace core {
 namespace {
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
 } // namespace
 
@@ -14,8 +16,7 @@ bool ConfineName(std::string_view name, std::string* normalized) {
         normalized->clear();
     if (name.empty() || name.find('\0') != std::string_view::npos || IsSeparator(name.front()))
         return false;
-    bool driveLetter = name.size() >= 2 && name[1] == ':' &&
-                       ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'));
+    bool driveLetter = name.size() >= 2 && name[1] == ':' && platform::IsAsciiLetter(name[0]);
     if (driveLetter)
         return false;
     size_t pos = 0;
@@ -37,7 +38,9 @@ bool ConfineName(std::string_view name, std::string* normalized) {
 }
 
 bool WildcardMatch(std::string_view pattern, std::string_view name, WildcardRules rules) {
-    auto same = [&](char a, char b) { return rules.ignoreCase ? Lower(a) == Lower(b) : a == b; };
+    auto same = [&](char a, char b) {
+        return rules.ignoreCase ? platform::AsciiLower(a) == platform::AsciiLower(b) : a == b;
+    };
     // Greedy match with one backtrack point: the last star seen and where its run began in the name.
     size_t p = 0;
     size_t n = 0;

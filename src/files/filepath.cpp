@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/pathname.h"
+#include "platform/common/asciistring.h"
 #include "platform/os/filesystem.h"
 
 namespace files {
@@ -10,10 +11,6 @@ namespace {
 
 bool IsSeparator(char c) {
     return c == '/' || c == '\\';
-}
-
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 } // namespace
@@ -42,8 +39,7 @@ bool IsAbsolutePath(std::string_view path) {
     if (!path.empty() && IsSeparator(path[0])) {
         return true;
     }
-    return path.size() >= 2 && path[1] == ':' &&
-           ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
+    return path.size() >= 2 && path[1] == ':' && platform::IsAsciiLetter(path[0]);
 }
 
 bool IsConfinedName(std::string_view name) {
@@ -76,26 +72,6 @@ void SplitLast(std::string_view path, std::string& folder, std::string& name) {
     }
 }
 
-std::string LowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        c = Lower(c);
-    }
-    return out;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool MatchWildcard(std::string_view pattern, std::string_view name) {
     return pattern == "*.*" || core::WildcardMatch(pattern, name);
 }
@@ -117,7 +93,7 @@ bool ResolvePath(platform::FileSystem& fs, std::string_view base, std::string_vi
             std::sort(items.begin(), items.end(),
                       [](const platform::DirItem& a, const platform::DirItem& b) { return a.name < b.name; });
             for (const platform::DirItem& item : items) {
-                if (EqualsIgnoreCase(item.name, part)) {
+                if (platform::EqualsIgnoringAsciiCase(item.name, part)) {
                     found = &item.name;
                     break;
                 }

@@ -32,10 +32,6 @@ std::string JoinPath(std::string_view dir, std::string_view name);
 // Splits at the last separator: the folder part (without the separator, empty when there is none) and the name.
 void SplitLast(std::string_view path, std::string& folder, std::string& name);
 
-// A to Z become a to z; every other byte stays.
-std::string LowerAscii(std::string_view text);
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
-
 // Whether the whole name matches the pattern as the system's wildcard search matches it: "*" any run of
 // characters, "?" exactly one, letters compared ignoring ASCII case, and "*.*" matching every name.
 bool MatchWildcard(std::string_view pattern, std::string_view name);

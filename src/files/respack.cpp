@@ -1,29 +1,14 @@
 #include "files/respack.h"
 
-#include "core/pathname.h"
-
 #include <algorithm>
 #include <cstring>
 
+#include "core/pathname.h"
+#include "platform/common/asciistring.h"
+#include "platform/common/bytereader.h"
+
 namespace files {
 namespace {
-
-uint32_t LoadU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-char LowerAsciiChar(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string LowerAsciiCopy(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        c = LowerAsciiChar(c);
-    }
-    return out;
-}
 
 bool IsSep(char c) {
     return c == '/' || c == '\\';
@@ -62,25 +47,20 @@ public:
         return true;
     }
 
-    bool U16(uint16_t& value) {
-        uint8_t b[2];
-        if (!Bytes(b, 2)) {
-            return false;
-        }
-        value = static_cast<uint16_t>(b[0] | b[1] << 8);
-        return true;
-    }
-
-    bool U32(uint32_t& value) {
-        uint8_t b[4];
-        if (!Bytes(b, 4)) {
-            return false;
-        }
-        value = LoadU32(b);
-        return true;
-    }
+    bool U16(uint16_t& value) { return Fixed(value); }
+    bool U32(uint32_t& value) { return Fixed(value); }
 
 private:
+    // A record may straddle two blocks, so its bytes are gathered first and decoded as one piece.
+    template <class T> bool Fixed(T& value) {
+        uint8_t bytes[sizeof(T)];
+        if (!Bytes(bytes, sizeof bytes)) {
+            return false;
+        }
+        value = platform::LoadLittle<T>(bytes);
+        return true;
+    }
+
     static constexpr size_t kBlock = 64 * 1024;
     PackSource& source_;
     uint64_t pos_;
@@ -188,18 +168,17 @@ private:
 } // namespace
 
 uint32_t ResourcePackHeader::DirectoryOffset() const {
-    return LoadU32(&bytes[13]);
+    return platform::LoadLittle<uint32_t>(&bytes[13]);
 }
 
 uint32_t ResourcePackHeader::Id() const {
-    return LoadU32(&bytes[17]);
+    return platform::LoadLittle<uint32_t>(&bytes[17]);
 }
 
 PackKey MakePackKey(uint32_t id) {
-    uint8_t k0 = static_cast<uint8_t>(id);
-    uint8_t k1 = static_cast<uint8_t>(id >> 8);
-    uint8_t k2 = static_cast<uint8_t>(id >> 16);
-    uint8_t k3 = static_cast<uint8_t>(id >> 24);
+    uint8_t k[4];
+    platform::StoreLittle(k, id);
+    const uint8_t k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3];
     return PackKey{k0,
                    k1,
                    k2,
@@ -295,7 +274,7 @@ const CResourceEntry* CResourceFile::FindEntry(std::string_view path) const {
         if (component.empty()) {
             return nullptr;
         }
-        const CResourceNode* node = dir->Child(LowerAsciiCopy(component));
+        const CResourceNode* node = dir->Child(platform::AsciiLowered(component));
         if (sep == path.size()) {
             return (node != nullptr && !node->IsDirectory()) ? static_cast<const CResourceEntry*>(node) : nullptr;
         }
@@ -326,7 +305,7 @@ const CResourceDir* CResourceFile::FindDirectory(const CResourceDir* start, std:
         while (sep < path.size() && !IsSep(path[sep])) {
             ++sep;
         }
-        const CResourceNode* node = dir->Child(LowerAsciiCopy(path.substr(0, sep)));
+        const CResourceNode* node = dir->Child(platform::AsciiLowered(path.substr(0, sep)));
         if (node == nullptr || !node->IsDirectory()) {
             return nullptr;
         }

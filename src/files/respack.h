@@ -10,7 +10,7 @@
 //
 // Packs are downloaded from other players, so Load trusts nothing: every count, name length, offset, size and
 // the depth of the tree are checked against the bytes present, and a pack that fails any check is refused
-// whole. This file depends on the standard library only, so that the fuzz target links it alone.
+// whole.
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "files/filepath.h"
+#include "platform/common/asciistring.h"
 #include "platform/os/filesystem.h"
 
 namespace files {
@@ -235,7 +236,7 @@ struct FolderPacker {
                 }
                 continue;
             }
-            std::string lower = LowerAscii(item.name);
+            std::string lower = platform::AsciiLowered(item.name);
             auto [it, inserted] = lowered.emplace(lower, item.name);
             if (!inserted) {
                 error = "names differ only in case: " + JoinPath(diskPath, it->second) + " and " + itemDisk;

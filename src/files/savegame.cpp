@@ -7,22 +7,17 @@
 #include "core/log.h"
 #include "files/filemgr.h"
 #include "files/filepath.h"
+#include "files/optionsblock.h"
+#include "platform/common/asciistring.h"
+#include "platform/common/bytereader.h"
 #include "platform/os/filesystem.h"
 
 namespace files {
 namespace {
 
-uint32_t BlockU32(const uint8_t* block, size_t offset) {
-    return static_cast<uint32_t>(block[offset]) | static_cast<uint32_t>(block[offset + 1]) << 8 |
-           static_cast<uint32_t>(block[offset + 2]) << 16 | static_cast<uint32_t>(block[offset + 3]) << 24;
-}
-
-int BlockS16(const uint8_t* block, size_t offset) {
-    return static_cast<int16_t>(static_cast<uint16_t>(block[offset] | block[offset + 1] << 8));
-}
-
-int GameVar(const uint8_t* block, int index) {
-    return BlockS16(block, kBlockGameVars + 2 * static_cast<size_t>(index));
+// A field of the block as the listing shows it: progress counters and the profile number are unsigned.
+std::string Unsigned(const OptionsBlock& block, size_t offset) {
+    return std::to_string(static_cast<uint32_t>(block.GetInt(offset)));
 }
 
 } // namespace
@@ -33,7 +28,7 @@ bool IsProfileFolderName(std::string_view name) {
     }
     bool nonZero = false;
     for (char c : name) {
-        if (c < '0' || c > '9') {
+        if (!platform::IsAsciiDigit(c)) {
             return false;
         }
         nonZero = nonZero || c != '0';
@@ -162,7 +157,7 @@ bool CFileManager::DeleteSavegame(const std::string& name) {
     if (fs_->Kind(folder) == platform::PathKind::Directory && fs_->List(folder, items)) {
         for (const platform::DirItem& item : items) {
             std::string path = JoinPath(folder, item.name);
-            if (item.kind == platform::PathKind::Directory && EqualsIgnoreCase(item.name, "input")) {
+            if (item.kind == platform::PathKind::Directory && platform::EqualsIgnoringAsciiCase(item.name, "input")) {
                 std::vector<platform::DirItem> inputItems;
                 if (fs_->List(path, inputItems)) {
                     for (const platform::DirItem& inputItem : inputItems) {
@@ -189,26 +184,27 @@ std::string CFileManager::GetSavegameList() {
     std::string text;
     const char sep = static_cast<char>(0xFF);
     for (const SavegameRecord& record : savegameList_) {
-        uint8_t block[kSavegameBlockSize] = {};
-        ReadSavegame(block, kSavegameBlockSize, record.name);
-        const char* profileName = reinterpret_cast<const char*>(block + kBlockProfileName);
-        size_t nameLength = 0;
-        while (nameLength < kBlockProfileNameSize && profileName[nameLength] != '\0') {
-            ++nameLength;
-        }
-        int scoreSum =
-            GameVar(block, 110) + GameVar(block, 112) + GameVar(block, 114) + GameVar(block, 116) + GameVar(block, 118);
-        text.append(profileName, nameLength);
+        OptionsBlock block;
+        ReadSavegame(block.Data(), OptionsBlock::Size, record.name);
+        // The name field in full: a name that fills it shows all its bytes.
+        std::string profileName;
+        platform::ByteReader in(block.Data(), OptionsBlock::Size);
+        in.Seek(OptionsBlock::ProfileName);
+        in.FixedString(OptionsBlock::ProfileNameSize, profileName);
+        const int scoreSum = block.GetGameVar(110) + block.GetGameVar(112) + block.GetGameVar(114) +
+                             block.GetGameVar(116) + block.GetGameVar(118);
+        text += profileName;
         text += sep;
         text += record.name;
-        for (size_t offset : {kBlockFreeMissions, kBlockLastMission, kBlockFreeShowrooms, kBlockLastShowroom}) {
+        for (size_t offset : {OptionsBlock::FreeMissions, OptionsBlock::LastMission, OptionsBlock::FreeShowrooms,
+                              OptionsBlock::LastShowroom}) {
             text += sep;
-            text += std::to_string(BlockU32(block, offset));
+            text += Unsigned(block, offset);
         }
         text += sep;
-        text += std::to_string(GameVar(block, 220));
+        text += std::to_string(block.GetGameVar(220));
         text += sep;
-        text += std::to_string(BlockU32(block, kBlockProfileValue));
+        text += Unsigned(block, OptionsBlock::ProfileNumber);
         text += sep;
         text += std::to_string(scoreSum);
         text += '\n';

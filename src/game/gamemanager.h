@@ -17,8 +17,8 @@
 
 #include "core/base.h"
 #include "core/interfaces.h"
+#include "files/optionsblock.h"
 #include "game/levelstates.h"
-#include "game/optionsblock.h"
 #include "game/services.h"
 
 namespace platform {
@@ -26,6 +26,9 @@ class WindowSystem;
 }
 
 namespace game {
+
+// The options block is a saved game's content, so it is defined with the saved games.
+using files::OptionsBlock;
 
 struct MissionEntry {
     std::string title;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/console.h"
+#include "app/constants.h"
 #include "app/interfaces.h"
 #include "app/messagebox.h"
 #include "app/services.h"
@@ -320,7 +321,7 @@ uint32_t CLevelMgr::FogColor(const IFrameContext& context, const FrameView& view
     float t = 0.5f;
     if (!averageFog) {
         float d = view.forward.x * sun.x + view.forward.y * sun.y + view.forward.z * sun.z;
-        t = std::acos(std::clamp(d, -1.0f, 1.0f)) / 3.14159265f;
+        t = std::acos(std::clamp(d, -1.0f, 1.0f)) / app::Pi;
     }
     uint8_t bytes[4];
     for (int k = 0; k < 4; ++k)

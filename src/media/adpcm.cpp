@@ -30,16 +30,6 @@ void MoveIndex(uint8_t code, int32_t& stepIndex) {
     stepIndex = std::clamp<int32_t>(stepIndex + kIndexTable[code & 0xF], 0, kAdpcmMaxStepIndex);
 }
 
-int16_t LoadI16(const uint8_t* p) {
-    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
-}
-
-void StoreI16(uint8_t* p, int32_t v) {
-    const auto u = static_cast<uint16_t>(static_cast<int16_t>(v));
-    p[0] = static_cast<uint8_t>(u);
-    p[1] = static_cast<uint8_t>(u >> 8);
-}
-
 // Where code k (0-based, after the header sample) of a channel lies within a block: its byte and nibble.
 struct CodePlace {
     uint32_t byte;
@@ -184,7 +174,7 @@ void AdpcmCodec::EncodeBlocks(const int16_t* source, uint8_t* destination, uint3
         std::memset(block, 0, format_.blockAlign);
         int32_t predictor[2] = {0, 0};
         for (uint32_t c = 0; c < channels; ++c) {
-            StoreI16(block + 4 * c, in[c]);
+            platform::StoreLittle(block + 4 * c, in[c]);
             block[4 * c + 2] = static_cast<uint8_t>(stepIndex_[c]);
             predictor[c] = in[c];
         }
@@ -234,11 +224,11 @@ bool AdpcmCodec::Convert(std::span<const uint8_t> source, std::span<uint8_t> des
         if (!DecodeBlocks(source.data(), pcm.data(), blockCount))
             return false;
         for (uint32_t i = 0; i < values; ++i)
-            StoreI16(destination.data() + 2 * size_t{i}, pcm[i]);
+            platform::StoreLittle(destination.data() + 2 * size_t{i}, pcm[i]);
         return true;
     }
     for (uint32_t i = 0; i < values; ++i)
-        pcm[i] = LoadI16(source.data() + 2 * size_t{i});
+        pcm[i] = platform::LoadLittle<int16_t>(source.data() + 2 * size_t{i});
     uint8_t* out = destination.data();
 
     if (mode_ == EncodeNormal) {

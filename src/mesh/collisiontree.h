@@ -30,10 +30,10 @@ inline constexpr uint8_t kSplitHalve = 2;
 // every vertex format starts with the position) and 16-bit index triples. The builder fills nodeCount.
 class CollisionTriangleSource {
 public:
-    CollisionTriangleSource(const void* positions, uint32_t vertexCount, uint32_t stride, const uint16_t* triangles,
-                            uint32_t triangleCount, uint8_t splitMode = kSplitLongestAxis)
-        : splitMode(splitMode), positions(static_cast<const uint8_t*>(positions)), vertexCount(vertexCount),
-          stride(stride), triangles(triangles), triangleCount(triangleCount) {}
+    CollisionTriangleSource(const void* vertexPositions, uint32_t vertices, uint32_t vertexStride,
+                            const uint16_t* indexTriples, uint32_t triangleTotal, uint8_t split = kSplitLongestAxis)
+        : splitMode(split), positions(static_cast<const uint8_t*>(vertexPositions)), vertexCount(vertices),
+          stride(vertexStride), triangles(indexTriples), triangleCount(triangleTotal) {}
     virtual ~CollisionTriangleSource() = default;
 
     // The mean of the triangle's three vertices on one axis (0 x, 1 y, 2 z).

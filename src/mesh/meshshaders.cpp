@@ -39,11 +39,11 @@ gfx::VertexDeclaration Declaration(uint32_t fvf, uint8_t position, uint8_t norma
     offset += 12;
     d.push_back({0, offset, gfx::DeclType::Float3, normal});
     offset += 12;
-    if (fvf & 0x40) {
+    if (fvf & gfx::fvf::Diffuse) {
         d.push_back({0, offset, gfx::DeclType::Color, diffuse});
         offset += 4;
     }
-    if (fvf & 0x100)
+    if (fvf & gfx::fvf::TexCountMask)
         d.push_back({0, offset, gfx::DeclType::Float2, tex});
     return d;
 }
@@ -67,11 +67,11 @@ gfx::VertexDeclaration ProgrammableMeshDeclaration(uint32_t fvf) {
 
 const char* MeshShaderSource(uint32_t fvf) {
     switch (fvf) {
-    case 0x52:
+    case kMeshShaderFormats[1]:
         return Coloured;
-    case 0x112:
+    case kMeshShaderFormats[2]:
         return Textured;
-    case 0x152:
+    case kMeshShaderFormats[3]:
         return ColouredTextured;
     default:
         return Plain;

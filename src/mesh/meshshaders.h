@@ -10,8 +10,12 @@
 
 namespace mesh {
 
-// The four formats, in the order the manager keeps their shaders.
-inline constexpr uint32_t kMeshShaderFormats[4] = {0x12, 0x52, 0x112, 0x152};
+// The four formats of the static-buffer meshes (24, 28, 32 and 36 bytes), in the order the manager keeps their
+// shaders; a mesh file of that layout in any other format is refused.
+inline constexpr uint32_t kFvfPositionNormal = platform::gfx::fvf::Xyz | platform::gfx::fvf::Normal;
+inline constexpr uint32_t kMeshShaderFormats[4] = {
+    kFvfPositionNormal, kFvfPositionNormal | platform::gfx::fvf::Diffuse, kFvfPositionNormal | platform::gfx::fvf::Tex1,
+    kFvfPositionNormal | platform::gfx::fvf::Diffuse | platform::gfx::fvf::Tex1};
 
 // The index of the format in kMeshShaderFormats, or -1.
 int MeshShaderIndex(uint32_t fvf);

@@ -1,13 +1,13 @@
 #include "mesh/qodreader.h"
 
-#include <algorithm>
-#include <bit>
-#include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "mesh/attributetable.h"
 #include "mesh/meshbounds.h"
-#include "mesh/vertexformat.h"
+#include "mesh/meshshaders.h"
+#include "platform/common/bytereader.h"
+#include "platform/gfx/vertexformat.h"
 
 namespace mesh {
 
@@ -18,114 +18,17 @@ constexpr uint64_t kMinMaterialBytes300 = 8;  // render mode, name count
 constexpr uint64_t kMinMaterialBytes301 = 12; // render mode, preset, name count
 constexpr uint64_t kMinMaterialBytes302 = 24; // render mode, preset, period, two shifts, name count
 
-class Reader {
-public:
-    explicit Reader(std::span<const uint8_t> bytes) : data_(bytes.data()), size_(bytes.size()) {}
-
-    uint64_t Left() const { return size_ - pos_; }
-
-    bool U32(uint32_t& value) {
-        if (Left() < 4) {
-            return false;
-        }
-        const uint8_t* p = data_ + pos_;
-        value = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-                static_cast<uint32_t>(p[3]) << 24;
-        pos_ += 4;
-        return true;
+// count u16 indices; every one must be below limit.
+bool ReadIndices(platform::ByteReader& in, uint64_t count, uint32_t limit, std::vector<uint16_t>& out) {
+    if (!in.Array(count, out)) {
+        return false;
     }
-
-    bool F32(float& value) {
-        uint32_t bits;
-        if (!U32(bits)) {
-            return false;
-        }
-        value = std::bit_cast<float>(bits);
-        return true;
+    uint16_t highest = 0;
+    for (const uint16_t index : out) {
+        highest = index > highest ? index : highest;
     }
-
-    bool Tag(const char (&tag)[5]) {
-        if (Left() < 4 || std::memcmp(data_ + pos_, tag, 4) != 0) {
-            return false;
-        }
-        pos_ += 4;
-        return true;
-    }
-
-    // A tag and the size that follows it.
-    bool Block(const char (&tag)[5], uint32_t& size) { return Tag(tag) && U32(size); }
-
-    bool String(std::string& text) {
-        const uint64_t limit = std::min<uint64_t>(Left(), kQodMaxStringLength + 1);
-        const void* end = std::memchr(data_ + pos_, 0, static_cast<size_t>(limit));
-        if (end == nullptr) {
-            return false;
-        }
-        const size_t length = static_cast<const uint8_t*>(end) - (data_ + pos_);
-        text.assign(reinterpret_cast<const char*>(data_ + pos_), length);
-        pos_ += length + 1;
-        return true;
-    }
-
-    bool Bytes(uint64_t count, const uint8_t*& start) {
-        if (count > Left()) {
-            return false;
-        }
-        start = data_ + pos_;
-        pos_ += count;
-        return true;
-    }
-
-    // count u16 values; every one must be below limit.
-    bool Indices(uint64_t count, uint32_t limit, std::vector<uint16_t>& out) {
-        out.clear();
-        const uint8_t* start;
-        if (count > Left() / 2 || !Bytes(count * 2, start)) {
-            return false;
-        }
-        if (count == 0) {
-            return true;
-        }
-        out.resize(count);
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(out.data(), start, count * 2);
-        } else {
-            for (uint64_t i = 0; i < count; ++i) {
-                out[i] = static_cast<uint16_t>(start[2 * i] | start[2 * i + 1] << 8);
-            }
-        }
-        uint16_t highest = 0;
-        for (const uint16_t index : out) {
-            highest = index > highest ? index : highest;
-        }
-        return highest < limit;
-    }
-
-    bool Floats(uint64_t count, float* out) {
-        const uint8_t* start;
-        if (count > Left() / 4 || !Bytes(count * 4, start)) {
-            return false;
-        }
-        if (count == 0) {
-            return true;
-        }
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(out, start, count * 4);
-        } else {
-            for (uint64_t i = 0; i < count; ++i) {
-                const uint8_t* p = start + 4 * i;
-                out[i] = std::bit_cast<float>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-            }
-        }
-        return true;
-    }
-
-private:
-    const uint8_t* data_;
-    uint64_t size_;
-    uint64_t pos_ = 0;
-};
+    return out.empty() || highest < limit;
+}
 
 class QodParser {
 public:
@@ -145,7 +48,7 @@ public:
         }
         // A base name cut off by the end of the data reads as the bytes that are there; the first mesh block's
         // tag then fails to compare.
-        if (!in_.String(file.baseName)) {
+        if (!String(file.baseName)) {
             return Fail(file.version >= kQodVersion302 ? qoderror::kMeshBlockV302 : qoderror::kMeshBlock);
         }
         // The count is not trusted for a reservation: a block that is not there stops the loop.
@@ -168,12 +71,15 @@ private:
         return false;
     }
 
+    // A tag and the size that follows it.
+    bool Block(std::string_view tag, uint32_t& size) { return in_.Tag(tag) && in_.U32(size); }
+    bool String(std::string& text) { return in_.CString(text, kQodMaxStringLength + 1); }
+
     // "MESH": two words not used, the material flag and the mesh's own name.
     bool ReadMeshHeader(const std::string& baseName, QodMesh& mesh, bool& materialFlag) {
         uint32_t size, unused, flag;
         std::string meshName;
-        if (!in_.Block("MESH", size) || !in_.U32(unused) || !in_.U32(unused) || !in_.U32(flag) ||
-            !in_.String(meshName)) {
+        if (!Block("MESH", size) || !in_.U32(unused) || !in_.U32(unused) || !in_.U32(flag) || !String(meshName)) {
             return false;
         }
         materialFlag = flag == 1;
@@ -184,22 +90,22 @@ private:
     // "VERT": count, stride, format and the vertex bytes.
     bool ReadVertices(QodMesh& mesh) {
         uint32_t size;
-        const uint8_t* start;
-        if (!in_.Block("VERT", size) || !in_.U32(mesh.vertexCount) || !in_.U32(mesh.stride) || !in_.U32(mesh.fvf) ||
-            !in_.Bytes(static_cast<uint64_t>(mesh.vertexCount) * mesh.stride, start)) {
+        std::span<const uint8_t> stored;
+        if (!Block("VERT", size) || !in_.U32(mesh.vertexCount) || !in_.U32(mesh.stride) || !in_.U32(mesh.fvf) ||
+            !in_.Bytes(static_cast<uint64_t>(mesh.vertexCount) * mesh.stride, stored)) {
             return false;
         }
-        mesh.vertices.assign(start, start + static_cast<size_t>(mesh.vertexCount) * mesh.stride);
+        mesh.vertices.assign(stored.begin(), stored.end());
         return true;
     }
 
     bool ReadTextureNames(QodMaterial& material) {
-        if (!in_.U32(material.textureNameCount) || material.textureNameCount > in_.Left()) {
+        if (!in_.U32(material.textureNameCount) || !in_.Fits(material.textureNameCount)) {
             return false;
         }
         std::string name;
         for (uint32_t i = 0; i < material.textureNameCount; ++i) {
-            if (!in_.String(name)) {
+            if (!String(name)) {
                 return false;
             }
             if (i == 0) {
@@ -213,13 +119,13 @@ private:
 
     bool ReadMaterials(QodMesh& mesh, uint32_t version) {
         uint32_t size, count;
-        if (!in_.Block("MTRL", size) || !in_.U32(count)) {
+        if (!Block("MTRL", size) || !in_.U32(count)) {
             return Fail(qoderror::kMaterialBlock);
         }
         const uint64_t minBytes = version >= kQodVersion302   ? kMinMaterialBytes302
                                   : version == kQodVersion301 ? kMinMaterialBytes301
                                                               : kMinMaterialBytes300;
-        if (count > in_.Left() / minBytes) {
+        if (!in_.Fits(count, minBytes)) {
             return Fail(qoderror::kMaterialBlock);
         }
         mesh.materialBlock = true;
@@ -249,33 +155,27 @@ private:
         if (!ReadVertices(mesh)) {
             return Fail(qoderror::kVertexBlock);
         }
-        const uint32_t formatSize = FvfVertexSize(mesh.fvf);
+        const uint32_t formatSize = platform::gfx::FvfModelVertexSize(mesh.fvf);
         if (formatSize != 0 && mesh.stride != formatSize) {
             return Fail(qoderror::kVertexBlock);
         }
 
         uint32_t size, levels;
-        if (!in_.Block("LOD ", size) || !in_.U32(levels) || levels == 0) {
+        if (!Block("LOD ", size) || !in_.U32(levels) || levels == 0) {
             return Fail(qoderror::kLodBlock);
         }
         uint32_t unused, triangles;
-        if (!in_.Block("TRIS", size) || !in_.U32(unused) || !in_.U32(triangles) || triangles > kMaxCollisionTriangles ||
-            !in_.Indices(3 * static_cast<uint64_t>(triangles), mesh.vertexCount, mesh.indices)) {
+        if (!Block("TRIS", size) || !in_.U32(unused) || !in_.U32(triangles) || triangles > kMaxCollisionTriangles ||
+            !ReadIndices(in_, 3 * static_cast<uint64_t>(triangles), mesh.vertexCount, mesh.indices)) {
             return Fail(qoderror::kTriangleBlock);
         }
-        if (triangles > in_.Left() / 4) {
+        std::vector<uint32_t> ids;
+        if (!in_.Array(triangles, ids)) {
             return Fail(qoderror::kTriangleBlock);
-        }
-        std::vector<uint32_t> ids(triangles);
-        for (uint32_t& id : ids) {
-            if (!in_.U32(id)) {
-                return Fail(qoderror::kTriangleBlock);
-            }
         }
         // Further detail levels are not drawn; each triangle block is skipped by its size.
         for (uint32_t level = 1; level < levels; ++level) {
-            const uint8_t* skipped;
-            if (!in_.Block("TRIS", size) || !in_.Bytes(size, skipped)) {
+            if (!Block("TRIS", size) || !in_.Skip(size)) {
                 return Fail(qoderror::kTriangleBlock);
             }
         }
@@ -298,20 +198,21 @@ private:
         if (!ReadMeshHeader(baseName, mesh, materialFlag)) {
             return Fail(qoderror::kMeshBlockV302);
         }
-        if (!ReadVertices(mesh) || !IsStaticMeshFvf(mesh.fvf) || mesh.stride != FvfVertexSize(mesh.fvf)) {
+        if (!ReadVertices(mesh) || MeshShaderIndex(mesh.fvf) < 0 ||
+            mesh.stride != platform::gfx::FvfVertexSize(mesh.fvf)) {
             return Fail(qoderror::kVertexBlockV302);
         }
         uint32_t size, unused, triangles;
-        if (!in_.Block("LOD ", size) || !in_.U32(unused)) {
+        if (!Block("LOD ", size) || !in_.U32(unused)) {
             return Fail(qoderror::kLodBlockV302);
         }
-        if (!in_.Block("TRIS", size) || !in_.U32(unused) || !in_.U32(triangles) || triangles > kMaxCollisionTriangles ||
-            !in_.Indices(3 * static_cast<uint64_t>(triangles), mesh.vertexCount, mesh.indices)) {
+        if (!Block("TRIS", size) || !in_.U32(unused) || !in_.U32(triangles) || triangles > kMaxCollisionTriangles ||
+            !ReadIndices(in_, 3 * static_cast<uint64_t>(triangles), mesh.vertexCount, mesh.indices)) {
             return Fail(qoderror::kTriangleBlock);
         }
 
         uint32_t rangeCount;
-        if (!in_.Block("ATTR", size) || !in_.U32(rangeCount) || rangeCount > in_.Left() / 20) {
+        if (!Block("ATTR", size) || !in_.U32(rangeCount) || !in_.Fits(rangeCount, 20)) {
             return Fail(qoderror::kAttributeBlock);
         }
         mesh.attributeRanges.resize(rangeCount);
@@ -324,8 +225,8 @@ private:
             }
         }
 
-        float bounds[10];
-        if (!in_.Block("BNDV", size) || !in_.Floats(10, bounds)) {
+        std::vector<float> bounds;
+        if (!Block("BNDV", size) || !in_.Floats(10, bounds)) {
             return Fail(qoderror::kBoundBlock);
         }
         mesh.boundingSphere = math::BoundingSphere{math::Vec3{bounds[0], bounds[1], bounds[2]}, bounds[3]};
@@ -335,15 +236,18 @@ private:
         if (mesh.version >= kQodVersion303) {
             uint32_t vertexCount, triangleCount;
             if (!in_.U32(vertexCount) || !in_.U32(triangleCount) || triangleCount > kMaxCollisionTriangles ||
-                vertexCount > in_.Left() / 12) {
+                !in_.Fits(vertexCount, 12)) {
+                return Fail(qoderror::kBoundBlock);
+            }
+            std::vector<float> coordinates;
+            if (!in_.Floats(3 * static_cast<uint64_t>(vertexCount), coordinates) ||
+                !ReadIndices(in_, 3 * static_cast<uint64_t>(triangleCount), vertexCount, mesh.collisionIndices)) {
                 return Fail(qoderror::kBoundBlock);
             }
             mesh.collisionVertices.resize(vertexCount);
-            static_assert(sizeof(math::Vec3) == 12);
-            if (!in_.Floats(3 * static_cast<uint64_t>(vertexCount),
-                            reinterpret_cast<float*>(mesh.collisionVertices.data())) ||
-                !in_.Indices(3 * static_cast<uint64_t>(triangleCount), vertexCount, mesh.collisionIndices)) {
-                return Fail(qoderror::kBoundBlock);
+            for (size_t i = 0; i < mesh.collisionVertices.size(); ++i) {
+                mesh.collisionVertices[i] =
+                    math::Vec3{coordinates[3 * i], coordinates[3 * i + 1], coordinates[3 * i + 2]};
             }
         }
         if (materialFlag && !ReadMaterials(mesh, mesh.version)) {
@@ -352,7 +256,7 @@ private:
         return true;
     }
 
-    Reader in_;
+    platform::ByteReader in_;
     std::string& error_;
 };
 

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "mesh/vertexformat.h"
+#include "mesh/meshshaders.h"
 
 namespace mesh {
 

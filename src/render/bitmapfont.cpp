@@ -2,41 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace render {
 namespace {
 
 constexpr size_t kGlyphRecordBytes = 24;
-constexpr size_t kType4HeaderBytes = 28;
 constexpr float kDefaultLineHeight = 36.0f;
 
-uint16_t Read16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-uint32_t Read32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-float ReadFloat(const uint8_t* p) {
-    uint32_t bits = Read32(p);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-FontGlyph ReadGlyph(const uint8_t* p) {
-    FontGlyph g;
-    g.left = ReadFloat(p);
-    g.top = ReadFloat(p + 4);
-    g.right = ReadFloat(p + 8);
-    g.bottom = ReadFloat(p + 12);
-    g.xOffset = static_cast<int16_t>(Read16(p + 16));
-    g.width = static_cast<int16_t>(Read16(p + 18));
-    g.advance = static_cast<int16_t>(Read16(p + 20));
-    return g;
+// A glyph record: the texture rectangle (four floats), the x offset, width and advance (16-bit each), two bytes
+// not used.
+bool ReadGlyph(platform::ByteReader& in, FontGlyph& g) {
+    int16_t xOffset = 0, width = 0, advance = 0;
+    if (!in.F32(g.left) || !in.F32(g.top) || !in.F32(g.right) || !in.F32(g.bottom) || !in.I16(xOffset) ||
+        !in.I16(width) || !in.I16(advance) || !in.Skip(2)) {
+        return false;
+    }
+    g.xOffset = xOffset;
+    g.width = width;
+    g.advance = advance;
+    return true;
 }
 
 // The glyph pictures of the system font (buttons, arrows): drawn light grey whatever the text colour.
@@ -99,17 +83,21 @@ bool CBitmapFont::ParseMetrics(IFontRenderer* renderer, int32_t textureIndex, co
     lineSpacing = kDefaultLineHeight;
     topOffset_ = 0.0f;
     unusedValue_ = 0.0f;
-    const auto* bytes = static_cast<const uint8_t*>(block);
-    if (bytes == nullptr || length < 4) {
+    if (block == nullptr) {
+        return false;
+    }
+    platform::ByteReader in(block, length);
+    uint32_t type = 0;
+    if (!in.U32(type)) {
         return false;
     }
     bool ok = false;
-    switch (Read32(bytes)) {
+    switch (type) {
     case 4:
-        ok = ParseType4(bytes, length);
+        ok = ParseType4(in);
         break;
     case 5:
-        ok = ParseType5(bytes, length);
+        ok = ParseType5(in);
         break;
     default:
         break;
@@ -122,37 +110,34 @@ bool CBitmapFont::ParseMetrics(IFontRenderer* renderer, int32_t textureIndex, co
     return true;
 }
 
-bool CBitmapFont::ParseType5(const uint8_t* block, size_t length) {
-    if (length < 22) {
+bool CBitmapFont::ParseType5(platform::ByteReader& in) {
+    float height = 0, top = 0, unused = 0, spacing = 0;
+    uint16_t highest = 0;
+    if (!in.F32(height) || !in.F32(top) || !in.F32(unused) || !in.F32(spacing) || !in.U16(highest)) {
         return false;
     }
-    const float height = ReadFloat(block + 4);
-    const float top = ReadFloat(block + 8);
-    const float unused = ReadFloat(block + 12);
-    const float spacing = ReadFloat(block + 16);
     if (!std::isfinite(height) || !std::isfinite(top) || !std::isfinite(spacing)) {
         return false;
     }
-    const uint32_t highest = Read16(block + 20);
-    const size_t mapEnd = 22 + 2 * (static_cast<size_t>(highest) + 1);
-    if (length < mapEnd + 4) {
+    std::vector<uint16_t> map;
+    int32_t count = 0;
+    if (!in.Array(static_cast<uint64_t>(highest) + 1, map) || !in.I32(count)) {
         return false;
     }
-    const int32_t count = static_cast<int32_t>(Read32(block + mapEnd));
     // Glyph 0 stands in for every unmapped character, so a font without it cannot draw.
-    if (count <= 0 || (length - mapEnd - 4) / kGlyphRecordBytes < static_cast<size_t>(count)) {
+    if (count <= 0 || !in.Fits(static_cast<uint64_t>(count), kGlyphRecordBytes)) {
         return false;
     }
-    std::vector<uint16_t> map(highest + 1);
-    for (uint32_t i = 0; i <= highest; ++i) {
-        map[i] = Read16(block + 22 + 2 * i);
-        if (map[i] >= count) {
+    for (const uint16_t glyph : map) {
+        if (glyph >= count) {
             return false;
         }
     }
     std::vector<FontGlyph> glyphs(static_cast<size_t>(count));
-    for (size_t i = 0; i < glyphs.size(); ++i) {
-        glyphs[i] = ReadGlyph(block + mapEnd + 4 + i * kGlyphRecordBytes);
+    for (FontGlyph& glyph : glyphs) {
+        if (!ReadGlyph(in, glyph)) {
+            return false;
+        }
     }
     lineHeight_ = height;
     topOffset_ = top;
@@ -164,20 +149,20 @@ bool CBitmapFont::ParseType5(const uint8_t* block, size_t length) {
     return true;
 }
 
-bool CBitmapFont::ParseType4(const uint8_t* block, size_t length) {
-    if (length < kType4HeaderBytes) {
+bool CBitmapFont::ParseType4(platform::ByteReader& in) {
+    // The header after the type: line height, texture width and height, a word not used, the first and last
+    // character, a word not used.
+    uint32_t height = 0, textureWidth = 0, textureHeight = 0;
+    uint16_t first = 0, last = 0;
+    if (!in.U32(height) || !in.U32(textureWidth) || !in.U32(textureHeight) || !in.Skip(4) || !in.U16(first) ||
+        !in.U16(last) || !in.Skip(4)) {
         return false;
     }
-    const uint32_t height = Read32(block + 4);
-    const uint32_t textureWidth = Read32(block + 8);
-    const uint32_t textureHeight = Read32(block + 12);
-    const uint16_t first = Read16(block + 20);
-    const uint16_t last = Read16(block + 22);
     if (last < first || last == 0xFFFF || textureWidth == 0 || textureHeight == 0) {
         return false;
     }
     const size_t count = static_cast<size_t>(last - first) + 1;
-    if ((length - kType4HeaderBytes) / kGlyphRecordBytes < count) {
+    if (!in.Fits(count, kGlyphRecordBytes)) {
         return false;
     }
     std::vector<uint16_t> map(static_cast<size_t>(last) + 1);
@@ -190,14 +175,15 @@ bool CBitmapFont::ParseType4(const uint8_t* block, size_t length) {
     const float uScale = (w - 1.0f) / w;
     const float vScale = (h - 1.0f) / h;
     std::vector<FontGlyph> glyphs(count);
-    for (size_t i = 0; i < count; ++i) {
-        FontGlyph g = ReadGlyph(block + kType4HeaderBytes + i * kGlyphRecordBytes);
+    for (FontGlyph& g : glyphs) {
+        if (!ReadGlyph(in, g)) {
+            return false;
+        }
         g.width += 1;
         g.left *= uScale;
         g.right *= uScale;
         g.top *= vScale;
         g.bottom *= vScale;
-        glyphs[i] = g;
     }
     lineSpacing = static_cast<float>(height);
     lineHeight_ = static_cast<float>(height) + 1.0f;

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/common/bytereader.h"
+
 namespace render {
 
 // A vertex of the device's pre-transformed format XYZRHW | DIFFUSE | TEX1.
@@ -134,8 +136,9 @@ public:
     float penY = 0.0f;
 
 private:
-    bool ParseType5(const uint8_t* block, size_t length);
-    bool ParseType4(const uint8_t* block, size_t length);
+    // The block after its type word.
+    bool ParseType5(platform::ByteReader& in);
+    bool ParseType4(platform::ByteReader& in);
     void DrawGlyph(const FontGlyph& glyph, float x0, float y0, float width, float height, uint32_t colour);
 
     IFontRenderer* renderer_ = nullptr;

@@ -4,21 +4,14 @@
 #include <span>
 
 #include "core/log.h"
+#include "platform/common/bytereader.h"
+#include "platform/gfx/ddsreader.h"
 #include "render/builtinresources.h"
 #include "render/textureregistry.h"
 
 namespace render {
 
 namespace gfx = platform::gfx;
-
-namespace {
-
-uint32_t Read32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-} // namespace
 
 CBuiltinAssets::CBuiltinAssets(RenderCore& core, CTextureRegistry& textures, IFontRenderer& renderer)
     : core_(core), textures_(textures), renderer_(renderer) {}
@@ -27,13 +20,14 @@ int CBuiltinAssets::LoadTexture(int resource, const char* name, gfx::Format form
     if (int index = textures_.GetTextureIndex(name); index > 0)
         return index;
     std::span<const uint8_t> bytes = resources::FindBuiltinResource(resource);
-    if (bytes.size() < 128 || std::memcmp(bytes.data(), "DDS ", 4) != 0 || !core_.Live())
+    platform::ByteReader header(bytes);
+    uint32_t height = 0, width = 0;
+    if (bytes.size() < gfx::DdsHeaderSize || !header.Tag("DDS ") || !header.Skip(8) || !header.U32(height) ||
+        !header.U32(width) || !core_.Live())
         return -1;
-    const uint32_t height = Read32(bytes.data() + 12);
-    const uint32_t width = Read32(bytes.data() + 16);
     // The pixel data must fill level 0 of the size the header claims; a shorter resource is refused, not read past.
     if (width == 0 || height == 0 || width > 4096 || height > 4096 ||
-        bytes.size() - 128 < gfx::LevelBytes(format, width, height))
+        bytes.size() - gfx::DdsHeaderSize < gfx::LevelBytes(format, width, height))
         return -1;
     std::unique_ptr<gfx::Texture> texture;
     if (!core_.gfx->CreateTexture(width, height, 1, 0, format, gfx::Pool::Managed, texture))
@@ -45,7 +39,7 @@ int CBuiltinAssets::LoadTexture(int resource, const char* name, gfx::Format form
     const uint32_t rows = gfx::RowCount(format, height);
     for (uint32_t row = 0; row < rows; ++row)
         std::memcpy(static_cast<uint8_t*>(rect.bits) + static_cast<size_t>(row) * static_cast<size_t>(rect.pitch),
-                    bytes.data() + 128 + static_cast<size_t>(row) * rowBytes, rowBytes);
+                    bytes.data() + gfx::DdsHeaderSize + static_cast<size_t>(row) * rowBytes, rowBytes);
     if (!texture->UnlockRect(0))
         return -1;
     return textures_.AddMemoryTexture(std::move(texture), name);

@@ -30,8 +30,7 @@ enum BlendType : uint32_t {
     BlendColorAddAlpha = 6,
 };
 
-// TextureStagePreset: 1 to 24 choose a fixed texture-stage set-up; 0 and every other number the plain one
+// Texture-stage presets: 1 to 24 choose a fixed texture-stage set-up; 0 and every other number the plain one
 // (texture times vertex colour).
-constexpr int PresetCount = 25;
 
 } // namespace render

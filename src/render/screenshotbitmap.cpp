@@ -5,6 +5,7 @@
 
 #include "files/filemgr.h"
 #include "files/filepath.h"
+#include "platform/common/bytereader.h"
 #include "platform/os/filesystem.h"
 
 namespace render {
@@ -12,32 +13,23 @@ namespace {
 
 constexpr uint32_t kHeaderBytes = 54;
 
-void Put16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-}
-
 uint32_t RowBytes(uint32_t width) {
     return (width * 3 + 3) & ~3u;
 }
 
-void WriteHeader(uint8_t* h, uint32_t width, uint32_t height) {
-    std::memset(h, 0, kHeaderBytes);
-    h[0] = 'B';
-    h[1] = 'M';
-    Put32(h + 2, kHeaderBytes + RowBytes(width) * height);
-    Put32(h + 10, kHeaderBytes);
-    Put32(h + 14, 40);
-    Put32(h + 18, width);
-    Put32(h + 22, height);
-    Put16(h + 26, 1);
-    Put16(h + 28, 24);
+// The file header and the 40-byte information header of a bottom-up 24-bit picture, appended to out.
+void WriteHeader(std::vector<uint8_t>& out, uint32_t width, uint32_t height) {
+    platform::ByteWriter w(out);
+    w.Bytes("BM");
+    w.U32(kHeaderBytes + RowBytes(width) * height);
+    w.Zeros(4);
+    w.U32(kHeaderBytes); // where the pixels start
+    w.U32(40);
+    w.U32(width);
+    w.U32(height);
+    w.U16(1);  // planes
+    w.U16(24); // bits per pixel
+    w.Zeros(kHeaderBytes - 30);
 }
 
 // Source row y of the image as one file row: blue, green, red per pixel, then zero padding.
@@ -91,10 +83,7 @@ bool CQBitmap::CopyFromReadback(const std::vector<uint8_t>& surface, uint32_t su
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* row = surface.data() + y * pitch;
         for (uint32_t x = 0; x < width; ++x) {
-            const uint8_t* p = row + 4 * x;
-            pixels_[static_cast<size_t>(y) * width + x] =
-                static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-                static_cast<uint32_t>(p[3]) << 24;
+            pixels_[static_cast<size_t>(y) * width + x] = platform::LoadLittle<uint32_t>(row + 4 * x);
         }
     }
     return true;
@@ -105,8 +94,9 @@ std::vector<uint8_t> CQBitmap::EncodeBmp() const {
         return {};
     }
     const uint32_t rowBytes = RowBytes(width_);
-    std::vector<uint8_t> out(kHeaderBytes + static_cast<size_t>(rowBytes) * height_);
-    WriteHeader(out.data(), width_, height_);
+    std::vector<uint8_t> out;
+    WriteHeader(out, width_, height_);
+    out.resize(kHeaderBytes + static_cast<size_t>(rowBytes) * height_);
     for (uint32_t i = 0; i < height_; ++i) {
         const uint32_t y = height_ - 1 - i;
         EncodeRow(pixels_.get() + static_cast<size_t>(y) * width_, width_, out.data() + kHeaderBytes + i * rowBytes);
@@ -133,9 +123,9 @@ bool CQBitmap::SaveBMP(platform::FileSystem& fs, const std::string& workingDirec
         errorText_ = "CQBitmap::SaveBMP(): Create " + path + " failed!";
         return false;
     }
-    uint8_t header[kHeaderBytes];
+    std::vector<uint8_t> header;
     WriteHeader(header, width_, height_);
-    bool ok = WriteAll(fs, handle, header, kHeaderBytes);
+    bool ok = WriteAll(fs, handle, header.data(), header.size());
     // One row buffer, each row written in one piece.
     std::vector<uint8_t> row(RowBytes(width_));
     for (uint32_t i = 0; ok && i < height_; ++i) {

@@ -11,7 +11,6 @@ constexpr int Ambient = 13;          // the ambient colour
 constexpr int DirectionalLight = 14; // c14-c15: direction towards the first directional light, its colour
 constexpr int TextureScroll = 16;    // the mesh programs' texture scroll offset
 constexpr int AddedColor = 17;       // the mesh programs' added colour
-constexpr int SunDirection = 18;     // the terrain's sun direction
 constexpr int PointLights = 20;      // from c20: three registers per selected light
 constexpr int World = 90;            // c90-c93
 constexpr int CameraPosition = 94;

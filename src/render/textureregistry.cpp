@@ -1,11 +1,13 @@
 #include "render/textureregistry.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "app/configinfo.h"
+#include "app/constants.h"
 #include "core/log.h"
 #include "files/filemgr.h"
+#include "platform/common/asciistring.h"
+#include "platform/common/bytereader.h"
 #include "platform/gfx/ddsreader.h"
 #include "platform/gfx/imageloader.h"
 
@@ -18,18 +20,6 @@ namespace {
 constexpr uint32_t CubeAllFaces = 0xFE00;
 constexpr uint32_t ShrinkMinimumSide = 32;
 const std::string NoName;
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-uint32_t Read32(const std::string& bytes, size_t offset) {
-    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + offset;
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 // Reads a whole file through the file manager. Opened is set when the name was found, whether or not the read
 // then succeeded.
@@ -86,10 +76,11 @@ bool CTextureRegistry::LoadTextureFile(const std::string& lowerName, int path, s
     out.reset();
     const std::string& prefix =
         path >= 0 && static_cast<size_t>(path) < searchPaths_.size() ? searchPaths_[static_cast<size_t>(path)] : NoName;
-    for (int ext = 0; ext < TextureExtensionCount; ++ext) {
+    for (int ext = 0; ext < static_cast<int>(app::TextureExtensions.size()); ++ext) {
+        const std::string extension(app::TextureExtensions[static_cast<size_t>(ext)]);
         std::string file;
         bool opened = false;
-        bool read = ReadTextureFile(prefix + lowerName + "." + TextureExtensions[ext], file, opened);
+        bool read = ReadTextureFile(prefix + lowerName + "." + extension, file, opened);
         if (!opened)
             continue;
         std::string error;
@@ -101,8 +92,14 @@ bool CTextureRegistry::LoadTextureFile(const std::string& lowerName, int path, s
             params.filter = params.mipFilter = gfx::ImageFilter::Box;
             bool cube = false;
             if (ext == 0 && file.size() >= gfx::DdsHeaderSize) {
-                params.levels = Read32(file, 28);
-                cube = Read32(file, 112) == CubeAllFaces;
+                // The header's mip-map count and its second caps word, read as they are.
+                platform::ByteReader header(file);
+                uint32_t caps2 = 0;
+                header.Seek(28);
+                header.U32(params.levels);
+                header.Seek(112);
+                header.U32(caps2);
+                cube = caps2 == CubeAllFaces;
             }
             if (cube) {
                 params.levels = 0;
@@ -132,7 +129,7 @@ bool CTextureRegistry::LoadTextureFile(const std::string& lowerName, int path, s
         }
         if (!created) {
             core::LogPrintf(core::LogLevel::Error, "%s (%s%s.%s: %s)", core_.errorText.c_str(), prefix.c_str(),
-                            lowerName.c_str(), TextureExtensions[ext], error.c_str());
+                            lowerName.c_str(), extension.c_str(), error.c_str());
             out.reset();
         }
         return created;
@@ -144,7 +141,7 @@ bool CTextureRegistry::LoadTextureFile(const std::string& lowerName, int path, s
 int CTextureRegistry::LoadTexture(const std::string& name) {
     if (name.empty())
         return -1;
-    const std::string lower = Lower(name);
+    const std::string lower = platform::AsciiLowered(name);
     if (int index = GetTextureIndex(lower); index > 0)
         return index;
     const size_t slot = FreeTextureSlot();
@@ -157,7 +154,7 @@ int CTextureRegistry::LoadTexture(const std::string& name) {
 int CTextureRegistry::GetTextureIndex(const std::string& name) const {
     if (name.empty())
         return -1;
-    const std::string lower = Lower(name);
+    const std::string lower = platform::AsciiLowered(name);
     for (size_t i = 1; i < textures_.size(); ++i)
         if (textures_[i].name == lower)
             return static_cast<int>(i);
@@ -241,7 +238,7 @@ void CTextureRegistry::Clear() {
 }
 
 void CTextureRegistry::SetTexturePath(const std::string& path) {
-    const std::string lower = Lower(path);
+    const std::string lower = platform::AsciiLowered(path);
     for (size_t i = 0; i < searchPaths_.size(); ++i) {
         if (searchPaths_[i] == lower) {
             currentPath_ = static_cast<int>(i);
@@ -253,7 +250,7 @@ void CTextureRegistry::SetTexturePath(const std::string& path) {
 }
 
 void CTextureRegistry::AddNoShrink(const std::string& name) {
-    const std::string lower = Lower(name);
+    const std::string lower = platform::AsciiLowered(name);
     if (std::find(noShrinkNames_.begin(), noShrinkNames_.end(), lower) == noShrinkNames_.end())
         noShrinkNames_.push_back(lower);
 }
@@ -297,7 +294,7 @@ int CTextureRegistry::GetTextureShrink() const {
 int CTextureRegistry::CreateVideoTexture(const std::string& name, uint32_t width, uint32_t height) {
     if (name.empty())
         return -1;
-    const std::string lower = Lower(name);
+    const std::string lower = platform::AsciiLowered(name);
     if (int index = GetTextureIndex(lower); index > 0)
         return index;
     const size_t slot = FreeTextureSlot();

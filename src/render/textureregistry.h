@@ -5,7 +5,7 @@
 // lower case.
 //
 // LoadTexture finds "<search path><name>.<extension>" through the file manager, trying the extensions of
-// TextureExtensions in order; the first file that opens decides (one that cannot be decoded fails at once). The
+// app::TextureExtensions in order; the first file that opens decides (one that cannot be decoded fails at once). The
 // search paths are prefixes set by SetTexturePath ("menutex/" looks for "menutex/<name>.<ext>"); the current one
 // applies to loads and is remembered per texture, so ReloadTexture finds the file again. The resolution setting
 // and the shrink setting (CFG_GFX_TEXSHRINK; names on the no-shrink list are exempt) decide the format and size of
@@ -45,10 +45,6 @@ public:
     CTextureRegistry(const CTextureRegistry&) = delete;
     CTextureRegistry& operator=(const CTextureRegistry&) = delete;
 
-    static constexpr int TextureExtensionCount = 7;
-    static constexpr const char* TextureExtensions[TextureExtensionCount] = {"dds", "tga", "bmp", "png",
-                                                                             "jpg", "ppm", "dib"};
-
     // Returns the index, or -1 with the message in the error text. A name already registered returns its index.
     int LoadTexture(const std::string& name);
     // The index of the registered name (any case), -1 for an empty or unknown name; loads nothing.
@@ -79,7 +75,8 @@ public:
     // 0: 16-bit, 1: 32-bit, 2: compressed; applies to textures loaded afterwards.
     bool SetTextureResolution(int code);
     int GetTextureResolution() const { return textureResolution_; }
-    // The format a file of that extension index is loaded in at the current resolution; Unknown keeps the file's.
+    // The format a file of that index in app::TextureExtensions is loaded in at the current resolution; Unknown
+    // keeps the file's.
     platform::gfx::Format GetTextureFormat(int extensionIndex) const;
     // CFG_GFX_TEXSHRINK clamped to 0..3: textures larger than 32 both ways are loaded at 1 / 2^shrink of their size.
     int GetTextureShrink() const;

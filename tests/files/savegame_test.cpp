@@ -8,34 +8,33 @@
 #include <vector>
 
 #include "files/filemgr.h"
+#include "files/optionsblock.h"
+#include "platform/common/bytereader.h"
 #include "support/fakefilesystem.h"
 #include "support/tempdir.h"
 
 namespace {
 
 using files::CFileManager;
+using Options = files::OptionsBlock;
 
 // An options block as the menu makes one: version, progress fields and the profile name.
 struct Block {
-    uint8_t bytes[files::kSavegameBlockSize] = {};
+    uint8_t bytes[Options::Size] = {};
 
     Block& U32(size_t offset, uint32_t value) {
-        for (int i = 0; i < 4; ++i) {
-            bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-        }
+        platform::StoreLittle(bytes + offset, value);
         return *this;
     }
     Block& GameVar(int index, int16_t value) {
-        size_t offset = files::kBlockGameVars + 2 * static_cast<size_t>(index);
-        bytes[offset] = static_cast<uint8_t>(value);
-        bytes[offset + 1] = static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8);
+        platform::StoreLittle(bytes + Options::GameVars + 2 * static_cast<size_t>(index), value);
         return *this;
     }
     Block& Name(const std::string& name) {
-        std::memcpy(bytes + files::kBlockProfileName, name.c_str(), name.size() + 1);
+        std::memcpy(bytes + Options::ProfileName, name.c_str(), name.size() + 1);
         return *this;
     }
-    Block() { U32(0, files::kOptionsBlockVersion); }
+    Block() { U32(0, Options::ValidVersion); }
 };
 
 class SavegameTest : public ::testing::Test {
@@ -46,7 +45,7 @@ protected:
     }
 
     int Write(const std::string& name, const Block& block) {
-        return mgr.WriteSavegame(name, block.bytes, files::kSavegameBlockSize);
+        return mgr.WriteSavegame(name, block.bytes, Options::Size);
     }
 
     testsupport::TempDir root;
@@ -57,17 +56,17 @@ protected:
 TEST_F(SavegameTest, AFirstProfileGetsFolder101WithItsBlockAndAnInputFolder) {
     EXPECT_EQ(mgr.GetNextSavegameNumber(), 101u);
     Block block;
-    block.Name("Alpha").U32(files::kBlockFreeMissions, 3);
+    block.Name("Alpha").U32(Options::FreeMissions, 3);
     ASSERT_EQ(Write("101", block), files::kSavegameOk);
     EXPECT_EQ(root.Read("savegames/101/101.sav"), std::string(reinterpret_cast<char*>(block.bytes), 2048));
     EXPECT_TRUE(std::filesystem::is_directory(root / "savegames/101/input"));
     EXPECT_TRUE(std::filesystem::is_empty(root / "savegames/101/input"));
     EXPECT_FALSE(root.Exists("savegames/101/101.sav.tmp"));
 
-    uint8_t back[files::kSavegameBlockSize] = {};
-    ASSERT_EQ(mgr.ReadSavegame(back, sizeof back, "101"), files::kSavegameOk);
-    EXPECT_EQ(std::memcmp(back, block.bytes, sizeof back), 0);
-    EXPECT_TRUE(files::HasOptionsBlockVersion(back, sizeof back));
+    Options back;
+    ASSERT_EQ(mgr.ReadSavegame(back.Data(), Options::Size, "101"), files::kSavegameOk);
+    EXPECT_EQ(std::memcmp(back.Data(), block.bytes, Options::Size), 0);
+    EXPECT_TRUE(back.IsValid());
     EXPECT_EQ(mgr.GetNextSavegameNumber(), 102u);
 }
 
@@ -89,9 +88,9 @@ TEST_F(SavegameTest, SavingAgainReplacesTheProfileWhole) {
     second.Name("Second");
     ASSERT_EQ(Write("101", first), files::kSavegameOk);
     ASSERT_EQ(Write("101", second), files::kSavegameOk);
-    uint8_t back[files::kSavegameBlockSize];
+    uint8_t back[Options::Size];
     ASSERT_EQ(mgr.ReadSavegame(back, sizeof back, "101"), files::kSavegameOk);
-    EXPECT_STREQ(reinterpret_cast<char*>(back + files::kBlockProfileName), "Second");
+    EXPECT_STREQ(reinterpret_cast<char*>(back + Options::ProfileName), "Second");
 }
 
 TEST_F(SavegameTest, AFailedSaveLeavesTheOldProfileIntact) {
@@ -115,7 +114,7 @@ TEST_F(SavegameTest, AFailedSaveLeavesTheOldProfileIntact) {
 }
 
 TEST_F(SavegameTest, ReadingReportsMissingAndShortFiles) {
-    uint8_t block[files::kSavegameBlockSize] = {};
+    uint8_t block[Options::Size] = {};
     EXPECT_EQ(mgr.ReadSavegame(block, sizeof block, "101"), files::kSavegameNoFile);
     root.Write("savegames/101/101.sav", "0123456789");
     EXPECT_EQ(mgr.ReadSavegame(block, sizeof block, "101"), files::kSavegameShortRead);
@@ -133,7 +132,7 @@ TEST_F(SavegameTest, ProfileFolderNamesMustBeDecimalNumbers) {
         EXPECT_EQ(files::IsProfileFolderName(c.name), c.valid) << c.name;
     }
     Block block;
-    uint8_t back[files::kSavegameBlockSize];
+    uint8_t back[Options::Size];
     for (const char* name : {"../escape", "abc", "101/../../escape", "/tmp/escape"}) {
         EXPECT_EQ(Write(name, block), files::kSavegameNoFile) << name;
         EXPECT_EQ(mgr.ReadSavegame(back, sizeof back, name), files::kSavegameNoFile) << name;
@@ -167,14 +166,11 @@ TEST_F(SavegameTest, TheListHoldsNumberedFoldersOldestFirst) {
 
 TEST_F(SavegameTest, TheListingSeparatesFieldsByTheByte0xFF) {
     Block alpha;
-    alpha.Name("Alpha")
-        .U32(files::kBlockFreeMissions, 3)
-        .U32(files::kBlockLastMission, 2)
-        .U32(files::kBlockFreeShowrooms, 1);
+    alpha.Name("Alpha").U32(Options::FreeMissions, 3).U32(Options::LastMission, 2).U32(Options::FreeShowrooms, 1);
     Block beta;
     beta.Name("Beta")
-        .U32(files::kBlockLastShowroom, 4)
-        .U32(files::kBlockProfileValue, 4000000000u)
+        .U32(Options::LastShowroom, 4)
+        .U32(Options::ProfileNumber, 4000000000u)
         .GameVar(220, -5)
         .GameVar(110, 10)
         .GameVar(112, -3)

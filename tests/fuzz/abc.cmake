@@ -1,1 +1,1 @@
-varno_fuzz(abc_fuzz SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/abc_fuzz.cpp ${PROJECT_SOURCE_DIR}/src/render/bitmapfont.cpp)
+varno_fuzz(abc_fuzz SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/abc_fuzz.cpp LIBS varno_render)

@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/common/bytereader.h"
 #include "render/bitmapfont.h"
 
 namespace {
@@ -46,19 +46,15 @@ private:
 };
 
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
+    platform::ByteWriter(out).U16(static_cast<uint16_t>(v));
 }
 
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
+    platform::ByteWriter(out).U32(v);
 }
 
 void PutFloat(std::vector<uint8_t>& out, float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    Put32(out, bits);
+    platform::ByteWriter(out).F32(f);
 }
 
 void PutGlyph(std::vector<uint8_t>& out, Bytes& in) {

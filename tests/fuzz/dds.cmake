@@ -1,1 +1,1 @@
-varno_fuzz(dds_fuzz SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/dds_fuzz.cpp ${PROJECT_SOURCE_DIR}/src/platform/gfx/ddsreader.cpp)
+varno_fuzz(dds_fuzz SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/dds_fuzz.cpp LIBS varno_platform_gfx)

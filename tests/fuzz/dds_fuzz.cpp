@@ -9,15 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/bytereader.h"
 #include "platform/gfx/ddsreader.h"
 
 namespace {
-
-void Put32(std::vector<uint8_t>& out, size_t offset, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        out[offset + i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-}
 
 void Check(const uint8_t* data, size_t size) {
     platform::gfx::DdsImage image;
@@ -50,26 +45,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         {32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000u}};
     std::vector<uint8_t> file(128, 0);
     std::memcpy(file.data(), "DDS ", 4);
-    Put32(file, 4, 124);
-    Put32(file, 8, data[1] & 1 ? 0x21007 : 0x1007);
-    Put32(file, 12, 1u + (data[2] | (data[3] & 3) << 8));
-    Put32(file, 16, 1u + (data[4] | (data[5] & 3) << 8));
-    Put32(file, 28, data[6] & 15);
-    Put32(file, 76, 32);
+    auto Put32 = [&file](size_t offset, uint32_t value) { platform::ByteWriter(file).PatchU32(offset, value); };
+    Put32(4, 124);
+    Put32(8, data[1] & 1 ? 0x21007 : 0x1007);
+    Put32(12, 1u + (data[2] | (data[3] & 3) << 8));
+    Put32(16, 1u + (data[4] | (data[5] & 3) << 8));
+    Put32(28, data[6] & 15);
+    Put32(76, 32);
     uint32_t fourCC = fourCCs[data[7] & 3];
     if (fourCC) {
-        Put32(file, 80, 0x4);
-        Put32(file, 84, fourCC);
+        Put32(80, 0x4);
+        Put32(84, fourCC);
     } else {
         const uint32_t* m = masks[(data[8] & 0x7F) % 7];
-        Put32(file, 80, m[0] == 8 ? 0x20000 : (m[4] ? 0x41 : 0x40));
-        Put32(file, 88, m[0]);
-        Put32(file, 92, m[1]);
-        Put32(file, 96, m[2]);
-        Put32(file, 100, m[3]);
-        Put32(file, 104, m[4]);
+        Put32(80, m[0] == 8 ? 0x20000 : (m[4] ? 0x41 : 0x40));
+        Put32(88, m[0]);
+        Put32(92, m[1]);
+        Put32(96, m[2]);
+        Put32(100, m[3]);
+        Put32(104, m[4]);
     }
-    Put32(file, 112, data[9] & 1 ? 0xFE00 : (data[9] & 2 ? 0x600 : 0));
+    Put32(112, data[9] & 1 ? 0xFE00 : (data[9] & 2 ? 0x600 : 0));
     file.insert(file.end(), data + 12, data + size);
     Check(file.data(), file.size());
     return 0;

@@ -1,2 +1,1 @@
-varno_fuzz(qrf_fuzz SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/qrf_fuzz.cpp ${PROJECT_SOURCE_DIR}/src/files/respack.cpp
-  ${PROJECT_SOURCE_DIR}/src/core/pathname.cpp)
+varno_fuzz(qrf_fuzz SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/qrf_fuzz.cpp LIBS varno_files)

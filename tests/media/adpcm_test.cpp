@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "media/adpcm.h"
+#include "platform/common/bytereader.h"
 
 namespace {
 
@@ -14,9 +15,9 @@ using media::AdpcmCodec;
 
 std::vector<uint8_t> ToBytes(const std::vector<int16_t>& samples) {
     std::vector<uint8_t> out;
+    platform::ByteWriter w(out);
     for (int16_t s : samples) {
-        out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s)));
-        out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
+        w.I16(s);
     }
     return out;
 }
@@ -24,7 +25,7 @@ std::vector<uint8_t> ToBytes(const std::vector<int16_t>& samples) {
 std::vector<int16_t> ToSamples(const std::vector<uint8_t>& bytes) {
     std::vector<int16_t> out(bytes.size() / 2);
     for (size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8));
+        out[i] = platform::LoadLittle<int16_t>(bytes.data() + 2 * i);
     return out;
 }
 

@@ -19,6 +19,7 @@
 #include "media/classes.h"
 #include "media/soundmgr.h"
 #include "platform/audio/nullaudio.h"
+#include "platform/common/bytereader.h"
 #include "support/scenefixture.h"
 #include "support/tempdir.h"
 #include "support/xwbwriter.h"
@@ -33,8 +34,7 @@ inline std::vector<uint8_t> EncodeAdpcm(const std::vector<int16_t>& samples, uin
     std::vector<uint8_t> pcm(size_t{blocks} * per * 2 * channels, 0);
     for (size_t i = 0; i < pcm.size() / 2; ++i) {
         const int16_t s = i < samples.size() ? samples[i] : (samples.empty() ? 0 : samples.back());
-        pcm[2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(s));
-        pcm[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8);
+        platform::StoreLittle(pcm.data() + 2 * i, s);
     }
     media::AdpcmCodec codec;
     EXPECT_TRUE(codec.Init(media::MakeAdpcmFormat(channels, 22050, static_cast<uint16_t>(per)),
@@ -59,10 +59,9 @@ inline testsupport::XwbEntry AdpcmEntry(const std::string& name, size_t samples,
 
 inline std::vector<uint8_t> Pcm16(const std::vector<int16_t>& samples) {
     std::vector<uint8_t> out;
-    for (int16_t s : samples) {
-        out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s)));
-        out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
-    }
+    platform::ByteWriter w(out);
+    for (int16_t s : samples)
+        w.I16(s);
     return out;
 }
 

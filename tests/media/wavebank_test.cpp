@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "media/wavebank.h"
+#include "platform/common/bytereader.h"
 #include "soundfixture.h"
 #include "support/xwbwriter.h"
 
@@ -24,12 +25,14 @@ XwbBank ThreeEntries() {
 }
 
 void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    platform::ByteWriter(bytes).PatchU32(at, value);
 }
 
 uint32_t GetU32(const std::vector<uint8_t>& bytes, size_t at) {
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+    uint32_t value = 0;
+    platform::ByteReader in(bytes);
+    EXPECT_TRUE(in.Seek(at) && in.U32(value));
+    return value;
 }
 
 TEST(WaveBank, ReadsEntriesNamesAndFormats) {

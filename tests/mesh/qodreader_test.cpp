@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "mesh/qodreader.h"
-#include "mesh/vertexformat.h"
+#include "platform/common/bytereader.h"
+#include "platform/gfx/vertexformat.h"
 #include "support/qodwriter.h"
 
 namespace {
 
+namespace fvf = platform::gfx::fvf;
 using testsupport::MakeQuadMesh;
 using testsupport::QodWriterMaterial;
 using testsupport::QodWriterMesh;
@@ -42,9 +44,7 @@ size_t FindTag(const std::vector<uint8_t>& bytes, const char* tag, int occurrenc
 }
 
 void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-    }
+    platform::ByteWriter(bytes).PatchU32(at, value);
 }
 
 math::Vec3 VertexPosition(const mesh::QodMesh& m, uint32_t i) {
@@ -55,7 +55,7 @@ math::Vec3 VertexPosition(const mesh::QodMesh& m, uint32_t i) {
 
 TEST(QodReader, ReadsEveryMeshOfAStaticLayoutFile) {
     QodWriterMesh first = MakeQuadMesh("hull", 2);
-    first.SetPositions({{0, 0, 2}, {0, 1, 2}, {1, 1, 2}, {1, 0, 2}}, mesh::kFvfPositionNormalDiffuseTex1);
+    first.SetPositions({{0, 0, 2}, {0, 1, 2}, {1, 1, 2}, {1, 0, 2}}, fvf::Xyz | fvf::Normal | fvf::Diffuse | fvf::Tex1);
     first.materials = {QodWriterMaterial{0x10000005, 7, 2.5f, 0.25f, -0.5f, {"a.dds", "b.dds"}},
                        QodWriterMaterial{0, 3, 0, 1, 1, {}}};
     first.ranges = {QodWriterRange{0, 0, 1, 0, 3}, QodWriterRange{1, 1, 1, 0, 4}};
@@ -283,8 +283,8 @@ TEST(QodReader, HeaderValuesAreChecked) {
     EXPECT_EQ(Parse({}).error, mesh::qoderror::kHeaderId);
     EXPECT_EQ(Parse({'Q', 'O', 'D', ' ', 0, 0, 0, 0}).error, mesh::qoderror::kVersion);
     // Ending right after the mesh count: the header was right, the first mesh block is missing.
-    for (const auto& [version, expected] : {std::pair{0x301u, mesh::qoderror::kMeshBlock},
-                                            std::pair{0x303u, mesh::qoderror::kMeshBlockV302}}) {
+    for (const auto& [version, expected] :
+         {std::pair{0x301u, mesh::qoderror::kMeshBlock}, std::pair{0x303u, mesh::qoderror::kMeshBlockV302}}) {
         std::vector<uint8_t> cut = WriteQod(version, "f", {MakeQuadMesh("m")});
         cut.resize(16);
         EXPECT_EQ(Parse(cut).error, expected) << version;
@@ -363,6 +363,7 @@ TEST(QodReader, ContentThatDoesNotFitIsRefused) {
              m.vertices.clear();
          },
          e::kCreateMesh},
+        {"legacy format with a position on screen", 0x301, [](QodWriterMesh& m) { m.fvf = 0x154; }, e::kCreateMesh},
         {"legacy mesh without triangles", 0x300,
          [](QodWriterMesh& m) {
              m.indices.clear();

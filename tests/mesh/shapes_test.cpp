@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "mesh/meshshaders.h"
 #include "mesh/shapes.h"
-#include "mesh/vertexformat.h"
 
 namespace {
 

@@ -340,7 +340,7 @@ TEST_F(NetManager, TheSearchFindsAServerOfTheLoopbackAndListsIt) {
     hall.serverName = "hall";
     hall.gamePort = 5000;
     Ok("/sys/netmgr.searchservers 1");
-    for (int frame = 0; frame < 60; ++frame) {
+    for (int step = 0; step < 60; ++step) {
         mgr->UpdateIdle();
         responder.Poll(hall);
         clock.Advance(10);

@@ -10,6 +10,7 @@
 
 #include "net/messages.h"
 #include "net/wire.h"
+#include "platform/common/bytereader.h"
 
 namespace {
 
@@ -24,17 +25,19 @@ Bytes Encode(const NetMessage& m) {
 
 // The header's ten bytes followed by the payload.
 Bytes Wire(uint32_t type, uint16_t length, uint32_t stamp, const Bytes& payload) {
-    Bytes out = {static_cast<uint8_t>(type),       static_cast<uint8_t>(type >> 8),  static_cast<uint8_t>(type >> 16),
-                 static_cast<uint8_t>(type >> 24), static_cast<uint8_t>(length),     static_cast<uint8_t>(length >> 8),
-                 static_cast<uint8_t>(stamp),      static_cast<uint8_t>(stamp >> 8), static_cast<uint8_t>(stamp >> 16),
-                 static_cast<uint8_t>(stamp >> 24)};
-    out.insert(out.end(), payload.begin(), payload.end());
+    Bytes out;
+    platform::ByteWriter w(out);
+    w.U32(type);
+    w.U16(length);
+    w.U32(stamp);
+    w.Bytes(payload.data(), payload.size());
     return out;
 }
 
 Bytes U32(uint32_t v) {
-    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-            static_cast<uint8_t>(v >> 24)};
+    Bytes out;
+    platform::ByteWriter(out).U32(v);
+    return out;
 }
 
 Bytes Text(const std::string& s) {
@@ -505,7 +508,7 @@ TEST(Messages, ObjectStatesRefuseUnknownBitsWrongKindsAndNonFiniteValues) {
     EXPECT_FALSE(net::ParseObjectState(physics, net::SyncKind::Player, out)); // the player block is missing
     NetMessage nan = physics;
     const float bad = std::numeric_limits<float>::infinity();
-    std::memcpy(&nan.payload[5], &bad, 4);
+    platform::StoreLittle(&nan.payload[5], bad);
     EXPECT_FALSE(net::ParseObjectState(nan, net::SyncKind::Physics, out));
     NetMessage mode;
     net::ObjectState p;

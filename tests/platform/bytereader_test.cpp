@@ -103,6 +103,47 @@ TEST(ByteReader, CountsStringsAndTagsAreCheckedAgainstTheBytesLeft) {
     }
 }
 
+TEST(ByteReader, FixedOffsetLoadsAndStoresAgreeWithTheStream) {
+    uint8_t block[14] = {};
+    platform::StoreLittle<uint32_t>(block, 0xA1B2C3D4u);
+    platform::StoreLittle<int16_t>(block + 4, -3);
+    platform::StoreLittle(block + 6, -0.25f);
+    platform::StoreLittle<uint32_t>(block + 10, 0x01020304u);
+    EXPECT_EQ(block[0], 0xD4);
+    EXPECT_EQ(block[3], 0xA1);
+    EXPECT_EQ(platform::LoadLittle<uint32_t>(block), 0xA1B2C3D4u);
+    EXPECT_EQ(platform::LoadLittle<int16_t>(block + 4), -3);
+    EXPECT_EQ(platform::LoadLittle<float>(block + 6), -0.25f);
+
+    ByteReader r(block, sizeof block);
+    uint32_t a, d;
+    int16_t b;
+    float c;
+    ASSERT_TRUE(r.U32(a) && r.I16(b) && r.F32(c) && r.U32(d));
+    EXPECT_EQ(a, 0xA1B2C3D4u);
+    EXPECT_EQ(b, -3);
+    EXPECT_EQ(c, -0.25f);
+    EXPECT_EQ(d, 0x01020304u);
+
+    ByteReader runs(block, sizeof block);
+    std::vector<uint16_t> words;
+    std::vector<float> floats;
+    ASSERT_TRUE(runs.Array(3, words) && runs.Floats(1, floats));
+    EXPECT_EQ(words, (std::vector<uint16_t>{0xC3D4, 0xA1B2, 0xFFFD}));
+    EXPECT_EQ(floats, std::vector<float>{-0.25f});
+}
+
+TEST(ByteWriter, PatchesOnlyWhatItHasWritten) {
+    std::vector<uint8_t> bytes;
+    ByteWriter w(bytes);
+    w.U32(0);
+    w.U16(0);
+    w.PatchU32(1, 0x11223344u);
+    w.PatchU32(3, 0xFFFFFFFFu); // would reach past the end
+    w.PatchU16(4, 0xBEEF);
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 0x44, 0x33, 0x22, 0xEF, 0xBE}));
+}
+
 TEST(AsciiString, OnlyAsciiLettersChangeCase) {
     EXPECT_EQ(platform::AsciiLowered("MeshES/Rock\xC9.QOD"), "meshes/rock\xC9.qod");
     EXPECT_TRUE(platform::EqualsIgnoringAsciiCase("Config.QSC", "config.qsc"));

@@ -1,5 +1,6 @@
 // The GL back end on Mesa's software rasteriser, headless. Pixel values are exact: llvmpipe gives the same
 // result on every run.
+#include "platform/common/bytereader.h"
 #include "platform/gfx/gldevice.h"
 #include "platform/gfx/imageloader.h"
 
@@ -95,8 +96,7 @@ protected:
     }
     // The ARGB word of pixel (x, y), y from the top.
     static uint32_t At(const std::vector<uint8_t>& p, uint32_t x, uint32_t y, uint32_t width = Width) {
-        const uint8_t* q = &p[(y * width + x) * 4];
-        return static_cast<uint32_t>(q[0]) | (q[1] << 8) | (q[2] << 16) | (static_cast<uint32_t>(q[3]) << 24);
+        return platform::LoadLittle<uint32_t>(&p[(y * width + x) * 4]);
     }
 
     // A left-handed perspective projection with a 90 degree field of view, near 1 and far 100 (z/w in 0..1).

@@ -1,3 +1,4 @@
+#include "platform/common/bytereader.h"
 #include "platform/gfx/ddsreader.h"
 #include "platform/gfx/formats.h"
 #include "platform/gfx/imageloader.h"
@@ -12,8 +13,8 @@
 namespace {
 
 using namespace platform::gfx;
-using testsupport::DdsLayout;
 using testsupport::DdsFile;
+using testsupport::DdsLayout;
 
 // 0xF800 red, 0x07E0 green, 0x001F blue, 0xFFFF white in 5:6:5.
 std::vector<uint8_t> FourBlockDxt1(uint32_t levels = 1) {
@@ -30,13 +31,15 @@ std::vector<uint8_t> FourBlockDxt1(uint32_t levels = 1) {
 
 // An uncompressed 24-bit TGA, bottom row first as the format's default.
 std::vector<uint8_t> Tga(uint32_t w, uint32_t h, const std::vector<uint32_t>& topDownArgb) {
-    std::vector<uint8_t> f(18, 0);
-    f[2] = 2;
-    f[12] = static_cast<uint8_t>(w);
-    f[13] = static_cast<uint8_t>(w >> 8);
-    f[14] = static_cast<uint8_t>(h);
-    f[15] = static_cast<uint8_t>(h >> 8);
-    f[16] = 24;
+    std::vector<uint8_t> f;
+    platform::ByteWriter out(f);
+    out.Zeros(2);
+    out.U8(2); // uncompressed true colour
+    out.Zeros(9);
+    out.U16(static_cast<uint16_t>(w));
+    out.U16(static_cast<uint16_t>(h));
+    out.U8(24);
+    out.U8(0);
     for (uint32_t y = h; y-- > 0;) {
         for (uint32_t x = 0; x < w; ++x) {
             uint32_t c = topDownArgb[y * w + x];
@@ -118,7 +121,7 @@ TEST(DdsReader, RefusesEveryTruncationAndImpossibleHeaders) {
     }
     auto patch = [&](size_t offset, uint32_t value) {
         std::vector<uint8_t> f = file;
-        std::memcpy(&f[offset], &value, 4);
+        platform::ByteWriter(f).PatchU32(offset, value);
         return f;
     };
     const std::pair<size_t, uint32_t> bad[] = {

@@ -43,6 +43,37 @@ TEST(VertexFormat, RefusesCodesItCannotDraw) {
     EXPECT_EQ(FvfVertexSize(fvf::Xyz | 0x2000), 0u);              // an unknown bit
 }
 
+TEST(VertexFormat, MeshFileCodesTakeTheSameSizesButAModelHasNoPositionOnScreen) {
+    const struct {
+        uint32_t fvf;
+        uint32_t size;      // any vertex
+        uint32_t modelSize; // a vertex of a mesh file
+    } cases[] = {
+        {0x12, 24, 24},    {0x52, 28, 28},  {0x112, 32, 32},
+        {0x152, 36, 36},   {0x142, 24, 24}, // position, diffuse, one texture set
+        {0x1E2, 32, 32},                    // position, point size, diffuse, specular, one set
+        {0x016, 28, 28},                    // one blend weight and a normal
+        {0x00E, 32, 32},                    // five blend weights
+        {0x1008, 20, 20},                   // two weights, the last holding bone indices
+        {0x812, 88, 88},                    // eight texture sets
+        {0x10112, 36, 36},                  // set 0 of three floats
+        {0x30112, 28, 28},                  // set 0 of one float
+        {0xC0112, 32, 32},                  // bits of sets not present do not count
+        {0x1002, 0, 0},                     // bone indices without weights
+        {0x004, 16, 0},                     // a position already on screen
+        {0x144, 28, 0},                     // the 2D quad
+        {0x1004, 0, 0},                     // bone indices beside a position on screen
+        {0x010, 0, 0},                      // no position
+        {0x2012, 0, 0},                     // reserved bits
+        {0x013, 0, 0},                      // reserved bit 0
+        {0x912, 0, 0},                      // nine texture sets
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FvfVertexSize(c.fvf), c.size) << std::hex << c.fvf;
+        EXPECT_EQ(FvfModelVertexSize(c.fvf), c.modelSize) << std::hex << c.fvf;
+    }
+}
+
 TEST(VertexFormat, FvfFieldsLandInTheFixedRegistersInFileOrder) {
     VertexLayout layout;
     std::string error;

@@ -55,9 +55,9 @@ protected:
         work = root + "/work";
         config = root + "/config";
         home = root + "/home";
-        for (const std::string& dir :
+        for (const std::string& folder :
              {work, config, config + "/varno", home, home + "/.config", home + "/.config/varno"})
-            ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+            ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     }
     std::string Write(const std::string& path, const std::string& text) {
         std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "platform/common/bytereader.h"
 #include "platform/gfx/ddsreader.h"
 #include "platform/gfx/formats.h"
 #include "render/bitmapfont.h"
@@ -23,7 +24,10 @@ namespace res = render::resources;
 using platform::gfx::Format;
 
 uint16_t MapEntry(std::span<const uint8_t> block, uint32_t character) {
-    return static_cast<uint16_t>(block[22 + 2 * character] | block[23 + 2 * character] << 8);
+    uint16_t glyph = 0;
+    platform::ByteReader in(block);
+    EXPECT_TRUE(in.Seek(22 + 2 * static_cast<size_t>(character)) && in.U16(glyph));
+    return glyph;
 }
 
 platform::gfx::DdsImage ReadTexture(int id) {

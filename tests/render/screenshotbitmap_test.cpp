@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/bytereader.h"
 #include "support/fakefilesystem.h"
 #include "support/tempdir.h"
 
@@ -15,11 +16,17 @@ namespace {
 using render::CQBitmap;
 
 uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+    uint32_t value = 0;
+    platform::ByteReader in(b);
+    EXPECT_TRUE(in.Seek(at) && in.U32(value));
+    return value;
 }
 
 uint32_t Get16(const std::vector<uint8_t>& b, size_t at) {
-    return b[at] | b[at + 1] << 8;
+    uint16_t value = 0;
+    platform::ByteReader in(b);
+    EXPECT_TRUE(in.Seek(at) && in.U16(value));
+    return value;
 }
 
 // 3 x 2: top row red, green, blue; bottom row white, black, grey; alpha varies and must be dropped.

@@ -2,20 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/common/bytereader.h"
+
 namespace testsupport {
 
-namespace {
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
-}
-
-} // namespace
-
 std::vector<uint8_t> WriteDds(const DdsFile& image) {
-    std::vector<uint8_t> out = {'D', 'D', 'S', ' '};
+    std::vector<uint8_t> bytes;
+    platform::ByteWriter out(bytes);
+    out.Bytes("DDS ");
     bool compressed =
         image.layout == DdsLayout::Dxt1 || image.layout == DdsLayout::Dxt3 || image.layout == DdsLayout::Dxt5;
     uint32_t flags = 0x1 | 0x2 | 0x4 | 0x1000; // caps, height, width, pixel format
@@ -23,16 +17,14 @@ std::vector<uint8_t> WriteDds(const DdsFile& image) {
     if (image.levels > 1) {
         flags |= 0x20000;
     }
-    Put32(out, 124);
-    Put32(out, flags);
-    Put32(out, image.height);
-    Put32(out, image.width);
-    Put32(out, 0); // pitch or linear size: readers take the size from the format
-    Put32(out, 0); // depth
-    Put32(out, image.levels > 1 ? image.levels : 0);
-    for (int i = 0; i < 11; ++i) {
-        Put32(out, 0);
-    }
+    out.U32(124);
+    out.U32(flags);
+    out.U32(image.height);
+    out.U32(image.width);
+    out.U32(0); // pitch or linear size: readers take the size from the format
+    out.U32(0); // depth
+    out.U32(image.levels > 1 ? image.levels : 0);
+    out.Zeros(11 * 4);
     // Pixel format.
     uint32_t pf = 0, fourCC = 0, bits = 0, r = 0, g = 0, b = 0, a = 0;
     switch (image.layout) {
@@ -70,24 +62,24 @@ std::vector<uint8_t> WriteDds(const DdsFile& image) {
         pf = 0x20000, bits = 8, r = 0xFF;
         break;
     }
-    Put32(out, 32);
-    Put32(out, pf);
-    Put32(out, fourCC);
-    Put32(out, bits);
-    Put32(out, r);
-    Put32(out, g);
-    Put32(out, b);
-    Put32(out, a);
+    out.U32(32);
+    out.U32(pf);
+    out.U32(fourCC);
+    out.U32(bits);
+    out.U32(r);
+    out.U32(g);
+    out.U32(b);
+    out.U32(a);
     uint32_t caps = 0x1000 | (image.levels > 1 ? 0x400008 : 0) | (image.cube ? 0x8 : 0);
-    Put32(out, caps);
-    Put32(out, image.cube ? 0xFE00 : 0);
-    Put32(out, 0);
-    Put32(out, 0);
-    Put32(out, 0);
+    out.U32(caps);
+    out.U32(image.cube ? 0xFE00 : 0);
+    out.U32(0);
+    out.U32(0);
+    out.U32(0);
     for (const auto& s : image.surfaces) {
-        out.insert(out.end(), s.begin(), s.end());
+        out.Bytes(s.data(), s.size());
     }
-    return out;
+    return bytes;
 }
 
 std::vector<uint8_t> Dxt1Block(uint16_t c0, uint16_t c1, const uint8_t indices[16]) {
@@ -95,9 +87,12 @@ std::vector<uint8_t> Dxt1Block(uint16_t c0, uint16_t c1, const uint8_t indices[1
     for (int i = 0; i < 16; ++i) {
         bits |= static_cast<uint32_t>(indices[i] & 3) << (2 * i);
     }
-    return {static_cast<uint8_t>(c0),         static_cast<uint8_t>(c0 >> 8),   static_cast<uint8_t>(c1),
-            static_cast<uint8_t>(c1 >> 8),    static_cast<uint8_t>(bits),      static_cast<uint8_t>(bits >> 8),
-            static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
+    std::vector<uint8_t> block;
+    platform::ByteWriter out(block);
+    out.U16(c0);
+    out.U16(c1);
+    out.U32(bits);
+    return block;
 }
 
 std::vector<uint8_t> Dxt1Surface(uint32_t width, uint32_t height, const std::vector<uint16_t>& blockColors) {

@@ -1,48 +1,43 @@
 #include "support/qodwriter.h"
 
-#include <cstring>
+#include <string_view>
+
+#include "platform/common/bytereader.h"
 
 namespace testsupport {
 
 QodBytes& QodBytes::U16(uint16_t value) {
-    bytes.push_back(static_cast<uint8_t>(value));
-    bytes.push_back(static_cast<uint8_t>(value >> 8));
+    platform::ByteWriter(bytes).U16(value);
     return *this;
 }
 
 QodBytes& QodBytes::U32(uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    }
+    platform::ByteWriter(bytes).U32(value);
     return *this;
 }
 
 QodBytes& QodBytes::F32(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    return U32(bits);
+    platform::ByteWriter(bytes).F32(value);
+    return *this;
 }
 
 QodBytes& QodBytes::Tag(const char* tag) {
-    bytes.insert(bytes.end(), tag, tag + 4);
+    platform::ByteWriter(bytes).Bytes(std::string_view(tag, 4));
     return *this;
 }
 
 QodBytes& QodBytes::String(const std::string& text) {
-    bytes.insert(bytes.end(), text.begin(), text.end());
-    bytes.push_back(0);
+    platform::ByteWriter(bytes).CString(text);
     return *this;
 }
 
 QodBytes& QodBytes::Raw(const std::vector<uint8_t>& data) {
-    bytes.insert(bytes.end(), data.begin(), data.end());
+    platform::ByteWriter(bytes).Bytes(data.data(), data.size());
     return *this;
 }
 
 void QodBytes::PatchU32(size_t offset, uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-    }
+    platform::ByteWriter(bytes).PatchU32(offset, value);
 }
 
 void QodWriterMesh::SetPositions(const std::vector<math::Vec3>& positions, uint32_t format) {

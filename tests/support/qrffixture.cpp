@@ -1,5 +1,7 @@
 #include "support/qrffixture.h"
 
+#include "platform/common/bytereader.h"
+
 namespace testsupport {
 
 std::vector<uint8_t> MakePack(const PackFiles& packFiles, files::PackWriteOptions options) {
@@ -19,20 +21,17 @@ RawPack::RawPack(uint32_t id, uint8_t scrambleFlag, uint8_t variant) {
 }
 
 RawPack& RawPack::U16(uint16_t value) {
-    bytes.push_back(static_cast<uint8_t>(value));
-    bytes.push_back(static_cast<uint8_t>(value >> 8));
+    platform::ByteWriter(bytes).U16(value);
     return *this;
 }
 
 RawPack& RawPack::U32(uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    }
+    platform::ByteWriter(bytes).U32(value);
     return *this;
 }
 
 RawPack& RawPack::Text(const std::string& text) {
-    bytes.insert(bytes.end(), text.begin(), text.end());
+    platform::ByteWriter(bytes).Bytes(text);
     return *this;
 }
 
@@ -46,9 +45,7 @@ RawPack& RawPack::DirectoryHere() {
 }
 
 RawPack& RawPack::SetDirectoryOffset(uint32_t offset) {
-    for (int i = 0; i < 4; ++i) {
-        bytes[13 + i] = static_cast<uint8_t>(offset >> (8 * i));
-    }
+    platform::ByteWriter(bytes).PatchU32(13, offset);
     return *this;
 }
 

@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 
 #include "app/codepage.h"
+#include "support/abcwriter.h"
 
 namespace fontgen {
 namespace {
@@ -38,23 +39,6 @@ uint32_t CodePoint(uint8_t byte) {
 
 bool IsSymbolCharacter(uint32_t c) {
     return (c >= 0xA2 && c <= 0xA7) || c == 0xAF || (c >= 0xB1 && c <= 0xB7);
-}
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
-}
-
-void PutFloat(std::vector<uint8_t>& out, float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    Put32(out, bits);
 }
 
 // Renders the character into a glyph whose cell is the font's line height tall with the baseline at `baseline`.
@@ -170,29 +154,21 @@ bool BuildFont(const FontStyle& style, BuiltFont& out, std::string& error) {
         }
     }
 
-    std::vector<uint8_t>& m = out.metrics;
-    m.clear();
-    Put32(m, 5);
-    PutFloat(m, static_cast<float>(style.lineHeight));
-    PutFloat(m, style.topOffset);
-    PutFloat(m, style.unusedValue);
-    PutFloat(m, style.lineSpacing);
-    Put16(m, kHighestCharacter);
-    for (uint16_t glyph : map) {
-        Put16(m, glyph);
-    }
-    Put32(m, static_cast<uint32_t>(glyphs.size()));
+    testsupport::AbcType5 metrics;
+    metrics.lineHeight = static_cast<float>(style.lineHeight);
+    metrics.topOffset = style.topOffset;
+    metrics.unused = style.unusedValue;
+    metrics.lineSpacing = style.lineSpacing;
+    metrics.map = std::move(map);
     const float w = static_cast<float>(style.atlasWidth), h = static_cast<float>(height);
     for (const Glyph& g : glyphs) {
-        PutFloat(m, static_cast<float>(g.x) / w);
-        PutFloat(m, static_cast<float>(g.y) / h);
-        PutFloat(m, static_cast<float>(g.x + static_cast<uint32_t>(g.width)) / w);
-        PutFloat(m, static_cast<float>(g.y + style.lineHeight) / h);
-        Put16(m, static_cast<uint16_t>(g.xOffset));
-        Put16(m, static_cast<uint16_t>(g.width));
-        Put16(m, static_cast<uint16_t>(g.penAdvance - g.xOffset));
-        Put16(m, 0);
+        metrics.glyphs.push_back(testsupport::AbcGlyph{static_cast<float>(g.x) / w, static_cast<float>(g.y) / h,
+                                                       static_cast<float>(g.x + static_cast<uint32_t>(g.width)) / w,
+                                                       static_cast<float>(g.y + style.lineHeight) / h,
+                                                       static_cast<int16_t>(g.xOffset), static_cast<int16_t>(g.width),
+                                                       static_cast<int16_t>(g.penAdvance - g.xOffset)});
     }
+    out.metrics = testsupport::WriteAbc(metrics);
     return true;
 }
 

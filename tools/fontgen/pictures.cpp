@@ -4,10 +4,10 @@
 #include <cmath>
 #include <utility>
 
+#include "app/constants.h"
+
 namespace fontgen {
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 struct Point {
     float x, y;
@@ -195,7 +195,7 @@ Canvas LoadingAnimation(uint32_t frameSize) {
         const float head = static_cast<float>(frame) * kDots / kFrames;
         canvas.Paint((frame % 4) * frameSize, (frame / 4) * frameSize, frameSize, frameSize, [=](float px, float py) {
             for (int k = 0; k < kDots; ++k) {
-                const float angle = 2.0f * kPi * k / kDots - kPi * 0.5f;
+                const float angle = 2.0f * app::Pi * k / kDots - app::Pi * 0.5f;
                 const float dx = px - (f * 0.5f + ringRadius * std::cos(angle));
                 const float dy = py - (f * 0.5f + ringRadius * std::sin(angle));
                 if (dx * dx + dy * dy <= dotRadius * dotRadius) {

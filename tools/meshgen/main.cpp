@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/constants.h"
+#include "platform/gfx/vertexformat.h"
 #include "support/imagewriter.h"
 #include "support/qanwriter.h"
 #include "support/qodshapes.h"
@@ -21,9 +23,11 @@ using testsupport::QodWriterMaterial;
 using testsupport::QodWriterMesh;
 using testsupport::ShapeBuilder;
 
-constexpr float Pi = 3.14159265f;
-constexpr uint32_t Textured = 0x112;
-constexpr uint32_t ColouredTextured = 0x152;
+namespace fvf = platform::gfx::fvf;
+
+using app::Pi;
+constexpr uint32_t Textured = fvf::Xyz | fvf::Normal | fvf::Tex1;
+constexpr uint32_t ColouredTextured = fvf::Xyz | fvf::Normal | fvf::Diffuse | fvf::Tex1;
 
 math::Vec3 Sub(const math::Vec3& a, const math::Vec3& b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};

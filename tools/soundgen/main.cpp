@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "media/adpcm.h"
+#include "platform/common/bytereader.h"
 #include "support/xwbwriter.h"
 
 namespace {
@@ -142,9 +143,7 @@ std::vector<uint8_t> EncodeAdpcm(const Samples& samples, uint32_t rate) {
     const uint32_t blocks = static_cast<uint32_t>((samples.size() + per - 1) / per);
     std::vector<uint8_t> pcm(size_t{blocks} * per * 2, 0);
     for (size_t i = 0; i < samples.size(); ++i) {
-        const auto v = static_cast<uint16_t>(ToI16(samples[i]));
-        pcm[2 * i] = static_cast<uint8_t>(v);
-        pcm[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+        platform::StoreLittle(pcm.data() + 2 * i, ToI16(samples[i]));
     }
     media::AdpcmCodec codec;
     codec.Init(media::MakeAdpcmFormat(1, rate, static_cast<uint16_t>(per)), media::AdpcmCodec::EncodePerBlock);
@@ -190,9 +189,9 @@ bool WriteDemoBanks(const std::filesystem::path& folder) {
     const uint32_t musicRate = 22050;
     const std::vector<int16_t> samples = Music(musicRate);
     testsupport::XwbEntry loop{"demo_loop", testsupport::XwbFormatWord(false, 2, musicRate), {}};
+    platform::ByteWriter pcm(loop.data);
     for (int16_t s : samples) {
-        loop.data.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s)));
-        loop.data.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
+        pcm.I16(s);
     }
     music.entries.push_back(std::move(loop));
     return WriteFile(folder / "sounds" / "demo.xwb", testsupport::WriteXwb(effects)) &&

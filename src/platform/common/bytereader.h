@@ -5,6 +5,10 @@
 // Every read checks the bytes left. A read that does not fit consumes nothing, leaves its output as it was,
 // returns false and marks the reader failed; later reads go on failing, so a parser may read a run of fields and
 // test Ok() once. Counts taken from a file are checked with Fits() before anything is reserved for them.
+//
+// LoadLittle and StoreLittle are the one little-endian conversion underneath, for values at a fixed place in memory
+// whose size is already known to hold them (a pixel, a compressed block, a fixed-size record such as the options
+// block); anything whose length comes from outside is read with ByteReader.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -12,9 +16,34 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace platform {
+
+namespace detail {
+template <class T> struct LittleBits { using type = std::make_unsigned_t<T>; };
+template <> struct LittleBits<float> { using type = uint32_t; };
+template <> struct LittleBits<double> { using type = uint64_t; };
+} // namespace detail
+
+// The little-endian value at p, in memory whose size the caller has already checked: a pixel of a surface, a
+// block of a known layout. Everything read from outside goes through ByteReader instead.
+template <class T> T LoadLittle(const uint8_t* p) {
+    using U = typename detail::LittleBits<T>::type;
+    U value = 0;
+    for (size_t i = 0; i < sizeof(U); ++i)
+        value = static_cast<U>(value | static_cast<U>(static_cast<U>(p[i]) << (8 * i)));
+    return std::bit_cast<T>(value);
+}
+
+// Writes the value at p little-endian, in memory whose size the caller has already checked.
+template <class T> void StoreLittle(uint8_t* p, T value) {
+    using U = typename detail::LittleBits<T>::type;
+    const U bits = std::bit_cast<U>(value);
+    for (size_t i = 0; i < sizeof(U); ++i)
+        p[i] = static_cast<uint8_t>(bits >> (8 * i));
+}
 
 class ByteReader {
 public:
@@ -46,14 +75,8 @@ public:
     bool I16(int16_t& out) { return Fixed(out); }
     bool I32(int32_t& out) { return Fixed(out); }
     bool I64(int64_t& out) { return Fixed(out); }
-    bool F32(float& out) {
-        uint32_t bits;
-        return U32(bits) && (out = std::bit_cast<float>(bits), true);
-    }
-    bool F64(double& out) {
-        uint64_t bits;
-        return U64(bits) && (out = std::bit_cast<double>(bits), true);
-    }
+    bool F32(float& out) { return Fixed(out); }
+    bool F64(double& out) { return Fixed(out); }
 
     // A view of the next count bytes, which stay owned by the data.
     bool Bytes(uint64_t count, std::span<const uint8_t>& out) {
@@ -76,20 +99,19 @@ public:
         if (!Check(Fits(count, sizeof(T))))
             return false;
         std::vector<T> values(static_cast<size_t>(count));
-        for (T& value : values)
-            Fixed(value);
+        if constexpr (std::endian::native == std::endian::little) {
+            // The stored bytes are the values already: one copy (meshes hold hundreds of thousands of indices).
+            if (!values.empty())
+                std::memcpy(values.data(), data_ + pos_, values.size() * sizeof(T));
+        } else {
+            for (size_t i = 0; i < values.size(); ++i)
+                values[i] = LoadLittle<T>(data_ + pos_ + i * sizeof(T));
+        }
+        pos_ += values.size() * sizeof(T);
         out = std::move(values);
         return true;
     }
-    bool Floats(uint64_t count, std::vector<float>& out) {
-        if (!Check(Fits(count, 4)))
-            return false;
-        std::vector<float> values(static_cast<size_t>(count));
-        for (float& value : values)
-            F32(value);
-        out = std::move(values);
-        return true;
-    }
+    bool Floats(uint64_t count, std::vector<float>& out) { return Array(count, out); }
 
     // Consumes the four (or however many) bytes only when they equal the tag.
     bool Tag(std::string_view tag) {
@@ -129,11 +151,7 @@ private:
     template <class T> bool Fixed(T& out) {
         if (!Check(Fits(sizeof(T))))
             return false;
-        using U = std::make_unsigned_t<T>;
-        U value = 0;
-        for (size_t i = 0; i < sizeof(T); ++i)
-            value = static_cast<U>(value | static_cast<U>(static_cast<U>(data_[pos_ + i]) << (8 * i)));
-        out = static_cast<T>(value);
+        out = LoadLittle<T>(data_ + pos_);
         pos_ += sizeof(T);
         return true;
     }
@@ -154,10 +172,10 @@ public:
     void U16(uint16_t v) { Fixed(v); }
     void U32(uint32_t v) { Fixed(v); }
     void U64(uint64_t v) { Fixed(v); }
-    void I16(int16_t v) { Fixed(static_cast<uint16_t>(v)); }
-    void I32(int32_t v) { Fixed(static_cast<uint32_t>(v)); }
-    void F32(float v) { Fixed(std::bit_cast<uint32_t>(v)); }
-    void F64(double v) { Fixed(std::bit_cast<uint64_t>(v)); }
+    void I16(int16_t v) { Fixed(v); }
+    void I32(int32_t v) { Fixed(v); }
+    void F32(float v) { Fixed(v); }
+    void F64(double v) { Fixed(v); }
     void Bytes(const void* data, size_t count) {
         const auto* p = static_cast<const uint8_t*>(data);
         out_.insert(out_.end(), p, p + count);
@@ -181,12 +199,14 @@ public:
 
 private:
     template <class U> void Fixed(U v) {
-        for (size_t i = 0; i < sizeof(U); ++i)
-            out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        const size_t at = out_.size();
+        out_.resize(at + sizeof(U));
+        StoreLittle(out_.data() + at, v);
     }
+    // A value that would reach past the end is not written.
     template <class U> void Patch(size_t at, U v) {
-        for (size_t i = 0; i < sizeof(U) && at + i < out_.size(); ++i)
-            out_[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        if (at <= out_.size() && sizeof(U) <= out_.size() - at)
+            StoreLittle(out_.data() + at, v);
     }
 
     std::vector<uint8_t>& out_;

@@ -1,17 +1,15 @@
 #include "platform/gfx/ddsreader.h"
 
 #include <algorithm>
-#include <cstring>
+#include <span>
+#include <string_view>
+
+#include "platform/common/bytereader.h"
+#include "platform/gfx/formats.h"
 
 namespace platform::gfx {
 
 namespace {
-
-// This file stands alone (the fuzz target links it by itself), so it keeps its own small size rules.
-uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 constexpr uint32_t FlagMipMapCount = 0x20000;
 constexpr uint32_t PfAlphaPixels = 0x1;
@@ -23,48 +21,14 @@ constexpr uint32_t Caps2Cube = 0x200;
 constexpr uint32_t Caps2AllFaces = 0xFC00;
 constexpr uint32_t Caps2Volume = 0x200000;
 
-constexpr uint32_t FourCC(char a, char b, char c, char d) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(a)) | (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24);
-}
-
 // How the file stores a pixel, before the conversions to this layer's formats.
 enum class Source { None, Same, Rgb24, Abgr32, Xbgr32 };
 
-bool Compressed(Format f) {
-    return f == Format::Dxt1 || f == Format::Dxt3 || f == Format::Dxt5;
-}
-
-uint32_t BytesPerPixel(Format f) {
-    switch (f) {
-    case Format::A8R8G8B8:
-    case Format::X8R8G8B8:
-        return 4;
-    case Format::A8:
-    case Format::L8:
-        return 1;
-    default:
-        return 2;
-    }
-}
-
 uint64_t LevelSize(Format f, uint32_t w, uint32_t h, uint32_t filePixelBytes) {
-    if (Compressed(f)) {
-        uint64_t blocks = static_cast<uint64_t>(std::max(1u, (w + 3) / 4)) * std::max(1u, (h + 3) / 4);
-        return blocks * (f == Format::Dxt1 ? 8 : 16);
+    if (GetFormatInfo(f).compressed) {
+        return LevelBytes(f, w, h);
     }
     return static_cast<uint64_t>(w) * h * filePixelBytes;
-}
-
-uint32_t ChainLength(uint32_t w, uint32_t h) {
-    uint32_t n = 1;
-    while (w > 1 || h > 1) {
-        w = std::max(1u, w / 2);
-        h = std::max(1u, h / 2);
-        ++n;
-    }
-    return n;
 }
 
 bool Header(const uint8_t* data, size_t size, DdsImage& out, Source& source, uint32_t& filePixelBytes,
@@ -74,25 +38,27 @@ bool Header(const uint8_t* data, size_t size, DdsImage& out, Source& source, uin
         error = "DDS: the file is shorter than its 128-byte header";
         return false;
     }
-    if (std::memcmp(data, "DDS ", 4) != 0) {
+    ByteReader in(data, DdsHeaderSize);
+    if (!in.Tag("DDS ")) {
         error = "DDS: no \"DDS \" magic";
         return false;
     }
-    const uint8_t* h = data + 4;
-    if (Get32(h) != 124 || Get32(h + 72) != 32) {
+    // The 124-byte description; the pixel format record (32 bytes) starts at its byte 72.
+    uint32_t headerSize = 0, flags = 0, height = 0, width = 0, pitch = 0, depth = 0, mips = 0, formatSize = 0;
+    uint32_t pfFlags = 0, bits = 0;
+    uint32_t rMask = 0, gMask = 0, bMask = 0, aMask = 0, caps = 0, caps2 = 0;
+    std::span<const uint8_t> fourCC;
+    const bool read = in.U32(headerSize) && in.U32(flags) && in.U32(height) && in.U32(width) && in.U32(pitch) &&
+                      in.U32(depth) && in.U32(mips) && in.Skip(11 * 4) && in.U32(formatSize) && in.U32(pfFlags) &&
+                      in.Bytes(4, fourCC) && in.U32(bits) && in.U32(rMask) && in.U32(gMask) && in.U32(bMask) &&
+                      in.U32(aMask) && in.U32(caps) && in.U32(caps2);
+    if (!read || headerSize != 124 || formatSize != 32) {
         error = "DDS: bad header size";
         return false;
     }
-    uint32_t flags = Get32(h + 4);
-    out.height = Get32(h + 8);
-    out.width = Get32(h + 12);
-    uint32_t mips = Get32(h + 24);
+    out.height = height;
+    out.width = width;
     out.headerMipCount = mips;
-    uint32_t pfFlags = Get32(h + 76);
-    uint32_t fourCC = Get32(h + 80);
-    uint32_t bits = Get32(h + 84);
-    uint32_t rMask = Get32(h + 88), gMask = Get32(h + 92), bMask = Get32(h + 96), aMask = Get32(h + 100);
-    uint32_t caps2 = Get32(h + 108);
 
     if (out.width == 0 || out.height == 0 || out.width > DdsMaxSize || out.height > DdsMaxSize) {
         error = "DDS: size " + std::to_string(out.width) + "x" + std::to_string(out.height) + " is not possible";
@@ -116,11 +82,12 @@ bool Header(const uint8_t* data, size_t size, DdsImage& out, Source& source, uin
 
     source = Source::Same;
     if (pfFlags & PfFourCC) {
-        if (fourCC == FourCC('D', 'X', 'T', '1')) {
+        const std::string_view code(reinterpret_cast<const char*>(fourCC.data()), fourCC.size());
+        if (code == "DXT1") {
             out.format = Format::Dxt1;
-        } else if (fourCC == FourCC('D', 'X', 'T', '2') || fourCC == FourCC('D', 'X', 'T', '3')) {
+        } else if (code == "DXT2" || code == "DXT3") {
             out.format = Format::Dxt3;
-        } else if (fourCC == FourCC('D', 'X', 'T', '4') || fourCC == FourCC('D', 'X', 'T', '5')) {
+        } else if (code == "DXT4" || code == "DXT5") {
             out.format = Format::Dxt5;
         } else {
             error = "DDS: unsupported compression";
@@ -154,10 +121,10 @@ bool Header(const uint8_t* data, size_t size, DdsImage& out, Source& source, uin
             return false;
         }
     }
-    filePixelBytes = source == Source::Rgb24 ? 3 : BytesPerPixel(out.format);
+    filePixelBytes = source == Source::Rgb24 ? 3 : GetFormatInfo(out.format).bytes;
 
     out.levels = (flags & FlagMipMapCount) && mips > 0 ? mips : 1;
-    if (out.levels > ChainLength(out.width, out.height)) {
+    if (out.levels > FullMipCount(out.width, out.height)) {
         error = "DDS: " + std::to_string(out.levels) + " levels are more than the image has";
         return false;
     }
@@ -190,15 +157,21 @@ bool ReadDds(const uint8_t* data, size_t size, DdsImage& out, std::string& error
     if (!Header(data, size, out, source, filePixelBytes, error)) {
         return false;
     }
-    const uint8_t* p = data + DdsHeaderSize;
+    ByteReader in(data, size);
+    in.Skip(DdsHeaderSize);
     out.surfaces.resize(static_cast<size_t>(out.Faces()) * out.levels);
     for (uint32_t face = 0; face < out.Faces(); ++face) {
         for (uint32_t level = 0; level < out.levels; ++level) {
             uint32_t w = std::max(1u, out.width >> level), h = std::max(1u, out.height >> level);
-            size_t fileBytes = static_cast<size_t>(LevelSize(out.format, w, h, filePixelBytes));
+            std::span<const uint8_t> stored;
+            if (!in.Bytes(LevelSize(out.format, w, h, filePixelBytes), stored)) {
+                error = "DDS: the image data ends early";
+                return false;
+            }
+            const uint8_t* p = stored.data();
             std::vector<uint8_t>& dst = out.surfaces[face * out.levels + level];
             if (source == Source::Same) {
-                dst.assign(p, p + fileBytes);
+                dst.assign(stored.begin(), stored.end());
             } else {
                 dst.resize(static_cast<size_t>(w) * h * 4);
                 size_t pixels = static_cast<size_t>(w) * h;
@@ -219,7 +192,6 @@ bool ReadDds(const uint8_t* data, size_t size, DdsImage& out, std::string& error
                     }
                 }
             }
-            p += fileBytes;
         }
     }
     return true;

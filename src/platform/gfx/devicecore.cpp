@@ -24,20 +24,6 @@ bool IsPrimitiveType(PrimitiveType type) {
     return t >= 1 && t <= 6;
 }
 
-Matrix Multiply(const Matrix& a, const Matrix& b) {
-    Matrix r;
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            float s = 0;
-            for (int k = 0; k < 4; ++k) {
-                s += a.m[i][k] * b.m[k][j];
-            }
-            r.m[i][j] = s;
-        }
-    }
-    return r;
-}
-
 } // namespace
 
 uint32_t PrimitiveElementCount(PrimitiveType type, uint32_t count) {
@@ -439,7 +425,7 @@ bool DeviceCore::MultiplyTransform(TransformType type, const Matrix& matrix) {
         return Fail("MultiplyTransform: unknown transform");
     }
     Matrix& m = transforms_[static_cast<size_t>(type)];
-    m = Multiply(matrix, m);
+    m = MatrixProduct(matrix, m);
     dirty_ |= dirty::Transforms;
     return true;
 }

@@ -5,6 +5,8 @@
 
 #include <stb/stb_dxt.h>
 
+#include "platform/common/bytereader.h"
+
 namespace platform::gfx {
 
 FormatInfo GetFormatInfo(Format format) {
@@ -77,24 +79,6 @@ uint32_t Expand(uint32_t v, int bits) {
     return v | (v >> bits);
 }
 
-uint16_t Read16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t Read32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-void Write16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Write32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
 uint32_t Rgb565ToArgb(uint32_t c) {
     return 0xFF000000u | (Expand((c >> 11) & 31, 5) << 16) | (Expand((c >> 5) & 63, 6) << 8) | Expand(c & 31, 5);
 }
@@ -102,7 +86,7 @@ uint32_t Rgb565ToArgb(uint32_t c) {
 // Decodes the colour half of a DXT block into 16 ARGB pixels. DXT1 blocks whose first colour is not greater than
 // the second use three colours and a transparent black; DXT3 and DXT5 always use four colours.
 void DecodeColorBlock(const uint8_t* block, bool dxt1, uint32_t out[16]) {
-    uint32_t c0 = Read16(block), c1 = Read16(block + 2);
+    uint32_t c0 = LoadLittle<uint16_t>(block), c1 = LoadLittle<uint16_t>(block + 2);
     uint32_t p[4];
     p[0] = Rgb565ToArgb(c0);
     p[1] = Rgb565ToArgb(c1);
@@ -120,7 +104,7 @@ void DecodeColorBlock(const uint8_t* block, bool dxt1, uint32_t out[16]) {
         p[2] = mix(1, 1, 2);
         p[3] = 0;
     }
-    uint32_t bits = Read32(block + 4);
+    uint32_t bits = LoadLittle<uint32_t>(block + 4);
     for (int i = 0; i < 16; ++i) {
         out[i] = p[(bits >> (2 * i)) & 3];
     }
@@ -141,10 +125,8 @@ void DecodeDxt5Alpha(const uint8_t* block, uint8_t out[16]) {
         a[6] = 0;
         a[7] = 255;
     }
-    uint64_t bits = 0;
-    for (int i = 0; i < 6; ++i) {
-        bits |= static_cast<uint64_t>(block[2 + i]) << (8 * i);
-    }
+    // Sixteen 3-bit indices in the block's bytes 2 to 7.
+    const uint64_t bits = LoadLittle<uint32_t>(block + 2) | uint64_t{LoadLittle<uint16_t>(block + 6)} << 32;
     for (int i = 0; i < 16; ++i) {
         out[i] = static_cast<uint8_t>(a[(bits >> (3 * i)) & 7]);
     }
@@ -196,8 +178,8 @@ void EncodeDxt1Transparent(const uint32_t px[16], uint8_t* out) {
         lo = hi = 0;
     }
     // Three-colour mode needs colour 0 <= colour 1.
-    Write16(out, lo);
-    Write16(out + 2, hi);
+    StoreLittle<uint16_t>(out, lo);
+    StoreLittle<uint16_t>(out + 2, hi);
     uint32_t pal[3] = {Rgb565ToArgb(lo), Rgb565ToArgb(hi), 0};
     auto ch = [](uint32_t c, int s) { return (c >> s) & 0xFF; };
     pal[2] = 0xFF000000u | (((ch(pal[0], 16) + ch(pal[1], 16)) / 2) << 16) |
@@ -215,7 +197,7 @@ void EncodeDxt1Transparent(const uint32_t px[16], uint8_t* out) {
         }
         bits |= index << (2 * i);
     }
-    Write32(out + 4, bits);
+    StoreLittle<uint32_t>(out + 4, bits);
 }
 
 void EncodeBlock(Format format, const uint32_t px[16], uint8_t* out) {
@@ -282,24 +264,24 @@ bool DecodeToArgb(Format format, const uint8_t* src, uint32_t width, uint32_t he
             uint32_t c;
             switch (format) {
             case Format::A8R8G8B8:
-                c = Read32(row + x * 4);
+                c = LoadLittle<uint32_t>(row + x * 4);
                 break;
             case Format::X8R8G8B8:
-                c = Read32(row + x * 4) | 0xFF000000u;
+                c = LoadLittle<uint32_t>(row + x * 4) | 0xFF000000u;
                 break;
             case Format::R5G6B5:
-                c = Rgb565ToArgb(Read16(row + x * 2));
+                c = Rgb565ToArgb(LoadLittle<uint16_t>(row + x * 2));
                 break;
             case Format::X1R5G5B5:
             case Format::A1R5G5B5: {
-                uint32_t v = Read16(row + x * 2);
+                uint32_t v = LoadLittle<uint16_t>(row + x * 2);
                 uint32_t a = format == Format::X1R5G5B5 || (v & 0x8000) ? 0xFF : 0;
                 c = (a << 24) | (Expand((v >> 10) & 31, 5) << 16) | (Expand((v >> 5) & 31, 5) << 8) | Expand(v & 31, 5);
                 break;
             }
             case Format::X4R4G4B4:
             case Format::A4R4G4B4: {
-                uint32_t v = Read16(row + x * 2);
+                uint32_t v = LoadLittle<uint16_t>(row + x * 2);
                 uint32_t a = format == Format::X4R4G4B4 ? 0xFF : ((v >> 12) & 15) * 17;
                 c = (a << 24) | (((v >> 8) & 15) * 17 << 16) | (((v >> 4) & 15) * 17 << 8) | ((v & 15) * 17);
                 break;
@@ -349,24 +331,24 @@ bool EncodeFromArgb(Format format, const uint32_t* argb, uint32_t width, uint32_
             uint32_t c = in[x];
             switch (format) {
             case Format::A8R8G8B8:
-                Write32(row + x * 4, c);
+                StoreLittle<uint32_t>(row + x * 4, c);
                 break;
             case Format::X8R8G8B8:
-                Write32(row + x * 4, c | 0xFF000000u);
+                StoreLittle<uint32_t>(row + x * 4, c | 0xFF000000u);
                 break;
             case Format::R5G6B5:
-                Write16(row + x * 2, To565(c));
+                StoreLittle<uint16_t>(row + x * 2, To565(c));
                 break;
             case Format::X1R5G5B5:
             case Format::A1R5G5B5: {
                 uint32_t a = format == Format::X1R5G5B5 || (c >> 24) >= 128 ? 0x8000 : 0;
-                Write16(row + x * 2, a | (q(c, 16, 31) << 10) | (q(c, 8, 31) << 5) | q(c, 0, 31));
+                StoreLittle<uint16_t>(row + x * 2, a | (q(c, 16, 31) << 10) | (q(c, 8, 31) << 5) | q(c, 0, 31));
                 break;
             }
             case Format::X4R4G4B4:
             case Format::A4R4G4B4: {
                 uint32_t a = format == Format::X4R4G4B4 ? 15 : q(c, 24, 15);
-                Write16(row + x * 2, (a << 12) | (q(c, 16, 15) << 8) | (q(c, 8, 15) << 4) | q(c, 0, 15));
+                StoreLittle<uint16_t>(row + x * 2, (a << 12) | (q(c, 16, 15) << 8) | (q(c, 8, 15) << 4) | q(c, 0, 15));
                 break;
             }
             case Format::A8:

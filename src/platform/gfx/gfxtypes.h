@@ -12,10 +12,13 @@
 // The numeric values of the value enums (blend factors, comparison functions, texture operations and so on) are
 // chosen to match the numbers the engine's render code and its tables use, so a table of numbers converts by a
 // cast. State names (RenderState, StageState) are plain indices of this layer.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <type_traits>
+
+#include "math/matrix.h"
 
 namespace platform::gfx {
 
@@ -100,6 +103,14 @@ struct Matrix {
     static Matrix Identity() { return Matrix{}; }
     bool operator==(const Matrix& o) const { return std::memcmp(m, o.m, sizeof m) == 0; }
 };
+static_assert(sizeof(Matrix) == sizeof(math::Mat4), "a device matrix has the layout of the engine's");
+
+// a * b: a row vector turned by a, then by b; the math library's product.
+inline Matrix MatrixProduct(const Matrix& a, const Matrix& b) {
+    math::Mat4 out;
+    math::Mat4Multiply(out, std::bit_cast<math::Mat4>(b), std::bit_cast<math::Mat4>(a));
+    return std::bit_cast<Matrix>(out);
+}
 
 enum class TransformType : uint32_t { View = 0, Projection, World, Texture0, Texture1, Texture2, Texture3, Count };
 

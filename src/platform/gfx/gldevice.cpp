@@ -184,16 +184,6 @@ void ColorToFloats(uint32_t c, float out[4]) {
     out[3] = ((c >> 24) & 0xFF) / 255.0f;
 }
 
-Matrix Mul(const Matrix& a, const Matrix& b) {
-    Matrix r;
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
-        }
-    }
-    return r;
-}
-
 // Row vector times the upper 3x3 (directions) or the whole matrix (points).
 Vector3 TransformDir(const Vector3& v, const Matrix& m) {
     return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
@@ -1350,7 +1340,7 @@ void GlDevice::ComputeUniforms() {
 
     const Matrix& view = transforms_[static_cast<size_t>(TransformType::View)];
     u.world = transforms_[static_cast<size_t>(TransformType::World)];
-    u.worldView = Mul(u.world, view);
+    u.worldView = MatrixProduct(u.world, view);
     u.proj = transforms_[static_cast<size_t>(TransformType::Projection)];
     NormalMatrix(u.worldView, u.normal);
 
@@ -1411,11 +1401,11 @@ void GlDevice::ComputeUniforms() {
         if (!rs(RenderState::ColorVertex)) {
             return 0;
         }
-        uint32_t v = rs(s);
-        if (v == static_cast<uint32_t>(MaterialSource::Color1)) {
+        const uint32_t chosen = rs(s);
+        if (chosen == static_cast<uint32_t>(MaterialSource::Color1)) {
             return hasDiffuse ? 1 : 0;
         }
-        if (v == static_cast<uint32_t>(MaterialSource::Color2)) {
+        if (chosen == static_cast<uint32_t>(MaterialSource::Color2)) {
             return hasSpecular ? 2 : 0;
         }
         return 0;

@@ -64,8 +64,15 @@ constexpr uint32_t TexCoordSize4(int set) {
 
 // Number of floats of texture-coordinate set `set` in an FVF code.
 int FvfTexCoordDimension(uint32_t fvf, int set);
-// Bytes of one vertex of the format; 0 for a code this layer does not accept (blend weights, unknown bits).
+// Bytes of one vertex of the format, the sum of its fields above; 0 for a code no vertex can have: no position,
+// bits this layer does not know, matrix indices without blend weights, more than eight coordinate sets.
 uint32_t FvfVertexSize(uint32_t fvf);
+// The same for a vertex in model space, as mesh files hold them: 0 as well for a pre-transformed position, since a
+// mesh's bounds, collision and lighting read x, y, z as a position in the model (the mesh reader refuses such a
+// file as a mesh it cannot create).
+inline uint32_t FvfModelVertexSize(uint32_t code) {
+    return (code & fvf::PositionMask) == fvf::XyzRhw ? 0 : FvfVertexSize(code);
+}
 
 enum class DeclType : uint8_t {
     Float1,

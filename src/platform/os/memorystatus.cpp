@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/common/asciistring.h"
+
 namespace platform {
 namespace {
 
@@ -12,10 +14,10 @@ std::optional<uint64_t> ParseKilobytes(std::string_view rest) {
     size_t i = 0;
     while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t'))
         ++i;
-    if (i == rest.size() || rest[i] < '0' || rest[i] > '9')
+    if (i == rest.size() || !IsAsciiDigit(rest[i]))
         return std::nullopt;
     uint64_t value = 0;
-    for (; i < rest.size() && rest[i] >= '0' && rest[i] <= '9'; ++i) {
+    for (; i < rest.size() && IsAsciiDigit(rest[i]); ++i) {
         uint64_t digit = static_cast<uint64_t>(rest[i] - '0');
         if (value > (UINT64_MAX - digit) / 10)
             return std::nullopt;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+#include "platform/common/asciistring.h"
+
 namespace platform {
 namespace {
 
@@ -19,15 +21,6 @@ std::string_view Trim(std::string_view s) {
     while (end > begin && (s[end - 1] == ' ' || s[end - 1] == '\t' || s[end - 1] == '\r'))
         --end;
     return s.substr(begin, end - begin);
-}
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -53,13 +46,13 @@ RegistryKey RegistryKey::FromText(std::string_view text) {
         std::string_view name = Trim(line.substr(0, eq));
         if (name.empty())
             continue;
-        key.values_[Lower(name)] = std::string(Trim(line.substr(eq + 1)));
+        key.values_[AsciiLowered(name)] = std::string(Trim(line.substr(eq + 1)));
     }
     return key;
 }
 
 bool RegistryKey::ReadString(std::string_view name, std::string& value) const {
-    auto it = values_.find(Lower(name));
+    auto it = values_.find(AsciiLowered(name));
     if (it == values_.end())
         return false;
     value = it->second;

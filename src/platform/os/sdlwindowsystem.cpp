@@ -2,10 +2,10 @@
 
 #include <SDL.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <string>
 
+#include "platform/common/asciistring.h"
 #include "platform/os/keymap.h"
 #include "platform/os/oslog.h"
 
@@ -16,23 +16,14 @@ bool NonEmpty(const char* s) {
     return s && *s;
 }
 
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i])
-            return false;
-    }
-    return true;
-}
-
 // A system box blocks until someone answers it, so it is shown only where someone can: not with the
 // offscreen or dummy video driver (chosen or running), and not without an X11 or Wayland display.
 bool SomeoneCanSeeABox() {
     const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
     if (!driver)
         driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-    if (NonEmpty(driver) && (StartsWithNoCase(driver, "offscreen") || StartsWithNoCase(driver, "dummy")))
+    if (NonEmpty(driver) &&
+        (StartsWithIgnoringAsciiCase(driver, "offscreen") || StartsWithIgnoringAsciiCase(driver, "dummy")))
         return false;
     return NonEmpty(std::getenv("DISPLAY")) || NonEmpty(std::getenv("WAYLAND_DISPLAY"));
 }

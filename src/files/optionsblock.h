@@ -1,12 +1,16 @@
 #pragma once
-// The player's options block: 2048 bytes stored byte for byte as a saved game's data. Integers are
-// little-endian, floats 32-bit IEEE; a block is valid only while its version word holds 276.
+// The player's options block: 2048 bytes stored byte for byte as a saved game's data (files/savegame.h). Integers
+// are little-endian, floats 32-bit IEEE; a block is valid only while its version word holds 276. The game manager
+// keeps the current player's block; the file manager's profile listing reads fields of every saved block.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
-namespace game {
+#include "platform/common/bytereader.h"
+
+namespace files {
 
 class OptionsBlock {
 public:
@@ -42,40 +46,16 @@ public:
 
     bool IsValid() const { return GetInt(Version) == ValidVersion; }
 
-    int32_t GetInt(size_t offset) const {
-        uint32_t v = 0;
-        for (int k = 3; k >= 0; --k)
-            v = (v << 8) | bytes_[offset + k];
-        return static_cast<int32_t>(v);
-    }
-    void SetInt(size_t offset, int32_t value) {
-        uint32_t v = static_cast<uint32_t>(value);
-        for (int k = 0; k < 4; ++k)
-            bytes_[offset + k] = static_cast<uint8_t>(v >> (8 * k));
-    }
-    float GetFloat(size_t offset) const {
-        uint32_t v = static_cast<uint32_t>(GetInt(offset));
-        float f;
-        std::memcpy(&f, &v, 4);
-        return f;
-    }
-    void SetFloat(size_t offset, float value) {
-        uint32_t v;
-        std::memcpy(&v, &value, 4);
-        SetInt(offset, static_cast<int32_t>(v));
-    }
-    bool GetFlag(size_t offset) const { return bytes_[offset] != 0; }
-    void SetFlag(size_t offset, bool on) { bytes_[offset] = on ? 1 : 0; }
+    // An offset whose field would reach past the block reads 0 and writes nothing.
+    int32_t GetInt(size_t offset) const { return Get<int32_t>(offset); }
+    void SetInt(size_t offset, int32_t value) { Set(offset, value); }
+    float GetFloat(size_t offset) const { return Get<float>(offset); }
+    void SetFloat(size_t offset, float value) { Set(offset, value); }
+    bool GetFlag(size_t offset) const { return Get<uint8_t>(offset) != 0; }
+    void SetFlag(size_t offset, bool on) { Set<uint8_t>(offset, on ? 1 : 0); }
 
-    int16_t GetGameVar(int index) const {
-        size_t at = GameVars + 2 * static_cast<size_t>(index);
-        return static_cast<int16_t>(bytes_[at] | (bytes_[at + 1] << 8));
-    }
-    void SetGameVar(int index, int16_t value) {
-        size_t at = GameVars + 2 * static_cast<size_t>(index);
-        bytes_[at] = static_cast<uint8_t>(value);
-        bytes_[at + 1] = static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8);
-    }
+    int16_t GetGameVar(int index) const { return Get<int16_t>(GameVars + 2 * static_cast<size_t>(index)); }
+    void SetGameVar(int index, int16_t value) { Set(GameVars + 2 * static_cast<size_t>(index), value); }
 
     std::string GetProfileName() const {
         const char* text = reinterpret_cast<const char*>(bytes_.data() + ProfileName);
@@ -91,7 +71,16 @@ public:
     const uint8_t* Data() const { return bytes_.data(); }
 
 private:
+    static bool Fits(size_t offset, size_t size) { return offset <= Size && size <= Size - offset; }
+    template <class T> T Get(size_t offset) const {
+        return Fits(offset, sizeof(T)) ? platform::LoadLittle<T>(bytes_.data() + offset) : T{};
+    }
+    template <class T> void Set(size_t offset, T value) {
+        if (Fits(offset, sizeof(T)))
+            platform::StoreLittle(bytes_.data() + offset, value);
+    }
+
     std::array<uint8_t, Size> bytes_;
 };
 
-} // namespace game
+} // namespace files
