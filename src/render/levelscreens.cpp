@@ -21,12 +21,12 @@ constexpr float LayoutWidth = 640.0f;
 constexpr float LayoutHeight = 480.0f;
 
 // Colours of the pause panel.
-constexpr uint32_t PanelColour = 0xAF203A47u;
-constexpr uint32_t FrameColour = 0xFF516D9Cu;
-constexpr uint32_t HighlightColour = 0xFF7391C4u;
-constexpr uint32_t HighlightFaded = 0x0F7391C4u;
-constexpr uint32_t TitleText = 0xFF38517Bu;
-constexpr uint32_t EntryText = 0xFF83A1D4u;
+constexpr uint32_t PanelColour = panelcolour::Back;
+constexpr uint32_t FrameColour = panelcolour::Frame;
+constexpr uint32_t HighlightColour = panelcolour::Highlight;
+constexpr uint32_t HighlightFaded = panelcolour::HighlightFaded;
+constexpr uint32_t TitleText = panelcolour::Title;
+constexpr uint32_t EntryText = panelcolour::Text;
 constexpr uint32_t GreyedEntryText = 0xAF304A57u;
 
 // Messages.
