@@ -9,4 +9,9 @@ namespace app {
 // code points, so no typed byte is lost.
 std::string Windows1252ToUtf8(std::string_view text);
 
+// The reverse: every character that Windows-1252 has (the five unassigned bytes by their Latin-1 code points,
+// so text survives the round trip) becomes its byte; any other character, and every byte of malformed UTF-8,
+// becomes "?".
+std::string Utf8ToWindows1252(std::string_view text);
+
 } // namespace app

@@ -39,8 +39,14 @@ public:
     virtual void SetStatisticsDisplay(bool on) = 0;
 };
 
-// The input manager's action-mask bits that the core reads: each is set while its key is down.
+// The input manager's action-mask bits that the core reads: each is set while its key or binding is down.
 enum InputAction : uint32_t {
+    ActionPadUp = 0x1,
+    ActionPadDown = 0x2,
+    ActionPadLeft = 0x4,
+    ActionPadRight = 0x8,
+    ActionStart = 0x10, // also while Escape is down
+    ActionBack = 0x20,
     ActionUp = 0x100,
     ActionDown = 0x200,
     ActionLeft = 0x400,
@@ -49,6 +55,19 @@ enum InputAction : uint32_t {
     ActionEscape = 0x2000,
     ActionTab = 0x4000,
     ActionSpace = 0x8000,
+    ActionShowStats = 0x800000,
+};
+
+// The analog pad buttons, in the order the input manager keeps them.
+enum PadButton : int {
+    PadA = 0,
+    PadB = 1,
+    PadX = 2,
+    PadY = 3,
+    PadBlack = 4,
+    PadWhite = 5,
+    PadLeftTrigger = 6,
+    PadRightTrigger = 7,
 };
 
 class IInputManager {
@@ -80,6 +99,11 @@ public:
     virtual float GetStickAxis(int axis) const = 0;
     // The current device's raw axis of an input code 4096 to 4103 (-32768..32767); 0 for other codes.
     virtual int GetDeviceAxis(int inputCode) const = 0;
+    // Analog pad button 0..7 (PadButton) was pressed in the last step: above its threshold now and below it in
+    // the step before. False for other numbers.
+    virtual bool AnalogButtonPressed(int button) const = 0;
+    // Button 0..15 of the current device went down in the last step (down now, up in the step before).
+    virtual bool DeviceButtonWentDown(int button) const = 0;
 };
 
 class ISoundManager {
@@ -103,6 +127,12 @@ public:
     virtual float ComSeqVolume() const = 0;
     // Window thread (through the quit request): a running cutscene ends.
     virtual void RequestSkip() = 0;
+    // The in-game communication sequence stops and goes on with the level's pause.
+    virtual void PauseComSeq(bool pause) = 0;
+    // The messages waiting to be shown are dropped (a failed mission shows no more of them).
+    virtual void ClearMessageQueue() = 0;
+    // The open video closes (the end of a level).
+    virtual void Close() = 0;
 };
 
 class IMenuManager {

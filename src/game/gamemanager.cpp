@@ -466,6 +466,7 @@ bool CGameManager::LoadLevel(const std::string& name) {
     } else {
         ReleaseManagers();
         InitManagers();
+        savedStateVars.clear();
         for (size_t i = 0; i < missions_.size(); ++i) {
             if (missions_[i].levelName != name)
                 continue;
@@ -497,6 +498,8 @@ bool CGameManager::LoadLevel(const std::string& name) {
     auto* level = static_cast<CLevelMgr*>(Kernel()->CreateByClassName("clevelmgr", "/sys/levelmgr"));
     if (level == nullptr)
         return false;
+    level->SetSavedStateVars(savedStateVars);
+    savedStateVars.clear();
     core::INetworkSink* net = core::GetNetworkSink();
     bool networkGame = net != nullptr && net->IsMultiplayer();
     if (networkGame)
@@ -692,6 +695,10 @@ void CGameManager::RunLevelIteration(CLevelMgr* level) {
     bool restart = level->restart;
     bool finished = level->finished;
     if (restart && !quitRequested_) {
+        // A failed mission that restarts keeps what its scripts saved.
+        savedStateVars.clear();
+        if (level->missionFailed)
+            level->GetSavedStateVars(savedStateVars);
         Kernel()->ReleaseObject(level);
         RestartLevel();
         return;

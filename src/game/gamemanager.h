@@ -18,6 +18,7 @@
 #include "core/base.h"
 #include "core/interfaces.h"
 #include "files/optionsblock.h"
+#include "game/levelstates.h"
 #include "game/services.h"
 
 namespace platform {
@@ -121,6 +122,8 @@ public:
     std::string loadingText;
     std::string loadingCaption;
     std::string loadingScreen;
+    // The saved state variables of a failed level that restarts, for the next level manager.
+    StateVarMap savedStateVars;
 
     static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
     static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);

@@ -1,14 +1,19 @@
 #pragma once
-// What a running level asks of the areas built above the game loop: the world (scene tree, cameras, lights) and
-// the rendering of a frame. Each area implements its interface and attaches it to its slot in game/services.h at
-// start-up (core/services.h has the rule); a missing one leaves its steps of the frame out. The level manager
-// keeps the frame's order; the areas do the work.
+// What a running level asks of the areas built above the game loop: the world (scene tree, cameras, lights, the
+// object pools), the rendering of a frame, the sound, the network, the collision switch, and the player's
+// controls and state machines of the actors. Each area implements its interface and attaches it to its slot in
+// game/services.h (core/services.h has the rule); a missing one leaves its steps of the frame out. The level
+// manager keeps the frame's order; the areas do the work.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "math/types.h"
+
+namespace app {
+class CMessageBox;
+}
 
 namespace core {
 class CBase;
@@ -51,6 +56,12 @@ public:
     virtual void Collect(IFrameContext& context, core::CBase* scene, core::CBase* viewer) = 0;
     // The direction of the first collected light; false when none was collected.
     virtual bool FirstLightDirection(const IFrameContext& context, math::Vec3& direction) const = 0;
+    // The camera's view mode (2 hooked, 3 flyby, 4 smart, 5 turn, ...).
+    virtual void SetViewMode(core::CBase* viewer, int32_t mode) = 0;
+    // The next view mode in the cycle observer, external, hooked, flyby, smart, turn, observer; the new mode.
+    virtual int32_t CycleViewMode(core::CBase* viewer) = 0;
+    // The field of view (current, target and stored) back to the camera's default.
+    virtual void RestoreDefaultFov(core::CBase* viewer) = 0;
 };
 
 // The switches of the draw passes that the level owns, handed to the passes with every frame.
@@ -61,6 +72,24 @@ struct PassSwitches {
     bool showTriggers = false;
     bool showFeelers = false;
     bool showSoundSources = false;
+};
+
+// A screen message of the level, laid out on a 640 x 480 screen and scaled to the real one.
+struct ScreenText {
+    std::string_view text; // Windows-1252
+    float x = 0, y = 0;
+    uint32_t colour = 0;   // ARGB
+    int32_t drawFlags = 0; // the font's: left 0, right 1, x-centred 2, y-centred 4
+    float scaleX = 1, scaleY = 1;
+    uint32_t characterLimit = 0xFFFFFFFFu; // at most this many characters; all bits: no limit
+};
+
+// What the pause panel shows.
+struct PauseMenuView {
+    int32_t selection = 1; // 1 continue, 2 restart, 3 leave
+    float blink = 0;       // the highlight's phase, 0..2
+    bool networkGame = false;
+    app::CMessageBox* confirmBox = nullptr; // drawn above the panel
 };
 
 class ILevelRenderer {
@@ -92,6 +121,18 @@ public:
     // While the statistics overlay is on, the frame adds its own lines under it.
     virtual bool StatisticsShown() const = 0;
     virtual void AddStatisticsText(std::string_view text) = 0;
+    // A screen message with the system font; nothing without one.
+    virtual void DrawScreenText(const ScreenText& text) = 0;
+    // A message box drawn into the frame (its sound plays with its first frame).
+    virtual void DrawMessageBox(app::CMessageBox& box) = 0;
+    // The pause panel with its three entries, and the confirmation box above it.
+    virtual void DrawPauseMenu(const PauseMenuView& view) = 0;
+    // The failed mission's darkening and its continue prompt with the seconds left.
+    virtual void DrawContinueOverlay(float countdown) = 0;
+    // Takes the subtitle away (the end of a level).
+    virtual void ClearSubtitle() = 0;
+    // The process-wide shadow switch.
+    virtual void SetShadows(bool on) = 0;
 };
 
 // The sound manager's part in a running level: the frame's sound step and overlay, the pause and the level end.
@@ -121,6 +162,54 @@ public:
     virtual void UpdateLevelFrame(float dt) = 0;
     // An iteration of the main loop without a level (the menu): the server search.
     virtual void UpdateIdle() = 0;
+};
+
+// The object pools, filled by the pool manager "/sys/heapmgr" while it exists.
+class ILevelPools {
+public:
+    virtual ~ILevelPools() = default;
+    // Counts the taken objects' lifetimes and the delayed takes down (dt in scaled seconds).
+    virtual void Update(float dt) = 0;
+    // Every taken object goes back to its pool.
+    virtual void ReleaseAll() = 0;
+    // Every pool goes, with the objects waiting in it.
+    virtual void DeleteAllEntries() = 0;
+};
+
+// The local player's ship and gun, as the level steers them; filled by the actors' player controllers. The
+// ship is the object carrying the player controller, the gun the one carrying the player gun controller.
+class IPlayerControls {
+public:
+    virtual ~IPlayerControls() = default;
+    // Every input channel of the ship's controller on or off.
+    virtual void SetAllInputChannels(core::CBase* ship, bool on) = 0;
+    virtual uint32_t GetInputChannelMask(core::CBase* ship) const = 0;
+    virtual void SetInputChannelMask(core::CBase* ship, uint32_t mask) = 0;
+    // The steering inputs at rest: both axes 0, nothing held, both released.
+    virtual void ResetSteering(core::CBase* ship) = 0;
+    // A real-time sequence holds the ship: its height-band flag cleared and its collision response off; false
+    // sets the flag and switches the response on again.
+    virtual void HoldForSequence(core::CBase* ship, bool hold) = 0;
+    // The view mode the controller follows; its hooked-view flag is set exactly for mode 2.
+    virtual void SetViewMode(core::CBase* ship, int32_t mode) = 0;
+    // The gun controller's control flag.
+    virtual void SetGunControl(core::CBase* gun, bool on) = 0;
+};
+
+// The level's state machines under "/fsm", filled by the actors.
+class IStateMachines {
+public:
+    virtual ~IStateMachines() = default;
+    // Fires "init" on the current state of the state machine (a "cfsm" object).
+    virtual void InitCurrentState(core::CBase* fsm) = 0;
+};
+
+// The collision manager's switch, filled by the simulation: off before a level's first frame, on after every
+// frame.
+class ILevelCollision {
+public:
+    virtual ~ILevelCollision() = default;
+    virtual void SetCollisionEnabled(bool on) = 0;
 };
 
 // An object container ("cobjcontainer" and below): updated once per frame while the level runs.

@@ -145,6 +145,10 @@ bool CLevelMgr::Exit() {
     if (CGameManager* game = GetGameManager(); game != nullptr && finished)
         for (int i = 0; i < 256; ++i)
             game->Options().SetGameVar(i, gameVars[i]);
+    if (ILevelPools* pools = GetLevelPools()) {
+        pools->ReleaseAll();
+        pools->DeleteAllEntries();
+    }
     Kernel()->ResetCurrent();
     Kernel()->DeleteObject("/gfx");
     sceneHandle_ = uiRootHandle_ = viewerHandle_ = mainViewerHandle_ = 0;
@@ -163,11 +167,25 @@ bool CLevelMgr::Exit() {
 
 void CLevelMgr::Run() {
     running = true;
+    if (core::CBase* machines = Kernel()->Lookup("/fsm")) {
+        std::vector<uint32_t> handles;
+        for (core::CBase* child : machines->GetChildren())
+            if (DerivesFrom(child, "cfsm"))
+                handles.push_back(child->GetHandle());
+        IStateMachines* fsm = GetStateMachines();
+        for (uint32_t h : handles)
+            if (core::CBase* machine = ByHandle(h); machine != nullptr && fsm != nullptr)
+                fsm->InitCurrentState(machine);
+    }
     FireEvent("intro");
     levelTimer.Init();
     clock_ = 0;
     previousTime_ = 0;
     previousScaledFrameTime_ = 0;
+    previousRealFrameTime_ = 0;
+    // The first frame runs without collision tests; every frame switches them on again after it.
+    if (ILevelCollision* collision = GetLevelCollision())
+        collision->SetCollisionEnabled(false);
     platform::SleepMs(5);
     if (app::CConsole* console = app::GetConsole())
         console->Hide();
@@ -178,10 +196,16 @@ void CLevelMgr::Run() {
                 break;
         }
     }
+    if (ILevelRenderer* renderer = GetLevelRenderer())
+        renderer->ClearSubtitle();
+    if (app::IVideoPlayer* video = app::GetVideoPlayer())
+        video->Close();
     if (ILevelSound* sound = GetLevelSound()) {
         sound->StopAllSounds();
         sound->StopAllStreams();
     }
+    for (ScreenMessage& message : messages)
+        message.timeLeft = 0;
     if (finished)
         FireEvent("outro");
     else if (!restart)
@@ -189,23 +213,11 @@ void CLevelMgr::Run() {
     running = false;
 }
 
-void CLevelMgr::PumpConsoleKeys() {
-    app::IInputManager* input = app::GetInputManager();
-    if (input == nullptr)
-        return;
-    input->Update(realFrameTime);
-    app::CConsole* console = app::GetConsole();
-    app::KeyEvent event;
-    while (input->PopKeyEvent(event))
-        if (console != nullptr)
-            console->HandleKeyEvent(event);
-}
-
 void CLevelMgr::RunIteration() {
-    PumpConsoleKeys();
-    bool networkGame = false;
-    if (core::INetworkSink* net = core::GetNetworkSink())
-        networkGame = net->IsMultiplayer();
+    // The input's time is the last frame's real time; with a time scale of 0 the scaled time cannot give it back.
+    const float inputMs = timeScale != 0.0f ? previousScaledFrameTime_ / timeScale : previousRealFrameTime_;
+    HandleInput(inputMs * 0.001f);
+    const bool networkGame = NetworkGame();
     if (paused && !networkGame) {
         { std::lock_guard gate(GameLock()); }
         frameRealTime_ = 0.0f;
@@ -256,12 +268,30 @@ void CLevelMgr::RunIteration() {
         }
         realFrameTime = m * 0.001f;
         previousScaledFrameTime_ = m * timeScale;
+        previousRealFrameTime_ = m;
         float dt = m * timeScale * 0.001f;
         // Real time is the frame's milliseconds, never dt divided by the scale, which may be 0.
         frameRealTime_ = realFrameTime;
+        IPlayerControls* controls = GetPlayerControls();
+        core::CBase* ship = controls != nullptr ? ByHandle(playerCtrlOwner_) : nullptr;
+        // Every frame, so that scripts cannot hand the controls back meanwhile.
+        if (!handleInput || missionFailed) {
+            if (ship != nullptr)
+                controls->SetAllInputChannels(ship, false);
+            if (core::CBase* gun = controls != nullptr ? ByHandle(playerGunCtrlOwner_) : nullptr)
+                controls->SetGunControl(gun, false);
+        }
+        // A paused network game runs on without the player's controls; SetPause gives them back.
+        if (paused && ship != nullptr) {
+            if (uint32_t mask = controls->GetInputChannelMask(ship); mask != 0) {
+                savedInputChannels = mask;
+                controls->SetAllInputChannels(ship, false);
+            }
+        }
         if (INetworkStep* net = GetNetworkStep())
             net->UpdateLevelFrame(dt);
         if (!missionFailed) {
+            UpdateLevelStates(dt);
             Kernel()->UpdateTimers(dt);
         } else {
             continueCountdown -= realFrameTime;
@@ -269,6 +299,8 @@ void CLevelMgr::RunIteration() {
                 RequestQuit();
         }
         UpdateFrame(dt);
+        if (ILevelCollision* collision = GetLevelCollision())
+            collision->SetCollisionEnabled(true);
     }
     if (pauseRequestPending_) {
         std::lock_guard lock(pauseLock_);
@@ -306,6 +338,9 @@ void CLevelMgr::UpdateFrame(float dt) {
     core::CBase* scene = Scene();
     if (dt != 0.0f && world != nullptr) {
         if (updateWorld) {
+            if (ILevelPools* pools = GetLevelPools())
+                pools->Update(dt);
+            scene = Scene(); // a pooled object's script may have changed the level
             if (scene != nullptr)
                 world->UpdateScene(scene, dt, true);
             UpdateContainers(dt);
@@ -328,17 +363,26 @@ void CLevelMgr::UpdateFrame(float dt) {
         }
         renderer->BeginMainView(view);
         if (visitContext_) {
-            renderer->DrawPasses(*visitContext_, PassSwitches{showLights, showParticles});
+            renderer->DrawPasses(*visitContext_,
+                                 PassSwitches{showLights, showParticles, showTriggers, showFeelers, showSoundSources});
             renderer->DrawCockpit(*visitContext_, dt);
         }
         renderer->DrawWindows(ByHandle(uiRootHandle_), dt);
+        if (missionFailed)
+            DrawContinueOverlay();
     }
     if (ILevelSound* sound = GetLevelSound()) {
         sound->UpdateSound(visitContext_.get(), paused ? 0.0f : dt, timeScale);
         sound->DrawSoundInfo();
     }
+    DrawMessages(dt);
+    UpdateMessageBox(renderer, dt);
     if (renderer != nullptr) {
         renderer->DrawFade();
+        if (pauseMenuOpen)
+            DrawPauseMenu();
+        if (showroomLeaveBox)
+            renderer->DrawMessageBox(*showroomLeaveBox);
         renderer->EndScene();
         SaveScreenshots(*renderer);
         renderer->Present();
@@ -382,8 +426,16 @@ void CLevelMgr::SaveScreenshots(ILevelRenderer& renderer) {
 }
 
 void CLevelMgr::CaptureFrames(float framesPerSecond, float seconds) {
+    // A rate that gives no usable frame time (0, negative, or frames longer than the clock can count) and a
+    // negative length would run the capture clock backwards or never end it: refused.
+    if (!(framesPerSecond >= MinCaptureRate) || !(seconds >= 0.0f) || !std::isfinite(framesPerSecond * seconds)) {
+        core::LogPrintf(core::LogLevel::Warning, "captureframes %g %g: refused", static_cast<double>(framesPerSecond),
+                        static_cast<double>(seconds));
+        return;
+    }
     captureFrameTime = 1000.0f / framesPerSecond;
-    captureFramesLeft = static_cast<int32_t>(framesPerSecond * seconds);
+    const float frames = framesPerSecond * seconds;
+    captureFramesLeft = frames >= 2147483520.0f ? INT32_MAX : static_cast<int32_t>(frames);
     capturing = true;
 }
 
@@ -405,25 +457,38 @@ void CLevelMgr::RequestPause(bool pause) {
 }
 
 void CLevelMgr::SetPause(bool pause) {
+    // The pause menu keeps the level paused until it is left.
+    if (!pause && pauseMenuOpen)
+        return;
     if (paused == pause)
         return;
     paused = pause;
+    if (app::IVideoPlayer* video = app::GetVideoPlayer())
+        video->PauseComSeq(pause);
     if (ILevelSound* sound = GetLevelSound()) {
         sound->Silence3DVoices(pause);
         sound->PauseStreams(pause);
     }
+    const bool networkGame = NetworkGame();
+    IPlayerControls* controls = GetPlayerControls();
+    core::CBase* ship = controls != nullptr ? ByHandle(playerCtrlOwner_) : nullptr;
     if (pause) {
         pauseStartTime_ = LevelTimeMs();
+        if (networkGame && ship != nullptr) {
+            savedInputChannels = controls->GetInputChannelMask(ship);
+            controls->SetAllInputChannels(ship, false);
+        }
         return;
     }
-    bool networkGame = false;
-    if (core::INetworkSink* net = core::GetNetworkSink())
-        networkGame = net->IsMultiplayer();
     if (!networkGame) {
         // The level's clock stands still while paused.
         int32_t pausedFor = static_cast<int32_t>(LevelTimeMs() - pauseStartTime_);
         levelTimer.startTick += static_cast<int64_t>(pausedFor);
+    } else if (ship != nullptr) {
+        controls->SetInputChannelMask(ship, savedInputChannels);
     }
+    if (ship != nullptr)
+        controls->ResetSteering(ship);
     platform::SleepMs(5);
 }
 
@@ -433,7 +498,7 @@ void CLevelMgr::SetTimeScale(float scale) {
 }
 
 void CLevelMgr::FadeTimeScale(float milliseconds, float target) {
-    if (core::INetworkSink* net = core::GetNetworkSink(); net != nullptr && net->IsMultiplayer())
+    if (NetworkGame())
         return;
     timeScaleFadeTotal = timeScaleFadeLeft = milliseconds;
     timeScaleTarget = target;

@@ -7,23 +7,52 @@
 // The level's objects are bound by handle, not by pointer: scripts may delete any of them while the level runs,
 // and a deleted scene, camera or player simply counts as none from then on.
 //
+// The mission scripts drive a level through its commands (levelmgr_cmds.cpp): state variables and level states
+// (levelstates.h, levelmgr_states.cpp), the three typewriter screen messages and the level's message box
+// (levelmgr_messages.cpp), and the input of each frame with the pause menu, the failed mission and the real-time
+// sequences (levelmgr_input.cpp).
+//
 // Threads: the game thread runs everything; the window thread calls RequestPause (under the pause lock) and
 // RequestQuit (a flag).
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
+#include "app/messagebox.h"
 #include "app/timer.h"
 #include "core/base.h"
 #include "game/interfaces.h"
+#include "game/levelstates.h"
 #include "game/services.h"
+
+namespace app {
+class IInputManager;
+}
 
 namespace game {
 
+// One of the three screen messages: typed out at 20 characters a second, then held.
+struct ScreenMessage {
+    std::string text;   // Windows-1252
+    float holdTime = 0; // seconds the complete text stays
+    float timeLeft = 0; // real seconds; shown while above 0
+    float lastTick = 0; // time left at the last ticker sound
+    float x = 0, y = 0; // 640 x 480 layout
+    int32_t drawFlags = 0;
+    uint32_t colour = 0xFF83A1D4u;
+    float scaleX = 1, scaleY = 1;
+};
+
 class CLevelMgr : public core::CBase {
 public:
+    static constexpr int MessageSlots = 3;
+    static constexpr int GameVarCount = 256;
+    static constexpr float ContinueSeconds = 15.0f;
+
     CLevelMgr();
     ~CLevelMgr() override;
 
@@ -42,6 +71,7 @@ public:
     void FinishLevel() { finished = true; }
     // Window thread: applied after the current frame.
     void RequestPause(bool pause);
+    // Pauses or resumes at once; a resume does nothing while the pause menu is open.
     void SetPause(bool pause);
     void SetTimeScale(float scale);
     void FadeTimeScale(float milliseconds, float target);
@@ -49,10 +79,57 @@ public:
     // Runs the level with a fixed frame time and writes every frame as "<pack>_NNNN.bmp", then ends it.
     void CaptureFrames(float framesPerSecond, float seconds);
     static constexpr int CaptureWriteAttempts = 3;
+    // Slower rates would make frames longer than the level clock can count.
+    static constexpr float MinCaptureRate = 0.001f;
 
     core::CBase* GetPlayerObject() const;
     void SetView(const std::string& path);
     bool SetPlayer(const std::string& path);
+
+    // ---- state variables and level states (levelmgr_states.cpp) ------------------------------------------
+    StateVar* GetStateVar(int32_t id);
+    // False when the id exists.
+    bool CreateStateVar(int32_t id);
+    // Keeps a copy that survives a restart after a failed mission; false when the variable does not exist.
+    // Ignored (true) once the mission has failed.
+    bool SaveStateVar(int32_t id);
+    // Brings the saved copy back; true without a saved copy; false when only the variable is missing.
+    bool LoadStateVar(int32_t id);
+    // At once, or after the delay (milliseconds, counted in scaled frame time). Ignored once the mission has
+    // failed; false when the variable does not exist.
+    bool ModifyStateVar(int32_t id, int32_t op, uint32_t delayMs, int32_t value);
+    void UpdateDelayedStateOps(float dt);
+    void GetSavedStateVars(StateVarMap& out) const { out = savedStateVars; }
+    void SetSavedStateVars(const StateVarMap& vars) { savedStateVars = vars; }
+    // A count of 0 fires every time; false (nothing added) for a condition text that cannot be read.
+    bool CreateLevelState(int32_t count, std::string_view conditions, std::string_view script);
+    // While the world is updated: the delayed operations, then the level states.
+    void UpdateLevelStates(float dt);
+    // Runs the script of every level state that fires now, with the level manager current; then no variable
+    // counts as changed any more.
+    void CheckLevelStates();
+
+    // ---- screen messages and the message box (levelmgr_messages.cpp) -------------------------------------
+    // Text in Windows-1252; x, y on the 640 x 480 layout; seconds the whole text stays after it was typed.
+    void ShowMessage(std::string_view text, float x, float y, float seconds, int slot, int32_t drawFlags);
+    // Counts the messages down (dt is scaled frame time; they run on real time), draws them, and plays the
+    // ticker while they are typed.
+    void DrawMessages(float dt);
+    void SetMessageColor(uint32_t colour, int slot);
+    void SetMessageScale(float x, float y, int slot);
+    // Closes the open box; a non-empty text opens a new one: with pause it pauses the level and waits for OK,
+    // else it closes itself after the seconds (0: never).
+    void ShowMessageBox(std::string_view text, std::string_view caption, bool pause, float seconds);
+
+    // ---- input, pause menu, failed mission, real-time sequences (levelmgr_input.cpp) ---------------------
+    // The frame's input with the real frame time: keys, message boxes, the failed mission, the sequence, the
+    // pause menu, then the level's script events. Always true.
+    bool HandleInput(float dt);
+    void DrawPauseMenu();
+    // The reason (Windows-1252) is shown under "MISSION FAILED"; empty for none.
+    void MissionFailure(std::string_view reason);
+    void DrawContinueOverlay();
+    void SetRealtimeSeq(bool on, bool skippable);
 
     core::CBase* Scene() const;
     core::CBase* Viewer() const;
@@ -83,11 +160,34 @@ public:
     bool capturing = false;
     int32_t captureFrameIndex = 0;
     bool updateWorld = true;
-    float continueCountdown = 15.0f;
+    float continueCountdown = ContinueSeconds;
     bool missionFailed = false;
     bool finished = false;
     bool restart = false;
-    int16_t gameVars[256] = {};
+    bool realtimeSeq = false;
+    bool realtimeSeqSkippable = false;
+    bool inputEvents = false;
+    std::unique_ptr<app::CMessageBox> messageBox;
+    float messageBoxTime = 0;
+    int32_t pauseSelection = 1;
+    float menuRepeatTimer = 0;
+    float menuBlink = 0;
+    bool pauseMenuOpen = false;
+    std::unique_ptr<app::CMessageBox> pauseConfirmBox;
+    std::unique_ptr<app::CMessageBox> showroomLeaveBox;
+    std::array<ScreenMessage, MessageSlots> messages;
+    uint32_t savedInputChannels = 0;
+    StateVarMap stateVars;
+    StateVarMap savedStateVars;
+    int16_t gameVars[GameVarCount] = {};
+    core::PoolList<LevelState> levelStates;
+    core::PoolList<DelayedStateOp> delayedStateOps;
+    // The debug displays of trigger volumes, feelers and sound sources ("showtrigger", ...).
+    bool showTriggers = false;
+    bool showFeelers = false;
+    bool showSoundSources = false;
+    // "stats_on" was the last of the two statistics events fired.
+    bool statsEventOn = false;
 
     static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
     static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
@@ -99,9 +199,13 @@ public:
     static std::string StatisticsLines(uint32_t levelTimeMs, float dt, const math::Vec3& viewer);
 
 private:
-    // The level's input step: one input update, then the key presses of the window thread go to the console (it
-    // toggles on '^' and edits while open).
-    void PumpConsoleKeys();
+    // The pause menu's Enter and arrow keys.
+    void HandlePauseMenuKeys(uint32_t current, uint32_t previous);
+    // The level's pad and key events for the scripts, the statistics events and the camera modes.
+    void FireInputEvents(app::IInputManager& input, bool pageDown, bool pageUp, bool xKey);
+    // The frame's level message box: drawn, counted down, closed when answered or run out.
+    void UpdateMessageBox(ILevelRenderer* renderer, float dt);
+    bool NetworkGame() const;
     // Writes the requested screenshot of the finished frame as "screenshot<N>.bmp".
     void SaveScreenshots(ILevelRenderer& renderer);
     // One iteration of Run; false when the loop ends.
@@ -121,7 +225,8 @@ private:
     uint32_t clock_ = 0;
     uint32_t previousTime_ = 0;
     float previousScaledFrameTime_ = 0;
-    float frameRealTime_ = 0; // the real time of the frame being drawn: 0 in a pause frame
+    float previousRealFrameTime_ = 0; // milliseconds
+    float frameRealTime_ = 0;         // the real time of the frame being drawn: 0 in a pause frame
 
     std::mutex pauseLock_;
     bool pauseRequestPending_ = false;

@@ -1,4 +1,6 @@
-// The script commands of the level manager "/sys/levelmgr".
+// The script commands of the level manager "/sys/levelmgr", in their registration order.
+#include "app/codepage.h"
+#include "app/configinfo.h"
 #include "app/interfaces.h"
 #include "app/services.h"
 #include "core/classdescriptor.h"
@@ -8,9 +10,192 @@
 namespace game {
 namespace {
 
+CLevelMgr* Level(core::CBase* o) {
+    return static_cast<CLevelMgr*>(o);
+}
+
+// Texts from scripts are UTF-8; the level shows Windows-1252.
+std::string ShownText(const std::string& text) {
+    return app::Utf8ToWindows1252(text);
+}
+
+bool CmdSetView(core::CBase* o, core::CCommandPrototype* p) {
+    Level(o)->SetView(p->ArgString(0));
+    return true;
+}
+
+bool CmdSetPlayer(core::CBase* o, core::CCommandPrototype* p) {
+    if (Level(o)->SetPlayer(p->ArgString(0)))
+        return true;
+    return p->Fail("%s.%s - no player ship or gun at '%s'.", o->GetName().c_str(), p->name.c_str(),
+                   p->ArgString(0).c_str());
+}
+
+template <int Which> bool CmdSetFogColor(core::CBase* o, core::CCommandPrototype* p) {
+    (Which == 0 ? Level(o)->fogColor0 : Level(o)->fogColor1) =
+        math::Vec4{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2), 1.0f};
+    return true;
+}
+
+bool CmdSetFogStart(core::CBase* o, core::CCommandPrototype* p) {
+    Level(o)->fogStart = p->ArgFloat(0);
+    return true;
+}
+
+// The boolean switches that a command sets and nothing else.
+template <bool CLevelMgr::*Field> bool CmdSetSwitch(core::CBase* o, core::CCommandPrototype* p) {
+    Level(o)->*Field = p->ArgBool(0);
+    return true;
+}
+
+bool CmdSetTimeScale(core::CBase* o, core::CCommandPrototype* p) {
+    Level(o)->SetTimeScale(p->ArgFloat(0));
+    return true;
+}
+
+bool CmdFadeTimeScale(core::CBase* o, core::CCommandPrototype* p) {
+    Level(o)->FadeTimeScale(static_cast<float>(p->ArgInt(0)), p->ArgFloat(1));
+    return true;
+}
+
+bool CmdShowShadow(core::CBase*, core::CCommandPrototype* p) {
+    bool on = p->ArgBool(0);
+    if (app::CConfigInfo* config = app::GetConfigInfo())
+        on = on && config->GetInt(app::CFG_GFX_SHADOWS) != 0;
+    if (ILevelRenderer* renderer = GetLevelRenderer())
+        renderer->SetShadows(on);
+    return true;
+}
+
+bool CmdCaptureFrames(core::CBase* o, core::CCommandPrototype* p) {
+    Level(o)->CaptureFrames(p->ArgFloat(0), p->ArgFloat(1));
+    return true;
+}
+
+bool CmdCreateStateVar(core::CBase* o, core::CCommandPrototype* p) {
+    if (Level(o)->CreateStateVar(p->ArgInt(0)))
+        return true;
+    return p->Fail("state variable already exists!");
+}
+
+template <bool (CLevelMgr::*Operation)(int32_t)> bool CmdKeepStateVar(core::CBase* o, core::CCommandPrototype* p) {
+    if ((Level(o)->*Operation)(p->ArgInt(0)))
+        return true;
+    return p->Fail("%s.%s - state variable does not exist!.", o->GetName().c_str(), p->name.c_str());
+}
+
+bool CmdGetStateVar(core::CBase* o, core::CCommandPrototype* p) {
+    const StateVar* var = Level(o)->GetStateVar(p->ArgInt(0));
+    if (var == nullptr)
+        return p->Fail("state variable does not exist!");
+    p->SetResultBool(0, var->flag);
+    return true;
+}
+
+bool CmdGetStateVarCount(core::CBase* o, core::CCommandPrototype* p) {
+    const StateVar* var = Level(o)->GetStateVar(p->ArgInt(0));
+    if (var == nullptr)
+        return p->Fail("state variable does not exist!");
+    p->SetResultInt(0, static_cast<int32_t>(var->count));
+    return true;
+}
+
+// id, delay: the operation without a value.
+template <int32_t Op> bool CmdModifyStateVar(core::CBase* o, core::CCommandPrototype* p) {
+    if (Level(o)->ModifyStateVar(p->ArgInt(0), Op, static_cast<uint32_t>(p->ArgInt(1)), 0))
+        return true;
+    return p->Fail("state variable does not exist!");
+}
+
+// id, value, delay.
+bool CmdSetStateVarCount(core::CBase* o, core::CCommandPrototype* p) {
+    if (Level(o)->ModifyStateVar(p->ArgInt(0), StateSetCount, static_cast<uint32_t>(p->ArgInt(2)), p->ArgInt(1)))
+        return true;
+    return p->Fail("state variable does not exist!");
+}
+
+bool ValidGameVar(int32_t index) {
+    return index >= 0 && index < CLevelMgr::GameVarCount;
+}
+
+bool CmdGetGameVar(core::CBase* o, core::CCommandPrototype* p) {
+    const int32_t index = p->ArgInt(0);
+    if (!ValidGameVar(index))
+        return p->Fail("game variable does not exist!");
+    p->SetResultInt(0, Level(o)->gameVars[index]);
+    return true;
+}
+
+bool CmdSetGameVar(core::CBase* o, core::CCommandPrototype* p) {
+    const int32_t index = p->ArgInt(0);
+    if (!ValidGameVar(index))
+        return p->Fail("game variable does not exist!");
+    Level(o)->gameVars[index] = static_cast<int16_t>(static_cast<uint16_t>(p->ArgInt(1)));
+    return true;
+}
+
+bool CmdCreateLevelState(core::CBase* o, core::CCommandPrototype* p) {
+    if (Level(o)->CreateLevelState(p->ArgInt(0), p->ArgString(1), p->ArgString(2)))
+        return true;
+    return p->Fail("createlevelstate failed!");
+}
+
+bool CmdMissionFailure(core::CBase* o, core::CCommandPrototype*) {
+    Level(o)->MissionFailure({});
+    return true;
+}
+
+bool CmdMissionFailure2(core::CBase* o, core::CCommandPrototype* p) {
+    Level(o)->MissionFailure(ShownText(p->ArgString(0)));
+    return true;
+}
+
+bool CmdMissionSuccessful(core::CBase* o, core::CCommandPrototype*) {
+    Level(o)->FinishLevel();
+    return true;
+}
+
+bool CmdRealtimeSeq(core::CBase* o, core::CCommandPrototype* p) {
+    Level(o)->SetRealtimeSeq(p->ArgBool(0), true);
+    return true;
+}
+
+bool CmdIsRealtimeSeq(core::CBase* o, core::CCommandPrototype* p) {
+    p->SetResultBool(0, Level(o)->realtimeSeq);
+    return true;
+}
+
+bool CmdIsRunning(core::CBase* o, core::CCommandPrototype* p) {
+    p->SetResultBool(0, Level(o)->running);
+    return true;
+}
+
+// text, x, y, milliseconds: left-aligned in the slot.
+template <int Slot> bool CmdShowMsg(core::CBase* o, core::CCommandPrototype* p) {
+    Level(o)->ShowMessage(ShownText(p->ArgString(0)), static_cast<float>(p->ArgInt(1)),
+                          static_cast<float>(p->ArgInt(2)), static_cast<float>(p->ArgInt(3)) * 0.001f, Slot, 0);
+    return true;
+}
+
+template <int Slot> bool CmdSetMsgColor(core::CBase* o, core::CCommandPrototype* p) {
+    Level(o)->SetMessageColor(static_cast<uint32_t>(p->ArgInt(0)), Slot);
+    return true;
+}
+
+template <int Slot> bool CmdSetMsgScale(core::CBase* o, core::CCommandPrototype* p) {
+    Level(o)->SetMessageScale(p->ArgFloat(0), p->ArgFloat(1), Slot);
+    return true;
+}
+
+bool CmdShowMsgBox(core::CBase* o, core::CCommandPrototype* p) {
+    Level(o)->ShowMessageBox(ShownText(p->ArgString(0)), ShownText(p->ArgString(1)), p->ArgBool(2),
+                             static_cast<float>(p->ArgInt(3)) * 0.001f);
+    return true;
+}
+
 // The next finished frame is written as a numbered BMP file.
 bool CmdSaveScreenshot(core::CBase* o, core::CCommandPrototype*) {
-    static_cast<CLevelMgr*>(o)->screenshotRequested = true;
+    Level(o)->screenshotRequested = true;
     return true;
 }
 
@@ -29,13 +214,82 @@ bool CmdGetRightXAxis(core::CBase*, core::CCommandPrototype* p) {
     return true;
 }
 
+bool CmdUpdateContainers(core::CBase* o, core::CCommandPrototype*) {
+    Level(o)->UpdateContainers(0.0f);
+    return true;
+}
+
+bool CmdRestartLevel(core::CBase* o, core::CCommandPrototype*) {
+    Level(o)->restart = true;
+    Level(o)->RequestQuit();
+    return true;
+}
+
 const core::CommandDef LevelManagerCommands[] = {
+    {"setview", "v:s", "SVIW", CmdSetView, "setview 'string'"},
+    {"setplayer", "v:s", "SPLR", CmdSetPlayer, "setplayer 'string'"},
+    {"setfogcolor0", "v:fff", "SFG0", CmdSetFogColor<0>, "setfogcolor0 r g b"},
+    {"setfogcolor1", "v:fff", "SFG1", CmdSetFogColor<1>, "setfogcolor1 r g b"},
+    {"setfogstart", "v:f", "SFGS", CmdSetFogStart, "setfogstart float"},
+    {"setaveragefog", "v:b", "STAF", CmdSetSwitch<&CLevelMgr::averageFog>, "setaveragefog"},
+    {"settimescale", "v:f", "STMS", CmdSetTimeScale, "settimescale float"},
+    {"fadetimescale", "v:if", "FTMS", CmdFadeTimeScale, ""},
+    {"handleinput", "v:b", "HDLI", CmdSetSwitch<&CLevelMgr::handleInput>, ""},
+    {"showlight", "v:b", "SHLI", CmdSetSwitch<&CLevelMgr::showLights>, ""},
+    {"showparticle", "v:b", "SHPA", CmdSetSwitch<&CLevelMgr::showParticles>, ""},
+    {"showtrigger", "v:b", "SHTR", CmdSetSwitch<&CLevelMgr::showTriggers>, ""},
+    {"showfeeler", "v:b", "SHFR", CmdSetSwitch<&CLevelMgr::showFeelers>, ""},
+    {"showshadow", "v:b", "SHSD", CmdShowShadow, ""},
+    {"showsoundsrc", "v:b", "SHSS", CmdSetSwitch<&CLevelMgr::showSoundSources>, ""},
+    {"captureframes", "v:ff", "CPFR", CmdCaptureFrames, "captureframes fps time"},
+    {"createstatevar", "v:i", "CRST", CmdCreateStateVar, ""},
+    {"savestatevar", "v:i", "SVST", CmdKeepStateVar<&CLevelMgr::SaveStateVar>, ""},
+    {"loadstatevar", "v:i", "LDST", CmdKeepStateVar<&CLevelMgr::LoadStateVar>, ""},
+    {"getstatevar", "b:i", "GTST", CmdGetStateVar, ""},
+    {"setstatevar", "v:ii", "STST", CmdModifyStateVar<StateSet>, ""},
+    {"clrstatevar", "v:ii", "CLST", CmdModifyStateVar<StateClear>, ""},
+    {"getstatevarcount", "i:i", "GTSC", CmdGetStateVarCount, ""},
+    {"incstatevarcount", "v:ii", "INCS", CmdModifyStateVar<StateIncrement>, ""},
+    {"decstatevarcount", "v:ii", "DECS", CmdModifyStateVar<StateDecrement>, ""},
+    {"clrstatevarcount", "v:ii", "CLRS", CmdModifyStateVar<StateResetCount>, ""},
+    {"setstatevarcount", "v:iii", "SETS", CmdSetStateVarCount, ""},
+    {"loadstatevars", "v:v", "LDSV", core::CommandNoOp, ""},
+    {"savestatevars", "v:v", "SVSV", core::CommandNoOp, ""},
+    {"getgamevar", "i:i", "GTGV", CmdGetGameVar, ""},
+    {"setgamevar", "v:ii", "STGV", CmdSetGameVar, ""},
+    {"createlevelstate", "v:iss", "CRLS", CmdCreateLevelState, ""},
+    {"missionfailure", "v:v", "MSFL", CmdMissionFailure, ""},
+    {"missionfailure2", "v:s", "MSF2", CmdMissionFailure2, ""},
+    {"missionsuccessful", "v:v", "MSSC", CmdMissionSuccessful, ""},
+    {"checkpoint", "v:v", "CHPT", core::CommandNoOp, ""},
+    {"realtimeseq", "v:b", "RLTS", CmdRealtimeSeq, ""},
+    {"isrealtimeseq", "b:v", "ISRS", CmdIsRealtimeSeq, ""},
+    {"isrunning", "b:v", "ISRU", CmdIsRunning, ""},
+    {"setupdateworld", "v:b", "SUWD", CmdSetSwitch<&CLevelMgr::updateWorld>, ""},
+    {"showmsg", "v:siii", "SHMc", CmdShowMsg<0>, ""},
+    {"showmsg1", "v:siii", "SHM1", CmdShowMsg<0>, ""},
+    {"showmsg2", "v:siii", "SHM2", CmdShowMsg<1>, ""},
+    {"showmsg3", "v:siii", "SHM3", CmdShowMsg<2>, ""},
+    {"setmsgcolor", "v:i", "SMGc", CmdSetMsgColor<0>, ""},
+    {"setmsgcolor1", "v:i", "SMC1", CmdSetMsgColor<0>, ""},
+    {"setmsgcolor2", "v:i", "SMC2", CmdSetMsgColor<1>, ""},
+    {"setmsgcolor3", "v:i", "SMC3", CmdSetMsgColor<2>, ""},
+    {"setmsgscale1", "v:ff", "SMS1", CmdSetMsgScale<0>, ""},
+    {"setmsgscale2", "v:ff", "SMS2", CmdSetMsgScale<1>, ""},
+    {"setmsgscale3", "v:ff", "SMS3", CmdSetMsgScale<2>, ""},
+    {"showmsgbox", "v:ssbi", "SHMB", CmdShowMsgBox, ""},
     {"savescreenshot", "v:v", "SVSS", CmdSaveScreenshot, ""},
+    {"setinputevents", "v:b", "EIPE", CmdSetSwitch<&CLevelMgr::inputEvents>, ""},
     {"getleftxaxis", "f:v", "GLXA", CmdGetDeviceAxis<4096>, ""},
     {"getleftyaxis", "f:v", "GLYA", CmdGetDeviceAxis<4097>, ""},
     {"getrightxaxis", "f:v", "GRXA", CmdGetRightXAxis, ""},
     {"getrightyaxis", "f:v", "GRYA", CmdGetDeviceAxis<4098>, ""},
+    {"updatecontainers", "v:v", "UPCT", CmdUpdateContainers, ""},
+    {"setshowroom", "v:b", "STSW", CmdSetSwitch<&CLevelMgr::showroom>, ""},
+    {"restartlevel", "v:v", "RSTL", CmdRestartLevel, ""},
 };
+
+static_assert(std::size(LevelManagerCommands) == 61);
 
 } // namespace
 

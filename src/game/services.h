@@ -11,6 +11,10 @@ class ILevelWorld;
 class ILevelRenderer;
 class ILevelSound;
 class INetworkStep;
+class ILevelPools;
+class IPlayerControls;
+class IStateMachines;
+class ILevelCollision;
 
 inline core::ServiceSlot<CGameManager> gameManagerSlot;
 inline core::ServiceSlot<CLevelMgr> levelManagerSlot;
@@ -21,6 +25,12 @@ inline core::ServiceSlot<ILevelRenderer> levelRendererSlot;
 inline core::ServiceSlot<ILevelSound> levelSoundSlot;
 // Filled by the network manager.
 inline core::ServiceSlot<INetworkStep> networkStepSlot;
+// Filled by the object pools' manager (world).
+inline core::ServiceSlot<ILevelPools> levelPoolsSlot;
+// Filled by the actors (the player controllers and the state machines) and by the collision manager.
+inline core::ServiceSlot<IPlayerControls> playerControlsSlot;
+inline core::ServiceSlot<IStateMachines> stateMachinesSlot;
+inline core::ServiceSlot<ILevelCollision> levelCollisionSlot;
 
 inline CGameManager* GetGameManager() {
     return gameManagerSlot.Get();
@@ -40,6 +50,18 @@ inline ILevelSound* GetLevelSound() {
 }
 inline INetworkStep* GetNetworkStep() {
     return networkStepSlot.Get();
+}
+inline ILevelPools* GetLevelPools() {
+    return levelPoolsSlot.Get();
+}
+inline IPlayerControls* GetPlayerControls() {
+    return playerControlsSlot.Get();
+}
+inline IStateMachines* GetStateMachines() {
+    return stateMachinesSlot.Get();
+}
+inline ILevelCollision* GetLevelCollision() {
+    return levelCollisionSlot.Get();
 }
 
 } // namespace game

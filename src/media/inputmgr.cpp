@@ -228,6 +228,21 @@ float CInputMgr::GetStickAxis(int axis) const {
     return d < 0 ? -magnitude : magnitude;
 }
 
+bool CInputMgr::AnalogButtonPressed(int button) const {
+    if (button < 0 || button >= AnalogButtonCount)
+        return false;
+    const auto i = static_cast<size_t>(button);
+    // A previous value equal to the threshold gives no press.
+    return analogButtons[i] > buttonThresholds[i] && prevAnalogButtons[i] < buttonThresholds[i];
+}
+
+bool CInputMgr::DeviceButtonWentDown(int button) const {
+    if (device_ == nullptr || button < 0 || button >= DeviceButtonCount)
+        return false;
+    const auto i = static_cast<size_t>(button);
+    return device_->buttons[i] != 0 && device_->prevButtons[i] == 0;
+}
+
 void CInputMgr::Acquire() {
     std::lock_guard lock(queueLock_);
     if (device_)

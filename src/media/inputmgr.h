@@ -61,6 +61,8 @@ public:
     char32_t ScanCodeToAscii(int scanCode) const override;
     float GetStickAxis(int axis) const override;
     int GetDeviceAxis(int inputCode) const override { return GetAxis(inputCode); }
+    bool AnalogButtonPressed(int button) const override;
+    bool DeviceButtonWentDown(int button) const override;
 
     // The current state of an axis code (4096..4103); 0 for every other code and without a device.
     int GetAxis(int inputCode) const;

@@ -4,6 +4,8 @@
 #include "app/timer.h"
 #include "files/filemgr.h"
 #include "render/framepasses.h"
+#include "render/levelscreens.h"
+#include "render/messageboxview.h"
 #include "render/renderdevice.h"
 #include "render/rendermode.h"
 #include "render/screenshotbitmap.h"
@@ -190,6 +192,36 @@ bool CLevelRenderer::StatisticsShown() const {
 void CLevelRenderer::AddStatisticsText(std::string_view text) {
     if (CRenderDevice* device = Device())
         device->AppendStatsText(text);
+}
+
+void CLevelRenderer::DrawScreenText(const game::ScreenText& text) {
+    if (CRenderDevice* device = Device())
+        render::DrawScreenText(*device, text);
+}
+
+void CLevelRenderer::DrawMessageBox(app::CMessageBox& box) {
+    if (CRenderDevice* device = Device())
+        device->MessageBoxView().Draw(box, true);
+}
+
+void CLevelRenderer::DrawPauseMenu(const game::PauseMenuView& view) {
+    if (CRenderDevice* device = Device())
+        render::DrawPauseMenu(*device, view);
+}
+
+void CLevelRenderer::DrawContinueOverlay(float countdown) {
+    if (CRenderDevice* device = Device())
+        render::DrawContinueOverlay(*device, countdown);
+}
+
+void CLevelRenderer::ClearSubtitle() {
+    if (CRenderDevice* device = GetRenderDevice())
+        device->ShowSubtitle("", 0);
+}
+
+void CLevelRenderer::SetShadows(bool on) {
+    if (CRenderDevice* device = GetRenderDevice())
+        device->SetShadowsEnabled(on);
 }
 
 void InstallLevelRenderer() {

@@ -1,7 +1,8 @@
 #pragma once
 // The rendering side of a running level (game::ILevelRenderer) over the one render device: the frame's begin
 // and end, fog and clear colour, the main view, the passes (framepasses.h), the near range with the cockpit, the
-// fade, the text windows, the screenshot, the statistics lines, the black frame and the loading screen. Each call
+// fade, the text windows, the level's screen messages, message boxes, pause panel and continue overlay
+// (levelscreens.h), the screenshot, the statistics lines, the black frame and the loading screen. Each call
 // reaches the device through GetRenderDevice(); without one the frame is skipped and the rest does nothing.
 // Game thread only.
 #include <string>
@@ -32,6 +33,12 @@ public:
     bool SaveScreenshot(const std::string& fileName) override;
     bool StatisticsShown() const override;
     void AddStatisticsText(std::string_view text) override;
+    void DrawScreenText(const game::ScreenText& text) override;
+    void DrawMessageBox(app::CMessageBox& box) override;
+    void DrawPauseMenu(const game::PauseMenuView& view) override;
+    void DrawContinueOverlay(float countdown) override;
+    void ClearSubtitle() override;
+    void SetShadows(bool on) override;
 };
 
 // Makes one CLevelRenderer the level's renderer (game::LevelServices).

@@ -5,8 +5,8 @@
 
 #include "app/codepage.h"
 #include "app/interfaces.h"
-#include "app/services.h"
 #include "app/messages.h"
+#include "app/services.h"
 #include "core/log.h"
 #include "platform/os/clock.h"
 #include "render/renderdevice.h"
@@ -19,12 +19,12 @@ namespace gfx = platform::gfx;
 namespace {
 
 constexpr uint32_t ScreenFvf = 0x144;
-constexpr uint32_t BoxBack = 0xAF203A47u;
-constexpr uint32_t BoxFrame = 0xFF516D9Cu;
-constexpr uint32_t CaptionText = 0xFF38517Bu;
-constexpr uint32_t BodyText = 0xFF83A1D4u;
-constexpr uint32_t ButtonOn = 0xFF7391C4u;
-constexpr uint32_t ButtonOff = 0x0F7391C4u;
+constexpr uint32_t BoxBack = panelcolour::Back;
+constexpr uint32_t BoxFrame = panelcolour::Frame;
+constexpr uint32_t CaptionText = panelcolour::Title;
+constexpr uint32_t BodyText = panelcolour::Text;
+constexpr uint32_t ButtonOn = panelcolour::Highlight;
+constexpr uint32_t ButtonOff = panelcolour::HighlightFaded;
 constexpr int OkLabel = 19, YesLabel = 17, NoLabel = 18, CancelLabel = 20;
 constexpr int MessageSound = 5;
 

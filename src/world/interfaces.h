@@ -1,7 +1,8 @@
 #pragma once
 // What scene objects ask of the areas above the world. The object animation manager of the simulation
-// implements IObjectAnimations and attaches itself to its slot in world/services.h (core/services.h has the
-// rule); while none is attached, the scene object's animation commands find no manager.
+// implements IObjectAnimations and the collision manager IObjectCollision, and each attaches itself to its slot
+// in world/services.h (core/services.h has the rule); while none is attached, the scene object's animation
+// commands find no manager and objects have no collision records to switch.
 #include <cstdint>
 #include <string_view>
 
@@ -10,6 +11,17 @@ class CBase;
 }
 
 namespace world {
+
+class CObj;
+
+// The scene objects' collision records, kept by the simulation's collision manager.
+class IObjectCollision {
+public:
+    virtual ~IObjectCollision() = default;
+    // Off deactivates the object's record, if it has one. On first switches collision on for its scene-object
+    // and mesh children, then activates its own record, or creates one when it has none and `create` is set.
+    virtual void SetCollision(CObj& object, bool enable, bool create) = 0;
+};
 
 // The animation sets read from QAN files, addressed by their animation id (the set's object handle). Each
 // operation that takes an object acts on the instances of the set's templates attached to the objects its

@@ -109,6 +109,25 @@ public:
         direction = ctx.lights.front()->GetLightDirection();
         return true;
     }
+
+    void SetViewMode(core::CBase* viewer, int32_t mode) override {
+        if (auto* v = dynamic_cast<CViewer*>(viewer))
+            v->viewMode = mode;
+    }
+
+    int32_t CycleViewMode(core::CBase* viewer) override {
+        auto* v = dynamic_cast<CViewer*>(viewer);
+        if (v == nullptr)
+            return ViewObserver;
+        // Observer, external, hooked, flyby, smart, turn, and back to the observer from any other mode.
+        v->viewMode = v->viewMode < ViewTurn ? v->viewMode + 1 : ViewObserver;
+        return v->viewMode;
+    }
+
+    void RestoreDefaultFov(core::CBase* viewer) override {
+        if (auto* v = dynamic_cast<CViewer*>(viewer))
+            v->fovX = v->fovY = v->storedFov = CViewer::DefaultFov;
+    }
 };
 
 } // namespace

@@ -1,18 +1,23 @@
 #pragma once
-// The world area's process-wide objects, and the slot of the object animations that scene objects call
-// (core/services.h has the rule; world/interfaces.h the interface).
+// The world area's process-wide objects, and the slots of the object animations and the collision records that
+// scene objects call (core/services.h has the rule; world/interfaces.h the interfaces).
 #include "core/services.h"
 
 namespace world {
 
 class CLevelMap;
 class CScene;
+class CHeapMgr;
 class IObjectAnimations;
+class IObjectCollision;
 
 inline core::ServiceSlot<CScene> sceneSlot;
 inline core::ServiceSlot<CLevelMap> levelMapSlot;
+inline core::ServiceSlot<CHeapMgr> heapMgrSlot;
 // Filled by the object animation manager of the simulation.
 inline core::ServiceSlot<IObjectAnimations> objectAnimationsSlot;
+// Filled by the collision manager of the simulation.
+inline core::ServiceSlot<IObjectCollision> objectCollisionSlot;
 
 // The current scene, or null while no level is loaded.
 inline CScene* GetScene() {
@@ -22,9 +27,16 @@ inline CScene* GetScene() {
 inline CLevelMap* GetLevelMap() {
     return levelMapSlot.Get();
 }
+// The object pools "/sys/heapmgr", or null while there are none.
+inline CHeapMgr* GetHeapMgr() {
+    return heapMgrSlot.Get();
+}
 // The object animation manager, or null while there is none.
 inline IObjectAnimations* GetObjectAnimations() {
     return objectAnimationsSlot.Get();
+}
+inline IObjectCollision* GetObjectCollision() {
+    return objectCollisionSlot.Get();
 }
 
 } // namespace world

@@ -101,8 +101,8 @@ void CViewer::ResetView(uint32_t factor) {
     SetForward(math::Vec3{0, 0, 1});
     SetRight(math::Vec3{1, 0, 0});
     SetUp(math::Vec3{0, 1, 0});
-    fovX = 1.2f;
-    fovY = 1.2f;
+    fovX = DefaultFov;
+    fovY = DefaultFov;
     rangeFactor = factor;
     viewDistance = 120.0f;
     nearPlane = 5.0f;

@@ -35,6 +35,7 @@ enum ViewMode : int32_t {
 class CViewer : public CObj, public render::ViewFrustum {
 public:
     static constexpr uint32_t DefaultRangeFactor = 64;
+    static constexpr float DefaultFov = 1.2f;
 
     // The defaults, then ResetView(64).
     CViewer();
@@ -114,9 +115,9 @@ public:
     math::Mat3 hookTurn;
     math::Mat3 chaseTurn;
     math::Quat smoothedTargetRotation;
-    float fovX = 1.2f;
-    float fovY = 1.2f;
-    float storedFov = 1.2f;
+    float fovX = DefaultFov;
+    float fovY = DefaultFov;
+    float storedFov = DefaultFov;
     float minFov = 0.4f;
     float maxFov = 1.2f;
     float cockpitFov = 1.2f;

@@ -4,6 +4,7 @@
 #include "core/objmanager.h"
 #include "world/ctrl2.h"
 #include "world/levelmap.h"
+#include "world/heapmgr.h"
 #include "world/light.h"
 #include "world/obj.h"
 #include "world/scene.h"
@@ -22,6 +23,8 @@ void InstallWorldClasses() {
     core::SetClassImplementation("cgstmesh", CGstMesh::ClassInit, CGstMesh::ClassFactory);
     core::SetClassImplementation("csky", CSky::ClassInit, CSky::ClassFactory);
     core::SetClassImplementation("clevelmap", CLevelMap::ClassInit, CLevelMap::ClassFactory);
+    core::SetClassImplementation("cheapentry", CHeapEntry::ClassInit, CHeapEntry::ClassFactory);
+    core::SetClassImplementation("cheapmgr", CHeapMgr::ClassInit, CHeapMgr::ClassFactory);
 }
 
 core::CClassDescriptor* FindWorldClass(std::string_view name) {

@@ -6,8 +6,8 @@
 
 namespace world {
 
-// Supplies the implementations of "cobj", "cviewer", "clight", "cscene", "cctrl2", the mesh objects and
-// "clevelmap"; call before the kernel registers its classes.
+// Supplies the implementations of "cobj", "cviewer", "clight", "cscene", "cctrl2", the mesh objects,
+// "clevelmap" and the object pools ("cheapentry", "cheapmgr"); call before the kernel registers its classes.
 void InstallWorldClasses();
 
 // Classes registered after "cobj" that world code tests objects against. They come later in the registration

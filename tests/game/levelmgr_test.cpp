@@ -19,143 +19,13 @@
 #include "world/levelworld.h"
 #include "world/worldclasses.h"
 
+#include "levelfixture.h"
+
+using leveltest::Level;
+using leveltest::LevelScript;
+using leveltest::steps;
+
 namespace {
-
-std::vector<std::string> steps; // what the frame asked of the world and the renderer, in order
-
-// A frame renderer that records what the level asks of it.
-class CountingRenderer : public game::ILevelRenderer {
-public:
-    int begun = 0, presented = 0, black = 0;
-    bool beginResult = true;
-    std::vector<uint32_t> fogColors;
-    std::vector<float> realTimes;
-    bool BeginScene(float realTime) override {
-        ++begun;
-        realTimes.push_back(realTime);
-        steps.push_back("begin");
-        return beginResult;
-    }
-    void EndScene() override { steps.push_back("end"); }
-    bool Present() override {
-        ++presented;
-        steps.push_back("present");
-        return true;
-    }
-    void SetFrameFog(float, float, uint32_t color) override {
-        fogColors.push_back(color);
-        steps.push_back("fog");
-    }
-    void SetLights(game::IFrameContext&) override { steps.push_back("lights"); }
-    void BeginMainView(const game::FrameView&) override { steps.push_back("view"); }
-    void DrawPasses(game::IFrameContext&, const game::PassSwitches&) override { steps.push_back("passes"); }
-    void DrawCockpit(game::IFrameContext&, float) override { steps.push_back("cockpit"); }
-    void DrawFade() override { steps.push_back("fade"); }
-    void BlackFrame() override { ++black; }
-    void ShowLoadingScreen(const std::string& picture) override { loadingScreens.push_back(picture); }
-    void DrawWindows(core::CBase*, float) override { steps.push_back("windows"); }
-    bool SaveScreenshot(const std::string& name) override {
-        screenshots.push_back(name);
-        return screenshotWrites-- > 0;
-    }
-    int screenshotWrites = 1 << 30; // how many writes succeed
-    bool StatisticsShown() const override { return statistics; }
-    void AddStatisticsText(std::string_view text) override { statisticsText += text; }
-    std::vector<std::string> loadingScreens, screenshots;
-    bool statistics = false;
-    std::string statisticsText;
-};
-
-// The world's level services, recording each step before doing it.
-class RecordingWorld : public game::ILevelWorld {
-public:
-    explicit RecordingWorld(game::ILevelWorld& real) : real_(real) {}
-    std::unique_ptr<game::IFrameContext> CreateFrameContext() override { return real_.CreateFrameContext(); }
-    void ReorderScene(core::CBase* scene) override { real_.ReorderScene(scene); }
-    void UpdateScene(core::CBase* scene, float dt, bool run) override {
-        steps.push_back(run ? "tick" : "tick0");
-        real_.UpdateScene(scene, dt, run);
-    }
-    bool IsViewer(core::CBase* object) const override { return real_.IsViewer(object); }
-    void UpdateCamera(core::CBase* viewer, float dt) override {
-        steps.push_back("camera");
-        real_.UpdateCamera(viewer, dt);
-    }
-    game::FrameView ViewOf(core::CBase* viewer) const override { return real_.ViewOf(viewer); }
-    uint32_t FindControllerOwner(core::CBase* scene, std::string_view c) const override {
-        return real_.FindControllerOwner(scene, c);
-    }
-    bool HasController(core::CBase* object, std::string_view c) const override {
-        return real_.HasController(object, c);
-    }
-    void StepObject(core::CBase* object, float dt) override { real_.StepObject(object, dt); }
-    void Collect(game::IFrameContext& context, core::CBase* scene, core::CBase* viewer) override {
-        steps.push_back("collect");
-        real_.Collect(context, scene, viewer);
-    }
-    bool FirstLightDirection(const game::IFrameContext& context, math::Vec3& d) const override {
-        return real_.FirstLightDirection(context, d);
-    }
-
-private:
-    game::ILevelWorld& real_;
-};
-
-// The scene a level script builds: the scene root, its camera, a sun, and an object that ends the level after
-// a given time of level logic.
-std::string LevelScript(int endAfterMs = 100) {
-    return "create cscene /gfx/scene\n"
-           "create cviewer /gfx/scene/viewer_000\n"
-           "create clight /gfx/scene/globalsun\n"
-           "create cbase /ctrl/ender\n"
-           "/ctrl/ender.onevent done {exit}\n"
-           "/ctrl/ender.delayevent done " +
-           std::to_string(endAfterMs) +
-           "\n"
-           "/sys/levelmgr.onevent intro {lappend ::events intro}\n"
-           "/sys/levelmgr.onevent outro2 {lappend ::events outro2}\n"
-           "/sys/levelmgr.onevent exit {lappend ::events exit}\n";
-}
-
-class Level : public testsupport::KernelTest {
-protected:
-    void SetUp() override {
-        app::InstallAppClasses();
-        files::InstallFilesClasses();
-        game::InstallGameClasses();
-        world::InstallWorldClasses();
-        world::InstallLevelWorld();
-        recordingWorld = std::make_unique<RecordingWorld>(*game::GetLevelWorld());
-        game::levelWorldSlot.Attach(recordingWorld.get());
-        game::levelRendererSlot.Attach(&renderer);
-        steps.clear();
-        KernelTest::SetUp();
-        root.MakeDir("data");
-        Ok("create cfilemgr sys/filemgr");
-        files::GetFileManager()->SetWorkingDirectory(root.Path());
-        Ok("create cgamemgr /sys/gamemgr");
-        game = game::GetGameManager();
-    }
-    void TearDown() override {
-        KernelTest::TearDown();
-        game::levelRendererSlot.Detach(&renderer);
-        game::levelWorldSlot.Detach(recordingWorld.get());
-    }
-
-    void Pack(const std::string& name, const testsupport::PackFiles& content) {
-        root.Write("data/" + name, testsupport::MakePack(content));
-    }
-
-    game::CLevelMgr* NewLevel() {
-        return static_cast<game::CLevelMgr*>(objects().CreateByClassName("clevelmgr", "/sys/levelmgr"));
-    }
-
-    testsupport::FakeClock clock;
-    testsupport::TempDir root;
-    CountingRenderer renderer;
-    std::unique_ptr<RecordingWorld> recordingWorld;
-    game::CGameManager* game = nullptr;
-};
 
 TEST_F(Level, LoadsFromItsPackRunsFramesUntilQuitAndLeavesCleanly) {
     Pack("mission01.qrf", {{"main.qsc", LevelScript(100)}});
@@ -335,25 +205,11 @@ class Missions : public Level {
 protected:
     void SetUp() override {
         Level::SetUp();
-        // The class survives the fresh interpreters that loading gives: its command ends the level as finished.
-        static const core::CommandDef finishCommands[] = {{"finish", "v:v", "FINI",
-                                                           [](core::CBase*, core::CCommandPrototype*) {
-                                                               game::GetLevelManager()->FinishLevel();
-                                                               return true;
-                                                           },
-                                                           "finish"}};
-        objects().RegisterClass(
-            "ctestfinisher",
-            [](core::CClassDescriptor* d, core::CObjManager* k) {
-                d->SetParent(k->GetClass("cbase"));
-                core::RegisterCommandTable(d, finishCommands);
-                return true;
-            },
-            core::DoNothing, [](core::CClassDescriptor*) -> core::CBase* { return new core::CBase; });
+        // Each mission ends itself as finished a moment after it starts.
         for (const char* name : {"a", "b", "c"}) {
             Pack(std::string(name) + ".qrf",
-                 {{"main.qsc", LevelScript(100000) + "create ctestfinisher /ctrl/fin\n"
-                                                     "/ctrl/fin.onevent go {/ctrl/fin.finish}\n"
+                 {{"main.qsc", LevelScript(100000) + "create cbase /ctrl/fin\n"
+                                                     "/ctrl/fin.onevent go {$LEVELMGR.missionsuccessful}\n"
                                                      "/ctrl/fin.delayevent go 20\n"}});
             game->AddMission(name, std::string("data/") + name + ".qrf", "");
         }

@@ -1,8 +1,12 @@
 #pragma once
-// An input manager for tests of the areas below the media area: it plays back one action mask per input step,
-// queues the key presses it is given, and names keys by a table the test fills.
+// An input manager for tests of the areas below the media area: it plays back one action mask per input step
+// (and, when given, the pad buttons pressed and the device buttons that went down in each step), queues the key
+// presses it is given, and names keys by a table the test fills. The sticks and the device's axes hold what the
+// test sets.
+#include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -23,7 +27,11 @@ public:
     int Update(float) override {
         previous_ = current_;
         current_ = step_ < masks_.size() ? masks_[step_] : 0;
+        padPressed_ = step_ < padSteps.size() ? padSteps[step_] : 0;
+        deviceDown_ = step_ < deviceButtonSteps.size() ? deviceButtonSteps[step_] : 0;
         ++step_;
+        if (onStep)
+            onStep(step_);
         return 0;
     }
     void SetInactive(bool inactive) override { inactive_ = inactive; }
@@ -44,8 +52,24 @@ public:
         auto it = characters.find(scanCode);
         return it == characters.end() ? 0 : it->second;
     }
-    float GetStickAxis(int) const override { return 0.0f; }
-    int GetDeviceAxis(int) const override { return 0; }
+    float GetStickAxis(int axis) const override {
+        return axis >= 0 && axis < 4 ? sticks[static_cast<size_t>(axis)] : 0.0f;
+    }
+    int GetDeviceAxis(int code) const override {
+        return code >= 4096 && code < 4104 ? deviceAxes[static_cast<size_t>(code - 4096)] : 0;
+    }
+    bool AnalogButtonPressed(int button) const override {
+        return button >= 0 && button < 8 && (padPressed_ >> button & 1u) != 0;
+    }
+    bool DeviceButtonWentDown(int button) const override {
+        return button >= 0 && button < 16 && (deviceDown_ >> button & 1u) != 0;
+    }
+    // Appends steps to play back after the ones given so far.
+    void AddSteps(const std::vector<uint32_t>& masks) {
+        if (masks_.size() < step_)
+            masks_.resize(step_, 0); // the steps played past the end had nothing pressed
+        masks_.insert(masks_.end(), masks.begin(), masks.end());
+    }
 
     size_t Steps() const { return step_; }
     bool Inactive() const { return inactive_; }
@@ -54,12 +78,21 @@ public:
     size_t QueuedKeys() const { return keys_.size(); }
 
     std::map<int, char32_t> characters;
+    // Per step: bit n set when analog pad button n was pressed, or device button n went down, in that step.
+    std::vector<uint32_t> padSteps;
+    std::vector<uint32_t> deviceButtonSteps;
+    std::array<float, 4> sticks{};
+    std::array<int, 8> deviceAxes{};
+    // Called after every step with the number of steps taken so far.
+    std::function<void(size_t)> onStep;
 
 private:
     std::vector<uint32_t> masks_;
     size_t step_ = 0;
     uint32_t current_ = 0;
     uint32_t previous_ = 0;
+    uint32_t padPressed_ = 0;
+    uint32_t deviceDown_ = 0;
     bool inactive_ = false;
     int acquires_ = 0;
     int unacquires_ = 0;

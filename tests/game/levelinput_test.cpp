@@ -1,0 +1,300 @@
+// The level's input: the pause menu, the failed mission with its continue prompt, real-time sequences, the
+// level's pad and key events, the showroom, and what the player's controls are told.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/services.h"
+#include "platform/os/virtualkeys.h"
+#include "support/fakeinputmanager.h"
+#include "support/fakenetwork.h"
+
+#include "levelfixture.h"
+
+namespace {
+
+using leveltest::Level;
+using leveltest::steps;
+
+constexpr uint32_t Start = app::ActionStart;
+constexpr uint32_t Enter = app::ActionEnter;
+constexpr uint32_t Escape = app::ActionEscape | app::ActionStart; // Escape also holds start
+constexpr uint32_t Up = app::ActionUp;
+constexpr uint32_t Down = app::ActionDown;
+constexpr uint32_t Left = app::ActionLeft;
+
+// Each event of the level manager in ::events as its name.
+std::string EventScripts(std::initializer_list<const char*> names) {
+    std::string script = "set ::events {}\n";
+    for (const char* name : names)
+        script += std::string("$LEVELMGR.onevent ") + name + " {lappend ::events " + name + "}\n";
+    return script;
+}
+
+class LevelInput : public Level {
+protected:
+    void SetUp() override {
+        Level::SetUp();
+        soundAttachment = std::make_unique<core::ServiceAttachment<app::ISoundManager>>(app::soundManagerSlot, &sounds);
+        inputAttachment =
+            std::make_unique<core::ServiceAttachment<app::IInputManager>>(app::inputManagerSlot, &input);
+        controlsAttachment = std::make_unique<core::ServiceAttachment<game::IPlayerControls>>(
+            game::playerControlsSlot, &controls);
+    }
+    void TearDown() override {
+        controlsAttachment.reset();
+        inputAttachment.reset();
+        soundAttachment.reset();
+        Level::TearDown();
+    }
+    // One input step per mask, each with the real frame time.
+    void Press(game::CLevelMgr* level, std::vector<uint32_t> masks, float dt = 0.05f) {
+        for (uint32_t mask : masks) {
+            input.AddSteps({mask});
+            level->HandleInput(dt);
+        }
+    }
+    std::string Events() { return Ok("set ::events"); }
+    // Leaves the level so that the next one can be loaded.
+    void Unload(game::CLevelMgr* level) {
+        level->Exit();
+        objects().ReleaseObject(level);
+    }
+
+    testsupport::FakeInputManager input;
+    leveltest::RecordingSounds sounds;
+    leveltest::RecordingControls controls;
+    std::unique_ptr<core::ServiceAttachment<app::ISoundManager>> soundAttachment;
+    std::unique_ptr<core::ServiceAttachment<app::IInputManager>> inputAttachment;
+    std::unique_ptr<core::ServiceAttachment<game::IPlayerControls>> controlsAttachment;
+};
+
+TEST_F(LevelInput, StartOpensThePauseMenuAndOnlyContinueClosesIt) {
+    game::CLevelMgr* level = Load("");
+    Press(level, {0, Start});
+    EXPECT_TRUE(level->paused);
+    EXPECT_TRUE(level->pauseMenuOpen);
+    EXPECT_EQ(sounds.played, std::vector<int>{5});
+    Press(level, {0, Start, 0});
+    EXPECT_TRUE(level->pauseMenuOpen) << "start does not close it";
+    level->SetPause(false);
+    EXPECT_TRUE(level->paused) << "nothing resumes the level behind the open menu";
+    level->UpdateFrame(0.0f);
+    ASSERT_FALSE(renderer.pauseMenus.empty());
+    EXPECT_EQ(renderer.pauseMenus.back().selection, 1);
+    Press(level, {Enter});
+    EXPECT_FALSE(level->pauseMenuOpen);
+    EXPECT_FALSE(level->paused);
+    EXPECT_EQ(sounds.played, (std::vector<int>{5, 1}));
+}
+
+TEST_F(LevelInput, AHeldArrowMovesTheSelectionEightTimesASecondAndStopsAtTheEnds) {
+    game::CLevelMgr* level = Load("");
+    Press(level, {0, Start});
+    sounds.played.clear();
+    // Frames of 50 ms: a held arrow moves once every three frames (after more than 125 ms).
+    Press(level, {Down, Down, Down, Down, Down, Down, Down, Down, Down});
+    EXPECT_EQ(level->pauseSelection, 3);
+    EXPECT_EQ(sounds.played, (std::vector<int>{0, 0})) << "two moves, then no sound at the end";
+    Press(level, {Up, Up, Up, Up, Up, Up, Up, Up, Up});
+    EXPECT_EQ(level->pauseSelection, 1);
+    EXPECT_EQ(sounds.played, (std::vector<int>{0, 0, 0, 0}));
+}
+
+TEST_F(LevelInput, InANetworkGameRestartIsSkipped) {
+    testsupport::FakeNetworkSink net;
+    core::ServiceAttachment attached(core::networkSinkSlot, static_cast<core::INetworkSink*>(&net));
+    game::CLevelMgr* level = Load("");
+    Press(level, {0, Start, Down, Down, Down});
+    EXPECT_EQ(level->pauseSelection, 3);
+    Press(level, {Up, Up, Up});
+    EXPECT_EQ(level->pauseSelection, 1);
+    level->UpdateFrame(0.0f);
+    ASSERT_FALSE(renderer.pauseMenus.empty());
+    EXPECT_TRUE(renderer.pauseMenus.back().networkGame);
+    Press(level, {Down, Down, Down, 0, Enter});
+    ASSERT_NE(level->pauseConfirmBox, nullptr);
+    EXPECT_EQ(level->pauseConfirmBox->messageNumber, 53) << "the leave-match question";
+}
+
+TEST_F(LevelInput, RestartAndLeaveAskFirstAndANoGoesBackToTheMenu) {
+    const struct {
+        int selection;
+        int question;
+        bool restart;
+    } rows[] = {{2, 15, true}, {3, 16, false}};
+    for (const auto& row : rows) {
+        game::CLevelMgr* level = Load("");
+        Press(level, {0, Start});
+        level->pauseSelection = row.selection;
+        Press(level, {Enter, 0, Enter}); // the box starts on No
+        EXPECT_EQ(level->pauseConfirmBox, nullptr) << row.question;
+        EXPECT_TRUE(level->pauseMenuOpen);
+        Press(level, {0, Enter});
+        ASSERT_NE(level->pauseConfirmBox, nullptr);
+        EXPECT_EQ(level->pauseConfirmBox->messageNumber, row.question);
+        Press(level, {Left, 0, Enter});
+        EXPECT_TRUE(level->quitRequested) << row.question;
+        EXPECT_EQ(level->restart, row.restart) << row.question;
+        Unload(level);
+    }
+}
+
+TEST_F(LevelInput, AFailedMissionWaitsForEnterOrEscapeAndEnterWins) {
+    const struct {
+        uint32_t keys;
+        bool restart;
+    } rows[] = {{Escape, false}, {Enter, true}, {Escape | Enter, true}};
+    for (const auto& row : rows) {
+        game::CLevelMgr* level = Load("");
+        Ok("$LEVELMGR.missionfailure");
+        Press(level, {0});
+        EXPECT_FALSE(level->quitRequested);
+        Press(level, {row.keys});
+        EXPECT_TRUE(level->quitRequested) << row.keys;
+        EXPECT_EQ(level->restart, row.restart) << row.keys;
+        EXPECT_FALSE(level->paused) << "start held with Escape opens no pause menu";
+        Unload(level);
+    }
+}
+
+TEST_F(LevelInput, AFailedMissionStopsTheLogicAndItsCountdownEndsTheLevel) {
+    game::CLevelMgr* level = Load("$LEVELMGR.createstatevar 1\n"
+                                  "/ctrl/ender.onevent late {lappend ::events timer}\n"
+                                  "/ctrl/ender.delayevent late 1000\n" +
+                                  EventScripts({"outro"}));
+    Ok("$LEVELMGR.missionfailure2 {hull breach}; $LEVELMGR.setstatevar 1 0");
+    const uint64_t start = clock.NowMs();
+    level->Run();
+    EXPECT_NEAR(static_cast<double>(clock.NowMs() - start), 15000.0, 10.0);
+    EXPECT_FALSE(level->restart);
+    EXPECT_EQ(Events(), "intro outro2") << "no timed script ran; no restart";
+    EXPECT_EQ(Ok("$LEVELMGR.getstatevar 1"), "0") << "operations are ignored once the mission failed";
+    ASSERT_FALSE(renderer.texts.empty());
+    EXPECT_EQ(renderer.texts.front().text, "MISSION FAILED\nhull breach");
+    EXPECT_EQ(renderer.texts.front().flags, 6);
+    EXPECT_FLOAT_EQ(renderer.texts.front().x, 320.0f);
+    ASSERT_FALSE(renderer.countdowns.empty());
+    EXPECT_NEAR(renderer.countdowns.front(), 15.0f, 0.01f);
+    EXPECT_LT(renderer.countdowns.back(), 0.01f);
+}
+
+TEST_F(LevelInput, ScriptEventsNeedInputEventsButStatisticsAlwaysFire) {
+    game::CLevelMgr* level =
+        Load(EventScripts({"dpad_up", "btn_a", "btn_start", "stick_left", "stats_on", "stats_off", "btn_back"}));
+    input.padSteps = {0, 1u << app::PadA};
+    Press(level, {app::ActionPadUp | app::ActionShowStats, 0});
+    EXPECT_EQ(Events(), "stats_on stats_off");
+    Ok("$LEVELMGR.setinputevents 1; set ::events {}");
+    input.padSteps.resize(input.Steps());
+    input.padSteps.push_back(1u << app::PadA);
+    input.sticks[1] = 0.5f;
+    Press(level, {app::ActionPadUp});
+    EXPECT_EQ(Events(), "stick_left dpad_up btn_a") << "in their fixed order";
+}
+
+TEST_F(LevelInput, BackWithThePadSwitchesTheCamera) {
+    game::CLevelMgr* level = Load(EventScripts({"dpad_up"}) + "$LEVELMGR.setinputevents 1\n");
+    steps.clear();
+    Press(level, {app::ActionBack, app::ActionBack | app::ActionPadUp, app::ActionBack | app::ActionPadLeft,
+                  app::ActionPadRight});
+    EXPECT_EQ(steps, (std::vector<std::string>{"viewmode 2", "viewmode 5"}));
+    EXPECT_EQ(Events(), "dpad_up");
+}
+
+TEST_F(LevelInput, FunctionKeysCycleTheViewAndAskForAScreenshot) {
+    game::CLevelMgr* level = Load("");
+    input.PushKeyEvent(app::KeyEvent{static_cast<uint8_t>(platform::VK_F1 + 10), 0, 0, 0});
+    input.PushKeyEvent(app::KeyEvent{static_cast<uint8_t>(platform::VK_F1 + 11), 0, 0, 0});
+    steps.clear();
+    Press(level, {0});
+    EXPECT_EQ(steps, std::vector<std::string>{"cycleview"});
+    EXPECT_TRUE(level->screenshotRequested);
+}
+
+TEST_F(LevelInput, InAShowroomTheKeyboardStandsInForThePadAndBackAsksToLeave) {
+    game::CLevelMgr* level = Load(EventScripts({"dpad_left", "btn_a", "btn_x", "pageup", "pagedown", "leaveshowroom"}) +
+                                  "$LEVELMGR.setshowroom 1\n");
+    input.PushKeyEvent(app::KeyEvent{platform::VK_NEXT, 0, 0, 0});
+    input.PushKeyEvent(app::KeyEvent{0x5A, 'z', 0, 0});
+    Press(level, {Left});
+    EXPECT_EQ(Events(), "pagedown") << "page keys fire whatever setinputevents says";
+    Ok("$LEVELMGR.setinputevents 1; set ::events {}");
+    Press(level, {0});
+    input.deviceButtonSteps.resize(input.Steps());
+    input.deviceButtonSteps.push_back(1);
+    input.PushKeyEvent(app::KeyEvent{0x5A, 'z', 0, 0});
+    Press(level, {Left});
+    EXPECT_EQ(Events(), "dpad_left btn_a btn_x");
+    Press(level, {Escape});
+    EXPECT_FALSE(level->paused) << "start has no pause menu in a showroom";
+    ASSERT_NE(level->showroomLeaveBox, nullptr);
+    EXPECT_EQ(level->showroomLeaveBox->messageNumber, 35);
+    Press(level, {Left, 0, Enter});
+    EXPECT_EQ(level->showroomLeaveBox, nullptr);
+    EXPECT_EQ(Events(), "dpad_left btn_a btn_x leaveshowroom");
+    EXPECT_FALSE(level->inputEvents);
+}
+
+TEST_F(LevelInput, AMessageBoxWithAButtonTakesEveryKey) {
+    game::CLevelMgr* level = Load(EventScripts({"btn_start"}) + "$LEVELMGR.setinputevents 1\n");
+    Ok("$LEVELMGR.showmsgbox {Read me} {Note} 1 0");
+    EXPECT_TRUE(level->paused);
+    Press(level, {Start});
+    EXPECT_FALSE(level->pauseMenuOpen);
+    EXPECT_EQ(Events(), "");
+    Press(level, {0, Enter});
+    EXPECT_NE(level->messageBox, nullptr) << "the input step leaves the box to the frame";
+    level->UpdateFrame(0.0f);
+    EXPECT_EQ(level->messageBox, nullptr);
+    EXPECT_FALSE(level->paused);
+}
+
+TEST_F(LevelInput, ARealtimeSequenceHoldsThePlayerAndStartSkipsIt) {
+    recordingWorld->playerPath = "/gfx/scene/ship";
+    recordingWorld->gunPath = "/gfx/scene/turret";
+    game::CLevelMgr* level =
+        Load("create cobj /gfx/scene/ship\ncreate cobj /gfx/scene/turret\n" +
+             EventScripts({"beginrealtimeseq", "endrealtimeseq", "skiprealtimeseq"}));
+    level->SetTimeScale(0.5f);
+    Ok("$LEVELMGR.realtimeseq 1");
+    EXPECT_EQ(Ok("$LEVELMGR.isrealtimeseq"), "1");
+    EXPECT_FLOAT_EQ(level->timeScale, 1.0f);
+    EXPECT_EQ(controls.log, (std::vector<std::string>{"ship channels off", "ship held", "turret off"}));
+    Press(level, {0, Start});
+    EXPECT_FALSE(level->pauseMenuOpen) << "start skips the sequence instead";
+    EXPECT_EQ(Events(), "beginrealtimeseq skiprealtimeseq");
+    controls.log.clear();
+    steps.clear();
+    Ok("$LEVELMGR.realtimeseq 0");
+    EXPECT_EQ(Events(), "beginrealtimeseq skiprealtimeseq endrealtimeseq");
+    EXPECT_EQ(controls.log,
+              (std::vector<std::string>{"ship channels on", "ship released", "ship steering reset", "turret on"}));
+    EXPECT_EQ(steps, std::vector<std::string>{"fov"});
+    level->SetRealtimeSeq(true, false);
+    Press(level, {0, Start});
+    EXPECT_EQ(Events(), "beginrealtimeseq skiprealtimeseq endrealtimeseq beginrealtimeseq")
+        << "a sequence of the player's ship cannot be skipped";
+}
+
+TEST_F(LevelInput, BlockedInputSwitchesThePlayersControlsOffInEveryFrame) {
+    recordingWorld->playerPath = "/gfx/scene/ship";
+    game::CLevelMgr* level = Load("create cobj /gfx/scene/ship\n$LEVELMGR.handleinput 0\n", 12);
+    level->Run();
+    const auto offs = std::count(controls.log.begin(), controls.log.end(), "ship channels off");
+    EXPECT_EQ(offs, renderer.presented);
+}
+
+TEST_F(LevelInput, ANetworkPauseKeepsThePlayersChannelsAndGivesThemBack) {
+    testsupport::FakeNetworkSink net;
+    core::ServiceAttachment attached(core::networkSinkSlot, static_cast<core::INetworkSink*>(&net));
+    recordingWorld->playerPath = "/gfx/scene/ship";
+    game::CLevelMgr* level = Load("create cobj /gfx/scene/ship\n");
+    controls.mask = 0x15;
+    level->SetPause(true);
+    level->SetPause(false);
+    EXPECT_EQ(controls.log,
+              (std::vector<std::string>{"ship channels off", "ship mask 21", "ship steering reset"}));
+}
+
+} // namespace
