@@ -145,6 +145,8 @@ bool CLevelMgr::Exit() {
     if (CGameManager* game = GetGameManager(); game != nullptr && finished)
         for (int i = 0; i < 256; ++i)
             game->Options().SetGameVar(i, gameVars[i]);
+    if (ILevelVideo* video = GetLevelVideo())
+        video->CloseVideo();
     Kernel()->ResetCurrent();
     Kernel()->DeleteObject("/gfx");
     sceneHandle_ = uiRootHandle_ = viewerHandle_ = mainViewerHandle_ = 0;
@@ -337,6 +339,10 @@ void CLevelMgr::UpdateFrame(float dt) {
         sound->UpdateSound(visitContext_.get(), paused ? 0.0f : dt, timeScale);
         sound->DrawSoundInfo();
     }
+    if (ILevelVideo* video = GetLevelVideo()) {
+        video->UpdateVideo(paused ? 0.0f : dt);
+        video->DrawVideoInfo();
+    }
     if (renderer != nullptr) {
         renderer->DrawFade();
         renderer->EndScene();
@@ -412,6 +418,8 @@ void CLevelMgr::SetPause(bool pause) {
         sound->Silence3DVoices(pause);
         sound->PauseStreams(pause);
     }
+    if (ILevelVideo* video = GetLevelVideo())
+        video->PauseVideo(pause);
     if (pause) {
         pauseStartTime_ = LevelTimeMs();
         return;
