@@ -12,6 +12,7 @@
 #include "media/videoplayer.h"
 #include "render/glfixture.h"
 #include "support/clipfixture.h"
+#include "support/fakeclock.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -68,7 +69,10 @@ TEST_F(GlCutscene, TheFramesFillTheScreenInOrder) {
     dir.Write("movies/colors.bik", testsupport::ColorClip(10, 10));
     std::vector<uint32_t> frames;
     std::vector<int> distances;
+    // Each pass takes 50 ms of the test's clock, however slow the rasteriser is.
+    testsupport::FakeClock clock;
     ScreenProbe probe([&] {
+        clock.Advance(50);
         const std::vector<uint8_t> p = Read();
         // Read gives B, G, R, A.
         for (auto [x, y] : {std::pair{5u, 5u}, std::pair{W - 5, H - 5}}) {
