@@ -315,14 +315,18 @@ TEST_F(VideoTest, DamagedClipsEndCleanly) {
     Ok("/sys/vp.setcomseq missing");
     EXPECT_EQ(player->LastError(), "ERROR: CVideoPlayer::SetComSeq(): Open File missing.bik failed!");
     Ok("/sys/vp.setcomseq truncated");
-    if (player->IsOpen()) {
+    ASSERT_TRUE(player->IsOpen()) << player->LastError();
+    {
         Ok("/sys/vp.addentry 1 0 4400 1 0 0 {}; /sys/vp.playcomseq 1");
+        Step(100);
+        Step(100);
+        ASSERT_TRUE(player->Playing());
         int steps = 0;
-        do {
+        while (player->Playing() && ++steps < 100)
             Step(100);
-        } while (player->Playing() && ++steps < 100);
+        // The clip ends where its data ends, well before its 44 frames.
         EXPECT_FALSE(player->Playing());
-        EXPECT_LT(steps, 60);
+        EXPECT_LT(steps, 30);
     }
 }
 
