@@ -152,6 +152,17 @@ public:
     virtual void StopAllStreams() = 0;
 };
 
+// The video player's part in a running level: the communication clips' step (queue, subtitles and the decoding
+// of due frames) with the frame time (0 while paused), its overlay, the level's pause and the level's end.
+class ILevelVideo {
+public:
+    virtual ~ILevelVideo() = default;
+    virtual void UpdateVideo(float frameTime) = 0;
+    virtual void DrawVideoInfo() = 0;
+    virtual void PauseVideo(bool pause) = 0;
+    virtual void CloseVideo() = 0;
+};
+
 // The network's share of the game thread, filled by the network manager. The network has no threads of its
 // own: its sockets are polled here, once per frame of the level or of the menu.
 class INetworkStep {

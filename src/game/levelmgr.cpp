@@ -149,6 +149,8 @@ bool CLevelMgr::Exit() {
         pools->ReleaseAll();
         pools->DeleteAllEntries();
     }
+    if (ILevelVideo* video = GetLevelVideo())
+        video->CloseVideo();
     Kernel()->ResetCurrent();
     Kernel()->DeleteObject("/gfx");
     sceneHandle_ = uiRootHandle_ = viewerHandle_ = mainViewerHandle_ = 0;
@@ -377,6 +379,10 @@ void CLevelMgr::UpdateFrame(float dt) {
     }
     DrawMessages(dt);
     UpdateMessageBox(renderer, dt);
+    if (ILevelVideo* video = GetLevelVideo()) {
+        video->UpdateVideo(paused ? 0.0f : dt);
+        video->DrawVideoInfo();
+    }
     if (renderer != nullptr) {
         renderer->DrawFade();
         if (pauseMenuOpen)
@@ -472,6 +478,8 @@ void CLevelMgr::SetPause(bool pause) {
     const bool networkGame = NetworkGame();
     IPlayerControls* controls = GetPlayerControls();
     core::CBase* ship = controls != nullptr ? ByHandle(playerCtrlOwner_) : nullptr;
+    if (ILevelVideo* video = GetLevelVideo())
+        video->PauseVideo(pause);
     if (pause) {
         pauseStartTime_ = LevelTimeMs();
         if (networkGame && ship != nullptr) {

@@ -10,6 +10,7 @@ class CLevelMgr;
 class ILevelWorld;
 class ILevelRenderer;
 class ILevelSound;
+class ILevelVideo;
 class INetworkStep;
 class ILevelPools;
 class IPlayerControls;
@@ -23,6 +24,8 @@ inline core::ServiceSlot<ILevelWorld> levelWorldSlot;
 inline core::ServiceSlot<ILevelRenderer> levelRendererSlot;
 // Filled by the sound manager while it exists.
 inline core::ServiceSlot<ILevelSound> levelSoundSlot;
+// Filled by the video player while it exists.
+inline core::ServiceSlot<ILevelVideo> levelVideoSlot;
 // Filled by the network manager.
 inline core::ServiceSlot<INetworkStep> networkStepSlot;
 // Filled by the object pools' manager (world).
@@ -47,6 +50,9 @@ inline ILevelRenderer* GetLevelRenderer() {
 }
 inline ILevelSound* GetLevelSound() {
     return levelSoundSlot.Get();
+}
+inline ILevelVideo* GetLevelVideo() {
+    return levelVideoSlot.Get();
 }
 inline INetworkStep* GetNetworkStep() {
     return networkStepSlot.Get();

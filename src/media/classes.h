@@ -3,8 +3,8 @@
 
 namespace media {
 
-// Supplies the implementations of "cinputmgr", "csoundmgr" and "csoundsrc"; call before the kernel registers its
-// classes.
+// Supplies the implementations of "cinputmgr", "csoundmgr", "csoundsrc" and "cvideoplayer"; call before the kernel
+// registers its classes.
 void InstallMediaClasses();
 
 } // namespace media

@@ -22,4 +22,13 @@ inline CInputMgr* GetInputMgr() {
     return inputMgrSlot.Get();
 }
 
+class CVideoPlayer;
+
+inline core::ServiceSlot<CVideoPlayer> videoPlayerSlot;
+
+// The video player "/sys/vp", or null while it does not exist.
+inline CVideoPlayer* GetVideoPlayer() {
+    return videoPlayerSlot.Get();
+}
+
 } // namespace media

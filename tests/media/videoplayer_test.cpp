@@ -1,0 +1,420 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/commandline.h"
+#include "media/inputcodes.h"
+#include "media/videoplayer.h"
+#include "mesh/classes.h"
+#include "platform/gfx/nulldevice.h"
+#include "render/classes.h"
+#include "render/renderdevice.h"
+#include "soundfixture.h"
+#include "support/clipfixture.h"
+#include "support/fakeclock.h"
+
+namespace {
+
+using media::CVideoPlayer;
+
+// An input manager for the cutscene loop: at each input step it notes the time and the subtitle on screen, and it
+// reports the action mask that the test's function gives for the time since the first step.
+class ProbeInput final : public app::IInputManager {
+public:
+    std::function<uint32_t(uint64_t ms)> mask = [](uint64_t) { return 0u; };
+    std::vector<std::pair<uint64_t, std::string>> seen;
+    uint64_t startMs = 0;
+    uint32_t held = 0;
+
+    bool InitInput(platform::WindowSystem*) override { return true; }
+    int Update(float) override {
+        const uint64_t now = platform::NowMs();
+        if (seen.empty())
+            startMs = now;
+        render::CRenderDevice* device = render::GetRenderDevice();
+        seen.emplace_back(now - startMs, device && device->SubtitleShown() ? device->SubtitleText() : "");
+        previous_ = current_;
+        current_ = seen.size() == 1 ? held : mask(now - startMs);
+        return 0;
+    }
+    void SetInactive(bool) override {}
+    void Acquire() override {}
+    void Unacquire() override {}
+    bool ChangeDevice(const std::string&) override { return true; }
+    uint32_t CurrentActions() const override { return current_; }
+    uint32_t PreviousActions() const override { return previous_; }
+    void PushKeyEvent(const app::KeyEvent&) override {}
+    bool PopKeyEvent(app::KeyEvent&) override { return false; }
+    char32_t ScanCodeToAscii(int) const override { return 0; }
+    float GetStickAxis(int) const override { return 0; }
+    int GetDeviceAxis(int) const override { return 0; }
+
+    // The subtitle shown at the first step at or after the time.
+    std::string SubtitleAt(uint64_t ms) const {
+        for (const auto& [t, text] : seen)
+            if (t >= ms)
+                return text;
+        return "(not reached)";
+    }
+
+private:
+    uint32_t current_ = 0;
+    uint32_t previous_ = 0;
+};
+
+class VideoTest : public soundtest::SoundTest {
+protected:
+    void InstallClasses() override {
+        SoundTest::InstallClasses();
+        render::InstallRenderClasses();
+        mesh::InstallMeshClasses();
+    }
+    void SetUp() override {
+        SoundTest::SetUp();
+        screen = StartNullDevice();
+        screen->EnableSubtitles(true);
+        Ok("create cvideoplayer /sys/vp");
+        player = media::GetVideoPlayer();
+        ASSERT_NE(player, nullptr);
+        ASSERT_TRUE(player->Init()) << player->LastError();
+        ASSERT_GT(player->VideoTexture(), 0);
+    }
+    void TearDown() override {
+        app::inputManagerSlot.Detach(&input);
+        app::SetSwitches({});
+        SoundTest::TearDown();
+    }
+
+    // The frame (from 1) whose colour the video texture's top-left corner shows.
+    uint32_t TextureFrame(uint32_t frames) {
+        platform::gfx::Texture* texture = screen->GetTextureObject(player->VideoTexture());
+        platform::gfx::LockedRect locked;
+        EXPECT_TRUE(texture->LockRect(0, locked));
+        const auto* bits = static_cast<const uint8_t*>(locked.bits);
+        const uint32_t shown = testsupport::NearestFrame(bits + size_t(8) * locked.pitch + 16 * 4, frames) + 1;
+        texture->UnlockRect(0);
+        return shown;
+    }
+
+    // Runs the level's video step with the frame time, the clock moving by the same time.
+    void Step(uint32_t ms) {
+        clock.Advance(ms);
+        player->UpdateVideo(float(ms) * 0.001f);
+    }
+
+    void UseProbeInput() { app::inputManagerSlot.Attach(&input); }
+
+    testsupport::FakeClock clock;
+    render::CRenderDevice* screen = nullptr;
+    CVideoPlayer* player = nullptr;
+    ProbeInput input;
+};
+
+TEST_F(VideoTest, ACommunicationClipDecodesItsFramesIntoTheVideoTextureInOrder) {
+    dir.Write("comms/level1.bik", testsupport::ColorClip(45, 10));
+    Ok("/sys/vp.setpath comms/; /sys/vp.setcomseq Level1");
+    ASSERT_TRUE(player->IsOpen()) << player->LastError();
+    EXPECT_EQ(player->EndFrame(), 45u);
+    // Clips start on frames 1 + 15k: 1500 ms at 10 frames per second is frame 16, 1000 ms (frame 11) is refused.
+    Ok("/sys/vp.addentry 7 1500 1200 2 0 0 {}");
+    EXPECT_EQ(Err("/sys/vp.addentry 8 1000 500 2 0 0 {}"), "TCLScript: vp.addentry - Illegal Entry.");
+    EXPECT_EQ(Err("/sys/vp.addentry 8 3000 2000 2 0 0 {}"), "TCLScript: vp.addentry - Illegal Entry.");
+    EXPECT_EQ(player->Entries().at(7).startFrame, 16u);
+    EXPECT_EQ(player->Entries().at(7).endFrame, 28u);
+    Ok("/sys/vp.playcomseq 7");
+    Step(100); // taken from the queue
+    EXPECT_TRUE(player->EntryPending());
+    Step(100); // started: the seek lands on frame 16, which is due at once
+    ASSERT_TRUE(player->Playing());
+    ASSERT_TRUE(player->FrameReady());
+    std::vector<uint32_t> shown{TextureFrame(45)};
+    while (player->Playing() && shown.size() < 20) {
+        Step(100);
+        shown.push_back(TextureFrame(45));
+    }
+    std::vector<uint32_t> expected;
+    for (uint32_t f = 16; f < 28; ++f)
+        expected.push_back(f);
+    EXPECT_EQ(shown, expected);
+    EXPECT_FALSE(player->FrameReady());
+    EXPECT_EQ(Ok("/sys/vp.isplaying"), "0");
+
+    // Back to an earlier clip: the seek never shows a frame of the wrong place.
+    Ok("/sys/vp.addentry 1 0 500 1 0 0 {}; /sys/vp.playcomseq 1");
+    Step(100);
+    Step(100);
+    ASSERT_TRUE(player->FrameReady());
+    EXPECT_EQ(TextureFrame(45), 1u);
+}
+
+TEST_F(VideoTest, AHiddenClipRunsWithoutEverMarkingAFrameReady) {
+    dir.Write("level1.bik", testsupport::ColorClip(30, 10));
+    Ok("/sys/vp.setcomseq level1; /sys/vp.addentry 3 0 1000 11 0 0 {}; /sys/vp.playcomseq 3");
+    EXPECT_TRUE(player->Entries().at(3).hidden);
+    bool everReady = false;
+    for (int i = 0; i < 20; ++i) {
+        Step(100);
+        everReady = everReady || player->FrameReady();
+    }
+    EXPECT_FALSE(everReady);
+    EXPECT_FALSE(player->Playing());
+}
+
+class VideoLoopback : public VideoTest {
+protected:
+    std::unique_ptr<platform::audio::AudioDevice> MakeDevice() override {
+        std::string error;
+        auto made = platform::audio::CreateLoopbackAudioDevice(22050, error);
+        EXPECT_NE(made, nullptr) << error;
+        return made;
+    }
+};
+
+TEST_F(VideoLoopback, AClipsSoundReachesTheSoundDevice) {
+    dir.Write("level1.bik", testsupport::ColorClip(30, 10, true));
+    Ok("/sys/vp.setcomseq level1; /sys/vp.addentry 1 0 2900 1 0 0 {}; /sys/vp.playcomseq 1");
+    ASSERT_NE(player->SoundOutput(), nullptr);
+    std::vector<float> mix(2205 * 2);
+    double energy = 0;
+    for (int i = 0; i < 40; ++i) {
+        Step(100);
+        ASSERT_TRUE(device->Render(mix.data(), 2205));
+        for (float v : mix)
+            energy += double(v) * v;
+    }
+    // The 440 Hz tone at about a third of full scale, for most of three seconds.
+    EXPECT_GT(energy, 0.05 * 2 * 22050);
+
+    // At volume 0 nothing is heard.
+    Ok("/sys/vp.setvolcomseq 0; /sys/vp.playcomseq 1");
+    energy = 0;
+    for (int i = 0; i < 20; ++i) {
+        Step(100);
+        ASSERT_TRUE(device->Render(mix.data(), 2205));
+        for (float v : mix)
+            energy += double(v) * v;
+    }
+    EXPECT_LT(energy, 1e-6);
+}
+
+TEST_F(VideoTest, TheQueueKeepsTypeOrderAndFirstComeFirstWithinAType) {
+    for (int id : {1, 2, 3, 4, 5})
+        Ok("/sys/vp.addentry " + std::to_string(id) + " 0 1000 " + std::to_string(id == 5 ? 1 : (id % 2) + 2) +
+           " 0 500 {}");
+    // Types: 1 -> 3, 2 -> 2, 3 -> 3, 4 -> 2, 5 -> 1.
+    Ok("/sys/vp.playcomseq 1; /sys/vp.playcomseq 2; /sys/vp.playcomseq 3; /sys/vp.playcomseq 4;"
+       "/sys/vp.playcomseq 5; /sys/vp.playcomseq 99");
+    std::vector<int32_t> order;
+    for (const auto& item : player->Queue())
+        order.push_back(item.id);
+    EXPECT_EQ(order, (std::vector<int32_t>{5, 2, 4, 1, 3}));
+    // The first item queued into an empty, idle queue waits no delay; the others their entry's.
+    EXPECT_EQ(player->Queue().back().delay, 0.5f);
+    Ok("/sys/vp.clearqueue; /sys/vp.playcomseq 1");
+    EXPECT_EQ(player->Queue().front().delay, 0.0f);
+}
+
+TEST_F(VideoTest, QueuedClipsPlayOneAfterTheOtherAndTimedOutOnesGo) {
+    // Without a video file the clips still run at 30 frames per second, with their subtitles.
+    Ok("/sys/vp.addentry 1 0 1000 2 0 0 one; /sys/vp.addentry 2 0 1000 2 0 0 two;"
+       "/sys/vp.addentry 3 0 1000 3 500 0 late");
+    Ok("/sys/vp.playcomseq 1; /sys/vp.playcomseq 2; /sys/vp.playcomseq 3");
+    std::vector<std::string> subtitles;
+    for (int i = 0; i < 40; ++i) {
+        Step(100);
+        const std::string text = screen->SubtitleShown() ? screen->SubtitleText() : "";
+        if (!text.empty() && (subtitles.empty() || subtitles.back() != text))
+            subtitles.push_back(text);
+    }
+    // Item 3 waited past its half second behind the others and was dropped unplayed.
+    EXPECT_EQ(subtitles, (std::vector<std::string>{"one", "two"}));
+    EXPECT_TRUE(player->Queue().empty());
+}
+
+TEST_F(VideoTest, AType1ItemPastItsTimeoutInterruptsTheRunningClip) {
+    Ok("/sys/vp.addentry 1 0 5000 2 0 0 long; /sys/vp.addentry 2 0 1000 1 300 0 urgent");
+    Ok("/sys/vp.playcomseq 1");
+    Step(100);
+    Step(100);
+    EXPECT_EQ(screen->SubtitleText(), "long");
+    Ok("/sys/vp.playcomseq 2");
+    for (int i = 0; i < 5; ++i)
+        Step(100);
+    EXPECT_EQ(player->CurrentEntryId(), 2);
+    EXPECT_EQ(screen->SubtitleText(), "urgent");
+}
+
+TEST_F(VideoTest, GroupsPickNextPrevAndOnce) {
+    struct Case {
+        const char* mode;
+        bool once;
+        std::vector<int32_t> picks;
+    };
+    const Case cases[] = {
+        {"next", false, {5, 6, 7, 5, 6}},
+        {"prev", false, {5, 7, 6, 5, 7}},
+        {"next", true, {5, 6, 7}},
+        {"bogus", false, {}},
+    };
+    for (const Case& c : cases) {
+        Ok("/sys/vp.clearentry; /sys/vp.clearqueue");
+        for (int id : {5, 6, 7})
+            Ok("/sys/vp.addentry " + std::to_string(id) + " 0 1000 3 0 0 {}");
+        const std::string name = std::string("g") + c.mode + (c.once ? "1" : "0");
+        Ok("/sys/vp.addgroup2 " + name + " k 5 7 " + (c.once ? "1" : "0"));
+        // A new group starts at a random member; these cases start from the first.
+        const_cast<media::ComSeqGroup&>(player->Groups().back()).offset = 0;
+        for (int i = 0; i < 5; ++i)
+            Ok("/sys/vp.playgroup " + name + " k " + c.mode);
+        Ok("/sys/vp.playgroup " + name + " otherkey " + c.mode);
+        std::vector<int32_t> picks;
+        for (const auto& item : player->Queue())
+            picks.push_back(item.id);
+        EXPECT_EQ(picks, c.picks) << c.mode << c.once;
+    }
+}
+
+TEST_F(VideoTest, SubtitleChunksFollowTheirMarksAndTheLastNeverWraps) {
+    // 30 frames per second without a file: 2 s = 60 frames.
+    Ok("/sys/vp.addentry 1 0 2000 1 0 0 \"first\\n500second\"");
+    Ok("/sys/vp.playcomseq 1");
+    Step(50);
+    Step(50); // the clip starts with its first chunk
+    EXPECT_EQ(screen->SubtitleText(), "first");
+    for (int i = 0; i < 6; ++i)
+        Step(100);
+    EXPECT_EQ(screen->SubtitleText(), "second");
+
+    // Marks that add up to more than the clip: the last chunk gets no time, not four billion milliseconds.
+    Ok("/sys/vp.addentry 2 0 1000 1 0 0 \"a\\n3000b\"");
+    player->Close();
+    Ok("/sys/vp.playcomseq 2");
+    Step(50);
+    Step(50);
+    EXPECT_EQ(player->NextSubtitleChunk(2), 0u);
+}
+
+TEST_F(VideoTest, VolumeIsKeptWithinZeroAndOne) {
+    for (auto [in, out] : {std::pair{"1.5", "1.0"}, {"-0.5", "0.0"}, {"0.25", "0.25"}}) {
+        Ok(std::string("/sys/vp.setvolcomseq ") + in);
+        EXPECT_EQ(std::stof(Ok("/sys/vp.getvolcomseq")), std::stof(out));
+    }
+}
+
+TEST_F(VideoTest, DamagedClipsEndCleanly) {
+    std::vector<uint8_t> whole = testsupport::ColorClip(45, 10, true);
+    dir.Write("garbage.bik", std::vector<uint8_t>(4000, 0x3C));
+    dir.Write("truncated.bik", std::vector<uint8_t>(whole.begin(), whole.begin() + ptrdiff_t(whole.size() / 3)));
+    // "setcomseq" succeeds as a command; the player keeps the reason.
+    Ok("/sys/vp.setcomseq garbage");
+    EXPECT_FALSE(player->IsOpen());
+    EXPECT_EQ(player->LastError(), "ERROR: CVideoPlayer::SetComSeq(): Bink Handle invalid!");
+    Ok("/sys/vp.setcomseq missing");
+    EXPECT_EQ(player->LastError(), "ERROR: CVideoPlayer::SetComSeq(): Open File missing.bik failed!");
+    Ok("/sys/vp.setcomseq truncated");
+    ASSERT_TRUE(player->IsOpen()) << player->LastError();
+    {
+        Ok("/sys/vp.addentry 1 0 4400 1 0 0 {}; /sys/vp.playcomseq 1");
+        Step(100);
+        Step(100);
+        ASSERT_TRUE(player->Playing());
+        int steps = 0;
+        while (player->Playing() && ++steps < 100)
+            Step(100);
+        // The clip ends where its data ends, well before its 44 frames.
+        EXPECT_FALSE(player->Playing());
+        EXPECT_LT(steps, 30);
+    }
+}
+
+TEST_F(VideoTest, NamesThatLeaveTheGameFoldersAreRefused) {
+    dir.Write("inside.bik", testsupport::ColorClip(15, 10));
+    for (const char* name : {"../inside", "/etc/passwd", "a/../../inside", "x:inside"}) {
+        Ok(std::string("/sys/vp.setcomseq {") + name + "}");
+        EXPECT_FALSE(player->IsOpen()) << name;
+    }
+    // A drive prefix is dropped, so the name is searched below the game's folders.
+    Ok("/sys/vp.setcomseq {C:\\inside}");
+    EXPECT_TRUE(player->IsOpen());
+    EXPECT_EQ(player->CurrentName(), "C:\\inside");
+}
+
+class Cutscene : public VideoTest {
+protected:
+    void SetUp() override {
+        VideoTest::SetUp();
+        app::GetConfigInfo()->SetString(app::CFG_GAM_PATHFMV, "movies/", false);
+        dir.Write("movies/intro.bik", testsupport::ColorClip(20, 10, true));
+        dir.Write("data/seq_subtitles_scripts/intro.qsc",
+                  "addsubtitle 300 400 {Hello there}\naddsubtitle 1200 300 Later\n");
+        UseProbeInput();
+    }
+};
+
+TEST_F(Cutscene, PlaysToItsEndWithItsSubtitlesAtTheirTimes) {
+    const uint64_t start = platform::NowMs();
+    Ok("/sys/vp.playcutscene Intro");
+    // 20 frames at 10 per second; the loop ends as the last frame falls due.
+    EXPECT_GE(platform::NowMs() - start, 1800u);
+    EXPECT_LE(platform::NowMs() - start, 2100u);
+    EXPECT_EQ(input.SubtitleAt(200), "");
+    EXPECT_EQ(input.SubtitleAt(260), "Hello there");
+    EXPECT_EQ(input.SubtitleAt(700), "Hello there");
+    EXPECT_EQ(input.SubtitleAt(1000), "");
+    EXPECT_EQ(input.SubtitleAt(1160), "Later");
+    // Afterwards the lists are empty, nothing plays and the subtitle is gone.
+    EXPECT_TRUE(player->Subtitles().empty());
+    EXPECT_FALSE(player->Playing());
+    EXPECT_FALSE(screen->SubtitleShown());
+    EXPECT_FALSE(player->IsOpen());
+}
+
+TEST_F(Cutscene, AKeyPressSkipsItButAKeyHeldFromBeforeDoesNot) {
+    input.mask = [](uint64_t ms) { return ms >= 500 ? uint32_t{media::IPT_PAUSE} : 0u; };
+    uint64_t start = platform::NowMs();
+    Ok("/sys/vp.playcutscene intro");
+    EXPECT_GE(platform::NowMs() - start, 500u);
+    EXPECT_LT(platform::NowMs() - start, 600u);
+
+    input.seen.clear();
+    input.held = media::IPT_PAUSE;
+    input.mask = [](uint64_t) { return uint32_t{media::IPT_PAUSE}; };
+    start = platform::NowMs();
+    Ok("/sys/vp.playcutscene intro");
+    EXPECT_GE(platform::NowMs() - start, 1800u);
+}
+
+TEST_F(Cutscene, SlowPassesStillShowASubtitleWhoseStartTheyStepOver) {
+    // Each input step takes 150 ms: no pass lands within 50 ms of 1.2 s.
+    input.mask = [this](uint64_t) {
+        clock.Advance(150);
+        return 0u;
+    };
+    Ok("/sys/vp.playcutscene intro");
+    bool later = false;
+    for (const auto& [t, text] : input.seen)
+        later = later || text == "Later";
+    EXPECT_TRUE(later);
+}
+
+TEST_F(Cutscene, UnderNobinkOrWithAnUnsafeNameNothingIsOpened) {
+    app::CommandLineSwitches switches;
+    switches.noVideo = true;
+    app::SetSwitches(switches);
+    uint64_t start = platform::NowMs();
+    Ok("/sys/vp.playcutscene intro");
+    EXPECT_LT(platform::NowMs() - start, 100u);
+    EXPECT_EQ(player->LastError(), "CVideoPlayer::SetComSeq(): Open File movies/intro.bik failed!");
+    app::SetSwitches({});
+    for (const char* name : {"../movies/intro", "/abs", "c:\\intro"}) {
+        start = platform::NowMs();
+        Ok(std::string("/sys/vp.playcutscene {") + name + "}");
+        EXPECT_LT(platform::NowMs() - start, 100u) << name;
+        EXPECT_TRUE(input.seen.empty());
+    }
+}
+
+} // namespace

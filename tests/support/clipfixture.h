@@ -1,0 +1,77 @@
+#pragma once
+// Small video clips for the video tests, made with FFmpeg's own encoders through the platform's clip writer:
+// every frame one solid colour (FrameColor), so a test can tell which frame reached a buffer by its pixels,
+// and, when asked, a tone as sound. Link varno_platform_video.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/video/clipwriter.h"
+
+namespace testsupport {
+
+struct Rgb {
+    int r, g, b;
+};
+
+// Frame i's colour; neighbouring frames differ widely in every channel.
+inline Rgb FrameColor(uint32_t i) {
+    return {int((i * 53 + 20) % 216) + 20, int((i * 97 + 64) % 216) + 20, int((i * 151 + 128) % 216) + 20};
+}
+
+// The frame (from 0, among `frames`) whose colour lies nearest to the pixel (B, G, R, A bytes).
+inline uint32_t NearestFrame(const uint8_t* bgra, uint32_t frames) {
+    uint32_t best = 0;
+    int bestDistance = 1 << 30;
+    for (uint32_t i = 0; i < frames; ++i) {
+        const Rgb c = FrameColor(i);
+        const int d = std::abs(c.b - bgra[0]) + std::abs(c.g - bgra[1]) + std::abs(c.r - bgra[2]);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+inline platform::video::ClipSpec ColorClipSpec(uint32_t frames, uint32_t fps, bool sound) {
+    platform::video::ClipSpec spec;
+    spec.width = 32;
+    spec.height = 16;
+    spec.framesPerSecond = fps;
+    spec.frameCount = frames;
+    spec.paint = [w = spec.width, h = spec.height](uint32_t index, uint8_t* pixels, uint32_t pitch) {
+        const Rgb c = FrameColor(index);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                uint8_t* p = pixels + size_t(y) * pitch + size_t(x) * 4;
+                p[0] = uint8_t(c.b);
+                p[1] = uint8_t(c.g);
+                p[2] = uint8_t(c.r);
+                p[3] = 255;
+            }
+    };
+    if (sound) {
+        spec.soundRate = 22050;
+        spec.soundChannels = 1;
+        const size_t samples = size_t(frames) * spec.soundRate / fps;
+        spec.sound.resize(samples);
+        for (size_t i = 0; i < samples; ++i)
+            spec.sound[i] = int16_t(std::lrint(12000 * std::sin(2 * 3.141592653589793 * 440 * double(i) / 22050)));
+    }
+    return spec;
+}
+
+// A clip of `frames` solid-colour frames at `fps`, with a 440 Hz tone when `sound`.
+inline std::vector<uint8_t> ColorClip(uint32_t frames, uint32_t fps, bool sound = false) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(platform::video::WriteClip(ColorClipSpec(frames, fps, sound), bytes, error)) << error;
+    return bytes;
+}
+
+} // namespace testsupport
