@@ -150,6 +150,8 @@ public:
     platform::audio::StreamBuffer* SoundOutput() const { return sound_.get(); }
     void ClearEntries() { entries_.clear(); }
     void ClearQueue() { queue_.clear(); }
+    // A failed mission shows no more of the waiting messages.
+    void ClearMessageQueue() override { ClearQueue(); }
     void ClearSubtitles() { subtitles_.clear(); }
 
     // Folder prefix of communication-sequence files ("setpath").

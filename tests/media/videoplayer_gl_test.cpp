@@ -60,6 +60,8 @@ public:
     char32_t ScanCodeToAscii(int) const override { return 0; }
     float GetStickAxis(int) const override { return 0; }
     int GetDeviceAxis(int) const override { return 0; }
+    bool AnalogButtonPressed(int) const override { return false; }
+    bool DeviceButtonWentDown(int) const override { return false; }
 
 private:
     std::function<void()> look_;

@@ -51,6 +51,8 @@ public:
     char32_t ScanCodeToAscii(int) const override { return 0; }
     float GetStickAxis(int) const override { return 0; }
     int GetDeviceAxis(int) const override { return 0; }
+    bool AnalogButtonPressed(int) const override { return false; }
+    bool DeviceButtonWentDown(int) const override { return false; }
 
     // The subtitle shown at the first step at or after the time.
     std::string SubtitleAt(uint64_t ms) const {
