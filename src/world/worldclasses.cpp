@@ -2,9 +2,11 @@
 
 #include "core/classlist.h"
 #include "core/objmanager.h"
+#include "world/clonemesh.h"
 #include "world/ctrl2.h"
 #include "world/light.h"
 #include "world/obj.h"
+#include "world/particlesys.h"
 #include "world/scene.h"
 #include "world/smesh.h"
 #include "world/viewer.h"
@@ -20,6 +22,13 @@ void InstallWorldClasses() {
     core::SetClassImplementation("csmesh", CSMesh::ClassInit, CSMesh::ClassFactory);
     core::SetClassImplementation("cgstmesh", CGstMesh::ClassInit, CGstMesh::ClassFactory);
     core::SetClassImplementation("csky", CSky::ClassInit, CSky::ClassFactory);
+    core::SetClassImplementation("cclmesh", CClMesh::ClassInit, CClMesh::ClassFactory);
+    core::SetClassImplementation("cparticlesysroot", CParticleSysRoot::ClassInit, core::NullFactory);
+    core::SetClassImplementation("cparticlesys", CParticleSys::ClassInit, CParticleSys::ClassFactory);
+    core::SetClassImplementation("cparticlesys3", CParticleSys3::ClassInit, CParticleSys3::ClassFactory);
+    core::SetClassImplementation("cparticlesys4", CParticleSys4::ClassInit, CParticleSys4::ClassFactory);
+    core::SetClassImplementation("cpointparticlesys", CPointParticleSys::ClassInit, CPointParticleSys::ClassFactory);
+    core::SetClassImplementation("cstrparticlesys", CStrParticleSys::ClassInit, CStrParticleSys::ClassFactory);
 }
 
 core::CClassDescriptor* FindWorldClass(std::string_view name) {
