@@ -5,12 +5,16 @@
 
 namespace world {
 
+class CEffectMeshShared;
 class CScene;
 class IObjectAnimations;
 
 inline core::ServiceSlot<CScene> sceneSlot;
 // Filled by the object animation manager of the simulation.
 inline core::ServiceSlot<IObjectAnimations> objectAnimationsSlot;
+
+// The programs and the phase buffer of the view-ray and rain meshes, while any such mesh exists.
+inline core::ServiceSlot<CEffectMeshShared> effectMeshSlot;
 
 // The current scene, or null while no level is loaded.
 inline CScene* GetScene() {

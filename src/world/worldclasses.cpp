@@ -4,6 +4,7 @@
 #include "core/objmanager.h"
 #include "world/clonemesh.h"
 #include "world/ctrl2.h"
+#include "world/effectmesh.h"
 #include "world/light.h"
 #include "world/obj.h"
 #include "world/particlesys.h"
@@ -23,6 +24,8 @@ void InstallWorldClasses() {
     core::SetClassImplementation("cgstmesh", CGstMesh::ClassInit, CGstMesh::ClassFactory);
     core::SetClassImplementation("csky", CSky::ClassInit, CSky::ClassFactory);
     core::SetClassImplementation("cclmesh", CClMesh::ClassInit, CClMesh::ClassFactory);
+    core::SetClassImplementation("cvrmesh", CVrMesh::ClassInit, CVrMesh::ClassFactory);
+    core::SetClassImplementation("crainmesh", CRainMesh::ClassInit, CRainMesh::ClassFactory);
     core::SetClassImplementation("cparticlesysroot", CParticleSysRoot::ClassInit, core::NullFactory);
     core::SetClassImplementation("cparticlesys", CParticleSys::ClassInit, CParticleSys::ClassFactory);
     core::SetClassImplementation("cparticlesys3", CParticleSys3::ClassInit, CParticleSys3::ClassFactory);
