@@ -15,18 +15,23 @@ uint32_t BlendColour(uint32_t a, uint32_t b, float t) {
     return out;
 }
 
-StateSample SampleStates(const std::vector<ParticleState>& states, float x) {
-    const auto last = static_cast<float>(states.size() - 1);
+TableSpot TablePosition(float x, size_t count) {
+    const auto last = static_cast<float>(count - 1);
     if (!(x > 0.0f))
         x = 0.0f;
     if (x > last)
         x = last;
-    auto s = static_cast<size_t>(x);
-    if (s > states.size() - 2)
-        s = states.size() - 2;
-    const float t = x - static_cast<float>(s);
-    const ParticleState& a = states[s];
-    const ParticleState& b = states[s + 1];
+    auto index = static_cast<size_t>(x);
+    if (index > count - 2)
+        index = count - 2;
+    return TableSpot{index, x - static_cast<float>(index)};
+}
+
+StateSample SampleStates(const std::vector<ParticleState>& states, float x) {
+    const TableSpot spot = TablePosition(x, states.size());
+    const ParticleState& a = states[spot.index];
+    const ParticleState& b = states[spot.index + 1];
+    const float t = spot.fraction;
     return StateSample{BlendColour(a.colour, b.colour, t), a.size + t * (b.size - a.size)};
 }
 

@@ -4,6 +4,7 @@
 // A system keeps its states in the order they were added: the first describes a new particle, the last one at
 // the end of its life. A particle's state position x runs from 0 to (number of states - 1); its integer part picks
 // the pair of states, its fraction blends them: the colour channel by channel in 8 bits, the size linearly.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +22,14 @@ struct StateSample {
     uint32_t colour = 0;
     float size = 0;
 };
+
+// A position x in a table of `count` entries (at least two), held within [0, count - 1] (NaN counts as 0): the
+// index of the first entry of the pair to blend, at most count - 2, and the fraction towards the next.
+struct TableSpot {
+    size_t index = 0;
+    float fraction = 0;
+};
+TableSpot TablePosition(float x, size_t count);
 
 // The blend at state position x of at least two states. x is held within [0, states - 1], so a particle that
 // lives longer than the system's lifetime (after the lifetime was lowered) shows the first state and the index

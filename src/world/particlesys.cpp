@@ -36,21 +36,22 @@ float DistanceSq(const math::Vec3& a, const math::Vec3& b) {
     return x * x + y * y + z * z;
 }
 
-uint8_t& SpinToggle(bool ofClass3) {
-    static uint8_t none = 1; // never reached: the buffers exist while any system does
+// The class's toggle in the shared state, which exists while any system does.
+uint8_t* SpinToggle(bool ofClass3) {
     CParticleBuffers* shared = CParticleBuffers::Get();
     if (shared == nullptr)
-        return none;
-    return ofClass3 ? shared->spinToggle3 : shared->spinToggle;
+        return nullptr;
+    return ofClass3 ? &shared->spinToggle3 : &shared->spinToggle;
 }
 
-// The start angle: with alternation, minus the spin while the class's toggle is set, the toggle inverted each time.
-float StartAngle(bool alternate, float spin, uint8_t& toggle) {
+// The start angle: with alternation, minus the spin while the toggle is set, the toggle inverted each time.
+float StartAngle(bool alternate, float spin, uint8_t* toggle) {
     if (!alternate)
         return spin;
-    const float angle = toggle != 0 ? -spin : spin;
-    toggle = toggle != 0 ? 0 : 1;
-    return angle;
+    const bool negative = toggle == nullptr || *toggle != 0;
+    if (toggle != nullptr)
+        *toggle = negative ? 0 : 1;
+    return negative ? -spin : spin;
 }
 
 template <class Record> void Refill(std::vector<Record>& records, uint32_t count) {
@@ -70,6 +71,8 @@ core::CClassDescriptor* CStrParticleSys::Descriptor = nullptr;
 
 CParticleSysRoot::CParticleSysRoot() {
     CParticleBuffers::Acquire();
+    SetDirection({0, 1, 0});
+    restriction = {1, 1, 1};
 }
 
 CParticleSysRoot::~CParticleSysRoot() {
@@ -84,9 +87,18 @@ bool CParticleSysRoot::ClassInit(core::CClassDescriptor* descriptor, core::CObjM
 }
 
 bool CParticleSysRoot::Init() {
-    const bool ok = CObj::Init();
+    CObj::Init();
     lastEmitPos = position;
-    return ok;
+    Reset();
+    return true;
+}
+
+bool CParticleSysRoot::InitEmitterClass(core::CClassDescriptor*& slot, core::CClassDescriptor* descriptor,
+                                        core::CObjManager* kernel) {
+    slot = descriptor;
+    core::SetListedParent(descriptor, kernel);
+    RegisterEmitterCommands(descriptor);
+    return true;
 }
 
 bool CParticleSysRoot::WantsVisit() const {
@@ -247,26 +259,15 @@ void CParticleSysRoot::EndQuads(render::CRenderDevice& device, uint32_t vertexCo
 // ---- CParticleSys --------------------------------------------------------------------------------------------------
 
 CParticleSys::CParticleSys() {
-    SetDirection({0, 1, 0});
-    restriction = {1, 1, 1};
     SetParticleCount(50);
 }
 
 bool CParticleSys::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterEmitterCommands(descriptor);
-    return true;
+    return InitEmitterClass(Descriptor, descriptor, kernel);
 }
 
 core::CBase* CParticleSys::ClassFactory(core::CClassDescriptor*) {
     return new CParticleSys;
-}
-
-bool CParticleSys::Init() {
-    CParticleSysRoot::Init();
-    Reset();
-    return true;
 }
 
 void CParticleSys::SetParticleCount(int32_t n) {
@@ -342,25 +343,7 @@ bool CParticleSys::MoveRecords(const math::Mat4& r, float h) {
 }
 
 bool CParticleSys::Render(const math::Mat4& view) {
-    if (states.size() < 2)
-        return true;
-    render::CRenderDevice* device = nullptr;
-    ParticleVertex* out = BeginQuads(device, blendType == render::BlendColorModulate ? 1 : 0);
-    if (out == nullptr)
-        return true;
-    const float k = static_cast<float>(states.size() - 1) / lifetime;
-    uint32_t n = 0;
-    for (const ParticleRecord& p : records) {
-        if (!(p.life > 0))
-            continue;
-        const particles::StateSample s = particles::SampleStates(states, (lifetime - p.life) * k);
-        math::Vec3 centre;
-        math::Vec3MulMat4(centre, view, p.position);
-        particles::WriteTurnedQuad(out + n, centre, s.size, p.angle, s.colour);
-        n += 4;
-    }
-    EndQuads(*device, n);
-    return true;
+    return RenderTurned(records, view, blendType == render::BlendColorModulate ? 1 : 0);
 }
 
 void CParticleSys::Reset() {
@@ -374,26 +357,15 @@ void CParticleSys::Reset() {
 // ---- CParticleSys3 -------------------------------------------------------------------------------------------------
 
 CParticleSys3::CParticleSys3() {
-    SetDirection({0, 1, 0});
-    restriction = {1, 1, 1};
     SetParticleCount(50);
 }
 
 bool CParticleSys3::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterEmitterCommands(descriptor);
-    return true;
+    return InitEmitterClass(Descriptor, descriptor, kernel);
 }
 
 core::CBase* CParticleSys3::ClassFactory(core::CClassDescriptor*) {
     return new CParticleSys3;
-}
-
-bool CParticleSys3::Init() {
-    CParticleSysRoot::Init();
-    Reset();
-    return true;
 }
 
 void CParticleSys3::SetParticleCount(int32_t n) {
@@ -433,25 +405,7 @@ bool CParticleSys3::MoveRecords(const math::Mat4&, float h) {
 }
 
 bool CParticleSys3::Render(const math::Mat4& view) {
-    if (states.size() < 2)
-        return true;
-    render::CRenderDevice* device = nullptr;
-    ParticleVertex* out = BeginQuads(device, stagePreset);
-    if (out == nullptr)
-        return true;
-    const float k = static_cast<float>(states.size() - 1) / lifetime;
-    uint32_t n = 0;
-    for (const ParticleRecord3& p : records) {
-        if (!(p.life > 0))
-            continue;
-        const particles::StateSample s = particles::SampleStates(states, (lifetime - p.life) * k);
-        math::Vec3 centre;
-        math::Vec3MulMat4(centre, view, p.position);
-        particles::WriteTurnedQuad(out + n, centre, s.size, p.angle, s.colour);
-        n += 4;
-    }
-    EndQuads(*device, n);
-    return true;
+    return RenderTurned(records, view, stagePreset);
 }
 
 void CParticleSys3::Reset() {
@@ -465,8 +419,6 @@ void CParticleSys3::Reset() {
 // ---- CParticleSys4 -------------------------------------------------------------------------------------------------
 
 CParticleSys4::CParticleSys4() {
-    SetDirection({0, 1, 0});
-    restriction = {1, 1, 1};
     SetParticleCount(50);
 }
 
@@ -481,12 +433,6 @@ core::CBase* CParticleSys4::ClassFactory(core::CClassDescriptor*) {
     return new CParticleSys4;
 }
 
-bool CParticleSys4::Init() {
-    CParticleSysRoot::Init();
-    Reset();
-    return true;
-}
-
 void CParticleSys4::SetParticleCount(int32_t n) {
     Refill(records, TakeCount(n));
 }
@@ -494,15 +440,10 @@ void CParticleSys4::SetParticleCount(int32_t n) {
 EmitState CParticleSys4::CurrentEmitState() const {
     const auto last = static_cast<float>(emitStates.size() - 1);
     // An emission time of 0, or one lowered below the time already run, would put the index outside the table.
-    float x = emitTime > 0 ? (emitTime - cycleTimeLeft) * (last / emitTime) : 0.0f;
-    if (!(x > 0.0f))
-        x = 0.0f;
-    if (x > last)
-        x = last;
-    auto i = static_cast<size_t>(x);
-    if (i > emitStates.size() - 2)
-        i = emitStates.size() - 2;
-    const float f = x - static_cast<float>(i);
+    const particles::TableSpot spot = particles::TablePosition(
+        emitTime > 0 ? (emitTime - cycleTimeLeft) * (last / emitTime) : 0.0f, emitStates.size());
+    const size_t i = spot.index;
+    const float f = spot.fraction;
     const EmitState& a = emitStates[i];
     const EmitState& b = emitStates[i + 1];
     EmitState out;
@@ -543,7 +484,7 @@ void CParticleSys4::UpdateParticles(float dt) {
                 p.lifetime = now.lifetime;
                 p.sizeScale = now.sizeScale;
                 p.age = 0;
-                p.angle = StartAngle(alternate, spin, toggle);
+                p.angle = StartAngle(alternate, spin, &toggle);
                 p.velocity = Scale(e.direction, speed * (1.0f + variation * core::RandUnit()));
                 p.acceleration = Scale(e.direction, thrust);
                 const float w = core::RandUnit() * h;
@@ -604,26 +545,15 @@ void CParticleSys4::Reset() {
 // ---- CPointParticleSys ---------------------------------------------------------------------------------------------
 
 CPointParticleSys::CPointParticleSys() {
-    SetDirection({0, 1, 0});
-    restriction = {1, 1, 1};
     SetParticleCount(50);
 }
 
 bool CPointParticleSys::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterEmitterCommands(descriptor);
-    return true;
+    return InitEmitterClass(Descriptor, descriptor, kernel);
 }
 
 core::CBase* CPointParticleSys::ClassFactory(core::CClassDescriptor*) {
     return new CPointParticleSys;
-}
-
-bool CPointParticleSys::Init() {
-    CParticleSysRoot::Init();
-    Reset();
-    return true;
 }
 
 void CPointParticleSys::SetParticleCount(int32_t n) {

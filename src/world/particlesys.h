@@ -20,6 +20,7 @@
 
 #include "core/interfaces.h"
 #include "math/types.h"
+#include "math/vector.h"
 #include "particles/particlebuffers.h"
 #include "particles/particlestate.h"
 #include "render/frameobject.h"
@@ -39,7 +40,8 @@ public:
     // The last one destroyed releases them.
     ~CParticleSysRoot() override;
 
-    // The CObj Init, then the last emission point is the position; true. Every concrete class then resets.
+    // The CObj Init, then the last emission point is the position and the system is reset; true even when the
+    // CObj Init failed.
     bool Init() override;
     // Queues the system on the frame's particle list when it is active, shown, not culled and nearer than 1.5
     // times the squared far distance, and sets its level of detail; returns the visibility given.
@@ -91,6 +93,9 @@ public:
     static void RegisterCommands(core::CClassDescriptor* descriptor);
     // "addstate", "setparams", "setparticles" and "preinit", which every concrete class registers for itself.
     static void RegisterEmitterCommands(core::CClassDescriptor* descriptor);
+    // The class init of "cparticlesys", "cparticlesys3" and "cpointparticlesys".
+    static bool InitEmitterClass(core::CClassDescriptor*& slot, core::CClassDescriptor* descriptor,
+                                 core::CObjManager* kernel);
     static core::CClassDescriptor* Descriptor;
 
     math::Vec3 lastEmitPos;
@@ -142,6 +147,29 @@ protected:
     // The angle's step: away from 0 in its own direction when alternating, else forward.
     float TurnAngle(float angle, float step) const;
     math::Mat4 RotationMatrix() const;
+
+    // The camera-facing, turned quads of the live records (life > 0), coloured and sized by the states.
+    template <class Record> bool RenderTurned(const std::vector<Record>& records, const math::Mat4& view, int preset) {
+        if (states.size() < 2)
+            return true;
+        render::CRenderDevice* device = nullptr;
+        particles::ParticleVertex* out = BeginQuads(device, preset);
+        if (out == nullptr)
+            return true;
+        const float k = static_cast<float>(states.size() - 1) / lifetime;
+        uint32_t n = 0;
+        for (const Record& p : records) {
+            if (!(p.life > 0))
+                continue;
+            const particles::StateSample s = particles::SampleStates(states, (lifetime - p.life) * k);
+            math::Vec3 centre;
+            math::Vec3MulMat4(centre, view, p.position);
+            particles::WriteTurnedQuad(out + n, centre, s.size, p.angle, s.colour);
+            n += 4;
+        }
+        EndQuads(*device, n);
+        return true;
+    }
 };
 
 struct ParticleRecord {
@@ -155,7 +183,6 @@ class CParticleSys : public CParticleSysRoot {
 public:
     CParticleSys();
 
-    bool Init() override;
     void Move(const math::Vec3& d) override;
     void Rotate(const math::Quat& q, const math::Mat4& pivot) override;
     bool IsCulled(const render::ViewFrustum& viewer) override;
@@ -194,7 +221,6 @@ class CParticleSys3 : public CParticleSysRoot {
 public:
     CParticleSys3();
 
-    bool Init() override;
     void UpdateParticles(float dt) override;
     bool Render(const math::Mat4& view) override;
     void Reset() override;
@@ -238,7 +264,6 @@ class CParticleSys4 : public CParticleSysRoot {
 public:
     CParticleSys4();
 
-    bool Init() override;
     void UpdateParticles(float dt) override;
     bool Render(const math::Mat4& view) override;
     void Reset() override;
@@ -272,7 +297,6 @@ class CPointParticleSys : public CParticleSysRoot {
 public:
     CPointParticleSys();
 
-    bool Init() override;
     void UpdateParticles(float dt) override;
     bool Render(const math::Mat4& view) override;
     void Reset() override;
