@@ -7,7 +7,9 @@
 #include "render/deviceguards.h"
 #include "render/frameobject.h"
 #include "render/renderdevice.h"
+#include "render/rendermode.h"
 #include "render/scenelight.h"
+#include "render/services.h"
 #include "render/shaderconstants.h"
 #include "render/shadowbuffer.h"
 
@@ -132,6 +134,11 @@ void SplitFarFade(CRenderDevice& device, FrameVisitContext::MeshList& near, Fram
 
 void SortByDistance(FrameVisitContext::MeshList& list) {
     list.sort([](const MeshListEntry& a, const MeshListEntry& b) { return a.distanceSq < b.distanceSq; });
+}
+
+uint32_t ParticleBlendType(core::CBase* object) {
+    const IParticleSystem* system = AsParticleSystem(object);
+    return system != nullptr ? system->GetParticleBlendType() : BlendNone;
 }
 
 } // namespace
@@ -300,11 +307,19 @@ void DrawParticles(CRenderDevice& device, FrameVisitContext& context) {
         device.SetWorldTransform(math::Mat4{});
         device.EnableFog(true);
         device.SetViewTransform(math::Mat4{}, true);
+        if (IParticleBuffers* buffers = GetParticleBuffers())
+            buffers->Bind(device);
         device.SetVertexShader(GlowFvf);
-        context.particles.sort(
-            [](const DistanceEntry& a, const DistanceEntry& b) { return a.distanceSq < b.distanceSq; });
+        // A stable merge sort; at equal distance an alpha-blended system goes first, so that, drawn from the
+        // back of the list, it comes after the others.
+        context.particles.sort([](const DistanceEntry& a, const DistanceEntry& b) {
+            if (a.distanceSq != b.distanceSq)
+                return a.distanceSq < b.distanceSq;
+            return ParticleBlendType(a.object) == BlendAlphaBlend && ParticleBlendType(b.object) != BlendAlphaBlend;
+        });
         for (auto it = context.particles.rbegin(); it != context.particles.rend(); ++it)
-            DrawObject(it->object, context);
+            if (IParticleSystem* system = AsParticleSystem(it->object))
+                system->RenderParticles(context.viewMatrix);
     }
     device.EnableFog(false);
 }

@@ -11,6 +11,7 @@
 
 namespace render {
 
+class CRenderDevice;
 class FrameVisitContext;
 
 class IFrameObject {
@@ -45,6 +46,24 @@ public:
     virtual bool DrawReflection(FrameVisitContext& context, float waterHeight) = 0;
 };
 
+// A particle system on the frame's particle list. The particle pass sets identity world and view transforms and
+// binds the shared buffers; each system moves its particles into view space with the frame's view matrix itself.
+class IParticleSystem {
+public:
+    virtual ~IParticleSystem() = default;
+    // Writes the live particles' quads into the shared vertex buffer and draws them.
+    virtual bool RenderParticles(const math::Mat4& view) = 0;
+    // The blend type the system draws with (alpha-blended systems draw after others at the same distance).
+    virtual uint32_t GetParticleBlendType() const = 0;
+};
+
+// The one vertex and index buffer every particle system draws through (render::particleBuffersSlot).
+class IParticleBuffers {
+public:
+    virtual ~IParticleBuffers() = default;
+    virtual void Bind(CRenderDevice& device) = 0;
+};
+
 inline IFrameObject* AsFrameObject(core::CBase* object) {
     return dynamic_cast<IFrameObject*>(object);
 }
@@ -53,6 +72,9 @@ inline IMeshObject* AsMeshObject(core::CBase* object) {
 }
 inline ITerrainReflection* AsTerrainReflection(core::CBase* object) {
     return dynamic_cast<ITerrainReflection*>(object);
+}
+inline IParticleSystem* AsParticleSystem(core::CBase* object) {
+    return dynamic_cast<IParticleSystem*>(object);
 }
 
 } // namespace render

@@ -5,16 +5,22 @@
 namespace render {
 
 class CRenderDevice;
+class IParticleBuffers;
 class IShadowTerrain;
 
 inline core::ServiceSlot<CRenderDevice> renderDeviceSlot;
 // Filled by the level map (shadowbuffer.h).
 inline core::ServiceSlot<const IShadowTerrain> shadowTerrainSlot;
+// Filled by the particle systems' shared buffers while any particle system exists (particles/particlebuffers.h).
+inline core::ServiceSlot<IParticleBuffers> particleBuffersSlot;
 
 inline CRenderDevice* GetRenderDevice() {
     return renderDeviceSlot.Get();
 }
 // The terrain the shadow projection and the caster test measure heights on; null while no level map exists.
+inline IParticleBuffers* GetParticleBuffers() {
+    return particleBuffersSlot.Get();
+}
 inline const IShadowTerrain* GetShadowTerrain() {
     return shadowTerrainSlot.Get();
 }

@@ -6,6 +6,7 @@
 namespace world {
 
 class CLevelMap;
+class CEffectMeshShared;
 class CScene;
 class CHeapMgr;
 class IObjectAnimations;
@@ -18,6 +19,9 @@ inline core::ServiceSlot<CHeapMgr> heapMgrSlot;
 inline core::ServiceSlot<IObjectAnimations> objectAnimationsSlot;
 // Filled by the collision manager of the simulation.
 inline core::ServiceSlot<IObjectCollision> objectCollisionSlot;
+
+// The programs and the phase buffer of the view-ray and rain meshes, while any such mesh exists.
+inline core::ServiceSlot<CEffectMeshShared> effectMeshSlot;
 
 // The current scene, or null while no level is loaded.
 inline CScene* GetScene() {

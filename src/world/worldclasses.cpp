@@ -2,11 +2,14 @@
 
 #include "core/classlist.h"
 #include "core/objmanager.h"
+#include "world/clonemesh.h"
 #include "world/ctrl2.h"
 #include "world/levelmap.h"
 #include "world/heapmgr.h"
+#include "world/effectmesh.h"
 #include "world/light.h"
 #include "world/obj.h"
+#include "world/particlesys.h"
 #include "world/scene.h"
 #include "world/smesh.h"
 #include "world/viewer.h"
@@ -25,6 +28,15 @@ void InstallWorldClasses() {
     core::SetClassImplementation("clevelmap", CLevelMap::ClassInit, CLevelMap::ClassFactory);
     core::SetClassImplementation("cheapentry", CHeapEntry::ClassInit, CHeapEntry::ClassFactory);
     core::SetClassImplementation("cheapmgr", CHeapMgr::ClassInit, CHeapMgr::ClassFactory);
+    core::SetClassImplementation("cclmesh", CClMesh::ClassInit, CClMesh::ClassFactory);
+    core::SetClassImplementation("cvrmesh", CVrMesh::ClassInit, CVrMesh::ClassFactory);
+    core::SetClassImplementation("crainmesh", CRainMesh::ClassInit, CRainMesh::ClassFactory);
+    core::SetClassImplementation("cparticlesysroot", CParticleSysRoot::ClassInit, core::NullFactory);
+    core::SetClassImplementation("cparticlesys", CParticleSys::ClassInit, CParticleSys::ClassFactory);
+    core::SetClassImplementation("cparticlesys3", CParticleSys3::ClassInit, CParticleSys3::ClassFactory);
+    core::SetClassImplementation("cparticlesys4", CParticleSys4::ClassInit, CParticleSys4::ClassFactory);
+    core::SetClassImplementation("cpointparticlesys", CPointParticleSys::ClassInit, CPointParticleSys::ClassFactory);
+    core::SetClassImplementation("cstrparticlesys", CStrParticleSys::ClassInit, CStrParticleSys::ClassFactory);
 }
 
 core::CClassDescriptor* FindWorldClass(std::string_view name) {

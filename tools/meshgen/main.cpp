@@ -1,6 +1,7 @@
 // meshgen <out folder>: the demo level's meshes and their textures, generated: a rock, a tower, a ship-like hull and
-// a sky dome, as QOD files under "meshes/" (base name "demo") and TGA textures beside them; and the hull's hover, an
-// object animation under "anims/", above the terrain's valley floor (demolayout.h; mapgen makes the ground).
+// a sky dome, as QOD files under "meshes/" (base name "demo") and TGA textures beside them (with a puff for the
+// tower's smoke); and the hull's hover, an object animation under "anims/", above the terrain's valley floor
+// (demolayout.h; mapgen makes the ground).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -232,6 +233,20 @@ std::vector<uint32_t> Noise(uint32_t base, float amount, int seed, int pattern) 
     return pixels;
 }
 
+// A soft puff for the smoke: white, its alpha falling from the middle to nothing at the rim, a little mottled.
+std::vector<uint32_t> Puff() {
+    std::vector<uint32_t> pixels(32 * 32);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const float dx = (static_cast<float>(x) - 15.5f) / 15.5f, dy = (static_cast<float>(y) - 15.5f) / 15.5f;
+            const float fall = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+            const float alpha = fall * fall * (0.75f + 0.25f * Hash(x, y, 6));
+            pixels[y * 32 + x] = (static_cast<uint32_t>(alpha * 255.0f) << 24) | 0x00FFFFFFu;
+        }
+    }
+    return pixels;
+}
+
 // The set "hover": the scene's child "hull" rises and falls and turns a little, three seconds to a loop. Keys in
 // seconds, placed in the scene's frame (the hull's parent): 70 to 76 units above the valley floor.
 std::vector<uint8_t> HoverAnimation() {
@@ -281,7 +296,8 @@ int main(int argc, char** argv) {
     const Texture textures[] = {{"rock.tga", Noise(0xFF9A948Au, 0.45f, 2, 0)},
                                 {"tower.tga", Noise(0xFFB8A080u, 0.25f, 3, 1)},
                                 {"hull.tga", Noise(0xFFA8B0BCu, 0.15f, 4, 2)},
-                                {"sky.tga", Noise(0xFFFFFFFFu, 0.12f, 5, 0)}};
+                                {"sky.tga", Noise(0xFFFFFFFFu, 0.12f, 5, 0)},
+                                {"smoke.tga", Puff()}};
     for (const Texture& t : textures)
         ok = WriteFile(out / t.name, testsupport::WriteImage("tga", 32, 32, t.pixels)) && ok;
     ok = WriteFile(out / "anims" / "hover.qan", HoverAnimation()) && ok;
