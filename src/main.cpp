@@ -12,6 +12,7 @@
 #include "render/classes.h"
 #include "render/levelrenderer.h"
 #include "sim/simclasses.h"
+#include "ui/classes.h"
 #include "world/levelworld.h"
 #include "world/worldclasses.h"
 
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     net::InstallNetClasses();
     render::InstallLevelRenderer();
     media::InstallMediaClasses();
+    ui::InstallUiClasses();
 
     std::unique_ptr<platform::WindowSystem> windowSystem = platform::CreateWindowSystem(false);
     game::ApplicationHooks hooks;

@@ -646,7 +646,8 @@ void CGameManager::PumpConsoleKeys() {
     app::IInputManager* input = app::GetInputManager();
     if (input == nullptr)
         return;
-    input->Update(0.0f);
+    while (input->Update(0.0f) == 3) {
+    }
     app::CConsole* console = app::GetConsole();
     // While a menu exists the key presses stay queued for it.
     if (Find("/sys/menumgr2") != nullptr || console == nullptr)
@@ -654,6 +655,15 @@ void CGameManager::PumpConsoleKeys() {
     app::KeyEvent event;
     while (input->PopKeyEvent(event))
         console->HandleKeyEvent(event);
+}
+
+bool CGameManager::JoinServer() {
+    core::INetworkSink* net = core::GetNetworkSink();
+    if (net == nullptr || !net->IsMultiplayer() || net->IsHost())
+        return true;
+    core::LogPrintf(core::LogLevel::Warning, "joining a network game needs the game client, which is not built");
+    leaveMenuRequested_ = false;
+    return false;
 }
 
 void CGameManager::Run() {
@@ -760,9 +770,19 @@ void CGameManager::RunIdleIteration() {
         if (core::INetworkSink* net = core::GetNetworkSink())
             if (app::CConfigInfo* config = app::GetConfigInfo())
                 net->SetPlayerName(config->GetString(app::CFG_NET_PLAYERNAME));
-        LeaveMenu();
-        leaveMenuRequested_ = false;
-        LoadLevel(startLevel);
+        if (JoinServer()) {
+            LeaveMenu();
+            leaveMenuRequested_ = false;
+            LoadLevel(startLevel);
+        } else {
+            // The join driver has shown why; the menu goes on with the mouse, and a join that asked to leave the
+            // menu anyway (a failed level-version or clock check) leaves it.
+            if (app::IInputManager* input = app::GetInputManager())
+                input->ChangeDevice("Mouse");
+            if (leaveMenuRequested_)
+                LeaveMenu();
+            leaveMenuRequested_ = false;
+        }
     }
     PumpConsoleKeys();
     // Nothing drew a frame (no menu and no level to run): wait a little instead of spinning a processor.

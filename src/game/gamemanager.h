@@ -84,6 +84,9 @@ public:
     void ChangeLevel(int mode, const std::string& name);
     // One input update; then, while no menu exists, the waiting key presses go to the console.
     void PumpConsoleKeys();
+    // Whether the main loop may leave the menu: always outside a network game and on the host. A client's join
+    // needs the game client, which does not exist yet, so a client's join fails and the menu stays.
+    bool JoinServer();
 
     // Script requests that would replace the interpreter or the running level under the calling script: they
     // are recorded here and served between frames (ServeRequests). A restart with a level running ends it as a
@@ -118,6 +121,8 @@ public:
     std::string currentLevel;
     std::string startLevel;
     std::string profileFileName;
+    // Set when the menu has been left once in this run (the menu's "isstartedfirsttime").
+    bool menuLeftBefore = false;
     // The loading screen's texts and picture for the next level load.
     std::string loadingText;
     std::string loadingCaption;

@@ -1,0 +1,166 @@
+#include "ui/menubutton.h"
+
+#include "media/inputcodes.h"
+#include "media/inputdevice.h"
+#include "media/inputmgr.h"
+#include "media/services.h"
+#include "ui/menumgr2.h"
+#include "ui/services.h"
+
+namespace ui {
+
+core::CClassDescriptor* CMenuButton::Descriptor = nullptr;
+core::CClassDescriptor* CMenuToggleButton::Descriptor = nullptr;
+core::CClassDescriptor* CMenuInputSelector::Descriptor = nullptr;
+
+// The interactive element's Draw chooses the texture and then draws; the buttons choose their own texture and run
+// the element's base draw directly.
+namespace {
+
+void DrawWithTexture(CMenuIElement* element, const TexRect* texture, const MenuFrame& parent) {
+    element->currentTexture = texture;
+    element->CMenuElement::Draw(parent);
+}
+
+} // namespace
+
+// ---- CMenuButton -------------------------------------------------------------------------------------------------
+
+CMenuButton::CMenuButton() {
+    labelDrawFlags = 6;
+}
+
+void CMenuButton::Draw(const MenuFrame& parent) {
+    DrawWithTexture(this, pressed ? &clickTexture : InteractiveTexture(), parent);
+}
+
+void CMenuButton::OnLButtonDown(math::Vec2 point) {
+    CMenuIElement::OnLButtonDown(point);
+    if (active) {
+        currentTexture = &clickTexture;
+        pressed = true;
+    }
+}
+
+void CMenuButton::OnLButtonUp(math::Vec2 point) {
+    if (active) {
+        currentTexture = overTexture.index != 0 ? &overTexture : &passiveTexture;
+        pressed = false;
+    }
+    CMenuIElement::OnLButtonUp(point);
+}
+
+void CMenuButton::OnMouseMove(math::Vec2 point) {
+    CMenuIElement::OnMouseMove(point);
+    if (pressed && active)
+        currentTexture = &clickTexture;
+}
+
+void CMenuButton::OnMouseLeave() {
+    CMenuIElement::OnMouseLeave();
+    if (active)
+        pressed = false;
+}
+
+core::CBase* CMenuButton::ClassFactory(core::CClassDescriptor*) {
+    return new CMenuButton;
+}
+
+// ---- CMenuToggleButton -------------------------------------------------------------------------------------------
+
+void CMenuToggleButton::Draw(const MenuFrame& parent) {
+    DrawWithTexture(this, toggled || pressed ? &clickTexture : InteractiveTexture(), parent);
+}
+
+void CMenuToggleButton::Toggle(bool value) {
+    if (!value) {
+        FireEvent("beforeuntoggle");
+        if (allowToggle) {
+            toggled = false;
+            OnUntoggled();
+        }
+    } else {
+        FireEvent("beforetoggle");
+        if (allowToggle) {
+            toggled = true;
+            OnToggled();
+        }
+    }
+    allowToggle = true;
+}
+
+void CMenuToggleButton::OnLButtonUp(math::Vec2 point) {
+    if (active && pressed)
+        Toggle(!toggled);
+    CMenuButton::OnLButtonUp(point);
+}
+
+void CMenuToggleButton::RequestToggle(bool value) {
+    if (!active || value == toggled)
+        return;
+    Toggle(value);
+}
+
+core::CBase* CMenuToggleButton::ClassFactory(core::CClassDescriptor*) {
+    return new CMenuToggleButton;
+}
+
+// ---- CMenuInputSelector ------------------------------------------------------------------------------------------
+
+void CMenuInputSelector::OnLButtonDblClk() {
+    CMenuIElement::OnLButtonDblClk();
+    if (active) {
+        detecting = true;
+        pressed = true;
+    }
+}
+
+void CMenuInputSelector::OnLButtonUp(math::Vec2 point) {
+    CMenuToggleButton::OnLButtonUp(point);
+    if (active)
+        SetFocus();
+}
+
+void CMenuInputSelector::Finish(const char* event) {
+    detecting = false;
+    pressed = false;
+    FireEvent(event);
+}
+
+void CMenuInputSelector::PollInput() {
+    media::CInputMgr* input = media::GetInputMgr();
+    media::CInputDevice* device = input != nullptr ? input->Device() : nullptr;
+    const int r = device != nullptr ? device->DetectInput() : -2;
+    if (r == -1) {
+        // The Escape that cancels must not reach the menu as well.
+        input->ClearKeyQueue();
+        device->keys.fill(0);
+        Finish("oninputchangecancel");
+    } else if (r < -1) {
+        return;
+    } else if (r == attachedInput) {
+        Finish("oninputnotchanged");
+    } else if (axisAllowed || r < media::AxisCodeFirst) {
+        previousInput = attachedInput;
+        attachedInput = r;
+        Finish("oninputchanged");
+    } else {
+        Finish("onaxisnotallowed");
+    }
+}
+
+void CMenuInputSelector::Draw(const MenuFrame& parent) {
+    if (detecting)
+        PollInput();
+    DrawWithTexture(this, pressed || detecting || toggled ? &clickTexture : InteractiveTexture(), parent);
+}
+
+void CMenuInputSelector::DrawLabel(const MenuFrame& parent, const WorldFrame& world) {
+    DrawLabelScaled(parent, world, {1, 1});
+}
+
+core::CBase* CMenuInputSelector::ClassFactory(core::CClassDescriptor*) {
+    return new CMenuInputSelector;
+}
+
+} // namespace ui

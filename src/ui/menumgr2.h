@@ -1,0 +1,139 @@
+#pragma once
+// CMenuMgr2 ("cmenumgr2", "/sys/menumgr2"): runs the scripted front-end menus. Its start-up mounts "menu.qrf",
+// runs "menu.qsc" (which builds a tree of menu elements under the manager) and picks the root element. While no
+// level runs the game loop calls Tick once per iteration: the menu's clock, timed scripts and animations, the
+// pointer and the two mouse buttons turned into element events, keys to the element with key focus and the
+// console, the whole menu drawn and presented. The manager owns the menu fonts by name and the animation player,
+// draws the elements' quads and carries the profile commands.
+//
+// The element pointers (root, key focus, input focus, message box, drag, cursor) are held by handle: elements
+// belong to the object tree and a script may delete one at any time, so a deleted one reads as none.
+//
+// Game thread only; the attachment to app::menuManagerSlot and ui's own slot lasts from construction to
+// destruction.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/interfaces.h"
+#include "app/timer.h"
+#include "core/base.h"
+#include "math/types.h"
+
+namespace media {
+class CInputDevice;
+class CInputMgr;
+} // namespace media
+
+namespace render {
+class CBitmapFont;
+}
+
+namespace ui {
+
+class CMenuElement;
+class CMenuIElement;
+class MenuAnimPlayer;
+
+class CMenuMgr2 final : public core::CBase, public app::IMenuManager {
+public:
+    // Profile names are kept in a field of this many bytes, with the closing zero.
+    static constexpr size_t ProfileNameField = 260;
+    // Idle time after which attract mode fires.
+    static constexpr uint64_t AttractModeMs = 45000;
+
+    CMenuMgr2();
+    ~CMenuMgr2() override;
+
+    bool Init() override;
+    bool Exit() override;
+    // One menu frame; false (and nothing else done) when the manager has no children.
+    bool TickFrame();
+    void Tick() override { TickFrame(); }
+    void ServerListChanged() override { serverListChanged = true; }
+
+    uint32_t GetTimeMs() const { return static_cast<uint32_t>(timer_.ElapsedMs()); }
+    void RestartTimer() { timer_.Init(); }
+    // The font of that name, loaded on first use; the render device's system font when it cannot be loaded.
+    render::CBitmapFont* GetFont(const std::string& name);
+    // Whether the screen point lies inside the element's rectangle (both edges count), its corners brought into
+    // the root's space.
+    bool HitTest(math::Vec2 point, const CMenuElement* element) const;
+    // One quad in menu space: corners bottom-left, top-left, bottom-right, top-right.
+    bool DrawQuad(math::Vec2 a, math::Vec2 b, math::Vec2 c, math::Vec2 d, int32_t texture, float u1, float v1, float u2,
+                  float v2, uint32_t color, int32_t blend);
+    bool DrawQuadColours(math::Vec2 a, math::Vec2 b, math::Vec2 c, math::Vec2 d, int32_t texture, float u1, float v1,
+                         float u2, float v2, const uint32_t (&colors)[4], int32_t blend);
+    // "onkeydownesc" on the manager unless the input selection is on.
+    void FireEscape();
+    // The pointer events, as the tick dispatches them (tests call them directly).
+    enum class MouseEvent { Move, LDown, LUp, RDown, RUp };
+    void DispatchMouse(MouseEvent event, math::Vec2 point);
+    // One key as the tick hands it out.
+    void DispatchKey(const app::KeyEvent& event);
+
+    // The element pointers, resolved through their handles.
+    CMenuElement* Root() const;
+    CMenuIElement* KeyFocus() const;
+    CMenuElement* InputFocus() const;
+    CMenuElement* MessageBox() const;
+    CMenuElement* DragElement() const;
+    CMenuElement* Cursor() const;
+    void SetRoot(CMenuElement* element);
+    void SetKeyFocus(CMenuIElement* element);
+    void SetInputFocus(CMenuElement* element);
+    void SetMessageBox(CMenuElement* element);
+    void SetDragElement(CMenuElement* element);
+    void SetCursor(CMenuElement* element);
+
+    MenuAnimPlayer& Animations() { return *animations_; }
+    math::Vec2 ScreenScale() const { return {xScale, yScale}; }
+    // The pointer position last dispatched as a move.
+    math::Vec2 LastPointer() const { return lastPointer_; }
+    void UpdateScale();
+    // The direct child of that name when it is a menu element.
+    CMenuElement* ChildElement(const std::string& name) const;
+
+    // Profiles (saved games holding the options block).
+    void NewProfile(const std::string& name, int32_t value);
+    void SaveProfile(const std::string& savegame, const std::string& name, int32_t value);
+    void LoadProfile(const std::string& savegame);
+    void DeleteProfile(const std::string& savegame);
+    std::string GetActualProfile() const;
+    std::string GetGameList() const;
+
+    float xScale = 1, yScale = 1;
+    bool leftButtonDown = false;
+    bool rightButtonDown = false;
+    bool serverListChanged = false;
+    bool gameListRequested = false;
+    bool attractMode = false;
+    // Whether this is the first menu of the run: cleared by the first Exit.
+    static bool FirstStart();
+
+    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
+    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
+    static core::CClassDescriptor* Descriptor;
+
+private:
+    CMenuElement* Resolve(uint32_t handle) const;
+    // A game controller drives the menus as the keyboard does: its first hat as the arrow keys, its first button
+    // as Enter and its second as Escape, each press queued as a key press.
+    static void QueuePadKeys(media::CInputMgr& input, const media::CInputDevice& device);
+    void DrawFrame();
+
+    app::CTimer timer_;
+    std::unique_ptr<MenuAnimPlayer> animations_;
+    uint32_t lastTime_ = 0;
+    uint32_t root_ = 0, keyFocus_ = 0, inputFocus_ = 0, messageBox_ = 0, drag_ = 0, cursor_ = 0;
+    std::map<std::string, std::unique_ptr<render::CBitmapFont>> fonts_;
+    math::Vec2 lastPointer_;
+    float soundAccumulator_ = 0;
+    // The screen scale at which the root last updated its layout.
+    math::Vec2 layoutScale_{1, 1};
+
+    friend class CMenuElement;
+};
+
+} // namespace ui

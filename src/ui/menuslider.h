@@ -1,0 +1,69 @@
+#pragma once
+// CMenuSlider ("cmenuslider"): the fader of the options menus and the scroll bar scripts pair with a scroller.
+// It holds a value between a minimum and a maximum, draws a fader along a track inside the element (horizontal
+// or vertical) and optionally a fill bar in colour segments, and shows the value as its label. The value changes
+// by dragging the fader (through the menu manager's drag element), by clicking the track beside the fader and
+// by script commands; each change is reported with "onsliderchange".
+//
+// A slider whose minimum equals its maximum shows an empty track: its fader sits at the track's start and does
+// not move, and it fills nothing. The fill grows with value - minimum. Game thread only.
+#include <cstdint>
+#include <vector>
+
+#include "ui/menuelement.h"
+
+namespace ui {
+
+class CMenuSlider final : public CMenuIElement {
+public:
+    CMenuSlider();
+
+    void Draw(const MenuFrame& parent) override;
+    void OnMouseMove(math::Vec2 point) override;
+    void OnMouseLeave() override;
+    void OnLButtonDown(math::Vec2 point) override;
+    void OnLButtonUp(math::Vec2 point) override;
+
+    // Called by the menu manager for every pointer move (root space) while this slider is its drag element.
+    void DragMove(math::Vec2 point);
+    void DragEnd();
+    void Increment();
+    void Decrement();
+    // The label holds the value truncated toward zero; then "onsliderchange".
+    void Notify();
+    // The fader's centre in the element's local space.
+    math::Vec2 FaderPosition() const;
+    bool OverFader(math::Vec2 local) const;
+
+    bool drawHorizontal = true;
+    bool smooth = true;
+    math::Vec2 faderSize;
+    bool dragging = false;
+    float lineStart = 10.0f;
+    float lineEnd = 10.0f;
+    math::Vec2 lastDragPoint;
+    TexRect faderNormal, faderOver, faderClick;
+    const TexRect* currentFader = &faderNormal;
+    uint32_t faderColor = 0xFFFFFFFFu;
+    int32_t faderBlendType = 5;
+    float minimum = 0;
+    float maximum = 100;
+    float value = 50;
+    bool fillDraw = false;
+    math::Vec2 fillPos;
+    math::Vec2 fillSize;
+    std::vector<uint32_t> fillColors;
+
+    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
+    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
+    static core::CClassDescriptor* Descriptor;
+
+private:
+    float Axis(math::Vec2 v) const { return drawHorizontal ? v.x : v.y; }
+    float Extent() const { return Axis(size); }
+    float Range() const { return maximum - minimum; }
+    void DrawFader(const MenuFrame& parent, const WorldFrame& world);
+    void DrawFill(const MenuFrame& parent, const WorldFrame& world);
+};
+
+} // namespace ui

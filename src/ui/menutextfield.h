@@ -1,0 +1,90 @@
+#pragma once
+// CMenuTextField ("cmenutextfield"): lines of text drawn with a bitmap font inside a clipped text area of the
+// element, scrolled by a text offset. Scripts use it three ways: a read-only text box, a line list in which the
+// user selects a line with the mouse ("onlineselect", "onlinedeselect"), and an editable field with a caret, a
+// table of legal characters and a maximum character count. Keys reach it while it has the menu's key focus.
+//
+// Line numbers from scripts are bounded by MaxLines: "setlinetext" beyond it fails instead of appending lines up
+// to the number. Game thread only.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/menuelement.h"
+
+namespace ui {
+
+class CMenuTextField final : public CMenuIElement {
+public:
+    static constexpr int32_t MaxLines = 4096;
+
+    void SetColor(int32_t channel, uint32_t argb) override;
+    uint32_t GetColor(int32_t channel) const override;
+    void Draw(const MenuFrame& parent) override;
+    void OnMouseMove(math::Vec2 point) override;
+    void OnMouseLeave() override;
+    void OnLButtonUp(math::Vec2 point) override;
+    void UpdateLayout() override;
+    void OnKeyEnter() override;
+    void OnKeyUp() override;
+    void OnKeyDown() override;
+    void OnKeyLeft() override;
+    void OnKeyRight() override;
+    void OnKeyChar(const app::KeyEvent& event) override;
+
+    void OnTextChange();
+    void AddText(const std::string& text);
+    void SetText(const std::string& text);
+    // False (nothing changed) for a line number outside 0..MaxLines - 1.
+    bool SetLineText(int32_t line, const std::string& text);
+    void ClearText();
+    std::string GetText() const;
+    void SetCaret(int32_t x, int32_t y);
+    void InsertChar(int32_t line, int32_t column, char c);
+    void DeleteChar(int32_t line, int32_t column, bool forwards);
+    void SetLegalChars(const std::string& chars);
+    // The line at a point of the element's local space, or -1.
+    int32_t LineAt(math::Vec2 point) const;
+    float LineStep() const;
+    float WidestLine() const;
+    int32_t SliderMaxX() const;
+    int32_t SliderMaxY() const;
+    render::CBitmapFont* TextFont() const;
+
+    bool multiline = true;
+    bool editable = false;
+    bool lineSelect = false;
+    std::vector<std::string> lines;
+    render::CBitmapFont* textFont = nullptr; // null: the render device's system font
+    int32_t textDrawFlags = 0;
+    uint32_t textColor = 0xFFFFFFFFu;
+    int32_t textBlendType = 5;
+    math::Vec2 areaPos;
+    math::Vec2 areaSize{10, 10};
+    math::Vec2 textOffset;
+    std::array<bool, 256> legal{};
+    int32_t charCount = 0;
+    int32_t maxCharCount = -1;
+    uint32_t selectedLineColor = 0x88FFFFFFu;
+    uint32_t overLineColor = 0x88888888u;
+    int32_t selectedLine = -1;
+    int32_t overLine = -1;
+    int32_t caretColumn = 0, caretLine = 0;
+    float caretWidth = 2.0f;
+    uint32_t caretColor = 0x88FFFFFFu;
+    int32_t caretBlendType = 5;
+
+    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
+    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
+    static core::CClassDescriptor* Descriptor;
+
+private:
+    float TextWidth(const std::string& text) const;
+    bool Overflows() const;
+    void DrawTextLines(const MenuFrame& parent, const WorldFrame& world);
+    void DrawLineSelect(const MenuFrame& parent, const WorldFrame& world);
+    void DrawCaret(const MenuFrame& parent, const WorldFrame& world);
+};
+
+} // namespace ui

@@ -1,0 +1,147 @@
+// The menu manager: its start-up from "menu.qsc", the pointer and key dispatch of its tick, the message box and
+// input focus, a menu without a root, and the profile commands against a saved-games folder.
+#include <gtest/gtest.h>
+
+#include "app/messagebox.h"
+#include "app/services.h"
+#include "files/filemgr.h"
+#include "files/optionsblock.h"
+#include "game/gamemanager.h"
+#include "game/services.h"
+#include "support/tempdir.h"
+#include "ui/menufixture.h"
+
+namespace {
+
+using Mouse = ui::CMenuMgr2::MouseEvent;
+using testsupport::MenuTest;
+
+class MenuManager : public MenuTest {
+protected:
+    void SetUp() override {
+        game::InstallGameClasses();
+        MenuTest::SetUp();
+    }
+};
+
+TEST_F(MenuManager, StartUpRunsTheMenuScriptPicksTheRootAndDropsEarlyKeys) {
+    scripts.files["menu.qsc"] = "create cbase $MENUMGR2/notanelement\n"
+                                "create cmenuelement $MENUMGR2/main\n"
+                                "$MENUMGR2/main.setsize 800 600\n"
+                                "create cmenubutton $MENUMGR2/main/start\n"
+                                "$MENUMGR2/main/start.setpos 100 100\n"
+                                "$MENUMGR2/main/start.setsize 200 40\n"
+                                "$MENUMGR2/main/start.onevent onlmouserelease {lappend ::log start}\n";
+    input->PushKeyEvent({65, 'a', 0, 0});
+    Ok("/sys/menumgr2.onevent init {lappend ::log init}");
+    ASSERT_TRUE(menu->Init());
+    ASSERT_NE(menu->Root(), nullptr);
+    EXPECT_EQ(menu->Root()->GetName(), "main");
+    app::KeyEvent key;
+    EXPECT_FALSE(input->PopKeyEvent(key)) << "keys typed before the menu stood are dropped";
+
+    // The pointer: one press, held for several frames, is one press; its release one release.
+    Frame();
+    backend->MoveMouse(150, 120);
+    backend->SetMouseButton(0, true);
+    Frame();
+    Frame();
+    backend->SetMouseButton(0, false);
+    Frame();
+    EXPECT_EQ(Events(), "init start");
+    EXPECT_TRUE(Ok("/sys/menumgr2.isstartedfirsttime") == "1");
+}
+
+// Answers every box at once and keeps its text.
+class AnsweringPresenter final : public app::IMessageBoxPresenter {
+public:
+    bool CanPresent() const override { return true; }
+    int Present(app::CMessageBox& box) override {
+        shown.push_back(box.caption + ": " + box.ComposeText());
+        return 1;
+    }
+    std::vector<std::string> shown;
+};
+
+TEST_F(MenuManager, AFailingMenuScriptShowsItsErrorAndLeavesNoRoot) {
+    AnsweringPresenter boxes;
+    core::ServiceAttachment<app::IMessageBoxPresenter> attached(app::messageBoxPresenterSlot, &boxes);
+    scripts.files["menu.qsc"] = "create cmenuelement $MENUMGR2/main\nno_such_command\n";
+    EXPECT_FALSE(menu->Init());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].rfind("ERROR: ", 0), 0u) << boxes.shown[0];
+    EXPECT_NE(boxes.shown[0].find("no_such_command"), std::string::npos);
+}
+
+TEST_F(MenuManager, AMenuWithoutElementsDrawsNothingAndFiresNothing) {
+    Ok("create cbase /sys/menumgr2/plain");
+    Ok("/sys/menumgr2.onevent onkeydownesc {lappend ::log esc}");
+    input->PushKeyEvent({27, 0, 0, 0});
+    gfx->ClearCalls();
+    Frame();
+    EXPECT_TRUE(gfx->Draws().empty());
+    EXPECT_EQ(Events(), "") << "not even Escape reaches the manager";
+}
+
+TEST_F(MenuManager, AMessageBoxTakesEveryClickAndInputFocusPathsAreChecked) {
+    auto* root = Make("cmenuelement", "/sys/menumgr2/root", 0, 0, 800, 600);
+    Make("cmenubutton", "/sys/menumgr2/root/under", 0, 0, 800, 600);
+    Make("cmenuelement", "/sys/menumgr2/box", 300, 200, 200, 100);
+    Make("cmenubutton", "/sys/menumgr2/box/ok", 50, 50, 100, 30);
+    Log("/sys/menumgr2/root/under", "onlmouseclick", "under");
+    Log("/sys/menumgr2/box/ok", "onlmouseclick", "ok");
+    menu->SetRoot(root);
+    clock.Advance(1000);
+    Ok("/sys/menumgr2.setmessagebox /sys/menumgr2/box");
+    Ok("/sys/menumgr2.setmessagebox /nothing");
+    EXPECT_NE(menu->MessageBox(), nullptr) << "an unknown path keeps the box";
+    menu->DispatchMouse(Mouse::LDown, {10, 10});
+    menu->DispatchMouse(Mouse::LDown, {360, 260});
+    Ok("/sys/menumgr2.clearmessagebox");
+    menu->DispatchMouse(Mouse::LDown, {10, 10});
+    EXPECT_EQ(Events(), "{ok onlmouseclick} {under onlmouseclick}");
+
+    Ok("/sys/menumgr2.setinputfocus /sys/menumgr2/box");
+    EXPECT_NE(menu->InputFocus(), nullptr);
+    Ok("/sys/menumgr2.setinputfocus /nothing");
+    EXPECT_EQ(menu->InputFocus(), nullptr);
+
+    // Deleting an element the manager points to leaves no dangling pointer.
+    Ok("/sys/menumgr2.setmessagebox /sys/menumgr2/box");
+    Ok("delete /sys/menumgr2/box");
+    EXPECT_EQ(menu->MessageBox(), nullptr);
+    Frame();
+}
+
+TEST_F(MenuManager, ProfilesAreSavedGamesHoldingTheOptionsBlock) {
+    testsupport::TempDir dir;
+    files::CFileManager files;
+    files.SetWorkingDirectory(dir.Path());
+    Ok("create cgamemgr /sys/gamemgr");
+    game::CGameManager* gm = game::GetGameManager();
+    ASSERT_NE(gm, nullptr);
+
+    Ok("/sys/menumgr2.newprofile Alpha 7");
+    const std::string first = gm->profileFileName;
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(gm->Options().GetProfileName(), "Alpha");
+    EXPECT_EQ(gm->Options().GetInt(files::OptionsBlock::ProfileNumber), 7);
+    EXPECT_FLOAT_EQ(gm->Options().GetFloat(files::OptionsBlock::SfxVolume), 0.875f);
+    Ok("/sys/menumgr2.newprofile " + std::string(300, 'B') + " 8");
+    const std::string second = gm->profileFileName;
+    EXPECT_NE(first, second);
+    EXPECT_EQ(gm->Options().GetProfileName(), std::string(259, 'B')) << "long names are cut to the field";
+    EXPECT_EQ(Ok("/sys/menumgr2.getactualprofile"), second);
+
+    Ok("/sys/menumgr2.loadprofile " + first);
+    EXPECT_EQ(gm->Options().GetProfileName(), "Alpha");
+    EXPECT_EQ(Ok("/sys/menumgr2.getactualprofile"), first);
+    std::string list = Ok("/sys/menumgr2.getgamelist");
+    EXPECT_NE(list.find("Alpha"), std::string::npos);
+
+    Ok("/sys/menumgr2.deleteprofile " + second);
+    files.BuildSavegameList();
+    EXPECT_EQ(files.SavegameList().size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,301 @@
+// The interactive elements: buttons and toggle buttons with a veto, the slider (drag, track clicks, a zero
+// range), the text field's editing, the input selector's detection, the scroller's list and the animations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ui/menuanim.h"
+#include "ui/menubutton.h"
+#include "ui/menufixture.h"
+#include "ui/menuscroller.h"
+#include "ui/menuslider.h"
+#include "ui/menutextfield.h"
+
+namespace {
+
+using Mouse = ui::CMenuMgr2::MouseEvent;
+using testsupport::MenuTest;
+
+class MenuWidgets : public MenuTest {
+protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        root = Make("cmenuelement", "/sys/menumgr2/root", 0, 0, 800, 600);
+        menu->SetRoot(root);
+        clock.Advance(1000); // past the first double-click window
+    }
+    void Click(float x, float y) {
+        menu->DispatchMouse(Mouse::Move, {x, y});
+        menu->DispatchMouse(Mouse::LDown, {x, y});
+        menu->DispatchMouse(Mouse::LUp, {x, y});
+        clock.Advance(500);
+    }
+    ui::CMenuElement* root = nullptr;
+};
+
+TEST_F(MenuWidgets, AToggleFlipsOnCompletedClicksAndAScriptMayVetoOneFlip) {
+    auto* t = Make<ui::CMenuToggleButton>("cmenutogglebutton", "/sys/menumgr2/root/t", 100, 100, 50, 20);
+    for (const char* e : {"beforeuntoggle", "onbuttontoggled", "onbuttonuntoggled", "onlmouserelease"})
+        Log("/sys/menumgr2/root/t", e);
+    Ok("/sys/menumgr2/root/t.onevent beforetoggle {lappend ::log beforetoggle; "
+       "if {[incr ::vetoes] == 1} {/sys/menumgr2/root/t.setallowtoggle 0}}");
+    Click(110, 110);
+    EXPECT_FALSE(t->toggled);
+    Click(110, 110);
+    EXPECT_TRUE(t->toggled);
+    Click(110, 110);
+    EXPECT_FALSE(t->toggled);
+    EXPECT_EQ(Events(), "beforetoggle onlmouserelease beforetoggle onbuttontoggled onlmouserelease beforeuntoggle "
+                        "onbuttonuntoggled onlmouserelease");
+
+    // Pressing, leaving and releasing elsewhere is no click.
+    ClearLog();
+    menu->DispatchMouse(Mouse::Move, {110, 110});
+    menu->DispatchMouse(Mouse::LDown, {110, 110});
+    menu->DispatchMouse(Mouse::Move, {400, 400});
+    menu->DispatchMouse(Mouse::LUp, {400, 400});
+    EXPECT_FALSE(t->toggled);
+    EXPECT_EQ(Events(), "");
+
+    Ok("/sys/menumgr2/root/t.setactive 0");
+    Ok("/sys/menumgr2/root/t.settoggle 1");
+    EXPECT_FALSE(t->toggled) << "a passive toggle button ignores settoggle";
+}
+
+TEST_F(MenuWidgets, TheSliderFollowsDragsAndTrackClicksAndAZeroRangeStaysEmpty) {
+    auto* s = Make<ui::CMenuSlider>("cmenuslider", "/sys/menumgr2/root/s", 100, 100, 200, 20);
+    Ok("/sys/menumgr2/root/s.setfadersize 10 10");
+    Log("/sys/menumgr2/root/s", "onsliderchange");
+    EXPECT_EQ(Ok("/sys/menumgr2/root/s.getslidercurrentvalue"), "50");
+    EXPECT_FLOAT_EQ(s->FaderPosition().x, 100) << "value 50 of 0..100 on a track from 10 to 190";
+
+    // Dragging the fader by 18 units raises the value by 10; past the end it stops at the maximum, and the
+    // drag resumes from where the maximum was reached.
+    struct Drag {
+        float to;
+        const char* value;
+    };
+    const Drag drags[] = {{218, "60"}, {182, "40"}, {400, "100"}, {410, "100"}, {395, "97"}, {420, "100"}};
+    menu->DispatchMouse(Mouse::Move, {200, 110});
+    menu->DispatchMouse(Mouse::LDown, {200, 110});
+    for (const Drag& d : drags) {
+        menu->DispatchMouse(Mouse::Move, {d.to, 110});
+        EXPECT_EQ(Ok("/sys/menumgr2/root/s.getslidercurrentvalue"), d.value) << "dragged to " << d.to;
+    }
+    menu->DispatchMouse(Mouse::LUp, {420, 110});
+    EXPECT_EQ(s->labelText, "100");
+
+    // Clicks on the track beside the fader step by a tenth of the range.
+    Click(120, 110);
+    EXPECT_EQ(Ok("/sys/menumgr2/root/s.getslidercurrentvalue"), "90");
+    Ok("/sys/menumgr2/root/s.setsmoothfader 0");
+    Ok("/sys/menumgr2/root/s.incslidervalue");
+    EXPECT_EQ(Ok("/sys/menumgr2/root/s.getslidercurrentvalue"), "91");
+    ClearLog();
+    Ok("/sys/menumgr2/root/s.setslidercurrentvalue 89.6");
+    Ok("/sys/menumgr2/root/s.setslidercurrentvalue 90.4");
+    EXPECT_EQ(Events(), "onsliderchange") << "only a changed value notifies";
+
+    // A minimum of 20: the fader and the fill measure value - minimum.
+    Ok("/sys/menumgr2/root/s.setsliderminvalue 20");
+    Ok("/sys/menumgr2/root/s.setslidercurrentvalue 20");
+    EXPECT_FLOAT_EQ(s->FaderPosition().x, 10);
+
+    // Minimum equal to maximum: the fader rests at the track's start and cannot be dragged.
+    Ok("/sys/menumgr2/root/s.setsliderminvalue 50");
+    Ok("/sys/menumgr2/root/s.setslidermaxvalue 50");
+    Ok("/sys/menumgr2/root/s.setslidercurrentvalue 50");
+    Ok("/sys/menumgr2/root/s.setsliderfilldraw 1");
+    Ok("/sys/menumgr2/root/s.addsliderfillcolor 0xFF000000");
+    Ok("/sys/menumgr2/root/s.addsliderfillcolor 0xFFFFFFFF");
+    EXPECT_TRUE(std::isfinite(s->FaderPosition().x));
+    EXPECT_FLOAT_EQ(s->FaderPosition().x, 10);
+    menu->DispatchMouse(Mouse::Move, {110, 110});
+    menu->DispatchMouse(Mouse::LDown, {110, 110});
+    menu->DispatchMouse(Mouse::Move, {300, 110});
+    menu->DispatchMouse(Mouse::LUp, {300, 110});
+    EXPECT_EQ(Ok("/sys/menumgr2/root/s.getslidercurrentvalue"), "50");
+    ASSERT_TRUE(device->BeginScene(0));
+    root->DrawRoot(); // draws without dividing by the zero range
+    device->EndScene();
+}
+
+TEST_F(MenuWidgets, TheTextFieldEditsWithCaretLimitsAndLineBreaks) {
+    auto* f = Make<ui::CMenuTextField>("cmenutextfield", "/sys/menumgr2/root/f", 100, 100, 300, 200);
+    Ok("/sys/menumgr2/root/f.settextareasize 300 200");
+    Log("/sys/menumgr2/root/f", "onmaxcharoverflow");
+    Ok("/sys/menumgr2/root/f.seteditable 1");
+    Ok("/sys/menumgr2/root/f.takefocus");
+    auto type = [&](uint8_t vk, uint8_t c) { menu->DispatchKey({vk, c, 0, 0}); };
+    type('A', 'a');
+    EXPECT_EQ(Ok("/sys/menumgr2/root/f.gettext"), "") << "nothing is legal before setlegalchars";
+    Ok("/sys/menumgr2/root/f.setlegalchars abcdef");
+    Ok("/sys/menumgr2/root/f.setmaxcharcount 5");
+    for (char c : std::string("abcdef"))
+        type(static_cast<uint8_t>(std::toupper(c)), static_cast<uint8_t>(c));
+    EXPECT_EQ(Ok("/sys/menumgr2/root/f.gettext"), "abcde");
+    EXPECT_EQ(Events(), "onmaxcharoverflow");
+
+    // Enter splits at the caret, Backspace at a line's start joins it to the previous line.
+    type(37, 0); // Left
+    type(37, 0);
+    type(13, 0); // Enter
+    EXPECT_EQ(Ok("/sys/menumgr2/root/f.gettext"), "abc\r\nde");
+    EXPECT_EQ(f->caretLine, 1);
+    EXPECT_EQ(f->caretColumn, 0);
+    type(8, 0); // Backspace
+    EXPECT_EQ(Ok("/sys/menumgr2/root/f.gettext"), "abcde");
+    EXPECT_EQ(f->caretColumn, 3);
+    type(46, 0); // Delete
+    EXPECT_EQ(Ok("/sys/menumgr2/root/f.gettext"), "abce");
+
+    Ok("/sys/menumgr2/root/f.cleartext");
+    Ok("/sys/menumgr2/root/f.setmaxcharcount -1");
+    Ok("/sys/menumgr2/root/f.addline \"one\\r\\ntwo\\n\"");
+    EXPECT_EQ(f->lines, (std::vector<std::string>{"one", "two", ""}));
+    Ok("/sys/menumgr2/root/f.setcaretpos 100 100");
+    EXPECT_EQ(f->caretLine, 2);
+    Ok("/sys/menumgr2/root/f.setlinetext 5 five");
+    EXPECT_EQ(Ok("/sys/menumgr2/root/f.getlinetext 5"), "five");
+    EXPECT_FALSE(Err("/sys/menumgr2/root/f.setlinetext 2000000000 far").empty());
+    EXPECT_EQ(f->lines.size(), 6u) << "a huge line number appends nothing";
+    EXPECT_EQ(Ok("/sys/menumgr2/root/f.getlinenumber five"), "5");
+}
+
+TEST_F(MenuWidgets, LinesAreSelectedAndDeselectedByClicks) {
+    auto* f = Make<ui::CMenuTextField>("cmenutextfield", "/sys/menumgr2/root/f", 100, 100, 300, 200);
+    Ok("/sys/menumgr2/root/f.settextareasize 300 200");
+    Ok("/sys/menumgr2/root/f.setlineselect 1");
+    Ok("/sys/menumgr2/root/f.settext \"alpha\\nbeta\\ngamma\"");
+    Log("/sys/menumgr2/root/f", "onlineselect");
+    Log("/sys/menumgr2/root/f", "onlinedeselect");
+    const float h = f->LineStep();
+    Click(150, 100 + h * 1.5f);
+    EXPECT_EQ(f->selectedLine, 1);
+    Click(150, 100 + h * 1.5f);
+    EXPECT_EQ(f->selectedLine, -1);
+    Click(150, 100 + h * 2.5f);
+    EXPECT_EQ(f->selectedLine, 2);
+    EXPECT_EQ(Events(), "onlineselect onlinedeselect onlineselect");
+}
+
+TEST_F(MenuWidgets, TheInputSelectorBindsAKeyAPadButtonAndAnAxis) {
+    auto* s = Make<ui::CMenuInputSelector>("cmenuinputselector", "/sys/menumgr2/root/s", 100, 100, 100, 20);
+    for (const char* e : {"oninputchanged", "oninputnotchanged", "onaxisnotallowed", "oninputchangecancel"})
+        Log("/sys/menumgr2/root/s", e);
+    Ok("/sys/inputmgr.setinputselection 1");
+    auto detect = [&] {
+        menu->DispatchMouse(Mouse::Move, {150, 110});
+        menu->DispatchMouse(Mouse::LDown, {150, 110});
+        menu->DispatchMouse(Mouse::LUp, {150, 110});
+        clock.Advance(100);
+        menu->DispatchMouse(Mouse::LDown, {150, 110});
+        menu->DispatchMouse(Mouse::LUp, {150, 110});
+        clock.Advance(1000);
+        EXPECT_TRUE(s->detecting);
+    };
+    detect();
+    Frame();
+    EXPECT_TRUE(s->detecting) << "nothing pressed yet";
+    backend->PressKey(platform::input::KeyA);
+    Frame();
+    backend->ReleaseKey(platform::input::KeyA);
+    EXPECT_FALSE(s->detecting);
+    EXPECT_EQ(s->attachedInput, platform::input::KeyA);
+
+    detect();
+    backend->PressKey(platform::input::KeyA);
+    Frame();
+    backend->ReleaseKey(platform::input::KeyA);
+    EXPECT_EQ(s->attachedInput, platform::input::KeyA);
+
+    uint32_t pad = backend->PlugController("Pad", 12, 1);
+    Frame();
+    ASSERT_TRUE(input->ChangeDevice("Pad"));
+    detect();
+    backend->SetButton(pad, 3, true);
+    Frame();
+    backend->SetButton(pad, 3, false);
+    Frame();
+    EXPECT_EQ(s->attachedInput, 1280 + 3);
+
+    detect();
+    backend->MoveAxis(pad, platform::input::DeviceObject::AxisX, 32000);
+    Frame();
+    EXPECT_EQ(s->attachedInput, 1283) << "axes are not allowed yet";
+    Ok("/sys/menumgr2/root/s.setaxisallowed 1");
+    detect();
+    Frame();
+    backend->MoveAxis(pad, platform::input::DeviceObject::AxisX, 0);
+    EXPECT_EQ(s->attachedInput, 4096);
+    Ok("/sys/menumgr2/root/s.restoreoldinput");
+    EXPECT_EQ(Ok("/sys/menumgr2/root/s.getattachedinput"), "1283");
+    EXPECT_EQ(Ok("/sys/menumgr2/root/s.getattachedkeyname"), "none");
+
+    detect();
+    backend->PressKey(platform::input::KeyEscape);
+    Frame();
+    backend->ReleaseKey(platform::input::KeyEscape);
+    EXPECT_FALSE(s->detecting);
+    EXPECT_EQ(Events(), "oninputchanged oninputnotchanged oninputchanged onaxisnotallowed oninputchanged "
+                        "oninputchangecancel");
+}
+
+TEST_F(MenuWidgets, ScrollerListsItsChildrenAndDropsDeletedOnes) {
+    auto* sc = Make<ui::CMenuScroller>("cmenuscroller", "/sys/menumgr2/root/sc", 100, 100, 200, 50);
+    Ok("/sys/menumgr2/root/sc.setdrawhorizontal 0");
+    Ok("/sys/menumgr2/root/sc.setviewportsize 200 50");
+    const float heights[] = {20, 30, 20};
+    for (int i = 0; i < 3; ++i) {
+        Make("cmenuelement", "/sys/menumgr2/root/sc/c" + std::to_string(i), 0, 0, 100, heights[i]);
+        Ok("/sys/menumgr2/root/sc.addviewportchild c" + std::to_string(i));
+    }
+    auto y = [&](int i) { return std::stof(Ok("/sys/menumgr2/root/sc/c" + std::to_string(i) + ".getypos")); };
+    EXPECT_FLOAT_EQ(y(1), 24);
+    EXPECT_FLOAT_EQ(y(2), 58);
+    EXPECT_EQ(Ok("/sys/menumgr2/root/sc.getspslidermaxy"), "29");
+    EXPECT_EQ(Ok("/sys/menumgr2/root/sc.getspsliderminy"), "1");
+    Ok("/sys/menumgr2/root/sc.removeviewportchild c1");
+    EXPECT_FLOAT_EQ(y(2), 24);
+    Ok("delete /sys/menumgr2/root/sc/c2");
+    EXPECT_EQ(sc->ViewportChildren().size(), 1u) << "a deleted child leaves the list";
+    ASSERT_TRUE(device->BeginScene(0));
+    root->DrawRoot();
+    device->EndScene();
+}
+
+TEST_F(MenuWidgets, AnimationsPlayToTheirEndOnTheMenuClock) {
+    Frame(0); // the menu's clock catches up with the fixture's
+    auto* e = Make("cmenuelement", "/sys/menumgr2/root/e", 0, 0, 10, 10);
+    Ok("create cmenucoloranim /sys/menumgr2/fade");
+    Ok("/sys/menumgr2/fade.addcolorsample 0 0xFF000000");
+    Ok("/sys/menumgr2/fade.addcolorsample 1000 0xFFFFFFFF");
+    Ok("create cmenucoloranim /sys/menumgr2/single");
+    Ok("/sys/menumgr2/single.addcolorsample 0 0xFF000000");
+    Ok("create cmenutransanim /sys/menumgr2/slide");
+    Ok("/sys/menumgr2/slide.addtranssample 500 10 0");
+    Ok("/sys/menumgr2/slide.addtranssample 1000 20 0");
+    Ok("/sys/menumgr2/root/e.setbackcolor 0xFF000000");
+    Ok("/sys/menumgr2/root/e.playcoloranim fade forward none back");
+    Ok("/sys/menumgr2/root/e.playcoloranim fade forward none back");
+    Ok("/sys/menumgr2/root/e.playcoloranim single forward none label");
+    Ok("/sys/menumgr2/root/e.playtransanim slide forward none");
+    ui::MenuAnimPlayer& player = menu->Animations();
+    EXPECT_EQ(player.ColorEntryCount(), 1u) << "a replay replaces, a single sample never starts";
+    player.Update(0);
+    for (int i = 0; i < 5; ++i)
+        Frame(100);
+    EXPECT_NEAR(e->position.x, 10, 0.01);
+    EXPECT_NEAR(static_cast<int>(e->backColor & 0xFF), 127, 2);
+    // Deleting the animation objects while they play is safe: the playbacks keep their samples.
+    Ok("delete /sys/menumgr2/fade");
+    Ok("delete /sys/menumgr2/slide");
+    for (int i = 0; i < 8; ++i)
+        Frame(100);
+    EXPECT_NEAR(e->position.x, 30, 0.01);
+    EXPECT_EQ(e->backColor, 0xFEFEFEFEu) << "the 8-bit blend's full weight is 255/256";
+    EXPECT_EQ(player.ColorEntryCount(), 0u);
+    EXPECT_EQ(player.TransEntryCount(), 0u);
+}
+
+} // namespace
