@@ -38,13 +38,13 @@ inline uint32_t NearestFrame(const uint8_t* bgra, uint32_t frames) {
     return best;
 }
 
-inline platform::video::ClipSpec ColorClipSpec(uint32_t frames, uint32_t fps, bool sound) {
-    platform::video::ClipSpec spec;
-    spec.width = 32;
-    spec.height = 16;
-    spec.framesPerSecond = fps;
-    spec.frameCount = frames;
-    spec.paint = [w = spec.width, h = spec.height](uint32_t index, uint8_t* pixels, uint32_t pitch) {
+inline platform::video::ClipParams ColorClipParams(uint32_t frames, uint32_t fps, bool sound) {
+    platform::video::ClipParams params;
+    params.width = 32;
+    params.height = 16;
+    params.framesPerSecond = fps;
+    params.frameCount = frames;
+    params.paint = [w = params.width, h = params.height](uint32_t index, uint8_t* pixels, uint32_t pitch) {
         const Rgb c = FrameColor(index);
         for (uint32_t y = 0; y < h; ++y)
             for (uint32_t x = 0; x < w; ++x) {
@@ -56,21 +56,21 @@ inline platform::video::ClipSpec ColorClipSpec(uint32_t frames, uint32_t fps, bo
             }
     };
     if (sound) {
-        spec.soundRate = 22050;
-        spec.soundChannels = 1;
-        const size_t samples = size_t(frames) * spec.soundRate / fps;
-        spec.sound.resize(samples);
+        params.soundRate = 22050;
+        params.soundChannels = 1;
+        const size_t samples = size_t(frames) * params.soundRate / fps;
+        params.sound.resize(samples);
         for (size_t i = 0; i < samples; ++i)
-            spec.sound[i] = int16_t(std::lrint(12000 * std::sin(2 * 3.141592653589793 * 440 * double(i) / 22050)));
+            params.sound[i] = int16_t(std::lrint(12000 * std::sin(2 * 3.141592653589793 * 440 * double(i) / 22050)));
     }
-    return spec;
+    return params;
 }
 
 // A clip of `frames` solid-colour frames at `fps`, with a 440 Hz tone when `sound`.
 inline std::vector<uint8_t> ColorClip(uint32_t frames, uint32_t fps, bool sound = false) {
     std::vector<uint8_t> bytes;
     std::string error;
-    EXPECT_TRUE(platform::video::WriteClip(ColorClipSpec(frames, fps, sound), bytes, error)) << error;
+    EXPECT_TRUE(platform::video::WriteClip(ColorClipParams(frames, fps, sound), bytes, error)) << error;
     return bytes;
 }
 

@@ -127,18 +127,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: videogen intro <out file>\n");
         return 2;
     }
-    platform::video::ClipSpec spec;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.framesPerSecond = kFps;
-    spec.frameCount = kFrames;
-    spec.paint = PaintFrame;
-    spec.sound = Drone();
-    spec.soundRate = kRate;
-    spec.soundChannels = 1;
+    platform::video::ClipParams params;
+    params.width = kWidth;
+    params.height = kHeight;
+    params.framesPerSecond = kFps;
+    params.frameCount = kFrames;
+    params.paint = PaintFrame;
+    params.sound = Drone();
+    params.soundRate = kRate;
+    params.soundChannels = 1;
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!platform::video::WriteClip(spec, bytes, error)) {
+    if (!platform::video::WriteClip(params, bytes, error)) {
         std::fprintf(stderr, "videogen: %s\n", error.c_str());
         return 1;
     }

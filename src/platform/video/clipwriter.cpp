@@ -84,10 +84,11 @@ struct Writer {
 
 } // namespace
 
-bool WriteClip(const ClipSpec& spec, std::vector<uint8_t>& out, std::string& error) {
+bool WriteClip(const ClipParams& params, std::vector<uint8_t>& out, std::string& error) {
     av_log_set_level(AV_LOG_QUIET);
     out.clear();
-    if (spec.width == 0 || spec.height == 0 || spec.width % 2 || spec.height % 2 || spec.framesPerSecond == 0) {
+    if (params.width == 0 || params.height == 0 || params.width % 2 || params.height % 2 ||
+        params.framesPerSecond == 0) {
         error = "the picture size must be even and the frame rate above 0";
         return false;
     }
@@ -103,12 +104,12 @@ bool WriteClip(const ClipSpec& spec, std::vector<uint8_t>& out, std::string& err
         error = "no MPEG-4 encoder";
         return false;
     }
-    w.video->width = int(spec.width);
-    w.video->height = int(spec.height);
-    w.video->time_base = {1, int(spec.framesPerSecond)};
-    w.video->framerate = {int(spec.framesPerSecond), 1};
+    w.video->width = int(params.width);
+    w.video->height = int(params.height);
+    w.video->time_base = {1, int(params.framesPerSecond)};
+    w.video->framerate = {int(params.framesPerSecond), 1};
     w.video->pix_fmt = AV_PIX_FMT_YUV420P;
-    w.video->gop_size = spec.keyFrameInterval;
+    w.video->gop_size = params.keyFrameInterval;
     w.video->max_b_frames = 0;
     w.video->flags |= AV_CODEC_FLAG_QSCALE;
     w.video->global_quality = FF_QP2LAMBDA * 2;
@@ -123,7 +124,7 @@ bool WriteClip(const ClipSpec& spec, std::vector<uint8_t>& out, std::string& err
     w.videoStream->time_base = w.video->time_base;
     w.videoStream->avg_frame_rate = w.video->framerate;
 
-    const bool withSound = !spec.sound.empty() && spec.soundChannels > 0 && spec.soundRate > 0;
+    const bool withSound = !params.sound.empty() && params.soundChannels > 0 && params.soundRate > 0;
     if (withSound) {
         const AVCodec* pcm = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
         w.sound = pcm ? avcodec_alloc_context3(pcm) : nullptr;
@@ -132,9 +133,9 @@ bool WriteClip(const ClipSpec& spec, std::vector<uint8_t>& out, std::string& err
             return false;
         }
         w.sound->sample_fmt = AV_SAMPLE_FMT_S16;
-        w.sound->sample_rate = int(spec.soundRate);
-        av_channel_layout_default(&w.sound->ch_layout, spec.soundChannels);
-        w.sound->time_base = {1, int(spec.soundRate)};
+        w.sound->sample_rate = int(params.soundRate);
+        av_channel_layout_default(&w.sound->ch_layout, params.soundChannels);
+        w.sound->time_base = {1, int(params.soundRate)};
         w.soundStream = avformat_new_stream(w.format, nullptr);
         if (!w.soundStream || avcodec_open2(w.sound, pcm, nullptr) < 0 ||
             avcodec_parameters_from_context(w.soundStream->codecpar, w.sound) < 0) {
@@ -162,14 +163,14 @@ bool WriteClip(const ClipSpec& spec, std::vector<uint8_t>& out, std::string& err
         return false;
     }
 
-    std::vector<uint8_t> bgra(size_t(spec.width) * spec.height * 4);
-    w.sws = sws_getContext(int(spec.width), int(spec.height), AV_PIX_FMT_BGRA, int(spec.width), int(spec.height),
-                           AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
+    std::vector<uint8_t> bgra(size_t(params.width) * params.height * 4);
+    w.sws = sws_getContext(int(params.width), int(params.height), AV_PIX_FMT_BGRA, int(params.width),
+                           int(params.height), AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
     if (!w.sws) {
         error = "no colour converter";
         return false;
     }
-    const size_t soundFrames = withSound ? spec.sound.size() / spec.soundChannels : 0;
+    const size_t soundFrames = withSound ? params.sound.size() / params.soundChannels : 0;
     size_t soundDone = 0;
     constexpr size_t kSoundChunk = 1024;
     auto writeSound = [&](size_t until) {
@@ -182,8 +183,8 @@ bool WriteClip(const ClipSpec& spec, std::vector<uint8_t>& out, std::string& err
             if (av_channel_layout_copy(&w.frame->ch_layout, &w.sound->ch_layout) < 0 ||
                 av_frame_get_buffer(w.frame, 0) < 0)
                 return false;
-            std::memcpy(w.frame->data[0], spec.sound.data() + soundDone * spec.soundChannels,
-                        n * spec.soundChannels * sizeof(int16_t));
+            std::memcpy(w.frame->data[0], params.sound.data() + soundDone * params.soundChannels,
+                        n * params.soundChannels * sizeof(int16_t));
             w.frame->pts = int64_t(soundDone);
             soundDone += n;
             if (avcodec_send_frame(w.sound, w.frame) < 0 || !w.Drain(w.sound, w.soundStream))
@@ -192,28 +193,28 @@ bool WriteClip(const ClipSpec& spec, std::vector<uint8_t>& out, std::string& err
         return true;
     };
 
-    for (uint32_t i = 0; i < spec.frameCount; ++i) {
+    for (uint32_t i = 0; i < params.frameCount; ++i) {
         std::fill(bgra.begin(), bgra.end(), uint8_t{0});
-        if (spec.paint)
-            spec.paint(i, bgra.data(), spec.width * 4);
+        if (params.paint)
+            params.paint(i, bgra.data(), params.width * 4);
         av_frame_unref(w.frame);
         w.frame->format = AV_PIX_FMT_YUV420P;
-        w.frame->width = int(spec.width);
-        w.frame->height = int(spec.height);
+        w.frame->width = int(params.width);
+        w.frame->height = int(params.height);
         if (av_frame_get_buffer(w.frame, 0) < 0) {
             error = "out of memory";
             return false;
         }
         const uint8_t* src[4] = {bgra.data(), nullptr, nullptr, nullptr};
-        const int srcStride[4] = {int(spec.width * 4), 0, 0, 0};
-        sws_scale(w.sws, src, srcStride, 0, int(spec.height), w.frame->data, w.frame->linesize);
+        const int srcStride[4] = {int(params.width * 4), 0, 0, 0};
+        sws_scale(w.sws, src, srcStride, 0, int(params.height), w.frame->data, w.frame->linesize);
         w.frame->pts = i;
         if (avcodec_send_frame(w.video, w.frame) < 0 || !w.Drain(w.video, w.videoStream)) {
             error = "a frame cannot be encoded";
             return false;
         }
         if (withSound &&
-            !writeSound(std::min(soundFrames, size_t((uint64_t(i) + 1) * spec.soundRate / spec.framesPerSecond)))) {
+            !writeSound(std::min(soundFrames, size_t((uint64_t(i) + 1) * params.soundRate / params.framesPerSecond)))) {
             error = "the sound cannot be encoded";
             return false;
         }

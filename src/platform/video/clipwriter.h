@@ -9,7 +9,7 @@
 
 namespace platform::video {
 
-struct ClipSpec {
+struct ClipParams {
     uint32_t width = 64;
     uint32_t height = 48;
     uint32_t framesPerSecond = 15;
@@ -25,6 +25,6 @@ struct ClipSpec {
 };
 
 // The clip's bytes; false with the reason in error.
-bool WriteClip(const ClipSpec& spec, std::vector<uint8_t>& out, std::string& error);
+bool WriteClip(const ClipParams& params, std::vector<uint8_t>& out, std::string& error);
 
 } // namespace platform::video
