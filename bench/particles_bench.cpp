@@ -11,6 +11,7 @@
 #include "core/kernel.h"
 #include "core/objmanager.h"
 #include "math/vector.h"
+#include "particles/particlebuffers.h"
 #include "platform/gfx/nulldevice.h"
 #include "render/classes.h"
 #include "render/renderdevice.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr int Systems = 10;
 constexpr int PerSystem = 1024;
 constexpr float Step = 1.0f / 60.0f;
+constexpr uint32_t ParticleFvf = 0x142; // position, diffuse colour, one coordinate pair
 
 math::Mat4 View() {
     math::Mat4 view;
@@ -40,7 +42,9 @@ public:
         kernel->Eval("create cconfiginfo /sys/cfginfo", nullptr);
         kernel->Eval("create crenderdev /sys/renderdev", nullptr);
         render::CRenderDevice* device = render::GetRenderDevice();
-        device->UseGfxDevice(std::make_unique<platform::gfx::NullGfxDevice>());
+        auto null = std::make_unique<platform::gfx::NullGfxDevice>();
+        gfx = null.get();
+        device->UseGfxDevice(std::move(null));
         device->Init(nullptr, 640, 480, 0);
         device->BeginScene(0);
         for (int i = 0; i < Systems; ++i) {
@@ -55,6 +59,15 @@ public:
                 s->records[k] = world::ParticleRecord{{float(k), 0, float(i)}, {0, 1, 0}, 1e6f - float(k), 0.1f};
             systems.push_back(s);
         }
+        // What the particle pass sets before the systems draw, so that the draws pass the device's checks.
+        particles::CParticleBuffers::Get()->Bind(*device);
+        device->SetVertexShader(ParticleFvf);
+    }
+    // The null device keeps a record of every call and draw for the tests; emptied each frame, so that the log
+    // does not grow through the run.
+    void ForgetCalls() {
+        gfx->ClearCalls();
+        gfx->ClearDraws();
     }
     ~Scene() {
         render::GetRenderDevice()->EndScene();
@@ -64,6 +77,7 @@ public:
 
     std::unique_ptr<core::Kernel> kernel;
     std::vector<world::CParticleSys*> systems;
+    platform::gfx::NullGfxDevice* gfx = nullptr;
 };
 
 void BM_ParticleSystems(benchmark::State& state) {
@@ -74,6 +88,7 @@ void BM_ParticleSystems(benchmark::State& state) {
             s->UpdateParticles(Step);
             s->Render(view);
         }
+        scene.ForgetCalls();
     }
     state.SetItemsProcessed(state.iterations() * Systems * PerSystem);
 }

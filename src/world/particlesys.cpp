@@ -326,7 +326,9 @@ bool CParticleSys::MoveRecords(const math::Mat4& r, float h) {
     const math::Vec3 dv = Scale(Add(Scale(axis, thrust), force), h);
     const float step = (spin + spinRate) * h;
     bool active = false;
-    extentSq = 0;
+    // Kept in locals: the stores into the records could otherwise alias the members and force a reload each time.
+    const math::Vec3 centre = position;
+    float extent = 0;
     for (ParticleRecord& p : records) {
         if (!(p.life > 0))
             continue;
@@ -334,11 +336,12 @@ bool CParticleSys::MoveRecords(const math::Mat4& r, float h) {
         p.velocity = Add(p.velocity, dv);
         p.position = Add(p.position, Scale(p.velocity, h));
         p.life = p.life - h > 0 ? p.life - h : 0.0f;
-        const float d = DistanceSq(p.position, position);
-        if (d > extentSq)
-            extentSq = d;
+        const float d = DistanceSq(p.position, centre);
+        if (d > extent)
+            extent = d;
         p.angle = TurnAngle(p.angle, step);
     }
+    extentSq = extent;
     return active;
 }
 

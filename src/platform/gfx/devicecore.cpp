@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "platform/gfx/formats.h"
 
@@ -869,15 +870,23 @@ bool DeviceCore::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_
 namespace {
 
 template <class T> void IndexRange(const void* data, uint32_t count, uint32_t& lo, uint32_t& hi) {
-    const auto* p = static_cast<const T*>(data);
     lo = 0xFFFFFFFFu;
     hi = 0;
+    if (count == 0) {
+        return;
+    }
+    // Reduced in the index type, so that the compiler can take many indices per instruction: every draw runs it.
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    T low = std::numeric_limits<T>::max();
+    T high = 0;
     for (uint32_t i = 0; i < count; ++i) {
         T v;
-        std::memcpy(&v, p + i, sizeof v);
-        lo = std::min<uint32_t>(lo, v);
-        hi = std::max<uint32_t>(hi, v);
+        std::memcpy(&v, bytes + static_cast<size_t>(i) * sizeof(T), sizeof v);
+        low = v < low ? v : low;
+        high = v > high ? v : high;
     }
+    lo = low;
+    hi = high;
 }
 
 } // namespace
