@@ -49,16 +49,7 @@ TEST_F(MeshPassesGl, ALitTexturedMesh) {
 // The demo level as the build packs it: its script loads the generated terrain and places the generated meshes on
 // it, and one frame shows them lit and shadowed. The picture is left as "demo_level.png".
 TEST_F(MeshPassesGl, TheDemoLevelShowsItsMeshesLitAndShadowed) {
-    files::GetFileManager()->SetWorkingDirectory(DEMO_LEVEL_DIR);
-    std::ifstream script(std::string(DEMO_LEVEL_DIR) + "/main.qsc");
-    ASSERT_TRUE(script) << DEMO_LEVEL_DIR;
-    const std::string text((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
-    Ok("set QODMGR /sys/qodmgr");
-    Ok("create cobjanimmgr /sys/objanimmgr; set OBJANIMMGR /sys/objanimmgr");
-    // A sound manager without a device: the level's sound commands do nothing.
-    Ok("create csoundmgr /sys/soundmgr; set SOUNDMGR /sys/soundmgr");
-    Ok("delete /gfx/scene");
-    Ok(text);
+    ASSERT_TRUE(LoadDemoLevel(DEMO_LEVEL_DIR)) << DEMO_LEVEL_DIR;
     for (const char* name : {"demo_sky", "demo_rock", "demo_tower", "demo_hull"})
         EXPECT_NE(manager->GetMesh(name), nullptr) << name;
     EXPECT_EQ(Ok("/gfx/scene.isanimactive hover"), "1"); // the hull's hover, generated with the meshes

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,6 +116,24 @@ protected:
         render::DrawFrameCockpit(*device, ctx, 0.0f);
         device->EndScene();
         return Read();
+    }
+
+    // The demo level as the build packs it in `folder`, with the managers its script expects (a sound manager
+    // without a device: its sound commands do nothing). False when the script cannot be read or fails.
+    bool LoadDemoLevel(const std::string& folder) {
+        files::GetFileManager()->SetWorkingDirectory(folder);
+        std::ifstream script(folder + "/main.qsc");
+        if (!script)
+            return false;
+        const std::string text((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
+        Ok("set QODMGR /sys/qodmgr");
+        Ok("create cobjanimmgr /sys/objanimmgr; set OBJANIMMGR /sys/objanimmgr");
+        Ok("create csoundmgr /sys/soundmgr; set SOUNDMGR /sys/soundmgr");
+        Ok("delete /gfx/scene");
+        std::string result;
+        const bool ok = kernel->Eval(text, &result);
+        EXPECT_TRUE(ok) << result;
+        return ok;
     }
 
     // Where a world point lands on the screen.
