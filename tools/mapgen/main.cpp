@@ -15,6 +15,7 @@
 #include "demolayout.h"
 #include "support/imagewriter.h"
 #include "support/qlmwriter.h"
+#include "writefile.h"
 
 namespace {
 
@@ -262,13 +263,6 @@ std::vector<uint32_t> Detail() {
     return texels;
 }
 
-bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out) && !bytes.empty();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -291,15 +285,16 @@ int main(int argc, char** argv) {
     map.normals = palette;
     map.colourMap = "maps/demo_colour";
     map.atlas = "maps/demo_atlas";
-    bool ok = WriteFile(out / "maps" / "demo.qlm", testsupport::WriteQlm(map));
-    ok = WriteFile(out / "maps" / "demo_colour.png",
-                   testsupport::WriteImage("png", ColourMapSide, ColourMapSide, ColourMap(field))) &&
+    bool ok = tools::WriteFile(out / "maps" / "demo.qlm", testsupport::WriteQlm(map));
+    ok = tools::WriteFile(out / "maps" / "demo_colour.png",
+                          testsupport::WriteImage("png", ColourMapSide, ColourMapSide, ColourMap(field))) &&
          ok;
-    ok =
-        WriteFile(out / "maps" / "demo_atlas.png", testsupport::WriteImage("png", AtlasSide, AtlasSide, Atlas())) && ok;
-    ok =
-        WriteFile(out / "maps" / "demo_detail.png", testsupport::WriteImage("png", DetailSide, DetailSide, Detail())) &&
-        ok;
+    ok = tools::WriteFile(out / "maps" / "demo_atlas.png",
+                          testsupport::WriteImage("png", AtlasSide, AtlasSide, Atlas())) &&
+         ok;
+    ok = tools::WriteFile(out / "maps" / "demo_detail.png",
+                          testsupport::WriteImage("png", DetailSide, DetailSide, Detail())) &&
+         ok;
     if (!ok) {
         std::fprintf(stderr, "mapgen: cannot write into %s\n", out.string().c_str());
         return 1;

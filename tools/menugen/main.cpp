@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/imagewriter.h"
+#include "writefile.h"
 
 namespace {
 
@@ -44,13 +45,6 @@ std::vector<uint32_t> Plate(uint32_t side, float frame, float r0, float g0, floa
         const float t = v;
         return Argb(alpha, r0 + (r1 - r0) * t, g0 + (g1 - g0) * t, b0 + (b1 - b0) * t);
     });
-}
-
-bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
 }
 
 } // namespace
@@ -102,7 +96,7 @@ int main(int argc, char** argv) {
     };
     bool ok = true;
     for (const Texture& t : textures)
-        ok = WriteFile(out / t.name, testsupport::WriteImage("tga", t.side, t.side, t.pixels)) && ok;
+        ok = tools::WriteFile(out / t.name, testsupport::WriteImage("tga", t.side, t.side, t.pixels)) && ok;
     if (!ok) {
         std::fprintf(stderr, "menugen: cannot write into %s\n", out.string().c_str());
         return 1;

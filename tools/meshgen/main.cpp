@@ -18,6 +18,7 @@
 #include "support/qanwriter.h"
 #include "support/qodshapes.h"
 #include "support/qodwriter.h"
+#include "writefile.h"
 
 namespace {
 
@@ -266,13 +267,6 @@ std::vector<uint8_t> HoverAnimation() {
     return testsupport::WriteQan("hover", {hull});
 }
 
-bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -288,7 +282,7 @@ int main(int argc, char** argv) {
     const File meshes[] = {{"rock.qod", Rock()}, {"tower.qod", Tower()}, {"hull.qod", Hull()}, {"sky.qod", Sky()}};
     bool ok = true;
     for (const File& f : meshes)
-        ok = WriteFile(out / "meshes" / f.name, testsupport::WriteQod(0x303, "demo", {f.mesh})) && ok;
+        ok = tools::WriteFile(out / "meshes" / f.name, testsupport::WriteQod(0x303, "demo", {f.mesh})) && ok;
     struct Texture {
         const char* name;
         std::vector<uint32_t> pixels;
@@ -299,8 +293,8 @@ int main(int argc, char** argv) {
                                 {"sky.tga", Noise(0xFFFFFFFFu, 0.12f, 5, 0)},
                                 {"smoke.tga", Puff()}};
     for (const Texture& t : textures)
-        ok = WriteFile(out / t.name, testsupport::WriteImage("tga", 32, 32, t.pixels)) && ok;
-    ok = WriteFile(out / "anims" / "hover.qan", HoverAnimation()) && ok;
+        ok = tools::WriteFile(out / t.name, testsupport::WriteImage("tga", 32, 32, t.pixels)) && ok;
+    ok = tools::WriteFile(out / "anims" / "hover.qan", HoverAnimation()) && ok;
     if (!ok) {
         std::fprintf(stderr, "meshgen: cannot write into %s\n", out.string().c_str());
         return 1;

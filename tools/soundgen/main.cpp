@@ -14,6 +14,7 @@
 #include "media/adpcm.h"
 #include "platform/common/bytereader.h"
 #include "support/xwbwriter.h"
+#include "writefile.h"
 
 namespace {
 
@@ -157,13 +158,6 @@ testsupport::XwbEntry AdpcmEntry(const std::string& name, const Samples& samples
     return testsupport::XwbEntry{name, testsupport::XwbFormatWord(true, 1, rate), EncodeAdpcm(samples, rate)};
 }
 
-bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
 bool WriteSystemBank(const std::filesystem::path& path) {
     testsupport::XwbBank bank;
     bank.bankName = "syssound";
@@ -173,7 +167,7 @@ bool WriteSystemBank(const std::filesystem::path& path) {
     bank.entries.push_back(AdpcmEntry("sfx_msg_2", Chime(44100), 44100));
     bank.entries.push_back(AdpcmEntry("sfx_beep_no", Tone(16000, 0.18, 240, 180, 0.005, 0.05, 0.6), 16000));
     bank.entries.push_back(AdpcmEntry("sfx_beep_yes", Tone(16000, 0.15, 1100, 1400, 0.005, 0.04, 0.1), 16000));
-    return WriteFile(path, testsupport::WriteXwb(bank));
+    return tools::WriteFile(path, testsupport::WriteXwb(bank));
 }
 
 bool WriteDemoBanks(const std::filesystem::path& folder) {
@@ -194,8 +188,8 @@ bool WriteDemoBanks(const std::filesystem::path& folder) {
         pcm.I16(s);
     }
     music.entries.push_back(std::move(loop));
-    return WriteFile(folder / "sounds" / "demo.xwb", testsupport::WriteXwb(effects)) &&
-           WriteFile(folder / "music" / "music.xwb", testsupport::WriteXwb(music));
+    return tools::WriteFile(folder / "sounds" / "demo.xwb", testsupport::WriteXwb(effects)) &&
+           tools::WriteFile(folder / "music" / "music.xwb", testsupport::WriteXwb(music));
 }
 
 } // namespace
