@@ -21,6 +21,7 @@ class CClassDescriptor;
 namespace world {
 
 class CObj;
+class IHealthTarget;
 
 class CCtrl2Instance : public core::CRefCounted {
 public:
@@ -41,6 +42,11 @@ public:
     // Takes the object unless a required class is given and the object is not of it; controller classes that
     // only work on one kind of object demand it here.
     virtual bool Attach(CObj* object, const core::CClassDescriptor* required);
+
+    // What a hit asks of the instance: health controllers answer AsHealth, and the AI, gun and player
+    // controllers raise their hit flag and counter in NoteHit. Other controllers keep these defaults.
+    virtual IHealthTarget* AsHealth() { return nullptr; }
+    virtual void NoteHit() {}
 
     // Stores the template and joins its live list.
     void LinkToTemplate(CCtrl2* ctrlTemplate);

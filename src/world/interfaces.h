@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "math/types.h"
+
 namespace core {
 class CBase;
 }
@@ -13,6 +15,37 @@ class CBase;
 namespace world {
 
 class CObj;
+
+// The level's one water surface (its patch heights and animated wave field), asked by the camera, physics,
+// the wave-ride controller, the wave trail, the collision ray and the actors. Each caller handles the case of
+// no water itself (the slot is empty).
+class IWaterSurface {
+public:
+    virtual ~IWaterSurface() = default;
+    // The patch height under the point, 0 outside the grid or where no patch was set.
+    virtual float GetHeightAt(float x, float z) const = 0;
+    // The finer query that looks at which 64-unit cells hold water: the patch height there, 0 where the cell
+    // is dry or outside the grid, -1 for a patch without colours.
+    virtual float GetSurfaceHeightAt(float x, float z) const = 0;
+    // The wave displacement at the point's x and z.
+    virtual float WaveHeight(const math::Vec3& point) const = 0;
+    // Raises the point by 0.4 times the wave displacement under it.
+    virtual void AddWaveHeight(math::Vec3& point) const = 0;
+};
+
+// What a hit asks of a health controller instance (the collision pass's contact, delivered to the part that
+// was hit and its ancestors).
+class IHealthTarget {
+public:
+    virtual ~IHealthTarget() = default;
+    virtual float GetHealth() const = 0;
+    // The handle of the shooter that hit last (0 for none).
+    virtual void SetAttacker(uint32_t handle) = 0;
+    // False when the controller only takes damage from the members of its hit-generator container and the
+    // attacker is not one of them.
+    virtual bool TakesDamageFrom(uint32_t attacker) const = 0;
+    virtual void Damage(float amount) = 0;
+};
 
 // The scene objects' collision records, kept by the simulation's collision manager.
 class IObjectCollision {

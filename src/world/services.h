@@ -11,6 +11,7 @@ class CScene;
 class CHeapMgr;
 class IObjectAnimations;
 class IObjectCollision;
+class IWaterSurface;
 
 inline core::ServiceSlot<CScene> sceneSlot;
 inline core::ServiceSlot<CLevelMap> levelMapSlot;
@@ -19,6 +20,8 @@ inline core::ServiceSlot<CHeapMgr> heapMgrSlot;
 inline core::ServiceSlot<IObjectAnimations> objectAnimationsSlot;
 // Filled by the collision manager of the simulation.
 inline core::ServiceSlot<IObjectCollision> objectCollisionSlot;
+// Filled by the level's water map while it exists.
+inline core::ServiceSlot<IWaterSurface> waterSurfaceSlot;
 
 // The programs and the phase buffer of the view-ray and rain meshes, while any such mesh exists.
 inline core::ServiceSlot<CEffectMeshShared> effectMeshSlot;
@@ -41,6 +44,10 @@ inline IObjectAnimations* GetObjectAnimations() {
 }
 inline IObjectCollision* GetObjectCollision() {
     return objectCollisionSlot.Get();
+}
+// The level's water, or null while the level has none.
+inline IWaterSurface* GetWaterSurface() {
+    return waterSurfaceSlot.Get();
 }
 
 } // namespace world
