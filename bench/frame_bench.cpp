@@ -1,9 +1,10 @@
 // The demo level's frame on llvmpipe (SDL offscreen) against the least a GL 3.3 program can do to draw the same
-// triangles: one buffer, one shader, one draw, no state changes. The triangles are recorded once from the engine's
-// own frame (every pass) by transform feedback of the clip-space positions its programs write, so both draw the same
-// triangles at the same places on the screen; the minimal program draws them all into one target of the window's
-// size (the engine's shadow pass draws into its own map). Point and line draws are left out of the recording and
-// counted. The recording frame also times each draw alone and prints where the engine's frame spends its time.
+// triangles: one buffer, one shader, one draw per target size, no other state changes. The triangles are recorded
+// once from the engine's own frame (every pass) by transform feedback of the clip-space positions its programs
+// write, so both draw the same triangles at the same places; the minimal program draws the triangles of each
+// viewport size into a target of that size (the window's, and the shadow map's for the shadow pass and its blur),
+// so both fill the same number of pixels. Point and line draws are left out of the recording and counted. The recording
+// frame also times each draw alone and prints where the engine's frame spends its time.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -38,7 +39,8 @@ struct Recorder {
     PFNGLGETQUERYOBJECTUIVPROC GetQueryObjectuiv = nullptr;
     bool recording = false;
     unsigned feedback = 0, query = 0;
-    std::vector<float> positions; // clip-space x, y, z, w, three per triangle
+    // Clip-space x, y, z, w, three per triangle, per viewport size drawn into.
+    std::map<std::pair<int, int>, std::vector<float>> positions;
     size_t draws = 0, skipped = 0;
     // Where the recorded frame's time goes: per viewport size, its draws, triangles and milliseconds (each draw
     // timed alone between two glFinish calls, in the recorded frame only).
@@ -87,10 +89,11 @@ template <class Draw> void Capture(unsigned mode, Draw draw) {
     if (ms > r.slowest.ms)
         r.slowest = {r.draws, written, ms};
     const size_t floats = static_cast<size_t>(written) * 3 * 4;
-    const size_t at = r.positions.size();
-    r.positions.resize(at + floats);
+    std::vector<float>& positions = r.positions[{viewport[2], viewport[3]}];
+    const size_t at = positions.size();
+    positions.resize(at + floats);
     r.GetBufferSubData(GL_TRANSFORM_FEEDBACK_BUFFER, 0, static_cast<GLsizeiptr>(floats * sizeof(float)),
-                       r.positions.data() + at);
+                       positions.data() + at);
     r.BindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, 0);
 }
 
@@ -152,13 +155,16 @@ public:
         f.GetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
         f.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
         f.GetIntegerv(GL_VIEWPORT, viewport);
-        f.BindFramebuffer(GL_FRAMEBUFFER, minimalFbo_);
         f.UseProgram(minimalProgram_);
         f.BindVertexArray(minimalVao_);
-        f.Viewport(0, 0, Width, Height);
         f.ClearColor(0.125f, 0.19f, 0.25f, 1.0f);
-        f.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        f.DrawArrays(GL_TRIANGLES, 0, static_cast<int>(recorder->positions.size() / 4));
+        for (const Target& t : targets_) {
+            f.BindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+            f.Viewport(0, 0, t.width, t.height);
+            f.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            f.DrawArrays(GL_TRIANGLES, t.first, t.count);
+        }
+        f.BindFramebuffer(GL_FRAMEBUFFER, windowTarget_);
         pixels.resize(size_t{Width} * Height * 4);
         f.ReadPixels(0, 0, Width, Height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
         f.BindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(fbo));
@@ -167,7 +173,12 @@ public:
         f.Viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     }
 
-    size_t Triangles() const { return recorder->positions.size() / 12; }
+    size_t Triangles() const {
+        size_t floats = 0;
+        for (const auto& [size, positions] : recorder->positions)
+            floats += positions.size();
+        return floats / 12;
+    }
 
 private:
     bool InstallHooks(gl::Functions& engine, std::string& error) {
@@ -223,34 +234,59 @@ private:
             error = "the minimal program does not link";
             return false;
         }
+        // One buffer: the triangles of each viewport size one after the other, each range drawn into a target of
+        // its own size, so both programs fill the same pixels (the shadow map's passes fill a larger target than
+        // the window).
+        std::vector<float> all;
+        for (const auto& [size, positions] : recorder->positions) {
+            Target t;
+            t.width = size.first;
+            t.height = size.second;
+            t.first = static_cast<int>(all.size() / 4);
+            t.count = static_cast<int>(positions.size() / 4);
+            all.insert(all.end(), positions.begin(), positions.end());
+            unsigned buffers[2] = {};
+            f.GenRenderbuffers(2, buffers);
+            f.BindRenderbuffer(GL_RENDERBUFFER, buffers[0]);
+            f.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, t.width, t.height);
+            f.BindRenderbuffer(GL_RENDERBUFFER, buffers[1]);
+            f.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, t.width, t.height);
+            f.GenFramebuffers(1, &t.fbo);
+            f.BindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+            f.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers[0]);
+            f.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, buffers[1]);
+            const bool complete = f.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            f.BindFramebuffer(GL_FRAMEBUFFER, 0);
+            if (!complete) {
+                error = "the minimal program's framebuffer is incomplete";
+                return false;
+            }
+            if (t.width == Width && t.height == Height)
+                windowTarget_ = t.fbo;
+            targets_.push_back(t);
+        }
+        if (windowTarget_ == 0) {
+            error = "the engine's frame drew nothing into the window";
+            return false;
+        }
         f.GenVertexArrays(1, &minimalVao_);
         f.BindVertexArray(minimalVao_);
         f.GenBuffers(1, &minimalVbo_);
         f.BindBuffer(GL_ARRAY_BUFFER, minimalVbo_);
-        f.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(recorder->positions.size() * sizeof(float)),
-                     recorder->positions.data(), GL_STATIC_DRAW);
+        f.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(float)), all.data(), GL_STATIC_DRAW);
         f.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
         f.EnableVertexAttribArray(0);
         f.BindVertexArray(0);
-        unsigned buffers[2] = {};
-        f.GenRenderbuffers(2, buffers);
-        f.BindRenderbuffer(GL_RENDERBUFFER, buffers[0]);
-        f.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, Width, Height);
-        f.BindRenderbuffer(GL_RENDERBUFFER, buffers[1]);
-        f.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, Width, Height);
-        f.GenFramebuffers(1, &minimalFbo_);
-        f.BindFramebuffer(GL_FRAMEBUFFER, minimalFbo_);
-        f.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers[0]);
-        f.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, buffers[1]);
-        const bool complete = f.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        f.BindFramebuffer(GL_FRAMEBUFFER, 0);
-        if (!complete)
-            error = "the minimal program's framebuffer is incomplete";
-        return complete;
+        return true;
     }
 
+    struct Target {
+        int width = 0, height = 0, first = 0, count = 0;
+        unsigned fbo = 0;
+    };
     std::unique_ptr<Recorder> recorder_;
-    unsigned minimalProgram_ = 0, minimalVao_ = 0, minimalVbo_ = 0, minimalFbo_ = 0;
+    std::vector<Target> targets_;
+    unsigned minimalProgram_ = 0, minimalVao_ = 0, minimalVbo_ = 0, windowTarget_ = 0;
     std::vector<uint8_t> pixels;
 };
 

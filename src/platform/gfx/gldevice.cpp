@@ -413,6 +413,18 @@ protected:
             // Fresh storage: draws still queued on the old one keep their data.
             f.BufferData(GL_ARRAY_BUFFER, this->Size(), nullptr,
                          (this->Usage() & usage::Dynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+        } else if (flags & lock::NoOverwrite) {
+            // The caller promises not to touch what queued draws read: write without waiting for them. A plain
+            // upload into a buffer that queued draws still use makes the driver finish them first (llvmpipe does
+            // so for every terrain tile appended to its ring), which serialises the whole frame.
+            if (void* to =
+                    f.MapBufferRange(GL_ARRAY_BUFFER, offset, size,
+                                     GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT)) {
+                std::memcpy(to, this->Store().Data() + offset, size);
+                if (f.UnmapBuffer(GL_ARRAY_BUFFER))
+                    return;
+                // The store was lost while mapped: fall back to a plain upload.
+            }
         }
         f.BufferSubData(GL_ARRAY_BUFFER, offset, size, this->Store().Data() + offset);
     }
@@ -1291,7 +1303,12 @@ void GlDevice::ApplySamplers() {
         gl_.SamplerParameterf(s, GL_TEXTURE_LOD_BIAS, BitsFloat(st(StageState::MipMapLodBias)));
         gl_.SamplerParameterf(s, GL_TEXTURE_MIN_LOD, static_cast<float>(st(StageState::MaxMipLevel)));
         if (anisotropy_) {
-            float a = filter == TextureFilter::Anisotropic
+            // Anisotropic filtering walks the footprint at the chosen mip level; a texture without a mip chain
+            // (a render target such as the shadow map) gives it nothing to pick, and llvmpipe then walks the whole
+            // footprint texel by texel, which takes seconds on steep views. Such textures are filtered linearly.
+            const auto* bound = static_cast<const TextureCore*>(GetTexture(i));
+            const bool mipChain = bound == nullptr || bound->Levels() > 1;
+            float a = filter == TextureFilter::Anisotropic && mipChain
                           ? static_cast<float>(std::clamp<uint32_t>(st(StageState::MaxAnisotropy), 1,
                                                                     std::max(1u, caps_.maxAnisotropy)))
                           : 1.0f;
@@ -1648,7 +1665,8 @@ bool GlDevice::BackendDraw(const DrawCall& call) {
                      static_cast<int>(v.height));
         gl_.DepthRange(v.minZ, v.maxZ);
     }
-    if (dirty_ & dirty::StageStates) {
+    // The anisotropy of a stage depends on its texture's mip chain too.
+    if (dirty_ & (dirty::StageStates | dirty::Textures)) {
         ApplySamplers();
     }
     if (dirty_ & dirty::Textures) {
