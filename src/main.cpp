@@ -1,4 +1,5 @@
 // varno: the game's entry point. The process's main thread is the window thread.
+#include "actors/classes.h"
 #include "app/classes.h"
 #include "app/startupchecks.h"
 #include "files/filemgr.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     net::InstallNetClasses();
     render::InstallLevelRenderer();
     media::InstallMediaClasses();
+    actors::InstallActorClasses();
     ui::InstallUiClasses();
 
     std::unique_ptr<platform::WindowSystem> windowSystem = platform::CreateWindowSystem(false);

@@ -1,0 +1,10 @@
+#pragma once
+// The classes of the actors area.
+
+namespace actors {
+
+// Supplies the implementations of the state machine classes ("cfsm", "cfsmstate") and lets the level start the
+// machines under "/fsm" (game::IStateMachines); call before the kernel registers its classes.
+void InstallActorClasses();
+
+} // namespace actors
