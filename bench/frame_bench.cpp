@@ -1,9 +1,10 @@
 // The demo level's frame on llvmpipe (SDL offscreen) against the least a GL 3.3 program can do to draw the same
 // triangles: one buffer, one shader, one draw, no state changes. The triangles are recorded once from the engine's
-// own frame (every pass) by transform feedback of the clip-space positions its programs write, so both draw the same
-// triangles at the same places on the screen; the minimal program draws them all into one target of the window's
-// size (the engine's shadow pass draws into its own map). Point and line draws are left out of the recording and
-// counted. The recording frame also times each draw alone and prints where the engine's frame spends its time.
+// own frame (every pass, the water's wave textures and reflection pass among them) by transform feedback of the
+// clip-space positions its programs write, so both draw the same triangles at the same places on the screen; the
+// minimal program draws them all into one target of the window's size (the engine's shadow pass draws into its own
+// map). Point and line draws are left out of the recording and counted. The recording frame also times each draw
+// alone and prints where the engine's frame spends its time.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
