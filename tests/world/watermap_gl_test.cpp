@@ -18,12 +18,12 @@ namespace {
 using testsupport::QlmWord;
 
 // A 2 x 2-tile map of cell size 4 (128 units a side) with a hill in the middle, 40 steps high, on one green atlas
-// square.
+// square (1, 1): square (0, 0) would be a hole).
 std::vector<uint8_t> Island() {
     testsupport::QlmWriterMap m = testsupport::QlmFromWords(2, 2, 4, 1, [](int i, int k) {
         const float dx = static_cast<float>(i - 16), dz = static_cast<float>(k - 16);
         const auto h = static_cast<uint32_t>(40.0f * std::exp(-(dx * dx + dz * dz) / 60.0f));
-        return QlmWord(h, 0, 0, 0, 0);
+        return QlmWord(h, 1, 1, 0, 0);
     });
     m.colourMap = "colour";
     m.atlas = "atlas";
@@ -77,7 +77,7 @@ protected:
         Place("/gfx/scene/box", {30, 22, 40});
         core::SeedRand(7);
         Ok("create cwatermap /gfx/scene/water; /gfx/scene/water.settex waves");
-        Ok("/gfx/scene/water.loadmap lake.qwm; /gfx/scene/water.setwaveparam 1 0.5 0.5 3 0.01");
+        Ok("/gfx/scene/water.loadmap lake.qwm; /gfx/scene/water.setwaveparam 1 0.5 0.5 0.2 0.01");
         Camera({64, 30, -40}, {64, 10, 60});
         return dynamic_cast<world::CWaterMap*>(objects().Lookup("/gfx/scene/water"));
     }
@@ -92,13 +92,17 @@ TEST_F(WaterGl, TheLakeReflectsTheHillAndTheBox) {
     ExpectGolden("water_reflection", pixels);
     EXPECT_EQ(water->VisiblePatches(), std::vector<uint32_t>{0});
 
-    // The same frame without anything reflected: the hill's mirror image in front of the island is gone.
+    // The same frame without anything reflected: the hill's mirror image in front of the island is gone, the water
+    // there is blue.
     Ok("/gfx/scene/water.setrefmask 0 0 0 0 0 0");
     const std::vector<uint8_t> plain = Frame();
     ExpectGolden("water_plain", plain);
     uint32_t x, y;
-    ScreenOf({64, 12, 20}, x, y); // water in front of the island, where the mirrored hill shows
-    EXPECT_GT(Brightness(Rgb(pixels, x, y)), Brightness(Rgb(plain, x, y)) + 20);
+    ScreenOf({64, 12, 10}, x, y); // water in front of the island, where the mirrored green hill shows
+    const auto greenOverBlue = [](uint32_t rgb) {
+        return static_cast<int>((rgb >> 8) & 0xFF) - static_cast<int>(rgb & 0xFF);
+    };
+    EXPECT_GT(greenOverBlue(Rgb(pixels, x, y)), greenOverBlue(Rgb(plain, x, y)) + 20);
 }
 
 TEST_F(WaterGl, TheFixedFunctionWay) {
