@@ -7,6 +7,7 @@
 #include "math/transform.h"
 #include "render/drawpasses.h"
 #include "render/framevisitcontext.h"
+#include "render/programlife.h"
 #include "render/renderdevice.h"
 #include "render/rendermode.h"
 #include "render/shaderconstants.h"
@@ -180,9 +181,7 @@ void CWaterRenderer::Create(render::CRenderDevice* device) {
 }
 
 void CWaterRenderer::Release() {
-    // A device that went before the water took the programs with it.
-    if (device_ != nullptr && render::GetRenderDevice() == device_ && device_->Gfx() != nullptr &&
-        device_->Gfx()->IsCreated()) {
+    if (render::ProgramsDeletable(device_)) {
         for (int p = 0; p < ProgramCount; ++p) {
             const uint32_t handle = programs_[static_cast<size_t>(p)];
             if (handle == 0)
