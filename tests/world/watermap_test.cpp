@@ -11,6 +11,7 @@
 #include "core/random.h"
 #include "files/filemgr.h"
 #include "files/services.h"
+#include "render/framevisitcontext.h"
 #include "render/renderfixture.h"
 #include "render/services.h"
 #include "support/fakeclock.h"
@@ -18,6 +19,7 @@
 #include "support/tempdir.h"
 #include "world/qwmfile.h"
 #include "world/services.h"
+#include "world/viewer.h"
 #include "world/worldclasses.h"
 
 namespace {
@@ -305,6 +307,43 @@ TEST_F(WaterMapTest, PatchAnimationsMoveTheHeightAndKeepOneRecordPerCell) {
     EXPECT_EQ(w->GetHeightAt(5, 5), 0.0f);
     EXPECT_TRUE(w->PatchAnims().empty());
     EXPECT_EQ(w->GetSurfaceHeightAt(5, 5), 0.0f); // the colours stay
+}
+
+TEST_F(WaterMapTest, TheMirrorFollowsThePatchUnderTheCamera) {
+    world::CWaterMap* w = MakeWater();
+    std::array<uint32_t, 289> full;
+    full.fill(0xFF000000u);
+    w->SetPatch(0, 0, 150.0f, full.data());
+    w->SetPatch(1, 0, 200.0f, full.data());
+    w->SetPatch(2, 0, 100.0f, nullptr);
+    ASSERT_EQ(w->RefHeight().current, 150.0f);
+    Ok("create cviewer /gfx/scene/viewer_000");
+    auto* camera = dynamic_cast<world::CViewer*>(objects().Lookup("/gfx/scene/viewer_000"));
+    render::FrameVisitContext context;
+    context.viewer = camera;
+    const auto reflect = [&](float x) {
+        camera->SetPosition({x, 400, 500});
+        camera->UpdateCamera(0);
+        w->Update(0); // a new frame: the visible list is built again
+        w->RenderReflection(context);
+    };
+    // Over a patch without colours nothing changes.
+    reflect(2048 + 100);
+    EXPECT_FALSE(w->VisiblePatches().empty());
+    EXPECT_EQ(w->RefHeight().target, 150.0f);
+    EXPECT_EQ(context.waterHeight, 150.0f);
+    // Over the patch at 200 the mirror fades there in 0.7 s, and a running fade is not started again.
+    reflect(1024 + 500);
+    EXPECT_EQ(w->RefHeight().target, 200.0f);
+    w->Update(0.5f);
+    reflect(500);
+    EXPECT_EQ(w->RefHeight().target, 200.0f);
+    w->Update(0.25f);
+    EXPECT_EQ(w->RefHeight().current, 200.0f);
+    // With the adaptation off it stays.
+    Ok("/gfx/scene/water.setrefadapt 0");
+    reflect(500);
+    EXPECT_EQ(w->RefHeight().target, 200.0f);
 }
 
 TEST_F(WaterMapTest, TheLayersScrollAndWrap) {
