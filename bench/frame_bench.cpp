@@ -1,10 +1,11 @@
 // The demo level's frame on llvmpipe (SDL offscreen) against the least a GL 3.3 program can do to draw the same
 // triangles: one buffer, one shader, one draw per target size, no other state changes. The triangles are recorded
-// once from the engine's own frame (every pass) by transform feedback of the clip-space positions its programs
-// write, so both draw the same triangles at the same places; the minimal program draws the triangles of each
-// viewport size into a target of that size (the window's, and the shadow map's for the shadow pass and its blur),
-// so both fill the same number of pixels. Point and line draws are left out of the recording and counted. The recording
-// frame also times each draw alone and prints where the engine's frame spends its time.
+// once from the engine's own frame (every pass, the water's wave textures and reflection pass among them) by
+// transform feedback of the clip-space positions its programs write, so both draw the same triangles at the same
+// places; the minimal program draws the triangles of each viewport size into a target of that size (the window's,
+// the shadow map's for the shadow pass and its blur, the water's targets), so both fill the same number of pixels.
+// Point and line draws are left out of the recording and counted. The recording frame also times each draw alone
+// and prints where the engine's frame spends its time.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 

@@ -46,6 +46,17 @@ public:
     virtual bool DrawReflection(FrameVisitContext& context, float waterHeight) = 0;
 };
 
+// The level's water, which renders the mirrored scene into its reflection texture once per frame, after the visit
+// and the shadow pass and before the main passes (render::waterReflectionSlot).
+class IWaterReflection {
+public:
+    virtual ~IWaterReflection() = default;
+    // Draws the frame's sky, terrain, reflected meshes, strips, glows and particles mirrored in the water plane
+    // into the reflection target, and stores the plane's height in the context. The caller restores the view,
+    // projection and viewport.
+    virtual void RenderReflection(FrameVisitContext& context) = 0;
+};
+
 // A particle system on the frame's particle list. The particle pass sets identity world and view transforms and
 // binds the shared buffers; each system moves its particles into view space with the frame's view matrix itself.
 class IParticleSystem {

@@ -4,7 +4,9 @@
 
 #include "render/deviceguards.h"
 #include "render/drawpasses.h"
+#include "render/frameobject.h"
 #include "render/scenelight.h"
+#include "render/services.h"
 
 namespace render {
 
@@ -41,6 +43,13 @@ void DrawFramePasses(CRenderDevice& device, FrameVisitContext& context, const ga
             DrawShadowCasters(device, context);
         }
         device.SetRenderMode(0, 0, -1);
+    }
+    if (IWaterReflection* water = GetWaterReflection()) {
+        // The reflection is a target of its own too, seen through the mirrored view.
+        ViewProjectionGuard viewProjection(device);
+        ViewportGuard viewport(device);
+        water->RenderReflection(context);
+        device.SetWorldTransform(math::Mat4{});
     }
     DrawSky(device, context);
     DrawTerrain(device, context);

@@ -7,12 +7,16 @@ namespace render {
 class CRenderDevice;
 class IParticleBuffers;
 class IShadowTerrain;
+class IWaterReflection;
 
 inline core::ServiceSlot<CRenderDevice> renderDeviceSlot;
 // Filled by the level map (shadowbuffer.h).
 inline core::ServiceSlot<const IShadowTerrain> shadowTerrainSlot;
 // Filled by the particle systems' shared buffers while any particle system exists (particles/particlebuffers.h).
 inline core::ServiceSlot<IParticleBuffers> particleBuffersSlot;
+
+// Filled by the level's water map while it exists.
+inline core::ServiceSlot<IWaterReflection> waterReflectionSlot;
 
 inline CRenderDevice* GetRenderDevice() {
     return renderDeviceSlot.Get();
@@ -23,6 +27,10 @@ inline IParticleBuffers* GetParticleBuffers() {
 }
 inline const IShadowTerrain* GetShadowTerrain() {
     return shadowTerrainSlot.Get();
+}
+// The level's water, or null while the level has none.
+inline IWaterReflection* GetWaterReflection() {
+    return waterReflectionSlot.Get();
 }
 
 } // namespace render

@@ -7,6 +7,7 @@
 #include "app/services.h"
 #include "math/transform.h"
 #include "render/framevisitcontext.h"
+#include "render/programlife.h"
 #include "render/renderdevice.h"
 #include "render/shaderconstants.h"
 #include "render/shadowbuffer.h"
@@ -104,9 +105,7 @@ void CTerrainRenderer::Create(render::CRenderDevice* device, bool shadows) {
 }
 
 void CTerrainRenderer::Release() {
-    // A device that went before its level map took the programs with it.
-    if (device_ != nullptr && render::GetRenderDevice() == device_ && device_->Gfx() != nullptr &&
-        device_->Gfx()->IsCreated()) {
+    if (render::ProgramsDeletable(device_)) {
         for (int p = 0; p < ProgramCount; ++p) {
             const uint32_t handle = programs_[static_cast<size_t>(p)];
             if (handle == 0)

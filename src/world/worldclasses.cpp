@@ -4,15 +4,16 @@
 #include "core/objmanager.h"
 #include "world/clonemesh.h"
 #include "world/ctrl2.h"
-#include "world/levelmap.h"
-#include "world/heapmgr.h"
 #include "world/effectmesh.h"
+#include "world/heapmgr.h"
+#include "world/levelmap.h"
 #include "world/light.h"
 #include "world/obj.h"
 #include "world/particlesys.h"
 #include "world/scene.h"
 #include "world/smesh.h"
 #include "world/viewer.h"
+#include "world/watermap.h"
 
 namespace world {
 
@@ -26,6 +27,7 @@ void InstallWorldClasses() {
     core::SetClassImplementation("cgstmesh", CGstMesh::ClassInit, CGstMesh::ClassFactory);
     core::SetClassImplementation("csky", CSky::ClassInit, CSky::ClassFactory);
     core::SetClassImplementation("clevelmap", CLevelMap::ClassInit, CLevelMap::ClassFactory);
+    core::SetClassImplementation("cwatermap", CWaterMap::ClassInit, CWaterMap::ClassFactory);
     core::SetClassImplementation("cheapentry", CHeapEntry::ClassInit, CHeapEntry::ClassFactory);
     core::SetClassImplementation("cheapmgr", CHeapMgr::ClassInit, CHeapMgr::ClassFactory);
     core::SetClassImplementation("cclmesh", CClMesh::ClassInit, CClMesh::ClassFactory);

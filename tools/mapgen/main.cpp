@@ -2,7 +2,8 @@
 // scene stands, rolling hills of noise around it, a mesa, a crater and a mountain ridge on the horizon) written as
 // "maps/demo.qlm", with its colour map (the sun's light and the terrain's own shadows baked in), its tile atlas (16
 // squares of 64 texels: grasses, dry grass, dirt, rocks, sand, snow; their alpha chooses how the detail texture
-// shows) and the detail texture, as PNG files beside it.
+// shows) and the detail texture, as PNG files beside it; and the lake in the valley as "maps/demo.qwm" with the
+// texture its waves scroll, "maps/demo_waves.png".
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "demolayout.h"
 #include "support/imagewriter.h"
 #include "support/qlmwriter.h"
+#include "support/qwmwriter.h"
 #include "writefile.h"
 
 namespace {
@@ -92,6 +94,11 @@ float Ground(float x, float z) {
     h += 130.0f * std::exp(-((r - 320.0f) / 90.0f) * ((r - 320.0f) / 90.0f));
     if (r < 320.0f)
         h -= 110.0f * (1.0f - (r / 320.0f) * (r / 320.0f));
+    // The lake's basin, a little uneven at its shore.
+    const float lx = dx - LakeX, lz = dz - LakeZ;
+    const float l = std::sqrt(lx * lx + lz * lz) + 30.0f * (Noise(x / 90.0f, z / 90.0f, 51) - 0.5f);
+    if (l < LakeRadius)
+        h -= LakeDepth * (1.0f - (l / LakeRadius) * (l / LakeRadius));
     return std::max(h, 0.0f);
 }
 
@@ -265,6 +272,57 @@ std::vector<uint32_t> Detail() {
 
 } // namespace
 
+// The lake: one patch of 1024 units for every part of the map it reaches, its vertices 64 units apart. A vertex is
+// water where the ground lies below the surface (or a little above it, so the shore meets the water under the
+// terrain), more opaque where it is deeper; elsewhere its alpha is 0 and it holds no water.
+testsupport::QwmWriterMap Lake(const Field& field) {
+    testsupport::QwmWriterMap lake;
+    const int patches = static_cast<int>(MapSide / 1024.0f);
+    for (int pz = 0; pz < patches; ++pz) {
+        for (int px = 0; px < patches; ++px) {
+            testsupport::QwmWriterPatch patch;
+            patch.x = static_cast<uint32_t>(px);
+            patch.z = static_cast<uint32_t>(pz);
+            patch.height = WaterHeight;
+            bool wet = false;
+            for (int i = 0; i < 17; ++i) {
+                for (int j = 0; j < 17; ++j) {
+                    const float x = static_cast<float>(px * 1024 + j * 64), z = static_cast<float>(pz * 1024 + i * 64);
+                    const float dx = x - SceneX - LakeX, dz = z - SceneZ - LakeZ;
+                    const float depth = WaterHeight - field.Height(x, z);
+                    uint32_t alpha = 0;
+                    if (std::sqrt(dx * dx + dz * dz) < LakeRadius + 200.0f && depth > -12.0f)
+                        alpha = static_cast<uint32_t>(std::clamp(0x90 + depth * 3.0f, 150.0f, 224.0f));
+                    wet = wet || alpha != 0;
+                    patch.colours[static_cast<size_t>(i * 17 + j)] = alpha << 24 | 0x18u << 16 | 0x38u << 8 | 0x48u;
+                }
+            }
+            if (wet)
+                lake.patches.push_back(patch);
+        }
+    }
+    return lake;
+}
+
+// The lake's wave source: a different tileable noise in each of the four channels, one per scrolling layer.
+std::vector<uint32_t> Waves() {
+    constexpr int Side = 128;
+    std::vector<uint32_t> texels(Side * Side);
+    for (int y = 0; y < Side; ++y) {
+        for (int x = 0; x < Side; ++x) {
+            uint32_t texel = 0;
+            for (int c = 0; c < 4; ++c) {
+                const float period = static_cast<float>(8 << (c % 2));
+                const float v = Fractal(static_cast<float>(x) * period / Side, static_cast<float>(y) * period / Side,
+                                        61 + 7 * c, 3, static_cast<int>(period));
+                texel |= static_cast<uint32_t>(std::clamp(v * 255.0f, 0.0f, 255.0f)) << (8 * (3 - c));
+            }
+            texels[static_cast<size_t>(y * Side + x)] = texel;
+        }
+    }
+    return texels;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: mapgen <out folder>\n");
@@ -295,6 +353,8 @@ int main(int argc, char** argv) {
     ok = tools::WriteFile(out / "maps" / "demo_detail.png",
                           testsupport::WriteImage("png", DetailSide, DetailSide, Detail())) &&
          ok;
+    ok = tools::WriteFile(out / "maps" / "demo.qwm", testsupport::WriteQwm(Lake(field))) && ok;
+    ok = tools::WriteFile(out / "maps" / "demo_waves.png", testsupport::WriteImage("png", 128, 128, Waves())) && ok;
     if (!ok) {
         std::fprintf(stderr, "mapgen: cannot write into %s\n", out.string().c_str());
         return 1;

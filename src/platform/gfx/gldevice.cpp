@@ -1350,7 +1350,12 @@ void GlDevice::ComputeUniforms() {
     u.viewportRect[3] = static_cast<float>(v.height);
     u.depthRange[0] = v.minZ;
     u.depthRange[1] = v.maxZ;
-    std::memcpy(u.clipPlanes, clipPlanes_, sizeof u.clipPlanes);
+    // A disabled plane is uploaded as 0, which clips nothing: llvmpipe clips by every distance a vertex stage
+    // writes, whether or not its plane is enabled.
+    const uint32_t enabledPlanes = rs(RenderState::ClipPlaneEnable);
+    for (int i = 0; i < MaxClipPlanes; ++i)
+        for (int k = 0; k < 4; ++k)
+            u.clipPlanes[i][k] = (enabledPlanes & (1u << i)) != 0 ? clipPlanes_[i][k] : 0.0f;
     u.pointSize[0] = rf(RenderState::PointSize);
     u.pointSize[1] = rf(RenderState::PointSizeMin);
     u.pointSize[2] = std::min(rf(RenderState::PointSizeMax), caps_.maxPointSize);
