@@ -202,8 +202,11 @@ bool CGlowCone::DrawGlow(const math::Vec3& eye, const math::Mat4& view) {
         if (w < cosPhi)
             break; // further sprites only lie further outside
         uint32_t k = 255;
-        if (phi != theta)
-            k = static_cast<uint32_t>(std::clamp((w - cosPhi) / (cosTheta - cosPhi), 0.0f, 1.0f) * 255.0f);
+        if (phi != theta) {
+            // Limited to 0..1; a factor without a value (equal cosines) counts as 0.
+            const float f = (w - cosPhi) / (cosTheta - cosPhi);
+            k = f > 0 ? static_cast<uint32_t>(std::min(f, 1.0f) * 255.0f) : 0;
+        }
         const uint32_t h = weight >> 16;
         uint32_t argb = 0;
         for (int shift = 0; shift < 32; shift += 8) {

@@ -342,7 +342,7 @@ uint32_t CPolyStrip::BuildVertices(const math::Vec3& camera, StripVertex* out, b
             ca = currentColors[1];
             cb = currentColors[2];
         }
-        const float tc = std::clamp(t, 0.0f, 1.0f);
+        const float tc = t > 0 ? std::min(t, 1.0f) : 0.0f;
         const float size = from + std::min(t, 1.0f) * (to - from);
         const uint32_t colour = BlendColour(ca, cb, static_cast<uint32_t>(tc * 255.0f));
         const math::Vec3 d = Sub(q, p);
