@@ -333,8 +333,12 @@ void DrawGlows(CRenderDevice& device, FrameVisitContext& context) {
     device.EnableFog(true);
     device.SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
     device.SetVertexShader(GlowFvf);
-    DrawList(context.glows, context);
-    DrawList(context.glowCones, context);
+    math::Vec3 eye;
+    math::Mat4CameraPosition(context.viewMatrix, eye);
+    for (FrameVisitContext::ObjectList* list : {&context.glows, &context.glowCones})
+        for (core::CBase* object : *list)
+            if (IGlowObject* glow = AsGlowObject(object))
+                glow->DrawGlow(eye, context.viewMatrix);
     device.SetPrimitiveType(gfx::PrimitiveType::TriangleList);
     device.EnableFog(false);
     device.SetCullMode(gfx::CullMode::CounterClockwise);
@@ -346,6 +350,10 @@ void DrawCoronas(CRenderDevice& device, FrameVisitContext& context) {
     ViewProjectionGuard viewProjection(device);
     context.viewMatrix = viewProjection.SavedView();
     context.projectionMatrix = viewProjection.SavedProjection();
+    math::Mat4Multiply(context.coronaViewProjection, context.projectionMatrix, context.viewMatrix);
+    for (core::CBase* object : context.coronas)
+        if (ICoronaObject* corona = AsCoronaObject(object))
+            corona->ResetVisibility();
     device.SetViewTransform(math::Mat4{}, true);
     device.SetProjectionTransform(math::Mat4{});
     device.SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
@@ -365,7 +373,10 @@ void DrawPolyStrips(CRenderDevice& device, FrameVisitContext& context) {
         device.Gfx()->SetRenderState(gfx::RenderState::Wrap0, gfx::wrap::U);
     device.SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
     device.SetVertexShader(GlowFvf);
-    DrawList(context.polyStrips, context);
+    const math::Vec3 camera = CameraPosition(device);
+    for (core::CBase* object : context.polyStrips)
+        if (IPolyStripObject* strip = AsPolyStripObject(object))
+            strip->DrawStrip(camera);
     if (device.Gfx() != nullptr)
         device.Gfx()->SetRenderState(gfx::RenderState::Wrap0, 0u);
     device.SetPrimitiveType(gfx::PrimitiveType::TriangleList);

@@ -68,6 +68,30 @@ public:
     virtual uint32_t GetParticleBlendType() const = 0;
 };
 
+// A glow or glow cone on the frame's glow lists. The glow pass has set identity world and view transforms; the draw
+// places its camera-facing quads in view space with the view it is given, and judges its brightness from the eye.
+class IGlowObject {
+public:
+    virtual ~IGlowObject() = default;
+    virtual bool DrawGlow(const math::Vec3& eye, const math::Mat4& view) = 0;
+};
+
+// A trail on the frame's poly-strip list, drawn in world space with the camera position of the view in force
+// (the mirrored one in the water's reflection).
+class IPolyStripObject {
+public:
+    virtual ~IPolyStripObject() = default;
+    virtual bool DrawStrip(const math::Vec3& camera) = 0;
+};
+
+// A corona on the frame's corona list: the corona pass resets its visibility before it draws the list through
+// the generic draw, which reads the frame's corona view-projection.
+class ICoronaObject {
+public:
+    virtual ~ICoronaObject() = default;
+    virtual bool ResetVisibility() = 0;
+};
+
 // The one vertex and index buffer every particle system draws through (render::particleBuffersSlot).
 class IParticleBuffers {
 public:
@@ -86,6 +110,15 @@ inline ITerrainReflection* AsTerrainReflection(core::CBase* object) {
 }
 inline IParticleSystem* AsParticleSystem(core::CBase* object) {
     return dynamic_cast<IParticleSystem*>(object);
+}
+inline IGlowObject* AsGlowObject(core::CBase* object) {
+    return dynamic_cast<IGlowObject*>(object);
+}
+inline IPolyStripObject* AsPolyStripObject(core::CBase* object) {
+    return dynamic_cast<IPolyStripObject*>(object);
+}
+inline ICoronaObject* AsCoronaObject(core::CBase* object) {
+    return dynamic_cast<ICoronaObject*>(object);
 }
 
 } // namespace render

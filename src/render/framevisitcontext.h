@@ -75,6 +75,8 @@ public:
     MeshList farFadeClones;
     math::Mat4 viewMatrix;
     math::Mat4 projectionMatrix;
+    // The frame's view x projection, written by the corona pass for the coronas it draws in screen space.
+    math::Mat4 coronaViewProjection;
     // The frame's camera, whose planes every visit tests against; set by the owner after Reset.
     ViewFrustum* viewer = nullptr;
     // Every camera visited this frame, in visit order.

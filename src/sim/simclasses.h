@@ -1,5 +1,6 @@
 #pragma once
-// The classes this area implements: "cobjanimmgr", "cobjanimctrl2", "csplineanimctrl2" and "coffsetctrl2". The
+// The classes this area implements: "cobjanimmgr", "cobjanimctrl2", "csplineanimctrl2", "coffsetctrl2" and the
+// keyframe effect controllers ("ccoronactrl2", "cglowctrl2", "cfovctrl2", "clightctrl2"). The
 // game's start-up, the tests and the tools call InstallSimClasses before the kernel registers its classes.
 
 namespace sim {

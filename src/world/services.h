@@ -12,6 +12,8 @@ class CHeapMgr;
 class IObjectAnimations;
 class IObjectCollision;
 class IWaterSurface;
+class StripScratch;
+class BoltBuffer;
 
 inline core::ServiceSlot<CScene> sceneSlot;
 inline core::ServiceSlot<CLevelMap> levelMapSlot;
@@ -25,6 +27,10 @@ inline core::ServiceSlot<IWaterSurface> waterSurfaceSlot;
 
 // The programs and the phase buffer of the view-ray and rain meshes, while any such mesh exists.
 inline core::ServiceSlot<CEffectMeshShared> effectMeshSlot;
+// The vertex block every trail draws from, while any trail exists.
+inline core::ServiceSlot<StripScratch> stripScratchSlot;
+// The dynamic vertex buffer every bolt draws from, while any bolt exists.
+inline core::ServiceSlot<BoltBuffer> boltBufferSlot;
 
 // The current scene, or null while no level is loaded.
 inline CScene* GetScene() {

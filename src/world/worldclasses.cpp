@@ -2,14 +2,19 @@
 
 #include "core/classlist.h"
 #include "core/objmanager.h"
+#include "world/bolt.h"
 #include "world/clonemesh.h"
+#include "world/corona.h"
 #include "world/ctrl2.h"
 #include "world/effectmesh.h"
+#include "world/glow.h"
 #include "world/heapmgr.h"
 #include "world/levelmap.h"
 #include "world/light.h"
 #include "world/obj.h"
+#include "world/objemitter.h"
 #include "world/particlesys.h"
+#include "world/polystrip.h"
 #include "world/scene.h"
 #include "world/smesh.h"
 #include "world/viewer.h"
@@ -39,6 +44,14 @@ void InstallWorldClasses() {
     core::SetClassImplementation("cparticlesys4", CParticleSys4::ClassInit, CParticleSys4::ClassFactory);
     core::SetClassImplementation("cpointparticlesys", CPointParticleSys::ClassInit, CPointParticleSys::ClassFactory);
     core::SetClassImplementation("cstrparticlesys", CStrParticleSys::ClassInit, CStrParticleSys::ClassFactory);
+    core::SetClassImplementation("cpolystrip", CPolyStrip::ClassInit, CPolyStrip::ClassFactory);
+    core::SetClassImplementation("cwavepolystrip", CWavePolyStrip::ClassInit, CWavePolyStrip::ClassFactory);
+    core::SetClassImplementation("cbolt", CBolt::ClassInit, CBolt::ClassFactory);
+    core::SetClassImplementation("ccorona", CCorona::ClassInit, CCorona::ClassFactory);
+    core::SetClassImplementation("cglow", CGlow::ClassInit, CGlow::ClassFactory);
+    core::SetClassImplementation("caglow", CAGlow::ClassInit, CAGlow::ClassFactory);
+    core::SetClassImplementation("cglowcone", CGlowCone::ClassInit, CGlowCone::ClassFactory);
+    core::SetClassImplementation("cobjemitter", CObjEmitter::ClassInit, CObjEmitter::ClassFactory);
 }
 
 core::CClassDescriptor* FindWorldClass(std::string_view name) {

@@ -7,7 +7,8 @@
 namespace world {
 
 // Supplies the implementations of "cobj", "cviewer", "clight", "cscene", "cctrl2", the mesh objects,
-// "clevelmap" and the object pools ("cheapentry", "cheapmgr"); call before the kernel registers its classes.
+// "clevelmap", the object pools ("cheapentry", "cheapmgr") and the effects (trails, bolts, coronas, glows, glow
+// cones, the object emitter); call before the kernel registers its classes.
 void InstallWorldClasses();
 
 // Classes registered after "cobj" that world code tests objects against. They come later in the registration

@@ -1,7 +1,7 @@
 // meshgen <out folder>: the demo level's meshes and their textures, generated: a rock, a tower, a ship-like hull and
 // a sky dome, as QOD files under "meshes/" (base name "demo") and TGA textures beside them (with a puff for the
-// tower's smoke); and the hull's hover, an object animation under "anims/", above the terrain's valley floor
-// (demolayout.h; mapgen makes the ground).
+// tower's smoke and a flare for the lights' coronas and glows); and the hull's patrol, an object animation under
+// "anims/", above the terrain's valley floor (demolayout.h; mapgen makes the ground).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -248,22 +248,43 @@ std::vector<uint32_t> Puff() {
     return pixels;
 }
 
-// The set "hover": the scene's child "hull" rises and falls and turns a little, three seconds to a loop. Keys in
-// seconds, placed in the scene's frame (the hull's parent): 70 to 76 units above the valley floor.
+// A light's flare: white, bright in the middle and falling off to black at the rim, for additive coronas, glows
+// and trails.
+std::vector<uint32_t> Flare() {
+    std::vector<uint32_t> pixels(32 * 32);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const float dx = (static_cast<float>(x) - 15.5f) / 15.5f, dy = (static_cast<float>(y) - 15.5f) / 15.5f;
+            const float fall = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+            const auto c = static_cast<uint32_t>(fall * fall * 255.0f);
+            pixels[y * 32 + x] = 0xFF000000u | c << 16 | c << 8 | c;
+        }
+    }
+    return pixels;
+}
+
+// The set "hover": the scene's child "hull" patrols a circle of 120 units, nose first and turning right, rising
+// and falling a few units as it goes, 24 seconds to a loop. It starts where the level script places it (10, -20
+// from the scene's centre, 70 units above the valley floor, turned 45 degrees). Keys in seconds, placed in the
+// scene's frame (the hull's parent).
 std::vector<uint8_t> HoverAnimation() {
     using demolayout::FloorHeight;
     using demolayout::SceneX;
     using demolayout::SceneZ;
-    auto yaw = [](float time, float degrees) {
-        const float half = degrees * Pi / 360;
-        return std::array<float, 5>{time, 0, std::sin(half), 0, std::cos(half)};
-    };
+    constexpr int Keys = 16;
+    constexpr float Radius = 120, Loop = 24, StartYaw = Pi / 4;
+    const float cx = SceneX + 10 + Radius * std::cos(StartYaw), cz = SceneZ - 20 - Radius * std::sin(StartYaw);
     testsupport::QanWriterBlock hull;
     hull.target = "hull";
-    hull.position = {{0, SceneX + 10, FloorHeight + 70, SceneZ - 20},
-                     {1.5f, SceneX + 10, FloorHeight + 76, SceneZ - 20},
-                     {3, SceneX + 10, FloorHeight + 70, SceneZ - 20}};
-    hull.rotation = {yaw(0, 45), yaw(1.5f, 55), yaw(3, 45)};
+    for (int k = 0; k <= Keys; ++k) {
+        const float turn = 2 * Pi * static_cast<float>(k) / Keys;
+        const float yaw = StartYaw + turn;
+        const float time = Loop * static_cast<float>(k) / Keys;
+        const float rise = 3 - 3 * std::cos(4 * turn);
+        hull.position.push_back(
+            {time, cx - Radius * std::cos(yaw), FloorHeight + 70 + rise, cz + Radius * std::sin(yaw)});
+        hull.rotation.push_back({time, 0, std::sin(yaw / 2), 0, std::cos(yaw / 2)});
+    }
     return testsupport::WriteQan("hover", {hull});
 }
 
@@ -291,7 +312,8 @@ int main(int argc, char** argv) {
                                 {"tower.tga", Noise(0xFFB8A080u, 0.25f, 3, 1)},
                                 {"hull.tga", Noise(0xFFA8B0BCu, 0.15f, 4, 2)},
                                 {"sky.tga", Noise(0xFFFFFFFFu, 0.12f, 5, 0)},
-                                {"smoke.tga", Puff()}};
+                                {"smoke.tga", Puff()},
+                                {"flare.tga", Flare()}};
     for (const Texture& t : textures)
         ok = tools::WriteFile(out / t.name, testsupport::WriteImage("tga", 32, 32, t.pixels)) && ok;
     ok = tools::WriteFile(out / "anims" / "hover.qan", HoverAnimation()) && ok;

@@ -1,0 +1,154 @@
+// The script commands of the keyframe effect controllers. The setters are dual-mode: through "ctrlcmd" they act on
+// the commanded instance, otherwise on the template's defaults. The sample commands always append to the
+// template's list, which its instances share.
+#include <bit>
+#include <cmath>
+#include <string>
+
+#include "core/classdescriptor.h"
+#include "sim/effectctrl2.h"
+
+namespace sim {
+namespace {
+
+constexpr float Degree = 0.017453292f;
+
+CEffectCtrl2Instance* Current(CEffectCtrl2& t) {
+    return dynamic_cast<CEffectCtrl2Instance*>(t.GetCurrentInstance());
+}
+
+// Runs fn(template) for an object of a controller class of this family.
+template <class Fn> bool OnTemplate(core::CBase* o, Fn fn) {
+    CEffectCtrl2* t = CEffectCtrl2::Cast(o);
+    return t != nullptr && fn(*t);
+}
+
+// Time in milliseconds, R, G, B, x, y and, with spin, a spin in degrees: (time, x, y, colour, spin).
+bool AppendColourKey(core::CBase* o, core::CCommandPrototype* p, bool withSpin) {
+    return OnTemplate(o, [p, withSpin](CEffectCtrl2& t) {
+        const uint32_t colour = KeyColour(p->ArgFloat(1), p->ArgFloat(2), p->ArgFloat(3));
+        const float values[4] = {p->ArgFloat(4), p->ArgFloat(5), std::bit_cast<float>(colour),
+                                 withSpin ? p->ArgFloat(6) * Degree : 0.0f};
+        t.EnsureSamples(4)->Append(p->ArgFloat(0) * 0.001f, values);
+        return true;
+    });
+}
+
+bool CmdAddColourSample(core::CBase* o, core::CCommandPrototype* p) {
+    return AppendColourKey(o, p, false);
+}
+
+bool CmdAddColourSample2(core::CBase* o, core::CCommandPrototype* p) {
+    return AppendColourKey(o, p, true);
+}
+
+bool CmdAddFovSample(core::CBase* o, core::CCommandPrototype* p) {
+    return OnTemplate(o, [p](CEffectCtrl2& t) {
+        const float values[1] = {p->ArgFloat(1)};
+        t.EnsureSamples(1)->Append(p->ArgFloat(0) * 0.001f, values);
+        return true;
+    });
+}
+
+bool CmdAddLightSample(core::CBase* o, core::CCommandPrototype* p) {
+    return OnTemplate(o, [p](CEffectCtrl2& t) {
+        const float values[4] = {p->ArgFloat(1), p->ArgFloat(2), p->ArgFloat(3), 1.0f};
+        t.EnsureSamples(4)->Append(p->ArgFloat(0) * 0.001f, values);
+        return true;
+    });
+}
+
+bool CmdRepeatType(core::CBase* o, core::CCommandPrototype* p) {
+    CEffectCtrl2* t = CEffectCtrl2::Cast(o);
+    if (t == nullptr)
+        return false;
+    const std::string& word = p->ArgString(0);
+    RepeatType type;
+    if (word == "none")
+        type = RepeatType::None;
+    else if (word == "loop")
+        type = RepeatType::Loop;
+    else if (word == "cycle")
+        type = RepeatType::Cycle;
+    else
+        return p->Fail("%s.repeattype - type '%s' not defined.", o->GetName().c_str(), word.c_str());
+    if (CEffectCtrl2Instance* i = Current(*t)) {
+        i->track.repeatType = type;
+        i->track.Reset();
+    } else {
+        t->repeatType = type;
+    }
+    return true;
+}
+
+bool CmdSetTimeScale(core::CBase* o, core::CCommandPrototype* p) {
+    return OnTemplate(o, [p](CEffectCtrl2& t) {
+        if (CEffectCtrl2Instance* i = Current(t))
+            i->track.timeScale = std::fabs(p->ArgFloat(0));
+        else
+            t.timeScale = p->ArgFloat(0);
+        return true;
+    });
+}
+
+// Another word fails without a message of its own.
+bool CmdSetPlayDir(core::CBase* o, core::CCommandPrototype* p) {
+    return OnTemplate(o, [p](CEffectCtrl2& t) {
+        const std::string& word = p->ArgString(0);
+        if (word != "fwd" && word != "bwd")
+            return false;
+        const bool backward = word == "bwd";
+        if (CEffectCtrl2Instance* i = Current(t))
+            i->track.SetPlayDir(backward);
+        else
+            t.backward = backward;
+        return true;
+    });
+}
+
+constexpr core::CommandDef RepeatTypeCommand = {"repeattype", "v:s", "REPT", CmdRepeatType,
+                                                "repeattype [none|loop|cycle]"};
+constexpr core::CommandDef TimeScaleCommand = {"settimescale", "v:f", "STTS", CmdSetTimeScale, ""};
+constexpr core::CommandDef PlayDirCommand = {"setplaydir", "v:s", "SPLD", CmdSetPlayDir, ""};
+
+const core::CommandDef ColourCommands[] = {
+    {"addsample", "v:ffffff", "ADDS", CmdAddColourSample, "addsample time R G B x y"},
+    {"addsample2", "v:fffffff", "ADD2", CmdAddColourSample2, "addsample time R G B x y spin"},
+    RepeatTypeCommand,
+    TimeScaleCommand,
+    PlayDirCommand,
+};
+
+const core::CommandDef FovCommands[] = {
+    {"addsample", "v:ff", "ADDS", CmdAddFovSample, "addsample time fov"},
+    RepeatTypeCommand,
+    TimeScaleCommand,
+    PlayDirCommand,
+};
+
+const core::CommandDef LightCommands[] = {
+    {"addsample", "v:ffff", "ADDS", CmdAddLightSample, "addsample time R G B"},
+    RepeatTypeCommand,
+    TimeScaleCommand,
+    PlayDirCommand,
+};
+
+} // namespace
+
+void CCoronaCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
+    core::RegisterCommandTable(descriptor, ColourCommands);
+}
+
+void CGlowCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
+    core::RegisterCommandTable(descriptor, ColourCommands);
+}
+
+void CFovCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
+    core::RegisterCommandTable(descriptor, FovCommands);
+}
+
+void CLightCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
+    core::RegisterCommandTable(descriptor, LightCommands);
+}
+
+} // namespace sim

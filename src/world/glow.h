@@ -1,0 +1,94 @@
+#pragma once
+// CGlow ("cglow"): a glow sprite in the world, a textured square facing the camera, sized in world units, drawn with
+// its own blend type. Its brightness falls off with distance (attenuation) and with the angle between the viewer
+// and its light cone (hotspot and falloff; the cone opens along the object's negative local y axis), and the square
+// can spin about the viewing axis. CAGlow ("caglow") adds an align axis, which it only stores: it draws exactly as
+// a glow.
+//
+// CGlowCone ("cglowcone"): the visible beam of a spot light, a row of camera-facing sprites along the object's local
+// z axis growing from a start size to an end size and shading from a start colour toward an end colour, bright where
+// the viewer looks into the cone.
+//
+// The scene visit lists them (frustum-tested); the glow pass draws the glows, then the cones, with identity world
+// and view transforms, each given the eye position and the view it kept. The glow controller (sim) animates a
+// glow's colour, size factors and spin. Colours are packed ARGB words. Game thread only.
+#include <cstdint>
+
+#include "math/types.h"
+#include "render/frameobject.h"
+#include "world/obj.h"
+
+namespace world {
+
+class CGlow : public CObj, public render::IGlowObject {
+public:
+    CGlow() = default;
+    ~CGlow() override = default;
+
+    bool Visit(render::FrameVisitContext& context, bool visible) override;
+    bool WantsVisit() const override { return IsActive() && IsVisible(); }
+    void SetActive(bool on) override;
+    void SetVisible(bool on) override;
+    bool DrawGlow(const math::Vec3& eye, const math::Mat4& view) override;
+
+    // The packed colour the glow shows to an eye there, and whether it is drawn at all.
+    bool ShownColour(const math::Vec3& eye, uint32_t& argb) const;
+
+    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
+    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
+    static void RegisterCommands(core::CClassDescriptor* descriptor);
+    static core::CClassDescriptor* Descriptor;
+
+    float theta = 3.14159265f;
+    float phi = 3.14159265f;
+    int32_t texture = 0;
+    float sizeX = 15, sizeY = 15; // half extents, world units
+    float sizeFactorX = 1, sizeFactorY = 1;
+    uint32_t colour = 0xFFFFFFFFu;
+    math::Vec3 attenuation{1, 0, 0};
+    float spin = 0; // radians about the viewing axis
+    int32_t blendType = 1;
+};
+
+class CAGlow : public CGlow {
+public:
+    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
+    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
+    static void RegisterCommands(core::CClassDescriptor* descriptor);
+    static core::CClassDescriptor* Descriptor;
+
+    math::Vec3 alignAxis{0, 1, 0};
+};
+
+class CGlowCone : public CObj, public render::IGlowObject {
+public:
+    static constexpr uint32_t MaxSprites = 100;
+
+    CGlowCone() = default;
+    ~CGlowCone() override = default;
+
+    bool Visit(render::FrameVisitContext& context, bool visible) override;
+    bool WantsVisit() const override { return IsActive() && IsVisible(); }
+    void SetActive(bool on) override;
+    void SetVisible(bool on) override;
+    bool DrawGlow(const math::Vec3& eye, const math::Mat4& view) override;
+
+    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
+    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
+    static void RegisterCommands(core::CClassDescriptor* descriptor);
+    static core::CClassDescriptor* Descriptor;
+
+    float theta = 3.14159265f;
+    float phi = 3.14159265f;
+    int32_t texture = 0;
+    uint32_t startColour = 0xFFFF0000u;
+    uint32_t endColour = 0xFF0000FFu;
+    float startSize = 15;
+    float endSize = 15;
+    float length = 100;
+    float distanceExponent = 1;
+    uint32_t spriteCount = 1;
+    int32_t blendType = 1;
+};
+
+} // namespace world
