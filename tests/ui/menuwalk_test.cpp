@@ -338,8 +338,16 @@ TEST_F(MenuWalk, APadChosenInTheOptionsRebindsStartsTheMissionAndQuits) {
         testsupport::VirtualPad pad("Varno Menu Pad");
         if (!pad.Plugged())
             return ADD_FAILURE() << "no virtual pad: " << SDL_GetError();
-        if (!Expect(menu + "main/options", [] { Tap(SDL_SCANCODE_DOWN, SDLK_DOWN); }) ||
-            !Expect("menu: page options", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) ||
+        // The menu drops the keys pressed while it starts, and its page shows before it has started: the first
+        // key is pressed again until it shows its effect.
+        bool moved = false;
+        for (int attempt = 0; attempt < 10 && !moved; ++attempt) {
+            Tap(SDL_SCANCODE_DOWN, SDLK_DOWN);
+            moved = WaitFor(menu + "main/options", 1, 3s);
+        }
+        if (!moved)
+            return ADD_FAILURE() << "the menu took no key";
+        if (!Expect("menu: page options", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) ||
             !Expect(menu + "options/device", [] {
                 Tap(SDL_SCANCODE_DOWN, SDLK_DOWN);
                 Tap(SDL_SCANCODE_DOWN, SDLK_DOWN);
