@@ -2,8 +2,8 @@
 
 #include "app/codepage.h"
 #include "app/interfaces.h"
-#include "app/services.h"
 #include "app/messages.h"
+#include "app/services.h"
 #include "core/log.h"
 #include "platform/os/windowsystem.h"
 
@@ -54,11 +54,12 @@ bool CMessageBox::Show(std::string_view argumentText, std::string_view captionTe
     else if (type == 3)
         focus = 2;
     std::string text = ComposeText();
+    // Every box is in the log too, whoever shows it: a headless run still tells what the player would have seen.
+    core::LogPrintf(core::LogLevel::Info, "message box: %s", Windows1252ToUtf8(text).c_str());
 
     if (IMessageBoxPresenter* presenter = GetMessageBoxPresenter(); presenter != nullptr && presenter->CanPresent())
         return presenter->Present(*this) == 1;
 
-    core::LogPrintf(core::LogLevel::Info, "message box: %s", Windows1252ToUtf8(text).c_str());
     if (windowSystem == nullptr)
         return true; // nobody can answer: the first button (OK or Yes), as every unseen box is answered
     platform::MessageBoxType systemType = type == 2   ? platform::MessageBoxType::OkCancel

@@ -38,10 +38,8 @@ int CMessageBoxView::Present(app::CMessageBox& box) {
     for (;;) {
         DrawFrame(box, true);
         app::IInputManager* input = app::GetInputManager();
-        if (input == nullptr) {
-            core::LogPrintf(core::LogLevel::Info, "message box: %s", app::Windows1252ToUtf8(box.ComposeText()).c_str());
-            return 1;
-        }
+        if (input == nullptr)
+            return 1; // the box's text is in the log already (CMessageBox::Show)
         input->Update(0.0f);
         platform::SleepMs(StepSleepMs);
         if (int answer = box.UpdateInput(input->CurrentActions(), input->PreviousActions()); answer != 0)

@@ -107,12 +107,54 @@ core::CBase* CMenuToggleButton::ClassFactory(core::CClassDescriptor*) {
 
 // ---- CMenuInputSelector ------------------------------------------------------------------------------------------
 
+void CMenuInputSelector::StartDetection() {
+    if (!active)
+        return;
+    detecting = true;
+    pressed = true;
+    armed = false;
+}
+
 void CMenuInputSelector::OnLButtonDblClk() {
     CMenuIElement::OnLButtonDblClk();
-    if (active) {
-        detecting = true;
-        pressed = true;
-    }
+    StartDetection();
+}
+
+void CMenuInputSelector::OnKeyEnter() {
+    if (detecting)
+        return;
+    CMenuIElement::OnKeyEnter();
+    StartDetection();
+}
+
+void CMenuInputSelector::OnKeyTab() {
+    if (!detecting)
+        CMenuIElement::OnKeyTab();
+}
+
+void CMenuInputSelector::OnKeyUp() {
+    if (!detecting)
+        CMenuIElement::OnKeyUp();
+}
+
+void CMenuInputSelector::OnKeyDown() {
+    if (!detecting)
+        CMenuIElement::OnKeyDown();
+}
+
+void CMenuInputSelector::OnKeyLeft() {
+    if (!detecting)
+        CMenuIElement::OnKeyLeft();
+}
+
+void CMenuInputSelector::OnKeyRight() {
+    if (!detecting)
+        CMenuIElement::OnKeyRight();
+}
+
+void CMenuInputSelector::OnKeyChar(const app::KeyEvent& event) {
+    if (!detecting)
+        CMenuIElement::OnKeyChar(event);
 }
 
 void CMenuInputSelector::OnLButtonUp(math::Vec2 point) {
@@ -131,6 +173,12 @@ void CMenuInputSelector::PollInput() {
     media::CInputMgr* input = media::GetInputMgr();
     media::CInputDevice* device = input != nullptr ? input->Device() : nullptr;
     const int r = device != nullptr ? device->DetectInput() : -2;
+    // The button of the double click (or the Enter) that started detection is still held in that frame: it
+    // would bind itself. Inputs count once everything has been released.
+    if (!armed && r != -1) {
+        armed = r < -1;
+        return;
+    }
     if (r == -1) {
         // The Escape that cancels must not reach the menu as well.
         input->ClearKeyQueue();

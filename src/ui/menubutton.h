@@ -5,8 +5,10 @@
 //   - CMenuToggleButton ("cmenutogglebutton"): a toggled state that flips on each completed click (and on
 //     "settoggle"), each flip announced by "beforetoggle" or "beforeuntoggle", in which the script may veto it
 //     with "setallowtoggle 0".
-//   - CMenuInputSelector ("cmenuinputselector"): binds a key, a controller button or an axis. A double click
-//     starts detection; every drawn frame asks the input device for the first active input until one answers.
+//   - CMenuInputSelector ("cmenuinputselector"): binds a key, a controller button or an axis. A double click,
+//     or Enter while it has the key focus (so keys and the pad can rebind too), starts detection; every drawn
+//     frame asks the input device for the first active input until one answers. Detection first waits until
+//     nothing is held, so the click or the Enter that started it is never taken for the new binding.
 // Game thread only.
 #include <string>
 
@@ -60,6 +62,14 @@ public:
     void OnLButtonUp(math::Vec2 point) override;
     void OnLButtonDblClk() override;
     void DrawLabel(const MenuFrame& parent, const WorldFrame& world) override;
+    // While detecting, the keys are for the binding: they neither move the focus nor reach the script.
+    void OnKeyEnter() override;
+    void OnKeyTab() override;
+    void OnKeyUp() override;
+    void OnKeyDown() override;
+    void OnKeyLeft() override;
+    void OnKeyRight() override;
+    void OnKeyChar(const app::KeyEvent& event) override;
     // One detection step.
     void PollInput();
 
@@ -68,6 +78,8 @@ public:
     int32_t previousInput = -1;
     bool axisAllowed = false;
     bool detecting = false;
+    // Set once detection has seen nothing held; only then does an input count.
+    bool armed = false;
     std::string keyName = "none";
 
     static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
@@ -75,6 +87,7 @@ public:
     static core::CClassDescriptor* Descriptor;
 
 private:
+    void StartDetection();
     void Finish(const char* event);
 };
 

@@ -339,7 +339,11 @@ bool CMenuMgr2::TickFrame() {
     if (Root() != nullptr && device != nullptr) {
         const math::Vec2 p{static_cast<float>(device->GetCursorAxis(4096)),
                            static_cast<float>(device->GetCursorAxis(4097))};
-        const bool left = device->buttons[0] != 0, right = device->buttons[1] != 0;
+        // A pad's first two buttons are Enter and Escape (QueuePadKeys); taken as mouse buttons as well they
+        // would also click whatever lies under the pointer the mouse left behind.
+        const media::InputDeviceInfo* current = device->Current();
+        const bool pointer = current == nullptr || current->kind != media::InputDeviceKind::Controller;
+        const bool left = pointer && device->buttons[0] != 0, right = pointer && device->buttons[1] != 0;
         if (left && !leftButtonDown) {
             leftButtonDown = true;
             DispatchMouse(MouseEvent::LDown, p);

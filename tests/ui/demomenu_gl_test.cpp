@@ -1,6 +1,8 @@
 // The demo's built menu pack on OpenGL: its textures load from the pack and the main page is drawn over the
-// background picture.
+// background picture, as its golden image shows (the pointer over the focused start button).
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "files/filemgr.h"
 #include "files/services.h"
@@ -11,6 +13,7 @@
 #include "platform/input/nullinputbackend.h"
 #include "render/glfixture.h"
 #include "render/screenshotbitmap.h"
+#include "support/golden.h"
 #include "ui/classes.h"
 #include "ui/menumgr2.h"
 #include "ui/services.h"
@@ -46,6 +49,11 @@ TEST_F(DemoMenuGl, TheBuiltPackDrawsItsTexturedMainPage) {
     for (uint32_t x : {400u, 300u})
         EXPECT_LT(bitmap.Pixels()[20u * 800u + x] & 0xFFu, 0x80u) << x;
     EXPECT_LT(bitmap.Pixels()[65u * 800u + 260u] & 0xFFu, 0x80u);
+
+    std::vector<uint32_t> argb(bitmap.Pixels(), bitmap.Pixels() + 800u * 600u);
+    for (uint32_t& pixel : argb)
+        pixel |= 0xFF000000u;
+    EXPECT_EQ(testsupport::CompareGolden(GOLDEN_DIR, "demo_main_menu", argb, 800, 600), "");
 }
 
 } // namespace

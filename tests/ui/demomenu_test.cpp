@@ -57,4 +57,61 @@ TEST_F(DemoMenu, LoadsAndShowsTheMainPageAtItsRoot) {
     Frame();
 }
 
+// A binding made on the controls page is shown by its name, kept in its setting's variable, and taken from the
+// action of the same column that had it; Escape during detection keeps the binding. Keys and the pad reach the
+// page through the key focus: Enter starts detection.
+TEST_F(DemoMenu, TheControlsPageNamesANewBindingAndTakesItFromItsOldAction) {
+    ASSERT_TRUE(menu->Init());
+    Ok("ShowPage controls");
+    const std::string c = "/sys/menumgr2/root/controls/";
+    EXPECT_EQ(Ok(c + "p0.getlabeltext"), "-");
+    const uint32_t pad = backend->PlugController("Pad", 12, 1);
+    Frame();
+    ASSERT_TRUE(input->ChangeDevice("Pad"));
+    auto bindPadButton = [&](const std::string& selector, int button) {
+        Ok(c + selector + ".takefocus");
+        input->PushKeyEvent(app::KeyEvent{13, 13, 0, 0});
+        Frame();
+        EXPECT_EQ(Ok(c + selector + ".getlabeltext"), "press...");
+        backend->SetButton(pad, button, true);
+        Frame();
+        backend->SetButton(pad, button, false);
+        Frame();
+    };
+    bindPadButton("p0", 2);
+    EXPECT_EQ(Ok(c + "p0.getlabeltext"), "Button 3");
+    EXPECT_EQ(Ok("set ::CFG_IPT_THRUST2"), "1282");
+    EXPECT_FALSE(input->Device()->selectionActive) << "the selection is on only while detecting";
+
+    bindPadButton("p1", 2);
+    EXPECT_EQ(Ok(c + "p1.getlabeltext"), "Button 3");
+    EXPECT_EQ(Ok("set ::CFG_IPT_BRAKE2"), "1282");
+    EXPECT_EQ(Ok(c + "p0.getlabeltext"), "-");
+    EXPECT_EQ(Ok("set ::CFG_IPT_THRUST2"), "0");
+
+    input->PushKeyEvent(app::KeyEvent{13, 13, 0, 0});
+    Frame();
+    backend->PressKey(platform::input::KeyEscape);
+    Frame();
+    backend->ReleaseKey(platform::input::KeyEscape);
+    Frame();
+    EXPECT_EQ(Ok(c + "p1.getlabeltext"), "Button 3");
+    EXPECT_EQ(Ok("set ::CFG_IPT_BRAKE2"), "1282");
+    EXPECT_TRUE(Visible("controls"));
+}
+
+// The detail page steps each setting through its values and shows the value chosen.
+TEST_F(DemoMenu, TheDetailPageStepsASettingThroughItsValues) {
+    ASSERT_TRUE(menu->Init());
+    Ok("ShowPage detail");
+    EXPECT_EQ(Ok("/sys/menumgr2/root/detail/d2.getlabeltext"), "Textures: full");
+    Ok("/sys/menumgr2/root/detail/d2.takefocus");
+    for (const char* expected : {"Textures: half", "Textures: quarter", "Textures: full"}) {
+        input->PushKeyEvent(app::KeyEvent{13, 13, 0, 0});
+        Frame();
+        EXPECT_EQ(Ok("/sys/menumgr2/root/detail/d2.getlabeltext"), expected);
+    }
+    EXPECT_EQ(Ok("set ::CFG_GFX_TEXSHRINK"), "0");
+}
+
 } // namespace

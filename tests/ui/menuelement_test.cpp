@@ -175,6 +175,18 @@ TEST_F(MenuElement, FocusMovesWithTheArrowKeysAndThePad) {
     EXPECT_EQ(menu->KeyFocus()->GetName(), "a");
     EXPECT_EQ(Events(), "{a ongetfocus} {a onloosefocus} {b ongetfocus} {b onloosefocus} {a ongetfocus}");
 
+    // Its first button is Enter for the focused element; it clicks nothing under the pointer the mouse left.
+    Log("/sys/menumgr2/root/a", "onkeydownenter", "a");
+    Log("/sys/menumgr2/root/a", "onlmouseclick", "a");
+    ClearLog();
+    input->Device()->cursorX = 20;
+    input->Device()->cursorY = 20;
+    backend->SetButton(pad, 0, true);
+    Frame();
+    backend->SetButton(pad, 0, false);
+    Frame();
+    EXPECT_EQ(Events(), "{a onkeydownenter}");
+
     // Making the focused element passive takes the focus away.
     Ok("/sys/menumgr2/root/a.setactive 0");
     EXPECT_EQ(menu->KeyFocus(), nullptr);

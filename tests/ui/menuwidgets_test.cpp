@@ -193,6 +193,7 @@ TEST_F(MenuWidgets, TheInputSelectorBindsAKeyAPadButtonAndAnAxis) {
         menu->DispatchMouse(Mouse::LUp, {150, 110});
         clock.Advance(1000);
         EXPECT_TRUE(s->detecting);
+        Frame(); // nothing held: detection takes the next input
     };
     detect();
     Frame();
@@ -224,7 +225,10 @@ TEST_F(MenuWidgets, TheInputSelectorBindsAKeyAPadButtonAndAnAxis) {
     Frame();
     EXPECT_EQ(s->attachedInput, 1283) << "axes are not allowed yet";
     Ok("/sys/menumgr2/root/s.setaxisallowed 1");
+    backend->MoveAxis(pad, platform::input::DeviceObject::AxisX, 0);
+    Frame();
     detect();
+    backend->MoveAxis(pad, platform::input::DeviceObject::AxisX, 32000);
     Frame();
     backend->MoveAxis(pad, platform::input::DeviceObject::AxisX, 0);
     EXPECT_EQ(s->attachedInput, 4096);
@@ -239,6 +243,56 @@ TEST_F(MenuWidgets, TheInputSelectorBindsAKeyAPadButtonAndAnAxis) {
     EXPECT_FALSE(s->detecting);
     EXPECT_EQ(Events(), "oninputchanged oninputnotchanged oninputchanged onaxisnotallowed oninputchanged "
                         "oninputchangecancel");
+}
+
+// The click that starts detection is still held in its own frame, and a pad's button that gave Enter too: neither
+// may bind itself. Keys and the pad start detection with Enter, and while it runs the arrows bind, not navigate.
+TEST_F(MenuWidgets, TheInputSelectorWaitsUntilTheStartingPressIsReleased) {
+    auto* s = Make<ui::CMenuInputSelector>("cmenuinputselector", "/sys/menumgr2/root/s", 100, 100, 100, 20);
+    Make<ui::CMenuButton>("cmenubutton", "/sys/menumgr2/root/below", 100, 140, 100, 20);
+    Ok("/sys/menumgr2/root/s.setdownelement below");
+    for (const char* e : {"oninputchanged", "onkeydownenter", "onlmousedblclick"})
+        Log("/sys/menumgr2/root/s", e);
+    Ok("/sys/inputmgr.setinputselection 1");
+    backend->MoveMouse(150, 110);
+    Frame();
+    for (int click = 0; click < 2; ++click) {
+        backend->SetMouseButton(0, true);
+        Frame();
+        backend->SetMouseButton(0, false);
+        Frame();
+    }
+    EXPECT_TRUE(s->detecting) << "the double click is not bound as mouse button 0";
+    EXPECT_EQ(s->attachedInput, -1);
+    backend->SetMouseButton(0, true);
+    Frame();
+    backend->SetMouseButton(0, false);
+    EXPECT_EQ(s->attachedInput, 1280) << "a later click is";
+
+    // Enter on the focused selector, from a pad whose first button gives Enter: that button is held meanwhile.
+    // (The pointer leaves the selector first: the pad's first button is the menu's left button as well.)
+    backend->MoveMouse(200, 200);
+    Frame();
+    uint32_t pad = backend->PlugController("Pad", 12, 1);
+    Frame();
+    ASSERT_TRUE(input->ChangeDevice("Pad"));
+    ASSERT_TRUE(s->hasFocus);
+    backend->SetButton(pad, 0, true);
+    Frame();
+    Frame();
+    EXPECT_TRUE(s->detecting);
+    backend->SetButton(pad, 0, false);
+    Frame();
+    EXPECT_TRUE(s->detecting);
+    // Down on the pad's hat: bound (as hat word 4, code 1300), and the focus stays.
+    backend->SetHat(pad, 0, 18000);
+    Frame();
+    backend->SetHat(pad, 0, platform::input::HatCentred);
+    Frame();
+    EXPECT_FALSE(s->detecting);
+    EXPECT_EQ(s->attachedInput, 1300);
+    EXPECT_TRUE(s->hasFocus);
+    EXPECT_EQ(Events(), "onlmousedblclick oninputchanged onkeydownenter oninputchanged");
 }
 
 TEST_F(MenuWidgets, ScrollerListsItsChildrenAndDropsDeletedOnes) {

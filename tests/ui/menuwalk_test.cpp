@@ -1,0 +1,459 @@
+// The whole game headless (SDL's offscreen driver, the null graphics device) in a copy of the demo with the demo's
+// own menu pack, walked by a player that the test's second thread plays: it moves and clicks the mouse, types
+// and presses keys (pushed as SDL events, which the window thread and the input back end take as they take the
+// real ones) and presses the buttons of an SDL virtual pad. The demo mission is a small level of the test's own
+// that reports itself running in the log and then ends as completed, or a broken one.
+//
+// The walk checks what happened, not how fast: the menu pages shown and the bindings made (the demo menu writes
+// them to the log), the level that ran, the configuration and the profile written, the game's exit code.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/classes.h"
+#include "core/log.h"
+#include "files/filemgr.h"
+#include "game/application.h"
+#include "game/gamemanager.h"
+#include "media/classes.h"
+#include "mesh/classes.h"
+#include "platform/os/memorystatus.h"
+#include "platform/os/windowsystem.h"
+#include "render/classes.h"
+#include "render/levelrenderer.h"
+#include "support/qrffixture.h"
+#include "support/tempdir.h"
+#include "support/virtualpad.h"
+#include "ui/classes.h"
+#include "world/levelworld.h"
+#include "world/worldclasses.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// The mission: a camera, then after a few frames of level time a line in the log and the mission completed.
+constexpr const char* WorkingLevel = R"(
+create cscene /gfx/scene
+create cviewer /gfx/scene/viewer_000
+create cbase /ctrl/walk
+/ctrl/walk.onevent running {
+    loginf "walk: level running"
+    /sys/levelmgr.missionsuccessful
+}
+/ctrl/walk.delayevent running 100
+)";
+
+constexpr const char* BrokenLevel = R"(
+create cscene /gfx/scene
+error "the demo level is broken"
+)";
+
+// Centres of the demo menu's buttons in menu space (the window is 800 x 600, so also in pixels).
+struct Point {
+    int x, y;
+};
+constexpr Point MainOptions{400, 245};
+constexpr Point MainProfiles{400, 305};
+constexpr Point MainStart{400, 185};
+constexpr Point MainQuit{400, 465};
+constexpr Point OptionsControls{280, 385};
+
+class MenuWalk : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        ::setenv("VARNO_GFX", "null", 1);
+        ::setenv("VARNO_AUDIO", "null", 1);
+        ::setenv("VARNO_VIDEO", "null", 1);
+    }
+    void SetUp() override {
+        app::InstallAppClasses();
+        files::InstallFilesClasses();
+        game::InstallGameClasses();
+        world::InstallWorldClasses();
+        world::InstallLevelWorld();
+        render::InstallRenderClasses();
+        mesh::InstallMeshClasses();
+        render::InstallLevelRenderer();
+        media::InstallMediaClasses();
+        ui::InstallUiClasses();
+        ASSERT_NE(getcwd(previousDir, sizeof previousDir), nullptr);
+        // The demo as built, without its cutscene; the level is the test's.
+        const fs::path demo = VARNO_DEMO_DIR;
+        for (const char* file : {"missions.qsc", "varno.reg", "data/menu.qrf"}) {
+            fs::create_directories((fs::path(root.Path()) / file).parent_path());
+            fs::copy_file(demo / file, fs::path(root.Path()) / file);
+        }
+        ASSERT_EQ(chdir(root.Path().c_str()), 0);
+        hooks.instanceLockFolder = root.Path();
+        hooks.readMemory = [](platform::MemoryStatus& status) {
+            status = {8ull << 30, 4ull << 30, true};
+            return true;
+        };
+        hooks.prepareWindow = [](platform::MainWindowDesc& desc) { desc.openGL = false; };
+        sink = core::AddLogSink([this](core::LogLevel, std::string_view text) {
+            std::lock_guard lock(mutex);
+            log.emplace_back(text);
+            changed.notify_all();
+        });
+    }
+    void TearDown() override {
+        core::RemoveLogSink(sink);
+        ASSERT_EQ(chdir(previousDir), 0);
+    }
+
+    void UseLevel(const char* script) { root.Write("data/demo.qrf", testsupport::MakePack({{"main.qsc", script}})); }
+
+    // Runs the game on this thread (the window thread) while `player` plays on another; returns the exit code.
+    // When the player gives up (a wait ran out), it closes the window so that the game ends anyway.
+    int Play(const std::function<void()>& player) {
+        std::thread user([&] {
+            player();
+            if (::testing::Test::HasFailure())
+                Close();
+        });
+        std::unique_ptr<platform::WindowSystem> window = platform::CreateWindowSystem(false);
+        const int exitCode = game::RunApplication("", *window, hooks);
+        {
+            std::lock_guard lock(mutex);
+            gameEnded = true;
+            changed.notify_all();
+        }
+        user.join();
+        window.reset();
+        return exitCode;
+    }
+
+    // The number of log lines holding the text.
+    size_t Count(const std::string& text) {
+        std::lock_guard lock(mutex);
+        return CountLocked(text);
+    }
+    size_t CountLocked(const std::string& text) const {
+        size_t n = 0;
+        for (const std::string& line : log)
+            n += line.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
+    // Waits until `count` lines hold the text; false when the game ended or time ran out first.
+    bool WaitFor(const std::string& text, size_t count = 1, std::chrono::seconds limit = 60s) {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, limit, [&] { return CountLocked(text) >= count || gameEnded; });
+        return CountLocked(text) >= count;
+    }
+    // Runs the action, then waits for one more line holding the text than there were before.
+    bool Expect(const std::string& text, const std::function<void()>& action, std::chrono::seconds limit = 60s) {
+        const size_t before = Count(text);
+        action();
+        const bool seen = WaitFor(text, before + 1, limit);
+        EXPECT_TRUE(seen) << "no \"" << text << "\" in the log";
+        return seen;
+    }
+    // The log lines of the demo menu and the level, in order.
+    std::vector<std::string> Walk() {
+        std::lock_guard lock(mutex);
+        std::vector<std::string> lines;
+        for (const std::string& line : log)
+            if (line.starts_with("menu: page") || line.starts_with("menu: bound") || line.starts_with("menu: new") ||
+                line.starts_with("menu: start") || line.starts_with("menu: input") || line.starts_with("walk:"))
+                lines.push_back(line);
+        return lines;
+    }
+
+    // ---- The player's hands: SDL events, taken by the window thread's event pump ----
+
+    static void Push(SDL_Event event) { SDL_PushEvent(&event); }
+    static void Close() {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        Push(quit);
+    }
+    // The pointer moves by relative steps, as a mouse does; it starts in the top left corner.
+    void MoveTo(Point p) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.xrel = p.x - pointer.x;
+        e.motion.yrel = p.y - pointer.y;
+        pointer = p;
+        Push(e);
+    }
+    static void MouseButton(bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        Push(e);
+    }
+    // A click that the menu must see: the press has to last a menu frame, so a click that left no trace (the
+    // text) is made again.
+    bool Click(Point p, const std::string& text) {
+        const size_t before = Count(text);
+        MoveTo(p);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            MouseButton(true);
+            std::this_thread::sleep_for(100ms);
+            MouseButton(false);
+            if (WaitFor(text, before + 1, 5s))
+                return true;
+        }
+        ADD_FAILURE() << "the click at " << p.x << ", " << p.y << " left no \"" << text << "\"";
+        return false;
+    }
+    static void Key(SDL_Scancode scancode, SDL_Keycode sym, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = scancode;
+        e.key.keysym.sym = sym;
+        Push(e);
+    }
+    static void Tap(SDL_Scancode scancode, SDL_Keycode sym) {
+        Key(scancode, sym, true);
+        Key(scancode, sym, false);
+    }
+    // A typed letter: the key and its text arrive together, as SDL reports typing.
+    static void Type(char letter) {
+        SDL_Event e[2]{};
+        e[0].type = SDL_KEYDOWN;
+        e[0].key.state = SDL_PRESSED;
+        const int index = std::tolower(letter) - 'a';
+        e[0].key.keysym.sym = SDLK_a + index;
+        e[0].key.keysym.scancode = static_cast<SDL_Scancode>(SDL_SCANCODE_A + index);
+        e[1].type = SDL_TEXTINPUT;
+        e[1].text.text[0] = letter;
+        SDL_PeepEvents(e, 2, SDL_ADDEVENT, 0, 0);
+    }
+    // Holds the key until the text shows up.
+    bool HoldKeyUntil(SDL_Scancode scancode, SDL_Keycode sym, const std::string& text) {
+        return Expect(text, [&] { Key(scancode, sym, true); }) && (Key(scancode, sym, false), true);
+    }
+
+    std::string ReadFile(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    testsupport::TempDir root;
+    char previousDir[4096] = {};
+    game::ApplicationHooks hooks;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> log;
+    bool gameEnded = false;
+    int sink = 0;
+    Point pointer{0, 0};
+};
+
+// Mouse and keys: the options and the controls page by mouse, the fire key rebound by keys, a profile typed in,
+// the mission started with Enter, the menu back when it is completed, and Quit clicked.
+TEST_F(MenuWalk, MouseAndKeysRebindAKeyMakeAProfilePlayTheMissionAndQuit) {
+    UseLevel(WorkingLevel);
+    const int exitCode = Play([&] {
+        if (!WaitFor("menu: page main"))
+            return ADD_FAILURE() << "the menu never showed";
+        if (!Click(MainOptions, "menu: page options") || !Click(OptionsControls, "menu: page controls"))
+            return;
+        // The fire key's selector is the seventh row: six times Down, Enter starts detection, K is the new key.
+        if (!Expect("menu: focus /sys/menumgr2/root/controls/k6", [] {
+                for (int i = 0; i < 6; ++i)
+                    Tap(SDL_SCANCODE_DOWN, SDLK_DOWN);
+            }))
+            return;
+        if (!Expect("menu: detecting CFG_IPT_PRIMFIRE1", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }))
+            return;
+        // Detection takes an input once it has seen nothing held for a frame.
+        std::this_thread::sleep_for(300ms);
+        if (!HoldKeyUntil(SDL_SCANCODE_K, SDLK_k, "menu: bound CFG_IPT_PRIMFIRE1"))
+            return;
+        if (!Expect("menu: page options", [] { Tap(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE); }) ||
+            !Expect("menu: page main", [] { Tap(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE); }))
+            return;
+
+        // A profile: the name field has the focus when the page shows; Enter in it makes the profile.
+        if (!Click(MainProfiles, "menu: page profiles"))
+            return;
+        for (char c : std::string("Ada"))
+            Type(c);
+        if (!Expect("menu: new profile Ada", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) ||
+            !Expect("menu: page main", [] { Tap(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE); }))
+            return;
+
+        // Start has the focus on the main page.
+        const size_t mains = Count("menu: page main");
+        if (!Expect("walk: level running", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }))
+            return;
+        if (!WaitFor("menu: page main", mains + 1))
+            return ADD_FAILURE() << "the menu did not come back after the mission";
+        Click(MainQuit, "game thread ends");
+    });
+
+    EXPECT_EQ(exitCode, 0);
+    const std::vector<std::string> expected = {
+        "menu: page main",    "menu: page options",  "menu: page controls", "menu: bound CFG_IPT_PRIMFIRE1 37 K",
+        "menu: page options", "menu: page main",     "menu: page profiles", "menu: new profile Ada",
+        "menu: page main",    "menu: start mission", "walk: level running", "menu: page main"};
+    EXPECT_EQ(Walk(), expected);
+
+    // The new key is in the configuration file, the profile in its saved game: its name, and the demo's one
+    // mission freed by completing it (the options are saved when the menu comes back).
+    EXPECT_NE(ReadFile("config.qsc").find("set CFG_IPT_PRIMFIRE1 37\n"), std::string::npos);
+    std::vector<fs::path> saves;
+    if (fs::exists("savegames"))
+        for (const auto& entry : fs::recursive_directory_iterator("savegames"))
+            if (entry.path().extension() == ".sav")
+                saves.push_back(entry.path());
+    ASSERT_EQ(saves.size(), 1u);
+    const std::string block = ReadFile(saves[0]);
+    ASSERT_EQ(block.size(), 2048u);
+    EXPECT_EQ(block.substr(28, 4), std::string("Ada\0", 4));
+    EXPECT_EQ(block[4], 1) << "free missions";
+}
+
+// A pad: chosen under Options / Input with the keys, then it alone moves through the pages, binds its X button to
+// thrust, starts the mission with its first button and quits.
+TEST_F(MenuWalk, APadChosenInTheOptionsRebindsStartsTheMissionAndQuits) {
+    UseLevel(WorkingLevel);
+    const std::string menu = "menu: focus /sys/menumgr2/root/";
+    const int exitCode = Play([&] {
+        if (!WaitFor("menu: page main"))
+            return ADD_FAILURE() << "the menu never showed";
+        testsupport::VirtualPad pad("Varno Menu Pad");
+        if (!pad.Plugged())
+            return ADD_FAILURE() << "no virtual pad: " << SDL_GetError();
+        // The menu drops the keys pressed while it starts, and its page shows before it has started: the first
+        // key is pressed again until it shows its effect.
+        bool moved = false;
+        for (int attempt = 0; attempt < 10 && !moved; ++attempt) {
+            Tap(SDL_SCANCODE_DOWN, SDLK_DOWN);
+            moved = WaitFor(menu + "main/options", 1, 3s);
+        }
+        if (!moved)
+            return ADD_FAILURE() << "the menu took no key";
+        if (!Expect("menu: page options", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) ||
+            !Expect(menu + "options/device", [] {
+                Tap(SDL_SCANCODE_DOWN, SDLK_DOWN);
+                Tap(SDL_SCANCODE_DOWN, SDLK_DOWN);
+            }))
+            return;
+        // Enter steps to the next listed device; the pad is listed once the game has seen it come.
+        for (int attempt = 0; attempt < 50 && Count("menu: input Varno Menu Pad") == 0; ++attempt) {
+            if (!Expect("menu: input", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }))
+                return;
+            std::this_thread::sleep_for(100ms);
+        }
+        if (Count("menu: input Varno Menu Pad") == 0)
+            return ADD_FAILURE() << "the pad was never listed";
+
+        // From here on the pad alone. A press lasts until its effect shows. The menu takes a press from a button
+        // that it saw released before, so a press that left no trace (its release not seen in time on a busy
+        // machine) is made again.
+        auto press = [&](int button, const std::string& text) {
+            const size_t before = Count(text);
+            for (int attempt = 0; attempt < 5; ++attempt) {
+                pad.SetButton(button, true);
+                const bool seen = WaitFor(text, before + 1, 5s);
+                pad.SetButton(button, false);
+                std::this_thread::sleep_for(200ms);
+                if (seen)
+                    return true;
+            }
+            ADD_FAILURE() << "pad button " << button << " left no \"" << text << "\"";
+            return false;
+        };
+        if (!press(SDL_CONTROLLER_BUTTON_B, "menu: page main") ||
+            !press(SDL_CONTROLLER_BUTTON_DPAD_DOWN, menu + "main/options") ||
+            !press(SDL_CONTROLLER_BUTTON_A, "menu: page options"))
+            return;
+        for (const char* next : {"msc", "device", "controls"})
+            if (!press(SDL_CONTROLLER_BUTTON_DPAD_DOWN, menu + "options/" + next))
+                return;
+        if (!press(SDL_CONTROLLER_BUTTON_A, "menu: page controls") ||
+            !press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, menu + "controls/p0"))
+            return;
+        // The first button starts detection on the thrust's pad binding; X, held until bound, is the new one.
+        if (!press(SDL_CONTROLLER_BUTTON_A, "menu: detecting CFG_IPT_THRUST2"))
+            return;
+        std::this_thread::sleep_for(300ms);
+        if (!press(SDL_CONTROLLER_BUTTON_X, "menu: bound CFG_IPT_THRUST2") ||
+            !press(SDL_CONTROLLER_BUTTON_B, "menu: page options") || !press(SDL_CONTROLLER_BUTTON_B, "menu: page main"))
+            return;
+        const size_t mains = Count("menu: page main");
+        if (!press(SDL_CONTROLLER_BUTTON_A, "walk: level running"))
+            return;
+        if (!WaitFor("menu: page main", mains + 1))
+            return ADD_FAILURE() << "the menu did not come back after the mission";
+        for (const char* next : {"options", "profiles", "network", "quit"})
+            if (!press(SDL_CONTROLLER_BUTTON_DPAD_DOWN, menu + "main/" + next))
+                return;
+        press(SDL_CONTROLLER_BUTTON_A, "game thread ends");
+    });
+
+    EXPECT_EQ(exitCode, 0);
+    const std::vector<std::string> expected = {"menu: page main",
+                                               "menu: page options",
+                                               "menu: input Varno Menu Pad",
+                                               "menu: page main",
+                                               "menu: page options",
+                                               "menu: page controls",
+                                               "menu: bound CFG_IPT_THRUST2 1282 Button 3",
+                                               "menu: page options",
+                                               "menu: page main",
+                                               "menu: start mission",
+                                               "walk: level running",
+                                               "menu: input Varno Menu Pad",
+                                               "menu: page main"};
+    std::vector<std::string> walk = Walk();
+    // Steps through the list before the pad came are no part of the walk.
+    std::erase(walk, std::string("menu: input Mouse"));
+    EXPECT_EQ(walk, expected);
+    const std::string config = ReadFile("config.qsc");
+    EXPECT_NE(config.find("set CFG_IPT_THRUST2 1282\n"), std::string::npos);
+    EXPECT_NE(config.find("set CFG_IPT_DEVICE \"Varno Menu Pad\"\n"), std::string::npos) << config;
+}
+
+// A mission whose level does not load: its error box is shown (and answered with Enter), then the menu is back.
+TEST_F(MenuWalk, ALevelThatFailsToLoadShowsItsErrorAndReturnsToTheMenu) {
+    UseLevel(BrokenLevel);
+    const int exitCode = Play([&] {
+        if (!WaitFor("menu: page main"))
+            return ADD_FAILURE() << "the menu never showed";
+        if (!Click(MainStart, "menu: start mission") || !WaitFor("message box:"))
+            return;
+        const size_t mains = Count("menu: page main");
+        if (!HoldKeyUntil(SDL_SCANCODE_RETURN, SDLK_RETURN, "menu: page main") || Count("menu: page main") <= mains)
+            return;
+        Click(MainQuit, "game thread ends");
+    });
+
+    EXPECT_EQ(exitCode, 0);
+    std::string box;
+    {
+        std::lock_guard lock(mutex);
+        for (const std::string& line : log)
+            if (line.starts_with("message box:"))
+                box = line;
+    }
+    EXPECT_NE(box.find("the demo level is broken"), std::string::npos) << box;
+    const std::vector<std::string> expected = {"menu: page main", "menu: start mission", "menu: page main"};
+    EXPECT_EQ(Walk(), expected);
+}
+
+} // namespace
