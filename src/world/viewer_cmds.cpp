@@ -43,6 +43,28 @@ int32_t Ms(float seconds) {
     return std::max(TruncatedMs(seconds), 0);
 }
 
+// The plain fields: read, set, and the fields of view set within their bounds.
+template <float CViewer::*Field> bool GetFloat(core::CBase* o, core::CCommandPrototype* p) {
+    p->SetResultFloat(0, Self(o)->*Field);
+    return true;
+}
+template <float CViewer::*Field> bool SetFloat(core::CBase* o, core::CCommandPrototype* p) {
+    Self(o)->*Field = p->ArgFloat(0);
+    return true;
+}
+template <float CViewer::*Field> bool SetFov(core::CBase* o, core::CCommandPrototype* p) {
+    Self(o)->*Field = Fov(p->ArgFloat(0));
+    return true;
+}
+template <bool CViewer::*Field> bool GetBool(core::CBase* o, core::CCommandPrototype* p) {
+    p->SetResultBool(0, Self(o)->*Field);
+    return true;
+}
+template <bool CViewer::*Field> bool SetBool(core::CBase* o, core::CCommandPrototype* p) {
+    Self(o)->*Field = p->ArgBool(0);
+    return true;
+}
+
 struct ModeName {
     const char* name;
     int32_t mode;
@@ -98,56 +120,8 @@ bool CmdSetFov(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdSetFovStore(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->storedFov = Fov(p->ArgFloat(0));
-    return true;
-}
-bool CmdGetFov(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultFloat(0, Self(o)->fovX);
-    return true;
-}
-bool CmdGetFovStore(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultFloat(0, Self(o)->storedFov);
-    return true;
-}
-bool CmdSetFovMin(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->minFov = Fov(p->ArgFloat(0));
-    return true;
-}
-bool CmdGetFovMin(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultFloat(0, Self(o)->minFov);
-    return true;
-}
-bool CmdSetFovMax(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->maxFov = Fov(p->ArgFloat(0));
-    return true;
-}
-bool CmdGetFovMax(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultFloat(0, Self(o)->maxFov);
-    return true;
-}
-bool CmdSetFovCockpit(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->cockpitFov = Fov(p->ArgFloat(0));
-    return true;
-}
-bool CmdGetFovCockpit(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultFloat(0, Self(o)->cockpitFov);
-    return true;
-}
 bool CmdSetZoomSpeed(core::CBase* o, core::CCommandPrototype* p) {
     Self(o)->zoomSpeed = std::max(p->ArgFloat(0), 0.01f);
-    return true;
-}
-bool CmdGetZoomSpeed(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultFloat(0, Self(o)->zoomSpeed);
-    return true;
-}
-bool CmdSetZoomFlag(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->zoomFlag = p->ArgBool(0);
-    return true;
-}
-bool CmdGetZoomFlag(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultBool(0, Self(o)->zoomFlag);
     return true;
 }
 
@@ -182,26 +156,6 @@ bool CmdSetFocusDist(core::CBase* o, core::CCommandPrototype* p) {
     Self(o)->focusDistance = Self(o)->focusDistanceCurrent = p->ArgFloat(0);
     return true;
 }
-bool CmdGetFocusDist(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultFloat(0, Self(o)->focusDistance);
-    return true;
-}
-bool CmdSetFocusDistCurrent(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->focusDistanceCurrent = p->ArgFloat(0);
-    return true;
-}
-bool CmdGetFocusDistCurrent(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultFloat(0, Self(o)->focusDistanceCurrent);
-    return true;
-}
-bool CmdSetHookInertiaFlag(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->hookInertia = p->ArgBool(0);
-    return true;
-}
-bool CmdGetHookInertiaFlag(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultBool(0, Self(o)->hookInertia);
-    return true;
-}
 bool CmdSetTurnViewSpeed(core::CBase* o, core::CCommandPrototype* p) {
     Self(o)->turnViewSpeed = p->ArgFloat(0) * RadiansPerDegree;
     return true;
@@ -210,20 +164,8 @@ bool CmdGetTurnViewSpeed(core::CBase* o, core::CCommandPrototype* p) {
     p->SetResultFloat(0, Self(o)->turnViewSpeed * DegreesPerRadian);
     return true;
 }
-bool CmdSetTurnViewUpRatio(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->turnViewUpRatio = p->ArgFloat(0);
-    return true;
-}
-bool CmdGetTurnViewUpRatio(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultFloat(0, Self(o)->turnViewUpRatio);
-    return true;
-}
 bool CmdSetFlybyDist(core::CBase* o, core::CCommandPrototype* p) {
     Self(o)->flybyDistance = std::clamp(p->ArgFloat(0), 0.0f, 10000.0f);
-    return true;
-}
-bool CmdGetFlybyDist(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultFloat(0, Self(o)->flybyDistance);
     return true;
 }
 bool CmdSetSmartViewOffsetV(core::CBase* o, core::CCommandPrototype* p) {
@@ -234,14 +176,6 @@ bool CmdSetSmartViewOffsetV(core::CBase* o, core::CCommandPrototype* p) {
 bool CmdGetSmartViewOffsetV(core::CBase* o, core::CCommandPrototype* p) {
     const math::Vec3& v = Self(o)->GetSmartViewOffset();
     p->SetResultVector(0, v.x, v.y, v.z);
-    return true;
-}
-bool CmdSetConsiderHeightFlag(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->considerHeight = p->ArgBool(0);
-    return true;
-}
-bool CmdGetConsiderHeightFlag(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultBool(0, Self(o)->considerHeight);
     return true;
 }
 
@@ -258,10 +192,6 @@ bool CmdSetShakeTime(core::CBase* o, core::CCommandPrototype* p) {
     CViewer* c = Self(o);
     c->shakeTotal = p->ArgFloat(0) * SecondsPerMs;
     c->shakeRemaining = std::max(c->shakeTotal, 0.0f);
-    return true;
-}
-bool CmdGetShakeFlag(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultBool(0, Self(o)->shakeActive);
     return true;
 }
 bool CmdGetShakeTime(core::CBase* o, core::CCommandPrototype* p) {
@@ -317,10 +247,6 @@ bool CmdSetInterpolTurnViewFlag(core::CBase* o, core::CCommandPrototype* p) {
         c->interpolationRemaining = c->interpolationTotal;
     return true;
 }
-bool CmdGetInterpolTurnViewFlag(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultBool(0, Self(o)->interpolationActive);
-    return true;
-}
 bool CmdSetInterpolTurnViewUpRatio(core::CBase* o, core::CCommandPrototype* p) {
     Self(o)->interpolationStartUpRatio = p->ArgFloat(0);
     Self(o)->interpolationEndUpRatio = p->ArgFloat(1);
@@ -344,52 +270,48 @@ bool CmdSetInterpolTurnViewDistB(core::CBase* o, core::CCommandPrototype* p) {
     Self(o)->interpolationExponent = std::max(p->ArgFloat(0), 0.0f);
     return true;
 }
-bool CmdGetInterpolTurnViewDistB(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultFloat(0, Self(o)->interpolationExponent);
-    return true;
-}
 
 const core::CommandDef Commands[] = {
     {"setviewmode", "v:s", "SVMD", CmdSetViewMode, "setviewmode 'string'"},
     {"getviewmode", "s:v", "GVMD", CmdGetViewMode, "'string' getviewmode"},
     {"setviewdist", "v:f", "SVDT", CmdSetViewDist, "setviewdist 'real'"},
     {"setfov", "v:f", "SFOV", CmdSetFov, "setfov 'real'"},
-    {"setfovstore", "v:f", "SFVS", CmdSetFovStore, "setfovstore 'real'"},
-    {"getfov", "f:v", "GFOV", CmdGetFov, "'real' getfov"},
-    {"getfovstore", "f:v", "GFVS", CmdGetFovStore, "'real' getfovstore"},
-    {"setfovmin", "v:f", "SFVM", CmdSetFovMin, "setfovmin 'real'"},
-    {"getfovmin", "f:v", "GFVM", CmdGetFovMin, "'real' getfovmin"},
-    {"setfovmax", "v:f", "SFVX", CmdSetFovMax, "setfovmax 'real'"},
-    {"getfovmax", "f:v", "GFVX", CmdGetFovMax, "'real' getfovmax"},
-    {"setfovcockpit", "v:f", "SFVC", CmdSetFovCockpit, "setfovcockpit 'real'"},
-    {"getfovcockpit", "f:v", "GFVC", CmdGetFovCockpit, "'real' getfovcockpit"},
+    {"setfovstore", "v:f", "SFVS", SetFov<&CViewer::storedFov>, "setfovstore 'real'"},
+    {"getfov", "f:v", "GFOV", GetFloat<&CViewer::fovX>, "'real' getfov"},
+    {"getfovstore", "f:v", "GFVS", GetFloat<&CViewer::storedFov>, "'real' getfovstore"},
+    {"setfovmin", "v:f", "SFVM", SetFov<&CViewer::minFov>, "setfovmin 'real'"},
+    {"getfovmin", "f:v", "GFVM", GetFloat<&CViewer::minFov>, "'real' getfovmin"},
+    {"setfovmax", "v:f", "SFVX", SetFov<&CViewer::maxFov>, "setfovmax 'real'"},
+    {"getfovmax", "f:v", "GFVX", GetFloat<&CViewer::maxFov>, "'real' getfovmax"},
+    {"setfovcockpit", "v:f", "SFVC", SetFov<&CViewer::cockpitFov>, "setfovcockpit 'real'"},
+    {"getfovcockpit", "f:v", "GFVC", GetFloat<&CViewer::cockpitFov>, "'real' getfovcockpit"},
     {"setzoomspeed", "v:f", "SZMS", CmdSetZoomSpeed, "setzoomspeed 'real'"},
-    {"getzoomspeed", "f:v", "GZMS", CmdGetZoomSpeed, "'real' getzoomspeed"},
-    {"setzoomflag", "v:b", "SZMF", CmdSetZoomFlag, "setzoomflag [0|1]"},
-    {"getzoomflag", "b:v", "GZMF", CmdGetZoomFlag, "[0|1] getzoomflag"},
+    {"getzoomspeed", "f:v", "GZMS", GetFloat<&CViewer::zoomSpeed>, "'real' getzoomspeed"},
+    {"setzoomflag", "v:b", "SZMF", SetBool<&CViewer::zoomFlag>, "setzoomflag [0|1]"},
+    {"getzoomflag", "b:v", "GZMF", GetBool<&CViewer::zoomFlag>, "[0|1] getzoomflag"},
     {"setrot", "v:ffff", "SROT", CmdSetRot, "setrot 'real' 'real' 'real' 'real'"},
     {"setlink", "v:s", "SLNK", CmdSetLink, "setlink 'string'"},
     {"getlink", "s:v", "GLNK", CmdGetLink, "'string' getlink"},
     {"sethookoffset", "v:fff", "SHOF", CmdSetHookOffset, ""},
     {"setviewplane", "v:f", "SVPL", core::CommandNoOp, "setviewplane 'real'"},
     {"setfocusdist", "v:f", "SFCD", CmdSetFocusDist, "setfocusdist 'real'"},
-    {"getfocusdist", "f:v", "GFCD", CmdGetFocusDist, "'real' getfocusdist"},
-    {"setfocusdistcurrent", "v:f", "SFDS", CmdSetFocusDistCurrent, "setfocusdistcurrent 'real'"},
-    {"getfocusdistcurrent", "f:v", "GFDS", CmdGetFocusDistCurrent, "'real' getfocusdistcurrent"},
-    {"sethookinertiaflag", "v:b", "SHIF", CmdSetHookInertiaFlag, "sethookinertiaflag 'bool'"},
-    {"gethookinertiaflag", "b:v", "GHIF", CmdGetHookInertiaFlag, "'bool' gethookinertiaflag"},
+    {"getfocusdist", "f:v", "GFCD", GetFloat<&CViewer::focusDistance>, "'real' getfocusdist"},
+    {"setfocusdistcurrent", "v:f", "SFDS", SetFloat<&CViewer::focusDistanceCurrent>, "setfocusdistcurrent 'real'"},
+    {"getfocusdistcurrent", "f:v", "GFDS", GetFloat<&CViewer::focusDistanceCurrent>, "'real' getfocusdistcurrent"},
+    {"sethookinertiaflag", "v:b", "SHIF", SetBool<&CViewer::hookInertia>, "sethookinertiaflag 'bool'"},
+    {"gethookinertiaflag", "b:v", "GHIF", GetBool<&CViewer::hookInertia>, "'bool' gethookinertiaflag"},
     {"setturnviewspeed", "v:f", "STVS", CmdSetTurnViewSpeed, "setturnviewspeed 'real'"},
     {"getturnviewspeed", "f:v", "GTVS", CmdGetTurnViewSpeed, "'real' getturnviewspeed"},
-    {"setturnviewupratio", "v:f", "STVR", CmdSetTurnViewUpRatio, "setturnviewupratio 'real'"},
-    {"getturnviewupratio", "f:v", "GTVR", CmdGetTurnViewUpRatio, "'real' getturnviewupratio"},
+    {"setturnviewupratio", "v:f", "STVR", SetFloat<&CViewer::turnViewUpRatio>, "setturnviewupratio 'real'"},
+    {"getturnviewupratio", "f:v", "GTVR", GetFloat<&CViewer::turnViewUpRatio>, "'real' getturnviewupratio"},
     {"setflybydist", "v:f", "SFBD", CmdSetFlybyDist, "setflybydist 'real'"},
-    {"getflybydist", "f:v", "GFBD", CmdGetFlybyDist, "'real' getflybydist"},
+    {"getflybydist", "f:v", "GFBD", GetFloat<&CViewer::flybyDistance>, "'real' getflybydist"},
     {"setsmartviewoffsetv", "v:3", "SSVV", CmdSetSmartViewOffsetV, "setsmartviewoffsetv 'vector'"},
     {"getsmartviewoffsetv", "3:v", "GSVV", CmdGetSmartViewOffsetV, "'vector' getsmartviewoffsetv"},
-    {"setconsiderheightflag", "v:b", "SCHF", CmdSetConsiderHeightFlag, "setconsiderheightflag [0|1]"},
-    {"getconsiderheightflag", "b:v", "GCHF", CmdGetConsiderHeightFlag, "[0|1] getconsiderheightflag"},
+    {"setconsiderheightflag", "v:b", "SCHF", SetBool<&CViewer::considerHeight>, "setconsiderheightflag [0|1]"},
+    {"getconsiderheightflag", "b:v", "GCHF", GetBool<&CViewer::considerHeight>, "[0|1] getconsiderheightflag"},
     {"setshakeflag", "v:b", "SSHF", CmdSetShakeFlag, "setshakeflag [0|1]"},
-    {"getshakeflag", "b:v", "GSHF", CmdGetShakeFlag, "[0|1] getshakeflag"},
+    {"getshakeflag", "b:v", "GSHF", GetBool<&CViewer::shakeActive>, "[0|1] getshakeflag"},
     {"setshaketime", "v:f", "SSHT", CmdSetShakeTime, "setshaketime in milliseconds"},
     {"getshaketime", "f:v", "GSHT", CmdGetShakeTime, "[milliseconds] getshaketime"},
     {"setshakevalv", "v:3", "SSHV", CmdSetShakeValV, "setshakevalv [VECTOR] in worldunits"},
@@ -402,19 +324,19 @@ const core::CommandDef Commands[] = {
     {"setinterpolturnviewtime", "v:f", "SITT", CmdSetInterpolTurnViewTime,
      "setinterpolturnviewtime [time in Milliseconds]"},
     {"setinterpolturnviewflag", "v:b", "SITV", CmdSetInterpolTurnViewFlag, "setinterpolturnviewflag [0|1]"},
-    {"getinterpolturnviewflag", "b:v", "GITV", CmdGetInterpolTurnViewFlag, "[0|1] getinterpolturnviewflag"},
+    {"getinterpolturnviewflag", "b:v", "GITV", GetBool<&CViewer::interpolationActive>, "[0|1] getinterpolturnviewflag"},
     {"setinterpolturnviewupratio", "v:ff", "SITR", CmdSetInterpolTurnViewUpRatio,
      "setinterpolturnviewupratio [start end [-100..0..100]"},
     {"setinterpolturnviewfocusdist", "v:ff", "SITF", CmdSetInterpolTurnViewFocusDist,
      "setinterpolturnviewfocusdist [start end [0..X]"},
-    {"getinterpolfocusdist", "f:v", "GIII", CmdGetFocusDistCurrent, "'real' getinterpolfocusdist"},
+    {"getinterpolfocusdist", "f:v", "GIII", GetFloat<&CViewer::focusDistanceCurrent>, "'real' getinterpolfocusdist"},
     {"getturnviewinterpoltimepassed", "i:v", "GITP", CmdGetTurnViewInterpolTimePassed,
      "'int' getturnviewinterpoltimepassed"},
     {"getturnviewinterpoltimeremain", "i:v", "GITR", CmdGetTurnViewInterpolTimeRemain,
      "'int' getturnviewinterpoltimeremain"},
     {"setinterpolturnviewdistb", "v:f", "SITB", CmdSetInterpolTurnViewDistB,
      "setinterpolturnviewdistb [REAL 0.0f - inf]"},
-    {"getinterpolturnviewdistb", "f:v", "GITB", CmdGetInterpolTurnViewDistB,
+    {"getinterpolturnviewdistb", "f:v", "GITB", GetFloat<&CViewer::interpolationExponent>,
      "[REAL 0.0f - inf] getinterpolturnviewdistb"},
 };
 

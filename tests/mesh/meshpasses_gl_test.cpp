@@ -87,7 +87,7 @@ TEST_F(MeshPassesGl, TheDemoLevelsCameraFollowsTheHull) {
         const math::Vec3 c = viewer->GetPosition();
         const math::Vec3 d{h.x - c.x, h.y - c.y, h.z - c.z};
         EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 540, 1e-2);
-        EXPECT_NEAR(d.y / 540, 0.2955, 1e-3); // looking down at it by 0.3 radians
+        EXPECT_NEAR(-d.y / 540, 0.2955, 1e-3); // looking down at it by 0.3 radians
         uint32_t x, y;
         ScreenOf(h, x, y);
         EXPECT_NEAR(static_cast<double>(x), Width / 2, 1);
