@@ -33,6 +33,18 @@ public:
     virtual void AddWaveHeight(math::Vec3& point) const = 0;
 };
 
+// What the camera asks of a physics controller instance to judge how far behind a fast target it trails. The
+// physics controller's instance implements it beside CCtrl2Instance; the camera finds it by a cross cast on the
+// target's "cphysicsctrl2" instance, and a target without one counts as one at rest.
+class IPhysicsMotion {
+public:
+    virtual ~IPhysicsMotion() = default;
+    // World units per second.
+    virtual math::Vec3 GetVelocity() const = 0;
+    // The template's max speed; 0 or less means none, and the speed is then not considered.
+    virtual float GetMaxSpeed() const = 0;
+};
+
 // What a hit asks of a health controller instance (the collision pass's contact, delivered to the part that
 // was hit and its ancestors).
 class IHealthTarget {

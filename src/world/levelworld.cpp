@@ -112,15 +112,14 @@ public:
 
     void SetViewMode(core::CBase* viewer, int32_t mode) override {
         if (auto* v = dynamic_cast<CViewer*>(viewer))
-            v->viewMode = mode;
+            v->SetViewMode(mode);
     }
 
     int32_t CycleViewMode(core::CBase* viewer) override {
         auto* v = dynamic_cast<CViewer*>(viewer);
         if (v == nullptr)
             return ViewObserver;
-        // Observer, external, hooked, flyby, smart, turn, and back to the observer from any other mode.
-        v->viewMode = v->viewMode < ViewTurn ? v->viewMode + 1 : ViewObserver;
+        v->CycleViewMode();
         return v->viewMode;
     }
 

@@ -12,6 +12,10 @@
 #include "math/vector.h"
 #include "render/framevisitcontext.h"
 #include "render/renderdevice.h"
+#include "world/ctrl2instance.h"
+#include "world/interfaces.h"
+#include "world/levelmap.h"
+#include "world/services.h"
 
 namespace world {
 
@@ -21,48 +25,108 @@ namespace {
 
 constexpr float FlatThreshold = 1e-6f;
 constexpr float RestoreTolerance = 0.01f;
+// The follow modes, the orbit and the watch keep the camera this far above terrain and water.
+constexpr float GroundClearance = 50.0f;
+constexpr float DegreesPerRadian = 57.29578f;
+// The chase turns the camera by this fraction toward the target's rotation per step of the watch sequence.
+constexpr float WatchChaseStep = 0.2f;
 
 math::Vec3 Normalized(const math::Vec3& v) {
     math::Vec3 out;
     return math::Vec3Normalize(v, out);
 }
 
-// The point turned by the row-vector rotation of q.
-math::Vec3 Turned(const math::Vec3& v, const math::Quat& q) {
-    math::Mat3 r;
-    math::QuatRotationMatrix(q, r);
-    math::Vec3 out;
-    return math::Vec3MulMat3(out, r, v);
+math::Vec3 Plus(const math::Vec3& a, const math::Vec3& b) {
+    return math::Vec3{a.x + b.x, a.y + b.y, a.z + b.z};
 }
 
-// The blend toward the identity that returns a turn offset: along the shorter arc, with linear weights when the
-// two orientations coincide.
-math::Quat SlerpToIdentity(const math::Quat& q, float t) {
-    math::Quat target{0, 0, 0, 1};
-    float dot = q.w;
+math::Vec3 Minus(const math::Vec3& a, const math::Vec3& b) {
+    return math::Vec3{a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+math::Vec3 Scaled(const math::Vec3& v, float s) {
+    return math::Vec3{v.x * s, v.y * s, v.z * s};
+}
+
+math::Vec3 Cross(const math::Vec3& a, const math::Vec3& b) {
+    math::Vec3 out;
+    return math::Vec3Cross(a, out, b);
+}
+
+math::Mat3 Rotation(const math::Quat& q) {
+    math::Mat3 m;
+    return math::QuatRotationMatrix(q, m);
+}
+
+// v * m.
+math::Vec3 Times(const math::Vec3& v, const math::Mat3& m) {
+    math::Vec3 out;
+    return math::Vec3MulMat3(out, m, v);
+}
+
+// The point turned by the row-vector rotation of q.
+math::Vec3 Turned(const math::Vec3& v, const math::Quat& q) {
+    return Times(v, Rotation(q));
+}
+
+// a * b: a applied first, then b.
+math::Mat3 Then(const math::Mat3& a, const math::Mat3& b) {
+    math::Mat3 out;
+    return math::Mat3Multiply(out, b, a);
+}
+
+math::Vec3 Row(const math::Mat3& m, int i) {
+    return math::Vec3{m.m[i][0], m.m[i][1], m.m[i][2]};
+}
+
+float Dot(const math::Quat& a, const math::Quat& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+
+math::Quat Normalized(const math::Quat& q) {
+    math::Quat out;
+    return math::QuatNormalize(q, out);
+}
+
+// The blend the camera turns with: along the shorter arc (b is negated when the dot product is negative), with
+// linear weights where the two orientations coincide. The result is not renormalised.
+math::Quat Blend(const math::Quat& a, math::Quat b, float t) {
+    float dot = Dot(a, b);
     if (dot < 0) {
-        target.w = -1;
         dot = -dot;
+        b = math::Quat{-b.x, -b.y, -b.z, -b.w};
     }
-    float wq, wt;
+    float wa, wb;
     if (1 - dot > 0) {
         const float omega = std::acos(dot);
         const float s = std::sin(omega);
-        wq = std::sin((1 - t) * omega) / s;
-        wt = std::sin(t * omega) / s;
+        wa = std::sin((1 - t) * omega) / s;
+        wb = std::sin(t * omega) / s;
     } else {
-        wq = 1 - t;
-        wt = t;
+        wa = 1 - t;
+        wb = t;
     }
-    return math::Quat{q.x * wq, q.y * wq, q.z * wq, q.w * wq + target.w * wt};
+    return math::Quat{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
+}
+
+// The quaternion whose rotation matrix R has these rows.
+math::Quat QuatOfRows(const math::Vec3& r0, const math::Vec3& r1, const math::Vec3& r2) {
+    const math::Mat3 columns{{{r0.x, r1.x, r2.x}, {r0.y, r1.y, r2.y}, {r0.z, r1.z, r2.z}}};
+    math::Quat q;
+    return math::QuatFromMatrix(q, columns);
+}
+
+math::Quat QuatOfMatrix(const math::Mat3& m) {
+    return QuatOfRows(Row(m, 0), Row(m, 1), Row(m, 2));
 }
 
 void ReturnToIdentity(math::Mat3& turn, float t) {
-    math::Mat3 transposed;
-    math::Mat3Transpose(turn, transposed);
-    math::Quat q;
-    math::QuatFromMatrix(q, transposed);
-    math::QuatRotationMatrix(SlerpToIdentity(q, t), turn);
+    turn = Rotation(Blend(QuatOfMatrix(turn), math::Quat{}, t));
+}
+
+// a / b, or 0 when b is not positive (a time set to 0 by a script while its phase runs).
+float Fraction(float a, float b) {
+    return b > 0 ? a / b : 0.0f;
 }
 
 } // namespace
@@ -109,14 +173,7 @@ void CViewer::ResetView(uint32_t factor) {
     farPlane = static_cast<float>(rangeFactor) * viewDistance;
     lookPoint = math::Vec3{position.x, position.y, position.z + 500.0f};
     targetHandle = 0;
-    // Entering the observer mode ends an interpolated orbit at its end values.
-    if (interpolationActive) {
-        interpolationActive = false;
-        turnViewSpeed = interpolationEndSpeed;
-        turnViewUpRatio = interpolationEndUpRatio;
-        focusDistance = interpolationEndFocusDistance;
-    }
-    viewMode = ViewObserver;
+    SetViewMode(ViewObserver);
     UpdateCamera(0);
 }
 
@@ -271,16 +328,485 @@ void CViewer::Shake(float dt) {
     shakeOffset = math::Vec3{a.x * r3, a.y * r2, a.z * r1};
 }
 
+void CViewer::LeaveOrbitInterpolation() {
+    if (!interpolationActive)
+        return;
+    interpolationActive = false;
+    turnViewSpeed = interpolationEndSpeed;
+    turnViewUpRatio = interpolationEndUpRatio;
+    focusDistance = interpolationEndFocusDistance;
+}
+
+void CViewer::SetViewMode(int32_t mode) {
+    CObj* target = GetTarget();
+    switch (mode) {
+    case ViewObserver:
+    case View3dsMax:
+    case ViewBack:
+    case ViewWatch:
+        LeaveOrbitInterpolation();
+        viewMode = mode;
+        break;
+    case ViewExternal:
+        LeaveOrbitInterpolation();
+        if (target != nullptr)
+            lookPoint = target->GetPosition();
+        SetAxesOf(externalAxes);
+        SetPosition(Minus(lookPoint, Scaled(forward, focusDistanceCurrent)));
+        viewMode = ViewExternal;
+        break;
+    case ViewHooked:
+        LeaveOrbitInterpolation();
+        if (viewMode == ViewSmart) {
+            transitionTimer = transitionDuration;
+            transitionActive = true;
+            viewMode = ViewSmartToHooked;
+        } else if (viewMode != ViewSmartToHooked) {
+            if (target != nullptr)
+                SetRotation(target->GetRotation());
+            viewMode = ViewHooked;
+        }
+        break;
+    case ViewFlyby:
+        LeaveOrbitInterpolation();
+        if (target != nullptr)
+            SetPosition(Plus(target->GetPosition(), Scaled(Turned(baseForward, target->GetRotation()), flybyDistance)));
+        viewMode = ViewFlyby;
+        break;
+    case ViewSmart:
+        LeaveOrbitInterpolation();
+        if (viewMode == ViewHooked) {
+            // Starts a little in, so that the camera runs out from about 30 % of the follow position.
+            transitionTimer = transitionDuration - 0.1f;
+            transitionActive = true;
+            viewMode = ViewHookedToSmart;
+        } else if (viewMode != ViewHookedToSmart) {
+            if (target != nullptr)
+                SetRotation(target->GetRotation());
+            viewMode = ViewSmart;
+        }
+        break;
+    case ViewTurn:
+        // Choosing the orbit again keeps an interpolation that runs.
+        viewMode = ViewTurn;
+        break;
+    case ViewHookedFix:
+        LeaveOrbitInterpolation();
+        viewMode = ViewHooked;
+        break;
+    case ViewSmartFix:
+        if (target == nullptr)
+            break;
+        LeaveOrbitInterpolation();
+        viewMode = ViewSmart;
+        PlaceBehindTarget();
+        BuildViewMatrix();
+        break;
+    default:
+        // The timed transitions are entered only from hooked and smart; other numbers mean nothing.
+        break;
+    }
+}
+
+void CViewer::CycleViewMode() {
+    SetViewMode(viewMode < ViewTurn ? (viewMode + 1) % 13 : ViewObserver);
+}
+
 void CViewer::UpdateCamera(float dt) {
     if (shakeActive)
         Shake(dt);
-    if (viewMode == ViewObserver) {
+    CObj* target = GetTarget();
+    switch (viewMode) {
+    case ViewObserver:
         SetAxesFromRotation(rotation);
         BuildViewMatrix();
-        if (const CObj* target = GetTarget())
+        if (target != nullptr)
             smoothedTargetRotation = target->GetRotation();
+        break;
+    case ViewExternal:
+        if (target != nullptr) {
+            lookPoint = target->GetPosition();
+            smoothedTargetRotation = target->GetRotation();
+        }
+        SetPosition(Minus(lookPoint, Scaled(forward, focusDistanceCurrent)));
+        BuildViewMatrix();
+        break;
+    case ViewHooked:
+        HookedMotion(dt);
+        break;
+    case ViewFlyby:
+        if (target != nullptr)
+            lookPoint = target->GetPosition();
+        LookAt(lookPoint);
+        break;
+    case ViewSmart:
+        FollowTerrain(dt, 1.0f);
+        break;
+    case ViewTurn:
+        OrbitMotion(dt);
+        break;
+    case View3dsMax: {
+        // The camera's rotation preceded by a quarter turn about x: scripts give it with z up.
+        const math::Quat quarterX{0.70710677f, 0, 0, 0.70710677f};
+        math::Quat r;
+        math::QuatMultiply(r, quarterX, rotation);
+        SetAxesOfQuat(r);
+        BuildViewMatrix();
+        break;
+    }
+    case ViewHookedToSmart:
+        if (target != nullptr && transitionActive)
+            TransitionToSmart(dt);
+        BuildViewMatrix();
+        break;
+    case ViewSmartToHooked:
+        if (target != nullptr) {
+            if (transitionActive)
+                TransitionToHooked(dt);
+            else
+                viewMode = ViewHooked;
+        }
+        BuildViewMatrix();
+        break;
+    case ViewBack:
+        BackMotion();
+        break;
+    case ViewWatch:
+        WatchMotion(dt);
+        break;
+    default:
+        break;
     }
     FrameEnd();
+}
+
+void CViewer::SetAxesOf(const math::Mat3& m) {
+    forward = Row(m, 2);
+    right = Row(m, 0);
+    up = Row(m, 1);
+}
+
+void CViewer::SetAxesOfQuat(const math::Quat& q) {
+    math::QuatAxisZ(q, forward);
+    math::QuatAxisY(q, up);
+    math::QuatAxisX(q, right);
+}
+
+float CViewer::FollowDistance(const CObj& target) const {
+    float distance = (2.0f / 3.0f) * focusDistanceCurrent;
+    core::CObjManager* kernel = core::GetObjManager();
+    const core::CClassDescriptor* physics = kernel != nullptr ? kernel->GetClass("cphysicsctrl2") : nullptr;
+    const CCtrl2Instance* instance = physics != nullptr ? target.FindController(physics) : nullptr;
+    const auto* motion = dynamic_cast<const IPhysicsMotion*>(instance);
+    if (motion != nullptr && motion->GetMaxSpeed() > 0) {
+        const math::Vec3 ahead = Row(Rotation(target.GetRotation()), 2);
+        // Not clamped: a target faster than its max speed pushes the camera beyond the focus distance.
+        const float s = std::fabs(math::Vec3Dot(motion->GetVelocity(), ahead)) / motion->GetMaxSpeed();
+        distance += (1.0f / 3.0f) * focusDistanceCurrent * s;
+    }
+    return distance;
+}
+
+float CViewer::WaterHeightUnder(const math::Vec3& p) const {
+    const IWaterSurface* water = GetWaterSurface();
+    return water != nullptr ? water->GetSurfaceHeightAt(p.x, p.z) : 0.0f;
+}
+
+bool CViewer::GroundUnder(const math::Vec3& p, float& ground) const {
+    const CLevelMap* map = GetLevelMap();
+    if (map == nullptr || !considerHeight)
+        return false;
+    ground = map->GetHeight(p);
+    if (GetWaterSurface() != nullptr)
+        ground = std::max(ground, WaterHeightUnder(p));
+    return true;
+}
+
+void CViewer::HookedMotion(float dt) {
+    math::Mat3 m;
+    if (CObj* target = GetTarget()) {
+        const math::Vec3 offset = hookOffset;
+        if (!hookInertia) {
+            smoothedTargetRotation = target->GetRotation();
+        } else {
+            const math::Quat qs = Normalized(smoothedTargetRotation);
+            const math::Quat qt = Normalized(target->GetRotation());
+            const float c = Dot(qs, qt);
+            // Half the angle between the two orientations.
+            const float theta = std::acos(std::clamp(c, -1.0f, 1.0f));
+            if (theta == 0) {
+                smoothedTargetRotation = qt;
+            } else {
+                const float thetaDeg = theta * DegreesPerRadian;
+                float t;
+                if (thetaDeg < 1) {
+                    // Closes at a rate that grows with the square of the remaining angle: 30 deg/s per deg
+                    // squared plus 10 deg/s.
+                    const float step = (0.5235988f * thetaDeg * thetaDeg + 0.1745329f) * dt;
+                    t = theta >= step ? step / theta : theta / step;
+                } else {
+                    // About one degree of the half angle per frame, whatever the frame time.
+                    t = 1 / ((theta + 0.5235988f * dt) * DegreesPerRadian);
+                }
+                smoothedTargetRotation = Blend(qs, qt, t);
+            }
+        }
+        m = Rotation(smoothedTargetRotation);
+        SetPosition(Plus(target->GetPosition(), Times(offset, m)));
+    }
+    SetAxesOf(Then(hookTurn, m));
+    BuildViewMatrix();
+}
+
+void CViewer::FollowTerrain(float dt, float b) {
+    CObj* target = GetTarget();
+    if (target == nullptr) {
+        BuildViewMatrix();
+        return;
+    }
+    const math::Quat qt = target->GetRotation();
+    smoothedTargetRotation = qt;
+    const math::Quat qc = rotation;
+    const float thetaDeg = std::acos(std::clamp(Dot(qc, qt), -1.0f, 1.0f)) * DegreesPerRadian;
+    float t = 1;
+    if (b == 1) {
+        // The chase lags the target by at most 3.6 degrees of half angle and closes smaller lags in 0.36 s.
+        t = thetaDeg >= 3.7f ? 1 - 3.6f / thetaDeg : std::min(2.777778f * dt, 1.0f);
+    }
+    const math::Quat turned = Normalized(Blend(qc, qt, t));
+    SetRotation(turned);
+    const math::Mat3 m = Then(chaseTurn, Rotation(turned));
+    if (b == 1) {
+        SetAxesOf(m);
+    } else {
+        // The turn offset waits until the transition has run out.
+        SetAxesOf(Rotation(qt));
+    }
+    const float distance = FollowDistance(*target);
+    const math::Vec3 offset = Times(smartViewOffset, m);
+    const math::Vec3 aim = Plus(target->GetPosition(), offset);
+    math::Vec3 p = Minus(Plus(target->GetPosition(), Scaled(offset, b)), Scaled(forward, distance * b));
+    float ground = 0;
+    const bool clear = GroundUnder(p, ground);
+    if (clear && p.y - ground >= GroundClearance) {
+        SetPosition(Plus(p, shakeOffset));
+        BuildViewMatrix();
+        return;
+    }
+    if (clear)
+        p.y = ground + GroundClearance;
+    SetPosition(Plus(p, shakeOffset));
+    // Re-aimed at the target; a camera that sits on the aim point looks along z rather than nowhere.
+    const math::Vec3 d = Minus(aim, position);
+    const float length = math::Vec3Length(d);
+    forward = length > 0 ? Scaled(d, 1 / length) : math::Vec3{0, 0, 1};
+    up = Cross(forward, right);
+    BuildViewMatrix();
+}
+
+void CViewer::TransitionToSmart(float dt) {
+    transitionTimer -= dt;
+    if (transitionTimer <= 0) {
+        transitionActive = false;
+        viewMode = ViewSmart;
+        FollowTerrain(dt, 1.0f);
+    } else {
+        FollowTerrain(dt, 1 - transitionTimer / transitionDuration);
+    }
+}
+
+void CViewer::TransitionToHooked(float dt) {
+    transitionTimer -= dt;
+    if (transitionTimer < 0.1f) {
+        transitionActive = false;
+        viewMode = ViewHooked;
+        HookedMotion(dt);
+    } else {
+        FollowTerrain(dt, transitionTimer / transitionDuration);
+    }
+}
+
+void CViewer::BackMotion() {
+    CObj* target = GetTarget();
+    if (target == nullptr) {
+        BuildViewMatrix();
+        return;
+    }
+    smoothedTargetRotation = target->GetRotation();
+    const math::Quat qn = Normalized(smoothedTargetRotation);
+    SetRotation(qn);
+    const math::Mat3 m = Then(chaseTurn, Rotation(qn));
+    forward = Scaled(Row(m, 2), -1);
+    right = Scaled(Row(m, 0), -1);
+    up = Row(m, 1);
+    const float distance = FollowDistance(*target);
+    const math::Vec3 offset = Times(Scaled(smartViewOffset, 0.5f), m);
+    SetPosition(Minus(Plus(target->GetPosition(), offset), Scaled(forward, distance)));
+    BuildViewMatrix();
+}
+
+void CViewer::PlaceBehindTarget() {
+    CObj* target = GetTarget();
+    if (target == nullptr)
+        return;
+    const math::Quat qt = target->GetRotation();
+    smoothedTargetRotation = qt;
+    SetRotation(qt);
+    const math::Mat3 m = Then(chaseTurn, Rotation(qt));
+    SetAxesOf(m);
+    const float distance = FollowDistance(*target);
+    SetPosition(Minus(Plus(target->GetPosition(), Times(smartViewOffset, m)), Scaled(forward, distance)));
+}
+
+void CViewer::OrbitMotion(float dt) {
+    if (interpolationActive) {
+        interpolationRemaining -= dt;
+        if (interpolationRemaining <= 0)
+            interpolationActive = false;
+        // The last frame may overshoot 1 slightly; without a total the values jump to their ends.
+        float w = 1;
+        if (interpolationTotal > 0) {
+            const float k = std::max(1 - interpolationRemaining / interpolationTotal, 0.0f);
+            w = std::pow(k, interpolationExponent);
+        }
+        turnViewSpeed = interpolationStartSpeed + (interpolationEndSpeed - interpolationStartSpeed) * w;
+        turnViewUpRatio = interpolationStartUpRatio + (interpolationEndUpRatio - interpolationStartUpRatio) * w;
+        focusDistance =
+            interpolationStartFocusDistance + (interpolationEndFocusDistance - interpolationStartFocusDistance) * w;
+        focusDistanceCurrent = focusDistance;
+    }
+    CObj* target = GetTarget();
+    if (target == nullptr)
+        return;
+    const float a = dt * turnViewSpeed;
+    const float c = std::cos(a);
+    const float s = std::sin(a);
+    const math::Vec3 o = orbitDirection;
+    orbitDirection = math::Vec3{o.x * c - o.z * s, o.y, o.x * s + o.z * c};
+    const math::Vec3 d = Normalized(math::Vec3{orbitDirection.x, orbitDirection.y + turnViewUpRatio, orbitDirection.z});
+    math::Vec3 p = Plus(target->GetPosition(), Scaled(d, focusDistanceCurrent));
+    float ground = 0;
+    if (GroundUnder(p, ground) && p.y - ground < GroundClearance)
+        p.y = ground + GroundClearance;
+    SetPosition(p);
+    LookAt(target->GetPosition());
+}
+
+bool CViewer::LookRotationAt(const math::Vec3& point, math::Quat& q) const {
+    const math::Vec3 d = Normalized(Minus(point, position));
+    const math::Vec3 r = Cross(math::Vec3{0, 1, 0}, d);
+    const float length = math::Vec3Length(r);
+    // Straight above or below (or on the camera) no right axis follows from the direction.
+    if (!(length >= FlatThreshold))
+        return false;
+    const math::Vec3 rn = Scaled(r, 1 / length);
+    q = QuatOfRows(rn, Cross(d, rn), d);
+    return true;
+}
+
+void CViewer::WatchMotion(float dt) {
+    CObj* target = GetTarget();
+    core::CObjManager* kernel = core::GetObjManager();
+    // Looked up every frame: the watched object may be deleted during the sequence.
+    const CObj* watched =
+        watchedObject != 0 && kernel != nullptr ? AsObj(kernel->GetObjectByHandle(watchedObject)) : nullptr;
+    // The orientation the last frame showed: the view matrix's block has the axes as its columns.
+    const math::Quat shown = QuatOfRows(math::Vec3{view.m[0][0], view.m[1][0], view.m[2][0]},
+                                        math::Vec3{view.m[0][1], view.m[1][1], view.m[2][1]},
+                                        math::Vec3{view.m[0][2], view.m[1][2], view.m[2][2]});
+    math::Quat look;
+    if (watchTimer > 0) {
+        watchTimer -= dt;
+        switch (watchPhase) {
+        case 0: {
+            const float u = Fraction(watchTimer, watchInTime);
+            fovX = fovY = minFov + (watchSavedFov - minFov) * u;
+            if (target != nullptr && watched != nullptr && LookRotationAt(watched->GetPosition(), look))
+                SetAxesOfQuat(Blend(shown, look, 1 - u));
+            break;
+        }
+        case 1:
+            fovX = fovY = minFov;
+            if (watched != nullptr && LookRotationAt(watched->GetPosition(), look))
+                SetAxesOfQuat(look);
+            break;
+        case 2: {
+            const float u = 1 - Fraction(watchTimer, watchOutTime);
+            fovX = fovY = minFov + (watchSavedFov - minFov) * u;
+            if (target != nullptr) {
+                const math::Quat qt = target->GetRotation();
+                smoothedTargetRotation = qt;
+                const math::Quat chased = Normalized(Blend(rotation, qt, WatchChaseStep));
+                SetRotation(chased);
+                const math::Quat back = QuatOfMatrix(Then(chaseTurn, Rotation(chased)));
+                SetAxesOfQuat(Blend(shown, back, u));
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    } else {
+        switch (watchPhase) {
+        case 0:
+            watchPhase = 1;
+            watchTimer = watchHoldTime;
+            fovX = fovY = minFov;
+            break;
+        case 1:
+            watchPhase = 2;
+            watchTimer = watchOutTime;
+            fovX = fovY = minFov;
+            break;
+        case 2:
+            watchPhase = 3;
+            watchTimer = 0;
+            viewMode = savedViewMode;
+            fovX = fovY = storedFov;
+            break;
+        default:
+            viewMode = savedViewMode;
+            break;
+        }
+    }
+    if (target != nullptr) {
+        const math::Quat qt = target->GetRotation();
+        smoothedTargetRotation = qt;
+        const math::Vec3 ahead = Row(Rotation(qt), 2);
+        // The camera's forward turned onto the target's; only when the two are opposite does the turn about the
+        // vertical give another direction.
+        math::Vec3 axis = Cross(ahead, forward);
+        const float angle = -std::acos(std::clamp(math::Vec3Dot(forward, ahead), -1.0f, 1.0f));
+        if (math::Vec3Length(axis) < 0.001f)
+            axis = math::Vec3{0, 1, 0};
+        math::Quat turn;
+        math::QuatFromAxisAngle(turn, Normalized(axis), angle);
+        const math::Vec3 f = Turned(forward, turn);
+        SetRotation(Normalized(Blend(rotation, qt, WatchChaseStep)));
+        const math::Mat3 n = Rotation(rotation);
+        math::Vec3 p =
+            Minus(Plus(target->GetPosition(), Times(smartViewOffset, n)), Scaled(f, FollowDistance(*target)));
+        float ground = 0;
+        if (GroundUnder(p, ground) && p.y - ground < GroundClearance)
+            p.y = ground + GroundClearance;
+        SetPosition(Plus(p, shakeOffset));
+    }
+    BuildViewMatrix();
+}
+
+void CViewer::Watch(const std::string& path) {
+    if (viewMode == ViewWatch)
+        return;
+    core::CObjManager* kernel = core::GetObjManager();
+    const CObj* object = kernel != nullptr ? AsObj(kernel->Lookup(path)) : nullptr;
+    if (object == nullptr)
+        return;
+    watchedObject = object->GetHandle();
+    watchSavedFov = storedFov;
+    savedViewMode = viewMode;
+    watchPhase = 0;
+    watchTimer = watchInTime;
+    SetViewMode(ViewWatch);
 }
 
 void CViewer::FrameEnd() {
@@ -292,6 +818,7 @@ void CViewer::FrameEnd() {
 bool CViewer::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
     Descriptor = descriptor;
     core::SetListedParent(descriptor, kernel);
+    RegisterCommands(descriptor);
     return true;
 }
 

@@ -9,6 +9,7 @@
 // axes of a matrix are right = row 0, up = row 1, forward = row 2. The projection follows Direct3D's clip
 // conventions (depth 0..1); the GL backend converts. Game thread only.
 #include <cstdint>
+#include <string>
 
 #include "math/types.h"
 #include "render/viewfrustum.h"
@@ -86,12 +87,36 @@ public:
     // Turns the hook turn and chase turn matrices back toward identity; at a >= 0.2 they reach it.
     void SlerpOrientation(float a);
 
+    // ---- view modes ------------------------------------------------------------------------------------------
+    // Requests a mode (a ViewMode value); requests that do not apply are ignored. Most requests first end an
+    // interpolated orbit at its end values. Hooked from smart and smart from hooked run the timed transitions;
+    // hooked_fix and smart_fix switch at once (smart_fix placing the camera behind the target).
+    void SetViewMode(int32_t mode);
+    // Observer, external, hooked, flyby, smart, turn, then back to the observer from turn or any higher mode.
+    void CycleViewMode();
     // The per-frame update: the shake, the motion of the view mode, then the frame end.
     void UpdateCamera(float dt);
+    // The chase behind the target of the smart mode (b = 1) and of the timed transitions (b < 1: that fraction
+    // of the way out to the follow position), kept 50 units above terrain and water.
+    void FollowTerrain(float dt, float b);
+    void TransitionToHooked(float dt);
+    void TransitionToSmart(float dt);
+    // The water height under the point as the ground clearance counts it: the patch height where the 64-unit
+    // cell holds water, 0 where it is dry or outside the water, -1 for a patch without colours or no height.
+    float WaterHeightUnder(const math::Vec3& p) const;
+    // Starts the watch sequence on the scene object at the path: the view turns to it and zooms in, holds, turns
+    // back, and the previous mode returns. Ignored during a sequence and for paths that name no scene object.
+    void Watch(const std::string& path);
+    // How far behind the target the follow modes keep: two thirds of the current focus distance, plus up to a
+    // third more as the target's speed along its forward axis nears its physics controller's max speed.
+    float FollowDistance(const CObj& target) const;
     // Counts the shake down and draws a new random offset in the camera's frame, fading as the time runs out.
     void Shake(float dt);
     // Projection, view projection and the six frustum planes (normalised).
     void FrameEnd();
+
+    // The script commands (viewer_cmds.cpp).
+    static void RegisterCommands(core::CClassDescriptor* descriptor);
 
     static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
     static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
@@ -161,6 +186,23 @@ public:
     float interpolationStartUpRatio = -3.0f;
     float interpolationEndFocusDistance = 1000.0f;
     float interpolationStartFocusDistance = 135.0f;
+
+private:
+    // Ends an interpolated orbit at its end values (the current focus distance keeps the last value).
+    void LeaveOrbitInterpolation();
+    void HookedMotion(float dt);
+    void BackMotion();
+    void PlaceBehindTarget();
+    void OrbitMotion(float dt);
+    void WatchMotion(float dt);
+    // The height the camera keeps 50 units above at the point: the terrain's, or the water's where that is
+    // higher. False when there is no level map or consider height is off.
+    bool GroundUnder(const math::Vec3& p, float& ground) const;
+    // The view orientation that looks from the camera straight at the point; false when the point lies straight
+    // above or below.
+    bool LookRotationAt(const math::Vec3& point, math::Quat& q) const;
+    void SetAxesOf(const math::Mat3& m);
+    void SetAxesOfQuat(const math::Quat& q);
 };
 
 // The render device's width divided by its height (800 / 600 without a device or with an empty screen).

@@ -2,6 +2,7 @@
 // checked where the picture must show how a mesh is drawn. The passes' own pictures are under tests/render.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -66,6 +67,32 @@ TEST_F(MeshPassesGl, TheDemoLevelShowsItsMeshesLitAndShadowed) {
     const math::Vec3 at = tower->GetPosition();
     EXPECT_EQ(Ok("/gfx/scene/map.getground " + std::to_string(at.x) + " 0 " + std::to_string(at.z)),
               Ok("lindex [/gfx/scene/tower.getpos] 1"));
+}
+
+// The demo level's camera follows the hull in the external view: from one direction and distance wherever the hull
+// goes, so the hull stays in the middle of the picture.
+TEST_F(MeshPassesGl, TheDemoLevelsCameraFollowsTheHull) {
+    ASSERT_TRUE(LoadDemoLevel(DEMO_LEVEL_DIR)) << DEMO_LEVEL_DIR;
+    EXPECT_EQ(Ok("/gfx/scene/viewer_000.getviewmode"), "external");
+    EXPECT_EQ(Ok("/gfx/scene/viewer_000.getlink"), "/gfx/scene/hull");
+    auto* viewer = dynamic_cast<world::CViewer*>(objects().Lookup("/gfx/scene/viewer_000"));
+    auto* hull = dynamic_cast<world::CObj*>(objects().Lookup("/gfx/scene/hull"));
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(hull, nullptr);
+    for (const math::Vec3 step : {math::Vec3{0, 0, 0}, math::Vec3{300, 6, -200}}) {
+        const math::Vec3 from = hull->GetPosition();
+        hull->SetPosition({from.x + step.x, from.y + step.y, from.z + step.z});
+        Frame();
+        const math::Vec3 h = hull->GetPosition();
+        const math::Vec3 c = viewer->GetPosition();
+        const math::Vec3 d{h.x - c.x, h.y - c.y, h.z - c.z};
+        EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 540, 1e-2);
+        EXPECT_NEAR(-d.y / 540, 0.2955, 1e-3); // looking down at it by 0.3 radians
+        uint32_t x, y;
+        ScreenOf(h, x, y);
+        EXPECT_NEAR(static_cast<double>(x), Width / 2, 1);
+        EXPECT_NEAR(static_cast<double>(y), Height / 2, 1);
+    }
 }
 
 } // namespace

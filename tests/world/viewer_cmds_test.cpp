@@ -1,0 +1,239 @@
+// The camera's script commands: every one registered with its signature and code, and what the commands with
+// rules of their own do (clamps, units, the zoom flag, the names of the modes, the link, the shake, the watch
+// timings, the orbit interpolation's clocks).
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "camerafixture.h"
+#include "core/classdescriptor.h"
+#include "core/commandprototype.h"
+
+namespace {
+
+using testsupport::CameraTest;
+
+class CameraCommands : public CameraTest {
+protected:
+    std::string Cam(const std::string& command) { return Ok("/gfx/scene/viewer_000." + command); }
+    float CamFloat(const std::string& command) { return std::stof(Cam(command)); }
+};
+
+TEST_F(CameraCommands, EveryCommandIsRegisteredWithItsSignatureAndCode) {
+    struct Row {
+        const char* name;
+        const char* signature;
+        const char code[5];
+    } rows[] = {
+        {"setviewmode", "v:s", "SVMD"},
+        {"getviewmode", "s:v", "GVMD"},
+        {"setviewdist", "v:f", "SVDT"},
+        {"setfov", "v:f", "SFOV"},
+        {"setfovstore", "v:f", "SFVS"},
+        {"getfov", "f:v", "GFOV"},
+        {"getfovstore", "f:v", "GFVS"},
+        {"setfovmin", "v:f", "SFVM"},
+        {"getfovmin", "f:v", "GFVM"},
+        {"setfovmax", "v:f", "SFVX"},
+        {"getfovmax", "f:v", "GFVX"},
+        {"setfovcockpit", "v:f", "SFVC"},
+        {"getfovcockpit", "f:v", "GFVC"},
+        {"setzoomspeed", "v:f", "SZMS"},
+        {"getzoomspeed", "f:v", "GZMS"},
+        {"setzoomflag", "v:b", "SZMF"},
+        {"getzoomflag", "b:v", "GZMF"},
+        {"setrot", "v:ffff", "SROT"},
+        {"setlink", "v:s", "SLNK"},
+        {"getlink", "s:v", "GLNK"},
+        {"sethookoffset", "v:fff", "SHOF"},
+        {"setviewplane", "v:f", "SVPL"},
+        {"setfocusdist", "v:f", "SFCD"},
+        {"getfocusdist", "f:v", "GFCD"},
+        {"setfocusdistcurrent", "v:f", "SFDS"},
+        {"getfocusdistcurrent", "f:v", "GFDS"},
+        {"sethookinertiaflag", "v:b", "SHIF"},
+        {"gethookinertiaflag", "b:v", "GHIF"},
+        {"setturnviewspeed", "v:f", "STVS"},
+        {"getturnviewspeed", "f:v", "GTVS"},
+        {"setturnviewupratio", "v:f", "STVR"},
+        {"getturnviewupratio", "f:v", "GTVR"},
+        {"setflybydist", "v:f", "SFBD"},
+        {"getflybydist", "f:v", "GFBD"},
+        {"setsmartviewoffsetv", "v:3", "SSVV"},
+        {"getsmartviewoffsetv", "3:v", "GSVV"},
+        {"setconsiderheightflag", "v:b", "SCHF"},
+        {"getconsiderheightflag", "b:v", "GCHF"},
+        {"setshakeflag", "v:b", "SSHF"},
+        {"getshakeflag", "b:v", "GSHF"},
+        {"setshaketime", "v:f", "SSHT"},
+        {"getshaketime", "f:v", "GSHT"},
+        {"setshakevalv", "v:3", "SSHV"},
+        {"getshakevalv", "3:v", "GSHV"},
+        {"watch", "v:s", "WTCH"},
+        {"setwatchtimings", "v:fff", "SWTC"},
+        {"getwatchtimings", "iii:v", "GWTC"},
+        {"setinterpolturnviewspeed", "v:ff", "SITS"},
+        {"setinterpolturnviewtime", "v:f", "SITT"},
+        {"setinterpolturnviewflag", "v:b", "SITV"},
+        {"getinterpolturnviewflag", "b:v", "GITV"},
+        {"setinterpolturnviewupratio", "v:ff", "SITR"},
+        {"setinterpolturnviewfocusdist", "v:ff", "SITF"},
+        {"getinterpolfocusdist", "f:v", "GIII"},
+        {"getturnviewinterpoltimepassed", "i:v", "GITP"},
+        {"getturnviewinterpoltimeremain", "i:v", "GITR"},
+        {"setinterpolturnviewdistb", "v:f", "SITB"},
+        {"getinterpolturnviewdistb", "f:v", "GITB"},
+    };
+    EXPECT_EQ(std::size(rows), 58u);
+    // What a script sees: "getcmds" lists them beside the scene object's commands.
+    std::istringstream listed(Cam("getcmds"));
+    std::set<std::string> names;
+    for (std::string word; listed >> word;)
+        names.insert(word);
+    EXPECT_TRUE(names.count("setpos") == 1); // the camera answers every scene-object command too
+    const core::CClassDescriptor* viewer = objects().GetClass("cviewer");
+    ASSERT_NE(viewer, nullptr);
+    for (const Row& row : rows) {
+        EXPECT_EQ(names.count(row.name), 1u) << row.name;
+        const core::CCommandPrototype* p = viewer->FindCommand(row.name);
+        ASSERT_NE(p, nullptr) << row.name;
+        EXPECT_EQ(p->signature, row.signature) << row.name;
+        EXPECT_EQ(p->code, core::FourCC(row.code)) << row.name;
+    }
+    ASSERT_NE(viewer->CommandsByName(), nullptr);
+    EXPECT_EQ(viewer->CommandsByName()->size(), 58u); // and no others of its own
+}
+
+TEST_F(CameraCommands, FieldOfViewCommandsClampAndTheZoomFlagKeepsTheStoredValue) {
+    Cam("setfov 5");
+    EXPECT_FLOAT_EQ(CamFloat("getfov"), 3.1415927f);
+    Cam("setfov 0");
+    EXPECT_FLOAT_EQ(CamFloat("getfov"), 0.1f);
+    EXPECT_FLOAT_EQ(CamFloat("getfovstore"), 0.1f);
+    Cam("setfov 1.2; /gfx/scene/viewer_000.setzoomflag 1; /gfx/scene/viewer_000.setfov 0.6");
+    EXPECT_FLOAT_EQ(CamFloat("getfov"), 0.6f);
+    EXPECT_FLOAT_EQ(camera->fovY, 0.6f);
+    EXPECT_FLOAT_EQ(CamFloat("getfovstore"), 1.2f);
+    camera->RestoreFov(10, 1);
+    EXPECT_FLOAT_EQ(CamFloat("getfov"), 1.2f); // the zoom returns to the old stored value
+    struct Case {
+        const char* set;
+        const char* get;
+        const char* value;
+        float expected;
+    } cases[] = {
+        {"setfovstore", "getfovstore", "9", 3.1415927f},
+        {"setfovmin", "getfovmin", "0.01", 0.1f},
+        {"setfovmax", "getfovmax", "2", 2.0f},
+        {"setfovcockpit", "getfovcockpit", "-1", 0.1f},
+        {"setzoomspeed", "getzoomspeed", "0", 0.01f},
+        {"setflybydist", "getflybydist", "20000", 10000},
+        {"setflybydist", "getflybydist", "-5", 0},
+        {"setturnviewspeed", "getturnviewspeed", "27", 27},
+        {"setinterpolturnviewdistb", "getinterpolturnviewdistb", "-2", 0},
+    };
+    for (const Case& c : cases) {
+        Cam(std::string(c.set) + " " + c.value);
+        EXPECT_NEAR(CamFloat(c.get), c.expected, 1e-4) << c.set << " " << c.value;
+    }
+    EXPECT_NEAR(camera->turnViewSpeed, 0.4712389f, 1e-6); // stored in radians per second
+}
+
+TEST_F(CameraCommands, ViewModesByName) {
+    const char* names[] = {"observer", "external", "hooked", "flyby", "smart", "turn", "3dsmax", "back"};
+    for (const char* name : names) {
+        Cam(std::string("setviewmode ") + name);
+        EXPECT_EQ(Cam("getviewmode"), name);
+    }
+    Cam("setviewmode hooked_fix");
+    EXPECT_EQ(Cam("getviewmode"), "hooked");
+    for (const char* bad : {"watch", "SMART", "", "7"})
+        EXPECT_EQ(Err(std::string("/gfx/scene/viewer_000.setviewmode {") + bad + "}"),
+                  "TCLScript: viewer_000.setviewmode - command execution error.")
+            << bad;
+    EXPECT_EQ(Cam("getviewmode"), "hooked");
+    camera->viewMode = world::ViewWatch;
+    EXPECT_EQ(Cam("getviewmode"), "unknown viewmode");
+}
+
+TEST_F(CameraCommands, LinkRotationAndDistances) {
+    EXPECT_EQ(Cam("getlink"), "");
+    Cam("setlink /gfx/scene/ship");
+    EXPECT_EQ(Cam("getlink"), "/gfx/scene/ship");
+    Cam("setlink /gfx/scene/nothing"); // keeps the target and succeeds
+    EXPECT_EQ(camera->GetTarget(), ship);
+
+    Cam("setrot 0 0.7071068 0 0.7071068");
+    ExpectVec(camera->forward, {1, 0, 0}, 1e-5f);
+    EXPECT_NEAR(camera->GetRotation().y, 0.7071068f, 1e-6);
+
+    Cam("setviewdist 100");
+    EXPECT_EQ(camera->farPlane, 6400.0f);
+    EXPECT_EQ(camera->nearPlane, 5.0f);
+    Cam("setfocusdist 300");
+    EXPECT_EQ(CamFloat("getfocusdist"), 300.0f);
+    EXPECT_EQ(CamFloat("getfocusdistcurrent"), 300.0f);
+    Cam("setfocusdistcurrent 200");
+    EXPECT_EQ(CamFloat("getfocusdist"), 300.0f);
+    EXPECT_EQ(CamFloat("getinterpolfocusdist"), 200.0f);
+    Cam("setsmartviewoffsetv {1 2 3}; /gfx/scene/viewer_000.sethookoffset 4 5 6");
+    EXPECT_EQ(Floats("/gfx/scene/viewer_000.getsmartviewoffsetv"), (std::vector<float>{1, 2, 3}));
+    ExpectVec(camera->hookOffset, {4, 5, 6});
+    Cam("setviewplane 12");
+    Cam("sethookinertiaflag 1; /gfx/scene/viewer_000.setconsiderheightflag 0");
+    EXPECT_EQ(Cam("gethookinertiaflag") + Cam("getconsiderheightflag"), "10");
+}
+
+TEST_F(CameraCommands, ShakeTimeAndFlag) {
+    Cam("setshaketime 500");
+    EXPECT_FALSE(camera->shakeActive); // the time alone starts nothing
+    Cam("setshakevalv {10 0 0}; /gfx/scene/viewer_000.setshakeflag 1");
+    EXPECT_EQ(Cam("getshakeflag"), "1");
+    EXPECT_FLOAT_EQ(camera->shakeRemaining, 0.5f);
+    EXPECT_FLOAT_EQ(CamFloat("getshaketime"), 500);
+    for (int n = 0; n < 4; ++n)
+        Step(125);
+    EXPECT_TRUE(camera->shakeActive); // 0.5 s: exactly 0 left is still running
+    Step(125);
+    EXPECT_FALSE(camera->shakeActive);
+    Cam("setshakeflag 1"); // repeats the last shake time
+    EXPECT_FLOAT_EQ(camera->shakeRemaining, 0.5f);
+}
+
+TEST_F(CameraCommands, WatchTimingsAreStoredInSeconds) {
+    Cam("setwatchtimings 300 400 300");
+    EXPECT_EQ(Cam("getwatchtimings"), "300 400 300");
+    Cam("setwatchtimings 33 1000 -20");
+    EXPECT_EQ(Cam("getwatchtimings"), "32 1000 -20");
+    EXPECT_FLOAT_EQ(camera->watchHoldTime, 1.0f);
+}
+
+TEST_F(CameraCommands, OrbitInterpolationSettings) {
+    Cam("setinterpolturnviewspeed 180 45; /gfx/scene/viewer_000.setinterpolturnviewupratio -2 4");
+    Cam("setinterpolturnviewfocusdist -10 500; /gfx/scene/viewer_000.setinterpolturnviewtime 2000");
+    EXPECT_NEAR(camera->interpolationStartSpeed, 3.1415927f, 1e-6);
+    EXPECT_NEAR(camera->interpolationEndSpeed, 0.7853982f, 1e-6);
+    EXPECT_EQ(camera->interpolationStartUpRatio, -2.0f);
+    EXPECT_EQ(camera->interpolationEndUpRatio, 4.0f);
+    EXPECT_EQ(camera->interpolationStartFocusDistance, 0.0f);
+    EXPECT_EQ(camera->interpolationEndFocusDistance, 500.0f);
+    EXPECT_FLOAT_EQ(camera->interpolationTotal, 2.0f);
+    EXPECT_EQ(Cam("getturnviewinterpoltimepassed"), "2000"); // nothing remains before a start
+    EXPECT_EQ(Cam("getturnviewinterpoltimeremain"), "0");
+
+    // A total of 0 jumps to the end values rather than dividing by it.
+    Cam("setviewmode turn; /gfx/scene/viewer_000.setinterpolturnviewtime 0");
+    Cam("setinterpolturnviewflag 1");
+    EXPECT_EQ(Cam("getinterpolturnviewflag"), "1");
+    camera->Link(ship);
+    Step(20);
+    EXPECT_EQ(Cam("getinterpolturnviewflag"), "0");
+    EXPECT_NEAR(CamFloat("getturnviewspeed"), 45, 1e-3);
+    EXPECT_EQ(CamFloat("getfocusdistcurrent"), 500.0f);
+    EXPECT_TRUE(std::isfinite(camera->GetPosition().x));
+}
+
+} // namespace
