@@ -1,6 +1,8 @@
 #include "sim/simclasses.h"
 
 #include "core/classlist.h"
+#include "sim/collmgr.h"
+#include "sim/feeler.h"
 #include "sim/objanimctrl2.h"
 #include "sim/objanimmgr.h"
 #include "sim/offsetctrl2.h"
@@ -13,6 +15,8 @@ void InstallSimClasses() {
     core::SetClassImplementation("cobjanimctrl2", CObjAnimCtrl2::ClassInit, CObjAnimCtrl2::ClassFactory);
     core::SetClassImplementation("csplineanimctrl2", CSplineAnimCtrl2::ClassInit, CSplineAnimCtrl2::ClassFactory);
     core::SetClassImplementation("coffsetctrl2", COffsetCtrl2::ClassInit, COffsetCtrl2::ClassFactory);
+    core::SetClassImplementation("ccollmgr", CCollMgr::ClassInit, CCollMgr::ClassFactory);
+    core::SetClassImplementation("cfeeler", CFeeler::ClassInit, CFeeler::ClassFactory);
 }
 
 } // namespace sim

@@ -1,6 +1,7 @@
 #pragma once
-// The classes this area implements: "cobjanimmgr", "cobjanimctrl2", "csplineanimctrl2" and "coffsetctrl2". The
-// game's start-up, the tests and the tools call InstallSimClasses before the kernel registers its classes.
+// The classes this area implements: "cobjanimmgr", "cobjanimctrl2", "csplineanimctrl2", "coffsetctrl2", the
+// collision manager "ccollmgr" and the feeler "cfeeler". The game's start-up, the tests and the tools call
+// InstallSimClasses before the kernel registers its classes.
 
 namespace sim {
 
