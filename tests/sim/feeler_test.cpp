@@ -1,7 +1,12 @@
 // The feeler: its probe segment and record, the hit state a contact sets and a move clears, and its debug draw.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "app/classes.h"
 #include "collisionfixture.h"
+#include "mesh/classes.h"
+#include "render/classes.h"
 #include "math/quaternion.h"
 #include "render/framevisitcontext.h"
 #include "sim/collisionrecord.h"
@@ -12,7 +17,31 @@ namespace {
 using colltest::CollisionTest;
 using sim::CFeeler;
 
-class FeelerTest : public CollisionTest {};
+class FeelerTest : public CollisionTest {
+protected:
+    void InstallClasses() override {
+        CollisionTest::InstallClasses();
+        app::InstallAppClasses();
+        render::InstallRenderClasses();
+        mesh::InstallMeshClasses();
+    }
+    // The colour of both ends of the one line the draw recorded.
+    uint32_t DrawnColour(CFeeler* f) {
+        gfx->ClearDraws();
+        render::FrameVisitContext context;
+        EXPECT_TRUE(f->Draw(context));
+        EXPECT_EQ(gfx->Draws().size(), 1u);
+        if (gfx->Draws().empty())
+            return 0;
+        const auto& bytes = gfx->Draws()[0].vertexBytes;
+        EXPECT_EQ(bytes.size(), 32u);
+        uint32_t first = 0, second = 0;
+        std::memcpy(&first, bytes.data() + 12, 4);
+        std::memcpy(&second, bytes.data() + 28, 4);
+        EXPECT_EQ(first, second);
+        return first;
+    }
+};
 
 TEST_F(FeelerTest, ANewFeelerIsAHiddenRayNodeWithItsOwnCallback) {
     auto* f = Make<CFeeler>("cfeeler", "/f");
@@ -92,12 +121,12 @@ TEST_F(FeelerTest, AHitFeelerIsDrawnRedOnceThenGreen) {
     auto* f = Make<CFeeler>("cfeeler", "/f");
     Ok("/f.setdist 10");
     f->SetHit(true, 5);
-    render::FrameVisitContext context;
-    EXPECT_TRUE(f->Draw(context));
-    EXPECT_EQ(f->feelerFlags & CFeeler::HitSinceDrawBit, 0);
+    EXPECT_EQ(DrawnColour(f), CFeeler::HitColour);
+    EXPECT_EQ(DrawnColour(f), CFeeler::ClearColour);
     EXPECT_TRUE(f->IsHit()); // bit 0 stays
-    // Without the level's feeler display, nothing is collected, visible or not.
+    // Without the level's feeler display nothing is collected, visible or not.
     f->SetVisible(true);
+    render::FrameVisitContext context;
     f->Visit(context, true);
     EXPECT_TRUE(context.feelers.empty());
 }
