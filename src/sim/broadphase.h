@@ -106,9 +106,7 @@ private:
     };
     static constexpr uint32_t SentinelData = 0xFFFFFFFFu;
 
-    static uint64_t Key(uint32_t a, uint32_t b) {
-        return a < b ? (uint64_t{a} << 32 | b) : (uint64_t{b} << 32 | a);
-    }
+    static uint64_t Key(uint32_t a, uint32_t b) { return a < b ? (uint64_t{a} << 32 | b) : (uint64_t{b} << 32 | a); }
     void MoveEndpoint(int axis, int kind, uint32_t slot, float value);
     void Place(uint32_t slot);
     void Unplace(uint32_t slot);

@@ -31,10 +31,10 @@ void CCollMgr::BuildHandlerTable() {
         const char* b;
         CollisionHandler handler;
     } table[] = {
-        {"cobj", "cobj", CollideByType},          {"cobj", "clevelmap", CollideByType},
-        {"cobj", "cplayer", CollideByType},       {"cplayer", "cplayer", CollideByType},
-        {"cweapon", "clevelmap", CollideWeapon},  {"cweapon", "cobj", CollideWeapon},
-        {"cweapon", "cplayer", CollideWeapon},    {"ctrigger", "ctrigger", nullptr},
+        {"cobj", "cobj", CollideByType},         {"cobj", "clevelmap", CollideByType},
+        {"cobj", "cplayer", CollideByType},      {"cplayer", "cplayer", CollideByType},
+        {"cweapon", "clevelmap", CollideWeapon}, {"cweapon", "cobj", CollideWeapon},
+        {"cweapon", "cplayer", CollideWeapon},   {"ctrigger", "ctrigger", nullptr},
     };
     for (const auto& entry : table) {
         const core::CClassDescriptor* a = kernel->GetClass(entry.a);

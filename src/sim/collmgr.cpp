@@ -170,8 +170,7 @@ void CCollMgr::TestPair(world::CObj& a, world::CObj& b) {
     // Canonical order: the smaller collision type first, then the smaller handle.
     world::CObj* first = &a;
     world::CObj* second = &b;
-    if (a.collisionType > b.collisionType ||
-        (a.collisionType == b.collisionType && a.GetHandle() > b.GetHandle())) {
+    if (a.collisionType > b.collisionType || (a.collisionType == b.collisionType && a.GetHandle() > b.GetHandle())) {
         first = &b;
         second = &a;
     }

@@ -146,7 +146,7 @@ private:
     struct HandlerEntry {
         const core::CClassDescriptor* a; // the smaller pointer first, so lookups ignore the order
         const core::CClassDescriptor* b;
-        CollisionHandler handler;        // null: an entry without a function
+        CollisionHandler handler; // null: an entry without a function
     };
     // One queued ray contact, with the lives of the objects it names, checked before delivery.
     struct QueuedContact {

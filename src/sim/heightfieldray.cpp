@@ -50,9 +50,9 @@ void HeightFieldRayQuery::Begin(const math::Vec3& rayOrigin, const math::Vec3& d
     const float length = std::sqrt(lengthLimit);
     direction = length > 0.0f ? math::Vec3{displacement.x / length, displacement.y / length, displacement.z / length}
                               : math::Vec3{};
-    inverseDirection = math::Vec3{direction.x != 0.0f ? 1.0f / direction.x : 0.0f,
-                                  direction.y != 0.0f ? 1.0f / direction.y : 0.0f,
-                                  direction.z != 0.0f ? 1.0f / direction.z : 0.0f};
+    inverseDirection =
+        math::Vec3{direction.x != 0.0f ? 1.0f / direction.x : 0.0f, direction.y != 0.0f ? 1.0f / direction.y : 0.0f,
+                   direction.z != 0.0f ? 1.0f / direction.z : 0.0f};
     map_ = map;
     usable_ = false;
     if (map_ == nullptr || map_->tilesX <= 0 || map_->tilesZ <= 0 || !Finite(origin) || !Finite(direction) ||
@@ -147,8 +147,8 @@ bool HeightFieldRayQuery::TestWaterTile() {
     if (!water->GetPatchWater(tileIndex_, height, presence) || presence == nullptr || !std::isfinite(height))
         return false;
     math::Vec3 at;
-    if (!math::RayBoxIntersect(math::Vec3{tileMinX_, 0.0f, tileMinZ_}, math::Vec3{tileMaxX_, height, tileMaxZ_},
-                               origin, direction, inverseDirection, at))
+    if (!math::RayBoxIntersect(math::Vec3{tileMinX_, 0.0f, tileMinZ_}, math::Vec3{tileMaxX_, height, tileMaxZ_}, origin,
+                               direction, inverseDirection, at))
         return false;
     // Only through the top face from above: an origin under the surface finds no water.
     const float distanceSq = DistanceSq(at, origin);
@@ -232,8 +232,7 @@ bool HeightFieldRayQuery::DescendGeneral(float tx0, float tz0, float tx1, float 
     return false;
 }
 
-bool HeightFieldRayQuery::DescendOneAxis(float fixed, float lo, float hi, float t0, float t1, bool fixedIsX,
-                                         int node) {
+bool HeightFieldRayQuery::DescendOneAxis(float fixed, float lo, float hi, float t0, float t1, bool fixedIsX, int node) {
     if (t1 < 0.0f || !TestNodeBox(node))
         return false;
     if (node >= FirstLeaf)
@@ -304,8 +303,8 @@ bool HeightFieldRayQuery::TestLeaf(int node) {
         for (const auto& tri : c.t) {
             float t = 0, u = 0, w = 0;
             // Only ahead of the origin: a triangle the line meets behind it is no hit.
-            if (math::RayTriangleIntersect(v[tri[0].i][tri[0].j], v[tri[1].i][tri[1].j], v[tri[2].i][tri[2].j],
-                                           origin, direction, t, u, w) &&
+            if (math::RayTriangleIntersect(v[tri[0].i][tri[0].j], v[tri[1].i][tri[1].j], v[tri[2].i][tri[2].j], origin,
+                                           direction, t, u, w) &&
                 t >= 0.0f && t < best) {
                 best = t;
                 winner = tri;

@@ -36,8 +36,7 @@ math::BoundingSphere WorldSphereOf(const world::CObj& object) {
 
 // The half-line meets the sphere: the distances of its two intersections, the near one first.
 bool HalfLineRoots(const CollisionRay& ray, const math::BoundingSphere& sphere, float& t) {
-    const math::Vec3 oc{ray.origin.x - sphere.centre.x, ray.origin.y - sphere.centre.y,
-                        ray.origin.z - sphere.centre.z};
+    const math::Vec3 oc{ray.origin.x - sphere.centre.x, ray.origin.y - sphere.centre.y, ray.origin.z - sphere.centre.z};
     const float a = math::Vec3Dot(ray.direction, ray.direction);
     const float b = math::Vec3Dot(oc, ray.direction);
     const float e = math::Vec3Dot(oc, oc) - sphere.radius * sphere.radius;

@@ -91,8 +91,7 @@ void CObj::UpdateCollisionRecord() {
     case 4:
     case 8:
     case 32:
-        collisionRecord_->SetBounds(worldSphere.centre.x, worldSphere.centre.z, worldSphere.radius,
-                                    worldSphere.radius);
+        collisionRecord_->SetBounds(worldSphere.centre.x, worldSphere.centre.z, worldSphere.radius, worldSphere.radius);
         break;
     default: // a point, and the types that have no shape of their own: no extent at the position
         collisionRecord_->SetBounds(position.x, position.z, 0.0f, 0.0f);

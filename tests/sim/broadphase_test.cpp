@@ -56,18 +56,18 @@ TEST_F(BroadPhaseTest, PairsFollowTheRectanglesThroughATableOfMoves) {
         const char* pairs;
     } moves[] = {
         {a, 0, 0, 1, 1, ""},
-        {b, 3, 0, 1, 1, ""},           // a gap of 1
-        {b, 2, 0, 1, 1, "ab"},         // the edges touch exactly
-        {b, 2.001f, 0, 1, 1, ""},      // any positive gap separates
-        {c, 0, 0, 5, 5, "ac bc"},      // contains both
-        {a, 0, 10, 1, 1, "bc"},        // away along z only
+        {b, 3, 0, 1, 1, ""},                     // a gap of 1
+        {b, 2, 0, 1, 1, "ab"},                   // the edges touch exactly
+        {b, 2.001f, 0, 1, 1, ""},                // any positive gap separates
+        {c, 0, 0, 5, 5, "ac bc"},                // contains both
+        {a, 0, 10, 1, 1, "bc"},                  // away along z only
         {d, 2.5f, 0.5f, 0.1f, 0.1f, "bc bd cd"}, // inside b and c
         {a, 2.5f, 0, 0.1f, 3, "ab ac ad bc bd cd"},
         {c, -50, -50, 1, 1, "ab ad bd"}, // far off on both axes at once
         {b, 100, 0, 1, 1, "ad"},
         {d, 2.5f, 3.0f, 0.1f, 0.0f, "ad"}, // a flat rectangle on a's edge
         {d, 2.5f, 3.0001f, 0.1f, 0.0f, ""},
-        {c, 2.5f, 0, 0, 0, "ac"},      // a point inside a
+        {c, 2.5f, 0, 0, 0, "ac"}, // a point inside a
     };
     for (const Move& m : moves) {
         SetBounds(m.object, m.cx, m.cz, m.hx, m.hz);
@@ -175,8 +175,8 @@ TEST_F(BroadPhaseTest, RandomMovesKeepThePairSetEqualToBruteForce) {
                 const bool overlap = std::fabs(p.cx - q.cx) <= p.hx + q.hx && std::fabs(p.cz - q.cz) <= p.hz + q.hz;
                 const bool accepted = (all[i]->collisionMask & all[j]->collisionType) != 0 &&
                                       (all[i]->collisionType & all[j]->collisionMask) != 0;
-                ASSERT_EQ(manager->HasPair(*all[i], *all[j]), overlap && accepted) << "step " << step << " " << i
-                                                                                  << " " << j;
+                ASSERT_EQ(manager->HasPair(*all[i], *all[j]), overlap && accepted)
+                    << "step " << step << " " << i << " " << j;
                 expected += overlap && accepted;
             }
         ASSERT_EQ(manager->PairCount(), expected);

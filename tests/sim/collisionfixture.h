@@ -142,8 +142,10 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         objects().RegisterClass("ctestmesh", TestMesh::ClassInit, core::DoNothing, TestMesh::ClassFactory);
-        objects().RegisterClass("ctesthealth", HealthTemplate::ClassInit, core::DoNothing, HealthTemplate::ClassFactory);
-        objects().RegisterClass("ctestweapon", WeaponTemplate::ClassInit, core::DoNothing, WeaponTemplate::ClassFactory);
+        objects().RegisterClass("ctesthealth", HealthTemplate::ClassInit, core::DoNothing,
+                                HealthTemplate::ClassFactory);
+        objects().RegisterClass("ctestweapon", WeaponTemplate::ClassInit, core::DoNothing,
+                                WeaponTemplate::ClassFactory);
         Ok("create ccollmgr /sys/collmgr");
         manager = sim::GetCollMgr();
         ASSERT_NE(manager, nullptr);

@@ -355,9 +355,7 @@ TEST_F(CollMgrTest, ACallbackDeletingTheOtherObjectSkipsItsSide) {
     TestMesh* box = Node("/box", math::Vec3{1.5f, 0, 0}, 1.0f, colltype::Box, true);
     Listen(box);
     sim::RecordOf(*ball)->AddHitCallback(
-        [](world::ContactRecord& contact, void*) {
-            core::GetObjManager()->ReleaseObject(contact.second->node);
-        },
+        [](world::ContactRecord& contact, void*) { core::GetObjManager()->ReleaseObject(contact.second->node); },
         nullptr);
     Tick();
     manager->Update(0.02f);

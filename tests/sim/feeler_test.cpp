@@ -5,9 +5,9 @@
 
 #include "app/classes.h"
 #include "collisionfixture.h"
+#include "math/quaternion.h"
 #include "mesh/classes.h"
 #include "render/classes.h"
-#include "math/quaternion.h"
 #include "render/framevisitcontext.h"
 #include "sim/collisionrecord.h"
 #include "sim/feeler.h"

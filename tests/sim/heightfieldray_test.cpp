@@ -117,7 +117,8 @@ TEST_F(RayTest, ARayAlongXFindsTheGroundInTheSecondTile) {
 
 TEST_F(RayTest, CellsWhoseLowCornerHasNoSurfaceAreNotHit) {
     // Vertex (4, 4) has atlas row and column 0: the cell from x 256 and z 256 is a hole.
-    const world::TerrainMap map = MakeMap([](int i, int k) { return i == 4 && k == 4 ? QlmWord(100) : QlmWord(100, 1, 1); });
+    const world::TerrainMap map =
+        MakeMap([](int i, int k) { return i == 4 && k == 4 ? QlmWord(100) : QlmWord(100, 1, 1); });
     EXPECT_FALSE(Cast(map, {280, 500, 290}, {0, -1000, 0}));
     EXPECT_TRUE(Cast(map, {250, 500, 290}, {0, -1000, 0}));
 }
