@@ -89,8 +89,8 @@ struct Level {
 
         std::mt19937 random(5);
         const float side = 64 * 16 * 64;
-        // The objects gather over a quarter of the terrain, as a battle does, so that they meet.
-        std::uniform_real_distribution<float> place(side * 0.4f, side * 0.6f), height(350, 900), drift(-6, 6);
+        // The objects crowd into a square of about 400 units, as a battle does, so that they meet often.
+        std::uniform_real_distribution<float> place(side * 0.497f, side * 0.503f), height(350, 900), drift(-6, 6);
         for (int i = 0; i < 1000; ++i) {
             auto* o = static_cast<BenchObject*>(objects.CreateByClassName("cbenchobj", "/gfx/o" + std::to_string(i)));
             const bool isRay = i % 20 == 0;
@@ -141,7 +141,20 @@ void CollisionPass(benchmark::State& state) {
     state.counters["pairs"] = static_cast<double>(level.manager->PairCount());
 }
 
-// The same frames without the pass: what the tick alone costs, to subtract.
+// The pass alone: the moves between passes are left out of the timing.
+void PassOnly(benchmark::State& state) {
+    Level level;
+    int frame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        level.Move(frame++);
+        state.ResumeTiming();
+        level.manager->Update(0.016f);
+    }
+    state.counters["pairs"] = static_cast<double>(level.manager->PairCount());
+}
+
+// The same frames without the pass: what the tick alone costs.
 void MovesOnly(benchmark::State& state) {
     Level level;
     int frame = 0;
@@ -150,6 +163,7 @@ void MovesOnly(benchmark::State& state) {
 }
 
 BENCHMARK(CollisionPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(PassOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(MovesOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace
