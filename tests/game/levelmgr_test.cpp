@@ -406,7 +406,7 @@ public:
     void UpdateCollision(float) override { steps.push_back("collision"); }
     void ExitLevel() override {
         steps.push_back(core::GetObjManager()->Lookup("/gfx/scene") != nullptr ? "collision exit, scene there"
-                                                                                : "collision exit, no scene");
+                                                                               : "collision exit, no scene");
     }
 };
 
@@ -442,7 +442,7 @@ TEST_F(LevelCollision, ThePassFollowsTheTickAndTheFirstFrameRunsWithoutIt) {
         if (s.rfind("collision", 0) == 0)
             switches.push_back(s);
     ASSERT_GE(switches.size(), 3u);
-    EXPECT_EQ(switches[0], "collision off"); // before the first frame
+    EXPECT_EQ(switches[0], "collision off");    // before the first frame
     EXPECT_EQ(switches.back(), "collision on"); // after every frame
     // The level's end empties the pairs while the scene still stands.
     steps.clear();
