@@ -215,12 +215,16 @@ public:
     virtual void InitCurrentState(core::CBase* fsm) = 0;
 };
 
-// The collision manager's switch, filled by the simulation: off before a level's first frame, on after every
-// frame.
+// The collision manager's switch and pass, filled by the simulation: off before a level's first frame, on after
+// every frame.
 class ILevelCollision {
 public:
     virtual ~ILevelCollision() = default;
     virtual void SetCollisionEnabled(bool on) = 0;
+    // The frame's collision pass, after the scene tick and the containers.
+    virtual void UpdateCollision(float dt) = 0;
+    // The level ends: the candidate pairs go, before the scene is torn down.
+    virtual void ExitLevel() = 0;
 };
 
 // An object container ("cobjcontainer" and below): updated once per frame while the level runs.

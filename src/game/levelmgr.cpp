@@ -152,13 +152,14 @@ bool CLevelMgr::Exit() {
     if (ILevelVideo* video = GetLevelVideo())
         video->CloseVideo();
     Kernel()->ResetCurrent();
+    // The candidate pairs go while every object they name still exists.
+    if (ILevelCollision* collision = GetLevelCollision())
+        collision->ExitLevel();
     Kernel()->DeleteObject("/gfx");
     sceneHandle_ = uiRootHandle_ = viewerHandle_ = mainViewerHandle_ = 0;
     for (const char* path : {"/ctrl", "/fsm", "/heap", "/containers", "/cnt"})
         Kernel()->DeleteObject(path);
     containerRootHandle_ = playerCtrlOwner_ = playerGunCtrlOwner_ = 0;
-    if (core::CBase* collisions = Kernel()->Lookup("/sys/collmgr"))
-        collisions->Exit();
     Kernel()->ClearTimers();
     if (ILevelRenderer* renderer = GetLevelRenderer())
         renderer->BlackFrame();
@@ -346,6 +347,9 @@ void CLevelMgr::UpdateFrame(float dt) {
             if (scene != nullptr)
                 world->UpdateScene(scene, dt, true);
             UpdateContainers(dt);
+            if (ILevelCollision* collision = GetLevelCollision())
+                collision->UpdateCollision(dt);
+            scene = Scene(); // a contact's script may have changed the level
         } else if (core::CBase* player = ByHandle(playerCtrlOwner_)) {
             world->StepObject(player, dt);
         }

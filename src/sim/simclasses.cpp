@@ -2,6 +2,8 @@
 
 #include "core/classlist.h"
 #include "sim/effectctrl2.h"
+#include "sim/collmgr.h"
+#include "sim/feeler.h"
 #include "sim/objanimctrl2.h"
 #include "sim/objanimmgr.h"
 #include "sim/offsetctrl2.h"
@@ -18,6 +20,8 @@ void InstallSimClasses() {
     core::SetClassImplementation("cglowctrl2", CGlowCtrl2::ClassInit, CGlowCtrl2::ClassFactory);
     core::SetClassImplementation("cfovctrl2", CFovCtrl2::ClassInit, CFovCtrl2::ClassFactory);
     core::SetClassImplementation("clightctrl2", CLightCtrl2::ClassInit, CLightCtrl2::ClassFactory);
+    core::SetClassImplementation("ccollmgr", CCollMgr::ClassInit, CCollMgr::ClassFactory);
+    core::SetClassImplementation("cfeeler", CFeeler::ClassInit, CFeeler::ClassFactory);
 }
 
 } // namespace sim

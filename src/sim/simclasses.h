@@ -1,7 +1,8 @@
 #pragma once
-// The classes this area implements: "cobjanimmgr", "cobjanimctrl2", "csplineanimctrl2", "coffsetctrl2" and the
-// keyframe effect controllers ("ccoronactrl2", "cglowctrl2", "cfovctrl2", "clightctrl2"). The
-// game's start-up, the tests and the tools call InstallSimClasses before the kernel registers its classes.
+// The classes this area implements: "cobjanimmgr", "cobjanimctrl2", "csplineanimctrl2", "coffsetctrl2", the
+// keyframe effect controllers ("ccoronactrl2", "cglowctrl2", "cfovctrl2", "clightctrl2"), the collision manager
+// "ccollmgr" and the feeler "cfeeler". The game's start-up, the tests and the tools call InstallSimClasses before
+// the kernel registers its classes.
 
 namespace sim {
 

@@ -22,6 +22,7 @@ namespace world {
 
 class CObj;
 class IHealthTarget;
+class IWeaponHit;
 
 class CCtrl2Instance : public core::CRefCounted {
 public:
@@ -47,6 +48,8 @@ public:
     // controllers raise their hit flag and counter in NoteHit. Other controllers keep these defaults.
     virtual IHealthTarget* AsHealth() { return nullptr; }
     virtual void NoteHit() {}
+    // Weapon controllers (the instance riding a projectile) answer what their hits deal and who fired them.
+    virtual IWeaponHit* AsWeapon() { return nullptr; }
 
     // Stores the template and joins its live list.
     void LinkToTemplate(CCtrl2* ctrlTemplate);

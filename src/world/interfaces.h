@@ -4,6 +4,7 @@
 // in world/services.h (core/services.h has the rule); while none is attached, the scene object's animation
 // commands find no manager and objects have no collision records to switch.
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "math/types.h"
@@ -31,6 +32,13 @@ public:
     virtual float WaveHeight(const math::Vec3& point) const = 0;
     // Raises the point by 0.4 times the wave displacement under it.
     virtual void AddWaveHeight(math::Vec3& point) const = 0;
+    // For the collision ray: the patch of that index in the patch array (the terrain's tile order), when it
+    // exists, has colours and a height other than -1: its height and its presence mask (17 x 17 vertex bits,
+    // bit i in bit i mod 8 of byte i div 8; the pointer stays valid until the water changes). False otherwise,
+    // and for an index beyond the array. The default has no patches.
+    virtual bool GetPatchWater(uint32_t /*index*/, float& /*height*/, const uint8_t*& /*presence*/) const {
+        return false;
+    }
 };
 
 // What the camera asks of a physics controller instance to judge how far behind a fast target it trails. The
@@ -59,13 +67,41 @@ public:
     virtual void Damage(float amount) = 0;
 };
 
+// What a hit asks of a projectile's weapon controller instance: the damage its template deals and who fired it.
+class IWeaponHit {
+public:
+    virtual ~IWeaponHit() = default;
+    // The template's hit points ("sethitpoints").
+    virtual float GetHitPoints() const = 0;
+    // The handle of the object that fired the projectile, 0 when unknown.
+    virtual uint32_t GetShooter() const = 0;
+};
+
+// A scene object's collision record: its rectangle in the x-z plane in the collision manager's broad phase. Made
+// by the collision manager (IObjectCollision::CreateRecord) and owned by the object, which destroys it with
+// itself; destroying it takes every candidate pair naming the object out of the manager's set.
+class ICollisionRecord {
+public:
+    virtual ~ICollisionRecord() = default;
+    // Puts the record into the broad phase with an empty rectangle; nothing when it is in already.
+    virtual void Link() = 0;
+    // Takes the record out of the broad phase; its pairs stay until the manager's next pass drops them.
+    virtual void Unlink() = 0;
+    virtual bool IsLinked() const = 0;
+    // Centre and half extents of the rectangle; only for a linked record.
+    virtual void SetBounds(float centreX, float centreZ, float halfX, float halfZ) = 0;
+};
+
 // The scene objects' collision records, kept by the simulation's collision manager.
 class IObjectCollision {
 public:
     virtual ~IObjectCollision() = default;
-    // Off deactivates the object's record, if it has one. On first switches collision on for its scene-object
-    // and mesh children, then activates its own record, or creates one when it has none and `create` is set.
+    // CObj::SetCollision on the object: off unlinks its record, if it has one; on first switches collision on
+    // for its scene-object and mesh children, then links its own record, or creates one when it has none and
+    // `create` is set.
     virtual void SetCollision(CObj& object, bool enable, bool create) = 0;
+    // A new record for the object, already linked; null when the manager cannot make one.
+    virtual std::unique_ptr<ICollisionRecord> CreateRecord(CObj& owner) = 0;
 };
 
 // The animation sets read from QAN files, addressed by their animation id (the set's object handle). Each

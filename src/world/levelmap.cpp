@@ -61,10 +61,21 @@ bool CLevelMap::Exit() {
 bool CLevelMap::PostLoad() {
     BuildHeightQuadtrees();
     objectFlags |= objflag::CollisionOn;
+    SetCollision(true, false);
     MarkDirty();
+    SetCollision(true, true);
     collisionType = TerrainCollisionType;
     collisionMask = RayCollisionMask;
     return true;
+}
+
+void CLevelMap::UpdateCollisionRecord() {
+    ICollisionRecord* record = GetCollisionRecord();
+    if (!TakesPartInCollision() || record == nullptr)
+        return;
+    const float halfX = static_cast<float>(map_.cellsX) * map_.cellSize * 0.5f;
+    const float halfZ = static_cast<float>(map_.cellsZ) * map_.cellSize * 0.5f;
+    record->SetBounds(halfX, halfZ, halfX, halfZ);
 }
 
 int CLevelMap::LoadMapTexture(const std::string& name, bool noShrink) {

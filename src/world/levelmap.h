@@ -42,6 +42,8 @@ public:
     bool Draw(render::FrameVisitContext& context) override;
     bool DrawReflection(render::FrameVisitContext& context, float waterHeight) override;
     core::CClassDescriptor* GetCollisionClass() const override { return Descriptor; }
+    // The record covers the whole terrain: x from 0 to cells x * cell size, z likewise.
+    void UpdateCollisionRecord() override;
 
     // "loadmap": reads the QLM file through the file manager and, when it is good, takes its grids, then loads the
     // colour map (exempt from the texture shrink) and the atlas by the names in the file. A texture that cannot

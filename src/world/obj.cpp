@@ -38,6 +38,8 @@ const CObj* AsObj(const core::CBase* object) {
 CObj::CObj() = default;
 
 CObj::~CObj() {
+    // The record goes first: it takes the object's candidate pairs out of the collision manager's set.
+    collisionRecord_.reset();
     for (CCtrl2Instance* i = controllers_; i != nullptr; i = i->next_)
         i->object_ = nullptr;
     AssignInstance(controllers_, nullptr);

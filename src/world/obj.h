@@ -14,6 +14,7 @@
 // Only scene-object children take part in the walks, the propagation and the transforms; a plain "cbase" node
 // below a scene object ends the scene there. Game thread only.
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -21,9 +22,13 @@
 #include "core/interfaces.h"
 #include "math/types.h"
 #include "render/frameobject.h"
+#include "world/interfaces.h"
 #include "world/lifetoken.h"
 #include "world/objflags.h"
 
+namespace mesh {
+class CollisionTree;
+}
 namespace render {
 class FrameVisitContext;
 }
@@ -32,6 +37,8 @@ namespace world {
 
 class CCtrl2;
 class CCtrl2Instance;
+class ContactRecord;
+class ICollisionRecord;
 
 // Results of attaching and detaching controllers.
 enum class CtrlResult : int32_t { Attached = 0, Refused = 1, AlreadyAttached = 2, Detached = 3, NotAttached = 4 };
@@ -109,8 +116,38 @@ public:
     // The class the collision manager looks its pair handlers up under: "cobj" unless a class answers its own.
     virtual core::CClassDescriptor* GetCollisionClass() const;
     virtual MotionSegment GetMotion() const;
-    // Brings the collision record in line with the transform; nothing while the object is no collision node.
-    virtual void UpdateCollisionRecord() {}
+    // Brings the collision record's rectangle in line with the transform by the collision type (a point, the
+    // segment travelled in the last tick for a ray, the world sphere's square otherwise); nothing unless
+    // collision is on, the object is not parked and it has a record.
+    virtual void UpdateCollisionRecord();
+    // The mesh collision tree the narrow phase tests against; mesh objects answer their mesh's.
+    virtual const mesh::CollisionTree* GetCollisionMesh() const { return nullptr; }
+
+    // ---- collision (obj_collision.cpp) -------------------------------------------------------------------
+    // Off unlinks the record, if any, and touches nothing else. On switches collision on for the children ("cobj"
+    // and mesh children get their collision bit and are marked dirty; others only pass the switch on), then links
+    // the own record, or creates one when there is none and create is set. The own collision bit is left alone.
+    void SetCollision(bool enable, bool create);
+    // "setbvcoll": collision on for a mesh object exactly when its mesh has collision data, and the
+    // collision-through-children bit where some child without a record of its own takes part.
+    void UpdateCollisionNodeFlags();
+    // A collision node is an object with a record.
+    ICollisionRecord* GetCollisionRecord() const { return collisionRecord_.get(); }
+    bool IsCollisionNode() const { return collisionRecord_ != nullptr; }
+    // Collision bit set and parked bit clear.
+    bool TakesPartInCollision() const {
+        return (objectFlags & (objflag::CollisionOn | objflag::Parked)) == objflag::CollisionOn;
+    }
+    // Called on each side's node with that side first: when the other side's node carries a weapon controller,
+    // the self side's object is hit (OnHit with the weapon's hit points, applied); otherwise it collides
+    // (OnCollision). Acts on the contact only, not on the object it is called on.
+    virtual void HitByWeapon(ContactRecord& contact);
+    // "collision" on every health controller instance, then the same on the parent up to the self side's node.
+    virtual void OnCollision(ContactRecord& contact);
+    // Raises the hit counters of the AI, gun and player controllers, sets the attacker of every health
+    // controller, damages them (when apply is set and their hit generator lets the shooter through) and fires
+    // "hit" on them; what the part's health could not absorb travels to the parent, up to the self side's node.
+    virtual void OnHit(ContactRecord& contact, CCtrl2Instance* weapon, float damage, bool apply);
 
     // ISceneObject, for the kernel.
     void RecomputeSubtreeFlags() override;
@@ -172,6 +209,7 @@ private:
     void UpdateControllers(float dt);
 
     CCtrl2Instance* controllers_ = nullptr; // one counted reference to the head
+    std::unique_ptr<ICollisionRecord> collisionRecord_;
     LifeToken life_;
 };
 

@@ -1,5 +1,5 @@
-// The script commands of "cobj", inherited by every scene class: transform, flags, visibility, controllers,
-// replacement by a template and object animations. Collision, health, terrain height, object-pool and network
+// The script commands of "cobj", inherited by every scene class: transform, flags, visibility, collision,
+// controllers, replacement by a template and object animations. Health, terrain height, object-pool and network
 // commands join this table with the subsystems that provide them, at their places in the registration order.
 #include <bit>
 #include <cmath>
@@ -282,6 +282,127 @@ bool CmdRip(core::CBase* o, core::CCommandPrototype* p) {
             SetControllersActive(c, false);
     for (CCtrl2Instance* i = self->GetControllers(); i != nullptr; i = i->GetNext())
         i->SetActive(false);
+    return true;
+}
+
+bool CmdRipPosOff(core::CBase* o, core::CCommandPrototype* p) {
+    CObj* self = Self(o, p);
+    if (self == nullptr || !CmdRip(o, p))
+        return false;
+    self->objectFlags &= static_cast<uint8_t>(~objflag::CollisionOn);
+    self->SetCollision(false, false);
+    self->SetPosition(math::Vec3{-10000.0f, -10000.0f, -10000.0f});
+    return true;
+}
+
+// ---- collision ----------------------------------------------------------------------------------------------
+
+// The collision type named by a word of "setcolltype" and "setcv" (lower case, exact); 0 for any other word.
+uint16_t CollisionTypeOf(const std::string& word) {
+    static constexpr struct {
+        const char* word;
+        uint16_t type;
+    } types[] = {{"point", 1}, {"ray", 2}, {"sphere", 4}, {"box", 8}, {"player", 32}};
+    for (const auto& t : types)
+        if (word == t.word)
+            return t.type;
+    return 0;
+}
+
+void SwitchCollisionBit(CObj* self, bool on) {
+    SetBit(self->objectFlags, objflag::CollisionOn, on);
+    self->SetCollision(on, false);
+    if (on)
+        self->MarkDirty();
+}
+
+bool CmdSetColl(core::CBase* o, core::CCommandPrototype* p) {
+    CObj* self = Self(o, p);
+    if (self == nullptr)
+        return false;
+    SwitchCollisionBit(self, p->ArgBool(0));
+    return true;
+}
+
+bool CmdSetCollNode(core::CBase* o, core::CCommandPrototype* p) {
+    CObj* self = Self(o, p);
+    if (self == nullptr)
+        return false;
+    self->SetCollision(p->ArgBool(0), true);
+    return true;
+}
+
+bool CmdSetCollMask(core::CBase* o, core::CCommandPrototype* p) {
+    CObj* self = Self(o, p);
+    if (self == nullptr)
+        return false;
+    self->collisionMask = static_cast<uint16_t>(p->ArgInt(0));
+    return true;
+}
+
+bool CmdSetCollType(core::CBase* o, core::CCommandPrototype* p) {
+    CObj* self = Self(o, p);
+    if (self == nullptr)
+        return false;
+    const uint16_t type = CollisionTypeOf(p->ArgString(0));
+    if (type == 0)
+        return p->Fail("%s.%s - wrong type.", o->GetName().c_str(), p->name.c_str());
+    self->collisionType = type;
+    return true;
+}
+
+bool CmdHasColl(core::CBase* o, core::CCommandPrototype* p) {
+    CObj* self = Self(o, p);
+    if (self == nullptr)
+        return false;
+    p->SetResultBool(0, self->TakesPartInCollision());
+    return true;
+}
+
+bool CmdIsCollNode(core::CBase* o, core::CCommandPrototype* p) {
+    CObj* self = Self(o, p);
+    if (self == nullptr)
+        return false;
+    p->SetResultBool(0, self->IsCollisionNode());
+    return true;
+}
+
+bool CmdGetCollMask(core::CBase* o, core::CCommandPrototype* p) {
+    CObj* self = Self(o, p);
+    if (self == nullptr)
+        return false;
+    p->SetResultInt(0, self->collisionMask);
+    return true;
+}
+
+bool CmdGetCollType(core::CBase* o, core::CCommandPrototype* p) {
+    CObj* self = Self(o, p);
+    if (self == nullptr)
+        return false;
+    p->SetResultInt(0, self->collisionType);
+    return true;
+}
+
+bool CmdSetBvColl(core::CBase* o, core::CCommandPrototype* p) {
+    CObj* self = Self(o, p);
+    if (self == nullptr)
+        return false;
+    self->UpdateCollisionNodeFlags();
+    return true;
+}
+
+// "setcv col node mask type": an unknown type word fails without a message, the earlier settings kept.
+bool CmdSetCv(core::CBase* o, core::CCommandPrototype* p) {
+    CObj* self = Self(o, p);
+    if (self == nullptr)
+        return false;
+    SwitchCollisionBit(self, p->ArgBool(0));
+    self->SetCollision(p->ArgBool(1), true);
+    self->collisionMask = static_cast<uint16_t>(p->ArgInt(2));
+    const uint16_t type = CollisionTypeOf(p->ArgString(3));
+    if (type == 0)
+        return false;
+    self->collisionType = type;
     return true;
 }
 
@@ -668,7 +789,17 @@ const core::CommandDef Commands[] = {
     {"setvis", "v:b", "SVIS", CmdSetVis, "setvis [TRUE|FALSE]"},
     {"setvisall", "v:b", "SVSA", CmdSetVisAll, "setvisall [TRUE|FALSE]"},
     {"setw", "v:iiiiiiii", "SWRL", CmdSetW, "setw X Y Z X Y Z W S"},
+    {"setcoll", "v:b", "SCOL", CmdSetColl, "setcoll [TRUE|FALSE]"},
+    {"setcollnode", "v:b", "SCON", CmdSetCollNode, "setcollnode [TRUE|FALSE]"},
+    {"setcollmask", "v:i", "SCOM", CmdSetCollMask, "setcollmask INT"},
+    {"setcolltype", "v:s", "SCOT", CmdSetCollType, "setcolltype [POINT|RAY|SPHERE|BOX|PLAYER]"},
+    {"hascoll", "b:v", "HCOL", CmdHasColl, "hascoll"},
+    {"iscollnode", "b:v", "ICON", CmdIsCollNode, "iscollnode"},
+    {"getcollmask", "i:v", "GCOM", CmdGetCollMask, "getcollmask"},
+    {"getcolltype", "i:v", "GCOT", CmdGetCollType, "getcolltype"},
+    {"setbvcoll", "v:v", "STBC", CmdSetBvColl, "setbvcoll"},
     {"rip", "v:v", "RIP ", CmdRip, ""},
+    {"ripposoff", "v:v", "RIPO", CmdRipPosOff, ""},
     {"attachctrl2", "v:s", "ATC2", CmdAttachCtrl2, "attachctrl2 NAME"},
     {"detachctrl2", "v:s", "DTC2", CmdDetachCtrl2, "detachctrl2 NAME"},
     {"getctrls2", "s:v", "GCT2", CmdGetCtrls2, "getctrls2"},
@@ -704,6 +835,7 @@ const core::CommandDef Commands[] = {
     {"showbvall", "v:b", "SBVA", CmdDisplayBitAll<displayflag::ShowBoundingVolume>, "showbvall [0|1]"},
     {"setstaticshadedall", "v:b", "SSTA", CmdSetStaticShadedAll, "setstaticshadedall true|false"},
     {"setappflg", "v:bbbbb", "STAF", CmdSetAppFlg, "setappflg shdCast shdRecv isRef shdHigh staticShd"},
+    {"setcv", "v:bbis", "STCV", CmdSetCv, "setcv col node mask type"},
 };
 
 } // namespace

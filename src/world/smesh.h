@@ -32,6 +32,7 @@ public:
     const ::mesh::CollisionTree* GetCollisionTree() const {
         return mesh != nullptr ? mesh->collisionTree.get() : nullptr;
     }
+    const ::mesh::CollisionTree* GetCollisionMesh() const override { return GetCollisionTree(); }
 
     bool DrawMesh(render::FrameVisitContext& context, bool opaque, bool translucent, bool useShader) override;
     bool DrawShadow(uint32_t shadowColor) override;

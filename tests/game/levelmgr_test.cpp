@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/classes.h"
@@ -392,6 +393,61 @@ TEST_F(NetworkLevel, AClientChecksTheServersLevelManagerHandleAfterAskingToSpawn
     EXPECT_FALSE(game->LoadLevel("arena.qrf"));
     EXPECT_EQ(net.spawnRequests, std::vector<std::string>{"2/0/ace"});
     EXPECT_EQ(net.gameTypeCode, -1);
+}
+
+} // namespace
+
+namespace {
+
+// The collision manager's side of the frame, recorded into the frame's steps.
+class RecordingCollision : public game::ILevelCollision {
+public:
+    void SetCollisionEnabled(bool on) override { steps.push_back(on ? "collision on" : "collision off"); }
+    void UpdateCollision(float) override { steps.push_back("collision"); }
+    void ExitLevel() override {
+        steps.push_back(core::GetObjManager()->Lookup("/gfx/scene") != nullptr ? "collision exit, scene there"
+                                                                               : "collision exit, no scene");
+    }
+};
+
+class LevelCollision : public Level {
+protected:
+    void SetUp() override {
+        Level::SetUp();
+        game::levelCollisionSlot.Attach(&collision);
+    }
+    void TearDown() override {
+        game::levelCollisionSlot.Detach(&collision);
+        Level::TearDown();
+    }
+    RecordingCollision collision;
+};
+
+TEST_F(LevelCollision, ThePassFollowsTheTickAndTheFirstFrameRunsWithoutIt) {
+    game::CLevelMgr* level = Load("", 30);
+    steps.clear();
+    level->UpdateFrame(0.02f);
+    ASSERT_GE(steps.size(), 4u);
+    EXPECT_EQ((std::vector<std::string>(steps.begin() + 1, steps.begin() + 4)),
+              (std::vector<std::string>{"tick", "collision", "camera"}));
+    // A still frame runs no pass.
+    steps.clear();
+    level->UpdateFrame(0.0f);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "collision"), 0);
+
+    steps.clear();
+    level->Run();
+    std::vector<std::string> switches;
+    for (const std::string& s : steps)
+        if (s.rfind("collision", 0) == 0)
+            switches.push_back(s);
+    ASSERT_GE(switches.size(), 3u);
+    EXPECT_EQ(switches[0], "collision off");    // before the first frame
+    EXPECT_EQ(switches.back(), "collision on"); // after every frame
+    // The level's end empties the pairs while the scene still stands.
+    steps.clear();
+    level->Exit();
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), std::string("collision exit, scene there")), 1);
 }
 
 } // namespace

@@ -1,0 +1,351 @@
+#include "sim/broadphase.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "sim/collisionrecord.h"
+#include "world/obj.h"
+
+namespace sim {
+namespace {
+
+constexpr uint32_t SlotOf(uint32_t data) {
+    return data >> 1;
+}
+constexpr int KindOf(uint32_t data) {
+    return static_cast<int>(data & 1);
+}
+
+uint32_t Hash(uint64_t key, uint32_t mask) {
+    return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+} // namespace
+
+CBroadPhase::CBroadPhase() {
+    for (auto& axis : axes_) {
+        axis.push_back(Edge{-FLT_MAX, SentinelData & ~1u});
+        axis.push_back(Edge{FLT_MAX, SentinelData});
+    }
+    index_.assign(64, 0);
+    indexMask_ = 63;
+}
+
+CBroadPhase::~CBroadPhase() {
+    for (Slot& s : slots_)
+        if (s.used && s.record != nullptr)
+            s.record->Orphan();
+}
+
+uint32_t CBroadPhase::AddRecord(CCollisionRecord* record, world::CObj* owner) {
+    uint32_t slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+        slots_[slot] = Slot{};
+    } else {
+        slot = static_cast<uint32_t>(slots_.size());
+        slots_.emplace_back();
+    }
+    Slot& s = slots_[slot];
+    s.owner = owner;
+    s.record = record;
+    s.used = true;
+    return slot;
+}
+
+void CBroadPhase::RemoveRecord(uint32_t slot) {
+    Unplace(slot);
+    RemovePairsOf(slot);
+    slots_[slot] = Slot{};
+    freeSlots_.push_back(slot);
+}
+
+void CBroadPhase::Link(uint32_t slot) {
+    // The rectangle is empty until the next SetBounds sweeps the endpoints in.
+    slots_[slot].linked = true;
+}
+
+void CBroadPhase::Unlink(uint32_t slot) {
+    Unplace(slot);
+    slots_[slot].linked = false;
+}
+
+void CBroadPhase::SetBounds(uint32_t slot, float centreX, float centreZ, float halfX, float halfZ) {
+    Slot& s = slots_[slot];
+    s.centreX = centreX;
+    s.centreZ = centreZ;
+    s.halfX = halfX;
+    s.halfZ = halfZ;
+    if (!s.linked)
+        return;
+    if (!s.placed)
+        Place(slot);
+    MoveEndpoint(0, 0, slot, centreX - halfX);
+    MoveEndpoint(0, 1, slot, centreX + halfX);
+    MoveEndpoint(1, 0, slot, centreZ - halfZ);
+    MoveEndpoint(1, 1, slot, centreZ + halfZ);
+}
+
+// Both endpoints of each axis go in just before the tail at +FLT_MAX, the minimum first; the moves that follow
+// carry them down to their values.
+void CBroadPhase::Place(uint32_t slot) {
+    Slot& s = slots_[slot];
+    for (int axis = 0; axis < 2; ++axis) {
+        std::vector<Edge>& edges = axes_[axis];
+        const Edge tail = edges.back();
+        const uint32_t at = static_cast<uint32_t>(edges.size() - 1);
+        edges.back() = Edge{FLT_MAX, slot << 1};
+        edges.push_back(Edge{FLT_MAX, slot << 1 | 1});
+        edges.push_back(tail);
+        s.edge[axis * 2] = at;
+        s.edge[axis * 2 + 1] = at + 1;
+    }
+    s.placed = true;
+}
+
+void CBroadPhase::Unplace(uint32_t slot) {
+    Slot& s = slots_[slot];
+    if (!s.placed)
+        return;
+    for (int axis = 0; axis < 2; ++axis) {
+        // The maximum lies above the minimum: erasing it first leaves the minimum's index valid.
+        EraseEdge(axis, slots_[slot].edge[axis * 2 + 1]);
+        EraseEdge(axis, slots_[slot].edge[axis * 2]);
+    }
+    slots_[slot].placed = false;
+}
+
+void CBroadPhase::EraseEdge(int axis, uint32_t index) {
+    std::vector<Edge>& edges = axes_[axis];
+    const uint32_t last = static_cast<uint32_t>(edges.size() - 1); // the tail
+    for (uint32_t i = index; i < last; ++i) {
+        edges[i] = edges[i + 1];
+        if (i + 1 < last) {
+            const uint32_t d = edges[i].data;
+            slots_[SlotOf(d)].edge[axis * 2 + KindOf(d)] = i;
+        }
+    }
+    edges.pop_back();
+}
+
+void CBroadPhase::MoveEndpoint(int axis, int kind, uint32_t slot, float value) {
+    std::vector<Edge>& list = axes_[axis];
+    Edge* edges = list.data();
+    const uint32_t field = static_cast<uint32_t>(axis * 2 + kind);
+    uint32_t i = slots_[slot].edge[field];
+    const Edge moving{value, edges[i].data};
+    const float old = edges[i].value;
+    edges[i].value = value;
+    if (value < old) {
+        // Pass every predecessor whose key is greater than (value, kind); never the head.
+        while (i > 1) {
+            const Edge q = edges[i - 1];
+            if (!(q.value > value || (q.value == value && KindOf(q.data) > kind)))
+                break;
+            const uint32_t other = SlotOf(q.data);
+            if (KindOf(q.data) != kind) {
+                if (kind == 0) { // a minimum now below another record's maximum
+                    if (Overlap(other, slot))
+                        AddPair(other, slot);
+                } else { // a maximum now below another record's minimum
+                    RemovePair(other, slot);
+                }
+            }
+            edges[i] = q;
+            slots_[other].edge[axis * 2 + KindOf(q.data)] = i;
+            --i;
+        }
+    } else if (value > old) {
+        const uint32_t tail = static_cast<uint32_t>(list.size() - 1);
+        while (i + 1 < tail) {
+            const Edge q = edges[i + 1];
+            if (!(q.value < value || (q.value == value && KindOf(q.data) < kind)))
+                break;
+            const uint32_t other = SlotOf(q.data);
+            if (KindOf(q.data) != kind) {
+                if (kind == 1) { // a maximum now above another record's minimum
+                    if (Overlap(other, slot))
+                        AddPair(other, slot);
+                } else { // a minimum now above another record's maximum
+                    RemovePair(other, slot);
+                }
+            }
+            edges[i] = q;
+            slots_[other].edge[axis * 2 + KindOf(q.data)] = i;
+            ++i;
+        }
+    } else {
+        return;
+    }
+    edges[i] = moving;
+    slots_[slot].edge[field] = i;
+}
+
+bool CBroadPhase::Overlap(uint32_t a, uint32_t b) const {
+    const Slot& p = slots_[a];
+    const Slot& q = slots_[b];
+    return std::fabs(p.centreX - q.centreX) <= p.halfX + q.halfX &&
+           std::fabs(p.centreZ - q.centreZ) <= p.halfZ + q.halfZ;
+}
+
+void CBroadPhase::AddPair(uint32_t a, uint32_t b) {
+    if (a == b)
+        return;
+    const world::CObj* oa = slots_[a].owner;
+    const world::CObj* ob = slots_[b].owner;
+    if ((oa->collisionMask & ob->collisionType) == 0 || (oa->collisionType & ob->collisionMask) == 0)
+        return;
+    const uint64_t key = Key(a, b);
+    if (Find(key) != NoSlot)
+        return;
+    if ((pairCount_ + 1) * 2 > index_.size())
+        Grow();
+    pairs_.push_back(Pair{a < b ? a : b, a < b ? b : a});
+    IndexInsert(key, static_cast<uint32_t>(pairs_.size() - 1));
+    ++pairCount_;
+    ++slots_[a].pairs;
+    ++slots_[b].pairs;
+}
+
+void CBroadPhase::RemovePair(uint32_t a, uint32_t b) {
+    const uint32_t position = Find(Key(a, b));
+    if (position != NoSlot)
+        ErasePairAt(position);
+}
+
+void CBroadPhase::ErasePairAt(uint32_t position) {
+    const Pair p = pairs_[position];
+    const uint64_t key = Key(p.a, p.b);
+    IndexErase(key);
+    --slots_[p.a].pairs;
+    --slots_[p.b].pairs;
+    --pairCount_;
+    if (walking_) {
+        pairs_[position] = Pair{};
+        ++deadPairs_;
+        return;
+    }
+    const uint32_t last = static_cast<uint32_t>(pairs_.size() - 1);
+    if (position != last) {
+        IndexRepoint(Key(pairs_[last].a, pairs_[last].b), last, position);
+        pairs_[position] = pairs_[last];
+    }
+    pairs_.pop_back();
+}
+
+void CBroadPhase::RemovePairsOf(uint32_t slot) {
+    for (size_t i = 0; i < pairs_.size() && slots_[slot].pairs != 0;) {
+        const Pair p = pairs_[i];
+        if (p.Live() && (p.a == slot || p.b == slot)) {
+            ErasePairAt(static_cast<uint32_t>(i));
+            if (!walking_)
+                continue; // the last entry moved here
+        }
+        ++i;
+    }
+}
+
+void CBroadPhase::ClearPairs() {
+    for (Slot& s : slots_)
+        s.pairs = 0;
+    std::fill(index_.begin(), index_.end(), 0u);
+    pairCount_ = 0;
+    if (walking_) {
+        for (Pair& p : pairs_)
+            if (p.Live()) {
+                p = Pair{};
+                ++deadPairs_;
+            }
+    } else {
+        pairs_.clear();
+    }
+}
+
+void CBroadPhase::EndWalk() {
+    walking_ = false;
+    if (deadPairs_ == 0)
+        return;
+    size_t kept = 0;
+    for (const Pair& p : pairs_)
+        if (p.Live())
+            pairs_[kept++] = p;
+    pairs_.resize(kept);
+    deadPairs_ = 0;
+    std::fill(index_.begin(), index_.end(), 0u);
+    for (uint32_t i = 0; i < pairs_.size(); ++i)
+        IndexInsert(Key(pairs_[i].a, pairs_[i].b), i);
+}
+
+uint32_t CBroadPhase::Find(uint64_t key) const {
+    for (uint32_t h = Hash(key, indexMask_);; h = (h + 1) & indexMask_) {
+        const uint32_t entry = index_[h];
+        if (entry == 0)
+            return NoSlot;
+        const Pair& p = pairs_[entry - 1];
+        if (Key(p.a, p.b) == key)
+            return entry - 1;
+    }
+}
+
+void CBroadPhase::IndexInsert(uint64_t key, uint32_t position) {
+    uint32_t h = Hash(key, indexMask_);
+    while (index_[h] != 0)
+        h = (h + 1) & indexMask_;
+    index_[h] = position + 1;
+}
+
+void CBroadPhase::IndexRepoint(uint64_t key, uint32_t from, uint32_t to) {
+    for (uint32_t h = Hash(key, indexMask_); index_[h] != 0; h = (h + 1) & indexMask_)
+        if (index_[h] == from + 1) {
+            index_[h] = to + 1;
+            return;
+        }
+}
+
+void CBroadPhase::IndexErase(uint64_t key) {
+    uint32_t i = Hash(key, indexMask_);
+    while (true) {
+        const uint32_t entry = index_[i];
+        if (entry == 0)
+            return;
+        const Pair& p = pairs_[entry - 1];
+        if (Key(p.a, p.b) == key)
+            break;
+        i = (i + 1) & indexMask_;
+    }
+    // Backward-shift deletion keeps every probe chain unbroken without tombstones.
+    uint32_t j = i;
+    while (true) {
+        j = (j + 1) & indexMask_;
+        const uint32_t entry = index_[j];
+        if (entry == 0)
+            break;
+        const Pair& p = pairs_[entry - 1];
+        const uint32_t home = Hash(Key(p.a, p.b), indexMask_);
+        const bool movable = (j > i) ? (home <= i || home > j) : (home <= i && home > j);
+        if (movable) {
+            index_[i] = entry;
+            i = j;
+        }
+    }
+    index_[i] = 0;
+}
+
+void CBroadPhase::Grow() {
+    index_.assign(index_.size() * 2, 0);
+    indexMask_ = static_cast<uint32_t>(index_.size() - 1);
+    for (uint32_t i = 0; i < pairs_.size(); ++i)
+        if (pairs_[i].Live())
+            IndexInsert(Key(pairs_[i].a, pairs_[i].b), i);
+}
+
+std::vector<CBroadPhase::EndpointView> CBroadPhase::Endpoints(int axis) const {
+    std::vector<EndpointView> out;
+    for (const Edge& e : axes_[axis])
+        out.push_back(EndpointView{e.value, KindOf(e.data), e.data >= (SentinelData & ~1u) ? NoSlot : SlotOf(e.data)});
+    return out;
+}
+
+} // namespace sim

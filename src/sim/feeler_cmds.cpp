@@ -1,0 +1,23 @@
+// The script command of "cfeeler".
+#include "core/classdescriptor.h"
+#include "sim/feeler.h"
+
+namespace sim {
+namespace {
+
+bool CmdSetDist(core::CBase* o, core::CCommandPrototype* p) {
+    static_cast<CFeeler*>(o)->SetLength(p->ArgFloat(0));
+    return true;
+}
+
+const core::CommandDef Commands[] = {
+    {"setdist", "v:f", "SETD", CmdSetDist, "setdist REAL"},
+};
+
+} // namespace
+
+void CFeeler::RegisterCommands(core::CClassDescriptor* descriptor) {
+    core::RegisterCommandTable(descriptor, Commands);
+}
+
+} // namespace sim

@@ -1,0 +1,219 @@
+// The broad phase: candidate pairs appear and disappear exactly as the records' rectangles start and stop
+// overlapping (touching counts), filtered by both masks, and never name a destroyed record.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+
+#include "collisionfixture.h"
+#include "sim/collisionrecord.h"
+
+namespace {
+
+using colltest::CollisionTest;
+using colltest::TestMesh;
+using world::CObj;
+
+class BroadPhaseTest : public CollisionTest {
+protected:
+    // Records made by the switch, given rectangles directly (no tick), all of the sphere type.
+    CObj* Rect(const std::string& name) {
+        TestMesh* o = Make<TestMesh>("ctestmesh", "/" + name);
+        o->collisionType = sim::colltype::Sphere;
+        o->objectFlags |= world::objflag::CollisionOn;
+        o->SetCollision(true, true);
+        return o;
+    }
+    static void SetBounds(CObj* o, float cx, float cz, float hx, float hz) {
+        sim::RecordOf(*o)->SetBounds(cx, cz, hx, hz);
+    }
+    // The pairs among the named objects, as "ab ac" (names sorted within and across pairs).
+    std::string Pairs(const std::vector<CObj*>& all) {
+        std::set<std::string> pairs;
+        for (size_t i = 0; i < all.size(); ++i)
+            for (size_t j = i + 1; j < all.size(); ++j)
+                if (manager->HasPair(*all[i], *all[j])) {
+                    std::string a = all[i]->GetName(), b = all[j]->GetName();
+                    pairs.insert(a < b ? a + b : b + a);
+                }
+        std::string out;
+        for (const std::string& p : pairs)
+            out += (out.empty() ? "" : " ") + p;
+        return out;
+    }
+};
+
+TEST_F(BroadPhaseTest, PairsFollowTheRectanglesThroughATableOfMoves) {
+    CObj* a = Rect("a");
+    CObj* b = Rect("b");
+    CObj* c = Rect("c");
+    CObj* d = Rect("d");
+    const std::vector<CObj*> all{a, b, c, d};
+    struct Move {
+        CObj* object;
+        float cx, cz, hx, hz;
+        const char* pairs;
+    } moves[] = {
+        {a, 0, 0, 1, 1, ""},
+        {b, 3, 0, 1, 1, ""},                     // a gap of 1
+        {b, 2, 0, 1, 1, "ab"},                   // the edges touch exactly
+        {b, 2.001f, 0, 1, 1, ""},                // any positive gap separates
+        {c, 0, 0, 5, 5, "ac bc"},                // contains both
+        {a, 0, 10, 1, 1, "bc"},                  // away along z only
+        {d, 2.5f, 0.5f, 0.1f, 0.1f, "bc bd cd"}, // inside b and c
+        {a, 2.5f, 0, 0.1f, 3, "ab ac ad bc bd cd"},
+        {c, -50, -50, 1, 1, "ab ad bd"}, // far off on both axes at once
+        {b, 100, 0, 1, 1, "ad"},
+        {d, 2.5f, 3.0f, 0.1f, 0.0f, "ad"}, // a flat rectangle on a's edge
+        {d, 2.5f, 3.0001f, 0.1f, 0.0f, ""},
+        {c, 2.5f, 0, 0, 0, "ac"}, // a point inside a
+    };
+    for (const Move& m : moves) {
+        SetBounds(m.object, m.cx, m.cz, m.hx, m.hz);
+        EXPECT_EQ(Pairs(all), m.pairs) << m.object->GetName() << " to " << m.cx << ", " << m.cz;
+    }
+}
+
+TEST_F(BroadPhaseTest, MasksMustAcceptEachOtherBothWays) {
+    CObj* a = Rect("a");
+    CObj* b = Rect("b");
+    CObj* p = Rect("p");
+    p->collisionType = sim::colltype::Point;
+    // a takes b's type, b does not take a's.
+    a->collisionType = sim::colltype::Box;
+    a->collisionMask = sim::colltype::Sphere;
+    b->collisionMask = sim::colltype::Ray;
+    SetBounds(a, 0, 0, 1, 1);
+    SetBounds(b, 0, 0, 1, 1);
+    SetBounds(p, 1, 0, 0, 0); // a point on a's edge
+    EXPECT_EQ(Pairs({a, b, p}), "");
+    // No default mask holds the point type; once a's does, the point on its edge pairs with it.
+    a->collisionMask = sim::colltype::Point;
+    p->collisionMask = sim::colltype::Box;
+    SetBounds(p, 5, 0, 0, 0);
+    SetBounds(p, 1, 0, 0, 0);
+    EXPECT_EQ(Pairs({a, b, p}), "ap");
+}
+
+TEST_F(BroadPhaseTest, UnlinkingKeepsPairsAndRelinkingAddsNoDuplicate) {
+    CObj* a = Rect("a");
+    CObj* b = Rect("b");
+    SetBounds(a, 0, 0, 1, 1);
+    SetBounds(b, 1, 0, 1, 1);
+    EXPECT_EQ(manager->PairCount(), 1u);
+    a->SetCollision(false, false);
+    EXPECT_FALSE(sim::RecordOf(*a)->IsLinked());
+    EXPECT_TRUE(manager->HasPair(*a, *b));
+    a->SetCollision(true, false);
+    SetBounds(a, 0, 0, 1, 1);
+    EXPECT_EQ(manager->PairCount(), 1u);
+    // While unlinked, moves of others do not meet it.
+    a->SetCollision(false, false);
+    manager->RemovePair(*a, *b);
+    SetBounds(b, 20, 0, 1, 1);
+    SetBounds(b, 1, 0, 1, 1);
+    EXPECT_EQ(manager->PairCount(), 0u);
+}
+
+TEST_F(BroadPhaseTest, ARecordWithoutBoundsHoldsNoPairsAndDestroyingOneRemovesAllOfItsPairs) {
+    CObj* a = Rect("a");
+    CObj* b = Rect("b");
+    CObj* big = Rect("big");
+    CObj* unbounded = Rect("u");
+    SetBounds(a, 0, 0, 1, 1);
+    SetBounds(b, 0.5f, 0, 1, 1);
+    SetBounds(big, 0, 0, 100, 100);
+    EXPECT_EQ(Pairs({a, b, big, unbounded}), "ab abig bbig");
+    Ok("delete /u");
+    EXPECT_EQ(manager->PairCount(), 3u);
+    // Its pairs go, including the one with the record that contains it entirely.
+    Ok("delete /a");
+    EXPECT_EQ(Pairs({b, big}), "bbig");
+    EXPECT_EQ(manager->PairCount(), 1u);
+    // An unlinked record's pairs go with it too.
+    b->SetCollision(false, false);
+    Ok("delete /b");
+    EXPECT_EQ(manager->PairCount(), 0u);
+}
+
+TEST_F(BroadPhaseTest, RandomMovesKeepThePairSetEqualToBruteForce) {
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<float> place(-100, 100), size(0, 12), jitter(-3, 3);
+    const uint16_t types[] = {2, 4, 8, 32};
+    std::vector<CObj*> all;
+    for (int i = 0; i < 120; ++i) {
+        CObj* o = Rect("r" + std::to_string(i));
+        o->collisionType = types[random() % 4];
+        o->collisionMask = static_cast<uint16_t>(random() & 0x3E);
+        all.push_back(o);
+    }
+    struct Box {
+        float cx = 0, cz = 0, hx = 0, hz = 0;
+        bool placed = false;
+    };
+    std::vector<Box> boxes(all.size());
+    for (int step = 0; step < 40; ++step) {
+        for (size_t i = 0; i < all.size(); ++i) {
+            Box& box = boxes[i];
+            if (!box.placed || random() % 8 == 0) {
+                box = Box{place(random), place(random), size(random), size(random), true};
+                // Values on a coarse grid make touching edges common.
+                box.cx = std::round(box.cx);
+                box.hx = std::round(box.hx);
+            } else {
+                box.cx += jitter(random);
+                box.cz += jitter(random);
+            }
+            SetBounds(all[i], box.cx, box.cz, box.hx, box.hz);
+        }
+        size_t expected = 0;
+        for (size_t i = 0; i < all.size(); ++i)
+            for (size_t j = i + 1; j < all.size(); ++j) {
+                const Box& p = boxes[i];
+                const Box& q = boxes[j];
+                const bool overlap = std::fabs(p.cx - q.cx) <= p.hx + q.hx && std::fabs(p.cz - q.cz) <= p.hz + q.hz;
+                const bool accepted = (all[i]->collisionMask & all[j]->collisionType) != 0 &&
+                                      (all[i]->collisionType & all[j]->collisionMask) != 0;
+                ASSERT_EQ(manager->HasPair(*all[i], *all[j]), overlap && accepted)
+                    << "step " << step << " " << i << " " << j;
+                expected += overlap && accepted;
+            }
+        ASSERT_EQ(manager->PairCount(), expected);
+    }
+}
+
+TEST_F(BroadPhaseTest, ChangingTypesKeepsOnePairEntry) {
+    CObj* a = Rect("a");
+    CObj* b = Rect("b");
+    SetBounds(a, 0, 0, 1, 1);
+    SetBounds(b, 0, 0, 1, 1);
+    ASSERT_EQ(manager->PairCount(), 1u);
+    // The pair was formed with a first; with the types swapped, the same overlap finds the same entry.
+    a->collisionType = sim::colltype::Player;
+    b->collisionMask = 0x3E;
+    SetBounds(a, 0.5f, 0, 1, 1);
+    SetBounds(b, 5, 0, 1, 1);
+    SetBounds(b, 0, 0, 1, 1);
+    EXPECT_EQ(manager->PairCount(), 1u);
+}
+
+TEST_F(BroadPhaseTest, ExitEmptiesThePairsAndTheListsStaySorted) {
+    std::vector<CObj*> all;
+    for (int i = 0; i < 10; ++i) {
+        all.push_back(Rect("o" + std::to_string(i)));
+        SetBounds(all.back(), static_cast<float>(i), 0, 2, 2);
+    }
+    EXPECT_GT(manager->PairCount(), 0u);
+    for (int axis = 0; axis < 2; ++axis) {
+        const auto list = manager->BroadPhase().Endpoints(axis);
+        ASSERT_EQ(list.size(), 2u + 2u * all.size());
+        for (size_t i = 1; i < list.size(); ++i)
+            EXPECT_TRUE(list[i - 1].value < list[i].value ||
+                        (list[i - 1].value == list[i].value && list[i - 1].kind <= list[i].kind));
+    }
+    manager->Exit();
+    EXPECT_EQ(manager->PairCount(), 0u);
+}
+
+} // namespace
