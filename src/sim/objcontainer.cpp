@@ -123,12 +123,9 @@ constexpr float SquarableRange = 1.8446744e19f;
 
 } // namespace
 
-uint32_t CObjContainer::FindClosest(const world::CObj* centre, float range) {
-    if (centre == nullptr)
-        return 0;
+template <class Takes> uint32_t CObjContainer::Nearest(const world::CObj* centre, float limit, Takes takes) {
     if (!resolved_)
         UpdateIDs();
-    float limit = range < SquarableRange ? range * range : range;
     uint32_t best = 0;
     const math::Vec3 c = centre->GetPosition();
     for (const ContainerElement& e : elements_) {
@@ -140,12 +137,19 @@ uint32_t CObjContainer::FindClosest(const world::CObj* centre, float range) {
         math::Vec3 d;
         math::Vec3Subtract(d, o->GetPosition(), c);
         const float d2 = math::Vec3Dot(d, d);
-        if (d2 < limit) {
+        if (d2 < limit && takes(d, d2)) {
             limit = d2;
             best = e.id;
         }
     }
     return best;
+}
+
+uint32_t CObjContainer::FindClosest(const world::CObj* centre, float range) {
+    if (centre == nullptr)
+        return 0;
+    return Nearest(centre, range < SquarableRange ? range * range : range,
+                   [](const math::Vec3&, float) { return true; });
 }
 
 uint32_t CObjContainer::FindClosestInView(const world::CObj* centre, float range, const math::Vec3& direction,
@@ -154,34 +158,13 @@ uint32_t CObjContainer::FindClosestInView(const world::CObj* centre, float range
         return 0;
     if (cosineLimit >= 1)
         return FindClosest(centre, range);
-    if (!resolved_)
-        UpdateIDs();
-    float limit = range < 3.4028235e38f ? range * range : range;
-    uint32_t best = 0;
-    const math::Vec3 c = centre->GetPosition();
-    for (const ContainerElement& e : elements_) {
-        if (static_cast<int32_t>(e.id) <= 0)
-            continue;
-        world::CObj* o = ObjectOf(e.id);
-        if (o == nullptr || !o->IsActive() || o == centre)
-            continue;
-        math::Vec3 d;
-        math::Vec3Subtract(d, o->GetPosition(), c);
-        const float d2 = math::Vec3Dot(d, d);
-        if (!(d2 < limit))
-            continue;
+    return Nearest(centre, range < 3.4028235e38f ? range * range : range, [&](const math::Vec3& d, float d2) {
         const float distance = std::sqrt(d2);
-        bool take = distance <= 0.5f;
-        if (!take) {
-            const math::Vec3 u{d.x / distance, d.y / distance, d.z / distance};
-            take = math::Vec3Dot(u, direction) >= cosineLimit;
-        }
-        if (take) {
-            limit = d2;
-            best = e.id;
-        }
-    }
-    return best;
+        if (distance <= 0.5f)
+            return true;
+        const math::Vec3 u{d.x / distance, d.y / distance, d.z / distance};
+        return math::Vec3Dot(u, direction) >= cosineLimit;
+    });
 }
 
 void CObjContainer::RemoveByName(std::string_view path) {

@@ -85,6 +85,9 @@ protected:
     static world::CObj* ObjectOf(uint32_t id);
     // Whether this container still exists (a script it ran may have deleted it).
     bool StillExists(uint32_t selfHandle) const;
+    // The nearest active member other than the centre whose squared distance is below the limit and that
+    // takes(offset, squared distance) accepts; 0 when there is none.
+    template <class Takes> uint32_t Nearest(const world::CObj* centre, float limit, Takes takes);
 
     std::vector<ContainerElement> elements_;
     bool resolved_ = false;

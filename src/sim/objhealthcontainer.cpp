@@ -118,8 +118,8 @@ bool CObjHealthContainer::Update(float) {
     return true;
 }
 
-world::CObj* CObjHealthContainer::FindMaxHealthObject() {
-    float best = 0;
+template <class Takes> world::CObj* CObjHealthContainer::FindMember(float start, Takes takes) {
+    float best = start;
     world::CObj* result = nullptr;
     for (int32_t i = 0; i < Count(); ++i) {
         world::CObj* object = GetObjectAt(i);
@@ -129,7 +129,7 @@ world::CObj* CObjHealthContainer::FindMaxHealthObject() {
         if (h == nullptr)
             return nullptr;
         const float percent = h->Percent();
-        if (percent > best) {
+        if (takes(*h, percent, best)) {
             best = percent;
             result = object;
         }
@@ -137,23 +137,14 @@ world::CObj* CObjHealthContainer::FindMaxHealthObject() {
     return result;
 }
 
+world::CObj* CObjHealthContainer::FindMaxHealthObject() {
+    return FindMember(0, [](const CHealthCtrl2Instance&, float percent, float best) { return percent > best; });
+}
+
 world::CObj* CObjHealthContainer::FindMinHealthObject() {
-    float best = 101;
-    world::CObj* result = nullptr;
-    for (int32_t i = 0; i < Count(); ++i) {
-        world::CObj* object = GetObjectAt(i);
-        if (object == nullptr || !object->IsActive())
-            continue;
-        CHealthCtrl2Instance* h = FirstHealth(object);
-        if (h == nullptr)
-            return nullptr;
-        const float percent = h->Percent();
-        if (h->HealthTemplate()->maxHealth != 0 && percent > 0 && percent < best) {
-            best = percent;
-            result = object;
-        }
-    }
-    return result;
+    return FindMember(101, [](const CHealthCtrl2Instance& h, float percent, float best) {
+        return h.HealthTemplate()->maxHealth != 0 && percent > 0 && percent < best;
+    });
 }
 
 bool CObjHealthContainer::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {

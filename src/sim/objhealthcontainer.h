@@ -56,6 +56,11 @@ public:
     static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
     static void RegisterCommands(core::CClassDescriptor* descriptor);
     static core::CClassDescriptor* Descriptor;
+
+private:
+    // The active member whose first health controller takes(instance, percentage, best so far) prefers, from
+    // the starting best; null when an active member has no health controller.
+    template <class Takes> world::CObj* FindMember(float start, Takes takes);
 };
 
 class CObjAIContainer : public CObjHealthContainer {
