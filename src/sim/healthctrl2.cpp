@@ -1,0 +1,150 @@
+#include "sim/healthctrl2.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/classlist.h"
+#include "core/interfaces.h"
+#include "core/objmanager.h"
+#include "core/services.h"
+#include "sim/objcontainer.h"
+#include "world/obj.h"
+
+namespace sim {
+
+core::CClassDescriptor* CHealthCtrl2::Descriptor = nullptr;
+
+namespace {
+
+// A running network game that this machine joined: its health follows the server's messages only.
+bool IsNetworkClient() {
+    core::INetworkSink* net = core::GetNetworkSink();
+    return net != nullptr && net->IsMultiplayer() && !net->IsHost();
+}
+
+void BroadcastHealth(uint32_t object, float health, float oldPercent, float newPercent) {
+    core::INetworkSink* net = core::GetNetworkSink();
+    if (net == nullptr || !net->IsHostingMultiplayer())
+        return;
+    net->BroadcastHealth(core::NetHealth{object, health, oldPercent, newPercent});
+}
+
+} // namespace
+
+world::CCtrl2Instance* CHealthCtrl2::Instantiate(world::CCtrl2Instance* instance) {
+    if (instance == nullptr)
+        instance = new CHealthCtrl2Instance;
+    if (auto* i = dynamic_cast<CHealthCtrl2Instance*>(instance)) {
+        i->health = i->previousHealth = maxHealth;
+        i->scale = scale;
+        i->hitGenerator = hitGenerator;
+    }
+    return instance;
+}
+
+void CHealthCtrl2::FireHealthEvents(float oldPercent, float newPercent) {
+    const uint32_t self = GetHandle();
+    for (const std::string& name : events.Crossed(oldPercent, newPercent)) {
+        // An event script may delete the template.
+        core::CObjManager* kernel = core::GetObjManager();
+        if (kernel == nullptr || kernel->GetObjectByHandle(self) != this)
+            return;
+        CBase::FireEvent(name);
+    }
+}
+
+CObjContainer* CHealthCtrl2::ContainerOf(uint32_t handle) {
+    core::CObjManager* kernel = core::GetObjManager();
+    return handle != 0 && kernel != nullptr ? dynamic_cast<CObjContainer*>(kernel->GetObjectByHandle(handle)) : nullptr;
+}
+
+bool CHealthCtrl2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
+    Descriptor = descriptor;
+    core::SetListedParent(descriptor, kernel);
+    RegisterCommands(descriptor);
+    return true;
+}
+
+core::CBase* CHealthCtrl2::ClassFactory(core::CClassDescriptor*) {
+    return new CHealthCtrl2;
+}
+
+CHealthCtrl2* CHealthCtrl2Instance::HealthTemplate() const {
+    return dynamic_cast<CHealthCtrl2*>(GetTemplate());
+}
+
+float CHealthCtrl2Instance::Percent() const {
+    CHealthCtrl2* t = HealthTemplate();
+    return t != nullptr ? t->Percent(health) : 0.0f;
+}
+
+void CHealthCtrl2Instance::HealthStep(float dt) {
+    CHealthCtrl2* t = HealthTemplate();
+    if (t != nullptr && t->type == HealthType::Energy && dt > 0) {
+        // A refresh time of 0 or less refills at once.
+        const float gain = t->refreshTime > 0 ? t->maxHealth / t->refreshTime * dt : INFINITY;
+        health = std::min(t->maxHealth, health + gain);
+    }
+    previousHealth = health;
+}
+
+bool CHealthCtrl2Instance::Update(float dt) {
+    const bool active = IsActive();
+    HealthStep(dt);
+    return active;
+}
+
+bool CHealthCtrl2Instance::TakesDamageFrom(uint32_t attacker) const {
+    // A container that was deleted filters nothing.
+    CObjContainer* filter = CHealthCtrl2::ContainerOf(hitGenerator);
+    return filter == nullptr || filter->IndexOfId(attacker) != INT_MAX;
+}
+
+void CHealthCtrl2Instance::Damage(float amount) {
+    if (IsNetworkClient() || !healthActive || std::isnan(amount))
+        return;
+    float h = health - amount * scale;
+    if (!(h > 0))
+        h = 0;
+    health = h;
+    if (h >= previousHealth)
+        return;
+    CHealthCtrl2* t = HealthTemplate();
+    const float oldPercent = t != nullptr ? t->Percent(previousHealth) : 0.0f;
+    const float newPercent = t != nullptr ? t->Percent(h) : 0.0f;
+    // The events may delete the object; the message still names it.
+    const world::CObj* object = GetObject();
+    const uint32_t handle = object != nullptr ? object->GetHandle() : 0;
+    AddRef();
+    SetHealthPercent(h, oldPercent, newPercent);
+    core::ReleaseRef(this);
+    BroadcastHealth(handle, h, oldPercent, newPercent);
+}
+
+void CHealthCtrl2Instance::SetHealth(float value) {
+    if (value < health) {
+        Damage(health - value);
+        return;
+    }
+    if (IsNetworkClient())
+        return;
+    health = value;
+    const world::CObj* object = GetObject();
+    BroadcastHealth(object != nullptr ? object->GetHandle() : 0, value, 0, 0);
+}
+
+void CHealthCtrl2Instance::SetHealthPercent(float value, float oldPercent, float newPercent) {
+    const bool falling = value < previousHealth;
+    previousHealth = health = value;
+    if (falling)
+        RunOnBehalf([&](world::CCtrl2* t) {
+            if (auto* h = dynamic_cast<CHealthCtrl2*>(t))
+                h->FireHealthEvents(oldPercent, newPercent);
+            return true;
+        });
+}
+
+} // namespace sim

@@ -1,0 +1,332 @@
+// The script commands of "chealthctrl2" (and of every controller class below it). Dual commands act on the
+// current instance (through "ctrlcmd" or an event script run for it) and otherwise on the template's defaults;
+// template-only and instance-only commands fail with "command unknown [ctrlcmd]" on the wrong side. The last
+// seven read the contact the collision pass is delivering, for "collision" and "hit" event scripts.
+#include <cmath>
+
+#include "core/classdescriptor.h"
+#include "core/objmanager.h"
+#include "math/vector.h"
+#include "sim/healthctrl2.h"
+#include "sim/interfaces.h"
+#include "sim/objcontainer.h"
+#include "sim/services.h"
+#include "world/obj.h"
+
+namespace sim {
+namespace {
+
+constexpr uint16_t RayCollision = 2;
+
+CHealthCtrl2* Template(core::CBase* o) {
+    return dynamic_cast<CHealthCtrl2*>(o);
+}
+
+CHealthCtrl2Instance* Instance(core::CBase* o) {
+    CHealthCtrl2* t = Template(o);
+    return t != nullptr ? dynamic_cast<CHealthCtrl2Instance*>(t->GetCurrentInstance()) : nullptr;
+}
+
+bool FailUnknown(core::CBase* o, core::CCommandPrototype* p) {
+    return p->Fail("%s.%s - command unknown [ctrlcmd].", o->GetName().c_str(), p->name.c_str());
+}
+
+// The template for a template-only command, or null after failing it (an instance is current).
+CHealthCtrl2* TemplateOnly(core::CBase* o, core::CCommandPrototype* p) {
+    CHealthCtrl2* t = Template(o);
+    if (t == nullptr || t->GetCurrentInstance() != nullptr) {
+        FailUnknown(o, p);
+        return nullptr;
+    }
+    return t;
+}
+
+// The current instance for an instance-only command, or null after failing it.
+CHealthCtrl2Instance* InstanceOnly(core::CBase* o, core::CCommandPrototype* p) {
+    CHealthCtrl2Instance* i = Instance(o);
+    if (i == nullptr)
+        FailUnknown(o, p);
+    return i;
+}
+
+std::string PathOf(const core::CBase* object) {
+    return object != nullptr ? object->GetFullName() : std::string();
+}
+
+bool CmdGetHealthType(core::CBase* o, core::CCommandPrototype* p) {
+    CHealthCtrl2* t = Template(o);
+    if (t == nullptr)
+        return FailUnknown(o, p);
+    p->SetResultString(0, t->type == HealthType::Points   ? "points"
+                          : t->type == HealthType::Energy ? "energy"
+                                                          : "unknown");
+    return true;
+}
+
+bool CmdSetHealthType(core::CBase* o, core::CCommandPrototype* p) {
+    CHealthCtrl2* t = TemplateOnly(o, p);
+    if (t == nullptr)
+        return false;
+    const std::string& word = p->ArgString(0);
+    if (word == "points")
+        t->type = HealthType::Points;
+    else if (word == "energy")
+        t->type = HealthType::Energy;
+    else
+        return p->Fail("%s.%s - wrong type.", o->GetName().c_str(), p->name.c_str());
+    return true;
+}
+
+bool CmdDecHealthPts(core::CBase* o, core::CCommandPrototype* p) {
+    CHealthCtrl2Instance* i = InstanceOnly(o, p);
+    if (i == nullptr)
+        return false;
+    i->Damage(p->ArgFloat(0));
+    return true;
+}
+
+bool CmdGetHealthPts(core::CBase* o, core::CCommandPrototype* p) {
+    if (CHealthCtrl2Instance* i = Instance(o))
+        p->SetResultFloat(0, i->health);
+    else if (CHealthCtrl2* t = Template(o))
+        p->SetResultFloat(0, t->maxHealth);
+    else
+        return FailUnknown(o, p);
+    return true;
+}
+
+bool CmdSetHealthPts(core::CBase* o, core::CCommandPrototype* p) {
+    if (CHealthCtrl2Instance* i = Instance(o))
+        i->SetHealth(p->ArgFloat(0));
+    else if (CHealthCtrl2* t = Template(o))
+        t->maxHealth = p->ArgFloat(0);
+    else
+        return FailUnknown(o, p);
+    return true;
+}
+
+bool CmdSetHealthPtsImm(core::CBase* o, core::CCommandPrototype* p) {
+    CHealthCtrl2Instance* i = InstanceOnly(o, p);
+    if (i == nullptr)
+        return false;
+    i->health = p->ArgFloat(0);
+    return true;
+}
+
+bool CmdSetHealthScale(core::CBase* o, core::CCommandPrototype* p) {
+    if (CHealthCtrl2Instance* i = Instance(o))
+        i->scale = p->ArgFloat(0);
+    else if (CHealthCtrl2* t = Template(o))
+        t->scale = p->ArgFloat(0);
+    else
+        return FailUnknown(o, p);
+    return true;
+}
+
+bool CmdResetHealthPts(core::CBase* o, core::CCommandPrototype*) {
+    CHealthCtrl2Instance* i = Instance(o);
+    CHealthCtrl2* t = Template(o);
+    if (i != nullptr && t != nullptr)
+        i->SetHealth(t->maxHealth);
+    return true;
+}
+
+bool CmdSetHealthRefresh(core::CBase* o, core::CCommandPrototype* p) {
+    CHealthCtrl2* t = TemplateOnly(o, p);
+    if (t == nullptr)
+        return false;
+    if (t->type != HealthType::Energy)
+        return p->Fail("%s.%s - wrong type, must be energy.", o->GetName().c_str(), p->name.c_str());
+    t->refreshTime = p->ArgFloat(0) * 0.001f;
+    return true;
+}
+
+bool CmdAddHealthEvent(core::CBase* o, core::CCommandPrototype* p) {
+    CHealthCtrl2* t = TemplateOnly(o, p);
+    if (t == nullptr)
+        return false;
+    // A second event at a threshold that has one is dropped without complaint.
+    t->AddHealthEvent(p->ArgString(0), p->ArgFloat(1));
+    return true;
+}
+
+bool CmdDelHealthEvent(core::CBase* o, core::CCommandPrototype* p) {
+    CHealthCtrl2* t = TemplateOnly(o, p);
+    if (t == nullptr)
+        return false;
+    if (!t->events.Remove(p->ArgString(0)))
+        return p->Fail("%s.%s - no such event.", o->GetName().c_str(), p->name.c_str());
+    return true;
+}
+
+bool CmdGetGenerator(core::CBase* o, core::CCommandPrototype* p) {
+    CHealthCtrl2Instance* i = InstanceOnly(o, p);
+    if (i == nullptr)
+        return false;
+    core::CObjManager* kernel = core::GetObjManager();
+    p->SetResultString(
+        0, PathOf(i->generator != 0 && kernel != nullptr ? kernel->GetObjectByHandle(i->generator) : nullptr));
+    return true;
+}
+
+bool CmdSetHitGenerator(core::CBase* o, core::CCommandPrototype* p) {
+    core::CObjManager* kernel = core::GetObjManager();
+    auto* container = kernel != nullptr ? dynamic_cast<CObjContainer*>(kernel->Lookup(p->ArgString(0))) : nullptr;
+    if (container == nullptr)
+        return p->Fail("%s.%s - sethitgenerator: container unknown.", o->GetName().c_str(), p->name.c_str());
+    if (CHealthCtrl2Instance* i = Instance(o))
+        i->hitGenerator = container->GetHandle();
+    else if (CHealthCtrl2* t = Template(o))
+        t->hitGenerator = container->GetHandle();
+    else
+        return FailUnknown(o, p);
+    return true;
+}
+
+bool CmdGetHitGenerator(core::CBase* o, core::CCommandPrototype* p) {
+    uint32_t handle = 0;
+    if (CHealthCtrl2Instance* i = Instance(o))
+        handle = i->hitGenerator;
+    else if (CHealthCtrl2* t = Template(o))
+        handle = t->hitGenerator;
+    CObjContainer* container = CHealthCtrl2::ContainerOf(handle);
+    p->SetResultString(0, container != nullptr ? container->GetFullName() : "no hitgeneratorcnt defined!");
+    return true;
+}
+
+bool CmdDelHitGenerator(core::CBase* o, core::CCommandPrototype*) {
+    if (CHealthCtrl2Instance* i = Instance(o))
+        i->hitGenerator = 0;
+    else if (CHealthCtrl2* t = Template(o))
+        t->hitGenerator = 0;
+    return true;
+}
+
+bool CmdActivateHealth(core::CBase* o, core::CCommandPrototype* p) {
+    CHealthCtrl2Instance* i = InstanceOnly(o, p);
+    if (i == nullptr)
+        return false;
+    i->healthActive = p->ArgBool(0);
+    return true;
+}
+
+const ContactView* CurrentContact() {
+    IContactSource* source = GetContactSource();
+    return source != nullptr ? source->GetCurrentContact() : nullptr;
+}
+
+// The chosen side of the current contact for the name and path commands: false after failing on a wrong word.
+// Without a contact the word is not looked at and both stay null.
+bool ContactSide(core::CBase* o, core::CCommandPrototype* p, world::CObj*& node, world::CObj*& object) {
+    node = object = nullptr;
+    const ContactView* contact = CurrentContact();
+    if (contact == nullptr)
+        return true;
+    const std::string& word = p->ArgString(0);
+    if (word == "-self") {
+        node = contact->selfNode;
+        object = contact->selfObject;
+    } else if (word == "-other") {
+        node = contact->otherNode;
+        object = contact->otherObject;
+    } else {
+        return p->Fail("%s.%s - wrong argument.", o->GetName().c_str(), p->name.c_str());
+    }
+    return true;
+}
+
+template <bool WantNode, bool WantPath> bool CmdContactName(core::CBase* o, core::CCommandPrototype* p) {
+    if (InstanceOnly(o, p) == nullptr)
+        return false;
+    world::CObj* node = nullptr;
+    world::CObj* object = nullptr;
+    if (!ContactSide(o, p, node, object))
+        return false;
+    const world::CObj* side = WantNode ? node : object;
+    p->SetResultString(0, side == nullptr ? std::string() : WantPath ? side->GetFullName() : side->GetName());
+    return true;
+}
+
+bool CmdGetCollDist(core::CBase* o, core::CCommandPrototype* p) {
+    if (InstanceOnly(o, p) == nullptr)
+        return false;
+    const ContactView* contact = CurrentContact();
+    p->SetResultFloat(0, contact != nullptr ? contact->distance : 0.0f);
+    return true;
+}
+
+bool CmdGetCollPoint(core::CBase* o, core::CCommandPrototype* p) {
+    if (InstanceOnly(o, p) == nullptr)
+        return false;
+    const ContactView* contact = CurrentContact();
+    const math::Vec3 point = contact != nullptr ? contact->point : math::Vec3{};
+    p->SetResultVector(0, point.x, point.y, point.z);
+    return true;
+}
+
+// The first side's direction of travel mirrored at the contact normal. Only a ray has a direction of travel;
+// for anything else (and a ray that did not move) the result is the zero vector.
+math::Vec3 Reflected(const ContactView& contact) {
+    const math::Vec3 n = contact.normal;
+    if (n.x == 0 && n.y == 0 && n.z == 0)
+        return {};
+    math::Vec3 d;
+    if (contact.selfNode != nullptr && contact.selfNode->collisionType == RayCollision)
+        d = contact.selfNode->GetMotion().direction;
+    const float length = math::Vec3Length(d);
+    if (!(length > 0))
+        return {};
+    math::Vec3DivideScalar(d, d, length);
+    const float twice = 2 * math::Vec3Dot(d, n);
+    return {d.x - twice * n.x, d.y - twice * n.y, d.z - twice * n.z};
+}
+
+bool CmdGetCollDir(core::CBase* o, core::CCommandPrototype* p) {
+    if (InstanceOnly(o, p) == nullptr)
+        return false;
+    const std::string& word = p->ArgString(0);
+    if (word != "-normal" && word != "-reflect")
+        return p->Fail("%s.%s - wrong argument.", o->GetName().c_str(), p->name.c_str());
+    math::Vec3 result;
+    if (const ContactView* contact = CurrentContact())
+        result = word == "-normal" ? contact->normal : Reflected(*contact);
+    p->SetResultVector(0, result.x, result.y, result.z);
+    return true;
+}
+
+const core::CommandDef Commands[] = {
+    {"gethealthtype", "s:v", "GHTY", CmdGetHealthType, "gethealthtype"},
+    {"sethealthtype", "v:s", "SHTY", CmdSetHealthType, "sethealthtype [POINTS|ENERGY]"},
+    {"dechealthpts", "v:f", "DHPT", CmdDecHealthPts, "dechealthpts REAL"},
+    {"gethealthpts", "f:v", "GHPT", CmdGetHealthPts, "gethealthpts"},
+    {"sethealthpts", "v:f", "SHPT", CmdSetHealthPts, "sethealthpts REAL"},
+    {"sethealthptsimm", "v:f", "SHPI", CmdSetHealthPtsImm, "sethealthptsimm REAL"},
+    {"sethealthscale", "v:f", "SHSC", CmdSetHealthScale, "sethealthscale REAL"},
+    {"resethealthpts", "v:v", "RTPT", CmdResetHealthPts, "resethealthpts"},
+    {"sethealthrefresh", "v:f", "SHTI", CmdSetHealthRefresh, "sethealthrefresh REAL"},
+    {"addhealthevent", "v:sf", "AEVT", CmdAddHealthEvent, "addhealthevent NAME REAL"},
+    {"delhealthevent", "v:s", "DEVT", CmdDelHealthEvent, "delhealthevent NAME"},
+    {"getgenerator", "s:v", "GETG", CmdGetGenerator, "'STRING' getgenerator"},
+    {"sethitgenerator", "v:s", "SHTG", CmdSetHitGenerator, "sethitgenerator 'STRING'"},
+    {"gethitgenerator", "s:v", "GHTG", CmdGetHitGenerator, "'STRING' gethitgenerator"},
+    {"delhitgenerator", "v:v", "DHTG", CmdDelHitGenerator, " delhitgenerator"},
+    {"activatehealth", "v:b", "ACTH", CmdActivateHealth, "activatehealth 0|1"},
+    {"settype", "v:s", "SHTc", CmdSetHealthType, ""},
+    {"setpoints", "v:f", "SHPc", CmdSetHealthPts, ""},
+    {"addevent", "v:sf", "AEVc", CmdAddHealthEvent, ""},
+    {"getcollnode", "s:s", "GCON", CmdContactName<true, false>, "getcollnode [-SELF|-OTHER]"},
+    {"getcollobj", "s:s", "GCOO", CmdContactName<false, false>, "getcollobj [-SELF|-OTHER]"},
+    {"getcollnodepath", "s:s", "GCNF", CmdContactName<true, true>, "getcollnodepath [-SELF|-OTHER]"},
+    {"getcollobjpath", "s:s", "GCOF", CmdContactName<false, true>, "getcollobjpath [-SELF|-OTHER]"},
+    {"getcolldist", "f:v", "GCOD", CmdGetCollDist, "getcolldist"},
+    {"getcollpoint", "3:v", "GCOP", CmdGetCollPoint, "getcollpoint"},
+    {"getcolldir", "3:s", "GCOR", CmdGetCollDir, "getcolldir [-NORMAL|-REFLECT]"},
+};
+
+} // namespace
+
+void CHealthCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
+    core::RegisterCommandTable(descriptor, Commands);
+}
+
+} // namespace sim

@@ -1,0 +1,210 @@
+#include "sim/objcontainer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/classlist.h"
+#include "core/objmanager.h"
+#include "game/levelmgr.h"
+#include "game/services.h"
+#include "math/vector.h"
+#include "world/obj.h"
+
+namespace sim {
+
+core::CClassDescriptor* CObjContainer::Descriptor = nullptr;
+
+CObjContainer* AsContainer(core::CBase* object) {
+    return dynamic_cast<CObjContainer*>(object);
+}
+
+world::CObj* CObjContainer::ObjectOf(uint32_t id) {
+    core::CObjManager* kernel = core::GetObjManager();
+    return id != 0 && kernel != nullptr ? world::AsObj(kernel->GetObjectByHandle(id)) : nullptr;
+}
+
+bool CObjContainer::StillExists(uint32_t selfHandle) const {
+    core::CObjManager* kernel = core::GetObjManager();
+    return kernel != nullptr && kernel->GetObjectByHandle(selfHandle) == this;
+}
+
+void CObjContainer::UpdateIDs() {
+    game::CLevelMgr* level = game::GetLevelManager();
+    if (level != nullptr && !level->running) {
+        resolved_ = false;
+        return;
+    }
+    resolved_ = true;
+    core::CObjManager* kernel = core::GetObjManager();
+    for (ContainerElement& e : elements_) {
+        if (e.id != 0)
+            continue;
+        world::CObj* object = kernel != nullptr ? world::AsObj(kernel->Lookup(e.name)) : nullptr;
+        if (object != nullptr)
+            e.id = object->GetHandle();
+        else
+            resolved_ = false;
+    }
+}
+
+bool CObjContainer::AddObject(const std::string& path) {
+    core::CObjManager* kernel = core::GetObjManager();
+    core::CBase* found = kernel != nullptr ? kernel->Lookup(path) : nullptr;
+    if (found != nullptr) {
+        world::CObj* object = world::AsObj(found);
+        if (object == nullptr)
+            return false;
+        if (IndexOfId(object->GetHandle()) == NotFound)
+            elements_.push_back(ContainerElement{path, object->GetHandle()});
+        return true;
+    }
+    if (!HasName(path)) {
+        elements_.push_back(ContainerElement{path, 0});
+        resolved_ = false;
+    }
+    return true;
+}
+
+bool CObjContainer::Update(float) {
+    if (!resolved_)
+        UpdateIDs();
+    return true;
+}
+
+uint32_t CObjContainer::GetIdAt(int32_t index) {
+    if (!resolved_)
+        UpdateIDs();
+    return static_cast<uint32_t>(index) < elements_.size() ? elements_[static_cast<size_t>(index)].id : 0;
+}
+
+world::CObj* CObjContainer::GetObjectAt(int32_t index) {
+    return ObjectOf(GetIdAt(index));
+}
+
+int32_t CObjContainer::IndexOfId(uint32_t id) {
+    if (!resolved_)
+        UpdateIDs();
+    for (size_t i = 0; i < elements_.size(); ++i)
+        if (elements_[i].id == id)
+            return static_cast<int32_t>(i);
+    return NotFound;
+}
+
+int32_t CObjContainer::IndexOfName(std::string_view name) const {
+    for (size_t i = 0; i < elements_.size(); ++i)
+        if (elements_[i].name == name)
+            return static_cast<int32_t>(i);
+    return NotFound;
+}
+
+bool CObjContainer::HasName(std::string_view name) const {
+    return IndexOfName(name) != NotFound;
+}
+
+int32_t CObjContainer::CountActive() const {
+    int32_t n = 0;
+    for (const ContainerElement& e : elements_)
+        if (world::CObj* o = ObjectOf(e.id); o != nullptr && o->IsActive())
+            ++n;
+    return n;
+}
+
+bool CObjContainer::HasActiveObject() const {
+    return std::any_of(elements_.begin(), elements_.end(), [](const ContainerElement& e) {
+        world::CObj* o = ObjectOf(e.id);
+        return o != nullptr && o->IsActive();
+    });
+}
+
+namespace {
+
+// The square root of the largest float: a range from here on is taken as it is, so FLT_MAX does not limit.
+constexpr float SquarableRange = 1.8446744e19f;
+
+} // namespace
+
+template <class Takes> uint32_t CObjContainer::Nearest(const world::CObj* centre, float limit, Takes takes) {
+    if (!resolved_)
+        UpdateIDs();
+    uint32_t best = 0;
+    const math::Vec3 c = centre->GetPosition();
+    for (const ContainerElement& e : elements_) {
+        if (static_cast<int32_t>(e.id) <= 0)
+            continue;
+        world::CObj* o = ObjectOf(e.id);
+        if (o == nullptr || !o->IsActive() || o == centre)
+            continue;
+        math::Vec3 d;
+        math::Vec3Subtract(d, o->GetPosition(), c);
+        const float d2 = math::Vec3Dot(d, d);
+        if (d2 < limit && takes(d, d2)) {
+            limit = d2;
+            best = e.id;
+        }
+    }
+    return best;
+}
+
+uint32_t CObjContainer::FindClosest(const world::CObj* centre, float range) {
+    if (centre == nullptr)
+        return 0;
+    return Nearest(centre, range < SquarableRange ? range * range : range,
+                   [](const math::Vec3&, float) { return true; });
+}
+
+uint32_t CObjContainer::FindClosestInView(const world::CObj* centre, float range, const math::Vec3& direction,
+                                          float cosineLimit) {
+    if (centre == nullptr)
+        return 0;
+    if (cosineLimit >= 1)
+        return FindClosest(centre, range);
+    return Nearest(centre, range < 3.4028235e38f ? range * range : range, [&](const math::Vec3& d, float d2) {
+        const float distance = std::sqrt(d2);
+        if (distance <= 0.5f)
+            return true;
+        const math::Vec3 u{d.x / distance, d.y / distance, d.z / distance};
+        return math::Vec3Dot(u, direction) >= cosineLimit;
+    });
+}
+
+void CObjContainer::RemoveByName(std::string_view path) {
+    const int32_t index = IndexOfName(path);
+    if (index != NotFound)
+        elements_.erase(elements_.begin() + index);
+}
+
+void CObjContainer::Clear() {
+    elements_.clear();
+    resolved_ = false;
+}
+
+void CObjContainer::CopyFrom(const CObjContainer& other) {
+    // Copying a container onto itself keeps it as it is.
+    if (&other == this)
+        return;
+    Clear();
+    for (const ContainerElement& e : other.elements_)
+        elements_.push_back(ContainerElement{e.name, e.id});
+}
+
+int32_t CObjContainer::RemoveInactive() {
+    const size_t before = elements_.size();
+    std::erase_if(elements_, [](const ContainerElement& e) {
+        world::CObj* o = ObjectOf(e.id);
+        return o != nullptr && !o->IsActive();
+    });
+    return static_cast<int32_t>(before - elements_.size());
+}
+
+bool CObjContainer::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
+    Descriptor = descriptor;
+    core::SetListedParent(descriptor, kernel);
+    RegisterCommands(descriptor);
+    return true;
+}
+
+core::CBase* CObjContainer::ClassFactory(core::CClassDescriptor*) {
+    return new CObjContainer;
+}
+
+} // namespace sim

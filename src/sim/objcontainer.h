@@ -1,0 +1,99 @@
+#pragma once
+// CObjContainer ("cobjcontainer", below "cbase"): a named, ordered list of scene objects that scripts fill
+// ("addobj") and engine code queries: AI pilots and guns pick targets from containers, weapons and health
+// controllers filter hits by them, triggers watch their members, the head-up display draws them.
+//
+// Each member is kept by the path it was added under and by its object's handle. A path whose object does not
+// exist yet stays unresolved (handle 0) and is looked up again later, but only while a level runs (the level
+// manager's flag), so scripts may fill containers before they create the objects. Handles are never reused: a
+// member whose object was deleted names nothing, every query skips it, and it stays a member until removed.
+// Level scripts keep containers under "/cnt", whose children the level manager updates every frame between the
+// scene tick and the collision pass. Game thread only.
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base.h"
+#include "game/interfaces.h"
+#include "math/types.h"
+
+namespace world {
+class CObj;
+}
+
+namespace sim {
+
+struct ContainerElement {
+    std::string name; // the path exactly as it was added
+    uint32_t id = 0;  // the object's handle; 0 while unresolved
+    // The health containers' mark: set until the member has been counted as killed.
+    bool alive = true;
+};
+
+class CObjContainer : public core::CBase, public game::IObjectContainer {
+public:
+    static constexpr int32_t NotFound = INT_MAX;
+
+    // Appends a member for the path: an existing scene object once (under whatever path it was added before),
+    // a missing path once per name. False when the path names something that is not a scene object.
+    virtual bool AddObject(const std::string& path);
+    // Retries the resolution while members are unresolved; true.
+    virtual bool Update(float dt);
+    void UpdateContainer(float dt) override { Update(dt); }
+
+    // Looks up every unresolved member; does nothing (and leaves the container unresolved) while a level
+    // manager exists whose level is not running.
+    void UpdateIDs();
+    bool IsResolved() const { return resolved_; }
+
+    int32_t Count() const { return static_cast<int32_t>(elements_.size()); }
+    const std::vector<ContainerElement>& Elements() const { return elements_; }
+
+    // Queries that resolve first while members are unresolved.
+    uint32_t GetIdAt(int32_t index);
+    world::CObj* GetObjectAt(int32_t index);
+    int32_t IndexOfId(uint32_t id);
+    // Queries that do not resolve.
+    int32_t IndexOfName(std::string_view name) const;
+    bool HasName(std::string_view name) const;
+    int32_t CountActive() const;
+    bool HasActiveObject() const;
+
+    // The active member nearest to the centre within the range (a member exactly at the range is not taken,
+    // the largest float does not limit); ties keep the earlier member; 0 when there is none.
+    uint32_t FindClosest(const world::CObj* centre, float range);
+    // The same inside the cone around the direction (a unit vector) whose cosine limit is given; a member within
+    // 0.5 units is taken whatever its direction; a limit of 1 or more is FindClosest.
+    uint32_t FindClosestInView(const world::CObj* centre, float range, const math::Vec3& direction, float cosineLimit);
+
+    void RemoveByName(std::string_view path);
+    void Clear();
+    // Replaces the members by copies of the other's (names and handles).
+    void CopyFrom(const CObjContainer& other);
+    // Removes every member whose object exists and is inactive; the number removed.
+    int32_t RemoveInactive();
+
+    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
+    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
+    static void RegisterCommands(core::CClassDescriptor* descriptor);
+    static core::CClassDescriptor* Descriptor;
+
+protected:
+    // The scene object of a handle, or null.
+    static world::CObj* ObjectOf(uint32_t id);
+    // Whether this container still exists (a script it ran may have deleted it).
+    bool StillExists(uint32_t selfHandle) const;
+    // The nearest active member other than the centre whose squared distance is below the limit and that
+    // takes(offset, squared distance) accepts; 0 when there is none.
+    template <class Takes> uint32_t Nearest(const world::CObj* centre, float limit, Takes takes);
+
+    std::vector<ContainerElement> elements_;
+    bool resolved_ = false;
+};
+
+// The container behind an object, or null.
+CObjContainer* AsContainer(core::CBase* object);
+
+} // namespace sim

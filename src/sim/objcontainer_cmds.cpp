@@ -1,0 +1,217 @@
+// The script commands of "cobjcontainer", inherited by the health, AI and gun containers.
+#include <cfloat>
+#include <string>
+
+#include "core/classdescriptor.h"
+#include "core/log.h"
+#include "core/objmanager.h"
+#include "core/random.h"
+#include "core/tclmanager.h"
+#include "sim/objcontainer.h"
+#include "world/ctrl2.h"
+#include "world/ctrl2instance.h"
+#include "world/obj.h"
+
+namespace sim {
+namespace {
+
+CObjContainer* Self(core::CBase* o) {
+    return AsContainer(o);
+}
+
+std::string PathOf(const core::CBase* object) {
+    return object != nullptr ? object->GetFullName() : std::string();
+}
+
+// The object manager for the commands that need it, or null after failing the command.
+core::CObjManager* Kernel(core::CBase* o, core::CCommandPrototype* p) {
+    core::CObjManager* kernel = core::GetObjManager();
+    if (kernel == nullptr)
+        p->Fail("%s.%s - missing objectmanager.", o->GetName().c_str(), p->name.c_str());
+    return kernel;
+}
+
+bool CmdAddObj(core::CBase* o, core::CCommandPrototype* p) {
+    // The plain container never complains, even about a path that is no scene object.
+    Self(o)->AddObject(p->ArgString(0));
+    return true;
+}
+
+bool CmdDelObj(core::CBase* o, core::CCommandPrototype* p) {
+    Self(o)->RemoveByName(p->ArgString(0));
+    return true;
+}
+
+bool CmdDelAllObjs(core::CBase* o, core::CCommandPrototype*) {
+    Self(o)->Clear();
+    return true;
+}
+
+bool CmdIsElement(core::CBase* o, core::CCommandPrototype* p) {
+    core::CObjManager* kernel = core::GetObjManager();
+    core::CBase* object = kernel != nullptr ? kernel->Lookup(p->ArgString(0)) : nullptr;
+    p->SetResultBool(0, object != nullptr && Self(o)->IndexOfId(object->GetHandle()) != CObjContainer::NotFound);
+    return true;
+}
+
+bool CmdGetActiveObjs(core::CBase* o, core::CCommandPrototype* p) {
+    p->SetResultInt(0, Self(o)->CountActive());
+    return true;
+}
+
+// The script once for each existing member (only the active ones when activeOnly), with the member as the
+// current object. The member count is read again before every pass, since the script may change it.
+bool ForEachObject(core::CBase* o, core::CCommandPrototype* p, bool activeOnly, const char* failure) {
+    core::CObjManager* kernel = Kernel(o, p);
+    if (kernel == nullptr)
+        return false;
+    core::CTclManager* tcl = core::GetTclManager();
+    if (tcl == nullptr)
+        return true;
+    CObjContainer* self = Self(o);
+    const uint32_t selfHandle = self->GetHandle();
+    const std::string name = o->GetName();
+    core::CTclObjRef script = core::CTclObjRef::FromText(p->ArgString(0));
+    for (int32_t i = 0; i < self->Count(); ++i) {
+        world::CObj* member = self->GetObjectAt(i);
+        if (member == nullptr || (activeOnly && !member->IsActive()))
+            continue;
+        kernel->PushCurrent(member);
+        const bool ok = tcl->EvalScript(&script, 0);
+        kernel->PopCurrent();
+        if (!ok)
+            return p->Fail("%s.%s - %s", name.c_str(), p->name.c_str(), failure);
+        if (kernel->GetObjectByHandle(selfHandle) != self)
+            break;
+    }
+    return true;
+}
+
+bool CmdForEachObj(core::CBase* o, core::CCommandPrototype* p) {
+    return ForEachObject(o, p, true, "ERROR occured while processing OBJCONTAINER::foreach .");
+}
+
+bool CmdForAllObjs(core::CBase* o, core::CCommandPrototype* p) {
+    return ForEachObject(o, p, false, "ERROR occured while processing OBJCONTAINER::forallobjs .");
+}
+
+bool CmdActivateAllObjs(core::CBase* o, core::CCommandPrototype* p) {
+    if (Kernel(o, p) == nullptr)
+        return false;
+    CObjContainer* self = Self(o);
+    for (int32_t i = 0; i < self->Count(); ++i)
+        if (world::CObj* member = self->GetObjectAt(i))
+            member->SetActiveAll(p->ArgBool(0));
+    return true;
+}
+
+bool CmdGetSize(core::CBase* o, core::CCommandPrototype* p) {
+    p->SetResultInt(0, Self(o)->Count());
+    return true;
+}
+
+// A listing for the modder: each member with its handle and whether it is active, and its controllers.
+bool CmdShowContent(core::CBase* o, core::CCommandPrototype*) {
+    CObjContainer* self = Self(o);
+    std::string text = "Container: " + o->GetName() + "\nsize: " + std::to_string(self->Count()) + "\n";
+    for (const ContainerElement& e : self->Elements()) {
+        core::CObjManager* kernel = core::GetObjManager();
+        world::CObj* member = e.id != 0 && kernel != nullptr ? world::AsObj(kernel->GetObjectByHandle(e.id)) : nullptr;
+        text += e.name + " " + std::to_string(e.id) + (member != nullptr && member->IsActive() ? " [X] " : " [-] ");
+        text += "\n";
+        if (member == nullptr)
+            continue;
+        for (world::CCtrl2Instance* i = member->GetControllers(); i != nullptr; i = i->GetNext())
+            text += "\t\t\t" + (i->GetTemplate() != nullptr ? i->GetTemplate()->GetName() : std::string("?")) +
+                    (i->IsActive() ? " [X] " : " [-] ") + "\n";
+    }
+    core::LogWrite(core::LogLevel::Info, text);
+    return true;
+}
+
+// A random active member: the n-th active one for n = rand() mod the active count, counting from 1; for
+// n = 0 the walk runs to the end and takes the last.
+bool CmdGetRandomObj(core::CBase* o, core::CCommandPrototype* p) {
+    CObjContainer* self = Self(o);
+    const int32_t active = self->CountActive();
+    if (active == 0) {
+        p->SetResultString(0, "");
+        return true;
+    }
+    const int32_t n = core::Rand() % active;
+    world::CObj* taken = nullptr;
+    int32_t seen = 0;
+    for (int32_t i = 0; i < self->Count(); ++i) {
+        world::CObj* member = self->GetObjectAt(i);
+        if (member == nullptr || !member->IsActive())
+            continue;
+        taken = member;
+        if (++seen == n)
+            break;
+    }
+    p->SetResultString(0, PathOf(taken));
+    return true;
+}
+
+bool CmdGetIndexedObj(core::CBase* o, core::CCommandPrototype* p) {
+    CObjContainer* self = Self(o);
+    const int32_t index = p->ArgInt(0);
+    if (index < 0 || index >= self->Count())
+        return p->Fail("%s.%s - index not valid.", o->GetName().c_str(), p->name.c_str());
+    p->SetResultString(0, PathOf(self->GetObjectAt(index)));
+    return true;
+}
+
+bool CmdCopy(core::CBase* o, core::CCommandPrototype* p) {
+    core::CObjManager* kernel = Kernel(o, p);
+    if (kernel == nullptr)
+        return false;
+    CObjContainer* other = AsContainer(kernel->Lookup(p->ArgString(0)));
+    if (other == nullptr)
+        return p->Fail("%s.%s - container does not exist.", o->GetName().c_str(), p->name.c_str());
+    Self(o)->CopyFrom(*other);
+    return true;
+}
+
+bool CmdDelNonActiveObjs(core::CBase* o, core::CCommandPrototype* p) {
+    if (Kernel(o, p) == nullptr)
+        return false;
+    Self(o)->RemoveInactive();
+    return true;
+}
+
+bool CmdGetClosestObj(core::CBase* o, core::CCommandPrototype* p) {
+    core::CObjManager* kernel = Kernel(o, p);
+    if (kernel == nullptr)
+        return false;
+    world::CObj* centre = world::AsObj(kernel->Lookup(p->ArgString(0)));
+    const uint32_t id = centre != nullptr ? Self(o)->FindClosest(centre, FLT_MAX) : 0;
+    p->SetResultString(0, PathOf(id != 0 ? kernel->GetObjectByHandle(id) : nullptr));
+    return true;
+}
+
+const core::CommandDef Commands[] = {
+    {"addobj", "v:s", "AOBJ", CmdAddObj, "addobj 'string'"},
+    {"delobj", "v:s", "DELO", CmdDelObj, "delobj 'string'"},
+    {"delallobjs", "v:v", "DLAO", CmdDelAllObjs, "delallobjs "},
+    {"iselement", "b:s", "ISEL", CmdIsElement, "iselement 'string'"},
+    {"getactiveobjs", "i:v", "GAOB", CmdGetActiveObjs, "'int' getactiveobjs"},
+    {"foreachobj", "v:s", "FEOB", CmdForEachObj, "foreachobj 'obj-command'"},
+    {"forallobjs", "v:s", "FAOB", CmdForAllObjs, "forallobjs 'obj-command'"},
+    {"activateallobjs", "v:b", "AAOB", CmdActivateAllObjs, "'int' activateallobjs"},
+    {"getsize", "i:v", "GSZE", CmdGetSize, "'int' getsize"},
+    {"showcontent", "v:v", "SHCT", CmdShowContent, "showcontent"},
+    {"getrandomobj", "s:v", "GRMO", CmdGetRandomObj, "NAME getrandomobj"},
+    {"getindexedobj", "s:i", "GINO", CmdGetIndexedObj, "NAME getindexedobj index"},
+    {"copy", "v:s", "COPY", CmdCopy, "copy NAME"},
+    {"delnonactiveobjs", "v:v", "DNAO", CmdDelNonActiveObjs, "delnonactiveobjs"},
+    {"getclosestobj", "s:s", "GCOB", CmdGetClosestObj, "[objname] getclosestobj [obj as center]"},
+};
+
+} // namespace
+
+void CObjContainer::RegisterCommands(core::CClassDescriptor* descriptor) {
+    core::RegisterCommandTable(descriptor, Commands);
+}
+
+} // namespace sim

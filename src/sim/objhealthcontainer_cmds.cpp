@@ -1,0 +1,153 @@
+// The script commands of "cobjhealthcontainer", and the three that the AI and gun containers register again for
+// their own controllers.
+#include <string>
+
+#include "core/classdescriptor.h"
+#include "core/classlist.h"
+#include "core/objmanager.h"
+#include "core/tclmanager.h"
+#include "sim/objhealthcontainer.h"
+#include "world/ctrl2.h"
+#include "world/ctrl2instance.h"
+#include "world/obj.h"
+
+namespace sim {
+namespace {
+
+CObjHealthContainer* Self(core::CBase* o) {
+    return dynamic_cast<CObjHealthContainer*>(o);
+}
+
+std::string PathOf(const core::CBase* object) {
+    return object != nullptr ? object->GetFullName() : std::string();
+}
+
+bool CmdAddObj(core::CBase* o, core::CCommandPrototype* p) {
+    if (!Self(o)->AddObject(p->ArgString(0)))
+        return p->Fail("%s.%s - ERROR: could not add object.", o->GetName().c_str(), p->name.c_str());
+    return true;
+}
+
+bool CmdDelObj(core::CBase* o, core::CCommandPrototype* p) {
+    Self(o)->RemoveByName(p->ArgString(0));
+    return true;
+}
+
+bool CmdGetHealth(core::CBase* o, core::CCommandPrototype* p) {
+    const std::string name = o->GetName();
+    const float percent = Self(o)->GetHealthPercent();
+    if (percent < 0)
+        return p->Fail("%s.%s - ERROR: getpercent failed.", name.c_str(), p->name.c_str());
+    p->SetResultFloat(0, percent);
+    return true;
+}
+
+bool CmdAddHealthEvent(core::CBase* o, core::CCommandPrototype* p) {
+    // A second event at a threshold that has one is dropped without complaint.
+    Self(o)->events.Add(p->ArgString(0), p->ArgFloat(1));
+    return true;
+}
+
+bool CmdDelHealthEvent(core::CBase* o, core::CCommandPrototype* p) {
+    if (!Self(o)->events.Remove(p->ArgString(0)))
+        return p->Fail("%s.%s - no such event.", o->GetName().c_str(), p->name.c_str());
+    return true;
+}
+
+bool CmdGetMaxHealthObj(core::CBase* o, core::CCommandPrototype* p) {
+    p->SetResultString(0, PathOf(Self(o)->FindMaxHealthObject()));
+    return true;
+}
+
+bool CmdGetMinHealthObj(core::CBase* o, core::CCommandPrototype* p) {
+    p->SetResultString(0, PathOf(Self(o)->FindMinHealthObject()));
+    return true;
+}
+
+// The script once for each existing member (only the active ones when activeOnly) that carries a controller of
+// the container's class, with that controller's template as the current object and the member's instance as
+// the template's current instance. Members without one are skipped.
+bool ForEachController(core::CBase* o, core::CCommandPrototype* p, bool activeOnly) {
+    core::CObjManager* kernel = core::GetObjManager();
+    if (kernel == nullptr)
+        return p->Fail("%s.%s - missing objectmanager.", o->GetName().c_str(), p->name.c_str());
+    CObjHealthContainer* self = Self(o);
+    const char* kind = dynamic_cast<CObjAIContainer*>(o)    ? "AICONTAINER"
+                       : dynamic_cast<CObjGunContainer*>(o) ? "GUNCONTAINER"
+                                                            : "HEALTHCONTAINER";
+    const std::string name = o->GetName();
+    const core::CClassDescriptor* controllerClass = kernel->GetClass(self->ControllerClass());
+    core::CTclManager* tcl = core::GetTclManager();
+    if (controllerClass == nullptr || tcl == nullptr)
+        return true;
+    const uint32_t selfHandle = self->GetHandle();
+    core::CTclObjRef script = core::CTclObjRef::FromText(p->ArgString(0));
+    for (int32_t i = 0; i < self->Count(); ++i) {
+        world::CObj* member = self->GetObjectAt(i);
+        if (member == nullptr || (activeOnly && !member->IsActive()))
+            continue;
+        world::CCtrl2Instance* instance = member->FindController(controllerClass);
+        if (instance == nullptr || instance->GetTemplate() == nullptr)
+            continue;
+        const bool ok = instance->RunOnBehalf([&](world::CCtrl2* t) {
+            kernel->PushCurrent(t);
+            const bool evaluated = tcl->EvalScript(&script, 0);
+            kernel->PopCurrent();
+            return evaluated;
+        });
+        if (!ok)
+            return p->Fail("%s.%s - ERROR occured while processing %s::foreach .", name.c_str(), p->name.c_str(), kind);
+        if (kernel->GetObjectByHandle(selfHandle) != self)
+            break;
+    }
+    return true;
+}
+
+bool CmdForEachCtrl(core::CBase* o, core::CCommandPrototype* p) {
+    return ForEachController(o, p, true);
+}
+
+bool CmdForAllCtrls(core::CBase* o, core::CCommandPrototype* p) {
+    return ForEachController(o, p, false);
+}
+
+const core::CommandDef HealthCommands[] = {
+    {"addobj", "v:s", "AOBJ", CmdAddObj, "addobj 'string'"},
+    {"delobj", "v:s", "DELO", CmdDelObj, "delobj 'string'"},
+    {"gethealth", "f:v", "GPCT", CmdGetHealth, "[0-100] gethealth"},
+    {"addhealthevent", "v:sf", "AEVT", CmdAddHealthEvent, "addhealthevent NAME REAL"},
+    {"delhealthevent", "v:s", "DEVT", CmdDelHealthEvent, "delhealthevent NAME"},
+    {"getmaxhealthobj", "s:v", "GMHO", CmdGetMaxHealthObj, "NAME getmaxhealthobj"},
+    {"getminhealthobj", "s:v", "GLHO", CmdGetMinHealthObj, "NAME getminhealthobj"},
+    {"foreachctrl", "v:s", "FECT", CmdForEachCtrl, "foreachctrl 'controller-command'"},
+    {"forallctrls", "v:s", "FACT", CmdForAllCtrls, "forallctrls 'controller-command'"},
+};
+
+// The AI and gun containers register these again, so "addobj" reports its failure there too.
+const core::CommandDef GroupCommands[] = {
+    {"addobj", "v:s", "AOBJ", CmdAddObj, "addobj 'string'"},
+    {"foreachctrl", "v:s", "FECT", CmdForEachCtrl, "foreachctrl 'controller-command'"},
+    {"forallctrls", "v:s", "FACT", CmdForAllCtrls, "forallctrls 'controller-command'"},
+};
+
+} // namespace
+
+void CObjHealthContainer::RegisterCommands(core::CClassDescriptor* descriptor) {
+    core::RegisterCommandTable(descriptor, HealthCommands);
+}
+
+bool CObjAIContainer::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
+    Descriptor = descriptor;
+    core::SetListedParent(descriptor, kernel);
+    core::RegisterCommandTable(descriptor, GroupCommands);
+    return true;
+}
+
+bool CObjGunContainer::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
+    Descriptor = descriptor;
+    core::SetListedParent(descriptor, kernel);
+    core::RegisterCommandTable(descriptor, GroupCommands);
+    return true;
+}
+
+} // namespace sim

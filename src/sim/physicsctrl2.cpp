@@ -1,0 +1,180 @@
+#include "sim/physicsctrl2.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "core/classlist.h"
+#include "math/quaternion.h"
+#include "world/interfaces.h"
+#include "world/levelmap.h"
+#include "world/obj.h"
+#include "world/services.h"
+
+namespace sim {
+
+core::CClassDescriptor* CPhysicsCtrl2::Descriptor = nullptr;
+
+namespace {
+
+// The float subtraction of the steps leaves slivers: a remainder this small is no step.
+constexpr float Sliver = 1e-6f;
+
+math::Vec3 Add(const math::Vec3& a, float s, const math::Vec3& b) {
+    return {a.x + s * b.x, a.y + s * b.y, a.z + s * b.z};
+}
+
+// q0 + 1/2 (q (x) (a, 0)): the orientation turned by the small rotation vector a, before normalising.
+math::Quat Turned(const math::Quat& q0, const math::Quat& q, const math::Vec3& a) {
+    math::Quat spin;
+    math::QuatMultiply(spin, math::Quat{a.x, a.y, a.z, 0}, q);
+    return {q0.x + 0.5f * spin.x, q0.y + 0.5f * spin.y, q0.z + 0.5f * spin.z, q0.w + 0.5f * spin.w};
+}
+
+float& Axis(math::Vec3& v, int i) {
+    return i == 0 ? v.x : i == 1 ? v.y : v.z;
+}
+
+} // namespace
+
+bool CPhysicsCtrl2::SetMass(float value) {
+    if (!(value > 0) || !std::isfinite(value))
+        return false;
+    mass = value;
+    inverseMass = 1.0f / value;
+    gravityForce = -(value * Gravity);
+    return true;
+}
+
+world::CCtrl2Instance* CPhysicsCtrl2::Instantiate(world::CCtrl2Instance* instance) {
+    if (instance == nullptr)
+        instance = new CPhysicsCtrl2Instance;
+    return CHealthCtrl2::Instantiate(instance);
+}
+
+bool CPhysicsCtrl2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
+    Descriptor = descriptor;
+    core::SetListedParent(descriptor, kernel);
+    RegisterCommands(descriptor);
+    return true;
+}
+
+core::CBase* CPhysicsCtrl2::ClassFactory(core::CClassDescriptor*) {
+    return new CPhysicsCtrl2;
+}
+
+CPhysicsCtrl2* CPhysicsCtrl2Instance::PhysicsTemplate() const {
+    return dynamic_cast<CPhysicsCtrl2*>(GetTemplate());
+}
+
+bool CPhysicsCtrl2Instance::Init() {
+    momentum = angularMomentum = math::Vec3{};
+    return CHealthCtrl2Instance::Init();
+}
+
+void CPhysicsCtrl2Instance::SetLinearVelocity(const math::Vec3& v) {
+    CPhysicsCtrl2* t = PhysicsTemplate();
+    const float mass = t != nullptr ? t->mass : 1.0f;
+    momentum = math::Vec3{v.x * mass, v.y * mass, v.z * mass};
+}
+
+bool CPhysicsCtrl2Instance::FireProximityEvents() {
+    const world::CLevelMap* map = world::GetLevelMap();
+    world::CObj* object = GetObject();
+    const world::CCtrl2* t = GetTemplate();
+    // Only the plain class: the actors' controllers that derive from it have their own ground handling.
+    if (map == nullptr || object == nullptr || t == nullptr || t->GetClassDescriptor() != CPhysicsCtrl2::Descriptor)
+        return true;
+    const math::Vec3 p = object->GetPosition();
+    const float toTerrain = p.y - map->GetCellMaxHeight(p);
+    const world::IWaterSurface* water = world::GetWaterSurface();
+    const float toWater = water != nullptr ? p.y - water->GetHeightAt(p.x, p.z) : FLT_MAX;
+    const float nearest = toWater < toTerrain ? toWater : toTerrain;
+    if (!(nearest < CPhysicsCtrl2::NearGround))
+        return true;
+    std::weak_ptr<const void> alive = object->WatchLife();
+    FireEvent(nearest == toTerrain ? "map_coll" : "water_coll");
+    // The event may have deleted the object or detached this controller.
+    return !alive.expired() && GetObject() == object;
+}
+
+bool CPhysicsCtrl2Instance::Update(float dt) {
+    const bool active = IsActive();
+    HealthStep(dt);
+    if (!active)
+        return false;
+    AddRef();
+    const bool going = FireProximityEvents() && GetTemplate() != nullptr;
+    if (going)
+        Integrate(dt);
+    core::ReleaseRef(this);
+    return going;
+}
+
+void CPhysicsCtrl2Instance::Integrate(float dt) {
+    world::CObj* object = GetObject();
+    if (object == nullptr || PhysicsTemplate() == nullptr)
+        return;
+    position = object->GetPosition();
+    orientation = object->GetRotation();
+    for (float remaining = dt; remaining > Sliver; remaining -= Step) {
+        const math::Vec3 p0 = position, P0 = momentum, L0 = angularMomentum;
+        const math::Quat q0 = orientation;
+        const float s = remaining > Step ? Step : remaining;
+        const float h = s / 2;
+
+        ComputeForces();
+        position = Add(p0, h, velocity);
+        momentum = Add(P0, h, force);
+        angularMomentum = Add(L0, h, torque);
+        orientation = Turned(q0, q0, math::Vec3{h * angularVelocity.x, h * angularVelocity.y, h * angularVelocity.z});
+        UpdateVelocities();
+
+        ComputeForces();
+        const math::Quat qm = orientation;
+        position = Add(p0, s, velocity);
+        momentum = Add(P0, s, force);
+        angularMomentum = Add(L0, s, torque);
+        orientation = Turned(q0, qm, math::Vec3{s * angularVelocity.x, s * angularVelocity.y, s * angularVelocity.z});
+        UpdateVelocities();
+    }
+    math::QuatNormalize(orientation, orientation);
+    object->SetPosition(position);
+    object->SetRotation(orientation);
+}
+
+void CPhysicsCtrl2Instance::ComputeForces() {
+    CPhysicsCtrl2* t = PhysicsTemplate();
+    if (t == nullptr)
+        return;
+    for (int i = 0; i < 3; ++i) {
+        const float v = Axis(velocity, i);
+        Axis(force, i) = v * (std::fabs(v) * t->quadraticDrag + t->linearDamping);
+    }
+    force.y += t->gravityForce;
+    force = Add(force, 1, appliedForce);
+    torque = math::Vec3{t->angularDamping.x * angularVelocity.x + appliedTorque.x,
+                        t->angularDamping.y * angularVelocity.y + appliedTorque.y,
+                        t->angularDamping.z * angularVelocity.z + appliedTorque.z};
+}
+
+void CPhysicsCtrl2Instance::UpdateVelocities() {
+    CPhysicsCtrl2* t = PhysicsTemplate();
+    if (t == nullptr)
+        return;
+    velocity = math::Vec3{momentum.x * t->inverseMass, momentum.y * t->inverseMass, momentum.z * t->inverseMass};
+    const float speedSquared = velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z;
+    if (speedSquared > t->maxSpeedSquared) {
+        const float k = t->maxSpeed / std::sqrt(speedSquared);
+        velocity = math::Vec3{velocity.x * k, velocity.y * k, velocity.z * k};
+        momentum = math::Vec3{velocity.x * t->mass, velocity.y * t->mass, velocity.z * t->mass};
+    }
+    for (int i = 0; i < 3; ++i) {
+        float& l = Axis(angularMomentum, i);
+        const float limit = Axis(t->maxAngularSpeed, i);
+        if (std::fabs(l) > limit)
+            l = std::copysign(limit, l);
+    }
+    angularVelocity = angularMomentum;
+}
+
+} // namespace sim

@@ -1,0 +1,208 @@
+// The script commands of "cphysicsctrl2". The first seven set the template's constants, also when called
+// through "ctrlcmd"; the last seven act on the current instance only. A vehicle template finds these commands
+// through its registry parent but has no physics fields: the commands refuse it rather than touch fields it
+// does not have.
+#include "core/classdescriptor.h"
+#include "math/quaternion.h"
+#include "math/vector.h"
+#include "sim/physicsctrl2.h"
+#include "world/obj.h"
+
+namespace sim {
+namespace {
+
+constexpr float DegreesToRadians = 0.017453292f;
+
+bool FailNotPhysics(core::CBase* o, core::CCommandPrototype* p) {
+    return p->Fail("%s.%s - not a physics controller.", o->GetName().c_str(), p->name.c_str());
+}
+
+// The physics template, or null after failing the command.
+CPhysicsCtrl2* Template(core::CBase* o, core::CCommandPrototype* p) {
+    auto* t = dynamic_cast<CPhysicsCtrl2*>(o);
+    if (t == nullptr)
+        FailNotPhysics(o, p);
+    return t;
+}
+
+// The current physics instance, or null after failing the command.
+CPhysicsCtrl2Instance* Instance(core::CBase* o, core::CCommandPrototype* p) {
+    auto* t = dynamic_cast<world::CCtrl2*>(o);
+    world::CCtrl2Instance* current = t != nullptr ? t->GetCurrentInstance() : nullptr;
+    if (current == nullptr) {
+        p->Fail("%s.%s - call via 'ctrlcmd' only.", o->GetName().c_str(), p->name.c_str());
+        return nullptr;
+    }
+    auto* i = dynamic_cast<CPhysicsCtrl2Instance*>(current);
+    if (i == nullptr)
+        FailNotPhysics(o, p);
+    return i;
+}
+
+math::Vec3 Vector(const core::CCommandPrototype* p) {
+    const auto& v = p->ArgVector(0);
+    return {v[0], v[1], v[2]};
+}
+
+math::Vec3 Scaled(const math::Vec3& v, float s) {
+    return {v.x * s, v.y * s, v.z * s};
+}
+
+// The local vector in world axes: turned by the instance's object's rotation.
+math::Vec3 ToWorld(const CPhysicsCtrl2Instance& i, const math::Vec3& v) {
+    const world::CObj* object = i.GetObject();
+    if (object == nullptr)
+        return v;
+    math::Mat3 r;
+    math::QuatRotationMatrix(object->GetRotation(), r);
+    math::Vec3 out;
+    return math::Vec3MulMat3(out, r, v);
+}
+
+bool CmdSetKfa(core::CBase* o, core::CCommandPrototype* p) {
+    CPhysicsCtrl2* t = Template(o, p);
+    if (t == nullptr)
+        return false;
+    t->quadraticDrag = -p->ArgFloat(0);
+    return true;
+}
+
+bool CmdSetKda(core::CBase* o, core::CCommandPrototype* p) {
+    CPhysicsCtrl2* t = Template(o, p);
+    if (t == nullptr)
+        return false;
+    const float k = -p->ArgFloat(0);
+    t->angularDamping = math::Vec3{k, k, k};
+    return true;
+}
+
+bool CmdSetKdl(core::CBase* o, core::CCommandPrototype* p) {
+    CPhysicsCtrl2* t = Template(o, p);
+    if (t == nullptr)
+        return false;
+    t->linearDamping = -(p->ArgFloat(0) * t->mass);
+    return true;
+}
+
+bool CmdSetMass(core::CBase* o, core::CCommandPrototype* p) {
+    CPhysicsCtrl2* t = Template(o, p);
+    if (t == nullptr)
+        return false;
+    // A mass of 0 would give an infinite inverse and bodies at positions that are not numbers.
+    if (!t->SetMass(p->ArgFloat(0)))
+        return p->Fail("%s.%s - mass must be positive and finite.", o->GetName().c_str(), p->name.c_str());
+    return true;
+}
+
+bool CmdSetMassDist(core::CBase* o, core::CCommandPrototype* p) {
+    CPhysicsCtrl2* t = Template(o, p);
+    if (t == nullptr)
+        return false;
+    const std::string& word = p->ArgString(0);
+    if (word == "point")
+        t->massDistribution = MassDistribution::Point;
+    else if (word == "body")
+        t->massDistribution = MassDistribution::Body;
+    else
+        return p->Fail("%s.%s - type '%s' not defined.", o->GetName().c_str(), p->name.c_str(), word.c_str());
+    return true;
+}
+
+bool CmdSetAngVelMax(core::CBase* o, core::CCommandPrototype* p) {
+    CPhysicsCtrl2* t = Template(o, p);
+    if (t == nullptr)
+        return false;
+    t->maxAngularSpeed = Scaled(Vector(p), DegreesToRadians);
+    return true;
+}
+
+bool CmdSetLinVelMax(core::CBase* o, core::CCommandPrototype* p) {
+    CPhysicsCtrl2* t = Template(o, p);
+    if (t == nullptr)
+        return false;
+    t->maxSpeed = p->ArgFloat(0) * CPhysicsCtrl2::UnitsPerMetre;
+    t->maxSpeedSquared = t->maxSpeed * t->maxSpeed;
+    return true;
+}
+
+bool CmdSetAngVel(core::CBase* o, core::CCommandPrototype* p) {
+    CPhysicsCtrl2Instance* i = Instance(o, p);
+    if (i == nullptr)
+        return false;
+    i->angularMomentum = ToWorld(*i, Vector(p));
+    return true;
+}
+
+bool CmdSetLinVel(core::CBase* o, core::CCommandPrototype* p) {
+    CPhysicsCtrl2Instance* i = Instance(o, p);
+    if (i == nullptr)
+        return false;
+    i->SetLinearVelocity(Scaled(ToWorld(*i, Vector(p)), CPhysicsCtrl2::UnitsPerMetre));
+    return true;
+}
+
+bool CmdSetLinVelWorld(core::CBase* o, core::CCommandPrototype* p) {
+    CPhysicsCtrl2Instance* i = Instance(o, p);
+    if (i == nullptr)
+        return false;
+    i->SetLinearVelocity(Scaled(Vector(p), CPhysicsCtrl2::UnitsPerMetre));
+    return true;
+}
+
+bool CmdSetAngForce(core::CBase* o, core::CCommandPrototype* p) {
+    CPhysicsCtrl2Instance* i = Instance(o, p);
+    if (i == nullptr)
+        return false;
+    i->appliedTorque = ToWorld(*i, Vector(p));
+    return true;
+}
+
+bool CmdSetLinForce(core::CBase* o, core::CCommandPrototype* p) {
+    CPhysicsCtrl2Instance* i = Instance(o, p);
+    if (i == nullptr)
+        return false;
+    i->appliedForce = Scaled(ToWorld(*i, Vector(p)), CPhysicsCtrl2::UnitsPerMetre);
+    return true;
+}
+
+bool CmdSetLinForceWorld(core::CBase* o, core::CCommandPrototype* p) {
+    CPhysicsCtrl2Instance* i = Instance(o, p);
+    if (i == nullptr)
+        return false;
+    i->appliedForce = Scaled(Vector(p), CPhysicsCtrl2::UnitsPerMetre);
+    return true;
+}
+
+bool CmdGetLinVelV(core::CBase* o, core::CCommandPrototype* p) {
+    CPhysicsCtrl2Instance* i = Instance(o, p);
+    if (i == nullptr)
+        return false;
+    const math::Vec3 v = Scaled(i->velocity, 1.0f / CPhysicsCtrl2::UnitsPerMetre);
+    p->SetResultVector(0, v.x, v.y, v.z);
+    return true;
+}
+
+const core::CommandDef Commands[] = {
+    {"setkfa", "v:f", "SKFA", CmdSetKfa, "setkfa REAL"},
+    {"setkda", "v:f", "SKDA", CmdSetKda, "setkda REAL"},
+    {"setkdl", "v:f", "SKDL", CmdSetKdl, "setkdl REAL"},
+    {"setmass", "v:f", "SMAS", CmdSetMass, "setmass REAL"},
+    {"setmassdist", "v:s", "SMDS", CmdSetMassDist, "setmassdist [POINT|BODY]"},
+    {"setangvelmax", "v:3", "SAVM", CmdSetAngVelMax, "setangvelmax VECTOR"},
+    {"setlinvelmax", "v:f", "SLVM", CmdSetLinVelMax, "setlinvelmax REAL"},
+    {"setangvel", "v:3", "SASP", CmdSetAngVel, "setangvel VECTOR"},
+    {"setlinvel", "v:3", "SLSP", CmdSetLinVel, "setlinvel VECTOR"},
+    {"setlinvelworld", "v:3", "SLVW", CmdSetLinVelWorld, "setlinvelworld VECTOR"},
+    {"setangforce", "v:3", "SAFO", CmdSetAngForce, "setangforce VECTOR"},
+    {"setlinforce", "v:3", "SLFO", CmdSetLinForce, "setlinforce VECTOR"},
+    {"setlinforceworld", "v:3", "SLFW", CmdSetLinForceWorld, "setlinforceworld VECTOR"},
+    {"getlinvelv", "3:v", "GLVV", CmdGetLinVelV, "'VECTOR' getlinvelv"},
+};
+
+} // namespace
+
+void CPhysicsCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
+    core::RegisterCommandTable(descriptor, Commands);
+}
+
+} // namespace sim

@@ -1,0 +1,32 @@
+#pragma once
+// The wave-ride controller ("cwaveanimctrl2", below "cctrl2"): makes an object bob on the animated water. Each
+// frame it takes away the height it added the frame before and adds the water's wave displacement under the
+// object times the instance's scale, so the object follows the waves without drifting, and a script or another
+// controller that moves the object between frames moves the base it rides from. Without water it does nothing.
+// The template has no settings; "setscale" acts on an instance through "ctrlcmd". Game thread only.
+#include "world/ctrl2.h"
+#include "world/ctrl2instance.h"
+
+namespace sim {
+
+class CWaveAnimCtrl2Instance : public world::CCtrl2Instance {
+public:
+    // False when inactive or without water (nothing moves).
+    bool Update(float dt) override;
+
+    float scale = 1.0f;
+    float lastOffset = 0; // the height added in the last step
+};
+
+class CWaveAnimCtrl2 : public world::CCtrl2 {
+public:
+    // A given instance unchanged; with none, a new one with scale 1 and no offset.
+    world::CCtrl2Instance* Instantiate(world::CCtrl2Instance* instance) override;
+
+    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
+    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
+    static void RegisterCommands(core::CClassDescriptor* descriptor);
+    static core::CClassDescriptor* Descriptor;
+};
+
+} // namespace sim

@@ -1,0 +1,28 @@
+// The script command of "cwaveanimctrl2": the instance's scale, through "ctrlcmd" only.
+#include "core/classdescriptor.h"
+#include "sim/waveanimctrl2.h"
+
+namespace sim {
+namespace {
+
+bool CmdSetScale(core::CBase* o, core::CCommandPrototype* p) {
+    auto* t = dynamic_cast<CWaveAnimCtrl2*>(o);
+    auto* i = t != nullptr ? dynamic_cast<CWaveAnimCtrl2Instance*>(t->GetCurrentInstance()) : nullptr;
+    if (i == nullptr)
+        return p->Fail("%s.%s - call via 'ctrlcmd' only.", o->GetName().c_str(), p->name.c_str());
+    i->scale = p->ArgFloat(0);
+    return true;
+}
+
+// The usage text is the one scripts have always been shown.
+const core::CommandDef Commands[] = {
+    {"setscale", "v:f", "STSC", CmdSetScale, "setlink scale"},
+};
+
+} // namespace
+
+void CWaveAnimCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
+    core::RegisterCommandTable(descriptor, Commands);
+}
+
+} // namespace sim

@@ -1,0 +1,187 @@
+// Object containers: members added before their objects exist and resolved only while a level runs, one
+// member per object, the nearest member within a range and a view cone, the random and indexed members, and
+// the per-member scripts.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+
+#include "core/random.h"
+#include "ctrlfixture.h"
+#include "game/gamemanager.h"
+#include "game/levelmgr.h"
+#include "game/services.h"
+#include "sim/objcontainer.h"
+#include "world/obj.h"
+
+namespace {
+
+using sim::CObjContainer;
+using world::CObj;
+
+class ObjContainerTest : public simtest::ControllerTest {
+protected:
+    void InstallClasses() override {
+        ControllerTest::InstallClasses();
+        game::InstallGameClasses();
+    }
+    void SetUp() override {
+        ControllerTest::SetUp();
+        cnt = Make<CObjContainer>("cobjcontainer", "/cnt/ships");
+        ASSERT_NE(cnt, nullptr);
+    }
+    CObj* Ship(const std::string& name, float x, float y = 0, float z = 0) {
+        CObj* o = Make("cobj", "/" + name);
+        o->SetPosition({x, y, z});
+        return o;
+    }
+    std::string Closest(const CObj* centre, float range) {
+        const uint32_t id = cnt->FindClosest(centre, range);
+        return id != 0 ? objects().GetObjectByHandle(id)->GetName() : "-";
+    }
+    std::string InView(const CObj* centre, float range, const math::Vec3& d, float k) {
+        const uint32_t id = cnt->FindClosestInView(centre, range, d, k);
+        return id != 0 ? objects().GetObjectByHandle(id)->GetName() : "-";
+    }
+
+    CObjContainer* cnt = nullptr;
+};
+
+TEST_F(ObjContainerTest, PathsResolveLateAndOnlyWhileALevelRuns) {
+    auto* level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    ASSERT_EQ(game::GetLevelManager(), level);
+    Ok("/cnt/ships.addobj /late");
+    Ok("/cnt/ships.addobj /late"); // one member per missing name
+    EXPECT_EQ(cnt->Count(), 1);
+    EXPECT_EQ(cnt->GetIdAt(0), 0u);
+    CObj* late = Ship("late", 0);
+    EXPECT_EQ(cnt->GetIdAt(0), 0u) << "no level runs";
+    EXPECT_EQ(Ok("/cnt/ships.iselement /late"), "0");
+    // The object under another path, while the first cannot resolve: a second member.
+    Ok("/cnt/ships.addobj /late/../late");
+    EXPECT_EQ(cnt->Count(), 2);
+
+    Ok("/sys/levelmgr.updatecontainers");
+    EXPECT_FALSE(level->running) << "restored after the update";
+    EXPECT_EQ(cnt->GetIdAt(0), late->GetHandle()) << "the level's container update resolves";
+    EXPECT_EQ(cnt->GetIdAt(1), late->GetHandle()) << "two members, one object";
+    EXPECT_EQ(Ok("/cnt/ships.iselement /late"), "1");
+    EXPECT_EQ(cnt->GetIdAt(2), 0u);
+}
+
+TEST_F(ObjContainerTest, AnExistingObjectIsOneMemberAndOnlySceneObjectsJoin) {
+    Ship("a", 0);
+    Ok("/cnt/ships.addobj /a; /cnt/ships.addobj /a/../a");
+    Ok("create chealthctrl2 /ctrl/hp; /cnt/ships.addobj /ctrl; /cnt/ships.addobj /ctrl/hp");
+    EXPECT_EQ(Ok("/cnt/ships.getsize"), "1") << "the plain container never complains";
+    EXPECT_FALSE(cnt->AddObject("/ctrl/hp"));
+    // Without a level manager a pending name resolves at any query, so the object found is inside already.
+    Ok("/cnt/ships.addobj /b");
+    CObj* b = Ship("b", 1);
+    Ok("/cnt/ships.addobj /b");
+    EXPECT_EQ(Ok("/cnt/ships.getsize"), "2");
+    EXPECT_EQ(cnt->GetIdAt(1), b->GetHandle());
+    Ok("delete /b");
+    EXPECT_EQ(Ok("/cnt/ships.getsize"), "2") << "a deleted object's member stays";
+    EXPECT_EQ(Ok("/cnt/ships.getindexedobj 1"), "") << "naming nothing";
+    EXPECT_EQ(Ok("/cnt/ships.getindexedobj 0"), "/a");
+    EXPECT_EQ(Err("/cnt/ships.getindexedobj 2"), "TCLScript: ships.getindexedobj - index not valid.");
+    EXPECT_EQ(Err("/cnt/ships.getindexedobj -1"), "TCLScript: ships.getindexedobj - index not valid.");
+}
+
+TEST_F(ObjContainerTest, TheNearestActiveMemberWithinTheRange) {
+    CObj* centre = Ship("centre", 0);
+    Ship("near", 100);
+    Ship("far", 150);
+    Ship("twin", -150);
+    for (const char* n : {"centre", "far", "twin", "near"})
+        Ok(std::string("/cnt/ships.addobj /") + n);
+    EXPECT_EQ(Closest(centre, 100), "-") << "a member exactly at the range is not taken";
+    EXPECT_EQ(Closest(centre, 100.5f), "near");
+    EXPECT_EQ(Closest(centre, FLT_MAX), "near");
+    EXPECT_EQ(Closest(nullptr, FLT_MAX), "-");
+    Ok("/near.activate 0");
+    EXPECT_EQ(Closest(centre, FLT_MAX), "far") << "of equal distances the earlier member";
+    EXPECT_EQ(Ok("/cnt/ships.getclosestobj /centre"), "/far");
+    EXPECT_EQ(Ok("/cnt/ships.getclosestobj /nobody"), "");
+    EXPECT_EQ(Ok("/cnt/ships.getactiveobjs"), "3");
+    Ok("delete /far");
+    EXPECT_EQ(Closest(centre, 1e30f), "twin") << "a range beyond the squarable floats does not limit";
+}
+
+TEST_F(ObjContainerTest, TheNearestMemberInsideAViewCone) {
+    CObj* centre = Ship("centre", 0);
+    Ship("behind", 0, 0, -10);
+    Ship("ahead", 30, 0, 40);
+    Ship("side", 0, 50, 0);
+    Ship("touching", -0.3f, 0.3f, 0);
+    for (const char* n : {"behind", "ahead", "side"})
+        Ok(std::string("/cnt/ships.addobj /") + n);
+    const math::Vec3 forward{0, 0, 1};
+    EXPECT_EQ(InView(centre, 1000, forward, 0.8f), "ahead") << "cosine exactly 0.8 is inside";
+    EXPECT_EQ(InView(centre, 1000, forward, 0.81f), "-");
+    EXPECT_EQ(InView(centre, 1000, forward, 1.0f), "behind") << "a limit of 1 is the plain nearest member";
+    Ok("/cnt/ships.addobj /touching");
+    EXPECT_EQ(InView(centre, 1000, forward, 0.9f), "touching") << "within 0.5 whatever the direction";
+}
+
+TEST_F(ObjContainerTest, RandomMembersFollowTheGeneratorAndSkipInactiveOnes) {
+    for (const char* n : {"a", "off", "b", "c"}) {
+        Ship(n, 0);
+        Ok(std::string("/cnt/ships.addobj /") + n);
+    }
+    Ok("/off.activate 0");
+    // rand() mod 3 = 0 walks to the end (c), 1 gives a, 2 gives b.
+    for (uint32_t seed = 1; seed < 40; ++seed) {
+        core::SeedRand(seed);
+        const int n = core::Rand() % 3;
+        core::SeedRand(seed);
+        EXPECT_EQ(Ok("/cnt/ships.getrandomobj"), n == 0 ? "/c" : n == 1 ? "/a" : "/b") << seed;
+    }
+    Ok("/cnt/ships.activateallobjs 0");
+    EXPECT_EQ(Ok("/cnt/ships.getrandomobj"), "");
+}
+
+TEST_F(ObjContainerTest, RemovingMembersByNameInactivityOrCopying) {
+    for (const char* n : {"a", "b", "c", "d", "e"}) {
+        Ship(n, 0);
+        Ok(std::string("/cnt/ships.addobj /") + n);
+    }
+    Ok("/b.activate 0; /d.activate 0; /cnt/ships.delnonactiveobjs");
+    EXPECT_EQ(Ok("/cnt/ships.getsize"), "3");
+    Ok("create cobjcontainer /cnt/copy; /cnt/copy.addobj /b; /cnt/copy.copy /cnt/ships");
+    EXPECT_EQ(Ok("/cnt/copy.getindexedobj 2"), "/e");
+    EXPECT_EQ(Ok("/cnt/copy.getsize"), "3");
+    Ok("/cnt/copy.copy /cnt/copy");
+    EXPECT_EQ(Ok("/cnt/copy.getsize"), "3") << "a copy onto itself keeps it";
+    EXPECT_EQ(Err("/cnt/copy.copy /a"), "TCLScript: copy.copy - container does not exist.");
+    Ok("/cnt/ships.delobj /c; /cnt/ships.delobj /nothing");
+    EXPECT_EQ(Ok("/cnt/ships.getsize"), "2");
+    Ok("/cnt/ships.delallobjs");
+    EXPECT_EQ(Ok("/cnt/ships.getsize"), "0");
+    Ok("/cnt/ships.showcontent");
+}
+
+TEST_F(ObjContainerTest, PerMemberScriptsRunWithTheMemberCurrentAndStopAtAFailure) {
+    for (const char* n : {"a", "b", "off", "c"}) {
+        Ship(n, 0);
+        Ok(std::string("/cnt/ships.addobj /") + n);
+    }
+    Ok("/off.activate 0");
+    Ok("set ::n 0; /cnt/ships.foreachobj {incr ::n}");
+    EXPECT_EQ(Ok("set ::n"), "3") << "the active members";
+    Ok("/cnt/ships.forallobjs {setpos 1 2 3}");
+    EXPECT_EQ(Floats("/off.getpos"), (std::vector<float>{1, 2, 3}));
+    Ok("set ::n 0");
+    EXPECT_EQ(Err("/cnt/ships.foreachobj {incr ::n; if {$::n == 2} {error boom}}"),
+              "TCLScript: ships.foreachobj - ERROR occured while processing OBJCONTAINER::foreach .");
+    EXPECT_EQ(Ok("set ::n"), "2");
+    EXPECT_EQ(objects().GetCurrent(), objects().Lookup("/")) << "the current object is restored";
+    EXPECT_EQ(Err("/cnt/ships.forallobjs {error boom}"),
+              "TCLScript: ships.forallobjs - ERROR occured while processing OBJCONTAINER::forallobjs .");
+    // A script that deletes its container ends the walk.
+    Ok("set ::n 0; /cnt/ships.forallobjs {incr ::n; delete /cnt/ships}");
+    EXPECT_EQ(Ok("set ::n"), "1");
+}
+
+} // namespace
