@@ -38,12 +38,14 @@ CCollMgr::CCollMgr() {
     collMgrSlot.Attach(this);
     world::objectCollisionSlot.Attach(this);
     game::levelCollisionSlot.Attach(this);
+    contactSourceSlot.Attach(this);
     contact.first->Reset(nullptr);
     contact.second->Reset(nullptr);
     BuildHandlerTable();
 }
 
 CCollMgr::~CCollMgr() {
+    contactSourceSlot.Detach(this);
     game::levelCollisionSlot.Detach(this);
     world::objectCollisionSlot.Detach(this);
     collMgrSlot.Detach(this);
@@ -200,6 +202,19 @@ bool CCollMgr::DeliverSide(world::CObj& node, bool useCallbacks, const std::weak
             return true;
     }
     return true;
+}
+
+const ContactView* CCollMgr::GetCurrentContact() const {
+    if (!dispatching || !contact.HasSides())
+        return nullptr;
+    view_.selfNode = contact.first->node;
+    view_.selfObject = contact.first->object;
+    view_.otherNode = contact.second->node;
+    view_.otherObject = contact.second->object;
+    view_.distance = contact.distance;
+    view_.point = contact.point;
+    view_.normal = contact.normal;
+    return &view_;
 }
 
 void CCollMgr::DispatchContact() {

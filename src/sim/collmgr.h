@@ -24,6 +24,7 @@
 #include "mesh/collisiontree.h"
 #include "sim/broadphase.h"
 #include "sim/heightfieldray.h"
+#include "sim/interfaces.h"
 #include "sim/services.h"
 #include "world/contact.h"
 #include "world/interfaces.h"
@@ -65,7 +66,10 @@ struct RemoteHit {
     uint32_t firstNode = 0, firstObject = 0, secondNode = 0, secondObject = 0;
 };
 
-class CCollMgr final : public core::CBase, public world::IObjectCollision, public game::ILevelCollision {
+class CCollMgr final : public core::CBase,
+                       public world::IObjectCollision,
+                       public game::ILevelCollision,
+                       public IContactSource {
 public:
     CCollMgr();
     ~CCollMgr() override;
@@ -126,6 +130,10 @@ public:
     void DispatchQueuedContacts();
     size_t QueuedContactCount() const { return queue_.size(); }
 
+    // The contact being delivered as the health controller's contact commands read it (the side delivered to
+    // first), or null between deliveries.
+    const ContactView* GetCurrentContact() const override;
+
     // Resets the current contact for a pair (A first, B second).
     void ResetContact(world::CObj& a, world::CObj& b);
 
@@ -164,6 +172,7 @@ private:
     void RayChildLoop(world::CObj& object, bool spheres);
     bool StopAtFirst() const { return hit && (searchMode & 4) != 0; }
 
+    mutable ContactView view_;
     CBroadPhase broadPhase_;
     std::vector<HandlerEntry> handlers_;
     std::vector<QueuedContact> queue_;

@@ -18,6 +18,7 @@
 
 #include "math/types.h"
 #include "sim/healthctrl2.h"
+#include "world/interfaces.h"
 
 namespace sim {
 
@@ -55,7 +56,7 @@ public:
     static core::CClassDescriptor* Descriptor;
 };
 
-class CPhysicsCtrl2Instance : public CHealthCtrl2Instance {
+class CPhysicsCtrl2Instance : public CHealthCtrl2Instance, public world::IPhysicsMotion {
 public:
     static constexpr float Step = 0.01f;
 
@@ -75,6 +76,13 @@ public:
     void SetLinearVelocity(const math::Vec3& v);
     // The template as a physics template, or null once it is gone.
     CPhysicsCtrl2* PhysicsTemplate() const;
+
+    // How fast the body moves, for the camera that trails it.
+    math::Vec3 GetVelocity() const override { return velocity; }
+    float GetMaxSpeed() const override {
+        const CPhysicsCtrl2* t = PhysicsTemplate();
+        return t != nullptr ? t->maxSpeed : 0.0f;
+    }
 
     math::Vec3 position;
     math::Quat orientation;

@@ -87,6 +87,16 @@ public:
     // ---- IWaterSurface ---------------------------------------------------------------------------------------
     float GetHeightAt(float x, float z) const override { return grid_.GetHeightAt(x, z); }
     float GetSurfaceHeightAt(float x, float z) const override { return grid_.GetSurfaceHeightAt(x, z); }
+    bool GetPatchWater(uint32_t index, float& height, const uint8_t*& presence) const override {
+        if (!grid_.Allocated() || index >= grid_.CellCount())
+            return false;
+        const WaterPatch& patch = grid_.Patch(index);
+        if (!patch.hasColours || patch.height == -1.0f)
+            return false;
+        height = patch.height;
+        presence = patch.mask.data();
+        return true;
+    }
     float WaveHeight(const math::Vec3& point) const override;
     void AddWaveHeight(math::Vec3& point) const override;
 

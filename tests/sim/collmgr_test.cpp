@@ -296,6 +296,22 @@ TEST_F(CollMgrTest, CallbacksReplaceContactOperationsAndEachSideSeesItselfFirst)
     EXPECT_EQ(Deliveries()[0].other, ball);
 }
 
+// The health controller's contact commands read the contact the pass is delivering, each side seeing itself as
+// "-self"; outside a delivery there is none.
+TEST_F(CollMgrTest, AHealthControllersCollisionScriptReadsTheContactBeingDelivered) {
+    Ok("create chealthctrl2 /ctrl/real");
+    Ok("/ctrl/real.onevent collision {lappend ::seen [getobj] [/ctrl/real.getcollnodepath -self] "
+       "[/ctrl/real.getcollnodepath -other]}");
+    Ok("set ::seen {}");
+    Node("/ball", math::Vec3{0, 0, 0}, 1.0f, colltype::Sphere);
+    Node("/box", math::Vec3{1.5f, 0, 0}, 1.0f, colltype::Box, true);
+    Ok("/ball.attachctrl2 /ctrl/real; /box.attachctrl2 /ctrl/real");
+    Tick();
+    manager->Update(0.02f);
+    EXPECT_EQ(Ok("set ::seen"), "/ball /ball /box /box /box /ball");
+    EXPECT_EQ(manager->GetCurrentContact(), nullptr);
+}
+
 TEST_F(CollMgrTest, SuppressedPairsWaitOutTheirLifetime) {
     TestMesh* ball = Node("/ball", math::Vec3{0, 0, 0}, 1.0f, colltype::Sphere);
     TestMesh* box = Node("/box", math::Vec3{1.5f, 0, 0}, 1.0f, colltype::Box, true);
