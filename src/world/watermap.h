@@ -1,6 +1,6 @@
 #pragma once
 // CWaterMap ("cwatermap"): the level's water. A grid of square patches (watergrid.h), each a flat sheet at its own
-// height loaded from a QWM file (qwmfile.h), and an animated wave field (wavespectrum.h) that displaces the
+// height loaded from a QWM file (qwmfile.h), and an animated wave field (wavefield.h) that displaces the
 // water's vertices, brightens its colours and lets other objects ride the waves. Its drawing, the wave textures
 // and the reflection of the scene in it are in waterrenderer.h.
 //
@@ -24,7 +24,7 @@
 #include "world/obj.h"
 #include "world/watergrid.h"
 #include "world/waterrenderer.h"
-#include "world/wavespectrum.h"
+#include "world/wavefield.h"
 
 namespace world {
 

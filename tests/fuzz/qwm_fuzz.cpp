@@ -10,7 +10,7 @@
 
 #include "world/qwmfile.h"
 #include "world/watergrid.h"
-#include "world/wavespectrum.h"
+#include "world/wavefield.h"
 
 namespace {
 

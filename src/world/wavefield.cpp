@@ -1,4 +1,4 @@
-#include "world/wavespectrum.h"
+#include "world/wavefield.h"
 
 #include <cmath>
 
