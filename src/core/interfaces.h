@@ -129,6 +129,9 @@ public:
     virtual bool IsHost() const = 0;
     // A network game that this machine serves: multiplayer on and hosting.
     virtual bool IsHostingMultiplayer() const = 0;
+    // Registers the object for synchronisation with the game server (on), or removes and deletes its record (off).
+    // Only a running game server keeps such records; until one runs this does nothing.
+    virtual void SetSyncObject(uint32_t /*handle*/, bool /*on*/) {}
     virtual void SetPlayerName(const std::string& name) = 0;
     virtual std::string GetPlayerName() const = 0;
     virtual int32_t ShipIndex() const = 0;

@@ -58,6 +58,11 @@ public:
     world::IHealthTarget* AsHealth() override { return this; }
 
     float GetHealth() const override { return health; }
+    float GetMaxHealth() const override {
+        const CHealthCtrl2* t = HealthTemplate();
+        return t != nullptr ? t->maxHealth : 0.0f;
+    }
+    void SetHealthActive(bool on) override { healthActive = on; }
     void SetAttacker(uint32_t handle) override { generator = handle; }
     bool TakesDamageFrom(uint32_t attacker) const override;
     // Subtracts amount x scale (health stays at 0 or above); when health fell, the crossed events fire and a
@@ -65,7 +70,7 @@ public:
     void Damage(float amount) override;
 
     // A lower value is applied as damage of the difference; a higher one is taken as it is (not on a client).
-    void SetHealth(float value);
+    void SetHealth(float value) override;
     // Stores health decided elsewhere (by Damage, or by the server's message on a client) and fires the
     // crossed events when it fell.
     void SetHealthPercent(float value, float oldPercent, float newPercent);

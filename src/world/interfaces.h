@@ -59,6 +59,12 @@ class IHealthTarget {
 public:
     virtual ~IHealthTarget() = default;
     virtual float GetHealth() const = 0;
+    // The template's maximum health (0: the controller has no percentages).
+    virtual float GetMaxHealth() const = 0;
+    // A lower value is applied as damage of the difference, a higher one taken as it is.
+    virtual void SetHealth(float value) = 0;
+    // The switch that Damage obeys.
+    virtual void SetHealthActive(bool on) = 0;
     // The handle of the shooter that hit last (0 for none).
     virtual void SetAttacker(uint32_t handle) = 0;
     // False when the controller only takes damage from the members of its hit-generator container and the

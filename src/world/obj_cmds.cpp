@@ -1,19 +1,27 @@
 // The script commands of "cobj", inherited by every scene class: transform, flags, visibility, collision,
 // controllers, replacement by a template and object animations. Health, terrain height, object-pool and network
 // commands join this table with the subsystems that provide them, at their places in the registration order.
+#include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/classdescriptor.h"
+#include "core/interfaces.h"
 #include "core/objmanager.h"
+#include "core/services.h"
 #include "core/tclmanager.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
 #include "world/ctrl2.h"
 #include "world/ctrl2instance.h"
+#include "world/heapmgr.h"
 #include "world/interfaces.h"
+#include "world/levelmap.h"
 #include "world/obj.h"
+#include "world/scene.h"
 #include "world/scripterror.h"
 #include "world/services.h"
 #include "world/worldclasses.h"
@@ -766,6 +774,173 @@ bool CmdSetAppFlg(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
+// ---- heights, health, pools and the network ---------------------------------------------------------------
+
+// The object's clearance above the higher of terrain and water, false without a terrain. Water heights are the
+// patch heights (outside the patch grid 0); without water only the terrain counts.
+bool GroundClearance(CObj& self, core::CCommandPrototype* p, float& clearance) {
+    CLevelMap* map = GetLevelMap();
+    if (map == nullptr)
+        return p->Fail("%s.%s - could not find map!.", self.GetName().c_str(), p->name.c_str());
+    const math::Vec3& position = self.GetPosition();
+    const float terrain = map->GetCellMaxHeight(position);
+    float water = FLT_MAX;
+    if (const IWaterSurface* surface = GetWaterSurface())
+        water = position.y - surface->GetHeightAt(position.x, position.z);
+    clearance = std::min(water, position.y - terrain);
+    return true;
+}
+
+bool CmdSetHeight(core::CBase* o, core::CCommandPrototype* p) {
+    CObj* self = Self(o, p);
+    float clearance = 0;
+    if (self == nullptr || !GroundClearance(*self, p, clearance))
+        return false;
+    math::Vec3 position = self->GetPosition();
+    position.y += p->ArgFloat(0) - clearance;
+    self->SetPosition(position);
+    return true;
+}
+
+bool CmdGetHeight(core::CBase* o, core::CCommandPrototype* p) {
+    CObj* self = Self(o, p);
+    float clearance = 0;
+    if (self == nullptr || !GroundClearance(*self, p, clearance))
+        return false;
+    p->SetResultFloat(0, clearance);
+    return true;
+}
+
+// The first attached instance that is a health controller, in list order.
+IHealthTarget* FirstHealth(const CObj& self) {
+    for (CCtrl2Instance* i = self.GetControllers(); i != nullptr; i = i->GetNext())
+        if (IHealthTarget* health = i->AsHealth())
+            return health;
+    return nullptr;
+}
+
+bool CmdGetHealth(core::CBase* o, core::CCommandPrototype* p) {
+    CObj* self = Self(o, p);
+    if (self == nullptr)
+        return false;
+    const IHealthTarget* health = FirstHealth(*self);
+    float percent = -1.0f;
+    if (health != nullptr) {
+        const float most = health->GetMaxHealth();
+        percent = most != 0 ? health->GetHealth() / most * 100.0f : 0.0f;
+    }
+    p->SetResultFloat(0, percent);
+    return true;
+}
+
+bool CmdGetHealthPts(core::CBase* o, core::CCommandPrototype* p) {
+    CObj* self = Self(o, p);
+    if (self == nullptr)
+        return false;
+    const IHealthTarget* health = FirstHealth(*self);
+    p->SetResultFloat(0, health != nullptr ? health->GetHealth() : -1.0f);
+    return true;
+}
+
+bool CmdSetAllCtrl2Pts(core::CBase* o, core::CCommandPrototype* p) {
+    CObj* self = Self(o, p);
+    const float value = p->ArgFloat(0);
+    if (self == nullptr || !(value >= 0) || FirstHealth(*self) == nullptr)
+        return false;
+    // Threshold scripts may detach controllers or delete the object: the instances are held for the walk.
+    std::vector<CCtrl2Instance*> held;
+    for (CCtrl2Instance* i = self->GetControllers(); i != nullptr; i = i->GetNext()) {
+        i->AddRef();
+        held.push_back(i);
+    }
+    for (CCtrl2Instance* i : held)
+        if (IHealthTarget* health = i->AsHealth())
+            health->SetHealth(value);
+    for (CCtrl2Instance* i : held)
+        core::ReleaseRef(i);
+    return true;
+}
+
+bool CmdActivateHealth(core::CBase* o, core::CCommandPrototype* p) {
+    CObj* self = Self(o, p);
+    if (self == nullptr)
+        return false;
+    if (IHealthTarget* health = FirstHealth(*self))
+        health->SetHealthActive(p->ArgBool(0));
+    return true;
+}
+
+// The object pools' takes: from the entry named by the first argument, placed at this object.
+template <bool ToScene> bool CmdHeapSet(core::CBase* o, core::CCommandPrototype* p) {
+    CObj* self = Self(o, p);
+    if (self == nullptr)
+        return false;
+    CHeapMgr* heap = GetHeapMgr();
+    core::CBase* parent = ToScene ? static_cast<core::CBase*>(GetScene()) : self;
+    if (heap == nullptr || parent == nullptr)
+        return true;
+    const uint32_t entry = heap->GetEntryHandle(p->ArgString(0));
+    if (entry != 0)
+        heap->Take(entry, parent, self->GetPosition(), self->GetRotation(), p->ArgString(1));
+    return true;
+}
+
+template <bool ToScene> bool CmdHeapSetDelayed(core::CBase* o, core::CCommandPrototype* p) {
+    CObj* self = Self(o, p);
+    if (self == nullptr)
+        return false;
+    CHeapMgr* heap = GetHeapMgr();
+    core::CBase* parent = ToScene ? static_cast<core::CBase*>(GetScene()) : self;
+    if (heap == nullptr || parent == nullptr)
+        return true;
+    const uint32_t entry = heap->GetEntryHandle(p->ArgString(0));
+    if (entry != 0)
+        heap->QueueTake(entry, parent, self->GetPosition(), self->GetRotation(), p->ArgString(1),
+                        p->ArgFloat(2) * 0.001f);
+    return true;
+}
+
+bool CmdHeapSetId(core::CBase* o, core::CCommandPrototype* p) {
+    CObj* self = Self(o, p);
+    if (self == nullptr)
+        return false;
+    if (CHeapMgr* heap = GetHeapMgr())
+        heap->TakeById(static_cast<uint32_t>(p->ArgInt(0)), self, self->GetPosition(), self->GetRotation(),
+                       p->ArgString(1));
+    return true;
+}
+
+bool CmdHeapReturn(core::CBase* o, core::CCommandPrototype* p) {
+    CObj* self = Self(o, p);
+    if (self == nullptr)
+        return false;
+    if (CHeapMgr* heap = GetHeapMgr()) {
+        if (CScene* scene = GetScene())
+            heap->ReleaseDelayed(self, scene);
+        else
+            heap->Release(self);
+    }
+    return true;
+}
+
+bool CmdHeapReturn2(core::CBase* o, core::CCommandPrototype* p) {
+    CObj* self = Self(o, p);
+    if (self == nullptr)
+        return false;
+    if (CHeapMgr* heap = GetHeapMgr())
+        heap->Release(self);
+    return true;
+}
+
+bool CmdSetNet(core::CBase* o, core::CCommandPrototype* p) {
+    CObj* self = Self(o, p);
+    if (self == nullptr)
+        return false;
+    if (core::INetworkSink* sink = core::GetNetworkSink())
+        sink->SetSyncObject(self->GetHandle(), p->ArgBool(0));
+    return true;
+}
+
 const core::CommandDef Commands[] = {
     {"activate", "v:b", "ACTV", CmdActivate, "activate [TRUE|FALSE]"},
     {"activateall", "v:b", "ACTA", CmdActivateAll, "activateall [TRUE|FALSE]"},
@@ -808,6 +983,12 @@ const core::CommandDef Commands[] = {
     {"copypos", "v:s", "CPPS", CmdCopyPos, "copypos NAME"},
     {"copyrot", "v:s", "CPRT", CmdCopyRot, "copyrot NAME"},
     {"replace", "v:s", "REPL", CmdReplace, "replace template"},
+    {"setheight", "v:f", "SHGT", CmdSetHeight, "setheight 'REAL'"},
+    {"getheight", "f:v", "GHGT", CmdGetHeight, "'REAL' getheight"},
+    {"gethealth", "f:v", "GHEL", CmdGetHealth, "gethealth"},
+    {"gethealthpts", "f:v", "GHPT", CmdGetHealthPts, "gethealthpts"},
+    {"setallctrl2pts", "v:f", "SACH", CmdSetAllCtrl2Pts, "setallctrl2pts 'REAL'"},
+    {"activatehealth", "v:b", "ACTH", CmdActivateHealth, "activatehealth 0|1"},
     {"attachanim", "b:s", "ATAM", CmdAttachAnim, ""},
     {"detachanim", "v:s", "DTAM", CmdDetachAnim, ""},
     {"playanim", "v:s", "PLAM", CmdPlayAnim, ""},
@@ -822,6 +1003,13 @@ const core::CommandDef Commands[] = {
     {"getanimlength", "i:s", "GAML", CmdGetAnimLength, ""},
     {"getcurrentanimtime", "i:s", "GCAT", CmdGetCurrentAnimTime, ""},
     {"isanimactive", "b:s", "ISAA", CmdIsAnimActive, ""},
+    {"heapsetd", "v:ssf", "HSTD", CmdHeapSetDelayed<false>, ""},
+    {"heapsetd2scene", "v:ssf", "HSSD", CmdHeapSetDelayed<true>, ""},
+    {"heapset", "v:ss", "HPST", CmdHeapSet<false>, ""},
+    {"heapsetid", "v:is", "HPSI", CmdHeapSetId, ""},
+    {"heapset2scene", "v:ss", "HPSS", CmdHeapSet<true>, ""},
+    {"heapreturn", "v:v", "HPRT", CmdHeapReturn, ""},
+    {"heapreturn2", "v:v", "HPR2", CmdHeapReturn2, ""},
     {"isheaproot", "b:v", "ISHR", CmdIsHeapRoot, ""},
     {"setshdcast", "v:b", "SSCT", CmdDisplayBitAll<displayflag::CastsShadow>, "setshdcast [1|0]"},
     {"setshdrecv", "v:b", "SSRC", CmdDisplayBitAll<displayflag::ReceivesShadow>, "setshdrecv [1|0]"},
@@ -836,6 +1024,7 @@ const core::CommandDef Commands[] = {
     {"setstaticshadedall", "v:b", "SSTA", CmdSetStaticShadedAll, "setstaticshadedall true|false"},
     {"setappflg", "v:bbbbb", "STAF", CmdSetAppFlg, "setappflg shdCast shdRecv isRef shdHigh staticShd"},
     {"setcv", "v:bbis", "STCV", CmdSetCv, "setcv col node mask type"},
+    {"setnet", "v:b", "SNET", CmdSetNet, "setnet [0|1]"},
 };
 
 } // namespace

@@ -86,6 +86,9 @@ public:
         health -= amount;
         damageLog.push_back(amount);
     }
+    float GetMaxHealth() const override { return 100; }
+    void SetHealth(float value) override { health = value; }
+    void SetHealthActive(bool) override {}
 
     float health = 100;
     uint32_t attacker = 0xFFFFFFFF;

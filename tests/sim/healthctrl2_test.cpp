@@ -271,3 +271,33 @@ TEST_F(HealthCtrl2Test, ContactCommandsReadTheContactBeingDelivered) {
 }
 
 } // namespace
+
+namespace sim {
+namespace {
+
+// The scene object's health block reads and sets the first health controller it carries.
+TEST_F(HealthCtrl2Test, TheObjectsHealthCommandsReachItsHealthController) {
+    Ok("/ctrl/hp.sethealthpts 200"); // the template: its maximum
+    Ok("/ship.ctrlcmd hp {sethealthpts 50}");
+    EXPECT_FLOAT_EQ(std::stof(Ok("/ship.gethealthpts")), 50.0f);
+    EXPECT_FLOAT_EQ(std::stof(Ok("/ship.gethealth")), 25.0f);
+    Ok("/ship.setallctrl2pts 120");
+    EXPECT_FLOAT_EQ(Health(), 120.0f);
+    EXPECT_EQ(Ok("catch {/ship.setallctrl2pts -1}"), "1");
+    EXPECT_FLOAT_EQ(Health(), 120.0f);
+    // Switched off, damage does nothing.
+    Ok("/ship.activatehealth 0");
+    Ok("/ship.ctrlcmd hp {dechealthpts 30}");
+    EXPECT_FLOAT_EQ(Health(), 120.0f);
+    Ok("/ship.activatehealth 1");
+    Ok("/ship.ctrlcmd hp {dechealthpts 30}");
+    EXPECT_FLOAT_EQ(Health(), 90.0f);
+    // Without a health controller: -1, and setting fails.
+    Make("cobj", "/rock");
+    EXPECT_FLOAT_EQ(std::stof(Ok("/rock.gethealth")), -1.0f);
+    EXPECT_FLOAT_EQ(std::stof(Ok("/rock.gethealthpts")), -1.0f);
+    EXPECT_EQ(Ok("catch {/rock.setallctrl2pts 10}"), "1");
+}
+
+} // namespace
+} // namespace sim

@@ -236,4 +236,29 @@ TEST_F(ObjectPools, PoolNamesStayPlainNamesBelowHeap2AndAreNeverRunAsScript) {
     EXPECT_EQ(Find("/heap2/q"), nullptr) << "a template that fails leaves no pool";
 }
 
+// The scene object's pool commands take members to the object's place (under it or under the scene) and return
+// them; an entry that does not exist takes nothing and is no error.
+TEST_F(ObjectPools, TheObjectsPoolCommandsTakeToItsPlaceAndReturn) {
+    Ok("/sys/heapmgr.addheapentry rocket rockets 2 0");
+    ship->SetPosition(math::Vec3{7, 8, 9});
+    ClearEvents();
+    Ok("/gfx/scene/ship.heapset rockets {lappend ::events script:[getname]}");
+    CObj* first = Member("rockets", "rockets_h000");
+    EXPECT_EQ(first, nullptr) << "a taken member leaves the pool's folder";
+    first = Find("/gfx/scene/ship/rockets_h000");
+    ASSERT_NE(first, nullptr);
+    EXPECT_FLOAT_EQ(first->GetPosition().x, 7.0f);
+    Ok("/gfx/scene/ship.heapset2scene rockets {}");
+    CObj* second = Find("/gfx/scene/rockets_h001");
+    ASSERT_NE(second, nullptr);
+    EXPECT_FLOAT_EQ(second->GetPosition().z, 9.0f);
+    EXPECT_EQ(Events(), "init:rockets_h000 script:rockets_h000 init:rockets_h001");
+    Ok("/gfx/scene/ship.heapset nosuchpool {}");
+    // Returned at once, the member waits in its pool again and can be taken anew.
+    Ok("/gfx/scene/rockets_h001.heapreturn2");
+    EXPECT_EQ(Ok("/sys/heapmgr.actualentrycount rockets"), "1");
+    Ok("/gfx/scene/ship/rockets_h000.heapreturn");
+    EXPECT_EQ(Ok("/sys/heapmgr.actualentrycount rockets"), "2");
+}
+
 } // namespace

@@ -236,4 +236,125 @@ TEST_F(CameraCommands, OrbitInterpolationSettings) {
     EXPECT_TRUE(std::isfinite(camera->GetPosition().x));
 }
 
+// The scene object's height commands measure from the higher of terrain and water below it.
+TEST_F(CameraTest, TheObjectsHeightIsTakenAboveTheHigherOfTerrainAndWater) {
+    EXPECT_NE(
+        Ok("catch {/gfx/scene/ship.getheight} message; set message").find("ship.getheight - could not find map!."),
+        std::string::npos);
+    FlatTerrain(5);
+    testsupport::StripWater water(0, 1000, 10);
+    Place(math::Vec3{500, 30, 500}, 0);
+    EXPECT_FLOAT_EQ(std::stof(Ok("/gfx/scene/ship.getheight")), 20.0f);
+    Ok("/gfx/scene/ship.setheight 50");
+    EXPECT_FLOAT_EQ(ship->GetPosition().y, 60.0f);
+    // Past the water's strip only the terrain counts (the water there is 0, below the ground).
+    Place(math::Vec3{1500, 30, 500}, 0);
+    EXPECT_FLOAT_EQ(std::stof(Ok("/gfx/scene/ship.getheight")), 25.0f);
+}
+
+// Every scene-object command a script may call, with its signature and code, in the order they are registered:
+// a command missing here would only show when a level script runs into it.
+TEST_F(CameraTest, EverySceneObjectCommandIsRegisteredWithItsSignatureAndCode) {
+    struct Row {
+        const char* name;
+        const char* signature;
+        const char code[5];
+    } rows[] = {
+        {"activate", "v:b", "ACTV"},
+        {"activateall", "v:b", "ACTA"},
+        {"isactive", "b:v", "IACT"},
+        {"getpos", "fff:v", "GPOS"},
+        {"getposv", "3:v", "GPOV"},
+        {"getfrontv", "3:v", "GFTV"},
+        {"getupv", "3:v", "GUTV"},
+        {"getsidev", "3:v", "GSTV"},
+        {"getrot", "ffff:v", "GROT"},
+        {"getscale", "f:v", "GSCL"},
+        {"getvis", "b:v", "GVIS"},
+        {"move", "v:3", "MOVE"},
+        {"rotate", "v:3", "ROTA"},
+        {"rotateq", "v:ffff", "ROTQ"},
+        {"setpos", "v:fff", "SPOS"},
+        {"setposv", "v:3", "SPOV"},
+        {"setrot", "v:ffff", "SROT"},
+        {"setdiry", "v:3", "SDRY"},
+        {"setscale", "v:f", "SSCL"},
+        {"setvis", "v:b", "SVIS"},
+        {"setvisall", "v:b", "SVSA"},
+        {"setw", "v:iiiiiiii", "SWRL"},
+        {"setcoll", "v:b", "SCOL"},
+        {"setcollnode", "v:b", "SCON"},
+        {"setcollmask", "v:i", "SCOM"},
+        {"setcolltype", "v:s", "SCOT"},
+        {"hascoll", "b:v", "HCOL"},
+        {"iscollnode", "b:v", "ICON"},
+        {"getcollmask", "i:v", "GCOM"},
+        {"getcolltype", "i:v", "GCOT"},
+        {"setbvcoll", "v:v", "STBC"},
+        {"rip", "v:v", "RIP "},
+        {"ripposoff", "v:v", "RIPO"},
+        {"attachctrl2", "v:s", "ATC2"},
+        {"detachctrl2", "v:s", "DTC2"},
+        {"getctrls2", "s:v", "GCT2"},
+        {"gethealthctrls", "s:v", "GHCT"},
+        {"ctrlcmd", "s:ss", "CTRL"},
+        {"copypos", "v:s", "CPPS"},
+        {"copyrot", "v:s", "CPRT"},
+        {"replace", "v:s", "REPL"},
+        {"setheight", "v:f", "SHGT"},
+        {"getheight", "f:v", "GHGT"},
+        {"gethealth", "f:v", "GHEL"},
+        {"gethealthpts", "f:v", "GHPT"},
+        {"setallctrl2pts", "v:f", "SACH"},
+        {"activatehealth", "v:b", "ACTH"},
+        {"attachanim", "b:s", "ATAM"},
+        {"detachanim", "v:s", "DTAM"},
+        {"playanim", "v:s", "PLAM"},
+        {"stopanim", "v:s", "STAM"},
+        {"resetanim", "v:s", "RSAM"},
+        {"setanimrepeattype", "v:ss", "RTAM"},
+        {"getanimrepeattype", "s:s", "GTAM"},
+        {"setanim2none", "v:s", "SATN"},
+        {"setanimplaydir", "v:ss", "PDAM"},
+        {"setanimtimescale", "v:sf", "TSAM"},
+        {"fadeanimtimescale", "v:sif", "FDAM"},
+        {"getanimlength", "i:s", "GAML"},
+        {"getcurrentanimtime", "i:s", "GCAT"},
+        {"isanimactive", "b:s", "ISAA"},
+        {"heapsetd", "v:ssf", "HSTD"},
+        {"heapsetd2scene", "v:ssf", "HSSD"},
+        {"heapset", "v:ss", "HPST"},
+        {"heapsetid", "v:is", "HPSI"},
+        {"heapset2scene", "v:ss", "HPSS"},
+        {"heapreturn", "v:v", "HPRT"},
+        {"heapreturn2", "v:v", "HPR2"},
+        {"isheaproot", "b:v", "ISHR"},
+        {"setshdcast", "v:b", "SSCT"},
+        {"setshdrecv", "v:b", "SSRC"},
+        {"setshdquality", "v:b", "SSQL"},
+        {"setreflected", "v:b", "SRFL"},
+        {"showbox", "v:b", "SHBX"},
+        {"showsphere", "v:b", "SHSP"},
+        {"showbv", "v:b", "SHBV"},
+        {"showboxall", "v:b", "SBXA"},
+        {"showsphereall", "v:b", "SSPA"},
+        {"showbvall", "v:b", "SBVA"},
+        {"setstaticshadedall", "v:b", "SSTA"},
+        {"setappflg", "v:bbbbb", "STAF"},
+        {"setcv", "v:bbis", "STCV"},
+        {"setnet", "v:b", "SNET"},
+    };
+    EXPECT_EQ(std::size(rows), 83u);
+    const core::CClassDescriptor* cobj = objects().GetClass("cobj");
+    ASSERT_NE(cobj, nullptr);
+    for (const Row& row : rows) {
+        const core::CCommandPrototype* p = cobj->FindCommand(row.name);
+        ASSERT_NE(p, nullptr) << row.name;
+        EXPECT_EQ(p->signature, row.signature) << row.name;
+        EXPECT_EQ(p->code, core::FourCC(row.code)) << row.name;
+    }
+    ASSERT_NE(cobj->CommandsByName(), nullptr);
+    EXPECT_EQ(cobj->CommandsByName()->size(), 83u);
+}
+
 } // namespace
