@@ -344,9 +344,10 @@ char* CTclManager::VarTraceProc(ClientData data, Tcl_Interp*, const char* name, 
     auto* self = static_cast<CTclManager*>(data);
     if (self == nullptr)
         return nullptr;
-    if (flags & TCL_INTERP_DESTROYED)
-        while (*name == ':')
-            ++name;
+    // Tcl names the variable as the access wrote it: "set ::CFG_X 1" reaches here as "::CFG_X", the same
+    // global the trace was set on.
+    while (*name == ':')
+        ++name;
     auto range = self->traces_.equal_range(name);
     // Copy: a callback may install further traces.
     std::vector<VarTraceRecord> records;

@@ -83,6 +83,16 @@ TEST_F(TclManager, RememberedTracesSurviveAnInterpreterReset) {
     EXPECT_EQ(traced, (std::vector<std::string>{"CFG_X=7", "CFG_X=7"}));
 }
 
+// A setting written by its namespace-qualified name or from a procedure is the same global variable.
+TEST_F(TclManager, TracesSeeWritesByQualifiedNameAndFromProcedures) {
+    traced.clear();
+    ASSERT_TRUE(tcl().TraceVar("CFG_X", OnTrace, 7, TCL_TRACE_WRITES, true));
+    Ok("set ::CFG_X 1");
+    Ok("proc setx {} { global CFG_X; set CFG_X 2 }; setx");
+    Ok("namespace eval ::menu { set ::CFG_X 3 }");
+    EXPECT_EQ(traced, (std::vector<std::string>{"CFG_X=7", "CFG_X=7", "CFG_X=7"}));
+}
+
 TEST_F(TclManager, ScriptsCannotReachFilesProcessesOrSockets) {
     for (const char* cmd : {"exec ls", "open /etc/passwd", "socket localhost 80", "file exists /", "source /x.tcl",
                             "cd /", "pwd", "glob *", "load libc.so.6", "fconfigure stdout", "encoding system"})
