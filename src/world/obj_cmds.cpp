@@ -870,8 +870,9 @@ bool CmdActivateHealth(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-// The object pools' takes: from the entry named by the first argument, placed at this object.
-template <bool ToScene> bool CmdHeapSet(core::CBase* o, core::CCommandPrototype* p) {
+// The object pools' takes: from the entry named by the first argument, placed at this object, at once or after
+// the delay in milliseconds the third argument gives.
+template <bool ToScene, bool Delayed> bool CmdHeapSet(core::CBase* o, core::CCommandPrototype* p) {
     CObj* self = Self(o, p);
     if (self == nullptr)
         return false;
@@ -880,23 +881,13 @@ template <bool ToScene> bool CmdHeapSet(core::CBase* o, core::CCommandPrototype*
     if (heap == nullptr || parent == nullptr)
         return true;
     const uint32_t entry = heap->GetEntryHandle(p->ArgString(0));
-    if (entry != 0)
-        heap->Take(entry, parent, self->GetPosition(), self->GetRotation(), p->ArgString(1));
-    return true;
-}
-
-template <bool ToScene> bool CmdHeapSetDelayed(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
-    if (self == nullptr)
-        return false;
-    CHeapMgr* heap = GetHeapMgr();
-    core::CBase* parent = ToScene ? static_cast<core::CBase*>(GetScene()) : self;
-    if (heap == nullptr || parent == nullptr)
+    if (entry == 0)
         return true;
-    const uint32_t entry = heap->GetEntryHandle(p->ArgString(0));
-    if (entry != 0)
+    if constexpr (Delayed)
         heap->QueueTake(entry, parent, self->GetPosition(), self->GetRotation(), p->ArgString(1),
                         p->ArgFloat(2) * 0.001f);
+    else
+        heap->Take(entry, parent, self->GetPosition(), self->GetRotation(), p->ArgString(1));
     return true;
 }
 
@@ -1003,11 +994,11 @@ const core::CommandDef Commands[] = {
     {"getanimlength", "i:s", "GAML", CmdGetAnimLength, ""},
     {"getcurrentanimtime", "i:s", "GCAT", CmdGetCurrentAnimTime, ""},
     {"isanimactive", "b:s", "ISAA", CmdIsAnimActive, ""},
-    {"heapsetd", "v:ssf", "HSTD", CmdHeapSetDelayed<false>, ""},
-    {"heapsetd2scene", "v:ssf", "HSSD", CmdHeapSetDelayed<true>, ""},
-    {"heapset", "v:ss", "HPST", CmdHeapSet<false>, ""},
+    {"heapsetd", "v:ssf", "HSTD", CmdHeapSet<false, true>, ""},
+    {"heapsetd2scene", "v:ssf", "HSSD", CmdHeapSet<true, true>, ""},
+    {"heapset", "v:ss", "HPST", CmdHeapSet<false, false>, ""},
     {"heapsetid", "v:is", "HPSI", CmdHeapSetId, ""},
-    {"heapset2scene", "v:ss", "HPSS", CmdHeapSet<true>, ""},
+    {"heapset2scene", "v:ss", "HPSS", CmdHeapSet<true, false>, ""},
     {"heapreturn", "v:v", "HPRT", CmdHeapReturn, ""},
     {"heapreturn2", "v:v", "HPR2", CmdHeapReturn2, ""},
     {"isheaproot", "b:v", "ISHR", CmdIsHeapRoot, ""},
