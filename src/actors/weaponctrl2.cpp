@@ -75,7 +75,6 @@ world::CObj* CWeaponCtrl2Instance::Target() const {
 
 void CWeaponCtrl2Instance::SetGenerator(world::CObj* object) {
     generator_ = object != nullptr ? object->GetHandle() : 0;
-    hitGenerator = generator_;
 }
 
 void CWeaponCtrl2Instance::SetTarget(world::CObj* object) {

@@ -70,7 +70,7 @@ public:
     // The generator and the target, or null when unset or deleted.
     world::CObj* Generator() const;
     world::CObj* Target() const;
-    // Sets the generator (null clears it) and the health part's hit generator with it.
+    // Sets the generator (null clears it).
     void SetGenerator(world::CObj* object);
     void SetTarget(world::CObj* object);
     uint32_t GeneratorHandle() const { return generator_; }

@@ -104,6 +104,7 @@ bool CmdSetWpGenerator(core::CBase* o, core::CCommandPrototype* p) {
     if (generator == nullptr)
         return p->Fail("%s.%s - generator doesn't exist.", o->GetName().c_str(), p->name.c_str());
     i->SetGenerator(generator);
+    i->hitGenerator = generator->GetHandle();
     return true;
 }
 

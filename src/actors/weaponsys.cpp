@@ -337,105 +337,88 @@ float CWeaponSys::ForecastFor(const world::CObj* target) const {
 
 // ---- firing ------------------------------------------------------------------------------------------------------
 
-bool CWeaponSys::Fire(world::CObj* target, uint32_t slot) {
+bool CWeaponSys::BeginShot(uint32_t slot, world::CObj*& target, Shot& shot) {
     if (GetReadySlot(slot, false) == nullptr)
         return false;
-    const uint32_t targetHandle = target != nullptr ? target->GetHandle() : 0;
-    world::CObj* projectile = TakeProjectile(slot, GetRotation());
-    target = ObjectByHandle(targetHandle);
-    if (projectile == nullptr)
+    shot.targetHandle = target != nullptr ? target->GetHandle() : 0;
+    shot.projectile = TakeProjectile(slot, GetRotation());
+    // The pool's scripts may have deleted the target.
+    target = ObjectByHandle(shot.targetHandle);
+    if (shot.projectile == nullptr)
         return false;
-    CWeaponCtrl2Instance* controller = FindWeaponCtrl(projectile);
-    if (target != nullptr && controller != nullptr && !controller->guided) {
-        const CWeaponCtrl2* t = controller->WeaponTemplate();
-        math::Vec3 aim = GetLeadPoint(target, t != nullptr ? t->maxSpeed : 0.0f);
-        aim = Strew(aim, target, *controller);
-        projectile->SetRotation(AimRotation(Normalised(Sub(aim, GetPosition()))));
-    }
-    math::Vec3 railEnd;
-    if (!LayTerrainRail(projectile, railEnd))
-        return false;
-    if (controller != nullptr) {
-        controller->SetGenerator(GeneratorRoot());
-        if (controller->guided && target != nullptr)
-            controller->SetTarget(target);
-    }
-    const uint32_t projectileHandle = projectile->GetHandle();
-    const math::Vec3 at = projectile->GetPosition();
-    const math::Quat turned = projectile->GetRotation();
-    if (!CompleteLaunch(slot, projectile, true))
-        return false;
-    core::INetworkSink* network = core::GetNetworkSink();
-    if (network != nullptr && network->IsMultiplayer() && network->IsHost()) {
-        core::NetShotAtTarget shot;
-        shot.weaponSystem = GetHandle();
-        shot.target = targetHandle;
-        shot.slot = slot;
-        shot.generatorRoot = generatorRoot;
-        shot.projectile = projectileHandle;
-        shot.position = at;
-        shot.rotation = turned;
-        network->BroadcastFireAtTarget(shot);
-    }
+    shot.controller = FindWeaponCtrl(shot.projectile);
     return true;
 }
 
+bool CWeaponSys::FinishShot(uint32_t slot, Shot& shot, world::CObj* target, Broadcast broadcast) {
+    if (!LayTerrainRail(shot.projectile, shot.railEnd))
+        return false;
+    if (shot.controller != nullptr) {
+        shot.controller->SetGenerator(GeneratorRoot());
+        if (shot.controller->guided && target != nullptr)
+            shot.controller->SetTarget(target);
+    }
+    core::NetShotAtTarget message;
+    message.weaponSystem = GetHandle();
+    message.target = shot.targetHandle;
+    message.slot = slot;
+    message.generatorRoot = generatorRoot;
+    message.projectile = shot.projectile->GetHandle();
+    message.position = shot.projectile->GetPosition();
+    message.rotation = shot.projectile->GetRotation();
+    if (broadcast == Broadcast::WithRailEnd)
+        message.railEnd = shot.railEnd;
+    if (!CompleteLaunch(slot, shot.projectile, true))
+        return false;
+    core::INetworkSink* network = core::GetNetworkSink();
+    if (broadcast != Broadcast::None && network != nullptr && network->IsMultiplayer() && network->IsHost())
+        network->BroadcastFireAtTarget(message);
+    return true;
+}
+
+bool CWeaponSys::Fire(world::CObj* target, uint32_t slot) {
+    Shot shot;
+    if (!BeginShot(slot, target, shot))
+        return false;
+    if (target != nullptr && shot.controller != nullptr && !shot.controller->guided) {
+        const CWeaponCtrl2* t = shot.controller->WeaponTemplate();
+        math::Vec3 aim = GetLeadPoint(target, t != nullptr ? t->maxSpeed : 0.0f);
+        aim = Strew(aim, target, *shot.controller);
+        shot.projectile->SetRotation(AimRotation(Normalised(Sub(aim, GetPosition()))));
+    }
+    return FinishShot(slot, shot, target, Broadcast::WithoutRailEnd);
+}
+
 bool CWeaponSys::FireFocused(world::CObj* target, uint32_t slot) {
-    if (GetReadySlot(slot, false) == nullptr)
+    Shot shot;
+    if (!BeginShot(slot, target, shot))
         return false;
-    const uint32_t targetHandle = target != nullptr ? target->GetHandle() : 0;
-    world::CObj* projectile = TakeProjectile(slot, GetRotation());
-    target = ObjectByHandle(targetHandle);
-    if (projectile == nullptr)
-        return false;
-    CWeaponCtrl2Instance* controller = FindWeaponCtrl(projectile);
-    if (target != nullptr && controller != nullptr && !controller->guided) {
+    if (target != nullptr && shot.controller != nullptr && !shot.controller->guided) {
         const math::Vec3 muzzle = GetPosition();
-        math::Vec3 aim = Strew(target->GetPosition(), target, *controller);
+        math::Vec3 aim = Strew(target->GetPosition(), target, *shot.controller);
         const sim::CPhysicsCtrl2Instance* body = BodyOf(target);
         const math::Vec3 v = body != nullptr && body->IsActive() ? body->velocity : math::Vec3{};
         const float f = ForecastFor(target);
-        const CWeaponCtrl2* t = controller->WeaponTemplate();
+        const CWeaponCtrl2* t = shot.controller->WeaponTemplate();
         float time = 0;
         if (f != 0 && InterceptTime(Sub(aim, muzzle), v, t != nullptr ? t->maxSpeed : 0.0f, time))
             aim = Add(aim, Scale(v, time * f));
         const math::Vec3 d = Normalised(Sub(aim, muzzle));
-        if (controller->cosFocusAngle <= math::Vec3Dot(Forward(), d))
-            projectile->SetRotation(AimRotation(d));
+        if (shot.controller->cosFocusAngle <= math::Vec3Dot(Forward(), d))
+            shot.projectile->SetRotation(AimRotation(d));
     }
-    math::Vec3 railEnd;
-    if (!LayTerrainRail(projectile, railEnd))
-        return false;
-    if (controller != nullptr) {
-        controller->SetGenerator(GeneratorRoot());
-        if (controller->guided && target != nullptr)
-            controller->SetTarget(target);
-    }
-    return CompleteLaunch(slot, projectile, true);
+    return FinishShot(slot, shot, target, Broadcast::None);
 }
 
 bool CWeaponSys::FireAtAimPoint(world::CObj* target, float aimX, float aimY, float aimZ, uint32_t slot) {
-    if (GetReadySlot(slot, false) == nullptr)
+    Shot shot;
+    if (!BeginShot(slot, target, shot))
         return false;
-    const uint32_t targetHandle = target != nullptr ? target->GetHandle() : 0;
-    world::CObj* projectile = TakeProjectile(slot, GetRotation());
-    target = ObjectByHandle(targetHandle);
-    if (projectile == nullptr)
-        return false;
-    CWeaponCtrl2Instance* controller = FindWeaponCtrl(projectile);
-    if (target != nullptr && controller != nullptr && !controller->guided) {
-        const math::Vec3 aim = Strew(math::Vec3{aimX, aimY, aimZ}, target, *controller);
-        projectile->SetRotation(AimRotation(Normalised(Sub(aim, GetPosition()))));
+    if (target != nullptr && shot.controller != nullptr && !shot.controller->guided) {
+        const math::Vec3 aim = Strew(math::Vec3{aimX, aimY, aimZ}, target, *shot.controller);
+        shot.projectile->SetRotation(AimRotation(Normalised(Sub(aim, GetPosition()))));
     }
-    math::Vec3 railEnd;
-    if (!LayTerrainRail(projectile, railEnd))
-        return false;
-    if (controller != nullptr) {
-        controller->SetGenerator(GeneratorRoot());
-        if (controller->guided && target != nullptr)
-            controller->SetTarget(target);
-    }
-    return CompleteLaunch(slot, projectile, true);
+    return FinishShot(slot, shot, target, Broadcast::None);
 }
 
 bool CWeaponSys::FireAtPoint(const math::Vec3& origin, float dirX, float dirY, float dirZ, float distance,
@@ -513,63 +496,36 @@ bool CWeaponSys::FireSalvoShot(const math::Vec3& aimPoint, uint32_t, uint32_t sh
 }
 
 bool CWeaponSys::FireAtTarget(world::CObj* target, uint32_t slot) {
-    if (GetReadySlot(slot, false) == nullptr)
-        return false;
     core::INetworkSink* network = core::GetNetworkSink();
     const bool networked = network != nullptr && network->IsMultiplayer();
-    uint32_t targetHandle = target != nullptr ? target->GetHandle() : 0;
     if (networked && !network->IsHost()) {
+        if (GetReadySlot(slot, false) == nullptr)
+            return false;
+        uint32_t targetHandle = target != nullptr ? target->GetHandle() : 0;
         // The aim marker exists on every machine under a handle of its own.
         if (target != nullptr && target->GetName().find("player_target") != std::string::npos)
             targetHandle = 0;
         network->SendFireAtTargetRequest(GetHandle(), targetHandle, slot);
         return true;
     }
-    world::CObj* projectile = TakeProjectile(slot, GetRotation());
-    target = ObjectByHandle(targetHandle);
-    if (projectile == nullptr)
+    Shot shot;
+    if (!BeginShot(slot, target, shot))
         return false;
-    CWeaponCtrl2Instance* controller = FindWeaponCtrl(projectile);
-    if (target != nullptr && controller != nullptr && !controller->guided) {
+    if (target != nullptr && shot.controller != nullptr && !shot.controller->guided) {
         const math::Vec3 muzzle = GetPosition();
-        const CWeaponCtrl2* t = controller->WeaponTemplate();
+        const CWeaponCtrl2* t = shot.controller->WeaponTemplate();
         math::Vec3 aim = GetLeadPoint(target, t != nullptr ? t->maxSpeed : 0.0f);
         const float range = math::Vec3Length(Sub(aim, muzzle));
         if (networked && range > 0.5f) {
             const int rx = core::Rand() - 16383, ry = core::Rand() - 16383, rz = core::Rand() - 16383;
             const math::Vec3 w =
                 Normalised(math::Vec3{static_cast<float>(rx), static_cast<float>(ry), static_cast<float>(rz)});
-            const float size = controller->focusStrew * target->GetWorldSphere().radius;
+            const float size = shot.controller->focusStrew * target->GetWorldSphere().radius;
             aim = Add(aim, Scale(w, size * std::min(range * 0.0002f, 1.0f)));
         }
-        projectile->SetRotation(AimRotation(Normalised(Sub(aim, muzzle))));
+        shot.projectile->SetRotation(AimRotation(Normalised(Sub(aim, muzzle))));
     }
-    math::Vec3 railEnd;
-    if (!LayTerrainRail(projectile, railEnd))
-        return false;
-    if (controller != nullptr) {
-        controller->SetGenerator(GeneratorRoot());
-        if (controller->guided && target != nullptr)
-            controller->SetTarget(target);
-    }
-    const uint32_t projectileHandle = projectile->GetHandle();
-    const math::Vec3 at = projectile->GetPosition();
-    const math::Quat turned = projectile->GetRotation();
-    if (!CompleteLaunch(slot, projectile, true))
-        return false;
-    if (networked && network->IsHost()) {
-        core::NetShotAtTarget shot;
-        shot.weaponSystem = GetHandle();
-        shot.target = targetHandle;
-        shot.slot = slot;
-        shot.generatorRoot = generatorRoot;
-        shot.projectile = projectileHandle;
-        shot.position = at;
-        shot.rotation = turned;
-        shot.railEnd = railEnd;
-        network->BroadcastFireAtTarget(shot);
-    }
-    return true;
+    return FinishShot(slot, shot, target, Broadcast::WithRailEnd);
 }
 
 namespace {

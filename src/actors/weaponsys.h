@@ -139,6 +139,21 @@ public:
     static core::CClassDescriptor* Descriptor;
 
 private:
+    // A shot on its way: the projectile taken, its guidance controller, the target's handle, the rail's end.
+    struct Shot {
+        world::CObj* projectile = nullptr;
+        CWeaponCtrl2Instance* controller = nullptr;
+        uint32_t targetHandle = 0;
+        math::Vec3 railEnd;
+    };
+    // Which message 35 a host sends of a shot: none, or one with or without the rail's end.
+    enum class Broadcast { None, WithoutRailEnd, WithRailEnd };
+
+    // The ready slot's projectile at the muzzle; the target is looked up again after the pool's scripts ran.
+    // False when the slot is not ready or its pool gave nothing.
+    bool BeginShot(uint32_t slot, world::CObj*& target, Shot& shot);
+    // The terrain rail, the controller's generator and target, the rest of the launch and the host's message.
+    bool FinishShot(uint32_t slot, Shot& shot, world::CObj* target, Broadcast broadcast);
     // Takes a projectile of the slot's pool at the muzzle under the scene root; null when there is none.
     world::CObj* TakeProjectile(uint32_t slot, const math::Quat& aim);
     // The terrain-ray rail: false, with the projectile handed back, when a rail strip is cached but there is no

@@ -10,7 +10,11 @@
 #include <sstream>
 
 #include "actors/intercept.h"
+#include "app/classes.h"
 #include "math/vector.h"
+#include "mesh/classes.h"
+#include "render/classes.h"
+#include "render/framevisitcontext.h"
 #include "weaponfixture.h"
 #include "world/polystrip.h"
 
@@ -211,6 +215,20 @@ TEST_F(WeaponTest, ARailShotWithoutTerrainGivesItsProjectileBack) {
     EXPECT_TRUE(strip->fadingOut) << "the update starts the fade";
 }
 
+TEST_F(WeaponTest, AnExhaustedPoolSpendsTheCooldownButReportsNoShot) {
+    Ok("/gfx/scene/gun.addwp lasers 0 100");
+    for (int i = 0; i < 4; ++i) {
+        Step(100);
+        EXPECT_TRUE(gun->Fire(nullptr, 0)) << i;
+    }
+    EXPECT_EQ(Waiting(lasers), 0u);
+    Step(100);
+    Ok("set ::log {}; /gfx/scene/gun.onevent fire {lappend ::log fire}");
+    EXPECT_FALSE(gun->Fire(nullptr, 0));
+    EXPECT_FLOAT_EQ(gun->GetSlotCharge(0), 0.0f);
+    EXPECT_EQ(Ok("set ::log"), "") << "no shot, no event";
+}
+
 TEST_F(WeaponTest, TheCommandsCheckTheirWords) {
     EXPECT_EQ(Error("/gfx/scene/gun.setmuzzleparams2 1 2 3 4 5 6 7 sparkle"),
               "gun.setmuzzleparams2 - illegal blendtype!.");
@@ -273,6 +291,48 @@ TEST_F(WeaponTest, AHostTellsItsClientsOfEveryShotAndAClientReplaysItWithTheSame
     EXPECT_EQ(target->GetParent(), scene);
     bogus.projectile = 0xFFFFFF;
     EXPECT_FALSE(gun->ReplayFireAtTarget(bogus));
+}
+
+class MuzzleFlashTest : public WeaponTest {
+protected:
+    void InstallClasses() override {
+        WeaponTest::InstallClasses();
+        app::InstallAppClasses();
+        render::InstallRenderClasses();
+        mesh::InstallMeshClasses();
+    }
+};
+
+TEST_F(MuzzleFlashTest, ThreeStepsOverThirtyUnitsDrawShrinkingQuadsTenUnitsApartUntilTheFlashTimeRunsOut) {
+    StartNullDevice();
+    Ok("/gfx/scene/gun.addwp lasers 0 0; /gfx/scene/gun.setmuzzleparams2 6 0 30 0 3 -1 100 coloradd");
+    Step(10);
+    render::FrameVisitContext before;
+    gun->Visit(before, true);
+    EXPECT_TRUE(before.weaponSystems.empty()) << "no flash before a shot";
+    ASSERT_TRUE(gun->Fire(nullptr, 0));
+    render::FrameVisitContext context; // no camera: the view is the identity
+    gun->Visit(context, true);
+    ASSERT_EQ(context.weaponSystems.size(), 1u);
+    gfx->ClearDraws();
+    gun->Draw(context);
+    ASSERT_EQ(gfx->Draws().size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const auto& bytes = gfx->Draws()[i].vertexBytes;
+        ASSERT_EQ(bytes.size(), 4 * sizeof(world::StripVertex));
+        const auto* v = reinterpret_cast<const world::StripVertex*>(bytes.data());
+        const float cx = (v[0].x + v[1].x + v[2].x + v[3].x) / 4, cz = (v[0].z + v[1].z + v[2].z + v[3].z) / 4;
+        EXPECT_NEAR(cx, 0.0f, 1e-4f);
+        EXPECT_NEAR(cz, 10.0f * static_cast<float>(i), 1e-4f);
+        // Each corner lies the half size times root 2 from the centre, the size falling by 2 per quad.
+        const float size = 6.0f - 2.0f * static_cast<float>(i);
+        EXPECT_NEAR(std::hypot(v[0].x - cx, v[0].y), size * std::sqrt(2.0f), 1e-3f);
+        EXPECT_EQ(v[0].colour, 0xFFFFFFFFu);
+    }
+    Step(100);
+    render::FrameVisitContext after;
+    gun->Visit(after, true);
+    EXPECT_TRUE(after.weaponSystems.empty()) << "the flash is over";
 }
 
 } // namespace
