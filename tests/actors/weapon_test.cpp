@@ -55,6 +55,16 @@ TEST_F(BlastTest, DamagesAtRadiusRFallingOffToNothingAtTheRimAndEachObjectOnce) 
         CBlast::OnContact(contact, blast);
         EXPECT_FLOAT_EQ(Health(box), 100 - c.damage) << "touched again in the same growth";
     }
+    // A generator deleted since "setgenerator" is no attacker.
+    Ok("delete /gfx/scene/gun");
+    gun = nullptr;
+    world::CObj* late = Target("/gfx/scene/late", math::Vec3{0, 0, 0}, 1);
+    world::ContactRecord contact;
+    contact.first->Reset(blast);
+    contact.second->Reset(late);
+    CBlast::OnContact(contact, blast);
+    EXPECT_FLOAT_EQ(Health(late), 50.0f);
+    EXPECT_EQ(dynamic_cast<sim::CHealthCtrl2Instance*>(late->GetControllers())->generator, 0u);
 }
 
 TEST_F(BlastTest, GrowsThroughTheCollisionPassStrikingTheNearerHarderThenSwitchesOff) {

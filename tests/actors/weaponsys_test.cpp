@@ -183,6 +183,13 @@ TEST_F(WeaponTest, TheInterceptAtEqualSpeedsIsFiniteAndMeetsTheTarget) {
         EXPECT_NEAR(math::Vec3Length(meet), c.speed * t, 1e-2f);
     }
 
+    // Aiming straight up or down still gives a rotation whose forward axis is the aim.
+    for (const math::Vec3& d : {math::Vec3{0, 1, 0}, math::Vec3{0, -1, 0}, math::Vec3{0.6f, 0, 0.8f}}) {
+        math::Vec3 f;
+        math::QuatAxisZ(actors::AimRotation(d), f);
+        EXPECT_NEAR(math::Vec3Dot(f, d), 1.0f, 1e-5f) << d.x << " " << d.y << " " << d.z;
+    }
+
     // A lead at equal speeds is a point, and a shot aimed with it a number.
     Ok("create cphysicsctrl2 /ctrl/body");
     world::CObj* ship = Target("/gfx/scene/ship", math::Vec3{0, 0, 1000});
