@@ -158,6 +158,26 @@ TEST_F(WeaponTest, AnAimedShotLeavesAlongTheLeadAndReturnsToItsPoolWhenItHitsABo
     EXPECT_TRUE(c->IsActive() == false);
 }
 
+TEST_F(WeaponTest, AFocusedShotTurnsTowardItsTargetOnlyInsideTheFocusCone) {
+    // The pool is built again: its members copy the template's cone and strew when they are made.
+    Ok("/ctrl/laser.setfocusangle 10; /ctrl/laser.setfocusstrew 0; /sys/heapmgr.addheapentry laser lasers 4 0");
+    Ok("/gfx/scene/gun.addwp lasers 0 0");
+    struct Case {
+        float degrees;
+        bool turned;
+    } cases[] = {{5, true}, {30, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        const float a = c.degrees * 0.017453292f;
+        Ok("catch {delete /gfx/scene/mark}");
+        world::CObj* mark = Target("/gfx/scene/mark", math::Vec3{500 * std::sin(a), 0, 500 * std::cos(a)}, 1);
+        Step(10);
+        ASSERT_TRUE(gun->FireFocused(mark, 0));
+        const math::Vec3 f = Forward(world::AsObj(scene->GetChildren().back()));
+        EXPECT_NEAR(std::acos(std::min(f.z, 1.0f)), c.turned ? a : 0.0f, 1e-3f);
+    }
+}
+
 TEST_F(WeaponTest, TheInterceptAtEqualSpeedsIsFiniteAndMeetsTheTarget) {
     struct Case {
         math::Vec3 offset, velocity;
