@@ -3,7 +3,8 @@
 
 namespace actors {
 
-// Supplies the implementations of the state machine classes ("cfsm", "cfsmstate") and lets the level start the
+// Supplies the implementations of the state machine classes ("cfsm", "cfsmstate") and of the weapons
+// ("cweaponsys", "cweapon", "cblast", "cweaponctrl2"), and lets the level start the
 // machines under "/fsm" (game::IStateMachines); call before the kernel registers its classes.
 void InstallActorClasses();
 
