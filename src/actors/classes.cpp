@@ -2,6 +2,8 @@
 
 #include "actors/fsm.h"
 #include "actors/fsmstate.h"
+#include "actors/gunctrl2.h"
+#include "actors/playergunctrl2.h"
 #include "core/classlist.h"
 #include "game/interfaces.h"
 #include "game/services.h"
@@ -23,6 +25,8 @@ public:
 void InstallActorClasses() {
     core::SetClassImplementation("cfsm", CFSM::ClassInit, CFSM::ClassFactory);
     core::SetClassImplementation("cfsmstate", CFSMState::ClassInit, CFSMState::ClassFactory);
+    core::SetClassImplementation("cgunctrl2", CGunCtrl2::ClassInit, CGunCtrl2::ClassFactory);
+    core::SetClassImplementation("cplayergunctrl2", CPlayerGunCtrl2::ClassInit, CPlayerGunCtrl2::ClassFactory);
     static LevelStateMachines machines;
     // Attached once however often this is called.
     game::stateMachinesSlot.Detach(&machines);
