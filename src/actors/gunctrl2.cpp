@@ -410,6 +410,9 @@ void CGunCtrl2Instance::TurnPart(world::CObj* part, bool yaw, float dt) {
         return;
     if (c < (yaw ? settings.turretTolerance : settings.mountTolerance))
         aimed = false;
+    // Exactly level with the part (or straight behind it) the target has no side to turn to.
+    if (side == 0)
+        return;
     c = std::max(c, 0.0f);
     float w = settings.turnSpeed;
     if (dt > 0)
