@@ -4,6 +4,7 @@
 #include "actors/fsmstate.h"
 #include "actors/gunctrl2.h"
 #include "actors/playergunctrl2.h"
+#include "actors/playerctrl2.h"
 #include "core/classlist.h"
 #include "game/interfaces.h"
 #include "game/services.h"
@@ -27,6 +28,7 @@ void InstallActorClasses() {
     core::SetClassImplementation("cfsmstate", CFSMState::ClassInit, CFSMState::ClassFactory);
     core::SetClassImplementation("cgunctrl2", CGunCtrl2::ClassInit, CGunCtrl2::ClassFactory);
     core::SetClassImplementation("cplayergunctrl2", CPlayerGunCtrl2::ClassInit, CPlayerGunCtrl2::ClassFactory);
+    InstallPlayerClasses();
     static LevelStateMachines machines;
     // Attached once however often this is called.
     game::stateMachinesSlot.Detach(&machines);
