@@ -5,6 +5,9 @@
 #include "actors/gunctrl2.h"
 #include "actors/playergunctrl2.h"
 #include "actors/playerctrl2.h"
+#include "actors/weapon.h"
+#include "actors/weaponctrl2.h"
+#include "actors/weaponsys.h"
 #include "core/classlist.h"
 #include "game/interfaces.h"
 #include "game/services.h"
@@ -29,6 +32,10 @@ void InstallActorClasses() {
     core::SetClassImplementation("cgunctrl2", CGunCtrl2::ClassInit, CGunCtrl2::ClassFactory);
     core::SetClassImplementation("cplayergunctrl2", CPlayerGunCtrl2::ClassInit, CPlayerGunCtrl2::ClassFactory);
     InstallPlayerClasses();
+    core::SetClassImplementation("cweapon", CWeapon::ClassInit, CWeapon::ClassFactory);
+    core::SetClassImplementation("cblast", CBlast::ClassInit, CBlast::ClassFactory);
+    core::SetClassImplementation("cweaponsys", CWeaponSys::ClassInit, CWeaponSys::ClassFactory);
+    core::SetClassImplementation("cweaponctrl2", CWeaponCtrl2::ClassInit, CWeaponCtrl2::ClassFactory);
     static LevelStateMachines machines;
     // Attached once however often this is called.
     game::stateMachinesSlot.Detach(&machines);
