@@ -121,8 +121,9 @@ CPlayerCtrl2Instance::CPlayerCtrl2Instance()
     InitInputTable();
 }
 
+// Only the feelers' part of the exit: the "exit" script runs while the instance is alive, never from here.
 CPlayerCtrl2Instance::~CPlayerCtrl2Instance() {
-    CPlayerCtrl2Instance::Exit();
+    ReleaseFeelers();
 }
 
 CPlayerCtrl2* CPlayerCtrl2Instance::PlayerTemplate() const {

@@ -187,6 +187,8 @@ public:
     void OnCollision(world::ContactRecord& contact);
     void RecordHitDirection(world::ContactRecord& contact);
     void AimDownFeelers();
+    // Ends the feelers' unlimited live contacts with the ship.
+    void ReleaseFeelers();
 
     // The play area.
     void UpdatePlayArea(float dt);

@@ -237,3 +237,24 @@ TEST_F(PlayerGround, CommandsKeepTheirBoundsAndTheSalvoSettingsAreLowerBounds) {
 }
 
 } // namespace
+
+namespace {
+
+// The ship and its template go in either order without touching the instance twice: deleting the template first
+// detaches it from the ship (its "exit" script runs while the instance lives), deleting the ship first ends it
+// with the ship.
+TEST_F(PlayerGround, TheShipAndItsTemplateGoInEitherOrder) {
+    for (const char* first : {"/ship", "/ctrl/player"}) {
+        SCOPED_TRACE(first);
+        TearDown();
+        SetUp();
+        ASSERT_NE(Ship(""), nullptr);
+        LogEvents({"exit"});
+        Ok(std::string("delete ") + first);
+        EXPECT_EQ(TakeLog(), first == std::string("/ship") ? "" : "exit");
+        Ok(std::string("delete ") + (first == std::string("/ship") ? "/ctrl/player" : "/ship"));
+        EXPECT_EQ(TakeLog(), "");
+    }
+}
+
+} // namespace
