@@ -3,14 +3,17 @@
 // ship back, the altitude bands, and the template's commands whose limits matter.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <string>
 
+#include "core/classlist.h"
 #include "math/quaternion.h"
 #include "playerfixture.h"
 #include "sim/feeler.h"
 #include "support/qlmwriter.h"
 #include "world/levelmap.h"
+#include "world/objflags.h"
 #include "world/services.h"
 
 namespace {
@@ -255,6 +258,101 @@ TEST_F(PlayerGround, TheShipAndItsTemplateGoInEitherOrder) {
         Ok(std::string("delete ") + (first == std::string("/ship") ? "/ctrl/player" : "/ship"));
         EXPECT_EQ(TakeLog(), "");
     }
+}
+
+} // namespace
+
+namespace {
+
+using playertest::Input;
+
+// Weapon systems as the groups see them: scene objects of the class "cweaponsys" (the weapons' own class stands in
+// its place once it exists).
+class StandInWeaponSys : public world::CObj {
+public:
+    static bool ClassInit(core::CClassDescriptor* d, core::CObjManager* k) {
+        core::SetListedParent(d, k);
+        return true;
+    }
+    static core::CBase* ClassFactory(core::CClassDescriptor*) { return new StandInWeaponSys; }
+};
+
+class PlayerWeapons : public PlayerGround {
+protected:
+    void InstallClasses() override {
+        PlayerGround::InstallClasses();
+        core::SetClassImplementation("cweaponsys", StandInWeaponSys::ClassInit, StandInWeaponSys::ClassFactory);
+    }
+};
+
+// Weapon groups by number, switched by the group keys and by next/previous, which skip a group whose first system
+// is inactive.
+TEST_F(PlayerWeapons, WeaponGroupsAreSelectedByKeyAndSkippedWhenInactive) {
+    CPlayerCtrl2Instance* p = Ship("", math::Vec3{200, 50, 500});
+    ASSERT_NE(p, nullptr);
+    Ok("create cweaponsys /ship/gun_a; create cweaponsys /ship/gun_b; create cweaponsys /ship/gun_c");
+    Ok("/ship.ctrlcmd player {groupweaponsys 0 gun_a}; /ship.ctrlcmd player {groupweaponsys 4 gun_b}");
+    Ok("/ship.ctrlcmd player {groupweaponsys 6 gun_c}");
+    Err("/ship.ctrlcmd player {groupweaponsys 8 gun_a}");
+    Err("/ship.ctrlcmd player {groupweaponsys 1 missing}");
+    Err("/ship.ctrlcmd player {groupweaponsys 1 /ship}");
+    LogEvents({"wpchange", "wpempty"});
+    EXPECT_TRUE(p->SelectNextWeaponGroup());
+    EXPECT_EQ(p->currentGroup, 4);
+    EXPECT_EQ(TakeLog(), "wpchange");
+    EXPECT_TRUE(p->SelectWeaponGroup(4)) << "the current group again";
+    EXPECT_EQ(TakeLog(), "");
+    Find<world::CObj>("/ship/gun_c")->SetActive(false);
+    EXPECT_TRUE(p->SelectNextWeaponGroup());
+    EXPECT_EQ(p->currentGroup, 0) << "group 6 is skipped";
+    EXPECT_TRUE(p->SelectPrevWeaponGroup());
+    EXPECT_EQ(p->currentGroup, 4);
+    TakeLog();
+    // Key 5 tries groups 4, 5 and 6: the last that takes it decides, and 5 and 6 cannot.
+    Input five;
+    five.actions = media::IPT_WPNFIVE;
+    Frame(0.02f, five);
+    EXPECT_EQ(p->currentGroup, 4);
+    Frame(0.02f);
+    Input one;
+    one.actions = media::IPT_WPNONE;
+    Frame(0.02f, one);
+    EXPECT_EQ(p->currentGroup, 0);
+    EXPECT_EQ(TakeLog(), "wpchange");
+}
+
+// The aiming picks a target ahead in the focus container, the lock button locks it, and a target that is deleted
+// is simply not found any more: both the aimed target and the lock are held by handle.
+TEST_F(PlayerWeapons, AimingAndLockFollowTheTargetByHandle) {
+    CPlayerCtrl2Instance* p = Ship("", math::Vec3{200, 50, 500});
+    ASSERT_NE(p, nullptr);
+    Ok("create cweaponsys /ship/gun; /ship.ctrlcmd player {groupweaponsys 0 gun}");
+    auto* target = Make("cobj", "/target");
+    auto* aside = Make("cobj", "/aside");
+    target->SetPosition(math::Vec3{200, 50, 900});
+    aside->SetPosition(math::Vec3{700, 50, 600}); // far outside the aiming cone
+    target->objectFlags |= world::objflag::CollisionOn;
+    aside->objectFlags |= world::objflag::CollisionOn;
+    Ok("create cobjcontainer /targets; /targets.addobj /aside; /targets.addobj /target");
+    Ok("/ship.ctrlcmd player {setfocuscontainer /targets}");
+    LogEvents({"objlock", "objlockoff"});
+    Frame(0.02f);
+    EXPECT_EQ(Ok("/ship.ctrlcmd player gettarget"), "/target");
+    EXPECT_NEAR(p->GetAimedTargetPos().z, 900, 1e-3f);
+    Input lock;
+    lock.lock = 255;
+    Frame(0.02f, lock);
+    EXPECT_EQ(TakeLog(), "objlock");
+    EXPECT_EQ(Ok("/ship.ctrlcmd player gettargetlocked"), "/target");
+    Ok("delete /target");
+    Frame(0.02f);
+    EXPECT_EQ(p->lockedHandle, 0u);
+    EXPECT_EQ(Ok("/ship.ctrlcmd player gettargetlocked"), "");
+    EXPECT_EQ(Ok("/ship.ctrlcmd player gettarget"), "");
+    EXPECT_EQ(p->GetAimedTargetPos().y, -FLT_MAX);
+    // A new press with nothing aimed at: the lock is refused.
+    Frame(0.02f, lock);
+    EXPECT_EQ(TakeLog(), "objlockoff");
 }
 
 } // namespace
