@@ -131,7 +131,10 @@ public:
     bool Exit() override;
     bool Update(float dt) override;
     void ComputeForces() override;
-    void NoteHit() override { hitFlag = true; }
+    void NoteHit() override {
+        hitFlag = true;
+        ++hitCount;
+    }
 
     CPlayerCtrl2* PlayerTemplate() const;
     world::CObj* Ship() const { return GetObject(); }
