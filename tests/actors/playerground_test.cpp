@@ -12,6 +12,7 @@
 #include "playerfixture.h"
 #include "sim/feeler.h"
 #include "support/qlmwriter.h"
+#include "world/contact.h"
 #include "world/levelmap.h"
 #include "world/objflags.h"
 #include "world/services.h"
@@ -353,6 +354,64 @@ TEST_F(PlayerWeapons, AimingAndLockFollowTheTargetByHandle) {
     // A new press with nothing aimed at: the lock is refused.
     Frame(0.02f, lock);
     EXPECT_EQ(TakeLog(), "objlockoff");
+}
+
+} // namespace
+
+namespace {
+
+// The general collision response against an object at rest: a moving ship bounces back at half speed (in jet mode
+// it drops to hover and loses a fifth of its health), a slow one is pushed 20 units away; the penalty comes once
+// per partner and frame.
+TEST_F(PlayerGround, CollisionsBounceTheShipAndCostHealthOncePerPartner) {
+    struct Row {
+        const char* name;
+        const char* mode;
+        math::Vec3 velocity;
+        float health;
+        math::Vec3 velocityAfter;
+        float movedX; // from the previous position
+    };
+    const Row rows[] = {
+        {"hover at speed", "hover", {100, 0, 0}, 198, {-50, 0, 0}, -5 * 100 * 0.02f},
+        {"jet at speed", "jet", {100, 0, 0}, 160, {-50, 0, 0}, -5 * 100 * 0.02f},
+        {"hover at rest", "hover", {0, 0, 0}, 198, {0, 0, 0}, -20},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        CPlayerCtrl2Instance* p =
+            Ship(std::string("/ctrl/player.sethealthpts 200; /ctrl/player.setflightmode ") + r.mode, {300, 50, 500});
+        ASSERT_NE(p, nullptr);
+        auto* rock = Make("cobj", "/rock");
+        rock->SetPosition(math::Vec3{330, 50, 500});
+        rock->UpdateBoundingSphere();
+        Frame(0.02f);
+        p->SetLinearVelocity(r.velocity);
+        p->velocity = r.velocity;
+        LogEvents({"collision", "stripsoff"});
+        world::ContactRecord contact;
+        contact.first->Reset(ship);
+        contact.second->Reset(rock);
+        const math::Vec3 prev = ship->GetPrevPosition();
+        ship->OnCollision(contact);
+        EXPECT_EQ(TakeLog(), "collision stripsoff");
+        EXPECT_FLOAT_EQ(p->health, r.health);
+        EXPECT_EQ(p->flightMode, actors::FlightHover);
+        EXPECT_NEAR(p->momentum.x / ctrl->mass, r.velocityAfter.x, 1e-3f);
+        EXPECT_NEAR(ship->GetPosition().x - prev.x, r.movedX, 1e-3f);
+        ship->OnCollision(contact); // the same partner again in this frame
+        EXPECT_FLOAT_EQ(p->health, r.health);
+    }
+    // A ship that is disabled ignores collisions altogether.
+    TakeLog();
+    ship->enabled = false;
+    world::ContactRecord contact;
+    contact.first->Reset(ship);
+    contact.second->Reset(Find<world::CObj>("/rock"));
+    ship->OnCollision(contact);
+    EXPECT_EQ(TakeLog(), "");
 }
 
 } // namespace
