@@ -155,6 +155,12 @@ void CGunCtrl2Instance::RunFrame(float dt) {
     feelerHit = feeler != nullptr && feeler->IsHit();
     feelerHitDistance = feelerHit ? math::Vec3Length(feeler->HitVector()) : 0.0f;
 
+    // Weapon systems deleted since the last frame are gone from the list: a gun without any neither aims to fire
+    // nor reports.
+    weaponSystems_.erase(std::remove_if(weaponSystems_.begin(), weaponSystems_.end(),
+                                        [](uint32_t handle) { return ObjectOf(handle) == nullptr; }),
+                         weaponSystems_.end());
+
     timeInState += dt;
     EvaluateTransitions(dt);
     if (!Alive())

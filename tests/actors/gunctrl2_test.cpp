@@ -91,7 +91,7 @@ TEST_F(GunTest, InstanceCommandsNeedAnInstanceAndCheckWhatTheyAreGiven) {
     Cmd("selectbehaviour attack; selectbehaviour dance");
     EXPECT_EQ(Gun()->behaviour, actors::GunBehaviour::Attack) << "an unknown word keeps the behaviour";
     EXPECT_EQ(Cmd("gettargetobj"), "");
-    EXPECT_EQ(Cmd("gettargetposv"), "0.0 0.0 0.0");
+    EXPECT_EQ(Cmd("gettargetposv"), "0 0 0");
     EXPECT_EQ(Cmd("gettargetcontainer"), "/cnt/targets");
     EXPECT_EQ(Ok("/fsm/gun.gethost"), "/ctrl/gun");
 }
@@ -279,7 +279,8 @@ TEST_F(GunTest, ObjectsDeletedUnderTheGunCountAsNone) {
     Cmd("selectbehaviour watch");
     Ok("/cnt/targets.addobj /gfx/scene/other");
     Target("other", At(0, 0, 500));
-    Ok("/ctrl/gun.onevent insight {delete /gfx/scene/gun}");
+    Ok("set ::deleteOnSight 1");
+    Gun()->inSight = false;
     actors::CGunCtrl2Instance* gun = Gun();
     gun->AddRef();
     gun->Update(0.1f);

@@ -34,6 +34,8 @@ protected:
         KernelTest::SetUp();
         core::SeedRand(1);
         Ok("set ::log {}");
+        // An event script deletes the gun's own object once the test asks for it.
+        Ok("set ::deleteOnSight 0; proc gone {} {if {$::deleteOnSight} {delete /gfx/scene/gun}}");
         Ok("create cscene /gfx/scene");
     }
 
@@ -43,7 +45,7 @@ protected:
         Ok("create " + templateClass + " /ctrl/gun");
         for (const char* event : {"fire", "fireoff", "insight", "outofsight", "turnon", "turnoff", "mounton",
                                   "mountoff", "rtriggeron", "rtriggeroff", "fire2", "fire2off"})
-            Ok(std::string("/ctrl/gun.onevent ") + event + " {lappend ::log " + event + "}");
+            Ok(std::string("/ctrl/gun.onevent ") + event + " {lappend ::log " + event + "; gone}");
         Ok("create cobj /gfx/scene/gun; create cobj /gfx/scene/gun/turret; create cobj /gfx/scene/gun/turret/mount");
         Ok("create cobjcontainer /cnt/targets");
         Ok("create cfsm /fsm/gun; create cfsmstate /fsm/gun/s; /fsm/gun.collectstates");
