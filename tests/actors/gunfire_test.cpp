@@ -37,10 +37,13 @@ protected:
     // A turret at the origin facing +z with its weapon system at the mount, firing every 100 ms, deciding with a
     // one-state machine in the behaviour given.
     void BuildTurret(const std::string& templateClass = "cgunctrl2", const std::string& behaviour = "attack") {
-        Ok("create " + templateClass + " /ctrl/turret");
+        if (Find<core::CBase>("/ctrl/turret") == nullptr)
+            Ok("create " + templateClass + " /ctrl/turret");
         for (const char* event : {"fire", "fireoff", "insight", "outofsight"})
             Ok(std::string("/ctrl/turret.onevent ") + event + " {lappend ::events " + event + "}");
-        Ok("create cobj /gfx/scene/turret; create cobj /gfx/scene/turret/yaw; create cobj /gfx/scene/turret/yaw/pitch");
+        if (Find<core::CBase>("/gfx/scene/turret") == nullptr)
+            Ok("create cobj /gfx/scene/turret");
+        Ok("create cobj /gfx/scene/turret/yaw; create cobj /gfx/scene/turret/yaw/pitch");
         Ok("create cweaponsys /gfx/scene/turret/yaw/pitch/ws; /gfx/scene/turret/yaw/pitch/ws.addwp shots 0 100");
         Ok("/gfx/scene/turret/yaw/pitch/ws.onevent fire {incr ::shots}");
         Ok("create cobjcontainer /cnt/targets");
@@ -197,6 +200,43 @@ TEST_F(GunFireTest, ThePlayerGunFiresAtItsAimMarkerWhileTheTriggerIsHeld) {
     const int shots = std::stoi(Ok("set ::shots"));
     ShotFrames(6);
     EXPECT_EQ(std::stoi(Ok("set ::shots")), shots);
+}
+
+// The demo's turret in small: shots of another weapon system wear its health down, and at none its event
+// blows it up and it falls silent.
+TEST_F(GunFireTest, ATurretShotDownFallsSilent) {
+    Ok("create cgunctrl2 /ctrl/turret; /ctrl/turret.sethealthpts 60; /ctrl/turret.setturretlimit -180 180");
+    Ok("/ctrl/turret.setturnspeed 360");
+    Ok("/ctrl/turret.addhealthevent turret_destroyed 0");
+    Ok("/ctrl/turret.onevent turret_destroyed {lappend ::events destroyed; setfireability 0; activate 0}");
+    // The turret stands 100 units ahead of the fixture's weapon system, a box the shots can hit.
+    auto* body = Make<weapontest::TargetMesh>("ctarget", "/gfx/scene/turret");
+    body->sphere.radius = 9;
+    body->MakeBox(5);
+    body->collisionType = sim::colltype::Box;
+    body->collisionMask = 0x3E;
+    body->SetPosition(math::Vec3{0, 0, 100});
+    body->objectFlags |= world::objflag::CollisionOn;
+    body->SetCollision(true, true);
+    body->MarkDirty();
+    BuildTurret();
+    // It aims at a ship off to its left, within its view.
+    Target("/gfx/scene/ship", math::Vec3{-300, 0, 0});
+    Ok("/cnt/targets.addobj /gfx/scene/ship");
+    Turret("setcontainertarget /gfx/scene/ship");
+    Ok("/gfx/scene/gun.addwp lasers 0 100");
+    for (int i = 0; i < 60 && Turret("gethealthpts") != "0.0"; ++i) {
+        Ok("/gfx/scene/gun.fire");
+        Step(50);
+    }
+    EXPECT_EQ(Turret("gethealthpts"), "0.0");
+    EXPECT_NE(Log().find("destroyed"), std::string::npos);
+    EXPECT_FALSE(Instance()->IsActive());
+    const int shots = std::stoi(Ok("set ::shots"));
+    EXPECT_GT(shots, 0) << "it fired back while it stood";
+    ShotFrames(40);
+    EXPECT_EQ(std::stoi(Ok("set ::shots")), shots) << "no shot after its end";
+    EXPECT_EQ(Log(), "");
 }
 
 } // namespace
