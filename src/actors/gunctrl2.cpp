@@ -492,19 +492,27 @@ void CGunCtrl2Instance::RunBehaviour(float dt) {
     const world::CObj* object = GetObject();
     if (object == nullptr)
         return;
-    if (behaviour == GunBehaviour::Watch) {
-        if (Target() == nullptr)
-            return;
+    // The range alone, measured from the turret: sight for the behaviours that need no line of sight.
+    auto inReach = [&] {
         const world::CObj* from = Turret() != nullptr ? Turret() : object;
-        if (DistanceSq(from->GetPosition(), aimPoint) > rangeSq) {
-            LoseSight();
-            return;
-        }
+        return DistanceSq(from->GetPosition(), aimPoint) <= rangeSq;
+    };
+    // In sight: turn toward the aim point, aimed unless a turn is still outside its tolerance.
+    auto face = [&] {
         if (!GainSight())
-            return;
+            return false;
         aimed = true;
         TurnTurret(dt);
         TurnMount(dt);
+        return true;
+    };
+    if (behaviour == GunBehaviour::Watch) {
+        if (Target() == nullptr)
+            return;
+        if (!inReach())
+            LoseSight();
+        else
+            face();
         return;
     }
     if (behaviour != GunBehaviour::Attack && behaviour != GunBehaviour::LongRangeAttack)
@@ -521,19 +529,13 @@ void CGunCtrl2Instance::RunBehaviour(float dt) {
                 LoseSight();
             return;
         }
-    } else {
-        const world::CObj* from = Turret() != nullptr ? Turret() : object;
-        if (DistanceSq(from->GetPosition(), aimPoint) > rangeSq) {
-            if (LoseSight())
-                StopFiring();
-            return;
-        }
-    }
-    if (!GainSight())
+    } else if (!inReach()) {
+        if (LoseSight())
+            StopFiring();
         return;
-    aimed = true;
-    TurnTurret(dt);
-    TurnMount(dt);
+    }
+    if (!face())
+        return;
     if (fireDelay > 0) {
         fireDelay -= dt;
         StopFiring();
