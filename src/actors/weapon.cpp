@@ -198,7 +198,7 @@ bool CBlast::Draw(render::FrameVisitContext& context) {
     render::CRenderDevice* device = render::GetRenderDevice();
     if (device == nullptr || !device->IsReady())
         return true;
-    device->SetViewTransform(context.viewMatrix, true);
+    device->SetViewTransformNoBillboard(context.viewMatrix);
     device->SetWorldTransform(math::Mat4{});
     mesh::DrawDebugSphere(math::BoundingSphere{GetPosition(), radius_ * GetScale()}, *device, SphereColour);
     return true;

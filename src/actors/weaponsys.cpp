@@ -426,15 +426,16 @@ bool CWeaponSys::FireAtPoint(const math::Vec3& origin, float dirX, float dirY, f
     if (GetReadySlot(slot, false) == nullptr)
         return false;
     const math::Vec3 direction{dirX, dirY, dirZ};
+    // A client's request carries no generator root and no projectile; the host's shot both.
+    core::NetShotAtPoint message;
+    message.weaponSystem = GetHandle();
+    message.slot = slot;
+    message.distance = distance;
+    message.origin = origin;
+    message.direction = direction;
     core::INetworkSink* network = core::GetNetworkSink();
     if (network != nullptr && network->IsMultiplayer() && !network->IsHost()) {
-        core::NetShotAtPoint request;
-        request.weaponSystem = GetHandle();
-        request.slot = slot;
-        request.distance = distance;
-        request.origin = origin;
-        request.direction = direction;
-        network->SendFireAtPointRequest(request);
+        network->SendFireAtPointRequest(message);
         return true;
     }
     const math::Vec3 aim = Add(origin, Scale(direction, distance));
@@ -448,20 +449,12 @@ bool CWeaponSys::FireAtPoint(const math::Vec3& origin, float dirX, float dirY, f
     CWeaponCtrl2Instance* controller = FindWeaponCtrl(projectile);
     if (controller != nullptr)
         controller->SetGenerator(GeneratorRoot());
-    const uint32_t projectileHandle = projectile->GetHandle();
+    message.generatorRoot = generatorRoot;
+    message.projectile = projectile->GetHandle();
     if (!CompleteLaunch(slot, projectile, false))
         return false;
-    if (network != nullptr && network->IsMultiplayer() && network->IsHost()) {
-        core::NetShotAtPoint shot;
-        shot.weaponSystem = GetHandle();
-        shot.slot = slot;
-        shot.generatorRoot = generatorRoot;
-        shot.projectile = projectileHandle;
-        shot.distance = distance;
-        shot.origin = origin;
-        shot.direction = direction;
-        network->BroadcastFireAtPoint(shot);
-    }
+    if (network != nullptr && network->IsMultiplayer() && network->IsHost())
+        network->BroadcastFireAtPoint(message);
     return true;
 }
 

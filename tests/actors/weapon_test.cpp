@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/classdescriptor.h"
+#include "core/commandprototype.h"
 #include "sim/healthctrl2.h"
 #include "weaponfixture.h"
 
@@ -55,6 +57,16 @@ TEST_F(BlastTest, DamagesAtRadiusRFallingOffToNothingAtTheRimAndEachObjectOnce) 
         CBlast::OnContact(contact, blast);
         EXPECT_FLOAT_EQ(Health(box), 100 - c.damage) << "touched again in the same growth";
     }
+    // A generator deleted since "setgenerator" is no attacker.
+    Ok("delete /gfx/scene/gun");
+    gun = nullptr;
+    world::CObj* late = Target("/gfx/scene/late", math::Vec3{0, 0, 0}, 1);
+    world::ContactRecord contact;
+    contact.first->Reset(blast);
+    contact.second->Reset(late);
+    CBlast::OnContact(contact, blast);
+    EXPECT_FLOAT_EQ(Health(late), 50.0f);
+    EXPECT_EQ(dynamic_cast<sim::CHealthCtrl2Instance*>(late->GetControllers())->generator, 0u);
 }
 
 TEST_F(BlastTest, GrowsThroughTheCollisionPassStrikingTheNearerHarderThenSwitchesOff) {
@@ -148,6 +160,65 @@ TEST_F(WeaponTest, WithSynchronisedHitsOnlyTheHostEndsAProjectile) {
     EXPECT_EQ(network.hits[0].objectA, shotHandle);
     EXPECT_EQ(network.hits[0].objectB, box->GetHandle());
     EXPECT_NEAR(network.hits[0].point.z, 95.0f, 1e-3f);
+}
+
+TEST_F(WeaponTest, EveryCommandIsRegisteredWithItsSignature) {
+    struct Case {
+        const char* className;
+        const char* name;
+        const char* signature;
+    } cases[] = {
+        {"cweaponsys", "fire", "v:v"},
+        {"cweaponsys", "reload", "v:i"},
+        {"cweaponsys", "setcapacity", "v:i"},
+        {"cweaponsys", "getcapacity", "i:v"},
+        {"cweaponsys", "setmaxcapacity", "v:i"},
+        {"cweaponsys", "getmaxcapacity", "i:v"},
+        {"cweaponsys", "setcapacitylink", "v:s"},
+        {"cweaponsys", "setautoreloadtime", "v:i"},
+        {"cweaponsys", "setautoreloadcount", "v:i"},
+        {"cweaponsys", "setforecast", "v:f"},
+        {"cweaponsys", "setrailflag", "v:b"},
+        {"cweaponsys", "getrailflag", "b:v"},
+        {"cweaponsys", "setplayerforecast", "v:f"},
+        {"cweaponsys", "setgeneratorroot", "v:s"},
+        {"cweaponsys", "settexture", "v:s"},
+        {"cweaponsys", "setmuzzleparams", "v:fffii"},
+        {"cweaponsys", "setmuzzleparams2", "v:ffffiiis"},
+        {"cweaponsys", "addwp", "v:sii"},
+        {"cweaponsys", "addwp2", "v:siiii"},
+        {"cweaponsys", "addwp3", "v:isii"},
+        {"cweapon", "synchit", "v:b"},
+        {"cblast", "setradius", "v:f"},
+        {"cblast", "setspeed", "v:f"},
+        {"cblast", "setcontainer", "v:ss"},
+        {"cblast", "setgenerator", "v:s"},
+        {"cweaponctrl2", "setguidedflag", "v:b"},
+        {"cweaponctrl2", "setturnspeed", "v:f"},
+        {"cweaponctrl2", "setviewangle", "v:f"},
+        {"cweaponctrl2", "sethomingboost", "v:f"},
+        {"cweaponctrl2", "setwpgenerator", "v:s"},
+        {"cweaponctrl2", "getwpgenerator", "s:v"},
+        {"cweaponctrl2", "sethitpoints", "v:f"},
+        {"cweaponctrl2", "setfocusangle", "v:f"},
+        {"cweaponctrl2", "setfocusstrew", "v:f"},
+        {"cweaponctrl2", "setguideddelay", "v:f"},
+        {"cweaponctrl2", "settargetobj", "v:s"},
+        {"cweaponctrl2", "gettargetobj", "s:v"},
+        {"cweaponctrl2", "setgenerator", "v:s"},
+        {"cweaponctrl2", "setlifetime", "v:i"},
+        {"cweaponctrl2", "setmapcoll", "v:b"},
+    };
+    for (const Case& c : cases) {
+        const core::CClassDescriptor* d = objects().GetClass(c.className);
+        ASSERT_NE(d, nullptr) << c.className;
+        const core::CCommandPrototype* p = d->FindCommand(c.name);
+        ASSERT_NE(p, nullptr) << c.className << "." << c.name;
+        EXPECT_EQ(p->signature, c.signature) << c.className << "." << c.name;
+    }
+    EXPECT_EQ(objects().GetClass("cblast")->Parent(), objects().GetClass("cweapon"));
+    EXPECT_EQ(objects().GetClass("cweaponsys")->Parent(), objects().GetClass("cobj"));
+    EXPECT_EQ(objects().GetClass("cweaponctrl2")->Parent(), objects().GetClass("cphysicsctrl2"));
 }
 
 } // namespace

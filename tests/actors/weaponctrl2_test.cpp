@@ -142,6 +142,24 @@ TEST_F(GuidedTest, AnInactiveTargetIsLostOnceAndADeletedOneOrADeletedShooterIsNo
     EXPECT_EQ(secondMissile->GetParent(), scene);
 }
 
+TEST_F(GuidedTest, AMissileTakenAgainStartsWithoutItsLastFlightsForce) {
+    CWeaponCtrl2Instance* first = Launch();
+    world::CObj* firstMissile = missile;
+    for (int i = 0; i < 30; ++i)
+        Step(20);
+    ASSERT_GT(math::Vec3Length(first->appliedForce), 0.0f);
+    first->Exit();
+    EXPECT_NE(firstMissile->GetParent(), scene);
+    Launch();
+    CWeaponCtrl2Instance* again = Launch();
+    ASSERT_EQ(missile, firstMissile) << "the pool's other member went first";
+    for (int i = 0; i < 5; ++i)
+        Step(20);
+    EXPECT_EQ(math::Vec3Length(again->appliedForce), 0.0f);
+    EXPECT_NEAR(math::Vec3Length(Sub(missile->GetPosition(), gun->GetPosition())), 0.0f, 1e-4f)
+        << "at rest during the delay, as its template's init left it";
+}
+
 TEST_F(GuidedTest, AProjectileThatLeavesTheTerrainGoesBackToItsPool) {
     Ok("create clevelmap /gfx/scene/map"); // no map loaded: no cells, so everything off the origin is outside
     gun->SetPosition(math::Vec3{10, 0, 10});

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 #include "actors/intercept.h"
@@ -181,6 +183,13 @@ TEST_F(WeaponTest, TheInterceptAtEqualSpeedsIsFiniteAndMeetsTheTarget) {
         EXPECT_NEAR(math::Vec3Length(meet), c.speed * t, 1e-2f);
     }
 
+    // Aiming straight up or down still gives a rotation whose forward axis is the aim.
+    for (const math::Vec3& d : {math::Vec3{0, 1, 0}, math::Vec3{0, -1, 0}, math::Vec3{0.6f, 0, 0.8f}}) {
+        math::Vec3 f;
+        math::QuatAxisZ(actors::AimRotation(d), f);
+        EXPECT_NEAR(math::Vec3Dot(f, d), 1.0f, 1e-5f) << d.x << " " << d.y << " " << d.z;
+    }
+
     // A lead at equal speeds is a point, and a shot aimed with it a number.
     Ok("create cphysicsctrl2 /ctrl/body");
     world::CObj* ship = Target("/gfx/scene/ship", math::Vec3{0, 0, 1000});
@@ -333,6 +342,47 @@ TEST_F(MuzzleFlashTest, ThreeStepsOverThirtyUnitsDrawShrinkingQuadsTenUnitsApart
     render::FrameVisitContext after;
     gun->Visit(after, true);
     EXPECT_TRUE(after.weaponSystems.empty()) << "the flash is over";
+}
+
+} // namespace
+
+namespace {
+
+// The demo level's weapon script and templates as the level pack carries them.
+class DemoWeaponsTest : public weapontest::WeaponTest {
+protected:
+    void SetUp() override {
+        WeaponTest::SetUp();
+        for (const char* name : {"weapons", "wp_laser", "wp_missile", "wp_blast"}) {
+            std::ifstream in(std::string(DEMO_LEVEL_SOURCE) + "/" + name + ".qsc");
+            ASSERT_TRUE(in) << name;
+            scripts.files[std::string(name) + ".qsc"] =
+                std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+        Ok("set HEAPMGR /sys/heapmgr");
+    }
+};
+
+TEST_F(DemoWeaponsTest, TheDemoPoolsBuildAndAMissileLeavesABlastWhereItHits) {
+    Ok("script weapons");
+    EXPECT_EQ(Ok("/sys/heapmgr.maxentrycount wp_lasers"), "24");
+    EXPECT_EQ(Ok("/sys/heapmgr.maxentrycount wp_missiles"), "6");
+    EXPECT_EQ(Ok("/sys/heapmgr.maxentrycount wp_blasts"), "6");
+    world::CObj* box = Target("/gfx/scene/box", math::Vec3{0, 0, 400}, 8);
+    Ok("/gfx/scene/gun.addwp wp_missiles 0 0; /gfx/scene/gun.setgeneratorroot /gfx/scene/gun");
+    frame.Load();
+    Step(10);
+    ASSERT_TRUE(gun->FireAtTarget(box, 0));
+    bool blasted = false;
+    for (int i = 0; i < 100 && !blasted; ++i) {
+        Step(20);
+        for (core::CBase* child : scene->GetChildren())
+            blasted = blasted || dynamic_cast<actors::CBlast*>(child) != nullptr;
+    }
+    EXPECT_TRUE(blasted);
+    for (int i = 0; i < 10; ++i)
+        Step(20);
+    EXPECT_LT(Health(box), 100 - 30.0f) << "the missile's hit and its blast";
 }
 
 } // namespace
