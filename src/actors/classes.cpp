@@ -2,6 +2,9 @@
 
 #include "actors/fsm.h"
 #include "actors/fsmstate.h"
+#include "actors/gunctrl2.h"
+#include "actors/playerctrl2.h"
+#include "actors/playergunctrl2.h"
 #include "actors/weapon.h"
 #include "actors/weaponctrl2.h"
 #include "actors/weaponsys.h"
@@ -26,6 +29,9 @@ public:
 void InstallActorClasses() {
     core::SetClassImplementation("cfsm", CFSM::ClassInit, CFSM::ClassFactory);
     core::SetClassImplementation("cfsmstate", CFSMState::ClassInit, CFSMState::ClassFactory);
+    core::SetClassImplementation("cgunctrl2", CGunCtrl2::ClassInit, CGunCtrl2::ClassFactory);
+    core::SetClassImplementation("cplayergunctrl2", CPlayerGunCtrl2::ClassInit, CPlayerGunCtrl2::ClassFactory);
+    InstallPlayerClasses();
     core::SetClassImplementation("cweapon", CWeapon::ClassInit, CWeapon::ClassFactory);
     core::SetClassImplementation("cblast", CBlast::ClassInit, CBlast::ClassFactory);
     core::SetClassImplementation("cweaponsys", CWeaponSys::ClassInit, CWeaponSys::ClassFactory);
