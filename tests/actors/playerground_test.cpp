@@ -216,6 +216,9 @@ TEST_F(PlayerGround, CommandsKeepTheirBoundsAndTheSalvoSettingsAreLowerBounds) {
         {"/ctrl/player.gettarget", "!"},
         {"/ship.ctrlcmd player {handleinput2 wings 0}", "!"},
         {"/ship.ctrlcmd player {handleinput2 fire 0}; set x ok", "ok"},
+        {"/ship.ctrlcmd player unlocktarget; /ship.ctrlcmd player respawn; /ship.ctrlcmd player gettargetlocked", ""},
+        {"/ship.ctrlcmd player forcefire; set x fired", "fired"},
+        {"/ctrl/player.forcefire", "!"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.script);
