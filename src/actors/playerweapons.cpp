@@ -1,4 +1,5 @@
 // The player instance's weapon groups, firing, automatic aiming, the lock and the visibility tests.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -228,7 +229,10 @@ bool CPlayerCtrl2Instance::Fire(int kind) {
 
 bool CPlayerCtrl2Instance::FireFromNet(const core::NetPlayerShot& shot, bool fromClient) {
     const auto group = static_cast<int32_t>(shot.group);
-    const int32_t n = fromClient ? SalvoShots(shot.chargeTime) : static_cast<int32_t>(shot.shots);
+    // A count from the wire is bounded by the salvo this ship can fire: a peer cannot make it loop without end.
+    const CPlayerCtrl2* t = PlayerTemplate();
+    const uint32_t most = t != nullptr ? static_cast<uint32_t>(std::max(t->secondaryProjectiles, 0)) : 0;
+    const int32_t n = fromClient ? SalvoShots(shot.chargeTime) : static_cast<int32_t>(std::min(shot.shots, most));
     if (weaponGroups.find(group) == weaponGroups.end())
         return false;
     const bool any = FireSalvo(group, shot.aimPoint, shot.fireRange, n);

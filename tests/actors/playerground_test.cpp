@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/interfaces.h"
 #include "math/quaternion.h"
 #include "playerfixture.h"
 #include "sim/feeler.h"
@@ -455,6 +456,16 @@ TEST_F(PlayerWeapons, ThePrimaryFiresAtOnceAndTheChargedSalvoLeavesOnRelease) {
     EXPECT_EQ(Shots(), 1u + 2 * 4) << "4 shots from each of the two systems";
     EXPECT_EQ(TakeLog(), "fire2");
     EXPECT_EQ(p->secondaryCharge, 0.0f);
+    // A host's salvo replayed from the wire: its count is bounded by this ship's projectile number.
+    core::NetPlayerShot shot;
+    shot.group = 0;
+    shot.aimPoint = math::Vec3{200, 50, 2000};
+    shot.fireRange = 3840;
+    shot.shots = 0xFFFFFFFFu;
+    for (int i = 0; i < 10; ++i)
+        Frame(0.02f);
+    EXPECT_TRUE(p->FireFromNet(shot, false));
+    EXPECT_LE(Shots(), 1u + 2 * 4 + 2 * 8);
 }
 
 } // namespace
