@@ -30,6 +30,10 @@ namespace sim {
 class CObjContainer;
 }
 
+namespace core {
+struct NetPlayerShot;
+}
+
 namespace actors {
 
 enum FlightMode : int32_t { FlightHover = 0, FlightJet = 1 };
@@ -163,6 +167,9 @@ public:
     // The handle of the group's first weapon system, 0 when it has none.
     uint32_t GetGroupWeaponSys(int32_t group) const;
     bool Fire(int kind);
+    // A charged salvo from the network: replayed from the host's message, or fired for a client's request (and then
+    // broadcast to every client).
+    bool FireFromNet(const core::NetPlayerShot& shot, bool fromClient);
     bool ForceFire();
     void UpdateAimTarget();
     world::CObj* SelectClosestTarget(float maxDistance);
@@ -297,6 +304,10 @@ private:
     void LeaveArea();
     void ComeBack(bool slipOffEvents);
     bool FireSystem(uint32_t system, uint32_t target, int slot);
+    // The salvo's shot count for a charge: the charge's share of the charge time (at most all) of the projectiles.
+    int32_t SalvoShots(float charge) const;
+    // Shot i of n from every system of the group in order, the first system on the left.
+    bool FireSalvo(int32_t group, const math::Vec3& aimPoint, float range, int32_t shots);
 };
 
 // The object of a handle as a scene object, or null.

@@ -78,6 +78,14 @@ template <class Fn> bool OnInstance(core::CBase* o, core::CCommandPrototype* p, 
     return i != nullptr && fn(*i);
 }
 
+// An instance operation without arguments whose result the command does not report.
+template <auto Operation> bool CallInstance(core::CBase* o, core::CCommandPrototype* p) {
+    return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
+        (i.*Operation)();
+        return true;
+    });
+}
+
 bool CmdNothing(core::CBase*, core::CCommandPrototype*) {
     return true;
 }
@@ -460,13 +468,6 @@ bool CmdSetFireAbility(core::CBase* o, core::CCommandPrototype* p) {
     return ok;
 }
 
-bool CmdForceFire(core::CBase* o, core::CCommandPrototype* p) {
-    return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        i.ForceFire();
-        return true;
-    });
-}
-
 bool CmdSetFocusContainer(core::CBase* o, core::CCommandPrototype* p) {
     return SetContainer(o, p, &CPlayerCtrl2Instance::focusContainer, "focus container not valid.");
 }
@@ -526,13 +527,6 @@ bool CmdSetKeepLockRange(core::CBase* o, core::CCommandPrototype* p) {
         if (!(v > 0 && v < 20000))
             return Failed(o, p, "value out of range: [0.0-20000.0].");
         i.keepLockRangeSq = v * v;
-        return true;
-    });
-}
-
-bool CmdUnlockTarget(core::CBase* o, core::CCommandPrototype* p) {
-    return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        i.UnlockObject();
         return true;
     });
 }
@@ -633,13 +627,6 @@ template <bool CPlayerCtrl2Instance::*Field> bool GetInstanceFlag(core::CBase* o
     });
 }
 
-bool CmdRespawn(core::CBase* o, core::CCommandPrototype* p) {
-    return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        i.RequestRespawn();
-        return true;
-    });
-}
-
 bool CmdGetPlayerId(core::CBase* o, core::CCommandPrototype* p) {
     return OnInstance(o, p, [&](CPlayerCtrl2Instance&) {
         if (core::GetNetworkSink() == nullptr)
@@ -707,7 +694,7 @@ const core::CommandDef Commands[] = {
     {"sethooklimitvert", "v:ff", "SHLV", CmdSetHookLimitVert, "sethooklimitvert 'real' 'real'"},
     {"activate", "v:b", "ACTV", CmdActivate, "activate 'bool'"},
     {"setfireability", "v:b", "SFAB", CmdSetFireAbility, "setfireability 'bool'"},
-    {"forcefire", "v:v", "FRCF", CmdForceFire, "forcefire"},
+    {"forcefire", "v:v", "FRCF", CallInstance<&CPlayerCtrl2Instance::ForceFire>, "forcefire"},
     {"setfocuscontainer", "v:s", "SFSC", CmdSetFocusContainer, "setfocuscontainer 'container'"},
     {"setwgfocuscontainer", "v:si", "SWGF", CmdSetWgFocusContainer, "setwgfocuscontainer 'container' 'group'"},
     {"delwgfocuscontainer", "v:i", "DWGF", CmdDelWgFocusContainer, "delwgfocuscontainer 'group'"},
@@ -715,7 +702,7 @@ const core::CommandDef Commands[] = {
     {"gettargetlocked", "s:v", "GTGL", CmdGetTargetLocked, "'object' gettargetlocked"},
     {"getkeeplockrange", "f:v", "GKLR", CmdGetKeepLockRange, "'real' getkeeplockrange"},
     {"setkeeplockrange", "v:f", "SKLR", CmdSetKeepLockRange, "setkeeplockrange 'real'"},
-    {"unlocktarget", "v:v", "ULTG", CmdUnlockTarget, "unlocktarget"},
+    {"unlocktarget", "v:v", "ULTG", CallInstance<&CPlayerCtrl2Instance::UnlockObject>, "unlocktarget"},
     {"setaftburnflag", "v:b", "SABF", CmdSetAftBurnFlag, "setaftburnflag 'bool'"},
     {"getaftburnflag", "b:v", "GABF", CmdGetAftBurnFlag, "'bool' getaftburnflag"},
     {"setaftburntime", "v:i", "SABT", CmdSetAftBurnTime, "setaftburntime 'int' [ms]"},
@@ -742,7 +729,7 @@ const core::CommandDef Commands[] = {
      "sethovernormalizeflag 'bool'"},
     {"gethovernormalizeflag", "b:v", "GHNF", GetInstanceFlag<&CPlayerCtrl2Instance::hoverNormalize>,
      "'bool' gethovernormalizeflag"},
-    {"respawn", "v:v", "RSPN", CmdRespawn, "respawn"},
+    {"respawn", "v:v", "RSPN", CallInstance<&CPlayerCtrl2Instance::RequestRespawn>, "respawn"},
     {"getplayerid", "i:v", "GTPI", CmdGetPlayerId, "'int' getplayerid"},
 };
 

@@ -1,10 +1,14 @@
 // The player instance's weapon groups, firing, automatic aiming, the lock and the visibility tests.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
 #include "actors/playerctrl2.h"
+#include "actors/weaponctrl2.h"
+#include "actors/weaponsys.h"
 #include "app/configinfo.h"
 #include "app/services.h"
+#include "core/interfaces.h"
 #include "core/objmanager.h"
 #include "core/services.h"
 #include "math/quaternion.h"
@@ -32,6 +36,10 @@ bool DerivesFrom(const core::CBase& object, std::string_view className) {
            object.GetClassDescriptor()->DerivesFrom(descriptor);
 }
 
+CWeaponSys* SystemOf(uint32_t handle) {
+    return dynamic_cast<CWeaponSys*>(ObjectOf(handle));
+}
+
 float DistanceSq(const math::Vec3& a, const math::Vec3& b) {
     math::Vec3 d;
     math::Vec3Subtract(d, a, b);
@@ -57,17 +65,26 @@ bool CPlayerCtrl2Instance::AddWeaponToGroup(int32_t group, std::string_view path
     kernel->PopCurrent();
     if (found == nullptr || !DerivesFrom(*found, "cweaponsys"))
         return false;
+    // Every system of a group draws on the first one's ammunition.
+    if (CWeaponSys* system = dynamic_cast<CWeaponSys*>(found))
+        if (const uint32_t first = GetGroupWeaponSys(group); first != 0 && first != found->GetHandle())
+            system->SetCapacityLink(first);
     weaponGroups.emplace(group, found->GetHandle());
     return true;
 }
 
 namespace {
 
-// A group whose first weapon system exists and is active. How much ammunition it holds is the weapon system's
-// to say; until the ship's systems report it, every present system counts as loaded.
+// Unlimited ammunition, or some left; a first system of a class without a store counts as loaded.
+bool Loaded(world::CObj& first) {
+    const CWeaponSys* system = dynamic_cast<CWeaponSys*>(&first);
+    return system == nullptr || system->maxCapacity == 0 || system->capacity > 0;
+}
+
+// A group whose first weapon system exists, is active and has ammunition.
 bool Usable(const CPlayerCtrl2Instance& self, int32_t group) {
     world::CObj* first = ObjectOf(self.GetGroupWeaponSys(group));
-    return first != nullptr && first->IsActive();
+    return first != nullptr && first->IsActive() && Loaded(*first);
 }
 
 } // namespace
@@ -79,7 +96,7 @@ bool CPlayerCtrl2Instance::SelectWeaponGroup(int32_t group) {
     if (first == nullptr || !first->IsActive())
         return false;
     currentGroup = group;
-    FireEvent("wpchange");
+    FireEvent(Loaded(*first) ? "wpchange" : "wpempty");
     aimedTarget = aimedTargetHandle = 0;
     primaryCharge = secondaryCharge = 0;
     primaryCharging = secondaryCharging = false;
@@ -101,9 +118,33 @@ bool CPlayerCtrl2Instance::SelectPrevWeaponGroup() {
     return SelectWeaponGroup(g);
 }
 
-bool CPlayerCtrl2Instance::FireSystem(uint32_t, uint32_t, int) {
-    // The weapon systems fire through their own class; without it nothing leaves the ship.
-    return false;
+bool CPlayerCtrl2Instance::FireSystem(uint32_t system, uint32_t target, int slot) {
+    CWeaponSys* weapons = SystemOf(system);
+    return weapons != nullptr && weapons->FireAtTarget(ObjectOf(target), static_cast<uint32_t>(slot));
+}
+
+int32_t CPlayerCtrl2Instance::SalvoShots(float charge) const {
+    const CPlayerCtrl2* t = PlayerTemplate();
+    if (t == nullptr || !(t->secondaryChargeTime > 0))
+        return 0;
+    return static_cast<int32_t>(std::fmin(charge / t->secondaryChargeTime, 1.0f) *
+                                static_cast<float>(t->secondaryProjectiles));
+}
+
+bool CPlayerCtrl2Instance::FireSalvo(int32_t group, const math::Vec3& aimPoint, float range, int32_t shots) {
+    auto systems = weaponGroups.equal_range(group);
+    bool any = false;
+    for (int32_t i = 0; i < shots; ++i) {
+        bool first = true;
+        for (auto it = systems.first; it != systems.second; ++it) {
+            if (CWeaponSys* weapons = SystemOf(it->second))
+                any = weapons->FireSalvoShot(aimPoint, static_cast<uint32_t>(range), static_cast<uint32_t>(i),
+                                             static_cast<uint32_t>(shots), 1, !first) ||
+                      any;
+            first = false;
+        }
+    }
+    return any;
 }
 
 bool CPlayerCtrl2Instance::Fire(int kind) {
@@ -111,12 +152,100 @@ bool CPlayerCtrl2Instance::Fire(int kind) {
     auto range = weaponGroups.equal_range(currentGroup);
     if (range.first == range.second)
         return false;
-    if (kind == 1 && currentGroup == 2)
+    world::CObj* ship = GetObject();
+    if (kind == 0) {
+        if (currentGroup == 0) {
+            // The group's two guns take turns: the one that fired restarts the other's interval.
+            PlayerSharedState& shared = Shared();
+            auto second = std::next(range.first);
+            CWeaponSys* a = SystemOf(range.first->second);
+            CWeaponSys* b = second != range.second ? SystemOf(second->second) : nullptr;
+            if (!shared.groupZeroAlternate) {
+                const bool fired = a != nullptr && a->FireAtTarget(ObjectOf(target), 0);
+                if (fired && b != nullptr) {
+                    if (!b->slots.empty())
+                        b->slots[0].cooldown = 0;
+                    shared.groupZeroAlternate = true;
+                }
+                return fired;
+            }
+            const bool fired = b != nullptr && b->FireAtTarget(ObjectOf(target), 0);
+            if (fired) {
+                if (a != nullptr && !a->slots.empty())
+                    a->slots[0].cooldown = 0;
+                shared.groupZeroAlternate = false;
+            }
+            return fired;
+        }
+        if (currentGroup == 3) {
+            world::CObj* feeler = ObjectOf(aimFeeler);
+            CWeaponSys* first = SystemOf(range.first->second);
+            if (feeler == nullptr || first == nullptr)
+                return false;
+            math::Vec3 f;
+            math::QuatAxisZ(feeler->GetRotation(), f);
+            return first->FireAtPoint(feeler->GetPosition(), f.x, f.y, f.z, aimDistance, 0);
+        }
+        bool any = false;
+        for (auto it = range.first; it != range.second; ++it)
+            any = FireSystem(it->second, target, 0) || any;
+        return any;
+    }
+    if (currentGroup == 0) {
+        world::CObj* aim = ObjectOf(target);
+        const math::Vec3 aimPoint = aim != nullptr ? aim->GetPosition() : math::Vec3{};
+        core::INetworkSink* net = core::GetNetworkSink();
+        if (net != nullptr && net->IsMultiplayer() && !net->IsHost()) {
+            core::NetPlayerShot shot;
+            shot.ship = ship != nullptr ? ship->GetHandle() : 0;
+            shot.group = 0;
+            shot.aimPoint = aimPoint;
+            shot.fireRange = viewDistance;
+            shot.chargeTime = secondaryCharge;
+            net->SendPlayerFireRequest(shot);
+            return true;
+        }
+        const int32_t n = SalvoShots(secondaryCharge);
+        const bool any = FireSalvo(0, aimPoint, viewDistance, n);
+        if (net != nullptr && net->IsHostingMultiplayer()) {
+            core::NetPlayerShot shot;
+            shot.ship = ship != nullptr ? ship->GetHandle() : 0;
+            shot.group = static_cast<uint32_t>(currentGroup);
+            shot.aimPoint = aimPoint;
+            shot.fireRange = viewDistance;
+            shot.shots = static_cast<uint32_t>(n);
+            net->BroadcastPlayerFire(shot);
+        }
+        return any;
+    }
+    if (currentGroup == 2)
         return true;
-    const uint32_t chosen = kind == 1 && currentGroup == 1 ? lockedHandle : target;
+    const uint32_t chosen = currentGroup == 1 ? lockedHandle : target;
     bool any = false;
     for (auto it = range.first; it != range.second; ++it)
-        any = FireSystem(it->second, chosen, kind) || any;
+        any = FireSystem(it->second, chosen, 1) || any;
+    return any;
+}
+
+bool CPlayerCtrl2Instance::FireFromNet(const core::NetPlayerShot& shot, bool fromClient) {
+    const auto group = static_cast<int32_t>(shot.group);
+    // A count from the wire is bounded by the salvo this ship can fire: a peer cannot make it loop without end.
+    const CPlayerCtrl2* t = PlayerTemplate();
+    const uint32_t most = t != nullptr ? static_cast<uint32_t>(std::max(t->secondaryProjectiles, 0)) : 0;
+    const int32_t n = fromClient ? SalvoShots(shot.chargeTime) : static_cast<int32_t>(std::min(shot.shots, most));
+    if (weaponGroups.find(group) == weaponGroups.end())
+        return false;
+    const bool any = FireSalvo(group, shot.aimPoint, shot.fireRange, n);
+    core::INetworkSink* net = core::GetNetworkSink();
+    if (fromClient && net != nullptr) {
+        core::NetPlayerShot out;
+        out.ship = GetObject() != nullptr ? GetObject()->GetHandle() : 0;
+        out.group = static_cast<uint32_t>(currentGroup);
+        out.aimPoint = shot.aimPoint;
+        out.fireRange = viewDistance;
+        out.shots = static_cast<uint32_t>(n);
+        net->BroadcastPlayerFire(out);
+    }
     return any;
 }
 
@@ -145,7 +274,14 @@ void CPlayerCtrl2Instance::UpdateAimTarget() {
     math::QuatAxisZ(ship->GetRotation(), f);
     const math::Vec3& sp = ship->GetPosition();
     const math::Vec3 a{sp.x - f.x * 256, sp.y - f.y * 256, sp.z - f.z * 256};
-    const float focus = 0.99f;
+    CWeaponSys* first = SystemOf(GetGroupWeaponSys(currentGroup));
+    if (first == nullptr || first->GetSlotHeapEntry(0) == 0) {
+        clear();
+        return;
+    }
+    float focus = 0.99f;
+    if (const CWeaponCtrl2Instance* guidance = first->GetSlotWeaponCtrl(0))
+        focus = guidance->cosFocusAngle;
     if (focus >= 1 || currentGroup == 3) {
         clear();
         return;

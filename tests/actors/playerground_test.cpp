@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/classlist.h"
+#include "core/interfaces.h"
 #include "math/quaternion.h"
 #include "playerfixture.h"
 #include "sim/feeler.h"
@@ -217,6 +217,9 @@ TEST_F(PlayerGround, CommandsKeepTheirBoundsAndTheSalvoSettingsAreLowerBounds) {
         {"/ctrl/player.gettarget", "!"},
         {"/ship.ctrlcmd player {handleinput2 wings 0}", "!"},
         {"/ship.ctrlcmd player {handleinput2 fire 0}; set x ok", "ok"},
+        {"/ship.ctrlcmd player unlocktarget; /ship.ctrlcmd player respawn; /ship.ctrlcmd player gettargetlocked", ""},
+        {"/ship.ctrlcmd player forcefire; set x fired", "fired"},
+        {"/ctrl/player.forcefire", "!"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.script);
@@ -267,23 +270,24 @@ namespace {
 
 using playertest::Input;
 
-// Weapon systems as the groups see them: scene objects of the class "cweaponsys" (the weapons' own class stands in
-// its place once it exists).
-class StandInWeaponSys : public world::CObj {
-public:
-    static bool ClassInit(core::CClassDescriptor* d, core::CObjManager* k) {
-        core::SetListedParent(d, k);
-        return true;
-    }
-    static core::CBase* ClassFactory(core::CClassDescriptor*) { return new StandInWeaponSys; }
-};
-
+// Weapon systems on the ship fire from a pool of 16 laser shots; every shot launched appends to ::shots.
 class PlayerWeapons : public PlayerGround {
 protected:
-    void InstallClasses() override {
-        PlayerGround::InstallClasses();
-        core::SetClassImplementation("cweaponsys", StandInWeaponSys::ClassInit, StandInWeaponSys::ClassFactory);
+    void SetUp() override {
+        PlayerGround::SetUp();
+        Ok("create cheapmgr /sys/heapmgr; create cscene /gfx/scene");
+        Ok("create cweaponctrl2 /ctrl/laser; /ctrl/laser.sethitpoints 10");
+        Ok("/ctrl/laser.onevent init {lappend ::shots 1}");
+        dir.Write("laser.qsc", "# class: cweapon\nattachctrl2 /ctrl/laser\n");
+        Ok("/sys/heapmgr.addheapentry laser lasers 16 0");
+        Ok("set ::shots {}");
     }
+    // A weapon system under the ship with two slots of lasers, unlimited, one shot every 100 ms.
+    void Gun(const std::string& name) {
+        Ok("create cweaponsys /ship/" + name + "; /ship/" + name + ".addwp lasers 0 100; /ship/" + name +
+           ".addwp lasers 0 100");
+    }
+    size_t Shots() { return Floats("llength $::shots")[0]; }
 };
 
 // Weapon groups by number, switched by the group keys and by next/previous, which skip a group whose first system
@@ -291,7 +295,9 @@ protected:
 TEST_F(PlayerWeapons, WeaponGroupsAreSelectedByKeyAndSkippedWhenInactive) {
     CPlayerCtrl2Instance* p = Ship("", math::Vec3{200, 50, 500});
     ASSERT_NE(p, nullptr);
-    Ok("create cweaponsys /ship/gun_a; create cweaponsys /ship/gun_b; create cweaponsys /ship/gun_c");
+    Gun("gun_a");
+    Gun("gun_b");
+    Gun("gun_c");
     Ok("/ship.ctrlcmd player {groupweaponsys 0 gun_a}; /ship.ctrlcmd player {groupweaponsys 4 gun_b}");
     Ok("/ship.ctrlcmd player {groupweaponsys 6 gun_c}");
     Err("/ship.ctrlcmd player {groupweaponsys 8 gun_a}");
@@ -327,7 +333,8 @@ TEST_F(PlayerWeapons, WeaponGroupsAreSelectedByKeyAndSkippedWhenInactive) {
 TEST_F(PlayerWeapons, AimingAndLockFollowTheTargetByHandle) {
     CPlayerCtrl2Instance* p = Ship("", math::Vec3{200, 50, 500});
     ASSERT_NE(p, nullptr);
-    Ok("create cweaponsys /ship/gun; /ship.ctrlcmd player {groupweaponsys 0 gun}");
+    Gun("gun");
+    Ok("/ship.ctrlcmd player {groupweaponsys 0 gun}");
     auto* target = Make("cobj", "/target");
     auto* aside = Make("cobj", "/aside");
     target->SetPosition(math::Vec3{200, 50, 900});
@@ -412,6 +419,53 @@ TEST_F(PlayerGround, CollisionsBounceTheShipAndCostHealthOncePerPartner) {
     contact.second->Reset(Find<world::CObj>("/rock"));
     ship->OnCollision(contact);
     EXPECT_EQ(TakeLog(), "");
+}
+
+} // namespace
+
+namespace {
+
+// Firing: the primary of group 0 shoots at once and reports "fire"; the secondary charges while held and leaves as
+// a salvo on release, its shot count the charge's share of the charge time times the projectile number, from every
+// system of the group.
+TEST_F(PlayerWeapons, ThePrimaryFiresAtOnceAndTheChargedSalvoLeavesOnRelease) {
+    CPlayerCtrl2Instance* p = Ship("/ctrl/player.setsecondarylaserchargetime 1.0; "
+                                   "/ctrl/player.setsecondarylaserprojectilenum 8",
+                                   math::Vec3{200, 50, 500});
+    ASSERT_NE(p, nullptr);
+    Gun("left");
+    Gun("right");
+    Ok("/ship.ctrlcmd player {groupweaponsys 0 left}; /ship.ctrlcmd player {groupweaponsys 0 right}");
+    LogEvents({"fire", "fireoff", "fire2", "fire2off"});
+    for (int i = 0; i < 6; ++i)
+        Frame(0.02f); // the buttons released while the guns' first interval runs out
+    Input primary;
+    primary.primary = 255;
+    Frame(0.02f, primary);
+    EXPECT_EQ(TakeLog(), "fire");
+    EXPECT_EQ(Shots(), 1u);
+    Frame(0.02f);
+    EXPECT_EQ(TakeLog(), "fireoff");
+    Input secondary;
+    secondary.secondary = 255;
+    for (int i = 0; i < 26; ++i)
+        Frame(0.02f, secondary);
+    EXPECT_NEAR(p->secondaryCharge, 0.51f, 1e-4f);
+    EXPECT_EQ(Shots(), 1u) << "nothing leaves while it charges";
+    Frame(0.02f);
+    EXPECT_EQ(Shots(), 1u + 2 * 4) << "4 shots from each of the two systems";
+    EXPECT_EQ(TakeLog(), "fire2");
+    EXPECT_EQ(p->secondaryCharge, 0.0f);
+    // A host's salvo replayed from the wire: its count is bounded by this ship's projectile number.
+    core::NetPlayerShot shot;
+    shot.group = 0;
+    shot.aimPoint = math::Vec3{200, 50, 2000};
+    shot.fireRange = 3840;
+    shot.shots = 0xFFFFFFFFu;
+    for (int i = 0; i < 10; ++i)
+        Frame(0.02f);
+    EXPECT_TRUE(p->FireFromNet(shot, false));
+    EXPECT_LE(Shots(), 1u + 2 * 4 + 2 * 8);
 }
 
 } // namespace
