@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "render/drawpasses.h"
 #include "render/renderfixture.h"
 #include "sim/simclasses.h"
 #include "ui/classes.h"
@@ -266,6 +267,23 @@ TEST_F(Cockpit, VisitChoosesTheModeFromTheCamera) {
     Ok("/gfx/scene/cockpit.showalways 1");
     cockpit->Visit(context, true);
     EXPECT_EQ(cockpit->mode, ui::CockpitFull);
+}
+
+TEST_F(Cockpit, TheCockpitPassRunsItsUpdateBeforeItsDraw) {
+    render::FrameVisitContext context;
+    render::DrawCockpit(*device, context, 0.1f); // no cockpit: nothing
+    context.cockpit = cockpit;
+    cockpit->lockTime = 0;
+    render::DrawCockpit(*device, context, 0.1f);
+    EXPECT_FLOAT_EQ(cockpit->lockTime, 0.1f);
+    // The ship's frame is what the lights are placed in.
+    Ok("/gfx/scene/ship.setpos 10 20 30");
+    math::Vec3 p;
+    math::Quat q;
+    ASSERT_TRUE(cockpit->GetLinkFrame(p, q));
+    EXPECT_FLOAT_EQ(p.y, 20.0f);
+    Ok("/gfx/scene/cockpit.setlink /nothing");
+    EXPECT_FALSE(cockpit->GetLinkFrame(p, q));
 }
 
 TEST_F(Cockpit, RadarPointsTurnWithTheShip) {
