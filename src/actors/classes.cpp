@@ -2,6 +2,7 @@
 
 #include "actors/fsm.h"
 #include "actors/fsmstate.h"
+#include "actors/playerctrl2.h"
 #include "core/classlist.h"
 #include "game/interfaces.h"
 #include "game/services.h"
@@ -23,6 +24,7 @@ public:
 void InstallActorClasses() {
     core::SetClassImplementation("cfsm", CFSM::ClassInit, CFSM::ClassFactory);
     core::SetClassImplementation("cfsmstate", CFSMState::ClassInit, CFSMState::ClassFactory);
+    InstallPlayerClasses();
     static LevelStateMachines machines;
     // Attached once however often this is called.
     game::stateMachinesSlot.Detach(&machines);
