@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "actors/playerctrl2.h"
 #include "core/classdescriptor.h"
 #include "core/classlist.h"
 #include "core/objmanager.h"
@@ -51,6 +52,16 @@ uint32_t ColorLerp8(uint32_t from, uint32_t to, uint32_t f) {
 
 uint32_t LerpFactor(float v) {
     return static_cast<uint32_t>(static_cast<int64_t>(v * 255.0f)) & 0xFFu;
+}
+
+sim::CObjContainer* ContainerOf(uint32_t handle) {
+    core::CObjManager* kernel = core::GetObjManager();
+    return handle != 0 && kernel != nullptr ? dynamic_cast<sim::CObjContainer*>(kernel->GetObjectByHandle(handle))
+                                            : nullptr;
+}
+
+math::Vec2 HudScale(const render::CRenderDevice& device) {
+    return math::Vec2{static_cast<float>(device.GetWidth()) / 640.0f, static_cast<float>(device.GetHeight()) / 480.0f};
 }
 
 int HudColors::Find(const std::string& name) {
@@ -137,8 +148,7 @@ void CCockpit2::AddChild(core::CBase* child) {
 }
 
 world::CObj* CCockpit2::LinkedShip() const {
-    core::CObjManager* kernel = core::GetObjManager();
-    return kernel != nullptr && linkHandle != 0 ? world::AsObj(kernel->GetObjectByHandle(linkHandle)) : nullptr;
+    return actors::ObjectOf(linkHandle);
 }
 
 bool CCockpit2::GetLinkFrame(math::Vec3& p, math::Quat& q) const {
@@ -282,10 +292,7 @@ void CCockpit2::Advance(float dt, const ShipReadings* r) {
             jetMode = r->jet;
 
             // Missile warning: the nearest missile within range sets how soon the next warning comes.
-            core::CObjManager* kernel = core::GetObjManager();
-            auto* missiles = kernel != nullptr && missileContainer != 0
-                                 ? dynamic_cast<sim::CObjContainer*>(kernel->GetObjectByHandle(missileContainer))
-                                 : nullptr;
+            auto* missiles = ContainerOf(missileContainer);
             if (missiles != nullptr && missiles->Count() > 0 && missileInterval <= 0) {
                 float best = MissileRange * MissileRange;
                 bool any = false;

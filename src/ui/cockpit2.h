@@ -27,6 +27,12 @@
 #include "render/rendertarget.h"
 #include "world/obj.h"
 
+namespace render {
+class CRenderDevice;
+}
+namespace sim {
+class CObjContainer;
+}
 namespace world {
 class CViewer;
 }
@@ -134,6 +140,11 @@ struct ShipReadings {
 
 // Fills the readings from the player controller found at the ship or above it; false when there is none.
 bool ReadPlayerShip(world::CObj& ship, ShipReadings& out);
+
+// The object container of a handle, or null.
+sim::CObjContainer* ContainerOf(uint32_t handle);
+// HudSpace's scale on the device's screen: width / 640 and height / 480.
+math::Vec2 HudScale(const render::CRenderDevice& device);
 
 // A point on the radar image for a world offset (dx, dz), a scale k, the heading h and an image of w x h texels.
 math::Vec2 RadarPoint(float dx, float dz, float k, float heading, float width, float height);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "actors/playerctrl2.h"
 #include "core/objmanager.h"
 #include "core/services.h"
 #include "math/quaternion.h"
@@ -43,13 +44,6 @@ struct CommVertex {
     uint32_t colour;
     float u0, v0, u1, v1;
 };
-
-float ScaleX(const render::CRenderDevice& device) {
-    return static_cast<float>(device.GetWidth()) / 640.0f;
-}
-float ScaleY(const render::CRenderDevice& device) {
-    return static_cast<float>(device.GetHeight()) / 480.0f;
-}
 
 // The 8-bit flash factor of a timer that starts at 0.3 s.
 uint32_t FlashFactor(float t) {
@@ -102,7 +96,8 @@ void CCockpit2::DrawCommWindow() {
     media::CVideoPlayer* video = media::GetVideoPlayer();
     if (device == nullptr || video == nullptr || commFade <= 0)
         return;
-    const float sx = ScaleX(*device), sy = ScaleY(*device);
+    const math::Vec2 hud = HudScale(*device);
+    const float sx = hud.x, sy = hud.y;
     float x = 48 * sx, y = 36 * sy, w = 128 * sx, h = 128 * sy;
     const float g = (1 - commFade) * 64;
     y += g;
@@ -159,7 +154,8 @@ void CCockpit2::DrawGoals() {
     render::CBitmapFont* font = device->SystemFont();
     if (font == nullptr)
         return;
-    const float sx = ScaleX(*device), sy = ScaleY(*device);
+    const math::Vec2 hud = HudScale(*device);
+    const float sx = hud.x, sy = hud.y;
     font->SetScale(sx, sy);
     font->blendType = render::BlendAlphaBlend;
     const HudColors& colours = Colors();
@@ -331,9 +327,7 @@ void CCockpit2::DrawCrosshair(world::CViewer* camera) {
         break;
     }
 
-    core::CObjManager* kernel = core::GetObjManager();
-    const world::CObj* locked =
-        kernel != nullptr && lockedHandle != 0 ? world::AsObj(kernel->GetObjectByHandle(lockedHandle)) : nullptr;
+    const world::CObj* locked = actors::ObjectOf(lockedHandle);
     if (locked != nullptr && locked->IsActive()) {
         math::Vec3MulMat4(p, camera->view, locked->GetPosition());
         if (p.z > 0) {
@@ -346,9 +340,7 @@ void CCockpit2::DrawCrosshair(world::CViewer* camera) {
             DrawHudQuad(m.x + h, m.y - h, z, side, side, 0.8125f, 1.0f, -U, -V, 0xFFFF0000u);
         }
     }
-    auto* markers = kernel != nullptr && markerContainer != 0
-                        ? dynamic_cast<sim::CObjContainer*>(kernel->GetObjectByHandle(markerContainer))
-                        : nullptr;
+    auto* markers = ContainerOf(markerContainer);
     if (markers != nullptr) {
         device->SetTextureFactor(0x007F007F);
         for (int32_t i = 0; i < markers->Count(); ++i) {
@@ -369,7 +361,8 @@ void CCockpit2::DrawIcon() {
     render::CRenderDevice* device = render::GetRenderDevice();
     if (device == nullptr || !showHud || iconKind == IconNone)
         return;
-    const float sx = ScaleX(*device), sy = ScaleY(*device);
+    const math::Vec2 hud = HudScale(*device);
+    const float sx = hud.x, sy = hud.y;
     const float x = static_cast<float>(device->GetWidth()) - 47 * sx - 32 * sx;
     const float y = static_cast<float>(device->GetHeight()) - 146 * sy - 32 * sy;
     const float W = 32 * sx, H = 32 * sy;
@@ -399,7 +392,8 @@ void CCockpit2::DrawStatusPanel() {
     render::CRenderDevice* device = render::GetRenderDevice();
     if (device == nullptr || !showHud || !controllerActive)
         return;
-    const float sx = ScaleX(*device), sy = ScaleY(*device);
+    const math::Vec2 hud = HudScale(*device);
+    const float sx = hud.x, sy = hud.y;
     const float ox = static_cast<float>(device->GetWidth()) - 200 * sx;
     const float oy = static_cast<float>(device->GetHeight()) - 155 * sy;
     const HudColors& k = Colors();
@@ -474,7 +468,8 @@ void CCockpit2::DrawWeaponPanel(float ox, float oy) {
     render::CRenderDevice* device = render::GetRenderDevice();
     if (device == nullptr)
         return;
-    const float sx = ScaleX(*device), sy = ScaleY(*device);
+    const math::Vec2 hud = HudScale(*device);
+    const float sx = hud.x, sy = hud.y;
     auto quad = [&](float x, float y, float w, float h, float u, float v, float du, float dv, uint32_t colour) {
         DrawQuad(ox + x * sx, oy + y * sy, w * sx, h * sy, u, v, du, dv, colour);
     };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actors/playerctrl2.h"
 #include "core/objmanager.h"
 #include "core/random.h"
 #include "core/services.h"
@@ -51,13 +52,6 @@ void Square(render::CRenderDevice& device, float x, float y, float half, uint32_
     const ScreenVertex quad[4] = {At(x - half, y - half, colour), At(x + half, y - half, colour),
                                   At(x - half, y + half, colour), At(x + half, y + half, colour)};
     Strip(device, gfx::PrimitiveType::TriangleStrip, quad, 4);
-}
-
-float ScaleX(const render::CRenderDevice& device) {
-    return static_cast<float>(device.GetWidth()) / 640.0f;
-}
-float ScaleY(const render::CRenderDevice& device) {
-    return static_cast<float>(device.GetHeight()) / 480.0f;
 }
 
 } // namespace
@@ -118,7 +112,6 @@ void CCockpit2::DrawRadar(uint32_t background) {
     render::CRenderDevice* device = render::GetRenderDevice();
     if (device == nullptr || !device->IsReady() || !radarTarget || radarTarget->Width() == 0)
         return;
-    core::CObjManager* kernel = core::GetObjManager();
     render::ViewportGuard viewportGuard(*device);
     device->EnableFog(false);
     if (!radarTarget->BeginScene(0))
@@ -146,8 +139,7 @@ void CCockpit2::DrawRadar(uint32_t background) {
     device->DrawIndexedPrimitiveUP(disc, sizeof(ScreenVertex), Indices, 0, 8, 4);
 
     for (const SignalMarker& marker : signals) {
-        const world::CObj* object =
-            kernel != nullptr && marker.object != 0 ? world::AsObj(kernel->GetObjectByHandle(marker.object)) : nullptr;
+        const world::CObj* object = actors::ObjectOf(marker.object);
         if (object == nullptr || marker.delay > 0 || marker.flash > 0)
             continue;
         math::Vec3 d;
@@ -163,8 +155,7 @@ void CCockpit2::DrawRadar(uint32_t background) {
     device->SetTexture(-1, 0);
     device->SetRenderMode(AlphaBlend, 0, -1);
     for (const RadarContainer& entry : radarContainers) {
-        auto* container =
-            kernel != nullptr ? dynamic_cast<sim::CObjContainer*>(kernel->GetObjectByHandle(entry.container)) : nullptr;
+        auto* container = ContainerOf(entry.container);
         if (container == nullptr)
             continue;
         for (int32_t i = 0; i < container->Count(); ++i) {
@@ -191,9 +182,7 @@ void CCockpit2::DrawRadar(uint32_t background) {
         }
     }
 
-    auto* missiles = kernel != nullptr && missileContainer != 0
-                         ? dynamic_cast<sim::CObjContainer*>(kernel->GetObjectByHandle(missileContainer))
-                         : nullptr;
+    auto* missiles = ContainerOf(missileContainer);
     if (missiles != nullptr) {
         for (int32_t i = 0; i < missiles->Count(); ++i) {
             const world::CObj* object = missiles->GetObjectAt(i);
@@ -209,8 +198,7 @@ void CCockpit2::DrawRadar(uint32_t background) {
         }
     }
 
-    const world::CObj* locked =
-        kernel != nullptr && lockedHandle != 0 ? world::AsObj(kernel->GetObjectByHandle(lockedHandle)) : nullptr;
+    const world::CObj* locked = actors::ObjectOf(lockedHandle);
     if (locked != nullptr && locked->IsActive()) {
         math::Vec3 d;
         math::Vec3Subtract(d, locked->GetPosition(), linkPosition);
@@ -284,8 +272,8 @@ void CCockpit2::DrawMap() {
     render::CRenderDevice* device = render::GetRenderDevice();
     if (device == nullptr || mapFade <= 0 || !mapEnabled)
         return;
-    core::CObjManager* kernel = core::GetObjManager();
-    const float sx = ScaleX(*device), sy = ScaleY(*device);
+    const math::Vec2 hud = HudScale(*device);
+    const float sx = hud.x, sy = hud.y;
     const float top = 112 + 256 * (1 - mapFade) * 0.5f;
     device->SetRenderMode(AlphaBlend, 0, -1);
     device->SetTexture(CheckedTexture(mapTexture), 0);
@@ -296,8 +284,7 @@ void CCockpit2::DrawMap() {
 
     device->SetTexture(CheckedTexture(hudTexture), 0);
     for (const SignalMarker& marker : signals) {
-        const world::CObj* object =
-            kernel != nullptr && marker.object != 0 ? world::AsObj(kernel->GetObjectByHandle(marker.object)) : nullptr;
+        const world::CObj* object = actors::ObjectOf(marker.object);
         if (object == nullptr || marker.delay > 0 || marker.flash > 0)
             continue;
         const math::Vec2 m = MapPosition(object->GetPosition().x, object->GetPosition().z);
@@ -315,8 +302,7 @@ void CCockpit2::DrawMap() {
             if (!icon.shown)
                 continue;
             float x = icon.mapX, y = icon.mapY;
-            const world::CObj* linked =
-                kernel != nullptr && icon.link != 0 ? world::AsObj(kernel->GetObjectByHandle(icon.link)) : nullptr;
+            const world::CObj* linked = actors::ObjectOf(icon.link);
             if (linked != nullptr) {
                 const math::Vec2 m = MapPosition(linked->GetPosition().x, linked->GetPosition().z);
                 x = m.x - icon.width / 2;
