@@ -554,6 +554,7 @@ bool CCockpit2::DrawWith(world::CViewer* camera) {
             math::Vec3MulMat3(child->right, toShip, camera->right);
             math::Vec3MulMat3(child->up, toShip, camera->up);
             child->BuildViewMatrix();
+            child->FrameEnd();
             device->SetViewTransform(child->view, true);
             device->SetProjectionTransform(child->projection);
 

@@ -38,8 +38,11 @@ TEST_F(DemoHudGl, TheDemoInFlightShowsRadarAndCrosshair) {
     ASSERT_NE(cockpit, nullptr);
     EXPECT_GT(cockpit->hudTexture, 0);
     EXPECT_GT(cockpit->mapTexture, 0);
+    Frame(); // the cockpit makes its camera "cv" in its first frame and looks through it from the next
     const std::vector<uint8_t> shown = Frame();
     EXPECT_EQ(cockpit->mode, ui::CockpitFull);
+    EXPECT_NE(objects().Lookup("/gfx/scene/cockpit/cv"), nullptr);
+    EXPECT_EQ(cockpit->visitContext.meshes.size(), 3u); // the frame: dashboard and two pillars
     testsupport::WritePng("demo_hud.png", testsupport::Crop(shown, W, 0, 0, W, H), W, H);
     Ok("/gfx/scene/cockpit.showhud 0");
     const std::vector<uint8_t> hidden = Frame();
