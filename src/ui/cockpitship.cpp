@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "actors/playerctrl2.h"
+#include "actors/weaponsys.h"
 #include "core/classdescriptor.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
@@ -30,8 +31,17 @@ actors::CPlayerCtrl2Instance* FindPlayerController(world::CObj& ship) {
     return nullptr;
 }
 
-// The weapon system's ammunition and slot readiness; what the cockpit shows before weapon systems report it.
-void ReadWeaponSystem(const world::CObj&, WeaponGroupReading&) {}
+// The weapon system's store (its own or the linked one it shares) and the readiness of its first two slots.
+void ReadWeaponSystem(world::CObj& object, WeaponGroupReading& reading) {
+    auto* system = dynamic_cast<actors::CWeaponSys*>(&object);
+    if (system == nullptr)
+        return;
+    const actors::CWeaponSys* store = system->CapacityOwner();
+    reading.ammo = store->capacity;
+    reading.maxAmmo = store->maxCapacity;
+    reading.slotCharge[0] = system->GetSlotCharge(0);
+    reading.slotCharge[1] = system->GetSlotCharge(1);
+}
 
 } // namespace
 
@@ -52,7 +62,7 @@ bool ReadPlayerShip(world::CObj& ship, ShipReadings& out) {
         out.currentGroup = player->currentGroup;
         for (int32_t group = 0; group < 8; ++group) {
             WeaponGroupReading& reading = out.groups[static_cast<size_t>(group)];
-            const world::CObj* system = actors::ObjectOf(player->GetGroupWeaponSys(group));
+            world::CObj* system = actors::ObjectOf(player->GetGroupWeaponSys(group));
             if (system == nullptr || !system->IsActive())
                 continue;
             reading.available = true;

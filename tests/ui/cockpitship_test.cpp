@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "actors/playerfixture.h"
+#include "actors/weaponsys.h"
 #include "render/classes.h"
 #include "ui/classes.h"
 #include "ui/cockpit2.h"
@@ -49,6 +50,38 @@ TEST_F(CockpitShip, ReadsTheControllerOfTheShipOrOfAnObjectAboveIt) {
     cockpit->Update(0.1f);
     EXPECT_FALSE(cockpit->controllerActive);
     EXPECT_TRUE(cockpit->frameShown);
+}
+
+TEST_F(CockpitShip, WeaponGroupsShowTheirSystemsStores) {
+    actors::CPlayerCtrl2Instance* player = Ship("/ctrl/player.sethealthpts 100");
+    ASSERT_NE(player, nullptr);
+    Ok("create cweaponsys /ship/laser; create cweaponsys /ship/rockets; create cweaponsys /ship/spare");
+    auto system = [this](const char* path) { return dynamic_cast<actors::CWeaponSys*>(objects().Lookup(path)); };
+    system("/ship/laser")->capacity = 30;
+    system("/ship/laser")->maxCapacity = 60;
+    system("/ship/rockets")->capacity = 1200;
+    system("/ship/rockets")->maxCapacity = 0; // unlimited
+    // The spare shares the laser's store.
+    system("/ship/spare")->capacityLink = objects().Lookup("/ship/laser")->GetHandle();
+    ASSERT_TRUE(player->AddWeaponToGroup(0, "/ship/laser"));
+    ASSERT_TRUE(player->AddWeaponToGroup(2, "/ship/rockets"));
+    ASSERT_TRUE(player->AddWeaponToGroup(7, "/ship/spare"));
+    Ok("create ccockpit2 /cockpit; /cockpit.setlink /ship");
+    auto* cockpit = dynamic_cast<ui::CCockpit2*>(objects().Lookup("/cockpit"));
+    ASSERT_NE(cockpit, nullptr);
+    struct Case {
+        int group, shown;
+        float level;
+    };
+    for (const Case& c : {Case{0, 50, 0.5f}, Case{2, 999, 1.0f}, Case{7, 50, 0.5f}}) {
+        player->currentGroup = c.group;
+        cockpit->Update(0.02f);
+        EXPECT_EQ(cockpit->currentGroup, c.group);
+        EXPECT_EQ(cockpit->ammoDisplay, c.shown) << c.group;
+        EXPECT_FLOAT_EQ(cockpit->groupLevel[c.group], c.level) << c.group;
+    }
+    EXPECT_TRUE(cockpit->groupAvailable[0] && cockpit->groupAvailable[2] && cockpit->groupAvailable[7]);
+    EXPECT_FALSE(cockpit->groupAvailable[1]);
 }
 
 } // namespace
