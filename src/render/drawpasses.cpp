@@ -429,16 +429,46 @@ void DrawFeelers(CRenderDevice& device, FrameVisitContext& context) {
     DrawList(context.feelers, context);
 }
 
-void DrawCockpit(CRenderDevice& device, FrameVisitContext& context, float) {
+std::vector<SceneLight> CollectLightRecords(const FrameVisitContext& context) {
+    std::vector<SceneLight> lights;
+    lights.reserve(context.lights.size());
+    for (const ISceneLight* light : context.lights) {
+        SceneLight record;
+        record.type = light->GetLightType();
+        const math::Vec3 colour = light->GetLightColour();
+        record.red = colour.x;
+        record.green = colour.y;
+        record.blue = colour.z;
+        record.position = light->GetLightPosition();
+        record.direction = light->GetLightDirection();
+        record.range = light->GetLightRange();
+        const math::Vec3 attenuation = light->GetLightAttenuation();
+        record.attenuation0 = attenuation.x;
+        record.attenuation1 = attenuation.y;
+        record.attenuation2 = attenuation.z;
+        lights.push_back(record);
+    }
+    return lights;
+}
+
+void DrawCockpit(CRenderDevice& device, FrameVisitContext& context, float dt) {
     if (context.cockpit == nullptr)
         return;
+    ICockpitObject* cockpit = AsCockpitObject(context.cockpit);
+    if (cockpit != nullptr)
+        cockpit->UpdateCockpit(dt);
     gfx::Viewport viewport;
     device.GetViewport(viewport);
     viewport.minZ = 0.0f;
     viewport.maxZ = 0.05f;
     device.SetViewport(viewport);
-    if (const IFrameObject* cockpit = AsFrameObject(context.cockpit))
-        device.SelectLights(cockpit->GetWorldSphere(), false);
+    // The cockpit's frame is drawn in the ship's own space, so the lights follow it there.
+    math::Vec3 position;
+    math::Quat rotation;
+    if (cockpit != nullptr && cockpit->GetLinkFrame(position, rotation))
+        device.SetLightsInFrame(CollectLightRecords(context), position, rotation);
+    if (const IFrameObject* frameObject = AsFrameObject(context.cockpit))
+        device.SelectLights(frameObject->GetWorldSphere(), false);
     DrawObject(context.cockpit, context);
 }
 

@@ -15,8 +15,11 @@
 // puts it back with the guards of deviceguards.h.
 //
 // Game thread only, inside the device's scene.
+#include <vector>
+
 #include "math/types.h"
 #include "render/framevisitcontext.h"
+#include "render/scenelight.h"
 
 namespace render {
 
@@ -42,7 +45,11 @@ void DrawLightIcons(CRenderDevice& device, FrameVisitContext& context);
 void DrawDebugVolumes(CRenderDevice& device, FrameVisitContext& context);
 void DrawSoundSources(CRenderDevice& device, FrameVisitContext& context);
 void DrawFeelers(CRenderDevice& device, FrameVisitContext& context);
+// The cockpit's update with the frame time, the near depth range, the frame's lights placed in the followed
+// ship's frame, then the cockpit's draw.
 void DrawCockpit(CRenderDevice& device, FrameVisitContext& context, float dt);
+// The frame's lights (context.lights) as the device's light records.
+std::vector<SceneLight> CollectLightRecords(const FrameVisitContext& context);
 
 // Whether the frame's shadow pass runs: pixel shaders, a shadow buffer, the device's shadow switch, and something
 // that shows the map (the terrain, or a mesh that receives shadows).

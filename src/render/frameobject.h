@@ -99,6 +99,19 @@ public:
     virtual void Bind(CRenderDevice& device) = 0;
 };
 
+// The cockpit in the frame's cockpit slot: the cockpit pass runs its per-frame update (the scene tick does not)
+// before its generic draw, and places the frame's lights in the frame of the ship it follows.
+class ICockpitObject {
+public:
+    virtual ~ICockpitObject() = default;
+    virtual bool UpdateCockpit(float dt) = 0;
+    // The followed ship's position and rotation; false when it does not exist.
+    virtual bool GetLinkFrame(math::Vec3& position, math::Quat& rotation) const = 0;
+};
+
+inline ICockpitObject* AsCockpitObject(core::CBase* object) {
+    return dynamic_cast<ICockpitObject*>(object);
+}
 inline IFrameObject* AsFrameObject(core::CBase* object) {
     return dynamic_cast<IFrameObject*>(object);
 }

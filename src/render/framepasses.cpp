@@ -13,25 +13,7 @@ namespace render {
 namespace gfx = platform::gfx;
 
 void SetFrameLights(CRenderDevice& device, FrameVisitContext& context) {
-    std::vector<SceneLight> lights;
-    lights.reserve(context.lights.size());
-    for (const ISceneLight* light : context.lights) {
-        SceneLight record;
-        record.type = light->GetLightType();
-        const math::Vec3 colour = light->GetLightColour();
-        record.red = colour.x;
-        record.green = colour.y;
-        record.blue = colour.z;
-        record.position = light->GetLightPosition();
-        record.direction = light->GetLightDirection();
-        record.range = light->GetLightRange();
-        const math::Vec3 attenuation = light->GetLightAttenuation();
-        record.attenuation0 = attenuation.x;
-        record.attenuation1 = attenuation.y;
-        record.attenuation2 = attenuation.z;
-        lights.push_back(record);
-    }
-    device.SetLights(lights);
+    device.SetLights(CollectLightRecords(context));
 }
 
 void DrawFramePasses(CRenderDevice& device, FrameVisitContext& context, const game::PassSwitches& switches) {

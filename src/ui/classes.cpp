@@ -1,6 +1,7 @@
 #include "ui/classes.h"
 
 #include "core/classlist.h"
+#include "ui/cockpit2.h"
 #include "ui/menuanim.h"
 #include "ui/menubutton.h"
 #include "ui/menuelement.h"
@@ -23,6 +24,7 @@ void InstallUiClasses() {
     core::SetClassImplementation("cmenumgr2", CMenuMgr2::ClassInit, CMenuMgr2::ClassFactory);
     core::SetClassImplementation("cmenucoloranim", CMenuColorAnim::ClassInit, CMenuColorAnim::ClassFactory);
     core::SetClassImplementation("cmenutransanim", CMenuTransAnim::ClassInit, CMenuTransAnim::ClassFactory);
+    core::SetClassImplementation("ccockpit2", CCockpit2::ClassInit, CCockpit2::ClassFactory);
 }
 
 } // namespace ui

@@ -76,6 +76,8 @@ public:
     void Link(CObj* target);
     CObj* GetTarget() const;
     void SetHookOffset(const math::Vec3& v) { hookOffset = v; }
+    // The extra camera offset the shake adds; zero while no shake runs.
+    math::Vec3 GetExtraOffset() const { return shakeActive ? shakeOffset : math::Vec3{}; }
     const math::Vec3& GetSmartViewOffset() const { return smartViewOffset; }
 
     // Narrow and widen the field of view by a * b (a rate and the frame time), bounded by the minimum and by the
