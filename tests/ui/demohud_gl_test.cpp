@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "actors/classes.h"
+#include "game/interfaces.h"
+#include "game/services.h"
 #include "math/matrix.h"
 #include "media/classes.h"
 #include "render/glscenefixture.h"
@@ -22,54 +25,73 @@ protected:
         media::InstallMediaClasses();
         sim::InstallSimClasses();
         ui::InstallUiClasses();
+        actors::InstallActorClasses();
         GlSceneTest::SetUp();
         ASSERT_TRUE(device->Init(testsupport::HeadlessGlWindow::system, W, H, 0)) << device->GetErrorText();
         width = W;
     }
 
-    static bool Green(uint32_t rgb) {
-        return ((rgb >> 8) & 0xFF) > 200 && ((rgb >> 16) & 0xFF) < 100 && (rgb & 0xFF) < 100;
+    // The radar disc: its centre where the radar projection puts the middle of the unit square, changed
+    // against the frame `hidden` drawn with the display switched off.
+    void ExpectRadarDisc(ui::CCockpit2& cockpit, const std::vector<uint8_t>& withHud) {
+        Ok("/gfx/scene/cockpit.showhud 0");
+        hidden = Frame();
+        Ok("/gfx/scene/cockpit.showhud 1");
+        math::Vec4 clip;
+        math::Vec4Transform(clip, math::Vec4{0, 0, 0, 1}, cockpit.radarProjection);
+        const auto x = static_cast<uint32_t>((clip.x / clip.w * 0.5f + 0.5f) * W);
+        const auto y = static_cast<uint32_t>((0.5f - clip.y / clip.w * 0.5f) * H);
+        ASSERT_LT(x, W / 3);
+        ASSERT_GT(y, H / 2);
+        int changed = 0;
+        for (uint32_t dy = 0; dy < 20; ++dy)
+            for (uint32_t dx = 0; dx < 20; ++dx)
+                changed += Rgb(withHud, x - 10 + dx, y - 10 + dy) != Rgb(hidden, x - 10 + dx, y - 10 + dy);
+        EXPECT_GT(changed, 300);
     }
+
+    std::vector<uint8_t> shown, hidden;
 };
 
+// The demo's camera chases the player's ship in the smart view: the display's layers are drawn over the scene,
+// the cockpit's frame is not. Its radar disc shows where the radar's projection puts it.
 TEST_F(DemoHudGl, TheDemoInFlightShowsRadarAndCrosshair) {
     ASSERT_TRUE(LoadDemoLevel(DEMO_LEVEL_DIR)) << DEMO_LEVEL_DIR;
     auto* cockpit = dynamic_cast<ui::CCockpit2*>(objects().Lookup("/gfx/scene/cockpit"));
     ASSERT_NE(cockpit, nullptr);
     EXPECT_GT(cockpit->hudTexture, 0);
     EXPECT_GT(cockpit->mapTexture, 0);
-    Frame(); // the cockpit makes its camera "cv" in its first frame and looks through it from the next
-    const std::vector<uint8_t> shown = Frame();
+    EXPECT_EQ(Ok("/gfx/scene/viewer_000.getlink"), "/gfx/scene/player");
+    Frame();
+    const std::vector<uint8_t> chased = Frame();
+    EXPECT_EQ(cockpit->mode, ui::CockpitHudOnly);
+    ExpectRadarDisc(*cockpit, chased);
+
+    // From the cockpit (the hooked view) the whole cockpit shows: its frame meshes through its own camera "cv",
+    // made in the first frame of that mode and looked through from the next, and the crosshair where the view
+    // looks.
+    Ok("/gfx/scene/viewer_000.setviewmode hooked");
+    // The camera glides from the chase position into the cockpit over its transition time.
+    for (int i = 0; i < 40; ++i)
+        game::GetLevelWorld()->UpdateCamera(objects().Lookup("/gfx/scene/viewer_000"), 0.1f);
+    EXPECT_EQ(Ok("/gfx/scene/viewer_000.getviewmode"), "hooked");
+    Frame();
+    shown = Frame();
     EXPECT_EQ(cockpit->mode, ui::CockpitFull);
     EXPECT_NE(objects().Lookup("/gfx/scene/cockpit/cv"), nullptr);
     EXPECT_EQ(cockpit->visitContext.meshes.size(), 3u); // the frame: dashboard and two pillars
     testsupport::WritePng("demo_hud.png", testsupport::Crop(shown, W, 0, 0, W, H), W, H);
     Ok("/gfx/scene/cockpit.showhud 0");
-    const std::vector<uint8_t> hidden = Frame();
+    hidden = Frame();
 
-    // The crosshair looks where the view looks: green around the middle of the screen, which the scene alone
-    // does not show.
-    int green = 0, greenHidden = 0;
+    // The crosshair looks where the view looks: drawn around the middle of the screen (grey while nothing is
+    // aimed at), which the frame without the display does not show.
+    int crosshair = 0;
     for (uint32_t y = H / 2 - 24; y < H / 2 + 24; ++y)
-        for (uint32_t x = W / 2 - 24; x < W / 2 + 24; ++x) {
-            green += Green(Rgb(shown, x, y));
-            greenHidden += Green(Rgb(hidden, x, y));
-        }
-    EXPECT_GT(green, 20);
-    EXPECT_EQ(greenHidden, 0);
-
-    // The radar disc: its centre where the radar projection puts the middle of the unit square.
-    math::Vec4 clip;
-    math::Vec4Transform(clip, math::Vec4{0, 0, 0, 1}, cockpit->radarProjection);
-    const auto x = static_cast<uint32_t>((clip.x / clip.w * 0.5f + 0.5f) * W);
-    const auto y = static_cast<uint32_t>((0.5f - clip.y / clip.w * 0.5f) * H);
-    ASSERT_LT(x, W / 3);
-    ASSERT_GT(y, H / 2);
-    int changed = 0;
-    for (uint32_t dy = 0; dy < 20; ++dy)
-        for (uint32_t dx = 0; dx < 20; ++dx)
-            changed += Rgb(shown, x - 10 + dx, y - 10 + dy) != Rgb(hidden, x - 10 + dx, y - 10 + dy);
-    EXPECT_GT(changed, 300);
+        for (uint32_t x = W / 2 - 24; x < W / 2 + 24; ++x)
+            crosshair += Rgb(shown, x, y) != Rgb(hidden, x, y);
+    EXPECT_GT(crosshair, 60);
+    ExpectRadarDisc(*cockpit, shown);
 }
 
 } // namespace
