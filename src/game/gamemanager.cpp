@@ -773,7 +773,19 @@ void CGameManager::Run() {
         }
     }
     if (!menuMode_ && !quitRequested_) {
-        if (!missions_.empty()) {
+        core::INetworkSink* net = core::GetNetworkSink();
+        if (net != nullptr && net->IsMultiplayer())
+            if (app::CConfigInfo* config = app::GetConfigInfo())
+                net->SetPlayerName(config->GetString(app::CFG_NET_PLAYERNAME));
+        if (net != nullptr && net->IsMultiplayer() && !net->IsHost()) {
+            // A client without a menu joins at once and plays the server's level, or ends.
+            // As the host starts its first level: the server's objects and this client's come out alike.
+            if (JoinServer()) {
+                currentLevel = startLevel;
+                LoadLevel(currentLevel);
+            } else
+                quitRequested_ = true;
+        } else if (!missions_.empty()) {
             currentLevel = missions_.front().levelName;
             LoadLevel(currentLevel);
         } else {

@@ -250,7 +250,8 @@ void CNetClient::BeginDownload(const NetMessage& m) {
                               << 20;
     // Only the pack the join asked for: the level's own name, with ".qrf" when it has no extension, or the
     // multiplayer pack.
-    std::vector<std::string> allowed{answer_.levelName, answer_.levelName + ".qrf", "mp_levels.qrf"};
+    const std::string bare = answer_.levelName.substr(answer_.levelName.find_last_of("/\\") + 1);
+    std::vector<std::string> allowed{bare, bare + ".qrf", "mp_levels.qrf"};
     std::string error;
     const std::string path = files != nullptr ? files->DataFilePath(answer.name) : std::string();
     if (files == nullptr || !download_.Begin(files->System(), path, answer.name, answer.size, allowed, maxBytes,
@@ -427,6 +428,8 @@ void CNetClient::TakeSpawn(const NetMessage& m) {
         player->group = spawn.group;
         player->playerName = spawn.playerName;
     }
+    core::LogPrintf(core::LogLevel::Info, "ship %s of player '%s' announced%s", ship->GetFullName().c_str(),
+                    spawn.playerName.c_str(), spawn.own ? " (own)" : "");
     world::CCtrl2Instance* control = PlayerControllerOf(ship);
     if (control == nullptr)
         return;
