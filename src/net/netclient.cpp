@@ -166,23 +166,9 @@ bool CNetClient::ReceiveMessage(NetMessage& m) {
         }
         return false;
     }
+    if (connection_.AnswerLinkMessage(m))
+        return true;
     switch (m.header.type) {
-    case NETMSG_DISCONNECT: {
-        NetMessage ack;
-        BuildEmpty(ack, NETMSG_DISCONNECT_ACK);
-        connection_.SendNow(ack);
-        connection_.state = CONN_CLOSING;
-        break;
-    }
-    case NETMSG_DISCONNECT_ACK:
-        connection_.state = CONN_CLOSING;
-        break;
-    case NETMSG_PING: {
-        NetMessage answer = m;
-        answer.header.type = NETMSG_PING_ACK;
-        connection_.SendNow(answer);
-        break;
-    }
     case NETMSG_SERVER_FULL:
         serverFull_ = true;
         break;
@@ -473,7 +459,6 @@ void CNetClient::TakeSpawn(const NetMessage& m) {
 }
 
 bool CNetClient::Act(const NetMessage& m, float t) {
-    core::CObjManager* kernel = core::GetObjManager();
     switch (m.header.type) {
     case NETMSG_TIMER:
         timer25_ = 0.1f;
@@ -549,18 +534,8 @@ bool CNetClient::Act(const NetMessage& m, float t) {
     }
     case NETMSG_HIT: {
         core::NetContact contact;
-        sim::CCollMgr* collisions = sim::GetCollMgr();
-        if (!ParseHit(m, contact) || collisions == nullptr || kernel == nullptr)
-            return true;
-        sim::RemoteHit hit;
-        hit.distance = contact.distance;
-        hit.normal = contact.direction;
-        hit.point = contact.point;
-        hit.firstNode = contact.objectA;
-        hit.firstObject = contact.subObjectA;
-        hit.secondNode = contact.objectB;
-        hit.secondObject = contact.subObjectB;
-        collisions->ApplyRemoteHit(hit);
+        if (ParseHit(m, contact))
+            ApplyNetContact(contact);
         return true;
     }
     case NETMSG_HEALTH: {

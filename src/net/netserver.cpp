@@ -279,23 +279,12 @@ CNetServer::PollResult CNetServer::Poll(size_t index, NetMessage& m) {
         }
         return PollResult::None;
     }
+    if (c.AnswerLinkMessage(m)) {
+        if (c.state == CONN_CLOSING)
+            CloseSlot(index, false);
+        return PollResult::Handled;
+    }
     switch (m.header.type) {
-    case NETMSG_DISCONNECT: {
-        NetMessage ack;
-        BuildEmpty(ack, NETMSG_DISCONNECT_ACK);
-        c.SendNow(ack);
-        c.state = CONN_CLOSING;
-        break;
-    }
-    case NETMSG_DISCONNECT_ACK:
-        c.state = CONN_CLOSING;
-        break;
-    case NETMSG_PING: {
-        NetMessage answer = m;
-        answer.header.type = NETMSG_PING_ACK;
-        c.SendNow(answer);
-        break;
-    }
     case NETMSG_LEVEL_DOWNLOAD:
         if (m.header.length != 0)
             Refuse(index, "a level download request with a payload");
@@ -614,7 +603,6 @@ CNetServer::Verdict CNetServer::HandleMessage(size_t index, NetMessage& m, float
     if (index >= slots_.size())
         return Verdict::Ignored;
     ClientSlot& slot = *slots_[index];
-    core::CObjManager* kernel = core::GetObjManager();
     switch (m.header.type) {
     case NETMSG_CHAT: {
         ChatLine line;
@@ -705,18 +693,7 @@ CNetServer::Verdict CNetServer::HandleMessage(size_t index, NetMessage& m, float
         // A client reports only the contacts of its own ship.
         if (slot.ship == 0 || (contact.objectA != slot.ship && contact.objectB != slot.ship))
             return Refuse(index, "a contact without the client's ship");
-        sim::CCollMgr* collisions = sim::GetCollMgr();
-        if (collisions == nullptr || kernel == nullptr)
-            return Verdict::Ignored;
-        sim::RemoteHit hit;
-        hit.distance = contact.distance;
-        hit.normal = contact.direction;
-        hit.point = contact.point;
-        hit.firstNode = contact.objectA;
-        hit.firstObject = contact.subObjectA;
-        hit.secondNode = contact.objectB;
-        hit.secondObject = contact.subObjectB;
-        collisions->ApplyRemoteHit(hit);
+        ApplyNetContact(contact);
         return Verdict::Done;
     }
     case NETMSG_ACTION:

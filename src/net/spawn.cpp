@@ -14,7 +14,9 @@
 #include "game/services.h"
 #include "net/netplayer.h"
 #include "net/services.h"
+#include "sim/collmgr.h"
 #include "sim/healthctrl2.h"
+#include "sim/services.h"
 #include "world/ctrl2instance.h"
 #include "world/heapmgr.h"
 #include "world/levelmap.h"
@@ -96,6 +98,21 @@ float HealthPercentOf(const world::CObj& ship) {
         return 100.0f;
     float maximum = health->GetMaxHealth();
     return maximum != 0.0f ? health->GetHealth() / maximum * 100.0f : 0.0f;
+}
+
+bool ApplyNetContact(const core::NetContact& contact) {
+    sim::CCollMgr* collisions = sim::GetCollMgr();
+    if (collisions == nullptr)
+        return false;
+    sim::RemoteHit hit;
+    hit.distance = contact.distance;
+    hit.normal = contact.direction;
+    hit.point = contact.point;
+    hit.firstNode = contact.objectA;
+    hit.firstObject = contact.subObjectA;
+    hit.secondNode = contact.objectB;
+    hit.secondObject = contact.subObjectB;
+    return collisions->ApplyRemoteHit(hit);
 }
 
 math::Vec3 LandingPoint() {

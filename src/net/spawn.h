@@ -7,6 +7,7 @@
 // pool lacks the ship asked for, a random smaller ship type is tried, down to type 0.
 #include <cstdint>
 
+#include "core/interfaces.h"
 #include "math/types.h"
 
 namespace core {
@@ -41,6 +42,8 @@ world::CCtrl2Instance* PlayerControllerOf(const core::CBase* object);
 sim::CHealthCtrl2Instance* HealthOf(const core::CBase* object);
 // A ship's health in percent for the spawn message: 100 when inactive or without health, 0 for a maximum of 0.
 float HealthPercentOf(const world::CObj& ship);
+// Rebuilds a contact from the wire and hands it to the collision manager, which checks its objects.
+bool ApplyNetContact(const core::NetContact& contact);
 // Whether the object's class is the named class or derives from it.
 bool IsOfClass(const core::CBase* object, const char* className);
 
