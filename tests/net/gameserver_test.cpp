@@ -297,6 +297,12 @@ TEST_F(GameSession, ChatIsRelayedOnlyInTheSendersOwnName) {
     Send(*a, chat);
     std::vector<NetMessage> got = Drain(*b);
     ASSERT_EQ(got.size(), 1u);
+    // Tcl from a client is neither run on the host nor passed on to the other clients.
+    NetMessage tcl;
+    net::BuildTcl(tcl, "set ::owned 1");
+    Send(*a, tcl);
+    EXPECT_TRUE(Drain(*b).empty());
+    EXPECT_EQ(Ok("info exists ::owned"), "0");
     net::ChatLine line;
     ASSERT_TRUE(net::ParseChat(got[0], line));
     EXPECT_EQ(line.text, "hello");
