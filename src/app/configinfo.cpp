@@ -148,6 +148,7 @@ constexpr IntDefault IntDefaults[] = {
     SETTING(CFG_NET_FRAGLIMIT, 10),
     SETTING(CFG_NET_TIMELIMIT, 900),
     SETTING(CFG_NET_ALLOWMAPDOWNLOAD, 0),
+    SETTING(CFG_NET_MAXDOWNLOADMB, 256), // the largest level file a client downloads, in MiB
     SETTING(CFG_GAM_DIFFICULTY, 0),
     SETTING(CFG_SYS_BINKLOCK, 0),
 };

@@ -126,6 +126,7 @@ enum ConfigInt : int {
     CFG_NET_FRAGLIMIT,
     CFG_NET_TIMELIMIT,
     CFG_NET_ALLOWMAPDOWNLOAD,
+    CFG_NET_MAXDOWNLOADMB,
     CFG_GAM_DIFFICULTY,
     CFG_SYS_BINKLOCK,
 };
@@ -161,7 +162,7 @@ enum ConfigString : int {
 
 class CConfigInfo : public core::CBase {
 public:
-    static constexpr int IntCount = 105;
+    static constexpr int IntCount = 106;
     static constexpr int FloatCount = 4;
     static constexpr int StringCount = 19;
     static constexpr const char* DefaultFileName = "config.qsc";

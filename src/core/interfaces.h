@@ -139,6 +139,8 @@ public:
     virtual void SetGameTypeCode(int32_t code) = 0;
     // The client's join answer; false on the host.
     virtual bool GetJoinAnswer(JoinAnswer& answer) const = 0;
+    // The server the player chose: an index into the located servers, or -1 with an IPv4 address and port.
+    virtual void GetChosenServer(int32_t& /*index*/, uint32_t& /*address*/, uint16_t& /*port*/) const {}
     // The host: the name the server announces.
     virtual void SetServerName(const std::string& name) = 0;
     // The client: the spawn request after loading (ship index, group, player name).

@@ -301,6 +301,13 @@ bool CFileManager::ReadWholeFile(const std::string& name, std::string& out) {
     return ok;
 }
 
+std::string CFileManager::DataFilePath(const std::string& bareName) const {
+    if (bareName.empty() || bareName == "." || bareName == ".." ||
+        bareName.find_first_of("/\\") != std::string::npos)
+        return std::string();
+    return InWorkDir(DataPath() + bareName);
+}
+
 bool CFileManager::OpenResourceFile(const std::string& name) {
     CloseResourceFile();
     // A pack lies directly in the data directory: a name with a folder part is refused, not looked up.

@@ -117,6 +117,11 @@ public:
     void SetResourceKey(const PackKey& key) { key_ = key; }
     const PackKey& ResourceKey() const { return key_; }
     const CResourceFile* GetResourceFile() const { return pack_.get(); }
+    // Where a pack of that bare name lies in the data directory (a level downloaded from a server is written
+    // there); empty when the name is not a bare file name.
+    std::string DataFilePath(const std::string& bareName) const;
+    // The file system the manager works on (a download writes through it).
+    platform::FileSystem& System() { return *fs_; }
 
     // --- saved games ---------------------------------------------------------------------------------------
     // Writes the block as savegames/N/N.sav through a temporary file renamed into place, then makes the folder

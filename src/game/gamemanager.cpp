@@ -1,6 +1,7 @@
 #include "game/gamemanager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 #include "app/configinfo.h"
@@ -529,8 +530,15 @@ bool CGameManager::LoadLevel(const std::string& name) {
         if (!net->GetJoinAnswer(answer) || answer.levelManagerHandle != static_cast<int32_t>(level->GetHandle()))
             ok = false;
         app::CConfigInfo* config = app::GetConfigInfo();
-        net->SendSpawnRequest(net->ShipIndex(), config ? config->GetInt(app::CFG_NET_PLAYERGROUP) : 0,
-                              net->GetPlayerName());
+        if (ok) {
+            net->SendSpawnRequest(net->ShipIndex(), config ? config->GetInt(app::CFG_NET_PLAYERGROUP) : 0,
+                                  net->GetPlayerName());
+        } else {
+            // A client whose level did not load (or whose objects would not match the server's) leaves the game.
+            core::LogPrintf(core::LogLevel::Warning, "the level does not match the server's; leaving the game");
+            if (IGameClient* client = GetGameClient())
+                client->Disconnect();
+        }
     }
     if (ok)
         return true;
@@ -657,13 +665,96 @@ void CGameManager::PumpConsoleKeys() {
         console->HandleKeyEvent(event);
 }
 
+bool CGameManager::IsLevelAvailable(const std::string& name) {
+    files::CFileManager* files = files::GetFileManager();
+    if (files == nullptr)
+        return false;
+    if (files->OpenResourceFile(name))
+        return true;
+    if (!files->OpenResourceFile("mp_levels.qrf"))
+        return false;
+    std::string script = name.substr(0, name.rfind('.')) + ".qsc";
+    const files::CResourceFile* pack = files->GetResourceFile();
+    return pack != nullptr && pack->FindFile(script, nullptr, true) != nullptr;
+}
+
 bool CGameManager::JoinServer() {
     core::INetworkSink* net = core::GetNetworkSink();
+    IGameClient* client = GetGameClient();
+    if (client != nullptr)
+        client->StopSearch();
     if (net == nullptr || !net->IsMultiplayer() || net->IsHost())
         return true;
-    core::LogPrintf(core::LogLevel::Warning, "joining a network game needs the game client, which is not built");
     leaveMenuRequested_ = false;
-    return false;
+    const auto fail = [&] {
+        if (client != nullptr) {
+            client->Disconnect();
+            client->StartSearch();
+        }
+        return false;
+    };
+    int32_t index = 0;
+    uint32_t address = 0;
+    uint16_t port = 0;
+    net->GetChosenServer(index, address, port);
+    if (client == nullptr || !client->Connect(index, address, port)) {
+        app::ShowMessage(47);
+        return fail();
+    }
+    // Every wait below polls the client; a silent server cannot hold the game longer than its timeout.
+    const auto pollWhile = [&](auto&& condition, uint32_t timeoutMs) {
+        const uint64_t start = platform::NowMs();
+        while (condition() && platform::NowMs() - start < timeoutMs) {
+            client->UpdateJoin();
+            platform::SleepMs(1);
+        }
+    };
+    pollWhile([&] { return !client->IsJoined() && !client->IsServerFull() && client->IsConnected(); }, 5000);
+    if (client->IsServerFull()) {
+        app::ShowMessage(52);
+        return fail();
+    }
+    core::JoinAnswer answer;
+    if (!client->IsJoined() || !net->GetJoinAnswer(answer)) {
+        app::ShowMessage(48);
+        return fail();
+    }
+    if (!IsLevelAvailable(answer.levelName)) {
+        if (!app::ShowMessage(49, {}, 3))
+            return fail();
+        client->RequestLevelDownload(true);
+        pollWhile([&] { return client->IsConnected() && !client->IsDownloading(); }, 5000);
+        uint32_t shown = 0;
+        while (client->IsDownloading()) {
+            for (int i = 0; i < 16 && client->IsDownloading(); ++i)
+                client->UpdateJoin();
+            uint32_t percent = client->GetDownloadPercent();
+            if (percent > shown) {
+                shown = percent;
+                char text[32];
+                std::snprintf(text, sizeof text, ">%u %%<", percent);
+                core::LogPrintf(core::LogLevel::Info, "level download %s", text);
+            }
+            platform::SleepMs(1);
+        }
+        client->RequestLevelDownload(false);
+        if (!IsLevelAvailable(answer.levelName))
+            return fail();
+    }
+    files::CFileManager* files = files::GetFileManager();
+    if (files == nullptr || files->GetResourceFileId() != answer.levelVersion) {
+        app::ShowMessage(50);
+        leaveMenuRequested_ = true;
+        startLevel = answer.levelName;
+        return fail();
+    }
+    if (!client->SyncClock()) {
+        leaveMenuRequested_ = true;
+        startLevel = answer.levelName;
+        return fail();
+    }
+    startLevel = answer.levelName;
+    return true;
 }
 
 void CGameManager::Run() {
@@ -682,7 +773,19 @@ void CGameManager::Run() {
         }
     }
     if (!menuMode_ && !quitRequested_) {
-        if (!missions_.empty()) {
+        core::INetworkSink* net = core::GetNetworkSink();
+        if (net != nullptr && net->IsMultiplayer())
+            if (app::CConfigInfo* config = app::GetConfigInfo())
+                net->SetPlayerName(config->GetString(app::CFG_NET_PLAYERNAME));
+        if (net != nullptr && net->IsMultiplayer() && !net->IsHost()) {
+            // A client without a menu joins at once and plays the server's level, or ends.
+            // As the host starts its first level: the server's objects and this client's come out alike.
+            if (JoinServer()) {
+                currentLevel = startLevel;
+                LoadLevel(currentLevel);
+            } else
+                quitRequested_ = true;
+        } else if (!missions_.empty()) {
             currentLevel = missions_.front().levelName;
             LoadLevel(currentLevel);
         } else {

@@ -87,6 +87,9 @@ public:
     // Whether the main loop may leave the menu: always outside a network game and on the host. A client's join
     // needs the game client, which does not exist yet, so a client's join fails and the menu stays.
     bool JoinServer();
+    // Whether the level can be loaded here: its pack, or its script in "mp_levels.qrf"; the pack that proved
+    // it stays open.
+    bool IsLevelAvailable(const std::string& name);
 
     // Script requests that would replace the interpreter or the running level under the calling script: they
     // are recorded here and served between frames (ServeRequests). A restart with a level running ends it as a

@@ -175,6 +175,30 @@ public:
     virtual void UpdateIdle() = 0;
 };
 
+// The game client as the join driver uses it, filled by the network's game client "/sys/netclt". The waits are
+// the driver's: it polls UpdateJoin until the client joined, finished its download or synchronised its clock.
+class IGameClient {
+public:
+    virtual ~IGameClient() = default;
+    // Opens the connection to the located server `index`, or (index -1) to the address and port, and asks to
+    // join; false when that fails.
+    virtual bool Connect(int32_t index, uint32_t address, uint16_t port) = 0;
+    virtual void Disconnect() = 0;
+    // One step of the client without a level.
+    virtual void UpdateJoin() = 0;
+    virtual bool IsJoined() const = 0;
+    virtual bool IsServerFull() const = 0;
+    virtual bool IsConnected() const = 0;
+    virtual bool IsDownloading() const = 0;
+    // Asks the server for its level file (true), or ends a download (false; an incomplete file is removed).
+    virtual void RequestLevelDownload(bool start) = 0;
+    virtual uint32_t GetDownloadPercent() const = 0;
+    // Synchronises the network clock with the server's; false when an exchange went unanswered.
+    virtual bool SyncClock() = 0;
+    virtual void StartSearch() = 0;
+    virtual void StopSearch() = 0;
+};
+
 // The object pools, filled by the pool manager "/sys/heapmgr" while it exists.
 class ILevelPools {
 public:

@@ -12,6 +12,7 @@ class ILevelRenderer;
 class ILevelSound;
 class ILevelVideo;
 class INetworkStep;
+class IGameClient;
 class ILevelPools;
 class IPlayerControls;
 class IStateMachines;
@@ -28,6 +29,7 @@ inline core::ServiceSlot<ILevelSound> levelSoundSlot;
 inline core::ServiceSlot<ILevelVideo> levelVideoSlot;
 // Filled by the network manager.
 inline core::ServiceSlot<INetworkStep> networkStepSlot;
+inline core::ServiceSlot<IGameClient> gameClientSlot;
 // Filled by the object pools' manager (world).
 inline core::ServiceSlot<ILevelPools> levelPoolsSlot;
 // Filled by the actors (the player controllers and the state machines) and by the collision manager.
@@ -56,6 +58,9 @@ inline ILevelVideo* GetLevelVideo() {
 }
 inline INetworkStep* GetNetworkStep() {
     return networkStepSlot.Get();
+}
+inline IGameClient* GetGameClient() {
+    return gameClientSlot.Get();
 }
 inline ILevelPools* GetLevelPools() {
     return levelPoolsSlot.Get();

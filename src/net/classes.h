@@ -3,8 +3,8 @@
 
 namespace net {
 
-// Supplies the implementation of "cnetmgr"; call before the kernel registers its classes. The game server
-// "cnetserver" and client "cnetclient" are still plain objects.
+// Supplies the implementations of "cnetmgr", "cnetserver", "cnetclient" and "cnetplayer"; call before the kernel
+// registers its classes.
 void InstallNetClasses();
 
 } // namespace net

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "net/messages.h"
 #include "platform/os/clock.h"
 
 namespace net {
@@ -217,6 +218,29 @@ bool CNetConnection::WriteAll(const uint8_t* data, size_t size) {
     }
     backlog_.insert(backlog_.end(), data, data + size);
     return DrainBacklog();
+}
+
+bool CNetConnection::AnswerLinkMessage(const NetMessage& m) {
+    switch (m.header.type) {
+    case NETMSG_DISCONNECT: {
+        NetMessage ack;
+        BuildEmpty(ack, NETMSG_DISCONNECT_ACK);
+        SendNow(ack);
+        state = CONN_CLOSING;
+        return true;
+    }
+    case NETMSG_DISCONNECT_ACK:
+        state = CONN_CLOSING;
+        return true;
+    case NETMSG_PING: {
+        NetMessage answer = m;
+        answer.header.type = NETMSG_PING_ACK;
+        SendNow(answer);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void CStampedConnection::Send(NetMessage& message) {

@@ -80,6 +80,10 @@ public:
     // Hands the send buffer and the backlog to the socket.
     void Flush();
 
+    // Answers the link's own messages: 19 with 20 at once (then closing), 20 (closing), 21 with 22 and the same
+    // payload at once. False for any other type.
+    bool AnswerLinkMessage(const NetMessage& message);
+
     // Raw bytes outside the framing (a level file after its announcement): buffered ones first, then the
     // socket's. The count taken; 0 with LastError() WouldBlock when nothing is waiting.
     size_t ReceiveRaw(uint8_t* out, size_t size);

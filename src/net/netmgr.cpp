@@ -81,9 +81,10 @@ CNetMgr::CNetMgr() : shipIndex(core::Rand() % 8), backend_(platform::net::Create
         if (app::IMenuManager* menu = app::GetMenuManager())
             menu->ServerListChanged();
     });
+    // The server and client attach themselves to the manager as they are made.
+    netManagerSlot.Attach(this);
     serverObject_ = MakeOwned("cnetserver", ServerPath);
     clientObject_ = MakeOwned("cnetclient", ClientPath);
-    netManagerSlot.Attach(this);
     core::networkSinkSlot.Attach(this);
     game::networkStepSlot.Attach(this);
 }
@@ -91,10 +92,10 @@ CNetMgr::CNetMgr() : shipIndex(core::Rand() % 8), backend_(platform::net::Create
 CNetMgr::~CNetMgr() {
     game::networkStepSlot.Detach(this);
     core::networkSinkSlot.Detach(this);
-    netManagerSlot.Detach(this);
     search_.Stop();
     ReleaseOwned(clientObject_, ClientPath);
     ReleaseOwned(serverObject_, ServerPath);
+    netManagerSlot.Detach(this);
 }
 
 void CNetMgr::SetBackend(std::unique_ptr<platform::net::NetworkBackend> backend) {
@@ -116,6 +117,11 @@ void CNetMgr::DetachClient(INetClientSession* client) {
 
 bool CNetMgr::GetJoinAnswer(core::JoinAnswer& answer) const {
     return client_ != nullptr && client_->GetJoinAnswer(answer);
+}
+
+void CNetMgr::SetSyncObject(uint32_t handle, bool on) {
+    if (server_ != nullptr)
+        server_->SetSyncObject(handle, on);
 }
 
 // ---- the mode ----
@@ -298,6 +304,9 @@ void CNetMgr::LogLine(uint32_t sender, std::string_view text) {
 bool CNetMgr::BroadcastTcl(int32_t clientId, const std::string& text) {
     if (!IsHostingMultiplayer())
         return true;
+    // A slot number past the slots that exist names no client.
+    if (clientId >= 1 && (server_ == nullptr || static_cast<size_t>(clientId) > server_->ClientSlots()))
+        return false;
     if (clientId >= 1 || clientId < 0)
         if (INetServerSession* server = server_)
             server->SendTclCommand(clientId >= 1 ? clientId - 1 : -1, text);

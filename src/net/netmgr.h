@@ -40,6 +40,10 @@ public:
     virtual void SendTclCommand(int32_t slot, std::string_view text) = 0;
     // The records of the objects the clients replicate (their ships).
     virtual const SyncTable* ReceivedRecords() const = 0;
+    // The client slots that exist.
+    virtual size_t ClientSlots() const { return SIZE_MAX; }
+    // Adds the object to the records the server replicates (on), or removes its record.
+    virtual void SetSyncObject(uint32_t /*handle*/, bool /*on*/) {}
 };
 
 // The game client as the manager reaches it, while it exists.
@@ -79,11 +83,17 @@ public:
     bool IsMultiplayer() const override { return multiplayer; }
     bool IsHost() const override { return hosting; }
     bool IsHostingMultiplayer() const override { return multiplayer && hosting; }
+    void SetSyncObject(uint32_t handle, bool on) override;
     void SetPlayerName(const std::string& name) override { playerName = name; }
     std::string GetPlayerName() const override { return playerName; }
     int32_t ShipIndex() const override { return shipIndex; }
     void SetGameTypeCode(int32_t code) override { gameType = code; }
     bool GetJoinAnswer(core::JoinAnswer& answer) const override;
+    void GetChosenServer(int32_t& index, uint32_t& address, uint16_t& port) const override {
+        index = serverIndex;
+        address = serverAddress;
+        port = serverPort;
+    }
     void SetServerName(const std::string& name) override { serverName = name; }
     void SendSpawnRequest(int32_t shipIndex, int32_t group, const std::string& playerName) override;
     void BroadcastScriptEvent(uint32_t handle, std::string_view eventName) override;

@@ -128,6 +128,7 @@ set CFG_NET_MAXPLAYERS 8
 set CFG_NET_FRAGLIMIT 10
 set CFG_NET_TIMELIMIT 900
 set CFG_NET_ALLOWMAPDOWNLOAD 0
+set CFG_NET_MAXDOWNLOADMB 256
 set CFG_GAM_DIFFICULTY 0
 set CFG_SYS_BINKLOCK 0
 set CFG_IPT_MOUSESENS 0.55
@@ -239,7 +240,7 @@ TEST_F(Config, ServerNameDefaultsToTheShortHostName) {
 TEST_F(Config, WritingTheDefaultsGivesTheHeaderThenOneLinePerSettingInIndexOrder) {
     Ok("/sys/cfginfo.writescript {}");
     std::vector<std::string> lines = Lines(ReadFile("config.qsc"));
-    ASSERT_EQ(lines.size(), 6u + 128u);
+    ASSERT_EQ(lines.size(), 6u + 129u);
     EXPECT_EQ(lines[0], "#");
     EXPECT_EQ(lines[1], "#\tconfig.qsc");
     EXPECT_EQ(lines[2], "#\tVarno Configuration File");
@@ -251,7 +252,7 @@ TEST_F(Config, WritingTheDefaultsGivesTheHeaderThenOneLinePerSettingInIndexOrder
     std::string expected = DefaultLines + 1; // the listing starts on the line after R"(
     expected.replace(expected.find("@HOST@"), 6, ExpectedServerName());
     std::vector<std::string> want = Lines(expected);
-    ASSERT_EQ(want.size(), 128u);
+    ASSERT_EQ(want.size(), 129u);
     for (size_t i = 0; i < want.size(); ++i)
         EXPECT_EQ(lines[6 + i], want[i]) << "line " << 7 + i;
 }
@@ -383,7 +384,7 @@ TEST_F(Config, EverySettingReadsBackUnchangedAfterWritingEvenHostileStrings) {
         }
     }
     EXPECT_EQ(Ok("info exists pwned"), "0");
-    EXPECT_EQ(Lines(file).size(), 6u + 128u); // no value broke a line
+    EXPECT_EQ(Lines(file).size(), 6u + 129u); // no value broke a line
 }
 
 TEST_F(Config, AFileWithAnErrorHalfWayKeepsWhatItSetBeforeTheError) {

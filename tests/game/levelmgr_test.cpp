@@ -385,13 +385,14 @@ TEST_F(NetworkLevel, TheHostPublishesItsSettingsAndStartsServing) {
     EXPECT_EQ(net.serverName, "hall");
 }
 
-TEST_F(NetworkLevel, AClientChecksTheServersLevelManagerHandleAfterAskingToSpawn) {
+TEST_F(NetworkLevel, AClientWhoseLevelManagerHandleDiffersLeavesWithoutAskingToSpawn) {
     net.host = false;
     net.hasAnswer = true;
     net.answer.gameType = "tdm"; // not a known text: the code stays as it was
     net.answer.levelManagerHandle = 1;
     EXPECT_FALSE(game->LoadLevel("arena.qrf"));
-    EXPECT_EQ(net.spawnRequests, std::vector<std::string>{"2/0/ace"});
+    // Its objects would not match the server's: it asks for no ship.
+    EXPECT_TRUE(net.spawnRequests.empty());
     EXPECT_EQ(net.gameTypeCode, -1);
 }
 

@@ -54,6 +54,10 @@ int PosixFileSystem::CreateWrite(const std::string& path) {
     return KeepRegularFile(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644));
 }
 
+int PosixFileSystem::CreateNew(const std::string& path) {
+    return KeepRegularFile(open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+}
+
 int64_t PosixFileSystem::Read(int handle, void* buffer, size_t count) {
     // Linux moves at most about 2 GB in one call; the caller sees a short read and decides.
     if (count > 0x7ffff000u) {

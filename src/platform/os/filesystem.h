@@ -29,6 +29,8 @@ public:
     virtual int OpenRead(const std::string& path) = 0;
     // Creates a regular file for writing, or truncates an existing one; -1 on failure.
     virtual int CreateWrite(const std::string& path) = 0;
+    // Creates a new regular file for writing (and reading back); -1 when anything (a file, a link) already lies at the path.
+    virtual int CreateNew(const std::string& /*path*/) { return -1; }
     // One system read or write; the number of bytes moved, -1 on failure.
     virtual int64_t Read(int handle, void* buffer, size_t count) = 0;
     virtual int64_t Write(int handle, const void* buffer, size_t count) = 0;
@@ -58,6 +60,7 @@ class PosixFileSystem : public FileSystem {
 public:
     int OpenRead(const std::string& path) override;
     int CreateWrite(const std::string& path) override;
+    int CreateNew(const std::string& path) override;
     int64_t Read(int handle, void* buffer, size_t count) override;
     int64_t Write(int handle, const void* buffer, size_t count) override;
     int64_t Seek(int handle, int64_t distance, int origin) override;

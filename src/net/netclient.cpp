@@ -1,0 +1,578 @@
+#include "net/netclient.h"
+
+#include <algorithm>
+
+#include "actors/netactor.h"
+#include "app/configinfo.h"
+#include "app/services.h"
+#include "core/classdescriptor.h"
+#include "core/classlist.h"
+#include "core/log.h"
+#include "core/objmanager.h"
+#include "core/tclmanager.h"
+#include "files/filemgr.h"
+#include "files/services.h"
+#include "game/levelmgr.h"
+#include "game/services.h"
+#include "media/inputmgr.h"
+#include "net/messages.h"
+#include "net/netplayer.h"
+#include "net/services.h"
+#include "net/spawn.h"
+#include "platform/os/clock.h"
+#include "sim/collmgr.h"
+#include "sim/healthctrl2.h"
+#include "sim/services.h"
+#include "world/ctrl2instance.h"
+#include "world/heapmgr.h"
+#include "world/obj.h"
+#include "world/scene.h"
+#include "world/services.h"
+
+namespace net {
+
+std::string ChatKeyText(uint32_t key);
+
+namespace {
+
+constexpr uint32_t ConnectTimeoutMs = 2000;
+
+core::CBase* ByHandle(uint32_t handle) {
+    core::CObjManager* kernel = core::GetObjManager();
+    return handle != 0 && kernel != nullptr ? kernel->GetObjectByHandle(handle) : nullptr;
+}
+
+bool RunWithCurrent(core::CBase* object, const std::string& text) {
+    core::CObjManager* kernel = core::GetObjManager();
+    core::CTclManager* tcl = core::GetTclManager();
+    if (kernel == nullptr || tcl == nullptr)
+        return false;
+    if (object != nullptr)
+        kernel->PushCurrent(object);
+    bool ok = tcl->EvalText(text);
+    if (object != nullptr)
+        kernel->PopCurrent();
+    return ok;
+}
+
+} // namespace
+
+core::CClassDescriptor* CNetClient::Descriptor = nullptr;
+
+CNetClient::CNetClient() {
+    if (CNetMgr* net = GetNetManager())
+        net->AttachClient(this);
+    game::gameClientSlot.Attach(this);
+}
+
+CNetClient::~CNetClient() {
+    Exit();
+    game::gameClientSlot.Detach(this);
+    if (CNetMgr* net = GetNetManager())
+        net->DetachClient(this);
+}
+
+bool CNetClient::Exit() {
+    StopSearch();
+    Disconnect();
+    own_.Clear();
+    received_.Clear();
+    return true;
+}
+
+bool CNetClient::GetJoinAnswer(core::JoinAnswer& answer) const {
+    if (!joined_)
+        return false;
+    answer = answer_;
+    return true;
+}
+
+void CNetClient::StartSearch() {
+    if (CNetMgr* net = GetNetManager())
+        net->StartSearch();
+}
+
+void CNetClient::StopSearch() {
+    if (CNetMgr* net = GetNetManager())
+        net->StopSearch();
+}
+
+// ---- connecting ----
+
+bool CNetClient::Connect(int32_t index, uint32_t address, uint16_t port) {
+    timer25_ = -1;
+    lostTime = 0;
+    syncCountdown_ = 0;
+    serverFull_ = false;
+    joined_ = false;
+    downloadWanted_ = false;
+    download_.Abort();
+    CNetMgr* net = GetNetManager();
+    if (net == nullptr)
+        return false;
+    platform::net::Endpoint target{address, port};
+    if (index != -1) {
+        const auto& servers = net->Search().Servers();
+        if (index < 0 || static_cast<size_t>(index) >= servers.size())
+            return false;
+        target = servers[static_cast<size_t>(index)].address;
+    }
+    if (connection_.state != CONN_FREE || connection_.HasSocket())
+        return false;
+    StopSearch();
+    connection_.state = CONN_TAKING_OVER;
+    std::unique_ptr<platform::net::StreamSocket> socket;
+    std::string error;
+    for (int attempt = 0; attempt < 2 && socket == nullptr; ++attempt)
+        socket = net->Backend().Connect(target, ConnectTimeoutMs, error);
+    connection_.state = CONN_FREE;
+    if (socket == nullptr || !connection_.Attach(std::move(socket))) {
+        core::LogPrintf(core::LogLevel::Warning, "cannot connect to %s:%u: %s",
+                        platform::net::FormatAddress(target.address).c_str(), target.port, error.c_str());
+        return false;
+    }
+    NetMessage m;
+    BuildEmpty(m, NETMSG_JOIN);
+    connection_.SendNow(m);
+    core::LogPrintf(core::LogLevel::Info, "connected to %s:%u", platform::net::FormatAddress(target.address).c_str(),
+                    target.port);
+    return true;
+}
+
+void CNetClient::Disconnect() {
+    download_.Abort();
+    downloadWanted_ = false;
+    clockState_ = ClockSyncState::Idle;
+    if (!connection_.HasSocket()) {
+        connection_.state = CONN_FREE;
+        return;
+    }
+    if (!connection_.IsBroken() && connection_.state != CONN_FILE_TRANSFER) {
+        NetMessage m;
+        BuildEmpty(m, NETMSG_DISCONNECT);
+        connection_.SendNow(m);
+    }
+    connection_.Close();
+}
+
+// ---- receiving ----
+
+bool CNetClient::ReceiveMessage(NetMessage& m) {
+    if (!connection_.Receive(m)) {
+        if (connection_.LastError() != LinkError::WouldBlock && connection_.HasSocket()) {
+            core::LogPrintf(core::LogLevel::Warning, "the connection to the server is lost");
+            download_.Abort();
+            connection_.Close();
+        }
+        return false;
+    }
+    if (connection_.AnswerLinkMessage(m))
+        return true;
+    switch (m.header.type) {
+    case NETMSG_SERVER_FULL:
+        serverFull_ = true;
+        break;
+    case NETMSG_LEVEL_DOWNLOAD:
+        BeginDownload(m);
+        break;
+    case NETMSG_JOIN:
+        if (ParseJoinAnswer(m, answer_))
+            joined_ = true;
+        break;
+    case NETMSG_CLOCK_SYNC:
+        AddClockSample(m);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+// ---- the level download ----
+
+void CNetClient::RequestLevelDownload(bool start) {
+    if (start) {
+        if (connection_.state != CONN_CONNECTED)
+            return;
+        downloadWanted_ = true;
+        NetMessage m;
+        BuildEmpty(m, NETMSG_LEVEL_DOWNLOAD);
+        connection_.SendNow(m);
+        return;
+    }
+    downloadWanted_ = false;
+    if (download_.GetStatus() == LevelDownload::Status::Running) {
+        download_.Abort();
+        // The rest of the file would follow as messages: the link cannot be used any more.
+        Disconnect();
+        return;
+    }
+    if (connection_.state == CONN_FILE_TRANSFER)
+        connection_.state = CONN_CONNECTED;
+}
+
+uint32_t CNetClient::GetDownloadPercent() const {
+    return download_.GetStatus() == LevelDownload::Status::Running ? download_.Percent() : 0;
+}
+
+void CNetClient::BeginDownload(const NetMessage& m) {
+    if (!downloadWanted_) {
+        // An answer nobody asked for: the file behind it would be read as messages.
+        if (m.header.length != 0) {
+            core::LogPrintf(core::LogLevel::Warning, "the server sent a level file that was not asked for");
+            connection_.Close();
+        }
+        return;
+    }
+    LevelDownloadAnswer answer;
+    if (!ParseLevelDownloadAnswer(m, answer)) {
+        downloadWanted_ = false; // the empty answer: the server does not serve its level
+        return;
+    }
+    files::CFileManager* files = files::GetFileManager();
+    app::CConfigInfo* config = app::GetConfigInfo();
+    const uint64_t maxBytes = static_cast<uint64_t>(std::max<int32_t>(
+                                  config != nullptr ? config->GetInt(app::CFG_NET_MAXDOWNLOADMB) : 256, 0))
+                              << 20;
+    // Only the pack the join asked for: the level's own name, with ".qrf" when it has no extension, or the
+    // multiplayer pack.
+    const std::string bare = answer_.levelName.substr(answer_.levelName.find_last_of("/\\") + 1);
+    std::vector<std::string> allowed{bare, bare + ".qrf", "mp_levels.qrf"};
+    std::string error;
+    const std::string path = files != nullptr ? files->DataFilePath(answer.name) : std::string();
+    if (files == nullptr || !download_.Begin(files->System(), path, answer.name, answer.size, allowed, maxBytes,
+                                             answer_.levelVersion, error)) {
+        core::LogPrintf(core::LogLevel::Warning, "level download refused: %s", error.c_str());
+        downloadWanted_ = false;
+        // The file behind the answer would be read as messages.
+        connection_.Close();
+        return;
+    }
+    downloadWanted_ = false;
+    connection_.state = CONN_FILE_TRANSFER;
+    core::LogPrintf(core::LogLevel::Info, "downloading '%s' (%u bytes)", answer.name.c_str(), answer.size);
+}
+
+void CNetClient::ContinueDownload() {
+    LevelDownload::Status status = download_.Pump(connection_, platform::NowMs());
+    if (status == LevelDownload::Status::Running)
+        return;
+    if (status == LevelDownload::Status::Complete) {
+        core::LogPrintf(core::LogLevel::Info, "level download complete");
+        connection_.state = CONN_CONNECTED;
+        return;
+    }
+    // A broken or stalled download: what follows on the stream cannot be read as messages.
+    connection_.Close();
+}
+
+// ---- the clock ----
+
+void CNetClient::AddClockSample(const NetMessage& m) {
+    if (clockState_ != ClockSyncState::Running)
+        return;
+    ClockSync sync;
+    if (!ParseClockSync(m, sync))
+        return;
+    const uint32_t now = clock_.NowMs();
+    const uint32_t half = (now - sync.clientTime) / 2;
+    const int32_t offset = static_cast<int32_t>(sync.serverTime + half - sync.clientTime);
+    // Only the answer to the exchange running now counts.
+    if (samples_.size() >= static_cast<size_t>(exchange_ + 1))
+        return;
+    samples_.emplace(half, offset);
+}
+
+int32_t CNetClient::ClockCorrection(const std::multimap<uint32_t, int32_t>& samples) {
+    int64_t sum = 0;
+    int64_t accepted = 0;
+    uint64_t bound = UINT64_MAX;
+    for (const auto& [half, offset] : samples) {
+        if (accepted == 5 && bound == UINT64_MAX)
+            bound = 2ull * half;
+        if (accepted >= 5 && half > bound)
+            continue;
+        sum += offset;
+        ++accepted;
+    }
+    return accepted != 0 ? static_cast<int32_t>(sum / accepted) : 0;
+}
+
+void CNetClient::SendClockRequest() {
+    NetMessage m;
+    BuildClockSync(m, ClockSync{clock_.NowMs(), 0});
+    connection_.SendNow(m);
+    exchangeSentMs_ = platform::NowMs();
+}
+
+bool CNetClient::BeginClockSync() {
+    if (connection_.state != CONN_CONNECTED)
+        return false;
+    samples_.clear();
+    exchange_ = 0;
+    clockState_ = ClockSyncState::Running;
+    SendClockRequest();
+    return true;
+}
+
+CNetClient::ClockSyncState CNetClient::StepClockSync() {
+    if (clockState_ != ClockSyncState::Running)
+        return clockState_;
+    NetMessage m;
+    while (samples_.size() < static_cast<size_t>(exchange_ + 1) && ReceiveMessage(m)) {
+    }
+    if (connection_.state != CONN_CONNECTED) {
+        clockState_ = ClockSyncState::Failed;
+        return clockState_;
+    }
+    if (samples_.size() < static_cast<size_t>(exchange_ + 1)) {
+        if (platform::NowMs() - exchangeSentMs_ > ClockExchangeTimeoutMs)
+            clockState_ = ClockSyncState::Failed;
+        return clockState_;
+    }
+    if (++exchange_ < ClockExchanges) {
+        SendClockRequest();
+        return clockState_;
+    }
+    const int32_t correction = ClockCorrection(samples_);
+    clock_.Advance(correction);
+    core::LogPrintf(core::LogLevel::Info, "network clock corrected by %d ms", correction);
+    clockState_ = ClockSyncState::Done;
+    return clockState_;
+}
+
+bool CNetClient::SyncClock() {
+    if (!BeginClockSync())
+        return false;
+    ClockSyncState state;
+    while ((state = StepClockSync()) == ClockSyncState::Running)
+        platform::SleepMs(1);
+    return state == ClockSyncState::Done;
+}
+
+// ---- the frame ----
+
+void CNetClient::Update(float dt) {
+    if (connection_.state == CONN_FILE_TRANSFER) {
+        ContinueDownload();
+        return;
+    }
+    if (connection_.state != CONN_CONNECTED)
+        return;
+    bool syncTick = false;
+    syncCountdown_ -= dt;
+    if (syncCountdown_ < 0.0f) {
+        syncCountdown_ = SyncInterval;
+        syncTick = true;
+    }
+    timer25_ -= dt;
+    const float t = clock_.NowSeconds();
+    NetMessage m;
+    while (connection_.state == CONN_CONNECTED && ReceiveMessage(m))
+        if (!Act(m, t))
+            return;
+    if (connection_.state != CONN_CONNECTED)
+        return;
+    if (syncTick)
+        own_.SerializeAll([&](NetMessage& message) { connection_.Send(message); });
+    SendChatKeys();
+    connection_.Flush();
+    received_.ApplyAll(clock_.NowSeconds());
+}
+
+void CNetClient::SendChatKeys() {
+    game::CLevelMgr* level = game::GetLevelManager();
+    core::CBase* player = level != nullptr ? level->GetPlayerObject() : nullptr;
+    auto* input = dynamic_cast<media::CInputMgr*>(app::GetInputManager());
+    if (player == nullptr || input == nullptr)
+        return;
+    const uint32_t down = input->chatMask & ~input->prevChatMask & 0x3FFu;
+    for (uint32_t k = 0; k < 10; ++k) {
+        if ((down & (1u << k)) == 0)
+            continue;
+        std::string text = ChatKeyText(k).substr(0, MaxChatText);
+        if (text.empty())
+            continue;
+        NetMessage message;
+        BuildChat(message, ChatLine{player->GetHandle(), text});
+        connection_.Send(message);
+        if (CNetMgr* net = GetNetManager())
+            net->LogLine(player->GetHandle(), text);
+    }
+}
+
+void CNetClient::TakeSpawn(const NetMessage& m) {
+    SpawnPlayer spawn;
+    if (!ParseSpawnPlayer(m, spawn))
+        return;
+    world::CObj* ship = world::AsObj(ByHandle(spawn.ship));
+    auto* player = dynamic_cast<CNetPlayer*>(ship);
+    if (ship == nullptr)
+        return;
+    if (player != nullptr) {
+        player->Init();
+        player->group = spawn.group;
+        player->playerName = spawn.playerName;
+    }
+    core::LogPrintf(core::LogLevel::Info, "ship %s of player '%s' announced%s", ship->GetFullName().c_str(),
+                    spawn.playerName.c_str(), spawn.own ? " (own)" : "");
+    world::CCtrl2Instance* control = PlayerControllerOf(ship);
+    if (control == nullptr)
+        return;
+    world::CHeapMgr* heap = world::GetHeapMgr();
+    core::CBase* scene = world::GetScene();
+    world::CObj* taken = heap != nullptr && scene != nullptr
+                             ? heap->TakeById(spawn.ship, scene, spawn.position, spawn.rotation, "")
+                             : nullptr;
+    if (taken != nullptr)
+        ship = taken;
+    ship->SetActive(true);
+    ship->SetCollision(true, true);
+    ship->objectFlags |= world::objflag::CollisionOn;
+    ship->MarkDirty();
+    game::CLevelMgr* level = game::GetLevelManager();
+    if (!spawn.own) {
+        ship->collisionType = ship->GetCollisionMesh() != nullptr ? 8 : 4;
+        ship->collisionMask = 0x36;
+        ship->FireEvent("mpinit_other");
+    } else {
+        if (core::CTclManager* tcl = core::GetTclManager(); tcl != nullptr && tcl->HasInterpreter())
+            tcl->SetGlobal("PLAYER", ship->GetFullName());
+        if (player != nullptr) {
+            player->own = true;
+            ownPlayerId_ = player->playerId;
+        }
+        control->SetActive(true);
+        if (level != nullptr)
+            level->SetPlayer(ship->GetFullName());
+        own_.Add(*ship);
+        ship->collisionType = 32;
+        ship->collisionMask = 0x1E;
+        ship->FireEvent("mpinit_own");
+        if (level != nullptr)
+            level->FireEvent("clientstart");
+    }
+    if (sim::CHealthCtrl2Instance* health = HealthOf(ship))
+        health->SetHealthPercent(health->GetHealth() * spawn.healthPercent / 100.0f, 100.0f, spawn.healthPercent);
+    core::LogPrintf(core::LogLevel::Info, "ship %s of player '%s' spawned%s", ship->GetFullName().c_str(),
+                    spawn.playerName.c_str(), spawn.own ? " (own)" : "");
+}
+
+bool CNetClient::Act(const NetMessage& m, float t) {
+    switch (m.header.type) {
+    case NETMSG_TIMER:
+        timer25_ = 0.1f;
+        return true;
+    case NETMSG_CHAT: {
+        ChatLine line;
+        if (ParseChat(m, line))
+            if (CNetMgr* net = GetNetManager())
+                net->LogLine(line.sender, line.text);
+        return true;
+    }
+    case NETMSG_OBJECT_STATE:
+        received_.Receive(m, t, t - 0.05f);
+        return true;
+    case NETMSG_SPAWN_PLAYER:
+        TakeSpawn(m);
+        return true;
+    case NETMSG_REMOVE_OBJECT: {
+        uint32_t object = 0;
+        if (!ParseObjectId(m, NETMSG_REMOVE_OBJECT, object))
+            return true;
+        game::CLevelMgr* level = game::GetLevelManager();
+        core::CBase* own = level != nullptr ? level->GetPlayerObject() : nullptr;
+        if (own == nullptr || own->GetHandle() != object)
+            if (world::CHeapMgr* heap = world::GetHeapMgr())
+                heap->ReleaseById(object);
+        received_.Remove(object);
+        core::LogPrintf(core::LogLevel::Info, "ship %u removed", object);
+        return true;
+    }
+    case NETMSG_RESPAWN: {
+        uint32_t object = 0;
+        if (!ParseObjectId(m, NETMSG_RESPAWN, object))
+            return true;
+        core::CBase* ship = ByHandle(object);
+        if (!IsOfClass(ship, "cnetplayer"))
+            return true;
+        if (auto* control = dynamic_cast<actors::INetShipControl*>(PlayerControllerOf(ship)))
+            control->UnlockObject();
+        game::CLevelMgr* level = game::GetLevelManager();
+        const bool own = level != nullptr && level->GetPlayerObject() == ship;
+        ship->FireEvent(own ? "mpinit_own" : "mpinit_other");
+        return true;
+    }
+    case NETMSG_FIRE_AT_TARGET: {
+        core::NetShotAtTarget shot;
+        if (!ParseFireAtTarget(m, shot))
+            return true;
+        if (auto* weapons = dynamic_cast<actors::INetWeaponSystem*>(ByHandle(shot.weaponSystem)))
+            if (shot.slot < weapons->NetSlotCount())
+                weapons->ReplayFireAtTarget(shot);
+        return true;
+    }
+    case NETMSG_FIRE_AT_POINT: {
+        core::NetShotAtPoint shot;
+        if (!ParseFireAtPoint(m, shot))
+            return true;
+        if (auto* weapons = dynamic_cast<actors::INetWeaponSystem*>(ByHandle(shot.weaponSystem)))
+            if (shot.slot < weapons->NetSlotCount())
+                weapons->ReplayFireAtPoint(shot);
+        return true;
+    }
+    case NETMSG_PLAYER_FIRE: {
+        core::NetPlayerShot shot;
+        if (!ParsePlayerFire(m, shot) || shot.group >= WeaponGroups)
+            return true;
+        shot.shots = std::min(shot.shots, MaxShotsPerMessage);
+        if (!IsOfClass(ByHandle(shot.ship), "cplayer"))
+            return true;
+        if (auto* control = dynamic_cast<actors::INetShipControl*>(PlayerControllerOf(ByHandle(shot.ship))))
+            control->FireFromNet(shot, false);
+        return true;
+    }
+    case NETMSG_HIT: {
+        core::NetContact contact;
+        if (ParseHit(m, contact))
+            ApplyNetContact(contact);
+        return true;
+    }
+    case NETMSG_HEALTH: {
+        core::NetHealth health;
+        if (!ParseHealth(m, health))
+            return true;
+        if (sim::CHealthCtrl2Instance* instance = HealthOf(ByHandle(health.object)))
+            instance->SetHealthPercent(health.health, health.oldPercent, health.newPercent);
+        return true;
+    }
+    case NETMSG_SCRIPT_EVENT:
+        CNetMgr::RunScriptEvent(m);
+        return true;
+    case NETMSG_TCL: {
+        // The server's Tcl runs in the game's own interpreter, as every level script does; only the server
+        // sends it, since clients never relay 43.
+        std::string text;
+        if (ParseTcl(m, text))
+            RunWithCurrent(game::GetLevelManager(), text);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// ---- the class ----
+
+bool CNetClient::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
+    Descriptor = descriptor;
+    core::SetListedParent(descriptor, kernel);
+    RegisterCommands(descriptor);
+    return true;
+}
+
+core::CBase* CNetClient::ClassFactory(core::CClassDescriptor*) {
+    return new CNetClient;
+}
+
+} // namespace net

@@ -1,0 +1,120 @@
+#pragma once
+// CNetClient ("cnetclient", the one object "/sys/netclt"): the joining side of a match. It opens one TCP
+// connection to the chosen server and joins (join request, optional level download, clock synchronisation);
+// then, once per frame on the game thread, it carries out the server's messages, sends its own ship's state at
+// 20 Hz and the chat lines bound to keys, and applies the replicated state of the other objects.
+//
+// The server is trusted for what the game lets it decide (shots, hits, health, spawns, remote Tcl in the game's
+// interpreter), and for nothing beyond: a level download goes through LevelDownload's checks, clock samples are
+// taken only while the clock is being synchronised, shot counts and weapon groups are bounded, and a message
+// for an object that does not exist, or is of the wrong kind, is ignored. Game thread only; the joining steps
+// are polled (BeginClockSync and StepClockSync) so the game manager and tests can drive them frame by frame.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/base.h"
+#include "core/interfaces.h"
+#include "game/interfaces.h"
+#include "net/connection.h"
+#include "net/leveltransfer.h"
+#include "net/netclock.h"
+#include "net/netmgr.h"
+#include "net/syncobject.h"
+
+namespace net {
+
+class CNetClient final : public core::CBase, public INetClientSession, public game::IGameClient {
+public:
+    static constexpr float SyncInterval = 0.05f;
+    static constexpr int ClockExchanges = 10;
+    static constexpr uint32_t ClockExchangeTimeoutMs = 250;
+    static constexpr uint32_t MaxShotsPerMessage = 64;
+    static constexpr uint32_t WeaponGroups = 8;
+
+    enum class ClockSyncState { Idle, Running, Done, Failed };
+
+    CNetClient();
+    ~CNetClient() override;
+
+    bool Init() override { return true; }
+    bool Exit() override;
+
+    // INetClientSession
+    void Update(float dt) override;
+    void Send(NetMessage& message) override { connection_.Send(message); }
+    void SendNow(NetMessage& message) override { connection_.SendNow(message); }
+    bool GetJoinAnswer(core::JoinAnswer& answer) const override;
+    int32_t OwnPlayerId() const override { return ownPlayerId_; }
+    const SyncTable* ReceivedRecords() const override { return &received_; }
+
+    // game::IGameClient: the join driver.
+    bool Connect(int32_t index, uint32_t address, uint16_t port) override;
+    void Disconnect() override;
+    void UpdateJoin() override { Update(0.0f); }
+    bool IsJoined() const override { return joined_; }
+    bool IsServerFull() const override { return serverFull_; }
+    bool IsConnected() const override { return connection_.state == CONN_CONNECTED; }
+    bool IsDownloading() const override { return connection_.state == CONN_FILE_TRANSFER; }
+    void RequestLevelDownload(bool start) override;
+    uint32_t GetDownloadPercent() const override;
+    bool SyncClock() override;
+    void StartSearch() override;
+    void StopSearch() override;
+
+    // One message with the connection-level types handled; false when nothing whole is waiting or the link is
+    // lost (then disconnected).
+    bool ReceiveMessage(NetMessage& message);
+    // The clock synchronisation in steps: Begin sends the first request; each Step takes the answers waiting
+    // and sends the next request, until ten samples arrived (Done) or one exchange waited 250 ms (Failed).
+    bool BeginClockSync();
+    ClockSyncState StepClockSync();
+    // Stores a clock sample, only while a synchronisation runs.
+    void AddClockSample(const NetMessage& message);
+    // The correction from the samples (the first five always, then those within twice the sixth's half round
+    // trip), truncated toward zero.
+    static int32_t ClockCorrection(const std::multimap<uint32_t, int32_t>& samples);
+
+    int32_t ConnectionState() const { return connection_.state; }
+    CNetConnection& Connection() { return connection_; }
+    const NetClock& Clock() const { return clock_; }
+    const SyncTable& OwnRecords() const { return own_; }
+    const LevelDownload& Download() const { return download_; }
+    size_t ClockSamples() const { return samples_.size(); }
+    // Time since the connection was lost (the level frame counts it).
+    float lostTime = 0;
+
+    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
+    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
+    static void RegisterCommands(core::CClassDescriptor* descriptor);
+    static core::CClassDescriptor* Descriptor;
+
+private:
+    // Acts on a message of the frame step; false ends the step.
+    bool Act(const NetMessage& message, float t);
+    void TakeSpawn(const NetMessage& message);
+    void BeginDownload(const NetMessage& message);
+    void ContinueDownload();
+    void SendChatKeys();
+    void SendClockRequest();
+
+    NetClock clock_;
+    CStampedConnection connection_{clock_};
+    SyncTable own_;
+    SyncTable received_;
+    core::JoinAnswer answer_;
+    bool joined_ = false;
+    bool serverFull_ = false;
+    int32_t ownPlayerId_ = 0;
+    float timer25_ = -1;
+    float syncCountdown_ = 0;
+    bool downloadWanted_ = false;
+    LevelDownload download_;
+    std::multimap<uint32_t, int32_t> samples_; // half round trip (ms) -> offset (ms)
+    ClockSyncState clockState_ = ClockSyncState::Idle;
+    int exchange_ = 0;
+    uint64_t exchangeSentMs_ = 0;
+};
+
+} // namespace net

@@ -1,0 +1,92 @@
+#include "net/netplayer.h"
+
+#include <cstdlib>
+
+#include "actors/netactor.h"
+#include "core/classdescriptor.h"
+#include "core/classlist.h"
+#include "net/messages.h"
+#include "net/services.h"
+#include "net/spawn.h"
+#include "world/contact.h"
+#include "world/ctrl2instance.h"
+
+namespace net {
+
+core::CClassDescriptor* CNetPlayer::Descriptor = nullptr;
+
+CNetPlayer::CNetPlayer() {
+    collisionType = 32; // player
+    collisionMask = 0x2E;
+}
+
+bool CNetPlayer::ParsePlayerId(const std::string& name, int32_t& id) {
+    size_t underscore = name.rfind('_');
+    if (underscore == std::string::npos || underscore + 2 >= name.size())
+        return false;
+    const char* digits = name.c_str() + underscore + 2;
+    if (*digits < '0' || *digits > '9')
+        return false;
+    long value = std::strtol(digits, nullptr, 10);
+    if (value < 0 || value > INT32_MAX)
+        return false;
+    id = static_cast<int32_t>(value);
+    return true;
+}
+
+bool CNetPlayer::Init() {
+    ParsePlayerId(GetName(), playerId);
+    return true;
+}
+
+bool CNetPlayer::WantsUpdate() const {
+    CNetMgr* net = GetNetManager();
+    return net != nullptr && net->IsHostingMultiplayer() && playerId > 0;
+}
+
+bool CNetPlayer::Update(float dt) {
+    if (!WantsUpdate())
+        return true;
+    if (auto* control = dynamic_cast<actors::INetShipControl*>(PlayerControllerOf(this)))
+        control->UpdateRemoteShip(dt, TakesPartInCollision());
+    return true;
+}
+
+void CNetPlayer::OnCollision(world::ContactRecord& contact) {
+    CNetMgr* net = GetNetManager();
+    if (net == nullptr || !net->IsMultiplayer() || net->IsHost()) {
+        world::CSMesh::OnCollision(contact);
+        return;
+    }
+    if (!own)
+        return; // the host decides, and its contacts arrive as message 40
+    world::CSMesh::OnCollision(contact);
+    INetClientSession* client = net->ClientSession();
+    if (client == nullptr || !contact.HasSides())
+        return;
+    const auto id = [](const world::CObj* o) { return o != nullptr ? o->GetHandle() : 0u; };
+    core::NetContact wire;
+    wire.distance = contact.distance;
+    wire.direction = contact.normal;
+    wire.point = contact.point;
+    wire.objectA = id(contact.first->node);
+    wire.subObjectA = id(contact.first->object);
+    wire.objectB = id(contact.second->node);
+    wire.subObjectB = id(contact.second->object);
+    NetMessage m;
+    BuildHit(m, wire);
+    client->Send(m);
+}
+
+bool CNetPlayer::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
+    Descriptor = descriptor;
+    core::SetListedParent(descriptor, kernel);
+    RegisterCommands(descriptor);
+    return true;
+}
+
+core::CBase* CNetPlayer::ClassFactory(core::CClassDescriptor*) {
+    return new CNetPlayer;
+}
+
+} // namespace net

@@ -1,0 +1,51 @@
+#pragma once
+// CNetPlayer ("cnetplayer"): the ship of every player in a network game, the local one included. The ships wait
+// in the object pools "player-N" as "player-N_hKKK"; the number after the last "_h" is the player id (0 the
+// host's ship, slot + 1 a client's). The class adds the player's name, group and score counters, forwards the
+// collisions of a client's own ship to the server, keeps the clients' ships on the ground on the host, and lets
+// the chat log and the player commands find a player by id.
+#include <cstdint>
+#include <string>
+
+#include "net/netmgr.h"
+#include "world/smesh.h"
+
+namespace net {
+
+class CNetPlayer : public world::CSMesh, public INetPlayer {
+public:
+    CNetPlayer();
+
+    // The player id from the object's name (it stays -1 when the name has no "_"); no "init" event and no
+    // controller start.
+    bool Init() override;
+    // On a host, for a client's ship: the ground contact and altitude band every frame.
+    bool WantsUpdate() const override;
+    bool Update(float dt) override;
+    // A client leaves other players' collisions to the host and tells the host of its own ship's.
+    void OnCollision(world::ContactRecord& contact) override;
+
+    // INetPlayer
+    int32_t PlayerId() const override { return playerId; }
+    const std::string& PlayerName() const override { return playerName; }
+
+    // The decimal number after the two characters that follow the last "_" of the name; false when none.
+    static bool ParsePlayerId(const std::string& name, int32_t& id);
+
+    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
+    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
+    static void RegisterCommands(core::CClassDescriptor* descriptor);
+    static core::CClassDescriptor* Descriptor;
+    // "showallnames": name tags over every ship.
+    static inline bool showAllNames = false;
+
+    std::string playerName;
+    uint32_t group = 0;
+    int16_t frags = 0;
+    int16_t deaths = 0;
+    int32_t points = 0;
+    int32_t playerId = -1;
+    bool own = false;
+};
+
+} // namespace net

@@ -1,0 +1,137 @@
+#pragma once
+// CNetServer ("cnetserver", the one object "/sys/netsvr"): the host's side of a match. When a level starts on
+// the host it answers discovery probes, accepts TCP connections into a fixed set of client slots, and then, once
+// per frame on the game thread, drops vanished clients, drains every client's messages, spawns joining players,
+// relays chat and object state, carries out the clients' shot requests, sends its own replicated objects at
+// 20 Hz and sends the chat lines bound to keys. A level file is streamed to a client a few pieces per frame.
+//
+// Nothing a client sends is trusted: every message is bound to the slot it came on (the sender of a chat line,
+// the object of a state, the weapon system of a shot request and the ship of a fire request, an action or a
+// contact must be that slot's own ship or belong to it); indices, counts and charges are checked and clamped. A
+// message that fails a check is dropped and logged, and MaxStrikes such messages close the connection. Each slot
+// delivers at most MaxMessagesPerFrame messages per frame and MaxClockSyncsPerSecond clock requests, so no client
+// can hold the game thread.
+//
+// Everything runs on the game thread: the listening, discovery and upload sockets are polled, never waited on.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base.h"
+#include "net/connection.h"
+#include "net/discovery.h"
+#include "net/leveltransfer.h"
+#include "net/netclock.h"
+#include "net/netmgr.h"
+#include "net/syncobject.h"
+
+namespace world {
+class CObj;
+}
+
+namespace net {
+
+class CNetServer final : public core::CBase, public INetServerSession {
+public:
+    static constexpr uint32_t MaxStrikes = 5;
+    static constexpr uint32_t MaxMessagesPerFrame = 256;
+    static constexpr uint32_t MaxClockSyncsPerSecond = 20;
+    static constexpr float SyncInterval = 0.05f;
+    // The largest shot charge a request may carry, in seconds.
+    static constexpr float MaxChargeTime = 60.0f;
+    static constexpr uint32_t WeaponGroups = 8;
+
+    // What became of one received message.
+    enum class Verdict { Done, Ignored, Refused };
+
+    struct ClientSlot {
+        explicit ClientSlot(const NetClock& clock) : connection(std::make_unique<CStampedConnection>(clock)) {}
+        std::unique_ptr<CStampedConnection> connection;
+        bool inGame = false;
+        uint32_t ship = 0; // the handle of the slot's ship, 0 until spawned
+        LevelUpload upload;
+        uint32_t strikes = 0;
+        uint32_t clockSyncs = 0; // clock requests in the current second
+        uint64_t clockSecond = 0;
+    };
+
+    CNetServer();
+    ~CNetServer() override;
+
+    // Makes the slots, spawns the host's own ship, opens discovery and the listening socket. False (the network
+    // stays closed) when "init" fails or the listening socket cannot be opened.
+    bool Init() override;
+    bool Exit() override;
+
+    // INetServerSession
+    void Update(float dt) override;
+    void Broadcast(NetMessage& message) override;
+    void SendTclCommand(int32_t slot, std::string_view text) override;
+    const SyncTable* ReceivedRecords() const override { return &received_; }
+    void SetSyncObject(uint32_t handle, bool on) override;
+    size_t ClientSlots() const override { return slots_.size(); }
+
+    Verdict HandleMessage(size_t slot, NetMessage& message, float t);
+    void Respawn(world::CObj& ship);
+    bool AddSyncObject(world::CObj& object);
+    bool RemoveSyncObject(uint32_t handle) { return own_.Remove(handle); }
+    std::string MakeUniqueName(const std::string& requested) const;
+
+    // "setclientmax": refused (false) above the slots Init made.
+    bool SetClientMax(int32_t count);
+    // Slots with a connection (connected or downloading).
+    uint32_t ConnectedCount() const;
+    size_t SlotCount() const { return slots_.size(); }
+    uint32_t MaxClients() const { return clientMax_; }
+    const ClientSlot& Slot(size_t index) const { return *slots_[index]; }
+    uint16_t GamePort() const { return gamePort_; }
+    const SyncTable& OwnRecords() const { return own_; }
+    const NetClock& Clock() const { return clock_; }
+    // Messages refused since Init (tests and the log read it).
+    uint32_t RefusedMessages() const { return refused_; }
+
+    bool joiningEnabled = false;
+
+    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
+    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
+    static void RegisterCommands(core::CClassDescriptor* descriptor);
+    static core::CClassDescriptor* Descriptor;
+
+private:
+    void Accept();
+    void RefuseSocket(std::unique_ptr<platform::net::StreamSocket> socket);
+    enum class PollResult { None, Handled, Message };
+    // One message of the slot: None when nothing whole is waiting (or the link broke and the slot closed),
+    // Handled for the connection-level types, Message for the rest.
+    PollResult Poll(size_t slot, NetMessage& message);
+    void CloseSlot(size_t slot, bool sayGoodbye);
+    void SweepVanished();
+    void PumpUploads();
+    void StartUpload(size_t slot);
+    void SendChatKeys();
+    void Spawn(size_t slot, const NetMessage& message);
+    void QueueToInGame(const NetMessage& message, size_t except, bool stamped);
+    void SendJoinAnswer(size_t slot);
+    Verdict Refuse(size_t slot, const char* what);
+    world::CObj* SlotShip(size_t slot) const;
+    // The level's player object, else the ship Init spawned for the host.
+    core::CBase* HostShip() const;
+    bool BelongsToSlot(size_t slot, uint32_t handle) const;
+    ServerAnnouncement Announcement() const;
+
+    NetClock clock_;
+    SyncTable own_;
+    SyncTable received_;
+    std::vector<std::unique_ptr<ClientSlot>> slots_;
+    uint32_t clientMax_ = 0; // "setclientmax": slots open to new clients
+    std::unique_ptr<platform::net::ListenSocket> listen_;
+    DiscoveryResponder discovery_;
+    uint16_t gamePort_ = 0;
+    float syncCountdown_ = 0;
+    uint32_t refused_ = 0;
+    uint32_t hostShip_ = 0;
+};
+
+} // namespace net

@@ -1,0 +1,178 @@
+#include "net/spawn.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/configinfo.h"
+#include "app/services.h"
+#include "core/classdescriptor.h"
+#include "core/log.h"
+#include "core/objmanager.h"
+#include "core/random.h"
+#include "core/tclmanager.h"
+#include "game/levelmgr.h"
+#include "game/services.h"
+#include "net/netplayer.h"
+#include "net/services.h"
+#include "sim/collmgr.h"
+#include "sim/healthctrl2.h"
+#include "sim/services.h"
+#include "world/ctrl2instance.h"
+#include "world/heapmgr.h"
+#include "world/levelmap.h"
+#include "world/objflags.h"
+#include "world/scene.h"
+#include "world/services.h"
+
+namespace net {
+namespace {
+
+constexpr uint16_t PlayerCollisionType = 32;
+constexpr uint16_t ClientShipMask = 0x36; // ray, sphere, terrain, player
+constexpr uint16_t OwnShipMask = 0x3E;    // ray, sphere, box, terrain, player
+
+world::CObj* FindPooledShip(uint32_t shipIndex, uint32_t number) {
+    core::CObjManager* kernel = core::GetObjManager();
+    if (kernel == nullptr || world::GetHeapMgr() == nullptr)
+        return nullptr;
+    // The pools' directory object.
+    char path[256];
+    std::snprintf(path, sizeof path, "/heap2/player-%u/player-%u_h%03u", shipIndex, shipIndex, number);
+    return world::AsObj(kernel->Lookup(path));
+}
+
+// Takes the ship out of its pool into the scene at the landing point with player collision.
+world::CObj* TakeShip(world::CObj& ship, uint16_t mask) {
+    world::CHeapMgr* heap = world::GetHeapMgr();
+    core::CBase* scene = world::GetScene();
+    if (heap == nullptr || scene == nullptr)
+        return nullptr;
+    world::CObj* taken = heap->TakeById(ship.GetHandle(), scene, LandingPoint(), math::Quat{}, "");
+    if (taken == nullptr)
+        return nullptr;
+    taken->SetCollision(true, true);
+    taken->objectFlags |= world::objflag::CollisionOn;
+    taken->collisionType = PlayerCollisionType;
+    taken->collisionMask = mask;
+    taken->SetCollision(true, false);
+    taken->MarkDirty();
+    if (auto* player = dynamic_cast<CNetPlayer*>(taken))
+        player->Init();
+    return taken;
+}
+
+} // namespace
+
+bool IsOfClass(const core::CBase* object, const char* className) {
+    core::CObjManager* kernel = core::GetObjManager();
+    if (object == nullptr || kernel == nullptr || object->GetClassDescriptor() == nullptr)
+        return false;
+    core::CClassDescriptor* wanted = kernel->GetClass(className);
+    return wanted != nullptr && object->GetClassDescriptor()->DerivesFrom(wanted);
+}
+
+world::CCtrl2Instance* PlayerControllerOf(const core::CBase* object) {
+    core::CObjManager* kernel = core::GetObjManager();
+    const world::CObj* obj = world::AsObj(object);
+    if (obj == nullptr || kernel == nullptr)
+        return nullptr;
+    core::CClassDescriptor* ctrlClass = kernel->GetClass("cplayerctrl2");
+    return ctrlClass != nullptr ? obj->FindController(ctrlClass) : nullptr;
+}
+
+sim::CHealthCtrl2Instance* HealthOf(const core::CBase* object) {
+    const world::CObj* obj = world::AsObj(object);
+    if (obj == nullptr)
+        return nullptr;
+    for (world::CCtrl2Instance* c = obj->GetControllers(); c != nullptr; c = c->GetNext())
+        if (auto* health = dynamic_cast<sim::CHealthCtrl2Instance*>(c))
+            return health;
+    return nullptr;
+}
+
+float HealthPercentOf(const world::CObj& ship) {
+    if (!ship.IsActive())
+        return 100.0f;
+    sim::CHealthCtrl2Instance* health = HealthOf(&ship);
+    if (health == nullptr)
+        return 100.0f;
+    float maximum = health->GetMaxHealth();
+    return maximum != 0.0f ? health->GetHealth() / maximum * 100.0f : 0.0f;
+}
+
+bool ApplyNetContact(const core::NetContact& contact) {
+    sim::CCollMgr* collisions = sim::GetCollMgr();
+    if (collisions == nullptr)
+        return false;
+    sim::RemoteHit hit;
+    hit.distance = contact.distance;
+    hit.normal = contact.direction;
+    hit.point = contact.point;
+    hit.firstNode = contact.objectA;
+    hit.firstObject = contact.subObjectA;
+    hit.secondNode = contact.objectB;
+    hit.secondObject = contact.subObjectB;
+    return collisions->ApplyRemoteHit(hit);
+}
+
+math::Vec3 LandingPoint() {
+    math::Vec3 point{0, 800.0f, 0};
+    if (world::CLevelMap* map = world::GetLevelMap()) {
+        const world::TerrainMap& terrain = map->Map();
+        point.x = terrain.cellSize * static_cast<float>(terrain.cellsX) * 0.5f;
+        point.z = terrain.cellSize * static_cast<float>(terrain.cellsZ) * 0.5f;
+        point.y = map->GetCellMaxHeight(point) + 800.0f;
+    }
+    return point;
+}
+
+world::CObj* SpawnClientPlayer(uint32_t shipIndex, uint32_t slot) {
+    for (;;) {
+        if (world::CObj* ship = FindPooledShip(shipIndex, slot + 1))
+            return TakeShip(*ship, ClientShipMask);
+        if (shipIndex == 0)
+            return nullptr;
+        shipIndex = core::Rand() % shipIndex;
+    }
+}
+
+world::CObj* SpawnOwnPlayer(uint32_t shipIndex) {
+    game::CLevelMgr* level = game::GetLevelManager();
+    if (world::CObj* previous = world::AsObj(level != nullptr ? level->GetPlayerObject() : nullptr);
+        previous != nullptr && PlayerControllerOf(previous) != nullptr) {
+        world::SetControllersActive(previous, false);
+        if (world::CHeapMgr* heap = world::GetHeapMgr())
+            heap->Release(previous);
+    }
+    world::CObj* found = nullptr;
+    for (;;) {
+        found = FindPooledShip(shipIndex, 0);
+        if (found != nullptr || shipIndex == 0)
+            break;
+        shipIndex = core::Rand() % shipIndex;
+    }
+    if (found == nullptr)
+        return nullptr;
+    app::CConfigInfo* config = app::GetConfigInfo();
+    const uint32_t group = config != nullptr ? static_cast<uint32_t>(config->GetInt(app::CFG_NET_PLAYERGROUP)) : 0;
+    world::CObj* ship = TakeShip(*found, OwnShipMask);
+    if (ship == nullptr)
+        return nullptr;
+    ship->SetActive(true);
+    auto* player = dynamic_cast<CNetPlayer*>(ship);
+    if (player != nullptr) {
+        player->group = group;
+        player->own = true;
+        if (CNetMgr* net = GetNetManager())
+            player->playerName = net->playerName;
+    }
+    if (world::CCtrl2Instance* control = PlayerControllerOf(ship))
+        control->SetActive(true);
+    if (level != nullptr)
+        level->SetPlayer(ship->GetFullName());
+    if (core::CTclManager* tcl = core::GetTclManager(); tcl != nullptr && tcl->HasInterpreter())
+        tcl->SetGlobal("PLAYER", ship->GetFullName());
+    return ship;
+}
+
+} // namespace net

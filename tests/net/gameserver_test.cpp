@@ -1,0 +1,435 @@
+// The game server and client in one process on the loopback network: joining, clock synchronisation, spawning
+// with agreeing handles, state relay, chat, a shot request carried out, disconnect and removal; and a table of
+// hostile messages from a peer that plays a client, each refused while the server's game goes on.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "actors/netactor.h"
+#include "app/classes.h"
+#include "app/configinfo.h"
+#include "app/services.h"
+#include "net/classes.h"
+#include "net/messages.h"
+#include "net/netclient.h"
+#include "net/netmgr.h"
+#include "net/netplayer.h"
+#include "net/netserver.h"
+#include "net/services.h"
+#include "net/spawn.h"
+#include "platform/net/loopbackbackend.h"
+#include "render/classes.h"
+#include "support/scenefixture.h"
+#include "world/heapmgr.h"
+
+namespace {
+
+using net::NetMessage;
+
+// The ship controller as the network sees it: records the shots it is asked to fire.
+class ShipCtrlInstance : public testsupport::TestCtrl2Instance, public actors::INetShipControl {
+public:
+    bool FireFromNet(const core::NetPlayerShot& shot, bool fromClient) override {
+        shots.push_back(shot);
+        fromClients.push_back(fromClient);
+        return true;
+    }
+    void UnlockObject() override { ++unlocks; }
+    void UpdateRemoteShip(float, bool) override { ++remoteUpdates; }
+    std::vector<core::NetPlayerShot> shots;
+    std::vector<bool> fromClients;
+    int unlocks = 0;
+    int remoteUpdates = 0;
+};
+
+class ShipCtrl : public testsupport::TestCtrl2 {
+public:
+    world::CCtrl2Instance* Instantiate(world::CCtrl2Instance*) override {
+        return TestCtrl2::Instantiate(new ShipCtrlInstance);
+    }
+    static core::CBase* ClassFactory(core::CClassDescriptor*) { return new ShipCtrl; }
+};
+
+// A weapon system of two slots that records what it fires.
+class WeaponSys : public world::CObj, public actors::INetWeaponSystem {
+public:
+    uint32_t NetSlotCount() const override { return 2; }
+    bool NetFireAtTarget(uint32_t target, uint32_t slot) override {
+        fired.push_back("target " + std::to_string(target) + " " + std::to_string(slot));
+        return true;
+    }
+    bool NetFireAtPoint(const math::Vec3&, const math::Vec3&, float distance, uint32_t slot) override {
+        fired.push_back("point " + std::to_string(static_cast<int>(distance)) + " " + std::to_string(slot));
+        return true;
+    }
+    bool ReplayFireAtTarget(const core::NetShotAtTarget&) override { return true; }
+    bool ReplayFireAtPoint(const core::NetShotAtPoint&) override { return true; }
+    std::vector<std::string> fired;
+    static bool ClassInit(core::CClassDescriptor* d, core::CObjManager* k) {
+        core::SetListedParent(d, k);
+        return true;
+    }
+    static core::CBase* ClassFactory(core::CClassDescriptor*) { return new WeaponSys; }
+};
+
+class GameSession : public testsupport::SceneTest {
+protected:
+    void InstallClasses() override {
+        SceneTest::InstallClasses();
+        app::InstallAppClasses();
+        render::InstallRenderClasses();
+        net::InstallNetClasses();
+        core::SetClassImplementation("cplayerctrl2", ShipCtrl::ClassInit, ShipCtrl::ClassFactory);
+        core::SetClassImplementation("cweaponsys", WeaponSys::ClassInit, WeaponSys::ClassFactory);
+    }
+    void SetUp() override {
+        SceneTest::SetUp();
+        Ok("create cconfiginfo /sys/cfginfo");
+        app::GetConfigInfo()->SetInt(app::CFG_NET_MAXPLAYERS, 4); // three client slots
+        app::GetConfigInfo()->SetString(app::CFG_NET_GAMETYPE, "TDM");
+        Ok("create cnetmgr /sys/netmgr");
+        mgr = net::GetNetManager();
+        ASSERT_NE(mgr, nullptr);
+        auto backend = std::make_unique<platform::net::LoopbackBackend>();
+        network = backend.get();
+        mgr->SetBackend(std::move(backend));
+        mgr->playerName = "host";
+        mgr->shipIndex = 0;
+        Ok("/sys/netmgr.setmultiplay s 0 0");
+        server = Find<net::CNetServer>("/sys/netsvr");
+        client = Find<net::CNetClient>("/sys/netclt");
+        ASSERT_NE(server, nullptr);
+        ASSERT_NE(client, nullptr);
+        // The ships' pool: each ship carries a player controller and a weapon system.
+        scripts.files["ship.qsc"] = "# class: cnetplayer\ncreate cweaponsys guns\n";
+        Make<world::CHeapMgr>("cheapmgr", "/sys/heapmgr");
+        Make("cscene", "/gfx/scene");
+        Ok("create cplayerctrl2 /ctrl/ship");
+        Ok("/sys/heapmgr.addheapentry ship player-0 4 0");
+        for (int i = 0; i < 4; ++i)
+            Ship(i)->AttachController(Find<world::CCtrl2>("/ctrl/ship"));
+        ASSERT_TRUE(server->Init());
+        ASSERT_NE(server->GamePort(), 0);
+    }
+
+    net::CNetPlayer* Ship(int number) {
+        char name[64];
+        std::snprintf(name, sizeof name, "player-0_h%03d", number);
+        auto* ship = Find<net::CNetPlayer>(std::string("/heap2/player-0/") + name);
+        if (ship == nullptr)
+            ship = Find<net::CNetPlayer>(std::string("/gfx/scene/") + name);
+        return ship;
+    }
+
+    // A peer that plays a client with raw messages.
+    std::unique_ptr<net::CNetConnection> Peer() {
+        std::string error;
+        auto socket = network->Connect({platform::net::LoopbackAddress, server->GamePort()}, 100, error);
+        auto peer = std::make_unique<net::CNetConnection>();
+        EXPECT_TRUE(peer->Attach(std::move(socket))) << error;
+        server->Update(0.016f);
+        return peer;
+    }
+    void Send(net::CNetConnection& peer, NetMessage m) {
+        peer.SendNow(m);
+        server->Update(0.016f);
+    }
+    // Every whole message waiting at the peer.
+    std::vector<NetMessage> Drain(net::CNetConnection& peer) {
+        std::vector<NetMessage> out;
+        NetMessage m;
+        while (peer.Receive(m))
+            out.push_back(m);
+        return out;
+    }
+    std::vector<uint32_t> Types(const std::vector<NetMessage>& messages) {
+        std::vector<uint32_t> out;
+        for (const auto& m : messages)
+            out.push_back(m.header.type);
+        return out;
+    }
+    // A peer that joined and spawned; its own ship's handle comes back.
+    uint32_t Spawn(net::CNetConnection& peer, const std::string& name, uint32_t group = 0) {
+        NetMessage m;
+        net::BuildSpawnRequest(m, net::SpawnRequest{0, group, name});
+        Send(peer, m);
+        uint32_t own = 0;
+        for (const NetMessage& got : Drain(peer)) {
+            net::SpawnPlayer spawn;
+            if (net::ParseSpawnPlayer(got, spawn) && spawn.own)
+                own = spawn.ship;
+        }
+        return own;
+    }
+
+    net::CNetMgr* mgr = nullptr;
+    platform::net::LoopbackBackend* network = nullptr;
+    net::CNetServer* server = nullptr;
+    net::CNetClient* client = nullptr;
+};
+
+TEST_F(GameSession, AClientJoinsSyncsItsClockSpawnsAndRelaysItsState) {
+    // The host's own ship is the pool's first.
+    net::CNetPlayer* hostShip = Ship(0);
+    ASSERT_NE(hostShip, nullptr);
+    EXPECT_TRUE(hostShip->own);
+    EXPECT_EQ(hostShip->GetParent()->GetFullName(), "/gfx/scene");
+
+    ASSERT_TRUE(client->Connect(-1, platform::net::LoopbackAddress, server->GamePort()));
+    for (int i = 0; i < 20 && !client->IsJoined(); ++i) {
+        server->Update(0.016f);
+        client->UpdateJoin();
+    }
+    ASSERT_TRUE(client->IsJoined());
+    core::JoinAnswer answer;
+    ASSERT_TRUE(client->GetJoinAnswer(answer));
+    EXPECT_EQ(answer.gameType, "TDM");
+    EXPECT_EQ(answer.maxPlayers, 4);
+
+    // The clock: ten exchanges, each answered by the server's next step.
+    ASSERT_TRUE(client->BeginClockSync());
+    net::CNetClient::ClockSyncState state = net::CNetClient::ClockSyncState::Running;
+    for (int i = 0; i < 200 && state == net::CNetClient::ClockSyncState::Running; ++i) {
+        server->Update(0.0f);
+        state = client->StepClockSync();
+    }
+    EXPECT_EQ(state, net::CNetClient::ClockSyncState::Done);
+    EXPECT_EQ(client->ClockSamples(), 10u);
+    const int64_t skew = static_cast<int64_t>(client->Clock().NowMs()) - server->Clock().NowMs();
+    EXPECT_LE(std::abs(skew), 5);
+    // Samples are taken only while a synchronisation runs.
+    NetMessage late;
+    net::BuildClockSync(late, net::ClockSync{1, 2});
+    client->AddClockSample(late);
+    EXPECT_EQ(client->ClockSamples(), 10u);
+
+    // The spawn: the client's ship is the pool object of its slot, the same object (and handle) for both.
+    mgr->SendSpawnRequest(0, 1, "ace"); // not a client: nothing is sent
+    NetMessage request;
+    net::BuildSpawnRequest(request, net::SpawnRequest{0, 1, "ace"});
+    client->SendNow(request);
+    server->Update(0.016f);
+    client->Update(0.016f);
+    net::CNetPlayer* clientShip = Ship(1);
+    ASSERT_NE(clientShip, nullptr);
+    EXPECT_EQ(server->Slot(0).ship, clientShip->GetHandle());
+    EXPECT_EQ(clientShip->playerName, "ace");
+    EXPECT_EQ(clientShip->playerId, 1);
+    EXPECT_TRUE(clientShip->own);
+    EXPECT_EQ(client->OwnPlayerId(), 1);
+    EXPECT_NE(client->OwnRecords().Find(clientShip->GetHandle()), nullptr);
+    EXPECT_EQ(hostShip->playerName, "host");
+
+    // State: the client's 20 Hz send reaches the server's received records.
+    clientShip->position = math::Vec3{10, 20, 30};
+    client->Update(0.06f);
+    server->Update(0.016f);
+    EXPECT_NE(server->ReceivedRecords()->Find(clientShip->GetHandle()), nullptr);
+
+    // A charged shot: the server asks the ship's controller to fire it for the client.
+    core::NetPlayerShot shot;
+    shot.ship = clientShip->GetHandle();
+    shot.chargeTime = 1e9f; // clamped
+    NetMessage fire;
+    net::BuildPlayerFireRequest(fire, shot);
+    client->Send(fire);
+    client->Update(0.0f);
+    server->Update(0.016f);
+    auto* control = dynamic_cast<ShipCtrlInstance*>(net::PlayerControllerOf(clientShip));
+    ASSERT_NE(control, nullptr);
+    ASSERT_EQ(control->shots.size(), 1u);
+    EXPECT_TRUE(control->fromClients[0]);
+    EXPECT_FLOAT_EQ(control->shots[0].chargeTime, net::CNetServer::MaxChargeTime);
+
+    // Disconnect: the next step removes the ship everywhere.
+    client->Disconnect();
+    server->Update(0.016f);
+    server->Update(0.016f);
+    EXPECT_EQ(server->Slot(0).ship, 0u);
+    EXPECT_EQ(server->ReceivedRecords()->Find(clientShip->GetHandle()), nullptr);
+    EXPECT_EQ(server->ConnectedCount(), 0u);
+}
+
+TEST_F(GameSession, SpawnsAnnounceEveryPlayerAndNamesStayUnique) {
+    auto first = Peer();
+    auto second = Peer();
+    const uint32_t firstShip = Spawn(*first, "host");
+    ASSERT_NE(firstShip, 0u);
+    EXPECT_EQ(Find<net::CNetPlayer>("/gfx/scene/player-0_h001")->playerName, "host#2");
+    // The second joiner hears of the host's ship and the first client's, then its own.
+    NetMessage m;
+    net::BuildSpawnRequest(m, net::SpawnRequest{0, 0, "host"});
+    Send(*second, m);
+    std::vector<NetMessage> got = Drain(*second);
+    ASSERT_EQ(got.size(), 3u);
+    std::vector<std::string> names;
+    for (const NetMessage& g : got) {
+        net::SpawnPlayer spawn;
+        ASSERT_TRUE(net::ParseSpawnPlayer(g, spawn));
+        names.push_back(spawn.playerName + (spawn.own ? "*" : ""));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"host", "host#2", "host#3*"}));
+    // The first client hears of the newcomer.
+    std::vector<NetMessage> told = Drain(*first);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].header.type, net::NETMSG_SPAWN_PLAYER);
+    // The first leaves: the second hears 32 for its ship.
+    first->Close();
+    server->Update(0.016f);
+    server->Update(0.016f);
+    std::vector<NetMessage> removed = Drain(*second);
+    ASSERT_EQ(removed.size(), 1u);
+    uint32_t object = 0;
+    EXPECT_TRUE(net::ParseObjectId(removed[0], net::NETMSG_REMOVE_OBJECT, object));
+    EXPECT_EQ(object, firstShip);
+}
+
+TEST_F(GameSession, ChatIsRelayedOnlyInTheSendersOwnName) {
+    auto a = Peer();
+    auto b = Peer();
+    const uint32_t shipA = Spawn(*a, "a");
+    Spawn(*b, "b");
+    Drain(*a);
+    NetMessage chat;
+    net::BuildChat(chat, net::ChatLine{shipA, "hello"});
+    Send(*a, chat);
+    std::vector<NetMessage> got = Drain(*b);
+    ASSERT_EQ(got.size(), 1u);
+    // Tcl from a client is neither run on the host nor passed on to the other clients.
+    NetMessage tcl;
+    net::BuildTcl(tcl, "set ::owned 1");
+    Send(*a, tcl);
+    EXPECT_TRUE(Drain(*b).empty());
+    EXPECT_EQ(Ok("info exists ::owned"), "0");
+    net::ChatLine line;
+    ASSERT_TRUE(net::ParseChat(got[0], line));
+    EXPECT_EQ(line.text, "hello");
+    EXPECT_TRUE(Drain(*a).empty()); // not sent back
+    const uint32_t refusedBefore = server->RefusedMessages();
+    net::BuildChat(chat, net::ChatLine{Ship(0)->GetHandle(), "I am the host"});
+    Send(*a, chat);
+    EXPECT_TRUE(Drain(*b).empty());
+    EXPECT_EQ(server->RefusedMessages(), refusedBefore + 1);
+}
+
+TEST_F(GameSession, HostileMessagesAreRefusedAndRepeatedOnesCloseTheConnection) {
+    auto victim = Peer();
+    auto attacker = Peer();
+    const uint32_t victimShip = Spawn(*victim, "victim");
+    const uint32_t attackerShip = Spawn(*attacker, "attacker");
+    ASSERT_NE(victimShip, 0u);
+    ASSERT_NE(attackerShip, 0u);
+    auto* victimGuns = Find<WeaponSys>(Ship(1)->GetFullName() + "/guns");
+    auto* ownGuns = Find<WeaponSys>(Ship(2)->GetFullName() + "/guns");
+    ASSERT_NE(victimGuns, nullptr);
+    ASSERT_NE(ownGuns, nullptr);
+
+    std::vector<std::pair<const char*, NetMessage>> hostile;
+    NetMessage m;
+    net::ObjectState forged;
+    forged.object = victimShip;
+    forged.bits = net::SYNC_POSITION;
+    net::BuildObjectState(m, net::SyncKind::Plain, forged);
+    hostile.emplace_back("the state of another player's ship", m);
+    net::BuildFireAtTargetRequest(m, net::FireAtTargetRequest{victimGuns->GetHandle(), attackerShip, 0});
+    hostile.emplace_back("a shot from another player's weapon system", m);
+    net::BuildFireAtTargetRequest(m, net::FireAtTargetRequest{ownGuns->GetHandle(), 0, 7});
+    hostile.emplace_back("a weapon slot that does not exist", m);
+    core::NetPlayerShot shot;
+    shot.ship = victimShip;
+    net::BuildPlayerFireRequest(m, shot);
+    hostile.emplace_back("a fire request for another ship", m);
+    core::NetContact contact;
+    contact.objectA = victimShip;
+    contact.objectB = Ship(0)->GetHandle();
+    net::BuildHit(m, contact);
+    hostile.emplace_back("a contact between two other ships", m);
+    net::BuildSpawnRequest(m, net::SpawnRequest{0, 0, "again"});
+    hostile.emplace_back("a second spawn", m);
+
+    for (size_t i = 0; i < hostile.size(); ++i) {
+        SCOPED_TRACE(hostile[i].first);
+        const uint32_t before = server->RefusedMessages();
+        if (i + 1 < net::CNetServer::MaxStrikes) {
+            Send(*attacker, hostile[i].second);
+            EXPECT_EQ(server->RefusedMessages(), before + 1);
+        }
+    }
+    EXPECT_TRUE(victimGuns->fired.empty());
+    EXPECT_TRUE(ownGuns->fired.empty());
+    // The fifth refusal closes the attacker's connection; the victim plays on.
+    Send(*attacker, hostile.back().second);
+    server->Update(0.016f);
+    EXPECT_EQ(server->Slot(1).connection->state, net::CONN_FREE);
+    EXPECT_EQ(server->Slot(0).connection->state, net::CONN_CONNECTED);
+    // A well-formed request of the victim's own still works.
+    net::BuildFireAtTargetRequest(m, net::FireAtTargetRequest{victimGuns->GetHandle(), 0, 1});
+    Send(*victim, m);
+    EXPECT_EQ(victimGuns->fired, (std::vector<std::string>{"target 0 1"}));
+}
+
+TEST_F(GameSession, BrokenFramingAndFloodsEndOnlyTheirOwnConnection) {
+    auto good = Peer();
+    auto flooder = Peer();
+    Spawn(*good, "good");
+    // A flood of clock requests: beyond the rate they are refused, and the connection closes.
+    for (int i = 0; i < 40; ++i) {
+        NetMessage m;
+        net::BuildClockSync(m, net::ClockSync{static_cast<uint32_t>(i), 0});
+        flooder->Send(m);
+    }
+    flooder->Flush();
+    server->Update(0.016f);
+    std::vector<NetMessage> answers = Drain(*flooder);
+    EXPECT_LE(answers.size(), net::CNetServer::MaxClockSyncsPerSecond + 1);
+    EXPECT_EQ(server->Slot(1).connection->state, net::CONN_FREE);
+
+    // A header that announces more than 256 bytes breaks only that link.
+    auto liar = Peer();
+    const uint8_t header[10] = {26, 0, 0, 0, 0xFF, 0x7F, 0, 0, 0, 0};
+    liar->Append(header, sizeof header);
+    liar->Flush();
+    server->Update(0.016f);
+    EXPECT_EQ(server->Slot(1).connection->state, net::CONN_FREE);
+    EXPECT_EQ(server->Slot(0).connection->state, net::CONN_CONNECTED);
+}
+
+TEST_F(GameSession, SlotLimitsTheClientCountAndTheVanishedSweep) {
+    EXPECT_EQ(Ok("/sys/netsvr.getclientnum"), "0");
+    Err("/sys/netsvr.setclientmax 9"); // past the three slots
+    Ok("/sys/netsvr.setclientmax 1");
+    auto one = Peer();
+    auto two = Peer();
+    std::vector<NetMessage> refusal = Drain(*two);
+    EXPECT_EQ(Types(refusal), (std::vector<uint32_t>{net::NETMSG_SERVER_FULL, net::NETMSG_DISCONNECT}));
+    EXPECT_EQ(Ok("/sys/netsvr.getclientnum"), "1");
+    // "bc" refuses client numbers past the slots.
+    Err("/sys/netmgr.bc 4 {set x 1}");
+    Ok("/sys/netmgr.bc 3 {set x 1}");
+    // A client in the middle of a download is connected: the sweep leaves it alone.
+    const uint32_t ship = Spawn(*one, "one");
+    ASSERT_NE(ship, 0u);
+    const_cast<net::CNetServer::ClientSlot&>(server->Slot(0)).connection->state = net::CONN_FILE_TRANSFER;
+    server->Update(0.016f);
+    EXPECT_EQ(server->Slot(0).ship, ship);
+    const_cast<net::CNetServer::ClientSlot&>(server->Slot(0)).connection->state = net::CONN_CONNECTED;
+}
+
+TEST_F(GameSession, TheNetworkPlayerShipTakesItsIdFromItsName) {
+    int32_t id = -1;
+    EXPECT_TRUE(net::CNetPlayer::ParsePlayerId("player-3_h002", id));
+    EXPECT_EQ(id, 2);
+    id = -1;
+    EXPECT_FALSE(net::CNetPlayer::ParsePlayerId("nounderscore", id));
+    EXPECT_EQ(id, -1);
+    net::CNetPlayer* ship = Ship(3);
+    Ok(ship->GetFullName() + ".setfrags 70000");
+    EXPECT_EQ(Ok(ship->GetFullName() + ".getfrags"), "4464");
+    Ok(ship->GetFullName() + ".setpoints 100000");
+    EXPECT_EQ(Ok(ship->GetFullName() + ".getpoints"), "100000");
+    EXPECT_EQ(Ok(ship->GetFullName() + ".getplayerid"), "3");
+}
+
+} // namespace
