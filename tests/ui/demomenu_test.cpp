@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "game/gamemanager.h"
 #include "ui/menufixture.h"
@@ -55,6 +57,43 @@ TEST_F(DemoMenu, LoadsAndShowsTheMainPageAtItsRoot) {
     EXPECT_TRUE(Visible("network"));
     EXPECT_EQ(Ok("/sys/menumgr2/root/network/list.getlinetext 0"), "no network");
     Frame();
+}
+
+// Every row of the controls page (thirteen actions, key and pad column) and its Back button lie inside the page's
+// panel without covering one another, so each can be seen and clicked.
+TEST_F(DemoMenu, TheControlsPageFitsEveryRowInsideItsPanel) {
+    ASSERT_TRUE(menu->Init());
+    const std::string c = "/sys/menumgr2/root/controls";
+    struct Box {
+        std::string path;
+        float x, y, w, h;
+    };
+    auto box = [&](const std::string& path) {
+        return Box{path, std::stof(Ok(path + ".getxpos")), std::stof(Ok(path + ".getypos")),
+                   std::stof(Ok(path + ".getwidth")), std::stof(Ok(path + ".getheight"))};
+    };
+    const float panelW = std::stof(Ok(c + ".getwidth")), panelH = std::stof(Ok(c + ".getheight"));
+    std::vector<Box> boxes;
+    for (int row = 0; row < 13; ++row)
+        for (const char* column : {"k", "p"})
+            boxes.push_back(box(c + "/" + column + std::to_string(row)));
+    boxes.push_back(box(c + "/back"));
+    EXPECT_EQ(Ok("exists " + c + "/k12"), "1");
+    EXPECT_EQ(Ok("exists " + c + "/k13"), "0"); // no fourteenth row
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Box& a = boxes[i];
+        EXPECT_GE(a.x, 0) << a.path;
+        EXPECT_GE(a.y, 0) << a.path;
+        EXPECT_LE(a.x + a.w, panelW) << a.path;
+        EXPECT_LE(a.y + a.h, panelH) << a.path;
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+            const Box& b = boxes[j];
+            const bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+            EXPECT_TRUE(apart) << a.path << " covers " << b.path;
+        }
+    }
+    EXPECT_EQ(Ok(c + "/p8.getaddstring"), "CFG_IPT_NOSELEFT2");
+    EXPECT_EQ(Ok(c + "/p12.getaddstring"), "CFG_IPT_SWITCHFLIGHTMODE2");
 }
 
 // A binding made on the controls page is shown by its name, kept in its setting's variable, and taken from the
