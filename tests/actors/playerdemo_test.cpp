@@ -79,23 +79,6 @@ protected:
         actors::InstallActorClasses();
         ui::InstallUiClasses();
         ASSERT_NE(getcwd(previousDir, sizeof previousDir), nullptr);
-        // The demo level as staged for its pack, packed again with the report added; no menu, so the game plays
-        // the mission at once.
-        testsupport::PackFiles files;
-        const fs::path staged = VARNO_DEMO_LEVEL_DIR;
-        for (const auto& entry : fs::recursive_directory_iterator(staged)) {
-            if (!entry.is_regular_file())
-                continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const std::string name = fs::relative(entry.path(), staged).generic_string();
-            if (name == "main.qsc")
-                bytes += Report;
-            files.emplace_back(name, std::move(bytes));
-        }
-        root.Write("data/demo.qrf", testsupport::MakePack(files));
-        fs::copy_file(fs::path(VARNO_DEMO_DIR) / "missions.qsc", fs::path(root.Path()) / "missions.qsc");
-        ASSERT_EQ(chdir(root.Path().c_str()), 0);
         hooks.instanceLockFolder = root.Path();
         hooks.readMemory = [](platform::MemoryStatus& status) {
             status = {8ull << 30, 4ull << 30, true};
@@ -112,8 +95,35 @@ protected:
                 in >> s.x >> s.y >> s.z >> s.mode;
                 samples.push_back(s);
             }
+            if (text.starts_with("e2e turret: ")) {
+                std::istringstream in(std::string(text.substr(12)));
+                float health = -1;
+                int active = -1;
+                in >> health >> active;
+                turretHealth.push_back(health);
+                turretActive = active;
+            }
             changed.notify_all();
         });
+    }
+    // The demo level as staged for its pack, packed again with the report and `extra` added to its script; no menu,
+    // so the game plays the mission at once.
+    void PackLevel(const std::string& extra = {}) {
+        testsupport::PackFiles files;
+        const fs::path staged = VARNO_DEMO_LEVEL_DIR;
+        for (const auto& entry : fs::recursive_directory_iterator(staged)) {
+            if (!entry.is_regular_file())
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::string name = fs::relative(entry.path(), staged).generic_string();
+            if (name == "main.qsc")
+                bytes += Report + extra;
+            files.emplace_back(name, std::move(bytes));
+        }
+        root.Write("data/demo.qrf", testsupport::MakePack(files));
+        fs::copy_file(fs::path(VARNO_DEMO_DIR) / "missions.qsc", fs::path(root.Path()) / "missions.qsc");
+        ASSERT_EQ(chdir(root.Path().c_str()), 0);
     }
     void TearDown() override {
         core::RemoveLogSink(sink);
@@ -164,12 +174,15 @@ protected:
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<Sample> samples;
+    std::vector<float> turretHealth;
+    int turretActive = -1;
     std::vector<std::string> errors;
     bool gameEnded = false;
     int sink = 0;
 };
 
 TEST_F(PlayerDemo, ThrustAndRaiseFlyTheShipOffTheGroundAndForward) {
+    PackLevel();
     Sample before, after;
     bool flown = false;
     Play([&] {
@@ -190,6 +203,42 @@ TEST_F(PlayerDemo, ThrustAndRaiseFlyTheShipOffTheGroundAndForward) {
     EXPECT_GT(after.y, before.y + 50) << "off the ground";
     EXPECT_GT(after.z, before.z + 100) << "forward, along its nose";
     EXPECT_NEAR(after.x, before.x, 0.25f * (after.z - before.z)) << "straight ahead";
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// The ship, placed 450 units south of the tower's turret at its height with its nose on it, holds its primary fire
+// (keypad 0): its lasers find the turret in their aiming cone and wear it down, its health falls, and at none the
+// turret's destroyed event switches its controller off: it falls silent.
+TEST_F(PlayerDemo, ThePlayersLasersDestroyTheTurretOnTheTower) {
+    PackLevel(R"(
+lassign [/gfx/scene/turret.getpos] tx ty tz
+/gfx/scene/player.setpos $tx $ty [expr {$tz - 450}]
+/ctrl/e2e.onevent turret {
+    loginf "e2e turret: [/gfx/scene/turret.gethealth] [/gfx/scene/turret.ctrlcmd turret isactive]"
+    /ctrl/e2e.delayevent turret 250
+}
+/ctrl/e2e.delayevent turret 250
+)");
+    bool destroyed = false;
+    float before = -1;
+    Play([&] {
+        if (!WaitForSamples(1))
+            return;
+        {
+            std::lock_guard lock(mutex);
+            before = turretHealth.empty() ? -1 : turretHealth.back();
+        }
+        Key(SDL_SCANCODE_KP_0, SDLK_KP_0, true);
+        std::unique_lock lock(mutex);
+        destroyed = changed.wait_for(lock, 60s, [&] {
+            return gameEnded || (!turretHealth.empty() && turretHealth.back() <= 0 && turretActive == 0);
+        }) && !gameEnded;
+        lock.unlock();
+        Key(SDL_SCANCODE_KP_0, SDLK_KP_0, false);
+    });
+    EXPECT_EQ(before, 100) << "the turret's health in percent before the first shot";
+    EXPECT_TRUE(destroyed) << "last health " << (turretHealth.empty() ? -1 : turretHealth.back());
     std::lock_guard lock(mutex);
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
