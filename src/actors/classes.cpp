@@ -1,5 +1,6 @@
 #include "actors/classes.h"
 
+#include "actors/aictrl2.h"
 #include "actors/fsm.h"
 #include "actors/fsmstate.h"
 #include "core/classlist.h"
@@ -23,6 +24,7 @@ public:
 void InstallActorClasses() {
     core::SetClassImplementation("cfsm", CFSM::ClassInit, CFSM::ClassFactory);
     core::SetClassImplementation("cfsmstate", CFSMState::ClassInit, CFSMState::ClassFactory);
+    core::SetClassImplementation("caictrl2", CAICtrl2::ClassInit, CAICtrl2::ClassFactory);
     static LevelStateMachines machines;
     // Attached once however often this is called.
     game::stateMachinesSlot.Detach(&machines);
