@@ -113,7 +113,7 @@ void CAICtrl2Instance::DoEscort(float dt) {
     const float d = Length(Sub(p, ship->GetPosition()));
     if (d < escortRange) {
         // Close enough: stop thrusting and just face the escort.
-        if (flightMode == FlightMode::Hover) {
+        if (flightMode == FlightHover) {
             if (considerHeight)
                 HoverHeight(p, dt);
             HoverTurnToward(p, dt);
@@ -121,10 +121,10 @@ void CAICtrl2Instance::DoEscort(float dt) {
     } else {
         jetThrust = t->jetThrust;
         hoverThrust = t->hoverThrust;
-        if (flightMode == FlightMode::Hover)
+        if (flightMode == FlightHover)
             HoverMove(p, dt);
     }
-    if (flightMode == FlightMode::Jet)
+    if (flightMode == FlightJet)
         JetMove(p, dt);
 }
 
@@ -133,7 +133,7 @@ void CAICtrl2Instance::DoPatrol(float dt) {
     if (ship == nullptr)
         return;
     if (waypoints.empty()) {
-        if (flightMode == FlightMode::Hover)
+        if (flightMode == FlightHover)
             HoverHeight(ship->GetPosition(), dt);
         else
             JetAltitude(dt);
@@ -151,7 +151,7 @@ void CAICtrl2Instance::DoPatrol(float dt) {
             if (w.y < ground)
                 w.y = ground + 500;
         }
-    if (flightMode == FlightMode::Hover)
+    if (flightMode == FlightHover)
         HoverMove(w, dt);
     else
         JetMove(w, dt);
@@ -161,7 +161,7 @@ void CAICtrl2Instance::DoAttack(float dt) {
     world::CObj* t = Target();
     if (t == nullptr)
         return;
-    if (flightMode == FlightMode::Hover) {
+    if (flightMode == FlightHover) {
         HoverMove(t->GetPosition(), dt);
         FireDecision(dt);
         return;
@@ -177,7 +177,7 @@ void CAICtrl2Instance::DoAttack(float dt) {
 }
 
 void CAICtrl2Instance::DoEscape(float dt) {
-    if (flightMode == FlightMode::Jet)
+    if (flightMode == FlightJet)
         JetMove(destination, dt);
     else
         HoverMove(destination, dt);
@@ -185,7 +185,7 @@ void CAICtrl2Instance::DoEscape(float dt) {
 }
 
 void CAICtrl2Instance::DoMoveTo(float dt) {
-    if (flightMode == FlightMode::Jet)
+    if (flightMode == FlightJet)
         JetMove(destination, dt);
     else
         HoverMove(destination, dt);
@@ -206,7 +206,7 @@ void CAICtrl2Instance::DoMoveToObj(float dt) {
 }
 
 void CAICtrl2Instance::DoMoveToFacingTarget(float dt) {
-    if (flightMode == FlightMode::Hover)
+    if (flightMode == FlightHover)
         HoverMoveFacing(destination, dt);
     FireDecision(dt);
 }
@@ -218,7 +218,7 @@ void CAICtrl2Instance::DoIdle(float dt) {
         if (!Alive())
             return;
     }
-    if (flightMode != FlightMode::Hover)
+    if (flightMode != FlightHover)
         return;
     const CAICtrl2* t = AITemplate();
     const world::CObj* ship = GetObject();

@@ -122,7 +122,7 @@ world::CCtrl2Instance* CAICtrl2::Instantiate(world::CCtrl2Instance* instance) {
     if (i == nullptr)
         return instance;
     i->considerHeight = considerHeight;
-    if (i->flightMode == FlightMode::Jet && flightMode == FlightMode::Hover)
+    if (i->flightMode == FlightJet && flightMode == FlightHover)
         i->StartHoverTransition();
     i->flightMode = flightMode;
     if (i->targetContainer != targetContainer) {
@@ -279,7 +279,7 @@ void CAICtrl2Instance::StartHoverTransition() {
 }
 
 void CAICtrl2Instance::SetFlightMode(FlightMode mode) {
-    if (mode == FlightMode::Hover && flightMode == FlightMode::Jet)
+    if (mode == FlightHover && flightMode == FlightJet)
         StartHoverTransition();
     flightMode = mode;
 }
@@ -340,7 +340,7 @@ void CAICtrl2Instance::UpdateFrame(float dt) {
         return;
     if (behaviour == AIBehaviour::Crash)
         lift = t->gravityForce * 10.0f;
-    if (flightMode == FlightMode::Jet)
+    if (flightMode == FlightJet)
         frameThrust += jetThrust;
     math::Vec3 physicsForward;
     math::QuatAxisZ(orientation, physicsForward);

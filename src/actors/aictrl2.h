@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "actors/flightmode.h"
 #include "actors/fsmhost.h"
+#include "actors/playerctrl2.h" // FlightMode
 #include "math/types.h"
 #include "sim/physicsctrl2.h"
 
@@ -100,7 +100,7 @@ public:
     float jetReturnForce = 0;    // kept; no step reads it
     float jetRollPitchRatio = 0; // kept; never copied to a ship
     bool considerHeight = true;
-    FlightMode flightMode = FlightMode::Hover;
+    FlightMode flightMode = FlightHover;
     float viewCone = 0.7f; // cosine of the half-angle
     float viewDistance = 3840;
     std::vector<math::Vec3> waypoints;
@@ -248,7 +248,7 @@ public:
     void GroupWeaponSys(int32_t group, uint32_t handle);
 
     // ---- state (see the header comment; handles are 0 for none) ---------------------------------------------
-    FlightMode flightMode = FlightMode::Hover;
+    FlightMode flightMode = FlightHover;
     math::Vec3 forceAcc;
     float frameThrust = 0;
     math::Vec3 torqueAcc; // body frame: x pitch, y yaw, z roll

@@ -147,7 +147,7 @@ bool CmdSetFlightMode(core::CBase* o, core::CCommandPrototype* p) {
     const std::string& word = p->ArgString(0);
     if (word != "hover" && word != "jet")
         return Template(o, p) != nullptr;
-    const FlightMode mode = word == "jet" ? FlightMode::Jet : FlightMode::Hover;
+    const FlightMode mode = word == "jet" ? FlightJet : FlightHover;
     return Both(
         o, p, [&](CAICtrl2Instance& i) { return (i.SetFlightMode(mode), true); },
         [&](CAICtrl2& t) { return (t.flightMode = mode, true); });
@@ -156,9 +156,7 @@ bool CmdSetFlightMode(core::CBase* o, core::CCommandPrototype* p) {
 bool CmdGetFlightMode(core::CBase* o, core::CCommandPrototype* p) {
     return Both(
         o, p,
-        [&](CAICtrl2Instance& i) {
-            return (p->SetResultString(0, i.flightMode == FlightMode::Jet ? "jet" : "hover"), true);
-        },
+        [&](CAICtrl2Instance& i) { return (p->SetResultString(0, i.flightMode == FlightJet ? "jet" : "hover"), true); },
         [&](CAICtrl2&) { return (p->SetResultString(0, ""), true); });
 }
 

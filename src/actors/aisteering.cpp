@@ -66,7 +66,7 @@ float WaterHeightAt(const math::Vec3& p) {
 // ---- primitives ---------------------------------------------------------------------------------------------
 
 void CAICtrl2Instance::HoverThrust(float, float a) {
-    if (flightMode != FlightMode::Hover)
+    if (flightMode != FlightHover)
         return;
     math::Vec3 f;
     math::QuatAxisZ(orientation, f);
@@ -85,7 +85,7 @@ void CAICtrl2Instance::HoverStrafe(float, float a) {
 }
 
 void CAICtrl2Instance::Turn(float, float a) {
-    if (flightMode == FlightMode::Jet) {
+    if (flightMode == FlightJet) {
         torqueAcc.y += a * jetYawForce;
         return;
     }
@@ -98,11 +98,11 @@ void CAICtrl2Instance::Turn(float, float a) {
 }
 
 void CAICtrl2Instance::Pitch(float, float a) {
-    if (flightMode == FlightMode::Jet) {
+    if (flightMode == FlightJet) {
         torqueAcc.x -= a * jetPitchForce;
         return;
     }
-    if (flightMode != FlightMode::Hover)
+    if (flightMode != FlightHover)
         return;
     math::Vec3 r, u;
     math::QuatAxisX(orientation, r);
@@ -467,7 +467,7 @@ bool CAICtrl2Instance::AvoidObstacles(float dt) {
     if (t == nullptr || ship == nullptr || (!feelerHit && !(avoidTimer > 0)))
         return false;
     const float length = t->feelerLength > 0 ? t->feelerLength : 1.0f;
-    if (flightMode == FlightMode::Jet) {
+    if (flightMode == FlightJet) {
         SlowDown(dt, 0.1f);
         const float x = Clamp(1 - nearestFeelerHit / length, 0, 1);
         if (avoidTimer > 0) {

@@ -3,6 +3,7 @@
 #include "actors/aictrl2.h"
 #include "actors/fsm.h"
 #include "actors/fsmstate.h"
+#include "actors/playerctrl2.h"
 #include "core/classlist.h"
 #include "game/interfaces.h"
 #include "game/services.h"
@@ -25,6 +26,7 @@ void InstallActorClasses() {
     core::SetClassImplementation("cfsm", CFSM::ClassInit, CFSM::ClassFactory);
     core::SetClassImplementation("cfsmstate", CFSMState::ClassInit, CFSMState::ClassFactory);
     core::SetClassImplementation("caictrl2", CAICtrl2::ClassInit, CAICtrl2::ClassFactory);
+    InstallPlayerClasses();
     static LevelStateMachines machines;
     // Attached once however often this is called.
     game::stateMachinesSlot.Detach(&machines);

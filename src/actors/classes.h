@@ -3,7 +3,8 @@
 
 namespace actors {
 
-// Supplies the implementations of the state machine classes ("cfsm", "cfsmstate") and lets the level start the
+// Supplies the implementations of the state machine classes ("cfsm", "cfsmstate"), of the player's ship
+// ("cplayer", "cplayerctrl2", with the level's player controls) and lets the level start the
 // machines under "/fsm" (game::IStateMachines); call before the kernel registers its classes.
 void InstallActorClasses();
 

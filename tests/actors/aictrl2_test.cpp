@@ -14,7 +14,7 @@ namespace {
 
 using actors::AIBehaviour;
 using actors::CAICtrl2Instance;
-using actors::FlightMode;
+using actors::FlightJet;
 using aitest::AITest;
 
 TEST_F(AITest, TheTemplateStoresItsSettingsConvertedAndAShipCopiesThem) {
@@ -30,7 +30,7 @@ TEST_F(AITest, TheTemplateStoresItsSettingsConvertedAndAShipCopiesThem) {
     EXPECT_FLOAT_EQ(ai->viewDistance, 65536);
     EXPECT_FLOAT_EQ(ai->collAvoidRangeSq, 1000000);
     EXPECT_EQ(Ok("/ctrl/ai.getcollavoidrange"), "1000.0");
-    EXPECT_EQ(ai->flightMode, FlightMode::Jet) << "an unknown word changes nothing";
+    EXPECT_EQ(ai->flightMode, FlightJet) << "an unknown word changes nothing";
     EXPECT_EQ(Ok("/ctrl/ai.getflightmode"), "") << "the template has no mode to report";
 
     CAICtrl2Instance* s = Ship("/ship", {});
@@ -38,7 +38,7 @@ TEST_F(AITest, TheTemplateStoresItsSettingsConvertedAndAShipCopiesThem) {
     EXPECT_FLOAT_EQ(s->hoverThrust, 20);
     EXPECT_FLOAT_EQ(s->hoverYawForce, 5);
     EXPECT_FLOAT_EQ(s->viewCone, -1);
-    EXPECT_EQ(s->flightMode, FlightMode::Jet);
+    EXPECT_EQ(s->flightMode, FlightJet);
     ASSERT_EQ(s->waypoints.size(), 2u);
     EXPECT_FLOAT_EQ(s->waypoints[1].z, 6);
     ASSERT_TRUE(s->basePoint.has_value());

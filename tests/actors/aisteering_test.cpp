@@ -12,7 +12,6 @@ namespace {
 
 using actors::AIBehaviour;
 using actors::CAICtrl2Instance;
-using actors::FlightMode;
 using aitest::AITest;
 
 class SteeringTest : public AITest {

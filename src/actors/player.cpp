@@ -1,0 +1,90 @@
+#include "actors/player.h"
+
+#include "actors/playerctrl2.h"
+#include "core/classlist.h"
+#include "game/interfaces.h"
+#include "game/services.h"
+
+namespace actors {
+
+core::CClassDescriptor* CPlayer::Descriptor = nullptr;
+
+CPlayer::CPlayer() {
+    collisionType = 32;
+    collisionMask = 46;
+}
+
+void CPlayer::OnCollision(world::ContactRecord& contact) {
+    if (!enabled)
+        return;
+    if (CPlayerCtrl2Instance* ctrl = CPlayerCtrl2Instance::Of(this))
+        ctrl->OnCollision(contact);
+}
+
+void CPlayer::OnHit(world::ContactRecord& contact, world::CCtrl2Instance* weapon, float damage, bool apply) {
+    if (!enabled)
+        return;
+    if (CPlayerCtrl2Instance* ctrl = CPlayerCtrl2Instance::Of(this))
+        ctrl->RecordHitDirection(contact);
+    CSMesh::OnHit(contact, weapon, damage, apply);
+}
+
+bool CPlayer::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
+    Descriptor = descriptor;
+    core::SetListedParent(descriptor, kernel);
+    return true;
+}
+
+core::CBase* CPlayer::ClassFactory(core::CClassDescriptor*) {
+    return new CPlayer;
+}
+
+namespace {
+
+// How the level steers the local player's ship: through the ship's player controller instance.
+class LevelPlayerControls final : public game::IPlayerControls {
+public:
+    static CPlayerCtrl2Instance* Ctrl(core::CBase* ship) { return CPlayerCtrl2Instance::Of(world::AsObj(ship)); }
+
+    void SetAllInputChannels(core::CBase* ship, bool on) override {
+        if (CPlayerCtrl2Instance* c = Ctrl(ship))
+            c->SetInputChannel("all", on);
+    }
+    uint32_t GetInputChannelMask(core::CBase* ship) const override {
+        CPlayerCtrl2Instance* c = Ctrl(ship);
+        return c != nullptr ? c->channelMask : 0;
+    }
+    void SetInputChannelMask(core::CBase* ship, uint32_t mask) override {
+        if (CPlayerCtrl2Instance* c = Ctrl(ship))
+            c->channelMask = mask;
+    }
+    void ResetSteering(core::CBase* ship) override {
+        if (CPlayerCtrl2Instance* c = Ctrl(ship)) {
+            c->forceAccum = c->torqueAccum = math::Vec3{};
+            c->yawStep = 0;
+            c->thrustFactor = 1;
+        }
+    }
+    void HoldForSequence(core::CBase* ship, bool hold) override {
+        if (CPlayerCtrl2Instance* c = Ctrl(ship))
+            c->heldForSequence = hold;
+    }
+    void SetViewMode(core::CBase* ship, int32_t mode) override {
+        if (CPlayerCtrl2Instance* c = Ctrl(ship))
+            c->rememberedViewMode = mode;
+    }
+    // The gun controller's flag belongs to the player gun controller.
+    void SetGunControl(core::CBase*, bool) override {}
+};
+
+} // namespace
+
+void InstallPlayerClasses() {
+    core::SetClassImplementation("cplayerctrl2", CPlayerCtrl2::ClassInit, CPlayerCtrl2::ClassFactory);
+    core::SetClassImplementation("cplayer", CPlayer::ClassInit, CPlayer::ClassFactory);
+    static LevelPlayerControls controls;
+    game::playerControlsSlot.Detach(&controls);
+    game::playerControlsSlot.Attach(&controls);
+}
+
+} // namespace actors

@@ -1,0 +1,303 @@
+#pragma once
+// The player's flight controller ("cplayerctrl2", below "cphysicsctrl2"): the template holds the ship's flight
+// forces and limits, and each ship that attaches it gets a CPlayerCtrl2Instance, a rigid body whose forces and
+// torques the instance sets up every frame from the pilot's input and applies in the next frame's integration.
+//
+// The ship flies in two modes: hover (thrust in the horizontal plane, height held between two limits above
+// ground and water) and jet (constant thrust along the nose, with the afterburner for a while). The instance
+// also drives the ship's six animations, builds the aim feeler and five down feelers (skids, crashes and the
+// hover bounce), answers the ship's collisions, keeps the weapon groups, the aimed and locked targets and the
+// play-area zones and altitude bands of the level.
+//
+// Objects that can be deleted while the ship holds them (targets, containers, weapon systems, feelers, the aim
+// point, the rear turret) are kept by handle and looked up when used. Settings marked "template only" are read
+// from the template whenever they are needed, so a change affects every ship at once. Game thread only.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string_view>
+
+#include "math/types.h"
+#include "sim/physicsctrl2.h"
+
+namespace world {
+class CObj;
+class CViewer;
+class ContactRecord;
+} // namespace world
+
+namespace sim {
+class CObjContainer;
+}
+
+namespace actors {
+
+enum FlightMode : int32_t { FlightHover = 0, FlightJet = 1 };
+
+namespace inputchannel {
+inline constexpr uint32_t Turn = 0x1;
+inline constexpr uint32_t Strafe = 0x2;
+inline constexpr uint32_t Nose = 0x4;
+inline constexpr uint32_t Lift = 0x8;
+inline constexpr uint32_t Thrust = 0x10;
+inline constexpr uint32_t FlightModeKey = 0x20;
+inline constexpr uint32_t Backward = 0x40;
+inline constexpr uint32_t SelectWeapon = 0x80;
+inline constexpr uint32_t Fire = 0x100;
+inline constexpr uint32_t Zoom = 0x200;
+inline constexpr uint32_t TurnView = 0x400;
+inline constexpr uint32_t Action = 0x800;
+inline constexpr uint32_t All = 0xFFFFFFFFu;
+} // namespace inputchannel
+
+// The six ship animation slots, by index.
+enum PlayerAnimSlot : int {
+    AnimLeftFlap = 0,
+    AnimRightFlap,
+    AnimLeftEngine,
+    AnimRightEngine,
+    AnimJetToHover,
+    AnimHatch
+};
+inline constexpr int PlayerAnimSlotCount = 6;
+inline constexpr std::array<std::string_view, PlayerAnimSlotCount> PlayerAnimSlotNames = {
+    "l_flap_up", "r_flap_up", "l_engine_down", "r_engine_down", "jet_2_hover", "mg_heck_up"};
+
+class CPlayerCtrl2 : public sim::CPhysicsCtrl2 {
+public:
+    CPlayerCtrl2();
+    world::CCtrl2Instance* Instantiate(world::CCtrl2Instance* instance) override;
+
+    float hoverThrust = 0;
+    float hoverStrafeForce = 0;
+    float hoverSlopeForce = 0;
+    float hoverPitchForce = 0;
+    float hoverRollForce = 0; // stored only
+    float hoverYawForce = 0;  // stored only
+    float hoverLiftForce = 0;
+    float hoverReturnForce = 0;
+    float jetThrust = 0; // overwritten every frame in jet mode
+    float jetPitchForce = 0;
+    float jetRollForce = 0;
+    float jetYawForce = 0; // stored only
+    float jetReturnForce = 0;
+    float jetRollPitchRatio = 0; // stored only
+    int32_t flightMode = FlightHover;
+    float lowYawLimit = 0;
+    float upYawLimit = 1.0f;
+    float viewDistance = 3840;
+    float viewCosine = 0.707f;
+    float hoverHeightMax = 500;
+    float hoverHeightMin = 30;
+    bool hoverModeOnly = false;
+    bool jetModeOnly = false;
+    bool considerHeight = true;
+    int32_t inputModel = 4;
+    std::array<float, 4> hookLimits; // horizontal first, second; vertical second, first (radians)
+    bool fireAbility = true;
+    float targetRange = 5000;
+    bool afterburnerOn = false;
+    float afterburnerTime = 5.0f;
+    float secondaryChargeTime = 1.0f;
+    int32_t secondaryProjectiles = 8;
+    float pitchDownSine = -0.707f;
+    float pitchUpSine = 0.707f;
+    bool proControl = false;
+    bool hoverNormalize = true;
+    bool invertPitch = false;
+
+    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
+    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
+    static void RegisterCommands(core::CClassDescriptor* descriptor);
+    static core::CClassDescriptor* Descriptor;
+};
+
+// State shared by every player instance: the idle swing of the engines and the angular speed limit the zoom
+// saves and restores.
+struct PlayerSharedState {
+    float idleTimer = 0.1f;
+    float idleTargets[2] = {0.5f, 0.5f};
+    bool angularLimitSaved = false;
+    math::Vec3 savedAngularLimit;
+    bool groupZeroAlternate = false;
+};
+
+class CPlayerCtrl2Instance : public sim::CPhysicsCtrl2Instance {
+public:
+    CPlayerCtrl2Instance();
+    ~CPlayerCtrl2Instance() override;
+
+    bool Init() override;
+    bool Exit() override;
+    bool Update(float dt) override;
+    void ComputeForces() override;
+    void NoteHit() override { hitFlag = true; }
+
+    CPlayerCtrl2* PlayerTemplate() const;
+    world::CObj* Ship() const { return GetObject(); }
+
+    // The flight model.
+    void SetFlightMode(int32_t mode);
+    void SetBoost(bool on);
+    void TurnYaw(float dt, float input, bool zoomedTurn);
+    void AddReturnTorque();
+    void AddHoverThrust(float factor);
+    void AddHoverLift(float x);
+    void UpdateHoverHeight(float dt);
+    void RollLevelStep();
+
+    // The input.
+    void HandleInput(float dt);
+    bool SetInputChannel(std::string_view name, bool on);
+    void InitInputTable();
+    void TurnView(world::CViewer* camera, float dt, float direction);
+
+    // Weapon groups and targets.
+    bool AddWeaponToGroup(int32_t group, std::string_view path);
+    bool SelectWeaponGroup(int32_t group);
+    bool SelectNextWeaponGroup();
+    bool SelectPrevWeaponGroup();
+    // The handle of the group's first weapon system, 0 when it has none.
+    uint32_t GetGroupWeaponSys(int32_t group) const;
+    bool Fire(int kind);
+    bool ForceFire();
+    void UpdateAimTarget();
+    world::CObj* SelectClosestTarget(float maxDistance);
+    math::Vec3 GetAimedTargetPos();
+    bool IsInViewCone(const math::Vec3& direction) const;
+    bool SeePoint(const math::Vec3& point) const;
+    bool SeeContainer(sim::CObjContainer* container);
+    void TickSeenState(float dt);
+    void UnlockObject();
+    void RequestRespawn() {}
+
+    // The ship animations.
+    void DriveLeftFlap(float input) { DriveFlap(AnimLeftFlap, input); }
+    void DriveRightFlap(float input) { DriveFlap(AnimRightFlap, input); }
+    void DriveLeftEngine(float speed, float target) { DriveEngine(AnimLeftEngine, speed, target); }
+    void DriveRightEngine(float speed, float target) { DriveEngine(AnimRightEngine, speed, target); }
+    void DriveGunHatch(float input, float target);
+    void RebindAnimations(world::CObj* object);
+
+    // Feelers, ground and collisions.
+    static void OnAimFeelerHit(world::ContactRecord& contact, void* shipHandle);
+    static void OnDownFeelerHit(world::ContactRecord& contact, void* shipHandle);
+    float GetGroundClearance() const;
+    void UpdateGroundContact(float dt, bool apply);
+    void OnCollision(world::ContactRecord& contact);
+    void RecordHitDirection(world::ContactRecord& contact);
+    void AimDownFeelers();
+
+    // The play area.
+    void UpdatePlayArea(float dt);
+    void SteerBackToPlayArea(float dt);
+    int32_t SetPlayAreaZone(float dt);
+
+    // The instance of this class on the object, or null.
+    static CPlayerCtrl2Instance* Of(const world::CObj* object);
+    static PlayerSharedState& Shared();
+
+    int32_t flightMode = FlightHover;
+    int32_t savedFlightMode = FlightHover;
+    math::Vec3 forceAccum;
+    float forwardThrust = 0;
+    math::Vec3 torqueAccum;
+    float antiGravity = 0;
+    bool aboveHoverMax = false;
+    float viewCosine = 0.707f;
+    float viewDistance = 3840;
+    float aimDistance = 3840;
+    uint32_t aimPointHandle = 0;
+    uint32_t aimedTarget = 0; // the target of the aiming, which "selectclosesttarget" may set apart from the handle
+    uint32_t aimedTargetHandle = 0;
+    uint32_t lockedHandle = 0;
+    float keepLockRangeSq = 36000000.0f;
+    float targetRange = 5000;
+    math::Vec3 destination;
+    uint32_t baseObject = 0;
+    bool hitFlag = false;
+    int32_t hitCount = 0;
+    uint32_t targetContainer = 0, seeContainer = 0, focusContainer = 0;
+    std::array<uint32_t, 8> groupFocusContainers{};
+    uint32_t collSafeContainer = 0;
+    int32_t targetIndex = 0, seenIndex = 0;
+    math::Vec3 rightAxis, upAxis, forwardAxis;
+    bool considerHeight = true;
+    bool steeredThisFrame = false;
+    float thrustFactor = 1.0f;
+    float wsTolerance = 0.996f;
+    float lowYawLimit = 0, upYawLimit = 1.0f;
+    uint32_t seenContainerObject = 0;
+    bool hoverModeOnly = false, jetModeOnly = false;
+    bool sliding = false;
+    float slideTimer = 0, slideDuration = 0.3f;
+    int32_t playAreaZone = 0;
+    int32_t altitudeBand = 0;
+    float zoneTimer = 0;
+    bool returning = false;
+    math::Vec3 returnDirection;
+    int32_t rememberedViewMode = 9;
+    std::array<float, 4> hookLimits;
+    bool leftFlapJet = false, rightFlapJet = false;
+    bool zoomed = false, zoomActive = false;
+    bool actionOn = false;
+    bool aimFeelerHit = false;
+    uint32_t aimFeeler = 0;
+    std::array<uint32_t, 5> downFeelers{}; // front, back, left, right, centre
+    bool groundSeen = false;
+    bool hoverFxOn = false;
+    float groundDistance = 100;
+    float aimDistanceMax = 5000;
+    std::array<uint32_t, 2> aimHitObjects{};
+    uint32_t hoverFxObject = 0;
+    float frameTime = 0;
+    uint32_t lastCollisionPartner = 0;
+    bool boostOn = false;
+    float boostTime = 5.0f;
+    bool slipOnWater = false;
+    bool hitFront = false, hitBack = false, hitRight = false, hitLeft = false;
+    std::multimap<int32_t, uint32_t> weaponGroups; // weapon system handles, in the order added
+    int32_t currentGroup = 0;
+    float primaryCharge = 0, secondaryCharge = 0;
+    bool primaryCharging = false, secondaryCharging = false;
+    bool primaryWaitRelease = true, secondaryWaitRelease = true;
+    bool lastPrimaryFire = false, lastSecondaryFire = false;
+    bool fireAbility = true;
+    float pitchDownSine = -0.707f, pitchUpSine = 0.707f;
+    float yawStep = 0;
+    float hoverYawAcc, hoverYawMax, jetYawAcc, jetYawMax;
+    bool viewPrevHeld = false, viewNextHeld = false;
+    float levelTimer = 0;
+    bool invertPitch = false, proControl = false, hoverNormalize = true;
+    bool noSink = false;
+    std::array<int32_t, 14> inputTable{};
+    uint32_t channelMask = inputchannel::All;
+    bool viewToggleArmed = true;
+    std::array<int32_t, PlayerAnimSlotCount> animIds{};
+    std::array<int32_t, PlayerAnimSlotCount> animRepeat{};
+    std::array<bool, PlayerAnimSlotCount> animBackward{};
+    std::array<float, PlayerAnimSlotCount> animTimeScale;
+    float leftFlapInput = 0, rightFlapInput = 0;
+    float leftEngineSpeed = 0, leftEngineTarget = 1, rightEngineSpeed = 0, rightEngineTarget = 1, hatchInput = 0;
+    uint32_t turretHandle = 0;
+    // A real-time sequence holds the ship: no collision response.
+    bool heldForSequence = false;
+
+private:
+    void DriveFlap(int slot, float input);
+    void DriveEngine(int slot, float speed, float target);
+    // Plays the slot's animation with the time scale and direction; nothing without a manager or animation.
+    void PlaySlot(int slot, float timeScale, bool backward);
+    float SlotPosition(int slot) const;
+    void LeaveArea();
+    void ComeBack(bool slipOffEvents);
+    bool FireSystem(uint32_t system, uint32_t target, int slot);
+};
+
+// The object of a handle as a scene object, or null.
+world::CObj* ObjectOf(uint32_t handle);
+
+// Registers "cplayerctrl2" and "cplayer" and attaches the player controls of the level.
+void InstallPlayerClasses();
+
+} // namespace actors

@@ -1,0 +1,277 @@
+// The player instance's weapon groups, firing, automatic aiming, the lock and the visibility tests.
+#include <cfloat>
+#include <cmath>
+
+#include "actors/playerctrl2.h"
+#include "app/configinfo.h"
+#include "app/services.h"
+#include "core/objmanager.h"
+#include "core/services.h"
+#include "math/quaternion.h"
+#include "math/vector.h"
+#include "sim/objcontainer.h"
+#include "world/levelmap.h"
+#include "world/obj.h"
+#include "world/services.h"
+
+namespace actors {
+namespace {
+
+constexpr float Degrees = 0.017453292f;
+
+sim::CObjContainer* ContainerOf(uint32_t handle) {
+    core::CObjManager* kernel = core::GetObjManager();
+    return kernel != nullptr && handle != 0 ? dynamic_cast<sim::CObjContainer*>(kernel->GetObjectByHandle(handle))
+                                            : nullptr;
+}
+
+bool DerivesFrom(const core::CBase& object, std::string_view className) {
+    core::CObjManager* kernel = core::GetObjManager();
+    core::CClassDescriptor* descriptor = kernel != nullptr ? kernel->GetClass(className) : nullptr;
+    return descriptor != nullptr && object.GetClassDescriptor() != nullptr &&
+           object.GetClassDescriptor()->DerivesFrom(descriptor);
+}
+
+float DistanceSq(const math::Vec3& a, const math::Vec3& b) {
+    math::Vec3 d;
+    math::Vec3Subtract(d, a, b);
+    return math::Vec3Dot(d, d);
+}
+
+} // namespace
+
+uint32_t CPlayerCtrl2Instance::GetGroupWeaponSys(int32_t group) const {
+    auto it = weaponGroups.find(group);
+    if (it == weaponGroups.end())
+        return 0;
+    return ObjectOf(it->second) != nullptr ? it->second : 0;
+}
+
+bool CPlayerCtrl2Instance::AddWeaponToGroup(int32_t group, std::string_view path) {
+    core::CObjManager* kernel = core::GetObjManager();
+    world::CObj* ship = GetObject();
+    if (group < 0 || group > 7 || kernel == nullptr || ship == nullptr)
+        return false;
+    kernel->PushCurrent(ship);
+    core::CBase* found = kernel->Lookup(path);
+    kernel->PopCurrent();
+    if (found == nullptr || !DerivesFrom(*found, "cweaponsys"))
+        return false;
+    weaponGroups.emplace(group, found->GetHandle());
+    return true;
+}
+
+namespace {
+
+// A group whose first weapon system exists and is active. How much ammunition it holds is the weapon system's
+// to say; until the ship's systems report it, every present system counts as loaded.
+bool Usable(const CPlayerCtrl2Instance& self, int32_t group) {
+    world::CObj* first = ObjectOf(self.GetGroupWeaponSys(group));
+    return first != nullptr && first->IsActive();
+}
+
+} // namespace
+
+bool CPlayerCtrl2Instance::SelectWeaponGroup(int32_t group) {
+    if (group == currentGroup)
+        return true;
+    world::CObj* first = ObjectOf(GetGroupWeaponSys(group));
+    if (first == nullptr || !first->IsActive())
+        return false;
+    currentGroup = group;
+    FireEvent("wpchange");
+    aimedTarget = aimedTargetHandle = 0;
+    primaryCharge = secondaryCharge = 0;
+    primaryCharging = secondaryCharging = false;
+    primaryWaitRelease = secondaryWaitRelease = true;
+    return true;
+}
+
+bool CPlayerCtrl2Instance::SelectNextWeaponGroup() {
+    int32_t g = (currentGroup + 1) % 8;
+    while (!Usable(*this, g) && g != currentGroup)
+        g = (g + 1) % 8;
+    return SelectWeaponGroup(g);
+}
+
+bool CPlayerCtrl2Instance::SelectPrevWeaponGroup() {
+    int32_t g = (currentGroup + 7) % 8;
+    while (!Usable(*this, g) && g != currentGroup)
+        g = (g + 7) % 8;
+    return SelectWeaponGroup(g);
+}
+
+bool CPlayerCtrl2Instance::FireSystem(uint32_t, uint32_t, int) {
+    // The weapon systems fire through their own class; without it nothing leaves the ship.
+    return false;
+}
+
+bool CPlayerCtrl2Instance::Fire(int kind) {
+    const uint32_t target = ObjectOf(aimedTarget) != nullptr ? aimedTarget : aimPointHandle;
+    auto range = weaponGroups.equal_range(currentGroup);
+    if (range.first == range.second)
+        return false;
+    if (kind == 1 && currentGroup == 2)
+        return true;
+    const uint32_t chosen = kind == 1 && currentGroup == 1 ? lockedHandle : target;
+    bool any = false;
+    for (auto it = range.first; it != range.second; ++it)
+        any = FireSystem(it->second, chosen, kind) || any;
+    return any;
+}
+
+bool CPlayerCtrl2Instance::ForceFire() {
+    world::CObj* ship = GetObject();
+    if (world::CObj* aim = ObjectOf(aimPointHandle); aim != nullptr && ship != nullptr) {
+        const math::Vec3& p = ship->GetPosition();
+        aim->SetPosition(
+            math::Vec3{p.x + forwardAxis.x * 8000, p.y + forwardAxis.y * 8000, p.z + forwardAxis.z * 8000});
+    }
+    aimedTarget = 0;
+    return Fire(0);
+}
+
+void CPlayerCtrl2Instance::UpdateAimTarget() {
+    const world::CLevelMap* map = world::GetLevelMap();
+    world::CObj* ship = GetObject();
+    if (map == nullptr || ship == nullptr)
+        return;
+    auto clear = [&]() { aimedTarget = aimedTargetHandle = 0; };
+    if (GetGroupWeaponSys(currentGroup) == 0) {
+        clear();
+        return;
+    }
+    math::Vec3 f;
+    math::QuatAxisZ(ship->GetRotation(), f);
+    const math::Vec3& sp = ship->GetPosition();
+    const math::Vec3 a{sp.x - f.x * 256, sp.y - f.y * 256, sp.z - f.z * 256};
+    const float focus = 0.99f;
+    if (focus >= 1 || currentGroup == 3) {
+        clear();
+        return;
+    }
+    const app::CConfigInfo* config = app::GetConfigInfo();
+    const float autoAim = config != nullptr ? config->GetFloat(app::CFG_GAM_AUTOAIM) : 1.0f;
+    const float angle = std::acos(focus);
+    const float cone = std::cos(angle * autoAim);
+    const float keepCone = std::cos((angle + 8 * Degrees) * autoAim);
+    sim::CObjContainer* container = ContainerOf(groupFocusContainers[static_cast<size_t>(currentGroup)]);
+    if (container == nullptr)
+        container = ContainerOf(focusContainer);
+    // The line of sight: the terrain ray from the aim origin must not end nearer than the object.
+    auto clearSight = [&](const math::Vec3& direction, float d2) {
+        const math::Vec3 end = map->RayHit(a, direction, targetRange);
+        return DistanceSq(end, a) >= d2 - 128;
+    };
+    aimedTarget = aimedTargetHandle;
+    if (world::CObj* kept = ObjectOf(aimedTargetHandle);
+        kept != nullptr && container != nullptr && kept->IsActive() &&
+        container->IndexOfId(kept->GetHandle()) != sim::CObjContainer::NotFound) {
+        math::Vec3 d, unit;
+        math::Vec3Subtract(d, kept->GetPosition(), a);
+        const float d2 = math::Vec3Dot(d, d);
+        if (d2 > 0) {
+            math::Vec3Normalize(d, unit);
+            if (std::fmin(math::Vec3Dot(unit, f), 1.0f) > keepCone && clearSight(unit, d2))
+                return;
+        }
+    }
+    clear();
+    float best = targetRange * targetRange;
+    if (aimFeelerHit) {
+        best = 0;
+        for (uint32_t handle : aimHitObjects)
+            if (world::CObj* o = ObjectOf(handle))
+                best = std::fmax(best, DistanceSq(o->GetPosition(), a));
+    }
+    if (container == nullptr)
+        return;
+    for (int32_t i = 0; i < container->Count(); ++i) {
+        world::CObj* o = container->GetObjectAt(i);
+        if (o == nullptr || o == ship || !o->IsActive())
+            continue;
+        if ((o->objectFlags & world::objflag::CollisionOn) == 0 || (o->objectFlags & world::objflag::Parked) != 0)
+            continue;
+        core::CObjManager* kernel = core::GetObjManager();
+        if (core::CClassDescriptor* weapon = kernel != nullptr ? kernel->GetClass("cweaponctrl2") : nullptr;
+            weapon != nullptr && o->FindController(weapon) != nullptr)
+            continue;
+        math::Vec3 d, unit;
+        math::Vec3Subtract(d, o->GetPosition(), a);
+        const float d2 = math::Vec3Dot(d, d);
+        if (!(d2 > 0 && d2 < best))
+            continue;
+        math::Vec3Normalize(d, unit);
+        if (math::Vec3Dot(unit, f) >= cone && clearSight(unit, d2)) {
+            aimedTarget = aimedTargetHandle = o->GetHandle();
+            best = d2;
+        }
+    }
+}
+
+world::CObj* CPlayerCtrl2Instance::SelectClosestTarget(float maxDistance) {
+    sim::CObjContainer* container = ContainerOf(targetContainer);
+    if (container == nullptr || core::GetObjManager() == nullptr)
+        return nullptr;
+    const uint32_t id = container->FindClosest(GetObject(), maxDistance);
+    targetIndex = container->IndexOfId(id);
+    aimedTarget = id;
+    return ObjectOf(id);
+}
+
+math::Vec3 CPlayerCtrl2Instance::GetAimedTargetPos() {
+    if (world::CObj* o = ObjectOf(aimedTargetHandle); o != nullptr && o->IsActive())
+        return o->GetPosition();
+    aimedTargetHandle = 0;
+    return math::Vec3{0, -FLT_MAX, 0};
+}
+
+bool CPlayerCtrl2Instance::IsInViewCone(const math::Vec3& direction) const {
+    return math::Vec3Dot(direction, forwardAxis) >= viewCosine;
+}
+
+bool CPlayerCtrl2Instance::SeePoint(const math::Vec3& point) const {
+    world::CObj* ship = GetObject();
+    if (ship == nullptr)
+        return false;
+    math::Vec3 d;
+    math::Vec3Subtract(d, point, ship->GetPosition());
+    const float l = math::Vec3Length(d);
+    if (l < 0.5f || l > viewDistance)
+        return false;
+    const math::Vec3 unit{d.x / l, d.y / l, d.z / l};
+    if (!IsInViewCone(unit))
+        return false;
+    if (const world::CLevelMap* map = world::GetLevelMap()) {
+        const math::Vec3 end = map->RayHit(ship->GetPosition(), unit, viewDistance);
+        if (std::sqrt(DistanceSq(end, ship->GetPosition())) < l)
+            return false;
+    }
+    return true;
+}
+
+bool CPlayerCtrl2Instance::SeeContainer(sim::CObjContainer* container) {
+    if (container == nullptr)
+        return false;
+    seeContainer = container->GetHandle();
+    for (int32_t i = 0; i < container->Count(); ++i) {
+        world::CObj* o = container->GetObjectAt(i);
+        if (o != nullptr && SeePoint(o->GetPosition())) {
+            seenIndex = i;
+            seenContainerObject = o->GetHandle();
+            return true;
+        }
+    }
+    return false;
+}
+
+void CPlayerCtrl2Instance::TickSeenState(float) {
+    seenContainerObject = 0;
+}
+
+void CPlayerCtrl2Instance::UnlockObject() {
+    FireEvent("objlockoff");
+    lockedHandle = 0;
+}
+
+} // namespace actors

@@ -1,0 +1,239 @@
+// The player's ship over a terrain with a flat valley and a steep slope: the feelers its "init" builds, ground
+// clearance, skids and crashes in jet mode, the hover bounce and the wall ahead, the play-area potential turning a
+// ship back, the altitude bands, and the template's commands whose limits matter.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "math/quaternion.h"
+#include "playerfixture.h"
+#include "sim/feeler.h"
+#include "support/qlmwriter.h"
+#include "world/levelmap.h"
+#include "world/services.h"
+
+namespace {
+
+using actors::CPlayerCtrl2Instance;
+using playertest::PlayerTest;
+
+// 2 x 2 tiles of 64-unit cells: flat at height 0 for x below 512, then a slope rising 100 units per cell.
+constexpr float SlopeStart = 512;
+
+class PlayerGround : public PlayerTest {
+protected:
+    void SetUp() override {
+        PlayerTest::SetUp();
+        // The slope's vertices carry normal 1, the slope's own.
+        testsupport::QlmWriterMap valley = testsupport::QlmFromWords(2, 2, 64, 1, [](int i, int) {
+            const bool slope = i > 8;
+            return testsupport::QlmWord(static_cast<uint32_t>(slope ? std::min(2000, (i - 8) * 100) : 0), 0, 0, 0,
+                                        slope ? 1 : 0);
+        });
+        const float l = std::sqrt(100.0f * 100.0f + 64.0f * 64.0f);
+        valley.normals[1] = {-100 / l, 64 / l, 0};
+        dir.Write("valley.qlm", testsupport::WriteQlm(valley));
+        Ok("create clevelmap /map; /map.loadmap valley.qlm");
+        map = world::GetLevelMap();
+        ASSERT_NE(map, nullptr);
+    }
+    CPlayerCtrl2Instance* Jet(const math::Vec3& at) {
+        CPlayerCtrl2Instance* p = Ship("/ctrl/player.sethealthpts 200; /ctrl/player.setflightmode jet", at);
+        if (p != nullptr)
+            p->upAxis = math::Vec3{0, 1, 0};
+        return p;
+    }
+
+    world::CLevelMap* map = nullptr;
+};
+
+TEST_F(PlayerGround, InitBuildsTheAimFeelerAndFiveDownFeelersBelowTheShip) {
+    CPlayerCtrl2Instance* p = Ship("/ctrl/player.sethoverheightmin 40", math::Vec3{100, 50, 100});
+    ASSERT_NE(p, nullptr);
+    auto* aim = Find<sim::CFeeler>("/ship/player_feeler");
+    ASSERT_NE(aim, nullptr);
+    EXPECT_NEAR(aim->GetPosition().z, 140, 1e-3f);
+    EXPECT_NEAR(aim->GetPosition().y, 56, 1e-3f);
+    EXPECT_EQ(aim->collisionMask, 60);
+    const char* names[] = {"d_f_feeler", "d_b_feeler", "d_l_feeler", "d_r_feeler", "d_c_feeler"};
+    const float heights[] = {50, 50, 40, 40, 40};
+    for (int i = 0; i < 5; ++i) {
+        auto* f = Find<sim::CFeeler>(std::string("/ship/") + names[i]);
+        ASSERT_NE(f, nullptr) << names[i];
+        EXPECT_NEAR(f->GetPosition().y, heights[i], 1e-3f) << names[i];
+        EXPECT_FLOAT_EQ(f->Length(), 40);
+    }
+    // The clearance is the least height of a down feeler over the terrain.
+    EXPECT_NEAR(p->GetGroundClearance(), 40, 1e-3f);
+    // Each frame they are aimed straight down again.
+    Frame(0.02f);
+    math::Vec3 forward;
+    math::QuatAxisZ(Find<sim::CFeeler>("/ship/d_c_feeler")->GetRotation(), forward);
+    EXPECT_NEAR(forward.y, -1, 1e-4f);
+}
+
+TEST_F(PlayerGround, AJetTooLowSkidsWhenUprightAndCrashesWhenBankedOrOverASteepSlope) {
+    struct Row {
+        const char* name;
+        math::Vec3 at;
+        math::Vec3 up;
+        const char* events;
+        float health;
+    };
+    const float banked60 = std::cos(60 * 0.017453292f);
+    const Row rows[] = {
+        {"upright over flat ground", {200, 8, 500}, {0, 1, 0}, "stripsoff groundslipon", 190},
+        {"banked 60 degrees",
+         {200, 8, 500},
+         {std::sin(60 * 0.017453292f), banked60, 0},
+         "groundcrash stripsoff groundslipon",
+         0},
+        {"upright over the slope", {SlopeStart + 64 * 4, 408, 500}, {0, 1, 0}, "groundcrash stripsoff groundslipon", 0},
+        {"clear of the ground", {200, 12, 500}, {0, 1, 0}, "", 200},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        CPlayerCtrl2Instance* p = Jet(r.at);
+        ASSERT_NE(p, nullptr);
+        LogEvents({"stripsoff", "groundslipon", "groundcrash", "hover2jet", "groundslipoff"});
+        p->upAxis = r.up;
+        p->rightAxis = math::Vec3{r.up.y, -r.up.x, 0};
+        p->UpdateGroundContact(0.02f, true);
+        EXPECT_EQ(TakeLog(), r.events);
+        EXPECT_FLOAT_EQ(p->health, r.health);
+    }
+}
+
+TEST_F(PlayerGround, ASkidEndsAfterItsDurationBackInJetMode) {
+    CPlayerCtrl2Instance* p = Jet(math::Vec3{200, 8, 500});
+    ASSERT_NE(p, nullptr);
+    LogEvents({"stripsoff", "groundslipon", "hover2jet", "groundslipoff"});
+    p->rightAxis = math::Vec3{1, 0, 0};
+    p->UpdateGroundContact(0.15f, true);
+    EXPECT_TRUE(p->sliding);
+    EXPECT_NEAR(ship->GetPosition().y, 10, 1e-3f) << "held 10 units up while it skids";
+    EXPECT_EQ(TakeLog(), "stripsoff groundslipon");
+    p->UpdateGroundContact(0.15f, true);
+    EXPECT_FALSE(p->sliding);
+    EXPECT_EQ(TakeLog(), "hover2jet groundslipoff");
+}
+
+TEST_F(PlayerGround, AHoveringShipBouncesOffTheGroundAndTurnsBackAtAWall) {
+    struct Row {
+        const char* name;
+        math::Vec3 at;
+        math::Vec3 velocity;
+        int band;
+        math::Vec3 expected;
+        bool noSink;
+    };
+    const Row rows[] = {
+        {"low over flat ground", {200, 15, 500}, {100, -20, 0}, 0, {90, 0, 0}, false},
+        {"in the high band", {200, 15, 500}, {100, -20, 0}, 2, {-150, 0, 0}, false},
+        {"a wall within a second", {400, 15, 500}, {500, 0, 0}, 0, {-750, 0, 0}, true},
+        {"high enough", {200, 40, 500}, {100, -20, 0}, 0, {100, -20, 0}, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        CPlayerCtrl2Instance* p = Ship("/ctrl/player.setlinvelmax 1000", r.at);
+        ASSERT_NE(p, nullptr);
+        p->velocity = r.velocity;
+        p->SetLinearVelocity(r.velocity);
+        p->altitudeBand = r.band;
+        p->UpdateGroundContact(0.02f, true);
+        const math::Vec3 v{p->momentum.x / ctrl->mass, p->momentum.y / ctrl->mass, p->momentum.z / ctrl->mass};
+        EXPECT_NEAR(v.x, r.expected.x, 1e-3f);
+        EXPECT_NEAR(v.y, r.expected.y, 1e-3f);
+        EXPECT_NEAR(v.z, r.expected.z, 1e-3f);
+        EXPECT_EQ(p->noSink, r.noSink);
+    }
+}
+
+TEST_F(PlayerGround, ThePlayAreaTurnsAShipBackAndTheBandsSwitchItsChannels) {
+    // One source at the valley's centre: inside within about 316 units, in "midin" to 447, outside beyond 707.
+    Ok("/map.addgamepot 1024 1024 100000; /map.setrefpot 1.0 0.5 0.2; /map.setrefhgt 600 1200");
+    CPlayerCtrl2Instance* p =
+        Ship("/ctrl/player.setmass 100; /ctrl/player.seththrust 20000; /ctrl/player.setconsiderheightflag 0",
+             math::Vec3{1024, 300, 1024 + 400});
+    ASSERT_NE(p, nullptr);
+    LogEvents({"in2midin", "midin2midout", "midin2out", "midout2out", "mi2out", "out2midout", "midout2midin", "low2mid",
+               "mid2high", "high2mid"});
+    Frame(0.02f);
+    EXPECT_EQ(TakeLog(), "in2midin") << "the ship starts between in and mid";
+    // Flown outward past the edge (its nose already points away from the centre).
+    ship->SetPosition(math::Vec3{1024, 300, 1024 + 900});
+    Frame(0.02f);
+    EXPECT_EQ(TakeLog(), "midin2out");
+    EXPECT_TRUE(p->returning);
+    EXPECT_FALSE(p->healthActive);
+    // The autopilot turns the nose round and thrusts back until the ship is inside again.
+    bool back = false;
+    for (int i = 0; i < 2000 && !back; ++i) {
+        Frame(0.02f);
+        back = !p->returning;
+    }
+    ASSERT_TRUE(back);
+    EXPECT_LT(ship->GetPosition().z, 1024 + 800);
+    EXPECT_EQ(TakeLog(), "out2midout");
+    EXPECT_TRUE(p->healthActive);
+    // Up through the bands: "nose" and "strafe" go off in the high band and come back below it.
+    ship->SetPosition(math::Vec3{1024, 800, 1024});
+    Frame(0.02f);
+    ship->SetPosition(math::Vec3{1024, 1300, 1024});
+    Frame(0.02f);
+    EXPECT_EQ(p->channelMask & (actors::inputchannel::Nose | actors::inputchannel::Strafe), 0u);
+    ship->SetPosition(math::Vec3{1024, 800, 1024});
+    Frame(0.02f);
+    EXPECT_EQ(p->channelMask & (actors::inputchannel::Nose | actors::inputchannel::Strafe),
+              actors::inputchannel::Nose | actors::inputchannel::Strafe);
+    const std::string log = TakeLog();
+    EXPECT_NE(log.find("low2mid mid2high high2mid"), std::string::npos) << log;
+}
+
+TEST_F(PlayerGround, CommandsKeepTheirBoundsAndTheSalvoSettingsAreLowerBounds) {
+    ASSERT_NE(Ship(""), nullptr);
+    struct Row {
+        const char* script;
+        const char* expected; // result, or "!" for a failure
+    };
+    const Row rows[] = {
+        {"/ctrl/player.setsecondarylaserprojectilenum 0; set x 1", "1"},
+        {"/ctrl/player.setaftburntime -1", "!"},
+        {"/ctrl/player.setaftburntime 0; /ctrl/player.getaftburntime", "0"},
+        {"/ctrl/player.setpitchlimits 30 40", "!"},
+        {"/ship.ctrlcmd player {setkeeplockrange 20000}", "!"},
+        {"/ship.ctrlcmd player {setkeeplockrange 6000}; /ship.ctrlcmd player getkeeplockrange", "6000.0"},
+        {"/ship.ctrlcmd player {setcurrentweapongroup 9}; /ship.ctrlcmd player getcurrentweapongroup", "0"},
+        {"/ctrl/player.setinputmodel 5", "!"},
+        {"/ctrl/player.gettarget", "!"},
+        {"/ship.ctrlcmd player {handleinput2 wings 0}", "!"},
+        {"/ship.ctrlcmd player {handleinput2 fire 0}; set x ok", "ok"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.script);
+        if (std::string(r.expected) == "!")
+            Err(r.script);
+        else
+            EXPECT_EQ(Ok(r.script), r.expected);
+    }
+    EXPECT_EQ(instance->channelMask & actors::inputchannel::Fire, 0u);
+    // Lower bounds: a salvo has at least one projectile and a charge takes at least 0.1 s.
+    Ok("/ctrl/player.setsecondarylaserprojectilenum 12; /ctrl/player.setsecondarylaserchargetime 2.0");
+    EXPECT_EQ(ctrl->secondaryProjectiles, 12);
+    EXPECT_FLOAT_EQ(ctrl->secondaryChargeTime, 2.0f);
+    Ok("/ctrl/player.setsecondarylaserprojectilenum -3; /ctrl/player.setsecondarylaserchargetime 0.01");
+    EXPECT_EQ(ctrl->secondaryProjectiles, 1);
+    EXPECT_FLOAT_EQ(ctrl->secondaryChargeTime, 0.1f);
+    Ok("/ctrl/player.setviewangle 200");
+    EXPECT_FLOAT_EQ(ctrl->viewCosine, -1.0f);
+    Ok("/ctrl/player.setpitchlimits 120 -120");
+    EXPECT_FLOAT_EQ(ctrl->pitchUpSine, 1.0f);
+    EXPECT_FLOAT_EQ(ctrl->pitchDownSine, -1.0f);
+}
+
+} // namespace
