@@ -1,21 +1,17 @@
 #include "actors/aiweapons.h"
 
-#include "core/classdescriptor.h"
-#include "core/objmanager.h"
+#include "actors/weaponsys.h"
 #include "world/obj.h"
 
 namespace actors {
 
 bool IsWeaponSystem(const world::CObj* object) {
-    core::CObjManager* kernel = core::GetObjManager();
-    const core::CClassDescriptor* weaponSys = kernel != nullptr ? kernel->GetClass("cweaponsys") : nullptr;
-    return object != nullptr && weaponSys != nullptr && object->IsA(weaponSys);
+    return dynamic_cast<const CWeaponSys*>(object) != nullptr;
 }
 
 bool FireWeaponSystem(world::CObj* weaponSystem, world::CObj* target) {
-    (void)weaponSystem;
-    (void)target;
-    return false;
+    auto* system = dynamic_cast<CWeaponSys*>(weaponSystem);
+    return system != nullptr && system->Fire(target, 0);
 }
 
 } // namespace actors

@@ -4,6 +4,9 @@
 #include "actors/fsm.h"
 #include "actors/fsmstate.h"
 #include "actors/playerctrl2.h"
+#include "actors/weapon.h"
+#include "actors/weaponctrl2.h"
+#include "actors/weaponsys.h"
 #include "core/classlist.h"
 #include "game/interfaces.h"
 #include "game/services.h"
@@ -27,6 +30,10 @@ void InstallActorClasses() {
     core::SetClassImplementation("cfsmstate", CFSMState::ClassInit, CFSMState::ClassFactory);
     core::SetClassImplementation("caictrl2", CAICtrl2::ClassInit, CAICtrl2::ClassFactory);
     InstallPlayerClasses();
+    core::SetClassImplementation("cweapon", CWeapon::ClassInit, CWeapon::ClassFactory);
+    core::SetClassImplementation("cblast", CBlast::ClassInit, CBlast::ClassFactory);
+    core::SetClassImplementation("cweaponsys", CWeaponSys::ClassInit, CWeaponSys::ClassFactory);
+    core::SetClassImplementation("cweaponctrl2", CWeaponCtrl2::ClassInit, CWeaponCtrl2::ClassFactory);
     static LevelStateMachines machines;
     // Attached once however often this is called.
     game::stateMachinesSlot.Detach(&machines);

@@ -113,8 +113,9 @@ bool CCollMgr::CollideByType(world::CObj* first, world::CObj* second, CCollMgr& 
 }
 
 bool CCollMgr::CollideWeapon(world::CObj* first, world::CObj* second, CCollMgr& manager) {
+    // Blasts answer the projectiles' collision class under a class of their own.
     const bool firstIsProjectile =
-        manager.weaponClass_ != nullptr && first->GetClassDescriptor() == manager.weaponClass_;
+        manager.weaponClass_ != nullptr && first->GetCollisionClass() == manager.weaponClass_;
     world::CObj* projectile = firstIsProjectile ? first : second;
     const world::CObj* other = firstIsProjectile ? second : first;
     for (world::CCtrl2Instance* i = projectile->GetControllers(); i != nullptr; i = i->GetNext()) {

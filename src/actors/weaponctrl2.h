@@ -1,0 +1,96 @@
+#pragma once
+// The guided-weapon controller ("cweaponctrl2", below "cphysicsctrl2"): the physics controller every projectile
+// and blast carries. It moves the projectile and holds its weapon settings. The template (one per kind of
+// projectile) holds the damage, the guidance limits and the aiming defaults; each projectile's instance holds
+// the shooter (the generator), the target of a guided projectile and the guidance clock.
+//
+// Each frame the instance integrates the physics, hands a projectile that has left the terrain back to its pool
+// (Exit), and, for a guided projectile, turns it toward the intercept point of its target, at most at the turn
+// speed and only after the guided delay. The generator and the target are kept by handle: either may be deleted
+// while the projectile flies, and then reads as none. Game thread only.
+#include <cstdint>
+
+#include "math/types.h"
+#include "sim/physicsctrl2.h"
+#include "world/interfaces.h"
+
+namespace world {
+class CObj;
+}
+
+namespace actors {
+
+class CWeaponCtrl2 : public sim::CPhysicsCtrl2 {
+public:
+    // cos 2 degrees: the cone inside which weapon systems turn an unguided shot toward its aim.
+    static constexpr float DefaultCosFocusAngle = 0.99939083f;
+
+    // Makes a CWeaponCtrl2Instance when given none, lets the physics template fill it, then copies the guided
+    // flag, the focus cone and strew and the guided delay into it.
+    world::CCtrl2Instance* Instantiate(world::CCtrl2Instance* instance) override;
+
+    float hitPoints = 0; // the damage of a hit (a blast's at its centre)
+    bool guided = false;
+    float turnSpeed = 1.5707964f; // radians per second
+    float cosViewAngle = 0;       // a guided projectile steers only toward aims whose cosine is above this
+    float homingBoost = 0;        // stored only
+    float cosFocusAngle = DefaultCosFocusAngle;
+    float focusStrew = 1.0f;   // the random spread, times the target's bounding radius
+    float guidedDelay = 0.25f; // seconds after launch before guidance starts
+
+    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
+    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
+    static void RegisterCommands(core::CClassDescriptor* descriptor);
+    static core::CClassDescriptor* Descriptor;
+};
+
+class CWeaponCtrl2Instance : public sim::CPhysicsCtrl2Instance, public world::IWeaponHit {
+public:
+    static constexpr float HomingForce = 10000000.0f;
+
+    // Guided time 0, active, at rest; then the template's "init".
+    bool Init() override;
+    // Hands the projectile back to its pool (after its pre-exit time under the scene root when there is one),
+    // fires the template's "exit" and deactivates the instance.
+    bool Exit() override;
+    // The physics step; then the projectile ends when it is outside the terrain map, and a guided one homes.
+    // False when the projectile ended or is inactive.
+    bool Update(float dt) override;
+    // Turns the forward axis toward the target's intercept point and pushes the projectile along it.
+    void Home(float dt);
+    // Sets the object's rotation so that its forward axis runs along w, its up axis on the world-up side.
+    void OrientAlong(const math::Vec3& w);
+
+    world::IWeaponHit* AsWeapon() override { return this; }
+    float GetHitPoints() const override;
+    uint32_t GetShooter() const override;
+
+    // The template as a weapon template, or null once it is gone.
+    CWeaponCtrl2* WeaponTemplate() const;
+    // The generator and the target, or null when unset or deleted.
+    world::CObj* Generator() const;
+    world::CObj* Target() const;
+    // Sets the generator (null clears it).
+    void SetGenerator(world::CObj* object);
+    void SetTarget(world::CObj* object);
+    uint32_t GeneratorHandle() const { return generator_; }
+    uint32_t TargetHandle() const { return target_; }
+
+    float guidedTime = 0;
+    bool guided = false;
+    float cosFocusAngle = CWeaponCtrl2::DefaultCosFocusAngle;
+    float focusStrew = 2.0f;
+    float guidedDelay = 0.25f;
+
+private:
+    uint32_t generator_ = 0;
+    uint32_t target_ = 0;
+};
+
+// The guidance controller instance attached to the object (the first of class "cweaponctrl2"), or null.
+CWeaponCtrl2Instance* FindWeaponCtrl(const world::CObj* object);
+
+// The scene object of a handle, or null when the handle is 0 or its object is gone.
+world::CObj* ObjectByHandle(uint32_t handle);
+
+} // namespace actors

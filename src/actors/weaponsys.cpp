@@ -1,0 +1,613 @@
+#include "actors/weaponsys.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "actors/intercept.h"
+#include "actors/weaponctrl2.h"
+#include "core/classlist.h"
+#include "core/objmanager.h"
+#include "core/random.h"
+#include "core/services.h"
+#include "game/levelmgr.h"
+#include "game/services.h"
+#include "math/quaternion.h"
+#include "math/vector.h"
+#include "sim/physicsctrl2.h"
+#include "sim/splineanimctrl2.h"
+#include "world/heapmgr.h"
+#include "world/levelmap.h"
+#include "world/objflags.h"
+#include "world/polystrip.h"
+#include "world/scene.h"
+#include "world/services.h"
+
+namespace actors {
+
+core::CClassDescriptor* CWeaponSys::Descriptor = nullptr;
+
+namespace {
+
+math::Vec3 Sub(const math::Vec3& a, const math::Vec3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+math::Vec3 Add(const math::Vec3& a, const math::Vec3& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+math::Vec3 Scale(const math::Vec3& v, float s) {
+    return {v.x * s, v.y * s, v.z * s};
+}
+math::Vec3 Cross(const math::Vec3& a, const math::Vec3& b) {
+    math::Vec3 out;
+    return math::Vec3Cross(a, out, b);
+}
+// v / |v|; v itself when its length is 0.
+math::Vec3 Normalised(const math::Vec3& v) {
+    const float length = math::Vec3Length(v);
+    return length > 0 ? Scale(v, 1.0f / length) : v;
+}
+bool Finite(const math::Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool IsClass(const core::CBase* object, const char* name) {
+    core::CObjManager* kernel = core::GetObjManager();
+    const core::CClassDescriptor* d = kernel != nullptr ? kernel->GetClass(name) : nullptr;
+    return object != nullptr && d != nullptr && object->IsA(d);
+}
+
+sim::CPhysicsCtrl2Instance* BodyOf(const world::CObj* object) {
+    if (object == nullptr || sim::CPhysicsCtrl2::Descriptor == nullptr)
+        return nullptr;
+    return dynamic_cast<sim::CPhysicsCtrl2Instance*>(object->FindController(sim::CPhysicsCtrl2::Descriptor));
+}
+
+} // namespace
+
+math::Quat AimRotation(const math::Vec3& d) {
+    // The side axis is d x up; straight up or down it falls back to d x z, so the rotation stays a rotation.
+    math::Vec3 x = Cross(d, math::Vec3{0, 1, 0});
+    if (math::Vec3Length(x) < 1e-6f)
+        x = Cross(d, math::Vec3{0, 0, 1});
+    x = Normalised(x);
+    const math::Vec3 y = Cross(d, x);
+    const math::Mat3 columns{{{x.x, y.x, d.x}, {x.y, y.y, d.y}, {x.z, y.z, d.z}}};
+    math::Quat q;
+    math::QuatFromMatrix(q, columns);
+    math::QuatNormalize(q, q);
+    return q;
+}
+
+CWeaponSys::CWeaponSys() = default;
+CWeaponSys::~CWeaponSys() = default;
+
+bool CWeaponSys::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
+    Descriptor = descriptor;
+    core::SetListedParent(descriptor, kernel);
+    RegisterCommands(descriptor);
+    return true;
+}
+
+core::CBase* CWeaponSys::ClassFactory(core::CClassDescriptor*) {
+    return new CWeaponSys;
+}
+
+// ---- readiness ---------------------------------------------------------------------------------------------------
+
+CWeaponSys* CWeaponSys::CapacityOwner() {
+    core::CObjManager* kernel = core::GetObjManager();
+    if (capacityLink != 0 && kernel != nullptr)
+        if (auto* owner = dynamic_cast<CWeaponSys*>(kernel->GetObjectByHandle(capacityLink)))
+            return owner;
+    return this;
+}
+
+CWeaponSys* CWeaponSys::GetReadySlot(uint32_t slot, bool peek) {
+    if (!IsActive() || slot >= slots.size())
+        return nullptr;
+    CWeaponSys* owner = CapacityOwner();
+    if (owner->maxCapacity != 0 && owner->capacity < slots[slot].ammoPerShot)
+        return nullptr;
+    if (peek)
+        return owner;
+    if (!IsSlotReady(slot))
+        return nullptr;
+    slots[slot].cooldown = 0;
+    return owner;
+}
+
+bool CWeaponSys::IsSlotReady(uint32_t slot) const {
+    return slot < slots.size() && slots[slot].cooldown >= slots[slot].shotInterval;
+}
+
+float CWeaponSys::GetSlotCharge(uint32_t slot) const {
+    if (slot >= slots.size() || slots[slot].shotInterval == 0)
+        return 0.0f;
+    return std::min(slots[slot].cooldown / slots[slot].shotInterval, 1.0f);
+}
+
+uint32_t CWeaponSys::GetSlotHeapEntry(uint32_t slot) const {
+    return slot < slots.size() ? slots[slot].heapEntry : 0;
+}
+
+CWeaponCtrl2Instance* CWeaponSys::GetSlotWeaponCtrl(uint32_t slot) const {
+    world::CHeapMgr* pools = world::GetHeapMgr();
+    if (slot >= slots.size() || pools == nullptr)
+        return nullptr;
+    const world::CHeapEntry* entry = pools->GetEntry(slots[slot].heapEntry);
+    if (entry == nullptr || entry->GetChildren().empty())
+        return nullptr;
+    return FindWeaponCtrl(world::AsObj(entry->GetChildren().front()));
+}
+
+math::Vec3 CWeaponSys::GetLeadPoint(const world::CObj* target, float speed) const {
+    if (target == nullptr)
+        return GetPosition();
+    const math::Vec3 p = target->GetPosition();
+    const world::CScene* scene = world::GetScene();
+    const world::CObj* top = target;
+    while (scene == nullptr || top->GetParent() != scene) {
+        const world::CObj* parent = world::AsObj(top->GetParent());
+        if (parent == nullptr)
+            return p;
+        top = parent;
+    }
+    math::Vec3 v;
+    const sim::CPhysicsCtrl2Instance* body = BodyOf(top);
+    const auto* spline =
+        sim::CSplineAnimCtrl2::Descriptor != nullptr
+            ? dynamic_cast<const sim::CSplineAnimCtrl2Instance*>(top->FindController(sim::CSplineAnimCtrl2::Descriptor))
+            : nullptr;
+    if (body != nullptr && (body->IsActive() || IsClass(top, "cnetplayer"))) {
+        v = body->velocity;
+    } else if (spline != nullptr && spline->IsActive()) {
+        v = spline->GetLinearVelocity();
+    } else {
+        v = Sub(top->GetPosition(), top->GetPrevPosition());
+        if (const game::CLevelMgr* level = game::GetLevelManager())
+            v = Scale(v, 1.0f / std::max(level->realFrameTime, 0.01f));
+    }
+    const float f = IsClass(top, "cplayer") ? playerForecast : forecast;
+    if (f == 0)
+        return p;
+    float t = 0;
+    if (!InterceptTime(Sub(p, GetPosition()), v, speed, t))
+        return p;
+    return Add(p, Scale(v, t * f));
+}
+
+// ---- configuration -----------------------------------------------------------------------------------------------
+
+bool CWeaponSys::Reload(int32_t rounds) {
+    if (maxCapacity != 0)
+        capacity = std::min(capacity + rounds, maxCapacity);
+    return true;
+}
+
+void CWeaponSys::SetCapacityLink(uint32_t handle) {
+    capacityLink = 0;
+    core::CObjManager* kernel = core::GetObjManager();
+    if (handle != 0 && kernel != nullptr && dynamic_cast<CWeaponSys*>(kernel->GetObjectByHandle(handle)) != nullptr)
+        capacityLink = handle;
+}
+
+void CWeaponSys::SetMuzzleParams(float startSize, float endSize, float length, float variancePercent, int32_t steps,
+                                 int32_t colour, uint32_t timeMs, int32_t blendType) {
+    muzzleStartSize = startSize;
+    muzzleEndSize = endSize;
+    muzzleLength = length;
+    muzzleLengthVariance = variancePercent * 0.01f;
+    muzzleSteps = static_cast<float>(steps);
+    muzzleColour = static_cast<uint32_t>(colour);
+    muzzleTime = static_cast<float>(timeMs) * 0.001f;
+    muzzleBlendType = blendType;
+}
+
+bool CWeaponSys::AddWeapon(uint32_t heapEntry, int32_t cap, int32_t intervalMs, int32_t maxCap, int32_t autoReloadMs,
+                           uint32_t id) {
+    if (heapEntry == 0 || id >= 2)
+        return false;
+    capacity = cap;
+    maxCapacity = maxCap;
+    autoReloadTime = static_cast<float>(autoReloadMs) * 0.001f;
+    autoReloadTimer = 0;
+    slots.push_back(WeaponSlot{heapEntry, static_cast<float>(intervalMs) * 0.001f, 0, 1, 0});
+    return true;
+}
+
+bool CWeaponSys::AddWeaponWithSound(uint32_t id, uint32_t heapEntry, int32_t intervalMs, int32_t ammoPerShot) {
+    if (id >= 2)
+        return false;
+    uint32_t sound = 0;
+    uint32_t index = 0;
+    for (core::CBase* child : GetChildren()) {
+        if (!IsClass(child, "csoundsrc"))
+            continue;
+        sound = child->GetHandle();
+        if (index++ == id)
+            break;
+    }
+    slots.push_back(WeaponSlot{heapEntry, static_cast<float>(intervalMs) * 0.001f, 0, ammoPerShot, sound});
+    return true;
+}
+
+// ---- the launch steps --------------------------------------------------------------------------------------------
+
+math::Vec3 CWeaponSys::Forward() const {
+    math::Vec3 f;
+    return math::QuatAxisZ(GetRotation(), f);
+}
+
+world::CObj* CWeaponSys::GeneratorRoot() const {
+    return ObjectByHandle(generatorRoot);
+}
+
+world::CPolyStrip* CWeaponSys::RailStrip() const {
+    return dynamic_cast<world::CPolyStrip*>(ObjectByHandle(railStrip));
+}
+
+world::CObj* CWeaponSys::TakeProjectile(uint32_t slot, const math::Quat& aim) {
+    world::CHeapMgr* pools = world::GetHeapMgr();
+    world::CScene* scene = world::GetScene();
+    if (pools == nullptr || scene == nullptr || slot >= slots.size())
+        return nullptr;
+    return pools->Take(slots[slot].heapEntry, scene, GetPosition(), aim, {});
+}
+
+void CWeaponSys::LayRail(const math::Vec3& end) {
+    world::CPolyStrip* strip = RailStrip();
+    if (strip == nullptr)
+        return;
+    // The zero-length fade-in resets the trail, so it comes first and the line is laid on what it left.
+    strip->FadeIn(0);
+    strip->Reset();
+    strip->LayRail(end);
+    strip->fadeInTime = 0;
+    strip->fadeOutTime = 0;
+    strip->SetForce(0, 0, 0);
+}
+
+bool CWeaponSys::LayTerrainRail(world::CObj* projectile, math::Vec3& end) {
+    end = math::Vec3{};
+    if (RailStrip() == nullptr)
+        return true;
+    const world::CLevelMap* map = world::GetLevelMap();
+    if (map == nullptr) {
+        // The projectile goes straight back rather than waiting out its pool's lifetime.
+        if (world::CHeapMgr* pools = world::GetHeapMgr())
+            pools->Release(projectile);
+        return false;
+    }
+    end = map->RayHit(GetPosition(), Forward(), RailLength);
+    LayRail(end);
+    return true;
+}
+
+void CWeaponSys::SetMuzzleTimer(float value) {
+    const bool wanted = WantsVisit();
+    muzzleTimer = value;
+    if (WantsVisit() != wanted)
+        PropagateVisitFlag(WantsVisit());
+}
+
+bool CWeaponSys::CompleteLaunch(uint32_t slot, world::CObj* projectile, bool useSlotSound) {
+    std::weak_ptr<const void> alive = WatchLife();
+    projectile->InitAll();
+    if (alive.expired() || slot >= slots.size())
+        return false;
+    CWeaponSys* owner = CapacityOwner();
+    if (owner->maxCapacity != 0)
+        owner->capacity -= slots[slot].ammoPerShot;
+    FireEvent("fire");
+    if (alive.expired() || slot >= slots.size())
+        return false;
+    world::CObj* sound = useSlotSound ? ObjectByHandle(slots[slot].soundObject) : nullptr;
+    if (sound != nullptr) {
+        sound->SetActiveAll(true);
+    } else if (!useSlotSound || slots[slot].soundObject == 0) {
+        std::vector<uint32_t> children;
+        for (core::CBase* child : GetChildren())
+            children.push_back(child->GetHandle());
+        for (uint32_t handle : children)
+            if (world::CObj* child = ObjectByHandle(handle))
+                child->SetActiveAll(true);
+    }
+    if (alive.expired())
+        return false;
+    SetMuzzleTimer(muzzleTime);
+    const float u = core::RandUnit();
+    currentMuzzleLength = muzzleLength + (u - 0.5f) * 2.0f * (muzzleLengthVariance * muzzleLength);
+    return true;
+}
+
+math::Vec3 CWeaponSys::Strew(const math::Vec3& aim, const world::CObj* target,
+                             const CWeaponCtrl2Instance& controller) const {
+    const float s = controller.focusStrew * target->GetWorldSphere().radius;
+    const math::Vec3 toAim = Sub(aim, GetPosition());
+    if (!(math::Vec3Length(toAim) > 0.5f))
+        return aim;
+    const math::Vec3 side = Cross(Normalised(toAim), math::Vec3{0, 1, 0});
+    const float u = core::RandUnit();
+    return Add(Sub(aim, Scale(side, s * 0.5f)), Scale(side, s * u));
+}
+
+float CWeaponSys::ForecastFor(const world::CObj* target) const {
+    return IsClass(target, "cplayer") ? playerForecast : forecast;
+}
+
+// ---- firing ------------------------------------------------------------------------------------------------------
+
+bool CWeaponSys::BeginShot(uint32_t slot, world::CObj*& target, Shot& shot) {
+    if (GetReadySlot(slot, false) == nullptr)
+        return false;
+    shot.targetHandle = target != nullptr ? target->GetHandle() : 0;
+    shot.projectile = TakeProjectile(slot, GetRotation());
+    // The pool's scripts may have deleted the target.
+    target = ObjectByHandle(shot.targetHandle);
+    if (shot.projectile == nullptr)
+        return false;
+    shot.controller = FindWeaponCtrl(shot.projectile);
+    return true;
+}
+
+bool CWeaponSys::FinishShot(uint32_t slot, Shot& shot, world::CObj* target, Broadcast broadcast) {
+    if (!LayTerrainRail(shot.projectile, shot.railEnd))
+        return false;
+    if (shot.controller != nullptr) {
+        shot.controller->SetGenerator(GeneratorRoot());
+        if (shot.controller->guided && target != nullptr)
+            shot.controller->SetTarget(target);
+    }
+    core::NetShotAtTarget message;
+    message.weaponSystem = GetHandle();
+    message.target = shot.targetHandle;
+    message.slot = slot;
+    message.generatorRoot = generatorRoot;
+    message.projectile = shot.projectile->GetHandle();
+    message.position = shot.projectile->GetPosition();
+    message.rotation = shot.projectile->GetRotation();
+    if (broadcast == Broadcast::WithRailEnd)
+        message.railEnd = shot.railEnd;
+    if (!CompleteLaunch(slot, shot.projectile, true))
+        return false;
+    core::INetworkSink* network = core::GetNetworkSink();
+    if (broadcast != Broadcast::None && network != nullptr && network->IsMultiplayer() && network->IsHost())
+        network->BroadcastFireAtTarget(message);
+    return true;
+}
+
+bool CWeaponSys::Fire(world::CObj* target, uint32_t slot) {
+    Shot shot;
+    if (!BeginShot(slot, target, shot))
+        return false;
+    if (target != nullptr && shot.controller != nullptr && !shot.controller->guided) {
+        const CWeaponCtrl2* t = shot.controller->WeaponTemplate();
+        math::Vec3 aim = GetLeadPoint(target, t != nullptr ? t->maxSpeed : 0.0f);
+        aim = Strew(aim, target, *shot.controller);
+        shot.projectile->SetRotation(AimRotation(Normalised(Sub(aim, GetPosition()))));
+    }
+    return FinishShot(slot, shot, target, Broadcast::WithoutRailEnd);
+}
+
+bool CWeaponSys::FireFocused(world::CObj* target, uint32_t slot) {
+    Shot shot;
+    if (!BeginShot(slot, target, shot))
+        return false;
+    if (target != nullptr && shot.controller != nullptr && !shot.controller->guided) {
+        const math::Vec3 muzzle = GetPosition();
+        math::Vec3 aim = Strew(target->GetPosition(), target, *shot.controller);
+        const sim::CPhysicsCtrl2Instance* body = BodyOf(target);
+        const math::Vec3 v = body != nullptr && body->IsActive() ? body->velocity : math::Vec3{};
+        const float f = ForecastFor(target);
+        const CWeaponCtrl2* t = shot.controller->WeaponTemplate();
+        float time = 0;
+        if (f != 0 && InterceptTime(Sub(aim, muzzle), v, t != nullptr ? t->maxSpeed : 0.0f, time))
+            aim = Add(aim, Scale(v, time * f));
+        const math::Vec3 d = Normalised(Sub(aim, muzzle));
+        if (shot.controller->cosFocusAngle <= math::Vec3Dot(Forward(), d))
+            shot.projectile->SetRotation(AimRotation(d));
+    }
+    return FinishShot(slot, shot, target, Broadcast::None);
+}
+
+bool CWeaponSys::FireAtAimPoint(world::CObj* target, float aimX, float aimY, float aimZ, uint32_t slot) {
+    Shot shot;
+    if (!BeginShot(slot, target, shot))
+        return false;
+    if (target != nullptr && shot.controller != nullptr && !shot.controller->guided) {
+        const math::Vec3 aim = Strew(math::Vec3{aimX, aimY, aimZ}, target, *shot.controller);
+        shot.projectile->SetRotation(AimRotation(Normalised(Sub(aim, GetPosition()))));
+    }
+    return FinishShot(slot, shot, target, Broadcast::None);
+}
+
+bool CWeaponSys::FireAtPoint(const math::Vec3& origin, float dirX, float dirY, float dirZ, float distance,
+                             uint32_t slot) {
+    if (GetReadySlot(slot, false) == nullptr)
+        return false;
+    const math::Vec3 direction{dirX, dirY, dirZ};
+    // A client's request carries no generator root and no projectile; the host's shot both.
+    core::NetShotAtPoint message;
+    message.weaponSystem = GetHandle();
+    message.slot = slot;
+    message.distance = distance;
+    message.origin = origin;
+    message.direction = direction;
+    core::INetworkSink* network = core::GetNetworkSink();
+    if (network != nullptr && network->IsMultiplayer() && !network->IsHost()) {
+        network->SendFireAtPointRequest(message);
+        return true;
+    }
+    const math::Vec3 aim = Add(origin, Scale(direction, distance));
+    const math::Vec3 muzzle = GetPosition();
+    if (!Finite(aim) || (aim.x == muzzle.x && aim.y == muzzle.y && aim.z == muzzle.z))
+        return false;
+    world::CObj* projectile = TakeProjectile(slot, AimRotation(Normalised(Sub(aim, muzzle))));
+    if (projectile == nullptr)
+        return false;
+    LayRail(aim);
+    CWeaponCtrl2Instance* controller = FindWeaponCtrl(projectile);
+    if (controller != nullptr)
+        controller->SetGenerator(GeneratorRoot());
+    message.generatorRoot = generatorRoot;
+    message.projectile = projectile->GetHandle();
+    if (!CompleteLaunch(slot, projectile, false))
+        return false;
+    if (network != nullptr && network->IsMultiplayer() && network->IsHost())
+        network->BroadcastFireAtPoint(message);
+    return true;
+}
+
+bool CWeaponSys::FireSalvoShot(const math::Vec3& aimPoint, uint32_t, uint32_t shotIndex, uint32_t shotCount,
+                               uint32_t slot, bool rightSide) {
+    if (GetReadySlot(slot, true) == nullptr)
+        return false;
+    world::CObj* projectile = TakeProjectile(slot, GetRotation());
+    if (projectile == nullptr)
+        return false;
+    CWeaponCtrl2Instance* controller = FindWeaponCtrl(projectile);
+    if (controller != nullptr && !controller->guided) {
+        const math::Vec3 muzzle = GetPosition();
+        math::Vec3 aim = aimPoint;
+        const float r = math::Vec3Length(Sub(aim, muzzle));
+        if (r > 0.5f) {
+            const float spread = std::clamp(r * 0.01f, 5.0f, 50.0f);
+            const float angle =
+                shotCount != 0 ? 3.14159265f * static_cast<float>(shotIndex) / static_cast<float>(shotCount) : 0.0f;
+            math::Vec3 x, y;
+            math::QuatAxisX(GetRotation(), x);
+            math::QuatAxisY(GetRotation(), y);
+            const math::Vec3 offset =
+                Add(Scale(x, std::sin(angle) * (rightSide ? 1.0f : -1.0f)), Scale(y, std::cos(angle)));
+            aim = Add(aim, Scale(offset, spread));
+            projectile->SetRotation(AimRotation(Normalised(Sub(aim, muzzle))));
+        }
+    }
+    if (controller != nullptr)
+        controller->SetGenerator(GeneratorRoot());
+    return CompleteLaunch(slot, projectile, true);
+}
+
+bool CWeaponSys::FireAtTarget(world::CObj* target, uint32_t slot) {
+    core::INetworkSink* network = core::GetNetworkSink();
+    const bool networked = network != nullptr && network->IsMultiplayer();
+    if (networked && !network->IsHost()) {
+        if (GetReadySlot(slot, false) == nullptr)
+            return false;
+        uint32_t targetHandle = target != nullptr ? target->GetHandle() : 0;
+        // The aim marker exists on every machine under a handle of its own.
+        if (target != nullptr && target->GetName().find("player_target") != std::string::npos)
+            targetHandle = 0;
+        network->SendFireAtTargetRequest(GetHandle(), targetHandle, slot);
+        return true;
+    }
+    Shot shot;
+    if (!BeginShot(slot, target, shot))
+        return false;
+    if (target != nullptr && shot.controller != nullptr && !shot.controller->guided) {
+        const math::Vec3 muzzle = GetPosition();
+        const CWeaponCtrl2* t = shot.controller->WeaponTemplate();
+        math::Vec3 aim = GetLeadPoint(target, t != nullptr ? t->maxSpeed : 0.0f);
+        const float range = math::Vec3Length(Sub(aim, muzzle));
+        if (networked && range > 0.5f) {
+            const int rx = core::Rand() - 16383, ry = core::Rand() - 16383, rz = core::Rand() - 16383;
+            const math::Vec3 w =
+                Normalised(math::Vec3{static_cast<float>(rx), static_cast<float>(ry), static_cast<float>(rz)});
+            const float size = shot.controller->focusStrew * target->GetWorldSphere().radius;
+            aim = Add(aim, Scale(w, size * std::min(range * 0.0002f, 1.0f)));
+        }
+        shot.projectile->SetRotation(AimRotation(Normalised(Sub(aim, muzzle))));
+    }
+    return FinishShot(slot, shot, target, Broadcast::WithRailEnd);
+}
+
+namespace {
+
+// The projectile a peer names, put back in its pool when it is still out, then taken at the place given. Null
+// unless the handle names a member of a pool.
+world::CObj* RetakeProjectile(uint32_t handle, const math::Vec3& position, const math::Quat& rotation) {
+    world::CHeapMgr* pools = world::GetHeapMgr();
+    world::CScene* scene = world::GetScene();
+    if (pools == nullptr || scene == nullptr || !Finite(position) || !std::isfinite(rotation.x) ||
+        !std::isfinite(rotation.y) || !std::isfinite(rotation.z) || !std::isfinite(rotation.w))
+        return nullptr;
+    const world::CObj* object = ObjectByHandle(handle);
+    if (object != nullptr && (object->objectFlags & world::objflag::Parked) == 0)
+        pools->ReleaseById(handle);
+    math::Quat q;
+    math::QuatNormalize(rotation, q);
+    return pools->TakeById(handle, scene, position, q, {});
+}
+
+} // namespace
+
+bool CWeaponSys::ReplayFireAtTarget(const core::NetShotAtTarget& shot) {
+    const uint32_t slot = shot.slot;
+    if (GetReadySlot(slot, true) == nullptr)
+        return false;
+    world::CObj* projectile = RetakeProjectile(shot.projectile, shot.position, shot.rotation);
+    if (projectile == nullptr)
+        return false;
+    if (RailStrip() != nullptr && Finite(shot.railEnd))
+        LayRail(shot.railEnd);
+    if (CWeaponCtrl2Instance* controller = FindWeaponCtrl(projectile)) {
+        controller->SetGenerator(ObjectByHandle(shot.generatorRoot));
+        world::CObj* target = ObjectByHandle(shot.target);
+        if (controller->guided && target != nullptr)
+            controller->SetTarget(target);
+    }
+    return CompleteLaunch(slot, projectile, true);
+}
+
+bool CWeaponSys::ReplayFireAtPoint(const core::NetShotAtPoint& shot) {
+    const uint32_t slot = shot.slot;
+    if (GetReadySlot(slot, true) == nullptr)
+        return false;
+    const math::Vec3 aim = Add(shot.origin, Scale(shot.direction, shot.distance));
+    const math::Vec3 muzzle = GetPosition();
+    if (!Finite(aim) || (aim.x == muzzle.x && aim.y == muzzle.y && aim.z == muzzle.z))
+        return false;
+    world::CObj* projectile = RetakeProjectile(shot.projectile, muzzle, AimRotation(Normalised(Sub(aim, muzzle))));
+    if (projectile == nullptr)
+        return false;
+    LayRail(aim);
+    if (CWeaponCtrl2Instance* controller = FindWeaponCtrl(projectile))
+        controller->SetGenerator(ObjectByHandle(shot.generatorRoot));
+    return CompleteLaunch(slot, projectile, false);
+}
+
+// ---- the frame ---------------------------------------------------------------------------------------------------
+
+bool CWeaponSys::Update(float dt) {
+    CObj::Update(dt);
+    for (WeaponSlot& slot : slots)
+        slot.cooldown += dt;
+    // A negative time is no auto-reload: the refill loop would never end.
+    if (maxCapacity != 0 && autoReloadTime > 0) {
+        autoReloadTimer -= dt;
+        while (autoReloadTimer < 0) {
+            capacity = std::min(capacity + autoReloadCount, maxCapacity);
+            autoReloadTimer += autoReloadTime;
+        }
+    }
+    if (muzzleTimer > 0)
+        SetMuzzleTimer(muzzleTimer - dt);
+    if (railFlag) {
+        if (RailStrip() == nullptr)
+            if (auto* strip = dynamic_cast<world::CPolyStrip*>(FindChild("rail_strip")))
+                railStrip = strip->GetHandle();
+        world::CPolyStrip* strip = RailStrip();
+        if (strip != nullptr && strip->IsActive()) {
+            strip->UpdateRail(dt);
+            if (!strip->fadingIn && !strip->fadingOut) {
+                strip->FadeOut(1.5f);
+                math::Vec3 x;
+                math::QuatAxisX(GetRotation(), x);
+                strip->SetForce(15 * x.x, 15 * x.y, 15 * x.z);
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace actors
