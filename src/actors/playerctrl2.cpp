@@ -121,8 +121,9 @@ CPlayerCtrl2Instance::CPlayerCtrl2Instance()
     InitInputTable();
 }
 
+// Only the feelers' part of the exit: the "exit" script runs while the instance is alive, never from here.
 CPlayerCtrl2Instance::~CPlayerCtrl2Instance() {
-    CPlayerCtrl2Instance::Exit();
+    ReleaseFeelers();
 }
 
 CPlayerCtrl2* CPlayerCtrl2Instance::PlayerTemplate() const {
@@ -136,7 +137,13 @@ CPlayerCtrl2Instance* CPlayerCtrl2Instance::Of(const world::CObj* object) {
 }
 
 bool CPlayerCtrl2Instance::Update(float dt) {
-    CPhysicsCtrl2Instance::Update(dt);
+    // An inactive ship still moves on with the forces it has: only the controls are taken from it.
+    if (IsActive()) {
+        CPhysicsCtrl2Instance::Update(dt);
+    } else {
+        HealthStep(dt);
+        Integrate(dt);
+    }
     CPlayerCtrl2* t = PlayerTemplate();
     world::CObj* ship = GetObject();
     if (t == nullptr || ship == nullptr)

@@ -131,7 +131,10 @@ public:
     bool Exit() override;
     bool Update(float dt) override;
     void ComputeForces() override;
-    void NoteHit() override { hitFlag = true; }
+    void NoteHit() override {
+        hitFlag = true;
+        ++hitCount;
+    }
 
     CPlayerCtrl2* PlayerTemplate() const;
     world::CObj* Ship() const { return GetObject(); }
@@ -187,6 +190,8 @@ public:
     void OnCollision(world::ContactRecord& contact);
     void RecordHitDirection(world::ContactRecord& contact);
     void AimDownFeelers();
+    // Ends the feelers' unlimited live contacts with the ship.
+    void ReleaseFeelers();
 
     // The play area.
     void UpdatePlayArea(float dt);

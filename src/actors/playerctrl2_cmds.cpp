@@ -196,17 +196,24 @@ sim::CObjContainer* ContainerAt(core::CObjManager& kernel, const std::string& pa
     return dynamic_cast<sim::CObjContainer*>(kernel.Lookup(path));
 }
 
-bool CmdSetTargetContainer(core::CBase* o, core::CCommandPrototype* p) {
+// Stores the handle of the container at the path in the instance's field; fails with the text when the path names
+// no container.
+bool SetContainer(core::CBase* o, core::CCommandPrototype* p, uint32_t CPlayerCtrl2Instance::*field,
+                  const char* missing) {
     return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
         core::CObjManager* kernel = Kernel(o, p);
         if (kernel == nullptr)
             return false;
         sim::CObjContainer* c = ContainerAt(*kernel, p->ArgString(0));
         if (c == nullptr)
-            return Failed(o, p, "target container not valid.");
-        i.targetContainer = c->GetHandle();
+            return Failed(o, p, missing);
+        i.*field = c->GetHandle();
         return true;
     });
+}
+
+bool CmdSetTargetContainer(core::CBase* o, core::CCommandPrototype* p) {
+    return SetContainer(o, p, &CPlayerCtrl2Instance::targetContainer, "target container not valid.");
 }
 
 bool CmdSetContainerTarget(core::CBase* o, core::CCommandPrototype* p) {
@@ -229,16 +236,7 @@ bool CmdSelectClosestTarget(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetSeeContainer(core::CBase* o, core::CCommandPrototype* p) {
-    return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        core::CObjManager* kernel = Kernel(o, p);
-        if (kernel == nullptr)
-            return false;
-        sim::CObjContainer* c = ContainerAt(*kernel, p->ArgString(0));
-        if (c == nullptr)
-            return Failed(o, p, "playerctrl2: seecontainer doesn't exist!.");
-        i.seeContainer = c->GetHandle();
-        return true;
-    });
+    return SetContainer(o, p, &CPlayerCtrl2Instance::seeContainer, "playerctrl2: seecontainer doesn't exist!.");
 }
 
 bool CmdSetCollSafeContainer(core::CBase* o, core::CCommandPrototype* p) {
@@ -470,16 +468,7 @@ bool CmdForceFire(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetFocusContainer(core::CBase* o, core::CCommandPrototype* p) {
-    return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        core::CObjManager* kernel = Kernel(o, p);
-        if (kernel == nullptr)
-            return false;
-        sim::CObjContainer* c = ContainerAt(*kernel, p->ArgString(0));
-        if (c == nullptr)
-            return Failed(o, p, "focus container not valid.");
-        i.focusContainer = c->GetHandle();
-        return true;
-    });
+    return SetContainer(o, p, &CPlayerCtrl2Instance::focusContainer, "focus container not valid.");
 }
 
 bool CmdSetWgFocusContainer(core::CBase* o, core::CCommandPrototype* p) {

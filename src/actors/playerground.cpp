@@ -157,6 +157,11 @@ bool CPlayerCtrl2Instance::Init() {
 }
 
 bool CPlayerCtrl2Instance::Exit() {
+    ReleaseFeelers();
+    return CCtrl2Instance::Exit();
+}
+
+void CPlayerCtrl2Instance::ReleaseFeelers() {
     world::CObj* ship = GetObject();
     sim::CCollMgr* collisions = sim::GetCollMgr();
     if (ship != nullptr && collisions != nullptr) {
@@ -168,7 +173,6 @@ bool CPlayerCtrl2Instance::Exit() {
     }
     aimFeeler = 0;
     downFeelers.fill(0);
-    return CCtrl2Instance::Exit();
 }
 
 void CPlayerCtrl2Instance::OnAimFeelerHit(world::ContactRecord& contact, void* shipHandle) {

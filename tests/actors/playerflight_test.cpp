@@ -156,6 +156,27 @@ TEST_F(PlayerFlight, InputSequencesFromRestFollowTheFlightEquations) {
     }
 }
 
+// An inactive ship still integrates and refreshes its axes, but its input adds nothing.
+TEST_F(PlayerFlight, AnInactiveShipDriftsWithoutControls) {
+    CPlayerCtrl2Instance* p = Ship("/ctrl/player.setkdl 0; /ctrl/player.seththrust 1000; "
+                                   "/ctrl/player.setconsiderheightflag 0");
+    ASSERT_NE(p, nullptr);
+    Frame(Dt); // the weight is held from now on
+    p->SetLinearVelocity(math::Vec3{50, 0, 0});
+    Ok("/ship.ctrlcmd player {activate 0}");
+    const math::Vec3 from = ship->GetPosition();
+    playertest::Input thrust;
+    thrust.thrust = 255;
+    for (int i = 0; i < 5; ++i)
+        Frame(Dt, thrust);
+    EXPECT_NEAR(ship->GetPosition().x - from.x, 50 * 5 * Dt, 1e-3f);
+    EXPECT_NEAR(ship->GetPosition().z, from.z, 1e-4f) << "no thrust";
+    EXPECT_EQ(p->forceAccum.z, 0.0f);
+    ship->SetRotation(math::Quat{0, 0.7071068f, 0, 0.7071068f});
+    Frame(Dt, thrust);
+    EXPECT_NEAR(p->forwardAxis.x, 1, 1e-4f) << "the axes follow the ship";
+}
+
 TEST_F(PlayerFlight, TheAfterburnerBurnsOutInJetModeOnly) {
     CPlayerCtrl2Instance* p = Ship("/ctrl/player.setaftburnflag 1; /ctrl/player.setaftburntime 30");
     ASSERT_NE(p, nullptr);

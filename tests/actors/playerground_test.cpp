@@ -3,14 +3,18 @@
 // ship back, the altitude bands, and the template's commands whose limits matter.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <string>
 
+#include "core/classlist.h"
 #include "math/quaternion.h"
 #include "playerfixture.h"
 #include "sim/feeler.h"
 #include "support/qlmwriter.h"
+#include "world/contact.h"
 #include "world/levelmap.h"
+#include "world/objflags.h"
 #include "world/services.h"
 
 namespace {
@@ -234,6 +238,180 @@ TEST_F(PlayerGround, CommandsKeepTheirBoundsAndTheSalvoSettingsAreLowerBounds) {
     Ok("/ctrl/player.setpitchlimits 120 -120");
     EXPECT_FLOAT_EQ(ctrl->pitchUpSine, 1.0f);
     EXPECT_FLOAT_EQ(ctrl->pitchDownSine, -1.0f);
+}
+
+} // namespace
+
+namespace {
+
+// The ship and its template go in either order without touching the instance twice: deleting the template first
+// detaches it from the ship (its "exit" script runs while the instance lives), deleting the ship first ends it
+// with the ship.
+TEST_F(PlayerGround, TheShipAndItsTemplateGoInEitherOrder) {
+    for (const char* first : {"/ship", "/ctrl/player"}) {
+        SCOPED_TRACE(first);
+        TearDown();
+        SetUp();
+        ASSERT_NE(Ship(""), nullptr);
+        LogEvents({"exit"});
+        Ok(std::string("delete ") + first);
+        EXPECT_EQ(TakeLog(), first == std::string("/ship") ? "" : "exit");
+        Ok(std::string("delete ") + (first == std::string("/ship") ? "/ctrl/player" : "/ship"));
+        EXPECT_EQ(TakeLog(), "");
+    }
+}
+
+} // namespace
+
+namespace {
+
+using playertest::Input;
+
+// Weapon systems as the groups see them: scene objects of the class "cweaponsys" (the weapons' own class stands in
+// its place once it exists).
+class StandInWeaponSys : public world::CObj {
+public:
+    static bool ClassInit(core::CClassDescriptor* d, core::CObjManager* k) {
+        core::SetListedParent(d, k);
+        return true;
+    }
+    static core::CBase* ClassFactory(core::CClassDescriptor*) { return new StandInWeaponSys; }
+};
+
+class PlayerWeapons : public PlayerGround {
+protected:
+    void InstallClasses() override {
+        PlayerGround::InstallClasses();
+        core::SetClassImplementation("cweaponsys", StandInWeaponSys::ClassInit, StandInWeaponSys::ClassFactory);
+    }
+};
+
+// Weapon groups by number, switched by the group keys and by next/previous, which skip a group whose first system
+// is inactive.
+TEST_F(PlayerWeapons, WeaponGroupsAreSelectedByKeyAndSkippedWhenInactive) {
+    CPlayerCtrl2Instance* p = Ship("", math::Vec3{200, 50, 500});
+    ASSERT_NE(p, nullptr);
+    Ok("create cweaponsys /ship/gun_a; create cweaponsys /ship/gun_b; create cweaponsys /ship/gun_c");
+    Ok("/ship.ctrlcmd player {groupweaponsys 0 gun_a}; /ship.ctrlcmd player {groupweaponsys 4 gun_b}");
+    Ok("/ship.ctrlcmd player {groupweaponsys 6 gun_c}");
+    Err("/ship.ctrlcmd player {groupweaponsys 8 gun_a}");
+    Err("/ship.ctrlcmd player {groupweaponsys 1 missing}");
+    Err("/ship.ctrlcmd player {groupweaponsys 1 /ship}");
+    LogEvents({"wpchange", "wpempty"});
+    EXPECT_TRUE(p->SelectNextWeaponGroup());
+    EXPECT_EQ(p->currentGroup, 4);
+    EXPECT_EQ(TakeLog(), "wpchange");
+    EXPECT_TRUE(p->SelectWeaponGroup(4)) << "the current group again";
+    EXPECT_EQ(TakeLog(), "");
+    Find<world::CObj>("/ship/gun_c")->SetActive(false);
+    EXPECT_TRUE(p->SelectNextWeaponGroup());
+    EXPECT_EQ(p->currentGroup, 0) << "group 6 is skipped";
+    EXPECT_TRUE(p->SelectPrevWeaponGroup());
+    EXPECT_EQ(p->currentGroup, 4);
+    TakeLog();
+    // Key 5 tries groups 4, 5 and 6: the last that takes it decides, and 5 and 6 cannot.
+    Input five;
+    five.actions = media::IPT_WPNFIVE;
+    Frame(0.02f, five);
+    EXPECT_EQ(p->currentGroup, 4);
+    Frame(0.02f);
+    Input one;
+    one.actions = media::IPT_WPNONE;
+    Frame(0.02f, one);
+    EXPECT_EQ(p->currentGroup, 0);
+    EXPECT_EQ(TakeLog(), "wpchange");
+}
+
+// The aiming picks a target ahead in the focus container, the lock button locks it, and a target that is deleted
+// is simply not found any more: both the aimed target and the lock are held by handle.
+TEST_F(PlayerWeapons, AimingAndLockFollowTheTargetByHandle) {
+    CPlayerCtrl2Instance* p = Ship("", math::Vec3{200, 50, 500});
+    ASSERT_NE(p, nullptr);
+    Ok("create cweaponsys /ship/gun; /ship.ctrlcmd player {groupweaponsys 0 gun}");
+    auto* target = Make("cobj", "/target");
+    auto* aside = Make("cobj", "/aside");
+    target->SetPosition(math::Vec3{200, 50, 900});
+    aside->SetPosition(math::Vec3{700, 50, 600}); // far outside the aiming cone
+    target->objectFlags |= world::objflag::CollisionOn;
+    aside->objectFlags |= world::objflag::CollisionOn;
+    Ok("create cobjcontainer /targets; /targets.addobj /aside; /targets.addobj /target");
+    Ok("/ship.ctrlcmd player {setfocuscontainer /targets}");
+    LogEvents({"objlock", "objlockoff"});
+    Frame(0.02f);
+    EXPECT_EQ(Ok("/ship.ctrlcmd player gettarget"), "/target");
+    EXPECT_NEAR(p->GetAimedTargetPos().z, 900, 1e-3f);
+    Input lock;
+    lock.lock = 255;
+    Frame(0.02f, lock);
+    EXPECT_EQ(TakeLog(), "objlock");
+    EXPECT_EQ(Ok("/ship.ctrlcmd player gettargetlocked"), "/target");
+    Ok("delete /target");
+    Frame(0.02f);
+    EXPECT_EQ(p->lockedHandle, 0u);
+    EXPECT_EQ(Ok("/ship.ctrlcmd player gettargetlocked"), "");
+    EXPECT_EQ(Ok("/ship.ctrlcmd player gettarget"), "");
+    EXPECT_EQ(p->GetAimedTargetPos().y, -FLT_MAX);
+    // A new press with nothing aimed at: the lock is refused.
+    Frame(0.02f, lock);
+    EXPECT_EQ(TakeLog(), "objlockoff");
+}
+
+} // namespace
+
+namespace {
+
+// The general collision response against an object at rest: a moving ship bounces back at half speed (in jet mode
+// it drops to hover and loses a fifth of its health), a slow one is pushed 20 units away; the penalty comes once
+// per partner and frame.
+TEST_F(PlayerGround, CollisionsBounceTheShipAndCostHealthOncePerPartner) {
+    struct Row {
+        const char* name;
+        const char* mode;
+        math::Vec3 velocity;
+        float health;
+        math::Vec3 velocityAfter;
+        float movedX; // from the previous position
+    };
+    const Row rows[] = {
+        {"hover at speed", "hover", {100, 0, 0}, 198, {-50, 0, 0}, -5 * 100 * 0.02f},
+        {"jet at speed", "jet", {100, 0, 0}, 160, {-50, 0, 0}, -5 * 100 * 0.02f},
+        {"hover at rest", "hover", {0, 0, 0}, 198, {0, 0, 0}, -20},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        CPlayerCtrl2Instance* p =
+            Ship(std::string("/ctrl/player.sethealthpts 200; /ctrl/player.setflightmode ") + r.mode, {300, 50, 500});
+        ASSERT_NE(p, nullptr);
+        auto* rock = Make("cobj", "/rock");
+        rock->SetPosition(math::Vec3{330, 50, 500});
+        rock->UpdateBoundingSphere();
+        Frame(0.02f);
+        p->SetLinearVelocity(r.velocity);
+        p->velocity = r.velocity;
+        LogEvents({"collision", "stripsoff"});
+        world::ContactRecord contact;
+        contact.first->Reset(ship);
+        contact.second->Reset(rock);
+        const math::Vec3 prev = ship->GetPrevPosition();
+        ship->OnCollision(contact);
+        EXPECT_EQ(TakeLog(), "collision stripsoff");
+        EXPECT_FLOAT_EQ(p->health, r.health);
+        EXPECT_EQ(p->flightMode, actors::FlightHover);
+        EXPECT_NEAR(p->momentum.x / ctrl->mass, r.velocityAfter.x, 1e-3f);
+        EXPECT_NEAR(ship->GetPosition().x - prev.x, r.movedX, 1e-3f);
+        ship->OnCollision(contact); // the same partner again in this frame
+        EXPECT_FLOAT_EQ(p->health, r.health);
+    }
+    // A ship that is disabled ignores collisions altogether.
+    TakeLog();
+    ship->enabled = false;
+    world::ContactRecord contact;
+    contact.first->Reset(ship);
+    contact.second->Reset(Find<world::CObj>("/rock"));
+    ship->OnCollision(contact);
+    EXPECT_EQ(TakeLog(), "");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "actors/classes.h"
 #include "media/classes.h"
 #include "render/glscenefixture.h"
 #include "sim/simclasses.h"
@@ -17,12 +18,13 @@ using testsupport::BoxMesh;
 using testsupport::QodMaterial;
 using testsupport::WriteQod;
 
-// The demo level also animates its hull and plays its sounds.
+// The demo level also animates its hull, plays its sounds and flies the player's ship.
 class MeshPassesGl : public testsupport::GlSceneTest {
 protected:
     void SetUp() override {
         sim::InstallSimClasses();
         media::InstallMediaClasses();
+        actors::InstallActorClasses();
         GlSceneTest::SetUp();
     }
 };
@@ -51,7 +53,7 @@ TEST_F(MeshPassesGl, ALitTexturedMesh) {
 // it, and one frame shows them lit and shadowed. The picture is left as "demo_level.png".
 TEST_F(MeshPassesGl, TheDemoLevelShowsItsMeshesLitAndShadowed) {
     ASSERT_TRUE(LoadDemoLevel(DEMO_LEVEL_DIR)) << DEMO_LEVEL_DIR;
-    for (const char* name : {"demo_sky", "demo_rock", "demo_tower", "demo_hull"})
+    for (const char* name : {"demo_sky", "demo_rock", "demo_tower", "demo_hull", "demo_ship", "demo_shipengine"})
         EXPECT_NE(manager->GetMesh(name), nullptr) << name;
     EXPECT_EQ(Ok("/gfx/scene.isanimactive hover"), "1"); // the hull's hover, generated with the meshes
     const std::vector<uint8_t> pixels = Frame();
@@ -69,29 +71,31 @@ TEST_F(MeshPassesGl, TheDemoLevelShowsItsMeshesLitAndShadowed) {
               Ok("lindex [/gfx/scene/tower.getpos] 1"));
 }
 
-// The demo level's camera follows the hull in the external view: from one direction and distance wherever the hull
-// goes, so the hull stays in the middle of the picture.
-TEST_F(MeshPassesGl, TheDemoLevelsCameraFollowsTheHull) {
+// The demo level's camera chases the player's ship in the smart view: behind it and above it wherever the ship goes,
+// so the ship stays in the middle of the picture's width and in its lower half.
+TEST_F(MeshPassesGl, TheDemoLevelsCameraChasesThePlayersShip) {
     ASSERT_TRUE(LoadDemoLevel(DEMO_LEVEL_DIR)) << DEMO_LEVEL_DIR;
-    EXPECT_EQ(Ok("/gfx/scene/viewer_000.getviewmode"), "external");
-    EXPECT_EQ(Ok("/gfx/scene/viewer_000.getlink"), "/gfx/scene/hull");
+    EXPECT_EQ(Ok("/gfx/scene/viewer_000.getviewmode"), "smart");
+    EXPECT_EQ(Ok("/gfx/scene/viewer_000.getlink"), "/gfx/scene/player");
     auto* viewer = dynamic_cast<world::CViewer*>(objects().Lookup("/gfx/scene/viewer_000"));
-    auto* hull = dynamic_cast<world::CObj*>(objects().Lookup("/gfx/scene/hull"));
+    auto* ship = dynamic_cast<world::CObj*>(objects().Lookup("/gfx/scene/player"));
     ASSERT_NE(viewer, nullptr);
-    ASSERT_NE(hull, nullptr);
-    for (const math::Vec3 step : {math::Vec3{0, 0, 0}, math::Vec3{300, 6, -200}}) {
-        const math::Vec3 from = hull->GetPosition();
-        hull->SetPosition({from.x + step.x, from.y + step.y, from.z + step.z});
-        Frame();
-        const math::Vec3 h = hull->GetPosition();
+    ASSERT_NE(ship, nullptr);
+    EXPECT_EQ(Ok("/gfx/scene/player.ctrlcmd player getflightmode"), "hover");
+    for (const math::Vec3 step : {math::Vec3{0, 0, 0}, math::Vec3{200, 60, 150}}) {
+        const math::Vec3 from = ship->GetPosition();
+        ship->SetPosition({from.x + step.x, from.y + step.y, from.z + step.z});
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        const math::Vec3 s = ship->GetPosition();
         const math::Vec3 c = viewer->GetPosition();
-        const math::Vec3 d{h.x - c.x, h.y - c.y, h.z - c.z};
-        EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 540, 1e-2);
-        EXPECT_NEAR(-d.y / 540, 0.2955, 1e-3); // looking down at it by 0.3 radians
+        EXPECT_LT(c.z, s.z) << "behind the ship, which faces north";
+        EXPECT_GT(c.y, s.y) << "above it";
         uint32_t x, y;
-        ScreenOf(h, x, y);
-        EXPECT_NEAR(static_cast<double>(x), Width / 2, 1);
-        EXPECT_NEAR(static_cast<double>(y), Height / 2, 1);
+        ScreenOf(s, x, y);
+        EXPECT_NEAR(static_cast<double>(x), Width / 2, Width / 6.0);
+        EXPECT_GE(y, Height / 3);
+        EXPECT_LT(y, Height);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -126,6 +127,14 @@ protected:
         if (!script)
             return false;
         const std::string text((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
+        // The level's other scripts, which it runs by name ("script player").
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().extension() != ".qsc")
+                continue;
+            std::ifstream in(entry.path());
+            scripts.files[entry.path().filename().string()] =
+                std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
         Ok("set QODMGR /sys/qodmgr");
         Ok("create cobjanimmgr /sys/objanimmgr; set OBJANIMMGR /sys/objanimmgr");
         Ok("create csoundmgr /sys/soundmgr; set SOUNDMGR /sys/soundmgr");

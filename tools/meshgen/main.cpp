@@ -1,7 +1,8 @@
-// meshgen <out folder>: the demo level's meshes and their textures, generated: a rock, a tower, a ship-like hull and
-// a sky dome, as QOD files under "meshes/" (base name "demo") and TGA textures beside them (with a puff for the
-// tower's smoke and a flare for the lights' coronas and glows); and the hull's patrol, an object animation under
-// "anims/", above the terrain's valley floor (demolayout.h; mapgen makes the ground).
+// meshgen <out folder>: the demo level's meshes and their textures, generated: a rock, a tower, a ship-like hull, a
+// sky dome and the player's ship with its moving parts, as QOD files under "meshes/" (base name "demo") and TGA
+// textures beside them (with a puff for the tower's smoke and a flare for the lights' coronas and glows); and the
+// hull's patrol, an object animation under "anims/", above the terrain's valley floor (demolayout.h; mapgen makes the
+// ground), with the ship's six part animations.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -184,6 +185,55 @@ QodWriterMesh Hull() {
     return b.Finish("hull", Material("hull"));
 }
 
+// A block of flat facets from its eight corners (lo and hi on each axis), with the inside at its middle.
+void Block(ShapeBuilder& b, const math::Vec3& lo, const math::Vec3& hi, float uvScale) {
+    const math::Vec3 c[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z},
+                             {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
+    const math::Vec3 mid{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+    const int faces[6][4] = {{4, 5, 6, 7}, {0, 3, 2, 1}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    for (const auto& f : faces) {
+        Facet(b, c[f[0]], c[f[1]], c[f[2]], mid, uvScale);
+        Facet(b, c[f[0]], c[f[2]], c[f[3]], mid, uvScale);
+    }
+}
+
+// The player's ship along z, about 100 units long: a flat arrowhead body with a raised canopy; its moving parts are
+// meshes of their own (ShipPart) that the level hangs under it as children.
+QodWriterMesh Ship() {
+    ShapeBuilder b(Textured);
+    const math::Vec3 inside{0, 4, -5};
+    const math::Vec3 nose{0, 2, 55}, tail{0, 6, -40}, belly{0, -6, -10};
+    const math::Vec3 left{-30, 2, -40}, right{30, 2, -40};
+    for (const math::Vec3& side : {left, right}) {
+        Facet(b, nose, side, tail, inside, 0.05f);
+        Facet(b, nose, side, belly, inside, 0.05f);
+        Facet(b, side, tail, belly, inside, 0.05f);
+    }
+    // The canopy: a low wedge on the back, behind the nose.
+    const math::Vec3 cabin{0, 4, 0};
+    const math::Vec3 front{0, 6, 25}, top{0, 13, 0}, back{0, 8, -20}, cl{-8, 5, 0}, cr{8, 5, 0};
+    for (const math::Vec3& side : {cl, cr}) {
+        Facet(b, front, side, top, cabin, 0.05f);
+        Facet(b, top, side, back, cabin, 0.05f);
+    }
+    return b.Finish("ship", Material("ship"));
+}
+
+// The ship's moving parts, each turning about its own origin (the hinge): an engine pod, a flap, the gun hatch and
+// the tail fin.
+QodWriterMesh ShipPart(const std::string& name) {
+    ShapeBuilder b(Textured);
+    if (name == "shipengine")
+        Block(b, {-5, -5, -14}, {5, 5, 12}, 0.08f);
+    else if (name == "shipflap")
+        Block(b, {-10, -1, -10}, {10, 1, 0}, 0.08f);
+    else if (name == "shiphatch")
+        Block(b, {-6, 0, -12}, {6, 2, 0}, 0.08f);
+    else
+        Block(b, {-1, 0, -12}, {1, 14, 0}, 0.08f);
+    return b.Finish(name, Material("ship"));
+}
+
 // A dome seen from inside: deep blue overhead, pale at the horizon, by vertex colour over a cloud texture.
 QodWriterMesh Sky() {
     const int slices = 16, stacks = 6;
@@ -288,6 +338,21 @@ std::vector<uint8_t> HoverAnimation() {
     return testsupport::WriteQan("hover", {hull});
 }
 
+// The ship's six animations, one set each, every one a second long and turning one part about its hinge (keys in
+// the ship's frame): the flaps up, the engines down for hover, the fin folding for hover, the rear hatch open.
+std::vector<uint8_t> ShipAnimation(const std::string& set, const std::string& target, const math::Vec3& axis,
+                                   float angle) {
+    testsupport::QanWriterBlock block;
+    block.target = target;
+    for (int k = 0; k <= 4; ++k) {
+        const float t = static_cast<float>(k) / 4;
+        const float half = angle * t / 2;
+        block.rotation.push_back(
+            {t, axis.x * std::sin(half), axis.y * std::sin(half), axis.z * std::sin(half), std::cos(half)});
+    }
+    return testsupport::WriteQan(set, {block});
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -300,7 +365,15 @@ int main(int argc, char** argv) {
         const char* name;
         QodWriterMesh mesh;
     };
-    const File meshes[] = {{"rock.qod", Rock()}, {"tower.qod", Tower()}, {"hull.qod", Hull()}, {"sky.qod", Sky()}};
+    const File meshes[] = {{"rock.qod", Rock()},
+                           {"tower.qod", Tower()},
+                           {"hull.qod", Hull()},
+                           {"sky.qod", Sky()},
+                           {"ship.qod", Ship()},
+                           {"shipengine.qod", ShipPart("shipengine")},
+                           {"shipflap.qod", ShipPart("shipflap")},
+                           {"shiphatch.qod", ShipPart("shiphatch")},
+                           {"shipfin.qod", ShipPart("shipfin")}};
     bool ok = true;
     for (const File& f : meshes)
         ok = tools::WriteFile(out / "meshes" / f.name, testsupport::WriteQod(0x303, "demo", {f.mesh})) && ok;
@@ -311,12 +384,27 @@ int main(int argc, char** argv) {
     const Texture textures[] = {{"rock.tga", Noise(0xFF9A948Au, 0.45f, 2, 0)},
                                 {"tower.tga", Noise(0xFFB8A080u, 0.25f, 3, 1)},
                                 {"hull.tga", Noise(0xFFA8B0BCu, 0.15f, 4, 2)},
+                                {"ship.tga", Noise(0xFFC8703Cu, 0.2f, 8, 2)},
                                 {"sky.tga", Noise(0xFFFFFFFFu, 0.12f, 5, 0)},
                                 {"smoke.tga", Puff()},
                                 {"flare.tga", Flare()}};
     for (const Texture& t : textures)
         ok = tools::WriteFile(out / t.name, testsupport::WriteImage("tga", 32, 32, t.pixels)) && ok;
     ok = tools::WriteFile(out / "anims" / "hover.qan", HoverAnimation()) && ok;
+    struct ShipAnim {
+        const char* set;
+        const char* target;
+        math::Vec3 axis;
+        float angle;
+    };
+    const ShipAnim shipAnims[] = {
+        {"l_flap_up", "l_flap", {1, 0, 0}, -0.7f},      {"r_flap_up", "r_flap", {1, 0, 0}, -0.7f},
+        {"l_engine_down", "l_engine", {1, 0, 0}, 1.4f}, {"r_engine_down", "r_engine", {1, 0, 0}, 1.4f},
+        {"jet_2_hover", "fin", {0, 0, 1}, 1.2f},        {"mg_heck_up", "hatch", {1, 0, 0}, -1.6f}};
+    for (const ShipAnim& a : shipAnims)
+        ok = tools::WriteFile(out / "anims" / (std::string(a.set) + ".qan"),
+                              ShipAnimation(a.set, a.target, a.axis, a.angle)) &&
+             ok;
     if (!ok) {
         std::fprintf(stderr, "meshgen: cannot write into %s\n", out.string().c_str());
         return 1;
