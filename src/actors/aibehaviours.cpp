@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "actors/aictrl2.h"
+#include "actors/aivector.h"
 #include "actors/aiweapons.h"
 #include "core/objmanager.h"
 #include "core/random.h"
@@ -20,27 +21,10 @@
 #include "world/services.h"
 
 namespace actors {
-namespace {
 
-math::Vec3 Sub(const math::Vec3& a, const math::Vec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-math::Vec3 AddScaled(const math::Vec3& a, const math::Vec3& b, float s) {
-    return {a.x + b.x * s, a.y + b.y * s, a.z + b.z * s};
-}
-float Dot(const math::Vec3& a, const math::Vec3& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-float Length(const math::Vec3& v) {
-    return std::sqrt(Dot(v, v));
-}
-math::Vec3 Cross(const math::Vec3& a, const math::Vec3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-math::Vec3 Unit(const math::Vec3& v) {
-    const float l = Length(v);
-    return l > 0 ? math::Vec3{v.x / l, v.y / l, v.z / l} : math::Vec3{};
-}
+using namespace aivec;
+
+namespace {
 
 float WaterHeightAt(const math::Vec3& p) {
     const world::IWaterSurface* water = world::GetWaterSurface();

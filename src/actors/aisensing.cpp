@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "actors/aictrl2.h"
+#include "actors/aivector.h"
 #include "actors/fsm.h"
 #include "actors/fsmstate.h"
 #include "core/objmanager.h"
@@ -19,20 +20,11 @@
 #include "world/services.h"
 
 namespace actors {
+
+using namespace aivec;
+
 namespace {
 
-math::Vec3 Sub(const math::Vec3& a, const math::Vec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-float Dot(const math::Vec3& a, const math::Vec3& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-float Length(const math::Vec3& v) {
-    return std::sqrt(Dot(v, v));
-}
-bool IsZero(const math::Vec3& v) {
-    return v.x == 0 && v.y == 0 && v.z == 0;
-}
 float HorizontalSq(const math::Vec3& a, const math::Vec3& b) {
     const float dx = a.x - b.x, dz = a.z - b.z;
     return dx * dx + dz * dz;

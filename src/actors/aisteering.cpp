@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "actors/aictrl2.h"
+#include "actors/aivector.h"
 #include "math/matrix.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
@@ -14,35 +15,15 @@
 #include "world/services.h"
 
 namespace actors {
+
+using namespace aivec;
+
 namespace {
 
 constexpr float HalfPi = 1.5707964f;
 
-math::Vec3 Sub(const math::Vec3& a, const math::Vec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-math::Vec3 AddScaled(const math::Vec3& a, const math::Vec3& b, float s) {
-    return {a.x + b.x * s, a.y + b.y * s, a.z + b.z * s};
-}
-float Dot(const math::Vec3& a, const math::Vec3& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-float Length(const math::Vec3& v) {
-    return std::sqrt(Dot(v, v));
-}
-math::Vec3 Cross(const math::Vec3& a, const math::Vec3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-// v / |v|, or zero for a zero vector.
-math::Vec3 Unit(const math::Vec3& v) {
-    const float l = Length(v);
-    return l > 0 ? math::Vec3{v.x / l, v.y / l, v.z / l} : math::Vec3{};
-}
 math::Vec3 Horizontal(const math::Vec3& v) {
     return Unit(math::Vec3{v.x, 0, v.z});
-}
-bool IsZero(const math::Vec3& v) {
-    return v.x == 0 && v.y == 0 && v.z == 0;
 }
 float Clamp(float v, float lo, float hi) {
     return v < lo ? lo : (v > hi ? hi : v);
@@ -54,6 +35,14 @@ float Bank(float a, float f, float b) {
     if (a > 0)
         return a * f * (b + 1) * (b > 0 ? 2.0f : 1.0f);
     return a * f * (1 - b) * (b < 0 ? 2.0f : 1.0f);
+}
+
+// The world vector in the frame of the rotation: its components along the right, up and forward axes.
+math::Vec3 ToBody(const math::Quat& q, const math::Vec3& d) {
+    math::Mat3 m;
+    math::QuatRotationMatrix(q, m);
+    return {d.x * m.m[0][0] + d.y * m.m[0][1] + d.z * m.m[0][2], d.x * m.m[1][0] + d.y * m.m[1][1] + d.z * m.m[1][2],
+            d.x * m.m[2][0] + d.y * m.m[2][1] + d.z * m.m[2][2]};
 }
 
 float WaterHeightAt(const math::Vec3& p) {
@@ -224,11 +213,7 @@ void CAICtrl2Instance::HoverTurnToward(const math::Vec3& point, float dt) {
     if (ship == nullptr)
         return;
     const math::Vec3 d = Sub(point, ship->GetPosition());
-    math::Mat3 m;
-    math::QuatRotationMatrix(orientation, m);
-    const math::Vec3 l{d.x * m.m[0][0] + d.y * m.m[0][1] + d.z * m.m[0][2],
-                       d.x * m.m[1][0] + d.y * m.m[1][1] + d.z * m.m[1][2],
-                       d.x * m.m[2][0] + d.y * m.m[2][1] + d.z * m.m[2][2]};
+    const math::Vec3 l = ToBody(orientation, d);
     const math::Vec3 lv = Unit(math::Vec3{0, l.y, l.z});
     const math::Vec3 dn = Unit(d);
     if (IsZero(lv) || IsZero(dn))
@@ -261,11 +246,7 @@ void CAICtrl2Instance::JetTurnToward(const math::Vec3& point, float dt) {
     if (ship == nullptr)
         return;
     const math::Vec3 d = Sub(point, ship->GetPosition());
-    math::Mat3 m;
-    math::QuatRotationMatrix(orientation, m);
-    const math::Vec3 l{d.x * m.m[0][0] + d.y * m.m[0][1] + d.z * m.m[0][2],
-                       d.x * m.m[1][0] + d.y * m.m[1][1] + d.z * m.m[1][2],
-                       d.x * m.m[2][0] + d.y * m.m[2][1] + d.z * m.m[2][2]};
+    const math::Vec3 l = ToBody(orientation, d);
     const math::Vec3 lh = Unit(math::Vec3{l.x, 0, l.z});
     const math::Vec3 lv = Unit(math::Vec3{0, l.y, l.z});
     const float dist = Length(d);
