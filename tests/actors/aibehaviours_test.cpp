@@ -289,3 +289,26 @@ TEST_F(BehaviourTest, InterpolationBlendsToTheEndPoseAndAZeroTimeJumpsThere) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BehaviourTest, AShipShotDownByItsHealthEventTumblesToTheGroundAndReportsIt) {
+    FlatGround(100);
+    ai->maxHealth = 60;
+    s->health = s->previousHealth = 60;
+    Ok("/ctrl/ai.addhealthevent shotdown 0; /ctrl/ai.onevent shotdown {/ctrl/ai.selectbehaviour crash}");
+    Ok("/ctrl/ai.onevent groundcrash {lappend ::log down:[/ctrl/ai.getpilot]}");
+    Ok("/ship.ctrlcmd ai {setpilot 10}");
+    Machine("/fsm/m", {"a"}, {});
+    Ok("/ship.ctrlcmd ai {addfsm /fsm/m}; /ship.ctrlcmd ai {selectbehaviour patrol}");
+    s->appliedForce = math::Vec3{};
+    TakeLog();
+    Ok("/ship.ctrlcmd ai {dechealthpts 60}");
+    EXPECT_EQ(Ok("/ship.ctrlcmd ai getbehaviour"), "crash") << "the health event runs for the ship that was hit";
+    for (int i = 0; i < 300 && Ok("set ::log").empty(); ++i)
+        Frame(ship, 0.02f);
+    EXPECT_EQ(TakeLog(), "down:10") << "pulled down hard, it hits the ground";
+    EXPECT_FALSE(s->IsActive());
+}
+
+} // namespace
