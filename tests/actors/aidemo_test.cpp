@@ -48,8 +48,6 @@ create cbase /ctrl/e2e
     /ctrl/e2e.delayevent report 500
 }
 /ctrl/e2e.delayevent report 500
-}
-/ctrl/e2e.delayevent dbg 1000
 )";
 
 constexpr std::string_view Lost = "mission: the player's ship is destroyed";
