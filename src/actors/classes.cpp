@@ -1,5 +1,6 @@
 #include "actors/classes.h"
 
+#include "actors/aictrl2.h"
 #include "actors/fsm.h"
 #include "actors/fsmstate.h"
 #include "actors/gunctrl2.h"
@@ -31,6 +32,7 @@ void InstallActorClasses() {
     core::SetClassImplementation("cfsmstate", CFSMState::ClassInit, CFSMState::ClassFactory);
     core::SetClassImplementation("cgunctrl2", CGunCtrl2::ClassInit, CGunCtrl2::ClassFactory);
     core::SetClassImplementation("cplayergunctrl2", CPlayerGunCtrl2::ClassInit, CPlayerGunCtrl2::ClassFactory);
+    core::SetClassImplementation("caictrl2", CAICtrl2::ClassInit, CAICtrl2::ClassFactory);
     InstallPlayerClasses();
     core::SetClassImplementation("cweapon", CWeapon::ClassInit, CWeapon::ClassFactory);
     core::SetClassImplementation("cblast", CBlast::ClassInit, CBlast::ClassFactory);
