@@ -24,6 +24,7 @@ create cbase /ctrl/e2e
 )";
 
 constexpr std::string_view Lost = "mission: the player's ship is destroyed";
+constexpr std::string_view Won = "mission: both enemy ships are down";
 
 class EnemiesDemo : public testsupport::DemoRun {
 protected:
@@ -38,6 +39,8 @@ protected:
         }
         if (text.find(Lost) != std::string_view::npos)
             lost = true;
+        if (text.find(Won) != std::string_view::npos)
+            won = true;
     }
     // Runs the game until the mission is lost or time runs out, then ends it.
     void PlayUntilLost(std::chrono::seconds limit) {
@@ -48,6 +51,7 @@ protected:
     std::vector<float> healths;
     std::vector<std::string> states;
     bool lost = false;
+    bool won = false;
 };
 
 TEST_F(EnemiesDemo, EnemiesAttackAPlayerWhoDoesNothingUntilTheMissionIsLost) {
@@ -62,6 +66,23 @@ TEST_F(EnemiesDemo, EnemiesAttackAPlayerWhoDoesNothingUntilTheMissionIsLost) {
     EXPECT_LT(healths.back(), 100) << "the player's health fell";
     EXPECT_TRUE(lost) << "the lost mission's level state fired; last health " << healths.back() << ", states "
                       << states.back();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// Both enemy ships shot down (their health taken to none by the level script, as hits would): each crashes, its
+// crash sets its level state variable, and the won mission's level state fires; the player's ship is unharmed.
+TEST_F(EnemiesDemo, BothEnemiesShotDownWinTheMission) {
+    PackLevel(std::string(Report) + R"(
+/ctrl/e2e.onevent shoot {
+    /gfx/scene/enemy_1.setallctrl2pts 0
+    /gfx/scene/enemy_2.setallctrl2pts 0
+}
+/ctrl/e2e.delayevent shoot 1000
+)");
+    Play([&] { WaitUntil([&] { return won || lost; }, 120s); });
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(won) << "the won mission's level state fired";
+    EXPECT_FALSE(lost);
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
