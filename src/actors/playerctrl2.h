@@ -17,6 +17,7 @@
 #include <map>
 #include <string_view>
 
+#include "actors/netactor.h"
 #include "math/types.h"
 #include "sim/physicsctrl2.h"
 
@@ -126,7 +127,7 @@ struct PlayerSharedState {
     bool groupZeroAlternate = false;
 };
 
-class CPlayerCtrl2Instance : public sim::CPhysicsCtrl2Instance {
+class CPlayerCtrl2Instance : public sim::CPhysicsCtrl2Instance, public INetShipControl {
 public:
     CPlayerCtrl2Instance();
     ~CPlayerCtrl2Instance() override;
@@ -169,7 +170,7 @@ public:
     bool Fire(int kind);
     // A charged salvo from the network: replayed from the host's message, or fired for a client's request (and then
     // broadcast to every client).
-    bool FireFromNet(const core::NetPlayerShot& shot, bool fromClient);
+    bool FireFromNet(const core::NetPlayerShot& shot, bool fromClient) override;
     bool ForceFire();
     void UpdateAimTarget();
     world::CObj* SelectClosestTarget(float maxDistance);
@@ -178,7 +179,10 @@ public:
     bool SeePoint(const math::Vec3& point) const;
     bool SeeContainer(sim::CObjContainer* container);
     void TickSeenState(float dt);
-    void UnlockObject();
+    void UnlockObject() override;
+    // A client's ship on the host: ground contact without crash handling (when its collision is on), then only
+    // its play-area zone.
+    void UpdateRemoteShip(float dt, bool collisionOn) override;
     void RequestRespawn() {}
 
     // The ship animations.

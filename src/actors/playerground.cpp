@@ -226,6 +226,12 @@ float CPlayerCtrl2Instance::GetGroundClearance() const {
     return least;
 }
 
+void CPlayerCtrl2Instance::UpdateRemoteShip(float dt, bool collisionOn) {
+    if (collisionOn)
+        UpdateGroundContact(dt, false);
+    SetPlayAreaZone(dt);
+}
+
 void CPlayerCtrl2Instance::UpdateGroundContact(float dt, bool apply) {
     CPlayerCtrl2* t = PlayerTemplate();
     world::CObj* ship = GetObject();

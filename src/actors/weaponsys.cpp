@@ -541,6 +541,17 @@ world::CObj* RetakeProjectile(uint32_t handle, const math::Vec3& position, const
 
 } // namespace
 
+// A target handle from a peer names any object or none: only a scene object is aimed at.
+bool CWeaponSys::NetFireAtTarget(uint32_t target, uint32_t slot) {
+    core::CObjManager* kernel = core::GetObjManager();
+    world::CObj* aimed = target != 0 && kernel != nullptr ? world::AsObj(kernel->GetObjectByHandle(target)) : nullptr;
+    return FireAtTarget(aimed, slot);
+}
+
+bool CWeaponSys::NetFireAtPoint(const math::Vec3& origin, const math::Vec3& direction, float distance, uint32_t slot) {
+    return FireAtPoint(origin, direction.x, direction.y, direction.z, distance, slot);
+}
+
 bool CWeaponSys::ReplayFireAtTarget(const core::NetShotAtTarget& shot) {
     const uint32_t slot = shot.slot;
     if (GetReadySlot(slot, true) == nullptr)

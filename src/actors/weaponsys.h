@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "actors/netactor.h"
 #include "core/interfaces.h"
 #include "math/types.h"
 #include "world/obj.h"
@@ -42,7 +43,7 @@ struct WeaponSlot {
     uint32_t soundObject = 0; // switched on at a shot; 0: every child instead
 };
 
-class CWeaponSys : public world::CObj {
+class CWeaponSys : public world::CObj, public INetWeaponSystem {
 public:
     static constexpr float RailLength = 5000.0f;
 
@@ -91,8 +92,13 @@ public:
                        uint32_t slot, bool rightSide);
     bool FireAtTarget(world::CObj* target, uint32_t slot);
     // A client replays the host's shot with the projectile the host used.
-    bool ReplayFireAtTarget(const core::NetShotAtTarget& shot);
-    bool ReplayFireAtPoint(const core::NetShotAtPoint& shot);
+    bool ReplayFireAtTarget(const core::NetShotAtTarget& shot) override;
+    bool ReplayFireAtPoint(const core::NetShotAtPoint& shot) override;
+
+    // INetWeaponSystem: the game server's and client's way in, forwarded to the calls above.
+    uint32_t NetSlotCount() const override { return static_cast<uint32_t>(slots.size()); }
+    bool NetFireAtTarget(uint32_t target, uint32_t slot) override;
+    bool NetFireAtPoint(const math::Vec3& origin, const math::Vec3& direction, float distance, uint32_t slot) override;
 
     // ---- the object ------------------------------------------------------------------------------------------
     bool Visit(render::FrameVisitContext& context, bool visible) override;

@@ -15,10 +15,8 @@ namespace net {
 
 core::CClassDescriptor* CNetPlayer::Descriptor = nullptr;
 
-CNetPlayer::CNetPlayer() {
-    collisionType = 32; // player
-    collisionMask = 0x2E;
-}
+// A player's ship as every ship: collision type player, mask ray, sphere, box and player.
+CNetPlayer::CNetPlayer() = default;
 
 bool CNetPlayer::ParsePlayerId(const std::string& name, int32_t& id) {
     size_t underscore = name.rfind('_');
@@ -55,12 +53,12 @@ bool CNetPlayer::Update(float dt) {
 void CNetPlayer::OnCollision(world::ContactRecord& contact) {
     CNetMgr* net = GetNetManager();
     if (net == nullptr || !net->IsMultiplayer() || net->IsHost()) {
-        world::CSMesh::OnCollision(contact);
+        actors::CPlayer::OnCollision(contact);
         return;
     }
     if (!own)
         return; // the host decides, and its contacts arrive as message 40
-    world::CSMesh::OnCollision(contact);
+    actors::CPlayer::OnCollision(contact);
     INetClientSession* client = net->ClientSession();
     if (client == nullptr || !contact.HasSides())
         return;

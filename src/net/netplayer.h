@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "actors/player.h"
 #include "net/netmgr.h"
-#include "world/smesh.h"
 
 namespace net {
 
-class CNetPlayer : public world::CSMesh, public INetPlayer {
+class CNetPlayer : public actors::CPlayer, public INetPlayer {
 public:
     CNetPlayer();
 

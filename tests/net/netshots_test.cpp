@@ -1,0 +1,209 @@
+// Shots over the network with the real weapon systems, in one process on the loopback network: a client's shot
+// request carried out by the host, told to every client with the pooled projectile the host took, replayed by a
+// client with that very projectile, and the hit the host decides told to the clients.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "actors/classes.h"
+#include "actors/weaponctrl2.h"
+#include "actors/weaponfixture.h"
+#include "actors/weaponsys.h"
+#include "app/classes.h"
+#include "app/configinfo.h"
+#include "app/services.h"
+#include "net/classes.h"
+#include "net/messages.h"
+#include "net/netclient.h"
+#include "net/netmgr.h"
+#include "net/netplayer.h"
+#include "net/netserver.h"
+#include "net/services.h"
+#include "platform/net/loopbackbackend.h"
+#include "render/classes.h"
+#include "sim/collmgr.h"
+#include "sim/simclasses.h"
+#include "support/scenefixture.h"
+#include "world/heapmgr.h"
+#include "world/scene.h"
+
+namespace {
+
+using net::NetMessage;
+
+class NetShots : public testsupport::SceneTest {
+protected:
+    void InstallClasses() override {
+        SceneTest::InstallClasses();
+        sim::InstallSimClasses();
+        actors::InstallActorClasses();
+        app::InstallAppClasses();
+        render::InstallRenderClasses();
+        net::InstallNetClasses();
+    }
+    void SetUp() override {
+        SceneTest::SetUp();
+        objects().RegisterClass("ctarget", weapontest::TargetMesh::ClassInit, core::DoNothing,
+                                weapontest::TargetMesh::ClassFactory);
+        Ok("create cconfiginfo /sys/cfginfo");
+        app::GetConfigInfo()->SetInt(app::CFG_NET_MAXPLAYERS, 4);
+        Ok("create cnetmgr /sys/netmgr");
+        mgr = net::GetNetManager();
+        ASSERT_NE(mgr, nullptr);
+        auto backend = std::make_unique<platform::net::LoopbackBackend>();
+        network = backend.get();
+        mgr->SetBackend(std::move(backend));
+        mgr->playerName = "host";
+        Ok("/sys/netmgr.setmultiplay s 0 0");
+        server = Find<net::CNetServer>("/sys/netsvr");
+        client = Find<net::CNetClient>("/sys/netclt");
+        ASSERT_NE(server, nullptr);
+        ASSERT_NE(client, nullptr);
+        Ok("create ccollmgr /sys/collmgr");
+        collisions = sim::GetCollMgr();
+        pools = Make<world::CHeapMgr>("cheapmgr", "/sys/heapmgr");
+        scene = Make<world::CScene>("cscene", "/gfx/scene");
+        // Laser shots whose hits the host decides; the ships carry a gun firing them.
+        Ok("create cweaponctrl2 /ctrl/laser; /ctrl/laser.sethitpoints 10");
+        Ok("/ctrl/laser.onevent init {setlinvel {0 0 100}}");
+        auto* laser = Find<actors::CWeaponCtrl2>("/ctrl/laser");
+        laser->gravityForce = 0;
+        laser->linearDamping = 0;
+        scripts.files["laser.qsc"] = "# class: cweapon\nattachctrl2 /ctrl/laser\nsetcoll 1\nsetcollnode 1\nsynchit 1\n";
+        Ok("/sys/heapmgr.addheapentry laser lasers 4 0");
+        scripts.files["ship.qsc"] = "# class: cnetplayer\ncreate cweaponsys guns\nguns.addwp lasers 0 100\n";
+        Ok("/sys/heapmgr.addheapentry ship player-0 4 0");
+        ASSERT_TRUE(server->Init());
+    }
+
+    // A peer that plays a client with raw messages, joined and spawned; its ship comes back.
+    net::CNetPlayer* Join(net::CNetConnection& peer, const std::string& name) {
+        std::string error;
+        EXPECT_TRUE(peer.Attach(network->Connect({platform::net::LoopbackAddress, server->GamePort()}, 100, error)))
+            << error;
+        server->Update(0.016f);
+        NetMessage m;
+        net::BuildSpawnRequest(m, net::SpawnRequest{0, 1, name});
+        peer.SendNow(m);
+        server->Update(0.016f);
+        for (const NetMessage& got : Drain(peer)) {
+            net::SpawnPlayer spawn;
+            if (net::ParseSpawnPlayer(got, spawn) && spawn.own)
+                return dynamic_cast<net::CNetPlayer*>(objects().GetObjectByHandle(spawn.ship));
+        }
+        return nullptr;
+    }
+    std::vector<NetMessage> Drain(net::CNetConnection& peer) {
+        std::vector<NetMessage> out;
+        NetMessage m;
+        while (peer.Receive(m))
+            out.push_back(m);
+        return out;
+    }
+    static float Health(const world::CObj& o) {
+        for (world::CCtrl2Instance* i = o.GetControllers(); i != nullptr; i = i->GetNext())
+            if (world::IHealthTarget* h = i->AsHealth())
+                return h->GetHealth();
+        return -1;
+    }
+    // One frame: the scene, then the collision pass.
+    void Step(float dt) {
+        frame.Run(dt);
+        collisions->Update(dt);
+    }
+
+    net::CNetMgr* mgr = nullptr;
+    platform::net::LoopbackBackend* network = nullptr;
+    net::CNetServer* server = nullptr;
+    net::CNetClient* client = nullptr;
+    sim::CCollMgr* collisions = nullptr;
+    world::CHeapMgr* pools = nullptr;
+    world::CScene* scene = nullptr;
+};
+
+TEST_F(NetShots, AClientsRequestIsFiredByTheHostAndReplayedWithTheSamePooledProjectile) {
+    // The weapon system and the ship controller are what the game server and client reach.
+    auto* guns = dynamic_cast<actors::INetWeaponSystem*>(objects().Lookup("/heap2/player-0/player-0_h001/guns"));
+    ASSERT_NE(guns, nullptr);
+    EXPECT_EQ(guns->NetSlotCount(), 1u);
+    auto* hostShip = Find<net::CNetPlayer>("/gfx/scene/player-0_h000");
+    ASSERT_NE(hostShip, nullptr);
+    EXPECT_NE(dynamic_cast<actors::CPlayer*>(hostShip), nullptr) << "the network ship is a player's ship";
+
+    // Two clients: a raw peer that asks for the shot and reads the wire, and the game client that replays it.
+    net::CNetConnection peer;
+    net::CNetPlayer* ship = Join(peer, "ace");
+    ASSERT_NE(ship, nullptr);
+    ASSERT_TRUE(client->Connect(-1, platform::net::LoopbackAddress, server->GamePort()));
+    for (int i = 0; i < 20 && !client->IsJoined(); ++i) {
+        server->Update(0.016f);
+        client->UpdateJoin();
+    }
+    ASSERT_TRUE(client->IsJoined());
+    NetMessage spawn;
+    net::BuildSpawnRequest(spawn, net::SpawnRequest{0, 1, "bee"});
+    client->SendNow(spawn);
+    server->Update(0.016f);
+    client->Update(0.016f);
+    Drain(peer);
+
+    auto* gun = Find<actors::CWeaponSys>(ship->GetFullName() + "/guns");
+    ASSERT_NE(gun, nullptr);
+    ship->SetPosition(math::Vec3{0, 0, 0});
+    gun->SetPosition(math::Vec3{0, 0, 0});
+    weapontest::TargetMesh* target = Make<weapontest::TargetMesh>("ctarget", "/gfx/scene/rock");
+    target->sphere.radius = 9;
+    target->MakeBox(5);
+    target->collisionType = sim::colltype::Box;
+    target->collisionMask = 0x3E;
+    target->SetPosition(math::Vec3{0, 0, 40});
+    target->objectFlags |= world::objflag::CollisionOn;
+    target->SetCollision(true, true);
+    target->MarkDirty();
+    Ok("create chealthctrl2 /ctrl/hp");
+    Find<sim::CHealthCtrl2>("/ctrl/hp")->maxHealth = 100;
+    ASSERT_EQ(target->AttachController(Find<world::CCtrl2>("/ctrl/hp")), world::CtrlResult::Attached);
+    Step(0.2f); // the gun's cooldown runs out
+
+    // The peer asks its own gun to fire at the rock: the host fires it from the pool.
+    const size_t waiting = pools->GetEntry(pools->GetEntryHandle("lasers"))->GetChildren().size();
+    NetMessage request;
+    net::BuildFireAtTargetRequest(request, net::FireAtTargetRequest{gun->GetHandle(), target->GetHandle(), 0});
+    peer.SendNow(request);
+    server->Update(0.016f);
+    EXPECT_EQ(pools->GetEntry(pools->GetEntryHandle("lasers"))->GetChildren().size(), waiting - 1);
+    core::NetShotAtTarget shot;
+    bool told = false;
+    for (const NetMessage& got : Drain(peer))
+        told = told || net::ParseFireAtTarget(got, shot);
+    ASSERT_TRUE(told) << "every client hears of the host's shot";
+    EXPECT_EQ(shot.weaponSystem, gun->GetHandle());
+    EXPECT_EQ(shot.target, target->GetHandle());
+    world::CObj* projectile = world::AsObj(objects().GetObjectByHandle(shot.projectile));
+    ASSERT_NE(projectile, nullptr);
+    EXPECT_EQ(projectile->GetParent(), scene);
+
+    // The game client replays it: on a client's machine the projectile still waits in its pool, and the replay
+    // launches that one, where the host launched it.
+    ASSERT_TRUE(pools->ReleaseById(shot.projectile));
+    ASSERT_NE(projectile->GetParent(), scene);
+    client->Update(0.016f);
+    EXPECT_EQ(projectile->GetParent(), scene);
+    EXPECT_FLOAT_EQ(projectile->GetPosition().z, shot.position.z);
+
+    // The host decides the hit: the target loses the shot's hit points and the clients hear of it.
+    for (int i = 0; i < 30 && Health(*target) == 100.0f; ++i)
+        Step(0.02f);
+    EXPECT_FLOAT_EQ(Health(*target), 90.0f);
+    server->Update(0.016f);
+    core::NetContact hit;
+    bool hitTold = false;
+    for (const NetMessage& got : Drain(peer))
+        hitTold = hitTold || net::ParseHit(got, hit);
+    ASSERT_TRUE(hitTold);
+    EXPECT_TRUE(hit.objectA == target->GetHandle() || hit.objectB == target->GetHandle());
+}
+
+} // namespace
