@@ -104,6 +104,9 @@ public:
     virtual bool AnalogButtonPressed(int button) const = 0;
     // Button 0..15 of the current device went down in the last step (down now, up in the step before).
     virtual bool DeviceButtonWentDown(int button) const = 0;
+    // False when no key, button or stick can reach the game in this run (a run without input devices): nothing
+    // may wait for a press then.
+    virtual bool CanBePressed() const { return true; }
 };
 
 class ISoundManager {

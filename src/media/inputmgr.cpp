@@ -102,6 +102,9 @@ CInputMgr::~CInputMgr() {
 bool CInputMgr::InitInput(platform::WindowSystem* window) {
     if (device_ != nullptr)
         return true;
+    // The null back end chosen for the run (VARNO_INPUT=null): no one can press anything. A back end handed in
+    // through InitWith is driven by its caller and counts as pressable.
+    withoutDevices_ = pin::SelectedBackend() == pin::Backend::Null;
     return InitWith(pin::CreateInputBackend(window));
 }
 

@@ -63,6 +63,7 @@ public:
     int GetDeviceAxis(int inputCode) const override { return GetAxis(inputCode); }
     bool AnalogButtonPressed(int button) const override;
     bool DeviceButtonWentDown(int button) const override;
+    bool CanBePressed() const override { return !withoutDevices_; }
 
     // The current state of an axis code (4096..4103); 0 for every other code and without a device.
     int GetAxis(int inputCode) const;
@@ -100,6 +101,7 @@ private:
     std::mutex queueLock_;
     std::deque<app::KeyEvent> keyQueue_;
     std::unique_ptr<CInputDevice> device_;
+    bool withoutDevices_ = false;
 };
 
 } // namespace media

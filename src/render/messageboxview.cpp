@@ -38,8 +38,9 @@ int CMessageBoxView::Present(app::CMessageBox& box) {
     for (;;) {
         DrawFrame(box, true);
         app::IInputManager* input = app::GetInputManager();
-        if (input == nullptr)
-            return 1; // the box's text is in the log already (CMessageBox::Show)
+        // Nobody can answer: the first button, as every unseen box is (its text is in the log already).
+        if (input == nullptr || !input->CanBePressed())
+            return 1;
         input->Update(0.0f);
         platform::SleepMs(StepSleepMs);
         if (int answer = box.UpdateInput(input->CurrentActions(), input->PreviousActions()); answer != 0)

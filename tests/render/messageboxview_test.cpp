@@ -64,6 +64,17 @@ TEST_F(DrawnMessageBox, WithoutAnInputManagerOneFrameIsShownAndTheLeftButtonTake
     EXPECT_EQ(gfx->PresentCount() - presentsBefore, 1u);
 }
 
+TEST_F(DrawnMessageBox, WhenNothingCanBePressedTheFirstButtonIsTakenWithoutWaiting) {
+    // A headless client asked whether to download the server's level must not wait for a key that never comes.
+    testsupport::FakeInputManager input({app::ActionRight, app::ActionEnter});
+    input.pressable = false;
+    core::ServiceAttachment attached(app::inputManagerSlot, static_cast<app::IInputManager*>(&input));
+    const uint32_t presentsBefore = gfx->PresentCount();
+    EXPECT_TRUE(app::ShowMessage(49, {}, 3));
+    EXPECT_EQ(gfx->PresentCount() - presentsBefore, 1u);
+    EXPECT_EQ(input.Steps(), 0u);
+}
+
 TEST_F(DrawnMessageBox, DrawingInsideTheCallersFrameLeavesASceneOpen) {
     app::CMessageBox box;
     box.Setup(0, "inside", "caption", 0);

@@ -38,6 +38,7 @@ public:
     void Acquire() override { ++acquires_; }
     void Unacquire() override { ++unacquires_; }
     bool ChangeDevice(const std::string&) override { return true; }
+    bool CanBePressed() const override { return pressable; }
     uint32_t CurrentActions() const override { return current_; }
     uint32_t PreviousActions() const override { return previous_; }
     void PushKeyEvent(const app::KeyEvent& event) override { keys_.push_back(event); }
@@ -78,6 +79,8 @@ public:
     size_t QueuedKeys() const { return keys_.size(); }
 
     std::map<int, char32_t> characters;
+    // False plays a run without input devices.
+    bool pressable = true;
     // Per step: bit n set when analog pad button n was pressed, or device button n went down, in that step.
     std::vector<uint32_t> padSteps;
     std::vector<uint32_t> deviceButtonSteps;
