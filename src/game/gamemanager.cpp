@@ -804,6 +804,22 @@ void CGameManager::Run() {
 
 void CGameManager::RunLevelIteration(CLevelMgr* level) {
     level->Run();
+    core::INetworkSink* net = core::GetNetworkSink();
+    const bool networkGame = net != nullptr && net->IsMultiplayer();
+    if (networkGame) {
+        // A network level always ends as finished, and its links end with it.
+        if (core::CBase* server = Find("/sys/netsvr"))
+            server->Exit();
+        if (IGameClient* client = GetGameClient())
+            client->Disconnect();
+        if (core::CBase* client = Find("/sys/netclt"))
+            client->Exit();
+        level->FinishLevel();
+        // Without a menu there is nothing to go back to: a host or client started straight into the match ends
+        // with it instead of idling without a level.
+        if (!menuMode_)
+            quitRequested_ = true;
+    }
     level->Exit();
     bool restart = level->restart;
     bool finished = level->finished;
@@ -837,9 +853,6 @@ void CGameManager::RunLevelIteration(CLevelMgr* level) {
     int32_t freeMissions = options_.GetInt(OptionsBlock::FreeMissions);
     if (next <= count && static_cast<size_t>(std::max(freeMissions, 0)) <= next)
         options_.SetInt(OptionsBlock::FreeMissions, static_cast<int32_t>(next));
-    bool networkGame = false;
-    if (core::INetworkSink* net = core::GetNetworkSink())
-        networkGame = net->IsMultiplayer();
     if (!networkGame && next < count && static_cast<int32_t>(next) == options_.GetInt(OptionsBlock::FreeMissions)) {
         ChangeLevel(2, missions_[next].levelName);
         ChangeLevel(1, "");

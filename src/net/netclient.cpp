@@ -4,6 +4,7 @@
 
 #include "actors/netactor.h"
 #include "app/configinfo.h"
+#include "app/messages.h"
 #include "app/services.h"
 #include "core/classdescriptor.h"
 #include "core/classlist.h"
@@ -357,8 +358,10 @@ void CNetClient::Update(float dt) {
         ContinueDownload();
         return;
     }
-    if (connection_.state != CONN_CONNECTED)
+    if (connection_.state != CONN_CONNECTED) {
+        LostLinkStep(dt);
         return;
+    }
     bool syncTick = false;
     syncCountdown_ -= dt;
     if (syncCountdown_ < 0.0f) {
@@ -378,6 +381,20 @@ void CNetClient::Update(float dt) {
     SendChatKeys();
     connection_.Flush();
     received_.ApplyAll(clock_.NowSeconds());
+}
+
+void CNetClient::LostLinkStep(float dt) {
+    game::CLevelMgr* level = game::GetLevelManager();
+    if (level == nullptr)
+        return;
+    // The box is opened once, on the first frame without the link; the level ends once it has been read.
+    if (lostTime == 0.0f) {
+        level->ShowMessageBox(app::GetLocalizedMessage(51), "", false, LostLinkSeconds);
+        core::LogPrintf(core::LogLevel::Info, "no link to the server: the level ends in %g s", LostLinkSeconds);
+    }
+    lostTime += dt;
+    if (lostTime > LostLinkSeconds)
+        level->RequestQuit();
 }
 
 void CNetClient::SendChatKeys() {

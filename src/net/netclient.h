@@ -84,6 +84,8 @@ public:
     size_t ClockSamples() const { return samples_.size(); }
     // Time since the connection was lost (the level frame counts it).
     float lostTime = 0;
+    // How long the level goes on after the link to the server is lost: the player reads why it ends.
+    static constexpr float LostLinkSeconds = 5.0f;
 
     static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
     static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
@@ -97,6 +99,8 @@ private:
     void BeginDownload(const NetMessage& message);
     void ContinueDownload();
     void SendChatKeys();
+    // A level frame without the link to the server: message 51, then the level's end.
+    void LostLinkStep(float dt);
     void SendClockRequest();
 
     NetClock clock_;

@@ -10,7 +10,11 @@
 #include "actors/netactor.h"
 #include "app/classes.h"
 #include "app/configinfo.h"
+#include "app/messages.h"
 #include "app/services.h"
+#include "game/gamemanager.h"
+#include "game/levelmgr.h"
+#include "game/services.h"
 #include "net/classes.h"
 #include "net/messages.h"
 #include "net/netclient.h"
@@ -79,6 +83,7 @@ protected:
     void InstallClasses() override {
         SceneTest::InstallClasses();
         app::InstallAppClasses();
+        game::InstallGameClasses();
         render::InstallRenderClasses();
         net::InstallNetClasses();
         core::SetClassImplementation("cplayerctrl2", ShipCtrl::ClassInit, ShipCtrl::ClassFactory);
@@ -415,6 +420,36 @@ TEST_F(GameSession, SlotLimitsTheClientCountAndTheVanishedSweep) {
     server->Update(0.016f);
     EXPECT_EQ(server->Slot(0).ship, ship);
     const_cast<net::CNetServer::ClientSlot&>(server->Slot(0)).connection->state = net::CONN_CONNECTED;
+}
+
+TEST_F(GameSession, AClientThatLosesTheServerShowsWhyAndLeavesTheLevelFiveSecondsLater) {
+    auto* level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    ASSERT_EQ(game::GetLevelManager(), level);
+    ASSERT_TRUE(client->Connect(-1, platform::net::LoopbackAddress, server->GamePort()));
+    for (int i = 0; i < 20 && !client->IsJoined(); ++i) {
+        server->Update(0.016f);
+        client->UpdateJoin();
+    }
+    ASSERT_TRUE(client->IsConnected());
+    client->Update(0.016f);
+    EXPECT_EQ(level->messageBox, nullptr);
+
+    server->Exit(); // the host goes away
+    client->Update(1.0f); // reads the goodbye
+    for (int step = 0; step < 4 && client->IsConnected(); ++step)
+        client->Update(1.0f);
+    ASSERT_FALSE(client->IsConnected());
+    client->Update(1.0f);
+    ASSERT_NE(level->messageBox, nullptr);
+    EXPECT_EQ(level->messageBox->ComposeText(), app::GetLocalizedMessage(51));
+    EXPECT_FLOAT_EQ(level->messageBoxTime, 5.0f) << "shown for five seconds, without a pause";
+    level->messageBox.reset();
+    for (int step = 0; step < 4; ++step)
+        client->Update(1.0f);
+    EXPECT_EQ(level->messageBox, nullptr) << "the box is opened once";
+    EXPECT_FALSE(level->quitRequested);
+    client->Update(1.5f);
+    EXPECT_TRUE(level->quitRequested);
 }
 
 TEST_F(GameSession, TheNetworkPlayerShipTakesItsIdFromItsName) {
