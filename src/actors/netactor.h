@@ -37,6 +37,9 @@ public:
     // The host keeps a client's ship on the ground: ground contact without crash handling, then the altitude
     // band.
     virtual void UpdateRemoteShip(float dt, bool collisionOn) = 0;
+    // The object of the handle is the ship's aimed target, or what its aiming probe hit in the last step (the
+    // network ships show their name tags to the player aiming at them).
+    virtual bool IsAimedAt(uint32_t handle) const = 0;
 };
 
 } // namespace actors

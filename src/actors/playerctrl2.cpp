@@ -243,6 +243,7 @@ bool CPlayerCtrl2Instance::Update(float dt) {
         }
         AimDownFeelers();
         aimDistance = aimDistanceMax;
+        aimProbeObjects = aimFeelerHit ? aimHitObjects : std::array<uint32_t, 2>{};
         aimFeelerHit = false;
         return true;
     });

@@ -183,6 +183,9 @@ public:
     // A client's ship on the host: ground contact without crash handling (when its collision is on), then only
     // its play-area zone.
     void UpdateRemoteShip(float dt, bool collisionOn) override;
+    bool IsAimedAt(uint32_t handle) const override {
+        return handle != 0 && (handle == aimedTarget || handle == aimProbeObjects[0] || handle == aimProbeObjects[1]);
+    }
     void RequestRespawn() {}
 
     // The ship animations.
@@ -265,6 +268,7 @@ public:
     float groundDistance = 100;
     float aimDistanceMax = 5000;
     std::array<uint32_t, 2> aimHitObjects{};
+    std::array<uint32_t, 2> aimProbeObjects{}; // what the probe hit in the last whole step, none when it missed
     uint32_t hoverFxObject = 0;
     float frameTime = 0;
     uint32_t lastCollisionPartner = 0;

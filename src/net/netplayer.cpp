@@ -5,6 +5,13 @@
 #include "actors/netactor.h"
 #include "core/classdescriptor.h"
 #include "core/classlist.h"
+#include "game/levelmgr.h"
+#include "game/services.h"
+#include "math/transform.h"
+#include "render/bitmapfont.h"
+#include "render/renderdevice.h"
+#include "render/rendermode.h"
+#include "render/services.h"
 #include "net/messages.h"
 #include "net/services.h"
 #include "net/spawn.h"
@@ -74,6 +81,49 @@ void CNetPlayer::OnCollision(world::ContactRecord& contact) {
     NetMessage m;
     BuildHit(m, wire);
     client->Send(m);
+}
+
+bool CNetPlayer::NameTagShown() const {
+    if (showAllNames)
+        return true;
+    game::CLevelMgr* level = game::GetLevelManager();
+    core::CBase* player = level != nullptr ? level->GetPlayerObject() : nullptr;
+    if (player == nullptr)
+        return false;
+    if (auto* control = dynamic_cast<const actors::INetShipControl*>(PlayerControllerOf(player));
+        control != nullptr && control->IsAimedAt(GetHandle()))
+        return true;
+    CNetMgr* net = GetNetManager();
+    const auto* mine = dynamic_cast<const CNetPlayer*>(player);
+    return net != nullptr && net->gameType == 1 && mine != nullptr && mine->group == group;
+}
+
+bool CNetPlayer::DrawMesh(render::FrameVisitContext& context, bool opaque, bool translucent, bool useShader) {
+    const bool drawn = actors::CPlayer::DrawMesh(context, opaque, translucent, useShader);
+    if (!translucent || opaque || own || playerName.empty() || !NameTagShown())
+        return drawn;
+    render::CRenderDevice* device = render::GetRenderDevice();
+    render::CBitmapFont* font = device != nullptr ? device->SystemFont() : nullptr;
+    if (font == nullptr)
+        return drawn;
+    // The ship's origin on the screen, through the world matrix the mesh draw has set.
+    math::Mat4 worldView, worldViewProjection;
+    math::MatrixMultiply(worldView, device->GetWorldTransform(), device->GetViewTransform());
+    math::MatrixMultiply(worldViewProjection, worldView, device->GetProjectionTransform());
+    math::Vec4 clip;
+    math::Vec4Transform(clip, math::Vec4{0, 0, 0, 1}, worldViewProjection);
+    if (clip.w <= 0.0f)
+        return drawn; // behind the camera: the projection would mirror it onto the screen
+    platform::gfx::Viewport viewport;
+    device->GetViewport(viewport);
+    const float x = static_cast<float>(viewport.x) + (1.0f + clip.x / clip.w) * 0.5f * viewport.width;
+    const float y = static_cast<float>(viewport.y) + (1.0f - clip.y / clip.w) * 0.5f * viewport.height;
+    font->blendType = render::BlendAlphaBlend;
+    font->DrawText(x, y - TagLift, group == 0 ? TagColourGroup0 : TagColourOther, playerName,
+                   render::TextDrawFlags::XCentred, 0);
+    font->blendType = render::BlendNone;
+    font->SetScale(1, 1);
+    return drawn;
 }
 
 bool CNetPlayer::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {

@@ -24,6 +24,17 @@ public:
     bool Update(float dt) override;
     // A client leaves other players' collisions to the host and tells the host of its own ship's.
     void OnCollision(world::ContactRecord& contact) override;
+    // The mesh, then over another player's ship its name tag: once a frame, in the ship's translucent draw of
+    // the main view (the water's reflection draws both kinds at once and gets no tag).
+    bool DrawMesh(render::FrameVisitContext& context, bool opaque, bool translucent, bool useShader) override;
+    // Whether this ship's name shows to the local player: everyone's with "showallnames", else the ship aimed at,
+    // else in a team game the teammates'.
+    bool NameTagShown() const;
+    // Tag colours: blue for group 0, red for the others.
+    static constexpr uint32_t TagColourGroup0 = 0xA04040AFu;
+    static constexpr uint32_t TagColourOther = 0xA0AF4040u;
+    // The tag sits this many pixels above the ship's origin on the screen.
+    static constexpr float TagLift = 30.0f;
 
     // INetPlayer
     int32_t PlayerId() const override { return playerId; }

@@ -27,6 +27,7 @@
 #include "render/classes.h"
 #include "support/scenefixture.h"
 #include "world/heapmgr.h"
+#include "world/levelworld.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ public:
     }
     void UnlockObject() override { ++unlocks; }
     void UpdateRemoteShip(float, bool) override { ++remoteUpdates; }
+    bool IsAimedAt(uint32_t handle) const override { return handle != 0 && handle == aimedAt; }
+    uint32_t aimedAt = 0;
     std::vector<core::NetPlayerShot> shots;
     std::vector<bool> fromClients;
     int unlocks = 0;
@@ -450,6 +453,38 @@ TEST_F(GameSession, AClientThatLosesTheServerShowsWhyAndLeavesTheLevelFiveSecond
     EXPECT_FALSE(level->quitRequested);
     client->Update(1.5f);
     EXPECT_TRUE(level->quitRequested);
+}
+
+TEST_F(GameSession, NameTagsShowForAllForTheAimedShipOrForTeammatesInATeamGame) {
+    world::InstallLevelWorld();
+    auto* level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    net::CNetPlayer* mine = Ship(0);
+    net::CNetPlayer* other = Ship(1);
+    ASSERT_TRUE(level->SetPlayer(mine->GetFullName()));
+    auto* aim = dynamic_cast<ShipCtrlInstance*>(net::PlayerControllerOf(mine));
+    ASSERT_NE(aim, nullptr);
+    struct Case {
+        bool all;
+        int32_t gameType;
+        uint32_t myGroup, otherGroup;
+        bool aimed, shown;
+    } cases[] = {
+        {false, 0, 0, 0, false, false}, // DM: only the aimed ship
+        {false, 0, 0, 0, true, true},   {false, 1, 1, 1, false, true}, // TDM: teammates
+        {false, 1, 0, 1, false, false}, {false, 1, 0, 1, true, true},  {false, 2, 1, 1, false, false},
+        {true, 0, 0, 1, false, true},
+    };
+    for (const Case& c : cases) {
+        net::CNetPlayer::showAllNames = c.all;
+        mgr->gameType = c.gameType;
+        mine->group = c.myGroup;
+        other->group = c.otherGroup;
+        aim->aimedAt = c.aimed ? other->GetHandle() : 0;
+        EXPECT_EQ(other->NameTagShown(), c.shown)
+            << "all " << c.all << " type " << c.gameType << " groups " << c.myGroup << "/" << c.otherGroup
+            << " aimed " << c.aimed;
+    }
+    net::CNetPlayer::showAllNames = false;
 }
 
 TEST_F(GameSession, TheNetworkPlayerShipTakesItsIdFromItsName) {
