@@ -118,11 +118,16 @@ bool CNetPlayer::DrawMesh(render::FrameVisitContext& context, bool opaque, bool 
     device->GetViewport(viewport);
     const float x = static_cast<float>(viewport.x) + (1.0f + clip.x / clip.w) * 0.5f * viewport.width;
     const float y = static_cast<float>(viewport.y) + (1.0f - clip.y / clip.w) * 0.5f * viewport.height;
+    // Screen text in the middle of the mesh pass: no fog, and glyph quads are not culled by their winding.
+    device->EnableFog(false);
+    device->SetCullMode(platform::gfx::CullMode::None);
     font->blendType = render::BlendAlphaBlend;
     font->DrawText(x, y - TagLift, group == 0 ? TagColourGroup0 : TagColourOther, playerName,
                    render::TextDrawFlags::XCentred, 0);
     font->blendType = render::BlendNone;
     font->SetScale(1, 1);
+    device->SetCullMode(platform::gfx::CullMode::CounterClockwise);
+    device->EnableFog(true);
     return drawn;
 }
 

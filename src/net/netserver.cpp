@@ -100,6 +100,9 @@ bool CNetServer::Init() {
     // The host's own ship is in the scene before any client can ask for it.
     world::CObj* own = SpawnOwnPlayer(static_cast<uint32_t>(net->shipIndex));
     hostShip_ = own != nullptr ? own->GetHandle() : 0;
+    // The clients see the host's ship through its replication record, as the host sees theirs.
+    if (own != nullptr)
+        AddSyncObject(*own);
     if (own == nullptr)
         core::LogPrintf(core::LogLevel::Warning, "CNetServer::Init(): no ship for the host in the pools");
     std::string error;

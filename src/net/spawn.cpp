@@ -23,6 +23,7 @@
 #include "world/objflags.h"
 #include "world/scene.h"
 #include "world/services.h"
+#include "world/viewer.h"
 
 namespace net {
 namespace {
@@ -172,6 +173,10 @@ world::CObj* SpawnOwnPlayer(uint32_t shipIndex) {
         level->SetPlayer(ship->GetFullName());
     if (core::CTclManager* tcl = core::GetTclManager(); tcl != nullptr && tcl->HasInterpreter())
         tcl->SetGlobal("PLAYER", ship->GetFullName());
+    // The camera follows the host's ship, and the ship's scripts dress it as the machine's own.
+    if (auto* viewer = dynamic_cast<world::CViewer*>(level != nullptr ? level->Viewer() : nullptr))
+        viewer->Link(ship);
+    ship->FireEvent("mpinit_own");
     return ship;
 }
 

@@ -152,6 +152,14 @@ protected:
             out.push_back(m);
         return out;
     }
+    // Only the messages of that type: the host's ship state, sent at 20 Hz, comes between the others.
+    std::vector<NetMessage> OfType(const std::vector<NetMessage>& messages, uint32_t type) {
+        std::vector<NetMessage> out;
+        for (const auto& m : messages)
+            if (m.header.type == type)
+                out.push_back(m);
+        return out;
+    }
     std::vector<uint32_t> Types(const std::vector<NetMessage>& messages) {
         std::vector<uint32_t> out;
         for (const auto& m : messages)
@@ -230,11 +238,15 @@ TEST_F(GameSession, AClientJoinsSyncsItsClockSpawnsAndRelaysItsState) {
     EXPECT_NE(client->OwnRecords().Find(clientShip->GetHandle()), nullptr);
     EXPECT_EQ(hostShip->playerName, "host");
 
-    // State: the client's 20 Hz send reaches the server's received records.
+    // State: the client's 20 Hz send reaches the server's received records, and the host's ship (which the
+    // server replicates from its start) reaches the client's.
+    EXPECT_NE(server->OwnRecords().Find(hostShip->GetHandle()), nullptr);
     clientShip->position = math::Vec3{10, 20, 30};
     client->Update(0.06f);
-    server->Update(0.016f);
+    server->Update(0.06f);
     EXPECT_NE(server->ReceivedRecords()->Find(clientShip->GetHandle()), nullptr);
+    client->Update(0.0f);
+    EXPECT_NE(client->ReceivedRecords()->Find(hostShip->GetHandle()), nullptr);
 
     // A charged shot: the server asks the ship's controller to fire it for the client.
     core::NetPlayerShot shot;
@@ -270,7 +282,7 @@ TEST_F(GameSession, SpawnsAnnounceEveryPlayerAndNamesStayUnique) {
     NetMessage m;
     net::BuildSpawnRequest(m, net::SpawnRequest{0, 0, "host"});
     Send(*second, m);
-    std::vector<NetMessage> got = Drain(*second);
+    std::vector<NetMessage> got = OfType(Drain(*second), net::NETMSG_SPAWN_PLAYER);
     ASSERT_EQ(got.size(), 3u);
     std::vector<std::string> names;
     for (const NetMessage& g : got) {
@@ -280,14 +292,13 @@ TEST_F(GameSession, SpawnsAnnounceEveryPlayerAndNamesStayUnique) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"host", "host#2", "host#3*"}));
     // The first client hears of the newcomer.
-    std::vector<NetMessage> told = Drain(*first);
+    std::vector<NetMessage> told = OfType(Drain(*first), net::NETMSG_SPAWN_PLAYER);
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].header.type, net::NETMSG_SPAWN_PLAYER);
     // The first leaves: the second hears 32 for its ship.
     first->Close();
     server->Update(0.016f);
     server->Update(0.016f);
-    std::vector<NetMessage> removed = Drain(*second);
+    std::vector<NetMessage> removed = OfType(Drain(*second), net::NETMSG_REMOVE_OBJECT);
     ASSERT_EQ(removed.size(), 1u);
     uint32_t object = 0;
     EXPECT_TRUE(net::ParseObjectId(removed[0], net::NETMSG_REMOVE_OBJECT, object));
