@@ -810,10 +810,8 @@ void CGameManager::RunLevelIteration(CLevelMgr* level) {
         // A network level always ends as finished, and its links end with it.
         if (core::CBase* server = Find("/sys/netsvr"))
             server->Exit();
-        if (IGameClient* client = GetGameClient())
-            client->Disconnect();
         if (core::CBase* client = Find("/sys/netclt"))
-            client->Exit();
+            client->Exit(); // which disconnects it
         level->FinishLevel();
         // Without a menu there is nothing to go back to: a host or client started straight into the match ends
         // with it instead of idling without a level.

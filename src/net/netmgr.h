@@ -159,6 +159,8 @@ public:
     uint16_t serverPort = 0;
     std::string playerName;
     int32_t gameType = 0; // NetGameType: "DM" 0, "TDM" 1, "LMS" 2
+    // "TDM": players play in groups (balanced spawns, teammates' name tags).
+    bool IsTeamGame() const { return gameType == 1; }
     std::string serverName = "DEFAULT";
     std::string levelDescription;
     // Where the search sends its probes: 255.255.255.255 on the discovery port, unless the environment names

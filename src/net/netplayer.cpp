@@ -8,13 +8,13 @@
 #include "game/levelmgr.h"
 #include "game/services.h"
 #include "math/transform.h"
+#include "net/messages.h"
+#include "net/services.h"
+#include "net/spawn.h"
 #include "render/bitmapfont.h"
 #include "render/renderdevice.h"
 #include "render/rendermode.h"
 #include "render/services.h"
-#include "net/messages.h"
-#include "net/services.h"
-#include "net/spawn.h"
 #include "world/contact.h"
 #include "world/ctrl2instance.h"
 
@@ -95,7 +95,7 @@ bool CNetPlayer::NameTagShown() const {
         return true;
     CNetMgr* net = GetNetManager();
     const auto* mine = dynamic_cast<const CNetPlayer*>(player);
-    return net != nullptr && net->gameType == 1 && mine != nullptr && mine->group == group;
+    return net != nullptr && net->IsTeamGame() && mine != nullptr && mine->group == group;
 }
 
 bool CNetPlayer::DrawMesh(render::FrameVisitContext& context, bool opaque, bool translucent, bool useShader) {
@@ -118,16 +118,11 @@ bool CNetPlayer::DrawMesh(render::FrameVisitContext& context, bool opaque, bool 
     device->GetViewport(viewport);
     const float x = static_cast<float>(viewport.x) + (1.0f + clip.x / clip.w) * 0.5f * viewport.width;
     const float y = static_cast<float>(viewport.y) + (1.0f - clip.y / clip.w) * 0.5f * viewport.height;
-    // Screen text in the middle of the mesh pass: no fog, and glyph quads are not culled by their winding.
-    device->EnableFog(false);
-    device->SetCullMode(platform::gfx::CullMode::None);
     font->blendType = render::BlendAlphaBlend;
     font->DrawText(x, y - TagLift, group == 0 ? TagColourGroup0 : TagColourOther, playerName,
                    render::TextDrawFlags::XCentred, 0);
     font->blendType = render::BlendNone;
     font->SetScale(1, 1);
-    device->SetCullMode(platform::gfx::CullMode::CounterClockwise);
-    device->EnableFog(true);
     return drawn;
 }
 

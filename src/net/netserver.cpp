@@ -103,7 +103,7 @@ bool CNetServer::Init() {
     // The clients see the host's ship through its replication record, as the host sees theirs.
     if (own != nullptr)
         AddSyncObject(*own);
-    if (own == nullptr)
+    else
         core::LogPrintf(core::LogLevel::Warning, "CNetServer::Init(): no ship for the host in the pools");
     std::string error;
     if (!discovery_.Open(net->Backend(), DiscoveryPort, error))
@@ -533,7 +533,7 @@ void CNetServer::Spawn(size_t index, const NetMessage& message) {
         return;
     }
     CNetMgr* net = GetNetManager();
-    const bool teams = net != nullptr && net->gameType == 1;
+    const bool teams = net != nullptr && net->IsTeamGame();
     const std::string name = MakeUniqueName(request.playerName);
     uint32_t group = request.group;
     if (ConfigInt(app::CFG_NET_AUTOBALANCE, 1) != 0) {
