@@ -226,6 +226,20 @@ TEST_F(GlDeviceTest, NearerPixelsWinAndClipSpaceDepthRunsFromZeroToOne) {
     EXPECT_EQ(At(p, 32, 30), 0xFF0000FFu);
 }
 
+TEST_F(GlDeviceTest, ScreenVerticesOutsideTheViewportsDepthRangeStillShow) {
+    // The level's scene runs in the depth range 0.05..1 (the cockpit has 0..0.05); text drawn in it at z 0, as the
+    // name tags over the ships are, must not be clipped away.
+    ASSERT_TRUE(device.Clear(clear::Target | clear::ZBuffer, 0xFF000000u, 1.0f, 0));
+    ASSERT_TRUE(device.SetViewport({0, 0, Width, Height, 0.05f, 1.0f}));
+    ASSERT_TRUE(device.BeginScene());
+    Quad(0, 0, 32, 48, 0xFF00FF00u, 0.0f);
+    Quad(32, 0, 32, 48, 0xFFFF0000u, 0.5f);
+    ASSERT_TRUE(device.EndScene());
+    std::vector<uint8_t> p = Read();
+    EXPECT_EQ(At(p, 10, 10), 0xFF00FF00u);
+    EXPECT_EQ(At(p, 40, 10), 0xFFFF0000u);
+}
+
 TEST_F(GlDeviceTest, CullingJudgesWindingAsSeenOnTheScreen) {
     // Clockwise on the screen (y down): top-left, top-right, bottom-left.
     ScreenVertex cw[3] = {

@@ -134,7 +134,10 @@ void main() {
     vec4 clip;
 #if RHW
     float w = aPos.w != 0.0 ? 1.0 / aPos.w : 1.0;
+    // A screen vertex's z is its depth as it stands, whatever the viewport's depth range; GL can only write depths
+    // inside that range, so a z outside it is held at its edge instead of being clipped away.
     float zr = uDepthRange.y > uDepthRange.x ? (aPos.z - uDepthRange.x) / (uDepthRange.y - uDepthRange.x) : aPos.z;
+    zr = clamp(zr, 0.0, 1.0);
     vec2 ndc = vec2((aPos.x - uViewportRect.x) * 2.0 / uViewportRect.z - 1.0,
                     1.0 - (aPos.y - uViewportRect.y) * 2.0 / uViewportRect.w);
     clip = vec4(ndc * w, zr * w, w);
