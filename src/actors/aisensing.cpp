@@ -21,19 +21,12 @@
 
 namespace actors {
 
-using namespace aivec;
 
 namespace {
 
 float HorizontalSq(const math::Vec3& a, const math::Vec3& b) {
     const float dx = a.x - b.x, dz = a.z - b.z;
     return dx * dx + dz * dz;
-}
-
-bool IsClass(const core::CBase* object, const char* className) {
-    core::CObjManager* kernel = core::GetObjManager();
-    const core::CClassDescriptor* d = kernel != nullptr ? kernel->GetClass(className) : nullptr;
-    return object != nullptr && d != nullptr && object->IsA(d);
 }
 
 FSMTest Holds(bool b) {
@@ -110,8 +103,8 @@ FSMTest CAICtrl2Instance::TestCondition(const FSMCondition& c) {
     const world::CObj* t = Target();
     const world::CObj* e = Escort();
     auto distSq = [&](const world::CObj* o) {
-        const math::Vec3 d = Sub(o->GetPosition(), own);
-        return Dot(d, d);
+        const math::Vec3 d = aivec::Sub(o->GetPosition(), own);
+        return aivec::Dot(d, d);
     };
     auto above = [&] {
         const world::CLevelMap* map = world::GetLevelMap();
@@ -124,13 +117,13 @@ FSMTest CAICtrl2Instance::TestCondition(const FSMCondition& c) {
         const size_t i = waypointIndex >= 0 && waypointIndex < static_cast<int32_t>(waypoints.size())
                              ? static_cast<size_t>(waypointIndex)
                              : 0;
-        return Length(Sub(waypoints[i], own));
+        return aivec::Length(aivec::Sub(waypoints[i], own));
     };
     auto attackerIsPlayer = [&] {
         core::CObjManager* kernel = core::GetObjManager();
         const core::CBase* attacker =
             kernel != nullptr && generator != 0 ? kernel->GetObjectByHandle(generator) : nullptr;
-        return IsClass(attacker, "cplayer");
+        return core::IsOfClass(attacker, "cplayer");
     };
     auto player = [&]() -> const world::CObj* {
         game::CLevelMgr* level = game::GetLevelManager();
@@ -160,14 +153,14 @@ FSMTest CAICtrl2Instance::TestCondition(const FSMCondition& c) {
     case FSMConditionCode::InsideViewAngle:
     case FSMConditionCode::NotInsideViewAngle: {
         const bool positive = c.code == FSMConditionCode::InsideViewAngle;
-        if (t == nullptr || IsZero(forward))
+        if (t == nullptr || aivec::IsZero(forward))
             return Holds(!positive);
-        const math::Vec3 d = Sub(t->GetPosition(), own);
-        const float l = Length(d);
+        const math::Vec3 d = aivec::Sub(t->GetPosition(), own);
+        const float l = aivec::Length(d);
         // A target this close has no direction: the pass ends without a decision.
         if (l <= 0.5f)
             return FSMTest::EndPass;
-        const bool inside = Dot(math::Vec3{d.x / l, d.y / l, d.z / l}, forward) >= arg;
+        const bool inside = aivec::Dot(math::Vec3{d.x / l, d.y / l, d.z / l}, forward) >= arg;
         return Holds(positive ? inside : !inside);
     }
     case FSMConditionCode::DestinationInRange:
@@ -244,9 +237,9 @@ FSMTest CAICtrl2Instance::TestCondition(const FSMCondition& c) {
         return Holds(p == nullptr || distSq(p) >= arg);
     }
     case FSMConditionCode::TargetIsPlayer:
-        return Holds(t != nullptr && IsClass(t, "cplayer"));
+        return Holds(t != nullptr && core::IsOfClass(t, "cplayer"));
     case FSMConditionCode::NotTargetIsPlayer:
-        return Holds(t == nullptr || !IsClass(t, "cplayer"));
+        return Holds(t == nullptr || !core::IsOfClass(t, "cplayer"));
     case FSMConditionCode::HitByPlayer:
         return Holds(hitFlag && attackerIsPlayer());
     case FSMConditionCode::NotHitByPlayer:
@@ -261,9 +254,9 @@ bool CAICtrl2Instance::IsInsideViewAngle(const math::Vec3& direction) {
     if (!IsActive())
         if (const world::CObj* ship = GetObject())
             math::QuatAxisZ(ship->GetRotation(), forward);
-    if (IsZero(forward))
+    if (aivec::IsZero(forward))
         return false;
-    return Dot(direction, forward) >= viewCone;
+    return aivec::Dot(direction, forward) >= viewCone;
 }
 
 bool CAICtrl2Instance::CanSee(const math::Vec3& point) {
@@ -271,8 +264,8 @@ bool CAICtrl2Instance::CanSee(const math::Vec3& point) {
     if (ship == nullptr)
         return false;
     const math::Vec3 own = ship->GetPosition();
-    const math::Vec3 d = Sub(point, own);
-    const float dist = Length(d);
+    const math::Vec3 d = aivec::Sub(point, own);
+    const float dist = aivec::Length(d);
     if (dist < 0.5f || dist > viewDistance)
         return false;
     const math::Vec3 n{d.x / dist, d.y / dist, d.z / dist};
@@ -282,7 +275,7 @@ bool CAICtrl2Instance::CanSee(const math::Vec3& point) {
     if (map == nullptr)
         return true;
     const math::Vec3 hit = map->RayHit(own, n, viewDistance);
-    return dist <= Length(Sub(hit, own)) + 100;
+    return dist <= aivec::Length(aivec::Sub(hit, own)) + 100;
 }
 
 bool CAICtrl2Instance::IsHeadOnVisible(float cosine) {
@@ -293,18 +286,18 @@ bool CAICtrl2Instance::IsHeadOnVisible(float cosine) {
     math::Vec3 f1, f2;
     math::QuatAxisZ(ship->GetRotation(), f1);
     math::QuatAxisZ(t->GetRotation(), f2);
-    if (-Dot(f1, f2) < cosine)
+    if (-aivec::Dot(f1, f2) < cosine)
         return false;
     const math::Vec3 own = ship->GetPosition();
-    const math::Vec3 d = Sub(t->GetPosition(), own);
-    const float l = Length(d);
+    const math::Vec3 d = aivec::Sub(t->GetPosition(), own);
+    const float l = aivec::Length(d);
     if (l == 0)
         return false;
     const world::CLevelMap* map = world::GetLevelMap();
     if (map == nullptr)
         return true;
     const math::Vec3 hit = map->RayHit(own, math::Vec3{d.x / l, d.y / l, d.z / l}, viewDistance);
-    return Length(Sub(hit, own)) >= l;
+    return aivec::Length(aivec::Sub(hit, own)) >= l;
 }
 
 void CAICtrl2Instance::SelectClosestTarget(float range) {
@@ -333,8 +326,8 @@ void CAICtrl2Instance::FindClosestWaypoint() {
         return;
     float best = FLT_MAX;
     for (size_t i = 0; i < waypoints.size(); ++i) {
-        const math::Vec3 d = Sub(waypoints[i], ship->GetPosition());
-        const float distance = Dot(d, d);
+        const math::Vec3 d = aivec::Sub(waypoints[i], ship->GetPosition());
+        const float distance = aivec::Dot(d, d);
         if (distance < best) {
             best = distance;
             waypointIndex = static_cast<int32_t>(i);

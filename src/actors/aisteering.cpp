@@ -5,6 +5,7 @@
 
 #include "actors/aictrl2.h"
 #include "actors/aivector.h"
+#include "math/constants.h"
 #include "math/matrix.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
@@ -16,14 +17,12 @@
 
 namespace actors {
 
-using namespace aivec;
 
-namespace {
+namespace aisteering {
 
-constexpr float HalfPi = 1.5707964f;
 
 math::Vec3 Horizontal(const math::Vec3& v) {
-    return Unit(math::Vec3{v.x, 0, v.z});
+    return aivec::Unit(math::Vec3{v.x, 0, v.z});
 }
 float Clamp(float v, float lo, float hi) {
     return v < lo ? lo : (v > hi ? hi : v);
@@ -50,7 +49,7 @@ float WaterHeightAt(const math::Vec3& p) {
     return water != nullptr ? water->GetHeightAt(p.x, p.z) : 0.0f;
 }
 
-} // namespace
+} // namespace aisteering
 
 // ---- primitives ---------------------------------------------------------------------------------------------
 
@@ -59,7 +58,7 @@ void CAICtrl2Instance::HoverThrust(float, float a) {
         return;
     math::Vec3 f;
     math::QuatAxisZ(orientation, f);
-    forceAcc = AddScaled(forceAcc, Horizontal(f), hoverThrust * a);
+    forceAcc = aivec::AddScaled(forceAcc, aisteering::Horizontal(f), hoverThrust * a);
 }
 
 void CAICtrl2Instance::Lift(float, float a) {
@@ -69,8 +68,8 @@ void CAICtrl2Instance::Lift(float, float a) {
 void CAICtrl2Instance::HoverStrafe(float, float a) {
     math::Vec3 r;
     math::QuatAxisX(orientation, r);
-    forceAcc = AddScaled(forceAcc, Horizontal(r), hoverStrafeForce * a);
-    torqueAcc.z -= Bank(a, hoverSlopeForce, r.y);
+    forceAcc = aivec::AddScaled(forceAcc, aisteering::Horizontal(r), hoverStrafeForce * a);
+    torqueAcc.z -= aisteering::Bank(a, hoverSlopeForce, r.y);
 }
 
 void CAICtrl2Instance::Turn(float, float a) {
@@ -82,8 +81,8 @@ void CAICtrl2Instance::Turn(float, float a) {
     math::QuatRotationMatrix(orientation, m);
     // World up in the ship's own frame: column 1 of the rotation.
     const math::Vec3 worldUp{m.m[0][1], m.m[1][1], m.m[2][1]};
-    torqueAcc = AddScaled(torqueAcc, worldUp, a * hoverYawForce);
-    torqueAcc.z -= Bank(a, hoverSlopeForce, worldUp.x);
+    torqueAcc = aivec::AddScaled(torqueAcc, worldUp, a * hoverYawForce);
+    torqueAcc.z -= aisteering::Bank(a, hoverSlopeForce, worldUp.x);
 }
 
 void CAICtrl2Instance::Pitch(float, float a) {
@@ -97,8 +96,8 @@ void CAICtrl2Instance::Pitch(float, float a) {
     math::QuatAxisX(orientation, r);
     math::QuatAxisY(orientation, u);
     // The pitch axis kept horizontal in the world.
-    const math::Vec3 axis = Unit(math::Vec3{u.y, -r.y, 0});
-    torqueAcc = AddScaled(torqueAcc, axis, -a * hoverPitchForce);
+    const math::Vec3 axis = aivec::Unit(math::Vec3{u.y, -r.y, 0});
+    torqueAcc = aivec::AddScaled(torqueAcc, axis, -a * hoverPitchForce);
 }
 
 void CAICtrl2Instance::Roll(float, float a) {
@@ -113,14 +112,14 @@ void CAICtrl2Instance::SlowDown(float dt, float x) {
     const CAICtrl2* t = AITemplate();
     if (t == nullptr)
         return;
-    x = Clamp(x, 0, 1);
+    x = aisteering::Clamp(x, 0, 1);
     const float wanted = t->maxSpeed * x;
-    const float speed = Length(velocity);
+    const float speed = aivec::Length(velocity);
     if (!(speed > wanted) || speed <= 0)
         return;
     // Brakes toward the fraction of the limit: the harder the larger the fraction given up.
     const float newSpeed = std::max(speed - (t->maxSpeed - wanted) * dt, wanted);
-    velocity = AddScaled(math::Vec3{}, velocity, newSpeed / speed);
+    velocity = aivec::AddScaled(math::Vec3{}, velocity, newSpeed / speed);
     SetLinearVelocity(velocity);
 }
 
@@ -128,12 +127,12 @@ void CAICtrl2Instance::SpeedUp(float, float x) {
     const CAICtrl2* t = AITemplate();
     if (t == nullptr)
         return;
-    x = Clamp(x, 0, 1);
+    x = aisteering::Clamp(x, 0, 1);
     const float wanted = t->maxSpeed * x;
-    const float speed = Length(velocity);
+    const float speed = aivec::Length(velocity);
     if (speed <= 0 || !(speed < wanted))
         return;
-    velocity = AddScaled(math::Vec3{}, velocity, wanted / speed);
+    velocity = aivec::AddScaled(math::Vec3{}, velocity, wanted / speed);
     SetLinearVelocity(velocity);
 }
 
@@ -166,14 +165,14 @@ void CAICtrl2Instance::UpdateFireRange() {
     const world::CObj* t = Target();
     const world::CObj* ship = GetObject();
     if (t != nullptr && ship != nullptr)
-        targetInFireRange = Length(Sub(t->GetPosition(), ship->GetPosition())) < fireRange;
+        targetInFireRange = aivec::Length(aivec::Sub(t->GetPosition(), ship->GetPosition())) < fireRange;
 }
 
 void CAICtrl2Instance::HoverThrustToward(const math::Vec3& point, float dt) {
     const world::CObj* ship = GetObject();
     if (ship == nullptr || (behaviour == AIBehaviour::Attack && !inSight))
         return;
-    const math::Vec3 d = Sub(point, ship->GetPosition());
+    const math::Vec3 d = aivec::Sub(point, ship->GetPosition());
     const float h = std::sqrt(d.x * d.x + d.z * d.z);
     UpdateFireRange();
     float stop = targetRange;
@@ -191,12 +190,12 @@ void CAICtrl2Instance::HoverApproach(const math::Vec3& point, float dt) {
         return;
     UpdateFireRange();
     const math::Vec3& p = ship->GetPosition();
-    const math::Vec3 moves[4] = {AddScaled(p, forward, 1), AddScaled(p, forward, -1), AddScaled(p, right, 1),
-                                 AddScaled(p, right, -1)};
+    const math::Vec3 moves[4] = {aivec::AddScaled(p, forward, 1), aivec::AddScaled(p, forward, -1), aivec::AddScaled(p, right, 1),
+                                 aivec::AddScaled(p, right, -1)};
     int best = 0;
-    float bestDistance = Length(Sub(point, moves[0]));
+    float bestDistance = aivec::Length(aivec::Sub(point, moves[0]));
     for (int i = 1; i < 4; ++i) {
-        const float distance = Length(Sub(point, moves[i]));
+        const float distance = aivec::Length(aivec::Sub(point, moves[i]));
         if (distance < bestDistance) {
             bestDistance = distance;
             best = i;
@@ -212,13 +211,13 @@ void CAICtrl2Instance::HoverTurnToward(const math::Vec3& point, float dt) {
     const world::CObj* ship = GetObject();
     if (ship == nullptr)
         return;
-    const math::Vec3 d = Sub(point, ship->GetPosition());
-    const math::Vec3 l = ToBody(orientation, d);
-    const math::Vec3 lv = Unit(math::Vec3{0, l.y, l.z});
-    const math::Vec3 dn = Unit(d);
-    if (IsZero(lv) || IsZero(dn))
+    const math::Vec3 d = aivec::Sub(point, ship->GetPosition());
+    const math::Vec3 l = aisteering::ToBody(orientation, d);
+    const math::Vec3 lv = aivec::Unit(math::Vec3{0, l.y, l.z});
+    const math::Vec3 dn = aivec::Unit(d);
+    if (aivec::IsZero(lv) || aivec::IsZero(dn))
         return;
-    const float c = Dot(Cross(dn, forward), up);
+    const float c = aivec::Dot(aivec::Cross(dn, forward), up);
     if (std::fabs(c) < 0.1f) {
         const float k = std::min(1.0f, (1 - lv.z) * 50);
         if (lv.y > 0 && forward.y < 0.3f)
@@ -226,16 +225,16 @@ void CAICtrl2Instance::HoverTurnToward(const math::Vec3& point, float dt) {
         if (lv.y <= 0 && forward.y > -0.3f)
             Pitch(dt, -k);
     }
-    const math::Vec3 e = Horizontal(d);
-    const math::Vec3 fh = Horizontal(forward);
-    const math::Vec3 rh = Horizontal(right);
-    if (IsZero(e) || IsZero(fh) || IsZero(rh))
+    const math::Vec3 e = aisteering::Horizontal(d);
+    const math::Vec3 fh = aisteering::Horizontal(forward);
+    const math::Vec3 rh = aisteering::Horizontal(right);
+    if (aivec::IsZero(e) || aivec::IsZero(fh) || aivec::IsZero(rh))
         return;
-    const float c1 = Dot(fh, e);
+    const float c1 = aivec::Dot(fh, e);
     if (c1 >= 1)
         return;
-    float t = Clamp(1 - std::max(c1, 0.0f), 0, 1);
-    if (Dot(rh, e) < 0)
+    float t = aisteering::Clamp(1 - std::max(c1, 0.0f), 0, 1);
+    if (aivec::Dot(rh, e) < 0)
         t = -t;
     Turn(dt, t);
 }
@@ -245,17 +244,17 @@ void CAICtrl2Instance::JetTurnToward(const math::Vec3& point, float dt) {
     const world::CObj* ship = GetObject();
     if (ship == nullptr)
         return;
-    const math::Vec3 d = Sub(point, ship->GetPosition());
-    const math::Vec3 l = ToBody(orientation, d);
-    const math::Vec3 lh = Unit(math::Vec3{l.x, 0, l.z});
-    const math::Vec3 lv = Unit(math::Vec3{0, l.y, l.z});
-    const float dist = Length(d);
-    if (IsZero(lh) || IsZero(lv) || dist == 0)
+    const math::Vec3 d = aivec::Sub(point, ship->GetPosition());
+    const math::Vec3 l = aisteering::ToBody(orientation, d);
+    const math::Vec3 lh = aivec::Unit(math::Vec3{l.x, 0, l.z});
+    const math::Vec3 lv = aivec::Unit(math::Vec3{0, l.y, l.z});
+    const float dist = aivec::Length(d);
+    if (aivec::IsZero(lh) || aivec::IsZero(lv) || dist == 0)
         return;
-    const math::Vec3 dn = Unit(d);
-    const math::Vec3 side = Cross(dn, forward);
-    const float c = Length(side) < 0.01f ? 0.0f : Dot(side, up);
-    const float k = std::cos(HalfPi - dist * 3 * 0.017453292f * 0.001f);
+    const math::Vec3 dn = aivec::Unit(d);
+    const math::Vec3 side = aivec::Cross(dn, forward);
+    const float c = aivec::Length(side) < 0.01f ? 0.0f : aivec::Dot(side, up);
+    const float k = std::cos(math::HalfPi - dist * 3 * 0.017453292f * 0.001f);
     if (lh.z > 0.707f) {
         // Level the wings first, then yaw: the command falls from 1 at 45 degrees to 0 dead ahead.
         if (up.y < 0)
@@ -268,7 +267,7 @@ void CAICtrl2Instance::JetTurnToward(const math::Vec3& point, float dt) {
         Turn(dt, sign * (1 - (lh.z - 0.707f) * 3.4129696f));
     } else if (std::fabs(c) >= 0.05f) {
         // Farther to the side or behind: bank into the turn instead of yawing.
-        Roll(dt, Clamp(-c, -1, 1));
+        Roll(dt, aisteering::Clamp(-c, -1, 1));
         if (!Alive())
             return;
     }
@@ -277,9 +276,9 @@ void CAICtrl2Instance::JetTurnToward(const math::Vec3& point, float dt) {
         if (cp < 0 && sp > 0)
             Pitch(dt, 1);
         else if (cp >= 0 && sp > 0)
-            Pitch(dt, std::acos(Clamp(cp, -1, 1)) / HalfPi);
+            Pitch(dt, std::acos(aisteering::Clamp(cp, -1, 1)) / math::HalfPi);
         else if (cp >= 0 && sp < 0)
-            Pitch(dt, -std::acos(Clamp(cp, -1, 1)) / HalfPi);
+            Pitch(dt, -std::acos(aisteering::Clamp(cp, -1, 1)) / math::HalfPi);
     }
 }
 
@@ -298,15 +297,15 @@ void CAICtrl2Instance::HoverHeight(const math::Vec3& point, float dt) {
     math::Vec3 p = ship->GetPosition();
     float h = p.y - map->GetHeight(p);
     if (world::GetWaterSurface() != nullptr)
-        h = std::min(h, p.y - radius - WaterHeightAt(p));
+        h = std::min(h, p.y - radius - aisteering::WaterHeightAt(p));
     float dy = p.y - point.y;
     if (h < t->hoverHeightMin) {
         const math::Vec3 prev = ship->GetPrevPosition();
-        const float moved = Length(Sub(p, prev));
+        const float moved = aivec::Length(aivec::Sub(p, prev));
         if (moved > 0.001f) {
             // Lifted at once, but never farther than the ship moved this frame.
             const math::Vec3 q{p.x, p.y + (t->hoverHeightMin - h), p.z};
-            const math::Vec3 np = AddScaled(prev, Unit(Sub(q, prev)), std::min(moved, t->maxSpeed));
+            const math::Vec3 np = aivec::AddScaled(prev, aivec::Unit(aivec::Sub(q, prev)), std::min(moved, t->maxSpeed));
             ship->SetPosition(np);
             position = np;
             velocity.y = std::max(velocity.y, np.y - prev.y);
@@ -341,7 +340,7 @@ void CAICtrl2Instance::JetAltitude(float dt) {
     if (map != nullptr && avoidTimer <= 0) {
         float clearance = sphere.centre.y - map->GetCellMaxHeight(sphere.centre);
         if (world::GetWaterSurface() != nullptr)
-            clearance = std::min(clearance, sphere.centre.y - sphere.radius - WaterHeightAt(sphere.centre));
+            clearance = std::min(clearance, sphere.centre.y - sphere.radius - aisteering::WaterHeightAt(sphere.centre));
         if (clearance < 300) {
             // The pull-up of the obstacle avoidance takes over from the next frame.
             avoidTimer = 0.3f;
@@ -372,7 +371,7 @@ void CAICtrl2Instance::LandingHeight(float dt) {
     const math::Vec3 v = velocity;
     const float radius = ship->GetWorldSphere().radius;
     const math::Vec3& p = ship->GetPosition();
-    const math::Vec3 ahead = AddScaled(p, v, 1);
+    const math::Vec3 ahead = aivec::AddScaled(p, v, 1);
     const float clearance =
         std::min(p.y - map->MaxHeightInRadius(p, radius), ahead.y - map->MaxHeightInRadius(ahead, radius));
     if (std::sqrt(v.x * v.x + v.z * v.z) > 1 && clearance < t->hoverHeightMin)
@@ -450,7 +449,7 @@ bool CAICtrl2Instance::AvoidObstacles(float dt) {
     const float length = t->feelerLength > 0 ? t->feelerLength : 1.0f;
     if (flightMode == FlightJet) {
         SlowDown(dt, 0.1f);
-        const float x = Clamp(1 - nearestFeelerHit / length, 0, 1);
+        const float x = aisteering::Clamp(1 - nearestFeelerHit / length, 0, 1);
         if (avoidTimer > 0) {
             avoidTimer -= dt;
             // Nose straight up: right along world x, forward along world up, up along world -z.
@@ -464,7 +463,7 @@ bool CAICtrl2Instance::AvoidObstacles(float dt) {
             orientation = q;
             math::Vec3 f;
             math::QuatAxisZ(q, f);
-            velocity = AddScaled(math::Vec3{}, Unit(f), Length(velocity));
+            velocity = aivec::AddScaled(math::Vec3{}, aivec::Unit(f), aivec::Length(velocity));
             SetLinearVelocity(velocity);
             math::QuatAxisY(q, up);
             forward = f;
@@ -487,7 +486,7 @@ bool CAICtrl2Instance::AvoidObstacles(float dt) {
         JetAltitude(dt);
         return true;
     }
-    const float x = Clamp(1 - nearestFeelerHit / length, 0.75f, 1);
+    const float x = aisteering::Clamp(1 - nearestFeelerHit / length, 0.75f, 1);
     FeelerReaction(feelerHitMask, x, false);
     ResetFeelers();
     heightLimited = true;

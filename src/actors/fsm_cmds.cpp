@@ -6,7 +6,7 @@
 #include "world/scripterror.h"
 
 namespace actors {
-namespace {
+namespace fsm_cmds {
 
 CFSM* Self(core::CBase* o, core::CCommandPrototype* p) {
     CFSM* fsm = AsFSM(o);
@@ -66,7 +66,7 @@ const core::CommandDef Commands[] = {
     {"hostcmd", "v:s", "HSTC", CmdHostCmd, "hostcmd 'string'"},
 };
 
-} // namespace
+} // namespace fsm_cmds
 
 bool RunHostCommand(CFSM& fsm, core::CCommandPrototype* p) {
     bool scriptFailed = false;
@@ -77,7 +77,7 @@ bool RunHostCommand(CFSM& fsm, core::CCommandPrototype* p) {
 }
 
 void CFSM::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, fsm_cmds::Commands);
 }
 
 } // namespace actors

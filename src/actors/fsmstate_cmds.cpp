@@ -4,7 +4,7 @@
 #include "core/classdescriptor.h"
 
 namespace actors {
-namespace {
+namespace fsmstate_cmds {
 
 bool CmdAddStateTransition(core::CBase* o, core::CCommandPrototype* p) {
     CFSMState* state = AsFSMState(o);
@@ -26,10 +26,10 @@ const core::CommandDef Commands[] = {
     {"hostcmd", "v:s", "HSTC", CmdHostCmd, "hostcmd 'string'"},
 };
 
-} // namespace
+} // namespace fsmstate_cmds
 
 void CFSMState::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, fsmstate_cmds::Commands);
 }
 
 } // namespace actors

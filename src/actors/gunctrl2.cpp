@@ -14,6 +14,7 @@
 #include "core/random.h"
 #include "game/levelmgr.h"
 #include "game/services.h"
+#include "math/constants.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
 #include "sim/feeler.h"
@@ -31,23 +32,9 @@ core::CClassDescriptor* CGunCtrl2::Descriptor = nullptr;
 
 namespace {
 
-constexpr float Pi = 3.1415927f;
 constexpr float DecisionInterval = 0.2f;
 constexpr uint8_t NotComputed = 2;
 
-using gunmath::Axes;
-using gunmath::AxesOf;
-using gunmath::DistanceSq;
-using gunmath::HandleOf;
-using gunmath::ObjectOf;
-using gunmath::Sub;
-using gunmath::TurnBy;
-
-bool IsOfClass(const core::CBase* object, const char* className) {
-    core::CObjManager* kernel = core::GetObjManager();
-    const core::CClassDescriptor* d = kernel != nullptr ? kernel->GetClass(className) : nullptr;
-    return object != nullptr && d != nullptr && object->IsA(d);
-}
 
 // The rotation whose forward axis is the unit direction, with world up as the up reference; false when the
 // direction is vertical (no right axis).
@@ -129,7 +116,7 @@ bool CGunCtrl2Instance::Update(float dt) {
     world::CObj* object = GetObject();
     if (!IsActive() || !(dt > 0) || object == nullptr)
         return true;
-    const Axes axes = AxesOf(object);
+    const gunmath::Axes axes = gunmath::AxesOf(object);
     right = axes.right;
     up = axes.up;
     forward = axes.forward;
@@ -138,7 +125,7 @@ bool CGunCtrl2Instance::Update(float dt) {
     if (game::CLevelMgr* level = game::GetLevelManager())
         if (auto* camera = dynamic_cast<world::CViewer*>(level->Viewer())) {
             const float limit = 1.5f * static_cast<float>(camera->rangeFactor) * camera->viewDistance;
-            if (DistanceSq(camera->GetPosition(), object->GetPosition()) > limit * limit)
+            if (gunmath::DistanceSq(camera->GetPosition(), object->GetPosition()) > limit * limit)
                 return true;
         }
     RunOnBehalf([&](world::CCtrl2*) {
@@ -158,7 +145,7 @@ void CGunCtrl2Instance::RunFrame(float dt) {
     // Weapon systems deleted since the last frame are gone from the list: a gun without any neither aims to fire
     // nor reports.
     weaponSystems_.erase(std::remove_if(weaponSystems_.begin(), weaponSystems_.end(),
-                                        [](uint32_t handle) { return ObjectOf(handle) == nullptr; }),
+                                        [](uint32_t handle) { return gunmath::ObjectOf(handle) == nullptr; }),
                          weaponSystems_.end());
 
     timeInState += dt;
@@ -191,7 +178,7 @@ void CGunCtrl2Instance::EvaluateTransitions(float dt) {
 
     if (sim::CObjContainer* container = TargetContainer()) {
         world::CObj* t = targetIndex != NoTarget ? container->GetObjectAt(targetIndex) : nullptr;
-        target_ = HandleOf(t);
+        target_ = gunmath::HandleOf(t);
     }
     if (world::CObj* t = Target(); t != nullptr && !t->IsActive()) {
         target_ = 0;
@@ -243,7 +230,7 @@ bool CGunCtrl2Instance::SeesTarget() {
 
 bool CGunCtrl2Instance::TargetInRange(float rangeSquared) {
     const world::CObj* object = GetObject();
-    return Target() != nullptr && object != nullptr && DistanceSq(object->GetPosition(), aimPoint) < rangeSquared;
+    return Target() != nullptr && object != nullptr && gunmath::DistanceSq(object->GetPosition(), aimPoint) < rangeSquared;
 }
 
 bool CGunCtrl2Instance::HasPotentialTargets() {
@@ -256,12 +243,12 @@ bool CGunCtrl2Instance::PlayerInRange(float rangeSquared) {
     const world::CObj* player = level != nullptr ? world::AsObj(level->GetPlayerObject()) : nullptr;
     const world::CObj* object = GetObject();
     return player != nullptr && object != nullptr &&
-           DistanceSq(player->GetPosition(), object->GetPosition()) < rangeSquared;
+           gunmath::DistanceSq(player->GetPosition(), object->GetPosition()) < rangeSquared;
 }
 
 bool CGunCtrl2Instance::HitByPlayer() {
     core::CObjManager* kernel = core::GetObjManager();
-    return hitFlag && kernel != nullptr && IsOfClass(kernel->GetObjectByHandle(generator), "cplayer");
+    return hitFlag && kernel != nullptr && core::IsOfClass(kernel->GetObjectByHandle(generator), "cplayer");
 }
 
 FSMTest CGunCtrl2Instance::TestCondition(const FSMCondition& c) {
@@ -324,9 +311,9 @@ FSMTest CGunCtrl2Instance::TestCondition(const FSMCondition& c) {
     case Code::NotPlayerInRange:
         return holds(!PlayerInRange(c.argument));
     case Code::TargetIsPlayer:
-        return holds(IsOfClass(Target(), "cplayer"));
+        return holds(core::IsOfClass(Target(), "cplayer"));
     case Code::NotTargetIsPlayer:
-        return holds(!IsOfClass(Target(), "cplayer"));
+        return holds(!core::IsOfClass(Target(), "cplayer"));
     case Code::HitByPlayer:
         return holds(Cached(Code::HitByPlayer, &CGunCtrl2Instance::HitByPlayer));
     case Code::NotHitByPlayer:
@@ -353,16 +340,16 @@ bool CGunCtrl2Instance::CanSee(const math::Vec3& point) {
         viewCos = settings.turretViewCos;
     }
     if (part != nullptr) {
-        math::Vec3 d = Sub(point, part->GetPosition());
+        math::Vec3 d = gunmath::Sub(point, part->GetPosition());
         const float lengthSq = math::Vec3Dot(d, d);
         if (lengthSq > rangeSq || lengthSq <= 0.5f)
             return false;
         distance = std::sqrt(lengthSq);
         d = {d.x / distance, d.y / distance, d.z / distance};
-        if (math::Vec3Dot(d, AxesOf(part).forward) < viewCos)
+        if (math::Vec3Dot(d, gunmath::AxesOf(part).forward) < viewCos)
             return false;
     } else {
-        const float lengthSq = DistanceSq(object->GetPosition(), point);
+        const float lengthSq = gunmath::DistanceSq(object->GetPosition(), point);
         if (lengthSq > rangeSq)
             return false;
         distance = std::sqrt(lengthSq);
@@ -379,7 +366,7 @@ bool CGunCtrl2Instance::CanSee(const math::Vec3& point) {
         if (feelerHit && feelerHitDistance < distance)
             visible = false;
         // Aimed for the next pass: the answer always rests on the ray of the frame before.
-        math::Vec3 toPoint = Sub(point, feeler->GetPosition());
+        math::Vec3 toPoint = gunmath::Sub(point, feeler->GetPosition());
         const float length = math::Vec3Length(toPoint);
         math::Quat rotation;
         if (length > 0) {
@@ -404,8 +391,8 @@ void CGunCtrl2Instance::TurnPart(world::CObj* part, bool yaw, float dt) {
     if (part == nullptr)
         return;
     // The aim point in the part's own frame: the turret looks at the horizontal plane, the mount at the vertical.
-    const Axes own = AxesOf(part);
-    const math::Vec3 d = Sub(aimPoint, part->GetPosition());
+    const gunmath::Axes own = gunmath::AxesOf(part);
+    const math::Vec3 d = gunmath::Sub(aimPoint, part->GetPosition());
     const float side = math::Vec3Dot(d, yaw ? own.right : own.up);
     const float ahead = math::Vec3Dot(d, own.forward);
     const float length = std::sqrt(side * side + ahead * ahead);
@@ -426,7 +413,7 @@ void CGunCtrl2Instance::TurnPart(world::CObj* part, bool yaw, float dt) {
 
     // The part's angle from its parent's forward axis, positive to the right (turret) or up (mount).
     const world::CObj* parent = world::AsObj(part->GetParent());
-    const Axes frame = AxesOf(parent);
+    const gunmath::Axes frame = gunmath::AxesOf(parent);
     const float partSide = math::Vec3Dot(own.forward, yaw ? frame.right : frame.up);
     const float partAhead = math::Vec3Dot(own.forward, frame.forward);
     const float partLength = std::sqrt(partSide * partSide + partAhead * partAhead);
@@ -437,7 +424,7 @@ void CGunCtrl2Instance::TurnPart(world::CObj* part, bool yaw, float dt) {
     const float upper = yaw ? settings.turretUpper : settings.mountUpper;
     const float step = w * dt;
 
-    if (yaw && upper < Pi && lower > -Pi) {
+    if (yaw && upper < math::Pi && lower > -math::Pi) {
         // A turret with limits never turns through its back: a target on the other side of the parent's
         // forward axis brings it back through the front first.
         const float targetSide = math::Vec3Dot(d, frame.right);
@@ -445,16 +432,16 @@ void CGunCtrl2Instance::TurnPart(world::CObj* part, bool yaw, float dt) {
         if (std::sqrt(targetSide * targetSide + targetAhead * targetAhead) <= 100)
             return;
         if (angle != 0 && (targetSide < 0) != (angle < 0)) {
-            TurnBy(*part, yaw, angle < 0 ? step : -step);
+            gunmath::TurnBy(*part, yaw, angle < 0 ? step : -step);
             return;
         }
     }
     // Toward the target's side, up to the limit on that side and never past it.
     if (side >= 0) {
         if (angle < upper)
-            TurnBy(*part, yaw, std::min(step, upper - angle));
+            gunmath::TurnBy(*part, yaw, std::min(step, upper - angle));
     } else if (angle > lower) {
-        TurnBy(*part, yaw, -std::min(step, angle - lower));
+        gunmath::TurnBy(*part, yaw, -std::min(step, angle - lower));
     }
 }
 
@@ -495,7 +482,7 @@ void CGunCtrl2Instance::RunBehaviour(float dt) {
     // The range alone, measured from the turret: sight for the behaviours that need no line of sight.
     auto inReach = [&] {
         const world::CObj* from = Turret() != nullptr ? Turret() : object;
-        return DistanceSq(from->GetPosition(), aimPoint) <= rangeSq;
+        return gunmath::DistanceSq(from->GetPosition(), aimPoint) <= rangeSq;
     };
     // In sight: turn toward the aim point, aimed unless a turn is still outside its tolerance.
     auto face = [&] {
@@ -566,7 +553,7 @@ bool CGunCtrl2Instance::TryFire() {
         return false;
     const std::vector<uint32_t> systems = weaponSystems_;
     for (uint32_t handle : systems) {
-        world::CObj* system = ObjectOf(handle);
+        world::CObj* system = gunmath::ObjectOf(handle);
         if (system == nullptr || !gunweapons::FireAtAimPoint(system, Target(), aimPoint, 0))
             continue;
         if (--roundsLeft > 0)
@@ -583,7 +570,7 @@ bool CGunCtrl2Instance::ForceFire() {
     firing = false;
     const std::vector<uint32_t> systems = weaponSystems_;
     for (uint32_t handle : systems) {
-        world::CObj* system = ObjectOf(handle);
+        world::CObj* system = gunmath::ObjectOf(handle);
         if (system == nullptr || !gunweapons::FireFocused(system, Target(), 0))
             continue;
         if (!firing) {
@@ -605,12 +592,12 @@ bool CGunCtrl2Instance::AimCheck(size_t index, const math::Vec3& point, float to
     const world::CObj* system = WeaponSystem(index);
     if (system == nullptr)
         return false;
-    const math::Vec3 d = Sub(point, system->GetPosition());
+    const math::Vec3 d = gunmath::Sub(point, system->GetPosition());
     const float length = math::Vec3Length(d);
     if (length < 0.5f || length > settings.range)
         return false;
     const math::Vec3 unit{d.x / length, d.y / length, d.z / length};
-    return math::Vec3Dot(unit, AxesOf(system).forward) >= tolerance;
+    return math::Vec3Dot(unit, gunmath::AxesOf(system).forward) >= tolerance;
 }
 
 void CGunCtrl2Instance::AddWeaponSystem(world::CObj* system) {
@@ -632,7 +619,7 @@ void CGunCtrl2Instance::AddWeaponSystem(world::CObj* system) {
         feeler = dynamic_cast<sim::CFeeler*>(kernel->CreateByClassName("cfeeler", "feeler"));
         kernel->PopCurrent();
     }
-    feeler_ = HandleOf(feeler);
+    feeler_ = gunmath::HandleOf(feeler);
     if (feeler == nullptr)
         return;
     feeler->collisionMask = 16; // the terrain only
@@ -666,9 +653,9 @@ void CGunCtrl2Instance::CollectWeaponSystems() {
     walk(walk, part->GetParent());
     const world::CObj* object = GetObject();
     for (uint32_t handle : found)
-        if (world::CObj* system = ObjectOf(handle)) {
+        if (world::CObj* system = gunmath::ObjectOf(handle)) {
             AddWeaponSystem(system);
-            gunweapons::SetGeneratorRoot(system, HandleOf(object));
+            gunweapons::SetGeneratorRoot(system, gunmath::HandleOf(object));
         }
 }
 
@@ -694,22 +681,22 @@ void CGunCtrl2Instance::SelectClosestTargetInView(float range) {
 // ---- held objects -----------------------------------------------------------------------------------------
 
 world::CObj* CGunCtrl2Instance::Target() const {
-    return ObjectOf(target_);
+    return gunmath::ObjectOf(target_);
 }
 world::CObj* CGunCtrl2Instance::Turret() const {
-    return ObjectOf(turret_);
+    return gunmath::ObjectOf(turret_);
 }
 world::CObj* CGunCtrl2Instance::Mount() const {
-    return ObjectOf(mount_);
+    return gunmath::ObjectOf(mount_);
 }
 world::CObj* CGunCtrl2Instance::Barrel() const {
-    return ObjectOf(barrel_);
+    return gunmath::ObjectOf(barrel_);
 }
 sim::CFeeler* CGunCtrl2Instance::Feeler() const {
-    return dynamic_cast<sim::CFeeler*>(ObjectOf(feeler_));
+    return dynamic_cast<sim::CFeeler*>(gunmath::ObjectOf(feeler_));
 }
 world::CObj* CGunCtrl2Instance::WeaponSystem(size_t index) const {
-    return index < weaponSystems_.size() ? ObjectOf(weaponSystems_[index]) : nullptr;
+    return index < weaponSystems_.size() ? gunmath::ObjectOf(weaponSystems_[index]) : nullptr;
 }
 
 sim::CObjContainer* CGunCtrl2Instance::TargetContainer() const {
@@ -723,27 +710,27 @@ CFSM* CGunCtrl2Instance::Machine() const {
 }
 
 void CGunCtrl2Instance::SetTarget(world::CObj* object) {
-    target_ = HandleOf(object);
+    target_ = gunmath::HandleOf(object);
 }
 
 void CGunCtrl2Instance::SetTargetContainer(sim::CObjContainer* container) {
-    container_ = HandleOf(container);
+    container_ = gunmath::HandleOf(container);
     targetIndex = NoTarget;
     target_ = 0;
 }
 
 void CGunCtrl2Instance::SetTurret(world::CObj* object) {
-    turret_ = HandleOf(object);
+    turret_ = gunmath::HandleOf(object);
 }
 void CGunCtrl2Instance::SetMount(world::CObj* object) {
-    mount_ = HandleOf(object);
+    mount_ = gunmath::HandleOf(object);
 }
 void CGunCtrl2Instance::SetBarrel(world::CObj* object) {
-    barrel_ = HandleOf(object);
+    barrel_ = gunmath::HandleOf(object);
 }
 
 void CGunCtrl2Instance::BindMachine(CFSM* fsm, CGunCtrl2* host) {
-    machine_ = HandleOf(fsm);
+    machine_ = gunmath::HandleOf(fsm);
     if (fsm == nullptr)
         return;
     fsm->BindHost(host, this);

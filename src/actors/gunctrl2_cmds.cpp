@@ -17,7 +17,7 @@
 #include "world/scripterror.h"
 
 namespace actors {
-namespace {
+namespace gunctrl2_cmds {
 
 constexpr float DegreesToRadians = 0.017453292f;
 
@@ -433,10 +433,10 @@ const core::CommandDef Commands[] = {
     {"findattacker", "v:v", "FATT", CmdFindAttacker, "findattacker"},
 };
 
-} // namespace
+} // namespace gunctrl2_cmds
 
 void CGunCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, gunctrl2_cmds::Commands);
 }
 
 } // namespace actors

@@ -10,6 +10,7 @@
 #include "game/gamemanager.h"
 #include "game/levelmgr.h"
 #include "game/services.h"
+#include "math/constants.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
 #include "world/levelmap.h"
@@ -24,7 +25,6 @@ core::CClassDescriptor* CPlayerCtrl2::Descriptor = nullptr;
 namespace {
 
 constexpr float HalfPi = 1.5707963f;
-constexpr float Degrees = 0.017453292f;
 
 math::Vec3 Scaled(const math::Vec3& v, float s) {
     return {v.x * s, v.y * s, v.z * s};
@@ -42,6 +42,11 @@ math::Vec3 Horizontal(const math::Vec3& v) {
 
 } // namespace
 
+world::CViewer* LevelCamera() {
+    game::CLevelMgr* level = game::GetLevelManager();
+    return level != nullptr ? dynamic_cast<world::CViewer*>(level->Viewer()) : nullptr;
+}
+
 world::CObj* ObjectOf(uint32_t handle) {
     core::CObjManager* kernel = core::GetObjManager();
     if (handle == 0 || kernel == nullptr)
@@ -52,7 +57,7 @@ world::CObj* ObjectOf(uint32_t handle) {
 // ---- template ------------------------------------------------------------------------------------------------
 
 CPlayerCtrl2::CPlayerCtrl2() {
-    hookLimits = {-45 * Degrees, 45 * Degrees, 15 * Degrees, -15 * Degrees};
+    hookLimits = {-45 * math::DegreesToRadians, 45 * math::DegreesToRadians, 15 * math::DegreesToRadians, -15 * math::DegreesToRadians};
     if (game::CGameManager* games = game::GetGameManager(); games != nullptr && games->Options().IsValid()) {
         const files::OptionsBlock& options = games->Options();
         proControl = options.GetFlag(files::OptionsBlock::JetProfi);
@@ -116,7 +121,7 @@ PlayerSharedState& CPlayerCtrl2Instance::Shared() {
 
 CPlayerCtrl2Instance::CPlayerCtrl2Instance()
     : hoverYawAcc(0.4f * HalfPi), hoverYawMax(0.75f * HalfPi), jetYawAcc(0.4f * HalfPi), jetYawMax(0.6f * HalfPi) {
-    hookLimits = {-45 * Degrees, 45 * Degrees, 15 * Degrees, -15 * Degrees};
+    hookLimits = {-45 * math::DegreesToRadians, 45 * math::DegreesToRadians, 15 * math::DegreesToRadians, -15 * math::DegreesToRadians};
     animTimeScale.fill(1.0f);
     InitInputTable();
 }
@@ -420,11 +425,6 @@ int32_t ZoneOf(const world::CLevelMap& map, const math::Vec3& p) {
 int32_t BandOf(const world::CLevelMap& map, float y) {
     const auto& ref = map.RefHeights();
     return y > ref[1] ? 2 : y > ref[0] ? 1 : 0;
-}
-
-world::CViewer* LevelCamera() {
-    game::CLevelMgr* level = game::GetLevelManager();
-    return level != nullptr ? dynamic_cast<world::CViewer*>(level->Viewer()) : nullptr;
 }
 
 } // namespace

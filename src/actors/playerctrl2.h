@@ -320,6 +320,8 @@ private:
 
 // The object of a handle as a scene object, or null.
 world::CObj* ObjectOf(uint32_t handle);
+// The level's current camera, or null outside a level.
+world::CViewer* LevelCamera();
 
 // Registers "cplayerctrl2" and "cplayer" and attaches the player controls of the level.
 void InstallPlayerClasses();

@@ -16,7 +16,7 @@
 #include "world/services.h"
 
 namespace actors {
-namespace {
+namespace playerctrl2_cmds {
 
 constexpr float Degrees = 0.017453292f;
 
@@ -733,10 +733,10 @@ const core::CommandDef Commands[] = {
     {"getplayerid", "i:v", "GTPI", CmdGetPlayerId, "'int' getplayerid"},
 };
 
-} // namespace
+} // namespace playerctrl2_cmds
 
 void CPlayerCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, playerctrl2_cmds::Commands);
 }
 
 } // namespace actors

@@ -10,6 +10,7 @@
 #include "core/services.h"
 #include "game/levelmgr.h"
 #include "game/services.h"
+#include "math/constants.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
 #include "sim/collisionrecord.h"
@@ -24,9 +25,8 @@
 #include "world/services.h"
 
 namespace actors {
-namespace {
+namespace playerground {
 
-constexpr float Pi = 3.14159265f;
 
 struct FeelerPlace {
     const char* name;
@@ -96,7 +96,7 @@ bool InContainer(uint32_t containerHandle, const world::CObj& object) {
     return container != nullptr && container->IndexOfId(object.GetHandle()) != sim::CObjContainer::NotFound;
 }
 
-} // namespace
+} // namespace playerground
 
 bool CPlayerCtrl2Instance::Init() {
     world::CObj* ship = GetObject();
@@ -125,27 +125,27 @@ bool CPlayerCtrl2Instance::Init() {
                 return 0;
             f->Init();
         }
-        f->collisionMask = FeelerMask;
+        f->collisionMask = playerground::FeelerMask;
         if (collisions != nullptr)
             collisions->SuppressPair(*f, *ship, FLT_MAX);
-        f->SetPosition(Offset(*ship, local));
+        f->SetPosition(playerground::Offset(*ship, local));
         f->SetRotation(rotation);
         if (sim::CCollisionRecord* record = sim::RecordOf(*f))
-            record->AddHitCallback(callback, HandleData(ship->GetHandle()));
+            record->AddHitCallback(callback, playerground::HandleData(ship->GetHandle()));
         f->SetLength(length);
         f->SetHit(false, 0);
         return f->GetHandle();
     };
     aimFeeler = makeFeeler("player_feeler", math::Vec3{0, 6, 40}, ship->GetRotation(), t->viewDistance,
                            &CPlayerCtrl2Instance::OnAimFeelerHit);
-    if (sim::CFeeler* f = FeelerOf(aimFeeler))
+    if (sim::CFeeler* f = playerground::FeelerOf(aimFeeler))
         f->SetCollision(false, false);
     math::QuatAxisX(ship->GetRotation(), rightAxis);
     math::Quat down, turned;
-    math::QuatFromAxisAngle(down, rightAxis, Pi / 2);
+    math::QuatFromAxisAngle(down, rightAxis, math::Pi / 2);
     math::QuatMultiply(turned, ship->GetRotation(), down);
     for (size_t i = 0; i < downFeelers.size(); ++i) {
-        const FeelerPlace& place = DownFeelerPlaces[i];
+        const playerground::FeelerPlace& place = playerground::DownFeelerPlaces[i];
         downFeelers[i] = makeFeeler(place.name, math::Vec3{place.x, y + place.y, place.z}, turned, t->hoverHeightMin,
                                     &CPlayerCtrl2Instance::OnDownFeelerHit);
     }
@@ -176,7 +176,7 @@ void CPlayerCtrl2Instance::ReleaseFeelers() {
 }
 
 void CPlayerCtrl2Instance::OnAimFeelerHit(world::ContactRecord& contact, void* shipHandle) {
-    CPlayerCtrl2Instance* self = InstanceOfData(shipHandle);
+    CPlayerCtrl2Instance* self = playerground::InstanceOfData(shipHandle);
     if (self == nullptr)
         return;
     self->aimFeelerHit = true;
@@ -184,12 +184,12 @@ void CPlayerCtrl2Instance::OnAimFeelerHit(world::ContactRecord& contact, void* s
     self->aimHitObjects = {contact.first != nullptr && contact.first->object ? contact.first->object->GetHandle() : 0,
                            contact.second != nullptr && contact.second->object ? contact.second->object->GetHandle()
                                                                                : 0};
-    if (sim::CFeeler* f = FeelerOf(self->aimFeeler))
+    if (sim::CFeeler* f = playerground::FeelerOf(self->aimFeeler))
         f->feelerFlags &= static_cast<uint8_t>(~sim::CFeeler::HitBit);
 }
 
 void CPlayerCtrl2Instance::OnDownFeelerHit(world::ContactRecord& contact, void* shipHandle) {
-    CPlayerCtrl2Instance* self = InstanceOfData(shipHandle);
+    CPlayerCtrl2Instance* self = playerground::InstanceOfData(shipHandle);
     if (self == nullptr)
         return;
     self->groundDistance = std::fmin(self->groundDistance, contact.distance);
@@ -203,7 +203,7 @@ void CPlayerCtrl2Instance::AimDownFeelers() {
     // Its forward axis points straight down whatever the ship's attitude.
     const math::Quat down{-0.40805f, 0.57749f, -0.57749f, -0.40805f};
     for (uint32_t handle : downFeelers) {
-        sim::CFeeler* f = FeelerOf(handle);
+        sim::CFeeler* f = playerground::FeelerOf(handle);
         if (f == nullptr)
             continue;
         f->SetLength(t->hoverHeightMin);
@@ -244,7 +244,7 @@ void CPlayerCtrl2Instance::UpdateGroundContact(float dt, bool apply) {
         h = flightMode == FlightHover ? GetGroundClearance() : p.y - map->GetHeight(p);
     float hw = FLT_MAX;
     if (world::GetWaterSurface() != nullptr)
-        hw = p.y - WaterLevelAt(p);
+        hw = p.y - playerground::WaterLevelAt(p);
     const bool onWater = hw <= h;
     const float c = onWater ? hw : h;
     noSink = false;
@@ -269,8 +269,8 @@ void CPlayerCtrl2Instance::UpdateGroundContact(float dt, bool apply) {
             FireEvent(onWater ? "waterslipon" : "groundslipon");
         } else if (apply && map != nullptr) {
             math::Vec3 v = velocity;
-            const float g0 = std::fmax(map->GetHeight(p), WaterLevelAt(p));
-            float g1 = WaterLevelAt(p);
+            const float g0 = std::fmax(map->GetHeight(p), playerground::WaterLevelAt(p));
+            float g1 = playerground::WaterLevelAt(p);
             for (float k : {0.3f, 0.6f, 1.0f})
                 g1 = std::fmax(g1, map->GetHeight(math::Vec3{p.x + k * v.x, p.y + k * v.y, p.z + k * v.z}));
             const float horizontal = std::sqrt(v.x * v.x + v.z * v.z);
@@ -296,7 +296,7 @@ void CPlayerCtrl2Instance::UpdateGroundContact(float dt, bool apply) {
         const float l = std::sqrt(side.x * side.x + side.z * side.z);
         if (l > 0) {
             math::Quat dip, turned;
-            math::QuatFromAxisAngle(dip, math::Vec3{side.x / l, 0, side.z / l}, -(Pi / 4) * dt);
+            math::QuatFromAxisAngle(dip, math::Vec3{side.x / l, 0, side.z / l}, -(math::Pi / 4) * dt);
             math::QuatMultiply(turned, ship->GetRotation(), dip);
             ship->SetRotation(turned);
         }
@@ -334,16 +334,16 @@ void CPlayerCtrl2Instance::OnCollision(world::ContactRecord& contact) {
         if (collisions != nullptr)
             collisions->SuppressPair(*ship, *other, lifetime);
     };
-    if (ClassDerivesFrom(*other, "cnetplayer")) {
+    if (playerground::ClassDerivesFrom(*other, "cnetplayer")) {
         if (CPlayerCtrl2Instance* them = Of(other)) {
             Damage((flightMode == FlightJet || them->flightMode == FlightJet ? 0.2f : 0.05f) * maxHealth);
             addLive(0.4f);
         }
         return;
     }
-    world::CCtrl2Instance* ai = ControllerOfClass(*other, "caictrl2");
+    world::CCtrl2Instance* ai = playerground::ControllerOfClass(*other, "caictrl2");
     if (ai != nullptr) {
-        const bool safe = InContainer(collSafeContainer, *other);
+        const bool safe = playerground::InContainer(collSafeContainer, *other);
         // The AI pilot's flight mode is read through its physics: a jet flies faster than any hover.
         const bool aiJet = false;
         if (!safe && ((flightMode == FlightJet && ai->IsActive()) || (flightMode == FlightHover && aiJet))) {
@@ -357,7 +357,7 @@ void CPlayerCtrl2Instance::OnCollision(world::ContactRecord& contact) {
     if (alive.expired() || otherAlive.expired() || GetObject() != ship)
         return;
     math::Vec3 u;
-    if (sim::CPhysicsCtrl2Instance* physics = ActivePhysicsOf(*other);
+    if (sim::CPhysicsCtrl2Instance* physics = playerground::ActivePhysicsOf(*other);
         physics != nullptr && math::Vec3Dot(physics->velocity, physics->velocity) >= 10) {
         u = physics->velocity;
     } else {
@@ -462,7 +462,7 @@ void CPlayerCtrl2Instance::RecordHitDirection(world::ContactRecord& contact) {
     world::CObj* ship = GetObject();
     if (ship == nullptr || contact.second == nullptr || contact.second->object == nullptr)
         return;
-    world::CCtrl2Instance* weapon = ControllerOfClass(*contact.second->object, "cweaponctrl2");
+    world::CCtrl2Instance* weapon = playerground::ControllerOfClass(*contact.second->object, "cweaponctrl2");
     world::IWeaponHit* hit = weapon != nullptr ? weapon->AsWeapon() : nullptr;
     world::CObj* shooter = hit != nullptr ? ObjectOf(hit->GetShooter()) : nullptr;
     if (shooter == nullptr)

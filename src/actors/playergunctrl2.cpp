@@ -1,3 +1,4 @@
+#include "actors/playerctrl2.h"
 #include "actors/playergunctrl2.h"
 
 #include <algorithm>
@@ -26,12 +27,6 @@ core::CClassDescriptor* CPlayerGunCtrl2::Descriptor = nullptr;
 
 namespace {
 
-using gunmath::Axes;
-using gunmath::AxesOf;
-using gunmath::HandleOf;
-using gunmath::ObjectOf;
-using gunmath::Sub;
-using gunmath::TurnBy;
 
 constexpr uint32_t ViewChangeNext = 0x1;
 constexpr uint32_t ViewChangePrev = 0x2;
@@ -44,11 +39,6 @@ constexpr float OrbitSpeed = 1.6f; // radians per second
 
 float Sign(float v) {
     return v > 0 ? 1.0f : v < 0 ? -1.0f : 0.0f;
-}
-
-world::CViewer* LevelCamera() {
-    game::CLevelMgr* level = game::GetLevelManager();
-    return level != nullptr ? dynamic_cast<world::CViewer*>(level->Viewer()) : nullptr;
 }
 
 // A button counts as held while its analog value is above its threshold.
@@ -100,7 +90,7 @@ bool CPlayerGunCtrl2Instance::Init() {
             marker = kernel->CreateByClassName("cobj", "player_gun_target");
             kernel->PopCurrent();
         }
-        aimMarker_ = HandleOf(world::AsObj(marker));
+        aimMarker_ = gunmath::HandleOf(world::AsObj(marker));
     }
     return CGunCtrl2Instance::Init();
 }
@@ -114,7 +104,7 @@ bool CPlayerGunCtrl2Instance::Update(float dt) {
         return true;
     world::CObj* mount = Mount();
     if (world::CObj* marker = AimMarker(); marker != nullptr && mount != nullptr) {
-        const math::Vec3 f = AxesOf(mount).forward;
+        const math::Vec3 f = gunmath::AxesOf(mount).forward;
         const math::Vec3& p = mount->GetPosition();
         marker->SetPosition(
             {p.x + f.x * AimMarkerDistance, p.y + f.y * AimMarkerDistance, p.z + f.z * AimMarkerDistance});
@@ -123,7 +113,7 @@ bool CPlayerGunCtrl2Instance::Update(float dt) {
                               : mount != nullptr    ? mount
                               : Turret() != nullptr ? Turret()
                                                     : object;
-    const Axes axes = AxesOf(part);
+    const gunmath::Axes axes = gunmath::AxesOf(part);
     right = axes.right;
     up = axes.up;
     forward = axes.forward;
@@ -292,8 +282,8 @@ void CPlayerGunCtrl2Instance::TurnTurretByInput(float dt, float speed) {
     const world::CObj* parent = turret != nullptr ? world::AsObj(turret->GetParent()) : nullptr;
     if (parent == nullptr)
         return;
-    const Axes own = AxesOf(turret);
-    const Axes frame = AxesOf(parent);
+    const gunmath::Axes own = gunmath::AxesOf(turret);
+    const gunmath::Axes frame = gunmath::AxesOf(parent);
     const float c = std::clamp(math::Vec3Dot(own.forward, frame.forward), -0.9999f, 0.9999f);
     turretFrontSign = Sign(c);
     turretAngle = std::acos(c);
@@ -301,7 +291,7 @@ void CPlayerGunCtrl2Instance::TurnTurretByInput(float dt, float speed) {
     const float a = speed < 0 ? -turretAngle : turretAngle;
     if (side > 0 ? a >= settings.turretUpper : a <= settings.turretLower)
         return;
-    TurnBy(*turret, true, dt * speed);
+    gunmath::TurnBy(*turret, true, dt * speed);
 }
 
 void CPlayerGunCtrl2Instance::TurnMountByInput(float dt, float speed) {
@@ -309,8 +299,8 @@ void CPlayerGunCtrl2Instance::TurnMountByInput(float dt, float speed) {
     const world::CObj* parent = mount != nullptr ? world::AsObj(mount->GetParent()) : nullptr;
     if (parent == nullptr)
         return;
-    const Axes own = AxesOf(mount);
-    const Axes frame = AxesOf(parent);
+    const gunmath::Axes own = gunmath::AxesOf(mount);
+    const gunmath::Axes frame = gunmath::AxesOf(parent);
     const float c = std::clamp(math::Vec3Dot(own.forward, frame.forward), -0.9999f, 0.9999f);
     mountAngle = std::acos(c);
     mountSide = Sign(math::Vec3Dot(own.forward, frame.up));
@@ -319,7 +309,7 @@ void CPlayerGunCtrl2Instance::TurnMountByInput(float dt, float speed) {
         mountSpeed = 0;
         return;
     }
-    TurnBy(*mount, false, dt * speed);
+    gunmath::TurnBy(*mount, false, dt * speed);
 }
 
 void CPlayerGunCtrl2Instance::OrbitCamera(world::CViewer& camera, float dt, float direction) {
@@ -353,12 +343,12 @@ bool CPlayerGunCtrl2Instance::RayClear(const math::Vec3& from, const math::Vec3&
     if (map == nullptr)
         return true;
     const math::Vec3 hit = map->RayHit(from, unit, player.viewDistance);
-    return math::Vec3Length(Sub(hit, from)) >= distance;
+    return math::Vec3Length(gunmath::Sub(hit, from)) >= distance;
 }
 
 bool CPlayerGunCtrl2Instance::InViewCone(const math::Vec3& unitDirection) const {
     const world::CObj* part = Mount() != nullptr ? Mount() : Turret();
-    const math::Vec3 f = part != nullptr ? AxesOf(part).forward : forward;
+    const math::Vec3 f = part != nullptr ? gunmath::AxesOf(part).forward : forward;
     return math::Vec3Dot(unitDirection, f) >= player.viewCos;
 }
 
@@ -366,7 +356,7 @@ bool CPlayerGunCtrl2Instance::CanSee(const math::Vec3& point) {
     const world::CObj* from = Mount() != nullptr ? Mount() : Turret() != nullptr ? Turret() : GetObject();
     if (from == nullptr)
         return false;
-    const math::Vec3 d = Sub(point, from->GetPosition());
+    const math::Vec3 d = gunmath::Sub(point, from->GetPosition());
     const float length = math::Vec3Length(d);
     if (length < 0.5f || length > player.viewDistance)
         return false;
@@ -397,7 +387,7 @@ void CPlayerGunCtrl2Instance::SelectAssistTarget() {
     const math::Vec3& origin = object->GetPosition();
     // The unit direction and distance to the point; false at the gun's own position.
     auto toward = [&](const math::Vec3& p, math::Vec3& unit, float& distance) {
-        const math::Vec3 d = Sub(p, origin);
+        const math::Vec3 d = gunmath::Sub(p, origin);
         distance = math::Vec3Length(d);
         if (!(distance > 0))
             return false;
@@ -447,7 +437,7 @@ bool CPlayerGunCtrl2Instance::FireAll(uint32_t slot) {
 }
 
 world::CObj* CPlayerGunCtrl2Instance::AimMarker() const {
-    return ObjectOf(aimMarker_);
+    return gunmath::ObjectOf(aimMarker_);
 }
 
 sim::CObjContainer* CPlayerGunCtrl2Instance::FocusContainer() const {
@@ -457,7 +447,7 @@ sim::CObjContainer* CPlayerGunCtrl2Instance::FocusContainer() const {
 }
 
 void CPlayerGunCtrl2Instance::SetFocusContainer(sim::CObjContainer* container) {
-    focusContainer_ = HandleOf(container);
+    focusContainer_ = gunmath::HandleOf(container);
 }
 
 bool CPlayerGunCtrl2Instance::SeeContainerObject(sim::CObjContainer& container) {
@@ -475,7 +465,7 @@ bool CPlayerGunCtrl2Instance::SeeContainerObject(sim::CObjContainer& container) 
 }
 
 world::CObj* CPlayerGunCtrl2Instance::SeenObject() const {
-    return ObjectOf(seenObject_);
+    return gunmath::ObjectOf(seenObject_);
 }
 
 CPlayerGunCtrl2Instance* FindPlayerGun(core::CBase* object) {

@@ -11,7 +11,7 @@
 #include "world/obj.h"
 
 namespace actors {
-namespace {
+namespace playergunctrl2_cmds {
 
 constexpr float DegreesToRadians = 0.017453292f;
 constexpr float RadiansToDegrees = 57.29578f;
@@ -242,10 +242,10 @@ const core::CommandDef Commands[] = {
     {"getmountturnacc", "f:v", "GMTA", CmdGetMountTurnAcc, "'real' getmountturnacc"},
 };
 
-} // namespace
+} // namespace playergunctrl2_cmds
 
 void CPlayerGunCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, playergunctrl2_cmds::Commands);
 }
 
 } // namespace actors

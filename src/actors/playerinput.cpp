@@ -10,6 +10,7 @@
 #include "core/services.h"
 #include "game/levelmgr.h"
 #include "game/services.h"
+#include "math/constants.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
 #include "media/inputcodes.h"
@@ -21,9 +22,8 @@
 #include "world/viewer.h"
 
 namespace actors {
-namespace {
+namespace playerinput {
 
-constexpr float Pi = 3.14159265f;
 
 struct ChannelName {
     std::string_view name;
@@ -44,11 +44,6 @@ math::Vec3 Horizontal(const math::Vec3& v) {
     return l > 0 ? math::Vec3{v.x / l, 0, v.z / l} : math::Vec3{};
 }
 
-world::CViewer* LevelCamera() {
-    game::CLevelMgr* level = game::GetLevelManager();
-    return level != nullptr ? dynamic_cast<world::CViewer*>(level->Viewer()) : nullptr;
-}
-
 bool ButtonHeld(const media::CInputMgr& input, int button) {
     if (button < 0 || button >= media::AnalogButtonCount)
         return false;
@@ -63,7 +58,7 @@ bool ButtonNewlyPressed(const media::CInputMgr& input, int button) {
     return input.prevAnalogButtons[i] < input.buttonThresholds[i];
 }
 
-} // namespace
+} // namespace playerinput
 
 void CPlayerCtrl2Instance::InitInputTable() {
     inputTable = {0,
@@ -93,7 +88,7 @@ bool CPlayerCtrl2Instance::SetInputChannel(std::string_view name, bool on) {
         }
         return true;
     }
-    for (const ChannelName& c : Channels) {
+    for (const playerinput::ChannelName& c : playerinput::Channels) {
         if (c.name == name) {
             channelMask = on ? channelMask | c.bit : channelMask & ~c.bit;
             return true;
@@ -210,7 +205,7 @@ void CPlayerCtrl2Instance::HandleInput(float dt) {
                 TurnYaw(dt, strafe, false);
             steeredThisFrame = true;
         } else {
-            const math::Vec3 side = Horizontal(rightAxis);
+            const math::Vec3 side = playerinput::Horizontal(rightAxis);
             forceAccum.x += side.x * t->hoverStrafeForce * strafe;
             forceAccum.z += side.z * t->hoverStrafeForce * strafe;
             float k;
@@ -229,7 +224,7 @@ void CPlayerCtrl2Instance::HandleInput(float dt) {
 
     // 6. Yaw decay.
     if (!turning || (zoomed && hover)) {
-        const float decay = Pi / 2 * 0.125f * dt;
+        const float decay = math::Pi / 2 * 0.125f * dt;
         yawStep = yawStep > 0 ? std::fmax(0.0f, yawStep - decay) : std::fmin(0.0f, yawStep + decay);
         TurnYaw(dt, 0, false);
     }
@@ -299,7 +294,7 @@ void CPlayerCtrl2Instance::HandleInput(float dt) {
         if (braking)
             thr = 1;
         if (hover) {
-            const math::Vec3 ahead = Horizontal(forwardAxis);
+            const math::Vec3 ahead = playerinput::Horizontal(forwardAxis);
             const float f = t->hoverThrust * thrustFactor * thr;
             forceAccum.x += ahead.x * f;
             forceAccum.z += ahead.z * f;
@@ -356,20 +351,20 @@ void CPlayerCtrl2Instance::HandleInput(float dt) {
     if (fireAbility && on(inputchannel::Fire)) {
         const int primary = inputTable[7], secondary = inputTable[8];
         if (primaryCharging || primaryWaitRelease) {
-            if (ButtonHeld(*input, primary))
+            if (playerinput::ButtonHeld(*input, primary))
                 primaryCharge += dt;
             else
                 primaryCharging = primaryWaitRelease = false;
-        } else if (ButtonHeld(*input, primary)) {
+        } else if (playerinput::ButtonHeld(*input, primary)) {
             primaryCharge = 0.01f;
             primaryCharging = true;
         }
         if (secondaryCharging || secondaryWaitRelease) {
-            if (ButtonHeld(*input, secondary))
+            if (playerinput::ButtonHeld(*input, secondary))
                 secondaryCharge += dt;
             else
                 secondaryCharging = secondaryWaitRelease = false;
-        } else if (ButtonNewlyPressed(*input, secondary)) {
+        } else if (playerinput::ButtonNewlyPressed(*input, secondary)) {
             secondaryCharge = 0.01f;
             secondaryCharging = true;
         }
@@ -421,7 +416,7 @@ void CPlayerCtrl2Instance::HandleInput(float dt) {
     }
 
     // 15. Lock.
-    if (ButtonNewlyPressed(*input, inputTable[12])) {
+    if (playerinput::ButtonNewlyPressed(*input, inputTable[12])) {
         world::CObj* aimed = ObjectOf(aimedTargetHandle);
         if (aimed != nullptr && aimed->IsActive()) {
             lockedHandle = aimedTargetHandle;
@@ -435,7 +430,7 @@ void CPlayerCtrl2Instance::HandleInput(float dt) {
     // 16. Action.
     core::INetworkSink* net = core::GetNetworkSink();
     const bool client = net != nullptr && net->IsMultiplayer() && !net->IsHost();
-    const bool actionHeld = ButtonHeld(*input, inputTable[10]);
+    const bool actionHeld = playerinput::ButtonHeld(*input, inputTable[10]);
     if (on(inputchannel::Action) && !actionOn && actionHeld) {
         if (client)
             net->SendAction(true);

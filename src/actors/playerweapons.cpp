@@ -11,6 +11,7 @@
 #include "core/interfaces.h"
 #include "core/objmanager.h"
 #include "core/services.h"
+#include "math/constants.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
 #include "sim/objcontainer.h"
@@ -21,7 +22,6 @@
 namespace actors {
 namespace {
 
-constexpr float Degrees = 0.017453292f;
 
 sim::CObjContainer* ContainerOf(uint32_t handle) {
     core::CObjManager* kernel = core::GetObjManager();
@@ -290,7 +290,7 @@ void CPlayerCtrl2Instance::UpdateAimTarget() {
     const float autoAim = config != nullptr ? config->GetFloat(app::CFG_GAM_AUTOAIM) : 1.0f;
     const float angle = std::acos(focus);
     const float cone = std::cos(angle * autoAim);
-    const float keepCone = std::cos((angle + 8 * Degrees) * autoAim);
+    const float keepCone = std::cos((angle + 8 * math::DegreesToRadians) * autoAim);
     sim::CObjContainer* container = ContainerOf(groupFocusContainers[static_cast<size_t>(currentGroup)]);
     if (container == nullptr)
         container = ContainerOf(focusContainer);

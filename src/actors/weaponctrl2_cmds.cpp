@@ -10,7 +10,7 @@
 #include "world/obj.h"
 
 namespace actors {
-namespace {
+namespace weaponctrl2_cmds {
 
 constexpr float DegreesToRadians = 0.017453292f;
 
@@ -182,10 +182,10 @@ const core::CommandDef Commands[] = {
     {"setmapcoll", "v:b", "SMPC", CmdIgnored, "setmapcoll bool"},
 };
 
-} // namespace
+} // namespace weaponctrl2_cmds
 
 void CWeaponCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, weaponctrl2_cmds::Commands);
 }
 
 } // namespace actors

@@ -50,12 +50,6 @@ bool Finite(const math::Vec3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-bool IsClass(const core::CBase* object, const char* name) {
-    core::CObjManager* kernel = core::GetObjManager();
-    const core::CClassDescriptor* d = kernel != nullptr ? kernel->GetClass(name) : nullptr;
-    return object != nullptr && d != nullptr && object->IsA(d);
-}
-
 sim::CPhysicsCtrl2Instance* BodyOf(const world::CObj* object) {
     if (object == nullptr || sim::CPhysicsCtrl2::Descriptor == nullptr)
         return nullptr;
@@ -158,7 +152,7 @@ math::Vec3 CWeaponSys::GetLeadPoint(const world::CObj* target, float speed) cons
         sim::CSplineAnimCtrl2::Descriptor != nullptr
             ? dynamic_cast<const sim::CSplineAnimCtrl2Instance*>(top->FindController(sim::CSplineAnimCtrl2::Descriptor))
             : nullptr;
-    if (body != nullptr && (body->IsActive() || IsClass(top, "cnetplayer"))) {
+    if (body != nullptr && (body->IsActive() || core::IsOfClass(top, "cnetplayer"))) {
         v = body->velocity;
     } else if (spline != nullptr && spline->IsActive()) {
         v = spline->GetLinearVelocity();
@@ -167,7 +161,7 @@ math::Vec3 CWeaponSys::GetLeadPoint(const world::CObj* target, float speed) cons
         if (const game::CLevelMgr* level = game::GetLevelManager())
             v = Scale(v, 1.0f / std::max(level->realFrameTime, 0.01f));
     }
-    const float f = IsClass(top, "cplayer") ? playerForecast : forecast;
+    const float f = core::IsOfClass(top, "cplayer") ? playerForecast : forecast;
     if (f == 0)
         return p;
     float t = 0;
@@ -221,7 +215,7 @@ bool CWeaponSys::AddWeaponWithSound(uint32_t id, uint32_t heapEntry, int32_t int
     uint32_t sound = 0;
     uint32_t index = 0;
     for (core::CBase* child : GetChildren()) {
-        if (!IsClass(child, "csoundsrc"))
+        if (!core::IsOfClass(child, "csoundsrc"))
             continue;
         sound = child->GetHandle();
         if (index++ == id)
@@ -332,7 +326,7 @@ math::Vec3 CWeaponSys::Strew(const math::Vec3& aim, const world::CObj* target,
 }
 
 float CWeaponSys::ForecastFor(const world::CObj* target) const {
-    return IsClass(target, "cplayer") ? playerForecast : forecast;
+    return core::IsOfClass(target, "cplayer") ? playerForecast : forecast;
 }
 
 // ---- firing ------------------------------------------------------------------------------------------------------

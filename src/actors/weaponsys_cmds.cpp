@@ -11,7 +11,7 @@
 #include "world/services.h"
 
 namespace actors {
-namespace {
+namespace weaponsys_cmds {
 
 CWeaponSys* Self(core::CBase* o) {
     return static_cast<CWeaponSys*>(o);
@@ -160,10 +160,10 @@ const core::CommandDef Commands[] = {
     {"addwp3", "v:isii", "ADW3", CmdAddWp3, "addwp3 'id' 'heapEntry' 'frequency' 'usedAmmo'"},
 };
 
-} // namespace
+} // namespace weaponsys_cmds
 
 void CWeaponSys::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, weaponsys_cmds::Commands);
 }
 
 } // namespace actors

@@ -4,7 +4,7 @@
 #include "core/commandprototype.h"
 
 namespace app {
-namespace {
+namespace console_cmds {
 
 CConsole* Self(core::CBase* o) {
     return static_cast<CConsole*>(o);
@@ -37,10 +37,10 @@ const core::CommandDef ConsoleCommands[] = {
     {"stretch", "v:b", "STCH", CmdStretch, "stretch [0|1]"},
 };
 
-} // namespace
+} // namespace console_cmds
 
 void CConsole::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, ConsoleCommands);
+    core::RegisterCommandTable(descriptor, console_cmds::ConsoleCommands);
 }
 
 } // namespace app

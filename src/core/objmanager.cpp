@@ -286,4 +286,10 @@ void CObjManager::RemoveTimersOf(const CBase* object) {
     }
 }
 
+bool IsOfClass(const CBase* object, std::string_view className) {
+    CObjManager* kernel = GetObjManager();
+    const CClassDescriptor* d = kernel != nullptr ? kernel->GetClass(className) : nullptr;
+    return object != nullptr && d != nullptr && object->IsA(d);
+}
+
 } // namespace core

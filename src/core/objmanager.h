@@ -16,10 +16,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/classdescriptor.h"
 #include "core/poolallocator.h"
+#include "core/services.h"
 #include "core/tclobjref.h"
 
 namespace core {
@@ -108,5 +110,20 @@ private:
     CClassDescriptor* objClass_ = nullptr; // "cobj", looked up once
     bool objClassLooked_ = false;
 };
+
+// Whether the object is of the named class or derives from it; false for null, an unknown class or before the
+// kernel exists.
+bool IsOfClass(const CBase* object, std::string_view className);
+
+// The object a handle names as a T; null for handle 0, a stale handle, an object of another class, or before the
+// kernel exists. The one way to turn a kept handle back into an object.
+template <class T = CBase> T* Resolve(uint32_t handle) {
+    CObjManager* kernel = GetObjManager();
+    CBase* object = handle != 0 && kernel != nullptr ? kernel->GetObjectByHandle(handle) : nullptr;
+    if constexpr (std::is_same_v<T, CBase>)
+        return object;
+    else
+        return dynamic_cast<T*>(object);
+}
 
 } // namespace core

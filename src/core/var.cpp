@@ -24,7 +24,7 @@ const char* CVar::TypeName(ValueType type) {
     }
 }
 
-namespace {
+namespace var {
 
 CVar* Self(CBase* o) {
     return static_cast<CVar*>(o);
@@ -107,12 +107,12 @@ const CommandDef VarCommands[] = {
     {"sets", "v:s", "SETS", CmdSet<ValueType::String>, "sets STRING"},
 };
 
-} // namespace
+} // namespace var
 
 bool CVar::ClassInit(CClassDescriptor* descriptor, CObjManager* kernel) {
     Descriptor = descriptor;
     descriptor->SetParent(kernel->GetClass("cbase"));
-    RegisterCommandTable(descriptor, VarCommands);
+    RegisterCommandTable(descriptor, var::VarCommands);
     return true;
 }
 

@@ -23,21 +23,13 @@
 namespace game {
 namespace {
 
-core::CObjManager* Kernel() {
-    return core::GetObjManager();
-}
-
-core::CBase* ByHandle(uint32_t handle) {
-    return handle ? Kernel()->GetObjectByHandle(handle) : nullptr;
-}
-
 uint32_t HandleOf(const char* path) {
-    core::CBase* object = Kernel()->Lookup(path);
+    core::CBase* object = core::GetObjManager()->Lookup(path);
     return object ? object->GetHandle() : 0;
 }
 
 bool DerivesFrom(core::CBase* object, const char* className) {
-    core::CClassDescriptor* descriptor = Kernel()->GetClass(className);
+    core::CClassDescriptor* descriptor = core::GetObjManager()->GetClass(className);
     return object != nullptr && descriptor != nullptr && object->IsA(descriptor);
 }
 
@@ -68,19 +60,19 @@ CLevelMgr::~CLevelMgr() {
 }
 
 core::CBase* CLevelMgr::Scene() const {
-    return ByHandle(sceneHandle_);
+    return core::Resolve(sceneHandle_);
 }
 core::CBase* CLevelMgr::Viewer() const {
-    return ByHandle(viewerHandle_);
+    return core::Resolve(viewerHandle_);
 }
 core::CBase* CLevelMgr::MainViewer() const {
-    return ByHandle(mainViewerHandle_);
+    return core::Resolve(mainViewerHandle_);
 }
 
 bool CLevelMgr::LoadLevel(const std::string& levelName) {
     core::SeedRand(static_cast<uint32_t>(platform::NowMs()));
     FireEvent("init");
-    Kernel()->ClearTimers();
+    core::GetObjManager()->ClearTimers();
     core::CTclManager* tcl = core::GetTclManager();
     if (tcl != nullptr) {
         tcl->EvalText("set LEVELMGR /sys/levelmgr");
@@ -151,16 +143,16 @@ bool CLevelMgr::Exit() {
     }
     if (ILevelVideo* video = GetLevelVideo())
         video->CloseVideo();
-    Kernel()->ResetCurrent();
+    core::GetObjManager()->ResetCurrent();
     // The candidate pairs go while every object they name still exists.
     if (ILevelCollision* collision = GetLevelCollision())
         collision->ExitLevel();
-    Kernel()->DeleteObject("/gfx");
+    core::GetObjManager()->DeleteObject("/gfx");
     sceneHandle_ = uiRootHandle_ = viewerHandle_ = mainViewerHandle_ = 0;
     for (const char* path : {"/ctrl", "/fsm", "/heap", "/containers", "/cnt"})
-        Kernel()->DeleteObject(path);
+        core::GetObjManager()->DeleteObject(path);
     containerRootHandle_ = playerCtrlOwner_ = playerGunCtrlOwner_ = 0;
-    Kernel()->ClearTimers();
+    core::GetObjManager()->ClearTimers();
     if (ILevelRenderer* renderer = GetLevelRenderer())
         renderer->BlackFrame();
     if (files::CFileManager* files = files::GetFileManager())
@@ -170,14 +162,14 @@ bool CLevelMgr::Exit() {
 
 void CLevelMgr::Run() {
     running = true;
-    if (core::CBase* machines = Kernel()->Lookup("/fsm")) {
+    if (core::CBase* machines = core::GetObjManager()->Lookup("/fsm")) {
         std::vector<uint32_t> handles;
         for (core::CBase* child : machines->GetChildren())
             if (DerivesFrom(child, "cfsm"))
                 handles.push_back(child->GetHandle());
         IStateMachines* fsm = GetStateMachines();
         for (uint32_t h : handles)
-            if (core::CBase* machine = ByHandle(h); machine != nullptr && fsm != nullptr)
+            if (core::CBase* machine = core::Resolve(h); machine != nullptr && fsm != nullptr)
                 fsm->InitCurrentState(machine);
     }
     FireEvent("intro");
@@ -276,12 +268,12 @@ void CLevelMgr::RunIteration() {
         // Real time is the frame's milliseconds, never dt divided by the scale, which may be 0.
         frameRealTime_ = realFrameTime;
         IPlayerControls* controls = GetPlayerControls();
-        core::CBase* ship = controls != nullptr ? ByHandle(playerCtrlOwner_) : nullptr;
+        core::CBase* ship = controls != nullptr ? core::Resolve(playerCtrlOwner_) : nullptr;
         // Every frame, so that scripts cannot hand the controls back meanwhile.
         if (!handleInput || missionFailed) {
             if (ship != nullptr)
                 controls->SetAllInputChannels(ship, false);
-            if (core::CBase* gun = controls != nullptr ? ByHandle(playerGunCtrlOwner_) : nullptr)
+            if (core::CBase* gun = controls != nullptr ? core::Resolve(playerGunCtrlOwner_) : nullptr)
                 controls->SetGunControl(gun, false);
         }
         // A paused network game runs on without the player's controls; SetPause gives them back.
@@ -295,7 +287,7 @@ void CLevelMgr::RunIteration() {
             net->UpdateLevelFrame(dt);
         if (!missionFailed) {
             UpdateLevelStates(dt);
-            Kernel()->UpdateTimers(dt);
+            core::GetObjManager()->UpdateTimers(dt);
         } else {
             continueCountdown -= realFrameTime;
             if (continueCountdown < 0)
@@ -350,7 +342,7 @@ void CLevelMgr::UpdateFrame(float dt) {
             if (ILevelCollision* collision = GetLevelCollision())
                 collision->UpdateCollision(dt);
             scene = Scene(); // a contact's script may have changed the level
-        } else if (core::CBase* player = ByHandle(playerCtrlOwner_)) {
+        } else if (core::CBase* player = core::Resolve(playerCtrlOwner_)) {
             world->StepObject(player, dt);
         }
     }
@@ -373,7 +365,7 @@ void CLevelMgr::UpdateFrame(float dt) {
                                  PassSwitches{showLights, showParticles, showTriggers, showFeelers, showSoundSources});
             renderer->DrawCockpit(*visitContext_, dt);
         }
-        renderer->DrawWindows(ByHandle(uiRootHandle_), dt);
+        renderer->DrawWindows(core::Resolve(uiRootHandle_), dt);
         if (missionFailed)
             DrawContinueOverlay();
     }
@@ -481,7 +473,7 @@ void CLevelMgr::SetPause(bool pause) {
     }
     const bool networkGame = NetworkGame();
     IPlayerControls* controls = GetPlayerControls();
-    core::CBase* ship = controls != nullptr ? ByHandle(playerCtrlOwner_) : nullptr;
+    core::CBase* ship = controls != nullptr ? core::Resolve(playerCtrlOwner_) : nullptr;
     if (ILevelVideo* video = GetLevelVideo())
         video->PauseVideo(pause);
     if (pause) {
@@ -520,10 +512,10 @@ void CLevelMgr::FadeTimeScale(float milliseconds, float target) {
 void CLevelMgr::UpdateContainers(float dt) {
     bool wasRunning = running;
     running = true;
-    core::CBase* root = ByHandle(containerRootHandle_);
+    core::CBase* root = core::Resolve(containerRootHandle_);
     if (root == nullptr) {
         containerRootHandle_ = HandleOf("/cnt");
-        root = ByHandle(containerRootHandle_);
+        root = core::Resolve(containerRootHandle_);
     }
     if (root != nullptr) {
         std::vector<uint32_t> handles;
@@ -531,25 +523,25 @@ void CLevelMgr::UpdateContainers(float dt) {
             if (DerivesFrom(child, "cobjcontainer"))
                 handles.push_back(child->GetHandle());
         for (uint32_t h : handles)
-            if (auto* container = dynamic_cast<IObjectContainer*>(ByHandle(h)))
+            if (auto* container = dynamic_cast<IObjectContainer*>(core::Resolve(h)))
                 container->UpdateContainer(dt);
     }
     running = wasRunning;
 }
 
 core::CBase* CLevelMgr::GetPlayerObject() const {
-    if (core::CBase* player = ByHandle(playerCtrlOwner_))
+    if (core::CBase* player = core::Resolve(playerCtrlOwner_))
         return player;
-    return ByHandle(playerGunCtrlOwner_);
+    return core::Resolve(playerGunCtrlOwner_);
 }
 
 void CLevelMgr::SetView(const std::string& path) {
-    if (core::CBase* object = Kernel()->Lookup(path))
+    if (core::CBase* object = core::GetObjManager()->Lookup(path))
         viewerHandle_ = object->GetHandle();
 }
 
 bool CLevelMgr::SetPlayer(const std::string& path) {
-    core::CBase* object = Kernel()->Lookup(path);
+    core::CBase* object = core::GetObjManager()->Lookup(path);
     ILevelWorld* world = GetLevelWorld();
     if (object == nullptr || world == nullptr)
         return false;

@@ -8,7 +8,7 @@
 #include "game/levelmgr.h"
 
 namespace game {
-namespace {
+namespace levelmgr_cmds {
 
 CLevelMgr* Level(core::CBase* o) {
     return static_cast<CLevelMgr*>(o);
@@ -291,10 +291,10 @@ const core::CommandDef LevelManagerCommands[] = {
 
 static_assert(std::size(LevelManagerCommands) == 61);
 
-} // namespace
+} // namespace levelmgr_cmds
 
 void CLevelMgr::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, LevelManagerCommands);
+    core::RegisterCommandTable(descriptor, levelmgr_cmds::LevelManagerCommands);
 }
 
 } // namespace game

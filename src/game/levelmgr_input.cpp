@@ -57,11 +57,6 @@ std::unique_ptr<app::CMessageBox> Question(int message) {
     return box;
 }
 
-core::CBase* ByHandle(uint32_t handle) {
-    core::CObjManager* kernel = core::GetObjManager();
-    return handle != 0 && kernel != nullptr ? kernel->GetObjectByHandle(handle) : nullptr;
-}
-
 // The sixteen pad events in the order they fire.
 enum PadEvent {
     StickLeft,
@@ -122,7 +117,7 @@ bool CLevelMgr::HandleInput(float dt) {
                 if (ILevelWorld* world = GetLevelWorld()) {
                     const int32_t mode = world->CycleViewMode(viewer);
                     IPlayerControls* controls = GetPlayerControls();
-                    if (core::CBase* ship = ByHandle(playerCtrlOwner_); ship != nullptr && controls != nullptr)
+                    if (core::CBase* ship = core::Resolve(playerCtrlOwner_); ship != nullptr && controls != nullptr)
                         controls->SetViewMode(ship, mode);
                 }
             }
@@ -347,8 +342,8 @@ void CLevelMgr::DrawContinueOverlay() {
 void CLevelMgr::SetRealtimeSeq(bool on, bool skippable) {
     realtimeSeq = on;
     IPlayerControls* controls = GetPlayerControls();
-    core::CBase* ship = controls != nullptr ? ByHandle(playerCtrlOwner_) : nullptr;
-    core::CBase* gun = controls != nullptr ? ByHandle(playerGunCtrlOwner_) : nullptr;
+    core::CBase* ship = controls != nullptr ? core::Resolve(playerCtrlOwner_) : nullptr;
+    core::CBase* gun = controls != nullptr ? core::Resolve(playerGunCtrlOwner_) : nullptr;
     if (on) {
         if (ship != nullptr) {
             controls->SetAllInputChannels(ship, false);
@@ -369,8 +364,8 @@ void CLevelMgr::SetRealtimeSeq(bool on, bool skippable) {
     if (app::IInputManager* input = app::GetInputManager())
         input->Update(0.0f);
     // The event's script may have ended the level's objects: look the ship up again.
-    ship = controls != nullptr ? ByHandle(playerCtrlOwner_) : nullptr;
-    gun = controls != nullptr ? ByHandle(playerGunCtrlOwner_) : nullptr;
+    ship = controls != nullptr ? core::Resolve(playerCtrlOwner_) : nullptr;
+    gun = controls != nullptr ? core::Resolve(playerGunCtrlOwner_) : nullptr;
     if (ship != nullptr) {
         controls->SetAllInputChannels(ship, true);
         controls->HoldForSequence(ship, false);

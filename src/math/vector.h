@@ -65,6 +65,10 @@ inline float Vec3Length(const Vec3& v) {
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
 
+inline bool IsFinite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 inline Vec3& Vec3Normalize(const Vec3& v, Vec3& out) {
     return Vec3DivideScalar(out, v, Vec3Length(v));
 }

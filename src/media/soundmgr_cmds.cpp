@@ -7,7 +7,7 @@
 #include "media/soundmgr.h"
 
 namespace media {
-namespace {
+namespace soundmgr_cmds {
 
 CSoundManager2* Self(core::CBase* o) {
     return static_cast<CSoundManager2*>(o);
@@ -173,10 +173,10 @@ const core::CommandDef Commands[] = {
     {"setstreampacketsize", "v:i", "SSPS", CmdSetStreamPacketSize, ""},
 };
 
-} // namespace
+} // namespace soundmgr_cmds
 
 void CSoundManager2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, soundmgr_cmds::Commands);
 }
 
 } // namespace media

@@ -6,7 +6,7 @@
 #include "media/soundsrc.h"
 
 namespace media {
-namespace {
+namespace soundsrc_cmds {
 
 CSoundSrc* Self(core::CBase* o) {
     return static_cast<CSoundSrc*>(o);
@@ -110,10 +110,10 @@ const core::CommandDef Commands[] = {
     {"setrollofffactor", "v:f", "RFTR", CmdSetRolloffFactor, ""},
 };
 
-} // namespace
+} // namespace soundsrc_cmds
 
 void CSoundSrc::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, soundsrc_cmds::Commands);
 }
 
 } // namespace media

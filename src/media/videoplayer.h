@@ -89,7 +89,7 @@ public:
     // Opens path + name (lower case) + ".bik" through the file manager; false with the reason in LastError().
     bool SetComSeq(const std::string& name, bool noSound);
     // Ends playback, empties the queue and the cutscene lists and closes the file; entries and groups stay.
-    void Close();
+    void Close() override;
     bool AddEntry(int32_t id, uint32_t startMs, uint32_t durationMs, uint32_t type, float timeoutMs, float delayMs,
                   const std::string& text);
     void PlayComSeqEntry(int32_t id);
@@ -103,7 +103,7 @@ public:
     bool DoWork();
     void SetComSeqVolume(float volume) override;
     float ComSeqVolume() const override { return volume_; }
-    void PauseComSeq(bool pause);
+    void PauseComSeq(bool pause) override;
     bool SeekToFrame(uint32_t frame);
     void StopPlayback();
     void DrawQueueInfo();

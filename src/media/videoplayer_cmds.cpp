@@ -5,7 +5,7 @@
 #include "media/videoplayer.h"
 
 namespace media {
-namespace {
+namespace videoplayer_cmds {
 
 CVideoPlayer* Self(core::CBase* o) {
     return static_cast<CVideoPlayer*>(o);
@@ -119,10 +119,10 @@ const core::CommandDef Commands[] = {
     {"getvolcomseq", "f:v", "GTVL", CmdGetVolComSeq, ""}, {"showinfo", "v:b", "SWIF", CmdShowInfo, ""},
 };
 
-} // namespace
+} // namespace videoplayer_cmds
 
 void CVideoPlayer::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, videoplayer_cmds::Commands);
 }
 
 } // namespace media

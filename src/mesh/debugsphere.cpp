@@ -2,6 +2,7 @@
 
 #include "mesh/qodmgr.h"
 #include "render/renderdevice.h"
+#include "render/rendermode.h"
 
 namespace mesh {
 
@@ -9,7 +10,6 @@ namespace {
 
 // Lighting and depth writes off, no blending.
 constexpr uint32_t SphereRenderMode = 0xC0000000u;
-constexpr int PresetFactorOnly = 2;
 
 } // namespace
 
@@ -27,7 +27,7 @@ void DrawDebugSphere(const math::BoundingSphere& sphere, render::CRenderDevice& 
     device.SetTexture(0, 0);
     device.SetTextureFactor(argb);
     device.SetFillMode(platform::gfx::FillMode::Wireframe);
-    device.SetRenderMode(SphereRenderMode, PresetFactorOnly, -1);
+    device.SetRenderMode(SphereRenderMode, render::PresetFactorOnly, -1);
     unit->BindBuffers(device, false);
     unit->DrawSubset(device, 0);
     device.SetFillMode(platform::gfx::FillMode::Solid);

@@ -5,6 +5,7 @@
 
 #include "math/transform.h"
 #include "render/renderdevice.h"
+#include "render/rendermode.h"
 #include "render/shaderconstants.h"
 #include "render/shadowbuffer.h"
 
@@ -14,8 +15,6 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-constexpr uint32_t PositionOnlyFvf = 0x002;
-constexpr uint32_t VertexShaders11 = 0x101;
 
 // Render modes of the silhouettes: lighting, depth writes and depth test off; with and without the alpha test.
 constexpr uint32_t ShadowCutout = 0xF0000000u;
@@ -26,7 +25,6 @@ constexpr uint32_t FlatBlended = 0xC0000005u;
 constexpr uint32_t ReceiveShadow = 0xC0000003u;
 
 constexpr int PresetTextureFactor = 13;
-constexpr int PresetFactorOnly = 2;
 constexpr int PresetPoints = 17;
 
 // The preset a material takes on the programmable path: the environment-mapped presets become their vertex-shader
@@ -70,7 +68,7 @@ void CQOD::DrawSubset(render::CRenderDevice& device, size_t i) {
 }
 
 void CQOD::Draw(render::CRenderDevice& device, bool opaque, bool translucent, bool useShader) {
-    const bool shaderPath = useShader && device.GetCaps().vertexShaderVersion >= VertexShaders11;
+    const bool shaderPath = useShader && device.GetCaps().vertexShaderVersion >= platform::gfx::ShaderVersion11;
     if (shaderPath) {
         if (!BindBuffers(device, true))
             return;
@@ -183,8 +181,8 @@ void CQOD::DrawCollisionMesh(render::CRenderDevice& device, uint32_t color) {
         return;
     device.SetTexture(0, 0);
     device.SetTextureFactor(color);
-    device.SetRenderMode(FlatBlended, PresetFactorOnly, -1);
-    device.SetVertexShader(PositionOnlyFvf);
+    device.SetRenderMode(FlatBlended, render::PresetFactorOnly, -1);
+    device.SetVertexShader(platform::gfx::fvf::Xyz);
     device.SetCullMode(gfx::CullMode::None);
     device.DrawIndexedPrimitiveUP(collisionVertices.data(), sizeof(math::Vec3), collisionIndices.data(), 0,
                                   static_cast<uint32_t>(collisionVertices.size()),

@@ -38,11 +38,6 @@ namespace {
 
 constexpr uint32_t ConnectTimeoutMs = 2000;
 
-core::CBase* ByHandle(uint32_t handle) {
-    core::CObjManager* kernel = core::GetObjManager();
-    return handle != 0 && kernel != nullptr ? kernel->GetObjectByHandle(handle) : nullptr;
-}
-
 bool RunWithCurrent(core::CBase* object, const std::string& text) {
     core::CObjManager* kernel = core::GetObjManager();
     core::CTclManager* tcl = core::GetTclManager();
@@ -422,7 +417,7 @@ void CNetClient::TakeSpawn(const NetMessage& m) {
     SpawnPlayer spawn;
     if (!ParseSpawnPlayer(m, spawn))
         return;
-    world::CObj* ship = world::AsObj(ByHandle(spawn.ship));
+    world::CObj* ship = world::AsObj(core::Resolve(spawn.ship));
     auto* player = dynamic_cast<CNetPlayer*>(ship);
     if (ship == nullptr)
         return;
@@ -510,7 +505,7 @@ bool CNetClient::Act(const NetMessage& m, float t) {
         uint32_t object = 0;
         if (!ParseObjectId(m, NETMSG_RESPAWN, object))
             return true;
-        core::CBase* ship = ByHandle(object);
+        core::CBase* ship = core::Resolve(object);
         if (!IsOfClass(ship, "cnetplayer"))
             return true;
         if (auto* control = dynamic_cast<actors::INetShipControl*>(PlayerControllerOf(ship)))
@@ -524,7 +519,7 @@ bool CNetClient::Act(const NetMessage& m, float t) {
         core::NetShotAtTarget shot;
         if (!ParseFireAtTarget(m, shot))
             return true;
-        if (auto* weapons = dynamic_cast<actors::INetWeaponSystem*>(ByHandle(shot.weaponSystem)))
+        if (auto* weapons = dynamic_cast<actors::INetWeaponSystem*>(core::Resolve(shot.weaponSystem)))
             if (shot.slot < weapons->NetSlotCount())
                 weapons->ReplayFireAtTarget(shot);
         return true;
@@ -533,7 +528,7 @@ bool CNetClient::Act(const NetMessage& m, float t) {
         core::NetShotAtPoint shot;
         if (!ParseFireAtPoint(m, shot))
             return true;
-        if (auto* weapons = dynamic_cast<actors::INetWeaponSystem*>(ByHandle(shot.weaponSystem)))
+        if (auto* weapons = dynamic_cast<actors::INetWeaponSystem*>(core::Resolve(shot.weaponSystem)))
             if (shot.slot < weapons->NetSlotCount())
                 weapons->ReplayFireAtPoint(shot);
         return true;
@@ -543,9 +538,9 @@ bool CNetClient::Act(const NetMessage& m, float t) {
         if (!ParsePlayerFire(m, shot) || shot.group >= WeaponGroups)
             return true;
         shot.shots = std::min(shot.shots, MaxShotsPerMessage);
-        if (!IsOfClass(ByHandle(shot.ship), "cplayer"))
+        if (!IsOfClass(core::Resolve(shot.ship), "cplayer"))
             return true;
-        if (auto* control = dynamic_cast<actors::INetShipControl*>(PlayerControllerOf(ByHandle(shot.ship))))
+        if (auto* control = dynamic_cast<actors::INetShipControl*>(PlayerControllerOf(core::Resolve(shot.ship))))
             control->FireFromNet(shot, false);
         return true;
     }
@@ -559,7 +554,7 @@ bool CNetClient::Act(const NetMessage& m, float t) {
         core::NetHealth health;
         if (!ParseHealth(m, health))
             return true;
-        if (sim::CHealthCtrl2Instance* instance = HealthOf(ByHandle(health.object)))
+        if (sim::CHealthCtrl2Instance* instance = HealthOf(core::Resolve(health.object)))
             instance->SetHealthPercent(health.health, health.oldPercent, health.newPercent);
         return true;
     }

@@ -4,7 +4,7 @@
 #include "net/netmgr.h"
 
 namespace net {
-namespace {
+namespace netmgr_cmds {
 
 CNetMgr* Self(core::CBase* o) {
     return static_cast<CNetMgr*>(o);
@@ -103,10 +103,10 @@ const core::CommandDef NetMgrCommands[] = {
     {"setleveldesc", "v:s", "SLDS", CmdSetLevelDesc, "setleveldesc string"},
 };
 
-} // namespace
+} // namespace netmgr_cmds
 
 void CNetMgr::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, NetMgrCommands);
+    core::RegisterCommandTable(descriptor, netmgr_cmds::NetMgrCommands);
 }
 
 } // namespace net

@@ -4,7 +4,7 @@
 #include "net/netplayer.h"
 
 namespace net {
-namespace {
+namespace netplayer_cmds {
 
 CNetPlayer* Self(core::CBase* o) {
     return static_cast<CNetPlayer*>(o);
@@ -76,10 +76,10 @@ const core::CommandDef NetPlayerCommands[] = {
     {"showallnames", "v:b", "SHAN", CmdShowAllNames, "showallnames 0|1"},
 };
 
-} // namespace
+} // namespace netplayer_cmds
 
 void CNetPlayer::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, NetPlayerCommands);
+    core::RegisterCommandTable(descriptor, netplayer_cmds::NetPlayerCommands);
 }
 
 } // namespace net

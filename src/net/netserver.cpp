@@ -45,11 +45,6 @@ std::string ConfigString(app::ConfigString which) {
     return config != nullptr ? config->GetString(which) : std::string();
 }
 
-core::CBase* ByHandle(uint32_t handle) {
-    core::CObjManager* kernel = core::GetObjManager();
-    return handle != 0 && kernel != nullptr ? kernel->GetObjectByHandle(handle) : nullptr;
-}
-
 bool IsDescendantOrSelf(const core::CBase* object, const core::CBase* ancestor) {
     for (const core::CBase* o = object; o != nullptr; o = o->GetParent())
         if (o == ancestor)
@@ -415,7 +410,7 @@ void CNetServer::SendTclCommand(int32_t slot, std::string_view text) {
 }
 
 void CNetServer::SetSyncObject(uint32_t handle, bool on) {
-    world::CObj* object = world::AsObj(ByHandle(handle));
+    world::CObj* object = world::AsObj(core::Resolve(handle));
     if (on && object != nullptr)
         AddSyncObject(*object);
     else if (!on)
@@ -467,16 +462,16 @@ core::CBase* CNetServer::HostShip() const {
     if (game::CLevelMgr* level = game::GetLevelManager())
         if (core::CBase* player = level->GetPlayerObject())
             return player;
-    return ByHandle(hostShip_);
+    return core::Resolve(hostShip_);
 }
 
 world::CObj* CNetServer::SlotShip(size_t index) const {
-    return world::AsObj(ByHandle(slots_[index]->ship));
+    return world::AsObj(core::Resolve(slots_[index]->ship));
 }
 
 bool CNetServer::BelongsToSlot(size_t index, uint32_t handle) const {
     world::CObj* ship = SlotShip(index);
-    core::CBase* object = ByHandle(handle);
+    core::CBase* object = core::Resolve(handle);
     return ship != nullptr && object != nullptr && IsDescendantOrSelf(object, ship);
 }
 
@@ -650,12 +645,12 @@ CNetServer::Verdict CNetServer::HandleMessage(size_t index, NetMessage& m, float
             return Refuse(index, "a malformed shot request");
         if (!BelongsToSlot(index, request.weaponSystem))
             return Refuse(index, "a shot from another player's weapon system");
-        auto* weapons = dynamic_cast<actors::INetWeaponSystem*>(ByHandle(request.weaponSystem));
+        auto* weapons = dynamic_cast<actors::INetWeaponSystem*>(core::Resolve(request.weaponSystem));
         if (weapons == nullptr)
             return Verdict::Ignored;
         if (request.slot >= weapons->NetSlotCount())
             return Refuse(index, "a shot from a weapon slot that does not exist");
-        const uint32_t target = ByHandle(request.target) != nullptr ? request.target : 0;
+        const uint32_t target = core::Resolve(request.target) != nullptr ? request.target : 0;
         weapons->NetFireAtTarget(target, request.slot);
         return Verdict::Done;
     }
@@ -665,7 +660,7 @@ CNetServer::Verdict CNetServer::HandleMessage(size_t index, NetMessage& m, float
             return Refuse(index, "a malformed shot request");
         if (!BelongsToSlot(index, shot.weaponSystem))
             return Refuse(index, "a shot from another player's weapon system");
-        auto* weapons = dynamic_cast<actors::INetWeaponSystem*>(ByHandle(shot.weaponSystem));
+        auto* weapons = dynamic_cast<actors::INetWeaponSystem*>(core::Resolve(shot.weaponSystem));
         if (weapons == nullptr)
             return Verdict::Ignored;
         if (shot.slot >= weapons->NetSlotCount())
@@ -683,7 +678,7 @@ CNetServer::Verdict CNetServer::HandleMessage(size_t index, NetMessage& m, float
         if (shot.group >= WeaponGroups)
             return Refuse(index, "a fire request for a weapon group that does not exist");
         shot.chargeTime = std::clamp(shot.chargeTime, 0.0f, MaxChargeTime);
-        auto* control = dynamic_cast<actors::INetShipControl*>(PlayerControllerOf(ByHandle(shot.ship)));
+        auto* control = dynamic_cast<actors::INetShipControl*>(PlayerControllerOf(core::Resolve(shot.ship)));
         if (control == nullptr)
             return Verdict::Ignored;
         control->FireFromNet(shot, true);

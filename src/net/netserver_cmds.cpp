@@ -7,7 +7,7 @@
 #include "world/obj.h"
 
 namespace net {
-namespace {
+namespace netserver_cmds {
 
 CNetServer* Self(core::CBase* o) {
     return static_cast<CNetServer*>(o);
@@ -65,10 +65,10 @@ const core::CommandDef NetServerCommands[] = {
     {"enablejoin", "v:b", "ENJN", CmdEnableJoin, "enablejoin 0|1"},
 };
 
-} // namespace
+} // namespace netserver_cmds
 
 void CNetServer::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, NetServerCommands);
+    core::RegisterCommandTable(descriptor, netserver_cmds::NetServerCommands);
 }
 
 } // namespace net

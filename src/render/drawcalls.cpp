@@ -15,7 +15,6 @@ struct ScreenVertex {
 };
 static_assert(sizeof(ScreenVertex) == 28);
 
-constexpr uint32_t ScreenFvf = 0x144; // pre-transformed position, diffuse colour, one coordinate set
 
 } // namespace
 
@@ -70,7 +69,7 @@ void CDrawCalls::DrawQuad2D(float x, float y, float width, float height, float u
                                   {x0, y0, z, 1.0f, color, u, v},
                                   {x1, y1, z, 1.0f, color, u + du, v + dv},
                                   {x1, y0, z, 1.0f, color, u + du, v}};
-    shaders_.SetVertexShader(ScreenFvf);
+    shaders_.SetVertexShader(render::ScreenFvf);
     primitiveType_ = gfx::PrimitiveType::TriangleStrip;
     DrawPrimitiveUP(quad, sizeof(ScreenVertex), 2);
     primitiveType_ = gfx::PrimitiveType::TriangleList;

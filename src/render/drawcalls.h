@@ -13,6 +13,9 @@
 
 namespace render {
 
+// Pre-transformed position, diffuse colour, one coordinate set: the vertex of every screen-space quad.
+inline constexpr uint32_t ScreenFvf = 0x144;
+
 class CShaders;
 
 class CDrawCalls {

@@ -19,14 +19,13 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-constexpr uint32_t VertexShaders11 = 0x101;
 constexpr uint32_t PixelShaders11 = 0x101;
 constexpr uint32_t GlowFvf = 0x142; // position, diffuse colour, one coordinate pair
 // Lighting and depth writes off, additive colour.
 constexpr uint32_t CoronaMode = 0xC0000001u;
 
 bool VertexShaders(const CRenderDevice& device) {
-    return device.GetCaps().vertexShaderVersion >= VertexShaders11;
+    return device.GetCaps().vertexShaderVersion >= platform::gfx::ShaderVersion11;
 }
 
 void DrawObject(core::CBase* object, FrameVisitContext& context) {

@@ -16,7 +16,6 @@ namespace render {
 namespace {
 
 constexpr float NearRange = 0.05f;
-constexpr uint32_t ScreenFvf = 0x144;
 
 FrameVisitContext& Visit(game::IFrameContext& context) {
     return static_cast<FrameVisitContext&>(context);
@@ -132,8 +131,8 @@ void CLevelRenderer::ShowLoadingScreen(const std::string& picture) {
         if (files != nullptr)
             files->showProgress = true;
     }
-    if (device->GetCurrentVertexShader() != ScreenFvf)
-        device->SetVertexShader(ScreenFvf);
+    if (device->GetCurrentVertexShader() != render::ScreenFvf)
+        device->SetVertexShader(render::ScreenFvf);
     device->SetRenderMode(rendermode::Overlay, 0, -1);
     int index = device->GetTextureIndex(picture);
     if (index <= 0)

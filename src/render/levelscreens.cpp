@@ -16,7 +16,6 @@ namespace {
 
 namespace gfx = platform::gfx;
 
-constexpr uint32_t ScreenFvf = 0x144;
 constexpr float LayoutWidth = 640.0f;
 constexpr float LayoutHeight = 480.0f;
 
@@ -42,8 +41,8 @@ void BeginRects(CRenderDevice& device) {
     device.SetRenderMode(rendermode::Overlay, 0, -1);
     device.SetTexture(0, 0);
     device.SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
-    if (device.GetCurrentVertexShader() != ScreenFvf)
-        device.SetVertexShader(ScreenFvf);
+    if (device.GetCurrentVertexShader() != render::ScreenFvf)
+        device.SetVertexShader(render::ScreenFvf);
 }
 
 void EndRects(CRenderDevice& device) {

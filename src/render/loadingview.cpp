@@ -8,7 +8,7 @@
 
 namespace render {
 
-namespace {
+namespace loadingview {
 
 constexpr float LayoutX = 0.0015625f;
 constexpr float LayoutY = 0.0020833334f;
@@ -17,7 +17,7 @@ constexpr uint32_t Text = 0xFFAFAFAFu;
 constexpr uint32_t Pulse[3] = {0xFF5F5F5Fu, 0xFF8F8F8Fu, 0xFFAFAFAFu};
 constexpr int LoadingMessage = 28;
 
-} // namespace
+} // namespace loadingview
 
 bool CLoadingView::IsReady() {
     return device_.IsReady();
@@ -37,11 +37,11 @@ void CLoadingView::DrawFrame(const files::LoadingScreenState& state) {
     const float h = static_cast<float>(device_.GetHeight());
     if (state.pictureTexture > 0) {
         device_.SetTexture(state.pictureTexture, 0);
-        device_.SetRenderMode(PictureMode, 0, -1);
+        device_.SetRenderMode(loadingview::PictureMode, 0, -1);
         // The picture's 640 x 480 lie in the top left of a 1024 x 512 texture.
         device_.DrawQuad2D(0, 0, w, h, 0, 0, 0.625f, 0.9375f, 0xFFFFFFFFu, 0);
     }
-    const float sx = w * LayoutX, sy = h * LayoutY;
+    const float sx = w * loadingview::LayoutX, sy = h * loadingview::LayoutY;
     device_.SetRenderMode(rendermode::Overlay, 0, -1);
     device_.SetTexture(device_.GetTextureIndex("loadanim"), 0);
     const uint32_t f = state.frame % 16;
@@ -50,18 +50,18 @@ void CLoadingView::DrawFrame(const files::LoadingScreenState& state) {
     if (CBitmapFont* font = device_.SystemFont()) {
         font->blendType = BlendAlphaBlend;
         font->SetScale(0.8f * sx, sy);
-        font->DrawText(133 * sx, 394 * sy, Pulse[state.frame % 3], app::GetLocalizedMessage(LoadingMessage),
+        font->DrawText(133 * sx, 394 * sy, loadingview::Pulse[state.frame % 3], app::GetLocalizedMessage(loadingview::LoadingMessage),
                        TextDrawFlags::Left, 0);
         font->SetScale(1, 1);
         if (!state.text.empty()) {
             font->SetScale(0.8f * sx, sy);
-            font->DrawText(271 * sx, 260 * sy, Text, state.text, TextDrawFlags::Left, 0);
+            font->DrawText(271 * sx, 260 * sy, loadingview::Text, state.text, TextDrawFlags::Left, 0);
             font->SetScale(1, 1);
             font->characterLimit = CBitmapFont::kNoCharacterLimit;
         }
         if (!state.caption.empty()) {
             font->SetScale(1.3f * sx, 1.5f * sy);
-            font->DrawText(80 * sx, 42 * sy, Text, state.caption, TextDrawFlags::Left, 0);
+            font->DrawText(80 * sx, 42 * sy, loadingview::Text, state.caption, TextDrawFlags::Left, 0);
             font->SetScale(1, 1);
         }
         font->blendType = BlendNone;

@@ -18,7 +18,6 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-constexpr uint32_t ScreenFvf = 0x144;
 constexpr uint32_t BoxBack = panelcolour::Back;
 constexpr uint32_t BoxFrame = panelcolour::Frame;
 constexpr uint32_t CaptionText = panelcolour::Title;
@@ -104,7 +103,7 @@ void CMessageBoxView::Draw(app::CMessageBox& box, bool withSound) {
     const float y1 = y0 + boxH;
 
     device_.SetTexture(0, 0);
-    device_.SetVertexShader(ScreenFvf);
+    device_.SetVertexShader(render::ScreenFvf);
     device_.SetRenderMode(box.translucent ? rendermode::Overlay : 0xE0000000u, 0, -1);
     Rect(x0, y0, x1, y1, BoxBack);
     if (!box.caption.empty())
@@ -146,7 +145,7 @@ void CMessageBoxView::DrawButton(const char* label, float x, float y, bool highl
     const float x0 = x - 0.6f * lw, x1 = x + 0.6f * lw;
     const float y0 = y - 0.5f * lh, y1 = y + 0.5f * lh;
     device_.SetTexture(0, 0);
-    device_.SetVertexShader(ScreenFvf);
+    device_.SetVertexShader(render::ScreenFvf);
     device_.SetRenderMode(rendermode::Overlay, 0, -1);
     if (highlighted) {
         // The focused button pulses with a triangle wave of the blink phase.

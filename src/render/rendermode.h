@@ -32,5 +32,6 @@ enum BlendType : uint32_t {
 
 // Texture-stage presets: 1 to 24 choose a fixed texture-stage set-up; 0 and every other number the plain one
 // (texture times vertex colour).
+inline constexpr int PresetFactorOnly = 2; // the texture factor's colour, no texture
 
 } // namespace render

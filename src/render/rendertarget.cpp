@@ -9,7 +9,6 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-constexpr uint32_t PositionOnlyFvf = 0x002;
 
 } // namespace
 
@@ -86,7 +85,7 @@ bool CRenderTarget::BeginScene(uint32_t level) {
         core::LogPrintf(core::LogLevel::Error, "graphics device: %s", g->LastError().c_str());
         return Fail("CRenderTarget::BeginScene() failed (SetRenderTarget)!");
     }
-    device_->SetVertexShader(PositionOnlyFvf);
+    device_->SetVertexShader(platform::gfx::fvf::Xyz);
     return true;
 }
 

@@ -13,12 +13,11 @@ namespace render {
 
 namespace gfx = platform::gfx;
 
-namespace {
+namespace shaders {
 
 // The plain position format, current while nothing else is.
-constexpr uint32_t PositionOnlyFvf = 0x002;
 
-} // namespace
+} // namespace shaders
 
 CShaders::CShaders(RenderCore& core, CTransformState& transforms, CLightSet& lights, CRenderStates& states,
                    CTextureRegistry& textures)
@@ -39,8 +38,8 @@ uint32_t CShaders::CreateVertexShader(const gfx::VertexDeclaration& declaration,
 void CShaders::DeleteVertexShader(uint32_t handle) {
     if (!core_.Live())
         return;
-    if (currentVertexShader_ != PositionOnlyFvf && core_.gfx->SetVertexShader(PositionOnlyFvf))
-        currentVertexShader_ = PositionOnlyFvf;
+    if (currentVertexShader_ != platform::gfx::fvf::Xyz && core_.gfx->SetVertexShader(platform::gfx::fvf::Xyz))
+        currentVertexShader_ = platform::gfx::fvf::Xyz;
     core_.gfx->DeleteVertexShader(handle);
 }
 

@@ -16,7 +16,6 @@ namespace gfx = platform::gfx;
 namespace {
 
 constexpr uint32_t White = 0xFFFFFFFFu;
-constexpr uint32_t PositionOnlyFvf = 0x002;
 constexpr uint32_t BlurVertexFvf = 0x404; // pre-transformed position and four coordinate pairs
 // Lighting, depth writes and depth test off, no blending.
 constexpr uint32_t FlatMode = 0xE0000000u;
@@ -87,7 +86,7 @@ bool CShadowBuffer::BeginScene() {
         return false;
     device_->SetRenderMode(FlatMode, 0, -1);
     device_->Gfx()->Clear(gfx::clear::Target, White, 0.0f, 0);
-    device_->SetVertexShader(PositionOnlyFvf);
+    device_->SetVertexShader(platform::gfx::fvf::Xyz);
     return true;
 }
 

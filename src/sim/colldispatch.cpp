@@ -14,10 +14,6 @@
 namespace sim {
 namespace {
 
-bool Finite(const math::Vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 } // namespace
 
 void CCollMgr::BuildHandlerTable() {
@@ -65,7 +61,7 @@ bool CCollMgr::CollideByType(world::CObj* first, world::CObj* second, CCollMgr& 
         manager.ray = CollisionRay{motion.start, motion.direction};
         const float lengthSq = math::Vec3Dot(motion.direction, motion.direction);
         // A ray that did not move, or whose motion is not a number, tests nothing.
-        if (!(lengthSq >= 1e-6f) || !std::isfinite(lengthSq) || !Finite(motion.start))
+        if (!(lengthSq >= 1e-6f) || !std::isfinite(lengthSq) || !math::IsFinite(motion.start))
             return false;
         switch (tb) {
         case colltype::Ray:

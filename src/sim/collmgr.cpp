@@ -1,3 +1,4 @@
+#include "math/vector.h"
 #include "sim/collmgr.h"
 
 #include <cfloat>
@@ -14,10 +15,6 @@
 
 namespace sim {
 namespace {
-
-bool Finite(const math::Vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 bool Alive(const std::weak_ptr<const void>& life) {
     return !life.expired();
@@ -316,7 +313,7 @@ bool CCollMgr::ApplyRemoteContact(const world::ContactRecord& record) {
         return refuse("a node has no collision record");
     if (!IsDescendantOrSelf(s1.object, s1.node) || !IsDescendantOrSelf(s2.object, s2.node))
         return refuse("an object is not part of its node");
-    if (!std::isfinite(record.distance) || !Finite(record.normal) || !Finite(record.point))
+    if (!std::isfinite(record.distance) || !math::IsFinite(record.normal) || !math::IsFinite(record.point))
         return refuse("a value is not finite");
     if (IsSuppressed(*s1.node, *s2.node))
         return false;

@@ -3,7 +3,7 @@
 #include "sim/feeler.h"
 
 namespace sim {
-namespace {
+namespace feeler_cmds {
 
 bool CmdSetDist(core::CBase* o, core::CCommandPrototype* p) {
     static_cast<CFeeler*>(o)->SetLength(p->ArgFloat(0));
@@ -14,10 +14,10 @@ const core::CommandDef Commands[] = {
     {"setdist", "v:f", "SETD", CmdSetDist, "setdist REAL"},
 };
 
-} // namespace
+} // namespace feeler_cmds
 
 void CFeeler::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, feeler_cmds::Commands);
 }
 
 } // namespace sim

@@ -14,7 +14,7 @@
 #include "world/obj.h"
 
 namespace sim {
-namespace {
+namespace healthctrl2_cmds {
 
 constexpr uint16_t RayCollision = 2;
 
@@ -323,10 +323,10 @@ const core::CommandDef Commands[] = {
     {"getcolldir", "3:s", "GCOR", CmdGetCollDir, "getcolldir [-NORMAL|-REFLECT]"},
 };
 
-} // namespace
+} // namespace healthctrl2_cmds
 
 void CHealthCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, healthctrl2_cmds::Commands);
 }
 
 } // namespace sim

@@ -10,7 +10,7 @@
 #include "sim/objanimmgr.h"
 
 namespace sim {
-namespace {
+namespace objanimctrl2_cmds {
 
 using Instance = CObjAnimCtrl2Instance;
 
@@ -220,12 +220,12 @@ const core::CommandDef Commands[] = {
     {"savedata", "v:v", "SDDA", CmdSaveData, ""},
 };
 
-} // namespace
+} // namespace objanimctrl2_cmds
 
 bool CmdAnimSetTimeScale(core::CBase* o, core::CCommandPrototype* p) {
-    return OnTemplate(o, [p](CObjAnimCtrl2& t) {
+    return objanimctrl2_cmds::OnTemplate(o, [p](CObjAnimCtrl2& t) {
         const float value = p->ArgFloat(0);
-        if (Instance* i = Current(&t)) {
+        if (objanimctrl2_cmds::Instance* i = objanimctrl2_cmds::Current(&t)) {
             i->SetTimeScale(value);
             i->FadeTimeScale(0, value); // ends a running fade
         } else {
@@ -236,15 +236,15 @@ bool CmdAnimSetTimeScale(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdAnimGetTimeScale(core::CBase* o, core::CCommandPrototype* p) {
-    return OnTemplate(o, [p](CObjAnimCtrl2& t) {
-        const Instance* i = Current(&t);
+    return objanimctrl2_cmds::OnTemplate(o, [p](CObjAnimCtrl2& t) {
+        const objanimctrl2_cmds::Instance* i = objanimctrl2_cmds::Current(&t);
         p->SetResultFloat(0, i != nullptr ? i->GetTimeScale() : t.timeScale);
         return true;
     });
 }
 
 void CObjAnimCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, objanimctrl2_cmds::Commands);
 }
 
 } // namespace sim

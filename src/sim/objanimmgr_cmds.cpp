@@ -3,7 +3,7 @@
 #include "sim/objanimmgr.h"
 
 namespace sim {
-namespace {
+namespace objanimmgr_cmds {
 
 CObjAnimManager2* Self(core::CBase* o) {
     return static_cast<CObjAnimManager2*>(o);
@@ -35,10 +35,10 @@ const core::CommandDef Commands[] = {
     {"setpath", "v:s", "SPTH", CmdSetPath, ""},
 };
 
-} // namespace
+} // namespace objanimmgr_cmds
 
 void CObjAnimManager2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, objanimmgr_cmds::Commands);
 }
 
 } // namespace sim

@@ -13,7 +13,7 @@
 #include "world/obj.h"
 
 namespace sim {
-namespace {
+namespace objcontainer_cmds {
 
 CObjContainer* Self(core::CBase* o) {
     return AsContainer(o);
@@ -208,10 +208,10 @@ const core::CommandDef Commands[] = {
     {"getclosestobj", "s:s", "GCOB", CmdGetClosestObj, "[objname] getclosestobj [obj as center]"},
 };
 
-} // namespace
+} // namespace objcontainer_cmds
 
 void CObjContainer::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, objcontainer_cmds::Commands);
 }
 
 } // namespace sim

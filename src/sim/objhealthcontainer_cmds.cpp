@@ -12,7 +12,7 @@
 #include "world/obj.h"
 
 namespace sim {
-namespace {
+namespace objhealthcontainer_cmds {
 
 CObjHealthContainer* Self(core::CBase* o) {
     return dynamic_cast<CObjHealthContainer*>(o);
@@ -130,23 +130,23 @@ const core::CommandDef GroupCommands[] = {
     {"forallctrls", "v:s", "FACT", CmdForAllCtrls, "forallctrls 'controller-command'"},
 };
 
-} // namespace
+} // namespace objhealthcontainer_cmds
 
 void CObjHealthContainer::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, HealthCommands);
+    core::RegisterCommandTable(descriptor, objhealthcontainer_cmds::HealthCommands);
 }
 
 bool CObjAIContainer::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
     Descriptor = descriptor;
     core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, GroupCommands);
+    core::RegisterCommandTable(descriptor, objhealthcontainer_cmds::GroupCommands);
     return true;
 }
 
 bool CObjGunContainer::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
     Descriptor = descriptor;
     core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, GroupCommands);
+    core::RegisterCommandTable(descriptor, objhealthcontainer_cmds::GroupCommands);
     return true;
 }
 

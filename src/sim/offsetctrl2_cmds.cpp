@@ -3,7 +3,7 @@
 #include "sim/offsetctrl2.h"
 
 namespace sim {
-namespace {
+namespace offsetctrl2_cmds {
 
 // The instance being commanded, or null after failing the command.
 COffsetCtrl2Instance* Current(core::CBase* o, core::CCommandPrototype* p) {
@@ -65,10 +65,10 @@ const core::CommandDef Commands[] = {
     {"rot", "v:b", "STUR", CmdRot, "rot bool"},
 };
 
-} // namespace
+} // namespace offsetctrl2_cmds
 
 void COffsetCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, offsetctrl2_cmds::Commands);
 }
 
 } // namespace sim

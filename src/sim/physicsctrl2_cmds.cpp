@@ -9,7 +9,7 @@
 #include "world/obj.h"
 
 namespace sim {
-namespace {
+namespace physicsctrl2_cmds {
 
 constexpr float DegreesToRadians = 0.017453292f;
 
@@ -199,10 +199,10 @@ const core::CommandDef Commands[] = {
     {"getlinvelv", "3:v", "GLVV", CmdGetLinVelV, "'VECTOR' getlinvelv"},
 };
 
-} // namespace
+} // namespace physicsctrl2_cmds
 
 void CPhysicsCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, physicsctrl2_cmds::Commands);
 }
 
 } // namespace sim

@@ -8,13 +8,13 @@ namespace sim {
 
 core::CClassDescriptor* CSplineAnimCtrl2::Descriptor = nullptr;
 
-namespace {
+namespace splineanimctrl2 {
 
 math::Vec3 Scaled(const math::Vec3& v, float s) {
     return {v.x * s, v.y * s, v.z * s};
 }
 
-} // namespace
+} // namespace splineanimctrl2
 
 math::Quat CSplineAnimCtrl2Instance::Turned(const math::Quat& q) const {
     if (!turn)
@@ -31,7 +31,7 @@ bool CSplineAnimCtrl2Instance::Update(float dt) {
         CSampleTrack& t = *tracks_[Position];
         const float w = t.Advance(dt);
         if (t.finished != 2)
-            object->SetPosition(Scaled(BlendPositions(t, w), object->GetScale()));
+            object->SetPosition(splineanimctrl2::Scaled(BlendPositions(t, w), object->GetScale()));
     }
     if (Playable(Rotation)) {
         CSampleTrack& t = *tracks_[Rotation];
@@ -47,7 +47,7 @@ void CSplineAnimCtrl2Instance::ResetAndApply() {
     if (CSampleTrack* t = GetTrack(Position); t != nullptr && t->Count() > 0) {
         t->Reset();
         if (object != nullptr)
-            object->SetPosition(Scaled(PositionKey(*t->samples, t->current), object->GetScale()));
+            object->SetPosition(splineanimctrl2::Scaled(PositionKey(*t->samples, t->current), object->GetScale()));
     }
     if (CSampleTrack* t = GetTrack(Rotation); t != nullptr && t->Count() > 0) {
         t->Reset();

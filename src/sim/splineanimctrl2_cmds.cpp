@@ -4,7 +4,7 @@
 #include "sim/splineanimctrl2.h"
 
 namespace sim {
-namespace {
+namespace splineanimctrl2_cmds {
 
 // The instance being commanded, or null after failing the command.
 CSplineAnimCtrl2Instance* Current(core::CBase* o, core::CCommandPrototype* p) {
@@ -58,10 +58,10 @@ const core::CommandDef Commands[] = {
     {"getprogress", "f:v", "GTPR", CmdGetProgress, "'REAL' getprogress"},
 };
 
-} // namespace
+} // namespace splineanimctrl2_cmds
 
 void CSplineAnimCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, splineanimctrl2_cmds::Commands);
 }
 
 } // namespace sim

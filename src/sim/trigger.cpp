@@ -15,6 +15,7 @@
 #include "platform/gfx/vertexformat.h"
 #include "render/framevisitcontext.h"
 #include "render/renderdevice.h"
+#include "render/rendermode.h"
 #include "render/services.h"
 #include "render/viewfrustum.h"
 #include "sim/objcontainer.h"
@@ -37,7 +38,6 @@ constexpr uint32_t OutRangeSolid = 0xFF00FF00u;
 // Lighting and depth writes off: alpha blended for the filled box, opaque for the wireframes.
 constexpr uint32_t FilledMode = 0x80000005u;
 constexpr uint32_t WireMode = 0xC0000000u;
-constexpr int PresetFactorOnly = 2;
 
 constexpr uint16_t BoxIndices[36] = {0, 2, 1, 1, 2, 3, 0, 4, 2, 4, 6, 2, 0, 1, 5, 5, 4, 0,
                                      4, 5, 7, 4, 7, 6, 5, 1, 7, 1, 3, 7, 7, 3, 2, 2, 6, 7};
@@ -62,10 +62,10 @@ void DrawBox(render::CRenderDevice& device, const math::Vec3& e, uint32_t colour
                                    {-e.x, e.y, e.z}, {-e.x, e.y, -e.z}, {-e.x, -e.y, e.z}, {-e.x, -e.y, -e.z}};
     device.SetTextureFactor(colour);
     device.SetFillMode(gfx::FillMode::Solid);
-    device.SetRenderMode(FilledMode, PresetFactorOnly, -1);
+    device.SetRenderMode(FilledMode, render::PresetFactorOnly, -1);
     device.DrawIndexedPrimitiveUP(corners, sizeof(math::Vec3), BoxIndices, 0, 8, 12);
     device.SetFillMode(gfx::FillMode::Wireframe);
-    device.SetRenderMode(WireMode, PresetFactorOnly, -1);
+    device.SetRenderMode(WireMode, render::PresetFactorOnly, -1);
     device.DrawIndexedPrimitiveUP(corners, sizeof(math::Vec3), BoxIndices, 0, 8, 12);
     device.SetFillMode(gfx::FillMode::Solid);
 }
@@ -84,7 +84,7 @@ void DrawCylinder(render::CRenderDevice& device, mesh::CQOD& cylinder, const mat
     device.SetWorldTransform(place);
     device.SetTextureFactor(colour);
     device.SetFillMode(gfx::FillMode::Wireframe);
-    device.SetRenderMode(WireMode, PresetFactorOnly, -1);
+    device.SetRenderMode(WireMode, render::PresetFactorOnly, -1);
     cylinder.BindBuffers(device, false);
     cylinder.DrawSubset(device, 0);
     device.SetFillMode(gfx::FillMode::Solid);

@@ -3,7 +3,7 @@
 #include "sim/waveanimctrl2.h"
 
 namespace sim {
-namespace {
+namespace waveanimctrl2_cmds {
 
 bool CmdSetScale(core::CBase* o, core::CCommandPrototype* p) {
     auto* t = dynamic_cast<CWaveAnimCtrl2*>(o);
@@ -19,10 +19,10 @@ const core::CommandDef Commands[] = {
     {"setscale", "v:f", "STSC", CmdSetScale, "setlink scale"},
 };
 
-} // namespace
+} // namespace waveanimctrl2_cmds
 
 void CWaveAnimCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, waveanimctrl2_cmds::Commands);
 }
 
 } // namespace sim

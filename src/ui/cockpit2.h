@@ -42,6 +42,9 @@ namespace ui {
 enum CockpitMode : int32_t { CockpitNone = 0, CockpitHudOnly = 1, CockpitFull = 2 };
 enum HudIcon : int32_t { IconNone = 0, IconPickup = 1, IconLanding = 2, IconSlowmo = 3, IconBoost = 4 };
 
+// The cockpit's own vertex: position, diffuse colour, one coordinate set.
+inline constexpr uint32_t CockpitFvf = 0x142;
+
 // (from x (255 - f) + to x f) >> 8 in each of the four channels.
 uint32_t ColorLerp8(uint32_t from, uint32_t to, uint32_t f);
 // The 8-bit factor of a float: the low 8 bits of trunc(v x 255).

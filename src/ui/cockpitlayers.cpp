@@ -26,11 +26,9 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-constexpr uint32_t AlphaBlend = 0xE0000005u;
 constexpr uint32_t ColorAdd = 0xE0000001u;
 constexpr uint32_t ColorAddAlpha = 0xE0000006u;
 constexpr uint32_t Grey = 0xFF9F9F9Fu;
-constexpr uint32_t FvfXyzDiffuseTex1 = 0x142;
 constexpr uint32_t FvfScreenTex2 = 0x244;
 
 struct HudVertex {
@@ -85,7 +83,7 @@ void CCockpit2::DrawHudQuad(float x, float y, float z, float w, float h, float u
                                {x + w / 2, y + h / 2, z, colour, u + du, v},
                                {x - w / 2, y - h / 2, z, colour, u, v + dv},
                                {x + w / 2, y - h / 2, z, colour, u + du, v + dv}};
-    device->SetVertexShader(FvfXyzDiffuseTex1);
+    device->SetVertexShader(CockpitFvf);
     device->SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
     device->DrawPrimitiveUP(quad, sizeof(HudVertex), 2);
     device->SetPrimitiveType(gfx::PrimitiveType::TriangleList);
@@ -119,7 +117,7 @@ void CCockpit2::DrawCommWindow() {
     // A dark backdrop in the shape of the mask.
     for (CommVertex& vertex : quad)
         vertex.colour = 0x9F000000u;
-    device->SetRenderMode(AlphaBlend, 18, -1);
+    device->SetRenderMode(render::rendermode::Overlay, 18, -1);
     device->SetTexture(mask, 0);
     device->States().SetStageState(0, gfx::StageState::TexCoordIndex, 1);
     device->DrawPrimitiveUP(quad, sizeof(CommVertex), 2);
@@ -370,7 +368,7 @@ void CCockpit2::DrawIcon() {
     const uint32_t colour = ColorLerp8(icon, icon & 0x00FFFFFFu, LerpFactor(iconCycle / 1.0f));
     const uint32_t factor = iconBlinkCount <= 1 ? 0x00007F7Fu : (iconBlinkCount <= 3 ? 0x007F007Fu : 0x007F7F00u);
     const bool second = iconBlinkCount == 1 || iconBlinkCount == 3 || iconBlinkCount == 5;
-    device->SetRenderMode(AlphaBlend, 15, -1);
+    device->SetRenderMode(render::rendermode::Overlay, 15, -1);
     device->SetTexture(CheckedTexture(hudTexture), 0);
     device->SetTextureFactor(factor);
     constexpr float v = 0.875f, dv = 0.125f;
@@ -403,7 +401,7 @@ void CCockpit2::DrawStatusPanel() {
         DrawQuad(ox + x * sx, oy + y * sy, w * sx, h * sy, u, v, du, dv, colour);
     };
     device->SetTexture(CheckedTexture(hudTexture), 0);
-    device->SetRenderMode(AlphaBlend, 0, -1);
+    device->SetRenderMode(render::rendermode::Overlay, 0, -1);
     quad(0, 0, 80, 128, 0, 0, 0.15625f, 0.5f, outline);
     quad(80, 0, 80, 128, 0.15625f, 0, -0.15625f, 0.5f, outline);
     const uint32_t missile = ColorLerp8(fill, k.value[HudColors::HitFlash], FlashFactor(missileFlash));
@@ -417,7 +415,7 @@ void CCockpit2::DrawStatusPanel() {
     SetAlphaRef(*device, static_cast<uint32_t>((1 - speedFraction) * 255));
     quad(33, 45, 32, 32, 0.40625f, 0.125f, 0.0625f, 0.125f, speedbar);
 
-    device->SetRenderMode(AlphaBlend, 0, -1);
+    device->SetRenderMode(render::rendermode::Overlay, 0, -1);
     const float slotU[3] = {0.21875f, 0.28125f, 0.34375f};
     for (float u : slotU)
         quad(94, 46, 32, 32, u, 0.125f, 0.0625f, 0.125f, fill);
@@ -446,7 +444,7 @@ void CCockpit2::DrawStatusPanel() {
     quad(32, 0, 96, 48, 0.3125f, 0.8125f, 0.1875f, 0.1875f, healthColour | 0xFF000000u);
     SetAlphaRef(*device, 0);
 
-    device->SetRenderMode(AlphaBlend, 0, -1);
+    device->SetRenderMode(render::rendermode::Overlay, 0, -1);
     const uint32_t hit = k.value[HudColors::HitFlash];
     quad(57, 12, 48, 32, 0.5f, 0.5f, 0.09375f, 0.125f, ColorLerp8(fill, hit, FlashFactor(hitFlash[0])));
     quad(56, 39, 48, 32, 0.5f, 0.625f, 0.09375f, 0.125f, ColorLerp8(fill, hit, FlashFactor(hitFlash[1])));
@@ -488,7 +486,7 @@ void CCockpit2::DrawWeaponPanel(float ox, float oy) {
     if (flashTimer > 0 && flashGroup >= 0 && flashGroup < 8)
         segmentColour[SegmentOfGroup[flashGroup]] = ColorLerp8(fill, active, LerpFactor(flashTimer));
 
-    device->SetRenderMode(AlphaBlend, 0, -1);
+    device->SetRenderMode(render::rendermode::Overlay, 0, -1);
     struct Segment {
         float x, y, w, u, du;
     };
@@ -531,7 +529,7 @@ void CCockpit2::DrawWeaponPanel(float ox, float oy) {
     }
     SetAlphaFunc(*device, gfx::Cmp::Greater);
     SetAlphaRef(*device, 0);
-    device->SetRenderMode(AlphaBlend, 0, -1);
+    device->SetRenderMode(render::rendermode::Overlay, 0, -1);
 
     struct Icon {
         float x, y, u, v;

@@ -25,9 +25,7 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-constexpr uint32_t AlphaBlend = 0xE0000005u;
 constexpr uint32_t FvfScreenTex1 = 0x144;
-constexpr uint32_t FvfXyzDiffuseTex1 = 0x142;
 
 struct ScreenVertex {
     float x, y, z, rhw;
@@ -124,7 +122,7 @@ void CCockpit2::DrawRadar(uint32_t background) {
     device->SetCullMode(gfx::CullMode::None);
     const int32_t atlas = CheckedTexture(hudTexture);
     device->SetTexture(atlas, 0);
-    device->SetRenderMode(AlphaBlend, 0, -1);
+    device->SetRenderMode(render::rendermode::Overlay, 0, -1);
 
     const float hw = W / 2, hh = H / 2;
     const float R = std::cos(-heading) * hw - std::sin(-heading) * hh;
@@ -153,7 +151,7 @@ void CCockpit2::DrawRadar(uint32_t background) {
     }
 
     device->SetTexture(-1, 0);
-    device->SetRenderMode(AlphaBlend, 0, -1);
+    device->SetRenderMode(render::rendermode::Overlay, 0, -1);
     for (const RadarContainer& entry : radarContainers) {
         auto* container = ContainerOf(entry.container);
         if (container == nullptr)
@@ -242,10 +240,10 @@ void CCockpit2::DrawRadarDisc(world::CViewer* camera) {
                             {1, 1, 0, signalShade, 1, 0},
                             {-1, -1, 0, signalShade, 0, 1},
                             {1, -1, 0, signalShade, 1, 1}};
-    device->SetRenderMode(AlphaBlend, 8, -1);
+    device->SetRenderMode(render::rendermode::Overlay, 8, -1);
     device->SetRenderTargetTexture(*radarTarget, 0);
     device->SetProjectionTransform(radarProjection);
-    device->SetVertexShader(FvfXyzDiffuseTex1);
+    device->SetVertexShader(CockpitFvf);
     device->SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
     device->DrawPrimitiveUP(quad, sizeof(Vertex), 2);
     device->SetPrimitiveType(gfx::PrimitiveType::TriangleList);
@@ -275,7 +273,7 @@ void CCockpit2::DrawMap() {
     const math::Vec2 hud = HudScale(*device);
     const float sx = hud.x, sy = hud.y;
     const float top = 112 + 256 * (1 - mapFade) * 0.5f;
-    device->SetRenderMode(AlphaBlend, 0, -1);
+    device->SetRenderMode(render::rendermode::Overlay, 0, -1);
     device->SetTexture(CheckedTexture(mapTexture), 0);
     device->DrawQuad2D(192 * sx, top * sy, 256 * sx, 256 * mapFade * sy, 0, 0, 1, 1, 0xFFFFFFFFu, 0);
     if (mapFade != 1.0f || mapRect[2] - mapRect[0] == 0 || mapRect[3] - mapRect[1] == 0)

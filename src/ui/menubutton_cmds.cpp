@@ -5,7 +5,7 @@
 #include "ui/menubutton.h"
 
 namespace ui {
-namespace {
+namespace menubutton_cmds {
 
 CMenuToggleButton* T(core::CBase* o) {
     return static_cast<CMenuToggleButton*>(o);
@@ -82,26 +82,26 @@ const core::CommandDef SelectorCommands[] = {
     {"getattachedkeyname", "s:v", "GAKN", GetAttachedKeyName, "getattachedkeyname"},
 };
 
-} // namespace
+} // namespace menubutton_cmds
 
 bool CMenuButton::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
     Descriptor = descriptor;
     core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, ButtonCommands);
+    core::RegisterCommandTable(descriptor, menubutton_cmds::ButtonCommands);
     return true;
 }
 
 bool CMenuToggleButton::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
     Descriptor = descriptor;
     core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, ToggleCommands);
+    core::RegisterCommandTable(descriptor, menubutton_cmds::ToggleCommands);
     return true;
 }
 
 bool CMenuInputSelector::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
     Descriptor = descriptor;
     core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, SelectorCommands);
+    core::RegisterCommandTable(descriptor, menubutton_cmds::SelectorCommands);
     return true;
 }
 

@@ -5,7 +5,7 @@
 #include "ui/menuscroller.h"
 
 namespace ui {
-namespace {
+namespace menuscroller_cmds {
 
 CMenuScroller* S(core::CBase* o) {
     return static_cast<CMenuScroller*>(o);
@@ -67,12 +67,12 @@ const core::CommandDef ScrollerCommands[] = {
     {"setdrawhorizontal", "v:b", "SDRH", SetDrawHorizontal, "setdrawhorizontal 'bool'"},
 };
 
-} // namespace
+} // namespace menuscroller_cmds
 
 bool CMenuScroller::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
     Descriptor = descriptor;
     core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, ScrollerCommands);
+    core::RegisterCommandTable(descriptor, menuscroller_cmds::ScrollerCommands);
     return true;
 }
 

@@ -7,7 +7,7 @@
 #include "ui/menuslider.h"
 
 namespace ui {
-namespace {
+namespace menuslider_cmds {
 
 CMenuSlider* S(core::CBase* o) {
     return static_cast<CMenuSlider*>(o);
@@ -145,12 +145,12 @@ const core::CommandDef SliderCommands[] = {
     {"setfadercolor", "v:i", "STFC", SetFaderColor, "setfadercolor 'int'"},
 };
 
-} // namespace
+} // namespace menuslider_cmds
 
 bool CMenuSlider::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
     Descriptor = descriptor;
     core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, SliderCommands);
+    core::RegisterCommandTable(descriptor, menuslider_cmds::SliderCommands);
     return true;
 }
 

@@ -9,7 +9,7 @@
 
 namespace ui {
 
-namespace {
+namespace menutextfield_cmds {
 
 CMenuTextField* T(core::CBase* o) {
     return static_cast<CMenuTextField*>(o);
@@ -200,12 +200,12 @@ const core::CommandDef TextFieldCommands[] = {
     {"ismultiline", "b:v", "ISML", IsMultiline, "ismultiline"},
 };
 
-} // namespace
+} // namespace menutextfield_cmds
 
 bool CMenuTextField::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
     Descriptor = descriptor;
     core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, TextFieldCommands);
+    core::RegisterCommandTable(descriptor, menutextfield_cmds::TextFieldCommands);
     return true;
 }
 

@@ -1,3 +1,4 @@
+#include "math/constants.h"
 #include "world/bolt.h"
 
 #include <algorithm>
@@ -24,7 +25,6 @@ namespace {
 
 // Lighting and depth writes off, additive colour.
 constexpr uint32_t BoltModeFlags = 0xC0000001u;
-constexpr float Pi = 3.14159265f;
 constexpr float InvRandMax = 1.0f / 32767.0f;
 
 int32_t BoltCount() {
@@ -181,7 +181,7 @@ void CBolt::Subdivide(const math::Vec3& a, const math::Vec3& b, int32_t depth, s
     math::Vec3 m{a.x + (b.x - a.x) * 0.5f, a.y + (b.y - a.y) * 0.5f, a.z + (b.z - a.z) * 0.5f};
     const math::Vec3& own = GetPosition();
     const math::Vec3 fromOwn{m.x - own.x, m.y - own.y, m.z - own.z};
-    const float phi = Pi * math::Vec3Length(fromOwn) * invLength;
+    const float phi = math::Pi * math::Vec3Length(fromOwn) * invLength;
     m.x += Jitter(variation.x);
     m.z += Jitter(variation.z);
     m.y += std::sin(phi) * archHeights[strand];

@@ -12,9 +12,8 @@
 
 namespace world {
 
-namespace {
+namespace clonemesh {
 
-constexpr uint32_t VertexShaders11 = 0x101;
 
 float DistanceSq(const math::Vec3& a, const math::Vec3& b) {
     const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
@@ -33,7 +32,7 @@ math::Mat4 PlacementMatrix(const CloneRecord& clone) {
     return m;
 }
 
-} // namespace
+} // namespace clonemesh
 
 core::CClassDescriptor* CClMesh::Descriptor = nullptr;
 
@@ -90,12 +89,12 @@ bool CClMesh::Visit(render::FrameVisitContext& context, bool visible) {
         clone.visible = false;
         const math::BoundingSphere s = CloneSphere(clone);
         // Generous on purpose: a clone whose sphere reaches within the distance with twice its radius is tested.
-        if (maxDist * maxDist > DistanceSq(s.centre, camera) - 4.0f * s.radius * s.radius)
+        if (maxDist * maxDist > clonemesh::DistanceSq(s.centre, camera) - 4.0f * s.radius * s.radius)
             clone.visible = !viewer->IsSphereOutside(s.centre, s.radius);
         any = any || clone.visible;
     }
     if (any)
-        context.cloneMeshes.push_back(render::MeshListEntry{worldSphere, this, DistanceSq(position, camera)});
+        context.cloneMeshes.push_back(render::MeshListEntry{worldSphere, this, clonemesh::DistanceSq(position, camera)});
     return r;
 }
 
@@ -103,7 +102,7 @@ bool CClMesh::DrawMesh(render::FrameVisitContext&, bool opaque, bool translucent
     render::CRenderDevice* device = render::GetRenderDevice();
     if (mesh == nullptr || device == nullptr)
         return true;
-    const bool vs11 = device->GetCaps().vertexShaderVersion >= VertexShaders11;
+    const bool vs11 = device->GetCaps().vertexShaderVersion >= platform::gfx::ShaderVersion11;
     const float fadeStart = device->GetFarFadeStart(), fadeEnd = device->GetFarFadeEnd();
     const float fogStart = device->GetFogStart(), fogEnd = device->GetFogEnd();
     if (useShader) {
@@ -116,7 +115,7 @@ bool CClMesh::DrawMesh(render::FrameVisitContext&, bool opaque, bool translucent
     for (const CloneRecord& clone : clones) {
         if (!clone.visible)
             continue;
-        device->SetWorldTransform(PlacementMatrix(clone));
+        device->SetWorldTransform(clonemesh::PlacementMatrix(clone));
         if (vs11) {
             device->SetVSConstWorldViewProj(render::vsconst::WorldViewProj);
             device->SetVSConstWorldView(render::vsconst::WorldView);
@@ -133,7 +132,7 @@ bool CClMesh::DrawMesh(render::FrameVisitContext&, bool opaque, bool translucent
     return true;
 }
 
-namespace {
+namespace clonemesh {
 
 bool CmdAddClone(core::CBase* o, core::CCommandPrototype* p) {
     static_cast<CClMesh*>(o)->AddClone(math::Vec3{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2)}, p->ArgFloat(3),
@@ -152,10 +151,10 @@ const core::CommandDef Commands[] = {
     {"setviewf", "v:f", "STVF", CmdSetViewF, "setviewf real"},
 };
 
-} // namespace
+} // namespace clonemesh
 
 void CClMesh::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, clonemesh::Commands);
 }
 
 } // namespace world

@@ -5,7 +5,7 @@
 #include "world/corona.h"
 
 namespace world {
-namespace {
+namespace corona_cmds {
 
 constexpr float HalfDegree = 0.017453292f * 0.5f;
 
@@ -102,10 +102,10 @@ const core::CommandDef Commands[] = {
     {"setvistestsize", "v:i", "STVS", CmdSetVisTestSize, ""},
 };
 
-} // namespace
+} // namespace corona_cmds
 
 void CCorona::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, corona_cmds::Commands);
 }
 
 } // namespace world

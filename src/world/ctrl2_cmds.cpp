@@ -10,7 +10,7 @@
 #include "world/scripterror.h"
 
 namespace world {
-namespace {
+namespace ctrl2_cmds {
 
 // The current instance, or null after failing the command with the message of instance-only commands.
 CCtrl2Instance* Current(core::CBase* o, core::CCommandPrototype* p) {
@@ -80,8 +80,8 @@ const core::CommandDef Commands[] = {
     {"editor", "v:b", "EDIT", core::CommandNoOp, "editor [TRUE|FALSE]"},
 };
 
-} // namespace
+} // namespace ctrl2_cmds
 
-void CCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) { core::RegisterCommandTable(descriptor, Commands); }
+void CCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) { core::RegisterCommandTable(descriptor, ctrl2_cmds::Commands); }
 
 } // namespace world

@@ -18,7 +18,6 @@ namespace gfx = platform::gfx;
 namespace {
 
 constexpr uint32_t VertexShaders10 = 0x100;
-constexpr uint32_t VertexShaders11 = 0x101;
 // Alpha blending with the depth test and depth writes.
 constexpr uint32_t ViewRayMode = 5;
 constexpr int ViewRayPreset = 14;
@@ -69,7 +68,7 @@ void SetConstant(render::CRenderDevice& device, int r, float x, float y, float z
 
 // Older vertex programs run in software, with clipping done there as well.
 void SoftwareProcessing(render::CRenderDevice& device, bool on) {
-    if (device.GetCaps().vertexShaderVersion >= VertexShaders11 || device.Gfx() == nullptr)
+    if (device.GetCaps().vertexShaderVersion >= platform::gfx::ShaderVersion11 || device.Gfx() == nullptr)
         return;
     device.Gfx()->SetRenderState(gfx::RenderState::SoftwareVertexProcessing, on);
     device.Gfx()->SetRenderState(gfx::RenderState::Clipping, on);
@@ -306,7 +305,7 @@ bool CmdVrSetVMap(core::CBase* o, core::CCommandPrototype* p) {
     ::mesh::CQOD* found = Lookup(name);
     render::CRenderDevice* device = render::GetRenderDevice();
     if (found != nullptr && device != nullptr)
-        found->CreateSoftwareVB(*device, VertexShaders11);
+        found->CreateSoftwareVB(*device, platform::gfx::ShaderVersion11);
     return found;
 }
 
@@ -342,7 +341,7 @@ bool CmdRainSetQod(core::CBase* o, core::CCommandPrototype* p) {
     if (CEffectMeshShared* shared = CEffectMeshShared::Get())
         shared->EnsurePhases(rain->mesh->vertexCount);
     if (render::CRenderDevice* device = render::GetRenderDevice())
-        rain->mesh->CreateSoftwareVB(*device, VertexShaders11);
+        rain->mesh->CreateSoftwareVB(*device, platform::gfx::ShaderVersion11);
     return true;
 }
 

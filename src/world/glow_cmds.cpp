@@ -9,7 +9,7 @@
 #include "world/glow.h"
 
 namespace world {
-namespace {
+namespace glow_cmds {
 
 constexpr float Degree = 0.017453292f;
 constexpr float HalfDegree = Degree * 0.5f;
@@ -187,18 +187,18 @@ const core::CommandDef ConeCommands[] = {
     {"setglowcount", "v:i", "STGC", CmdConeSetGlowCount, ""},
 };
 
-} // namespace
+} // namespace glow_cmds
 
 void CGlow::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, GlowCommands);
+    core::RegisterCommandTable(descriptor, glow_cmds::GlowCommands);
 }
 
 void CAGlow::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, AGlowCommands);
+    core::RegisterCommandTable(descriptor, glow_cmds::AGlowCommands);
 }
 
 void CGlowCone::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, ConeCommands);
+    core::RegisterCommandTable(descriptor, glow_cmds::ConeCommands);
 }
 
 } // namespace world

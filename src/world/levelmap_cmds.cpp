@@ -3,7 +3,7 @@
 #include "world/levelmap.h"
 
 namespace world {
-namespace {
+namespace levelmap_cmds {
 
 // Only the class init of CLevelMap registers these, so every object that answers them is one.
 CLevelMap* Self(core::CBase* o) {
@@ -69,10 +69,10 @@ const core::CommandDef Commands[] = {
     {"settex", "v:s", "STTX", CmdSetTex, "settex 'detail-texture'"},
 };
 
-} // namespace
+} // namespace levelmap_cmds
 
 void CLevelMap::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, levelmap_cmds::Commands);
 }
 
 } // namespace world

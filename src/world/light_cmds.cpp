@@ -3,7 +3,7 @@
 #include "world/light.h"
 
 namespace world {
-namespace {
+namespace light_cmds {
 
 // Only the class init of CLight registers these, so every object that answers them is one.
 CLight* Self(core::CBase* o) { return static_cast<CLight*>(o); }
@@ -43,8 +43,8 @@ const core::CommandDef Commands[] = {
     {"settype", "v:s", "STYP", CmdSetType, "settype directional|point|spot"},
 };
 
-} // namespace
+} // namespace light_cmds
 
-void CLight::RegisterCommands(core::CClassDescriptor* descriptor) { core::RegisterCommandTable(descriptor, Commands); }
+void CLight::RegisterCommands(core::CClassDescriptor* descriptor) { core::RegisterCommandTable(descriptor, light_cmds::Commands); }
 
 } // namespace world

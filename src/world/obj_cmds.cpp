@@ -27,7 +27,7 @@
 #include "world/worldclasses.h"
 
 namespace world {
-namespace {
+namespace obj_cmds {
 
 constexpr float DegreesToRadians = 0.0174532924f;
 
@@ -1018,10 +1018,10 @@ const core::CommandDef Commands[] = {
     {"setnet", "v:b", "SNET", CmdSetNet, "setnet [0|1]"},
 };
 
-} // namespace
+} // namespace obj_cmds
 
 void CObj::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, obj_cmds::Commands);
 }
 
 } // namespace world

@@ -16,7 +16,6 @@
 namespace world {
 namespace {
 
-constexpr uint16_t PointType = 1;
 constexpr uint16_t RayType = 2;
 
 bool IsExactly(const core::CBase* object, const core::CClassDescriptor* descriptor) {

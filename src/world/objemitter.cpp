@@ -1,3 +1,4 @@
+#include "math/constants.h"
 #include "world/objemitter.h"
 
 #include <algorithm>
@@ -15,8 +16,6 @@ core::CClassDescriptor* CObjEmitter::Descriptor = nullptr;
 
 namespace {
 
-constexpr float Pi = 3.14159265f;
-constexpr float TwoPi = 2.0f * Pi;
 // A long frame adds no more launches than this much time would.
 constexpr float MaxBudgetStep = 0.0666f;
 
@@ -148,13 +147,13 @@ void CObjEmitter::Launch(size_t i) {
         d1 = {direction.x, direction.y * c + direction.z * s, -direction.y * s + direction.z * c};
     else
         d1 = {direction.x * c - direction.z * s, direction.y, direction.x * s + direction.z * c};
-    const float twist = core::RandUnit() * TwoPi - Pi;
+    const float twist = core::RandUnit() * math::TwoPi - math::Pi;
     math::Quat aboutDirection;
     math::QuatFromAxisAngle(aboutDirection, direction, twist);
     const math::Vec3 d3 = Rotated(Rotated(d1, aboutDirection), GetRotation());
     e.life = lifetime;
-    const float phi1 = core::RandUnit() * TwoPi;
-    const float phi2 = core::RandUnit() * TwoPi;
+    const float phi1 = core::RandUnit() * math::TwoPi;
+    const float phi2 = core::RandUnit() * math::TwoPi;
     const math::Vec3 offset{std::sin(phi1) * std::cos(phi2) * spawnVolume.x, std::cos(phi1) * spawnVolume.y,
                             std::sin(phi1) * std::sin(phi2) * spawnVolume.z};
     e.position = Add(GetPosition(), offset);

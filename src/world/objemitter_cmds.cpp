@@ -7,7 +7,7 @@
 #include "world/objemitter.h"
 
 namespace world {
-namespace {
+namespace objemitter_cmds {
 
 constexpr float Degree = 0.017453292f;
 
@@ -137,10 +137,10 @@ const core::CommandDef Commands[] = {
     {"setobjoffset", "v:ffffff", "SOOF", CmdSetObjOffset, "setobjoffset 'real' 'real' 'real' 'real' 'real' 'real'"},
 };
 
-} // namespace
+} // namespace objemitter_cmds
 
 void CObjEmitter::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, objemitter_cmds::Commands);
 }
 
 } // namespace world

@@ -1,3 +1,4 @@
+#include "math/constants.h"
 #include "world/particlesys.h"
 
 #include <cmath>
@@ -18,9 +19,8 @@ namespace world {
 using particles::CParticleBuffers;
 using particles::ParticleVertex;
 
-namespace {
+namespace particlesys {
 
-constexpr float TwoPi = 6.2831855f;
 constexpr float PreinitStep = 0.06666f;
 // "preinit" runs at most an hour ahead, so a wild argument cannot stall the game.
 constexpr float PreinitLimit = 3600.0f * 15.0f;
@@ -58,7 +58,7 @@ template <class Record> void Refill(std::vector<Record>& records, uint32_t count
     records.assign(count, Record{});
 }
 
-} // namespace
+} // namespace particlesys
 
 core::CClassDescriptor* CParticleSysRoot::Descriptor = nullptr;
 core::CClassDescriptor* CParticleSys::Descriptor = nullptr;
@@ -138,7 +138,7 @@ bool CParticleSysRoot::Visit(render::FrameVisitContext& context, bool visible) {
     const auto* viewer = dynamic_cast<const CViewer*>(context.viewer);
     if (viewer == nullptr || IsCulled(*viewer))
         return visible;
-    const float distSq = DistanceSq(position, viewer->GetPosition());
+    const float distSq = particlesys::DistanceSq(position, viewer->GetPosition());
     const float far = viewer->viewDistance * static_cast<float>(viewer->rangeFactor);
     const float farSq = far * far;
     if (!(distSq < 1.5f * farSq))
@@ -171,16 +171,16 @@ void CParticleSysRoot::Preinit(float seconds) {
     float n = seconds * 15.0f;
     if (!(n > 0.0f))
         return;
-    if (n > PreinitLimit)
-        n = PreinitLimit;
+    if (n > particlesys::PreinitLimit)
+        n = particlesys::PreinitLimit;
     for (float calls = 0; calls < n; calls += 1.0f)
-        UpdateParticles(PreinitStep);
+        UpdateParticles(particlesys::PreinitStep);
 }
 
 void CParticleSysRoot::SetDirection(const math::Vec3& v) {
     const float length = math::Vec3Length(v);
     if (length >= 0.05f)
-        direction = Scale(v, 1.0f / length);
+        direction = particlesys::Scale(v, 1.0f / length);
 }
 
 math::Vec3 CParticleSysRoot::RandomEmitPoint() const {
@@ -188,7 +188,7 @@ math::Vec3 CParticleSysRoot::RandomEmitPoint() const {
 }
 
 void CParticleSysRoot::AddForce(const math::Vec3& v) {
-    force = Add(force, v);
+    force = particlesys::Add(force, v);
 }
 
 uint32_t CParticleSysRoot::TakeCount(int32_t n) {
@@ -271,7 +271,7 @@ core::CBase* CParticleSys::ClassFactory(core::CClassDescriptor*) {
 }
 
 void CParticleSys::SetParticleCount(int32_t n) {
-    Refill(records, TakeCount(n));
+    particlesys::Refill(records, TakeCount(n));
 }
 
 void CParticleSys::Move(const math::Vec3& d) {
@@ -311,19 +311,19 @@ void CParticleSys::UpdateParticles(float dt) {
 void CParticleSys::EmitInto(uint32_t i, const math::Mat4& r, float h) {
     ParticleRecord& p = records[i];
     const particles::EmissionDraw e = particles::DrawEmission(direction, spread, restriction, boxSize, r);
-    p.position = Add(RandomEmitPoint(), e.offset);
+    p.position = particlesys::Add(RandomEmitPoint(), e.offset);
     p.life = lifetime;
-    p.angle = StartAngle(alternate, spin, SpinToggle(false));
-    p.velocity = Scale(e.direction, speed * (1.0f + variation * core::RandUnit()));
+    p.angle = particlesys::StartAngle(alternate, spin, particlesys::SpinToggle(false));
+    p.velocity = particlesys::Scale(e.direction, speed * (1.0f + variation * core::RandUnit()));
     const float w = core::RandUnit() * h;
-    p.velocity = Add(p.velocity, Scale(Add(Scale(e.direction, thrust), force), w));
-    p.position = Add(p.position, Scale(p.velocity, w));
+    p.velocity = particlesys::Add(p.velocity, particlesys::Scale(particlesys::Add(particlesys::Scale(e.direction, thrust), force), w));
+    p.position = particlesys::Add(p.position, particlesys::Scale(p.velocity, w));
 }
 
 bool CParticleSys::MoveRecords(const math::Mat4& r, float h) {
     math::Vec3 axis;
     math::Vec3TransformNormal(axis, direction, r);
-    const math::Vec3 dv = Scale(Add(Scale(axis, thrust), force), h);
+    const math::Vec3 dv = particlesys::Scale(particlesys::Add(particlesys::Scale(axis, thrust), force), h);
     const float step = (spin + spinRate) * h;
     bool active = false;
     // Kept in locals: the stores into the records could otherwise alias the members and force a reload each time.
@@ -333,10 +333,10 @@ bool CParticleSys::MoveRecords(const math::Mat4& r, float h) {
         if (!(p.life > 0))
             continue;
         active = true;
-        p.velocity = Add(p.velocity, dv);
-        p.position = Add(p.position, Scale(p.velocity, h));
+        p.velocity = particlesys::Add(p.velocity, dv);
+        p.position = particlesys::Add(p.position, particlesys::Scale(p.velocity, h));
         p.life = p.life - h > 0 ? p.life - h : 0.0f;
-        const float d = DistanceSq(p.position, centre);
+        const float d = particlesys::DistanceSq(p.position, centre);
         if (d > extent)
             extent = d;
         p.angle = TurnAngle(p.angle, step);
@@ -372,7 +372,7 @@ core::CBase* CParticleSys3::ClassFactory(core::CClassDescriptor*) {
 }
 
 void CParticleSys3::SetParticleCount(int32_t n) {
-    Refill(records, TakeCount(n));
+    particlesys::Refill(records, TakeCount(n));
 }
 
 void CParticleSys3::UpdateParticles(float dt) {
@@ -382,14 +382,14 @@ void CParticleSys3::UpdateParticles(float dt) {
 void CParticleSys3::EmitInto(uint32_t i, const math::Mat4& r, float h) {
     ParticleRecord3& p = records[i];
     const particles::EmissionDraw e = particles::DrawEmission(direction, spread, restriction, boxSize, r);
-    p.position = Add(RandomEmitPoint(), e.offset);
+    p.position = particlesys::Add(RandomEmitPoint(), e.offset);
     p.life = lifetime;
-    p.angle = StartAngle(alternate, spin, SpinToggle(true));
-    p.velocity = Scale(e.direction, speed * (1.0f + variation * core::RandUnit()));
-    p.acceleration = Scale(e.direction, thrust);
+    p.angle = particlesys::StartAngle(alternate, spin, particlesys::SpinToggle(true));
+    p.velocity = particlesys::Scale(e.direction, speed * (1.0f + variation * core::RandUnit()));
+    p.acceleration = particlesys::Scale(e.direction, thrust);
     const float w = core::RandUnit() * h;
-    p.velocity = Add(p.velocity, Scale(Add(p.acceleration, force), w));
-    p.position = Add(p.position, Scale(p.velocity, w));
+    p.velocity = particlesys::Add(p.velocity, particlesys::Scale(particlesys::Add(p.acceleration, force), w));
+    p.position = particlesys::Add(p.position, particlesys::Scale(p.velocity, w));
 }
 
 bool CParticleSys3::MoveRecords(const math::Mat4&, float h) {
@@ -399,8 +399,8 @@ bool CParticleSys3::MoveRecords(const math::Mat4&, float h) {
         if (!(p.life > 0))
             continue;
         active = true;
-        p.velocity = Add(p.velocity, Scale(Add(p.acceleration, force), h));
-        p.position = Add(p.position, Scale(p.velocity, h));
+        p.velocity = particlesys::Add(p.velocity, particlesys::Scale(particlesys::Add(p.acceleration, force), h));
+        p.position = particlesys::Add(p.position, particlesys::Scale(p.velocity, h));
         p.life = p.life - h > 0 ? p.life - h : 0.0f;
         p.angle = TurnAngle(p.angle, step);
     }
@@ -437,7 +437,7 @@ core::CBase* CParticleSys4::ClassFactory(core::CClassDescriptor*) {
 }
 
 void CParticleSys4::SetParticleCount(int32_t n) {
-    Refill(records, TakeCount(n));
+    particlesys::Refill(records, TakeCount(n));
 }
 
 EmitState CParticleSys4::CurrentEmitState() const {
@@ -450,7 +450,7 @@ EmitState CParticleSys4::CurrentEmitState() const {
     const EmitState& a = emitStates[i];
     const EmitState& b = emitStates[i + 1];
     EmitState out;
-    out.boxSize = Add(a.boxSize, Scale(Add(b.boxSize, Scale(a.boxSize, -1.0f)), f));
+    out.boxSize = particlesys::Add(a.boxSize, particlesys::Scale(particlesys::Add(b.boxSize, particlesys::Scale(a.boxSize, -1.0f)), f));
     out.lifetime = a.lifetime + f * (b.lifetime - a.lifetime);
     out.sizeScale = a.sizeScale + f * (b.sizeScale - a.sizeScale);
     return out;
@@ -483,16 +483,16 @@ void CParticleSys4::UpdateParticles(float dt) {
                 ParticleRecord4& p = records[l];
                 const particles::EmissionDraw e =
                     particles::DrawEmission(direction, spread, restriction, now.boxSize, r);
-                p.position = Add(RandomEmitPoint(), e.offset);
+                p.position = particlesys::Add(RandomEmitPoint(), e.offset);
                 p.lifetime = now.lifetime;
                 p.sizeScale = now.sizeScale;
                 p.age = 0;
-                p.angle = StartAngle(alternate, spin, &toggle);
-                p.velocity = Scale(e.direction, speed * (1.0f + variation * core::RandUnit()));
-                p.acceleration = Scale(e.direction, thrust);
+                p.angle = particlesys::StartAngle(alternate, spin, &toggle);
+                p.velocity = particlesys::Scale(e.direction, speed * (1.0f + variation * core::RandUnit()));
+                p.acceleration = particlesys::Scale(e.direction, thrust);
                 const float w = core::RandUnit() * h;
-                p.velocity = Add(p.velocity, Scale(Add(p.acceleration, force), w));
-                p.position = Add(p.position, Scale(p.velocity, w));
+                p.velocity = particlesys::Add(p.velocity, particlesys::Scale(particlesys::Add(p.acceleration, force), w));
+                p.position = particlesys::Add(p.position, particlesys::Scale(p.velocity, w));
             }
         }
     }
@@ -502,9 +502,9 @@ void CParticleSys4::UpdateParticles(float dt) {
         if (!(p.age < p.lifetime))
             continue;
         active = true;
-        p.velocity = Add(p.velocity, Scale(Add(p.acceleration, force), h));
+        p.velocity = particlesys::Add(p.velocity, particlesys::Scale(particlesys::Add(p.acceleration, force), h));
         // The particle's own thrust counts once more in the position step.
-        p.position = Add(p.position, Scale(Add(p.velocity, p.acceleration), h));
+        p.position = particlesys::Add(p.position, particlesys::Scale(particlesys::Add(p.velocity, p.acceleration), h));
         p.age += h;
         p.angle = TurnAngle(p.angle, step);
     }
@@ -560,7 +560,7 @@ core::CBase* CPointParticleSys::ClassFactory(core::CClassDescriptor*) {
 }
 
 void CPointParticleSys::SetParticleCount(int32_t n) {
-    Refill(records, TakeCount(n));
+    particlesys::Refill(records, TakeCount(n));
 }
 
 void CPointParticleSys::UpdateParticles(float dt) {
@@ -570,29 +570,29 @@ void CPointParticleSys::UpdateParticles(float dt) {
 void CPointParticleSys::EmitInto(uint32_t i, const math::Mat4& r, float h) {
     PointParticleRecord& p = records[i];
     const particles::EmissionDraw e = particles::DrawEmission(direction, spread, restriction, boxSize, r);
-    p.position = Add(RandomEmitPoint(), e.offset);
+    p.position = particlesys::Add(RandomEmitPoint(), e.offset);
     p.life = lifetime;
-    p.velocity = Scale(e.direction, speed * (1.0f + variation * core::RandUnit()));
+    p.velocity = particlesys::Scale(e.direction, speed * (1.0f + variation * core::RandUnit()));
     const float w = core::RandUnit() * h;
     math::Vec3 axis;
     math::Vec3TransformNormal(axis, direction, r);
     // The thrust acts along the emitter's axis, not along the particle's own direction.
-    p.velocity = Add(p.velocity, Scale(Add(Scale(axis, thrust), force), w));
-    p.position = Add(p.position, Scale(p.velocity, w));
+    p.velocity = particlesys::Add(p.velocity, particlesys::Scale(particlesys::Add(particlesys::Scale(axis, thrust), force), w));
+    p.position = particlesys::Add(p.position, particlesys::Scale(p.velocity, w));
 }
 
 bool CPointParticleSys::MoveRecords(const math::Mat4& r, float h) {
     math::Vec3 axis;
     math::Vec3TransformNormal(axis, direction, r);
-    const math::Vec3 dv = Scale(Add(Scale(axis, thrust), force), h);
+    const math::Vec3 dv = particlesys::Scale(particlesys::Add(particlesys::Scale(axis, thrust), force), h);
     bool active = false;
     for (PointParticleRecord& p : records) {
         // A life of exactly +0 still moves once; a negative one never again.
         if (std::signbit(p.life))
             continue;
         active = true;
-        p.velocity = Add(p.velocity, dv);
-        p.position = Add(p.position, Scale(p.velocity, h));
+        p.velocity = particlesys::Add(p.velocity, dv);
+        p.position = particlesys::Add(p.position, particlesys::Scale(p.velocity, h));
         p.life -= h;
     }
     return active;
@@ -645,7 +645,7 @@ bool CStrParticleSys::SetAxis(const math::Vec3& v) {
     const float lengthSq = math::Vec3Dot(v, v);
     if (lengthSq == 0.0f)
         return false;
-    stretchAxis = Scale(v, 1.0f / std::sqrt(lengthSq));
+    stretchAxis = particlesys::Scale(v, 1.0f / std::sqrt(lengthSq));
     return true;
 }
 
@@ -658,7 +658,7 @@ bool CStrParticleSys::Render(const math::Mat4& view) {
         return true;
     math::Vec3 a;
     math::Vec3TransformNormal(a, stretchAxis, view);
-    const float phi = std::atan2(a.x, -a.y) - TwoPi / 4.0f;
+    const float phi = std::atan2(a.x, -a.y) - math::TwoPi / 4.0f;
     const math::Vec2 d{std::cos(phi), std::sin(phi)};
     const math::Vec2 across{-std::sin(phi), std::cos(phi)};
     const float stretch = std::fabs(a.z) * (1.0f - stretchFactor) + stretchFactor;

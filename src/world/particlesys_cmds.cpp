@@ -9,7 +9,7 @@
 #include "world/particlesys.h"
 
 namespace world {
-namespace {
+namespace particlesys_cmds {
 
 constexpr float TwoPi = 6.2831855f;
 
@@ -191,23 +191,23 @@ const core::CommandDef StretchCommands[] = {
     {"setfactor", "v:f", "STFA", CmdSetFactor, "setfactor 'real'"},
 };
 
-} // namespace
+} // namespace particlesys_cmds
 
 void CParticleSysRoot::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, RootCommands);
+    core::RegisterCommandTable(descriptor, particlesys_cmds::RootCommands);
 }
 
 void CParticleSysRoot::RegisterEmitterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, EmitterCommands);
+    core::RegisterCommandTable(descriptor, particlesys_cmds::EmitterCommands);
 }
 
 void CParticleSys4::RegisterCommands(core::CClassDescriptor* descriptor) {
     RegisterEmitterCommands(descriptor);
-    core::RegisterCommandTable(descriptor, Emitter4Commands);
+    core::RegisterCommandTable(descriptor, particlesys_cmds::Emitter4Commands);
 }
 
 void CStrParticleSys::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, StretchCommands);
+    core::RegisterCommandTable(descriptor, particlesys_cmds::StretchCommands);
 }
 
 } // namespace world

@@ -21,7 +21,7 @@ core::CClassDescriptor* CWavePolyStrip::Descriptor = nullptr;
 
 namespace gfx = platform::gfx;
 
-namespace {
+namespace polystrip {
 
 // Lighting and depth writes off; the blend type goes in the low bits.
 constexpr uint32_t StripModeFlags = 0xC0000000u;
@@ -52,7 +52,7 @@ uint32_t FadeWeight(float remaining, float total) {
     return static_cast<uint32_t>(std::clamp(t, 0.0f, 1.0f) * 255.0f);
 }
 
-} // namespace
+} // namespace polystrip
 
 uint32_t BlendColour(uint32_t a, uint32_t b, uint32_t g) {
     uint32_t out = 0;
@@ -82,12 +82,12 @@ StripScratch* CPolyStrip::Scratch() {
 
 CPolyStrip::CPolyStrip() {
     // The factory runs before the count rises, so the first trail sees 0.
-    if (TrailCount() == 0 && Scratch() == nullptr)
+    if (polystrip::TrailCount() == 0 && Scratch() == nullptr)
         new StripScratch;
 }
 
 CPolyStrip::~CPolyStrip() {
-    if (TrailCount() <= 1)
+    if (polystrip::TrailCount() <= 1)
         delete Scratch();
 }
 
@@ -108,7 +108,7 @@ bool CPolyStrip::Visit(render::FrameVisitContext& context, bool visible) {
         return visible;
     const auto* camera = dynamic_cast<const CViewer*>(context.viewer);
     if (camera != nullptr) {
-        const math::Vec3 d = Sub(camera->GetPosition(), GetPosition());
+        const math::Vec3 d = polystrip::Sub(camera->GetPosition(), GetPosition());
         if (!(math::Vec3Dot(d, d) < 1.5f * camera->farPlane * camera->farPlane))
             return visible;
     }
@@ -170,26 +170,26 @@ void CPolyStrip::UpdateStrip(float dt) {
     const math::Vec3 p = GetPosition();
     // A zero length would lay samples without end; it counts as one unit.
     const float length = sampleLength > 0 ? static_cast<float>(sampleLength) : 1.0f;
-    math::Vec3 d = Sub(p, SampleBehind(1));
+    math::Vec3 d = polystrip::Sub(p, SampleBehind(1));
     const float dist = math::Vec3Length(d);
     if (dist != 0)
-        d = Scale(d, 1.0f / dist);
+        d = polystrip::Scale(d, 1.0f / dist);
     if (dist > static_cast<float>(n - 1) * length) {
         // Further than the whole ring spans: the tail is laid straight behind the object along the jump.
         for (uint32_t a = 1; a < n; ++a)
-            SampleBehind(a) = Sub(p, Scale(d, static_cast<float>(a) * length));
+            SampleBehind(a) = polystrip::Sub(p, polystrip::Scale(d, static_cast<float>(a) * length));
     } else {
         const auto k = static_cast<uint32_t>(dist / length);
         for (uint32_t i = 0; i < k; ++i) {
-            samples[head] = Add(SampleBehind(1), Scale(d, length));
+            samples[head] = polystrip::Add(SampleBehind(1), polystrip::Scale(d, length));
             head = static_cast<int32_t>((static_cast<uint32_t>(head) + 1) % n);
         }
     }
-    const math::Vec3 f = Scale(force, dt);
+    const math::Vec3 f = polystrip::Scale(force, dt);
     if (f.x != 0 || f.y != 0 || f.z != 0)
         for (uint32_t i = 1; i < n; ++i) {
             math::Vec3& s = samples[(static_cast<uint32_t>(head) + i) % n];
-            s = Add(s, Scale(f, static_cast<float>(n - i)));
+            s = polystrip::Add(s, polystrip::Scale(f, static_cast<float>(n - i)));
         }
     samples[head] = p;
     if (fadingIn)
@@ -204,12 +204,12 @@ void CPolyStrip::UpdateRail(float dt) {
     head = railSampleCount > 0 ? railSampleCount - 1 : 0;
     constexpr float Step = 3.14159265f / 60.0f;
     const float r = 30.0f * dt;
-    const math::Vec3 u = Cross(railAxis, math::Vec3{0, 1, 0});
-    const math::Vec3 w = Scale(Cross(railAxis, u), r);
-    const math::Vec3 ur = Scale(u, r);
+    const math::Vec3 u = polystrip::Cross(railAxis, math::Vec3{0, 1, 0});
+    const math::Vec3 w = polystrip::Scale(polystrip::Cross(railAxis, u), r);
+    const math::Vec3 ur = polystrip::Scale(u, r);
     float a = 0;
     for (int32_t i = head; i >= 1; --i) {
-        samples[i] = Add(samples[i], Add(Scale(ur, std::cos(a)), Scale(w, std::sin(a))));
+        samples[i] = polystrip::Add(samples[i], polystrip::Add(polystrip::Scale(ur, std::cos(a)), polystrip::Scale(w, std::sin(a))));
         a += Step;
     }
     if (fadingIn)
@@ -225,12 +225,12 @@ void CPolyStrip::LayRail(const math::Vec3& endPoint) {
         return;
     }
     const math::Vec3 at = GetPosition();
-    math::Vec3 d = Sub(at, endPoint);
+    math::Vec3 d = polystrip::Sub(at, endPoint);
     const float len = math::Vec3Length(d);
     const float length = sampleLength > 0 ? static_cast<float>(sampleLength) : 1.0f;
     const auto n = static_cast<uint16_t>(std::min<float>(std::trunc(len / length), sampleCount));
     if (len != 0) {
-        d = Scale(d, 1.0f / len);
+        d = polystrip::Scale(d, 1.0f / len);
         railAxis = d;
     }
     railSampleCount = n;
@@ -239,7 +239,7 @@ void CPolyStrip::LayRail(const math::Vec3& endPoint) {
         return;
     samples[n - 1] = at;
     for (int32_t i = n - 2; i >= 1; --i)
-        samples[i] = Sub(samples[i + 1], Scale(d, length));
+        samples[i] = polystrip::Sub(samples[i + 1], polystrip::Scale(d, length));
 }
 
 void CPolyStrip::StepFadeOut(float dt) {
@@ -250,7 +250,7 @@ void CPolyStrip::StepFadeOut(float dt) {
         std::fill(std::begin(currentColors), std::end(currentColors), 0u);
         return;
     }
-    const uint32_t f = 255 - FadeWeight(fadeTimer, fadeOutTime);
+    const uint32_t f = 255 - polystrip::FadeWeight(fadeTimer, fadeOutTime);
     for (int c = 0; c < 3; ++c) {
         uint32_t out = 0;
         for (int shift = 0; shift < 32; shift += 8)
@@ -266,7 +266,7 @@ void CPolyStrip::StepFadeIn(float dt) {
         std::copy(std::begin(colors), std::end(colors), currentColors);
         return;
     }
-    const uint32_t g = FadeWeight(fadeTimer, fadeInTime);
+    const uint32_t g = polystrip::FadeWeight(fadeTimer, fadeInTime);
     for (int c = 0; c < 3; ++c)
         currentColors[c] = BlendColour(fadeColors[c], colors[c], g);
 }
@@ -345,20 +345,20 @@ uint32_t CPolyStrip::BuildVertices(const math::Vec3& camera, StripVertex* out, b
         const float tc = t > 0 ? std::min(t, 1.0f) : 0.0f;
         const float size = from + std::min(t, 1.0f) * (to - from);
         const uint32_t colour = BlendColour(ca, cb, static_cast<uint32_t>(tc * 255.0f));
-        const math::Vec3 d = Sub(q, p);
-        math::Vec3 side = restricted ? Cross(d, restrictedPlaneNormal) : Cross(d, Sub(q, camera));
+        const math::Vec3 d = polystrip::Sub(q, p);
+        math::Vec3 side = restricted ? polystrip::Cross(d, restrictedPlaneNormal) : polystrip::Cross(d, polystrip::Sub(q, camera));
         const float lengthSq = math::Vec3Dot(side, side);
-        side = lengthSq > 0 ? Scale(side, 1.0f / std::sqrt(lengthSq)) : math::Vec3{1, 0, 0};
+        side = lengthSq > 0 ? polystrip::Scale(side, 1.0f / std::sqrt(lengthSq)) : math::Vec3{1, 0, 0};
         if (math::Vec3Dot(side, previous) < 0)
-            side = Scale(side, -1.0f);
+            side = polystrip::Scale(side, -1.0f);
         previous = side;
         if (i == 0)
             lastSide = side;
-        const math::Vec3 o = Scale(side, size * 0.5f);
+        const math::Vec3 o = polystrip::Scale(side, size * 0.5f);
         const float u =
             staticTex ? static_cast<float>(i) * invN : static_cast<float>(k) * static_cast<float>(texRepeat) * invN;
-        math::Vec3 a = Sub(p, o);
-        math::Vec3 b = Add(p, o);
+        math::Vec3 a = polystrip::Sub(p, o);
+        math::Vec3 b = polystrip::Add(p, o);
         if (water != nullptr) {
             water->AddWaveHeight(a);
             water->AddWaveHeight(b);
@@ -379,10 +379,10 @@ bool CPolyStrip::DrawStrip(const math::Vec3& camera) {
     if (device == nullptr || !device->IsReady())
         return true;
     device->SetTexture(texture, 0);
-    device->SetRenderMode(StripModeFlags | (static_cast<uint32_t>(blendType) & render::rendermode::BlendMask), 0, -1);
+    device->SetRenderMode(polystrip::StripModeFlags | (static_cast<uint32_t>(blendType) & render::rendermode::BlendMask), 0, -1);
     const bool bias = (appFlags & appflag::Reflected) == 0;
     if (bias)
-        device->States().SetState(gfx::RenderState::ZBias, DepthBias);
+        device->States().SetState(gfx::RenderState::ZBias, polystrip::DepthBias);
     device->DrawPrimitiveUP(scratch->vertices, sizeof(StripVertex), 2 * n - 2);
     if (bias)
         device->States().SetState(gfx::RenderState::ZBias, 0);
@@ -411,7 +411,7 @@ bool CWavePolyStrip::DrawStrip(const math::Vec3& camera) {
         return true;
     const uint32_t blend = static_cast<uint32_t>(blendType) & render::rendermode::BlendMask;
     device->SetTexture(texture, 0);
-    device->SetRenderMode(StripModeFlags | blend, 0, -1);
+    device->SetRenderMode(polystrip::StripModeFlags | blend, 0, -1);
     render::CRenderStates& states = device->States();
     const bool stencil = device->DepthHasStencil();
     if (stencil) {
@@ -421,7 +421,7 @@ bool CWavePolyStrip::DrawStrip(const math::Vec3& camera) {
         states.SetState(gfx::RenderState::StencilFunc, static_cast<uint32_t>(gfx::Cmp::Equal));
         states.SetState(gfx::RenderState::ZFunc, static_cast<uint32_t>(gfx::Cmp::Always));
     } else {
-        states.SetState(gfx::RenderState::ZBias, DepthBias);
+        states.SetState(gfx::RenderState::ZBias, polystrip::DepthBias);
     }
     device->DrawPrimitiveUP(scratch->vertices, sizeof(StripVertex), 2 * n - 2);
     if (stencil) {

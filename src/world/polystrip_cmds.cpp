@@ -6,7 +6,7 @@
 #include "world/polystrip.h"
 
 namespace world {
-namespace {
+namespace polystrip_cmds {
 
 // Only the trail classes register or inherit these, so every object that answers them is one.
 CPolyStrip* Self(core::CBase* o) {
@@ -153,10 +153,10 @@ const core::CommandDef Commands[] = {
     {"getrestrictedplanenormalv", "3:v", "GRPN", CmdGetRestrictedPlaneNormal, "'vector' getrestrictedplanenormalv"},
 };
 
-} // namespace
+} // namespace polystrip_cmds
 
 void CPolyStrip::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, polystrip_cmds::Commands);
 }
 
 } // namespace world

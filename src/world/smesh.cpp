@@ -17,7 +17,6 @@ namespace world {
 
 namespace {
 
-constexpr uint32_t VertexShaders11 = 0x101;
 // Lighting, depth writes and depth test off, alpha blending.
 constexpr uint32_t SkyMode = 0xE0000005u;
 
@@ -124,7 +123,7 @@ bool CSMesh::DrawMesh(render::FrameVisitContext& context, bool opaque, bool tran
     if (mesh == nullptr || device == nullptr)
         return true;
     device->SetWorldTransform(WorldMatrix());
-    if (device->GetCaps().vertexShaderVersion >= VertexShaders11) {
+    if (device->GetCaps().vertexShaderVersion >= platform::gfx::ShaderVersion11) {
         device->SetVSConstWorldViewProj(render::vsconst::WorldViewProj);
         device->SetVSConstWorldView(render::vsconst::WorldView);
         device->SetVSConstWorldViewInverse(render::vsconst::WorldViewInverse);

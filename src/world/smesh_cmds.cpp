@@ -5,7 +5,7 @@
 #include "world/smesh.h"
 
 namespace world {
-namespace {
+namespace smesh_cmds {
 
 CSMesh* Self(core::CBase* o) {
     return static_cast<CSMesh*>(o);
@@ -43,10 +43,10 @@ const core::CommandDef Commands[] = {
     {"setstaticshaded", "v:b", "SSTS", CmdSetStaticShaded, "setstaticshaded true|false"},
 };
 
-} // namespace
+} // namespace smesh_cmds
 
 void CSMesh::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, smesh_cmds::Commands);
 }
 
 } // namespace world

@@ -21,7 +21,7 @@ namespace world {
 
 core::CClassDescriptor* CViewer::Descriptor = nullptr;
 
-namespace {
+namespace viewer {
 
 constexpr float FlatThreshold = 1e-6f;
 constexpr float RestoreTolerance = 0.01f;
@@ -129,7 +129,7 @@ float Fraction(float a, float b) {
     return b > 0 ? a / b : 0.0f;
 }
 
-} // namespace
+} // namespace viewer
 
 float AspectRatio() {
     // Without a device the screen counts as the default display settings' 800 x 600.
@@ -178,28 +178,28 @@ void CViewer::ResetView(uint32_t factor) {
 }
 
 void CViewer::SetForward(const math::Vec3& v) {
-    forward = Normalized(v);
+    forward = viewer::Normalized(v);
 }
 void CViewer::SetRight(const math::Vec3& v) {
-    right = Normalized(v);
+    right = viewer::Normalized(v);
 }
 void CViewer::SetUp(const math::Vec3& v) {
-    up = Normalized(v);
+    up = viewer::Normalized(v);
 }
 void CViewer::SetBaseUp(const math::Vec3& v) {
-    baseUp = Normalized(v);
+    baseUp = viewer::Normalized(v);
 }
 void CViewer::SetBaseRight(const math::Vec3& v) {
-    baseRight = Normalized(v);
+    baseRight = viewer::Normalized(v);
 }
 void CViewer::SetBaseForward(const math::Vec3& v) {
-    baseForward = Normalized(v);
+    baseForward = viewer::Normalized(v);
 }
 
 void CViewer::SetAxesFromRotation(const math::Quat& q) {
-    SetForward(Turned(baseForward, q));
-    SetRight(Turned(baseRight, q));
-    SetUp(Turned(baseUp, q));
+    SetForward(viewer::Turned(baseForward, q));
+    SetRight(viewer::Turned(baseRight, q));
+    SetUp(viewer::Turned(baseUp, q));
 }
 
 void CViewer::LookAt(const math::Vec3& target) {
@@ -209,18 +209,18 @@ void CViewer::LookAt(const math::Vec3& target) {
         math::Vec3Add(point, p, forward);
     math::Vec3 d;
     math::Vec3Subtract(d, point, p);
-    d = Normalized(d);
+    d = viewer::Normalized(d);
     forward = d;
     math::Vec3 u;
     math::Vec3Scale(u, d, math::Vec3Dot(d, baseUp));
     math::Vec3Subtract(u, baseUp, u);
     // Looking along the reference up: build up from world z, or from world x when looking along z as well.
-    if (math::Vec3Length(u) < FlatThreshold) {
+    if (math::Vec3Length(u) < viewer::FlatThreshold) {
         u = math::Vec3{-d.z * d.x, -d.z * d.y, 1 - d.z * d.z};
-        if (math::Vec3Length(u) < FlatThreshold)
+        if (math::Vec3Length(u) < viewer::FlatThreshold)
             u = math::Vec3{1 - d.x * d.x, -d.x * d.y, -d.x * d.z};
     }
-    u = Normalized(u);
+    u = viewer::Normalized(u);
     up = u;
     math::Vec3 r;
     math::Vec3Cross(u, r, d);
@@ -236,7 +236,7 @@ void CViewer::BuildViewMatrix() {
                        {-math::Vec3Dot(right, p), -math::Vec3Dot(up, p), -math::Vec3Dot(forward, p), 1}}};
 }
 
-namespace {
+namespace viewer {
 
 math::Mat4 Perspective(float fovX, float fovY, float aspect, float n, float f) {
     math::Mat4 m;
@@ -249,14 +249,14 @@ math::Mat4 Perspective(float fovX, float fovY, float aspect, float n, float f) {
     return m;
 }
 
-} // namespace
+} // namespace viewer
 
 void CViewer::BuildProjection() {
-    projection = Perspective(fovX, fovY, AspectRatio(), nearPlane, farPlane);
+    projection = viewer::Perspective(fovX, fovY, AspectRatio(), nearPlane, farPlane);
 }
 
 math::Mat4& CViewer::BuildSkyProjection(math::Mat4& out) const {
-    out = Perspective(fovX, fovY, AspectRatio(), nearPlane, farPlane * 100);
+    out = viewer::Perspective(fovX, fovY, AspectRatio(), nearPlane, farPlane * 100);
     return out;
 }
 
@@ -285,7 +285,7 @@ void CViewer::RestoreFov(float a, float b) {
     if (viewMode == ViewWatch)
         return;
     const float e = fovX - storedFov;
-    if (std::fabs(e) <= RestoreTolerance)
+    if (std::fabs(e) <= viewer::RestoreTolerance)
         return;
     const float step = a * zoomSpeed * b;
     float v;
@@ -304,8 +304,8 @@ void CViewer::RestoreFov(float a, float b) {
 
 void CViewer::SlerpOrientation(float a) {
     const float t = std::min(5 * a, 1.0f);
-    ReturnToIdentity(hookTurn, t);
-    ReturnToIdentity(chaseTurn, t);
+    viewer::ReturnToIdentity(hookTurn, t);
+    viewer::ReturnToIdentity(chaseTurn, t);
 }
 
 void CViewer::Shake(float dt) {
@@ -321,7 +321,7 @@ void CViewer::Shake(float dt) {
     const float fade = shakeTotal > 0 ? std::pow(shakeRemaining / shakeTotal, 1.5f) : 0.0f;
     math::Vec3 a;
     math::Vec3Scale(a, shakeAmplitude, fade);
-    a = Turned(a, rotation);
+    a = viewer::Turned(a, rotation);
     const float r1 = core::RandUnit() - 0.5f;
     const float r2 = core::RandUnit() - 0.5f;
     const float r3 = core::RandUnit() - 0.5f;
@@ -352,7 +352,7 @@ void CViewer::SetViewMode(int32_t mode) {
         if (target != nullptr)
             lookPoint = target->GetPosition();
         SetAxesOf(externalAxes);
-        SetPosition(Minus(lookPoint, Scaled(forward, focusDistanceCurrent)));
+        SetPosition(viewer::Minus(lookPoint, viewer::Scaled(forward, focusDistanceCurrent)));
         viewMode = ViewExternal;
         break;
     case ViewHooked:
@@ -370,7 +370,7 @@ void CViewer::SetViewMode(int32_t mode) {
     case ViewFlyby:
         LeaveOrbitInterpolation();
         if (target != nullptr)
-            SetPosition(Plus(target->GetPosition(), Scaled(Turned(baseForward, target->GetRotation()), flybyDistance)));
+            SetPosition(viewer::Plus(target->GetPosition(), viewer::Scaled(viewer::Turned(baseForward, target->GetRotation()), flybyDistance)));
         viewMode = ViewFlyby;
         break;
     case ViewSmart:
@@ -428,7 +428,7 @@ void CViewer::UpdateCamera(float dt) {
             lookPoint = target->GetPosition();
             smoothedTargetRotation = target->GetRotation();
         }
-        SetPosition(Minus(lookPoint, Scaled(forward, focusDistanceCurrent)));
+        SetPosition(viewer::Minus(lookPoint, viewer::Scaled(forward, focusDistanceCurrent)));
         BuildViewMatrix();
         break;
     case ViewHooked:
@@ -481,9 +481,9 @@ void CViewer::UpdateCamera(float dt) {
 }
 
 void CViewer::SetAxesOf(const math::Mat3& m) {
-    forward = Row(m, 2);
-    right = Row(m, 0);
-    up = Row(m, 1);
+    forward = viewer::Row(m, 2);
+    right = viewer::Row(m, 0);
+    up = viewer::Row(m, 1);
 }
 
 void CViewer::SetAxesOfQuat(const math::Quat& q) {
@@ -499,7 +499,7 @@ float CViewer::FollowDistance(const CObj& target) const {
     const CCtrl2Instance* instance = physics != nullptr ? target.FindController(physics) : nullptr;
     const auto* motion = dynamic_cast<const IPhysicsMotion*>(instance);
     if (motion != nullptr && motion->GetMaxSpeed() > 0) {
-        const math::Vec3 ahead = Row(Rotation(target.GetRotation()), 2);
+        const math::Vec3 ahead = viewer::Row(viewer::Rotation(target.GetRotation()), 2);
         // Not clamped: a target faster than its max speed pushes the camera beyond the focus distance.
         const float s = std::fabs(math::Vec3Dot(motion->GetVelocity(), ahead)) / motion->GetMaxSpeed();
         distance += (1.0f / 3.0f) * focusDistanceCurrent * s;
@@ -529,15 +529,15 @@ void CViewer::HookedMotion(float dt) {
         if (!hookInertia) {
             smoothedTargetRotation = target->GetRotation();
         } else {
-            const math::Quat qs = Normalized(smoothedTargetRotation);
-            const math::Quat qt = Normalized(target->GetRotation());
-            const float c = Dot(qs, qt);
+            const math::Quat qs = viewer::Normalized(smoothedTargetRotation);
+            const math::Quat qt = viewer::Normalized(target->GetRotation());
+            const float c = viewer::Dot(qs, qt);
             // Half the angle between the two orientations.
             const float theta = std::acos(std::clamp(c, -1.0f, 1.0f));
             if (theta == 0) {
                 smoothedTargetRotation = qt;
             } else {
-                const float thetaDeg = theta * DegreesPerRadian;
+                const float thetaDeg = theta * viewer::DegreesPerRadian;
                 float t;
                 if (thetaDeg < 1) {
                     // Closes at a rate that grows with the square of the remaining angle: 30 deg/s per deg
@@ -546,15 +546,15 @@ void CViewer::HookedMotion(float dt) {
                     t = theta >= step ? step / theta : theta / step;
                 } else {
                     // About one degree of the half angle per frame, whatever the frame time.
-                    t = 1 / ((theta + 0.5235988f * dt) * DegreesPerRadian);
+                    t = 1 / ((theta + 0.5235988f * dt) * viewer::DegreesPerRadian);
                 }
-                smoothedTargetRotation = Blend(qs, qt, t);
+                smoothedTargetRotation = viewer::Blend(qs, qt, t);
             }
         }
-        m = Rotation(smoothedTargetRotation);
-        SetPosition(Plus(target->GetPosition(), Times(offset, m)));
+        m = viewer::Rotation(smoothedTargetRotation);
+        SetPosition(viewer::Plus(target->GetPosition(), viewer::Times(offset, m)));
     }
-    SetAxesOf(Then(hookTurn, m));
+    SetAxesOf(viewer::Then(hookTurn, m));
     BuildViewMatrix();
 }
 
@@ -567,40 +567,40 @@ void CViewer::FollowTerrain(float dt, float b) {
     const math::Quat qt = target->GetRotation();
     smoothedTargetRotation = qt;
     const math::Quat qc = rotation;
-    const float thetaDeg = std::acos(std::clamp(Dot(qc, qt), -1.0f, 1.0f)) * DegreesPerRadian;
+    const float thetaDeg = std::acos(std::clamp(viewer::Dot(qc, qt), -1.0f, 1.0f)) * viewer::DegreesPerRadian;
     float t = 1;
     if (b == 1) {
         // The chase lags the target by at most 3.6 degrees of half angle and closes smaller lags in 0.36 s.
         t = thetaDeg >= 3.7f ? 1 - 3.6f / thetaDeg : std::min(2.777778f * dt, 1.0f);
     }
-    const math::Quat turned = Normalized(Blend(qc, qt, t));
+    const math::Quat turned = viewer::Normalized(viewer::Blend(qc, qt, t));
     SetRotation(turned);
-    const math::Mat3 m = Then(chaseTurn, Rotation(turned));
+    const math::Mat3 m = viewer::Then(chaseTurn, viewer::Rotation(turned));
     if (b == 1) {
         SetAxesOf(m);
     } else {
         // The turn offset waits until the transition has run out.
-        SetAxesOf(Rotation(qt));
+        SetAxesOf(viewer::Rotation(qt));
     }
     const float distance = FollowDistance(*target);
-    const math::Vec3 offset = Times(smartViewOffset, m);
-    const math::Vec3 aim = Plus(target->GetPosition(), offset);
-    math::Vec3 p = Minus(Plus(target->GetPosition(), Scaled(offset, b)), Scaled(forward, distance * b));
+    const math::Vec3 offset = viewer::Times(smartViewOffset, m);
+    const math::Vec3 aim = viewer::Plus(target->GetPosition(), offset);
+    math::Vec3 p = viewer::Minus(viewer::Plus(target->GetPosition(), viewer::Scaled(offset, b)), viewer::Scaled(forward, distance * b));
     float ground = 0;
     const bool clear = GroundUnder(p, ground);
-    if (clear && p.y - ground >= GroundClearance) {
-        SetPosition(Plus(p, shakeOffset));
+    if (clear && p.y - ground >= viewer::GroundClearance) {
+        SetPosition(viewer::Plus(p, shakeOffset));
         BuildViewMatrix();
         return;
     }
     if (clear)
-        p.y = ground + GroundClearance;
-    SetPosition(Plus(p, shakeOffset));
+        p.y = ground + viewer::GroundClearance;
+    SetPosition(viewer::Plus(p, shakeOffset));
     // Re-aimed at the target; a camera that sits on the aim point looks along z rather than nowhere.
-    const math::Vec3 d = Minus(aim, position);
+    const math::Vec3 d = viewer::Minus(aim, position);
     const float length = math::Vec3Length(d);
-    forward = length > 0 ? Scaled(d, 1 / length) : math::Vec3{0, 0, 1};
-    up = Cross(forward, right);
+    forward = length > 0 ? viewer::Scaled(d, 1 / length) : math::Vec3{0, 0, 1};
+    up = viewer::Cross(forward, right);
     BuildViewMatrix();
 }
 
@@ -633,15 +633,15 @@ void CViewer::BackMotion() {
         return;
     }
     smoothedTargetRotation = target->GetRotation();
-    const math::Quat qn = Normalized(smoothedTargetRotation);
+    const math::Quat qn = viewer::Normalized(smoothedTargetRotation);
     SetRotation(qn);
-    const math::Mat3 m = Then(chaseTurn, Rotation(qn));
-    forward = Scaled(Row(m, 2), -1);
-    right = Scaled(Row(m, 0), -1);
-    up = Row(m, 1);
+    const math::Mat3 m = viewer::Then(chaseTurn, viewer::Rotation(qn));
+    forward = viewer::Scaled(viewer::Row(m, 2), -1);
+    right = viewer::Scaled(viewer::Row(m, 0), -1);
+    up = viewer::Row(m, 1);
     const float distance = FollowDistance(*target);
-    const math::Vec3 offset = Times(Scaled(smartViewOffset, 0.5f), m);
-    SetPosition(Minus(Plus(target->GetPosition(), offset), Scaled(forward, distance)));
+    const math::Vec3 offset = viewer::Times(viewer::Scaled(smartViewOffset, 0.5f), m);
+    SetPosition(viewer::Minus(viewer::Plus(target->GetPosition(), offset), viewer::Scaled(forward, distance)));
     BuildViewMatrix();
 }
 
@@ -652,10 +652,10 @@ void CViewer::PlaceBehindTarget() {
     const math::Quat qt = target->GetRotation();
     smoothedTargetRotation = qt;
     SetRotation(qt);
-    const math::Mat3 m = Then(chaseTurn, Rotation(qt));
+    const math::Mat3 m = viewer::Then(chaseTurn, viewer::Rotation(qt));
     SetAxesOf(m);
     const float distance = FollowDistance(*target);
-    SetPosition(Minus(Plus(target->GetPosition(), Times(smartViewOffset, m)), Scaled(forward, distance)));
+    SetPosition(viewer::Minus(viewer::Plus(target->GetPosition(), viewer::Times(smartViewOffset, m)), viewer::Scaled(forward, distance)));
 }
 
 void CViewer::OrbitMotion(float dt) {
@@ -683,24 +683,24 @@ void CViewer::OrbitMotion(float dt) {
     const float s = std::sin(a);
     const math::Vec3 o = orbitDirection;
     orbitDirection = math::Vec3{o.x * c - o.z * s, o.y, o.x * s + o.z * c};
-    const math::Vec3 d = Normalized(math::Vec3{orbitDirection.x, orbitDirection.y + turnViewUpRatio, orbitDirection.z});
-    math::Vec3 p = Plus(target->GetPosition(), Scaled(d, focusDistanceCurrent));
+    const math::Vec3 d = viewer::Normalized(math::Vec3{orbitDirection.x, orbitDirection.y + turnViewUpRatio, orbitDirection.z});
+    math::Vec3 p = viewer::Plus(target->GetPosition(), viewer::Scaled(d, focusDistanceCurrent));
     float ground = 0;
-    if (GroundUnder(p, ground) && p.y - ground < GroundClearance)
-        p.y = ground + GroundClearance;
+    if (GroundUnder(p, ground) && p.y - ground < viewer::GroundClearance)
+        p.y = ground + viewer::GroundClearance;
     SetPosition(p);
     LookAt(target->GetPosition());
 }
 
 bool CViewer::LookRotationAt(const math::Vec3& point, math::Quat& q) const {
-    const math::Vec3 d = Normalized(Minus(point, position));
-    const math::Vec3 r = Cross(math::Vec3{0, 1, 0}, d);
+    const math::Vec3 d = viewer::Normalized(viewer::Minus(point, position));
+    const math::Vec3 r = viewer::Cross(math::Vec3{0, 1, 0}, d);
     const float length = math::Vec3Length(r);
     // Straight above or below (or on the camera) no right axis follows from the direction.
-    if (!(length >= FlatThreshold))
+    if (!(length >= viewer::FlatThreshold))
         return false;
-    const math::Vec3 rn = Scaled(r, 1 / length);
-    q = QuatOfRows(rn, Cross(d, rn), d);
+    const math::Vec3 rn = viewer::Scaled(r, 1 / length);
+    q = viewer::QuatOfRows(rn, viewer::Cross(d, rn), d);
     return true;
 }
 
@@ -711,7 +711,7 @@ void CViewer::WatchMotion(float dt) {
     const CObj* watched =
         watchedObject != 0 && kernel != nullptr ? AsObj(kernel->GetObjectByHandle(watchedObject)) : nullptr;
     // The orientation the last frame showed: the view matrix's block has the axes as its columns.
-    const math::Quat shown = QuatOfRows(math::Vec3{view.m[0][0], view.m[1][0], view.m[2][0]},
+    const math::Quat shown = viewer::QuatOfRows(math::Vec3{view.m[0][0], view.m[1][0], view.m[2][0]},
                                         math::Vec3{view.m[0][1], view.m[1][1], view.m[2][1]},
                                         math::Vec3{view.m[0][2], view.m[1][2], view.m[2][2]});
     math::Quat look;
@@ -719,10 +719,10 @@ void CViewer::WatchMotion(float dt) {
         watchTimer -= dt;
         switch (watchPhase) {
         case 0: {
-            const float u = Fraction(watchTimer, watchInTime);
+            const float u = viewer::Fraction(watchTimer, watchInTime);
             fovX = fovY = minFov + (watchSavedFov - minFov) * u;
             if (target != nullptr && watched != nullptr && LookRotationAt(watched->GetPosition(), look))
-                SetAxesOfQuat(Blend(shown, look, 1 - u));
+                SetAxesOfQuat(viewer::Blend(shown, look, 1 - u));
             break;
         }
         case 1:
@@ -731,15 +731,15 @@ void CViewer::WatchMotion(float dt) {
                 SetAxesOfQuat(look);
             break;
         case 2: {
-            const float u = 1 - Fraction(watchTimer, watchOutTime);
+            const float u = 1 - viewer::Fraction(watchTimer, watchOutTime);
             fovX = fovY = minFov + (watchSavedFov - minFov) * u;
             if (target != nullptr) {
                 const math::Quat qt = target->GetRotation();
                 smoothedTargetRotation = qt;
-                const math::Quat chased = Normalized(Blend(rotation, qt, WatchChaseStep));
+                const math::Quat chased = viewer::Normalized(viewer::Blend(rotation, qt, viewer::WatchChaseStep));
                 SetRotation(chased);
-                const math::Quat back = QuatOfMatrix(Then(chaseTurn, Rotation(chased)));
-                SetAxesOfQuat(Blend(shown, back, u));
+                const math::Quat back = viewer::QuatOfMatrix(viewer::Then(chaseTurn, viewer::Rotation(chased)));
+                SetAxesOfQuat(viewer::Blend(shown, back, u));
             }
             break;
         }
@@ -772,24 +772,24 @@ void CViewer::WatchMotion(float dt) {
     if (target != nullptr) {
         const math::Quat qt = target->GetRotation();
         smoothedTargetRotation = qt;
-        const math::Vec3 ahead = Row(Rotation(qt), 2);
+        const math::Vec3 ahead = viewer::Row(viewer::Rotation(qt), 2);
         // The camera's forward turned onto the target's; only when the two are opposite does the turn about the
         // vertical give another direction.
-        math::Vec3 axis = Cross(ahead, forward);
+        math::Vec3 axis = viewer::Cross(ahead, forward);
         const float angle = -std::acos(std::clamp(math::Vec3Dot(forward, ahead), -1.0f, 1.0f));
         if (math::Vec3Length(axis) < 0.001f)
             axis = math::Vec3{0, 1, 0};
         math::Quat turn;
-        math::QuatFromAxisAngle(turn, Normalized(axis), angle);
-        const math::Vec3 f = Turned(forward, turn);
-        SetRotation(Normalized(Blend(rotation, qt, WatchChaseStep)));
-        const math::Mat3 n = Rotation(rotation);
+        math::QuatFromAxisAngle(turn, viewer::Normalized(axis), angle);
+        const math::Vec3 f = viewer::Turned(forward, turn);
+        SetRotation(viewer::Normalized(viewer::Blend(rotation, qt, viewer::WatchChaseStep)));
+        const math::Mat3 n = viewer::Rotation(rotation);
         math::Vec3 p =
-            Minus(Plus(target->GetPosition(), Times(smartViewOffset, n)), Scaled(f, FollowDistance(*target)));
+            viewer::Minus(viewer::Plus(target->GetPosition(), viewer::Times(smartViewOffset, n)), viewer::Scaled(f, FollowDistance(*target)));
         float ground = 0;
-        if (GroundUnder(p, ground) && p.y - ground < GroundClearance)
-            p.y = ground + GroundClearance;
-        SetPosition(Plus(p, shakeOffset));
+        if (GroundUnder(p, ground) && p.y - ground < viewer::GroundClearance)
+            p.y = ground + viewer::GroundClearance;
+        SetPosition(viewer::Plus(p, shakeOffset));
     }
     BuildViewMatrix();
 }

@@ -10,7 +10,7 @@
 #include "world/viewer.h"
 
 namespace world {
-namespace {
+namespace viewer_cmds {
 
 constexpr float MinFov = 0.1f;
 constexpr float MaxFov = 3.1415927f;
@@ -340,10 +340,10 @@ const core::CommandDef Commands[] = {
      "[REAL 0.0f - inf] getinterpolturnviewdistb"},
 };
 
-} // namespace
+} // namespace viewer_cmds
 
 void CViewer::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, viewer_cmds::Commands);
 }
 
 } // namespace world

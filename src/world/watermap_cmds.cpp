@@ -3,7 +3,7 @@
 #include "world/watermap.h"
 
 namespace world {
-namespace {
+namespace watermap_cmds {
 
 // Only the class init of CWaterMap registers these, so every object that answers them is one.
 CWaterMap* Self(core::CBase* o) {
@@ -119,10 +119,10 @@ const core::CommandDef Commands[] = {
     {"loadmap", "v:s", "LMAP", CmdLoadMap, "loadmap 'string' "},
 };
 
-} // namespace
+} // namespace watermap_cmds
 
 void CWaterMap::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, watermap_cmds::Commands);
 }
 
 } // namespace world

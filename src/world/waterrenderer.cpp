@@ -20,7 +20,7 @@ namespace world {
 
 namespace gfx = platform::gfx;
 
-namespace {
+namespace waterrenderer {
 
 constexpr uint32_t GridStride = 12;
 constexpr uint32_t GridBytes = WaterGridVertices * GridStride; // 3,468
@@ -120,15 +120,15 @@ void RenderQuad(render::CRenderDevice& device, render::CRenderTarget& target, ui
     target.EndScene();
 }
 
-} // namespace
+} // namespace waterrenderer
 
 void CWaterRenderer::Create(render::CRenderDevice* device) {
     if (device == nullptr || !device->IsReady() || device->Gfx() == nullptr)
         return;
     device_ = device;
     const gfx::Caps& caps = device->GetCaps();
-    bufferUsage_ = caps.vertexShaderVersion < VertexPrograms11 ? gfx::usage::SoftwareProcessing : 0u;
-    if (grid_.Create(device, GridBytes, 0, bufferUsage_)) {
+    bufferUsage_ = caps.vertexShaderVersion < waterrenderer::VertexPrograms11 ? gfx::usage::SoftwareProcessing : 0u;
+    if (grid_.Create(device, waterrenderer::GridBytes, 0, bufferUsage_)) {
         if (auto* p = static_cast<float*>(grid_.Lock(0))) {
             for (int i = 0; i <= 16; ++i)
                 for (int j = 0; j <= 16; ++j) {
@@ -140,7 +140,7 @@ void CWaterRenderer::Create(render::CRenderDevice* device) {
             grid_.Unlock();
         }
     }
-    if (indices_.Create(device, IndexCount, bufferUsage_)) {
+    if (indices_.Create(device, waterrenderer::IndexCount, bufferUsage_)) {
         if (uint16_t* p = indices_.Lock(0)) {
             for (uint16_t r = 0; r < 16; ++r)
                 for (uint16_t c = 0; c < 16; ++c) {
@@ -156,20 +156,20 @@ void CWaterRenderer::Create(render::CRenderDevice* device) {
             indices_.Unlock();
         }
     }
-    if (waveStream_.Create(device, ColourBytes, 0, bufferUsage_)) {
-        if (void* p = waveStream_.LockAll(ColourBytes)) {
-            std::memset(p, 0, ColourBytes);
+    if (waveStream_.Create(device, waterrenderer::ColourBytes, 0, bufferUsage_)) {
+        if (void* p = waveStream_.LockAll(waterrenderer::ColourBytes)) {
+            std::memset(p, 0, waterrenderer::ColourBytes);
             waveStream_.Unlock();
         }
     }
     waveHeight_ = std::make_unique<render::CRenderTarget>(device);
     waveNormal_ = std::make_unique<render::CRenderTarget>(device);
     reflection_ = std::make_unique<render::CRenderTarget>(device);
-    waveHeight_->Create(TargetSize, TargetSize, false, WaveLevels, false);
-    waveNormal_->Create(TargetSize, TargetSize, false, WaveLevels, false);
-    reflection_->Create(TargetSize, TargetSize, true, 1, true);
+    waveHeight_->Create(waterrenderer::TargetSize, waterrenderer::TargetSize, false, waterrenderer::WaveLevels, false);
+    waveNormal_->Create(waterrenderer::TargetSize, waterrenderer::TargetSize, false, waterrenderer::WaveLevels, false);
+    reflection_->Create(waterrenderer::TargetSize, waterrenderer::TargetSize, true, 1, true);
     // Pixel programs only where both program models are there (CreatePixelShader answers 0 where they are off).
-    if (caps.pixelShaderVersion >= VertexPrograms11 && caps.vertexShaderVersion >= VertexPrograms11) {
+    if (caps.pixelShaderVersion >= waterrenderer::VertexPrograms11 && caps.vertexShaderVersion >= waterrenderer::VertexPrograms11) {
         programs_[WaterPixel] = device->CreatePixelShader(WaterPixelProgram());
         programs_[WaveHeightPixel] = device->CreatePixelShader(WaveHeightPixelProgram());
         programs_[WaveNormalPixel] = device->CreatePixelShader(WaveNormalPixelProgram());
@@ -216,10 +216,10 @@ void CWaterRenderer::SetPatchColours(uint32_t cell, const uint32_t* colours) {
         return;
     render::CStaticVB& buffer = colours_[cell];
     render::BufferRelease(buffer);
-    if (colours == nullptr || device_ == nullptr || !buffer.Create(device_, ColourBytes, 0, bufferUsage_))
+    if (colours == nullptr || device_ == nullptr || !buffer.Create(device_, waterrenderer::ColourBytes, 0, bufferUsage_))
         return;
     if (void* p = buffer.Lock(0)) {
-        std::memcpy(p, colours, ColourBytes);
+        std::memcpy(p, colours, waterrenderer::ColourBytes);
         buffer.Unlock();
     }
 }
@@ -231,7 +231,7 @@ bool CWaterRenderer::HasColourBuffer(uint32_t cell) const {
 void CWaterRenderer::FillWaveStream(const WaveSpectrum& spectrum) {
     if (device_ == nullptr)
         return;
-    auto* p = static_cast<float*>(waveStream_.LockAll(ColourBytes));
+    auto* p = static_cast<float*>(waveStream_.LockAll(waterrenderer::ColourBytes));
     if (p == nullptr)
         return;
     for (int i = 0; i <= 16; ++i)
@@ -256,7 +256,7 @@ void CWaterRenderer::RenderWaveTextures(CWaterMap& water, float dt) {
 // normal target.
 void CWaterRenderer::WaveTexturesShaded(CWaterMap& water, float dt) {
     render::CRenderDevice& d = *device_;
-    SetLinearFiltering(d, 4);
+    waterrenderer::SetLinearFiltering(d, 4);
     if (dt > 0)
         for (WaterPatchAnim& layer : water.layers_)
             layer.Update(water.animClock_, dt);
@@ -265,7 +265,7 @@ void CWaterRenderer::WaveTexturesShaded(CWaterMap& water, float dt) {
         corner[k][0] = water.layers_[static_cast<size_t>(k)].u;
         corner[k][1] = water.layers_[static_cast<size_t>(k)].v;
     }
-    d.SetRenderMode(WaveMode, 0, -1);
+    d.SetRenderMode(waterrenderer::WaveMode, 0, -1);
     for (int s = 0; s < 4; ++s) {
         d.SetTexture(water.waveTexture_, s);
         d.SetTextureAddress(gfx::TextureAddress::Wrap, s);
@@ -276,27 +276,27 @@ void CWaterRenderer::WaveTexturesShaded(CWaterMap& water, float dt) {
     const float weights[4] = {water.layers_[0].weight, water.layers_[1].weight, water.layers_[2].weight,
                               water.layers_[3].weight};
     d.SetPixelShaderConstant(0, weights, 1);
-    for (uint32_t level = 0; level < WaveLevels; ++level)
-        RenderQuad(d, *waveHeight_, level, Quad(TargetSize >> level, corner));
+    for (uint32_t level = 0; level < waterrenderer::WaveLevels; ++level)
+        RenderQuad(d, *waveHeight_, level, waterrenderer::Quad(waterrenderer::TargetSize >> level, corner));
 
     for (int s = 0; s < 4; ++s)
         d.SetRenderTargetTexture(*waveHeight_, s);
     d.SetPixelShader(programs_[WaveNormalPixel]);
-    for (uint32_t level = 0; level < WaveLevels; ++level) {
-        const float texel = 1.0f / static_cast<float>(TargetSize >> level);
+    for (uint32_t level = 0; level < waterrenderer::WaveLevels; ++level) {
+        const float texel = 1.0f / static_cast<float>(waterrenderer::TargetSize >> level);
         // Left, right, lower and upper neighbour of each texel.
         const float neighbours[4][2] = {{0.5f * texel, 1.5f * texel},
                                         {2.5f * texel, 1.5f * texel},
                                         {1.5f * texel, 2.5f * texel},
                                         {1.5f * texel, 0.5f * texel}};
-        RenderQuad(d, *waveNormal_, level, Quad(TargetSize >> level, neighbours));
+        RenderQuad(d, *waveNormal_, level, waterrenderer::Quad(waterrenderer::TargetSize >> level, neighbours));
     }
     for (int s = 0; s < 4; ++s)
         d.SetTexture(0, s);
     d.SetPrimitiveType(gfx::PrimitiveType::TriangleList);
     d.SetPixelShader(0);
     d.SetCullMode(gfx::CullMode::CounterClockwise);
-    RestoreFiltering(d, 4);
+    waterrenderer::RestoreFiltering(d, 4);
 }
 
 // Without pixel programs: two of the layers, one tinted by the layers' weights, dotted into a normal map by the
@@ -308,29 +308,29 @@ void CWaterRenderer::WaveTexturesFixed(CWaterMap& water, float dt) {
         water.layers_[3].Update(water.animClock_, dt * 0.243f);
     }
     const float corner[4][2] = {{water.layers_[3].u, water.layers_[3].v}, {water.layers_[2].u, water.layers_[2].v}};
-    d.SetRenderMode(WaveMode, 0, -1);
+    d.SetRenderMode(waterrenderer::WaveMode, 0, -1);
     d.SetTextureAddress(gfx::TextureAddress::Wrap, 0);
     d.SetTextureAddress(gfx::TextureAddress::Wrap, 1);
     d.SetCullMode(gfx::CullMode::None);
     d.SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
-    const auto w = [&](int k) { return Byte(water.layers_[static_cast<size_t>(k)].weight * 0.3f + 0.5f); };
+    const auto w = [&](int k) { return waterrenderer::Byte(water.layers_[static_cast<size_t>(k)].weight * 0.3f + 0.5f); };
     d.SetTextureFactor(gfx::ColorArgb(w(0), w(1), w(2), w(3)));
     d.States().SetStageState(0, gfx::StageState::MipMapLodBias, gfx::FloatBits(-5.0f));
     d.States().SetStageState(1, gfx::StageState::MipMapLodBias, gfx::FloatBits(-5.0f));
-    SetStage(d, 0, gfx::TextureOp::Modulate, gfx::texarg::Texture, gfx::texarg::TFactor, gfx::TextureOp::SelectArg1,
+    waterrenderer::SetStage(d, 0, gfx::TextureOp::Modulate, gfx::texarg::Texture, gfx::texarg::TFactor, gfx::TextureOp::SelectArg1,
              gfx::texarg::Texture, gfx::texarg::Current);
-    SetStage(d, 1, gfx::TextureOp::DotProduct3, gfx::texarg::Texture, gfx::texarg::Current, gfx::TextureOp::SelectArg1,
+    waterrenderer::SetStage(d, 1, gfx::TextureOp::DotProduct3, gfx::texarg::Texture, gfx::texarg::Current, gfx::TextureOp::SelectArg1,
              gfx::texarg::Texture, gfx::texarg::Current);
-    DisableStage(d, 2);
+    waterrenderer::DisableStage(d, 2);
     d.SetTexture(water.waveTexture_, 0);
     d.SetTexture(water.waveTexture_, 1);
-    for (uint32_t level = 0; level < WaveLevels; ++level)
-        RenderQuad(d, *waveNormal_, level, Quad(TargetSize >> level, corner));
+    for (uint32_t level = 0; level < waterrenderer::WaveLevels; ++level)
+        RenderQuad(d, *waveNormal_, level, waterrenderer::Quad(waterrenderer::TargetSize >> level, corner));
     d.States().SetStageState(0, gfx::StageState::MipMapLodBias, gfx::FloatBits(0.0f));
     d.States().SetStageState(1, gfx::StageState::MipMapLodBias, gfx::FloatBits(0.0f));
-    SetStage(d, 0, gfx::TextureOp::Modulate, gfx::texarg::Texture, gfx::texarg::Diffuse, gfx::TextureOp::Modulate,
+    waterrenderer::SetStage(d, 0, gfx::TextureOp::Modulate, gfx::texarg::Texture, gfx::texarg::Diffuse, gfx::TextureOp::Modulate,
              gfx::texarg::Texture, gfx::texarg::Diffuse);
-    DisableStage(d, 1);
+    waterrenderer::DisableStage(d, 1);
     d.SetTexture(0, 1);
     d.SetPrimitiveType(gfx::PrimitiveType::TriangleList);
     d.SetCullMode(gfx::CullMode::CounterClockwise);
@@ -361,7 +361,7 @@ void CWaterRenderer::RenderReflection(CWaterMap& water, render::FrameVisitContex
         d.SetClipPlaneEnable(0);
         const math::Plane plane{0.0f, 1.0f, 0.0f, -h};
         d.SetClipPlane(0, plane);
-        if (d.GetCaps().vertexShaderVersion >= VertexPrograms11) {
+        if (d.GetCaps().vertexShaderVersion >= waterrenderer::VertexPrograms11) {
             // The same plane in clip space: plane x ((V' P)^-1)^T as a row vector.
             math::Mat4 inverse;
             math::Mat4Inverse(inverse, viewProjection);
@@ -378,13 +378,13 @@ void CWaterRenderer::RenderReflection(CWaterMap& water, render::FrameVisitContex
     if (reflection_->BeginScene(0)) {
         d.Clear(false);
         const float fadeStart = d.GetFarFadeStart(), fadeEnd = d.GetFarFadeEnd();
-        d.SetFarFadeRange(fadeStart * ReflectionRange, fadeEnd * ReflectionRange);
+        d.SetFarFadeRange(fadeStart * waterrenderer::ReflectionRange, fadeEnd * waterrenderer::ReflectionRange);
         context.waterHeight = h;
         const uint8_t mask = water.reflectionMask_;
         if ((mask & reflect::Sky) != 0 && context.sky != nullptr) {
             if (CObj* sky = AsObj(context.sky)) {
                 const math::Vec3 p = sky->GetPosition();
-                sky->SetPosition({p.x, p.y + SkyLift, p.z});
+                sky->SetPosition({p.x, p.y + waterrenderer::SkyLift, p.z});
                 render::DrawSky(d, context);
                 sky->SetPosition(p);
             }
@@ -393,7 +393,7 @@ void CWaterRenderer::RenderReflection(CWaterMap& water, render::FrameVisitContex
         if ((mask & reflect::Map) != 0)
             render::DrawTerrainReflection(d, context);
         const float fogStart = d.GetFogStart(), fogEnd = d.GetFogEnd();
-        d.SetFogRange(fogStart * ReflectionRange, fogEnd * ReflectionRange);
+        d.SetFogRange(fogStart * waterrenderer::ReflectionRange, fogEnd * waterrenderer::ReflectionRange);
         if ((mask & reflect::Meshes) != 0)
             render::DrawReflectedMeshes(d, context);
         d.SetClipPlaneEnable(0);
@@ -432,14 +432,14 @@ void CWaterRenderer::Draw(CWaterMap& water, render::FrameVisitContext& context, 
         d.States().SetState(gfx::RenderState::StencilFunc, static_cast<uint32_t>(gfx::Cmp::Always));
         d.States().SetState(gfx::RenderState::StencilPass, static_cast<uint32_t>(gfx::StencilOp::Replace));
     }
-    d.SetFarFadeRange(d.GetFarFadeStart() - FarFadeShift, d.GetFarFadeEnd());
+    d.SetFarFadeRange(d.GetFarFadeStart() - waterrenderer::FarFadeShift, d.GetFarFadeEnd());
     d.EnableFog(true);
     if (programs_[WaterPixel] != 0 && programs_[ShadedVertex] != 0 && water.usePixelProgram_)
         DrawShaded(water, context, camera);
     else
         DrawFixed(water, camera);
     d.EnableFog(false);
-    d.SetFarFadeRange(d.GetFarFadeStart() + FarFadeShift, d.GetFarFadeEnd());
+    d.SetFarFadeRange(d.GetFarFadeStart() + waterrenderer::FarFadeShift, d.GetFarFadeEnd());
     if (stencil)
         d.States().SetState(gfx::RenderState::StencilEnable, 0u);
 }
@@ -448,27 +448,27 @@ void CWaterRenderer::BeginPatches(CWaterMap& water, const CViewer& camera, uint3
     render::CRenderDevice& d = *device_;
     d.SetTextureAddress(gfx::TextureAddress::Wrap, 0);
     d.States().SetState(gfx::RenderState::Wrap0, gfx::wrap::U | gfx::wrap::V);
-    d.SetRenderMode(WaterMode, 0, -1);
-    SetTableFog(d, gfx::FogMode::Linear);
+    d.SetRenderMode(waterrenderer::WaterMode, 0, -1);
+    waterrenderer::SetTableFog(d, gfx::FogMode::Linear);
     d.SetPrimitiveType(gfx::PrimitiveType::TriangleList);
-    d.SetStreamSource(grid_, GridStride, 0);
+    d.SetStreamSource(grid_, waterrenderer::GridStride, 0);
     d.SetStreamSource(waveStream_, 4, 2);
     d.SetIndices(indices_, 0);
     d.SetVertexShader(vertexProgram);
     const float fogEnd = d.GetFogEnd();
     const float params[4] = {0.6f, fogEnd != 0.0f ? 0.5f / fogEnd : 0.0f, water.bumpScale_, repetitions / 1024.0f};
-    d.SetVertexShaderConstant(DrawParams, params, 1);
-    d.SetVSConstFog(FogRegister);
+    d.SetVertexShaderConstant(waterrenderer::DrawParams, params, 1);
+    d.SetVSConstFog(waterrenderer::FogRegister);
     const math::Vec3 p = camera.GetPosition();
     const float position[4] = {p.x, p.y, p.z, 1.0f};
     d.SetVertexShaderConstant(render::vsconst::CameraPosition, position, 1);
     const float halves[4] = {0.0f, 0.5f, -1.0f, 1.0f};
-    d.SetVertexShaderConstant(Halves, halves, 1);
+    d.SetVertexShaderConstant(waterrenderer::Halves, halves, 1);
     math::Mat4 reflection;
     math::MatrixTranspose(reflection, water.reflectionMatrix_);
-    d.SetVertexShaderConstant(ReflectionMatrix, &reflection.m[0][0], 4);
+    d.SetVertexShaderConstant(waterrenderer::ReflectionMatrix, &reflection.m[0][0], 4);
     const float wave[4] = {water.colourFactor_.current, water.heightScale_.current, 0.0f, 0.0f};
-    d.SetVertexShaderConstant(WaveParams, wave, 1);
+    d.SetVertexShaderConstant(waterrenderer::WaveParams, wave, 1);
 }
 
 void CWaterRenderer::SetPatchTransform(CWaterMap& water, uint32_t cell, const math::Mat4* shadowMatrix) {
@@ -488,7 +488,7 @@ void CWaterRenderer::SetPatchTransform(CWaterMap& water, uint32_t cell, const ma
         math::Mat4 toMap, transposed;
         math::MatrixMultiply(toMap, world, *shadowMatrix);
         math::MatrixTranspose(transposed, toMap);
-        d.SetVertexShaderConstant(ShadowMatrix, &transposed.m[0][0], 4);
+        d.SetVertexShaderConstant(waterrenderer::ShadowMatrix, &transposed.m[0][0], 4);
     }
 }
 
@@ -496,7 +496,7 @@ void CWaterRenderer::DrawPatch(uint32_t cell) {
     if (!HasColourBuffer(cell))
         return;
     device_->SetStreamSource(colours_[cell], 4, 1);
-    device_->DrawIndexedPrimitive(0, WaterGridVertices, 0, PatchTriangles);
+    device_->DrawIndexedPrimitive(0, WaterGridVertices, 0, waterrenderer::PatchTriangles);
 }
 
 void CWaterRenderer::EndPatches() {
@@ -517,9 +517,9 @@ void CWaterRenderer::DrawShaded(CWaterMap& water, render::FrameVisitContext& con
     if (shadow != nullptr) {
         d.SetRenderTargetTexture(shadow->shadowTexture, 3);
         d.SetTextureAddress(gfx::TextureAddress::Border, 3);
-        d.States().SetStageState(3, gfx::StageState::BorderColor, WhiteBorder);
+        d.States().SetStageState(3, gfx::StageState::BorderColor, waterrenderer::WhiteBorder);
     }
-    SetLinearFiltering(d, 3);
+    waterrenderer::SetLinearFiltering(d, 3);
     d.SetPixelShader(programs_[WaterPixel]);
     const float fade[8] = {water.fade_, water.fade_, water.fade_, water.fade_, 0, 0, 0, 0};
     float constants[8];
@@ -537,7 +537,7 @@ void CWaterRenderer::DrawShaded(CWaterMap& water, render::FrameVisitContext& con
         d.SetTexture(0, s);
     if (shadow != nullptr)
         d.SetTextureAddress(gfx::TextureAddress::Wrap, 3);
-    RestoreFiltering(d, 3);
+    waterrenderer::RestoreFiltering(d, 3);
     EndPatches();
 }
 
@@ -545,42 +545,42 @@ void CWaterRenderer::DrawShaded(CWaterMap& water, render::FrameVisitContext& con
 // multiplies and adds in one stage, else added smoothly). The normal texture repeats half as often.
 void CWaterRenderer::DrawFixed(CWaterMap& water, const CViewer& camera) {
     render::CRenderDevice& d = *device_;
-    const bool software = d.GetCaps().vertexShaderVersion < VertexPrograms11;
+    const bool software = d.GetCaps().vertexShaderVersion < waterrenderer::VertexPrograms11;
     if (software) {
         d.States().SetState(gfx::RenderState::SoftwareVertexProcessing, 1u);
         d.SetClipping(true);
     }
     BeginPatches(water, camera, programs_[FixedVertex], water.texScale_ * 0.5f);
     d.SetRenderTargetTexture(*waveNormal_, 0);
-    SetStage(d, 0, gfx::TextureOp::Modulate, gfx::texarg::Texture, gfx::texarg::Diffuse, gfx::TextureOp::Modulate,
+    waterrenderer::SetStage(d, 0, gfx::TextureOp::Modulate, gfx::texarg::Texture, gfx::texarg::Diffuse, gfx::TextureOp::Modulate,
              gfx::texarg::Texture, gfx::texarg::Diffuse);
     d.SetRenderTargetTexture(*reflection_, 1);
     d.SetTextureAddress(gfx::TextureAddress::Clamp, 1);
     if (d.GetCaps().multiplyAdd) {
-        const uint32_t g = Byte(water.fade_ * 0.8f);
+        const uint32_t g = waterrenderer::Byte(water.fade_ * 0.8f);
         d.SetTextureFactor(gfx::ColorArgb(0, g, g, g));
-        SetStage(d, 1, gfx::TextureOp::MultiplyAdd, gfx::texarg::TFactor, gfx::texarg::Texture,
+        waterrenderer::SetStage(d, 1, gfx::TextureOp::MultiplyAdd, gfx::texarg::TFactor, gfx::texarg::Texture,
                  gfx::TextureOp::SelectArg1, gfx::texarg::Diffuse, gfx::texarg::Current);
         d.States().SetStageState(1, gfx::StageState::ColorArg0, gfx::texarg::Current);
     } else {
-        SetStage(d, 1, gfx::TextureOp::AddSmooth, gfx::texarg::Current, gfx::texarg::Texture,
+        waterrenderer::SetStage(d, 1, gfx::TextureOp::AddSmooth, gfx::texarg::Current, gfx::texarg::Texture,
                  gfx::TextureOp::SelectArg1, gfx::texarg::Diffuse, gfx::texarg::Current);
     }
-    DisableStage(d, 2);
+    waterrenderer::DisableStage(d, 2);
     // This path fades out 1,000 units before the far end.
-    d.SetFarFadeRange(d.GetFarFadeStart() - FarFadeShift, d.GetFarFadeEnd());
-    d.SetVSConstFog(FogRegister);
+    d.SetFarFadeRange(d.GetFarFadeStart() - waterrenderer::FarFadeShift, d.GetFarFadeEnd());
+    d.SetVSConstFog(waterrenderer::FogRegister);
     for (uint32_t cell : water.visible_) {
         SetPatchTransform(water, cell, nullptr);
         DrawPatch(cell);
     }
-    SetStage(d, 0, gfx::TextureOp::Modulate, gfx::texarg::Texture, gfx::texarg::Diffuse, gfx::TextureOp::Modulate,
+    waterrenderer::SetStage(d, 0, gfx::TextureOp::Modulate, gfx::texarg::Texture, gfx::texarg::Diffuse, gfx::TextureOp::Modulate,
              gfx::texarg::Texture, gfx::texarg::Diffuse);
-    DisableStage(d, 1);
+    waterrenderer::DisableStage(d, 1);
     d.SetTexture(0, 0);
     d.SetTexture(0, 1);
     d.SetTextureAddress(gfx::TextureAddress::Wrap, 1);
-    d.SetFarFadeRange(d.GetFarFadeStart() + FarFadeShift, d.GetFarFadeEnd());
+    d.SetFarFadeRange(d.GetFarFadeStart() + waterrenderer::FarFadeShift, d.GetFarFadeEnd());
     EndPatches();
     if (software) {
         d.States().SetState(gfx::RenderState::SoftwareVertexProcessing, 0u);

@@ -6,7 +6,7 @@
 
 namespace world {
 
-namespace {
+namespace wavefield {
 
 constexpr float Pi = 3.14159265358979f;
 
@@ -17,7 +17,7 @@ float WaveNumber(uint32_t index, uint32_t n) {
     return k;
 }
 
-} // namespace
+} // namespace wavefield
 
 void ComplexFft::Init(uint32_t size) {
     n_ = static_cast<uint16_t>(size);
@@ -103,12 +103,12 @@ void WaveSpectrum::Build(uint32_t size) {
     omega.assign(static_cast<size_t>(n) * n, 0.0f);
     for (uint32_t r = 0; r < n; ++r)
         for (uint32_t c = 0; c < n; ++c) {
-            const float kx = WaveNumber(c, n), kz = WaveNumber(r, n);
+            const float kx = wavefield::WaveNumber(c, n), kz = wavefield::WaveNumber(r, n);
             omega[r * n + c] = std::sqrt(gravity * std::sqrt(kx * kx + kz * kz));
         }
     for (uint32_t r = 0; r <= n / 2; ++r)
         for (uint32_t c = 0; c < n; ++c) {
-            const float kx = WaveNumber(c, n), kz = WaveNumber(r, n);
+            const float kx = wavefield::WaveNumber(c, n), kz = wavefield::WaveNumber(r, n);
             const float a = std::sqrt(Phillips(kx, kz) * 0.5f);
             const float g1 = Gaussian();
             const float g2 = Gaussian();

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr float Degrees = 57.29578f;
+constexpr float DegreesPerRadian = 57.29578f;
 
 class GunFireTest : public weapontest::WeaponTest {
 protected:
@@ -68,7 +68,7 @@ protected:
             Target(path, math::Vec3{});
             Ok("/cnt/targets.addobj " + path);
         }
-        const float y = yaw / Degrees;
+        const float y = yaw / DegreesPerRadian;
         Find(path)->SetPosition(math::Vec3{distance * std::sin(y), 0, distance * std::cos(y)});
         Turret("setcontainertarget " + path);
     }

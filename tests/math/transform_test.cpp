@@ -8,7 +8,7 @@
 #include "math/quaternion.h"
 #include "mathexpect.h"
 
-namespace {
+namespace transform_test {
 
 using math::Mat4;
 using math::Quat;
@@ -151,4 +151,4 @@ TEST(PlaneNormalize, DividesByTheNormalLength) {
     EXPECT_TRUE(none.a == 0 && none.b == 0 && none.c == 0 && none.d == 0);
 }
 
-} // namespace
+} // namespace transform_test

@@ -12,7 +12,7 @@
 #include "platform/net/loopbackbackend.h"
 #include "support/fakeclock.h"
 
-namespace {
+namespace connection_test {
 
 using Bytes = std::vector<uint8_t>;
 using platform::net::IoResult;
@@ -288,4 +288,4 @@ TEST(LoopbackLink, TwoEndsExchangeMessagesThroughTheInProcessNetwork) {
     EXPECT_EQ(server.LastError(), net::LinkError::PeerClosed);
 }
 
-} // namespace
+} // namespace connection_test

@@ -9,7 +9,7 @@
 #include "platform/net/loopbackbackend.h"
 #include "support/fakeclock.h"
 
-namespace {
+namespace discovery_test {
 
 using Bytes = std::vector<uint8_t>;
 using platform::net::Endpoint;
@@ -235,4 +235,4 @@ TEST_F(Discovery, StartingTwiceKeepsTheSearchAndStopTellsWhetherOneRan) {
     EXPECT_TRUE(search.Servers().empty()); // a new search starts with an empty list
 }
 
-} // namespace
+} // namespace discovery_test

@@ -347,6 +347,9 @@ struct PresentParams {
     bool operator==(const PresentParams&) const = default;
 };
 
+// The version number of vertex and pixel programs 1.1, the first the game draws with.
+inline constexpr uint32_t ShaderVersion11 = 0x0101;
+
 struct Caps {
     uint32_t vertexShaderVersion = 0x0101; // major * 256 + minor; 0 means no vertex programs
     uint32_t pixelShaderVersion = 0x0101;  // 0 means no pixel programs

@@ -9,7 +9,7 @@
 
 namespace platform::net {
 
-namespace {
+namespace loopback {
 
 // One direction of a stream.
 struct Pipe {
@@ -50,12 +50,12 @@ bool IsBroadcast(uint32_t address) {
 
 constexpr size_t MaxQueuedDatagrams = 256;
 
-} // namespace
+} // namespace loopback
 
 struct LoopbackBackend::Network {
     std::mutex lock;
-    std::map<uint16_t, std::shared_ptr<ListenerState>> listeners;
-    std::vector<std::shared_ptr<DatagramState>> datagrams;
+    std::map<uint16_t, std::shared_ptr<loopback::ListenerState>> listeners;
+    std::vector<std::shared_ptr<loopback::DatagramState>> datagrams;
     std::vector<InterfaceAddress> interfaces{InterfaceAddress{LoopbackAddress, 0xFF000000u}};
     size_t streamCapacity = 256 * 1024;
     uint16_t nextPort = 40000;
@@ -75,38 +75,38 @@ struct LoopbackBackend::Network {
     }
     // The loopback and the addresses of the interfaces name this one machine.
     bool IsOwnAddress(uint32_t address) const {
-        return IsLoopback(address) || std::any_of(interfaces.begin(), interfaces.end(),
+        return loopback::IsLoopback(address) || std::any_of(interfaces.begin(), interfaces.end(),
                                                   [address](const auto& i) { return i.address == address; });
     }
     bool DatagramPortUsed(uint16_t port) const {
         return std::any_of(datagrams.begin(), datagrams.end(),
-                           [port](const std::shared_ptr<DatagramState>& d) { return d->local.port == port; });
+                           [port](const std::shared_ptr<loopback::DatagramState>& d) { return d->local.port == port; });
     }
     void Deliver(uint16_t port, const Endpoint& from, const uint8_t* data, size_t size, bool toAll) {
-        for (const std::shared_ptr<DatagramState>& d : datagrams) {
+        for (const std::shared_ptr<loopback::DatagramState>& d : datagrams) {
             if (d->local.port != port)
                 continue;
-            if (d->queue.size() < MaxQueuedDatagrams)
-                d->queue.push_back(Datagram{from, std::vector<uint8_t>(data, data + size)});
+            if (d->queue.size() < loopback::MaxQueuedDatagrams)
+                d->queue.push_back(loopback::Datagram{from, std::vector<uint8_t>(data, data + size)});
             if (!toAll)
                 break;
         }
     }
 };
 
-namespace {
+namespace loopback {
 
 using Network = LoopbackBackend::Network;
 
 class LoopbackStream final : public StreamSocket {
 public:
-    LoopbackStream(std::shared_ptr<Network> network, std::shared_ptr<Channel> channel, int side, Endpoint peer)
+    LoopbackStream(std::shared_ptr<Network> network, std::shared_ptr<loopback::Channel> channel, int side, Endpoint peer)
         : network_(std::move(network)), channel_(std::move(channel)), side_(side), peer_(peer) {}
     ~LoopbackStream() override { Shutdown(); }
 
     IoResult Send(const void* data, size_t size) override {
         std::lock_guard guard(network_->lock);
-        Pipe& out = channel_->toSide[1 - side_];
+        loopback::Pipe& out = channel_->toSide[1 - side_];
         if (shut_ || out.writerClosed)
             return IoResult{NetStatus::Failed, 0, EPIPE};
         if (channel_->toSide[side_].writerClosed)
@@ -124,7 +124,7 @@ public:
         std::lock_guard guard(network_->lock);
         if (shut_)
             return IoResult{NetStatus::Failed, 0, EBADF};
-        Pipe& in = channel_->toSide[side_];
+        loopback::Pipe& in = channel_->toSide[side_];
         if (size == 0)
             return IoResult{NetStatus::Ok, 0, 0};
         if (in.bytes.empty())
@@ -149,7 +149,7 @@ public:
 
 private:
     std::shared_ptr<Network> network_;
-    std::shared_ptr<Channel> channel_;
+    std::shared_ptr<loopback::Channel> channel_;
     int side_;
     Endpoint peer_;
     bool shut_ = false;
@@ -157,7 +157,7 @@ private:
 
 class LoopbackListener final : public ListenSocket {
 public:
-    LoopbackListener(std::shared_ptr<Network> network, std::shared_ptr<ListenerState> state)
+    LoopbackListener(std::shared_ptr<Network> network, std::shared_ptr<loopback::ListenerState> state)
         : network_(std::move(network)), state_(std::move(state)) {}
     ~LoopbackListener() override {
         std::lock_guard guard(network_->lock);
@@ -168,7 +168,7 @@ public:
     }
 
     std::unique_ptr<StreamSocket> Accept(NetStatus& status) override {
-        std::shared_ptr<Channel> channel;
+        std::shared_ptr<loopback::Channel> channel;
         {
             std::lock_guard guard(network_->lock);
             if (state_->pending.empty()) {
@@ -186,12 +186,12 @@ public:
 
 private:
     std::shared_ptr<Network> network_;
-    std::shared_ptr<ListenerState> state_;
+    std::shared_ptr<loopback::ListenerState> state_;
 };
 
 class LoopbackDatagram final : public DatagramSocket {
 public:
-    LoopbackDatagram(std::shared_ptr<Network> network, std::shared_ptr<DatagramState> state)
+    LoopbackDatagram(std::shared_ptr<Network> network, std::shared_ptr<loopback::DatagramState> state)
         : network_(std::move(network)), state_(std::move(state)) {}
     ~LoopbackDatagram() override {
         std::lock_guard guard(network_->lock);
@@ -215,7 +215,7 @@ public:
         std::lock_guard guard(network_->lock);
         if (state_->queue.empty())
             return IoResult{NetStatus::WouldBlock, 0, 0};
-        Datagram d = std::move(state_->queue.front());
+        loopback::Datagram d = std::move(state_->queue.front());
         state_->queue.pop_front();
         size_t n = std::min(size, d.bytes.size());
         if (n != 0)
@@ -228,10 +228,10 @@ public:
 
 private:
     std::shared_ptr<Network> network_;
-    std::shared_ptr<DatagramState> state_;
+    std::shared_ptr<loopback::DatagramState> state_;
 };
 
-} // namespace
+} // namespace loopback
 
 LoopbackBackend::LoopbackBackend() : network_(std::make_shared<Network>()) {}
 LoopbackBackend::~LoopbackBackend() = default;
@@ -243,24 +243,24 @@ std::unique_ptr<ListenSocket> LoopbackBackend::Listen(const Endpoint& local, int
         error = "bind: Address already in use";
         return nullptr;
     }
-    auto state = std::make_shared<ListenerState>();
+    auto state = std::make_shared<loopback::ListenerState>();
     state->local = Endpoint{local.address, port};
     state->backlog = backlog > 0 ? static_cast<size_t>(backlog) : 1;
     network_->listeners[port] = state;
-    return std::make_unique<LoopbackListener>(network_, state);
+    return std::make_unique<loopback::LoopbackListener>(network_, state);
 }
 
 std::unique_ptr<StreamSocket> LoopbackBackend::Connect(const Endpoint& remote, uint32_t, std::string& error) {
     std::lock_guard guard(network_->lock);
     auto it = network_->listeners.find(remote.port);
-    if (!IsLoopback(remote.address) || it == network_->listeners.end() || !it->second->open ||
+    if (!loopback::IsLoopback(remote.address) || it == network_->listeners.end() || !it->second->open ||
         it->second->pending.size() >= it->second->backlog) {
         error = "connect: Connection refused";
         return nullptr;
     }
-    auto channel = std::make_shared<Channel>();
+    auto channel = std::make_shared<loopback::Channel>();
     it->second->pending.push_back(channel);
-    return std::make_unique<LoopbackStream>(network_, channel, 0, remote);
+    return std::make_unique<loopback::LoopbackStream>(network_, channel, 0, remote);
 }
 
 std::unique_ptr<DatagramSocket> LoopbackBackend::OpenDatagram(const Endpoint& local, bool broadcast,
@@ -271,11 +271,11 @@ std::unique_ptr<DatagramSocket> LoopbackBackend::OpenDatagram(const Endpoint& lo
         error = "bind: no free port";
         return nullptr;
     }
-    auto state = std::make_shared<DatagramState>();
+    auto state = std::make_shared<loopback::DatagramState>();
     state->local = Endpoint{local.address, port};
     state->broadcast = broadcast;
     network_->datagrams.push_back(state);
-    return std::make_unique<LoopbackDatagram>(network_, state);
+    return std::make_unique<loopback::LoopbackDatagram>(network_, state);
 }
 
 std::vector<InterfaceAddress> LoopbackBackend::LocalInterfaces() {
