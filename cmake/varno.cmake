@@ -10,6 +10,7 @@ function(varno_area name)
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_compile_options(${target} PRIVATE ${VARNO_LIBRARY_COMPILE_OPTIONS})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   else()
     add_library(${target} INTERFACE)
@@ -18,15 +19,30 @@ function(varno_area name)
   endif()
 endfunction()
 
-# varno_test(<name> SOURCES <files...> LABELS <labels...> [DEPS <targets...>])
-# One test program per group of related suites; every discovered test carries the labels.
+# varno_test(<name> SOURCES <files...> LABELS <labels...> [DEPS <targets...>] [COST <seconds>])
+# One test program per group of related suites. With VARNO_TEST_EACH_CASE every test case is a CTest test of its
+# own (a process each, so one case can be run by name); without it the program is one CTest test that runs all its
+# cases in one process and writes their results to test-results/<program>.xml in the build folder. Either way every
+# test carries the labels. COST, the program's usual run time, lets CTest start the long ones first.
 function(varno_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LABELS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST" "SOURCES;LABELS;DEPS" ${ARGN})
   add_executable(test_${name} ${ARG_SOURCES})
+  target_compile_options(test_${name} PRIVATE ${VARNO_TEST_COMPILE_OPTIONS})
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} varno_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   # Every test program runs with a home and runtime folder of its own (tests/support/isolated), so the suite
   # passes while the game runs on the same machine and never reads the user's settings.
-  set_property(TARGET test_${name} PROPERTY CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/isolated)
+  set(isolated ${PROJECT_SOURCE_DIR}/tests/support/isolated)
+  if(NOT VARNO_TEST_EACH_CASE)
+    add_test(NAME test_${name}
+      COMMAND ${isolated} $<TARGET_FILE:test_${name}> --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/test_${name}.xml
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(test_${name} PROPERTIES LABELS "${ARG_LABELS}")
+    if(ARG_COST)
+      set_tests_properties(test_${name} PROPERTIES COST ${ARG_COST})
+    endif()
+    return()
+  endif()
+  set_property(TARGET test_${name} PROPERTY CROSSCOMPILING_EMULATOR ${isolated})
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
