@@ -62,6 +62,21 @@ function(varno_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()
 
+# varno_test_path(<target> <macro> SOURCE|BUILD <path below that folder>)
+# Defines <macro> in the test program's code as the folder or file below the source or build folder, found when the
+# test runs (tests/support/testpaths.h), so that no object file carries the absolute path of the checkout.
+function(varno_test_path target macro root relative)
+  if(root STREQUAL "SOURCE")
+    set(call "testsupport::SourcePath(\"${relative}\")")
+  elseif(root STREQUAL "BUILD")
+    set(call "testsupport::BuildPath(\"${relative}\")")
+  else()
+    message(FATAL_ERROR "varno_test_path(${target} ${macro}): SOURCE or BUILD, not ${root}")
+  endif()
+  target_compile_definitions(${target} PRIVATE "${macro}=${call}")
+  target_compile_options(${target} PRIVATE "SHELL:-include ${PROJECT_SOURCE_DIR}/tests/support/testpaths.h")
+endfunction()
+
 # varno_bench(<name> SOURCES <files...> [DEPS <targets...>])
 function(varno_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
