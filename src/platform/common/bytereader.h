@@ -177,8 +177,13 @@ public:
     void F32(float v) { Fixed(v); }
     void F64(double v) { Fixed(v); }
     void Bytes(const void* data, size_t count) {
-        const auto* p = static_cast<const uint8_t*>(data);
-        out_.insert(out_.end(), p, p + count);
+        if (count == 0)
+            return;
+        // Grown and copied rather than inserted (here and in Zeros): GCC 12 at -O2 takes some inserts at the end
+        // of a vector for overflows and warns.
+        const size_t at = out_.size();
+        out_.resize(at + count);
+        std::memcpy(out_.data() + at, data, count);
     }
     void Bytes(std::string_view text) { Bytes(text.data(), text.size()); }
     // The text and its zero byte.
@@ -190,9 +195,9 @@ public:
     void FixedString(std::string_view text, size_t size) {
         const size_t n = text.size() < size ? text.size() : size;
         Bytes(text.data(), n);
-        out_.insert(out_.end(), size - n, 0);
+        Zeros(size - n);
     }
-    void Zeros(size_t count) { out_.insert(out_.end(), count, 0); }
+    void Zeros(size_t count) { out_.resize(out_.size() + count); }
     // Overwrites a value written before (a length known only afterwards).
     void PatchU16(size_t at, uint16_t v) { Patch(at, v); }
     void PatchU32(size_t at, uint32_t v) { Patch(at, v); }
