@@ -115,6 +115,8 @@ public:
     // Counts the messages down (dt is scaled frame time; they run on real time), draws them, and plays the
     // ticker while they are typed.
     void DrawMessages(float dt);
+    // The same counted down by real seconds: a cutscene's loop, which runs while the level stands still.
+    void DrawMessagesRealTime(float seconds);
     void SetMessageColor(uint32_t colour, int slot);
     void SetMessageScale(float x, float y, int slot);
     // Closes the open box; a non-empty text opens a new one: with pause it pauses the level and waits for OK,
