@@ -212,6 +212,8 @@ private:
     void SaveScreenshots(ILevelRenderer& renderer);
     // One iteration of Run; false when the loop ends.
     void RunIteration();
+    // Asks for the mouse to be held while the level is flown, and let go in pauses and the console.
+    void UpdateMouseCapture();
     uint32_t FogColor(const IFrameContext& context, const FrameView& view) const;
 
     uint32_t sceneHandle_ = 0;
