@@ -16,6 +16,9 @@ public:
     void OnCollision(world::ContactRecord& contact) override;
     void OnHit(world::ContactRecord& contact, world::CCtrl2Instance* weapon, float damage, bool apply) override;
 
+    // The player id of a network player's ship ("cnetplayer", which overrides this); false for any other ship.
+    virtual bool NetPlayerId(int32_t& /*id*/) const { return false; }
+
     // While false, collisions and hits are ignored.
     bool enabled = true;
 

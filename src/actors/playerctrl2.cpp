@@ -289,8 +289,11 @@ void CPlayerCtrl2Instance::SetBoost(bool on) {
             net->SendBoost(on);
     }
     game::CLevelMgr* level = game::GetLevelManager();
-    if (auto* camera = level != nullptr ? dynamic_cast<world::CViewer*>(level->Viewer()) : nullptr)
+    if (auto* camera = level != nullptr ? dynamic_cast<world::CViewer*>(level->Viewer()) : nullptr) {
         camera->storedFov = on ? 1.4f : 1.2f;
+        // The view widens and narrows slowly with the afterburner.
+        camera->zoomSpeed = AfterburnerFovSpeed;
+    }
 }
 
 void CPlayerCtrl2Instance::SetFlightMode(int32_t mode) {

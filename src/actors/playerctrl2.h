@@ -55,6 +55,12 @@ inline constexpr uint32_t Action = 0x800;
 inline constexpr uint32_t All = 0xFFFFFFFFu;
 } // namespace inputchannel
 
+// How fast the camera's field of view moves toward its target (its zoom speed, radians per second): slowly with
+// the afterburner, quickly when zooming in and faster still back out.
+inline constexpr float AfterburnerFovSpeed = 0.125f;
+inline constexpr float ZoomInFovSpeed = 5.0f;
+inline constexpr float ZoomOutFovSpeed = 10.0f;
+
 // The six ship animation slots, by index.
 enum PlayerAnimSlot : int {
     AnimLeftFlap = 0,
@@ -186,7 +192,9 @@ public:
     bool IsAimedAt(uint32_t handle) const override {
         return handle != 0 && (handle == aimedTarget || handle == aimProbeObjects[0] || handle == aimProbeObjects[1]);
     }
-    void RequestRespawn() {}
+    // "respawn": on the host of a network game the ship is respawned for everyone; elsewhere nothing happens
+    // (the host decides respawns).
+    void RequestRespawn();
 
     // The ship animations.
     void DriveLeftFlap(float input) { DriveFlap(AnimLeftFlap, input); }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actors/player.h"
 #include "actors/playerctrl2.h"
 #include "core/classdescriptor.h"
 #include "core/commandprototype.h"
@@ -628,10 +629,15 @@ template <bool CPlayerCtrl2Instance::*Field> bool GetInstanceFlag(core::CBase* o
 }
 
 bool CmdGetPlayerId(core::CBase* o, core::CCommandPrototype* p) {
-    return OnInstance(o, p, [&](CPlayerCtrl2Instance&) {
+    return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
         if (core::GetNetworkSink() == nullptr)
             return Failed(o, p, "networking only.");
-        return Failed(o, p, "getplayerid only works for cnetplayer class!.");
+        int32_t id = 0;
+        const auto* ship = dynamic_cast<const CPlayer*>(i.GetObject());
+        if (ship == nullptr || !ship->NetPlayerId(id))
+            return Failed(o, p, "getplayerid only works for cnetplayer class!.");
+        p->SetResultInt(0, id);
+        return true;
     });
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "actors/aictrl2.h"
 #include "actors/playerctrl2.h"
 #include "core/objmanager.h"
 #include "core/services.h"
@@ -312,11 +313,14 @@ void CPlayerCtrl2Instance::UpdateGroundContact(float dt, bool apply) {
 void CPlayerCtrl2Instance::OnCollision(world::ContactRecord& contact) {
     CPlayerCtrl2* t = PlayerTemplate();
     world::CObj* ship = GetObject();
-    if (t == nullptr || ship == nullptr || contact.second == nullptr || contact.second->object == nullptr ||
-        heldForSequence)
+    if (t == nullptr || ship == nullptr || contact.second == nullptr || heldForSequence)
         return;
-    world::CObj* other = contact.second->object;
-    world::CObj* part = contact.second->object;
+    // The other side is the pair's object (a ship made of several meshes is the ship, not the mesh that was
+    // touched); the part hit only places the bounce.
+    world::CObj* other = contact.second->node != nullptr ? contact.second->node : contact.second->object;
+    world::CObj* part = contact.second->object != nullptr ? contact.second->object : other;
+    if (other == nullptr)
+        return;
     const uint32_t otherHandle = other->GetHandle();
     std::weak_ptr<const void> alive = ship->WatchLife();
     std::weak_ptr<const void> otherAlive = other->WatchLife();
@@ -344,8 +348,8 @@ void CPlayerCtrl2Instance::OnCollision(world::ContactRecord& contact) {
     world::CCtrl2Instance* ai = playerground::ControllerOfClass(*other, "caictrl2");
     if (ai != nullptr) {
         const bool safe = playerground::InContainer(collSafeContainer, *other);
-        // The AI pilot's flight mode is read through its physics: a jet flies faster than any hover.
-        const bool aiJet = false;
+        const auto* pilot = dynamic_cast<const CAICtrl2Instance*>(ai);
+        const bool aiJet = pilot != nullptr && pilot->flightMode == FlightJet;
         if (!safe && ((flightMode == FlightJet && ai->IsActive()) || (flightMode == FlightHover && aiJet))) {
             Damage(0.2f * maxHealth);
             if (world::IHealthTarget* target = ai->AsHealth())

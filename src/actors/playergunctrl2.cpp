@@ -9,6 +9,7 @@
 #include "core/classdescriptor.h"
 #include "core/classlist.h"
 #include "core/objmanager.h"
+#include "game/gamemanager.h"
 #include "game/levelmgr.h"
 #include "game/services.h"
 #include "math/matrix.h"
@@ -53,7 +54,10 @@ bool Held(const media::CInputMgr& input, int32_t button, bool previous) {
 
 // ---- template ---------------------------------------------------------------------------------------------
 
-CPlayerGunCtrl2::CPlayerGunCtrl2() = default;
+CPlayerGunCtrl2::CPlayerGunCtrl2() {
+    if (game::CGameManager* games = game::GetGameManager())
+        invertAxis = games->Options().GetFlag(files::OptionsBlock::InvertAxis);
+}
 
 world::CCtrl2Instance* CPlayerGunCtrl2::Instantiate(world::CCtrl2Instance* instance) {
     if (instance == nullptr)

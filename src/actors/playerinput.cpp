@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "actors/gunctrl2.h"
 #include "actors/playerctrl2.h"
 #include "core/interfaces.h"
 #include "core/objmanager.h"
@@ -456,8 +457,10 @@ void CPlayerCtrl2Instance::HandleInput(float dt) {
             camera->RestoreFov(z, dt);
         if (!zoomActive) {
             zoomActive = true;
-            if (camera != nullptr)
+            if (camera != nullptr) {
                 camera->storedFov = camera->minFov;
+                camera->zoomSpeed = ZoomInFovSpeed;
+            }
             shared.savedAngularLimit = t->maxAngularSpeed;
             const float m = std::fmax(t->maxAngularSpeed.x, t->maxAngularSpeed.y);
             t->maxAngularSpeed.x = t->maxAngularSpeed.y = m;
@@ -468,8 +471,10 @@ void CPlayerCtrl2Instance::HandleInput(float dt) {
             camera->RestoreFov(1, dt);
         if (zoomActive) {
             zoomActive = false;
-            if (camera != nullptr)
+            if (camera != nullptr) {
                 camera->storedFov = camera->maxFov;
+                camera->zoomSpeed = ZoomOutFovSpeed;
+            }
             t->maxAngularSpeed = shared.savedAngularLimit;
         }
     }
@@ -645,9 +650,12 @@ void CPlayerCtrl2Instance::DriveGunHatch(float input, float target) {
         if (p >= 0.9f) {
             if (world::IObjectAnimations* anims = world::GetObjectAnimations(); anims != nullptr && GetObject())
                 anims->StopAnim(GetObject(), static_cast<uint32_t>(animIds[AnimHatch]));
-            // The gun controller's forced shot comes with the turret's own controller class.
-            if (gun != nullptr)
+            // The hatch is open: the rear gun takes over and fires at once.
+            if (gun != nullptr) {
                 gun->SetActive(true);
+                if (auto* rearGun = dynamic_cast<CGunCtrl2Instance*>(gun))
+                    rearGun->ForceFire();
+            }
             return;
         }
     }

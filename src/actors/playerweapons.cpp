@@ -410,4 +410,11 @@ void CPlayerCtrl2Instance::UnlockObject() {
     lockedHandle = 0;
 }
 
+void CPlayerCtrl2Instance::RequestRespawn() {
+    core::INetworkSink* net = core::GetNetworkSink();
+    world::CObj* ship = GetObject();
+    if (net != nullptr && net->IsHostingMultiplayer() && ship != nullptr)
+        net->RespawnShip(ship->GetHandle());
+}
+
 } // namespace actors

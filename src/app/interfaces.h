@@ -107,6 +107,9 @@ public:
     // False when no key, button or stick can reach the game in this run (a run without input devices): nothing
     // may wait for a press then.
     virtual bool CanBePressed() const { return true; }
+    // Game thread, every frame: whether the mouse should be held by the window (a level is being flown) or let go
+    // (menus, the console, pauses). It is held only while the mouse is the current device.
+    virtual void SetMouseCapture(bool /*wanted*/) {}
 };
 
 class ISoundManager {

@@ -164,6 +164,9 @@ public:
     // A projectile's hit.
     virtual void BroadcastHit(const NetContact& contact) = 0;
     virtual void BroadcastHealth(const NetHealth& health) = 0;
+    // The host puts a player's ship back into the game: every client hears of it, the ship's lock is dropped and
+    // its scripts dress it anew ("mpinit_own" or "mpinit_other").
+    virtual void RespawnShip(uint32_t /*ship*/) {}
 };
 
 // The game-wide switches the built-in commands reach: the quit request and the statistics overlay. Reached

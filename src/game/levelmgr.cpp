@@ -191,6 +191,8 @@ void CLevelMgr::Run() {
                 break;
         }
     }
+    if (app::IInputManager* input = app::GetInputManager())
+        input->SetMouseCapture(false);
     if (ILevelRenderer* renderer = GetLevelRenderer())
         renderer->ClearSubtitle();
     if (app::IVideoPlayer* video = app::GetVideoPlayer())
@@ -208,10 +210,22 @@ void CLevelMgr::Run() {
     running = false;
 }
 
+void CLevelMgr::UpdateMouseCapture() {
+    app::IInputManager* input = app::GetInputManager();
+    if (input == nullptr)
+        return;
+    const app::CConsole* console = app::GetConsole();
+    const bool consoleOpen = console != nullptr && console->IsVisible();
+    // The ship is flown with the mouse held by the window; the pause menu, any pause and the console give the
+    // pointer back.
+    input->SetMouseCapture(!paused && !pauseMenuOpen && !consoleOpen && !finished && !quitRequested);
+}
+
 void CLevelMgr::RunIteration() {
     // The input's time is the last frame's real time; with a time scale of 0 the scaled time cannot give it back.
     const float inputMs = timeScale != 0.0f ? previousScaledFrameTime_ / timeScale : previousRealFrameTime_;
     HandleInput(inputMs * 0.001f);
+    UpdateMouseCapture();
     const bool networkGame = NetworkGame();
     if (paused && !networkGame) {
         { std::lock_guard gate(GameLock()); }

@@ -115,6 +115,8 @@ public:
     // Counts the messages down (dt is scaled frame time; they run on real time), draws them, and plays the
     // ticker while they are typed.
     void DrawMessages(float dt);
+    // The same counted down by real seconds: a cutscene's loop, which runs while the level stands still.
+    void DrawMessagesRealTime(float seconds);
     void SetMessageColor(uint32_t colour, int slot);
     void SetMessageScale(float x, float y, int slot);
     // Closes the open box; a non-empty text opens a new one: with pause it pauses the level and waits for OK,
@@ -210,6 +212,8 @@ private:
     void SaveScreenshots(ILevelRenderer& renderer);
     // One iteration of Run; false when the loop ends.
     void RunIteration();
+    // Asks for the mouse to be held while the level is flown, and let go in pauses and the console.
+    void UpdateMouseCapture();
     uint32_t FogColor(const IFrameContext& context, const FrameView& view) const;
 
     uint32_t sceneHandle_ = 0;

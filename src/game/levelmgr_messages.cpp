@@ -45,7 +45,10 @@ void CLevelMgr::SetMessageScale(float x, float y, int slot) {
 void CLevelMgr::DrawMessages(float dt) {
     // The messages run on real time. With a time scale of 0 the scaled time says nothing about it: the frame's
     // own real time stands in.
-    const float real = timeScale != 0.0f ? dt / timeScale : frameRealTime_;
+    DrawMessagesRealTime(timeScale != 0.0f ? dt / timeScale : frameRealTime_);
+}
+
+void CLevelMgr::DrawMessagesRealTime(float real) {
     ILevelRenderer* renderer = GetLevelRenderer();
     bool tickerDue = false;
     for (ScreenMessage& message : messages) {

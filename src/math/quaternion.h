@@ -29,6 +29,22 @@ inline Quat& QuatDivideScalar(Quat& out, const Quat& q, float s) {
 // Divides q by its length as a 4-vector.
 Quat& QuatNormalize(const Quat& q, Quat& out);
 
+// Whether q can stand for a rotation: every component finite and not all of them zero. Components so large or
+// so small that their squares leave the float range are scaled by the largest one first (the direction stays),
+// so that QuatNormalize of the result is a unit quaternion; false leaves q as it was.
+inline bool QuatMakeNormalizable(Quat& q) {
+    if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w))
+        return false;
+    const float largest =
+        std::fmax(std::fmax(std::fabs(q.x), std::fabs(q.y)), std::fmax(std::fabs(q.z), std::fabs(q.w)));
+    if (largest == 0)
+        return false;
+    const float lengthSq = (q.x * q.x + q.y * q.y) + (q.z * q.z + q.w * q.w);
+    if (!std::isnormal(lengthSq) || !std::isnormal(std::sqrt(lengthSq)))
+        q = Quat{q.x / largest, q.y / largest, q.z / largest, q.w / largest};
+    return true;
+}
+
 // The rotation by angle (radians) about axis; the axis need not be unit length but must not be zero.
 Quat& QuatFromAxisAngle(Quat& out, const Vec3& axis, float angle);
 

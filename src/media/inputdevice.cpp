@@ -66,11 +66,14 @@ void CInputDevice::SetUpDevices() {
     SyncDevices();
 }
 
-void CInputDevice::SyncDevices() {
+bool CInputDevice::SyncDevices() {
     backend_->Refresh();
+    // A read that found the current device lost has reported it already; the list now only confirms it.
+    const bool reportedByRead = readLost_;
+    readLost_ = false;
     const uint64_t generation = backend_->DeviceGeneration();
     if (generation == generation_)
-        return;
+        return false;
     generation_ = generation;
     const std::vector<pin::DeviceDesc> attached = backend_->Devices();
     bool currentGone = false;
@@ -110,7 +113,7 @@ void CInputDevice::SyncDevices() {
         }
     }
     if (currentGone)
-        FireRemoved();
+        currentLost_ = true;
     if (current_ == nullptr && !devices_.empty()) {
         // The mouse when there is one, as at start-up; the cursor stays where it was.
         int16_t x = cursorX, y = cursorY;
@@ -119,7 +122,11 @@ void CInputDevice::SyncDevices() {
         MakeCurrent(&devices_.front());
         cursorX = x;
         cursorY = y;
+        currentLost_ = false;
+    } else if (currentGone) {
+        ResetState();
     }
+    return currentGone && !reportedByRead;
 }
 
 void CInputDevice::MakeCurrent(InputDeviceInfo* device) {
@@ -165,14 +172,18 @@ void CInputDevice::ResetState() {
 
 void CInputDevice::Poll() {
     prevButtons = buttons;
-    SyncDevices();
+    // Reading the current device fails as lost in the frame it goes, and in every frame after while nothing
+    // has taken its place (no mouse, no other controller).
+    bool lost = SyncDevices();
     PollKeyboard();
     if (current_ == nullptr)
-        return;
-    if (current_->kind == InputDeviceKind::Mouse)
-        PollMouse();
+        lost = lost || currentLost_;
+    else if (current_->kind == InputDeviceKind::Mouse)
+        lost = PollMouse() || lost;
     else
-        PollController();
+        lost = PollController() || lost;
+    if (lost)
+        FireRemoved();
 }
 
 void CInputDevice::PollKeyboard() {
@@ -190,24 +201,24 @@ void CInputDevice::FireRemoved() {
         owner_.FireEvent("oninputdeviceremoved");
 }
 
-void CInputDevice::Recover() {
+bool CInputDevice::Recover() {
     pin::AcquireStatus status;
     {
         std::lock_guard lock(owner_.QueueLock());
         status = current_ != nullptr ? backend_->Acquire(current_->platformId) : pin::AcquireStatus::Lost;
     }
-    // A lost device has also left the platform's list: the next frame's look at the list reports it (once) and
-    // makes the mouse current.
     if (status == pin::AcquireStatus::Failed)
         ResetState();
+    // A lost device has also left the platform's list: the next frame's look at the list drops it and makes the
+    // mouse current, without reporting it again.
+    readLost_ = status == pin::AcquireStatus::Lost;
+    return readLost_;
 }
 
-void CInputDevice::PollMouse() {
+bool CInputDevice::PollMouse() {
     // Anything but a plain read (an overflow too) leaves this frame's mouse values as they were.
-    if (backend_->Read(current_->platformId, records_) != pin::ReadStatus::Ok) {
-        Recover();
-        return;
-    }
+    if (backend_->Read(current_->platformId, records_) != pin::ReadStatus::Ok)
+        return Recover();
     int width = 800, height = 600;
     if (render::CRenderDevice* device = render::GetRenderDevice()) {
         width = device->GetWidth();
@@ -249,6 +260,7 @@ void CInputDevice::PollMouse() {
     axes[1] = Clamp16(scaledY);
     axes[2] = Clamp16(scaledZ);
     AppendMouseStatistics(xRecords, yRecords, rawX, rawY, scaledX, scaledY);
+    return false;
 }
 
 void CInputDevice::AppendMouseStatistics(int xRecords, int yRecords, int32_t rawX, int32_t rawY, int32_t scaledX,
@@ -274,12 +286,10 @@ void CInputDevice::AppendMouseStatistics(int xRecords, int yRecords, int32_t raw
     device->AppendStatsText(text);
 }
 
-void CInputDevice::PollController() {
+bool CInputDevice::PollController() {
     const pin::ReadStatus status = backend_->Read(current_->platformId, records_);
-    if (status == pin::ReadStatus::NotAcquired || status == pin::ReadStatus::Lost) {
-        Recover();
-        return;
-    }
+    if (status == pin::ReadStatus::NotAcquired || status == pin::ReadStatus::Lost)
+        return Recover();
     const uint32_t buttonLimit = std::min<uint32_t>(current_->buttonCount, DeviceButtonCount);
     const uint32_t hatLimit = std::min<uint32_t>(current_->povCount, HatCount);
     for (const pin::DeviceRecord& r : records_) {
@@ -297,6 +307,7 @@ void CInputDevice::PollController() {
             break;
         }
     }
+    return false;
 }
 
 void CInputDevice::SetHat(int k, int32_t hundredths) {

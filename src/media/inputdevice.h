@@ -4,8 +4,10 @@
 // device once a frame. Owned by the input manager.
 //
 // The device list follows the system while the game runs: a controller plugged in is added at the end, one
-// unplugged is dropped; when the current device goes, the input manager's "oninputdeviceremoved" event fires
-// (while a menu manager exists) and the mouse becomes current again (the first controller without a mouse).
+// unplugged is dropped; when the current device goes, the mouse becomes current again (the first controller
+// without a mouse). The input manager's "oninputdeviceremoved" event fires (while a menu manager exists) in every
+// frame in which reading the current device fails as lost: the frame it goes, and each frame after it while
+// nothing has taken its place.
 //
 // Threads: the game thread does everything; the window thread only acquires and unacquires through the input
 // manager, under its queue lock, which also guards every change of the current device and of the list.
@@ -91,14 +93,16 @@ public:
     bool selectionActive = false;
 
 private:
-    void SyncDevices();
+    // Follows the platform's list; true when the current device went (and no read has reported it yet).
+    bool SyncDevices();
     void MakeCurrent(InputDeviceInfo* device);
     void PollKeyboard();
-    void PollMouse();
-    void PollController();
+    // Each true when the device was found lost.
+    bool PollMouse();
+    bool PollController();
     // After a failed read: take the device up again; when that fails for another reason than the device having
-    // gone, the device's state is cleared.
-    void Recover();
+    // gone, the device's state is cleared. True when the device has gone.
+    bool Recover();
     void FireRemoved();
     void AppendMouseStatistics(int xRecords, int yRecords, int32_t rawX, int32_t rawY, int32_t scaledX,
                                int32_t scaledY);
@@ -109,6 +113,9 @@ private:
     std::list<InputDeviceInfo> devices_;
     InputDeviceInfo* current_ = nullptr;
     uint64_t generation_ = ~uint64_t{0};
+    // The current device went and nothing took its place; a read of the last frame found it lost.
+    bool currentLost_ = false;
+    bool readLost_ = false;
     std::vector<platform::input::DeviceRecord> records_;
     // The largest mouse movements seen, for the statistics overlay.
     int32_t largestRawX_ = 0;

@@ -7,6 +7,7 @@
 #include "core/classlist.h"
 #include "platform/input/inputbackend.h"
 #include "platform/input/scancodes.h"
+#include "platform/os/windowsystem.h"
 
 namespace media {
 
@@ -102,6 +103,7 @@ CInputMgr::~CInputMgr() {
 bool CInputMgr::InitInput(platform::WindowSystem* window) {
     if (device_ != nullptr)
         return true;
+    window_ = window;
     // The null back end chosen for the run (VARNO_INPUT=null): no one can press anything. A back end handed in
     // through InitWith is driven by its caller and counts as pressable.
     withoutDevices_ = pin::SelectedBackend() == pin::Backend::Null;
@@ -119,6 +121,13 @@ bool CInputMgr::InitWith(std::unique_ptr<pin::InputBackend> backend) {
     }
     device_->SetUpDevices();
     return true;
+}
+
+void CInputMgr::SetMouseCapture(bool wanted) {
+    if (window_ == nullptr)
+        return;
+    const InputDeviceInfo* current = device_ != nullptr ? device_->Current() : nullptr;
+    window_->SetMouseCapture(wanted && current != nullptr && current->kind == InputDeviceKind::Mouse);
 }
 
 int CInputMgr::GetAxis(int inputCode) const {

@@ -64,6 +64,8 @@ public:
     bool AnalogButtonPressed(int button) const override;
     bool DeviceButtonWentDown(int button) const override;
     bool CanBePressed() const override { return !withoutDevices_; }
+    // Passed on to the window given to InitInput, as false while a game controller is the current device.
+    void SetMouseCapture(bool wanted) override;
 
     // The current state of an axis code (4096..4103); 0 for every other code and without a device.
     int GetAxis(int inputCode) const;
@@ -102,6 +104,7 @@ private:
     std::deque<app::KeyEvent> keyQueue_;
     std::unique_ptr<CInputDevice> device_;
     bool withoutDevices_ = false;
+    platform::WindowSystem* window_ = nullptr;
 };
 
 } // namespace media

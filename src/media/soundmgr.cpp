@@ -34,6 +34,7 @@ constexpr float kMaxListenerSpeed = 2500.0f;
 constexpr float kDistanceFactor = 0.1f * 0.1f;
 constexpr int32_t kMinPitch = -8192;
 constexpr int32_t kMaxPitch = 8191;
+constexpr double kSourceBaseRate = 48000.0; // Hz of a 3D source at pitch 0
 
 audio::Vec ToVec(const math::Vec3& v) {
     return audio::Vec{v.x, v.y, v.z};
@@ -630,9 +631,9 @@ void CSoundManager2::Update3D(game::IFrameContext& frameContext, float t, float 
         if (s.usePhysics && s.pitchFactor != 0.0f)
             pitch = std::clamp(s.pitch + static_cast<int32_t>(s.speed * s.pitchFactor), kMinPitch, kMaxPitch);
         const int32_t total = std::clamp(pitch + timePitch, kMinPitch, kMaxPitch);
-        // The entry's own rate is the base: a 22,050 Hz entry at pitch 0 plays at 22,050 Hz.
-        const double base = buffer.Format().sampleRate;
-        const auto frequency = static_cast<uint32_t>(std::clamp(base * std::pow(2.0, total / 4096.0),
+        // The base is 48,000 Hz whatever the entry's own rate: 3D sounds are made at that rate, and one made at
+        // another plays at pitch 0 faster or slower by the ratio.
+        const auto frequency = static_cast<uint32_t>(std::clamp(kSourceBaseRate * std::pow(2.0, total / 4096.0),
                                                                 static_cast<double>(caps_.minSampleRate),
                                                                 static_cast<double>(caps_.maxSampleRate)));
         buffer.SetFrequency(frequency);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/codepage.h"
 #include "app/commandline.h"
 #include "app/configinfo.h"
 #include "app/services.h"
@@ -769,6 +770,14 @@ bool CVideoPlayer::PlayCutscene(const std::string& name) {
                 subtitleStart_ = subtitle.start;
                 subtitleEnd_ = subtitle.start + subtitle.duration;
             }
+            if (level != nullptr) {
+                if (int i = FindCutsceneMessage(t, first ? 0 : previous); i >= 0) {
+                    const CutsceneMessage& message = messages_[static_cast<size_t>(i)];
+                    level->ShowMessage(app::Utf8ToWindows1252(message.text), message.x, message.y, message.duration, 0,
+                                       0);
+                }
+                level->DrawMessagesRealTime(static_cast<float>(t - previous) * 0.001f);
+            }
             if (app::IInputManager* input = app::GetInputManager()) {
                 input->Update(static_cast<float>(t - previous) * 0.001f);
                 bool skip = (input->CurrentActions() & IPT_PAUSE) != 0 && (input->PreviousActions() & IPT_PAUSE) == 0;
@@ -806,8 +815,10 @@ bool CVideoPlayer::PlayCutscene(const std::string& name) {
     if (render::CRenderDevice* device = render::GetRenderDevice())
         device->ShowSubtitle("", 0);
     subtitleShowing_ = false;
-    if (level != nullptr)
+    if (level != nullptr) {
+        level->ShowMessage("", 0, 0, 0, 0, 0);
         level->SetPause(false);
+    }
     if (soundManager != nullptr) {
         soundManager->Silence3DVoices(false);
         soundManager->PauseStreams(false);

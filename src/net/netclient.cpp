@@ -29,6 +29,7 @@
 #include "world/obj.h"
 #include "world/scene.h"
 #include "world/services.h"
+#include "world/viewer.h"
 
 namespace net {
 
@@ -460,6 +461,9 @@ void CNetClient::TakeSpawn(const NetMessage& m) {
         own_.Add(*ship);
         ship->collisionType = 32;
         ship->collisionMask = 0x1E;
+        // The camera follows the own ship from its spawn, whatever the level's scripts do with it.
+        if (auto* viewer = dynamic_cast<world::CViewer*>(level != nullptr ? level->Viewer() : nullptr))
+            viewer->Link(ship);
         ship->FireEvent("mpinit_own");
         if (level != nullptr)
             level->FireEvent("clientstart");

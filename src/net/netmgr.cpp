@@ -16,6 +16,7 @@
 #include "net/services.h"
 #include "net/syncobject.h"
 #include "render/textwindow.h"
+#include "world/obj.h"
 
 namespace net {
 namespace {
@@ -280,6 +281,13 @@ void CNetMgr::BroadcastHealth(const core::NetHealth& health) {
         BuildHealth(m, health);
         server->Broadcast(m);
     }
+}
+
+void CNetMgr::RespawnShip(uint32_t ship) {
+    INetServerSession* server = HostSession();
+    world::CObj* object = world::AsObj(core::Resolve(ship));
+    if (server != nullptr && object != nullptr)
+        server->Respawn(*object);
 }
 
 // ---- chat, remote Tcl, players ----

@@ -24,6 +24,10 @@
 #include "net/wire.h"
 #include "platform/net/socket.h"
 
+namespace world {
+class CObj;
+}
+
 namespace net {
 
 class SyncTable;
@@ -44,6 +48,8 @@ public:
     virtual size_t ClientSlots() const { return SIZE_MAX; }
     // Adds the object to the records the server replicates (on), or removes its record.
     virtual void SetSyncObject(uint32_t /*handle*/, bool /*on*/) {}
+    // Message 33 for the ship to every client, then its lock dropped and its "mpinit" event.
+    virtual void Respawn(world::CObj& /*ship*/) {}
 };
 
 // The game client as the manager reaches it, while it exists.
@@ -107,6 +113,7 @@ public:
     void BroadcastPlayerFire(const core::NetPlayerShot& shot) override;
     void BroadcastHit(const core::NetContact& contact) override;
     void BroadcastHealth(const core::NetHealth& health) override;
+    void RespawnShip(uint32_t ship) override;
 
     // game::INetworkStep
     void UpdateLevelFrame(float dt) override;

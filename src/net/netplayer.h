@@ -36,6 +36,11 @@ public:
     // The tag sits this many pixels above the ship's origin on the screen.
     static constexpr float TagLift = 30.0f;
 
+    bool NetPlayerId(int32_t& id) const override {
+        id = playerId;
+        return true;
+    }
+
     // INetPlayer
     int32_t PlayerId() const override { return playerId; }
     const std::string& PlayerName() const override { return playerName; }

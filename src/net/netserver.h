@@ -74,7 +74,7 @@ public:
     size_t ClientSlots() const override { return slots_.size(); }
 
     Verdict HandleMessage(size_t slot, NetMessage& message, float t);
-    void Respawn(world::CObj& ship);
+    void Respawn(world::CObj& ship) override;
     bool AddSyncObject(world::CObj& object);
     bool RemoveSyncObject(uint32_t handle) { return own_.Remove(handle); }
     std::string MakeUniqueName(const std::string& requested) const;

@@ -60,9 +60,10 @@ float CObjHealthContainer::GetHealthPercent() {
     bool killed = false;
     for (int32_t i = 0; i < Count(); ++i) {
         const world::CObj* object = GetObjectAt(i);
-        // A member whose object is gone no longer counts; the others decide the group's health.
+        // A member whose object is gone makes the whole group read 0, without a kill: scripts that delete a
+        // destroyed ship take it out of the container ("delobj") as well.
         if (object == nullptr)
-            continue;
+            return 0;
         float total = 0;
         const int count = ForEachHealth(object, [&](float percent) {
             sum += percent;
@@ -123,7 +124,9 @@ template <class Takes> world::CObj* CObjHealthContainer::FindMember(float start,
     world::CObj* result = nullptr;
     for (int32_t i = 0; i < Count(); ++i) {
         world::CObj* object = GetObjectAt(i);
-        if (object == nullptr || !object->IsActive())
+        if (object == nullptr)
+            return nullptr;
+        if (!object->IsActive())
             continue;
         CHealthCtrl2Instance* h = FirstHealth(object);
         if (h == nullptr)

@@ -6,8 +6,9 @@
 // ("cobjguncontainer"), both below the health container, run their per-member scripts on the members' AI pilot
 // or gun turret controllers instead of their health controllers.
 //
-// Members whose objects were deleted are skipped by the group percentage and by the strongest and weakest
-// member, so the living members still count. Game thread only.
+// A member whose object was deleted makes the group percentage 0 (its threshold events and "cnthit" follow, no
+// "cntkill") and leaves the strongest and weakest member queries without an answer, until scripts take it out of
+// the container. Game thread only.
 #include <cstdint>
 #include <string>
 

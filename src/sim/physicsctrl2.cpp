@@ -37,7 +37,7 @@ float& Axis(math::Vec3& v, int i) {
 } // namespace
 
 bool CPhysicsCtrl2::SetMass(float value) {
-    if (!(value > 0) || !std::isfinite(value))
+    if (value == 0 || !std::isfinite(value) || !std::isfinite(1.0f / value))
         return false;
     mass = value;
     inverseMass = 1.0f / value;

@@ -3,6 +3,7 @@
 // through its registry parent but has no physics fields: the commands refuse it rather than touch fields it
 // does not have.
 #include "core/classdescriptor.h"
+#include "core/log.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
 #include "sim/physicsctrl2.h"
@@ -88,9 +89,11 @@ bool CmdSetMass(core::CBase* o, core::CCommandPrototype* p) {
     CPhysicsCtrl2* t = Template(o, p);
     if (t == nullptr)
         return false;
-    // A mass of 0 would give an infinite inverse and bodies at positions that are not numbers.
+    // A mass of 0 (or beyond the float range) cannot be integrated: the body keeps its mass and the level's
+    // script goes on, with a warning in the log.
     if (!t->SetMass(p->ArgFloat(0)))
-        return p->Fail("%s.%s - mass must be positive and finite.", o->GetName().c_str(), p->name.c_str());
+        core::LogPrintf(core::LogLevel::Warning, "%s.%s - mass %g ignored: it must be finite and not 0.",
+                        o->GetName().c_str(), p->name.c_str(), static_cast<double>(p->ArgFloat(0)));
     return true;
 }
 
@@ -120,8 +123,12 @@ bool CmdSetLinVelMax(core::CBase* o, core::CCommandPrototype* p) {
     CPhysicsCtrl2* t = Template(o, p);
     if (t == nullptr)
         return false;
-    t->maxSpeed = p->ArgFloat(0) * CPhysicsCtrl2::UnitsPerMetre;
-    t->maxSpeedSquared = t->maxSpeed * t->maxSpeed;
+    // A negative limit would turn the velocity round at every step.
+    const float limit = p->ArgFloat(0) * CPhysicsCtrl2::UnitsPerMetre;
+    if (!(limit >= 0))
+        return p->Fail("%s.%s - speed limit must not be negative.", o->GetName().c_str(), p->name.c_str());
+    t->maxSpeed = limit;
+    t->maxSpeedSquared = limit * limit;
     return true;
 }
 

@@ -130,7 +130,8 @@ bool CBolt::Update(float dt) {
 }
 
 void CBolt::SetSplits(int32_t s) {
-    splits = std::clamp(s, 0, MaxSplits);
+    // Any negative depth is the straight bolt of start and end alone.
+    splits = std::clamp(s, -1, MaxSplits);
 }
 
 void CBolt::SetLinks(CObj* start, CObj* end) {

@@ -59,7 +59,7 @@ public:
     // of zero length (no points).
     bool Regenerate(float dt);
     void Subdivide(const math::Vec3& a, const math::Vec3& b, int32_t depth, size_t strand);
-    // The splits limited to 0..MaxSplits.
+    // The splits limited to -1 (no midpoints: a straight two-point strand)..MaxSplits.
     void SetSplits(int32_t s);
     // Links both ends to scene objects; a null for either clears both links.
     void SetLinks(CObj* start, CObj* end);

@@ -29,7 +29,8 @@ bool CmdSetVariation(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-// Every split doubles the points of every strand: the depth is limited to 0..MaxSplits.
+// Every split doubles the points of every strand: the depth is limited to MaxSplits; a negative one gives
+// straight strands.
 bool CmdSetSplits(core::CBase* o, core::CCommandPrototype* p) {
     Self(o)->SetSplits(p->ArgInt(0));
     return true;

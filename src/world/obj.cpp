@@ -202,6 +202,8 @@ void CObj::SetPosition(const math::Vec3& p) {
         return;
     math::Vec3 d;
     math::Vec3Subtract(d, p, position);
+    if (!math::IsFinite(p) || !math::IsFinite(d))
+        return;
     Move(d);
     MarkDirty();
 }
@@ -231,8 +233,11 @@ void CObj::SetRotation(const math::Quat& q) {
     if (std::fabs(q.x - rotation.x) < ChangeThreshold && std::fabs(q.y - rotation.y) < ChangeThreshold &&
         std::fabs(q.z - rotation.z) < ChangeThreshold && std::fabs(q.w - rotation.w) < ChangeThreshold)
         return;
+    math::Quat usable = q;
+    if (!math::QuatMakeNormalizable(usable))
+        return;
     math::Quat unit;
-    math::QuatNormalize(q, unit);
+    math::QuatNormalize(usable, unit);
     if (!HasSceneChildren(this)) {
         rotation = unit;
     } else {
@@ -281,7 +286,7 @@ void ForceScale(CObj* object, float s) {
 } // namespace
 
 void CObj::SetScale(float s) {
-    if (s == scale)
+    if (s == scale || !std::isfinite(s))
         return;
     const float ratio = s / scale;
     if (!std::isfinite(ratio)) {

@@ -85,12 +85,13 @@ public:
     // Children first, then this object.
     virtual void SetVisibleAll(bool on);
     // Moves the object and its subtree by the difference, then marks it dirty; nothing when every axis differs
-    // by less than 1e-6.
+    // by less than 1e-6. A position (or a move) that leaves the float range is ignored: one infinity would turn
+    // the whole subtree into numbers that never come back.
     virtual void SetPosition(const math::Vec3& p);
     // Takes the normalised rotation, turning the subtree rigidly about the object's position; nothing when every
-    // component differs by less than 1e-6.
+    // component differs by less than 1e-6, or when q cannot be normalised (a zero or non-finite quaternion).
     virtual void SetRotation(const math::Quat& q);
-    // Scales the subtree about the object's position; nothing when the scale is unchanged.
+    // Scales the subtree about the object's position; nothing when the scale is unchanged or not finite.
     virtual void SetScale(float s);
     // The sphere around the object in its own frame; plain scene objects share one empty sphere.
     virtual const math::BoundingSphere& GetLocalBoundingSphere() const;

@@ -45,6 +45,30 @@ math::Vec3 ArgVec3(const core::CCommandPrototype* p, int i) {
     return math::Vec3{v[0], v[1], v[2]};
 }
 
+// The transform commands refuse what the object would not take (CObj::SetPosition and its siblings ignore it):
+// a value outside the float range, or a rotation that cannot be normalised, would otherwise leave the object and
+// its whole subtree at non-numbers for good.
+bool PositionUsable(const CObj& self, const math::Vec3& target, core::CBase* o, core::CCommandPrototype* p) {
+    math::Vec3 d;
+    math::Vec3Subtract(d, target, self.GetPosition());
+    if (math::IsFinite(target) && math::IsFinite(d))
+        return true;
+    return p->Fail("%s.%s - position out of range.", o->GetName().c_str(), p->name.c_str());
+}
+
+bool RotationUsable(const math::Quat& q, core::CBase* o, core::CCommandPrototype* p) {
+    math::Quat check = q;
+    if (math::QuatMakeNormalizable(check))
+        return true;
+    return p->Fail("%s.%s - rotation must be finite and not zero.", o->GetName().c_str(), p->name.c_str());
+}
+
+bool ScaleUsable(float s, core::CBase* o, core::CCommandPrototype* p) {
+    if (std::isfinite(s))
+        return true;
+    return p->Fail("%s.%s - scale out of range.", o->GetName().c_str(), p->name.c_str());
+}
+
 void SetBit(uint8_t& flags, uint8_t bit, bool on) {
     flags = on ? (flags | bit) : (flags & ~bit);
 }
@@ -166,15 +190,23 @@ bool CmdMove(core::CBase* o, core::CCommandPrototype* p) {
     target.x += v.x * x.x + v.y * y.x + v.z * z.x;
     target.y += v.x * x.y + v.y * y.y + v.z * z.y;
     target.z += v.x * x.z + v.y * y.z + v.z * z.z;
+    if (!PositionUsable(*self, target, o, p))
+        return false;
     self->SetPosition(target);
     return true;
 }
 
-// The turn q applied in the object's own frame: the new rotation is rotation (x) q.
-void TurnInOwnFrame(CObj* self, const math::Quat& q) {
+// The turn q applied in the object's own frame: the new rotation is rotation (x) q. Fails the command when the
+// result cannot be a rotation.
+bool TurnInOwnFrame(CObj* self, const math::Quat& q, core::CBase* o, core::CCommandPrototype* p) {
+    if (!RotationUsable(q, o, p))
+        return false;
     math::Quat r;
     math::QuatMultiply(r, q, self->GetRotation());
+    if (!RotationUsable(r, o, p))
+        return false;
     self->SetRotation(r);
+    return true;
 }
 
 bool CmdRotate(core::CBase* o, core::CCommandPrototype* p) {
@@ -184,23 +216,24 @@ bool CmdRotate(core::CBase* o, core::CCommandPrototype* p) {
     const math::Vec3 a = ArgVec3(p, 0);
     math::Quat q;
     math::QuaternionRotationYawPitchRoll(q, a.y * DegreesToRadians, a.x * DegreesToRadians, a.z * DegreesToRadians);
-    TurnInOwnFrame(self, q);
-    return true;
+    return TurnInOwnFrame(self, q, o, p);
 }
 
 bool CmdRotateQ(core::CBase* o, core::CCommandPrototype* p) {
     CObj* self = Self(o, p);
     if (self == nullptr)
         return false;
-    TurnInOwnFrame(self, math::Quat{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2), p->ArgFloat(3)});
-    return true;
+    return TurnInOwnFrame(self, math::Quat{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2), p->ArgFloat(3)}, o, p);
 }
 
 bool CmdSetPos(core::CBase* o, core::CCommandPrototype* p) {
     CObj* self = Self(o, p);
     if (self == nullptr)
         return false;
-    self->SetPosition(math::Vec3{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2)});
+    const math::Vec3 target{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2)};
+    if (!PositionUsable(*self, target, o, p))
+        return false;
+    self->SetPosition(target);
     return true;
 }
 
@@ -208,7 +241,10 @@ bool CmdSetPosV(core::CBase* o, core::CCommandPrototype* p) {
     CObj* self = Self(o, p);
     if (self == nullptr)
         return false;
-    self->SetPosition(ArgVec3(p, 0));
+    const math::Vec3 target = ArgVec3(p, 0);
+    if (!PositionUsable(*self, target, o, p))
+        return false;
+    self->SetPosition(target);
     return true;
 }
 
@@ -216,7 +252,10 @@ bool CmdSetRot(core::CBase* o, core::CCommandPrototype* p) {
     CObj* self = Self(o, p);
     if (self == nullptr)
         return false;
-    self->SetRotation(math::Quat{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2), p->ArgFloat(3)});
+    const math::Quat q{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2), p->ArgFloat(3)};
+    if (!RotationUsable(q, o, p))
+        return false;
+    self->SetRotation(q);
     return true;
 }
 
@@ -226,15 +265,15 @@ bool CmdSetDirY(core::CBase* o, core::CCommandPrototype* p) {
     if (self == nullptr)
         return false;
     const math::Vec3 v = ArgVec3(p, 0);
+    if (!math::IsFinite(v))
+        return p->Fail("%s.%s - direction out of range.", o->GetName().c_str(), p->name.c_str());
     const float length = math::Vec3Length(v);
     if (length == 0)
         return true;
     math::Vec3 n;
     math::Vec3DivideScalar(n, v, length);
-    if (n.y == -1.0f) {
-        TurnInOwnFrame(self, math::Quat{1, 0, 0, 0});
-        return true;
-    }
+    if (n.y == -1.0f)
+        return TurnInOwnFrame(self, math::Quat{1, 0, 0, 0}, o, p);
     const float s = std::sqrt(2 * (1 + n.y));
     const float inv = s == 0 ? 1.0f : 1.0f / s;
     // (0, 1, 0) x n = (n.z, 0, -n.x)
@@ -245,6 +284,8 @@ bool CmdSetDirY(core::CBase* o, core::CCommandPrototype* p) {
 bool CmdSetScale(core::CBase* o, core::CCommandPrototype* p) {
     CObj* self = Self(o, p);
     if (self == nullptr)
+        return false;
+    if (!ScaleUsable(p->ArgFloat(0), o, p))
         return false;
     self->SetScale(p->ArgFloat(0));
     return true;
@@ -274,8 +315,13 @@ bool CmdSetW(core::CBase* o, core::CCommandPrototype* p) {
     float f[8];
     for (int i = 0; i < 8; ++i)
         f[i] = std::bit_cast<float>(static_cast<uint32_t>(p->ArgInt(i)));
-    self->SetPosition(math::Vec3{f[0], f[1], f[2]});
-    self->SetRotation(math::Quat{f[3], f[4], f[5], f[6]});
+    const math::Vec3 position{f[0], f[1], f[2]};
+    const math::Quat rotation{f[3], f[4], f[5], f[6]};
+    // All or nothing: a transform refused in part is not applied in part.
+    if (!PositionUsable(*self, position, o, p) || !RotationUsable(rotation, o, p) || !ScaleUsable(f[7], o, p))
+        return false;
+    self->SetPosition(position);
+    self->SetRotation(rotation);
     self->SetScale(f[7]);
     return true;
 }
@@ -798,6 +844,8 @@ bool CmdSetHeight(core::CBase* o, core::CCommandPrototype* p) {
         return false;
     math::Vec3 position = self->GetPosition();
     position.y += p->ArgFloat(0) - clearance;
+    if (!PositionUsable(*self, position, o, p))
+        return false;
     self->SetPosition(position);
     return true;
 }

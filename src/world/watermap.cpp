@@ -101,13 +101,18 @@ core::CBase* CWaterMap::ClassFactory(core::CClassDescriptor*) {
 
 // ---- patches -------------------------------------------------------------------------------------------------------
 
-void CWaterMap::AllocGrid() {
+void CWaterMap::AllocGrid(uint32_t neededWidth, uint32_t neededDepth) {
     if (grid_.Allocated())
         return;
     uint32_t width = DefaultGridSide, depth = DefaultGridSide;
-    if (const CLevelMap* map = GetLevelMap()) {
-        width = static_cast<uint32_t>(std::max(map->Map().tilesX, 0));
-        depth = static_cast<uint32_t>(std::max(map->Map().tilesZ, 0));
+    if (const CLevelMap* map = GetLevelMap(); map != nullptr && map->Map().tilesX > 0 && map->Map().tilesZ > 0) {
+        width = static_cast<uint32_t>(map->Map().tilesX);
+        depth = static_cast<uint32_t>(map->Map().tilesZ);
+    } else if (map != nullptr) {
+        // The terrain object is there but its map is not loaded yet: its 0 x 0 tiles would drop every patch, so
+        // the grid covers what the water asks for.
+        width = std::max(width, neededWidth);
+        depth = std::max(depth, neededDepth);
     }
     grid_.Allocate(width, depth);
     renderer_.AllocateCells(grid_.CellCount());
@@ -137,6 +142,12 @@ bool CWaterMap::LoadMap(const std::string& name) {
         core::LogPrintf(core::LogLevel::Warning, "CWaterMap::LoadMap(): %s refused: %s", name.c_str(), error.c_str());
         return false;
     }
+    uint32_t width = 0, depth = 0;
+    for (const QwmPatch& patch : file.patches) {
+        width = std::max(width, patch.x < UINT32_MAX ? patch.x + 1 : patch.x);
+        depth = std::max(depth, patch.z < UINT32_MAX ? patch.z + 1 : patch.z);
+    }
+    AllocGrid(width, depth);
     for (const QwmPatch& patch : file.patches)
         SetPatch(patch.x, patch.z, patch.height, patch.colours.data());
     return true;

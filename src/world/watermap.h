@@ -106,10 +106,13 @@ public:
     // "loadmap": reads the QWM file through the file manager and sets every patch it holds. False, with nothing
     // changed, when it cannot be read or is refused.
     bool LoadMap(const std::string& name);
-    // Makes the grid (from the level map's tiles, else 64 x 64) when there is none, then stores the patch; a patch
-    // outside the grid changes nothing. A patch with colours lowers the mirror plane to its height at once.
+    // Makes the grid (AllocGrid) when there is none, then stores the patch; a patch outside the grid changes
+    // nothing. A patch with colours lowers the mirror plane to its height at once.
     bool SetPatch(uint32_t x, uint32_t z, float height, const uint32_t* colours);
-    void AllocGrid();
+    // Makes the grid once: the level map's tiles; 64 x 64 without a level map; with a level map whose map is not
+    // loaded yet, 64 x 64 or the patches asked for (a water file's extent), whichever is larger. At most
+    // MaxWaterPatchesPerSide a side.
+    void AllocGrid(uint32_t neededWidth = 0, uint32_t neededDepth = 0);
     void SetRefHeight(float value) { refHeight_.Start(value); }
     void SetWaveHeightScale(float value) { heightScale_.Start(value); }
     void SetWaveColorScale(float value) { colourFactor_.Start(value); }

@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "actors/gunctrl2.h"
+#include "actors/playerctrl2.h"
 #include "actors/playergunctrl2.h"
 #include "core/random.h"
 #include "media/classes.h"
 #include "media/inputmgr.h"
 #include "media/services.h"
 #include "weaponfixture.h"
+#include "world/interfaces.h"
+#include "world/services.h"
 
 namespace {
 
@@ -237,6 +240,68 @@ TEST_F(GunFireTest, ATurretShotDownFallsSilent) {
     ShotFrames(40);
     EXPECT_EQ(std::stoi(Ok("set ::shots")), shots) << "no shot after its end";
     EXPECT_EQ(Log(), "");
+}
+
+// The ship's animations as the player controller drives them: one animation, the rear hatch, whose position the
+// test sets; what is done to it is logged.
+class HatchAnimation final : public world::IObjectAnimations {
+public:
+    static constexpr uint32_t Id = 7;
+    float position = 0; // 0 shut .. 1 open
+    std::vector<std::string> log;
+    uint32_t GetAnimId(std::string_view) override { return Id; }
+    bool AttachAnim(core::CBase*, uint32_t) override { return true; }
+    bool DetachAnim(core::CBase*, uint32_t) override { return true; }
+    bool PlayAnim(core::CBase*, uint32_t) override { return Note("play"); }
+    bool StopAnim(core::CBase*, uint32_t) override { return Note("stop"); }
+    bool ResetAnim(core::CBase*, uint32_t) override { return true; }
+    bool SetAnimRepeatType(core::CBase*, uint32_t, int32_t) override { return true; }
+    bool SetAnimRepeatTypeToNone(core::CBase*, uint32_t) override { return true; }
+    bool SetAnimPlayDir(core::CBase*, uint32_t, bool backward) override { return Note(backward ? "bwd" : "fwd"); }
+    bool SetAnimTimeScale(core::CBase*, uint32_t, float) override { return true; }
+    bool FadeAnimRepeatType(core::CBase*, uint32_t, float, float) override { return true; }
+    int32_t GetAnimRepeatType(core::CBase*, uint32_t) override { return 0; }
+    float GetCurrentAnimTime(core::CBase*, uint32_t) override { return position; }
+    bool IsAnimActive(core::CBase*, uint32_t) override { return true; }
+    float GetAnimLength(uint32_t) override { return 1.0f; }
+
+private:
+    bool Note(const char* what) {
+        log.push_back(what);
+        return true;
+    }
+};
+
+TEST_F(GunFireTest, TheShipsHatchOnceOpenWakesTheRearGunWhichFiresAtOnce) {
+    BuildTurret();
+    Aim("target", 0, 600);
+    Turret("activate 0");
+    HatchAnimation hatch;
+    core::ServiceAttachment attached(world::objectAnimationsSlot, static_cast<world::IObjectAnimations*>(&hatch));
+    Ok("create cplayerctrl2 /ctrl/player; create cplayer /gfx/scene/ship; /gfx/scene/ship.attachctrl2 /ctrl/player");
+    auto* pilot = actors::CPlayerCtrl2Instance::Of(Find("/gfx/scene/ship"));
+    ASSERT_NE(pilot, nullptr);
+    pilot->animIds[actors::AnimHatch] = HatchAnimation::Id;
+    pilot->turretHandle = Find("/gfx/scene/turret")->GetHandle();
+    Step(200); // the weapon system's interval has run out
+
+    // Still opening: the hatch plays on and the gun waits.
+    hatch.position = 0.5f;
+    pilot->DriveGunHatch(1, 1);
+    EXPECT_EQ(hatch.log, (std::vector<std::string>{"fwd", "play"}));
+    EXPECT_FALSE(Instance()->IsActive());
+    EXPECT_EQ(Ok("set ::shots"), "0");
+    // Open: the hatch stops, the gun is switched on and fires in the same call.
+    hatch.log.clear();
+    hatch.position = 0.95f;
+    pilot->DriveGunHatch(1, 1);
+    EXPECT_EQ(hatch.log, std::vector<std::string>{"stop"});
+    EXPECT_TRUE(Instance()->IsActive());
+    EXPECT_EQ(Ok("set ::shots"), "1");
+    EXPECT_EQ(Log(), "fire");
+    // Closing switches the gun off again.
+    pilot->DriveGunHatch(-1, 0);
+    EXPECT_FALSE(Instance()->IsActive());
 }
 
 } // namespace

@@ -25,7 +25,7 @@ namespace playertest {
 struct Input {
     uint32_t actions = 0;
     float turn = 0, strafe = 0, nose = 0, lift = 0; // -1..1
-    uint8_t thrust = 0, primary = 0, secondary = 0, lock = 0;
+    uint8_t thrust = 0, primary = 0, secondary = 0, lock = 0, zoom = 0;
 };
 
 class PlayerTest : public testsupport::SceneTest {
@@ -75,6 +75,7 @@ protected:
         input->analogButtons[media::BTN_PRIMFIRE] = in.primary;
         input->analogButtons[media::BTN_SCNDFIRE] = in.secondary;
         input->analogButtons[media::BTN_LOCKENEMY] = in.lock;
+        input->analogButtons[media::BTN_ZOOM] = in.zoom;
         ship->TickSubtree(dt, true);
     }
 

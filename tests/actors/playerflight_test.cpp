@@ -9,7 +9,10 @@
 #include <functional>
 #include <vector>
 
+#include "game/levelmgr.h"
+#include "game/services.h"
 #include "playerfixture.h"
+#include "world/viewer.h"
 
 namespace {
 
@@ -191,6 +194,32 @@ TEST_F(PlayerFlight, TheAfterburnerBurnsOutInJetModeOnly) {
     EXPECT_FALSE(p->boostOn) << "0.01 s left and a frame of 0.02 s";
     Frame(Dt);
     EXPECT_FLOAT_EQ(ctrl->jetThrust, 1400000.0f);
+}
+
+TEST_F(PlayerFlight, TheViewWidensSlowlyWithTheAfterburnerAndZoomsInFastAndOutFaster) {
+    auto* camera = Make<world::CViewer>("cviewer", "/gfx/scene/viewer_000");
+    game::GetLevelManager()->SetView("/gfx/scene/viewer_000");
+    CPlayerCtrl2Instance* p = Ship("");
+    ASSERT_NE(p, nullptr);
+    Ok("/ship.ctrlcmd player {setaftburnflag 1}");
+    EXPECT_FLOAT_EQ(camera->storedFov, 1.4f);
+    EXPECT_FLOAT_EQ(camera->zoomSpeed, 0.125f);
+    Frame(0.1f);
+    EXPECT_NEAR(camera->fovX, 1.2125f, 1e-5f) << "0.125 a second toward the afterburner's view";
+
+    playertest::Input zoom;
+    zoom.zoom = 255;
+    Frame(Dt, zoom);
+    EXPECT_FLOAT_EQ(camera->storedFov, camera->minFov);
+    EXPECT_FLOAT_EQ(camera->zoomSpeed, 5.0f);
+    const float before = camera->fovX;
+    Frame(Dt, zoom);
+    EXPECT_NEAR(camera->fovX, before - 5.0f * Dt, 1e-5f);
+    Frame(Dt);
+    EXPECT_FLOAT_EQ(camera->storedFov, camera->maxFov);
+    EXPECT_FLOAT_EQ(camera->zoomSpeed, 10.0f);
+    Ok("/ship.ctrlcmd player {setaftburnflag 0}");
+    EXPECT_FLOAT_EQ(camera->zoomSpeed, 0.125f);
 }
 
 TEST_F(PlayerFlight, ModeLocksAndEventsOfTheSwitch) {

@@ -7,10 +7,13 @@
 #include <cmath>
 #include <string>
 
+#include "actors/aictrl2.h"
 #include "core/interfaces.h"
+#include "core/services.h"
 #include "math/quaternion.h"
 #include "playerfixture.h"
 #include "sim/feeler.h"
+#include "support/fakenetwork.h"
 #include "support/qlmwriter.h"
 #include "world/contact.h"
 #include "world/levelmap.h"
@@ -197,6 +200,35 @@ TEST_F(PlayerGround, ThePlayAreaTurnsAShipBackAndTheBandsSwitchItsChannels) {
               actors::inputchannel::Nose | actors::inputchannel::Strafe);
     const std::string log = TakeLog();
     EXPECT_NE(log.find("low2mid mid2high high2mid"), std::string::npos) << log;
+}
+
+TEST_F(PlayerGround, RespawnGoesToTheHostOfANetworkGameAndNowhereElse) {
+    ASSERT_NE(Ship(""), nullptr);
+    EXPECT_EQ(Err("/ship.ctrlcmd player getplayerid"), "TCLScript: player.getplayerid - networking only.");
+    testsupport::FakeNetworkSink net;
+    core::ServiceAttachment attached(core::networkSinkSlot, static_cast<core::INetworkSink*>(&net));
+    const struct {
+        const char* name;
+        bool multiplayer, host, hosting;
+        bool respawns;
+    } roles[] = {
+        {"single player", false, true, false, false},
+        {"client", true, false, false, false},
+        {"host", true, true, true, true},
+    };
+    for (const auto& r : roles) {
+        SCOPED_TRACE(r.name);
+        net.multiplayer = r.multiplayer;
+        net.host = r.host;
+        net.hosting = r.hosting;
+        net.sent.clear();
+        Ok("/ship.ctrlcmd player respawn");
+        EXPECT_EQ(net.sent, r.respawns ? std::vector<std::string>{"respawn " + std::to_string(ship->GetHandle())}
+                                       : std::vector<std::string>{});
+    }
+    // The single player's ship has no player id.
+    EXPECT_EQ(Err("/ship.ctrlcmd player getplayerid"),
+              "TCLScript: player.getplayerid - getplayerid only works for cnetplayer class!.");
 }
 
 TEST_F(PlayerGround, CommandsKeepTheirBoundsAndTheSalvoSettingsAreLowerBounds) {
@@ -419,6 +451,57 @@ TEST_F(PlayerGround, CollisionsBounceTheShipAndCostHealthOncePerPartner) {
     contact.second->Reset(Find<world::CObj>("/rock"));
     ship->OnCollision(contact);
     EXPECT_EQ(TakeLog(), "");
+}
+
+TEST_F(PlayerGround, RammingAnAIShipDestroysItWhenEitherFliesAsAJetUnlessItIsCollisionSafe) {
+    struct Row {
+        const char* name;
+        const char* mode; // the player's
+        bool aiJet;       // the AI ship's
+        bool safe;        // the AI ship in the player's collision-safe container
+        bool destroyed;
+    };
+    const Row rows[] = {
+        {"both hover", "hover", false, false, false},
+        {"a hovering ship rams a jet", "hover", true, false, true},
+        {"a jet rams a hovering ship", "jet", false, false, true},
+        {"a jet rams a safe one", "jet", true, true, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        CPlayerCtrl2Instance* p =
+            Ship(std::string("/ctrl/player.sethealthpts 200; /ctrl/player.setflightmode ") + r.mode, {300, 50, 500});
+        ASSERT_NE(p, nullptr);
+        // The AI ship is built from meshes: the contact names the ship and the wing that was touched.
+        Ok("create caictrl2 /ctrl/ai; /ctrl/ai.sethealthpts 50");
+        world::CObj* hull = Make("cobj", "/hull");
+        world::CObj* wing = Make("cobj", "/hull/wing");
+        hull->SetPosition(math::Vec3{330, 50, 500});
+        Ok("/hull.attachctrl2 /ctrl/ai");
+        auto* pilot = dynamic_cast<actors::CAICtrl2Instance*>(hull->GetControllers());
+        ASSERT_NE(pilot, nullptr);
+        pilot->flightMode = r.aiJet ? actors::FlightJet : actors::FlightHover;
+        Ok("create cobjcontainer /safe");
+        if (r.safe)
+            Ok("/safe.addobj /hull");
+        Ok("/ship.ctrlcmd player {setcollsafecontainer /safe}");
+        Frame(0.02f);
+        LogEvents({"collision", "stripsoff"});
+        world::ContactRecord contact;
+        contact.first->Reset(ship);
+        contact.second->Reset(hull);
+        contact.second->object = wing;
+        ship->OnCollision(contact);
+        EXPECT_FLOAT_EQ(pilot->AsHealth()->GetHealth(), r.destroyed ? 0.0f : 50.0f);
+        if (r.destroyed) {
+            EXPECT_EQ(TakeLog(), "collision") << "no bounce";
+            EXPECT_FLOAT_EQ(p->health, 160.0f) << "20 % of the ship's health";
+        } else {
+            EXPECT_EQ(TakeLog(), "collision stripsoff");
+        }
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "game/gamemanager.h"
 #include "gunfixture.h"
 #include "media/inputmgr.h"
 #include "media/services.h"
@@ -99,6 +100,32 @@ TEST_F(PlayerGunTest, TriggersFireTheirEventsOnceAndTheSecondNeedsAFreshPress) {
     actors::SetPlayerGunControl(objects().Lookup("/gfx/scene/gun"), true);
     Step(1);
     EXPECT_GT(Yaw(), 0);
+}
+
+// The player's invert-axis option, kept by the game manager, turns the mount the other way.
+class PlayerGunWithOptions : public guntest::GunTest {
+protected:
+    void SetUp() override {
+        game::InstallGameClasses();
+        GunTest::SetUp();
+        Ok("create cinputmgr /sys/inputmgr");
+        Ok("create cgamemgr /sys/gamemgr");
+    }
+    float MountSpeedAfterPushingTheStickUp() {
+        auto* gun = dynamic_cast<actors::CPlayerGunCtrl2Instance*>(Gun());
+        EXPECT_NE(gun, nullptr);
+        media::CInputMgr* input = media::GetInputMgr();
+        input->stickAxes[1] = 32767;
+        gun->Update(0.1f);
+        return gun->mountSpeed;
+    }
+};
+
+TEST_F(PlayerGunWithOptions, TheGameManagersInvertAxisTurnsTheMountTheOtherWay) {
+    Ok("/sys/gamemgr.setinvertaxis 1");
+    BuildGun("cplayergunctrl2");
+    EXPECT_TRUE(dynamic_cast<actors::CPlayerGunCtrl2*>(objects().Lookup("/ctrl/gun"))->invertAxis);
+    EXPECT_GT(MountSpeedAfterPushingTheStickUp(), 0.0f) << "without the option the stick up turns it down";
 }
 
 } // namespace

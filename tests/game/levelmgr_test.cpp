@@ -328,6 +328,29 @@ TEST_F(Level, KeysTypedWhileTheLevelRunsReachTheConsole) {
     EXPECT_GE(input.Steps(), 2u) << "every frame reads the input";
 }
 
+TEST_F(Level, TheMouseIsHeldWhileTheLevelIsFlownAndLetGoInThePauseMenuTheConsoleAndAfterwards) {
+    DrawingDevice device;
+    core::ServiceAttachment attached(app::consoleDeviceSlot, static_cast<app::IConsoleDevice*>(&device));
+    Ok("create cconsole /sys/console");
+    app::GetConsole()->Init();
+    Pack("mouse.qrf", {{"main.qsc", LevelScript(100000)}});
+    game::CLevelMgr* level = NewLevel();
+    ASSERT_TRUE(level->LoadLevel("mouse.qrf"));
+    // Frames 3 and 4 in the pause menu (start, then continue in frame 5), the console from frame 7.
+    testsupport::FakeInputManager input({0, 0, app::ActionStart, 0, app::ActionEnter, 0, 0, 0, 0});
+    core::ServiceAttachment attachedInput(app::inputManagerSlot, static_cast<app::IInputManager*>(&input));
+    input.onStep = [&](size_t step) {
+        if (step == 7)
+            input.PushKeyEvent(app::KeyEvent{0, '^', 0, 0});
+        if (step == 9)
+            level->RequestQuit();
+    };
+    level->Run();
+    EXPECT_EQ(input.captureWishes,
+              (std::vector<bool>{true, true, false, false, true, true, false, false, false, false}))
+        << "one wish a frame, and the mouse let go when the level ends";
+}
+
 } // namespace
 
 namespace {

@@ -20,6 +20,7 @@
 #include "media/classes.h"
 #include "platform/input/nullinputbackend.h"
 #include "platform/input/scancodes.h"
+#include "platform/os/nullwindowsystem.h"
 #include "support/kernelfixture.h"
 
 namespace {
@@ -41,7 +42,7 @@ protected:
         input = media::GetInputMgr();
         ASSERT_NE(input, nullptr);
         EXPECT_EQ(app::GetInputManager(), input);
-        auto null = std::make_unique<pin::NullInputBackend>();
+        auto null = std::make_unique<pin::NullInputBackend>(withMouse);
         backend = null.get();
         ASSERT_TRUE(input->InitWith(std::move(null)));
     }
@@ -64,9 +65,15 @@ protected:
         return pad;
     }
 
+    bool withMouse = true; // whether the system has a mouse
     app::CConfigInfo* config = nullptr;
     CInputMgr* input = nullptr;
     pin::NullInputBackend* backend = nullptr; // owned by the manager's device
+};
+
+class InputManagerWithoutAMouse : public InputManager {
+protected:
+    InputManagerWithoutAMouse() { withMouse = false; }
 };
 
 TEST_F(InputManager, StartsOnTheMouseWithTheKeyboardAndTheSettingsDeviceMask) {
@@ -363,6 +370,73 @@ TEST_F(InputManager, APadPluggedAndUnpluggedMidRunIsListedFollowedAndLeftForTheM
 
     EXPECT_EQ(Ok("/sys/inputmgr.changedevice nosuchpad"), "1");
     EXPECT_TRUE(CurrentIs("Mouse"));
+}
+
+// Takes the window's events and does nothing with them.
+class IgnoreWindowEvents : public platform::WindowEventHandler {
+public:
+    void OnWindowEvent(platform::WindowSystem&, const platform::WindowEvent&) override {}
+};
+
+TEST(InputManagerOnAWindow, HoldsTheMouseForTheLevelOnlyWhileTheMouseIsTheDevice) {
+    app::InstallAppClasses();
+    media::InstallMediaClasses();
+    core::Kernel kernel;
+    ASSERT_TRUE(kernel.Ok());
+    ASSERT_NE(kernel.Objects().CreateByClassName("cconfiginfo", "/sys/cfginfo"), nullptr);
+    auto* input = static_cast<CInputMgr*>(kernel.Objects().CreateByClassName("cinputmgr", "/sys/inputmgr"));
+    ASSERT_NE(input, nullptr);
+    platform::NullWindowSystem window; // this thread is its window thread
+    IgnoreWindowEvents handler;
+    ASSERT_TRUE(window.CreateMainWindow(platform::MainWindowDesc{}));
+    window.InjectEvent(platform::WindowEvent::MakeActivate(true));
+    ASSERT_TRUE(input->InitInput(&window));
+    input->Update(0.02f);
+    ASSERT_TRUE(input->Device()->Current() != nullptr && input->Device()->Current()->name == "Mouse");
+
+    input->SetMouseCapture(true);
+    ASSERT_TRUE(window.PumpPending(handler));
+    EXPECT_TRUE(window.MouseCaptured());
+    input->SetMouseCapture(false);
+    ASSERT_TRUE(window.PumpPending(handler));
+    EXPECT_FALSE(window.MouseCaptured());
+
+    // A game controller flies the ship: the mouse stays free.
+    auto* backend = dynamic_cast<pin::NullInputBackend*>(&input->Device()->Backend());
+    ASSERT_NE(backend, nullptr);
+    backend->PlugController("Pad");
+    input->Update(0.02f);
+    ASSERT_TRUE(input->ChangeDevice("Pad"));
+    input->SetMouseCapture(true);
+    ASSERT_TRUE(window.PumpPending(handler));
+    EXPECT_FALSE(window.MouseCaptured());
+}
+
+TEST_F(InputManagerWithoutAMouse, ALostPadIsReportedInEveryFrameUntilAnotherTakesItsPlace) {
+    Ok("set removed 0; /sys/inputmgr.onevent oninputdeviceremoved {incr removed}");
+    Ok("create cmenumgr2 /sys/menumgr2");
+    const uint32_t pad = backend->PlugController("Pad");
+    Step();
+    ASSERT_TRUE(CurrentIs("Pad"));
+    backend->MoveAxis(pad, pin::DeviceObject::AxisX, 20000);
+    Step();
+    EXPECT_EQ(input->GetDeviceAxis(4096), 20000);
+
+    // Nothing can take its place: every frame's reading fails as lost, and the stick does not stay pushed.
+    backend->UnplugController(pad);
+    for (int frame = 1; frame <= 3; ++frame) {
+        Step();
+        EXPECT_EQ(Ok("set removed"), std::to_string(frame));
+    }
+    EXPECT_EQ(Device().Current(), nullptr);
+    EXPECT_EQ(input->GetDeviceAxis(4096), 0);
+
+    // A pad plugged in takes over; the reports stop.
+    backend->PlugController("Other");
+    Step();
+    Step();
+    EXPECT_TRUE(CurrentIs("Other"));
+    EXPECT_EQ(Ok("set removed"), "3");
 }
 
 TEST(InputManagerWithoutMouse, TheFirstPadPluggedInBecomesCurrent) {

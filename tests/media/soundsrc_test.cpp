@@ -101,18 +101,21 @@ TEST_F(SoundSources, AreCollectedUpToTheirMaximumDistance) {
     EXPECT_LT(beyond->voiceIndex, 0);
 }
 
-TEST_F(SoundSources, PitchStartsFromTheEntrysOwnRateAndFollowsTheTimeScale) {
-    CSoundSrc* hum = Source("hum", 100);
+TEST_F(SoundSources, PitchStartsFrom48000HzWhateverTheEntrysRateAndFollowsTheTimeScale) {
+    CSoundSrc* hum = Source("hum", 100); // a 22,050 Hz entry
     Frame();
     ASSERT_GE(hum->voiceIndex, 0);
     platform::audio::SoundBuffer* buffer = manager->Voice(hum->voiceIndex).buffer.get();
-    EXPECT_EQ(buffer->Frequency(), 22050u);
+    EXPECT_EQ(buffer->Frequency(), 48000u);
     Frame(0.02f, 0.5f);
-    EXPECT_EQ(buffer->Frequency(), static_cast<uint32_t>(22050 * std::pow(2.0, -750 / 4096.0)));
+    EXPECT_EQ(buffer->Frequency(), static_cast<uint32_t>(48000 * std::pow(2.0, -750 / 4096.0)));
+    Ok("/gfx/scene/hum.setpitch -4598"); // an octave and a little more down: the entry's own rate
+    Frame();
+    EXPECT_NEAR(buffer->Frequency(), 22050u, 5u);
     Ok("/gfx/scene/hum.setpitch 9000");
     EXPECT_EQ(hum->pitch, 8191);
     Frame();
-    EXPECT_EQ(buffer->Frequency(), static_cast<uint32_t>(22050 * std::pow(2.0, 8191 / 4096.0)));
+    EXPECT_EQ(buffer->Frequency(), static_cast<uint32_t>(48000 * std::pow(2.0, 8191 / 4096.0)));
     // Volume: the source's own, less the effects attenuation.
     Ok("/gfx/scene/hum.setvol -12");
     Ok("/sys/soundmgr.setvolsfx 0.5");
@@ -225,7 +228,7 @@ TEST_F(SoundSources, SpeedFromMotionRaisesThePitch) {
     Frame(0.1f);
     EXPECT_NEAR(s->speed, 100.0f, 1e-3f);
     EXPECT_EQ(manager->Voice(s->voiceIndex).buffer->Frequency(),
-              static_cast<uint32_t>(22050 * std::pow(2.0, 1000 / 4096.0)));
+              static_cast<uint32_t>(48000 * std::pow(2.0, 1000 / 4096.0)));
     // A jump faster than 5000 units per second counts as standing still.
     Ok("/gfx/scene/s.setpos 2000 0 0");
     Frame(0.1f);

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "app/commandline.h"
+#include "game/gamemanager.h"
+#include "game/interfaces.h"
+#include "game/levelmgr.h"
+#include "game/services.h"
 #include "media/inputcodes.h"
 #include "media/videoplayer.h"
 #include "mesh/classes.h"
@@ -417,6 +421,89 @@ TEST_F(Cutscene, UnderNobinkOrWithAnUnsafeNameNothingIsOpened) {
         EXPECT_LT(platform::NowMs() - start, 100u) << name;
         EXPECT_TRUE(input.seen.empty());
     }
+}
+
+// The level's screen messages as drawn: what the frame hands to the renderer.
+class MessageRecorder final : public game::ILevelRenderer {
+public:
+    std::vector<std::string> drawn; // since the last look
+    bool BeginScene(float) override { return true; }
+    void EndScene() override {}
+    bool Present() override { return true; }
+    void SetFrameFog(float, float, uint32_t) override {}
+    void SetLights(game::IFrameContext&) override {}
+    void BeginMainView(const game::FrameView&) override {}
+    void DrawPasses(game::IFrameContext&, const game::PassSwitches&) override {}
+    void DrawCockpit(game::IFrameContext&, float) override {}
+    void DrawFade() override {}
+    void BlackFrame() override {}
+    void ShowLoadingScreen(const std::string&) override {}
+    void DrawWindows(core::CBase*, float) override {}
+    bool SaveScreenshot(const std::string&) override { return true; }
+    bool StatisticsShown() const override { return false; }
+    void AddStatisticsText(std::string_view) override {}
+    void DrawScreenText(const game::ScreenText& text) override {
+        drawn.push_back(std::string(text.text.substr(0, text.characterLimit)) + " @" + std::to_string(int(text.x)) +
+                        "," + std::to_string(int(text.y)));
+    }
+    void DrawMessageBox(app::CMessageBox&) override {}
+    void DrawPauseMenu(const game::PauseMenuView&) override {}
+    void DrawContinueOverlay(float) override {}
+    void ClearSubtitle() override {}
+    void SetShadows(bool) override {}
+};
+
+class CutsceneInALevel : public Cutscene {
+protected:
+    void InstallClasses() override {
+        Cutscene::InstallClasses();
+        game::InstallGameClasses();
+    }
+    void SetUp() override {
+        Cutscene::SetUp();
+        game::levelRendererSlot.Attach(&renderer);
+        Ok("create clevelmgr /sys/levelmgr");
+        level = game::GetLevelManager();
+        ASSERT_NE(level, nullptr);
+        // "Über" in the script's UTF-8 is drawn in Windows-1252.
+        dir.Write("data/seq_subtitles_scripts/intro.qsc",
+                  "addmsg 300 2000 40 60 \"\u00dcber den Bergen\"\naddmsg 1500 200 80 90 {Second}\n");
+    }
+    void TearDown() override {
+        game::levelRendererSlot.Detach(&renderer);
+        Cutscene::TearDown();
+    }
+    MessageRecorder renderer;
+    game::CLevelMgr* level = nullptr;
+};
+
+TEST_F(CutsceneInALevel, ItsScreenMessagesAreDrawnByTheLevelAtTheirTimesAndGoAtItsEnd) {
+    // At each pass: the messages the level drew since the one before.
+    std::vector<std::pair<uint64_t, std::vector<std::string>>> passes;
+    input.mask = [&](uint64_t ms) {
+        passes.emplace_back(ms, renderer.drawn);
+        renderer.drawn.clear();
+        EXPECT_TRUE(level->paused) << "the level stands still under the cutscene";
+        return 0u;
+    };
+    Ok("/sys/vp.playcutscene intro");
+    auto drawnAt = [&](uint64_t ms) -> std::string {
+        for (const auto& [t, texts] : passes)
+            if (t >= ms)
+                return texts.empty() ? "" : texts.front();
+        return "(not reached)";
+    };
+    EXPECT_EQ(drawnAt(200), "");
+    EXPECT_EQ(drawnAt(330), "\xDC @40,60"); // typed out: one character at once
+    EXPECT_EQ(drawnAt(1200), std::string("\xDC") + "ber den Bergen @40,60");
+    EXPECT_EQ(drawnAt(1560), "S @80,90") << "the next message takes the same slot";
+    // Afterwards the slot is empty, nothing more is drawn, and the level runs again.
+    EXPECT_EQ(level->messages[0].text, "");
+    EXPECT_LE(level->messages[0].timeLeft, 0.0f);
+    EXPECT_FALSE(level->paused);
+    renderer.drawn.clear();
+    level->DrawMessages(0.02f);
+    EXPECT_TRUE(renderer.drawn.empty());
 }
 
 } // namespace

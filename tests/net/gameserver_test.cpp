@@ -28,6 +28,7 @@
 #include "support/scenefixture.h"
 #include "world/heapmgr.h"
 #include "world/levelworld.h"
+#include "world/viewer.h"
 
 namespace {
 
@@ -270,6 +271,37 @@ TEST_F(GameSession, AClientJoinsSyncsItsClockSpawnsAndRelaysItsState) {
     EXPECT_EQ(server->Slot(0).ship, 0u);
     EXPECT_EQ(server->ReceivedRecords()->Find(clientShip->GetHandle()), nullptr);
     EXPECT_EQ(server->ConnectedCount(), 0u);
+}
+
+TEST_F(GameSession, TheClientsCameraFollowsItsOwnShipFromItsSpawn) {
+    Make("cviewer", "/gfx/scene/viewer_000");
+    Ok("create clevelmgr /sys/levelmgr");
+    game::CLevelMgr* level = game::GetLevelManager();
+    ASSERT_NE(level, nullptr);
+    level->SetView("/gfx/scene/viewer_000");
+    auto* camera = Find<world::CViewer>("/gfx/scene/viewer_000");
+    ASSERT_NE(camera, nullptr);
+    camera->smoothedTargetRotation = math::Quat{0, 1, 0, 0};
+    ASSERT_TRUE(client->Connect(-1, platform::net::LoopbackAddress, server->GamePort()));
+    for (int i = 0; i < 20 && !client->IsJoined(); ++i) {
+        server->Update(0.016f);
+        client->UpdateJoin();
+    }
+    ASSERT_TRUE(client->IsJoined());
+    NetMessage request;
+    net::BuildSpawnRequest(request, net::SpawnRequest{0, 1, "ace"});
+    client->SendNow(request);
+    server->Update(0.016f);
+    client->Update(0.016f);
+    net::CNetPlayer* own = Ship(1);
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(own->own);
+    // No "mpinit_own" script links it: the client itself does.
+    EXPECT_EQ(camera->GetTarget(), own);
+    const math::Quat r = own->GetRotation();
+    EXPECT_EQ(camera->smoothedTargetRotation.x, r.x);
+    EXPECT_EQ(camera->smoothedTargetRotation.y, r.y);
+    EXPECT_EQ(camera->smoothedTargetRotation.w, r.w);
 }
 
 TEST_F(GameSession, SpawnsAnnounceEveryPlayerAndNamesStayUnique) {

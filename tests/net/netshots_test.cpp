@@ -206,4 +206,40 @@ TEST_F(NetShots, AClientsRequestIsFiredByTheHostAndReplayedWithTheSamePooledProj
     EXPECT_TRUE(hit.objectA == target->GetHandle() || hit.objectB == target->GetHandle());
 }
 
+// The real player controller on the network ships: "respawn" on the host tells every client and dresses the ship
+// anew, and "getplayerid" answers the ship's player.
+TEST_F(NetShots, ARespawnOnTheHostReachesEveryClientAndTheShipsKnowTheirPlayers) {
+    net::CNetConnection peer;
+    net::CNetPlayer* clientShip = Join(peer, "ace");
+    ASSERT_NE(clientShip, nullptr);
+    auto* hostShip = Find<net::CNetPlayer>("/gfx/scene/player-0_h000");
+    ASSERT_NE(hostShip, nullptr);
+    Ok("create cplayerctrl2 /ctrl/pilot; /ctrl/pilot.onevent objlockoff {lappend ::log objlockoff}");
+    for (net::CNetPlayer* ship : {hostShip, clientShip}) {
+        const std::string path = ship->GetFullName();
+        Ok(path + ".attachctrl2 /ctrl/pilot");
+        Ok(path + ".onevent mpinit_own {lappend ::log own}; " + path + ".onevent mpinit_other {lappend ::log other}");
+    }
+    Drain(peer);
+    EXPECT_EQ(Ok(hostShip->GetFullName() + ".ctrlcmd pilot getplayerid"), "0");
+    EXPECT_EQ(Ok(clientShip->GetFullName() + ".ctrlcmd pilot getplayerid"), "1");
+
+    struct Case {
+        net::CNetPlayer* ship;
+        const char* log;
+    } cases[] = {{hostShip, "objlockoff own"}, {clientShip, "objlockoff other"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ship->GetName());
+        Ok("set ::log {}");
+        Ok(c.ship->GetFullName() + ".ctrlcmd pilot respawn");
+        EXPECT_EQ(Ok("set ::log"), c.log);
+        server->Update(0.016f);
+        uint32_t respawned = 0;
+        for (const NetMessage& got : Drain(peer))
+            if (got.header.type == net::NETMSG_RESPAWN)
+                ASSERT_TRUE(net::ParseObjectId(got, net::NETMSG_RESPAWN, respawned));
+        EXPECT_EQ(respawned, c.ship->GetHandle()) << "the clients hear of it";
+    }
+}
+
 } // namespace

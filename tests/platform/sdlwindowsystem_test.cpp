@@ -173,6 +173,29 @@ TEST_F(SdlWindow, SizeActivationAndCloseEventsAreTranslated) {
     EXPECT_EQ(recorder.OfType(WindowEventType::Close).size(), 1u);
 }
 
+TEST_F(SdlWindow, TheOffscreenDriversWindowNeverCapturesTheMouse) {
+    system->ShowMainWindow();
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    system->SetMouseCapture(true);
+    ASSERT_TRUE(system->PumpPending(recorder));
+    ASSERT_EQ(recorder.OfType(WindowEventType::Activate).size(), 1u);
+    EXPECT_FALSE(system->MouseCaptured());
+    EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_FALSE);
+    system->SetMouseCapture(false);
+    ASSERT_TRUE(system->PumpPending(recorder));
+    EXPECT_FALSE(system->MouseCaptured());
+}
+
+TEST(SdlVideoDrivers, TheMouseIsCapturedOnlyWhereSomeoneSitsAtTheWindow) {
+    const struct {
+        const char* driver;
+        bool captures;
+    } cases[] = {{"x11", true},        {"wayland", true}, {"KMSDRM", true}, {"offscreen", false},
+                 {"Offscreen", false}, {"dummy", false},  {"DUMMY", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::VideoDriverCanCaptureMouse(c.driver), c.captures) << c.driver;
+}
+
 TEST_F(SdlWindow, TheGameThreadsRequestsRunOnTheWindowThreadUntilItClosesTheWindow) {
     std::thread game;
     std::atomic<bool> served{false}, resized{false};

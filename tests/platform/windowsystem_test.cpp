@@ -91,6 +91,50 @@ TEST_F(NullWindow, DeliversFirstShowOnceThenEventsInTheOrderTheyHappened) {
     EXPECT_TRUE(recorder.events[5].active);
 }
 
+TEST_F(NullWindow, TheMouseIsCapturedWhileTheGameWantsItAndTheApplicationIsActive) {
+    // Asked before the window has the focus: held back until it has.
+    window.SetMouseCapture(true);
+    ASSERT_TRUE(window.PumpPending(recorder));
+    EXPECT_FALSE(window.MouseCaptured());
+    window.InjectEvent(WindowEvent::MakeActivate(true));
+    ASSERT_TRUE(window.PumpPending(recorder));
+    EXPECT_TRUE(window.MouseCaptured());
+    // The focus goes and comes back: let go, then taken again.
+    window.InjectEvent(WindowEvent::MakeActivate(false));
+    ASSERT_TRUE(window.PumpPending(recorder));
+    EXPECT_FALSE(window.MouseCaptured());
+    window.InjectEvent(WindowEvent::MakeActivate(true));
+    ASSERT_TRUE(window.PumpPending(recorder));
+    EXPECT_TRUE(window.MouseCaptured());
+    // The game no longer wants it (a menu, the console): let go though the window keeps the focus; asking
+    // every frame changes nothing further.
+    for (int frame = 0; frame < 3; ++frame)
+        window.SetMouseCapture(false);
+    ASSERT_TRUE(window.PumpPending(recorder));
+    EXPECT_FALSE(window.MouseCaptured());
+    window.SetMouseCapture(true);
+    ASSERT_TRUE(window.PumpPending(recorder));
+    EXPECT_TRUE(window.MouseCaptured());
+}
+
+TEST_F(NullWindow, TheCaptureWishFromTheGameThreadIsCarriedOutOnTheWindowThread) {
+    window.InjectEvent(WindowEvent::MakeActivate(true));
+    std::atomic<bool> seen{false};
+    recorder.onEvent = [&](WindowSystem& system, const WindowEvent& event) {
+        if (event.type == WindowEventType::KeyDown) {
+            seen = system.MouseCaptured();
+            system.PostQuit(0);
+        }
+    };
+    std::thread game([&] {
+        window.SetMouseCapture(true);
+        window.InjectKeyDown('A', 'a', false); // after the wish: the loop has taken the mouse by then
+    });
+    EXPECT_EQ(window.RunMessageLoop(recorder), 0);
+    game.join();
+    EXPECT_TRUE(seen);
+}
+
 TEST_F(NullWindow, AltF4QueuesTheKeyAndThenAsksToClose) {
     struct Case {
         uint8_t key;

@@ -1,6 +1,6 @@
 // Group containers: the group's health as the mean of its members' health controllers, its threshold events
 // and "cnthit" when it falls, "cntkill" once per dead member, the strongest and weakest member, members whose
-// objects were deleted (skipped, so the living still count), and scripts run on each member's controller.
+// objects were deleted (the group reads 0 and the queries find none), and scripts run on each member's controller.
 #include <gtest/gtest.h>
 
 #include "ctrlfixture.h"
@@ -83,7 +83,7 @@ TEST_F(HealthContainerTest, AMemberWithoutHealthMakesTheGroupFail) {
     EXPECT_EQ(Err("/cnt/group.addobj /ctrl/hp"), "TCLScript: group.addobj - ERROR: could not add object.");
 }
 
-TEST_F(HealthContainerTest, ADeletedMemberNoLongerCountsAndTheLivingStill) {
+TEST_F(HealthContainerTest, ADeletedMemberMakesTheGroupZeroAndTheQueriesFindNone) {
     Member("a");
     Member("b");
     Member("c");
@@ -91,17 +91,21 @@ TEST_F(HealthContainerTest, ADeletedMemberNoLongerCountsAndTheLivingStill) {
     EXPECT_TRUE(group->Update(0.02f));
     EXPECT_EQ(TakeLog(), "g90 cnthit"); // 86.7 %
     Ok("delete /b");
-    EXPECT_EQ(Percent(), 100.0f) << "the mean of a and c";
-    EXPECT_TRUE(group->Update(0.02f));
-    EXPECT_EQ(TakeLog(), "") << "no fall, no events as if the group had died";
-    EXPECT_EQ(Ok("/cnt/group.getmaxhealthobj"), "/a");
-    Damage("c", 30);
-    EXPECT_EQ(Ok("/cnt/group.getminhealthobj"), "/c");
-    EXPECT_TRUE(group->Update(0.02f));
-    EXPECT_EQ(TakeLog(), "g90 cnthit") << "85 %";
-    Ok("delete /a; delete /c");
-    EXPECT_EQ(Percent(), 0.0f) << "nobody left";
+    EXPECT_EQ(Percent(), 0.0f) << "a member that is gone: the group reads 0";
+    EXPECT_EQ(TakeLog(), "") << "without cntkill";
     EXPECT_EQ(Ok("/cnt/group.getmaxhealthobj"), "");
+    EXPECT_EQ(Ok("/cnt/group.getminhealthobj"), "");
+    EXPECT_TRUE(group->Update(0.02f));
+    EXPECT_EQ(TakeLog(), "g75 g50 g0 cnthit") << "every threshold between the last percentage and 0";
+    EXPECT_EQ(group->lastPercent, 0.0f);
+    EXPECT_TRUE(group->Update(0.02f));
+    EXPECT_EQ(TakeLog(), "");
+    // Taken out of the container, the living count again.
+    Ok("/cnt/group.delobj /b");
+    Damage("c", 30);
+    EXPECT_EQ(Percent(), 85.0f);
+    EXPECT_EQ(Ok("/cnt/group.getmaxhealthobj"), "/a");
+    EXPECT_EQ(Ok("/cnt/group.getminhealthobj"), "/c");
 }
 
 TEST_F(HealthContainerTest, StrongestAndWeakestMembers) {

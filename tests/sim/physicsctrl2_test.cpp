@@ -146,17 +146,33 @@ TEST_F(PhysicsCtrl2Test, CommandsTakeMetresAndDegreesAndTheObjectsAxes) {
         EXPECT_NE(Err(std::string("/ctrl/phys.") + cmd).find("call via 'ctrlcmd' only."), std::string::npos) << cmd;
 }
 
-TEST_F(PhysicsCtrl2Test, AMassThatIsNotPositiveAndFiniteIsRefused) {
+TEST_F(PhysicsCtrl2Test, AMassThatCannotBeIntegratedIsIgnoredAndTheScriptGoesOn) {
     Ok("/ctrl/phys.setmass 3");
-    for (const char* bad : {"0", "-2", "1e39"}) {
-        EXPECT_EQ(Err(std::string("/ctrl/phys.setmass ") + bad),
-                  "TCLScript: phys.setmass - mass must be positive and finite.")
-            << bad;
-        EXPECT_EQ(phys->mass, 3.0f);
-        EXPECT_NEAR(phys->gravityForce, -294.3f, 1e-3);
+    for (const char* bad : {"0", "1e39", "1e-45"}) {
+        // The rest of the script still runs.
+        EXPECT_EQ(Ok(std::string("/ctrl/phys.setmass ") + bad + "; set after 1"), "1") << bad;
+        EXPECT_EQ(phys->mass, 3.0f) << bad;
+        EXPECT_NEAR(phys->gravityForce, -294.3f, 1e-3) << bad;
     }
+    // A negative mass is odd but finite: taken as given.
+    Ok("/ctrl/phys.setmass -2");
+    EXPECT_EQ(phys->mass, -2.0f);
+    EXPECT_EQ(phys->inverseMass, -0.5f);
+    Ok("/ctrl/phys.setmass 3");
     Frame(0.02f);
     EXPECT_TRUE(std::isfinite(body->GetPosition().y));
+}
+
+TEST_F(PhysicsCtrl2Test, ANegativeSpeedLimitIsRefusedAndTheBodyKeepsItsCourse) {
+    Weightless();
+    Ok("/ctrl/phys.setlinvelmax 10");
+    EXPECT_EQ(Err("/ctrl/phys.setlinvelmax -10"), "TCLScript: phys.setlinvelmax - speed limit must not be negative.");
+    EXPECT_EQ(phys->maxSpeed, 100.0f);
+    Ok("/body.ctrlcmd phys {setlinvelworld {0 0 20}}"); // 200 units/s, over the limit
+    Frame(0.01f);
+    Frame(0.01f);
+    ExpectVec(inst->velocity, {0, 0, 100}, 1e-3f);
+    EXPECT_GT(body->GetPosition().z, 0.0f);
 }
 
 TEST_F(PhysicsCtrl2Test, InitStopsTheBodyAndAnInactiveOneStandsStill) {

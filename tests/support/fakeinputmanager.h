@@ -39,6 +39,7 @@ public:
     void Unacquire() override { ++unacquires_; }
     bool ChangeDevice(const std::string&) override { return true; }
     bool CanBePressed() const override { return pressable; }
+    void SetMouseCapture(bool wanted) override { captureWishes.push_back(wanted); }
     uint32_t CurrentActions() const override { return current_; }
     uint32_t PreviousActions() const override { return previous_; }
     void PushKeyEvent(const app::KeyEvent& event) override { keys_.push_back(event); }
@@ -88,6 +89,8 @@ public:
     std::array<int, 8> deviceAxes{};
     // Called after every step with the number of steps taken so far.
     std::function<void(size_t)> onStep;
+    // Every wish for the mouse capture, in order.
+    std::vector<bool> captureWishes;
 
 private:
     std::vector<uint32_t> masks_;

@@ -57,6 +57,7 @@ public:
     void BroadcastPlayerFire(const core::NetPlayerShot& shot) override { Record("playerfire", shot.ship); }
     void BroadcastHit(const core::NetContact& contact) override { Record("hit", contact.objectA); }
     void BroadcastHealth(const core::NetHealth& health) override { Record("health", health.object); }
+    void RespawnShip(uint32_t ship) override { Record("respawn", ship); }
 
 private:
     void Record(const char* kind, uint32_t value) { sent.push_back(std::string(kind) + " " + std::to_string(value)); }

@@ -340,9 +340,17 @@ TEST_F(Bolts, ASeededBoltHasItsPointCountAndStaysWithinItsBounds) {
 }
 
 TEST_F(Bolts, SplitsAreBoundedAndAStraightBoltArchesAtItsMiddle) {
+    // A negative depth: each strand is its start and end, straight however the variation and the arch are set.
     world::CBolt* b = Bolt(-3, 1);
-    EXPECT_EQ(b->splits, 0);
-    Ok("/gfx/scene/bolt.setvariation 0 0 0");
+    Rebuild(b);
+    ASSERT_EQ(b->points.size(), 2u);
+    EXPECT_EQ(b->points[0].y, 0.0f);
+    EXPECT_EQ(b->points[1].z, 100.0f);
+    gfx->ClearDraws();
+    b->DrawWithView(math::Mat4{});
+    ASSERT_EQ(gfx->Draws().size(), 1u);
+    EXPECT_EQ(gfx->Draws()[0].call.primitiveCount, 2u);
+    Ok("/gfx/scene/bolt.setsplits 0; /gfx/scene/bolt.setvariation 0 0 0");
     Rebuild(b);
     ASSERT_EQ(b->points.size(), 3u);
     EXPECT_NEAR(b->points[1].y, 10.0f, 1e-4f); // the arch of 10 at half the length

@@ -79,6 +79,59 @@ TEST_F(ObjCmdsTest, SetDirYPointsTheUpAxis) {
     ExpectFloats("/o.getupv", {1, 0, 0});
 }
 
+TEST_F(ObjCmdsTest, TransformsOutsideTheFloatRangeAreRefusedAndLeaveTheSubtreeAsItWas) {
+    world::CObj* child = Make("cobj", "/o/child");
+    const char* const rotation = "rotation must be finite and not zero.";
+    const char* const position = "position out of range.";
+    const struct {
+        const char* command;
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"setrot", "0 0 0 0", rotation},
+        {"rotateq", "0 0 0 0", rotation},
+        {"rotate", "{1e39 0 0}", rotation},
+        {"setpos", "1e39 0 0", position},
+        {"setposv", "{0 -1e39 0}", position},
+        {"move", "{0 0 1e39}", position},
+        {"setscale", "1e39", "scale out of range."},
+        {"setdiry", "{1e39 0 0}", "direction out of range."},
+        // setw: a NaN bit pattern in x, an all-zero rotation, an infinite scale; nothing of it is applied.
+        {"setw", "2143289344 0 0 0 0 0 1065353216 1065353216", position},
+        {"setw", "0 0 0 0 0 0 0 1065353216", rotation},
+        {"setw", "1065353216 0 0 0 0 0 1065353216 2139095040", "scale out of range."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.arguments);
+        Ok("/o.setpos 1 2 3; /o.setrot 0 0 0 1; /o.setscale 1; /o/child.setpos 11 2 3");
+        EXPECT_EQ(Err(std::string("/o.") + c.command + " " + c.arguments),
+                  std::string("TCLScript: o.") + c.command + " - " + c.message);
+        ExpectFloats("/o.getpos", {1, 2, 3}, 0);
+        ExpectFloats("/o.getrot", {0, 0, 0, 1}, 0);
+        ExpectFloats("/o.getscale", {1}, 0);
+        ExpectFloats("/o/child.getpos", {11, 2, 3}, 0);
+    }
+    // Each step finite, but not the position the move leads to.
+    Make("cobj", "/far");
+    Ok("/far.setpos 3e38 2 3");
+    EXPECT_EQ(Err("/far.move {3e38 0 0}"), "TCLScript: far.move - position out of range.");
+    ExpectFloats("/far.getpos", {3e38f, 2, 3}, 0);
+    // Rotations that are usable only after scaling are normalised all the same.
+    Ok("/o.setpos 1 2 3; /o.setrot 0 0 0 1");
+    Ok("/o.setrot 1e30 0 0 0");
+    ExpectFloats("/o.getrot", {1, 0, 0, 0});
+    Ok("/o.setrot 1e-30 0 0 1e-30");
+    ExpectFloats("/o.getrot", {0.70710678f, 0, 0, 0.70710678f});
+    // What reaches the object from code is held to the same rule.
+    o->SetPosition(math::Vec3{NAN, 0, 0});
+    o->SetRotation(math::Quat{0, 0, 0, 0});
+    o->SetScale(INFINITY);
+    ExpectFloats("/o.getpos", {1, 2, 3});
+    ExpectFloats("/o.getrot", {0.70710678f, 0, 0, 0.70710678f});
+    ExpectFloats("/o.getscale", {1}, 0);
+    EXPECT_TRUE(std::isfinite(child->GetRotation().w));
+}
+
 TEST_F(ObjCmdsTest, VisibilityAndActivityCommands) {
     Make("cobj", "/o/c");
     Ok("/o.setvisall 0");

@@ -168,16 +168,28 @@ TEST_F(WaterMapTest, HeightsUnderPoints) {
     EXPECT_EQ(world::GetWaterSurface()->GetHeightAt(10, 10), 50.0f);
 }
 
-TEST_F(WaterMapTest, TheGridTakesTheLevelMapsTilesAndSkipsPatchesOutsideIt) {
-    // A level map without a map has no tiles: the grid is 0 x 0 and nothing lands.
+TEST_F(WaterMapTest, WaterMadeBeforeTheTerrainHasItsMapKeepsItsPatches) {
+    // The terrain object exists, its map is not loaded yet: its 0 x 0 tiles do not size the water.
     Ok("create clevelmap /gfx/scene/map");
     world::CWaterMap* w = MakeWater();
+    QwmWriterMap m;
+    m.patches = {QwmPlainPatch(3, 4, 120.0f, 0xFF000000u), QwmPlainPatch(100, 2, 80.0f, 0xFF000000u)};
+    dir.Write("lake.qwm", testsupport::WriteQwm(m));
+    Ok("/gfx/scene/water.loadmap lake.qwm");
+    EXPECT_EQ(w->Grid().Width(), 101u); // as far as the file reaches, at least the default
+    EXPECT_EQ(w->Grid().Depth(), 64u);
+    EXPECT_EQ(w->GetHeightAt(3 * 1024 + 5, 4 * 1024 + 5), 120.0f);
+    EXPECT_EQ(w->GetHeightAt(100 * 1024 + 5, 2 * 1024 + 5), 80.0f);
+    EXPECT_EQ(w->RefHeight().current, 80.0f);
+
+    // A patch set by script before the terrain's map: the default grid.
+    Ok("delete /gfx/scene/water");
+    w = MakeWater();
     std::array<uint32_t, 289> full;
     full.fill(0xFF000000u);
     EXPECT_TRUE(w->SetPatch(0, 0, 5.0f, full.data()));
-    EXPECT_EQ(w->Grid().CellCount(), 0u);
-    EXPECT_EQ(w->GetHeightAt(5, 5), 0.0f);
-    EXPECT_EQ(w->RefHeight().current, 10000.0f);
+    EXPECT_EQ(w->Grid().CellCount(), 64u * 64u);
+    EXPECT_EQ(w->GetHeightAt(5, 5), 5.0f);
 }
 
 TEST_F(WaterMapTest, LoadsAFileAndRefusesABadOneWhole) {

@@ -173,8 +173,9 @@ bool WriteSystemBank(const std::filesystem::path& path) {
 bool WriteDemoBanks(const std::filesystem::path& folder) {
     testsupport::XwbBank effects;
     effects.bankName = "demo";
-    const uint32_t humRate = 22050;
-    effects.entries.push_back(AdpcmEntry("engine_hum", Hum(humRate, 688 * media::kAdpcmSamplesPerBlock), humRate));
+    // A 3D sound source plays its entry at 48,000 Hz at pitch 0, so the hum is made at that rate (two seconds).
+    const uint32_t humRate = 48000;
+    effects.entries.push_back(AdpcmEntry("engine_hum", Hum(humRate, 1500 * media::kAdpcmSamplesPerBlock), humRate));
     effects.entries.push_back(AdpcmEntry("chime", Chime(22050), 22050));
 
     testsupport::XwbBank music;

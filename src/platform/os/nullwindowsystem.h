@@ -50,6 +50,7 @@ protected:
     void Wake() override {}
     void ShowNative() override;
     bool SetClientSizeNative(int width, int height) override;
+    bool SetMouseCaptureNative(bool) override { return true; }
 
 private:
     mutable std::mutex stateMutex_;

@@ -30,7 +30,13 @@ bool SomeoneCanSeeABox() {
 
 } // namespace
 
+bool VideoDriverCanCaptureMouse(std::string_view driver) {
+    return !StartsWithIgnoringAsciiCase(driver, "offscreen") && !StartsWithIgnoringAsciiCase(driver, "dummy");
+}
+
 SdlWindowSystem::~SdlWindowSystem() {
+    if (MouseCaptured())
+        SDL_SetRelativeMouseMode(SDL_FALSE);
     if (window_)
         SDL_DestroyWindow(window_);
     if (videoStarted_) {
@@ -85,6 +91,23 @@ bool SdlWindowSystem::SetClientSizeNative(int width, int height) {
     if (!window_)
         return false;
     SDL_SetWindowSize(window_, width, height);
+    return true;
+}
+
+bool SdlWindowSystem::SetMouseCaptureNative(bool on) {
+    if (!window_)
+        return false;
+    if (on) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver || !VideoDriverCanCaptureMouse(driver))
+            return false;
+    }
+    // Relative mode hides the pointer, keeps it in the window and reports motion without the window's edges.
+    if (SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) != 0) {
+        if (on)
+            OsLog(std::string("cannot capture the mouse: ") + SDL_GetError());
+        return false;
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 // The real window system: one SDL window on the window thread. Created through CreateWindowSystem; platform
 // code only. SDL's video system is started by CreateMainWindow and stopped by the destructor.
 #include <cstdint>
+#include <string_view>
 
 #include "platform/os/windowsystem.h"
 
@@ -9,6 +10,10 @@ union SDL_Event;
 struct SDL_Window;
 
 namespace platform {
+
+// Whether the mouse may be captured under the named video driver: not under "offscreen" or "dummy" (in any
+// case), whose window no one sits at.
+bool VideoDriverCanCaptureMouse(std::string_view driver);
 
 class SdlWindowSystem final : public WindowSystem {
 public:
@@ -24,6 +29,7 @@ protected:
     void Wake() override;
     void ShowNative() override;
     bool SetClientSizeNative(int width, int height) override;
+    bool SetMouseCaptureNative(bool on) override;
 
 private:
     void Translate(const SDL_Event& event);

@@ -96,7 +96,9 @@ void WindowSystem::DispatchQueued(WindowEventHandler& handler) {
             item = queue_.front();
             queue_.pop_front();
         }
-        if (item.request) {
+        if (item.captureChanged) {
+            ApplyMouseCapture();
+        } else if (item.request) {
             bool result = (*item.request->function)();
             {
                 std::lock_guard lock(mutex_);
@@ -105,9 +107,41 @@ void WindowSystem::DispatchQueued(WindowEventHandler& handler) {
             }
             changed_.notify_all();
         } else {
+            if (item.event.type == WindowEventType::Activate) {
+                focused_ = item.event.active;
+                ApplyMouseCapture();
+            }
             handler.OnWindowEvent(*this, item.event);
         }
     }
+}
+
+void WindowSystem::ApplyMouseCapture() {
+    bool wanted;
+    {
+        std::lock_guard lock(mutex_);
+        wanted = captureWanted_;
+    }
+    const bool on = wanted && focused_;
+    if (on == captured_.load())
+        return;
+    // Letting go always counts as done: the game must never think it still holds the mouse.
+    if (SetMouseCaptureNative(on) || !on)
+        captured_ = on;
+}
+
+void WindowSystem::SetMouseCapture(bool wanted) {
+    {
+        std::lock_guard lock(mutex_);
+        if (quitRequested_ || ended_ || wanted == captureWanted_)
+            return;
+        captureWanted_ = wanted;
+        Item item;
+        item.captureChanged = true;
+        queue_.push_back(item);
+    }
+    changed_.notify_all();
+    Wake();
 }
 
 void WindowSystem::EndLoop() {

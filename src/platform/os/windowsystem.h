@@ -11,10 +11,17 @@
 // the render device's create, release, reset and lost-device test must run there. A request that the window
 // thread can no longer serve (its loop has ended or is ending) fails at once instead of waiting for ever.
 //
+// Mouse capture. While the game wants it (a level is being flown) and the application is active, the mouse is
+// held by the window: the pointer stays inside and its motion is reported without limit, as relative motion.
+// It is let go when the game no longer wants it (menus, the console, pauses) and whenever the application loses
+// the focus, and taken again when the focus comes back. Where no one sits at the window (the offscreen and dummy
+// drivers) it is never taken.
+//
 // Backends, chosen once at start-up by CreateWindowSystem: SDL (a real window; with SDL_VIDEODRIVER=offscreen
 // it needs no screen) and null (no window; a test injects the events, see nullwindowsystem.h). The loop takes
 // every event off SDL's queue: other platform folders that need SDL's events (input) watch them with
 // SDL_AddEventWatch.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -117,6 +124,12 @@ public:
     // Any thread. Resizes the main window's client area on the window thread; a Size event follows.
     bool SetClientSize(int width, int height);
 
+    // Any thread, cheap to call every frame: whether the game wants the mouse captured. The window thread takes
+    // or lets go of it as the wish and the focus allow.
+    void SetMouseCapture(bool wanted);
+    // Any thread: whether the mouse is captured now.
+    bool MouseCaptured() const { return captured_.load(); }
+
     // Any thread. Shows the system's message box (UTF-8 texts) and waits for the answer. Where no one can see
     // it (no screen, the offscreen driver, the null backend) it writes the box to the OS log and returns the
     // default answer at once.
@@ -145,6 +158,8 @@ protected:
     virtual void Wake() = 0;
     virtual void ShowNative() = 0;
     virtual bool SetClientSizeNative(int width, int height) = 0;
+    // Window thread: takes (true) or lets go of the mouse; false when it cannot be taken.
+    virtual bool SetMouseCaptureNative(bool on) = 0;
 
     // For a backend without input of its own: waits until an event or request is queued or quit is asked.
     void WaitForQueued();
@@ -160,9 +175,12 @@ private:
     struct Item {
         WindowEvent event;
         Request* request = nullptr;
+        bool captureChanged = false; // the game's wish for the mouse changed
     };
 
     void DispatchQueued(WindowEventHandler& handler);
+    // Window thread: brings the capture in line with the wish and the focus.
+    void ApplyMouseCapture();
     void EndLoop();
 
     const std::thread::id windowThread_;
@@ -173,6 +191,9 @@ private:
     bool ended_ = false;
     bool shown_ = false;
     int exitCode_ = 0;
+    bool captureWanted_ = false; // guarded by mutex_
+    bool focused_ = false;       // window thread: the last Activate event said active
+    std::atomic<bool> captured_{false};
 };
 
 // The backend for this run: null for tests and runs without a window, else SDL. Called once, on the thread
