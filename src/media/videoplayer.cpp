@@ -577,9 +577,16 @@ bool CVideoPlayer::SeekToFrame(uint32_t frame) {
     return true;
 }
 
-void CVideoPlayer::UpdateVideo(float frameTime) {
+void CVideoPlayer::StepAndDecode(float frameTime) {
     Update(frameTime);
     DoWork();
+}
+
+void CVideoPlayer::RestartComSeq() {
+    if (currentName_.empty())
+        return;
+    if (!SetComSeq(currentName_, true))
+        core::LogPrintf(core::LogLevel::Warning, "%s", lastError_.c_str());
 }
 
 void CVideoPlayer::DrawQueueInfo() {

@@ -104,7 +104,7 @@ protected:
     // Runs the level's video step with the frame time, the clock moving by the same time.
     void Step(uint32_t ms) {
         clock.Advance(ms);
-        player->UpdateVideo(float(ms) * 0.001f);
+        player->StepAndDecode(float(ms) * 0.001f);
     }
 
     void UseProbeInput() { app::inputManagerSlot.Attach(&input); }
