@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/codepage.h"
 #include "app/console.h"
 #include "app/constants.h"
 #include "app/interfaces.h"
@@ -109,7 +110,8 @@ bool CLevelMgr::LoadLevel(const std::string& levelName) {
     if (!scriptOk) {
         app::CMessageBox box;
         box.Setup(0, nullptr, nullptr, 1);
-        box.Show(tcl ? tcl->GetResultText() : std::string("no interpreter"), "ERROR", 1);
+        // The interpreter's text is UTF-8; the box shows Windows-1252.
+        box.Show(tcl ? app::Utf8ToWindows1252(tcl->GetResultText()) : std::string("no interpreter"), "ERROR", 1);
         return false;
     }
 

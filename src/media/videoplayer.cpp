@@ -583,7 +583,8 @@ void CVideoPlayer::StepAndDecode(float frameTime) {
 }
 
 void CVideoPlayer::RestartComSeq() {
-    if (currentName_.empty())
+    // Only a sequence that is open now: a closed one's name may be an earlier level's.
+    if (!decoder_ || currentName_.empty())
         return;
     if (!SetComSeq(currentName_, true))
         core::LogPrintf(core::LogLevel::Warning, "%s", lastError_.c_str());

@@ -4,6 +4,7 @@
 #include "app/messagebox.h"
 #include "app/services.h"
 #include "core/classdescriptor.h"
+#include "core/codepage.h"
 #include "core/log.h"
 #include "core/objmanager.h"
 #include "core/services.h"
@@ -86,7 +87,8 @@ bool CMenuMgr2::Init() {
         device->SetTexturePath("../");
     if (!ran) {
         app::CMessageBox box;
-        box.Show(tcl->GetResultText(), "ERROR", 1);
+        // The interpreter's text is UTF-8; the box shows Windows-1252.
+        box.Show(core::Utf8ToWindows1252(tcl->GetResultText()), "ERROR", 1);
         return false;
     }
     if (GetChildren().empty())

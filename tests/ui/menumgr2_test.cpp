@@ -74,6 +74,11 @@ TEST_F(MenuManager, AFailingMenuScriptShowsItsErrorAndLeavesNoRoot) {
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].rfind("ERROR: ", 0), 0u) << boxes.shown[0];
     EXPECT_NE(boxes.shown[0].find("no_such_command"), std::string::npos);
+    // The box speaks the game's code page.
+    scripts.files["menu.qsc"] = "error {Grüße}\n";
+    EXPECT_FALSE(menu->Init());
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_NE(boxes.shown[1].find("Gr\xFC\xDF" "e"), std::string::npos) << boxes.shown[1];
 }
 
 TEST_F(MenuManager, AMenuWithoutElementsDrawsNothingAndFiresNothing) {
