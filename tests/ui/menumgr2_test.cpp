@@ -78,7 +78,9 @@ TEST_F(MenuManager, AFailingMenuScriptShowsItsErrorAndLeavesNoRoot) {
     scripts.files["menu.qsc"] = "error {Grüße}\n";
     EXPECT_FALSE(menu->Init());
     ASSERT_EQ(boxes.shown.size(), 2u);
-    EXPECT_NE(boxes.shown[1].find("Gr\xFC\xDF" "e"), std::string::npos) << boxes.shown[1];
+    const std::string greeting = "Gr\xFC\xDF"
+                                 "e";
+    EXPECT_NE(boxes.shown[1].find(greeting), std::string::npos) << boxes.shown[1];
 }
 
 TEST_F(MenuManager, AMenuWithoutElementsDrawsNothingAndFiresNothing) {
