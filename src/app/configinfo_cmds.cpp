@@ -2,6 +2,7 @@
 #include "app/configinfo.h"
 #include "core/classdescriptor.h"
 #include "core/commandprototype.h"
+#include "core/log.h"
 #include "core/tclmanager.h"
 
 namespace app {
@@ -22,13 +23,11 @@ bool CmdReadScript(core::CBase* o, core::CCommandPrototype* p) {
     // The script may delete this object; nothing of it is used afterwards.
     if (Self(o)->SourceScriptFile(name))
         return true;
-    // The script's own error (or the missing file) is what the user needs to see.
+    // The script sees the generic failure; the script's own error (or the missing file) goes to the log.
     core::CTclManager* tcl = core::GetTclManager();
-    std::string error = tcl != nullptr ? tcl->GetResultText() : std::string();
-    constexpr std::string_view prefix = "TCLScript: ";
-    if (error.starts_with(prefix))
-        error.erase(0, prefix.size());
-    return p->Fail("%s.readscript - %s", objectName.c_str(), error.c_str());
+    const std::string error = tcl != nullptr ? tcl->GetResultText() : std::string();
+    core::LogPrintf(core::LogLevel::Warning, "%s.readscript %s: %s", objectName.c_str(), name.c_str(), error.c_str());
+    return false;
 }
 
 bool CmdWriteScript(core::CBase* o, core::CCommandPrototype* p) {

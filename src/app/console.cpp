@@ -121,8 +121,9 @@ bool CConsole::Execute(std::string_view line) {
     core::CTclObjRef script = core::CTclObjRef::FromText(Windows1252ToUtf8(line));
     uint32_t handle = GetHandle();
     bool ok = tcl->EvalScript(&script, 0);
+    // The result comes back in UTF-8; the console's font shows Windows-1252.
     if (StillExists(this, handle))
-        AppendOutput(tcl->GetResultText());
+        AppendOutput(Utf8ToWindows1252(tcl->GetResultText()));
     return ok;
 }
 

@@ -24,6 +24,9 @@ public:
     virtual bool CanPresent() const = 0;
     // Runs frames with the box until it is answered; returns the focus (1 left, 2 right) at confirmation.
     virtual int Present(CMessageBox& box) = 0;
+    // Draws one frame with the box over the current picture and returns at once: no answer, no sound. For
+    // boxes that report on work the game thread is doing meanwhile.
+    virtual void DrawOnce(CMessageBox& /*box*/) {}
 };
 
 // The window system that shows system boxes; set by the application before anything can show a box.

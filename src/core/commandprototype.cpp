@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/classdescriptor.h"
+#include "core/codepage.h"
 #include "core/vectortype.h"
 
 namespace core {
@@ -173,6 +174,14 @@ bool CCommandPrototype::SetOutputArgs(Tcl_Interp* interp) {
     }
     Tcl_SetObjResult(interp, list);
     return true;
+}
+
+std::string CCommandPrototype::ArgText(int i) const {
+    return Utf8ToWindows1252(args[i].s);
+}
+
+void CCommandPrototype::SetResultText(int i, std::string_view codePageText) {
+    results[i].s = Windows1252ToUtf8(codePageText);
 }
 
 bool CCommandPrototype::Fail(const char* format, ...) {

@@ -59,6 +59,10 @@ public:
     uint32_t ArgObject(int i) const { return args[i].o; }
     const std::string& ArgString(int i) const { return args[i].s; }
     const std::array<float, 3>& ArgVector(int i) const { return args[i].v; }
+    // A string argument that the game keeps as text for the screen: the interpreter speaks UTF-8, the fonts and
+    // everything the game stores or sends as text speak Windows-1252; characters it lacks become "?". Every
+    // command that stores text reads it through here, and hands stored text back through SetResultText.
+    std::string ArgText(int i) const;
 
     void SetResultBool(int i, bool value) { results[i].b = value ? 1 : 0; }
     void SetResultInt(int i, int32_t value) { results[i].i = value; }
@@ -66,6 +70,8 @@ public:
     void SetResultObject(int i, uint32_t handle) { results[i].o = handle; }
     void SetResultString(int i, std::string_view value) { results[i].s.assign(value); }
     void SetResultVector(int i, float x, float y, float z) { results[i].v = {x, y, z}; }
+    // Stored Windows-1252 text, handed to the script as UTF-8.
+    void SetResultText(int i, std::string_view codePageText);
 
     // The saved call frame of an outer call while a nested call of the same command runs.
     struct Frame {

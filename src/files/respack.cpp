@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/pathname.h"
 #include "platform/common/asciistring.h"
 #include "platform/common/bytereader.h"
 
@@ -353,7 +352,20 @@ const CResourceNode* CResourceFile::FindFile(std::string_view pattern, const CRe
 }
 
 bool MatchPackPattern(std::string_view pattern, std::string_view name) {
-    return core::WildcardMatch(pattern, name, core::WildcardRules{false, false});
+    const size_t firstStar = pattern.find('*');
+    if (firstStar == std::string_view::npos)
+        return name.ends_with(pattern);
+    if (!name.starts_with(pattern.substr(0, firstStar)))
+        return false;
+    std::string_view rest = pattern.substr(firstStar + 1);
+    size_t from = firstStar;
+    for (size_t star = rest.find('*'); star != std::string_view::npos; star = rest.find('*')) {
+        if (name.find(rest.substr(0, star), from) == std::string_view::npos)
+            return false;
+        rest = rest.substr(star + 1);
+        from = star;
+    }
+    return name.ends_with(rest);
 }
 
 } // namespace files

@@ -119,10 +119,9 @@ public:
     const CResourceEntry* FindEntry(std::string_view path) const;
     // The directory at the path below start (leading separators ignored), or null.
     const CResourceDir* FindDirectory(const CResourceDir* start, std::string_view path) const;
-    // The first node in name order of the pattern's directory whose whole name matches the pattern's last
-    // component, where "*" stands for any run of characters and names are compared as stored (no
-    // lower-casing). The part before the last separator is a directory path from start (null: the root).
-    // filesOnly leaves directories out.
+    // The first node in name order of the pattern's directory whose name matches the pattern's last component
+    // (MatchPackPattern: names compared as stored, no lower-casing). The part before the last separator is a
+    // directory path from start (null: the root). filesOnly leaves directories out.
     const CResourceNode* FindFile(std::string_view pattern, const CResourceDir* start = nullptr,
                                   bool filesOnly = false) const;
 
@@ -149,8 +148,10 @@ private:
     std::string lastError_;
 };
 
-// Whether the whole name matches a pattern in which "*" stands for any run of characters; bytes compare as they
-// are.
+// Whether a pack entry's name matches a lookup pattern; bytes compare as they are. A pattern without a star
+// matches every name that ends with it ("x.qsc" finds "abx.qsc"), as the packs of existing levels expect. With
+// stars: the text before the first star begins the name, each text between two stars occurs in it at or after
+// that text's place in the pattern, and the text after the last star ends it ("abc*", "*.qsc", "a*03.qsc").
 bool MatchPackPattern(std::string_view pattern, std::string_view name);
 
 } // namespace files

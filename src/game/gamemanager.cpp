@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/codepage.h"
 #include "app/configinfo.h"
 #include "app/console.h"
 #include "app/cpuinfo.h"
@@ -327,8 +328,20 @@ bool CGameManager::EnterMenu() {
     ReleaseManagers();
     InitManagers();
     core::CBase* menu = Kernel()->CreateByClassName("cmenumgr2", "/sys/menumgr2");
-    if (menu == nullptr || !menu->Init())
+    if (menu == nullptr)
         return false;
+    const uint32_t handle = menu->GetHandle();
+    if (!menu->Init()) {
+        // A menu that did not start would only draw an empty, dead screen: it goes, and the next iteration of
+        // the main loop starts it again (a fixed script, a pack put back).
+        if (core::CBase* still = Kernel()->GetObjectByHandle(handle))
+            Kernel()->ReleaseObject(still);
+        if (!menuStartFailed_)
+            core::LogWrite(core::LogLevel::Warning, "the menu did not start; it is started again");
+        menuStartFailed_ = true;
+        return false;
+    }
+    menuStartFailed_ = false;
     if (app::IRenderDevice* device = app::GetRenderDevice())
         device->SetAnisotropicFiltering(false);
     if (core::CTclManager* tcl = core::GetTclManager())
@@ -519,7 +532,7 @@ bool CGameManager::LoadLevel(const std::string& name) {
             ok = false;
         } else {
             if (app::CConfigInfo* config = app::GetConfigInfo())
-                net->SetServerName(config->GetString(app::CFG_NET_SERVERNAME));
+                net->SetServerName(app::Utf8ToWindows1252(config->GetString(app::CFG_NET_SERVERNAME)));
             ok = server->Init() && ok;
             if (ok)
                 level->FireEvent("serverstart");
@@ -631,13 +644,23 @@ void CGameManager::RequestRestartLevel() {
 }
 
 void CGameManager::RequestClearMem() {
+    // Releasing the managers under a level would take its timers, pools, meshes and interpreter state from
+    // under it: the level would run on empty, and its restart could not load.
+    if (GetLevelManager() != nullptr) {
+        core::LogWrite(core::LogLevel::Warning, "clearmem: refused while a level runs");
+        return;
+    }
     clearMemRequested_ = true;
 }
 
 void CGameManager::ServeRequests() {
     if (clearMemRequested_) {
         clearMemRequested_ = false;
-        ReleaseManagers();
+        // A level loaded since the request (the menu asked, then started one) keeps its managers.
+        if (GetLevelManager() == nullptr)
+            ReleaseManagers();
+        else
+            core::LogWrite(core::LogLevel::Warning, "clearmem: dropped, a level was loaded meanwhile");
     }
     if (GetLevelManager() != nullptr)
         return;
@@ -725,6 +748,8 @@ bool CGameManager::JoinServer() {
         client->RequestLevelDownload(true);
         pollWhile([&] { return client->IsConnected() && !client->IsDownloading(); }, 5000);
         uint32_t shown = 0;
+        app::CMessageBox progress;
+        progress.Setup(0, ">0 %<", nullptr, 0);
         while (client->IsDownloading()) {
             for (int i = 0; i < 16 && client->IsDownloading(); ++i)
                 client->UpdateJoin();
@@ -733,8 +758,14 @@ bool CGameManager::JoinServer() {
                 shown = percent;
                 char text[32];
                 std::snprintf(text, sizeof text, ">%u %%<", percent);
+                progress.argument = text;
                 core::LogPrintf(core::LogLevel::Info, "level download %s", text);
             }
+            // Every step draws the box, so the screen shows the download going on instead of the last menu
+            // frame standing still.
+            if (app::IMessageBoxPresenter* presenter = app::GetMessageBoxPresenter();
+                presenter != nullptr && presenter->CanPresent())
+                presenter->DrawOnce(progress);
             platform::SleepMs(1);
         }
         client->RequestLevelDownload(false);
@@ -776,7 +807,7 @@ void CGameManager::Run() {
         core::INetworkSink* net = core::GetNetworkSink();
         if (net != nullptr && net->IsMultiplayer())
             if (app::CConfigInfo* config = app::GetConfigInfo())
-                net->SetPlayerName(config->GetString(app::CFG_NET_PLAYERNAME));
+                net->SetPlayerName(app::Utf8ToWindows1252(config->GetString(app::CFG_NET_PLAYERNAME)));
         if (net != nullptr && net->IsMultiplayer() && !net->IsHost()) {
             // A client without a menu joins at once and plays the server's level, or ends.
             // As the host starts its first level: the server's objects and this client's come out alike.
@@ -883,7 +914,7 @@ void CGameManager::RunIdleIteration() {
     if (leaveMenuRequested_) {
         if (core::INetworkSink* net = core::GetNetworkSink())
             if (app::CConfigInfo* config = app::GetConfigInfo())
-                net->SetPlayerName(config->GetString(app::CFG_NET_PLAYERNAME));
+                net->SetPlayerName(app::Utf8ToWindows1252(config->GetString(app::CFG_NET_PLAYERNAME)));
         if (JoinServer()) {
             LeaveMenu();
             leaveMenuRequested_ = false;

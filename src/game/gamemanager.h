@@ -97,6 +97,8 @@ public:
     // The level loads when the main loop is next between frames; false (nothing queued) while a level runs.
     bool RequestStartLevel(const std::string& name);
     void RequestRestartLevel();
+    // Only without a level: while one exists the request is refused (logged), and one that a level's load
+    // overtook is dropped.
     void RequestClearMem();
     void ServeRequests();
 
@@ -151,6 +153,7 @@ private:
     bool startLevelRequested_ = false;
     std::string requestedLevel_;
     bool menuMode_ = false;
+    bool menuStartFailed_ = false; // the last menu start failed (logged once)
     std::vector<MissionEntry> missions_;
     std::vector<MissionEntry> showrooms_;
     OptionsBlock options_;

@@ -41,15 +41,15 @@ bool CmdClearMem(core::CBase* o, core::CCommandPrototype*) {
     return true;
 }
 bool CmdAddMission(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->AddMission(p->ArgString(0), p->ArgString(1), "");
+    Self(o)->AddMission(p->ArgText(0), p->ArgString(1), "");
     return true;
 }
 bool CmdAddMission2(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->AddMission(p->ArgString(0), p->ArgString(1), p->ArgString(3));
+    Self(o)->AddMission(p->ArgText(0), p->ArgString(1), p->ArgString(3));
     return true;
 }
 bool CmdAddShowroom(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->AddShowroom(p->ArgString(0), p->ArgString(1), p->ArgString(3));
+    Self(o)->AddShowroom(p->ArgText(0), p->ArgString(1), p->ArgString(3));
     return true;
 }
 bool CmdClearMission(core::CBase* o, core::CCommandPrototype*) {
@@ -113,15 +113,15 @@ bool CmdSetMaxContinues(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 bool CmdGetSavegameName(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultString(0, Options(o).GetProfileName());
+    p->SetResultText(0, Options(o).GetProfileName());
     return true;
 }
 bool CmdSetLoadingText(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->loadingText = p->ArgString(0);
+    Self(o)->loadingText = p->ArgText(0);
     return true;
 }
 bool CmdSetLoadingCaption(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->loadingCaption = p->ArgString(0);
+    Self(o)->loadingCaption = p->ArgText(0);
     return true;
 }
 bool CmdSetLoadingScreen(core::CBase* o, core::CCommandPrototype* p) {

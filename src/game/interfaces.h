@@ -157,7 +157,14 @@ public:
 class ILevelVideo {
 public:
     virtual ~ILevelVideo() = default;
+    // The frame's step of the communication sequence: its queue and subtitles (scaled seconds; 0 while paused).
     virtual void UpdateVideo(float frameTime) = 0;
+    // Decodes the video frame that is due into the video texture (the frame does it before its passes, so the
+    // cockpit shows this frame's picture, and again after them).
+    virtual void DecodeVideo() = 0;
+    // Opens the current communication sequence again from its start, without its sound: frame capture records
+    // it from the beginning.
+    virtual void RestartComSeq() = 0;
     virtual void DrawVideoInfo() = 0;
     virtual void PauseVideo(bool pause) = 0;
     virtual void CloseVideo() = 0;

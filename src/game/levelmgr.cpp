@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/codepage.h"
 #include "app/console.h"
 #include "app/constants.h"
 #include "app/interfaces.h"
@@ -44,6 +45,11 @@ uint8_t ColorByte(float component) {
 } // namespace
 
 core::CClassDescriptor* CLevelMgr::Descriptor = nullptr;
+
+LevelDisplaySwitches& DisplaySwitches() {
+    static LevelDisplaySwitches switches;
+    return switches;
+}
 
 CLevelMgr::CLevelMgr() {
     {
@@ -104,7 +110,8 @@ bool CLevelMgr::LoadLevel(const std::string& levelName) {
     if (!scriptOk) {
         app::CMessageBox box;
         box.Setup(0, nullptr, nullptr, 1);
-        box.Show(tcl ? tcl->GetResultText() : std::string("no interpreter"), "ERROR", 1);
+        // The interpreter's text is UTF-8; the box shows Windows-1252.
+        box.Show(tcl ? app::Utf8ToWindows1252(tcl->GetResultText()) : std::string("no interpreter"), "ERROR", 1);
         return false;
     }
 
@@ -374,14 +381,31 @@ void CLevelMgr::UpdateFrame(float dt) {
             renderer->SetLights(*visitContext_);
         }
         renderer->BeginMainView(view);
+    }
+    // Decoded before the passes, so the cockpit's communication window shows this frame's picture, and again
+    // after them; a capture decodes on every second captured frame only.
+    ILevelVideo* video = GetLevelVideo();
+    const bool decodeVideo = !capturing || captureFrameIndex % 2 == 0;
+    if (video != nullptr) {
+        video->UpdateVideo(paused ? 0.0f : dt);
+        if (decodeVideo)
+            video->DecodeVideo();
+    }
+    if (renderer != nullptr) {
         if (visitContext_) {
-            renderer->DrawPasses(*visitContext_,
-                                 PassSwitches{showLights, showParticles, showTriggers, showFeelers, showSoundSources});
+            const LevelDisplaySwitches& shown = DisplaySwitches();
+            renderer->DrawPasses(*visitContext_, PassSwitches{showLights, showParticles, shown.showTriggers,
+                                                              shown.showFeelers, shown.showSoundSources});
             renderer->DrawCockpit(*visitContext_, dt);
         }
         renderer->DrawWindows(core::Resolve(uiRootHandle_), dt);
         if (missionFailed)
             DrawContinueOverlay();
+    }
+    if (video != nullptr) {
+        if (decodeVideo)
+            video->DecodeVideo();
+        video->DrawVideoInfo();
     }
     if (ILevelSound* sound = GetLevelSound()) {
         sound->UpdateSound(visitContext_.get(), paused ? 0.0f : dt, timeScale);
@@ -389,10 +413,6 @@ void CLevelMgr::UpdateFrame(float dt) {
     }
     DrawMessages(dt);
     UpdateMessageBox(renderer, dt);
-    if (ILevelVideo* video = GetLevelVideo()) {
-        video->UpdateVideo(paused ? 0.0f : dt);
-        video->DrawVideoInfo();
-    }
     if (renderer != nullptr) {
         renderer->DrawFade();
         if (pauseMenuOpen)
@@ -453,6 +473,9 @@ void CLevelMgr::CaptureFrames(float framesPerSecond, float seconds) {
     const float frames = framesPerSecond * seconds;
     captureFramesLeft = frames >= 2147483520.0f ? INT32_MAX : static_cast<int32_t>(frames);
     capturing = true;
+    // The recording takes the running communication sequence from its start.
+    if (ILevelVideo* video = GetLevelVideo())
+        video->RestartComSeq();
 }
 
 std::string CLevelMgr::StatisticsLines(uint32_t levelTimeMs, float dt, const math::Vec3& viewer) {

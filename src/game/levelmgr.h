@@ -47,6 +47,17 @@ struct ScreenMessage {
     float scaleX = 1, scaleY = 1;
 };
 
+// What holds for the whole run, not for one level: the debug displays of trigger volumes, feelers and sound
+// sources ("showtrigger", "showfeeler", "showsoundsrc") and whether "stats_on" was the last of the two
+// statistics events fired. They survive level loads and restarts; the game thread reads and writes them.
+struct LevelDisplaySwitches {
+    bool showTriggers = false;
+    bool showFeelers = false;
+    bool showSoundSources = false;
+    bool statsEventOn = false;
+};
+LevelDisplaySwitches& DisplaySwitches();
+
 class CLevelMgr : public core::CBase {
 public:
     static constexpr int MessageSlots = 3;
@@ -184,12 +195,6 @@ public:
     int16_t gameVars[GameVarCount] = {};
     core::PoolList<LevelState> levelStates;
     core::PoolList<DelayedStateOp> delayedStateOps;
-    // The debug displays of trigger volumes, feelers and sound sources ("showtrigger", ...).
-    bool showTriggers = false;
-    bool showFeelers = false;
-    bool showSoundSources = false;
-    // "stats_on" was the last of the two statistics events fired.
-    bool statsEventOn = false;
 
     static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
     static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);

@@ -1,10 +1,10 @@
 // The script commands of the level manager "/sys/levelmgr", in their registration order.
-#include "app/codepage.h"
 #include "app/configinfo.h"
 #include "app/interfaces.h"
 #include "app/services.h"
 #include "core/classdescriptor.h"
 #include "core/commandprototype.h"
+#include "core/log.h"
 #include "game/levelmgr.h"
 
 namespace game {
@@ -12,11 +12,6 @@ namespace levelmgr_cmds {
 
 CLevelMgr* Level(core::CBase* o) {
     return static_cast<CLevelMgr*>(o);
-}
-
-// Texts from scripts are UTF-8; the level shows Windows-1252.
-std::string ShownText(const std::string& text) {
-    return app::Utf8ToWindows1252(text);
 }
 
 bool CmdSetView(core::CBase* o, core::CCommandPrototype* p) {
@@ -27,8 +22,10 @@ bool CmdSetView(core::CBase* o, core::CCommandPrototype* p) {
 bool CmdSetPlayer(core::CBase* o, core::CCommandPrototype* p) {
     if (Level(o)->SetPlayer(p->ArgString(0)))
         return true;
-    return p->Fail("%s.%s - no player ship or gun at '%s'.", o->GetName().c_str(), p->name.c_str(),
-                   p->ArgString(0).c_str());
+    // The script sees the generic failure; why it failed goes to the log.
+    core::LogPrintf(core::LogLevel::Warning, "%s.%s: no player ship or gun at '%s'", o->GetName().c_str(),
+                    p->name.c_str(), p->ArgString(0).c_str());
+    return false;
 }
 
 template <int Which> bool CmdSetFogColor(core::CBase* o, core::CCommandPrototype* p) {
@@ -45,6 +42,12 @@ bool CmdSetFogStart(core::CBase* o, core::CCommandPrototype* p) {
 // The boolean switches that a command sets and nothing else.
 template <bool CLevelMgr::*Field> bool CmdSetSwitch(core::CBase* o, core::CCommandPrototype* p) {
     Level(o)->*Field = p->ArgBool(0);
+    return true;
+}
+
+// The switches of the whole run.
+template <bool LevelDisplaySwitches::*Field> bool CmdSetDisplaySwitch(core::CBase*, core::CCommandPrototype* p) {
+    DisplaySwitches().*Field = p->ArgBool(0);
     return true;
 }
 
@@ -146,7 +149,7 @@ bool CmdMissionFailure(core::CBase* o, core::CCommandPrototype*) {
 }
 
 bool CmdMissionFailure2(core::CBase* o, core::CCommandPrototype* p) {
-    Level(o)->MissionFailure(ShownText(p->ArgString(0)));
+    Level(o)->MissionFailure(p->ArgText(0));
     return true;
 }
 
@@ -172,8 +175,8 @@ bool CmdIsRunning(core::CBase* o, core::CCommandPrototype* p) {
 
 // text, x, y, milliseconds: left-aligned in the slot.
 template <int Slot> bool CmdShowMsg(core::CBase* o, core::CCommandPrototype* p) {
-    Level(o)->ShowMessage(ShownText(p->ArgString(0)), static_cast<float>(p->ArgInt(1)),
-                          static_cast<float>(p->ArgInt(2)), static_cast<float>(p->ArgInt(3)) * 0.001f, Slot, 0);
+    Level(o)->ShowMessage(p->ArgText(0), static_cast<float>(p->ArgInt(1)), static_cast<float>(p->ArgInt(2)),
+                          static_cast<float>(p->ArgInt(3)) * 0.001f, Slot, 0);
     return true;
 }
 
@@ -188,8 +191,7 @@ template <int Slot> bool CmdSetMsgScale(core::CBase* o, core::CCommandPrototype*
 }
 
 bool CmdShowMsgBox(core::CBase* o, core::CCommandPrototype* p) {
-    Level(o)->ShowMessageBox(ShownText(p->ArgString(0)), ShownText(p->ArgString(1)), p->ArgBool(2),
-                             static_cast<float>(p->ArgInt(3)) * 0.001f);
+    Level(o)->ShowMessageBox(p->ArgText(0), p->ArgText(1), p->ArgBool(2), static_cast<float>(p->ArgInt(3)) * 0.001f);
     return true;
 }
 
@@ -237,10 +239,10 @@ const core::CommandDef LevelManagerCommands[] = {
     {"handleinput", "v:b", "HDLI", CmdSetSwitch<&CLevelMgr::handleInput>, ""},
     {"showlight", "v:b", "SHLI", CmdSetSwitch<&CLevelMgr::showLights>, ""},
     {"showparticle", "v:b", "SHPA", CmdSetSwitch<&CLevelMgr::showParticles>, ""},
-    {"showtrigger", "v:b", "SHTR", CmdSetSwitch<&CLevelMgr::showTriggers>, ""},
-    {"showfeeler", "v:b", "SHFR", CmdSetSwitch<&CLevelMgr::showFeelers>, ""},
+    {"showtrigger", "v:b", "SHTR", CmdSetDisplaySwitch<&LevelDisplaySwitches::showTriggers>, ""},
+    {"showfeeler", "v:b", "SHFR", CmdSetDisplaySwitch<&LevelDisplaySwitches::showFeelers>, ""},
     {"showshadow", "v:b", "SHSD", CmdShowShadow, ""},
-    {"showsoundsrc", "v:b", "SHSS", CmdSetSwitch<&CLevelMgr::showSoundSources>, ""},
+    {"showsoundsrc", "v:b", "SHSS", CmdSetDisplaySwitch<&LevelDisplaySwitches::showSoundSources>, ""},
     {"captureframes", "v:ff", "CPFR", CmdCaptureFrames, "captureframes fps time"},
     {"createstatevar", "v:i", "CRST", CmdCreateStateVar, ""},
     {"savestatevar", "v:i", "SVST", CmdKeepStateVar<&CLevelMgr::SaveStateVar>, ""},

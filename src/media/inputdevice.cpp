@@ -28,6 +28,13 @@ int16_t Clamp16(int64_t value) {
     return static_cast<int16_t>(std::clamp<int64_t>(value, -32768, 32767));
 }
 
+// A pointer record's place over the window as a cursor coordinate on a screen of that extent, rounded.
+int16_t PointerOnScreen(int32_t part, int extent) {
+    const int64_t held = std::clamp<int64_t>(part, 0, pin::PointerScale);
+    const int64_t on = (held * std::max(extent, 0) + pin::PointerScale / 2) / pin::PointerScale;
+    return static_cast<int16_t>(std::clamp<int64_t>(on, 0, 32767));
+}
+
 bool MenuManagerExists() {
     core::CObjManager* objects = core::GetObjManager();
     return objects != nullptr && objects->Lookup("/sys/menumgr2") != nullptr;
@@ -240,6 +247,13 @@ bool CInputDevice::PollMouse() {
             break;
         case pin::DeviceObject::AxisZ:
             z += r.value;
+            break;
+        // The system's own pointer over a window: the cursor sits where it is, on the back buffer's scale.
+        case pin::DeviceObject::PointerX:
+            cursorX = PointerOnScreen(r.value, width);
+            break;
+        case pin::DeviceObject::PointerY:
+            cursorY = PointerOnScreen(r.value, height);
             break;
         case pin::DeviceObject::Button:
             if (r.index < MouseButtonCount)

@@ -578,9 +578,17 @@ bool CVideoPlayer::SeekToFrame(uint32_t frame) {
     return true;
 }
 
-void CVideoPlayer::UpdateVideo(float frameTime) {
+void CVideoPlayer::StepAndDecode(float frameTime) {
     Update(frameTime);
     DoWork();
+}
+
+void CVideoPlayer::RestartComSeq() {
+    // Only a sequence that is open now: a closed one's name may be an earlier level's.
+    if (!decoder_ || currentName_.empty())
+        return;
+    if (!SetComSeq(currentName_, true))
+        core::LogPrintf(core::LogLevel::Warning, "%s", lastError_.c_str());
 }
 
 void CVideoPlayer::DrawQueueInfo() {

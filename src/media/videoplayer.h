@@ -125,7 +125,11 @@ public:
     void RequestSkip() override { abort_ = true; }
 
     // ---- game::ILevelVideo ---------------------------------------------------------------------------------
-    void UpdateVideo(float frameTime) override;
+    void UpdateVideo(float frameTime) override { Update(frameTime); }
+    void DecodeVideo() override { DoWork(); }
+    void RestartComSeq() override;
+    // One level frame's video at once: the queue's step, then the due frame decoded.
+    void StepAndDecode(float frameTime);
     void DrawVideoInfo() override { DrawQueueInfo(); }
     void PauseVideo(bool pause) override { PauseComSeq(pause); }
     void CloseVideo() override { Close(); }

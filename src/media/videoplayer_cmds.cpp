@@ -44,7 +44,7 @@ bool CmdIsPlaying(core::CBase* o, core::CCommandPrototype* p) {
 
 bool CmdAddEntry(core::CBase* o, core::CCommandPrototype* p) {
     if (!Self(o)->AddEntry(p->ArgInt(0), static_cast<uint32_t>(p->ArgInt(1)), static_cast<uint32_t>(p->ArgInt(2)),
-                           static_cast<uint32_t>(p->ArgInt(3)), p->ArgFloat(4), p->ArgFloat(5), p->ArgString(6)))
+                           static_cast<uint32_t>(p->ArgInt(3)), p->ArgFloat(4), p->ArgFloat(5), p->ArgText(6)))
         return p->Fail("%s.%s - Illegal Entry.", o->GetName().c_str(), p->name.c_str());
     return true;
 }
@@ -56,7 +56,7 @@ bool CmdClearEntry(core::CBase* o, core::CCommandPrototype*) {
 
 bool CmdAddSubtitle(core::CBase* o, core::CCommandPrototype* p) {
     Self(o)->AddCutsceneSubtitle(static_cast<uint32_t>(p->ArgInt(0)), static_cast<uint32_t>(p->ArgInt(1)),
-                                 p->ArgString(2));
+                                 p->ArgText(2));
     return true;
 }
 
@@ -73,7 +73,7 @@ bool CmdClearQueue(core::CBase* o, core::CCommandPrototype*) {
 bool CmdAddMsg(core::CBase* o, core::CCommandPrototype* p) {
     Self(o)->AddCutsceneMessage(static_cast<uint32_t>(p->ArgInt(0)), static_cast<uint32_t>(p->ArgInt(1)),
                                 static_cast<uint32_t>(p->ArgInt(2)), static_cast<uint32_t>(p->ArgInt(3)),
-                                p->ArgString(4));
+                                p->ArgText(4));
     return true;
 }
 

@@ -101,7 +101,7 @@ bool CollisionTree::Build(CollisionTriangleSource* source, bool keepCopies) {
     source->nodeCount = 1;
     permutation_.resize(n);
     for (uint32_t i = 0; i < n; ++i) {
-        permutation_[i] = static_cast<uint16_t>(i);
+        permutation_[i] = i;
     }
     nodes_.reserve(2 * static_cast<size_t>(n) - 1);
     ranges_.reserve(2 * static_cast<size_t>(n) - 1);
@@ -122,7 +122,7 @@ bool CollisionTree::Build(CollisionTriangleSource* source, bool keepCopies) {
         }
         ranges_.push_back(Range{item.first, item.count});
         if (item.count == 1) {
-            const uint16_t triangle = permutation_[item.first];
+            const uint32_t triangle = permutation_[item.first];
             const uint16_t* t = source->triangles + 3 * static_cast<size_t>(triangle);
             nodes_.push_back(
                 WalkNode{{source->Position(t[0]), source->Position(t[1]), source->Position(t[2])}, kLeaf | triangle});
@@ -147,7 +147,7 @@ bool CollisionTree::Build(CollisionTriangleSource* source, bool keepCopies) {
             // The longest axis; ties go to the later axis.
             const int axis = (half.x > half.y && half.x > half.z) ? 0 : (half.y > half.z ? 1 : 2);
             const float split = Axis(middle, axis);
-            uint16_t* range = permutation_.data() + item.first;
+            uint32_t* range = permutation_.data() + item.first;
             for (uint32_t i = 0; i < item.count; ++i) {
                 if (source->GetTriangleCentre(range[i], axis) > split) {
                     std::swap(range[i], range[k]);

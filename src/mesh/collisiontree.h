@@ -18,8 +18,9 @@
 
 namespace mesh {
 
-// Triangle numbers are 16-bit, so a tree holds at most this many triangles.
-inline constexpr uint32_t kMaxCollisionTriangles = 65535;
+// A leaf keeps its triangle's number beside a flag bit in one 32-bit word, so a tree holds at most this many
+// triangles (vertex indices stay 16-bit, triangle counts do not).
+inline constexpr uint32_t kMaxCollisionTriangles = 0x7FFFFFFFu;
 
 // Split the node at the middle of its box's longest axis by triangle centres (halving when everything falls on
 // one side), or always halve the node's range.
@@ -83,7 +84,7 @@ public:
     uint32_t Depth() const { return depth_; }
     bool OwnsCopies() const { return ownsCopies_; }
     // The triangle numbers that the nodes' ranges point into.
-    const std::vector<uint16_t>& Permutation() const { return permutation_; }
+    const std::vector<uint32_t>& Permutation() const { return permutation_; }
 
     const math::Vec3* Positions() const { return positions_; }
     const uint16_t* Triangles() const { return triangles_; }
@@ -120,7 +121,7 @@ private:
 
     std::vector<WalkNode> nodes_;
     std::vector<Range> ranges_;
-    std::vector<uint16_t> permutation_;
+    std::vector<uint32_t> permutation_;
     std::vector<math::Vec3> ownPositions_;
     std::vector<uint16_t> ownTriangles_;
     const math::Vec3* positions_ = nullptr;

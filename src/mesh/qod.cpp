@@ -38,7 +38,7 @@ int ShaderPreset(const MeshMaterial& m) {
 } // namespace
 
 bool CQOD::BindBuffers(render::CRenderDevice& device, bool programmable) {
-    if (libraryMesh) {
+    if (libraryMesh && (!programmable || vertexShader == 0)) {
         device.SetVertexShader(fvf);
         if (vertexBuffer)
             device.SetStreamSource(*vertexBuffer, stride, 0);
@@ -68,13 +68,13 @@ void CQOD::DrawSubset(render::CRenderDevice& device, size_t i) {
 }
 
 void CQOD::Draw(render::CRenderDevice& device, bool opaque, bool translucent, bool useShader) {
-    const bool shaderPath = useShader && device.GetCaps().vertexShaderVersion >= platform::gfx::ShaderVersion11;
-    if (shaderPath) {
-        if (!BindBuffers(device, true))
-            return;
-    } else {
+    bool shaderPath = useShader && device.GetCaps().vertexShaderVersion >= platform::gfx::ShaderVersion11;
+    // Without a program for its format a mesh is still drawn, only without the far fade: drawing nothing would
+    // make it vanish as it reaches the fade range.
+    if (shaderPath && !BindBuffers(device, true))
+        shaderPath = false;
+    if (!shaderPath)
         BindBuffers(device, false);
-    }
     if (materials.empty()) {
         device.SetTexture(0, 0);
         device.SetRenderMode(0, 0, -1);

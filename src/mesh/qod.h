@@ -47,15 +47,17 @@ public:
     CQOD(const CQOD&) = delete;
     CQOD& operator=(const CQOD&) = delete;
 
-    // Binds stream 0, the indices and the vertex shader (programmable or declaration-only). False for library
-    // meshes, which bind their own format and never take the programmable path.
+    // Binds stream 0, the indices and the vertex shader (programmable or declaration-only). A library mesh
+    // (versions 3.00 and 3.01, the debug shapes) binds its own format instead, except on the programmable path
+    // when there is a program for its format; false when it bound its own format.
     bool BindBuffers(render::CRenderDevice& device, bool programmable);
     // One indexed draw of attribute range i with the current primitive type; nothing for a range the record
     // does not have.
     void DrawSubset(render::CRenderDevice& device, size_t i);
     // The opaque materials (blend type 0), the translucent ones, or both; through the programmable shader when
-    // useShader is set and the device has vertex shaders. A record without materials draws range 0 untextured
-    // in every call.
+    // useShader is set and the device has vertex shaders (a record without a program for its format draws on the
+    // fixed path then, without the far fade). A record without materials draws range 0 untextured in every
+    // call.
     void Draw(render::CRenderDevice& device, bool opaque, bool translucent, bool useShader);
     // The silhouette in the shadow colour: the collision mesh when highQuality is not set and there is one,
     // else every material that casts (alpha-tested ones textured, opaque and alpha-blended ones flat).
@@ -82,6 +84,7 @@ public:
 
     std::string name;
     bool libraryMesh = false;
+    bool builtinShape = false; // the debug sphere or cylinder: always the fixed path
     std::unique_ptr<render::CStaticVB> vertexBuffer;
     std::unique_ptr<render::CStaticIB> indexBuffer;
     uint32_t stride = 0;

@@ -89,7 +89,7 @@ bool CQODManager::Init(render::CRenderDevice* device) {
     }
     // Records made before this device keep their handles: pick the new ones by their format.
     for (const std::unique_ptr<CQOD>& record : meshList_) {
-        if (const int index = MeshShaderIndex(record->fvf); index >= 0 && !record->libraryMesh) {
+        if (const int index = MeshShaderIndex(record->fvf); index >= 0 && !record->builtinShape) {
             record->fixedShader = declarations_[index];
             record->vertexShader = shaders_[index];
         }
@@ -155,7 +155,9 @@ std::unique_ptr<CQOD> CQODManager::MakeRecord(QodMesh& parsed) {
     record->fvf = parsed.fvf;
     record->stride = parsed.stride;
     record->vertexCount = parsed.vertexCount;
-    if (const int index = MeshShaderIndex(parsed.fvf); index >= 0 && !record->libraryMesh) {
+    // Library meshes of the four formats take the programs too, so that they fade at the far plane as the
+    // others do.
+    if (const int index = MeshShaderIndex(parsed.fvf); index >= 0) {
         record->fixedShader = declarations_[index];
         record->vertexShader = shaders_[index];
     }
@@ -247,6 +249,7 @@ CQOD* CQODManager::MakeShape(const QodMesh& shape) {
     if (!record)
         return nullptr;
     record->libraryMesh = true;
+    record->builtinShape = true;
     record->fixedShader = record->vertexShader = 0;
     meshList_.push_back(std::move(record));
     return meshList_.back().get();

@@ -62,7 +62,7 @@ bool CmdSay(core::CBase* o, core::CCommandPrototype* p) {
     core::CBase* player = level != nullptr ? level->GetPlayerObject() : nullptr;
     if (player == nullptr)
         return false;
-    std::string text = std::string(p->ArgString(0)).substr(0, MaxChatText);
+    std::string text = p->ArgText(0).substr(0, MaxChatText);
     NetMessage m;
     BuildChat(m, ChatLine{player->GetHandle(), text});
     Self(o)->Send(m);

@@ -25,27 +25,27 @@ bool CmdSearchServers(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdGetServers(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultString(0, Self(o)->Search().ListText());
+    p->SetResultText(0, Self(o)->Search().ListText());
     return true;
 }
 
 bool CmdGetPlayerName(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultString(0, Self(o)->playerName);
+    p->SetResultText(0, Self(o)->playerName);
     return true;
 }
 
 bool CmdSetPlayerName(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->playerName = p->ArgString(0);
+    Self(o)->playerName = p->ArgText(0);
     return true;
 }
 
 bool CmdGetServerName(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultString(0, Self(o)->serverName);
+    p->SetResultText(0, Self(o)->serverName);
     return true;
 }
 
 bool CmdSetServerName(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->serverName = p->ArgString(0);
+    Self(o)->serverName = p->ArgText(0);
     return true;
 }
 
@@ -61,7 +61,7 @@ bool CmdBc(core::CBase* o, core::CCommandPrototype* p) {
 
 bool CmdGetPlayerNameId(core::CBase* o, core::CCommandPrototype* p) {
     auto* player = dynamic_cast<INetPlayer*>(Self(o)->FindPlayer(p->ArgInt(0)));
-    p->SetResultString(0, player != nullptr ? player->PlayerName() : std::string("unknown"));
+    p->SetResultText(0, player != nullptr ? player->PlayerName() : std::string("unknown"));
     return true;
 }
 
@@ -77,12 +77,12 @@ bool CmdIsServer(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdGetLevelDesc(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultString(0, Self(o)->levelDescription);
+    p->SetResultText(0, Self(o)->levelDescription);
     return true;
 }
 
 bool CmdSetLevelDesc(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->levelDescription = p->ArgString(0);
+    Self(o)->levelDescription = p->ArgText(0);
     return true;
 }
 

@@ -23,7 +23,7 @@ bool CmdGetPlayerGroup(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdGetPlayerName(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultString(0, Self(o)->playerName);
+    p->SetResultText(0, Self(o)->playerName);
     return true;
 }
 

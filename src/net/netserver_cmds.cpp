@@ -15,7 +15,7 @@ CNetServer* Self(core::CBase* o) {
 
 bool CmdSetServerName(core::CBase*, core::CCommandPrototype* p) {
     if (CNetMgr* net = GetNetManager())
-        net->serverName = p->ArgString(0);
+        net->serverName = p->ArgText(0);
     return true;
 }
 

@@ -33,6 +33,7 @@ public:
 
     bool CanPresent() const override;
     int Present(app::CMessageBox& box) override;
+    void DrawOnce(app::CMessageBox& box) override { DrawFrame(box, false); }
 
     // One complete frame with the box over a cleared screen: a scene the caller had open is ended with it and a
     // new one begun afterwards, so the caller's frame can go on.

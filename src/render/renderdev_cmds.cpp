@@ -139,7 +139,7 @@ bool CmdGetSubtitles(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdShowSubtitle(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->ShowSubtitle(p->ArgString(0), static_cast<uint32_t>(p->ArgInt(1)));
+    Self(o)->ShowSubtitle(p->ArgText(0), static_cast<uint32_t>(p->ArgInt(1)));
     return true;
 }
 

@@ -60,7 +60,7 @@ const core::CommandDef BaseWindowCommands[] = {
 // ---- ctabwindow ----
 
 bool CmdTabPrint(core::CBase* o, core::CCommandPrototype* p) {
-    Self<CTabWindow>(o)->Print(p->ArgString(0));
+    Self<CTabWindow>(o)->Print(p->ArgText(0));
     return true;
 }
 
@@ -95,7 +95,7 @@ bool CmdSetTab(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdTabPrintAt(core::CBase* o, core::CCommandPrototype* p) {
-    Self<CTabWindow>(o)->TabPrint(p->ArgString(0), p->ArgInt(1), p->ArgInt(2));
+    Self<CTabWindow>(o)->TabPrint(p->ArgText(0), p->ArgInt(1), p->ArgInt(2));
     return true;
 }
 
@@ -117,7 +117,7 @@ const core::CommandDef TabWindowCommands[] = {
 // ---- ctextwindow ----
 
 bool CmdTextPrint(core::CBase* o, core::CCommandPrototype* p) {
-    Self<CTextWindow>(o)->Print(p->ArgString(0));
+    Self<CTextWindow>(o)->Print(p->ArgText(0));
     return true;
 }
 

@@ -93,8 +93,7 @@ void CFeeler::SetActive(bool on) {
 
 bool CFeeler::Visit(render::FrameVisitContext& context, bool visible) {
     const bool result = CObj::Visit(context, visible);
-    game::CLevelMgr* level = game::GetLevelManager();
-    if (!result || level == nullptr || !level->showFeelers || !IsVisible())
+    if (!result || !game::DisplaySwitches().showFeelers || !IsVisible())
         return result;
     const math::Vec3 centre{(position.x + prevPosition.x) * 0.5f, (position.y + prevPosition.y) * 0.5f,
                             (position.z + prevPosition.z) * 0.5f};

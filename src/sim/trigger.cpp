@@ -48,8 +48,7 @@ world::CObj* ObjectOf(uint32_t handle) {
 }
 
 bool DisplayOn() {
-    const game::CLevelMgr* level = game::GetLevelManager();
-    return level != nullptr && level->showTriggers;
+    return game::DisplaySwitches().showTriggers;
 }
 
 render::CRenderDevice* ReadyDevice() {

@@ -116,7 +116,7 @@ template <bool Primary> bool CmdSetGoal(core::CBase* o, core::CCommandPrototype*
 }
 
 bool CmdAddGoal(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->goals.push_back(p->ArgString(0));
+    Self(o)->goals.push_back(p->ArgText(0));
     return true;
 }
 

@@ -124,7 +124,7 @@ bool SetVisAll(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 bool SetLabelText(core::CBase* o, core::CCommandPrototype* p) {
-    E(o)->labelText = p->ArgString(0);
+    E(o)->labelText = p->ArgText(0);
     return true;
 }
 bool SetLabelPosCmd(core::CBase* o, core::CCommandPrototype* p) {
@@ -178,7 +178,7 @@ bool SetActiveCmd(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 bool GetLabelText(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultString(0, E(o)->labelText);
+    p->SetResultText(0, E(o)->labelText);
     return true;
 }
 bool GetZValue(core::CBase* o, core::CCommandPrototype* p) {
@@ -301,7 +301,7 @@ bool SetOverTex(core::CBase* o, core::CCommandPrototype* p) {
 bool GetLastKey(core::CBase* o, core::CCommandPrototype* p) {
     const app::KeyEvent& key = I(o)->lastKey;
     const uint8_t c = key.character != 0 ? key.character : key.virtualKey;
-    p->SetResultString(0, c != 0 ? std::string(1, static_cast<char>(c)) : std::string());
+    p->SetResultText(0, c != 0 ? std::string(1, static_cast<char>(c)) : std::string());
     return true;
 }
 bool GetLastKeyCode(core::CBase* o, core::CCommandPrototype* p) {

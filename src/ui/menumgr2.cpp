@@ -4,6 +4,8 @@
 #include "app/messagebox.h"
 #include "app/services.h"
 #include "core/classdescriptor.h"
+#include "core/codepage.h"
+#include "core/log.h"
 #include "core/objmanager.h"
 #include "core/services.h"
 #include "core/tclmanager.h"
@@ -85,7 +87,8 @@ bool CMenuMgr2::Init() {
         device->SetTexturePath("../");
     if (!ran) {
         app::CMessageBox box;
-        box.Show(tcl->GetResultText(), "ERROR", 1);
+        // The interpreter's text is UTF-8; the box shows Windows-1252.
+        box.Show(core::Utf8ToWindows1252(tcl->GetResultText()), "ERROR", 1);
         return false;
     }
     if (GetChildren().empty())
@@ -337,8 +340,10 @@ bool CMenuMgr2::TickFrame() {
     media::CInputMgr* input = media::GetInputMgr();
     media::CInputDevice* device = input != nullptr ? input->Device() : nullptr;
     if (Root() != nullptr && device != nullptr) {
-        const math::Vec2 p{static_cast<float>(device->GetCursorAxis(4096)),
-                           static_cast<float>(device->GetCursorAxis(4097))};
+        // The cursor runs over the back buffer's pixels; the menu lives in its 800 x 600 space at every
+        // resolution, so the pointer reaches every edge of it and stays on the screen.
+        const math::Vec2 p{static_cast<float>(device->GetCursorAxis(4096)) / xScale,
+                           static_cast<float>(device->GetCursorAxis(4097)) / yScale};
         // A pad's first two buttons are Enter and Escape (QueuePadKeys); taken as mouse buttons as well they
         // would also click whatever lies under the pointer the mouse left behind.
         const media::InputDeviceInfo* current = device->Current();
@@ -476,12 +481,21 @@ void CMenuMgr2::SaveProfile(const std::string& savegame, const std::string& name
 
 void CMenuMgr2::LoadProfile(const std::string& savegame) {
     files::OptionsBlock block;
-    if (files::CFileManager* files = files::GetFileManager())
-        files->ReadSavegame(block.Data(), files::OptionsBlock::Size, savegame);
-    if (game::CGameManager* game = game::GetGameManager()) {
-        game->ApplyOptions(&block);
-        game->profileFileName = savegame;
+    files::CFileManager* files = files::GetFileManager();
+    const bool read = files != nullptr &&
+                      files->ReadSavegame(block.Data(), files::OptionsBlock::Size, savegame) == files::kSavegameOk;
+    game::CGameManager* game = game::GetGameManager();
+    if (game == nullptr)
+        return;
+    // A name that holds no profile (mistyped, deleted, damaged) must not become the current one: the next save
+    // would write the previous profile's settings under it.
+    if (!read || !block.IsValid()) {
+        core::LogPrintf(core::LogLevel::Warning, "loadprofile %s: no profile of that name; %s stays current",
+                        savegame.c_str(), game->profileFileName.empty() ? "none" : game->profileFileName.c_str());
+        return;
     }
+    game->ApplyOptions(&block);
+    game->profileFileName = savegame;
 }
 
 void CMenuMgr2::DeleteProfile(const std::string& savegame) {

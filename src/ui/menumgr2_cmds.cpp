@@ -29,15 +29,15 @@ bool BuildGameList(core::CBase* o, core::CCommandPrototype*) {
     return true;
 }
 bool GetGameList(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultString(0, M(o)->GetGameList());
+    p->SetResultText(0, M(o)->GetGameList());
     return true;
 }
 bool NewProfile(core::CBase* o, core::CCommandPrototype* p) {
-    M(o)->NewProfile(p->ArgString(0), p->ArgInt(1));
+    M(o)->NewProfile(p->ArgText(0), p->ArgInt(1));
     return true;
 }
 bool SaveProfile(core::CBase* o, core::CCommandPrototype* p) {
-    M(o)->SaveProfile(p->ArgString(0), p->ArgString(1), p->ArgInt(2));
+    M(o)->SaveProfile(p->ArgString(0), p->ArgText(1), p->ArgInt(2));
     return true;
 }
 bool DeleteProfile(core::CBase* o, core::CCommandPrototype* p) {
@@ -49,7 +49,7 @@ bool LoadProfile(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 bool GetActualProfile(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultString(0, M(o)->GetActualProfile());
+    p->SetResultText(0, M(o)->GetActualProfile());
     return true;
 }
 bool SetInputFocus(core::CBase* o, core::CCommandPrototype* p) {

@@ -28,27 +28,27 @@ bool SetEditable(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 bool SetTextCmd(core::CBase* o, core::CCommandPrototype* p) {
-    T(o)->SetText(p->ArgString(0));
+    T(o)->SetText(p->ArgText(0));
     return true;
 }
 bool GetTextCmd(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultString(0, T(o)->GetText());
+    p->SetResultText(0, T(o)->GetText());
     return true;
 }
 bool AddLine(core::CBase* o, core::CCommandPrototype* p) {
-    T(o)->AddText(p->ArgString(0));
+    T(o)->AddText(p->ArgText(0));
     return true;
 }
 bool SetLineTextCmd(core::CBase* o, core::CCommandPrototype* p) {
-    if (!T(o)->SetLineText(p->ArgInt(0), p->ArgString(1)))
+    if (!T(o)->SetLineText(p->ArgInt(0), p->ArgText(1)))
         return p->Fail("%s.%s - line number out of range!", o->GetName().c_str(), p->name.c_str());
     return true;
 }
 bool GetLineText(core::CBase* o, core::CCommandPrototype* p) {
     const int32_t line = p->ArgInt(0);
     const auto& lines = T(o)->lines;
-    p->SetResultString(0, line >= 0 && static_cast<size_t>(line) < lines.size() ? lines[static_cast<size_t>(line)]
-                                                                                : std::string());
+    p->SetResultText(0, line >= 0 && static_cast<size_t>(line) < lines.size() ? lines[static_cast<size_t>(line)]
+                                                                              : std::string());
     return true;
 }
 bool SetAreaPos(core::CBase* o, core::CCommandPrototype* p) {
@@ -72,7 +72,7 @@ bool SetOffsetY(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 bool SetLegalChars(core::CBase* o, core::CCommandPrototype* p) {
-    T(o)->SetLegalChars(p->ArgString(0));
+    T(o)->SetLegalChars(p->ArgText(0));
     return true;
 }
 bool SetSelectedLine(core::CBase* o, core::CCommandPrototype* p) {
@@ -140,9 +140,10 @@ bool ClearTextCmd(core::CBase* o, core::CCommandPrototype*) {
 }
 bool GetLineNumber(core::CBase* o, core::CCommandPrototype* p) {
     const auto& lines = T(o)->lines;
+    const std::string wanted = p->ArgText(0);
     int32_t found = -1;
     for (size_t i = 0; i < lines.size() && found < 0; ++i)
-        if (lines[i] == p->ArgString(0))
+        if (lines[i] == wanted)
             found = static_cast<int32_t>(i);
     p->SetResultInt(0, found);
     return true;

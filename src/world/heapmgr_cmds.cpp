@@ -1,6 +1,7 @@
 // The script commands of the object pools' manager "/sys/heapmgr", in their registration order.
 #include "core/classdescriptor.h"
 #include "core/commandprototype.h"
+#include "core/log.h"
 #include "world/heapmgr.h"
 
 namespace world {
@@ -15,8 +16,10 @@ template <bool WithPreexit> bool CmdAddHeapEntry(core::CBase* o, core::CCommandP
     const float preexit = WithPreexit ? p->ArgFloat(4) * 0.001f : 0.0f;
     if (Pools(o)->AddEntry(p->ArgString(0), p->ArgString(1), p->ArgInt(2), p->ArgFloat(3) * 0.001f, preexit))
         return true;
-    return p->Fail("%s.%s - pool '%s' could not be built from '%s'.", o->GetName().c_str(), p->name.c_str(),
-                   p->ArgString(1).c_str(), p->ArgString(0).c_str());
+    // The script sees the generic failure; why it failed goes to the log.
+    core::LogPrintf(core::LogLevel::Warning, "%s.%s: pool '%s' could not be built from '%s'", o->GetName().c_str(),
+                    p->name.c_str(), p->ArgString(1).c_str(), p->ArgString(0).c_str());
+    return false;
 }
 
 bool CmdDelHeapEntry(core::CBase* o, core::CCommandPrototype* p) {

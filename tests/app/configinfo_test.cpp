@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/classes.h"
+#include "core/log.h"
 #include "platform/os/hostname.h"
 #include "support/kernelfixture.h"
 #include "support/tempdir.h"
@@ -389,18 +390,27 @@ TEST_F(Config, EverySettingReadsBackUnchangedAfterWritingEvenHostileStrings) {
 
 TEST_F(Config, AFileWithAnErrorHalfWayKeepsWhatItSetBeforeTheError) {
     WriteFile("config.qsc", "set CFG_GFX_RESX 1024\nset CFG_GFX_RESY [expr {1/0}]\nset CFG_GFX_BITDEPTH 16\n");
-    std::string error = Err("/sys/cfginfo.readscript {}");
-    EXPECT_EQ(error.rfind("TCLScript: cfginfo.readscript - divide by zero", 0), 0u) << error;
-    std::string full;
-    EXPECT_FALSE(kernel->Eval("/sys/cfginfo.readscript config.qsc", &full));
-    EXPECT_NE(full.find("\nfile: config.qsc\nline: 2\n"), std::string::npos) << full;
+    std::vector<std::string> log;
+    const int sink = core::AddLogSink([&](core::LogLevel, std::string_view line) { log.emplace_back(line); });
+    EXPECT_EQ(Err("/sys/cfginfo.readscript {}"), "TCLScript: cfginfo.readscript - command execution error.");
+    core::RemoveLogSink(sink);
+    // The script's own error, with its place, is in the log.
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find("readscript config.qsc: "), std::string::npos) << log.back();
+    EXPECT_NE(log.back().find("divide by zero"), std::string::npos) << log.back();
+    EXPECT_NE(log.back().find("\nfile: config.qsc\nline: 2\n"), std::string::npos) << log.back();
     EXPECT_EQ(cfg->GetInt(app::CFG_GFX_RESX), 1024);
     EXPECT_EQ(cfg->GetInt(app::CFG_GFX_RESY), 600);
     EXPECT_EQ(cfg->GetInt(app::CFG_GFX_BITDEPTH), 32);
 }
 
-TEST_F(Config, AMissingFileFailsWithTheFileName) {
-    EXPECT_EQ(Err("/sys/cfginfo.readscript {}"), "TCLScript: cfginfo.readscript - could not open file 'config.qsc'.\n");
+TEST_F(Config, AMissingFileFailsAndTheLogNamesIt) {
+    std::vector<std::string> log;
+    const int sink = core::AddLogSink([&](core::LogLevel, std::string_view line) { log.emplace_back(line); });
+    EXPECT_EQ(Err("/sys/cfginfo.readscript {}"), "TCLScript: cfginfo.readscript - command execution error.");
+    core::RemoveLogSink(sink);
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find("could not open file 'config.qsc'"), std::string::npos) << log.back();
     EXPECT_FALSE(cfg->SourceScriptFile("other.qsc"));
     WriteFile("other.qsc", "set CFG_NET_GAMETYPE LMS\n");
     Ok("/sys/cfginfo.readscript other.qsc");

@@ -179,23 +179,27 @@ TEST_F(PackLookup, FindDirectoryIgnoresLeadingSeparators) {
     EXPECT_EQ(pack.FindDirectory(pack.Root(), "nothing"), nullptr);
 }
 
-TEST_F(PackLookup, FindFileMatchesWholeNamesWithStars) {
+TEST_F(PackLookup, FindFileTakesTheFirstNameInOrderThatMatchesThePattern) {
     struct Case {
         const char* pattern;
         bool filesOnly;
         const char* found;
     } cases[] = {
-        {"levels/x.qsc", true, "x.qsc"}, // not abx.qsc, which sorts first
-        {"levels/mission03.qsc", true, "mission03.qsc"},
-        {"only/mission03.qsc", true, "<none>"}, // a level must not run amission03.qsc
+        // Without a star every name ending with the pattern matches: the first in name order wins.
+        {"levels/x.qsc", true, "abx.qsc"},
+        {"levels/mission03.qsc", true, "amission03.qsc"},
+        {"only/mission03.qsc", true, "amission03.qsc"},
+        {"levels/mission03", true, "<none>"},
         {"levels/abx*", true, "abx.qsc"},
         {"levels/*.qsc", false, "abx.qsc"},
         {"levels/a*03.qsc", true, "amission03.qsc"},
         {"levels/*ss*03*", true, "amission03.qsc"},
         {"levels/d*", false, "dir.qsc"},
         {"levels/d*", true, "<none>"},
-        {"levels/X.QSC", true, "<none>"}, // names compare as stored
-        {"LEVELS/x.qsc", true, "x.qsc"},  // the folder part is looked up like a path
+        {"levels/*r.qsc", false, "dir.qsc"},
+        {"levels/*r.qsc", true, "<none>"}, // files only, also when the pattern begins with a star
+        {"levels/X.QSC", true, "<none>"},  // names compare as stored
+        {"LEVELS/x.qsc", true, "abx.qsc"}, // the folder part is looked up like a path
         {"nothing/*", false, "<none>"},
         {"*", false, "Caps.txt"},
     };

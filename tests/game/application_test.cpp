@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/classes.h"
+#include "app/interfaces.h"
 #include "app/messages.h"
+#include "app/services.h"
 #include "core/classlist.h"
 #include "core/log.h"
 #include "core/tclmanager.h"
@@ -159,6 +162,48 @@ TEST_F(Application, WithoutConfigurationMessagesTakeTheInstallationLanguage) {
     EXPECT_EQ(app::CurrentMessageLanguage(), app::MessageLanguage::English);
     root.Write("varno.reg", "language=fre\n");
     EXPECT_EQ(app::CurrentMessageLanguage(), app::MessageLanguage::French);
+}
+
+} // namespace
+
+namespace {
+
+// A menu manager whose start fails until its third try, which ends the game; it counts its starts and the
+// frames the main loop asks of it.
+class FailingMenu final : public core::CBase, public app::IMenuManager {
+public:
+    static inline int starts = 0;
+    static inline int frames = 0;
+    FailingMenu() { app::menuManagerSlot.Attach(this); }
+    ~FailingMenu() override { app::menuManagerSlot.Detach(this); }
+    bool Init() override {
+        if (++starts == 3)
+            game::GetGameManager()->RequestQuit();
+        return false;
+    }
+    void Tick() override {
+        if (++frames == 3)
+            game::GetGameManager()->RequestQuit();
+    }
+    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
+        core::SetListedParent(descriptor, kernel);
+        return true;
+    }
+    static core::CBase* Factory(core::CClassDescriptor*) { return new FailingMenu; }
+    static core::CBase* PlainFactory(core::CClassDescriptor*) { return new core::CBase; }
+};
+
+TEST_F(Application, AMenuThatFailsToStartLeavesNoManagerAndIsStartedAgain) {
+    core::SetClassImplementation("cmenumgr2", FailingMenu::ClassInit, FailingMenu::Factory);
+    root.Write("menu.qsc", "# the menu\n");
+    EXPECT_EQ(Run(), 0);
+    core::SetClassImplementation("cmenumgr2", FailingMenu::ClassInit, FailingMenu::PlainFactory);
+    EXPECT_EQ(FailingMenu::starts, 3);
+    EXPECT_EQ(FailingMenu::frames, 0) << "a menu that did not start runs no frames";
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) { return line.find("the menu did not start") != line.npos; }),
+              1)
+        << "said once, not at every try";
 }
 
 } // namespace

@@ -4,13 +4,18 @@
 
 #include "app/classes.h"
 #include "app/interfaces.h"
+#include "app/messagebox.h"
 #include "app/messages.h"
 #include "app/services.h"
+#include "core/services.h"
 #include "files/filemgr.h"
 #include "game/interfaces.h"
+#include "game/services.h"
 #include "support/fakeclock.h"
 #include "support/fakeinputmanager.h"
+#include "support/fakenetwork.h"
 #include "support/kernelfixture.h"
+#include "support/qrffixture.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -174,6 +179,81 @@ TEST_F(GameManager, MessagesFollowTheTextLanguageSettingExactly) {
     EXPECT_EQ(app::GetLocalizedMessage(47), "TCP Error - unable to connect to server!");
     Ok("set CFG_GAM_TEXTLANGUAGE ger");
     EXPECT_EQ(app::GetLocalizedMessage(18), "Nein");
+}
+
+} // namespace
+
+namespace {
+
+// A game client joining a server whose level it lacks: each step of 16 polls carries the download to the next
+// percentage of the table, and the last step leaves the level's pack in the data folder.
+class DownloadingClient final : public game::IGameClient {
+public:
+    DownloadingClient(testsupport::TempDir& dir, std::vector<uint8_t> pack, std::vector<uint32_t> steps)
+        : dir_(dir), pack_(std::move(pack)), steps_(std::move(steps)) {}
+    bool Connect(int32_t, uint32_t, uint16_t) override { return true; }
+    void Disconnect() override {}
+    void UpdateJoin() override {
+        if (!downloading_)
+            return;
+        percent_ = steps_[std::min(polls_ / 16, steps_.size() - 1)];
+        if (++polls_ == 16 * steps_.size()) {
+            dir_.Write("data/mp_canyon.qrf", std::string(pack_.begin(), pack_.end()));
+            downloading_ = false;
+        }
+    }
+    bool IsJoined() const override { return true; }
+    bool IsServerFull() const override { return false; }
+    bool IsConnected() const override { return true; }
+    bool IsDownloading() const override { return downloading_; }
+    void RequestLevelDownload(bool start) override { downloading_ = start && polls_ == 0; }
+    uint32_t GetDownloadPercent() const override { return percent_; }
+    bool SyncClock() override { return true; }
+    void StartSearch() override {}
+    void StopSearch() override {}
+
+private:
+    testsupport::TempDir& dir_;
+    std::vector<uint8_t> pack_;
+    std::vector<uint32_t> steps_;
+    size_t polls_ = 0;
+    uint32_t percent_ = 0;
+    bool downloading_ = false;
+};
+
+// Answers every question with its first button and keeps what was drawn without waiting.
+class ProgressBoxes final : public app::IMessageBoxPresenter {
+public:
+    bool CanPresent() const override { return true; }
+    int Present(app::CMessageBox& box) override {
+        asked.push_back(box.ComposeText());
+        return 1;
+    }
+    void DrawOnce(app::CMessageBox& box) override { drawn.push_back(box.ComposeText()); }
+    std::vector<std::string> asked, drawn;
+};
+
+TEST_F(GameManager, ALevelDownloadDrawsItsProgressBoxOnEveryStep) {
+    testsupport::FakeClock clock;
+    root.MakeDir("data");
+    const std::vector<uint8_t> pack = testsupport::MakePack({{"mp_canyon.qsc", "# the level"}});
+    testsupport::FakeNetworkSink net;
+    net.host = false;
+    net.hasAnswer = true;
+    net.answer.levelName = "mp_canyon.qrf";
+    net.answer.levelVersion =
+        uint32_t{pack[17]} | uint32_t{pack[18]} << 8 | uint32_t{pack[19]} << 16 | uint32_t{pack[20]} << 24;
+    DownloadingClient client(root, pack, {10, 10, 35, 100});
+    ProgressBoxes boxes;
+    core::ServiceAttachment attachedNet(core::networkSinkSlot, static_cast<core::INetworkSink*>(&net));
+    core::ServiceAttachment attachedClient(game::gameClientSlot, static_cast<game::IGameClient*>(&client));
+    core::ServiceAttachment attachedBoxes(app::messageBoxPresenterSlot,
+                                          static_cast<app::IMessageBoxPresenter*>(&boxes));
+
+    EXPECT_TRUE(gm->JoinServer());
+    EXPECT_EQ(boxes.asked.size(), 1u) << "whether to download the level";
+    EXPECT_EQ(boxes.drawn, (std::vector<std::string>{">10 %<", ">10 %<", ">35 %<", ">100 %<"}));
+    EXPECT_EQ(gm->startLevel, "mp_canyon.qrf");
 }
 
 } // namespace

@@ -232,6 +232,7 @@ protected:
         game::levelWorldSlot.Attach(recordingWorld.get());
         game::levelRendererSlot.Attach(&renderer);
         steps.clear();
+        game::DisplaySwitches() = {}; // what holds for a whole run starts afresh with each test
         KernelTest::SetUp();
         root.MakeDir("data");
         Ok("create cfilemgr sys/filemgr");
@@ -241,6 +242,7 @@ protected:
     }
     void TearDown() override {
         KernelTest::TearDown();
+        game::DisplaySwitches() = {};
         game::levelRendererSlot.Detach(&renderer);
         game::levelWorldSlot.Detach(recordingWorld.get());
     }

@@ -69,6 +69,23 @@ protected:
     std::unique_ptr<core::ServiceAttachment<game::IPlayerControls>> controlsAttachment;
 };
 
+TEST_F(LevelInput, TheDisplaySwitchesAndTheStatisticsKeyHoldForTheWholeRun) {
+    const std::string statistics = EventScripts({"stats_on", "stats_off"});
+    game::CLevelMgr* level =
+        Load(statistics + "$LEVELMGR.showtrigger 1\n$LEVELMGR.showfeeler 1\n$LEVELMGR.showsoundsrc 1\n");
+    Press(level, {app::ActionShowStats});
+    EXPECT_EQ(Events(), "stats_on");
+    Unload(level);
+    // The next level (a restart or the next mission): the key still held fires nothing new, its release does.
+    level = Load(statistics);
+    Press(level, {app::ActionShowStats, 0});
+    EXPECT_EQ(Events(), "stats_off");
+    level->UpdateFrame(0.0f);
+    EXPECT_TRUE(renderer.switches.showTriggers);
+    EXPECT_TRUE(renderer.switches.showFeelers);
+    EXPECT_TRUE(renderer.switches.showSoundSources);
+}
+
 TEST_F(LevelInput, StartOpensThePauseMenuAndOnlyContinueClosesIt) {
     game::CLevelMgr* level = Load("");
     Press(level, {0, Start});

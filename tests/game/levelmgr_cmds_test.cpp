@@ -2,12 +2,14 @@
 // through Tcl, and a mission that ends itself with them alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
 #include "app/services.h"
 #include "core/classdescriptor.h"
 #include "core/commandprototype.h"
+#include "core/log.h"
 #include "support/fakeinputmanager.h"
 
 #include "levelfixture.h"
@@ -184,6 +186,34 @@ TEST_F(Level, EachCommandReachesItsEffect) {
         EXPECT_TRUE(row.effect(*level)) << row.script;
     }
     EXPECT_NE(Err("$LEVELMGR.setplayer /gfx/scene/cam2").find("setplayer"), std::string::npos);
+}
+
+// These commands fail with the dispatcher's own text, as scripts written for the game expect; the reason is for
+// the log.
+TEST_F(Level, FailuresWithoutATextOfTheirOwnShowTheGenericErrorAndLogTheReason) {
+    std::vector<std::string> log;
+    const int sink = core::AddLogSink([&](core::LogLevel, std::string_view line) { log.emplace_back(line); });
+    Load("create cviewer /gfx/scene/cam2\n");
+    Ok("create cconfiginfo /sys/cfginfo; create cheapmgr /sys/heapmgr");
+    const struct {
+        const char* call;
+        const char* error;
+        const char* logged;
+    } rows[] = {
+        {"$LEVELMGR.setplayer /gfx/scene/cam2", "TCLScript: levelmgr.setplayer - command execution error.",
+         "no player ship or gun at '/gfx/scene/cam2'"},
+        {"/sys/cfginfo.readscript missing.qsc", "TCLScript: cfginfo.readscript - command execution error.",
+         "readscript missing.qsc"},
+        {"/sys/heapmgr.addheapentry nothing rockets 2 0", "TCLScript: heapmgr.addheapentry - command execution error.",
+         "pool 'rockets' could not be built from 'nothing'"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(Err(row.call), row.error);
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+            return line.find(row.logged) != line.npos;
+        })) << row.logged;
+    }
+    core::RemoveLogSink(sink);
 }
 
 // A mission whose script ends it: state variables count the enemies down, a level state sees the last one go

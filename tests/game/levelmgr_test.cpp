@@ -52,9 +52,14 @@ TEST_F(Level, LoadsFromItsPackRunsFramesUntilQuitAndLeavesCleanly) {
     EXPECT_EQ(renderer.black, 1);
 }
 
-TEST_F(Level, WithoutAMainScriptTheLevelsOwnScriptRunsFromThePack) {
-    Pack("mission03.qrf", {{"amission03.qsc", "error wrong"}, {"mission03.qsc", LevelScript()}});
+TEST_F(Level, WithoutAMainScriptTheFirstPackEntryEndingWithTheLevelsNameRuns) {
+    // The first in name order whose name ends with "mission03.qsc", as level packs made for the game expect.
+    Pack("mission03.qrf", {{"amission03.qsc", LevelScript()}, {"mission03.qsc", "error wrong"}});
     EXPECT_TRUE(NewLevel()->LoadLevel("mission03.qrf"));
+    objects().ReleaseObject(objects().Lookup("/sys/levelmgr"));
+    Ok("delete /gfx; delete /ctrl");
+    Pack("mission04.qrf", {{"level_mission04.qsc", LevelScript()}, {"mission04.qsc.bak", "error wrong"}});
+    EXPECT_TRUE(NewLevel()->LoadLevel("mission04.qrf"));
 }
 
 TEST_F(Level, AFailingScriptOrAMissingCameraRefusesTheLevel) {
@@ -171,6 +176,39 @@ TEST_F(Level, OneFrameRunsItsStepsInOrder) {
                                                "cockpit", "windows", "fade", "end", "present"}));
 }
 
+// The level's videos as the frame drives them.
+class RecordingVideo final : public game::ILevelVideo {
+public:
+    void UpdateVideo(float) override { steps.push_back("video"); }
+    void DecodeVideo() override { steps.push_back("decode"); }
+    void RestartComSeq() override { ++restarts; }
+    void DrawVideoInfo() override {}
+    void PauseVideo(bool) override {}
+    void CloseVideo() override {}
+    int restarts = 0;
+};
+
+TEST_F(Level, TheVideoIsDecodedBeforeAndAfterThePassesAndACaptureTakesItFromItsStart) {
+    RecordingVideo video;
+    core::ServiceAttachment attached(game::levelVideoSlot, static_cast<game::ILevelVideo*>(&video));
+    game::CLevelMgr* level = Load("");
+    steps.clear();
+    level->UpdateFrame(0.02f);
+    // The cockpit's communication window, drawn in the passes, shows the picture of this very frame.
+    EXPECT_EQ(steps,
+              (std::vector<std::string>{"begin", "tick", "camera", "collect", "fog", "lights", "view", "video",
+                                        "decode", "passes", "cockpit", "windows", "decode", "fade", "end", "present"}));
+    level->CaptureFrames(30, 1);
+    EXPECT_EQ(video.restarts, 1);
+    std::vector<long> decodes;
+    for (int frame = 0; frame < 4; ++frame) {
+        steps.clear();
+        level->UpdateFrame(0.033f);
+        decodes.push_back(std::count(steps.begin(), steps.end(), "decode"));
+    }
+    EXPECT_EQ(decodes, (std::vector<long>{2, 0, 2, 0})) << "every second captured frame";
+}
+
 TEST_F(Level, CaptureStartedBeforeTheFirstFrameUsesTheCaptureTimesThenEndsTheLevel) {
     Pack("capture.qrf", {{"main.qsc", LevelScript(100000)}});
     game::CLevelMgr* level = NewLevel();
@@ -257,6 +295,36 @@ TEST_F(Missions, StartingAnotherLevelFromARunningOneIsRefusedAndNothingIsQueued)
     game->RunLevelIteration(game::GetLevelManager());
     game->ServeRequests();
     EXPECT_EQ(Current(), "<no level>");
+}
+
+TEST_F(Missions, ClearMemIsServedOnlyWithoutALevel) {
+    // A level's script asks for it while loading: refused, so the level keeps its timed scripts and its state.
+    Pack("d.qrf", {{"main.qsc", LevelScript(100000) + "set ::kept 1\n/sys/gamemgr.clearmem\n"}});
+    ASSERT_TRUE(game->LoadLevel("d.qrf"));
+    const size_t timers = objects().PendingTimers();
+    ASSERT_GT(timers, 0u);
+    game->ServeRequests();
+    EXPECT_EQ(objects().PendingTimers(), timers);
+    EXPECT_EQ(Ok("info exists ::kept"), "1");
+    game::GetLevelManager()->RequestQuit();
+    game->RunLevelIteration(game::GetLevelManager());
+    ASSERT_EQ(game::GetLevelManager(), nullptr);
+
+    // Asked for without a level, then overtaken by a level's load: dropped, the new level keeps its own.
+    Ok("/sys/gamemgr.clearmem");
+    ASSERT_TRUE(game->LoadLevel("a.qrf"));
+    const size_t levelTimers = objects().PendingTimers();
+    game->ServeRequests();
+    EXPECT_EQ(objects().PendingTimers(), levelTimers);
+    game::GetLevelManager()->RequestQuit();
+    game->RunLevelIteration(game::GetLevelManager());
+
+    // Without a level it is served: timed scripts and script state go.
+    Ok("set ::kept 2; create cbase /waiting; /waiting.onevent later {}; /waiting.delayevent later 1000");
+    Ok("/sys/gamemgr.clearmem");
+    game->ServeRequests();
+    EXPECT_EQ(objects().PendingTimers(), 0u);
+    EXPECT_EQ(Ok("info exists ::kept"), "0");
 }
 
 TEST_F(Missions, AMissingPackOrScriptLeavesNoLevelAndNothingCrashes) {

@@ -108,7 +108,7 @@ protected:
     // Runs the level's video step with the frame time, the clock moving by the same time.
     void Step(uint32_t ms) {
         clock.Advance(ms);
-        player->UpdateVideo(float(ms) * 0.001f);
+        player->StepAndDecode(float(ms) * 0.001f);
     }
 
     void UseProbeInput() { app::inputManagerSlot.Attach(&input); }
@@ -204,6 +204,26 @@ TEST_F(VideoLoopback, AClipsSoundReachesTheSoundDevice) {
             energy += double(v) * v;
     }
     EXPECT_LT(energy, 1e-6);
+}
+
+// Frame capture records the communication sequence from its start, without its sound.
+TEST_F(VideoLoopback, RestartingTheSequenceOpensItAgainFromItsStartWithoutSound) {
+    dir.Write("level1.bik", testsupport::ColorClip(30, 10, true));
+    Ok("/sys/vp.setcomseq level1; /sys/vp.addentry 1 0 2900 1 0 0 {}; /sys/vp.playcomseq 1");
+    for (int i = 0; i < 10; ++i)
+        Step(100);
+    ASSERT_GT(player->CurrentFrame(), 1u);
+    ASSERT_NE(player->SoundOutput(), nullptr);
+    player->RestartComSeq();
+    EXPECT_TRUE(player->IsOpen());
+    EXPECT_EQ(player->CurrentName(), "level1");
+    EXPECT_EQ(player->CurrentFrame(), 1u) << "frames count from 1";
+    EXPECT_EQ(player->SoundOutput(), nullptr);
+    EXPECT_FALSE(player->Playing());
+    // A closed sequence stays closed: its name may be an earlier level's.
+    player->Close();
+    player->RestartComSeq();
+    EXPECT_FALSE(player->IsOpen());
 }
 
 TEST_F(VideoTest, TheQueueKeepsTypeOrderAndFirstComeFirstWithinAType) {

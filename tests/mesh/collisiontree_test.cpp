@@ -389,13 +389,32 @@ TEST(CollisionTree, BuildRefusesWhatItCannotHold) {
     CollisionTriangleSource strided(wide.data(), 12, 24, soup.indices.data(), 4);
     EXPECT_FALSE(tree.Build(&strided, false)) << "only packed positions can be referred to";
     EXPECT_TRUE(tree.Build(&strided, true));
-    std::vector<uint16_t> many(3 * 65536, 0);
-    CollisionTriangleSource tooMany(soup.positions.data(), 12, 12, many.data(), 65536);
-    EXPECT_FALSE(tree.Build(&tooMany, true));
-    EXPECT_FALSE(tree.IsBuilt());
-    CollisionTriangleSource most(soup.positions.data(), 12, 12, many.data(), 65535);
-    EXPECT_TRUE(tree.Build(&most, true));
-    EXPECT_EQ(tree.NodeCount(), 2u * 65535 - 1);
+}
+
+TEST(CollisionTree, MoreThan65535TrianglesOverSixteenBitIndicesAreEachFound) {
+    // A ground of 190 x 190 shared vertices: 71442 triangles, the later ones numbered beyond 16 bits.
+    constexpr uint16_t side = 190;
+    Soup soup;
+    for (uint16_t z = 0; z < side; ++z)
+        for (uint16_t x = 0; x < side; ++x)
+            soup.positions.push_back(Vec3{float(x), 0, float(z)});
+    for (uint16_t z = 0; z + 1 < side; ++z)
+        for (uint16_t x = 0; x + 1 < side; ++x) {
+            const auto at = [&](int dx, int dz) { return static_cast<uint16_t>((z + dz) * side + x + dx); };
+            soup.indices.insert(soup.indices.end(), {at(0, 0), at(0, 1), at(1, 0), at(1, 0), at(0, 1), at(1, 1)});
+        }
+    ASSERT_GT(soup.Count(), 65535u);
+    CollisionTree tree;
+    ASSERT_TRUE(Build(tree, soup));
+    ExpectWellFormed(tree, soup);
+    RayTreeQuery query;
+    query.mode = RayTreeQuery::kNearest;
+    query.Begin(Vec3{188.25f, 5, 188.5f}, Vec3{0, -10, 0}, math::Mat4{}, &tree);
+    query.Descend();
+    const BruteRay brute = BruteForceRay(soup, query.origin, query.direction, query.lengthSquared);
+    ASSERT_TRUE(query.hit);
+    EXPECT_EQ(query.hits[0].triangle, brute.nearest);
+    EXPECT_GT(query.hits[0].triangle, 65535);
 }
 
 TEST(CollisionTree, CopiesOrReferencesTheSourceArrays) {

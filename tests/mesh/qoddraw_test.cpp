@@ -110,14 +110,37 @@ TEST_F(QodDraw, TheShaderPathBlendsOpaqueMaterialsForTheFadeAndRemapsTheirPreset
     EXPECT_FLOAT_EQ(c16[1], 0.125f);
 }
 
-TEST_F(QodDraw, ALibraryMeshDrawsOnlyOnTheFixedPathWithItsOwnFormat) {
-    mesh::CQOD* record = ThreeRanges({Mat(0x0)}, 0x301);
-    ASSERT_TRUE(record->libraryMesh);
-    record->Draw(*device, true, true, true);
-    EXPECT_TRUE(gfx->Draws().empty());
-    record->Draw(*device, true, true, false);
-    ASSERT_FALSE(gfx->Draws().empty());
-    EXPECT_EQ(gfx->Draws()[0].vertexShader, 0x112u);
+TEST_F(QodDraw, ALibraryMeshFadesAtTheFarPlaneOnTheShaderPathAsTheOthersDo) {
+    for (const uint32_t version : {0x300u, 0x301u}) {
+        SCOPED_TRACE(version);
+        mesh::CQOD* record = ThreeRanges({Mat(0x0)}, version);
+        ASSERT_TRUE(record->libraryMesh);
+        gfx->ClearDraws();
+        record->Draw(*device, true, true, true);
+        ASSERT_EQ(gfx->Draws().size(), 1u);
+        EXPECT_EQ(gfx->Draws()[0].vertexShader, record->vertexShader);
+        EXPECT_NE(record->vertexShader, 0u);
+        EXPECT_EQ(gfx->GetRenderState(RenderState::AlphaBlendEnable), 1u) << "the fade shows through the alpha";
+        // Its own format on the fixed path.
+        gfx->ClearDraws();
+        record->Draw(*device, true, true, false);
+        ASSERT_EQ(gfx->Draws().size(), 1u);
+        EXPECT_EQ(gfx->Draws()[0].vertexShader, 0x112u);
+    }
+    // A format without a program is still drawn there, on the fixed path, instead of vanishing.
+    QodWriterMesh plain = MakeQuadMesh("plain");
+    plain.fvf = 0x102; // position and one set of coordinates, no normal
+    plain.stride = 20;
+    plain.vertices.assign(4 * 20, 0);
+    plain.materialFlag = 0;
+    ASSERT_TRUE(Load(WriteQod(0x301, "odd", {plain}))) << manager->GetErrorText();
+    mesh::CQOD* odd = manager->GetMesh("odd_plain");
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->vertexShader, 0u);
+    gfx->ClearDraws();
+    odd->Draw(*device, true, true, true);
+    ASSERT_EQ(gfx->Draws().size(), 1u);
+    EXPECT_EQ(gfx->Draws()[0].vertexShader, 0x102u);
 }
 
 TEST_F(QodDraw, ARecordWithoutMaterialsDrawsRangeZeroInEveryCall) {

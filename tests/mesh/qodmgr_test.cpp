@@ -53,6 +53,35 @@ TEST_F(QodManager, RegistersEveryMeshUnderTheBaseNameAndKeepsItsBuffersAndBounds
     EXPECT_NEAR(a->boundingSphere.radius, 0.70710677f, 1e-5f);
 }
 
+TEST_F(QodManager, MeshesOfMoreThan65535TrianglesLoadWithTheirCollisionTrees) {
+    QodWriterMesh big = MakeQuadMesh("big");
+    big.materialFlag = 0;
+    const uint32_t triangles = 70000;
+    big.indices.clear();
+    for (uint32_t t = 0; t < triangles; ++t)
+        big.indices.insert(big.indices.end(), {0, uint16_t(1 + t % 2), uint16_t(2 + t % 2)});
+    big.materialIds.assign(triangles, 0);
+    big.ranges = {testsupport::QodWriterRange{0, 0, triangles, 0, 4}};
+    big.collisionIndices = big.indices;
+    for (const uint32_t version : {0x301u, 0x302u, 0x303u}) {
+        SCOPED_TRACE(version);
+        const std::string base = "v" + std::to_string(version);
+        ASSERT_TRUE(Load(WriteQod(version, base, {big}))) << manager->GetErrorText();
+        mesh::CQOD* record = manager->GetMesh(base + "_big");
+        ASSERT_NE(record, nullptr);
+        ASSERT_TRUE(record->indexBuffer);
+        EXPECT_EQ(record->indexBuffer->count, 3u * triangles);
+        ASSERT_NE(record->collisionTree, nullptr);
+        EXPECT_EQ(record->collisionTree->TriangleCount(), triangles);
+        gfx->ClearDraws();
+        ASSERT_TRUE(device->BeginScene(0.0f));
+        record->Draw(*device, true, true, false);
+        device->EndScene();
+        ASSERT_EQ(gfx->Draws().size(), 1u);
+        EXPECT_EQ(gfx->Draws()[0].call.primitiveCount, triangles);
+    }
+}
+
 TEST_F(QodManager, AMalformedFileRegistersNothingAndKeepsTheReadersText) {
     std::vector<uint8_t> bytes = WriteQod(0x303, "ship", {MakeQuadMesh("a"), MakeQuadMesh("b")});
     bytes.resize(bytes.size() - 10); // the second mesh breaks off

@@ -398,24 +398,32 @@ TEST(QodReader, ContentThatDoesNotFitIsRefused) {
     }
 }
 
-TEST(QodReader, MeshesOfMoreThan65535TrianglesAreRefused) {
-    QodWriterMesh written = MakeQuadMesh("big");
-    written.materialFlag = 0;
-    for (const uint32_t triangles : {65535u, 65536u}) {
-        written.indices.assign(3 * static_cast<size_t>(triangles), 1);
-        written.materialIds.assign(triangles, 0);
-        written.ranges = {QodWriterRange{0, 0, triangles, 0, 4}};
-        for (const uint32_t version : {0x300u, 0x303u}) {
-            const Parsed p = Parse(WriteQod(version, "f", {written}));
-            EXPECT_EQ(p.ok, triangles == 65535) << version;
-            if (!p.ok) {
-                EXPECT_EQ(p.error, mesh::qoderror::kTriangleBlock);
-            }
+TEST(QodReader, TriangleCountsAreThirtyTwoBitAndOnlyCountsBeyondTheDataFail) {
+    // 70000 triangles over the quad's four vertices: indices stay 16-bit, counts do not.
+    QodWriterMesh big = MakeQuadMesh("big");
+    big.materialFlag = 0;
+    const uint32_t triangles = 70000;
+    big.indices.clear();
+    for (uint32_t t = 0; t < triangles; ++t)
+        big.indices.insert(big.indices.end(), {0, uint16_t(1 + t % 2), uint16_t(2 + t % 2)});
+    big.materialIds.assign(triangles, 0);
+    big.ranges = {QodWriterRange{0, 0, triangles, 0, 4}};
+    big.collisionIndices = big.indices;
+    for (const uint32_t version : {0x300u, 0x301u, 0x302u, 0x303u}) {
+        const Parsed p = Parse(WriteQod(version, "f", {big}));
+        ASSERT_TRUE(p.ok) << version << ": " << p.error;
+        EXPECT_EQ(p.file.meshes[0].TriangleCount(), triangles) << version;
+        if (version == 0x303u) {
+            EXPECT_EQ(p.file.meshes[0].collisionIndices.size(), 3u * triangles);
         }
     }
-    QodWriterMesh collision = MakeQuadMesh("c");
-    collision.collisionIndices.assign(3 * 65536, 0);
-    EXPECT_EQ(Parse(WriteQod(0x303, "f", {collision})).error, mesh::qoderror::kBoundBlock);
+    // A count that the file does not hold names the block it stands in.
+    std::vector<uint8_t> bytes = WriteQod(0x303, "f", {MakeQuadMesh("m")});
+    PutU32(bytes, FindTag(bytes, "TRIS") + 12, 0x10000000);
+    EXPECT_EQ(Parse(bytes).error, mesh::qoderror::kTriangleBlock);
+    bytes = WriteQod(0x303, "f", {MakeQuadMesh("m")});
+    PutU32(bytes, FindTag(bytes, "BNDV") + 8 + 40 + 4, 0x10000000);
+    EXPECT_EQ(Parse(bytes).error, mesh::qoderror::kBoundBlock);
 }
 
 TEST(QodReader, MaterialCountsAreBoundedByTheBytesLeft) {

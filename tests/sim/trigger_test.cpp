@@ -139,9 +139,9 @@ TEST_F(TriggerTest, TheTriggerDisplayListsAndDrawsTheVolumes) {
     frame.Run(0.02f);
     EXPECT_TRUE(frame.context.debugVolumes.empty()) << "the display is off";
 
-    auto* level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
     Ok("/sys/levelmgr.showtrigger 1");
-    ASSERT_TRUE(level->showTriggers);
+    ASSERT_TRUE(game::DisplaySwitches().showTriggers);
     frame.Run(0.02f);
     EXPECT_EQ(frame.context.debugVolumes.size(), 3u);
     Ok("/gfx/scene/cyl.setvis 0");
@@ -168,6 +168,7 @@ TEST_F(TriggerTest, TheTriggerDisplayListsAndDrawsTheVolumes) {
     EXPECT_TRUE(cyl->Draw(frame.context));
     EXPECT_TRUE(sphere->Draw(frame.context));
     EXPECT_EQ(gfx->Draws().size(), 4u) << "two cylinders and two spheres";
+    game::DisplaySwitches() = {};
     (void)device;
 }
 

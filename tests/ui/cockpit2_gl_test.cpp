@@ -203,7 +203,7 @@ TEST_F(CockpitGl, TheCommunicationWindowShowsTheClipsFrame) {
     Ok("/sys/vp.setpath comms/; /sys/vp.setcomseq level1; /sys/vp.addentry 1 0 2000 1 0 0 {}; /sys/vp.playcomseq 1");
     for (int i = 0; i < 4 && !player->FrameReady(); ++i) {
         clock.Advance(100);
-        player->UpdateVideo(0.1f);
+        player->StepAndDecode(0.1f);
     }
     ASSERT_TRUE(player->FrameReady());
     cockpit->mode = ui::CockpitNone;

@@ -2,6 +2,9 @@
 // input focus, a menu without a root, and the profile commands against a saved-games folder.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "app/messagebox.h"
 #include "app/services.h"
 #include "files/filemgr.h"
@@ -71,6 +74,13 @@ TEST_F(MenuManager, AFailingMenuScriptShowsItsErrorAndLeavesNoRoot) {
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].rfind("ERROR: ", 0), 0u) << boxes.shown[0];
     EXPECT_NE(boxes.shown[0].find("no_such_command"), std::string::npos);
+    // The box speaks the game's code page.
+    scripts.files["menu.qsc"] = "error {Grüße}\n";
+    EXPECT_FALSE(menu->Init());
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    const std::string greeting = "Gr\xFC\xDF"
+                                 "e";
+    EXPECT_NE(boxes.shown[1].find(greeting), std::string::npos) << boxes.shown[1];
 }
 
 TEST_F(MenuManager, AMenuWithoutElementsDrawsNothingAndFiresNothing) {
@@ -113,6 +123,48 @@ TEST_F(MenuManager, AMessageBoxTakesEveryClickAndInputFocusPathsAreChecked) {
     Frame();
 }
 
+std::string Text(math::Vec2 p) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g %g", static_cast<double>(p.x), static_cast<double>(p.y));
+    return text;
+}
+
+TEST_F(MenuManager, ThePointerLivesInTheMenusSpaceAtEveryResolution) {
+    auto* root = Make("cmenuelement", "/sys/menumgr2/root", 0, 0, 800, 600);
+    Make("cmenubutton", "/sys/menumgr2/root/corner", 700, 500, 100, 100);
+    Log("/sys/menumgr2/root/corner", "onlmouseclick", "corner");
+    Make("cmenuelement", "/sys/menumgr2/cursor", 0, 0, 32, 32);
+    Ok("/sys/menumgr2.setmousecursor cursor");
+    menu->SetRoot(root);
+    const struct { int width, height; } screens[] = {{640, 480}, {800, 600}, {1024, 768}};
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(std::to_string(screen.width) + " x " + std::to_string(screen.height));
+        ASSERT_TRUE(device->Resize(screen.width, screen.height, 0));
+        device->Present();
+        ASSERT_EQ(device->GetWidth(), screen.width);
+        // The mouse pushed far past the lower right corner: the pointer stops at the menu's corner, on the screen.
+        backend->MoveMouse(5000, 5000);
+        Frame();
+        EXPECT_EQ(Text(menu->LastPointer()), "800 600");
+        EXPECT_EQ(Text(menu->Cursor()->position), "784 584") << "centred on the pointer";
+        // Every part of the menu can be reached: a click just inside the corner lands on the button there.
+        ClearLog();
+        backend->MoveMouse(-10, -10);
+        backend->SetMouseButton(0, true);
+        Frame();
+        backend->SetMouseButton(0, false);
+        Frame();
+        EXPECT_EQ(Events(), "{corner onlmouseclick}");
+        // In a window the pointer sits where the system's pointer is.
+        backend->MoveMouse(-37, -21);
+        backend->PlacePointer(screen.width / 4, screen.height / 4, screen.width, screen.height);
+        Frame();
+        EXPECT_EQ(Text(menu->LastPointer()), "200 150");
+        backend->MoveMouse(-5000, -5000);
+        Frame();
+    }
+}
+
 TEST_F(MenuManager, ProfilesAreSavedGamesHoldingTheOptionsBlock) {
     testsupport::TempDir dir;
     files::CFileManager files;
@@ -142,6 +194,22 @@ TEST_F(MenuManager, ProfilesAreSavedGamesHoldingTheOptionsBlock) {
     Ok("/sys/menumgr2.deleteprofile " + second);
     files.BuildSavegameList();
     EXPECT_EQ(files.SavegameList().size(), 1u);
+
+    // A name that holds no profile does not become the current one: the next save would write Alpha's settings
+    // under it.
+    Ok("/sys/menumgr2.loadprofile 999");
+    Ok("/sys/menumgr2.loadprofile " + second);
+    EXPECT_EQ(gm->profileFileName, first);
+    EXPECT_EQ(Ok("/sys/menumgr2.getactualprofile"), first);
+
+    // Profile names are kept in the game's code page and come back as they were given.
+    Ok("/sys/menumgr2.newprofile {Jürgen} 3");
+    EXPECT_EQ(gm->Options().GetProfileName(), "J\xFCrgen");
+    EXPECT_EQ(Ok("/sys/gamemgr.getsavegamename"), "Jürgen");
+    EXPECT_EQ(Ok("/sys/menumgr2.getactualprofile"), gm->profileFileName);
+    EXPECT_NE(Ok("/sys/menumgr2.getgamelist").find("Jürgen"), std::string::npos);
+    Ok("/sys/menumgr2.saveprofile " + first + " {Zoë} 4");
+    EXPECT_EQ(gm->Options().GetProfileName(), "Zo\xEB");
 }
 
 } // namespace

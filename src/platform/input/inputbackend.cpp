@@ -128,14 +128,20 @@ void InputBackend::Post(uint32_t id, const DeviceRecord& record, bool movement) 
     if (device == nullptr || !device->acquired)
         return;
     auto& records = device->records;
-    if (movement) {
+    const auto isPointer = [](DeviceObject object) {
+        return object == DeviceObject::PointerX || object == DeviceObject::PointerY;
+    };
+    if (movement || isPointer(record.object)) {
         for (auto it = records.rbegin(); it != records.rend(); ++it) {
             bool isMovement = it->object == DeviceObject::AxisX || it->object == DeviceObject::AxisY ||
-                              it->object == DeviceObject::AxisZ;
+                              it->object == DeviceObject::AxisZ || isPointer(it->object);
             if (!isMovement)
                 break;
             if (it->object == record.object) {
-                it->value += record.value;
+                if (isPointer(record.object))
+                    it->value = record.value;
+                else
+                    it->value += record.value;
                 return;
             }
         }

@@ -39,6 +39,17 @@ inline constexpr int32_t ButtonDown = 0x80;
 inline constexpr int32_t HatCentred = -1;
 // The range of a game controller's axes.
 inline constexpr int32_t AxisMax = 32767;
+// Pointer records give the system pointer's place over the window in this many parts of the window's width or
+// height (0 at the left or top edge, PointerScale at the right or bottom one).
+inline constexpr int32_t PointerScale = 65536;
+
+// A position on a window of that extent (pixels, both) as a pointer record's value; held to the window.
+inline int32_t PointerPart(int position, int extent) {
+    if (extent <= 0)
+        return 0;
+    const int64_t held = position < 0 ? 0 : position > extent ? extent : position;
+    return static_cast<int32_t>(held * PointerScale / extent);
+}
 
 enum class DeviceKind : uint8_t { Mouse = 2, Controller = 3 };
 
@@ -54,6 +65,11 @@ enum class DeviceObject : uint8_t {
     Slider1,
     Hat,    // index: the hat
     Button, // index: the button
+    // The mouse only, where the system draws a pointer of its own over the window (a window that does not take
+    // the mouse for itself): where that pointer is, in PointerScale parts of the window's extent. They come
+    // after the movement that took the pointer there.
+    PointerX,
+    PointerY,
 };
 
 struct DeviceRecord {
@@ -121,7 +137,8 @@ protected:
     uint32_t AddDevice(DeviceKind kind, std::string name, uint32_t buttonCount, uint32_t hatCount);
     void RemoveDevice(uint32_t id);
     // Buffers the change while the device is acquired. A movement (mouse axes) adds to the newest record of its
-    // axis when nothing but movements came after that one, so a fast mouse does not fill the buffer.
+    // axis, and a pointer record replaces the newest one of its axis, when nothing but movements and pointer
+    // records came after that one, so a fast mouse does not fill the buffer.
     void Post(uint32_t id, const DeviceRecord& record, bool movement = false);
 
 private:

@@ -21,6 +21,13 @@ void NullInputBackend::MoveMouse(int dx, int dy) {
         Post(mouseId_, {DeviceObject::AxisY, 0, dy}, true);
 }
 
+void NullInputBackend::PlacePointer(int x, int y, int windowWidth, int windowHeight) {
+    if (windowWidth <= 0 || windowHeight <= 0)
+        return;
+    Post(mouseId_, {DeviceObject::PointerX, 0, PointerPart(x, windowWidth)});
+    Post(mouseId_, {DeviceObject::PointerY, 0, PointerPart(y, windowHeight)});
+}
+
 void NullInputBackend::TurnWheel(int notches) {
     Post(mouseId_, {DeviceObject::AxisZ, 0, notches * 120}, true);
 }

@@ -22,6 +22,9 @@ public:
     // 0 before Start or without a mouse.
     uint32_t MouseId() const { return mouseId_; }
     void MoveMouse(int dx, int dy);
+    // The system pointer at (x, y) over a window of that size, as a window that shows the system's pointer
+    // reports it (after the movement that took it there).
+    void PlacePointer(int x, int y, int windowWidth, int windowHeight);
     void TurnWheel(int notches);
     void SetMouseButton(int button, bool down);
     // A controller with that many buttons and hats; returns its id.

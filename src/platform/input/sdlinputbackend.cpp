@@ -295,6 +295,18 @@ void SdlInputBackend::Translate(const SDL_Event& event) {
             Post(mouseId_, {DeviceObject::AxisX, 0, event.motion.xrel}, true);
         if (event.motion.yrel != 0)
             Post(mouseId_, {DeviceObject::AxisY, 0, event.motion.yrel}, true);
+        // Where the system's pointer now is over the window, so that the game's pointer can sit exactly on it
+        // (without relative mode the system moves its pointer by its own acceleration, and it may leave the
+        // window and come back elsewhere).
+        if (SDL_Window* window = SDL_GetWindowFromID(event.motion.windowID);
+            window != nullptr && SDL_GetRelativeMouseMode() == SDL_FALSE) {
+            int width = 0, height = 0;
+            SDL_GetWindowSize(window, &width, &height);
+            if (width > 0 && height > 0) {
+                Post(mouseId_, {DeviceObject::PointerX, 0, PointerPart(event.motion.x, width)});
+                Post(mouseId_, {DeviceObject::PointerY, 0, PointerPart(event.motion.y, height)});
+            }
+        }
         break;
     case SDL_MOUSEWHEEL: {
         int32_t notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;

@@ -1,18 +1,18 @@
-#include "app/codepage.h"
+#include "core/codepage.h"
 
 #include <cstdint>
 
-namespace app {
+namespace core {
 namespace {
 
 // Where Latin-1 has its C1 controls (0x80..0x9F), Windows-1252 has these; 0 marks the unassigned places.
-constexpr uint16_t kHigh[32] = {
+constexpr uint16_t kWindows1252High[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
-void AppendUtf8(std::string& out, uint32_t cp) {
+void AppendUtf8CodePoint(std::string& out, uint32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -33,9 +33,9 @@ std::string Windows1252ToUtf8(std::string_view text) {
     for (char c : text) {
         uint32_t byte = static_cast<uint8_t>(c);
         uint32_t cp = byte;
-        if (byte >= 0x80 && byte < 0xA0 && kHigh[byte - 0x80] != 0)
-            cp = kHigh[byte - 0x80];
-        AppendUtf8(out, cp);
+        if (byte >= 0x80 && byte < 0xA0 && kWindows1252High[byte - 0x80] != 0)
+            cp = kWindows1252High[byte - 0x80];
+        AppendUtf8CodePoint(out, cp);
     }
     return out;
 }
@@ -80,11 +80,11 @@ std::string Utf8ToWindows1252(std::string_view text) {
         if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
             byte = static_cast<char>(cp);
         } else if (cp >= 0x80 && cp < 0xA0) {
-            if (kHigh[cp - 0x80] == 0)
+            if (kWindows1252High[cp - 0x80] == 0)
                 byte = static_cast<char>(cp); // an unassigned byte, kept by its Latin-1 code point
         } else {
             for (uint32_t k = 0; k < 32; ++k)
-                if (kHigh[k] == cp)
+                if (kWindows1252High[k] == cp)
                     byte = static_cast<char>(0x80 + k);
         }
         out += byte;
@@ -92,4 +92,4 @@ std::string Utf8ToWindows1252(std::string_view text) {
     return out;
 }
 
-} // namespace app
+} // namespace core
