@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/codepage.h"
 #include "app/commandline.h"
 #include "app/configinfo.h"
 #include "app/services.h"
@@ -781,8 +780,7 @@ bool CVideoPlayer::PlayCutscene(const std::string& name) {
             if (level != nullptr) {
                 if (int i = FindCutsceneMessage(t, first ? 0 : previous); i >= 0) {
                     const CutsceneMessage& message = messages_[static_cast<size_t>(i)];
-                    level->ShowMessage(app::Utf8ToWindows1252(message.text), message.x, message.y, message.duration, 0,
-                                       0);
+                    level->ShowMessage(message.text, message.x, message.y, message.duration, 0, 0);
                 }
                 level->DrawMessagesRealTime(static_cast<float>(t - previous) * 0.001f);
             }

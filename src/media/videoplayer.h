@@ -71,7 +71,7 @@ struct CutsceneMessage {
     float duration = 0;
     float x = 0;
     float y = 0;
-    std::string text;
+    std::string text; // in the game's code page, as the command took it
 };
 
 class CVideoPlayer final : public core::CBase, public app::IVideoPlayer, public game::ILevelVideo {
