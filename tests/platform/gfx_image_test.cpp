@@ -151,7 +151,7 @@ protected:
         t.UnlockRect(level);
         return argb;
     }
-    NullGfxDevice device;
+    NullGfxDevice device{NullGfxDevice::Recording::On};
 };
 
 TEST_F(ImageLoader, KeepsACompressedDdsBlockForBlock) {

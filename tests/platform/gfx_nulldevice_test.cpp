@@ -18,7 +18,7 @@ protected:
         ASSERT_TRUE(device.CreateDevice(nullptr, p)) << device.LastError();
     }
 
-    NullGfxDevice device;
+    NullGfxDevice device{NullGfxDevice::Recording::On};
 };
 
 struct QuadVertex {
@@ -303,6 +303,40 @@ TEST_F(NullDevice, VertexShaderHandlesAreOddAndDeclarationsAreChecked) {
     EXPECT_FALSE(device.CreateVertexShader({{0, 0, DeclType::Float3, reg::Normal}}, nullptr, handle));
     ASSERT_TRUE(device.DeleteVertexShader(device.GetVertexShader()));
     EXPECT_EQ(device.GetVertexShader(), 0u);
+}
+
+TEST(NullDeviceUnasked, AWindowlessHostsDeviceKeepsNoCallsAndNoDraws) {
+    // What the factory makes for a host without a window: it runs for hours, so nothing may pile up.
+    std::unique_ptr<GfxDevice> made = CreateGfxDevice(Backend::Null);
+    auto* device = dynamic_cast<NullGfxDevice*>(made.get());
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(device->IsRecording());
+    PresentParams p;
+    ASSERT_TRUE(device->CreateDevice(nullptr, p));
+    std::unique_ptr<VertexBuffer> buffer;
+    ASSERT_TRUE(device->CreateVertexBuffer(1024, usage::Dynamic, 0, Pool::Default, buffer));
+    QuadVertex quad[4] = {};
+    ASSERT_TRUE(device->SetVertexShader(fvf::XyzRhw | fvf::Diffuse | fvf::Tex1));
+    for (int frame = 0; frame < 100; ++frame) {
+        ASSERT_TRUE(device->BeginScene());
+        void* data = nullptr;
+        ASSERT_TRUE(buffer->Lock(0, 64, &data, lock::Discard));
+        buffer->Unlock();
+        device->SetRenderState(RenderState::ZWriteEnable, frame % 2 == 0);
+        EXPECT_TRUE(device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(QuadVertex)));
+        EXPECT_FALSE(device->SetTexture(9, nullptr)); // a failure leaves no record either
+        ASSERT_TRUE(device->EndScene());
+        ASSERT_TRUE(device->Present());
+    }
+    EXPECT_TRUE(device->Calls().empty());
+    EXPECT_TRUE(device->Draws().empty());
+    EXPECT_EQ(device->PresentCount(), 100u);
+    // Asked later, it records from then on.
+    device->SetRecording(NullGfxDevice::Recording::On);
+    ASSERT_TRUE(device->BeginScene());
+    EXPECT_TRUE(device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(QuadVertex)));
+    EXPECT_EQ(device->Draws().size(), 1u);
+    EXPECT_EQ(device->CountCalls("BeginScene"), 1u);
 }
 
 TEST(GfxFactory, MakesTheAskedBackEndAndFollowsTheEnvironment) {

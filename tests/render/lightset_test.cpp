@@ -183,7 +183,7 @@ TEST(LightSetAlone, ChoosesLightsWithoutAGraphicsDeviceAndHandsThemToOneOnceTher
     EXPECT_EQ(lights.SelectLights(math::BoundingSphere({0, 0, 0}, 5), false), 2);
     EXPECT_EQ(lights.GetSelectedLights(), (std::vector<int>{0, 1}));
 
-    auto null = std::make_unique<NullGfxDevice>();
+    auto null = std::make_unique<NullGfxDevice>(NullGfxDevice::Recording::On);
     NullGfxDevice* g = null.get();
     core.gfx = std::move(null);
     ASSERT_TRUE(g->CreateDevice(nullptr, PresentParams{}));

@@ -155,7 +155,7 @@ TEST_F(RenderCommands, ThePixelShaderVersionIsWrittenAsANumber) {
         caps.pixelShaderVersion = c.version;
         gfx->SetCaps(caps);
         device->Exit();
-        auto null = std::make_unique<platform::gfx::NullGfxDevice>();
+        auto null = std::make_unique<platform::gfx::NullGfxDevice>(platform::gfx::NullGfxDevice::Recording::On);
         gfx = null.get();
         gfx->SetCaps(caps);
         device->UseGfxDevice(std::move(null));

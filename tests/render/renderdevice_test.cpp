@@ -45,7 +45,7 @@ TEST_F(RenderDeviceLife, ChoosesFormatsByBitDepth) {
         SCOPED_TRACE(testing::Message() << "bits " << c.bits << " desktop " << FormatName(c.desktop));
         Ok("delete /sys/renderdev; create crenderdev /sys/renderdev");
         device = render::GetRenderDevice();
-        auto null = std::make_unique<NullGfxDevice>();
+        auto null = std::make_unique<NullGfxDevice>(NullGfxDevice::Recording::On);
         null->SetDisplayModes({}, DisplayMode{1024, 768, 60, c.desktop});
         null->SetRefusedFormats(c.refused);
         gfx = null.get();
@@ -75,7 +75,7 @@ TEST_F(RenderDeviceLife, TakesTheLargestMultisampleLevelAndWritesItBack) {
         SCOPED_TRACE(testing::Message() << c.asked << " samples on a device with " << c.deviceMax);
         Ok("delete /sys/renderdev; create crenderdev /sys/renderdev");
         device = render::GetRenderDevice();
-        auto null = std::make_unique<NullGfxDevice>();
+        auto null = std::make_unique<NullGfxDevice>(NullGfxDevice::Recording::On);
         Caps caps;
         caps.maxMultiSample = c.deviceMax;
         null->SetCaps(caps);
@@ -98,7 +98,7 @@ TEST_F(RenderDeviceLife, WaitsForTheRetraceOnlyInFullScreenWithVsync) {
     for (const Case& c : cases) {
         Ok("delete /sys/renderdev; create crenderdev /sys/renderdev");
         device = render::GetRenderDevice();
-        auto null = std::make_unique<NullGfxDevice>();
+        auto null = std::make_unique<NullGfxDevice>(NullGfxDevice::Recording::On);
         gfx = null.get();
         device->UseGfxDevice(std::move(null));
         config->SetInt(app::CFG_GFX_VSYNC, c.vsync);

@@ -27,7 +27,7 @@ protected:
         Ok("create crenderdev /sys/renderdev");
         device = render::GetRenderDevice();
         ASSERT_NE(device, nullptr);
-        auto null = std::make_unique<platform::gfx::NullGfxDevice>();
+        auto null = std::make_unique<platform::gfx::NullGfxDevice>(platform::gfx::NullGfxDevice::Recording::On);
         gfx = null.get();
         device->UseGfxDevice(std::move(null));
     }

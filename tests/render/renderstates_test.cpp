@@ -323,7 +323,7 @@ TEST_F(RenderStates, PresetFourteenWithTwoTextureStagesStopsAtStageTwo) {
     caps.maxSimultaneousTextures = 2;
     Ok("delete /sys/renderdev; create crenderdev /sys/renderdev");
     device = render::GetRenderDevice();
-    auto null = std::make_unique<NullGfxDevice>();
+    auto null = std::make_unique<NullGfxDevice>(NullGfxDevice::Recording::On);
     null->SetCaps(caps);
     gfx = null.get();
     device->UseGfxDevice(std::move(null));
@@ -548,7 +548,7 @@ TEST_F(RenderStates, AnisotropicFilteringNeedsTheSettingAndTheDevice) {
     for (const Case& c : cases) {
         Ok("delete /sys/renderdev; create crenderdev /sys/renderdev");
         device = render::GetRenderDevice();
-        auto null = std::make_unique<NullGfxDevice>();
+        auto null = std::make_unique<NullGfxDevice>(NullGfxDevice::Recording::On);
         Caps caps;
         caps.anisotropicFilter = c.deviceHasIt;
         caps.maxAnisotropy = c.deviceHasIt ? 16 : 1;
@@ -622,7 +622,7 @@ TEST_F(RenderStates, AResetSendsTheCurrentModeAgain) {
 TEST_F(RenderStates, WithoutTableFogOrWithMultisamplingTheDefaultsSayIt) {
     Ok("delete /sys/renderdev; create crenderdev /sys/renderdev");
     device = render::GetRenderDevice();
-    auto null = std::make_unique<NullGfxDevice>();
+    auto null = std::make_unique<NullGfxDevice>(NullGfxDevice::Recording::On);
     Caps caps;
     caps.tableFog = false;
     caps.hardwareTnL = true;

@@ -34,7 +34,7 @@ protected:
             Ok("create cconfiginfo /sys/cfginfo");
         Ok("create crenderdev /sys/renderdev");
         render::CRenderDevice* device = render::GetRenderDevice();
-        auto null = std::make_unique<platform::gfx::NullGfxDevice>();
+        auto null = std::make_unique<platform::gfx::NullGfxDevice>(platform::gfx::NullGfxDevice::Recording::On);
         gfx = null.get();
         device->UseGfxDevice(std::move(null));
         EXPECT_TRUE(device->Init(nullptr, 640, 480, 0)) << device->GetErrorText();

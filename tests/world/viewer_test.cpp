@@ -37,7 +37,7 @@ protected:
         if (render::GetRenderDevice() == nullptr) {
             Ok("create cconfiginfo /sys/cfginfo");
             Ok("create crenderdev /sys/renderdev");
-            render::GetRenderDevice()->UseGfxDevice(std::make_unique<platform::gfx::NullGfxDevice>());
+            render::GetRenderDevice()->UseGfxDevice(std::make_unique<platform::gfx::NullGfxDevice>(platform::gfx::NullGfxDevice::Recording::On));
         }
         ASSERT_TRUE(render::GetRenderDevice()->Init(nullptr, width, height, 0));
     }

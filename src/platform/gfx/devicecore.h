@@ -5,7 +5,7 @@
 // the Backend* hooks for the work that touches a GPU. Each setter marks a dirty bit that a back end may read to
 // update only what changed before a draw.
 //
-// When recording is on (the null back end), every public call is also appended to a call log.
+// When recording is on (the null back end, when a test asks), every public call is also appended to a call log.
 #include <array>
 #include <cstdarg>
 #include <map>
@@ -214,6 +214,7 @@ protected:
     // Makes every live resource inert (their GPU objects are freed by the back end's Orphan).
     void OrphanResources();
     void SetRecording(bool on) { recording_ = on; }
+    bool IsRecording() const { return recording_; }
     void Record(const char* name, const char* format = nullptr, ...) const __attribute__((format(printf, 3, 4)));
     std::vector<CallRecord>& CallLog() const { return calls_; }
     bool ValidatePresentParams(const PresentParams& params) const;

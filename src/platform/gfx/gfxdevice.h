@@ -8,7 +8,7 @@
 // presentation, back-buffer readback, and the lost-device cycle.
 //
 // Back ends: "gl" (OpenGL 3.3 core through SDL; the fixed-function pipeline is emulated by generated GLSL programs)
-// and "null" (records every call; nulldevice.h). CreateGfxDevice picks one by the environment variable VARNO_GFX
+// and "null" (draws nothing; records every call when a test asks; nulldevice.h). CreateGfxDevice picks one by the environment variable VARNO_GFX
 // ("gl", the default, or "null"), read once per process.
 //
 // Threads. The engine has a window thread (which owns SDL and the window) and a drawing thread.

@@ -40,8 +40,8 @@ private:
 
 } // namespace
 
-NullGfxDevice::NullGfxDevice() {
-    SetRecording(true);
+NullGfxDevice::NullGfxDevice(Recording recording) {
+    SetRecording(recording);
     modes_ = {{640, 480, 60, Format::R5G6B5},
               {640, 480, 60, Format::X8R8G8B8},
               {800, 600, 60, Format::X8R8G8B8},
@@ -117,6 +117,8 @@ bool NullGfxDevice::BackendPresent() {
 }
 
 bool NullGfxDevice::BackendDraw(const DrawCall& call) {
+    if (!IsRecording())
+        return true;
     DrawRecord r;
     r.call = call;
     // Pointers into the caller's memory are not kept past the call; what it pointed at is copied.

@@ -1,6 +1,8 @@
 #pragma once
-// The null graphics back end: a complete GfxDevice that draws nothing but keeps every state, checks every call as
-// the GL back end does, and records each call in a log, so that tests of rendering code can see what it asked for.
+// The null graphics back end: a complete GfxDevice that draws nothing but keeps every state and checks every call as
+// the GL back end does. A test that asks for it (Recording::On) also gets each call in a log and each draw
+// recorded, so that it can see what rendering code asked for; without it (a window-less host, which runs for hours)
+// nothing is kept.
 //
 // Tests set the capabilities the code under test branches on (vertex- and pixel-program versions, table fog, two
 // or four texture stages, multisampling) and the display modes, and can make the device lost: Present then fails
@@ -30,7 +32,8 @@ struct DrawRecord {
 
 class NullGfxDevice : public DeviceCore {
 public:
-    NullGfxDevice();
+    enum class Recording { Off, On };
+    explicit NullGfxDevice(Recording recording = Recording::Off);
     ~NullGfxDevice() override;
 
     gfx::Backend Backend() const override { return gfx::Backend::Null; }
@@ -50,7 +53,9 @@ public:
     bool CheckDepthStencilMatch(Format adapterFormat, Format backBufferFormat, Format depthFormat) const override;
     bool CheckRenderTargetFormat(Format format) const override;
 
-    // ---- what was asked ----
+    // ---- what was asked (with Recording::On) ----
+    void SetRecording(Recording recording) { DeviceCore::SetRecording(recording == Recording::On); }
+    bool IsRecording() const { return DeviceCore::IsRecording(); }
     const std::vector<CallRecord>& Calls() const { return CallLog(); }
     size_t CountCalls(const std::string& name) const;
     // The arguments of the last call of that name; empty when there was none.
