@@ -113,6 +113,14 @@ protected:
     GlDevice device;
 };
 
+TEST_F(GlDeviceTest, TheSoftwareRasteriserIsKnownAndOffersNoAnisotropicFilter) {
+    // Mesa's llvmpipe, which these tests run on: its anisotropic samples cost the whole footprint.
+    const Caps& caps = device.GetCaps();
+    EXPECT_TRUE(caps.softwareRasterizer);
+    EXPECT_FALSE(caps.anisotropicFilter);
+    EXPECT_EQ(caps.maxAnisotropy, 1u);
+}
+
 TEST_F(GlDeviceTest, ClearsTheViewportAndReadsBackTopRowFirst) {
     ASSERT_TRUE(device.Clear(clear::Target | clear::ZBuffer | clear::Stencil, 0xFF336699u, 1.0f, 0));
     ASSERT_TRUE(device.SetViewport({0, 0, Width, 10, 0, 1}));

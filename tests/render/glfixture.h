@@ -50,8 +50,12 @@ protected:
         RenderDeviceTest::SetUp();
         device->UseGfxDevice(platform::gfx::CreateGfxDevice(platform::gfx::Backend::GL));
         gfx = nullptr;
-        ASSERT_TRUE(device->Init(HeadlessGlWindow::system, Width, Height, 0)) << device->GetErrorText();
+        ASSERT_TRUE(device->Init(HeadlessGlWindow::system, backBufferWidth, backBufferHeight, 0))
+            << device->GetErrorText();
     }
+    // The back buffer's size; a user of the fixture that draws whole game frames sets it before SetUp.
+    int backBufferWidth = Width;
+    int backBufferHeight = Height;
 
     // Reads a colour surface (the back buffer by default); a scene in progress is closed for it and opened again.
     std::vector<uint8_t> Read(platform::gfx::Surface* surface = nullptr) {

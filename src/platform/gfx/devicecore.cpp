@@ -913,12 +913,7 @@ bool DeviceCore::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uin
     }
     // The index values themselves are checked, so a bad index can never make the GPU read outside a buffer.
     uint32_t lo, hi;
-    const uint8_t* base = indices_->Store().Data() + static_cast<size_t>(startIndex) * indexSize;
-    if (indexSize == 4) {
-        IndexRange<uint32_t>(base, elements, lo, hi);
-    } else {
-        IndexRange<uint16_t>(base, elements, lo, hi);
-    }
+    indices_->IndexRange(startIndex, elements, lo, hi);
     if (!CheckStreams("DrawIndexedPrimitive", baseVertex_ + lo, hi - lo + 1)) {
         return false;
     }

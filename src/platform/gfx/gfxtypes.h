@@ -368,6 +368,9 @@ struct Caps {
     float maxPointSize = 64.0f;
     bool multiplyAdd = true; // TextureOp::MultiplyAdd works
     bool anisotropicFilter = false;
+    // The pixels are computed by the processor (Mesa's llvmpipe, softpipe): fill rate is scarce, and filters whose
+    // cost grows with the texture footprint can take seconds for one steep triangle.
+    bool softwareRasterizer = false;
     bool s3tc = true; // compressed formats kept compressed (otherwise decoded on upload)
     bool operator==(const Caps&) const = default;
 };

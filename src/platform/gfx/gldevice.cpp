@@ -177,6 +177,14 @@ unsigned GlAddress(uint32_t a) {
     }
 }
 
+// Mesa's renderers that compute pixels on the processor name themselves so.
+bool IsSoftwareRenderer(const std::string& renderer) {
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (renderer.find(name) != std::string::npos)
+            return true;
+    return false;
+}
+
 void ColorToFloats(uint32_t c, float out[4]) {
     out[0] = ((c >> 16) & 0xFF) / 255.0f;
     out[1] = ((c >> 8) & 0xFF) / 255.0f;
@@ -281,6 +289,33 @@ static_assert(UCount <= 64);
 
 } // namespace
 
+namespace {
+
+// How many elements of a uniform array a program keeps (the compiler drops those after the last one it reads), when
+// their locations follow each other from the first; 0 when they do not (the array is then uploaded whole).
+int ActiveArraySize(const gl::Functions& f, unsigned program, const char* firstElement, int firstLocation,
+                    int declared) {
+    if (firstLocation < 0)
+        return 0;
+    int count = 0;
+    f.GetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    const std::string base(firstElement, std::strlen(firstElement) - 3); // without "[0]"
+    for (int i = 0; i < count; ++i) {
+        char name[64] = {};
+        int size = 0;
+        unsigned type = 0;
+        f.GetActiveUniform(program, static_cast<unsigned>(i), sizeof name - 1, nullptr, &size, &type, name);
+        if (base != name && std::string(name) != firstElement)
+            continue;
+        size = std::clamp(size, 1, declared);
+        const std::string last = base + "[" + std::to_string(size - 1) + "]";
+        return f.GetUniformLocation(program, last.c_str()) == firstLocation + size - 1 ? size : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
 struct GlDevice::Uniforms {
     float screen[4], viewportRect[4], depthRange[2], clipPlanes[6][4], pointSize[3];
     Matrix world, worldView, proj;
@@ -304,6 +339,76 @@ struct GlDevice::Uniforms {
     int specularAdd, texDivide[4], pointSprite;
     int wrap[4];
     bool wrapAny;
+};
+
+// What the device last set in the context, so that a state is sent only when it changes. Unknown (-1, or `known`
+// false) after ForgetContextState and at the start.
+struct GlDevice::ContextCache {
+    enum Cap {
+        DepthTest,
+        Blend,
+        CullFace,
+        OffsetFill,
+        OffsetLine,
+        OffsetPoint,
+        StencilTest,
+        Clip0,
+        Multisample = Clip0 + MaxClipPlanes,
+        Scissor,
+        CapCount
+    };
+    static constexpr unsigned CapNames[CapCount] = {GL_DEPTH_TEST,
+                                                    GL_BLEND,
+                                                    GL_CULL_FACE,
+                                                    GL_POLYGON_OFFSET_FILL,
+                                                    GL_POLYGON_OFFSET_LINE,
+                                                    GL_POLYGON_OFFSET_POINT,
+                                                    GL_STENCIL_TEST,
+                                                    GL_CLIP_DISTANCE0,
+                                                    GL_CLIP_DISTANCE0 + 1,
+                                                    GL_CLIP_DISTANCE0 + 2,
+                                                    GL_CLIP_DISTANCE0 + 3,
+                                                    GL_CLIP_DISTANCE0 + 4,
+                                                    GL_CLIP_DISTANCE0 + 5,
+                                                    GL_MULTISAMPLE,
+                                                    GL_SCISSOR_TEST};
+    int caps[CapCount];
+    int64_t depthFunc, depthMask, blendFunc, blendEquation, cullFace, polygonMode, colorMask, stencilWriteMask;
+    bool offsetKnown, stencilFuncKnown, stencilOpKnown, viewportKnown;
+    float offsetUnits;
+    unsigned stencilFunc[3], stencilOp[3];
+    Viewport viewport;
+    int64_t activeUnit, arrayBuffer, elementBuffer, vao, program;
+    struct Attribute {
+        bool known = false;
+        bool enabled = false;
+        unsigned buffer = 0;
+        int size = 0;
+        unsigned type = 0;
+        unsigned char normalized = 0;
+        int stride = 0;
+        uintptr_t offset = 0;
+        bool operator==(const Attribute&) const = default;
+    } attributes[reg::Count];
+    struct Sampler {
+        bool known = false;
+        int wrap[3] = {};
+        float border[4] = {};
+        int minFilter = 0, magFilter = 0;
+        float lodBias = 0, minLod = 0, anisotropy = 0;
+    } samplers[MaxStages];
+
+    ContextCache() { Forget(); }
+    void Forget() {
+        std::fill(std::begin(caps), std::end(caps), -1);
+        depthFunc = depthMask = blendFunc = blendEquation = cullFace = polygonMode = colorMask = stencilWriteMask = -1;
+        offsetKnown = stencilFuncKnown = stencilOpKnown = viewportKnown = false;
+        activeUnit = arrayBuffer = elementBuffer = vao = program = -1;
+        for (Attribute& a : attributes)
+            a = Attribute{};
+        for (Sampler& sampler : samplers)
+            sampler = Sampler{};
+    }
 };
 
 // ---- resources ---------------------------------------------------------------------------------------------------
@@ -387,7 +492,7 @@ public:
     GlBuffer(GlDevice* device, unsigned target, A... args) : Base(device, args...), gl_(device), target_(target) {
         const auto& f = gl_->Gl();
         f.GenBuffers(1, &name_);
-        f.BindBuffer(GL_ARRAY_BUFFER, name_);
+        gl_->BindArrayBuffer(name_);
         f.BufferData(GL_ARRAY_BUFFER, this->Size(), this->Store().Data(),
                      (this->Usage() & usage::Dynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
     }
@@ -408,7 +513,7 @@ protected:
         }
         const auto& f = gl_->Gl();
         // Uploaded through the array binding, which is not part of the vertex array state.
-        f.BindBuffer(GL_ARRAY_BUFFER, name_);
+        gl_->BindArrayBuffer(name_);
         if (flags & lock::Discard) {
             // Fresh storage: draws still queued on the old one keep their data.
             f.BufferData(GL_ARRAY_BUFFER, this->Size(), nullptr,
@@ -432,6 +537,7 @@ protected:
 private:
     void Free() {
         if (gl_ && name_ && gl_->ContextAlive()) {
+            gl_->BufferDeleted(name_);
             gl_->Gl().DeleteBuffers(1, &name_);
         }
         name_ = 0;
@@ -493,7 +599,7 @@ void PrepareGlWindow() {
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
 }
 
-GlDevice::GlDevice() : uniforms_(std::make_unique<Uniforms>()) {
+GlDevice::GlDevice() : uniforms_(std::make_unique<Uniforms>()), cache_(std::make_unique<ContextCache>()) {
     // What OpenGL 3.3 guarantees, until a context says more.
     caps_ = Caps{};
     caps_.maxTextureWidth = caps_.maxTextureHeight = 1024;
@@ -591,6 +697,12 @@ bool GlDevice::BackendCreateDevice(void* sdlWindow, const PresentParams& params)
     float range[2] = {1, 64};
     gl_.GetFloatv(GL_POINT_SIZE_RANGE, range);
     caps_.maxPointSize = range[1];
+    const char* renderer = reinterpret_cast<const char*>(gl_.GetString(GL_RENDERER));
+    caps_.softwareRasterizer = renderer != nullptr && IsSoftwareRenderer(renderer);
+    // A software rasteriser walks the whole footprint of an anisotropic sample at the chosen mip level; where the
+    // mip chain ends before the footprint shrinks (steep views, the horizon, a triangle cut by the near plane) one
+    // triangle can take minutes. It is not offered there.
+    anisotropy_ = anisotropy_ && !caps_.softwareRasterizer;
     if (anisotropy_) {
         float aniso = 1;
         gl_.GetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &aniso);
@@ -674,6 +786,7 @@ void GlDevice::DeleteGlObjects() {
     std::memset(samplers_, 0, sizeof samplers_);
     std::memset(boundTextures_, 0, sizeof boundTextures_);
     boundFbo_ = 0;
+    cache_->Forget();
 }
 
 bool GlDevice::BackendMakeCurrent() {
@@ -681,8 +794,10 @@ bool GlDevice::BackendMakeCurrent() {
         return Fail(std::string("MakeCurrent: ") + SDL_GetError());
     }
     if (!vao_) {
+        cache_->Forget();
         gl_.GenVertexArrays(1, &vao_);
         gl_.BindVertexArray(vao_);
+        cache_->vao = vao_;
         gl_.GenBuffers(1, &streamVbo_);
         gl_.GenBuffers(1, &streamIbo_);
         gl_.GenSamplers(MaxStages, samplers_);
@@ -707,8 +822,93 @@ void GlDevice::BackendDoneCurrent() {
 }
 
 void GlDevice::BindForUpload(unsigned target, unsigned name) {
-    gl_.ActiveTexture(GL_TEXTURE0 + UploadUnit);
+    ActiveUnit(UploadUnit);
     gl_.BindTexture(target, name);
+}
+
+void GlDevice::BindArrayBuffer(unsigned name) {
+    if (cache_->arrayBuffer != name) {
+        gl_.BindBuffer(GL_ARRAY_BUFFER, name);
+        cache_->arrayBuffer = name;
+    }
+}
+
+void GlDevice::BufferDeleted(unsigned name) {
+    // GL unbinds a deleted buffer from the bindings of the context and of the bound vertex array; a new buffer
+    // may get the same name.
+    ContextCache& c = *cache_;
+    if (c.arrayBuffer == name)
+        c.arrayBuffer = -1;
+    if (c.elementBuffer == name)
+        c.elementBuffer = -1;
+    for (ContextCache::Attribute& a : c.attributes)
+        if (a.buffer == name)
+            a.known = false;
+}
+
+void GlDevice::ForgetContextState() {
+    cache_->Forget();
+    std::memset(boundTextures_, 0xFF, sizeof boundTextures_);
+    boundFbo_ = 0;
+    currentProgram_ = nullptr;
+    currentVs_ = currentGs_ = currentFs_ = 0;
+    for (auto& [key, program] : programs_)
+        program.sent.reset();
+    dirty_ = dirty::All;
+    fragmentKeyDirty_ = true;
+    if (!context_ || !vao_)
+        return;
+    for (uint32_t i = 0; i < MaxStages; ++i)
+        gl_.BindSampler(i, samplers_[i]);
+    if (clipControl_)
+        gl_.ClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    gl_.Enable(GL_PROGRAM_POINT_SIZE);
+    gl_.PointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
+    gl_.FrontFace(GL_CCW);
+    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+}
+
+void GlDevice::SetCapability(int cap, bool on) {
+    int& known = cache_->caps[cap];
+    if (known == (on ? 1 : 0))
+        return;
+    known = on ? 1 : 0;
+    if (on)
+        gl_.Enable(ContextCache::CapNames[cap]);
+    else
+        gl_.Disable(ContextCache::CapNames[cap]);
+}
+
+void GlDevice::UseProgramCached(unsigned name) {
+    if (cache_->program != name) {
+        gl_.UseProgram(name);
+        cache_->program = name;
+    }
+}
+
+void GlDevice::ActiveUnit(unsigned unit) {
+    if (cache_->activeUnit != unit) {
+        gl_.ActiveTexture(GL_TEXTURE0 + unit);
+        cache_->activeUnit = unit;
+    }
+}
+
+void GlDevice::BindElementBuffer(unsigned name) {
+    if (cache_->elementBuffer != name) {
+        gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
+        cache_->elementBuffer = name;
+    }
+}
+
+void GlDevice::SetViewportCached(const Viewport& v) {
+    ContextCache& c = *cache_;
+    if (c.viewportKnown && c.viewport.x == v.x && c.viewport.y == v.y && c.viewport.width == v.width &&
+        c.viewport.height == v.height && c.viewport.minZ == v.minZ && c.viewport.maxZ == v.maxZ)
+        return;
+    gl_.Viewport(static_cast<int>(v.x), static_cast<int>(v.y), static_cast<int>(v.width), static_cast<int>(v.height));
+    gl_.DepthRange(v.minZ, v.maxZ);
+    c.viewport = v;
+    c.viewportKnown = true;
 }
 
 // ---- back buffer and targets -------------------------------------------------------------------------------------
@@ -875,7 +1075,7 @@ bool GlDevice::BackendPresent() {
         int w = static_cast<int>(bbWidth_), h = static_cast<int>(bbHeight_);
         gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, source);
         gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        gl_.Disable(GL_SCISSOR_TEST);
+        SetCapability(ContextCache::Scissor, false);
         // Rows are stored top first; the window's first row is its bottom one.
         gl_.BlitFramebuffer(0, 0, w, h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
                             (w == dw && h == dh) ? GL_NEAREST : GL_LINEAR);
@@ -891,29 +1091,43 @@ bool GlDevice::BackendClear(uint32_t flags, uint32_t color, float z, uint32_t st
         return false;
     }
     Viewport v = GetViewport();
-    gl_.Enable(GL_SCISSOR_TEST);
-    gl_.Scissor(static_cast<int>(v.x), static_cast<int>(v.y), static_cast<int>(v.width), static_cast<int>(v.height));
+    // The whole target needs no scissor.
+    const bool whole = v.x == 0 && v.y == 0 && v.width == GetRenderTarget()->Width() &&
+                       v.height == GetRenderTarget()->Height();
+    SetCapability(ContextCache::Scissor, !whole);
+    if (!whole)
+        gl_.Scissor(static_cast<int>(v.x), static_cast<int>(v.y), static_cast<int>(v.width),
+                    static_cast<int>(v.height));
+    ContextCache& c = *cache_;
     unsigned mask = 0;
     if (flags & clear::Target) {
-        float c[4];
-        ColorToFloats(color, c);
-        gl_.ClearColor(c[0], c[1], c[2], c[3]);
-        gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        float rgba[4];
+        ColorToFloats(color, rgba);
+        gl_.ClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+        if (c.colorMask != 0xF) {
+            gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            c.colorMask = 0xF;
+        }
         mask |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & clear::ZBuffer) {
         gl_.ClearDepth(z);
-        gl_.DepthMask(GL_TRUE);
+        if (c.depthMask != 1) {
+            gl_.DepthMask(GL_TRUE);
+            c.depthMask = 1;
+        }
         mask |= GL_DEPTH_BUFFER_BIT;
     }
     if (flags & clear::Stencil) {
         gl_.ClearStencil(static_cast<int>(stencil));
-        gl_.StencilMask(0xFFFFFFFFu);
+        if (c.stencilWriteMask != 0xFFFFFFFFll) {
+            gl_.StencilMask(0xFFFFFFFFu);
+            c.stencilWriteMask = 0xFFFFFFFFll;
+        }
         mask |= GL_STENCIL_BUFFER_BIT;
     }
     gl_.Clear(mask);
-    gl_.Disable(GL_SCISSOR_TEST);
-    dirty_ |= dirty::RenderStates; // the masks above
+    dirty_ |= dirty::RenderStates; // the masks above: the next draw compares them with its render states
     return true;
 }
 
@@ -1052,6 +1266,9 @@ void GlDevice::DropProgramsUsing(unsigned shader) {
             if (currentProgram_ == &it->second) {
                 currentProgram_ = nullptr;
             }
+            if (cache_->program == it->second.name) {
+                cache_->program = -1; // a program made later may get the name
+            }
             gl_.DeleteProgram(it->second.name);
             it = programs_.erase(it);
         } else {
@@ -1167,7 +1384,11 @@ GlDevice::Program* GlDevice::CurrentProgram(bool wrap) {
         for (int u = 0; u < UCount; ++u) {
             p.loc[u] = gl_.GetUniformLocation(p.name, UniformNames[u]);
         }
-        gl_.UseProgram(p.name);
+        // The constant arrays are uploaded by the ranges that changed, at the location of their first element plus
+        // the register: that needs the elements' locations to follow each other, as they do in practice.
+        p.vsConstCount = ActiveArraySize(gl_, p.name, "c[0]", p.loc[uVsConst], VertexConstantCount);
+        p.psConstCount = ActiveArraySize(gl_, p.name, "uPsConst[0]", p.loc[uPsConst], PixelConstantCount);
+        UseProgramCached(p.name);
         static const char* const samplers[] = {"uTex0",  "uTex1",  "uTex2", "uTex3", "uCube0", "uCube1",
                                                "uCube2", "uCube3", "s0",    "s1",    "s2",     "s3"};
         for (int i = 0; i < 12; ++i) {
@@ -1178,7 +1399,7 @@ GlDevice::Program* GlDevice::CurrentProgram(bool wrap) {
         }
         it = programs_.emplace(key, p).first;
     }
-    gl_.UseProgram(it->second.name);
+    UseProgramCached(it->second.name);
     currentProgram_ = &it->second;
     currentVs_ = vs;
     currentGs_ = gs;
@@ -1190,100 +1411,134 @@ GlDevice::Program* GlDevice::CurrentProgram(bool wrap) {
 
 void GlDevice::ApplyStates() {
     auto rs = [&](RenderState s) { return GetRenderState(s); };
+    ContextCache& c = *cache_;
+    using Cap = ContextCache::Cap;
+    // Packs a few values into one word, so each group of states is compared at once.
+    auto set = [](int64_t& known, int64_t value, auto apply) {
+        if (known != value) {
+            apply();
+            known = value;
+        }
+    };
+    SetCapability(Cap::Scissor, false);
     bool hasDepth = GetDepthStencilSurface() != nullptr;
-    if (rs(RenderState::ZEnable) && hasDepth) {
-        gl_.Enable(GL_DEPTH_TEST);
-        gl_.DepthFunc(GlCompare(rs(RenderState::ZFunc)));
-    } else {
-        gl_.Disable(GL_DEPTH_TEST);
+    const bool depthTest = rs(RenderState::ZEnable) && hasDepth;
+    SetCapability(Cap::DepthTest, depthTest);
+    if (depthTest) {
+        const unsigned func = GlCompare(rs(RenderState::ZFunc));
+        set(c.depthFunc, func, [&] { gl_.DepthFunc(func); });
     }
-    gl_.DepthMask(rs(RenderState::ZWriteEnable) ? GL_TRUE : GL_FALSE);
-    if (rs(RenderState::AlphaBlendEnable)) {
-        gl_.Enable(GL_BLEND);
-        gl_.BlendFunc(GlBlend(rs(RenderState::SrcBlend)), GlBlend(rs(RenderState::DestBlend)));
+    const int64_t depthMask = rs(RenderState::ZWriteEnable) ? 1 : 0;
+    set(c.depthMask, depthMask, [&] { gl_.DepthMask(depthMask ? GL_TRUE : GL_FALSE); });
+    const bool blend = rs(RenderState::AlphaBlendEnable) != 0;
+    SetCapability(Cap::Blend, blend);
+    if (blend) {
+        const unsigned src = GlBlend(rs(RenderState::SrcBlend)), dst = GlBlend(rs(RenderState::DestBlend));
+        set(c.blendFunc, (int64_t{src} << 32) | dst, [&] { gl_.BlendFunc(src, dst); });
         static const unsigned ops[] = {GL_FUNC_ADD, GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT,
                                        GL_MIN,      GL_MAX};
         uint32_t op = rs(RenderState::BlendOp);
-        gl_.BlendEquation(ops[op <= 5 ? op : 1]);
-    } else {
-        gl_.Disable(GL_BLEND);
+        const unsigned equation = ops[op <= 5 ? op : 1];
+        set(c.blendEquation, equation, [&] { gl_.BlendEquation(equation); });
     }
     // Rows are stored top first, so a triangle that turns clockwise on the screen turns counter-clockwise in GL's
     // window coordinates.
     switch (static_cast<CullMode>(rs(RenderState::CullMode))) {
     case CullMode::Clockwise:
-        gl_.Enable(GL_CULL_FACE);
-        gl_.CullFace(GL_FRONT);
+        SetCapability(Cap::CullFace, true);
+        set(c.cullFace, GL_FRONT, [&] { gl_.CullFace(GL_FRONT); });
         break;
     case CullMode::CounterClockwise:
-        gl_.Enable(GL_CULL_FACE);
-        gl_.CullFace(GL_BACK);
+        SetCapability(Cap::CullFace, true);
+        set(c.cullFace, GL_BACK, [&] { gl_.CullFace(GL_BACK); });
         break;
     default:
-        gl_.Disable(GL_CULL_FACE);
+        SetCapability(Cap::CullFace, false);
         break;
     }
+    unsigned polygonMode = GL_FILL;
     switch (static_cast<FillMode>(rs(RenderState::FillMode))) {
     case FillMode::Point:
-        gl_.PolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+        polygonMode = GL_POINT;
         break;
     case FillMode::Wireframe:
-        gl_.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        polygonMode = GL_LINE;
         break;
     default:
-        gl_.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         break;
     }
+    set(c.polygonMode, polygonMode, [&] { gl_.PolygonMode(GL_FRONT_AND_BACK, polygonMode); });
     uint32_t bias = rs(RenderState::ZBias);
+    SetCapability(Cap::OffsetFill, bias != 0);
+    SetCapability(Cap::OffsetLine, bias != 0);
+    SetCapability(Cap::OffsetPoint, bias != 0);
     if (bias) {
-        gl_.Enable(GL_POLYGON_OFFSET_FILL);
-        gl_.Enable(GL_POLYGON_OFFSET_LINE);
-        gl_.Enable(GL_POLYGON_OFFSET_POINT);
-        gl_.PolygonOffset(0.0f, -static_cast<float>(std::min<uint32_t>(bias, 16)));
-    } else {
-        gl_.Disable(GL_POLYGON_OFFSET_FILL);
-        gl_.Disable(GL_POLYGON_OFFSET_LINE);
-        gl_.Disable(GL_POLYGON_OFFSET_POINT);
-    }
-    bool stencil = rs(RenderState::StencilEnable) && hasDepth && GetDepthStencilSurface()->Format() == Format::D24S8;
-    if (stencil) {
-        gl_.Enable(GL_STENCIL_TEST);
-        gl_.StencilFunc(GlCompare(rs(RenderState::StencilFunc)), static_cast<int>(rs(RenderState::StencilRef)),
-                        rs(RenderState::StencilMask));
-        gl_.StencilOp(GlStencilOp(rs(RenderState::StencilFail)), GlStencilOp(rs(RenderState::StencilZFail)),
-                      GlStencilOp(rs(RenderState::StencilPass)));
-    } else {
-        gl_.Disable(GL_STENCIL_TEST);
-    }
-    gl_.StencilMask(rs(RenderState::StencilWriteMask));
-    uint32_t mask = rs(RenderState::ColorWriteEnable);
-    gl_.ColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE, mask & 4 ? GL_TRUE : GL_FALSE,
-                  mask & 8 ? GL_TRUE : GL_FALSE);
-    uint32_t planes = rs(RenderState::ClipPlaneEnable);
-    for (int i = 0; i < MaxClipPlanes; ++i) {
-        if (planes & (1u << i)) {
-            gl_.Enable(GL_CLIP_DISTANCE0 + i);
-        } else {
-            gl_.Disable(GL_CLIP_DISTANCE0 + i);
+        const float units = -static_cast<float>(std::min<uint32_t>(bias, 16));
+        if (!c.offsetKnown || c.offsetUnits != units) {
+            gl_.PolygonOffset(0.0f, units);
+            c.offsetUnits = units;
+            c.offsetKnown = true;
         }
     }
-    if (rs(RenderState::MultisampleAntialias)) {
-        gl_.Enable(GL_MULTISAMPLE);
-    } else {
-        gl_.Disable(GL_MULTISAMPLE);
+    bool stencil = rs(RenderState::StencilEnable) && hasDepth && GetDepthStencilSurface()->Format() == Format::D24S8;
+    SetCapability(Cap::StencilTest, stencil);
+    if (stencil) {
+        const unsigned func[3] = {GlCompare(rs(RenderState::StencilFunc)), rs(RenderState::StencilRef),
+                                  rs(RenderState::StencilMask)};
+        if (!c.stencilFuncKnown || !std::equal(func, func + 3, c.stencilFunc)) {
+            gl_.StencilFunc(func[0], static_cast<int>(func[1]), func[2]);
+            std::copy(func, func + 3, c.stencilFunc);
+            c.stencilFuncKnown = true;
+        }
+        const unsigned op[3] = {GlStencilOp(rs(RenderState::StencilFail)), GlStencilOp(rs(RenderState::StencilZFail)),
+                                GlStencilOp(rs(RenderState::StencilPass))};
+        if (!c.stencilOpKnown || !std::equal(op, op + 3, c.stencilOp)) {
+            gl_.StencilOp(op[0], op[1], op[2]);
+            std::copy(op, op + 3, c.stencilOp);
+            c.stencilOpKnown = true;
+        }
     }
+    const uint32_t writeMask = rs(RenderState::StencilWriteMask);
+    set(c.stencilWriteMask, writeMask, [&] { gl_.StencilMask(writeMask); });
+    const uint32_t mask = rs(RenderState::ColorWriteEnable) & 0xF;
+    set(c.colorMask, mask, [&] {
+        gl_.ColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE, mask & 4 ? GL_TRUE : GL_FALSE,
+                      mask & 8 ? GL_TRUE : GL_FALSE);
+    });
+    uint32_t planes = rs(RenderState::ClipPlaneEnable);
+    for (int i = 0; i < MaxClipPlanes; ++i)
+        SetCapability(Cap::Clip0 + i, (planes & (1u << i)) != 0);
+    SetCapability(Cap::Multisample, rs(RenderState::MultisampleAntialias) != 0);
 }
 
 void GlDevice::ApplySamplers() {
     for (uint32_t i = 0; i < MaxStages; ++i) {
         auto st = [&](StageState s) { return GetStageState(i, s); };
         unsigned s = samplers_[i];
-        gl_.SamplerParameteri(s, GL_TEXTURE_WRAP_S, static_cast<int>(GlAddress(st(StageState::AddressU))));
-        gl_.SamplerParameteri(s, GL_TEXTURE_WRAP_T, static_cast<int>(GlAddress(st(StageState::AddressV))));
-        gl_.SamplerParameteri(s, GL_TEXTURE_WRAP_R, static_cast<int>(GlAddress(st(StageState::AddressW))));
+        ContextCache::Sampler& c = cache_->samplers[i];
+        const bool known = c.known;
+        c.known = true;
+        auto seti = [&](int& held, int value, unsigned name) {
+            if (!known || held != value) {
+                gl_.SamplerParameteri(s, name, value);
+                held = value;
+            }
+        };
+        auto setf = [&](float& held, float value, unsigned name) {
+            if (!known || held != value) {
+                gl_.SamplerParameterf(s, name, value);
+                held = value;
+            }
+        };
+        seti(c.wrap[0], static_cast<int>(GlAddress(st(StageState::AddressU))), GL_TEXTURE_WRAP_S);
+        seti(c.wrap[1], static_cast<int>(GlAddress(st(StageState::AddressV))), GL_TEXTURE_WRAP_T);
+        seti(c.wrap[2], static_cast<int>(GlAddress(st(StageState::AddressW))), GL_TEXTURE_WRAP_R);
         float border[4];
         ColorToFloats(st(StageState::BorderColor), border);
-        gl_.SamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, border);
+        if (!known || !std::equal(border, border + 4, c.border)) {
+            gl_.SamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, border);
+            std::copy(border, border + 4, c.border);
+        }
         auto filter = static_cast<TextureFilter>(st(StageState::MinFilter));
         auto mag = static_cast<TextureFilter>(st(StageState::MagFilter));
         auto mip = static_cast<TextureFilter>(st(StageState::MipFilter));
@@ -1296,23 +1551,23 @@ void GlDevice::ApplySamplers() {
         } else {
             minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
         }
-        gl_.SamplerParameteri(s, GL_TEXTURE_MIN_FILTER, minFilter);
-        gl_.SamplerParameteri(s, GL_TEXTURE_MAG_FILTER,
-                              mag == TextureFilter::Linear || mag == TextureFilter::Anisotropic ? GL_LINEAR
-                                                                                                : GL_NEAREST);
-        gl_.SamplerParameterf(s, GL_TEXTURE_LOD_BIAS, BitsFloat(st(StageState::MipMapLodBias)));
-        gl_.SamplerParameterf(s, GL_TEXTURE_MIN_LOD, static_cast<float>(st(StageState::MaxMipLevel)));
+        seti(c.minFilter, minFilter, GL_TEXTURE_MIN_FILTER);
+        seti(c.magFilter,
+             mag == TextureFilter::Linear || mag == TextureFilter::Anisotropic ? GL_LINEAR : GL_NEAREST,
+             GL_TEXTURE_MAG_FILTER);
+        setf(c.lodBias, BitsFloat(st(StageState::MipMapLodBias)), GL_TEXTURE_LOD_BIAS);
+        setf(c.minLod, static_cast<float>(st(StageState::MaxMipLevel)), GL_TEXTURE_MIN_LOD);
         if (anisotropy_) {
             // Anisotropic filtering walks the footprint at the chosen mip level; a texture without a mip chain
-            // (a render target such as the shadow map) gives it nothing to pick, and llvmpipe then walks the whole
-            // footprint texel by texel, which takes seconds on steep views. Such textures are filtered linearly.
+            // (a render target such as the shadow map) gives it nothing to pick, and the walk can take seconds on
+            // steep views. Such textures are filtered linearly.
             const auto* bound = static_cast<const TextureCore*>(GetTexture(i));
             const bool mipChain = bound == nullptr || bound->Levels() > 1;
             float a = filter == TextureFilter::Anisotropic && mipChain
                           ? static_cast<float>(std::clamp<uint32_t>(st(StageState::MaxAnisotropy), 1,
                                                                     std::max(1u, caps_.maxAnisotropy)))
                           : 1.0f;
-            gl_.SamplerParameterf(s, GL_TEXTURE_MAX_ANISOTROPY, a);
+            setf(c.anisotropy, a, GL_TEXTURE_MAX_ANISOTROPY);
         }
     }
 }
@@ -1323,12 +1578,12 @@ void GlDevice::ApplyTextures() {
         unsigned tex2d = t && !t->IsCube() ? t->Name() : 0;
         unsigned cube = t && t->IsCube() ? t->Name() : 0;
         if (boundTextures_[i][0] != tex2d) {
-            gl_.ActiveTexture(GL_TEXTURE0 + i);
+            ActiveUnit(i);
             gl_.BindTexture(GL_TEXTURE_2D, tex2d);
             boundTextures_[i][0] = tex2d;
         }
         if (boundTextures_[i][1] != cube) {
-            gl_.ActiveTexture(GL_TEXTURE0 + i);
+            ActiveUnit(i);
             gl_.BindTexture(GL_TEXTURE_CUBE_MAP, cube);
             boundTextures_[i][1] = cube;
         }
@@ -1496,156 +1751,211 @@ void GlDevice::ComputeUniforms() {
 void GlDevice::UploadUniforms(Program& p) {
     const Uniforms& u = *uniforms_;
     const int* l = p.loc;
-    auto i1 = [&](int id, int v) {
-        if (l[id] >= 0) {
+    // Each value goes to the program only when it differs from what the program holds.
+    const bool first = p.sent == nullptr;
+    if (first)
+        p.sent = std::make_shared<Uniforms>();
+    Uniforms& held = *p.sent;
+    auto changed = [&](const auto& value, auto& was) {
+        static_assert(sizeof value == sizeof was);
+        if (!first && std::memcmp(&value, &was, sizeof value) == 0)
+            return false;
+        std::memcpy(&was, &value, sizeof value);
+        return true;
+    };
+    // n elements of an array member.
+    auto changedN = [&](const auto* value, auto* was, int n) {
+        const size_t bytes = sizeof *value * static_cast<size_t>(n);
+        if (!first && std::memcmp(value, was, bytes) == 0)
+            return false;
+        std::memcpy(was, value, bytes);
+        return true;
+    };
+    auto i1 = [&](int id, const int& v, int& was) {
+        if (l[id] >= 0 && changed(v, was))
             gl_.Uniform1i(l[id], v);
-        }
     };
-    auto iv = [&](int id, int n, const int* v) {
-        if (l[id] >= 0) {
+    auto iv = [&](int id, int n, const int* v, int* was) {
+        if (l[id] >= 0 && changedN(v, was, n))
             gl_.Uniform1iv(l[id], n, v);
-        }
     };
-    auto f1 = [&](int id, float v) {
-        if (l[id] >= 0) {
+    auto f1 = [&](int id, const float& v, float& was) {
+        if (l[id] >= 0 && changed(v, was))
             gl_.Uniform1f(l[id], v);
-        }
     };
-    auto f3 = [&](int id, int n, const float* v) {
-        if (l[id] >= 0) {
+    auto f3 = [&](int id, int n, const float* v, float* was) {
+        if (l[id] >= 0 && changedN(v, was, 3 * n))
             gl_.Uniform3fv(l[id], n, v);
-        }
     };
-    auto f4 = [&](int id, int n, const float* v) {
-        if (l[id] >= 0) {
+    auto f4 = [&](int id, int n, const float* v, float* was) {
+        if (l[id] >= 0 && changedN(v, was, 4 * n))
             gl_.Uniform4fv(l[id], n, v);
-        }
     };
-    auto m4 = [&](int id, int n, const Matrix* m) {
-        if (l[id] >= 0) {
+    auto m4 = [&](int id, int n, const Matrix* m, Matrix* was) {
+        if (l[id] >= 0 && changedN(m, was, n))
             gl_.UniformMatrix4fv(l[id], n, GL_FALSE, &m->m[0][0]);
-        }
     };
-    f4(uScreen, 1, u.screen);
-    f4(uViewportRect, 1, u.viewportRect);
-    if (l[uDepthRange] >= 0) {
+    f4(uScreen, 1, u.screen, held.screen);
+    f4(uViewportRect, 1, u.viewportRect, held.viewportRect);
+    if (l[uDepthRange] >= 0 && changed(u.depthRange, held.depthRange))
         gl_.Uniform2fv(l[uDepthRange], 1, u.depthRange);
-    }
-    f4(uClipPlane, MaxClipPlanes, &u.clipPlanes[0][0]);
-    f3(uPointSize, 1, u.pointSize);
-    m4(uWorld, 1, &u.world);
-    m4(uWorldView, 1, &u.worldView);
-    m4(uProj, 1, &u.proj);
-    if (l[uNormalMatrix] >= 0) {
+    f4(uClipPlane, MaxClipPlanes, &u.clipPlanes[0][0], &held.clipPlanes[0][0]);
+    f3(uPointSize, 1, u.pointSize, held.pointSize);
+    m4(uWorld, 1, &u.world, &held.world);
+    m4(uWorldView, 1, &u.worldView, &held.worldView);
+    m4(uProj, 1, &u.proj, &held.proj);
+    if (l[uNormalMatrix] >= 0 && changed(u.normal, held.normal))
         gl_.UniformMatrix3fv(l[uNormalMatrix], 1, GL_FALSE, u.normal);
-    }
-    i1(uLighting, u.lighting);
-    i1(uLightCount, u.lightCount);
+    i1(uLighting, u.lighting, held.lighting);
+    i1(uLightCount, u.lightCount, held.lightCount);
     if (u.lightCount > 0) {
-        iv(uLightType, u.lightCount, u.lightType);
-        f4(uLightDiffuse, u.lightCount, &u.lightDiffuse[0][0]);
-        f4(uLightSpecular, u.lightCount, &u.lightSpecular[0][0]);
-        f4(uLightAmbient, u.lightCount, &u.lightAmbient[0][0]);
-        f3(uLightPos, u.lightCount, &u.lightPos[0][0]);
-        f3(uLightDir, u.lightCount, &u.lightDir[0][0]);
-        f4(uLightAtt, u.lightCount, &u.lightAtt[0][0]);
-        f4(uLightSpot, u.lightCount, &u.lightSpot[0][0]);
+        const int n = u.lightCount;
+        iv(uLightType, n, u.lightType, held.lightType);
+        f4(uLightDiffuse, n, &u.lightDiffuse[0][0], &held.lightDiffuse[0][0]);
+        f4(uLightSpecular, n, &u.lightSpecular[0][0], &held.lightSpecular[0][0]);
+        f4(uLightAmbient, n, &u.lightAmbient[0][0], &held.lightAmbient[0][0]);
+        f3(uLightPos, n, &u.lightPos[0][0], &held.lightPos[0][0]);
+        f3(uLightDir, n, &u.lightDir[0][0], &held.lightDir[0][0]);
+        f4(uLightAtt, n, &u.lightAtt[0][0], &held.lightAtt[0][0]);
+        f4(uLightSpot, n, &u.lightSpot[0][0], &held.lightSpot[0][0]);
     }
-    f4(uMatDiffuse, 1, u.matDiffuse);
-    f4(uMatAmbient, 1, u.matAmbient);
-    f4(uMatSpecular, 1, u.matSpecular);
-    f4(uMatEmissive, 1, u.matEmissive);
-    f1(uMatPower, u.matPower);
-    f4(uGlobalAmbient, 1, u.globalAmbient);
-    if (l[uMatSource] >= 0) {
+    f4(uMatDiffuse, 1, u.matDiffuse, held.matDiffuse);
+    f4(uMatAmbient, 1, u.matAmbient, held.matAmbient);
+    f4(uMatSpecular, 1, u.matSpecular, held.matSpecular);
+    f4(uMatEmissive, 1, u.matEmissive, held.matEmissive);
+    f1(uMatPower, u.matPower, held.matPower);
+    f4(uGlobalAmbient, 1, u.globalAmbient, held.globalAmbient);
+    if (l[uMatSource] >= 0 && changed(u.matSource, held.matSource))
         gl_.Uniform4iv(l[uMatSource], 1, u.matSource);
-    }
-    i1(uSpecularEnable, u.specularEnable);
-    i1(uNormalize, u.normalize);
-    i1(uLocalViewer, u.localViewer);
-    i1(uFogVertexMode, u.fogVertexMode);
-    i1(uRangeFog, u.rangeFog);
-    f3(uFogParams, 1, u.fogParams);
-    iv(uTexIndex, 4, u.texIndex);
-    iv(uTexGen, 4, u.texGen);
-    iv(uTexCount, 4, u.texCount);
-    m4(uTexMatrix, 4, u.texMatrix);
-    iv(uTexDim, 8, u.texDim);
-    i1(uPointScale, u.pointScale);
-    f3(uPointScaleABC, 1, u.pointScaleAbc);
-    f4(uVsConst, VertexConstantCount, VertexConstants());
-    i1(uFogMode, u.fogMode);
-    i1(uFogUseZ, u.fogUseZ);
-    f3(uFogColor, 1, u.fogColor);
-    i1(uAlphaFunc, u.alphaFunc);
-    i1(uAlphaRef, u.alphaRef);
-    f4(uTFactor, 1, u.tfactor);
-    i1(uSpecularAdd, u.specularAdd);
-    iv(uTexDivide, 4, u.texDivide);
-    i1(uPointSprite, u.pointSprite);
-    iv(uWrap, 4, u.wrap);
-    f4(uPsConst, PixelConstantCount, PixelConstants());
+    i1(uSpecularEnable, u.specularEnable, held.specularEnable);
+    i1(uNormalize, u.normalize, held.normalize);
+    i1(uLocalViewer, u.localViewer, held.localViewer);
+    i1(uFogVertexMode, u.fogVertexMode, held.fogVertexMode);
+    i1(uRangeFog, u.rangeFog, held.rangeFog);
+    f3(uFogParams, 1, u.fogParams, held.fogParams);
+    iv(uTexIndex, 4, u.texIndex, held.texIndex);
+    iv(uTexGen, 4, u.texGen, held.texGen);
+    iv(uTexCount, 4, u.texCount, held.texCount);
+    m4(uTexMatrix, 4, u.texMatrix, held.texMatrix);
+    iv(uTexDim, 8, u.texDim, held.texDim);
+    i1(uPointScale, u.pointScale, held.pointScale);
+    f3(uPointScaleABC, 1, u.pointScaleAbc, held.pointScaleAbc);
+    i1(uFogMode, u.fogMode, held.fogMode);
+    i1(uFogUseZ, u.fogUseZ, held.fogUseZ);
+    f3(uFogColor, 1, u.fogColor, held.fogColor);
+    i1(uAlphaFunc, u.alphaFunc, held.alphaFunc);
+    i1(uAlphaRef, u.alphaRef, held.alphaRef);
+    f4(uTFactor, 1, u.tfactor, held.tfactor);
+    i1(uSpecularAdd, u.specularAdd, held.specularAdd);
+    iv(uTexDivide, 4, u.texDivide, held.texDivide);
+    i1(uPointSprite, u.pointSprite, held.pointSprite);
+    iv(uWrap, 4, u.wrap, held.wrap);
+    UploadConstants(l[uVsConst], p.vsConstCount, VertexConstantCount, VertexConstants(), p.vsSent);
+    UploadConstants(l[uPsConst], p.psConstCount, PixelConstantCount, PixelConstants(), p.psSent);
     p.serial = serial_;
+}
+
+void GlDevice::UploadConstants(int location, int used, int declared, const float* values, std::vector<float>& sent) {
+    if (location < 0)
+        return;
+    if (used <= 0) {
+        // The elements' locations cannot be told apart: the array goes whole, as long as it changed.
+        const size_t floats = static_cast<size_t>(declared) * 4;
+        if (sent.size() == floats && std::memcmp(sent.data(), values, floats * sizeof(float)) == 0)
+            return;
+        sent.assign(values, values + floats);
+        gl_.Uniform4fv(location, declared, values);
+        return;
+    }
+    const size_t floats = static_cast<size_t>(used) * 4;
+    if (sent.size() != floats) {
+        sent.assign(values, values + floats);
+        gl_.Uniform4fv(location, used, values);
+        return;
+    }
+    // The registers from the first to the last that changed, in one upload.
+    int firstChanged = -1, lastChanged = -1;
+    for (int r = 0; r < used; ++r)
+        if (std::memcmp(&sent[static_cast<size_t>(r) * 4], values + r * 4, 4 * sizeof(float)) != 0) {
+            if (firstChanged < 0)
+                firstChanged = r;
+            lastChanged = r;
+        }
+    if (firstChanged < 0)
+        return;
+    const int count = lastChanged - firstChanged + 1;
+    std::memcpy(&sent[static_cast<size_t>(firstChanged) * 4], values + firstChanged * 4,
+                static_cast<size_t>(count) * 4 * sizeof(float));
+    gl_.Uniform4fv(location + firstChanged, count, values + firstChanged * 4);
 }
 
 // ---- draws -------------------------------------------------------------------------------------------------------
 
-void GlDevice::SetupAttributes(const VertexLayout& layout, const DrawCall& call, uint64_t memoryOffset) {
+void GlDevice::SetupAttributes(const VertexLayout& layout, const DrawCall& call) {
+    ContextCache& c = *cache_;
     for (unsigned r = 0; r < reg::Count; ++r) {
         const VertexLayout::Input& in = layout.inputs[r];
+        ContextCache::Attribute want;
+        want.known = true;
         if (!in.present) {
-            gl_.DisableVertexAttribArray(r);
+            // A disabled array reads the attribute's current value, which stays (0, 0, 0, 1) once set.
+            if (c.attributes[r] == want)
+                continue;
+            if (!c.attributes[r].known || c.attributes[r].enabled)
+                gl_.DisableVertexAttribArray(r);
             gl_.VertexAttrib4f(r, 0, 0, 0, 1);
+            c.attributes[r] = want;
             continue;
         }
-        unsigned buffer;
-        uint32_t stride;
-        uint64_t base;
+        want.enabled = true;
         if (call.fromMemory) {
-            buffer = streamVbo_;
-            stride = call.stride;
-            base = memoryOffset;
+            want.buffer = streamVbo_;
+            want.stride = static_cast<int>(call.stride);
         } else {
             const Stream& s = GetStream(in.stream);
-            buffer = static_cast<GlVertexBuffer*>(s.buffer)->Name();
-            stride = s.stride;
-            base = 0;
+            want.buffer = static_cast<GlVertexBuffer*>(s.buffer)->Name();
+            want.stride = static_cast<int>(s.stride);
         }
-        gl_.BindBuffer(GL_ARRAY_BUFFER, buffer);
-        int size = 4;
-        unsigned type = GL_FLOAT;
-        unsigned char normalized = GL_FALSE;
+        want.offset = in.offset;
+        want.size = 4;
+        want.type = GL_FLOAT;
+        want.normalized = GL_FALSE;
         switch (in.type) {
         case DeclType::Float1:
-            size = 1;
+            want.size = 1;
             break;
         case DeclType::Float2:
-            size = 2;
+            want.size = 2;
             break;
         case DeclType::Float3:
-            size = 3;
+            want.size = 3;
             break;
         case DeclType::Float4:
             break;
         case DeclType::Color:
-            size = GL_BGRA;
-            type = GL_UNSIGNED_BYTE;
-            normalized = GL_TRUE;
+            want.size = GL_BGRA;
+            want.type = GL_UNSIGNED_BYTE;
+            want.normalized = GL_TRUE;
             break;
         case DeclType::UByte4:
-            type = GL_UNSIGNED_BYTE;
+            want.type = GL_UNSIGNED_BYTE;
             break;
         case DeclType::Short2:
-            size = 2;
-            type = GL_SHORT;
+            want.size = 2;
+            want.type = GL_SHORT;
             break;
         case DeclType::Short4:
-            type = GL_SHORT;
+            want.type = GL_SHORT;
             break;
         }
-        gl_.EnableVertexAttribArray(r);
-        gl_.VertexAttribPointer(r, size, type, normalized, static_cast<int>(stride),
-                                reinterpret_cast<const void*>(static_cast<uintptr_t>(base + in.offset)));
+        if (c.attributes[r] == want)
+            continue;
+        if (!c.attributes[r].known || !c.attributes[r].enabled)
+            gl_.EnableVertexAttribArray(r);
+        BindArrayBuffer(want.buffer);
+        gl_.VertexAttribPointer(r, want.size, want.type, want.normalized, want.stride,
+                                reinterpret_cast<const void*>(want.offset));
+        c.attributes[r] = want;
     }
 }
 
@@ -1665,10 +1975,7 @@ bool GlDevice::BackendDraw(const DrawCall& call) {
         ApplyStates();
     }
     if (dirty_ & dirty::Viewport) {
-        Viewport v = GetViewport();
-        gl_.Viewport(static_cast<int>(v.x), static_cast<int>(v.y), static_cast<int>(v.width),
-                     static_cast<int>(v.height));
-        gl_.DepthRange(v.minZ, v.maxZ);
+        SetViewportCached(GetViewport());
     }
     // The anisotropy of a stage depends on its texture's mip chain too.
     if (dirty_ & (dirty::StageStates | dirty::Textures)) {
@@ -1681,6 +1988,7 @@ bool GlDevice::BackendDraw(const DrawCall& call) {
         ComputeUniforms();
         ++serial_;
     }
+    const bool streamsChanged = (dirty_ & dirty::Streams) != 0;
     dirty_ = 0;
     bool triangles = call.type == PrimitiveType::TriangleList || call.type == PrimitiveType::TriangleStrip ||
                      call.type == PrimitiveType::TriangleFan;
@@ -1693,14 +2001,22 @@ bool GlDevice::BackendDraw(const DrawCall& call) {
     }
     const VertexLayout& layout = *CurrentLayout();
     unsigned mode = GlPrimitive(call.type);
-    gl_.BindVertexArray(vao_);
+    if (cache_->vao != vao_) {
+        gl_.BindVertexArray(vao_);
+        cache_->vao = vao_;
+    }
     if (!call.fromMemory) {
-        SetupAttributes(layout, call, 0);
+        // The same layout and buffers as the last draw need nothing set again.
+        if (streamsChanged || lastDrawFromMemory_ || lastLayout_ != &layout) {
+            SetupAttributes(layout, call);
+        }
+        lastLayout_ = &layout;
+        lastDrawFromMemory_ = false;
         if (!call.indexed) {
             gl_.DrawArrays(mode, static_cast<int>(call.startVertex), static_cast<int>(call.elementCount));
         } else {
             auto* ib = static_cast<GlIndexBuffer*>(GetIndexBuffer());
-            gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->Name());
+            BindElementBuffer(ib->Name());
             uint32_t size = call.indexFormat == Format::Index32 ? 4 : 2;
             gl_.DrawElementsBaseVertex(mode, static_cast<int>(call.elementCount),
                                        size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
@@ -1710,14 +2026,16 @@ bool GlDevice::BackendDraw(const DrawCall& call) {
         return true;
     }
     uint64_t vertexCount = call.indexed ? static_cast<uint64_t>(call.minIndex) + call.numVertices : call.elementCount;
-    gl_.BindBuffer(GL_ARRAY_BUFFER, streamVbo_);
+    BindArrayBuffer(streamVbo_);
     gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount * call.stride), call.vertices, GL_STREAM_DRAW);
-    SetupAttributes(layout, call, 0);
+    SetupAttributes(layout, call);
+    // The next draw from buffers sets its attributes again: these point into the memory stream.
+    lastDrawFromMemory_ = true;
     if (!call.indexed) {
         gl_.DrawArrays(mode, 0, static_cast<int>(call.elementCount));
     } else {
         uint32_t size = call.indexFormat == Format::Index32 ? 4 : 2;
-        gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamIbo_);
+        BindElementBuffer(streamIbo_);
         gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(call.elementCount) * size, call.indices,
                        GL_STREAM_DRAW);
         gl_.DrawElements(mode, static_cast<int>(call.elementCount), size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,

@@ -46,6 +46,13 @@ public:
     bool ContextAlive() const { return context_ != nullptr; }
     // Binds a texture on the unit kept for uploads, away from the four stage units.
     void BindForUpload(unsigned target, unsigned name);
+    // Binds a buffer to the array binding (uploads go through it), unless it is bound already.
+    void BindArrayBuffer(unsigned name);
+    // A buffer's GL object is being deleted: nothing may still count it as bound.
+    void BufferDeleted(unsigned name);
+    // The device sets in the context only what differs from what it last set there. Whoever changes the context
+    // behind its back (a benchmark's own drawing) calls this: everything is set again before the next draw.
+    void ForgetContextState();
     bool S3tc() const { return caps_.s3tc; }
 
 protected:
@@ -70,11 +77,18 @@ protected:
     void BackendResourceGone(ResourceBase* resource) override;
 
 private:
+    struct Uniforms;
     struct Program {
         unsigned name = 0;
         int loc[64] = {};
         uint64_t serial = 0;
+        // What the program holds, so that only what changed is uploaded; empty before the first upload.
+        std::shared_ptr<Uniforms> sent;
+        std::vector<float> vsSent, psSent;
+        // Elements of the constant arrays the program uses (the compiler drops those past the last one read).
+        int vsConstCount = 0, psConstCount = 0;
     };
+    struct ContextCache;
     struct Fbo {
         unsigned name = 0;
         bool usesBackBuffer = false;
@@ -93,13 +107,21 @@ private:
     void ApplyTextures();
     void ComputeUniforms();
     void UploadUniforms(Program& program);
+    // The registers of a constant array that differ from what the program holds (`sent`), in one upload.
+    void UploadConstants(int location, int used, int declared, const float* values, std::vector<float>& sent);
     Program* CurrentProgram(bool wrap);
     unsigned CompileShader(unsigned type, const std::string& source, std::string& log);
     unsigned FixedVertexShader(uint32_t key);
     unsigned ProgramVertexShader(uint32_t handle);
     unsigned FixedFragmentShader(const FixedFragmentKey& key);
     unsigned ProgramFragmentShader(uint32_t handle);
-    void SetupAttributes(const VertexLayout& layout, const DrawCall& call, uint64_t memoryOffset);
+    void SetupAttributes(const VertexLayout& layout, const DrawCall& call);
+    // Switches a capability and sets states, each only where the context holds another value.
+    void SetCapability(int cap, bool on);
+    void UseProgramCached(unsigned name);
+    void ActiveUnit(unsigned unit);
+    void BindElementBuffer(unsigned name);
+    void SetViewportCached(const Viewport& v);
     void DropProgramsUsing(unsigned shader);
 
     void* window_ = nullptr;
@@ -132,10 +154,14 @@ private:
     FixedFragmentKey fragmentKey_;
     bool fragmentKeyDirty_ = true;
 
-    struct Uniforms;
     std::unique_ptr<Uniforms> uniforms_;
+    std::unique_ptr<ContextCache> cache_;
     uint64_t serial_ = 1;
     bool pointSprite_ = false;
+    // The layout of the last draw, and whether it drew from memory: a draw with the same layout and streams leaves
+    // the vertex attributes as they are.
+    const VertexLayout* lastLayout_ = nullptr;
+    bool lastDrawFromMemory_ = true;
     unsigned boundTextures_[MaxStages][2] = {};
 };
 

@@ -82,6 +82,7 @@ namespace platform::gfx::gl {
     X(PFNGLDETACHSHADERPROC, DetachShader)                                                                             \
     X(PFNGLLINKPROGRAMPROC, LinkProgram)                                                                               \
     X(PFNGLGETPROGRAMIVPROC, GetProgramiv)                                                                             \
+    X(PFNGLGETACTIVEUNIFORMPROC, GetActiveUniform)                                                                     \
     X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog)                                                                   \
     X(PFNGLDELETEPROGRAMPROC, DeleteProgram)                                                                           \
     X(PFNGLUSEPROGRAMPROC, UseProgram)                                                                                 \

@@ -1,5 +1,8 @@
 #include "platform/gfx/resourcecore.h"
 
+#include <cstring>
+#include <limits>
+
 #include "platform/gfx/devicecore.h"
 #include "platform/gfx/formats.h"
 
@@ -183,6 +186,9 @@ bool IndexBufferCore::Lock(uint32_t offset, uint32_t size, void** data, uint32_t
         *data = nullptr;
         return false;
     }
+    // Whatever is written through the lock may change any range.
+    if ((flags & lock::ReadOnly) == 0)
+        knownRanges_.clear();
     std::string error = store_.Lock(offset, size, data, flags);
     return error.empty() || Fail("IndexBuffer::Lock: " + error);
 }
@@ -197,9 +203,51 @@ bool IndexBufferCore::Unlock() {
         return Fail("IndexBuffer::Unlock: " + error);
     }
     if ((flags & lock::ReadOnly) == 0) {
+        knownRanges_.clear();
         Upload(offset, size, flags);
     }
     return true;
+}
+
+namespace {
+
+template <class T> void ScanIndexRange(const uint8_t* bytes, uint32_t count, uint32_t& lo, uint32_t& hi) {
+    // Reduced in the index type, so that the compiler can take many indices per instruction.
+    T low = std::numeric_limits<T>::max();
+    T high = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        T v;
+        std::memcpy(&v, bytes + static_cast<size_t>(i) * sizeof(T), sizeof v);
+        low = v < low ? v : low;
+        high = v > high ? v : high;
+    }
+    lo = low;
+    hi = high;
+}
+
+} // namespace
+
+void IndexBufferCore::IndexRange(uint32_t start, uint32_t count, uint32_t& lo, uint32_t& hi) {
+    lo = 0xFFFFFFFFu;
+    hi = 0;
+    if (count == 0)
+        return;
+    const uint64_t key = (static_cast<uint64_t>(start) << 32) | count;
+    if (auto it = knownRanges_.find(key); it != knownRanges_.end()) {
+        lo = it->second.lo;
+        hi = it->second.hi;
+        return;
+    }
+    const uint32_t width = format_ == gfx::Format::Index32 ? 4 : 2;
+    const uint8_t* bytes = store_.Data() + static_cast<size_t>(start) * width;
+    if (width == 4)
+        ScanIndexRange<uint32_t>(bytes, count, lo, hi);
+    else
+        ScanIndexRange<uint16_t>(bytes, count, lo, hi);
+    // A buffer drawn with ever new ranges (a ring) would only grow the list.
+    if (knownRanges_.size() >= 4096)
+        knownRanges_.clear();
+    knownRanges_[key] = KnownRange{lo, hi};
 }
 
 } // namespace platform::gfx

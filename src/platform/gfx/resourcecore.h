@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gfx/gfxresources.h"
@@ -183,6 +184,10 @@ public:
     bool Unlock() override;
     const BufferStore& Store() const { return store_; }
 
+    // The lowest and highest index of `count` indices from `start`. Each range is read once after the buffer was
+    // last written: static buffers are drawn with the same ranges frame after frame.
+    void IndexRange(uint32_t start, uint32_t count, uint32_t& lo, uint32_t& hi);
+
 protected:
     virtual void Upload(uint32_t offset, uint32_t size, uint32_t flags) {
         (void)offset;
@@ -191,9 +196,13 @@ protected:
     }
 
 private:
+    struct KnownRange {
+        uint32_t lo, hi;
+    };
     BufferStore store_;
     uint32_t usage_;
     gfx::Format format_;
+    std::unordered_map<uint64_t, KnownRange> knownRanges_; // by start << 32 | count
 };
 
 } // namespace platform::gfx
