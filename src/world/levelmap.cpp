@@ -100,6 +100,7 @@ bool CLevelMap::Load(const std::string& name) {
         return false;
     }
     map_ = std::move(file.map);
+    renderer_.ForgetTiles();
 
     render::CRenderDevice* device = render::GetRenderDevice();
     const int colourMap = LoadMapTexture(file.colourMapName, true);

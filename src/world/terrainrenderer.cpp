@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "app/configinfo.h"
 #include "app/services.h"
@@ -21,7 +23,6 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-constexpr uint32_t ShadedRingBytes = RingVertices * sizeof(TerrainVertexDetail); // 221,952
 constexpr uint32_t FixedRingBytes = RingVertices * sizeof(TerrainVertexFixed);   // 369,920
 constexpr float ReflectionRange = 0.75f;
 // Blend type alpha blending: the programs fade the terrain out by the vertex alpha.
@@ -71,9 +72,7 @@ void CTerrainRenderer::Create(render::CRenderDevice* device, bool shadows) {
     if (device == nullptr || !device->IsReady() || device->Gfx() == nullptr)
         return;
     device_ = device;
-    const gfx::Caps& caps = device->GetCaps();
-    const bool programmable = caps.vertexShaderVersion != 0 && caps.pixelShaderVersion != 0;
-    ring_.Create(device, programmable ? ShadedRingBytes : FixedRingBytes, 0, 0);
+    tilesBuilt_ = false;
     if (quadIndices_.Create(device, QuadIndexCount, 0)) {
         if (uint16_t* indices = quadIndices_.Lock(0)) {
             for (uint16_t q = 0; q < QuadIndexCount / 6; ++q) {
@@ -102,6 +101,12 @@ void CTerrainRenderer::Create(render::CRenderDevice* device, bool shadows) {
                 device->CreateVertexShader(f.declaration, TerrainVertexProgram(f.family, lights[n]));
         programs_[static_cast<size_t>(f.first + 3)] = device->CreatePixelShader(TerrainPixelProgram(f.family));
     }
+    // The static tiles hold the vertices of one way of drawing: the programs' when both the ground's and the
+    // reflection's could be made (the device may have them while the configuration turns pixel programs off).
+    programmable_ = programs_[StandardPixel] != 0 && programs_[ReflectionPixel] != 0;
+    // Only the fixed reflection without clip planes builds quads per frame (it leaves cells out).
+    if (!programmable_ && device->GetCaps().maxUserClipPlanes == 0)
+        ring_.Create(device, FixedRingBytes, 0, 0);
 }
 
 void CTerrainRenderer::Release() {
@@ -119,7 +124,70 @@ void CTerrainRenderer::Release() {
     programs_.fill(0);
     ring_.Release();
     render::BufferRelease(quadIndices_);
+    ForgetTiles();
     device_ = nullptr;
+}
+
+void CTerrainRenderer::ForgetTiles() {
+    render::BufferRelease(tiles_);
+    spans_.clear();
+    tilesBuilt_ = false;
+}
+
+bool CTerrainRenderer::EnsureTiles(const TerrainMap& map, const TerrainSurface& surface) {
+    if (tilesBuilt_ && builtAtlasWidth_ == surface.atlasWidth && builtAtlasHeight_ == surface.atlasHeight)
+        return tiles_.buffer != nullptr || spans_.empty();
+    ForgetTiles();
+    tilesBuilt_ = true;
+    builtAtlasWidth_ = surface.atlasWidth;
+    builtAtlasHeight_ = surface.atlasHeight;
+    // Tiles that share a grid share its quads: each grid is built once, in the order of its first tile.
+    const int32_t tileCount = map.TileCount();
+    spans_.assign(static_cast<size_t>(std::max(tileCount, 0)), TileSpan{});
+    std::vector<uint8_t> bytes;
+    std::vector<std::pair<const uint32_t*, TileSpan>> built;
+    const uint32_t stride = TileVertexBytes();
+    std::vector<uint8_t> scratch(static_cast<size_t>(TileRingVertices) * stride);
+    for (int32_t tile = 0; tile < tileCount; ++tile) {
+        const uint32_t* grid = map.TileGrid(tile);
+        if (grid == nullptr)
+            continue;
+        auto same = std::find_if(built.begin(), built.end(), [&](const auto& b) { return b.first == grid; });
+        if (same != built.end()) {
+            spans_[static_cast<size_t>(tile)] = same->second;
+            continue;
+        }
+        const uint32_t count =
+            programmable_ ? EmitTileDetail(map, grid, surface.atlasWidth, surface.atlasHeight,
+                                           reinterpret_cast<TerrainVertexDetail*>(scratch.data()))
+                          : EmitTileFixed(map, grid, surface.atlasWidth, surface.atlasHeight,
+                                          reinterpret_cast<TerrainVertexFixed*>(scratch.data()));
+        const TileSpan span{static_cast<uint32_t>(bytes.size() / stride), count};
+        bytes.insert(bytes.end(), scratch.begin(), scratch.begin() + static_cast<ptrdiff_t>(count * stride));
+        built.emplace_back(grid, span);
+        spans_[static_cast<size_t>(tile)] = span;
+    }
+    if (bytes.empty())
+        return true;
+    if (!tiles_.Create(device_, static_cast<uint32_t>(bytes.size()), 0, 0))
+        return false;
+    void* data = tiles_.Lock(0);
+    if (data == nullptr) {
+        render::BufferRelease(tiles_);
+        return false;
+    }
+    std::memcpy(data, bytes.data(), bytes.size());
+    render::BufferUnlock(tiles_);
+    return true;
+}
+
+void CTerrainRenderer::DrawStaticTile(Frame& f, int tx, int tz) {
+    const size_t tile = static_cast<size_t>(tz) * static_cast<size_t>(f.map.tilesX) + static_cast<size_t>(tx);
+    if (tile >= spans_.size() || spans_[tile].count == 0)
+        return;
+    const TileSpan& span = spans_[tile];
+    f.device.SetIndices(quadIndices_, span.first);
+    f.device.DrawIndexedPrimitive(0, span.count, 0, span.count / 2);
 }
 
 // ---- shared steps --------------------------------------------------------------------------------------------------
@@ -196,7 +264,7 @@ void CTerrainRenderer::BeginFixed(Frame& f) {
     d.SetTextureAddress(gfx::TextureAddress::Clamp, 1);
     SetTableFog(d, gfx::FogMode::None);
     d.SetVertexShader(programs_[Fixed]);
-    d.SetStreamSource(ring_, sizeof(TerrainVertexFixed), 0);
+    d.SetStreamSource(tiles_, sizeof(TerrainVertexFixed), 0);
     f.savedAmbient = d.GetAmbient();
     d.SetAmbient(AmbientArgb(f.surface.ambient));
 }
@@ -211,16 +279,15 @@ void CTerrainRenderer::EndFixed(Frame& f) {
 
 bool CTerrainRenderer::Draw(const TerrainMap& map, const TerrainSurface& surface, render::FrameVisitContext& context) {
     const auto* viewer = dynamic_cast<const CViewer*>(context.viewer);
-    if (device_ == nullptr || viewer == nullptr || !device_->IsReady())
+    if (device_ == nullptr || viewer == nullptr || !device_->IsReady() || !EnsureTiles(map, surface))
         return true;
-    ring_.discardNext = true;
     Frame f{*device_, map, surface, *viewer, context};
     f.shadows = shadows_ && context.shadowBuffer != nullptr;
     const app::CConfigInfo* config = app::GetConfigInfo();
     const bool detailAllowed = config == nullptr || config->GetInt(app::CFG_GFX_DETAILMAP) != 0;
-    if (detailAllowed && surface.detailTexture > 0 && programs_[DetailPixel] != 0)
+    if (programmable_ && detailAllowed && surface.detailTexture > 0 && programs_[DetailPixel] != 0)
         DrawShaded(f, true);
-    else if (programs_[StandardPixel] != 0)
+    else if (programmable_)
         DrawShaded(f, false);
     else
         DrawFixed(f);
@@ -233,18 +300,15 @@ bool CTerrainRenderer::Draw(const TerrainMap& map, const TerrainSurface& surface
 void CTerrainRenderer::DrawFixed(Frame& f) {
     BeginFixed(f);
     const TileRange range = VisibleTileRange(f.map, f.viewer.GetPosition(), f.viewer.viewDistance, 1.0f);
-    ForEachTile(f.map, range, [&](int tx, int tz, const uint32_t* grid) {
+    ForEachTile(f.map, range, [&](int tx, int tz, const uint32_t*) {
         math::Vec3 min, max;
         TileBox(f.map, tx, tz, min, max);
         if (BoxOutsideFrustum(f.viewer, min, max))
             return;
         f.device.SetWorldTransform(TileWorldMatrix(f.map, tx, tz));
         f.device.SetTextureTransform(ColourMapTransform(f.map, tx, tz), 0);
-        DrawTile<TerrainVertexFixed>(f, [&](TerrainVertexFixed* out) {
-            const uint32_t n = EmitTileFixed(f.map, grid, f.surface.atlasWidth, f.surface.atlasHeight, out);
-            f.device.SelectLightsForBox(min, max, true);
-            return n;
-        });
+        f.device.SelectLightsForBox(min, max, true);
+        DrawStaticTile(f, tx, tz);
     });
     EndFixed(f);
 }
@@ -262,8 +326,8 @@ void CTerrainRenderer::DrawShaded(Frame& f, bool detail) {
     d.SetTextureAddress(gfx::TextureAddress::Clamp, 1);
     const Program unlit = detail ? DetailUnlit : StandardUnlit;
     d.SetVertexShader(programs_[unlit]);
-    const uint32_t stride = detail ? sizeof(TerrainVertexDetail) : sizeof(TerrainVertexShaded);
-    d.SetStreamSource(ring_, stride, 0);
+    // The shaded programs read the detail vertex's first 20 bytes.
+    d.SetStreamSource(tiles_, sizeof(TerrainVertexDetail), 0);
     SetTableFog(d, gfx::FogMode::None);
     d.SetVSConstFog(render::vsconst::Fog);
     d.SetVertexShaderConstant(render::vsconst::Ambient, f.surface.ambient, 1);
@@ -281,7 +345,7 @@ void CTerrainRenderer::DrawShaded(Frame& f, bool detail) {
         d.SetPixelShader(programs_[detail ? DetailPixel : StandardPixel]);
     }
     const TileRange range = VisibleTileRange(f.map, f.viewer.GetPosition(), f.viewer.viewDistance, 1.0f);
-    ForEachTile(f.map, range, [&](int tx, int tz, const uint32_t* grid) {
+    ForEachTile(f.map, range, [&](int tx, int tz, const uint32_t*) {
         math::Vec3 min, max;
         TileBox(f.map, tx, tz, min, max);
         if (BoxOutsideFrustum(f.viewer, min, max))
@@ -296,13 +360,7 @@ void CTerrainRenderer::DrawShaded(Frame& f, bool detail) {
             d.SetVertexShaderConstant(ShadowMatrix, &transposed.m[0][0], 4);
         }
         SetTileProgram(f, unlit, min, max);
-        const int aw = f.surface.atlasWidth, ah = f.surface.atlasHeight;
-        if (detail)
-            DrawTile<TerrainVertexDetail>(
-                f, [&](TerrainVertexDetail* out) { return EmitTileDetail(f.map, grid, aw, ah, out); });
-        else
-            DrawTile<TerrainVertexShaded>(
-                f, [&](TerrainVertexShaded* out) { return EmitTileShaded(f.map, grid, aw, ah, out); });
+        DrawStaticTile(f, tx, tz);
     });
     SetTableFog(d, gfx::FogMode::Linear);
     d.SetTextureAddress(gfx::TextureAddress::Wrap, 0);
@@ -320,11 +378,11 @@ void CTerrainRenderer::DrawShaded(Frame& f, bool detail) {
 bool CTerrainRenderer::DrawReflection(const TerrainMap& map, const TerrainSurface& surface,
                                       render::FrameVisitContext& context, float waterHeight) {
     const auto* viewer = dynamic_cast<const CViewer*>(context.viewer);
-    if (device_ == nullptr || viewer == nullptr || !device_->IsReady())
+    if (device_ == nullptr || viewer == nullptr || !device_->IsReady() || !EnsureTiles(map, surface))
         return true;
     ring_.discardNext = true;
     Frame f{*device_, map, surface, *viewer, context};
-    if (programs_[ReflectionPixel] != 0)
+    if (programmable_)
         DrawReflectionShaded(f, waterHeight);
     else
         DrawReflectionFixed(f, waterHeight);
@@ -367,11 +425,19 @@ void CTerrainRenderer::DrawReflectionFixed(Frame& f, float w) {
         const int64_t skip = !clipPlanes && low <= w ? waterStep : -1;
         f.device.SetWorldTransform(TileWorldMatrix(f.map, tx, tz));
         f.device.SetTextureTransform(ColourMapTransform(f.map, tx, tz), 0);
+        if (skip < 0) {
+            f.device.SelectLightsForBox(min, max, true);
+            DrawStaticTile(f, tx, tz);
+            return;
+        }
+        // The cells under the water are left out: this tile's quads are built for the frame.
+        f.device.SetStreamSource(ring_, sizeof(TerrainVertexFixed), 0);
         DrawTile<TerrainVertexFixed>(f, [&](TerrainVertexFixed* out) {
             const uint32_t n = EmitTileFixed(f.map, grid, f.surface.atlasWidth, f.surface.atlasHeight, out, skip);
             f.device.SelectLightsForBox(min, max, true);
             return n;
         });
+        f.device.SetStreamSource(tiles_, sizeof(TerrainVertexFixed), 0);
     });
     EndFixed(f);
 }
@@ -390,7 +456,7 @@ void CTerrainRenderer::DrawReflectionShaded(Frame& f, float w) {
     d.SetTextureAddress(gfx::TextureAddress::Clamp, 1);
     d.SetTextureAddress(gfx::TextureAddress::Clamp, 2);
     d.SetVertexShader(programs_[ReflectionUnlit]);
-    d.SetStreamSource(ring_, sizeof(TerrainVertexShaded), 0);
+    d.SetStreamSource(tiles_, sizeof(TerrainVertexDetail), 0);
     SetTableFog(d, gfx::FogMode::None);
     d.SetVSConstFog(render::vsconst::Fog);
     d.SetVertexShaderConstant(render::vsconst::Ambient, f.surface.ambient, 1);
@@ -398,7 +464,7 @@ void CTerrainRenderer::DrawReflectionShaded(Frame& f, float w) {
                             f.surface.ambient[3]};
     d.SetVertexShaderConstant(WaterLevel, level, 1);
     const TileRange range = VisibleTileRange(f.map, f.viewer.GetPosition(), f.viewer.viewDistance, ReflectionRange);
-    ForEachTile(f.map, range, [&](int tx, int tz, const uint32_t* grid) {
+    ForEachTile(f.map, range, [&](int tx, int tz, const uint32_t*) {
         math::Vec3 min, max;
         float low = 0;
         if (!MirroredBox(f.map, tx, tz, w, false, min, max, low) || BoxOutsideFrustum(f.viewer, min, max))
@@ -406,9 +472,7 @@ void CTerrainRenderer::DrawReflectionShaded(Frame& f, float w) {
         d.SetWorldTransform(TileWorldMatrix(f.map, tx, tz));
         SetTileConstants(d, f.map, tx, tz);
         SetTileProgram(f, ReflectionUnlit, min, max);
-        DrawTile<TerrainVertexShaded>(f, [&](TerrainVertexShaded* out) {
-            return EmitTileShaded(f.map, grid, f.surface.atlasWidth, f.surface.atlasHeight, out);
-        });
+        DrawStaticTile(f, tx, tz);
     });
     SetTableFog(d, gfx::FogMode::Linear);
     d.SetTextureAddress(gfx::TextureAddress::Wrap, 1);

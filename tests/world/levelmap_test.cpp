@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 
 #include "app/configinfo.h"
@@ -207,6 +208,7 @@ TEST_F(LevelMapTest, AVisibleLevelMapIsTheFramesTerrainWhateverTheViewTest) {
 TEST_F(LevelMapTest, TheShadedDrawingDrawsEveryTileInViewButTheHole) {
     Ok("/gfx/scene/map.loadmap maps/hills.qlm");
     Camera();
+    DrawTerrain(); // the first drawing builds the tiles' quads
     const std::vector<gfx::DrawRecord> draws = DrawTerrain();
     ASSERT_EQ(draws.size(), 15u);
     const world::CTerrainRenderer& r = map->Renderer();
@@ -216,10 +218,40 @@ TEST_F(LevelMapTest, TheShadedDrawingDrawsEveryTileInViewButTheHole) {
         EXPECT_EQ(d.vertexShader, r.ProgramHandle(world::CTerrainRenderer::StandardUnlit));
         EXPECT_EQ(d.pixelShader, 0u); // no shadow map this frame
     }
-    // Each tile takes 1,156 vertices of the ring: the draws' base vertices step by that much.
-    EXPECT_EQ(draws[1].call.baseVertex - draws[0].call.baseVertex, 1156u);
-    EXPECT_EQ(r.Ring().size, 221952u);
+    // The quads of every tile were built once into the static buffer (24 bytes a vertex): each draw starts at its
+    // tile's quads there, and the drawing wrote no vertices.
+    ASSERT_EQ(r.TileSpans().size(), 16u);
+    EXPECT_EQ(draws[0].call.baseVertex, r.TileSpans()[0].first);
+    EXPECT_EQ(draws[1].call.baseVertex, r.TileSpans()[1].first);
+    EXPECT_EQ(r.TileSpans()[1].first - r.TileSpans()[0].first, 1024u);
+    EXPECT_EQ(r.TileSpans()[15].count, 0u); // the hole
+    EXPECT_EQ(r.TileVertices().size, 15u * 1024u * 24u);
+    EXPECT_EQ(r.Ring().size, 0u);
+    EXPECT_EQ(gfx->CountCalls("LockVertexBuffer"), 0u);
     EXPECT_EQ(gfx->GetStageState(0, gfx::StageState::AddressU), static_cast<uint32_t>(gfx::TextureAddress::Wrap));
+}
+
+TEST_F(LevelMapTest, AMapLoadedAgainIsBuiltAgainOnceAndTilesSharingAGridShareItsQuads) {
+    Ok("/gfx/scene/map.loadmap maps/hills.qlm");
+    Camera();
+    ASSERT_FALSE(DrawTerrain().empty());
+    // Every tile on one grid: the buffer holds that grid's quads once.
+    QlmWriterMap flat = QlmFromWords(4, 4, 8, 1, [](int, int) { return QlmWord(3, 1, 1); });
+    flat.colourMap = "maps/colour";
+    flat.atlas = "maps/atlas";
+    flat.grids.resize(1);
+    std::fill(flat.offsets.begin(), flat.offsets.end(), 0);
+    dir.Write("maps/flat.qlm", testsupport::WriteQlm(flat));
+    Ok("/gfx/scene/map.loadmap maps/flat.qlm");
+    const std::vector<gfx::DrawRecord> draws = DrawTerrain();
+    const world::CTerrainRenderer& r = map->Renderer();
+    ASSERT_EQ(draws.size(), 16u);
+    for (const gfx::DrawRecord& d : draws)
+        EXPECT_EQ(d.call.baseVertex, 0u);
+    EXPECT_EQ(r.TileVertices().size, 1024u * 24u);
+    EXPECT_EQ(gfx->CountCalls("CreateVertexBuffer"), 1u); // built at the first drawing after the load
+    DrawTerrain();
+    EXPECT_EQ(gfx->CountCalls("CreateVertexBuffer"), 0u);
 }
 
 TEST_F(LevelMapTest, TilesOutsideTheFrustumAreNotDrawn) {
@@ -264,7 +296,7 @@ TEST_F(LevelMapTest, TheDetailPathNeedsTheSettingADetailTextureAndShadows) {
     EXPECT_EQ(draws[0].pixelShader, r.ProgramHandle(world::CTerrainRenderer::DetailPixel));
     EXPECT_NE(draws[0].textures[3], nullptr);
     EXPECT_EQ(draws[0].call.baseVertex, 0u);
-    EXPECT_EQ(draws[1].call.baseVertex, 1156u); // vertices of 24 bytes
+    EXPECT_EQ(draws[1].call.baseVertex, 1024u); // the same quads as the shaded drawing's
     config->SetInt(app::CFG_GFX_DETAILMAP, 0);
     EXPECT_EQ(DrawTerrain()[0].vertexShader, r.ProgramHandle(world::CTerrainRenderer::StandardUnlit));
 }
@@ -345,6 +377,31 @@ TEST_F(LevelMapFixedTest, TheFixedReflectionLeavesOutWhatLiesUnderTheWater) {
     EXPECT_EQ(draws[1].call.numVertices, 804u);
     EXPECT_EQ(draws[2].call.numVertices, 1024u);
     EXPECT_EQ(gfx->GetRenderState(gfx::RenderState::ClipPlaneEnable), 0u);
+}
+
+// A device with programs whose use the configuration turns off: the static tiles must hold the fixed way's vertices.
+class LevelMapProgramsOffTest : public LevelMapTest {
+protected:
+    void BeforeCreate() override { config->SetInt(app::CFG_GFX_USEPS, 0); }
+};
+
+TEST_F(LevelMapProgramsOffTest, TheFixedWayDrawsEveryTileFromVerticesOfItsOwnSize) {
+    Ok("/gfx/scene/map.loadmap maps/hills.qlm");
+    Camera();
+    const world::CTerrainRenderer& r = map->Renderer();
+    ASSERT_EQ(r.ProgramHandle(world::CTerrainRenderer::StandardPixel), 0u);
+    const std::vector<gfx::DrawRecord> draws = DrawTerrain();
+    ASSERT_EQ(draws.size(), 15u);
+    for (const gfx::DrawRecord& d : draws)
+        EXPECT_EQ(d.vertexShader, r.ProgramHandle(world::CTerrainRenderer::Fixed));
+    EXPECT_EQ(r.TileVertexBytes(), 40u);
+    EXPECT_EQ(r.TileVertices().size, 15u * 1024u * 40u);
+    // The reflection goes the fixed way too, from the same vertices.
+    gfx->ClearDraws();
+    ASSERT_TRUE(device->BeginScene(0.0f));
+    map->DrawReflection(context, 40.0f);
+    device->EndScene();
+    EXPECT_EQ(gfx->Draws().size(), 14u);
 }
 
 TEST_F(LevelMapTest, TheShadedReflectionClipsWithPlaneOneAndItsPixelProgram) {
