@@ -131,7 +131,7 @@ public:
     virtual ~IVideoPlayer() = default;
     virtual void SetComSeqVolume(float volume) = 0;
     virtual float ComSeqVolume() const = 0;
-    // Window thread (through the quit request): a running cutscene ends.
+    // Window thread (through the quit request): a running cutscene ends, and no later one starts.
     virtual void RequestSkip() = 0;
     // The in-game communication sequence stops and goes on with the level's pause.
     virtual void PauseComSeq(bool pause) = 0;

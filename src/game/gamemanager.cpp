@@ -156,7 +156,10 @@ int CGameManager::RunThread(platform::WindowSystem* window) {
 bool CGameManager::Start(platform::WindowSystem* window) {
     FireEvent("init");
     window_ = window;
-    return InitManagers();
+    if (!InitManagers())
+        return false;
+    startupMediaUnused_ = true;
+    return true;
 }
 
 core::CBase* CGameManager::EnsureManager(const char* className, const char* path, bool& created) {
@@ -310,9 +313,15 @@ void CGameManager::ReleaseManagers() {
         menu->Exit();
         Kernel()->ReleaseObject(menu);
     }
-    for (const char* path :
-         {"/sys/heapmgr", "/sys/objanimmgr", "/sys/qodmgr", "/sys/collmgr", "/sys/vp", "/sys/soundmgr"})
+    for (const char* path : {"/sys/heapmgr", "/sys/objanimmgr", "/sys/qodmgr", "/sys/collmgr"})
         Release(path);
+    // The sound manager and video player that start-up made have served nothing yet: the first menu or level
+    // keeps them instead of opening the sound device again.
+    if (!startupMediaUnused_) {
+        Release("/sys/vp");
+        Release("/sys/soundmgr");
+    }
+    startupMediaUnused_ = false;
     if (app::IRenderDevice* device = app::GetRenderDevice(); device != nullptr && device->IsReady()) {
         device->ClearTextureAnimSlots();
         device->ReleaseTextures();
@@ -468,13 +477,17 @@ bool CGameManager::LoadLevel(const std::string& name) {
     SaveOptions();
     files::CFileManager* files = files::GetFileManager();
     if (name == currentLevel) {
-        // The same level again: only the sound and the videos start afresh, so the volumes apply again.
-        Release("/sys/vp");
-        Release("/sys/soundmgr");
+        // The same level again: only the sound and the videos start afresh, so the volumes apply again. Those
+        // that start-up made for the first level have served nothing yet and are fresh as they are.
+        if (!startupMediaUnused_) {
+            Release("/sys/vp");
+            Release("/sys/soundmgr");
+        }
+        startupMediaUnused_ = false;
         bool created;
-        if (core::CBase* sound = EnsureManager("csoundmgr", "/sys/soundmgr", created))
+        if (core::CBase* sound = EnsureManager("csoundmgr", "/sys/soundmgr", created); sound != nullptr && created)
             sound->Init();
-        if (core::CBase* video = EnsureManager("cvideoplayer", "/sys/vp", created))
+        if (core::CBase* video = EnsureManager("cvideoplayer", "/sys/vp", created); video != nullptr && created)
             video->Init();
         ApplyOptions(&options_);
     } else {
@@ -724,10 +737,11 @@ bool CGameManager::JoinServer() {
         app::ShowMessage(47);
         return fail();
     }
-    // Every wait below polls the client; a silent server cannot hold the game longer than its timeout.
+    // Every wait below polls the client; a silent server cannot hold the game longer than its timeout, and a
+    // quit request ends the wait at once.
     const auto pollWhile = [&](auto&& condition, uint32_t timeoutMs) {
         const uint64_t start = platform::NowMs();
-        while (condition() && platform::NowMs() - start < timeoutMs) {
+        while (condition() && !quitRequested_ && platform::NowMs() - start < timeoutMs) {
             client->UpdateJoin();
             platform::SleepMs(1);
         }
@@ -750,7 +764,7 @@ bool CGameManager::JoinServer() {
         uint32_t shown = 0;
         app::CMessageBox progress;
         progress.Setup(0, ">0 %<", nullptr, 0);
-        while (client->IsDownloading()) {
+        while (client->IsDownloading() && !quitRequested_) {
             for (int i = 0; i < 16 && client->IsDownloading(); ++i)
                 client->UpdateJoin();
             uint32_t percent = client->GetDownloadPercent();
@@ -931,8 +945,12 @@ void CGameManager::RunIdleIteration() {
     }
     PumpConsoleKeys();
     // Nothing drew a frame (no menu and no level to run): wait a little instead of spinning a processor.
-    if (!ranFrame)
+    if (!ranFrame) {
         platform::SleepMs(10);
+        menuLimiter_.Restart();
+    } else {
+        menuLimiter_.Wait();
+    }
 }
 
 bool CGameManager::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {

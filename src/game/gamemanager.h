@@ -18,6 +18,7 @@
 #include "core/base.h"
 #include "core/interfaces.h"
 #include "files/optionsblock.h"
+#include "game/framelimiter.h"
 #include "game/levelstates.h"
 #include "game/services.h"
 
@@ -64,6 +65,8 @@ public:
     // Releases every manager the game manager owns.
     bool Exit() override;
 
+    // The most frames a second the menu draws; it sleeps the rest.
+    static constexpr double MaxMenuFramesPerSecond = 60.0;
     // The main loop: returns after a quit request, with the managers released.
     void Run();
     // One iteration of the main loop while no level runs, and one that runs the loaded level to its end.
@@ -154,9 +157,12 @@ private:
     std::string requestedLevel_;
     bool menuMode_ = false;
     bool menuStartFailed_ = false; // the last menu start failed (logged once)
+    // The sound manager and video player made at start-up have not been used by a menu or level yet.
+    bool startupMediaUnused_ = false;
     std::vector<MissionEntry> missions_;
     std::vector<MissionEntry> showrooms_;
     OptionsBlock options_;
+    CFrameLimiter menuLimiter_{MaxMenuFramesPerSecond};
 };
 
 // The name a key binding shows for an input code: for a key (a code below 1280) the character it types in the

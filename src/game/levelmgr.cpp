@@ -238,7 +238,10 @@ void CLevelMgr::RunIteration() {
         { std::lock_guard gate(GameLock()); }
         frameRealTime_ = 0.0f;
         UpdateFrame(0.0f);
+        // Nothing moves while paused: more frames than a screen shows would only burn the processor.
+        pauseLimiter_.Wait();
     } else {
+        pauseLimiter_.Restart();
         float m;
         if (capturing) {
             if (clock_ == 0) {
@@ -268,6 +271,16 @@ void CLevelMgr::RunIteration() {
                 platform::SleepMs(5 - elapsed);
                 previousTime_ += 5 - elapsed;
                 elapsed = 5;
+            } else if (elapsed > MaxFrameMs) {
+                // A frame that stalled must not throw the game forward: ships would fly through walls and off
+                // the map. The game slows down instead, and away from the network's clock the level's clock
+                // stands still for the time lost, as it does in a pause.
+                if (!networkGame) {
+                    levelTimer.startTick += static_cast<int64_t>(elapsed - MaxFrameMs);
+                    clock_ -= elapsed - MaxFrameMs;
+                    previousTime_ = clock_;
+                }
+                elapsed = MaxFrameMs;
             }
             m = static_cast<float>(elapsed);
         }

@@ -25,6 +25,7 @@
 #include "app/messagebox.h"
 #include "app/timer.h"
 #include "core/base.h"
+#include "game/framelimiter.h"
 #include "game/interfaces.h"
 #include "game/levelstates.h"
 #include "game/services.h"
@@ -63,6 +64,10 @@ public:
     static constexpr int MessageSlots = 3;
     static constexpr int GameVarCount = 256;
     static constexpr float ContinueSeconds = 15.0f;
+    // The longest frame time the level is given, in milliseconds; a longer frame slows the game down.
+    static constexpr uint32_t MaxFrameMs = 100;
+    // The most frames a second a paused level draws.
+    static constexpr double MaxIdleFramesPerSecond = 60.0;
 
     CLevelMgr();
     ~CLevelMgr() override;
@@ -241,6 +246,7 @@ private:
     bool pauseRequestPending_ = false;
     bool pauseRequestValue_ = false;
     uint32_t pauseStartTime_ = 0;
+    CFrameLimiter pauseLimiter_{MaxIdleFramesPerSecond};
 };
 
 } // namespace game

@@ -743,8 +743,8 @@ bool CVideoPlayer::PlayCutscene(const std::string& name) {
     // "nobink" no video is opened at all.
     std::string error;
     const bool withSound = soundManager != nullptr && soundManager->Device() != nullptr;
-    const bool opened =
-        confined && !app::Switches().noVideo && OpenDecoder(videoPath, withSound, AudioIsGerman() ? 4 : 0, error);
+    const bool opened = confined && !app::Switches().noVideo && !quitting_ &&
+                        OpenDecoder(videoPath, withSound, AudioIsGerman() ? 4 : 0, error);
     if (!opened) {
         lastError_ = "CVideoPlayer::SetComSeq(): Open File " + videoPath + " failed!";
     } else {
@@ -756,7 +756,7 @@ bool CVideoPlayer::PlayCutscene(const std::string& name) {
         const bool wasInScene = device != nullptr && device->InScene();
         bool inScene = wasInScene || (device != nullptr && device->BeginScene(0.0f));
         playing_ = true;
-        abort_ = false;
+        abort_ = quitting_.load();
         subtitleEnd_ = 0.0f;
         uint32_t previous = 0;
         bool first = true;

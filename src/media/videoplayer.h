@@ -121,8 +121,12 @@ public:
     // previous pass at previousMs (a slow pass must not miss one); -1 when none.
     int FindCutsceneSubtitle(uint32_t timeMs, uint32_t previousMs) const;
     int FindCutsceneMessage(uint32_t timeMs, uint32_t previousMs) const;
-    // Window thread: a running cutscene ends after its current pass.
-    void RequestSkip() override { abort_ = true; }
+    // Window thread, the game's quit request: a running cutscene ends after its current pass, and none plays any
+    // more (the request may come while one is about to start).
+    void RequestSkip() override {
+        quitting_ = true;
+        abort_ = true;
+    }
 
     // ---- game::ILevelVideo ---------------------------------------------------------------------------------
     void UpdateVideo(float frameTime) override { Update(frameTime); }
@@ -196,6 +200,7 @@ private:
     float soundGain_ = 0.0f;
     bool playing_ = false;
     std::atomic<bool> abort_{false};
+    std::atomic<bool> quitting_{false};
     bool frameReady_ = false;
     int32_t videoTexture_ = 0;
     uint32_t endFrame_ = 0;

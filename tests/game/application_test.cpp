@@ -19,6 +19,7 @@
 #include "platform/os/instancelock.h"
 #include "platform/os/memorystatus.h"
 #include "platform/os/nullwindowsystem.h"
+#include "support/qrffixture.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -87,6 +88,21 @@ TEST_F(Application, StartsCreatesTheManagersInOrderWritesADefaultConfigurationAn
     EXPECT_EQ(config.rfind("#\n#\tconfig.qsc\n#\tVarno Configuration File\n", 0), 0u) << config;
     EXPECT_NE(config.find("set CFG_GFX_RESX 800\n"), std::string::npos);
     EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(Application, TheFirstLevelKeepsTheSoundManagerAndVideoPlayerOfStartUp) {
+    // Start-up made them; the first level would otherwise open the sound device a second time.
+    root.Write("missions.qsc", "$GAMEMGR.addmission One data/one.qrf {}\n");
+    root.Write("data/one.qrf", testsupport::MakePack({{"main.qsc", "create cbase /gfx/scene/viewer_000\nloginf {level one runs}\nexit\n"}}));
+    EXPECT_EQ(Run(), 0);
+    const auto count = [&](const std::string& text) {
+        return std::count_if(log.begin(), log.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        });
+    };
+    ASSERT_GE(LogIndex("level one runs"), 0);
+    EXPECT_EQ(count("created /sys/soundmgr "), 1);
+    EXPECT_EQ(count("created /sys/vp "), 1);
 }
 
 TEST_F(Application, AnExistingConfigurationIsReadAndKept) {

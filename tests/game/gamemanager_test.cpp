@@ -167,6 +167,43 @@ TEST_F(GameManager, EveryIterationWithoutALevelPollsTheNetwork) {
     EXPECT_EQ(network.levelFrames, 0);
 }
 
+// A menu whose frames take a given time on the clock.
+class TimedMenu : public app::IMenuManager {
+public:
+    TimedMenu(testsupport::FakeClock& clock, uint32_t frameMs) : clock_(clock), frameMs_(frameMs) {}
+    void Tick() override {
+        ++frames;
+        clock_.Advance(frameMs_);
+    }
+    int frames = 0;
+
+private:
+    testsupport::FakeClock& clock_;
+    uint32_t frameMs_;
+};
+
+TEST_F(GameManager, TheMenuDrawsAtMostSixtyFramesASecondAndSleepsTheRest) {
+    Ok("create cbase /sys/menumgr2");
+    struct Case {
+        uint32_t frameMs;
+        int minFrames, maxFrames;
+        bool sleeps;
+    } cases[] = {{2, 59, 61, true}, {40, 24, 26, false}};
+    testsupport::FakeClock clock;
+    for (const Case& c : cases) {
+        TimedMenu menu(clock, c.frameMs);
+        core::ServiceAttachment attached(app::menuManagerSlot, static_cast<app::IMenuManager*>(&menu));
+        const uint64_t start = clock.NowMs();
+        const uint64_t slept = clock.SleptMs();
+        while (clock.NowMs() - start < 1000)
+            gm->RunIdleIteration();
+        EXPECT_GE(menu.frames, c.minFrames) << c.frameMs;
+        EXPECT_LE(menu.frames, c.maxFrames) << c.frameMs;
+        // A menu slower than the limit is never held back.
+        EXPECT_EQ(clock.SleptMs() > slept, c.sleeps) << c.frameMs;
+    }
+}
+
 } // namespace
 
 namespace {

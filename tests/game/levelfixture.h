@@ -4,6 +4,7 @@
 // that records what the level asks of it. Shared by the level manager's tests.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,8 +45,11 @@ public:
     bool Present() override {
         ++presented;
         steps.push_back("present");
+        if (onPresent)
+            onPresent();
         return true;
     }
+    std::function<void()> onPresent; // the test's own step at the end of each frame
     void SetFrameFog(float, float, uint32_t color) override {
         fogColors.push_back(color);
         steps.push_back("fog");

@@ -101,6 +101,22 @@ TEST_F(Level, PausedTimeDoesNotCountAndFramesKeepRendering) {
     EXPECT_LT(level->LevelTimeMs(), 100u);
 }
 
+TEST_F(Level, APausedLevelDrawsAtMostSixtyFramesASecond) {
+    Pack("still.qrf", {{"main.qsc", LevelScript()}});
+    game::CLevelMgr* level = NewLevel();
+    ASSERT_TRUE(level->LoadLevel("still.qrf"));
+    level->SetPause(true);
+    const uint64_t start = clock.NowMs();
+    renderer.onPresent = [&] {
+        clock.Advance(2); // a light frame
+        if (clock.NowMs() - start >= 1000)
+            level->RequestQuit();
+    };
+    level->Run();
+    EXPECT_GE(renderer.presented, 58);
+    EXPECT_LE(renderer.presented, 62);
+}
+
 TEST_F(Level, AFailedBeginSkipsTheWholeFrame) {
     Pack("lost.qrf", {{"main.qsc", LevelScript()}});
     game::CLevelMgr* level = NewLevel();
@@ -137,6 +153,35 @@ TEST_F(Level, EveryFrameStepsTheNetworkBeforeItsLogic) {
     EXPECT_EQ(steps[0], "network");
     EXPECT_EQ(steps[1], "begin");
     EXPECT_EQ(network.idle, 0);
+}
+
+// A step that stalls the machine for a minute in one frame, as a driver can.
+class StallingNetworkStep : public RecordingNetworkStep {
+public:
+    explicit StallingNetworkStep(testsupport::FakeClock& clock) : clock_(clock) {}
+    void UpdateLevelFrame(float dt) override {
+        RecordingNetworkStep::UpdateLevelFrame(dt);
+        if (frameTimes.size() == 3)
+            clock_.Advance(60000);
+    }
+
+private:
+    testsupport::FakeClock& clock_;
+};
+
+TEST_F(Level, AStalledFrameSlowsTheGameInsteadOfThrowingItForward) {
+    StallingNetworkStep network(clock);
+    core::ServiceAttachment attached(game::networkStepSlot, static_cast<game::INetworkStep*>(&network));
+    Pack("stall.qrf", {{"main.qsc", LevelScript(200)}});
+    game::CLevelMgr* level = NewLevel();
+    ASSERT_TRUE(level->LoadLevel("stall.qrf"));
+    level->Run();
+    ASSERT_GT(network.frameTimes.size(), 4u);
+    EXPECT_FLOAT_EQ(network.frameTimes[3], 0.1f); // the minute came as the longest frame there is
+    EXPECT_FLOAT_EQ(*std::max_element(network.frameTimes.begin(), network.frameTimes.end()), 0.1f);
+    // The frames after it are short again, and the level's 200 ms of game time took 200 ms of its clock.
+    EXPECT_FLOAT_EQ(network.frameTimes[4], 0.005f);
+    EXPECT_LT(level->LevelTimeMs(), 300u);
 }
 
 TEST_F(Level, FogColourBlendsTowardTheSunAndAverages) {

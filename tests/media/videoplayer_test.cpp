@@ -413,6 +413,25 @@ TEST_F(Cutscene, AKeyPressSkipsItButAKeyHeldFromBeforeDoesNot) {
     EXPECT_GE(platform::NowMs() - start, 1800u);
 }
 
+TEST_F(Cutscene, TheGamesQuitRequestEndsItWithinAPassAndStartsNoOther) {
+    input.mask = [this](uint64_t ms) {
+        if (ms >= 500)
+            player->RequestSkip();
+        return 0u;
+    };
+    uint64_t start = platform::NowMs();
+    Ok("/sys/vp.playcutscene intro");
+    EXPECT_GE(platform::NowMs() - start, 500u);
+    EXPECT_LT(platform::NowMs() - start, 600u);
+    EXPECT_FALSE(player->Playing());
+    // A quit that came before the next cutscene started: it is not played at all.
+    input.seen.clear();
+    start = platform::NowMs();
+    Ok("/sys/vp.playcutscene intro");
+    EXPECT_LT(platform::NowMs() - start, 100u);
+    EXPECT_TRUE(input.seen.empty());
+}
+
 TEST_F(Cutscene, SlowPassesStillShowASubtitleWhoseStartTheyStepOver) {
     // Each input step takes 150 ms: no pass lands within 50 ms of 1.2 s.
     input.mask = [this](uint64_t) {

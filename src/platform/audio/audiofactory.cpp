@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -29,12 +30,16 @@ std::unique_ptr<AudioDevice> CreateNullAudioDevice() {
 }
 
 std::unique_ptr<AudioDevice> CreateAudioDevice() {
-    if (SelectedBackend() == Backend::Null)
+    // A machine without a sound output has none for the whole run: the sound manager is made again for the menu
+    // and every level, and each would try again, wait for the system and say so again.
+    static std::atomic<bool> noOutput{false};
+    if (SelectedBackend() == Backend::Null || noOutput)
         return CreateNullAudioDevice();
     std::string error;
     if (std::unique_ptr<AudioDevice> device = CreateOpenALDevice(error))
         return device;
-    OsLog("no sound device (" + error + "): sound plays on the null back end");
+    if (!noOutput.exchange(true))
+        OsLog("no sound device (" + error + "): sound plays on the null back end for this run");
     return CreateNullAudioDevice();
 }
 
