@@ -75,9 +75,8 @@ void CountCalls(gl::Functions& f) {
 // What the vertex side of every engine program writes, as transform feedback captures it: clip position, the two
 // colours, four coordinate sets, the fog factor, the eye depth and six clip distances.
 constexpr int VertexFloats = 4 + 4 + 4 + 16 + 1 + 1 + 6;
-const char* const Varyings[] = {"gl_Position",       "VertexData.vD0",        "VertexData.vD1",
-                                "VertexData.vT",     "VertexData.vFog",       "VertexData.vEyeDepth",
-                                "gl_ClipDistance"};
+// The block's members have no instance name: they are captured by their own names.
+const char* const Varyings[] = {"gl_Position", "vD0", "vD1", "vT", "vFog", "vEyeDepth", "gl_ClipDistance"};
 
 // Everything but the vertices that decides a draw's pixels, as the engine left it in the context.
 struct DrawState {
@@ -163,6 +162,7 @@ struct Recorder {
     std::vector<float> vertices;
     std::vector<Step> steps;
     std::map<unsigned, PeerProgram> peers;
+    std::map<unsigned, unsigned> fragmentOf; // engine program -> its pixel side, noted as it is linked
     size_t draws = 0, skipped = 0;
     uint64_t frameDraws = 0;
     // Where the recorded frame's time goes: per viewport size, its draws, triangles and milliseconds (each draw
@@ -240,16 +240,9 @@ PeerProgram* PeerFor(unsigned engineProgram) {
     if (found != r.peers.end())
         return &found->second;
     const gl::Functions& f = r.real;
-    unsigned shaders[4] = {};
-    int count = 0;
-    r.GetAttachedShaders(engineProgram, 4, &count, shaders);
-    unsigned fragment = 0;
-    for (int i = 0; i < count; ++i) {
-        int type = 0;
-        r.GetShaderiv(shaders[i], GL_SHADER_TYPE, &type);
-        if (type == GL_FRAGMENT_SHADER)
-            fragment = shaders[i];
-    }
+    // The engine detaches its shaders once a program is linked: the pixel side was noted at the link.
+    const auto side = r.fragmentOf.find(engineProgram);
+    const unsigned fragment = side != r.fragmentOf.end() ? side->second : 0;
     PeerProgram& peer = r.peers[engineProgram];
     if (fragment == 0) {
         r.error = "an engine program has no pixel side attached";
@@ -491,6 +484,16 @@ void HookClear(GLbitfield mask) {
 }
 // Every program the engine links keeps what its vertex side writes for the recorder.
 void HookLinkProgram(GLuint program) {
+    Recorder& r = *recorder;
+    unsigned shaders[4] = {};
+    int count = 0;
+    r.GetAttachedShaders(program, 4, &count, shaders);
+    for (int i = 0; i < count; ++i) {
+        int type = 0;
+        r.GetShaderiv(shaders[i], GL_SHADER_TYPE, &type);
+        if (type == GL_FRAGMENT_SHADER)
+            r.fragmentOf[program] = shaders[i];
+    }
     recorder->TransformFeedbackVaryings(program, static_cast<int>(std::size(Varyings)), Varyings,
                                         GL_INTERLEAVED_ATTRIBS);
     recorder->real.LinkProgram(program);
@@ -817,7 +820,8 @@ private:
             targets_.push_back(t);
         }
         if (windowTarget_ == 0) {
-            error = "the engine's frame drew nothing into the window";
+            error = "the engine's frame drew nothing into the window (" + std::to_string(recorder->draws) +
+                    " triangle draws recorded)";
             return false;
         }
         f.GenVertexArrays(1, &minimalVao_);
