@@ -549,7 +549,11 @@ public:
             error = recorder->error;
             return false;
         }
-        return BuildMinimal(error) && BuildSamePrograms(error);
+        // Building the peers binds their own objects: the engine's device must not trust what it set before.
+        SaveContext();
+        const bool built = BuildMinimal(error) && BuildSamePrograms(error);
+        RestoreContext();
+        return built;
     }
 
     void Stop() { TearDown(); }
