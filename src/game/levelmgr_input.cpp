@@ -94,14 +94,20 @@ bool CLevelMgr::HandleInput(float dt) {
     app::IInputManager* input = app::GetInputManager();
     if (input == nullptr)
         return true;
+    // What is typed into the open console must not fly the ship, pause the level or answer its questions.
+    app::CConsole* console = app::GetConsole();
+    auto typing = [console] { return console != nullptr && console->IsVisible(); };
+    input->IgnoreKeys(typing());
     input->Update(dt);
 
     bool pageUp = false, pageDown = false, xKey = false;
-    app::CConsole* console = app::GetConsole();
     app::KeyEvent event;
     while (input->PopKeyEvent(event)) {
+        const bool typed = typing();
         if (console != nullptr)
             console->HandleKeyEvent(event);
+        if (typed || typing())
+            continue;
         switch (event.virtualKey) {
         case platform::VK_PRIOR:
             pageUp = true;
