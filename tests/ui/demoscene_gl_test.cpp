@@ -1,6 +1,6 @@
 // The demo level as the build packs it, drawn on OpenGL: what a player sees of it must be free of the defects a
-// first look found. The lake shows only where the ground lies below its surface, and the enemy ships' hulls are
-// lit like the other meshes. Set VARNO_KEEP_PICTURES to keep the frames as PNG files.
+// first look found: the lake shows only where the ground lies below its surface. Set VARNO_KEEP_PICTURES to keep
+// the frames as PNG files.
 #include <gtest/gtest.h>
 
 #include <cmath>
