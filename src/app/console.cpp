@@ -128,6 +128,12 @@ bool CConsole::Execute(std::string_view line) {
 }
 
 void CConsole::HandleKeyEvent(const KeyEvent& event) {
+    // The key left of 1 opens and closes the console on every layout, whatever it types: on some it is a dead
+    // key that types nothing until the next key, on others it types another character than '^'.
+    if (event.leftOfOne != 0) {
+        HandleKey(KeyToggle, false);
+        return;
+    }
     if (int key = KeyOfVirtualKey(event.virtualKey))
         HandleKey(key, false);
     if (event.character != 0)

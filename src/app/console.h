@@ -67,7 +67,7 @@ public:
     // to the output lines. False when the line failed or was empty.
     bool Execute(std::string_view line);
 
-    // Translates a key event from the window thread into key codes.
+    // Translates a key event from the window thread into key codes; the key left of 1 toggles the console.
     void HandleKeyEvent(const KeyEvent& event);
     // Edits the line. Every key but '^' is ignored while hidden, unless force is set. Characters are bytes:
     // negative codes are the bytes 128..255.

@@ -110,6 +110,9 @@ public:
     // Game thread, every frame: whether the mouse should be held by the window (a level is being flown) or let go
     // (menus, the console, pauses). It is held only while the mouse is the current device.
     virtual void SetMouseCapture(bool /*wanted*/) {}
+    // Game thread: while set, the input steps see every key of the keyboard up (the keys are someone else's,
+    // such as the open console's); the mouse and the game controllers count as before.
+    virtual void IgnoreKeys(bool) {}
 };
 
 class ISoundManager {

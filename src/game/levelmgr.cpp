@@ -202,6 +202,9 @@ void CLevelMgr::Run() {
         input->SetMouseCapture(false);
     if (ILevelRenderer* renderer = GetLevelRenderer())
         renderer->ClearSubtitle();
+    // The keys go back to whoever comes next (the menu), whether or not the console was open.
+    if (app::IInputManager* input = app::GetInputManager())
+        input->IgnoreKeys(false);
     if (app::IVideoPlayer* video = app::GetVideoPlayer())
         video->Close();
     if (ILevelSound* sound = GetLevelSound()) {

@@ -25,6 +25,8 @@ constexpr int OpenSound = 5;
 constexpr int RestartQuestion = 15;
 constexpr int LeaveQuestion = 16;
 constexpr int MissionFailedText = 31;
+// In the 640 x 480 layout of the screen messages.
+constexpr float FailedTextY = 120.0f;
 constexpr int ShowroomLeaveQuestion = 35;
 constexpr int LeaveMatchQuestion = 53;
 
@@ -94,14 +96,20 @@ bool CLevelMgr::HandleInput(float dt) {
     app::IInputManager* input = app::GetInputManager();
     if (input == nullptr)
         return true;
+    // What is typed into the open console must not fly the ship, pause the level or answer its questions.
+    app::CConsole* console = app::GetConsole();
+    auto typing = [console] { return console != nullptr && console->IsVisible(); };
+    input->IgnoreKeys(typing());
     input->Update(dt);
 
     bool pageUp = false, pageDown = false, xKey = false;
-    app::CConsole* console = app::GetConsole();
     app::KeyEvent event;
     while (input->PopKeyEvent(event)) {
+        const bool typed = typing();
         if (console != nullptr)
             console->HandleKeyEvent(event);
+        if (typed || typing())
+            continue;
         switch (event.virtualKey) {
         case platform::VK_PRIOR:
             pageUp = true;
@@ -330,7 +338,9 @@ void CLevelMgr::MissionFailure(std::string_view reason) {
         text += '\n';
         text.append(reason);
     }
-    ShowMessage(text, 320.0f, 240.0f, 30.0f, 0, 6);
+    // Centred across the screen but high in it: its middle belongs to the crosshair, which the display keeps
+    // drawing over the wreck.
+    ShowMessage(text, 320.0f, FailedTextY, 30.0f, 0, 6);
     if (app::IVideoPlayer* video = app::GetVideoPlayer())
         video->ClearMessageQueue();
 }

@@ -76,7 +76,8 @@ void MainWindowProc::OnWindowEvent(platform::WindowSystem& system, const platfor
         return;
     case WindowEventType::KeyDown:
         if (app::IInputManager* input = app::GetInputManager())
-            input->PushKeyEvent(app::KeyEvent{event.virtualKey, event.character, 0, 0});
+            input->PushKeyEvent(
+                app::KeyEvent{event.virtualKey, event.character, static_cast<uint8_t>(event.leftOfOne ? 1 : 0), 0});
         return;
     case WindowEventType::FirstShow:
         return;

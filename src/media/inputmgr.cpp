@@ -174,6 +174,8 @@ int CInputMgr::Update(float) {
     if (device_ == nullptr)
         return 0;
     device_->Poll();
+    if (keysIgnored_)
+        device_->keys.fill(0);
 
     for (size_t axis = 0; axis < stickAxes.size(); ++axis) {
         const StickBinding& b = StickBindings[axis];

@@ -66,6 +66,7 @@ public:
     bool CanBePressed() const override { return !withoutDevices_; }
     // Passed on to the window given to InitInput, as false while a game controller is the current device.
     void SetMouseCapture(bool wanted) override;
+    void IgnoreKeys(bool on) override { keysIgnored_ = on; }
 
     // The current state of an axis code (4096..4103); 0 for every other code and without a device.
     int GetAxis(int inputCode) const;
@@ -105,6 +106,7 @@ private:
     std::unique_ptr<CInputDevice> device_;
     bool withoutDevices_ = false;
     platform::WindowSystem* window_ = nullptr;
+    bool keysIgnored_ = false;
 };
 
 } // namespace media

@@ -1,6 +1,6 @@
 // The demo mission end to end, headless: the whole game runs the demo as built while its player does nothing. The
 // enemy ships find the player's ship on the ground, attack it, its health falls, and the level state of the lost
-// mission fires; no error may be logged.
+// mission fires, while the turret waits for the ship to take off; no error may be logged.
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -13,11 +13,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Added to the level's script: the player's health and what the first enemy does, every half second.
+// Added to the level's script: the player's health and what the enemies and the turret do, every half second.
 constexpr const char* Report = R"(
 create cbase /ctrl/e2e
 /ctrl/e2e.onevent report {
-    loginf "e2e: [/gfx/scene/player.ctrlcmd player gethealthpts] [/fsm/enemy_1.getcurrentstate] [/fsm/enemy_2.getcurrentstate]"
+    set states "[/fsm/enemy_1.getcurrentstate] [/fsm/enemy_2.getcurrentstate] [/fsm/turret.getcurrentstate]"
+    loginf "e2e: [/gfx/scene/player.ctrlcmd player gethealthpts] $states"
     /ctrl/e2e.delayevent report 500
 }
 /ctrl/e2e.delayevent report 500
@@ -32,24 +33,28 @@ protected:
         if (text.starts_with("e2e: ")) {
             std::istringstream in(std::string(text.substr(5)));
             float health = 0;
-            std::string first, second;
-            in >> health >> first >> second;
+            std::string first, second, turret;
+            in >> health >> first >> second >> turret;
             healths.push_back(health);
             states.push_back(first + " " + second);
+            turretStates.push_back(turret);
         }
         if (text.find(Lost) != std::string_view::npos)
             lost = true;
         if (text.find(Won) != std::string_view::npos)
             won = true;
     }
-    // Runs the game until the mission is lost or time runs out, then ends it.
+    // Runs the game until the mission is lost or time runs out, then ends it. On hard difficulty: the enemies'
+    // shots hit hardest, so an idle ship is lost soonest.
     void PlayUntilLost(std::chrono::seconds limit) {
         PackLevel(Report);
+        root.Write("config.qsc", "#\tVarno Configuration File\nset CFG_GAM_DIFFICULTY 1\n");
         Play([&] { WaitUntil([&] { return lost; }, limit); });
     }
 
     std::vector<float> healths;
     std::vector<std::string> states;
+    std::vector<std::string> turretStates;
     bool lost = false;
     bool won = false;
 };
@@ -66,6 +71,9 @@ TEST_F(EnemiesDemo, EnemiesAttackAPlayerWhoDoesNothingUntilTheMissionIsLost) {
     EXPECT_LT(healths.back(), 100) << "the player's health fell";
     EXPECT_TRUE(lost) << "the lost mission's level state fired; last health " << healths.back() << ", states "
                       << states.back();
+    // The turret on the tower, within its reach, holds its fire at a ship that never left the ground.
+    for (const std::string& turret : turretStates)
+        EXPECT_NE(turret.find("watch"), std::string::npos) << turret;
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 

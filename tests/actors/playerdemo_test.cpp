@@ -37,6 +37,8 @@ protected:
             std::istringstream in(std::string(text.substr(5)));
             in >> s.x >> s.y >> s.z >> s.mode;
             samples.push_back(s);
+        } else if (text.starts_with("e2e view: ")) {
+            views.emplace_back(text.substr(10));
         } else if (text.starts_with("e2e turret: ")) {
             std::istringstream in(std::string(text.substr(12)));
             float health = -1;
@@ -58,6 +60,7 @@ protected:
 
     std::vector<Sample> samples;
     std::vector<float> turretHealth;
+    std::vector<std::string> views;
     int turretActive = -1;
 };
 
@@ -117,6 +120,49 @@ lassign [/gfx/scene/turret.getpos] tx ty tz
     EXPECT_EQ(before, 100) << "the turret's health in percent before the first shot";
     EXPECT_TRUE(destroyed) << "last health " << (turretHealth.empty() ? -1 : turretHealth.back());
     std::lock_guard lock(mutex);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// A jet climbs fast and far: switched to jet mode (the space), the ship pulls up (keypad 5) and climbs on with thrust
+// and lift (W and E) for ten seconds, and stays in the play area all the while: the camera keeps chasing it in the
+// smart view and the display stays on the screen over it.
+TEST_F(PlayerDemo, AJetClimbKeepsTheChaseViewAndItsDisplay) {
+    PackLevel(R"(
+/ctrl/e2e.onevent view {
+    loginf "e2e view: [/gfx/scene/viewer_000.getviewmode] [/gfx/scene/cockpit.getmode] [/gfx/scene/player.getpos]"
+    /ctrl/e2e.delayevent view 250
+}
+/ctrl/e2e.delayevent view 250
+)");
+    bool climbed = false;
+    Play([&] {
+        if (!WaitForSamples(2))
+            return;
+        Key(SDL_SCANCODE_E, SDLK_e, true);
+        WaitForSamples(5);
+        Key(SDL_SCANCODE_E, SDLK_e, false);
+        Key(SDL_SCANCODE_SPACE, SDLK_SPACE, true);
+        WaitForSamples(6);
+        Key(SDL_SCANCODE_SPACE, SDLK_SPACE, false);
+        {
+            std::lock_guard lock(mutex);
+            views.clear();
+        }
+        Key(SDL_SCANCODE_W, SDLK_w, true);
+        Key(SDL_SCANCODE_KP_5, SDLK_KP_5, true);
+        WaitForSamples(10);
+        Key(SDL_SCANCODE_KP_5, SDLK_KP_5, false);
+        Key(SDL_SCANCODE_E, SDLK_e, true);
+        climbed = WaitForSamples(26);
+        Key(SDL_SCANCODE_W, SDLK_w, false);
+        Key(SDL_SCANCODE_E, SDLK_e, false);
+    });
+    ASSERT_TRUE(climbed) << "the level did not report its ship";
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(samples.back().mode, "jet");
+    ASSERT_GT(views.size(), 20u);
+    for (const std::string& view : views)
+        EXPECT_TRUE(view.starts_with("smart hudonly")) << view;
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 

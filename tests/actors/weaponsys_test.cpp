@@ -373,7 +373,7 @@ class DemoWeaponsTest : public weapontest::WeaponTest {
 protected:
     void SetUp() override {
         WeaponTest::SetUp();
-        for (const char* name : {"weapons", "wp_laser", "wp_missile", "wp_blast"}) {
+        for (const char* name : {"weapons", "wp_laser", "wp_enemylaser", "wp_missile", "wp_blast"}) {
             std::ifstream in(std::string(DEMO_LEVEL_SOURCE) + "/" + name + ".qsc");
             ASSERT_TRUE(in) << name;
             scripts.files[std::string(name) + ".qsc"] =
@@ -386,6 +386,7 @@ protected:
 TEST_F(DemoWeaponsTest, TheDemoPoolsBuildAndAMissileLeavesABlastWhereItHits) {
     Ok("script weapons");
     EXPECT_EQ(Ok("/sys/heapmgr.maxentrycount wp_lasers"), "24");
+    EXPECT_EQ(Ok("/sys/heapmgr.maxentrycount wp_enemy_lasers"), "24");
     EXPECT_EQ(Ok("/sys/heapmgr.maxentrycount wp_missiles"), "6");
     EXPECT_EQ(Ok("/sys/heapmgr.maxentrycount wp_blasts"), "6");
     world::CObj* box = Target("/gfx/scene/box", math::Vec3{0, 0, 400}, 8);
@@ -404,5 +405,34 @@ TEST_F(DemoWeaponsTest, TheDemoPoolsBuildAndAMissileLeavesABlastWhereItHits) {
         Step(20);
     EXPECT_LT(Health(box), 100 - 30.0f) << "the missile's hit and its blast";
 }
+
+// The enemies' lasers follow the difficulty of the single-player game, which the configuration mirrors into the
+// global CFG_GAM_DIFFICULTY: below 0 easy, 0 or no (or an unreadable) setting normal, above 0 hard. Harder hits
+// harder and scatters less; the player's own laser stays as it is.
+struct Difficulty {
+    const char* setting; // the variable's value, or null when it is not set
+    float damage, scatter;
+};
+
+class DemoDifficultyTest : public DemoWeaponsTest, public ::testing::WithParamInterface<Difficulty> {};
+
+TEST_P(DemoDifficultyTest, TheEnemiesLasersFollowTheDifficulty) {
+    const Difficulty& d = GetParam();
+    if (d.setting != nullptr)
+        Ok(std::string("set CFG_GAM_DIFFICULTY {") + d.setting + "}");
+    Ok("script weapons");
+    auto* enemy = dynamic_cast<actors::CWeaponCtrl2*>(objects().Lookup("/ctrl/wp_enemy_laser"));
+    auto* own = dynamic_cast<actors::CWeaponCtrl2*>(objects().Lookup("/ctrl/wp_laser"));
+    ASSERT_NE(enemy, nullptr);
+    ASSERT_NE(own, nullptr);
+    EXPECT_FLOAT_EQ(enemy->hitPoints, d.damage);
+    EXPECT_FLOAT_EQ(enemy->focusStrew, d.scatter);
+    EXPECT_FLOAT_EQ(own->hitPoints, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, DemoDifficultyTest,
+                         ::testing::Values(Difficulty{nullptr, 3, 2.0f}, Difficulty{"0", 3, 2.0f},
+                                           Difficulty{"-1", 2, 3.0f}, Difficulty{"1", 8, 0.5f},
+                                           Difficulty{"2", 8, 0.5f}, Difficulty{"hard", 3, 2.0f}));
 
 } // namespace

@@ -232,6 +232,27 @@ TEST_F(Console, KeyEventsGiveVirtualKeysAndCharacters) {
     EXPECT_FALSE(console->IsVisible());
 }
 
+// The key left of 1 opens and closes the console whatever the layout makes it type: '`' (US), '^' (German, where
+// it is also the console's character: one toggle, not two), '²' (French), or nothing at all (a dead key).
+TEST_F(Console, TheKeyLeftOfOneTogglesOnEveryLayout) {
+    const app::KeyEvent leftOfOne[] = {{platform::VK_OEM_3, '`', 1, 0},
+                                       {platform::VK_OEM_5, '^', 1, 0},
+                                       {platform::VK_OEM_7, 0xB2, 1, 0},
+                                       {platform::VK_OEM_5, 0, 1, 0}};
+    for (const app::KeyEvent& key : leftOfOne) {
+        console->HandleKeyEvent(key);
+        EXPECT_TRUE(console->IsVisible()) << int{key.character};
+        EXPECT_EQ(Input(), "") << "the key types nothing into the line";
+        console->HandleKeyEvent(key);
+        EXPECT_FALSE(console->IsVisible()) << int{key.character};
+    }
+    // Elsewhere on the keyboard '^' (Shift+6 on a US layout) still toggles, and '`' types itself.
+    console->HandleKeyEvent({'6', '^', 0, 0});
+    ASSERT_TRUE(console->IsVisible());
+    console->HandleKeyEvent({platform::VK_OEM_4, '`', 0, 0});
+    EXPECT_EQ(Input(), "`");
+}
+
 TEST_F(Console, TypedWindows1252TextReachesTclAsUtf8) {
     Open();
     Enter("set s \"\xE4\x80\"");

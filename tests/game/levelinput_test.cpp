@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/console.h"
 #include "app/services.h"
 #include "platform/os/virtualkeys.h"
 #include "support/fakeinputmanager.h"
@@ -30,6 +31,12 @@ std::string EventScripts(std::initializer_list<const char*> names) {
         script += std::string("$LEVELMGR.onevent ") + name + " {lappend ::events " + name + "}\n";
     return script;
 }
+
+// A device the console can always draw on.
+class DrawingConsoleDevice final : public app::IConsoleDevice {
+public:
+    bool CanDraw() const override { return true; }
+};
 
 class LevelInput : public Level {
 protected:
@@ -191,6 +198,9 @@ TEST_F(LevelInput, AFailedMissionStopsTheLogicAndItsCountdownEndsTheLevel) {
     EXPECT_EQ(renderer.texts.front().text, "MISSION FAILED\nhull breach");
     EXPECT_EQ(renderer.texts.front().flags, 6);
     EXPECT_FLOAT_EQ(renderer.texts.front().x, 320.0f);
+    // Centred on its point and two lines tall (the system font's lines lie at most 40 units apart in the layout of
+    // 640 x 480), it stays clear of the crosshair, which the display draws within 48 units of the screen's middle.
+    EXPECT_LT(renderer.texts.front().y + 40.0f, 240.0f - 48.0f);
     ASSERT_FALSE(renderer.countdowns.empty());
     EXPECT_NEAR(renderer.countdowns.front(), 15.0f, 0.01f);
     EXPECT_LT(renderer.countdowns.back(), 0.01f);
@@ -227,6 +237,31 @@ TEST_F(LevelInput, FunctionKeysCycleTheViewAndAskForAScreenshot) {
     Press(level, {0});
     EXPECT_EQ(steps, std::vector<std::string>{"cycleview"});
     EXPECT_TRUE(level->screenshotRequested);
+}
+
+// While the console is open the keys are typed into it: the level's input sees none of them (the pause key opens
+// no menu, the function keys neither switch the view nor take a screenshot), until the console closes again.
+TEST_F(LevelInput, WhileTheConsoleIsOpenTheLevelSeesNoKeys) {
+    DrawingConsoleDevice consoleDevice;
+    core::ServiceAttachment attached(app::consoleDeviceSlot, static_cast<app::IConsoleDevice*>(&consoleDevice));
+    Ok("create cconsole /sys/console");
+    ASSERT_TRUE(app::GetConsole()->Init());
+    game::CLevelMgr* level = Load("");
+    input.PushKeyEvent(app::KeyEvent{platform::VK_OEM_3, '`', 1, 0});
+    Press(level, {0});
+    ASSERT_TRUE(app::GetConsole()->IsVisible());
+    input.PushKeyEvent(app::KeyEvent{static_cast<uint8_t>(platform::VK_F1 + 10), 0, 0, 0});
+    input.PushKeyEvent(app::KeyEvent{static_cast<uint8_t>(platform::VK_F1 + 11), 0, 0, 0});
+    steps.clear();
+    Press(level, {Start, 0, Start, 0});
+    EXPECT_TRUE(input.keysIgnored);
+    EXPECT_FALSE(level->pauseMenuOpen);
+    EXPECT_FALSE(level->screenshotRequested);
+    EXPECT_TRUE(steps.empty()) << steps.front();
+    input.PushKeyEvent(app::KeyEvent{platform::VK_OEM_3, '`', 1, 0});
+    Press(level, {0, 0, Start});
+    EXPECT_FALSE(app::GetConsole()->IsVisible());
+    EXPECT_TRUE(level->pauseMenuOpen) << "the keys count again once the console is closed";
 }
 
 TEST_F(LevelInput, InAShowroomTheKeyboardStandsInForThePadAndBackAsksToLeave) {

@@ -202,6 +202,28 @@ TEST_F(InputManager, TheDefaultBindingsFlyTheShipFromTheKeyboard) {
     EXPECT_EQ(input->analogButtons[3], 0) << "entry 3 has no binding";
 }
 
+// While the keys are ignored (someone types into the console) the keyboard flies nothing and sets no bit; the
+// pad still counts, and the keys held count again as soon as they are no longer ignored.
+TEST_F(InputManager, IgnoredKeysSetNothingWhileThePadStillCounts) {
+    uint32_t pad = UsePad();
+    config->SetInt(app::CFG_IPT_NOSELEFT2, 4096);
+    backend->PressKey(17);  // W: thrust
+    backend->PressKey(57);  // the space: the flight mode
+    backend->PressKey(1);   // Escape: pause
+    backend->PressKey(200); // the up arrow
+    backend->MoveAxis(pad, pin::DeviceObject::AxisX, 20000);
+    input->IgnoreKeys(true);
+    Step();
+    EXPECT_EQ(input->actionMask, 0u);
+    EXPECT_EQ(input->analogButtons[media::BTN_THRUST], 0);
+    EXPECT_EQ(input->stickAxes[0], 20000) << "the pad's stick";
+    EXPECT_FALSE(input->IsPressed(17));
+    input->IgnoreKeys(false);
+    Step();
+    EXPECT_EQ(input->analogButtons[media::BTN_THRUST], 255);
+    EXPECT_NE(input->actionMask & media::IPT_PAUSE, 0u);
+}
+
 TEST_F(InputManager, KeysWinOverTheStickAndTheStrongerOfTwoAxesIsTaken) {
     UnbindAll();
     uint32_t pad = UsePad();

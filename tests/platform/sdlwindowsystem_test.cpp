@@ -130,6 +130,23 @@ TEST_F(SdlWindow, KeysArriveWithTheirWindowsCodeAndTypedCharacter) {
     EXPECT_TRUE(recorder.OfType(WindowEventType::Close).empty());
 }
 
+// The key left of 1 is told by its scan code, whatever the layout labels it: '`' on a US layout, a dead '^' that
+// types nothing yet on a German one, '²' on a French one. '^' typed elsewhere (Shift+6) is not that key.
+TEST_F(SdlWindow, TheKeyLeftOfOneIsToldByItsPlaceOnEveryLayout) {
+    PushKey(SDLK_BACKQUOTE, SDL_SCANCODE_GRAVE, KMOD_NONE, "`");
+    PushKey(SDLK_CARET, SDL_SCANCODE_GRAVE, KMOD_NONE);
+    PushKey(0xB2, SDL_SCANCODE_GRAVE, KMOD_NONE, "\xC2\xB2");
+    PushKey(SDLK_6, SDL_SCANCODE_6, KMOD_LSHIFT, "^");
+    ASSERT_TRUE(system->PumpPending(recorder));
+    auto keys = recorder.OfType(WindowEventType::KeyDown);
+    ASSERT_EQ(keys.size(), 4u);
+    const uint8_t typed[] = {'`', 0, 0xB2, '^'};
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(keys[i].leftOfOne, i < 3) << i;
+        EXPECT_EQ(keys[i].character, typed[i]) << i;
+    }
+}
+
 TEST_F(SdlWindow, AltF4DeliversTheKeyAndThenAClose) {
     PushKey(SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT);
     PushKey(SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT | KMOD_LCTRL); // Ctrl+Alt+F4 is a plain key

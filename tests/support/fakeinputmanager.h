@@ -2,7 +2,7 @@
 // An input manager for tests of the areas below the media area: it plays back one action mask per input step
 // (and, when given, the pad buttons pressed and the device buttons that went down in each step), queues the key
 // presses it is given, and names keys by a table the test fills. The sticks and the device's axes hold what the
-// test sets.
+// test sets. The masks stand for keys: a step taken while the keys are ignored has nothing pressed.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -26,7 +26,7 @@ public:
     bool InitInput(platform::WindowSystem*) override { return true; }
     int Update(float) override {
         previous_ = current_;
-        current_ = step_ < masks_.size() ? masks_[step_] : 0;
+        current_ = step_ < masks_.size() && !keysIgnored ? masks_[step_] : 0;
         padPressed_ = step_ < padSteps.size() ? padSteps[step_] : 0;
         deviceDown_ = step_ < deviceButtonSteps.size() ? deviceButtonSteps[step_] : 0;
         ++step_;
@@ -40,6 +40,7 @@ public:
     bool ChangeDevice(const std::string&) override { return true; }
     bool CanBePressed() const override { return pressable; }
     void SetMouseCapture(bool wanted) override { captureWishes.push_back(wanted); }
+    void IgnoreKeys(bool on) override { keysIgnored = on; }
     uint32_t CurrentActions() const override { return current_; }
     uint32_t PreviousActions() const override { return previous_; }
     void PushKeyEvent(const app::KeyEvent& event) override { keys_.push_back(event); }
@@ -73,6 +74,7 @@ public:
         masks_.insert(masks_.end(), masks.begin(), masks.end());
     }
 
+    bool keysIgnored = false;
     size_t Steps() const { return step_; }
     bool Inactive() const { return inactive_; }
     int Acquires() const { return acquires_; }

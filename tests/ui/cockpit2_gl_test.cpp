@@ -141,6 +141,79 @@ TEST_F(CockpitGl, LowHealthWithAMissileWarning) {
     EXPECT_EQ(testsupport::CompareGolden(GOLDEN_DIR, "cockpit_low_health_missile", screen, W, H), "");
 }
 
+// Every crosshair, the container marker and the lock marker, drawn alone at the screen's centre with full weapon
+// groups, is the mirror image of itself from left to right (and the brackets from top to bottom too): their
+// quarters come from the atlas cells as painted or mirrored, so a cell that holds the wrong quarter shows here.
+TEST_F(CockpitGl, CrosshairsAndMarkersAreMirrorImagesOfThemselves) {
+    Ok("/gfx/scene/cockpit.cleargoals");
+    // Straight ahead of the ship (at the origin, facing +z, as the camera is): projected onto the screen's centre.
+    Ok("create cobj /gfx/scene/ahead; /gfx/scene/ahead.setpos 0 0 2000; create cobjcontainer /cnt/ahead");
+    Ok("/cnt/ahead.addobj /gfx/scene/ahead");
+    const uint32_t ahead = objects().Lookup("/gfx/scene/ahead")->GetHandle();
+    struct Case {
+        const char* what;
+        int32_t group;
+        bool marker, lock, upDown;
+    };
+    const Case cases[] = {
+        {"lasers (group 0)", 0, false, false, true},   {"missiles (group 1)", 1, false, false, false},
+        {"group 2", 2, false, false, false},           {"group 3", 3, false, false, false},
+        {"group 4", 4, false, false, true},            {"group 5", 5, false, false, true},
+        {"group 6", 6, false, false, false},           {"group 7", 7, false, false, true},
+        {"container marker", 8, true, false, true},    {"lock marker", 8, false, true, true},
+    };
+    for (const Case& c : cases) {
+        Ok(c.marker ? "/gfx/scene/cockpit.setmarkercntr /cnt/ahead" : "/gfx/scene/cockpit.setmarkercntr {}");
+        ui::ShipReadings r = Ship(100);
+        r.currentGroup = c.group;
+        for (ui::WeaponGroupReading& g : r.groups)
+            g = ui::WeaponGroupReading{true, 20, 20, {1, 1}};
+        r.lockedHandle = c.lock ? ahead : 0;
+        const std::vector<uint32_t> screen = Frame(r);
+        const uint32_t background = At(screen, 5, 5) & 0xFFFFFFu;
+        auto lit = [&](uint32_t x, uint32_t y) {
+            const uint32_t p = At(screen, x, y) & 0xFFFFFFu;
+            int d = 0;
+            for (int shift = 0; shift < 24; shift += 8)
+                d = std::max(d, std::abs(static_cast<int>((p >> shift) & 0xFF) -
+                                         static_cast<int>((background >> shift) & 0xFF)));
+            return d > 100;
+        };
+        // Mirrored about the middle of what was drawn, give or take a pixel: the filtered edges of a mirrored
+        // texture rectangle fall half a texel apart.
+        uint32_t left = W, right = 0, top = H, bottom = 0;
+        int shown = 0;
+        for (uint32_t y = H / 2 - 80; y < H / 2 + 80; ++y) {
+            for (uint32_t x = W / 2 - 80; x < W / 2 + 80; ++x) {
+                if (lit(x, y)) {
+                    ++shown;
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+            }
+        }
+        auto mismatches = [&](bool across, int shift) {
+            int differing = 0;
+            for (uint32_t y = top; y <= bottom && shown > 0; ++y) {
+                for (uint32_t x = left; x <= right; ++x) {
+                    const int mx = across ? static_cast<int>(left + right - x) + shift : static_cast<int>(x);
+                    const int my = across ? static_cast<int>(y) : static_cast<int>(top + bottom - y) + shift;
+                    differing += lit(x, y) != lit(static_cast<uint32_t>(mx), static_cast<uint32_t>(my));
+                }
+            }
+            return differing;
+        };
+        const int leftRight = std::min({mismatches(true, -1), mismatches(true, 0), mismatches(true, 1)});
+        const int upDown = std::min({mismatches(false, -1), mismatches(false, 0), mismatches(false, 1)});
+        EXPECT_GT(shown, 60) << c.what;
+        EXPECT_LE(leftRight, shown / 10) << c.what << ": left and right differ in " << leftRight << " of " << shown;
+        if (c.upDown)
+            EXPECT_LE(upDown, shown / 10) << c.what << ": top and bottom differ in " << upDown << " of " << shown;
+        if (std::getenv("VARNO_KEEP_CROSSHAIRS") != nullptr)
+            testsupport::WritePng(std::string(c.what) + ".png", screen, W, H);
+    }
+}
+
 TEST_F(CockpitGl, RadarContactsLieWhereTheGeometryPutsThem) {
     // Contacts only: a clear radar colour and compass, and a fresh container of single points.
     Ok("/gfx/scene/cockpit.delradarcntr /cnt/enemies; create cobjcontainer /cnt/dots");

@@ -153,4 +153,24 @@ TEST_F(DemoMenu, TheDetailPageStepsASettingThroughItsValues) {
     EXPECT_EQ(Ok("set ::CFG_GFX_TEXSHRINK"), "0");
 }
 
+// The intro's subtitles show for a player who has no profile yet and for every new profile; the options page turns
+// them off and on again, and its button says which.
+TEST_F(DemoMenu, SubtitlesAreShownUntilThePlayerTurnsThemOff) {
+    ASSERT_EQ(Ok("/sys/renderdev.getsubtitles"), "0") << "the device starts without them";
+    ASSERT_TRUE(menu->Init());
+    EXPECT_EQ(Ok("/sys/renderdev.getsubtitles"), "1");
+    EXPECT_EQ(Ok("/sys/menumgr2/root/options/subtitles.getlabeltext"), "Subtitles: on");
+    Ok("ShowPage options");
+    Click("/sys/menumgr2/root/options/subtitles");
+    EXPECT_EQ(Ok("/sys/renderdev.getsubtitles"), "0");
+    EXPECT_EQ(Ok("/sys/menumgr2/root/options/subtitles.getlabeltext"), "Subtitles: off");
+    Click("/sys/menumgr2/root/options/subtitles");
+    EXPECT_EQ(Ok("/sys/renderdev.getsubtitles"), "1");
+    Click("/sys/menumgr2/root/options/subtitles");
+    // A new profile starts with them shown again.
+    Ok("ShowPage profiles; /sys/menumgr2/root/profiles/name.settext Pilot; NewProfile");
+    EXPECT_EQ(Ok("/sys/renderdev.getsubtitles"), "1");
+    EXPECT_EQ(Ok("/sys/menumgr2/root/options/subtitles.getlabeltext"), "Subtitles: on");
+}
+
 } // namespace

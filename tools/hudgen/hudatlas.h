@@ -51,6 +51,124 @@ inline float Band(float d, float inner, float outer) {
     return d >= inner && d <= outer ? 1.0f : 0.0f;
 }
 
+// The crosshair block: 4 x 4 cells of 32 x 32 texels from (384, 128), cell (column, row). The cockpit draws each
+// shape from one cell, as painted or mirrored across u or v (a negative texture extent), and picks the channel with
+// its texture factor: red for groups 0, 2, 3, 5, 6 and the lock marker, green for groups 4 and 7 and the container
+// marker, blue for group 1 (the missiles). A cell therefore holds the picture of the quarter it is drawn at
+// unmirrored: a top-left corner where the cockpit mirrors it into the other three, a bottom-left or bottom-right
+// corner of its own where it draws that quarter from its own cell.
+namespace crosshair {
+
+// Cell-local coordinates: u to the right, v down, 0..1 at the cell's edges.
+inline float Box(float u, float v, float u0, float v0, float u1, float v1) {
+    return u >= u0 && u <= u1 && v >= v0 && v <= v1 ? 1.0f : 0.0f;
+}
+// An L-shaped corner whose outer corner is at the cell's (cu, cv) corner (each 0 or 1), its arms `length` long
+// and `width` thick, `inset` from the cell's edges.
+inline float Corner(float u, float v, float cu, float cv, float length, float width, float inset) {
+    const float du = cu == 0 ? u - inset : 1 - inset - u, dv = cv == 0 ? v - inset : 1 - inset - v;
+    if (du < 0 || dv < 0)
+        return 0.0f;
+    return (du < width && dv < length) || (dv < width && du < length) ? 1.0f : 0.0f;
+}
+// A corner cut off by a diagonal: two short arms along the edges and the stroke that joins them across the
+// outer corner at (cu, cv).
+inline float Chamfer(float u, float v, float cu, float cv, float width, float inset) {
+    const float du = cu == 0 ? u - inset : 1 - inset - u, dv = cv == 0 ? v - inset : 1 - inset - v;
+    if (du < 0 || dv < 0)
+        return 0.0f;
+    const bool arms = (du < width && dv >= 0.25f && dv < 0.6f) || (dv < width && du >= 0.25f && du < 0.6f);
+    const bool cut = std::fabs(du + dv - 0.3f) < width * 0.7f && du < 0.3f + width && dv < 0.3f + width;
+    return arms || cut ? 1.0f : 0.0f;
+}
+// Part of a ring around (cu, cv) between the angles a0 and a1 in degrees, measured from straight up toward
+// straight left.
+inline float Arc(float u, float v, float cu, float cv, float inner, float outer, float a0, float a1) {
+    const float dx = cu - u, dy = cv - v, r = std::hypot(dx, dy);
+    if (r < inner || r > outer)
+        return 0.0f;
+    const float a = std::atan2(std::fabs(dx), std::fabs(dy)) * 57.29578f;
+    return a >= a0 && a <= a1 ? 1.0f : 0.0f;
+}
+
+} // namespace crosshair
+
+inline void CrosshairCells(Canvas& c) {
+    using namespace crosshair;
+    // Each cell's three shapes: red, green, blue.
+    using Shape = std::function<float(float, float)>;
+    const Shape none = [](float, float) { return 0.0f; };
+    // Group 0 (red) and group 4 (green): the plain bracket's top-left corner, mirrored by the cockpit.
+    const Shape bracketTopLeft = [](float u, float v) { return Corner(u, v, 0, 0, 0.55f, 0.16f, 0.1f); };
+    // Group 4: its bottom-left corner, drawn from its own cell.
+    const Shape bracketBottomLeft = [](float u, float v) { return Corner(u, v, 0, 1, 0.55f, 0.16f, 0.1f); };
+    // Group 0's charge arm (mirrored for the right one): a bar at the middle height, short of the centre.
+    const Shape chargeArm = [](float u, float v) { return Box(u, v, 0.15f, 0.42f, 0.7f, 0.58f); };
+    // Group 2 (red): a ring around the crosshair's centre, the cell's bottom-right corner above it, its top-right
+    // corner below.
+    const Shape ringTop = [](float u, float v) { return Arc(u, v, 1, 1, 0.62f, 0.78f, 0, 90); };
+    const Shape ringBottom = [](float u, float v) { return Arc(u, v, 1, 0, 0.62f, 0.78f, 0, 90); };
+    // Group 3 (red): short corners, a side arm (mirrored) and the arm above the centre.
+    const Shape tickTopLeft = [](float u, float v) { return Corner(u, v, 0, 0, 0.4f, 0.14f, 0.15f); };
+    const Shape tickBottomLeft = [](float u, float v) { return Corner(u, v, 0, 1, 0.4f, 0.14f, 0.15f); };
+    const Shape sideArm = [](float u, float v) { return Box(u, v, 0.1f, 0.43f, 0.55f, 0.57f); };
+    const Shape topArm = [](float u, float v) { return Box(u, v, 0.43f, 0.1f, 0.57f, 0.55f); };
+    // Group 5 and the lock marker (red): a heavy corner.
+    const Shape heavyTopLeft = [](float u, float v) { return Corner(u, v, 0, 0, 0.6f, 0.22f, 0.06f); };
+    // Group 6 (red): eight ring segments clockwise from the top, two quarter-cells of a quarter ring around the
+    // centre at the cell's bottom-right, then a bar under the centre (the last two segments).
+    const Shape segmentNearTop = [](float u, float v) { return Arc(u, v, 1, 1, 0.56f, 0.74f, 4, 41); };
+    const Shape segmentNearSide = [](float u, float v) { return Arc(u, v, 1, 1, 0.56f, 0.74f, 49, 86); };
+    const Shape baseBar = [](float u, float v) { return Box(u, v, 0.55f, 0.82f, 0.96f, 0.94f); };
+    // Group 7 (green): wide brackets, each quarter from its own cell.
+    const Shape wideTopLeft = [](float u, float v) { return Corner(u, v, 0, 0, 0.8f, 0.14f, 0.1f); };
+    const Shape wideTopRight = [](float u, float v) { return Corner(u, v, 1, 0, 0.8f, 0.14f, 0.1f); };
+    const Shape wideBottomLeft = [](float u, float v) { return Corner(u, v, 0, 1, 0.8f, 0.14f, 0.1f); };
+    const Shape wideBottomRight = [](float u, float v) { return Corner(u, v, 1, 1, 0.8f, 0.14f, 0.1f); };
+    // Group 1 (blue, the missiles): chamfered brackets with the six pips of the rack's readiness: the cells of
+    // pips 1 to 3 each hold one pip of the row under the centre's left (the cockpit mirrors them for 4 to 6).
+    const Shape missileTopLeft = [](float u, float v) { return Chamfer(u, v, 0, 0, 0.12f, 0.06f); };
+    const Shape missileBottomLeft = [](float u, float v) { return Chamfer(u, v, 0, 1, 0.12f, 0.06f); };
+    const Shape missileBottomRight = [](float u, float v) { return Chamfer(u, v, 1, 1, 0.12f, 0.06f); };
+    auto pip = [](float centre) {
+        return Shape([centre](float u, float v) { return Box(u, v, centre - 0.08f, 0.5f, centre + 0.08f, 0.66f); });
+    };
+    // The container marker (green) spans the 2 x 2 cells (2..3, 0..1) as one picture: a box of four corners.
+    auto markerCorner = [](float cu, float cv) {
+        return Shape([cu, cv](float u, float v) {
+            // The marker's own coordinates over its four cells: this cell's half of each axis.
+            const float mu = cu == 0 ? u * 0.5f : 0.5f + u * 0.5f, mv = cv == 0 ? v * 0.5f : 0.5f + v * 0.5f;
+            return Corner(mu, mv, cu, cv, 0.32f, 0.07f, 0.08f);
+        });
+    };
+
+    struct CellShapes {
+        uint32_t col, row;
+        Shape red, green, blue;
+    };
+    const CellShapes cells[] = {
+        {0, 0, bracketTopLeft, bracketTopLeft, none},
+        {1, 0, chargeArm, none, none},
+        {2, 0, tickTopLeft, markerCorner(0, 0), missileTopLeft},
+        {3, 0, sideArm, markerCorner(1, 0), none},
+        {0, 1, ringTop, bracketBottomLeft, none},
+        {1, 1, none, none, none},
+        {2, 1, tickBottomLeft, markerCorner(0, 1), missileBottomLeft},
+        {3, 1, topArm, markerCorner(1, 1), missileBottomRight},
+        {0, 2, ringBottom, none, none},
+        {1, 2, none, none, pip(0.34f)},
+        {2, 2, segmentNearTop, wideTopLeft, pip(0.58f)},
+        {3, 2, segmentNearSide, wideTopRight, pip(0.82f)},
+        {0, 3, heavyTopLeft, none, none},
+        {1, 3, none, none, none},
+        {2, 3, baseBar, wideBottomLeft, none},
+        {3, 3, none, wideBottomRight, none},
+    };
+    for (const CellShapes& cell : cells)
+        c.Cell(384 + 32 * cell.col, 128 + 32 * cell.row, 32, 32,
+               [&cell](float u, float v) { return Channels(cell.red(u, v), cell.green(u, v), cell.blue(u, v)); });
+}
+
 inline std::vector<uint32_t> HudAtlas() {
     Canvas c(AtlasWidth, AtlasHeight, 0);
     // Status panel background, left half (mirrored for the right): a rounded plate.
@@ -172,25 +290,7 @@ inline std::vector<uint32_t> HudAtlas() {
         const float r = std::hypot(u - 0.5f, v - 0.5f);
         return r < 0.48f ? Argb(0.45f, 0.15f, 0.45f, 0.35f) : 0u;
     });
-    // Crosshair cells. Red: corner brackets (group 0, 2, 5 and the lock marker), arms and the six-pip row;
-    // green: the plain corners (group 4), the container marker and the wide brackets (group 7); blue: group 1.
-    auto corner = [](float u, float v) {
-        return (u < 0.25f && v < 0.9f && v > 0.1f) || (v < 0.25f && u < 0.9f && u > 0.1f) ? 1.0f : 0.0f;
-    };
-    auto dot = [](float u, float v) { return std::hypot(u - 0.5f, v - 0.5f) < 0.15f ? 1.0f : 0.0f; };
-    auto arm = [](float u, float v) { return std::fabs(v - 0.5f) < 0.08f && u > 0.2f ? 1.0f : 0.0f; };
-    for (uint32_t row = 0; row < 4; ++row) {
-        for (uint32_t col = 0; col < 4; ++col) {
-            const uint32_t x = 384 + 32 * col, y = 128 + 32 * row;
-            c.Cell(x, y, 32, 32, [&, row, col](float u, float v) {
-                const float red =
-                    col == 1 && row == 0 ? arm(u, v) : (row == 3 && col < 2 ? corner(u, v) : corner(u, v));
-                const float green = row < 2 ? corner(u, v) : dot(u, v);
-                const float blue = row == 2 ? dot(u, v) : corner(u, v);
-                return Channels(red, green, blue);
-            });
-        }
-    }
+    CrosshairCells(c);
     return c.pixels;
 }
 

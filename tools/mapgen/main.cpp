@@ -272,6 +272,11 @@ std::vector<uint32_t> Detail() {
 
 } // namespace
 
+// How far above the surface the ground under a shore vertex may lie: the water's edge then runs under the bank
+// rather than short of it. Only a little: the waves lift every vertex that holds water, and ground that lies lower
+// above the surface than the waves rise would show the lake through it.
+constexpr float ShoreMargin = 1.0f;
+
 // The lake: one patch of 1024 units for every part of the map it reaches, its vertices 64 units apart. A vertex is
 // water where the ground lies below the surface (or a little above it, so the shore meets the water under the
 // terrain), more opaque where it is deeper; elsewhere its alpha is 0 and it holds no water.
@@ -291,7 +296,7 @@ testsupport::QwmWriterMap Lake(const Field& field) {
                     const float dx = x - SceneX - LakeX, dz = z - SceneZ - LakeZ;
                     const float depth = WaterHeight - field.Height(x, z);
                     uint32_t alpha = 0;
-                    if (std::sqrt(dx * dx + dz * dz) < LakeRadius + 200.0f && depth > -12.0f)
+                    if (std::sqrt(dx * dx + dz * dz) < LakeRadius + 200.0f && depth > -ShoreMargin)
                         alpha = static_cast<uint32_t>(std::clamp(0x90 + depth * 3.0f, 150.0f, 224.0f));
                     wet = wet || alpha != 0;
                     patch.colours[static_cast<size_t>(i * 17 + j)] = alpha << 24 | 0x18u << 16 | 0x38u << 8 | 0x48u;

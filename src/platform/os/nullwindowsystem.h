@@ -32,8 +32,8 @@ public:
     // Any thread. An event delivered as given.
     void InjectEvent(const WindowEvent& event) { PostEvent(event); }
     // Any thread. A key press as the system reports one (Alt+F4 also queues Close).
-    void InjectKeyDown(uint8_t virtualKey, uint8_t character, bool systemKey) {
-        PostKeyDown(virtualKey, character, systemKey);
+    void InjectKeyDown(uint8_t virtualKey, uint8_t character, bool systemKey, bool leftOfOne = false) {
+        PostKeyDown(virtualKey, character, systemKey, leftOfOne);
     }
     // The answer of the next message box; boxes beyond the script take their default answer.
     void QueueMessageBoxAnswer(MessageBoxAnswer answer);

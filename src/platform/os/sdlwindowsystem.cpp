@@ -208,7 +208,7 @@ void SdlWindowSystem::TranslateKeyDown(const SDL_Event& event) {
     } else {
         character = ControlCharacter(vk, key.mod);
     }
-    PostKeyDown(vk, character, IsSystemKey(vk, key.mod));
+    PostKeyDown(vk, character, IsSystemKey(vk, key.mod), key.scancode == SDL_SCANCODE_GRAVE);
 }
 
 MessageBoxAnswer SdlWindowSystem::ShowMessageBox(std::string_view text, std::string_view caption, MessageBoxType type) {

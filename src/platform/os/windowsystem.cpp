@@ -34,12 +34,13 @@ WindowEvent WindowEvent::MakeClose() {
     return e;
 }
 
-WindowEvent WindowEvent::MakeKeyDown(uint8_t virtualKey, uint8_t character, bool systemKey) {
+WindowEvent WindowEvent::MakeKeyDown(uint8_t virtualKey, uint8_t character, bool systemKey, bool leftOfOne) {
     WindowEvent e;
     e.type = WindowEventType::KeyDown;
     e.virtualKey = virtualKey;
     e.character = character;
     e.systemKey = systemKey;
+    e.leftOfOne = leftOfOne;
     return e;
 }
 
@@ -196,8 +197,8 @@ void WindowSystem::PostEvent(const WindowEvent& event) {
     Wake();
 }
 
-void WindowSystem::PostKeyDown(uint8_t virtualKey, uint8_t character, bool systemKey) {
-    PostEvent(WindowEvent::MakeKeyDown(virtualKey, character, systemKey));
+void WindowSystem::PostKeyDown(uint8_t virtualKey, uint8_t character, bool systemKey, bool leftOfOne) {
+    PostEvent(WindowEvent::MakeKeyDown(virtualKey, character, systemKey, leftOfOne));
     if (systemKey && virtualKey == VK_F4)
         PostEvent(WindowEvent::MakeClose());
 }

@@ -58,16 +58,18 @@ struct WindowEvent {
     // Activate.
     bool active = false;
     // KeyDown: the Windows virtual-key code (virtualkeys.h), the character it types in Windows-1252 (0 when
-    // none) and whether Windows would call it a system key (Alt held, or F10).
+    // none), whether Windows would call it a system key (Alt held, or F10), and whether it is the key left of 1
+    // in the top row, told by its place on the keyboard whatever the layout labels it.
     uint8_t virtualKey = 0;
     uint8_t character = 0;
     bool systemKey = false;
+    bool leftOfOne = false;
 
     static WindowEvent MakeFirstShow();
     static WindowEvent MakeSize(SizeKind kind, int width, int height);
     static WindowEvent MakeActivate(bool active);
     static WindowEvent MakeClose();
-    static WindowEvent MakeKeyDown(uint8_t virtualKey, uint8_t character, bool systemKey);
+    static WindowEvent MakeKeyDown(uint8_t virtualKey, uint8_t character, bool systemKey, bool leftOfOne = false);
 };
 
 // Implemented by the engine's window procedure; called on the window thread only.
@@ -149,7 +151,7 @@ protected:
     // Any thread. Queue an event for the loop; dropped once the loop is ending.
     void PostEvent(const WindowEvent& event);
     // A key press as the system reports it: Alt+F4 also asks to close, after the key itself.
-    void PostKeyDown(uint8_t virtualKey, uint8_t character, bool systemKey);
+    void PostKeyDown(uint8_t virtualKey, uint8_t character, bool systemKey, bool leftOfOne = false);
 
     // Window thread: takes the platform's input and turns it into posted events; with block set, first waits
     // until there is some or Wake is called.
