@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/interfaces.h"
 #include "core/base.h"
 #include "core/interfaces.h"
 #include "files/optionsblock.h"
@@ -102,6 +103,8 @@ public:
     void RequestClearMem();
     void ServeRequests();
 
+    // The volumes of the configuration, handed to a sound manager that was just made; a profile's own follow.
+    void ApplyConfiguredVolumes();
     // Copies a valid block (version 276) and hands its volumes and switches to the managers.
     bool ApplyOptions(const OptionsBlock* block);
     // Writes the block (when valid) as the profile's saved game; false when it could not be written.
@@ -142,6 +145,9 @@ public:
 
 private:
     core::CBase* EnsureManager(const char* className, const char* path, bool& created);
+    // Makes the render device in the configuration's mode, or in one that works (saying so); false with a box
+    // when no mode works.
+    bool StartRenderDevice(app::IRenderDevice& device);
     void ConfigureFromFile();
     std::string ResolveLevelName(const std::string& name);
 
@@ -157,6 +163,8 @@ private:
     std::vector<MissionEntry> missions_;
     std::vector<MissionEntry> showrooms_;
     OptionsBlock options_;
+    // A box for the player that start-up could show only once input works.
+    std::string startupNotice_;
 };
 
 // The name a key binding shows for an input code: for a key (a code below 1280) the character it types in the
