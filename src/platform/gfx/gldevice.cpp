@@ -876,9 +876,17 @@ bool GlDevice::BackendPresent() {
         gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, source);
         gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         gl_.Disable(GL_SCISSOR_TEST);
+        const LetterboxRect r = Letterbox(w, h, dw, dh);
+        if (r.width != dw || r.height != dh) {
+            // The picture keeps its shape: black bars fill the rest of a screen of another shape.
+            gl_.ClearColor(0, 0, 0, 1);
+            gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            gl_.Clear(GL_COLOR_BUFFER_BIT);
+            dirty_ |= dirty::RenderStates;
+        }
         // Rows are stored top first; the window's first row is its bottom one.
-        gl_.BlitFramebuffer(0, 0, w, h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
-                            (w == dw && h == dh) ? GL_NEAREST : GL_LINEAR);
+        gl_.BlitFramebuffer(0, 0, w, h, r.x, dh - r.y, r.x + r.width, dh - r.y - r.height, GL_COLOR_BUFFER_BIT,
+                            (w == r.width && h == r.height) ? GL_NEAREST : GL_LINEAR);
         SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
     }
     boundFbo_ = 0;
