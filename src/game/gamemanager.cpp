@@ -92,6 +92,9 @@ std::string Utf8(char32_t c) {
     return out;
 }
 
+// The handle of a hosted level's manager unless the game already keeps more objects than that between levels.
+constexpr uint32_t NetworkLevelFirstHandle = 256;
+
 // Messages of the tables that the start-up shows.
 constexpr int ModeFallbackMessage = 60, NoDeviceMessage = 61, FullScreenWord = 62, WindowWord = 63;
 
@@ -603,6 +606,18 @@ bool CGameManager::LoadLevel(const std::string& name) {
     Kernel()->CompactHandles();
     if (core::CBase* server = Find("/sys/netsvr"))
         server->Exit();
+    // The level's objects are known to the host and its clients by handle, so each side's level manager and the
+    // objects after it must get the same numbers whatever else each game made before (a menu, a search, earlier
+    // levels): the host starts its level at a number above what a game keeps between levels, and a client at the
+    // host's number.
+    if (core::INetworkSink* net = core::GetNetworkSink(); net != nullptr && net->IsMultiplayer()) {
+        core::JoinAnswer answer;
+        if (net->IsHost())
+            Kernel()->SkipHandlesTo(std::max<uint32_t>(static_cast<uint32_t>(Kernel()->HandleTableSize()),
+                                                       NetworkLevelFirstHandle));
+        else if (net->GetJoinAnswer(answer) && answer.levelManagerHandle > 0)
+            Kernel()->SkipHandlesTo(static_cast<uint32_t>(answer.levelManagerHandle));
+    }
     auto* level = static_cast<CLevelMgr*>(Kernel()->CreateByClassName("clevelmgr", "/sys/levelmgr"));
     if (level == nullptr)
         return false;
@@ -634,8 +649,13 @@ bool CGameManager::LoadLevel(const std::string& name) {
     } else if (networkGame) {
         // Object handles are replicated: the client's level manager must have the server's handle.
         core::JoinAnswer answer;
-        if (!net->GetJoinAnswer(answer) || answer.levelManagerHandle != static_cast<int32_t>(level->GetHandle()))
+        const bool answered = net->GetJoinAnswer(answer);
+        if (!answered || answer.levelManagerHandle != static_cast<int32_t>(level->GetHandle())) {
+            if (ok)
+                core::LogPrintf(core::LogLevel::Warning, "the level manager is object %u here, %d on the server",
+                                level->GetHandle(), answered ? answer.levelManagerHandle : -1);
             ok = false;
+        }
         app::CConfigInfo* config = app::GetConfigInfo();
         if (ok) {
             net->SendSpawnRequest(net->ShipIndex(), config ? config->GetInt(app::CFG_NET_PLAYERGROUP) : 0,
