@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/gfx/formats.h"
+#include "platform/gfx/unmanagedfullscreen.h"
 
 namespace platform::gfx {
 
@@ -609,6 +610,7 @@ bool GlDevice::BackendCreateDevice(void* sdlWindow, const PresentParams& params)
     context_ = context;
     if (!params.windowed) {
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        CoverDisplayIfUnmanaged(window);
     }
     backBufferDirty_ = true;
     swapIntervalDirty_ = true;
@@ -618,6 +620,8 @@ bool GlDevice::BackendCreateDevice(void* sdlWindow, const PresentParams& params)
 bool GlDevice::BackendResetDevice(const PresentParams& params) {
     if (params.windowed != GetPresentParams().windowed) {
         SDL_SetWindowFullscreen(static_cast<SDL_Window*>(window_), params.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (!params.windowed)
+            CoverDisplayIfUnmanaged(static_cast<SDL_Window*>(window_));
     }
     // The drawing thread remakes the back buffer; this thread does not own the context.
     backBufferDirty_ = true;
