@@ -135,7 +135,7 @@ void CGameManager::SetStatisticsDisplay(bool on) {
         device->SetStatisticsDisplay(on);
 }
 
-int CGameManager::RunThread(platform::WindowSystem* window) {
+int CGameManager::RunThread(platform::WindowSystem* window, std::function<void()> menuFrameDone) {
     // The x87 precision and exception-mask steps of the original start-up do nothing for SSE arithmetic,
     // which is what the engine's floats use here, so they are left out.
     // A game that could not start (the reason was shown in a box) ends with exit code 1.
@@ -150,6 +150,7 @@ int CGameManager::RunThread(platform::WindowSystem* window) {
                 app::ShowMessage(0, "CGameManager::RunThread(): Create CGameManager failed!");
             } else {
                 core::LogWrite(core::LogLevel::Info, "created /sys/gamemgr (cgamemgr)");
+                manager->menuFrameDone = std::move(menuFrameDone);
                 if (manager->Start(window)) {
                     manager->Run();
                     exitCode = 0;
@@ -1012,6 +1013,8 @@ void CGameManager::RunIdleIteration() {
         if (app::IMenuManager* menu = app::GetMenuManager()) {
             menu->Tick();
             ranFrame = true;
+            if (menuFrameDone)
+                menuFrameDone();
         }
     };
     if (Find("/sys/menumgr2") != nullptr) {

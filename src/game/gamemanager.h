@@ -11,6 +11,7 @@
 // it stops there meanwhile.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -47,7 +48,8 @@ public:
 
     // The whole life of the game thread: kernel, game manager, start, main loop, shutdown, then the close
     // request to the window.
-    static int RunThread(platform::WindowSystem* window);
+    // `menuFrameDone` (may be empty) is called on the game thread after every frame of the menu.
+    static int RunThread(platform::WindowSystem* window, std::function<void()> menuFrameDone = {});
 
     // Fires "init", keeps the window and creates the managers.
     bool Start(platform::WindowSystem* window);
@@ -129,6 +131,8 @@ public:
     std::string currentLevel;
     std::string startLevel;
     std::string profileFileName;
+    // Called after every frame of the menu, when set: what watches the game from outside waits on it.
+    std::function<void()> menuFrameDone;
     // Set when the menu has been left once in this run (the menu's "isstartedfirsttime").
     bool menuLeftBefore = false;
     // The loading screen's texts and picture for the next level load.
