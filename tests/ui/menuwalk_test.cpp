@@ -8,10 +8,13 @@
 // them to the log), the level that ran, the configuration and the profile written, the game's exit code. Where the
 // walk waits for game time (the menu's idle time), the game runs on the fake clock and the walk moves it.
 #include <SDL.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,6 +88,111 @@ create cbase /ctrl/walk
 }
 /ctrl/walk.delayevent running 500
 )";
+
+// Another copy of the game: the program itself in a folder of its own, without a window, its output read through a
+// pipe as it comes.
+class OtherGame {
+public:
+    OtherGame(const std::string& folder, std::mutex& mutex, std::condition_variable& changed)
+        : mutex_(mutex), changed_(changed) {
+        fs::create_directories(fs::path(folder) / "home");
+        fs::create_directories(fs::path(folder) / "runtime");
+        int output[2];
+        if (::pipe2(output, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 2);
+        std::vector<std::string> env = {"HOME=" + folder + "/home",
+                                        "XDG_RUNTIME_DIR=" + folder + "/runtime",
+                                        "VARNO_GFX=null",
+                                        "VARNO_AUDIO=null",
+                                        "VARNO_INPUT=null",
+                                        "VARNO_VIDEO=null",
+                                        "SDL_VIDEODRIVER=offscreen",
+                                        "ASAN_OPTIONS=detect_leaks=0"};
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string program = VARNO_GAME;
+        char* argv[] = {program.data(), nullptr};
+        char here[4096];
+        const bool moved = getcwd(here, sizeof here) != nullptr && chdir(folder.c_str()) == 0;
+        const int spawned = moved ? posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) : -1;
+        if (moved && chdir(here) != 0)
+            ADD_FAILURE() << "cannot go back to " << here;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(output[1]);
+        if (spawned != 0) {
+            pid_ = 0;
+            ::close(output[0]);
+            return;
+        }
+        fd_ = output[0];
+        reader_ = std::thread([this] {
+            char buffer[4096];
+            ssize_t got;
+            while ((got = ::read(fd_, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
+                std::lock_guard lock(mutex_);
+                log_.append(buffer, static_cast<size_t>(std::max<ssize_t>(got, 0)));
+                changed_.notify_all();
+            }
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+            changed_.notify_all();
+        });
+    }
+    ~OtherGame() { Stop(); }
+
+    bool Started() const { return pid_ != 0; }
+    // Waits until the game's output holds the text; false when it ended or the time ran out first.
+    bool WaitFor(const std::string& text, std::chrono::seconds limit = 60s) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, limit, [&] { return log_.find(text) != std::string::npos || ended_; });
+        return log_.find(text) != std::string::npos;
+    }
+    bool Says(const std::string& text) {
+        std::lock_guard lock(mutex_);
+        return log_.find(text) != std::string::npos;
+    }
+    std::string Log() {
+        std::lock_guard lock(mutex_);
+        return log_;
+    }
+    // Waits for the game to end by itself (at most `limit`, then it is stopped); its exit code, or -1.
+    int Wait(std::chrono::seconds limit) {
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait_for(lock, limit, [&] { return ended_; });
+        }
+        return Stop();
+    }
+    // Ends the game (asked as a window manager asks, if it still runs); its exit code, or -1.
+    int Stop() {
+        if (pid_ == 0)
+            return exitCode_;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = 0;
+        reader_.join();
+        ::close(fd_);
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return exitCode_;
+    }
+
+private:
+    std::mutex& mutex_;
+    std::condition_variable& changed_;
+    pid_t pid_ = 0;
+    int fd_ = -1;
+    std::thread reader_;
+    std::string log_;
+    bool ended_ = false;
+    int exitCode_ = -1;
+};
 
 // Centres of the demo menu's buttons in menu space (the window is 800 x 600, so also in pixels).
 struct Point {
@@ -401,9 +509,8 @@ TEST_F(MenuWalk, TheMenuWaitsForABusyPlayerAndPlaysTheMissionAfterFortyFiveQuiet
         for (int second = 0; second < 60; second += 5) {
             clock.Advance(5000);
             const bool left = second % 10 == 0;
-            if (!Expect("menu: volume sfx", [&] {
-                    Tap(left ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT, left ? SDLK_LEFT : SDLK_RIGHT);
-                }))
+            if (!Expect("menu: volume sfx",
+                        [&] { Tap(left ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT, left ? SDLK_LEFT : SDLK_RIGHT); }))
                 return;
         }
         EXPECT_EQ(Count("menu: start mission"), 0u) << "the mission started while the player was busy";
@@ -413,7 +520,8 @@ TEST_F(MenuWalk, TheMenuWaitsForABusyPlayerAndPlaysTheMissionAfterFortyFiveQuiet
         clock.Advance(45000);
         if (!WaitFor("menu: start mission", 1, 3s))
             clock.Advance(45000);
-        if (!WaitFor("menu: start mission") || !WaitFor("walk: level running") || !WaitFor("menu: page main", mains + 1))
+        if (!WaitFor("menu: start mission") || !WaitFor("walk: level running") ||
+            !WaitFor("menu: page main", mains + 1))
             return ADD_FAILURE() << "45 quiet seconds did not start the mission";
         Click(MainQuit, "game thread ends");
     });
@@ -505,79 +613,16 @@ TEST_F(MenuWalk, TheNetworkPageFindsAHostOnTheLoopbackAndJoinsIt) {
     net::InstallNetClasses();
     ::setenv("VARNO_NET_BROADCAST", "127.255.255.255", 1);
     UseLevel(NetworkLevel);
-    // The host: the program itself in a folder of its own, without a window, serving the same level.
-    testsupport::TempDir host;
-    host.Write("data/demo.qrf", ReadFile(fs::path(root.Path()) / "data/demo.qrf"));
-    host.Write("missions.qsc", "$GAMEMGR.addmission Net data/demo.qrf \"\"\n/sys/netmgr.setmultiplay s 0 0\n");
-    host.Write("config.qsc", "set CFG_GFX_BITDEPTH 0\nset CFG_NET_SERVERNAME walkhost\nset CFG_NET_MAXPLAYERS 4\n"
-                             "set CFG_NET_PLAYERNAME hostpilot\n");
-    fs::create_directories(fs::path(host.Path()) / "home");
-    fs::create_directories(fs::path(host.Path()) / "runtime");
-    // The host's output comes through a pipe, which a thread of the walk reads as it arrives.
-    int output[2];
-    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
-    pid_t hostPid = 0;
-    {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 2);
-        std::vector<std::string> env = {"HOME=" + host.Path() + "/home",
-                                        "XDG_RUNTIME_DIR=" + host.Path() + "/runtime",
-                                        "VARNO_GFX=null",
-                                        "VARNO_AUDIO=null",
-                                        "VARNO_INPUT=null",
-                                        "VARNO_VIDEO=null",
-                                        "SDL_VIDEODRIVER=offscreen",
-                                        "ASAN_OPTIONS=detect_leaks=0"};
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string program = VARNO_GAME;
-        char* argv[] = {program.data(), nullptr};
-        ASSERT_EQ(chdir(host.Path().c_str()), 0);
-        const int spawned = posix_spawn(&hostPid, program.c_str(), &actions, nullptr, argv, envp.data());
-        ASSERT_EQ(chdir(root.Path().c_str()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(output[1]);
-        if (spawned != 0)
-            ::close(output[0]);
-        ASSERT_EQ(spawned, 0);
-    }
-    std::string hostLog;
-    bool hostEnded = false;
-    std::thread reader([&] {
-        char buffer[4096];
-        ssize_t got;
-        while ((got = ::read(output[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
-            std::lock_guard lock(mutex);
-            hostLog.append(buffer, static_cast<size_t>(std::max<ssize_t>(got, 0)));
-            changed.notify_all();
-        }
-        std::lock_guard lock(mutex);
-        hostEnded = true;
-        changed.notify_all();
-    });
-    auto stopHost = [&] {
-        ::kill(hostPid, SIGTERM);
-        int status = 0;
-        ::waitpid(hostPid, &status, 0);
-        reader.join();
-        ::close(output[0]);
-    };
-    auto hostSays = [&](const std::string& text) {
-        std::lock_guard lock(mutex);
-        return hostLog.find(text) != std::string::npos;
-    };
-    {
-        std::unique_lock lock(mutex);
-        changed.wait_for(lock, 60s, [&] { return hostLog.find("listens on port") != std::string::npos || hostEnded; });
-    }
-    if (!hostSays("listens on port")) {
-        stopHost();
-        FAIL() << "the host did not start:\n" << hostLog;
-    }
+    // The host: another copy of the game serving the same level.
+    testsupport::TempDir folder;
+    folder.Write("data/demo.qrf", ReadFile(fs::path(root.Path()) / "data/demo.qrf"));
+    folder.Write("missions.qsc", "$GAMEMGR.addmission Net data/demo.qrf \"\"\n/sys/netmgr.setmultiplay s 0 0\n");
+    folder.Write("config.qsc", "set CFG_GFX_BITDEPTH 0\nset CFG_NET_SERVERNAME walkhost\nset CFG_NET_MAXPLAYERS 4\n"
+                               "set CFG_NET_PLAYERNAME hostpilot\n");
+    OtherGame host(folder.Path(), mutex, changed);
+    ASSERT_TRUE(host.Started());
+    if (!host.WaitFor("listens on port"))
+        FAIL() << "the host did not start:\n" << host.Log();
 
     const int exitCode = Play([&] {
         if (!WaitFor("menu: page main"))
@@ -585,8 +630,7 @@ TEST_F(MenuWalk, TheNetworkPageFindsAHostOnTheLoopbackAndJoinsIt) {
         if (!TapUntil(SDL_SCANCODE_DOWN, SDLK_DOWN, "menu: focus /sys/menumgr2/root/main/options"))
             return;
         Taps(SDL_SCANCODE_DOWN, SDLK_DOWN, 2);
-        if (!Expect("menu: searching", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) ||
-            !WaitFor("walkhost {}"))
+        if (!Expect("menu: searching", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) || !WaitFor("walkhost {}"))
             return ADD_FAILURE() << "the search found no host";
         // Up from Refresh reaches the last server found, and the list goes up from there. Other games hosted on
         // this machine may be listed too: the walk goes to the host's row.
@@ -603,9 +647,8 @@ TEST_F(MenuWalk, TheNetworkPageFindsAHostOnTheLoopbackAndJoinsIt) {
             rows.push_back(found.substr(at, end - at));
             at = end + 2;
         }
-        const auto host = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
-            return row.starts_with("walkhost ");
-        });
+        const auto host =
+            std::find_if(rows.begin(), rows.end(), [](const std::string& row) { return row.starts_with("walkhost "); });
         const int up = static_cast<int>(rows.end() - host);
         if (!Expect("menu: focus /sys/menumgr2/root/network/server" + std::to_string(host - rows.begin()),
                     [&] { Taps(SDL_SCANCODE_UP, SDLK_UP, up); }))
@@ -626,14 +669,65 @@ TEST_F(MenuWalk, TheNetworkPageFindsAHostOnTheLoopbackAndJoinsIt) {
         Taps(SDL_SCANCODE_DOWN, SDLK_DOWN, 3);
         Expect("game thread ends", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); });
     });
-    stopHost();
+    host.Stop();
     ::unsetenv("VARNO_NET_BROADCAST");
     EXPECT_EQ(exitCode, 0);
     const std::string servers = Line("walkhost {}");
     EXPECT_NE(servers.find("walkhost {} 1/4 DM"), std::string::npos) << servers;
     EXPECT_NE(Line("menu: join walkhost"), "");
-    EXPECT_TRUE(hostSays("client slot 0 connected")) << hostLog;
+    EXPECT_TRUE(host.Says("client slot 0 connected")) << host.Log();
     EXPECT_EQ(Count("connected to 127.0.0.1"), 1u) << "the mission joined the host again";
+}
+
+// The network page hosts a match of the demo's level: another copy of the game, started without a menu, joins it
+// by the address and plays it.
+TEST_F(MenuWalk, TheNetworkPageHostsAMatchThatAnotherGameJoins) {
+    net::InstallNetClasses();
+    UseLevel(NetworkLevel);
+    int port = 0;
+    {
+        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size), 0);
+        port = ntohs(address.sin_port);
+        ::close(probe);
+    }
+    root.Write("config.qsc", "set CFG_NET_SERVERPORT " + std::to_string(port) +
+                                 "\nset CFG_NET_SERVERNAME menuhost\nset CFG_NET_PLAYERNAME hostpilot\n");
+    testsupport::TempDir folder;
+    folder.Write("data/demo.qrf", ReadFile(fs::path(root.Path()) / "data/demo.qrf"));
+    folder.Write("missions.qsc", "/sys/netmgr.setmultiplay i 2130706433 " + std::to_string(port * 256) + "\n");
+    folder.Write("config.qsc", "set CFG_GFX_BITDEPTH 0\nset CFG_NET_PLAYERNAME clientpilot\n");
+    int clientExit = -1;
+    std::string clientLog;
+    const int exitCode = Play([&] {
+        if (!WaitFor("menu: page main"))
+            return ADD_FAILURE() << "the menu never showed";
+        if (!TapUntil(SDL_SCANCODE_DOWN, SDLK_DOWN, "menu: focus /sys/menumgr2/root/main/options"))
+            return;
+        Taps(SDL_SCANCODE_DOWN, SDLK_DOWN, 2);
+        if (!Expect("menu: focus /sys/menumgr2/root/network/refresh", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }))
+            return;
+        // Refresh, Join, Host in a row.
+        Taps(SDL_SCANCODE_RIGHT, SDLK_RIGHT, 2);
+        if (!Expect("menu: host", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) || !WaitFor("listens on port"))
+            return ADD_FAILURE() << "the host's server did not start";
+        OtherGame client(folder.Path(), mutex, changed);
+        if (!client.Started())
+            return ADD_FAILURE() << "the client did not start";
+        clientExit = client.Wait(90s);
+        clientLog = client.Log();
+        Expect("game thread ends", Close);
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(clientExit, 0) << clientLog;
+    EXPECT_NE(clientLog.find("walk: level running"), std::string::npos) << clientLog;
+    EXPECT_NE(Line("player 'clientpilot' joined"), "");
+    EXPECT_NE(Line("server 'menuhost' listens on port " + std::to_string(port)), "");
 }
 
 // A pad: chosen under Options / Input with the keys, then it alone moves through the pages, binds its X button to
