@@ -142,16 +142,19 @@ const MessageRow Rows[] = {
      " sur cet \xE9"
      "cran.\nLe jeu utilise @ \xE0"
      " la place."},
-    {61, "The graphics device cannot be started:\n@", "Das Grafikger\xE4"
-                                                    "t kann nicht gestartet werden:\n@",
+    {61, "The graphics device cannot be started:\n@",
+     "Das Grafikger\xE4"
+     "t kann nicht gestartet werden:\n@",
      "Le p\xE9"
      "riph\xE9"
      "rique graphique ne peut pas d\xE9"
      "marrer :\n@"},
-    {62, "full screen", "Vollbild", "plein \xE9"
-                                    "cran"},
-    {63, "window", "Fenster", "fen\xEA"
-                              "tre"},
+    {62, "full screen", "Vollbild",
+     "plein \xE9"
+     "cran"},
+    {63, "window", "Fenster",
+     "fen\xEA"
+     "tre"},
 };
 
 const MessageRow* FindRow(int number) {

@@ -334,8 +334,9 @@ bool CGameManager::StartRenderDevice(app::IRenderDevice& device) {
         if (!device.CheckMode(mode.width, mode.height, mode.depth, unused) ||
             !device.InitDevice(window_, mode.width, mode.height, mode.depth))
             continue;
-        core::LogPrintf(core::LogLevel::Warning, "the screen mode %dx%d (bits %d) cannot be used: %s; using %dx%d (bits %d)",
-                        width, height, depth, why.c_str(), mode.width, mode.height, mode.depth);
+        core::LogPrintf(core::LogLevel::Warning,
+                        "the screen mode %dx%d (bits %d) cannot be used: %s; using %dx%d (bits %d)", width, height,
+                        depth, why.c_str(), mode.width, mode.height, mode.depth);
         if (config != nullptr) {
             config->SetInt(app::CFG_GFX_RESX, mode.width);
             config->SetInt(app::CFG_GFX_RESY, mode.height);
@@ -343,8 +344,8 @@ bool CGameManager::StartRenderDevice(app::IRenderDevice& device) {
             config->WriteConfigFile(app::CConfigInfo::DefaultFileName);
         }
         // Told once the keyboard works, so that the player can answer the box.
-        startupNotice_ =
-            FormatMessage(ModeFallbackMessage, {ModeText(width, height, depth), ModeText(mode.width, mode.height, mode.depth)});
+        startupNotice_ = FormatMessage(ModeFallbackMessage,
+                                       {ModeText(width, height, depth), ModeText(mode.width, mode.height, mode.depth)});
         return true;
     }
     core::LogPrintf(core::LogLevel::Error, "the graphics device cannot be started: %s",
@@ -614,8 +615,8 @@ bool CGameManager::LoadLevel(const std::string& name) {
     if (core::INetworkSink* net = core::GetNetworkSink(); net != nullptr && net->IsMultiplayer()) {
         core::JoinAnswer answer;
         if (net->IsHost())
-            Kernel()->SkipHandlesTo(std::max<uint32_t>(static_cast<uint32_t>(Kernel()->HandleTableSize()),
-                                                       NetworkLevelFirstHandle));
+            Kernel()->SkipHandlesTo(
+                std::max<uint32_t>(static_cast<uint32_t>(Kernel()->HandleTableSize()), NetworkLevelFirstHandle));
         else if (net->GetJoinAnswer(answer) && answer.levelManagerHandle > 0)
             Kernel()->SkipHandlesTo(static_cast<uint32_t>(answer.levelManagerHandle));
     }

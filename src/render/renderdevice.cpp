@@ -290,8 +290,8 @@ bool CRenderDevice::Init(platform::WindowSystem* window, int width, int height, 
             return false;
         // A window takes the size asked for (a new size from the window itself is already its size).
         if (params.windowed && window_ != nullptr &&
-            (params.backBufferWidth != previous.backBufferWidth || params.backBufferHeight != previous.backBufferHeight ||
-             !previous.windowed))
+            (params.backBufferWidth != previous.backBufferWidth ||
+             params.backBufferHeight != previous.backBufferHeight || !previous.windowed))
             window_->SetClientSize(requestedWidth, requestedHeight);
     }
 

@@ -84,8 +84,7 @@ TEST_F(Level, ABrokenLevelPackIsNamedWithItsFaultInTheErrorBox) {
         std::vector<uint8_t> bytes;
         const char* box;
     } cases[] = {
-        {testsupport::RawPack().SetDirectoryOffset(4000).bytes,
-         "cut.qrf: the pack's directory lies outside the file"},
+        {testsupport::RawPack().SetDirectoryOffset(4000).bytes, "cut.qrf: the pack's directory lies outside the file"},
         {std::vector<uint8_t>{'Q', 'R', 'S', 'F'}, "cut.qrf: the file is too short to be a pack"},
     };
     for (const Case& c : cases) {

@@ -201,7 +201,11 @@ TEST_F(MenuManager, AttractModeWaitsForFortyFiveSecondsWithoutInput) {
         std::function<void()> start, end;
     };
     const Input inputs[] = {
-        {"a queued key", [&] { input->PushKeyEvent({40, 0, 0, 0}); }, [] {}},
+        {"a queued key",
+         [&] {
+             input->PushKeyEvent({40, 0, 0, 0});
+         },
+         [] {}},
         {"a held key", [&] { backend->PressKey(30); }, [&] { backend->ReleaseKey(30); }},
         {"the pointer", [&] { backend->MoveMouse(5, 3); }, [] {}},
         {"a mouse button", [&] { backend->SetMouseButton(1, true); }, [&] { backend->SetMouseButton(1, false); }},
