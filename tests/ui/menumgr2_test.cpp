@@ -280,8 +280,9 @@ TEST_F(MenuManager, ProfilesAreSavedGamesHoldingTheOptionsBlock) {
     EXPECT_EQ(gm->Options().GetProfileName(), "Zo\xEB");
 
     // The profile in use, deleted, is in use no more and is not written back by the next save of the options.
-    const std::string inUse = Ok("/sys/menumgr2.getactualprofile");
-    ASSERT_NE(inUse, "");
+    Ok("/sys/menumgr2.newprofile Gone 5");
+    const std::string inUse = gm->profileFileName;
+    ASSERT_EQ(Ok("/sys/menumgr2.getactualprofile"), inUse);
     files.BuildSavegameList();
     const size_t before = files.SavegameList().size();
     Ok("/sys/menumgr2.deleteprofile " + inUse);
