@@ -118,11 +118,9 @@ public:
         envp.push_back(nullptr);
         std::string program = VARNO_GAME;
         char* argv[] = {program.data(), nullptr};
-        char here[4096];
-        const bool moved = getcwd(here, sizeof here) != nullptr && chdir(folder.c_str()) == 0;
-        const int spawned = moved ? posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) : -1;
-        if (moved && chdir(here) != 0)
-            ADD_FAILURE() << "cannot go back to " << here;
+        // The child changes folder itself: the walk's game runs in this process and must keep its own.
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
         posix_spawn_file_actions_destroy(&actions);
         ::close(output[1]);
         if (spawned != 0) {
@@ -223,6 +221,8 @@ protected:
         render::InstallLevelRenderer();
         media::InstallMediaClasses();
         ui::InstallUiClasses();
+        // As in the program: the network manager's commands are there, whether or not a walk plays on the network.
+        net::InstallNetClasses();
         ASSERT_NE(getcwd(previousDir, sizeof previousDir), nullptr);
         // The demo as built, without its cutscene; the level is the test's.
         const fs::path demo = VARNO_DEMO_DIR;
@@ -610,7 +610,6 @@ TEST_F(MenuWalk, ABadScreenModeProfilesAndVolumesLastFromOneRunToTheNext) {
 // The network page finds a game that another copy of the game hosts on the loopback, and joins it: the client
 // plays the host's level, then the menu is back.
 TEST_F(MenuWalk, TheNetworkPageFindsAHostOnTheLoopbackAndJoinsIt) {
-    net::InstallNetClasses();
     ::setenv("VARNO_NET_BROADCAST", "127.255.255.255", 1);
     UseLevel(NetworkLevel);
     // The host: another copy of the game serving the same level.
@@ -682,7 +681,6 @@ TEST_F(MenuWalk, TheNetworkPageFindsAHostOnTheLoopbackAndJoinsIt) {
 // The network page hosts a match of the demo's level: another copy of the game, started without a menu, joins it
 // by the address and plays it.
 TEST_F(MenuWalk, TheNetworkPageHostsAMatchThatAnotherGameJoins) {
-    net::InstallNetClasses();
     UseLevel(NetworkLevel);
     int port = 0;
     {
@@ -726,7 +724,9 @@ TEST_F(MenuWalk, TheNetworkPageHostsAMatchThatAnotherGameJoins) {
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(clientExit, 0) << clientLog;
     EXPECT_NE(clientLog.find("walk: level running"), std::string::npos) << clientLog;
-    EXPECT_NE(Line("player 'clientpilot' joined"), "");
+    // The walk's level has no ships to fly: the client joins and plays the host's level without one.
+    EXPECT_NE(Line("client slot 0 connected"), "");
+    EXPECT_EQ(clientLog.find("does not match the server"), std::string::npos) << clientLog;
     EXPECT_NE(Line("server 'menuhost' listens on port " + std::to_string(port)), "");
 }
 
