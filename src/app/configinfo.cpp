@@ -154,10 +154,8 @@ constexpr IntDefault IntDefaults[] = {
 };
 
 constexpr FloatDefault FloatDefaults[] = {
-    SETTING(CFG_IPT_MOUSESENS, 0.55f),
-    SETTING(CFG_IPT_MOUSECURVE, 1.0f),
-    SETTING(CFG_IPT_DEATHZONE, 15.0f),
-    SETTING(CFG_GAM_AUTOAIM, 1.0f),
+    SETTING(CFG_IPT_MOUSESENS, 0.55f), SETTING(CFG_IPT_MOUSECURVE, 1.0f), SETTING(CFG_IPT_DEATHZONE, 15.0f),
+    SETTING(CFG_GAM_AUTOAIM, 1.0f),    SETTING(CFG_SND_SFXVOLUME, 1.0f),  SETTING(CFG_SND_MUSICVOLUME, 1.0f),
 };
 
 // CFG_NET_SERVERNAME's default is the host name, filled in at registration.

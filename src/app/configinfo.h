@@ -1,6 +1,6 @@
 #pragma once
-// CConfigInfo ("cconfiginfo", the one object "/sys/cfginfo"): every user setting of the game, 105 integers,
-// 4 floats and 19 strings, each with a fixed index, a "CFG_" name and a default. Other parts read settings by
+// CConfigInfo ("cconfiginfo", the one object "/sys/cfginfo"): every user setting of the game, 106 integers,
+// 6 floats and 19 strings, each with a fixed index, a "CFG_" name and a default. Other parts read settings by
 // index through GetConfigInfo(); when it is null they use their own fallbacks.
 //
 // Every setting is mirrored into the global Tcl variable of its name. The setters write the variable, and a
@@ -136,6 +136,10 @@ enum ConfigFloat : int {
     CFG_IPT_MOUSECURVE,
     CFG_IPT_DEATHZONE,
     CFG_GAM_AUTOAIM,
+    // The effects and music volumes, 0 to 1: applied whenever the sound manager is made, so they last from one
+    // run to the next even without a profile (a profile's own volumes apply after them).
+    CFG_SND_SFXVOLUME,
+    CFG_SND_MUSICVOLUME,
 };
 
 enum ConfigString : int {
@@ -163,7 +167,7 @@ enum ConfigString : int {
 class CConfigInfo : public core::CBase {
 public:
     static constexpr int IntCount = 106;
-    static constexpr int FloatCount = 4;
+    static constexpr int FloatCount = 6;
     static constexpr int StringCount = 19;
     static constexpr const char* DefaultFileName = "config.qsc";
 

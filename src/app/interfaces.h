@@ -24,6 +24,12 @@ public:
     // Creates the device for the window (or re-initialises it with its current mode when width, height and
     // depth are 0). False when the device cannot be made; the device reports its own error.
     virtual bool InitDevice(platform::WindowSystem* window, int width, int height, int bitDepth) = 0;
+    // Whether the display can show the mode; false with the reason.
+    virtual bool CheckMode(int width, int height, int bitDepth, std::string& why) = 0;
+    // The mode that always works: the desktop's size, else 800 x 600.
+    virtual void GetFallbackMode(int& width, int& height) = 0;
+    // The reason the last operation failed.
+    virtual std::string DeviceErrorText() const = 0;
     virtual bool Clear() = 0;
     virtual bool Present() = 0;
     // The device object and the graphics device both exist.

@@ -134,6 +134,27 @@ const MessageRow Rows[] = {
      " sur ce serveur !"},
     {53, "Do you really want to leave the match?", "Wollen Sie das Match wirklich beenden?",
      "Vraiment quitter le match ?"},
+    // Texts of this system's own, in the same three languages.
+    {60, "The screen mode @ cannot be shown on this display.\nThe game uses @ instead.",
+     "Der Bildschirmmodus @ kann auf diesem Bildschirm nicht angezeigt werden.\nDas Spiel benutzt stattdessen @.",
+     "Le mode d'affichage @ ne peut pas \xEA"
+     "tre affich\xE9"
+     " sur cet \xE9"
+     "cran.\nLe jeu utilise @ \xE0"
+     " la place."},
+    {61, "The graphics device cannot be started:\n@",
+     "Das Grafikger\xE4"
+     "t kann nicht gestartet werden:\n@",
+     "Le p\xE9"
+     "riph\xE9"
+     "rique graphique ne peut pas d\xE9"
+     "marrer :\n@"},
+    {62, "full screen", "Vollbild",
+     "plein \xE9"
+     "cran"},
+    {63, "window", "Fenster",
+     "fen\xEA"
+     "tre"},
 };
 
 const MessageRow* FindRow(int number) {

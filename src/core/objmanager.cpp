@@ -179,6 +179,13 @@ void CObjManager::CompactHandles() {
     handles_.shrink_to_fit();
 }
 
+bool CObjManager::SkipHandlesTo(uint32_t next) {
+    if (next < handles_.size())
+        return false;
+    handles_.resize(next, nullptr);
+    return true;
+}
+
 void CObjManager::PushCurrent(CBase* object) {
     saved_.push_back(current_);
     current_ = object;

@@ -57,6 +57,9 @@ public:
     // Gives the object a new handle, moving its table slot. False (nothing changes) for 0 or a number in use.
     bool MoveHandle(CBase* object, uint32_t handle);
     void CompactHandles();
+    // The next object made gets the handle `next`: the table grows with empty slots up to it. False (nothing
+    // changes) when the table already reaches it.
+    bool SkipHandlesTo(uint32_t next);
     size_t HandleTableSize() const { return handles_.size(); }
 
     CBase* GetRoot() const { return root_; }

@@ -310,6 +310,7 @@ std::string CFileManager::DataFilePath(const std::string& bareName) const {
 
 bool CFileManager::OpenResourceFile(const std::string& name) {
     CloseResourceFile();
+    brokenPack_.clear();
     // A pack lies directly in the data directory: a name with a folder part is refused, not looked up.
     if (!IsConfinedName(name) || name.find_first_of("/\\") != std::string::npos) {
         return RefuseName("OpenResourceFile", name);
@@ -335,6 +336,7 @@ bool CFileManager::OpenResourceFile(const std::string& name) {
     if (!pack->Load(source)) {
         fs_->Close(system);
         SetError(pack->LastError());
+        brokenPack_ = found + ": " + pack->Reason();
         core::LogPrintf(core::LogLevel::Error, "%s (%s)", lastError_.c_str(), found.c_str());
         return false;
     }

@@ -155,6 +155,9 @@ public:
     void ShowProgressCommand(bool show) { showProgress = show; }
 
     const std::string& GetLastError() const { return lastError_; }
+    // When the last OpenResourceFile found its pack but could not read it: the pack's name and why ("demo.qrf:
+    // the pack's directory lies outside the file"), for the box that tells the player; else empty.
+    const std::string& GetBrokenPackText() const { return brokenPack_; }
 
     static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
     static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
@@ -193,6 +196,7 @@ private:
 
     std::vector<SavegameRecord> savegameList_;
     std::string lastError_;
+    std::string brokenPack_;
     FileManagerScriptSource scriptSource_{*this};
 };
 

@@ -1,5 +1,7 @@
 #include "files/respack.h"
 
+#include <string_view>
+
 #include <algorithm>
 #include <cstring>
 
@@ -220,10 +222,37 @@ std::vector<const CResourceNode*> CResourceDir::ListChildren() const {
     return list;
 }
 
+namespace {
+
+// What each refusal of Load means to someone who has the file in front of them.
+const char* PackFailureReason(std::string_view what) {
+    struct Row {
+        const char* what;
+        const char* reason;
+    };
+    static constexpr Row Rows[] = {
+        {"could not read the header", "the file is too short to be a pack"},
+        {"wrong version", "the file is no pack of this game"},
+        {"directory offset outside the file", "the pack's directory lies outside the file"},
+        {"directory truncated", "the pack's directory is cut short"},
+        {"name too long", "an entry of the pack has a name that is too long"},
+        {"too many entries", "the pack has too many entries"},
+        {"directory tree too deep", "the pack's folders are nested too deep"},
+        {"entry data outside the file", "an entry's data lies outside the file"},
+    };
+    for (const Row& row : Rows)
+        if (what == row.what)
+            return row.reason;
+    return "the pack's directory is damaged";
+}
+
+} // namespace
+
 bool CResourceFile::Fail(const char* what) {
     root_.reset();
     key_ = PackKey{};
     lastError_ = std::string("ERROR: CResourceFile::Load(): ") + what + "!";
+    reason_ = PackFailureReason(what);
     return false;
 }
 
@@ -231,6 +260,7 @@ bool CResourceFile::Load(PackSource& source) {
     root_.reset();
     key_ = PackKey{};
     lastError_.clear();
+    reason_.clear();
     sourceSize_ = source.Size();
     if (!source.ReadAt(0, header_.bytes.data(), kPackHeaderSize)) {
         return Fail("could not read the header");

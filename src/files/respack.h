@@ -134,6 +134,8 @@ public:
     // Bytes of the pack file when it was loaded; every entry lies within them.
     uint64_t SourceSize() const { return sourceSize_; }
     const std::string& LastError() const { return lastError_; }
+    // Why the last Load failed, in words a player can act on ("the pack's directory lies outside the file").
+    const std::string& Reason() const { return reason_; }
 
     // The bare file name the pack was found under (set by whoever opened it).
     std::string fileName;
@@ -146,6 +148,7 @@ private:
     PackKey key_{};
     uint64_t sourceSize_ = 0;
     std::string lastError_;
+    std::string reason_;
 };
 
 // Whether a pack entry's name matches a lookup pattern; bytes compare as they are. A pattern without a star

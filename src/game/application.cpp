@@ -72,7 +72,7 @@ int RunApplication(const std::string& commandLine, platform::WindowSystem& windo
     }
 
     std::thread gameThread;
-    MainWindowProc proc([&] { gameThread = std::thread(CGameManager::RunThread, &windowSystem); });
+    MainWindowProc proc([&] { gameThread = std::thread(CGameManager::RunThread, &windowSystem, hooks.menuFrameDone); });
     windowSystem.ShowMainWindow();
     int exitCode = windowSystem.RunMessageLoop(proc);
     if (gameThread.joinable())

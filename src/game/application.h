@@ -26,6 +26,8 @@ struct ApplicationHooks {
     std::string instanceLockFolder;
     // The machine's memory figures; false when they are unknown (then no check is made).
     std::function<bool(platform::MemoryStatus&)> readMemory;
+    // Called on the game thread after every frame of the menu (empty: nothing is called).
+    std::function<void()> menuFrameDone;
 };
 
 // Runs the whole program on the given window system; returns the process exit code.

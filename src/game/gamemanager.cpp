@@ -10,6 +10,7 @@
 #include "app/cpuinfo.h"
 #include "app/interfaces.h"
 #include "app/messagebox.h"
+#include "app/messages.h"
 #include "app/services.h"
 #include "core/classlist.h"
 #include "core/interfaces.h"
@@ -91,6 +92,12 @@ std::string Utf8(char32_t c) {
     return out;
 }
 
+// The handle of a hosted level's manager unless the game already keeps more objects than that between levels.
+constexpr uint32_t NetworkLevelFirstHandle = 256;
+
+// Messages of the tables that the start-up shows.
+constexpr int ModeFallbackMessage = 60, NoDeviceMessage = 61, FullScreenWord = 62, WindowWord = 63;
+
 constexpr const char* CpuRefusal = "This game requires your computer have a FCMOVx compliant processor.\n"
                                    "Dieses Spiel ben\xF6tigt einen Prozessor mit FCMOVx-Befehlssatz.\n";
 
@@ -128,9 +135,11 @@ void CGameManager::SetStatisticsDisplay(bool on) {
         device->SetStatisticsDisplay(on);
 }
 
-int CGameManager::RunThread(platform::WindowSystem* window) {
+int CGameManager::RunThread(platform::WindowSystem* window, std::function<void()> menuFrameDone) {
     // The x87 precision and exception-mask steps of the original start-up do nothing for SSE arithmetic,
     // which is what the engine's floats use here, so they are left out.
+    // A game that could not start (the reason was shown in a box) ends with exit code 1.
+    int exitCode = 1;
     {
         core::Kernel kernel;
         if (!kernel.Ok()) {
@@ -141,16 +150,25 @@ int CGameManager::RunThread(platform::WindowSystem* window) {
                 app::ShowMessage(0, "CGameManager::RunThread(): Create CGameManager failed!");
             } else {
                 core::LogWrite(core::LogLevel::Info, "created /sys/gamemgr (cgamemgr)");
-                if (manager->Start(window))
+                manager->menuFrameDone = std::move(menuFrameDone);
+                if (manager->Start(window)) {
                     manager->Run();
+                    exitCode = 0;
+                } else {
+                    core::LogWrite(core::LogLevel::Error, "the game could not start");
+                }
                 manager->Exit();
             }
         }
     }
     core::LogWrite(core::LogLevel::Info, "game thread ends");
-    if (window != nullptr)
-        window->PostClose();
-    return 0;
+    if (window != nullptr) {
+        if (exitCode != 0)
+            window->PostQuit(exitCode);
+        else
+            window->PostClose();
+    }
+    return exitCode;
 }
 
 bool CGameManager::Start(platform::WindowSystem* window) {
@@ -218,15 +236,11 @@ bool CGameManager::InitManagers() {
     }
     if (files::CFileManager* files = files::GetFileManager())
         files->SetDataPathProvider(&configDataPath);
-    app::CConfigInfo* config = app::GetConfigInfo();
     // 5. the render device
     EnsureManager("crenderdev", "/sys/renderdev", created);
     if (app::IRenderDevice* device = app::GetRenderDevice()) {
         if (created) {
-            int width = config ? config->GetInt(app::CFG_GFX_RESX) : 800;
-            int height = config ? config->GetInt(app::CFG_GFX_RESY) : 600;
-            int depth = config ? config->GetInt(app::CFG_GFX_BITDEPTH) : 32;
-            if (!device->InitDevice(window_, width, height, depth))
+            if (!StartRenderDevice(*device))
                 return false;
             device->Clear();
             device->Present();
@@ -245,6 +259,10 @@ bool CGameManager::InitManagers() {
             return false;
         }
     }
+    if (!startupNotice_.empty()) {
+        app::ShowMessage(0, startupNotice_);
+        startupNotice_.clear();
+    }
     // 8.-13. sound, collision, meshes, animations, object pools, video
     struct Step {
         const char* className;
@@ -260,6 +278,8 @@ bool CGameManager::InitManagers() {
         core::CBase* manager = EnsureManager(step.className, step.path, created);
         if (created && step.init)
             manager->Init();
+        if (created && manager == Find("/sys/soundmgr"))
+            ApplyConfiguredVolumes();
     }
     // 14. the network manager is initialised again on every call
     if (core::CBase* net = EnsureManager("cnetmgr", "/sys/netmgr", created))
@@ -267,6 +287,74 @@ bool CGameManager::InitManagers() {
     SetScriptGlobals();
     ApplyOptions(&options_);
     return true;
+}
+
+namespace {
+
+// A message of the tables with its "@" marks replaced by the arguments in turn.
+std::string FormatMessage(int number, std::initializer_list<std::string> arguments) {
+    std::string text(app::GetLocalizedMessage(number));
+    size_t at = 0;
+    for (const std::string& argument : arguments) {
+        at = text.find('@', at);
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 1, argument);
+        at += argument.size();
+    }
+    return text;
+}
+
+std::string ModeText(int width, int height, int depth) {
+    return std::to_string(width) + " x " + std::to_string(height) +
+           (depth == 16 || depth == 32 ? std::string(" (") + app::GetLocalizedMessage(FullScreenWord).data() + ")"
+                                       : std::string(" (") + app::GetLocalizedMessage(WindowWord).data() + ")");
+}
+
+} // namespace
+
+bool CGameManager::StartRenderDevice(app::IRenderDevice& device) {
+    app::CConfigInfo* config = app::GetConfigInfo();
+    const int width = config ? config->GetInt(app::CFG_GFX_RESX) : 800;
+    const int height = config ? config->GetInt(app::CFG_GFX_RESY) : 600;
+    const int depth = config ? config->GetInt(app::CFG_GFX_BITDEPTH) : 32;
+    std::string why;
+    if (device.CheckMode(width, height, depth, why) && device.InitDevice(window_, width, height, depth))
+        return true;
+    if (why.empty())
+        why = device.DeviceErrorText();
+    // The mode the configuration asks for cannot be shown: the desktop's size (else 800 x 600) in the same kind
+    // of display, then in a window, is tried, kept in the configuration and told to the player, so a bad
+    // setting never keeps the game from starting.
+    int fallbackWidth = 800, fallbackHeight = 600;
+    device.GetFallbackMode(fallbackWidth, fallbackHeight);
+    struct Mode {
+        int width, height, depth;
+    };
+    const Mode tries[] = {{fallbackWidth, fallbackHeight, depth}, {fallbackWidth, fallbackHeight, 0}, {800, 600, 0}};
+    for (const Mode& mode : tries) {
+        std::string unused;
+        if (!device.CheckMode(mode.width, mode.height, mode.depth, unused) ||
+            !device.InitDevice(window_, mode.width, mode.height, mode.depth))
+            continue;
+        core::LogPrintf(core::LogLevel::Warning,
+                        "the screen mode %dx%d (bits %d) cannot be used: %s; using %dx%d (bits %d)", width, height,
+                        depth, why.c_str(), mode.width, mode.height, mode.depth);
+        if (config != nullptr) {
+            config->SetInt(app::CFG_GFX_RESX, mode.width);
+            config->SetInt(app::CFG_GFX_RESY, mode.height);
+            config->SetInt(app::CFG_GFX_BITDEPTH, mode.depth);
+            config->WriteConfigFile(app::CConfigInfo::DefaultFileName);
+        }
+        // Told once the keyboard works, so that the player can answer the box.
+        startupNotice_ = FormatMessage(ModeFallbackMessage,
+                                       {ModeText(width, height, depth), ModeText(mode.width, mode.height, mode.depth)});
+        return true;
+    }
+    core::LogPrintf(core::LogLevel::Error, "the graphics device cannot be started: %s",
+                    device.DeviceErrorText().c_str());
+    app::ShowMessage(0, FormatMessage(NoDeviceMessage, {device.DeviceErrorText()}));
+    return false;
 }
 
 void CGameManager::SetScriptGlobals() {
@@ -382,6 +470,15 @@ bool CGameManager::Exit() {
     return true;
 }
 
+void CGameManager::ApplyConfiguredVolumes() {
+    app::CConfigInfo* config = app::GetConfigInfo();
+    app::ISoundManager* sound = app::GetSoundManager();
+    if (config == nullptr || sound == nullptr)
+        return;
+    sound->SetSfxVolume(config->GetFloat(app::CFG_SND_SFXVOLUME));
+    sound->SetMusicVolume(config->GetFloat(app::CFG_SND_MUSICVOLUME));
+}
+
 bool CGameManager::ApplyOptions(const OptionsBlock* block) {
     if (block == nullptr || !block->IsValid())
         return true;
@@ -485,8 +582,11 @@ bool CGameManager::LoadLevel(const std::string& name) {
         }
         startupMediaUnused_ = false;
         bool created;
-        if (core::CBase* sound = EnsureManager("csoundmgr", "/sys/soundmgr", created); sound != nullptr && created)
-            sound->Init();
+        if (core::CBase* sound = EnsureManager("csoundmgr", "/sys/soundmgr", created); sound != nullptr) {
+            if (created)
+                sound->Init();
+            ApplyConfiguredVolumes();
+        }
         if (core::CBase* video = EnsureManager("cvideoplayer", "/sys/vp", created); video != nullptr && created)
             video->Init();
         ApplyOptions(&options_);
@@ -522,6 +622,18 @@ bool CGameManager::LoadLevel(const std::string& name) {
     Kernel()->CompactHandles();
     if (core::CBase* server = Find("/sys/netsvr"))
         server->Exit();
+    // The level's objects are known to the host and its clients by handle, so each side's level manager and the
+    // objects after it must get the same numbers whatever else each game made before (a menu, a search, earlier
+    // levels): the host starts its level at a number above what a game keeps between levels, and a client at the
+    // host's number.
+    if (core::INetworkSink* net = core::GetNetworkSink(); net != nullptr && net->IsMultiplayer()) {
+        core::JoinAnswer answer;
+        if (net->IsHost())
+            Kernel()->SkipHandlesTo(
+                std::max<uint32_t>(static_cast<uint32_t>(Kernel()->HandleTableSize()), NetworkLevelFirstHandle));
+        else if (net->GetJoinAnswer(answer) && answer.levelManagerHandle > 0)
+            Kernel()->SkipHandlesTo(static_cast<uint32_t>(answer.levelManagerHandle));
+    }
     auto* level = static_cast<CLevelMgr*>(Kernel()->CreateByClassName("clevelmgr", "/sys/levelmgr"));
     if (level == nullptr)
         return false;
@@ -553,8 +665,13 @@ bool CGameManager::LoadLevel(const std::string& name) {
     } else if (networkGame) {
         // Object handles are replicated: the client's level manager must have the server's handle.
         core::JoinAnswer answer;
-        if (!net->GetJoinAnswer(answer) || answer.levelManagerHandle != static_cast<int32_t>(level->GetHandle()))
+        const bool answered = net->GetJoinAnswer(answer);
+        if (!answered || answer.levelManagerHandle != static_cast<int32_t>(level->GetHandle())) {
+            if (ok)
+                core::LogPrintf(core::LogLevel::Warning, "the level manager is object %u here, %d on the server",
+                                level->GetHandle(), answered ? answer.levelManagerHandle : -1);
             ok = false;
+        }
         app::CConfigInfo* config = app::GetConfigInfo();
         if (ok) {
             net->SendSpawnRequest(net->ShipIndex(), config ? config->GetInt(app::CFG_NET_PLAYERGROUP) : 0,
@@ -912,6 +1029,8 @@ void CGameManager::RunIdleIteration() {
         if (app::IMenuManager* menu = app::GetMenuManager()) {
             menu->Tick();
             ranFrame = true;
+            if (menuFrameDone)
+                menuFrameDone();
         }
     };
     if (Find("/sys/menumgr2") != nullptr) {

@@ -11,10 +11,12 @@
 // it stops there meanwhile.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "app/interfaces.h"
 #include "core/base.h"
 #include "core/interfaces.h"
 #include "files/optionsblock.h"
@@ -47,7 +49,8 @@ public:
 
     // The whole life of the game thread: kernel, game manager, start, main loop, shutdown, then the close
     // request to the window.
-    static int RunThread(platform::WindowSystem* window);
+    // `menuFrameDone` (may be empty) is called on the game thread after every frame of the menu.
+    static int RunThread(platform::WindowSystem* window, std::function<void()> menuFrameDone = {});
 
     // Fires "init", keeps the window and creates the managers.
     bool Start(platform::WindowSystem* window);
@@ -105,6 +108,8 @@ public:
     void RequestClearMem();
     void ServeRequests();
 
+    // The volumes of the configuration, handed to a sound manager that was just made; a profile's own follow.
+    void ApplyConfiguredVolumes();
     // Copies a valid block (version 276) and hands its volumes and switches to the managers.
     bool ApplyOptions(const OptionsBlock* block);
     // Writes the block (when valid) as the profile's saved game; false when it could not be written.
@@ -129,6 +134,8 @@ public:
     std::string currentLevel;
     std::string startLevel;
     std::string profileFileName;
+    // Called after every frame of the menu, when set: what watches the game from outside waits on it.
+    std::function<void()> menuFrameDone;
     // Set when the menu has been left once in this run (the menu's "isstartedfirsttime").
     bool menuLeftBefore = false;
     // The loading screen's texts and picture for the next level load.
@@ -145,6 +152,9 @@ public:
 
 private:
     core::CBase* EnsureManager(const char* className, const char* path, bool& created);
+    // Makes the render device in the configuration's mode, or in one that works (saying so); false with a box
+    // when no mode works.
+    bool StartRenderDevice(app::IRenderDevice& device);
     void ConfigureFromFile();
     std::string ResolveLevelName(const std::string& name);
 
@@ -163,6 +173,8 @@ private:
     std::vector<MissionEntry> showrooms_;
     OptionsBlock options_;
     CFrameLimiter menuLimiter_{MaxMenuFramesPerSecond};
+    // A box for the player that start-up could show only once input works.
+    std::string startupNotice_;
 };
 
 // The name a key binding shows for an input code: for a key (a code below 1280) the character it types in the

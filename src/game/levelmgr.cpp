@@ -92,9 +92,14 @@ bool CLevelMgr::LoadLevel(const std::string& levelName) {
 
     files::CFileManager* files = files::GetFileManager();
     bool scriptOk = false;
+    // A level pack that is there but cannot be read is what the player must hear of, not the script that was
+    // then missing.
+    std::string brokenPack;
     if (files != nullptr && tcl != nullptr) {
-        if (!files->OpenResourceFile(levelName))
+        if (!files->OpenResourceFile(levelName)) {
+            brokenPack = files->GetBrokenPackText();
             files->OpenResourceFile("mp_levels.qrf");
+        }
         files::FileHandle main = files->Open("main.qsc");
         if (main.IsOpen()) {
             scriptOk = tcl->RunScriptFile("main.qsc", core::CTclManager::Uncached);
@@ -110,8 +115,13 @@ bool CLevelMgr::LoadLevel(const std::string& levelName) {
     if (!scriptOk) {
         app::CMessageBox box;
         box.Setup(0, nullptr, nullptr, 1);
+        if (!brokenPack.empty() && tcl != nullptr)
+            core::LogPrintf(core::LogLevel::Error, "%s", tcl->GetResultText().c_str());
         // The interpreter's text is UTF-8; the box shows Windows-1252.
-        box.Show(tcl ? app::Utf8ToWindows1252(tcl->GetResultText()) : std::string("no interpreter"), "ERROR", 1);
+        box.Show(app::Utf8ToWindows1252(!brokenPack.empty() ? brokenPack
+                                        : tcl               ? tcl->GetResultText()
+                                                            : std::string("no interpreter")),
+                 "ERROR", 1);
         return false;
     }
 

@@ -13,12 +13,14 @@
 
 namespace render {
 
-// The colours of the game's drawn panels: the message box and the level's pause panel share them.
+// The colours of the game's drawn panels: the message box and the level's pause panel share them. The texts are
+// light on the dark panel and on the blue title bar, so that they can be read (a dark blue title on the blue bar
+// could not).
 namespace panelcolour {
 inline constexpr uint32_t Back = 0xAF203A47u;
 inline constexpr uint32_t Frame = 0xFF516D9Cu;
-inline constexpr uint32_t Title = 0xFF38517Bu;
-inline constexpr uint32_t Text = 0xFF83A1D4u;
+inline constexpr uint32_t Title = 0xFFFFFFFFu;
+inline constexpr uint32_t Text = 0xFFE0E8FFu;
 inline constexpr uint32_t Highlight = 0xFF7391C4u;
 inline constexpr uint32_t HighlightFaded = 0x0F7391C4u;
 } // namespace panelcolour

@@ -56,6 +56,10 @@ bool CmdFog(core::CBase* o, core::CCommandPrototype* p) {
 
 // The new mode is set by the next Present.
 bool CmdInit(core::CBase* o, core::CCommandPrototype* p) {
+    // A mode the display cannot show would be retried on every frame; it is refused here instead.
+    std::string why;
+    if (!Self(o)->ModeUsable(p->ArgInt(0), p->ArgInt(1), p->ArgInt(2), why))
+        return p->Fail("%s.init - %s.", o->GetName().c_str(), why.c_str());
     Self(o)->Resize(p->ArgInt(0), p->ArgInt(1), p->ArgInt(2));
     return true;
 }

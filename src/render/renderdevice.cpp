@@ -142,6 +142,45 @@ bool CRenderDevice::RunOnWindowThread(bool (CRenderDevice::*operation)(), const 
 
 // ---- life ----------------------------------------------------------------------------------------------------------
 
+// The back buffer is a texture of the graphics device; no device makes them larger than this.
+constexpr int LargestBackBufferSide = 16384;
+
+bool CRenderDevice::ModeUsable(int width, int height, int bits, std::string& why) {
+    const std::string mode = std::to_string(width) + " x " + std::to_string(height);
+    if (width <= 0 || height <= 0 || width > LargestBackBufferSide || height > LargestBackBufferSide) {
+        why = mode + " is no screen size";
+        return false;
+    }
+    if (!core_.gfx)
+        core_.gfx = gfx::CreateGfxDevice();
+    const gfx::DisplayMode desktop = core_.gfx->GetDesktopMode();
+    if (desktop.width == 0 || desktop.height == 0)
+        return true;
+    if (static_cast<uint32_t>(width) <= desktop.width && static_cast<uint32_t>(height) <= desktop.height)
+        return true;
+    if (bits == 16 || bits == 32)
+        for (const gfx::DisplayMode& m : core_.gfx->GetDisplayModes())
+            if (m.width == static_cast<uint32_t>(width) && m.height == static_cast<uint32_t>(height))
+                return true;
+    why = mode + " is larger than the display (" + std::to_string(desktop.width) + " x " +
+          std::to_string(desktop.height) + ")";
+    return false;
+}
+
+void CRenderDevice::FallbackMode(int& width, int& height) {
+    if (!core_.gfx)
+        core_.gfx = gfx::CreateGfxDevice();
+    const gfx::DisplayMode desktop = core_.gfx->GetDesktopMode();
+    if (desktop.width >= 640 && desktop.height >= 480 && desktop.width <= LargestBackBufferSide &&
+        desktop.height <= LargestBackBufferSide) {
+        width = static_cast<int>(desktop.width);
+        height = static_cast<int>(desktop.height);
+    } else {
+        width = 800;
+        height = 600;
+    }
+}
+
 bool CRenderDevice::Init(platform::WindowSystem* window, int width, int height, int bits) {
     std::lock_guard scene(sceneLock_);
     window_ = window;
@@ -221,6 +260,7 @@ bool CRenderDevice::Init(platform::WindowSystem* window, int width, int height, 
 
     // A window presents at once; full screen waits for the retrace unless vsync is switched off.
     params.vsync = !params.windowed && vsync_;
+    const gfx::PresentParams previous = presentParams_;
     presentParams_ = params;
 
     if (!created) {
@@ -248,6 +288,11 @@ bool CRenderDevice::Init(platform::WindowSystem* window, int width, int height, 
         ReleaseDynamicResources();
         if (!RunOnWindowThread(&CRenderDevice::ResetDevice, "ResetDevice"))
             return false;
+        // A window takes the size asked for (a new size from the window itself is already its size).
+        if (params.windowed && window_ != nullptr &&
+            (params.backBufferWidth != previous.backBufferWidth ||
+             params.backBufferHeight != previous.backBufferHeight || !previous.windowed))
+            window_->SetClientSize(requestedWidth, requestedHeight);
     }
 
     core_.caps = ReducedCaps(core_.gfx->GetCaps());

@@ -103,6 +103,12 @@ public:
     // depth, anything else for a window in the desktop's format. The multisample level really used is written
     // back into CFG_GFX_AALEVEL.
     bool Init(platform::WindowSystem* window, int width, int height, int bits);
+    // Whether the display can show the mode: width and height above 0 and within the desktop, or one of the
+    // display's modes. False with the reason in `why`. Reads the desktop from the graphics device, which it makes
+    // when there is none yet.
+    bool ModeUsable(int width, int height, int bits, std::string& why);
+    // The mode to fall back on when the one asked for cannot be shown: the desktop's size, else 800 x 600.
+    void FallbackMode(int& width, int& height);
     // Shows the frame. False when the device was re-initialised during this call (a lost device came back or a
     // new mode was applied: the frame was lost) and when the device is not ready; true otherwise. A failed
     // present counts as a lost device: it is retried after a pause of one second per frame.
@@ -432,6 +438,11 @@ public:
     bool InitDevice(platform::WindowSystem* window, int width, int height, int bitDepth) override {
         return Init(window, width, height, bitDepth);
     }
+    bool CheckMode(int width, int height, int bitDepth, std::string& why) override {
+        return ModeUsable(width, height, bitDepth, why);
+    }
+    void GetFallbackMode(int& width, int& height) override { FallbackMode(width, height); }
+    std::string DeviceErrorText() const override { return GetErrorText(); }
     bool Clear() override;
     // Window thread: keeps the bit depth requested before.
     bool Resize(int width, int height) override;

@@ -70,11 +70,13 @@ void CMenuMgr2::UpdateScale() {
 bool CMenuMgr2::Init() {
     timer_.Init();
     lastTime_ = 0;
+    idleStartMs_ = 0;
     core::CTclManager* tcl = core::GetTclManager();
     if (tcl != nullptr)
         tcl->EvalText("set MENUMGR2 /sys/menumgr2");
-    if (files::CFileManager* files = files::GetFileManager())
-        files->OpenResourceFile("menu.qrf");
+    std::string brokenPack;
+    if (files::CFileManager* files = files::GetFileManager(); files != nullptr && !files->OpenResourceFile("menu.qrf"))
+        brokenPack = files->GetBrokenPackText();
     render::CRenderDevice* device = render::GetRenderDevice();
     if (device != nullptr)
         device->SetTexturePath("menutex/");
@@ -88,7 +90,7 @@ bool CMenuMgr2::Init() {
     if (!ran) {
         app::CMessageBox box;
         // The interpreter's text is UTF-8; the box shows Windows-1252.
-        box.Show(core::Utf8ToWindows1252(tcl->GetResultText()), "ERROR", 1);
+        box.Show(core::Utf8ToWindows1252(brokenPack.empty() ? tcl->GetResultText() : brokenPack), "ERROR", 1);
         return false;
     }
     if (GetChildren().empty())
@@ -339,6 +341,8 @@ bool CMenuMgr2::TickFrame() {
     // A menu whose script left no element has no root: it draws nothing and fires nothing.
     media::CInputMgr* input = media::GetInputMgr();
     media::CInputDevice* device = input != nullptr ? input->Device() : nullptr;
+    // Attract mode waits for a player who does nothing: any input restarts the idle time.
+    bool active = device != nullptr && DeviceActive(*device);
     if (Root() != nullptr && device != nullptr) {
         // The cursor runs over the back buffer's pixels; the menu lives in its 800 x 600 space at every
         // resolution, so the pointer reaches every edge of it and stays on the screen.
@@ -364,6 +368,7 @@ bool CMenuMgr2::TickFrame() {
             rightButtonDown = false;
         }
         if (p.x != lastPointer_.x || p.y != lastPointer_.y) {
+            active = true;
             DispatchMouse(MouseEvent::Move, p);
             lastPointer_ = p;
         }
@@ -375,6 +380,7 @@ bool CMenuMgr2::TickFrame() {
     if (input != nullptr) {
         app::KeyEvent event;
         while (input->PopKeyEvent(event)) {
+            active = true;
             const bool focused = KeyFocus() != nullptr;
             if (Root() != nullptr)
                 DispatchKey(event);
@@ -390,9 +396,12 @@ bool CMenuMgr2::TickFrame() {
         sound->UpdateSound(nullptr, dt, 1.0f);
         soundAccumulator_ = 0;
     }
-    if (attractMode && GetTimeMs() >= AttractModeMs) {
+    if (active)
+        RestartIdleTimer();
+    if (attractMode && IdleMs() >= AttractModeMs) {
         FireEvent("playattractmode");
         lastTime_ = 0;
+        idleStartMs_ = 0;
         timer_.Init();
         if (input != nullptr)
             input->ClearKeyQueue();
@@ -421,6 +430,22 @@ void CMenuMgr2::QueuePadKeys(media::CInputMgr& input, const media::CInputDevice&
         if (device.buttons[w] != 0 && device.prevButtons[w] == 0)
             input.PushKeyEvent(app::KeyEvent{k.key, 0, 0, 0});
     }
+}
+
+bool CMenuMgr2::DeviceActive(const media::CInputDevice& device) {
+    for (uint8_t key : device.keys)
+        if ((key & 0x80) != 0)
+            return true;
+    for (size_t i = 0; i < device.buttons.size(); ++i)
+        if (device.buttons[i] != 0 || device.prevButtons[i] != 0)
+            return true;
+    // A stick pushed well past its dead zone; a mouse's axes are its movements, which the pointer shows.
+    const media::InputDeviceInfo* current = device.Current();
+    if (current != nullptr && current->kind == media::InputDeviceKind::Controller)
+        for (int16_t axis : device.axes)
+            if (axis > 16000 || axis < -16000)
+                return true;
+    return false;
 }
 
 void CMenuMgr2::DrawFrame() {
@@ -501,12 +526,19 @@ void CMenuMgr2::LoadProfile(const std::string& savegame) {
 void CMenuMgr2::DeleteProfile(const std::string& savegame) {
     if (files::CFileManager* files = files::GetFileManager())
         files->DeleteSavegame(savegame);
+    // The profile in use that is deleted is in use no more: its block would otherwise be saved again under its
+    // folder at the next mission, bringing it back.
+    game::CGameManager* game = game::GetGameManager();
+    if (game != nullptr && !savegame.empty() && game->profileFileName == savegame) {
+        game->profileFileName.clear();
+        game->Options() = files::OptionsBlock();
+    }
 }
 
 std::string CMenuMgr2::GetActualProfile() const {
     game::CGameManager* game = game::GetGameManager();
     files::CFileManager* files = files::GetFileManager();
-    if (game == nullptr)
+    if (game == nullptr || !game->Options().IsValid())
         return std::string();
     const std::string name = game->Options().GetProfileName();
     if (files == nullptr)

@@ -54,7 +54,11 @@ public:
     void ServerListChanged() override { serverListChanged = true; }
 
     uint32_t GetTimeMs() const { return static_cast<uint32_t>(timer_.ElapsedMs()); }
-    void RestartTimer() { timer_.Init(); }
+    // Starts the attract-mode idle time afresh. The menu's clock itself runs on, so the frame time, the timed
+    // scripts and double clicks are not disturbed.
+    void RestartIdleTimer() { idleStartMs_ = GetTimeMs(); }
+    // Milliseconds since the last input or restart of the idle time.
+    uint32_t IdleMs() const { return GetTimeMs() - idleStartMs_; }
     // The font of that name, loaded on first use; the render device's system font when it cannot be loaded.
     render::CBitmapFont* GetFont(const std::string& name);
     // Whether the screen point lies inside the element's rectangle (both edges count), its corners brought into
@@ -121,11 +125,14 @@ private:
     // A game controller drives the menus as the keyboard does: its first hat as the arrow keys, its first button
     // as Enter and its second as Escape, each press queued as a key press; they are no mouse buttons then.
     static void QueuePadKeys(media::CInputMgr& input, const media::CInputDevice& device);
+    // Whether the player is doing anything this frame: a key or button held or changed, a pad's stick pushed.
+    static bool DeviceActive(const media::CInputDevice& device);
     void DrawFrame();
 
     app::CTimer timer_;
     std::unique_ptr<MenuAnimPlayer> animations_;
     uint32_t lastTime_ = 0;
+    uint32_t idleStartMs_ = 0;
     uint32_t root_ = 0, keyFocus_ = 0, inputFocus_ = 0, messageBox_ = 0, drag_ = 0, cursor_ = 0;
     std::map<std::string, std::unique_ptr<render::CBitmapFont>> fonts_;
     math::Vec2 lastPointer_;

@@ -85,7 +85,7 @@ bool IsStartedFirstTime(core::CBase*, core::CCommandPrototype* p) {
 bool SetAttractMode(core::CBase* o, core::CCommandPrototype* p) {
     M(o)->attractMode = p->ArgBool(0);
     if (p->ArgBool(0))
-        M(o)->RestartTimer();
+        M(o)->RestartIdleTimer();
     return true;
 }
 

@@ -136,6 +136,8 @@ set CFG_IPT_MOUSESENS 0.55
 set CFG_IPT_MOUSECURVE 1
 set CFG_IPT_DEATHZONE 15
 set CFG_GAM_AUTOAIM 1
+set CFG_SND_SFXVOLUME 1
+set CFG_SND_MUSICVOLUME 1
 set CFG_NET_SERVERNAME "@HOST@"
 set CFG_NET_PLAYERNAME "player"
 set CFG_NET_GAMETYPE "DM"
@@ -241,7 +243,7 @@ TEST_F(Config, ServerNameDefaultsToTheShortHostName) {
 TEST_F(Config, WritingTheDefaultsGivesTheHeaderThenOneLinePerSettingInIndexOrder) {
     Ok("/sys/cfginfo.writescript {}");
     std::vector<std::string> lines = Lines(ReadFile("config.qsc"));
-    ASSERT_EQ(lines.size(), 6u + 129u);
+    ASSERT_EQ(lines.size(), 6u + 131u);
     EXPECT_EQ(lines[0], "#");
     EXPECT_EQ(lines[1], "#\tconfig.qsc");
     EXPECT_EQ(lines[2], "#\tVarno Configuration File");
@@ -253,7 +255,7 @@ TEST_F(Config, WritingTheDefaultsGivesTheHeaderThenOneLinePerSettingInIndexOrder
     std::string expected = DefaultLines + 1; // the listing starts on the line after R"(
     expected.replace(expected.find("@HOST@"), 6, ExpectedServerName());
     std::vector<std::string> want = Lines(expected);
-    ASSERT_EQ(want.size(), 129u);
+    ASSERT_EQ(want.size(), 131u);
     for (size_t i = 0; i < want.size(); ++i)
         EXPECT_EQ(lines[6 + i], want[i]) << "line " << 7 + i;
 }
@@ -356,7 +358,7 @@ const char* const HostileStrings[CConfigInfo::StringCount] = {
 TEST_F(Config, EverySettingReadsBackUnchangedAfterWritingEvenHostileStrings) {
     for (int i = 0; i < CConfigInfo::IntCount; ++i)
         cfg->SetInt(i, i * 7919 - 400000);
-    const float floats[CConfigInfo::FloatCount] = {-2.5f, 0.125f, 1e-05f, 123456.0f};
+    const float floats[CConfigInfo::FloatCount] = {-2.5f, 0.125f, 1e-05f, 123456.0f, 0.3f, 0.75f};
     for (int i = 0; i < CConfigInfo::FloatCount; ++i)
         cfg->SetFloat(i, floats[i]);
     for (int i = 0; i < CConfigInfo::StringCount; ++i)
@@ -385,7 +387,7 @@ TEST_F(Config, EverySettingReadsBackUnchangedAfterWritingEvenHostileStrings) {
         }
     }
     EXPECT_EQ(Ok("info exists pwned"), "0");
-    EXPECT_EQ(Lines(file).size(), 6u + 129u); // no value broke a line
+    EXPECT_EQ(Lines(file).size(), 6u + 131u); // no value broke a line
 }
 
 TEST_F(Config, AFileWithAnErrorHalfWayKeepsWhatItSetBeforeTheError) {

@@ -104,6 +104,20 @@ TEST_F(ObjManager, MoveHandleKeepsTheTableConsistent) {
     EXPECT_EQ(objects().GetObjectByHandle(b->GetHandle()), b);
 }
 
+// Two games with different histories make their next objects under the same numbers.
+TEST_F(ObjManager, SkippingHandlesGivesTheNextObjectTheNumberAskedFor) {
+    core::CBase* a = Create("/s/a");
+    const uint32_t next = a->GetHandle() + 10;
+    ASSERT_TRUE(objects().SkipHandlesTo(next));
+    EXPECT_EQ(objects().GetObjectByHandle(next - 1), nullptr);
+    core::CBase* b = Create("/s/b");
+    EXPECT_EQ(b->GetHandle(), next);
+    EXPECT_EQ(Create("/s/c")->GetHandle(), next + 1);
+    EXPECT_FALSE(objects().SkipHandlesTo(next)) << "a number in use is never handed out again";
+    EXPECT_EQ(objects().GetObjectByHandle(next), b);
+    EXPECT_EQ(Create("/s/d")->GetHandle(), next + 2);
+}
+
 class Timers : public KernelTest {
 protected:
     void SetUp() override {

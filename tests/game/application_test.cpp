@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -165,10 +167,25 @@ TEST_F(Application, AKernelThatCannotBeBuiltIsReportedAndTheProgramEnds) {
     root.Write("missions.qsc", "exit\n");
     const int code = Run();
     core::SetClassImplementation("ctclmanager", core::CTclManager::ClassInit, core::CTclManager::ClassFactory);
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, 1);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0], "CGameManager::RunThread(): Create CObjManager failed!");
     EXPECT_EQ(LogIndex("created /sys/gamemgr"), -1);
+}
+
+// The demo names its language, so a first start writes it into the configuration and every box and screen the
+// game shows itself speaks the menus' English.
+TEST_F(Application, TheDemoStartsInEnglish) {
+    std::ifstream in(VARNO_DEMO_REGISTRY);
+    std::stringstream text;
+    text << in.rdbuf();
+    root.Write("varno.reg", text.str());
+    root.Write("missions.qsc", "exit\n");
+    EXPECT_EQ(Run(), 0);
+    const std::string config = root.Read("config.qsc");
+    EXPECT_NE(config.find("set CFG_GAM_TEXTLANGUAGE \"english\"\n"), std::string::npos) << config;
+    EXPECT_NE(config.find("set CFG_GAM_AUDIOLANGUAGE \"english\"\n"), std::string::npos);
+    EXPECT_EQ(app::CurrentMessageLanguage(), app::MessageLanguage::English);
 }
 
 TEST_F(Application, WithoutConfigurationMessagesTakeTheInstallationLanguage) {

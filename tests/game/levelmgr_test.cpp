@@ -9,6 +9,7 @@
 #include "app/console.h"
 #include "app/interfaces.h"
 #include "app/services.h"
+#include "core/log.h"
 #include "files/filemgr.h"
 #include "game/gamemanager.h"
 #include "support/fakeclock.h"
@@ -69,6 +70,31 @@ TEST_F(Level, AFailingScriptOrAMissingCameraRefusesTheLevel) {
     Ok("delete /gfx");
     Pack("blind.qrf", {{"main.qsc", "create cscene /gfx/scene"}});
     EXPECT_FALSE(NewLevel()->LoadLevel("blind.qrf"));
+}
+
+// A level pack that is there but cannot be read: the box names the pack and what is wrong with it, not the
+// script that could then not be found.
+TEST_F(Level, ABrokenLevelPackIsNamedWithItsFaultInTheErrorBox) {
+    std::vector<std::string> shown;
+    const int sink = core::AddLogSink([&](core::LogLevel, std::string_view text) {
+        if (text.starts_with("message box: "))
+            shown.emplace_back(text.substr(13));
+    });
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* box;
+    } cases[] = {
+        {testsupport::RawPack().SetDirectoryOffset(4000).bytes, "cut.qrf: the pack's directory lies outside the file"},
+        {std::vector<uint8_t>{'Q', 'R', 'S', 'F'}, "cut.qrf: the file is too short to be a pack"},
+    };
+    for (const Case& c : cases) {
+        shown.clear();
+        root.Write("data/cut.qrf", c.bytes);
+        EXPECT_FALSE(NewLevel()->LoadLevel("cut.qrf"));
+        objects().ReleaseObject(objects().Lookup("/sys/levelmgr"));
+        EXPECT_EQ(shown, std::vector<std::string>{c.box});
+    }
+    core::RemoveLogSink(sink);
 }
 
 TEST_F(Level, AScriptTracesOnTheProgramsStandardOutput) {

@@ -22,6 +22,9 @@ public:
     std::vector<std::pair<int, int>> resizes;
     bool resizeResult = true;
     bool InitDevice(platform::WindowSystem*, int, int, int) override { return true; }
+    bool CheckMode(int, int, int, std::string&) override { return true; }
+    void GetFallbackMode(int& w, int& h) override { w = 800, h = 600; }
+    std::string DeviceErrorText() const override { return {}; }
     bool Clear() override { return true; }
     bool Present() override { return true; }
     bool IsReady() const override { return true; }

@@ -1,4 +1,5 @@
 #include "platform/gfx/formats.h"
+#include "platform/gfx/gfxtypes.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,31 @@ TEST(PixelFormats, SmallLevelsOfCompressedTexturesUseOneBlock) {
     ASSERT_TRUE(DecodeToArgb(Format::Dxt1, block, 2, 1, back));
     EXPECT_EQ(back[0], 0xFFFFFFFFu);
     EXPECT_EQ(back[1], 0xFF000000u);
+}
+
+} // namespace
+
+namespace {
+
+// A picture shown on a screen of another shape keeps its shape, centred between bars.
+TEST(Letterbox, ScalesThePictureToFitAndCentresIt) {
+    using platform::gfx::Letterbox;
+    using platform::gfx::LetterboxRect;
+    struct Case {
+        int pw, ph, sw, sh;
+        LetterboxRect expected;
+    } cases[] = {
+        {800, 600, 800, 600, {0, 0, 800, 600}},       // the same size
+        {800, 600, 1600, 1200, {0, 0, 1600, 1200}},   // the same shape, larger
+        {800, 600, 1920, 1080, {240, 0, 1440, 1080}}, // a wide screen: bars left and right
+        {800, 600, 1024, 1280, {0, 256, 1024, 768}},  // a tall screen: bars above and below
+        {1280, 720, 1024, 768, {0, 96, 1024, 576}},   // a wide picture on a 4:3 screen
+        {800, 600, 801, 600, {0, 0, 800, 600}},       // a pixel too wide: half a bar rounds to none
+        {0, 600, 1024, 768, {0, 0, 1024, 768}},       // nothing to scale
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Letterbox(c.pw, c.ph, c.sw, c.sh), c.expected)
+            << c.pw << "x" << c.ph << " on " << c.sw << "x" << c.sh;
 }
 
 } // namespace

@@ -64,6 +64,42 @@ TEST_F(RenderDeviceLife, ChoosesFormatsByBitDepth) {
     }
 }
 
+// A mode fits when the desktop holds it or, in full screen, when the display lists it; "init" refuses any other,
+// which would otherwise be retried on every frame.
+TEST_F(RenderDeviceLife, AModeMustFitTheDisplayAndTheFallbackIsTheDesktops) {
+    gfx->SetDisplayModes({{640, 480, 60, Format::X8R8G8B8}, {1280, 1024, 60, Format::X8R8G8B8}},
+                         DisplayMode{1024, 768, 60, Format::X8R8G8B8});
+    struct Case {
+        int width, height, bits;
+        bool usable;
+    } cases[] = {
+        {800, 600, 0, true},    {1024, 768, 32, true},   {1024, 768, 0, true},  {1280, 1024, 32, true},
+        {1280, 1024, 0, false}, {1600, 1200, 32, false}, {0, 600, 0, false},    {800, -1, 32, false},
+        {100000, 600, 0, false},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(device->ModeUsable(c.width, c.height, c.bits, why), c.usable)
+            << c.width << "x" << c.height << " bits " << c.bits;
+        EXPECT_EQ(why.empty(), c.usable) << why;
+    }
+    int w = 0, h = 0;
+    device->FallbackMode(w, h);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 768);
+    gfx->SetDisplayModes({}, DisplayMode{});
+    device->FallbackMode(w, h);
+    EXPECT_EQ(w, 800) << "no desktop known";
+    EXPECT_EQ(h, 600);
+
+    Create(800, 600, 0);
+    gfx->SetDisplayModes({}, DisplayMode{1024, 768, 60, Format::X8R8G8B8});
+    EXPECT_NE(Err("/sys/renderdev.init 4000 3000 0").find("larger than the display"), std::string::npos);
+    EXPECT_FALSE(device->ResetPending());
+    Ok("/sys/renderdev.init 1024 768 0");
+    EXPECT_TRUE(device->ResetPending());
+}
+
 TEST_F(RenderDeviceLife, TakesTheLargestMultisampleLevelAndWritesItBack) {
     struct Case {
         int asked;

@@ -1,7 +1,11 @@
 // The demo's built menu pack on OpenGL: its textures load from the pack and the main page is drawn over the
-// background picture, as its golden image shows (the pointer over the focused start button).
+// background picture, as its golden image shows (the pointer over the focused start button); the profiles page with
+// two profiles and the network page with one server found, as their golden images show.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "files/filemgr.h"
@@ -14,6 +18,7 @@
 #include "render/glfixture.h"
 #include "render/screenshotbitmap.h"
 #include "support/golden.h"
+#include "support/tempdir.h"
 #include "ui/classes.h"
 #include "ui/menumgr2.h"
 #include "ui/services.h"
@@ -26,8 +31,47 @@ protected:
         media::InstallMediaClasses();
         ui::InstallUiClasses();
         files::InstallFilesClasses();
+        game::InstallGameClasses();
         GlRenderTest::SetUp();
     }
+    // The built demo's menu pack in a folder of the test's own, so that profiles are written there; the menu on
+    // the null input back end, started.
+    ui::CMenuMgr2* StartMenu() {
+        std::filesystem::create_directories(std::filesystem::path(dir.Path()) / "data");
+        std::filesystem::copy_file(std::filesystem::path(VARNO_DEMO_DIR) / "data/menu.qrf",
+                                   std::filesystem::path(dir.Path()) / "data/menu.qrf");
+        EXPECT_TRUE(device->Init(testsupport::HeadlessGlWindow::system, 800, 600, 0)) << device->GetErrorText();
+        Ok("create cfilemgr /sys/filemgr");
+        files::GetFileManager()->SetWorkingDirectory(dir.Path());
+        Ok("create cgamemgr /sys/gamemgr");
+        Ok("create cinputmgr /sys/inputmgr");
+        EXPECT_TRUE(media::GetInputMgr()->InitWith(std::make_unique<platform::input::NullInputBackend>()));
+        Ok("create cmenumgr2 /sys/menumgr2");
+        ui::CMenuMgr2* menu = ui::GetMenuMgr();
+        EXPECT_TRUE(menu->Init());
+        return menu;
+    }
+    // The screen as opaque ARGB words.
+    std::vector<uint32_t> Screen() {
+        render::CQBitmap bitmap;
+        EXPECT_TRUE(device->GetScreenshot(bitmap)) << device->GetErrorText();
+        std::vector<uint32_t> argb(bitmap.Pixels(), bitmap.Pixels() + bitmap.Width() * bitmap.Height());
+        for (uint32_t& pixel : argb)
+            pixel |= 0xFF000000u;
+        return argb;
+    }
+    // The share of the rectangle's pixels that are light (every channel at least 0xC0): text on a dark ground.
+    static double LightShare(const std::vector<uint32_t>& argb, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+        size_t n = 0;
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = x0; x < x1; ++x) {
+                const uint32_t p = argb[y * 800u + x];
+                n += ((p >> 16) & 0xFFu) >= 0xC0u && ((p >> 8) & 0xFFu) >= 0xC0u && (p & 0xFFu) >= 0xC0u ? 1 : 0;
+            }
+        return static_cast<double>(n) / ((x1 - x0) * (y1 - y0));
+    }
+
+    testsupport::TempDir dir;
 };
 
 TEST_F(DemoMenuGl, TheBuiltPackDrawsItsTexturedMainPage) {
@@ -54,6 +98,43 @@ TEST_F(DemoMenuGl, TheBuiltPackDrawsItsTexturedMainPage) {
     for (uint32_t& pixel : argb)
         pixel |= 0xFF000000u;
     EXPECT_EQ(testsupport::CompareGolden(GOLDEN_DIR, "demo_main_menu", argb, 800, 600), "");
+}
+
+// The profiles page with two profiles, the second in use: the list by name, the one in use marked and named.
+TEST_F(DemoMenuGl, TheProfilesPageListsTwoProfilesByName) {
+    ui::CMenuMgr2* menu = StartMenu();
+    ASSERT_NE(menu, nullptr);
+    Ok("/sys/menumgr2.newprofile Bob 1");
+    Ok("/sys/menumgr2.newprofile Ace 2");
+    Ok("RefreshProfiles");
+    Ok("ShowPage profiles");
+    EXPECT_EQ(Ok("/sys/menumgr2/root/profiles/profile1.getlabeltext"), "Ace   (in use)");
+    menu->TickFrame();
+    menu->TickFrame();
+    EXPECT_EQ(testsupport::CompareGolden(GOLDEN_DIR, "demo_profiles_page", Screen(), 800, 600), "");
+}
+
+// The network page with one server found: readable text (dark on the light panel) in every column of its row.
+TEST_F(DemoMenuGl, TheNetworkPageShowsTheServerFoundReadably) {
+    ui::CMenuMgr2* menu = StartMenu();
+    ASSERT_NE(menu, nullptr);
+    // The network manager is played by procedures: one server, as the search lists it.
+    Ok("set ::NETMGR /fake/net");
+    Ok("proc /fake/net.searchservers {on} {}");
+    Ok(R"(proc /fake/net.getservers {} {return "0\xff\[DM\] Demo valley\xff5.24\xffmatch\xff3\xff1\xff4\xff\n"})");
+    Ok("ShowPage network");
+    menu->serverListChanged = true;
+    menu->TickFrame();
+    menu->TickFrame();
+    ASSERT_EQ(Ok("/sys/menumgr2/root/network/server0.getlabeltext"), "match");
+    const std::vector<uint32_t> screen = Screen();
+    // Each column of the server's row holds light text on its dark ground, not a light box.
+    for (const auto& [x0, x1] : {std::pair{185u, 340u}, {350u, 480u}, {485u, 550u}, {560u, 600u}}) {
+        const double share = LightShare(screen, x0, 180, x1, 200);
+        EXPECT_GT(share, 0.02) << x0;
+        EXPECT_LT(share, 0.5) << x0;
+    }
+    EXPECT_EQ(testsupport::CompareGolden(GOLDEN_DIR, "demo_network_page", screen, 800, 600), "");
 }
 
 } // namespace

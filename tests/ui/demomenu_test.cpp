@@ -2,12 +2,16 @@
 // only, and its buttons move between the pages.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "files/filemgr.h"
 #include "game/gamemanager.h"
+#include "game/services.h"
+#include "support/tempdir.h"
 #include "ui/menufixture.h"
 
 namespace {
@@ -26,6 +30,28 @@ protected:
         scripts.files["menu.qsc"] = text.str();
     }
     bool Visible(const std::string& page) { return Ok("/sys/menumgr2/root/" + page + ".isvisible") == "1"; }
+    // One key as the window thread queues it, then a frame.
+    void Key(uint8_t virtualKey, uint8_t character = 0) {
+        input->PushKeyEvent(app::KeyEvent{virtualKey, character, 0, 0});
+        Frame();
+    }
+    // Typed characters with the virtual keys of a US keyboard (the period is not the Delete key's 46).
+    void Type(const std::string& text) {
+        for (char c : text) {
+            uint8_t key = static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(c)));
+            if (c == '.')
+                key = 190;
+            else if (c == ':')
+                key = 186;
+            Key(key, static_cast<uint8_t>(c));
+        }
+    }
+    std::string Label(const std::string& path) { return Ok("/sys/menumgr2/root/" + path + ".getlabeltext"); }
+    std::string Focused() {
+        ui::CMenuIElement* focus = menu->KeyFocus();
+        return focus != nullptr ? focus->GetFullName() : "";
+    }
+    static constexpr uint8_t Enter = 13, Escape = 27, Left = 37, Up = 38, Right = 39, Down = 40;
     // A click in the middle of an element, in root space.
     void Click(const std::string& path) {
         const std::string parent = path.substr(0, path.rfind('/'));
@@ -43,7 +69,7 @@ TEST_F(DemoMenu, LoadsAndShowsTheMainPageAtItsRoot) {
     EXPECT_EQ(menu->Root()->GetName(), "root");
     ASSERT_NE(menu->Cursor(), nullptr);
     EXPECT_TRUE(Visible("main"));
-    for (const char* page : {"options", "controls", "profiles", "network"})
+    for (const char* page : {"options", "controls", "detail", "video", "profiles", "network"})
         EXPECT_FALSE(Visible(page)) << page;
     EXPECT_EQ(Ok("/sys/menumgr2/root/controls/k0.getgameaction"), "0");
     Frame();
@@ -55,7 +81,7 @@ TEST_F(DemoMenu, LoadsAndShowsTheMainPageAtItsRoot) {
     EXPECT_TRUE(Visible("main"));
     Click("/sys/menumgr2/root/main/network");
     EXPECT_TRUE(Visible("network"));
-    EXPECT_EQ(Ok("/sys/menumgr2/root/network/list.getlinetext 0"), "no network");
+    EXPECT_EQ(Ok("/sys/menumgr2/root/network/status.getlabeltext"), "The network is not available.");
     Frame();
 }
 
@@ -171,6 +197,205 @@ TEST_F(DemoMenu, SubtitlesAreShownUntilThePlayerTurnsThemOff) {
     Ok("ShowPage profiles; /sys/menumgr2/root/profiles/name.settext Pilot; NewProfile");
     EXPECT_EQ(Ok("/sys/renderdev.getsubtitles"), "1");
     EXPECT_EQ(Ok("/sys/menumgr2/root/options/subtitles.getlabeltext"), "Subtitles: on");
+}
+
+// Profiles: a name typed into the field shows there and makes the profile (the field is empty again); the list
+// shows every profile by name and the one in use; Enter on an entry uses it; Delete asks first and deletes the
+// entry chosen in the list; the profile used last is taken again when the game starts anew.
+TEST_F(DemoMenu, ProfilesAreMadeChosenAndDeletedByNameAndTheLastOneComesBack) {
+    testsupport::TempDir dir;
+    // Scripts are read through the file manager while there is one.
+    dir.Write("menu.qsc", scripts.files["menu.qsc"]);
+    files::CFileManager files;
+    files.SetWorkingDirectory(dir.Path());
+    Ok("create cgamemgr /sys/gamemgr");
+    ASSERT_TRUE(menu->Init());
+    const std::string p = "/sys/menumgr2/root/profiles/";
+    Ok("ShowPage profiles");
+    EXPECT_EQ(Focused(), p + "name");
+    EXPECT_EQ(Label("profiles/current"), "Profile in use: none");
+    Type("Bob");
+    EXPECT_EQ(Ok(p + "name.gettext"), "Bob") << "what is typed is in the field";
+    Key(Enter);
+    EXPECT_EQ(Ok(p + "name.gettext"), "") << "the field is empty for the next name";
+    Type("Ace");
+    Key(Enter);
+    EXPECT_EQ(Label("profiles/current"), "Profile in use: Ace");
+    EXPECT_EQ(Label("main/pilot"), "Pilot: Ace");
+    EXPECT_EQ(Label("profiles/profile0"), "Bob");
+    EXPECT_EQ(Label("profiles/profile1"), "Ace   (in use)");
+    EXPECT_EQ(Ok(p + "profile2.isvisible"), "0");
+
+    // Up from the field reaches the list's last entry; Enter there uses it.
+    Key(Up);
+    EXPECT_EQ(Focused(), p + "profile1");
+    Key(Up);
+    EXPECT_EQ(Focused(), p + "profile0");
+    Key(Up);
+    EXPECT_EQ(Focused(), p + "profile0") << "the list's top keeps the focus";
+    Key(Enter);
+    EXPECT_EQ(Label("profiles/current"), "Profile in use: Bob");
+    EXPECT_EQ(game::GetGameManager()->Options().GetProfileName(), "Bob");
+
+    // Delete asks about the entry chosen last; No keeps it, Yes deletes it.
+    Key(Down);
+    EXPECT_EQ(Focused(), p + "profile1");
+    Ok(p + "delete.takefocus");
+    Key(Enter);
+    ASSERT_NE(menu->MessageBox(), nullptr);
+    EXPECT_EQ(Ok("/sys/menumgr2/ask/text.getlabeltext"), "Delete the profile \"Ace\"?");
+    EXPECT_EQ(Focused(), "/sys/menumgr2/ask/no");
+    Key(Enter);
+    EXPECT_EQ(menu->MessageBox(), nullptr);
+    EXPECT_EQ(Label("profiles/profile1"), "Ace");
+    Ok(p + "delete.takefocus");
+    Key(Enter);
+    Key(Left);
+    EXPECT_EQ(Focused(), "/sys/menumgr2/ask/yes");
+    Key(Enter);
+    EXPECT_EQ(Label("profiles/profile0"), "Bob   (in use)");
+    EXPECT_EQ(Ok(p + "profile1.isvisible"), "0");
+    EXPECT_EQ(Label("profiles/current"), "Profile in use: Bob");
+
+    // A new start takes the profile used last, not the newest one.
+    Type("Cid");
+    Key(Enter);
+    EXPECT_EQ(Label("profiles/current"), "Profile in use: Cid");
+    Key(Up);
+    Key(Up);
+    Key(Enter);
+    EXPECT_EQ(Label("profiles/current"), "Profile in use: Bob");
+    objects().ReleaseObject(objects().Lookup("/sys/menumgr2"));
+    objects().ReleaseObject(objects().Lookup("/sys/gamemgr"));
+    Ok("create cgamemgr /sys/gamemgr");
+    Ok("create cmenumgr2 /sys/menumgr2");
+    menu = ui::GetMenuMgr();
+    ASSERT_TRUE(menu->Init());
+    EXPECT_EQ(Label("profiles/current"), "Profile in use: Bob");
+}
+
+// Left and Right move a focused volume slider by 5, between 0 and 100; the volume goes to the configuration.
+TEST_F(DemoMenu, LeftAndRightMoveAVolumeSliderAndTheConfigurationKeepsIt) {
+    ASSERT_TRUE(menu->Init());
+    Ok("ShowPage options");
+    const std::string sfx = "/sys/menumgr2/root/options/sfx";
+    EXPECT_EQ(Focused(), sfx);
+    EXPECT_EQ(Ok(sfx + ".getslidercurrentvalue"), "100");
+    Key(Left);
+    EXPECT_EQ(Focused(), sfx) << "the focus stays on the slider";
+    EXPECT_EQ(Ok(sfx + ".getslidercurrentvalue"), "95");
+    EXPECT_EQ(Ok(sfx + ".getlabeltext"), "95");
+    EXPECT_EQ(Ok("set ::CFG_SND_SFXVOLUME"), "0.95");
+    Key(Right);
+    Key(Right);
+    EXPECT_EQ(Ok(sfx + ".getslidercurrentvalue"), "100");
+    for (int i = 0; i < 25; ++i)
+        Key(Left);
+    EXPECT_EQ(Ok(sfx + ".getslidercurrentvalue"), "0");
+    EXPECT_EQ(Ok("set ::CFG_SND_SFXVOLUME"), "0.0");
+    EXPECT_EQ(Ok("set ::CFG_SND_MUSICVOLUME"), "1.0");
+}
+
+// Keys are named as the system names them, and a key taken from another action goes to that action in exchange,
+// which the page says.
+TEST_F(DemoMenu, KeysHaveTheirSystemNamesAndARebindSwapsWithTheActionThatHadTheKey) {
+    ASSERT_TRUE(menu->Init());
+    EXPECT_EQ(Ok("InputName 75"), "Keypad 4");
+    EXPECT_EQ(Ok("InputName 156"), "Keypad Enter");
+    EXPECT_EQ(Ok("InputName 29"), "Left Ctrl");
+    Ok("ShowPage controls");
+    const std::string c = "/sys/menumgr2/root/controls/";
+    EXPECT_EQ(Ok(c + "k8.getlabeltext"), "Keypad 4");
+    Ok(c + "k0.takefocus");
+    Key(Enter);
+    backend->PressKey(31); // S, the brake's key
+    Frame();
+    backend->ReleaseKey(31);
+    Frame();
+    EXPECT_EQ(Ok("set ::CFG_IPT_THRUST1"), "31");
+    EXPECT_EQ(Ok("set ::CFG_IPT_BRAKE1"), "17") << "the brake takes the thrust's old key";
+    EXPECT_EQ(Ok(c + "k1.getlabeltext"), Ok("InputName 17"));
+    EXPECT_NE(Ok(c + "note.getlabeltext").find("Brake now has"), std::string::npos) << Ok(c + "note.getlabeltext");
+}
+
+// The video page steps through the display's sizes, switches between full screen and a window, and applies the
+// mode through the render device, keeping it in the configuration.
+TEST_F(DemoMenu, TheVideoPageAppliesAModeOfTheDisplayAndKeepsIt) {
+    ASSERT_TRUE(menu->Init());
+    Ok("set ::CFG_GFX_BITDEPTH 0"); // the fixture's device is a window
+    Ok("ShowPage video");
+    const std::string v = "video/";
+    EXPECT_EQ(Label(v + "mode"), "Size: 800 x 600");
+    EXPECT_EQ(Label(v + "display"), "Display: window");
+    Key(Right);
+    EXPECT_EQ(Label(v + "mode"), "Size: 1024 x 768");
+    Key(Down);
+    Key(Enter);
+    EXPECT_EQ(Label(v + "display"), "Display: full screen");
+    Key(Down);
+    Key(Enter);
+    EXPECT_EQ(Ok("set ::CFG_GFX_RESX"), "1024");
+    EXPECT_EQ(Ok("set ::CFG_GFX_RESY"), "768");
+    EXPECT_EQ(Ok("set ::CFG_GFX_BITDEPTH"), "32");
+    // The frame that ran the key presented and took the new mode.
+    EXPECT_EQ(device->GetPresentParams().backBufferWidth, 1024u);
+    EXPECT_EQ(device->GetPresentParams().backBufferHeight, 768u);
+    EXPECT_FALSE(device->IsWindowed());
+    EXPECT_EQ(Label(v + "now"), "In use: 1024 x 768, full screen");
+}
+
+// The network page searches while it shows, lists the servers found (name, level, players, game type), joins the
+// chosen one, joins an address typed in, and hosts the demo's level. The network manager is played by procedures
+// that record what the page asked.
+TEST_F(DemoMenu, TheNetworkPageSearchesListsJoinsAndHosts) {
+    Ok("create cgamemgr /sys/gamemgr");
+    game::CGameManager* gm = game::GetGameManager();
+    ASSERT_TRUE(menu->Init());
+    Ok("set ::GAMEMGR /sys/gamemgr; set ::NETMGR /fake/net; set ::asked {}; set ::found {}");
+    Ok("proc /fake/net.searchservers {on} {lappend ::asked search$on}");
+    Ok("proc /fake/net.getservers {} {return $::found}");
+    Ok("proc /fake/net.setmultiplay {how a b} {lappend ::asked [list $how $a $b]}");
+    Ok("ShowPage network");
+    EXPECT_EQ(Ok("set ::asked"), "search1");
+    EXPECT_EQ(Label("network/status"), "Searching the local network...");
+    Ok(R"(set ::found "0\xff\[DM\] Demo valley\xff5.24\xffmatch\xff3ms \xff1\xff4\xff\n")");
+    menu->serverListChanged = true;
+    Frame();
+    EXPECT_EQ(Label("network/status"), "1 game found");
+    EXPECT_EQ(Label("network/server0"), "match");
+    EXPECT_EQ(Ok("/sys/menumgr2/root/network/server0/level.getlabeltext"), "Demo valley");
+    EXPECT_EQ(Ok("/sys/menumgr2/root/network/server0/players.getlabeltext"), "1/4");
+    EXPECT_EQ(Ok("/sys/menumgr2/root/network/server0/type.getlabeltext"), "DM");
+    Key(Up);
+    EXPECT_EQ(Focused(), "/sys/menumgr2/root/network/server0");
+    Key(Enter);
+    EXPECT_EQ(Ok("lindex $::asked end"), "c 0 0");
+    EXPECT_TRUE(gm->LeaveMenuRequested());
+
+    Ok("set ::asked {}");
+    Ok("/sys/menumgr2/root/network/address.takefocus");
+    Type("10.0.0.300");
+    Key(Enter);
+    EXPECT_EQ(Label("network/status"), "Type an address such as 192.168.1.20:34856.");
+    Ok("/sys/menumgr2/root/network/address.cleartext");
+    Type("127.0.0.1");
+    Key(Enter);
+    EXPECT_EQ(Label("network/status"), "Add the game's port to the address (address:port).");
+    Type(":4000");
+    Key(Enter);
+    EXPECT_EQ(Ok("set ::asked"), "{i 2130706433 1024000}");
+    Ok("/sys/menumgr2/root/network/address.cleartext");
+    Type("192.168.1.20:34856");
+    Key(Enter);
+    EXPECT_EQ(Ok("lindex $::asked end"), "i -1062731500 8923136") << "addresses above 2^31 pass as signed";
+
+    Ok("set ::asked {}");
+    Ok("HostGame");
+    EXPECT_EQ(Ok("set ::asked"), "search0 {s 0 0}");
+    EXPECT_EQ(gm->startLevel, "demo.qrf");
+    Ok("ShowPage network");
+    Ok("ShowPage main");
+    EXPECT_EQ(Ok("lindex $::asked end"), "search0") << "leaving the page stops the search";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "app/messagebox.h"
@@ -165,6 +166,73 @@ TEST_F(MenuManager, ThePointerLivesInTheMenusSpaceAtEveryResolution) {
     }
 }
 
+// Attract mode: restarting the idle time keeps the menu's clock running, so timed scripts fire when they are due
+// and not all at once on the next frame.
+TEST_F(MenuManager, RestartingAttractModeKeepsTheMenuClockAndItsPendingTimers) {
+    menu->SetRoot(Make("cmenuelement", "/sys/menumgr2/root", 0, 0, 800, 600));
+    Ok("create cbase /timers");
+    Log("/timers", "soon");
+    Log("/timers", "later");
+    Log("/sys/menumgr2", "playattractmode");
+    Ok("/sys/menumgr2.setattractmode 1");
+    Frame();
+    Ok("/timers.delayevent soon 2000");
+    Ok("/timers.delayevent later 20000");
+    Frame(1000);
+    Ok("/sys/menumgr2.setattractmode 1");
+    Frame();
+    EXPECT_EQ(Events(), "") << "the frame after the restart is an ordinary short one";
+    Frame(1500);
+    EXPECT_EQ(Events(), "soon");
+    for (int i = 0; i < 10; ++i)
+        Frame(1000);
+    EXPECT_EQ(Events(), "soon");
+    Frame(10000);
+    EXPECT_EQ(Events(), "soon later");
+}
+
+// Any input restarts the idle time: attract mode starts only after 45 s in which the player did nothing.
+TEST_F(MenuManager, AttractModeWaitsForFortyFiveSecondsWithoutInput) {
+    menu->SetRoot(Make("cmenuelement", "/sys/menumgr2/root", 0, 0, 800, 600));
+    Log("/sys/menumgr2", "playattractmode");
+    Ok("/sys/menumgr2.setattractmode 1");
+    struct Input {
+        const char* what;
+        std::function<void()> start, end;
+    };
+    const Input inputs[] = {
+        {"a queued key",
+         [&] {
+             input->PushKeyEvent({40, 0, 0, 0});
+         },
+         [] {}},
+        {"a held key", [&] { backend->PressKey(30); }, [&] { backend->ReleaseKey(30); }},
+        {"the pointer", [&] { backend->MoveMouse(5, 3); }, [] {}},
+        {"a mouse button", [&] { backend->SetMouseButton(1, true); }, [&] { backend->SetMouseButton(1, false); }},
+    };
+    for (const Input& in : inputs) {
+        // Something every 5 s for a minute: never the attract mode.
+        for (int second = 0; second < 60; second += 5) {
+            in.start();
+            Frame();
+            in.end();
+            Frame(4980);
+        }
+        EXPECT_EQ(Events(), "") << in.what;
+        Frame(40000);
+        EXPECT_EQ(Events(), "") << in.what << ": 45 s have not passed since the last input";
+        Frame(5000);
+        EXPECT_EQ(Events(), "playattractmode") << in.what;
+        ClearLog();
+        // After attract mode the idle time starts afresh.
+        Frame(44000);
+        EXPECT_EQ(Events(), "") << in.what;
+        Frame(1000);
+        EXPECT_EQ(Events(), "playattractmode") << in.what;
+        ClearLog();
+    }
+}
+
 TEST_F(MenuManager, ProfilesAreSavedGamesHoldingTheOptionsBlock) {
     testsupport::TempDir dir;
     files::CFileManager files;
@@ -210,6 +278,18 @@ TEST_F(MenuManager, ProfilesAreSavedGamesHoldingTheOptionsBlock) {
     EXPECT_NE(Ok("/sys/menumgr2.getgamelist").find("Jürgen"), std::string::npos);
     Ok("/sys/menumgr2.saveprofile " + first + " {Zoë} 4");
     EXPECT_EQ(gm->Options().GetProfileName(), "Zo\xEB");
+
+    // The profile in use, deleted, is in use no more and is not written back by the next save of the options.
+    Ok("/sys/menumgr2.newprofile Gone 5");
+    const std::string inUse = gm->profileFileName;
+    ASSERT_EQ(Ok("/sys/menumgr2.getactualprofile"), inUse);
+    files.BuildSavegameList();
+    const size_t before = files.SavegameList().size();
+    Ok("/sys/menumgr2.deleteprofile " + inUse);
+    EXPECT_EQ(Ok("/sys/menumgr2.getactualprofile"), "");
+    gm->SaveOptions();
+    files.BuildSavegameList();
+    EXPECT_EQ(files.SavegameList().size(), before - 1);
 }
 
 } // namespace

@@ -5,13 +5,23 @@
 // that reports itself running in the log and then ends as completed, or a broken one.
 //
 // The walk checks what happened, not how fast: the menu pages shown and the bindings made (the demo menu writes
-// them to the log), the level that ran, the configuration and the profile written, the game's exit code.
+// them to the log), the level that ran, the configuration and the profile written, the game's exit code. Where the
+// walk waits for game time (the menu's idle time), the game runs on the fake clock and the walk moves it.
 #include <SDL.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -31,10 +41,12 @@
 #include "game/gamemanager.h"
 #include "media/classes.h"
 #include "mesh/classes.h"
+#include "net/classes.h"
 #include "platform/os/memorystatus.h"
 #include "platform/os/windowsystem.h"
 #include "render/classes.h"
 #include "render/levelrenderer.h"
+#include "support/fakeclock.h"
 #include "support/qrffixture.h"
 #include "support/tempdir.h"
 #include "support/virtualpad.h"
@@ -63,6 +75,122 @@ constexpr const char* BrokenLevel = R"(
 create cscene /gfx/scene
 error "the demo level is broken"
 )";
+
+// A level for a network game, the same pack on the host and on the client: the client reports it running and
+// leaves it (back to its menu); the host serves it until it is asked to quit.
+constexpr const char* NetworkLevel = R"(
+create cscene /gfx/scene
+create cviewer /gfx/scene/viewer_000
+create cbase /ctrl/walk
+/ctrl/walk.onevent running {
+    loginf "walk: level running"
+    if {![$NETMGR.isserver]} {/sys/levelmgr.missionsuccessful}
+}
+/ctrl/walk.delayevent running 500
+)";
+
+// Another copy of the game: the program itself in a folder of its own, without a window, its output read through a
+// pipe as it comes.
+class OtherGame {
+public:
+    OtherGame(const std::string& folder, std::mutex& mutex, std::condition_variable& changed)
+        : mutex_(mutex), changed_(changed) {
+        fs::create_directories(fs::path(folder) / "home");
+        fs::create_directories(fs::path(folder) / "runtime");
+        int output[2];
+        if (::pipe2(output, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 2);
+        std::vector<std::string> env = {"HOME=" + folder + "/home",
+                                        "XDG_RUNTIME_DIR=" + folder + "/runtime",
+                                        "VARNO_GFX=null",
+                                        "VARNO_AUDIO=null",
+                                        "VARNO_INPUT=null",
+                                        "VARNO_VIDEO=null",
+                                        "SDL_VIDEODRIVER=offscreen",
+                                        "ASAN_OPTIONS=detect_leaks=0"};
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string program = VARNO_GAME;
+        char* argv[] = {program.data(), nullptr};
+        // The child changes folder itself: the walk's game runs in this process and must keep its own.
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(output[1]);
+        if (spawned != 0) {
+            pid_ = 0;
+            ::close(output[0]);
+            return;
+        }
+        fd_ = output[0];
+        reader_ = std::thread([this] {
+            char buffer[4096];
+            ssize_t got;
+            while ((got = ::read(fd_, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
+                std::lock_guard lock(mutex_);
+                log_.append(buffer, static_cast<size_t>(std::max<ssize_t>(got, 0)));
+                changed_.notify_all();
+            }
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+            changed_.notify_all();
+        });
+    }
+    ~OtherGame() { Stop(); }
+
+    bool Started() const { return pid_ != 0; }
+    // Waits until the game's output holds the text; false when it ended or the time ran out first.
+    bool WaitFor(const std::string& text, std::chrono::seconds limit = 60s) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, limit, [&] { return log_.find(text) != std::string::npos || ended_; });
+        return log_.find(text) != std::string::npos;
+    }
+    bool Says(const std::string& text) {
+        std::lock_guard lock(mutex_);
+        return log_.find(text) != std::string::npos;
+    }
+    std::string Log() {
+        std::lock_guard lock(mutex_);
+        return log_;
+    }
+    // Waits for the game to end by itself (at most `limit`, then it is stopped); its exit code, or -1.
+    int Wait(std::chrono::seconds limit) {
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait_for(lock, limit, [&] { return ended_; });
+        }
+        return Stop();
+    }
+    // Ends the game (asked as a window manager asks, if it still runs); its exit code, or -1.
+    int Stop() {
+        if (pid_ == 0)
+            return exitCode_;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = 0;
+        reader_.join();
+        ::close(fd_);
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return exitCode_;
+    }
+
+private:
+    std::mutex& mutex_;
+    std::condition_variable& changed_;
+    pid_t pid_ = 0;
+    int fd_ = -1;
+    std::thread reader_;
+    std::string log_;
+    bool ended_ = false;
+    int exitCode_ = -1;
+};
 
 // Centres of the demo menu's buttons in menu space (the window is 800 x 600, so also in pixels).
 struct Point {
@@ -93,6 +221,8 @@ protected:
         render::InstallLevelRenderer();
         media::InstallMediaClasses();
         ui::InstallUiClasses();
+        // As in the program: the network manager's commands are there, whether or not a walk plays on the network.
+        net::InstallNetClasses();
         ASSERT_NE(getcwd(previousDir, sizeof previousDir), nullptr);
         // The demo as built, without its cutscene; the level is the test's.
         const fs::path demo = VARNO_DEMO_DIR;
@@ -107,6 +237,11 @@ protected:
             return true;
         };
         hooks.prepareWindow = [](platform::MainWindowDesc& desc) { desc.openGL = false; };
+        hooks.menuFrameDone = [this] {
+            std::lock_guard lock(mutex);
+            ++menuFrames;
+            changed.notify_all();
+        };
         sink = core::AddLogSink([this](core::LogLevel, std::string_view text) {
             std::lock_guard lock(mutex);
             log.emplace_back(text);
@@ -157,6 +292,13 @@ protected:
         changed.wait_for(lock, limit, [&] { return CountLocked(text) >= count || gameEnded; });
         return CountLocked(text) >= count;
     }
+    // Waits until the menu has drawn `count` more frames (an input pushed now is seen by the second at the latest:
+    // the window thread takes it while the first runs); false when the game ended or a generous time ran out.
+    bool WaitMenuFrames(size_t count = 2) {
+        std::unique_lock lock(mutex);
+        const size_t until = menuFrames + count;
+        return changed.wait_for(lock, 30s, [&] { return menuFrames >= until || gameEnded; }) && menuFrames >= until;
+    }
     // Runs the action, then waits for one more line holding the text than there were before.
     bool Expect(const std::string& text, const std::function<void()>& action, std::chrono::seconds limit = 60s) {
         const size_t before = Count(text);
@@ -200,14 +342,14 @@ protected:
         e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
         Push(e);
     }
-    // A click that the menu must see: the press has to last a menu frame, so a click that left no trace (the
-    // text) is made again.
+    // A click that the menu must see: the press lasts until the menu has drawn frames with it, and a click that
+    // left no trace (the text) is made again.
     bool Click(Point p, const std::string& text) {
         const size_t before = Count(text);
         MoveTo(p);
         for (int attempt = 0; attempt < 5; ++attempt) {
             MouseButton(true);
-            std::this_thread::sleep_for(100ms);
+            WaitMenuFrames();
             MouseButton(false);
             if (WaitFor(text, before + 1, 5s))
                 return true;
@@ -244,6 +386,31 @@ protected:
         return Expect(text, [&] { Key(scancode, sym, true); }) && (Key(scancode, sym, false), true);
     }
 
+    // Taps a key `times` times.
+    static void Taps(SDL_Scancode scancode, SDL_Keycode sym, int times) {
+        for (int i = 0; i < times; ++i)
+            Tap(scancode, sym);
+    }
+    // A key that must have its effect, pressed until it does: the menu drops keys pressed while it starts.
+    bool TapUntil(SDL_Scancode scancode, SDL_Keycode sym, const std::string& text) {
+        const size_t before = Count(text);
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            Tap(scancode, sym);
+            if (WaitFor(text, before + 1, 3s))
+                return true;
+        }
+        ADD_FAILURE() << "the key left no \"" << text << "\"";
+        return false;
+    }
+    // The first log line holding the text, or an empty one.
+    std::string Line(const std::string& text) {
+        std::lock_guard lock(mutex);
+        for (const std::string& line : log)
+            if (line.find(text) != std::string::npos)
+                return line;
+        return {};
+    }
+
     std::string ReadFile(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
         std::stringstream text;
@@ -258,6 +425,7 @@ protected:
     std::condition_variable changed;
     std::vector<std::string> log;
     bool gameEnded = false;
+    size_t menuFrames = 0;
     int sink = 0;
     Point pointer{0, 0};
 };
@@ -280,7 +448,7 @@ TEST_F(MenuWalk, MouseAndKeysRebindAKeyMakeAProfilePlayTheMissionAndQuit) {
         if (!Expect("menu: detecting CFG_IPT_PRIMFIRE1", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }))
             return;
         // Detection takes an input once it has seen nothing held for a frame.
-        std::this_thread::sleep_for(300ms);
+        WaitMenuFrames();
         if (!HoldKeyUntil(SDL_SCANCODE_K, SDLK_k, "menu: bound CFG_IPT_PRIMFIRE1"))
             return;
         if (!Expect("menu: page options", [] { Tap(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE); }) ||
@@ -327,6 +495,241 @@ TEST_F(MenuWalk, MouseAndKeysRebindAKeyMakeAProfilePlayTheMissionAndQuit) {
     EXPECT_EQ(block[4], 1) << "free missions";
 }
 
+// The menu waits for a busy player: keys pressed every 5 s for a minute on the options page never start the demo
+// mission; 45 quiet seconds do. The game runs on the fake clock, which the walk moves.
+TEST_F(MenuWalk, TheMenuWaitsForABusyPlayerAndPlaysTheMissionAfterFortyFiveQuietSeconds) {
+    UseLevel(WorkingLevel);
+    testsupport::FakeClock clock;
+    const int exitCode = Play([&] {
+        if (!WaitFor("menu: page main"))
+            return ADD_FAILURE() << "the menu never showed";
+        if (!Click(MainOptions, "menu: page options"))
+            return;
+        // Left and Right on the focused sound slider, one key every 5 s of game time.
+        for (int second = 0; second < 60; second += 5) {
+            clock.Advance(5000);
+            const bool left = second % 10 == 0;
+            if (!Expect("menu: volume sfx",
+                        [&] { Tap(left ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT, left ? SDLK_LEFT : SDLK_RIGHT); }))
+                return;
+        }
+        EXPECT_EQ(Count("menu: start mission"), 0u) << "the mission started while the player was busy";
+        const size_t mains = Count("menu: page main");
+        // The last key may still count as held in the first menu frame after the jump (a press and its release
+        // reach the game together), which starts the quiet time then: a second jump covers that frame.
+        clock.Advance(45000);
+        if (!WaitFor("menu: start mission", 1, 3s))
+            clock.Advance(45000);
+        if (!WaitFor("menu: start mission") || !WaitFor("walk: level running") ||
+            !WaitFor("menu: page main", mains + 1))
+            return ADD_FAILURE() << "45 quiet seconds did not start the mission";
+        Click(MainQuit, "game thread ends");
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(Count("menu: volume sfx 95"), 6u);
+    EXPECT_EQ(Count("menu: start mission"), 1u);
+}
+
+// What the player sets lasts from one run to the next: a screen mode the display cannot show starts the game in
+// one that works (its box answered with Enter) and is replaced in the configuration; profiles typed in by name, the
+// one used last in use again; the sound volume. The second run deletes a profile by name. Keys only: the pointer
+// plays no part when the screen is not 800 x 600.
+TEST_F(MenuWalk, ABadScreenModeProfilesAndVolumesLastFromOneRunToTheNext) {
+    UseLevel(WorkingLevel);
+    root.Write("config.qsc", "set CFG_GAM_TEXTLANGUAGE english\nset CFG_GFX_RESX 5000\nset CFG_GFX_RESY 4000\n"
+                             "set CFG_GFX_BITDEPTH 32\n");
+    int exitCode = Play([&] {
+        if (!WaitFor("message box: The screen mode 5000 x 4000 (full screen) cannot be shown"))
+            return ADD_FAILURE() << "no box about the screen mode";
+        if (!HoldKeyUntil(SDL_SCANCODE_RETURN, SDLK_RETURN, "menu: page main"))
+            return;
+        // Start has the focus; profiles is two down.
+        if (!TapUntil(SDL_SCANCODE_DOWN, SDLK_DOWN, "menu: focus /sys/menumgr2/root/main/options"))
+            return;
+        Tap(SDL_SCANCODE_DOWN, SDLK_DOWN);
+        if (!Expect("menu: page profiles", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }))
+            return;
+        for (const char* name : {"Bob", "Ace"}) {
+            for (char c : std::string(name))
+                Type(c);
+            if (!Expect(std::string("menu: new profile ") + name, [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }))
+                return;
+        }
+        if (!Expect("menu: page main", [] { Tap(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE); }))
+            return;
+        Tap(SDL_SCANCODE_DOWN, SDLK_DOWN);
+        if (!Expect("menu: page options", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) ||
+            !Expect("menu: volume sfx 95", [] { Tap(SDL_SCANCODE_LEFT, SDLK_LEFT); }) ||
+            !Expect("menu: volume sfx 90", [] { Tap(SDL_SCANCODE_LEFT, SDLK_LEFT); }) ||
+            !Expect("menu: page main", [] { Tap(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE); }))
+            return;
+        Taps(SDL_SCANCODE_DOWN, SDLK_DOWN, 4);
+        Expect("game thread ends", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); });
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_NE(Line("menu: profile in use Ace; profiles Bob, Ace"), "") << "the typed names, each on its own";
+    const std::string config = ReadFile("config.qsc");
+    EXPECT_NE(config.find("set CFG_GFX_RESX 1024\n"), std::string::npos) << config;
+    EXPECT_NE(config.find("set CFG_GFX_RESY 768\n"), std::string::npos);
+    EXPECT_NE(config.find("set CFG_SND_SFXVOLUME 0.9\n"), std::string::npos);
+
+    // The next run: no box, Ace in use, the volume as it was; then Ace is deleted by name.
+    {
+        std::lock_guard lock(mutex);
+        log.clear();
+        gameEnded = false;
+    }
+    exitCode = Play([&] {
+        if (!WaitFor("menu: page main"))
+            return ADD_FAILURE() << "the menu never showed";
+        if (!TapUntil(SDL_SCANCODE_DOWN, SDLK_DOWN, "menu: focus /sys/menumgr2/root/main/options"))
+            return;
+        Tap(SDL_SCANCODE_DOWN, SDLK_DOWN);
+        if (!Expect("menu: page profiles", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }))
+            return;
+        // Up from the name field reaches the list's last entry, Ace; Delete is below the field.
+        if (!Expect("menu: focus /sys/menumgr2/root/profiles/profile1", [] { Tap(SDL_SCANCODE_UP, SDLK_UP); }))
+            return;
+        Taps(SDL_SCANCODE_DOWN, SDLK_DOWN, 2);
+        if (!Expect("menu: ask Delete the profile \"Ace\"?", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }))
+            return;
+        Tap(SDL_SCANCODE_LEFT, SDLK_LEFT);
+        if (!Expect("menu: deleted profile Ace", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) ||
+            !Expect("menu: page main", [] { Tap(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE); }))
+            return;
+        Taps(SDL_SCANCODE_DOWN, SDLK_DOWN, 4);
+        Expect("game thread ends", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); });
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(Line("message box:"), "");
+    EXPECT_NE(Line("menu: profile in use Ace; profiles Bob, Ace"), "") << "the profile used last is in use again";
+    EXPECT_NE(Line("menu: volumes sfx 90 music 100"), "");
+    EXPECT_NE(Line("menu: profile in use none; profiles Bob"), "");
+}
+
+// The network page finds a game that another copy of the game hosts on the loopback, and joins it: the client
+// plays the host's level, then the menu is back.
+TEST_F(MenuWalk, TheNetworkPageFindsAHostOnTheLoopbackAndJoinsIt) {
+    ::setenv("VARNO_NET_BROADCAST", "127.255.255.255", 1);
+    UseLevel(NetworkLevel);
+    // The host: another copy of the game serving the same level.
+    testsupport::TempDir folder;
+    folder.Write("data/demo.qrf", ReadFile(fs::path(root.Path()) / "data/demo.qrf"));
+    folder.Write("missions.qsc", "$GAMEMGR.addmission Net data/demo.qrf \"\"\n/sys/netmgr.setmultiplay s 0 0\n");
+    folder.Write("config.qsc", "set CFG_GFX_BITDEPTH 0\nset CFG_NET_SERVERNAME walkhost\nset CFG_NET_MAXPLAYERS 4\n"
+                               "set CFG_NET_PLAYERNAME hostpilot\n");
+    OtherGame host(folder.Path(), mutex, changed);
+    ASSERT_TRUE(host.Started());
+    if (!host.WaitFor("listens on port"))
+        FAIL() << "the host did not start:\n" << host.Log();
+
+    const int exitCode = Play([&] {
+        if (!WaitFor("menu: page main"))
+            return ADD_FAILURE() << "the menu never showed";
+        if (!TapUntil(SDL_SCANCODE_DOWN, SDLK_DOWN, "menu: focus /sys/menumgr2/root/main/options"))
+            return;
+        Taps(SDL_SCANCODE_DOWN, SDLK_DOWN, 2);
+        if (!Expect("menu: searching", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) || !WaitFor("walkhost {}"))
+            return ADD_FAILURE() << "the search found no host";
+        // Up from Refresh reaches the last server found, and the list goes up from there. Other games hosted on
+        // this machine may be listed too: the walk goes to the host's row.
+        std::string found;
+        {
+            std::lock_guard lock(mutex);
+            for (const std::string& line : log)
+                if (line.starts_with("menu: servers ") && line.find("walkhost {}") != std::string::npos)
+                    found = line;
+        }
+        std::vector<std::string> rows;
+        for (size_t at = std::string("menu: servers ").size(); at <= found.size();) {
+            const size_t end = std::min(found.find("; ", at), found.size());
+            rows.push_back(found.substr(at, end - at));
+            at = end + 2;
+        }
+        const auto host =
+            std::find_if(rows.begin(), rows.end(), [](const std::string& row) { return row.starts_with("walkhost "); });
+        const int up = static_cast<int>(rows.end() - host);
+        if (!Expect("menu: focus /sys/menumgr2/root/network/server" + std::to_string(host - rows.begin()),
+                    [&] { Taps(SDL_SCANCODE_UP, SDLK_UP, up); }))
+            return;
+        const size_t mains = Count("menu: page main");
+        if (!Expect("walk: level running", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) ||
+            !WaitFor("menu: page main", mains + 1))
+            return ADD_FAILURE() << "the join did not play the host's level and come back";
+        // The mission started from the menu now is played alone, not joined to the host again.
+        if (!TapUntil(SDL_SCANCODE_DOWN, SDLK_DOWN, "menu: focus /sys/menumgr2/root/main/options"))
+            return;
+        Tap(SDL_SCANCODE_UP, SDLK_UP);
+        if (!Expect("walk: level running", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) ||
+            !WaitFor("menu: page main", mains + 2))
+            return ADD_FAILURE() << "the mission did not run alone and come back";
+        if (!TapUntil(SDL_SCANCODE_DOWN, SDLK_DOWN, "menu: focus /sys/menumgr2/root/main/options"))
+            return;
+        Taps(SDL_SCANCODE_DOWN, SDLK_DOWN, 3);
+        Expect("game thread ends", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); });
+    });
+    host.Stop();
+    ::unsetenv("VARNO_NET_BROADCAST");
+    EXPECT_EQ(exitCode, 0);
+    const std::string servers = Line("walkhost {}");
+    EXPECT_NE(servers.find("walkhost {} 1/4 DM"), std::string::npos) << servers;
+    EXPECT_NE(Line("menu: join walkhost"), "");
+    EXPECT_TRUE(host.Says("client slot 0 connected")) << host.Log();
+    EXPECT_EQ(Count("connected to 127.0.0.1"), 1u) << "the mission joined the host again";
+}
+
+// The network page hosts a match of the demo's level: another copy of the game, started without a menu, joins it
+// by the address and plays it.
+TEST_F(MenuWalk, TheNetworkPageHostsAMatchThatAnotherGameJoins) {
+    UseLevel(NetworkLevel);
+    int port = 0;
+    {
+        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size), 0);
+        port = ntohs(address.sin_port);
+        ::close(probe);
+    }
+    root.Write("config.qsc", "set CFG_NET_SERVERPORT " + std::to_string(port) +
+                                 "\nset CFG_NET_SERVERNAME menuhost\nset CFG_NET_PLAYERNAME hostpilot\n");
+    testsupport::TempDir folder;
+    folder.Write("data/demo.qrf", ReadFile(fs::path(root.Path()) / "data/demo.qrf"));
+    folder.Write("missions.qsc", "/sys/netmgr.setmultiplay i 2130706433 " + std::to_string(port * 256) + "\n");
+    folder.Write("config.qsc", "set CFG_GFX_BITDEPTH 0\nset CFG_NET_PLAYERNAME clientpilot\n");
+    int clientExit = -1;
+    std::string clientLog;
+    const int exitCode = Play([&] {
+        if (!WaitFor("menu: page main"))
+            return ADD_FAILURE() << "the menu never showed";
+        if (!TapUntil(SDL_SCANCODE_DOWN, SDLK_DOWN, "menu: focus /sys/menumgr2/root/main/options"))
+            return;
+        Taps(SDL_SCANCODE_DOWN, SDLK_DOWN, 2);
+        if (!Expect("menu: focus /sys/menumgr2/root/network/refresh", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }))
+            return;
+        // Refresh, Join, Host in a row.
+        Taps(SDL_SCANCODE_RIGHT, SDLK_RIGHT, 2);
+        if (!Expect("menu: host", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) || !WaitFor("listens on port"))
+            return ADD_FAILURE() << "the host's server did not start";
+        OtherGame client(folder.Path(), mutex, changed);
+        if (!client.Started())
+            return ADD_FAILURE() << "the client did not start";
+        clientExit = client.Wait(90s);
+        clientLog = client.Log();
+        Expect("game thread ends", Close);
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(clientExit, 0) << clientLog;
+    EXPECT_NE(clientLog.find("walk: level running"), std::string::npos) << clientLog;
+    // The walk's level has no ships to fly: the client joins and plays the host's level without one.
+    EXPECT_NE(Line("client slot 0 connected"), "");
+    EXPECT_EQ(clientLog.find("does not match the server"), std::string::npos) << clientLog;
+    EXPECT_NE(Line("server 'menuhost' listens on port " + std::to_string(port)), "");
+}
+
 // A pad: chosen under Options / Input with the keys, then it alone moves through the pages, binds its X button to
 // thrust, starts the mission with its first button and quits.
 TEST_F(MenuWalk, APadChosenInTheOptionsRebindsStartsTheMissionAndQuits) {
@@ -355,9 +758,8 @@ TEST_F(MenuWalk, APadChosenInTheOptionsRebindsStartsTheMissionAndQuits) {
             return;
         // Enter steps to the next listed device; the pad is listed once the game has seen it come.
         for (int attempt = 0; attempt < 50 && Count("menu: input Varno Menu Pad") == 0; ++attempt) {
-            if (!Expect("menu: input", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }))
+            if (!Expect("menu: input", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) || !WaitMenuFrames())
                 return;
-            std::this_thread::sleep_for(100ms);
         }
         if (Count("menu: input Varno Menu Pad") == 0)
             return ADD_FAILURE() << "the pad was never listed";
@@ -371,7 +773,7 @@ TEST_F(MenuWalk, APadChosenInTheOptionsRebindsStartsTheMissionAndQuits) {
                 pad.SetButton(button, true);
                 const bool seen = WaitFor(text, before + 1, 5s);
                 pad.SetButton(button, false);
-                std::this_thread::sleep_for(200ms);
+                WaitMenuFrames();
                 if (seen)
                     return true;
             }
@@ -391,7 +793,6 @@ TEST_F(MenuWalk, APadChosenInTheOptionsRebindsStartsTheMissionAndQuits) {
         // The first button starts detection on the thrust's pad binding; X, held until bound, is the new one.
         if (!press(SDL_CONTROLLER_BUTTON_A, "menu: detecting CFG_IPT_THRUST2"))
             return;
-        std::this_thread::sleep_for(300ms);
         if (!press(SDL_CONTROLLER_BUTTON_X, "menu: bound CFG_IPT_THRUST2") ||
             !press(SDL_CONTROLLER_BUTTON_B, "menu: page options") || !press(SDL_CONTROLLER_BUTTON_B, "menu: page main"))
             return;

@@ -335,6 +335,30 @@ struct DisplayMode {
     bool operator==(const DisplayMode&) const = default;
 };
 
+// Where a picture of one size lands on a screen of another: scaled as far as both sides fit, keeping its shape,
+// and centred, so a screen of another shape shows bars at two opposite edges. Coordinates from the screen's top
+// left; an empty picture or screen gives the whole screen.
+struct LetterboxRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const LetterboxRect&) const = default;
+};
+
+inline LetterboxRect Letterbox(int pictureWidth, int pictureHeight, int screenWidth, int screenHeight) {
+    if (pictureWidth <= 0 || pictureHeight <= 0 || screenWidth <= 0 || screenHeight <= 0)
+        return {0, 0, screenWidth, screenHeight};
+    // Compared in whole numbers: the side that limits the scale fills the screen exactly.
+    const int64_t across = static_cast<int64_t>(screenWidth) * pictureHeight;
+    const int64_t down = static_cast<int64_t>(screenHeight) * pictureWidth;
+    if (across == down)
+        return {0, 0, screenWidth, screenHeight};
+    if (across > down) {
+        const int width = static_cast<int>(down / pictureHeight);
+        return {(screenWidth - width) / 2, 0, width, screenHeight};
+    }
+    const int height = static_cast<int>(across / pictureWidth);
+    return {0, (screenHeight - height) / 2, screenWidth, height};
+}
+
 struct PresentParams {
     uint32_t backBufferWidth = 640;
     uint32_t backBufferHeight = 480;

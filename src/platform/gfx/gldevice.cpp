@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/gfx/formats.h"
+#include "platform/gfx/unmanagedfullscreen.h"
 
 namespace platform::gfx {
 
@@ -721,6 +722,7 @@ bool GlDevice::BackendCreateDevice(void* sdlWindow, const PresentParams& params)
     context_ = context;
     if (!params.windowed) {
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        CoverDisplayIfUnmanaged(window);
     }
     backBufferDirty_ = true;
     swapIntervalDirty_ = true;
@@ -730,6 +732,8 @@ bool GlDevice::BackendCreateDevice(void* sdlWindow, const PresentParams& params)
 bool GlDevice::BackendResetDevice(const PresentParams& params) {
     if (params.windowed != GetPresentParams().windowed) {
         SDL_SetWindowFullscreen(static_cast<SDL_Window*>(window_), params.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (!params.windowed)
+            CoverDisplayIfUnmanaged(static_cast<SDL_Window*>(window_));
     }
     // The drawing thread remakes the back buffer; this thread does not own the context.
     backBufferDirty_ = true;
@@ -1076,9 +1080,20 @@ bool GlDevice::BackendPresent() {
         gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, source);
         gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         SetCapability(ContextCache::Scissor, false);
+        const LetterboxRect r = Letterbox(w, h, dw, dh);
+        if (r.width != dw || r.height != dh) {
+            // The picture keeps its shape: black bars fill the rest of a screen of another shape.
+            gl_.ClearColor(0, 0, 0, 1);
+            if (cache_->colorMask != 0xF) {
+                gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+                cache_->colorMask = 0xF;
+            }
+            gl_.Clear(GL_COLOR_BUFFER_BIT);
+            dirty_ |= dirty::RenderStates;
+        }
         // Rows are stored top first; the window's first row is its bottom one.
-        gl_.BlitFramebuffer(0, 0, w, h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
-                            (w == dw && h == dh) ? GL_NEAREST : GL_LINEAR);
+        gl_.BlitFramebuffer(0, 0, w, h, r.x, dh - r.y, r.x + r.width, dh - r.y - r.height, GL_COLOR_BUFFER_BIT,
+                            (w == r.width && h == r.height) ? GL_NEAREST : GL_LINEAR);
         SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
     }
     boundFbo_ = 0;
