@@ -57,7 +57,9 @@ TEST_F(Level, WithoutAMainScriptTheFirstPackEntryEndingWithTheLevelsNameRuns) {
     Pack("mission03.qrf", {{"amission03.qsc", LevelScript()}, {"mission03.qsc", "error wrong"}});
     EXPECT_TRUE(NewLevel()->LoadLevel("mission03.qrf"));
     objects().ReleaseObject(objects().Lookup("/sys/levelmgr"));
-    Ok("delete /gfx; delete /ctrl");
+    // The scene root is the engine's to take away, not a script's.
+    objects().DeleteObject("/gfx");
+    objects().DeleteObject("/ctrl");
     Pack("mission04.qrf", {{"level_mission04.qsc", LevelScript()}, {"mission04.qsc.bak", "error wrong"}});
     EXPECT_TRUE(NewLevel()->LoadLevel("mission04.qrf"));
 }
@@ -66,7 +68,7 @@ TEST_F(Level, AFailingScriptOrAMissingCameraRefusesTheLevel) {
     Pack("broken.qrf", {{"main.qsc", "create cscene /gfx/scene\nerror {script broke}"}});
     EXPECT_FALSE(NewLevel()->LoadLevel("broken.qrf"));
     objects().ReleaseObject(objects().Lookup("/sys/levelmgr"));
-    Ok("delete /gfx");
+    objects().DeleteObject("/gfx");
     Pack("blind.qrf", {{"main.qsc", "create cscene /gfx/scene"}});
     EXPECT_FALSE(NewLevel()->LoadLevel("blind.qrf"));
 }

@@ -25,8 +25,10 @@
 #include "net/spawn.h"
 #include "platform/net/loopbackbackend.h"
 #include "render/classes.h"
+#include "support/fakeclock.h"
 #include "support/scenefixture.h"
 #include "world/heapmgr.h"
+#include "world/interfaces.h"
 #include "world/levelworld.h"
 #include "world/viewer.h"
 
@@ -34,9 +36,17 @@ namespace {
 
 using net::NetMessage;
 
-// The ship controller as the network sees it: records the shots it is asked to fire.
-class ShipCtrlInstance : public testsupport::TestCtrl2Instance, public actors::INetShipControl {
+// The ship controller as the network sees it: records the shots it is asked to fire; its flight model's speed
+// limit is what the test sets.
+class ShipCtrlInstance : public testsupport::TestCtrl2Instance,
+                         public actors::INetShipControl,
+                         public world::IPhysicsMotion {
 public:
+    bool CanFireGroup(uint32_t) const override { return loaded; }
+    math::Vec3 GetVelocity() const override { return {}; }
+    float GetMaxSpeed() const override { return maxSpeed; }
+    bool loaded = true;
+    float maxSpeed = 0;
     bool FireFromNet(const core::NetPlayerShot& shot, bool fromClient) override {
         shots.push_back(shot);
         fromClients.push_back(fromClient);
@@ -60,15 +70,21 @@ public:
     static core::CBase* ClassFactory(core::CClassDescriptor*) { return new ShipCtrl; }
 };
 
-// A weapon system of two slots that records what it fires.
+// A weapon system of two slots that records what it fires; its interval and ammunition are what the test sets.
 class WeaponSys : public world::CObj, public actors::INetWeaponSystem {
 public:
     uint32_t NetSlotCount() const override { return 2; }
+    float NetShotInterval(uint32_t) const override { return interval; }
+    const char* NetCannotFire(uint32_t) override { return rounds > 0 ? nullptr : "a shot without ammunition"; }
+    float interval = 0;
+    int rounds = 1000;
     bool NetFireAtTarget(uint32_t target, uint32_t slot) override {
+        --rounds;
         fired.push_back("target " + std::to_string(target) + " " + std::to_string(slot));
         return true;
     }
     bool NetFireAtPoint(const math::Vec3&, const math::Vec3&, float distance, uint32_t slot) override {
+        --rounds;
         fired.push_back("point " + std::to_string(static_cast<int>(distance)) + " " + std::to_string(slot));
         return true;
     }
@@ -181,6 +197,7 @@ protected:
         return own;
     }
 
+    testsupport::FakeClock clock;
     net::CNetMgr* mgr = nullptr;
     platform::net::LoopbackBackend* network = nullptr;
     net::CNetServer* server = nullptr;
@@ -249,10 +266,12 @@ TEST_F(GameSession, AClientJoinsSyncsItsClockSpawnsAndRelaysItsState) {
     client->Update(0.0f);
     EXPECT_NE(client->ReceivedRecords()->Find(hostShip->GetHandle()), nullptr);
 
-    // A charged shot: the server asks the ship's controller to fire it for the client.
+    // A charged shot, charged for less time than has passed: the server asks the ship's controller to fire it for
+    // the client.
+    clock.Advance(2000);
     core::NetPlayerShot shot;
     shot.ship = clientShip->GetHandle();
-    shot.chargeTime = 1e9f; // clamped
+    shot.chargeTime = 1.5f;
     NetMessage fire;
     net::BuildPlayerFireRequest(fire, shot);
     client->Send(fire);
@@ -262,7 +281,7 @@ TEST_F(GameSession, AClientJoinsSyncsItsClockSpawnsAndRelaysItsState) {
     ASSERT_NE(control, nullptr);
     ASSERT_EQ(control->shots.size(), 1u);
     EXPECT_TRUE(control->fromClients[0]);
-    EXPECT_FLOAT_EQ(control->shots[0].chargeTime, net::CNetServer::MaxChargeTime);
+    EXPECT_FLOAT_EQ(control->shots[0].chargeTime, 1.5f);
 
     // Disconnect: the next step removes the ship everywhere.
     client->Disconnect();
