@@ -1,6 +1,7 @@
 #include "net/clientlimits.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "core/objmanager.h"
@@ -56,18 +57,20 @@ void ClientLimits::Reset() {
     anywhereUntil_ = -1;
 }
 
-bool ClientLimits::TakeShot(uint32_t weaponSystem, uint32_t slot, float interval, double now) {
+bool ClientLimits::TakeShot(uint32_t weaponSystem, uint32_t slot, float interval, double now, double spread) {
     double& next = nextShot_[{weaponSystem, slot}];
-    if (next - JitterSeconds > now)
+    if (next - JitterSeconds - spread > now)
         return false;
-    next = std::max(next, now) + std::max(static_cast<double>(interval), 0.0);
+    // A request taken in this step may have arrived as early as the step before: requests that were held up
+    // together are booked from then, so that the rest of them, taken a step later, still find their places.
+    next = std::max(next, now - spread) + std::max(static_cast<double>(interval), 0.0);
     return true;
 }
 
-bool ClientLimits::TakeSalvo(float charge, double now) {
-    if (!(static_cast<double>(charge) <= now - lastSalvo_ + JitterSeconds))
+bool ClientLimits::TakeSalvo(float charge, double now, double spread) {
+    if (!(static_cast<double>(charge) <= now - lastSalvo_ + JitterSeconds + spread))
         return false;
-    lastSalvo_ = now;
+    lastSalvo_ = now - spread;
     return true;
 }
 
@@ -108,18 +111,27 @@ const char* ImplausibleContact(const core::NetContact& contact) {
     const world::CObj* b = world::AsObj(core::Resolve(contact.objectB));
     if (a == nullptr || b == nullptr)
         return nullptr; // the collision manager refuses it
-    if (!math::IsFinite(contact.point))
-        return nullptr;
-    for (const world::CObj* side : {a, b})
-        if (!(DistanceBetween(contact.point, side->GetWorldSphere().centre) <= ContactReach(*side)))
-            return "a contact far from the objects it names";
+    // Contacts of the player's own rules carry no point (distance FLT_MAX): then the objects themselves must touch
+    // within the tolerances.
+    const bool hasPoint = contact.distance < FLT_MAX;
+    if (hasPoint) {
+        if (!math::IsFinite(contact.point))
+            return nullptr; // the collision manager refuses it
+        for (const world::CObj* side : {a, b})
+            if (!(DistanceBetween(contact.point, side->GetWorldSphere().centre) <= ContactReach(*side)))
+                return "a contact far from the objects it names";
+    } else if (!(DistanceBetween(a->GetWorldSphere().centre, b->GetWorldSphere().centre) <=
+                 ContactReach(*a) + ContactReach(*b))) {
+        return "a contact between objects far apart";
+    }
     for (const world::CObj* side : {a, b}) {
         const world::IWeaponHit* weapon = WeaponOf(*side);
         const world::CObj* shooter = weapon != nullptr ? world::AsObj(core::Resolve(weapon->GetShooter())) : nullptr;
         const float range = weapon != nullptr ? weapon->GetRange() : 0.0f;
         if (shooter == nullptr || !(range > 0))
             continue;
-        if (!(DistanceBetween(contact.point, shooter->GetPosition()) <= range + ContactReach(*shooter)))
+        const math::Vec3& where = hasPoint ? contact.point : side->GetWorldSphere().centre;
+        if (!(DistanceBetween(where, shooter->GetPosition()) <= range + ContactReach(*shooter)))
             return "a hit beyond the weapon's range";
     }
     return nullptr;

@@ -3,15 +3,17 @@
 // ship's movement and collisions; the host carries out only what that ship could have done itself:
 //
 // - shots of a weapon system's slot no closer together than the slot's shot interval, measured on the host's
-//   clock, where requests may arrive up to JitterSeconds early against that schedule (network jitter), never
-//   faster in the long run;
+//   clock, where requests may arrive up to JitterSeconds early against that schedule (network jitter), and more
+//   by the time the host's own step took to come round (requests the host could not take while it was busy
+//   arrive together), never faster in the long run;
 // - a charged salvo whose charge time was spent since the ship's previous salvo (or its spawn), within the same
 //   jitter;
 // - ship states whose positions move no faster than the ship's speed limit (times SpeedFactor, plus
 //   DistanceSlack for ground contact and hovering) over the time between their arrivals plus the jitter, and whose
 //   velocity keeps to the same limit; after a respawn the ship may appear anywhere for RespawnGraceSeconds;
 // - contacts whose point lies within both objects' bounding spheres plus ContactSlack (and the distance either
-//   moves in ContactLagSeconds), and, for a projectile, within its range of the ship that fired it.
+//   moves in ContactLagSeconds), or, for a contact without a point, whose objects are that near each other; and,
+//   for a projectile, within its range of the ship that fired it.
 //
 // Times are seconds of the engine clock. Game thread only.
 #include <cstdint>
@@ -41,11 +43,11 @@ public:
     // A new client: no shots yet, no ship.
     void Reset();
 
-    // A shot of the weapon system's slot at `now`: false when it comes earlier than the interval allows; an
-    // accepted shot books the slot's next one.
-    bool TakeShot(uint32_t weaponSystem, uint32_t slot, float interval, double now);
+    // A shot of the weapon system's slot taken at `now`, in a step that came `spread` seconds after the host's
+    // previous one: false when it comes earlier than the interval allows; an accepted shot books the slot's next.
+    bool TakeShot(uint32_t weaponSystem, uint32_t slot, float interval, double now, double spread);
     // A charged salvo of `charge` seconds at `now`: false when the charge was not spent since the last salvo.
-    bool TakeSalvo(float charge, double now);
+    bool TakeSalvo(float charge, double now, double spread);
 
     // The ship was placed (spawned) at the position: states are measured from there.
     void PlaceShip(const math::Vec3& position, double now);
@@ -66,7 +68,8 @@ private:
 
 // Why the contact a client reports for its ship could not have happened on the host: null when it could. The
 // point must lie near both objects (within their bounding spheres plus the slack and their motion in the lag
-// time), and a projectile among them must be within its range of its shooter.
+// time), or without a point the objects near each other, and a projectile among them within its range of its
+// shooter.
 const char* ImplausibleContact(const core::NetContact& contact);
 
 // The speed limit of the object's flight model (its physics controller's template), 0 when it has none.

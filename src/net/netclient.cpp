@@ -350,8 +350,11 @@ CNetClient::ClockSyncState CNetClient::StepClockSync() {
         return clockState_;
     }
     if (samples_.size() < static_cast<size_t>(exchange_ + 1)) {
-        if (platform::NowMs() - exchangeSentMs_ > ClockExchangeTimeoutMs)
+        if (platform::NowMs() - exchangeSentMs_ > ClockExchangeTimeoutMs) {
+            core::LogPrintf(core::LogLevel::Warning, "the clock synchronisation failed: no answer within %u ms",
+                            ClockExchangeTimeoutMs);
             clockState_ = ClockSyncState::Failed;
+        }
         return clockState_;
     }
     if (++exchange_ < ClockExchanges) {

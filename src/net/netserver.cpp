@@ -329,6 +329,10 @@ CNetServer::PollResult CNetServer::Poll(size_t index, NetMessage& m) {
 }
 
 void CNetServer::Update(float dt) {
+    // What came while the host was busy arrives at once: the time since the last step, at most MaxStepSpread.
+    const double stepStart = HostSeconds();
+    stepSpread_ = previousStep_ > 0 ? std::clamp(stepStart - previousStep_, 0.0, MaxStepSpread) : 0.0;
+    previousStep_ = stepStart;
     bool syncTick = false;
     syncCountdown_ -= dt;
     if (syncCountdown_ < 0.0f) {
@@ -720,7 +724,7 @@ CNetServer::Verdict CNetServer::HandleMessage(size_t index, NetMessage& m, float
         if (const char* why = weapons->NetCannotFire(request.slot))
             return RefusePlay(index, why);
         if (!slot.limits.TakeShot(request.weaponSystem, request.slot, weapons->NetShotInterval(request.slot),
-                                  HostSeconds()))
+                                  HostSeconds(), stepSpread_))
             return RefusePlay(index, "shots faster than the weapon's interval");
         const uint32_t target = core::Resolve(request.target) != nullptr ? request.target : 0;
         weapons->NetFireAtTarget(target, request.slot);
@@ -739,7 +743,8 @@ CNetServer::Verdict CNetServer::HandleMessage(size_t index, NetMessage& m, float
             return Refuse(index, "a shot from a weapon slot that does not exist");
         if (const char* why = weapons->NetCannotFire(shot.slot))
             return RefusePlay(index, why);
-        if (!slot.limits.TakeShot(shot.weaponSystem, shot.slot, weapons->NetShotInterval(shot.slot), HostSeconds()))
+        if (!slot.limits.TakeShot(shot.weaponSystem, shot.slot, weapons->NetShotInterval(shot.slot), HostSeconds(),
+                                  stepSpread_))
             return RefusePlay(index, "shots faster than the weapon's interval");
         shot.distance = std::clamp(shot.distance, 0.0f, 1.0e6f);
         weapons->NetFireAtPoint(shot.origin, shot.direction, shot.distance, shot.slot);
@@ -759,7 +764,7 @@ CNetServer::Verdict CNetServer::HandleMessage(size_t index, NetMessage& m, float
             return Verdict::Ignored;
         if (!control->CanFireGroup(shot.group))
             return RefusePlay(index, "a salvo from a weapon group that cannot fire");
-        if (!slot.limits.TakeSalvo(shot.chargeTime, HostSeconds()))
+        if (!slot.limits.TakeSalvo(shot.chargeTime, HostSeconds(), stepSpread_))
             return RefusePlay(index, "a salvo charged longer than the time since the last one");
         control->FireFromNet(shot, true);
         return Verdict::Done;

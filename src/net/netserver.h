@@ -52,6 +52,8 @@ public:
     static constexpr uint32_t WeaponGroups = 8;
     static constexpr float FloodLimit = 16.0f;
     static constexpr float FloodDrainPerSecond = 2.0f;
+    // The longest time between two of the host's steps that excuses requests arriving together.
+    static constexpr double MaxStepSpread = 5.0;
 
     // What became of one received message.
     enum class Verdict { Done, Ignored, Refused };
@@ -155,6 +157,8 @@ private:
     float syncCountdown_ = 0;
     uint32_t refused_ = 0;
     uint32_t hostShip_ = 0;
+    double previousStep_ = 0; // engine clock (s) when the last step began
+    double stepSpread_ = 0;   // seconds between that step and the one before
 };
 
 } // namespace net

@@ -3,6 +3,7 @@
 // hostile messages from a peer that plays a client, each refused while the server's game goes on.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <memory>
 #include <string>
 #include <vector>
@@ -578,6 +579,7 @@ TEST_F(GameSession, ShotRequestsAreCarriedOutOnlyWhenTheShipsWeaponsCouldFire) {
     net::BuildFireAtPointRequest(atPoint, point);
 
     // A burst in one send: what the interval allows within the network's jitter (0.3 s) fires, the rest not.
+    server->Update(0.016f);
     for (int i = 0; i < 5; ++i)
         peer->Send(atTarget);
     peer->Flush();
@@ -591,11 +593,18 @@ TEST_F(GameSession, ShotRequestsAreCarriedOutOnlyWhenTheShipsWeaponsCouldFire) {
         Send(*peer, i == 1 ? atPoint : atTarget);
     }
     EXPECT_EQ(guns->fired.size(), 5u);
+    // The host was busy for a second: the requests sent meanwhile arrive together, and fire.
+    clock.Advance(1000);
+    for (int i = 0; i < 5; ++i)
+        peer->Send(atTarget);
+    peer->Flush();
+    server->Update(0.016f);
+    EXPECT_EQ(guns->fired.size(), 10u);
     // Without ammunition nothing fires.
     guns->rounds = 0;
     clock.Advance(1000);
     Send(*peer, atTarget);
-    EXPECT_EQ(guns->fired.size(), 5u);
+    EXPECT_EQ(guns->fired.size(), 10u);
 
     // A charged salvo fires when the ship's group can fire and the charge was spent since the last salvo.
     core::NetPlayerShot salvo;
@@ -698,15 +707,18 @@ TEST_F(GameSession, AContactIsTakenOnlyWhereBothOfItsObjectsAre) {
         o->UpdateBoundingSphere();
     };
     place(mine, 0);
+    // Each object reaches 100 units beyond its bounding sphere (these have no speed and no size).
     struct Case {
         const char* what;
         float victimX, pointX;
-        bool taken;
+        bool withPoint, taken;
     } cases[] = {
-        {"two ships touching", 30, 15, true},
-        {"a ship across the map", 5000, 5000, false},
-        {"a point far from the ship hit", 5000, 15, false},
-        {"a point far from both", 30, 900, false},
+        {"two ships touching", 30, 15, true, true},
+        {"a ship across the map", 5000, 5000, true, false},
+        {"a point far from the ship hit", 5000, 15, true, false},
+        {"a point far from both", 30, 900, true, false},
+        {"two ships touching, without a point", 150, 0, false, true},
+        {"a ship across the map, without a point", 5000, 0, false, false},
     };
     for (const Case& c : cases) {
         place(victim, c.victimX);
@@ -714,6 +726,8 @@ TEST_F(GameSession, AContactIsTakenOnlyWhereBothOfItsObjectsAre) {
         contact.objectA = ship;
         contact.objectB = victim->GetHandle();
         contact.point = math::Vec3{c.pointX, 0, 0};
+        if (!c.withPoint)
+            contact.distance = FLT_MAX; // the player's own collision rules give no point
         NetMessage m;
         net::BuildHit(m, contact);
         const uint32_t refused = server->RefusedMessages();
@@ -721,6 +735,7 @@ TEST_F(GameSession, AContactIsTakenOnlyWhereBothOfItsObjectsAre) {
         EXPECT_EQ(server->RefusedMessages() == refused, c.taken) << c.what;
     }
     EXPECT_EQ(Logged("a contact far from the objects it names"), 1);
+    EXPECT_EQ(Logged("a contact between objects far apart"), 1);
 }
 
 // A hostile server against the game client.
