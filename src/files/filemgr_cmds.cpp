@@ -2,10 +2,10 @@
 // so they are confined to the working directory like every other name.
 #include "core/classdescriptor.h"
 #include "core/classlist.h"
-#include "files/filemgr.h"
-#include "files/filepath.h"
 #include "core/log.h"
 #include "core/tclmanager.h"
+#include "files/filemgr.h"
+#include "files/filepath.h"
 #include "platform/common/asciistring.h"
 #include "platform/os/filesystem.h"
 

@@ -517,7 +517,8 @@ TEST_F(Config, TracesOutliveTheConfigurationHarmlessly) {
 // Scripts may be another machine's (a host's remote Tcl, a downloaded level): "writescript" replaces only the
 // settings file, and none at all while such scripts run.
 TEST_F(Config, WritescriptWritesTheSettingsFileOnly) {
-    for (const char* name : {"missions.qsc", "menu.qsc", "varno.reg", "data/demo.qrf", "sub/cfg.qsc", "../config.qsc"}) {
+    for (const char* name :
+         {"missions.qsc", "menu.qsc", "varno.reg", "data/demo.qrf", "sub/cfg.qsc", "../config.qsc"}) {
         EXPECT_EQ(Err(std::string("/sys/cfginfo.writescript {") + name + "}"),
                   "TCLScript: cfginfo.writescript - the settings are written to config.qsc only.")
             << name;

@@ -358,14 +358,24 @@ TEST_F(FileManagerTest, FindFileSearchesTheWorkingDirectoryOnly) {
 // game reads (its settings, mission list, scripts, packs, installation settings), and replace a file whole.
 TEST_F(FileManagerTest, SaveToFileWritesOnlyTheScriptsOwnFilesAndReplacesThemWhole) {
     const std::pair<const char*, const char*> kept[] = {{"config.qsc", "set a 1\n"}, {"missions.qsc", "addmission"},
-                                                        {"menu.qsc", "menu"},         {"varno.reg", "language=eng"},
-                                                        {"data/demo.qrf", "QRSF"},    {"data/main.qsc", "level"}};
+                                                        {"menu.qsc", "menu"},        {"varno.reg", "language=eng"},
+                                                        {"data/demo.qrf", "QRSF"},   {"data/main.qsc", "level"}};
     for (const auto& [name, content] : kept)
         WorkFile(name, content);
-    const char* refused[] = {"config.qsc",         "CONFIG.QSC",         "missions.qsc",          "menu.qsc",
-                             "varno.reg",          "data/demo.qrf",      "data\\main.qsc",        "notes.txt",
-                             "scriptdata",         "scriptdata/",        "scriptdata/level.qsc",  "scriptdata/a.QRF",
-                             "../scriptdata/a.txt", "scriptdata/../config.qsc"};
+    const char* refused[] = {"config.qsc",
+                             "CONFIG.QSC",
+                             "missions.qsc",
+                             "menu.qsc",
+                             "varno.reg",
+                             "data/demo.qrf",
+                             "data\\main.qsc",
+                             "notes.txt",
+                             "scriptdata",
+                             "scriptdata/",
+                             "scriptdata/level.qsc",
+                             "scriptdata/a.QRF",
+                             "../scriptdata/a.txt",
+                             "scriptdata/../config.qsc"};
     for (const char* name : refused)
         EXPECT_FALSE(mgr.SaveToFileCommand(name, "overwritten")) << name;
     for (const auto& [name, content] : kept)

@@ -221,7 +221,8 @@ TEST_F(Level, FailuresWithoutATextOfTheirOwnShowTheGenericErrorAndLogTheReason) 
 TEST_F(Level, ALevelFromAnotherMachineWritesNoScreenshotOrFrames) {
     game::CLevelMgr* level = Load("");
     core::GetTclManager()->MarkNetworkOrigin();
-    EXPECT_EQ(Err(OnLevel("savescreenshot")), "TCLScript: levelmgr.savescreenshot - scripts from another machine write no files.");
+    EXPECT_EQ(Err(OnLevel("savescreenshot")),
+              "TCLScript: levelmgr.savescreenshot - scripts from another machine write no files.");
     EXPECT_EQ(Err(OnLevel("captureframes 30 2")),
               "TCLScript: levelmgr.captureframes - scripts from another machine write no files.");
     EXPECT_FALSE(level->screenshotRequested);

@@ -60,9 +60,7 @@ TEST_F(ScriptLimits, ALevelScriptCannotDeleteTheEnginesObjectsNorWriteOverTheGam
     PackLevel(Attempts);
     const std::string missions = FileBytes("missions.qsc");
     const std::string pack = FileBytes("data/demo.qrf");
-    const int exitCode = Play([&] {
-        WaitUntil([&] { return reports.size() >= 3; }, 120s);
-    });
+    const int exitCode = Play([&] { WaitUntil([&] { return reports.size() >= 3; }, 120s); });
     EXPECT_EQ(exitCode, 0);
     std::lock_guard lock(mutex);
     ASSERT_EQ(reports.size(), 3u) << "the level did not run on";

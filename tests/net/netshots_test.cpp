@@ -285,7 +285,8 @@ TEST_F(NetShots, AReportedHitNeedsTheProjectileWithinItsRangeOfTheShooter) {
     auto* shooter = Find<net::CNetPlayer>("/gfx/scene/player-0_h000");
     ASSERT_NE(shooter, nullptr);
     Ok("/sys/heapmgr.addheapentry laser shortlasers 4 1000"); // one second at 500 units a second: 500 units
-    world::CObj* laser = pools->Take(pools->GetEntryHandle("shortlasers"), scene, math::Vec3{0, 0, 20}, math::Quat{}, {});
+    world::CObj* laser =
+        pools->Take(pools->GetEntryHandle("shortlasers"), scene, math::Vec3{0, 0, 20}, math::Quat{}, {});
     ASSERT_NE(laser, nullptr);
     actors::CWeaponCtrl2Instance* guidance = actors::FindWeaponCtrl(laser);
     ASSERT_NE(guidance, nullptr);

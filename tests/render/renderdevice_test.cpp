@@ -274,7 +274,7 @@ TEST_F(RenderDeviceLife, DeviceOperationsRunOnTheWindowThreadAndAResizeNeverWait
         void OnWindowEvent(platform::WindowSystem&, const platform::WindowEvent&) override {}
     } handler;
     objects().DeleteObject("/sys/renderdev");
-        Ok("create crenderdev /sys/renderdev");
+    Ok("create crenderdev /sys/renderdev");
     device = render::GetRenderDevice();
     ThreadLog log;
     device->UseGfxDevice(std::make_unique<ThreadRecordingDevice>(log));

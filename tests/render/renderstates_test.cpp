@@ -322,7 +322,7 @@ TEST_F(RenderStates, PresetFourteenWithTwoTextureStagesStopsAtStageTwo) {
     Caps caps;
     caps.maxSimultaneousTextures = 2;
     objects().DeleteObject("/sys/renderdev");
-        Ok("create crenderdev /sys/renderdev");
+    Ok("create crenderdev /sys/renderdev");
     device = render::GetRenderDevice();
     auto null = std::make_unique<NullGfxDevice>();
     null->SetCaps(caps);
@@ -623,7 +623,7 @@ TEST_F(RenderStates, AResetSendsTheCurrentModeAgain) {
 
 TEST_F(RenderStates, WithoutTableFogOrWithMultisamplingTheDefaultsSayIt) {
     objects().DeleteObject("/sys/renderdev");
-        Ok("create crenderdev /sys/renderdev");
+    Ok("create crenderdev /sys/renderdev");
     device = render::GetRenderDevice();
     auto null = std::make_unique<NullGfxDevice>();
     Caps caps;

@@ -216,11 +216,10 @@ TEST_F(MenuManager, ProfilesAreSavedGamesHoldingTheOptionsBlock) {
     files.BuildSavegameList();
     const size_t profiles = files.SavegameList().size();
     core::GetTclManager()->MarkNetworkOrigin();
-    for (const std::string& command : std::vector<std::string>{"newprofile Mallory 9", "saveprofile " + first + " Mallory 9",
-                                       "deleteprofile " + first})
-        EXPECT_EQ(Err("/sys/menumgr2." + command),
-                  "TCLScript: menumgr2." + command.substr(0, command.find(' ')) +
-                      " - scripts from another machine write no files.");
+    for (const std::string& command : std::vector<std::string>{
+             "newprofile Mallory 9", "saveprofile " + first + " Mallory 9", "deleteprofile " + first})
+        EXPECT_EQ(Err("/sys/menumgr2." + command), "TCLScript: menumgr2." + command.substr(0, command.find(' ')) +
+                                                       " - scripts from another machine write no files.");
     files.BuildSavegameList();
     ASSERT_EQ(files.SavegameList().size(), profiles);
     Ok("/sys/menumgr2.loadprofile " + first);
