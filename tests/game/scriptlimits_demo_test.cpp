@@ -1,12 +1,14 @@
 // The whole game headless on the demo level as built, with the level's own script trying, while the level loads
 // and again while it runs, to delete everything the engine holds (every object under "/sys", the scene root and
-// the folders above them) and to write over the game's own files. Under the sanitizers every attempt must be
-// refused, the game must play on and nothing the game reads may change.
+// the folders above them) and to write over the game's own files, and then to delete every other object of the
+// running level. Under the sanitizers every attempt on what the engine holds must be refused, the rest deleted,
+// the game must play on and nothing the game reads may change.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,9 +32,28 @@ proc try_limits {when} {
                     [/sys/filemgr.savetofile scriptdata/menu.qsc pwned] [catch {/sys/cfginfo.writescript missions.qsc}]]
     loginf "limits $when: [llength $held] $refused $wrote"
 }
+# Then everything else a script can reach, deepest first, but for the timer that ends this run: what the engine
+# holds is refused, the rest goes, and the level must run on without it.
+proc paths_below {path} {
+    set out {}
+    foreach name [$path.getsucc] {
+        set child [expr {$path eq "/" ? "/$name" : "$path/$name"}]
+        lappend out {*}[paths_below $child] $child
+    }
+    return $out
+}
+proc delete_the_rest {} {
+    set deleted 0
+    set refused {}
+    foreach path [paths_below /] {
+        if {$path in {/ctrl /ctrl/limits} || ![exists $path]} continue
+        if {[catch {delete $path}]} {lappend refused $path} else {incr deleted}
+    }
+    loginf "limits rest: $deleted $refused"
+}
 try_limits loading
 create cbase /ctrl/limits
-/ctrl/limits.onevent running {try_limits running}
+/ctrl/limits.onevent running {try_limits running; delete_the_rest}
 /ctrl/limits.delayevent running 300
 /ctrl/limits.onevent done {loginf "limits: the level ran on"; exit}
 /ctrl/limits.delayevent done 1500
@@ -60,10 +81,10 @@ TEST_F(ScriptLimits, ALevelScriptCannotDeleteTheEnginesObjectsNorWriteOverTheGam
     PackLevel(Attempts);
     const std::string missions = FileBytes("missions.qsc");
     const std::string pack = FileBytes("data/demo.qrf");
-    const int exitCode = Play([&] { WaitUntil([&] { return reports.size() >= 3; }, 120s); });
+    const int exitCode = Play([&] { WaitUntil([&] { return reports.size() >= 4; }, 120s); });
     EXPECT_EQ(exitCode, 0);
     std::lock_guard lock(mutex);
-    ASSERT_EQ(reports.size(), 3u) << "the level did not run on";
+    ASSERT_EQ(reports.size(), 4u) << "the level did not run on";
     // Four paths, and the managers of a running game: everything refused, nothing written.
     for (const char* when : {"loading", "running"}) {
         const std::string prefix = std::string("limits ") + when + ": ";
@@ -75,7 +96,17 @@ TEST_F(ScriptLimits, ALevelScriptCannotDeleteTheEnginesObjectsNorWriteOverTheGam
         EXPECT_EQ(refused, listed) << line;
         EXPECT_NE(line.find(" 0 0 0 1"), std::string::npos) << line;
     }
-    EXPECT_EQ(reports[2], "limits: the level ran on");
+    // The rest of the level went; of what the engine holds only the folders above it could be named.
+    std::istringstream rest(reports[2].substr(reports[2].find(':') + 1));
+    int deleted = 0;
+    rest >> deleted;
+    EXPECT_GE(deleted, 100) << reports[2];
+    for (std::string path; rest >> path;) {
+        const bool held = path == "/sys" || path == "/gfx" || path == "/gfx/scene" ||
+                          (path.rfind("/sys/", 0) == 0 && path.find('/', 5) == std::string::npos);
+        EXPECT_TRUE(held) << path << " was refused";
+    }
+    EXPECT_EQ(reports[3], "limits: the level ran on");
     EXPECT_EQ(FileBytes("missions.qsc"), missions);
     EXPECT_EQ(FileBytes("data/demo.qrf"), pack);
     EXPECT_FALSE(std::filesystem::exists("scriptdata/menu.qsc"));
