@@ -246,8 +246,11 @@ void CNetServer::PumpUploads() {
         CNetConnection& c = *slot->connection;
         if (c.state != CONN_FILE_TRANSFER)
             continue;
-        if (slot->upload.Pump(c))
+        if (slot->upload.Pump(c)) {
             c.state = CONN_CONNECTED;
+            // The client could not be heard while the file went out: its silence counts from the end.
+            slot->lastHeardMs = platform::NowMs();
+        }
         c.Flush();
     }
 }
@@ -390,7 +393,8 @@ void CNetServer::CloseSilentSlots() {
             core::LogPrintf(core::LogLevel::Warning, "client slot %zu: no join request within %lld s; closing", i,
                             static_cast<long long>(joinMs / 1000));
             CloseSlot(i, true);
-        } else if (slot.inGame && idleMs > 0 && static_cast<int64_t>(now - slot.lastHeardMs) > idleMs) {
+        } else if ((slot.joinAsked || slot.inGame) && idleMs > 0 &&
+                   static_cast<int64_t>(now - slot.lastHeardMs) > idleMs) {
             core::LogPrintf(core::LogLevel::Warning, "client slot %zu: silent for %lld s; closing", i,
                             static_cast<long long>(idleMs / 1000));
             CloseSlot(i, true);

@@ -15,8 +15,9 @@
 // only when they come as a flood (FloodLimit of them, FloodDrainPerSecond forgiven every second). Every kind of
 // refusal is logged once per connection. Each slot delivers at most MaxMessagesPerFrame messages per frame and
 // MaxClockSyncsPerSecond clock requests, so no client can hold the game thread; a connection that does not ask
-// to join within "CFG_NET_JOINTIMEOUT" seconds, or that falls silent in the match for "CFG_NET_IDLETIMEOUT"
-// seconds, is closed, so silent connections cannot hold the slots.
+// to join within "CFG_NET_JOINTIMEOUT" seconds, or that falls silent for "CFG_NET_IDLETIMEOUT" seconds once it
+// asked (while the host sends it the level file it cannot be heard, and its silence counts from the end), is
+// closed, so silent connections cannot hold the slots.
 //
 // Everything runs on the game thread: the listening, discovery and upload sockets are polled, never waited on.
 #include <cstdint>
@@ -138,7 +139,7 @@ private:
     // What the slot's ship could not have done: only a flood of them closes the connection.
     Verdict RefusePlay(size_t slot, const char* what);
     void LogRefusal(size_t slot, const char* what);
-    // Closes the connections that never asked to join, and those silent in the match, past their time.
+    // Closes the connections that never asked to join, and those silent since they asked, past their time.
     void CloseSilentSlots();
     world::CObj* SlotShip(size_t slot) const;
     // The level's player object, else the ship Init spawned for the host.

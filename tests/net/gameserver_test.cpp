@@ -552,6 +552,13 @@ TEST_F(GameSession, ConnectionsThatNeverJoinOrFallSilentInTheMatchAreClosed) {
     EXPECT_EQ(server->Slot(0).ship, 0u);
     EXPECT_EQ(Logged("silent for 30 s"), 1);
 
+    // Nor does one that asks to join and then says nothing keep its slot.
+    auto joinedOnly = Peer();
+    Join(*joinedOnly);
+    clock.Advance(30001);
+    server->Update(0.016f);
+    EXPECT_EQ(Types(Drain(*joinedOnly)), std::vector<uint32_t>{net::NETMSG_DISCONNECT});
+
     // Both times are settings.
     app::GetConfigInfo()->SetInt(app::CFG_NET_JOINTIMEOUT, 2);
     auto quick = Peer();
