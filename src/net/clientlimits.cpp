@@ -70,7 +70,9 @@ bool ClientLimits::TakeShot(uint32_t weaponSystem, uint32_t slot, float interval
 bool ClientLimits::TakeSalvo(float charge, double now, double spread) {
     if (!(static_cast<double>(charge) <= now - lastSalvo_ + JitterSeconds + spread))
         return false;
-    lastSalvo_ = now - spread;
+    // The charge is spent from the last salvo on: salvos that claim less than the jitter allowance cannot come
+    // without end, since each one moves the start of the next charge on by its own.
+    lastSalvo_ = std::max(now - spread, lastSalvo_ + static_cast<double>(charge));
     return true;
 }
 

@@ -7,7 +7,7 @@
 //   by the time the host's own step took to come round (requests the host could not take while it was busy
 //   arrive together), never faster in the long run;
 // - a charged salvo whose charge time was spent since the ship's previous salvo (or its spawn), within the same
-//   jitter;
+//   jitter, where the charges of salvos that come together add up (never more charge than time in the long run);
 // - ship states whose positions move no faster than the ship's speed limit (times SpeedFactor, plus
 //   DistanceSlack for ground contact and hovering) over the time between their arrivals plus the jitter, and whose
 //   velocity keeps to the same limit; after a respawn the ship may appear anywhere for RespawnGraceSeconds;

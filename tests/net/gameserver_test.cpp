@@ -630,13 +630,26 @@ TEST_F(GameSession, ShotRequestsAreCarriedOutOnlyWhenTheShipsWeaponsCouldFire) {
     Send(*peer, charged);
     EXPECT_EQ(control->shots.size(), 2u);
     EXPECT_EQ(server->Slot(0).connection->state, net::CONN_CONNECTED) << "a few refusals are forgiven";
+    // Salvos charged for less than the jitter allowed, in a burst: the charge they claim is counted up, so only
+    // what fits into the time since the last salvo and the allowance fires.
+    clock.Advance(1000);
+    server->Update(0.016f);
+    core::NetPlayerShot small = salvo;
+    small.chargeTime = 0.25f;
+    NetMessage quick;
+    net::BuildPlayerFireRequest(quick, small);
+    for (int i = 0; i < 6; ++i)
+        peer->Send(quick);
+    peer->Flush();
+    server->Update(0.016f);
+    EXPECT_EQ(control->shots.size(), 4u);
 
     // A flood of salvos: refused, and the connection closes, saying why first.
     for (int i = 0; i < 40; ++i)
         peer->Send(charged);
     peer->Flush();
     server->Update(0.016f);
-    EXPECT_EQ(control->shots.size(), 2u);
+    EXPECT_EQ(control->shots.size(), 4u);
     EXPECT_EQ(server->Slot(0).connection->state, net::CONN_FREE);
     const std::vector<uint32_t> told = Types(Drain(*peer));
     EXPECT_EQ(told.empty() ? 0u : told.back(), net::NETMSG_DISCONNECT);
