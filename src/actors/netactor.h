@@ -15,8 +15,13 @@ public:
     virtual ~INetWeaponSystem() = default;
     // The number of weapon slots; a slot index from the wire is checked against it.
     virtual uint32_t NetSlotCount() const = 0;
-    // The host, on a client's request: fires as asked (and tells every client, 35 and 37). False when nothing
-    // fired.
+    // Seconds between two shots of the slot; 0 for a slot that does not exist.
+    virtual float NetShotInterval(uint32_t slot) const = 0;
+    // Why the slot could not fire now, its interval aside (the host times a client's requests itself): null when
+    // it can (the weapon system is active, the slot exists and the ammunition is there).
+    virtual const char* NetCannotFire(uint32_t slot) = 0;
+    // The host, on a client's request whose timing it has checked: fires as asked (and tells every client, 35 and
+    // 37). False when nothing fired.
     virtual bool NetFireAtTarget(uint32_t target, uint32_t slot) = 0;
     virtual bool NetFireAtPoint(const math::Vec3& origin, const math::Vec3& direction, float distance,
                                 uint32_t slot) = 0;
@@ -32,6 +37,9 @@ public:
     // A charged shot from the network: from a client's request on the host (fromClient, which also tells every
     // client) or the host's shot replayed on a client. True when any shot fired.
     virtual bool FireFromNet(const core::NetPlayerShot& shot, bool fromClient) = 0;
+    // Whether the weapon group could fire a shot now: its first weapon system exists, is active and has
+    // ammunition (the host checks a client's fire request against its own copy of the ship).
+    virtual bool CanFireGroup(uint32_t group) const = 0;
     // "objlockoff" and no locked target (the host's respawn).
     virtual void UnlockObject() = 0;
     // The host keeps a client's ship on the ground: ground contact without crash handling, then the altitude

@@ -186,6 +186,7 @@ public:
     bool SeeContainer(sim::CObjContainer* container);
     void TickSeenState(float dt);
     void UnlockObject() override;
+    bool CanFireGroup(uint32_t group) const override;
     // A client's ship on the host: ground contact without crash handling (when its collision is on), then only
     // its play-area zone.
     void UpdateRemoteShip(float dt, bool collisionOn) override;

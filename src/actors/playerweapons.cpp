@@ -89,6 +89,10 @@ bool Usable(const CPlayerCtrl2Instance& self, int32_t group) {
 
 } // namespace
 
+bool CPlayerCtrl2Instance::CanFireGroup(uint32_t group) const {
+    return group < 8 && Usable(*this, static_cast<int32_t>(group));
+}
+
 bool CPlayerCtrl2Instance::SelectWeaponGroup(int32_t group) {
     if (group == currentGroup)
         return true;
@@ -237,7 +241,8 @@ bool CPlayerCtrl2Instance::FireFromNet(const core::NetPlayerShot& shot, bool fro
         return false;
     const bool any = FireSalvo(group, shot.aimPoint, shot.fireRange, n);
     core::INetworkSink* net = core::GetNetworkSink();
-    if (fromClient && net != nullptr) {
+    // A salvo too short to fire anything is nothing to tell the clients.
+    if (fromClient && net != nullptr && n > 0) {
         core::NetPlayerShot out;
         out.ship = GetObject() != nullptr ? GetObject()->GetHandle() : 0;
         out.group = static_cast<uint32_t>(currentGroup);

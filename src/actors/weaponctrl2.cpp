@@ -65,6 +65,15 @@ uint32_t CWeaponCtrl2Instance::GetShooter() const {
     return Generator() != nullptr ? generator_ : 0;
 }
 
+float CWeaponCtrl2Instance::GetRange() const {
+    const CWeaponCtrl2* t = WeaponTemplate();
+    world::CHeapMgr* pools = world::GetHeapMgr();
+    const world::CObj* projectile = GetObject();
+    if (t == nullptr || pools == nullptr || projectile == nullptr || !(t->maxSpeed > 0))
+        return 0.0f;
+    return t->maxSpeed * pools->LifetimeOf(projectile->GetHandle());
+}
+
 world::CObj* CWeaponCtrl2Instance::Generator() const {
     return ObjectByHandle(generator_);
 }

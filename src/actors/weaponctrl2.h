@@ -64,6 +64,7 @@ public:
     world::IWeaponHit* AsWeapon() override { return this; }
     float GetHitPoints() const override;
     uint32_t GetShooter() const override;
+    float GetRange() const override;
 
     // The template as a weapon template, or null once it is gone.
     CWeaponCtrl2* WeaponTemplate() const;

@@ -535,14 +535,38 @@ world::CObj* RetakeProjectile(uint32_t handle, const math::Vec3& position, const
 
 } // namespace
 
+const char* CWeaponSys::NetCannotFire(uint32_t slot) {
+    if (slot >= slots.size())
+        return "a weapon slot that does not exist";
+    if (!IsActive())
+        return "a shot from an inactive weapon system";
+    if (GetReadySlot(slot, true) == nullptr)
+        return "a shot without ammunition";
+    return nullptr;
+}
+
+namespace {
+
+// The host has timed a client's request against the slot's interval itself, on its own clock; the slot's
+// cooldown, counted in the host's frames, would refuse a request that arrives a frame early.
+void MakeSlotReady(WeaponSlot& slot) {
+    slot.cooldown = std::max(slot.cooldown, slot.shotInterval);
+}
+
+} // namespace
+
 // A target handle from a peer names any object or none: only a scene object is aimed at.
 bool CWeaponSys::NetFireAtTarget(uint32_t target, uint32_t slot) {
+    if (slot < slots.size())
+        MakeSlotReady(slots[slot]);
     core::CObjManager* kernel = core::GetObjManager();
     world::CObj* aimed = target != 0 && kernel != nullptr ? world::AsObj(kernel->GetObjectByHandle(target)) : nullptr;
     return FireAtTarget(aimed, slot);
 }
 
 bool CWeaponSys::NetFireAtPoint(const math::Vec3& origin, const math::Vec3& direction, float distance, uint32_t slot) {
+    if (slot < slots.size())
+        MakeSlotReady(slots[slot]);
     return FireAtPoint(origin, direction.x, direction.y, direction.z, distance, slot);
 }
 

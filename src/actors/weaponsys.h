@@ -97,6 +97,8 @@ public:
 
     // INetWeaponSystem: the game server's and client's way in, forwarded to the calls above.
     uint32_t NetSlotCount() const override { return static_cast<uint32_t>(slots.size()); }
+    float NetShotInterval(uint32_t slot) const override { return slot < slots.size() ? slots[slot].shotInterval : 0; }
+    const char* NetCannotFire(uint32_t slot) override;
     bool NetFireAtTarget(uint32_t target, uint32_t slot) override;
     bool NetFireAtPoint(const math::Vec3& origin, const math::Vec3& direction, float distance, uint32_t slot) override;
 

@@ -149,6 +149,8 @@ constexpr IntDefault IntDefaults[] = {
     SETTING(CFG_NET_TIMELIMIT, 900),
     SETTING(CFG_NET_ALLOWMAPDOWNLOAD, 0),
     SETTING(CFG_NET_MAXDOWNLOADMB, 256), // the largest level file a client downloads, in MiB
+    SETTING(CFG_NET_JOINTIMEOUT, 10),    // seconds a host waits for a new connection's join request
+    SETTING(CFG_NET_IDLETIMEOUT, 30),    // seconds a host waits for a word from a client in the match
     SETTING(CFG_GAM_DIFFICULTY, 0),
     SETTING(CFG_SYS_BINKLOCK, 0),
 };
@@ -212,6 +214,7 @@ std::string FormatFloat(float value) {
 core::CClassDescriptor* CConfigInfo::Descriptor = nullptr;
 
 CConfigInfo::CConfigInfo() {
+    HoldForEngine();
     configInfoSlot.Attach(this);
     RegisterDefaultSettings();
 }

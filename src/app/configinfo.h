@@ -127,6 +127,8 @@ enum ConfigInt : int {
     CFG_NET_TIMELIMIT,
     CFG_NET_ALLOWMAPDOWNLOAD,
     CFG_NET_MAXDOWNLOADMB,
+    CFG_NET_JOINTIMEOUT,
+    CFG_NET_IDLETIMEOUT,
     CFG_GAM_DIFFICULTY,
     CFG_SYS_BINKLOCK,
 };
@@ -166,7 +168,7 @@ enum ConfigString : int {
 
 class CConfigInfo : public core::CBase {
 public:
-    static constexpr int IntCount = 106;
+    static constexpr int IntCount = 108;
     static constexpr int FloatCount = 6;
     static constexpr int StringCount = 19;
     static constexpr const char* DefaultFileName = "config.qsc";

@@ -4,6 +4,7 @@
 #include "core/commandprototype.h"
 #include "core/log.h"
 #include "core/tclmanager.h"
+#include "platform/common/asciistring.h"
 
 namespace app {
 namespace {
@@ -32,6 +33,18 @@ bool CmdReadScript(core::CBase* o, core::CCommandPrototype* p) {
 
 bool CmdWriteScript(core::CBase* o, core::CCommandPrototype* p) {
     std::string name = FileNameArg(p);
+    // The file is read as a script at every start: scripts may save the settings there and nowhere else, where
+    // they would replace a mission list, a level or a menu script; one that came from another machine not even
+    // there.
+    if (!platform::EqualsIgnoringAsciiCase(name, CConfigInfo::DefaultFileName)) {
+        core::LogPrintf(core::LogLevel::Warning, "writescript refused: the settings go to %s only",
+                        CConfigInfo::DefaultFileName);
+        return p->Fail("%s.writescript - the settings are written to %s only.", o->GetName().c_str(),
+                       CConfigInfo::DefaultFileName);
+    }
+    if (!core::ScriptMayWriteFiles("writescript"))
+        return p->Fail("%s.writescript - scripts from another machine write no files.", o->GetName().c_str());
+    name = CConfigInfo::DefaultFileName;
     if (Self(o)->WriteConfigFile(name))
         return true;
     return p->Fail("%s.writescript - could not write '%s' (only files below the working directory).",

@@ -44,6 +44,7 @@ core::CClassDescriptor* CConsole::Descriptor = nullptr;
 
 
 CConsole::CConsole() {
+    HoldForEngine();
     consoleSlot.Attach(this);
     GetPrompt();
     ResetLine({});

@@ -29,6 +29,15 @@ CBase::~CBase() {
     }
 }
 
+const CBase* CBase::FindEngineHeld() const {
+    if (engineHeld_)
+        return this;
+    for (const CBase* child : children_)
+        if (const CBase* held = child->FindEngineHeld())
+            return held;
+    return nullptr;
+}
+
 bool CBase::Init() {
     return FireEvent("init");
 }

@@ -75,10 +75,19 @@ public:
     // The kernel keeps the handle table and this field in step.
     void SetHandleField(uint32_t handle) { handle_ = handle; }
 
+    // An object the engine itself holds while it exists (a manager under "/sys", the scene root): scripts may not
+    // delete it, nor anything that contains it. Marked by the class's own constructor.
+    bool IsEngineHeld() const { return engineHeld_; }
+    // The first object of the subtree (the object itself first) that the engine holds, or null.
+    const CBase* FindEngineHeld() const;
+
     static bool ClassInit(CClassDescriptor* descriptor, CObjManager* kernel);
     static CBase* ClassFactory(CClassDescriptor* descriptor);
     static void RegisterCommands(CClassDescriptor* descriptor);
     static CClassDescriptor* Descriptor;
+
+protected:
+    void HoldForEngine() { engineHeld_ = true; }
 
 private:
     uint32_t handle_ = 0;
@@ -87,6 +96,7 @@ private:
     ChildList children_;
     CClassDescriptor* descriptor_ = nullptr;
     std::unique_ptr<EventMap> events_;
+    bool engineHeld_ = false;
 };
 
 } // namespace core

@@ -55,9 +55,17 @@ int DeleteCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     const char* name = Tcl_GetString(objv[1]);
     CObjManager* kernel = GetObjManager();
     CBase* object = kernel->Lookup(name);
-    // The root holds the whole engine; scripts cannot take it away.
-    if (object != nullptr && object == kernel->GetRoot())
+    // The root holds the whole engine, and the managers and the scene root are used through pointers the engine
+    // keeps while they exist: scripts, which may come from another machine, cannot take them away.
+    if (object != nullptr && object == kernel->GetRoot()) {
+        LogPrintf(LogLevel::Warning, "delete %s refused: the root cannot be deleted", name);
         return Fail(interp, Printf("TCLScript: delete %s - the root cannot be deleted.", name));
+    }
+    if (const CBase* held = object != nullptr ? object->FindEngineHeld() : nullptr) {
+        const std::string heldName = held->GetFullName();
+        LogPrintf(LogLevel::Warning, "delete %s refused: %s belongs to the engine", name, heldName.c_str());
+        return Fail(interp, Printf("TCLScript: delete %s - %s belongs to the engine.", name, heldName.c_str()));
+    }
     if (!kernel->DeleteObject(name))
         return Fail(interp, Printf("TCLScript: delete %s - object unknown.", name));
     Tcl_ResetResult(interp);

@@ -175,6 +175,9 @@ class IEngineHooks {
 public:
     virtual ~IEngineHooks() = default;
     virtual void RequestQuit() = 0;
+    // Whether the game was asked to end (the window closed, a signal, "exit"): loops that wait for the player look
+    // at it, so that a quit ends them too.
+    virtual bool QuitRequested() const { return false; }
     virtual void SetStatisticsDisplay(bool on) = 0;
 };
 

@@ -6,6 +6,7 @@ namespace core {
 
 class CMemMgr : public CBase {
 public:
+    CMemMgr() { HoldForEngine(); }
     static bool ClassInit(CClassDescriptor* descriptor, CObjManager* kernel);
     static CBase* ClassFactory(CClassDescriptor* descriptor);
     static CClassDescriptor* Descriptor;

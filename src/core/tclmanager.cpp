@@ -77,6 +77,7 @@ const char* TypeWord(ValueType type) {
 CClassDescriptor* CTclManager::Descriptor = nullptr;
 
 CTclManager::CTclManager() {
+    HoldForEngine();
     tclManagerSlot.Attach(this);
 }
 
@@ -108,6 +109,8 @@ bool CTclManager::Init() {
     interp_ = Tcl_CreateInterp();
     if (interp_ == nullptr)
         return false;
+    networkOrigin_ = false;
+    refusedWriters_.clear();
     if (Tcl_Init(interp_) != TCL_OK)
         LogPrintf(LogLevel::Warning, "CTclManager::Init(): Tcl library not found: %s", Tcl_GetStringResult(interp_));
     RegisterVectorObjType();
@@ -127,6 +130,20 @@ bool CTclManager::Init() {
     for (const auto& [name, record] : traces_)
         Tcl_TraceVar2(interp_, record.name.c_str(), nullptr, record.flags | TCL_GLOBAL_ONLY, VarTraceProc, this);
     return true;
+}
+
+bool CTclManager::MayWriteFiles(std::string_view command) {
+    if (!networkOrigin_)
+        return true;
+    if (refusedWriters_.emplace(command).second)
+        LogPrintf(LogLevel::Warning, "%.*s refused: scripts that came from another machine write no files",
+                  static_cast<int>(command.size()), command.data());
+    return false;
+}
+
+bool ScriptMayWriteFiles(std::string_view command) {
+    CTclManager* tcl = GetTclManager();
+    return tcl == nullptr || tcl->MayWriteFiles(command);
 }
 
 void CTclManager::ShareStandardChannels() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -70,6 +71,15 @@ public:
     bool AddTclCommand(const char* name, Tcl_ObjCmdProc* proc);
     bool RemoveTclCommand(const char* name);
 
+    // Scripts that came from another machine (a host's remote Tcl, the level a client plays in a network game)
+    // write no file. The mark stays until the interpreter is created anew: such a script can leave procedures,
+    // timed scripts and event scripts behind that run later in the same interpreter.
+    void MarkNetworkOrigin() { networkOrigin_ = true; }
+    bool RunsNetworkScripts() const { return networkOrigin_; }
+    // Whether a script command may write a file now: false, with the reason logged once per command, while the
+    // interpreter runs scripts that came from another machine.
+    bool MayWriteFiles(std::string_view command);
+
     void SetCacheEnabled(bool on) { cacheEnabled_ = on; }
     bool CacheEnabled() const { return cacheEnabled_; }
     void ClearCache();
@@ -113,8 +123,13 @@ private:
     Tcl_Interp* interp_ = nullptr;
     std::unique_ptr<ScriptCache> cache_;
     bool cacheEnabled_ = true;
+    bool networkOrigin_ = false;
+    std::set<std::string, std::less<>> refusedWriters_;
     std::string pathPrefix_;
     std::multimap<std::string, VarTraceRecord> traces_;
 };
+
+// CTclManager::MayWriteFiles of the process's Tcl manager; true when there is none (engine code, tools).
+bool ScriptMayWriteFiles(std::string_view command);
 
 } // namespace core

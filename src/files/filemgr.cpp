@@ -18,6 +18,7 @@ constexpr uint64_t kProgressRestartMs = 3000;
 
 
 CFileManager::CFileManager() : fs_(&platform::RealFileSystem()) {
+    HoldForEngine();
     fileManagerSlot.Attach(this);
     core::scriptFileSourceSlot.Attach(&scriptSource_);
 }

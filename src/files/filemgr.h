@@ -31,6 +31,8 @@
 namespace files {
 
 inline constexpr int32_t kInvalidSystemHandle = -1;
+// The folder below the working directory where scripts keep files of their own ("savetofile").
+inline constexpr const char* kScriptDataFolder = "scriptdata";
 // Pack entries are read with at most this many bytes per system read, so the loading animation gets its turn
 // between the chunks of a large entry.
 inline constexpr uint32_t kPackReadChunk = 2097152;
@@ -150,7 +152,8 @@ public:
     // Whether a file matches the pattern in the working directory; neither the data directory nor the pack is
     // searched.
     bool FindFileCommand(const std::string& pattern);
-    // Writes the text to the named file below the working directory, created anew or truncated.
+    // Writes the text to the named file in the scripts' folder ("scriptdata/..."), never a script or a pack, and
+    // replaces an existing file in one step. Refused while scripts from another machine run.
     bool SaveToFileCommand(const std::string& name, const std::string& text);
     void ShowProgressCommand(bool show) { showProgress = show; }
 

@@ -121,6 +121,7 @@ std::string GetKeyName(int inputCode) {
 core::CClassDescriptor* CGameManager::Descriptor = nullptr;
 
 CGameManager::CGameManager() {
+    HoldForEngine();
     gameManagerSlot.Attach(this);
     core::engineHooksSlot.Attach(this);
 }
@@ -643,6 +644,11 @@ bool CGameManager::LoadLevel(const std::string& name) {
     bool networkGame = net != nullptr && net->IsMultiplayer();
     if (networkGame)
         PublishNetworkGlobals(*net);
+    // A client plays the server's level, perhaps downloaded from it: its scripts, and all they leave behind in
+    // the interpreter, write no files.
+    if (networkGame && !net->IsHost())
+        if (core::CTclManager* tcl = core::GetTclManager())
+            tcl->MarkNetworkOrigin();
     bool ok = level->LoadLevel(name);
     currentLevel = name;
     if (files != nullptr) {
@@ -952,6 +958,12 @@ void CGameManager::Run() {
             LoadLevel(currentLevel);
         } else {
             LoadLevel("*.qrf");
+        }
+        // Without a menu, a game whose first level did not load has nothing to play: its error has been shown,
+        // and the game ends instead of waiting for a quit nobody can ask for.
+        if (GetLevelManager() == nullptr && !quitRequested_) {
+            core::LogPrintf(core::LogLevel::Error, "nothing to play: no menu and no level could be started");
+            quitRequested_ = true;
         }
     }
     while (!quitRequested_) {

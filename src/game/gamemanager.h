@@ -126,7 +126,7 @@ public:
     OptionsBlock& Options() { return options_; }
     const std::vector<MissionEntry>& Missions() const { return missions_; }
     const std::vector<MissionEntry>& Showrooms() const { return showrooms_; }
-    bool QuitRequested() const { return quitRequested_.load(); }
+    bool QuitRequested() const override { return quitRequested_.load(); }
     bool LeaveMenuRequested() const { return leaveMenuRequested_; }
     void RequestLeaveMenu() { leaveMenuRequested_ = true; }
     platform::WindowSystem* Window() const { return window_; }

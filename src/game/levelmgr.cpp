@@ -52,6 +52,7 @@ LevelDisplaySwitches& DisplaySwitches() {
 }
 
 CLevelMgr::CLevelMgr() {
+    HoldForEngine();
     {
         std::lock_guard lock(core::ServiceLock());
         levelManagerSlot.Attach(this);

@@ -5,6 +5,7 @@
 #include "core/classdescriptor.h"
 #include "core/commandprototype.h"
 #include "core/log.h"
+#include "core/tclmanager.h"
 #include "game/levelmgr.h"
 
 namespace game {
@@ -71,6 +72,8 @@ bool CmdShowShadow(core::CBase*, core::CCommandPrototype* p) {
 }
 
 bool CmdCaptureFrames(core::CBase* o, core::CCommandPrototype* p) {
+    if (!core::ScriptMayWriteFiles("captureframes"))
+        return p->Fail("%s.captureframes - scripts from another machine write no files.", o->GetName().c_str());
     Level(o)->CaptureFrames(p->ArgFloat(0), p->ArgFloat(1));
     return true;
 }
@@ -196,7 +199,9 @@ bool CmdShowMsgBox(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 // The next finished frame is written as a numbered BMP file.
-bool CmdSaveScreenshot(core::CBase* o, core::CCommandPrototype*) {
+bool CmdSaveScreenshot(core::CBase* o, core::CCommandPrototype* p) {
+    if (!core::ScriptMayWriteFiles("savescreenshot"))
+        return p->Fail("%s.savescreenshot - scripts from another machine write no files.", o->GetName().c_str());
     Level(o)->screenshotRequested = true;
     return true;
 }

@@ -86,6 +86,7 @@ float FloatSetting(int setting, float fallback) {
 core::CClassDescriptor* CInputMgr::Descriptor = nullptr;
 
 CInputMgr::CInputMgr() {
+    HoldForEngine();
     buttonThresholds.fill(AnalogButtonThreshold);
     if (app::CConfigInfo* config = app::GetConfigInfo(); config && config->GetString(app::CFG_IPT_DEVICE) == "mouse")
         deviceMask = 3;

@@ -56,6 +56,7 @@ core::CBase* CSoundManager2::ClassFactory(core::CClassDescriptor*) {
 }
 
 CSoundManager2::CSoundManager2() {
+    HoldForEngine();
     int maxVoices = kDefaultMaxVoices;
     if (app::CConfigInfo* config = app::GetConfigInfo())
         maxVoices = config->GetInt(app::CFG_SND_MAX3DVOICES);

@@ -139,6 +139,7 @@ core::CBase* CVideoPlayer::ClassFactory(core::CClassDescriptor*) {
 }
 
 CVideoPlayer::CVideoPlayer() {
+    HoldForEngine();
     videoPlayerSlot.Attach(this);
     app::videoPlayerSlot.Attach(this);
     game::levelVideoSlot.Attach(this);

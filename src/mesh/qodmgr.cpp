@@ -40,6 +40,7 @@ core::CBase* CQODManager::ClassFactory(core::CClassDescriptor*) {
 }
 
 CQODManager::CQODManager() {
+    HoldForEngine();
     qodManagerSlot.Attach(this);
 }
 

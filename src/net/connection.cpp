@@ -26,6 +26,9 @@ bool CNetConnection::Attach(std::unique_ptr<platform::net::StreamSocket> socket)
     broken_ = false;
     lastError_ = LinkError::None;
     systemError_ = 0;
+    pingSecond_ = 0;
+    pingsThisSecond_ = 0;
+    unansweredPings_ = 0;
     state = CONN_CONNECTED;
     return true;
 }
@@ -233,6 +236,15 @@ bool CNetConnection::AnswerLinkMessage(const NetMessage& m) {
         state = CONN_CLOSING;
         return true;
     case NETMSG_PING: {
+        const uint64_t second = platform::NowMs() / 1000;
+        if (second != pingSecond_) {
+            pingSecond_ = second;
+            pingsThisSecond_ = 0;
+        }
+        if (++pingsThisSecond_ > MaxPingAnswersPerSecond) {
+            ++unansweredPings_;
+            return true;
+        }
         NetMessage answer = m;
         answer.header.type = NETMSG_PING_ACK;
         SendNow(answer);
@@ -241,6 +253,23 @@ bool CNetConnection::AnswerLinkMessage(const NetMessage& m) {
     default:
         return false;
     }
+}
+
+void CNetConnection::SendGoodbye() {
+    if (socket_ == nullptr)
+        return;
+    NetMessage goodbye;
+    BuildEmpty(goodbye, NETMSG_DISCONNECT);
+    if (!broken_) {
+        SendNow(goodbye);
+        return;
+    }
+    if (lastError_ != LinkError::BadHeader && lastError_ != LinkError::Incomplete)
+        return;
+    // What was queued went with the break; the socket still takes a few bytes.
+    std::vector<uint8_t> bytes;
+    goodbye.AppendTo(bytes);
+    socket_->Send(bytes.data(), bytes.size());
 }
 
 void CStampedConnection::Send(NetMessage& message) {

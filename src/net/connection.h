@@ -54,6 +54,7 @@ public:
     static constexpr uint32_t SendStallTimeoutMs = 5000;
     // The most bytes one Receive reads from the socket.
     static constexpr size_t ReadChunk = 4096;
+    static constexpr uint32_t MaxPingAnswersPerSecond = 20;
 
     CNetConnection() = default;
     virtual ~CNetConnection();
@@ -81,8 +82,16 @@ public:
     void Flush();
 
     // Answers the link's own messages: 19 with 20 at once (then closing), 20 (closing), 21 with 22 and the same
-    // payload at once. False for any other type.
+    // payload at once. False for any other type. Pings beyond MaxPingAnswersPerSecond in one second of the
+    // engine clock are taken and not answered, so a peer cannot fill this side's link with answers.
     bool AnswerLinkMessage(const NetMessage& message);
+    // Pings taken without an answer since the link was attached.
+    uint32_t UnansweredPings() const { return unansweredPings_; }
+
+    // Message 19 before a close this side decides. It follows what is waiting and leaves at once; when the
+    // peer's bytes broke the link (a bad header, a message that never completed) it goes straight to the
+    // socket. Nothing when the socket itself failed or the peer closed.
+    void SendGoodbye();
 
     // Raw bytes outside the framing (a level file after its announcement): buffered ones first, then the
     // socket's. The count taken; 0 with LastError() WouldBlock when nothing is waiting.
@@ -114,6 +123,9 @@ private:
     LinkError lastError_ = LinkError::None;
     int systemError_ = 0;
     bool broken_ = false;
+    uint64_t pingSecond_ = 0; // the engine clock's second of the pings counted
+    uint32_t pingsThisSecond_ = 0;
+    uint32_t unansweredPings_ = 0;
 };
 
 // The connection of a server's client slot or of a client: Send (and so SendNow) writes the owner's network

@@ -57,6 +57,7 @@ bool RunWithCurrent(core::CBase* object, const std::string& text) {
 core::CClassDescriptor* CNetClient::Descriptor = nullptr;
 
 CNetClient::CNetClient() {
+    HoldForEngine();
     if (CNetMgr* net = GetNetManager())
         net->AttachClient(this);
     game::gameClientSlot.Attach(this);
@@ -104,6 +105,8 @@ bool CNetClient::Connect(int32_t index, uint32_t address, uint16_t port) {
     joined_ = false;
     downloadWanted_ = false;
     download_.Abort();
+    refusalsLogged_.clear();
+    pingsSeen_ = 0;
     CNetMgr* net = GetNetManager();
     if (net == nullptr)
         return false;
@@ -144,11 +147,21 @@ void CNetClient::Disconnect() {
         connection_.state = CONN_FREE;
         return;
     }
-    if (!connection_.IsBroken() && connection_.state != CONN_FILE_TRANSFER) {
-        NetMessage m;
-        BuildEmpty(m, NETMSG_DISCONNECT);
-        connection_.SendNow(m);
-    }
+    connection_.SendGoodbye();
+    connection_.Close();
+}
+
+void CNetClient::LogRefusal(const char* what) {
+    if (refusalsLogged_.emplace(what).second)
+        core::LogPrintf(core::LogLevel::Warning, "refused from the server: %s (further ones are not logged)", what);
+}
+
+void CNetClient::CloseRefusing(const char* what) {
+    LogRefusal(what);
+    download_.Abort();
+    downloadWanted_ = false;
+    clockState_ = ClockSyncState::Idle;
+    connection_.SendGoodbye();
     connection_.Close();
 }
 
@@ -156,15 +169,24 @@ void CNetClient::Disconnect() {
 
 bool CNetClient::ReceiveMessage(NetMessage& m) {
     if (!connection_.Receive(m)) {
-        if (connection_.LastError() != LinkError::WouldBlock && connection_.HasSocket()) {
+        const LinkError error = connection_.LastError();
+        if (error == LinkError::BadHeader || error == LinkError::Incomplete) {
+            CloseRefusing(error == LinkError::BadHeader ? "a message outside the protocol"
+                                                        : "a message that never came whole");
+        } else if (error != LinkError::WouldBlock && connection_.HasSocket()) {
             core::LogPrintf(core::LogLevel::Warning, "the connection to the server is lost");
             download_.Abort();
             connection_.Close();
         }
         return false;
     }
-    if (connection_.AnswerLinkMessage(m))
+    if (connection_.AnswerLinkMessage(m)) {
+        if (connection_.UnansweredPings() > pingsSeen_) {
+            pingsSeen_ = connection_.UnansweredPings();
+            LogRefusal("pings beyond the rate this client answers");
+        }
         return true;
+    }
     switch (m.header.type) {
     case NETMSG_SERVER_FULL:
         serverFull_ = true;
@@ -215,10 +237,8 @@ uint32_t CNetClient::GetDownloadPercent() const {
 void CNetClient::BeginDownload(const NetMessage& m) {
     if (!downloadWanted_) {
         // An answer nobody asked for: the file behind it would be read as messages.
-        if (m.header.length != 0) {
-            core::LogPrintf(core::LogLevel::Warning, "the server sent a level file that was not asked for");
-            connection_.Close();
-        }
+        if (m.header.length != 0)
+            CloseRefusing("a level file that was not asked for");
         return;
     }
     LevelDownloadAnswer answer;
@@ -240,9 +260,8 @@ void CNetClient::BeginDownload(const NetMessage& m) {
     if (files == nullptr || !download_.Begin(files->System(), path, answer.name, answer.size, allowed, maxBytes,
                                              answer_.levelVersion, error)) {
         core::LogPrintf(core::LogLevel::Warning, "level download refused: %s", error.c_str());
-        downloadWanted_ = false;
         // The file behind the answer would be read as messages.
-        connection_.Close();
+        CloseRefusing("a level download this client does not take");
         return;
     }
     downloadWanted_ = false;
@@ -260,17 +279,24 @@ void CNetClient::ContinueDownload() {
         return;
     }
     // A broken or stalled download: what follows on the stream cannot be read as messages.
-    connection_.Close();
+    CloseRefusing("a level download that broke off or stalled");
 }
 
 // ---- the clock ----
 
 void CNetClient::AddClockSample(const NetMessage& m) {
-    if (clockState_ != ClockSyncState::Running)
+    if (clockState_ != ClockSyncState::Running) {
+        LogRefusal("a clock answer outside the synchronisation");
         return;
+    }
     ClockSync sync;
     if (!ParseClockSync(m, sync))
         return;
+    // Only the answer to the request just sent: it echoes the time that request carried.
+    if (sync.clientTime != exchangeClientTime_) {
+        LogRefusal("a clock answer to no request");
+        return;
+    }
     const uint32_t now = clock_.NowMs();
     const uint32_t half = (now - sync.clientTime) / 2;
     const int32_t offset = static_cast<int32_t>(sync.serverTime + half - sync.clientTime);
@@ -297,7 +323,8 @@ int32_t CNetClient::ClockCorrection(const std::multimap<uint32_t, int32_t>& samp
 
 void CNetClient::SendClockRequest() {
     NetMessage m;
-    BuildClockSync(m, ClockSync{clock_.NowMs(), 0});
+    exchangeClientTime_ = clock_.NowMs();
+    BuildClockSync(m, ClockSync{exchangeClientTime_, 0});
     connection_.SendNow(m);
     exchangeSentMs_ = platform::NowMs();
 }
@@ -323,8 +350,11 @@ CNetClient::ClockSyncState CNetClient::StepClockSync() {
         return clockState_;
     }
     if (samples_.size() < static_cast<size_t>(exchange_ + 1)) {
-        if (platform::NowMs() - exchangeSentMs_ > ClockExchangeTimeoutMs)
+        if (platform::NowMs() - exchangeSentMs_ > ClockExchangeTimeoutMs) {
+            core::LogPrintf(core::LogLevel::Warning, "the clock synchronisation failed: no answer within %u ms",
+                            ClockExchangeTimeoutMs);
             clockState_ = ClockSyncState::Failed;
+        }
         return clockState_;
     }
     if (++exchange_ < ClockExchanges) {
@@ -367,9 +397,10 @@ void CNetClient::Update(float dt) {
     timer25_ -= dt;
     const float t = clock_.NowSeconds();
     NetMessage m;
-    while (connection_.state == CONN_CONNECTED && ReceiveMessage(m))
-        if (!Act(m, t))
-            return;
+    // A server that sends without pause still leaves the frame its own sends.
+    for (uint32_t taken = 0; taken < MaxMessagesPerFrame && connection_.state == CONN_CONNECTED && ReceiveMessage(m);
+         ++taken)
+        Act(m, t);
     if (connection_.state != CONN_CONNECTED)
         return;
     if (syncTick)
@@ -474,28 +505,28 @@ void CNetClient::TakeSpawn(const NetMessage& m) {
                     spawn.playerName.c_str(), spawn.own ? " (own)" : "");
 }
 
-bool CNetClient::Act(const NetMessage& m, float t) {
+void CNetClient::Act(const NetMessage& m, float t) {
     switch (m.header.type) {
     case NETMSG_TIMER:
         timer25_ = 0.1f;
-        return true;
+        return;
     case NETMSG_CHAT: {
         ChatLine line;
         if (ParseChat(m, line))
             if (CNetMgr* net = GetNetManager())
                 net->LogLine(line.sender, line.text);
-        return true;
+        return;
     }
     case NETMSG_OBJECT_STATE:
         received_.Receive(m, t, t - 0.05f);
-        return true;
+        return;
     case NETMSG_SPAWN_PLAYER:
         TakeSpawn(m);
-        return true;
+        return;
     case NETMSG_REMOVE_OBJECT: {
         uint32_t object = 0;
         if (!ParseObjectId(m, NETMSG_REMOVE_OBJECT, object))
-            return true;
+            return;
         game::CLevelMgr* level = game::GetLevelManager();
         core::CBase* own = level != nullptr ? level->GetPlayerObject() : nullptr;
         if (own == nullptr || own->GetHandle() != object)
@@ -503,79 +534,103 @@ bool CNetClient::Act(const NetMessage& m, float t) {
                 heap->ReleaseById(object);
         received_.Remove(object);
         core::LogPrintf(core::LogLevel::Info, "ship %u removed", object);
-        return true;
+        return;
     }
     case NETMSG_RESPAWN: {
         uint32_t object = 0;
         if (!ParseObjectId(m, NETMSG_RESPAWN, object))
-            return true;
+            return;
         core::CBase* ship = core::Resolve(object);
         if (!IsOfClass(ship, "cnetplayer"))
-            return true;
+            return;
         if (auto* control = dynamic_cast<actors::INetShipControl*>(PlayerControllerOf(ship)))
             control->UnlockObject();
         game::CLevelMgr* level = game::GetLevelManager();
         const bool own = level != nullptr && level->GetPlayerObject() == ship;
         ship->FireEvent(own ? "mpinit_own" : "mpinit_other");
-        return true;
+        return;
     }
     case NETMSG_FIRE_AT_TARGET: {
         core::NetShotAtTarget shot;
         if (!ParseFireAtTarget(m, shot))
-            return true;
+            return;
         if (auto* weapons = dynamic_cast<actors::INetWeaponSystem*>(core::Resolve(shot.weaponSystem)))
             if (shot.slot < weapons->NetSlotCount())
                 weapons->ReplayFireAtTarget(shot);
-        return true;
+        return;
     }
     case NETMSG_FIRE_AT_POINT: {
         core::NetShotAtPoint shot;
         if (!ParseFireAtPoint(m, shot))
-            return true;
+            return;
         if (auto* weapons = dynamic_cast<actors::INetWeaponSystem*>(core::Resolve(shot.weaponSystem)))
             if (shot.slot < weapons->NetSlotCount())
                 weapons->ReplayFireAtPoint(shot);
-        return true;
+        return;
     }
     case NETMSG_PLAYER_FIRE: {
         core::NetPlayerShot shot;
         if (!ParsePlayerFire(m, shot) || shot.group >= WeaponGroups)
-            return true;
+            return;
         shot.shots = std::min(shot.shots, MaxShotsPerMessage);
         if (!IsOfClass(core::Resolve(shot.ship), "cplayer"))
-            return true;
+            return;
         if (auto* control = dynamic_cast<actors::INetShipControl*>(PlayerControllerOf(core::Resolve(shot.ship))))
             control->FireFromNet(shot, false);
-        return true;
+        return;
     }
     case NETMSG_HIT: {
         core::NetContact contact;
         if (ParseHit(m, contact))
             ApplyNetContact(contact);
-        return true;
+        return;
     }
     case NETMSG_HEALTH: {
         core::NetHealth health;
         if (!ParseHealth(m, health))
-            return true;
+            return;
         if (sim::CHealthCtrl2Instance* instance = HealthOf(core::Resolve(health.object)))
             instance->SetHealthPercent(health.health, health.oldPercent, health.newPercent);
-        return true;
+        return;
     }
     case NETMSG_SCRIPT_EVENT:
         CNetMgr::RunScriptEvent(m);
-        return true;
-    case NETMSG_TCL: {
-        // The server's Tcl runs in the game's own interpreter, as every level script does; only the server
-        // sends it, since clients never relay 43.
-        std::string text;
-        if (ParseTcl(m, text))
-            RunWithCurrent(game::GetLevelManager(), text);
-        return true;
-    }
+        return;
+    case NETMSG_TCL:
+        RunServerTcl(m);
+        return;
+    case NETMSG_DISCONNECT:
+    case NETMSG_DISCONNECT_ACK:
+    case NETMSG_PING:
+    case NETMSG_SERVER_FULL:
+    case NETMSG_LEVEL_DOWNLOAD:
+    case NETMSG_JOIN:
+    case NETMSG_CLOCK_SYNC:
+        return; // the receive step took them
     default:
-        return false;
+        // A message only a client sends: taken and dropped, so that a stream of them cannot stop this client's
+        // own sends.
+        LogRefusal("a message type the server does not send");
+        return;
     }
+}
+
+void CNetClient::RunServerTcl(const NetMessage& m) {
+    std::string text;
+    if (!ParseTcl(m, text))
+        return;
+    // The server's Tcl is meant for the level it shares with this client; before one runs it would reach the
+    // menu's scripts.
+    game::CLevelMgr* level = game::GetLevelManager();
+    core::CTclManager* tcl = core::GetTclManager();
+    if (level == nullptr || tcl == nullptr) {
+        LogRefusal("the server's Tcl while no level runs");
+        return;
+    }
+    // The server's Tcl runs in the game's own interpreter, as every level script does, and like the level it
+    // writes no files; only the server sends it, since clients never relay 43.
+    tcl->MarkNetworkOrigin();
+    RunWithCurrent(level, text);
 }
 
 // ---- the class ----

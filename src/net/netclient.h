@@ -5,12 +5,17 @@
 // 20 Hz and the chat lines bound to keys, and applies the replicated state of the other objects.
 //
 // The server is trusted for what the game lets it decide (shots, hits, health, spawns, remote Tcl in the game's
-// interpreter), and for nothing beyond: a level download goes through LevelDownload's checks, clock samples are
-// taken only while the clock is being synchronised, shot counts and weapon groups are bounded, and a message
-// for an object that does not exist, or is of the wrong kind, is ignored. Game thread only; the joining steps
-// are polled (BeginClockSync and StepClockSync) so the game manager and tests can drive them frame by frame.
+// interpreter while a level runs), and for nothing beyond: a level download goes through LevelDownload's checks,
+// clock answers count only while the clock is being synchronised and only for the request just sent, pings are
+// answered at a bounded rate and never end the frame's step, shot counts and weapon groups are bounded, and a
+// message for an object that does not exist, or is of the wrong kind, is ignored. The server's Tcl, and the level
+// a client plays, write no files (CTclManager::MarkNetworkOrigin). When the client refuses the server's bytes and
+// leaves, it says so with message 19 first; every kind of refusal is logged once per connection. Game thread
+// only; the joining steps are polled (BeginClockSync and StepClockSync) so the game manager and tests can drive
+// them frame by frame.
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +37,7 @@ public:
     static constexpr uint32_t ClockExchangeTimeoutMs = 250;
     static constexpr uint32_t MaxShotsPerMessage = 64;
     static constexpr uint32_t WeaponGroups = 8;
+    static constexpr uint32_t MaxMessagesPerFrame = 256;
 
     enum class ClockSyncState { Idle, Running, Done, Failed };
 
@@ -93,8 +99,8 @@ public:
     static core::CClassDescriptor* Descriptor;
 
 private:
-    // Acts on a message of the frame step; false ends the step.
-    bool Act(const NetMessage& message, float t);
+    // Acts on a message of the frame step. No message ends the step: a server cannot stop this client's sends.
+    void Act(const NetMessage& message, float t);
     void TakeSpawn(const NetMessage& message);
     void BeginDownload(const NetMessage& message);
     void ContinueDownload();
@@ -102,6 +108,12 @@ private:
     // A level frame without the link to the server: message 51, then the level's end.
     void LostLinkStep(float dt);
     void SendClockRequest();
+    // Logs a kind of refusal once per connection.
+    void LogRefusal(const char* what);
+    // Leaves a server whose bytes this client refuses: message 19 first, then the link closes.
+    void CloseRefusing(const char* what);
+    // The server's Tcl, run with the level manager current; refused while no level runs.
+    void RunServerTcl(const NetMessage& message);
 
     NetClock clock_;
     CStampedConnection connection_{clock_};
@@ -119,6 +131,9 @@ private:
     ClockSyncState clockState_ = ClockSyncState::Idle;
     int exchange_ = 0;
     uint64_t exchangeSentMs_ = 0;
+    uint32_t exchangeClientTime_ = 0; // the network clock sent in the running exchange's request
+    std::set<std::string, std::less<>> refusalsLogged_;
+    uint32_t pingsSeen_ = 0; // unanswered pings already reported
 };
 
 } // namespace net

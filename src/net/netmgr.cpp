@@ -74,6 +74,7 @@ bool RunWithCurrent(core::CBase* object, auto&& run) {
 core::CClassDescriptor* CNetMgr::Descriptor = nullptr;
 
 CNetMgr::CNetMgr() : shipIndex(core::Rand() % 8), backend_(platform::net::CreateNetworkBackend()) {
+    HoldForEngine();
     if (const char* address = std::getenv("VARNO_NET_BROADCAST"))
         if (!platform::net::ParseAddress(address, discoveryTarget.address))
             core::LogPrintf(core::LogLevel::Warning, "VARNO_NET_BROADCAST '%s' is no IPv4 address", address);

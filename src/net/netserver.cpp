@@ -52,6 +52,11 @@ bool IsDescendantOrSelf(const core::CBase* object, const core::CBase* ancestor) 
     return false;
 }
 
+// The engine clock in seconds: the host's measure of what a client's ship does.
+double HostSeconds() {
+    return static_cast<double>(platform::NowMs()) * 0.001;
+}
+
 // The chat keys that went down this frame, bit k for "CFG_NET_CHATMSGk".
 uint32_t ChatKeysDown() {
     auto* input = dynamic_cast<media::CInputMgr*>(app::GetInputManager());
@@ -68,6 +73,7 @@ std::string ChatKeyText(uint32_t key) {
 core::CClassDescriptor* CNetServer::Descriptor = nullptr;
 
 CNetServer::CNetServer() {
+    HoldForEngine();
     if (CNetMgr* net = GetNetManager())
         net->AttachServer(this);
 }
@@ -159,6 +165,12 @@ void CNetServer::Accept() {
                     if (taken) {
                         slot.inGame = false;
                         slot.strikes = 0;
+                        slot.attachedMs = slot.lastHeardMs = platform::NowMs();
+                        slot.joinAsked = false;
+                        slot.limits.Reset();
+                        slot.flood = 0;
+                        slot.floodMs = slot.attachedMs;
+                        slot.refusalsLogged.clear();
                         core::LogPrintf(core::LogLevel::Info, "client slot %zu connected", i);
                     }
                 }
@@ -183,11 +195,8 @@ void CNetServer::RefuseSocket(std::unique_ptr<platform::net::StreamSocket> socke
 void CNetServer::CloseSlot(size_t index, bool sayGoodbye) {
     ClientSlot& slot = *slots_[index];
     CNetConnection& c = *slot.connection;
-    if (c.HasSocket() && sayGoodbye && !c.IsBroken()) {
-        NetMessage m;
-        BuildEmpty(m, NETMSG_DISCONNECT);
-        c.SendNow(m);
-    }
+    if (sayGoodbye)
+        c.SendGoodbye();
     if (c.HasSocket())
         core::LogPrintf(core::LogLevel::Info, "client slot %zu closed", index);
     slot.upload.Close();
@@ -237,8 +246,11 @@ void CNetServer::PumpUploads() {
         CNetConnection& c = *slot->connection;
         if (c.state != CONN_FILE_TRANSFER)
             continue;
-        if (slot->upload.Pump(c))
+        if (slot->upload.Pump(c)) {
             c.state = CONN_CONNECTED;
+            // The client could not be heard while the file went out: its silence counts from the end.
+            slot->lastHeardMs = platform::NowMs();
+        }
         c.Flush();
     }
 }
@@ -273,7 +285,8 @@ CNetServer::PollResult CNetServer::Poll(size_t index, NetMessage& m) {
     if (!c.Receive(m)) {
         if (c.LastError() != LinkError::WouldBlock) {
             core::LogPrintf(core::LogLevel::Info, "client slot %zu: the link broke", index);
-            CloseSlot(index, false);
+            // A peer whose bytes broke the framing still hears why it is left.
+            CloseSlot(index, true);
         }
         return PollResult::None;
     }
@@ -319,6 +332,10 @@ CNetServer::PollResult CNetServer::Poll(size_t index, NetMessage& m) {
 }
 
 void CNetServer::Update(float dt) {
+    // What came while the host was busy arrives at once: the time since the last step, at most MaxStepSpread.
+    const double stepStart = HostSeconds();
+    stepSpread_ = previousStep_ > 0 ? std::clamp(stepStart - previousStep_, 0.0, MaxStepSpread) : 0.0;
+    previousStep_ = stepStart;
     bool syncTick = false;
     syncCountdown_ -= dt;
     if (syncCountdown_ < 0.0f) {
@@ -344,10 +361,12 @@ void CNetServer::Update(float dt) {
                 continue;
             any = true;
             ++delivered[i];
+            slots_[i]->lastHeardMs = platform::NowMs();
             if (r == PollResult::Message)
                 HandleMessage(i, m, t);
         }
     }
+    CloseSilentSlots();
     if (syncTick)
         own_.SerializeAll([&](NetMessage& m) {
             m.header.stamp = clock_.NowMs();
@@ -360,6 +379,27 @@ void CNetServer::Update(float dt) {
         if (slot->connection->state == CONN_CONNECTED)
             slot->connection->Flush();
     received_.ApplyAll(clock_.NowSeconds());
+}
+
+void CNetServer::CloseSilentSlots() {
+    const uint64_t now = platform::NowMs();
+    const int64_t joinMs = static_cast<int64_t>(ConfigInt(app::CFG_NET_JOINTIMEOUT, 10)) * 1000;
+    const int64_t idleMs = static_cast<int64_t>(ConfigInt(app::CFG_NET_IDLETIMEOUT, 30)) * 1000;
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        ClientSlot& slot = *slots_[i];
+        if (slot.connection->state != CONN_CONNECTED)
+            continue;
+        if (!slot.joinAsked && joinMs > 0 && static_cast<int64_t>(now - slot.attachedMs) > joinMs) {
+            core::LogPrintf(core::LogLevel::Warning, "client slot %zu: no join request within %lld s; closing", i,
+                            static_cast<long long>(joinMs / 1000));
+            CloseSlot(i, true);
+        } else if ((slot.joinAsked || slot.inGame) && idleMs > 0 &&
+                   static_cast<int64_t>(now - slot.lastHeardMs) > idleMs) {
+            core::LogPrintf(core::LogLevel::Warning, "client slot %zu: silent for %lld s; closing", i,
+                            static_cast<long long>(idleMs / 1000));
+            CloseSlot(i, true);
+        }
+    }
 }
 
 void CNetServer::SendChatKeys() {
@@ -425,6 +465,10 @@ void CNetServer::Respawn(world::CObj& ship) {
     NetMessage m;
     BuildObjectId(m, NETMSG_RESPAWN, ship.GetHandle());
     Broadcast(m);
+    // The client places its respawned ship itself: its next states may put it anywhere.
+    for (auto& slot : slots_)
+        if (slot->ship != 0 && slot->ship == ship.GetHandle())
+            slot->limits.Respawned(HostSeconds());
     if (auto* control = dynamic_cast<actors::INetShipControl*>(PlayerControllerOf(&ship)))
         control->UnlockObject();
     auto* player = dynamic_cast<CNetPlayer*>(&ship);
@@ -446,13 +490,35 @@ ServerAnnouncement CNetServer::Announcement() const {
 
 // ---- messages ----
 
+void CNetServer::LogRefusal(size_t index, const char* what) {
+    // Once per kind: a client that repeats itself cannot fill the log.
+    if (slots_[index]->refusalsLogged.emplace(what).second)
+        core::LogPrintf(core::LogLevel::Warning, "client slot %zu: dropped %s (further ones are not logged)", index,
+                        what);
+}
+
 CNetServer::Verdict CNetServer::Refuse(size_t index, const char* what) {
     ClientSlot& slot = *slots_[index];
     ++refused_;
     ++slot.strikes;
-    core::LogPrintf(core::LogLevel::Warning, "client slot %zu: dropped %s", index, what);
+    LogRefusal(index, what);
     if (slot.strikes >= MaxStrikes) {
         core::LogPrintf(core::LogLevel::Warning, "client slot %zu: %u messages refused; closing", index, slot.strikes);
+        CloseSlot(index, true);
+    }
+    return Verdict::Refused;
+}
+
+CNetServer::Verdict CNetServer::RefusePlay(size_t index, const char* what) {
+    ClientSlot& slot = *slots_[index];
+    ++refused_;
+    LogRefusal(index, what);
+    const uint64_t now = platform::NowMs();
+    const float forgiven = static_cast<float>(now - slot.floodMs) * 0.001f * FloodDrainPerSecond;
+    slot.floodMs = now;
+    slot.flood = std::max(slot.flood - forgiven, 0.0f) + 1.0f;
+    if (slot.flood > FloodLimit) {
+        core::LogPrintf(core::LogLevel::Warning, "client slot %zu: a flood of refused requests; closing", index);
         CloseSlot(index, true);
     }
     return Verdict::Refused;
@@ -583,6 +649,7 @@ void CNetServer::Spawn(size_t index, const NetMessage& message) {
         return;
     }
     slot.ship = ship->GetHandle();
+    slot.limits.PlaceShip(ship->position, HostSeconds());
     if (auto* p = dynamic_cast<CNetPlayer*>(ship)) {
         p->playerName = name;
         p->group = group;
@@ -621,6 +688,7 @@ CNetServer::Verdict CNetServer::HandleMessage(size_t index, NetMessage& m, float
     case NETMSG_JOIN:
         if (m.header.length != 0)
             return Refuse(index, "a join request with a payload");
+        slot.joinAsked = true;
         SendJoinAnswer(index);
         return Verdict::Done;
     case NETMSG_OBJECT_STATE: {
@@ -629,6 +697,13 @@ CNetServer::Verdict CNetServer::HandleMessage(size_t index, NetMessage& m, float
             return Refuse(index, "a malformed object state");
         if (!slot.inGame || object != slot.ship)
             return Refuse(index, "the state of an object the client does not own");
+        // The host keeps its own idea of a ship that jumps or races: the state is neither taken nor relayed.
+        if (world::CObj* ship = SlotShip(index)) {
+            ObjectState state;
+            if (ParseObjectState(m, ChooseSyncKind(*ship), state) &&
+                !slot.limits.TakeState(state, MaxSpeedOf(*ship), HostSeconds()))
+                return RefusePlay(index, "a ship state faster than the ship can fly");
+        }
         if (!received_.Receive(m, t, t - 0.1f))
             return Refuse(index, "an object state that does not fit its object");
         for (size_t i = 0; i < slots_.size(); ++i)
@@ -650,6 +725,11 @@ CNetServer::Verdict CNetServer::HandleMessage(size_t index, NetMessage& m, float
             return Verdict::Ignored;
         if (request.slot >= weapons->NetSlotCount())
             return Refuse(index, "a shot from a weapon slot that does not exist");
+        if (const char* why = weapons->NetCannotFire(request.slot))
+            return RefusePlay(index, why);
+        if (!slot.limits.TakeShot(request.weaponSystem, request.slot, weapons->NetShotInterval(request.slot),
+                                  HostSeconds(), stepSpread_))
+            return RefusePlay(index, "shots faster than the weapon's interval");
         const uint32_t target = core::Resolve(request.target) != nullptr ? request.target : 0;
         weapons->NetFireAtTarget(target, request.slot);
         return Verdict::Done;
@@ -665,6 +745,11 @@ CNetServer::Verdict CNetServer::HandleMessage(size_t index, NetMessage& m, float
             return Verdict::Ignored;
         if (shot.slot >= weapons->NetSlotCount())
             return Refuse(index, "a shot from a weapon slot that does not exist");
+        if (const char* why = weapons->NetCannotFire(shot.slot))
+            return RefusePlay(index, why);
+        if (!slot.limits.TakeShot(shot.weaponSystem, shot.slot, weapons->NetShotInterval(shot.slot), HostSeconds(),
+                                  stepSpread_))
+            return RefusePlay(index, "shots faster than the weapon's interval");
         shot.distance = std::clamp(shot.distance, 0.0f, 1.0e6f);
         weapons->NetFireAtPoint(shot.origin, shot.direction, shot.distance, shot.slot);
         return Verdict::Done;
@@ -681,6 +766,10 @@ CNetServer::Verdict CNetServer::HandleMessage(size_t index, NetMessage& m, float
         auto* control = dynamic_cast<actors::INetShipControl*>(PlayerControllerOf(core::Resolve(shot.ship)));
         if (control == nullptr)
             return Verdict::Ignored;
+        if (!control->CanFireGroup(shot.group))
+            return RefusePlay(index, "a salvo from a weapon group that cannot fire");
+        if (!slot.limits.TakeSalvo(shot.chargeTime, HostSeconds(), stepSpread_))
+            return RefusePlay(index, "a salvo charged longer than the time since the last one");
         control->FireFromNet(shot, true);
         return Verdict::Done;
     }
@@ -691,6 +780,8 @@ CNetServer::Verdict CNetServer::HandleMessage(size_t index, NetMessage& m, float
         // A client reports only the contacts of its own ship.
         if (slot.ship == 0 || (contact.objectA != slot.ship && contact.objectB != slot.ship))
             return Refuse(index, "a contact without the client's ship");
+        if (const char* why = ImplausibleContact(contact))
+            return RefusePlay(index, why);
         ApplyNetContact(contact);
         return Verdict::Done;
     }

@@ -8,18 +8,27 @@
 // Nothing a client sends is trusted: every message is bound to the slot it came on (the sender of a chat line,
 // the object of a state, the weapon system of a shot request and the ship of a fire request, an action or a
 // contact must be that slot's own ship or belong to it); indices, counts and charges are checked and clamped. A
-// message that fails a check is dropped and logged, and MaxStrikes such messages close the connection. Each slot
-// delivers at most MaxMessagesPerFrame messages per frame and MaxClockSyncsPerSecond clock requests, so no client
-// can hold the game thread.
+// message that fails a check is dropped, and MaxStrikes such messages close the connection. What the client's
+// ship does is held to what it could do on the host (ClientLimits): shots that its weapons could not fire yet,
+// salvos charged longer than the time spent, states faster than the ship and contacts away from the objects are
+// dropped too; an honest client meets these now and then on a jittery network, so they close the connection
+// only when they come as a flood (FloodLimit of them, FloodDrainPerSecond forgiven every second). Every kind of
+// refusal is logged once per connection. Each slot delivers at most MaxMessagesPerFrame messages per frame and
+// MaxClockSyncsPerSecond clock requests, so no client can hold the game thread; a connection that does not ask
+// to join within "CFG_NET_JOINTIMEOUT" seconds, or that falls silent for "CFG_NET_IDLETIMEOUT" seconds once it
+// asked (while the host sends it the level file it cannot be heard, and its silence counts from the end), is
+// closed, so silent connections cannot hold the slots.
 //
 // Everything runs on the game thread: the listening, discovery and upload sockets are polled, never waited on.
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/base.h"
+#include "net/clientlimits.h"
 #include "net/connection.h"
 #include "net/discovery.h"
 #include "net/leveltransfer.h"
@@ -42,6 +51,10 @@ public:
     // The largest shot charge a request may carry, in seconds.
     static constexpr float MaxChargeTime = 60.0f;
     static constexpr uint32_t WeaponGroups = 8;
+    static constexpr float FloodLimit = 16.0f;
+    static constexpr float FloodDrainPerSecond = 2.0f;
+    // The longest time between two of the host's steps that excuses requests arriving together.
+    static constexpr double MaxStepSpread = 5.0;
 
     // What became of one received message.
     enum class Verdict { Done, Ignored, Refused };
@@ -55,6 +68,13 @@ public:
         uint32_t strikes = 0;
         uint32_t clockSyncs = 0; // clock requests in the current second
         uint64_t clockSecond = 0;
+        uint64_t attachedMs = 0;  // engine clock when the connection was taken
+        uint64_t lastHeardMs = 0; // engine clock of its last message
+        bool joinAsked = false;
+        ClientLimits limits;
+        float flood = 0; // refusals of what the ship did, less what time has forgiven
+        uint64_t floodMs = 0;
+        std::set<std::string, std::less<>> refusalsLogged;
     };
 
     CNetServer();
@@ -114,7 +134,13 @@ private:
     void Spawn(size_t slot, const NetMessage& message);
     void QueueToInGame(const NetMessage& message, size_t except, bool stamped);
     void SendJoinAnswer(size_t slot);
+    // A message that breaks the protocol or the slot's ownership: MaxStrikes of them close the connection.
     Verdict Refuse(size_t slot, const char* what);
+    // What the slot's ship could not have done: only a flood of them closes the connection.
+    Verdict RefusePlay(size_t slot, const char* what);
+    void LogRefusal(size_t slot, const char* what);
+    // Closes the connections that never asked to join, and those silent since they asked, past their time.
+    void CloseSilentSlots();
     world::CObj* SlotShip(size_t slot) const;
     // The level's player object, else the ship Init spawned for the host.
     core::CBase* HostShip() const;
@@ -132,6 +158,8 @@ private:
     float syncCountdown_ = 0;
     uint32_t refused_ = 0;
     uint32_t hostShip_ = 0;
+    double previousStep_ = 0; // engine clock (s) when the last step began
+    double stepSpread_ = 0;   // seconds between that step and the one before
 };
 
 } // namespace net

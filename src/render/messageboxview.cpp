@@ -7,7 +7,9 @@
 #include "app/interfaces.h"
 #include "app/messages.h"
 #include "app/services.h"
+#include "core/interfaces.h"
 #include "core/log.h"
+#include "core/services.h"
 #include "platform/os/clock.h"
 #include "render/renderdevice.h"
 #include "render/rendermode.h"
@@ -35,6 +37,10 @@ bool CMessageBoxView::CanPresent() const {
 
 int CMessageBoxView::Present(app::CMessageBox& box) {
     for (;;) {
+        // A quit asked for while the box waits (the window closed, a signal) ends the wait: the box takes the
+        // answer that starts nothing, the right button of a two-button box.
+        if (core::IEngineHooks* hooks = core::GetEngineHooks(); hooks != nullptr && hooks->QuitRequested())
+            return box.type == 2 || box.type == 3 ? 2 : 1;
         DrawFrame(box, true);
         app::IInputManager* input = app::GetInputManager();
         // Nobody can answer: the first button, as every unseen box is (its text is in the log already).

@@ -6,7 +6,8 @@
 // The answer comes from the input manager's action masks (Enter confirms, Left and Right move the focus). Each
 // step draws a frame, updates the input, sleeps 20 ms on the engine clock (a fake one in tests) and reads the
 // masks. Without an input manager nobody can answer: one frame is drawn and the box takes the answer every
-// unseen box takes (the left button). Game thread only.
+// unseen box takes (the left button). A quit request (core::IEngineHooks) ends the wait at the next step with
+// the right button of a two-button box. Game thread only.
 #include <cstdint>
 
 #include "app/messagebox.h"

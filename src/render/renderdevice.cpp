@@ -67,6 +67,7 @@ core::CBase* CRenderDevice::ClassFactory(core::CClassDescriptor*) {
 }
 
 CRenderDevice::CRenderDevice() {
+    HoldForEngine();
     renderDeviceSlot.Attach(this);
     app::renderDeviceSlot.Attach(this);
     app::consoleDeviceSlot.Attach(this);

@@ -32,6 +32,7 @@ bool IsDescendantOrSelf(const world::CObj* object, const world::CObj* node) {
 core::CClassDescriptor* CCollMgr::Descriptor = nullptr;
 
 CCollMgr::CCollMgr() {
+    HoldForEngine();
     collMgrSlot.Attach(this);
     world::objectCollisionSlot.Attach(this);
     game::levelCollisionSlot.Attach(this);

@@ -44,6 +44,7 @@ core::CBase* CObjAnimManager2::ClassFactory(core::CClassDescriptor*) {
 }
 
 CObjAnimManager2::CObjAnimManager2() {
+    HoldForEngine();
     objAnimManagerSlot.Attach(this);
     world::objectAnimationsSlot.Attach(this);
     AnimRoot();

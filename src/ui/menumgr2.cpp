@@ -40,6 +40,7 @@ constexpr uint8_t KeyTab = 9, KeyEnter = 13, KeyEscape = 27, KeyLeft = 37, KeyUp
 } // namespace
 
 CMenuMgr2::CMenuMgr2() : animations_(std::make_unique<MenuAnimPlayer>()) {
+    HoldForEngine();
     UpdateScale();
     menuMgrSlot.Attach(this);
     app::menuManagerSlot.Attach(this);

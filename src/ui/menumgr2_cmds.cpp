@@ -4,6 +4,7 @@
 #include "core/commandprototype.h"
 #include "core/objmanager.h"
 #include "core/services.h"
+#include "core/tclmanager.h"
 #include "ui/menuelement.h"
 #include "ui/menumgr2.h"
 
@@ -32,15 +33,28 @@ bool GetGameList(core::CBase* o, core::CCommandPrototype* p) {
     p->SetResultText(0, M(o)->GetGameList());
     return true;
 }
+// The profiles are saved games on disk: a script that came from another machine may not touch them.
+bool ProfileWriteRefused(core::CBase* o, core::CCommandPrototype* p, const char* command) {
+    if (core::ScriptMayWriteFiles(command))
+        return false;
+    p->Fail("%s.%s - scripts from another machine write no files.", o->GetName().c_str(), command);
+    return true;
+}
 bool NewProfile(core::CBase* o, core::CCommandPrototype* p) {
+    if (ProfileWriteRefused(o, p, "newprofile"))
+        return false;
     M(o)->NewProfile(p->ArgText(0), p->ArgInt(1));
     return true;
 }
 bool SaveProfile(core::CBase* o, core::CCommandPrototype* p) {
+    if (ProfileWriteRefused(o, p, "saveprofile"))
+        return false;
     M(o)->SaveProfile(p->ArgString(0), p->ArgText(1), p->ArgInt(2));
     return true;
 }
 bool DeleteProfile(core::CBase* o, core::CCommandPrototype* p) {
+    if (ProfileWriteRefused(o, p, "deleteprofile"))
+        return false;
     M(o)->DeleteProfile(p->ArgString(0));
     return true;
 }

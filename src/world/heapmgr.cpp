@@ -112,6 +112,7 @@ core::CBase* CHeapEntry::ClassFactory(core::CClassDescriptor*) {
 }
 
 CHeapMgr::CHeapMgr() {
+    HoldForEngine();
     heapMgrSlot.Attach(this);
     game::levelPoolsSlot.Attach(this);
     HeapDirectory();
@@ -301,6 +302,12 @@ bool CHeapMgr::QueueTake(uint32_t entryHandle, core::CBase* parent, const math::
     request.script.assign(script);
     deferredTakes_.push_back(std::move(request));
     return true;
+}
+
+float CHeapMgr::LifetimeOf(uint32_t objectHandle) {
+    const PooledObjectRecord* record = FindRecord(objectHandle);
+    const CHeapEntry* entry = record != nullptr ? GetEntry(record->entry) : nullptr;
+    return entry != nullptr ? entry->lifetime : 0.0f;
 }
 
 CHeapMgr::PooledObjectRecord* CHeapMgr::FindRecord(uint32_t objectHandle) {

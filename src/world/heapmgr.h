@@ -88,6 +88,10 @@ public:
     // The times a "heap_load" handler sets for the pool being built ("setheapentrytimes"), in seconds.
     void SetEntryTimes(float lifetime, float preexit);
 
+    // The lifetime (seconds) of the pool the taken object came from; 0 when it is no taken pool object or its
+    // pool keeps it until it is returned.
+    float LifetimeOf(uint32_t objectHandle);
+
     size_t ActiveCount() const { return active_.size(); }
     size_t DeferredCount() const { return deferredTakes_.size(); }
 

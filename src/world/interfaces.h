@@ -81,6 +81,9 @@ public:
     virtual float GetHitPoints() const = 0;
     // The handle of the object that fired the projectile, 0 when unknown.
     virtual uint32_t GetShooter() const = 0;
+    // How far from its shooter the projectile can get (its speed limit for its pool's lifetime); 0 when nothing
+    // bounds it.
+    virtual float GetRange() const { return 0.0f; }
 };
 
 // A scene object's collision record: its rectangle in the x-z plane in the collision manager's broad phase. Made

@@ -603,6 +603,10 @@ bool CmdReplace(core::CBase* o, core::CCommandPrototype* p) {
     core::CBase* parent = o->GetParent();
     if (parent == nullptr)
         return p->Fail("%s.%s - the root cannot be replaced.", o->GetName().c_str(), p->name.c_str());
+    // Replacing deletes the object: what the engine holds stays, as it does against "delete".
+    if (const core::CBase* held = o->FindEngineHeld())
+        return p->Fail("%s.%s - %s belongs to the engine.", o->GetName().c_str(), p->name.c_str(),
+                       held->GetFullName().c_str());
     // The new object is made before the old one goes, so an abstract class loses nothing.
     core::CBase* created = descriptor->CreateInstance();
     if (created == nullptr)

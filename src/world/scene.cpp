@@ -10,6 +10,7 @@ namespace world {
 core::CClassDescriptor* CScene::Descriptor = nullptr;
 
 CScene::CScene() {
+    HoldForEngine();
     sceneSlot.Attach(this);
 }
 

@@ -130,6 +130,8 @@ set CFG_NET_FRAGLIMIT 10
 set CFG_NET_TIMELIMIT 900
 set CFG_NET_ALLOWMAPDOWNLOAD 0
 set CFG_NET_MAXDOWNLOADMB 256
+set CFG_NET_JOINTIMEOUT 10
+set CFG_NET_IDLETIMEOUT 30
 set CFG_GAM_DIFFICULTY 0
 set CFG_SYS_BINKLOCK 0
 set CFG_IPT_MOUSESENS 0.55
@@ -456,7 +458,7 @@ TEST_F(Config, TheFileRunsInTheSafeInterpreter) {
     }
 }
 
-TEST_F(Config, WritescriptWritesOnlyBelowTheWorkingDirectory) {
+TEST_F(Config, TheEngineWritesOnlyBelowTheWorkingDirectory) {
     fs::create_directory("sub");
     const char* refused[] = {"/tmp/varno-config-escape.qsc",
                              "../escape.qsc",
@@ -468,18 +470,15 @@ TEST_F(Config, WritescriptWritesOnlyBelowTheWorkingDirectory) {
                              "sub/",
                              ".",
                              "./"};
-    for (const char* name : refused) {
-        std::string error = Err(std::string("/sys/cfginfo.writescript {") + name + "}");
-        EXPECT_EQ(error.rfind("TCLScript: cfginfo.writescript - could not write", 0), 0u) << name << ": " << error;
+    for (const char* name : refused)
         EXPECT_FALSE(cfg->WriteConfigFile(name)) << name;
-    }
     EXPECT_FALSE(fs::exists("/tmp/varno-config-escape.qsc"));
     EXPECT_FALSE(fs::exists(folder / "escape.qsc"));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1); // only "work"
 
-    Ok("/sys/cfginfo.writescript sub/cfg.qsc");
-    Ok("/sys/cfginfo.writescript {sub\\win.qsc}");
-    Ok("/sys/cfginfo.writescript ./here.qsc");
+    EXPECT_TRUE(cfg->WriteConfigFile("sub/cfg.qsc"));
+    EXPECT_TRUE(cfg->WriteConfigFile("sub\\win.qsc"));
+    EXPECT_TRUE(cfg->WriteConfigFile("./here.qsc"));
     EXPECT_TRUE(fs::exists("sub/cfg.qsc"));
     EXPECT_TRUE(fs::exists("sub/win.qsc"));
     EXPECT_TRUE(fs::exists("here.qsc"));
@@ -508,10 +507,32 @@ TEST_F(Config, AFailedWriteLeavesTheOldFileWhole) {
 }
 
 TEST_F(Config, TracesOutliveTheConfigurationHarmlessly) {
+    // A script cannot delete the configuration; the engine's shutdown does.
     WriteFile("config.qsc", "delete /sys/cfginfo\nset CFG_GFX_RESX 5\n");
-    Ok("/sys/cfginfo.readscript {}");
+    Err("/sys/cfginfo.readscript {}");
+    EXPECT_EQ(app::GetConfigInfo(), cfg);
+    objects().DeleteObject("/sys/cfginfo");
     EXPECT_EQ(app::GetConfigInfo(), nullptr);
     EXPECT_EQ(Ok("set CFG_GFX_RESX 7"), "7");
+}
+
+// Scripts may be another machine's (a host's remote Tcl, a downloaded level): "writescript" replaces only the
+// settings file, and none at all while such scripts run.
+TEST_F(Config, WritescriptWritesTheSettingsFileOnly) {
+    for (const char* name :
+         {"missions.qsc", "menu.qsc", "varno.reg", "data/demo.qrf", "sub/cfg.qsc", "../config.qsc"}) {
+        EXPECT_EQ(Err(std::string("/sys/cfginfo.writescript {") + name + "}"),
+                  "TCLScript: cfginfo.writescript - the settings are written to config.qsc only.")
+            << name;
+        EXPECT_FALSE(fs::exists(name)) << name;
+    }
+    Ok("/sys/cfginfo.writescript CONFIG.QSC");
+    EXPECT_TRUE(fs::exists("config.qsc"));
+    fs::remove("config.qsc");
+    core::GetTclManager()->MarkNetworkOrigin();
+    EXPECT_EQ(Err("/sys/cfginfo.writescript config.qsc"),
+              "TCLScript: cfginfo.writescript - scripts from another machine write no files.");
+    EXPECT_FALSE(fs::exists("config.qsc"));
 }
 
 } // namespace

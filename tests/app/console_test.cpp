@@ -290,11 +290,11 @@ TEST_F(Console, ThePromptFollowsTheCurrentObject) {
     EXPECT_EQ(Line(), "/sys>with /sys");
 }
 
-TEST_F(Console, ALineThatDeletesTheConsoleEndsItsOwnEditing) {
+TEST_F(Console, ALineCannotDeleteTheConsole) {
     Open();
     Enter("delete /sys/console");
-    EXPECT_EQ(app::GetConsole(), nullptr);
-    EXPECT_EQ(Ok("exists /sys/console"), "0");
+    EXPECT_EQ(app::GetConsole(), console);
+    EXPECT_EQ(Ok("exists /sys/console"), "1");
 }
 
 TEST_F(Console, CommandsThatDoNothingSucceed) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/log.h"
@@ -352,20 +354,74 @@ TEST_F(FileManagerTest, FindFileSearchesTheWorkingDirectoryOnly) {
     EXPECT_FALSE(mgr.FindFileCommand("inpack.txt"));
 }
 
-TEST_F(FileManagerTest, SaveToFileWritesBelowTheWorkingDirectoryOnly) {
-    EXPECT_TRUE(mgr.SaveToFileCommand("config.qsc", "set a 1\n"));
-    EXPECT_EQ(root.Read("work/config.qsc"), "set a 1\n");
-    EXPECT_TRUE(mgr.SaveToFileCommand("CONFIG.QSC", "short"));
-    EXPECT_EQ(root.Read("work/config.qsc"), "short"); // the existing file, whatever its case, is replaced
-    EXPECT_TRUE(mgr.SaveToFileCommand("data\\out.txt", ""));
-    EXPECT_TRUE(root.Exists("work/data/out.txt"));
-    EXPECT_FALSE(mgr.SaveToFileCommand("nofolder/out.txt", "x"));
-    EXPECT_FALSE(mgr.SaveToFileCommand("data", "x"));
-    EXPECT_FALSE(mgr.SaveToFileCommand("../escape.txt", "x"));
-    EXPECT_FALSE(root.Exists("escape.txt"));
+// Scripts may come from another machine: their files go to the scripts' own folder, never over anything the
+// game reads (its settings, mission list, scripts, packs, installation settings), and replace a file whole.
+TEST_F(FileManagerTest, SaveToFileWritesOnlyTheScriptsOwnFilesAndReplacesThemWhole) {
+    const std::pair<const char*, const char*> kept[] = {{"config.qsc", "set a 1\n"}, {"missions.qsc", "addmission"},
+                                                        {"menu.qsc", "menu"},        {"varno.reg", "language=eng"},
+                                                        {"data/demo.qrf", "QRSF"},   {"data/main.qsc", "level"}};
+    for (const auto& [name, content] : kept)
+        WorkFile(name, content);
+    const char* refused[] = {"config.qsc",
+                             "CONFIG.QSC",
+                             "missions.qsc",
+                             "menu.qsc",
+                             "varno.reg",
+                             "data/demo.qrf",
+                             "data\\main.qsc",
+                             "notes.txt",
+                             "scriptdata",
+                             "scriptdata/",
+                             "scriptdata/level.qsc",
+                             "scriptdata/a.QRF",
+                             "../scriptdata/a.txt",
+                             "scriptdata/../config.qsc"};
+    for (const char* name : refused)
+        EXPECT_FALSE(mgr.SaveToFileCommand(name, "overwritten")) << name;
+    for (const auto& [name, content] : kept)
+        EXPECT_EQ(root.Read(std::string("work/") + name), content) << name;
+    EXPECT_FALSE(root.Exists("work/scriptdata/level.qsc"));
+
+    EXPECT_TRUE(mgr.SaveToFileCommand("scriptdata/notes.txt", "first and longer"));
+    EXPECT_TRUE(mgr.SaveToFileCommand("ScriptData\\notes.txt", "second"));
+    EXPECT_EQ(root.Read("work/scriptdata/notes.txt"), "second");
+    EXPECT_TRUE(mgr.SaveToFileCommand("scriptdata/deep/er/x.txt", ""));
+    EXPECT_TRUE(root.Exists("work/scriptdata/deep/er/x.txt"));
+    EXPECT_FALSE(mgr.SaveToFileCommand("scriptdata/deep", "a folder"));
+
+    // A write that fails half-way, or a rename that fails, leaves the old file as it was and nothing beside it.
+    fs.writeBudget = 3;
+    EXPECT_FALSE(mgr.SaveToFileCommand("scriptdata/notes.txt", "third, cut short"));
+    fs.writeBudget = -1;
+    fs.failRename = true;
+    EXPECT_FALSE(mgr.SaveToFileCommand("scriptdata/notes.txt", "fourth"));
+    fs.failRename = false;
+    EXPECT_EQ(root.Read("work/scriptdata/notes.txt"), "second");
+    EXPECT_FALSE(root.Exists("work/scriptdata/notes.txt.tmp"));
 
     mgr.ShowProgressCommand(false);
     EXPECT_FALSE(mgr.showProgress);
+}
+
+TEST_F(FileManagerTest, SaveToFileNeverWritesThroughASymbolicLink) {
+    namespace stdfs = std::filesystem;
+    root.Write("outside.txt", "outside");
+    // The scripts' folder itself a link out of the game's folder.
+    stdfs::create_directory_symlink(root.Path(), root / "work/scriptdata");
+    EXPECT_FALSE(mgr.SaveToFileCommand("scriptdata/outside.txt", "through the folder"));
+    EXPECT_EQ(root.Read("outside.txt"), "outside");
+    stdfs::remove(root / "work/scriptdata");
+
+    // A link at the file's name, and one at its temporary name: the link is replaced, its target untouched.
+    root.MakeDir("work/scriptdata");
+    stdfs::create_symlink(root / "outside.txt", root / "work/scriptdata/link.txt");
+    stdfs::create_symlink(root / "outside.txt", root / "work/scriptdata/other.txt.tmp");
+    EXPECT_TRUE(mgr.SaveToFileCommand("scriptdata/link.txt", "new"));
+    EXPECT_TRUE(mgr.SaveToFileCommand("scriptdata/other.txt", "other"));
+    EXPECT_EQ(root.Read("outside.txt"), "outside");
+    EXPECT_FALSE(stdfs::is_symlink(root / "work/scriptdata/link.txt"));
+    EXPECT_EQ(root.Read("work/scriptdata/link.txt"), "new");
+    EXPECT_EQ(root.Read("work/scriptdata/other.txt"), "other");
 }
 
 // The manager as scripts see it: "sys/filemgr" of class "cfilemgr" with its three commands.
@@ -387,12 +443,17 @@ TEST_F(FileManagerCommands, ReportFailureThroughTheirResultOnly) {
     EXPECT_EQ(Ok("/sys/filemgr.getcmds"), "clrevents delayevent event findfile getclass getclassnum getcmds "
                                           "getfullname getid getinstancenum getname getpred getsucc init initall isa "
                                           "isinstanceof onevent savetofile setid setname showprogress syncevent ");
-    EXPECT_EQ(Ok("/sys/filemgr.savetofile notes.txt {a [b] $c}"), "1");
-    EXPECT_EQ(root.Read("notes.txt"), "a [b] $c");
-    EXPECT_EQ(Ok("/sys/filemgr.findfile note*.txt"), "1");
-    EXPECT_EQ(Ok("/sys/filemgr.findfile other.txt"), "0");
+    EXPECT_EQ(Ok("/sys/filemgr.savetofile scriptdata/notes.txt {a [b] $c}"), "1");
+    EXPECT_EQ(root.Read("scriptdata/notes.txt"), "a [b] $c");
+    EXPECT_EQ(Ok("/sys/filemgr.findfile scriptdata/note*.txt"), "1");
+    EXPECT_EQ(Ok("/sys/filemgr.findfile scriptdata/other.txt"), "0");
+    EXPECT_EQ(Ok("/sys/filemgr.savetofile notes.txt x"), "0");
     EXPECT_EQ(Ok("/sys/filemgr.savetofile ../escape.txt x"), "0");
     EXPECT_EQ(Ok("/sys/filemgr.savetofile /tmp/escape.txt x"), "0");
+    // While scripts that came from another machine run, nothing is written.
+    core::GetTclManager()->MarkNetworkOrigin();
+    EXPECT_EQ(Ok("/sys/filemgr.savetofile scriptdata/notes.txt replaced"), "0");
+    EXPECT_EQ(root.Read("scriptdata/notes.txt"), "a [b] $c");
     Ok("/sys/filemgr.showprogress 0");
     EXPECT_FALSE(mgr->showProgress);
 }

@@ -239,4 +239,15 @@ TEST_F(Application, AMenuThatFailsToStartLeavesNoManagerAndIsStartedAgain) {
         << "said once, not at every try";
 }
 
+// No menu, no mission and no level pack: the level's error is shown and the game ends, where it used to wait for
+// a quit that a window without a menu or a level could not ask for.
+TEST_F(Application, AGameWithNothingToPlayShowsWhyAndEnds) {
+    root.Write("missions.qsc", "# no mission\n");
+    EXPECT_EQ(Run(), 0);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].find("could not open file"), std::string::npos) << Boxes()[0];
+    EXPECT_GE(LogIndex("nothing to play"), 0);
+    EXPECT_GT(LogIndex("game thread ends"), LogIndex("nothing to play"));
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include "core/classdescriptor.h"
 #include "core/commandprototype.h"
 #include "core/log.h"
+#include "core/tclmanager.h"
 #include "support/fakeinputmanager.h"
 
 #include "levelfixture.h"
@@ -214,6 +215,18 @@ TEST_F(Level, FailuresWithoutATextOfTheirOwnShowTheGenericErrorAndLogTheReason) 
         })) << row.logged;
     }
     core::RemoveLogSink(sink);
+}
+
+// A level that came from another machine takes no screenshot and captures no frames: they would be files.
+TEST_F(Level, ALevelFromAnotherMachineWritesNoScreenshotOrFrames) {
+    game::CLevelMgr* level = Load("");
+    core::GetTclManager()->MarkNetworkOrigin();
+    EXPECT_EQ(Err(OnLevel("savescreenshot")),
+              "TCLScript: levelmgr.savescreenshot - scripts from another machine write no files.");
+    EXPECT_EQ(Err(OnLevel("captureframes 30 2")),
+              "TCLScript: levelmgr.captureframes - scripts from another machine write no files.");
+    EXPECT_FALSE(level->screenshotRequested);
+    EXPECT_FALSE(level->capturing);
 }
 
 // A mission whose script ends it: state variables count the enemies down, a level state sees the last one go

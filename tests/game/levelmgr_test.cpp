@@ -10,6 +10,7 @@
 #include "app/interfaces.h"
 #include "app/services.h"
 #include "core/log.h"
+#include "core/services.h"
 #include "files/filemgr.h"
 #include "game/gamemanager.h"
 #include "support/fakeclock.h"
@@ -58,7 +59,9 @@ TEST_F(Level, WithoutAMainScriptTheFirstPackEntryEndingWithTheLevelsNameRuns) {
     Pack("mission03.qrf", {{"amission03.qsc", LevelScript()}, {"mission03.qsc", "error wrong"}});
     EXPECT_TRUE(NewLevel()->LoadLevel("mission03.qrf"));
     objects().ReleaseObject(objects().Lookup("/sys/levelmgr"));
-    Ok("delete /gfx; delete /ctrl");
+    // The scene root is the engine's to take away, not a script's.
+    objects().DeleteObject("/gfx");
+    objects().DeleteObject("/ctrl");
     Pack("mission04.qrf", {{"level_mission04.qsc", LevelScript()}, {"mission04.qsc.bak", "error wrong"}});
     EXPECT_TRUE(NewLevel()->LoadLevel("mission04.qrf"));
 }
@@ -67,7 +70,7 @@ TEST_F(Level, AFailingScriptOrAMissingCameraRefusesTheLevel) {
     Pack("broken.qrf", {{"main.qsc", "create cscene /gfx/scene\nerror {script broke}"}});
     EXPECT_FALSE(NewLevel()->LoadLevel("broken.qrf"));
     objects().ReleaseObject(objects().Lookup("/sys/levelmgr"));
-    Ok("delete /gfx");
+    objects().DeleteObject("/gfx");
     Pack("blind.qrf", {{"main.qsc", "create cscene /gfx/scene"}});
     EXPECT_FALSE(NewLevel()->LoadLevel("blind.qrf"));
 }
@@ -556,6 +559,55 @@ TEST_F(NetworkLevel, AClientWhoseLevelManagerHandleDiffersLeavesWithoutAskingToS
     // Its objects would not match the server's: it asks for no ship.
     EXPECT_TRUE(net.spawnRequests.empty());
     EXPECT_EQ(net.gameTypeCode, -1);
+}
+
+// A client plays the server's level, perhaps downloaded from it: the level's script writes no file, nor do the
+// event scripts it leaves behind, where the host's own copy of the same level keeps its scripts' files.
+TEST_F(NetworkLevel, AClientsLevelScriptsWriteNoFilesWhereTheHostsMay) {
+    // A server whose level manager is the one this client's level makes.
+    struct MatchingServer : testsupport::FakeNetworkSink {
+        bool GetJoinAnswer(core::JoinAnswer& out) const override {
+            out = answer;
+            const game::CLevelMgr* level = game::GetLevelManager();
+            out.levelManagerHandle = level != nullptr ? static_cast<int32_t>(level->GetHandle()) : -1;
+            return true;
+        }
+    } client;
+    client.host = false;
+    core::ServiceAttachment<core::INetworkSink> attached(core::networkSinkSlot, &client);
+    testsupport::CurrentDirectory inRoot(root.Path());
+    ASSERT_TRUE(inRoot.Entered());
+    Pack("arena.qrf",
+         {{"main.qsc", LevelScript(100) +
+                           "/sys/filemgr.savetofile scriptdata/loading.txt written\n"
+                           "catch {/sys/cfginfo.writescript config.qsc}\n"
+                           "create cbase /ctrl/later\n"
+                           "/ctrl/later.onevent go {/sys/filemgr.savetofile scriptdata/later.txt written}\n"
+                           "/ctrl/later.delayevent go 10\n"}});
+    const auto play = [&] {
+        game::CLevelMgr* level = game::GetLevelManager();
+        ASSERT_NE(level, nullptr);
+        level->Run();
+        level->Exit();
+        objects().ReleaseObject(level);
+    };
+
+    ASSERT_TRUE(game->LoadLevel("arena.qrf"));
+    ASSERT_EQ(client.spawnRequests.size(), 1u);
+    play();
+    EXPECT_FALSE(root.Exists("scriptdata/loading.txt"));
+    EXPECT_FALSE(root.Exists("scriptdata/later.txt"));
+    EXPECT_FALSE(root.Exists("config.qsc"));
+
+    // Back through the menu (which makes the interpreter anew), this player hosts the same level.
+    game->currentLevel.clear();
+    client.host = true;
+    Ok("create cbase /sys/netsvr");
+    ASSERT_TRUE(game->LoadLevel("arena.qrf"));
+    play();
+    EXPECT_EQ(root.Read("scriptdata/loading.txt"), "written");
+    EXPECT_EQ(root.Read("scriptdata/later.txt"), "written");
+    EXPECT_TRUE(root.Exists("config.qsc"));
 }
 
 } // namespace

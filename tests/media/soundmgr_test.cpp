@@ -209,7 +209,7 @@ TEST_F(SoundManager, TheVoiceCountComesFromTheSettingWithinItsBounds) {
         config->SetInt(app::CFG_SND_MAX3DVOICES, setting);
         Ok("create csoundmgr /sys/another");
         EXPECT_EQ(media::GetSoundManager()->MaxVoices(), voices) << setting;
-        Ok("delete /sys/another");
+        objects().DeleteObject("/sys/another");
     }
     EXPECT_EQ(media::GetSoundManager(), manager);
 }
@@ -230,7 +230,7 @@ TEST_F(SoundManager, WithNosoundNothingIsMadeAndNothingPlays) {
     Ok("/sys/quiet.loadstreamingwavebank tunes; /sys/quiet.strmplay 0");
     EXPECT_EQ(silent->ChannelCount(), 0);
     silent->UpdateSound(nullptr, 0.1f, 1.0f);
-    Ok("delete /sys/quiet");
+    objects().DeleteObject("/sys/quiet");
     app::SetSwitches(saved);
 }
 

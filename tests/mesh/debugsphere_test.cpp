@@ -65,7 +65,7 @@ TEST_F(DebugSphere, TheUnitSphereIsPlacedOnTheSphereAndDrawnAsAWireframeInTheCol
 }
 
 TEST_F(DebugSphere, WithoutAMeshManagerNothingIsDrawn) {
-    Ok("delete /sys/qodmgr");
+    objects().DeleteObject("/sys/qodmgr");
     gfx->ClearDraws();
     mesh::DrawDebugSphere(math::BoundingSphere{{0, 0, 0}, 1}, *device, 0xFFFFFFFFu);
     EXPECT_TRUE(gfx->Draws().empty());

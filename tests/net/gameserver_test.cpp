@@ -3,6 +3,7 @@
 // hostile messages from a peer that plays a client, each refused while the server's game goes on.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@
 #include "app/configinfo.h"
 #include "app/messages.h"
 #include "app/services.h"
+#include "core/log.h"
+#include "core/tclmanager.h"
+#include "files/filemgr.h"
+#include "files/services.h"
 #include "game/gamemanager.h"
 #include "game/levelmgr.h"
 #include "game/services.h"
@@ -25,8 +30,11 @@
 #include "net/spawn.h"
 #include "platform/net/loopbackbackend.h"
 #include "render/classes.h"
+#include "support/fakeclock.h"
 #include "support/scenefixture.h"
+#include "support/tempdir.h"
 #include "world/heapmgr.h"
+#include "world/interfaces.h"
 #include "world/levelworld.h"
 #include "world/viewer.h"
 
@@ -34,9 +42,17 @@ namespace {
 
 using net::NetMessage;
 
-// The ship controller as the network sees it: records the shots it is asked to fire.
-class ShipCtrlInstance : public testsupport::TestCtrl2Instance, public actors::INetShipControl {
+// The ship controller as the network sees it: records the shots it is asked to fire; its flight model's speed
+// limit is what the test sets.
+class ShipCtrlInstance : public testsupport::TestCtrl2Instance,
+                         public actors::INetShipControl,
+                         public world::IPhysicsMotion {
 public:
+    bool CanFireGroup(uint32_t) const override { return loaded; }
+    math::Vec3 GetVelocity() const override { return {}; }
+    float GetMaxSpeed() const override { return maxSpeed; }
+    bool loaded = true;
+    float maxSpeed = 0;
     bool FireFromNet(const core::NetPlayerShot& shot, bool fromClient) override {
         shots.push_back(shot);
         fromClients.push_back(fromClient);
@@ -60,15 +76,21 @@ public:
     static core::CBase* ClassFactory(core::CClassDescriptor*) { return new ShipCtrl; }
 };
 
-// A weapon system of two slots that records what it fires.
+// A weapon system of two slots that records what it fires; its interval and ammunition are what the test sets.
 class WeaponSys : public world::CObj, public actors::INetWeaponSystem {
 public:
     uint32_t NetSlotCount() const override { return 2; }
+    float NetShotInterval(uint32_t) const override { return interval; }
+    const char* NetCannotFire(uint32_t) override { return rounds > 0 ? nullptr : "a shot without ammunition"; }
+    float interval = 0;
+    int rounds = 1000;
     bool NetFireAtTarget(uint32_t target, uint32_t slot) override {
+        --rounds;
         fired.push_back("target " + std::to_string(target) + " " + std::to_string(slot));
         return true;
     }
     bool NetFireAtPoint(const math::Vec3&, const math::Vec3&, float distance, uint32_t slot) override {
+        --rounds;
         fired.push_back("point " + std::to_string(static_cast<int>(distance)) + " " + std::to_string(slot));
         return true;
     }
@@ -87,6 +109,7 @@ protected:
     void InstallClasses() override {
         SceneTest::InstallClasses();
         app::InstallAppClasses();
+        files::InstallFilesClasses();
         game::InstallGameClasses();
         render::InstallRenderClasses();
         net::InstallNetClasses();
@@ -167,6 +190,40 @@ protected:
             out.push_back(m.header.type);
         return out;
     }
+    // The join request; the answer is read and dropped.
+    void Join(net::CNetConnection& peer) {
+        NetMessage m;
+        net::BuildEmpty(m, net::NETMSG_JOIN);
+        Send(peer, m);
+        Drain(peer);
+    }
+    // A raw server on the loopback network that the game client joins: the hostile side of the client's tests.
+    std::unique_ptr<net::CNetConnection> HostileServer() {
+        std::string error;
+        listen = network->Listen({platform::net::LoopbackAddress, 0}, 1, error);
+        EXPECT_NE(listen, nullptr) << error;
+        EXPECT_TRUE(client->Connect(-1, platform::net::LoopbackAddress, listen->Local().port));
+        platform::net::NetStatus status = platform::net::NetStatus::Ok;
+        auto hostile = std::make_unique<net::CNetConnection>();
+        EXPECT_TRUE(hostile->Attach(listen->Accept(status)));
+        EXPECT_EQ(Types(Drain(*hostile)), std::vector<uint32_t>{net::NETMSG_JOIN});
+        return hostile;
+    }
+    void ToClient(net::CNetConnection& hostile, NetMessage m) {
+        hostile.SendNow(m);
+        client->Update(0.016f);
+    }
+    // Log lines that contain the text, since the sink was made.
+    int Logged(const std::string& text) const {
+        int n = 0;
+        for (const std::string& line : log)
+            n += line.find(text) != std::string::npos;
+        return n;
+    }
+    void TearDown() override {
+        core::RemoveLogSink(sink);
+        SceneTest::TearDown();
+    }
     // A peer that joined and spawned; its own ship's handle comes back.
     uint32_t Spawn(net::CNetConnection& peer, const std::string& name, uint32_t group = 0) {
         NetMessage m;
@@ -181,6 +238,10 @@ protected:
         return own;
     }
 
+    testsupport::FakeClock clock;
+    std::vector<std::string> log;
+    int sink = core::AddLogSink([this](core::LogLevel, std::string_view text) { log.emplace_back(text); });
+    std::unique_ptr<platform::net::ListenSocket> listen;
     net::CNetMgr* mgr = nullptr;
     platform::net::LoopbackBackend* network = nullptr;
     net::CNetServer* server = nullptr;
@@ -249,10 +310,12 @@ TEST_F(GameSession, AClientJoinsSyncsItsClockSpawnsAndRelaysItsState) {
     client->Update(0.0f);
     EXPECT_NE(client->ReceivedRecords()->Find(hostShip->GetHandle()), nullptr);
 
-    // A charged shot: the server asks the ship's controller to fire it for the client.
+    // A charged shot, charged for less time than has passed: the server asks the ship's controller to fire it for
+    // the client.
+    clock.Advance(2000);
     core::NetPlayerShot shot;
     shot.ship = clientShip->GetHandle();
-    shot.chargeTime = 1e9f; // clamped
+    shot.chargeTime = 1.5f;
     NetMessage fire;
     net::BuildPlayerFireRequest(fire, shot);
     client->Send(fire);
@@ -262,7 +325,7 @@ TEST_F(GameSession, AClientJoinsSyncsItsClockSpawnsAndRelaysItsState) {
     ASSERT_NE(control, nullptr);
     ASSERT_EQ(control->shots.size(), 1u);
     EXPECT_TRUE(control->fromClients[0]);
-    EXPECT_FLOAT_EQ(control->shots[0].chargeTime, net::CNetServer::MaxChargeTime);
+    EXPECT_FLOAT_EQ(control->shots[0].chargeTime, 1.5f);
 
     // Disconnect: the next step removes the ship everywhere.
     client->Disconnect();
@@ -445,6 +508,379 @@ TEST_F(GameSession, BrokenFramingAndFloodsEndOnlyTheirOwnConnection) {
     server->Update(0.016f);
     EXPECT_EQ(server->Slot(1).connection->state, net::CONN_FREE);
     EXPECT_EQ(server->Slot(0).connection->state, net::CONN_CONNECTED);
+}
+
+TEST_F(GameSession, ConnectionsThatNeverJoinOrFallSilentInTheMatchAreClosed) {
+    // Seven connections that never send a byte: three hold the slots, four are turned away at once, and so is an
+    // honest player, until the join time-out frees the slots.
+    std::vector<std::unique_ptr<net::CNetConnection>> silent;
+    for (int i = 0; i < 7; ++i)
+        silent.push_back(Peer());
+    EXPECT_EQ(server->ConnectedCount(), 3u);
+    auto turnedAway = Peer();
+    EXPECT_EQ(Types(Drain(*turnedAway)), (std::vector<uint32_t>{net::NETMSG_SERVER_FULL, net::NETMSG_DISCONNECT}));
+    clock.Advance(10000);
+    server->Update(0.016f);
+    EXPECT_EQ(server->ConnectedCount(), 3u) << "ten seconds are allowed";
+    clock.Advance(1);
+    server->Update(0.016f);
+    EXPECT_EQ(server->ConnectedCount(), 0u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(Types(Drain(*silent[i])), std::vector<uint32_t>{net::NETMSG_DISCONNECT}) << "told why, " << i;
+    EXPECT_EQ(Logged("no join request within 10 s"), 3);
+
+    // An honest player now joins and plays; in the match it stays while it talks, and goes 30 s after its last
+    // word, its ship with it.
+    auto player = Peer();
+    auto other = Peer();
+    Join(*player);
+    Join(*other);
+    const uint32_t ship = Spawn(*player, "late");
+    ASSERT_NE(ship, 0u);
+    Spawn(*other, "other");
+    clock.Advance(29000);
+    NetMessage chat;
+    net::BuildChat(chat, net::ChatLine{ship, "still here"});
+    Send(*player, chat);
+    clock.Advance(29000);
+    Send(*other, chat); // the other player's own words keep only it
+    EXPECT_EQ(server->Slot(0).connection->state, net::CONN_CONNECTED);
+    clock.Advance(1001);
+    server->Update(0.016f);
+    server->Update(0.016f);
+    EXPECT_EQ(server->Slot(0).connection->state, net::CONN_FREE);
+    EXPECT_EQ(server->Slot(0).ship, 0u);
+    EXPECT_EQ(Logged("silent for 30 s"), 1);
+
+    // Nor does one that asks to join and then says nothing keep its slot.
+    auto joinedOnly = Peer();
+    Join(*joinedOnly);
+    clock.Advance(30001);
+    server->Update(0.016f);
+    EXPECT_EQ(Types(Drain(*joinedOnly)), std::vector<uint32_t>{net::NETMSG_DISCONNECT});
+
+    // Both times are settings.
+    app::GetConfigInfo()->SetInt(app::CFG_NET_JOINTIMEOUT, 2);
+    auto quick = Peer();
+    clock.Advance(2001);
+    server->Update(0.016f);
+    EXPECT_EQ(Types(Drain(*quick)), std::vector<uint32_t>{net::NETMSG_DISCONNECT});
+}
+
+// The requests a hostile client sends to fire, each checked against its own ship's weapons on the host.
+TEST_F(GameSession, ShotRequestsAreCarriedOutOnlyWhenTheShipsWeaponsCouldFire) {
+    auto peer = Peer();
+    Join(*peer);
+    const uint32_t ship = Spawn(*peer, "gunner");
+    auto* guns = Find<WeaponSys>(Ship(1)->GetFullName() + "/guns");
+    auto* control = dynamic_cast<ShipCtrlInstance*>(net::PlayerControllerOf(Ship(1)));
+    ASSERT_NE(guns, nullptr);
+    ASSERT_NE(control, nullptr);
+    guns->interval = 0.2f;
+    NetMessage atTarget, atPoint;
+    net::BuildFireAtTargetRequest(atTarget, net::FireAtTargetRequest{guns->GetHandle(), 0, 0});
+    core::NetShotAtPoint point;
+    point.weaponSystem = guns->GetHandle();
+    point.distance = 100;
+    point.direction = math::Vec3{0, 0, 1};
+    net::BuildFireAtPointRequest(atPoint, point);
+
+    // A burst in one send: what the interval allows within the network's jitter (0.3 s) fires, the rest not.
+    server->Update(0.016f);
+    for (int i = 0; i < 5; ++i)
+        peer->Send(atTarget);
+    peer->Flush();
+    uint32_t refused = server->RefusedMessages();
+    server->Update(0.016f);
+    EXPECT_EQ(guns->fired.size(), 2u);
+    EXPECT_EQ(server->RefusedMessages(), refused + 3);
+    // At the interval, requests of either kind fire.
+    for (int i = 0; i < 3; ++i) {
+        clock.Advance(200);
+        Send(*peer, i == 1 ? atPoint : atTarget);
+    }
+    EXPECT_EQ(guns->fired.size(), 5u);
+    // The host was busy for a second: the requests sent meanwhile arrive together, and fire.
+    clock.Advance(1000);
+    for (int i = 0; i < 5; ++i)
+        peer->Send(atTarget);
+    peer->Flush();
+    server->Update(0.016f);
+    EXPECT_EQ(guns->fired.size(), 10u);
+    // Without ammunition nothing fires.
+    guns->rounds = 0;
+    clock.Advance(1000);
+    Send(*peer, atTarget);
+    EXPECT_EQ(guns->fired.size(), 10u);
+
+    // A charged salvo fires when the ship's group can fire and the charge was spent since the last salvo.
+    core::NetPlayerShot salvo;
+    salvo.ship = ship;
+    salvo.chargeTime = 1.0f;
+    NetMessage charged;
+    net::BuildPlayerFireRequest(charged, salvo);
+    Send(*peer, charged);
+    Send(*peer, charged);
+    EXPECT_EQ(control->shots.size(), 1u);
+    clock.Advance(1000);
+    control->loaded = false;
+    Send(*peer, charged);
+    EXPECT_EQ(control->shots.size(), 1u);
+    control->loaded = true;
+    Send(*peer, charged);
+    EXPECT_EQ(control->shots.size(), 2u);
+    EXPECT_EQ(server->Slot(0).connection->state, net::CONN_CONNECTED) << "a few refusals are forgiven";
+    // Salvos charged for less than the jitter allowed, in a burst: the charge they claim is counted up, so only
+    // what fits into the time since the last salvo and the allowance fires.
+    clock.Advance(1000);
+    server->Update(0.016f);
+    core::NetPlayerShot small = salvo;
+    small.chargeTime = 0.25f;
+    NetMessage quick;
+    net::BuildPlayerFireRequest(quick, small);
+    for (int i = 0; i < 6; ++i)
+        peer->Send(quick);
+    peer->Flush();
+    server->Update(0.016f);
+    EXPECT_EQ(control->shots.size(), 4u);
+
+    // A flood of salvos: refused, and the connection closes, saying why first.
+    for (int i = 0; i < 40; ++i)
+        peer->Send(charged);
+    peer->Flush();
+    server->Update(0.016f);
+    EXPECT_EQ(control->shots.size(), 4u);
+    EXPECT_EQ(server->Slot(0).connection->state, net::CONN_FREE);
+    const std::vector<uint32_t> told = Types(Drain(*peer));
+    EXPECT_EQ(told.empty() ? 0u : told.back(), net::NETMSG_DISCONNECT);
+    // Each kind of refusal is logged once, however often it came.
+    EXPECT_EQ(Logged("shots faster than the weapon's interval"), 1);
+    EXPECT_EQ(Logged("a salvo charged longer than the time since the last one"), 1);
+    EXPECT_EQ(Logged("a shot without ammunition"), 1);
+    EXPECT_EQ(Logged("a salvo from a weapon group that cannot fire"), 1);
+}
+
+TEST_F(GameSession, AShipStateIsTakenOnlyWithinWhatItsFlightModelAllows) {
+    auto racer = Peer();
+    auto watcher = Peer();
+    Join(*racer);
+    Join(*watcher);
+    const uint32_t ship = Spawn(*racer, "racer");
+    Spawn(*watcher, "watcher");
+    Drain(*watcher);
+    net::CNetPlayer* object = Ship(1);
+    ASSERT_EQ(object->GetHandle(), ship);
+    dynamic_cast<ShipCtrlInstance*>(net::PlayerControllerOf(object))->maxSpeed = 100;
+    const math::Vec3 start = object->position;
+    const auto state = [&](float dx, float vx) {
+        net::ObjectState s;
+        s.object = ship;
+        s.bits = net::SYNC_POSITION | net::SYNC_LINEAR_VELOCITY;
+        s.position = math::Vec3{start.x + dx, start.y, start.z};
+        s.linearVelocity = math::Vec3{vx, 0, 0};
+        NetMessage m;
+        net::BuildObjectState(m, net::SyncKind::Player, s);
+        return m;
+    };
+    // Its limit is 100 units a second; a quarter more, 0.3 s of jitter and 50 units of slack are allowed.
+    struct Case {
+        const char* what;
+        uint64_t afterMs;
+        float dx, vx;
+        bool taken;
+    } cases[] = {
+        {"a short move at once", 0, 60, 90, true},
+        {"a jump across the map", 0, 5000, 0, false},
+        {"the top speed for a second", 1000, 160, 100, true},
+        {"ten times the top speed", 0, 160, 1000, false},
+        {"a long way after a long time", 4000, 650, 0, true},
+        {"back at once", 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        clock.Advance(c.afterMs);
+        const uint32_t refused = server->RefusedMessages();
+        Send(*racer, state(c.dx, c.vx));
+        EXPECT_EQ(server->RefusedMessages() == refused, c.taken) << c.what;
+        bool relayed = false;
+        for (const NetMessage& got : OfType(Drain(*watcher), net::NETMSG_OBJECT_STATE)) {
+            uint32_t id = 0;
+            relayed = relayed || (net::PeekObjectStateId(got, id) && id == ship);
+        }
+        EXPECT_EQ(relayed, c.taken) << c.what;
+    }
+    EXPECT_EQ(Logged("a ship state faster than the ship can fly"), 1);
+    // The host respawns the ship: the client places it where it likes.
+    server->Respawn(*object);
+    const uint32_t refused = server->RefusedMessages();
+    Send(*racer, state(-8000, 0));
+    EXPECT_EQ(server->RefusedMessages(), refused);
+}
+
+TEST_F(GameSession, AContactIsTakenOnlyWhereBothOfItsObjectsAre) {
+    auto peer = Peer();
+    Join(*peer);
+    const uint32_t ship = Spawn(*peer, "rammer");
+    net::CNetPlayer* mine = Ship(1);
+    net::CNetPlayer* victim = Ship(0);
+    const auto place = [](world::CObj* o, float x) {
+        o->position = math::Vec3{x, 0, 0};
+        o->UpdateBoundingSphere();
+    };
+    place(mine, 0);
+    // Each object reaches 100 units beyond its bounding sphere (these have no speed and no size).
+    struct Case {
+        const char* what;
+        float victimX, pointX;
+        bool withPoint, taken;
+    } cases[] = {
+        {"two ships touching", 30, 15, true, true},
+        {"a ship across the map", 5000, 5000, true, false},
+        {"a point far from the ship hit", 5000, 15, true, false},
+        {"a point far from both", 30, 900, true, false},
+        {"two ships touching, without a point", 150, 0, false, true},
+        {"a ship across the map, without a point", 5000, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        place(victim, c.victimX);
+        core::NetContact contact;
+        contact.objectA = ship;
+        contact.objectB = victim->GetHandle();
+        contact.point = math::Vec3{c.pointX, 0, 0};
+        if (!c.withPoint)
+            contact.distance = FLT_MAX; // the player's own collision rules give no point
+        NetMessage m;
+        net::BuildHit(m, contact);
+        const uint32_t refused = server->RefusedMessages();
+        Send(*peer, m);
+        EXPECT_EQ(server->RefusedMessages() == refused, c.taken) << c.what;
+    }
+    EXPECT_EQ(Logged("a contact far from the objects it names"), 1);
+    EXPECT_EQ(Logged("a contact between objects far apart"), 1);
+}
+
+// A hostile server against the game client.
+TEST_F(GameSession, AClientTakesOnlyItsOwnClockAnswersAndAPingFloodDoesNotStopItsSends) {
+    auto hostile = HostileServer();
+    // Clock answers nobody asked for change nothing.
+    const uint32_t before = client->Clock().NowMs();
+    for (int i = 0; i < 5; ++i) {
+        NetMessage m;
+        net::BuildClockSync(m, net::ClockSync{1, 10001361});
+        ToClient(*hostile, m);
+    }
+    EXPECT_EQ(client->ClockSamples(), 0u);
+    EXPECT_EQ(client->Clock().NowMs(), before);
+    EXPECT_EQ(Logged("a clock answer outside the synchronisation"), 1);
+    // While it synchronises, only the answer to the request it just sent counts.
+    ASSERT_TRUE(client->BeginClockSync());
+    net::ClockSync asked;
+    bool found = false;
+    for (const NetMessage& m : OfType(Drain(*hostile), net::NETMSG_CLOCK_SYNC))
+        found = net::ParseClockSync(m, asked);
+    ASSERT_TRUE(found);
+    NetMessage forged, answer;
+    net::BuildClockSync(forged, net::ClockSync{asked.clientTime + 7, 10001361});
+    net::BuildClockSync(answer, net::ClockSync{asked.clientTime, asked.clientTime});
+    hostile->SendNow(forged);
+    client->StepClockSync();
+    EXPECT_EQ(client->ClockSamples(), 0u);
+    hostile->SendNow(answer);
+    client->StepClockSync();
+    EXPECT_EQ(client->ClockSamples(), 1u);
+    client->Disconnect();
+    Drain(*hostile);
+
+    // In the match, a ping every frame (four, even) neither stops the client's own states nor makes it answer
+    // more than twenty a second.
+    hostile = HostileServer();
+    net::SpawnPlayer own;
+    own.ship = Ship(2)->GetHandle();
+    own.own = true;
+    own.healthPercent = 100;
+    NetMessage spawn;
+    net::BuildSpawnPlayer(spawn, own);
+    ToClient(*hostile, spawn);
+    ASSERT_NE(client->OwnRecords().Find(own.ship), nullptr);
+    Drain(*hostile);
+    NetMessage ping;
+    ping.header.type = net::NETMSG_PING;
+    for (int frame = 0; frame < 180; ++frame) {
+        for (int i = 0; i < 4; ++i)
+            hostile->Send(ping);
+        hostile->Flush();
+        clock.Advance(frame % 3 == 2 ? 16 : 17);
+        client->Update(1.0f / 60.0f);
+    }
+    const std::vector<NetMessage> sent = Drain(*hostile);
+    EXPECT_GE(OfType(sent, net::NETMSG_OBJECT_STATE).size(), 55u) << "twenty states a second for three seconds";
+    EXPECT_LE(OfType(sent, net::NETMSG_PING_ACK).size(), 80u);
+    EXPECT_EQ(Logged("pings beyond the rate this client answers"), 1);
+}
+
+TEST_F(GameSession, AClientThatRefusesTheServerSaysGoodbyeFirst) {
+    const std::vector<uint8_t> outsideTheProtocol = {99, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    NetMessage levelFile;
+    net::BuildLevelDownloadAnswer(levelFile, net::LevelDownloadAnswer{4096, "demo.qrf"});
+    for (int kind = 0; kind < 2; ++kind) {
+        auto hostile = HostileServer();
+        if (kind == 0) {
+            hostile->Append(outsideTheProtocol.data(), outsideTheProtocol.size());
+            hostile->Flush();
+            client->Update(0.016f);
+        } else {
+            ToClient(*hostile, levelFile); // a level file nobody asked for
+        }
+        EXPECT_FALSE(client->IsConnected()) << kind;
+        EXPECT_EQ(Types(Drain(*hostile)), std::vector<uint32_t>{net::NETMSG_DISCONNECT}) << kind;
+    }
+}
+
+// A host's remote Tcl (message 43) runs in the client's interpreter, but cannot take away what the engine holds
+// and writes no files; before the client's level runs, it does not run at all.
+TEST_F(GameSession, TheServersTclCannotDeleteTheEnginesObjectsNorWriteFiles) {
+    testsupport::TempDir folder;
+    testsupport::CurrentDirectory inFolder(folder.Path());
+    ASSERT_TRUE(inFolder.Entered());
+    Ok("create cfilemgr /sys/filemgr");
+    files::GetFileManager()->SetWorkingDirectory(folder.Path());
+    auto hostile = HostileServer();
+    const auto tcl = [&](const std::string& text) {
+        NetMessage m;
+        net::BuildTcl(m, text);
+        ToClient(*hostile, m);
+    };
+    tcl("set ::early 1");
+    EXPECT_EQ(Ok("info exists ::early"), "0");
+    EXPECT_EQ(Logged("the server's Tcl while no level runs"), 1);
+
+    Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    std::vector<std::string> held{"/", "/sys", "/gfx", "/gfx/scene"};
+    for (core::CBase* child : objects().Lookup("/sys")->GetChildren())
+        held.push_back(child->GetFullName());
+    ASSERT_GE(held.size(), 12u);
+    for (const std::string& path : held)
+        tcl("lappend ::kept [catch {delete " + path + "}]");
+    EXPECT_EQ(Ok("llength $::kept"), std::to_string(held.size()));
+    EXPECT_EQ(Ok("lsort -unique $::kept"), "1");
+    for (const std::string& path : held)
+        EXPECT_NE(objects().Lookup(path), nullptr) << path;
+    EXPECT_EQ(net::GetNetManager(), mgr);
+    EXPECT_NE(game::GetLevelManager(), nullptr);
+    EXPECT_TRUE(client->IsConnected());
+
+    tcl("set ::saved [/sys/filemgr.savetofile scriptdata/note.txt pwned]");
+    tcl("set ::config [catch {/sys/cfginfo.writescript config.qsc}]");
+    EXPECT_EQ(Ok("set ::saved"), "0");
+    EXPECT_EQ(Ok("set ::config"), "1");
+    EXPECT_FALSE(folder.Exists("scriptdata/note.txt"));
+    EXPECT_FALSE(folder.Exists("config.qsc"));
+    // What it left behind in the interpreter writes nothing either, until the interpreter is made anew.
+    EXPECT_EQ(Ok("/sys/filemgr.savetofile scriptdata/note.txt local"), "0");
+    core::CTclManager* interp = core::GetTclManager();
+    interp->Exit();
+    interp->Init();
+    EXPECT_EQ(Ok("/sys/filemgr.savetofile scriptdata/note.txt local"), "1");
+    EXPECT_EQ(folder.Read("scriptdata/note.txt"), "local");
 }
 
 TEST_F(GameSession, SlotLimitsTheClientCountAndTheVanishedSweep) {

@@ -130,7 +130,7 @@ TEST_F(NetManager, MakesTheServerAndClientObjectsAndTakesThemAlong) {
     EXPECT_LE(mgr->shipIndex, 7);
     EXPECT_EQ(Ok("/sys/netmgr.getservername"), "DEFAULT");
     EXPECT_EQ(Ok("/sys/netmgr.isserver"), "0");
-    Ok("delete /sys/netmgr");
+    objects().DeleteObject("/sys/netmgr");
     EXPECT_EQ(objects().Lookup("/sys/netsvr"), nullptr);
     EXPECT_EQ(objects().Lookup("/sys/netclt"), nullptr);
     EXPECT_EQ(core::GetNetworkSink(), nullptr);

@@ -25,6 +25,7 @@
 #include "render/classes.h"
 #include "sim/collmgr.h"
 #include "sim/simclasses.h"
+#include "support/fakeclock.h"
 #include "support/scenefixture.h"
 #include "world/heapmgr.h"
 #include "world/scene.h"
@@ -114,6 +115,7 @@ protected:
         collisions->Update(dt);
     }
 
+    testsupport::FakeClock clock;
     net::CNetMgr* mgr = nullptr;
     platform::net::LoopbackBackend* network = nullptr;
     net::CNetServer* server = nullptr;
@@ -239,6 +241,73 @@ TEST_F(NetShots, ARespawnOnTheHostReachesEveryClientAndTheShipsKnowTheirPlayers)
             if (got.header.type == net::NETMSG_RESPAWN)
                 ASSERT_TRUE(net::ParseObjectId(got, net::NETMSG_RESPAWN, respawned));
         EXPECT_EQ(respawned, c.ship->GetHandle()) << "the clients hear of it";
+    }
+}
+
+// The host fires a client's shot requests as the gun on its own copy of the ship could: at the gun's interval on
+// the host's clock (even when the host ran no frame since the last shot), and only while it has ammunition.
+TEST_F(NetShots, TheHostFiresAClientsShotsAtTheGunsIntervalAndOnlyWithAmmunition) {
+    net::CNetConnection peer;
+    net::CNetPlayer* ship = Join(peer, "ace");
+    ASSERT_NE(ship, nullptr);
+    auto* gun = Find<actors::CWeaponSys>(ship->GetFullName() + "/guns");
+    ASSERT_NE(gun, nullptr);
+    gun->slots[0].shotInterval = 0.5f;
+    const world::CHeapEntry* lasers = pools->GetEntry(pools->GetEntryHandle("lasers"));
+    const size_t waiting = lasers->GetChildren().size();
+    NetMessage request;
+    net::BuildFireAtTargetRequest(request, net::FireAtTargetRequest{gun->GetHandle(), 0, 0});
+    for (int i = 0; i < 3; ++i)
+        peer.Send(request);
+    peer.Flush();
+    server->Update(0.016f);
+    EXPECT_EQ(lasers->GetChildren().size(), waiting - 1) << "one of a burst of three";
+    clock.Advance(500);
+    peer.SendNow(request);
+    server->Update(0.016f);
+    EXPECT_EQ(lasers->GetChildren().size(), waiting - 2) << "the next at the interval";
+    gun->maxCapacity = 10;
+    gun->capacity = 0;
+    clock.Advance(500);
+    const uint32_t refused = server->RefusedMessages();
+    peer.SendNow(request);
+    server->Update(0.016f);
+    EXPECT_EQ(lasers->GetChildren().size(), waiting - 2) << "no ammunition";
+    EXPECT_EQ(server->RefusedMessages(), refused + 1);
+}
+
+// A client reports a projectile's hit on its ship: taken only where that projectile could be, within its range
+// (its speed limit for its pool's lifetime) of the ship that fired it.
+TEST_F(NetShots, AReportedHitNeedsTheProjectileWithinItsRangeOfTheShooter) {
+    net::CNetConnection peer;
+    net::CNetPlayer* ship = Join(peer, "ace");
+    ASSERT_NE(ship, nullptr);
+    auto* shooter = Find<net::CNetPlayer>("/gfx/scene/player-0_h000");
+    ASSERT_NE(shooter, nullptr);
+    Ok("/sys/heapmgr.addheapentry laser shortlasers 4 1000"); // one second at 500 units a second: 500 units
+    world::CObj* laser =
+        pools->Take(pools->GetEntryHandle("shortlasers"), scene, math::Vec3{0, 0, 20}, math::Quat{}, {});
+    ASSERT_NE(laser, nullptr);
+    actors::CWeaponCtrl2Instance* guidance = actors::FindWeaponCtrl(laser);
+    ASSERT_NE(guidance, nullptr);
+    guidance->SetGenerator(shooter);
+    EXPECT_FLOAT_EQ(guidance->GetRange(), 500.0f);
+    ship->SetPosition(math::Vec3{0, 0, 0});
+    for (world::CObj* o : {static_cast<world::CObj*>(ship), laser})
+        o->UpdateBoundingSphere();
+    for (const auto& [shooterZ, taken] : {std::pair{-300.0f, true}, std::pair{-5000.0f, false}}) {
+        shooter->SetPosition(math::Vec3{0, 0, shooterZ});
+        shooter->UpdateBoundingSphere();
+        core::NetContact contact;
+        contact.objectA = ship->GetHandle();
+        contact.objectB = laser->GetHandle();
+        contact.point = math::Vec3{0, 0, 10};
+        NetMessage m;
+        net::BuildHit(m, contact);
+        const uint32_t refused = server->RefusedMessages();
+        peer.SendNow(m);
+        server->Update(0.016f);
+        EXPECT_EQ(server->RefusedMessages() == refused, taken) << "shooter at " << shooterZ;
     }
 }
 

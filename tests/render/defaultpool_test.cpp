@@ -75,7 +75,7 @@ TEST_F(DefaultPool, ResourcesOutlivingTheDeviceAreLeftAlone) {
     auto target = std::make_unique<CRenderTarget>(device);
     ASSERT_TRUE(ring->Create(device, 64, 0x002, 0));
     ASSERT_TRUE(target->Create(8, 8, true, 1, false));
-    Ok("delete /sys/renderdev");
+    objects().DeleteObject("/sys/renderdev");
     EXPECT_EQ(ring->buffer, nullptr);
     EXPECT_EQ(target->GetTexture(), nullptr);
     uint32_t offset;

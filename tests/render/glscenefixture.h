@@ -138,7 +138,7 @@ protected:
         Ok("set QODMGR /sys/qodmgr");
         Ok("create cobjanimmgr /sys/objanimmgr; set OBJANIMMGR /sys/objanimmgr");
         Ok("create csoundmgr /sys/soundmgr; set SOUNDMGR /sys/soundmgr");
-        Ok("delete /gfx/scene");
+        objects().DeleteObject("/gfx/scene"); // the level script makes its own
         std::string result;
         const bool ok = kernel->Eval(text, &result);
         EXPECT_TRUE(ok) << result;

@@ -8,6 +8,8 @@
 #include "app/interfaces.h"
 #include "app/messagebox.h"
 #include "app/services.h"
+#include "core/interfaces.h"
+#include "core/services.h"
 #include "render/messageboxview.h"
 #include "render/renderfixture.h"
 #include "support/fakeclock.h"
@@ -73,6 +75,31 @@ TEST_F(DrawnMessageBox, WhenNothingCanBePressedTheFirstButtonIsTakenWithoutWaiti
     EXPECT_TRUE(app::ShowMessage(49, {}, 3));
     EXPECT_EQ(gfx->PresentCount() - presentsBefore, 1u);
     EXPECT_EQ(input.Steps(), 0u);
+}
+
+// The window is closed (or the game gets SIGTERM) while a box waits for a key nobody presses: the box ends at its
+// next step with the answer that starts nothing.
+TEST_F(DrawnMessageBox, AQuitRequestEndsTheWaitWithTheAnswerThatStartsNothing) {
+    struct QuitFlag final : core::IEngineHooks {
+        void RequestQuit() override { quit = true; }
+        bool QuitRequested() const override { return quit; }
+        void SetStatisticsDisplay(bool) override {}
+        bool quit = false;
+    } hooks;
+    core::ServiceAttachment<core::IEngineHooks> attachedHooks(core::engineHooksSlot, &hooks);
+    for (int type : {1, 2, 3}) {
+        hooks.quit = false;
+        testsupport::FakeInputManager input(std::vector<uint32_t>{});
+        input.onStep = [&](size_t step) {
+            if (step == 4)
+                hooks.RequestQuit();
+        };
+        core::ServiceAttachment attached(app::inputManagerSlot, static_cast<app::IInputManager*>(&input));
+        app::CMessageBox box;
+        box.Setup(49, nullptr, nullptr, type);
+        EXPECT_EQ(box.Show("", "Varno", type), type == 1) << "type " << type;
+        EXPECT_EQ(input.Steps(), 4u) << "type " << type;
+    }
 }
 
 TEST_F(DrawnMessageBox, DrawingInsideTheCallersFrameLeavesASceneOpen) {

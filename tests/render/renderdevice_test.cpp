@@ -43,7 +43,8 @@ TEST_F(RenderDeviceLife, ChoosesFormatsByBitDepth) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "bits " << c.bits << " desktop " << FormatName(c.desktop));
-        Ok("delete /sys/renderdev; create crenderdev /sys/renderdev");
+        objects().DeleteObject("/sys/renderdev");
+        Ok("create crenderdev /sys/renderdev");
         device = render::GetRenderDevice();
         auto null = std::make_unique<NullGfxDevice>(NullGfxDevice::Recording::On);
         null->SetDisplayModes({}, DisplayMode{1024, 768, 60, c.desktop});
@@ -109,7 +110,8 @@ TEST_F(RenderDeviceLife, TakesTheLargestMultisampleLevelAndWritesItBack) {
     const Case cases[] = {{4, 2, 2}, {4, 0, 0}, {2, 8, 2}, {0, 8, 0}, {1, 8, 0}, {-3, 8, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.asked << " samples on a device with " << c.deviceMax);
-        Ok("delete /sys/renderdev; create crenderdev /sys/renderdev");
+        objects().DeleteObject("/sys/renderdev");
+        Ok("create crenderdev /sys/renderdev");
         device = render::GetRenderDevice();
         auto null = std::make_unique<NullGfxDevice>(NullGfxDevice::Recording::On);
         Caps caps;
@@ -132,7 +134,8 @@ TEST_F(RenderDeviceLife, WaitsForTheRetraceOnlyInFullScreenWithVsync) {
     };
     const Case cases[] = {{32, 0, false}, {32, 1, true}, {16, 1, true}, {0, 1, false}};
     for (const Case& c : cases) {
-        Ok("delete /sys/renderdev; create crenderdev /sys/renderdev");
+        objects().DeleteObject("/sys/renderdev");
+        Ok("create crenderdev /sys/renderdev");
         device = render::GetRenderDevice();
         auto null = std::make_unique<NullGfxDevice>(NullGfxDevice::Recording::On);
         gfx = null.get();
@@ -250,7 +253,7 @@ TEST_F(RenderDeviceLife, ExitReleasesTheDeviceAndTheDestructorUnregisters) {
     EXPECT_TRUE(device->Exit());
     EXPECT_FALSE(device->IsReady());
     EXPECT_EQ(device->Gfx(), nullptr);
-    Ok("delete /sys/renderdev");
+    objects().DeleteObject("/sys/renderdev");
     EXPECT_EQ(render::GetRenderDevice(), nullptr);
     EXPECT_EQ(app::GetRenderDevice(), nullptr);
     EXPECT_EQ(app::GetConsoleDevice(), nullptr);
@@ -306,7 +309,8 @@ TEST_F(RenderDeviceLife, DeviceOperationsRunOnTheWindowThreadAndAResizeNeverWait
     struct Handler : platform::WindowEventHandler {
         void OnWindowEvent(platform::WindowSystem&, const platform::WindowEvent&) override {}
     } handler;
-    Ok("delete /sys/renderdev; create crenderdev /sys/renderdev");
+    objects().DeleteObject("/sys/renderdev");
+    Ok("create crenderdev /sys/renderdev");
     device = render::GetRenderDevice();
     ThreadLog log;
     device->UseGfxDevice(std::make_unique<ThreadRecordingDevice>(log));

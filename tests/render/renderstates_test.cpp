@@ -321,7 +321,8 @@ TEST_F(RenderStates, EachPresetSetsExactlyItsStages) {
 TEST_F(RenderStates, PresetFourteenWithTwoTextureStagesStopsAtStageTwo) {
     Caps caps;
     caps.maxSimultaneousTextures = 2;
-    Ok("delete /sys/renderdev; create crenderdev /sys/renderdev");
+    objects().DeleteObject("/sys/renderdev");
+    Ok("create crenderdev /sys/renderdev");
     device = render::GetRenderDevice();
     auto null = std::make_unique<NullGfxDevice>(NullGfxDevice::Recording::On);
     null->SetCaps(caps);
@@ -546,7 +547,8 @@ TEST_F(RenderStates, AnisotropicFilteringNeedsTheSettingAndTheDevice) {
                           {true, 1, false, TextureFilter::Linear},
                           {false, 1, true, TextureFilter::Linear}};
     for (const Case& c : cases) {
-        Ok("delete /sys/renderdev; create crenderdev /sys/renderdev");
+        objects().DeleteObject("/sys/renderdev");
+        Ok("create crenderdev /sys/renderdev");
         device = render::GetRenderDevice();
         auto null = std::make_unique<NullGfxDevice>(NullGfxDevice::Recording::On);
         Caps caps;
@@ -620,7 +622,8 @@ TEST_F(RenderStates, AResetSendsTheCurrentModeAgain) {
 }
 
 TEST_F(RenderStates, WithoutTableFogOrWithMultisamplingTheDefaultsSayIt) {
-    Ok("delete /sys/renderdev; create crenderdev /sys/renderdev");
+    objects().DeleteObject("/sys/renderdev");
+    Ok("create crenderdev /sys/renderdev");
     device = render::GetRenderDevice();
     auto null = std::make_unique<NullGfxDevice>(NullGfxDevice::Recording::On);
     Caps caps;

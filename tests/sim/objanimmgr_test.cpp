@@ -348,7 +348,7 @@ TEST_F(ObjAnimMgrTest, TheManagerTakesItsSetsWithIt) {
     Ok("$OBJANIMMGR.load doors");
     Ok("/gfx/scene/ship.attachanim doors");
     Ok("/oa/doors/c0.onevent exit {set ::left [getobj]}");
-    Ok("delete /sys/objanimmgr");
+    objects().DeleteObject("/sys/objanimmgr");
     EXPECT_EQ(sim::GetObjAnimManager(), nullptr);
     EXPECT_EQ(objects().Lookup("/oa"), nullptr);
     EXPECT_EQ(hatch->GetControllers(), nullptr);

@@ -8,6 +8,7 @@
 
 #include "app/messagebox.h"
 #include "app/services.h"
+#include "core/tclmanager.h"
 #include "files/filemgr.h"
 #include "files/optionsblock.h"
 #include "game/gamemanager.h"
@@ -290,6 +291,27 @@ TEST_F(MenuManager, ProfilesAreSavedGamesHoldingTheOptionsBlock) {
     gm->SaveOptions();
     files.BuildSavegameList();
     EXPECT_EQ(files.SavegameList().size(), before - 1);
+
+    // Scripts that came from another machine touch no profile.
+    files.BuildSavegameList();
+    const size_t profiles = files.SavegameList().size();
+    core::GetTclManager()->MarkNetworkOrigin();
+    for (const std::string& command : std::vector<std::string>{
+             "newprofile Mallory 9", "saveprofile " + first + " Mallory 9", "deleteprofile " + first})
+        EXPECT_EQ(Err("/sys/menumgr2." + command), "TCLScript: menumgr2." + command.substr(0, command.find(' ')) +
+                                                       " - scripts from another machine write no files.");
+    files.BuildSavegameList();
+    ASSERT_EQ(files.SavegameList().size(), profiles);
+    Ok("/sys/menumgr2.loadprofile " + first);
+    EXPECT_EQ(gm->Options().GetProfileName(), "Zo\xEB");
+}
+
+TEST_F(MenuManager, MenuScriptsDeleteTheirElementsButNotTheManager) {
+    Ok("create cmenuelement /sys/menumgr2/page");
+    Ok("delete /sys/menumgr2/page");
+    EXPECT_EQ(Err("delete /sys/menumgr2"), "TCLScript: delete /sys/menumgr2 - /sys/menumgr2 belongs to the engine.");
+    EXPECT_EQ(ui::GetMenuMgr(), menu);
+    Frame();
 }
 
 } // namespace

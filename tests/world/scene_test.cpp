@@ -29,7 +29,13 @@ protected:
 
 TEST_F(SceneRootTest, TheSceneIsReachableWhileItExists) {
     EXPECT_EQ(world::GetScene(), scene);
-    Ok("delete /gfx/scene");
+    // The engine holds the scene root: a script cannot delete it, the level's end does.
+    EXPECT_EQ(Err("delete /gfx/scene"), "TCLScript: delete /gfx/scene - /gfx/scene belongs to the engine.");
+    EXPECT_EQ(Err("delete /gfx"), "TCLScript: delete /gfx - /gfx/scene belongs to the engine.");
+    scripts.files["other.qsc"] = "# class: cobj\n";
+    EXPECT_EQ(Err("/gfx/scene.replace other"), "TCLScript: scene.replace - /gfx/scene belongs to the engine.");
+    EXPECT_EQ(world::GetScene(), scene);
+    objects().DeleteObject("/gfx");
     EXPECT_EQ(world::GetScene(), nullptr);
 }
 

@@ -95,7 +95,7 @@ TEST_F(ViewerTest, ProjectionAt800By600) {
     EXPECT_FLOAT_EQ(world::AspectRatio(), 1600.0f / 600.0f);
     camera->BuildProjection();
     EXPECT_NEAR(camera->projection.m[1][1], 1.4617 * 1600 / 600, 1e-3);
-    Ok("delete /sys/renderdev");
+    objects().DeleteObject("/sys/renderdev");
     EXPECT_FLOAT_EQ(world::AspectRatio(), 800.0f / 600.0f);
 }
 
