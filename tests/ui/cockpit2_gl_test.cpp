@@ -44,8 +44,7 @@ protected:
         GlRenderTest::SetUp();
         ASSERT_TRUE(device->Init(testsupport::HeadlessGlWindow::system, W, H, 0)) << device->GetErrorText();
         width = W;
-        dir.Write("hudtex/hud.tga",
-                  testsupport::WriteImage("tga", hudgen::AtlasWidth, hudgen::AtlasHeight, hudgen::HudAtlas()));
+        dir.Write("hudtex/hud.dds", hudgen::HudAtlasDds());
         dir.Write("hudtex/hudmap.tga", testsupport::WriteImage("tga", 256, 256, hudgen::MapPicture()));
         dir.Write("hudtex/hudicons.tga", testsupport::WriteImage("tga", 64, 32, hudgen::MapIcons()));
         Ok("create cfilemgr /sys/filemgr");

@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "support/ddswriter.h"
+
 namespace hudgen {
 
 constexpr uint32_t AtlasWidth = 512, AtlasHeight = 256;
@@ -292,6 +294,25 @@ inline std::vector<uint32_t> HudAtlas() {
     });
     CrosshairCells(c);
     return c.pixels;
+}
+
+// The HUD atlas as the demo ships it: an A8R8G8B8 DDS file of one level. The crosshair cells hold unrelated shapes
+// in their colour channels, which block compression cannot keep apart (the colours of a 4 x 4 block lie on one
+// line, so where a red ring crosses a green bracket the block turns part of the ring green), and the texture
+// registry compresses TGA files at the highest texture quality; a DDS file keeps its own format. The loader makes
+// the mip levels by averaging 2 x 2 texels, which stays inside the 32-texel cells at every level the cockpit reads.
+inline std::vector<uint8_t> HudAtlasDds() {
+    testsupport::DdsFile file;
+    file.width = AtlasWidth;
+    file.height = AtlasHeight;
+    file.layout = testsupport::DdsLayout::Argb8888;
+    std::vector<uint8_t> surface;
+    surface.reserve(static_cast<size_t>(AtlasWidth) * AtlasHeight * 4);
+    for (uint32_t argb : HudAtlas())
+        for (int shift = 0; shift < 32; shift += 8)
+            surface.push_back(static_cast<uint8_t>(argb >> shift));
+    file.surfaces.push_back(std::move(surface));
+    return testsupport::WriteDds(file);
 }
 
 // The map: terrain greens and browns with a grid, opaque inside a rounded square (the mask of the

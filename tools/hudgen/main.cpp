@@ -1,6 +1,7 @@
-// hudgen <out folder>: the demo level's head-up display pictures, painted by hudatlas.h and written as TGA files
-// under "hudtex/": the HUD atlas, the map and the map icons; and the cockpit's frame, a dashboard and two pillars
-// in "meshes/cockpit.qod" (meshes "demo_cockpit_dash" and "demo_cockpit_pillar", in the hull's texture).
+// hudgen <out folder>: the demo level's head-up display pictures, painted by hudatlas.h and written under
+// "hudtex/": the HUD atlas (an uncompressed DDS file), the map and the map icons (TGA files); and the cockpit's
+// frame, a dashboard and two pillars in "meshes/cockpit.qod" (meshes "demo_cockpit_dash" and
+// "demo_cockpit_pillar", in the hull's texture).
 #include <cstdio>
 #include <filesystem>
 
@@ -16,8 +17,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path out = std::filesystem::path(argv[1]) / "hudtex";
-    bool ok = tools::WriteFile(
-        out / "hud.tga", testsupport::WriteImage("tga", hudgen::AtlasWidth, hudgen::AtlasHeight, hudgen::HudAtlas()));
+    bool ok = tools::WriteFile(out / "hud.dds", hudgen::HudAtlasDds());
     ok = tools::WriteFile(out / "hudmap.tga", testsupport::WriteImage("tga", 256, 256, hudgen::MapPicture())) && ok;
     ok = tools::WriteFile(out / "hudicons.tga", testsupport::WriteImage("tga", 64, 32, hudgen::MapIcons())) && ok;
     testsupport::QodWriterMaterial hull;
