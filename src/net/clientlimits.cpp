@@ -55,6 +55,7 @@ void ClientLimits::Reset() {
     lastPosition_ = math::Vec3{};
     lastStateTime_ = 0;
     anywhereUntil_ = -1;
+    placePending_ = false;
 }
 
 bool ClientLimits::TakeShot(uint32_t weaponSystem, uint32_t slot, float interval, double now, double spread) {
@@ -85,10 +86,12 @@ void ClientLimits::PlaceShip(const math::Vec3& position, double now) {
 
 void ClientLimits::Respawned(double now) {
     anywhereUntil_ = now + RespawnGraceSeconds;
+    // A client slower than the grace still places its ship once: its first state after the spawn.
+    placePending_ = true;
 }
 
 bool ClientLimits::TakeState(const ObjectState& state, float maxSpeed, double now) {
-    const bool anywhere = now <= anywhereUntil_ || !shipPlaced_;
+    const bool anywhere = now <= anywhereUntil_ || !shipPlaced_ || placePending_;
     if (maxSpeed > 0 && !anywhere) {
         const float fastest = maxSpeed * SpeedFactor;
         if ((state.bits & SYNC_LINEAR_VELOCITY) != 0 && !(LengthOf(state.linearVelocity) <= fastest))
@@ -102,6 +105,7 @@ bool ClientLimits::TakeState(const ObjectState& state, float maxSpeed, double no
     }
     if ((state.bits & SYNC_POSITION) != 0) {
         shipPlaced_ = true;
+        placePending_ = false;
         lastPosition_ = state.position;
         lastStateTime_ = now;
     }

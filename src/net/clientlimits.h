@@ -10,7 +10,7 @@
 //   jitter, where the charges of salvos that come together add up (never more charge than time in the long run);
 // - ship states whose positions move no faster than the ship's speed limit (times SpeedFactor, plus
 //   DistanceSlack for ground contact and hovering) over the time between their arrivals plus the jitter, and whose
-//   velocity keeps to the same limit; after a respawn the ship may appear anywhere for RespawnGraceSeconds;
+//   velocity keeps to the same limit; after a spawn or respawn the ship may appear anywhere for RespawnGraceSeconds;
 // - contacts whose point lies within both objects' bounding spheres plus ContactSlack (and the distance either
 //   moves in ContactLagSeconds), or, for a contact without a point, whose objects are that near each other; and,
 //   for a projectile, within its range of the ship that fired it.
@@ -64,6 +64,7 @@ private:
     math::Vec3 lastPosition_;
     double lastStateTime_ = 0;
     double anywhereUntil_ = -1;
+    bool placePending_ = false; // a spawn's first position state is taken wherever the client put its ship
 };
 
 // Why the contact a client reports for its ship could not have happened on the host: null when it could. The

@@ -650,6 +650,8 @@ void CNetServer::Spawn(size_t index, const NetMessage& message) {
     }
     slot.ship = ship->GetHandle();
     slot.limits.PlaceShip(ship->position, HostSeconds());
+    // The client places its new ship itself, as after a respawn (the level's scripts choose its starting point).
+    slot.limits.Respawned(HostSeconds());
     if (auto* p = dynamic_cast<CNetPlayer*>(ship)) {
         p->playerName = name;
         p->group = group;

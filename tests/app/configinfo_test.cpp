@@ -245,7 +245,7 @@ TEST_F(Config, ServerNameDefaultsToTheShortHostName) {
 TEST_F(Config, WritingTheDefaultsGivesTheHeaderThenOneLinePerSettingInIndexOrder) {
     Ok("/sys/cfginfo.writescript {}");
     std::vector<std::string> lines = Lines(ReadFile("config.qsc"));
-    ASSERT_EQ(lines.size(), 6u + 131u);
+    ASSERT_EQ(lines.size(), 6u + 133u);
     EXPECT_EQ(lines[0], "#");
     EXPECT_EQ(lines[1], "#\tconfig.qsc");
     EXPECT_EQ(lines[2], "#\tVarno Configuration File");
@@ -257,7 +257,7 @@ TEST_F(Config, WritingTheDefaultsGivesTheHeaderThenOneLinePerSettingInIndexOrder
     std::string expected = DefaultLines + 1; // the listing starts on the line after R"(
     expected.replace(expected.find("@HOST@"), 6, ExpectedServerName());
     std::vector<std::string> want = Lines(expected);
-    ASSERT_EQ(want.size(), 131u);
+    ASSERT_EQ(want.size(), 133u);
     for (size_t i = 0; i < want.size(); ++i)
         EXPECT_EQ(lines[6 + i], want[i]) << "line " << 7 + i;
 }
@@ -389,7 +389,7 @@ TEST_F(Config, EverySettingReadsBackUnchangedAfterWritingEvenHostileStrings) {
         }
     }
     EXPECT_EQ(Ok("info exists pwned"), "0");
-    EXPECT_EQ(Lines(file).size(), 6u + 131u); // no value broke a line
+    EXPECT_EQ(Lines(file).size(), 6u + 133u); // no value broke a line
 }
 
 TEST_F(Config, AFileWithAnErrorHalfWayKeepsWhatItSetBeforeTheError) {

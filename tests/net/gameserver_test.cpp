@@ -21,6 +21,7 @@
 #include "game/levelmgr.h"
 #include "game/services.h"
 #include "net/classes.h"
+#include "net/clientlimits.h"
 #include "net/messages.h"
 #include "net/netclient.h"
 #include "net/netmgr.h"
@@ -671,7 +672,9 @@ TEST_F(GameSession, AShipStateIsTakenOnlyWithinWhatItsFlightModelAllows) {
     net::CNetPlayer* object = Ship(1);
     ASSERT_EQ(object->GetHandle(), ship);
     dynamic_cast<ShipCtrlInstance*>(net::PlayerControllerOf(object))->maxSpeed = 100;
-    const math::Vec3 start = object->position;
+    // The client places its new ship itself (the level's scripts choose its starting point), far from where the
+    // host's pool held it.
+    const math::Vec3 start{object->position.x + 3000, object->position.y, object->position.z};
     const auto state = [&](float dx, float vx) {
         net::ObjectState s;
         s.object = ship;
@@ -682,6 +685,13 @@ TEST_F(GameSession, AShipStateIsTakenOnlyWithinWhatItsFlightModelAllows) {
         net::BuildObjectState(m, net::SyncKind::Player, s);
         return m;
     };
+    {
+        const uint32_t refused = server->RefusedMessages();
+        Send(*racer, state(0, 0));
+        EXPECT_EQ(server->RefusedMessages(), refused) << "the first state after the spawn places the ship";
+        Drain(*watcher);
+    }
+    clock.Advance(static_cast<uint64_t>(net::ClientLimits::RespawnGraceSeconds * 1000) + 100);
     // Its limit is 100 units a second; a quarter more, 0.3 s of jitter and 50 units of slack are allowed.
     struct Case {
         const char* what;
