@@ -114,16 +114,20 @@ public:
                                     SWS_POINT, nullptr, nullptr, nullptr);
         if (sws_ == nullptr)
             return false;
-        bgra_.resize(size_t(w) * size_t(h) * 4);
-        uint8_t* dst[4] = {bgra_.data(), nullptr, nullptr, nullptr};
-        int dstStride[4] = {w * 4, 0, 0, 0};
+        // The scaler stores whole vector registers: each row starts on a 64-byte boundary and the buffer has 64
+        // bytes to spare at both ends, so its widest stores stay inside it.
+        const size_t stride = (size_t(w) * 4 + 63) & ~size_t(63);
+        bgra_.resize(stride * size_t(h) + 192);
+        uint8_t* rows0 = bgra_.data() + (64 - reinterpret_cast<uintptr_t>(bgra_.data()) % 64);
+        uint8_t* dst[4] = {rows0, nullptr, nullptr, nullptr};
+        int dstStride[4] = {static_cast<int>(stride), 0, 0, 0};
         sws_scale(sws_, frame_->data, frame_->linesize, 0, h, dst, dstStride);
         const uint32_t rows = std::min<uint32_t>(height, static_cast<uint32_t>(h));
         const size_t rowBytes = size_t(std::min<uint32_t>(width, static_cast<uint32_t>(w))) * 4;
         if (rowBytes > pitch)
             return false;
         for (uint32_t y = 0; y < rows; ++y)
-            std::memcpy(pixels + size_t(y) * pitch, bgra_.data() + size_t(y) * size_t(w) * 4, rowBytes);
+            std::memcpy(pixels + size_t(y) * pitch, rows0 + size_t(y) * stride, rowBytes);
         return true;
     }
 
