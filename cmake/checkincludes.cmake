@@ -27,7 +27,7 @@ set(faults 0)
 foreach(file IN LISTS sources)
   area_of("${file}" own)
   if(own STREQUAL "")
-    continue() # main.cpp: the program puts every area together
+    continue() # main.cpp, everyclass.cpp: the program puts every area together
   endif()
   list(FIND VARNO_AREAS "${own}" ownIndex)
   file(STRINGS ${root}/src/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")

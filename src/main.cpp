@@ -1,21 +1,9 @@
 // varno: the game's entry point. The process's main thread is the window thread.
-#include "actors/classes.h"
-#include "app/classes.h"
 #include "app/startupchecks.h"
-#include "files/filemgr.h"
+#include "everyclass.h"
 #include "game/application.h"
-#include "game/gamemanager.h"
-#include "media/classes.h"
-#include "mesh/classes.h"
-#include "net/classes.h"
 #include "platform/gfx/gfxdevice.h"
 #include "platform/os/windowsystem.h"
-#include "render/classes.h"
-#include "render/levelrenderer.h"
-#include "sim/simclasses.h"
-#include "ui/classes.h"
-#include "world/levelworld.h"
-#include "world/worldclasses.h"
 
 namespace {
 
@@ -34,19 +22,7 @@ int ProbeGraphics(platform::WindowSystem& window) {
 } // namespace
 
 int main(int argc, char** argv) {
-    app::InstallAppClasses();
-    files::InstallFilesClasses();
-    game::InstallGameClasses();
-    world::InstallWorldClasses();
-    world::InstallLevelWorld();
-    sim::InstallSimClasses();
-    render::InstallRenderClasses();
-    mesh::InstallMeshClasses();
-    net::InstallNetClasses();
-    render::InstallLevelRenderer();
-    media::InstallMediaClasses();
-    actors::InstallActorClasses();
-    ui::InstallUiClasses();
+    varno::InstallEveryClass();
 
     std::unique_ptr<platform::WindowSystem> windowSystem = platform::CreateWindowSystem(false);
     game::ApplicationHooks hooks;

@@ -64,7 +64,7 @@ void CClassDescriptor::RemoveInstance() {
 }
 
 bool CClassDescriptor::RegisterCommand(std::string_view name, std::string_view signature, uint32_t code,
-                                       CommandHandler handler, std::string_view /*usage*/) {
+                                       CommandHandler handler, std::string_view usage) {
     if (byName_ && byName_->find(name) != byName_->end())
         return false;
     if (byCode_ && byCode_->find(code) != byCode_->end())
@@ -72,6 +72,7 @@ bool CClassDescriptor::RegisterCommand(std::string_view name, std::string_view s
     auto proto = std::make_unique<CCommandPrototype>(name, signature, code, handler);
     if (!proto->IsValid())
         return false;
+    proto->usage.assign(usage);
     if (!byName_) {
         byName_ = std::make_unique<NameMap>();
         byCode_ = std::make_unique<CodeMap>();

@@ -85,6 +85,7 @@ public:
     uint32_t code;
     std::string name;
     std::string signature;
+    std::string usage; // how the command is written, for error texts and the command reference
     int argCount = 0;
     int resultCount = 0;
     std::array<TypedValue, MaxArgs> args;
