@@ -43,7 +43,7 @@ std::string Reference(core::CObjManager& objects) {
            "its ancestors' commands. This page is written by "
            "`tools/cmddoc` from the engine's command tables; the test `Docs.CommandReferenceIsCurrent` fails "
            "when it differs from them. To rewrite it after changing a table: "
-           "`cmake --build --preset dev --target commands-doc`.\n\n"
+           "`cmake --preset dev && cmake --build --preset dev --target commands-doc`.\n\n"
            "A signature is `OUT:IN`, one letter per value: `b` boolean, `i` integer, `f` float, `o` object (a "
            "path or handle), `s` string, `3` three floats, `v` none. The code is the command's four-character "
            "code.\n\n";
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
         committed << in.rdbuf();
         if (!in || committed.str() != page) {
             std::cerr << "cmddoc: " << path << " does not match the engine's command tables; rewrite it with "
-                      << "`cmake --build --preset dev --target commands-doc` and commit it.\n";
+                      << "`cmake --preset dev && cmake --build --preset dev --target commands-doc` and commit it.\n";
             return 1;
         }
         return 0;
