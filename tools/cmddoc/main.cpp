@@ -54,13 +54,17 @@ std::string Reference(core::CObjManager& objects) {
         size_t count = d && d->CommandsByName() ? d->CommandsByName()->size() : 0;
         total += count;
         out << "| [" << entry.name << "](" << Anchor(entry.name) << ") | "
-            << (entry.parent ? std::string("`") + entry.parent + "`" : std::string("")) << " | " << count << " |\n";
+            << (entry.parent ? "`" : "") << (entry.parent ? entry.parent : "") << (entry.parent ? "`" : "") << " | "
+            << count << " |\n";
     }
     out << "\n" << core::ClassList.size() << " classes, " << total << " commands of their own.\n";
     for (const core::ClassEntry& entry : core::ClassList) {
         core::CClassDescriptor* d = objects.GetClass(entry.name);
         out << "\n## " << entry.name << "\n\n";
-        out << (entry.parent ? std::string("Parent: `") + entry.parent + "`." : std::string("The root class."));
+        if (entry.parent != nullptr)
+            out << "Parent: `" << entry.parent << "`.";
+        else
+            out << "The root class.";
         if (entry.abstract)
             out << " Abstract: scripts cannot create it.";
         out << "\n\n";
@@ -69,9 +73,13 @@ std::string Reference(core::CObjManager& objects) {
             continue;
         }
         out << "| Command | Signature | Code | Usage |\n|---|---|---|---|\n";
-        for (const auto& [name, proto] : *d->CommandsByName())
+        for (const auto& [name, proto] : *d->CommandsByName()) {
             out << "| `" << Cell(name) << "` | `" << proto->signature << "` | `" << Cell(CodeText(proto->code))
-                << "` | " << (proto->usage.empty() ? std::string() : "`" + Cell(proto->usage) + "`") << " |\n";
+                << "` | ";
+            if (!proto->usage.empty())
+                out << '`' << Cell(proto->usage) << '`';
+            out << " |\n";
+        }
     }
     return out.str();
 }
