@@ -71,6 +71,26 @@ TEST_F(MeshPassesGl, TheDemoLevelShowsItsMeshesLitAndShadowed) {
               Ok("lindex [/gfx/scene/tower.getpos] 1"));
 }
 
+// The demo level's hull seen from below, as the player's ship sees the hovering ships: the underside faces neither
+// the sun nor the sky light, and is still not black. The device starts as the game's does, with no ambient light
+// of its own, so only what the level script sets lights it.
+TEST_F(MeshPassesGl, TheDemoLevelsHullIsNotBlackFromBelow) {
+    device->SetAmbient(0);
+    ASSERT_TRUE(LoadDemoLevel(DEMO_LEVEL_DIR)) << DEMO_LEVEL_DIR;
+    const auto* hull = dynamic_cast<world::CObj*>(objects().Lookup("/gfx/scene/hull"));
+    ASSERT_NE(hull, nullptr);
+    Ok("/gfx/scene/viewer_000.setviewmode observer");
+    const math::Vec3 at = hull->GetPosition();
+    Camera({at.x, at.y - 60, at.z - 90}, at);
+    const std::vector<uint8_t> pixels = Frame();
+    uint32_t x, y;
+    ScreenOf(at, x, y);
+    const uint32_t underside = Rgb(pixels, x, y);
+    EXPECT_NE(underside, Rgb(pixels, Width / 2, 1)) << "the hull, not the sky behind it";
+    for (int shift : {16, 8, 0})
+        EXPECT_GE((underside >> shift) & 0xFF, 24u) << std::hex << underside;
+}
+
 // The demo level's camera chases the player's ship in the smart view: behind it and above it wherever the ship goes,
 // so the ship stays in the middle of the picture's width and in its lower half.
 TEST_F(MeshPassesGl, TheDemoLevelsCameraChasesThePlayersShip) {
