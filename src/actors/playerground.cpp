@@ -284,6 +284,13 @@ void CPlayerCtrl2Instance::UpdateGroundContact(float dt, bool apply) {
                 SetLinearVelocity(math::Vec3{k * v.x, std::fmax(v.y, 0.0f), k * v.z});
             }
         }
+        // A frame's step can carry a hovering ship below the surface (a long frame, or a pilot holding it down
+        // while it stands still); nothing under it would then stop its fall, so it is put back on the surface.
+        if (flightMode == FlightHover && apply && c < 0) {
+            ship->SetPosition(math::Vec3{p.x, p.y - c, p.z});
+            if (velocity.y < 0)
+                SetLinearVelocity(math::Vec3{velocity.x, 0, velocity.z});
+        }
     }
     if (!sliding)
         return;

@@ -161,6 +161,41 @@ TEST_F(PlayerGround, AHoveringShipBouncesOffTheGroundAndTurnsBackAtAWall) {
     }
 }
 
+// A hovering ship standing still while its pilot holds it down, with the demo's forces, at ten and at a hundred
+// frames a second, and one that a long frame has already carried below the ground: the ground holds it, whatever
+// the frame rate (within one frame's sink).
+TEST_F(PlayerGround, AHoveringShipHeldDownStaysOnTheGroundAtAnyFrameRate) {
+    struct Row {
+        const char* name;
+        float dt;
+        float startY;
+    };
+    const Row rows[] = {
+        {"ten frames a second", 0.1f, 20},
+        {"a hundred frames a second", 0.01f, 20},
+        {"already below the ground", 0.1f, -40},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        CPlayerCtrl2Instance* p = Ship("/ctrl/player.setmass 1000; /ctrl/player.setlinvelmax 60; "
+                                       "/ctrl/player.sethforcelift 150000; /ctrl/player.sethoverheightmin 30",
+                                       math::Vec3{100, r.startY, 300});
+        ASSERT_NE(p, nullptr);
+        playertest::Input down;
+        down.lift = -1;
+        Frame(r.dt, down);
+        float lowest = FLT_MAX;
+        for (int i = 0; i < static_cast<int>(10 / r.dt); ++i) {
+            Frame(r.dt, down);
+            lowest = std::fmin(lowest, ship->GetPosition().y);
+        }
+        EXPECT_GT(lowest, -1.0f);
+        EXPECT_LT(ship->GetPosition().y, 20.0f) << "resting on its feelers, not thrown up";
+    }
+}
+
 TEST_F(PlayerGround, ThePlayAreaTurnsAShipBackAndTheBandsSwitchItsChannels) {
     // One source at the valley's centre: inside within about 316 units, in "midin" to 447, outside beyond 707.
     Ok("/map.addgamepot 1024 1024 100000; /map.setrefpot 1.0 0.5 0.2; /map.setrefhgt 600 1200");
