@@ -4,15 +4,14 @@
 // then, once per frame on the game thread, it carries out the server's messages, sends its own ship's state at
 // 20 Hz and the chat lines bound to keys, and applies the replicated state of the other objects.
 //
-// The server is trusted for what the game lets it decide (shots, hits, health, spawns, remote Tcl in the game's
-// interpreter while a level runs), and for nothing beyond: a level download goes through LevelDownload's checks,
-// clock answers count only while the clock is being synchronised and only for the request just sent, pings are
-// answered at a bounded rate and never end the frame's step, shot counts and weapon groups are bounded, and a
-// message for an object that does not exist, or is of the wrong kind, is ignored. The server's Tcl, and the level
-// a client plays, write no files (CTclManager::MarkNetworkOrigin). When the client refuses the server's bytes and
-// leaves, it says so with message 19 first; every kind of refusal is logged once per connection. Game thread
-// only; the joining steps are polled (BeginClockSync and StepClockSync) so the game manager and tests can drive
-// them frame by frame.
+// What the host may decide (spawns, shots, hits, health, its Tcl while a level runs) the client takes; anything
+// else from it is held to what the client asked for, so a hostile host cannot reach past the match: the level
+// download is checked by LevelDownload, a clock answer counts only as the reply to the request just sent, pings
+// get a capped number of replies and cannot starve the frame, counts and groups are bounded, and a message naming
+// a missing object or one of another kind is dropped. Scripts from the host, and the downloaded level's, run
+// without file writes (CTclManager::MarkNetworkOrigin). Before leaving over a refused message the client sends
+// message 19, so the host knows why; each kind of refusal is logged once per connection. Game thread only; the
+// joining steps are polled (BeginClockSync, StepClockSync) so the game manager and tests drive them frame by frame.
 #include <cstdint>
 #include <map>
 #include <set>

@@ -867,30 +867,6 @@ bool DeviceCore::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_
     return BackendDraw(call);
 }
 
-namespace {
-
-template <class T> void IndexRange(const void* data, uint32_t count, uint32_t& lo, uint32_t& hi) {
-    lo = 0xFFFFFFFFu;
-    hi = 0;
-    if (count == 0) {
-        return;
-    }
-    // Reduced in the index type, so that the compiler can take many indices per instruction: every draw runs it.
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    T low = std::numeric_limits<T>::max();
-    T high = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        T v;
-        std::memcpy(&v, bytes + static_cast<size_t>(i) * sizeof(T), sizeof v);
-        low = v < low ? v : low;
-        high = v > high ? v : high;
-    }
-    lo = low;
-    hi = high;
-}
-
-} // namespace
-
 bool DeviceCore::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices, uint32_t startIndex,
                                       uint32_t primitiveCount) {
     Record("DrawIndexedPrimitive", "type=%u min=%u vertices=%u start=%u count=%u", static_cast<uint32_t>(type),
@@ -982,11 +958,7 @@ bool DeviceCore::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, u
         return Fail("DrawIndexedPrimitiveUP: the vertex layout reads streams other than 0");
     }
     uint32_t lo, hi;
-    if (indexFormat == Format::Index32) {
-        IndexRange<uint32_t>(indices, elements, lo, hi);
-    } else {
-        IndexRange<uint16_t>(indices, elements, lo, hi);
-    }
+    ScanIndexRange(indices, elements, indexFormat == Format::Index32, lo, hi);
     // Only the vertices the indices reach are read; the caller promised minIndex + numVertices covers them.
     if (lo < minIndex || hi >= static_cast<uint64_t>(minIndex) + numVertices) {
         return Fail("DrawIndexedPrimitiveUP: an index lies outside minIndex..minIndex+numVertices-1");

@@ -211,7 +211,7 @@ bool IndexBufferCore::Unlock() {
 
 namespace {
 
-template <class T> void ScanIndexRange(const uint8_t* bytes, uint32_t count, uint32_t& lo, uint32_t& hi) {
+template <class T> void ScanIndexRangeOf(const uint8_t* bytes, uint32_t count, uint32_t& lo, uint32_t& hi) {
     // Reduced in the index type, so that the compiler can take many indices per instruction.
     T low = std::numeric_limits<T>::max();
     T high = 0;
@@ -227,6 +227,18 @@ template <class T> void ScanIndexRange(const uint8_t* bytes, uint32_t count, uin
 
 } // namespace
 
+void ScanIndexRange(const void* indices, uint32_t count, bool wide, uint32_t& lo, uint32_t& hi) {
+    lo = 0xFFFFFFFFu;
+    hi = 0;
+    if (count == 0)
+        return;
+    const auto* bytes = static_cast<const uint8_t*>(indices);
+    if (wide)
+        ScanIndexRangeOf<uint32_t>(bytes, count, lo, hi);
+    else
+        ScanIndexRangeOf<uint16_t>(bytes, count, lo, hi);
+}
+
 void IndexBufferCore::IndexRange(uint32_t start, uint32_t count, uint32_t& lo, uint32_t& hi) {
     lo = 0xFFFFFFFFu;
     hi = 0;
@@ -239,11 +251,7 @@ void IndexBufferCore::IndexRange(uint32_t start, uint32_t count, uint32_t& lo, u
         return;
     }
     const uint32_t width = format_ == gfx::Format::Index32 ? 4 : 2;
-    const uint8_t* bytes = store_.Data() + static_cast<size_t>(start) * width;
-    if (width == 4)
-        ScanIndexRange<uint32_t>(bytes, count, lo, hi);
-    else
-        ScanIndexRange<uint16_t>(bytes, count, lo, hi);
+    ScanIndexRange(store_.Data() + static_cast<size_t>(start) * width, count, width == 4, lo, hi);
     // A buffer drawn with ever new ranges (a ring) would only grow the list.
     if (knownRanges_.size() >= 4096)
         knownRanges_.clear();

@@ -171,6 +171,9 @@ private:
     uint32_t usage_, fvf_;
 };
 
+// The smallest and largest of `count` indices of 16 bits (or 32 when `wide`); lo > hi when there are none.
+void ScanIndexRange(const void* indices, uint32_t count, bool wide, uint32_t& lo, uint32_t& hi);
+
 class IndexBufferCore : public IndexBuffer, public ResourceBase {
 public:
     IndexBufferCore(DeviceCore* device, uint32_t size, uint32_t usage, gfx::Format format, gfx::Pool pool)
