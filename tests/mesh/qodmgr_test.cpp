@@ -54,15 +54,8 @@ TEST_F(QodManager, RegistersEveryMeshUnderTheBaseNameAndKeepsItsBuffersAndBounds
 }
 
 TEST_F(QodManager, MeshesOfMoreThan65535TrianglesLoadWithTheirCollisionTrees) {
-    QodWriterMesh big = MakeQuadMesh("big");
-    big.materialFlag = 0;
     const uint32_t triangles = 70000;
-    big.indices.clear();
-    for (uint32_t t = 0; t < triangles; ++t)
-        big.indices.insert(big.indices.end(), {0, uint16_t(1 + t % 2), uint16_t(2 + t % 2)});
-    big.materialIds.assign(triangles, 0);
-    big.ranges = {testsupport::QodWriterRange{0, 0, triangles, 0, 4}};
-    big.collisionIndices = big.indices;
+    const QodWriterMesh big = testsupport::MakeManyTriangleQuadMesh("big", triangles);
     for (const uint32_t version : {0x301u, 0x302u, 0x303u}) {
         SCOPED_TRACE(version);
         const std::string base = "v" + std::to_string(version);

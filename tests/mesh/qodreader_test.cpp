@@ -14,6 +14,7 @@
 namespace {
 
 namespace fvf = platform::gfx::fvf;
+using testsupport::MakeManyTriangleQuadMesh;
 using testsupport::MakeQuadMesh;
 using testsupport::QodWriterMaterial;
 using testsupport::QodWriterMesh;
@@ -400,15 +401,8 @@ TEST(QodReader, ContentThatDoesNotFitIsRefused) {
 
 TEST(QodReader, TriangleCountsAreThirtyTwoBitAndOnlyCountsBeyondTheDataFail) {
     // 70000 triangles over the quad's four vertices: indices stay 16-bit, counts do not.
-    QodWriterMesh big = MakeQuadMesh("big");
-    big.materialFlag = 0;
     const uint32_t triangles = 70000;
-    big.indices.clear();
-    for (uint32_t t = 0; t < triangles; ++t)
-        big.indices.insert(big.indices.end(), {0, uint16_t(1 + t % 2), uint16_t(2 + t % 2)});
-    big.materialIds.assign(triangles, 0);
-    big.ranges = {QodWriterRange{0, 0, triangles, 0, 4}};
-    big.collisionIndices = big.indices;
+    const QodWriterMesh big = MakeManyTriangleQuadMesh("big", triangles);
     for (const uint32_t version : {0x300u, 0x301u, 0x302u, 0x303u}) {
         const Parsed p = Parse(WriteQod(version, "f", {big}));
         ASSERT_TRUE(p.ok) << version << ": " << p.error;

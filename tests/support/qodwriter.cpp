@@ -203,4 +203,16 @@ QodWriterMesh MakeQuadMesh(const std::string& name, float z) {
     return mesh;
 }
 
+QodWriterMesh MakeManyTriangleQuadMesh(const std::string& name, uint32_t triangles) {
+    QodWriterMesh mesh = MakeQuadMesh(name);
+    mesh.materialFlag = 0;
+    mesh.indices.clear();
+    for (uint32_t t = 0; t < triangles; ++t)
+        mesh.indices.insert(mesh.indices.end(), {0, uint16_t(1 + t % 2), uint16_t(2 + t % 2)});
+    mesh.materialIds.assign(triangles, 0);
+    mesh.ranges = {QodWriterRange{0, 0, triangles, 0, 4}};
+    mesh.collisionIndices = mesh.indices;
+    return mesh;
+}
+
 } // namespace testsupport

@@ -74,4 +74,8 @@ std::vector<uint8_t> WriteQod(uint32_t version, const std::string& baseName, con
 // A small sound mesh: a unit quad of two triangles at height z, one material with one range.
 QodWriterMesh MakeQuadMesh(const std::string& name, float z = 0);
 
+// The quad's four vertices under `triangles` triangles (16-bit indices, counts beyond them), one material and range,
+// the collision indices the drawn ones.
+QodWriterMesh MakeManyTriangleQuadMesh(const std::string& name, uint32_t triangles);
+
 } // namespace testsupport
