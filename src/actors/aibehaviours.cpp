@@ -1,5 +1,5 @@
-// The pilot's behaviour steps, its firing rules, the destinations and sides it computes, and the spline
-// behaviours that drive a spline animation instead of the physics.
+// What the AI pilot does once its state machine has picked a behaviour: how it steers, when it shoots, where it
+// heads and which side it passes on. Ships bound to a spline are moved along the spline here, not by physics.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -412,7 +412,7 @@ void CAICtrl2Instance::DoSplineEscape(float dt) {
     const math::Vec3 behind = SegmentBehind(track->current, *track);
     const float l = aivec::Length(ahead) > 0 ? aivec::Dot(a, aivec::Unit(ahead)) : 2.0f;
     const float m = aivec::Length(behind) > 0 ? aivec::Dot(a, aivec::Unit(behind)) : 2.0f;
-    // The end of the path whose next step leads more away from the target.
+    // Flee toward whichever end of the track starts off pointing away from the target.
     const math::Vec3 goal = SampleAt(*track, l >= m ? 0 : track->Count() - 1);
     const float shipScale = ship->GetScale();
     if (aivec::Dot(d, d) < targetRange * targetRange) {

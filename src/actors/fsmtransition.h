@@ -7,8 +7,8 @@
 // host never reads the words. The state machine only stores the records: the host controller (the AI pilot,
 // the gun turret) tests them against its own actor (fsmhost.h).
 //
-// Errors in these script data are shown at once in the message box, one box per error, and the game waits for
-// the answer. Game thread only.
+// Each fault in a condition line raises its own modal message box, so a level designer meets every mistake where
+// it is made instead of a transition that quietly never fires. Game thread only.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -105,8 +105,8 @@ struct FSMTransition {
     bool ParseConditions();
 };
 
-// The words of a condition line: every single blank ends a word (two blanks in a row give an empty word); a
-// piece after the last blank counts only when it is not empty; a line without blanks is one word, even empty.
+// Each space separates on its own, so a doubled space yields an empty word. A trailing space adds nothing, and a
+// line with no space at all comes back whole as one word, even when that line is empty.
 std::vector<std::string> SplitConditionWords(std::string_view line);
 
 // Shows a message about a state machine's script data in the message box (caption "Varno v5.24", OK) and waits.

@@ -1,8 +1,7 @@
 #pragma once
-// CPlayer ("cplayer", below "csmesh"): the player's ship, a mesh object that carries the player controller. Its
-// collisions go to the controller's collision response instead of the mesh's, and hits by projectiles are first
-// recorded by direction and then handled as for every scene object. The network player ship derives from it.
-// Game thread only.
+// CPlayer ("cplayer", below "csmesh"): the ship the local player flies. The player controller it carries, not the
+// mesh, decides how it reacts to a collision. A projectile hit has its direction noted before it takes the same
+// damage path as any scene object. The network player ship derives from this class. Game thread only.
 #include "world/smesh.h"
 
 namespace actors {

@@ -42,7 +42,7 @@ float Sign(float v) {
     return v > 0 ? 1.0f : v < 0 ? -1.0f : 0.0f;
 }
 
-// A button counts as held while its analog value is above its threshold.
+// Triggers and zoom are analog: a press is a value past the button's own threshold, in this frame or the last.
 bool Held(const media::CInputMgr& input, int32_t button, bool previous) {
     if (button < 0 || button >= static_cast<int32_t>(input.analogButtons.size()))
         return false;

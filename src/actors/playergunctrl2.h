@@ -1,13 +1,13 @@
 #pragma once
-// The player's gun ("cplayergunctrl2", below "cgunctrl2"): a turret the player takes over, such as the rear gun
-// of the player's ship. It has the gun turret's parts, settings and commands but none of its decisions: the
-// stick turns turret and mount with acceleration and braking, two analog triggers fire, an analog button zooms
-// the camera, the view keys orbit the camera around the gun and switch view modes, and an assist picks the
-// target the shots lead onto from a focus container in a narrow cone ahead of the gun.
+// The player's gun ("cplayergunctrl2", below "cgunctrl2"): a turret under the player's hands, like the rear gun on
+// the player's ship. Parts, settings and commands are the gun turret's; its decision-making is replaced by input.
+// The stick slews turret and mount, with acceleration and braking so the gun has weight; the two analog triggers
+// shoot; an analog button zooms; the view keys swing the camera round the gun and change the view mode. For
+// leading shots, an aim assist looks for a target in a focus container, only within a narrow cone in front.
 //
-// Scripts hear "turnon", "turnoff", "mounton" and "mountoff" on the template itself, and "rtriggeron",
-// "rtriggeroff", "fire", "fireoff", "fire2" and "fire2off" through the instance. The level switches the input
-// off during real-time sequences (SetPlayerGunControl). Game thread only.
+// Script events: "turnon", "turnoff", "mounton", "mountoff" arrive on the template; "rtriggeron", "rtriggeroff",
+// "fire", "fireoff", "fire2" and "fire2off" through the instance. Cutscenes take the input away through
+// SetPlayerGunControl. Game thread only.
 #include <cstdint>
 
 #include "actors/gunctrl2.h"

@@ -1,13 +1,12 @@
 #pragma once
-// The guided-weapon controller ("cweaponctrl2", below "cphysicsctrl2"): the physics controller every projectile
-// and blast carries. It moves the projectile and holds its weapon settings. The template (one per kind of
-// projectile) holds the damage, the guidance limits and the aiming defaults; each projectile's instance holds
-// the shooter (the generator), the target of a guided projectile and the guidance clock.
+// The guided-weapon controller ("cweaponctrl2", below "cphysicsctrl2"): every projectile and blast flies under
+// one. What all shots of a kind share (damage, guidance limits, aiming defaults) sits on the template; what is
+// per shot sits on the instance: who fired it (the generator), what a guided shot chases, and its guidance clock.
 //
-// Each frame the instance integrates the physics, hands a projectile that has left the terrain back to its pool
-// (Exit), and, for a guided projectile, turns it toward the intercept point of its target, at most at the turn
-// speed and only after the guided delay. The generator and the target are kept by handle: either may be deleted
-// while the projectile flies, and then reads as none. Game thread only.
+// Per frame: a physics step; a shot that has gone off the terrain returns to its pool (Exit) rather than being
+// deleted; a guided shot, once its guided delay is over, turns toward where its target will be when it arrives,
+// never faster than its turn speed. Generator and target are held by handle since either may die mid-flight; a
+// dead one simply reads as none. Game thread only.
 #include <cstdint>
 
 #include "math/types.h"

@@ -1,6 +1,5 @@
-// The script commands of "cweaponctrl2". Some act on the template only, some on the current instance only (the
-// one "ctrlcmd" or an event of the instance sets), and the rest on the current instance when there is one, else
-// on the template.
+// Script commands of "cweaponctrl2". Each has a fixed scope: template settings, or the instance made current by
+// "ctrlcmd" or by one of its events, or either of the two, in which case a current instance wins.
 #include <algorithm>
 #include <cmath>
 
@@ -49,7 +48,7 @@ float CosineOfDegrees(float degrees) {
     return std::cos(std::clamp(degrees, 0.0f, 180.0f) * DegreesToRadians);
 }
 
-// Sets the field on the current instance when there is one, else on the template.
+// A current instance takes the value for that one shot; with none current the change goes to the template.
 template <class Set> bool InstanceOrTemplate(core::CBase* o, core::CCommandPrototype* p, Set set) {
     if (CWeaponCtrl2Instance* i = Current(o)) {
         set(i->guided, i->cosFocusAngle, i->focusStrew, i->guidedDelay);

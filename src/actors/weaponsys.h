@@ -1,24 +1,22 @@
 #pragma once
-// CWeaponSys ("cweaponsys"): the scene object that fires projectiles. Every gun of the player ship, an AI ship or
-// a gun turret is one, placed as a child of its ship or turret; its position is the muzzle and its local z axis
-// the firing direction. It owns an ordered table of slots; each names a pool of pre-built projectiles (a heap
-// entry of "/sys/heapmgr"), a shot interval and the ammunition one shot costs.
+// CWeaponSys ("cweaponsys"): a gun. Each gun on the player ship, an AI ship or a turret is one of these, hung under
+// that ship or turret; its origin is the muzzle and shots leave along its local z axis. Its slots, in order, each
+// name a projectile pool (a heap entry of "/sys/heapmgr"), the time between shots and the ammunition per shot.
 //
-// A shot takes a projectile (CWeapon or CBlast with its guidance controller CWeaponCtrl2) from the slot's pool,
-// places it at the muzzle under the scene root, aims it, initialises it, pays the ammunition, fires the script
-// event "fire", switches on the sound and effect children and starts the muzzle flash. Projectiles are always
-// taken from the pools, never created, so a pooled projectile has the same handle on every machine of a network
-// game and a client replays the host's shot with the very same projectile.
+// Firing pulls a projectile (CWeapon or CBlast, steered by its CWeaponCtrl2) out of the slot's pool, moves it to
+// the muzzle under the scene root, aims and initialises it, deducts ammunition, raises the script event "fire",
+// turns on the sound and effect children and starts the muzzle flash. Nothing is created here on purpose: a
+// pooled projectile carries the same handle on host and clients, so a client can replay the host's shot with the
+// identical object.
 //
-// Who fires how: the player ship FireAtTarget, FireAtPoint and FireSalvoShot; the player gun FireAtTarget; the
-// AI pilot and the script command "fire" Fire; the gun turret FireFocused and FireAtAimPoint (aiming with
-// GetLeadPoint and GetSlotWeaponCtrl); the game server FireAtTarget and FireAtPoint on its clients' requests; the
-// game client ReplayFireAtTarget and ReplayFireAtPoint; the cockpit reads GetSlotCharge.
+// Callers: player ship - FireAtTarget, FireAtPoint, FireSalvoShot; player gun - FireAtTarget; AI pilot and the
+// "fire" command - Fire; gun turret - FireFocused, FireAtAimPoint (aim from GetLeadPoint and GetSlotWeaponCtrl);
+// game server, on behalf of its clients - FireAtTarget, FireAtPoint; game client - ReplayFireAtTarget,
+// ReplayFireAtPoint; cockpit - GetSlotCharge.
 //
-// Ammunition may be shared: with a capacity link, the linked weapon system (the capacity owner) holds the store
-// that this one tests and spends. A maximum capacity of 0 means unlimited ammunition. Everything kept across
-// frames (the capacity link, the generator root, the rail strip, the slots' sound objects) is held by handle.
-// Game thread only.
+// Guns can draw on one store: through a capacity link this gun checks and spends the linked gun's (the capacity
+// owner's) ammunition. A maximum capacity of 0 puts no limit on it. The capacity link, generator root, rail strip
+// and slot sound objects outlive a frame, so they are held by handle. Game thread only.
 #include <cstdint>
 #include <vector>
 

@@ -1,5 +1,5 @@
-// The level starts its state machines: before "intro", the current state of every machine directly under
-// "/fsm" receives "init" once more.
+// Starting a level restarts its state machines: each machine sitting right under "/fsm" has its current state
+// sent "init" again, ahead of "intro".
 #include <gtest/gtest.h>
 
 #include "actors/classes.h"
