@@ -130,8 +130,8 @@ public:
     virtual float MusicVolume() const = 0;
     virtual void SetHeadphones(bool on) = 0;
     virtual bool Headphones() const = 0;
-    // Plays one of the built-in system sounds (0 "beep_5_1_l", 1 "sfx_beep_yes", 2 "sfx_beep_no",
-    // 3 "sfx_ticker", 4 "sfx_ticker_1", 5 "sfx_msg_2"); the entry index or -1.
+    // Plays a built-in system sound picked by index: "beep_5_1_l" = 0, "sfx_beep_yes" = 1, "sfx_beep_no" = 2,
+    // "sfx_ticker" = 3, "sfx_ticker_1" = 4, "sfx_msg_2" = 5. Returns the sound's entry index, or -1 on failure.
     virtual int PlaySystemSound(int index, float volumeOffset, bool loop) = 0;
 };
 

@@ -1,9 +1,9 @@
 #pragma once
-// CMessageBox: every message the user sees outside the scripted menus. The text is chosen by number from the
-// localized tables, or is the box's own argument for message 0. Once the render device is ready the box is
-// drawn by the game over the current picture and answered with the keyboard (IMessageBoxPresenter); before
-// that (the start-up checks) the system's message box shows it. A box that no one can see (a headless run)
-// logs its text and takes the default answer.
+// CMessageBox: every message the user sees outside the scripted menus. Its text is looked up by number in the
+// localized tables; message 0 shows the text passed in instead. Once a render device exists the game draws the
+// box itself over the current picture and takes the answer from the keyboard (IMessageBoxPresenter); the
+// start-up checks run before that, so they fall back to the system's message box. With nobody to see it (a
+// headless run) the text goes to the log and the default answer is taken, so a server never stalls on a box.
 #include <cstdint>
 #include <string>
 #include <string_view>

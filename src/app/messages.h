@@ -1,6 +1,7 @@
 #pragma once
-// The localized message tables: English, German and French texts by message number 0..54, in Windows-1252
-// with "\n" as the line break. Number 0 is the empty text (a box with message 0 shows its own argument).
+// The localized message tables, one each for English, German and French, indexed by message number (0..54).
+// Texts are Windows-1252 and break lines with "\n". Entry 0 is deliberately empty: asking for it means "show
+// the caller's own text".
 #include <string>
 #include <string_view>
 
