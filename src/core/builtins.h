@@ -1,6 +1,6 @@
 #pragma once
-// The engine's plain Tcl commands: "create", "delete", "exists", "with", "script", "template", "version",
-// "mem", "objs", "stats", "exit", "puts", "vector", "log", "loginf", "logwrn", "logerr".
+// The engine's plain Tcl commands, those that belong to no class: creating and finding objects, running scripts
+// and templates, logging, and diagnostics such as "mem" and "objs". The table in builtins.cpp lists them all.
 #include <string>
 
 namespace core {

@@ -8,9 +8,9 @@
 // are skipped; in Lookup "." stays and ".." goes to the parent (never above the root), while CreateObject
 // takes every component as a plain name. Paths are at most 255 characters.
 //
-// Handles are indices into the handle table (0 = none). A destroyed object's slot is cleared and never
-// refilled, so a stale handle never reaches another object; only CompactHandles hands out the numbers of
-// trailing empty slots again.
+// A handle is an index into the handle table, with 0 meaning none. Destroying an object empties its slot for
+// good: that is what makes a stale handle resolve to nothing rather than to some newer object. CompactHandles
+// is the single exception; it gives back the numbers of the empty slots at the end of the table.
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -1,9 +1,10 @@
 #pragma once
 // The process-wide small-block allocator.
 //
-// The nodes of the engine's lists, maps and sets (and a few fixed-size records of the collision code) come from
-// 16 pools of 4..64-byte blocks, each allocated once when the allocator is built and never grown. A block is
-// taken and returned in constant time with no lock and no search: game thread only.
+// Container nodes (the engine's lists, maps and sets) and some fixed-size collision records are small and come
+// and go every frame, so they are carved from 16 pools with block sizes from 4 to 64 bytes, each reserved in full
+// when the allocator is built and never grown. Taking or giving back a block is constant time, without a lock or
+// a search; the price is that only the game thread may use it.
 //
 // A block in use carries no header, so the caller frees it with the byte count it asked for. When a pool has no
 // free block left the request is served by the general heap and counted; Free tells such blocks from pool

@@ -1,6 +1,6 @@
 #pragma once
-// CRefCounted: the root of the engine's polymorphic classes, a virtual destructor and a reference count.
-// Controller instances are shared between objects through the count; CBase inherits it and does not use it.
+// CRefCounted: base of every polymorphic engine class, giving it a virtual destructor and a reference count. Only
+// controller instances rely on the count, since several objects share one; CBase derives from it but ignores it.
 #include <cstdint>
 
 namespace core {

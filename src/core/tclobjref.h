@@ -1,6 +1,6 @@
 #pragma once
-// CTclObjRef: the holder of one counted reference to a Tcl object (event scripts, cached scripts, fetched
-// results). Copies share the object and each holds its own reference, so a copy outlives the original safely.
+// CTclObjRef: owns one counted reference to a Tcl object, for event scripts, cached scripts and fetched results.
+// A copy takes a reference of its own on the same object, so it stays valid after the original is gone.
 #include <tcl.h>
 
 #include <string_view>

@@ -136,7 +136,7 @@ bool MakeRotation(const char* mode, const Vec& v1, const Vec& v2, math::Quat& ou
     int third = 3 - first - second;
     axes[first] = v1;
     axes[second] = v2;
-    // Cyclic order: right x up = forward, up x forward = right, forward x right = up.
+    // Axis i is rebuilt as axis (i+1) x axis (i+2), mod 3, which keeps right, up and forward a right-handed set.
     auto crossInto = [&](int target) {
         int a = (target + 1) % 3, b = (target + 2) % 3;
         axes[target] = Cross(axes[a], axes[b]);
