@@ -92,7 +92,8 @@ public:
     void SetTimeScale(float scale);
     void FadeTimeScale(float milliseconds, float target);
     void UpdateContainers(float dt);
-    // Runs the level with a fixed frame time and writes every frame as "<pack>_NNNN.bmp", then ends it.
+    // Frame capture: the level steps with a fixed frame time whatever the wall clock does, so the pictures come
+    // out evenly spaced; each is saved as "<pack>_NNNN.bmp" and the level ends afterwards.
     void CaptureFrames(float framesPerSecond, float seconds);
     static constexpr int CaptureWriteAttempts = 3;
     // Slower rates would make frames longer than the level clock can count.
