@@ -94,8 +94,8 @@ inline bool RayTriangleIntersect(const Vec3& a, const Vec3& b, const Vec3& c, co
     return true;
 }
 
-// The squared distance between the point and the closed triangle a, b, c (interior, edges and corners). A
-// triangle whose corners lie on one line is measured as the segments between them.
+// Squared distance from `point` to the solid triangle a, b, c: the inside, the edges and the corners all count.
+// A degenerate triangle (its corners in a line) falls back to its edges, so callers need no special case.
 float PointTriangleDistanceSq(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& point);
 
 } // namespace math

@@ -1,7 +1,7 @@
 #pragma once
 // 2 x 2, 3 x 3 and 4 x 4 matrix operations in the engine's row-vector convention (v * M, translation in the
-// fourth row). Each writes into the caller's output and returns it, unless it returns a result of its own. Inputs
-// are read before the output is written, so the output may be one of the inputs.
+// fourth row). Each writes into the caller's output and returns it, unless it returns a result of its own.
+// Aliasing is allowed: every input is read in full before the output is touched, so `out` may be `a` or `b`.
 //
 // Operand order matters: Mat3Multiply and Mat4Multiply (out, a, b) yield b * a, so v * out = (v * b) * a. The
 // draw passes call Mat4Multiply (out, projection, view) to get view * projection. For "a applied first" with the
@@ -40,7 +40,8 @@ bool Mat3Inverse(const Mat3& m, Mat3& out);
 
 Mat4& Mat4Transpose(const Mat4& m, Mat4& out);
 
-// The upper-left 3 x 3 block transposed: its inverse when the block is a pure rotation.
+// The upper-left 3 x 3 block, transposed. Callers use it as the rotation's inverse, which holds only while the
+// block carries no scale or shear.
 Mat3& Mat4ToMat3Transposed(const Mat4& m, Mat3& out);
 
 // b * a, as for Mat3Multiply.
@@ -59,8 +60,8 @@ inline Mat4& Mat4Multiply(Mat4& out, const Mat4& a, const Mat4& b) {
 // the unscaled adjugate instead.
 float Mat4Inverse(Mat4& out, const Mat4& m);
 
-// The world position of the camera of a view matrix whose rotation block is orthonormal: minus the translation
-// row times the transposed rotation block.
+// Where the camera sits in world space, recovered from a view matrix with an orthonormal rotation block: -t * R^T,
+// with t the translation row and R that block.
 Vec3& Mat4CameraPosition(const Mat4& view, Vec3& out);
 
 } // namespace math

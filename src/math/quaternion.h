@@ -1,7 +1,7 @@
 #pragma once
 // Rotation quaternions (x, y, z, w). The rotation matrix R(q) has the object's local right, up and forward axes
 // as its rows (QuatAxisX, QuatAxisY, QuatAxisZ), so v * R(q) turns v by q. Each operation writes into the
-// caller's output and returns it; inputs are read before the output is written, so the output may alias them.
+// caller's output and returns it; all inputs are consumed first, which makes passing an input as `out` safe.
 // Nothing tests for zero divisors or zero-length input: such input gives non-finite components.
 #include <cmath>
 
@@ -9,7 +9,8 @@
 
 namespace math {
 
-// The rotation a followed by the rotation b: the Hamilton product b (x) a, so R(out) = R(a) * R(b).
+// Composes two rotations, a applied first and b after it. As a Hamilton product that is b (x) a, which with row
+// vectors gives R(out) = R(a) * R(b).
 inline Quat& QuatMultiply(Quat& out, const Quat& a, const Quat& b) {
     const float x = a.w * b.x + b.w * a.x + (b.y * a.z - b.z * a.y);
     const float y = a.w * b.y + b.w * a.y + (b.z * a.x - b.x * a.z);

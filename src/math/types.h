@@ -1,11 +1,10 @@
 #pragma once
 // The engine's vector, quaternion, matrix and bounding-sphere types.
 //
-// Left-handed world: x right, y up, z forward. Points and directions are row vectors multiplied on the left
-// of a matrix (v * M); a 4x4 transform keeps its translation in the fourth row, and A * B applies A first.
-// Matrices are stored by rows: m[r][c] is float number 4r + c (3r + c for 3x3). Angles are radians and every
-// component is a 32-bit float. The layouts are plain arrays of floats, so a Mat4 hands to the graphics layer
-// as sixteen floats unchanged.
+// Coordinates are left-handed: x to the right, y up, z forward. Vectors are rows, so a transform is applied as
+// v * M, a 4x4 matrix carries its translation in its last row, and in A * B the A happens first. Storage is row
+// by row: m[r][c] is float 4r + c (3r + c for 3x3). Angles are in radians; every component is a 32-bit float.
+// Each type is a plain float array, so a Mat4 goes to the graphics layer as its sixteen floats, unconverted.
 namespace math {
 
 struct Vec2 {

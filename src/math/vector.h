@@ -1,7 +1,7 @@
 #pragma once
-// Vector operations. Each writes into the caller's output and returns it; every input is read before the output
-// is written, so the output may be one of the inputs. Division and normalisation do not test for zero: such
-// input gives non-finite components, as the callers expect of the game thread's masked float exceptions.
+// Vector operations. Each stores its result in an output the caller passes and returns that output; inputs are
+// read in full first, so `out` may be one of them. Division and normalisation leave zero unguarded on purpose:
+// the game thread runs with float exceptions masked, and its callers expect non-finite components back.
 #include <cmath>
 
 #include "math/float4.h"
