@@ -5,10 +5,11 @@
 //   0            nothing; never pressed, axis value 0
 //   1..255       a keyboard key by scan code (platform/input/scancodes.h)
 //   256..1279    the rest of the key range; always released
-//   1280..1295   buttons 0..15 of the current device (a mouse uses 1280..1287)
-//   1296..1303   the first hat of a game controller: up, up-right, right, down-right, down, down-left, left,
-//                up-left; 1304..1311 the second hat
-//   4096..4103   axes of the current device: X, Y, Z (the mouse wheel), Rx, Ry, Rz, slider 0, slider 1
+//   1280..1295   current-device buttons 0..15 (mouse buttons take 1280..1287)
+//   1296..1303   hat 1 of a game controller, eight directions clockwise: 1296 is up, 1297 up-right, and so on
+//                to 1303, up-left
+//   1304..1311   hat 2, in the same order
+//   4096..4103   current-device axes X, Y, Z, Rx, Ry, Rz, slider 0, slider 1 (a mouse reports its wheel as Z)
 #include <cstdint>
 
 namespace media {

@@ -1,7 +1,7 @@
 #pragma once
 // A mesh as read from a QOD file (or generated, for the built-in shapes), before anything of it reaches the
-// render device: the vertex bytes in the file's vertex format, the triangle list, the ranges of triangles that
-// share a material, the materials with their texture names, the bounds and the collision data. The mesh manager
+// render device: the vertex bytes in the file's vertex format, the triangle list, runs of triangles grouped by
+// material, each material and the names of its textures, the bounds and the collision data. The mesh manager
 // turns a QodMesh into vertex and index buffers, loads its textures and creates its texture animation slots;
 // nothing here touches a device.
 //
