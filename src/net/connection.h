@@ -6,11 +6,11 @@
 // game thread. A message whose first bytes arrived but whose rest stays away for IncompleteTimeoutMs, and a
 // header with a type outside 19..45 or a length above 256, break the link.
 //
-// Sending: messages are gathered in a 2048-byte send buffer and leave in one block when the owner flushes
-// (once per frame); a message that would overflow the buffer flushes it first. Whatever the socket does not
-// take at once waits in a backlog that later flushes send first, in order; a backlog that grows past
-// MaxBacklog or does not move for SendStallTimeoutMs breaks the link, so a peer that stops reading cannot make
-// this side buffer without end.
+// Sending: messages collect in a 2048-byte buffer that goes out as one write on the owner's flush, once a frame, so a
+// frame's messages share packets; a message that would not fit flushes the buffer first. Whatever the socket does not
+// take at once waits in a backlog that later flushes send first, in order; a backlog that grows past MaxBacklog or does
+// not move for SendStallTimeoutMs breaks the link, so a peer that stops reading cannot make this side buffer without
+// end.
 //
 // A broken link takes no more data; its owner sees IsBroken() and closes it. The base class leaves stamps as
 // they are; CStampedConnection writes its network clock into every message it sends (the server's and the

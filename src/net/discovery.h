@@ -1,8 +1,8 @@
 #pragma once
-// Server discovery on the local network without configuration: a searching client broadcasts a UDP probe
-// ("Q_NET_VARNO_CLIENT" and its clock) to port 34855; every running server answers with its game port, a
-// description, its version, its name, the echoed clock and its player counts; the client keeps a list of the
-// servers it hears, with a ping time, and drops those silent for 3001 ms or more.
+// LAN server discovery, so players never have to type an address: a client looking for games broadcasts a UDP
+// probe ("Q_NET_VARNO_CLIENT" plus its clock) to port 34855, and each running server replies with what the
+// server list shows (game port, description, version, name, player counts) and the client's clock sent back, from
+// which the client times the ping. The client lists the servers it hears and forgets any silent for 3001 ms or more.
 //
 // Both sides are polled from the game thread (once per frame) on non-blocking sockets instead of running on
 // threads of their own: the responder answers the probes waiting, the search takes the answers waiting and

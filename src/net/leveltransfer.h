@@ -1,6 +1,7 @@
 #pragma once
-// A level file sent from the server to a joining client. After the server's answer 24 (size and name) the file
-// follows on the same stream, outside the message framing, in pieces of exactly 4096 bytes, the last padded.
+// A level file sent from the server to a joining client. Once the server has sent answer 24 (size and name), the
+// raw file bytes follow on the same TCP stream with no message headers, cut into 4096-byte pieces; the final
+// piece is padded to full size, so only the announced size says where the file ends.
 //
 // LevelUpload (server) reads the open pack through the file manager's file system and hands pieces to the
 // connection a few at a time, once per frame, so the game thread never waits for a slow client.

@@ -1,8 +1,8 @@
 #pragma once
 // CNetClient ("cnetclient", the one object "/sys/netclt"): the joining side of a match. It opens one TCP
-// connection to the chosen server and joins (join request, optional level download, clock synchronisation);
-// then, once per frame on the game thread, it carries out the server's messages, sends its own ship's state at
-// 20 Hz and the chat lines bound to keys, and applies the replicated state of the other objects.
+// connection to the chosen server and joins (join request, optional level download, clock synchronisation).
+// After that, each frame on the game thread, it acts on what the server sent, reports the local ship's state 20
+// times a second, sends any chat line a key was bound to, and brings its copies of the other objects up to date.
 //
 // What the host may decide (spawns, shots, hits, health, its Tcl while a level runs) the client takes; anything
 // else from it is held to what the client asked for, so a hostile host cannot reach past the match: the level

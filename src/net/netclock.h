@@ -1,7 +1,7 @@
 #pragma once
-// NetClock: the millisecond clock of the network server and client, the engine clock minus a base taken at
-// creation. Stamps are its value in 32 bits; times handed to replication records are the stamp in seconds. A
-// client moves the base after its clock synchronisation so that its stamps approximate the server's clock.
+// NetClock: milliseconds of the engine clock, counted from a base taken when the clock is made; server and client stamp
+// their messages with it. Stamps are its value in 32 bits; times handed to replication records are the stamp in
+// seconds. A client moves the base after its clock synchronisation so that its stamps approximate the server's clock.
 #include <cstdint>
 
 #include "platform/os/clock.h"

@@ -1,9 +1,9 @@
 #pragma once
-// CNetMgr ("cnetmgr", the one object "/sys/netmgr"): the script facade of multiplayer. It holds the mode that
-// every other part consults (off, host, or client of a chosen server), the local player's ship type and name,
-// the server's name and level description and the game type; it owns the server search and the socket layer;
-// it writes chat lines into the text window "/gfx/ui/mp_log"; and it offers the commands with which the menu
-// and level scripts drive multiplayer (netmgr_cmds.cpp).
+// CNetMgr ("cnetmgr", the one object "/sys/netmgr"): the script facade of multiplayer. It holds the network mode (off,
+// hosting, or client of a chosen server) that the rest of the engine asks about, the local player's ship type and name,
+// the server's name and level description and the game type; it owns the server search and the socket layer; it writes
+// chat lines into the text window "/gfx/ui/mp_log"; and it offers the commands with which the menu and level scripts
+// drive multiplayer (netmgr_cmds.cpp).
 //
 // It is the engine's network sink (core::INetworkSink): the lower areas send their messages through it, and it
 // builds them and hands them to the game server (on the host) or the game client, which attach themselves as

@@ -1,9 +1,9 @@
 #pragma once
-// CNetPlayer ("cnetplayer"): the ship of every player in a network game, the local one included. The ships wait
-// in the object pools "player-N" as "player-N_hKKK"; the number after the last "_h" is the player id (0 the
-// host's ship, slot + 1 a client's). The class adds the player's name, group and score counters, forwards the
-// collisions of a client's own ship to the server, keeps the clients' ships on the ground on the host, and lets
-// the chat log and the player commands find a player by id.
+// CNetPlayer ("cnetplayer"): in a network game every player's ship is one of these, the one flown on this machine too.
+// They are pre-built in the object pools "player-N" as "player-N_hKKK"; the number after the last "_h" is the player id
+// (0 the host's ship, slot + 1 a client's). The class adds the player's name, group and score counters, forwards the
+// collisions of a client's own ship to the server, keeps the clients' ships on the ground on the host, and lets the
+// chat log and the player commands find a player by id.
 #include <cstdint>
 #include <string>
 

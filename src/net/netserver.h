@@ -1,9 +1,10 @@
 #pragma once
-// CNetServer ("cnetserver", the one object "/sys/netsvr"): the host's side of a match. When a level starts on
-// the host it answers discovery probes, accepts TCP connections into a fixed set of client slots, and then, once
-// per frame on the game thread, drops vanished clients, drains every client's messages, spawns joining players,
-// relays chat and object state, carries out the clients' shot requests, sends its own replicated objects at
-// 20 Hz and sends the chat lines bound to keys. A level file is streamed to a client a few pieces per frame.
+// CNetServer ("cnetserver", the one object "/sys/netsvr"): the host's side of a match. Once a level is running on
+// the host it replies to discovery probes and takes TCP connections into a fixed number of client slots. Every
+// frame, on the game thread, it forgets clients that went away, reads everything each client sent, brings joining
+// players into the level, passes chat and object state on, fires the shots clients asked for, broadcasts its own
+// replicated objects 20 times a second and sends chat lines bound to keys. A joining client gets the level file
+// a few pieces per frame, so a big level never stalls the host.
 //
 // Nothing a client sends is trusted: every message is bound to the slot it came on (the sender of a chat line,
 // the object of a state, the weapon system of a shot request and the ship of a fire request, an action or a

@@ -1,6 +1,6 @@
 #pragma once
-// Replication records. The machine that owns an object keeps an own record of it and serialises the object's
-// state into a message 29 every 50 ms; every other machine keeps a received record, made by the first message,
+// Replication records. Whichever machine owns an object holds the sending record for it, which writes the
+// object's state into a message 29 every 50 ms; each other machine holds a receiving record, made by the first message,
 // that takes each message with the sender's stamp and the local receive time and applies the state to its copy
 // of the object once per frame.
 //
