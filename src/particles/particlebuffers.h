@@ -5,8 +5,9 @@
 // them once for all systems. The object also holds the little state every system of a class shares.
 //
 // The vertex buffer holds 4096 vertices of 24 bytes (position, ARGB colour, texture coordinates) and is refilled
-// from vertex 0 by every system that draws; the index buffer describes 1024 quads, quad i with a = 4i being the
-// triangles (a, a + 2, a + 1) and (a, a + 3, a + 2). Game thread only.
+// from vertex 0 by every system that draws. The index buffer never changes: it covers 1024 quads, quad i being
+// the two triangles (4i, 4i+2, 4i+1) and (4i, 4i+3, 4i+2), so a system writes four corners per particle and no
+// indices. Game thread only.
 #include <cstdint>
 
 #include "render/frameobject.h"

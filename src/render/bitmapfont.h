@@ -1,7 +1,7 @@
 #pragma once
-// CBitmapFont: the one text renderer of the game. A font is one texture holding every glyph picture and a glyph
-// metrics block (".abc") that says where each glyph lies in the texture and how far the pen moves. Text is drawn
-// as pre-transformed screen-space quads, one per character, each sent to the device as soon as it is written.
+// CBitmapFont: the one text renderer of the game. A font is a texture with all its glyph images plus a metrics
+// block (".abc") giving each glyph's rectangle in that texture and its advance. Each character becomes one quad
+// already in screen coordinates, handed to the device as soon as it is built rather than batched.
 //
 // Owners: the render device (its two built-in fonts) and the menu manager (fonts by name); everybody else
 // borrows a font from one of them. Callers change the per-draw state (blend type, scale, character limit) just
@@ -105,8 +105,8 @@ public:
     // Measure of 8-bit text, each byte taken as the character of the same code.
     bool MeasureText(std::string_view text, float& width, float& height, bool stopAtLineBreak) const;
 
-    // Draws the text with its top left (or its alignment point) at x, y in screen pixels. maxWidth only matters
-    // with TextDrawFlags::Truncated. Always true; an unusable font draws nothing.
+    // x, y (screen pixels) is the text's top-left corner, or its alignment point when the flags align it.
+    // maxWidth is read only with TextDrawFlags::Truncated. Always true; an unusable font draws nothing.
     bool Draw(float x, float y, uint32_t colour, std::u16string_view text, uint32_t flags, float maxWidth);
     // Draw of 8-bit text; the typographic quotes 0x84, 0x93, 0x94 become '"', 0x91 '`' and 0x92 '\''.
     bool DrawText(float x, float y, uint32_t colour, std::string_view text, uint32_t flags, float maxWidth);

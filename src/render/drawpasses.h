@@ -1,9 +1,9 @@
 #pragma once
 // The draw passes: each turns one list (or slot) of the frame visit context into draw calls. A pass sets the
 // device state it needs, calls the draw of every collected object and puts back what it changed. The level frame
-// calls them in a fixed order (framepasses.h); the water reflection calls the sky, terrain reflection, glow,
-// poly-strip, reflected-mesh and particle passes with a mirrored view; the cockpit calls the mesh, particle and
-// glow passes on its own context.
+// runs them in a fixed order (framepasses.h). Two more callers reuse a subset: the water reflection draws its
+// mirrored scene with the sky, glow, terrain-reflection, reflected-mesh, poly-strip and particle passes, and the
+// cockpit runs glow, mesh and particle passes over a context of its own.
 //
 // The mesh passes sort the meshes by distance, move those that reach into the far-fade zone to the far list and
 // draw them through the mesh vertex shaders with fog and fade per vertex, and draw opaque materials front to

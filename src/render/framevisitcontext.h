@@ -1,10 +1,11 @@
 #pragma once
 // FrameVisitContext: the per-frame collector between the scene tree and the draw passes. Its owner (the level
 // manager, the cockpit) empties it with Reset at the start of every frame, sets the frame's camera, and lets the
-// scene visit it: every visible object puts itself on the list of its kind or into the slot of its kind. The
-// draw passes, the light set-up, the shadow pass and the sound update then read the lists; none walks the tree
-// again. The lists hold plain pointers, valid only until the end of the frame (objects are not removed from the
-// tree during the visit and the passes). Every list takes its nodes from the pool allocator. Game thread only.
+// scene visit it: every visible object puts itself on the list of its kind or into the slot of its kind.
+// Everything that runs after the visit (draw passes, lights, the shadow pass, sound) reads these lists instead of
+// walking the tree a second time. Plain pointers are safe here only because nothing leaves the tree between the
+// visit and the last pass; never keep one past the frame. Every list takes its nodes from the pool allocator.
+// Game thread only.
 #include "core/base.h"
 #include "core/poolallocator.h"
 #include "game/interfaces.h"

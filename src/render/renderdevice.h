@@ -109,8 +109,8 @@ public:
     bool ModeUsable(int width, int height, int bits, std::string& why);
     // The mode to fall back on when the one asked for cannot be shown: the desktop's size, else 800 x 600.
     void FallbackMode(int& width, int& height);
-    // Shows the frame. False when the device was re-initialised during this call (a lost device came back or a
-    // new mode was applied: the frame was lost) and when the device is not ready; true otherwise. A failed
+    // Shows the frame. Returns false whenever the frame never reached the screen: the device is not ready, or it
+    // got re-initialised inside this call (a lost device recovered, or a new mode took effect). A failed
     // present counts as a lost device: it is retried after a pause of one second per frame.
     bool Present() override;
     // Any thread (the window thread on a new window size): records the size and depth for the next Present.

@@ -110,8 +110,9 @@ public:
     // The shadow switch (on at start): the frame projects and draws the shadow map only while it is on.
     void SetShadowsEnabled(bool on) { shadowsEnabled_ = on; }
     bool ShadowsEnabled() const { return shadowsEnabled_; }
-    // The reflection clip: set by the water reflection pass while it draws the mirrored scene, cleared by the mesh
-    // pass. While it is set, bound mesh buffers enable a user clip plane.
+    // The reflection clip is on only while the water reflection pass draws its mirrored scene (the mesh pass turns
+    // it off again). Meshes bound meanwhile get a user clip plane, so geometry on the far side of the water plane
+    // stays out of the reflection.
     void SetReflectionClip(bool on) { reflectionClip_ = on; }
     bool ReflectionClip() const { return reflectionClip_; }
 

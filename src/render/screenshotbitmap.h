@@ -1,7 +1,7 @@
 #pragma once
-// CQBitmap: a plain 32-bit pixel map that the render device fills from the back buffer and that writes itself as
-// an uncompressed 24-bit BMP file. The level manager's screenshot and frame-capture code creates one, has the
-// device fill it, saves it under a name of its choosing and destroys it.
+// CQBitmap: a 32-bit copy of the back buffer, taken by the render device, that can save itself as an uncompressed
+// 24-bit BMP. Only screenshots and frame capture in the level manager use it, and only briefly: make it, let the
+// device fill it, save it under the caller's name, throw it away.
 //
 // File names may be built from a pack's name while capturing, so they are confined: no absolute names and no
 // ".." components, written below the working directory only. Game thread only.

@@ -1,10 +1,10 @@
 #pragma once
-// CShadowBuffer: the sun's shadow map. Once per frame, before the scene visit, UpdateProjection places an
-// orthographic light camera that looks down the sun direction onto the area in front of the viewer; its planes
-// (the ViewFrustum part) cull the shadow casters. The shadow pass then draws every caster as a flat silhouette
-// into a white 16-bit texture between BeginScene and EndScene, and EndScene softens it with a 4-tap box blur,
-// twice, when pixel shaders are available. Receivers project the map onto themselves with GetTextureMatrix (world
-// point to map coordinates).
+// CShadowBuffer: the sun's shadow map. Once per frame, before the scene visit, UpdateProjection aims an orthographic
+// camera along the sun's direction, framing the ground ahead of the viewer where shadows are seen; its planes (the
+// ViewFrustum part) cull the shadow casters. The shadow pass then draws every caster as a flat silhouette into a white
+// 16-bit texture between BeginScene and EndScene, and EndScene softens it with a 4-tap box blur, twice, when pixel
+// shaders are available. Receivers project the map onto themselves with GetTextureMatrix (world point to map
+// coordinates).
 //
 // The render device owns the one shadow buffer and creates it at 512 x 512. Its two textures are render targets,
 // so the device releases and re-creates them around every reset. The frame projects and draws the map only while

@@ -106,7 +106,7 @@ private:
     struct TextureEntry {
         std::unique_ptr<platform::gfx::Texture> texture;
         std::string name;
-        int path = 0; // search path it was loaded through, -1 for a texture made in memory
+        int path = 0; // index of the search path that found it; -1: built in memory, no file behind it
     };
 
     // The slot a new texture goes to: the first free one from 1, else one past the end.

@@ -1,8 +1,9 @@
 #pragma once
-// Text windows: rectangular 2D panels with text on the screen of a running level. Scripts create them under the
-// level's user-interface node and configure them through their commands; every frame the level draws each shown
-// one (DrawClipped), clipped to its rectangle.
-//   - CBaseWindow ("cbasewindow"): position, size, a background colour and an optional background texture.
+// Text windows: 2D text panels that scripts put over a running level. They live under the level's user-interface
+// node and are set up by their own commands; each frame the level draws the visible ones with DrawClipped, which
+// keeps every glyph inside the window's rectangle.
+//   - CBaseWindow ("cbasewindow"): just a rectangle, with position and size, a background colour and, if set, a
+//     background texture.
 //   - CTabWindow ("ctabwindow"): a grid of text cells with optional grid lines.
 //   - CTextWindow ("ctextwindow"): a ring of lines that show for a while after their last text and then fade
 //     out; the multiplayer message log is one.

@@ -1,7 +1,7 @@
 #pragma once
-// ViewFrustum: the six planes a camera culls against, in the order near, far, left, right, top, bottom. Each
-// plane's normal points out of the view, so a point lies outside a plane when a*x + b*y + c*z + d > 0 and a
-// sphere when that value exceeds its radius. The world's camera derives from it; the scene visits test against
+// ViewFrustum: the six planes a camera culls against, in the order near, far, left, right, top, bottom. Normals
+// face away from the visible volume: a positive a*x + b*y + c*z + d puts a point outside, and a sphere is outside
+// once that value is larger than its radius. The world's camera derives from it; the scene visits test against
 // the frame's frustum.
 #include "math/types.h"
 
