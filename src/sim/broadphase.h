@@ -9,9 +9,9 @@
 // rectangles now overlap and both masks accept the other's type) or removes it (the opposite crossings). Height
 // plays no part.
 //
-// The lists are arrays, not linked nodes: an endpoint move swaps neighbours in place, so a frame in which objects
-// move little costs a few comparisons per endpoint over contiguous memory. A record linked without bounds is not
-// in the lists at all: its rectangle is empty (inverted) and meets nothing; its first SetBounds sweeps its
+// The lists are arrays rather than linked nodes, and an endpoint moves by swapping neighbours in place: objects barely
+// move between frames, so the usual update is a handful of cache-friendly comparisons. A record linked without bounds
+// is not in the lists at all: its rectangle is empty (inverted) and meets nothing; its first SetBounds sweeps its
 // minimums in from the tail, which passes every maximum above them and so adds every pair the rectangle makes.
 //
 // The candidate pairs live here too, for the collision manager: a dense array (the pass's fixed order) with an

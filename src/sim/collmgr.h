@@ -2,8 +2,8 @@
 // CCollMgr ("ccollmgr", the one object "/sys/collmgr"): collision detection for the level.
 //
 // It owns the broad phase (sweep and prune over the collision records' x-z rectangles, broadphase.h) with its
-// candidate pairs, the narrow-phase handler table chosen by the two objects' collision classes, the current
-// contact that the narrow-phase tests fill, the queue of ray contacts (one per ray object and frame, the nearest)
+// candidate pairs, the narrow-phase handler table chosen by the two objects' collision classes, the contact being
+// built by the test in progress, the queue of ray contacts (only the nearest per ray object and frame is kept)
 // and the suppressed pairs. Once per frame the level calls Update, which tests every live candidate pair and
 // delivers each contact to the two records' hit callbacks or to the objects' contact operations
 // (CObj::HitByWeapon). A game server's contacts arrive through ApplyRemoteContact.

@@ -1,6 +1,6 @@
 #pragma once
-// The keyframe effect controllers (below "cctrl2"): four small controllers that animate the look of light effects
-// and of the camera along keyframes.
+// The keyframe effect controllers (below "cctrl2"): four small controllers that key-animate how lights, glows and
+// coronas look and the camera's field of view.
 //   CCoronaCtrl2 ("ccoronactrl2"): a corona's colour (blended) and size factors;
 //   CGlowCtrl2 ("cglowctrl2"): a glow's (or aligned glow's) size factors, colour (blended) and spin;
 //   CFovCtrl2 ("cfovctrl2"): a viewer's horizontal and vertical field of view, unclamped;

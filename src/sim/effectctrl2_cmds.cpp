@@ -1,6 +1,6 @@
-// The script commands of the keyframe effect controllers. The setters are dual-mode: through "ctrlcmd" they act on
-// the commanded instance, otherwise on the template's defaults. The sample commands always append to the
-// template's list, which its instances share.
+// The script commands of the keyframe effect controllers. A setter reached through "ctrlcmd" changes that one
+// instance; called on the template it changes the defaults new instances start from. Samples are different: the
+// list is shared by all instances, so a sample command always extends the template's list.
 #include <bit>
 #include <cmath>
 #include <string>

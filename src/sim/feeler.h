@@ -1,12 +1,11 @@
 #pragma once
-// CFeeler ("cfeeler"): a ray probe. A scene object of collision type ray whose segment starts at its position
-// and runs along its forward axis for its length; the collision pass tests the segment like any ray and, through
-// the feeler's own hit callback on its collision record, marks the feeler hit and shortens its hit vector to the
-// distance of the nearest contact. Controllers create feelers as children of their ships, aim them by moving and
-// turning them (each change clears the hit state), read the hit bits and the hit vector, and add callbacks of
-// their own after the feeler's. The feeler keeps its far end in its previous position, so that the ray bounds of
-// its record cover the probe. With the level's feeler display on, visible feelers are drawn as lines, red when
-// hit since the last draw. Game thread only.
+// CFeeler ("cfeeler"): a ray probe, by which a ship's controller senses what lies ahead. It is a scene object with
+// collision type ray, a segment from its position along its forward axis for its length, so the ordinary collision pass
+// tests it; its own hit callback flags the hit and cuts the hit vector back to the nearest contact. A controller hangs
+// feelers under its ship, points them by moving and turning them (any change clears the hit state), reads the hit bits
+// and vector, and may chain callbacks of its own after the feeler's. The feeler keeps its far end in its previous
+// position, so that the ray bounds of its record cover the probe. With the level's feeler display on, visible feelers
+// are drawn as lines, red when hit since the last draw. Game thread only.
 #include <cstdint>
 
 #include "math/types.h"

@@ -1,7 +1,8 @@
 #pragma once
-// HealthEventTable: the named percentage thresholds of a health controller template or a health container. An
-// event fires when a health percentage falls from above its threshold to at or below it. The table is kept from
-// the highest threshold to the lowest and holds at most one event per threshold value. Game thread only.
+// HealthEventTable: the named percentage thresholds of a health controller template or a health container. Only a
+// crossing counts: the event fires on the drop that takes health from above the threshold down to it or lower,
+// never again while it stays low. Sorted from the highest threshold down, one event per threshold value. Game
+// thread only.
 #include <string>
 #include <string_view>
 #include <vector>

@@ -1,14 +1,14 @@
 #pragma once
-// The object animation controller ("cobjanimctrl2", below "cctrl2"): moves, turns, scales and shows or hides
-// one scene object along keyframes, relative to the object's parent.
+// The object animation controller ("cobjanimctrl2", below "cctrl2"): keyframed placement of one scene object in
+// its parent's space: where it is, how it is turned and scaled, and whether it shows.
 //
-// CObjAnimCtrl2, the template, holds up to four shared sample lists (position, rotation, scale, visibility) and
-// the playback defaults. Scripts fill it with the sample commands; the object animation manager fills one per
-// anim block of a QAN file and gives it the block's target path, whose instances then wait for PlayAnim.
-// Attached to an object, it makes a CObjAnimCtrl2Instance with one CSampleTrack per list it has at that moment;
-// every frame the instance plays its tracks and writes the blended pose into the object. Tracks whose list
-// holds fewer than two samples are not played, and a track that has ended under repeat type none stops writing,
-// so other code may move the object from then on.
+// The template, CObjAnimCtrl2, carries the keyframes (at most one list each for position, rotation, scale and
+// visibility, shared by all instances) and the playback defaults. Scripts fill it with the sample commands; the object
+// animation manager fills one per anim block of a QAN file and gives it the block's target path, whose instances then
+// wait for PlayAnim. Attached to an object, it makes a CObjAnimCtrl2Instance with one CSampleTrack per list it has at
+// that moment; every frame the instance plays its tracks and writes the blended pose into the object. Tracks whose list
+// holds fewer than two samples are not played, and a track that has ended under repeat type none stops writing, so
+// other code may move the object from then on.
 //
 // The spline controller (splineanimctrl2.h) derives from both classes. Game thread only.
 #include <cstdint>

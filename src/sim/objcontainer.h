@@ -3,12 +3,11 @@
 // ("addobj") and engine code queries: AI pilots and guns pick targets from containers, weapons and health
 // controllers filter hits by them, triggers watch their members, the head-up display draws them.
 //
-// Each member is kept by the path it was added under and by its object's handle. A path whose object does not
-// exist yet stays unresolved (handle 0) and is looked up again later, but only while a level runs (the level
-// manager's flag), so scripts may fill containers before they create the objects. Handles are never reused: a
-// member whose object was deleted names nothing, every query skips it, and it stays a member until removed.
-// Level scripts keep containers under "/cnt", whose children the level manager updates every frame between the
-// scene tick and the collision pass. Game thread only.
+// Each member is kept by the path it was added under and by its object's handle. Scripts may add a path before its
+// object exists: it stays at handle 0 and is looked up again later, but only while a level runs (the level manager's
+// flag). Handles are never reused: a member whose object was deleted names nothing, every query skips it, and it stays
+// a member until removed. Level scripts keep containers under "/cnt", whose children the level manager updates every
+// frame between the scene tick and the collision pass. Game thread only.
 #include <climits>
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // The narrow-phase tests between scene objects: a ray against a bounding sphere, a ray against a mesh collision
-// tree and a sphere against a mesh collision tree. Each starts with a sphere test on the cached world bounding
-// spheres and descends into the children that have no record of their own, so that a collision node stands for
-// its whole subtree.
+// tree and a sphere against a mesh collision tree. The cached world bounding spheres reject most pairs before any
+// tree is read. A child that owns a collision record is tested as a pair of its own; children without one are
+// searched as part of their parent, which is how one collision node covers a whole subtree.
 #include <cfloat>
 #include <cmath>
 

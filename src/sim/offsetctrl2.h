@@ -1,7 +1,8 @@
 #pragma once
-// The offset controller ("coffsetctrl2", below "cctrl2"): keeps a scene object at a fixed offset from another
-// object, the link, and optionally turns it with the link, without making it the link's child. The template
-// has no settings; everything is set on the instance through "ctrlcmd".
+// The offset controller ("coffsetctrl2", below "cctrl2"): makes a scene object follow another one, the link, at a
+// constant offset (and, if asked, copy its turns too) while staying where it is in the tree, for things that must
+// track an object without being parented to it. The template has no settings; everything is set on the instance
+// through "ctrlcmd".
 //
 // A link is named by path. A name that finds no scene object is kept and tried again every frame; once found,
 // the link is held by handle (so a deleted link is noticed), and the offset and relative rotation are taken

@@ -1,9 +1,10 @@
 #pragma once
 // The physics controller ("cphysicsctrl2", below "chealthctrl2", so every physics controller also carries
-// health): moves a scene object as a body with mass. Each frame it sums quadratic drag, linear damping, gravity
-// and the applied force and torque, integrates momentum, velocity, position and orientation in fixed steps of
-// 0.01 s by the midpoint rule (the last step of a frame takes what is left), limits linear and angular speed,
-// and writes the result back to the object. Inertia is the unit matrix, so angular momentum is angular velocity.
+// health): moves a scene object as a body with mass. Each frame it adds up quadratic drag, linear damping, gravity
+// and the applied force and torque, then steps the body with the midpoint rule in 0.01 s slices (the frame's last
+// slice is whatever remains), so the motion does not depend on the frame rate. Speeds are capped, linear and
+// angular, before the pose goes back to the object. Inertia is the unit matrix, so angular momentum is angular
+// velocity.
 //
 // The template holds the body's constants (drag, damping, mass, speed limits), stored as the force computation
 // uses them: drag and damping negated, gravity as a force. Position and orientation are read from the object at

@@ -83,8 +83,8 @@ public:
     // Samples that share a time make an interval of no length, which a frame passes through (a step); a track
     // whose samples all share one time has no duration and stays on its first sample. Any frame time returns.
     float Advance(float dt);
-    // Turns the direction without a jump in the played value; a finished track starts again from the first
-    // sample of the new direction.
+    // Reverses smoothly: the played value carries on from where it was. A track that had already finished
+    // restarts at the end it now plays away from.
     void SetPlayDir(bool backward);
     // Places the track at an absolute time (folded back and forth for a cycling track) and returns the weight;
     // leaves current below next whatever the direction.

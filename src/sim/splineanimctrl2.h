@@ -1,9 +1,10 @@
 #pragma once
 // The spline animation controller ("csplineanimctrl2", below "cobjanimctrl2"): drives an object along keyed
 // positions and rotations in world coordinates. Positions are blended linearly and rotations by slerp between
-// successive samples; nothing is placed relative to the parent, and scale and visibility samples are not
-// played. The instance adds jumping to a fraction of the path, the played fraction, a half turn about the y
-// axis, and the velocity along the path, which the weapons take as the velocity of a target on a path.
+// successive samples. Unlike its base it ignores the parent, and it leaves scale and visibility samples alone.
+// On top, the instance can jump to a fraction of the path, report the fraction reached, fly the path turned
+// round by 180 degrees about y, and give its velocity along the path, which the weapons use to lead a target
+// riding one.
 //
 // Spline templates come from script commands or from "loadsplines" (named after their block's path, without a
 // target path, so their instances start active). Game thread only.
@@ -26,7 +27,7 @@ public:
     // The played fraction of the position track; 0 without position samples.
     float GetProgress() const;
 
-    bool turn = false; // every rotation written is preceded by half a turn about the y axis
+    bool turn = false; // fly the path facing backwards: written rotations get 180 degrees about y first
 
 private:
     math::Quat Turned(const math::Quat& q) const;

@@ -3,9 +3,9 @@
 // actuators) and fire "inrange" when one of them enters and "outrange" when none is inside any more. Entry and
 // exit use two volumes, an inner (in-range) and an outer (out-range) one, so an object hovering at the border
 // does not fire again and again. CTrigger ("ctrigger", below "cobj", abstract) holds the actuators and the
-// state; the shapes CBoxTrigger, CCylinderTrigger and CSphereTrigger give the volumes. Box and cylinder are
-// placed by the trigger's rotation and position (the cylinder's axis is its local z, its length centred on the
-// position); the sphere by its position only.
+// state; the shapes CBoxTrigger, CCylinderTrigger and CSphereTrigger give the volumes. Box and cylinder follow
+// the trigger's position and rotation, the cylinder running along local z with its length centred on the
+// position; a sphere needs no rotation, only its position.
 //
 // Every frame's update tests the actuators' positions as they are at that moment of the scene tick. Triggers
 // take no part in collision (their collision class "ctrigger" has no handler) and are drawn only by the

@@ -7,9 +7,9 @@
 // step, no command fills the wheel table, and the wheel forces are computed but act on nothing. The operations
 // are kept so that the model is there for whoever drives it.
 //
-// The vehicle's registry parent is "cphysicsctrl2", so the physics commands are found by name on a vehicle
-// template and through "ctrlcmd" on a vehicle instance; neither has the physics fields, and those commands
-// refuse them. The health commands work on both. Game thread only.
+// Because the registry lists "cphysicsctrl2" as the vehicle's parent, name lookup offers the physics commands
+// on vehicle templates and, via "ctrlcmd", on vehicle instances too; neither carries the physics fields, so those
+// commands refuse them. The health commands work on both. Game thread only.
 #include <cstdint>
 #include <vector>
 

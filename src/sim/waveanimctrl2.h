@@ -1,8 +1,9 @@
 #pragma once
 // The wave-ride controller ("cwaveanimctrl2", below "cctrl2"): makes an object bob on the animated water. Each
 // frame it takes away the height it added the frame before and adds the water's wave displacement under the
-// object times the instance's scale, so the object follows the waves without drifting, and a script or another
-// controller that moves the object between frames moves the base it rides from. Without water it does nothing.
+// object times the instance's scale. Working in deltas keeps the object from drifting, and it lets scripts and
+// other controllers keep moving the object: their moves shift the level it bobs around. Without water it does
+// nothing.
 // The template has no settings; "setscale" acts on an instance through "ctrlcmd". Game thread only.
 #include "world/ctrl2.h"
 #include "world/ctrl2instance.h"
