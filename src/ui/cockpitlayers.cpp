@@ -1,6 +1,7 @@
 // The head-up display layers of the cockpit: communication window, goal texts, crosshair with the lock marker and
-// the container markers, state icon, status panel and weapon panel. They change only render state (the crosshair
-// resets the lock clock without a target, the goal texts clear the goal timers while the map is open).
+// the container markers, state icon, status panel and weapon panel. Drawing them must not change the game, so
+// apart from render state they touch only their own display clocks: the crosshair's lock clock restarts when
+// there is no target, and the goal timers are reset while the map covers the goal texts.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

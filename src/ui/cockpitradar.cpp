@@ -213,7 +213,8 @@ void CCockpit2::DrawRadar(uint32_t background) {
         }
     }
 
-    // Black wherever the background picture's alpha is 16 or less: outside the round radar.
+    // Paint black where the background picture is nearly transparent (alpha 16 or below); that is what masks
+    // everything outside the round radar.
     device->SetTexture(atlas, 0);
     device->SetTextureFactor(0xFF000000u);
     device->SetRenderMode(0xF0000000u, 13, -1);

@@ -1,6 +1,6 @@
 #pragma once
-// Menu animations. Scripts describe an animation once, as a named object under the menu manager, and later ask
-// an element to play it by name:
+// Menu animations, defined once and reused: each is a named object under the menu manager, and any element
+// can be told to play it by that name.
 //   - CMenuColorAnim ("cmenucoloranim"): ARGB colour samples, played on one colour channel of an element;
 //   - CMenuTransAnim ("cmenutransanim"): translation, rotation and scale samples, added to the element's
 //     position, rotation and scale as they play.

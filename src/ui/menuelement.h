@@ -39,7 +39,7 @@ inline math::Vec2 operator*(math::Vec2 v, const math::Mat2& m) {
     return {v.x * m.m[0][0] + v.y * m.m[1][0], v.x * m.m[0][1] + v.y * m.m[1][1]};
 }
 math::Mat2 Mat2Product(const math::Mat2& a, const math::Mat2& b);
-// m times the rotation by t (a = cos t, b = -sin t, c = sin t, d = cos t).
+// m times the rotation by t, whose first row is (cos t, -sin t) and second row (sin t, cos t).
 math::Mat2 Mat2Rotate(const math::Mat2& m, float t);
 // diag(scale) times the rotation by t.
 math::Mat2 ScaledRotation(math::Vec2 scale, float t);

@@ -1,10 +1,10 @@
 #pragma once
-// CMenuMgr2 ("cmenumgr2", "/sys/menumgr2"): runs the scripted front-end menus. Its start-up mounts "menu.qrf",
-// runs "menu.qsc" (which builds a tree of menu elements under the manager) and picks the root element. While no
-// level runs the game loop calls Tick once per iteration: the menu's clock, timed scripts and animations, the
-// pointer and the two mouse buttons turned into element events, keys to the element with key focus and the
-// console, the whole menu drawn and presented. The manager owns the menu fonts by name and the animation player,
-// draws the elements' quads and carries the profile commands.
+// CMenuMgr2 ("cmenumgr2", "/sys/menumgr2"): runs the scripted front-end menus. The menus are pure script: start-up
+// mounts "menu.qrf" and runs "menu.qsc", whose job is to build the element tree under the manager, then the root
+// element is chosen. Between levels the game loop hands each iteration to Tick, which advances the menu clock, timed
+// scripts and animations, turns the pointer and both mouse buttons into element events, routes keys to the key-focus
+// element and the console, and draws and presents the menu. The manager owns the menu fonts by name and the animation
+// player, draws the elements' quads and carries the profile commands.
 //
 // The element pointers (root, key focus, input focus, message box, drag, cursor) are held by handle: elements
 // belong to the object tree and a script may delete one at any time, so a deleted one reads as none.

@@ -1,9 +1,9 @@
 #pragma once
 // CMenuSlider ("cmenuslider"): the fader of the options menus and the scroll bar scripts pair with a scroller.
-// It holds a value between a minimum and a maximum, draws a fader along a track inside the element (horizontal
-// or vertical) and optionally a fill bar in colour segments, and shows the value as its label. The value changes
-// by dragging the fader (through the menu manager's drag element), by clicking the track beside the fader and
-// by script commands; each change is reported with "onsliderchange".
+// Its value is bounded by a minimum and a maximum and shown as the element's label; the fader rides a horizontal
+// or vertical track inside the element, optionally over a segmented colour fill bar. Dragging (via the menu
+// manager's drag element), clicking the track next to the fader and script commands all move the value, and
+// every change raises "onsliderchange", so scripts see a mouse change and a scripted one alike.
 //
 // A slider whose minimum equals its maximum shows an empty track: its fader sits at the track's start and does
 // not move, and it fills nothing. The fill grows with value - minimum. Game thread only.

@@ -1,8 +1,8 @@
 #pragma once
-// CMenuTextField ("cmenutextfield"): lines of text drawn with a bitmap font inside a clipped text area of the
-// element, scrolled by a text offset. Scripts use it three ways: a read-only text box, a line list in which the
-// user selects a line with the mouse ("onlineselect", "onlinedeselect"), and an editable field with a caret, a
-// table of legal characters and a maximum character count. Keys reach it while it has the menu's key focus.
+// CMenuTextField ("cmenutextfield"): bitmap-font text lines, clipped to a text area of the element and scrolled
+// by a text offset. One class serves three uses in the scripts: a read-only text box; a list whose lines the mouse
+// picks ("onlineselect", "onlinedeselect"); and an input field with a caret, a set of allowed characters and a
+// length limit. Keys reach it while it has the menu's key focus.
 //
 // Line numbers from scripts are bounded by MaxLines: "setlinetext" beyond it fails instead of appending lines up
 // to the number. Game thread only.
