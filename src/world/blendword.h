@@ -5,8 +5,8 @@
 
 namespace world {
 
-// "none" 0, "coloradd" 1, "coloraddsmooth" 2, "colormodulate" 3, "colormodulate2x" 4, "alphablend" 5,
-// "coloraddalpha" 6; false for any other word, leaving `out` alone.
+// Maps a script's blend-type word to its number, which is the word's place in the list below. An unknown word
+// returns false and leaves `out` untouched, so a caller keeps its previous blend type.
 inline bool BlendTypeFromWord(std::string_view word, int32_t& out) {
     constexpr std::string_view words[] = {
         "none", "coloradd", "coloraddsmooth", "colormodulate", "colormodulate2x", "alphablend", "coloraddalpha"};

@@ -1,6 +1,6 @@
 #pragma once
-// CBolt ("cbolt"): a flickering electric discharge between the bolt's own position and an end point, or between
-// two other scene objects. It has one or more strands, each with its colour, arch height and half width. Whenever
+// CBolt ("cbolt"): an electric arc that flickers, drawn either from the bolt to a fixed end point or from one
+// scene object to another. It has one or more strands, each with its colour, arch height and half width. Whenever
 // more than 35 ms of frame time have gathered, every strand is rebuilt as a polyline by recursive random midpoint
 // displacement (the engine's one random generator); every frame each strand is drawn as a textured, additive
 // ribbon in camera space from one dynamic vertex buffer shared by all bolts (BoltBuffer, made by the first bolt and

@@ -1,8 +1,9 @@
 #pragma once
 // A contact between two collision nodes, as the collision manager fills it and hands it to the objects' contact
 // operations (CObj::HitByWeapon, OnCollision, OnHit) and to the hit callbacks of collision records. Each side
-// names the node whose record took part and the object actually hit (the node or a descendant without a record
-// of its own). The side currently being delivered to is always the first side.
+// says which node's record collided and which object was really struck; the two differ when the hit lands on a
+// descendant that has no record and so is covered by its ancestor's. The side currently being delivered to is
+// always the first side.
 //
 // Side blocks come from the pool allocator. A copy of a record copies both side blocks into fresh ones; Release
 // returns them. The manager keeps one record for its whole life and refills it for every test. Game thread only.

@@ -1,8 +1,8 @@
 #pragma once
-// CCorona ("ccorona"): a light halo. A textured, additive square drawn in screen space at the projected position of
-// the object, always the same size on the screen, whose brightness falls off with distance (attenuation) and with
-// the angle between the viewer and the corona's light cone (hotspot and falloff, like a spot light). The cone
-// opens along the object's negative local y axis: an unrotated corona shines downwards.
+// CCorona ("ccorona"): a light halo: an additive textured square placed where the object lands on screen, keeping
+// its size in pixels however far away the object is. Distance dims it (attenuation), and so does seeing it from
+// outside its cone (hotspot and falloff, as for a spot light). The cone opens along the object's negative local y
+// axis: an unrotated corona shines downwards.
 //
 // The scene visit lists it (frustum-tested unless culling is off); the corona pass resets its visibility factor and
 // draws it with identity view and projection, the frame's view x projection kept in the frame's context. The

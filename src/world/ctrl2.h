@@ -4,9 +4,9 @@
 // it to a scene object makes a CCtrl2Instance that copies the defaults.
 //
 // The template's commands act on its current instance when there is one (during "ctrlcmd" and while an event
-// script runs for an instance) and on its defaults otherwise. The current instance is saved on a stack, so
-// runs nest: an event script may run "ctrlcmd" on other objects or fire events of the same template for
-// another instance.
+// script runs for an instance) and on its defaults otherwise. The current instance is pushed and popped rather
+// than simply set, because nesting is normal: an event script may itself "ctrlcmd" another object, or raise an
+// event of this same template on a different instance.
 //
 // Deleting a template first detaches every live instance from its object (each runs its "exit"), so templates
 // may be deleted while objects use them. Detaching runs scripts from the template's destructor, when the

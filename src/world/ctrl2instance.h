@@ -2,8 +2,8 @@
 // CCtrl2Instance: the per-object state of a controller, made by its template (CCtrl2) when the template is
 // attached to a scene object, and advanced every frame by the object's tick. Instances are reference counted:
 // the object's controller list holds one reference to its first instance and each instance one to the next;
-// the template's list of live instances holds plain pointers and keeps nothing alive. An instance dies when it
-// is unlinked from its object (detach, object destruction) and no one else holds it.
+// the template's list of live instances holds plain pointers and keeps nothing alive. Once its object lets go of
+// it (on detach, or when the object is destroyed), an instance lives on only while someone else holds a reference.
 //
 // Derived instance classes keep the seven operations below in this order and add theirs after them.
 // Game thread only.

@@ -1,8 +1,8 @@
 #pragma once
-// GamePotential: a point source of the play-area potential, a field the level script builds from sources
-// ("addgamepot" of the level map) to tell the player's ship how far it has strayed from the playing area. A source
-// contributes strength / d^2 at horizontal distance d, so sources of positive strength make the summed potential
-// large near them and small far away; the level map's reference potentials mark where a ship counts as inside,
+// GamePotential: one point source of the play-area potential. Level scripts place sources with the level map's
+// "addgamepot" around where the fight is, and the summed field then says how far the player's ship has wandered
+// off. A source adds strength / d^2 at horizontal distance d, so with positive strengths the sum is high close to
+// the sources and decays with distance; the level map's reference potentials mark where a ship counts as inside,
 // near the edge or outside.
 #include <vector>
 

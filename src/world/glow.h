@@ -1,13 +1,12 @@
 #pragma once
-// CGlow ("cglow"): a glow sprite in the world, a textured square facing the camera, sized in world units, drawn with
-// its own blend type. Its brightness falls off with distance (attenuation) and with the angle between the viewer
-// and its light cone (hotspot and falloff; the cone opens along the object's negative local y axis), and the square
-// can spin about the viewing axis. CAGlow ("caglow") adds an align axis, which it only stores: it draws exactly as
-// a glow.
+// CGlow ("cglow"): a glow sprite in the world: a camera-facing textured square whose size is in world units, with a
+// blend type of its own. It dims with distance (attenuation) and when seen from outside its light cone (hotspot and
+// falloff), the cone pointing along the object's negative local y axis; the square may spin about the line of
+// sight. CAGlow ("caglow") carries an align axis too, but only keeps it; it draws like a plain glow.
 //
-// CGlowCone ("cglowcone"): the visible beam of a spot light, a row of camera-facing sprites along the object's local
-// z axis growing from a start size to an end size and shading from a start colour toward an end colour, bright where
-// the viewer looks into the cone.
+// CGlowCone ("cglowcone"): a spot light's visible beam, made of camera-facing sprites strung out along the object's
+// local z axis. They widen from a start size to an end size and blend from a start colour toward an end colour,
+// brightest when the viewer looks into the cone.
 //
 // The scene visit lists them (frustum-tested); the glow pass draws the glows, then the cones, with identity world
 // and view transforms, each given the eye position and the view it kept. The glow controller (sim) animates a

@@ -5,11 +5,11 @@
 // each pool is a CHeapEntry ("cheapentry") under the plain object "/heap2", whose children are the objects
 // waiting to be taken, the first one next.
 //
-// A taken object is placed under a parent at a position and rotation, gets "heap_init" and an optional script,
-// and goes back when returned or when its lifetime runs out, after an optional pre-exit time under the scene root
-// ("heap_preexit"); "heap_exit" announces its return. The pools use three bits of the scene object's flag byte:
-// the pool-member mark (objflag::HeapRoot) on every object a pool built, the out-of-collision bit
-// (objflag::Parked) over a waiting object's whole subtree, and the collision bit (objflag::CollisionOn).
+// Taking an object hangs it under a parent at a given position and rotation and sends it "heap_init" plus an optional
+// script; it goes back when returned or when its lifetime runs out, after an optional pre-exit time under the scene
+// root ("heap_preexit"); "heap_exit" announces its return. The pools use three bits of the scene object's flag byte:
+// the pool-member mark (objflag::HeapRoot) on every object a pool built, the out-of-collision bit (objflag::Parked)
+// over a waiting object's whole subtree, and the collision bit (objflag::CollisionOn).
 //
 // Everything is held by handle: the scripts that the pools run may delete any object, pool or parent. Handles
 // can come from network peers (TakeById, ReleaseById): those act only on real members of a pool.

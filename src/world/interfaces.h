@@ -105,9 +105,9 @@ public:
 class IObjectCollision {
 public:
     virtual ~IObjectCollision() = default;
-    // CObj::SetCollision on the object: off unlinks its record, if it has one; on first switches collision on
-    // for its scene-object and mesh children, then links its own record, or creates one when it has none and
-    // `create` is set.
+    // Backs CObj::SetCollision. Switching off only unlinks the object's record, if any. Switching on works from
+    // the leaves up: scene-object and mesh children get collision first, then the object's own record is linked,
+    // or made when it is missing and `create` asks for it.
     virtual void SetCollision(CObj& object, bool enable, bool create) = 0;
     // A new record for the object, already linked; null when the manager cannot make one.
     virtual std::unique_ptr<ICollisionRecord> CreateRecord(CObj& owner) = 0;

@@ -1,8 +1,8 @@
 #pragma once
-// CLevelMap ("clevelmap"): the level's terrain. A height field of square tiles loaded from a QLM file (qlmfile.h),
-// with a 256-entry palette of vertex normals, a colour map stretched over the whole terrain (it carries the sun's
-// light) and a tile atlas from which every cell takes a square of 64 x 64 texels; the detail texture and the
-// ambient colour are set by script. It answers the ground queries (terrainmap.h), the play-area potential
+// CLevelMap ("clevelmap"): the level's terrain, a height field of square tiles from a QLM file (qlmfile.h). Vertex
+// normals are indices into a 256-entry palette; the sunlight is baked into one colour map spread across the
+// entire terrain; each cell shows one 64 x 64-texel square of the tile atlas. Scripts add the detail texture and
+// the ambient colour. It answers the ground queries (terrainmap.h), the play-area potential
 // (gamepotential.h) and the reference thresholds the player's controller reads, and draws itself in the frame's
 // terrain pass and into the water's reflection (terrainrenderer.h).
 //

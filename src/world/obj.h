@@ -1,8 +1,8 @@
 #pragma once
-// CObj ("cobj"): the base of every object that has a place in the world (meshes, the camera, lights, effects,
-// terrain, water, triggers, weapons, ships). It adds to CBase a transform (rotation, position, uniform scale),
-// the previous position, three flag bytes, the attached controller instances, a world bounding sphere and the
-// collision type and mask.
+// CObj ("cobj"): base class for anything with a location in the world; meshes, camera, lights, effects, terrain,
+// water, triggers, weapons and ships all derive from it. On top of CBase it carries a transform (rotation,
+// position, uniform scale), the previous position, three flag bytes, the attached controller instances, a world
+// bounding sphere and the collision type and mask.
 //
 // Two walks cross the scene tree every frame: the tick (TickSubtree: controllers, per-frame updates, bounds)
 // and the visit (Visit: the view test that fills the frame's collector lists). The subtree bits of objectFlags

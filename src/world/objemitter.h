@@ -1,9 +1,10 @@
 #pragma once
-// CObjEmitter ("cobjemitter"): launches its own child objects like particles. After an optional delay it releases
-// its children one by one at a rate, each from a random point of an ellipsoid around the emitter, in a random
-// direction inside a cone, at a random speed; every launched object then flies for a fixed lifetime under its
-// velocity, a thrust along its launch direction, a constant force and two attractors whose strengths follow
-// keyframes over the object's life, spinning about an axis, and is then hidden and waits for its next launch.
+// CObjEmitter ("cobjemitter"): a particle system whose particles are whole scene objects, its own children. Once
+// an optional delay is over it launches them one at a time at a set rate: each starts somewhere random in an
+// ellipsoid around the emitter, heading in a random direction within a cone at a random speed. In flight an
+// object is moved by its velocity, by a thrust along the direction it left in, by a constant force and by two
+// attractors (their strengths keyed over the object's lifetime), and it spins about an axis; when its fixed
+// lifetime is over it is hidden until launched again.
 //
 // The emitted objects are the children the level script made under the emitter beforehand (at most 128), held by
 // handle and reused: nothing is created or destroyed while the emitter runs. Random numbers come from the engine's

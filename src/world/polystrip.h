@@ -1,6 +1,6 @@
 #pragma once
-// CPolyStrip ("cpolystrip"): a trail. A scene object that remembers where it has been as a ring of sample
-// positions and is drawn as a ribbon through them, behind moving objects or along a rail shot.
+// CPolyStrip ("cpolystrip"): a trail, used behind moving objects and for rail shots. It keeps its recent positions
+// in a ring of samples and draws a ribbon through them.
 //
 // Strip mode (the default): every frame the trail lays new samples one sample length apart on the line from the
 // previous sample toward its position, lets the older samples drift under a force, and keeps the head sample at

@@ -9,8 +9,8 @@
 //   56 T = tiles x * tiles z low heights (u16), T high heights (u16), T grid offsets (i32: a byte offset into the
 //      grid block, -1 for a tile without a grid), the grid count G (u32), G grids of 17 x 17 vertex words (u32)
 //   then "NRML", 8 unread bytes, 256 normals of three f32
-//   then "TEX ", S (u32), 4 unread bytes, S - 4 bytes: the colour map's texture name, a NUL, the tile atlas's
-//      texture name, a NUL. Nothing after it is read.
+//   then "TEX ", S (u32), 4 unread bytes, S - 4 bytes holding two NUL-terminated texture names, colour map
+//      first and tile atlas second; anything after this chunk is ignored.
 //
 // What is refused beyond a wrong magic, version or tag, or too few bytes: tile counts above MaxTilesPerSide (so
 // that 16 * tiles and every product of them stay far inside 32 bits); a cell size or height scale of 0 (the

@@ -111,8 +111,8 @@ public:
     // The highest corner of the cell under the point (at least 0); 0 outside [0, cells * cellSize], whose borders
     // count as inside.
     float GetCellMaxHeight(const math::Vec3& p) const;
-    // The ground height under the point over the cell's two triangles, split along the diagonal from vertex
-    // (i + 1, k) to vertex (i, k + 1); 0 outside as for GetCellMaxHeight.
+    // Ground height under the point, interpolated on the half of the cell that holds it; the two halves meet on
+    // the diagonal from vertex (i + 1, k) to (i, k + 1). 0 outside as for GetCellMaxHeight.
     float GetHeight(const math::Vec3& p) const;
     // The largest vertex height in the square of vertices within radius / cellSize + 1 of the point's grid
     // coordinate (truncated), limited to the grid above; vertices with negative coordinates count as 0.
@@ -122,7 +122,7 @@ public:
     math::Vec3 AverageNormal(const math::Vec3& p, float radius) const;
     // Marches from start along direction (not normalised: a unit direction takes steps of 50) to the ground,
     // halving and turning back at each crossing, until a step is below 0.1 or the budget of length * 0.02 steps
-    // is spent. Returns start when it lies on or under the ground or the budget is not above 0.
+    // is spent. A start at or below the ground, or a budget of zero or less, gives back start unchanged.
     math::Vec3 RayHit(const math::Vec3& start, const math::Vec3& direction, float length) const;
     // The same march over GetCellMaxHeight, starting with steps of 50 when length > 2500, else 5, with a budget of
     // length / step.

@@ -443,8 +443,9 @@ void CTerrainRenderer::DrawReflectionFixed(Frame& f, float w) {
 }
 
 // The reflection programs with user clip plane 1 only: the pixel program discards what lies less than half a height
-// step above the water (c14.y). Render mode alpha blending with preset 0, colour map on stage 1 and atlas on stage
-// 2, both clamped and wrapped again afterwards; table fog linear and no pixel program at the end.
+// step above the water (c14.y), so nothing at the waterline is mirrored. The colour map and atlas are clamped for
+// this pass alone and set back to wrapping when it ends, and linear table fog with no pixel program is what the
+// following passes find.
 void CTerrainRenderer::DrawReflectionShaded(Frame& f, float w) {
     render::CRenderDevice& d = f.device;
     if (d.GetCaps().maxUserClipPlanes > 0)

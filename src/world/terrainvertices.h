@@ -4,11 +4,11 @@
 // tiles a camera can see and the box test against its planes. Pure functions over a TerrainMap, so the rules can be
 // checked without a device.
 //
-// A cell with lower corner vertex (i, k) (local to its tile, 0..15) is one quad of four vertices A = (i, k),
-// B = (i, k + 1), C = (i + 1, k + 1), D = (i + 1, k), each with the height step and normal of its own vertex word
-// and the atlas corner the orientation of the cell's word (A's) gives it; the quad indices make the triangles
-// A B C and A C D. Positions are tile-local in cells with the raw height step; the tile's world matrix scales and
-// places them.
+// Every cell is one quad. With (i, k) its lowest tile-local vertex (0..15), A sits at (i, k), B one step along k,
+// C diagonally across from A and D one step along i. Each corner takes height step and normal from its own vertex
+// word, but its atlas corner from the orientation stored in A's word, because the whole cell shows one atlas
+// square; the quad indices make the triangles A B C and A C D. Positions are tile-local in cells with the raw
+// height step, left for the tile's world matrix to scale and place.
 #include <array>
 #include <cstdint>
 
@@ -38,7 +38,7 @@ static_assert(sizeof(TerrainVertexShaded) == 20);
 
 struct TerrainVertexDetail {
     TerrainVertexShaded base;
-    int16_t du, dv; // detail: A (0, 0), B (0, 1), C (1, 1), D (1, 0)
+    int16_t du, dv; // detail texture corner, 0 or 1 per axis: (0, 0) at A, (0, 1) at B, (1, 1) at C, (1, 0) at D
 };
 static_assert(sizeof(TerrainVertexDetail) == 24);
 

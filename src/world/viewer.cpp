@@ -540,8 +540,8 @@ void CViewer::HookedMotion(float dt) {
                 const float thetaDeg = theta * viewer::DegreesPerRadian;
                 float t;
                 if (thetaDeg < 1) {
-                    // Closes at a rate that grows with the square of the remaining angle: 30 deg/s per deg
-                    // squared plus 10 deg/s.
+                    // Ease in near the target: 30 deg/s for each squared degree still to go, plus a floor of
+                    // 10 deg/s so the turn always finishes.
                     const float step = (0.5235988f * thetaDeg * thetaDeg + 0.1745329f) * dt;
                     t = theta >= step ? step / theta : theta / step;
                 } else {

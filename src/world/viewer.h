@@ -1,7 +1,7 @@
 #pragma once
-// CViewer ("cviewer"): the camera. A scene object that owns the frame's view and projection, the six frustum
-// planes every other object is culled against (its ViewFrustum part), the field of view with its zoom, a camera
-// shake, and the state of the view modes that move it after a linked target. A level has one active camera at
+// CViewer ("cviewer"): the camera, a scene object. It owns the frame's view and projection and the six planes the
+// rest of the scene is culled by (its ViewFrustum part), plus the zoomable field of view, camera shake, and what
+// the view modes need to chase a linked target. A level has one active camera at
 // "/gfx/scene/viewer_000"; the level manager updates it once per frame (UpdateCamera) and hands it to the frame
 // collector as the frame's camera. Other code reads its public fields directly.
 //
@@ -66,8 +66,8 @@ public:
     void LookAt(const math::Vec3& point);
     // The view matrix from the axes and the position.
     void BuildViewMatrix();
-    // Left-handed perspective with a horizontal field of view: the vertical extent is the horizontal one divided
-    // by the aspect ratio.
+    // Left-handed perspective whose field of view is horizontal; the vertical extent follows from it through the
+    // aspect ratio, so a wider screen loses height rather than gaining width.
     void BuildProjection();
     // The same projection with a far plane 100 times farther, for the sky; the camera's own stays unchanged.
     math::Mat4& BuildSkyProjection(math::Mat4& out) const;

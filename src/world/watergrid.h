@@ -1,8 +1,8 @@
 #pragma once
-// WaterGrid: the water's grid of square patches and the height queries on it, without anything of the device (the
-// water map keeps the patches' colour buffers beside it). Patch (x, z) covers world x from 1024 x to 1024 (x + 1)
-// and z from 1024 z to 1024 (z + 1); each is a flat sheet at its own height with a 17 x 17 grid of vertices 64
-// units apart, whose colours' alpha says where water is (the presence mask, one bit per vertex).
+// WaterGrid: the water's grid of square patches and the height queries on it, without anything of the device (the water
+// map keeps the patches' colour buffers beside it). Patches are 1024 units square, counted from the world origin: patch
+// (x, z) spans [1024 x, 1024 x + 1024) on x and likewise on z. Each is a flat sheet at its own height with a 17 x 17
+// grid of vertices 64 units apart, whose colours' alpha says where water is (the presence mask, one bit per vertex).
 //
 // The grid is made once, by the first patch set, and keeps its size: the water map takes it from the level map's
 // tiles, at most MaxWaterPatchesPerSide a side (patches are indexed by the file, which comes from a pack), so the
@@ -23,7 +23,8 @@ inline constexpr int WaterMaskBytes = 37;
 struct WaterPatch {
     float height = 0;        // world y of the sheet; 0 when never set
     bool hasColours = false; // a patch without colours shows no water
-    // Bit i (vertex i = row x 17 + column) is bit i mod 8 of byte i div 8: set where the colour's alpha is not 0.
+    // One bit per vertex (vertex i = row * 17 + column), packed low bit first: byte i >> 3, bit i & 7. Set where
+    // the colour's alpha is not 0.
     std::array<uint8_t, WaterMaskBytes> mask{};
 
     bool Present(int vertex) const { return (mask[static_cast<size_t>(vertex) >> 3] >> (vertex & 7)) & 1; }

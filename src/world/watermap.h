@@ -1,7 +1,7 @@
 #pragma once
-// CWaterMap ("cwatermap"): the level's water. A grid of square patches (watergrid.h), each a flat sheet at its own
-// height loaded from a QWM file (qwmfile.h), and an animated wave field (wavefield.h) that displaces the
-// water's vertices, brightens its colours and lets other objects ride the waves. Its drawing, the wave textures
+// CWaterMap ("cwatermap"): the level's water. Its shape comes from a QWM file (qwmfile.h) as a grid of square
+// patches (watergrid.h), flat but each at a height of its own; over it runs an animated wave field (wavefield.h)
+// that moves the vertices, lightens the colours and gives other objects waves to ride. Its drawing, the wave textures
 // and the reflection of the scene in it are in waterrenderer.h.
 //
 // At most one water exists at a time: its constructor attaches it to world::GetWaterSurface() (the heights the
