@@ -38,11 +38,11 @@ QlmGrid OneCell(uint32_t orientation) {
 
 TEST(TerrainCells, AtlasSquaresAre64NominalTexels) {
     const auto c = world::AtlasCorners(QlmWord(0, 0, 1), 1024, 1024);
-    EXPECT_FLOAT_EQ(c[0].u, 0.0625f); // corner 0: (ul, vb)
+    EXPECT_FLOAT_EQ(c[0].u, 0.0625f); // (ul, vb)
     EXPECT_FLOAT_EQ(c[0].v, 0.0625f);
-    EXPECT_FLOAT_EQ(c[1].u, 0.0625f); // corner 1: (ul, vt)
+    EXPECT_FLOAT_EQ(c[1].u, 0.0625f); // (ul, vt)
     EXPECT_FLOAT_EQ(c[1].v, 0.0f);
-    EXPECT_FLOAT_EQ(c[2].u, 0.125f); // corner 2: (ur, vt)
+    EXPECT_FLOAT_EQ(c[2].u, 0.125f); // (ur, vt)
     EXPECT_FLOAT_EQ(c[3].v, 0.0625f);
     // A 256-texel atlas holds four squares a row.
     const auto small = world::AtlasCorners(QlmWord(0, 3, 2), 256, 512);
