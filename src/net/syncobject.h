@@ -1,8 +1,8 @@
 #pragma once
 // Replication records. Whichever machine owns an object holds the sending record for it, which writes the
-// object's state into a message 29 every 50 ms; each other machine holds a receiving record, made by the first message,
-// that takes each message with the sender's stamp and the local receive time and applies the state to its copy
-// of the object once per frame.
+// object's state into a message 29 every 50 ms. Every other machine gets a receiving record when the first such
+// message arrives; it stores each update with two times, the sender's stamp and when it came in here, and once a
+// frame moves the local copy of the object to match.
 //
 // The kind of record follows from the controllers on the object (ChooseSyncKind), so every machine picks the
 // same kind for the same object and reads the fields the sender wrote:
