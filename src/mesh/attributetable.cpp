@@ -1,109 +1,227 @@
 #include "mesh/attributetable.h"
 
 #include <algorithm>
-#include <numeric>
+#include <bit>
+#include <cstring>
+
+#include "platform/common/bytereader.h"
 
 namespace mesh {
 
 namespace {
 
-// The ids present, ascending, each with its number of triangles. A mesh has a handful of materials, so the ids
-// are gathered in a small sorted list, trying the previous triangle's id first; a file with many distinct ids
-// (which could make the list's insertions quadratic) has its ids sorted instead.
-struct IdGroups {
-    static constexpr size_t kSmallList = 64;
-
-    std::vector<uint32_t> ids;
-    std::vector<uint32_t> counts;
-
-    size_t Find(uint32_t id) const {
-        return static_cast<size_t>(std::lower_bound(ids.begin(), ids.end(), id) - ids.begin());
+// The triangles and ids the sort reads: the engine's own arrays, or a file's little-endian bytes at any alignment
+// (read in place, so the file's triangles are copied once, straight to where they belong).
+struct NativeTriangleList {
+    const uint16_t* indices;
+    void CopyTriangles(size_t first, size_t count, uint16_t* out) const {
+        std::memcpy(out, indices + 3 * first, 3 * count * sizeof(uint16_t));
     }
+};
 
-    explicit IdGroups(std::span<const uint32_t> all) {
-        size_t last = 0;
-        for (const uint32_t id : all) {
-            if (ids.empty() || ids[last] != id) {
-                last = Find(id);
-                if (last == ids.size() || ids[last] != id) {
-                    if (ids.size() == kSmallList) {
-                        FromSorted(all);
-                        return;
-                    }
-                    ids.insert(ids.begin() + static_cast<ptrdiff_t>(last), id);
-                    counts.insert(counts.begin() + static_cast<ptrdiff_t>(last), 0);
-                }
+struct StoredTriangleList {
+    const uint8_t* bytes;
+    void CopyTriangles(size_t first, size_t count, uint16_t* out) const {
+        const uint8_t* from = bytes + 6 * first;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out, from, 6 * count);
+        } else {
+            for (size_t k = 0; k < 3 * count; ++k) {
+                out[k] = platform::LoadLittle<uint16_t>(from + 2 * k);
             }
-            ++counts[last];
-        }
-    }
-
-    void FromSorted(std::span<const uint32_t> all) {
-        std::vector<uint32_t> sorted(all.begin(), all.end());
-        std::sort(sorted.begin(), sorted.end());
-        ids.clear();
-        counts.clear();
-        for (const uint32_t id : sorted) {
-            if (ids.empty() || ids.back() != id) {
-                ids.push_back(id);
-                counts.push_back(0);
-            }
-            ++counts.back();
         }
     }
 };
+
+struct NativeMaterialIds {
+    const uint32_t* ids;
+    uint32_t operator[](size_t i) const { return ids[i]; }
+};
+
+struct StoredMaterialIds {
+    const uint8_t* bytes;
+    uint32_t operator[](size_t i) const {
+        if constexpr (std::endian::native == std::endian::little) {
+            uint32_t id;
+            std::memcpy(&id, bytes + 4 * i, sizeof id);
+            return id;
+        } else {
+            return platform::LoadLittle<uint32_t>(bytes + 4 * i);
+        }
+    }
+};
+
+// One past the last triangle of the run of equal ids that starts at triangle i.
+template <class Ids> size_t EndOfIdRun(const Ids& ids, size_t i, size_t n) {
+    const uint32_t id = ids[i];
+    size_t end = i + 1;
+    // A material's triangles mostly come in long runs: compare sixteen ids at a time before finding the exact end.
+    constexpr size_t kBlock = 16;
+    while (n - end >= kBlock) {
+        uint32_t differ = 0;
+        for (size_t k = 0; k < kBlock; ++k) {
+            differ |= ids[end + k] ^ id;
+        }
+        if (differ != 0) {
+            break;
+        }
+        end += kBlock;
+    }
+    while (end < n && ids[end] == id) {
+        ++end;
+    }
+    return end;
+}
+
+// A run of triangles with one id, in file order.
+struct IdRun {
+    uint32_t id;
+    uint32_t first;
+    uint32_t end;
+};
+
+// Where each id's group is kept. Ids up to a little more than the triangle count (the usual case: materials are
+// numbered from 0) index a table directly; larger ones, which a file may hold, are looked up among the distinct
+// ids, so the table never outgrows the triangles.
+class AttributeGroupIndex {
+public:
+    static constexpr size_t kDirectSlack = 256;
+
+    AttributeGroupIndex(const std::vector<IdRun>& runs, uint32_t highest, size_t n) {
+        if (highest < n + kDirectSlack) {
+            count_ = static_cast<size_t>(highest) + 1;
+            return;
+        }
+        direct_ = false;
+        distinct_.reserve(runs.size());
+        for (const IdRun& run : runs) {
+            distinct_.push_back(run.id);
+        }
+        std::sort(distinct_.begin(), distinct_.end());
+        distinct_.erase(std::unique(distinct_.begin(), distinct_.end()), distinct_.end());
+        count_ = distinct_.size();
+    }
+
+    size_t Count() const { return count_; }
+    size_t Slot(uint32_t id) const {
+        return direct_
+                   ? id
+                   : static_cast<size_t>(std::lower_bound(distinct_.begin(), distinct_.end(), id) - distinct_.begin());
+    }
+    uint32_t Id(size_t slot) const { return direct_ ? static_cast<uint32_t>(slot) : distinct_[slot]; }
+
+private:
+    bool direct_ = true;
+    size_t count_ = 0;
+    std::vector<uint32_t> distinct_;
+};
+
+// The order-keeping map between unsigned and signed 16-bit numbers, and back.
+inline int16_t OffsetIndex(uint16_t index) {
+    return static_cast<int16_t>(index ^ 0x8000u);
+}
+inline uint16_t OffsetIndex(int16_t offset) {
+    return static_cast<uint16_t>(static_cast<uint16_t>(offset) ^ 0x8000u);
+}
+
+struct AttributeGroup {
+    uint32_t triangles = 0;
+    uint32_t next = 0; // where the group's next triangle goes
+    uint16_t lowest = UINT16_MAX;
+    uint16_t highest = 0;
+};
+
+// A stable counting sort by id: the ids are read once to find their runs, then each run of triangles is copied to
+// the next free places of its id, gathering the id's vertex span on the way. n > 0; out has room for 3n indices.
+template <class Triangles, class Ids>
+std::vector<AttributeRange> SortTrianglesById(const Triangles& triangles, const Ids& ids, size_t n, uint16_t* out) {
+    std::vector<IdRun> runs;
+    uint32_t highestId = 0;
+    for (size_t i = 0; i < n;) {
+        const size_t end = EndOfIdRun(ids, i, n);
+        const uint32_t id = ids[i];
+        runs.push_back(IdRun{id, static_cast<uint32_t>(i), static_cast<uint32_t>(end)});
+        highestId = std::max(highestId, id);
+        i = end;
+    }
+    const AttributeGroupIndex index(runs, highestId, n);
+    std::vector<AttributeGroup> groups(index.Count());
+    for (IdRun& run : runs) {
+        // From here on a run carries its group's slot in place of the id.
+        run.id = static_cast<uint32_t>(index.Slot(run.id));
+        groups[run.id].triangles += run.end - run.first;
+    }
+    uint32_t first = 0;
+    size_t present = 0;
+    for (AttributeGroup& group : groups) {
+        group.next = first;
+        first += group.triangles;
+        present += group.triangles != 0 ? 1 : 0;
+    }
+
+    for (const IdRun& run : runs) {
+        AttributeGroup& group = groups[run.id];
+        uint16_t* to = out + 3 * static_cast<size_t>(group.next);
+        const size_t length = run.end - run.first;
+        triangles.CopyTriangles(run.first, length, to);
+        // Compared as signed numbers offset by half the range, for which every vector unit has a min and max.
+        int16_t lowest = OffsetIndex(group.lowest);
+        int16_t highest = OffsetIndex(group.highest);
+        for (size_t k = 0; k < 3 * length; ++k) {
+            const int16_t offset = OffsetIndex(to[k]);
+            lowest = std::min(lowest, offset);
+            highest = std::max(highest, offset);
+        }
+        group.lowest = OffsetIndex(lowest);
+        group.highest = OffsetIndex(highest);
+        group.next += static_cast<uint32_t>(length);
+    }
+
+    std::vector<AttributeRange> ranges;
+    ranges.reserve(present);
+    for (size_t slot = 0; slot < groups.size(); ++slot) {
+        const AttributeGroup& group = groups[slot];
+        if (group.triangles != 0) {
+            ranges.push_back(AttributeRange{index.Id(slot), group.next - group.triangles, group.triangles, group.lowest,
+                                            static_cast<uint32_t>(group.highest - group.lowest) + 1});
+        }
+    }
+    return ranges;
+}
 
 } // namespace
 
 std::vector<AttributeRange> SortByAttribute(std::span<uint16_t> indices, std::span<const uint32_t> ids) {
     const size_t n = ids.size();
-    std::vector<AttributeRange> ranges;
     if (n == 0 || indices.size() < 3 * n) {
-        return ranges;
+        return {};
     }
-    const IdGroups groups(ids);
+    const std::vector<uint16_t> original(indices.begin(), indices.begin() + static_cast<ptrdiff_t>(3 * n));
+    return SortTrianglesById(NativeTriangleList{original.data()}, NativeMaterialIds{ids.data()}, n, indices.data());
+}
 
-    // A stable counting sort: each run of triangles with one id goes to the next free places of that id. The
-    // vertex span of each id is gathered on the way.
-    const size_t groupCount = groups.ids.size();
-    std::vector<uint16_t> lo(groupCount, UINT16_MAX);
-    std::vector<uint16_t> hi(groupCount, 0);
-    const bool move = groupCount > 1 && !std::is_sorted(ids.begin(), ids.end());
-    std::vector<uint32_t> next(groupCount);
-    std::exclusive_scan(groups.counts.begin(), groups.counts.end(), next.begin(), 0u);
-    const std::vector<uint16_t> original =
-        move ? std::vector<uint16_t>(indices.begin(), indices.begin() + 3 * n) : std::vector<uint16_t>();
-    size_t i = 0;
-    while (i < n) {
-        const size_t group = groups.Find(ids[i]);
-        size_t end = i + 1;
-        while (end < n && ids[end] == ids[i]) {
-            ++end;
-        }
-        const uint16_t* run = (move ? original.data() : indices.data()) + 3 * i;
-        const size_t length = 3 * (end - i);
-        uint16_t least = lo[group];
-        uint16_t most = hi[group];
-        for (size_t k = 0; k < length; ++k) {
-            least = std::min(least, run[k]);
-            most = std::max(most, run[k]);
-        }
-        lo[group] = least;
-        hi[group] = most;
-        if (move) {
-            std::copy_n(run, length, indices.begin() + 3 * static_cast<size_t>(next[group]));
-        }
-        next[group] += static_cast<uint32_t>(end - i);
-        i = end;
+bool SortStoredByAttribute(std::span<const uint8_t> storedIndices, std::span<const uint8_t> storedIds,
+                           uint32_t vertexLimit, std::vector<uint16_t>& sorted, std::vector<AttributeRange>& ranges) {
+    sorted.clear();
+    ranges.clear();
+    const size_t n = storedIds.size() / 4;
+    if (storedIds.size() % 4 != 0 || storedIndices.size() != 6 * n) {
+        return false;
     }
-
-    uint32_t first = 0;
-    for (size_t g = 0; g < groupCount; ++g) {
-        ranges.push_back(
-            AttributeRange{groups.ids[g], first, groups.counts[g], lo[g], static_cast<uint32_t>(hi[g] - lo[g]) + 1});
-        first += groups.counts[g];
+    if (n == 0) {
+        return true;
     }
-    return ranges;
+    sorted.resize(3 * n);
+    ranges = SortTrianglesById(StoredTriangleList{storedIndices.data()}, StoredMaterialIds{storedIds.data()}, n,
+                               sorted.data());
+    for (const AttributeRange& range : ranges) {
+        if (range.firstVertex + range.vertexCount > vertexLimit) {
+            sorted.clear();
+            ranges.clear();
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace mesh

@@ -8,9 +8,15 @@
 
 namespace mesh {
 
+struct MeshBounds {
+    math::BoundingSphere sphere;
+    math::Vec3 boxMin;
+    math::Vec3 boxMax;
+};
+
 // vertices points at count vertices of stride bytes each, every one starting with its position (three floats).
-math::BoundingSphere ComputeBoundingSphere(const uint8_t* vertices, uint32_t count, uint32_t stride);
-void ComputeBoundingBox(const uint8_t* vertices, uint32_t count, uint32_t stride, math::Vec3& boxMin,
-                        math::Vec3& boxMax);
+// The box and the centre are gathered in one pass over the vertices, the radius in a second (it needs the
+// centre). No vertices: everything zero.
+MeshBounds ComputeMeshBounds(const uint8_t* vertices, uint32_t count, uint32_t stride);
 
 } // namespace mesh

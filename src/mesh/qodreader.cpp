@@ -164,13 +164,13 @@ private:
         if (!Block("LOD ", size) || !in_.U32(levels) || levels == 0) {
             return Fail(qoderror::kLodBlock);
         }
+        // The triangles are sorted by material straight from the file's bytes, checking every index on the way.
         uint32_t unused, triangles;
+        std::span<const uint8_t> storedIndices, storedIds;
         if (!Block("TRIS", size) || !in_.U32(unused) || !in_.U32(triangles) || triangles > kMaxCollisionTriangles ||
-            !ReadIndices(in_, 3 * static_cast<uint64_t>(triangles), mesh.vertexCount, mesh.indices)) {
-            return Fail(qoderror::kTriangleBlock);
-        }
-        std::vector<uint32_t> ids;
-        if (!in_.Array(triangles, ids)) {
+            !in_.Bytes(6 * static_cast<uint64_t>(triangles), storedIndices) ||
+            !in_.Bytes(4 * static_cast<uint64_t>(triangles), storedIds) ||
+            !SortStoredByAttribute(storedIndices, storedIds, mesh.vertexCount, mesh.indices, mesh.attributeRanges)) {
             return Fail(qoderror::kTriangleBlock);
         }
         // Further detail levels are not drawn; each triangle block is skipped by its size.
@@ -186,9 +186,10 @@ private:
             return Fail(qoderror::kCreateMesh);
         }
 
-        mesh.attributeRanges = SortByAttribute(mesh.indices, ids);
-        mesh.boundingSphere = ComputeBoundingSphere(mesh.vertices.data(), mesh.vertexCount, mesh.stride);
-        ComputeBoundingBox(mesh.vertices.data(), mesh.vertexCount, mesh.stride, mesh.boxMin, mesh.boxMax);
+        const MeshBounds bounds = ComputeMeshBounds(mesh.vertices.data(), mesh.vertexCount, mesh.stride);
+        mesh.boundingSphere = bounds.sphere;
+        mesh.boxMin = bounds.boxMin;
+        mesh.boxMax = bounds.boxMax;
         return true;
     }
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -146,6 +149,119 @@ TEST(QodReader, LibraryLayoutSortsTrianglesByMaterialAndComputesBounds) {
     EXPECT_EQ(m.boxMin.x, 0.0f);
     EXPECT_EQ(m.boxMax.x, 8.0f);
     EXPECT_EQ(m.boxMax.z, 4.0f);
+}
+
+// Materials in runs of many lengths and in no order, each in several runs, over vertices far from the origin in
+// each vertex layout. What the file must load to is worked out here from the rules: triangles stably sorted by
+// id, one range per id spanning its lowest to highest index, the sphere about the mean of all vertices (summed in
+// double, in file order) out to the farthest one, and the box of all vertices.
+TEST(QodReader, ScrambledMaterialRunsLoadToStableRangesAndBounds) {
+    struct Case {
+        uint32_t version;
+        uint32_t format;
+        uint32_t vertexCount;
+        std::vector<uint32_t> ids; // the materials, in the order their runs first come
+    };
+    const Case cases[] = {
+        {0x300, fvf::Xyz, 103, {9, 0, 4, 250, 3}},
+        {0x301, fvf::Xyz | fvf::Normal, 64, {2, 7, 1}},
+        {0x300, fvf::Xyz | fvf::Normal | fvf::Diffuse | fvf::Tex1, 5, {6, 0x80000000u, 5, 0xFFFFFFFFu}},
+        {0x301, fvf::Xyz | fvf::Normal | fvf::Tex1, 1, {3, 1}},
+    };
+    const uint32_t runLengths[] = {1, 17, 2, 40, 16, 3, 33, 8};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        std::mt19937 rng(c.vertexCount);
+        std::uniform_real_distribution<float> offset(-60, 60);
+        QodWriterMesh written;
+        written.name = "scrambled";
+        written.fvf = c.format;
+        written.stride = platform::gfx::FvfVertexSize(c.format);
+        written.vertexCount = c.vertexCount;
+        std::vector<math::Vec3> positions;
+        for (uint32_t i = 0; i < c.vertexCount; ++i) {
+            // The last vertex is the farthest, past where whole blocks of vertices end.
+            positions.push_back(i + 1 == c.vertexCount && i > 0
+                                    ? math::Vec3{1300, 250, -3300}
+                                    : math::Vec3{1000 + offset(rng), offset(rng), -3000 + offset(rng)});
+            platform::ByteWriter out(written.vertices);
+            out.F32(positions.back().x);
+            out.F32(positions.back().y);
+            out.F32(positions.back().z);
+            written.vertices.resize(static_cast<size_t>(i + 1) * written.stride, 0x7F); // the rest of the vertex
+        }
+        std::uniform_int_distribution<uint32_t> vertex(0, c.vertexCount - 1);
+        for (size_t run = 0; run < 4 * c.ids.size(); ++run) {
+            const uint32_t id = c.ids[(run * 7 + run / c.ids.size()) % c.ids.size()];
+            for (uint32_t k = 0; k < runLengths[run % std::size(runLengths)]; ++k) {
+                written.materialIds.push_back(id);
+                for (int corner = 0; corner < 3; ++corner) {
+                    written.indices.push_back(static_cast<uint16_t>(vertex(rng)));
+                }
+            }
+        }
+
+        // The expected triangle order, ranges and bounds.
+        const size_t triangles = written.materialIds.size();
+        std::vector<size_t> order(triangles);
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return written.materialIds[a] < written.materialIds[b]; });
+        std::vector<uint16_t> sorted;
+        std::vector<mesh::AttributeRange> ranges;
+        for (size_t t = 0; t < triangles; ++t) {
+            const uint32_t id = written.materialIds[order[t]];
+            if (ranges.empty() || ranges.back().materialId != id) {
+                ranges.push_back(mesh::AttributeRange{id, static_cast<uint32_t>(t), 0, 0xFFFF, 0});
+            }
+            mesh::AttributeRange& range = ranges.back();
+            ++range.triangleCount;
+            for (int corner = 0; corner < 3; ++corner) {
+                const uint16_t index = written.indices[3 * order[t] + corner];
+                sorted.push_back(index);
+                const uint32_t last = range.vertexCount == 0 ? index : range.firstVertex + range.vertexCount - 1;
+                range.firstVertex = std::min<uint32_t>(range.firstVertex, index);
+                range.vertexCount = std::max<uint32_t>(last, index) - range.firstVertex + 1;
+            }
+        }
+        double sum[3] = {0, 0, 0};
+        math::Vec3 lo = positions[0], hi = positions[0];
+        for (const math::Vec3& p : positions) {
+            sum[0] += p.x;
+            sum[1] += p.y;
+            sum[2] += p.z;
+            lo = math::Vec3{std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = math::Vec3{std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+        const math::Vec3 centre{static_cast<float>(sum[0] / c.vertexCount), static_cast<float>(sum[1] / c.vertexCount),
+                                static_cast<float>(sum[2] / c.vertexCount)};
+        float farthest = 0;
+        for (const math::Vec3& p : positions) {
+            const float dx = p.x - centre.x, dy = p.y - centre.y, dz = p.z - centre.z;
+            farthest = std::max(farthest, dx * dx + dy * dy + dz * dz);
+        }
+
+        const Parsed p = Parse(WriteQod(c.version, "f", {written}));
+        ASSERT_TRUE(p.ok) << p.error;
+        const mesh::QodMesh& m = p.file.meshes[0];
+        EXPECT_EQ(m.indices, sorted);
+        EXPECT_EQ(m.attributeRanges, ranges);
+        const auto expectVec3 = [](const math::Vec3& actual, const math::Vec3& expected) {
+            EXPECT_EQ(actual.x, expected.x);
+            EXPECT_EQ(actual.y, expected.y);
+            EXPECT_EQ(actual.z, expected.z);
+        };
+        expectVec3(m.boundingSphere.centre, centre);
+        EXPECT_EQ(m.boundingSphere.radius, std::sqrt(farthest));
+        expectVec3(m.boxMin, lo);
+        expectVec3(m.boxMax, hi);
+
+        // One index past the vertices, in the last run, still refuses the file.
+        written.indices[written.indices.size() - 2] = static_cast<uint16_t>(c.vertexCount);
+        const Parsed bad = Parse(WriteQod(c.version, "f", {written}));
+        EXPECT_FALSE(bad.ok);
+        EXPECT_EQ(bad.error, mesh::qoderror::kTriangleBlock);
+    }
 }
 
 TEST(QodReader, LibraryMaterialsHavePresetOnlyFrom301AndNeverScroll) {
