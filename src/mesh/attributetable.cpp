@@ -14,21 +14,18 @@ namespace {
 // (read in place, so the file's triangles are copied once, straight to where they belong).
 struct NativeTriangleList {
     const uint16_t* indices;
-    void CopyTriangles(size_t first, size_t count, uint16_t* out) const {
-        std::memcpy(out, indices + 3 * first, 3 * count * sizeof(uint16_t));
-    }
+    uint16_t operator[](size_t k) const { return indices[k]; }
 };
 
 struct StoredTriangleList {
     const uint8_t* bytes;
-    void CopyTriangles(size_t first, size_t count, uint16_t* out) const {
-        const uint8_t* from = bytes + 6 * first;
+    uint16_t operator[](size_t k) const {
         if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(out, from, 6 * count);
+            uint16_t index;
+            std::memcpy(&index, bytes + 2 * k, sizeof index);
+            return index;
         } else {
-            for (size_t k = 0; k < 3 * count; ++k) {
-                out[k] = platform::LoadLittle<uint16_t>(from + 2 * k);
-            }
+            return platform::LoadLittle<uint16_t>(bytes + 2 * k);
         }
     }
 };
@@ -36,6 +33,7 @@ struct StoredTriangleList {
 struct NativeMaterialIds {
     const uint32_t* ids;
     uint32_t operator[](size_t i) const { return ids[i]; }
+    const uint8_t* StoredBytes() const { return reinterpret_cast<const uint8_t*>(ids); }
 };
 
 struct StoredMaterialIds {
@@ -49,24 +47,31 @@ struct StoredMaterialIds {
             return platform::LoadLittle<uint32_t>(bytes + 4 * i);
         }
     }
+    const uint8_t* StoredBytes() const { return bytes; }
 };
+
+typedef uint32_t FourIds __attribute__((vector_size(16)));
 
 // One past the last triangle of the run of equal ids that starts at triangle i.
 template <class Ids> size_t EndOfIdRun(const Ids& ids, size_t i, size_t n) {
-    const uint32_t id = ids[i];
+    // A material's triangles mostly come in long runs: sixteen ids at a time are compared with the first as stored
+    // (equal values are equal bytes) before the exact end is found.
+    const uint8_t* stored = ids.StoredBytes();
+    uint32_t first;
+    std::memcpy(&first, stored + 4 * i, sizeof first);
+    const FourIds pattern = {first, first, first, first};
     size_t end = i + 1;
-    // A material's triangles mostly come in long runs: compare sixteen ids at a time before finding the exact end.
-    constexpr size_t kBlock = 16;
-    while (n - end >= kBlock) {
-        uint32_t differ = 0;
-        for (size_t k = 0; k < kBlock; ++k) {
-            differ |= ids[end + k] ^ id;
-        }
-        if (differ != 0) {
+    while (n - end >= 16) {
+        FourIds block[4];
+        std::memcpy(block, stored + 4 * end, sizeof block);
+        const FourIds differ =
+            (block[0] ^ pattern) | (block[1] ^ pattern) | (block[2] ^ pattern) | (block[3] ^ pattern);
+        if ((differ[0] | differ[1] | differ[2] | differ[3]) != 0) {
             break;
         }
-        end += kBlock;
+        end += 16;
     }
+    const uint32_t id = ids[i];
     while (end < n && ids[end] == id) {
         ++end;
     }
@@ -163,12 +168,14 @@ std::vector<AttributeRange> SortTrianglesById(const Triangles& triangles, const 
         AttributeGroup& group = groups[run.id];
         uint16_t* to = out + 3 * static_cast<size_t>(group.next);
         const size_t length = run.end - run.first;
-        triangles.CopyTriangles(run.first, length, to);
+        const size_t from = 3 * static_cast<size_t>(run.first);
         // Compared as signed numbers offset by half the range, for which every vector unit has a min and max.
         int16_t lowest = OffsetIndex(group.lowest);
         int16_t highest = OffsetIndex(group.highest);
         for (size_t k = 0; k < 3 * length; ++k) {
-            const int16_t offset = OffsetIndex(to[k]);
+            const uint16_t vertex = triangles[from + k];
+            to[k] = vertex;
+            const int16_t offset = OffsetIndex(vertex);
             lowest = std::min(lowest, offset);
             highest = std::max(highest, offset);
         }
