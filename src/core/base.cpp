@@ -65,11 +65,21 @@ bool CBase::Exit() {
 void CBase::AddChild(CBase* child) {
     children_.push_back(child);
     child->parent_ = this;
+    if (CObjManager* kernel = GetObjManager())
+        kernel->NoteTreeChanged();
 }
 
 void CBase::RemoveChild(CBase* child) {
     children_.remove(child);
     child->parent_ = nullptr;
+    if (CObjManager* kernel = GetObjManager())
+        kernel->NoteTreeChanged();
+}
+
+void CBase::SetName(std::string_view name) {
+    name_.assign(name);
+    if (CObjManager* kernel = GetObjManager())
+        kernel->NoteTreeChanged();
 }
 
 bool CBase::IsA(const CClassDescriptor* descriptor) const {
@@ -100,6 +110,8 @@ void CBase::DeleteChildren() {
         CBase* child = children_.front();
         children_.pop_front();
         child->parent_ = nullptr;
+        if (kernel)
+            kernel->NoteTreeChanged();
         if (kernel)
             kernel->ReleaseObject(child);
         else

@@ -47,7 +47,7 @@ public:
 
     uint32_t GetHandle() const { return handle_; }
     const std::string& GetName() const { return name_; }
-    void SetName(std::string_view name) { name_.assign(name); }
+    void SetName(std::string_view name);
     CBase* GetParent() const { return parent_; }
     const ChildList& GetChildren() const { return children_; }
     CClassDescriptor* GetClassDescriptor() const { return descriptor_; }

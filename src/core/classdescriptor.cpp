@@ -1,6 +1,7 @@
 #include "core/classdescriptor.h"
 
 #include "core/base.h"
+#include "core/objmanager.h"
 #include "core/tclmanager.h"
 
 namespace core {
@@ -79,7 +80,15 @@ bool CClassDescriptor::RegisterCommand(std::string_view name, std::string_view s
     }
     byName_->emplace(std::string(name), proto.get());
     byCode_->emplace(code, std::move(proto));
+    if (kernel_ != nullptr)
+        kernel_->NoteTreeChanged();
     return true;
+}
+
+void CClassDescriptor::SetParent(CClassDescriptor* parent) {
+    parent_ = parent;
+    if (kernel_ != nullptr)
+        kernel_->NoteTreeChanged();
 }
 
 CCommandPrototype* CClassDescriptor::FindCommand(std::string_view name) const {

@@ -61,7 +61,7 @@ public:
     const std::string& Name() const { return name_; }
     CObjManager* Kernel() const { return kernel_; }
     CClassDescriptor* Parent() const { return parent_; }
-    void SetParent(CClassDescriptor* parent) { parent_ = parent; }
+    void SetParent(CClassDescriptor* parent);
     int32_t OwnInstances() const { return ownInstances_; }
     int32_t ClassInstances() const { return classInstances_; }
 

@@ -204,6 +204,7 @@ void CObjManager::ResetCurrent() {
 }
 
 void CObjManager::ForgetObject(CBase* object) {
+    NoteTreeChanged();
     CBase* fallback = object == root_ ? nullptr : root_;
     if (object == root_)
         root_ = nullptr;

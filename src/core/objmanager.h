@@ -92,6 +92,12 @@ public:
     // Called by a dying object: it must not stay current or on the stack of saved current objects.
     void ForgetObject(CBase* object);
 
+    // A number that changes whenever what a path or a command name resolves to may have changed: an object
+    // added to or taken from a parent, renamed or destroyed, a command registered or a class given a parent.
+    // Whoever keeps a resolved object or command compares it with the number seen when resolving.
+    uint64_t TreeGeneration() const { return treeGeneration_; }
+    void NoteTreeChanged() { ++treeGeneration_; }
+
 private:
     struct TimerEntry {
         uint32_t handle;
@@ -110,6 +116,7 @@ private:
     std::vector<CBase*> handles_;
     TimerQueue timers_;
     float timerClock_ = 0.0f;
+    uint64_t treeGeneration_ = 1;
     CClassDescriptor* objClass_ = nullptr; // "cobj", looked up once
     bool objClassLooked_ = false;
 };

@@ -1,5 +1,6 @@
 #include "core/tclmanager.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -24,29 +25,75 @@ void Tcl_AddInterpResolvers(Tcl_Interp* interp, const char* name, VarnoResolveCm
 namespace core {
 namespace {
 
-// The command that object words resolve to, and a guard against the resolver's own lookups.
-Tcl_Command dispatcherToken = nullptr;
-bool resolving = false;
+// What the dispatcher of object words keeps in one interpreter, held by it (Tcl_SetAssocData) so that
+// each interpreter resolves words to its own dispatcher command, never to another interpreter's. The
+// interpreter and the dispatcher command each own it; the last of the two to go frees it.
+struct ObjectWordDispatch {
+    // The object and command a word named when it was last called, with what they were resolved against.
+    // Words are found by the address of their Tcl object: a compiled script hands the dispatcher the same
+    // literal on every call. The text is compared too, since a freed object's address comes back for
+    // another word. An object's or command's pointer is used only while the tree's generation is the one
+    // seen when resolving it, so a deleted, renamed or moved object is never reached through an old entry.
+    struct ResolvedWord {
+        const Tcl_Obj* word = nullptr; // compared only, never read
+        std::string text;
+        const CObjManager* kernel = nullptr;
+        uint64_t generation = 0;
+        CBase* base = nullptr; // the current object a relative word was resolved from; null for absolute ones
+        CBase* object = nullptr;
+        CCommandPrototype* proto = nullptr;
+    };
+    static constexpr size_t ResolvedWordSlots = 256;
+
+    CTclManager* manager = nullptr;
+    Tcl_Command token = nullptr;
+    bool resolving = false; // guards the resolver against its own lookups
+    int owners = 2;
+    std::array<ResolvedWord, ResolvedWordSlots> resolved;
+
+    ResolvedWord& SlotOf(const Tcl_Obj* word) {
+        auto bits = reinterpret_cast<uintptr_t>(word) >> 4;
+        return resolved[static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 56) % ResolvedWordSlots];
+    }
+};
+
+constexpr const char* ObjectWordDispatchKey = "varno::dispatch";
+
+ObjectWordDispatch* DispatchOf(Tcl_Interp* interp) {
+    return static_cast<ObjectWordDispatch*>(Tcl_GetAssocData(interp, ObjectWordDispatchKey, nullptr));
+}
+
+void ReleaseObjectWordDispatch(ObjectWordDispatch* state) {
+    state->token = nullptr;
+    if (--state->owners == 0)
+        delete state;
+}
+
+void DispatcherCommandDeleted(ClientData data) {
+    ReleaseObjectWordDispatch(static_cast<ObjectWordDispatch*>(data));
+}
+
+void DispatchInterpDeleted(ClientData data, Tcl_Interp*) {
+    ReleaseObjectWordDispatch(static_cast<ObjectWordDispatch*>(data));
+}
 
 // "path.command" words are no Tcl commands, so Tcl would look each one up, fail and call "unknown" on every call.
 // The resolver hands such a word to the dispatcher directly and Tcl keeps that answer with the word, so a
 // compiled loop resolves each word once. A real command of the same name still wins: it is looked for first,
 // and creating one later drops the kept answers (the global namespace has a command path for that, see Init).
 int ResolveObjectWord(Tcl_Interp* interp, const char* name, Tcl_Namespace* context, int flags, Tcl_Command* result) {
-    if (resolving || dispatcherToken == nullptr || std::strchr(name, '.') == nullptr ||
-        std::strstr(name, "::") != nullptr)
+    if (std::strchr(name, '.') == nullptr || std::strstr(name, "::") != nullptr)
         return TCL_CONTINUE;
-    resolving = true;
+    ObjectWordDispatch* state = DispatchOf(interp);
+    if (state == nullptr || state->resolving || state->token == nullptr)
+        return TCL_CONTINUE;
+    state->resolving = true;
     Tcl_Command real = Tcl_FindCommand(interp, name, context, flags & ~TCL_LEAVE_ERR_MSG);
-    resolving = false;
+    state->resolving = false;
     if (real != nullptr)
         return TCL_CONTINUE;
-    *result = dispatcherToken;
+    *result = state->token;
     return TCL_OK;
-}
-
-void DispatcherDeleted(ClientData) {
-    dispatcherToken = nullptr;
 }
 
 std::string Format(const char* format, const std::string& a, const std::string& b = {}, const std::string& c = {}) {
@@ -162,7 +209,11 @@ void CTclManager::ShareStandardChannels() {
 void CTclManager::InstallCommands() {
     InstallBuiltinCommands(this);
     AddTclCommand("unknown", UnknownCommand);
-    dispatcherToken = Tcl_CreateObjCommand(interp_, "::varno::dispatch", DispatchWord, this, DispatcherDeleted);
+    auto* dispatch = new ObjectWordDispatch;
+    dispatch->manager = this;
+    Tcl_SetAssocData(interp_, ObjectWordDispatchKey, DispatchInterpDeleted, dispatch);
+    dispatch->token =
+        Tcl_CreateObjCommand(interp_, "::varno::dispatch", DispatchWord, dispatch, DispatcherCommandDeleted);
     // Tcl drops the command lookups it keeps with words only in namespaces that have a command path; an empty
     // one changes no lookup but makes a newly created command replace a word the resolver answered before.
     Tcl_Eval(interp_, "namespace eval ::varno::none {}; namespace path ::varno::none");
@@ -176,7 +227,8 @@ bool CTclManager::Exit() {
         Tcl_Interp* interp = interp_;
         RemoveBuiltinCommands(this);
         RemoveTclCommand("unknown");
-        dispatcherToken = nullptr;
+        if (ObjectWordDispatch* dispatch = DispatchOf(interp))
+            dispatch->manager = nullptr;
         interp_ = nullptr;
         Tcl_DeleteInterp(interp);
     }
@@ -441,16 +493,12 @@ std::string CTclManager::VersionText() {
     return text + "\n";
 }
 
-int CTclManager::UnknownCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc < 2) {
-        static_cast<CTclManager*>(data)->SetErrorResult("TCLScript: unknown - no command word.");
-        return TCL_ERROR;
-    }
-    return DispatchWord(data, interp, objc - 1, objv + 1);
-}
+namespace {
 
-int CTclManager::DispatchWord(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    auto* self = static_cast<CTclManager*>(data);
+// Resolves the word (through the interpreter's resolved words when `dispatch` is given), converts the
+// arguments, runs the command and sets the interpreter's result or error text.
+int RunObjectWord(CTclManager* self, ObjectWordDispatch* dispatch, Tcl_Interp* interp, int objc,
+                  Tcl_Obj* const objv[]) {
     CObjManager* kernel = GetObjManager();
     if (kernel == nullptr) {
         self->SetErrorResult("TCLScript: unknown - no command word.");
@@ -459,30 +507,49 @@ int CTclManager::DispatchWord(ClientData data, Tcl_Interp* interp, int objc, Tcl
     int wordLength;
     const char* wordText = Tcl_GetStringFromObj(objv[0], &wordLength);
     std::string_view word(wordText, static_cast<size_t>(wordLength));
-    size_t dot = word.rfind('.');
-    std::string_view commandName = word;
-    CBase* object;
-    if (dot != std::string_view::npos) {
-        std::string_view path = word.substr(0, dot);
-        commandName = word.substr(dot + 1);
-        object = kernel->Lookup(path);
-        if (object == nullptr) {
-            self->SetErrorResult(
-                Format("TCLScript: %s.%s - object unknown.", std::string(path), std::string(commandName)));
-            return TCL_ERROR;
-        }
+    CBase* object = nullptr;
+    CCommandPrototype* proto = nullptr;
+    ObjectWordDispatch::ResolvedWord* slot = dispatch != nullptr ? &dispatch->SlotOf(objv[0]) : nullptr;
+    // A word without a leading "/" is resolved from the current object, which may differ from call to call.
+    CBase* base = word.empty() || word.front() != '/' ? kernel->GetCurrent() : nullptr;
+    if (slot != nullptr && slot->word == objv[0] && slot->generation == kernel->TreeGeneration() &&
+        slot->kernel == kernel && slot->base == base && slot->text == word) {
+        object = slot->object;
+        proto = slot->proto;
     } else {
-        object = kernel->GetCurrent();
-        if (object == nullptr) {
-            self->SetErrorResult(Format("TCLScript: %s - no current object.", std::string(commandName)));
+        size_t dot = word.rfind('.');
+        std::string_view commandName = word;
+        if (dot != std::string_view::npos) {
+            std::string_view path = word.substr(0, dot);
+            commandName = word.substr(dot + 1);
+            object = kernel->Lookup(path);
+            if (object == nullptr) {
+                self->SetErrorResult(
+                    Format("TCLScript: %s.%s - object unknown.", std::string(path), std::string(commandName)));
+                return TCL_ERROR;
+            }
+        } else {
+            object = kernel->GetCurrent();
+            if (object == nullptr) {
+                self->SetErrorResult(Format("TCLScript: %s - no current object.", std::string(commandName)));
+                return TCL_ERROR;
+            }
+        }
+        proto = object->GetClassDescriptor()->FindCommand(commandName);
+        if (proto == nullptr) {
+            self->SetErrorResult(Format("TCLScript: %s.%s - command unknown on class %s.", object->GetName(),
+                                        std::string(commandName), object->GetClassDescriptor()->Name()));
             return TCL_ERROR;
         }
-    }
-    CCommandPrototype* proto = object->GetClassDescriptor()->FindCommand(commandName);
-    if (proto == nullptr) {
-        self->SetErrorResult(Format("TCLScript: %s.%s - command unknown on class %s.", object->GetName(),
-                                    std::string(commandName), object->GetClassDescriptor()->Name()));
-        return TCL_ERROR;
+        if (slot != nullptr) {
+            slot->word = objv[0];
+            slot->text.assign(word);
+            slot->kernel = kernel;
+            slot->generation = kernel->TreeGeneration();
+            slot->base = base;
+            slot->object = object;
+            slot->proto = proto;
+        }
     }
 
     // The prototype is the call frame: a nested call of the same command saves the outer call's frame and
@@ -525,6 +592,29 @@ int CTclManager::DispatchWord(ClientData data, Tcl_Interp* interp, int objc, Tcl
         return TCL_ERROR;
     }
     return TCL_OK;
+}
+
+} // namespace
+
+int CTclManager::UnknownCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    auto* self = static_cast<CTclManager*>(data);
+    if (objc < 2) {
+        self->SetErrorResult("TCLScript: unknown - no command word.");
+        return TCL_ERROR;
+    }
+    ObjectWordDispatch* dispatch = DispatchOf(interp);
+    if (dispatch == nullptr || dispatch->manager != self)
+        return RunObjectWord(self, nullptr, interp, objc - 1, objv + 1);
+    return RunObjectWord(self, dispatch, interp, objc - 1, objv + 1);
+}
+
+int CTclManager::DispatchWord(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    auto* dispatch = static_cast<ObjectWordDispatch*>(data);
+    if (dispatch->manager == nullptr) {
+        Tcl_SetObjResult(interp, Tcl_NewStringObj("TCLScript: unknown - no command word.", -1));
+        return TCL_ERROR;
+    }
+    return RunObjectWord(dispatch->manager, dispatch, interp, objc, objv);
 }
 
 } // namespace core

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base.h"
@@ -194,6 +195,101 @@ TEST_F(Dispatch, ARealCommandOfTheSameNameWinsAndTheWordComesBackAfterIt) {
     EXPECT_EQ(Ok("call"), "42");
     EXPECT_EQ(Ok("unknown /gfx/t.1.i 4"), "8"); // Tcl's own way in still works
     EXPECT_EQ(Err("unknown"), "TCLScript: unknown - no command word.");
+}
+
+} // namespace
+
+namespace {
+
+bool AnswerLate(CBase*, CCommandPrototype* p) {
+    p->SetResultString(0, "late");
+    return true;
+}
+
+// A compiled script keeps calling the same word; whatever happens to the tree between two calls, the second call
+// reaches what the word names now, or fails as a first call would. Under ASan a deleted object reached through
+// an old answer shows as a use after free.
+TEST_F(Dispatch, ACompiledWordFollowsTheTreeBetweenCalls) {
+    Ok("create cbase /gfx/cur1; create ctestsig /gfx/cur1/sub; create cbase /gfx/cur2; create cbase /gfx/cur2/sub");
+    struct Case {
+        const char* setup;
+        const char* word;
+        const char* first;
+        const char* change;
+        const char* second; // the result, or the error text when it begins with "TCLScript:"
+    } cases[] = {
+        {"create ctestsig /gfx/a", "/gfx/a.getclass", "ctestsig", "delete /gfx/a",
+         "TCLScript: /gfx/a.getclass - object unknown."},
+        {"create ctestsig /gfx/b", "/gfx/b.getclass", "ctestsig", "delete /gfx/b; create cbase /gfx/b", "cbase"},
+        {"create ctestsig /gfx/c", "/gfx/c.getclass", "ctestsig", "/gfx/c.setname gone",
+         "TCLScript: /gfx/c.getclass - object unknown."},
+        {"create ctestsig /gfx/d; create cbase /gfx/other", "/gfx/d.getclass", "ctestsig",
+         "/gfx/d.setname old; /gfx/other.setname d", "cbase"},
+        {"create ctestsig /gfx/e/f", "/gfx/e/f.getclass", "ctestsig", "delete /gfx/e; create cbase /gfx/e/f", "cbase"},
+        {"create ctestsig /gfx/g", "/gfx/g.i 4", "8", "delete /gfx/g; create cbase /gfx/g",
+         "TCLScript: g.i - command unknown on class cbase."},
+        {"with /gfx/cur1", "sub.getclass", "ctestsig", "with /gfx/cur2", "cbase"},
+        {"with /gfx/cur1/sub", "getclass", "ctestsig", "with /gfx/cur2/sub", "cbase"},
+        {"with /gfx/cur1/sub", "getclass", "ctestsig",
+         "delete /gfx/cur1/sub; create cbase /gfx/cur1/sub; "
+         "with /gfx/cur1/sub",
+         "cbase"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string proc = "call" + std::to_string(++n);
+        Ok(c.setup);
+        Ok("proc " + proc + " {} { " + c.word + " }");
+        EXPECT_EQ(Ok(proc), c.first) << c.word;
+        Ok(c.change);
+        if (std::string_view(c.second).rfind("TCLScript:", 0) == 0)
+            EXPECT_EQ(Err(proc), c.second) << c.word << " after " << c.change;
+        else
+            EXPECT_EQ(Ok(proc), c.second) << c.word << " after " << c.change;
+        Ok("with /");
+    }
+}
+
+// Moving an object to another parent and registering a command on its class both change what a word names.
+TEST_F(Dispatch, ACompiledWordFollowsMovesAndNewCommands) {
+    Ok("create ctestsig /gfx/m; create cbase /gfx/shelf");
+    Ok("proc where {} { /gfx/m.getclass }; proc moved {} { /gfx/shelf/m.getclass }");
+    EXPECT_EQ(Ok("where"), "ctestsig");
+    EXPECT_EQ(Err("moved"), "TCLScript: /gfx/shelf/m.getclass - object unknown.");
+    CBase* m = objects().Lookup("/gfx/m");
+    m->GetParent()->RemoveChild(m);
+    objects().Lookup("/gfx/shelf")->AddChild(m);
+    EXPECT_EQ(Err("where"), "TCLScript: /gfx/m.getclass - object unknown.");
+    EXPECT_EQ(Ok("moved"), "ctestsig");
+
+    // The class's own command now shadows the inherited one the word resolved to.
+    ASSERT_TRUE(objects()
+                    .GetClass("ctestsig")
+                    ->RegisterCommand("getclass", "s:v", core::FourCC("TLAT"), AnswerLate, "getclass"));
+    EXPECT_EQ(Ok("moved"), "late");
+}
+
+// Each interpreter hands object words to its own dispatcher: a word first called in one interpreter after another
+// was made still reports its errors there, and removing the other interpreter leaves the first one working.
+TEST_F(Dispatch, EachInterpreterResolvesObjectWordsToItsOwnDispatcher) {
+    auto* second = static_cast<core::CTclManager*>(objects().CreateByClassName("ctclmanager", "/sys/interp2"));
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(second->Init());
+    core::CTclManager* first = &kernel->Tcl();
+    // A good word and a command the class lacks, whose error text must land in the interpreter that ran it.
+    auto expectWords = [](core::CTclManager* tcl, const char* good, const char* result, const std::string& missing) {
+        EXPECT_TRUE(tcl->EvalText(good)) << good;
+        EXPECT_EQ(tcl->GetResultText(), result);
+        EXPECT_FALSE(tcl->EvalText("/gfx/t.1." + missing));
+        std::string text = tcl->GetResultText();
+        EXPECT_EQ(text.substr(0, text.find('\n')),
+                  "TCLScript: t.1." + missing + " - command unknown on class ctestsig.");
+    };
+    expectWords(first, "/gfx/t.1.i 21", "42", "nosuch");
+    expectWords(second, "/gfx/t.1.i 2", "4", "nothing");
+    expectWords(first, "/gfx/t.1.b 1", "0", "nothing");
+    ASSERT_TRUE(objects().DeleteObject("/sys/interp2"));
+    expectWords(first, "/gfx/t.1.f 3", "1.5", "none");
 }
 
 } // namespace
