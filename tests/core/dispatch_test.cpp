@@ -231,9 +231,7 @@ TEST_F(Dispatch, ACompiledWordFollowsTheTreeBetweenCalls) {
         {"with /gfx/cur1", "sub.getclass", "ctestsig", "with /gfx/cur2", "cbase"},
         {"with /gfx/cur1/sub", "getclass", "ctestsig", "with /gfx/cur2/sub", "cbase"},
         {"with /gfx/cur1/sub", "getclass", "ctestsig",
-         "delete /gfx/cur1/sub; create cbase /gfx/cur1/sub; "
-         "with /gfx/cur1/sub",
-         "cbase"},
+         "delete /gfx/cur1/sub; create cbase /gfx/cur1/sub; with /gfx/cur1/sub", "cbase"},
     };
     int n = 0;
     for (const Case& c : cases) {
