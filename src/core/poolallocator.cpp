@@ -9,7 +9,12 @@
 
 namespace core {
 namespace {
-}
+// An overflow chunk starts with the link to the next one and its size in bytes; its blocks follow at a fully
+// aligned offset.
+constexpr size_t OverflowChunkHeader = alignof(std::max_align_t);
+static_assert(OverflowChunkHeader >= sizeof(void*) + sizeof(size_t));
+constexpr uint32_t FirstOverflowChunkBlocks = 64;
+} // namespace
 
 const std::array<CPoolAllocator::PoolBudget, CPoolAllocator::PoolCount> CPoolAllocator::Budget = {{
     {4, 64},
@@ -54,6 +59,7 @@ CPoolAllocator::CPoolAllocator() {
 
 CPoolAllocator::~CPoolAllocator() {
     for (BlockPool& pool : pools_) {
+        ReleaseOverflow(pool);
         Unpoison(pool.memory, static_cast<size_t>(pool.end - pool.memory));
         delete[] pool.memory;
         pool = BlockPool{};
@@ -62,14 +68,56 @@ CPoolAllocator::~CPoolAllocator() {
 }
 
 void* CPoolAllocator::AllocateFallback(BlockPool& pool) {
+    void* block = pool.overflowHead;
+    if (block != nullptr) {
+        Unpoison(block, pool.stride);
+        pool.overflowHead = ReadLink(block);
+    } else {
+        if (pool.overflowNext == pool.overflowEnd) {
+            // Each chunk doubles what the pool holds beyond its budget, so a working set that keeps growing costs
+            // a logarithmic number of heap requests.
+            uint32_t blocks = pool.chunkBlocks == 0 ? FirstOverflowChunkBlocks : pool.chunkBlocks;
+            size_t bytes = static_cast<size_t>(pool.stride) * blocks;
+            auto* chunk = static_cast<std::byte*>(::operator new(OverflowChunkHeader + bytes));
+            WriteLink(chunk, pool.chunks);
+            std::memcpy(chunk + sizeof(void*), &bytes, sizeof bytes);
+            pool.chunks = chunk;
+            pool.chunkBlocks += blocks;
+            pool.overflowNext = chunk + OverflowChunkHeader;
+            pool.overflowEnd = pool.overflowNext + bytes;
+            Poison(pool.overflowNext, bytes);
+        }
+        block = pool.overflowNext;
+        pool.overflowNext += pool.stride;
+        Unpoison(block, pool.stride);
+    }
     ++pool.heapFallbacks;
     ++pool.heapLive;
-    return ::operator new(pool.blockSize);
+    return block;
 }
 
 void CPoolAllocator::FreeFallback(BlockPool& pool, void* block) {
-    --pool.heapLive;
-    ::operator delete(block);
+    WriteLink(block, pool.overflowHead);
+    pool.overflowHead = block;
+    Poison(block, pool.stride);
+    if (--pool.heapLive == 0)
+        ReleaseOverflow(pool);
+}
+
+// Every overflow block is free: the chunks go back to the heap, so a passing peak leaves no memory behind.
+void CPoolAllocator::ReleaseOverflow(BlockPool& pool) {
+    for (void* chunk = pool.chunks; chunk != nullptr;) {
+        void* next = ReadLink(chunk);
+        size_t bytes;
+        std::memcpy(&bytes, static_cast<std::byte*>(chunk) + sizeof(void*), sizeof bytes);
+        Unpoison(static_cast<std::byte*>(chunk) + OverflowChunkHeader, bytes);
+        ::operator delete(chunk);
+        chunk = next;
+    }
+    pool.overflowHead = nullptr;
+    pool.overflowNext = pool.overflowEnd = nullptr;
+    pool.chunks = nullptr;
+    pool.chunkBlocks = 0;
 }
 
 bool CPoolAllocator::OwnsBlock(const void* block) const {

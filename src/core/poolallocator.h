@@ -7,8 +7,10 @@
 // a search; the price is that only the game thread may use it.
 //
 // A block in use carries no header, so the caller frees it with the byte count it asked for. When a pool has no
-// free block left the request is served by the general heap and counted; Free tells such blocks from pool
-// blocks by the pool's address range, so a spent budget costs speed, never correctness.
+// free block left the request is served outside its budget and counted: from overflow chunks taken from the
+// general heap, each twice the size of all before it, whose freed blocks are reused by the same pool and which
+// go back to the heap together once no overflow block of that pool is in use. Free tells such blocks from pool
+// blocks by the pool's address range, so a spent budget costs little speed and never correctness.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -96,7 +98,12 @@ private:
         uint32_t stride = 0; // at least a pointer, since a free block holds the link to the next
         uint32_t blockCount = 0;
         uint64_t heapFallbacks = 0;
-        uint64_t heapLive = 0;
+        uint64_t heapLive = 0;      // overflow blocks in use
+        void* overflowHead = nullptr; // free overflow blocks
+        std::byte* overflowEnd = nullptr; // the newest chunk's untouched blocks run from overflowNext to here
+        std::byte* overflowNext = nullptr;
+        void* chunks = nullptr;     // the overflow chunks, newest first, linked through their headers
+        uint32_t chunkBlocks = 0;   // blocks in all chunks
     };
 
     // A free block holds the next free block's address in its first bytes. Blocks of 12, 20, ... bytes are not
@@ -110,6 +117,7 @@ private:
 
     void* AllocateFallback(BlockPool& pool);
     void FreeFallback(BlockPool& pool, void* block);
+    static void ReleaseOverflow(BlockPool& pool);
     static void Poison(void* block, size_t bytes);
     static void Unpoison(void* block, size_t bytes);
 
