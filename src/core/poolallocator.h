@@ -8,8 +8,9 @@
 //
 // A block in use carries no header, so the caller frees it with the byte count it asked for. When a pool has no
 // free block left the request is served outside its budget and counted: from overflow chunks taken from the
-// general heap, each twice the size of all before it, whose freed blocks are reused by the same pool and which
-// go back to the heap together once no overflow block of that pool is in use. Free tells such blocks from pool
+// general heap, each as large as all before it, whose freed blocks are reused by the same pool. Once no overflow
+// block of a pool is in use its chunks stay for the next burst while they are small (OverflowKeptBytes), and go
+// back to the heap otherwise, so a passing peak leaves little behind. Free tells such blocks from pool
 // blocks by the pool's address range, so a spent budget costs little speed and never correctness.
 #include <array>
 #include <cstddef>
@@ -21,6 +22,11 @@
 #include <set>
 #include "core/services.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define VARNO_POOL_POISONS 1
+#endif
+
 namespace core {
 
 class CPoolAllocator {
@@ -28,6 +34,8 @@ public:
     static constexpr int PoolCount = 16;
     // Requests of this many bytes or more never come from the pools.
     static constexpr size_t PooledLimit = 64;
+    // Overflow chunks of one pool up to this many bytes in all are kept while none of their blocks is in use.
+    static constexpr size_t OverflowKeptBytes = 64 * 1024;
 
     struct PoolBudget {
         uint32_t blockSize;
@@ -53,12 +61,21 @@ public:
     void* Allocate(size_t bytes) {
         if (bytes >= PooledLimit)
             return ::operator new(bytes);
-        BlockPool& pool = *sizeTable_[bytes];
+        // The pool is found by arithmetic, which folds away for a container's constant node size.
+        BlockPool& pool = pools_[PoolIndexFor(bytes)];
         void* block = pool.freeHead;
+        if (block != nullptr) {
+            Unpoison(block, pool.stride);
+            pool.freeHead = ReadLink(block);
+            return block;
+        }
+        block = pool.overflowHead;
         if (block == nullptr)
             return AllocateFallback(pool);
         Unpoison(block, pool.stride);
-        pool.freeHead = ReadLink(block);
+        pool.overflowHead = ReadLink(block);
+        ++pool.heapFallbacks;
+        ++pool.heapLive;
         return block;
     }
 
@@ -70,15 +87,19 @@ public:
             ::operator delete(block);
             return;
         }
-        BlockPool& pool = *sizeTable_[bytes];
+        BlockPool& pool = pools_[PoolIndexFor(bytes)];
         auto* p = static_cast<std::byte*>(block);
-        if (p < pool.memory || p >= pool.end) {
-            FreeFallback(pool, block);
+        if (p >= pool.memory && p < pool.end) {
+            WriteLink(block, pool.freeHead);
+            pool.freeHead = block;
+            Poison(block, pool.stride);
             return;
         }
-        WriteLink(block, pool.freeHead);
-        pool.freeHead = block;
+        WriteLink(block, pool.overflowHead);
+        pool.overflowHead = block;
         Poison(block, pool.stride);
+        if (--pool.heapLive == 0 && size_t{pool.chunkBlocks} * pool.stride > OverflowKeptBytes)
+            ReleaseOverflow(pool);
     }
 
     // Which pool serves a request of `bytes` (0..63).
@@ -115,14 +136,24 @@ private:
     }
     static void WriteLink(void* block, void* next) { std::memcpy(block, &next, sizeof next); }
 
+    // A request the pool's own blocks and its freed overflow blocks cannot serve: the next block of the newest
+    // overflow chunk, or of a new one.
     void* AllocateFallback(BlockPool& pool);
-    void FreeFallback(BlockPool& pool, void* block);
     static void ReleaseOverflow(BlockPool& pool);
-    static void Poison(void* block, size_t bytes);
-    static void Unpoison(void* block, size_t bytes);
+    // Under AddressSanitizer a free block is poisoned, so a use after free of a pooled node is caught like one of
+    // the general heap; elsewhere these cost nothing on the allocation path.
+    static void Poison([[maybe_unused]] void* block, [[maybe_unused]] size_t bytes) {
+#ifdef VARNO_POOL_POISONS
+        ASAN_POISON_MEMORY_REGION(block, bytes);
+#endif
+    }
+    static void Unpoison([[maybe_unused]] void* block, [[maybe_unused]] size_t bytes) {
+#ifdef VARNO_POOL_POISONS
+        ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+#endif
+    }
 
     std::array<BlockPool, PoolCount> pools_{};
-    std::array<BlockPool*, PooledLimit> sizeTable_{};
 };
 
 
