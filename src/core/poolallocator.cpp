@@ -2,14 +2,14 @@
 
 #include "core/staticorder.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define VARNO_ASAN 1
-#endif
-
 namespace core {
 namespace {
-}
+// An overflow chunk starts with the link to the next one and its size in bytes; its blocks follow at a fully
+// aligned offset.
+constexpr size_t OverflowChunkHeader = alignof(std::max_align_t);
+static_assert(OverflowChunkHeader >= sizeof(void*) + sizeof(size_t));
+constexpr uint32_t FirstOverflowChunkBlocks = 64;
+} // namespace
 
 const std::array<CPoolAllocator::PoolBudget, CPoolAllocator::PoolCount> CPoolAllocator::Budget = {{
     {4, 64},
@@ -48,12 +48,11 @@ CPoolAllocator::CPoolAllocator() {
         }
         Poison(pool.memory, bytes);
     }
-    for (size_t n = 0; n < PooledLimit; ++n)
-        sizeTable_[n] = &pools_[PoolIndexFor(n)];
 }
 
 CPoolAllocator::~CPoolAllocator() {
     for (BlockPool& pool : pools_) {
+        ReleaseOverflow(pool);
         Unpoison(pool.memory, static_cast<size_t>(pool.end - pool.memory));
         delete[] pool.memory;
         pool = BlockPool{};
@@ -62,14 +61,42 @@ CPoolAllocator::~CPoolAllocator() {
 }
 
 void* CPoolAllocator::AllocateFallback(BlockPool& pool) {
+    if (pool.overflowNext == pool.overflowEnd) {
+        // Each chunk doubles what the pool holds beyond its budget, so a working set that keeps growing costs a
+        // logarithmic number of heap requests.
+        uint32_t blocks = pool.chunkBlocks == 0 ? FirstOverflowChunkBlocks : pool.chunkBlocks;
+        size_t bytes = static_cast<size_t>(pool.stride) * blocks;
+        auto* chunk = static_cast<std::byte*>(::operator new(OverflowChunkHeader + bytes));
+        WriteLink(chunk, pool.chunks);
+        std::memcpy(chunk + sizeof(void*), &bytes, sizeof bytes);
+        pool.chunks = chunk;
+        pool.chunkBlocks += blocks;
+        pool.overflowNext = chunk + OverflowChunkHeader;
+        pool.overflowEnd = pool.overflowNext + bytes;
+        Poison(pool.overflowNext, bytes);
+    }
+    void* block = pool.overflowNext;
+    pool.overflowNext += pool.stride;
+    Unpoison(block, pool.stride);
     ++pool.heapFallbacks;
     ++pool.heapLive;
-    return ::operator new(pool.blockSize);
+    return block;
 }
 
-void CPoolAllocator::FreeFallback(BlockPool& pool, void* block) {
-    --pool.heapLive;
-    ::operator delete(block);
+// Every overflow block is free: the chunks go back to the heap.
+void CPoolAllocator::ReleaseOverflow(BlockPool& pool) {
+    for (void* chunk = pool.chunks; chunk != nullptr;) {
+        void* next = ReadLink(chunk);
+        size_t bytes;
+        std::memcpy(&bytes, static_cast<std::byte*>(chunk) + sizeof(void*), sizeof bytes);
+        Unpoison(static_cast<std::byte*>(chunk) + OverflowChunkHeader, bytes);
+        ::operator delete(chunk);
+        chunk = next;
+    }
+    pool.overflowHead = nullptr;
+    pool.overflowNext = pool.overflowEnd = nullptr;
+    pool.chunks = nullptr;
+    pool.chunkBlocks = 0;
 }
 
 bool CPoolAllocator::OwnsBlock(const void* block) const {
@@ -92,21 +119,6 @@ CPoolAllocator::PoolStats CPoolAllocator::GetPoolStats(int index) const {
     }
     return stats;
 }
-
-// Under AddressSanitizer a free block is poisoned, so a use after free of a pooled node is caught like one of
-// the general heap.
-void CPoolAllocator::Poison([[maybe_unused]] void* block, [[maybe_unused]] size_t bytes) {
-#ifdef VARNO_ASAN
-    ASAN_POISON_MEMORY_REGION(block, bytes);
-#endif
-}
-
-void CPoolAllocator::Unpoison([[maybe_unused]] void* block, [[maybe_unused]] size_t bytes) {
-#ifdef VARNO_ASAN
-    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
-#endif
-}
-
 
 namespace {
 __attribute__((init_priority(VARNO_INIT_PRIORITY_POOLS))) CPoolAllocator theAllocator;

@@ -7,8 +7,11 @@
 // a search; the price is that only the game thread may use it.
 //
 // A block in use carries no header, so the caller frees it with the byte count it asked for. When a pool has no
-// free block left the request is served by the general heap and counted; Free tells such blocks from pool
-// blocks by the pool's address range, so a spent budget costs speed, never correctness.
+// free block left the request is served outside its budget and counted: from overflow chunks taken from the
+// general heap, each as large as all before it, whose freed blocks are reused by the same pool. Once no overflow
+// block of a pool is in use its chunks stay for the next burst while they are small (OverflowKeptBytes), and go
+// back to the heap otherwise, so a passing peak leaves little behind. Free tells such blocks from pool
+// blocks by the pool's address range, so a spent budget costs little speed and never correctness.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +22,11 @@
 #include <set>
 #include "core/services.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define VARNO_POOL_POISONS 1
+#endif
+
 namespace core {
 
 class CPoolAllocator {
@@ -26,6 +34,8 @@ public:
     static constexpr int PoolCount = 16;
     // Requests of this many bytes or more never come from the pools.
     static constexpr size_t PooledLimit = 64;
+    // Overflow chunks of one pool up to this many bytes in all are kept while none of their blocks is in use.
+    static constexpr size_t OverflowKeptBytes = 64 * 1024;
 
     struct PoolBudget {
         uint32_t blockSize;
@@ -51,12 +61,21 @@ public:
     void* Allocate(size_t bytes) {
         if (bytes >= PooledLimit)
             return ::operator new(bytes);
-        BlockPool& pool = *sizeTable_[bytes];
+        // The pool is found by arithmetic, which folds away for a container's constant node size.
+        BlockPool& pool = pools_[PoolIndexFor(bytes)];
         void* block = pool.freeHead;
+        if (block != nullptr) {
+            Unpoison(block, pool.stride);
+            pool.freeHead = ReadLink(block);
+            return block;
+        }
+        block = pool.overflowHead;
         if (block == nullptr)
             return AllocateFallback(pool);
         Unpoison(block, pool.stride);
-        pool.freeHead = ReadLink(block);
+        pool.overflowHead = ReadLink(block);
+        ++pool.heapFallbacks;
+        ++pool.heapLive;
         return block;
     }
 
@@ -68,15 +87,19 @@ public:
             ::operator delete(block);
             return;
         }
-        BlockPool& pool = *sizeTable_[bytes];
+        BlockPool& pool = pools_[PoolIndexFor(bytes)];
         auto* p = static_cast<std::byte*>(block);
-        if (p < pool.memory || p >= pool.end) {
-            FreeFallback(pool, block);
+        if (p >= pool.memory && p < pool.end) {
+            WriteLink(block, pool.freeHead);
+            pool.freeHead = block;
+            Poison(block, pool.stride);
             return;
         }
-        WriteLink(block, pool.freeHead);
-        pool.freeHead = block;
+        WriteLink(block, pool.overflowHead);
+        pool.overflowHead = block;
         Poison(block, pool.stride);
+        if (--pool.heapLive == 0 && size_t{pool.chunkBlocks} * pool.stride > OverflowKeptBytes)
+            ReleaseOverflow(pool);
     }
 
     // Which pool serves a request of `bytes` (0..63).
@@ -96,7 +119,12 @@ private:
         uint32_t stride = 0; // at least a pointer, since a free block holds the link to the next
         uint32_t blockCount = 0;
         uint64_t heapFallbacks = 0;
-        uint64_t heapLive = 0;
+        uint64_t heapLive = 0;      // overflow blocks in use
+        void* overflowHead = nullptr; // free overflow blocks
+        std::byte* overflowEnd = nullptr; // the newest chunk's untouched blocks run from overflowNext to here
+        std::byte* overflowNext = nullptr;
+        void* chunks = nullptr;     // the overflow chunks, newest first, linked through their headers
+        uint32_t chunkBlocks = 0;   // blocks in all chunks
     };
 
     // A free block holds the next free block's address in its first bytes. Blocks of 12, 20, ... bytes are not
@@ -108,13 +136,24 @@ private:
     }
     static void WriteLink(void* block, void* next) { std::memcpy(block, &next, sizeof next); }
 
+    // A request the pool's own blocks and its freed overflow blocks cannot serve: the next block of the newest
+    // overflow chunk, or of a new one.
     void* AllocateFallback(BlockPool& pool);
-    void FreeFallback(BlockPool& pool, void* block);
-    static void Poison(void* block, size_t bytes);
-    static void Unpoison(void* block, size_t bytes);
+    static void ReleaseOverflow(BlockPool& pool);
+    // Under AddressSanitizer a free block is poisoned, so a use after free of a pooled node is caught like one of
+    // the general heap; elsewhere these cost nothing on the allocation path.
+    static void Poison([[maybe_unused]] void* block, [[maybe_unused]] size_t bytes) {
+#ifdef VARNO_POOL_POISONS
+        ASAN_POISON_MEMORY_REGION(block, bytes);
+#endif
+    }
+    static void Unpoison([[maybe_unused]] void* block, [[maybe_unused]] size_t bytes) {
+#ifdef VARNO_POOL_POISONS
+        ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+#endif
+    }
 
     std::array<BlockPool, PoolCount> pools_{};
-    std::array<BlockPool*, PooledLimit> sizeTable_{};
 };
 
 

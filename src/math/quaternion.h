@@ -79,10 +79,10 @@ inline Quat& QuatSlerp(Quat& out, const Quat& a, const Quat& b, float t) {
     const float dot = (a.x * b.x + a.y * b.y) + (a.z * b.z + a.w * b.w);
     float wa, wb;
     if (dot < 0.99f) {
+        // The arc's weights share the factor 1 / sin(theta), which the renormalisation below cancels.
         const float theta = std::acos(dot);
-        const float k = 1.0f / std::sin(theta);
-        wa = std::sin((1 - t) * theta) * k;
-        wb = std::sin(t * theta) * k;
+        wa = std::sin((1 - t) * theta);
+        wb = std::sin(t * theta);
     } else {
         wa = 1 - t;
         wb = t;

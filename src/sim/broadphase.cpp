@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "sim/collisionrecord.h"
 #include "world/obj.h"
@@ -15,6 +16,14 @@ constexpr uint32_t SlotOf(uint32_t data) {
 }
 constexpr int KindOf(uint32_t data) {
     return static_cast<int>(data & 1);
+}
+
+// Whether an endpoint moving to (value, kind) passes an endpoint below or above it.
+bool EdgePassedDown(float edgeValue, uint32_t edgeData, float value, int kind) {
+    return edgeValue > value || (edgeValue == value && KindOf(edgeData) > kind);
+}
+bool EdgePassedUp(float edgeValue, uint32_t edgeData, float value, int kind) {
+    return edgeValue < value || (edgeValue == value && KindOf(edgeData) < kind);
 }
 
 uint32_t Hash(uint64_t key, uint32_t mask) {
@@ -130,7 +139,50 @@ void CBroadPhase::EraseEdge(int axis, uint32_t index) {
     edges.pop_back();
 }
 
+// Walks the endpoints that the moving one passes, from its old place at `from` towards `to`, and returns where it
+// stops: each passed endpoint's index moves one place back towards `from`, and crossing another record's endpoint
+// of the other kind makes the pair (`Gains`: when the rectangles now overlap) or breaks it. The tests are
+// combined without branches, since which endpoints are of the other kind follows no pattern.
+template <bool Down, bool Gains>
+uint32_t CBroadPhase::PassBlock(int axis, int kind, uint32_t slot, float value, uint32_t from, uint32_t to) {
+    const Edge* edges = axes_[axis].data();
+    Slot* slots = slots_.data();
+    const uint32_t firstField = static_cast<uint32_t>(axis * 2);
+    uint32_t k = from;
+    while (k != to) {
+        const Edge q = edges[Down ? k - 1 : k + 1];
+        if (!(Down ? EdgePassedDown(q.value, q.data, value, kind) : EdgePassedUp(q.value, q.data, value, kind)))
+            break;
+        const uint32_t other = SlotOf(q.data);
+        const int otherKind = KindOf(q.data);
+        Slot& o = slots[other];
+        o.edge[firstField + otherKind] = k;
+        const Slot& s = slots[slot];
+        unsigned act = otherKind != kind;
+        if constexpr (Gains)
+            act &= static_cast<unsigned>(std::fabs(o.centreX - s.centreX) <= o.halfX + s.halfX) &
+                   static_cast<unsigned>(std::fabs(o.centreZ - s.centreZ) <= o.halfZ + s.halfZ);
+        else
+            act &= static_cast<unsigned>(s.pairs != 0) & static_cast<unsigned>(o.pairs != 0);
+        if (act) {
+            if constexpr (Gains)
+                AddPair(other, slot);
+            else
+                RemovePair(other, slot);
+            slots = slots_.data();
+        }
+        k = Down ? k - 1 : k + 1;
+    }
+    return k;
+}
+
+// An endpoint that moves a few places is carried by comparison with its neighbours. One that moves farther (a fast
+// projectile's) has its new place found by binary search, then the block it passes is walked once for the pairs
+// it makes and breaks, in the same order as neighbour by neighbour, and shifted by one in a single move.
+// The walk checks the order again, so a list that NaN left unsorted stops the endpoint where the neighbour
+// by neighbour move would have stopped it.
 void CBroadPhase::MoveEndpoint(int axis, int kind, uint32_t slot, float value) {
+    constexpr uint32_t NearSteps = 4;
     std::vector<Edge>& list = axes_[axis];
     Edge* edges = list.data();
     const uint32_t field = static_cast<uint32_t>(axis * 2 + kind);
@@ -139,43 +191,50 @@ void CBroadPhase::MoveEndpoint(int axis, int kind, uint32_t slot, float value) {
     const float old = edges[i].value;
     edges[i].value = value;
     if (value < old) {
-        // Pass every predecessor whose key is greater than (value, kind); never the head.
-        while (i > 1) {
-            const Edge q = edges[i - 1];
-            if (!(q.value > value || (q.value == value && KindOf(q.data) > kind)))
-                break;
-            const uint32_t other = SlotOf(q.data);
-            if (KindOf(q.data) != kind) {
-                if (kind == 0) { // a minimum now below another record's maximum
-                    if (Overlap(other, slot))
-                        AddPair(other, slot);
-                } else { // a maximum now below another record's minimum
-                    RemovePair(other, slot);
-                }
+        // Passes every predecessor whose key is greater than (value, kind); never the head at 0.
+        auto passes = [&](const Edge& q) { return EdgePassedDown(q.value, q.data, value, kind); };
+        uint32_t to = i;
+        const uint32_t near = i > NearSteps + 1 ? i - NearSteps : 1;
+        while (to > near && passes(edges[to - 1]))
+            --to;
+        if (to == near && to > 1 && passes(edges[to - 1])) {
+            uint32_t lo = 1, hi = to - 1; // edges[hi] is passed: find the lowest index that is
+            while (lo < hi) {
+                const uint32_t mid = lo + (hi - lo) / 2;
+                if (passes(edges[mid]))
+                    hi = mid;
+                else
+                    lo = mid + 1;
             }
-            edges[i] = q;
-            slots_[other].edge[axis * 2 + KindOf(q.data)] = i;
-            --i;
+            to = lo;
         }
+        const uint32_t k = kind == 0 ? PassBlock<true, true>(axis, kind, slot, value, i, to)
+                                     : PassBlock<true, false>(axis, kind, slot, value, i, to);
+        std::memmove(edges + k + 1, edges + k, (i - k) * sizeof(Edge));
+        i = k;
     } else if (value > old) {
+        // Passes every successor whose key is less than (value, kind); never the tail.
+        auto passes = [&](const Edge& q) { return EdgePassedUp(q.value, q.data, value, kind); };
         const uint32_t tail = static_cast<uint32_t>(list.size() - 1);
-        while (i + 1 < tail) {
-            const Edge q = edges[i + 1];
-            if (!(q.value < value || (q.value == value && KindOf(q.data) < kind)))
-                break;
-            const uint32_t other = SlotOf(q.data);
-            if (KindOf(q.data) != kind) {
-                if (kind == 1) { // a maximum now above another record's minimum
-                    if (Overlap(other, slot))
-                        AddPair(other, slot);
-                } else { // a minimum now above another record's maximum
-                    RemovePair(other, slot);
-                }
+        uint32_t to = i;
+        const uint32_t near = tail - i > NearSteps + 1 ? i + NearSteps : tail - 1;
+        while (to < near && passes(edges[to + 1]))
+            ++to;
+        if (to == near && to + 1 < tail && passes(edges[to + 1])) {
+            uint32_t lo = to + 1, hi = tail - 1; // edges[lo] is passed: find the highest index that is
+            while (lo < hi) {
+                const uint32_t mid = lo + (hi - lo + 1) / 2;
+                if (passes(edges[mid]))
+                    lo = mid;
+                else
+                    hi = mid - 1;
             }
-            edges[i] = q;
-            slots_[other].edge[axis * 2 + KindOf(q.data)] = i;
-            ++i;
+            to = lo;
         }
+        const uint32_t k = kind == 1 ? PassBlock<false, true>(axis, kind, slot, value, i, to)
+                                     : PassBlock<false, false>(axis, kind, slot, value, i, to);
+        std::memmove(edges + i, edges + i + 1, (k - i) * sizeof(Edge));
+        i = k;
     } else {
         return;
     }

@@ -108,6 +108,8 @@ private:
 
     static uint64_t Key(uint32_t a, uint32_t b) { return a < b ? (uint64_t{a} << 32 | b) : (uint64_t{b} << 32 | a); }
     void MoveEndpoint(int axis, int kind, uint32_t slot, float value);
+    template <bool Down, bool Gains>
+    uint32_t PassBlock(int axis, int kind, uint32_t slot, float value, uint32_t from, uint32_t to);
     void Place(uint32_t slot);
     void Unplace(uint32_t slot);
     void EraseEdge(int axis, uint32_t index);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <vector>
 
 using core::CPoolAllocator;
@@ -88,6 +89,44 @@ TEST(PoolAllocator, ExhaustedPoolFallsBackToTheHeapAndCountsIt) {
     for (void* b : blocks)
         pools.Free(b, 60);
     EXPECT_EQ(pools.GetPoolStats(14).freeBlocks, 64u);
+}
+
+TEST(PoolAllocator, BlocksBeyondTheBudgetNeverOverlapAndFreedOnesServeTheNextRequests) {
+    CPoolAllocator pools;
+    std::vector<char*> inPool, beyond;
+    for (int i = 0; i < 64; ++i)
+        inPool.push_back(static_cast<char*>(pools.Allocate(40)));
+    // Enough to need several growth steps past the budget.
+    for (int i = 0; i < 700; ++i) {
+        beyond.push_back(static_cast<char*>(pools.Allocate(40)));
+        ASSERT_FALSE(pools.OwnsBlock(beyond.back()));
+        std::memset(beyond.back(), i % 251, 40);
+    }
+    for (int i = 0; i < 700; ++i)
+        ASSERT_TRUE(beyond[i][0] == static_cast<char>(i % 251) && beyond[i][39] == static_cast<char>(i % 251)) << i;
+    std::set<char*> freed;
+    for (size_t i = 0; i < beyond.size(); i += 2) {
+        pools.Free(beyond[i], 40);
+        freed.insert(beyond[i]);
+    }
+    EXPECT_EQ(pools.GetPoolStats(9).freeBlocks, 0u); // they do not join the pool's own list
+    std::set<char*> again;
+    for (size_t i = 0; i < freed.size(); ++i)
+        again.insert(static_cast<char*>(pools.Allocate(40)));
+    EXPECT_EQ(again, freed);
+    EXPECT_EQ(pools.GetPoolStats(9).heapFallbacks, 700u + 350u);
+    for (char* b : again)
+        pools.Free(b, 40);
+    for (size_t i = 1; i < beyond.size(); i += 2)
+        pools.Free(beyond[i], 40);
+    // With every block beyond the budget back, a new one still works and the pool's own are intact.
+    void* extra = pools.Allocate(40);
+    EXPECT_FALSE(pools.OwnsBlock(extra));
+    std::memset(extra, 0x33, 40);
+    pools.Free(extra, 40);
+    for (char* b : inPool)
+        pools.Free(b, 40);
+    EXPECT_EQ(pools.GetPoolStats(9).freeBlocks, 64u);
 }
 
 TEST(PoolAllocator, RequestsOf64BytesOrMoreUseTheHeap) {

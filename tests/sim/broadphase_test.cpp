@@ -183,6 +183,90 @@ TEST_F(BroadPhaseTest, RandomMovesKeepThePairSetEqualToBruteForce) {
     }
 }
 
+// Endpoints that cross much of the list in one move (projectiles, teleports, rectangles that turn inside out
+// along an axis) gain and lose exactly the pairs that a check of every two rectangles finds.
+TEST_F(BroadPhaseTest, FarMovesKeepThePairSetEqualToBruteForce) {
+    struct Box {
+        float cx = 0, cz = 0, hx = 0, hz = 0;
+    };
+    struct Case {
+        const char* name;
+        // The next rectangle of object i at a step; fast objects are every fourth.
+        Box (*next)(const Box& now, size_t i, std::mt19937& random);
+    } cases[] = {
+        {"rays crossing the field",
+         [](const Box& now, size_t i, std::mt19937& random) {
+             if (i % 4 != 0)
+                 return Box{now.cx + std::uniform_real_distribution<float>(-1, 1)(random), now.cz, now.hx, now.hz};
+             // A long thin sweep, as a projectile's segment, jumping 60 to 150 units a step both ways.
+             const float step = std::uniform_real_distribution<float>(60, 150)(random);
+             const float sign = random() % 2 ? 1.0f : -1.0f;
+             float cx = now.cx + sign * step;
+             if (cx > 120 || cx < -120)
+                 cx -= 2 * sign * step;
+             return Box{cx, now.cz - sign * step * 0.5f, step * 0.5f, 0.5f};
+         }},
+        {"teleports onto a grid",
+         [](const Box&, size_t, std::mt19937& random) {
+             // Whole numbers make equal endpoints and touching edges common.
+             auto whole = [&](int lo, int hi) { return static_cast<float>(lo + static_cast<int>(random() % (hi - lo))); };
+             return Box{whole(-100, 100), whole(-100, 100), whole(0, 8), whole(0, 8)};
+         }},
+        {"sweeping from one end to the other",
+         [](const Box& now, size_t i, std::mt19937&) {
+             // Alternately a point far left and a rectangle over most of the field, so both ends cross everything.
+             if (now.hx > 50 || i % 2 != 0)
+                 return Box{-110.0f + static_cast<float>(i % 7), now.cz, 0, 2};
+             return Box{0, now.cz, 100, 2};
+         }},
+    };
+    const uint16_t types[] = {2, 4, 8, 32};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(777);
+        std::uniform_real_distribution<float> place(-100, 100), size(0, 10);
+        std::vector<CObj*> all;
+        std::vector<Box> boxes;
+        for (int i = 0; i < 160; ++i) {
+            CObj* o = Rect(std::string(c.name).substr(0, 1) + std::to_string(i));
+            o->collisionType = types[random() % 4];
+            o->collisionMask = static_cast<uint16_t>(random() & 0x3E);
+            all.push_back(o);
+            boxes.push_back(Box{place(random), place(random), size(random), size(random)});
+            SetBounds(o, boxes.back().cx, boxes.back().cz, boxes.back().hx, boxes.back().hz);
+        }
+        for (int step = 0; step < 25; ++step) {
+            for (size_t i = 0; i < all.size(); ++i) {
+                boxes[i] = c.next(boxes[i], i, random);
+                SetBounds(all[i], boxes[i].cx, boxes[i].cz, boxes[i].hx, boxes[i].hz);
+            }
+            size_t expected = 0;
+            for (size_t i = 0; i < all.size(); ++i)
+                for (size_t j = i + 1; j < all.size(); ++j) {
+                    const Box& p = boxes[i];
+                    const Box& q = boxes[j];
+                    const bool overlap =
+                        std::fabs(p.cx - q.cx) <= p.hx + q.hx && std::fabs(p.cz - q.cz) <= p.hz + q.hz;
+                    const bool accepted = (all[i]->collisionMask & all[j]->collisionType) != 0 &&
+                                          (all[i]->collisionType & all[j]->collisionMask) != 0;
+                    ASSERT_EQ(manager->HasPair(*all[i], *all[j]), overlap && accepted)
+                        << "step " << step << " " << i << " " << j;
+                    expected += overlap && accepted;
+                }
+            ASSERT_EQ(manager->PairCount(), expected) << "step " << step;
+            for (int axis = 0; axis < 2; ++axis) {
+                const auto list = manager->BroadPhase().Endpoints(axis);
+                for (size_t i = 1; i < list.size(); ++i)
+                    ASSERT_TRUE(list[i - 1].value < list[i].value ||
+                                (list[i - 1].value == list[i].value && list[i - 1].kind <= list[i].kind))
+                        << "step " << step << " axis " << axis << " at " << i;
+            }
+        }
+        for (CObj* o : all)
+            Ok("delete /" + o->GetName());
+    }
+}
+
 TEST_F(BroadPhaseTest, ChangingTypesKeepsOnePairEntry) {
     CObj* a = Rect("a");
     CObj* b = Rect("b");
