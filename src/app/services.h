@@ -30,7 +30,7 @@ inline core::ServiceSlot<CConsole> consoleSlot;
 inline core::ServiceSlot<CCpuInfoSet> cpuInfoSetSlot;
 
 // Held by the application for the whole run (game::RunApplication); empty in a test or a tool that runs none.
-// The switches of this run.
+// The command-line switches.
 inline core::ServiceSlot<const CommandLineSwitches> commandLineSwitchesSlot;
 // The window system the message box shows the system's box on while no device draws it.
 inline core::ServiceSlot<platform::WindowSystem> windowSystemSlot;

@@ -27,7 +27,6 @@ struct ParseCase {
 
 class ConditionLine : public ::testing::Test {
 protected:
-
     actors::FSMTransition Parse(const std::string& line, bool* ok = nullptr) {
         actors::FSMTransition t;
         t.words.push_back("next");
