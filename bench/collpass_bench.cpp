@@ -67,7 +67,6 @@ public:
 
 struct Level {
     Level() {
-        core::scriptFileSourceSlot.Attach(&scripts);
         world::InstallWorldClasses();
         files::InstallFilesClasses();
         sim::InstallSimClasses();
@@ -107,10 +106,7 @@ struct Level {
             bodies.push_back(o);
         }
     }
-    ~Level() {
-        kernel.reset();
-        core::scriptFileSourceSlot.Detach(&scripts);
-    }
+    ~Level() { kernel.reset(); }
 
     // The scene tick's part: every object moves and its bounds and record follow.
     void Move(int frame) {
@@ -124,6 +120,7 @@ struct Level {
     }
 
     NoScripts scripts;
+    core::ServiceAttachment<core::IScriptFileSource> scriptsAttached{core::scriptFileSourceSlot, &scripts};
     testsupport::TempDir dir;
     std::unique_ptr<core::Kernel> kernel;
     sim::CCollMgr* manager = nullptr;

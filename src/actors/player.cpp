@@ -2,6 +2,7 @@
 
 #include "actors/playerctrl2.h"
 #include "actors/playergunctrl2.h"
+#include "actors/services.h"
 #include "core/classlist.h"
 #include "game/interfaces.h"
 #include "game/services.h"
@@ -76,6 +77,11 @@ public:
     }
     // The gun controller's flag belongs to the player gun controller.
     void SetGunControl(core::CBase* gun, bool on) override { SetPlayerGunControl(gun, on); }
+
+private:
+    // What the player ships of the run share; a test puts its own over it.
+    PlayerSharedState shared_;
+    core::ServiceAttachment<PlayerSharedState> sharedAttached_{playerSharedStateSlot, &shared_};
 };
 
 } // namespace

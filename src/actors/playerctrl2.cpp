@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "actors/services.h"
 #include "core/classlist.h"
 #include "core/interfaces.h"
 #include "core/objmanager.h"
@@ -115,8 +116,8 @@ core::CBase* CPlayerCtrl2::ClassFactory(core::CClassDescriptor*) {
 // ---- instance ------------------------------------------------------------------------------------------------
 
 PlayerSharedState& CPlayerCtrl2Instance::Shared() {
-    static PlayerSharedState state;
-    return state;
+    PlayerSharedState* shared = GetPlayerSharedState();
+    return shared != nullptr ? *shared : unshared_;
 }
 
 CPlayerCtrl2Instance::CPlayerCtrl2Instance()

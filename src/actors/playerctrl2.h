@@ -124,7 +124,7 @@ public:
 };
 
 // State shared by every player instance: the idle swing of the engines and the angular speed limit the zoom
-// saves and restores.
+// saves and restores. The level's player controls keep it (playerSharedStateSlot, actors/services.h).
 struct PlayerSharedState {
     float idleTimer = 0.1f;
     float idleTargets[2] = {0.5f, 0.5f};
@@ -223,7 +223,8 @@ public:
 
     // The instance of this class on the object, or null.
     static CPlayerCtrl2Instance* Of(const world::CObj* object);
-    static PlayerSharedState& Shared();
+    // The state every player ship shares; this ship's own while none is kept.
+    PlayerSharedState& Shared();
 
     int32_t flightMode = FlightHover;
     int32_t savedFlightMode = FlightHover;
@@ -325,6 +326,8 @@ private:
     int32_t SalvoShots(float charge) const;
     // Shot i of n from every system of the group in order, the first system on the left.
     bool FireSalvo(int32_t group, const math::Vec3& aimPoint, float range, int32_t shots);
+
+    PlayerSharedState unshared_;
 };
 
 // The object of a handle as a scene object, or null.
@@ -332,7 +335,8 @@ world::CObj* ObjectOf(uint32_t handle);
 // The level's current camera, or null outside a level.
 world::CViewer* LevelCamera();
 
-// Registers "cplayerctrl2" and "cplayer" and attaches the player controls of the level.
+// Registers "cplayerctrl2" and "cplayer" and attaches the player controls of the level, which keep the state
+// the player ships share.
 void InstallPlayerClasses();
 
 } // namespace actors

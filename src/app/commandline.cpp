@@ -1,9 +1,8 @@
 #include "app/commandline.h"
 
+#include "app/services.h"
+
 namespace app {
-namespace {
-CommandLineSwitches current;
-}
 
 CommandLineSwitches ParseCommandLine(std::string_view commandLine) {
     CommandLineSwitches switches;
@@ -13,10 +12,9 @@ CommandLineSwitches ParseCommandLine(std::string_view commandLine) {
 }
 
 const CommandLineSwitches& Switches() {
-    return current;
-}
-void SetSwitches(const CommandLineSwitches& switches) {
-    current = switches;
+    static constexpr CommandLineSwitches none;
+    const CommandLineSwitches* current = commandLineSwitchesSlot.Get();
+    return current != nullptr ? *current : none;
 }
 
 } // namespace app

@@ -12,8 +12,8 @@ struct CommandLineSwitches {
 
 CommandLineSwitches ParseCommandLine(std::string_view commandLine);
 
-// The switches of this run; set once by the entry point before any other thread starts.
+// The switches of this run (commandLineSwitchesSlot, attached by the application before any other thread
+// starts); none are set while no application runs.
 const CommandLineSwitches& Switches();
-void SetSwitches(const CommandLineSwitches& switches);
 
 } // namespace app

@@ -215,12 +215,7 @@ core::CClassDescriptor* CConfigInfo::Descriptor = nullptr;
 
 CConfigInfo::CConfigInfo() {
     HoldForEngine();
-    configInfoSlot.Attach(this);
     RegisterDefaultSettings();
-}
-
-CConfigInfo::~CConfigInfo() {
-    configInfoSlot.Detach(this);
 }
 
 bool CConfigInfo::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {

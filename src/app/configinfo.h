@@ -181,7 +181,7 @@ public:
 
     // Becomes the process-wide configuration and registers every setting with its default.
     CConfigInfo();
-    ~CConfigInfo() override;
+    ~CConfigInfo() override = default;
 
     // Plain reads; an index outside the kind's range reads 0, 0.0 or the empty string.
     int32_t GetInt(int index) const;
@@ -235,6 +235,9 @@ private:
     std::array<std::string, IntCount> intNames_;
     std::array<std::string, FloatCount> floatNames_;
     std::array<std::string, StringCount> stringNames_;
+
+    // In its slot for its whole life; declared last, so it leaves it before any member goes.
+    core::ServiceAttachment<CConfigInfo> attached_{configInfoSlot, this};
 };
 
 

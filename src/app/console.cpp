@@ -45,13 +45,8 @@ core::CClassDescriptor* CConsole::Descriptor = nullptr;
 
 CConsole::CConsole() {
     HoldForEngine();
-    consoleSlot.Attach(this);
     GetPrompt();
     ResetLine({});
-}
-
-CConsole::~CConsole() {
-    consoleSlot.Detach(this);
 }
 
 bool CConsole::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {

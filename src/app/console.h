@@ -53,7 +53,7 @@ public:
 
     // Becomes the process-wide console: hidden, empty history, an empty line after the current object's path.
     CConsole();
-    ~CConsole() override;
+    ~CConsole() override = default;
 
     // Takes the render device from app::GetConsoleDevice(), then fires "init".
     bool Init() override;
@@ -107,6 +107,9 @@ private:
     size_t historyPos_ = 0;
     std::string prompt_;
     std::deque<std::string> output_;
+
+    // In its slot for its whole life; declared last, so it leaves it before any member goes.
+    core::ServiceAttachment<CConsole> attached_{consoleSlot, this};
 };
 
 

@@ -24,12 +24,7 @@ bool CCpuInfo::Identify() {
 CCpuInfoSet::CCpuInfoSet() : CCpuInfoSet(platform::SystemCpuProbe()) {}
 
 CCpuInfoSet::CCpuInfoSet(platform::CpuProbeSystem& system) {
-    cpuInfoSetSlot.Attach(this);
     Collect(system);
-}
-
-CCpuInfoSet::~CCpuInfoSet() {
-    cpuInfoSetSlot.Detach(this);
 }
 
 void CCpuInfoSet::Collect(platform::CpuProbeSystem& system) {

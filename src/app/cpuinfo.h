@@ -27,7 +27,7 @@ class CCpuInfoSet {
 public:
     CCpuInfoSet(); // probes the real system
     explicit CCpuInfoSet(CpuProbeSystem& system);
-    ~CCpuInfoSet();
+    ~CCpuInfoSet() = default;
     CCpuInfoSet(const CCpuInfoSet&) = delete;
     CCpuInfoSet& operator=(const CCpuInfoSet&) = delete;
 
@@ -43,6 +43,9 @@ public:
 
 private:
     void Collect(CpuProbeSystem& system);
+
+    // In its slot for its whole life; declared last, so it leaves it before any member goes.
+    core::ServiceAttachment<CCpuInfoSet> attached_{cpuInfoSetSlot, this};
 };
 
 

@@ -10,18 +10,12 @@
 namespace app {
 namespace {
 
-platform::WindowSystem* windowSystem = nullptr;
-
 void PlaySound(int index) {
     if (ISoundManager* sound = GetSoundManager())
         sound->PlaySystemSound(index, 0.0f, false);
 }
 
 } // namespace
-
-void SetMessageBoxWindowSystem(platform::WindowSystem* system) {
-    windowSystem = system;
-}
 
 void CMessageBox::Setup(int number, const char* argumentText, const char* captionText, int boxType) {
     *this = CMessageBox();
@@ -60,6 +54,7 @@ bool CMessageBox::Show(std::string_view argumentText, std::string_view captionTe
     if (IMessageBoxPresenter* presenter = GetMessageBoxPresenter(); presenter != nullptr && presenter->CanPresent())
         return presenter->Present(*this) == 1;
 
+    platform::WindowSystem* windowSystem = GetWindowSystem();
     if (windowSystem == nullptr)
         return true; // nobody can answer: the first button (OK or Yes), as every unseen box is answered
     platform::MessageBoxType systemType = type == 2   ? platform::MessageBoxType::OkCancel

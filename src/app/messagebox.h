@@ -8,10 +8,6 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
-class WindowSystem;
-}
-
 namespace app {
 
 class CMessageBox;
@@ -28,9 +24,6 @@ public:
     // boxes that report on work the game thread is doing meanwhile.
     virtual void DrawOnce(CMessageBox& /*box*/) {}
 };
-
-// The window system that shows system boxes; set by the application before anything can show a box.
-void SetMessageBoxWindowSystem(platform::WindowSystem* windowSystem);
 
 class CMessageBox {
 public:

@@ -3,7 +3,16 @@
 // call (core/services.h has the rule; app/interfaces.h the interfaces).
 #include "core/services.h"
 
+namespace platform {
+class WindowSystem;
+namespace audio {
+class AudioDeviceFactory;
+}
+} // namespace platform
+
 namespace app {
+
+struct CommandLineSwitches;
 
 class CConfigInfo;
 class CConsole;
@@ -19,6 +28,21 @@ class IMenuManager;
 inline core::ServiceSlot<CConfigInfo> configInfoSlot;
 inline core::ServiceSlot<CConsole> consoleSlot;
 inline core::ServiceSlot<CCpuInfoSet> cpuInfoSetSlot;
+
+// Held by the application for the whole run (game::RunApplication); empty in a test or a tool that runs none.
+// The command-line switches.
+inline core::ServiceSlot<const CommandLineSwitches> commandLineSwitchesSlot;
+// The window system the message box shows the system's box on while no device draws it.
+inline core::ServiceSlot<platform::WindowSystem> windowSystemSlot;
+// Makes the sound managers' devices and remembers a missing output for the rest of the run.
+inline core::ServiceSlot<platform::audio::AudioDeviceFactory> audioDeviceFactorySlot;
+
+inline platform::WindowSystem* GetWindowSystem() {
+    return windowSystemSlot.Get();
+}
+inline platform::audio::AudioDeviceFactory* GetAudioDeviceFactory() {
+    return audioDeviceFactorySlot.Get();
+}
 
 inline CConfigInfo* GetConfigInfo() {
     return configInfoSlot.Get();

@@ -28,7 +28,6 @@ template <class Fn> bool ForEachComponent(std::string_view path, Fn fn) {
 } // namespace
 
 CObjManager::CObjManager() {
-    objManagerSlot.Attach(this);
     handles_.reserve(ReservedHandles);
     handles_.push_back(nullptr);
 }
@@ -46,7 +45,6 @@ CObjManager::~CObjManager() {
     handles_.shrink_to_fit();
     templates_.clear();
     saved_.clear();
-    objManagerSlot.Detach(this);
 }
 
 void CObjManager::CreateRoot() {

@@ -119,6 +119,9 @@ private:
     uint64_t treeGeneration_ = 1;
     CClassDescriptor* objClass_ = nullptr; // "cobj", looked up once
     bool objClassLooked_ = false;
+
+    // In its slot for its whole life; declared last, so it leaves it before any member goes.
+    core::ServiceAttachment<CObjManager> attached_{objManagerSlot, this};
 };
 
 // Whether the object is of the named class or derives from it; false for null, an unknown class or before the

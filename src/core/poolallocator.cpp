@@ -31,7 +31,6 @@ const std::array<CPoolAllocator::PoolBudget, CPoolAllocator::PoolCount> CPoolAll
 }};
 
 CPoolAllocator::CPoolAllocator() {
-    poolAllocatorSlot.Attach(this);
     for (int i = 0; i < PoolCount; ++i) {
         BlockPool& pool = pools_[i];
         pool.blockSize = Budget[i].blockSize;
@@ -57,7 +56,6 @@ CPoolAllocator::~CPoolAllocator() {
         delete[] pool.memory;
         pool = BlockPool{};
     }
-    poolAllocatorSlot.Detach(this);
 }
 
 void* CPoolAllocator::AllocateFallback(BlockPool& pool) {

@@ -154,6 +154,9 @@ private:
     }
 
     std::array<BlockPool, PoolCount> pools_{};
+
+    // In its slot for its whole life; declared last, so it leaves it before any member goes.
+    core::ServiceAttachment<CPoolAllocator> attached_{poolAllocatorSlot, this};
 };
 
 

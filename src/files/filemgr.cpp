@@ -19,15 +19,11 @@ constexpr uint64_t kProgressRestartMs = 3000;
 
 CFileManager::CFileManager() : fs_(&platform::RealFileSystem()) {
     HoldForEngine();
-    fileManagerSlot.Attach(this);
-    core::scriptFileSourceSlot.Attach(&scriptSource_);
 }
 
 CFileManager::~CFileManager() {
     CloseResourceFile();
     savegameList_.clear();
-    core::scriptFileSourceSlot.Detach(&scriptSource_);
-    fileManagerSlot.Detach(this);
 }
 
 void CFileManager::SetFileSystem(platform::FileSystem* fs) {

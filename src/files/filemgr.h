@@ -201,6 +201,10 @@ private:
     std::string lastError_;
     std::string brokenPack_;
     FileManagerScriptSource scriptSource_{*this};
+
+    // In its slots for its whole life; declared last, so it leaves them before any member goes.
+    core::ServiceAttachment<CFileManager> attached_{fileManagerSlot, this};
+    core::ServiceAttachment<core::IScriptFileSource> scriptSourceAttached_{core::scriptFileSourceSlot, &scriptSource_};
 };
 
 

@@ -4,10 +4,12 @@
 
 #include "app/commandline.h"
 #include "app/messagebox.h"
+#include "app/services.h"
 #include "app/startupchecks.h"
 #include "core/log.h"
 #include "game/gamemanager.h"
 #include "game/windowproc.h"
+#include "platform/audio/audiodevice.h"
 #include "platform/os/instancelock.h"
 #include "platform/os/memorystatus.h"
 #include "platform/os/windowsystem.h"
@@ -34,8 +36,13 @@ std::string JoinCommandLine(int argc, char** argv) {
 
 int RunApplication(const std::string& commandLine, platform::WindowSystem& windowSystem,
                    const ApplicationHooks& hooks) {
-    app::SetSwitches(app::ParseCommandLine(commandLine));
-    app::SetMessageBoxWindowSystem(&windowSystem);
+    // What the whole run shares, held here until the game thread has ended.
+    const app::CommandLineSwitches switches = app::ParseCommandLine(commandLine);
+    core::ServiceAttachment<const app::CommandLineSwitches> switchesAttached(app::commandLineSwitchesSlot, &switches);
+    core::ServiceAttachment<platform::WindowSystem> windowAttached(app::windowSystemSlot, &windowSystem);
+    platform::audio::AudioDeviceFactory audioDevices;
+    core::ServiceAttachment<platform::audio::AudioDeviceFactory> audioAttached(app::audioDeviceFactorySlot,
+                                                                               &audioDevices);
 
     platform::MainWindowDesc desc;
     if (hooks.prepareWindow)
@@ -77,7 +84,6 @@ int RunApplication(const std::string& commandLine, platform::WindowSystem& windo
     int exitCode = windowSystem.RunMessageLoop(proc);
     if (gameThread.joinable())
         gameThread.join();
-    app::SetMessageBoxWindowSystem(nullptr);
     return exitCode;
 }
 

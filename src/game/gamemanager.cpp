@@ -122,13 +122,6 @@ core::CClassDescriptor* CGameManager::Descriptor = nullptr;
 
 CGameManager::CGameManager() {
     HoldForEngine();
-    gameManagerSlot.Attach(this);
-    core::engineHooksSlot.Attach(this);
-}
-
-CGameManager::~CGameManager() {
-    core::engineHooksSlot.Detach(this);
-    gameManagerSlot.Detach(this);
 }
 
 void CGameManager::SetStatisticsDisplay(bool on) {

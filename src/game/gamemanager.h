@@ -21,6 +21,7 @@
 #include "core/interfaces.h"
 #include "files/optionsblock.h"
 #include "game/framelimiter.h"
+#include "game/levelmgr.h"
 #include "game/levelstates.h"
 #include "game/services.h"
 
@@ -45,7 +46,7 @@ std::mutex& GameLock();
 class CGameManager : public core::CBase, public core::IEngineHooks {
 public:
     CGameManager();
-    ~CGameManager() override;
+    ~CGameManager() override = default;
 
     // The whole life of the game thread: kernel, game manager, start, main loop, shutdown, then the close
     // request to the window.
@@ -175,6 +176,13 @@ private:
     CFrameLimiter menuLimiter_{MaxMenuFramesPerSecond};
     // A box for the player that start-up could show only once input works.
     std::string startupNotice_;
+    // What every level of the run shares.
+    LevelRunState levelRunState_;
+    core::ServiceAttachment<LevelRunState> levelRunStateAttached_{levelRunStateSlot, &levelRunState_};
+
+    // In its slots for its whole life; declared last, so it leaves them before any member goes.
+    core::ServiceAttachment<CGameManager> attached_{gameManagerSlot, this};
+    core::ServiceAttachment<core::IEngineHooks> attachedForEngine_{core::engineHooksSlot, this};
 };
 
 // The name a key binding shows for an input code: for a key (a code below 1280) the character it types in the

@@ -46,24 +46,27 @@ uint8_t ColorByte(float component) {
 
 core::CClassDescriptor* CLevelMgr::Descriptor = nullptr;
 
-LevelDisplaySwitches& DisplaySwitches() {
-    static LevelDisplaySwitches switches;
-    return switches;
+const LevelDisplaySwitches& DisplaySwitches() {
+    static constexpr LevelDisplaySwitches allOff;
+    const LevelRunState* run = GetLevelRunState();
+    return run != nullptr ? run->display : allOff;
+}
+
+LevelRunState& CLevelMgr::RunState() {
+    if (LevelRunState* run = GetLevelRunState())
+        return *run;
+    if (!ownRunState_) {
+        ownRunState_ = std::make_unique<LevelRunState>();
+        ownRunStateAttached_ =
+            std::make_unique<core::ServiceAttachment<LevelRunState>>(levelRunStateSlot, ownRunState_.get());
+    }
+    return *ownRunState_;
 }
 
 CLevelMgr::CLevelMgr() {
     HoldForEngine();
-    {
-        std::lock_guard lock(core::ServiceLock());
-        levelManagerSlot.Attach(this);
-    }
     if (ILevelWorld* world = GetLevelWorld())
         visitContext_ = world->CreateFrameContext();
-}
-
-CLevelMgr::~CLevelMgr() {
-    std::lock_guard lock(core::ServiceLock());
-    levelManagerSlot.Detach(this);
 }
 
 core::CBase* CLevelMgr::Scene() const {
@@ -457,13 +460,12 @@ void CLevelMgr::UpdateFrame(float dt) {
 
 void CLevelMgr::SaveScreenshots(ILevelRenderer& renderer) {
     if (screenshotRequested) {
-        // Numbered across the whole run, so screenshots of later levels never overwrite earlier ones; a failed
-        // write is not retried and still takes its number.
-        static int32_t screenshotCounter = 0;
-        const std::string name = "screenshot" + std::to_string(screenshotCounter) + ".bmp";
+        // A failed write is not retried and still takes its number.
+        int32_t& number = RunState().nextScreenshot;
+        const std::string name = "screenshot" + std::to_string(number) + ".bmp";
         if (!renderer.SaveScreenshot(name))
             core::LogPrintf(core::LogLevel::Warning, "%s could not be written", name.c_str());
-        ++screenshotCounter;
+        ++number;
     }
     if (!capturing)
         return;

@@ -57,7 +57,18 @@ struct LevelDisplaySwitches {
     bool showSoundSources = false;
     bool statsEventOn = false;
 };
-LevelDisplaySwitches& DisplaySwitches();
+
+// What the levels of one run share: the display switches, and the number of the next screenshot (numbered
+// across the run, so screenshots of later levels never overwrite earlier ones). The game manager owns it and
+// holds it in levelRunStateSlot; a level manager that finds none there (a tool, a test) keeps its own while it
+// lives.
+struct LevelRunState {
+    LevelDisplaySwitches display;
+    int32_t nextScreenshot = 0;
+};
+
+// The run's display switches; all off while no game or level manager keeps them.
+const LevelDisplaySwitches& DisplaySwitches();
 
 class CLevelMgr : public core::CBase {
 public:
@@ -70,7 +81,7 @@ public:
     static constexpr double MaxIdleFramesPerSecond = 60.0;
 
     CLevelMgr();
-    ~CLevelMgr() override;
+    ~CLevelMgr() override = default;
 
     // Runs the level's script from its pack, binds the scene, cameras and player; false (after a message box)
     // when the script fails or there is no "/gfx/scene/viewer_000".
@@ -211,6 +222,9 @@ public:
     // camera's position ("time:00:01:07.25 [0.02] ", "viewer:[x, y, z]", an empty line).
     static std::string StatisticsLines(uint32_t levelTimeMs, float dt, const math::Vec3& viewer);
 
+    // The run's state: the game manager's, else this level's own.
+    LevelRunState& RunState();
+
 private:
     // The pause menu's Enter and arrow keys.
     void HandlePauseMenuKeys(uint32_t current, uint32_t previous);
@@ -227,6 +241,8 @@ private:
     void UpdateMouseCapture();
     uint32_t FogColor(const IFrameContext& context, const FrameView& view) const;
 
+    std::unique_ptr<LevelRunState> ownRunState_;
+    std::unique_ptr<core::ServiceAttachment<LevelRunState>> ownRunStateAttached_;
     uint32_t sceneHandle_ = 0;
     uint32_t uiRootHandle_ = 0;
     uint32_t containerRootHandle_ = 0;
@@ -248,6 +264,9 @@ private:
     bool pauseRequestValue_ = false;
     uint32_t pauseStartTime_ = 0;
     CFrameLimiter pauseLimiter_{MaxIdleFramesPerSecond};
+
+    // In its slot for its whole life; declared last, so it leaves it before any member goes.
+    core::ServiceAttachment<CLevelMgr> attached_{levelManagerSlot, this};
 };
 
 } // namespace game

@@ -47,8 +47,8 @@ template <bool CLevelMgr::*Field> bool CmdSetSwitch(core::CBase* o, core::CComma
 }
 
 // The switches of the whole run.
-template <bool LevelDisplaySwitches::*Field> bool CmdSetDisplaySwitch(core::CBase*, core::CCommandPrototype* p) {
-    DisplaySwitches().*Field = p->ArgBool(0);
+template <bool LevelDisplaySwitches::*Field> bool CmdSetDisplaySwitch(core::CBase* o, core::CCommandPrototype* p) {
+    Level(o)->RunState().display.*Field = p->ArgBool(0);
     return true;
 }
 

@@ -259,7 +259,7 @@ void CLevelMgr::FireInputEvents(app::IInputManager& input, bool pageDown, bool p
     if (kernel != nullptr)
         kernel->PushCurrent(this);
 
-    bool& statsEventOn = DisplaySwitches().statsEventOn;
+    bool& statsEventOn = RunState().display.statsEventOn;
     if (!statsEventOn && held(app::ActionShowStats)) {
         FireEvent("stats_on");
         statsEventOn = true;

@@ -17,9 +17,12 @@ class ILevelPools;
 class IPlayerControls;
 class IStateMachines;
 class ILevelCollision;
+struct LevelRunState;
 
 inline core::ServiceSlot<CGameManager> gameManagerSlot;
 inline core::ServiceSlot<CLevelMgr> levelManagerSlot;
+// What the levels of a run share, kept by the game manager.
+inline core::ServiceSlot<LevelRunState> levelRunStateSlot;
 // Filled at start-up by the world and the render areas (world::InstallLevelWorld, render::InstallLevelRenderer).
 inline core::ServiceSlot<ILevelWorld> levelWorldSlot;
 inline core::ServiceSlot<ILevelRenderer> levelRendererSlot;
@@ -43,6 +46,9 @@ inline CGameManager* GetGameManager() {
 // The running level, or null between levels.
 inline CLevelMgr* GetLevelManager() {
     return levelManagerSlot.Get();
+}
+inline LevelRunState* GetLevelRunState() {
+    return levelRunStateSlot.Get();
 }
 inline ILevelWorld* GetLevelWorld() {
     return levelWorldSlot.Get();

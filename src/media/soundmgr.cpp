@@ -91,7 +91,8 @@ bool CSoundManager2::Init() {
     core::CBase::Init();
     if (device_ || app::Switches().noSound)
         return true;
-    return InitWithDevice(audio::CreateAudioDevice());
+    audio::AudioDeviceFactory* devices = app::GetAudioDeviceFactory();
+    return InitWithDevice(devices != nullptr ? devices->Create() : audio::CreateAudioDevice());
 }
 
 bool CSoundManager2::InitWithDevice(std::unique_ptr<audio::AudioDevice> device) {

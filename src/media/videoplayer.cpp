@@ -140,16 +140,10 @@ core::CBase* CVideoPlayer::ClassFactory(core::CClassDescriptor*) {
 
 CVideoPlayer::CVideoPlayer() {
     HoldForEngine();
-    videoPlayerSlot.Attach(this);
-    app::videoPlayerSlot.Attach(this);
-    game::levelVideoSlot.Attach(this);
 }
 
 CVideoPlayer::~CVideoPlayer() {
     CloseDecoder();
-    game::levelVideoSlot.Detach(this);
-    app::videoPlayerSlot.Detach(this);
-    videoPlayerSlot.Detach(this);
 }
 
 bool CVideoPlayer::Init() {

@@ -25,8 +25,10 @@
 #include <vector>
 
 #include "app/interfaces.h"
+#include "app/services.h"
 #include "core/base.h"
 #include "game/interfaces.h"
+#include "game/services.h"
 #include "media/services.h"
 #include "platform/audio/audiodevice.h"
 #include "platform/video/videodecoder.h"
@@ -223,6 +225,11 @@ private:
     uint64_t baseMs_ = 0;
     uint32_t baseFrame_ = 1;
     std::string lastError_;
+
+    // In its slots for its whole life; declared last, so it leaves them before any member goes.
+    core::ServiceAttachment<CVideoPlayer> attached_{videoPlayerSlot, this};
+    core::ServiceAttachment<app::IVideoPlayer> attachedForApp_{app::videoPlayerSlot, this};
+    core::ServiceAttachment<game::ILevelVideo> attachedForLevel_{game::levelVideoSlot, this};
 };
 
 } // namespace media

@@ -41,7 +41,6 @@ core::CBase* CQODManager::ClassFactory(core::CClassDescriptor*) {
 
 CQODManager::CQODManager() {
     HoldForEngine();
-    qodManagerSlot.Attach(this);
 }
 
 CQODManager::~CQODManager() {
@@ -56,7 +55,6 @@ CQODManager::~CQODManager() {
             if (handle != 0)
                 device_->DeleteVertexShader(std::exchange(handle, 0));
     }
-    qodManagerSlot.Detach(this);
 }
 
 bool CQODManager::Fail(std::string text) {

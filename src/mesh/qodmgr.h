@@ -82,6 +82,9 @@ private:
     CQOD* cylinder_ = nullptr;
     uint32_t declarations_[4] = {};
     uint32_t shaders_[4] = {};
+
+    // In its slot for its whole life; declared last, so it leaves it before any member goes.
+    core::ServiceAttachment<CQODManager> attached_{qodManagerSlot, this};
 };
 
 

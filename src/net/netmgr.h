@@ -168,6 +168,8 @@ public:
     int32_t gameType = 0; // NetGameType: "DM" 0, "TDM" 1, "LMS" 2
     // "TDM": players play in groups (balanced spawns, teammates' name tags).
     bool IsTeamGame() const { return gameType == 1; }
+    // The ships' "showallnames": name tags over every ship, in every network game of the run.
+    bool showAllNames = false;
     std::string serverName = "DEFAULT";
     std::string levelDescription;
     // Where the search sends its probes: 255.255.255.255 on the discovery port, unless the environment names

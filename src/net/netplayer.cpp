@@ -84,7 +84,8 @@ void CNetPlayer::OnCollision(world::ContactRecord& contact) {
 }
 
 bool CNetPlayer::NameTagShown() const {
-    if (showAllNames)
+    CNetMgr* net = GetNetManager();
+    if (net != nullptr && net->showAllNames)
         return true;
     game::CLevelMgr* level = game::GetLevelManager();
     core::CBase* player = level != nullptr ? level->GetPlayerObject() : nullptr;
@@ -93,7 +94,6 @@ bool CNetPlayer::NameTagShown() const {
     if (auto* control = dynamic_cast<const actors::INetShipControl*>(PlayerControllerOf(player));
         control != nullptr && control->IsAimedAt(GetHandle()))
         return true;
-    CNetMgr* net = GetNetManager();
     const auto* mine = dynamic_cast<const CNetPlayer*>(player);
     return net != nullptr && net->IsTeamGame() && mine != nullptr && mine->group == group;
 }

@@ -52,8 +52,6 @@ public:
     static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
     static void RegisterCommands(core::CClassDescriptor* descriptor);
     static core::CClassDescriptor* Descriptor;
-    // "showallnames": name tags over every ship.
-    static inline bool showAllNames = false;
 
     std::string playerName;
     uint32_t group = 0;

@@ -1,7 +1,9 @@
 // The script commands of the network player ship ("cnetplayer").
 #include "core/classdescriptor.h"
 #include "core/commandprototype.h"
+#include "net/netmgr.h"
 #include "net/netplayer.h"
+#include "net/services.h"
 
 namespace net {
 namespace netplayer_cmds {
@@ -58,8 +60,12 @@ bool CmdGetPoints(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdShowAllNames(core::CBase*, core::CCommandPrototype* p) {
-    CNetPlayer::showAllNames = p->ArgBool(0);
+// The switch belongs to the network manager, which outlives the ships and the levels of the run.
+bool CmdShowAllNames(core::CBase* o, core::CCommandPrototype* p) {
+    CNetMgr* net = GetNetManager();
+    if (net == nullptr)
+        return p->Fail("%s.showallnames - no network manager.", o->GetName().c_str());
+    net->showAllNames = p->ArgBool(0);
     return true;
 }
 

@@ -7,8 +7,6 @@
 namespace particles {
 
 CParticleBuffers::CParticleBuffers(render::CRenderDevice* device) {
-    particleBuffersSlot.Attach(this);
-    render::particleBuffersSlot.Attach(this);
     if (device == nullptr)
         return;
     vertices_.Create(device, ParticleVertexBytes, ParticleFvf, 0);
@@ -31,8 +29,6 @@ CParticleBuffers::CParticleBuffers(render::CRenderDevice* device) {
 CParticleBuffers::~CParticleBuffers() {
     indices_.Release();
     vertices_.Release();
-    render::particleBuffersSlot.Detach(this);
-    particleBuffersSlot.Detach(this);
 }
 
 CParticleBuffers* CParticleBuffers::Get() {

@@ -10,8 +10,10 @@
 // indices. Game thread only.
 #include <cstdint>
 
+#include "particles/services.h"
 #include "render/frameobject.h"
 #include "render/gpubuffers.h"
+#include "render/services.h"
 
 namespace render {
 class CRenderDevice;
@@ -68,6 +70,10 @@ private:
     render::CDynamicVB vertices_;
     render::CStaticIB indices_;
     uint32_t users_ = 0;
+
+    // In its slots for its whole life; declared last, so it leaves them before any member goes.
+    core::ServiceAttachment<CParticleBuffers> attached_{particleBuffersSlot, this};
+    core::ServiceAttachment<render::IParticleBuffers> attachedForRender_{render::particleBuffersSlot, this};
 };
 
 } // namespace particles

@@ -190,14 +190,6 @@ void CVehicleCtrl2Instance::ComputeWheelForces(float dt) {
     }
 }
 
-CVehicleSys::CVehicleSys() {
-    vehicleSysSlot.Attach(this);
-}
-
-CVehicleSys::~CVehicleSys() {
-    vehicleSysSlot.Detach(this);
-}
-
 VehicleContact& CVehicleSys::AddContact(uint32_t contactWord, uint32_t vehicle) {
     VehicleContact& c = contacts_.emplace_back();
     c.word = contactWord;

@@ -16,6 +16,7 @@
 #include "core/base.h"
 #include "math/types.h"
 #include "sim/healthctrl2.h"
+#include "sim/services.h"
 
 namespace sim {
 
@@ -103,8 +104,8 @@ struct VehicleContact {
 // owns the contact records the wheels add; nothing reads them yet.
 class CVehicleSys : public core::CBase {
 public:
-    CVehicleSys();
-    ~CVehicleSys() override;
+    CVehicleSys() = default;
+    ~CVehicleSys() override = default;
 
     // A record with the word and the vehicle's object handle, the rest zero.
     VehicleContact& AddContact(uint32_t word, uint32_t vehicle);
@@ -118,6 +119,9 @@ public:
 
 private:
     std::vector<VehicleContact> contacts_;
+
+    // In its slot for its whole life; declared last, so it leaves it before any member goes.
+    core::ServiceAttachment<CVehicleSys> attached_{vehicleSysSlot, this};
 };
 
 } // namespace sim

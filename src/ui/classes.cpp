@@ -9,6 +9,7 @@
 #include "ui/menuscroller.h"
 #include "ui/menuslider.h"
 #include "ui/menutextfield.h"
+#include "ui/services.h"
 
 namespace ui {
 
@@ -25,6 +26,9 @@ void InstallUiClasses() {
     core::SetClassImplementation("cmenucoloranim", CMenuColorAnim::ClassInit, CMenuColorAnim::ClassFactory);
     core::SetClassImplementation("cmenutransanim", CMenuTransAnim::ClassInit, CMenuTransAnim::ClassFactory);
     core::SetClassImplementation("ccockpit2", CCockpit2::ClassInit, CCockpit2::ClassFactory);
+    // The run's HUD colours, attached once however often this is called; a test puts its own over them.
+    static HudColors hudColors;
+    static core::ServiceAttachment<HudColors> hudColorsAttached(hudColorsSlot, &hudColors);
 }
 
 } // namespace ui

@@ -23,6 +23,7 @@
 #include "render/renderdevice.h"
 #include "render/services.h"
 #include "sim/objcontainer.h"
+#include "ui/services.h"
 #include "world/viewer.h"
 
 namespace ui {
@@ -71,10 +72,10 @@ int HudColors::Find(const std::string& name) {
     return -1;
 }
 
-HudColors& CCockpit2::Colors() {
-    // One table for every cockpit of the process: a level's scripts colour the HUD once and it stays so.
-    static HudColors colors;
-    return colors;
+const HudColors& CCockpit2::Colors() {
+    static const HudColors defaults;
+    const HudColors* colors = GetHudColors();
+    return colors != nullptr ? *colors : defaults;
 }
 
 int32_t CCockpit2::CheckedTexture(int32_t index) {

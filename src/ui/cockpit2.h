@@ -50,7 +50,8 @@ uint32_t ColorLerp8(uint32_t from, uint32_t to, uint32_t f);
 // The 8-bit factor of a float: the low 8 bits of trunc(v x 255).
 uint32_t LerpFactor(float v);
 
-// The HUD colours, shared by every cockpit of the process and changed only by "sethudcolor".
+// The HUD colours, shared by every cockpit of the run and changed only by "sethudcolor": a level's scripts colour
+// the HUD once and it stays so. One table is held in hudColorsSlot (ui/services.h).
 struct HudColors {
     enum Index {
         Outline,
@@ -201,7 +202,8 @@ public:
     void DrawHudQuad(float x, float y, float z, float w, float h, float u, float v, float du, float dv,
                      uint32_t colour);
 
-    static HudColors& Colors();
+    // The run's HUD colours; the defaults while none are held.
+    static const HudColors& Colors();
     // The texture index when the device knows it, else 0.
     static int32_t CheckedTexture(int32_t index);
 

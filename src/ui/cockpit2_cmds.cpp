@@ -7,6 +7,7 @@
 #include "render/services.h"
 #include "sim/objcontainer.h"
 #include "ui/cockpit2.h"
+#include "ui/services.h"
 
 namespace ui {
 namespace {
@@ -135,11 +136,14 @@ bool CmdShowAlways(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdSetHudColor(core::CBase*, core::CCommandPrototype* p) {
+bool CmdSetHudColor(core::CBase* o, core::CCommandPrototype* p) {
     const int index = HudColors::Find(p->ArgString(0));
     if (index < 0)
         return false;
-    CCockpit2::Colors().value[static_cast<size_t>(index)] = static_cast<uint32_t>(p->ArgInt(1));
+    HudColors* colors = GetHudColors();
+    if (colors == nullptr)
+        return p->Fail("%s.sethudcolor - no HUD colours.", o->GetName().c_str());
+    colors->value[static_cast<size_t>(index)] = static_cast<uint32_t>(p->ArgInt(1));
     return true;
 }
 

@@ -48,13 +48,11 @@ float Jitter(float amplitude) {
 // ---- the shared buffer -----------------------------------------------------------------------------------------
 
 BoltBuffer::BoltBuffer() {
-    boltBufferSlot.Attach(this);
     Get();
 }
 
 BoltBuffer::~BoltBuffer() {
     buffer_.Release();
-    boltBufferSlot.Detach(this);
 }
 
 render::CDynamicVB* BoltBuffer::Get() {

@@ -13,6 +13,7 @@
 #include "math/types.h"
 #include "render/gpubuffers.h"
 #include "world/obj.h"
+#include "world/services.h"
 
 namespace world {
 
@@ -30,6 +31,9 @@ public:
 
 private:
     render::CDynamicVB buffer_;
+
+    // In its slot for its whole life; declared last, so it leaves it before any member goes.
+    core::ServiceAttachment<BoltBuffer> attached_{boltBufferSlot, this};
 };
 
 class CBolt : public CObj {

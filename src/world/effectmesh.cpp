@@ -83,14 +83,6 @@ void SoftwareProcessing(render::CRenderDevice& device, bool on) {
 
 // ---- CEffectMeshShared ---------------------------------------------------------------------------------------------
 
-CEffectMeshShared::CEffectMeshShared() {
-    effectMeshSlot.Attach(this);
-}
-
-CEffectMeshShared::~CEffectMeshShared() {
-    effectMeshSlot.Detach(this);
-}
-
 CEffectMeshShared* CEffectMeshShared::Get() {
     return effectMeshSlot.Get();
 }

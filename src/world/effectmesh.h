@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "render/gpubuffers.h"
+#include "world/services.h"
 #include "world/smesh.h"
 
 namespace world {
@@ -32,13 +33,16 @@ public:
     uint32_t PhaseCount() const { return phaseCount_; }
 
 private:
-    CEffectMeshShared();
-    ~CEffectMeshShared();
+    CEffectMeshShared() = default;
+    ~CEffectMeshShared() = default;
 
     uint32_t users_[2] = {};
     uint32_t shaders_[2] = {};
     render::CStaticVB phases_;
     uint32_t phaseCount_ = 0;
+
+    // In its slot for its whole life; declared last, so it leaves it before any member goes.
+    core::ServiceAttachment<CEffectMeshShared> attached_{effectMeshSlot, this};
 };
 
 class CVrMesh : public CSMesh {

@@ -113,15 +113,11 @@ core::CBase* CHeapEntry::ClassFactory(core::CClassDescriptor*) {
 
 CHeapMgr::CHeapMgr() {
     HoldForEngine();
-    heapMgrSlot.Attach(this);
-    game::levelPoolsSlot.Attach(this);
     HeapDirectory();
 }
 
 CHeapMgr::~CHeapMgr() {
     DeleteAllEntries();
-    game::levelPoolsSlot.Detach(this);
-    heapMgrSlot.Detach(this);
 }
 
 core::CBase* CHeapMgr::HeapDirectory() {

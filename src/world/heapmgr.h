@@ -23,7 +23,9 @@
 #include "core/base.h"
 #include "core/poolallocator.h"
 #include "game/interfaces.h"
+#include "game/services.h"
 #include "math/types.h"
+#include "world/services.h"
 
 namespace world {
 
@@ -133,6 +135,10 @@ private:
     float overrideLifetime_ = 0;
     float overridePreexit_ = 0;
     bool overrideSet_ = false;
+
+    // In its slots for its whole life; declared last, so it leaves them before any member goes.
+    core::ServiceAttachment<CHeapMgr> attached_{heapMgrSlot, this};
+    core::ServiceAttachment<game::ILevelPools> attachedForLevel_{game::levelPoolsSlot, this};
 };
 
 // Sets (or clears) the out-of-collision bit over the object's whole subtree, children first.

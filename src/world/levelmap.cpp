@@ -29,8 +29,6 @@ constexpr int DefaultAtlasSide = 1024;
 core::CClassDescriptor* CLevelMap::Descriptor = nullptr;
 
 CLevelMap::CLevelMap() {
-    levelMapSlot.Attach(this);
-    render::shadowTerrainSlot.Attach(this);
     const app::CConfigInfo* config = app::GetConfigInfo();
     const bool shadows = config == nullptr || config->GetInt(app::CFG_GFX_SHADOWS) != 0;
     renderer_.Create(render::GetRenderDevice(), shadows);
@@ -38,8 +36,6 @@ CLevelMap::CLevelMap() {
 
 CLevelMap::~CLevelMap() {
     renderer_.Release();
-    render::shadowTerrainSlot.Detach(this);
-    levelMapSlot.Detach(this);
 }
 
 bool CLevelMap::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {

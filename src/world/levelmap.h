@@ -18,9 +18,11 @@
 
 #include "math/types.h"
 #include "render/frameobject.h"
+#include "render/services.h"
 #include "render/shadowbuffer.h"
 #include "world/gamepotential.h"
 #include "world/obj.h"
+#include "world/services.h"
 #include "world/terrainmap.h"
 #include "world/terrainrenderer.h"
 
@@ -120,6 +122,10 @@ private:
     std::array<float, 2> refHeights_{1000.0f, 2000.0f};
     int32_t showBox_ = 0;
     CTerrainRenderer renderer_;
+
+    // In its slots for its whole life; declared last, so it leaves them before any member goes.
+    core::ServiceAttachment<CLevelMap> attached_{levelMapSlot, this};
+    core::ServiceAttachment<const render::IShadowTerrain> attachedForShadows_{render::shadowTerrainSlot, this};
 };
 
 } // namespace world

@@ -66,14 +66,6 @@ uint32_t BlendColour(uint32_t a, uint32_t b, uint32_t g) {
 
 // ---- the shared block ------------------------------------------------------------------------------------------
 
-StripScratch::StripScratch() {
-    stripScratchSlot.Attach(this);
-}
-
-StripScratch::~StripScratch() {
-    stripScratchSlot.Detach(this);
-}
-
 StripScratch* CPolyStrip::Scratch() {
     return stripScratchSlot.Get();
 }

@@ -22,6 +22,7 @@
 #include "math/types.h"
 #include "render/frameobject.h"
 #include "world/obj.h"
+#include "world/services.h"
 
 namespace world {
 
@@ -40,11 +41,15 @@ inline constexpr uint32_t StripFvf = 0x142;
 class StripScratch {
 public:
     static constexpr uint32_t VertexCount = 2048;
-    StripScratch();
-    ~StripScratch();
+    StripScratch() = default;
+    ~StripScratch() = default;
     StripScratch(const StripScratch&) = delete;
     StripScratch& operator=(const StripScratch&) = delete;
     StripVertex vertices[VertexCount];
+
+private:
+    // In its slot for its whole life; declared last, so it leaves it before any member goes.
+    core::ServiceAttachment<StripScratch> attached_{stripScratchSlot, this};
 };
 
 enum class StripMode : int32_t { Strip = 0, Rail = 1 };

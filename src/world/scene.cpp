@@ -11,11 +11,6 @@ core::CClassDescriptor* CScene::Descriptor = nullptr;
 
 CScene::CScene() {
     HoldForEngine();
-    sceneSlot.Attach(this);
-}
-
-CScene::~CScene() {
-    sceneSlot.Detach(this);
 }
 
 void CScene::VisitChildren(render::FrameVisitContext& context) {

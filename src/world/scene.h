@@ -11,7 +11,7 @@ namespace world {
 class CScene : public CObj {
 public:
     CScene();
-    ~CScene() override;
+    ~CScene() override = default;
 
     using CObj::Update;
     // The tick of the whole world. Once after a level has loaded with dt 0 and no controllers (bounds of
@@ -27,6 +27,10 @@ public:
     static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
     static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
     static core::CClassDescriptor* Descriptor;
+
+private:
+    // In its slot for its whole life; declared last, so it leaves it before any member goes.
+    core::ServiceAttachment<CScene> attached_{sceneSlot, this};
 };
 
 } // namespace world

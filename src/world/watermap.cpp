@@ -76,16 +76,12 @@ CWaterMap::CWaterMap() {
     const app::CConfigInfo* config = app::GetConfigInfo();
     const int32_t reflections = config != nullptr ? config->GetInt(app::CFG_GFX_WATERREFLECTIONS) : reflect::All;
     reflectionMask_ = static_cast<uint8_t>(reflections & reflect::All);
-    waterSurfaceSlot.Attach(this);
-    render::waterReflectionSlot.Attach(this);
     spectrum_.Build(WaveSpectrum::Size);
     renderer_.Create(render::GetRenderDevice());
 }
 
 CWaterMap::~CWaterMap() {
     renderer_.Release();
-    render::waterReflectionSlot.Detach(this);
-    waterSurfaceSlot.Detach(this);
 }
 
 bool CWaterMap::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {

@@ -20,8 +20,10 @@
 
 #include "math/types.h"
 #include "render/frameobject.h"
+#include "render/services.h"
 #include "world/interfaces.h"
 #include "world/obj.h"
+#include "world/services.h"
 #include "world/watergrid.h"
 #include "world/waterrenderer.h"
 #include "world/wavefield.h"
@@ -179,6 +181,10 @@ private:
     bool adaptRefHeight_ = true;
     bool usePixelProgram_ = true;
     CWaterRenderer renderer_;
+
+    // In its slots for its whole life; declared last, so it leaves them before any member goes.
+    core::ServiceAttachment<IWaterSurface> attached_{waterSurfaceSlot, this};
+    core::ServiceAttachment<render::IWaterReflection> attachedForReflection_{render::waterReflectionSlot, this};
 };
 
 } // namespace world

@@ -41,7 +41,6 @@ protected:
         actors::InstallActorClasses();
     }
     void SetUp() override {
-        app::messageBoxPresenterSlot.Attach(&boxes);
         CollisionTest::SetUp();
         Ok("create cfilemgr sys/filemgr");
         files::GetFileManager()->SetWorkingDirectory(dir.Path());
@@ -50,10 +49,6 @@ protected:
         ASSERT_NE(ai, nullptr);
         // No drag, no damping, no spin limit worth speaking of: the forces alone move the ship.
         Ok("/ctrl/ai.setkdl 0; /ctrl/ai.setkda 0; /ctrl/ai.setangvelmax {1000 1000 1000}");
-    }
-    void TearDown() override {
-        CollisionTest::TearDown();
-        app::messageBoxPresenterSlot.Detach(&boxes);
     }
 
     // A ship at the position with the pilot attached; gravity cancelled by an applied force unless `weight`.
@@ -118,6 +113,7 @@ protected:
 
     testsupport::TempDir dir;
     AnsweringBoxes boxes;
+    core::ServiceAttachment<app::IMessageBoxPresenter> boxesAttached{app::messageBoxPresenterSlot, &boxes};
     actors::CAICtrl2* ai = nullptr;
 };
 

@@ -145,15 +145,10 @@ protected:
     void SetUp() override {
         world::InstallWorldClasses();
         actors::InstallActorClasses();
-        app::messageBoxPresenterSlot.Attach(&boxes);
         KernelTest::SetUp();
         objects().RegisterClass("ctestfsmhost", TestHost::ClassInit, core::DoNothing, TestHost::ClassFactory);
         testsupport::RegisterTestControllerClass(objects());
         Ok("set ::log {}");
-    }
-    void TearDown() override {
-        KernelTest::TearDown();
-        app::messageBoxPresenterSlot.Detach(&boxes);
     }
 
     // A machine at the path with the named states, each logging "NAME-EVENT" for "init", "exit" and "run".
@@ -190,6 +185,7 @@ protected:
     }
 
     RecordingBoxes boxes;
+    core::ServiceAttachment<app::IMessageBoxPresenter> boxesAttached{app::messageBoxPresenterSlot, &boxes};
 };
 
 } // namespace fsmtest

@@ -27,9 +27,6 @@ struct ParseCase {
 
 class ConditionLine : public ::testing::Test {
 protected:
-    void SetUp() override { app::messageBoxPresenterSlot.Attach(&boxes); }
-    void TearDown() override { app::messageBoxPresenterSlot.Detach(&boxes); }
-
     actors::FSMTransition Parse(const std::string& line, bool* ok = nullptr) {
         actors::FSMTransition t;
         t.words.push_back("next");
@@ -42,6 +39,7 @@ protected:
     }
 
     fsmtest::RecordingBoxes boxes;
+    core::ServiceAttachment<app::IMessageBoxPresenter> boxesAttached{app::messageBoxPresenterSlot, &boxes};
 };
 
 TEST_F(ConditionLine, StoresEachTokensArgumentInTheFormHostsCompare) {

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "actors/classes.h"
 #include "actors/player.h"
 #include "actors/playerctrl2.h"
+#include "actors/services.h"
 #include "files/filemgr.h"
 #include "game/gamemanager.h"
 #include "media/classes.h"
@@ -47,7 +49,8 @@ protected:
         input = media::GetInputMgr();
         ASSERT_NE(input, nullptr);
         Ok("set ::log {}");
-        actors::CPlayerCtrl2Instance::Shared() = actors::PlayerSharedState{};
+        // What every player ship shares outlives a test: each test's ships share a state of their own.
+        sharedAttached.emplace(actors::playerSharedStateSlot, &shared);
     }
 
     // The template made, configured by the script, and attached to a new ship at the position.
@@ -96,6 +99,8 @@ protected:
     actors::CPlayerCtrl2* ctrl = nullptr;
     actors::CPlayer* ship = nullptr;
     actors::CPlayerCtrl2Instance* instance = nullptr;
+    actors::PlayerSharedState shared;
+    std::optional<core::ServiceAttachment<actors::PlayerSharedState>> sharedAttached;
 };
 
 } // namespace playertest

@@ -207,8 +207,6 @@ class FailingMenu final : public core::CBase, public app::IMenuManager {
 public:
     static inline int starts = 0;
     static inline int frames = 0;
-    FailingMenu() { app::menuManagerSlot.Attach(this); }
-    ~FailingMenu() override { app::menuManagerSlot.Detach(this); }
     bool Init() override {
         if (++starts == 3)
             game::GetGameManager()->RequestQuit();
@@ -224,6 +222,9 @@ public:
     }
     static core::CBase* Factory(core::CClassDescriptor*) { return new FailingMenu; }
     static core::CBase* PlainFactory(core::CClassDescriptor*) { return new core::CBase; }
+
+private:
+    core::ServiceAttachment<app::IMenuManager> attached_{app::menuManagerSlot, this};
 };
 
 TEST_F(Application, AMenuThatFailsToStartLeavesNoManagerAndIsStartedAgain) {

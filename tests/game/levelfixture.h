@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,7 @@ public:
 private:
     game::ILevelWorld& real_;
     std::string none_;
+    core::ServiceAttachment<game::ILevelWorld> attached_{game::levelWorldSlot, this};
 };
 
 // The sound manager's system sounds, as the level plays them.
@@ -232,11 +234,8 @@ protected:
         game::InstallGameClasses();
         world::InstallWorldClasses();
         world::InstallLevelWorld();
-        recordingWorld = std::make_unique<RecordingWorld>(*game::GetLevelWorld());
-        game::levelWorldSlot.Attach(recordingWorld.get());
-        game::levelRendererSlot.Attach(&renderer);
+        recordingWorld.emplace(*game::GetLevelWorld());
         steps.clear();
-        game::DisplaySwitches() = {}; // what holds for a whole run starts afresh with each test
         KernelTest::SetUp();
         root.MakeDir("data");
         Ok("create cfilemgr sys/filemgr");
@@ -246,9 +245,7 @@ protected:
     }
     void TearDown() override {
         KernelTest::TearDown();
-        game::DisplaySwitches() = {};
-        game::levelRendererSlot.Detach(&renderer);
-        game::levelWorldSlot.Detach(recordingWorld.get());
+        recordingWorld.reset();
     }
 
     void Pack(const std::string& name, const testsupport::PackFiles& content) {
@@ -270,7 +267,8 @@ protected:
     testsupport::FakeClock clock;
     testsupport::TempDir root;
     CountingRenderer renderer;
-    std::unique_ptr<RecordingWorld> recordingWorld;
+    core::ServiceAttachment<game::ILevelRenderer> rendererAttached{game::levelRendererSlot, &renderer};
+    std::optional<RecordingWorld> recordingWorld;
     game::CGameManager* game = nullptr;
 };
 

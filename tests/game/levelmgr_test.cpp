@@ -431,6 +431,17 @@ TEST_F(Level, AScreenshotRequestWritesOneNumberedFileAndTheStatisticsGetTheirLin
     EXPECT_NE(renderer.screenshots[1], first) << "numbers go on across requests";
     EXPECT_EQ(renderer.statisticsText.rfind("time:", 0), 0u);
     EXPECT_NE(renderer.statisticsText.find("\nviewer:["), std::string::npos);
+
+    // The game manager counts for its run, from 0: the next level goes on from there.
+    EXPECT_EQ(first, "screenshot0.bmp");
+    level->Exit();
+    objects().ReleaseObject(level);
+    level = NewLevel();
+    ASSERT_TRUE(level->LoadLevel("shot.qrf"));
+    level->screenshotRequested = true;
+    level->UpdateFrame(0.02f);
+    ASSERT_EQ(renderer.screenshots.size(), 3u);
+    EXPECT_EQ(renderer.screenshots[2], "screenshot2.bmp");
 }
 
 TEST(LevelStatistics, TheLinesCarryTheLevelTimeTheFrameTimeAndTheViewer) {

@@ -6,6 +6,7 @@
 
 #include "app/commandline.h"
 #include "app/configinfo.h"
+#include "app/services.h"
 #include "core/log.h"
 #include "soundfixture.h"
 
@@ -215,10 +216,9 @@ TEST_F(SoundManager, TheVoiceCountComesFromTheSettingWithinItsBounds) {
 }
 
 TEST_F(SoundManager, WithNosoundNothingIsMadeAndNothingPlays) {
-    const app::CommandLineSwitches saved = app::Switches();
-    app::CommandLineSwitches quiet = saved;
+    app::CommandLineSwitches quiet;
     quiet.noSound = true;
-    app::SetSwitches(quiet);
+    core::ServiceAttachment<const app::CommandLineSwitches> nosound(app::commandLineSwitchesSlot, &quiet);
     Ok("create csoundmgr /sys/quiet");
     media::CSoundManager2* silent = media::GetSoundManager();
     EXPECT_TRUE(silent->Init());
@@ -231,7 +231,6 @@ TEST_F(SoundManager, WithNosoundNothingIsMadeAndNothingPlays) {
     EXPECT_EQ(silent->ChannelCount(), 0);
     silent->UpdateSound(nullptr, 0.1f, 1.0f);
     objects().DeleteObject("/sys/quiet");
-    app::SetSwitches(saved);
 }
 
 } // namespace

@@ -88,9 +88,10 @@ TEST_F(GlCutscene, TheFramesFillTheScreenInOrder) {
             distances.push_back(std::abs(c.b - q[0]) + std::abs(c.g - q[1]) + std::abs(c.r - q[2]));
         }
     });
-    app::inputManagerSlot.Attach(&probe);
-    Ok("/sys/vp.playcutscene colors");
-    app::inputManagerSlot.Detach(&probe);
+    {
+        core::ServiceAttachment<app::IInputManager> attached(app::inputManagerSlot, &probe);
+        Ok("/sys/vp.playcutscene colors");
+    }
     ASSERT_GT(frames.size(), 10u);
     // Both corners show the same frame, and the frames never go back.
     for (size_t i = 0; i + 1 < frames.size(); i += 2) {
@@ -164,9 +165,10 @@ TEST_F(DemoIntroGl, ItsSubtitlesShowAtTheirTimes) {
                                       testsupport::Crop(p, W, 0, 0, W, H), W, H);
         }
     });
-    app::inputManagerSlot.Attach(&probe);
-    Ok("/sys/vp.playcutscene intro");
-    app::inputManagerSlot.Detach(&probe);
+    {
+        core::ServiceAttachment<app::IInputManager> attached(app::inputManagerSlot, &probe);
+        Ok("/sys/vp.playcutscene intro");
+    }
     for (size_t i = 0; i < std::size(looks); ++i) {
         ASSERT_GE(letters[i], 0) << "the intro ended before " << looks[i].ms << " ms";
         if (looks[i].subtitle)

@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/commandline.h"
+#include "app/services.h"
 #include "game/gamemanager.h"
 #include "game/interfaces.h"
 #include "game/levelmgr.h"
@@ -89,8 +92,7 @@ protected:
         ASSERT_GT(player->VideoTexture(), 0);
     }
     void TearDown() override {
-        app::inputManagerSlot.Detach(&input);
-        app::SetSwitches({});
+        inputAttached.reset();
         SoundTest::TearDown();
     }
 
@@ -111,12 +113,13 @@ protected:
         player->StepAndDecode(float(ms) * 0.001f);
     }
 
-    void UseProbeInput() { app::inputManagerSlot.Attach(&input); }
+    void UseProbeInput() { inputAttached.emplace(app::inputManagerSlot, &input); }
 
     testsupport::FakeClock clock;
     render::CRenderDevice* screen = nullptr;
     CVideoPlayer* player = nullptr;
     ProbeInput input;
+    std::optional<core::ServiceAttachment<app::IInputManager>> inputAttached;
 };
 
 TEST_F(VideoTest, ACommunicationClipDecodesItsFramesIntoTheVideoTextureInOrder) {
@@ -448,12 +451,13 @@ TEST_F(Cutscene, SlowPassesStillShowASubtitleWhoseStartTheyStepOver) {
 TEST_F(Cutscene, UnderNobinkOrWithAnUnsafeNameNothingIsOpened) {
     app::CommandLineSwitches switches;
     switches.noVideo = true;
-    app::SetSwitches(switches);
+    auto nobink = std::make_unique<core::ServiceAttachment<const app::CommandLineSwitches>>(
+        app::commandLineSwitchesSlot, &switches);
     uint64_t start = platform::NowMs();
     Ok("/sys/vp.playcutscene intro");
     EXPECT_LT(platform::NowMs() - start, 100u);
     EXPECT_EQ(player->LastError(), "CVideoPlayer::SetComSeq(): Open File movies/intro.bik failed!");
-    app::SetSwitches({});
+    nobink.reset();
     for (const char* name : {"../movies/intro", "/abs", "c:\\intro"}) {
         start = platform::NowMs();
         Ok(std::string("/sys/vp.playcutscene {") + name + "}");

@@ -964,7 +964,7 @@ TEST_F(GameSession, NameTagsShowForAllForTheAimedShipOrForTeammatesInATeamGame) 
         {true, 0, 0, 1, false, true},
     };
     for (const Case& c : cases) {
-        net::CNetPlayer::showAllNames = c.all;
+        mgr->showAllNames = c.all;
         mgr->gameType = c.gameType;
         mine->group = c.myGroup;
         other->group = c.otherGroup;
@@ -973,7 +973,11 @@ TEST_F(GameSession, NameTagsShowForAllForTheAimedShipOrForTeammatesInATeamGame) 
             << "all " << c.all << " type " << c.gameType << " groups " << c.myGroup << "/" << c.otherGroup
             << " aimed " << c.aimed;
     }
-    net::CNetPlayer::showAllNames = false;
+    // Any ship's command sets the switch for every ship.
+    mgr->showAllNames = false;
+    ASSERT_FALSE(other->NameTagShown());
+    Ok(mine->GetFullName() + ".showallnames 1");
+    EXPECT_TRUE(other->NameTagShown());
 }
 
 TEST_F(GameSession, TheNetworkPlayerShipTakesItsIdFromItsName) {

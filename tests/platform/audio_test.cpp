@@ -31,6 +31,19 @@ TEST(AudioDevice, WithoutAnOutputDeviceTheNullBackEndStandsInWithOneLine) {
     EXPECT_EQ(device->Name(), "null");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("null back end"), std::string::npos) << lines[0];
+
+    // The run's factory: every sound manager after the first failure gets the null device, and nobody is told
+    // again.
+    audio::AudioDeviceFactory run;
+    lines.clear();
+    platform::SetOsLogHook([&](std::string_view line) { lines.emplace_back(line); });
+    for (int manager = 0; manager < 3; ++manager) {
+        device = run.Create();
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->Name(), "null");
+    }
+    platform::SetOsLogHook({});
+    EXPECT_EQ(lines.size(), 1u);
 }
 
 TEST(AudioDevice, GainsFollowTheDecibelScale) {

@@ -161,12 +161,13 @@ TEST_F(RenderDeviceLife, CreationClearsAndPresentsOnceAndZeroKeepsTheModeWhenRei
 
 TEST_F(RenderDeviceLife, WithoutHardwareTransformAndLightingShowsMessage46AndFails) {
     platform::NullWindowSystem window;
-    app::SetMessageBoxWindowSystem(&window);
     Caps caps;
     caps.hardwareTnL = false;
     gfx->SetCaps(caps);
-    EXPECT_FALSE(device->Init(&window, 640, 480, 0));
-    app::SetMessageBoxWindowSystem(nullptr);
+    {
+        core::ServiceAttachment<platform::WindowSystem> shown(app::windowSystemSlot, &window);
+        EXPECT_FALSE(device->Init(&window, 640, 480, 0));
+    }
     EXPECT_FALSE(device->IsReady());
     EXPECT_EQ(gfx->CountCalls("CreateDevice"), 0u);
     auto boxes = window.ShownMessageBoxes();

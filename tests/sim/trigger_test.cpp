@@ -168,7 +168,6 @@ TEST_F(TriggerTest, TheTriggerDisplayListsAndDrawsTheVolumes) {
     EXPECT_TRUE(cyl->Draw(frame.context));
     EXPECT_TRUE(sphere->Draw(frame.context));
     EXPECT_EQ(gfx->Draws().size(), 4u) << "two cylinders and two spheres";
-    game::DisplaySwitches() = {};
     (void)device;
 }
 

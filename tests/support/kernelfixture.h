@@ -38,14 +38,10 @@ public:
 class KernelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        core::scriptFileSourceSlot.Attach(&scripts);
         kernel = std::make_unique<core::Kernel>();
         ASSERT_TRUE(kernel->Ok()) << kernel->Error();
     }
-    void TearDown() override {
-        kernel.reset();
-        core::scriptFileSourceSlot.Detach(&scripts);
-    }
+    void TearDown() override { kernel.reset(); }
 
     // Evaluates and expects success; returns the result.
     std::string Ok(const std::string& script) {
@@ -63,6 +59,7 @@ protected:
     core::CObjManager& objects() { return kernel->Objects(); }
 
     MemoryScripts scripts;
+    core::ServiceAttachment<core::IScriptFileSource> scriptsAttached{core::scriptFileSourceSlot, &scripts};
     std::unique_ptr<core::Kernel> kernel;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "render/drawpasses.h"
@@ -11,6 +12,7 @@
 #include "sim/simclasses.h"
 #include "ui/classes.h"
 #include "ui/cockpit2.h"
+#include "ui/services.h"
 #include "world/viewer.h"
 #include "world/worldclasses.h"
 
@@ -22,6 +24,8 @@ protected:
         world::InstallWorldClasses();
         sim::InstallSimClasses();
         ui::InstallUiClasses();
+        // The HUD colours outlive every cockpit: each test colours a table of its own.
+        coloursAttached.emplace(ui::hudColorsSlot, &colours);
         RenderDeviceTest::SetUp();
         Create(640, 480);
         Ok("create cscene /gfx/scene; create cobj /gfx/scene/ship; create ccockpit2 /gfx/scene/cockpit");
@@ -33,9 +37,8 @@ protected:
             Ok(std::string("/gfx/scene/cockpit.onevent ") + event + " {lappend ::log " + event + "}");
     }
     void TearDown() override {
-        // The HUD colours outlive every cockpit; put back what a test changed.
-        ui::CCockpit2::Colors() = ui::HudColors{};
         RenderDeviceTest::TearDown();
+        coloursAttached.reset();
     }
 
     std::string Events() {
@@ -54,6 +57,8 @@ protected:
     }
 
     ui::CCockpit2* cockpit = nullptr;
+    ui::HudColors colours;
+    std::optional<core::ServiceAttachment<ui::HudColors>> coloursAttached;
 };
 
 TEST_F(Cockpit, CommandsFailWithTheirTexts) {

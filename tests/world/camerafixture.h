@@ -50,12 +50,7 @@ public:
 // Water of one height over x in [x0, x1) (all z), dry elsewhere.
 class StripWater final : public world::IWaterSurface {
 public:
-    StripWater(float x0, float x1, float height) : x0_(x0), x1_(x1), height_(height) {
-        world::waterSurfaceSlot.Attach(this);
-    }
-    ~StripWater() override { world::waterSurfaceSlot.Detach(this); }
-    StripWater(const StripWater&) = delete;
-    StripWater& operator=(const StripWater&) = delete;
+    StripWater(float x0, float x1, float height) : x0_(x0), x1_(x1), height_(height) {}
 
     float GetHeightAt(float x, float z) const override { return GetSurfaceHeightAt(x, z); }
     float GetSurfaceHeightAt(float x, float) const override { return x >= x0_ && x < x1_ ? height_ : 0.0f; }
@@ -64,6 +59,7 @@ public:
 
 private:
     float x0_, x1_, height_;
+    core::ServiceAttachment<world::IWaterSurface> attached_{world::waterSurfaceSlot, this};
 };
 
 class CameraTest : public SceneTest {

@@ -55,12 +55,13 @@ void ExpectVertices(const std::vector<StripVertex>& got, const std::vector<Expec
 // A water whose waves rise by a tenth of x and a hundredth of z.
 class TestWater : public world::IWaterSurface {
 public:
-    TestWater() { world::waterSurfaceSlot.Attach(this); }
-    ~TestWater() override { world::waterSurfaceSlot.Detach(this); }
     float GetHeightAt(float, float) const override { return 0; }
     float GetSurfaceHeightAt(float, float) const override { return 0; }
     float WaveHeight(const math::Vec3& p) const override { return p.x * 0.1f + p.z * 0.01f; }
     void AddWaveHeight(math::Vec3& p) const override { p.y += 0.4f * WaveHeight(p); }
+
+private:
+    core::ServiceAttachment<world::IWaterSurface> attached_{world::waterSurfaceSlot, this};
 };
 
 class Effects : public testsupport::SceneTest {

@@ -7,6 +7,7 @@
 // Units are the engine's: volumes in hundredths of a decibel (-10000 silent .. 0 full), frequencies in Hz,
 // positions in the engine's left-handed world (the OpenAL back end turns them into its right-handed one). The
 // device and everything it made belong to one thread (the game thread); buffers keep their device alive.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -139,8 +140,20 @@ enum class Backend { OpenAL, Null };
 Backend SelectedBackend();
 
 // The selected back end on the default output. When OpenAL cannot open a device, the null back end stands in
-// and one line says so (platform::OsLog).
+// and one line says so (platform::OsLog). Each call tries again; AudioDeviceFactory remembers for a run.
 std::unique_ptr<AudioDevice> CreateAudioDevice();
+
+// CreateAudioDevice for a whole run. A machine without a sound output has none for the whole run: the sound
+// manager is made again for the menu and every level, and each would try again, wait for the system and say so
+// again. So after the first failure every device is the null one, and the line is said once. Owned by the
+// application; any thread may create.
+class AudioDeviceFactory {
+public:
+    std::unique_ptr<AudioDevice> Create();
+
+private:
+    std::atomic<bool> noOutput_{false};
+};
 std::unique_ptr<AudioDevice> CreateNullAudioDevice();
 // Null, with the reason in error, when no output device opens.
 std::unique_ptr<AudioDevice> CreateOpenALDevice(std::string& error);

@@ -30,15 +30,16 @@ std::unique_ptr<AudioDevice> CreateNullAudioDevice() {
 }
 
 std::unique_ptr<AudioDevice> CreateAudioDevice() {
-    // A machine without a sound output has none for the whole run: the sound manager is made again for the menu
-    // and every level, and each would try again, wait for the system and say so again.
-    static std::atomic<bool> noOutput{false};
-    if (SelectedBackend() == Backend::Null || noOutput)
+    return AudioDeviceFactory().Create();
+}
+
+std::unique_ptr<AudioDevice> AudioDeviceFactory::Create() {
+    if (SelectedBackend() == Backend::Null || noOutput_)
         return CreateNullAudioDevice();
     std::string error;
     if (std::unique_ptr<AudioDevice> device = CreateOpenALDevice(error))
         return device;
-    if (!noOutput.exchange(true))
+    if (!noOutput_.exchange(true))
         OsLog("no sound device (" + error + "): sound plays on the null back end for this run");
     return CreateNullAudioDevice();
 }
