@@ -451,13 +451,12 @@ bool CRenderDevice::FingerprintFrame(const std::function<void()>& draw, uint64_t
     fingerprint = 0;
     if (!IsReady() || inScene_ || draws_.Fingerprinting())
         return false;
-    const bool invalid = frameInvalid_.exchange(false);
     std::lock_guard scene(sceneLock_);
     draws_.BeginFingerprint();
     draw();
     overlays_.DrawEndOfFrame();
     const bool known = draws_.EndFingerprint(fingerprint);
-    return known && !invalid && !overlays_.StatisticsShown() && !modeRequest_.Pending();
+    return known && !overlays_.StatisticsShown() && !modeRequest_.Pending();
 }
 
 void CRenderDevice::EndScene() {

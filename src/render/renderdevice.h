@@ -132,11 +132,13 @@ public:
     bool InScene() const { return inScene_; }
     // What the frame that `draw` (and the end-of-frame overlays) would make comes to, without drawing it: a loop
     // that shows the same picture again need not draw it. False when the picture cannot be told by its draws, or
-    // must be made whatever it is: outside a ready device, with the statistics shown, a mode change waiting, the
-    // shown picture lost (InvalidateFrame, a reset) or a draw from a vertex buffer.
+    // must be made whatever it is: outside a ready device, with the statistics shown, a mode change waiting or a
+    // draw from a vertex buffer.
     bool FingerprintFrame(const std::function<void()>& draw, uint64_t& fingerprint);
     // Any thread: the picture on the screen has to be made again (the window was uncovered).
     void InvalidateFrame() override { frameInvalid_ = true; }
+    // Whether the picture on the screen was lost since the last call (InvalidateFrame, a reset of the device).
+    bool TakeFrameInvalid() { return frameInvalid_.exchange(false); }
     // Counts the frames presented, whoever drew them: a loop that skips drawing knows whether its picture is still
     // the last one shown.
     uint64_t PresentSerial() const { return presentSerial_; }

@@ -464,7 +464,8 @@ void CMenuMgr2::DrawFrame() {
     // A page that shows what is on the screen already is not drawn again: an idle menu costs next to nothing.
     uint64_t fingerprint = 0;
     const bool known = device->FingerprintFrame(draw, fingerprint);
-    if (known && shownKnown_ && fingerprint == shownFingerprint_ && device->PresentSerial() == shownPresent_)
+    const bool lost = device->TakeFrameInvalid();
+    if (known && !lost && shownKnown_ && fingerprint == shownFingerprint_ && device->PresentSerial() == shownPresent_)
         return;
     shownKnown_ = false;
     device->Clear(true);

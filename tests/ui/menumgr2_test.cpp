@@ -317,7 +317,7 @@ TEST_F(MenuManager, MenuScriptsDeleteTheirElementsButNotTheManager) {
 } // namespace
 
 TEST_F(MenuManager, APageIsDrawnAgainOnlyWhenWhatItShowsChanges) {
-    Make("cmenuelement", "/sys/menumgr2/root", 0, 0, 800, 600);
+    menu->SetRoot(Make("cmenuelement", "/sys/menumgr2/root", 0, 0, 800, 600));
     Make("cmenuelement", "/sys/menumgr2/root/label", 100, 100, 200, 40);
     Ok("/sys/menumgr2/root/label.setlabeltext Start");
     Frame();
@@ -344,13 +344,13 @@ TEST_F(MenuManager, APageIsDrawnAgainOnlyWhenWhatItShowsChanges) {
     };
     for (const auto& c : cases) {
         c.make();
-        gfx->ClearCalls();
+        size_t draws = gfx->Draws().size();
         const uint32_t presents = gfx->PresentCount();
         Frame();
-        EXPECT_EQ(!gfx->Draws().empty(), c.drawn) << c.change;
+        EXPECT_EQ(gfx->Draws().size() != draws, c.drawn) << c.change;
         EXPECT_EQ(gfx->PresentCount() != presents, c.drawn) << c.change;
-        gfx->ClearCalls();
+        draws = gfx->Draws().size();
         Frame();
-        EXPECT_TRUE(gfx->Draws().empty()) << "the frame after: " << c.change;
+        EXPECT_EQ(gfx->Draws().size(), draws) << "the frame after: " << c.change;
     }
 }
