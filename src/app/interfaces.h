@@ -43,6 +43,8 @@ public:
     virtual void EnableSubtitles(bool on) = 0;
     virtual bool SubtitlesEnabled() const = 0;
     virtual void SetStatisticsDisplay(bool on) = 0;
+    // Any thread: the picture on the screen was lost (the window was uncovered) and must be drawn again.
+    virtual void InvalidateFrame() {}
 };
 
 // The input manager's action-mask bits that the core reads: each is set while its key or binding is down.

@@ -79,6 +79,10 @@ void MainWindowProc::OnWindowEvent(platform::WindowSystem& system, const platfor
             input->PushKeyEvent(
                 app::KeyEvent{event.virtualKey, event.character, static_cast<uint8_t>(event.leftOfOne ? 1 : 0), 0});
         return;
+    case WindowEventType::Expose:
+        if (app::IRenderDevice* device = app::GetRenderDevice())
+            device->InvalidateFrame();
+        return;
     case WindowEventType::FirstShow:
         return;
     }

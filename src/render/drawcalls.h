@@ -37,6 +37,15 @@ public:
     void DrawQuad2D(float x, float y, float width, float height, float u, float v, float du, float dv, uint32_t color,
                     float z);
 
+    // While a fingerprint is taken nothing is drawn: each draw folds what decides its pixels (its vertices and
+    // indices, the primitive, every render and stage state, the bound textures, the programs, the transforms and the
+    // viewport) into the fingerprint. A draw from a vertex buffer cannot be told by its call and leaves the
+    // fingerprint unknown.
+    void BeginFingerprint();
+    // False when a draw could not be told.
+    bool EndFingerprint(uint64_t& fingerprint);
+    bool Fingerprinting() const { return fingerprinting_; }
+
     // The current frame's figures.
     uint32_t GetDrawCalls() const { return drawCalls_; }
     uint32_t GetIndexedDrawCalls() const { return indexedDrawCalls_; }
@@ -46,6 +55,8 @@ public:
 
 private:
     void CountTriangles(uint32_t primitiveCount);
+    void Fold(const void* bytes, size_t count);
+    void FoldState(uint32_t primitiveCount, uint32_t stride);
 
     RenderCore& core_;
     CShaders& shaders_;
@@ -54,6 +65,9 @@ private:
     uint32_t indexedDrawCalls_ = 0;
     uint32_t triangles_ = 0;
     uint32_t quads_ = 0;
+    bool fingerprinting_ = false;
+    bool fingerprintKnown_ = true;
+    uint64_t fingerprint_ = 0;
 };
 
 } // namespace render

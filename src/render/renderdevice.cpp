@@ -310,6 +310,7 @@ bool CRenderDevice::Init(platform::WindowSystem* window, int width, int height, 
         return false;
     }
     builtins_.LoadAll();
+    frameInvalid_ = true;
     core::LogPrintf(core::LogLevel::Info, "render device %s: %ux%u %s%s, depth %s, %u samples",
                     created ? "reset" : "created", params.backBufferWidth, params.backBufferHeight,
                     gfx::FormatName(params.backBufferFormat), params.windowed ? " in a window" : " full screen",
@@ -321,6 +322,7 @@ bool CRenderDevice::Present() {
     if (!IsReady())
         return false;
     std::lock_guard scene(sceneLock_);
+    ++presentSerial_;
     if (overlays_.StatisticsShown())
         overlays_.FrameRate().Tick();
     if (!core_.gfx->Present()) {
@@ -443,6 +445,18 @@ bool CRenderDevice::BeginScene(float frameTime) {
     textures_.AdvanceAnimations(frameTime);
     inScene_ = true;
     return true;
+}
+
+bool CRenderDevice::FingerprintFrame(const std::function<void()>& draw, uint64_t& fingerprint) {
+    fingerprint = 0;
+    if (!IsReady() || inScene_ || draws_.Fingerprinting())
+        return false;
+    std::lock_guard scene(sceneLock_);
+    draws_.BeginFingerprint();
+    draw();
+    overlays_.DrawEndOfFrame();
+    const bool known = draws_.EndFingerprint(fingerprint);
+    return known && !overlays_.StatisticsShown() && !modeRequest_.Pending();
 }
 
 void CRenderDevice::EndScene() {

@@ -42,6 +42,7 @@
 // result only. The one failure the device shows itself is missing hardware transform and lighting (message 46).
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -129,6 +130,18 @@ public:
     bool BeginScene(float frameTime);
     void EndScene();
     bool InScene() const { return inScene_; }
+    // What the frame that `draw` (and the end-of-frame overlays) would make comes to, without drawing it: a loop
+    // that shows the same picture again need not draw it. False when the picture cannot be told by its draws, or
+    // must be made whatever it is: outside a ready device, with the statistics shown, a mode change waiting or a
+    // draw from a vertex buffer.
+    bool FingerprintFrame(const std::function<void()>& draw, uint64_t& fingerprint);
+    // Any thread: the picture on the screen has to be made again (the window was uncovered).
+    void InvalidateFrame() override { frameInvalid_ = true; }
+    // Whether the picture on the screen was lost since the last call (InvalidateFrame, a reset of the device).
+    bool TakeFrameInvalid() { return frameInvalid_.exchange(false); }
+    // Counts the frames presented, whoever drew them: a loop that skips drawing knows whether its picture is still
+    // the last one shown.
+    uint64_t PresentSerial() const { return presentSerial_; }
 
     const std::string& GetErrorText() const { return core_.errorText; }
     // The graphics device, for the drawing code that calls it directly; null before the first Init.
@@ -478,6 +491,8 @@ private:
     CModeRequest modeRequest_;
     std::recursive_mutex sceneLock_;
     std::atomic<bool> windowed_{false};
+    std::atomic<bool> frameInvalid_{true};
+    uint64_t presentSerial_ = 0;
     bool inScene_ = false;
     bool depthHasStencil_ = false;
     bool hardwareTnL_ = false;

@@ -453,17 +453,31 @@ void CMenuMgr2::DrawFrame() {
     render::CRenderDevice* device = render::GetRenderDevice();
     if (device == nullptr || !device->IsReady())
         return;
+    auto draw = [this] {
+        if (CMenuElement* root = Root())
+            root->DrawRoot();
+        if (CMenuElement* box = MessageBox())
+            box->Draw(MenuFrame{});
+        if (CMenuElement* cursor = Cursor())
+            cursor->DrawRoot();
+    };
+    // A page that shows what is on the screen already is not drawn again: an idle menu costs next to nothing.
+    uint64_t fingerprint = 0;
+    const bool known = device->FingerprintFrame(draw, fingerprint);
+    const bool lost = device->TakeFrameInvalid();
+    if (known && !lost && shownKnown_ && fingerprint == shownFingerprint_ && device->PresentSerial() == shownPresent_)
+        return;
+    shownKnown_ = false;
     device->Clear(true);
     if (!device->BeginScene(0.0f))
         return;
-    if (CMenuElement* root = Root())
-        root->DrawRoot();
-    if (CMenuElement* box = MessageBox())
-        box->Draw(MenuFrame{});
-    if (CMenuElement* cursor = Cursor())
-        cursor->DrawRoot();
+    draw();
     device->EndScene();
-    device->Present();
+    if (device->Present()) {
+        shownKnown_ = known;
+        shownFingerprint_ = fingerprint;
+        shownPresent_ = device->PresentSerial();
+    }
 }
 
 // ---- profiles ----------------------------------------------------------------------------------------------------

@@ -139,6 +139,10 @@ private:
     float soundAccumulator_ = 0;
     // The screen scale at which the root last updated its layout.
     math::Vec2 layoutScale_{1, 1};
+    // What the screen shows, when it could be told.
+    bool shownKnown_ = false;
+    uint64_t shownFingerprint_ = 0;
+    uint64_t shownPresent_ = 0;
 
     friend class CMenuElement;
 };

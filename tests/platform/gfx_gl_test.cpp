@@ -279,7 +279,10 @@ TEST_F(GlDeviceTest, AlphaTestComparesEightBitAlphaWithTheReference) {
                           {Cmp::Greater, 0x81, true},
                           {Cmp::GreaterEqual, 0x80, true},
                           {Cmp::Less, 0x7F, true},
-                          {Cmp::Equal, 0x81, false}};
+                          {Cmp::Equal, 0x81, false},
+                          // A test that passes everything is left out of the program, and comes back.
+                          {Cmp::Always, 0x00, true},
+                          {Cmp::Greater, 0x80, false}};
     for (const Case& c : cases) {
         device.SetRenderState(RenderState::AlphaFunc, c.func);
         ASSERT_TRUE(device.Clear(clear::Target, 0xFF000000u, 1.0f, 0));

@@ -165,16 +165,18 @@ TEST_F(SdlWindow, AltF4DeliversTheKeyAndThenAClose) {
     EXPECT_FALSE(relevant[2].systemKey);
 }
 
-TEST_F(SdlWindow, SizeActivationAndCloseEventsAreTranslated) {
+TEST_F(SdlWindow, SizeActivationExposeAndCloseEventsAreTranslated) {
     PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
     PushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 0, 600); // a restore to nothing is reported as such
     PushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 1024, 768);
     PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
     PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST); // no change: not reported again
     PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    PushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
     PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
     ASSERT_TRUE(system->PumpPending(recorder));
 
+    EXPECT_EQ(recorder.OfType(WindowEventType::Expose).size(), 1u);
     auto sizes = recorder.OfType(WindowEventType::Size);
     ASSERT_EQ(sizes.size(), 3u);
     EXPECT_EQ(sizes[0].sizeKind, SizeKind::Minimized);

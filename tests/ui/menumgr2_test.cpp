@@ -315,3 +315,42 @@ TEST_F(MenuManager, MenuScriptsDeleteTheirElementsButNotTheManager) {
 }
 
 } // namespace
+
+TEST_F(MenuManager, APageIsDrawnAgainOnlyWhenWhatItShowsChanges) {
+    menu->SetRoot(Make("cmenuelement", "/sys/menumgr2/root", 0, 0, 800, 600));
+    Make("cmenuelement", "/sys/menumgr2/root/label", 100, 100, 200, 40);
+    Ok("/sys/menumgr2/root/label.setlabeltext Start");
+    Frame();
+    ASSERT_FALSE(gfx->Draws().empty()) << "the first frame shows the page";
+    const std::string label = "/sys/menumgr2/root/label";
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        bool drawn;
+    } cases[] = {
+        {"nothing", [] {}, false},
+        {"an element moved", [&] { Ok(label + ".setpos 120 100"); }, true},
+        {"a new colour", [&] { Ok(label + ".setbackcolor 0xFF20A020"); }, true},
+        {"a new label", [&] { Ok(label + ".setlabeltext Quit"); }, true},
+        {"the same label again", [&] { Ok(label + ".setlabeltext Quit"); }, false},
+        {"a timed script's change",
+         [&] {
+             Ok(label + ".onevent blink {" + label + ".setvisible 0}");
+             Ok(label + ".delayevent blink 10");
+         },
+         true},
+        {"the window uncovered", [&] { device->InvalidateFrame(); }, true},
+        {"another picture shown meanwhile", [&] { device->Present(); }, true},
+    };
+    for (const auto& c : cases) {
+        c.make();
+        size_t draws = gfx->Draws().size();
+        const uint32_t presents = gfx->PresentCount();
+        Frame();
+        EXPECT_EQ(gfx->Draws().size() != draws, c.drawn) << c.change;
+        EXPECT_EQ(gfx->PresentCount() != presents, c.drawn) << c.change;
+        draws = gfx->Draws().size();
+        Frame();
+        EXPECT_EQ(gfx->Draws().size(), draws) << "the frame after: " << c.change;
+    }
+}

@@ -764,12 +764,16 @@ void GlDevice::DeleteGlObjects() {
         gl_.DeleteProgram(p.name);
     }
     programs_.clear();
-    for (auto* m : {&fixedVs_, &programVs_, &programFs_}) {
+    for (auto* m : {&fixedVs_, &programVs_}) {
         for (auto& [key, s] : *m) {
             gl_.DeleteShader(s);
         }
         m->clear();
     }
+    for (auto& [key, s] : programFs_) {
+        gl_.DeleteShader(s);
+    }
+    programFs_.clear();
     for (auto& [key, s] : fixedFs_) {
         gl_.DeleteShader(s);
     }
@@ -1226,14 +1230,14 @@ unsigned GlDevice::ProgramVertexShader(uint32_t handle) {
     return s;
 }
 
-unsigned GlDevice::FixedFragmentShader(const FixedFragmentKey& key) {
-    std::string k = key.Encode();
+unsigned GlDevice::FixedFragmentShader(const FixedFragmentKey& key, const FragmentVariant& variant) {
+    std::string k = key.Encode() + std::to_string(variant.Key());
     auto it = fixedFs_.find(k);
     if (it != fixedFs_.end()) {
         return it->second;
     }
     std::string log;
-    unsigned s = CompileShader(GL_FRAGMENT_SHADER, FixedFragmentSource(key), log);
+    unsigned s = CompileShader(GL_FRAGMENT_SHADER, FixedFragmentSource(key, variant), log);
     if (!s) {
         Fail("texture-stage program does not compile: " + log);
         return 0;
@@ -1242,8 +1246,9 @@ unsigned GlDevice::FixedFragmentShader(const FixedFragmentKey& key) {
     return s;
 }
 
-unsigned GlDevice::ProgramFragmentShader(uint32_t handle) {
-    auto it = programFs_.find(handle);
+unsigned GlDevice::ProgramFragmentShader(uint32_t handle, const FragmentVariant& variant) {
+    const std::pair<uint32_t, uint32_t> key{handle, variant.Key()};
+    auto it = programFs_.find(key);
     if (it != programFs_.end()) {
         return it->second;
     }
@@ -1252,12 +1257,12 @@ unsigned GlDevice::ProgramFragmentShader(uint32_t handle) {
         return 0;
     }
     std::string log;
-    unsigned s = CompileShader(GL_FRAGMENT_SHADER, ProgramFragmentSource(info->glsl), log);
+    unsigned s = CompileShader(GL_FRAGMENT_SHADER, ProgramFragmentSource(info->glsl, variant), log);
     if (!s) {
         Fail("pixel program does not compile: " + log);
         return 0;
     }
-    programFs_[handle] = s;
+    programFs_[key] = s;
     return s;
 }
 
@@ -1310,19 +1315,19 @@ bool GlDevice::BackendCreatePixelShader(uint32_t handle, const PixelShaderInfo& 
         return true;
     }
     std::string log;
-    unsigned s = CompileShader(GL_FRAGMENT_SHADER, ProgramFragmentSource(info.glsl), log);
+    const FragmentVariant plain;
+    unsigned s = CompileShader(GL_FRAGMENT_SHADER, ProgramFragmentSource(info.glsl, plain), log);
     if (!s) {
         return Fail("CreatePixelShader: the program does not compile: " + log);
     }
-    programFs_[handle] = s;
+    programFs_[{handle, plain.Key()}] = s;
     return true;
 }
 
 void GlDevice::BackendDeletePixelShader(uint32_t handle) {
-    auto it = programFs_.find(handle);
-    if (it != programFs_.end()) {
+    for (auto it = programFs_.lower_bound({handle, 0}); it != programFs_.end() && it->first.first == handle;) {
         DropProgramsUsing(it->second);
-        programFs_.erase(it);
+        it = programFs_.erase(it);
     }
 }
 
@@ -1353,7 +1358,11 @@ GlDevice::Program* GlDevice::CurrentProgram(bool wrap) {
         fragmentKey_ = key;
         fragmentKeyDirty_ = false;
     }
-    unsigned fs = GetPixelShader() ? ProgramFragmentShader(GetPixelShader()) : FixedFragmentShader(fragmentKey_);
+    FragmentVariant variant;
+    variant.alphaTest = uniforms_->alphaFunc != static_cast<int>(Cmp::Always);
+    variant.fogMode = uniforms_->fogMode;
+    unsigned fs = GetPixelShader() ? ProgramFragmentShader(GetPixelShader(), variant)
+                                   : FixedFragmentShader(fragmentKey_, variant);
     unsigned gs = 0;
     if (wrap) {
         if (!wrapGs_) {

@@ -113,8 +113,8 @@ private:
     unsigned CompileShader(unsigned type, const std::string& source, std::string& log);
     unsigned FixedVertexShader(uint32_t key);
     unsigned ProgramVertexShader(uint32_t handle);
-    unsigned FixedFragmentShader(const FixedFragmentKey& key);
-    unsigned ProgramFragmentShader(uint32_t handle);
+    unsigned FixedFragmentShader(const FixedFragmentKey& key, const FragmentVariant& variant);
+    unsigned ProgramFragmentShader(uint32_t handle, const FragmentVariant& variant);
     void SetupAttributes(const VertexLayout& layout, const DrawCall& call);
     // Switches a capability and sets states, each only where the context holds another value.
     void SetCapability(int cap, bool on);
@@ -146,7 +146,7 @@ private:
     std::map<uint32_t, unsigned> fixedVs_;
     std::map<uint32_t, unsigned> programVs_;
     std::map<std::string, unsigned> fixedFs_;
-    std::map<uint32_t, unsigned> programFs_;
+    std::map<std::pair<uint32_t, uint32_t>, unsigned> programFs_; // handle, variant key
     std::map<std::array<unsigned, 3>, Program> programs_; // vertex, geometry (0: none), fragment
     Program* currentProgram_ = nullptr;
     unsigned currentVs_ = 0, currentGs_ = 0, currentFs_ = 0;

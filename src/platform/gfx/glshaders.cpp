@@ -34,7 +34,7 @@ void FinishVertex(vec4 clip) {
 }
 )";
 
-const char* const FragmentCommon = R"(#version 330 core
+const char* const FragmentCommon = R"(
 in VertexData {
     vec4 vD0;
     vec4 vD1;
@@ -61,17 +61,25 @@ bool Compare(int func, int a, int b) {
 }
 void FinishPixel(vec4 col) {
     col = clamp(col, 0.0, 1.0);
-    if (uFogMode != 0) {
-        float f = vFog;
-        float d = uFogUseZ ? gl_FragCoord.z : abs(vEyeDepth);
-        if (uFogMode == 2) f = exp(-uFogParams.z * d);
-        else if (uFogMode == 3) f = exp(-(uFogParams.z * d) * (uFogParams.z * d));
-        else if (uFogMode == 4) f = (uFogParams.y - d) / (uFogParams.y - uFogParams.x);
-        f = clamp(f, 0.0, 1.0);
-        col.rgb = mix(uFogColor, col.rgb, f);
-    }
+#if FOG_MODE != 0
+    float f = vFog;
+#if FOG_MODE >= 2
+    float d = uFogUseZ ? gl_FragCoord.z : abs(vEyeDepth);
+#endif
+#if FOG_MODE == 2
+    f = exp(-uFogParams.z * d);
+#elif FOG_MODE == 3
+    f = exp(-(uFogParams.z * d) * (uFogParams.z * d));
+#elif FOG_MODE == 4
+    f = (uFogParams.y - d) / (uFogParams.y - uFogParams.x);
+#endif
+    f = clamp(f, 0.0, 1.0);
+    col.rgb = mix(uFogColor, col.rgb, f);
+#endif
+#if ALPHA_TEST
     int a = int(floor(col.a * 255.0 + 0.5));
     if (!Compare(uAlphaFunc, a, uAlphaRef)) discard;
+#endif
     oColor = col;
 }
 )";
@@ -378,6 +386,13 @@ void main() {
 }
 )";
 
+// The alpha test and the fog are compiled into each fragment side as the draw needs them: a software rasteriser runs
+// every branch of a program, and one that may discard shades every pixel before its depth test.
+std::string FragmentPrologue(const FragmentVariant& variant) {
+    return "#version 330 core\n#define ALPHA_TEST " + std::to_string(variant.alphaTest ? 1 : 0) +
+           "\n#define FOG_MODE " + std::to_string(variant.fogMode) + "\n" + FragmentCommon;
+}
+
 } // namespace
 
 std::string WrapGeometrySource() {
@@ -472,8 +487,8 @@ std::string FixedFragmentKey::Encode() const {
     return k;
 }
 
-std::string FixedFragmentSource(const FixedFragmentKey& key) {
-    std::string s = FragmentCommon;
+std::string FixedFragmentSource(const FixedFragmentKey& key, const FragmentVariant& variant) {
+    std::string s = FragmentPrologue(variant);
     s += "uniform vec4 uTFactor;\nuniform bool uSpecularAdd;\nuniform int uTexDivide[4];\nuniform bool "
          "uPointSprite;\n";
     for (int i = 0; i < key.stageCount; ++i) {
@@ -530,8 +545,8 @@ void main() {
     return s;
 }
 
-std::string ProgramFragmentSource(const std::string& body) {
-    std::string s = FragmentCommon;
+std::string ProgramFragmentSource(const std::string& body, const FragmentVariant& variant) {
+    std::string s = FragmentPrologue(variant);
     s += R"(uniform vec4 uPsConst[8];
 #define c uPsConst
 uniform sampler2D s0;

@@ -35,9 +35,16 @@ struct FixedFragmentKey {
     int stageCount = 0; // stages before the first disabled one
     std::string Encode() const;
 };
-std::string FixedFragmentSource(const FixedFragmentKey& key);
+// What a draw's states make of every fragment side: the alpha test compiled in only where it can fail (a side that
+// may discard is shaded before its depth test), and the fog mode as the uniform uFogMode numbers it.
+struct FragmentVariant {
+    bool alphaTest = false;
+    int fogMode = 0;
+    uint32_t Key() const { return (static_cast<uint32_t>(fogMode) << 1) | (alphaTest ? 1u : 0u); }
+};
+std::string FixedFragmentSource(const FixedFragmentKey& key, const FragmentVariant& variant);
 // The geometry stage inserted for triangles while texture wrapping (RenderState::Wrap0..3) is on.
 std::string WrapGeometrySource();
-std::string ProgramFragmentSource(const std::string& body);
+std::string ProgramFragmentSource(const std::string& body, const FragmentVariant& variant);
 
 } // namespace platform::gfx

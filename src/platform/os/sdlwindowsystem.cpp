@@ -163,6 +163,9 @@ void SdlWindowSystem::TranslateWindowEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT_MINIMIZED:
         PostEvent(WindowEvent::MakeSize(SizeKind::Minimized, 0, 0));
         break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        PostEvent(WindowEvent::MakeExpose());
+        break;
     case SDL_WINDOWEVENT_MAXIMIZED:
         SDL_GetWindowSize(window_, &width, &height);
         PostEvent(WindowEvent::MakeSize(SizeKind::Maximized, width, height));

@@ -34,6 +34,12 @@ WindowEvent WindowEvent::MakeClose() {
     return e;
 }
 
+WindowEvent WindowEvent::MakeExpose() {
+    WindowEvent e;
+    e.type = WindowEventType::Expose;
+    return e;
+}
+
 WindowEvent WindowEvent::MakeKeyDown(uint8_t virtualKey, uint8_t character, bool systemKey, bool leftOfOne) {
     WindowEvent e;
     e.type = WindowEventType::KeyDown;

@@ -44,6 +44,7 @@ enum class WindowEventType : uint8_t {
     Activate,  // the application became active or inactive
     Close,     // the user or the system asks to close (also Alt+F4 and PostClose)
     KeyDown,   // a key went down, also on auto-repeat
+    Expose,    // the window's picture was lost (uncovered) and must be drawn again
 };
 
 enum class SizeKind : uint8_t { Restored, Maximized, Minimized };
@@ -69,6 +70,7 @@ struct WindowEvent {
     static WindowEvent MakeSize(SizeKind kind, int width, int height);
     static WindowEvent MakeActivate(bool active);
     static WindowEvent MakeClose();
+    static WindowEvent MakeExpose();
     static WindowEvent MakeKeyDown(uint8_t virtualKey, uint8_t character, bool systemKey, bool leftOfOne = false);
 };
 
