@@ -12,6 +12,7 @@
 #include "app/classes.h"
 #include "app/interfaces.h"
 #include "app/messagebox.h"
+#include "effects/classes.h"
 #include "files/filemgr.h"
 #include "game/gamemanager.h"
 #include "game/interfaces.h"
@@ -21,6 +22,8 @@
 #include "support/kernelfixture.h"
 #include "support/qrffixture.h"
 #include "support/tempdir.h"
+#include "terrain/classes.h"
+#include "water/classes.h"
 #include "world/levelworld.h"
 #include "world/worldclasses.h"
 
@@ -231,6 +234,9 @@ protected:
         files::InstallFilesClasses();
         game::InstallGameClasses();
         world::InstallWorldClasses();
+        world::InstallTerrainClasses();
+        world::InstallWaterClasses();
+        world::InstallEffectsClasses();
         world::InstallLevelWorld();
         recordingWorld = std::make_unique<RecordingWorld>(*game::GetLevelWorld());
         game::levelWorldSlot.Attach(recordingWorld.get());

@@ -6,11 +6,14 @@
 #include <cmath>
 #include <string>
 
+#include "effects/classes.h"
 #include "render/drawpasses.h"
 #include "render/renderfixture.h"
 #include "sim/simclasses.h"
+#include "terrain/classes.h"
 #include "ui/classes.h"
 #include "ui/cockpit2.h"
+#include "water/classes.h"
 #include "world/viewer.h"
 #include "world/worldclasses.h"
 
@@ -20,6 +23,9 @@ class Cockpit : public testsupport::RenderDeviceTest {
 protected:
     void SetUp() override {
         world::InstallWorldClasses();
+        world::InstallTerrainClasses();
+        world::InstallWaterClasses();
+        world::InstallEffectsClasses();
         sim::InstallSimClasses();
         ui::InstallUiClasses();
         RenderDeviceTest::SetUp();
