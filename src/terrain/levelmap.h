@@ -8,7 +8,8 @@
 //
 // At most one level map exists at a time: its constructor attaches it to world::GetLevelMap(), to the scene core's
 // world::GetTerrainSurface() and to the render area's shadow terrain (the sun's shadow projection measures heights
-// on it); its destructor detaches all three. Its position plays no part: the terrain lies from (0, 0) to (cells x * cell size, cells z * cell size).
+// on it); its destructor detaches all three. Its position plays no part: the terrain lies from (0, 0) to
+// (cells x * cell size, cells z * cell size).
 //
 // A load that fails changes nothing: the file is read and checked whole into new buffers, which replace the old
 // ones only when all of it was good. The collision side is set up by PostLoad (collision on, type terrain, mask
