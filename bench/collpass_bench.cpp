@@ -14,13 +14,16 @@
 #include "core/kernel.h"
 #include "core/objmanager.h"
 #include "core/scriptsource.h"
+#include "effects/classes.h"
 #include "files/filemgr.h"
 #include "mesh/collisiontree.h"
 #include "sim/collmgr.h"
 #include "sim/simclasses.h"
 #include "support/qlmwriter.h"
 #include "support/tempdir.h"
-#include "world/levelmap.h"
+#include "terrain/classes.h"
+#include "terrain/levelmap.h"
+#include "water/classes.h"
 #include "world/obj.h"
 #include "world/objflags.h"
 #include "world/worldclasses.h"
@@ -68,6 +71,9 @@ public:
 struct Level {
     Level() {
         world::InstallWorldClasses();
+        world::InstallTerrainClasses();
+        world::InstallWaterClasses();
+        world::InstallEffectsClasses();
         files::InstallFilesClasses();
         sim::InstallSimClasses();
         kernel = std::make_unique<core::Kernel>();

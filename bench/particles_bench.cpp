@@ -10,13 +10,16 @@
 #include "app/classes.h"
 #include "core/kernel.h"
 #include "core/objmanager.h"
+#include "effects/classes.h"
+#include "effects/particlebuffers.h"
+#include "effects/particlesys.h"
 #include "math/vector.h"
-#include "particles/particlebuffers.h"
 #include "platform/gfx/nulldevice.h"
 #include "render/classes.h"
 #include "render/renderdevice.h"
 #include "render/services.h"
-#include "world/particlesys.h"
+#include "terrain/classes.h"
+#include "water/classes.h"
 #include "world/worldclasses.h"
 
 namespace {
@@ -38,6 +41,9 @@ public:
         app::InstallAppClasses();
         render::InstallRenderClasses();
         world::InstallWorldClasses();
+        world::InstallTerrainClasses();
+        world::InstallWaterClasses();
+        world::InstallEffectsClasses();
         kernel = std::make_unique<core::Kernel>();
         kernel->Eval("create cconfiginfo /sys/cfginfo", nullptr);
         kernel->Eval("create crenderdev /sys/renderdev", nullptr);

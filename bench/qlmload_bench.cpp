@@ -14,7 +14,7 @@
 
 #include "support/qlmwriter.h"
 #include "support/tempdir.h"
-#include "world/qlmfile.h"
+#include "terrain/qlmfile.h"
 
 namespace {
 

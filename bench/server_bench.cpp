@@ -14,6 +14,7 @@
 #include "app/services.h"
 #include "core/kernel.h"
 #include "core/scriptsource.h"
+#include "effects/classes.h"
 #include "net/classes.h"
 #include "net/messages.h"
 #include "net/netmgr.h"
@@ -21,6 +22,8 @@
 #include "net/services.h"
 #include "platform/net/loopbackbackend.h"
 #include "render/classes.h"
+#include "terrain/classes.h"
+#include "water/classes.h"
 #include "world/heapmgr.h"
 #include "world/obj.h"
 #include "world/worldclasses.h"
@@ -56,6 +59,9 @@ struct Match {
 
     bool Start() {
         world::InstallWorldClasses();
+        world::InstallTerrainClasses();
+        world::InstallWaterClasses();
+        world::InstallEffectsClasses();
         app::InstallAppClasses();
         render::InstallRenderClasses();
         net::InstallNetClasses();

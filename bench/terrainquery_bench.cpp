@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "support/qlmwriter.h"
-#include "world/qlmfile.h"
+#include "terrain/qlmfile.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "actors/classes.h"
 #include "app/classes.h"
+#include "effects/classes.h"
 #include "files/filemgr.h"
 #include "game/gamemanager.h"
 #include "media/classes.h"
@@ -10,7 +11,9 @@
 #include "render/classes.h"
 #include "render/levelrenderer.h"
 #include "sim/simclasses.h"
+#include "terrain/classes.h"
 #include "ui/classes.h"
+#include "water/classes.h"
 #include "world/levelworld.h"
 #include "world/worldclasses.h"
 
@@ -21,6 +24,9 @@ void InstallEveryClass() {
     files::InstallFilesClasses();
     game::InstallGameClasses();
     world::InstallWorldClasses();
+    world::InstallTerrainClasses();
+    world::InstallWaterClasses();
+    world::InstallEffectsClasses();
     world::InstallLevelWorld();
     sim::InstallSimClasses();
     render::InstallRenderClasses();

@@ -14,8 +14,9 @@
 #include "game/services.h"
 #include "math/quaternion.h"
 #include "sim/objcontainer.h"
+#include "terrain/levelmap.h"
+#include "terrain/services.h"
 #include "world/interfaces.h"
-#include "world/levelmap.h"
 #include "world/obj.h"
 #include "world/services.h"
 

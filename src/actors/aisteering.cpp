@@ -10,8 +10,9 @@
 #include "math/quaternion.h"
 #include "math/vector.h"
 #include "sim/feeler.h"
+#include "terrain/levelmap.h"
+#include "terrain/services.h"
 #include "world/interfaces.h"
-#include "world/levelmap.h"
 #include "world/obj.h"
 #include "world/services.h"
 

@@ -15,7 +15,8 @@
 #include "math/quaternion.h"
 #include "math/vector.h"
 #include "sim/objcontainer.h"
-#include "world/levelmap.h"
+#include "terrain/levelmap.h"
+#include "terrain/services.h"
 #include "world/obj.h"
 #include "world/services.h"
 

@@ -4,9 +4,9 @@
 #include "actors/weaponsys.h"
 #include "core/classdescriptor.h"
 #include "core/objmanager.h"
+#include "effects/blendword.h"
 #include "render/renderdevice.h"
 #include "render/services.h"
-#include "world/blendword.h"
 #include "world/heapmgr.h"
 #include "world/services.h"
 

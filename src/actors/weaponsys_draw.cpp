@@ -4,6 +4,7 @@
 
 #include "actors/weaponsys.h"
 #include "core/random.h"
+#include "effects/polystrip.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
 #include "platform/gfx/gfxtypes.h"
@@ -12,7 +13,6 @@
 #include "render/rendermode.h"
 #include "render/services.h"
 #include "render/viewfrustum.h"
-#include "world/polystrip.h"
 #include "world/viewer.h"
 
 namespace actors {

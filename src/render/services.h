@@ -12,7 +12,7 @@ class IWaterReflection;
 inline core::ServiceSlot<CRenderDevice> renderDeviceSlot;
 // Filled by the level map (shadowbuffer.h).
 inline core::ServiceSlot<const IShadowTerrain> shadowTerrainSlot;
-// Filled by the particle systems' shared buffers while any particle system exists (particles/particlebuffers.h).
+// Filled by the particle systems' shared buffers while any particle system exists (effects/particlebuffers.h).
 inline core::ServiceSlot<IParticleBuffers> particleBuffersSlot;
 
 // Filled by the level's water map while it exists.

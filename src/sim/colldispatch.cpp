@@ -5,9 +5,9 @@
 #include "core/objmanager.h"
 #include "math/vector.h"
 #include "sim/collmgr.h"
+#include "terrain/levelmap.h"
 #include "world/ctrl2instance.h"
 #include "world/interfaces.h"
-#include "world/levelmap.h"
 #include "world/obj.h"
 #include "world/services.h"
 

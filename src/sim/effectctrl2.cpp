@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/classlist.h"
-#include "world/corona.h"
-#include "world/glow.h"
+#include "effects/corona.h"
+#include "effects/glow.h"
 #include "world/light.h"
 #include "world/viewer.h"
 #include "world/worldclasses.h"

@@ -5,9 +5,9 @@
 
 #include "math/intersect.h"
 #include "math/vector.h"
+#include "terrain/terrainmap.h"
 #include "world/interfaces.h"
 #include "world/obj.h"
-#include "world/terrainmap.h"
 
 namespace sim {
 namespace {

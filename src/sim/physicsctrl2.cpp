@@ -5,8 +5,9 @@
 
 #include "core/classlist.h"
 #include "math/quaternion.h"
+#include "terrain/levelmap.h"
+#include "terrain/services.h"
 #include "world/interfaces.h"
-#include "world/levelmap.h"
 #include "world/obj.h"
 #include "world/services.h"
 

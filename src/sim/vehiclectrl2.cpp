@@ -7,7 +7,8 @@
 #include "math/quaternion.h"
 #include "math/vector.h"
 #include "sim/services.h"
-#include "world/levelmap.h"
+#include "terrain/levelmap.h"
+#include "terrain/services.h"
 #include "world/obj.h"
 #include "world/services.h"
 

@@ -14,8 +14,9 @@
 #include "render/rendermode.h"
 #include "render/services.h"
 #include "sim/objcontainer.h"
+#include "terrain/levelmap.h"
+#include "terrain/services.h"
 #include "ui/cockpit2.h"
-#include "world/levelmap.h"
 #include "world/services.h"
 #include "world/viewer.h"
 

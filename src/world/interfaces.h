@@ -1,8 +1,9 @@
 #pragma once
-// What scene objects ask of the areas above the world. The object animation manager of the simulation
-// implements IObjectAnimations and the collision manager IObjectCollision, and each attaches itself to its slot
-// in world/services.h (core/services.h has the rule); while none is attached, the scene object's animation
-// commands find no manager and objects have no collision records to switch.
+// What scene objects ask of the areas above the scene core. The object animation manager of the simulation
+// implements IObjectAnimations and the collision manager IObjectCollision, the level map ITerrainSurface and the
+// water map IWaterSurface, and each attaches itself to its slot in world/services.h (core/services.h has the
+// rule); while none is attached, the scene object's animation commands find no manager and objects have no
+// collision records to switch.
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -16,6 +17,18 @@ class CBase;
 namespace world {
 
 class CObj;
+
+// The level's terrain heights, asked by the camera (its ground under the eye) and the scene objects' height
+// commands. The level map implements it and fills the slot while it exists; callers handle the case of no
+// terrain themselves (the slot is empty).
+class ITerrainSurface {
+public:
+    virtual ~ITerrainSurface() = default;
+    // The ground height under the point, between the cell's corners.
+    virtual float GetHeight(const math::Vec3& p) const = 0;
+    // The highest corner of the cell under the point; 0 outside the map.
+    virtual float GetCellMaxHeight(const math::Vec3& p) const = 0;
+};
 
 // The level's one water surface (its patch heights and animated wave field), asked by the camera, physics,
 // the wave-ride controller, the wave trail, the collision ray and the actors. Each caller handles the case of

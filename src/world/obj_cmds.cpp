@@ -19,7 +19,6 @@
 #include "world/ctrl2instance.h"
 #include "world/heapmgr.h"
 #include "world/interfaces.h"
-#include "world/levelmap.h"
 #include "world/obj.h"
 #include "world/scene.h"
 #include "world/scripterror.h"
@@ -829,7 +828,7 @@ bool CmdSetAppFlg(core::CBase* o, core::CCommandPrototype* p) {
 // The object's clearance above the higher of terrain and water, false without a terrain. Water heights are the
 // patch heights (outside the patch grid 0); without water only the terrain counts.
 bool GroundClearance(CObj& self, core::CCommandPrototype* p, float& clearance) {
-    CLevelMap* map = GetLevelMap();
+    const ITerrainSurface* map = GetTerrainSurface();
     if (map == nullptr)
         return p->Fail("%s.%s - could not find map!.", self.GetName().c_str(), p->name.c_str());
     const math::Vec3& position = self.GetPosition();

@@ -14,7 +14,6 @@
 #include "render/renderdevice.h"
 #include "world/ctrl2instance.h"
 #include "world/interfaces.h"
-#include "world/levelmap.h"
 #include "world/services.h"
 
 namespace world {
@@ -513,7 +512,7 @@ float CViewer::WaterHeightUnder(const math::Vec3& p) const {
 }
 
 bool CViewer::GroundUnder(const math::Vec3& p, float& ground) const {
-    const CLevelMap* map = GetLevelMap();
+    const ITerrainSurface* map = GetTerrainSurface();
     if (map == nullptr || !considerHeight)
         return false;
     ground = map->GetHeight(p);

@@ -1,14 +1,15 @@
 #pragma once
-// The classes of the world area and the registry classes its code tests objects against.
+// The classes of the scene core and the registry classes its code tests objects against.
 #include <string_view>
 
 #include "core/classdescriptor.h"
 
 namespace world {
 
-// Supplies the implementations of "cobj", "cviewer", "clight", "cscene", "cctrl2", the mesh objects,
-// "clevelmap", the object pools ("cheapentry", "cheapmgr") and the effects (trails, bolts, coronas, glows, glow
-// cones, the object emitter); call before the kernel registers its classes.
+// Supplies the implementations of "cobj", "cviewer", "clight", "cscene", "cctrl2", the mesh objects ("csmesh",
+// "cgstmesh", "csky") and the object pools ("cheapentry", "cheapmgr"); call before the kernel registers its
+// classes. The terrain, the water and the effects supply their own (terrain/classes.h, water/classes.h,
+// effects/classes.h).
 void InstallWorldClasses();
 
 // Classes registered after "cobj" that world code tests objects against. They come later in the registration

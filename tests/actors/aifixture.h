@@ -18,7 +18,8 @@
 #include "math/quaternion.h"
 #include "support/qlmwriter.h"
 #include "support/tempdir.h"
-#include "world/levelmap.h"
+#include "terrain/levelmap.h"
+#include "terrain/services.h"
 
 namespace aitest {
 

@@ -22,6 +22,7 @@
 #include "actors/classes.h"
 #include "app/classes.h"
 #include "core/log.h"
+#include "effects/classes.h"
 #include "files/filemgr.h"
 #include "game/application.h"
 #include "game/gamemanager.h"
@@ -34,7 +35,9 @@
 #include "sim/simclasses.h"
 #include "support/qrffixture.h"
 #include "support/tempdir.h"
+#include "terrain/classes.h"
 #include "ui/classes.h"
+#include "water/classes.h"
 #include "world/levelworld.h"
 #include "world/worldclasses.h"
 
@@ -53,6 +56,9 @@ protected:
         files::InstallFilesClasses();
         game::InstallGameClasses();
         world::InstallWorldClasses();
+        world::InstallTerrainClasses();
+        world::InstallWaterClasses();
+        world::InstallEffectsClasses();
         world::InstallLevelWorld();
         render::InstallRenderClasses();
         mesh::InstallMeshClasses();

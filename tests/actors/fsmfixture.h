@@ -17,8 +17,11 @@
 #include "app/services.h"
 #include "core/classdescriptor.h"
 #include "core/objmanager.h"
+#include "effects/classes.h"
 #include "support/kernelfixture.h"
 #include "support/testcontroller.h"
+#include "terrain/classes.h"
+#include "water/classes.h"
 #include "world/ctrl2.h"
 #include "world/ctrl2instance.h"
 #include "world/worldclasses.h"
@@ -144,6 +147,9 @@ class FsmTest : public testsupport::KernelTest {
 protected:
     void SetUp() override {
         world::InstallWorldClasses();
+        world::InstallTerrainClasses();
+        world::InstallWaterClasses();
+        world::InstallEffectsClasses();
         actors::InstallActorClasses();
         KernelTest::SetUp();
         objects().RegisterClass("ctestfsmhost", TestHost::ClassInit, core::DoNothing, TestHost::ClassFactory);

@@ -12,11 +12,14 @@
 #include "actors/gunctrl2.h"
 #include "actors/playergunctrl2.h"
 #include "core/random.h"
+#include "effects/classes.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
 #include "media/classes.h"
 #include "sim/simclasses.h"
 #include "support/kernelfixture.h"
+#include "terrain/classes.h"
+#include "water/classes.h"
 #include "world/obj.h"
 #include "world/worldclasses.h"
 
@@ -28,6 +31,9 @@ class GunTest : public testsupport::KernelTest {
 protected:
     void SetUp() override {
         world::InstallWorldClasses();
+        world::InstallTerrainClasses();
+        world::InstallWaterClasses();
+        world::InstallEffectsClasses();
         sim::InstallSimClasses();
         media::InstallMediaClasses();
         actors::InstallActorClasses();

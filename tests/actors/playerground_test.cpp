@@ -15,8 +15,9 @@
 #include "sim/feeler.h"
 #include "support/fakenetwork.h"
 #include "support/qlmwriter.h"
+#include "terrain/levelmap.h"
+#include "terrain/services.h"
 #include "world/contact.h"
-#include "world/levelmap.h"
 #include "world/objflags.h"
 #include "world/services.h"
 

@@ -13,12 +13,12 @@
 
 #include "actors/intercept.h"
 #include "app/classes.h"
+#include "effects/polystrip.h"
 #include "math/vector.h"
 #include "mesh/classes.h"
 #include "render/classes.h"
 #include "render/framevisitcontext.h"
 #include "weaponfixture.h"
-#include "world/polystrip.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "world/qlmfile.h"
-#include "world/terrainvertices.h"
+#include "terrain/qlmfile.h"
+#include "terrain/terrainvertices.h"
 
 namespace {
 

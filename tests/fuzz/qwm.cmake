@@ -1,1 +1,1 @@
-varno_fuzz(qwm_fuzz SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/qwm_fuzz.cpp LIBS varno_world)
+varno_fuzz(qwm_fuzz SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/qwm_fuzz.cpp LIBS varno_water varno_terrain varno_world)

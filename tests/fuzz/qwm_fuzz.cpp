@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "world/qwmfile.h"
-#include "world/watergrid.h"
-#include "world/wavefield.h"
+#include "water/qwmfile.h"
+#include "water/watergrid.h"
+#include "water/wavefield.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "app/classes.h"
 #include "app/interfaces.h"
 #include "app/messagebox.h"
+#include "effects/classes.h"
 #include "files/filemgr.h"
 #include "game/gamemanager.h"
 #include "game/interfaces.h"
@@ -22,6 +23,8 @@
 #include "support/kernelfixture.h"
 #include "support/qrffixture.h"
 #include "support/tempdir.h"
+#include "terrain/classes.h"
+#include "water/classes.h"
 #include "world/levelworld.h"
 #include "world/worldclasses.h"
 
@@ -233,6 +236,9 @@ protected:
         files::InstallFilesClasses();
         game::InstallGameClasses();
         world::InstallWorldClasses();
+        world::InstallTerrainClasses();
+        world::InstallWaterClasses();
+        world::InstallEffectsClasses();
         world::InstallLevelWorld();
         recordingWorld.emplace(*game::GetLevelWorld());
         steps.clear();

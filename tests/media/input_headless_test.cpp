@@ -17,6 +17,7 @@
 
 #include "app/classes.h"
 #include "core/log.h"
+#include "effects/classes.h"
 #include "files/filemgr.h"
 #include "game/application.h"
 #include "game/gamemanager.h"
@@ -28,6 +29,8 @@
 #include "support/qrffixture.h"
 #include "support/tempdir.h"
 #include "support/virtualpad.h"
+#include "terrain/classes.h"
+#include "water/classes.h"
 #include "world/levelworld.h"
 #include "world/worldclasses.h"
 
@@ -92,6 +95,9 @@ protected:
         files::InstallFilesClasses();
         game::InstallGameClasses();
         world::InstallWorldClasses();
+        world::InstallTerrainClasses();
+        world::InstallWaterClasses();
+        world::InstallEffectsClasses();
         world::InstallLevelWorld();
         render::InstallRenderClasses();
         render::InstallLevelRenderer();

@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "effects/classes.h"
 #include "files/filemgr.h"
 #include "mesh/classes.h"
 #include "mesh/qodmgr.h"
 #include "render/renderfixture.h"
+#include "terrain/classes.h"
+#include "water/classes.h"
 #include "world/smesh.h"
 #include "world/worldclasses.h"
 
@@ -20,6 +23,9 @@ protected:
     void SetUp() override {
         files::InstallFilesClasses();
         world::InstallWorldClasses();
+        world::InstallTerrainClasses();
+        world::InstallWaterClasses();
+        world::InstallEffectsClasses();
         mesh::InstallMeshClasses();
         RenderDeviceTest::SetUp();
         BeforeCreate();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/classes.h"
 #include "files/filemgr.h"
 #include "game/interfaces.h"
 #include "game/services.h"
@@ -26,6 +27,8 @@
 #include "support/golden.h"
 #include "support/qodshapes.h"
 #include "support/tempdir.h"
+#include "terrain/classes.h"
+#include "water/classes.h"
 #include "world/levelworld.h"
 #include "world/light.h"
 #include "world/smesh.h"
@@ -47,6 +50,9 @@ protected:
     void SetUp() override {
         files::InstallFilesClasses();
         world::InstallWorldClasses();
+        world::InstallTerrainClasses();
+        world::InstallWaterClasses();
+        world::InstallEffectsClasses();
         world::InstallLevelWorld();
         mesh::InstallMeshClasses();
         GlRenderTest::SetUp();

@@ -23,9 +23,12 @@
 #include "app/classes.h"
 #include "core/kernel.h"
 #include "core/tclmanager.h"
+#include "effects/classes.h"
 #include "files/filemgr.h"
 #include "support/sceneframe.h"
 #include "support/testcontroller.h"
+#include "terrain/classes.h"
+#include "water/classes.h"
 #include "world/worldclasses.h"
 
 namespace {
@@ -89,6 +92,9 @@ int main(int argc, char** argv) {
     int status = 0;
     app::InstallAppClasses();
     world::InstallWorldClasses();
+    world::InstallTerrainClasses();
+    world::InstallWaterClasses();
+    world::InstallEffectsClasses();
     {
         core::Kernel kernel;
         if (!kernel.Ok()) {

@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "app/timer.h"
+#include "effects/corona.h"
+#include "effects/glow.h"
 #include "sim/effectctrl2.h"
 #include "sim/simclasses.h"
 #include "support/fakeclock.h"
 #include "support/scenefixture.h"
-#include "world/corona.h"
-#include "world/glow.h"
 #include "world/light.h"
 #include "world/viewer.h"
 

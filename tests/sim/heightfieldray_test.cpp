@@ -9,10 +9,10 @@
 
 #include "sim/heightfieldray.h"
 #include "support/qlmwriter.h"
+#include "terrain/qlmfile.h"
+#include "terrain/terrainmap.h"
 #include "world/interfaces.h"
 #include "world/obj.h"
-#include "world/qlmfile.h"
-#include "world/terrainmap.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include "sim/physicsctrl2.h"
 #include "sim/simclasses.h"
 #include "support/qlmwriter.h"
-#include "world/levelmap.h"
+#include "terrain/levelmap.h"
+#include "terrain/services.h"
 #include "world/obj.h"
 #include "world/services.h"
 

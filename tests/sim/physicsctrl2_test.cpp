@@ -7,7 +7,7 @@
 #include "files/filemgr.h"
 #include "sim/physicsctrl2.h"
 #include "support/qlmwriter.h"
-#include "world/levelmap.h"
+#include "terrain/levelmap.h"
 #include "world/obj.h"
 
 namespace {

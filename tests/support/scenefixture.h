@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "app/services.h"
+#include "effects/classes.h"
 #include "mesh/qodmgr.h"
 #include "platform/gfx/nulldevice.h"
 #include "render/renderdevice.h"
 #include "support/kernelfixture.h"
 #include "support/sceneframe.h"
 #include "support/testcontroller.h"
+#include "terrain/classes.h"
+#include "water/classes.h"
 #include "world/worldclasses.h"
 
 namespace testsupport {
@@ -45,7 +48,12 @@ protected:
     }
 
     // The classes the kernel registers: the world's; a test may put stand-ins of its own in place after them.
-    virtual void InstallClasses() { world::InstallWorldClasses(); }
+    virtual void InstallClasses() {
+        world::InstallWorldClasses();
+        world::InstallTerrainClasses();
+        world::InstallWaterClasses();
+        world::InstallEffectsClasses();
+    }
 
     // The object made at the path as the class, or null (a failure is reported).
     template <class T = world::CObj> T* Make(const std::string& className, const std::string& path) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/random.h"
+#include "effects/classes.h"
 #include "files/filemgr.h"
 #include "files/services.h"
 #include "hudgen/hudatlas.h"
@@ -24,8 +25,10 @@
 #include "support/golden.h"
 #include "support/imagewriter.h"
 #include "support/tempdir.h"
+#include "terrain/classes.h"
 #include "ui/classes.h"
 #include "ui/cockpit2.h"
+#include "water/classes.h"
 #include "world/viewer.h"
 #include "world/worldclasses.h"
 
@@ -39,6 +42,9 @@ protected:
         files::InstallFilesClasses();
         media::InstallMediaClasses();
         world::InstallWorldClasses();
+        world::InstallTerrainClasses();
+        world::InstallWaterClasses();
+        world::InstallEffectsClasses();
         sim::InstallSimClasses();
         ui::InstallUiClasses();
         GlRenderTest::SetUp();

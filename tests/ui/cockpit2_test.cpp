@@ -7,12 +7,15 @@
 #include <optional>
 #include <string>
 
+#include "effects/classes.h"
 #include "render/drawpasses.h"
 #include "render/renderfixture.h"
 #include "sim/simclasses.h"
+#include "terrain/classes.h"
 #include "ui/classes.h"
 #include "ui/cockpit2.h"
 #include "ui/services.h"
+#include "water/classes.h"
 #include "world/viewer.h"
 #include "world/worldclasses.h"
 
@@ -22,6 +25,9 @@ class Cockpit : public testsupport::RenderDeviceTest {
 protected:
     void SetUp() override {
         world::InstallWorldClasses();
+        world::InstallTerrainClasses();
+        world::InstallWaterClasses();
+        world::InstallEffectsClasses();
         sim::InstallSimClasses();
         ui::InstallUiClasses();
         // The HUD colours outlive every cockpit: each test colours a table of its own.

@@ -36,6 +36,7 @@
 
 #include "app/classes.h"
 #include "core/log.h"
+#include "effects/classes.h"
 #include "files/filemgr.h"
 #include "game/application.h"
 #include "game/gamemanager.h"
@@ -50,7 +51,9 @@
 #include "support/qrffixture.h"
 #include "support/tempdir.h"
 #include "support/virtualpad.h"
+#include "terrain/classes.h"
 #include "ui/classes.h"
+#include "water/classes.h"
 #include "world/levelworld.h"
 #include "world/worldclasses.h"
 
@@ -215,6 +218,9 @@ protected:
         files::InstallFilesClasses();
         game::InstallGameClasses();
         world::InstallWorldClasses();
+        world::InstallTerrainClasses();
+        world::InstallWaterClasses();
+        world::InstallEffectsClasses();
         world::InstallLevelWorld();
         render::InstallRenderClasses();
         mesh::InstallMeshClasses();

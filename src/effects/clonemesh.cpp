@@ -1,0 +1,160 @@
+#include "effects/clonemesh.h"
+
+#include "app/constants.h"
+#include "core/classdescriptor.h"
+#include "core/classlist.h"
+#include "math/transform.h"
+#include "render/framevisitcontext.h"
+#include "render/renderdevice.h"
+#include "render/services.h"
+#include "render/shaderconstants.h"
+#include "world/viewer.h"
+
+namespace world {
+
+namespace clonemesh {
+
+
+float DistanceSq(const math::Vec3& a, const math::Vec3& b) {
+    const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
+    return x * x + y * y + z * z;
+}
+
+math::Mat4 PlacementMatrix(const CloneRecord& clone) {
+    math::Mat4 m;
+    math::MatrixRotationQuaternion(m, clone.rotation);
+    for (int row = 0; row < 3; ++row)
+        for (int c = 0; c < 3; ++c)
+            m.m[row][c] *= clone.scale;
+    m.m[3][0] = clone.position.x;
+    m.m[3][1] = clone.position.y;
+    m.m[3][2] = clone.position.z;
+    return m;
+}
+
+} // namespace clonemesh
+
+core::CClassDescriptor* CClMesh::Descriptor = nullptr;
+
+bool CClMesh::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
+    Descriptor = descriptor;
+    core::SetListedParent(descriptor, kernel);
+    RegisterCommands(descriptor);
+    return true;
+}
+
+core::CBase* CClMesh::ClassFactory(core::CClassDescriptor*) {
+    return new CClMesh;
+}
+
+math::BoundingSphere CClMesh::CloneSphere(const CloneRecord& clone) const {
+    math::BoundingSphere s = mesh != nullptr ? mesh->boundingSphere : app::EmptyBoundingSphere;
+    s.Transform(clone.rotation, clone.position, clone.scale);
+    return s;
+}
+
+void CClMesh::AddClone(const math::Vec3& at, float cloneScale, const math::Quat& q) {
+    CloneRecord clone;
+    clone.position = at;
+    clone.scale = cloneScale;
+    clone.rotation = q;
+    clones.push_back(clone);
+    math::BoundingSphere u = CloneSphere(clones.front());
+    for (size_t i = 1; i < clones.size(); ++i)
+        u.Merge(CloneSphere(clones[i]));
+    worldSphere = u;
+    position = u.centre;
+    const float inverse = scale != 0.0f ? 1.0f / scale : 1.0f;
+    localSphere.centre = math::Vec3{};
+    localSphere.radius = u.radius * inverse;
+    MarkDirty();
+}
+
+bool CClMesh::UpdateBoundingSphere() {
+    displayFlags &= static_cast<uint8_t>(~displayflag::TransformDirty);
+    return true;
+}
+
+bool CClMesh::Visit(render::FrameVisitContext& context, bool visible) {
+    const bool r = CObj::Visit(context, visible);
+    if (!r || !IsVisible())
+        return r;
+    const auto* viewer = dynamic_cast<const CViewer*>(context.viewer);
+    if (viewer == nullptr)
+        return r;
+    const math::Vec3 camera = viewer->GetPosition();
+    const float maxDist = viewFactor * (viewer->viewDistance * static_cast<float>(viewer->rangeFactor));
+    bool any = false;
+    for (CloneRecord& clone : clones) {
+        clone.visible = false;
+        const math::BoundingSphere s = CloneSphere(clone);
+        // Generous on purpose: a clone whose sphere reaches within the distance with twice its radius is tested.
+        if (maxDist * maxDist > clonemesh::DistanceSq(s.centre, camera) - 4.0f * s.radius * s.radius)
+            clone.visible = !viewer->IsSphereOutside(s.centre, s.radius);
+        any = any || clone.visible;
+    }
+    if (any)
+        context.cloneMeshes.push_back(render::MeshListEntry{worldSphere, this, clonemesh::DistanceSq(position, camera)});
+    return r;
+}
+
+bool CClMesh::DrawMesh(render::FrameVisitContext&, bool opaque, bool translucent, bool useShader) {
+    render::CRenderDevice* device = render::GetRenderDevice();
+    if (mesh == nullptr || device == nullptr)
+        return true;
+    const bool vs11 = device->GetCaps().vertexShaderVersion >= platform::gfx::ShaderVersion11;
+    const float fadeStart = device->GetFarFadeStart(), fadeEnd = device->GetFarFadeEnd();
+    const float fogStart = device->GetFogStart(), fogEnd = device->GetFogEnd();
+    if (useShader) {
+        // The clones fade out over the object's share of the far range.
+        device->SetFarFadeRange(fadeStart * viewFactor - 64.0f, fadeEnd * viewFactor - 64.0f);
+        if (!vs11)
+            device->SetFogRange(fogStart * viewFactor, fogEnd * viewFactor);
+        device->SetVSConstFog(render::vsconst::Fog);
+    }
+    for (const CloneRecord& clone : clones) {
+        if (!clone.visible)
+            continue;
+        device->SetWorldTransform(clonemesh::PlacementMatrix(clone));
+        if (vs11) {
+            device->SetVSConstWorldViewProj(render::vsconst::WorldViewProj);
+            device->SetVSConstWorldView(render::vsconst::WorldView);
+            device->SetVSConstWorldViewInverse(render::vsconst::WorldViewInverse);
+            device->SetVSConstWorld(render::vsconst::World);
+        }
+        mesh->Draw(*device, opaque, translucent, useShader);
+    }
+    if (useShader) {
+        device->SetFarFadeRange(fadeStart, fadeEnd);
+        if (!vs11)
+            device->SetFogRange(fogStart, fogEnd);
+    }
+    return true;
+}
+
+namespace clonemesh {
+
+bool CmdAddClone(core::CBase* o, core::CCommandPrototype* p) {
+    static_cast<CClMesh*>(o)->AddClone(math::Vec3{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2)}, p->ArgFloat(3),
+                                       math::Quat{p->ArgFloat(4), p->ArgFloat(5), p->ArgFloat(6), p->ArgFloat(7)});
+    return true;
+}
+
+bool CmdSetViewF(core::CBase* o, core::CCommandPrototype* p) {
+    static_cast<CClMesh*>(o)->viewFactor = p->ArgFloat(0);
+    return true;
+}
+
+const core::CommandDef Commands[] = {
+    {"addclone", "v:ffffffff", "ADCL", CmdAddClone, "addclone x y z s qx qy qz qw"},
+    {"ac", "v:ffffffff", "ADC2", CmdAddClone, "addclone x y z s qx qy qz qw"},
+    {"setviewf", "v:f", "STVF", CmdSetViewF, "setviewf real"},
+};
+
+} // namespace clonemesh
+
+void CClMesh::RegisterCommands(core::CClassDescriptor* descriptor) {
+    core::RegisterCommandTable(descriptor, clonemesh::Commands);
+}
+
+} // namespace world

@@ -1,0 +1,7 @@
+#pragma once
+// Supplies the water's class ("cwatermap") to the class registry; call before the kernel registers its classes.
+namespace world {
+
+void InstallWaterClasses();
+
+} // namespace world

@@ -1,0 +1,84 @@
+// The clone mesh: the union sphere of its clones, which clones its visit marks, and what its draw places.
+#include <gtest/gtest.h>
+
+#include "effects/clonemesh.h"
+#include "meshfixture.h"
+#include "render/framevisitcontext.h"
+#include "support/qodwriter.h"
+#include "world/viewer.h"
+
+namespace {
+
+using testsupport::MakeQuadMesh;
+using testsupport::WriteQod;
+
+class CloneMeshes : public meshtest::MeshSceneTest {
+protected:
+    void SetUp() override {
+        MeshSceneTest::SetUp();
+        // A unit quad whose sphere has radius 0.7 about (0.5, 0.5, 0).
+        ASSERT_TRUE(Load(WriteQod(0x303, "t", {MakeQuadMesh("quad")})));
+        Ok("create cviewer /cam");
+        viewer = dynamic_cast<world::CViewer*>(objects().Lookup("/cam"));
+        ASSERT_NE(viewer, nullptr);
+        viewer->SetPosition({0, 0, -100}); // looking along +z, far plane 7680
+        viewer->UpdateCamera(0.0f);
+        context.viewer = viewer;
+        clones = dynamic_cast<world::CClMesh*>(objects().CreateByClassName("cclmesh", "/field"));
+        ASSERT_NE(clones, nullptr);
+        Ok("/field.setqod t_quad");
+    }
+
+    world::CViewer* viewer = nullptr;
+    world::CClMesh* clones = nullptr;
+    render::FrameVisitContext context;
+};
+
+TEST_F(CloneMeshes, AddCloneSetsTheUnionSphereAndCentresTheObjectOnIt) {
+    Ok("/field.addclone 0 0 0 1 0 0 0 1");
+    Ok("/field.ac 10 0 0 2 0 0 0 1");
+    const math::BoundingSphere& s = clones->worldSphere;
+    // Spheres (0.5, 0.5, 0) r 0.707 and (11, 1, 0) r 1.414.
+    EXPECT_NEAR(s.centre.x, clones->position.x, 1e-5f);
+    EXPECT_NEAR(s.centre.y, clones->position.y, 1e-5f);
+    EXPECT_GT(s.radius, 5.9f);
+    EXPECT_FLOAT_EQ(clones->GetLocalBoundingSphere().centre.x, 0.0f);
+    EXPECT_FLOAT_EQ(clones->GetLocalBoundingSphere().radius, s.radius);
+    // Moving the object afterwards leaves the clones where they were placed.
+    clones->SetPosition({100, 0, 0});
+    EXPECT_FLOAT_EQ(clones->clones[1].position.x, 10.0f);
+}
+
+TEST_F(CloneMeshes, VisitMarksClonesInsideTheViewAndTheScaledFarDistance) {
+    // far 7680, view factor 0.5: clones are drawn up to 3840 from the camera.
+    Ok("/field.addclone 0 0 0 1 0 0 0 1");      // in view
+    Ok("/field.addclone 0 0 -300 1 0 0 0 1");   // behind the camera
+    Ok("/field.addclone 0 0 4000 1 0 0 0 1");   // beyond the scaled distance
+    Ok("/field.addclone 0 0 3741 100 0 0 0 1"); // beyond it by less than twice its radius: still tested
+    clones->UpdateBoundingSphere();
+    clones->Visit(context, true);
+    ASSERT_EQ(clones->clones.size(), 4u);
+    EXPECT_TRUE(clones->clones[0].visible);
+    EXPECT_FALSE(clones->clones[1].visible);
+    EXPECT_FALSE(clones->clones[2].visible);
+    EXPECT_TRUE(clones->clones[3].visible);
+    ASSERT_EQ(context.cloneMeshes.size(), 1u);
+    EXPECT_EQ(context.cloneMeshes.front().mesh, clones);
+    EXPECT_TRUE(context.meshes.empty());
+    EXPECT_FLOAT_EQ(clones->FarFadeFactor(), 0.5f);
+}
+
+TEST_F(CloneMeshes, DrawPlacesEachVisibleCloneAndRestoresTheFarFade) {
+    Ok("/field.addclone 0 0 0 1 0 0 0 1");
+    Ok("/field.addclone 5 0 0 1 0 0 0 1");
+    Ok("/field.addclone 0 0 -300 1 0 0 0 1");
+    clones->Visit(context, true);
+    device->SetFarFadeRange(1000, 2000);
+    gfx->ClearDraws();
+    clones->DrawMesh(context, true, true, true);
+    EXPECT_EQ(gfx->Draws().size(), 2u);
+    EXPECT_FLOAT_EQ(device->GetFarFadeStart(), 1000.0f);
+    EXPECT_FLOAT_EQ(device->GetFarFadeEnd(), 2000.0f);
+}
+
+} // namespace
