@@ -340,7 +340,7 @@ bool CGunCtrl2Instance::CanSee(const math::Vec3& point) {
         viewCos = settings.turretViewCos;
     }
     if (part != nullptr) {
-        math::Vec3 d = gunmath::Sub(point, part->GetPosition());
+        math::Vec3 d = point - part->GetPosition();
         const float lengthSq = math::Vec3Dot(d, d);
         if (lengthSq > rangeSq || lengthSq <= 0.5f)
             return false;
@@ -366,7 +366,7 @@ bool CGunCtrl2Instance::CanSee(const math::Vec3& point) {
         if (feelerHit && feelerHitDistance < distance)
             visible = false;
         // Aimed for the next pass: the answer always rests on the ray of the frame before.
-        math::Vec3 toPoint = gunmath::Sub(point, feeler->GetPosition());
+        math::Vec3 toPoint = point - feeler->GetPosition();
         const float length = math::Vec3Length(toPoint);
         math::Quat rotation;
         if (length > 0) {
@@ -392,7 +392,7 @@ void CGunCtrl2Instance::TurnPart(world::CObj* part, bool yaw, float dt) {
         return;
     // The aim point in the part's own frame: the turret looks at the horizontal plane, the mount at the vertical.
     const gunmath::Axes own = gunmath::AxesOf(part);
-    const math::Vec3 d = gunmath::Sub(aimPoint, part->GetPosition());
+    const math::Vec3 d = aimPoint - part->GetPosition();
     const float side = math::Vec3Dot(d, yaw ? own.right : own.up);
     const float ahead = math::Vec3Dot(d, own.forward);
     const float length = std::sqrt(side * side + ahead * ahead);
@@ -592,7 +592,7 @@ bool CGunCtrl2Instance::AimCheck(size_t index, const math::Vec3& point, float to
     const world::CObj* system = WeaponSystem(index);
     if (system == nullptr)
         return false;
-    const math::Vec3 d = gunmath::Sub(point, system->GetPosition());
+    const math::Vec3 d = point - system->GetPosition();
     const float length = math::Vec3Length(d);
     if (length < 0.5f || length > settings.range)
         return false;

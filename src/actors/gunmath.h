@@ -19,12 +19,8 @@ inline uint32_t HandleOf(const core::CBase* object) {
     return object != nullptr ? object->GetHandle() : 0;
 }
 
-inline math::Vec3 Sub(const math::Vec3& a, const math::Vec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
 inline float DistanceSq(const math::Vec3& a, const math::Vec3& b) {
-    const math::Vec3 d = Sub(a, b);
+    const math::Vec3 d = a - b;
     return math::Vec3Dot(d, d);
 }
 

@@ -26,14 +26,6 @@ namespace {
 
 constexpr float HalfPi = 1.5707963f;
 
-math::Vec3 Scaled(const math::Vec3& v, float s) {
-    return {v.x * s, v.y * s, v.z * s};
-}
-
-math::Vec3 Plus(const math::Vec3& a, const math::Vec3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
 // The vector with y dropped, normalised; zero when it has no horizontal part.
 math::Vec3 Horizontal(const math::Vec3& v) {
     const float l = std::sqrt(v.x * v.x + v.z * v.z);
@@ -200,7 +192,7 @@ bool CPlayerCtrl2Instance::Update(float dt) {
                 SetBoost(false);
         }
         if (world::CObj* aim = ObjectOf(aimPointHandle))
-            aim->SetPosition(Plus(ship->GetPosition(), Scaled(forwardAxis, 8000)));
+            aim->SetPosition(ship->GetPosition() + forwardAxis * 8000);
         UpdatePlayArea(dt);
         if (returning)
             SteerBackToPlayArea(dt);
@@ -221,7 +213,7 @@ bool CPlayerCtrl2Instance::Update(float dt) {
         antiGravity = -t->gravityForce;
         if (flightMode == FlightJet)
             forwardThrust += t->jetThrust;
-        forceAccum = Plus(forceAccum, Scaled(forwardAxis, forwardThrust));
+        forceAccum += forwardAxis * forwardThrust;
         if (flightMode == FlightHover) {
             if (levelTimer > 0) {
                 AddReturnTorque();
@@ -275,9 +267,9 @@ void CPlayerCtrl2Instance::AddReturnTorque() {
 
 void CPlayerCtrl2Instance::ComputeForces() {
     CPhysicsCtrl2Instance::ComputeForces();
-    force = Plus(force, forceAccum);
+    force += forceAccum;
     force.y += antiGravity;
-    torque = Plus(torque, torqueAccum);
+    torque += torqueAccum;
 }
 
 void CPlayerCtrl2Instance::SetBoost(bool on) {
@@ -358,7 +350,7 @@ void CPlayerCtrl2Instance::AddHoverThrust(float factor) {
     CPlayerCtrl2* t = PlayerTemplate();
     if (t == nullptr || flightMode != FlightHover)
         return;
-    forceAccum = Plus(forceAccum, Scaled(Horizontal(forwardAxis), thrustFactor * t->hoverThrust * factor));
+    forceAccum += Horizontal(forwardAxis) * (thrustFactor * t->hoverThrust * factor);
 }
 
 void CPlayerCtrl2Instance::AddHoverLift(float x) {
@@ -460,7 +452,7 @@ void CPlayerCtrl2Instance::LeaveArea() {
     const world::CLevelMap* map = world::GetLevelMap();
     math::Vec3 g = map != nullptr ? map->GamePotentialGradient(ship->GetPosition()) : math::Vec3{};
     if (g.x == 0 && g.y == 0 && g.z == 0) {
-        returnDirection = Scaled(forwardAxis, -1);
+        returnDirection = -forwardAxis;
         return;
     }
     math::Vec3Normalize(g, returnDirection);
