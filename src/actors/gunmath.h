@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers the gun controllers share: objects by handle, the axes of a part, and turning a part about its
+// Small helpers the gun controllers share: the handle of an object, the axes of a part, and turning a part about its
 // own up or right axis.
 #include <cstdint>
 
@@ -9,11 +9,6 @@
 #include "world/obj.h"
 
 namespace actors::gunmath {
-
-inline world::CObj* ObjectOf(uint32_t handle) {
-    core::CObjManager* kernel = core::GetObjManager();
-    return kernel != nullptr && handle != 0 ? world::AsObj(kernel->GetObjectByHandle(handle)) : nullptr;
-}
 
 inline uint32_t HandleOf(const core::CBase* object) {
     return object != nullptr ? object->GetHandle() : 0;

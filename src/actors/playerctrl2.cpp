@@ -39,13 +39,6 @@ world::CViewer* LevelCamera() {
     return level != nullptr ? dynamic_cast<world::CViewer*>(level->Viewer()) : nullptr;
 }
 
-world::CObj* ObjectOf(uint32_t handle) {
-    core::CObjManager* kernel = core::GetObjManager();
-    if (handle == 0 || kernel == nullptr)
-        return nullptr;
-    return world::AsObj(kernel->GetObjectByHandle(handle));
-}
-
 // ---- template ------------------------------------------------------------------------------------------------
 
 CPlayerCtrl2::CPlayerCtrl2() {
@@ -148,7 +141,7 @@ bool CPlayerCtrl2Instance::Update(float dt) {
     std::weak_ptr<const void> alive = ship->WatchLife();
     RunOnBehalf([&](world::CCtrl2*) {
         frameTime = dt;
-        if (ObjectOf(hoverFxObject) == nullptr) {
+        if (core::Resolve<world::CObj>(hoverFxObject) == nullptr) {
             hoverFxObject = 0;
             if (core::CObjManager* kernel = core::GetObjManager()) {
                 kernel->PushCurrent(ship);
@@ -173,7 +166,7 @@ bool CPlayerCtrl2Instance::Update(float dt) {
         if (alive.expired() || GetObject() != ship)
             return true;
         if (lockedHandle != 0) {
-            world::CObj* locked = ObjectOf(lockedHandle);
+            world::CObj* locked = core::Resolve<world::CObj>(lockedHandle);
             if (locked == nullptr) {
                 lockedHandle = 0;
             } else {
@@ -191,7 +184,7 @@ bool CPlayerCtrl2Instance::Update(float dt) {
             if (boostTime <= 0)
                 SetBoost(false);
         }
-        if (world::CObj* aim = ObjectOf(aimPointHandle))
+        if (world::CObj* aim = core::Resolve<world::CObj>(aimPointHandle))
             aim->SetPosition(ship->GetPosition() + forwardAxis * 8000);
         UpdatePlayArea(dt);
         if (returning)
@@ -385,7 +378,7 @@ void CPlayerCtrl2Instance::UpdateHoverHeight(float) {
     if (world::GetWaterSurface() != nullptr)
         h = std::fmin(h, p.y - WaterLevelAt(p));
     if (groundSeen) {
-        if (world::CObj* fx = ObjectOf(hoverFxObject))
+        if (world::CObj* fx = core::Resolve<world::CObj>(hoverFxObject))
             fx->SetPosition(math::Vec3{p.x, p.y - groundDistance, p.z});
         if (!hoverFxOn) {
             hoverFxOn = true;

@@ -326,9 +326,6 @@ private:
     // Shot i of n from every system of the group in order, the first system on the left.
     bool FireSalvo(int32_t group, const math::Vec3& aimPoint, float range, int32_t shots);
 };
-
-// The object of a handle as a scene object, or null.
-world::CObj* ObjectOf(uint32_t handle);
 // The level's current camera, or null outside a level.
 world::CViewer* LevelCamera();
 

@@ -442,13 +442,11 @@ bool CPlayerGunCtrl2Instance::FireAll(uint32_t slot) {
 }
 
 world::CObj* CPlayerGunCtrl2Instance::AimMarker() const {
-    return gunmath::ObjectOf(aimMarker_);
+    return core::Resolve<world::CObj>(aimMarker_);
 }
 
 sim::CObjContainer* CPlayerGunCtrl2Instance::FocusContainer() const {
-    core::CObjManager* kernel = core::GetObjManager();
-    return kernel != nullptr && focusContainer_ != 0 ? sim::AsContainer(kernel->GetObjectByHandle(focusContainer_))
-                                                     : nullptr;
+    return core::Resolve<sim::CObjContainer>(focusContainer_);
 }
 
 void CPlayerGunCtrl2Instance::SetFocusContainer(sim::CObjContainer* container) {
@@ -470,7 +468,7 @@ bool CPlayerGunCtrl2Instance::SeeContainerObject(sim::CObjContainer& container) 
 }
 
 world::CObj* CPlayerGunCtrl2Instance::SeenObject() const {
-    return gunmath::ObjectOf(seenObject_);
+    return core::Resolve<world::CObj>(seenObject_);
 }
 
 CPlayerGunCtrl2Instance* FindPlayerGun(core::CBase* object) {

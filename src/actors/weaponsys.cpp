@@ -211,11 +211,11 @@ math::Vec3 CWeaponSys::Forward() const {
 }
 
 world::CObj* CWeaponSys::GeneratorRoot() const {
-    return ObjectByHandle(generatorRoot);
+    return core::Resolve<world::CObj>(generatorRoot);
 }
 
 world::CPolyStrip* CWeaponSys::RailStrip() const {
-    return dynamic_cast<world::CPolyStrip*>(ObjectByHandle(railStrip));
+    return core::Resolve<world::CPolyStrip>(railStrip);
 }
 
 world::CObj* CWeaponSys::TakeProjectile(uint32_t slot, const math::Quat& aim) {
@@ -273,7 +273,7 @@ bool CWeaponSys::CompleteLaunch(uint32_t slot, world::CObj* projectile, bool use
     FireEvent("fire");
     if (alive.expired() || slot >= slots.size())
         return false;
-    world::CObj* sound = useSlotSound ? ObjectByHandle(slots[slot].soundObject) : nullptr;
+    world::CObj* sound = useSlotSound ? core::Resolve<world::CObj>(slots[slot].soundObject) : nullptr;
     if (sound != nullptr) {
         sound->SetActiveAll(true);
     } else if (!useSlotSound || slots[slot].soundObject == 0) {
@@ -281,7 +281,7 @@ bool CWeaponSys::CompleteLaunch(uint32_t slot, world::CObj* projectile, bool use
         for (core::CBase* child : GetChildren())
             children.push_back(child->GetHandle());
         for (uint32_t handle : children)
-            if (world::CObj* child = ObjectByHandle(handle))
+            if (world::CObj* child = core::Resolve<world::CObj>(handle))
                 child->SetActiveAll(true);
     }
     if (alive.expired())
@@ -315,7 +315,7 @@ bool CWeaponSys::BeginShot(uint32_t slot, world::CObj*& target, Shot& shot) {
     shot.targetHandle = target != nullptr ? target->GetHandle() : 0;
     shot.projectile = TakeProjectile(slot, GetRotation());
     // The pool's scripts may have deleted the target.
-    target = ObjectByHandle(shot.targetHandle);
+    target = core::Resolve<world::CObj>(shot.targetHandle);
     if (shot.projectile == nullptr)
         return false;
     shot.controller = FindWeaponCtrl(shot.projectile);
@@ -502,7 +502,7 @@ world::CObj* RetakeProjectile(uint32_t handle, const math::Vec3& position, const
     if (pools == nullptr || scene == nullptr || !math::IsFinite(position) || !std::isfinite(rotation.x) ||
         !std::isfinite(rotation.y) || !std::isfinite(rotation.z) || !std::isfinite(rotation.w))
         return nullptr;
-    const world::CObj* object = ObjectByHandle(handle);
+    const world::CObj* object = core::Resolve<world::CObj>(handle);
     if (object != nullptr && (object->objectFlags & world::objflag::Parked) == 0)
         pools->ReleaseById(handle);
     math::Quat q;
@@ -557,8 +557,8 @@ bool CWeaponSys::ReplayFireAtTarget(const core::NetShotAtTarget& shot) {
     if (RailStrip() != nullptr && math::IsFinite(shot.railEnd))
         LayRail(shot.railEnd);
     if (CWeaponCtrl2Instance* controller = FindWeaponCtrl(projectile)) {
-        controller->SetGenerator(ObjectByHandle(shot.generatorRoot));
-        world::CObj* target = ObjectByHandle(shot.target);
+        controller->SetGenerator(core::Resolve<world::CObj>(shot.generatorRoot));
+        world::CObj* target = core::Resolve<world::CObj>(shot.target);
         if (controller->guided && target != nullptr)
             controller->SetTarget(target);
     }
@@ -578,7 +578,7 @@ bool CWeaponSys::ReplayFireAtPoint(const core::NetShotAtPoint& shot) {
         return false;
     LayRail(aim);
     if (CWeaponCtrl2Instance* controller = FindWeaponCtrl(projectile))
-        controller->SetGenerator(ObjectByHandle(shot.generatorRoot));
+        controller->SetGenerator(core::Resolve<world::CObj>(shot.generatorRoot));
     return CompleteLaunch(slot, projectile, false);
 }
 

@@ -76,8 +76,7 @@ SyncKind ChooseSyncKind(const world::CObj& object) {
 SyncObject::SyncObject(world::CObj& object) : handle_(object.GetHandle()) {}
 
 world::CObj* SyncObject::Object() const {
-    core::CObjManager* kernel = core::GetObjManager();
-    return kernel != nullptr ? world::AsObj(kernel->GetObjectByHandle(handle_)) : nullptr;
+    return core::Resolve<world::CObj>(handle_);
 }
 
 world::CCtrl2Instance* SyncObject::Controller() const {

@@ -26,11 +26,6 @@ math::Vec3 Rotated(const math::Vec3& v, const math::Quat& q) {
     return math::Vec3MulMat3(out, r, v);
 }
 
-CObj* ChildOf(uint32_t handle) {
-    core::CObjManager* kernel = core::GetObjManager();
-    return kernel != nullptr ? AsObj(kernel->GetObjectByHandle(handle)) : nullptr;
-}
-
 } // namespace
 
 bool CObjEmitter::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
@@ -80,7 +75,7 @@ bool CObjEmitter::Reset() {
         e.updateTime = updateTimeReset;
         objects.push_back(e);
         startRotations.push_back(math::Quat{});
-        if (CObj* child = ChildOf(handle)) {
+        if (CObj* child = core::Resolve<CObj>(handle)) {
             child->InitAll();
             child->SetActiveAll(false);
             child->SetVisibleAll(false);
@@ -128,7 +123,7 @@ void CObjEmitter::Step(float dt) {
 }
 
 void CObjEmitter::Launch(size_t i) {
-    CObj* child = ChildOf(objects[i].handle);
+    CObj* child = core::Resolve<CObj>(objects[i].handle);
     if (child == nullptr)
         return;
     EmittedObject& e = objects[i];
@@ -187,7 +182,7 @@ math::Vec3 CObjEmitter::AttractorForce(int which, float fraction, size_t index, 
 }
 
 void CObjEmitter::Animate(float fraction, size_t index, size_t i, float dt) {
-    CObj* child = ChildOf(objects[i].handle);
+    CObj* child = core::Resolve<CObj>(objects[i].handle);
     if (child == nullptr)
         return;
     EmittedObject& e = objects[i];

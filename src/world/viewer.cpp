@@ -245,8 +245,7 @@ void CViewer::Link(CObj* target) {
 }
 
 CObj* CViewer::GetTarget() const {
-    core::CObjManager* kernel = core::GetObjManager();
-    return targetHandle != 0 && kernel != nullptr ? AsObj(kernel->GetObjectByHandle(targetHandle)) : nullptr;
+    return core::Resolve<CObj>(targetHandle);
 }
 
 void CViewer::ZoomIn(float a, float b) {
