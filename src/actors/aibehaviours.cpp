@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "actors/aictrl2.h"
-#include "actors/aivector.h"
 #include "actors/aiweapons.h"
 #include "core/objmanager.h"
 #include "core/random.h"
 #include "math/quaternion.h"
+#include "math/vector.h"
 #include "sim/objcontainer.h"
 #include "sim/sampletrack.h"
 #include "sim/splineanimctrl2.h"
@@ -61,8 +61,8 @@ int32_t NearestSplineSample(const math::Vec3& point, const sim::CSampleTrack& tr
     float bestDistance = FLT_MAX;
     for (int32_t i = 0; i < count; i += stride) {
         const math::Vec3 s = SampleAt(track, i);
-        const math::Vec3 d = aivec::Sub(math::Vec3{s.x * scale, s.y * scale, s.z * scale}, point);
-        const float distance = aivec::Dot(d, d);
+        const math::Vec3 d = math::Vec3{s.x * scale, s.y * scale, s.z * scale} - point;
+        const float distance = math::Dot(d, d);
         if (best == NoSample || distance < bestDistance) {
             best = i;
             bestDistance = distance;
@@ -74,13 +74,13 @@ int32_t NearestSplineSample(const math::Vec3& point, const sim::CSampleTrack& tr
 math::Vec3 SegmentAhead(int32_t i, const sim::CSampleTrack& track) {
     if (i < 0 || i >= track.Count() - 1)
         return {};
-    return aivec::Sub(SampleAt(track, i + 1), SampleAt(track, i));
+    return SampleAt(track, i + 1) - SampleAt(track, i);
 }
 
 math::Vec3 SegmentBehind(int32_t i, const sim::CSampleTrack& track) {
     if (i <= 0 || i >= track.Count())
         return {};
-    return aivec::Sub(SampleAt(track, i - 1), SampleAt(track, i));
+    return SampleAt(track, i - 1) - SampleAt(track, i);
 }
 
 } // namespace
@@ -94,7 +94,7 @@ void CAICtrl2Instance::DoEscort(float dt) {
     if (e == nullptr || ship == nullptr || t == nullptr)
         return;
     const math::Vec3 p = e->GetPosition();
-    const float d = aivec::Length(aivec::Sub(p, ship->GetPosition()));
+    const float d = math::Length(p - ship->GetPosition());
     if (d < escortRange) {
         // Close enough: stop thrusting and just face the escort.
         if (flightMode == FlightHover) {
@@ -126,7 +126,7 @@ void CAICtrl2Instance::DoPatrol(float dt) {
     const int32_t count = static_cast<int32_t>(waypoints.size());
     if (waypointIndex < 0 || waypointIndex >= count)
         waypointIndex = 0;
-    if (aivec::Length(aivec::Sub(waypoints[static_cast<size_t>(waypointIndex)], ship->GetPosition())) < waypointRange)
+    if (math::Length(waypoints[static_cast<size_t>(waypointIndex)] - ship->GetPosition()) < waypointRange)
         waypointIndex = (waypointIndex + 1) % count;
     math::Vec3 w = waypoints[static_cast<size_t>(waypointIndex)];
     if (considerHeight)
@@ -154,7 +154,7 @@ void CAICtrl2Instance::DoAttack(float dt) {
     math::Vec3 aim = t->GetPosition();
     if (sim::CPhysicsCtrl2::Descriptor != nullptr)
         if (auto* body = dynamic_cast<sim::CPhysicsCtrl2Instance*>(t->FindController(sim::CPhysicsCtrl2::Descriptor)))
-            aim = aivec::AddScaled(aim, body->velocity, 1);
+            aim += body->velocity;
     JetMove(aim, dt);
     if (!weaponSystems.empty())
         FireDecision(dt);
@@ -248,7 +248,7 @@ void CAICtrl2Instance::DoExplosion(float) {
 
 void CAICtrl2Instance::BeginCrash() {
     hoverLiftForce = -10000;
-    appliedTorque = aivec::AddScaled(math::Vec3{}, aivec::AddScaled(forward, up, 1), 20);
+    appliedTorque = math::Vec3{} + (forward + up) * 20;
     appliedForce = math::Vec3{};
 }
 
@@ -307,7 +307,7 @@ void CAICtrl2Instance::DoInterpolate(float) {
         if (interpEndSpeed > 0) {
             math::Vec3 f;
             math::QuatAxisZ(interpEndRotation, f);
-            velocity = aivec::AddScaled(math::Vec3{}, f, interpEndSpeed);
+            velocity = math::Vec3{} + f * interpEndSpeed;
             SetLinearVelocity(velocity);
         }
         interpTime = 0;
@@ -315,7 +315,7 @@ void CAICtrl2Instance::DoInterpolate(float) {
         return;
     }
     const float s = t / interpTime;
-    ship->SetPosition(aivec::AddScaled(interpStartPosition, aivec::Sub(destination, interpStartPosition), s));
+    ship->SetPosition(interpStartPosition + (destination - interpStartPosition) * s);
     ship->SetRotation(BlendRotation(interpStartRotation, interpEndRotation, s));
 }
 
@@ -389,8 +389,8 @@ void CAICtrl2Instance::DoSplineAttack(float dt) {
     const world::CObj* t = Target();
     if (PositionTrack(spline) == nullptr || t == nullptr)
         return;
-    const math::Vec3 d = aivec::Sub(t->GetPosition(), ship->GetPosition());
-    if (aivec::Dot(d, d) > targetRange * targetRange) {
+    const math::Vec3 d = t->GetPosition() - ship->GetPosition();
+    if (math::Dot(d, d) > targetRange * targetRange) {
         SplineSteer(t->GetPosition(), dt, *spline);
     } else {
         splineTimeScale = std::max(0.0f, splineTimeScale - dt);
@@ -405,18 +405,18 @@ void CAICtrl2Instance::DoSplineEscape(float dt) {
     const world::CObj* t = Target();
     if (track == nullptr || t == nullptr)
         return;
-    const math::Vec3 d = aivec::Sub(t->GetPosition(), ship->GetPosition());
-    math::Vec3 a = aivec::Unit(d);
-    if (aivec::Length(a) == 0)
+    const math::Vec3 d = t->GetPosition() - ship->GetPosition();
+    math::Vec3 a = math::Normalized(d);
+    if (math::Length(a) == 0)
         a = math::Vec3{0, 0, 1};
     const math::Vec3 ahead = SegmentAhead(track->current, *track);
     const math::Vec3 behind = SegmentBehind(track->current, *track);
-    const float l = aivec::Length(ahead) > 0 ? aivec::Dot(a, aivec::Unit(ahead)) : 2.0f;
-    const float m = aivec::Length(behind) > 0 ? aivec::Dot(a, aivec::Unit(behind)) : 2.0f;
+    const float l = math::Length(ahead) > 0 ? math::Dot(a, math::Normalized(ahead)) : 2.0f;
+    const float m = math::Length(behind) > 0 ? math::Dot(a, math::Normalized(behind)) : 2.0f;
     // Flee toward whichever end of the track starts off pointing away from the target.
     const math::Vec3 goal = SampleAt(*track, l >= m ? 0 : track->Count() - 1);
     const float shipScale = ship->GetScale();
-    if (aivec::Dot(d, d) < targetRange * targetRange) {
+    if (math::Dot(d, d) < targetRange * targetRange) {
         SplineSteer(math::Vec3{goal.x * shipScale, goal.y * shipScale, goal.z * shipScale}, dt, *spline);
     } else {
         splineTimeScale = std::max(0.0f, splineTimeScale - dt);
@@ -472,13 +472,13 @@ bool CAICtrl2Instance::IsWeaponSysAligned(int32_t index, const math::Vec3& point
     const world::CObj* ws = WeaponSys(index);
     if (ws == nullptr)
         return false;
-    const math::Vec3 d = aivec::Sub(point, ws->GetPosition());
-    const float l = aivec::Length(d);
+    const math::Vec3 d = point - ws->GetPosition();
+    const float l = math::Length(d);
     if (l < 0.5f || l > viewDistance)
         return false;
     math::Vec3 f;
     math::QuatAxisZ(ws->GetRotation(), f);
-    return aivec::Dot(math::Vec3{d.x / l, d.y / l, d.z / l}, f) >= cosine;
+    return math::Dot(math::Vec3{d.x / l, d.y / l, d.z / l}, f) >= cosine;
 }
 
 bool CAICtrl2Instance::FireWeaponSys(int32_t index) {
@@ -548,9 +548,9 @@ void CAICtrl2Instance::FindEscapeDest() {
         destination = p;
         return;
     }
-    math::Vec3 v = aivec::Sub(p, t->GetPosition());
+    math::Vec3 v = p - t->GetPosition();
     v.y = 0;
-    destination = aivec::AddScaled(p, aivec::Unit(v), 10000);
+    destination = p + math::Normalized(v) * 10000;
 }
 
 void CAICtrl2Instance::FindBreakDest() {
@@ -558,7 +558,7 @@ void CAICtrl2Instance::FindBreakDest() {
     if (ship == nullptr)
         return;
     const math::Vec3 u{0, (core::Rand() & 1) != 0 ? 1.0f : -1.0f, 0};
-    const math::Vec3 c = aivec::Cross(forward, u);
+    const math::Vec3 c = math::Cross(forward, u);
     const math::Vec3 p = ship->GetPosition();
     destination = math::Vec3{p.x + c.x * 10000, p.y, p.z + c.z * 10000};
 }
@@ -582,7 +582,7 @@ world::CObj* CAICtrl2Instance::FindObstacleInDirection(const math::Vec3& directi
     world::CScene* scene = world::GetScene();
     core::CObjManager* kernel = core::GetObjManager();
     const world::CObj* ship = GetObject();
-    if (scene == nullptr || kernel == nullptr || ship == nullptr || aivec::Length(direction) == 0)
+    if (scene == nullptr || kernel == nullptr || ship == nullptr || math::Length(direction) == 0)
         return nullptr;
     const core::CClassDescriptor* wanted = kernel->GetClass(className);
     const core::CClassDescriptor* sky = kernel->GetClass("csky");
@@ -594,12 +594,12 @@ world::CObj* CAICtrl2Instance::FindObstacleInDirection(const math::Vec3& directi
         world::CObj* o = world::AsObj(child);
         if (o == nullptr || o == ship || !o->IsA(wanted) || (sky != nullptr && o->IsA(sky)))
             continue;
-        const math::Vec3 v = aivec::Sub(o->GetPosition(), ship->GetPosition());
-        const float t = aivec::Dot(v, v);
+        const math::Vec3 v = o->GetPosition() - ship->GetPosition();
+        const float t = math::Dot(v, v);
         if (!(t > 0 && t < best))
             continue;
         const float l = std::sqrt(t);
-        if (aivec::Dot(direction, math::Vec3{v.x / l, v.y / l, v.z / l}) >= 0.7853982f) {
+        if (math::Dot(direction, math::Vec3{v.x / l, v.y / l, v.z / l}) >= 0.7853982f) {
             best = t;
             found = o;
         }
@@ -614,10 +614,10 @@ bool CAICtrl2Instance::TerrainRises(const math::Vec3& point, const math::Vec3& d
         return false;
     const float r = ship->GetWorldSphere().radius * 0.5f;
     const float base = map->MaxHeightInRadius(point, r);
-    const math::Vec3 n = aivec::Unit(direction);
+    const math::Vec3 n = math::Normalized(direction);
     float sum = 0;
     for (float t = 0; t < length; t += 64) {
-        const float rise = map->MaxHeightInRadius(aivec::AddScaled(point, n, t), r) - base;
+        const float rise = map->MaxHeightInRadius(point + n * t, r) - base;
         if (rise > 0)
             sum += rise;
     }
@@ -628,9 +628,9 @@ world::CObj* CAICtrl2Instance::CollisionAvoidAhead(const math::Vec3& direction) 
     sim::CObjContainer* container = CollAvoidContainer();
     const world::CObj* ship = GetObject();
     const CAICtrl2* t = AITemplate();
-    if (container == nullptr || ship == nullptr || t == nullptr || aivec::Length(direction) < 0.005f)
+    if (container == nullptr || ship == nullptr || t == nullptr || math::Length(direction) < 0.005f)
         return nullptr;
-    const math::Vec3 n = aivec::Unit(direction);
+    const math::Vec3 n = math::Normalized(direction);
     float best = t->collAvoidRangeSq;
     const math::BoundingSphere& own = ship->GetWorldSphere();
     const float g = (own.radius / 2) * (own.radius / 2);
@@ -640,10 +640,10 @@ world::CObj* CAICtrl2Instance::CollisionAvoidAhead(const math::Vec3& direction) 
         if (o == nullptr || o == ship || !o->IsActive() || !o->TakesPartInCollision())
             continue;
         const math::BoundingSphere& s = o->GetWorldSphere();
-        const math::Vec3 v = aivec::Sub(s.centre, own.centre);
-        const float l = aivec::Length(v);
-        const float u = aivec::Dot(v, v) - g - (s.radius / 2) * (s.radius / 2);
-        if (u <= best && l > 0.005f && aivec::Dot(math::Vec3{v.x / l, v.y / l, v.z / l}, n) > 0.707f) {
+        const math::Vec3 v = s.centre - own.centre;
+        const float l = math::Length(v);
+        const float u = math::Dot(v, v) - g - (s.radius / 2) * (s.radius / 2);
+        if (u <= best && l > 0.005f && math::Dot(math::Vec3{v.x / l, v.y / l, v.z / l}, n) > 0.707f) {
             best = u;
             found = o;
         }

@@ -183,10 +183,9 @@ void CAICtrl2Instance::NoteHit() {
 }
 
 sim::CFeeler* CAICtrl2Instance::Feeler(int slot) const {
-    core::CObjManager* kernel = core::GetObjManager();
-    if (kernel == nullptr || slot < 0 || slot >= FeelerCount || feelers[slot] == 0)
+    if (slot < 0 || slot >= FeelerCount)
         return nullptr;
-    return dynamic_cast<sim::CFeeler*>(kernel->GetObjectByHandle(feelers[slot]));
+    return core::Resolve<sim::CFeeler>(feelers[slot]);
 }
 
 void CAICtrl2Instance::CreateFeelers() {
@@ -400,10 +399,9 @@ void CAICtrl2Instance::StepFrame(float dt) {
 }
 
 CFSM* CAICtrl2Instance::CurrentMachine() const {
-    core::CObjManager* kernel = core::GetObjManager();
-    if (kernel == nullptr || currentMachine < 0 || currentMachine >= static_cast<int32_t>(machines.size()))
+    if (currentMachine < 0 || currentMachine >= static_cast<int32_t>(machines.size()))
         return nullptr;
-    return AsFSM(kernel->GetObjectByHandle(machines[static_cast<size_t>(currentMachine)]));
+    return core::Resolve<CFSM>(machines[static_cast<size_t>(currentMachine)]);
 }
 
 void CAICtrl2Instance::RunBehaviour(float dt) {
@@ -511,40 +509,30 @@ void CAICtrl2Instance::ComputeForces() {
 
 namespace {
 
-world::CObj* SceneObject(uint32_t handle) {
-    core::CObjManager* kernel = core::GetObjManager();
-    return kernel != nullptr && handle != 0 ? world::AsObj(kernel->GetObjectByHandle(handle)) : nullptr;
-}
-
-sim::CObjContainer* ContainerObject(uint32_t handle) {
-    core::CObjManager* kernel = core::GetObjManager();
-    return kernel != nullptr && handle != 0 ? sim::AsContainer(kernel->GetObjectByHandle(handle)) : nullptr;
-}
-
 } // namespace
 
 world::CObj* CAICtrl2Instance::Target() const {
-    return SceneObject(target);
+    return core::Resolve<world::CObj>(target);
 }
 world::CObj* CAICtrl2Instance::Escort() const {
-    return SceneObject(escort);
+    return core::Resolve<world::CObj>(escort);
 }
 world::CObj* CAICtrl2Instance::DestinationObject() const {
-    return SceneObject(destinationObject);
+    return core::Resolve<world::CObj>(destinationObject);
 }
 world::CObj* CAICtrl2Instance::WeaponSys(int32_t index) const {
     if (index < 0 || index >= static_cast<int32_t>(weaponSystems.size()))
         return nullptr;
-    return SceneObject(weaponSystems[static_cast<size_t>(index)]);
+    return core::Resolve<world::CObj>(weaponSystems[static_cast<size_t>(index)]);
 }
 sim::CObjContainer* CAICtrl2Instance::TargetContainer() const {
-    return ContainerObject(targetContainer);
+    return core::Resolve<sim::CObjContainer>(targetContainer);
 }
 sim::CObjContainer* CAICtrl2Instance::EscortContainer() const {
-    return ContainerObject(escortContainer);
+    return core::Resolve<sim::CObjContainer>(escortContainer);
 }
 sim::CObjContainer* CAICtrl2Instance::CollAvoidContainer() const {
-    return ContainerObject(collAvoidContainer);
+    return core::Resolve<sim::CObjContainer>(collAvoidContainer);
 }
 
 float CAICtrl2Instance::HealthPercent() const {

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "actors/aictrl2.h"
-#include "actors/aivector.h"
 #include "actors/fsm.h"
 #include "actors/fsmstate.h"
 #include "core/objmanager.h"
@@ -13,6 +12,7 @@
 #include "game/levelmgr.h"
 #include "game/services.h"
 #include "math/quaternion.h"
+#include "math/vector.h"
 #include "sim/objcontainer.h"
 #include "terrain/levelmap.h"
 #include "terrain/services.h"
@@ -104,8 +104,8 @@ FSMTest CAICtrl2Instance::TestCondition(const FSMCondition& c) {
     const world::CObj* t = Target();
     const world::CObj* e = Escort();
     auto distSq = [&](const world::CObj* o) {
-        const math::Vec3 d = aivec::Sub(o->GetPosition(), own);
-        return aivec::Dot(d, d);
+        const math::Vec3 d = o->GetPosition() - own;
+        return math::Dot(d, d);
     };
     auto above = [&] {
         const world::CLevelMap* map = world::GetLevelMap();
@@ -118,7 +118,7 @@ FSMTest CAICtrl2Instance::TestCondition(const FSMCondition& c) {
         const size_t i = waypointIndex >= 0 && waypointIndex < static_cast<int32_t>(waypoints.size())
                              ? static_cast<size_t>(waypointIndex)
                              : 0;
-        return aivec::Length(aivec::Sub(waypoints[i], own));
+        return math::Length(waypoints[i] - own);
     };
     auto attackerIsPlayer = [&] {
         core::CObjManager* kernel = core::GetObjManager();
@@ -154,14 +154,14 @@ FSMTest CAICtrl2Instance::TestCondition(const FSMCondition& c) {
     case FSMConditionCode::InsideViewAngle:
     case FSMConditionCode::NotInsideViewAngle: {
         const bool positive = c.code == FSMConditionCode::InsideViewAngle;
-        if (t == nullptr || aivec::IsZero(forward))
+        if (t == nullptr || forward == math::Vec3{})
             return Holds(!positive);
-        const math::Vec3 d = aivec::Sub(t->GetPosition(), own);
-        const float l = aivec::Length(d);
+        const math::Vec3 d = t->GetPosition() - own;
+        const float l = math::Length(d);
         // A target this close has no direction: the pass ends without a decision.
         if (l <= 0.5f)
             return FSMTest::EndPass;
-        const bool inside = aivec::Dot(math::Vec3{d.x / l, d.y / l, d.z / l}, forward) >= arg;
+        const bool inside = math::Dot(math::Vec3{d.x / l, d.y / l, d.z / l}, forward) >= arg;
         return Holds(positive ? inside : !inside);
     }
     case FSMConditionCode::DestinationInRange:
@@ -255,9 +255,9 @@ bool CAICtrl2Instance::IsInsideViewAngle(const math::Vec3& direction) {
     if (!IsActive())
         if (const world::CObj* ship = GetObject())
             math::QuatAxisZ(ship->GetRotation(), forward);
-    if (aivec::IsZero(forward))
+    if (forward == math::Vec3{})
         return false;
-    return aivec::Dot(direction, forward) >= viewCone;
+    return math::Dot(direction, forward) >= viewCone;
 }
 
 bool CAICtrl2Instance::CanSee(const math::Vec3& point) {
@@ -265,8 +265,8 @@ bool CAICtrl2Instance::CanSee(const math::Vec3& point) {
     if (ship == nullptr)
         return false;
     const math::Vec3 own = ship->GetPosition();
-    const math::Vec3 d = aivec::Sub(point, own);
-    const float dist = aivec::Length(d);
+    const math::Vec3 d = point - own;
+    const float dist = math::Length(d);
     if (dist < 0.5f || dist > viewDistance)
         return false;
     const math::Vec3 n{d.x / dist, d.y / dist, d.z / dist};
@@ -276,7 +276,7 @@ bool CAICtrl2Instance::CanSee(const math::Vec3& point) {
     if (map == nullptr)
         return true;
     const math::Vec3 hit = map->RayHit(own, n, viewDistance);
-    return dist <= aivec::Length(aivec::Sub(hit, own)) + 100;
+    return dist <= math::Length(hit - own) + 100;
 }
 
 bool CAICtrl2Instance::IsHeadOnVisible(float cosine) {
@@ -287,18 +287,18 @@ bool CAICtrl2Instance::IsHeadOnVisible(float cosine) {
     math::Vec3 f1, f2;
     math::QuatAxisZ(ship->GetRotation(), f1);
     math::QuatAxisZ(t->GetRotation(), f2);
-    if (-aivec::Dot(f1, f2) < cosine)
+    if (-math::Dot(f1, f2) < cosine)
         return false;
     const math::Vec3 own = ship->GetPosition();
-    const math::Vec3 d = aivec::Sub(t->GetPosition(), own);
-    const float l = aivec::Length(d);
+    const math::Vec3 d = t->GetPosition() - own;
+    const float l = math::Length(d);
     if (l == 0)
         return false;
     const world::CLevelMap* map = world::GetLevelMap();
     if (map == nullptr)
         return true;
     const math::Vec3 hit = map->RayHit(own, math::Vec3{d.x / l, d.y / l, d.z / l}, viewDistance);
-    return aivec::Length(aivec::Sub(hit, own)) >= l;
+    return math::Length(hit - own) >= l;
 }
 
 void CAICtrl2Instance::SelectClosestTarget(float range) {
@@ -327,8 +327,8 @@ void CAICtrl2Instance::FindClosestWaypoint() {
         return;
     float best = FLT_MAX;
     for (size_t i = 0; i < waypoints.size(); ++i) {
-        const math::Vec3 d = aivec::Sub(waypoints[i], ship->GetPosition());
-        const float distance = aivec::Dot(d, d);
+        const math::Vec3 d = waypoints[i] - ship->GetPosition();
+        const float distance = math::Dot(d, d);
         if (distance < best) {
             best = distance;
             waypointIndex = static_cast<int32_t>(i);

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "actors/aictrl2.h"
-#include "actors/aivector.h"
 #include "math/constants.h"
 #include "math/matrix.h"
 #include "math/quaternion.h"
@@ -23,7 +22,7 @@ namespace aisteering {
 
 
 math::Vec3 Horizontal(const math::Vec3& v) {
-    return aivec::Unit(math::Vec3{v.x, 0, v.z});
+    return math::Normalized(math::Vec3{v.x, 0, v.z});
 }
 float Clamp(float v, float lo, float hi) {
     return v < lo ? lo : (v > hi ? hi : v);
@@ -59,7 +58,7 @@ void CAICtrl2Instance::HoverThrust(float, float a) {
         return;
     math::Vec3 f;
     math::QuatAxisZ(orientation, f);
-    forceAcc = aivec::AddScaled(forceAcc, aisteering::Horizontal(f), hoverThrust * a);
+    forceAcc += aisteering::Horizontal(f) * (hoverThrust * a);
 }
 
 void CAICtrl2Instance::Lift(float, float a) {
@@ -69,7 +68,7 @@ void CAICtrl2Instance::Lift(float, float a) {
 void CAICtrl2Instance::HoverStrafe(float, float a) {
     math::Vec3 r;
     math::QuatAxisX(orientation, r);
-    forceAcc = aivec::AddScaled(forceAcc, aisteering::Horizontal(r), hoverStrafeForce * a);
+    forceAcc += aisteering::Horizontal(r) * (hoverStrafeForce * a);
     torqueAcc.z -= aisteering::Bank(a, hoverSlopeForce, r.y);
 }
 
@@ -82,7 +81,7 @@ void CAICtrl2Instance::Turn(float, float a) {
     math::QuatRotationMatrix(orientation, m);
     // World up in the ship's own frame: column 1 of the rotation.
     const math::Vec3 worldUp{m.m[0][1], m.m[1][1], m.m[2][1]};
-    torqueAcc = aivec::AddScaled(torqueAcc, worldUp, a * hoverYawForce);
+    torqueAcc += worldUp * (a * hoverYawForce);
     torqueAcc.z -= aisteering::Bank(a, hoverSlopeForce, worldUp.x);
 }
 
@@ -97,8 +96,8 @@ void CAICtrl2Instance::Pitch(float, float a) {
     math::QuatAxisX(orientation, r);
     math::QuatAxisY(orientation, u);
     // The pitch axis kept horizontal in the world.
-    const math::Vec3 axis = aivec::Unit(math::Vec3{u.y, -r.y, 0});
-    torqueAcc = aivec::AddScaled(torqueAcc, axis, -a * hoverPitchForce);
+    const math::Vec3 axis = math::Normalized(math::Vec3{u.y, -r.y, 0});
+    torqueAcc += axis * (-a * hoverPitchForce);
 }
 
 void CAICtrl2Instance::Roll(float, float a) {
@@ -115,12 +114,12 @@ void CAICtrl2Instance::SlowDown(float dt, float x) {
         return;
     x = aisteering::Clamp(x, 0, 1);
     const float wanted = t->maxSpeed * x;
-    const float speed = aivec::Length(velocity);
+    const float speed = math::Length(velocity);
     if (!(speed > wanted) || speed <= 0)
         return;
     // Brakes toward the fraction of the limit: the harder the larger the fraction given up.
     const float newSpeed = std::max(speed - (t->maxSpeed - wanted) * dt, wanted);
-    velocity = aivec::AddScaled(math::Vec3{}, velocity, newSpeed / speed);
+    velocity = math::Vec3{} + velocity * (newSpeed / speed);
     SetLinearVelocity(velocity);
 }
 
@@ -130,10 +129,10 @@ void CAICtrl2Instance::SpeedUp(float, float x) {
         return;
     x = aisteering::Clamp(x, 0, 1);
     const float wanted = t->maxSpeed * x;
-    const float speed = aivec::Length(velocity);
+    const float speed = math::Length(velocity);
     if (speed <= 0 || !(speed < wanted))
         return;
-    velocity = aivec::AddScaled(math::Vec3{}, velocity, wanted / speed);
+    velocity = math::Vec3{} + velocity * (wanted / speed);
     SetLinearVelocity(velocity);
 }
 
@@ -166,14 +165,14 @@ void CAICtrl2Instance::UpdateFireRange() {
     const world::CObj* t = Target();
     const world::CObj* ship = GetObject();
     if (t != nullptr && ship != nullptr)
-        targetInFireRange = aivec::Length(aivec::Sub(t->GetPosition(), ship->GetPosition())) < fireRange;
+        targetInFireRange = math::Length(t->GetPosition() - ship->GetPosition()) < fireRange;
 }
 
 void CAICtrl2Instance::HoverThrustToward(const math::Vec3& point, float dt) {
     const world::CObj* ship = GetObject();
     if (ship == nullptr || (behaviour == AIBehaviour::Attack && !inSight))
         return;
-    const math::Vec3 d = aivec::Sub(point, ship->GetPosition());
+    const math::Vec3 d = point - ship->GetPosition();
     const float h = std::sqrt(d.x * d.x + d.z * d.z);
     UpdateFireRange();
     float stop = targetRange;
@@ -191,12 +190,11 @@ void CAICtrl2Instance::HoverApproach(const math::Vec3& point, float dt) {
         return;
     UpdateFireRange();
     const math::Vec3& p = ship->GetPosition();
-    const math::Vec3 moves[4] = {aivec::AddScaled(p, forward, 1), aivec::AddScaled(p, forward, -1), aivec::AddScaled(p, right, 1),
-                                 aivec::AddScaled(p, right, -1)};
+    const math::Vec3 moves[4] = {p + forward, p - forward, p + right, p - right};
     int best = 0;
-    float bestDistance = aivec::Length(aivec::Sub(point, moves[0]));
+    float bestDistance = math::Length(point - moves[0]);
     for (int i = 1; i < 4; ++i) {
-        const float distance = aivec::Length(aivec::Sub(point, moves[i]));
+        const float distance = math::Length(point - moves[i]);
         if (distance < bestDistance) {
             bestDistance = distance;
             best = i;
@@ -212,13 +210,13 @@ void CAICtrl2Instance::HoverTurnToward(const math::Vec3& point, float dt) {
     const world::CObj* ship = GetObject();
     if (ship == nullptr)
         return;
-    const math::Vec3 d = aivec::Sub(point, ship->GetPosition());
+    const math::Vec3 d = point - ship->GetPosition();
     const math::Vec3 l = aisteering::ToBody(orientation, d);
-    const math::Vec3 lv = aivec::Unit(math::Vec3{0, l.y, l.z});
-    const math::Vec3 dn = aivec::Unit(d);
-    if (aivec::IsZero(lv) || aivec::IsZero(dn))
+    const math::Vec3 lv = math::Normalized(math::Vec3{0, l.y, l.z});
+    const math::Vec3 dn = math::Normalized(d);
+    if (lv == math::Vec3{} || dn == math::Vec3{})
         return;
-    const float c = aivec::Dot(aivec::Cross(dn, forward), up);
+    const float c = math::Dot(math::Cross(dn, forward), up);
     if (std::fabs(c) < 0.1f) {
         const float k = std::min(1.0f, (1 - lv.z) * 50);
         if (lv.y > 0 && forward.y < 0.3f)
@@ -229,13 +227,13 @@ void CAICtrl2Instance::HoverTurnToward(const math::Vec3& point, float dt) {
     const math::Vec3 e = aisteering::Horizontal(d);
     const math::Vec3 fh = aisteering::Horizontal(forward);
     const math::Vec3 rh = aisteering::Horizontal(right);
-    if (aivec::IsZero(e) || aivec::IsZero(fh) || aivec::IsZero(rh))
+    if (e == math::Vec3{} || fh == math::Vec3{} || rh == math::Vec3{})
         return;
-    const float c1 = aivec::Dot(fh, e);
+    const float c1 = math::Dot(fh, e);
     if (c1 >= 1)
         return;
     float t = aisteering::Clamp(1 - std::max(c1, 0.0f), 0, 1);
-    if (aivec::Dot(rh, e) < 0)
+    if (math::Dot(rh, e) < 0)
         t = -t;
     Turn(dt, t);
 }
@@ -245,16 +243,16 @@ void CAICtrl2Instance::JetTurnToward(const math::Vec3& point, float dt) {
     const world::CObj* ship = GetObject();
     if (ship == nullptr)
         return;
-    const math::Vec3 d = aivec::Sub(point, ship->GetPosition());
+    const math::Vec3 d = point - ship->GetPosition();
     const math::Vec3 l = aisteering::ToBody(orientation, d);
-    const math::Vec3 lh = aivec::Unit(math::Vec3{l.x, 0, l.z});
-    const math::Vec3 lv = aivec::Unit(math::Vec3{0, l.y, l.z});
-    const float dist = aivec::Length(d);
-    if (aivec::IsZero(lh) || aivec::IsZero(lv) || dist == 0)
+    const math::Vec3 lh = math::Normalized(math::Vec3{l.x, 0, l.z});
+    const math::Vec3 lv = math::Normalized(math::Vec3{0, l.y, l.z});
+    const float dist = math::Length(d);
+    if (lh == math::Vec3{} || lv == math::Vec3{} || dist == 0)
         return;
-    const math::Vec3 dn = aivec::Unit(d);
-    const math::Vec3 side = aivec::Cross(dn, forward);
-    const float c = aivec::Length(side) < 0.01f ? 0.0f : aivec::Dot(side, up);
+    const math::Vec3 dn = math::Normalized(d);
+    const math::Vec3 side = math::Cross(dn, forward);
+    const float c = math::Length(side) < 0.01f ? 0.0f : math::Dot(side, up);
     const float k = std::cos(math::HalfPi - dist * 3 * 0.017453292f * 0.001f);
     if (lh.z > 0.707f) {
         // Level the wings first, then yaw: the command falls from 1 at 45 degrees to 0 dead ahead.
@@ -302,11 +300,11 @@ void CAICtrl2Instance::HoverHeight(const math::Vec3& point, float dt) {
     float dy = p.y - point.y;
     if (h < t->hoverHeightMin) {
         const math::Vec3 prev = ship->GetPrevPosition();
-        const float moved = aivec::Length(aivec::Sub(p, prev));
+        const float moved = math::Length(p - prev);
         if (moved > 0.001f) {
             // Lifted at once, but never farther than the ship moved this frame.
             const math::Vec3 q{p.x, p.y + (t->hoverHeightMin - h), p.z};
-            const math::Vec3 np = aivec::AddScaled(prev, aivec::Unit(aivec::Sub(q, prev)), std::min(moved, t->maxSpeed));
+            const math::Vec3 np = prev + math::Normalized(q - prev) * std::min(moved, t->maxSpeed);
             ship->SetPosition(np);
             position = np;
             velocity.y = std::max(velocity.y, np.y - prev.y);
@@ -372,7 +370,7 @@ void CAICtrl2Instance::LandingHeight(float dt) {
     const math::Vec3 v = velocity;
     const float radius = ship->GetWorldSphere().radius;
     const math::Vec3& p = ship->GetPosition();
-    const math::Vec3 ahead = aivec::AddScaled(p, v, 1);
+    const math::Vec3 ahead = p + v;
     const float clearance =
         std::min(p.y - map->MaxHeightInRadius(p, radius), ahead.y - map->MaxHeightInRadius(ahead, radius));
     if (std::sqrt(v.x * v.x + v.z * v.z) > 1 && clearance < t->hoverHeightMin)
@@ -464,7 +462,7 @@ bool CAICtrl2Instance::AvoidObstacles(float dt) {
             orientation = q;
             math::Vec3 f;
             math::QuatAxisZ(q, f);
-            velocity = aivec::AddScaled(math::Vec3{}, aivec::Unit(f), aivec::Length(velocity));
+            velocity = math::Vec3{} + math::Normalized(f) * math::Length(velocity);
             SetLinearVelocity(velocity);
             math::QuatAxisY(q, up);
             forward = f;

@@ -30,10 +30,7 @@ bool CFSM::Init() {
 }
 
 CFSMState* CFSM::GetState(size_t index) const {
-    core::CObjManager* kernel = core::GetObjManager();
-    if (index >= states_.size() || kernel == nullptr)
-        return nullptr;
-    return AsFSMState(kernel->GetObjectByHandle(states_[index]));
+    return index < states_.size() ? core::Resolve<CFSMState>(states_[index]) : nullptr;
 }
 
 bool CFSM::SetStateByIndex(uint8_t index) {
@@ -105,8 +102,7 @@ bool CFSM::CollectStates() {
     if (alive.expired())
         return true;
 
-    core::CObjManager* kernel = core::GetObjManager();
-    auto stateAt = [&](size_t i) { return kernel ? AsFSMState(kernel->GetObjectByHandle(table[i])) : nullptr; };
+    auto stateAt = [&](size_t i) { return core::Resolve<CFSMState>(table[i]); };
     // A later namesake overwrites an earlier one; states beyond the last index cannot be successors.
     for (size_t i = 0; i < table.size() && i < NoState; ++i)
         if (CFSMState* named = stateAt(i)) {
@@ -140,8 +136,7 @@ void CFSM::BindHost(world::CCtrl2* host, world::CCtrl2Instance* instance) {
 }
 
 world::CCtrl2* CFSM::GetHost() const {
-    core::CObjManager* kernel = core::GetObjManager();
-    return kernel != nullptr && host_ != 0 ? world::AsCtrl2(kernel->GetObjectByHandle(host_)) : nullptr;
+    return core::Resolve<world::CCtrl2>(host_);
 }
 
 bool CFSM::HostCommand(std::string_view script, bool* scriptFailed) {

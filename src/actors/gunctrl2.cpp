@@ -146,7 +146,7 @@ void CGunCtrl2Instance::RunFrame(float dt) {
     // Weapon systems deleted since the last frame are gone from the list: a gun without any neither aims to fire
     // nor reports.
     weaponSystems_.erase(std::remove_if(weaponSystems_.begin(), weaponSystems_.end(),
-                                        [](uint32_t handle) { return gunmath::ObjectOf(handle) == nullptr; }),
+                                        [](uint32_t handle) { return core::Resolve<world::CObj>(handle) == nullptr; }),
                          weaponSystems_.end());
 
     timeInState += dt;
@@ -341,7 +341,7 @@ bool CGunCtrl2Instance::CanSee(const math::Vec3& point) {
         viewCos = settings.turretViewCos;
     }
     if (part != nullptr) {
-        math::Vec3 d = gunmath::Sub(point, part->GetPosition());
+        math::Vec3 d = point - part->GetPosition();
         const float lengthSq = math::Vec3Dot(d, d);
         if (lengthSq > rangeSq || lengthSq <= 0.5f)
             return false;
@@ -367,7 +367,7 @@ bool CGunCtrl2Instance::CanSee(const math::Vec3& point) {
         if (feelerHit && feelerHitDistance < distance)
             visible = false;
         // Aimed for the next pass: the answer always rests on the ray of the frame before.
-        math::Vec3 toPoint = gunmath::Sub(point, feeler->GetPosition());
+        math::Vec3 toPoint = point - feeler->GetPosition();
         const float length = math::Vec3Length(toPoint);
         math::Quat rotation;
         if (length > 0) {
@@ -393,7 +393,7 @@ void CGunCtrl2Instance::TurnPart(world::CObj* part, bool yaw, float dt) {
         return;
     // The aim point in the part's own frame: the turret looks at the horizontal plane, the mount at the vertical.
     const gunmath::Axes own = gunmath::AxesOf(part);
-    const math::Vec3 d = gunmath::Sub(aimPoint, part->GetPosition());
+    const math::Vec3 d = aimPoint - part->GetPosition();
     const float side = math::Vec3Dot(d, yaw ? own.right : own.up);
     const float ahead = math::Vec3Dot(d, own.forward);
     const float length = std::sqrt(side * side + ahead * ahead);
@@ -554,7 +554,7 @@ bool CGunCtrl2Instance::TryFire() {
         return false;
     const std::vector<uint32_t> systems = weaponSystems_;
     for (uint32_t handle : systems) {
-        world::CObj* system = gunmath::ObjectOf(handle);
+        world::CObj* system = core::Resolve<world::CObj>(handle);
         if (system == nullptr || !gunweapons::FireAtAimPoint(system, Target(), aimPoint, 0))
             continue;
         if (--roundsLeft > 0)
@@ -571,7 +571,7 @@ bool CGunCtrl2Instance::ForceFire() {
     firing = false;
     const std::vector<uint32_t> systems = weaponSystems_;
     for (uint32_t handle : systems) {
-        world::CObj* system = gunmath::ObjectOf(handle);
+        world::CObj* system = core::Resolve<world::CObj>(handle);
         if (system == nullptr || !gunweapons::FireFocused(system, Target(), 0))
             continue;
         if (!firing) {
@@ -593,7 +593,7 @@ bool CGunCtrl2Instance::AimCheck(size_t index, const math::Vec3& point, float to
     const world::CObj* system = WeaponSystem(index);
     if (system == nullptr)
         return false;
-    const math::Vec3 d = gunmath::Sub(point, system->GetPosition());
+    const math::Vec3 d = point - system->GetPosition();
     const float length = math::Vec3Length(d);
     if (length < 0.5f || length > settings.range)
         return false;
@@ -654,7 +654,7 @@ void CGunCtrl2Instance::CollectWeaponSystems() {
     walk(walk, part->GetParent());
     const world::CObj* object = GetObject();
     for (uint32_t handle : found)
-        if (world::CObj* system = gunmath::ObjectOf(handle)) {
+        if (world::CObj* system = core::Resolve<world::CObj>(handle)) {
             AddWeaponSystem(system);
             gunweapons::SetGeneratorRoot(system, gunmath::HandleOf(object));
         }
@@ -682,32 +682,30 @@ void CGunCtrl2Instance::SelectClosestTargetInView(float range) {
 // ---- held objects -----------------------------------------------------------------------------------------
 
 world::CObj* CGunCtrl2Instance::Target() const {
-    return gunmath::ObjectOf(target_);
+    return core::Resolve<world::CObj>(target_);
 }
 world::CObj* CGunCtrl2Instance::Turret() const {
-    return gunmath::ObjectOf(turret_);
+    return core::Resolve<world::CObj>(turret_);
 }
 world::CObj* CGunCtrl2Instance::Mount() const {
-    return gunmath::ObjectOf(mount_);
+    return core::Resolve<world::CObj>(mount_);
 }
 world::CObj* CGunCtrl2Instance::Barrel() const {
-    return gunmath::ObjectOf(barrel_);
+    return core::Resolve<world::CObj>(barrel_);
 }
 sim::CFeeler* CGunCtrl2Instance::Feeler() const {
-    return dynamic_cast<sim::CFeeler*>(gunmath::ObjectOf(feeler_));
+    return core::Resolve<sim::CFeeler>(feeler_);
 }
 world::CObj* CGunCtrl2Instance::WeaponSystem(size_t index) const {
-    return index < weaponSystems_.size() ? gunmath::ObjectOf(weaponSystems_[index]) : nullptr;
+    return index < weaponSystems_.size() ? core::Resolve<world::CObj>(weaponSystems_[index]) : nullptr;
 }
 
 sim::CObjContainer* CGunCtrl2Instance::TargetContainer() const {
-    core::CObjManager* kernel = core::GetObjManager();
-    return kernel != nullptr && container_ != 0 ? sim::AsContainer(kernel->GetObjectByHandle(container_)) : nullptr;
+    return core::Resolve<sim::CObjContainer>(container_);
 }
 
 CFSM* CGunCtrl2Instance::Machine() const {
-    core::CObjManager* kernel = core::GetObjManager();
-    return kernel != nullptr && machine_ != 0 ? AsFSM(kernel->GetObjectByHandle(machine_)) : nullptr;
+    return core::Resolve<CFSM>(machine_);
 }
 
 void CGunCtrl2Instance::SetTarget(world::CObj* object) {

@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers the gun controllers share: objects by handle, the axes of a part, and turning a part about its
+// Small helpers the gun controllers share: the handle of an object, the axes of a part, and turning a part about its
 // own up or right axis.
 #include <cstdint>
 
@@ -10,21 +10,12 @@
 
 namespace actors::gunmath {
 
-inline world::CObj* ObjectOf(uint32_t handle) {
-    core::CObjManager* kernel = core::GetObjManager();
-    return kernel != nullptr && handle != 0 ? world::AsObj(kernel->GetObjectByHandle(handle)) : nullptr;
-}
-
 inline uint32_t HandleOf(const core::CBase* object) {
     return object != nullptr ? object->GetHandle() : 0;
 }
 
-inline math::Vec3 Sub(const math::Vec3& a, const math::Vec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
 inline float DistanceSq(const math::Vec3& a, const math::Vec3& b) {
-    const math::Vec3 d = Sub(a, b);
+    const math::Vec3 d = a - b;
     return math::Vec3Dot(d, d);
 }
 

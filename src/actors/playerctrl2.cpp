@@ -28,14 +28,6 @@ namespace {
 
 constexpr float HalfPi = 1.5707963f;
 
-math::Vec3 Scaled(const math::Vec3& v, float s) {
-    return {v.x * s, v.y * s, v.z * s};
-}
-
-math::Vec3 Plus(const math::Vec3& a, const math::Vec3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
 // The vector with y dropped, normalised; zero when it has no horizontal part.
 math::Vec3 Horizontal(const math::Vec3& v) {
     const float l = std::sqrt(v.x * v.x + v.z * v.z);
@@ -47,13 +39,6 @@ math::Vec3 Horizontal(const math::Vec3& v) {
 world::CViewer* LevelCamera() {
     game::CLevelMgr* level = game::GetLevelManager();
     return level != nullptr ? dynamic_cast<world::CViewer*>(level->Viewer()) : nullptr;
-}
-
-world::CObj* ObjectOf(uint32_t handle) {
-    core::CObjManager* kernel = core::GetObjManager();
-    if (handle == 0 || kernel == nullptr)
-        return nullptr;
-    return world::AsObj(kernel->GetObjectByHandle(handle));
 }
 
 // ---- template ------------------------------------------------------------------------------------------------
@@ -158,7 +143,7 @@ bool CPlayerCtrl2Instance::Update(float dt) {
     std::weak_ptr<const void> alive = ship->WatchLife();
     RunOnBehalf([&](world::CCtrl2*) {
         frameTime = dt;
-        if (ObjectOf(hoverFxObject) == nullptr) {
+        if (core::Resolve<world::CObj>(hoverFxObject) == nullptr) {
             hoverFxObject = 0;
             if (core::CObjManager* kernel = core::GetObjManager()) {
                 kernel->PushCurrent(ship);
@@ -183,7 +168,7 @@ bool CPlayerCtrl2Instance::Update(float dt) {
         if (alive.expired() || GetObject() != ship)
             return true;
         if (lockedHandle != 0) {
-            world::CObj* locked = ObjectOf(lockedHandle);
+            world::CObj* locked = core::Resolve<world::CObj>(lockedHandle);
             if (locked == nullptr) {
                 lockedHandle = 0;
             } else {
@@ -201,8 +186,8 @@ bool CPlayerCtrl2Instance::Update(float dt) {
             if (boostTime <= 0)
                 SetBoost(false);
         }
-        if (world::CObj* aim = ObjectOf(aimPointHandle))
-            aim->SetPosition(Plus(ship->GetPosition(), Scaled(forwardAxis, 8000)));
+        if (world::CObj* aim = core::Resolve<world::CObj>(aimPointHandle))
+            aim->SetPosition(ship->GetPosition() + forwardAxis * 8000);
         UpdatePlayArea(dt);
         if (returning)
             SteerBackToPlayArea(dt);
@@ -223,7 +208,7 @@ bool CPlayerCtrl2Instance::Update(float dt) {
         antiGravity = -t->gravityForce;
         if (flightMode == FlightJet)
             forwardThrust += t->jetThrust;
-        forceAccum = Plus(forceAccum, Scaled(forwardAxis, forwardThrust));
+        forceAccum += forwardAxis * forwardThrust;
         if (flightMode == FlightHover) {
             if (levelTimer > 0) {
                 AddReturnTorque();
@@ -277,9 +262,9 @@ void CPlayerCtrl2Instance::AddReturnTorque() {
 
 void CPlayerCtrl2Instance::ComputeForces() {
     CPhysicsCtrl2Instance::ComputeForces();
-    force = Plus(force, forceAccum);
+    force += forceAccum;
     force.y += antiGravity;
-    torque = Plus(torque, torqueAccum);
+    torque += torqueAccum;
 }
 
 void CPlayerCtrl2Instance::SetBoost(bool on) {
@@ -360,7 +345,7 @@ void CPlayerCtrl2Instance::AddHoverThrust(float factor) {
     CPlayerCtrl2* t = PlayerTemplate();
     if (t == nullptr || flightMode != FlightHover)
         return;
-    forceAccum = Plus(forceAccum, Scaled(Horizontal(forwardAxis), thrustFactor * t->hoverThrust * factor));
+    forceAccum += Horizontal(forwardAxis) * (thrustFactor * t->hoverThrust * factor);
 }
 
 void CPlayerCtrl2Instance::AddHoverLift(float x) {
@@ -395,7 +380,7 @@ void CPlayerCtrl2Instance::UpdateHoverHeight(float) {
     if (world::GetWaterSurface() != nullptr)
         h = std::fmin(h, p.y - WaterLevelAt(p));
     if (groundSeen) {
-        if (world::CObj* fx = ObjectOf(hoverFxObject))
+        if (world::CObj* fx = core::Resolve<world::CObj>(hoverFxObject))
             fx->SetPosition(math::Vec3{p.x, p.y - groundDistance, p.z});
         if (!hoverFxOn) {
             hoverFxOn = true;
@@ -462,7 +447,7 @@ void CPlayerCtrl2Instance::LeaveArea() {
     const world::CLevelMap* map = world::GetLevelMap();
     math::Vec3 g = map != nullptr ? map->GamePotentialGradient(ship->GetPosition()) : math::Vec3{};
     if (g.x == 0 && g.y == 0 && g.z == 0) {
-        returnDirection = Scaled(forwardAxis, -1);
+        returnDirection = -forwardAxis;
         return;
     }
     math::Vec3Normalize(g, returnDirection);

@@ -329,9 +329,6 @@ private:
 
     PlayerSharedState unshared_;
 };
-
-// The object of a handle as a scene object, or null.
-world::CObj* ObjectOf(uint32_t handle);
 // The level's current camera, or null outside a level.
 world::CViewer* LevelCamera();
 

@@ -187,9 +187,9 @@ bool CmdSetDest(core::CBase* o, core::CCommandPrototype* p) {
         world::CObj* ship = i.GetObject();
         world::CObj* from = nullptr;
         if (word == "target")
-            from = ObjectOf(i.aimedTarget);
+            from = core::Resolve<world::CObj>(i.aimedTarget);
         else if (word == "base")
-            from = ObjectOf(i.baseObject);
+            from = core::Resolve<world::CObj>(i.baseObject);
         else
             return true;
         if (from == nullptr)
@@ -312,7 +312,7 @@ bool CmdSeeContainerObj(core::CBase* o, core::CCommandPrototype* p) {
 
 bool CmdGetSeenContainerObj(core::CBase* o, core::CCommandPrototype* p) {
     return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        world::CObj* seen = ObjectOf(i.seenContainerObject);
+        world::CObj* seen = core::Resolve<world::CObj>(i.seenContainerObject);
         p->SetResultString(0, seen != nullptr ? seen->GetFullName() : std::string());
         return true;
     });
@@ -501,7 +501,7 @@ bool CmdDelWgFocusContainer(core::CBase* o, core::CCommandPrototype* p) {
 
 bool CmdGetTarget(core::CBase* o, core::CCommandPrototype* p) {
     return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        world::CObj* target = ObjectOf(i.aimedTarget);
+        world::CObj* target = core::Resolve<world::CObj>(i.aimedTarget);
         p->SetResultString(0, target != nullptr ? target->GetFullName() : std::string());
         return true;
     });
@@ -509,7 +509,7 @@ bool CmdGetTarget(core::CBase* o, core::CCommandPrototype* p) {
 
 bool CmdGetTargetLocked(core::CBase* o, core::CCommandPrototype* p) {
     return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        world::CObj* target = ObjectOf(i.lockedHandle);
+        world::CObj* target = core::Resolve<world::CObj>(i.lockedHandle);
         p->SetResultString(0, target != nullptr ? target->GetFullName() : std::string());
         return true;
     });

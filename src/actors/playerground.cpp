@@ -58,11 +58,12 @@ void* HandleData(uint32_t handle) {
 }
 
 CPlayerCtrl2Instance* InstanceOfData(void* data) {
-    return CPlayerCtrl2Instance::Of(ObjectOf(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data))));
+    return CPlayerCtrl2Instance::Of(
+        core::Resolve<world::CObj>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data))));
 }
 
 sim::CFeeler* FeelerOf(uint32_t handle) {
-    return dynamic_cast<sim::CFeeler*>(ObjectOf(handle));
+    return core::Resolve<sim::CFeeler>(handle);
 }
 
 float WaterLevelAt(const math::Vec3& p) {
@@ -167,10 +168,10 @@ void CPlayerCtrl2Instance::ReleaseFeelers() {
     world::CObj* ship = GetObject();
     sim::CCollMgr* collisions = sim::GetCollMgr();
     if (ship != nullptr && collisions != nullptr) {
-        if (world::CObj* f = ObjectOf(aimFeeler))
+        if (world::CObj* f = core::Resolve<world::CObj>(aimFeeler))
             collisions->UnsuppressPair(*f, *ship);
         for (uint32_t handle : downFeelers)
-            if (world::CObj* f = ObjectOf(handle))
+            if (world::CObj* f = core::Resolve<world::CObj>(handle))
                 collisions->UnsuppressPair(*f, *ship);
     }
     aimFeeler = 0;
@@ -220,7 +221,7 @@ float CPlayerCtrl2Instance::GetGroundClearance() const {
         return FLT_MAX;
     float least = FLT_MAX;
     for (uint32_t handle : downFeelers) {
-        if (world::CObj* f = ObjectOf(handle)) {
+        if (world::CObj* f = core::Resolve<world::CObj>(handle)) {
             const math::Vec3& p = f->GetPosition();
             least = std::fmin(least, p.y - map->GetHeight(p));
         }
@@ -476,7 +477,7 @@ void CPlayerCtrl2Instance::RecordHitDirection(world::ContactRecord& contact) {
         return;
     world::CCtrl2Instance* weapon = playerground::ControllerOfClass(*contact.second->object, "cweaponctrl2");
     world::IWeaponHit* hit = weapon != nullptr ? weapon->AsWeapon() : nullptr;
-    world::CObj* shooter = hit != nullptr ? ObjectOf(hit->GetShooter()) : nullptr;
+    world::CObj* shooter = hit != nullptr ? core::Resolve<world::CObj>(hit->GetShooter()) : nullptr;
     if (shooter == nullptr)
         return;
     math::Vec3 d;

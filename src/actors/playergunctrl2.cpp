@@ -13,6 +13,7 @@
 #include "game/levelmgr.h"
 #include "game/services.h"
 #include "math/matrix.h"
+#include "math/vector.h"
 #include "media/inputmgr.h"
 #include "media/services.h"
 #include "sim/objcontainer.h"
@@ -348,7 +349,7 @@ bool CPlayerGunCtrl2Instance::RayClear(const math::Vec3& from, const math::Vec3&
     if (map == nullptr)
         return true;
     const math::Vec3 hit = map->RayHit(from, unit, player.viewDistance);
-    return math::Vec3Length(gunmath::Sub(hit, from)) >= distance;
+    return math::Vec3Length(hit - from) >= distance;
 }
 
 bool CPlayerGunCtrl2Instance::InViewCone(const math::Vec3& unitDirection) const {
@@ -361,7 +362,7 @@ bool CPlayerGunCtrl2Instance::CanSee(const math::Vec3& point) {
     const world::CObj* from = Mount() != nullptr ? Mount() : Turret() != nullptr ? Turret() : GetObject();
     if (from == nullptr)
         return false;
-    const math::Vec3 d = gunmath::Sub(point, from->GetPosition());
+    const math::Vec3 d = point - from->GetPosition();
     const float length = math::Vec3Length(d);
     if (length < 0.5f || length > player.viewDistance)
         return false;
@@ -392,7 +393,7 @@ void CPlayerGunCtrl2Instance::SelectAssistTarget() {
     const math::Vec3& origin = object->GetPosition();
     // The unit direction and distance to the point; false at the gun's own position.
     auto toward = [&](const math::Vec3& p, math::Vec3& unit, float& distance) {
-        const math::Vec3 d = gunmath::Sub(p, origin);
+        const math::Vec3 d = p - origin;
         distance = math::Vec3Length(d);
         if (!(distance > 0))
             return false;
@@ -442,13 +443,11 @@ bool CPlayerGunCtrl2Instance::FireAll(uint32_t slot) {
 }
 
 world::CObj* CPlayerGunCtrl2Instance::AimMarker() const {
-    return gunmath::ObjectOf(aimMarker_);
+    return core::Resolve<world::CObj>(aimMarker_);
 }
 
 sim::CObjContainer* CPlayerGunCtrl2Instance::FocusContainer() const {
-    core::CObjManager* kernel = core::GetObjManager();
-    return kernel != nullptr && focusContainer_ != 0 ? sim::AsContainer(kernel->GetObjectByHandle(focusContainer_))
-                                                     : nullptr;
+    return core::Resolve<sim::CObjContainer>(focusContainer_);
 }
 
 void CPlayerGunCtrl2Instance::SetFocusContainer(sim::CObjContainer* container) {
@@ -470,7 +469,7 @@ bool CPlayerGunCtrl2Instance::SeeContainerObject(sim::CObjContainer& container) 
 }
 
 world::CObj* CPlayerGunCtrl2Instance::SeenObject() const {
-    return gunmath::ObjectOf(seenObject_);
+    return core::Resolve<world::CObj>(seenObject_);
 }
 
 CPlayerGunCtrl2Instance* FindPlayerGun(core::CBase* object) {

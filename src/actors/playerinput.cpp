@@ -418,7 +418,7 @@ void CPlayerCtrl2Instance::HandleInput(float dt) {
 
     // 15. Lock.
     if (playerinput::ButtonNewlyPressed(*input, inputTable[12])) {
-        world::CObj* aimed = ObjectOf(aimedTargetHandle);
+        world::CObj* aimed = core::Resolve<world::CObj>(aimedTargetHandle);
         if (aimed != nullptr && aimed->IsActive()) {
             lockedHandle = aimedTargetHandle;
             FireEvent("objlock");
@@ -633,7 +633,7 @@ void CPlayerCtrl2Instance::DriveGunHatch(float input, float target) {
     if (animIds[AnimHatch] == 0)
         return;
     const float p = SlotPosition(AnimHatch);
-    world::CObj* turret = ObjectOf(turretHandle);
+    world::CObj* turret = core::Resolve<world::CObj>(turretHandle);
     world::CCtrl2Instance* gun = nullptr;
     if (turret != nullptr) {
         if (core::CObjManager* kernel = core::GetObjManager())

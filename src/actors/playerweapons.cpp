@@ -23,13 +23,6 @@
 namespace actors {
 namespace {
 
-
-sim::CObjContainer* ContainerOf(uint32_t handle) {
-    core::CObjManager* kernel = core::GetObjManager();
-    return kernel != nullptr && handle != 0 ? dynamic_cast<sim::CObjContainer*>(kernel->GetObjectByHandle(handle))
-                                            : nullptr;
-}
-
 bool DerivesFrom(const core::CBase& object, std::string_view className) {
     core::CObjManager* kernel = core::GetObjManager();
     core::CClassDescriptor* descriptor = kernel != nullptr ? kernel->GetClass(className) : nullptr;
@@ -38,7 +31,7 @@ bool DerivesFrom(const core::CBase& object, std::string_view className) {
 }
 
 CWeaponSys* SystemOf(uint32_t handle) {
-    return dynamic_cast<CWeaponSys*>(ObjectOf(handle));
+    return core::Resolve<CWeaponSys>(handle);
 }
 
 float DistanceSq(const math::Vec3& a, const math::Vec3& b) {
@@ -53,7 +46,7 @@ uint32_t CPlayerCtrl2Instance::GetGroupWeaponSys(int32_t group) const {
     auto it = weaponGroups.find(group);
     if (it == weaponGroups.end())
         return 0;
-    return ObjectOf(it->second) != nullptr ? it->second : 0;
+    return core::Resolve<world::CObj>(it->second) != nullptr ? it->second : 0;
 }
 
 bool CPlayerCtrl2Instance::AddWeaponToGroup(int32_t group, std::string_view path) {
@@ -84,7 +77,7 @@ bool Loaded(world::CObj& first) {
 
 // A group whose first weapon system exists, is active and has ammunition.
 bool Usable(const CPlayerCtrl2Instance& self, int32_t group) {
-    world::CObj* first = ObjectOf(self.GetGroupWeaponSys(group));
+    world::CObj* first = core::Resolve<world::CObj>(self.GetGroupWeaponSys(group));
     return first != nullptr && first->IsActive() && Loaded(*first);
 }
 
@@ -97,7 +90,7 @@ bool CPlayerCtrl2Instance::CanFireGroup(uint32_t group) const {
 bool CPlayerCtrl2Instance::SelectWeaponGroup(int32_t group) {
     if (group == currentGroup)
         return true;
-    world::CObj* first = ObjectOf(GetGroupWeaponSys(group));
+    world::CObj* first = core::Resolve<world::CObj>(GetGroupWeaponSys(group));
     if (first == nullptr || !first->IsActive())
         return false;
     currentGroup = group;
@@ -125,7 +118,7 @@ bool CPlayerCtrl2Instance::SelectPrevWeaponGroup() {
 
 bool CPlayerCtrl2Instance::FireSystem(uint32_t system, uint32_t target, int slot) {
     CWeaponSys* weapons = SystemOf(system);
-    return weapons != nullptr && weapons->FireAtTarget(ObjectOf(target), static_cast<uint32_t>(slot));
+    return weapons != nullptr && weapons->FireAtTarget(core::Resolve<world::CObj>(target), static_cast<uint32_t>(slot));
 }
 
 int32_t CPlayerCtrl2Instance::SalvoShots(float charge) const {
@@ -153,7 +146,7 @@ bool CPlayerCtrl2Instance::FireSalvo(int32_t group, const math::Vec3& aimPoint, 
 }
 
 bool CPlayerCtrl2Instance::Fire(int kind) {
-    const uint32_t target = ObjectOf(aimedTarget) != nullptr ? aimedTarget : aimPointHandle;
+    const uint32_t target = core::Resolve<world::CObj>(aimedTarget) != nullptr ? aimedTarget : aimPointHandle;
     auto range = weaponGroups.equal_range(currentGroup);
     if (range.first == range.second)
         return false;
@@ -166,7 +159,7 @@ bool CPlayerCtrl2Instance::Fire(int kind) {
             CWeaponSys* a = SystemOf(range.first->second);
             CWeaponSys* b = second != range.second ? SystemOf(second->second) : nullptr;
             if (!shared.groupZeroAlternate) {
-                const bool fired = a != nullptr && a->FireAtTarget(ObjectOf(target), 0);
+                const bool fired = a != nullptr && a->FireAtTarget(core::Resolve<world::CObj>(target), 0);
                 if (fired && b != nullptr) {
                     if (!b->slots.empty())
                         b->slots[0].cooldown = 0;
@@ -174,7 +167,7 @@ bool CPlayerCtrl2Instance::Fire(int kind) {
                 }
                 return fired;
             }
-            const bool fired = b != nullptr && b->FireAtTarget(ObjectOf(target), 0);
+            const bool fired = b != nullptr && b->FireAtTarget(core::Resolve<world::CObj>(target), 0);
             if (fired) {
                 if (a != nullptr && !a->slots.empty())
                     a->slots[0].cooldown = 0;
@@ -183,7 +176,7 @@ bool CPlayerCtrl2Instance::Fire(int kind) {
             return fired;
         }
         if (currentGroup == 3) {
-            world::CObj* feeler = ObjectOf(aimFeeler);
+            world::CObj* feeler = core::Resolve<world::CObj>(aimFeeler);
             CWeaponSys* first = SystemOf(range.first->second);
             if (feeler == nullptr || first == nullptr)
                 return false;
@@ -197,7 +190,7 @@ bool CPlayerCtrl2Instance::Fire(int kind) {
         return any;
     }
     if (currentGroup == 0) {
-        world::CObj* aim = ObjectOf(target);
+        world::CObj* aim = core::Resolve<world::CObj>(target);
         const math::Vec3 aimPoint = aim != nullptr ? aim->GetPosition() : math::Vec3{};
         core::INetworkSink* net = core::GetNetworkSink();
         if (net != nullptr && net->IsMultiplayer() && !net->IsHost()) {
@@ -257,7 +250,7 @@ bool CPlayerCtrl2Instance::FireFromNet(const core::NetPlayerShot& shot, bool fro
 
 bool CPlayerCtrl2Instance::ForceFire() {
     world::CObj* ship = GetObject();
-    if (world::CObj* aim = ObjectOf(aimPointHandle); aim != nullptr && ship != nullptr) {
+    if (world::CObj* aim = core::Resolve<world::CObj>(aimPointHandle); aim != nullptr && ship != nullptr) {
         const math::Vec3& p = ship->GetPosition();
         aim->SetPosition(
             math::Vec3{p.x + forwardAxis.x * 8000, p.y + forwardAxis.y * 8000, p.z + forwardAxis.z * 8000});
@@ -297,16 +290,17 @@ void CPlayerCtrl2Instance::UpdateAimTarget() {
     const float angle = std::acos(focus);
     const float cone = std::cos(angle * autoAim);
     const float keepCone = std::cos((angle + 8 * math::DegreesToRadians) * autoAim);
-    sim::CObjContainer* container = ContainerOf(groupFocusContainers[static_cast<size_t>(currentGroup)]);
+    sim::CObjContainer* container =
+        core::Resolve<sim::CObjContainer>(groupFocusContainers[static_cast<size_t>(currentGroup)]);
     if (container == nullptr)
-        container = ContainerOf(focusContainer);
+        container = core::Resolve<sim::CObjContainer>(focusContainer);
     // The line of sight: the terrain ray from the aim origin must not end nearer than the object.
     auto clearSight = [&](const math::Vec3& direction, float d2) {
         const math::Vec3 end = map->RayHit(a, direction, targetRange);
         return DistanceSq(end, a) >= d2 - 128;
     };
     aimedTarget = aimedTargetHandle;
-    if (world::CObj* kept = ObjectOf(aimedTargetHandle);
+    if (world::CObj* kept = core::Resolve<world::CObj>(aimedTargetHandle);
         kept != nullptr && container != nullptr && kept->IsActive() &&
         container->IndexOfId(kept->GetHandle()) != sim::CObjContainer::NotFound) {
         math::Vec3 d, unit;
@@ -323,7 +317,7 @@ void CPlayerCtrl2Instance::UpdateAimTarget() {
     if (aimFeelerHit) {
         best = 0;
         for (uint32_t handle : aimHitObjects)
-            if (world::CObj* o = ObjectOf(handle))
+            if (world::CObj* o = core::Resolve<world::CObj>(handle))
                 best = std::fmax(best, DistanceSq(o->GetPosition(), a));
     }
     if (container == nullptr)
@@ -352,17 +346,17 @@ void CPlayerCtrl2Instance::UpdateAimTarget() {
 }
 
 world::CObj* CPlayerCtrl2Instance::SelectClosestTarget(float maxDistance) {
-    sim::CObjContainer* container = ContainerOf(targetContainer);
+    sim::CObjContainer* container = core::Resolve<sim::CObjContainer>(targetContainer);
     if (container == nullptr || core::GetObjManager() == nullptr)
         return nullptr;
     const uint32_t id = container->FindClosest(GetObject(), maxDistance);
     targetIndex = container->IndexOfId(id);
     aimedTarget = id;
-    return ObjectOf(id);
+    return core::Resolve<world::CObj>(id);
 }
 
 math::Vec3 CPlayerCtrl2Instance::GetAimedTargetPos() {
-    if (world::CObj* o = ObjectOf(aimedTargetHandle); o != nullptr && o->IsActive())
+    if (world::CObj* o = core::Resolve<world::CObj>(aimedTargetHandle); o != nullptr && o->IsActive())
         return o->GetPosition();
     aimedTargetHandle = 0;
     return math::Vec3{0, -FLT_MAX, 0};

@@ -163,7 +163,7 @@ void CBlast::Hit(world::ContactRecord& contact) {
     CWeaponCtrl2Instance* controller = FindWeaponCtrl(this);
     if (controller == nullptr)
         return;
-    controller->SetGenerator(ObjectByHandle(generator));
+    controller->SetGenerator(core::Resolve<world::CObj>(generator));
     if (!(fullRadius > 0))
         return;
     const float h = controller->GetHitPoints();

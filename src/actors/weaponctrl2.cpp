@@ -18,11 +18,6 @@ namespace actors {
 
 core::CClassDescriptor* CWeaponCtrl2::Descriptor = nullptr;
 
-world::CObj* ObjectByHandle(uint32_t handle) {
-    core::CObjManager* kernel = core::GetObjManager();
-    return handle != 0 && kernel != nullptr ? world::AsObj(kernel->GetObjectByHandle(handle)) : nullptr;
-}
-
 CWeaponCtrl2Instance* FindWeaponCtrl(const world::CObj* object) {
     if (object == nullptr || CWeaponCtrl2::Descriptor == nullptr)
         return nullptr;
@@ -76,11 +71,11 @@ float CWeaponCtrl2Instance::GetRange() const {
 }
 
 world::CObj* CWeaponCtrl2Instance::Generator() const {
-    return ObjectByHandle(generator_);
+    return core::Resolve<world::CObj>(generator_);
 }
 
 world::CObj* CWeaponCtrl2Instance::Target() const {
-    return ObjectByHandle(target_);
+    return core::Resolve<world::CObj>(target_);
 }
 
 void CWeaponCtrl2Instance::SetGenerator(world::CObj* object) {

@@ -90,7 +90,4 @@ private:
 // The guidance controller instance attached to the object (the first of class "cweaponctrl2"), or null.
 CWeaponCtrl2Instance* FindWeaponCtrl(const world::CObj* object);
 
-// The scene object of a handle, or null when the handle is 0 or its object is gone.
-world::CObj* ObjectByHandle(uint32_t handle);
-
 } // namespace actors

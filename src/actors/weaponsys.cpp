@@ -29,28 +29,6 @@ core::CClassDescriptor* CWeaponSys::Descriptor = nullptr;
 
 namespace {
 
-math::Vec3 Sub(const math::Vec3& a, const math::Vec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-math::Vec3 Add(const math::Vec3& a, const math::Vec3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-math::Vec3 Scale(const math::Vec3& v, float s) {
-    return {v.x * s, v.y * s, v.z * s};
-}
-math::Vec3 Cross(const math::Vec3& a, const math::Vec3& b) {
-    math::Vec3 out;
-    return math::Vec3Cross(a, out, b);
-}
-// v / |v|; v itself when its length is 0.
-math::Vec3 Normalised(const math::Vec3& v) {
-    const float length = math::Vec3Length(v);
-    return length > 0 ? Scale(v, 1.0f / length) : v;
-}
-bool Finite(const math::Vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 sim::CPhysicsCtrl2Instance* BodyOf(const world::CObj* object) {
     if (object == nullptr || sim::CPhysicsCtrl2::Descriptor == nullptr)
         return nullptr;
@@ -61,11 +39,11 @@ sim::CPhysicsCtrl2Instance* BodyOf(const world::CObj* object) {
 
 math::Quat AimRotation(const math::Vec3& d) {
     // The side axis is d x up; straight up or down it falls back to d x z, so the rotation stays a rotation.
-    math::Vec3 x = Cross(d, math::Vec3{0, 1, 0});
+    math::Vec3 x = math::Cross(d, math::Vec3{0, 1, 0});
     if (math::Vec3Length(x) < 1e-6f)
-        x = Cross(d, math::Vec3{0, 0, 1});
-    x = Normalised(x);
-    const math::Vec3 y = Cross(d, x);
+        x = math::Cross(d, math::Vec3{0, 0, 1});
+    x = math::Normalized(x);
+    const math::Vec3 y = math::Cross(d, x);
     const math::Mat3 columns{{{x.x, y.x, d.x}, {x.y, y.y, d.y}, {x.z, y.z, d.z}}};
     math::Quat q;
     math::QuatFromMatrix(q, columns);
@@ -158,17 +136,17 @@ math::Vec3 CWeaponSys::GetLeadPoint(const world::CObj* target, float speed) cons
     } else if (spline != nullptr && spline->IsActive()) {
         v = spline->GetLinearVelocity();
     } else {
-        v = Sub(top->GetPosition(), top->GetPrevPosition());
+        v = top->GetPosition() - top->GetPrevPosition();
         if (const game::CLevelMgr* level = game::GetLevelManager())
-            v = Scale(v, 1.0f / std::max(level->realFrameTime, 0.01f));
+            v = v * (1.0f / std::max(level->realFrameTime, 0.01f));
     }
     const float f = core::IsOfClass(top, "cplayer") ? playerForecast : forecast;
     if (f == 0)
         return p;
     float t = 0;
-    if (!InterceptTime(Sub(p, GetPosition()), v, speed, t))
+    if (!InterceptTime(p - GetPosition(), v, speed, t))
         return p;
-    return Add(p, Scale(v, t * f));
+    return p + v * (t * f);
 }
 
 // ---- configuration -----------------------------------------------------------------------------------------------
@@ -234,11 +212,11 @@ math::Vec3 CWeaponSys::Forward() const {
 }
 
 world::CObj* CWeaponSys::GeneratorRoot() const {
-    return ObjectByHandle(generatorRoot);
+    return core::Resolve<world::CObj>(generatorRoot);
 }
 
 world::CPolyStrip* CWeaponSys::RailStrip() const {
-    return dynamic_cast<world::CPolyStrip*>(ObjectByHandle(railStrip));
+    return core::Resolve<world::CPolyStrip>(railStrip);
 }
 
 world::CObj* CWeaponSys::TakeProjectile(uint32_t slot, const math::Quat& aim) {
@@ -296,7 +274,7 @@ bool CWeaponSys::CompleteLaunch(uint32_t slot, world::CObj* projectile, bool use
     FireEvent("fire");
     if (alive.expired() || slot >= slots.size())
         return false;
-    world::CObj* sound = useSlotSound ? ObjectByHandle(slots[slot].soundObject) : nullptr;
+    world::CObj* sound = useSlotSound ? core::Resolve<world::CObj>(slots[slot].soundObject) : nullptr;
     if (sound != nullptr) {
         sound->SetActiveAll(true);
     } else if (!useSlotSound || slots[slot].soundObject == 0) {
@@ -304,7 +282,7 @@ bool CWeaponSys::CompleteLaunch(uint32_t slot, world::CObj* projectile, bool use
         for (core::CBase* child : GetChildren())
             children.push_back(child->GetHandle());
         for (uint32_t handle : children)
-            if (world::CObj* child = ObjectByHandle(handle))
+            if (world::CObj* child = core::Resolve<world::CObj>(handle))
                 child->SetActiveAll(true);
     }
     if (alive.expired())
@@ -318,12 +296,12 @@ bool CWeaponSys::CompleteLaunch(uint32_t slot, world::CObj* projectile, bool use
 math::Vec3 CWeaponSys::Strew(const math::Vec3& aim, const world::CObj* target,
                              const CWeaponCtrl2Instance& controller) const {
     const float s = controller.focusStrew * target->GetWorldSphere().radius;
-    const math::Vec3 toAim = Sub(aim, GetPosition());
+    const math::Vec3 toAim = aim - GetPosition();
     if (!(math::Vec3Length(toAim) > 0.5f))
         return aim;
-    const math::Vec3 side = Cross(Normalised(toAim), math::Vec3{0, 1, 0});
+    const math::Vec3 side = math::Cross(math::Normalized(toAim), math::Vec3{0, 1, 0});
     const float u = core::RandUnit();
-    return Add(Sub(aim, Scale(side, s * 0.5f)), Scale(side, s * u));
+    return aim - side * (s * 0.5f) + side * (s * u);
 }
 
 float CWeaponSys::ForecastFor(const world::CObj* target) const {
@@ -338,7 +316,7 @@ bool CWeaponSys::BeginShot(uint32_t slot, world::CObj*& target, Shot& shot) {
     shot.targetHandle = target != nullptr ? target->GetHandle() : 0;
     shot.projectile = TakeProjectile(slot, GetRotation());
     // The pool's scripts may have deleted the target.
-    target = ObjectByHandle(shot.targetHandle);
+    target = core::Resolve<world::CObj>(shot.targetHandle);
     if (shot.projectile == nullptr)
         return false;
     shot.controller = FindWeaponCtrl(shot.projectile);
@@ -379,7 +357,7 @@ bool CWeaponSys::Fire(world::CObj* target, uint32_t slot) {
         const CWeaponCtrl2* t = shot.controller->WeaponTemplate();
         math::Vec3 aim = GetLeadPoint(target, t != nullptr ? t->maxSpeed : 0.0f);
         aim = Strew(aim, target, *shot.controller);
-        shot.projectile->SetRotation(AimRotation(Normalised(Sub(aim, GetPosition()))));
+        shot.projectile->SetRotation(AimRotation(math::Normalized(aim - GetPosition())));
     }
     return FinishShot(slot, shot, target, Broadcast::WithoutRailEnd);
 }
@@ -396,9 +374,9 @@ bool CWeaponSys::FireFocused(world::CObj* target, uint32_t slot) {
         const float f = ForecastFor(target);
         const CWeaponCtrl2* t = shot.controller->WeaponTemplate();
         float time = 0;
-        if (f != 0 && InterceptTime(Sub(aim, muzzle), v, t != nullptr ? t->maxSpeed : 0.0f, time))
-            aim = Add(aim, Scale(v, time * f));
-        const math::Vec3 d = Normalised(Sub(aim, muzzle));
+        if (f != 0 && InterceptTime(aim - muzzle, v, t != nullptr ? t->maxSpeed : 0.0f, time))
+            aim += v * (time * f);
+        const math::Vec3 d = math::Normalized(aim - muzzle);
         if (shot.controller->cosFocusAngle <= math::Vec3Dot(Forward(), d))
             shot.projectile->SetRotation(AimRotation(d));
     }
@@ -411,7 +389,7 @@ bool CWeaponSys::FireAtAimPoint(world::CObj* target, float aimX, float aimY, flo
         return false;
     if (target != nullptr && shot.controller != nullptr && !shot.controller->guided) {
         const math::Vec3 aim = Strew(math::Vec3{aimX, aimY, aimZ}, target, *shot.controller);
-        shot.projectile->SetRotation(AimRotation(Normalised(Sub(aim, GetPosition()))));
+        shot.projectile->SetRotation(AimRotation(math::Normalized(aim - GetPosition())));
     }
     return FinishShot(slot, shot, target, Broadcast::None);
 }
@@ -433,11 +411,11 @@ bool CWeaponSys::FireAtPoint(const math::Vec3& origin, float dirX, float dirY, f
         network->SendFireAtPointRequest(message);
         return true;
     }
-    const math::Vec3 aim = Add(origin, Scale(direction, distance));
+    const math::Vec3 aim = origin + direction * distance;
     const math::Vec3 muzzle = GetPosition();
-    if (!Finite(aim) || (aim.x == muzzle.x && aim.y == muzzle.y && aim.z == muzzle.z))
+    if (!math::IsFinite(aim) || (aim.x == muzzle.x && aim.y == muzzle.y && aim.z == muzzle.z))
         return false;
-    world::CObj* projectile = TakeProjectile(slot, AimRotation(Normalised(Sub(aim, muzzle))));
+    world::CObj* projectile = TakeProjectile(slot, AimRotation(math::Normalized(aim - muzzle)));
     if (projectile == nullptr)
         return false;
     LayRail(aim);
@@ -464,7 +442,7 @@ bool CWeaponSys::FireSalvoShot(const math::Vec3& aimPoint, uint32_t, uint32_t sh
     if (controller != nullptr && !controller->guided) {
         const math::Vec3 muzzle = GetPosition();
         math::Vec3 aim = aimPoint;
-        const float r = math::Vec3Length(Sub(aim, muzzle));
+        const float r = math::Vec3Length(aim - muzzle);
         if (r > 0.5f) {
             const float spread = std::clamp(r * 0.01f, 5.0f, 50.0f);
             const float angle =
@@ -472,10 +450,9 @@ bool CWeaponSys::FireSalvoShot(const math::Vec3& aimPoint, uint32_t, uint32_t sh
             math::Vec3 x, y;
             math::QuatAxisX(GetRotation(), x);
             math::QuatAxisY(GetRotation(), y);
-            const math::Vec3 offset =
-                Add(Scale(x, std::sin(angle) * (rightSide ? 1.0f : -1.0f)), Scale(y, std::cos(angle)));
-            aim = Add(aim, Scale(offset, spread));
-            projectile->SetRotation(AimRotation(Normalised(Sub(aim, muzzle))));
+            const math::Vec3 offset = x * (std::sin(angle) * (rightSide ? 1.0f : -1.0f)) + y * std::cos(angle);
+            aim += offset * spread;
+            projectile->SetRotation(AimRotation(math::Normalized(aim - muzzle)));
         }
     }
     if (controller != nullptr)
@@ -503,15 +480,15 @@ bool CWeaponSys::FireAtTarget(world::CObj* target, uint32_t slot) {
         const math::Vec3 muzzle = GetPosition();
         const CWeaponCtrl2* t = shot.controller->WeaponTemplate();
         math::Vec3 aim = GetLeadPoint(target, t != nullptr ? t->maxSpeed : 0.0f);
-        const float range = math::Vec3Length(Sub(aim, muzzle));
+        const float range = math::Vec3Length(aim - muzzle);
         if (networked && range > 0.5f) {
             const int rx = core::Rand() - 16383, ry = core::Rand() - 16383, rz = core::Rand() - 16383;
             const math::Vec3 w =
-                Normalised(math::Vec3{static_cast<float>(rx), static_cast<float>(ry), static_cast<float>(rz)});
+                math::Normalized(math::Vec3{static_cast<float>(rx), static_cast<float>(ry), static_cast<float>(rz)});
             const float size = shot.controller->focusStrew * target->GetWorldSphere().radius;
-            aim = Add(aim, Scale(w, size * std::min(range * 0.0002f, 1.0f)));
+            aim += w * (size * std::min(range * 0.0002f, 1.0f));
         }
-        shot.projectile->SetRotation(AimRotation(Normalised(Sub(aim, muzzle))));
+        shot.projectile->SetRotation(AimRotation(math::Normalized(aim - muzzle)));
     }
     return FinishShot(slot, shot, target, Broadcast::WithRailEnd);
 }
@@ -523,10 +500,10 @@ namespace {
 world::CObj* RetakeProjectile(uint32_t handle, const math::Vec3& position, const math::Quat& rotation) {
     world::CHeapMgr* pools = world::GetHeapMgr();
     world::CScene* scene = world::GetScene();
-    if (pools == nullptr || scene == nullptr || !Finite(position) || !std::isfinite(rotation.x) ||
+    if (pools == nullptr || scene == nullptr || !math::IsFinite(position) || !std::isfinite(rotation.x) ||
         !std::isfinite(rotation.y) || !std::isfinite(rotation.z) || !std::isfinite(rotation.w))
         return nullptr;
-    const world::CObj* object = ObjectByHandle(handle);
+    const world::CObj* object = core::Resolve<world::CObj>(handle);
     if (object != nullptr && (object->objectFlags & world::objflag::Parked) == 0)
         pools->ReleaseById(handle);
     math::Quat q;
@@ -578,11 +555,11 @@ bool CWeaponSys::ReplayFireAtTarget(const core::NetShotAtTarget& shot) {
     world::CObj* projectile = RetakeProjectile(shot.projectile, shot.position, shot.rotation);
     if (projectile == nullptr)
         return false;
-    if (RailStrip() != nullptr && Finite(shot.railEnd))
+    if (RailStrip() != nullptr && math::IsFinite(shot.railEnd))
         LayRail(shot.railEnd);
     if (CWeaponCtrl2Instance* controller = FindWeaponCtrl(projectile)) {
-        controller->SetGenerator(ObjectByHandle(shot.generatorRoot));
-        world::CObj* target = ObjectByHandle(shot.target);
+        controller->SetGenerator(core::Resolve<world::CObj>(shot.generatorRoot));
+        world::CObj* target = core::Resolve<world::CObj>(shot.target);
         if (controller->guided && target != nullptr)
             controller->SetTarget(target);
     }
@@ -593,16 +570,16 @@ bool CWeaponSys::ReplayFireAtPoint(const core::NetShotAtPoint& shot) {
     const uint32_t slot = shot.slot;
     if (GetReadySlot(slot, true) == nullptr)
         return false;
-    const math::Vec3 aim = Add(shot.origin, Scale(shot.direction, shot.distance));
+    const math::Vec3 aim = shot.origin + shot.direction * shot.distance;
     const math::Vec3 muzzle = GetPosition();
-    if (!Finite(aim) || (aim.x == muzzle.x && aim.y == muzzle.y && aim.z == muzzle.z))
+    if (!math::IsFinite(aim) || (aim.x == muzzle.x && aim.y == muzzle.y && aim.z == muzzle.z))
         return false;
-    world::CObj* projectile = RetakeProjectile(shot.projectile, muzzle, AimRotation(Normalised(Sub(aim, muzzle))));
+    world::CObj* projectile = RetakeProjectile(shot.projectile, muzzle, AimRotation(math::Normalized(aim - muzzle)));
     if (projectile == nullptr)
         return false;
     LayRail(aim);
     if (CWeaponCtrl2Instance* controller = FindWeaponCtrl(projectile))
-        controller->SetGenerator(ObjectByHandle(shot.generatorRoot));
+        controller->SetGenerator(core::Resolve<world::CObj>(shot.generatorRoot));
     return CompleteLaunch(slot, projectile, false);
 }
 

@@ -32,11 +32,6 @@ int32_t BoltCount() {
     return CBolt::Descriptor != nullptr ? CBolt::Descriptor->ClassInstances() : 0;
 }
 
-CObj* ObjectOf(uint32_t handle) {
-    core::CObjManager* kernel = core::GetObjManager();
-    return handle != 0 && kernel != nullptr ? AsObj(kernel->GetObjectByHandle(handle)) : nullptr;
-}
-
 // The difference of two draws, each scaled into 0..amplitude.
 float Jitter(float amplitude) {
     const float a = static_cast<float>(core::Rand()) * amplitude * InvRandMax;
@@ -151,8 +146,8 @@ bool CBolt::Regenerate(float dt) {
     std::vector<math::Vec3>().swap(points);
     math::Vec3 a = GetPosition();
     math::Vec3 b = endPos;
-    CObj* start = ObjectOf(linkStart);
-    CObj* end = ObjectOf(linkEnd);
+    CObj* start = core::Resolve<CObj>(linkStart);
+    CObj* end = core::Resolve<CObj>(linkEnd);
     if (start != nullptr && end != nullptr) {
         a = start->GetPosition();
         b = end->GetPosition();

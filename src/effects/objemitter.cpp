@@ -26,18 +26,6 @@ math::Vec3 Rotated(const math::Vec3& v, const math::Quat& q) {
     return math::Vec3MulMat3(out, r, v);
 }
 
-math::Vec3 Add(const math::Vec3& a, const math::Vec3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-math::Vec3 Scale(const math::Vec3& a, float s) {
-    return {a.x * s, a.y * s, a.z * s};
-}
-
-CObj* ChildOf(uint32_t handle) {
-    core::CObjManager* kernel = core::GetObjManager();
-    return kernel != nullptr ? AsObj(kernel->GetObjectByHandle(handle)) : nullptr;
-}
-
 } // namespace
 
 bool CObjEmitter::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
@@ -87,7 +75,7 @@ bool CObjEmitter::Reset() {
         e.updateTime = updateTimeReset;
         objects.push_back(e);
         startRotations.push_back(math::Quat{});
-        if (CObj* child = ChildOf(handle)) {
+        if (CObj* child = core::Resolve<CObj>(handle)) {
             child->InitAll();
             child->SetActiveAll(false);
             child->SetVisibleAll(false);
@@ -135,7 +123,7 @@ void CObjEmitter::Step(float dt) {
 }
 
 void CObjEmitter::Launch(size_t i) {
-    CObj* child = ChildOf(objects[i].handle);
+    CObj* child = core::Resolve<CObj>(objects[i].handle);
     if (child == nullptr)
         return;
     EmittedObject& e = objects[i];
@@ -156,17 +144,17 @@ void CObjEmitter::Launch(size_t i) {
     const float phi2 = core::RandUnit() * math::TwoPi;
     const math::Vec3 offset{std::sin(phi1) * std::cos(phi2) * spawnVolume.x, std::cos(phi1) * spawnVolume.y,
                             std::sin(phi1) * std::sin(phi2) * spawnVolume.z};
-    e.position = Add(GetPosition(), offset);
+    e.position = GetPosition() + offset;
     const float u3 = core::RandUnit();
-    e.velocity = Scale(d3, speed + speed * speedVariation * (0.5f - u3));
-    e.thrust = Scale(d3, thrust);
+    e.velocity = d3 * (speed + speed * speedVariation * (0.5f - u3));
+    e.thrust = d3 * thrust;
     e.angle = startAngle;
     if (alternate) {
         if (alternateToggle)
             e.angle = -startAngle;
         alternateToggle = !alternateToggle;
     }
-    child->SetPosition(Add(e.position, objectOffsets[2 * i]));
+    child->SetPosition(e.position + objectOffsets[2 * i]);
     child->SetRotation(GetRotation());
     child->InitAll();
     child->SetActiveAll(true);
@@ -185,16 +173,16 @@ math::Vec3 CObjEmitter::AttractorForce(int which, float fraction, size_t index, 
     const math::Vec3& vector = attractorForce[which];
     if (strength == 0 || (vector.x == 0 && vector.y == 0 && vector.z == 0))
         return {};
-    const math::Vec3 at = Add(Rotated(attractorPosition[which], GetRotation()), GetPosition());
+    const math::Vec3 at = Rotated(attractorPosition[which], GetRotation()) + GetPosition();
     math::Vec3 v{at.x - objects[i].position.x, at.y - objects[i].position.y, at.z - objects[i].position.z};
     const float len = math::Vec3Length(v);
     if (len != 0)
-        v = Scale(v, 1.0f / len);
-    return Scale(math::Vec3{v.x * vector.x, v.y * vector.y, v.z * vector.z}, strength * dt);
+        v = v * (1.0f / len);
+    return math::Vec3{v.x * vector.x, v.y * vector.y, v.z * vector.z} * (strength * dt);
 }
 
 void CObjEmitter::Animate(float fraction, size_t index, size_t i, float dt) {
-    CObj* child = ChildOf(objects[i].handle);
+    CObj* child = core::Resolve<CObj>(objects[i].handle);
     if (child == nullptr)
         return;
     EmittedObject& e = objects[i];
@@ -216,16 +204,14 @@ void CObjEmitter::Animate(float fraction, size_t index, size_t i, float dt) {
     const math::Vec3& from = objectOffsets[2 * i];
     const math::Vec3& to = objectOffsets[2 * i + 1];
     const math::Vec3 h{from.x + g * (to.x - from.x), from.y + g * (to.y - from.y), from.z + g * (to.z - from.z)};
-    const math::Vec3 w = Add(Add(Scale(e.velocity, dt), Scale(f1, positionGain[0])), Scale(f2, positionGain[1]));
-    e.position = Add(e.position, w);
+    const math::Vec3 w = e.velocity * dt + f1 * positionGain[0] + f2 * positionGain[1];
+    e.position += w;
     const math::Vec3 offset = Rotated(h, child->GetRotation());
     const bool nested = CObjEmitter::Descriptor != nullptr && GetParent() != nullptr &&
                         GetParent()->GetClassDescriptor() != nullptr &&
                         GetParent()->GetClassDescriptor()->DerivesFrom(CObjEmitter::Descriptor);
-    child->SetPosition(nested ? Add(Add(GetPosition(), w), offset) : Add(e.position, offset));
-    e.velocity =
-        Add(Add(Add(Add(e.velocity, Scale(e.thrust, dt)), Scale(f1, velocityGain[0])), Scale(f2, velocityGain[1])),
-            Scale(force, dt));
+    child->SetPosition(nested ? GetPosition() + w + offset : e.position + offset);
+    e.velocity = e.velocity + e.thrust * dt + f1 * velocityGain[0] + f2 * velocityGain[1] + force * dt;
     const float turn = dt * (startAngle + spinSpeed);
     e.angle += (alternate && e.angle < 0) ? -turn : turn;
     math::Quat turned;

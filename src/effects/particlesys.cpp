@@ -25,12 +25,6 @@ constexpr float PreinitStep = 0.06666f;
 // "preinit" runs at most an hour ahead, so a wild argument cannot stall the game.
 constexpr float PreinitLimit = 3600.0f * 15.0f;
 
-math::Vec3 Add(const math::Vec3& a, const math::Vec3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-math::Vec3 Scale(const math::Vec3& a, float s) {
-    return {a.x * s, a.y * s, a.z * s};
-}
 float DistanceSq(const math::Vec3& a, const math::Vec3& b) {
     const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
     return x * x + y * y + z * z;
@@ -180,7 +174,7 @@ void CParticleSysRoot::Preinit(float seconds) {
 void CParticleSysRoot::SetDirection(const math::Vec3& v) {
     const float length = math::Vec3Length(v);
     if (length >= 0.05f)
-        direction = particlesys::Scale(v, 1.0f / length);
+        direction = v * (1.0f / length);
 }
 
 math::Vec3 CParticleSysRoot::RandomEmitPoint() const {
@@ -188,7 +182,7 @@ math::Vec3 CParticleSysRoot::RandomEmitPoint() const {
 }
 
 void CParticleSysRoot::AddForce(const math::Vec3& v) {
-    force = particlesys::Add(force, v);
+    force += v;
 }
 
 uint32_t CParticleSysRoot::TakeCount(int32_t n) {
@@ -311,19 +305,19 @@ void CParticleSys::UpdateParticles(float dt) {
 void CParticleSys::EmitInto(uint32_t i, const math::Mat4& r, float h) {
     ParticleRecord& p = records[i];
     const particles::EmissionDraw e = particles::DrawEmission(direction, spread, restriction, boxSize, r);
-    p.position = particlesys::Add(RandomEmitPoint(), e.offset);
+    p.position = RandomEmitPoint() + e.offset;
     p.life = lifetime;
     p.angle = particlesys::StartAngle(alternate, spin, particlesys::SpinToggle(false));
-    p.velocity = particlesys::Scale(e.direction, speed * (1.0f + variation * core::RandUnit()));
+    p.velocity = e.direction * (speed * (1.0f + variation * core::RandUnit()));
     const float w = core::RandUnit() * h;
-    p.velocity = particlesys::Add(p.velocity, particlesys::Scale(particlesys::Add(particlesys::Scale(e.direction, thrust), force), w));
-    p.position = particlesys::Add(p.position, particlesys::Scale(p.velocity, w));
+    p.velocity += (e.direction * thrust + force) * w;
+    p.position += p.velocity * w;
 }
 
 bool CParticleSys::MoveRecords(const math::Mat4& r, float h) {
     math::Vec3 axis;
     math::Vec3TransformNormal(axis, direction, r);
-    const math::Vec3 dv = particlesys::Scale(particlesys::Add(particlesys::Scale(axis, thrust), force), h);
+    const math::Vec3 dv = (axis * thrust + force) * h;
     const float step = (spin + spinRate) * h;
     bool active = false;
     // Kept in locals: the stores into the records could otherwise alias the members and force a reload each time.
@@ -333,8 +327,8 @@ bool CParticleSys::MoveRecords(const math::Mat4& r, float h) {
         if (!(p.life > 0))
             continue;
         active = true;
-        p.velocity = particlesys::Add(p.velocity, dv);
-        p.position = particlesys::Add(p.position, particlesys::Scale(p.velocity, h));
+        p.velocity += dv;
+        p.position += p.velocity * h;
         p.life = p.life - h > 0 ? p.life - h : 0.0f;
         const float d = particlesys::DistanceSq(p.position, centre);
         if (d > extent)
@@ -382,14 +376,14 @@ void CParticleSys3::UpdateParticles(float dt) {
 void CParticleSys3::EmitInto(uint32_t i, const math::Mat4& r, float h) {
     ParticleRecord3& p = records[i];
     const particles::EmissionDraw e = particles::DrawEmission(direction, spread, restriction, boxSize, r);
-    p.position = particlesys::Add(RandomEmitPoint(), e.offset);
+    p.position = RandomEmitPoint() + e.offset;
     p.life = lifetime;
     p.angle = particlesys::StartAngle(alternate, spin, particlesys::SpinToggle(true));
-    p.velocity = particlesys::Scale(e.direction, speed * (1.0f + variation * core::RandUnit()));
-    p.acceleration = particlesys::Scale(e.direction, thrust);
+    p.velocity = e.direction * (speed * (1.0f + variation * core::RandUnit()));
+    p.acceleration = e.direction * thrust;
     const float w = core::RandUnit() * h;
-    p.velocity = particlesys::Add(p.velocity, particlesys::Scale(particlesys::Add(p.acceleration, force), w));
-    p.position = particlesys::Add(p.position, particlesys::Scale(p.velocity, w));
+    p.velocity += (p.acceleration + force) * w;
+    p.position += p.velocity * w;
 }
 
 bool CParticleSys3::MoveRecords(const math::Mat4&, float h) {
@@ -399,8 +393,8 @@ bool CParticleSys3::MoveRecords(const math::Mat4&, float h) {
         if (!(p.life > 0))
             continue;
         active = true;
-        p.velocity = particlesys::Add(p.velocity, particlesys::Scale(particlesys::Add(p.acceleration, force), h));
-        p.position = particlesys::Add(p.position, particlesys::Scale(p.velocity, h));
+        p.velocity += (p.acceleration + force) * h;
+        p.position += p.velocity * h;
         p.life = p.life - h > 0 ? p.life - h : 0.0f;
         p.angle = TurnAngle(p.angle, step);
     }
@@ -450,7 +444,7 @@ EmitState CParticleSys4::CurrentEmitState() const {
     const EmitState& a = emitStates[i];
     const EmitState& b = emitStates[i + 1];
     EmitState out;
-    out.boxSize = particlesys::Add(a.boxSize, particlesys::Scale(particlesys::Add(b.boxSize, particlesys::Scale(a.boxSize, -1.0f)), f));
+    out.boxSize = a.boxSize + (b.boxSize - a.boxSize) * f;
     out.lifetime = a.lifetime + f * (b.lifetime - a.lifetime);
     out.sizeScale = a.sizeScale + f * (b.sizeScale - a.sizeScale);
     return out;
@@ -483,16 +477,16 @@ void CParticleSys4::UpdateParticles(float dt) {
                 ParticleRecord4& p = records[l];
                 const particles::EmissionDraw e =
                     particles::DrawEmission(direction, spread, restriction, now.boxSize, r);
-                p.position = particlesys::Add(RandomEmitPoint(), e.offset);
+                p.position = RandomEmitPoint() + e.offset;
                 p.lifetime = now.lifetime;
                 p.sizeScale = now.sizeScale;
                 p.age = 0;
                 p.angle = particlesys::StartAngle(alternate, spin, &toggle);
-                p.velocity = particlesys::Scale(e.direction, speed * (1.0f + variation * core::RandUnit()));
-                p.acceleration = particlesys::Scale(e.direction, thrust);
+                p.velocity = e.direction * (speed * (1.0f + variation * core::RandUnit()));
+                p.acceleration = e.direction * thrust;
                 const float w = core::RandUnit() * h;
-                p.velocity = particlesys::Add(p.velocity, particlesys::Scale(particlesys::Add(p.acceleration, force), w));
-                p.position = particlesys::Add(p.position, particlesys::Scale(p.velocity, w));
+                p.velocity += (p.acceleration + force) * w;
+                p.position += p.velocity * w;
             }
         }
     }
@@ -502,9 +496,9 @@ void CParticleSys4::UpdateParticles(float dt) {
         if (!(p.age < p.lifetime))
             continue;
         active = true;
-        p.velocity = particlesys::Add(p.velocity, particlesys::Scale(particlesys::Add(p.acceleration, force), h));
+        p.velocity += (p.acceleration + force) * h;
         // The particle's own thrust counts once more in the position step.
-        p.position = particlesys::Add(p.position, particlesys::Scale(particlesys::Add(p.velocity, p.acceleration), h));
+        p.position += (p.velocity + p.acceleration) * h;
         p.age += h;
         p.angle = TurnAngle(p.angle, step);
     }
@@ -570,29 +564,29 @@ void CPointParticleSys::UpdateParticles(float dt) {
 void CPointParticleSys::EmitInto(uint32_t i, const math::Mat4& r, float h) {
     PointParticleRecord& p = records[i];
     const particles::EmissionDraw e = particles::DrawEmission(direction, spread, restriction, boxSize, r);
-    p.position = particlesys::Add(RandomEmitPoint(), e.offset);
+    p.position = RandomEmitPoint() + e.offset;
     p.life = lifetime;
-    p.velocity = particlesys::Scale(e.direction, speed * (1.0f + variation * core::RandUnit()));
+    p.velocity = e.direction * (speed * (1.0f + variation * core::RandUnit()));
     const float w = core::RandUnit() * h;
     math::Vec3 axis;
     math::Vec3TransformNormal(axis, direction, r);
     // The thrust acts along the emitter's axis, not along the particle's own direction.
-    p.velocity = particlesys::Add(p.velocity, particlesys::Scale(particlesys::Add(particlesys::Scale(axis, thrust), force), w));
-    p.position = particlesys::Add(p.position, particlesys::Scale(p.velocity, w));
+    p.velocity += (axis * thrust + force) * w;
+    p.position += p.velocity * w;
 }
 
 bool CPointParticleSys::MoveRecords(const math::Mat4& r, float h) {
     math::Vec3 axis;
     math::Vec3TransformNormal(axis, direction, r);
-    const math::Vec3 dv = particlesys::Scale(particlesys::Add(particlesys::Scale(axis, thrust), force), h);
+    const math::Vec3 dv = (axis * thrust + force) * h;
     bool active = false;
     for (PointParticleRecord& p : records) {
         // A life of exactly +0 still moves once; a negative one never again.
         if (std::signbit(p.life))
             continue;
         active = true;
-        p.velocity = particlesys::Add(p.velocity, dv);
-        p.position = particlesys::Add(p.position, particlesys::Scale(p.velocity, h));
+        p.velocity += dv;
+        p.position += p.velocity * h;
         p.life -= h;
     }
     return active;
@@ -645,7 +639,7 @@ bool CStrParticleSys::SetAxis(const math::Vec3& v) {
     const float lengthSq = math::Vec3Dot(v, v);
     if (lengthSq == 0.0f)
         return false;
-    stretchAxis = particlesys::Scale(v, 1.0f / std::sqrt(lengthSq));
+    stretchAxis = v * (1.0f / std::sqrt(lengthSq));
     return true;
 }
 

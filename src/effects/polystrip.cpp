@@ -33,20 +33,6 @@ int32_t TrailCount() {
     return CPolyStrip::Descriptor != nullptr ? CPolyStrip::Descriptor->ClassInstances() : 0;
 }
 
-math::Vec3 Add(const math::Vec3& a, const math::Vec3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-math::Vec3 Sub(const math::Vec3& a, const math::Vec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-math::Vec3 Scale(const math::Vec3& a, float s) {
-    return {a.x * s, a.y * s, a.z * s};
-}
-math::Vec3 Cross(const math::Vec3& a, const math::Vec3& b) {
-    math::Vec3 out;
-    return math::Vec3Cross(a, out, b);
-}
-
 // (1 - remaining / total) scaled to 0..255, limited to that range (a zero or negative total counts as done).
 uint32_t FadeWeight(float remaining, float total) {
     const float t = total > 0 ? 1.0f - remaining / total : 1.0f;
@@ -101,7 +87,7 @@ bool CPolyStrip::Visit(render::FrameVisitContext& context, bool visible) {
         return visible;
     const auto* camera = dynamic_cast<const CViewer*>(context.viewer);
     if (camera != nullptr) {
-        const math::Vec3 d = polystrip::Sub(camera->GetPosition(), GetPosition());
+        const math::Vec3 d = camera->GetPosition() - GetPosition();
         if (!(math::Vec3Dot(d, d) < 1.5f * camera->farPlane * camera->farPlane))
             return visible;
     }
@@ -163,26 +149,26 @@ void CPolyStrip::UpdateStrip(float dt) {
     const math::Vec3 p = GetPosition();
     // A zero length would lay samples without end; it counts as one unit.
     const float length = sampleLength > 0 ? static_cast<float>(sampleLength) : 1.0f;
-    math::Vec3 d = polystrip::Sub(p, SampleBehind(1));
+    math::Vec3 d = p - SampleBehind(1);
     const float dist = math::Vec3Length(d);
     if (dist != 0)
-        d = polystrip::Scale(d, 1.0f / dist);
+        d = d * (1.0f / dist);
     if (dist > static_cast<float>(n - 1) * length) {
         // Further than the whole ring spans: the tail is laid straight behind the object along the jump.
         for (uint32_t a = 1; a < n; ++a)
-            SampleBehind(a) = polystrip::Sub(p, polystrip::Scale(d, static_cast<float>(a) * length));
+            SampleBehind(a) = p - d * (static_cast<float>(a) * length);
     } else {
         const auto k = static_cast<uint32_t>(dist / length);
         for (uint32_t i = 0; i < k; ++i) {
-            samples[head] = polystrip::Add(SampleBehind(1), polystrip::Scale(d, length));
+            samples[head] = SampleBehind(1) + d * length;
             head = static_cast<int32_t>((static_cast<uint32_t>(head) + 1) % n);
         }
     }
-    const math::Vec3 f = polystrip::Scale(force, dt);
+    const math::Vec3 f = force * dt;
     if (f.x != 0 || f.y != 0 || f.z != 0)
         for (uint32_t i = 1; i < n; ++i) {
             math::Vec3& s = samples[(static_cast<uint32_t>(head) + i) % n];
-            s = polystrip::Add(s, polystrip::Scale(f, static_cast<float>(n - i)));
+            s = s + f * static_cast<float>(n - i);
         }
     samples[head] = p;
     if (fadingIn)
@@ -197,12 +183,12 @@ void CPolyStrip::UpdateRail(float dt) {
     head = railSampleCount > 0 ? railSampleCount - 1 : 0;
     constexpr float Step = 3.14159265f / 60.0f;
     const float r = 30.0f * dt;
-    const math::Vec3 u = polystrip::Cross(railAxis, math::Vec3{0, 1, 0});
-    const math::Vec3 w = polystrip::Scale(polystrip::Cross(railAxis, u), r);
-    const math::Vec3 ur = polystrip::Scale(u, r);
+    const math::Vec3 u = math::Cross(railAxis, math::Vec3{0, 1, 0});
+    const math::Vec3 w = math::Cross(railAxis, u) * r;
+    const math::Vec3 ur = u * r;
     float a = 0;
     for (int32_t i = head; i >= 1; --i) {
-        samples[i] = polystrip::Add(samples[i], polystrip::Add(polystrip::Scale(ur, std::cos(a)), polystrip::Scale(w, std::sin(a))));
+        samples[i] += ur * std::cos(a) + w * std::sin(a);
         a += Step;
     }
     if (fadingIn)
@@ -218,12 +204,12 @@ void CPolyStrip::LayRail(const math::Vec3& endPoint) {
         return;
     }
     const math::Vec3 at = GetPosition();
-    math::Vec3 d = polystrip::Sub(at, endPoint);
+    math::Vec3 d = at - endPoint;
     const float len = math::Vec3Length(d);
     const float length = sampleLength > 0 ? static_cast<float>(sampleLength) : 1.0f;
     const auto n = static_cast<uint16_t>(std::min<float>(std::trunc(len / length), sampleCount));
     if (len != 0) {
-        d = polystrip::Scale(d, 1.0f / len);
+        d = d * (1.0f / len);
         railAxis = d;
     }
     railSampleCount = n;
@@ -232,7 +218,7 @@ void CPolyStrip::LayRail(const math::Vec3& endPoint) {
         return;
     samples[n - 1] = at;
     for (int32_t i = n - 2; i >= 1; --i)
-        samples[i] = polystrip::Sub(samples[i + 1], polystrip::Scale(d, length));
+        samples[i] = samples[i + 1] - d * length;
 }
 
 void CPolyStrip::StepFadeOut(float dt) {
@@ -338,20 +324,20 @@ uint32_t CPolyStrip::BuildVertices(const math::Vec3& camera, StripVertex* out, b
         const float tc = t > 0 ? std::min(t, 1.0f) : 0.0f;
         const float size = from + std::min(t, 1.0f) * (to - from);
         const uint32_t colour = BlendColour(ca, cb, static_cast<uint32_t>(tc * 255.0f));
-        const math::Vec3 d = polystrip::Sub(q, p);
-        math::Vec3 side = restricted ? polystrip::Cross(d, restrictedPlaneNormal) : polystrip::Cross(d, polystrip::Sub(q, camera));
+        const math::Vec3 d = q - p;
+        math::Vec3 side = restricted ? math::Cross(d, restrictedPlaneNormal) : math::Cross(d, q - camera);
         const float lengthSq = math::Vec3Dot(side, side);
-        side = lengthSq > 0 ? polystrip::Scale(side, 1.0f / std::sqrt(lengthSq)) : math::Vec3{1, 0, 0};
+        side = lengthSq > 0 ? side * (1.0f / std::sqrt(lengthSq)) : math::Vec3{1, 0, 0};
         if (math::Vec3Dot(side, previous) < 0)
-            side = polystrip::Scale(side, -1.0f);
+            side = -side;
         previous = side;
         if (i == 0)
             lastSide = side;
-        const math::Vec3 o = polystrip::Scale(side, size * 0.5f);
+        const math::Vec3 o = side * (size * 0.5f);
         const float u =
             staticTex ? static_cast<float>(i) * invN : static_cast<float>(k) * static_cast<float>(texRepeat) * invN;
-        math::Vec3 a = polystrip::Sub(p, o);
-        math::Vec3 b = polystrip::Add(p, o);
+        math::Vec3 a = p - o;
+        math::Vec3 b = p + o;
         if (water != nullptr) {
             water->AddWaveHeight(a);
             water->AddWaveHeight(b);

@@ -3,21 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "math/vector.h"
+
 namespace math {
 
 namespace {
 
-float Dot(const Vec3& a, const Vec3& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-Vec3 Sub(const Vec3& a, const Vec3& b) {
-    return Vec3{a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
 float PointSegmentDistanceSq(const Vec3& a, const Vec3& b, const Vec3& point) {
-    const Vec3 ab = Sub(b, a);
-    const Vec3 ap = Sub(point, a);
+    const Vec3 ab = b - a;
+    const Vec3 ap = point - a;
     const float length2 = Dot(ab, ab);
     float s = 0;
     if (length2 > 0) {
@@ -33,9 +27,9 @@ float PointSegmentDistanceSq(const Vec3& a, const Vec3& b, const Vec3& point) {
 // (s, t); its free minimum falls in one of seven regions around the triangle (the inside, three beyond the
 // edges, three beyond the corners), and each region has its own constrained minimum on the boundary.
 float PointTriangleDistanceSq(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& point) {
-    const Vec3 diff = Sub(a, point);
-    const Vec3 e0 = Sub(b, a);
-    const Vec3 e1 = Sub(c, a);
+    const Vec3 diff = a - point;
+    const Vec3 e0 = b - a;
+    const Vec3 e1 = c - a;
     const float a00 = Dot(e0, e0);
     const float a01 = Dot(e0, e1);
     const float a11 = Dot(e1, e1);

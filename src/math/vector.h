@@ -1,7 +1,8 @@
 #pragma once
 // Vector operations. Each stores its result in an output the caller passes and returns that output; inputs are
 // read in full first, so `out` may be one of them. Division and normalisation leave zero unguarded on purpose:
-// the game thread runs with float exceptions masked, and its callers expect non-finite components back.
+// the game thread runs with float exceptions masked, and its callers expect non-finite components back. The
+// value operators and Dot, Cross, Length and Normalized below return their result instead.
 #include <cmath>
 
 #include "math/float4.h"
@@ -88,6 +89,91 @@ inline Vec3& Vec3MulMat4(Vec3& out, const Mat4& m, const Vec3& p) {
         p.x * LoadFloat4(m.m[0]) + p.y * LoadFloat4(m.m[1]) + p.z * LoadFloat4(m.m[2]) + LoadFloat4(m.m[3]);
     out = Vec3{r[0], r[1], r[2]};
     return out;
+}
+
+// ---- value operators: each component computed as written, so a + b * s rounds exactly as the spelled-out sum ----
+
+inline Vec2 operator+(const Vec2& a, const Vec2& b) {
+    return {a.x + b.x, a.y + b.y};
+}
+inline Vec2 operator-(const Vec2& a, const Vec2& b) {
+    return {a.x - b.x, a.y - b.y};
+}
+inline Vec2 operator-(const Vec2& v) {
+    return {-v.x, -v.y};
+}
+inline Vec2 operator*(const Vec2& v, float s) {
+    return {v.x * s, v.y * s};
+}
+inline Vec2 operator*(float s, const Vec2& v) {
+    return {s * v.x, s * v.y};
+}
+// A true quotient per component (Vec3DivideScalar multiplies by the reciprocal instead).
+inline Vec2 operator/(const Vec2& v, float s) {
+    return {v.x / s, v.y / s};
+}
+inline Vec2& operator+=(Vec2& a, const Vec2& b) {
+    return a = a + b;
+}
+inline Vec2& operator-=(Vec2& a, const Vec2& b) {
+    return a = a - b;
+}
+inline Vec2& operator*=(Vec2& v, float s) {
+    return v = v * s;
+}
+inline bool operator==(const Vec2& a, const Vec2& b) {
+    return a.x == b.x && a.y == b.y;
+}
+
+inline Vec3 operator+(const Vec3& a, const Vec3& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vec3 operator-(const Vec3& a, const Vec3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vec3 operator-(const Vec3& v) {
+    return {-v.x, -v.y, -v.z};
+}
+inline Vec3 operator*(const Vec3& v, float s) {
+    return {v.x * s, v.y * s, v.z * s};
+}
+inline Vec3 operator*(float s, const Vec3& v) {
+    return {s * v.x, s * v.y, s * v.z};
+}
+// A true quotient per component (Vec3DivideScalar multiplies by the reciprocal instead).
+inline Vec3 operator/(const Vec3& v, float s) {
+    return {v.x / s, v.y / s, v.z / s};
+}
+inline Vec3& operator+=(Vec3& a, const Vec3& b) {
+    return a = a + b;
+}
+inline Vec3& operator-=(Vec3& a, const Vec3& b) {
+    return a = a - b;
+}
+inline Vec3& operator*=(Vec3& v, float s) {
+    return v = v * s;
+}
+// Component-wise, so -0 equals 0 and a NaN component equals nothing.
+inline bool operator==(const Vec3& a, const Vec3& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+inline float Dot(const Vec3& a, const Vec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline Vec3 Cross(const Vec3& a, const Vec3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline float LengthSq(const Vec3& v) {
+    return Dot(v, v);
+}
+inline float Length(const Vec3& v) {
+    return std::sqrt(LengthSq(v));
+}
+// v / |v|; unlike Vec3Normalize, a vector of length 0 (or NaN) gives the zero vector rather than NaN.
+inline Vec3 Normalized(const Vec3& v) {
+    const float l = Length(v);
+    return l > 0 ? v / l : Vec3{};
 }
 
 } // namespace math

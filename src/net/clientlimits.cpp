@@ -19,10 +19,6 @@ float DistanceBetween(const math::Vec3& a, const math::Vec3& b) {
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
-float LengthOf(const math::Vec3& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
 const world::IPhysicsMotion* MotionOf(const world::CObj& object) {
     for (world::CCtrl2Instance* c = object.GetControllers(); c != nullptr; c = c->GetNext())
         if (const auto* motion = dynamic_cast<const world::IPhysicsMotion*>(c))
@@ -41,7 +37,7 @@ world::IWeaponHit* WeaponOf(const world::CObj& object) {
 float ContactReach(const world::CObj& object) {
     float reach = object.GetWorldSphere().radius + ClientLimits::ContactSlack;
     if (const world::IPhysicsMotion* motion = MotionOf(object))
-        reach += std::max(LengthOf(motion->GetVelocity()), std::max(motion->GetMaxSpeed(), 0.0f)) *
+        reach += std::max(math::Length(motion->GetVelocity()), std::max(motion->GetMaxSpeed(), 0.0f)) *
                  ClientLimits::ContactLagSeconds;
     return reach;
 }
@@ -94,7 +90,7 @@ bool ClientLimits::TakeState(const ObjectState& state, float maxSpeed, double no
     const bool anywhere = now <= anywhereUntil_ || !shipPlaced_ || placePending_;
     if (maxSpeed > 0 && !anywhere) {
         const float fastest = maxSpeed * SpeedFactor;
-        if ((state.bits & SYNC_LINEAR_VELOCITY) != 0 && !(LengthOf(state.linearVelocity) <= fastest))
+        if ((state.bits & SYNC_LINEAR_VELOCITY) != 0 && !(math::Length(state.linearVelocity) <= fastest))
             return false;
         if ((state.bits & SYNC_POSITION) != 0) {
             const double seconds = std::max(now - lastStateTime_, 0.0) + JitterSeconds;

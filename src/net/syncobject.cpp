@@ -5,6 +5,7 @@
 
 #include "core/objmanager.h"
 #include "math/quaternion.h"
+#include "math/vector.h"
 #include "net/netclock.h"
 #include "world/ctrl2instance.h"
 #include "world/obj.h"
@@ -19,14 +20,6 @@ constexpr const char* SplineControllerClass = "csplineanimctrl2";
 constexpr float SplineRestartDistanceSq = 250000.0f;
 // Extrapolation stops after ten seconds of sender time without news.
 constexpr float MaxExtrapolation = 10.0f;
-
-math::Vec3 Plus(const math::Vec3& a, const math::Vec3& b, float s) {
-    return math::Vec3{a.x + b.x * s, a.y + b.y * s, a.z + b.z * s};
-}
-
-math::Vec3 Minus(const math::Vec3& a, const math::Vec3& b) {
-    return math::Vec3{a.x - b.x, a.y - b.y, a.z - b.z};
-}
 
 bool Same(const math::Vec3& a, const math::Vec3& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
@@ -83,8 +76,7 @@ SyncKind ChooseSyncKind(const world::CObj& object) {
 SyncObject::SyncObject(world::CObj& object) : handle_(object.GetHandle()) {}
 
 world::CObj* SyncObject::Object() const {
-    core::CObjManager* kernel = core::GetObjManager();
-    return kernel != nullptr ? world::AsObj(kernel->GetObjectByHandle(handle_)) : nullptr;
+    return core::Resolve<world::CObj>(handle_);
 }
 
 world::CCtrl2Instance* SyncObject::Controller() const {
@@ -203,7 +195,7 @@ size_t SplineSyncObject::Deserialize(const NetMessage& message, float r) {
         world::CObj* object = Object();
         startPosition = object != nullptr ? object->GetPosition() : position;
         startRotation = object != nullptr ? object->GetRotation() : rotation;
-        math::Vec3 d = Minus(startPosition, position);
+        math::Vec3 d = startPosition - position;
         if (d.x * d.x + d.y * d.y + d.z * d.z > SplineRestartDistanceSq) {
             startPosition = position;
             startRotation = rotation;
@@ -225,7 +217,7 @@ size_t SplineSyncObject::Deserialize(const NetMessage& message, float r) {
     // Two messages with equal stamps taken at one moment leave no interval: the last velocity stays.
     const float interval = receiveTime - previousReceiveTime;
     if (interval != 0) {
-        math::Vec3 v = Minus(position, startPosition);
+        math::Vec3 v = position - startPosition;
         v = math::Vec3{v.x / interval, v.y / interval, v.z / interval};
         if (Finite(v))
             velocity = v;
@@ -241,7 +233,7 @@ void SplineSyncObject::Apply(float time) {
     const float interval = receiveTime - previousReceiveTime;
     // Without an interval the blend has no length: the target rotation shows.
     const float f = interval != 0 ? d / interval : 1.0f;
-    const math::Vec3 p = Plus(position, velocity, d);
+    const math::Vec3 p = position + velocity * d;
     math::Quat q;
     math::QuatSlerp(q, startRotation, rotation, f);
     if (Finite(p))
@@ -354,19 +346,19 @@ void PhysicsSyncObject::Apply(float t) {
     math::Quat q;
     math::Vec3 v;
     if (3.0f * g >= 0.05f) {
-        p = Plus(position, linearVelocity, e);
+        p = position + linearVelocity * e;
         q = qn;
         v = linearVelocity;
     } else {
         // Two samples less than 1/60 s apart: blend from the extrapolated older sample to the newer one.
         const float blend = 60.0f * g;
         const float f = k * (t - previousReceiveTime);
-        const math::Vec3 pn = Plus(position, linearVelocity, e);
-        const math::Vec3 po = Plus(previousPosition, previousLinearVelocity, f);
+        const math::Vec3 pn = position + linearVelocity * e;
+        const math::Vec3 po = previousPosition + previousLinearVelocity * f;
         const math::Quat qo = Spin(previousAngularVelocity, f, previousRotation);
-        p = Plus(po, Minus(pn, po), blend);
+        p = po + (pn - po) * blend;
         math::QuatSlerp(q, qo, qn, blend);
-        v = Plus(previousLinearVelocity, Minus(linearVelocity, previousLinearVelocity), blend);
+        v = previousLinearVelocity + (linearVelocity - previousLinearVelocity) * blend;
     }
     // Stamps come from the peer: whatever they say, nothing that is not a number reaches the object.
     if (!Finite(p) || !Finite(q) || !Finite(v))

@@ -326,15 +326,13 @@ bool CCollMgr::ApplyRemoteContact(const world::ContactRecord& record) {
 }
 
 bool CCollMgr::ApplyRemoteHit(const RemoteHit& message) {
-    core::CObjManager* kernel = core::GetObjManager();
-    if (kernel == nullptr)
+    if (core::GetObjManager() == nullptr)
         return false;
-    const auto object = [kernel](uint32_t handle) { return world::AsObj(kernel->GetObjectByHandle(handle)); };
     world::ContactRecord record;
-    record.first->Reset(object(message.firstNode));
-    record.first->object = object(message.firstObject);
-    record.second->Reset(object(message.secondNode));
-    record.second->object = object(message.secondObject);
+    record.first->Reset(core::Resolve<world::CObj>(message.firstNode));
+    record.first->object = core::Resolve<world::CObj>(message.firstObject);
+    record.second->Reset(core::Resolve<world::CObj>(message.secondNode));
+    record.second->object = core::Resolve<world::CObj>(message.secondObject);
     record.distance = message.distance;
     record.normal = message.normal;
     record.point = message.point;

@@ -111,7 +111,7 @@ public:
     // contact's checks refuse) and applies the contact.
     bool ApplyRemoteHit(const RemoteHit& message);
 
-    // ---- the narrow phase (colldispatch.cpp, objecttests.cpp) ----------------------------------------------
+    // ---- the narrow phase (colldispatch.cpp, narrowphase.cpp) ----------------------------------------------
     CollisionHandler FindHandler(const core::CClassDescriptor* a, const core::CClassDescriptor* b) const;
     static bool CollideByType(world::CObj* first, world::CObj* second, CCollMgr& manager);
     static bool CollideWeapon(world::CObj* first, world::CObj* second, CCollMgr& manager);

@@ -56,11 +56,6 @@ void CHealthCtrl2::FireHealthEvents(float oldPercent, float newPercent) {
     }
 }
 
-CObjContainer* CHealthCtrl2::ContainerOf(uint32_t handle) {
-    core::CObjManager* kernel = core::GetObjManager();
-    return handle != 0 && kernel != nullptr ? dynamic_cast<CObjContainer*>(kernel->GetObjectByHandle(handle)) : nullptr;
-}
-
 bool CHealthCtrl2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
     Descriptor = descriptor;
     core::SetListedParent(descriptor, kernel);
@@ -99,7 +94,7 @@ bool CHealthCtrl2Instance::Update(float dt) {
 
 bool CHealthCtrl2Instance::TakesDamageFrom(uint32_t attacker) const {
     // A container that was deleted filters nothing.
-    CObjContainer* filter = CHealthCtrl2::ContainerOf(hitGenerator);
+    CObjContainer* filter = core::Resolve<CObjContainer>(hitGenerator);
     return filter == nullptr || filter->IndexOfId(attacker) != INT_MAX;
 }
 

@@ -35,8 +35,6 @@ public:
     bool AddHealthEvent(std::string_view name, float threshold) { return events.Add(name, threshold); }
     // The value in percent of the maximum; 0 when the maximum is 0, which has no percentages.
     float Percent(float value) const { return maxHealth != 0 ? 100.0f / maxHealth * value : 0.0f; }
-    // The hit-generator container, or null when none is set or it was deleted.
-    static CObjContainer* ContainerOf(uint32_t handle);
 
     HealthEventTable events;
     float maxHealth = 0;

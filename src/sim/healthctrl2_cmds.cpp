@@ -189,7 +189,7 @@ bool CmdGetHitGenerator(core::CBase* o, core::CCommandPrototype* p) {
         handle = i->hitGenerator;
     else if (CHealthCtrl2* t = Template(o))
         handle = t->hitGenerator;
-    CObjContainer* container = CHealthCtrl2::ContainerOf(handle);
+    CObjContainer* container = core::Resolve<CObjContainer>(handle);
     p->SetResultString(0, container != nullptr ? container->GetFullName() : "no hitgeneratorcnt defined!");
     return true;
 }

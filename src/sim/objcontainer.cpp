@@ -18,11 +18,6 @@ CObjContainer* AsContainer(core::CBase* object) {
     return dynamic_cast<CObjContainer*>(object);
 }
 
-world::CObj* CObjContainer::ObjectOf(uint32_t id) {
-    core::CObjManager* kernel = core::GetObjManager();
-    return id != 0 && kernel != nullptr ? world::AsObj(kernel->GetObjectByHandle(id)) : nullptr;
-}
-
 bool CObjContainer::StillExists(uint32_t selfHandle) const {
     core::CObjManager* kernel = core::GetObjManager();
     return kernel != nullptr && kernel->GetObjectByHandle(selfHandle) == this;
@@ -78,7 +73,7 @@ uint32_t CObjContainer::GetIdAt(int32_t index) {
 }
 
 world::CObj* CObjContainer::GetObjectAt(int32_t index) {
-    return ObjectOf(GetIdAt(index));
+    return core::Resolve<world::CObj>(GetIdAt(index));
 }
 
 int32_t CObjContainer::IndexOfId(uint32_t id) {
@@ -104,14 +99,14 @@ bool CObjContainer::HasName(std::string_view name) const {
 int32_t CObjContainer::CountActive() const {
     int32_t n = 0;
     for (const ContainerElement& e : elements_)
-        if (world::CObj* o = ObjectOf(e.id); o != nullptr && o->IsActive())
+        if (world::CObj* o = core::Resolve<world::CObj>(e.id); o != nullptr && o->IsActive())
             ++n;
     return n;
 }
 
 bool CObjContainer::HasActiveObject() const {
     return std::any_of(elements_.begin(), elements_.end(), [](const ContainerElement& e) {
-        world::CObj* o = ObjectOf(e.id);
+        world::CObj* o = core::Resolve<world::CObj>(e.id);
         return o != nullptr && o->IsActive();
     });
 }
@@ -131,7 +126,7 @@ template <class Takes> uint32_t CObjContainer::Nearest(const world::CObj* centre
     for (const ContainerElement& e : elements_) {
         if (static_cast<int32_t>(e.id) <= 0)
             continue;
-        world::CObj* o = ObjectOf(e.id);
+        world::CObj* o = core::Resolve<world::CObj>(e.id);
         if (o == nullptr || !o->IsActive() || o == centre)
             continue;
         math::Vec3 d;
@@ -190,7 +185,7 @@ void CObjContainer::CopyFrom(const CObjContainer& other) {
 int32_t CObjContainer::RemoveInactive() {
     const size_t before = elements_.size();
     std::erase_if(elements_, [](const ContainerElement& e) {
-        world::CObj* o = ObjectOf(e.id);
+        world::CObj* o = core::Resolve<world::CObj>(e.id);
         return o != nullptr && !o->IsActive();
     });
     return static_cast<int32_t>(before - elements_.size());

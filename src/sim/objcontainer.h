@@ -80,8 +80,6 @@ public:
     static core::CClassDescriptor* Descriptor;
 
 protected:
-    // The scene object of a handle, or null.
-    static world::CObj* ObjectOf(uint32_t id);
     // Whether this container still exists (a script it ran may have deleted it).
     bool StillExists(uint32_t selfHandle) const;
     // The nearest active member other than the centre whose squared distance is below the limit and that

@@ -5,6 +5,7 @@
 
 #include "core/classlist.h"
 #include "math/quaternion.h"
+#include "math/vector.h"
 #include "terrain/levelmap.h"
 #include "terrain/services.h"
 #include "world/interfaces.h"
@@ -19,10 +20,6 @@ namespace {
 
 // The float subtraction of the steps leaves slivers: a remainder this small is no step.
 constexpr float Sliver = 1e-6f;
-
-math::Vec3 Add(const math::Vec3& a, float s, const math::Vec3& b) {
-    return {a.x + s * b.x, a.y + s * b.y, a.z + s * b.z};
-}
 
 // q0 + 1/2 (q (x) (a, 0)): the orientation turned by the small rotation vector a, before normalising.
 math::Quat Turned(const math::Quat& q0, const math::Quat& q, const math::Vec3& a) {
@@ -124,17 +121,17 @@ void CPhysicsCtrl2Instance::Integrate(float dt) {
         const float h = s / 2;
 
         ComputeForces();
-        position = Add(p0, h, velocity);
-        momentum = Add(P0, h, force);
-        angularMomentum = Add(L0, h, torque);
+        position = p0 + h * velocity;
+        momentum = P0 + h * force;
+        angularMomentum = L0 + h * torque;
         orientation = Turned(q0, q0, math::Vec3{h * angularVelocity.x, h * angularVelocity.y, h * angularVelocity.z});
         UpdateVelocities();
 
         ComputeForces();
         const math::Quat qm = orientation;
-        position = Add(p0, s, velocity);
-        momentum = Add(P0, s, force);
-        angularMomentum = Add(L0, s, torque);
+        position = p0 + s * velocity;
+        momentum = P0 + s * force;
+        angularMomentum = L0 + s * torque;
         orientation = Turned(q0, qm, math::Vec3{s * angularVelocity.x, s * angularVelocity.y, s * angularVelocity.z});
         UpdateVelocities();
     }
@@ -152,7 +149,7 @@ void CPhysicsCtrl2Instance::ComputeForces() {
         Axis(force, i) = v * (std::fabs(v) * t->quadraticDrag + t->linearDamping);
     }
     force.y += t->gravityForce;
-    force = Add(force, 1, appliedForce);
+    force += appliedForce;
     torque = math::Vec3{t->angularDamping.x * angularVelocity.x + appliedTorque.x,
                         t->angularDamping.y * angularVelocity.y + appliedTorque.y,
                         t->angularDamping.z * angularVelocity.z + appliedTorque.z};

@@ -45,10 +45,6 @@ math::Vec3 Vector(const core::CCommandPrototype* p) {
     return {v[0], v[1], v[2]};
 }
 
-math::Vec3 Scaled(const math::Vec3& v, float s) {
-    return {v.x * s, v.y * s, v.z * s};
-}
-
 // The local vector in world axes: turned by the instance's object's rotation.
 math::Vec3 ToWorld(const CPhysicsCtrl2Instance& i, const math::Vec3& v) {
     const world::CObj* object = i.GetObject();
@@ -115,7 +111,7 @@ bool CmdSetAngVelMax(core::CBase* o, core::CCommandPrototype* p) {
     CPhysicsCtrl2* t = Template(o, p);
     if (t == nullptr)
         return false;
-    t->maxAngularSpeed = Scaled(Vector(p), DegreesToRadians);
+    t->maxAngularSpeed = Vector(p) * DegreesToRadians;
     return true;
 }
 
@@ -144,7 +140,7 @@ bool CmdSetLinVel(core::CBase* o, core::CCommandPrototype* p) {
     CPhysicsCtrl2Instance* i = Instance(o, p);
     if (i == nullptr)
         return false;
-    i->SetLinearVelocity(Scaled(ToWorld(*i, Vector(p)), CPhysicsCtrl2::UnitsPerMetre));
+    i->SetLinearVelocity(ToWorld(*i, Vector(p)) * CPhysicsCtrl2::UnitsPerMetre);
     return true;
 }
 
@@ -152,7 +148,7 @@ bool CmdSetLinVelWorld(core::CBase* o, core::CCommandPrototype* p) {
     CPhysicsCtrl2Instance* i = Instance(o, p);
     if (i == nullptr)
         return false;
-    i->SetLinearVelocity(Scaled(Vector(p), CPhysicsCtrl2::UnitsPerMetre));
+    i->SetLinearVelocity(Vector(p) * CPhysicsCtrl2::UnitsPerMetre);
     return true;
 }
 
@@ -168,7 +164,7 @@ bool CmdSetLinForce(core::CBase* o, core::CCommandPrototype* p) {
     CPhysicsCtrl2Instance* i = Instance(o, p);
     if (i == nullptr)
         return false;
-    i->appliedForce = Scaled(ToWorld(*i, Vector(p)), CPhysicsCtrl2::UnitsPerMetre);
+    i->appliedForce = ToWorld(*i, Vector(p)) * CPhysicsCtrl2::UnitsPerMetre;
     return true;
 }
 
@@ -176,7 +172,7 @@ bool CmdSetLinForceWorld(core::CBase* o, core::CCommandPrototype* p) {
     CPhysicsCtrl2Instance* i = Instance(o, p);
     if (i == nullptr)
         return false;
-    i->appliedForce = Scaled(Vector(p), CPhysicsCtrl2::UnitsPerMetre);
+    i->appliedForce = Vector(p) * CPhysicsCtrl2::UnitsPerMetre;
     return true;
 }
 
@@ -184,7 +180,7 @@ bool CmdGetLinVelV(core::CBase* o, core::CCommandPrototype* p) {
     CPhysicsCtrl2Instance* i = Instance(o, p);
     if (i == nullptr)
         return false;
-    const math::Vec3 v = Scaled(i->velocity, 1.0f / CPhysicsCtrl2::UnitsPerMetre);
+    const math::Vec3 v = i->velocity * (1.0f / CPhysicsCtrl2::UnitsPerMetre);
     p->SetResultVector(0, v.x, v.y, v.z);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "core/classlist.h"
 #include "math/quaternion.h"
+#include "math/vector.h"
 #include "world/obj.h"
 
 namespace sim {
@@ -9,10 +10,6 @@ namespace sim {
 core::CClassDescriptor* CSplineAnimCtrl2::Descriptor = nullptr;
 
 namespace splineanimctrl2 {
-
-math::Vec3 Scaled(const math::Vec3& v, float s) {
-    return {v.x * s, v.y * s, v.z * s};
-}
 
 } // namespace splineanimctrl2
 
@@ -31,7 +28,7 @@ bool CSplineAnimCtrl2Instance::Update(float dt) {
         CSampleTrack& t = *tracks_[Position];
         const float w = t.Advance(dt);
         if (t.finished != 2)
-            object->SetPosition(splineanimctrl2::Scaled(BlendPositions(t, w), object->GetScale()));
+            object->SetPosition(BlendPositions(t, w) * object->GetScale());
     }
     if (Playable(Rotation)) {
         CSampleTrack& t = *tracks_[Rotation];
@@ -47,7 +44,7 @@ void CSplineAnimCtrl2Instance::ResetAndApply() {
     if (CSampleTrack* t = GetTrack(Position); t != nullptr && t->Count() > 0) {
         t->Reset();
         if (object != nullptr)
-            object->SetPosition(splineanimctrl2::Scaled(PositionKey(*t->samples, t->current), object->GetScale()));
+            object->SetPosition(PositionKey(*t->samples, t->current) * object->GetScale());
     }
     if (CSampleTrack* t = GetTrack(Rotation); t != nullptr && t->Count() > 0) {
         t->Reset();

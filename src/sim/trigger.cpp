@@ -42,11 +42,6 @@ constexpr uint32_t WireMode = 0xC0000000u;
 constexpr uint16_t BoxIndices[36] = {0, 2, 1, 1, 2, 3, 0, 4, 2, 4, 6, 2, 0, 1, 5, 5, 4, 0,
                                      4, 5, 7, 4, 7, 6, 5, 1, 7, 1, 3, 7, 7, 3, 2, 2, 6, 7};
 
-world::CObj* ObjectOf(uint32_t handle) {
-    core::CObjManager* kernel = core::GetObjManager();
-    return handle != 0 && kernel != nullptr ? world::AsObj(kernel->GetObjectByHandle(handle)) : nullptr;
-}
-
 bool DisplayOn() {
     return game::DisplaySwitches().showTriggers;
 }
@@ -126,9 +121,7 @@ math::Vec3 CTrigger::ToLocal(const math::Vec3& p) const {
 }
 
 CObjContainer* CTrigger::ActuatorContainer() const {
-    core::CObjManager* kernel = core::GetObjManager();
-    return actuatorContainer != 0 && kernel != nullptr ? AsContainer(kernel->GetObjectByHandle(actuatorContainer))
-                                                       : nullptr;
+    return core::Resolve<CObjContainer>(actuatorContainer);
 }
 
 bool CTrigger::SetActuatorContainer(const std::string& path) {
@@ -160,7 +153,7 @@ bool CTrigger::Update(float) {
         actuatingObject = 0;
         return false;
     }
-    world::CObj* a = ObjectOf(actuatorObject);
+    world::CObj* a = core::Resolve<world::CObj>(actuatorObject);
     CObjContainer* c = ActuatorContainer();
     if (a != nullptr || c != nullptr) {
         const bool watchingExit = inRange;

@@ -30,25 +30,13 @@ constexpr float SlipThreshold = 0.01f;
 constexpr float DriveForce = 500.0f;
 constexpr float BrakeForce = 250.0f;
 
-math::Vec3 Scale(const math::Vec3& v, float s) {
-    return {v.x * s, v.y * s, v.z * s};
-}
-
-math::Vec3 Plus(const math::Vec3& a, const math::Vec3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
-math::Vec3 Minus(const math::Vec3& a, const math::Vec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
 // v turned by q: (w^2 - u.u) v + 2 (u.v) u + 2 w (u x v), u the vector part.
 math::Vec3 Rotate(const math::Quat& q, const math::Vec3& v) {
     const math::Vec3 u{q.x, q.y, q.z};
     math::Vec3 cross;
     math::Vec3Cross(u, cross, v);
     const float a = q.w * q.w - math::Vec3Dot(u, u);
-    return Plus(Plus(Scale(v, a), Scale(u, 2 * math::Vec3Dot(u, v))), Scale(cross, 2 * q.w));
+    return v * a + u * (2 * math::Vec3Dot(u, v)) + cross * (2 * q.w);
 }
 
 // The body's down and side axes, and the side axis of the front wheels turned by the steering.
@@ -95,21 +83,21 @@ void CVPhysicsCtrl2Instance::ApplyGravity(float) {
     if (!(forceGate > 0))
         return;
     force.y -= VehicleGravity * mass;
-    force = Minus(force, Scale(velocity, VelocityDamping * mass));
+    force -= velocity * (VelocityDamping * mass);
     math::Mat3 inverse;
     float c = 0;
     if (math::Mat3Inverse(spin, inverse)) {
         spin = inverse;
         c = 1;
     }
-    torque = Minus(torque, Scale(angularVelocity, SpinDamping * c));
+    torque -= angularVelocity * (SpinDamping * c);
 }
 
 math::Vec3 CVPhysicsCtrl2Instance::PointVelocity(const math::Vec3& p) const {
-    math::Vec3 arm = Minus(p, position);
+    math::Vec3 arm = p - position;
     math::Vec3 turn;
     math::Vec3Cross(angularVelocity, turn, arm);
-    return Plus(velocity, turn);
+    return velocity + turn;
 }
 
 world::CCtrl2Instance* CVehicleCtrl2::Instantiate(world::CCtrl2Instance* instance) {
@@ -137,17 +125,17 @@ void CVehicleCtrl2Instance::ProbeWheels(float) {
     const Axes axes = AxesOf(q, steering);
     const world::CLevelMap* map = world::GetLevelMap();
     for (Wheel& w : wheels) {
-        const math::Vec3 a = Plus(origin, Rotate(q, w.point));
-        const math::Vec3 e = Plus(a, Scale(axes.down, w.suspensionLength));
+        const math::Vec3 a = origin + Rotate(q, w.point);
+        const math::Vec3 e = a + axes.down * w.suspensionLength;
         w.ratio = 1;
         if (map != nullptr) {
-            const math::Vec3 d = Minus(e, a);
+            const math::Vec3 d = e - a;
             const float length = math::Vec3Length(d);
-            const math::Vec3 direction = length > 0.01f ? Scale(d, 1.0f / length) : math::Vec3{0, -1, 0};
+            const math::Vec3 direction = length > 0.01f ? d * (1.0f / length) : math::Vec3{0, -1, 0};
             w.contact = map->RayHitCoarse(a, direction, length);
-            w.ratio = length / math::Vec3Length(Minus(w.contact, a));
+            w.ratio = length / math::Vec3Length(w.contact - a);
         }
-        w.currentLength = w.ratio < 1 ? math::Vec3Length(Minus(a, w.contact)) : w.suspensionLength;
+        w.currentLength = w.ratio < 1 ? math::Vec3Length(a - w.contact) : w.suspensionLength;
     }
     CVehicleSys* system = GetVehicleSys();
     if (system == nullptr)
@@ -160,7 +148,7 @@ void CVehicleCtrl2Instance::ProbeWheels(float) {
             continue;
         VehicleContact& c = system->AddContact(system->word, object->GetHandle());
         c.kind = ContactKind;
-        c.point = touch0 && touch1 ? Scale(Plus(w0.contact, w1.contact), 0.5f) : touch0 ? w0.contact : w1.contact;
+        c.point = touch0 && touch1 ? (w0.contact + w1.contact) * 0.5f : touch0 ? w0.contact : w1.contact;
         c.direction = first == 2 ? axes.side : axes.steeredSide;
         c.factor = ContactFactor;
     }
@@ -172,21 +160,21 @@ void CVehicleCtrl2Instance::ComputeWheelForces(float dt) {
         return;
     ApplyGravity(dt);
     const Axes axes = AxesOf(object->GetRotation(), steering);
-    const math::Vec3 up = Scale(axes.down, -1);
+    const math::Vec3 up = -axes.down;
     wheelForces.assign(wheels.size(), math::Vec3{});
     for (size_t i = 0; i < wheels.size(); ++i) {
         const Wheel& w = wheels[i];
         if (!(w.ratio < 1))
             continue;
         const math::Vec3 u = PointVelocity(w.contact);
-        math::Vec3 f = Scale(up, (1 - w.ratio) * SuspensionStiffness - math::Vec3Dot(up, u) * SuspensionDamping);
+        math::Vec3 f = up * ((1 - w.ratio) * SuspensionStiffness - math::Vec3Dot(up, u) * SuspensionDamping);
         const float s = math::Vec3Length(f);
         const math::Vec3& sideAxis = i < 2 ? axes.steeredSide : axes.side;
         const float slip = math::Vec3Dot(sideAxis, u);
         if (std::fabs(slip) > SlipThreshold)
-            f = Minus(f, Scale(sideAxis, slip * s * SideGrip));
+            f -= sideAxis * (slip * s * SideGrip);
         if (i >= 2)
-            f = Plus(f, Scale(axes.forward, throttle * (throttle > 0 ? DriveForce : BrakeForce)));
+            f += axes.forward * (throttle * (throttle > 0 ? DriveForce : BrakeForce));
         wheelForces[i] = f;
     }
 }

@@ -55,12 +55,6 @@ uint32_t LerpFactor(float v) {
     return static_cast<uint32_t>(static_cast<int64_t>(v * 255.0f)) & 0xFFu;
 }
 
-sim::CObjContainer* ContainerOf(uint32_t handle) {
-    core::CObjManager* kernel = core::GetObjManager();
-    return handle != 0 && kernel != nullptr ? dynamic_cast<sim::CObjContainer*>(kernel->GetObjectByHandle(handle))
-                                            : nullptr;
-}
-
 math::Vec2 HudScale(const render::CRenderDevice& device) {
     return math::Vec2{static_cast<float>(device.GetWidth()) / 640.0f, static_cast<float>(device.GetHeight()) / 480.0f};
 }
@@ -149,7 +143,7 @@ void CCockpit2::AddChild(core::CBase* child) {
 }
 
 world::CObj* CCockpit2::LinkedShip() const {
-    return actors::ObjectOf(linkHandle);
+    return core::Resolve<world::CObj>(linkHandle);
 }
 
 bool CCockpit2::GetLinkFrame(math::Vec3& p, math::Quat& q) const {
@@ -293,7 +287,7 @@ void CCockpit2::Advance(float dt, const ShipReadings* r) {
             jetMode = r->jet;
 
             // Missile warning: the nearest missile within range sets how soon the next warning comes.
-            auto* missiles = ContainerOf(missileContainer);
+            auto* missiles = core::Resolve<sim::CObjContainer>(missileContainer);
             if (missiles != nullptr && missiles->Count() > 0 && missileInterval <= 0) {
                 float best = MissileRange * MissileRange;
                 bool any = false;

@@ -144,9 +144,6 @@ struct ShipReadings {
 
 // Fills the readings from the player controller found at the ship or above it; false when there is none.
 bool ReadPlayerShip(world::CObj& ship, ShipReadings& out);
-
-// The object container of a handle, or null.
-sim::CObjContainer* ContainerOf(uint32_t handle);
 // HudSpace's scale on the device's screen: width / 640 and height / 480.
 math::Vec2 HudScale(const render::CRenderDevice& device);
 

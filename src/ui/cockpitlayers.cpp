@@ -326,7 +326,7 @@ void CCockpit2::DrawCrosshair(world::CViewer* camera) {
         break;
     }
 
-    const world::CObj* locked = actors::ObjectOf(lockedHandle);
+    const world::CObj* locked = core::Resolve<world::CObj>(lockedHandle);
     if (locked != nullptr && locked->IsActive()) {
         math::Vec3MulMat4(p, camera->view, locked->GetPosition());
         if (p.z > 0) {
@@ -339,7 +339,7 @@ void CCockpit2::DrawCrosshair(world::CViewer* camera) {
             DrawHudQuad(m.x + h, m.y - h, z, side, side, 0.8125f, 1.0f, -U, -V, 0xFFFF0000u);
         }
     }
-    auto* markers = ContainerOf(markerContainer);
+    auto* markers = core::Resolve<sim::CObjContainer>(markerContainer);
     if (markers != nullptr) {
         device->SetTextureFactor(0x007F007F);
         for (int32_t i = 0; i < markers->Count(); ++i) {

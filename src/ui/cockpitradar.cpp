@@ -138,7 +138,7 @@ void CCockpit2::DrawRadar(uint32_t background) {
     device->DrawIndexedPrimitiveUP(disc, sizeof(ScreenVertex), Indices, 0, 8, 4);
 
     for (const SignalMarker& marker : signals) {
-        const world::CObj* object = actors::ObjectOf(marker.object);
+        const world::CObj* object = core::Resolve<world::CObj>(marker.object);
         if (object == nullptr || marker.delay > 0 || marker.flash > 0)
             continue;
         math::Vec3 d;
@@ -154,7 +154,7 @@ void CCockpit2::DrawRadar(uint32_t background) {
     device->SetTexture(-1, 0);
     device->SetRenderMode(render::rendermode::Overlay, 0, -1);
     for (const RadarContainer& entry : radarContainers) {
-        auto* container = ContainerOf(entry.container);
+        auto* container = core::Resolve<sim::CObjContainer>(entry.container);
         if (container == nullptr)
             continue;
         for (int32_t i = 0; i < container->Count(); ++i) {
@@ -181,7 +181,7 @@ void CCockpit2::DrawRadar(uint32_t background) {
         }
     }
 
-    auto* missiles = ContainerOf(missileContainer);
+    auto* missiles = core::Resolve<sim::CObjContainer>(missileContainer);
     if (missiles != nullptr) {
         for (int32_t i = 0; i < missiles->Count(); ++i) {
             const world::CObj* object = missiles->GetObjectAt(i);
@@ -197,7 +197,7 @@ void CCockpit2::DrawRadar(uint32_t background) {
         }
     }
 
-    const world::CObj* locked = actors::ObjectOf(lockedHandle);
+    const world::CObj* locked = core::Resolve<world::CObj>(lockedHandle);
     if (locked != nullptr && locked->IsActive()) {
         math::Vec3 d;
         math::Vec3Subtract(d, locked->GetPosition(), linkPosition);
@@ -284,7 +284,7 @@ void CCockpit2::DrawMap() {
 
     device->SetTexture(CheckedTexture(hudTexture), 0);
     for (const SignalMarker& marker : signals) {
-        const world::CObj* object = actors::ObjectOf(marker.object);
+        const world::CObj* object = core::Resolve<world::CObj>(marker.object);
         if (object == nullptr || marker.delay > 0 || marker.flash > 0)
             continue;
         const math::Vec2 m = MapPosition(object->GetPosition().x, object->GetPosition().z);
@@ -302,7 +302,7 @@ void CCockpit2::DrawMap() {
             if (!icon.shown)
                 continue;
             float x = icon.mapX, y = icon.mapY;
-            const world::CObj* linked = actors::ObjectOf(icon.link);
+            const world::CObj* linked = core::Resolve<world::CObj>(icon.link);
             if (linked != nullptr) {
                 const math::Vec2 m = MapPosition(linked->GetPosition().x, linked->GetPosition().z);
                 x = m.x - icon.width / 2;

@@ -5,6 +5,7 @@
 #include "actors/playerctrl2.h"
 #include "actors/weaponsys.h"
 #include "core/classdescriptor.h"
+#include "core/objmanager.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
 #include "media/inputmgr.h"
@@ -62,7 +63,7 @@ bool ReadPlayerShip(world::CObj& ship, ShipReadings& out) {
         out.currentGroup = player->currentGroup;
         for (int32_t group = 0; group < 8; ++group) {
             WeaponGroupReading& reading = out.groups[static_cast<size_t>(group)];
-            world::CObj* system = actors::ObjectOf(player->GetGroupWeaponSys(group));
+            world::CObj* system = core::Resolve<world::CObj>(player->GetGroupWeaponSys(group));
             if (system == nullptr || !system->IsActive())
                 continue;
             reading.available = true;

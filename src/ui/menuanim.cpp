@@ -48,11 +48,6 @@ template <class T> T* FindAnimation(const std::string& name) {
     return found;
 }
 
-CMenuElement* ElementByHandle(uint32_t handle) {
-    core::CObjManager* objects = core::GetObjManager();
-    return objects != nullptr ? AsMenuElement(objects->GetObjectByHandle(handle)) : nullptr;
-}
-
 // The factor with the zero-length segment that ends with no time left taken as 1.
 float Advance(sim::CSampleTrack& track, float dt) {
     float f = track.Advance(dt);
@@ -161,7 +156,7 @@ void MenuAnimPlayer::Update(float dt) {
 }
 
 void MenuAnimPlayer::StepColor(ColorEntry& entry, float dt) {
-    CMenuElement* element = ElementByHandle(entry.element);
+    CMenuElement* element = core::Resolve<CMenuElement>(entry.element);
     sim::CSampleTrack& t = entry.track;
     if (element == nullptr || !Playable(t))
         return;
@@ -181,7 +176,7 @@ void MenuAnimPlayer::StepColor(ColorEntry& entry, float dt) {
 }
 
 void MenuAnimPlayer::StepTrans(TransEntry& entry, float dt) {
-    CMenuElement* element = ElementByHandle(entry.element);
+    CMenuElement* element = core::Resolve<CMenuElement>(entry.element);
     if (element == nullptr)
         return;
     // The value of a track at factor f: translation and rotation read from the sample played from toward the one

@@ -19,6 +19,7 @@
 #include "app/keyevent.h"
 #include "core/base.h"
 #include "math/types.h"
+#include "math/vector.h"
 
 namespace render {
 class CBitmapFont;
@@ -28,13 +29,7 @@ namespace ui {
 
 class CMenuMgr2;
 
-// Row vector times matrix, and the little vector arithmetic the menus need.
-inline math::Vec2 operator+(math::Vec2 a, math::Vec2 b) {
-    return {a.x + b.x, a.y + b.y};
-}
-inline math::Vec2 operator-(math::Vec2 a, math::Vec2 b) {
-    return {a.x - b.x, a.y - b.y};
-}
+// Row vector times matrix.
 inline math::Vec2 operator*(math::Vec2 v, const math::Mat2& m) {
     return {v.x * m.m[0][0] + v.y * m.m[1][0], v.x * m.m[0][1] + v.y * m.m[1][1]};
 }

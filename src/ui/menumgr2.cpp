@@ -117,28 +117,23 @@ bool CMenuMgr2::Exit() {
     return FireEvent("exit");
 }
 
-CMenuElement* CMenuMgr2::Resolve(uint32_t handle) const {
-    core::CObjManager* objects = core::GetObjManager();
-    return handle != 0 && objects != nullptr ? AsMenuElement(objects->GetObjectByHandle(handle)) : nullptr;
-}
-
 CMenuElement* CMenuMgr2::Root() const {
-    return Resolve(root_);
+    return core::Resolve<CMenuElement>(root_);
 }
 CMenuIElement* CMenuMgr2::KeyFocus() const {
-    return AsInteractiveElement(Resolve(keyFocus_));
+    return AsInteractiveElement(core::Resolve<CMenuElement>(keyFocus_));
 }
 CMenuElement* CMenuMgr2::InputFocus() const {
-    return Resolve(inputFocus_);
+    return core::Resolve<CMenuElement>(inputFocus_);
 }
 CMenuElement* CMenuMgr2::MessageBox() const {
-    return Resolve(messageBox_);
+    return core::Resolve<CMenuElement>(messageBox_);
 }
 CMenuElement* CMenuMgr2::DragElement() const {
-    return Resolve(drag_);
+    return core::Resolve<CMenuElement>(drag_);
 }
 CMenuElement* CMenuMgr2::Cursor() const {
-    return Resolve(cursor_);
+    return core::Resolve<CMenuElement>(cursor_);
 }
 
 namespace {

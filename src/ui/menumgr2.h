@@ -121,7 +121,6 @@ public:
     static core::CClassDescriptor* Descriptor;
 
 private:
-    CMenuElement* Resolve(uint32_t handle) const;
     // A game controller drives the menus as the keyboard does: its first hat as the arrow keys, its first button
     // as Enter and its second as Escape, each press queued as a key press; they are no mouse buttons then.
     static void QueuePadKeys(media::CInputMgr& input, const media::CInputDevice& device);

@@ -23,11 +23,6 @@ core::CObjManager* Kernel() {
     return core::GetObjManager();
 }
 
-core::CBase* ByHandle(uint32_t handle) {
-    core::CObjManager* kernel = Kernel();
-    return handle != 0 && kernel != nullptr ? kernel->GetObjectByHandle(handle) : nullptr;
-}
-
 // A pool's name is one plain name below "/heap2": anything else would reach other parts of the tree.
 bool PlainName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
@@ -121,7 +116,7 @@ CHeapMgr::~CHeapMgr() {
 }
 
 core::CBase* CHeapMgr::HeapDirectory() {
-    if (core::CBase* directory = ByHandle(heapDirectory_))
+    if (core::CBase* directory = core::Resolve(heapDirectory_))
         return directory;
     core::CObjManager* kernel = Kernel();
     if (kernel == nullptr)
@@ -134,7 +129,7 @@ core::CBase* CHeapMgr::HeapDirectory() {
 }
 
 CHeapEntry* CHeapMgr::GetEntry(uint32_t handle) const {
-    return dynamic_cast<CHeapEntry*>(ByHandle(handle));
+    return core::Resolve<CHeapEntry>(handle);
 }
 
 uint32_t CHeapMgr::GetEntryHandle(std::string_view name) {
@@ -242,7 +237,7 @@ CObj* CHeapMgr::Take(uint32_t entryHandle, core::CBase* parent, const math::Vec3
 
 CObj* CHeapMgr::TakeById(uint32_t handle, core::CBase* parent, const math::Vec3& position, const math::Quat& rotation,
                          std::string_view script) {
-    CObj* object = AsObj(ByHandle(handle));
+    CObj* object = core::Resolve<CObj>(handle);
     // Handles come from peers: only an object that waits in a pool may be taken, never a part of one or any
     // other object of the tree.
     auto* entry = object != nullptr ? dynamic_cast<CHeapEntry*>(object->GetParent()) : nullptr;
@@ -279,12 +274,12 @@ CObj* CHeapMgr::Activate(CObj& object, CHeapEntry& entry, core::CBase& parent, c
         CurrentObject current(&object);
         object.FireEvent("heap_init");
         core::CTclManager* tcl = core::GetTclManager();
-        if (!script.empty() && tcl != nullptr && ByHandle(handle) != nullptr) {
+        if (!script.empty() && tcl != nullptr && core::Resolve(handle) != nullptr) {
             core::CTclObjRef text = core::CTclObjRef::FromText(script);
             tcl->EvalScript(&text, 0);
         }
     }
-    return AsObj(ByHandle(handle));
+    return core::Resolve<CObj>(handle);
 }
 
 bool CHeapMgr::QueueTake(uint32_t entryHandle, core::CBase* parent, const math::Vec3& position,
@@ -322,9 +317,9 @@ void CHeapMgr::RemoveRecord(uint32_t objectHandle) {
 }
 
 void CHeapMgr::ReturnToPool(uint32_t objectHandle, uint32_t entryHandle) {
-    if (CObj* object = AsObj(ByHandle(objectHandle)))
+    if (CObj* object = core::Resolve<CObj>(objectHandle))
         object->FireEvent("heap_exit");
-    CObj* object = AsObj(ByHandle(objectHandle));
+    CObj* object = core::Resolve<CObj>(objectHandle);
     if (object == nullptr)
         return;
     SetBit(object->objectFlags, objflag::CollisionOn, false);
@@ -353,11 +348,11 @@ bool CHeapMgr::ReleaseWalk(core::CBase* object) {
     const uint32_t handle = object->GetHandle();
     // Pooled objects below go back first; the child list shrinks meanwhile, so the walk goes by handles.
     for (uint32_t childHandle : ChildHandles(*object)) {
-        core::CBase* child = ByHandle(childHandle);
-        if (child != nullptr && child->GetParent() == ByHandle(handle))
+        core::CBase* child = core::Resolve(childHandle);
+        if (child != nullptr && child->GetParent() == core::Resolve(handle))
             ReleaseWalk(child);
     }
-    CObj* obj = AsObj(ByHandle(handle));
+    CObj* obj = core::Resolve<CObj>(handle);
     const PooledObjectRecord* record = FindRecord(handle);
     if (obj == nullptr || (obj->objectFlags & objflag::HeapRoot) == 0 || record == nullptr)
         return false;
@@ -369,7 +364,7 @@ bool CHeapMgr::ReleaseWalk(core::CBase* object) {
 }
 
 bool CHeapMgr::ReleaseById(uint32_t handle) {
-    CObj* object = AsObj(ByHandle(handle));
+    CObj* object = core::Resolve<CObj>(handle);
     if (object == nullptr || (object->objectFlags & objflag::HeapRoot) == 0 || FindRecord(handle) == nullptr) {
         core::LogPrintf(core::LogLevel::Warning, "CHeapMgr::ReleaseById(): object %u is no taken pool object", handle);
         return false;
@@ -386,11 +381,11 @@ bool CHeapMgr::ReleaseDelayedWalk(core::CBase* object, uint32_t preexitParent) {
     // By handles: children move away during the walk, and one whose pre-exit already runs may stay in place;
     // each is visited once.
     for (uint32_t childHandle : ChildHandles(*object)) {
-        core::CBase* child = ByHandle(childHandle);
-        if (child != nullptr && child->GetParent() == ByHandle(handle))
+        core::CBase* child = core::Resolve(childHandle);
+        if (child != nullptr && child->GetParent() == core::Resolve(handle))
             ReleaseDelayedWalk(child, preexitParent);
     }
-    CObj* obj = AsObj(ByHandle(handle));
+    CObj* obj = core::Resolve<CObj>(handle);
     PooledObjectRecord* record = FindRecord(handle);
     if (obj == nullptr || (obj->objectFlags & objflag::HeapRoot) == 0 || record == nullptr)
         return false;
@@ -406,7 +401,7 @@ bool CHeapMgr::ReleaseDelayedWalk(core::CBase* object, uint32_t preexitParent) {
     // Marked before the event, so that a "heap_preexit" script returning the object lets it wait.
     record->remaining = entry->preexit;
     record->preexitStarted = true;
-    core::CBase* target = ByHandle(preexitParent);
+    core::CBase* target = core::Resolve(preexitParent);
     if (target != nullptr && obj->GetParent() != target) {
         if (core::CBase* parent = obj->GetParent())
             parent->RemoveChild(obj);
@@ -419,7 +414,7 @@ bool CHeapMgr::ReleaseDelayedWalk(core::CBase* object, uint32_t preexitParent) {
 void CHeapMgr::Update(float dt) {
     std::vector<uint32_t> due;
     for (auto it = active_.begin(); it != active_.end();) {
-        if (ByHandle(it->object) == nullptr) {
+        if (core::Resolve(it->object) == nullptr) {
             it = active_.erase(it); // destroyed while taken: nothing to count or return
             continue;
         }
@@ -434,7 +429,7 @@ void CHeapMgr::Update(float dt) {
     CScene* scene = GetScene();
     const uint32_t sceneHandle = scene != nullptr ? scene->GetHandle() : 0;
     for (uint32_t handle : due)
-        if (core::CBase* object = ByHandle(handle))
+        if (core::CBase* object = core::Resolve(handle))
             ReleaseDelayedWalk(object, sceneHandle);
 
     // Requests queued by the takes' own scripts wait for the next update.
@@ -448,7 +443,7 @@ void CHeapMgr::Update(float dt) {
         }
         const DeferredTakeRequest request = *it;
         it = requests.erase(it);
-        if (core::CBase* parent = ByHandle(request.parent))
+        if (core::CBase* parent = core::Resolve(request.parent))
             Take(request.entry, parent, request.position, request.rotation, request.script);
     }
     deferredTakes_.splice(deferredTakes_.begin(), requests);
@@ -459,14 +454,14 @@ void CHeapMgr::ReleaseAll() {
     for (const PooledObjectRecord& record : active_)
         taken.push_back(record.object);
     for (uint32_t handle : taken)
-        if (core::CBase* object = ByHandle(handle))
+        if (core::CBase* object = core::Resolve(handle))
             Release(object);
     active_.clear();
 }
 
 void CHeapMgr::DeleteAllEntries() {
     // Never creates "/heap2": this runs while the tree is taken down too.
-    if (core::CBase* directory = ByHandle(heapDirectory_))
+    if (core::CBase* directory = core::Resolve(heapDirectory_))
         directory->DeleteChildren();
 }
 

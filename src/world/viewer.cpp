@@ -30,28 +30,6 @@ constexpr float DegreesPerRadian = 57.29578f;
 // The chase turns the camera by this fraction toward the target's rotation per step of the watch sequence.
 constexpr float WatchChaseStep = 0.2f;
 
-math::Vec3 Normalized(const math::Vec3& v) {
-    math::Vec3 out;
-    return math::Vec3Normalize(v, out);
-}
-
-math::Vec3 Plus(const math::Vec3& a, const math::Vec3& b) {
-    return math::Vec3{a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
-math::Vec3 Minus(const math::Vec3& a, const math::Vec3& b) {
-    return math::Vec3{a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-math::Vec3 Scaled(const math::Vec3& v, float s) {
-    return math::Vec3{v.x * s, v.y * s, v.z * s};
-}
-
-math::Vec3 Cross(const math::Vec3& a, const math::Vec3& b) {
-    math::Vec3 out;
-    return math::Vec3Cross(a, out, b);
-}
-
 math::Mat3 Rotation(const math::Quat& q) {
     math::Mat3 m;
     return math::QuatRotationMatrix(q, m);
@@ -177,22 +155,22 @@ void CViewer::ResetView(uint32_t factor) {
 }
 
 void CViewer::SetForward(const math::Vec3& v) {
-    forward = viewer::Normalized(v);
+    math::Vec3Normalize(v, forward);
 }
 void CViewer::SetRight(const math::Vec3& v) {
-    right = viewer::Normalized(v);
+    math::Vec3Normalize(v, right);
 }
 void CViewer::SetUp(const math::Vec3& v) {
-    up = viewer::Normalized(v);
+    math::Vec3Normalize(v, up);
 }
 void CViewer::SetBaseUp(const math::Vec3& v) {
-    baseUp = viewer::Normalized(v);
+    math::Vec3Normalize(v, baseUp);
 }
 void CViewer::SetBaseRight(const math::Vec3& v) {
-    baseRight = viewer::Normalized(v);
+    math::Vec3Normalize(v, baseRight);
 }
 void CViewer::SetBaseForward(const math::Vec3& v) {
-    baseForward = viewer::Normalized(v);
+    math::Vec3Normalize(v, baseForward);
 }
 
 void CViewer::SetAxesFromRotation(const math::Quat& q) {
@@ -208,7 +186,7 @@ void CViewer::LookAt(const math::Vec3& target) {
         math::Vec3Add(point, p, forward);
     math::Vec3 d;
     math::Vec3Subtract(d, point, p);
-    d = viewer::Normalized(d);
+    math::Vec3Normalize(d, d);
     forward = d;
     math::Vec3 u;
     math::Vec3Scale(u, d, math::Vec3Dot(d, baseUp));
@@ -219,7 +197,7 @@ void CViewer::LookAt(const math::Vec3& target) {
         if (math::Vec3Length(u) < viewer::FlatThreshold)
             u = math::Vec3{1 - d.x * d.x, -d.x * d.y, -d.x * d.z};
     }
-    u = viewer::Normalized(u);
+    math::Vec3Normalize(u, u);
     up = u;
     math::Vec3 r;
     math::Vec3Cross(u, r, d);
@@ -266,8 +244,7 @@ void CViewer::Link(CObj* target) {
 }
 
 CObj* CViewer::GetTarget() const {
-    core::CObjManager* kernel = core::GetObjManager();
-    return targetHandle != 0 && kernel != nullptr ? AsObj(kernel->GetObjectByHandle(targetHandle)) : nullptr;
+    return core::Resolve<CObj>(targetHandle);
 }
 
 void CViewer::ZoomIn(float a, float b) {
@@ -351,7 +328,7 @@ void CViewer::SetViewMode(int32_t mode) {
         if (target != nullptr)
             lookPoint = target->GetPosition();
         SetAxesOf(externalAxes);
-        SetPosition(viewer::Minus(lookPoint, viewer::Scaled(forward, focusDistanceCurrent)));
+        SetPosition(lookPoint - forward * focusDistanceCurrent);
         viewMode = ViewExternal;
         break;
     case ViewHooked:
@@ -369,7 +346,7 @@ void CViewer::SetViewMode(int32_t mode) {
     case ViewFlyby:
         LeaveOrbitInterpolation();
         if (target != nullptr)
-            SetPosition(viewer::Plus(target->GetPosition(), viewer::Scaled(viewer::Turned(baseForward, target->GetRotation()), flybyDistance)));
+            SetPosition(target->GetPosition() + viewer::Turned(baseForward, target->GetRotation()) * flybyDistance);
         viewMode = ViewFlyby;
         break;
     case ViewSmart:
@@ -427,7 +404,7 @@ void CViewer::UpdateCamera(float dt) {
             lookPoint = target->GetPosition();
             smoothedTargetRotation = target->GetRotation();
         }
-        SetPosition(viewer::Minus(lookPoint, viewer::Scaled(forward, focusDistanceCurrent)));
+        SetPosition(lookPoint - forward * focusDistanceCurrent);
         BuildViewMatrix();
         break;
     case ViewHooked:
@@ -551,7 +528,7 @@ void CViewer::HookedMotion(float dt) {
             }
         }
         m = viewer::Rotation(smoothedTargetRotation);
-        SetPosition(viewer::Plus(target->GetPosition(), viewer::Times(offset, m)));
+        SetPosition(target->GetPosition() + viewer::Times(offset, m));
     }
     SetAxesOf(viewer::Then(hookTurn, m));
     BuildViewMatrix();
@@ -583,23 +560,23 @@ void CViewer::FollowTerrain(float dt, float b) {
     }
     const float distance = FollowDistance(*target);
     const math::Vec3 offset = viewer::Times(smartViewOffset, m);
-    const math::Vec3 aim = viewer::Plus(target->GetPosition(), offset);
-    math::Vec3 p = viewer::Minus(viewer::Plus(target->GetPosition(), viewer::Scaled(offset, b)), viewer::Scaled(forward, distance * b));
+    const math::Vec3 aim = target->GetPosition() + offset;
+    math::Vec3 p = target->GetPosition() + offset * b - forward * (distance * b);
     float ground = 0;
     const bool clear = GroundUnder(p, ground);
     if (clear && p.y - ground >= viewer::GroundClearance) {
-        SetPosition(viewer::Plus(p, shakeOffset));
+        SetPosition(p + shakeOffset);
         BuildViewMatrix();
         return;
     }
     if (clear)
         p.y = ground + viewer::GroundClearance;
-    SetPosition(viewer::Plus(p, shakeOffset));
+    SetPosition(p + shakeOffset);
     // Re-aimed at the target; a camera that sits on the aim point looks along z rather than nowhere.
-    const math::Vec3 d = viewer::Minus(aim, position);
+    const math::Vec3 d = aim - position;
     const float length = math::Vec3Length(d);
-    forward = length > 0 ? viewer::Scaled(d, 1 / length) : math::Vec3{0, 0, 1};
-    up = viewer::Cross(forward, right);
+    forward = length > 0 ? d * (1 / length) : math::Vec3{0, 0, 1};
+    up = math::Cross(forward, right);
     BuildViewMatrix();
 }
 
@@ -635,12 +612,12 @@ void CViewer::BackMotion() {
     const math::Quat qn = viewer::Normalized(smoothedTargetRotation);
     SetRotation(qn);
     const math::Mat3 m = viewer::Then(chaseTurn, viewer::Rotation(qn));
-    forward = viewer::Scaled(viewer::Row(m, 2), -1);
-    right = viewer::Scaled(viewer::Row(m, 0), -1);
+    forward = -viewer::Row(m, 2);
+    right = -viewer::Row(m, 0);
     up = viewer::Row(m, 1);
     const float distance = FollowDistance(*target);
-    const math::Vec3 offset = viewer::Times(viewer::Scaled(smartViewOffset, 0.5f), m);
-    SetPosition(viewer::Minus(viewer::Plus(target->GetPosition(), offset), viewer::Scaled(forward, distance)));
+    const math::Vec3 offset = viewer::Times(smartViewOffset * 0.5f, m);
+    SetPosition(target->GetPosition() + offset - forward * distance);
     BuildViewMatrix();
 }
 
@@ -654,7 +631,7 @@ void CViewer::PlaceBehindTarget() {
     const math::Mat3 m = viewer::Then(chaseTurn, viewer::Rotation(qt));
     SetAxesOf(m);
     const float distance = FollowDistance(*target);
-    SetPosition(viewer::Minus(viewer::Plus(target->GetPosition(), viewer::Times(smartViewOffset, m)), viewer::Scaled(forward, distance)));
+    SetPosition(target->GetPosition() + viewer::Times(smartViewOffset, m) - forward * distance);
 }
 
 void CViewer::OrbitMotion(float dt) {
@@ -682,8 +659,9 @@ void CViewer::OrbitMotion(float dt) {
     const float s = std::sin(a);
     const math::Vec3 o = orbitDirection;
     orbitDirection = math::Vec3{o.x * c - o.z * s, o.y, o.x * s + o.z * c};
-    const math::Vec3 d = viewer::Normalized(math::Vec3{orbitDirection.x, orbitDirection.y + turnViewUpRatio, orbitDirection.z});
-    math::Vec3 p = viewer::Plus(target->GetPosition(), viewer::Scaled(d, focusDistanceCurrent));
+    const math::Vec3 d =
+        math::Normalized(math::Vec3{orbitDirection.x, orbitDirection.y + turnViewUpRatio, orbitDirection.z});
+    math::Vec3 p = target->GetPosition() + d * focusDistanceCurrent;
     float ground = 0;
     if (GroundUnder(p, ground) && p.y - ground < viewer::GroundClearance)
         p.y = ground + viewer::GroundClearance;
@@ -692,14 +670,14 @@ void CViewer::OrbitMotion(float dt) {
 }
 
 bool CViewer::LookRotationAt(const math::Vec3& point, math::Quat& q) const {
-    const math::Vec3 d = viewer::Normalized(viewer::Minus(point, position));
-    const math::Vec3 r = viewer::Cross(math::Vec3{0, 1, 0}, d);
+    const math::Vec3 d = math::Normalized(point - position);
+    const math::Vec3 r = math::Cross(math::Vec3{0, 1, 0}, d);
     const float length = math::Vec3Length(r);
     // Straight above or below (or on the camera) no right axis follows from the direction.
     if (!(length >= viewer::FlatThreshold))
         return false;
-    const math::Vec3 rn = viewer::Scaled(r, 1 / length);
-    q = viewer::QuatOfRows(rn, viewer::Cross(d, rn), d);
+    const math::Vec3 rn = r * (1 / length);
+    q = viewer::QuatOfRows(rn, math::Cross(d, rn), d);
     return true;
 }
 
@@ -774,21 +752,20 @@ void CViewer::WatchMotion(float dt) {
         const math::Vec3 ahead = viewer::Row(viewer::Rotation(qt), 2);
         // The camera's forward turned onto the target's; only when the two are opposite does the turn about the
         // vertical give another direction.
-        math::Vec3 axis = viewer::Cross(ahead, forward);
+        math::Vec3 axis = math::Cross(ahead, forward);
         const float angle = -std::acos(std::clamp(math::Vec3Dot(forward, ahead), -1.0f, 1.0f));
         if (math::Vec3Length(axis) < 0.001f)
             axis = math::Vec3{0, 1, 0};
         math::Quat turn;
-        math::QuatFromAxisAngle(turn, viewer::Normalized(axis), angle);
+        math::QuatFromAxisAngle(turn, math::Normalized(axis), angle);
         const math::Vec3 f = viewer::Turned(forward, turn);
         SetRotation(viewer::Normalized(viewer::Blend(rotation, qt, viewer::WatchChaseStep)));
         const math::Mat3 n = viewer::Rotation(rotation);
-        math::Vec3 p =
-            viewer::Minus(viewer::Plus(target->GetPosition(), viewer::Times(smartViewOffset, n)), viewer::Scaled(f, FollowDistance(*target)));
+        math::Vec3 p = target->GetPosition() + viewer::Times(smartViewOffset, n) - f * FollowDistance(*target);
         float ground = 0;
         if (GroundUnder(p, ground) && p.y - ground < viewer::GroundClearance)
             p.y = ground + viewer::GroundClearance;
-        SetPosition(viewer::Plus(p, shakeOffset));
+        SetPosition(p + shakeOffset);
     }
     BuildViewMatrix();
 }

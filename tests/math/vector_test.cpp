@@ -131,4 +131,82 @@ TEST(Vec3MulMat4, AddsTheTranslationRowAndNeverDividesByW) {
     ExpectEqual(p, {1 - 4 + 14 + 10, 2 - 5 + 16 + 20, 3 - 6 + 18 + 30});
 }
 
+struct ValueCase {
+    std::string name;
+    std::function<Vec3(const Vec3&, const Vec3&)> op;
+    Vec3 a, b, expected;
+};
+
+// Binary-exact inputs again; the scalar of a product or quotient is b.x.
+TEST(Vec3ValueOps, GiveTheComponentResults) {
+    const auto cross = [](const Vec3& a, const Vec3& b) { return math::Cross(a, b); };
+    const auto normalized = [](const Vec3& a, const Vec3&) { return math::Normalized(a); };
+    const ValueCase cases[] = {
+        {"a + b", [](const Vec3& a, const Vec3& b) { return a + b; }, {1, 2, 3}, {0.5f, -4, 8}, {1.5f, -2, 11}},
+        {"a - b", [](const Vec3& a, const Vec3& b) { return a - b; }, {1, 2, 3}, {0.5f, -4, 8}, {0.5f, 6, -5}},
+        {"-a", [](const Vec3& a, const Vec3&) { return -a; }, {1, -2, 0.25f}, {}, {-1, 2, -0.25f}},
+        {"a * s", [](const Vec3& a, const Vec3& b) { return a * b.x; }, {1, -2, 3}, {-2.5f, 0, 0}, {-2.5f, 5, -7.5f}},
+        {"s * a", [](const Vec3& a, const Vec3& b) { return b.x * a; }, {1, -2, 3}, {-2.5f, 0, 0}, {-2.5f, 5, -7.5f}},
+        {"a / s", [](const Vec3& a, const Vec3& b) { return a / b.x; }, {1, -2, 3}, {4, 0, 0}, {0.25f, -0.5f, 0.75f}},
+        {"a += b", [](Vec3 a, const Vec3& b) { return a += b; }, {1, 2, 3}, {0.5f, -4, 8}, {1.5f, -2, 11}},
+        {"a -= b", [](Vec3 a, const Vec3& b) { return a -= b; }, {1, 2, 3}, {0.5f, -4, 8}, {0.5f, 6, -5}},
+        {"a *= s", [](Vec3 a, const Vec3& b) { return a *= b.x; }, {1, -2, 3}, {-2.5f, 0, 0}, {-2.5f, 5, -7.5f}},
+        {"cross x y", cross, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {"cross y x", cross, {0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
+        {"cross general", cross, {1, 2, 3}, {4, 5, 6}, {-3, 6, -3}},
+        {"normalized", normalized, {3, 0, -4}, {}, {3 / 5.0f, 0, -4 / 5.0f}},
+        {"normalized zero", normalized, {}, {}, {}},
+        // The squared length underflows to 0, so this counts as a zero vector too.
+        {"normalized underflow", normalized, {1e-30f, 0, 0}, {}, {}},
+        {"normalized NaN", normalized, {NAN, 1, 0}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectEqual(c.op(c.a, c.b), c.expected);
+    }
+    EXPECT_EQ(math::Dot({1, 2, 3}, {4, -5, 0.5f}), 4 - 10 + 1.5f);
+    EXPECT_EQ(math::LengthSq({3, 0, -4}), 25);
+    EXPECT_EQ(math::Length({3, 0, -4}), 5);
+}
+
+// Callers moved from the out-parameter functions and from spelled-out sums to the operators; on inputs that round,
+// both must give the same bits.
+TEST(Vec3ValueOps, RoundAsTheOutParameterFunctionsAndTheSpelledOutSums) {
+    const Vec3 a{0.1f, -1.0f / 3, 7.3f}, b{2.9f, 0.7f, -1e-3f};
+    const float s = 0.3f;
+    Vec3 out;
+    ExpectEqual(a + b, math::Vec3Add(out, a, b));
+    ExpectEqual(a - b, math::Vec3Subtract(out, a, b));
+    ExpectEqual(a * s, math::Vec3Scale(out, a, s));
+    ExpectEqual(-a, math::Vec3Negate(a, out));
+    ExpectEqual(math::Cross(a, b), math::Vec3Cross(a, out, b));
+    EXPECT_EQ(math::Dot(a, b), math::Vec3Dot(a, b));
+    EXPECT_EQ(math::Length(a), math::Vec3Length(a));
+    ExpectEqual(a + b * s, {a.x + b.x * s, a.y + b.y * s, a.z + b.z * s});
+    ExpectEqual(a / s, {a.x / s, a.y / s, a.z / s});
+    const float l = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+    ExpectEqual(math::Normalized(a), {a.x / l, a.y / l, a.z / l});
+}
+
+TEST(Vec3ValueOps, EqualityIsPerComponent) {
+    EXPECT_TRUE((Vec3{0, -0.0f, 1} == Vec3{-0.0f, 0, 1}));
+    EXPECT_FALSE((Vec3{0, 0, 1} == Vec3{0, 0, 2}));
+    EXPECT_FALSE((Vec3{NAN, 0, 0} == Vec3{NAN, 0, 0}));
+    EXPECT_TRUE((Vec3{1, 2, 3} != Vec3{1, 2, 4}));
+}
+
+TEST(Vec2ValueOps, GiveTheComponentResults) {
+    Vec2 v = Vec2{1, 2} + Vec2{0.5f, -3};
+    EXPECT_TRUE((v == Vec2{1.5f, -1}));
+    v -= Vec2{0.5f, 1};
+    EXPECT_TRUE((v == Vec2{1, -2}));
+    v += Vec2{1, 1};
+    v *= 2;
+    EXPECT_TRUE((v == Vec2{4, -2}));
+    EXPECT_TRUE((-v == Vec2{-4, 2}));
+    EXPECT_TRUE((v - Vec2{1, 1} == Vec2{3, -3}));
+    EXPECT_TRUE((0.5f * v == v / 2));
+    EXPECT_TRUE((v * 0.5f == Vec2{2, -1}));
+}
+
 } // namespace

@@ -54,7 +54,7 @@ TEST_F(MenuElement, ChildrenArePlacedInTheirParentsFrameAndHitStrictlyInside) {
     EXPECT_TRUE(item->HitTestSize(local));
     EXPECT_FALSE(item->HitTestSize(item->ScreenToLocal({110, 75}))) << "the left edge is outside";
     EXPECT_FALSE(item->HitTestSize(item->ScreenToLocal({140, 75}))) << "the right edge is outside";
-    math::Vec2 corner = panel->ToParentSpace(ui::operator+(item->position, item->size));
+    math::Vec2 corner = panel->ToParentSpace(item->position + item->size);
     EXPECT_FLOAT_EQ(corner.x, 140);
     EXPECT_FLOAT_EQ(corner.y, 110);
     EXPECT_TRUE(menu->HitTest({140, 110}, item)) << "the manager's hit test includes the edges";
