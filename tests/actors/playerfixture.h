@@ -10,6 +10,7 @@
 #include "actors/classes.h"
 #include "actors/player.h"
 #include "actors/playerctrl2.h"
+#include "ai/classes.h"
 #include "files/filemgr.h"
 #include "game/gamemanager.h"
 #include "media/classes.h"
@@ -37,6 +38,7 @@ protected:
         game::InstallGameClasses();
         media::InstallMediaClasses();
         actors::InstallActorClasses();
+        actors::InstallAiClasses();
     }
     void SetUp() override {
         SceneTest::SetUp();
