@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "actors/classes.h"
+#include "ai/classes.h"
 #include "app/configinfo.h"
 #include "media/classes.h"
 #include "platform/gfx/gldevice.h"
@@ -510,6 +511,7 @@ public:
         sim::InstallSimClasses();
         media::InstallMediaClasses();
         actors::InstallActorClasses();
+        actors::InstallAiClasses();
         ui::InstallUiClasses();
         backBufferWidth = FrameWidth;
         backBufferHeight = FrameHeight;

@@ -4,4 +4,4 @@
 # order and cmake/checkincludes.cmake holds every source file to it.
 set(VARNO_AREAS
   math platform/common platform/os platform/gfx platform/audio platform/input platform/video platform/net
-  core app files game render mesh world terrain water effects sim media actors ui net)
+  core app files game render mesh world terrain water effects sim media actors ai ui net)

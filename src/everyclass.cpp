@@ -1,6 +1,7 @@
 #include "everyclass.h"
 
 #include "actors/classes.h"
+#include "ai/classes.h"
 #include "app/classes.h"
 #include "effects/classes.h"
 #include "files/filemgr.h"
@@ -35,6 +36,7 @@ void InstallEveryClass() {
     render::InstallLevelRenderer();
     media::InstallMediaClasses();
     actors::InstallActorClasses();
+    actors::InstallAiClasses();
     ui::InstallUiClasses();
 }
 

@@ -1,9 +1,11 @@
 #include "actors/player.h"
 
+#include "actors/interfaces.h"
 #include "actors/playerctrl2.h"
-#include "actors/playergunctrl2.h"
 #include "actors/services.h"
 #include "core/classlist.h"
+#include "core/objmanager.h"
+#include "core/services.h"
 #include "game/interfaces.h"
 #include "game/services.h"
 
@@ -76,7 +78,15 @@ public:
             c->rememberedViewMode = mode;
     }
     // The gun controller's flag belongs to the player gun controller.
-    void SetGunControl(core::CBase* gun, bool on) override { SetPlayerGunControl(gun, on); }
+    void SetGunControl(core::CBase* gun, bool on) override {
+        world::CObj* object = world::AsObj(gun);
+        core::CObjManager* kernel = core::GetObjManager();
+        core::CClassDescriptor* gunClass = kernel != nullptr ? kernel->GetClass("cplayergunctrl2") : nullptr;
+        if (object == nullptr || gunClass == nullptr)
+            return;
+        if (auto* control = dynamic_cast<IPlayerGunControl*>(object->FindController(gunClass)))
+            control->SetControlsEnabled(on);
+    }
 
 private:
     // What the player ships of the run share; a test puts its own over it.

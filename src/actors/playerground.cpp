@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "actors/aictrl2.h"
+#include "actors/interfaces.h"
 #include "actors/playerctrl2.h"
 #include "core/objmanager.h"
 #include "core/services.h"
@@ -357,8 +357,8 @@ void CPlayerCtrl2Instance::OnCollision(world::ContactRecord& contact) {
     world::CCtrl2Instance* ai = playerground::ControllerOfClass(*other, "caictrl2");
     if (ai != nullptr) {
         const bool safe = playerground::InContainer(collSafeContainer, *other);
-        const auto* pilot = dynamic_cast<const CAICtrl2Instance*>(ai);
-        const bool aiJet = pilot != nullptr && pilot->flightMode == FlightJet;
+        const auto* pilot = dynamic_cast<const IPilotFlight*>(ai);
+        const bool aiJet = pilot != nullptr && pilot->PilotFlightMode() == FlightJet;
         if (!safe && ((flightMode == FlightJet && ai->IsActive()) || (flightMode == FlightHover && aiJet))) {
             Damage(0.2f * maxHealth);
             if (world::IHealthTarget* target = ai->AsHealth())

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "actors/gunctrl2.h"
+#include "actors/interfaces.h"
 #include "actors/playerctrl2.h"
 #include "core/interfaces.h"
 #include "core/objmanager.h"
@@ -653,7 +653,7 @@ void CPlayerCtrl2Instance::DriveGunHatch(float input, float target) {
             // The hatch is open: the rear gun takes over and fires at once.
             if (gun != nullptr) {
                 gun->SetActive(true);
-                if (auto* rearGun = dynamic_cast<CGunCtrl2Instance*>(gun))
+                if (auto* rearGun = dynamic_cast<IRearGun*>(gun))
                     rearGun->ForceFire();
             }
             return;

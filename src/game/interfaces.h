@@ -238,7 +238,7 @@ public:
     virtual void SetGunControl(core::CBase* gun, bool on) = 0;
 };
 
-// The level's state machines under "/fsm", filled by the actors.
+// The level's state machines under "/fsm", filled by the AI.
 class IStateMachines {
 public:
     virtual ~IStateMachines() = default;

@@ -35,7 +35,7 @@ inline core::ServiceSlot<INetworkStep> networkStepSlot;
 inline core::ServiceSlot<IGameClient> gameClientSlot;
 // Filled by the object pools' manager (world).
 inline core::ServiceSlot<ILevelPools> levelPoolsSlot;
-// Filled by the actors (the player controllers and the state machines) and by the collision manager.
+// Filled by the actors (the player controllers), the AI (the state machines) and the collision manager.
 inline core::ServiceSlot<IPlayerControls> playerControlsSlot;
 inline core::ServiceSlot<IStateMachines> stateMachinesSlot;
 inline core::ServiceSlot<ILevelCollision> levelCollisionSlot;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "actors/classes.h"
+#include "ai/classes.h"
 #include "app/classes.h"
 #include "core/log.h"
 #include "effects/classes.h"
@@ -66,6 +67,7 @@ protected:
         sim::InstallSimClasses();
         media::InstallMediaClasses();
         actors::InstallActorClasses();
+        actors::InstallAiClasses();
         ui::InstallUiClasses();
         ASSERT_NE(getcwd(previousDir, sizeof previousDir), nullptr);
         hooks.instanceLockFolder = root.Path();

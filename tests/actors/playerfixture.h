@@ -12,6 +12,7 @@
 #include "actors/player.h"
 #include "actors/playerctrl2.h"
 #include "actors/services.h"
+#include "ai/classes.h"
 #include "files/filemgr.h"
 #include "game/gamemanager.h"
 #include "media/classes.h"
@@ -39,6 +40,7 @@ protected:
         game::InstallGameClasses();
         media::InstallMediaClasses();
         actors::InstallActorClasses();
+        actors::InstallAiClasses();
     }
     void SetUp() override {
         SceneTest::SetUp();

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "actors/aictrl2.h"
+#include "ai/aictrl2.h"
 #include "core/interfaces.h"
 #include "core/services.h"
 #include "math/quaternion.h"

@@ -15,6 +15,7 @@
 #include "actors/weapon.h"
 #include "actors/weaponctrl2.h"
 #include "actors/weaponsys.h"
+#include "ai/classes.h"
 #include "core/classlist.h"
 #include "core/services.h"
 #include "math/quaternion.h"
@@ -105,6 +106,7 @@ protected:
         SceneTest::InstallClasses();
         sim::InstallSimClasses();
         actors::InstallActorClasses();
+        actors::InstallAiClasses();
     }
 
     void SetUp() override {

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "actors/classes.h"
+#include "ai/classes.h"
 #include "media/classes.h"
 #include "render/glscenefixture.h"
 #include "sim/simclasses.h"
@@ -25,6 +26,7 @@ protected:
         sim::InstallSimClasses();
         media::InstallMediaClasses();
         actors::InstallActorClasses();
+        actors::InstallAiClasses();
         GlSceneTest::SetUp();
     }
 };

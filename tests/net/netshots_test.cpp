@@ -11,6 +11,7 @@
 #include "actors/weaponctrl2.h"
 #include "actors/weaponfixture.h"
 #include "actors/weaponsys.h"
+#include "ai/classes.h"
 #include "app/classes.h"
 #include "app/configinfo.h"
 #include "app/services.h"
@@ -40,6 +41,7 @@ protected:
         SceneTest::InstallClasses();
         sim::InstallSimClasses();
         actors::InstallActorClasses();
+        actors::InstallAiClasses();
         app::InstallAppClasses();
         render::InstallRenderClasses();
         net::InstallNetClasses();

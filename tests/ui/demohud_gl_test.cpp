@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "actors/classes.h"
+#include "ai/classes.h"
 #include "game/interfaces.h"
 #include "game/services.h"
 #include "math/matrix.h"
@@ -26,6 +27,7 @@ protected:
         sim::InstallSimClasses();
         ui::InstallUiClasses();
         actors::InstallActorClasses();
+        actors::InstallAiClasses();
         GlSceneTest::SetUp();
         ASSERT_TRUE(device->Init(testsupport::HeadlessGlWindow::system, W, H, 0)) << device->GetErrorText();
         width = W;

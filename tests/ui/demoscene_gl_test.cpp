@@ -11,6 +11,7 @@
 
 #include "demolayout.h"
 #include "actors/classes.h"
+#include "ai/classes.h"
 #include "game/interfaces.h"
 #include "game/services.h"
 #include "media/classes.h"
@@ -31,6 +32,7 @@ protected:
         sim::InstallSimClasses();
         ui::InstallUiClasses();
         actors::InstallActorClasses();
+        actors::InstallAiClasses();
         GlSceneTest::SetUp();
         ASSERT_TRUE(device->Init(testsupport::HeadlessGlWindow::system, W, H, 0)) << device->GetErrorText();
         width = W;

@@ -1,0 +1,341 @@
+#pragma once
+// The AI pilot ("caictrl2", below "cphysicsctrl2"): flies a scene object as a rigid body whose forces the pilot
+// sets, decides with a bound state machine and fires the ship's weapon systems.
+//
+// CAICtrl2 is the template: its commands set the defaults that each attached ship copies when it is created
+// (forces, view cone, waypoints, ranges, containers); a few values (the height band, the jet ceiling, the
+// collision-avoid range, the feeler length, the thrusts a crash or an escort restores) every ship keeps
+// reading from the template, so changing them changes every ship at once.
+//
+// CAICtrl2Instance is one ship's pilot. Every frame it re-aims one of its five feelers, lets the physics
+// integrate the forces of the last frame, clears its accumulators, adds the jet thrust, caches the ship's axes,
+// then (with a bound machine) runs the decision pass every 0.1 s, fires "run" on the current state and runs the
+// step of its behaviour, which steers by adding forces and torques (aisteering.cpp), flies the behaviours
+// (aibehaviours.cpp) and senses (aisensing.cpp).
+//
+// Every object the pilot refers to across frames (target, escort, destination object, containers, weapon
+// systems, state machines, feelers) is held by handle and looked up when used, so a deleted one is simply not
+// found; a deleted destination object ends the behaviour that flew to it. Script events run with this instance
+// as the template's current instance and may delete anything, the ship included: the frame stops when its ship
+// or template is gone. Game thread only.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "actors/interfaces.h"
+#include "actors/playerctrl2.h" // FlightMode
+#include "ai/fsmhost.h"
+#include "math/types.h"
+#include "sim/physicsctrl2.h"
+
+namespace world {
+class CObj;
+class ContactRecord;
+} // namespace world
+
+namespace sim {
+class CObjContainer;
+class CFeeler;
+class CSplineAnimCtrl2Instance;
+} // namespace sim
+
+namespace actors {
+
+class CFSM;
+
+enum class AIBehaviour : int32_t {
+    Escort = 0,
+    Patrol = 1,
+    Attack = 3,
+    Escape = 4,
+    MoveTo = 5,
+    Break = 6,
+    Idle = 7,
+    CrashIdle = 8,
+    Crash = 10,
+    Explosion = 11,
+    CircleStrafe = 12,
+    Interpolate = 13,
+    MoveToFacingTarget = 14,
+    MoveToObj = 15,
+    Mine = 16,
+    SplineAttack = 17,
+    SplineEscape = 18,
+    SplineMove = 19,
+    SplineIdle = 20,
+    RammAttack = 21,
+};
+
+// The script word of a behaviour, or null for the codes without one.
+const char* BehaviourName(AIBehaviour behaviour);
+// The behaviour of a script word; false for an unknown word.
+bool BehaviourByName(std::string_view name, AIBehaviour& out);
+
+// The five feelers, in slot order.
+enum AIFeeler : uint8_t { FeelerFront = 0, FeelerFrontLeft, FeelerFrontRight, FeelerUp, FeelerDown, FeelerCount };
+
+class CAICtrl2 : public sim::CPhysicsCtrl2 {
+public:
+    static constexpr int32_t NoIndex = 2147483647;
+
+    CAICtrl2() = default;
+
+    // With none, makes a new pilot; then the physics part, then the AI settings (see the header comment).
+    world::CCtrl2Instance* Instantiate(world::CCtrl2Instance* instance) override;
+
+    // Values marked x10 are stored in world units (the script gives metres).
+    float hoverThrust = 0;      // x10
+    float hoverStrafeForce = 0; // x10
+    float hoverSlopeForce = 0;
+    float hoverPitchForce = 0;
+    float hoverRollForce = 0; // kept; no step reads it
+    float hoverYawForce = 0;
+    float hoverLiftForce = 0;   // x10
+    float hoverReturnForce = 0; // kept; no step reads it
+    float jetThrust = 0;        // x10
+    float jetPitchForce = 0;
+    float jetRollForce = 0;
+    float jetYawForce = 0;
+    float jetReturnForce = 0;    // kept; no step reads it
+    float jetRollPitchRatio = 0; // kept; never copied to a ship
+    bool considerHeight = true;
+    FlightMode flightMode = FlightHover;
+    float viewCone = 0.7f; // cosine of the half-angle
+    float viewDistance = 3840;
+    std::vector<math::Vec3> waypoints;
+    float waypointRange = 500;
+    std::optional<math::Vec3> basePoint;
+    uint32_t targetContainer = 0; // handles; 0 for none
+    uint32_t escortContainer = 0;
+    float wsTolerance = 0.996f; // cosine
+    float targetRange = 1000;
+    float hoverHeightMax = 500;
+    float hoverHeightMin = 30;
+    float jetHeightMax = 5000;
+    bool fireAbility = true;
+    float fireRange = 3500;
+    float feelerLength = 1000;
+    float escortRange = 500;
+    bool adaptTargetHeight = true;
+    bool longRangeFire = false;
+    float collAvoidRangeSq = 250000;
+
+    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
+    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
+    static void RegisterCommands(core::CClassDescriptor* descriptor);
+    static core::CClassDescriptor* Descriptor;
+};
+
+class CAICtrl2Instance : public sim::CPhysicsCtrl2Instance, public IFSMHost, public IPilotFlight {
+public:
+    static constexpr int32_t NoIndex = CAICtrl2::NoIndex;
+
+    CAICtrl2Instance();
+
+    // ---- life cycle and frame (aictrl2.cpp) ---------------------------------------------------------------
+    // Creates the feelers (names already taken keep their old feelers), clears the motion, fires "init".
+    bool Init() override;
+    // Off switches the feelers off first.
+    void SetActive(bool on) override;
+    bool Update(float dt) override;
+    // The physics forces, then the accumulators of the last behaviour step (torque turned into the world).
+    void ComputeForces() override;
+    // A weapon hit: the hit flag and one more hit.
+    void NoteHit() override;
+
+    void SetBehaviour(AIBehaviour behaviour);
+    void DisableFeelers();
+    void StepFrame(float dt);
+    void RunBehaviour(float dt);
+    // The feelers' hit callback for one contact of the feeler with that handle.
+    void OnFeelerHit(const world::ContactRecord& contact, uint32_t feeler);
+    // Starts the jet-to-hover rotation blend (not while one runs).
+    void StartHoverTransition();
+    void SetFlightMode(FlightMode mode);
+    // IPilotFlight: what a player's ship that collides with this one reads.
+    FlightMode PilotFlightMode() const override { return flightMode; }
+
+    // ---- steering (aisteering.cpp) -------------------------------------------------------------------------
+    void HoverThrust(float dt, float a);
+    void Lift(float dt, float a);
+    void HoverStrafe(float dt, float a);
+    void Turn(float dt, float a);
+    void Pitch(float dt, float a);
+    void Roll(float dt, float a);
+    void SlowDown(float dt, float x);
+    void SpeedUp(float dt, float x);
+    void HoverMove(const math::Vec3& point, float dt);
+    void JetMove(const math::Vec3& point, float dt);
+    void HoverMoveFacing(const math::Vec3& point, float dt);
+    void UpdateFireRange();
+    void HoverThrustToward(const math::Vec3& point, float dt);
+    void HoverApproach(const math::Vec3& point, float dt);
+    void HoverTurnToward(const math::Vec3& point, float dt);
+    void JetTurnToward(const math::Vec3& point, float dt);
+    void HoverHeight(const math::Vec3& point, float dt);
+    void JetAltitude(float dt);
+    void LandingHeight(float dt);
+    bool AvoidObstacles(float dt);
+
+    // ---- behaviours and firing (aibehaviours.cpp) ---------------------------------------------------------
+    void DoEscort(float dt);
+    void DoPatrol(float dt);
+    void DoAttack(float dt);
+    void DoEscape(float dt);
+    void DoMoveTo(float dt);
+    void DoIdle(float dt);
+    void DoCrash(float dt);
+    void DoExplosion(float dt);
+    void DoCircleStrafe(float dt);
+    void DoInterpolate(float dt);
+    void DoMoveToFacingTarget(float dt);
+    void DoMoveToObj(float dt);
+    void DoMine(float dt);
+    void DoSplineAttack(float dt);
+    void DoSplineEscape(float dt);
+    void DoSplineMove(float dt);
+    void DoSplineIdle(float dt);
+    void DoRammAttack(float dt);
+    void BeginCrash();
+    void BeginCrashIdle();
+
+    void FireDecision(float dt);
+    void FireGroup();
+    bool FireWeaponSys(int32_t index);
+    bool IsWeaponSysAligned(int32_t index, const math::Vec3& point, float cosine);
+    void ForceFire(world::CObj* target);
+    void FindEscapeDest();
+    void FindBreakDest();
+    void FindCircleStrafeDir();
+    bool TerrainRises(const math::Vec3& point, const math::Vec3& direction, float length);
+    world::CObj* FindObstacleInDirection(const math::Vec3& direction, float bound, const char* className);
+    world::CObj* CollisionAvoidAhead(const math::Vec3& direction);
+
+    // ---- sensing and conditions (aisensing.cpp) ------------------------------------------------------------
+    void EvaluateTransitions(float dt);
+    FSMTest TestCondition(const FSMCondition& condition) override;
+    bool CanSee(const math::Vec3& point);
+    bool IsInsideViewAngle(const math::Vec3& direction);
+    bool IsHeadOnVisible(float cosine);
+    void SelectClosestTarget(float range);
+    void SelectClosestEscort(float range);
+    void FindClosestWaypoint();
+    // Refreshes target and escort from their containers (an inactive one is dropped).
+    void RefreshGoals();
+
+    // ---- lookups --------------------------------------------------------------------------------------------
+    CAICtrl2* AITemplate() const;
+    world::CObj* Target() const;
+    world::CObj* Escort() const;
+    world::CObj* DestinationObject() const;
+    sim::CObjContainer* TargetContainer() const;
+    sim::CObjContainer* EscortContainer() const;
+    sim::CObjContainer* CollAvoidContainer() const;
+    CFSM* CurrentMachine() const;
+    world::CObj* WeaponSys(int32_t index) const;
+    sim::CFeeler* Feeler(int slot) const;
+    float HealthPercent() const;
+
+    // Drops the target (and its container position).
+    void DropTarget() {
+        target = 0;
+        targetIndex = NoIndex;
+    }
+    void DropEscort() {
+        escort = 0;
+        escortIndex = NoIndex;
+    }
+    void AddWeaponSys(uint32_t handle);
+    void GroupWeaponSys(int32_t group, uint32_t handle);
+
+    // ---- state (see the header comment; handles are 0 for none) ---------------------------------------------
+    FlightMode flightMode = FlightHover;
+    math::Vec3 forceAcc;
+    float frameThrust = 0;
+    math::Vec3 torqueAcc; // body frame: x pitch, y yaw, z roll
+    float lift = 0;
+    bool heightLimited = false;
+    std::vector<uint32_t> machines;
+    int32_t currentMachine = -1;
+    float viewCone = 0.7f;
+    float viewDistance = 3840;
+    uint32_t escort = 0;
+    float escortRange = 500;
+    std::vector<math::Vec3> waypoints;
+    float waypointRange = 500;
+    int32_t waypointIndex = 0;
+    uint32_t target = 0;
+    float targetRange = 1000;
+    int32_t currentWeaponSys = 0;
+    std::vector<uint8_t> firingFlags;
+    int32_t currentGroup = 0;
+    AIBehaviour behaviour = AIBehaviour::Attack;
+    math::Vec3 destination;
+    math::Quat interpEndRotation;
+    bool targetInFireRange = false;
+    std::optional<math::Vec3> basePoint;
+    bool inSight = false;
+    float decisionTimer = 0;
+    float timeInState = 0;
+    bool hitFlag = false;
+    uint32_t hitCount = 0;
+    bool circleStrafeRight = false;
+    uint32_t targetContainer = 0, escortContainer = 0, collAvoidContainer = 0;
+    int32_t targetIndex = NoIndex, escortIndex = NoIndex;
+    math::Vec3 right{1, 0, 0}, up{0, 1, 0}, forward{0, 0, 1};
+    bool considerHeight = true;
+    std::vector<uint32_t> weaponSystems;
+    std::vector<std::vector<int32_t>> weaponGroups;
+    float fireRange = 3500;
+    float wsTolerance = 0.996f;
+    float interpTime = 5;
+    math::Vec3 interpStartPosition;
+    math::Quat interpStartRotation;
+    float interpEndSpeed = 0;
+    uint32_t destinationObject = 0;
+    float hoverThrust = 0, hoverStrafeForce = 0, hoverSlopeForce = 0, hoverPitchForce = 0, hoverRollForce = 0,
+          hoverYawForce = 0, hoverLiftForce = 0, hoverReturnForce = 0;
+    float jetThrust = 0, jetPitchForce = 0, jetRollForce = 0, jetYawForce = 0, jetReturnForce = 0,
+          jetRollPitchRatio = 0;
+    bool hoverTransition = false;
+    std::string pilotName;
+    float splineTimeScale = 1;
+    uint8_t splineDirection = 1;
+    bool fireAbility = true;
+    float transitionTimer = 0;
+    math::Quat savedRotation;
+    float nearestFeelerHit = 2000;
+    bool feelerHit = false;
+    std::array<uint32_t, FeelerCount> feelers{};
+    uint8_t feelerCursor = 0;
+    float avoidTimer = 0;
+    bool checkFeelers = true;
+    bool adaptTargetHeight = true;
+    float splineCooldown = 0.5f;
+    bool longRangeFire = false;
+    uint8_t feelerHitMask = 0;
+    float feelerLength = 1000;
+
+private:
+    // The ship and the template still exist (a script may have removed either).
+    bool Alive() const { return GetObject() != nullptr && GetTemplate() != nullptr; }
+    void CreateFeelers();
+    void ReaimFeeler();
+    void ResetFeelers();
+    void FeelerReaction(uint8_t mask, float x, bool jet);
+    void UpdateFrame(float dt);
+    void SplineSteer(const math::Vec3& point, float dt, sim::CSplineAnimCtrl2Instance& spline);
+    void SetSplineScale(sim::CSplineAnimCtrl2Instance& spline);
+    void SetFiring(int32_t index, bool fired);
+};
+
+// The spherical blend of the pilot's rotation changes: the shorter way round (the end negated when the dot
+// product is negative), linear when the two are equal; not renormalised.
+math::Quat BlendRotation(const math::Quat& from, const math::Quat& to, float s);
+
+// The pilot of a controller instance, or null.
+CAICtrl2Instance* AsAIInstance(world::CCtrl2Instance* instance);
+
+} // namespace actors
