@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "effects/services.h"
 #include "math/types.h"
 #include "render/gpubuffers.h"
 #include "world/obj.h"
-#include "world/services.h"
 
 namespace world {
 

@@ -11,8 +11,8 @@
 // one destroyed deletes them (CEffectMeshShared, held in world::effectMeshSlot). Game thread only.
 #include <cstdint>
 
+#include "effects/services.h"
 #include "render/gpubuffers.h"
-#include "world/services.h"
 #include "world/smesh.h"
 
 namespace world {

@@ -19,10 +19,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "effects/services.h"
 #include "math/types.h"
 #include "render/frameobject.h"
 #include "world/obj.h"
-#include "world/services.h"
 
 namespace world {
 
