@@ -13,7 +13,7 @@
 #include "math/types.h"
 #include "render/gpubuffers.h"
 #include "world/obj.h"
-#include "world/services.h"
+#include "effects/services.h"
 
 namespace world {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "render/gpubuffers.h"
-#include "world/services.h"
+#include "effects/services.h"
 #include "world/smesh.h"
 
 namespace world {

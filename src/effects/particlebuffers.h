@@ -10,7 +10,7 @@
 // indices. Game thread only.
 #include <cstdint>
 
-#include "particles/services.h"
+#include "effects/services.h"
 #include "render/frameobject.h"
 #include "render/gpubuffers.h"
 #include "render/services.h"

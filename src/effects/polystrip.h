@@ -22,7 +22,7 @@
 #include "math/types.h"
 #include "render/frameobject.h"
 #include "world/obj.h"
-#include "world/services.h"
+#include "effects/services.h"
 
 namespace world {
 
