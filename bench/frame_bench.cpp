@@ -526,7 +526,7 @@ public:
         if (low) {
             config->SetInt(app::CFG_GFX_SHADOWS, 0);
             config->SetInt(app::CFG_GFX_WATERREFLECTIONS, 0);
-            device->SetShadowsEnabled(false);
+            device->States().SetShadowsEnabled(false);
         }
         if (!LoadDemoLevel(DEMO_LEVEL_DIR) || !manager->GetMesh("demo_tower")) {
             error = "the demo level did not load from " + std::string(DEMO_LEVEL_DIR);

@@ -67,7 +67,7 @@ public:
         }
         // What the particle pass sets before the systems draw, so that the draws pass the device's checks.
         particles::CParticleBuffers::Get()->Bind(*device);
-        device->SetVertexShader(ParticleFvf);
+        device->Shaders().SetVertexShader(ParticleFvf);
     }
     // The null device keeps a record of every call and draw for the tests; emptied each frame, so that the log
     // does not grow through the run.

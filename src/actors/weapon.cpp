@@ -198,8 +198,8 @@ bool CBlast::Draw(render::FrameVisitContext& context) {
     render::CRenderDevice* device = render::GetRenderDevice();
     if (device == nullptr || !device->IsReady())
         return true;
-    device->SetViewTransformNoBillboard(context.viewMatrix);
-    device->SetWorldTransform(math::Mat4{});
+    device->Transforms().SetViewTransformNoBillboard(context.viewMatrix);
+    device->Transforms().SetWorldTransform(math::Mat4{});
     mesh::DrawDebugSphere(math::BoundingSphere{GetPosition(), radius_ * GetScale()}, *device, SphereColour);
     return true;
 }

@@ -100,7 +100,7 @@ bool CmdSetGeneratorRoot(core::CBase* o, core::CCommandPrototype* p) {
 
 bool CmdSetTexture(core::CBase* o, core::CCommandPrototype* p) {
     render::CRenderDevice* device = render::GetRenderDevice();
-    const int index = device != nullptr ? device->LoadTexture(p->ArgString(0)) : -1;
+    const int index = device != nullptr ? device->Textures().LoadTexture(p->ArgString(0)) : -1;
     Self(o)->muzzleTexture = index < 0 ? 0 : index;
     return true;
 }

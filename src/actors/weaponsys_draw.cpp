@@ -31,12 +31,12 @@ bool CWeaponSys::Draw(render::FrameVisitContext& context) {
         return true;
     const auto* camera = dynamic_cast<const world::CViewer*>(context.viewer);
     const math::Mat4 view = camera != nullptr ? camera->view : context.viewMatrix;
-    device->SetRenderMode(static_cast<uint32_t>(muzzleBlendType) | render::rendermode::LightingOff |
-                              render::rendermode::ZWriteOff,
-                          -1, -1);
-    device->SetTexture(muzzleTexture, 0);
-    device->SetPrimitiveType(platform::gfx::PrimitiveType::TriangleStrip);
-    device->SetVertexShader(world::StripFvf);
+    device->States().SetRenderMode(static_cast<uint32_t>(muzzleBlendType) | render::rendermode::LightingOff |
+                                       render::rendermode::ZWriteOff,
+                                   -1, -1);
+    device->Textures().SetTexture(muzzleTexture, 0);
+    device->Draws().SetPrimitiveType(platform::gfx::PrimitiveType::TriangleStrip);
+    device->Shaders().SetVertexShader(world::StripFvf);
     const math::Vec3 forward = Forward();
     const math::Vec3& muzzle = GetPosition();
     const float steps = muzzleSteps > 0 ? muzzleSteps : 1.0f;
@@ -57,9 +57,9 @@ bool CWeaponSys::Draw(render::FrameVisitContext& context) {
             {v.x + (c + s), v.y - (c - s), v.z, muzzleColour, 1, 0},
             {v.x + (c - s), v.y + (c + s), v.z, muzzleColour, 1, 1},
         };
-        device->DrawPrimitiveUP(corners, sizeof(world::StripVertex), 2);
+        device->Draws().DrawPrimitiveUP(corners, sizeof(world::StripVertex), 2);
     }
-    device->SetPrimitiveType(platform::gfx::PrimitiveType::TriangleList);
+    device->Draws().SetPrimitiveType(platform::gfx::PrimitiveType::TriangleList);
     return true;
 }
 

@@ -205,10 +205,10 @@ bool CBolt::DrawWithView(const math::Mat4& view) {
     render::CDynamicVB* buffer = shared != nullptr ? shared->Get() : nullptr;
     if (device == nullptr || !device->IsReady() || buffer == nullptr)
         return true;
-    device->SetTexture(texture, 0);
-    device->SetCullMode(gfx::CullMode::None);
-    device->SetRenderMode(BoltModeFlags, 0, -1);
-    device->SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
+    device->Textures().SetTexture(texture, 0);
+    device->States().SetCullMode(gfx::CullMode::None);
+    device->States().SetRenderMode(BoltModeFlags, 0, -1);
+    device->Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
 
     const size_t total = points.size();
     const size_t perStrand = total / strands;
@@ -239,14 +239,14 @@ bool CBolt::DrawWithView(const math::Mat4& view) {
             }
             buffer->Unlock();
             device->SetStreamSource(*buffer, sizeof(StripVertex), 0);
-            device->SetVertexShader(StripFvf);
-            device->DrawPrimitive(offset / static_cast<uint32_t>(sizeof(StripVertex)),
-                                  static_cast<uint32_t>(2 * pairs - 2));
+            device->Shaders().SetVertexShader(StripFvf);
+            device->Draws().DrawPrimitive(offset / static_cast<uint32_t>(sizeof(StripVertex)),
+                                          static_cast<uint32_t>(2 * pairs - 2));
             start += pairs - 1;
         }
     }
-    device->SetPrimitiveType(gfx::PrimitiveType::TriangleList);
-    device->SetCullMode(gfx::CullMode::CounterClockwise);
+    device->Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleList);
+    device->States().SetCullMode(gfx::CullMode::CounterClockwise);
     return true;
 }
 

@@ -38,7 +38,7 @@ bool CmdSetSplits(core::CBase* o, core::CCommandPrototype* p) {
 
 bool CmdSetTexture(core::CBase* o, core::CCommandPrototype* p) {
     render::CRenderDevice* device = render::GetRenderDevice();
-    const int index = device != nullptr ? device->LoadTexture(p->ArgString(0)) : -1;
+    const int index = device != nullptr ? device->Textures().LoadTexture(p->ArgString(0)) : -1;
     if (index < 0) {
         Self(o)->texture = 0;
         return p->Fail("Texture loading failed!");

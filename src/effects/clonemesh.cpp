@@ -103,31 +103,31 @@ bool CClMesh::DrawMesh(render::FrameVisitContext&, bool opaque, bool translucent
     if (mesh == nullptr || device == nullptr)
         return true;
     const bool vs11 = device->GetCaps().vertexShaderVersion >= platform::gfx::ShaderVersion11;
-    const float fadeStart = device->GetFarFadeStart(), fadeEnd = device->GetFarFadeEnd();
-    const float fogStart = device->GetFogStart(), fogEnd = device->GetFogEnd();
+    const float fadeStart = device->States().GetFarFadeStart(), fadeEnd = device->States().GetFarFadeEnd();
+    const float fogStart = device->States().GetFogStart(), fogEnd = device->States().GetFogEnd();
     if (useShader) {
         // The clones fade out over the object's share of the far range.
-        device->SetFarFadeRange(fadeStart * viewFactor - 64.0f, fadeEnd * viewFactor - 64.0f);
+        device->States().SetFarFadeRange(fadeStart * viewFactor - 64.0f, fadeEnd * viewFactor - 64.0f);
         if (!vs11)
-            device->SetFogRange(fogStart * viewFactor, fogEnd * viewFactor);
-        device->SetVSConstFog(render::vsconst::Fog);
+            device->States().SetFogRange(fogStart * viewFactor, fogEnd * viewFactor);
+        device->Shaders().SetVSConstFog(render::vsconst::Fog);
     }
     for (const CloneRecord& clone : clones) {
         if (!clone.visible)
             continue;
-        device->SetWorldTransform(clonemesh::PlacementMatrix(clone));
+        device->Transforms().SetWorldTransform(clonemesh::PlacementMatrix(clone));
         if (vs11) {
-            device->SetVSConstWorldViewProj(render::vsconst::WorldViewProj);
-            device->SetVSConstWorldView(render::vsconst::WorldView);
-            device->SetVSConstWorldViewInverse(render::vsconst::WorldViewInverse);
-            device->SetVSConstWorld(render::vsconst::World);
+            device->Shaders().SetVSConstWorldViewProj(render::vsconst::WorldViewProj);
+            device->Shaders().SetVSConstWorldView(render::vsconst::WorldView);
+            device->Shaders().SetVSConstWorldViewInverse(render::vsconst::WorldViewInverse);
+            device->Shaders().SetVSConstWorld(render::vsconst::World);
         }
         mesh->Draw(*device, opaque, translucent, useShader);
     }
     if (useShader) {
-        device->SetFarFadeRange(fadeStart, fadeEnd);
+        device->States().SetFarFadeRange(fadeStart, fadeEnd);
         if (!vs11)
-            device->SetFogRange(fogStart, fogEnd);
+            device->States().SetFogRange(fogStart, fogEnd);
     }
     return true;
 }

@@ -136,8 +136,8 @@ bool CCorona::DrawFor(const CViewer& camera, const math::Mat4& viewProjection) {
         {sx + hx, sy - hy, sz, argb, 1, 1},
         {sx + hx, sy + hy, sz, argb, 1, 0},
     };
-    device->SetTexture(texture, 0);
-    device->DrawPrimitiveUP(quad, sizeof(StripVertex), 2);
+    device->Textures().SetTexture(texture, 0);
+    device->Draws().DrawPrimitiveUP(quad, sizeof(StripVertex), 2);
     return true;
 }
 

@@ -17,7 +17,7 @@ CCorona* Self(core::CBase* o) {
 // Without a render device, or for a texture that does not load, the texture stays.
 bool CmdSetTexture(core::CBase* o, core::CCommandPrototype* p) {
     if (render::CRenderDevice* device = render::GetRenderDevice()) {
-        const int index = device->LoadTexture(p->ArgString(0));
+        const int index = device->Textures().LoadTexture(p->ArgString(0));
         if (index != -1)
             Self(o)->texture = index;
     }

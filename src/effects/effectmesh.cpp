@@ -64,7 +64,7 @@ gfx::VertexDeclaration MeshStream(uint8_t fourth) {
 
 void SetConstant(render::CRenderDevice& device, int r, float x, float y, float z, float w) {
     const float c[4] = {x, y, z, w};
-    device.SetVertexShaderConstant(r, c, 1);
+    device.Shaders().SetVertexShaderConstant(r, c, 1);
 }
 
 // Older vertex programs run in software, with clipping done there as well.
@@ -95,14 +95,15 @@ void CEffectMeshShared::Acquire(Kind kind) {
     if (shared->users_[kind]++ == 0) {
         render::CRenderDevice* device = render::GetRenderDevice();
         if (device != nullptr)
-            shared->shaders_[kind] = kind == ViewRay ? device->CreateVertexShader(MeshStream(9), ViewRayShader)
-                                                     : device->CreateVertexShader(
-                                                           [] {
-                                                               gfx::VertexDeclaration d = MeshStream(4);
-                                                               d.push_back({1, 0, gfx::DeclType::Float1, 10});
-                                                               return d;
-                                                           }(),
-                                                           RainShader);
+            shared->shaders_[kind] = kind == ViewRay
+                                         ? device->Shaders().CreateVertexShader(MeshStream(9), ViewRayShader)
+                                         : device->Shaders().CreateVertexShader(
+                                               [] {
+                                                   gfx::VertexDeclaration d = MeshStream(4);
+                                                   d.push_back({1, 0, gfx::DeclType::Float1, 10});
+                                                   return d;
+                                               }(),
+                                               RainShader);
     }
 }
 
@@ -113,7 +114,7 @@ void CEffectMeshShared::Release(Kind kind) {
     if (--shared->users_[kind] == 0) {
         render::CRenderDevice* device = render::GetRenderDevice();
         if (device != nullptr && shared->shaders_[kind] != 0)
-            device->DeleteVertexShader(shared->shaders_[kind]);
+            device->Shaders().DeleteVertexShader(shared->shaders_[kind]);
         shared->shaders_[kind] = 0;
         if (kind == Rain) {
             shared->phases_.Release();
@@ -179,27 +180,27 @@ bool CVrMesh::DrawMesh(render::FrameVisitContext&, bool, bool translucent, bool)
     if (!translucent || mesh == nullptr || device == nullptr || shared == nullptr ||
         shared->Shader(CEffectMeshShared::ViewRay) == 0)
         return true;
-    device->SetWorldTransform(WorldMatrix());
-    device->SetVSConstWorldViewProj(render::vsconst::WorldViewProj);
-    device->SetVSConstWorldView(render::vsconst::WorldView);
-    device->SetVSConstWorldViewInverse(render::vsconst::WorldViewInverse);
+    device->Transforms().SetWorldTransform(WorldMatrix());
+    device->Shaders().SetVSConstWorldViewProj(render::vsconst::WorldViewProj);
+    device->Shaders().SetVSConstWorldView(render::vsconst::WorldView);
+    device->Shaders().SetVSConstWorldViewInverse(render::vsconst::WorldViewInverse);
     SoftwareProcessing(*device, true);
     mesh->BindWithShader(*device, shared->Shader(CEffectMeshShared::ViewRay));
     SetConstant(*device, 16, lookupRow, 0, 0, 0);
-    device->EnableFog(false);
+    device->States().EnableFog(false);
     if (gfx::GfxDevice* g = device->Gfx()) {
         g->SetStageState(2, gfx::StageState::AddressU, static_cast<uint32_t>(gfx::TextureAddress::Clamp));
         g->SetStageState(2, gfx::StageState::AddressV, static_cast<uint32_t>(gfx::TextureAddress::Clamp));
         g->SetStageState(2, gfx::StageState::MinFilter, static_cast<uint32_t>(gfx::TextureFilter::Point));
         g->SetStageState(2, gfx::StageState::MagFilter, static_cast<uint32_t>(gfx::TextureFilter::Point));
     }
-    device->SetRenderMode(ViewRayMode, ViewRayPreset, -1);
-    device->SetTexture(lookupTexture, 2);
+    device->States().SetRenderMode(ViewRayMode, ViewRayPreset, -1);
+    device->Textures().SetTexture(lookupTexture, 2);
     for (size_t i = 0; i < mesh->materials.size(); ++i) {
         const ::mesh::MeshMaterial& m = mesh->materials[i];
-        device->SetVSConstTextureAnim(17, m.animSlot);
-        device->SetTexture(m.texture0, 0);
-        device->SetTexture(m.texture1, 1);
+        device->Shaders().SetVSConstTextureAnim(17, m.animSlot);
+        device->Textures().SetTexture(m.texture0, 0);
+        device->Textures().SetTexture(m.texture1, 1);
         mesh->DrawSubset(*device, i);
     }
     if (gfx::GfxDevice* g = device->Gfx()) {
@@ -209,7 +210,7 @@ bool CVrMesh::DrawMesh(render::FrameVisitContext&, bool, bool translucent, bool)
         g->SetStageState(2, gfx::StageState::MagFilter, static_cast<uint32_t>(gfx::TextureFilter::Linear));
     }
     SoftwareProcessing(*device, false);
-    device->EnableFog(true);
+    device->States().EnableFog(true);
     return true;
 }
 
@@ -249,13 +250,13 @@ bool CRainMesh::DrawMesh(render::FrameVisitContext&, bool, bool translucent, boo
     math::Mat4 r;
     math::MatrixRotationQuaternion(r, rotation);
     SetConstant(*device, 13, r.m[0][1], r.m[1][1], r.m[2][1], dropSize * 1000.0f);
-    device->SetWorldTransform(WorldMatrix());
-    device->SetVSConstWorldViewProj(render::vsconst::WorldViewProj);
+    device->Transforms().SetWorldTransform(WorldMatrix());
+    device->Shaders().SetVSConstWorldViewProj(render::vsconst::WorldViewProj);
     SoftwareProcessing(*device, true);
     mesh->BindStream(*device);
-    device->SetVertexShader(shared->Shader(CEffectMeshShared::Rain));
+    device->Shaders().SetVertexShader(shared->Shader(CEffectMeshShared::Rain));
     device->SetStreamSource(*shared->Phases(), 4, 1);
-    device->SetTexture(dropTexture, 0);
+    device->Textures().SetTexture(dropTexture, 0);
     const float open = pause < 1.0f ? 1.0f / (1.0f - pause) : 0.0f;
     SetConstant(*device, 14, reverse ? -time : time, frequency, pause, open);
     SetConstant(*device, 15, rainMode ? 1.0f : 0.0f, rainMode ? 0.0f : 1.0f, fullSize ? 0.0f : 1.0f,
@@ -267,11 +268,11 @@ bool CRainMesh::DrawMesh(render::FrameVisitContext&, bool, bool translucent, boo
         g->SetRenderState(gfx::RenderState::PointSpriteEnable, true);
         g->SetRenderState(gfx::RenderState::PointScaleEnable, false);
     }
-    device->SetPrimitiveType(gfx::PrimitiveType::PointList);
+    device->Draws().SetPrimitiveType(gfx::PrimitiveType::PointList);
     mesh->DrawPoints(*device);
     if (gfx::GfxDevice* g = device->Gfx())
         g->SetRenderState(gfx::RenderState::PointSpriteEnable, false);
-    device->SetPrimitiveType(gfx::PrimitiveType::TriangleList);
+    device->Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleList);
     SoftwareProcessing(*device, false);
     return true;
 }
@@ -282,7 +283,7 @@ namespace {
 
 bool CmdVrSetTex(core::CBase* o, core::CCommandPrototype* p) {
     render::CRenderDevice* device = render::GetRenderDevice();
-    const int index = device != nullptr ? device->LoadTexture(p->ArgString(0)) : -1;
+    const int index = device != nullptr ? device->Textures().LoadTexture(p->ArgString(0)) : -1;
     if (index > 0)
         static_cast<CVrMesh*>(o)->lookupTexture = index;
     return true;
@@ -340,7 +341,7 @@ bool CmdRainSetQod(core::CBase* o, core::CCommandPrototype* p) {
 
 bool CmdRainSetTexture(core::CBase* o, core::CCommandPrototype* p) {
     render::CRenderDevice* device = render::GetRenderDevice();
-    const int index = device != nullptr ? device->LoadTexture(p->ArgString(0)) : -1;
+    const int index = device != nullptr ? device->Textures().LoadTexture(p->ArgString(0)) : -1;
     Rain(o)->dropTexture = index;
     if (index < 0)
         return p->Fail("Texture loading failed!");

@@ -31,8 +31,9 @@ render::CRenderDevice* ReadyDevice() {
 }
 
 void SetGlowMode(render::CRenderDevice& device, int32_t blendType, int32_t texture) {
-    device.SetRenderMode(GlowModeFlags | (static_cast<uint32_t>(blendType) & render::rendermode::BlendMask), 0, -1);
-    device.SetTexture(texture, 0);
+    device.States().SetRenderMode(GlowModeFlags | (static_cast<uint32_t>(blendType) & render::rendermode::BlendMask), 0,
+                                  -1);
+    device.Textures().SetTexture(texture, 0);
 }
 
 // Four corners in strip order around c at its depth, with the texture's corners.
@@ -43,7 +44,7 @@ void DrawQuad(render::CRenderDevice& device, const math::Vec3& c, const float (&
         {c.x + corner[2][0], c.y + corner[2][1], c.z, argb, 1, 1},
         {c.x + corner[3][0], c.y + corner[3][1], c.z, argb, 1, 0},
     };
-    device.DrawPrimitiveUP(quad, sizeof(StripVertex), 2);
+    device.Draws().DrawPrimitiveUP(quad, sizeof(StripVertex), 2);
 }
 
 } // namespace

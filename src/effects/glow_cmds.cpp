@@ -25,7 +25,7 @@ CGlowCone* Cone(core::CBase* o) {
 // Without a render device, or for a texture that does not load, the texture stays.
 void LoadTexture(const std::string& name, int32_t& texture) {
     if (render::CRenderDevice* device = render::GetRenderDevice()) {
-        const int index = device->LoadTexture(name);
+        const int index = device->Textures().LoadTexture(name);
         if (index != -1)
             texture = index;
     }

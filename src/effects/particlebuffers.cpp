@@ -59,7 +59,7 @@ ParticleVertex* CParticleBuffers::LockVertices() {
 void CParticleBuffers::UnlockAndDraw(render::CRenderDevice& device, uint32_t vertexCount) {
     vertices_.Unlock();
     if (vertexCount > 0)
-        device.DrawIndexedPrimitive(0, vertexCount, 0, vertexCount / 2);
+        device.Draws().DrawIndexedPrimitive(0, vertexCount, 0, vertexCount / 2);
 }
 
 void CParticleBuffers::Bind(render::CRenderDevice& device) {

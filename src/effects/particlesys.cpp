@@ -240,8 +240,9 @@ ParticleVertex* CParticleSysRoot::BeginQuads(render::CRenderDevice*& device, int
     CParticleBuffers* buffers = CParticleBuffers::Get();
     if (device == nullptr || buffers == nullptr || !buffers->Ready())
         return nullptr;
-    device->SetTexture(texture, 0);
-    device->SetRenderMode(blendType | render::rendermode::LightingOff | render::rendermode::ZWriteOff, preset, -1);
+    device->Textures().SetTexture(texture, 0);
+    device->States().SetRenderMode(blendType | render::rendermode::LightingOff | render::rendermode::ZWriteOff, preset,
+                                   -1);
     return buffers->LockVertices();
 }
 

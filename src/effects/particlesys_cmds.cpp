@@ -43,7 +43,7 @@ bool CmdSetInitDir(core::CBase* o, core::CCommandPrototype* p) {
 // A texture that does not load leaves the particles untextured; the command still succeeds.
 bool CmdSetTexture(core::CBase* o, core::CCommandPrototype* p) {
     render::CRenderDevice* device = render::GetRenderDevice();
-    const int index = device != nullptr ? device->LoadTexture(p->ArgString(0)) : -1;
+    const int index = device != nullptr ? device->Textures().LoadTexture(p->ArgString(0)) : -1;
     Self(o)->texture = index < 0 ? 0 : index;
     return true;
 }

@@ -137,7 +137,7 @@ void CPolyStrip::SetSampleNum(uint16_t n) {
 
 bool CPolyStrip::SetTexture(const std::string& name) {
     render::CRenderDevice* device = render::GetRenderDevice();
-    const int index = device != nullptr ? device->LoadTexture(name) : -1;
+    const int index = device != nullptr ? device->Textures().LoadTexture(name) : -1;
     texture = index < 0 ? 0 : index;
     return index >= 0;
 }
@@ -357,12 +357,13 @@ bool CPolyStrip::DrawStrip(const math::Vec3& camera) {
     const uint32_t n = BuildVertices(camera, scratch->vertices, false);
     if (device == nullptr || !device->IsReady())
         return true;
-    device->SetTexture(texture, 0);
-    device->SetRenderMode(polystrip::StripModeFlags | (static_cast<uint32_t>(blendType) & render::rendermode::BlendMask), 0, -1);
+    device->Textures().SetTexture(texture, 0);
+    device->States().SetRenderMode(
+        polystrip::StripModeFlags | (static_cast<uint32_t>(blendType) & render::rendermode::BlendMask), 0, -1);
     const bool bias = (appFlags & appflag::Reflected) == 0;
     if (bias)
         device->States().SetState(gfx::RenderState::ZBias, polystrip::DepthBias);
-    device->DrawPrimitiveUP(scratch->vertices, sizeof(StripVertex), 2 * n - 2);
+    device->Draws().DrawPrimitiveUP(scratch->vertices, sizeof(StripVertex), 2 * n - 2);
     if (bias)
         device->States().SetState(gfx::RenderState::ZBias, 0);
     return true;
@@ -389,8 +390,8 @@ bool CWavePolyStrip::DrawStrip(const math::Vec3& camera) {
     if (device == nullptr || !device->IsReady())
         return true;
     const uint32_t blend = static_cast<uint32_t>(blendType) & render::rendermode::BlendMask;
-    device->SetTexture(texture, 0);
-    device->SetRenderMode(polystrip::StripModeFlags | blend, 0, -1);
+    device->Textures().SetTexture(texture, 0);
+    device->States().SetRenderMode(polystrip::StripModeFlags | blend, 0, -1);
     render::CRenderStates& states = device->States();
     const bool stencil = device->DepthHasStencil();
     if (stencil) {
@@ -402,12 +403,12 @@ bool CWavePolyStrip::DrawStrip(const math::Vec3& camera) {
     } else {
         states.SetState(gfx::RenderState::ZBias, polystrip::DepthBias);
     }
-    device->DrawPrimitiveUP(scratch->vertices, sizeof(StripVertex), 2 * n - 2);
+    device->Draws().DrawPrimitiveUP(scratch->vertices, sizeof(StripVertex), 2 * n - 2);
     if (stencil) {
         // Depth writes back on through the render mode, so the mode cache knows them and the next draw that
         // asks for another mode finds the device as the cache believes it.
         states.SetState(gfx::RenderState::ZFunc, static_cast<uint32_t>(gfx::Cmp::LessEqual));
-        device->SetRenderMode(render::rendermode::LightingOff | blend, 0, -1);
+        device->States().SetRenderMode(render::rendermode::LightingOff | blend, 0, -1);
         states.SetState(gfx::RenderState::StencilEnable, 0);
     } else {
         states.SetState(gfx::RenderState::ZBias, 0);

@@ -285,7 +285,7 @@ void CInputDevice::AppendMouseStatistics(int xRecords, int yRecords, int32_t raw
     largestScaledY_ = std::max(largestScaledY_, scaledY);
     render::CRenderDevice* device = render::GetRenderDevice();
     // Added only while the overlay shows it: nothing else empties the text between frames that are not drawn.
-    if (device == nullptr || !device->StatisticsShown())
+    if (device == nullptr || !device->Overlays().StatisticsShown())
         return;
     app::CConfigInfo* config = app::GetConfigInfo();
     const float sensitivity = config ? config->GetFloat(app::CFG_IPT_MOUSESENS) : 0.55f;
@@ -297,7 +297,7 @@ void CInputDevice::AppendMouseStatistics(int xRecords, int yRecords, int32_t raw
                   "Mouse x: %d, y:%d\n",
                   static_cast<double>(sensitivity), std::max(xRecords, 1), std::max(yRecords, 1), rawX, largestRawX_,
                   rawY, largestRawY_, scaledX, largestScaledX_, scaledY, largestScaledY_, axes[0], axes[1]);
-    device->AppendStatsText(text);
+    device->Overlays().AppendStatsText(text);
 }
 
 bool CInputDevice::PollController() {

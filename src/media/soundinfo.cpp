@@ -17,13 +17,13 @@ constexpr uint32_t kQueuedColour = 0xff7f7f7fu;
 
 void CSoundManager2::DrawSoundInfo() {
     render::CRenderDevice* device = render::GetRenderDevice();
-    if (device == nullptr || device->SystemFont() == nullptr)
+    if (device == nullptr || device->Builtins().SystemFont() == nullptr)
         return;
     if (showStreamInfo)
         DrawStreamInfo();
     if (!showInfo)
         return;
-    render::CBitmapFont& font = *device->SystemFont();
+    render::CBitmapFont& font = *device->Builtins().SystemFont();
     int owned = 0, normal = 0, playing = 0;
     for (SoundVoice& voice : voices_) {
         owned += voice.owner != 0;
@@ -51,7 +51,7 @@ void CSoundManager2::DrawSoundInfo() {
 
 void CSoundManager2::DrawStreamInfo() {
     render::CRenderDevice* device = render::GetRenderDevice();
-    render::CBitmapFont& font = *device->SystemFont();
+    render::CBitmapFont& font = *device->Builtins().SystemFont();
     const uint32_t blend = font.blendType;
     font.blendType = render::BlendColorAddAlpha;
     font.SetScale(0.75f, 0.5f);

@@ -150,7 +150,7 @@ bool CVideoPlayer::Init() {
     FireEvent("init");
     render::CRenderDevice* device = render::GetRenderDevice();
     if (device != nullptr && videoTexture_ == 0) {
-        const int index = device->CreateVideoTexture("cutscenetex", kTextureWidth, kTextureHeight);
+        const int index = device->Textures().CreateVideoTexture("cutscenetex", kTextureWidth, kTextureHeight);
         if (index == -1) {
             lastError_ = "ERROR CVideoPlayer::Init(): CreateTexture failed";
             return false;
@@ -396,7 +396,7 @@ void CVideoPlayer::StopComSeq() {
     PauseCodec(true);
     playing_ = subtitleShowing_ = entryPending_ = frameReady_ = false;
     if (render::CRenderDevice* device = render::GetRenderDevice())
-        device->ShowSubtitle("", 0);
+        device->Overlays().ShowSubtitle("", 0);
 }
 
 uint32_t CVideoPlayer::NextSubtitleChunk(int32_t id) {
@@ -430,7 +430,7 @@ void CVideoPlayer::ShowNextChunk(const ComSeqEntry& entry) {
     chunkTime_ = NextSubtitleChunk(currentEntry_);
     chunkTimeSum_ += static_cast<float>(chunkTime_);
     if (render::CRenderDevice* device = render::GetRenderDevice())
-        device->ShowSubtitle(entry.text.substr(chunkStart_, chunkEnd_ - chunkStart_), chunkTime_);
+        device->Overlays().ShowSubtitle(entry.text.substr(chunkStart_, chunkEnd_ - chunkStart_), chunkTime_);
     chunkTimer_ = static_cast<float>(chunkTime_) * 0.001f;
 }
 
@@ -512,7 +512,7 @@ bool CVideoPlayer::DoWork() {
         return true;
     }
     render::CRenderDevice* device = render::GetRenderDevice();
-    gfx::Texture* texture = device && videoTexture_ > 0 ? device->GetTextureObject(videoTexture_) : nullptr;
+    gfx::Texture* texture = device && videoTexture_ > 0 ? device->Textures().GetTextureObject(videoTexture_) : nullptr;
     if (texture != nullptr) {
         gfx::LockedRect locked;
         if (!texture->LockRect(0, locked) || locked.bits == nullptr || locked.pitch <= 0) {
@@ -587,7 +587,7 @@ void CVideoPlayer::RestartComSeq() {
 
 void CVideoPlayer::DrawQueueInfo() {
     render::CRenderDevice* device = render::GetRenderDevice();
-    render::CBitmapFont* font = device ? device->SystemFont() : nullptr;
+    render::CBitmapFont* font = device ? device->Builtins().SystemFont() : nullptr;
     if (!showInfo || font == nullptr)
         return;
     font->blendType = 1;
@@ -653,11 +653,11 @@ void CVideoPlayer::DrawCutscene() {
     render::CRenderDevice* device = render::GetRenderDevice();
     if (device == nullptr || videoTexture_ <= 0 || !decoder_)
         return;
-    device->SetRenderMode(kCutsceneRenderMode, kVideoStagePreset, -1);
-    device->SetTextureAddress(gfx::TextureAddress::Clamp, 0);
-    device->SetTexture(videoTexture_, 0);
-    if (device->GetCurrentVertexShader() != kScreenFvf)
-        device->SetVertexShader(kScreenFvf);
+    device->States().SetRenderMode(kCutsceneRenderMode, kVideoStagePreset, -1);
+    device->States().SetTextureAddress(gfx::TextureAddress::Clamp, 0);
+    device->Textures().SetTexture(videoTexture_, 0);
+    if (device->Shaders().GetCurrentVertexShader() != kScreenFvf)
+        device->Shaders().SetVertexShader(kScreenFvf);
     const float w = static_cast<float>(device->GetWidth());
     const float h = static_cast<float>(device->GetHeight());
     // The picture lies in the texture's top-left corner, as large as the video.
@@ -668,10 +668,10 @@ void CVideoPlayer::DrawCutscene() {
                                   {w, 0, 0, 1, 0xFFFFFFFFu, u, 0},
                                   {w, h, 0, 1, 0xFFFFFFFFu, u, v}};
     static constexpr uint16_t indices[6] = {0, 2, 1, 1, 2, 3};
-    device->SetPrimitiveType(gfx::PrimitiveType::TriangleList);
-    device->DrawIndexedPrimitiveUP(quad, sizeof(ScreenVertex), indices, 0, 4, 2);
-    device->SetTexture(0, 0);
-    device->SetTextureAddress(gfx::TextureAddress::Wrap, 0);
+    device->Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleList);
+    device->Draws().DrawIndexedPrimitiveUP(quad, sizeof(ScreenVertex), indices, 0, 4, 2);
+    device->Textures().SetTexture(0, 0);
+    device->States().SetTextureAddress(gfx::TextureAddress::Wrap, 0);
 }
 
 void CVideoPlayer::DrawCutsceneInfo(uint32_t timeMs) {
@@ -689,14 +689,14 @@ void CVideoPlayer::DrawCutsceneInfo(uint32_t timeMs) {
         std::snprintf(
             text, sizeof text,
             "actual cutscene time: %05u\nsubtitle start time: \nsubtitle length: \nsubtitle end time: ", timeMs);
-    render::CBitmapFont* font = device->SystemFont();
+    render::CBitmapFont* font = device->Builtins().SystemFont();
     if (font == nullptr)
         return;
     float w = 0, h = 0;
     font->MeasureText(text, w, h, false);
-    device->SetRenderMode(kInfoBoxRenderMode, 0, -1);
-    device->SetTexture(0, 0);
-    device->DrawQuad2D(50.0f, 50.0f, w, h, 0, 0, 0, 0, 0x7F000000u, 0.0f);
+    device->States().SetRenderMode(kInfoBoxRenderMode, 0, -1);
+    device->Textures().SetTexture(0, 0);
+    device->Draws().DrawQuad2D(50.0f, 50.0f, w, h, 0, 0, 0, 0, 0x7F000000u, 0.0f);
     font->blendType = 1;
     font->DrawText(50.0f, 50.0f, 0xFFFFFFFFu, text, 0, 0.0f);
     font->blendType = 0;
@@ -767,7 +767,7 @@ bool CVideoPlayer::PlayCutscene(const std::string& name) {
             if (int i = FindCutsceneSubtitle(t, first ? 0 : previous); i >= 0) {
                 const CutsceneSubtitle& subtitle = subtitles_[static_cast<size_t>(i)];
                 if (device != nullptr)
-                    device->ShowSubtitle(subtitle.text, static_cast<uint32_t>(subtitle.duration * 1000.0f));
+                    device->Overlays().ShowSubtitle(subtitle.text, static_cast<uint32_t>(subtitle.duration * 1000.0f));
                 subtitleShowing_ = true;
                 subtitleStart_ = subtitle.start;
                 subtitleEnd_ = subtitle.start + subtitle.duration;
@@ -814,7 +814,7 @@ bool CVideoPlayer::PlayCutscene(const std::string& name) {
     }
     Close();
     if (render::CRenderDevice* device = render::GetRenderDevice())
-        device->ShowSubtitle("", 0);
+        device->Overlays().ShowSubtitle("", 0);
     subtitleShowing_ = false;
     if (level != nullptr) {
         level->ShowMessage("", 0, 0, 0, 0, 0);

@@ -23,14 +23,14 @@ void DrawDebugSphere(const math::BoundingSphere& sphere, render::CRenderDevice& 
     place.m[3][0] = sphere.centre.x;
     place.m[3][1] = sphere.centre.y;
     place.m[3][2] = sphere.centre.z;
-    device.MultiplyWorldTransform(place);
-    device.SetTexture(0, 0);
-    device.SetTextureFactor(argb);
-    device.SetFillMode(platform::gfx::FillMode::Wireframe);
-    device.SetRenderMode(SphereRenderMode, render::PresetFactorOnly, -1);
+    device.Transforms().MultiplyWorldTransform(place);
+    device.Textures().SetTexture(0, 0);
+    device.States().SetTextureFactor(argb);
+    device.States().SetFillMode(platform::gfx::FillMode::Wireframe);
+    device.States().SetRenderMode(SphereRenderMode, render::PresetFactorOnly, -1);
     unit->BindBuffers(device, false);
     unit->DrawSubset(device, 0);
-    device.SetFillMode(platform::gfx::FillMode::Solid);
+    device.States().SetFillMode(platform::gfx::FillMode::Solid);
 }
 
 } // namespace mesh

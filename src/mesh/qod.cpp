@@ -39,7 +39,7 @@ int ShaderPreset(const MeshMaterial& m) {
 
 bool CQOD::BindBuffers(render::CRenderDevice& device, bool programmable) {
     if (libraryMesh && (!programmable || vertexShader == 0)) {
-        device.SetVertexShader(fvf);
+        device.Shaders().SetVertexShader(fvf);
         if (vertexBuffer)
             device.SetStreamSource(*vertexBuffer, stride, 0);
         else
@@ -52,9 +52,9 @@ bool CQOD::BindBuffers(render::CRenderDevice& device, bool programmable) {
         device.SetStreamSource(*vertexBuffer, stride, 0);
     else
         device.UnbindStream(0);
-    device.SetVertexShader(programmable ? vertexShader : fixedShader);
-    if (device.ReflectionClip())
-        device.SetClipPlaneEnable(programmable ? 2u : 1u);
+    device.Shaders().SetVertexShader(programmable ? vertexShader : fixedShader);
+    if (device.States().ReflectionClip())
+        device.States().SetClipPlaneEnable(programmable ? 2u : 1u);
     if (indexBuffer)
         device.SetIndices(*indexBuffer, 0);
     return true;
@@ -64,7 +64,7 @@ void CQOD::DrawSubset(render::CRenderDevice& device, size_t i) {
     if (i >= attributeRanges.size() || !indexBuffer)
         return;
     const AttributeRange& r = attributeRanges[i];
-    device.DrawIndexedPrimitive(r.firstVertex, r.vertexCount, 3 * r.firstTriangle, r.triangleCount);
+    device.Draws().DrawIndexedPrimitive(r.firstVertex, r.vertexCount, 3 * r.firstTriangle, r.triangleCount);
 }
 
 void CQOD::Draw(render::CRenderDevice& device, bool opaque, bool translucent, bool useShader) {
@@ -76,8 +76,8 @@ void CQOD::Draw(render::CRenderDevice& device, bool opaque, bool translucent, bo
     if (!shaderPath)
         BindBuffers(device, false);
     if (materials.empty()) {
-        device.SetTexture(0, 0);
-        device.SetRenderMode(0, 0, -1);
+        device.Textures().SetTexture(0, 0);
+        device.States().SetRenderMode(0, 0, -1);
         DrawSubset(device, 0);
         return;
     }
@@ -88,17 +88,17 @@ void CQOD::Draw(render::CRenderDevice& device, bool opaque, bool translucent, bo
             const MeshMaterial& m = materials[i];
             if ((m.BlendType() == 0) != wantOpaque)
                 continue;
-            device.SetTexture(m.texture0, 0);
-            device.SetTexture(m.texture1, 1);
+            device.Textures().SetTexture(m.texture0, 0);
+            device.Textures().SetTexture(m.texture1, 1);
             if (shaderPath) {
-                device.SetVSConstTextureAnim(render::vsconst::TextureScroll, m.animSlot);
+                device.Shaders().SetVSConstTextureAnim(render::vsconst::TextureScroll, m.animSlot);
                 // Opaque materials blend so that the far fade (the vertex alpha) shows.
                 if (wantOpaque)
-                    device.SetRenderMode((m.renderMode & ~0xFu) | 5u, ShaderPreset(m), -1);
+                    device.States().SetRenderMode((m.renderMode & ~0xFu) | 5u, ShaderPreset(m), -1);
                 else
-                    device.SetRenderMode(m.renderMode, m.preset, -1);
+                    device.States().SetRenderMode(m.renderMode, m.preset, -1);
             } else {
-                device.SetRenderMode(m.renderMode, m.preset, m.animSlot);
+                device.States().SetRenderMode(m.renderMode, m.preset, m.animSlot);
             }
             DrawSubset(device, i);
         }
@@ -115,17 +115,17 @@ void CQOD::DrawShadow(render::CRenderDevice& device, uint32_t shadowColor, bool 
         return;
     }
     BindBuffers(device, false);
-    device.SetTextureFactor(shadowColor);
-    device.SetTexture(0, 1);
+    device.States().SetTextureFactor(shadowColor);
+    device.Textures().SetTexture(0, 1);
     const size_t count = std::min(materials.size(), attributeRanges.size());
     for (size_t i = 0; i < count; ++i) {
         const MeshMaterial& m = materials[i];
         if (m.AlphaTested()) {
-            device.SetTexture(m.texture0, 0);
-            device.SetRenderMode(ShadowCutout, PresetTextureFactor, -1);
+            device.Textures().SetTexture(m.texture0, 0);
+            device.States().SetRenderMode(ShadowCutout, PresetTextureFactor, -1);
         } else if (m.BlendType() == 0 || m.BlendType() == 5) {
-            device.SetTexture(0, 0);
-            device.SetRenderMode(ShadowFlat, PresetTextureFactor, -1);
+            device.Textures().SetTexture(0, 0);
+            device.States().SetRenderMode(ShadowFlat, PresetTextureFactor, -1);
         } else {
             continue; // additive materials cast no shadow
         }
@@ -140,22 +140,22 @@ void CQOD::DrawReceivedShadow(render::CRenderDevice& device, const render::CShad
     BindBuffers(device, false);
     // The map multiplies what is there: white leaves it, the silhouettes darken it. Depth is tested, not written,
     // and the same positions meet the same depths.
-    device.SetRenderMode(ReceiveShadow, 0, -1);
+    device.States().SetRenderMode(ReceiveShadow, 0, -1);
     device.SetRenderTargetTexture(shadow.shadowTexture, 0);
-    device.SetTexture(0, 1);
+    device.Textures().SetTexture(0, 1);
     g->SetStageState(0, gfx::StageState::ColorOp, gfx::TextureOp::SelectArg1);
     g->SetStageState(0, gfx::StageState::ColorArg1, gfx::texarg::Texture);
     g->SetStageState(0, gfx::StageState::AlphaOp, gfx::TextureOp::SelectArg1);
     g->SetStageState(0, gfx::StageState::AlphaArg1, gfx::texarg::Texture);
     // Eye-space positions back to the world, then into the map.
     math::Mat4 inverseView, toMap;
-    math::MatrixInverse(inverseView, device.GetViewTransform());
+    math::MatrixInverse(inverseView, device.Transforms().GetViewTransform());
     math::MatrixMultiply(toMap, inverseView, *shadow.GetTextureMatrix());
-    device.SetTextureTransform(toMap, 0);
+    device.Transforms().SetTextureTransform(toMap, 0);
     g->SetStageState(0, gfx::StageState::TexCoordIndex, gfx::texcoordgen::CameraSpacePosition);
     g->SetStageState(0, gfx::StageState::TextureTransformFlags, gfx::ttf::Count2);
     // Beyond the map nothing is shadowed.
-    device.SetTextureAddress(gfx::TextureAddress::Border, 0);
+    device.States().SetTextureAddress(gfx::TextureAddress::Border, 0);
     g->SetStageState(0, gfx::StageState::BorderColor, 0xFFFFFFFFu);
     if (materials.empty()) {
         DrawSubset(device, 0);
@@ -172,22 +172,22 @@ void CQOD::DrawReceivedShadow(render::CRenderDevice& device, const render::CShad
     g->SetStageState(0, gfx::StageState::AlphaArg2, gfx::texarg::Diffuse);
     g->SetStageState(0, gfx::StageState::TexCoordIndex, 0);
     g->SetStageState(0, gfx::StageState::TextureTransformFlags, gfx::ttf::Disable);
-    device.SetTextureAddress(gfx::TextureAddress::Wrap, 0);
-    device.SetTexture(0, 0);
+    device.States().SetTextureAddress(gfx::TextureAddress::Wrap, 0);
+    device.Textures().SetTexture(0, 0);
 }
 
 void CQOD::DrawCollisionMesh(render::CRenderDevice& device, uint32_t color) {
     if (collisionIndices.empty() || collisionVertices.empty())
         return;
-    device.SetTexture(0, 0);
-    device.SetTextureFactor(color);
-    device.SetRenderMode(FlatBlended, render::PresetFactorOnly, -1);
-    device.SetVertexShader(platform::gfx::fvf::Xyz);
-    device.SetCullMode(gfx::CullMode::None);
-    device.DrawIndexedPrimitiveUP(collisionVertices.data(), sizeof(math::Vec3), collisionIndices.data(), 0,
-                                  static_cast<uint32_t>(collisionVertices.size()),
-                                  static_cast<uint32_t>(collisionIndices.size() / 3));
-    device.SetCullMode(gfx::CullMode::CounterClockwise);
+    device.Textures().SetTexture(0, 0);
+    device.States().SetTextureFactor(color);
+    device.States().SetRenderMode(FlatBlended, render::PresetFactorOnly, -1);
+    device.Shaders().SetVertexShader(platform::gfx::fvf::Xyz);
+    device.States().SetCullMode(gfx::CullMode::None);
+    device.Draws().DrawIndexedPrimitiveUP(collisionVertices.data(), sizeof(math::Vec3), collisionIndices.data(), 0,
+                                          static_cast<uint32_t>(collisionVertices.size()),
+                                          static_cast<uint32_t>(collisionIndices.size() / 3));
+    device.States().SetCullMode(gfx::CullMode::CounterClockwise);
 }
 
 void CQOD::BindStream(render::CRenderDevice& device) {
@@ -201,15 +201,15 @@ bool CQOD::BindWithShader(render::CRenderDevice& device, uint32_t shader) {
     BindStream(device);
     if (indexBuffer)
         device.SetIndices(*indexBuffer, 0);
-    device.SetVertexShader(shader);
+    device.Shaders().SetVertexShader(shader);
     return true;
 }
 
 void CQOD::DrawPoints(render::CRenderDevice& device) {
-    device.SetRenderMode(FlatBlended, PresetPoints, -1);
+    device.States().SetRenderMode(FlatBlended, PresetPoints, -1);
     const size_t count = std::min(materials.size(), attributeRanges.size());
     for (size_t i = 0; i < count; ++i)
-        device.DrawPrimitive(attributeRanges[i].firstVertex, attributeRanges[i].vertexCount);
+        device.Draws().DrawPrimitive(attributeRanges[i].firstVertex, attributeRanges[i].vertexCount);
 }
 
 uint32_t CQOD::GetVertexCount() const {

@@ -19,7 +19,7 @@ namespace {
 // The registry index of a material's texture, loaded through the device's current texture path (and so through
 // the file manager's confinement); 0 (none) for a name that does not load.
 int LoadMaterialTexture(render::CRenderDevice& device, const std::string& name) {
-    const int index = device.LoadTexture(name);
+    const int index = device.Textures().LoadTexture(name);
     return index > 0 ? index : 0;
 }
 
@@ -50,10 +50,10 @@ CQODManager::~CQODManager() {
     if (device_ != nullptr && device_ == render::GetRenderDevice()) {
         for (uint32_t& handle : declarations_)
             if (handle != 0)
-                device_->DeleteVertexShader(std::exchange(handle, 0));
+                device_->Shaders().DeleteVertexShader(std::exchange(handle, 0));
         for (uint32_t& handle : shaders_)
             if (handle != 0)
-                device_->DeleteVertexShader(std::exchange(handle, 0));
+                device_->Shaders().DeleteVertexShader(std::exchange(handle, 0));
     }
 }
 
@@ -82,9 +82,9 @@ bool CQODManager::Init(render::CRenderDevice* device) {
     for (int i = 0; i < 4; ++i) {
         const uint32_t fvf = kMeshShaderFormats[i];
         if (declarations_[i] == 0)
-            declarations_[i] = device->CreateVertexShader(FixedMeshDeclaration(fvf), nullptr);
+            declarations_[i] = device->Shaders().CreateVertexShader(FixedMeshDeclaration(fvf), nullptr);
         if (shaders_[i] == 0)
-            shaders_[i] = device->CreateVertexShader(ProgrammableMeshDeclaration(fvf), MeshShaderSource(fvf));
+            shaders_[i] = device->Shaders().CreateVertexShader(ProgrammableMeshDeclaration(fvf), MeshShaderSource(fvf));
     }
     // Records made before this device keep their handles: pick the new ones by their format.
     for (const std::unique_ptr<CQOD>& record : meshList_) {
@@ -199,8 +199,8 @@ std::unique_ptr<CQOD> CQODManager::MakeRecord(QodMesh& parsed) {
         if (!m.texture1.empty())
             material.texture1 = LoadMaterialTexture(device, m.texture1);
         if (v302 && m.HasScroll()) {
-            material.animSlot = device.AddTextureAnimSlot();
-            if (render::TextureAnimSlot* slot = device.GetTextureAnimSlot(material.animSlot)) {
+            material.animSlot = device.Textures().AddTextureAnimSlot();
+            if (render::TextureAnimSlot* slot = device.Textures().GetTextureAnimSlot(material.animSlot)) {
                 slot->uShift = m.uShift;
                 slot->vShift = m.vShift;
                 slot->period = m.scrollPeriod;

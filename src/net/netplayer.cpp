@@ -103,19 +103,19 @@ bool CNetPlayer::DrawMesh(render::FrameVisitContext& context, bool opaque, bool 
     if (!translucent || opaque || own || playerName.empty() || !NameTagShown())
         return drawn;
     render::CRenderDevice* device = render::GetRenderDevice();
-    render::CBitmapFont* font = device != nullptr ? device->SystemFont() : nullptr;
+    render::CBitmapFont* font = device != nullptr ? device->Builtins().SystemFont() : nullptr;
     if (font == nullptr)
         return drawn;
     // The ship's origin on the screen, through the world matrix the mesh draw has set.
     math::Mat4 worldView, worldViewProjection;
-    math::MatrixMultiply(worldView, device->GetWorldTransform(), device->GetViewTransform());
-    math::MatrixMultiply(worldViewProjection, worldView, device->GetProjectionTransform());
+    math::MatrixMultiply(worldView, device->Transforms().GetWorldTransform(), device->Transforms().GetViewTransform());
+    math::MatrixMultiply(worldViewProjection, worldView, device->Transforms().GetProjectionTransform());
     math::Vec4 clip;
     math::Vec4Transform(clip, math::Vec4{0, 0, 0, 1}, worldViewProjection);
     if (clip.w <= 0.0f)
         return drawn; // behind the camera: the projection would mirror it onto the screen
     platform::gfx::Viewport viewport;
-    device->GetViewport(viewport);
+    device->Transforms().GetViewport(viewport);
     const float x = static_cast<float>(viewport.x) + (1.0f + clip.x / clip.w) * 0.5f * viewport.width;
     const float y = static_cast<float>(viewport.y) + (1.0f - clip.y / clip.w) * 0.5f * viewport.height;
     font->blendType = render::BlendAlphaBlend;

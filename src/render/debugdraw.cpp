@@ -15,13 +15,13 @@ constexpr uint16_t QuadIndices[6] = {0, 1, 2, 2, 1, 3};
 
 void DrawViewQuad(CRenderDevice& device, const ColourVertex (&corners)[4], uint32_t renderMode) {
     ViewGuard viewBack(device, false);
-    device.SetWorldTransform(math::Mat4{});
-    device.SetViewTransformNoBillboard(math::Mat4{});
-    device.SetRenderMode(renderMode, 0, -1);
-    device.SetTexture(0, 0);
-    device.SetVertexShader(ColourFvf);
-    device.SetPrimitiveType(platform::gfx::PrimitiveType::TriangleList);
-    device.DrawIndexedPrimitiveUP(corners, sizeof(ColourVertex), QuadIndices, 0, 4, 2);
+    device.Transforms().SetWorldTransform(math::Mat4{});
+    device.Transforms().SetViewTransformNoBillboard(math::Mat4{});
+    device.States().SetRenderMode(renderMode, 0, -1);
+    device.Textures().SetTexture(0, 0);
+    device.Shaders().SetVertexShader(ColourFvf);
+    device.Draws().SetPrimitiveType(platform::gfx::PrimitiveType::TriangleList);
+    device.Draws().DrawIndexedPrimitiveUP(corners, sizeof(ColourVertex), QuadIndices, 0, 4, 2);
 }
 
 } // namespace render

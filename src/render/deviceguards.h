@@ -21,10 +21,10 @@ namespace render {
 
 class ViewportGuard {
 public:
-    explicit ViewportGuard(CRenderDevice& device) : device_(&device) { device.GetViewport(saved_); }
+    explicit ViewportGuard(CRenderDevice& device) : device_(&device) { device.Transforms().GetViewport(saved_); }
     ~ViewportGuard() {
         if (device_ != nullptr)
-            device_->SetViewport(saved_);
+            device_->Transforms().SetViewport(saved_);
     }
     ViewportGuard(const ViewportGuard&) = delete;
     ViewportGuard& operator=(const ViewportGuard&) = delete;
@@ -42,10 +42,10 @@ class ViewGuard {
 public:
     // Without updateBillboard the view comes back as SetViewTransformNoBillboard sets it.
     explicit ViewGuard(CRenderDevice& device, bool updateBillboard = true)
-        : device_(&device), view_(device.GetViewTransform()), updateBillboard_(updateBillboard) {}
+        : device_(&device), view_(device.Transforms().GetViewTransform()), updateBillboard_(updateBillboard) {}
     ~ViewGuard() {
         if (device_ != nullptr)
-            device_->SetViewTransform(view_, updateBillboard_);
+            device_->Transforms().SetViewTransform(view_, updateBillboard_);
     }
     ViewGuard(const ViewGuard&) = delete;
     ViewGuard& operator=(const ViewGuard&) = delete;
@@ -61,10 +61,11 @@ private:
 
 class ProjectionGuard {
 public:
-    explicit ProjectionGuard(CRenderDevice& device) : device_(&device), projection_(device.GetProjectionTransform()) {}
+    explicit ProjectionGuard(CRenderDevice& device)
+        : device_(&device), projection_(device.Transforms().GetProjectionTransform()) {}
     ~ProjectionGuard() {
         if (device_ != nullptr)
-            device_->SetProjectionTransform(projection_);
+            device_->Transforms().SetProjectionTransform(projection_);
     }
     ProjectionGuard(const ProjectionGuard&) = delete;
     ProjectionGuard& operator=(const ProjectionGuard&) = delete;
@@ -80,12 +81,13 @@ private:
 class ViewProjectionGuard {
 public:
     explicit ViewProjectionGuard(CRenderDevice& device)
-        : device_(&device), view_(device.GetViewTransform()), projection_(device.GetProjectionTransform()) {}
+        : device_(&device), view_(device.Transforms().GetViewTransform()),
+          projection_(device.Transforms().GetProjectionTransform()) {}
     ~ViewProjectionGuard() {
         if (device_ == nullptr)
             return;
-        device_->SetViewTransform(view_, true);
-        device_->SetProjectionTransform(projection_);
+        device_->Transforms().SetViewTransform(view_, true);
+        device_->Transforms().SetProjectionTransform(projection_);
     }
     ViewProjectionGuard(const ViewProjectionGuard&) = delete;
     ViewProjectionGuard& operator=(const ViewProjectionGuard&) = delete;

@@ -5,7 +5,7 @@
 // before its draws and back to a list after them. The counters feed the statistics overlay and are set to 0 by
 // the device's EndScene.
 //
-// The render device owns the one set and forwards its methods to it. Game thread only.
+// The render device owns the one set; callers reach it as CRenderDevice::Draws(). Game thread only.
 #include <cstdint>
 
 #include "platform/gfx/gfxtypes.h"

@@ -40,7 +40,7 @@ void DrawList(FrameVisitContext::ObjectList& list, FrameVisitContext& context) {
 
 math::Vec3 CameraPosition(const CRenderDevice& device) {
     math::Vec3 position;
-    math::Mat4CameraPosition(device.GetViewTransform(), position);
+    math::Mat4CameraPosition(device.Transforms().GetViewTransform(), position);
     return position;
 }
 
@@ -52,13 +52,13 @@ void SetFogTable(CRenderDevice& device, gfx::FogMode mode) {
 // Fixed-function colour sources: statically shaded meshes carry their light in the vertex colour.
 void SetMaterialSources(CRenderDevice& device, bool staticShaded) {
     if (staticShaded) {
-        device.SetEmissiveMaterialSource(gfx::MaterialSource::Color1);
-        device.SetDiffuseMaterialSource(gfx::MaterialSource::Material);
-        device.SetAmbientMaterialSource(gfx::MaterialSource::Material);
+        device.States().SetEmissiveMaterialSource(gfx::MaterialSource::Color1);
+        device.States().SetDiffuseMaterialSource(gfx::MaterialSource::Material);
+        device.States().SetAmbientMaterialSource(gfx::MaterialSource::Material);
     } else {
-        device.SetEmissiveMaterialSource(gfx::MaterialSource::Material);
-        device.SetAmbientMaterialSource(gfx::MaterialSource::Color1);
-        device.SetDiffuseMaterialSource(gfx::MaterialSource::Material);
+        device.States().SetEmissiveMaterialSource(gfx::MaterialSource::Material);
+        device.States().SetAmbientMaterialSource(gfx::MaterialSource::Color1);
+        device.States().SetDiffuseMaterialSource(gfx::MaterialSource::Material);
     }
 }
 
@@ -69,20 +69,20 @@ float AmbientChannel(uint32_t argb, int shift) {
 // The mesh shaders' lighting: base colour c13, the light towards which normals turn c14 (world space, as the
 // shaders' normals are) and its colour c15, the added colour c17.
 void SetShaderLighting(CRenderDevice& device, bool staticShaded) {
-    const uint32_t ambient = device.GetAmbient();
+    const uint32_t ambient = device.States().GetAmbient();
     const float ambientColour[4] = {AmbientChannel(ambient, 16), AmbientChannel(ambient, 8), AmbientChannel(ambient, 0),
                                     AmbientChannel(ambient, 24)};
     const float zero[8] = {};
     if (staticShaded) {
         const float one[4] = {1, 1, 1, 1};
-        device.SetVertexShaderConstant(vsconst::Ambient, one, 1);
-        device.SetVertexShaderConstant(vsconst::DirectionalLight, zero, 2);
-        device.SetVertexShaderConstant(vsconst::AddedColor, ambientColour, 1);
+        device.Shaders().SetVertexShaderConstant(vsconst::Ambient, one, 1);
+        device.Shaders().SetVertexShaderConstant(vsconst::DirectionalLight, zero, 2);
+        device.Shaders().SetVertexShaderConstant(vsconst::AddedColor, ambientColour, 1);
         return;
     }
-    device.SetVertexShaderConstant(vsconst::Ambient, ambientColour, 1);
+    device.Shaders().SetVertexShaderConstant(vsconst::Ambient, ambientColour, 1);
     float light[8] = {};
-    const std::vector<gfx::Light>& records = device.GetLightRecords();
+    const std::vector<gfx::Light>& records = device.Lights().GetLightRecords();
     if (!records.empty() && records[0].type == gfx::LightType::Directional) {
         const gfx::Light& sun = records[0];
         const float length = std::sqrt(sun.direction.x * sun.direction.x + sun.direction.y * sun.direction.y +
@@ -98,8 +98,8 @@ void SetShaderLighting(CRenderDevice& device, bool staticShaded) {
         light[6] = sun.diffuse.b;
         light[7] = 1.0f;
     }
-    device.SetVertexShaderConstant(vsconst::DirectionalLight, light, 2);
-    device.SetVertexShaderConstant(vsconst::AddedColor, zero, 1);
+    device.Shaders().SetVertexShaderConstant(vsconst::DirectionalLight, light, 2);
+    device.Shaders().SetVertexShaderConstant(vsconst::AddedColor, zero, 1);
 }
 
 void DrawMeshEntry(core::CBase* object, FrameVisitContext& context, bool opaque, bool translucent, bool useShader) {
@@ -115,7 +115,7 @@ bool StaticShaded(core::CBase* object) {
 // Moves the entries whose sphere reaches beyond the start of the far fade (scaled by the object's factor) to the
 // end of the far list; an entry reaching exactly to it stays.
 void SplitFarFade(CRenderDevice& device, FrameVisitContext::MeshList& near, FrameVisitContext::MeshList& far) {
-    const float fadeStart = device.GetFarFadeStart();
+    const float fadeStart = device.States().GetFarFadeStart();
     const math::Vec3 camera = CameraPosition(device);
     for (auto it = near.begin(); it != near.end();) {
         const math::Vec3& c = it->sphere.centre;
@@ -143,7 +143,8 @@ uint32_t ParticleBlendType(core::CBase* object) {
 } // namespace
 
 bool WantsShadowPass(const CRenderDevice& device, const FrameVisitContext& context) {
-    if (device.GetPixelShaderVersion() < PixelShaders11 || context.shadowBuffer == nullptr || !device.ShadowsEnabled())
+    if (device.GetPixelShaderVersion() < PixelShaders11 || context.shadowBuffer == nullptr ||
+        !device.States().ShadowsEnabled())
         return false;
     if (context.terrain != nullptr)
         return true;
@@ -154,17 +155,17 @@ bool WantsShadowPass(const CRenderDevice& device, const FrameVisitContext& conte
 }
 
 void DrawSky(CRenderDevice& device, FrameVisitContext& context) {
-    device.EnableFog(false);
+    device.States().EnableFog(false);
     if (context.sky != nullptr)
         DrawObject(context.sky, context);
-    device.EnableFog(false);
+    device.States().EnableFog(false);
 }
 
 void DrawTerrain(CRenderDevice& device, FrameVisitContext& context) {
-    device.EnableFog(true);
+    device.States().EnableFog(true);
     if (context.terrain != nullptr)
         DrawObject(context.terrain, context);
-    device.EnableFog(false);
+    device.States().EnableFog(false);
 }
 
 bool DrawWater(CRenderDevice&, FrameVisitContext& context) {
@@ -173,49 +174,49 @@ bool DrawWater(CRenderDevice&, FrameVisitContext& context) {
 }
 
 void DrawTerrainReflection(CRenderDevice& device, FrameVisitContext& context) {
-    device.EnableFog(true);
+    device.States().EnableFog(true);
     if (ITerrainReflection* terrain = context.terrain != nullptr ? AsTerrainReflection(context.terrain) : nullptr) {
-        device.SetCullMode(gfx::CullMode::None);
+        device.States().SetCullMode(gfx::CullMode::None);
         terrain->DrawReflection(context, context.waterHeight);
-        device.SetCullMode(gfx::CullMode::Clockwise);
+        device.States().SetCullMode(gfx::CullMode::Clockwise);
     }
-    device.EnableFog(false);
+    device.States().EnableFog(false);
 }
 
 bool DrawShadowCasters(CRenderDevice& device, FrameVisitContext& context) {
     CShadowBuffer* shadow = context.shadowBuffer;
     if (shadow == nullptr)
         return false;
-    device.SetViewTransformNoBillboard(shadow->lightView);
-    device.SetProjectionTransform(shadow->lightProjection);
+    device.Transforms().SetViewTransformNoBillboard(shadow->lightView);
+    device.Transforms().SetProjectionTransform(shadow->lightProjection);
     if (!shadow->BeginScene())
         return false;
     for (core::CBase* caster : context.shadowCasters)
         if (IMeshObject* mesh = AsMeshObject(caster))
-            mesh->DrawShadow(device.GetShadowColor());
+            mesh->DrawShadow(device.States().GetShadowColor());
     return shadow->EndScene();
 }
 
 void DrawMeshes(CRenderDevice& device, FrameVisitContext& context, bool opaque, bool translucent) {
     const bool vsOk = VertexShaders(device);
-    device.SetReflectionClip(false);
-    device.EnableFog(true);
+    device.States().SetReflectionClip(false);
+    device.States().EnableFog(true);
     if (opaque) {
         SortByDistance(context.meshes);
         if (vsOk)
             SplitFarFade(device, context.meshes, context.farFadeMeshes);
     }
-    device.SetVSConstFog(vsconst::Fog);
+    device.Shaders().SetVSConstFog(vsconst::Fog);
     if (opaque) {
         for (const MeshListEntry& entry : context.meshes) {
             const bool staticShaded = StaticShaded(entry.mesh);
             SetMaterialSources(device, staticShaded);
-            device.SelectLights(entry.sphere, staticShaded);
+            device.Lights().SelectLights(entry.sphere, staticShaded);
             DrawMeshEntry(entry.mesh, context, true, false, false);
         }
     }
     if (vsOk) {
-        device.SetTexGenSuppressed(true);
+        device.States().SetTexGenSuppressed(true);
         SetFogTable(device, gfx::FogMode::None);
         if (opaque) {
             for (const MeshListEntry& entry : context.farFadeMeshes) {
@@ -230,19 +231,19 @@ void DrawMeshes(CRenderDevice& device, FrameVisitContext& context, bool opaque, 
             }
         }
         SetFogTable(device, gfx::FogMode::Linear);
-        device.SetTexGenSuppressed(false);
+        device.States().SetTexGenSuppressed(false);
     }
     if (translucent) {
         for (auto it = context.meshes.rbegin(); it != context.meshes.rend(); ++it) {
             const bool staticShaded = StaticShaded(it->mesh);
             SetMaterialSources(device, staticShaded);
-            device.SelectLights(it->sphere, staticShaded);
+            device.Lights().SelectLights(it->sphere, staticShaded);
             DrawMeshEntry(it->mesh, context, false, true, false);
         }
         SetMaterialSources(device, false);
     }
     DrawCloneMeshes(device, context, opaque, translucent);
-    device.EnableFog(false);
+    device.States().EnableFog(false);
 }
 
 void DrawCloneMeshes(CRenderDevice& device, FrameVisitContext& context, bool opaque, bool translucent) {
@@ -255,7 +256,7 @@ void DrawCloneMeshes(CRenderDevice& device, FrameVisitContext& context, bool opa
     if (context.cloneMeshes.empty() && context.farFadeClones.empty())
         return;
     // Clones share one placement's lights: only the frame's leading directional lights.
-    device.SelectDirectionalLights();
+    device.Lights().SelectDirectionalLights();
     SetMaterialSources(device, false);
     if (opaque)
         for (const MeshListEntry& entry : context.cloneMeshes)
@@ -277,7 +278,7 @@ void DrawCloneMeshes(CRenderDevice& device, FrameVisitContext& context, bool opa
 }
 
 void DrawReflectedMeshes(CRenderDevice& device, FrameVisitContext& context) {
-    device.SetVSConstFog(vsconst::Fog);
+    device.Shaders().SetVSConstFog(vsconst::Fog);
     if (VertexShaders(device)) {
         SetFogTable(device, gfx::FogMode::None);
         for (core::CBase* object : context.reflected) {
@@ -287,12 +288,12 @@ void DrawReflectedMeshes(CRenderDevice& device, FrameVisitContext& context) {
         SetFogTable(device, gfx::FogMode::Linear);
         return;
     }
-    device.EnableFog(true);
+    device.States().EnableFog(true);
     for (core::CBase* object : context.reflected) {
         const bool staticShaded = StaticShaded(object);
         SetMaterialSources(device, staticShaded);
         if (const IFrameObject* o = AsFrameObject(object))
-            device.SelectLights(o->GetWorldSphere(), staticShaded);
+            device.Lights().SelectLights(o->GetWorldSphere(), staticShaded);
         DrawMeshEntry(object, context, true, true, false);
     }
 }
@@ -303,12 +304,12 @@ void DrawParticles(CRenderDevice& device, FrameVisitContext& context) {
     {
         ViewGuard view(device);
         context.viewMatrix = view.Saved();
-        device.SetWorldTransform(math::Mat4{});
-        device.EnableFog(true);
-        device.SetViewTransform(math::Mat4{}, true);
+        device.Transforms().SetWorldTransform(math::Mat4{});
+        device.States().EnableFog(true);
+        device.Transforms().SetViewTransform(math::Mat4{}, true);
         if (IParticleBuffers* buffers = GetParticleBuffers())
             buffers->Bind(device);
-        device.SetVertexShader(GlowFvf);
+        device.Shaders().SetVertexShader(GlowFvf);
         // A stable merge sort; at equal distance an alpha-blended system goes first, so that, drawn from the
         // back of the list, it comes after the others.
         context.particles.sort([](const DistanceEntry& a, const DistanceEntry& b) {
@@ -320,32 +321,32 @@ void DrawParticles(CRenderDevice& device, FrameVisitContext& context) {
             if (IParticleSystem* system = AsParticleSystem(it->object))
                 system->RenderParticles(context.viewMatrix);
     }
-    device.EnableFog(false);
+    device.States().EnableFog(false);
 }
 
 void DrawGlows(CRenderDevice& device, FrameVisitContext& context) {
     ViewGuard view(device);
     context.viewMatrix = view.Saved();
-    device.SetWorldTransform(math::Mat4{});
-    device.SetViewTransform(math::Mat4{}, true);
-    device.SetCullMode(gfx::CullMode::None);
-    device.EnableFog(true);
-    device.SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
-    device.SetVertexShader(GlowFvf);
+    device.Transforms().SetWorldTransform(math::Mat4{});
+    device.Transforms().SetViewTransform(math::Mat4{}, true);
+    device.States().SetCullMode(gfx::CullMode::None);
+    device.States().EnableFog(true);
+    device.Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
+    device.Shaders().SetVertexShader(GlowFvf);
     math::Vec3 eye;
     math::Mat4CameraPosition(context.viewMatrix, eye);
     for (FrameVisitContext::ObjectList* list : {&context.glows, &context.glowCones})
         for (core::CBase* object : *list)
             if (IGlowObject* glow = AsGlowObject(object))
                 glow->DrawGlow(eye, context.viewMatrix);
-    device.SetPrimitiveType(gfx::PrimitiveType::TriangleList);
-    device.EnableFog(false);
-    device.SetCullMode(gfx::CullMode::CounterClockwise);
+    device.Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleList);
+    device.States().EnableFog(false);
+    device.States().SetCullMode(gfx::CullMode::CounterClockwise);
 }
 
 void DrawCoronas(CRenderDevice& device, FrameVisitContext& context) {
-    device.SetWorldTransform(math::Mat4{});
-    device.EnableFog(true);
+    device.Transforms().SetWorldTransform(math::Mat4{});
+    device.States().EnableFog(true);
     ViewProjectionGuard viewProjection(device);
     context.viewMatrix = viewProjection.SavedView();
     context.projectionMatrix = viewProjection.SavedProjection();
@@ -353,45 +354,45 @@ void DrawCoronas(CRenderDevice& device, FrameVisitContext& context) {
     for (core::CBase* object : context.coronas)
         if (ICoronaObject* corona = AsCoronaObject(object))
             corona->ResetVisibility();
-    device.SetViewTransform(math::Mat4{}, true);
-    device.SetProjectionTransform(math::Mat4{});
-    device.SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
-    device.SetRenderMode(CoronaMode, 0, -1);
-    device.SetVertexShader(GlowFvf);
+    device.Transforms().SetViewTransform(math::Mat4{}, true);
+    device.Transforms().SetProjectionTransform(math::Mat4{});
+    device.Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
+    device.States().SetRenderMode(CoronaMode, 0, -1);
+    device.Shaders().SetVertexShader(GlowFvf);
     DrawList(context.coronas, context);
-    device.SetPrimitiveType(gfx::PrimitiveType::TriangleList);
-    device.EnableFog(false);
+    device.Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleList);
+    device.States().EnableFog(false);
 }
 
 void DrawPolyStrips(CRenderDevice& device, FrameVisitContext& context) {
-    context.viewMatrix = device.GetViewTransform();
-    device.SetWorldTransform(math::Mat4{});
-    device.EnableFog(true);
-    device.SetCullMode(gfx::CullMode::None);
+    context.viewMatrix = device.Transforms().GetViewTransform();
+    device.Transforms().SetWorldTransform(math::Mat4{});
+    device.States().EnableFog(true);
+    device.States().SetCullMode(gfx::CullMode::None);
     if (device.Gfx() != nullptr)
         device.Gfx()->SetRenderState(gfx::RenderState::Wrap0, gfx::wrap::U);
-    device.SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
-    device.SetVertexShader(GlowFvf);
+    device.Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
+    device.Shaders().SetVertexShader(GlowFvf);
     const math::Vec3 camera = CameraPosition(device);
     for (core::CBase* object : context.polyStrips)
         if (IPolyStripObject* strip = AsPolyStripObject(object))
             strip->DrawStrip(camera);
     if (device.Gfx() != nullptr)
         device.Gfx()->SetRenderState(gfx::RenderState::Wrap0, 0u);
-    device.SetPrimitiveType(gfx::PrimitiveType::TriangleList);
-    device.SetCullMode(gfx::CullMode::CounterClockwise);
-    device.EnableFog(false);
+    device.Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleList);
+    device.States().SetCullMode(gfx::CullMode::CounterClockwise);
+    device.States().EnableFog(false);
 }
 
 namespace {
 
 void DrawBillboarded(CRenderDevice& device, FrameVisitContext& context, FrameVisitContext::ObjectList& list) {
     ViewGuard view(device);
-    device.SetWorldTransform(math::Mat4{});
-    device.SetViewTransform(math::Mat4{}, true);
-    device.EnableFog(true);
+    device.Transforms().SetWorldTransform(math::Mat4{});
+    device.Transforms().SetViewTransform(math::Mat4{}, true);
+    device.States().EnableFog(true);
     DrawList(list, context);
-    device.EnableFog(false);
+    device.States().EnableFog(false);
 }
 
 } // namespace
@@ -405,26 +406,26 @@ void DrawWeaponEffects(CRenderDevice& device, FrameVisitContext& context) {
 }
 
 void DrawLightIcons(CRenderDevice& device, FrameVisitContext& context) {
-    const math::Mat4 view = device.GetViewTransform();
+    const math::Mat4 view = device.Transforms().GetViewTransform();
     for (ISceneLight* light : context.lights)
         light->DrawIcon(view);
 }
 
 void DrawDebugVolumes(CRenderDevice& device, FrameVisitContext& context) {
-    device.SetCullMode(gfx::CullMode::None);
+    device.States().SetCullMode(gfx::CullMode::None);
     DrawList(context.debugVolumes, context);
-    device.SetCullMode(gfx::CullMode::CounterClockwise);
+    device.States().SetCullMode(gfx::CullMode::CounterClockwise);
 }
 
 void DrawSoundSources(CRenderDevice& device, FrameVisitContext& context) {
     // The view as the frame set it, with the billboard basis following it.
-    device.SetViewTransform(device.GetViewTransform(), true);
+    device.Transforms().SetViewTransform(device.Transforms().GetViewTransform(), true);
     for (const DistanceEntry& entry : context.soundSources)
         DrawObject(entry.object, context);
 }
 
 void DrawFeelers(CRenderDevice& device, FrameVisitContext& context) {
-    device.SetViewTransform(device.GetViewTransform(), true);
+    device.Transforms().SetViewTransform(device.Transforms().GetViewTransform(), true);
     DrawList(context.feelers, context);
 }
 
@@ -457,17 +458,17 @@ void DrawCockpit(CRenderDevice& device, FrameVisitContext& context, float dt) {
     if (cockpit != nullptr)
         cockpit->UpdateCockpit(dt);
     gfx::Viewport viewport;
-    device.GetViewport(viewport);
+    device.Transforms().GetViewport(viewport);
     viewport.minZ = 0.0f;
     viewport.maxZ = 0.05f;
-    device.SetViewport(viewport);
+    device.Transforms().SetViewport(viewport);
     // The cockpit's frame is drawn in the ship's own space, so the lights follow it there.
     math::Vec3 position;
     math::Quat rotation;
     if (cockpit != nullptr && cockpit->GetLinkFrame(position, rotation))
-        device.SetLightsInFrame(CollectLightRecords(context), position, rotation);
+        device.Lights().SetLightsInFrame(CollectLightRecords(context), position, rotation);
     if (const IFrameObject* frameObject = AsFrameObject(context.cockpit))
-        device.SelectLights(frameObject->GetWorldSphere(), false);
+        device.Lights().SelectLights(frameObject->GetWorldSphere(), false);
     DrawObject(context.cockpit, context);
 }
 

@@ -106,10 +106,10 @@ void CFrameOverlays::DrawFade() {
     }
     if (!device_.IsReady())
         return;
-    device_.SetRenderMode(rendermode::Overlay, 0, -1);
-    device_.SetTexture(fadeTexture_, 0);
-    device_.DrawQuad2D(0, 0, static_cast<float>(device_.GetWidth()), static_cast<float>(device_.GetHeight()), 0, 0, 1,
-                       1, fadeColour_ | static_cast<uint32_t>(alpha) << 24, 0);
+    device_.States().SetRenderMode(rendermode::Overlay, 0, -1);
+    device_.Textures().SetTexture(fadeTexture_, 0);
+    device_.Draws().DrawQuad2D(0, 0, static_cast<float>(device_.GetWidth()), static_cast<float>(device_.GetHeight()), 0,
+                               0, 1, 1, fadeColour_ | static_cast<uint32_t>(alpha) << 24, 0);
 }
 
 void CFrameOverlays::EnableSubtitles(bool on) {
@@ -133,16 +133,16 @@ void CFrameOverlays::ShowSubtitle(const std::string& text, uint32_t milliseconds
 }
 
 void CFrameOverlays::DrawSubtitle() {
-    CBitmapFont* font = device_.SystemFont();
+    CBitmapFont* font = device_.Builtins().SystemFont();
     if (!subtitleShown_ || font == nullptr)
         return;
     float width, height;
     font->MeasureText(subtitleText_, width, height, false);
     const float sx = static_cast<float>(device_.GetWidth()) * LayoutX;
     const float sy = static_cast<float>(device_.GetHeight()) * LayoutY;
-    device_.SetRenderMode(rendermode::Overlay, 0, -1);
-    device_.SetTexture(0, 0);
-    device_.DrawQuad2D(0, sy * 385.0f, sx * 640.0f, sy * height, 0, 0, 0, 0, SubtitleBand, 0);
+    device_.States().SetRenderMode(rendermode::Overlay, 0, -1);
+    device_.Textures().SetTexture(0, 0);
+    device_.Draws().DrawQuad2D(0, sy * 385.0f, sx * 640.0f, sy * height, 0, 0, 0, 0, SubtitleBand, 0);
     font->blendType = BlendColorAddAlpha;
     font->SetScale(sx, sy);
     font->DrawText(sx * 48.0f, sy * 385.0f, OverlayText, subtitleText_, TextDrawFlags::Left, 0);
@@ -154,18 +154,18 @@ void CFrameOverlays::DrawSubtitle() {
 
 void CFrameOverlays::DrawConsole() {
     app::CConsole* console = app::GetConsole();
-    if (console == nullptr || !console->IsVisible() || device_.StatsFont() == nullptr)
+    if (console == nullptr || !console->IsVisible() || device_.Builtins().StatsFont() == nullptr)
         return;
-    CBitmapFont& font = *device_.StatsFont();
+    CBitmapFont& font = *device_.Builtins().StatsFont();
     font.SetScale(1, 1);
     const std::deque<std::string>& output = console->GetOutput();
     const size_t shown = std::min(output.size(), ConsoleShownLines);
     const float lineStep = font.lineSpacing;
     const float margin = 4.0f;
     const float bandHeight = margin * 2 + lineStep * static_cast<float>(shown) + font.LineHeight();
-    device_.SetRenderMode(rendermode::Overlay, 0, -1);
-    device_.SetTexture(0, 0);
-    device_.DrawQuad2D(0, 0, static_cast<float>(device_.GetWidth()), bandHeight, 0, 0, 0, 0, ConsoleBack, 0);
+    device_.States().SetRenderMode(rendermode::Overlay, 0, -1);
+    device_.Textures().SetTexture(0, 0);
+    device_.Draws().DrawQuad2D(0, 0, static_cast<float>(device_.GetWidth()), bandHeight, 0, 0, 0, 0, ConsoleBack, 0);
     font.blendType = BlendAlphaBlend;
     float y = margin;
     for (size_t i = output.size() - shown; i < output.size(); ++i) {
@@ -189,15 +189,15 @@ std::string CFrameOverlays::StatsLines() const {
         availableKb = memory.availablePhysical / 1024;
     std::snprintf(line, sizeof line, "fps:%06.2f [%06.2f]\ndp:%u dip:%u tris:%u quads:%u mem:%llukb\n",
                   static_cast<double>(frameRate_.Instant()), static_cast<double>(frameRate_.Average()),
-                  device_.GetDrawCalls(), device_.GetIndexedDrawCalls(), device_.GetTriangles(), device_.GetQuads(),
-                  static_cast<unsigned long long>(availableKb));
+                  device_.Draws().GetDrawCalls(), device_.Draws().GetIndexedDrawCalls(), device_.Draws().GetTriangles(),
+                  device_.Draws().GetQuads(), static_cast<unsigned long long>(availableKb));
     return line;
 }
 
 void CFrameOverlays::ShowStats() {
-    if (showStats_ && device_.StatsFont() != nullptr) {
+    if (showStats_ && device_.Builtins().StatsFont() != nullptr) {
         const std::string lines = StatsLines();
-        CBitmapFont& font = *device_.StatsFont();
+        CBitmapFont& font = *device_.Builtins().StatsFont();
         font.SetScale(1, 1);
         font.blendType = BlendAlphaBlend;
         font.DrawText(48, 36, OverlayText, lines, TextDrawFlags::Left, 0);

@@ -13,7 +13,7 @@ namespace render {
 namespace gfx = platform::gfx;
 
 void SetFrameLights(CRenderDevice& device, FrameVisitContext& context) {
-    device.SetLights(CollectLightRecords(context));
+    device.Lights().SetLights(CollectLightRecords(context));
 }
 
 void DrawFramePasses(CRenderDevice& device, FrameVisitContext& context, const game::PassSwitches& switches) {
@@ -24,14 +24,14 @@ void DrawFramePasses(CRenderDevice& device, FrameVisitContext& context, const ga
             ViewportGuard viewport(device);
             DrawShadowCasters(device, context);
         }
-        device.SetRenderMode(0, 0, -1);
+        device.States().SetRenderMode(0, 0, -1);
     }
     if (IWaterReflection* water = GetWaterReflection()) {
         // The reflection is a target of its own too, seen through the mirrored view.
         ViewProjectionGuard viewProjection(device);
         ViewportGuard viewport(device);
         water->RenderReflection(context);
-        device.SetWorldTransform(math::Mat4{});
+        device.Transforms().SetWorldTransform(math::Mat4{});
     }
     DrawSky(device, context);
     DrawTerrain(device, context);
@@ -58,10 +58,10 @@ void DrawFramePasses(CRenderDevice& device, FrameVisitContext& context, const ga
 
 void DrawFrameCockpit(CRenderDevice& device, FrameVisitContext& context, float dt) {
     gfx::Viewport viewport;
-    device.GetViewport(viewport);
+    device.Transforms().GetViewport(viewport);
     viewport.minZ = 0.0f;
     viewport.maxZ = 0.05f;
-    device.SetViewport(viewport);
+    device.Transforms().SetViewport(viewport);
     DrawCockpit(device, context, dt);
 }
 

@@ -29,7 +29,7 @@ bool CDynamicVB::Create(CRenderDevice* device, uint32_t newSize, uint32_t newFvf
                                            pool, made))
         return false;
     if (size == 0) {
-        device->RegisterDynamicVB(this);
+        device->Pool().RegisterDynamicVB(this);
         device_ = device;
     }
     buffer = std::move(made);
@@ -71,7 +71,7 @@ bool CDynamicVB::Unlock() {
 
 void CDynamicVB::Release() {
     if (size != 0 && device_ != nullptr)
-        device_->UnregisterDynamicVB(this);
+        device_->Pool().UnregisterDynamicVB(this);
     buffer.reset();
     device_ = nullptr;
     // Unregistered: a later Create registers again.

@@ -28,10 +28,10 @@ CRenderDevice* Device() {
 
 void DepthRange(CRenderDevice& device, float minZ, float maxZ) {
     platform::gfx::Viewport viewport;
-    device.GetViewport(viewport);
+    device.Transforms().GetViewport(viewport);
     viewport.minZ = minZ;
     viewport.maxZ = maxZ;
-    device.SetViewport(viewport);
+    device.Transforms().SetViewport(viewport);
 }
 
 } // namespace
@@ -55,10 +55,10 @@ void CLevelRenderer::SetFrameFog(float start, float end, uint32_t color) {
     CRenderDevice* device = Device();
     if (device == nullptr)
         return;
-    device->SetFogRange(start, end);
-    device->SetFarFadeRange(end - 1000.0f, end);
-    device->SetFogColor(color);
-    device->SetClearColor(color);
+    device->States().SetFogRange(start, end);
+    device->States().SetFarFadeRange(end - 1000.0f, end);
+    device->States().SetFogColor(color);
+    device->States().SetClearColor(color);
 }
 
 void CLevelRenderer::SetLights(game::IFrameContext& context) {
@@ -70,10 +70,10 @@ void CLevelRenderer::BeginMainView(const game::FrameView& view) {
     CRenderDevice* device = Device();
     if (device == nullptr)
         return;
-    device->SetRenderMode(0, 0, -1);
-    device->SetWorldTransform(math::Mat4());
-    device->SetViewTransform(view.view, true);
-    device->SetProjectionTransform(view.projection);
+    device->States().SetRenderMode(0, 0, -1);
+    device->Transforms().SetWorldTransform(math::Mat4());
+    device->Transforms().SetViewTransform(view.view, true);
+    device->Transforms().SetProjectionTransform(view.projection);
     DepthRange(*device, NearRange, 1.0f);
     device->Clear(true);
 }
@@ -93,16 +93,16 @@ void CLevelRenderer::DrawCockpit(game::IFrameContext& context, float dt) {
 
 void CLevelRenderer::DrawFade() {
     if (CRenderDevice* device = Device())
-        device->DrawFade();
+        device->Overlays().DrawFade();
 }
 
 void CLevelRenderer::BlackFrame() {
     CRenderDevice* device = Device();
     if (device == nullptr)
         return;
-    device->FadeFrom(0, 0, 0);
-    device->FadeTo(0, 0, 0);
-    device->SetClearColor(0xFF000000u);
+    device->Overlays().FadeFrom(0, 0, 0);
+    device->Overlays().FadeTo(0, 0, 0);
+    device->States().SetClearColor(0xFF000000u);
     device->Clear(true);
     if (device->BeginScene(0.0f))
         device->EndScene();
@@ -120,28 +120,28 @@ void CLevelRenderer::ShowLoadingScreen(const std::string& picture) {
             files->showProgress = false;
         // The level's own textures must not be looked for under the loading pictures' folder afterwards.
         const std::string previousPath =
-            device->GetTexturePaths()[static_cast<size_t>(device->GetCurrentTexturePath())];
-        device->SetTexturePath("loadscreens/");
+            device->Textures().GetTexturePaths()[static_cast<size_t>(device->Textures().GetCurrentTexturePath())];
+        device->Textures().SetTexturePath("loadscreens/");
         const bool pack = files != nullptr && files->OpenResourceFile("menu.qrf");
-        device->AddNoShrink(picture);
-        device->LoadTexture(picture);
+        device->Textures().AddNoShrink(picture);
+        device->Textures().LoadTexture(picture);
         if (pack)
             files->CloseResourceFile();
-        device->SetTexturePath(previousPath);
+        device->Textures().SetTexturePath(previousPath);
         if (files != nullptr)
             files->showProgress = true;
     }
-    if (device->GetCurrentVertexShader() != render::ScreenFvf)
-        device->SetVertexShader(render::ScreenFvf);
-    device->SetRenderMode(rendermode::Overlay, 0, -1);
-    int index = device->GetTextureIndex(picture);
+    if (device->Shaders().GetCurrentVertexShader() != render::ScreenFvf)
+        device->Shaders().SetVertexShader(render::ScreenFvf);
+    device->States().SetRenderMode(rendermode::Overlay, 0, -1);
+    int index = device->Textures().GetTextureIndex(picture);
     if (index <= 0)
         index = 0;
     if (files != nullptr)
         files->loadingScreenTexture = index;
-    device->SetTexture(index, 0);
+    device->Textures().SetTexture(index, 0);
     if (index == 0) {
-        device->SetClearColor(0xFF000000u);
+        device->States().SetClearColor(0xFF000000u);
         device->Clear(true);
         if (device->BeginScene(0.0f))
             device->EndScene();
@@ -156,10 +156,11 @@ void CLevelRenderer::ShowLoadingScreen(const std::string& picture) {
             device->Present(); // a lost device comes back in Present
             continue;
         }
-        device->SetRenderMode(rendermode::Overlay, 0, -1);
-        device->SetTexture(index, 0);
-        device->DrawQuad2D(0, 0, static_cast<float>(device->GetWidth()), static_cast<float>(device->GetHeight()), 0, 0,
-                           0.625f, 0.9375f, app::ColorLerp(0x00FFFFFFu, 0xFFFFFFFFu, alpha), 0);
+        device->States().SetRenderMode(rendermode::Overlay, 0, -1);
+        device->Textures().SetTexture(index, 0);
+        device->Draws().DrawQuad2D(0, 0, static_cast<float>(device->GetWidth()),
+                                   static_cast<float>(device->GetHeight()), 0, 0, 0.625f, 0.9375f,
+                                   app::ColorLerp(0x00FFFFFFu, 0xFFFFFFFFu, alpha), 0);
         device->EndScene();
         device->Present();
     }
@@ -185,12 +186,12 @@ bool CLevelRenderer::SaveScreenshot(const std::string& fileName) {
 
 bool CLevelRenderer::StatisticsShown() const {
     CRenderDevice* device = Device();
-    return device != nullptr && device->StatisticsShown();
+    return device != nullptr && device->Overlays().StatisticsShown();
 }
 
 void CLevelRenderer::AddStatisticsText(std::string_view text) {
     if (CRenderDevice* device = Device())
-        device->AppendStatsText(text);
+        device->Overlays().AppendStatsText(text);
 }
 
 void CLevelRenderer::DrawScreenText(const game::ScreenText& text) {
@@ -215,12 +216,12 @@ void CLevelRenderer::DrawContinueOverlay(float countdown) {
 
 void CLevelRenderer::ClearSubtitle() {
     if (CRenderDevice* device = GetRenderDevice())
-        device->ShowSubtitle("", 0);
+        device->Overlays().ShowSubtitle("", 0);
 }
 
 void CLevelRenderer::SetShadows(bool on) {
     if (CRenderDevice* device = GetRenderDevice())
-        device->SetShadowsEnabled(on);
+        device->States().SetShadowsEnabled(on);
 }
 
 void InstallLevelRenderer() {

@@ -38,15 +38,15 @@ constexpr int MenuPrompt = 33;
 
 // Untextured screen rectangles, each a strip of four corners: the render state for a run of them.
 void BeginRects(CRenderDevice& device) {
-    device.SetRenderMode(rendermode::Overlay, 0, -1);
-    device.SetTexture(0, 0);
-    device.SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
-    if (device.GetCurrentVertexShader() != render::ScreenFvf)
-        device.SetVertexShader(render::ScreenFvf);
+    device.States().SetRenderMode(rendermode::Overlay, 0, -1);
+    device.Textures().SetTexture(0, 0);
+    device.Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
+    if (device.Shaders().GetCurrentVertexShader() != render::ScreenFvf)
+        device.Shaders().SetVertexShader(render::ScreenFvf);
 }
 
 void EndRects(CRenderDevice& device) {
-    device.SetPrimitiveType(gfx::PrimitiveType::TriangleList);
+    device.Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleList);
 }
 
 // Corners top-left, top-right, bottom-left, bottom-right, moved by `shift` on both axes.
@@ -56,7 +56,7 @@ void Rect(CRenderDevice& device, float x, float y, float width, float height, ui
                                    {x1, y0, 0, 1, colour, 1, 0},
                                    {x0, y1, 0, 1, colour, 0, 1},
                                    {x1, y1, 0, 1, colour, 1, 1}};
-    device.DrawPrimitiveUP(corners, sizeof(FontVertex), 2);
+    device.Draws().DrawPrimitiveUP(corners, sizeof(FontVertex), 2);
 }
 
 std::string Message(int number) {
@@ -66,7 +66,7 @@ std::string Message(int number) {
 } // namespace
 
 void DrawScreenText(CRenderDevice& device, const game::ScreenText& text) {
-    CBitmapFont* font = device.SystemFont();
+    CBitmapFont* font = device.Builtins().SystemFont();
     if (font == nullptr)
         return;
     const float w = static_cast<float>(device.GetWidth());
@@ -82,7 +82,7 @@ void DrawScreenText(CRenderDevice& device, const game::ScreenText& text) {
 }
 
 void DrawPauseMenu(CRenderDevice& device, const game::PauseMenuView& view) {
-    CBitmapFont* font = device.SystemFont();
+    CBitmapFont* font = device.Builtins().SystemFont();
     const std::string entries[3] = {Message(ContinueEntry), Message(RestartEntry), Message(LeaveEntry)};
     float widest = 0, lh = 0;
     if (font != nullptr) {
@@ -144,7 +144,7 @@ void DrawContinueOverlay(CRenderDevice& device, float countdown) {
     Rect(device, 0, 0, screenW, screenH, alpha << 24, 0.0f);
     EndRects(device);
 
-    CBitmapFont* font = device.SystemFont();
+    CBitmapFont* font = device.Builtins().SystemFont();
     if (font == nullptr || !(countdown < 10.5f))
         return;
     // From black to grey 0xCE within the first second of the prompt.

@@ -7,7 +7,7 @@
 // are enabled. A selection disables the previous one first. A reset forgets the records (they are built anew
 // every frame).
 //
-// The render device owns the one set and forwards its light methods to it; the vertex-shader constants of the
+// The render device owns the one set (CRenderDevice::Lights()); the vertex-shader constants of the
 // lights are computed here and written by the device. Game thread only.
 #include <cstddef>
 #include <vector>

@@ -36,18 +36,18 @@ void CLoadingView::DrawFrame(const files::LoadingScreenState& state) {
     const float w = static_cast<float>(device_.GetWidth());
     const float h = static_cast<float>(device_.GetHeight());
     if (state.pictureTexture > 0) {
-        device_.SetTexture(state.pictureTexture, 0);
-        device_.SetRenderMode(loadingview::PictureMode, 0, -1);
+        device_.Textures().SetTexture(state.pictureTexture, 0);
+        device_.States().SetRenderMode(loadingview::PictureMode, 0, -1);
         // The picture's 640 x 480 lie in the top left of a 1024 x 512 texture.
-        device_.DrawQuad2D(0, 0, w, h, 0, 0, 0.625f, 0.9375f, 0xFFFFFFFFu, 0);
+        device_.Draws().DrawQuad2D(0, 0, w, h, 0, 0, 0.625f, 0.9375f, 0xFFFFFFFFu, 0);
     }
     const float sx = w * loadingview::LayoutX, sy = h * loadingview::LayoutY;
-    device_.SetRenderMode(rendermode::Overlay, 0, -1);
-    device_.SetTexture(device_.GetTextureIndex("loadanim"), 0);
+    device_.States().SetRenderMode(rendermode::Overlay, 0, -1);
+    device_.Textures().SetTexture(device_.Textures().GetTextureIndex("loadanim"), 0);
     const uint32_t f = state.frame % 16;
-    device_.DrawQuad2D(59 * sx, 370 * sy, 64 * sx, 64 * sy, static_cast<float>(f % 4) * 0.25f,
-                       static_cast<float>(f / 4) * 0.25f, 0.25f, 0.25f, 0xFFFFFFFFu, 0);
-    if (CBitmapFont* font = device_.SystemFont()) {
+    device_.Draws().DrawQuad2D(59 * sx, 370 * sy, 64 * sx, 64 * sy, static_cast<float>(f % 4) * 0.25f,
+                               static_cast<float>(f / 4) * 0.25f, 0.25f, 0.25f, 0xFFFFFFFFu, 0);
+    if (CBitmapFont* font = device_.Builtins().SystemFont()) {
         font->blendType = BlendAlphaBlend;
         font->SetScale(0.8f * sx, sy);
         font->DrawText(133 * sx, 394 * sy, loadingview::Pulse[state.frame % 3], app::GetLocalizedMessage(loadingview::LoadingMessage),

@@ -69,9 +69,9 @@ void CMessageBoxView::Rect(float x0, float y0, float x1, float y1, uint32_t colo
                              {x1, y0, 0, 1, colour, 0, 0},
                              {x0, y1, 0, 1, colour, 0, 0},
                              {x1, y1, 0, 1, colour, 0, 0}};
-    device_.SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
-    device_.DrawPrimitiveUP(v, sizeof(FontVertex), 2);
-    device_.SetPrimitiveType(gfx::PrimitiveType::TriangleList);
+    device_.Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
+    device_.Draws().DrawPrimitiveUP(v, sizeof(FontVertex), 2);
+    device_.Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleList);
 }
 
 void CMessageBoxView::Frame(float x0, float y0, float x1, float y1, float t, uint32_t colour) {
@@ -88,7 +88,7 @@ void CMessageBoxView::Draw(app::CMessageBox& box, bool withSound) {
             sound->PlaySystemSound(MessageSound, 0.0f, false);
         }
     }
-    CBitmapFont* font = device_.SystemFont();
+    CBitmapFont* font = device_.Builtins().SystemFont();
     if (font == nullptr || !device_.IsReady())
         return;
     font->SetScale(1, 1);
@@ -108,9 +108,9 @@ void CMessageBoxView::Draw(app::CMessageBox& box, bool withSound) {
     const float x1 = x0 + boxW;
     const float y1 = y0 + boxH;
 
-    device_.SetTexture(0, 0);
-    device_.SetVertexShader(render::ScreenFvf);
-    device_.SetRenderMode(box.translucent ? rendermode::Overlay : 0xE0000000u, 0, -1);
+    device_.Textures().SetTexture(0, 0);
+    device_.Shaders().SetVertexShader(render::ScreenFvf);
+    device_.States().SetRenderMode(box.translucent ? rendermode::Overlay : 0xE0000000u, 0, -1);
     Rect(x0, y0, x1, y1, BoxBack);
     if (!box.caption.empty())
         Rect(x0, y0, x1, y0 + ch, BoxFrame);
@@ -145,14 +145,14 @@ void CMessageBoxView::Draw(app::CMessageBox& box, bool withSound) {
 }
 
 void CMessageBoxView::DrawButton(const char* label, float x, float y, bool highlighted, float blinkPhase) {
-    CBitmapFont* font = device_.SystemFont();
+    CBitmapFont* font = device_.Builtins().SystemFont();
     float lw, lh;
     font->MeasureText(label, lw, lh, false);
     const float x0 = x - 0.6f * lw, x1 = x + 0.6f * lw;
     const float y0 = y - 0.5f * lh, y1 = y + 0.5f * lh;
-    device_.SetTexture(0, 0);
-    device_.SetVertexShader(render::ScreenFvf);
-    device_.SetRenderMode(rendermode::Overlay, 0, -1);
+    device_.Textures().SetTexture(0, 0);
+    device_.Shaders().SetVertexShader(render::ScreenFvf);
+    device_.States().SetRenderMode(rendermode::Overlay, 0, -1);
     if (highlighted) {
         // The focused button pulses with a triangle wave of the blink phase.
         const float wave = blinkPhase <= 1.0f ? blinkPhase : 2.0f - blinkPhase;

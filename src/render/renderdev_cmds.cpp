@@ -19,19 +19,19 @@ CRenderDevice* Self(core::CBase* o) {
 
 // The index of a registered texture, found without loading; an unknown name draws the plain colour.
 int FadeTexture(CRenderDevice* device, const std::string& name) {
-    const int index = device->GetTextureIndex(name);
+    const int index = device->Textures().GetTextureIndex(name);
     return index > 0 ? index : 0;
 }
 
 bool CmdFadeFrom(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->FadeFrom(static_cast<uint32_t>(p->ArgInt(0)), static_cast<uint32_t>(p->ArgInt(1)),
-                      FadeTexture(Self(o), p->ArgString(2)));
+    Self(o)->Overlays().FadeFrom(static_cast<uint32_t>(p->ArgInt(0)), static_cast<uint32_t>(p->ArgInt(1)),
+                                 FadeTexture(Self(o), p->ArgString(2)));
     return true;
 }
 
 bool CmdFadeTo(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->FadeTo(static_cast<uint32_t>(p->ArgInt(0)), static_cast<uint32_t>(p->ArgInt(1)),
-                    FadeTexture(Self(o), p->ArgString(2)));
+    Self(o)->Overlays().FadeTo(static_cast<uint32_t>(p->ArgInt(0)), static_cast<uint32_t>(p->ArgInt(1)),
+                               FadeTexture(Self(o), p->ArgString(2)));
     return true;
 }
 
@@ -39,18 +39,18 @@ bool CmdFadeTo(core::CBase* o, core::CCommandPrototype* p) {
 bool CmdFillMode(core::CBase* o, core::CCommandPrototype* p) {
     const std::string& word = p->ArgString(0);
     if (word == "point")
-        Self(o)->SetFillMode(gfx::FillMode::Point);
+        Self(o)->States().SetFillMode(gfx::FillMode::Point);
     else if (word == "wire")
-        Self(o)->SetFillMode(gfx::FillMode::Wireframe);
+        Self(o)->States().SetFillMode(gfx::FillMode::Wireframe);
     else if (word == "solid")
-        Self(o)->SetFillMode(gfx::FillMode::Solid);
+        Self(o)->States().SetFillMode(gfx::FillMode::Solid);
     else
         return false;
     return true;
 }
 
 bool CmdFog(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->AllowFog(p->ArgBool(0));
+    Self(o)->States().AllowFog(p->ArgBool(0));
     return true;
 }
 
@@ -65,53 +65,53 @@ bool CmdInit(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdLighting(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->AllowLighting(p->ArgBool(0));
+    Self(o)->States().AllowLighting(p->ArgBool(0));
     return true;
 }
 
 bool CmdTexRes(core::CBase* o, core::CCommandPrototype* p) {
     const std::string& word = p->ArgString(0);
     if (word == "16")
-        return Self(o)->SetTextureResolution(0);
+        return Self(o)->Textures().SetTextureResolution(0);
     if (word == "32")
-        return Self(o)->SetTextureResolution(1);
+        return Self(o)->Textures().SetTextureResolution(1);
     if (word == "compressed")
-        return Self(o)->SetTextureResolution(2);
+        return Self(o)->Textures().SetTextureResolution(2);
     return false;
 }
 
 bool CmdTexCount(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultInt(0, Self(o)->GetTextureCount());
+    p->SetResultInt(0, Self(o)->Textures().GetTextureCount());
     return true;
 }
 
 bool CmdSetPath(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->SetTexturePath(p->ArgString(0));
+    Self(o)->Textures().SetTexturePath(p->ArgString(0));
     return true;
 }
 
 bool CmdSetAmbient(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->SetAmbient(static_cast<uint32_t>(p->ArgInt(0)));
+    Self(o)->States().SetAmbient(static_cast<uint32_t>(p->ArgInt(0)));
     return true;
 }
 
 // The three loading commands succeed with their result; a failure leaves only the message.
 bool CmdSetSphericalEnvMap(core::CBase* o, core::CCommandPrototype* p) {
-    if (Self(o)->LoadTexture(p->ArgString(0)) < 0)
+    if (Self(o)->Textures().LoadTexture(p->ArgString(0)) < 0)
         p->Fail("%s.setsphericalenvmap - can't load texture '%s'.", o->GetName().c_str(), p->ArgString(0).c_str());
     return true;
 }
 
 bool CmdSetCubeEnvMap(core::CBase* o, core::CCommandPrototype* p) {
-    const int index = Self(o)->LoadTexture(p->ArgString(0));
-    Self(o)->SetCubeEnvMap(index < 0 ? 0 : index);
+    const int index = Self(o)->Textures().LoadTexture(p->ArgString(0));
+    Self(o)->States().SetCubeEnvMap(index < 0 ? 0 : index);
     if (index < 0)
         p->Fail("%s.setcubeenvmap - can't load texture '%s'.", o->GetName().c_str(), p->ArgString(0).c_str());
     return true;
 }
 
 bool CmdLoadTexture(core::CBase* o, core::CCommandPrototype* p) {
-    const int index = Self(o)->LoadTexture(p->ArgString(0));
+    const int index = Self(o)->Textures().LoadTexture(p->ArgString(0));
     p->SetResultInt(0, index < 0 ? 0 : index);
     if (index < 0)
         p->Fail("%s.loadtexture - can't load texture '%s'.", o->GetName().c_str(), p->ArgString(0).c_str());
@@ -123,7 +123,7 @@ bool CmdNothing(core::CBase*, core::CCommandPrototype*) {
 }
 
 bool CmdReloadTextures(core::CBase* o, core::CCommandPrototype*) {
-    Self(o)->ReloadTextures();
+    Self(o)->Textures().ReloadTextures();
     return true;
 }
 
@@ -143,12 +143,12 @@ bool CmdGetSubtitles(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdShowSubtitle(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->ShowSubtitle(p->ArgText(0), static_cast<uint32_t>(p->ArgInt(1)));
+    Self(o)->Overlays().ShowSubtitle(p->ArgText(0), static_cast<uint32_t>(p->ArgInt(1)));
     return true;
 }
 
 bool CmdSetShadowColor(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->SetShadowColor(static_cast<uint32_t>(p->ArgInt(0)));
+    Self(o)->States().SetShadowColor(static_cast<uint32_t>(p->ArgInt(0)));
     return true;
 }
 
@@ -158,7 +158,7 @@ bool CmdSetShadowDistance(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdAddNoShrink(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->AddNoShrink(p->ArgString(0));
+    Self(o)->Textures().AddNoShrink(p->ArgString(0));
     return true;
 }
 

@@ -305,8 +305,8 @@ bool CRenderDevice::Init(platform::WindowSystem* window, int width, int height, 
         states_.SetState(gfx::RenderState::MultisampleAntialias, 1);
     shaders_.RestoreVertexShader();
 
-    if (!RecreateDynamicResources()) {
-        core_.errorText = "ERROR: CRenderDevice::Init() -> RecreateDynamicResources() failed!";
+    if (!pool_.Recreate()) {
+        core_.errorText = "ERROR: CRenderDevice::Init() -> Pool().Recreate() failed!";
         return false;
     }
     builtins_.LoadAll();
@@ -526,23 +526,23 @@ void CRenderDevice::BeginGlyphs(int32_t textureIndex, uint32_t renderMode) {
     if (!IsReady())
         return;
     states_.SetStageState(0, gfx::StageState::MipFilter, static_cast<uint32_t>(gfx::TextureFilter::None));
-    SetTexture(textureIndex, 0);
-    SetRenderMode(renderMode, 0, -1);
-    SetVertexShader(GlyphFvf);
+    textures_.SetTexture(textureIndex, 0);
+    states_.SetRenderMode(renderMode, 0, -1);
+    shaders_.SetVertexShader(GlyphFvf);
     draws_.SetPrimitiveType(gfx::PrimitiveType::TriangleFan);
 }
 
 void CRenderDevice::DrawGlyphQuad(const FontVertex (&quad)[4]) {
     if (!IsReady())
         return;
-    DrawPrimitiveUP(quad, sizeof(FontVertex), 2);
+    draws_.DrawPrimitiveUP(quad, sizeof(FontVertex), 2);
 }
 
 void CRenderDevice::EndGlyphs() {
     if (!IsReady())
         return;
     draws_.SetPrimitiveType(gfx::PrimitiveType::TriangleList);
-    SetTextureFiltering(true, 0);
+    states_.SetTextureFiltering(true, 0);
 }
 
 } // namespace render

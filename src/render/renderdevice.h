@@ -17,8 +17,10 @@
 //   CFrameOverlays    frameoverlays.h    fades, the subtitle band, the console band, the statistics overlay
 //   CopyBackBuffer    screenshot.h       screenshots
 // plus the sun's shadow map (shadowbuffer.h), the message boxes (messageboxview.h) and the file manager's loading
-// animation (loadingview.h). The device keeps only its life here; its methods that the rest of the game calls
-// keep their names and forward to the part, and the parts are reachable for code that wants one of them whole.
+// animation (loadingview.h). Callers reach a part through its accessor (`dev->States().SetFogColor(c)`,
+// `dev->Textures().LoadTexture(name)`); the device itself keeps its life (Init, BeginScene, Present, Exit), the
+// app interfaces it implements, and what needs more than one part or the graphics device's own handles: binding
+// buffers, clearing, screenshots, the shadow map, the capabilities and the screen size.
 // Guards that put device state back at the end of a scope are in deviceguards.h.
 //
 // One device exists at a time; GetRenderDevice() (render/services.h) reaches it, and from its constructor until
@@ -158,29 +160,32 @@ public:
 
     // ---- the parts --------------------------------------------------------------------------------------------
     CTextureRegistry& Textures() { return textures_; }
+    const CTextureRegistry& Textures() const { return textures_; }
     CTransformState& Transforms() { return transforms_; }
+    const CTransformState& Transforms() const { return transforms_; }
     CLightSet& Lights() { return lights_; }
+    const CLightSet& Lights() const { return lights_; }
     CRenderStates& States() { return states_; }
+    const CRenderStates& States() const { return states_; }
     CShaders& Shaders() { return shaders_; }
+    const CShaders& Shaders() const { return shaders_; }
     CDrawCalls& Draws() { return draws_; }
+    const CDrawCalls& Draws() const { return draws_; }
+    CDefaultPool& Pool() { return pool_; }
+    const CDefaultPool& Pool() const { return pool_; }
+    CBuiltinAssets& Builtins() { return builtins_; }
+    const CBuiltinAssets& Builtins() const { return builtins_; }
     CFrameOverlays& Overlays() { return overlays_; }
+    const CFrameOverlays& Overlays() const { return overlays_; }
+    // The device's drawing of message boxes and of the file manager's loading animation; the constructor installs
+    // both (the animation when a file manager exists) and the destructor takes them away again.
+    CMessageBoxView& MessageBoxView() { return *messageBoxView_; }
+    CLoadingView& LoadingView() { return *loadingView_; }
 
-    // Frame-rate figures, kept by Present while the statistics display is on.
-    float InstantFps() const { return overlays_.FrameRate().Instant(); }
-    float AverageFps() const { return overlays_.FrameRate().Average(); }
-    bool StatisticsShown() const { return overlays_.StatisticsShown(); }
-
-    // The default-pool resources (defaultpool.h). ReleaseDynamicResources also forgets the frame's lights.
-    bool RecreateDynamicResources() { return pool_.Recreate(); }
+    // Releases the default pool's resources and forgets the frame's lights, whose records point into them.
     bool ReleaseDynamicResources();
-    void RegisterDynamicVB(CDynamicVB* buffer) { pool_.RegisterDynamicVB(buffer); }
-    void UnregisterDynamicVB(CDynamicVB* buffer) { pool_.UnregisterDynamicVB(buffer); }
-    void RegisterRenderTarget(CRenderTarget* target) { pool_.RegisterRenderTarget(target); }
-    void UnregisterRenderTarget(CRenderTarget* target) { pool_.UnregisterRenderTarget(target); }
-    size_t GetDynamicVBCount() const { return pool_.GetDynamicVBCount(); }
-    size_t GetRenderTargetCount() const { return pool_.GetRenderTargetCount(); }
 
-    // ---- buffers --------------------------------------------------------------------------------------------
+    // ---- buffers: the bindings that need the buffer's own handle as well as the draw state ----------------------
     void SetStreamSource(const CDynamicVB& buffer, uint32_t stride, int stream);
     void SetStreamSource(const CStaticVB& buffer, uint32_t stride, int stream);
     void UnbindStream(int stream);
@@ -189,69 +194,23 @@ public:
     // Binds a render target's texture on the stage.
     void SetRenderTargetTexture(const CRenderTarget& target, int stage);
 
-    // ---- render mode and render states (renderstates.h) ------------------------------------------------------
-    void SetRenderMode(uint32_t flags, int preset, int animSlot) { states_.SetRenderMode(flags, preset, animSlot); }
-    void SetBlendMode(uint32_t blendType) { states_.SetBlendMode(blendType); }
+    // ---- what the device can do -------------------------------------------------------------------------------
     // Every state the device relies on, sent again; Init calls it after every creation and reset.
     void SetDefaultStates();
-    void SetLighting(bool on) { states_.SetLighting(on); }
-    void AllowLighting(bool allow) { states_.AllowLighting(allow); }
-    bool LightingAllowed() const { return states_.LightingAllowed(); }
-    void EnableFog(bool on) { states_.EnableFog(on); }
-    void AllowFog(bool allow) { states_.AllowFog(allow); }
-    bool FogAllowed() const { return states_.FogAllowed(); }
-    void SetFogColor(uint32_t argb) { states_.SetFogColor(argb); }
-    uint32_t GetFogColor() const { return states_.GetFogColor(); }
-    void SetFogRange(float start, float end) { states_.SetFogRange(start, end); }
-    float GetFogStart() const { return states_.GetFogStart(); }
-    float GetFogEnd() const { return states_.GetFogEnd(); }
-    void SetFarFadeRange(float start, float end) { states_.SetFarFadeRange(start, end); }
-    float GetFarFadeStart() const { return states_.GetFarFadeStart(); }
-    float GetFarFadeEnd() const { return states_.GetFarFadeEnd(); }
-    void SetAmbient(uint32_t argb) { states_.SetAmbient(argb); }
-    uint32_t GetAmbient() const { return states_.GetAmbient(); }
-    void SetCullMode(platform::gfx::CullMode mode) { states_.SetCullMode(mode); }
-    void SetFillMode(platform::gfx::FillMode mode) { states_.SetFillMode(mode); }
-    platform::gfx::FillMode GetFillMode() const { return states_.GetFillMode(); }
-    void SetClipping(bool on) { states_.SetClipping(on); }
-    void EnableZTest(bool on) { states_.EnableZTest(on); }
-    void EnableZWrite(bool on) { states_.EnableZWrite(on); }
-    void SetAlphaTest(bool on) { states_.SetAlphaTest(on); }
-    uint32_t GetAlphaRef() const { return states_.GetAlphaRef(); }
-    void SetTextureFactor(uint32_t argb) { states_.SetTextureFactor(argb); }
-    void SetMaterial(const platform::gfx::Material& material) { states_.SetMaterial(material); }
-    void SetDiffuseMaterialSource(platform::gfx::MaterialSource source) { states_.SetDiffuseMaterialSource(source); }
-    void SetAmbientMaterialSource(platform::gfx::MaterialSource source) { states_.SetAmbientMaterialSource(source); }
-    void SetSpecularMaterialSource(platform::gfx::MaterialSource source) { states_.SetSpecularMaterialSource(source); }
-    void SetEmissiveMaterialSource(platform::gfx::MaterialSource source) { states_.SetEmissiveMaterialSource(source); }
-    void EnablePointSprites(bool on) { states_.EnablePointSprites(on); }
-    void SetPointSizeMin(float size) { states_.SetPointSizeMin(size); }
-    void SetPointSizeMax(float size) { states_.SetPointSizeMax(size); }
-    void SetPointScale(bool on, float a, float b, float c) { states_.SetPointScale(on, a, b, c); }
-    void SetClipPlane(int index, const math::Plane& plane) { states_.SetClipPlane(index, plane); }
-    void SetClipPlaneEnable(uint32_t mask) { states_.SetClipPlaneEnable(mask); }
-    void SetTextureAddress(platform::gfx::TextureAddress mode, int stage) { states_.SetTextureAddress(mode, stage); }
-    void SetTextureFiltering(bool filtered, int stage) { states_.SetTextureFiltering(filtered, stage); }
     bool HasAnisotropicFiltering() const { return core_.caps.maxAnisotropy > 1; }
     // 2-sample multisampling works for both the back buffer's and the depth buffer's format.
     bool HasAntialias() const;
     // The adapter's modes as "WxHxBITS" entries, each ended by the byte 0xFF, without repeats of one size and
     // depth (refresh rates and formats of equal depth collapse).
     std::string GetDisplayModesText() const;
+    // major * 256 + minor; 0 without pixel programs.
+    uint32_t GetPixelShaderVersion() const { return core_.caps.pixelShaderVersion; }
     // The pixel-shader version as a number: "1.1", "1.4", "2", "0" without pixel programs.
     std::string GetPixelShaderVersionText() const;
-    platform::gfx::TextureFilter GetTextureFilter() const { return states_.GetTextureFilter(); }
-    void SetCubeEnvMap(int textureIndex) { states_.SetCubeEnvMap(textureIndex); }
-    int GetCubeEnvMap() const { return states_.GetCubeEnvMap(); }
-    void SetTexGenSuppressed(bool suppressed) { states_.SetTexGenSuppressed(suppressed); }
-    void SetShadowColor(uint32_t argb) { states_.SetShadowColor(argb); }
-    uint32_t GetShadowColor() const { return states_.GetShadowColor(); }
-    void SetShadowsEnabled(bool on) { states_.SetShadowsEnabled(on); }
-    bool ShadowsEnabled() const { return states_.ShadowsEnabled(); }
-    void SetReflectionClip(bool on) { states_.SetReflectionClip(on); }
-    bool ReflectionClip() const { return states_.ReflectionClip(); }
-    // The sun's shadow map, made (512 x 512) when it is first asked for on a ready device; its targets follow the
-    // device's resets. Null while the device is not ready.
+
+    // ---- the sun's shadow map ---------------------------------------------------------------------------------
+    // Made (512 x 512) when it is first asked for on a ready device; its targets follow the device's resets. Null
+    // while the device is not ready.
     CShadowBuffer* GetShadowBuffer();
     // The shadow buffer's distance ("setshddist"): how far from the look-at point the sun's map reaches; -1 or
     // less takes half the camera's far distance. Kept by the shadow buffer, which exists (without its targets)
@@ -259,188 +218,22 @@ public:
     void SetShadowDistance(float distance);
     float GetShadowDistance() const;
 
-    // ---- transforms (transformstate.h) -----------------------------------------------------------------------
-    void SetWorldTransform(const math::Mat4& matrix) { transforms_.SetWorldTransform(matrix); }
-    void SetViewTransform(const math::Mat4& matrix, bool updateBillboard) {
-        transforms_.SetViewTransform(matrix, updateBillboard);
-    }
-    void SetViewTransformNoBillboard(const math::Mat4& matrix) { transforms_.SetViewTransformNoBillboard(matrix); }
-    void SetProjectionTransform(const math::Mat4& matrix) { transforms_.SetProjectionTransform(matrix); }
-    void MultiplyWorldTransform(const math::Mat4& matrix) { transforms_.MultiplyWorldTransform(matrix); }
-    const math::Mat4& GetWorldTransform() const { return transforms_.GetWorldTransform(); }
-    const math::Mat4& GetViewTransform() const { return transforms_.GetViewTransform(); }
-    const math::Mat4& GetProjectionTransform() const { return transforms_.GetProjectionTransform(); }
-    void UpdateCombinedMatrices() { transforms_.UpdateCombinedMatrices(); }
-    bool MatricesDirty() const { return transforms_.MatricesDirty(); }
-    const math::Mat4& GetWorldView() { return transforms_.GetWorldView(); }
-    const math::Mat4& GetWorldViewProj() { return transforms_.GetWorldViewProj(); }
-    const math::Mat4& GetBillboardMatrix() const { return transforms_.GetBillboardMatrix(); }
-    void SetTextureTransform(const math::Mat4& matrix, int stage) { transforms_.SetTextureTransform(matrix, stage); }
-
-    // ---- lights (lightset.h) ---------------------------------------------------------------------------------
-    static constexpr size_t MaxLightRecords = CLightSet::MaxLightRecords;
-    void SetLights(const std::vector<SceneLight>& lights) { lights_.SetLights(lights); }
-    void SetLightsInFrame(const std::vector<SceneLight>& lights, const math::Vec3& position,
-                          const math::Quat& rotation) {
-        lights_.SetLightsInFrame(lights, position, rotation);
-    }
-    int SelectLights(const math::BoundingSphere& sphere, bool skipDirectional) {
-        return lights_.SelectLights(sphere, skipDirectional);
-    }
-    int SelectLightsForBox(const math::Vec3& min, const math::Vec3& max, bool skipDirectional) {
-        return lights_.SelectLightsForBox(min, max, skipDirectional);
-    }
-    int SelectDirectionalLights() { return lights_.SelectDirectionalLights(); }
-    void DisableSelectedLights() { lights_.DisableSelectedLights(); }
-    void LightEnable(int index, bool on) { lights_.LightEnable(index, on); }
-    const std::vector<platform::gfx::Light>& GetLightRecords() const { return lights_.GetLightRecords(); }
-    const std::vector<int>& GetSelectedLights() const { return lights_.GetSelectedLights(); }
-
-    // ---- shaders and constants (shaders.h) -------------------------------------------------------------------
-    uint32_t CreateVertexShader(const platform::gfx::VertexDeclaration& declaration, const char* glsl) {
-        return shaders_.CreateVertexShader(declaration, glsl);
-    }
-    void DeleteVertexShader(uint32_t handle) { shaders_.DeleteVertexShader(handle); }
-    void SetVertexShader(uint32_t fvfOrHandle) { shaders_.SetVertexShader(fvfOrHandle); }
-    uint32_t GetCurrentVertexShader() const { return shaders_.GetCurrentVertexShader(); }
-    uint32_t CreatePixelShader(const char* glsl) { return shaders_.CreatePixelShader(glsl); }
-    void SetPixelShader(uint32_t handle) { shaders_.SetPixelShader(handle); }
-    void DeletePixelShader(uint32_t handle) { shaders_.DeletePixelShader(handle); }
-    // major * 256 + minor; 0 without pixel programs.
-    uint32_t GetPixelShaderVersion() const { return core_.caps.pixelShaderVersion; }
-    void SetVertexShaderConstant(int first, const float* data, int count) {
-        shaders_.SetVertexShaderConstant(first, data, count);
-    }
-    void SetPixelShaderConstant(int first, const float* data, int count) {
-        shaders_.SetPixelShaderConstant(first, data, count);
-    }
-    void SetVSConstWorld(int r) { shaders_.SetVSConstWorld(r); }
-    void SetVSConstWorldView(int r) { shaders_.SetVSConstWorldView(r); }
-    void SetVSConstWorldViewProj(int r) { shaders_.SetVSConstWorldViewProj(r); }
-    void SetVSConstWorldViewInverse(int r) { shaders_.SetVSConstWorldViewInverse(r); }
-    void SetVSConstFog(int r) { shaders_.SetVSConstFog(r); }
-    void SetVSConstAmbient(int r) { shaders_.SetVSConstAmbient(r); }
-    void SetVSConstDirectionalLight(int r, bool viewSpace) { shaders_.SetVSConstDirectionalLight(r, viewSpace); }
-    void SetVSConstLightPositions(int r, int count, bool viewSpace) {
-        shaders_.SetVSConstLightPositions(r, count, viewSpace);
-    }
-    void SetVSConstTextureAnim(int r, int slot) { shaders_.SetVSConstTextureAnim(r, slot); }
-
-    // ---- draws (drawcalls.h) ---------------------------------------------------------------------------------
-    void SetPrimitiveType(platform::gfx::PrimitiveType type) { draws_.SetPrimitiveType(type); }
-    platform::gfx::PrimitiveType GetPrimitiveType() const { return draws_.GetPrimitiveType(); }
-    void DrawPrimitiveUP(const void* vertices, uint32_t stride, uint32_t primitiveCount) {
-        draws_.DrawPrimitiveUP(vertices, stride, primitiveCount);
-    }
-    void DrawPrimitive(uint32_t startVertex, uint32_t primitiveCount) {
-        draws_.DrawPrimitive(startVertex, primitiveCount);
-    }
-    void DrawIndexedPrimitiveUP(const void* vertices, uint32_t stride, const uint16_t* indices, uint32_t minIndex,
-                                uint32_t vertexCount, uint32_t primitiveCount) {
-        draws_.DrawIndexedPrimitiveUP(vertices, stride, indices, minIndex, vertexCount, primitiveCount);
-    }
-    void DrawIndexedPrimitive(uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount) {
-        draws_.DrawIndexedPrimitive(minIndex, vertexCount, startIndex, primitiveCount);
-    }
-    void DrawQuad2D(float x, float y, float width, float height, float u, float v, float du, float dv, uint32_t color,
-                    float z) {
-        draws_.DrawQuad2D(x, y, width, height, u, v, du, dv, color, z);
-    }
-    // The current frame's figures, set to 0 by EndScene.
-    uint32_t GetDrawCalls() const { return draws_.GetDrawCalls(); }
-    uint32_t GetIndexedDrawCalls() const { return draws_.GetIndexedDrawCalls(); }
-    uint32_t GetTriangles() const { return draws_.GetTriangles(); }
-    uint32_t GetQuads() const { return draws_.GetQuads(); }
-
-    // ---- viewport -------------------------------------------------------------------------------------------
-    void SetViewport(const platform::gfx::Viewport& viewport) { transforms_.SetViewport(viewport); }
-    // Reads the device's viewport back (a render target sets its own) and keeps it as the screen size.
-    void GetViewport(platform::gfx::Viewport& out) { transforms_.GetViewport(out); }
-    // The screen size every part of the game draws for: the viewport last set or read.
+    // ---- screen -----------------------------------------------------------------------------------------------
+    // The screen size every part of the game draws for, in whole pixels: the viewport last set or read.
     int GetWidth() const { return static_cast<int>(transforms_.Viewport().width); }
     int GetHeight() const { return static_cast<int>(transforms_.Viewport().height); }
     // The video standard the video player asks for: 0, a VGA display.
     int GetVideoStandard() const { return 0; }
-
-    // ---- clearing -------------------------------------------------------------------------------------------
     // Clears the colour target and the depth buffer with the stored values, and the stencil too when asked and
     // the depth buffer has one.
     bool Clear(bool withStencil);
     bool ClearTarget();
-    void SetClearColor(uint32_t argb) { states_.SetClearColor(argb); }
-    void SetClearDepth(float depth) { states_.SetClearDepth(depth); }
-    void SetClearStencil(uint32_t stencil) { states_.SetClearStencil(stencil); }
-
-    // ---- textures (textureregistry.h) ------------------------------------------------------------------------
-    int LoadTexture(const std::string& name) { return textures_.LoadTexture(name); }
-    int GetTextureIndex(const std::string& name) const { return textures_.GetTextureIndex(name); }
-    bool IsValidTextureIndex(int index) const { return textures_.IsValidTextureIndex(index); }
-    int GetTextureCount() const { return textures_.GetTextureCount(); }
-    void SetTexture(int index, int stage) { textures_.SetTexture(index, stage); }
-    bool GetTextureSize(int index, uint32_t& width, uint32_t& height) const {
-        return textures_.GetTextureSize(index, width, height);
-    }
-    void UnloadTexture(int index) { textures_.UnloadTexture(index); }
-    bool ReloadTexture(int index) { return textures_.ReloadTexture(index); }
-    void ReloadTextures() { textures_.ReloadTextures(); }
-    void ClearTextureRegistry() { textures_.Clear(); }
-    void SetTexturePath(const std::string& path) { textures_.SetTexturePath(path); }
-    int GetCurrentTexturePath() const { return textures_.GetCurrentTexturePath(); }
-    const std::vector<std::string>& GetTexturePaths() const { return textures_.GetTexturePaths(); }
-    void AddNoShrink(const std::string& name) { textures_.AddNoShrink(name); }
-    bool SetTextureResolution(int code) { return textures_.SetTextureResolution(code); }
-    int GetTextureResolution() const { return textures_.GetTextureResolution(); }
-    platform::gfx::Format GetTextureFormat(int extensionIndex) const {
-        return textures_.GetTextureFormat(extensionIndex);
-    }
-    int GetTextureShrink() const { return textures_.GetTextureShrink(); }
-    int CreateVideoTexture(const std::string& name, uint32_t width, uint32_t height) {
-        return textures_.CreateVideoTexture(name, width, height);
-    }
-    platform::gfx::Texture* GetTextureObject(int index) const { return textures_.GetTextureObject(index); }
-    const std::string& GetTextureName(int index) const { return textures_.GetTextureName(index); }
-    int GetTextureSearchPath(int index) const { return textures_.GetTextureSearchPath(index); }
-    int AddTextureAnimSlot() { return textures_.AddTextureAnimSlot(); }
-    TextureAnimSlot* GetTextureAnimSlot(int index) { return textures_.GetTextureAnimSlot(index); }
-    int GetTextureAnimSlotCount() const { return textures_.GetTextureAnimSlotCount(); }
-
-    // ---- frame overlays (frameoverlays.h) and screenshots (screenshot.h) -------------------------------------
-    void FadeFrom(uint32_t milliseconds, uint32_t argb, int textureIndex) {
-        overlays_.FadeFrom(milliseconds, argb, textureIndex);
-    }
-    void FadeTo(uint32_t milliseconds, uint32_t argb, int textureIndex) {
-        overlays_.FadeTo(milliseconds, argb, textureIndex);
-    }
-    void DrawFade() { overlays_.DrawFade(); }
-    bool FadingFrom() const { return overlays_.FadingFrom(); }
-    bool FadingTo() const { return overlays_.FadingTo(); }
-    void ShowSubtitle(const std::string& text, uint32_t milliseconds) { overlays_.ShowSubtitle(text, milliseconds); }
-    bool SubtitleShown() const { return overlays_.SubtitleShown(); }
-    const std::string& SubtitleText() const { return overlays_.SubtitleText(); }
-    void ShowStats() { overlays_.ShowStats(); }
-    void AppendStatsText(std::string_view text) { overlays_.AppendStatsText(text); }
-    const std::string& GetStatsText() const { return overlays_.GetStatsText(); }
-    std::string StatsLines() const { return overlays_.StatsLines(); }
-    void SetFrameRateFigures(float instant, float average) { overlays_.FrameRate().Set(instant, average); }
     // Copies the back buffer into the bitmap, sized as the viewport (clipped to the back buffer); outside a scene.
     // False, with the message in GetErrorText and the bitmap unchanged, when it cannot be read.
     bool GetScreenshot(CQBitmap& bitmap);
 
-    // ---- built-in fonts and textures (builtinassets.h) -------------------------------------------------------
-    CBitmapFont* SystemFont() const { return builtins_.SystemFont(); }
-    CBitmapFont* StatsFont() const { return builtins_.StatsFont(); }
-    bool LoadSystemFont() { return builtins_.LoadSystemFont(); }
-    bool LoadSystemTextures() { return builtins_.LoadSystemTextures(); }
-    bool LoadSystemFont2() { return builtins_.LoadSystemFont2(); }
-    bool LoadSystemCursor() { return builtins_.LoadSystemCursor(); }
-
-    // The device's drawing of message boxes and of the file manager's loading animation; the constructor installs
-    // both (the animation when a file manager exists) and the destructor takes them away again.
-    CMessageBoxView& MessageBoxView() { return *messageBoxView_; }
-    CLoadingView& LoadingView() { return *loadingView_; }
-
     // ---- IFontRenderer --------------------------------------------------------------------------------------
-    int32_t LoadFontTexture(const std::string& name) override { return LoadTexture(name); }
+    int32_t LoadFontTexture(const std::string& name) override { return textures_.LoadTexture(name); }
     void BeginGlyphs(int32_t textureIndex, uint32_t renderMode) override;
     void DrawGlyphQuad(const FontVertex (&quad)[4]) override;
     void EndGlyphs() override;
@@ -460,7 +253,7 @@ public:
     // Window thread: keeps the bit depth requested before.
     bool Resize(int width, int height) override;
     void ClearTextureAnimSlots() override { textures_.ClearTextureAnimSlots(); }
-    // Unbinds every stream, then ClearTextureRegistry; a ready device registers its built-in textures again.
+    // Unbinds every stream, then empties the texture registry; a ready device registers its built-in textures again.
     void ReleaseTextures() override;
     void SetAnisotropicFiltering(bool on) override { states_.SetAnisotropicFiltering(on); }
     void EnableSubtitles(bool on) override { overlays_.EnableSubtitles(on); }

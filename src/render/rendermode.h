@@ -1,6 +1,6 @@
 #pragma once
 // The words that describe how a surface is drawn: the render-mode flags, the blend types in their low four bits,
-// and the texture-stage presets (CRenderDevice::SetRenderMode).
+// and the texture-stage presets (CRenderStates::SetRenderMode).
 #include <cstdint>
 
 namespace render {

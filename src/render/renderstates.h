@@ -9,7 +9,7 @@
 // texture registry; only what changed since the last call reaches the device. Lighting and fog can be forbidden
 // (the "lighting" and "fog" commands): while forbidden nothing switches them on, also across a reset.
 //
-// The render device owns the one cache and forwards its methods to it; SetDefaults sends every state again after
+// The render device owns the one cache (CRenderDevice::States()); SetDefaults sends every state again after
 // each creation and reset of the graphics device. Game thread only.
 #include <cstdint>
 

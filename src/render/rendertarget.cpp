@@ -16,7 +16,7 @@ CRenderTarget::CRenderTarget(CRenderDevice* device) : device_(device) {}
 
 CRenderTarget::~CRenderTarget() {
     if (registered && device_ != nullptr)
-        device_->UnregisterRenderTarget(this);
+        device_->Pool().UnregisterRenderTarget(this);
     depthSurface.reset();
     texture.reset();
 }
@@ -63,7 +63,7 @@ bool CRenderTarget::Create(uint32_t newWidth, uint32_t newHeight, bool withDepth
         hasDepth = true;
     }
     if (!registered) {
-        device_->RegisterRenderTarget(this);
+        device_->Pool().RegisterRenderTarget(this);
         registered = true;
     }
     width = newWidth;
@@ -85,7 +85,7 @@ bool CRenderTarget::BeginScene(uint32_t level) {
         core::LogPrintf(core::LogLevel::Error, "graphics device: %s", g->LastError().c_str());
         return Fail("CRenderTarget::BeginScene() failed (SetRenderTarget)!");
     }
-    device_->SetVertexShader(platform::gfx::fvf::Xyz);
+    device_->Shaders().SetVertexShader(platform::gfx::fvf::Xyz);
     return true;
 }
 

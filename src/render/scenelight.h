@@ -1,7 +1,7 @@
 #pragma once
 // Lights as the frame hands them to the render device. The world's light objects implement ISceneLight (the
 // frame's light list holds them, directional lights first); the render device copies each into a SceneLight
-// record (CRenderDevice::SetLights) and picks every mesh's lights from those records, relying on that order.
+// record (CLightSet::SetLights) and picks every mesh's lights from those records, relying on that order.
 #include <cstdint>
 
 #include "math/types.h"

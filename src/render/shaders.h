@@ -5,7 +5,7 @@
 // (shaderconstants.h has the register layout) from the device's transforms, lights, fog and ambient, and
 // texture-animation slots.
 //
-// The render device owns the one set and forwards its methods to it. Failures leave their message in the device's
+// The render device owns the one set (CRenderDevice::Shaders()). Failures leave their message in the device's
 // error text. Game thread only.
 #include <cstdint>
 

@@ -57,7 +57,7 @@ CShadowBuffer::~CShadowBuffer() {
 
 bool CShadowBuffer::Create(uint32_t newWidth, uint32_t newHeight) {
     if (blurShader == 0)
-        blurShader = device_->CreatePixelShader(BlurShader);
+        blurShader = device_->Shaders().CreatePixelShader(BlurShader);
     if (!shadowTexture.Create(newWidth, newHeight, false, 1, true) ||
         !blurTexture.Create(newWidth, newHeight, false, 1, true)) {
         errorText = "CShadowBuffer::Create() failed (CreateTexture)!";
@@ -80,13 +80,13 @@ bool CShadowBuffer::Create(uint32_t newWidth, uint32_t newHeight) {
 }
 
 bool CShadowBuffer::BeginScene() {
-    device_->AllowLighting(false);
-    device_->EnableFog(false);
+    device_->States().AllowLighting(false);
+    device_->States().EnableFog(false);
     if (!shadowTexture.BeginScene(0))
         return false;
-    device_->SetRenderMode(FlatMode, 0, -1);
+    device_->States().SetRenderMode(FlatMode, 0, -1);
     device_->Gfx()->Clear(gfx::clear::Target, White, 0.0f, 0);
-    device_->SetVertexShader(platform::gfx::fvf::Xyz);
+    device_->Shaders().SetVertexShader(platform::gfx::fvf::Xyz);
     return true;
 }
 
@@ -109,16 +109,16 @@ void CShadowBuffer::Blur(const CRenderTarget& from) {
     }
     for (int stage = 0; stage < 4; ++stage) {
         device_->SetRenderTargetTexture(from, stage);
-        device_->SetTextureAddress(gfx::TextureAddress::Clamp, stage);
+        device_->States().SetTextureAddress(gfx::TextureAddress::Clamp, stage);
     }
-    device_->SetCullMode(gfx::CullMode::None);
-    device_->SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
-    device_->SetVertexShader(BlurVertexFvf);
-    device_->SetPixelShader(blurShader);
-    device_->DrawPrimitiveUP(quad, sizeof(BlurVertex), 2);
+    device_->States().SetCullMode(gfx::CullMode::None);
+    device_->Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
+    device_->Shaders().SetVertexShader(BlurVertexFvf);
+    device_->Shaders().SetPixelShader(blurShader);
+    device_->Draws().DrawPrimitiveUP(quad, sizeof(BlurVertex), 2);
     // The source must not stay bound while it becomes a target again.
     for (int stage = 0; stage < 4; ++stage)
-        device_->SetTexture(0, stage);
+        device_->Textures().SetTexture(0, stage);
 }
 
 bool CShadowBuffer::EndScene() {
@@ -132,17 +132,17 @@ bool CShadowBuffer::EndScene() {
         if (intoIntermediate)
             Blur(blurTexture);
         for (int stage = 0; stage < 4; ++stage)
-            device_->SetTextureAddress(gfx::TextureAddress::Wrap, stage);
+            device_->States().SetTextureAddress(gfx::TextureAddress::Wrap, stage);
     }
     if (!shadowTexture.EndScene()) {
         errorText = "CShadowBuffer::EndScene() failed (SetRenderTarget)!";
         return false;
     }
-    device_->SetCullMode(gfx::CullMode::CounterClockwise);
-    device_->AllowLighting(true);
-    device_->SetPrimitiveType(gfx::PrimitiveType::TriangleList);
-    device_->SetPixelShader(0);
-    device_->SetRenderMode(0, 0, -1);
+    device_->States().SetCullMode(gfx::CullMode::CounterClockwise);
+    device_->States().AllowLighting(true);
+    device_->Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleList);
+    device_->Shaders().SetPixelShader(0);
+    device_->States().SetRenderMode(0, 0, -1);
     frameMap = true;
     return true;
 }
@@ -186,7 +186,7 @@ bool CShadowBuffer::ReleaseResources() {
     shadowTexture.ReleaseResources();
     blurTexture.ReleaseResources();
     if (blurShader != 0 && device_->Gfx() != nullptr && device_->Gfx()->IsCreated())
-        device_->DeletePixelShader(blurShader);
+        device_->Shaders().DeletePixelShader(blurShader);
     blurShader = 0;
     return true;
 }

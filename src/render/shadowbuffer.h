@@ -8,7 +8,7 @@
 //
 // The render device owns the one shadow buffer and creates it at 512 x 512. Its two textures are render targets,
 // so the device releases and re-creates them around every reset. The frame projects and draws the map only while
-// the device's shadow switch is on (CRenderDevice::ShadowsEnabled). Game thread only, inside the device's scene.
+// the device's shadow switch is on (CRenderStates::ShadowsEnabled). Game thread only, inside the device's scene.
 #include <cstdint>
 #include <string>
 

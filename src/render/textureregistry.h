@@ -15,7 +15,7 @@
 // The registry also keeps the texture-animation slots: coordinate scrolls of stage 0 that the render mode applies
 // and that advance on frame time.
 //
-// The render device owns the one registry (CRenderDevice::Textures) and forwards its texture methods to it; the
+// The render device owns the one registry (CRenderDevice::Textures()); the
 // textures are made on the device's graphics device (RenderCore). Failures leave their message in the device's
 // error text. Game thread only.
 #include <cstdint>

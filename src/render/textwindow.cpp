@@ -26,7 +26,7 @@ core::CClassDescriptor* CTextWindow::Descriptor = nullptr;
 
 CBitmapFont* CBaseWindow::Font() {
     CRenderDevice* device = GetRenderDevice();
-    return device ? device->StatsFont() : nullptr;
+    return device ? device->Builtins().StatsFont() : nullptr;
 }
 
 bool CBaseWindow::ClipRect(const platform::gfx::Viewport& screen, platform::gfx::Viewport& out) const {
@@ -62,7 +62,7 @@ bool CBaseWindow::DrawClipped(float dt) {
         screen.Dismiss(); // nothing was changed
         return false;
     }
-    device->SetViewport(rect);
+    device->Transforms().SetViewport(rect);
     Draw(dt);
     return true;
 }
@@ -71,12 +71,12 @@ void CBaseWindow::Draw(float) {
     CRenderDevice* device = GetRenderDevice();
     if (device == nullptr || !device->IsReady() || backColor == 0)
         return;
-    device->SetTexture(backTexture, 0);
-    device->SetRenderMode(BlendAlphaBlend, 0, -1);
+    device->Textures().SetTexture(backTexture, 0);
+    device->States().SetRenderMode(BlendAlphaBlend, 0, -1);
     const bool textured = backTexture > 0;
-    device->DrawQuad2D(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
-                       static_cast<float>(height), textured ? texU : 0, textured ? texV : 0, textured ? texDU : 1,
-                       textured ? texDV : 1, backColor, 0);
+    device->Draws().DrawQuad2D(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+                               static_cast<float>(height), textured ? texU : 0, textured ? texV : 0,
+                               textured ? texDU : 1, textured ? texDV : 1, backColor, 0);
 }
 
 void CBaseWindow::SetBackTexture(int index) {
@@ -87,7 +87,8 @@ void CBaseWindow::SetBackTexture(int index) {
 
 void CBaseWindow::SetBackTextureRect(float u, float v, float du, float dv) {
     uint32_t w = 0, h = 0;
-    if (CRenderDevice* device = GetRenderDevice(); device != nullptr && device->GetTextureSize(backTexture, w, h)) {
+    if (CRenderDevice* device = GetRenderDevice();
+        device != nullptr && device->Textures().GetTextureSize(backTexture, w, h)) {
         if (w != 0) {
             u /= static_cast<float>(w);
             du /= static_cast<float>(w);
@@ -160,13 +161,13 @@ void CTabWindow::Draw(float dt) {
     const int32_t columnWidth = width / columns;
     const float fx = static_cast<float>(x), fy = static_cast<float>(y);
     if (showGrid) {
-        device->SetTexture(0, 0);
+        device->Textures().SetTexture(0, 0);
         for (int32_t i = 1; i < rows; ++i)
-            device->DrawQuad2D(fx, fy + static_cast<float>(i * rowHeight), static_cast<float>(width), 1.0f, 0, 0, 1, 1,
-                               0xFFFFFFFFu, 0);
+            device->Draws().DrawQuad2D(fx, fy + static_cast<float>(i * rowHeight), static_cast<float>(width), 1.0f, 0,
+                                       0, 1, 1, 0xFFFFFFFFu, 0);
         for (int32_t i = 1; i < columns; ++i)
-            device->DrawQuad2D(fx + static_cast<float>(i * columnWidth), fy, 1.0f, static_cast<float>(height), 0, 0, 1,
-                               1, 0xFFFFFFFFu, 0);
+            device->Draws().DrawQuad2D(fx + static_cast<float>(i * columnWidth), fy, 1.0f, static_cast<float>(height),
+                                       0, 0, 1, 1, 0xFFFFFFFFu, 0);
     }
     CBitmapFont* font = Font();
     if (font == nullptr)

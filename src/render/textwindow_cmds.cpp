@@ -27,7 +27,7 @@ bool CmdSetBackColor(core::CBase* o, core::CCommandPrototype* p) {
 // Succeeds also when the texture cannot be loaded: the window is then drawn without one.
 bool CmdSetBackTex(core::CBase* o, core::CCommandPrototype* p) {
     CRenderDevice* device = GetRenderDevice();
-    Self<CBaseWindow>(o)->SetBackTexture(device ? device->LoadTexture(p->ArgString(0)) : 0);
+    Self<CBaseWindow>(o)->SetBackTexture(device ? device->Textures().LoadTexture(p->ArgString(0)) : 0);
     return true;
 }
 

@@ -4,7 +4,7 @@
 // them lazily for the vertex programs (world x view, world x view x projection, computed when next asked for
 // after a change). Every setter passes the transform on to the graphics device at once.
 //
-// The render device owns the one state and forwards its methods to it; guards that put a transform or the
+// The render device owns the one state (CRenderDevice::Transforms()); guards that put a transform or the
 // viewport back at the end of a scope are in deviceguards.h. Game thread only.
 #include "math/types.h"
 #include "platform/gfx/gfxtypes.h"

@@ -119,13 +119,13 @@ bool CFeeler::Draw(render::FrameVisitContext&) {
         {position.x + hitVector_.x, position.y + hitVector_.y, position.z + hitVector_.z, colour},
     };
     static_assert(sizeof(LineVertex) == 16);
-    device->SetRenderMode(0xC0000000u, 0, -1);
-    device->SetWorldTransform(math::Mat4{});
-    device->SetVertexShader(platform::gfx::fvf::Xyz | platform::gfx::fvf::Diffuse);
-    device->SetTexture(0, 0);
-    device->SetPrimitiveType(platform::gfx::PrimitiveType::LineList);
-    device->DrawPrimitiveUP(line, sizeof(LineVertex), 1);
-    device->SetPrimitiveType(platform::gfx::PrimitiveType::TriangleList);
+    device->States().SetRenderMode(0xC0000000u, 0, -1);
+    device->Transforms().SetWorldTransform(math::Mat4{});
+    device->Shaders().SetVertexShader(platform::gfx::fvf::Xyz | platform::gfx::fvf::Diffuse);
+    device->Textures().SetTexture(0, 0);
+    device->Draws().SetPrimitiveType(platform::gfx::PrimitiveType::LineList);
+    device->Draws().DrawPrimitiveUP(line, sizeof(LineVertex), 1);
+    device->Draws().SetPrimitiveType(platform::gfx::PrimitiveType::TriangleList);
     return true;
 }
 

@@ -54,14 +54,14 @@ render::CRenderDevice* ReadyDevice() {
 void DrawBox(render::CRenderDevice& device, const math::Vec3& e, uint32_t colour) {
     const math::Vec3 corners[8] = {{e.x, e.y, e.z},  {e.x, e.y, -e.z},  {e.x, -e.y, e.z},  {e.x, -e.y, -e.z},
                                    {-e.x, e.y, e.z}, {-e.x, e.y, -e.z}, {-e.x, -e.y, e.z}, {-e.x, -e.y, -e.z}};
-    device.SetTextureFactor(colour);
-    device.SetFillMode(gfx::FillMode::Solid);
-    device.SetRenderMode(FilledMode, render::PresetFactorOnly, -1);
-    device.DrawIndexedPrimitiveUP(corners, sizeof(math::Vec3), BoxIndices, 0, 8, 12);
-    device.SetFillMode(gfx::FillMode::Wireframe);
-    device.SetRenderMode(WireMode, render::PresetFactorOnly, -1);
-    device.DrawIndexedPrimitiveUP(corners, sizeof(math::Vec3), BoxIndices, 0, 8, 12);
-    device.SetFillMode(gfx::FillMode::Solid);
+    device.States().SetTextureFactor(colour);
+    device.States().SetFillMode(gfx::FillMode::Solid);
+    device.States().SetRenderMode(FilledMode, render::PresetFactorOnly, -1);
+    device.Draws().DrawIndexedPrimitiveUP(corners, sizeof(math::Vec3), BoxIndices, 0, 8, 12);
+    device.States().SetFillMode(gfx::FillMode::Wireframe);
+    device.States().SetRenderMode(WireMode, render::PresetFactorOnly, -1);
+    device.Draws().DrawIndexedPrimitiveUP(corners, sizeof(math::Vec3), BoxIndices, 0, 8, 12);
+    device.States().SetFillMode(gfx::FillMode::Solid);
 }
 
 void DrawCylinder(render::CRenderDevice& device, mesh::CQOD& cylinder, const math::Quat& q, const math::Vec3& at,
@@ -75,13 +75,13 @@ void DrawCylinder(render::CRenderDevice& device, mesh::CQOD& cylinder, const mat
     place.m[1][0] = y.x * radius, place.m[1][1] = y.y * radius, place.m[1][2] = y.z * radius;
     place.m[2][0] = z.x * length, place.m[2][1] = z.y * length, place.m[2][2] = z.z * length;
     place.m[3][0] = at.x, place.m[3][1] = at.y, place.m[3][2] = at.z;
-    device.SetWorldTransform(place);
-    device.SetTextureFactor(colour);
-    device.SetFillMode(gfx::FillMode::Wireframe);
-    device.SetRenderMode(WireMode, render::PresetFactorOnly, -1);
+    device.Transforms().SetWorldTransform(place);
+    device.States().SetTextureFactor(colour);
+    device.States().SetFillMode(gfx::FillMode::Wireframe);
+    device.States().SetRenderMode(WireMode, render::PresetFactorOnly, -1);
     cylinder.BindBuffers(device, false);
     cylinder.DrawSubset(device, 0);
-    device.SetFillMode(gfx::FillMode::Solid);
+    device.States().SetFillMode(gfx::FillMode::Solid);
 }
 
 } // namespace
@@ -204,10 +204,10 @@ bool CBoxTrigger::Draw(render::FrameVisitContext&) {
         return true;
     math::Mat4 place;
     math::MatrixAffineTransformation(place, 1.0f, GetRotation(), GetPosition());
-    device->SetWorldTransform(place);
-    device->SetTexture(0, 0);
-    device->SetVertexShader(gfx::fvf::Xyz);
-    device->SetPrimitiveType(gfx::PrimitiveType::TriangleList);
+    device->Transforms().SetWorldTransform(place);
+    device->Textures().SetTexture(0, 0);
+    device->Shaders().SetVertexShader(gfx::fvf::Xyz);
+    device->Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleList);
     DrawBox(*device, inRangeExtents, InRangeTranslucent);
     DrawBox(*device, outRangeExtents, OutRangeTranslucent);
     return true;
@@ -230,7 +230,7 @@ bool CCylinderTrigger::Draw(render::FrameVisitContext&) {
     mesh::CQOD* cylinder = meshes != nullptr ? meshes->GetCylinder() : nullptr;
     if (device == nullptr || cylinder == nullptr)
         return true;
-    device->SetTexture(0, 0);
+    device->Textures().SetTexture(0, 0);
     DrawCylinder(*device, *cylinder, GetRotation(), GetPosition(), inRangeRadius, inRangeLength, InRangeSolid);
     DrawCylinder(*device, *cylinder, GetRotation(), GetPosition(), outRangeRadius, outRangeLength, OutRangeSolid);
     return true;
@@ -251,9 +251,9 @@ bool CSphereTrigger::Draw(render::FrameVisitContext&) {
     render::CRenderDevice* device = ReadyDevice();
     if (device == nullptr)
         return true;
-    device->SetWorldTransform(math::Mat4{});
+    device->Transforms().SetWorldTransform(math::Mat4{});
     mesh::DrawDebugSphere(math::BoundingSphere{GetPosition(), inRangeRadius}, *device, InRangeTranslucent);
-    device->SetWorldTransform(math::Mat4{});
+    device->Transforms().SetWorldTransform(math::Mat4{});
     mesh::DrawDebugSphere(math::BoundingSphere{GetPosition(), outRangeRadius}, *device, OutRangeTranslucent);
     return true;
 }

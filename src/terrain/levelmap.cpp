@@ -81,8 +81,8 @@ int CLevelMap::LoadMapTexture(const std::string& name, bool noShrink) {
     if (device == nullptr || !files::IsConfinedName(name))
         return -1;
     if (noShrink)
-        device->AddNoShrink(name);
-    return device->LoadTexture(name);
+        device->Textures().AddNoShrink(name);
+    return device->Textures().LoadTexture(name);
 }
 
 bool CLevelMap::Load(const std::string& name) {
@@ -104,7 +104,7 @@ bool CLevelMap::Load(const std::string& name) {
     surface_.colourMap = colourMap < 0 ? 0 : colourMap;
     if (colourMap >= 0) {
         uint32_t w = 0, h = 0;
-        device->GetTextureSize(colourMap, w, h);
+        device->Textures().GetTextureSize(colourMap, w, h);
         colourMapWidth_ = static_cast<int>(w);
         colourMapHeight_ = static_cast<int>(h);
     }
@@ -113,8 +113,8 @@ bool CLevelMap::Load(const std::string& name) {
     if (atlas >= 0) {
         // The squares are 64 texels at the atlas's size before the shrink.
         uint32_t w = 0, h = 0;
-        device->GetTextureSize(atlas, w, h);
-        const int shrink = device->GetTextureShrink();
+        device->Textures().GetTextureSize(atlas, w, h);
+        const int shrink = device->Textures().GetTextureShrink();
         surface_.atlasWidth = w != 0 ? static_cast<int>(w << shrink) : DefaultAtlasSide;
         surface_.atlasHeight = h != 0 ? static_cast<int>(h << shrink) : DefaultAtlasSide;
     }
@@ -130,7 +130,7 @@ void CLevelMap::SetAmbient(uint32_t argb) {
 
 bool CLevelMap::SetDetailTexture(const std::string& name) {
     render::CRenderDevice* device = render::GetRenderDevice();
-    const int index = device != nullptr ? device->LoadTexture(name) : -1;
+    const int index = device != nullptr ? device->Textures().LoadTexture(name) : -1;
     if (index < 0)
         return false;
     surface_.detailTexture = index;

@@ -86,7 +86,7 @@ void CTerrainRenderer::Create(render::CRenderDevice* device, bool shadows) {
     }
     const gfx::VertexDeclaration shaded = ShadedTerrainDeclaration();
     const gfx::VertexDeclaration detail = DetailTerrainDeclaration();
-    programs_[Fixed] = device->CreateVertexShader(FixedTerrainDeclaration(), nullptr);
+    programs_[Fixed] = device->Shaders().CreateVertexShader(FixedTerrainDeclaration(), nullptr);
     const struct {
         TerrainProgramFamily family;
         const gfx::VertexDeclaration& declaration;
@@ -98,8 +98,9 @@ void CTerrainRenderer::Create(render::CRenderDevice* device, bool shadows) {
         const int lights[3] = {0, 4, 8};
         for (int n = 0; n < 3; ++n)
             programs_[static_cast<size_t>(f.first + n)] =
-                device->CreateVertexShader(f.declaration, TerrainVertexProgram(f.family, lights[n]));
-        programs_[static_cast<size_t>(f.first + 3)] = device->CreatePixelShader(TerrainPixelProgram(f.family));
+                device->Shaders().CreateVertexShader(f.declaration, TerrainVertexProgram(f.family, lights[n]));
+        programs_[static_cast<size_t>(f.first + 3)] =
+            device->Shaders().CreatePixelShader(TerrainPixelProgram(f.family));
     }
     // The static tiles hold the vertices of one way of drawing: the programs' when both the ground's and the
     // reflection's could be made (the device may have them while the configuration turns pixel programs off).
@@ -116,9 +117,9 @@ void CTerrainRenderer::Release() {
             if (handle == 0)
                 continue;
             if (p == StandardPixel || p == DetailPixel || p == ReflectionPixel)
-                device_->DeletePixelShader(handle);
+                device_->Shaders().DeletePixelShader(handle);
             else
-                device_->DeleteVertexShader(handle);
+                device_->Shaders().DeleteVertexShader(handle);
         }
     }
     programs_.fill(0);
@@ -187,7 +188,7 @@ void CTerrainRenderer::DrawStaticTile(Frame& f, int tx, int tz) {
         return;
     const TileSpan& span = spans_[tile];
     f.device.SetIndices(quadIndices_, span.first);
-    f.device.DrawIndexedPrimitive(0, span.count, 0, span.count / 2);
+    f.device.Draws().DrawIndexedPrimitive(0, span.count, 0, span.count / 2);
 }
 
 // ---- shared steps --------------------------------------------------------------------------------------------------
@@ -202,19 +203,19 @@ template <class Vertex, class Emit> void CTerrainRenderer::DrawTile(Frame& f, Em
     if (count == 0)
         return;
     f.device.SetIndices(quadIndices_, offset / static_cast<uint32_t>(sizeof(Vertex)));
-    f.device.DrawIndexedPrimitive(0, count, 0, count / 2);
+    f.device.Draws().DrawIndexedPrimitive(0, count, 0, count / 2);
 }
 
 void CTerrainRenderer::SetTileProgram(Frame& f, Program unlit, const math::Vec3& min, const math::Vec3& max) {
-    const int lights = f.device.SelectLightsForBox(min, max, true);
+    const int lights = f.device.Lights().SelectLightsForBox(min, max, true);
     Program program = unlit;
     if (lights > 0) {
-        f.device.SetVSConstWorldViewInverse(render::vsconst::WorldViewInverse);
+        f.device.Shaders().SetVSConstWorldViewInverse(render::vsconst::WorldViewInverse);
         const int slots = lights <= 4 ? 4 : 8;
-        f.device.SetVSConstLightPositions(render::vsconst::PointLights, slots, true);
+        f.device.Shaders().SetVSConstLightPositions(render::vsconst::PointLights, slots, true);
         program = static_cast<Program>(unlit + (slots == 4 ? 1 : 2));
     }
-    f.device.SetVertexShader(programs_[static_cast<size_t>(program)]);
+    f.device.Shaders().SetVertexShader(programs_[static_cast<size_t>(program)]);
 }
 
 namespace {
@@ -226,13 +227,13 @@ void SetTableFog(render::CRenderDevice& device, gfx::FogMode mode) {
 
 // The tile constants of the programs: transforms (c0-c7) and where the tile lies in the colour map (c11).
 void SetTileConstants(render::CRenderDevice& device, const TerrainMap& map, int tx, int tz) {
-    device.SetVSConstWorldViewProj(render::vsconst::WorldViewProj);
-    device.SetVSConstWorldView(render::vsconst::WorldView);
+    device.Shaders().SetVSConstWorldViewProj(render::vsconst::WorldViewProj);
+    device.Shaders().SetVSConstWorldView(render::vsconst::WorldView);
     const float tile[4] = {static_cast<float>(tx) / static_cast<float>(map.tilesX),
                            static_cast<float>(tz) / static_cast<float>(map.tilesZ),
                            1.0f / static_cast<float>(TileCells * map.tilesX),
                            1.0f / static_cast<float>(TileCells * map.tilesZ)};
-    device.SetVertexShaderConstant(TileConstants, tile, 1);
+    device.Shaders().SetVertexShaderConstant(TileConstants, tile, 1);
 }
 
 // Stage 0 places the tile's colour-map coordinates (0..1 over the tile) in the whole terrain.
@@ -257,22 +258,22 @@ template <class Visit> void ForEachTile(const TerrainMap& map, const TileRange& 
 
 void CTerrainRenderer::BeginFixed(Frame& f) {
     render::CRenderDevice& d = f.device;
-    d.SetRenderMode(0, FixedPreset, -1);
-    d.SetTexture(f.surface.colourMap, 0);
-    d.SetTexture(f.surface.tileAtlas, 1);
-    d.SetTextureAddress(gfx::TextureAddress::Clamp, 0);
-    d.SetTextureAddress(gfx::TextureAddress::Clamp, 1);
+    d.States().SetRenderMode(0, FixedPreset, -1);
+    d.Textures().SetTexture(f.surface.colourMap, 0);
+    d.Textures().SetTexture(f.surface.tileAtlas, 1);
+    d.States().SetTextureAddress(gfx::TextureAddress::Clamp, 0);
+    d.States().SetTextureAddress(gfx::TextureAddress::Clamp, 1);
     SetTableFog(d, gfx::FogMode::None);
-    d.SetVertexShader(programs_[Fixed]);
+    d.Shaders().SetVertexShader(programs_[Fixed]);
     d.SetStreamSource(tiles_, sizeof(TerrainVertexFixed), 0);
-    f.savedAmbient = d.GetAmbient();
-    d.SetAmbient(AmbientArgb(f.surface.ambient));
+    f.savedAmbient = d.States().GetAmbient();
+    d.States().SetAmbient(AmbientArgb(f.surface.ambient));
 }
 
 void CTerrainRenderer::EndFixed(Frame& f) {
-    f.device.SetTextureAddress(gfx::TextureAddress::Wrap, 0);
-    f.device.SetTextureAddress(gfx::TextureAddress::Wrap, 1);
-    f.device.SetAmbient(f.savedAmbient);
+    f.device.States().SetTextureAddress(gfx::TextureAddress::Wrap, 0);
+    f.device.States().SetTextureAddress(gfx::TextureAddress::Wrap, 1);
+    f.device.States().SetAmbient(f.savedAmbient);
 }
 
 // ---- the frame's terrain -------------------------------------------------------------------------------------------
@@ -305,9 +306,9 @@ void CTerrainRenderer::DrawFixed(Frame& f) {
         TileBox(f.map, tx, tz, min, max);
         if (BoxOutsideFrustum(f.viewer, min, max))
             return;
-        f.device.SetWorldTransform(TileWorldMatrix(f.map, tx, tz));
-        f.device.SetTextureTransform(ColourMapTransform(f.map, tx, tz), 0);
-        f.device.SelectLightsForBox(min, max, true);
+        f.device.Transforms().SetWorldTransform(TileWorldMatrix(f.map, tx, tz));
+        f.device.Transforms().SetTextureTransform(ColourMapTransform(f.map, tx, tz), 0);
+        f.device.Lights().SelectLightsForBox(min, max, true);
         DrawStaticTile(f, tx, tz);
     });
     EndFixed(f);
@@ -319,30 +320,30 @@ void CTerrainRenderer::DrawFixed(Frame& f) {
 // pixel program.
 void CTerrainRenderer::DrawShaded(Frame& f, bool detail) {
     render::CRenderDevice& d = f.device;
-    d.SetRenderMode(ShadedMode, ShadedPreset, -1);
-    d.SetTexture(f.surface.colourMap, 0);
-    d.SetTexture(f.surface.tileAtlas, 1);
-    d.SetTextureAddress(gfx::TextureAddress::Clamp, 0);
-    d.SetTextureAddress(gfx::TextureAddress::Clamp, 1);
+    d.States().SetRenderMode(ShadedMode, ShadedPreset, -1);
+    d.Textures().SetTexture(f.surface.colourMap, 0);
+    d.Textures().SetTexture(f.surface.tileAtlas, 1);
+    d.States().SetTextureAddress(gfx::TextureAddress::Clamp, 0);
+    d.States().SetTextureAddress(gfx::TextureAddress::Clamp, 1);
     const Program unlit = detail ? DetailUnlit : StandardUnlit;
-    d.SetVertexShader(programs_[unlit]);
+    d.Shaders().SetVertexShader(programs_[unlit]);
     // The shaded programs read the detail vertex's first 20 bytes.
     d.SetStreamSource(tiles_, sizeof(TerrainVertexDetail), 0);
     SetTableFog(d, gfx::FogMode::None);
-    d.SetVSConstFog(render::vsconst::Fog);
-    d.SetVertexShaderConstant(render::vsconst::Ambient, f.surface.ambient, 1);
+    d.Shaders().SetVSConstFog(render::vsconst::Fog);
+    d.Shaders().SetVertexShaderConstant(render::vsconst::Ambient, f.surface.ambient, 1);
     const render::CShadowBuffer* shadow = f.shadows ? f.context.shadowBuffer : nullptr;
     if (shadow != nullptr) {
         d.SetRenderTargetTexture(shadow->shadowTexture, 2);
-        d.SetTextureAddress(gfx::TextureAddress::Border, 2);
+        d.States().SetTextureAddress(gfx::TextureAddress::Border, 2);
         d.States().SetStageState(2, gfx::StageState::BorderColor, ShadowBorder);
-        d.SetVertexShaderConstant(render::vsconst::SunDirection, shadow->sunDirection, 1);
+        d.Shaders().SetVertexShaderConstant(render::vsconst::SunDirection, shadow->sunDirection, 1);
         if (detail) {
-            d.SetTexture(f.surface.detailTexture, 3);
-            d.SetTextureAddress(gfx::TextureAddress::Clamp, 3);
+            d.Textures().SetTexture(f.surface.detailTexture, 3);
+            d.States().SetTextureAddress(gfx::TextureAddress::Clamp, 3);
             d.States().SetStageState(3, gfx::StageState::BorderColor, DetailBorder);
         }
-        d.SetPixelShader(programs_[detail ? DetailPixel : StandardPixel]);
+        d.Shaders().SetPixelShader(programs_[detail ? DetailPixel : StandardPixel]);
     }
     const TileRange range = VisibleTileRange(f.map, f.viewer.GetPosition(), f.viewer.viewDistance, 1.0f);
     ForEachTile(f.map, range, [&](int tx, int tz, const uint32_t*) {
@@ -351,25 +352,25 @@ void CTerrainRenderer::DrawShaded(Frame& f, bool detail) {
         if (BoxOutsideFrustum(f.viewer, min, max))
             return;
         const math::Mat4 world = TileWorldMatrix(f.map, tx, tz);
-        d.SetWorldTransform(world);
+        d.Transforms().SetWorldTransform(world);
         SetTileConstants(d, f.map, tx, tz);
         if (shadow != nullptr) {
             math::Mat4 toMap, transposed;
             math::MatrixMultiply(toMap, world, *shadow->GetTextureMatrix());
             math::MatrixTranspose(transposed, toMap);
-            d.SetVertexShaderConstant(ShadowMatrix, &transposed.m[0][0], 4);
+            d.Shaders().SetVertexShaderConstant(ShadowMatrix, &transposed.m[0][0], 4);
         }
         SetTileProgram(f, unlit, min, max);
         DrawStaticTile(f, tx, tz);
     });
     SetTableFog(d, gfx::FogMode::Linear);
-    d.SetTextureAddress(gfx::TextureAddress::Wrap, 0);
-    d.SetTextureAddress(gfx::TextureAddress::Wrap, 1);
+    d.States().SetTextureAddress(gfx::TextureAddress::Wrap, 0);
+    d.States().SetTextureAddress(gfx::TextureAddress::Wrap, 1);
     if (shadow != nullptr) {
-        d.SetTexture(0, 2);
+        d.Textures().SetTexture(0, 2);
         if (detail)
-            d.SetTexture(0, 3);
-        d.SetPixelShader(0);
+            d.Textures().SetTexture(0, 3);
+        d.Shaders().SetPixelShader(0);
     }
 }
 
@@ -413,7 +414,7 @@ bool MirroredBox(const TerrainMap& map, int tx, int tz, float w, bool strict, ma
 void CTerrainRenderer::DrawReflectionFixed(Frame& f, float w) {
     const bool clipPlanes = f.device.GetCaps().maxUserClipPlanes > 0;
     if (clipPlanes)
-        f.device.SetClipPlaneEnable(1);
+        f.device.States().SetClipPlaneEnable(1);
     BeginFixed(f);
     const int64_t waterStep = Steps(w / f.map.heightScale) + 3;
     const TileRange range = VisibleTileRange(f.map, f.viewer.GetPosition(), f.viewer.viewDistance, ReflectionRange);
@@ -423,10 +424,10 @@ void CTerrainRenderer::DrawReflectionFixed(Frame& f, float w) {
         if (!MirroredBox(f.map, tx, tz, w, true, min, max, low) || BoxOutsideFrustum(f.viewer, min, max))
             return;
         const int64_t skip = !clipPlanes && low <= w ? waterStep : -1;
-        f.device.SetWorldTransform(TileWorldMatrix(f.map, tx, tz));
-        f.device.SetTextureTransform(ColourMapTransform(f.map, tx, tz), 0);
+        f.device.Transforms().SetWorldTransform(TileWorldMatrix(f.map, tx, tz));
+        f.device.Transforms().SetTextureTransform(ColourMapTransform(f.map, tx, tz), 0);
         if (skip < 0) {
-            f.device.SelectLightsForBox(min, max, true);
+            f.device.Lights().SelectLightsForBox(min, max, true);
             DrawStaticTile(f, tx, tz);
             return;
         }
@@ -434,7 +435,7 @@ void CTerrainRenderer::DrawReflectionFixed(Frame& f, float w) {
         f.device.SetStreamSource(ring_, sizeof(TerrainVertexFixed), 0);
         DrawTile<TerrainVertexFixed>(f, [&](TerrainVertexFixed* out) {
             const uint32_t n = EmitTileFixed(f.map, grid, f.surface.atlasWidth, f.surface.atlasHeight, out, skip);
-            f.device.SelectLightsForBox(min, max, true);
+            f.device.Lights().SelectLightsForBox(min, max, true);
             return n;
         });
         f.device.SetStreamSource(tiles_, sizeof(TerrainVertexFixed), 0);
@@ -449,36 +450,36 @@ void CTerrainRenderer::DrawReflectionFixed(Frame& f, float w) {
 void CTerrainRenderer::DrawReflectionShaded(Frame& f, float w) {
     render::CRenderDevice& d = f.device;
     if (d.GetCaps().maxUserClipPlanes > 0)
-        d.SetClipPlaneEnable(2);
-    d.SetRenderMode(ShadedMode, 0, -1);
-    d.SetPixelShader(programs_[ReflectionPixel]);
-    d.SetTexture(f.surface.colourMap, 1);
-    d.SetTexture(f.surface.tileAtlas, 2);
-    d.SetTextureAddress(gfx::TextureAddress::Clamp, 1);
-    d.SetTextureAddress(gfx::TextureAddress::Clamp, 2);
-    d.SetVertexShader(programs_[ReflectionUnlit]);
+        d.States().SetClipPlaneEnable(2);
+    d.States().SetRenderMode(ShadedMode, 0, -1);
+    d.Shaders().SetPixelShader(programs_[ReflectionPixel]);
+    d.Textures().SetTexture(f.surface.colourMap, 1);
+    d.Textures().SetTexture(f.surface.tileAtlas, 2);
+    d.States().SetTextureAddress(gfx::TextureAddress::Clamp, 1);
+    d.States().SetTextureAddress(gfx::TextureAddress::Clamp, 2);
+    d.Shaders().SetVertexShader(programs_[ReflectionUnlit]);
     d.SetStreamSource(tiles_, sizeof(TerrainVertexDetail), 0);
     SetTableFog(d, gfx::FogMode::None);
-    d.SetVSConstFog(render::vsconst::Fog);
-    d.SetVertexShaderConstant(render::vsconst::Ambient, f.surface.ambient, 1);
+    d.Shaders().SetVSConstFog(render::vsconst::Fog);
+    d.Shaders().SetVertexShaderConstant(render::vsconst::Ambient, f.surface.ambient, 1);
     const float level[4] = {f.surface.ambient[0], w / f.map.heightScale + 0.5f, f.surface.ambient[2],
                             f.surface.ambient[3]};
-    d.SetVertexShaderConstant(WaterLevel, level, 1);
+    d.Shaders().SetVertexShaderConstant(WaterLevel, level, 1);
     const TileRange range = VisibleTileRange(f.map, f.viewer.GetPosition(), f.viewer.viewDistance, ReflectionRange);
     ForEachTile(f.map, range, [&](int tx, int tz, const uint32_t*) {
         math::Vec3 min, max;
         float low = 0;
         if (!MirroredBox(f.map, tx, tz, w, false, min, max, low) || BoxOutsideFrustum(f.viewer, min, max))
             return;
-        d.SetWorldTransform(TileWorldMatrix(f.map, tx, tz));
+        d.Transforms().SetWorldTransform(TileWorldMatrix(f.map, tx, tz));
         SetTileConstants(d, f.map, tx, tz);
         SetTileProgram(f, ReflectionUnlit, min, max);
         DrawStaticTile(f, tx, tz);
     });
     SetTableFog(d, gfx::FogMode::Linear);
-    d.SetTextureAddress(gfx::TextureAddress::Wrap, 1);
-    d.SetTextureAddress(gfx::TextureAddress::Wrap, 2);
-    d.SetPixelShader(0);
+    d.States().SetTextureAddress(gfx::TextureAddress::Wrap, 1);
+    d.States().SetTextureAddress(gfx::TextureAddress::Wrap, 2);
+    d.Shaders().SetPixelShader(0);
 }
 
 } // namespace world

@@ -74,7 +74,7 @@ const HudColors& CCockpit2::Colors() {
 
 int32_t CCockpit2::CheckedTexture(int32_t index) {
     render::CRenderDevice* device = render::GetRenderDevice();
-    return device != nullptr && device->IsValidTextureIndex(index) ? index : 0;
+    return device != nullptr && device->Textures().IsValidTextureIndex(index) ? index : 0;
 }
 
 CCockpit2::CCockpit2() {
@@ -91,18 +91,19 @@ CCockpit2::CCockpit2() {
     radarTarget = std::make_unique<render::CRenderTarget>(device);
     if (device != nullptr && device->IsReady()) {
         if (radarTarget->Create(128, 128, false, 1, false) && radarTarget->BeginScene(0)) {
-            device->SetClearColor(0);
+            device->States().SetClearColor(0);
             device->ClearTarget();
             radarTarget->EndScene();
         }
         if (device->GetPixelShaderVersion() >= 0x101) {
             // Colour = video x mask alpha, alpha = the video's luminance x mask alpha.
-            commPixelShader = device->CreatePixelShader("vec4 PixelMain() {\n"
-                                                        "    vec4 video = tex0();\n"
-                                                        "    vec4 mask = tex1();\n"
-                                                        "    float luminance = dot(video.rgb, vec3(0.3, 0.59, 0.11));\n"
-                                                        "    return vec4(video.rgb * mask.a, luminance * mask.a);\n"
-                                                        "}\n");
+            commPixelShader =
+                device->Shaders().CreatePixelShader("vec4 PixelMain() {\n"
+                                                    "    vec4 video = tex0();\n"
+                                                    "    vec4 mask = tex1();\n"
+                                                    "    float luminance = dot(video.rgb, vec3(0.3, 0.59, 0.11));\n"
+                                                    "    return vec4(video.rgb * mask.a, luminance * mask.a);\n"
+                                                    "}\n");
         }
     }
 }
@@ -110,7 +111,7 @@ CCockpit2::CCockpit2() {
 CCockpit2::~CCockpit2() {
     if (commPixelShader != 0)
         if (render::CRenderDevice* device = render::GetRenderDevice())
-            device->DeletePixelShader(commPixelShader);
+            device->Shaders().DeletePixelShader(commPixelShader);
     radarTarget.reset();
 }
 
@@ -550,8 +551,8 @@ bool CCockpit2::DrawWith(world::CViewer* camera) {
             math::Vec3MulMat3(child->up, toShip, camera->up);
             child->BuildViewMatrix();
             child->FrameEnd();
-            device->SetViewTransform(child->view, true);
-            device->SetProjectionTransform(child->projection);
+            device->Transforms().SetViewTransform(child->view, true);
+            device->Transforms().SetProjectionTransform(child->projection);
 
             visitContext.Reset();
             visitContext.viewer = child;
@@ -563,22 +564,22 @@ bool CCockpit2::DrawWith(world::CViewer* camera) {
                 render::DrawGlows(*device, visitContext);
             }
         }
-        device->SetWorldTransform(identity);
-        device->SetViewTransform(identity, true);
+        device->Transforms().SetWorldTransform(identity);
+        device->Transforms().SetViewTransform(identity, true);
         DrawLayers(camera);
     } else if (mode == CockpitHudOnly) {
-        device->SetWorldTransform(identity);
-        device->SetViewTransform(identity, true);
-        device->SetProjectionTransform(identity);
+        device->Transforms().SetWorldTransform(identity);
+        device->Transforms().SetViewTransform(identity, true);
+        device->Transforms().SetProjectionTransform(identity);
         DrawLayers(camera);
     } else {
-        device->SetWorldTransform(identity);
-        device->SetViewTransform(identity, true);
-        device->SetProjectionTransform(identity);
+        device->Transforms().SetWorldTransform(identity);
+        device->Transforms().SetViewTransform(identity, true);
+        device->Transforms().SetProjectionTransform(identity);
         DrawCommWindow();
     }
     if (camera != nullptr)
-        device->SetProjectionTransform(camera->projection);
+        device->Transforms().SetProjectionTransform(camera->projection);
     return true;
 }
 

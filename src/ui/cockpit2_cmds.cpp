@@ -32,7 +32,7 @@ bool IsContainer(const core::CBase* object) {
 // A texture by name, or -1 when it does not load.
 int32_t Load(const std::string& name) {
     render::CRenderDevice* device = render::GetRenderDevice();
-    return device != nullptr ? device->LoadTexture(name) : -1;
+    return device != nullptr ? device->Textures().LoadTexture(name) : -1;
 }
 
 // Loads into the field; a failure leaves 0 and the text, and the command still succeeds.

@@ -72,7 +72,7 @@ math::Vec2 OntoPlane(const math::Vec3& p) {
 
 void CCockpit2::DrawQuad(float x, float y, float w, float h, float u, float v, float du, float dv, uint32_t colour) {
     if (render::CRenderDevice* device = render::GetRenderDevice())
-        device->DrawQuad2D(x, y, w, h, u, v, du, dv, colour, 0.0f);
+        device->Draws().DrawQuad2D(x, y, w, h, u, v, du, dv, colour, 0.0f);
 }
 
 void CCockpit2::DrawHudQuad(float x, float y, float z, float w, float h, float u, float v, float du, float dv,
@@ -84,10 +84,10 @@ void CCockpit2::DrawHudQuad(float x, float y, float z, float w, float h, float u
                                {x + w / 2, y + h / 2, z, colour, u + du, v},
                                {x - w / 2, y - h / 2, z, colour, u, v + dv},
                                {x + w / 2, y - h / 2, z, colour, u + du, v + dv}};
-    device->SetVertexShader(CockpitFvf);
-    device->SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
-    device->DrawPrimitiveUP(quad, sizeof(HudVertex), 2);
-    device->SetPrimitiveType(gfx::PrimitiveType::TriangleList);
+    device->Shaders().SetVertexShader(CockpitFvf);
+    device->Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
+    device->Draws().DrawPrimitiveUP(quad, sizeof(HudVertex), 2);
+    device->Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleList);
 }
 
 void CCockpit2::DrawCommWindow() {
@@ -112,45 +112,45 @@ void CCockpit2::DrawCommWindow() {
                           {x, y + h, 0, 1, 0, 0, 0.25f, 0, 1},
                           {x + w, y + h, 0, 1, 0, 0.125f, 0.25f, 1, 1}};
     const int32_t mask = CheckedTexture(mapTexture);
-    device->SetVertexShader(FvfScreenTex2);
-    device->SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
+    device->Shaders().SetVertexShader(FvfScreenTex2);
+    device->Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
 
     // A dark backdrop in the shape of the mask.
     for (CommVertex& vertex : quad)
         vertex.colour = 0x9F000000u;
-    device->SetRenderMode(render::rendermode::Overlay, 18, -1);
-    device->SetTexture(mask, 0);
+    device->States().SetRenderMode(render::rendermode::Overlay, 18, -1);
+    device->Textures().SetTexture(mask, 0);
     device->States().SetStageState(0, gfx::StageState::TexCoordIndex, 1);
-    device->DrawPrimitiveUP(quad, sizeof(CommVertex), 2);
+    device->Draws().DrawPrimitiveUP(quad, sizeof(CommVertex), 2);
     device->States().SetStageState(0, gfx::StageState::TexCoordIndex, 0);
 
     // The clip's picture, its brightness as its alpha, cut by the mask.
     for (CommVertex& vertex : quad)
         vertex.colour = 0xFFFFFFFFu;
-    device->SetTexture(CheckedTexture(video->VideoTexture()), 0);
-    device->SetTextureAddress(gfx::TextureAddress::Clamp, 0);
-    device->SetTexture(mask, 1);
+    device->Textures().SetTexture(CheckedTexture(video->VideoTexture()), 0);
+    device->States().SetTextureAddress(gfx::TextureAddress::Clamp, 0);
+    device->Textures().SetTexture(mask, 1);
     device->States().SetStageState(1, gfx::StageState::TexCoordIndex, 1);
     if (commPixelShader != 0) {
-        device->SetRenderMode(ColorAddAlpha, 0, -1);
-        device->SetPixelShader(commPixelShader);
+        device->States().SetRenderMode(ColorAddAlpha, 0, -1);
+        device->Shaders().SetPixelShader(commPixelShader);
     } else {
-        device->SetRenderMode(ColorAddAlpha, 24, -1);
+        device->States().SetRenderMode(ColorAddAlpha, 24, -1);
     }
-    device->DrawPrimitiveUP(quad, sizeof(CommVertex), 2);
-    device->SetPrimitiveType(gfx::PrimitiveType::TriangleList);
-    device->SetTexture(-1, 0);
-    device->SetTexture(-1, 1);
-    device->SetTextureAddress(gfx::TextureAddress::Wrap, 0);
+    device->Draws().DrawPrimitiveUP(quad, sizeof(CommVertex), 2);
+    device->Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleList);
+    device->Textures().SetTexture(-1, 0);
+    device->Textures().SetTexture(-1, 1);
+    device->States().SetTextureAddress(gfx::TextureAddress::Wrap, 0);
     if (commPixelShader != 0)
-        device->SetPixelShader(0);
+        device->Shaders().SetPixelShader(0);
 }
 
 void CCockpit2::DrawGoals() {
     render::CRenderDevice* device = render::GetRenderDevice();
     if (device == nullptr || goals.empty())
         return;
-    render::CBitmapFont* font = device->SystemFont();
+    render::CBitmapFont* font = device->Builtins().SystemFont();
     if (font == nullptr)
         return;
     const math::Vec2 hud = HudScale(*device);
@@ -220,11 +220,11 @@ void CCockpit2::DrawCrosshair(world::CViewer* camera) {
         py = c.y;
     }
 
-    device->SetWorldTransform(math::Mat4());
-    device->SetProjectionTransform(camera->projection);
-    device->SetRenderMode(ColorAddAlpha, 15, -1);
-    device->SetTextureAddress(gfx::TextureAddress::Clamp, 0);
-    device->SetTexture(CheckedTexture(hudTexture), 0);
+    device->Transforms().SetWorldTransform(math::Mat4());
+    device->Transforms().SetProjectionTransform(camera->projection);
+    device->States().SetRenderMode(ColorAddAlpha, 15, -1);
+    device->States().SetTextureAddress(gfx::TextureAddress::Clamp, 0);
+    device->Textures().SetTexture(CheckedTexture(hudTexture), 0);
     const bool hasAmmo = currentGroup >= 0 && currentGroup < 8 && groupLevel[currentGroup] > 0;
     uint32_t c = hasAmmo || !controllerActive ? 0xFF00FF00u : Grey;
     constexpr float z = 10.0f, s = 0.5f, q = 0.25f, U = 0.0625f, V = 0.125f;
@@ -234,7 +234,7 @@ void CCockpit2::DrawCrosshair(world::CViewer* camera) {
 
     switch (currentGroup) {
     case 0: {
-        device->SetTextureFactor(0x00007F7F);
+        device->States().SetTextureFactor(0x00007F7F);
         quad(px - q - r, py + q + r, 0.75f, 0.5f, U, V, c);
         quad(px + q + r, py + q + r, 0.8125f, 0.5f, -U, V, c);
         quad(px - q - r, py - q - r, 0.75f, 0.625f, U, -V, c);
@@ -245,7 +245,7 @@ void CCockpit2::DrawCrosshair(world::CViewer* camera) {
         break;
     }
     case 1: {
-        device->SetTextureFactor(0x007F7F00);
+        device->States().SetTextureFactor(0x007F7F00);
         quad(px - q, py + q, 0.875f, 0.5f, U, V, c);
         quad(px + q, py + q, 0.9375f, 0.5f, -U, V, c);
         quad(px - q, py - q, 0.875f, 0.625f, U, V, c);
@@ -259,14 +259,14 @@ void CCockpit2::DrawCrosshair(world::CViewer* camera) {
         break;
     }
     case 2:
-        device->SetTextureFactor(0x00007F7F);
+        device->States().SetTextureFactor(0x00007F7F);
         quad(px - q, py + q + 1.5f * r, 0.75f, 0.625f, U, V, c);
         quad(px + q, py + q + 1.5f * r, 0.8125f, 0.625f, -U, V, c);
         quad(px - q, py - q, 0.75f, 0.75f, U, V, c);
         quad(px + q, py - q, 0.8125f, 0.75f, -U, V, c);
         break;
     case 3: {
-        device->SetTextureFactor(0x00007F7F);
+        device->States().SetTextureFactor(0x00007F7F);
         quad(px - q, py + q, 0.875f, 0.5f, U, V, c);
         quad(px + q, py + q, 0.9375f, 0.5f, -U, V, c);
         quad(px - q, py - q, 0.875f, 0.625f, U, V, c);
@@ -278,14 +278,14 @@ void CCockpit2::DrawCrosshair(world::CViewer* camera) {
         break;
     }
     case 4:
-        device->SetTextureFactor(0x007F007F);
+        device->States().SetTextureFactor(0x007F007F);
         quad(px - q, py + q, 0.75f, 0.5f, U, V, c);
         quad(px + q, py + q, 0.8125f, 0.5f, -U, V, c);
         quad(px - q, py - q, 0.75f, 0.625f, U, V, c);
         quad(px + q, py - q, 0.8125f, 0.625f, -U, V, c);
         break;
     case 5: {
-        device->SetTextureFactor(0x00007F7F);
+        device->States().SetTextureFactor(0x00007F7F);
         if (aimedTargetPos.y > -FLT_MAX)
             c = ColorLerp8(0xFF00FF00u, 0xFFFF0000u, LerpFactor(primaryCharge));
         const float f = 0.5f * (1 - std::min(primaryCharge, 1.0f));
@@ -296,7 +296,7 @@ void CCockpit2::DrawCrosshair(world::CViewer* camera) {
         break;
     }
     case 6: {
-        device->SetTextureFactor(0x00007F7F);
+        device->States().SetTextureFactor(0x00007F7F);
         const int32_t n = static_cast<int32_t>(std::floor(slotCharge[0] * 9 + 0.5f));
         struct Segment {
             float dx, dy, u, v, du, dv;
@@ -314,7 +314,7 @@ void CCockpit2::DrawCrosshair(world::CViewer* camera) {
         break;
     }
     case 7: {
-        device->SetTextureFactor(0x007F007F);
+        device->States().SetTextureFactor(0x007F007F);
         const float g = 1.5f * r;
         quad(px - q - g, py + q, 0.875f, 0.75f, U, V, c);
         quad(px + q + g, py + q, 0.9375f, 0.75f, U, V, c);
@@ -332,7 +332,7 @@ void CCockpit2::DrawCrosshair(world::CViewer* camera) {
         if (p.z > 0) {
             const math::Vec2 m = OntoPlane(p);
             constexpr float h = 0.375f, side = 0.75f;
-            device->SetTextureFactor(0x00007F7F);
+            device->States().SetTextureFactor(0x00007F7F);
             DrawHudQuad(m.x - h, m.y + h, z, side, side, 0.75f, 0.875f, U, V, 0xFFFF0000u);
             DrawHudQuad(m.x + h, m.y + h, z, side, side, 0.8125f, 0.875f, -U, V, 0xFFFF0000u);
             DrawHudQuad(m.x - h, m.y - h, z, side, side, 0.75f, 1.0f, U, -V, 0xFFFF0000u);
@@ -341,7 +341,7 @@ void CCockpit2::DrawCrosshair(world::CViewer* camera) {
     }
     auto* markers = core::Resolve<sim::CObjContainer>(markerContainer);
     if (markers != nullptr) {
-        device->SetTextureFactor(0x007F007F);
+        device->States().SetTextureFactor(0x007F007F);
         for (int32_t i = 0; i < markers->Count(); ++i) {
             const world::CObj* marked = markers->GetObjectAt(i);
             if (marked == nullptr || !marked->IsActive())
@@ -353,7 +353,7 @@ void CCockpit2::DrawCrosshair(world::CViewer* camera) {
             DrawHudQuad(m.x, m.y, z, 1, 1, 0.875f, 0.5f, 0.125f, 0.25f, 0xFFFFB000u);
         }
     }
-    device->SetTextureAddress(gfx::TextureAddress::Wrap, 0);
+    device->States().SetTextureAddress(gfx::TextureAddress::Wrap, 0);
 }
 
 void CCockpit2::DrawIcon() {
@@ -369,9 +369,9 @@ void CCockpit2::DrawIcon() {
     const uint32_t colour = ColorLerp8(icon, icon & 0x00FFFFFFu, LerpFactor(iconCycle / 1.0f));
     const uint32_t factor = iconBlinkCount <= 1 ? 0x00007F7Fu : (iconBlinkCount <= 3 ? 0x007F007Fu : 0x007F7F00u);
     const bool second = iconBlinkCount == 1 || iconBlinkCount == 3 || iconBlinkCount == 5;
-    device->SetRenderMode(render::rendermode::Overlay, 15, -1);
-    device->SetTexture(CheckedTexture(hudTexture), 0);
-    device->SetTextureFactor(factor);
+    device->States().SetRenderMode(render::rendermode::Overlay, 15, -1);
+    device->Textures().SetTexture(CheckedTexture(hudTexture), 0);
+    device->States().SetTextureFactor(factor);
     constexpr float v = 0.875f, dv = 0.125f;
     if (iconKind == IconSlowmo) {
         const float du = 0.0625f;
@@ -384,7 +384,7 @@ void CCockpit2::DrawIcon() {
         DrawQuad(x + 0.5f, y, W / 2 + 0.5f, H, u + du / 32, v, du - du / 32, dv, colour);
         DrawQuad(x + W / 2 - 0.5f, y, W / 2 - 0.5f, H, u + du + du / 32, v, -(du - du / 32), dv, colour);
     }
-    device->SetTextureFiltering(true, 0);
+    device->States().SetTextureFiltering(true, 0);
 }
 
 void CCockpit2::DrawStatusPanel() {
@@ -401,8 +401,8 @@ void CCockpit2::DrawStatusPanel() {
     auto quad = [&](float x, float y, float w, float h, float u, float v, float du, float dv, uint32_t colour) {
         DrawQuad(ox + x * sx, oy + y * sy, w * sx, h * sy, u, v, du, dv, colour);
     };
-    device->SetTexture(CheckedTexture(hudTexture), 0);
-    device->SetRenderMode(render::rendermode::Overlay, 0, -1);
+    device->Textures().SetTexture(CheckedTexture(hudTexture), 0);
+    device->States().SetRenderMode(render::rendermode::Overlay, 0, -1);
     quad(0, 0, 80, 128, 0, 0, 0.15625f, 0.5f, outline);
     quad(80, 0, 80, 128, 0.15625f, 0, -0.15625f, 0.5f, outline);
     const uint32_t missile = ColorLerp8(fill, k.value[HudColors::HitFlash], FlashFactor(missileFlash));
@@ -412,11 +412,11 @@ void CCockpit2::DrawStatusPanel() {
     quad(33, 45, 32, 32, 0.15625f, 0, 0.0625f, 0.125f, outline);
 
     const float speedFraction = maxSpeed > 0 ? std::min(2 * speed / maxSpeed, 1.0f) : 0.0f;
-    device->SetRenderMode(ColorAdd, 0, -1);
+    device->States().SetRenderMode(ColorAdd, 0, -1);
     SetAlphaRef(*device, static_cast<uint32_t>((1 - speedFraction) * 255));
     quad(33, 45, 32, 32, 0.40625f, 0.125f, 0.0625f, 0.125f, speedbar);
 
-    device->SetRenderMode(render::rendermode::Overlay, 0, -1);
+    device->States().SetRenderMode(render::rendermode::Overlay, 0, -1);
     const float slotU[3] = {0.21875f, 0.28125f, 0.34375f};
     for (float u : slotU)
         quad(94, 46, 32, 32, u, 0.125f, 0.0625f, 0.125f, fill);
@@ -440,12 +440,12 @@ void CCockpit2::DrawStatusPanel() {
         redBlink = lowHealthTimer < 0.6f;
         healthColour = redBlink ? 0xFFFF0000u : 0xFF7F7F7Fu;
     }
-    device->SetRenderMode(ColorAdd, 0, -1);
+    device->States().SetRenderMode(ColorAdd, 0, -1);
     SetAlphaRef(*device, static_cast<uint32_t>(std::clamp(1 - shownHealth, 0.0f, 1.0f) * 255));
     quad(32, 0, 96, 48, 0.3125f, 0.8125f, 0.1875f, 0.1875f, healthColour | 0xFF000000u);
     SetAlphaRef(*device, 0);
 
-    device->SetRenderMode(render::rendermode::Overlay, 0, -1);
+    device->States().SetRenderMode(render::rendermode::Overlay, 0, -1);
     const uint32_t hit = k.value[HudColors::HitFlash];
     quad(57, 12, 48, 32, 0.5f, 0.5f, 0.09375f, 0.125f, ColorLerp8(fill, hit, FlashFactor(hitFlash[0])));
     quad(56, 39, 48, 32, 0.5f, 0.625f, 0.09375f, 0.125f, ColorLerp8(fill, hit, FlashFactor(hitFlash[1])));
@@ -460,7 +460,7 @@ void CCockpit2::DrawStatusPanel() {
     quad(80, wy, 24, 32, c * 4 / 64 + 3.0f / 64, (s * 4 + 16) / 32, -0.046875f, 0.125f, wing);
 
     DrawWeaponPanel(ox, oy);
-    device->SetTextureFiltering(true, 0);
+    device->States().SetTextureFiltering(true, 0);
 }
 
 void CCockpit2::DrawWeaponPanel(float ox, float oy) {
@@ -487,7 +487,7 @@ void CCockpit2::DrawWeaponPanel(float ox, float oy) {
     if (flashTimer > 0 && flashGroup >= 0 && flashGroup < 8)
         segmentColour[SegmentOfGroup[flashGroup]] = ColorLerp8(fill, active, LerpFactor(flashTimer));
 
-    device->SetRenderMode(render::rendermode::Overlay, 0, -1);
+    device->States().SetRenderMode(render::rendermode::Overlay, 0, -1);
     struct Segment {
         float x, y, w, u, du;
     };
@@ -503,7 +503,7 @@ void CCockpit2::DrawWeaponPanel(float ox, float oy) {
     const float* level = groupLevel;
     const bool* available = groupAvailable;
     const uint32_t bar = active | 0xFF000000u;
-    device->SetRenderMode(ColorAdd, 0, -1);
+    device->States().SetRenderMode(ColorAdd, 0, -1);
     SetAlphaFunc(*device, gfx::Cmp::Greater);
     if (available[0]) {
         SetAlphaRef(*device, static_cast<uint32_t>((1 - level[0]) * 255));
@@ -530,7 +530,7 @@ void CCockpit2::DrawWeaponPanel(float ox, float oy) {
     }
     SetAlphaFunc(*device, gfx::Cmp::Greater);
     SetAlphaRef(*device, 0);
-    device->SetRenderMode(render::rendermode::Overlay, 0, -1);
+    device->States().SetRenderMode(render::rendermode::Overlay, 0, -1);
 
     struct Icon {
         float x, y, u, v;

@@ -39,11 +39,11 @@ ScreenVertex At(float x, float y, uint32_t colour, float u = 0, float v = 0) {
 }
 
 void Strip(render::CRenderDevice& device, gfx::PrimitiveType type, const ScreenVertex* vertices, uint32_t count) {
-    device.SetVertexShader(FvfScreenTex1);
-    device.SetPrimitiveType(type);
-    device.DrawPrimitiveUP(vertices, sizeof(ScreenVertex),
-                           type == gfx::PrimitiveType::TriangleStrip ? count - 2 : count - 1);
-    device.SetPrimitiveType(gfx::PrimitiveType::TriangleList);
+    device.Shaders().SetVertexShader(FvfScreenTex1);
+    device.Draws().SetPrimitiveType(type);
+    device.Draws().DrawPrimitiveUP(vertices, sizeof(ScreenVertex),
+                                   type == gfx::PrimitiveType::TriangleStrip ? count - 2 : count - 1);
+    device.Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleList);
 }
 
 // A square of half size `half` around (x, y).
@@ -112,18 +112,18 @@ void CCockpit2::DrawRadar(uint32_t background) {
     if (device == nullptr || !device->IsReady() || !radarTarget || radarTarget->Width() == 0)
         return;
     render::ViewportGuard viewportGuard(*device);
-    device->EnableFog(false);
+    device->States().EnableFog(false);
     if (!radarTarget->BeginScene(0))
         return;
     const float W = static_cast<float>(radarTarget->Width()), H = static_cast<float>(radarTarget->Height());
     gfx::Viewport viewport;
     viewport.width = radarTarget->Width();
     viewport.height = radarTarget->Height();
-    device->SetViewport(viewport);
-    device->SetCullMode(gfx::CullMode::None);
+    device->Transforms().SetViewport(viewport);
+    device->States().SetCullMode(gfx::CullMode::None);
     const int32_t atlas = CheckedTexture(hudTexture);
-    device->SetTexture(atlas, 0);
-    device->SetRenderMode(render::rendermode::Overlay, 0, -1);
+    device->Textures().SetTexture(atlas, 0);
+    device->States().SetRenderMode(render::rendermode::Overlay, 0, -1);
 
     const float hw = W / 2, hh = H / 2;
     const float R = std::cos(-heading) * hw - std::sin(-heading) * hh;
@@ -134,8 +134,8 @@ void CCockpit2::DrawRadar(uint32_t background) {
                                   At(hw - R, hh - S, compass, 0.5f, 0),  At(hw - S, hh + R, compass, 0.5f, 0.5f),
                                   At(hw + S, hh - R, compass, 0.75f, 0), At(hw + R, hh + S, compass, 0.75f, 0.5f)};
     static constexpr uint16_t Indices[12] = {0, 2, 1, 1, 2, 3, 4, 6, 5, 5, 6, 7};
-    device->SetVertexShader(FvfScreenTex1);
-    device->DrawIndexedPrimitiveUP(disc, sizeof(ScreenVertex), Indices, 0, 8, 4);
+    device->Shaders().SetVertexShader(FvfScreenTex1);
+    device->Draws().DrawIndexedPrimitiveUP(disc, sizeof(ScreenVertex), Indices, 0, 8, 4);
 
     for (const SignalMarker& marker : signals) {
         const world::CObj* object = core::Resolve<world::CObj>(marker.object);
@@ -147,12 +147,12 @@ void CCockpit2::DrawRadar(uint32_t background) {
         const float k = lengthSq < radarRadius * radarRadius ? 1 / radarRadius : 1 / std::sqrt(lengthSq);
         const float s = marker.scale * marker.phase * 0.5f + 2.5f;
         const math::Vec2 p = RadarPoint(d.x, d.z, k, heading, W, H);
-        device->DrawQuad2D(p.x - s, p.y - s, 2 * s, 2 * s, 0.4375f, 0.6875f, 0.0625f, 0.125f,
-                           ColorLerp8(marker.colour, marker.colour & 0x00FFFFFFu, LerpFactor(marker.phase)), 0);
+        device->Draws().DrawQuad2D(p.x - s, p.y - s, 2 * s, 2 * s, 0.4375f, 0.6875f, 0.0625f, 0.125f,
+                                   ColorLerp8(marker.colour, marker.colour & 0x00FFFFFFu, LerpFactor(marker.phase)), 0);
     }
 
-    device->SetTexture(-1, 0);
-    device->SetRenderMode(render::rendermode::Overlay, 0, -1);
+    device->Textures().SetTexture(-1, 0);
+    device->States().SetRenderMode(render::rendermode::Overlay, 0, -1);
     for (const RadarContainer& entry : radarContainers) {
         auto* container = core::Resolve<sim::CObjContainer>(entry.container);
         if (container == nullptr)
@@ -216,16 +216,16 @@ void CCockpit2::DrawRadar(uint32_t background) {
 
     // Paint black where the background picture is nearly transparent (alpha 16 or below); that is what masks
     // everything outside the round radar.
-    device->SetTexture(atlas, 0);
-    device->SetTextureFactor(0xFF000000u);
-    device->SetRenderMode(0xF0000000u, 13, -1);
+    device->Textures().SetTexture(atlas, 0);
+    device->States().SetTextureFactor(0xFF000000u);
+    device->States().SetRenderMode(0xF0000000u, 13, -1);
     device->States().SetState(gfx::RenderState::AlphaRef, 16);
     device->States().SetState(gfx::RenderState::AlphaFunc, static_cast<uint32_t>(gfx::Cmp::LessEqual));
-    device->SetVertexShader(FvfScreenTex1);
-    device->DrawIndexedPrimitiveUP(disc, sizeof(ScreenVertex), Indices, 0, 4, 2);
+    device->Shaders().SetVertexShader(FvfScreenTex1);
+    device->Draws().DrawIndexedPrimitiveUP(disc, sizeof(ScreenVertex), Indices, 0, 4, 2);
     device->States().SetState(gfx::RenderState::AlphaFunc, static_cast<uint32_t>(gfx::Cmp::Greater));
     device->States().SetState(gfx::RenderState::AlphaRef, 128);
-    device->SetCullMode(gfx::CullMode::CounterClockwise);
+    device->States().SetCullMode(gfx::CullMode::CounterClockwise);
     radarTarget->EndScene();
 }
 
@@ -242,16 +242,16 @@ void CCockpit2::DrawRadarDisc(world::CViewer* camera) {
                             {1, 1, 0, signalShade, 1, 0},
                             {-1, -1, 0, signalShade, 0, 1},
                             {1, -1, 0, signalShade, 1, 1}};
-    device->SetRenderMode(render::rendermode::Overlay, 8, -1);
+    device->States().SetRenderMode(render::rendermode::Overlay, 8, -1);
     device->SetRenderTargetTexture(*radarTarget, 0);
-    device->SetProjectionTransform(radarProjection);
-    device->SetVertexShader(CockpitFvf);
-    device->SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
-    device->DrawPrimitiveUP(quad, sizeof(Vertex), 2);
-    device->SetPrimitiveType(gfx::PrimitiveType::TriangleList);
-    device->SetTexture(-1, 0);
+    device->Transforms().SetProjectionTransform(radarProjection);
+    device->Shaders().SetVertexShader(CockpitFvf);
+    device->Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
+    device->Draws().DrawPrimitiveUP(quad, sizeof(Vertex), 2);
+    device->Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleList);
+    device->Textures().SetTexture(-1, 0);
     if (camera != nullptr)
-        device->SetProjectionTransform(camera->projection);
+        device->Transforms().SetProjectionTransform(camera->projection);
 }
 
 math::Vec2 CCockpit2::MapPosition(float x, float z) const {
@@ -275,29 +275,29 @@ void CCockpit2::DrawMap() {
     const math::Vec2 hud = HudScale(*device);
     const float sx = hud.x, sy = hud.y;
     const float top = 112 + 256 * (1 - mapFade) * 0.5f;
-    device->SetRenderMode(render::rendermode::Overlay, 0, -1);
-    device->SetTexture(CheckedTexture(mapTexture), 0);
-    device->DrawQuad2D(192 * sx, top * sy, 256 * sx, 256 * mapFade * sy, 0, 0, 1, 1, 0xFFFFFFFFu, 0);
+    device->States().SetRenderMode(render::rendermode::Overlay, 0, -1);
+    device->Textures().SetTexture(CheckedTexture(mapTexture), 0);
+    device->Draws().DrawQuad2D(192 * sx, top * sy, 256 * sx, 256 * mapFade * sy, 0, 0, 1, 1, 0xFFFFFFFFu, 0);
     if (mapFade != 1.0f || mapRect[2] - mapRect[0] == 0 || mapRect[3] - mapRect[1] == 0)
         return;
     const float left = 192, mapTop = 112;
 
-    device->SetTexture(CheckedTexture(hudTexture), 0);
+    device->Textures().SetTexture(CheckedTexture(hudTexture), 0);
     for (const SignalMarker& marker : signals) {
         const world::CObj* object = core::Resolve<world::CObj>(marker.object);
         if (object == nullptr || marker.delay > 0 || marker.flash > 0)
             continue;
         const math::Vec2 m = MapPosition(object->GetPosition().x, object->GetPosition().z);
         const float s = marker.phase * marker.scale + 2.5f;
-        device->DrawQuad2D((left + m.x - s / 2) * sx, (mapTop + m.y - s / 2) * sy, s * sx, s * sy, 0.4375f, 0.6875f,
-                           0.0625f, 0.125f,
-                           ColorLerp8(marker.colour, marker.colour & 0x00FFFFFFu, LerpFactor(marker.phase)), 0);
+        device->Draws().DrawQuad2D((left + m.x - s / 2) * sx, (mapTop + m.y - s / 2) * sy, s * sx, s * sy, 0.4375f,
+                                   0.6875f, 0.0625f, 0.125f,
+                                   ColorLerp8(marker.colour, marker.colour & 0x00FFFFFFu, LerpFactor(marker.phase)), 0);
     }
 
     const int32_t iconTexture = CheckedTexture(mapIconTexture);
     uint32_t tw = 0, th = 0;
-    if (device->GetTextureSize(iconTexture, tw, th) && tw != 0 && th != 0) {
-        device->SetTexture(iconTexture, 0);
+    if (device->Textures().GetTextureSize(iconTexture, tw, th) && tw != 0 && th != 0) {
+        device->Textures().SetTexture(iconTexture, 0);
         for (const auto& [name, icon] : mapIcons) {
             if (!icon.shown)
                 continue;
@@ -309,10 +309,11 @@ void CCockpit2::DrawMap() {
                 y = m.y - icon.height / 2;
             }
             const uint32_t colour = icon.flash && mapBlink > 0.9f ? 0u : icon.colour;
-            device->SetRenderMode(0xE0000000u | (icon.blend & render::rendermode::BlendMask), 0, -1);
-            device->DrawQuad2D((left + x) * sx, (mapTop + y) * sy, icon.width * sx, icon.height * sy,
-                               icon.sourceX / static_cast<float>(tw), icon.sourceY / static_cast<float>(th),
-                               icon.width / static_cast<float>(tw), icon.height / static_cast<float>(th), colour, 0);
+            device->States().SetRenderMode(0xE0000000u | (icon.blend & render::rendermode::BlendMask), 0, -1);
+            device->Draws().DrawQuad2D((left + x) * sx, (mapTop + y) * sy, icon.width * sx, icon.height * sy,
+                                       icon.sourceX / static_cast<float>(tw), icon.sourceY / static_cast<float>(th),
+                                       icon.width / static_cast<float>(tw), icon.height / static_cast<float>(th),
+                                       colour, 0);
         }
     }
 
@@ -324,10 +325,10 @@ void CCockpit2::DrawMap() {
         At(X + 4 * sy * s, Y - 4 * sy * c, 0xFFFFFFFFu, 0, 0),
         At(X + 2.6f * sx * c - 4 * sy * s, Y + 2.6f * sx * s + 4 * sy * c, 0xFFFFFFFFu, 1, 0),
         At(X - 2.6f * sx * c - 4 * sy * s, Y - 2.6f * sx * s + 4 * sy * c, 0xFFFFFFFFu, 0, 1)};
-    device->SetTexture(-1, 0);
-    device->SetRenderMode(0xE0000000u, 0, -1);
-    device->SetVertexShader(FvfScreenTex1);
-    device->DrawPrimitiveUP(arrow, sizeof(ScreenVertex), 1);
+    device->Textures().SetTexture(-1, 0);
+    device->States().SetRenderMode(0xE0000000u, 0, -1);
+    device->Shaders().SetVertexShader(FvfScreenTex1);
+    device->Draws().DrawPrimitiveUP(arrow, sizeof(ScreenVertex), 1);
 }
 
 } // namespace ui

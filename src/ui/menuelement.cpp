@@ -153,7 +153,7 @@ void CMenuElement::SetScale(float x, float y) {
 TexRect CMenuElement::LoadTexRect(const std::string& name, float u1, float v1, float u2, float v2) {
     TexRect t;
     if (render::CRenderDevice* device = render::GetRenderDevice()) {
-        int index = device->LoadTexture(name);
+        int index = device->Textures().LoadTexture(name);
         t.index = index > 0 ? index : 0;
     }
     t.u1 = u1;
@@ -167,7 +167,7 @@ void CMenuElement::SetPassiveTexture(const TexRect& texture) {
     passiveTexture = texture;
     uint32_t width = 0, height = 0;
     render::CRenderDevice* device = render::GetRenderDevice();
-    if (device != nullptr && texture.index != 0 && device->GetTextureSize(texture.index, width, height))
+    if (device != nullptr && texture.index != 0 && device->Textures().GetTextureSize(texture.index, width, height))
         borderSize = (texture.u2 - texture.u1) * static_cast<float>(width) * 0.33333334f;
     else
         borderSize = 10.0f;
@@ -393,7 +393,7 @@ render::CBitmapFont* CMenuElement::LabelFont() const {
     if (labelFont != nullptr)
         return labelFont;
     render::CRenderDevice* device = render::GetRenderDevice();
-    return device != nullptr ? device->SystemFont() : nullptr;
+    return device != nullptr ? device->Builtins().SystemFont() : nullptr;
 }
 
 void CMenuElement::DrawLabelScaled(const MenuFrame& parent, const WorldFrame& world, math::Vec2 scaleFactor) {

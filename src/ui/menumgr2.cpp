@@ -80,14 +80,14 @@ bool CMenuMgr2::Init() {
         brokenPack = files->GetBrokenPackText();
     render::CRenderDevice* device = render::GetRenderDevice();
     if (device != nullptr)
-        device->SetTexturePath("menutex/");
+        device->Textures().SetTexturePath("menutex/");
     bool ran = true;
     if (tcl != nullptr) {
         tcl->SetPath("");
         ran = tcl->RunScriptFile("menu.qsc", core::CTclManager::Uncached);
     }
     if (device != nullptr)
-        device->SetTexturePath("../");
+        device->Textures().SetTexturePath("../");
     if (!ran) {
         app::CMessageBox box;
         // The interpreter's text is UTF-8; the box shows Windows-1252.
@@ -178,7 +178,7 @@ render::CBitmapFont* CMenuMgr2::GetFont(const std::string& name) {
         return nullptr;
     auto font = std::make_unique<render::CBitmapFont>();
     if (!font->Load(device, name))
-        return device->SystemFont();
+        return device->Builtins().SystemFont();
     render::CBitmapFont* kept = font.get();
     fonts_.emplace(name, std::move(font));
     return kept;
@@ -209,15 +209,15 @@ bool CMenuMgr2::DrawQuadColours(math::Vec2 a, math::Vec2 b, math::Vec2 c, math::
     };
     const render::FontVertex quad[4] = {vertex(a, colors[0], u1, v2), vertex(b, colors[1], u1, v1),
                                         vertex(c, colors[2], u2, v2), vertex(d, colors[3], u2, v1)};
-    device->SetTexture(texture, 0);
+    device->Textures().SetTexture(texture, 0);
     const uint32_t mode =
         render::rendermode::LightingOff | render::rendermode::ZWriteOff | (static_cast<uint32_t>(blend) & 0xF);
-    device->SetRenderMode(mode, blend == render::BlendColorModulate ? 1 : 0, -1);
-    device->SetPrimitiveType(platform::gfx::PrimitiveType::TriangleStrip);
-    if (device->GetCurrentVertexShader() != ScreenFvf)
-        device->SetVertexShader(ScreenFvf);
-    device->DrawPrimitiveUP(quad, sizeof(render::FontVertex), 2);
-    device->SetPrimitiveType(platform::gfx::PrimitiveType::TriangleList);
+    device->States().SetRenderMode(mode, blend == render::BlendColorModulate ? 1 : 0, -1);
+    device->Draws().SetPrimitiveType(platform::gfx::PrimitiveType::TriangleStrip);
+    if (device->Shaders().GetCurrentVertexShader() != ScreenFvf)
+        device->Shaders().SetVertexShader(ScreenFvf);
+    device->Draws().DrawPrimitiveUP(quad, sizeof(render::FontVertex), 2);
+    device->Draws().SetPrimitiveType(platform::gfx::PrimitiveType::TriangleList);
     return true;
 }
 

@@ -107,7 +107,7 @@ void CMenuScroller::Draw(const MenuFrame& parent) {
         int64_t x = static_cast<int64_t>(corner.x * s.x), y = static_cast<int64_t>(corner.y * s.y);
         int64_t w = static_cast<int64_t>(viewportSize.x * s.x), h = static_cast<int64_t>(viewportSize.y * s.y);
         platform::gfx::Viewport saved;
-        device->GetViewport(saved);
+        device->Transforms().GetViewport(saved);
         if (x < 0) {
             w += x;
             x = 0;
@@ -126,7 +126,7 @@ void CMenuScroller::Draw(const MenuFrame& parent) {
             clip.y = static_cast<uint32_t>(y);
             clip.width = static_cast<uint32_t>(right - x);
             clip.height = static_cast<uint32_t>(bottom - y);
-            device->SetViewport(clip);
+            device->Transforms().SetViewport(clip);
             const MenuFrame inner{Place(parent, world, position + viewportPos + scrollOffset), world.pivot, transform};
             for (int32_t z = 1023; z >= 0; --z) {
                 // Children with z values above the drawn range never show; the loop visits only those present.
@@ -141,7 +141,7 @@ void CMenuScroller::Draw(const MenuFrame& parent) {
                         e->Draw(inner);
                 z = best;
             }
-            device->SetViewport(saved);
+            device->Transforms().SetViewport(saved);
         }
     }
     // The ordinary children on top, unclipped.

@@ -63,7 +63,7 @@ render::CBitmapFont* CMenuTextField::TextFont() const {
     if (textFont != nullptr)
         return textFont;
     render::CRenderDevice* device = render::GetRenderDevice();
-    return device != nullptr ? device->SystemFont() : nullptr;
+    return device != nullptr ? device->Builtins().SystemFont() : nullptr;
 }
 
 float CMenuTextField::LineStep() const {
@@ -388,7 +388,7 @@ void CMenuTextField::Draw(const MenuFrame& parent) {
             int64_t w = static_cast<int64_t>(areaSize.x * acc.x * s.x);
             int64_t h = static_cast<int64_t>(areaSize.y * acc.y * s.y);
             platform::gfx::Viewport saved;
-            device->GetViewport(saved);
+            device->Transforms().GetViewport(saved);
             const int64_t right = std::min<int64_t>(x + w, int64_t{saved.x} + saved.width);
             const int64_t bottom = std::min<int64_t>(y + h, int64_t{saved.y} + saved.height);
             x = std::max<int64_t>(x, saved.x);
@@ -399,14 +399,14 @@ void CMenuTextField::Draw(const MenuFrame& parent) {
                 clip.y = static_cast<uint32_t>(y);
                 clip.width = static_cast<uint32_t>(right - x);
                 clip.height = static_cast<uint32_t>(bottom - y);
-                device->SetViewport(clip);
+                device->Transforms().SetViewport(clip);
                 if (!lines.empty())
                     DrawTextLines(parent, world);
                 if (editable && hasFocus)
                     DrawCaret(parent, world);
                 if (lineSelect)
                     DrawLineSelect(parent, world);
-                device->SetViewport(saved);
+                device->Transforms().SetViewport(saved);
             }
         }
     }

@@ -195,7 +195,7 @@ bool CWaterMap::SetWaveTexture(const std::string& name) {
     render::CRenderDevice* device = render::GetRenderDevice();
     if (device == nullptr)
         return true;
-    const int index = device->LoadTexture(name);
+    const int index = device->Textures().LoadTexture(name);
     if (index == -1)
         return false;
     waveTexture_ = index;

@@ -76,7 +76,7 @@ void SetLinearFiltering(render::CRenderDevice& device, int stages) {
 
 void RestoreFiltering(render::CRenderDevice& device, int stages) {
     for (int s = 0; s < stages; ++s)
-        device.SetTextureFiltering(true, s);
+        device.States().SetTextureFiltering(true, s);
 }
 
 void SetStage(render::CRenderDevice& device, int stage, gfx::TextureOp colourOp, uint32_t colour1, uint32_t colour2,
@@ -115,8 +115,8 @@ void RenderQuad(render::CRenderDevice& device, render::CRenderTarget& target, ui
                 const std::array<QuadVertex, 4>& quad) {
     if (!target.BeginScene(level))
         return;
-    device.SetVertexShader(QuadFvf);
-    device.DrawPrimitiveUP(quad.data(), sizeof(QuadVertex), 2);
+    device.Shaders().SetVertexShader(QuadFvf);
+    device.Draws().DrawPrimitiveUP(quad.data(), sizeof(QuadVertex), 2);
     target.EndScene();
 }
 
@@ -170,14 +170,14 @@ void CWaterRenderer::Create(render::CRenderDevice* device) {
     reflection_->Create(waterrenderer::TargetSize, waterrenderer::TargetSize, true, 1, true);
     // Pixel programs only where both program models are there (CreatePixelShader answers 0 where they are off).
     if (caps.pixelShaderVersion >= waterrenderer::VertexPrograms11 && caps.vertexShaderVersion >= waterrenderer::VertexPrograms11) {
-        programs_[WaterPixel] = device->CreatePixelShader(WaterPixelProgram());
-        programs_[WaveHeightPixel] = device->CreatePixelShader(WaveHeightPixelProgram());
-        programs_[WaveNormalPixel] = device->CreatePixelShader(WaveNormalPixelProgram());
+        programs_[WaterPixel] = device->Shaders().CreatePixelShader(WaterPixelProgram());
+        programs_[WaveHeightPixel] = device->Shaders().CreatePixelShader(WaveHeightPixelProgram());
+        programs_[WaveNormalPixel] = device->Shaders().CreatePixelShader(WaveNormalPixelProgram());
     }
     const gfx::VertexDeclaration declaration = WaterDeclaration();
-    programs_[FixedVertex] = device->CreateVertexShader(declaration, WaterVertexProgram(false));
+    programs_[FixedVertex] = device->Shaders().CreateVertexShader(declaration, WaterVertexProgram(false));
     if (programs_[WaterPixel] != 0)
-        programs_[ShadedVertex] = device->CreateVertexShader(declaration, WaterVertexProgram(true));
+        programs_[ShadedVertex] = device->Shaders().CreateVertexShader(declaration, WaterVertexProgram(true));
 }
 
 void CWaterRenderer::Release() {
@@ -187,9 +187,9 @@ void CWaterRenderer::Release() {
             if (handle == 0)
                 continue;
             if (p == FixedVertex || p == ShadedVertex)
-                device_->DeleteVertexShader(handle);
+                device_->Shaders().DeleteVertexShader(handle);
             else
-                device_->DeletePixelShader(handle);
+                device_->Shaders().DeletePixelShader(handle);
         }
     }
     programs_.fill(0);
@@ -245,7 +245,7 @@ void CWaterRenderer::FillWaveStream(const WaveSpectrum& spectrum) {
 void CWaterRenderer::RenderWaveTextures(CWaterMap& water, float dt) {
     if (device_ == nullptr || !device_->IsReady() || !waveNormal_ || waveNormal_->GetTexture() == nullptr)
         return;
-    device_->EnableFog(false);
+    device_->States().EnableFog(false);
     if (programs_[WaveHeightPixel] != 0 && programs_[WaveNormalPixel] != 0 && waveHeight_->GetTexture() != nullptr)
         WaveTexturesShaded(water, dt);
     else
@@ -265,23 +265,23 @@ void CWaterRenderer::WaveTexturesShaded(CWaterMap& water, float dt) {
         corner[k][0] = water.layers_[static_cast<size_t>(k)].u;
         corner[k][1] = water.layers_[static_cast<size_t>(k)].v;
     }
-    d.SetRenderMode(waterrenderer::WaveMode, 0, -1);
+    d.States().SetRenderMode(waterrenderer::WaveMode, 0, -1);
     for (int s = 0; s < 4; ++s) {
-        d.SetTexture(water.waveTexture_, s);
-        d.SetTextureAddress(gfx::TextureAddress::Wrap, s);
+        d.Textures().SetTexture(water.waveTexture_, s);
+        d.States().SetTextureAddress(gfx::TextureAddress::Wrap, s);
     }
-    d.SetCullMode(gfx::CullMode::None);
-    d.SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
-    d.SetPixelShader(programs_[WaveHeightPixel]);
+    d.States().SetCullMode(gfx::CullMode::None);
+    d.Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
+    d.Shaders().SetPixelShader(programs_[WaveHeightPixel]);
     const float weights[4] = {water.layers_[0].weight, water.layers_[1].weight, water.layers_[2].weight,
                               water.layers_[3].weight};
-    d.SetPixelShaderConstant(0, weights, 1);
+    d.Shaders().SetPixelShaderConstant(0, weights, 1);
     for (uint32_t level = 0; level < waterrenderer::WaveLevels; ++level)
         RenderQuad(d, *waveHeight_, level, waterrenderer::Quad(waterrenderer::TargetSize >> level, corner));
 
     for (int s = 0; s < 4; ++s)
         d.SetRenderTargetTexture(*waveHeight_, s);
-    d.SetPixelShader(programs_[WaveNormalPixel]);
+    d.Shaders().SetPixelShader(programs_[WaveNormalPixel]);
     for (uint32_t level = 0; level < waterrenderer::WaveLevels; ++level) {
         const float texel = 1.0f / static_cast<float>(waterrenderer::TargetSize >> level);
         // Left, right, lower and upper neighbour of each texel.
@@ -292,10 +292,10 @@ void CWaterRenderer::WaveTexturesShaded(CWaterMap& water, float dt) {
         RenderQuad(d, *waveNormal_, level, waterrenderer::Quad(waterrenderer::TargetSize >> level, neighbours));
     }
     for (int s = 0; s < 4; ++s)
-        d.SetTexture(0, s);
-    d.SetPrimitiveType(gfx::PrimitiveType::TriangleList);
-    d.SetPixelShader(0);
-    d.SetCullMode(gfx::CullMode::CounterClockwise);
+        d.Textures().SetTexture(0, s);
+    d.Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleList);
+    d.Shaders().SetPixelShader(0);
+    d.States().SetCullMode(gfx::CullMode::CounterClockwise);
     waterrenderer::RestoreFiltering(d, 4);
 }
 
@@ -308,13 +308,13 @@ void CWaterRenderer::WaveTexturesFixed(CWaterMap& water, float dt) {
         water.layers_[3].Update(water.animClock_, dt * 0.243f);
     }
     const float corner[4][2] = {{water.layers_[3].u, water.layers_[3].v}, {water.layers_[2].u, water.layers_[2].v}};
-    d.SetRenderMode(waterrenderer::WaveMode, 0, -1);
-    d.SetTextureAddress(gfx::TextureAddress::Wrap, 0);
-    d.SetTextureAddress(gfx::TextureAddress::Wrap, 1);
-    d.SetCullMode(gfx::CullMode::None);
-    d.SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
+    d.States().SetRenderMode(waterrenderer::WaveMode, 0, -1);
+    d.States().SetTextureAddress(gfx::TextureAddress::Wrap, 0);
+    d.States().SetTextureAddress(gfx::TextureAddress::Wrap, 1);
+    d.States().SetCullMode(gfx::CullMode::None);
+    d.Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
     const auto w = [&](int k) { return waterrenderer::Byte(water.layers_[static_cast<size_t>(k)].weight * 0.3f + 0.5f); };
-    d.SetTextureFactor(gfx::ColorArgb(w(0), w(1), w(2), w(3)));
+    d.States().SetTextureFactor(gfx::ColorArgb(w(0), w(1), w(2), w(3)));
     d.States().SetStageState(0, gfx::StageState::MipMapLodBias, gfx::FloatBits(-5.0f));
     d.States().SetStageState(1, gfx::StageState::MipMapLodBias, gfx::FloatBits(-5.0f));
     waterrenderer::SetStage(d, 0, gfx::TextureOp::Modulate, gfx::texarg::Texture, gfx::texarg::TFactor, gfx::TextureOp::SelectArg1,
@@ -322,8 +322,8 @@ void CWaterRenderer::WaveTexturesFixed(CWaterMap& water, float dt) {
     waterrenderer::SetStage(d, 1, gfx::TextureOp::DotProduct3, gfx::texarg::Texture, gfx::texarg::Current, gfx::TextureOp::SelectArg1,
              gfx::texarg::Texture, gfx::texarg::Current);
     waterrenderer::DisableStage(d, 2);
-    d.SetTexture(water.waveTexture_, 0);
-    d.SetTexture(water.waveTexture_, 1);
+    d.Textures().SetTexture(water.waveTexture_, 0);
+    d.Textures().SetTexture(water.waveTexture_, 1);
     for (uint32_t level = 0; level < waterrenderer::WaveLevels; ++level)
         RenderQuad(d, *waveNormal_, level, waterrenderer::Quad(waterrenderer::TargetSize >> level, corner));
     d.States().SetStageState(0, gfx::StageState::MipMapLodBias, gfx::FloatBits(0.0f));
@@ -331,9 +331,9 @@ void CWaterRenderer::WaveTexturesFixed(CWaterMap& water, float dt) {
     waterrenderer::SetStage(d, 0, gfx::TextureOp::Modulate, gfx::texarg::Texture, gfx::texarg::Diffuse, gfx::TextureOp::Modulate,
              gfx::texarg::Texture, gfx::texarg::Diffuse);
     waterrenderer::DisableStage(d, 1);
-    d.SetTexture(0, 1);
-    d.SetPrimitiveType(gfx::PrimitiveType::TriangleList);
-    d.SetCullMode(gfx::CullMode::CounterClockwise);
+    d.Textures().SetTexture(0, 1);
+    d.Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleList);
+    d.States().SetCullMode(gfx::CullMode::CounterClockwise);
 }
 
 // ---- the reflection pass -------------------------------------------------------------------------------------------
@@ -352,15 +352,15 @@ void CWaterRenderer::RenderReflection(CWaterMap& water, render::FrameVisitContex
     math::MatrixMultiply(viewProjection, view, camera.projection);
     water.reflectionMatrix_ = view;
 
-    d.SetWorldTransform(math::Mat4{});
-    d.SetViewTransform(view, true);
-    d.SetProjectionTransform(camera.projection);
-    d.SetCullMode(gfx::CullMode::Clockwise);
+    d.Transforms().SetWorldTransform(math::Mat4{});
+    d.Transforms().SetViewTransform(view, true);
+    d.Transforms().SetProjectionTransform(camera.projection);
+    d.States().SetCullMode(gfx::CullMode::Clockwise);
     const bool clipPlanes = d.GetCaps().maxUserClipPlanes > 0;
     if (clipPlanes) {
-        d.SetClipPlaneEnable(0);
+        d.States().SetClipPlaneEnable(0);
         const math::Plane plane{0.0f, 1.0f, 0.0f, -h};
-        d.SetClipPlane(0, plane);
+        d.States().SetClipPlane(0, plane);
         if (d.GetCaps().vertexShaderVersion >= waterrenderer::VertexPrograms11) {
             // The same plane in clip space: plane x ((V' P)^-1)^T as a row vector.
             math::Mat4 inverse;
@@ -370,15 +370,16 @@ void CWaterRenderer::RenderReflection(CWaterMap& water, render::FrameVisitContex
             for (int j = 0; j < 4; ++j)
                 for (int i = 0; i < 4; ++i)
                     q[j] += p[i] * inverse.m[j][i];
-            d.SetClipPlane(1, math::Plane{q[0], q[1], q[2], q[3]});
+            d.States().SetClipPlane(1, math::Plane{q[0], q[1], q[2], q[3]});
         }
-        d.SetClipping(true);
-        d.SetReflectionClip(true);
+        d.States().SetClipping(true);
+        d.States().SetReflectionClip(true);
     }
     if (reflection_->BeginScene(0)) {
         d.Clear(false);
-        const float fadeStart = d.GetFarFadeStart(), fadeEnd = d.GetFarFadeEnd();
-        d.SetFarFadeRange(fadeStart * waterrenderer::ReflectionRange, fadeEnd * waterrenderer::ReflectionRange);
+        const float fadeStart = d.States().GetFarFadeStart(), fadeEnd = d.States().GetFarFadeEnd();
+        d.States().SetFarFadeRange(fadeStart * waterrenderer::ReflectionRange,
+                                   fadeEnd * waterrenderer::ReflectionRange);
         context.waterHeight = h;
         const uint8_t mask = water.reflectionMask_;
         if ((mask & reflect::Sky) != 0 && context.sky != nullptr) {
@@ -389,32 +390,32 @@ void CWaterRenderer::RenderReflection(CWaterMap& water, render::FrameVisitContex
                 sky->SetPosition(p);
             }
         }
-        d.SetRenderMode(0, 0, -1);
+        d.States().SetRenderMode(0, 0, -1);
         if ((mask & reflect::Map) != 0)
             render::DrawTerrainReflection(d, context);
-        const float fogStart = d.GetFogStart(), fogEnd = d.GetFogEnd();
-        d.SetFogRange(fogStart * waterrenderer::ReflectionRange, fogEnd * waterrenderer::ReflectionRange);
+        const float fogStart = d.States().GetFogStart(), fogEnd = d.States().GetFogEnd();
+        d.States().SetFogRange(fogStart * waterrenderer::ReflectionRange, fogEnd * waterrenderer::ReflectionRange);
         if ((mask & reflect::Meshes) != 0)
             render::DrawReflectedMeshes(d, context);
-        d.SetClipPlaneEnable(0);
-        d.SetFogRange(fogStart, fogEnd);
+        d.States().SetClipPlaneEnable(0);
+        d.States().SetFogRange(fogStart, fogEnd);
         if ((mask & reflect::Strips) != 0)
             render::DrawPolyStrips(d, context);
         if ((mask & reflect::Glows) != 0)
             render::DrawGlows(d, context);
         if ((mask & reflect::Particles) != 0)
             render::DrawParticles(d, context);
-        d.SetRenderMode(0, -1, -1);
-        d.SetFarFadeRange(fadeStart, fadeEnd);
-        d.SetCullMode(gfx::CullMode::CounterClockwise);
+        d.States().SetRenderMode(0, -1, -1);
+        d.States().SetFarFadeRange(fadeStart, fadeEnd);
+        d.States().SetCullMode(gfx::CullMode::CounterClockwise);
         reflection_->EndScene();
     } else {
-        d.SetClipPlaneEnable(0);
-        d.SetCullMode(gfx::CullMode::CounterClockwise);
+        d.States().SetClipPlaneEnable(0);
+        d.States().SetCullMode(gfx::CullMode::CounterClockwise);
     }
     if (clipPlanes) {
-        d.SetClipping(false);
-        d.SetReflectionClip(false);
+        d.States().SetClipping(false);
+        d.States().SetReflectionClip(false);
     }
     water.reflectionMatrix_ = viewProjection;
 }
@@ -432,43 +433,43 @@ void CWaterRenderer::Draw(CWaterMap& water, render::FrameVisitContext& context, 
         d.States().SetState(gfx::RenderState::StencilFunc, static_cast<uint32_t>(gfx::Cmp::Always));
         d.States().SetState(gfx::RenderState::StencilPass, static_cast<uint32_t>(gfx::StencilOp::Replace));
     }
-    d.SetFarFadeRange(d.GetFarFadeStart() - waterrenderer::FarFadeShift, d.GetFarFadeEnd());
-    d.EnableFog(true);
+    d.States().SetFarFadeRange(d.States().GetFarFadeStart() - waterrenderer::FarFadeShift, d.States().GetFarFadeEnd());
+    d.States().EnableFog(true);
     if (programs_[WaterPixel] != 0 && programs_[ShadedVertex] != 0 && water.usePixelProgram_)
         DrawShaded(water, context, camera);
     else
         DrawFixed(water, camera);
-    d.EnableFog(false);
-    d.SetFarFadeRange(d.GetFarFadeStart() + waterrenderer::FarFadeShift, d.GetFarFadeEnd());
+    d.States().EnableFog(false);
+    d.States().SetFarFadeRange(d.States().GetFarFadeStart() + waterrenderer::FarFadeShift, d.States().GetFarFadeEnd());
     if (stencil)
         d.States().SetState(gfx::RenderState::StencilEnable, 0u);
 }
 
 void CWaterRenderer::BeginPatches(CWaterMap& water, const CViewer& camera, uint32_t vertexProgram, float repetitions) {
     render::CRenderDevice& d = *device_;
-    d.SetTextureAddress(gfx::TextureAddress::Wrap, 0);
+    d.States().SetTextureAddress(gfx::TextureAddress::Wrap, 0);
     d.States().SetState(gfx::RenderState::Wrap0, gfx::wrap::U | gfx::wrap::V);
-    d.SetRenderMode(waterrenderer::WaterMode, 0, -1);
+    d.States().SetRenderMode(waterrenderer::WaterMode, 0, -1);
     waterrenderer::SetTableFog(d, gfx::FogMode::Linear);
-    d.SetPrimitiveType(gfx::PrimitiveType::TriangleList);
+    d.Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleList);
     d.SetStreamSource(grid_, waterrenderer::GridStride, 0);
     d.SetStreamSource(waveStream_, 4, 2);
     d.SetIndices(indices_, 0);
-    d.SetVertexShader(vertexProgram);
-    const float fogEnd = d.GetFogEnd();
+    d.Shaders().SetVertexShader(vertexProgram);
+    const float fogEnd = d.States().GetFogEnd();
     const float params[4] = {0.6f, fogEnd != 0.0f ? 0.5f / fogEnd : 0.0f, water.bumpScale_, repetitions / 1024.0f};
-    d.SetVertexShaderConstant(waterrenderer::DrawParams, params, 1);
-    d.SetVSConstFog(waterrenderer::FogRegister);
+    d.Shaders().SetVertexShaderConstant(waterrenderer::DrawParams, params, 1);
+    d.Shaders().SetVSConstFog(waterrenderer::FogRegister);
     const math::Vec3 p = camera.GetPosition();
     const float position[4] = {p.x, p.y, p.z, 1.0f};
-    d.SetVertexShaderConstant(render::vsconst::CameraPosition, position, 1);
+    d.Shaders().SetVertexShaderConstant(render::vsconst::CameraPosition, position, 1);
     const float halves[4] = {0.0f, 0.5f, -1.0f, 1.0f};
-    d.SetVertexShaderConstant(waterrenderer::Halves, halves, 1);
+    d.Shaders().SetVertexShaderConstant(waterrenderer::Halves, halves, 1);
     math::Mat4 reflection;
     math::MatrixTranspose(reflection, water.reflectionMatrix_);
-    d.SetVertexShaderConstant(waterrenderer::ReflectionMatrix, &reflection.m[0][0], 4);
+    d.Shaders().SetVertexShaderConstant(waterrenderer::ReflectionMatrix, &reflection.m[0][0], 4);
     const float wave[4] = {water.colourFactor_.current, water.heightScale_.current, 0.0f, 0.0f};
-    d.SetVertexShaderConstant(waterrenderer::WaveParams, wave, 1);
+    d.Shaders().SetVertexShaderConstant(waterrenderer::WaveParams, wave, 1);
 }
 
 void CWaterRenderer::SetPatchTransform(CWaterMap& water, uint32_t cell, const math::Mat4* shadowMatrix) {
@@ -480,15 +481,15 @@ void CWaterRenderer::SetPatchTransform(CWaterMap& water, uint32_t cell, const ma
     world.m[3][0] = WaterPatchSize * static_cast<float>(cell % width);
     world.m[3][1] = water.grid_.Patch(cell).height;
     world.m[3][2] = WaterPatchSize * static_cast<float>(cell / width);
-    d.SetWorldTransform(world);
-    d.SetVSConstWorld(render::vsconst::World);
-    d.SetVSConstWorldView(render::vsconst::WorldView);
-    d.SetVSConstWorldViewProj(render::vsconst::WorldViewProj);
+    d.Transforms().SetWorldTransform(world);
+    d.Shaders().SetVSConstWorld(render::vsconst::World);
+    d.Shaders().SetVSConstWorldView(render::vsconst::WorldView);
+    d.Shaders().SetVSConstWorldViewProj(render::vsconst::WorldViewProj);
     if (shadowMatrix != nullptr) {
         math::Mat4 toMap, transposed;
         math::MatrixMultiply(toMap, world, *shadowMatrix);
         math::MatrixTranspose(transposed, toMap);
-        d.SetVertexShaderConstant(waterrenderer::ShadowMatrix, &transposed.m[0][0], 4);
+        d.Shaders().SetVertexShaderConstant(waterrenderer::ShadowMatrix, &transposed.m[0][0], 4);
     }
 }
 
@@ -496,7 +497,7 @@ void CWaterRenderer::DrawPatch(uint32_t cell) {
     if (!HasColourBuffer(cell))
         return;
     device_->SetStreamSource(colours_[cell], 4, 1);
-    device_->DrawIndexedPrimitive(0, WaterGridVertices, 0, waterrenderer::PatchTriangles);
+    device_->Draws().DrawIndexedPrimitive(0, WaterGridVertices, 0, waterrenderer::PatchTriangles);
 }
 
 void CWaterRenderer::EndPatches() {
@@ -512,31 +513,31 @@ void CWaterRenderer::DrawShaded(CWaterMap& water, render::FrameVisitContext& con
     BeginPatches(water, camera, programs_[ShadedVertex], water.texScale_);
     d.SetRenderTargetTexture(*waveNormal_, 0);
     d.SetRenderTargetTexture(*reflection_, 2);
-    d.SetTextureAddress(gfx::TextureAddress::Clamp, 2);
-    const render::CShadowBuffer* shadow = d.ShadowsEnabled() ? context.shadowBuffer : nullptr;
+    d.States().SetTextureAddress(gfx::TextureAddress::Clamp, 2);
+    const render::CShadowBuffer* shadow = d.States().ShadowsEnabled() ? context.shadowBuffer : nullptr;
     if (shadow != nullptr) {
         d.SetRenderTargetTexture(shadow->shadowTexture, 3);
-        d.SetTextureAddress(gfx::TextureAddress::Border, 3);
+        d.States().SetTextureAddress(gfx::TextureAddress::Border, 3);
         d.States().SetStageState(3, gfx::StageState::BorderColor, waterrenderer::WhiteBorder);
     }
     waterrenderer::SetLinearFiltering(d, 3);
-    d.SetPixelShader(programs_[WaterPixel]);
+    d.Shaders().SetPixelShader(programs_[WaterPixel]);
     const float fade[8] = {water.fade_, water.fade_, water.fade_, water.fade_, 0, 0, 0, 0};
     float constants[8];
     std::copy(fade, fade + 8, constants);
     // Without a shadow map the shadow factor is 1.
     std::fill(constants + 4, constants + 8, shadow != nullptr ? 0.0f : 1.0f);
-    d.SetPixelShaderConstant(0, constants, 2);
+    d.Shaders().SetPixelShaderConstant(0, constants, 2);
     for (uint32_t cell : water.visible_) {
         SetPatchTransform(water, cell, shadow != nullptr ? shadow->GetTextureMatrix() : nullptr);
         DrawPatch(cell);
     }
-    d.SetPixelShader(0);
-    d.SetTextureAddress(gfx::TextureAddress::Wrap, 2);
+    d.Shaders().SetPixelShader(0);
+    d.States().SetTextureAddress(gfx::TextureAddress::Wrap, 2);
     for (int s = 0; s < 4; ++s)
-        d.SetTexture(0, s);
+        d.Textures().SetTexture(0, s);
     if (shadow != nullptr)
-        d.SetTextureAddress(gfx::TextureAddress::Wrap, 3);
+        d.States().SetTextureAddress(gfx::TextureAddress::Wrap, 3);
     waterrenderer::RestoreFiltering(d, 3);
     EndPatches();
 }
@@ -548,17 +549,17 @@ void CWaterRenderer::DrawFixed(CWaterMap& water, const CViewer& camera) {
     const bool software = d.GetCaps().vertexShaderVersion < waterrenderer::VertexPrograms11;
     if (software) {
         d.States().SetState(gfx::RenderState::SoftwareVertexProcessing, 1u);
-        d.SetClipping(true);
+        d.States().SetClipping(true);
     }
     BeginPatches(water, camera, programs_[FixedVertex], water.texScale_ * 0.5f);
     d.SetRenderTargetTexture(*waveNormal_, 0);
     waterrenderer::SetStage(d, 0, gfx::TextureOp::Modulate, gfx::texarg::Texture, gfx::texarg::Diffuse, gfx::TextureOp::Modulate,
              gfx::texarg::Texture, gfx::texarg::Diffuse);
     d.SetRenderTargetTexture(*reflection_, 1);
-    d.SetTextureAddress(gfx::TextureAddress::Clamp, 1);
+    d.States().SetTextureAddress(gfx::TextureAddress::Clamp, 1);
     if (d.GetCaps().multiplyAdd) {
         const uint32_t g = waterrenderer::Byte(water.fade_ * 0.8f);
-        d.SetTextureFactor(gfx::ColorArgb(0, g, g, g));
+        d.States().SetTextureFactor(gfx::ColorArgb(0, g, g, g));
         waterrenderer::SetStage(d, 1, gfx::TextureOp::MultiplyAdd, gfx::texarg::TFactor, gfx::texarg::Texture,
                  gfx::TextureOp::SelectArg1, gfx::texarg::Diffuse, gfx::texarg::Current);
         d.States().SetStageState(1, gfx::StageState::ColorArg0, gfx::texarg::Current);
@@ -568,8 +569,8 @@ void CWaterRenderer::DrawFixed(CWaterMap& water, const CViewer& camera) {
     }
     waterrenderer::DisableStage(d, 2);
     // This path fades out 1,000 units before the far end.
-    d.SetFarFadeRange(d.GetFarFadeStart() - waterrenderer::FarFadeShift, d.GetFarFadeEnd());
-    d.SetVSConstFog(waterrenderer::FogRegister);
+    d.States().SetFarFadeRange(d.States().GetFarFadeStart() - waterrenderer::FarFadeShift, d.States().GetFarFadeEnd());
+    d.Shaders().SetVSConstFog(waterrenderer::FogRegister);
     for (uint32_t cell : water.visible_) {
         SetPatchTransform(water, cell, nullptr);
         DrawPatch(cell);
@@ -577,14 +578,14 @@ void CWaterRenderer::DrawFixed(CWaterMap& water, const CViewer& camera) {
     waterrenderer::SetStage(d, 0, gfx::TextureOp::Modulate, gfx::texarg::Texture, gfx::texarg::Diffuse, gfx::TextureOp::Modulate,
              gfx::texarg::Texture, gfx::texarg::Diffuse);
     waterrenderer::DisableStage(d, 1);
-    d.SetTexture(0, 0);
-    d.SetTexture(0, 1);
-    d.SetTextureAddress(gfx::TextureAddress::Wrap, 1);
-    d.SetFarFadeRange(d.GetFarFadeStart() + waterrenderer::FarFadeShift, d.GetFarFadeEnd());
+    d.Textures().SetTexture(0, 0);
+    d.Textures().SetTexture(0, 1);
+    d.States().SetTextureAddress(gfx::TextureAddress::Wrap, 1);
+    d.States().SetFarFadeRange(d.States().GetFarFadeStart() + waterrenderer::FarFadeShift, d.States().GetFarFadeEnd());
     EndPatches();
     if (software) {
         d.States().SetState(gfx::RenderState::SoftwareVertexProcessing, 0u);
-        d.SetClipping(false);
+        d.States().SetClipping(false);
     }
 }
 

@@ -87,7 +87,7 @@ public:
         ctx.shadowTerrain = render::GetShadowTerrain();
         // The sun's light camera is placed before the visit, whose casters are culled against it.
         if (render::CRenderDevice* device = render::GetRenderDevice();
-            device != nullptr && camera != nullptr && device->ShadowsEnabled()) {
+            device != nullptr && camera != nullptr && device->States().ShadowsEnabled()) {
             if (render::CShadowBuffer* shadow = device->GetShadowBuffer()) {
                 math::Vec3 sun{1, 1, 0};
                 if (auto* light = dynamic_cast<CLight*>(core::GetObjManager()->Lookup("/gfx/scene/globalsun")))

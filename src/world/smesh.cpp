@@ -31,7 +31,7 @@ math::Vec3 CameraPosition(const render::FrameVisitContext& context, const render
         return viewer->GetPosition();
     math::Vec3 position;
     if (device != nullptr)
-        math::Mat4CameraPosition(device->GetViewTransform(), position);
+        math::Mat4CameraPosition(device->Transforms().GetViewTransform(), position);
     return position;
 }
 
@@ -122,17 +122,17 @@ bool CSMesh::DrawMesh(render::FrameVisitContext& context, bool opaque, bool tran
     render::CRenderDevice* device = render::GetRenderDevice();
     if (mesh == nullptr || device == nullptr)
         return true;
-    device->SetWorldTransform(WorldMatrix());
+    device->Transforms().SetWorldTransform(WorldMatrix());
     if (device->GetCaps().vertexShaderVersion >= platform::gfx::ShaderVersion11) {
-        device->SetVSConstWorldViewProj(render::vsconst::WorldViewProj);
-        device->SetVSConstWorldView(render::vsconst::WorldView);
-        device->SetVSConstWorldViewInverse(render::vsconst::WorldViewInverse);
+        device->Shaders().SetVSConstWorldViewProj(render::vsconst::WorldViewProj);
+        device->Shaders().SetVSConstWorldView(render::vsconst::WorldView);
+        device->Shaders().SetVSConstWorldViewInverse(render::vsconst::WorldViewInverse);
         if (useShader) {
             const math::Vec3 camera = CameraPosition(context, device);
             const float c[4] = {camera.x, camera.y, camera.z, 1.0f};
-            device->SetVertexShaderConstant(render::vsconst::CameraPosition, c, 1);
+            device->Shaders().SetVertexShaderConstant(render::vsconst::CameraPosition, c, 1);
         }
-        device->SetVSConstWorld(render::vsconst::World);
+        device->Shaders().SetVSConstWorld(render::vsconst::World);
     }
     mesh->Draw(*device, opaque, translucent, useShader);
     if (opaque && !useShader && ReceivesShadow() && context.shadowBuffer != nullptr)
@@ -144,7 +144,7 @@ bool CSMesh::DrawShadow(uint32_t shadowColor) {
     render::CRenderDevice* device = render::GetRenderDevice();
     if (mesh == nullptr || device == nullptr)
         return true;
-    device->SetWorldTransform(WorldMatrix());
+    device->Transforms().SetWorldTransform(WorldMatrix());
     mesh->DrawShadow(*device, shadowColor, (displayFlags & world::displayflag::HighShadowQuality) != 0);
     return true;
 }
@@ -196,11 +196,11 @@ bool CSky::Draw(render::FrameVisitContext& context) {
     render::ProjectionGuard frameProjection(*device);
     if (const auto* viewer = dynamic_cast<const world::CViewer*>(context.viewer)) {
         math::Mat4 sky;
-        device->SetProjectionTransform(viewer->BuildSkyProjection(sky));
+        device->Transforms().SetProjectionTransform(viewer->BuildSkyProjection(sky));
     }
-    device->SetTexture(mesh->materials.empty() ? 0 : mesh->materials[0].texture0, 0);
-    device->SetRenderMode(SkyMode, 0, -1);
-    device->SetWorldTransform(WorldMatrix());
+    device->Textures().SetTexture(mesh->materials.empty() ? 0 : mesh->materials[0].texture0, 0);
+    device->States().SetRenderMode(SkyMode, 0, -1);
+    device->Transforms().SetWorldTransform(WorldMatrix());
     mesh->BindBuffers(*device, false);
     mesh->DrawSubset(*device, 0);
     return true;

@@ -73,12 +73,12 @@ TEST_F(CloneMeshes, DrawPlacesEachVisibleCloneAndRestoresTheFarFade) {
     Ok("/field.addclone 5 0 0 1 0 0 0 1");
     Ok("/field.addclone 0 0 -300 1 0 0 0 1");
     clones->Visit(context, true);
-    device->SetFarFadeRange(1000, 2000);
+    device->States().SetFarFadeRange(1000, 2000);
     gfx->ClearDraws();
     clones->DrawMesh(context, true, true, true);
     EXPECT_EQ(gfx->Draws().size(), 2u);
-    EXPECT_FLOAT_EQ(device->GetFarFadeStart(), 1000.0f);
-    EXPECT_FLOAT_EQ(device->GetFarFadeEnd(), 2000.0f);
+    EXPECT_FLOAT_EQ(device->States().GetFarFadeStart(), 1000.0f);
+    EXPECT_FLOAT_EQ(device->States().GetFarFadeEnd(), 2000.0f);
 }
 
 } // namespace

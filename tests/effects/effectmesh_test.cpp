@@ -44,7 +44,7 @@ TEST_F(EffectMeshes, NeitherIsDrawnByTheOpaqueSweep) {
     gfx->ClearCalls();
     rain->DrawMesh(context, false, true, false);
     EXPECT_NE(gfx->LastArgs("DrawPrimitive").find("type=1"), std::string::npos) << gfx->LastArgs("DrawPrimitive");
-    EXPECT_EQ(device->GetPrimitiveType(), platform::gfx::PrimitiveType::TriangleList);
+    EXPECT_EQ(device->Draws().GetPrimitiveType(), platform::gfx::PrimitiveType::TriangleList);
 }
 
 TEST_F(EffectMeshes, SharedProgramsAndPhasesLiveFromTheFirstInstanceToTheLast) {

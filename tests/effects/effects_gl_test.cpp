@@ -24,7 +24,7 @@ protected:
                 spot[static_cast<size_t>(y * 32 + x)] = 0xFF000000u | c << 16 | c << 8 | c;
             }
         dir.Write("tex/spot.tga", testsupport::WriteImage("tga", 32, 32, spot));
-        device->SetTexturePath("tex/");
+        device->Textures().SetTexturePath("tex/");
     }
 
     int LitPixels(const std::vector<uint8_t>& pixels) {

@@ -109,8 +109,8 @@ protected:
 
     // What the passes set before the effects draw: strips of the strip vertex format.
     void StripState() {
-        device->SetVertexShader(world::StripFvf);
-        device->SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
+        device->Shaders().SetVertexShader(world::StripFvf);
+        device->Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
         gfx->ClearDraws();
     }
 
@@ -176,10 +176,10 @@ TEST_F(Effects, AfterAWaveTrailTheNextDrawsFindTheDepthStatesTheModeCacheBelieve
     EXPECT_EQ(gfx->GetRenderState(gfx::RenderState::ZWriteEnable), 1u);
     // A second trail asks for the trail's mode again: its depth writes must go off.
     t->DrawStrip({10, 0, 30});
-    device->SetRenderMode(0xC0000000u | render::BlendColorAddSmooth, 0, -1);
+    device->States().SetRenderMode(0xC0000000u | render::BlendColorAddSmooth, 0, -1);
     EXPECT_EQ(gfx->GetRenderState(gfx::RenderState::ZWriteEnable), 0u);
     // A mesh after it draws with the ordinary depth test and writes.
-    device->SetRenderMode(0, 0, -1);
+    device->States().SetRenderMode(0, 0, -1);
     EXPECT_EQ(gfx->GetRenderState(gfx::RenderState::ZEnable), 1u);
     EXPECT_EQ(gfx->GetRenderState(gfx::RenderState::ZFunc), static_cast<uint32_t>(gfx::Cmp::LessEqual));
     EXPECT_EQ(gfx->GetRenderState(gfx::RenderState::ZWriteEnable), 1u);
@@ -440,8 +440,8 @@ TEST_F(Effects, TheCoronaPassResetsVisibilityAndDrawsAScreenQuad) {
     c->visibilityFactor = 0.25f;
     frame.Run(0);
     auto* camera = testsupport::WorldFrame::Camera();
-    device->SetViewTransform(camera->view, true);
-    device->SetProjectionTransform(camera->projection);
+    device->Transforms().SetViewTransform(camera->view, true);
+    device->Transforms().SetProjectionTransform(camera->projection);
     gfx->ClearDraws();
     render::DrawCoronas(*device, frame.context);
     EXPECT_EQ(c->visibilityFactor, 1.0f);

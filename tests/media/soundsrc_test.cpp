@@ -250,8 +250,8 @@ TEST_F(SoundSources, TheDebugDisplayShowsTheNearRangeAndTheDirection) {
     EXPECT_EQ(colour, 0xff00ff00u);
     EXPECT_EQ(gfx->GetRenderState(platform::gfx::RenderState::TextureFactor), 0x1fff00ffu);
     render::CRenderDevice* renderDevice = render::GetRenderDevice();
-    EXPECT_FLOAT_EQ(renderDevice->GetWorldTransform().m[0][0], 10.0f) << "the near range is the radius";
-    EXPECT_FLOAT_EQ(renderDevice->GetWorldTransform().m[3][0], 100.0f) << "centred on the source";
+    EXPECT_FLOAT_EQ(renderDevice->Transforms().GetWorldTransform().m[0][0], 10.0f) << "the near range is the radius";
+    EXPECT_FLOAT_EQ(renderDevice->Transforms().GetWorldTransform().m[3][0], 100.0f) << "centred on the source";
 }
 
 } // namespace

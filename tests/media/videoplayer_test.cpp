@@ -42,7 +42,8 @@ public:
         if (seen.empty())
             startMs = now;
         render::CRenderDevice* device = render::GetRenderDevice();
-        seen.emplace_back(now - startMs, device && device->SubtitleShown() ? device->SubtitleText() : "");
+        seen.emplace_back(now - startMs,
+                          device && device->Overlays().SubtitleShown() ? device->Overlays().SubtitleText() : "");
         previous_ = current_;
         current_ = seen.size() == 1 ? held : mask(now - startMs);
         return 0;
@@ -98,7 +99,7 @@ protected:
 
     // The frame (from 1) whose colour the video texture's top-left corner shows.
     uint32_t TextureFrame(uint32_t frames) {
-        platform::gfx::Texture* texture = screen->GetTextureObject(player->VideoTexture());
+        platform::gfx::Texture* texture = screen->Textures().GetTextureObject(player->VideoTexture());
         platform::gfx::LockedRect locked;
         EXPECT_TRUE(texture->LockRect(0, locked));
         const auto* bits = static_cast<const uint8_t*>(locked.bits);
@@ -254,7 +255,7 @@ TEST_F(VideoTest, QueuedClipsPlayOneAfterTheOtherAndTimedOutOnesGo) {
     std::vector<std::string> subtitles;
     for (int i = 0; i < 40; ++i) {
         Step(100);
-        const std::string text = screen->SubtitleShown() ? screen->SubtitleText() : "";
+        const std::string text = screen->Overlays().SubtitleShown() ? screen->Overlays().SubtitleText() : "";
         if (!text.empty() && (subtitles.empty() || subtitles.back() != text))
             subtitles.push_back(text);
     }
@@ -268,12 +269,12 @@ TEST_F(VideoTest, AType1ItemPastItsTimeoutInterruptsTheRunningClip) {
     Ok("/sys/vp.playcomseq 1");
     Step(100);
     Step(100);
-    EXPECT_EQ(screen->SubtitleText(), "long");
+    EXPECT_EQ(screen->Overlays().SubtitleText(), "long");
     Ok("/sys/vp.playcomseq 2");
     for (int i = 0; i < 5; ++i)
         Step(100);
     EXPECT_EQ(player->CurrentEntryId(), 2);
-    EXPECT_EQ(screen->SubtitleText(), "urgent");
+    EXPECT_EQ(screen->Overlays().SubtitleText(), "urgent");
 }
 
 TEST_F(VideoTest, GroupsPickNextPrevAndOnce) {
@@ -312,10 +313,10 @@ TEST_F(VideoTest, SubtitleChunksFollowTheirMarksAndTheLastNeverWraps) {
     Ok("/sys/vp.playcomseq 1");
     Step(50);
     Step(50); // the clip starts with its first chunk
-    EXPECT_EQ(screen->SubtitleText(), "first");
+    EXPECT_EQ(screen->Overlays().SubtitleText(), "first");
     for (int i = 0; i < 6; ++i)
         Step(100);
-    EXPECT_EQ(screen->SubtitleText(), "second");
+    EXPECT_EQ(screen->Overlays().SubtitleText(), "second");
 
     // Marks that add up to more than the clip: the last chunk gets no time, not four billion milliseconds.
     Ok("/sys/vp.addentry 2 0 1000 1 0 0 \"a\\n3000b\"");
@@ -397,7 +398,7 @@ TEST_F(Cutscene, PlaysToItsEndWithItsSubtitlesAtTheirTimes) {
     // Afterwards the lists are empty, nothing plays and the subtitle is gone.
     EXPECT_TRUE(player->Subtitles().empty());
     EXPECT_FALSE(player->Playing());
-    EXPECT_FALSE(screen->SubtitleShown());
+    EXPECT_FALSE(screen->Overlays().SubtitleShown());
     EXPECT_FALSE(player->IsOpen());
 }
 

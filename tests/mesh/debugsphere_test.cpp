@@ -30,7 +30,7 @@ TEST_F(DebugSphere, TheUnitSphereIsPlacedOnTheSphereAndDrawnAsAWireframeInTheCol
     ASSERT_NE(unit, nullptr);
     math::Mat4 parent;
     parent.m[3][0] = 1000; // the sphere is placed on top of the world transform
-    device->SetWorldTransform(parent);
+    device->Transforms().SetWorldTransform(parent);
     gfx->ClearCalls();
     gfx->ClearDraws();
     mesh::DrawDebugSphere(math::BoundingSphere{{10, 20, 30}, 4}, *device, 0x1FFF0000u);
@@ -41,9 +41,9 @@ TEST_F(DebugSphere, TheUnitSphereIsPlacedOnTheSphereAndDrawnAsAWireframeInTheCol
     EXPECT_EQ(draw.call.primitiveCount, unit->attributeRanges[0].triangleCount);
     EXPECT_EQ(draw.textures[0], nullptr);
     // world x placement: the old world first, then the scale by the radius and the move to the centre.
-    EXPECT_EQ(device->GetWorldTransform().m[0][0], 4.0f);
-    EXPECT_EQ(device->GetWorldTransform().m[3][0], 1000.0f * 4 + 10);
-    EXPECT_EQ(device->GetWorldTransform().m[3][2], 30.0f);
+    EXPECT_EQ(device->Transforms().GetWorldTransform().m[0][0], 4.0f);
+    EXPECT_EQ(device->Transforms().GetWorldTransform().m[3][0], 1000.0f * 4 + 10);
+    EXPECT_EQ(device->Transforms().GetWorldTransform().m[3][2], 30.0f);
     EXPECT_EQ(gfx->GetRenderState(RenderState::TextureFactor), 0x1FFF0000u);
     EXPECT_EQ(gfx->GetRenderState(RenderState::Lighting), 0u);
     EXPECT_EQ(gfx->GetRenderState(RenderState::ZWriteEnable), 0u);
@@ -52,7 +52,7 @@ TEST_F(DebugSphere, TheUnitSphereIsPlacedOnTheSphereAndDrawnAsAWireframeInTheCol
     const std::vector<std::string> calls = CallsFrom("DrawIndexedPrimitive");
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(gfx->GetRenderState(RenderState::FillMode), static_cast<uint32_t>(FillMode::Solid));
-    EXPECT_EQ(device->GetFillMode(), FillMode::Solid);
+    EXPECT_EQ(device->States().GetFillMode(), FillMode::Solid);
     bool wireBefore = false;
     for (const CallRecord& call : gfx->Calls()) {
         if (call.name == "DrawIndexedPrimitive")

@@ -36,7 +36,7 @@ TEST_F(MeshPassesGl, ALitTexturedMesh) {
     for (int i = 0; i < 256; ++i)
         checker[i] = ((i / 16 / 4 + i % 16 / 4) % 2) ? 0xFFE0C080u : 0xFF6080C0u;
     dir.Write("tex/checker.tga", testsupport::WriteImage("tga", 16, 16, checker));
-    device->SetTexturePath("tex/");
+    device->Textures().SetTexturePath("tex/");
     ASSERT_TRUE(manager->LoadQODFromStream(
         WriteQod(0x303, "t", {BoxMesh("box", {10, 10, 10}, 0x112, 0xFFFFFFFF, QodMaterial(0, {"checker"}))})));
     Ok("create csmesh /gfx/scene/box; /gfx/scene/box.setqod t_box");
@@ -77,7 +77,7 @@ TEST_F(MeshPassesGl, TheDemoLevelShowsItsMeshesLitAndShadowed) {
 // the sun nor the sky light, and is still not black. The device starts as the game's does, with no ambient light
 // of its own, so only what the level script sets lights it.
 TEST_F(MeshPassesGl, TheDemoLevelsHullIsNotBlackFromBelow) {
-    device->SetAmbient(0);
+    device->States().SetAmbient(0);
     ASSERT_TRUE(LoadDemoLevel(DEMO_LEVEL_DIR)) << DEMO_LEVEL_DIR;
     const auto* hull = dynamic_cast<world::CObj*>(objects().Lookup("/gfx/scene/hull"));
     ASSERT_NE(hull, nullptr);

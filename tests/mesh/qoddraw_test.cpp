@@ -95,8 +95,8 @@ TEST_F(QodDraw, TheShaderPathBlendsOpaqueMaterialsForTheFadeAndRemapsTheirPreset
 
     // ...the others preset 12 (the vertex alpha alone), and the material's scroll offset goes to c16.
     mesh::CQOD* scrolled = ThreeRanges({Mat(0x0, 9)});
-    scrolled->materials[0].animSlot = device->AddTextureAnimSlot();
-    render::TextureAnimSlot* slot = device->GetTextureAnimSlot(scrolled->materials[0].animSlot);
+    scrolled->materials[0].animSlot = device->Textures().AddTextureAnimSlot();
+    render::TextureAnimSlot* slot = device->Textures().GetTextureAnimSlot(scrolled->materials[0].animSlot);
     ASSERT_NE(slot, nullptr);
     slot->period = 2.0f;
     slot->uShift = 0.5f;
@@ -177,12 +177,12 @@ TEST_F(QodDraw, SilhouettesUseTheCollisionMeshAtLowQualityAndSkipAdditiveMateria
 
 TEST_F(QodDraw, TheReflectionClipEnablesThePlaneOfThePath) {
     mesh::CQOD* record = ThreeRanges({Mat(0x0)});
-    device->SetReflectionClip(true);
+    device->States().SetReflectionClip(true);
     record->BindBuffers(*device, true);
     EXPECT_EQ(gfx->GetRenderState(RenderState::ClipPlaneEnable), 2u);
     record->BindBuffers(*device, false);
     EXPECT_EQ(gfx->GetRenderState(RenderState::ClipPlaneEnable), 1u);
-    device->SetReflectionClip(false);
+    device->States().SetReflectionClip(false);
 }
 
 } // namespace

@@ -114,7 +114,7 @@ TEST_F(QodManager, ScrollingMaterialsGetAnAnimationSlotFromTheDevice) {
     ASSERT_NE(record, nullptr);
     const mesh::MeshMaterial& scrolled = record->materials[0];
     ASSERT_GE(scrolled.animSlot, 0);
-    const render::TextureAnimSlot* slot = device->GetTextureAnimSlot(scrolled.animSlot);
+    const render::TextureAnimSlot* slot = device->Textures().GetTextureAnimSlot(scrolled.animSlot);
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(slot->period, 4.0f);
     EXPECT_EQ(slot->uShift, 0.5f);
@@ -194,7 +194,7 @@ TEST_F(QodManager, MaterialTexturesLoadThroughTheDevicesTexturePathInsideTheGame
     files::GetFileManager()->SetWorkingDirectory(dir.Path());
     dir.Write("tex/rock.tga", testsupport::WriteImage("tga", 2, 2, 0xFF808080u));
     dir.Write("tex/moss.tga", testsupport::WriteImage("tga", 2, 2, 0xFF00FF00u));
-    device->SetTexturePath("tex/");
+    device->Textures().SetTexturePath("tex/");
     QodWriterMesh quad = MakeQuadMesh("quad");
     quad.materials = {QodWriterMaterial{0, 0, 0, 0, 0, {"rock", "moss"}},
                       QodWriterMaterial{0, 0, 0, 0, 0, {"missing", "moss"}},
@@ -202,9 +202,9 @@ TEST_F(QodManager, MaterialTexturesLoadThroughTheDevicesTexturePathInsideTheGame
     ASSERT_TRUE(Load(WriteQod(0x303, "m", {quad}))) << manager->GetErrorText();
     const mesh::CQOD* record = manager->GetMesh("m_quad");
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->materials[0].texture0, device->GetTextureIndex("rock"));
+    EXPECT_EQ(record->materials[0].texture0, device->Textures().GetTextureIndex("rock"));
     EXPECT_GT(record->materials[0].texture0, 0);
-    EXPECT_EQ(record->materials[0].texture1, device->GetTextureIndex("moss"));
+    EXPECT_EQ(record->materials[0].texture1, device->Textures().GetTextureIndex("moss"));
     // A name that does not load leaves its stage empty and keeps the other.
     EXPECT_EQ(record->materials[1].texture0, 0);
     EXPECT_EQ(record->materials[1].texture1, record->materials[0].texture1);

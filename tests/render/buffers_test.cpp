@@ -35,7 +35,7 @@ protected:
 TEST_F(Buffers, TheRingAppendsWithoutOverwritingAndDiscardsWhenItMust) {
     CDynamicVB ring;
     ASSERT_TRUE(ring.Create(device, 256, 0x142, 0));
-    EXPECT_EQ(device->GetDynamicVBCount(), 1u);
+    EXPECT_EQ(device->Pool().GetDynamicVBCount(), 1u);
     EXPECT_EQ(ring.buffer->Pool(), Pool::Default);
     EXPECT_EQ(ring.buffer->Usage(), usage::WriteOnly | usage::Dynamic);
 
@@ -94,17 +94,17 @@ TEST_F(Buffers, ADynamicBufferRegistersOnceAndLeavesOnRelease) {
         CDynamicVB ring;
         ASSERT_TRUE(ring.Create(device, 128, 0x002, 0));
         ASSERT_TRUE(ring.Create(device, 512, 0x042, 0));
-        EXPECT_EQ(device->GetDynamicVBCount(), 1u);
+        EXPECT_EQ(device->Pool().GetDynamicVBCount(), 1u);
         EXPECT_EQ(ring.size, 512u);
         EXPECT_EQ(ring.fvf, 0x042u);
         EXPECT_EQ(gfx->LiveResourceCount(Pool::Default), 1u) << "the first buffer was released";
         ring.Release();
-        EXPECT_EQ(device->GetDynamicVBCount(), 0u);
+        EXPECT_EQ(device->Pool().GetDynamicVBCount(), 0u);
         EXPECT_EQ(ring.buffer, nullptr);
         ASSERT_TRUE(ring.Create(device, 128, 0x002, 0));
-        EXPECT_EQ(device->GetDynamicVBCount(), 1u) << "registered again after a release";
+        EXPECT_EQ(device->Pool().GetDynamicVBCount(), 1u) << "registered again after a release";
     }
-    EXPECT_EQ(device->GetDynamicVBCount(), 0u) << "the destructor releases";
+    EXPECT_EQ(device->Pool().GetDynamicVBCount(), 0u) << "the destructor releases";
 
     CDynamicVB software;
     ASSERT_TRUE(software.Create(device, 64, 0x002, usage::SoftwareProcessing));
@@ -122,8 +122,8 @@ TEST_F(Buffers, NothingIsCreatedWithoutAReadyDevice) {
     EXPECT_FALSE(indices.Create(device, 64, 0));
     EXPECT_FALSE(target.Create(16, 16, true, 1, false));
     EXPECT_EQ(ring.size, 0u);
-    EXPECT_EQ(device->GetDynamicVBCount(), 0u);
-    EXPECT_EQ(device->GetRenderTargetCount(), 0u);
+    EXPECT_EQ(device->Pool().GetDynamicVBCount(), 0u);
+    EXPECT_EQ(device->Pool().GetRenderTargetCount(), 0u);
 }
 
 TEST_F(Buffers, StaticBuffersAreManagedAndLockFromTheStart) {
@@ -171,9 +171,9 @@ TEST_F(Buffers, StreamsAndIndicesBindTheBuffers) {
     EXPECT_EQ(gfx->GetStream(1).buffer, fixed.buffer.get());
     EXPECT_EQ(gfx->GetIndexBuffer(), indices.buffer.get());
     EXPECT_EQ(gfx->GetBaseVertexIndex(), 2u);
-    device->SetVertexShader(0x042);
+    device->Shaders().SetVertexShader(0x042);
     ASSERT_TRUE(device->BeginScene(0.0f));
-    device->DrawPrimitive(0, 1);
+    device->Draws().DrawPrimitive(0, 1);
     device->EndScene();
     EXPECT_EQ(gfx->Draws().size(), 1u) << gfx->LastError();
     device->UnbindStream(1);
@@ -212,16 +212,16 @@ TEST_F(Buffers, ATargetRendersIntoALevelAndRestoresWhatWasCurrent) {
     CRenderTarget target(device);
     ASSERT_TRUE(target.Create(64, 32, false, 3, false));
     EXPECT_EQ(target.GetTexture()->Levels(), 3u);
-    EXPECT_EQ(device->GetRenderTargetCount(), 1u);
+    EXPECT_EQ(device->Pool().GetRenderTargetCount(), 1u);
     Surface* backBuffer = gfx->GetBackBuffer();
     Surface* depth = gfx->GetDepthStencilSurface();
-    device->SetVertexShader(0x144);
+    device->Shaders().SetVertexShader(0x144);
     ASSERT_TRUE(device->BeginScene(0.0f));
     ASSERT_TRUE(target.BeginScene(1));
     EXPECT_EQ(gfx->GetRenderTarget(), target.GetTexture()->GetSurfaceLevel(1));
     EXPECT_EQ(gfx->GetDepthStencilSurface(), nullptr) << "no depth buffer at all";
     EXPECT_EQ(gfx->GetViewport().width, 32u);
-    EXPECT_EQ(device->GetCurrentVertexShader(), 0x002u);
+    EXPECT_EQ(device->Shaders().GetCurrentVertexShader(), 0x002u);
     EXPECT_TRUE(device->ClearTarget());
     ASSERT_TRUE(target.EndScene());
     EXPECT_EQ(gfx->GetRenderTarget(), backBuffer);
@@ -235,7 +235,7 @@ TEST_F(Buffers, ATargetRendersIntoALevelAndRestoresWhatWasCurrent) {
 
     // Created again: the old resources go first and the registration stays single.
     ASSERT_TRUE(target.Create(16, 16, true, 1, false));
-    EXPECT_EQ(device->GetRenderTargetCount(), 1u);
+    EXPECT_EQ(device->Pool().GetRenderTargetCount(), 1u);
     EXPECT_EQ(gfx->LiveResourceCount(Pool::Default), 2u);
 }
 

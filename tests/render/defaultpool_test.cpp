@@ -53,8 +53,8 @@ TEST_F(DefaultPool, ALostDeviceComesBackWithEveryRegisteredResource) {
     EXPECT_EQ(screen.GetTexture()->Format(), Format::R5G6B5);
     EXPECT_TRUE(screen.HasDepth());
     EXPECT_EQ(gfx->LiveResourceCount(Pool::Default), 4u);
-    EXPECT_EQ(device->GetDynamicVBCount(), 1u);
-    EXPECT_EQ(device->GetRenderTargetCount(), 2u);
+    EXPECT_EQ(device->Pool().GetDynamicVBCount(), 1u);
+    EXPECT_EQ(device->Pool().GetRenderTargetCount(), 2u);
     size_t firstBuffer = 0, firstTexture = 0;
     for (size_t i = 0; i < gfx->Calls().size(); ++i) {
         if (gfx->Calls()[i].name == "CreateVertexBuffer" && firstBuffer == 0)
@@ -91,10 +91,10 @@ TEST_F(DefaultPool, ATargetThatCannotBeMadeAgainFailsTheResetWithItsMessage) {
     ASSERT_TRUE(target.Create(32, 32, false, 1, false));
     gfx->SetRefusedFormats({Format::A8R8G8B8});
     EXPECT_FALSE(device->Init(nullptr, 0, 0, 0));
-    EXPECT_EQ(device->GetErrorText(), "ERROR: CRenderDevice::Init() -> RecreateDynamicResources() failed!");
+    EXPECT_EQ(device->GetErrorText(), "ERROR: CRenderDevice::Init() -> Pool().Recreate() failed!");
     EXPECT_NE(ring.buffer, nullptr) << "the buffers before the target were made again";
     EXPECT_EQ(target.GetTexture(), nullptr);
-    EXPECT_EQ(device->GetRenderTargetCount(), 1u) << "it stays registered for the next reset";
+    EXPECT_EQ(device->Pool().GetRenderTargetCount(), 1u) << "it stays registered for the next reset";
     gfx->SetRefusedFormats({});
     EXPECT_TRUE(device->Init(nullptr, 0, 0, 0)) << device->GetErrorText();
     EXPECT_NE(target.GetTexture(), nullptr);

@@ -18,55 +18,55 @@ using DeviceGuards = testsupport::CreatedRenderDeviceTest;
 
 TEST_F(DeviceGuards, TheViewportComesBackUnlessDismissed) {
     Viewport screen;
-    device->GetViewport(screen);
+    device->Transforms().GetViewport(screen);
     {
         render::ViewportGuard guard(*device);
         EXPECT_EQ(guard.Saved(), screen);
-        device->SetViewport(Viewport{10, 10, 20, 20, 0.0f, 0.05f});
+        device->Transforms().SetViewport(Viewport{10, 10, 20, 20, 0.0f, 0.05f});
     }
     EXPECT_EQ(gfx->GetViewport(), screen);
     EXPECT_EQ(device->GetWidth(), 640);
     {
         render::ViewportGuard guard(*device);
-        device->SetViewport(Viewport{0, 0, 8, 8, 0.0f, 1.0f});
+        device->Transforms().SetViewport(Viewport{0, 0, 8, 8, 0.0f, 1.0f});
         guard.Dismiss();
     }
     EXPECT_EQ(device->GetWidth(), 8);
 }
 
 TEST_F(DeviceGuards, TheViewComesBackWithOrWithoutTheBillboardAndTheProjectionAfterIt) {
-    device->SetViewTransform(QuarterTurnY(), true);
-    const math::Mat4 billboard = device->GetBillboardMatrix();
+    device->Transforms().SetViewTransform(QuarterTurnY(), true);
+    const math::Mat4 billboard = device->Transforms().GetBillboardMatrix();
     {
         render::ViewGuard guard(*device);
-        device->SetViewTransform(math::Mat4{}, true);
-        ExpectMatrix(device->GetBillboardMatrix(), math::Mat4{});
+        device->Transforms().SetViewTransform(math::Mat4{}, true);
+        ExpectMatrix(device->Transforms().GetBillboardMatrix(), math::Mat4{});
     }
-    ExpectMatrix(device->GetViewTransform(), QuarterTurnY());
-    ExpectMatrix(device->GetBillboardMatrix(), billboard);
+    ExpectMatrix(device->Transforms().GetViewTransform(), QuarterTurnY());
+    ExpectMatrix(device->Transforms().GetBillboardMatrix(), billboard);
     {
         render::ViewGuard guard(*device, false);
-        device->SetViewTransformNoBillboard(Scale(2));
-        device->SetViewTransform(math::Mat4{}, true);
+        device->Transforms().SetViewTransformNoBillboard(Scale(2));
+        device->Transforms().SetViewTransform(math::Mat4{}, true);
     }
-    ExpectMatrix(device->GetViewTransform(), QuarterTurnY());
+    ExpectMatrix(device->Transforms().GetViewTransform(), QuarterTurnY());
     // The billboard is left as the scope left it.
-    ExpectMatrix(device->GetBillboardMatrix(), math::Mat4{});
+    ExpectMatrix(device->Transforms().GetBillboardMatrix(), math::Mat4{});
 
-    device->SetProjectionTransform(Scale(3));
+    device->Transforms().SetProjectionTransform(Scale(3));
     {
         render::ProjectionGuard guard(*device);
-        device->SetProjectionTransform(Scale(9));
+        device->Transforms().SetProjectionTransform(Scale(9));
     }
-    ExpectMatrix(device->GetProjectionTransform(), Scale(3));
+    ExpectMatrix(device->Transforms().GetProjectionTransform(), Scale(3));
     {
         render::ViewProjectionGuard guard(*device);
-        device->SetViewTransform(Scale(5), true);
-        device->SetProjectionTransform(Scale(7));
+        device->Transforms().SetViewTransform(Scale(5), true);
+        device->Transforms().SetProjectionTransform(Scale(7));
         gfx->ClearCalls();
     }
-    ExpectMatrix(device->GetViewTransform(), QuarterTurnY());
-    ExpectMatrix(device->GetProjectionTransform(), Scale(3));
+    ExpectMatrix(device->Transforms().GetViewTransform(), QuarterTurnY());
+    ExpectMatrix(device->Transforms().GetProjectionTransform(), Scale(3));
     ASSERT_EQ(gfx->Calls().size(), 2u);
     EXPECT_EQ(gfx->Calls()[0].args, std::to_string(static_cast<uint32_t>(TransformType::View)));
     EXPECT_EQ(gfx->Calls()[1].args, std::to_string(static_cast<uint32_t>(TransformType::Projection)));

@@ -26,23 +26,23 @@ protected:
 TEST_F(Drawing, EachWrapperCountsItsCallAndTrianglesOfTriangleTypes) {
     std::vector<float> vertices(3 * 30, 0.0f); // 30 plain positions
     const std::vector<uint16_t> indices(30, 0);
-    device->SetVertexShader(fvf::Xyz);
+    device->Shaders().SetVertexShader(fvf::Xyz);
     for (int i = 0; i < 3; ++i)
-        device->DrawPrimitiveUP(vertices.data(), 12, 10);
-    device->SetPrimitiveType(PrimitiveType::LineList);
-    device->DrawPrimitiveUP(vertices.data(), 12, 5);
-    EXPECT_EQ(device->GetDrawCalls(), 4u);
-    EXPECT_EQ(device->GetTriangles(), 30u);
+        device->Draws().DrawPrimitiveUP(vertices.data(), 12, 10);
+    device->Draws().SetPrimitiveType(PrimitiveType::LineList);
+    device->Draws().DrawPrimitiveUP(vertices.data(), 12, 5);
+    EXPECT_EQ(device->Draws().GetDrawCalls(), 4u);
+    EXPECT_EQ(device->Draws().GetTriangles(), 30u);
 
-    device->SetPrimitiveType(PrimitiveType::TriangleStrip);
-    device->DrawIndexedPrimitiveUP(vertices.data(), 12, indices.data(), 0, 3, 6);
-    device->SetPrimitiveType(PrimitiveType::TriangleFan);
-    device->DrawIndexedPrimitiveUP(vertices.data(), 12, indices.data(), 0, 3, 2);
-    device->SetPrimitiveType(PrimitiveType::PointList);
-    device->DrawPrimitiveUP(vertices.data(), 12, 7);
-    EXPECT_EQ(device->GetIndexedDrawCalls(), 2u);
-    EXPECT_EQ(device->GetDrawCalls(), 5u);
-    EXPECT_EQ(device->GetTriangles(), 38u);
+    device->Draws().SetPrimitiveType(PrimitiveType::TriangleStrip);
+    device->Draws().DrawIndexedPrimitiveUP(vertices.data(), 12, indices.data(), 0, 3, 6);
+    device->Draws().SetPrimitiveType(PrimitiveType::TriangleFan);
+    device->Draws().DrawIndexedPrimitiveUP(vertices.data(), 12, indices.data(), 0, 3, 2);
+    device->Draws().SetPrimitiveType(PrimitiveType::PointList);
+    device->Draws().DrawPrimitiveUP(vertices.data(), 12, 7);
+    EXPECT_EQ(device->Draws().GetIndexedDrawCalls(), 2u);
+    EXPECT_EQ(device->Draws().GetDrawCalls(), 5u);
+    EXPECT_EQ(device->Draws().GetTriangles(), 38u);
 
     const auto& draws = gfx->Draws();
     ASSERT_EQ(draws.size(), 7u);
@@ -52,51 +52,51 @@ TEST_F(Drawing, EachWrapperCountsItsCallAndTrianglesOfTriangleTypes) {
     EXPECT_EQ(draws[4].call.indexFormat, Format::Index16);
 
     device->EndScene();
-    EXPECT_EQ(device->GetDrawCalls(), 0u);
-    EXPECT_EQ(device->GetIndexedDrawCalls(), 0u);
-    EXPECT_EQ(device->GetTriangles(), 0u);
+    EXPECT_EQ(device->Draws().GetDrawCalls(), 0u);
+    EXPECT_EQ(device->Draws().GetIndexedDrawCalls(), 0u);
+    EXPECT_EQ(device->Draws().GetTriangles(), 0u);
     ASSERT_TRUE(device->BeginScene(0.0f));
 }
 
 TEST_F(Drawing, AScreenQuadIsOneStripDrawWithTheScreenFormatSetOnce) {
-    device->SetPrimitiveType(PrimitiveType::TriangleList);
+    device->Draws().SetPrimitiveType(PrimitiveType::TriangleList);
     gfx->ClearCalls();
-    device->DrawQuad2D(0, 0, 640, 480, 0, 0, 1, 1, 0xFFFFFFFFu, 0);
-    device->DrawQuad2D(10, 10, 20, 20, 0, 0, 1, 1, 0x80FFFFFFu, 0);
+    device->Draws().DrawQuad2D(0, 0, 640, 480, 0, 0, 1, 1, 0xFFFFFFFFu, 0);
+    device->Draws().DrawQuad2D(10, 10, 20, 20, 0, 0, 1, 1, 0x80FFFFFFu, 0);
     EXPECT_EQ(gfx->CountCalls("SetVertexShader"), 1u);
     EXPECT_EQ(gfx->LastArgs("SetVertexShader"), "0x144");
-    EXPECT_EQ(device->GetCurrentVertexShader(), 0x144u);
+    EXPECT_EQ(device->Shaders().GetCurrentVertexShader(), 0x144u);
     ASSERT_EQ(gfx->Draws().size(), 2u);
     const DrawCall& call = gfx->Draws()[0].call;
     EXPECT_EQ(call.type, PrimitiveType::TriangleStrip);
     EXPECT_EQ(call.primitiveCount, 2u);
     EXPECT_EQ(call.stride, 28u);
     EXPECT_TRUE(call.fromMemory);
-    EXPECT_EQ(device->GetPrimitiveType(), PrimitiveType::TriangleList);
-    EXPECT_EQ(device->GetDrawCalls(), 2u);
-    EXPECT_EQ(device->GetTriangles(), 4u);
-    EXPECT_EQ(device->GetQuads(), 2u);
+    EXPECT_EQ(device->Draws().GetPrimitiveType(), PrimitiveType::TriangleList);
+    EXPECT_EQ(device->Draws().GetDrawCalls(), 2u);
+    EXPECT_EQ(device->Draws().GetTriangles(), 4u);
+    EXPECT_EQ(device->Draws().GetQuads(), 2u);
 }
 
 TEST_F(Drawing, TheViewportIsTheScreenSize) {
     EXPECT_EQ(device->GetWidth(), 640);
-    device->SetViewport({0, 0, 320, 200, 0.0f, 0.5f});
+    device->Transforms().SetViewport({0, 0, 320, 200, 0.0f, 0.5f});
     EXPECT_EQ(device->GetWidth(), 320);
     EXPECT_EQ(device->GetHeight(), 200);
     EXPECT_EQ(gfx->GetViewport(), (Viewport{0, 0, 320, 200, 0.0f, 0.5f}));
     gfx->SetViewport({0, 0, 100, 50, 0, 1});
     EXPECT_EQ(device->GetWidth(), 320) << "until read back";
     Viewport v;
-    device->GetViewport(v);
+    device->Transforms().GetViewport(v);
     EXPECT_EQ(v.width, 100u);
     EXPECT_EQ(device->GetHeight(), 50);
     EXPECT_EQ(device->GetVideoStandard(), 0);
 }
 
 TEST_F(Drawing, ClearingUsesTheStoredValuesAndStencilOnlyWhereThereIsOne) {
-    device->SetClearColor(0xFF102030u);
-    device->SetClearDepth(0.5f);
-    device->SetClearStencil(3);
+    device->States().SetClearColor(0xFF102030u);
+    device->States().SetClearDepth(0.5f);
+    device->States().SetClearStencil(3);
     gfx->ClearCalls();
     EXPECT_TRUE(device->Clear(true));
     EXPECT_EQ(gfx->LastArgs("Clear"), "flags=7 color=ff102030 z=0.5 stencil=3");
@@ -123,9 +123,9 @@ TEST_F(Drawing, TheVertexFormatsOfTheRenderingAndOfMeshFilesDraw) {
         ASSERT_GT(size, 0u) << std::hex << code;
         std::vector<uint8_t> vertices(size * 3, 0);
         gfx->ClearDraws();
-        device->SetVertexShader(code);
+        device->Shaders().SetVertexShader(code);
         EXPECT_EQ(gfx->GetVertexShader(), code);
-        device->DrawPrimitiveUP(vertices.data(), size, 1);
+        device->Draws().DrawPrimitiveUP(vertices.data(), size, 1);
         EXPECT_EQ(gfx->Draws().size(), 1u) << std::hex << code << ": " << gfx->LastError();
     }
 }

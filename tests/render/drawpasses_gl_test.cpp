@@ -18,7 +18,7 @@ class DrawPassesGl : public testsupport::GlSceneTest {};
 TEST_F(DrawPassesGl, TheShadowOfACasterOnAPlane) {
     dir.Write("tex/grass.tga",
               testsupport::WriteImage("tga", 2, 2, {0xFF70A050u, 0xFF80B060u, 0xFF80B060u, 0xFF70A050u}));
-    device->SetTexturePath("tex/");
+    device->Textures().SetTexturePath("tex/");
     ASSERT_TRUE(
         manager->LoadQODFromStream(WriteQod(0x303, "s",
                                             {GroundMesh("ground", 100, 4, 0x112, 0xFFFFFFFF, QodMaterial(0, {"grass"})),
@@ -39,7 +39,7 @@ TEST_F(DrawPassesGl, TheShadowOfACasterOnAPlane) {
 TEST_F(DrawPassesGl, ATranslucentMeshAfterAnOpaqueOne) {
     // The glass lets half through by its texture's alpha.
     dir.Write("tex/glass.tga", testsupport::WriteImage("tga", 2, 2, 0x802040FFu));
-    device->SetTexturePath("tex/");
+    device->Textures().SetTexturePath("tex/");
     ASSERT_TRUE(manager->LoadQODFromStream(
         WriteQod(0x303, "o",
                  {BoxMesh("red", {10, 10, 10}, 0x52, 0xFFFF2020u, QodMaterial(0)),

@@ -63,8 +63,8 @@ protected:
         Create();
         Log().clear();
         ASSERT_TRUE(device->BeginScene(0.0f));
-        device->SetViewTransform(math::Mat4{}, true); // the camera at the origin
-        device->SetFarFadeRange(1000.0f, 2000.0f);
+        device->Transforms().SetViewTransform(math::Mat4{}, true); // the camera at the origin
+        device->States().SetFarFadeRange(1000.0f, 2000.0f);
     }
     void TearDown() override {
         device->EndScene();
@@ -86,7 +86,7 @@ protected:
 };
 
 TEST_F(DrawPasses, OpaqueSweepsRunFrontToBackAndTranslucentOnesBackToFrontWithTheFarMeshesByShader) {
-    device->SetFarFadeRange(100.0f, 200.0f);
+    device->States().SetFarFadeRange(100.0f, 200.0f);
     Add("far", 150, 10);
     Add("b", 50, 5);
     Add("edge", 90, 10); // reaches exactly to the fade start: stays near
@@ -136,7 +136,7 @@ TEST_F(DrawPasses, CastersDrawTheirSilhouetteInTheShadowColour) {
     context.shadowBuffer = device->GetShadowBuffer();
     objects_.push_back(std::make_unique<FakeMeshObject>("caster"));
     context.shadowCasters.push_back(objects_.back().get());
-    device->SetShadowColor(0xFF102030u);
+    device->States().SetShadowColor(0xFF102030u);
     EXPECT_TRUE(render::DrawShadowCasters(*device, context));
     EXPECT_EQ(Log(), (std::vector<std::string>{"caster shadow " + std::to_string(0xFF102030u)}));
 }
@@ -148,9 +148,9 @@ TEST_F(DrawPasses, TheShadowPassRunsOnlyWhenSomethingShowsTheMap) {
     objects_.push_back(std::make_unique<FakeMeshObject>("ground", false, true));
     context.meshes.push_back(render::MeshListEntry{math::BoundingSphere{{0, 0, 5}, 1}, objects_.back().get(), 25});
     EXPECT_TRUE(render::WantsShadowPass(*device, context));
-    device->SetShadowsEnabled(false);
+    device->States().SetShadowsEnabled(false);
     EXPECT_FALSE(render::WantsShadowPass(*device, context));
-    device->SetShadowsEnabled(true);
+    device->States().SetShadowsEnabled(true);
     context.shadowBuffer = nullptr;
     EXPECT_FALSE(render::WantsShadowPass(*device, context));
 }
@@ -208,7 +208,7 @@ protected:
 };
 
 TEST_F(DrawPassesWithoutVertexShaders, EveryMeshTakesTheFixedFunctionPath) {
-    device->SetFarFadeRange(10.0f, 20.0f);
+    device->States().SetFarFadeRange(10.0f, 20.0f);
     Add("far", 500, 10);
     render::DrawMeshes(*device, context, true, false);
     render::DrawMeshes(*device, context, false, true);
@@ -241,11 +241,11 @@ TEST_F(DrawPasses, TheDebugDisplaysRunOnlyWhenTheFramesSwitchesAskForThem) {
 }
 
 TEST_F(DrawPasses, TheMeshPassEndsTheReflectionClipAndTheShadowSwitchIsTheDevices) {
-    device->SetReflectionClip(true);
+    device->States().SetReflectionClip(true);
     Add("m", 10, 1);
     render::DrawMeshes(*device, context, true, false);
-    EXPECT_FALSE(device->ReflectionClip());
-    EXPECT_TRUE(device->ShadowsEnabled()) << "on for every new device";
+    EXPECT_FALSE(device->States().ReflectionClip());
+    EXPECT_TRUE(device->States().ShadowsEnabled()) << "on for every new device";
 }
 
 } // namespace

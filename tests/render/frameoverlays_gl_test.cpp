@@ -27,13 +27,13 @@ protected:
     // A frame cleared to the colour with a few coloured bars, so overlays show how they blend.
     void BeginBackdrop(float dt, uint32_t clear = 0xFF406080u) {
         ASSERT_TRUE(device->BeginScene(dt));
-        device->SetClearColor(clear);
+        device->States().SetClearColor(clear);
         ASSERT_TRUE(device->Clear(true));
-        device->SetRenderMode(render::rendermode::Overlay, 0, -1);
-        device->SetTexture(0, 0);
+        device->States().SetRenderMode(render::rendermode::Overlay, 0, -1);
+        device->Textures().SetTexture(0, 0);
         const uint32_t bars[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
         for (int i = 0; i < 4; ++i)
-            device->DrawQuad2D(static_cast<float>(i * 80), 150, 40, 90, 0, 0, 1, 1, bars[i], 0);
+            device->Draws().DrawQuad2D(static_cast<float>(i * 80), 150, 40, 90, 0, 0, 1, 1, bars[i], 0);
     }
     std::vector<uint8_t> Finish() {
         device->EndScene();
@@ -42,9 +42,9 @@ protected:
 };
 
 TEST_F(GlFrame, AFadeFromBlackHalfWayCoversTheSceneAtHalfAlpha) {
-    device->FadeFrom(1000, 0xFF000000u, 0);
+    device->Overlays().FadeFrom(1000, 0xFF000000u, 0);
     BeginBackdrop(0.5f);
-    device->DrawFade();
+    device->Overlays().DrawFade();
     std::vector<uint8_t> p = Finish();
     // Alpha 128 of black over white leaves 127 of 255.
     EXPECT_EQ(Rgb(p, 250, 200), 0x7F7F7Fu);
@@ -53,7 +53,7 @@ TEST_F(GlFrame, AFadeFromBlackHalfWayCoversTheSceneAtHalfAlpha) {
 
 TEST_F(GlFrame, TheSubtitleBandSitsAt385Of480WithTheTextOnIt) {
     device->EnableSubtitles(true);
-    device->ShowSubtitle("Target destroyed. Return to base.", 3000);
+    device->Overlays().ShowSubtitle("Target destroyed. Return to base.", 3000);
     BeginBackdrop(0.0f);
     std::vector<uint8_t> p = Finish();
     EXPECT_EQ(CompareGolden(GOLDEN_DIR, "subtitle_band", Crop(p, W, 0, 0, W, H), W, H), "");
@@ -64,7 +64,7 @@ TEST_F(GlFrame, TheSubtitleBandSitsAt385Of480WithTheTextOnIt) {
 
 TEST_F(GlFrame, TheStatisticsOverlayShowsTheRatesWithZeroFill) {
     device->SetStatisticsDisplay(true);
-    device->SetFrameRateFigures(60.0f, 60.0f);
+    device->Overlays().FrameRate().Set(60.0f, 60.0f);
     BeginBackdrop(0.0f, 0xFF202020u);
     std::vector<uint8_t> p = Finish();
     // Only the first line: the second carries the free memory of the machine.
@@ -79,11 +79,11 @@ TEST_F(GlFrame, AScreenshotOfASixteenBitBackBufferHasTheColoursOfThePicture) {
     ASSERT_TRUE(device->Init(testsupport::HeadlessGlWindow::system, 64, 48, 16)) << device->GetErrorText();
     ASSERT_EQ(device->GetPresentParams().backBufferFormat, platform::gfx::Format::R5G6B5);
     ASSERT_TRUE(device->BeginScene(0));
-    device->SetClearColor(0xFFFF0000u);
+    device->States().SetClearColor(0xFFFF0000u);
     ASSERT_TRUE(device->Clear(true));
-    device->SetRenderMode(render::rendermode::Overlay, 0, -1);
-    device->SetTexture(0, 0);
-    device->DrawQuad2D(0, 0, 32, 48, 0, 0, 1, 1, 0xFF0000FFu, 0);
+    device->States().SetRenderMode(render::rendermode::Overlay, 0, -1);
+    device->Textures().SetTexture(0, 0);
+    device->Draws().DrawQuad2D(0, 0, 32, 48, 0, 0, 1, 1, 0xFF0000FFu, 0);
     device->EndScene();
     render::CQBitmap bitmap;
     ASSERT_TRUE(device->GetScreenshot(bitmap)) << device->GetErrorText();

@@ -20,69 +20,69 @@ protected:
     }
     void Step(float seconds) {
         ASSERT_TRUE(device->BeginScene(seconds));
-        device->DrawFade();
+        device->Overlays().DrawFade();
         device->EndScene();
     }
 };
 
 TEST_F(Overlays, AFadeFromAColourEndsAndAFadeToAColourStays) {
-    device->FadeFrom(1000, 0xFF000000u, 0);
-    EXPECT_TRUE(device->FadingFrom());
+    device->Overlays().FadeFrom(1000, 0xFF000000u, 0);
+    EXPECT_TRUE(device->Overlays().FadingFrom());
     Step(0.5f);
-    EXPECT_TRUE(device->FadingFrom());
+    EXPECT_TRUE(device->Overlays().FadingFrom());
     Step(0.5f);
-    EXPECT_FALSE(device->FadingFrom()) << "the fade has ended once the colour is gone";
+    EXPECT_FALSE(device->Overlays().FadingFrom()) << "the fade has ended once the colour is gone";
 
-    device->FadeTo(1000, 0xFF000000u, 0);
-    EXPECT_TRUE(device->FadingTo());
+    device->Overlays().FadeTo(1000, 0xFF000000u, 0);
+    EXPECT_TRUE(device->Overlays().FadingTo());
     for (int i = 0; i < 5; ++i)
         Step(0.5f);
-    EXPECT_TRUE(device->FadingTo()) << "the colour keeps covering the screen";
-    device->FadeFrom(250, 0xFFFFFFFFu, 0);
-    EXPECT_FALSE(device->FadingTo()) << "a new fade switches the other direction off";
-    device->FadeFrom(0, 0, 0);
-    EXPECT_FALSE(device->FadingFrom());
+    EXPECT_TRUE(device->Overlays().FadingTo()) << "the colour keeps covering the screen";
+    device->Overlays().FadeFrom(250, 0xFFFFFFFFu, 0);
+    EXPECT_FALSE(device->Overlays().FadingTo()) << "a new fade switches the other direction off";
+    device->Overlays().FadeFrom(0, 0, 0);
+    EXPECT_FALSE(device->Overlays().FadingFrom());
 }
 
 TEST_F(Overlays, SubtitlesShowOnlyWhileEnabledAndForTheirTime) {
-    device->ShowSubtitle("early", 3000);
-    EXPECT_FALSE(device->SubtitleShown());
+    device->Overlays().ShowSubtitle("early", 3000);
+    EXPECT_FALSE(device->Overlays().SubtitleShown());
     device->EnableSubtitles(true);
-    EXPECT_FALSE(device->SubtitleShown()) << "enabling later does not show the old text";
-    device->ShowSubtitle("line", 3000);
-    EXPECT_TRUE(device->SubtitleShown());
-    EXPECT_EQ(device->SubtitleText(), "line");
+    EXPECT_FALSE(device->Overlays().SubtitleShown()) << "enabling later does not show the old text";
+    device->Overlays().ShowSubtitle("line", 3000);
+    EXPECT_TRUE(device->Overlays().SubtitleShown());
+    EXPECT_EQ(device->Overlays().SubtitleText(), "line");
     for (int i = 0; i < 5; ++i)
         Step(0.5f);
-    EXPECT_TRUE(device->SubtitleShown());
+    EXPECT_TRUE(device->Overlays().SubtitleShown());
     Step(0.5f);
-    EXPECT_FALSE(device->SubtitleShown()) << "gone in the frame where the times add up to 3 s";
-    device->ShowSubtitle("again", 3000);
-    device->ShowSubtitle("ignored", 0);
-    EXPECT_FALSE(device->SubtitleShown());
-    EXPECT_EQ(device->SubtitleText(), "");
-    device->ShowSubtitle("off", 3000);
+    EXPECT_FALSE(device->Overlays().SubtitleShown()) << "gone in the frame where the times add up to 3 s";
+    device->Overlays().ShowSubtitle("again", 3000);
+    device->Overlays().ShowSubtitle("ignored", 0);
+    EXPECT_FALSE(device->Overlays().SubtitleShown());
+    EXPECT_EQ(device->Overlays().SubtitleText(), "");
+    device->Overlays().ShowSubtitle("off", 3000);
     device->EnableSubtitles(false);
-    EXPECT_FALSE(device->SubtitleShown());
+    EXPECT_FALSE(device->Overlays().SubtitleShown());
 }
 
 TEST_F(Overlays, TheStatisticsLinesHaveZeroFilledRatesAndTheAddedTextGoesEveryFrame) {
-    device->SetFrameRateFigures(60.0f, 7.5f);
-    const std::string lines = device->StatsLines();
+    device->Overlays().FrameRate().Set(60.0f, 7.5f);
+    const std::string lines = device->Overlays().StatsLines();
     EXPECT_EQ(lines.substr(0, lines.find('\n')), "fps:060.00 [007.50]");
     EXPECT_EQ(lines.compare(lines.find('\n') + 1, 28, "dp:0 dip:0 tris:0 quads:0 me"), 0) << lines;
 
-    device->AppendStatsText("time:00:00:01.00 [0.02] \n");
+    device->Overlays().AppendStatsText("time:00:00:01.00 [0.02] \n");
     Step(0.0f);
-    EXPECT_EQ(device->GetStatsText(), "") << "emptied with the statistics off too";
+    EXPECT_EQ(device->Overlays().GetStatsText(), "") << "emptied with the statistics off too";
     device->SetStatisticsDisplay(true);
-    device->AppendStatsText("viewer:[0, 0, 0]\n");
+    device->Overlays().AppendStatsText("viewer:[0, 0, 0]\n");
     ASSERT_TRUE(device->BeginScene(0.0f));
-    device->DrawQuad2D(0, 0, 1, 1, 0, 0, 1, 1, 0, 0);
-    EXPECT_NE(device->StatsLines().find("dp:1 dip:0 tris:2 quads:1"), std::string::npos);
+    device->Draws().DrawQuad2D(0, 0, 1, 1, 0, 0, 1, 1, 0, 0);
+    EXPECT_NE(device->Overlays().StatsLines().find("dp:1 dip:0 tris:2 quads:1"), std::string::npos);
     device->EndScene();
-    EXPECT_EQ(device->GetStatsText(), "");
-    EXPECT_EQ(device->GetQuads(), 0u);
+    EXPECT_EQ(device->Overlays().GetStatsText(), "");
+    EXPECT_EQ(device->Draws().GetQuads(), 0u);
 }
 
 TEST(FrameRate, TheInstantRateIsTheLastFrameAndTheAverageIsTakenOverWindowsOfASecond) {

@@ -66,7 +66,7 @@ protected:
         Ok("create clight /gfx/scene/globalsun");
         Ok("/gfx/scene/globalsun.setdirection -1 -2 1");
         Ok("/gfx/scene/globalsun.setdiffuse 0.8 0.8 0.75");
-        device->SetAmbient(0xFF404040u);
+        device->States().SetAmbient(0xFF404040u);
     }
     void TearDown() override {
         context.reset();
@@ -104,20 +104,20 @@ protected:
         EXPECT_TRUE(device->BeginScene(0.0f));
         world->Collect(*context, scene, viewer);
         auto& ctx = static_cast<render::FrameVisitContext&>(*context);
-        device->SetFogRange(7000.0f, view.farDistance);
-        device->SetFarFadeRange(fadeStart, fadeEnd);
-        device->SetFogColor(0xFF000000u);
-        device->SetClearColor(0xFF203040u);
+        device->States().SetFogRange(7000.0f, view.farDistance);
+        device->States().SetFarFadeRange(fadeStart, fadeEnd);
+        device->States().SetFogColor(0xFF000000u);
+        device->States().SetClearColor(0xFF203040u);
         render::SetFrameLights(*device, ctx);
-        device->SetRenderMode(0, 0, -1);
-        device->SetWorldTransform(math::Mat4{});
-        device->SetViewTransform(view.view, true);
-        device->SetProjectionTransform(view.projection);
+        device->States().SetRenderMode(0, 0, -1);
+        device->Transforms().SetWorldTransform(math::Mat4{});
+        device->Transforms().SetViewTransform(view.view, true);
+        device->Transforms().SetProjectionTransform(view.projection);
         platform::gfx::Viewport viewport;
-        device->GetViewport(viewport);
+        device->Transforms().GetViewport(viewport);
         viewport.minZ = 0.05f;
         viewport.maxZ = 1.0f;
-        device->SetViewport(viewport);
+        device->Transforms().SetViewport(viewport);
         device->Clear(false);
         render::DrawFramePasses(*device, ctx, game::PassSwitches{});
         render::DrawFrameCockpit(*device, ctx, 0.0f);

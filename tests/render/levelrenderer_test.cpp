@@ -66,17 +66,17 @@ TEST_F(LevelRendering, TheLoadingPictureFadesInOverOneSecondOfFrames) {
     SteppingClock clock(100);
     const uint32_t before = gfx->PresentCount();
     renderer.ShowLoadingScreen("mission1");
-    const int index = device->GetTextureIndex("mission1");
+    const int index = device->Textures().GetTextureIndex("mission1");
     ASSERT_GT(index, 0) << device->GetErrorText();
     EXPECT_EQ(files->loadingScreenTexture, index);
     EXPECT_TRUE(files->showProgress) << "switched on again after the picture's own reads";
     uint32_t w, h;
-    ASSERT_TRUE(device->GetTextureSize(index, w, h));
+    ASSERT_TRUE(device->Textures().GetTextureSize(index, w, h));
     EXPECT_EQ(w, 64u) << "the loading picture is never shrunk";
     // Readings every 100 ms: frames at 100 .. 900 ms, one reading per frame plus the start.
     EXPECT_EQ(gfx->PresentCount() - before, 9u);
-    EXPECT_EQ(device->GetCurrentTexturePath(), 0) << "the search path in force before is current again";
-    EXPECT_EQ(device->GetTextureSearchPath(index), 1);
+    EXPECT_EQ(device->Textures().GetCurrentTexturePath(), 0) << "the search path in force before is current again";
+    EXPECT_EQ(device->Textures().GetTextureSearchPath(index), 1);
 }
 
 TEST_F(LevelRendering, NoPictureOrAMissingOneGivesOneBlackFrame) {
@@ -90,10 +90,10 @@ TEST_F(LevelRendering, NoPictureOrAMissingOneGivesOneBlackFrame) {
 }
 
 TEST_F(LevelRendering, TheBlackFrameEndsEveryFade) {
-    device->FadeTo(1000, 0xFFFFFFFFu, 0);
+    device->Overlays().FadeTo(1000, 0xFFFFFFFFu, 0);
     const uint32_t before = gfx->PresentCount();
     renderer.BlackFrame();
-    EXPECT_FALSE(device->FadingTo());
+    EXPECT_FALSE(device->Overlays().FadingTo());
     EXPECT_EQ(gfx->PresentCount() - before, 1u);
 }
 
@@ -119,27 +119,27 @@ TEST_F(LevelRendering, TheLoadingAnimationDrawsAFrameAndReopensTheCallersScene) 
 TEST_F(LevelRendering, TheFrameSetsFogTheMainViewAndTheNearRange) {
     ASSERT_TRUE(renderer.BeginScene(0.02f));
     renderer.SetFrameFog(100.0f, 3000.0f, 0xFF405060u);
-    EXPECT_FLOAT_EQ(device->GetFogStart(), 100.0f);
-    EXPECT_FLOAT_EQ(device->GetFogEnd(), 3000.0f);
-    EXPECT_EQ(device->GetFogColor(), 0xFF405060u);
+    EXPECT_FLOAT_EQ(device->States().GetFogStart(), 100.0f);
+    EXPECT_FLOAT_EQ(device->States().GetFogEnd(), 3000.0f);
+    EXPECT_EQ(device->States().GetFogColor(), 0xFF405060u);
     game::FrameView view;
     renderer.BeginMainView(view);
     platform::gfx::Viewport viewport;
-    device->GetViewport(viewport);
+    device->Transforms().GetViewport(viewport);
     EXPECT_FLOAT_EQ(viewport.minZ, 0.05f);
     EXPECT_FLOAT_EQ(viewport.maxZ, 1.0f);
     render::FrameVisitContext context;
     FixedLight light;
     context.lights.push_back(&light);
     renderer.SetLights(context);
-    ASSERT_EQ(device->GetLightRecords().size(), 1u) << "the context's lights become the frame's light records";
-    const platform::gfx::Light& record = device->GetLightRecords()[0];
+    ASSERT_EQ(device->Lights().GetLightRecords().size(), 1u) << "the context's lights become the frame's light records";
+    const platform::gfx::Light& record = device->Lights().GetLightRecords()[0];
     EXPECT_FLOAT_EQ(record.range, 40.0f);
     EXPECT_FLOAT_EQ(record.attenuation1, 0.1f);
     EXPECT_FLOAT_EQ(record.diffuse.g, 0.25f);
     renderer.DrawPasses(context, game::PassSwitches{});
     renderer.DrawCockpit(context, 0.02f);
-    device->GetViewport(viewport);
+    device->Transforms().GetViewport(viewport);
     EXPECT_FLOAT_EQ(viewport.maxZ, 0.05f);
     renderer.DrawFade();
     renderer.EndScene();
@@ -148,7 +148,7 @@ TEST_F(LevelRendering, TheFrameSetsFogTheMainViewAndTheNearRange) {
     device->SetStatisticsDisplay(true);
     EXPECT_TRUE(renderer.StatisticsShown());
     renderer.AddStatisticsText("time:");
-    EXPECT_EQ(device->GetStatsText(), "time:");
+    EXPECT_EQ(device->Overlays().GetStatsText(), "time:");
 }
 
 } // namespace

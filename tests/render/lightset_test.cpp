@@ -31,7 +31,7 @@ TEST_F(Lights, LightSelectionForASphere) {
                                       Point(0, 0, 10, 5),    Point(0, 0, 20, 5),   Point(100, 0, 0, 50),
                                       Point(0, 30, 0, 25),   Point(1, 1, 1, 1),    Point(-8, 0, 0, 3),
                                       Point(0, -9, 0, 3),    Point(0, 0, -7, 4),   Point(0, 0, 0, 0)};
-    device->SetLights(lights);
+    device->Lights().SetLights(lights);
     EXPECT_EQ(gfx->CountCalls("SetLight"), lights.size());
     EXPECT_TRUE(gfx->EnabledLights().empty()) << "SetLights enables nothing";
     Light record;
@@ -56,52 +56,52 @@ TEST_F(Lights, LightSelectionForASphere) {
         {{500, 500, 500}, 1, true, {}},
     };
     for (const Case& c : cases) {
-        int n = device->SelectLights(math::BoundingSphere(c.centre, c.radius), c.skip);
-        EXPECT_EQ(device->GetSelectedLights(), c.selected) << c.centre.x << " " << c.radius << " " << c.skip;
+        int n = device->Lights().SelectLights(math::BoundingSphere(c.centre, c.radius), c.skip);
+        EXPECT_EQ(device->Lights().GetSelectedLights(), c.selected) << c.centre.x << " " << c.radius << " " << c.skip;
         EXPECT_EQ(n, static_cast<int>(c.selected.size()));
         std::vector<int> enabled(gfx->EnabledLights().begin(), gfx->EnabledLights().end());
         std::sort(enabled.begin(), enabled.end());
         EXPECT_EQ(enabled, c.selected) << "exactly the selected lights are on";
     }
-    device->DisableSelectedLights();
+    device->Lights().DisableSelectedLights();
     EXPECT_TRUE(gfx->EnabledLights().empty());
 }
 
 TEST_F(Lights, LightSelectionForABoxAndForDirectionalLightsAlone) {
     std::vector<SceneLight> lights = {Directional(0, -1, 0), Point(5, 0, 0, 2.5f), Point(5, 0, 0, 1),
                                       Point(-3, -3, 0, 3),   Point(-3, -3, 0, 2),  Point(0.5f, 0.5f, 0.5f, 0)};
-    device->SetLights(lights);
+    device->Lights().SetLights(lights);
     // Box from (-1, -1, -1) to (3, 1, 1): (5, 0, 0) is 2 away; (-3, -3, 0) is sqrt(8) away.
-    EXPECT_EQ(device->SelectLightsForBox({-1, -1, -1}, {3, 1, 1}, false), 4);
-    EXPECT_EQ(device->GetSelectedLights(), (std::vector<int>{0, 1, 3, 5}));
-    EXPECT_EQ(device->SelectLightsForBox({-1, -1, -1}, {3, 1, 1}, true), 3);
-    EXPECT_EQ(device->SelectDirectionalLights(), 1);
+    EXPECT_EQ(device->Lights().SelectLightsForBox({-1, -1, -1}, {3, 1, 1}, false), 4);
+    EXPECT_EQ(device->Lights().GetSelectedLights(), (std::vector<int>{0, 1, 3, 5}));
+    EXPECT_EQ(device->Lights().SelectLightsForBox({-1, -1, -1}, {3, 1, 1}, true), 3);
+    EXPECT_EQ(device->Lights().SelectDirectionalLights(), 1);
     EXPECT_EQ(gfx->EnabledLights(), (std::vector<uint32_t>{0}));
 
     std::vector<SceneLight> nine(9, Directional(0, 0, 1));
     nine.push_back(Point(0, 0, 0, 100));
-    device->SetLights(nine);
-    EXPECT_EQ(device->SelectLights(math::BoundingSphere({0, 0, 0}, 1), false), 8);
-    EXPECT_EQ(device->GetSelectedLights().back(), 7);
-    EXPECT_EQ(device->SelectDirectionalLights(), 8);
+    device->Lights().SetLights(nine);
+    EXPECT_EQ(device->Lights().SelectLights(math::BoundingSphere({0, 0, 0}, 1), false), 8);
+    EXPECT_EQ(device->Lights().GetSelectedLights().back(), 7);
+    EXPECT_EQ(device->Lights().SelectDirectionalLights(), 8);
 }
 
 TEST_F(Lights, WithoutLightsNothingIsSelectedAndTheLightConstantsAreZero) {
-    device->SetLights({});
-    EXPECT_EQ(device->SelectLights(math::BoundingSphere({0, 0, 0}, 100), false), 0);
-    EXPECT_EQ(device->SelectLightsForBox({0, 0, 0}, {1, 1, 1}, false), 0);
-    EXPECT_EQ(device->SelectDirectionalLights(), 0);
+    device->Lights().SetLights({});
+    EXPECT_EQ(device->Lights().SelectLights(math::BoundingSphere({0, 0, 0}, 100), false), 0);
+    EXPECT_EQ(device->Lights().SelectLightsForBox({0, 0, 0}, {1, 1, 1}, false), 0);
+    EXPECT_EQ(device->Lights().SelectDirectionalLights(), 0);
     const float ones[8] = {1, 1, 1, 1, 1, 1, 1, 1};
     gfx->SetVertexShaderConstant(14, ones, 2);
-    device->SetVSConstDirectionalLight(render::vsconst::DirectionalLight, true);
+    device->Shaders().SetVSConstDirectionalLight(render::vsconst::DirectionalLight, true);
     for (float v : VertexConstants(14, 2))
         EXPECT_EQ(v, 0.0f);
 }
 
 TEST_F(Lights, AtMostSixtyFourLightRecords) {
     std::vector<SceneLight> lights(70, Point(0, 0, 0, 1));
-    device->SetLights(lights);
-    EXPECT_EQ(device->GetLightRecords().size(), render::CRenderDevice::MaxLightRecords);
+    device->Lights().SetLights(lights);
+    EXPECT_EQ(device->Lights().GetLightRecords().size(), render::CLightSet::MaxLightRecords);
 }
 
 TEST_F(Lights, LightsInAnObjectsFrame) {
@@ -109,8 +109,8 @@ TEST_F(Lights, LightsInAnObjectsFrame) {
     SceneLight lamp = Point(10, 0, 5, 3);
     math::Quat quarter; // a quarter turn about y
     math::QuatFromAxisAngle(quarter, Vec3{0, 1, 0}, 1.5707964f);
-    device->SetLightsInFrame({sun, lamp}, Vec3{10, 0, 0}, quarter);
-    const auto& r = device->GetLightRecords();
+    device->Lights().SetLightsInFrame({sun, lamp}, Vec3{10, 0, 0}, quarter);
+    const auto& r = device->Lights().GetLightRecords();
     ASSERT_EQ(r.size(), 2u);
     // Back into the object's frame: the point lies 5 ahead along world z, which the object's turn maps from x.
     Mat4 frame;
@@ -135,24 +135,24 @@ TEST_F(Lights, LightConstantsInViewSpace) {
     lamp.attenuation0 = 1;
     lamp.attenuation1 = 0.5f;
     lamp.attenuation2 = 0.25f;
-    device->SetLights({sun, lamp, Point(0, 0, 0, 10)});
+    device->Lights().SetLights({sun, lamp, Point(0, 0, 0, 10)});
     Mat4 view = QuarterTurnY();
     view.m[3][1] = 100;
-    device->SetViewTransform(view, true);
+    device->Transforms().SetViewTransform(view, true);
 
-    device->SetVSConstDirectionalLight(render::vsconst::DirectionalLight, true);
+    device->Shaders().SetVSConstDirectionalLight(render::vsconst::DirectionalLight, true);
     // Direction (0, 0, 1) turns to (1, 0, 0); the register points towards the light.
     std::vector<float> c = VertexConstants(14, 2);
     EXPECT_NEAR(c[0], -1.0f, 1e-6f);
     EXPECT_NEAR(c[2], 0.0f, 1e-6f);
     EXPECT_EQ(c[3], 1.0f);
     EXPECT_EQ((std::vector<float>(c.begin() + 4, c.end())), (std::vector<float>{0.5f, 0.25f, 1.0f, 1.0f}));
-    device->SetVSConstDirectionalLight(render::vsconst::DirectionalLight, false);
+    device->Shaders().SetVSConstDirectionalLight(render::vsconst::DirectionalLight, false);
     EXPECT_EQ(VertexConstants(14, 1), (std::vector<float>{0, 0, 1, 1}));
 
-    ASSERT_EQ(device->SelectLights(math::BoundingSphere({0, 0, 0}, 1), true), 2);
+    ASSERT_EQ(device->Lights().SelectLights(math::BoundingSphere({0, 0, 0}, 1), true), 2);
     gfx->ClearCalls();
-    device->SetVSConstLightPositions(render::vsconst::PointLights, 4, true);
+    device->Shaders().SetVSConstLightPositions(render::vsconst::PointLights, 4, true);
     EXPECT_EQ(gfx->LastArgs("SetVertexShaderConstant"), "20 12");
     c = VertexConstants(20, 12);
     // (1, 2, 3) turned: x' = z = 3, z' = -x = -1, and lifted by 100.
@@ -163,17 +163,17 @@ TEST_F(Lights, LightConstantsInViewSpace) {
     EXPECT_EQ((std::vector<float>(c.begin() + 4, c.begin() + 12)), (std::vector<float>{1, 1, 1, 1, 1, 0.5f, 0.25f, 0}));
     for (size_t i = 24; i < 48; ++i)
         EXPECT_EQ(c[i], 0.0f) << "register " << 20 + i / 4;
-    device->SetVSConstLightPositions(render::vsconst::PointLights, 1, false);
+    device->Shaders().SetVSConstLightPositions(render::vsconst::PointLights, 1, false);
     EXPECT_EQ(VertexConstants(20, 1), (std::vector<float>{1, 2, 3, 1}));
 }
 
 TEST_F(Lights, AResetDiscardsTheFramesLights) {
-    device->SetLights({Directional(0, 0, 1), Point(0, 0, 0, 5)});
-    ASSERT_EQ(device->SelectLights(math::BoundingSphere({0, 0, 0}, 1), false), 2);
+    device->Lights().SetLights({Directional(0, 0, 1), Point(0, 0, 0, 5)});
+    ASSERT_EQ(device->Lights().SelectLights(math::BoundingSphere({0, 0, 0}, 1), false), 2);
     ASSERT_TRUE(device->Init(nullptr, 0, 0, 0));
-    EXPECT_TRUE(device->GetLightRecords().empty());
-    EXPECT_TRUE(device->GetSelectedLights().empty());
-    EXPECT_EQ(device->SelectLights(math::BoundingSphere({0, 0, 0}, 1), false), 0);
+    EXPECT_TRUE(device->Lights().GetLightRecords().empty());
+    EXPECT_TRUE(device->Lights().GetSelectedLights().empty());
+    EXPECT_EQ(device->Lights().SelectLights(math::BoundingSphere({0, 0, 0}, 1), false), 0);
 }
 
 TEST(LightSetAlone, ChoosesLightsWithoutAGraphicsDeviceAndHandsThemToOneOnceThereIs) {

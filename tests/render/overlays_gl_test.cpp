@@ -29,13 +29,14 @@ protected:
         width = w;
     }
     void Backdrop(uint32_t w, uint32_t h) {
-        device->SetClearColor(0xFF304050u);
+        device->States().SetClearColor(0xFF304050u);
         ASSERT_TRUE(device->Clear(true));
-        device->SetRenderMode(render::rendermode::Overlay, 0, -1);
-        device->SetTexture(0, 0);
+        device->States().SetRenderMode(render::rendermode::Overlay, 0, -1);
+        device->Textures().SetTexture(0, 0);
         for (uint32_t i = 0; i < 8; ++i)
-            device->DrawQuad2D(static_cast<float>(i * w / 8), 0, static_cast<float>(w / 16), static_cast<float>(h), 0,
-                               0, 1, 1, 0xFF000000u | (0x1F * i) << 16 | 0x60 << 8, 0);
+            device->Draws().DrawQuad2D(static_cast<float>(i * w / 8), 0, static_cast<float>(w / 16),
+                                       static_cast<float>(h), 0, 0, 1, 1, 0xFF000000u | (0x1F * i) << 16 | 0x60 << 8,
+                                       0);
     }
 };
 

@@ -28,7 +28,7 @@ class GlPixels : public GlRenderTest {
 protected:
     void SetUp() override {
         GlRenderTest::SetUp();
-        device->SetCullMode(CullMode::None);
+        device->States().SetCullMode(CullMode::None);
         ASSERT_TRUE(device->BeginScene(0.0f));
     }
     void TearDown() override {
@@ -39,18 +39,18 @@ protected:
     // A quad over the whole target at depth z, with the identity transforms: x and y run from -1 to 1.
     void FullQuad(uint32_t color, float z = 0.5f) {
         const PositionColor v[4] = {{-1, -1, z, color}, {-1, 1, z, color}, {1, -1, z, color}, {1, 1, z, color}};
-        device->SetVertexShader(fvf::Xyz | fvf::Diffuse);
-        device->SetPrimitiveType(PrimitiveType::TriangleStrip);
-        device->DrawPrimitiveUP(v, sizeof(PositionColor), 2);
-        device->SetPrimitiveType(PrimitiveType::TriangleList);
+        device->Shaders().SetVertexShader(fvf::Xyz | fvf::Diffuse);
+        device->Draws().SetPrimitiveType(PrimitiveType::TriangleStrip);
+        device->Draws().DrawPrimitiveUP(v, sizeof(PositionColor), 2);
+        device->Draws().SetPrimitiveType(PrimitiveType::TriangleList);
     }
     void LitQuad() {
         const PositionNormal v[4] = {
             {-1, -1, 0.5f, 0, 0, -1}, {-1, 1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}};
-        device->SetVertexShader(fvf::Xyz | fvf::Normal);
-        device->SetPrimitiveType(PrimitiveType::TriangleStrip);
-        device->DrawPrimitiveUP(v, sizeof(PositionNormal), 2);
-        device->SetPrimitiveType(PrimitiveType::TriangleList);
+        device->Shaders().SetVertexShader(fvf::Xyz | fvf::Normal);
+        device->Draws().SetPrimitiveType(PrimitiveType::TriangleStrip);
+        device->Draws().DrawPrimitiveUP(v, sizeof(PositionNormal), 2);
+        device->Draws().SetPrimitiveType(PrimitiveType::TriangleList);
     }
     uint32_t Centre() {
         std::vector<uint8_t> p = Read();
@@ -74,10 +74,10 @@ protected:
 };
 
 TEST_F(GlPixels, AScreenQuadCoversExactlyItsPixels) {
-    device->SetClearColor(0xFF000000u);
+    device->States().SetClearColor(0xFF000000u);
     ASSERT_TRUE(device->Clear(true));
-    device->SetRenderMode(Overlay, 0, -1);
-    device->DrawQuad2D(10, 5, 20, 10, 0, 0, 1, 1, 0xFFFFFFFFu, 0);
+    device->States().SetRenderMode(Overlay, 0, -1);
+    device->Draws().DrawQuad2D(10, 5, 20, 10, 0, 0, 1, 1, 0xFFFFFFFFu, 0);
     std::vector<uint8_t> p = Read();
     struct Probe {
         uint32_t x, y;
@@ -91,8 +91,8 @@ TEST_F(GlPixels, AScreenQuadCoversExactlyItsPixels) {
     // The whole viewport, texel for pixel: each texel of a 2 x 2 texture lands on its own 2 x 2 pixel block.
     std::unique_ptr<Texture> t = Texels(0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu);
     device->Gfx()->SetTexture(0, t.get());
-    device->SetTextureFiltering(false, 0);
-    device->DrawQuad2D(40, 20, 4, 4, 0, 0, 1, 1, 0xFFFFFFFFu, 0);
+    device->States().SetTextureFiltering(false, 0);
+    device->Draws().DrawQuad2D(40, 20, 4, 4, 0, 0, 1, 1, 0xFFFFFFFFu, 0);
     p = Read();
     EXPECT_EQ(Rgb(p, 41, 21), 0xFF0000u);
     EXPECT_EQ(Rgb(p, 42, 21), 0x00FF00u);
@@ -120,9 +120,9 @@ TEST_F(GlPixels, EachBlendTypeMixesSourceAndDestination) {
         {9, 0xFF4020u}, // no blending, blending on
     };
     for (const Case& c : cases) {
-        device->SetClearColor(0xFF4080C0u);
+        device->States().SetClearColor(0xFF4080C0u);
         ASSERT_TRUE(device->Clear(true));
-        device->SetRenderMode(LightingOff | ZTestOff | ZWriteOff | c.type, 0, -1);
+        device->States().SetRenderMode(LightingOff | ZTestOff | ZWriteOff | c.type, 0, -1);
         FullQuad(0x80FF4020u);
         EXPECT_EQ(Centre(), c.expected) << "blend type " << c.type;
     }
@@ -131,7 +131,7 @@ TEST_F(GlPixels, EachBlendTypeMixesSourceAndDestination) {
 TEST_F(GlPixels, PresetsCombineTextureDiffuseAndFactor) {
     std::unique_ptr<Texture> t = Texels(0x80FF0080u, 0x80FF0080u, 0x80FF0080u, 0x80FF0080u);
     device->Gfx()->SetTexture(0, t.get());
-    device->SetTextureFactor(0xFF00FF00u);
+    device->States().SetTextureFactor(0xFF00FF00u);
     struct Case {
         int preset;
         uint32_t expected;
@@ -144,9 +144,9 @@ TEST_F(GlPixels, PresetsCombineTextureDiffuseAndFactor) {
         {22, 0x808080u}, // the texture's alpha in every channel
     };
     for (const Case& c : cases) {
-        device->SetClearColor(0xFF000000u);
+        device->States().SetClearColor(0xFF000000u);
         ASSERT_TRUE(device->Clear(true));
-        device->SetRenderMode(LightingOff | ZTestOff | ZWriteOff, c.preset, -1);
+        device->States().SetRenderMode(LightingOff | ZTestOff | ZWriteOff, c.preset, -1);
         FullQuad(0xFF80FFFFu);
         EXPECT_EQ(Centre(), c.expected) << "preset " << c.preset;
     }
@@ -160,11 +160,11 @@ TEST_F(GlPixels, ADirectionalAndAPointLight) {
     sun.red = 1.0f;
     sun.green = 0.5f;
     sun.blue = 0.25f;
-    device->SetClearColor(0xFF000000u);
+    device->States().SetClearColor(0xFF000000u);
     ASSERT_TRUE(device->Clear(true));
-    device->SetRenderMode(0, 0, -1);
-    device->SetLights({sun});
-    ASSERT_EQ(device->SelectDirectionalLights(), 1);
+    device->States().SetRenderMode(0, 0, -1);
+    device->Lights().SetLights({sun});
+    ASSERT_EQ(device->Lights().SelectDirectionalLights(), 1);
     LitQuad();
     EXPECT_EQ(Centre(), 0xFF8040u) << "facing the light: its full colour";
 
@@ -178,64 +178,64 @@ TEST_F(GlPixels, ADirectionalAndAPointLight) {
     lamp.attenuation0 = 0.0f;
     lamp.attenuation1 = 1.0f;
     ASSERT_TRUE(device->Clear(true));
-    device->SetLights({lamp});
-    ASSERT_EQ(device->SelectLights(math::BoundingSphere({0, 0, 0.5f}, 1.5f), false), 1);
+    device->Lights().SetLights({lamp});
+    ASSERT_EQ(device->Lights().SelectLights(math::BoundingSphere({0, 0, 0.5f}, 1.5f), false), 1);
     LitQuad();
     EXPECT_EQ(Centre(), 0x404040u);
 
     // Out of its range the lamp lights nothing.
     lamp.range = 1.5f;
     ASSERT_TRUE(device->Clear(true));
-    device->SetLights({lamp});
-    ASSERT_EQ(device->SelectLights(math::BoundingSphere({0, 0, 0.5f}, 1.5f), false), 1);
+    device->Lights().SetLights({lamp});
+    ASSERT_EQ(device->Lights().SelectLights(math::BoundingSphere({0, 0, 0.5f}, 1.5f), false), 1);
     LitQuad();
     EXPECT_EQ(Centre(), 0u);
 }
 
 TEST_F(GlPixels, LinearRangeFogAndTheFogSwitch) {
     // Every corner lies 1.5 from the eye: half way into fog from 0 to 3.
-    device->SetFogRange(0.0f, 3.0f);
-    device->SetFogColor(0xFFFF0000u);
-    device->EnableFog(true);
-    device->SetClearColor(0xFF000000u);
+    device->States().SetFogRange(0.0f, 3.0f);
+    device->States().SetFogColor(0xFFFF0000u);
+    device->States().EnableFog(true);
+    device->States().SetClearColor(0xFF000000u);
     ASSERT_TRUE(device->Clear(true));
-    device->SetRenderMode(LightingOff, 0, -1);
+    device->States().SetRenderMode(LightingOff, 0, -1);
     FullQuad(0xFF0000FFu);
     EXPECT_EQ(Centre(), 0x800080u);
 
-    device->AllowFog(false);
-    device->EnableFog(true);
+    device->States().AllowFog(false);
+    device->States().EnableFog(true);
     ASSERT_TRUE(device->Clear(true));
     FullQuad(0xFF0000FFu);
     EXPECT_EQ(Centre(), 0x0000FFu);
 }
 
 TEST_F(GlPixels, TheAlphaTestDropsPixelsOfAlpha128AndBelow) {
-    device->SetClearColor(0xFF000000u);
+    device->States().SetClearColor(0xFF000000u);
     ASSERT_TRUE(device->Clear(true));
-    device->SetRenderMode(LightingOff | ZTestOff | ZWriteOff | AlphaTest, 0, -1);
-    device->DrawQuad2D(0, 0, 32, Height, 0, 0, 1, 1, 0x80FFFFFFu, 0);
-    device->DrawQuad2D(32, 0, 32, Height, 0, 0, 1, 1, 0x81FFFFFFu, 0);
+    device->States().SetRenderMode(LightingOff | ZTestOff | ZWriteOff | AlphaTest, 0, -1);
+    device->Draws().DrawQuad2D(0, 0, 32, Height, 0, 0, 1, 1, 0x80FFFFFFu, 0);
+    device->Draws().DrawQuad2D(32, 0, 32, Height, 0, 0, 1, 1, 0x81FFFFFFu, 0);
     std::vector<uint8_t> p = Read();
     EXPECT_EQ(Rgb(p, 10, 10), 0u);
     EXPECT_EQ(Rgb(p, 40, 10), 0xFFFFFFu);
 
     // Added colour is never cut away, whatever its alpha.
     ASSERT_TRUE(device->Clear(true));
-    device->SetRenderMode(ZTestOff | ZWriteOff | LightingOff | AlphaTest | render::BlendColorAdd, 0, -1);
-    device->DrawQuad2D(0, 0, 32, Height, 0, 0, 1, 1, 0x10404040u, 0);
+    device->States().SetRenderMode(ZTestOff | ZWriteOff | LightingOff | AlphaTest | render::BlendColorAdd, 0, -1);
+    device->Draws().DrawQuad2D(0, 0, 32, Height, 0, 0, 1, 1, 0x10404040u, 0);
     p = Read();
     EXPECT_EQ(Rgb(p, 10, 10), 0x404040u);
 }
 
 TEST_F(GlPixels, AClipPlaneCutsAwayTheNegativeSide) {
-    device->SetClearColor(0xFF000000u);
+    device->States().SetClearColor(0xFF000000u);
     ASSERT_TRUE(device->Clear(true));
-    device->SetRenderMode(LightingOff, 0, -1);
-    device->SetClipPlane(0, math::Plane{1, 0, 0, 0}); // keeps x >= 0
-    device->SetClipPlaneEnable(1);
+    device->States().SetRenderMode(LightingOff, 0, -1);
+    device->States().SetClipPlane(0, math::Plane{1, 0, 0, 0}); // keeps x >= 0
+    device->States().SetClipPlaneEnable(1);
     FullQuad(0xFF00FF00u);
-    device->SetClipPlaneEnable(0);
+    device->States().SetClipPlaneEnable(0);
     std::vector<uint8_t> p = Read();
     EXPECT_EQ(Rgb(p, 5, 20), 0u);
     EXPECT_EQ(Rgb(p, Width / 2 - 1, 20), 0u);

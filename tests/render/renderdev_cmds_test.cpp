@@ -73,57 +73,57 @@ TEST_F(RenderCommands, AllThirtyOneAreRegistered) {
 
 TEST_F(RenderCommands, TexturesLoadByNameAndAMissingOneGivesIndexZero) {
     Create();
-    const int base = device->GetTextureCount();
+    const int base = device->Textures().GetTextureCount();
     EXPECT_EQ(Ok("/sys/renderdev.loadtexture pic"), std::to_string(base));
     EXPECT_EQ(Ok("/sys/renderdev.loadtexture nothing"), "0");
     EXPECT_EQ(Ok("/sys/renderdev.texcount"), std::to_string(base + 1));
     Ok("/sys/renderdev.setcubeenvmap nothing");
-    EXPECT_EQ(device->GetCubeEnvMap(), 0);
+    EXPECT_EQ(device->States().GetCubeEnvMap(), 0);
     Ok("/sys/renderdev.setsphericalenvmap pic");
     Ok("/sys/renderdev.setpath menutex/");
-    EXPECT_EQ(device->GetCurrentTexturePath(), 1);
+    EXPECT_EQ(device->Textures().GetCurrentTexturePath(), 1);
     Ok("/sys/renderdev.addnoshrink Pic");
     Ok("/sys/renderdev.reloadtextures");
-    EXPECT_EQ(device->GetTextureIndex("pic"), base);
+    EXPECT_EQ(device->Textures().GetTextureIndex("pic"), base);
     EXPECT_EQ(Ok("/sys/renderdev.loadandregtextures whatever"), "0");
 }
 
 TEST_F(RenderCommands, WordsAreComparedExactlyAndOtherWordsFail) {
     Create();
     Ok("/sys/renderdev.texres 16");
-    EXPECT_EQ(device->GetTextureResolution(), 0);
+    EXPECT_EQ(device->Textures().GetTextureResolution(), 0);
     Err("/sys/renderdev.texres 24");
-    EXPECT_EQ(device->GetTextureResolution(), 0);
+    EXPECT_EQ(device->Textures().GetTextureResolution(), 0);
     Ok("/sys/renderdev.texres compressed");
-    EXPECT_EQ(device->GetTextureResolution(), 2);
+    EXPECT_EQ(device->Textures().GetTextureResolution(), 2);
     Ok("/sys/renderdev.fillmode wire");
-    EXPECT_EQ(device->GetFillMode(), platform::gfx::FillMode::Wireframe);
+    EXPECT_EQ(device->States().GetFillMode(), platform::gfx::FillMode::Wireframe);
     Err("/sys/renderdev.fillmode WIRE");
     Ok("/sys/renderdev.fillmode solid");
-    EXPECT_EQ(device->GetFillMode(), platform::gfx::FillMode::Solid);
+    EXPECT_EQ(device->States().GetFillMode(), platform::gfx::FillMode::Solid);
 }
 
 TEST_F(RenderCommands, FadesSubtitlesAndSwitches) {
     Create();
-    ASSERT_GT(device->LoadTexture("pic"), 0);
+    ASSERT_GT(device->Textures().LoadTexture("pic"), 0);
     Ok("/sys/renderdev.fadeto 500 -16777216 pic");
-    EXPECT_TRUE(device->FadingTo());
+    EXPECT_TRUE(device->Overlays().FadingTo());
     Ok("/sys/renderdev.fadefrom 500 0 unknown");
-    EXPECT_TRUE(device->FadingFrom());
+    EXPECT_TRUE(device->Overlays().FadingFrom());
     EXPECT_EQ(Ok("/sys/renderdev.getsubtitles"), "0");
     Ok("/sys/renderdev.setsubtitles 1");
     Ok("/sys/renderdev.showsubtitle {Hello there} 2000");
-    EXPECT_EQ(device->SubtitleText(), "Hello there");
+    EXPECT_EQ(device->Overlays().SubtitleText(), "Hello there");
     Ok("/sys/renderdev.stats 1");
-    EXPECT_TRUE(device->StatisticsShown());
+    EXPECT_TRUE(device->Overlays().StatisticsShown());
     Ok("/sys/renderdev.fog 0");
-    EXPECT_FALSE(device->FogAllowed());
+    EXPECT_FALSE(device->States().FogAllowed());
     Ok("/sys/renderdev.lighting 0");
-    EXPECT_FALSE(device->LightingAllowed());
+    EXPECT_FALSE(device->States().LightingAllowed());
     Ok("/sys/renderdev.setambient 255");
-    EXPECT_EQ(device->GetAmbient(), 255u);
+    EXPECT_EQ(device->States().GetAmbient(), 255u);
     Ok("/sys/renderdev.setshdcolor 16");
-    EXPECT_EQ(device->GetShadowColor(), 16u);
+    EXPECT_EQ(device->States().GetShadowColor(), 16u);
     for (const char* ignored : {"setbackbufferscale 1 1", "setpresentinterval fast", "setantialiasing 1"})
         Ok(std::string("/sys/renderdev.") + ignored);
     EXPECT_EQ(Ok("/sys/renderdev.getresx"), "640");

@@ -16,7 +16,7 @@ TEST_F(GlRenderDevice, IsCreatedInTheWindowClearsAndPresents) {
     EXPECT_TRUE(device->IsReady());
     EXPECT_TRUE(device->IsWindowed());
     EXPECT_EQ(device->Gfx()->Backend(), Backend::GL);
-    device->SetClearColor(0xFF336699u);
+    device->States().SetClearColor(0xFF336699u);
     ASSERT_TRUE(device->Clear(true));
     std::vector<uint8_t> p = Read();
     EXPECT_EQ(Rgb(p, 0, 0), 0x336699u);
@@ -28,7 +28,7 @@ TEST_F(GlRenderDevice, ANewSizeTakesEffectAtTheNextPresent) {
     ASSERT_TRUE(device->Resize(32, 16));
     EXPECT_FALSE(device->Present());
     EXPECT_EQ(device->Gfx()->GetBackBuffer()->Width(), 32u);
-    device->SetClearColor(0xFF00FF00u);
+    device->States().SetClearColor(0xFF00FF00u);
     ASSERT_TRUE(device->Clear(true));
     std::vector<uint8_t> p = Read();
     EXPECT_EQ(p.size(), 32u * 16u * 4u);

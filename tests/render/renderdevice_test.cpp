@@ -236,15 +236,15 @@ TEST_F(RenderDeviceLife, KeepsFrameRatesWhileTheStatisticsAreShown) {
     testsupport::FakeClock clock(10000);
     Create();
     EXPECT_TRUE(device->Present());
-    EXPECT_EQ(device->InstantFps(), 0.0f);
+    EXPECT_EQ(device->Overlays().FrameRate().Instant(), 0.0f);
     device->SetStatisticsDisplay(true);
     for (int i = 0; i < 60; ++i) {
         clock.Advance(20);
         device->Present();
     }
-    EXPECT_FLOAT_EQ(device->InstantFps(), 50.0f);
+    EXPECT_FLOAT_EQ(device->Overlays().FrameRate().Instant(), 50.0f);
     // The first window started at 0 and closed at the first present; the second runs 20 ms per frame.
-    EXPECT_NEAR(device->AverageFps(), 50.0f, 1.0f);
+    EXPECT_NEAR(device->Overlays().FrameRate().Average(), 50.0f, 1.0f);
 }
 
 TEST_F(RenderDeviceLife, ExitReleasesTheDeviceAndTheDestructorUnregisters) {

@@ -302,11 +302,11 @@ TEST_F(RenderStates, EachPresetSetsExactlyItsStages) {
     ASSERT_TRUE(gfx->CreateTexture(4, 4, 1, 0, Format::A8R8G8B8, Pool::Managed, texture));
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "preset " << c.preset);
-        device->SetRenderMode(0, c.preset == 99 ? 98 : 99, -1);
+        device->States().SetRenderMode(0, c.preset == 99 ? 98 : 99, -1);
         PoisonRenderStates();
         PoisonStageStates();
         gfx->SetTexture(1, texture.get());
-        device->SetRenderMode(0, c.preset, -1);
+        device->States().SetRenderMode(0, c.preset, -1);
         EXPECT_EQ(ChangedStageStates(), Words(c.stages));
         EXPECT_EQ(TransformedStages(), c.transformed);
         if (!c.transformed.empty()) {
@@ -330,7 +330,7 @@ TEST_F(RenderStates, PresetFourteenWithTwoTextureStagesStopsAtStageTwo) {
     device->UseGfxDevice(std::move(null));
     Create();
     PoisonStageStates();
-    device->SetRenderMode(0, 14, -1);
+    device->States().SetRenderMode(0, 14, -1);
     std::set<std::string> changed = ChangedStageStates();
     EXPECT_TRUE(changed.count("2.ColorOp=Disable"));
     EXPECT_FALSE(changed.count("2.AlphaOp=SelectArg1"));
@@ -355,15 +355,15 @@ TEST_F(RenderStates, EachBlendTypeSetsExactlyItsStates) {
         {8, "SrcBlend=2 DestBlend=1 AlphaBlendEnable=1", "FogColor=0x123456"},
         {15, "SrcBlend=2 DestBlend=1 AlphaBlendEnable=1", "FogColor=0x123456"},
     };
-    device->SetFogColor(0x123456);
+    device->States().SetFogColor(0x123456);
     for (const Case& c : cases) {
         for (bool alphaTest : {false, true}) {
             SCOPED_TRACE(testing::Message() << "type " << c.type << " alpha test " << alphaTest);
             const bool blending = std::string(c.blend).find("AlphaBlendEnable=1") != std::string::npos;
-            device->SetRenderMode(0, 0, -1);
+            device->States().SetRenderMode(0, 0, -1);
             PoisonRenderStates();
             gfx->ClearCalls();
-            device->SetRenderMode(0xE0000000u | (alphaTest ? 0x10000000u : 0u) | c.type, 0, -1);
+            device->States().SetRenderMode(0xE0000000u | (alphaTest ? 0x10000000u : 0u) | c.type, 0, -1);
             std::string expected = std::string("Lighting=0 ZEnable=0 ZWriteEnable=0 ") + c.blend + " " + c.fog;
             expected += blending || alphaTest ? " AlphaTestEnable=1" : " AlphaTestEnable=0";
             // Added colour is never cut away; otherwise the alpha test drops pixels of alpha 0x80 and below.
@@ -375,8 +375,8 @@ TEST_F(RenderStates, EachBlendTypeSetsExactlyItsStates) {
 }
 
 TEST_F(RenderStates, AnUnchangedModeMakesNoDeviceCalls) {
-    int slot = device->AddTextureAnimSlot();
-    *device->GetTextureAnimSlot(slot) = {0.25f, 0.5f, 2.0f, 1.0f};
+    int slot = device->Textures().AddTextureAnimSlot();
+    *device->Textures().GetTextureAnimSlot(slot) = {0.25f, 0.5f, 2.0f, 1.0f};
     struct Case {
         uint32_t flags;
         int preset;
@@ -384,95 +384,95 @@ TEST_F(RenderStates, AnUnchangedModeMakesNoDeviceCalls) {
     };
     const Case cases[] = {{0, 0, -1}, {Overlay, 4, -1}, {0x10000001u, 9, -1}, {0, 3, slot}, {0x80000006u, 19, slot}};
     for (const Case& c : cases) {
-        device->SetRenderMode(c.flags, c.preset, c.anim);
+        device->States().SetRenderMode(c.flags, c.preset, c.anim);
         gfx->ClearCalls();
-        device->SetRenderMode(c.flags, c.preset, c.anim);
+        device->States().SetRenderMode(c.flags, c.preset, c.anim);
         EXPECT_EQ(StateCalls(), 0u) << c.flags << " " << c.preset << " " << c.anim;
     }
 }
 
 TEST_F(RenderStates, APresetChangeLeavesTheFlagStatesAndAFlagChangeTheStages) {
-    device->SetRenderMode(0, 1, -1);
+    device->States().SetRenderMode(0, 1, -1);
     gfx->ClearCalls();
-    device->SetRenderMode(0, 2, -1);
+    device->States().SetRenderMode(0, 2, -1);
     EXPECT_EQ(gfx->CountCalls("SetRenderState"), 0u);
     EXPECT_GT(gfx->CountCalls("SetStageState"), 0u);
     gfx->ClearCalls();
-    device->SetRenderMode(Overlay, 2, -1);
+    device->States().SetRenderMode(Overlay, 2, -1);
     EXPECT_EQ(gfx->CountCalls("SetStageState"), 0u);
     EXPECT_GT(gfx->CountCalls("SetRenderState"), 0u);
 }
 
 TEST_F(RenderStates, AnOverlayAfterAReflectionPresetLeavesStageOnePlain) {
     for (int preset : {4, 5, 6}) {
-        device->SetRenderMode(0, preset, -1);
+        device->States().SetRenderMode(0, preset, -1);
         ASSERT_EQ(gfx->GetStageState(1, StageState::TextureTransformFlags), 3u);
-        device->SetRenderMode(Overlay, 0, -1);
+        device->States().SetRenderMode(Overlay, 0, -1);
         EXPECT_EQ(gfx->GetStageState(1, StageState::TextureTransformFlags), 0u) << preset;
         EXPECT_EQ(gfx->GetStageState(1, StageState::TexCoordIndex), 1u) << preset;
     }
 }
 
 TEST_F(RenderStates, AnAnimationSlotScrollsStageZeroAndSurvivesTheClosingSteps) {
-    int still = device->AddTextureAnimSlot(); // period 0: offset 0, but applied
-    int moving = device->AddTextureAnimSlot();
-    *device->GetTextureAnimSlot(moving) = {0.2f, 0.4f, 1.0f, 0.0f};
+    int still = device->Textures().AddTextureAnimSlot(); // period 0: offset 0, but applied
+    int moving = device->Textures().AddTextureAnimSlot();
+    *device->Textures().GetTextureAnimSlot(moving) = {0.2f, 0.4f, 1.0f, 0.0f};
     ASSERT_TRUE(device->BeginScene(2.5f)); // 2.5 s into a period of 1 s: half a period
     device->EndScene();
-    EXPECT_FLOAT_EQ(device->GetTextureAnimSlot(moving)->time, 0.5f);
+    EXPECT_FLOAT_EQ(device->Textures().GetTextureAnimSlot(moving)->time, 0.5f);
 
     PoisonStageStates();
-    device->SetRenderMode(0, 0, still);
+    device->States().SetRenderMode(0, 0, still);
     EXPECT_EQ(gfx->GetTransform(TransformType::Texture0), Matrix::Identity());
     EXPECT_EQ(gfx->GetStageState(0, StageState::TextureTransformFlags), 2u);
     EXPECT_EQ(gfx->GetStageState(0, StageState::TexCoordIndex), 0u);
 
-    device->SetRenderMode(0, 0, moving);
+    device->States().SetRenderMode(0, 0, moving);
     Matrix m = gfx->GetTransform(TransformType::Texture0);
     EXPECT_FLOAT_EQ(m.m[2][0], 0.1f);
     EXPECT_FLOAT_EQ(m.m[2][1], 0.2f);
     EXPECT_EQ(gfx->GetStageState(0, StageState::TextureTransformFlags), 2u);
 
     // Without a slot the scroll ends, also after a reflection preset came in between.
-    device->SetRenderMode(0, 9, -1);
-    device->SetRenderMode(0, 1, moving);
-    device->SetRenderMode(0, 1, -1);
+    device->States().SetRenderMode(0, 9, -1);
+    device->States().SetRenderMode(0, 1, moving);
+    device->States().SetRenderMode(0, 1, -1);
     EXPECT_EQ(gfx->GetStageState(0, StageState::TextureTransformFlags), 0u);
 }
 
 TEST_F(RenderStates, SuppressedTexGenDropsGeneratedCoordinatesAndAnimation) {
-    int slot = device->AddTextureAnimSlot();
-    *device->GetTextureAnimSlot(slot) = {0.2f, 0.4f, 1.0f, 0.5f};
-    device->SetTexGenSuppressed(true);
+    int slot = device->Textures().AddTextureAnimSlot();
+    *device->Textures().GetTextureAnimSlot(slot) = {0.2f, 0.4f, 1.0f, 0.5f};
+    device->States().SetTexGenSuppressed(true);
     for (int preset : {3, 4, 5, 6, 9}) {
         PoisonStageStates();
-        device->SetRenderMode(0, preset, slot);
+        device->States().SetRenderMode(0, preset, slot);
         EXPECT_EQ(gfx->GetStageState(0, StageState::TextureTransformFlags), 0u) << preset;
         EXPECT_EQ(gfx->GetStageState(0, StageState::TexCoordIndex), 0u) << preset;
         EXPECT_EQ(gfx->GetStageState(1, StageState::TextureTransformFlags), 0u) << preset;
         EXPECT_EQ(gfx->GetStageState(1, StageState::TexCoordIndex), 1u) << preset;
-        device->SetRenderMode(0, 0, -1);
+        device->States().SetRenderMode(0, 0, -1);
     }
-    device->SetRenderMode(0, 0, slot);
+    device->States().SetRenderMode(0, 0, slot);
     EXPECT_FALSE(gfx->GetTransform(TransformType::Texture0).m[2][0] != 0.0f);
 }
 
 TEST_F(RenderStates, ForbiddenLightingAndFogStayOffAlsoAfterAReset) {
-    device->AllowLighting(false);
-    device->AllowFog(false);
-    device->SetRenderMode(0, 0, -1);
-    device->EnableFog(true);
+    device->States().AllowLighting(false);
+    device->States().AllowFog(false);
+    device->States().SetRenderMode(0, 0, -1);
+    device->States().EnableFog(true);
     EXPECT_EQ(gfx->GetRenderState(RenderState::Lighting), 0u);
     EXPECT_EQ(gfx->GetRenderState(RenderState::FogEnable), 0u);
     ASSERT_TRUE(device->Init(nullptr, 0, 0, 0));
-    device->SetRenderMode(0x00000005u, 0, -1);
-    device->EnableFog(true);
+    device->States().SetRenderMode(0x00000005u, 0, -1);
+    device->States().EnableFog(true);
     EXPECT_EQ(gfx->GetRenderState(RenderState::Lighting), 0u);
     EXPECT_EQ(gfx->GetRenderState(RenderState::FogEnable), 0u);
-    device->AllowLighting(true);
-    device->AllowFog(true);
-    device->SetLighting(true);
-    device->EnableFog(true);
+    device->States().AllowLighting(true);
+    device->States().AllowFog(true);
+    device->States().SetLighting(true);
+    device->States().EnableFog(true);
     EXPECT_EQ(gfx->GetRenderState(RenderState::Lighting), 1u);
     EXPECT_EQ(gfx->GetRenderState(RenderState::FogEnable), 1u);
 }
@@ -484,35 +484,35 @@ TEST_F(RenderStates, SingleSettersSetOnlyTheirStates) {
         const char* states;
     };
     const Case cases[] = {
-        {"cull", [](auto& d) { d.SetCullMode(CullMode::None); }, "CullMode=1"},
-        {"fill", [](auto& d) { d.SetFillMode(FillMode::Wireframe); }, "FillMode=2"},
-        {"clipping", [](auto& d) { d.SetClipping(true); }, "Clipping=1"},
-        {"ztest", [](auto& d) { d.EnableZTest(false); }, "ZEnable=0"},
-        {"zwrite", [](auto& d) { d.EnableZWrite(false); }, "ZWriteEnable=0"},
-        {"alphatest", [](auto& d) { d.SetAlphaTest(true); }, "AlphaTestEnable=1"},
-        {"factor", [](auto& d) { d.SetTextureFactor(0x11223344u); }, "TextureFactor=0x11223344"},
-        {"fogcolor", [](auto& d) { d.SetFogColor(0x445566u); }, "FogColor=0x445566"},
-        {"fogrange", [](auto& d) { d.SetFogRange(10.0f, 100.0f); },
+        {"cull", [](auto& d) { d.States().SetCullMode(CullMode::None); }, "CullMode=1"},
+        {"fill", [](auto& d) { d.States().SetFillMode(FillMode::Wireframe); }, "FillMode=2"},
+        {"clipping", [](auto& d) { d.States().SetClipping(true); }, "Clipping=1"},
+        {"ztest", [](auto& d) { d.States().EnableZTest(false); }, "ZEnable=0"},
+        {"zwrite", [](auto& d) { d.States().EnableZWrite(false); }, "ZWriteEnable=0"},
+        {"alphatest", [](auto& d) { d.States().SetAlphaTest(true); }, "AlphaTestEnable=1"},
+        {"factor", [](auto& d) { d.States().SetTextureFactor(0x11223344u); }, "TextureFactor=0x11223344"},
+        {"fogcolor", [](auto& d) { d.States().SetFogColor(0x445566u); }, "FogColor=0x445566"},
+        {"fogrange", [](auto& d) { d.States().SetFogRange(10.0f, 100.0f); },
          "FogVertexMode=3 FogStart=0x41200000 FogEnd=0x42c80000 RangeFogEnable=1"},
-        {"farfade", [](auto& d) { d.SetFarFadeRange(10.0f, 100.0f); }, ""},
-        {"ambient", [](auto& d) { d.SetAmbient(0x202020u); }, "Ambient=0x202020"},
-        {"lighting", [](auto& d) { d.SetLighting(false); }, "Lighting=0"},
-        {"fog", [](auto& d) { d.EnableFog(true); }, "FogEnable=1"},
-        {"diffusesource", [](auto& d) { d.SetDiffuseMaterialSource(MaterialSource::Color2); },
+        {"farfade", [](auto& d) { d.States().SetFarFadeRange(10.0f, 100.0f); }, ""},
+        {"ambient", [](auto& d) { d.States().SetAmbient(0x202020u); }, "Ambient=0x202020"},
+        {"lighting", [](auto& d) { d.States().SetLighting(false); }, "Lighting=0"},
+        {"fog", [](auto& d) { d.States().EnableFog(true); }, "FogEnable=1"},
+        {"diffusesource", [](auto& d) { d.States().SetDiffuseMaterialSource(MaterialSource::Color2); },
          "DiffuseMaterialSource=2"},
-        {"ambientsource", [](auto& d) { d.SetAmbientMaterialSource(MaterialSource::Color1); },
+        {"ambientsource", [](auto& d) { d.States().SetAmbientMaterialSource(MaterialSource::Color1); },
          "AmbientMaterialSource=1"},
-        {"specularsource", [](auto& d) { d.SetSpecularMaterialSource(MaterialSource::Material); },
+        {"specularsource", [](auto& d) { d.States().SetSpecularMaterialSource(MaterialSource::Material); },
          "SpecularMaterialSource=0"},
-        {"emissivesource", [](auto& d) { d.SetEmissiveMaterialSource(MaterialSource::Color2); },
+        {"emissivesource", [](auto& d) { d.States().SetEmissiveMaterialSource(MaterialSource::Color2); },
          "EmissiveMaterialSource=2"},
-        {"sprites", [](auto& d) { d.EnablePointSprites(true); }, "PointSpriteEnable=1"},
-        {"sizemin", [](auto& d) { d.SetPointSizeMin(2.0f); }, "PointSizeMin=0x40000000"},
-        {"sizemax", [](auto& d) { d.SetPointSizeMax(1.0f); }, "PointSizeMax=0x3f800000"},
-        {"scale", [](auto& d) { d.SetPointScale(true, 1.0f, 2.0f, 0.5f); },
+        {"sprites", [](auto& d) { d.States().EnablePointSprites(true); }, "PointSpriteEnable=1"},
+        {"sizemin", [](auto& d) { d.States().SetPointSizeMin(2.0f); }, "PointSizeMin=0x40000000"},
+        {"sizemax", [](auto& d) { d.States().SetPointSizeMax(1.0f); }, "PointSizeMax=0x3f800000"},
+        {"scale", [](auto& d) { d.States().SetPointScale(true, 1.0f, 2.0f, 0.5f); },
          "PointScaleEnable=1 PointScaleA=0x3f800000 PointScaleB=0x40000000 PointScaleC=0x3f000000"},
-        {"noscale", [](auto& d) { d.SetPointScale(false, 1.0f, 2.0f, 0.5f); }, "PointScaleEnable=0"},
-        {"clipplanes", [](auto& d) { d.SetClipPlaneEnable(0x43u); }, "ClipPlaneEnable=3"},
+        {"noscale", [](auto& d) { d.States().SetPointScale(false, 1.0f, 2.0f, 0.5f); }, "PointScaleEnable=0"},
+        {"clipplanes", [](auto& d) { d.States().SetClipPlaneEnable(0x43u); }, "ClipPlaneEnable=3"},
     };
     for (const Case& c : cases) {
         PoisonRenderStates();
@@ -521,16 +521,16 @@ TEST_F(RenderStates, SingleSettersSetOnlyTheirStates) {
         EXPECT_EQ(ChangedRenderStates(), Words(c.states)) << c.name;
         EXPECT_TRUE(ChangedStageStates().empty()) << c.name;
     }
-    EXPECT_EQ(device->GetFillMode(), FillMode::Wireframe);
-    EXPECT_EQ(device->GetAmbient(), 0x202020u);
-    EXPECT_EQ(device->GetFogColor(), 0x445566u);
+    EXPECT_EQ(device->States().GetFillMode(), FillMode::Wireframe);
+    EXPECT_EQ(device->States().GetAmbient(), 0x202020u);
+    EXPECT_EQ(device->States().GetFogColor(), 0x445566u);
 }
 
 TEST_F(RenderStates, AddressingAndFilteringOfAStage) {
     PoisonStageStates();
-    device->SetTextureAddress(TextureAddress::Clamp, 2);
-    device->SetTextureFiltering(false, 3);
-    device->SetTextureFiltering(true, 1);
+    device->States().SetTextureAddress(TextureAddress::Clamp, 2);
+    device->States().SetTextureFiltering(false, 3);
+    device->States().SetTextureFiltering(true, 1);
     EXPECT_EQ(ChangedStageStates(), Words("2.AddressU=3 2.AddressV=3 2.AddressW=3 3.MinFilter=1 3.MagFilter=1 "
                                           "3.MipFilter=1 1.MinFilter=2 1.MagFilter=2 1.MipFilter=2"));
 }
@@ -606,9 +606,9 @@ TEST_F(RenderStates, DefaultStatesAfterCreation) {
 }
 
 TEST_F(RenderStates, AResetSendsTheCurrentModeAgain) {
-    device->SetRenderMode(0x80000005u, 1, -1);
-    device->SetAmbient(0x00303030u);
-    device->SetFogRange(5.0f, 50.0f);
+    device->States().SetRenderMode(0x80000005u, 1, -1);
+    device->States().SetAmbient(0x00303030u);
+    device->States().SetFogRange(5.0f, 50.0f);
     ASSERT_TRUE(device->Resize(800, 600, 0));
     ASSERT_FALSE(device->Present());
     EXPECT_EQ(gfx->CountCalls("ResetDevice"), 1u);

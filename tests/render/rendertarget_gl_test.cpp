@@ -26,7 +26,7 @@ class GlTargets : public GlRenderTest {
 protected:
     void FillTarget(CRenderTarget& target, uint32_t level, uint32_t color) {
         ASSERT_TRUE(target.BeginScene(level)) << target.GetErrorText();
-        device->SetClearColor(color);
+        device->States().SetClearColor(color);
         EXPECT_TRUE(target.HasDepth() ? device->Clear(true) : device->ClearTarget());
         ASSERT_TRUE(target.EndScene()) << target.GetErrorText();
     }
@@ -48,20 +48,20 @@ TEST_F(GlTargets, RenderIntoTwoLevelsReadThemBackAndSampleEach) {
     EXPECT_EQ(Rgb(level1, 7, 7), 0x00FF00u);
 
     // Drawn texel for pixel, the texture shows its first level; drawn at half size, the second.
-    device->SetClearColor(0xFF000000u);
+    device->States().SetClearColor(0xFF000000u);
     ASSERT_TRUE(device->Clear(true));
-    device->SetRenderMode(Overlay, 0, -1);
+    device->States().SetRenderMode(Overlay, 0, -1);
     device->SetRenderTargetTexture(target, 0);
-    device->SetTextureFiltering(false, 0);
-    device->DrawQuad2D(0, 0, 16, 16, 0, 0, 1, 1, 0xFFFFFFFFu, 0);
-    device->DrawQuad2D(20, 0, 8, 8, 0, 0, 1, 1, 0xFFFFFFFFu, 0);
-    device->DrawQuad2D(30, 0, 4, 4, 0, 0, 1, 1, 0xFFFFFFFFu, 0);
+    device->States().SetTextureFiltering(false, 0);
+    device->Draws().DrawQuad2D(0, 0, 16, 16, 0, 0, 1, 1, 0xFFFFFFFFu, 0);
+    device->Draws().DrawQuad2D(20, 0, 8, 8, 0, 0, 1, 1, 0xFFFFFFFFu, 0);
+    device->Draws().DrawQuad2D(30, 0, 4, 4, 0, 0, 1, 1, 0xFFFFFFFFu, 0);
     std::vector<uint8_t> p = Read();
     EXPECT_EQ(Rgb(p, 8, 8), 0xFF0000u);
     EXPECT_EQ(Rgb(p, 24, 4), 0x00FF00u);
     EXPECT_EQ(Rgb(p, 32, 2), 0x0000FFu);
     EXPECT_EQ(Rgb(p, 40, 2), 0u);
-    device->SetTexture(0, 0);
+    device->Textures().SetTexture(0, 0);
     device->EndScene();
 }
 
@@ -90,13 +90,13 @@ TEST_F(GlTargets, ANewModeMakesTargetsAndRingAgainAndTheyDraw) {
 
     ASSERT_TRUE(device->BeginScene(0.0f));
     FillTarget(target, 0, 0xFF123456u);
-    device->SetClearColor(0xFF000000u);
+    device->States().SetClearColor(0xFF000000u);
     ASSERT_TRUE(device->Clear(true));
     // Two triangles appended to the ring, a white one at the left and a grey one at the right.
     const ScreenVertex left[3] = {{0, 0, 0, 1, 0xFFFFFFFFu}, {20, 0, 0, 1, 0xFFFFFFFFu}, {0, 20, 0, 1, 0xFFFFFFFFu}};
     const ScreenVertex right[3] = {{40, 0, 0, 1, 0xFF808080u}, {48, 0, 0, 1, 0xFF808080u}, {48, 8, 0, 1, 0xFF808080u}};
-    device->SetRenderMode(Overlay, 0, -1);
-    device->SetVertexShader(0x044);
+    device->States().SetRenderMode(Overlay, 0, -1);
+    device->Shaders().SetVertexShader(0x044);
     device->SetStreamSource(ring, sizeof(ScreenVertex), 0);
     for (const ScreenVertex* triangle : {left, right}) {
         uint32_t offset = 0;
@@ -104,10 +104,10 @@ TEST_F(GlTargets, ANewModeMakesTargetsAndRingAgainAndTheyDraw) {
         ASSERT_NE(memory, nullptr);
         std::memcpy(memory, triangle, sizeof left);
         ASSERT_TRUE(render::BufferUnlock(ring));
-        device->DrawPrimitive(offset / sizeof(ScreenVertex), 1);
+        device->Draws().DrawPrimitive(offset / sizeof(ScreenVertex), 1);
     }
     device->UnbindStream(0);
-    EXPECT_EQ(device->GetDrawCalls(), 2u);
+    EXPECT_EQ(device->Draws().GetDrawCalls(), 2u);
     std::vector<uint8_t> p = Read();
     EXPECT_EQ(Rgb(p, 2, 2), 0xFFFFFFu);
     EXPECT_EQ(Rgb(p, 46, 2), 0x808080u);

@@ -12,7 +12,7 @@ using Screenshot = testsupport::RenderDeviceTest;
 TEST_F(Screenshot, AScreenshotTakesTheViewportSizeAndNeverReadsPastTheBackBuffer) {
     for (int bits : {0, 16}) {
         ASSERT_TRUE(device->Init(nullptr, 40, 30, bits)) << device->GetErrorText();
-        device->SetClearColor(0xFF102030u);
+        device->States().SetClearColor(0xFF102030u);
         ASSERT_TRUE(device->Clear(true));
         render::CQBitmap bitmap;
         ASSERT_TRUE(device->GetScreenshot(bitmap)) << device->GetErrorText();
@@ -20,7 +20,7 @@ TEST_F(Screenshot, AScreenshotTakesTheViewportSizeAndNeverReadsPastTheBackBuffer
         EXPECT_EQ(bitmap.Height(), 30u);
         EXPECT_EQ(bitmap.Pixels()[0] & 0xFFFFFFu, 0x102030u) << bits;
         // A viewport larger than the back buffer: the copy is clipped to what is there.
-        device->SetViewport(platform::gfx::Viewport{0, 0, 80, 60, 0, 1});
+        device->Transforms().SetViewport(platform::gfx::Viewport{0, 0, 80, 60, 0, 1});
         ASSERT_TRUE(device->GetScreenshot(bitmap));
         EXPECT_EQ(bitmap.Width(), 40u);
         EXPECT_EQ(bitmap.Height(), 30u);

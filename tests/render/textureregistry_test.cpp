@@ -29,7 +29,7 @@ protected:
         files->SetWorkingDirectory(dir.Path());
         files->SetDataPath("data/");
         Create();
-        builtins = device->GetTextureCount();
+        builtins = device->Textures().GetTextureCount();
     }
     void TearDown() override {
         files.reset();
@@ -52,7 +52,7 @@ protected:
                     testsupport::Dxt1Surface(std::max(1u, w >> l), std::max(1u, h >> l), {0xF800}));
         return testsupport::WriteDds(image);
     }
-    platform::gfx::Texture* Tex(int index) { return device->GetTextureObject(index); }
+    platform::gfx::Texture* Tex(int index) { return device->Textures().GetTextureObject(index); }
 
     testsupport::TempDir dir;
     std::unique_ptr<files::CFileManager> files;
@@ -77,8 +77,8 @@ TEST_F(TextureRegistry, EveryFileFormatLoadsInTheFormatOfTheTable) {
         for (int resolution = 0; resolution < 3; ++resolution) {
             const std::string name = "img_" + ext + std::to_string(resolution);
             Image(name + "." + ext, 8, 8);
-            device->SetTextureResolution(resolution);
-            const int index = device->LoadTexture(name);
+            device->Textures().SetTextureResolution(resolution);
+            const int index = device->Textures().LoadTexture(name);
             ASSERT_GT(index, 0) << name << ": " << device->GetErrorText();
             const Format expected = resolution == 0 ? c.sixteen : resolution == 1 ? c.thirtyTwo : c.compressed;
             EXPECT_EQ(Tex(index)->Format(), expected) << name;
@@ -87,82 +87,82 @@ TEST_F(TextureRegistry, EveryFileFormatLoadsInTheFormatOfTheTable) {
         }
     }
     File("plain.dds", Dds(8, 8));
-    EXPECT_EQ(Tex(device->LoadTexture("plain"))->Format(), Format::Dxt1) << "a DDS keeps its own format";
+    EXPECT_EQ(Tex(device->Textures().LoadTexture("plain"))->Format(), Format::Dxt1) << "a DDS keeps its own format";
 }
 
 TEST_F(TextureRegistry, NamesIgnoreCaseAndARegisteredNameIsNotLoadedAgain) {
     Image("foo.png", 4, 4);
-    const int first = device->LoadTexture("Foo");
+    const int first = device->Textures().LoadTexture("Foo");
     ASSERT_EQ(first, builtins);
     dir.Write("foo.png", std::string("gone"));
-    EXPECT_EQ(device->LoadTexture("foo"), first);
-    EXPECT_EQ(device->GetTextureIndex("FOO"), first);
-    EXPECT_EQ(device->GetTextureName(first), "foo");
-    EXPECT_EQ(device->GetTextureIndex(""), -1);
-    EXPECT_EQ(device->GetTextureIndex("bar"), -1);
-    EXPECT_EQ(device->LoadTexture(""), -1);
-    EXPECT_EQ(device->GetTextureCount(), builtins + 1);
+    EXPECT_EQ(device->Textures().LoadTexture("foo"), first);
+    EXPECT_EQ(device->Textures().GetTextureIndex("FOO"), first);
+    EXPECT_EQ(device->Textures().GetTextureName(first), "foo");
+    EXPECT_EQ(device->Textures().GetTextureIndex(""), -1);
+    EXPECT_EQ(device->Textures().GetTextureIndex("bar"), -1);
+    EXPECT_EQ(device->Textures().LoadTexture(""), -1);
+    EXPECT_EQ(device->Textures().GetTextureCount(), builtins + 1);
 }
 
 TEST_F(TextureRegistry, ASearchPathIsAPrefixAndTheExtensionsAreTriedInOrder) {
     Image("menutex/button.png", 8, 8);
     Image("button.dds", 8, 8); // not under the prefix: never seen
-    device->SetTexturePath("MenuTex/");
-    EXPECT_EQ(device->GetCurrentTexturePath(), 1);
-    const int index = device->LoadTexture("Button");
+    device->Textures().SetTexturePath("MenuTex/");
+    EXPECT_EQ(device->Textures().GetCurrentTexturePath(), 1);
+    const int index = device->Textures().LoadTexture("Button");
     ASSERT_GT(index, 0) << device->GetErrorText();
     EXPECT_EQ(Tex(index)->Format(), Format::Dxt5);
-    EXPECT_EQ(device->GetTextureSearchPath(index), 1);
-    device->SetTexturePath("");
-    EXPECT_EQ(device->GetCurrentTexturePath(), 0);
-    device->SetTexturePath("menutex/");
-    EXPECT_EQ(device->GetCurrentTexturePath(), 1);
-    EXPECT_EQ(device->GetTexturePaths().size(), 2u);
+    EXPECT_EQ(device->Textures().GetTextureSearchPath(index), 1);
+    device->Textures().SetTexturePath("");
+    EXPECT_EQ(device->Textures().GetCurrentTexturePath(), 0);
+    device->Textures().SetTexturePath("menutex/");
+    EXPECT_EQ(device->Textures().GetCurrentTexturePath(), 1);
+    EXPECT_EQ(device->Textures().GetTexturePaths().size(), 2u);
 
     // Several files of the name: the first extension of the list wins.
     File("menutex/both.dds", Dds(16, 16));
     Image("menutex/both.png", 8, 8);
-    EXPECT_EQ(Tex(device->LoadTexture("both"))->Width(), 16u);
+    EXPECT_EQ(Tex(device->Textures().LoadTexture("both"))->Width(), 16u);
 
-    EXPECT_EQ(device->LoadTexture("missing"), -1);
+    EXPECT_EQ(device->Textures().LoadTexture("missing"), -1);
     EXPECT_EQ(device->GetErrorText(), "CRenderDevice::LoadTexture() Could not open missing!");
 }
 
 TEST_F(TextureRegistry, AFileThatCannotBeDecodedFailsEvenWhenALaterExtensionWouldLoad) {
-    const int before = device->GetTextureCount();
+    const int before = device->Textures().GetTextureCount();
     auto dds = Dds(8, 8);
     dds.resize(100); // shorter than the header
     File("short.dds", dds);
     Image("short.png", 8, 8);
-    EXPECT_EQ(device->LoadTexture("short"), -1);
+    EXPECT_EQ(device->Textures().LoadTexture("short"), -1);
     EXPECT_EQ(device->GetErrorText(), "CRenderDevice::LoadTexture() D3DXCreateTextureFromFileInMemoryEx() failed!");
     dir.Write("junk.tga", std::string("not an image"));
-    EXPECT_EQ(device->LoadTexture("junk"), -1);
+    EXPECT_EQ(device->Textures().LoadTexture("junk"), -1);
     auto truncated = Dds(8, 8);
     truncated.resize(truncated.size() - 1);
     File("cut.dds", truncated);
-    EXPECT_EQ(device->LoadTexture("cut"), -1);
-    EXPECT_EQ(device->GetTextureCount(), before) << "a failed load registers nothing";
+    EXPECT_EQ(device->Textures().LoadTexture("cut"), -1);
+    EXPECT_EQ(device->Textures().GetTextureCount(), before) << "a failed load registers nothing";
 }
 
 TEST_F(TextureRegistry, DdsMipCountAndCubeFlagComeFromTheHeader) {
     File("three.dds", Dds(16, 16, 3));
     File("sky.dds", Dds(8, 8, 1, true));
     config->SetInt(app::CFG_GFX_TEXSHRINK, 1);
-    const int three = device->LoadTexture("three");
+    const int three = device->Textures().LoadTexture("three");
     ASSERT_GT(three, 0) << device->GetErrorText();
     EXPECT_EQ(Tex(three)->Levels(), 3u);
-    const int sky = device->LoadTexture("sky");
+    const int sky = device->Textures().LoadTexture("sky");
     ASSERT_GT(sky, 0) << device->GetErrorText();
     EXPECT_TRUE(Tex(sky)->IsCube());
     EXPECT_EQ(Tex(sky)->Width(), 8u) << "cube maps are never shrunk";
     uint32_t w = 1, h = 1;
-    EXPECT_FALSE(device->GetTextureSize(sky, w, h));
+    EXPECT_FALSE(device->Textures().GetTextureSize(sky, w, h));
     EXPECT_EQ(w, 0u);
-    EXPECT_TRUE(device->GetTextureSize(three, w, h));
+    EXPECT_TRUE(device->Textures().GetTextureSize(three, w, h));
     EXPECT_EQ(w, 16u);
-    EXPECT_FALSE(device->GetTextureSize(0, w, h));
-    EXPECT_FALSE(device->GetTextureSize(99, w, h));
+    EXPECT_FALSE(device->Textures().GetTextureSize(0, w, h));
+    EXPECT_FALSE(device->Textures().GetTextureSize(99, w, h));
 }
 
 TEST_F(TextureRegistry, ShrinkHalvesLargeTexturesExceptListedNames) {
@@ -170,79 +170,79 @@ TEST_F(TextureRegistry, ShrinkHalvesLargeTexturesExceptListedNames) {
     Image("wide.png", 256, 128);
     Image("thin.png", 256, 32);
     Image("keep.png", 256, 128);
-    device->AddNoShrink("KEEP");
-    device->AddNoShrink("keep");
+    device->Textures().AddNoShrink("KEEP");
+    device->Textures().AddNoShrink("keep");
     uint32_t w, h;
-    ASSERT_TRUE(device->GetTextureSize(device->LoadTexture("wide"), w, h));
+    ASSERT_TRUE(device->Textures().GetTextureSize(device->Textures().LoadTexture("wide"), w, h));
     EXPECT_EQ(w, 64u);
     EXPECT_EQ(h, 32u);
-    ASSERT_TRUE(device->GetTextureSize(device->LoadTexture("thin"), w, h));
+    ASSERT_TRUE(device->Textures().GetTextureSize(device->Textures().LoadTexture("thin"), w, h));
     EXPECT_EQ(w, 256u);
     EXPECT_EQ(h, 32u);
-    ASSERT_TRUE(device->GetTextureSize(device->LoadTexture("keep"), w, h));
+    ASSERT_TRUE(device->Textures().GetTextureSize(device->Textures().LoadTexture("keep"), w, h));
     EXPECT_EQ(w, 256u);
     config->SetInt(app::CFG_GFX_TEXSHRINK, 7);
-    EXPECT_EQ(device->GetTextureShrink(), 3);
+    EXPECT_EQ(device->Textures().GetTextureShrink(), 3);
     config->SetInt(app::CFG_GFX_TEXSHRINK, -2);
-    EXPECT_EQ(device->GetTextureShrink(), 0);
+    EXPECT_EQ(device->Textures().GetTextureShrink(), 0);
 }
 
 TEST_F(TextureRegistry, FreedSlotsAreReusedAndReloadsNeverMoveATexture) {
     for (const char* name : {"a", "b", "c", "d"})
         Image(std::string(name) + ".bmp", 4, 4);
     const int a = builtins, b = builtins + 1, c = builtins + 2;
-    ASSERT_EQ(device->LoadTexture("a"), a);
-    ASSERT_EQ(device->LoadTexture("b"), b);
-    ASSERT_EQ(device->LoadTexture("c"), c);
-    device->SetTexture(b, 0);
-    device->UnloadTexture(b);
+    ASSERT_EQ(device->Textures().LoadTexture("a"), a);
+    ASSERT_EQ(device->Textures().LoadTexture("b"), b);
+    ASSERT_EQ(device->Textures().LoadTexture("c"), c);
+    device->Textures().SetTexture(b, 0);
+    device->Textures().UnloadTexture(b);
     EXPECT_EQ(device->Gfx()->GetTexture(0), nullptr) << "stages are unbound before the texture goes";
-    EXPECT_EQ(device->GetTextureName(b), "");
-    EXPECT_EQ(device->GetTextureObject(b), nullptr);
-    EXPECT_EQ(device->GetTextureCount(), c + 1) << "a freed slot keeps its place";
+    EXPECT_EQ(device->Textures().GetTextureName(b), "");
+    EXPECT_EQ(device->Textures().GetTextureObject(b), nullptr);
+    EXPECT_EQ(device->Textures().GetTextureCount(), c + 1) << "a freed slot keeps its place";
 
     // With slot b free, a reload of slot c must stay in slot c: its holders keep that index.
     Image("c.bmp", 8, 8);
-    ASSERT_TRUE(device->ReloadTexture(c));
-    EXPECT_EQ(device->GetTextureIndex("c"), c);
+    ASSERT_TRUE(device->Textures().ReloadTexture(c));
+    EXPECT_EQ(device->Textures().GetTextureIndex("c"), c);
     EXPECT_EQ(Tex(c)->Width(), 8u) << "the new file is in";
-    EXPECT_EQ(device->GetTextureObject(b), nullptr);
+    EXPECT_EQ(device->Textures().GetTextureObject(b), nullptr);
 
     // A reload that fails leaves the old texture in place with the message.
     dir.Write("c.bmp", std::string("broken"));
-    ASSERT_TRUE(device->ReloadTexture(c));
+    ASSERT_TRUE(device->Textures().ReloadTexture(c));
     EXPECT_EQ(device->GetErrorText(), "CRenderDevice::ReloadTexture() Reloading c failed!");
     ASSERT_NE(Tex(c), nullptr);
     EXPECT_EQ(Tex(c)->Width(), 8u);
 
-    EXPECT_EQ(device->LoadTexture("d"), b) << "the lowest free slot is filled next";
-    device->ReloadTextures();
-    EXPECT_EQ(device->GetTextureIndex("a"), a);
-    EXPECT_EQ(device->GetTextureIndex("d"), b);
-    EXPECT_EQ(device->GetTextureIndex("c"), c);
-    EXPECT_EQ(device->GetTextureIndex("sysfontt"), 1) << "built-in textures are never reloaded";
+    EXPECT_EQ(device->Textures().LoadTexture("d"), b) << "the lowest free slot is filled next";
+    device->Textures().ReloadTextures();
+    EXPECT_EQ(device->Textures().GetTextureIndex("a"), a);
+    EXPECT_EQ(device->Textures().GetTextureIndex("d"), b);
+    EXPECT_EQ(device->Textures().GetTextureIndex("c"), c);
+    EXPECT_EQ(device->Textures().GetTextureIndex("sysfontt"), 1) << "built-in textures are never reloaded";
 
-    device->UnloadTexture(0);
-    device->UnloadTexture(c + 10);
-    EXPECT_EQ(device->GetTextureCount(), c + 1);
+    device->Textures().UnloadTexture(0);
+    device->Textures().UnloadTexture(c + 10);
+    EXPECT_EQ(device->Textures().GetTextureCount(), c + 1);
 }
 
 TEST_F(TextureRegistry, ReloadUsesTheSearchPathTheTextureCameThrough) {
     Image("menutex/logo.png", 4, 4);
-    device->SetTexturePath("menutex/");
-    const int index = device->LoadTexture("logo");
-    device->SetTexturePath("");
+    device->Textures().SetTexturePath("menutex/");
+    const int index = device->Textures().LoadTexture("logo");
+    device->Textures().SetTexturePath("");
     Image("menutex/logo.png", 16, 16);
-    device->ReloadTexture(index);
+    device->Textures().ReloadTexture(index);
     EXPECT_EQ(Tex(index)->Width(), 16u);
-    EXPECT_EQ(device->GetCurrentTexturePath(), 0);
+    EXPECT_EQ(device->Textures().GetCurrentTexturePath(), 0);
 }
 
 TEST_F(TextureRegistry, TheVideoTextureIsMadeInMemoryWithAWritableLevel) {
-    const int index = device->CreateVideoTexture("Movie", 32, 16);
+    const int index = device->Textures().CreateVideoTexture("Movie", 32, 16);
     ASSERT_GT(index, 0);
-    EXPECT_EQ(device->CreateVideoTexture("movie", 8, 8), index);
-    EXPECT_EQ(device->GetTextureSearchPath(index), -1);
+    EXPECT_EQ(device->Textures().CreateVideoTexture("movie", 8, 8), index);
+    EXPECT_EQ(device->Textures().GetTextureSearchPath(index), -1);
     platform::gfx::Texture* t = Tex(index);
     EXPECT_EQ(t->Format(), Format::A8R8G8B8);
     EXPECT_EQ(t->Levels(), 1u);
@@ -250,44 +250,44 @@ TEST_F(TextureRegistry, TheVideoTextureIsMadeInMemoryWithAWritableLevel) {
     ASSERT_TRUE(t->LockRect(0, rect, 0));
     static_cast<uint32_t*>(rect.bits)[0] = 0xFF00FF00u;
     EXPECT_TRUE(t->UnlockRect(0));
-    device->ReloadTexture(index);
+    device->Textures().ReloadTexture(index);
     EXPECT_EQ(Tex(index), t) << "textures made in memory are never reloaded";
-    EXPECT_EQ(device->CreateVideoTexture("", 8, 8), -1);
+    EXPECT_EQ(device->Textures().CreateVideoTexture("", 8, 8), -1);
 }
 
 TEST_F(TextureRegistry, ReleaseTexturesEmptiesTheRegistryAndTheSearchPaths) {
     Image("x/one.png", 4, 4);
-    device->SetTexturePath("x/");
-    ASSERT_GT(device->LoadTexture("one"), 0);
-    device->SetTexture(builtins, 1);
+    device->Textures().SetTexturePath("x/");
+    ASSERT_GT(device->Textures().LoadTexture("one"), 0);
+    device->Textures().SetTexture(builtins, 1);
     device->ReleaseTextures();
-    EXPECT_EQ(device->GetTextureCount(), builtins) << "only the built-in textures come back";
-    EXPECT_EQ(device->GetTextureIndex("sysfontt2"), device->StatsFont()->TextureIndex());
-    EXPECT_EQ(device->GetCurrentTexturePath(), 0);
-    EXPECT_EQ(device->GetTexturePaths().size(), 1u);
+    EXPECT_EQ(device->Textures().GetTextureCount(), builtins) << "only the built-in textures come back";
+    EXPECT_EQ(device->Textures().GetTextureIndex("sysfontt2"), device->Builtins().StatsFont()->TextureIndex());
+    EXPECT_EQ(device->Textures().GetCurrentTexturePath(), 0);
+    EXPECT_EQ(device->Textures().GetTexturePaths().size(), 1u);
     EXPECT_EQ(device->Gfx()->GetTexture(1), nullptr);
-    EXPECT_EQ(device->LoadTexture("one"), -1);
+    EXPECT_EQ(device->Textures().LoadTexture("one"), -1);
 }
 
 TEST_F(TextureRegistry, AnimationSlotsKeepTheirTimeWithinThePeriod) {
-    EXPECT_EQ(device->AddTextureAnimSlot(), 0);
-    EXPECT_EQ(device->AddTextureAnimSlot(), 1);
-    render::TextureAnimSlot* slot = device->GetTextureAnimSlot(1);
+    EXPECT_EQ(device->Textures().AddTextureAnimSlot(), 0);
+    EXPECT_EQ(device->Textures().AddTextureAnimSlot(), 1);
+    render::TextureAnimSlot* slot = device->Textures().GetTextureAnimSlot(1);
     ASSERT_NE(slot, nullptr);
     slot->uShift = 1.0f;
     slot->period = 1.0f;
-    render::TextureAnimSlot* still = device->GetTextureAnimSlot(0);
-    EXPECT_EQ(device->GetTextureAnimSlot(-1), nullptr);
-    EXPECT_EQ(device->GetTextureAnimSlot(2), nullptr);
+    render::TextureAnimSlot* still = device->Textures().GetTextureAnimSlot(0);
+    EXPECT_EQ(device->Textures().GetTextureAnimSlot(-1), nullptr);
+    EXPECT_EQ(device->Textures().GetTextureAnimSlot(2), nullptr);
     ASSERT_TRUE(device->BeginScene(2.5f));
     device->EndScene();
     EXPECT_FLOAT_EQ(slot->time, 0.5f);
     EXPECT_FLOAT_EQ(slot->Phase(), 0.5f);
     EXPECT_FLOAT_EQ(still->time, 0.0f) << "no period, no animation";
-    device->AddTextureAnimSlot();
-    EXPECT_EQ(device->GetTextureAnimSlot(1), slot) << "records stay where they are while the list grows";
+    device->Textures().AddTextureAnimSlot();
+    EXPECT_EQ(device->Textures().GetTextureAnimSlot(1), slot) << "records stay where they are while the list grows";
     device->ClearTextureAnimSlots();
-    EXPECT_EQ(device->GetTextureAnimSlotCount(), 0);
+    EXPECT_EQ(device->Textures().GetTextureAnimSlotCount(), 0);
 }
 
 TEST(TextureRegistryAlone, WithoutAGraphicsDeviceNamesAndPathsWorkButNothingIsMade) {

@@ -46,7 +46,7 @@ TEST_F(TextWindows, TheBaseCommandsSetTheRectangleColourAndVisibility) {
     EXPECT_EQ(w->backTexture, 0) << "a texture that does not load leaves none";
     w->SetBackTexture(2); // the loading sheet, 256 x 256
     uint32_t tw, th;
-    ASSERT_TRUE(device->GetTextureSize(2, tw, th));
+    ASSERT_TRUE(device->Textures().GetTextureSize(2, tw, th));
     Ok("/panel.setbacktexrect 0 64 128 64");
     EXPECT_FLOAT_EQ(w->texV, 64.0f / static_cast<float>(th));
     EXPECT_FLOAT_EQ(w->texDU, 128.0f / static_cast<float>(tw));
@@ -56,7 +56,7 @@ TEST_F(TextWindows, TheBaseCommandsSetTheRectangleColourAndVisibility) {
 class ProbeWindow : public CBaseWindow {
 public:
     void Draw(float) override {
-        render::GetRenderDevice()->GetViewport(seen);
+        render::GetRenderDevice()->Transforms().GetViewport(seen);
         ++draws;
     }
     platform::gfx::Viewport seen;
@@ -72,20 +72,20 @@ TEST_F(TextWindows, AWindowDrawsInItsRectangleClippedToTheScreenAndTheViewportCo
     EXPECT_FALSE(w.DrawClipped(0));
     w.show = true;
     platform::gfx::Viewport before;
-    device->GetViewport(before);
+    device->Transforms().GetViewport(before);
     w.x = 600; // partly off the 640 x 480 screen
     ASSERT_TRUE(w.DrawClipped(0));
     EXPECT_EQ(w.draws, 1);
     EXPECT_EQ(w.seen.x, 600u);
     EXPECT_EQ(w.seen.width, 40u) << "clipped at the screen's edge";
     platform::gfx::Viewport after;
-    device->GetViewport(after);
+    device->Transforms().GetViewport(after);
     EXPECT_EQ(after, before);
 
     w.x = 700; // entirely off it
     EXPECT_FALSE(w.DrawClipped(0));
     EXPECT_EQ(w.draws, 1);
-    device->GetViewport(after);
+    device->Transforms().GetViewport(after);
     EXPECT_EQ(after, before);
 
     // The rectangle alone, against a screen of its own.

@@ -145,7 +145,7 @@ TEST_F(LevelMapGl, TheReflectionDiscardsWhatLiesUnderTheWater) {
     // half a step above the water at 20, is drawn.
     auto& ctx = static_cast<render::FrameVisitContext&>(*context);
     ASSERT_TRUE(device->BeginScene(0.0f));
-    device->SetClearColor(0xFF000000u);
+    device->States().SetClearColor(0xFF000000u);
     device->Clear(false);
     ctx.terrain = map;
     ctx.waterHeight = 20.0f;

@@ -130,7 +130,7 @@ TEST_F(LevelMapTest, LoadMapTakesTheFileAndItsTextures) {
     EXPECT_EQ(map->ColourMapHeight(), 32);
     EXPECT_GT(map->Surface().tileAtlas, 0);
     uint32_t w = 0, h = 0;
-    device->GetTextureSize(map->Surface().tileAtlas, w, h);
+    device->Textures().GetTextureSize(map->Surface().tileAtlas, w, h);
     EXPECT_EQ(w, 128u);
     EXPECT_EQ(map->Surface().atlasWidth, 256);
     EXPECT_EQ(map->Surface().atlasHeight, 128);
@@ -316,7 +316,7 @@ TEST_F(LevelMapTest, APointLightNearATileChoosesALitProgramForIt) {
     render::SceneLight lamp;
     lamp.position = {60, 20, 60};
     lamp.range = 30;
-    device->SetLights({sun, lamp});
+    device->Lights().SetLights({sun, lamp});
     const std::vector<gfx::DrawRecord> draws = DrawTerrain();
     const world::CTerrainRenderer& r = map->Renderer();
     ASSERT_EQ(draws.size(), 15u);
@@ -345,7 +345,7 @@ protected:
 TEST_F(LevelMapFixedTest, WithoutPixelProgramsTheFixedPipelineDrawsAndTheAmbientComesBack) {
     Ok("/gfx/scene/map.loadmap maps/hills.qlm; /gfx/scene/map.setambient [expr 0xFF204060]");
     Camera();
-    device->SetAmbient(0xFF010203u);
+    device->States().SetAmbient(0xFF010203u);
     const world::CTerrainRenderer& r = map->Renderer();
     EXPECT_EQ(r.ProgramHandle(world::CTerrainRenderer::StandardPixel), 0u);
     EXPECT_EQ(r.Ring().size, 369920u);
@@ -358,7 +358,7 @@ TEST_F(LevelMapFixedTest, WithoutPixelProgramsTheFixedPipelineDrawsAndTheAmbient
         terrainAmbient =
             terrainAmbient || (c.name == "SetRenderState" && c.args == "Ambient " + std::to_string(0xFF204060u));
     EXPECT_TRUE(terrainAmbient);
-    EXPECT_EQ(device->GetAmbient(), 0xFF010203u);
+    EXPECT_EQ(device->States().GetAmbient(), 0xFF010203u);
     // Stage 0 places the colour map per tile: the last tile looked at is the hole (3, 3), which draws nothing.
     const gfx::Matrix t = gfx->GetTransform(gfx::TransformType::Texture0);
     EXPECT_EQ(t.m[0][0], 0.25f);

@@ -101,7 +101,7 @@ protected:
     // Runs the display's clocks for a second in 50 ms steps, then draws one frame; returns the screen.
     std::vector<uint32_t> Frame(const ui::ShipReadings& r, int steps = 20) {
         EXPECT_TRUE(device->BeginScene(0.05f));
-        device->SetClearColor(0xFF203040u);
+        device->States().SetClearColor(0xFF203040u);
         device->Clear(false);
         for (int i = 0; i < steps; ++i)
             cockpit->Advance(0.05f, &r);

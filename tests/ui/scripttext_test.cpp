@@ -48,7 +48,7 @@ TEST_F(ScriptText, EveryCommandThatStoresTextKeepsItInTheGamesCodePage) {
         {"/window.print {Grüße €}", [&] { return At<render::CTextWindow>("/window").Line(0).text; }},
         {"/table.print {Grüße €}", [&] { return At<render::CTabWindow>("/table").cells[0].text; }},
         {"/sys/renderdev.setsubtitles 1; /sys/renderdev.showsubtitle {Grüße €} 1000",
-         [&] { return device->SubtitleText(); }},
+         [&] { return device->Overlays().SubtitleText(); }},
         {"/sys/vp.addentry 7 0 1000 1 0 0 {Grüße €}",
          [&] { return At<media::CVideoPlayer>("/sys/vp").Entries().at(7).text; }},
         {"/sys/vp.addsubtitle 0 1000 {Grüße €}",

@@ -145,7 +145,7 @@ TEST_F(LightTest, TheIconIsASquareInTheLightsColourAndAPointLightShowsItsRange) 
     light->alpha = 1.0f;
     math::Mat4 camera; // the device's view while the passes draw
     camera.m[3][0] = 5;
-    device->SetViewTransform(camera, true);
+    device->Transforms().SetViewTransform(camera, true);
     math::Mat4 view; // identity: view space is world space
     view.m[3][2] = 100;
     gfx->ClearDraws();
@@ -171,7 +171,7 @@ TEST_F(LightTest, TheIconIsASquareInTheLightsColourAndAPointLightShowsItsRange) 
         EXPECT_EQ(std::abs(v.y - 20.0f), 7.5f);
     }
     EXPECT_EQ(gfx->GetRenderState(platform::gfx::RenderState::Lighting), 0u) << "render mode 0x80000000";
-    EXPECT_EQ(device->GetViewTransform().m[3][0], 5.0f) << "the view is set back";
+    EXPECT_EQ(device->Transforms().GetViewTransform().m[3][0], 5.0f) << "the view is set back";
 
     // The range sphere: the mesh manager's unit sphere, scaled and moved onto the light, in wireframe, with the
     // colour's alpha cut to at most 0x1F.
@@ -179,9 +179,9 @@ TEST_F(LightTest, TheIconIsASquareInTheLightsColourAndAPointLightShowsItsRange) 
     EXPECT_FALSE(range.call.fromMemory);
     EXPECT_EQ(range.call.primitiveCount, sphere->attributeRanges[0].triangleCount);
     EXPECT_EQ(gfx->GetRenderState(platform::gfx::RenderState::TextureFactor), 0x1FFF8000u);
-    EXPECT_EQ(device->GetWorldTransform().m[0][0], 300.0f);
-    EXPECT_EQ(device->GetWorldTransform().m[3][1], 20.0f);
-    EXPECT_EQ(device->GetFillMode(), platform::gfx::FillMode::Solid) << "solid again afterwards";
+    EXPECT_EQ(device->Transforms().GetWorldTransform().m[0][0], 300.0f);
+    EXPECT_EQ(device->Transforms().GetWorldTransform().m[3][1], 20.0f);
+    EXPECT_EQ(device->States().GetFillMode(), platform::gfx::FillMode::Solid) << "solid again afterwards";
 
     Ok("/gfx/scene/l.settype directional");
     gfx->ClearDraws();

@@ -156,14 +156,14 @@ TEST_F(MeshObjects, TheSkyIsTheFramesSkyAndDrawsItsFirstRangeUnderTheFarProjecti
     EXPECT_TRUE(context.meshes.empty());
 
     const math::Mat4 projection = viewer->projection;
-    device->SetProjectionTransform(projection);
+    device->Transforms().SetProjectionTransform(projection);
     ASSERT_TRUE(device->BeginScene(0.0f));
     sky->Draw(context);
     device->EndScene();
     ASSERT_EQ(gfx->Draws().size(), 1u);
     EXPECT_EQ(gfx->Draws()[0].call.primitiveCount, 2u);
     EXPECT_EQ(gfx->GetRenderState(platform::gfx::RenderState::ZEnable), 0u);
-    EXPECT_EQ(device->GetProjectionTransform().m[2][2], projection.m[2][2]);
+    EXPECT_EQ(device->Transforms().GetProjectionTransform().m[2][2], projection.m[2][2]);
 
     // Without the visible flag neither the sky nor its children are visited.
     context.sky = nullptr;
