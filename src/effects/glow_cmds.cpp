@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/classdescriptor.h"
-#include "effects/blendword.h"
 #include "effects/glow.h"
 #include "render/renderdevice.h"
+#include "render/rendermode.h"
 #include "render/services.h"
 
 namespace world {
@@ -83,7 +83,7 @@ bool CmdGlowSetAttenuation(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdGlowSetBlendType(core::CBase* o, core::CCommandPrototype* p) {
-    return BlendTypeFromWord(p->ArgString(0), Glow(o)->blendType);
+    return render::BlendTypeFromWord(p->ArgString(0), Glow(o)->blendType);
 }
 
 bool CmdGlowSetSpin(core::CBase* o, core::CCommandPrototype* p) {
@@ -122,7 +122,7 @@ bool CmdConeSetFalloff(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdConeSetBlendType(core::CBase* o, core::CCommandPrototype* p) {
-    return BlendTypeFromWord(p->ArgString(0), Cone(o)->blendType);
+    return render::BlendTypeFromWord(p->ArgString(0), Cone(o)->blendType);
 }
 
 // The spacing exponent must be above 0.

@@ -81,29 +81,15 @@ bool CmdSetRestriction(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetBlendType(core::CBase* o, core::CCommandPrototype* p) {
-    struct Name {
-        const char* word;
-        uint32_t type;
-    };
-    static const Name names[] = {{"none", render::BlendNone},
-                                 {"coloradd", render::BlendColorAdd},
-                                 {"coloraddsmooth", render::BlendColorAddSmooth},
-                                 {"colormodulate", render::BlendColorModulate},
-                                 {"colormodulate2x", render::BlendColorModulate2x},
-                                 {"alphablend", render::BlendAlphaBlend},
-                                 {"coloraddalpha", render::BlendColorAddAlpha}};
     CParticleSysRoot* s = Self(o);
     s->stagePreset = 0;
-    const std::string& word = p->ArgString(0);
-    for (const Name& n : names) {
-        if (word == n.word) {
-            if (n.type == render::BlendColorModulate)
-                s->stagePreset = 1;
-            s->SetBlendType(n.type);
-            return true;
-        }
-    }
-    return false;
+    int32_t type = 0;
+    if (!render::BlendTypeFromWord(p->ArgString(0), type))
+        return false;
+    if (type == render::BlendColorModulate)
+        s->stagePreset = 1;
+    s->SetBlendType(static_cast<uint32_t>(type));
+    return true;
 }
 
 bool CmdSetShader(core::CBase* o, core::CCommandPrototype* p) {

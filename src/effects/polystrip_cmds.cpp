@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "core/classdescriptor.h"
-#include "effects/blendword.h"
 #include "effects/polystrip.h"
+#include "render/rendermode.h"
 
 namespace world {
 namespace polystrip_cmds {
@@ -81,7 +81,7 @@ bool CmdSetForce(core::CBase* o, core::CCommandPrototype* p) {
 
 // Another word fails without a text of its own and keeps the blend type.
 bool CmdSetBlendType(core::CBase* o, core::CCommandPrototype* p) {
-    return BlendTypeFromWord(p->ArgString(0), Self(o)->blendType);
+    return render::BlendTypeFromWord(p->ArgString(0), Self(o)->blendType);
 }
 
 bool CmdSetMiddleRatio(core::CBase* o, core::CCommandPrototype* p) {

@@ -2,6 +2,7 @@
 // The words that describe how a surface is drawn: the render-mode flags, the blend types in their low four bits,
 // and the texture-stage presets (CRenderStates::SetRenderMode).
 #include <cstdint>
+#include <string_view>
 
 namespace render {
 
@@ -29,6 +30,20 @@ enum BlendType : uint32_t {
     BlendAlphaBlend = 5,
     BlendColorAddAlpha = 6,
 };
+
+// The words scripts name the blend types by ("setblendtype alphablend"), each at its code's place. An unknown word
+// returns false and leaves `out` untouched, so a caller keeps its previous blend type.
+inline bool BlendTypeFromWord(std::string_view word, int32_t& out) {
+    constexpr std::string_view words[] = {
+        "none", "coloradd", "coloraddsmooth", "colormodulate", "colormodulate2x", "alphablend", "coloraddalpha"};
+    for (int32_t i = 0; i < static_cast<int32_t>(std::size(words)); ++i) {
+        if (word == words[i]) {
+            out = i;
+            return true;
+        }
+    }
+    return false;
+}
 
 // Texture-stage presets: 1 to 24 choose a fixed texture-stage set-up; 0 and every other number the plain one
 // (texture times vertex colour).

@@ -4,6 +4,7 @@
 #include "core/objmanager.h"
 #include "core/services.h"
 #include "render/renderdevice.h"
+#include "render/rendermode.h"
 #include "render/services.h"
 #include "sim/objcontainer.h"
 #include "ui/cockpit2.h"
@@ -254,13 +255,8 @@ bool CmdSetMapRect(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdAddMapIcon(core::CBase* o, core::CCommandPrototype* p) {
-    static constexpr const char* Blends[] = {
-        "none", "coloradd", "coloraddsmooth", "colormodulate", "colormodulate2x", "alphablend", "coloraddalpha"};
-    int blend = -1;
-    for (int i = 0; i < 7; ++i)
-        if (p->ArgString(7) == Blends[i])
-            blend = i;
-    if (blend < 0)
+    int32_t blend = -1;
+    if (!render::BlendTypeFromWord(p->ArgString(7), blend))
         return p->Fail("%s.%s - illegal blendtype!.", Name(o), p->name.c_str());
     auto f = [p](int i) { return static_cast<float>(p->ArgInt(i)); };
     if (!Self(o)->AddMapIcon(p->ArgString(0), f(1), f(2), f(3), f(4), f(5), f(6), static_cast<uint32_t>(blend)))

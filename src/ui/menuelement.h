@@ -179,9 +179,8 @@ protected:
     void DrawLabelScaled(const MenuFrame& parent, const WorldFrame& world, math::Vec2 scaleFactor);
 };
 
-// Script words: "setblendtype" ("none" 0 to "coloraddalpha" 6) and "setlabeldrawflags" ("left", "right",
-// "xcentred", "ycentred", "fullcentred", "truncated"); false for any other word, with out untouched.
-bool BlendTypeFromWord(const std::string& word, int32_t& out);
+// Script words of "setlabeldrawflags" ("left", "right", "xcentred", "ycentred", "fullcentred", "truncated"); false
+// for any other word, with out untouched. The blend words are render::BlendTypeFromWord's.
 bool DrawFlagsFromWord(const std::string& word, int32_t& out);
 
 // Whether the object is a menu element (of "cmenuelement" or a class derived from it).

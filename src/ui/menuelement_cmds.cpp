@@ -5,23 +5,13 @@
 #include "core/classlist.h"
 #include "core/commandprototype.h"
 #include "render/bitmapfont.h"
+#include "render/rendermode.h"
 #include "ui/menuanim.h"
 #include "ui/menuelement.h"
 #include "ui/menumgr2.h"
 #include "ui/services.h"
 
 namespace ui {
-
-bool BlendTypeFromWord(const std::string& word, int32_t& out) {
-    static const char* const Words[] = {
-        "none", "coloradd", "coloraddsmooth", "colormodulate", "colormodulate2x", "alphablend", "coloraddalpha"};
-    for (int32_t i = 0; i < 7; ++i)
-        if (word == Words[i]) {
-            out = i;
-            return true;
-        }
-    return false;
-}
 
 bool DrawFlagsFromWord(const std::string& word, int32_t& out) {
     struct Flag {
@@ -91,7 +81,7 @@ bool SetBackColor(core::CBase* o, core::CCommandPrototype* p) {
 }
 bool SetBlendType(core::CBase* o, core::CCommandPrototype* p) {
     int32_t blend = 0;
-    if (!BlendTypeFromWord(p->ArgString(0), blend))
+    if (!render::BlendTypeFromWord(p->ArgString(0), blend))
         return p->Fail("%s.%s - unknown blend type!", o->GetName().c_str(), p->name.c_str());
     E(o)->blendType = blend;
     return true;

@@ -3,6 +3,7 @@
 #include "core/classlist.h"
 #include "core/commandprototype.h"
 #include "render/bitmapfont.h"
+#include "render/rendermode.h"
 #include "ui/menumgr2.h"
 #include "ui/menutextfield.h"
 #include "ui/services.h"
@@ -97,7 +98,7 @@ bool SetTextDrawFlags(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 bool SetTextBlendType(core::CBase* o, core::CCommandPrototype* p) {
-    if (!BlendTypeFromWord(p->ArgString(0), T(o)->textBlendType))
+    if (!render::BlendTypeFromWord(p->ArgString(0), T(o)->textBlendType))
         return p->Fail("%s.%s - unknown blend type!", o->GetName().c_str(), p->name.c_str());
     return true;
 }
@@ -110,7 +111,7 @@ bool SetCaretColor(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 bool SetCaretBlendType(core::CBase* o, core::CCommandPrototype* p) {
-    if (!BlendTypeFromWord(p->ArgString(0), T(o)->caretBlendType))
+    if (!render::BlendTypeFromWord(p->ArgString(0), T(o)->caretBlendType))
         return p->Fail("%s.%s - unknown blend type!", o->GetName().c_str(), p->name.c_str());
     return true;
 }

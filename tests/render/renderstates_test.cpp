@@ -643,3 +643,28 @@ TEST_F(RenderStates, WithoutTableFogOrWithMultisamplingTheDefaultsSayIt) {
 }
 
 } // namespace
+
+// Every script that names a blend type (menus, cockpit icons, particles, glows, strips, weapons) reads it through
+// one word list: each word gives its code, and a word that is not one leaves the caller's value as it was.
+TEST(BlendWords, EachWordGivesItsCodeAndAnUnknownWordChangesNothing) {
+    const struct {
+        const char* word;
+        int32_t code;
+    } words[] = {{"none", render::BlendNone},
+                 {"coloradd", render::BlendColorAdd},
+                 {"coloraddsmooth", render::BlendColorAddSmooth},
+                 {"colormodulate", render::BlendColorModulate},
+                 {"colormodulate2x", render::BlendColorModulate2x},
+                 {"alphablend", render::BlendAlphaBlend},
+                 {"coloraddalpha", render::BlendColorAddAlpha}};
+    for (const auto& w : words) {
+        int32_t out = -7;
+        EXPECT_TRUE(render::BlendTypeFromWord(w.word, out)) << w.word;
+        EXPECT_EQ(out, w.code) << w.word;
+    }
+    for (const char* bad : {"", "AlphaBlend", "alphablend ", "colormodulate4x", "5"}) {
+        int32_t out = 3;
+        EXPECT_FALSE(render::BlendTypeFromWord(bad, out)) << bad;
+        EXPECT_EQ(out, 3) << bad;
+    }
+}
