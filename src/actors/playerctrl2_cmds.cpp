@@ -24,7 +24,7 @@ constexpr float Degrees = 0.017453292f;
 CPlayerCtrl2* Template(core::CBase* o, core::CCommandPrototype* p) {
     auto* t = dynamic_cast<CPlayerCtrl2*>(o);
     if (t == nullptr)
-        p->Fail("%s.%s - not a player controller.", o->GetName().c_str(), p->name.c_str());
+        p->FailFor(o, "not a player controller.");
     return t;
 }
 
@@ -36,14 +36,14 @@ CPlayerCtrl2Instance* Current(core::CBase* o) {
 CPlayerCtrl2Instance* Instance(core::CBase* o, core::CCommandPrototype* p) {
     CPlayerCtrl2Instance* i = Current(o);
     if (i == nullptr)
-        p->Fail("%s.%s - call via 'ctrlcmd' only.", o->GetName().c_str(), p->name.c_str());
+        p->FailFor(o, "call via 'ctrlcmd' only.");
     return i;
 }
 
 core::CObjManager* Kernel(core::CBase* o, core::CCommandPrototype* p) {
     core::CObjManager* kernel = core::GetObjManager();
     if (kernel == nullptr)
-        p->Fail("%s.%s - missing objectmanager.", o->GetName().c_str(), p->name.c_str());
+        p->FailFor(o, "missing objectmanager.");
     return kernel;
 }
 

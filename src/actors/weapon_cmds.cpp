@@ -33,11 +33,11 @@ bool CmdSetContainer(core::CBase* o, core::CCommandPrototype* p) {
     else if (mode == "-include")
         blast->containerMode = 0;
     else
-        return p->Fail("%s.%s - wrong argument.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "wrong argument.");
     core::CObjManager* kernel = core::GetObjManager();
     sim::CObjContainer* container = kernel != nullptr ? sim::AsContainer(kernel->Lookup(p->ArgString(1))) : nullptr;
     if (container == nullptr)
-        return p->Fail("%s.%s - container unknown.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "container unknown.");
     blast->container = container->GetHandle();
     return true;
 }
@@ -46,7 +46,7 @@ bool CmdSetGenerator(core::CBase* o, core::CCommandPrototype* p) {
     core::CObjManager* kernel = core::GetObjManager();
     world::CObj* generator = kernel != nullptr ? world::AsObj(kernel->Lookup(p->ArgString(0))) : nullptr;
     if (generator == nullptr)
-        return p->Fail("%s.%s - object unknown.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "object unknown.");
     static_cast<CBlast*>(o)->generator = generator->GetHandle();
     return true;
 }

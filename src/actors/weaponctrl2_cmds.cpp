@@ -16,7 +16,7 @@ constexpr float DegreesToRadians = 0.017453292f;
 CWeaponCtrl2* Template(core::CBase* o, core::CCommandPrototype* p) {
     auto* t = dynamic_cast<CWeaponCtrl2*>(o);
     if (t == nullptr)
-        p->Fail("%s.%s - not a weapon controller.", o->GetName().c_str(), p->name.c_str());
+        p->FailFor(o, "not a weapon controller.");
     return t;
 }
 
@@ -30,7 +30,7 @@ CWeaponCtrl2Instance* Current(core::CBase* o) {
 CWeaponCtrl2Instance* InstanceOnly(core::CBase* o, core::CCommandPrototype* p) {
     CWeaponCtrl2Instance* i = Current(o);
     if (i == nullptr)
-        p->Fail("%s.%s - use via ctrlcmd only.", o->GetName().c_str(), p->name.c_str());
+        p->FailFor(o, "use via ctrlcmd only.");
     return i;
 }
 
@@ -38,7 +38,7 @@ CWeaponCtrl2Instance* InstanceOnly(core::CBase* o, core::CCommandPrototype* p) {
 CWeaponCtrl2* TemplateOnly(core::CBase* o, core::CCommandPrototype* p) {
     auto* t = dynamic_cast<world::CCtrl2*>(o);
     if (t != nullptr && t->GetCurrentInstance() != nullptr) {
-        p->Fail("%s.%s - do not use via ctrlcmd.", o->GetName().c_str(), p->name.c_str());
+        p->FailFor(o, "do not use via ctrlcmd.");
         return nullptr;
     }
     return Template(o, p);
@@ -101,7 +101,7 @@ bool CmdSetWpGenerator(core::CBase* o, core::CCommandPrototype* p) {
         return false;
     world::CObj* generator = ObjectAt(p->ArgString(0));
     if (generator == nullptr)
-        return p->Fail("%s.%s - generator doesn't exist.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "generator doesn't exist.");
     i->SetGenerator(generator);
     i->hitGenerator = generator->GetHandle();
     return true;
@@ -145,7 +145,7 @@ bool CmdSetTargetObj(core::CBase* o, core::CCommandPrototype* p) {
         return false;
     world::CObj* target = ObjectAt(p->ArgString(0));
     if (target == nullptr)
-        return p->Fail("%s.%s - target doesn't exist.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "target doesn't exist.");
     i->SetTarget(target);
     return true;
 }

@@ -113,7 +113,7 @@ bool CmdSetMuzzleParams(core::CBase* o, core::CCommandPrototype* p) {
 bool CmdSetMuzzleParams2(core::CBase* o, core::CCommandPrototype* p) {
     int32_t blend = 0;
     if (!render::BlendTypeFromWord(p->ArgString(7), blend))
-        return p->Fail("%s.%s - illegal blendtype!.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "illegal blendtype!.");
     Self(o)->SetMuzzleParams(p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2), p->ArgFloat(3), p->ArgInt(4), p->ArgInt(5),
                              static_cast<uint32_t>(p->ArgInt(6)), blend);
     return true;

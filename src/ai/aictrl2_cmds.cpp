@@ -21,14 +21,10 @@ namespace {
 constexpr float DegreesToRadians = 0.017453292f;
 constexpr float X10 = sim::CPhysicsCtrl2::UnitsPerMetre;
 
-const char* Name(core::CBase* o) {
-    return o->GetName().c_str();
-}
-
 CAICtrl2* Template(core::CBase* o, core::CCommandPrototype* p) {
     auto* t = dynamic_cast<CAICtrl2*>(o);
     if (t == nullptr)
-        p->Fail("%s.%s - not an AI controller.", Name(o), p->name.c_str());
+        p->FailFor(o, "not an AI controller.");
     return t;
 }
 
@@ -41,7 +37,7 @@ CAICtrl2Instance* Current(core::CBase* o) {
 CAICtrl2Instance* Instance(core::CBase* o, core::CCommandPrototype* p) {
     CAICtrl2Instance* i = Current(o);
     if (i == nullptr)
-        p->Fail("%s.%s - call via 'ctrlcmd' only.", Name(o), p->name.c_str());
+        p->FailFor(o, "call via 'ctrlcmd' only.");
     return i;
 }
 
@@ -175,9 +171,9 @@ bool CmdAddWeaponSys(core::CBase* o, core::CCommandPrototype* p) {
     return OnInstance(o, p, [&](CAICtrl2Instance& i) {
         world::CObj* ws = world::AsObj(LookupFromShip(i, p->ArgString(0)));
         if (ws == nullptr)
-            return p->Fail("%s.%s - aictrl2: assigned WeaponSys doesn't exist!.", Name(o), p->name.c_str());
+            return p->FailFor(o, "aictrl2: assigned WeaponSys doesn't exist!.");
         if (!IsWeaponSystem(ws))
-            return p->Fail("%s.%s - aictrl2: assigned object is not a weapon system!.", Name(o), p->name.c_str());
+            return p->FailFor(o, "aictrl2: assigned object is not a weapon system!.");
         i.AddWeaponSys(ws->GetHandle());
         return true;
     });
@@ -187,7 +183,7 @@ bool CmdGroupWeaponSys(core::CBase* o, core::CCommandPrototype* p) {
     return OnInstance(o, p, [&](CAICtrl2Instance& i) {
         core::CBase* ws = LookupFromShip(i, p->ArgString(1));
         if (ws == nullptr)
-            return p->Fail("%s.%s - aictrl2: groupeded WeaponSys doesn't exist!.", Name(o), p->name.c_str());
+            return p->FailFor(o, "aictrl2: groupeded WeaponSys doesn't exist!.");
         i.GroupWeaponSys(p->ArgInt(0), ws->GetHandle());
         return true;
     });
@@ -265,7 +261,7 @@ bool CmdSelectBehaviour(core::CBase* o, core::CCommandPrototype* p) {
     return OnInstance(o, p, [&](CAICtrl2Instance& i) {
         AIBehaviour b;
         if (!BehaviourByName(p->ArgString(0), b))
-            return p->Fail("%s.%s - unknown behaviour selected.", Name(o), p->name.c_str());
+            return p->FailFor(o, "unknown behaviour selected.");
         if (b == AIBehaviour::Crash)
             i.BeginCrash();
         else if (b == AIBehaviour::CrashIdle)
@@ -284,7 +280,7 @@ bool CmdGetBehaviour(core::CBase* o, core::CCommandPrototype* p) {
     return OnInstance(o, p, [&](CAICtrl2Instance& i) {
         const char* name = BehaviourName(i.behaviour);
         if (name == nullptr)
-            return p->Fail("%s.%s - unknown behaviour.", Name(o), p->name.c_str());
+            return p->FailFor(o, "unknown behaviour.");
         p->SetResultString(0, name);
         return true;
     });
@@ -294,13 +290,13 @@ bool CmdAddFsm(core::CBase* o, core::CCommandPrototype* p) {
     return OnInstance(o, p, [&](CAICtrl2Instance& i) {
         core::CObjManager* kernel = core::GetObjManager();
         if (kernel == nullptr)
-            return p->Fail("%s.%s - missing objectmanager.", Name(o), p->name.c_str());
+            return p->FailFor(o, "missing objectmanager.");
         core::CBase* found = kernel->Lookup(p->ArgString(0));
         if (found == nullptr)
             return true;
         CFSM* fsm = AsFSM(found);
         if (fsm == nullptr)
-            return p->Fail("%s.%s - aictrl2: assigned object is not a statemachine!.", Name(o), p->name.c_str());
+            return p->FailFor(o, "aictrl2: assigned object is not a statemachine!.");
         fsm->BindHost(static_cast<CAICtrl2*>(o), &i);
         i.machines.push_back(fsm->GetHandle());
         if (i.currentMachine < 0)
@@ -378,11 +374,10 @@ bool CmdSetTargetContainer(core::CBase* o, core::CCommandPrototype* p) {
     if (Template(o, p) == nullptr)
         return false;
     if (core::GetObjManager() == nullptr)
-        return p->Fail("%s.%s - missing objectmanager.", Name(o), p->name.c_str());
+        return p->FailFor(o, "missing objectmanager.");
     sim::CObjContainer* c = LookupContainer(p->ArgString(0));
     if (c == nullptr)
-        return p->Fail("%s.%s - missing targetcontainer in settargetcontainer or container is not valid.", Name(o),
-                       p->name.c_str());
+        return p->FailFor(o, "missing targetcontainer in settargetcontainer or container is not valid.");
     return Both(
         o, p,
         [&](CAICtrl2Instance& i) {
@@ -404,7 +399,7 @@ bool CmdSetContainerTarget(core::CBase* o, core::CCommandPrototype* p) {
     return OnInstance(o, p, [&](CAICtrl2Instance& i) {
         sim::CObjContainer* c = i.TargetContainer();
         if (c == nullptr)
-            return p->Fail("%s.%s - no target container assigned.", Name(o), p->name.c_str());
+            return p->FailFor(o, "no target container assigned.");
         i.targetIndex = c->IndexOfName(p->ArgString(0));
         return true;
     });
@@ -418,7 +413,7 @@ bool CmdSelectClosestTargetInRange(core::CBase* o, core::CCommandPrototype* p) {
     return OnInstance(o, p, [&](CAICtrl2Instance& i) {
         const float range = p->ArgFloat(0);
         if (!(range > 0))
-            return p->Fail("%s.%s - range is lower equal zero!!.", Name(o), p->name.c_str());
+            return p->FailFor(o, "range is lower equal zero!!.");
         i.SelectClosestTarget(range);
         return true;
     });
@@ -428,10 +423,10 @@ bool CmdSetEscortContainer(core::CBase* o, core::CCommandPrototype* p) {
     if (Template(o, p) == nullptr)
         return false;
     if (core::GetObjManager() == nullptr)
-        return p->Fail("%s.%s - missing objectmanager.", Name(o), p->name.c_str());
+        return p->FailFor(o, "missing objectmanager.");
     sim::CObjContainer* c = LookupContainer(p->ArgString(0));
     if (c == nullptr)
-        return p->Fail("%s.%s - missing escortcontainer in setescortcontainer.", Name(o), p->name.c_str());
+        return p->FailFor(o, "missing escortcontainer in setescortcontainer.");
     return Both(
         o, p,
         [&](CAICtrl2Instance& i) {
@@ -446,7 +441,7 @@ bool CmdSetContainerEscort(core::CBase* o, core::CCommandPrototype* p) {
     return OnInstance(o, p, [&](CAICtrl2Instance& i) {
         sim::CObjContainer* c = i.EscortContainer();
         if (c == nullptr)
-            return p->Fail("%s.%s - no escort container assigned.", Name(o), p->name.c_str());
+            return p->FailFor(o, "no escort container assigned.");
         i.escortIndex = c->IndexOfName(p->ArgString(0));
         return true;
     });
@@ -508,10 +503,10 @@ bool CmdSetDestObj(core::CBase* o, core::CCommandPrototype* p) {
     return OnInstance(o, p, [&](CAICtrl2Instance& i) {
         core::CObjManager* kernel = core::GetObjManager();
         if (kernel == nullptr)
-            return p->Fail("%s.%s - ERROR: missing objectmanager!.", Name(o), p->name.c_str());
+            return p->FailFor(o, "ERROR: missing objectmanager!.");
         const world::CObj* d = world::AsObj(kernel->Lookup(p->ArgString(0)));
         if (d == nullptr)
-            return p->Fail("%s.%s - ERROR: object doesn't exist!.", Name(o), p->name.c_str());
+            return p->FailFor(o, "ERROR: object doesn't exist!.");
         i.destinationObject = d->GetHandle();
         return true;
     });
@@ -558,7 +553,7 @@ bool CmdFsmCmd(core::CBase* o, core::CCommandPrototype* p) {
         core::CTclObjRef script = core::CTclObjRef::FromText(p->ArgString(0));
         CFSM* fsm = i.CurrentMachine();
         if (fsm == nullptr)
-            return p->Fail("%s.%s - ERROR: missing statemachine .", Name(o), p->name.c_str());
+            return p->FailFor(o, "ERROR: missing statemachine .");
         core::CObjManager* kernel = core::GetObjManager();
         core::CTclManager* tcl = core::GetTclManager();
         if (kernel == nullptr || tcl == nullptr)
@@ -625,7 +620,7 @@ bool CmdSeeObject(core::CBase* o, core::CCommandPrototype* p) {
         core::CObjManager* kernel = core::GetObjManager();
         core::CBase* found = kernel != nullptr ? kernel->Lookup(p->ArgString(0)) : nullptr;
         if (found == nullptr)
-            return p->Fail("%s.%s - aictrl2: seeobject doesn't exist!.", Name(o), p->name.c_str());
+            return p->FailFor(o, "aictrl2: seeobject doesn't exist!.");
         const world::CObj* object = world::AsObj(found);
         p->SetResultBool(0, object != nullptr && i.CanSee(object->GetPosition()));
         return true;
@@ -647,11 +642,10 @@ bool CmdSetCollAvoidContainer(core::CBase* o, core::CCommandPrototype* p) {
     if (Template(o, p) == nullptr)
         return false;
     if (core::GetObjManager() == nullptr)
-        return p->Fail("%s.%s - missing objectmanager.", Name(o), p->name.c_str());
+        return p->FailFor(o, "missing objectmanager.");
     sim::CObjContainer* c = LookupContainer(p->ArgString(0));
     if (c == nullptr)
-        return p->Fail("%s.%s - missing container in setcollavoidcontainer or container is not valid.", Name(o),
-                       p->name.c_str());
+        return p->FailFor(o, "missing container in setcollavoidcontainer or container is not valid.");
     return OnInstance(o, p, [&](CAICtrl2Instance& i) { return (i.collAvoidContainer = c->GetHandle(), true); });
 }
 

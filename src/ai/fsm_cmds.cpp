@@ -11,7 +11,7 @@ namespace fsm_cmds {
 CFSM* Self(core::CBase* o, core::CCommandPrototype* p) {
     CFSM* fsm = AsFSM(o);
     if (fsm == nullptr)
-        p->Fail("%s.%s - wrong type.", o->GetName().c_str(), p->name.c_str());
+        p->FailFor(o, "wrong type.");
     return fsm;
 }
 

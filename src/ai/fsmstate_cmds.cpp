@@ -9,7 +9,7 @@ namespace fsmstate_cmds {
 bool CmdAddStateTransition(core::CBase* o, core::CCommandPrototype* p) {
     CFSMState* state = AsFSMState(o);
     if (state == nullptr)
-        return p->Fail("%s.%s - wrong type.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "wrong type.");
     return state->AddTransition(p->ArgString(0), p->ArgString(1));
 }
 
@@ -17,7 +17,7 @@ bool CmdAddStateTransition(core::CBase* o, core::CCommandPrototype* p) {
 bool CmdHostCmd(core::CBase* o, core::CCommandPrototype* p) {
     CFSM* fsm = AsFSM(o->GetParent());
     if (fsm == nullptr)
-        return p->Fail("%s.%s - missing statemachine.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "missing statemachine.");
     return RunHostCommand(*fsm, p);
 }
 

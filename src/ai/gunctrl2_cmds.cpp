@@ -34,7 +34,7 @@ CGunCtrl2Instance* Current(core::CBase* o) {
 CGunCtrl2Instance* Instance(core::CBase* o, core::CCommandPrototype* p) {
     CGunCtrl2Instance* i = Current(o);
     if (i == nullptr)
-        p->Fail("%s.%s - call via 'ctrlcmd' only.", o->GetName().c_str(), p->name.c_str());
+        p->FailFor(o, "call via 'ctrlcmd' only.");
     return i;
 }
 

@@ -28,7 +28,7 @@ CPlayerGunCtrl2Instance* Current(core::CBase* o) {
 CPlayerGunCtrl2Instance* Instance(core::CBase* o, core::CCommandPrototype* p) {
     CPlayerGunCtrl2Instance* i = Current(o);
     if (i == nullptr)
-        p->Fail("%s.%s - call via 'ctrlcmd' only.", o->GetName().c_str(), p->name.c_str());
+        p->FailFor(o, "call via 'ctrlcmd' only.");
     return i;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "core/base.h"
 #include "core/classdescriptor.h"
 #include "core/codepage.h"
 #include "core/vectortype.h"
@@ -197,6 +198,12 @@ bool CCommandPrototype::Fail(const char* format, ...) {
         errorText.resize(static_cast<size_t>(n));
     }
     va_end(args2);
+    return false;
+}
+
+bool CCommandPrototype::FailFor(const CBase* object, std::string_view what) {
+    errorText.clear();
+    errorText.append(object->GetName()).append(".").append(name).append(" - ").append(what);
     return false;
 }
 

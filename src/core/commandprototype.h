@@ -51,6 +51,8 @@ public:
 
     // Writes a formatted message into the error text and returns false, for handlers: return proto->Fail(...).
     bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // The usual failure of a command on an object: "<object>.<command> - <what>", false.
+    bool FailFor(const CBase* object, std::string_view what);
 
     // Argument and result access for handlers, in signature order.
     bool ArgBool(int i) const { return args[i].b != 0; }

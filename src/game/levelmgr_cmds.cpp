@@ -87,7 +87,7 @@ bool CmdCreateStateVar(core::CBase* o, core::CCommandPrototype* p) {
 template <bool (CLevelMgr::*Operation)(int32_t)> bool CmdKeepStateVar(core::CBase* o, core::CCommandPrototype* p) {
     if ((Level(o)->*Operation)(p->ArgInt(0)))
         return true;
-    return p->Fail("%s.%s - state variable does not exist!.", o->GetName().c_str(), p->name.c_str());
+    return p->FailFor(o, "state variable does not exist!.");
 }
 
 bool CmdGetStateVar(core::CBase* o, core::CCommandPrototype* p) {

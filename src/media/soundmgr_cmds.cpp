@@ -54,7 +54,7 @@ bool CmdGetVolSfx(core::CBase* o, core::CCommandPrototype* p) {
 
 bool CmdSetScript(core::CBase* o, core::CCommandPrototype* p) {
     if (!Self(o)->LoadMusicScript(p->ArgString(0)))
-        return p->Fail("%s.%s - loading music script failed.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "loading music script failed.");
     return true;
 }
 

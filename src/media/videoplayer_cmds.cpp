@@ -45,7 +45,7 @@ bool CmdIsPlaying(core::CBase* o, core::CCommandPrototype* p) {
 bool CmdAddEntry(core::CBase* o, core::CCommandPrototype* p) {
     if (!Self(o)->AddEntry(p->ArgInt(0), static_cast<uint32_t>(p->ArgInt(1)), static_cast<uint32_t>(p->ArgInt(2)),
                            static_cast<uint32_t>(p->ArgInt(3)), p->ArgFloat(4), p->ArgFloat(5), p->ArgText(6)))
-        return p->Fail("%s.%s - Illegal Entry.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "Illegal Entry.");
     return true;
 }
 

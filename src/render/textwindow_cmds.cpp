@@ -79,7 +79,7 @@ bool CmdSetTextAlign(core::CBase* o, core::CCommandPrototype* p) {
     else if (word == "center")
         align = AlignCentre;
     else
-        return p->Fail("%s.%s - unkown argument!.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "unkown argument!.");
     Self<CTabWindow>(o)->textAlign = align;
     return true;
 }

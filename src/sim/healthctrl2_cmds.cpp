@@ -28,7 +28,7 @@ CHealthCtrl2Instance* Instance(core::CBase* o) {
 }
 
 bool FailUnknown(core::CBase* o, core::CCommandPrototype* p) {
-    return p->Fail("%s.%s - command unknown [ctrlcmd].", o->GetName().c_str(), p->name.c_str());
+    return p->FailFor(o, "command unknown [ctrlcmd].");
 }
 
 // The template for a template-only command, or null after failing it (an instance is current).
@@ -73,7 +73,7 @@ bool CmdSetHealthType(core::CBase* o, core::CCommandPrototype* p) {
     else if (word == "energy")
         t->type = HealthType::Energy;
     else
-        return p->Fail("%s.%s - wrong type.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "wrong type.");
     return true;
 }
 
@@ -136,7 +136,7 @@ bool CmdSetHealthRefresh(core::CBase* o, core::CCommandPrototype* p) {
     if (t == nullptr)
         return false;
     if (t->type != HealthType::Energy)
-        return p->Fail("%s.%s - wrong type, must be energy.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "wrong type, must be energy.");
     t->refreshTime = p->ArgFloat(0) * 0.001f;
     return true;
 }
@@ -155,7 +155,7 @@ bool CmdDelHealthEvent(core::CBase* o, core::CCommandPrototype* p) {
     if (t == nullptr)
         return false;
     if (!t->events.Remove(p->ArgString(0)))
-        return p->Fail("%s.%s - no such event.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "no such event.");
     return true;
 }
 
@@ -173,7 +173,7 @@ bool CmdSetHitGenerator(core::CBase* o, core::CCommandPrototype* p) {
     core::CObjManager* kernel = core::GetObjManager();
     auto* container = kernel != nullptr ? dynamic_cast<CObjContainer*>(kernel->Lookup(p->ArgString(0))) : nullptr;
     if (container == nullptr)
-        return p->Fail("%s.%s - sethitgenerator: container unknown.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "sethitgenerator: container unknown.");
     if (CHealthCtrl2Instance* i = Instance(o))
         i->hitGenerator = container->GetHandle();
     else if (CHealthCtrl2* t = Template(o))
@@ -230,7 +230,7 @@ bool ContactSide(core::CBase* o, core::CCommandPrototype* p, world::CObj*& node,
         node = contact->otherNode;
         object = contact->otherObject;
     } else {
-        return p->Fail("%s.%s - wrong argument.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "wrong argument.");
     }
     return true;
 }
@@ -286,7 +286,7 @@ bool CmdGetCollDir(core::CBase* o, core::CCommandPrototype* p) {
         return false;
     const std::string& word = p->ArgString(0);
     if (word != "-normal" && word != "-reflect")
-        return p->Fail("%s.%s - wrong argument.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "wrong argument.");
     math::Vec3 result;
     if (const ContactView* contact = CurrentContact())
         result = word == "-normal" ? contact->normal : Reflected(*contact);

@@ -20,7 +20,7 @@ Instance* Current(CObjAnimCtrl2* t) {
 }
 
 bool FailInstanceOnly(core::CBase* o, core::CCommandPrototype* p) {
-    return p->Fail("%s.%s - call via 'ctrlcmd' only.", o->GetName().c_str(), p->name.c_str());
+    return p->FailFor(o, "call via 'ctrlcmd' only.");
 }
 
 // Runs fn(template) for an object of this class; a class below it that has no implementation yet makes plain
@@ -168,10 +168,10 @@ bool CmdReferenceSampleData(core::CBase* o, core::CCommandPrototype* p) {
     return OnTemplate(o, [o, p](CObjAnimCtrl2& t) {
         core::CBase* found = core::GetObjManager()->Lookup(p->ArgString(0));
         if (found == nullptr)
-            return p->Fail("%s.%s - referenced ctrl no found!.", o->GetName().c_str(), p->name.c_str());
+            return p->FailFor(o, "referenced ctrl no found!.");
         const CObjAnimCtrl2* other = CObjAnimCtrl2::Cast(found);
         if (other == nullptr)
-            return p->Fail("%s.%s - referenced ctrl is not a cobjanimctrl2!.", o->GetName().c_str(), p->name.c_str());
+            return p->FailFor(o, "referenced ctrl is not a cobjanimctrl2!.");
         t.ReferenceSampleData(*other);
         return true;
     });

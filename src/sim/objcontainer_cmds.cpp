@@ -27,7 +27,7 @@ std::string PathOf(const core::CBase* object) {
 core::CObjManager* Kernel(core::CBase* o, core::CCommandPrototype* p) {
     core::CObjManager* kernel = core::GetObjManager();
     if (kernel == nullptr)
-        p->Fail("%s.%s - missing objectmanager.", o->GetName().c_str(), p->name.c_str());
+        p->FailFor(o, "missing objectmanager.");
     return kernel;
 }
 
@@ -157,7 +157,7 @@ bool CmdGetIndexedObj(core::CBase* o, core::CCommandPrototype* p) {
     CObjContainer* self = Self(o);
     const int32_t index = p->ArgInt(0);
     if (index < 0 || index >= self->Count())
-        return p->Fail("%s.%s - index not valid.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "index not valid.");
     p->SetResultString(0, PathOf(self->GetObjectAt(index)));
     return true;
 }
@@ -168,7 +168,7 @@ bool CmdCopy(core::CBase* o, core::CCommandPrototype* p) {
         return false;
     CObjContainer* other = AsContainer(kernel->Lookup(p->ArgString(0)));
     if (other == nullptr)
-        return p->Fail("%s.%s - container does not exist.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "container does not exist.");
     Self(o)->CopyFrom(*other);
     return true;
 }

@@ -24,7 +24,7 @@ std::string PathOf(const core::CBase* object) {
 
 bool CmdAddObj(core::CBase* o, core::CCommandPrototype* p) {
     if (!Self(o)->AddObject(p->ArgString(0)))
-        return p->Fail("%s.%s - ERROR: could not add object.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "ERROR: could not add object.");
     return true;
 }
 
@@ -50,7 +50,7 @@ bool CmdAddHealthEvent(core::CBase* o, core::CCommandPrototype* p) {
 
 bool CmdDelHealthEvent(core::CBase* o, core::CCommandPrototype* p) {
     if (!Self(o)->events.Remove(p->ArgString(0)))
-        return p->Fail("%s.%s - no such event.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "no such event.");
     return true;
 }
 
@@ -70,7 +70,7 @@ bool CmdGetMinHealthObj(core::CBase* o, core::CCommandPrototype* p) {
 bool ForEachController(core::CBase* o, core::CCommandPrototype* p, bool activeOnly) {
     core::CObjManager* kernel = core::GetObjManager();
     if (kernel == nullptr)
-        return p->Fail("%s.%s - missing objectmanager.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "missing objectmanager.");
     CObjHealthContainer* self = Self(o);
     const char* kind = dynamic_cast<CObjAIContainer*>(o)    ? "AICONTAINER"
                        : dynamic_cast<CObjGunContainer*>(o) ? "GUNCONTAINER"

@@ -10,7 +10,7 @@ COffsetCtrl2Instance* Current(core::CBase* o, core::CCommandPrototype* p) {
     auto* t = dynamic_cast<COffsetCtrl2*>(o);
     auto* i = t != nullptr ? dynamic_cast<COffsetCtrl2Instance*>(t->GetCurrentInstance()) : nullptr;
     if (i == nullptr)
-        p->Fail("%s.%s - call via 'ctrlcmd' only.", o->GetName().c_str(), p->name.c_str());
+        p->FailFor(o, "call via 'ctrlcmd' only.");
     return i;
 }
 

@@ -15,7 +15,7 @@ namespace physicsctrl2_cmds {
 constexpr float DegreesToRadians = 0.017453292f;
 
 bool FailNotPhysics(core::CBase* o, core::CCommandPrototype* p) {
-    return p->Fail("%s.%s - not a physics controller.", o->GetName().c_str(), p->name.c_str());
+    return p->FailFor(o, "not a physics controller.");
 }
 
 // The physics template, or null after failing the command.
@@ -31,7 +31,7 @@ CPhysicsCtrl2Instance* Instance(core::CBase* o, core::CCommandPrototype* p) {
     auto* t = dynamic_cast<world::CCtrl2*>(o);
     world::CCtrl2Instance* current = t != nullptr ? t->GetCurrentInstance() : nullptr;
     if (current == nullptr) {
-        p->Fail("%s.%s - call via 'ctrlcmd' only.", o->GetName().c_str(), p->name.c_str());
+        p->FailFor(o, "call via 'ctrlcmd' only.");
         return nullptr;
     }
     auto* i = dynamic_cast<CPhysicsCtrl2Instance*>(current);
@@ -122,7 +122,7 @@ bool CmdSetLinVelMax(core::CBase* o, core::CCommandPrototype* p) {
     // A negative limit would turn the velocity round at every step.
     const float limit = p->ArgFloat(0) * CPhysicsCtrl2::UnitsPerMetre;
     if (!(limit >= 0))
-        return p->Fail("%s.%s - speed limit must not be negative.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "speed limit must not be negative.");
     t->maxSpeed = limit;
     t->maxSpeedSquared = limit * limit;
     return true;

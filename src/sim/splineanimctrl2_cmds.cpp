@@ -11,7 +11,7 @@ CSplineAnimCtrl2Instance* Current(core::CBase* o, core::CCommandPrototype* p) {
     CObjAnimCtrl2* t = CObjAnimCtrl2::Cast(o);
     auto* i = t != nullptr ? dynamic_cast<CSplineAnimCtrl2Instance*>(t->GetCurrentInstance()) : nullptr;
     if (i == nullptr)
-        p->Fail("%s.%s - call via 'ctrlcmd' only.", o->GetName().c_str(), p->name.c_str());
+        p->FailFor(o, "call via 'ctrlcmd' only.");
     return i;
 }
 

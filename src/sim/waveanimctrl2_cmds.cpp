@@ -9,7 +9,7 @@ bool CmdSetScale(core::CBase* o, core::CCommandPrototype* p) {
     auto* t = dynamic_cast<CWaveAnimCtrl2*>(o);
     auto* i = t != nullptr ? dynamic_cast<CWaveAnimCtrl2Instance*>(t->GetCurrentInstance()) : nullptr;
     if (i == nullptr)
-        return p->Fail("%s.%s - call via 'ctrlcmd' only.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "call via 'ctrlcmd' only.");
     i->scale = p->ArgFloat(0);
     return true;
 }

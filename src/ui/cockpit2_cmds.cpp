@@ -17,10 +17,6 @@ CCockpit2* Self(core::CBase* o) {
     return static_cast<CCockpit2*>(o);
 }
 
-const char* Name(core::CBase* o) {
-    return o->GetName().c_str();
-}
-
 core::CBase* Find(const std::string& path) {
     core::CObjManager* kernel = core::GetObjManager();
     return kernel != nullptr && !path.empty() ? kernel->Lookup(path) : nullptr;
@@ -100,7 +96,7 @@ template <int Which> bool CmdSetSignalFreq(core::CBase* o, core::CCommandPrototy
 bool CmdSetIcon(core::CBase* o, core::CCommandPrototype* p) {
     if (Self(o)->SetIcon(p->ArgString(0)))
         return true;
-    return p->Fail("%s.%s - wrong parameter!.", Name(o), p->name.c_str());
+    return p->FailFor(o, "wrong parameter!.");
 }
 
 bool CmdGetIcon(core::CBase* o, core::CCommandPrototype* p) {
@@ -211,9 +207,9 @@ template <bool Markers> bool CmdSetContainer(core::CBase* o, core::CCommandProto
     if (!p->ArgString(0).empty()) {
         object = Find(p->ArgString(0));
         if (object == nullptr)
-            return p->Fail("%s.%s - obj not found!.", Name(o), p->name.c_str());
+            return p->FailFor(o, "obj not found!.");
         if (!IsContainer(object))
-            return p->Fail("%s.%s - obj isn't a cobjcontainer!.", Name(o), p->name.c_str());
+            return p->FailFor(o, "obj isn't a cobjcontainer!.");
     }
     return Markers ? self->SetMarkerContainer(object) : self->SetMissileContainer(object);
 }
@@ -257,17 +253,17 @@ bool CmdSetMapRect(core::CBase* o, core::CCommandPrototype* p) {
 bool CmdAddMapIcon(core::CBase* o, core::CCommandPrototype* p) {
     int32_t blend = -1;
     if (!render::BlendTypeFromWord(p->ArgString(7), blend))
-        return p->Fail("%s.%s - illegal blendtype!.", Name(o), p->name.c_str());
+        return p->FailFor(o, "illegal blendtype!.");
     auto f = [p](int i) { return static_cast<float>(p->ArgInt(i)); };
     if (!Self(o)->AddMapIcon(p->ArgString(0), f(1), f(2), f(3), f(4), f(5), f(6), static_cast<uint32_t>(blend)))
-        return p->Fail("%s.%s - mapicon allready exists!.", Name(o), p->name.c_str());
+        return p->FailFor(o, "mapicon allready exists!.");
     return true;
 }
 
 MapIcon* Icon(core::CBase* o, core::CCommandPrototype* p) {
     MapIcon* icon = Self(o)->FindMapIcon(p->ArgString(0));
     if (icon == nullptr)
-        p->Fail("%s.%s - mapicon not found!.", Name(o), p->name.c_str());
+        p->FailFor(o, "mapicon not found!.");
     return icon;
 }
 
@@ -291,7 +287,7 @@ bool CmdLinkMapIcon(core::CBase* o, core::CCommandPrototype* p) {
         return false;
     core::CBase* object = Find(p->ArgString(1));
     if (object == nullptr)
-        return p->Fail("%s.%s - link for mapicon not found!.", Name(o), p->name.c_str());
+        return p->FailFor(o, "link for mapicon not found!.");
     icon->link = object->GetHandle();
     return true;
 }

@@ -82,7 +82,7 @@ bool SetBackColor(core::CBase* o, core::CCommandPrototype* p) {
 bool SetBlendType(core::CBase* o, core::CCommandPrototype* p) {
     int32_t blend = 0;
     if (!render::BlendTypeFromWord(p->ArgString(0), blend))
-        return p->Fail("%s.%s - unknown blend type!", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "unknown blend type!");
     E(o)->blendType = blend;
     return true;
 }

@@ -88,7 +88,7 @@ bool SetFillColor(core::CBase* o, core::CCommandPrototype* p) {
     std::vector<uint32_t>& colors = S(o)->fillColors;
     const int32_t index = p->ArgInt(0);
     if (index < 0 || static_cast<size_t>(index) > colors.size())
-        return p->Fail("%s.%s - index out of range!", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "index out of range!");
     if (static_cast<size_t>(index) == colors.size())
         colors.push_back(static_cast<uint32_t>(p->ArgInt(1)));
     else

@@ -42,7 +42,7 @@ bool AddLine(core::CBase* o, core::CCommandPrototype* p) {
 }
 bool SetLineTextCmd(core::CBase* o, core::CCommandPrototype* p) {
     if (!T(o)->SetLineText(p->ArgInt(0), p->ArgText(1)))
-        return p->Fail("%s.%s - line number out of range!", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "line number out of range!");
     return true;
 }
 bool GetLineText(core::CBase* o, core::CCommandPrototype* p) {
@@ -99,7 +99,7 @@ bool SetTextDrawFlags(core::CBase* o, core::CCommandPrototype* p) {
 }
 bool SetTextBlendType(core::CBase* o, core::CCommandPrototype* p) {
     if (!render::BlendTypeFromWord(p->ArgString(0), T(o)->textBlendType))
-        return p->Fail("%s.%s - unknown blend type!", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "unknown blend type!");
     return true;
 }
 bool SetTextColor(core::CBase* o, core::CCommandPrototype* p) {
@@ -112,7 +112,7 @@ bool SetCaretColor(core::CBase* o, core::CCommandPrototype* p) {
 }
 bool SetCaretBlendType(core::CBase* o, core::CCommandPrototype* p) {
     if (!render::BlendTypeFromWord(p->ArgString(0), T(o)->caretBlendType))
-        return p->Fail("%s.%s - unknown blend type!", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "unknown blend type!");
     return true;
 }
 bool SetCaretPos(core::CBase* o, core::CCommandPrototype* p) {

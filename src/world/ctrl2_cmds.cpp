@@ -17,7 +17,7 @@ CCtrl2Instance* Current(core::CBase* o, core::CCommandPrototype* p) {
     CCtrl2* t = AsCtrl2(o);
     CCtrl2Instance* i = t != nullptr ? t->GetCurrentInstance() : nullptr;
     if (i == nullptr)
-        p->Fail("%s.%s - call via 'ctrlcmd' only.", o->GetName().c_str(), p->name.c_str());
+        p->FailFor(o, "call via 'ctrlcmd' only.");
     return i;
 }
 
@@ -67,7 +67,7 @@ bool CmdObjCmd(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdDelayEvent(core::CBase* o, core::CCommandPrototype* p) {
-    return p->Fail("%s.%s - not possible on controllers!.", o->GetName().c_str(), p->name.c_str());
+    return p->FailFor(o, "not possible on controllers!.");
 }
 
 const core::CommandDef Commands[] = {

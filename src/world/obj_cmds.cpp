@@ -35,7 +35,7 @@ constexpr float DegreesToRadians = 0.0174532924f;
 CObj* Self(core::CBase* o, core::CCommandPrototype* p) {
     CObj* self = AsObj(o);
     if (self == nullptr)
-        p->Fail("%s.%s - wrong class.", o->GetName().c_str(), p->name.c_str());
+        p->FailFor(o, "wrong class.");
     return self;
 }
 
@@ -52,20 +52,20 @@ bool PositionUsable(const CObj& self, const math::Vec3& target, core::CBase* o, 
     math::Vec3Subtract(d, target, self.GetPosition());
     if (math::IsFinite(target) && math::IsFinite(d))
         return true;
-    return p->Fail("%s.%s - position out of range.", o->GetName().c_str(), p->name.c_str());
+    return p->FailFor(o, "position out of range.");
 }
 
 bool RotationUsable(const math::Quat& q, core::CBase* o, core::CCommandPrototype* p) {
     math::Quat check = q;
     if (math::QuatMakeNormalizable(check))
         return true;
-    return p->Fail("%s.%s - rotation must be finite and not zero.", o->GetName().c_str(), p->name.c_str());
+    return p->FailFor(o, "rotation must be finite and not zero.");
 }
 
 bool ScaleUsable(float s, core::CBase* o, core::CCommandPrototype* p) {
     if (std::isfinite(s))
         return true;
-    return p->Fail("%s.%s - scale out of range.", o->GetName().c_str(), p->name.c_str());
+    return p->FailFor(o, "scale out of range.");
 }
 
 void SetBit(uint8_t& flags, uint8_t bit, bool on) {
@@ -265,7 +265,7 @@ bool CmdSetDirY(core::CBase* o, core::CCommandPrototype* p) {
         return false;
     const math::Vec3 v = ArgVec3(p, 0);
     if (!math::IsFinite(v))
-        return p->Fail("%s.%s - direction out of range.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "direction out of range.");
     const float length = math::Vec3Length(v);
     if (length == 0)
         return true;
@@ -399,7 +399,7 @@ bool CmdSetCollType(core::CBase* o, core::CCommandPrototype* p) {
         return false;
     const uint16_t type = CollisionTypeOf(p->ArgString(0));
     if (type == 0)
-        return p->Fail("%s.%s - wrong type.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "wrong type.");
     self->collisionType = type;
     return true;
 }
@@ -465,16 +465,16 @@ bool CmdAttachCtrl2(core::CBase* o, core::CCommandPrototype* p) {
         return false;
     core::CBase* found = core::GetObjManager()->Lookup(p->ArgString(0));
     if (found == nullptr)
-        return p->Fail("%s.%s - no such controller.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "no such controller.");
     if (!found->IsA(CCtrl2::Descriptor))
-        return p->Fail("%s.%s - no controller object.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "no controller object.");
     // A controller class without an implementation yet makes no instances: refused like a wrong class.
     CCtrl2* t = AsCtrl2(found);
     CtrlResult result = t != nullptr ? self->AttachController(t) : CtrlResult::Refused;
     if (result == CtrlResult::Refused)
-        return p->Fail("%s.%s - wrong controller class.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "wrong controller class.");
     if (result == CtrlResult::AlreadyAttached)
-        return p->Fail("%s.%s - can't attach controller twice.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "can't attach controller twice.");
     return true;
 }
 
@@ -484,9 +484,9 @@ bool CmdDetachCtrl2(core::CBase* o, core::CCommandPrototype* p) {
         return false;
     core::CBase* found = core::GetObjManager()->Lookup(p->ArgString(0));
     if (found == nullptr)
-        return p->Fail("%s.%s - no such controller.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "no such controller.");
     if (!found->IsA(CCtrl2::Descriptor))
-        return p->Fail("%s.%s - no controller object.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "no controller object.");
     CCtrl2* t = AsCtrl2(found);
     std::string name = o->GetName();
     // The "exit" script may delete this object, so its name is taken first.
@@ -535,7 +535,7 @@ bool CmdCtrlCmd(core::CBase* o, core::CCommandPrototype* p) {
     CCtrl2Instance* i = self->FindControllerByName(p->ArgString(0));
     core::CTclManager* tcl = core::GetTclManager();
     if (i == nullptr || tcl == nullptr)
-        return p->Fail("%s.%s - controller not found.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "controller not found.");
     core::CObjManager* kernel = core::GetObjManager();
     core::CTclObjRef script = core::CTclObjRef::FromText(p->ArgString(1));
     bool ok = i->RunOnBehalf([&](CCtrl2* t) {
@@ -554,12 +554,12 @@ bool CmdCtrlCmd(core::CBase* o, core::CCommandPrototype* p) {
 CObj* OtherObject(core::CBase* o, core::CCommandPrototype* p) {
     core::CBase* found = core::GetObjManager()->Lookup(p->ArgString(0));
     if (found == nullptr) {
-        p->Fail("%s.%s - object unknown.", o->GetName().c_str(), p->name.c_str());
+        p->FailFor(o, "object unknown.");
         return nullptr;
     }
     CObj* other = AsObj(found);
     if (other == nullptr)
-        p->Fail("%s.%s - wrong class.", o->GetName().c_str(), p->name.c_str());
+        p->FailFor(o, "wrong class.");
     return other;
 }
 
@@ -601,7 +601,7 @@ bool CmdReplace(core::CBase* o, core::CCommandPrototype* p) {
     }
     core::CBase* parent = o->GetParent();
     if (parent == nullptr)
-        return p->Fail("%s.%s - the root cannot be replaced.", o->GetName().c_str(), p->name.c_str());
+        return p->FailFor(o, "the root cannot be replaced.");
     // Replacing deletes the object: what the engine holds stays, as it does against "delete".
     if (const core::CBase* held = o->FindEngineHeld())
         return p->Fail("%s.%s - %s belongs to the engine.", o->GetName().c_str(), p->name.c_str(),
@@ -662,7 +662,7 @@ template <class Op> bool WithAnimation(core::CCommandPrototype* p, Op op) {
 IObjectAnimations* AnimationsForQuery(core::CBase* o, core::CCommandPrototype* p) {
     IObjectAnimations* anims = GetObjectAnimations();
     if (anims == nullptr)
-        p->Fail("%s.%s - no animation manager.", o->GetName().c_str(), p->name.c_str());
+        p->FailFor(o, "no animation manager.");
     return anims;
 }
 
@@ -830,7 +830,7 @@ bool CmdSetAppFlg(core::CBase* o, core::CCommandPrototype* p) {
 bool GroundClearance(CObj& self, core::CCommandPrototype* p, float& clearance) {
     const ITerrainSurface* map = GetTerrainSurface();
     if (map == nullptr)
-        return p->Fail("%s.%s - could not find map!.", self.GetName().c_str(), p->name.c_str());
+        return p->FailFor(&self, "could not find map!.");
     const math::Vec3& position = self.GetPosition();
     const float terrain = map->GetCellMaxHeight(position);
     float water = FLT_MAX;

@@ -55,6 +55,10 @@ bool Mixed(CBase*, CCommandPrototype* p) {
 bool Failing(CBase* o, CCommandPrototype* p) {
     return p->Fail("%s.%s - wrong type.", o->GetName().c_str(), p->name.c_str());
 }
+// The usual failure text made from its parts: the object's and command's names and the words, taken as they are.
+bool FailingFor(CBase* o, CCommandPrototype* p) {
+    return p->FailFor(o, p->ArgString(0));
+}
 bool FailingQuietly(CBase*, CCommandPrototype*) {
     return false;
 }
@@ -81,6 +85,7 @@ const core::CommandDef TestCommands[] = {
     {"triple", "fff:v", "TTRI", Triple, "triple"},
     {"mixed", "s:sif3", "TMIX", Mixed, "mixed S I F V"},
     {"fail", "v:v", "TFAI", Failing, "fail"},
+    {"failfor", "v:s", "TFFO", FailingFor, "failfor TEXT"},
     {"quietfail", "v:v", "TQFA", FailingQuietly, "quietfail"},
     {"vecs", "33:v", "TVVS", BadResults, "vecs"},
     {"nested", "s:s", "TNST", Nested, "nested SCRIPT"},
@@ -145,6 +150,7 @@ TEST_F(Dispatch, FailuresBecomeTclErrorsBeginningWithTheMarker) {
         {"/gfx/t.1.vec {1 2}", "TCLScript: t.1.vec - TCL GetInputArgs Error"},
         {"/gfx/t.1.vec {1 2 x}", "TCLScript: t.1.vec - TCL GetInputArgs Error"},
         {"/gfx/t.1.fail", "TCLScript: t.1.fail - wrong type."},
+        {"/gfx/t.1.failfor {100% %s sure.}", "TCLScript: t.1.failfor - 100% %s sure."},
         {"/gfx/t.1.quietfail", "TCLScript: t.1.quietfail - command execution error."},
         {"/gfx/t.1.vecs", "TCLScript: t.1.vecs - TCL SetOutputArgs Error"},
         {"nosuchword 1 2", "TCLScript: /.nosuchword - command unknown on class cbase."},
