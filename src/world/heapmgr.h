@@ -5,11 +5,12 @@
 // each pool is a CHeapEntry ("cheapentry") under the plain object "/heap2", whose children are the objects
 // waiting to be taken, the first one next.
 //
-// Taking an object hangs it under a parent at a given position and rotation and sends it "heap_init" plus an optional
-// script; it goes back when returned or when its lifetime runs out, after an optional pre-exit time under the scene
-// root ("heap_preexit"); "heap_exit" announces its return. The pools use three bits of the scene object's flag byte:
-// the pool-member mark (objflag::HeapRoot) on every object a pool built, the out-of-collision bit (objflag::Parked)
-// over a waiting object's whole subtree, and the collision bit (objflag::CollisionOn).
+// A taken object is placed under the caller's parent and told so with "heap_init" (plus the caller's script).
+// Handing it back, or its lifetime running out, may first park it under the scene root for a while so its effects
+// can finish ("heap_preexit"); "heap_exit" is its last word before it waits again. Pool state lives in the
+// objects' own flag bits, so collision and drawing can tell a waiting object without asking the manager:
+// objflag::HeapRoot marks everything a pool built, objflag::Parked keeps a waiting subtree out of collision, and
+// objflag::CollisionOn is switched off while waiting and given back the pool's remembered value when taken.
 //
 // Everything is held by handle: the scripts that the pools run may delete any object, pool or parent. Handles
 // can come from network peers (TakeById, ReleaseById): those act only on real members of a pool.
