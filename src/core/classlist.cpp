@@ -1,9 +1,13 @@
 #include "core/classlist.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/base.h"
+#include "core/scriptclass.h"
 #include "core/memmgr.h"
 #include "core/objmanager.h"
 #include "core/tclmanager.h"
@@ -117,14 +121,17 @@ namespace {
 struct Implementation {
     ClassInitFunc init;
     ClassFactoryFunc factory;
+    // For a class declared with RegisterScriptClass: where its descriptor goes and its command tables.
+    CClassDescriptor** slot = nullptr;
+    std::vector<CommandTable> tables;
 };
 
 std::map<std::string, Implementation, std::less<>>& Implementations() {
     static std::map<std::string, Implementation, std::less<>> table = {
-        {"cbase", {CBase::ClassInit, CBase::ClassFactory}},
-        {"cmemmgr", {CMemMgr::ClassInit, CMemMgr::ClassFactory}},
-        {"ctclmanager", {CTclManager::ClassInit, CTclManager::ClassFactory}},
-        {"cvar", {CVar::ClassInit, CVar::ClassFactory}},
+        {"cbase", {CBase::ClassInit, CBase::ClassFactory, nullptr, {}}},
+        {"cmemmgr", {CMemMgr::ClassInit, CMemMgr::ClassFactory, nullptr, {}}},
+        {"ctclmanager", {CTclManager::ClassInit, CTclManager::ClassFactory, nullptr, {}}},
+        {"cvar", {CVar::ClassInit, CVar::ClassFactory, nullptr, {}}},
     };
     return table;
 }
@@ -153,7 +160,47 @@ void SetListedParent(CClassDescriptor* descriptor, CObjManager* kernel) {
 }
 
 void SetClassImplementation(std::string_view name, ClassInitFunc init, ClassFactoryFunc factory) {
-    Implementations()[std::string(name)] = Implementation{init, factory};
+    Implementations()[std::string(name)] = Implementation{init, factory, nullptr, {}};
+}
+
+namespace {
+
+// The init of every class declared with RegisterScriptClass: what to do is kept under the class's name.
+bool ScriptClassInit(CClassDescriptor* descriptor, CObjManager* kernel) {
+    auto& table = Implementations();
+    auto it = table.find(descriptor->Name());
+    if (it == table.end())
+        return false;
+    if (it->second.slot != nullptr)
+        *it->second.slot = descriptor;
+    SetListedParent(descriptor, kernel);
+    for (CommandTable commands : it->second.tables)
+        RegisterCommandTable(descriptor, commands);
+    return true;
+}
+
+bool ListedAbstract(std::string_view name) {
+    for (const ClassEntry& entry : ClassList)
+        if (name == entry.name)
+            return entry.abstract;
+    return false;
+}
+
+} // namespace
+
+void scriptclass::Supply(std::string_view name, CClassDescriptor** slot, std::initializer_list<CommandTable> tables,
+                         ClassFactoryFunc factory) {
+    // Two classes writing one descriptor slot means one of them inherited its parent's: each class's objects
+    // would then be taken for the other's.
+    for (const auto& [other, implementation] : Implementations())
+        if (implementation.slot == slot && other != name) {
+            std::fprintf(stderr, "script class %.*s keeps its descriptor where %s does: declare its own Descriptor\n",
+                         static_cast<int>(name.size()), name.data(), other.c_str());
+            std::abort();
+        }
+    if (ListedAbstract(name) || factory == nullptr)
+        factory = NullFactory;
+    Implementations()[std::string(name)] = Implementation{ScriptClassInit, factory, slot, tables};
 }
 
 void RegisterAllClasses(CObjManager* kernel) {

@@ -109,7 +109,11 @@ struct CommandDef {
     const char* usage;
 };
 
-// Registers the rows in order; a duplicate name or code is dropped, as registration does.
-void RegisterCommandTable(CClassDescriptor* descriptor, std::span<const CommandDef> table);
+// A class's command rows, in the order "getcmds" lists them.
+using CommandTable = std::span<const CommandDef>;
+
+// Registers the rows in order; a duplicate name or code is dropped, as registration does. A row whose bound
+// handler (core/commandbinding.h) cannot read its signature stops the program with the row named.
+void RegisterCommandTable(CClassDescriptor* descriptor, CommandTable table);
 
 } // namespace core

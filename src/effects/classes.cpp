@@ -1,6 +1,7 @@
 #include "effects/classes.h"
 
 #include "core/classlist.h"
+#include "core/scriptclass.h"
 #include "effects/bolt.h"
 #include "effects/clonemesh.h"
 #include "effects/corona.h"
@@ -25,7 +26,7 @@ void InstallEffectsClasses() {
     core::SetClassImplementation("cpolystrip", CPolyStrip::ClassInit, CPolyStrip::ClassFactory);
     core::SetClassImplementation("cwavepolystrip", CWavePolyStrip::ClassInit, CWavePolyStrip::ClassFactory);
     core::SetClassImplementation("cbolt", CBolt::ClassInit, CBolt::ClassFactory);
-    core::SetClassImplementation("ccorona", CCorona::ClassInit, CCorona::ClassFactory);
+    core::RegisterScriptClass<CCorona>("ccorona", {CCorona::Commands()});
     core::SetClassImplementation("cglow", CGlow::ClassInit, CGlow::ClassFactory);
     core::SetClassImplementation("caglow", CAGlow::ClassInit, CAGlow::ClassFactory);
     core::SetClassImplementation("cglowcone", CGlowCone::ClassInit, CGlowCone::ClassFactory);

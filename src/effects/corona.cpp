@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/classlist.h"
 #include "effects/polystrip.h"
 #include "math/matrix.h"
 #include "math/quaternion.h"
@@ -14,8 +13,6 @@
 #include "world/viewer.h"
 
 namespace world {
-
-core::CClassDescriptor* CCorona::Descriptor = nullptr;
 
 uint32_t ChannelByte(float x) {
     if (x >= 1.0f)
@@ -32,17 +29,6 @@ bool ConeBrightness(const math::Vec3& n, const math::Vec3& axis, float theta, fl
         return false;
     b = phi == theta ? 1.0f : std::min(1.0f, (w - cosPhi) / (std::cos(theta) - cosPhi));
     return true;
-}
-
-bool CCorona::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CCorona::ClassFactory(core::CClassDescriptor*) {
-    return new CCorona;
 }
 
 bool CCorona::Visit(render::FrameVisitContext& context, bool visible) {

@@ -9,6 +9,7 @@
 // corona controller (sim) animates its colour and size factors. Game thread only.
 #include <cstdint>
 
+#include "core/commandprototype.h"
 #include "math/types.h"
 #include "render/frameobject.h"
 #include "world/obj.h"
@@ -42,10 +43,8 @@ public:
     // Draws with the camera's view and the frame's view x projection.
     bool DrawFor(const CViewer& camera, const math::Mat4& viewProjection);
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
     float red = 1, green = 1, blue = 1, alpha = 1;
     float theta = 3.14159265f; // half-angle of the hotspot, radians

@@ -1,5 +1,5 @@
 // The script commands of "ccorona"; none writes a message of its own.
-#include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "effects/corona.h"
 #include "render/renderdevice.h"
 #include "render/services.h"
@@ -7,105 +7,52 @@
 namespace world {
 namespace corona_cmds {
 
-constexpr float HalfDegree = 0.017453292f * 0.5f;
+// Hotspot and falloff are given as whole angles in degrees and kept as half-angles in radians.
+struct HalfDegreesToRadians {
+    static float Apply(float degrees) { return degrees * (0.017453292f * 0.5f); }
+};
 
-// Only the corona class registers these, so every object that answers them is one.
-CCorona* Self(core::CBase* o) {
-    return static_cast<CCorona*>(o);
-}
+// Blend times are given in milliseconds.
+struct Milliseconds {
+    static float Apply(float ms) { return ms * 0.001f; }
+};
 
 // Without a render device, or for a texture that does not load, the texture stays.
 bool CmdSetTexture(core::CBase* o, core::CCommandPrototype* p) {
     if (render::CRenderDevice* device = render::GetRenderDevice()) {
         const int index = device->Textures().LoadTexture(p->ArgString(0));
         if (index != -1)
-            Self(o)->texture = index;
+            core::Self<CCorona>(o)->texture = index;
     }
     return true;
 }
 
-bool CmdSetColor(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->SetColor(static_cast<uint32_t>(p->ArgInt(0)));
-    return true;
-}
-
-bool CmdSetTheta(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->theta = p->ArgFloat(0);
-    return true;
-}
-
-bool CmdSetPhi(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->phi = p->ArgFloat(0);
-    return true;
-}
-
-bool CmdSetHotspot(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->theta = p->ArgFloat(0) * HalfDegree;
-    return true;
-}
-
-bool CmdSetFalloff(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->phi = p->ArgFloat(0) * HalfDegree;
-    return true;
-}
-
-bool CmdSetSize(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->sizeX = p->ArgFloat(0);
-    Self(o)->sizeY = p->ArgFloat(1);
-    return true;
-}
-
-bool CmdSetSizeX(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->sizeX = p->ArgFloat(0);
-    return true;
-}
-
-bool CmdSetSizeY(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->sizeY = p->ArgFloat(0);
-    return true;
-}
-
-bool CmdSetAttenuation(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->attenuation = math::Vec3{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2)};
-    return true;
-}
-
 bool CmdSetBlendTimes(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->blendInTime = static_cast<float>(p->ArgInt(0)) * 0.001f;
-    Self(o)->blendOutTime = static_cast<float>(p->ArgInt(1)) * 0.001f;
+    CCorona* corona = core::Self<CCorona>(o);
+    corona->blendInTime = Milliseconds::Apply(static_cast<float>(p->ArgInt(0)));
+    corona->blendOutTime = Milliseconds::Apply(static_cast<float>(p->ArgInt(1)));
     return true;
 }
-
-bool CmdSetCulling(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->culling = p->ArgBool(0);
-    return true;
-}
-
-bool CmdSetVisTestSize(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->visTestSize = static_cast<float>(p->ArgInt(0));
-    return true;
-}
-
-const core::CommandDef Commands[] = {
-    {"settexture", "v:s", "STEX", CmdSetTexture, "settexture 'string'"},
-    {"setcolor", "v:i", "SCOL", CmdSetColor, "setcolor 'int'"},
-    {"settheta", "v:f", "STHT", CmdSetTheta, "settheta 'real'"},
-    {"setphi", "v:f", "SPHI", CmdSetPhi, "setphi 'real'"},
-    {"sethotspot", "v:f", "STHS", CmdSetHotspot, "sethotspot 'real'"},
-    {"setfalloff", "v:f", "SPFO", CmdSetFalloff, "setfalloff 'real'"},
-    {"setsize", "v:ff", "STSZ", CmdSetSize, "setsizex sizex sizey"},
-    {"setsizex", "v:f", "SSZX", CmdSetSizeX, "setsizex sizex"},
-    {"setsizey", "v:f", "SSZY", CmdSetSizeY, "setsizey sizey"},
-    {"setattenuation", "v:fff", "SATT", CmdSetAttenuation, "setattenuation 'real' 'real' 'real'"},
-    {"setblendtimes", "v:ii", "STBT", CmdSetBlendTimes, "setblendtimes"},
-    {"setculling", "v:b", "STCL", CmdSetCulling, ""},
-    {"setvistestsize", "v:i", "STVS", CmdSetVisTestSize, ""},
-};
 
 } // namespace corona_cmds
 
-void CCorona::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, corona_cmds::Commands);
+core::CommandTable CCorona::Commands() {
+    static const core::CommandDef rows[] = {
+        {"settexture", "v:s", "STEX", corona_cmds::CmdSetTexture, "settexture 'string'"},
+        {"setcolor", "v:i", "SCOL", core::Call<&CCorona::SetColor>, "setcolor 'int'"},
+        {"settheta", "v:f", "STHT", core::Set<&CCorona::theta>, "settheta 'real'"},
+        {"setphi", "v:f", "SPHI", core::Set<&CCorona::phi>, "setphi 'real'"},
+        {"sethotspot", "v:f", "STHS", core::Set<&CCorona::theta, corona_cmds::HalfDegreesToRadians>, "sethotspot 'real'"},
+        {"setfalloff", "v:f", "SPFO", core::Set<&CCorona::phi, corona_cmds::HalfDegreesToRadians>, "setfalloff 'real'"},
+        {"setsize", "v:ff", "STSZ", core::SetAll<&CCorona::sizeX, &CCorona::sizeY>, "setsizex sizex sizey"},
+        {"setsizex", "v:f", "SSZX", core::Set<&CCorona::sizeX>, "setsizex sizex"},
+        {"setsizey", "v:f", "SSZY", core::Set<&CCorona::sizeY>, "setsizey sizey"},
+        {"setattenuation", "v:fff", "SATT", core::Set<&CCorona::attenuation>, "setattenuation 'real' 'real' 'real'"},
+        {"setblendtimes", "v:ii", "STBT", corona_cmds::CmdSetBlendTimes, "setblendtimes"},
+        {"setculling", "v:b", "STCL", core::Set<&CCorona::culling>, ""},
+        {"setvistestsize", "v:i", "STVS", core::Set<&CCorona::visTestSize>, ""},
+    };
+    return rows;
 }
 
 } // namespace world

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/base.h"
+#include "core/commandprototype.h"
 #include "core/poolallocator.h"
 #include "core/interfaces.h"
 #include "world/lifetoken.h"
@@ -65,5 +66,15 @@ private:
 // The controller template behind an object, or null (a controller class without an implementation yet makes
 // plain objects).
 CCtrl2* AsCtrl2(core::CBase* object);
+
+// For commands bound with core::On: the template's current instance as I, or null after failing the command as
+// every instance-only command fails when no "ctrlcmd" or event runs for an instance.
+template <class I> I* CurrentInstance(core::CBase* o, core::CCommandPrototype* p) {
+    CCtrl2* t = AsCtrl2(o);
+    I* i = t != nullptr ? dynamic_cast<I*>(t->GetCurrentInstance()) : nullptr;
+    if (i == nullptr)
+        p->FailFor(o, "call via 'ctrlcmd' only.");
+    return i;
+}
 
 } // namespace world
