@@ -23,7 +23,6 @@
 
 namespace actors {
 
-
 namespace {
 
 float WaterHeightAt(const math::Vec3& p) {

@@ -4,7 +4,6 @@
 
 #include "ai/fsm.h"
 #include "ai/fsmstate.h"
-#include "core/classlist.h"
 #include "core/objmanager.h"
 #include "core/random.h"
 #include "math/quaternion.h"
@@ -18,8 +17,6 @@
 #include "world/objflags.h"
 
 namespace actors {
-
-core::CClassDescriptor* CAICtrl2::Descriptor = nullptr;
 
 namespace {
 
@@ -101,17 +98,6 @@ CAICtrl2Instance* AsAIInstance(world::CCtrl2Instance* instance) {
 }
 
 // ---- template ---------------------------------------------------------------------------------------------
-
-bool CAICtrl2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CAICtrl2::ClassFactory(core::CClassDescriptor*) {
-    return new CAICtrl2;
-}
 
 world::CCtrl2Instance* CAICtrl2::Instantiate(world::CCtrl2Instance* instance) {
     const bool fresh = instance == nullptr;
@@ -507,9 +493,7 @@ void CAICtrl2Instance::ComputeForces() {
 
 // ---- lookups ----------------------------------------------------------------------------------------------
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 world::CObj* CAICtrl2Instance::Target() const {
     return core::Resolve<world::CObj>(target);

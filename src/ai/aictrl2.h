@@ -27,6 +27,7 @@
 #include "actors/interfaces.h"
 #include "actors/playerctrl2.h" // FlightMode
 #include "ai/fsmhost.h"
+#include "core/commandprototype.h"
 #include "math/types.h"
 #include "sim/physicsctrl2.h"
 
@@ -122,10 +123,8 @@ public:
     bool longRangeFire = false;
     float collAvoidRangeSq = 250000;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 };
 
 class CAICtrl2Instance : public sim::CPhysicsCtrl2Instance, public IFSMHost, public IPilotFlight {

@@ -22,7 +22,6 @@
 
 namespace actors {
 
-
 namespace {
 
 float HorizontalSq(const math::Vec3& a, const math::Vec3& b) {

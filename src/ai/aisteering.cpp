@@ -17,9 +17,7 @@
 
 namespace actors {
 
-
 namespace aisteering {
-
 
 math::Vec3 Horizontal(const math::Vec3& v) {
     return math::Normalized(math::Vec3{v.x, 0, v.z});

@@ -5,7 +5,7 @@
 #include "ai/fsmstate.h"
 #include "ai/gunctrl2.h"
 #include "ai/playergunctrl2.h"
-#include "core/classlist.h"
+#include "core/scriptclass.h"
 #include "game/interfaces.h"
 #include "game/services.h"
 
@@ -24,11 +24,11 @@ public:
 } // namespace
 
 void InstallAiClasses() {
-    core::SetClassImplementation("cfsm", CFSM::ClassInit, CFSM::ClassFactory);
-    core::SetClassImplementation("cfsmstate", CFSMState::ClassInit, CFSMState::ClassFactory);
-    core::SetClassImplementation("cgunctrl2", CGunCtrl2::ClassInit, CGunCtrl2::ClassFactory);
-    core::SetClassImplementation("cplayergunctrl2", CPlayerGunCtrl2::ClassInit, CPlayerGunCtrl2::ClassFactory);
-    core::SetClassImplementation("caictrl2", CAICtrl2::ClassInit, CAICtrl2::ClassFactory);
+    core::RegisterScriptClass<CFSM>("cfsm", {CFSM::Commands()});
+    core::RegisterScriptClass<CFSMState>("cfsmstate", {CFSMState::Commands()});
+    core::RegisterScriptClass<CGunCtrl2>("cgunctrl2", {CGunCtrl2::Commands()});
+    core::RegisterScriptClass<CPlayerGunCtrl2>("cplayergunctrl2", {CPlayerGunCtrl2::Commands()});
+    core::RegisterScriptClass<CAICtrl2>("caictrl2", {CAICtrl2::Commands()});
     static LevelStateMachines machines;
     // Attached once however often this is called.
     game::stateMachinesSlot.Detach(&machines);

@@ -6,15 +6,12 @@
 #include "ai/fsmhost.h"
 #include "ai/fsmstate.h"
 #include "core/classdescriptor.h"
-#include "core/classlist.h"
 #include "core/objmanager.h"
 #include "core/tclmanager.h"
 #include "world/ctrl2.h"
 #include "world/ctrl2instance.h"
 
 namespace actors {
-
-core::CClassDescriptor* CFSM::Descriptor = nullptr;
 
 CFSM* AsFSM(core::CBase* object) {
     return dynamic_cast<CFSM*>(object);
@@ -176,17 +173,6 @@ bool CFSM::HostCommand(std::string_view script, bool* scriptFailed) {
     if (!ok && scriptFailed != nullptr)
         *scriptFailed = true;
     return ok;
-}
-
-bool CFSM::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CFSM::ClassFactory(core::CClassDescriptor*) {
-    return new CFSM;
 }
 
 } // namespace actors

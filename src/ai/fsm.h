@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/base.h"
+#include "core/commandprototype.h"
 #include "world/lifetoken.h"
 
 namespace core {
@@ -84,10 +85,8 @@ public:
     // interpreter's result holds the script's error).
     bool HostCommand(std::string_view script, bool* scriptFailed = nullptr);
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 private:
     uint8_t current_ = NoState;

@@ -3,11 +3,8 @@
 #include <string>
 
 #include "core/classdescriptor.h"
-#include "core/classlist.h"
 
 namespace actors {
-
-core::CClassDescriptor* CFSMState::Descriptor = nullptr;
 
 CFSMState* AsFSMState(core::CBase* object) {
     return dynamic_cast<CFSMState*>(object);
@@ -53,17 +50,6 @@ void CFSMState::FreeTransitionWords() {
         t.words.clear();
         t.words.shrink_to_fit();
     }
-}
-
-bool CFSMState::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CFSMState::ClassFactory(core::CClassDescriptor*) {
-    return new CFSMState;
 }
 
 } // namespace actors

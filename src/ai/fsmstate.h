@@ -9,6 +9,7 @@
 
 #include "ai/fsmtransition.h"
 #include "core/base.h"
+#include "core/commandprototype.h"
 
 namespace actors {
 
@@ -27,10 +28,8 @@ public:
 
     const std::vector<FSMTransition>& GetTransitions() const { return transitions_; }
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 private:
     std::vector<FSMTransition> transitions_;

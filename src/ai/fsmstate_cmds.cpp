@@ -2,15 +2,14 @@
 #include "ai/fsm.h"
 #include "ai/fsmstate.h"
 #include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 
 namespace actors {
 namespace fsmstate_cmds {
 
 bool CmdAddStateTransition(core::CBase* o, core::CCommandPrototype* p) {
-    CFSMState* state = AsFSMState(o);
-    if (state == nullptr)
-        return p->FailFor(o, "wrong type.");
-    return state->AddTransition(p->ArgString(0), p->ArgString(1));
+    // The transition's own success is the command's.
+    return core::Self<CFSMState>(o)->AddTransition(p->ArgString(0), p->ArgString(1));
 }
 
 // The machine's "hostcmd" on behalf of one of its states.
@@ -21,15 +20,15 @@ bool CmdHostCmd(core::CBase* o, core::CCommandPrototype* p) {
     return RunHostCommand(*fsm, p);
 }
 
-const core::CommandDef Commands[] = {
-    {"addstatetransition", "v:ss", "ADST", CmdAddStateTransition, "addstatetransition 'string' 'string'"},
-    {"hostcmd", "v:s", "HSTC", CmdHostCmd, "hostcmd 'string'"},
-};
-
 } // namespace fsmstate_cmds
 
-void CFSMState::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, fsmstate_cmds::Commands);
+core::CommandTable CFSMState::Commands() {
+    static const core::CommandDef rows[] = {
+        {"addstatetransition", "v:ss", "ADST", fsmstate_cmds::CmdAddStateTransition,
+         "addstatetransition 'string' 'string'"},
+        {"hostcmd", "v:s", "HSTC", fsmstate_cmds::CmdHostCmd, "hostcmd 'string'"},
+    };
+    return rows;
 }
 
 } // namespace actors

@@ -9,7 +9,6 @@
 #include "ai/gunmath.h"
 #include "ai/gunweapons.h"
 #include "core/classdescriptor.h"
-#include "core/classlist.h"
 #include "core/objmanager.h"
 #include "core/random.h"
 #include "game/levelmgr.h"
@@ -29,13 +28,10 @@
 
 namespace actors {
 
-core::CClassDescriptor* CGunCtrl2::Descriptor = nullptr;
-
 namespace {
 
 constexpr float DecisionInterval = 0.2f;
 constexpr uint8_t NotComputed = 2;
-
 
 // The rotation whose forward axis is the unit direction, with world up as the up reference; false when the
 // direction is vertical (no right axis).
@@ -83,17 +79,6 @@ void CGunCtrl2::FillGunPart(CGunCtrl2Instance& gun) {
             feeler->SetActive(true);
     if (!settings.fireAbility)
         CBase::FireEvent("fireoff");
-}
-
-bool CGunCtrl2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CGunCtrl2::ClassFactory(core::CClassDescriptor*) {
-    return new CGunCtrl2;
 }
 
 // ---- instance: life and frame -----------------------------------------------------------------------------
@@ -231,7 +216,8 @@ bool CGunCtrl2Instance::SeesTarget() {
 
 bool CGunCtrl2Instance::TargetInRange(float rangeSquared) {
     const world::CObj* object = GetObject();
-    return Target() != nullptr && object != nullptr && gunmath::DistanceSq(object->GetPosition(), aimPoint) < rangeSquared;
+    return Target() != nullptr && object != nullptr &&
+           gunmath::DistanceSq(object->GetPosition(), aimPoint) < rangeSquared;
 }
 
 bool CGunCtrl2Instance::HasPotentialTargets() {

@@ -19,6 +19,7 @@
 
 #include "actors/interfaces.h"
 #include "ai/fsmhost.h"
+#include "core/commandprototype.h"
 #include "math/types.h"
 #include "sim/healthctrl2.h"
 
@@ -69,10 +70,8 @@ public:
     int32_t roundCount = 1;     // rounds per burst, 1 ... 50
     float roundVariance = 0.2f; // how far a burst's length strays from the round count, 0 ... 1
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 protected:
     // The gun part of Instantiate, for the player gun's template.

@@ -9,50 +9,49 @@
 #include "ai/fsm.h"
 #include "ai/gunctrl2.h"
 #include "ai/gunweapons.h"
-#include "core/classdescriptor.h"
+#include "ai/sharedcmds.h"
+#include "core/commandbinding.h"
 #include "core/objmanager.h"
-#include "core/tclmanager.h"
 #include "sim/objcontainer.h"
 #include "world/obj.h"
-#include "world/scripterror.h"
 
 namespace actors {
 namespace gunctrl2_cmds {
 
-constexpr float DegreesToRadians = 0.017453292f;
-
-CGunCtrl2* Template(core::CBase* o) {
-    return dynamic_cast<CGunCtrl2*>(o);
-}
+using sharedcmds::DegreesToRadians;
 
 CGunCtrl2Instance* Current(core::CBase* o) {
-    CGunCtrl2* t = Template(o);
-    return t != nullptr ? AsGunInstance(t->GetCurrentInstance()) : nullptr;
+    return AsGunInstance(core::Self<CGunCtrl2>(o)->GetCurrentInstance());
 }
 
 // The current instance for an instance command, or null after failing it.
-CGunCtrl2Instance* Instance(core::CBase* o, core::CCommandPrototype* p) {
-    CGunCtrl2Instance* i = Current(o);
-    if (i == nullptr)
-        p->FailFor(o, "call via 'ctrlcmd' only.");
-    return i;
-}
+constexpr auto Instance = &world::CurrentInstance<CGunCtrl2Instance>;
+using OnInstance = core::On<Instance>;
 
 // The settings a "both" command changes: the current instance's, else the template's.
-GunSettings* Settings(core::CBase* o) {
+GunSettings* Settings(core::CBase* o, core::CCommandPrototype*) {
     if (CGunCtrl2Instance* i = Current(o))
         return &i->settings;
-    CGunCtrl2* t = Template(o);
-    return t != nullptr ? &t->settings : nullptr;
+    return &core::Self<CGunCtrl2>(o)->settings;
 }
+using OnSettings = core::On<&Settings>;
 
-bool Fail(core::CBase* o, core::CCommandPrototype* p, const char* text) {
-    return p->Fail("%s.%s - %s", o->GetName().c_str(), p->name.c_str(), text);
-}
+// A tolerance angle is the whole cone: the cosine of its half.
+struct ToleranceCosine {
+    static float Apply(float degrees) { return std::cos(std::clamp(degrees, 0.0f, 180.0f) * DegreesToRadians * 0.5f); }
+};
 
-float Clamp(float value, float low, float high) {
-    return std::clamp(value, low, high);
-}
+// Above a full turn per second the speed is held at one: S x (S / 360) would square it (720 gives 1440).
+struct TurnSpeed {
+    static float Apply(float degrees) { return std::clamp(degrees, 0.0f, 360.0f) * DegreesToRadians; }
+};
+
+constexpr char noTurret[] = "gunctrl2: assigned turret doesn't exist!.";
+constexpr char noMount[] = "gunctrl2: assigned mount doesn't exist!.";
+constexpr char noBarrel[] = "gunctrl2: assigned barrel doesn't exist!.";
+constexpr char noAssignedSystem[] = "gunctrl2: assigned WeaponSys doesn't exist!.";
+constexpr char noAddedSystem[] = "gunctrl2: added WeaponSys doesn't exist!.";
+constexpr char noSeenObject[] = "gunctrl2: seeobject doesn't exist!.";
 
 // The scene object at the path, looked up from the gun's object.
 world::CObj* PartOf(CGunCtrl2Instance& i, const std::string& path) {
@@ -66,47 +65,30 @@ world::CObj* PartOf(CGunCtrl2Instance& i, const std::string& path) {
     return part;
 }
 
-template <void (CGunCtrl2Instance::*Set)(world::CObj*)>
-bool AssignPart(core::CBase* o, core::CCommandPrototype* p, const char* missing) {
+template <void (CGunCtrl2Instance::*Assign)(world::CObj*), const char* Missing>
+bool AssignPart(core::CBase* o, core::CCommandPrototype* p) {
     CGunCtrl2Instance* i = Instance(o, p);
     if (i == nullptr)
         return false;
     world::CObj* part = PartOf(*i, p->ArgString(0));
     if (part == nullptr)
-        return Fail(o, p, missing);
-    (i->*Set)(part);
+        return p->FailFor(o, Missing);
+    (i->*Assign)(part);
     return true;
 }
 
-bool CmdAssignTurret(core::CBase* o, core::CCommandPrototype* p) {
-    return AssignPart<&CGunCtrl2Instance::SetTurret>(o, p, "gunctrl2: assigned turret doesn't exist!.");
-}
-bool CmdAssignMount(core::CBase* o, core::CCommandPrototype* p) {
-    return AssignPart<&CGunCtrl2Instance::SetMount>(o, p, "gunctrl2: assigned mount doesn't exist!.");
-}
-bool CmdAssignBarrel(core::CBase* o, core::CCommandPrototype* p) {
-    return AssignPart<&CGunCtrl2Instance::SetBarrel>(o, p, "gunctrl2: assigned barrel doesn't exist!.");
-}
-
-bool AddWeaponSystemAt(core::CBase* o, core::CCommandPrototype* p, const char* missing) {
+template <const char* Missing> bool AddWeaponSystemAt(core::CBase* o, core::CCommandPrototype* p) {
     CGunCtrl2Instance* i = Instance(o, p);
     if (i == nullptr)
         return false;
     world::CObj* system = PartOf(*i, p->ArgString(0));
     if (system == nullptr)
-        return Fail(o, p, missing);
+        return p->FailFor(o, Missing);
     // Firing asks the object for weapon slots: anything else would never fire.
     if (!gunweapons::IsWeaponSystem(system))
-        return Fail(o, p, "gunctrl2: object is not a WeaponSys!.");
+        return p->FailFor(o, "gunctrl2: object is not a WeaponSys!.");
     i->AddWeaponSystem(system);
     return true;
-}
-
-bool CmdAssignWeaponSys(core::CBase* o, core::CCommandPrototype* p) {
-    return AddWeaponSystemAt(o, p, "gunctrl2: assigned WeaponSys doesn't exist!.");
-}
-bool CmdAddWeaponSys(core::CBase* o, core::CCommandPrototype* p) {
-    return AddWeaponSystemAt(o, p, "gunctrl2: added WeaponSys doesn't exist!.");
 }
 
 bool CmdSetContainerTarget(core::CBase* o, core::CCommandPrototype* p) {
@@ -114,10 +96,10 @@ bool CmdSetContainerTarget(core::CBase* o, core::CCommandPrototype* p) {
     if (i == nullptr)
         return false;
     if (core::GetObjManager() == nullptr)
-        return Fail(o, p, "missing objectmanager.");
+        return p->FailFor(o, "missing objectmanager.");
     sim::CObjContainer* container = i->TargetContainer();
     if (container == nullptr)
-        return Fail(o, p, "no target container assigned.");
+        return p->FailFor(o, "no target container assigned.");
     i->targetIndex = container->IndexOfName(p->ArgString(0));
     return true;
 }
@@ -128,10 +110,10 @@ bool CmdSetTargetContainer(core::CBase* o, core::CCommandPrototype* p) {
         return false;
     core::CObjManager* kernel = core::GetObjManager();
     if (kernel == nullptr)
-        return Fail(o, p, "missing objectmanager.");
+        return p->FailFor(o, "missing objectmanager.");
     sim::CObjContainer* container = sim::AsContainer(kernel->Lookup(p->ArgString(0)));
     if (container == nullptr)
-        return Fail(o, p, "target container not found.");
+        return p->FailFor(o, "target container not found.");
     i->SetTargetContainer(container);
     return true;
 }
@@ -142,64 +124,25 @@ bool CmdGetTargetContainer(core::CBase* o, core::CCommandPrototype* p) {
         return false;
     sim::CObjContainer* container = i->TargetContainer();
     if (container == nullptr)
-        return Fail(o, p, "ERROR: no targetcontainer assigned .");
+        return p->FailFor(o, "ERROR: no targetcontainer assigned .");
     p->SetResultString(0, container->GetFullName());
     return true;
 }
 
+// The instance's own setter keeps its derived state (squared range, feeler) in step; the template only stores.
 bool CmdSetRange(core::CBase* o, core::CCommandPrototype* p) {
     if (CGunCtrl2Instance* i = Current(o))
         i->SetRange(p->ArgFloat(0));
-    else if (CGunCtrl2* t = Template(o))
-        t->settings.range = p->ArgFloat(0);
+    else
+        core::Self<CGunCtrl2>(o)->settings.range = p->ArgFloat(0);
     return true;
 }
 
-bool SetLimits(core::CBase* o, core::CCommandPrototype* p, bool turret) {
-    GunSettings* s = Settings(o);
-    if (s == nullptr)
-        return true;
-    const float lower = Clamp(p->ArgFloat(0), -180, 180) * DegreesToRadians;
-    const float upper = Clamp(p->ArgFloat(1), -180, 180) * DegreesToRadians;
-    (turret ? s->turretLower : s->mountLower) = lower;
-    (turret ? s->turretUpper : s->mountUpper) = upper;
-    return true;
-}
-
-bool CmdSetMountLimit(core::CBase* o, core::CCommandPrototype* p) {
-    return SetLimits(o, p, false);
-}
-bool CmdSetTurretLimit(core::CBase* o, core::CCommandPrototype* p) {
-    return SetLimits(o, p, true);
-}
-
-// A tolerance angle is the whole cone: the cosine of its half.
-float ToleranceCosine(float degrees) {
-    return std::cos(Clamp(degrees, 0, 180) * DegreesToRadians * 0.5f);
-}
-
-bool CmdSetTurretTolerance(core::CBase* o, core::CCommandPrototype* p) {
-    if (GunSettings* s = Settings(o))
-        s->turretTolerance = ToleranceCosine(p->ArgFloat(0));
-    return true;
-}
-
-bool CmdSetMountTolerance(core::CBase* o, core::CCommandPrototype* p) {
-    if (GunSettings* s = Settings(o))
-        s->mountTolerance = ToleranceCosine(p->ArgFloat(0));
-    return true;
-}
-
-bool CmdSetTurnSpeed(core::CBase* o, core::CCommandPrototype* p) {
-    // Above a full turn per second the speed is held at one: S x (S / 360) would square it (720 gives 1440).
-    if (GunSettings* s = Settings(o))
-        s->turnSpeed = Clamp(p->ArgFloat(0), 0, 360) * DegreesToRadians;
-    return true;
-}
-
-bool CmdSetDelayOnFire(core::CBase* o, core::CCommandPrototype* p) {
-    if (GunSettings* s = Settings(o))
-        s->delayOnFire = std::max(p->ArgFloat(0), 0.0f);
+bool CmdSetConsiderHeightFlag(core::CBase* o, core::CCommandPrototype* p) {
+    if (CGunCtrl2Instance* i = Current(o))
+        i->SetConsiderHeight(p->ArgBool(0));
+    else
+        core::Self<CGunCtrl2>(o)->settings.considerHeight = p->ArgBool(0);
     return true;
 }
 
@@ -209,14 +152,14 @@ bool CmdAddFsm(core::CBase* o, core::CCommandPrototype* p) {
         return false;
     core::CObjManager* kernel = core::GetObjManager();
     if (kernel == nullptr)
-        return Fail(o, p, "missing objectmanager.");
+        return p->FailFor(o, "missing objectmanager.");
     core::CBase* object = kernel->Lookup(p->ArgString(0));
     if (object == nullptr)
-        return Fail(o, p, "fsm not found.");
+        return p->FailFor(o, "fsm not found.");
     CFSM* fsm = AsFSM(object);
     if (fsm == nullptr)
-        return Fail(o, p, "object is not a statemachine.");
-    i->BindMachine(fsm, Template(o));
+        return p->FailFor(o, "object is not a statemachine.");
+    i->BindMachine(fsm, core::Self<CGunCtrl2>(o));
     return true;
 }
 
@@ -226,10 +169,10 @@ bool CmdAddFsmData(core::CBase* o, core::CCommandPrototype* p) {
         return false;
     core::CObjManager* kernel = core::GetObjManager();
     if (kernel == nullptr)
-        return Fail(o, p, "missing objectmanager.");
+        return p->FailFor(o, "missing objectmanager.");
     core::CBase* object = kernel->Lookup(p->ArgString(0));
     if (object == nullptr)
-        return Fail(o, p, "fsm not found.");
+        return p->FailFor(o, "fsm not found.");
     i->BindData(object);
     object->Init();
     return true;
@@ -251,93 +194,17 @@ bool CmdSelectBehaviour(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdSelectClosestTarget(core::CBase* o, core::CCommandPrototype* p) {
+// The target selections as scripts call them: at any distance.
+template <void (CGunCtrl2Instance::*Select)(float)> bool SelectAtAnyRange(core::CBase* o, core::CCommandPrototype* p) {
     CGunCtrl2Instance* i = Instance(o, p);
     if (i == nullptr)
         return false;
-    i->SelectClosestTarget(FLT_MAX);
-    return true;
-}
-
-bool CmdSelectClosestTargetInView(core::CBase* o, core::CCommandPrototype* p) {
-    CGunCtrl2Instance* i = Instance(o, p);
-    if (i == nullptr)
-        return false;
-    i->SelectClosestTargetInView(FLT_MAX);
-    return true;
-}
-
-bool CmdSeeObject(core::CBase* o, core::CCommandPrototype* p) {
-    CGunCtrl2Instance* i = Instance(o, p);
-    if (i == nullptr)
-        return false;
-    core::CObjManager* kernel = core::GetObjManager();
-    core::CBase* object = kernel != nullptr ? kernel->Lookup(p->ArgString(0)) : nullptr;
-    if (object == nullptr)
-        return Fail(o, p, "gunctrl2: seeobject doesn't exist!.");
-    const world::CObj* seen = world::AsObj(object);
-    p->SetResultBool(0, seen != nullptr && i->CanSee(seen->GetPosition()));
-    return true;
-}
-
-bool CmdSetMountViewAngle(core::CBase* o, core::CCommandPrototype* p) {
-    if (GunSettings* s = Settings(o))
-        s->mountViewCos = std::cos(Clamp(p->ArgFloat(0), 0, 180) * DegreesToRadians);
-    return true;
-}
-
-bool CmdSetTurretViewAngle(core::CBase* o, core::CCommandPrototype* p) {
-    if (GunSettings* s = Settings(o))
-        s->turretViewCos = std::cos(Clamp(p->ArgFloat(0), 0, 180) * DegreesToRadians);
-    return true;
-}
-
-bool CmdCollectWeaponSys(core::CBase* o, core::CCommandPrototype* p) {
-    CGunCtrl2Instance* i = Instance(o, p);
-    if (i == nullptr)
-        return false;
-    i->CollectWeaponSystems();
-    return true;
-}
-
-bool CmdSetRoundCount(core::CBase* o, core::CCommandPrototype* p) {
-    if (CGunCtrl2* t = Template(o))
-        t->roundCount = std::clamp(p->ArgInt(0), 1, 50);
-    return true;
-}
-
-bool CmdSetRoundVar(core::CBase* o, core::CCommandPrototype* p) {
-    if (CGunCtrl2* t = Template(o))
-        t->roundVariance = Clamp(p->ArgFloat(0), 0, 1);
-    return true;
-}
-
-bool CmdSetConsiderHeightFlag(core::CBase* o, core::CCommandPrototype* p) {
-    if (CGunCtrl2Instance* i = Current(o))
-        i->SetConsiderHeight(p->ArgBool(0));
-    else if (CGunCtrl2* t = Template(o))
-        t->settings.considerHeight = p->ArgBool(0);
-    return true;
-}
-
-bool CmdSetWsTolerance(core::CBase* o, core::CCommandPrototype* p) {
-    if (GunSettings* s = Settings(o))
-        s->wsTolerance = std::cos(Clamp(p->ArgFloat(0), 0, 180) * DegreesToRadians);
-    return true;
-}
-
-bool CmdForceFire(core::CBase* o, core::CCommandPrototype* p) {
-    CGunCtrl2Instance* i = Instance(o, p);
-    if (i == nullptr)
-        return false;
-    i->ForceFire();
+    (i->*Select)(FLT_MAX);
     return true;
 }
 
 bool CmdSetFireAbility(core::CBase* o, core::CCommandPrototype* p) {
-    GunSettings* s = Settings(o);
-    if (s == nullptr)
-        return true;
+    GunSettings* s = Settings(o, p);
     s->fireAbility = p->ArgBool(0);
     if (!s->fireAbility)
         o->FireEvent("fireoff");
@@ -348,39 +215,12 @@ bool CmdFsmCmd(core::CBase* o, core::CCommandPrototype* p) {
     CGunCtrl2Instance* i = Instance(o, p);
     if (i == nullptr)
         return false;
-    core::CObjManager* kernel = core::GetObjManager();
-    if (kernel == nullptr)
-        return Fail(o, p, "missing objectmanager.");
+    if (core::GetObjManager() == nullptr)
+        return p->FailFor(o, "missing objectmanager.");
     CFSM* fsm = i->Machine();
     if (fsm == nullptr)
-        return Fail(o, p, "ERROR: missing statemachine .");
-    core::CTclManager* tcl = core::GetTclManager();
-    if (tcl == nullptr)
-        return true;
-    core::CTclObjRef script = core::CTclObjRef::FromText(p->ArgString(0));
-    kernel->PushCurrent(fsm);
-    const bool ok = tcl->EvalScript(&script, 0);
-    kernel->PopCurrent();
-    return ok || Fail(o, p, "ERROR occured while processing CGunCtrl2::fsmcmd .");
-}
-
-bool CmdGetTargetPosV(core::CBase* o, core::CCommandPrototype* p) {
-    CGunCtrl2Instance* i = Instance(o, p);
-    if (i == nullptr)
-        return false;
-    const world::CObj* t = i->Target();
-    const math::Vec3 v = t != nullptr ? t->GetPosition() : math::Vec3{};
-    p->SetResultVector(0, v.x, v.y, v.z);
-    return true;
-}
-
-bool CmdGetTargetObj(core::CBase* o, core::CCommandPrototype* p) {
-    CGunCtrl2Instance* i = Instance(o, p);
-    if (i == nullptr)
-        return false;
-    const world::CObj* t = i->Target();
-    p->SetResultString(0, t != nullptr ? t->GetFullName() : std::string());
-    return true;
+        return p->FailFor(o, "ERROR: missing statemachine .");
+    return sharedcmds::RunOnMachine(o, p, *fsm, "ERROR occured while processing CGunCtrl2::fsmcmd .");
 }
 
 bool CmdFindAttacker(core::CBase* o, core::CCommandPrototype* p) {
@@ -396,47 +236,61 @@ bool CmdFindAttacker(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-const core::CommandDef Commands[] = {
-    {"setcontainertarget", "v:s", "SCTG", CmdSetContainerTarget, "setcontainertarget 'string'"},
-    {"settargetcontainer", "v:s", "STGC", CmdSetTargetContainer, "settargetcontainer 'string'"},
-    {"gettargetcontainer", "s:v", "GTGC", CmdGetTargetContainer, "'string' gettargetcontainer"},
-    {"assignturret", "v:s", "ASTT", CmdAssignTurret, "assignturret 'string'"},
-    {"assignmount", "v:s", "ASMT", CmdAssignMount, "assignmount 'string'"},
-    {"assignbarrel", "v:s", "ASBL", CmdAssignBarrel, "assignbarrel 'string'"},
-    {"assignweaponsys", "v:s", "ASWS", CmdAssignWeaponSys, "assignweaponsys 'string'"},
-    {"addweaponsys", "v:s", "ADWS", CmdAddWeaponSys, "addweaponsys 'string'"},
-    {"setrange", "v:f", "SRNG", CmdSetRange, "setrange 'real'"},
-    {"setmountlimit", "v:ff", "SMLT", CmdSetMountLimit, "setmountlimit 'real' 'real'"},
-    {"setturretlimit", "v:ff", "STLT", CmdSetTurretLimit, "setturretlimit 'real' 'real'"},
-    {"setturrettolerance", "v:f", "STTC", CmdSetTurretTolerance, "setturrettolerance 'real'"},
-    {"setmounttolerance", "v:f", "SMTC", CmdSetMountTolerance, "setmounttolerance 'real'"},
-    {"setturnspeed", "v:f", "STSP", CmdSetTurnSpeed, "setturnspeed 'real'"},
-    {"setdelayonfire", "v:f", "SDOF", CmdSetDelayOnFire, "setdelayonfire 'real'"},
-    {"addfsm", "v:s", "AFSM", CmdAddFsm, "addfsm 'string'"},
-    {"addfsmdata", "v:s", "AFMD", CmdAddFsmData, "addfsmdata 'string'"},
-    {"selectbehaviour", "v:s", "SLBV", CmdSelectBehaviour, "selectbehaviour [attack|longrangeattack|idle|watch]"},
-    {"selectclosesttarget", "v:v", "SCLG", CmdSelectClosestTarget, "selectclosesttarget"},
-    {"selectclosesttargetinview", "v:v", "SCXX", CmdSelectClosestTargetInView, "selectclosesttargetinview"},
-    {"seeobject", "b:s", "SEEO", CmdSeeObject, "'bool' seeobject 'string'"},
-    {"setmountviewangle", "v:f", "SMVA", CmdSetMountViewAngle, "setmountviewangle 'real' [0-180]"},
-    {"setturretviewangle", "v:f", "STVA", CmdSetTurretViewAngle, "setturretviewangle 'real' [0-180]"},
-    {"collectweaponsys", "v:v", "CWPS", CmdCollectWeaponSys, "collectweaponsys"},
-    {"setroundcount", "v:i", "SRCX", CmdSetRoundCount, "setroundcount 'int' [1-50]"},
-    {"setroundvar", "v:f", "SRVA", CmdSetRoundVar, "setroundvar 'real' [0.0-1.0]"},
-    {"setconsiderheightflag", "v:b", "SCHF", CmdSetConsiderHeightFlag, "setconsiderheightflag 'bool'"},
-    {"setwstolerance", "v:f", "SWST", CmdSetWsTolerance, "setwstolerance 'real'"},
-    {"forcefire", "v:v", "FRCF", CmdForceFire, "forcefire"},
-    {"setfireability", "v:b", "SFAB", CmdSetFireAbility, "setfireability 'bool'"},
-    {"fsmcmd", "v:s", "FSMC", CmdFsmCmd, "fsmcmd 'string'"},
-    {"gettargetposv", "3:v", "GTPV", CmdGetTargetPosV, "'vector' gettargetposv"},
-    {"gettargetobj", "s:v", "GTOB", CmdGetTargetObj, "'string' gettargetobj"},
-    {"findattacker", "v:v", "FATT", CmdFindAttacker, "findattacker"},
-};
-
 } // namespace gunctrl2_cmds
 
-void CGunCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, gunctrl2_cmds::Commands);
+core::CommandTable CGunCtrl2::Commands() {
+    using namespace gunctrl2_cmds;
+    using I = CGunCtrl2Instance;
+    static const core::CommandDef rows[] = {
+        {"setcontainertarget", "v:s", "SCTG", CmdSetContainerTarget, "setcontainertarget 'string'"},
+        {"settargetcontainer", "v:s", "STGC", CmdSetTargetContainer, "settargetcontainer 'string'"},
+        {"gettargetcontainer", "s:v", "GTGC", CmdGetTargetContainer, "'string' gettargetcontainer"},
+        {"assignturret", "v:s", "ASTT", AssignPart<&I::SetTurret, noTurret>, "assignturret 'string'"},
+        {"assignmount", "v:s", "ASMT", AssignPart<&I::SetMount, noMount>, "assignmount 'string'"},
+        {"assignbarrel", "v:s", "ASBL", AssignPart<&I::SetBarrel, noBarrel>, "assignbarrel 'string'"},
+        {"assignweaponsys", "v:s", "ASWS", AddWeaponSystemAt<noAssignedSystem>, "assignweaponsys 'string'"},
+        {"addweaponsys", "v:s", "ADWS", AddWeaponSystemAt<noAddedSystem>, "addweaponsys 'string'"},
+        {"setrange", "v:f", "SRNG", CmdSetRange, "setrange 'real'"},
+        {"setmountlimit", "v:ff", "SMLT",
+         sharedcmds::SetAngleLimits<&Settings, &GunSettings::mountLower, &GunSettings::mountUpper>,
+         "setmountlimit 'real' 'real'"},
+        {"setturretlimit", "v:ff", "STLT",
+         sharedcmds::SetAngleLimits<&Settings, &GunSettings::turretLower, &GunSettings::turretUpper>,
+         "setturretlimit 'real' 'real'"},
+        {"setturrettolerance", "v:f", "STTC", OnSettings::Set<&GunSettings::turretTolerance, ToleranceCosine>,
+         "setturrettolerance 'real'"},
+        {"setmounttolerance", "v:f", "SMTC", OnSettings::Set<&GunSettings::mountTolerance, ToleranceCosine>,
+         "setmounttolerance 'real'"},
+        {"setturnspeed", "v:f", "STSP", OnSettings::Set<&GunSettings::turnSpeed, TurnSpeed>, "setturnspeed 'real'"},
+        {"setdelayonfire", "v:f", "SDOF", OnSettings::Set<&GunSettings::delayOnFire, core::AtLeast<0>>,
+         "setdelayonfire 'real'"},
+        {"addfsm", "v:s", "AFSM", CmdAddFsm, "addfsm 'string'"},
+        {"addfsmdata", "v:s", "AFMD", CmdAddFsmData, "addfsmdata 'string'"},
+        {"selectbehaviour", "v:s", "SLBV", CmdSelectBehaviour, "selectbehaviour [attack|longrangeattack|idle|watch]"},
+        {"selectclosesttarget", "v:v", "SCLG", SelectAtAnyRange<&I::SelectClosestTarget>, "selectclosesttarget"},
+        {"selectclosesttargetinview", "v:v", "SCXX", SelectAtAnyRange<&I::SelectClosestTargetInView>,
+         "selectclosesttargetinview"},
+        {"seeobject", "b:s", "SEEO", sharedcmds::SeeObject<I, noSeenObject>, "'bool' seeobject 'string'"},
+        {"setmountviewangle", "v:f", "SMVA", OnSettings::Set<&GunSettings::mountViewCos, sharedcmds::DegreesToCosine>,
+         "setmountviewangle 'real' [0-180]"},
+        {"setturretviewangle", "v:f", "STVA", OnSettings::Set<&GunSettings::turretViewCos, sharedcmds::DegreesToCosine>,
+         "setturretviewangle 'real' [0-180]"},
+        {"collectweaponsys", "v:v", "CWPS", OnInstance::Call<&I::CollectWeaponSystems>, "collectweaponsys"},
+        {"setroundcount", "v:i", "SRCX", core::Set<&CGunCtrl2::roundCount, core::Clamp<1, 50>>,
+         "setroundcount 'int' [1-50]"},
+        {"setroundvar", "v:f", "SRVA", core::Set<&CGunCtrl2::roundVariance, core::Clamp<0, 1>>,
+         "setroundvar 'real' [0.0-1.0]"},
+        {"setconsiderheightflag", "v:b", "SCHF", CmdSetConsiderHeightFlag, "setconsiderheightflag 'bool'"},
+        {"setwstolerance", "v:f", "SWST", OnSettings::Set<&GunSettings::wsTolerance, sharedcmds::DegreesToCosine>,
+         "setwstolerance 'real'"},
+        {"forcefire", "v:v", "FRCF", OnInstance::Call<&I::ForceFire>, "forcefire"},
+        {"setfireability", "v:b", "SFAB", CmdSetFireAbility, "setfireability 'bool'"},
+        {"fsmcmd", "v:s", "FSMC", CmdFsmCmd, "fsmcmd 'string'"},
+        {"gettargetposv", "3:v", "GTPV", sharedcmds::GetTargetPosition<I>, "'vector' gettargetposv"},
+        {"gettargetobj", "s:v", "GTOB", sharedcmds::GetTargetPath<I>, "'string' gettargetobj"},
+        {"findattacker", "v:v", "FATT", CmdFindAttacker, "findattacker"},
+    };
+    return rows;
 }
 
 } // namespace actors

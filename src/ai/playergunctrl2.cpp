@@ -7,7 +7,6 @@
 #include "ai/gunmath.h"
 #include "ai/gunweapons.h"
 #include "core/classdescriptor.h"
-#include "core/classlist.h"
 #include "core/objmanager.h"
 #include "game/gamemanager.h"
 #include "game/levelmgr.h"
@@ -26,10 +25,7 @@
 
 namespace actors {
 
-core::CClassDescriptor* CPlayerGunCtrl2::Descriptor = nullptr;
-
 namespace {
-
 
 constexpr uint32_t ViewChangeNext = 0x1;
 constexpr uint32_t ViewChangePrev = 0x2;
@@ -70,17 +66,6 @@ world::CCtrl2Instance* CPlayerGunCtrl2::Instantiate(world::CCtrl2Instance* insta
         gun->invertAxis = invertAxis;
     }
     return instance;
-}
-
-bool CPlayerGunCtrl2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CPlayerGunCtrl2::ClassFactory(core::CClassDescriptor*) {
-    return new CPlayerGunCtrl2;
 }
 
 // ---- instance ---------------------------------------------------------------------------------------------

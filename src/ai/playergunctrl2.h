@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "ai/gunctrl2.h"
+#include "core/commandprototype.h"
 
 namespace world {
 class CViewer;
@@ -40,10 +41,8 @@ public:
     PlayerGunSettings playerSettings;
     bool invertAxis = false;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 };
 
 class CPlayerGunCtrl2Instance : public CGunCtrl2Instance, public IPlayerGunControl {
