@@ -128,19 +128,7 @@ world::CCtrl2Instance* CAICtrl2::Instantiate(world::CCtrl2Instance* instance) {
     }
     i->viewCone = viewCone;
     i->viewDistance = viewDistance;
-    i->hoverLiftForce = hoverLiftForce;
-    i->hoverPitchForce = hoverPitchForce;
-    i->hoverReturnForce = hoverReturnForce;
-    i->hoverRollForce = hoverRollForce;
-    i->hoverSlopeForce = hoverSlopeForce;
-    i->hoverStrafeForce = hoverStrafeForce;
-    i->hoverYawForce = hoverYawForce;
-    i->hoverThrust = hoverThrust;
-    i->jetPitchForce = jetPitchForce;
-    i->jetReturnForce = jetReturnForce;
-    i->jetRollForce = jetRollForce;
-    i->jetYawForce = jetYawForce;
-    i->jetThrust = jetThrust;
+    static_cast<AIEngines&>(*i) = *this;
     if (!fireAbility && i->GetTemplate() != nullptr)
         i->FireEvent("fireoff");
     i->fireAbility = fireAbility;

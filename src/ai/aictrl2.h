@@ -77,16 +77,9 @@ bool BehaviourByName(std::string_view name, AIBehaviour& out);
 // The five feelers, in slot order.
 enum AIFeeler : uint8_t { FeelerFront = 0, FeelerFrontLeft, FeelerFrontRight, FeelerUp, FeelerDown, FeelerCount };
 
-class CAICtrl2 : public sim::CPhysicsCtrl2 {
-public:
-    static constexpr int32_t NoIndex = 2147483647;
-
-    CAICtrl2() = default;
-
-    // With none, makes a new pilot; then the physics part, then the AI settings (see the header comment).
-    world::CCtrl2Instance* Instantiate(world::CCtrl2Instance* instance) override;
-
-    // Values marked x10 are stored in world units (the script gives metres).
+// The hover and jet forces a pilot steers with: the template's are the defaults a new ship takes. Values
+// marked x10 are kept in world units (the script gives metres).
+struct AIEngines {
     float hoverThrust = 0;      // x10
     float hoverStrafeForce = 0; // x10
     float hoverSlopeForce = 0;
@@ -100,7 +93,18 @@ public:
     float jetRollForce = 0;
     float jetYawForce = 0;
     float jetReturnForce = 0;    // kept; no step reads it
-    float jetRollPitchRatio = 0; // kept; never copied to a ship
+    float jetRollPitchRatio = 0; // kept; no step reads it
+};
+
+class CAICtrl2 : public sim::CPhysicsCtrl2, public AIEngines {
+public:
+    static constexpr int32_t NoIndex = 2147483647;
+
+    CAICtrl2() = default;
+
+    // With none, makes a new pilot; then the physics part, then the AI settings (see the header comment).
+    world::CCtrl2Instance* Instantiate(world::CCtrl2Instance* instance) override;
+
     bool considerHeight = true;
     FlightMode flightMode = FlightHover;
     float viewCone = 0.7f; // cosine of the half-angle
@@ -127,7 +131,113 @@ public:
     static core::CommandTable Commands();
 };
 
-class CAICtrl2Instance : public sim::CPhysicsCtrl2Instance, public IFSMHost, public IPilotFlight {
+// The pilot's state, in the parts of a ship the code follows; handles are 0 for none.
+
+// The flight: the mode and the blend from jet to hover, this frame's accumulated force, thrust and torque, the
+// ship's axes cached for the frame, and how the height is kept.
+struct AIFlight {
+    FlightMode flightMode = FlightHover;
+    math::Vec3 forceAcc;
+    float frameThrust = 0;
+    math::Vec3 torqueAcc; // body frame: x pitch, y yaw, z roll
+    float lift = 0;
+    bool heightLimited = false;
+    math::Vec3 right{1, 0, 0}, up{0, 1, 0}, forward{0, 0, 1};
+    bool considerHeight = true;
+    bool adaptTargetHeight = true;
+    bool hoverTransition = false;
+    float transitionTimer = 0;
+    math::Quat savedRotation;
+};
+
+// The senses: the view cone and distance, whether the target is in sight, and the five feelers (one re-aimed
+// each frame) with what they found and how the ship avoids it.
+struct AISenses {
+    float viewCone = 0.7f; // cosine of the half-angle
+    float viewDistance = 3840;
+    bool inSight = false;
+    std::array<uint32_t, FeelerCount> feelers{};
+    uint8_t feelerCursor = 0;
+    float feelerLength = 1000;
+    bool checkFeelers = true;
+    float nearestFeelerHit = 2000;
+    bool feelerHit = false;
+    uint8_t feelerHitMask = 0;
+    float avoidTimer = 0;
+    uint32_t collAvoidContainer = 0;
+};
+
+// The targeting: the target and the escorted ship, the containers they come from, their places there, and the
+// ranges within which they count.
+struct AITargeting {
+    uint32_t target = 0;
+    float targetRange = 1000;
+    uint32_t targetContainer = 0;
+    int32_t targetIndex = CAICtrl2::NoIndex;
+    uint32_t escort = 0;
+    float escortRange = 500;
+    uint32_t escortContainer = 0;
+    int32_t escortIndex = CAICtrl2::NoIndex;
+};
+
+// The weapons: the weapon systems, their groups and which of them fire, and when the pilot may fire.
+struct AIWeapons {
+    std::vector<uint32_t> weaponSystems;
+    std::vector<std::vector<int32_t>> weaponGroups;
+    int32_t currentWeaponSys = 0;
+    int32_t currentGroup = 0;
+    std::vector<uint8_t> firingFlags;
+    float fireRange = 3500;
+    float wsTolerance = 0.996f; // cosine
+    bool fireAbility = true;
+    bool longRangeFire = false;
+    bool targetInFireRange = false;
+};
+
+// The course: the waypoints, the base point, the destination (a point or an object), the interpolated flight
+// to an end position and rotation, the flight along a spline, and the side of a circle strafe.
+struct AICourse {
+    std::vector<math::Vec3> waypoints;
+    float waypointRange = 500;
+    int32_t waypointIndex = 0;
+    std::optional<math::Vec3> basePoint;
+    math::Vec3 destination;
+    uint32_t destinationObject = 0;
+    math::Vec3 interpStartPosition;
+    math::Quat interpStartRotation;
+    math::Quat interpEndRotation;
+    float interpTime = 5;
+    float interpEndSpeed = 0;
+    float splineTimeScale = 1;
+    uint8_t splineDirection = 1;
+    float splineCooldown = 0.5f;
+    bool circleStrafeRight = false;
+};
+
+// The pilot's mind: its state machines, the behaviour it flies, the decision clock, the hits it took, its name.
+struct AIPilot {
+    std::vector<uint32_t> machines;
+    int32_t currentMachine = -1;
+    AIBehaviour behaviour = AIBehaviour::Attack;
+    float decisionTimer = 0;
+    float timeInState = 0;
+    bool hitFlag = false;
+    uint32_t hitCount = 0;
+    std::string pilotName;
+};
+
+// The parts are bases so that each keeps its names on the pilot (scripts' commands, the tests and the steps read
+// them as the pilot's own) while the state reads in the groups a ship has.
+class CAICtrl2Instance : public sim::CPhysicsCtrl2Instance,
+                         public IFSMHost,
+                         public IPilotFlight,
+                         public AIEngines,
+                         public AIFlight,
+                         public AISenses,
+                         public AITargeting,
+                         public AIWeapons,
+                         public AICourse,
+                         public AIPilot {
 public:
     static constexpr int32_t NoIndex = CAICtrl2::NoIndex;
 
@@ -248,74 +358,6 @@ public:
     }
     void AddWeaponSys(uint32_t handle);
     void GroupWeaponSys(int32_t group, uint32_t handle);
-
-    // ---- state (see the header comment; handles are 0 for none) ---------------------------------------------
-    FlightMode flightMode = FlightHover;
-    math::Vec3 forceAcc;
-    float frameThrust = 0;
-    math::Vec3 torqueAcc; // body frame: x pitch, y yaw, z roll
-    float lift = 0;
-    bool heightLimited = false;
-    std::vector<uint32_t> machines;
-    int32_t currentMachine = -1;
-    float viewCone = 0.7f;
-    float viewDistance = 3840;
-    uint32_t escort = 0;
-    float escortRange = 500;
-    std::vector<math::Vec3> waypoints;
-    float waypointRange = 500;
-    int32_t waypointIndex = 0;
-    uint32_t target = 0;
-    float targetRange = 1000;
-    int32_t currentWeaponSys = 0;
-    std::vector<uint8_t> firingFlags;
-    int32_t currentGroup = 0;
-    AIBehaviour behaviour = AIBehaviour::Attack;
-    math::Vec3 destination;
-    math::Quat interpEndRotation;
-    bool targetInFireRange = false;
-    std::optional<math::Vec3> basePoint;
-    bool inSight = false;
-    float decisionTimer = 0;
-    float timeInState = 0;
-    bool hitFlag = false;
-    uint32_t hitCount = 0;
-    bool circleStrafeRight = false;
-    uint32_t targetContainer = 0, escortContainer = 0, collAvoidContainer = 0;
-    int32_t targetIndex = NoIndex, escortIndex = NoIndex;
-    math::Vec3 right{1, 0, 0}, up{0, 1, 0}, forward{0, 0, 1};
-    bool considerHeight = true;
-    std::vector<uint32_t> weaponSystems;
-    std::vector<std::vector<int32_t>> weaponGroups;
-    float fireRange = 3500;
-    float wsTolerance = 0.996f;
-    float interpTime = 5;
-    math::Vec3 interpStartPosition;
-    math::Quat interpStartRotation;
-    float interpEndSpeed = 0;
-    uint32_t destinationObject = 0;
-    float hoverThrust = 0, hoverStrafeForce = 0, hoverSlopeForce = 0, hoverPitchForce = 0, hoverRollForce = 0,
-          hoverYawForce = 0, hoverLiftForce = 0, hoverReturnForce = 0;
-    float jetThrust = 0, jetPitchForce = 0, jetRollForce = 0, jetYawForce = 0, jetReturnForce = 0,
-          jetRollPitchRatio = 0;
-    bool hoverTransition = false;
-    std::string pilotName;
-    float splineTimeScale = 1;
-    uint8_t splineDirection = 1;
-    bool fireAbility = true;
-    float transitionTimer = 0;
-    math::Quat savedRotation;
-    float nearestFeelerHit = 2000;
-    bool feelerHit = false;
-    std::array<uint32_t, FeelerCount> feelers{};
-    uint8_t feelerCursor = 0;
-    float avoidTimer = 0;
-    bool checkFeelers = true;
-    bool adaptTargetHeight = true;
-    float splineCooldown = 0.5f;
-    bool longRangeFire = false;
-    uint8_t feelerHitMask = 0;
-    float feelerLength = 1000;
 
 private:
     // The ship and the template still exist (a script may have removed either).

@@ -61,6 +61,19 @@ template <auto OfInstance, auto OfTemplate> bool GetEither(core::CBase* o, core:
     return core::Get<OfTemplate>(o, p);
 }
 
+// The forces a "both" command changes: the current ship's, else the template's defaults.
+AIEngines* EnginesOf(core::CBase* o, core::CCommandPrototype*) {
+    if (I* i = Current(o))
+        return i;
+    return core::Self<T>(o);
+}
+using OnEngines = core::On<&EnginesOf>;
+
+T* TemplateOf(core::CBase* o, core::CCommandPrototype*) {
+    return core::Self<T>(o);
+}
+using OnTemplate = core::On<&TemplateOf>;
+
 constexpr char noSeenObject[] = "aictrl2: seeobject doesn't exist!.";
 
 bool CmdSetFlightMode(core::CBase* o, core::CCommandPrototype* p) {
@@ -459,23 +472,21 @@ bool CmdGetLift(core::CBase* o, core::CCommandPrototype* p) {
 core::CommandTable CAICtrl2::Commands() {
     using namespace aictrl2_cmds;
     static const core::CommandDef rows[] = {
-        {"sethforcereturn", "v:f", "SHRT", SetEither<&I::hoverReturnForce, &T::hoverReturnForce>,
-         "sethforcereturn REAL"},
-        {"sethforcestrafe", "v:f", "SHFS", SetEither<&I::hoverStrafeForce, &T::hoverStrafeForce, Metres>,
+        {"sethforcereturn", "v:f", "SHRT", OnEngines::Set<&AIEngines::hoverReturnForce>, "sethforcereturn REAL"},
+        {"sethforcestrafe", "v:f", "SHFS", OnEngines::Set<&AIEngines::hoverStrafeForce, Metres>,
          "sethforcestrafe REAL"},
-        {"sethforceslope", "v:f", "SHFO", SetEither<&I::hoverSlopeForce, &T::hoverSlopeForce>, "sethforceslope REAL"},
-        {"sethforcepitch", "v:f", "SHFP", core::Set<&T::hoverPitchForce>, "sethforcepitch REAL"},
-        {"sethforceroll", "v:f", "SHFR", SetEither<&I::hoverRollForce, &T::hoverRollForce>, "sethforceroll REAL"},
-        {"sethforceyaw", "v:f", "SHFY", SetEither<&I::hoverYawForce, &T::hoverYawForce>, "sethforceyaw REAL"},
-        {"sethforcelift", "v:f", "SHFL", SetEither<&I::hoverLiftForce, &T::hoverLiftForce, Metres>,
-         "sethforcelift REAL"},
-        {"seththrust", "v:f", "SHTR", SetEither<&I::hoverThrust, &T::hoverThrust, Metres>, "seththrust REAL"},
-        {"setjforcereturn", "v:f", "SJFT", SetEither<&I::jetReturnForce, &T::jetReturnForce>, "setjforcereturn REAL"},
-        {"setjforcepitch", "v:f", "SJFP", SetEither<&I::jetPitchForce, &T::jetPitchForce>, "setjforcepitch REAL"},
-        {"setjforceroll", "v:f", "SJFR", SetEither<&I::jetRollForce, &T::jetRollForce>, "setjforceroll REAL"},
-        {"setjforceyaw", "v:f", "SJFY", SetEither<&I::jetYawForce, &T::jetYawForce>, "setjforceyaw REAL"},
-        {"setjthrust", "v:f", "SJTR", SetEither<&I::jetThrust, &T::jetThrust, Metres>, "setjthrust REAL"},
-        {"setjratiorp", "v:f", "SJRP", SetEither<&I::jetRollPitchRatio, &T::jetRollPitchRatio>, "setjratiorp REAL"},
+        {"sethforceslope", "v:f", "SHFO", OnEngines::Set<&AIEngines::hoverSlopeForce>, "sethforceslope REAL"},
+        {"sethforcepitch", "v:f", "SHFP", OnTemplate::Set<&AIEngines::hoverPitchForce>, "sethforcepitch REAL"},
+        {"sethforceroll", "v:f", "SHFR", OnEngines::Set<&AIEngines::hoverRollForce>, "sethforceroll REAL"},
+        {"sethforceyaw", "v:f", "SHFY", OnEngines::Set<&AIEngines::hoverYawForce>, "sethforceyaw REAL"},
+        {"sethforcelift", "v:f", "SHFL", OnEngines::Set<&AIEngines::hoverLiftForce, Metres>, "sethforcelift REAL"},
+        {"seththrust", "v:f", "SHTR", OnEngines::Set<&AIEngines::hoverThrust, Metres>, "seththrust REAL"},
+        {"setjforcereturn", "v:f", "SJFT", OnEngines::Set<&AIEngines::jetReturnForce>, "setjforcereturn REAL"},
+        {"setjforcepitch", "v:f", "SJFP", OnEngines::Set<&AIEngines::jetPitchForce>, "setjforcepitch REAL"},
+        {"setjforceroll", "v:f", "SJFR", OnEngines::Set<&AIEngines::jetRollForce>, "setjforceroll REAL"},
+        {"setjforceyaw", "v:f", "SJFY", OnEngines::Set<&AIEngines::jetYawForce>, "setjforceyaw REAL"},
+        {"setjthrust", "v:f", "SJTR", OnEngines::Set<&AIEngines::jetThrust, Metres>, "setjthrust REAL"},
+        {"setjratiorp", "v:f", "SJRP", OnEngines::Set<&AIEngines::jetRollPitchRatio>, "setjratiorp REAL"},
         {"setflightmode", "v:s", "SFMD", CmdSetFlightMode, "setflightmode [hover|jet]"},
         {"getflightmode", "s:v", "GFMD", CmdGetFlightMode, "[hover|jet] getflightmode"},
         {"addweaponsys", "v:s", "ADWS", CmdAddWeaponSys, "addweaponsys PATH"},
