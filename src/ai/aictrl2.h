@@ -370,6 +370,11 @@ private:
     void SplineSteer(const math::Vec3& point, float dt, sim::CSplineAnimCtrl2Instance& spline);
     void SetSplineScale(sim::CSplineAnimCtrl2Instance& spline);
     void SetFiring(int32_t index, bool fired);
+    // The condition tests by what they ask about; each gives Unsupported for a code that is not its own.
+    FSMTest TestTargetCondition(const FSMCondition& c, const math::Vec3& own);
+    FSMTest TestEscortCondition(const FSMCondition& c, const math::Vec3& own);
+    FSMTest TestCourseCondition(const FSMCondition& c, const math::Vec3& own);
+    FSMTest TestShipCondition(const FSMCondition& c, const math::Vec3& own);
 };
 
 // The spherical blend of the pilot's rotation changes: the shorter way round (the end negated when the dot

@@ -34,6 +34,11 @@ FSMTest Holds(bool b) {
 }
 
 // The level state variable as the conditions read it: -1 missing, else 0 clear or 1 set.
+float SquaredDistance(const world::CObj* o, const math::Vec3& from) {
+    const math::Vec3 d = o->GetPosition() - from;
+    return math::Dot(d, d);
+}
+
 int StateVarValue(float argument) {
     game::CLevelMgr* level = game::GetLevelManager();
     const game::StateVar* var = level != nullptr ? level->GetStateVar(static_cast<int32_t>(argument)) : nullptr;
@@ -100,52 +105,28 @@ FSMTest CAICtrl2Instance::TestCondition(const FSMCondition& c) {
     if (ship == nullptr)
         return FSMTest::Fails;
     const math::Vec3 own = ship->GetPosition();
-    const world::CObj* t = Target();
-    const world::CObj* e = Escort();
-    auto distSq = [&](const world::CObj* o) {
-        const math::Vec3 d = o->GetPosition() - own;
-        return math::Dot(d, d);
-    };
-    auto above = [&] {
-        const world::CLevelMap* map = world::GetLevelMap();
-        const world::IWaterSurface* water = world::GetWaterSurface();
-        const float ground = map->GetCellMaxHeight(own);
-        const float w = water != nullptr ? water->GetHeightAt(own.x, own.z) : 0.0f;
-        return own.y - (ground > w ? ground : w);
-    };
-    auto waypointDistance = [&] {
-        const size_t i = waypointIndex >= 0 && waypointIndex < static_cast<int32_t>(waypoints.size())
-                             ? static_cast<size_t>(waypointIndex)
-                             : 0;
-        return math::Length(waypoints[i] - own);
-    };
-    auto attackerIsPlayer = [&] {
-        core::CObjManager* kernel = core::GetObjManager();
-        const core::CBase* attacker =
-            kernel != nullptr && generator != 0 ? kernel->GetObjectByHandle(generator) : nullptr;
-        return core::IsOfClass(attacker, "cplayer");
-    };
-    auto player = [&]() -> const world::CObj* {
-        game::CLevelMgr* level = game::GetLevelManager();
-        return level != nullptr ? world::AsObj(level->GetPlayerObject()) : nullptr;
-    };
-    const float arg = c.argument;
+    // Each code belongs to one of the groups; the others give Unsupported for it.
+    for (auto test : {&CAICtrl2Instance::TestTargetCondition, &CAICtrl2Instance::TestEscortCondition,
+                      &CAICtrl2Instance::TestCourseCondition, &CAICtrl2Instance::TestShipCondition}) {
+        const FSMTest result = (this->*test)(c, own);
+        if (result != FSMTest::Unsupported)
+            return result;
+    }
+    return FSMTest::Unsupported;
+}
 
+FSMTest CAICtrl2Instance::TestTargetCondition(const FSMCondition& c, const math::Vec3& own) {
+    const world::CObj* t = Target();
+    const float arg = c.argument;
     switch (c.code) {
     case FSMConditionCode::SeeTarget:
         return Holds(t != nullptr && CanSee(t->GetPosition()));
     case FSMConditionCode::NotSeeTarget:
         return Holds(t == nullptr || !CanSee(t->GetPosition()));
     case FSMConditionCode::TargetInRange:
-        return Holds(t != nullptr && distSq(t) < arg);
+        return Holds(t != nullptr && SquaredDistance(t, own) < arg);
     case FSMConditionCode::NotTargetInRange:
-        return Holds(t == nullptr || distSq(t) >= arg);
-    case FSMConditionCode::Time:
-        return Holds(timeInState > arg);
-    case FSMConditionCode::Chance:
-        return Holds(core::RandUnit() <= arg);
-    case FSMConditionCode::Hit:
-        return Holds(hitCount > 0 && hitCount >= static_cast<uint32_t>(arg < 0 ? 0 : arg));
+        return Holds(t == nullptr || SquaredDistance(t, own) >= arg);
     case FSMConditionCode::InsideTargetViewAngle:
         return Holds(t == nullptr || IsHeadOnVisible(arg));
     case FSMConditionCode::NotInsideTargetViewAngle:
@@ -163,14 +144,6 @@ FSMTest CAICtrl2Instance::TestCondition(const FSMCondition& c) {
         const bool inside = math::Dot(math::Vec3{d.x / l, d.y / l, d.z / l}, forward) >= arg;
         return Holds(positive ? inside : !inside);
     }
-    case FSMConditionCode::DestinationInRange:
-        return Holds(HorizontalSq(destination, own) < arg);
-    case FSMConditionCode::NotDestinationInRange:
-        return Holds(HorizontalSq(destination, own) > arg);
-    case FSMConditionCode::BaseInRange:
-        return Holds(basePoint && HorizontalSq(*basePoint, own) < arg);
-    case FSMConditionCode::NotBaseInRange:
-        return Holds(!basePoint || HorizontalSq(*basePoint, own) > arg);
     case FSMConditionCode::Target:
         return Holds(t != nullptr && t->IsActive());
     case FSMConditionCode::NotTarget:
@@ -179,26 +152,53 @@ FSMTest CAICtrl2Instance::TestCondition(const FSMCondition& c) {
         return Holds(TargetContainer() != nullptr && TargetContainer()->HasActiveObject());
     case FSMConditionCode::NotPotentialTargets:
         return Holds(TargetContainer() == nullptr || !TargetContainer()->HasActiveObject());
+    case FSMConditionCode::TargetIsPlayer:
+        return Holds(t != nullptr && core::IsOfClass(t, "cplayer"));
+    case FSMConditionCode::NotTargetIsPlayer:
+        return Holds(t == nullptr || !core::IsOfClass(t, "cplayer"));
+    default:
+        return FSMTest::Unsupported;
+    }
+}
+
+FSMTest CAICtrl2Instance::TestEscortCondition(const FSMCondition& c, const math::Vec3& own) {
+    const world::CObj* e = Escort();
+    const float arg = c.argument;
+    switch (c.code) {
     case FSMConditionCode::Escort:
         return Holds(EscortContainer() != nullptr && e != nullptr && e->IsActive());
     case FSMConditionCode::NotEscort:
         return Holds(e == nullptr || !e->IsActive());
     case FSMConditionCode::EscortInRange:
-        return Holds(e != nullptr && distSq(e) < arg);
+        return Holds(e != nullptr && SquaredDistance(e, own) < arg);
     case FSMConditionCode::NotEscortInRange:
-        return Holds(e == nullptr || distSq(e) >= arg);
+        return Holds(e == nullptr || SquaredDistance(e, own) >= arg);
     case FSMConditionCode::PotentialEscorts:
         return Holds(EscortContainer() != nullptr && EscortContainer()->HasActiveObject());
     case FSMConditionCode::NotPotentialEscorts:
         return Holds(EscortContainer() == nullptr || !EscortContainer()->HasActiveObject());
-    case FSMConditionCode::Above:
-        return Holds(world::GetLevelMap() != nullptr && above() >= arg);
-    case FSMConditionCode::NotAbove:
-        return Holds(world::GetLevelMap() != nullptr && above() < arg);
-    case FSMConditionCode::Lsv:
-        return Holds(StateVarValue(arg) == 1);
-    case FSMConditionCode::NotLsv:
-        return Holds(StateVarValue(arg) == 0);
+    default:
+        return FSMTest::Unsupported;
+    }
+}
+
+FSMTest CAICtrl2Instance::TestCourseCondition(const FSMCondition& c, const math::Vec3& own) {
+    const float arg = c.argument;
+    auto waypointDistance = [&] {
+        const size_t i = waypointIndex >= 0 && waypointIndex < static_cast<int32_t>(waypoints.size())
+                             ? static_cast<size_t>(waypointIndex)
+                             : 0;
+        return math::Length(waypoints[i] - own);
+    };
+    switch (c.code) {
+    case FSMConditionCode::DestinationInRange:
+        return Holds(HorizontalSq(destination, own) < arg);
+    case FSMConditionCode::NotDestinationInRange:
+        return Holds(HorizontalSq(destination, own) > arg);
+    case FSMConditionCode::BaseInRange:
+        return Holds(basePoint && HorizontalSq(*basePoint, own) < arg);
+    case FSMConditionCode::NotBaseInRange:
+        return Holds(!basePoint || HorizontalSq(*basePoint, own) > arg);
     case FSMConditionCode::InterpolationDone:
     case FSMConditionCode::NotInterpolationDone:
         if (behaviour != AIBehaviour::Interpolate)
@@ -212,14 +212,6 @@ FSMTest CAICtrl2Instance::TestCondition(const FSMCondition& c) {
         const world::CObj* d = DestinationObject();
         return Holds(d != nullptr && HorizontalSq(d->GetPosition(), own) > arg);
     }
-    case FSMConditionCode::HealthpointLowerEqual:
-        return Holds(HealthPercent() <= arg);
-    case FSMConditionCode::NotHealthpointLowerEqual:
-        return Holds(HealthPercent() > arg);
-    case FSMConditionCode::HealthpointEqual:
-        return Holds(HealthPercent() == arg);
-    case FSMConditionCode::NotHealthpointEqual:
-        return Holds(HealthPercent() != arg);
     case FSMConditionCode::WaypointIndexEqual:
         return Holds(waypointIndex == static_cast<int32_t>(arg));
     case FSMConditionCode::NotWaypointIndexEqual:
@@ -228,26 +220,68 @@ FSMTest CAICtrl2Instance::TestCondition(const FSMCondition& c) {
         return Holds(!waypoints.empty() && waypointDistance() <= waypointRange);
     case FSMConditionCode::NotWaypointInRange:
         return Holds(!waypoints.empty() && waypointDistance() > waypointRange);
+    default:
+        return FSMTest::Unsupported;
+    }
+}
+
+FSMTest CAICtrl2Instance::TestShipCondition(const FSMCondition& c, const math::Vec3& own) {
+    const float arg = c.argument;
+    auto above = [&] {
+        const world::CLevelMap* map = world::GetLevelMap();
+        const world::IWaterSurface* water = world::GetWaterSurface();
+        const float ground = map->GetCellMaxHeight(own);
+        const float w = water != nullptr ? water->GetHeightAt(own.x, own.z) : 0.0f;
+        return own.y - (ground > w ? ground : w);
+    };
+    auto attackerIsPlayer = [&] {
+        core::CObjManager* kernel = core::GetObjManager();
+        const core::CBase* attacker =
+            kernel != nullptr && generator != 0 ? kernel->GetObjectByHandle(generator) : nullptr;
+        return core::IsOfClass(attacker, "cplayer");
+    };
+    auto player = [&]() -> const world::CObj* {
+        game::CLevelMgr* level = game::GetLevelManager();
+        return level != nullptr ? world::AsObj(level->GetPlayerObject()) : nullptr;
+    };
+    switch (c.code) {
+    case FSMConditionCode::Time:
+        return Holds(timeInState > arg);
+    case FSMConditionCode::Chance:
+        return Holds(core::RandUnit() <= arg);
+    case FSMConditionCode::Hit:
+        return Holds(hitCount > 0 && hitCount >= static_cast<uint32_t>(arg < 0 ? 0 : arg));
+    case FSMConditionCode::Above:
+        return Holds(world::GetLevelMap() != nullptr && above() >= arg);
+    case FSMConditionCode::NotAbove:
+        return Holds(world::GetLevelMap() != nullptr && above() < arg);
+    case FSMConditionCode::Lsv:
+        return Holds(StateVarValue(arg) == 1);
+    case FSMConditionCode::NotLsv:
+        return Holds(StateVarValue(arg) == 0);
+    case FSMConditionCode::HealthpointLowerEqual:
+        return Holds(HealthPercent() <= arg);
+    case FSMConditionCode::NotHealthpointLowerEqual:
+        return Holds(HealthPercent() > arg);
+    case FSMConditionCode::HealthpointEqual:
+        return Holds(HealthPercent() == arg);
+    case FSMConditionCode::NotHealthpointEqual:
+        return Holds(HealthPercent() != arg);
     case FSMConditionCode::PlayerInRange: {
         const world::CObj* p = player();
-        return Holds(p != nullptr && distSq(p) < arg);
+        return Holds(p != nullptr && SquaredDistance(p, own) < arg);
     }
     case FSMConditionCode::NotPlayerInRange: {
         const world::CObj* p = player();
-        return Holds(p == nullptr || distSq(p) >= arg);
+        return Holds(p == nullptr || SquaredDistance(p, own) >= arg);
     }
-    case FSMConditionCode::TargetIsPlayer:
-        return Holds(t != nullptr && core::IsOfClass(t, "cplayer"));
-    case FSMConditionCode::NotTargetIsPlayer:
-        return Holds(t == nullptr || !core::IsOfClass(t, "cplayer"));
     case FSMConditionCode::HitByPlayer:
         return Holds(hitFlag && attackerIsPlayer());
     case FSMConditionCode::NotHitByPlayer:
         return Holds(!hitFlag || !attackerIsPlayer());
-    case FSMConditionCode::Unset:
-        break;
+    default:
+        return FSMTest::Unsupported;
     }
-    return FSMTest::Unsupported;
 }
 
 bool CAICtrl2Instance::IsInsideViewAngle(const math::Vec3& direction) {
