@@ -246,23 +246,10 @@ bool CmdSetDest(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-// The container at the path; fails the command (with `missing` when there is none) and gives null otherwise.
-sim::CObjContainer* ContainerArg(core::CBase* o, core::CCommandPrototype* p, const char* missing) {
-    core::CObjManager* kernel = core::GetObjManager();
-    if (kernel == nullptr) {
-        p->FailFor(o, "missing objectmanager.");
-        return nullptr;
-    }
-    sim::CObjContainer* c = sim::AsContainer(kernel->Lookup(p->ArgString(0)));
-    if (c == nullptr)
-        p->FailFor(o, missing);
-    return c;
-}
-
 // A ship given a new target container forgets its target; the same container keeps it.
 bool CmdSetTargetContainer(core::CBase* o, core::CCommandPrototype* p) {
     sim::CObjContainer* c =
-        ContainerArg(o, p, "missing targetcontainer in settargetcontainer or container is not valid.");
+        sharedcmds::ContainerAt(o, p, "missing targetcontainer in settargetcontainer or container is not valid.");
     if (c == nullptr)
         return false;
     if (I* i = Current(o)) {
@@ -277,7 +264,7 @@ bool CmdSetTargetContainer(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetEscortContainer(core::CBase* o, core::CCommandPrototype* p) {
-    sim::CObjContainer* c = ContainerArg(o, p, "missing escortcontainer in setescortcontainer.");
+    sim::CObjContainer* c = sharedcmds::ContainerAt(o, p, "missing escortcontainer in setescortcontainer.");
     if (c == nullptr)
         return false;
     if (I* i = Current(o)) {
@@ -290,7 +277,8 @@ bool CmdSetEscortContainer(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetCollAvoidContainer(core::CBase* o, core::CCommandPrototype* p) {
-    sim::CObjContainer* c = ContainerArg(o, p, "missing container in setcollavoidcontainer or container is not valid.");
+    sim::CObjContainer* c =
+        sharedcmds::ContainerAt(o, p, "missing container in setcollavoidcontainer or container is not valid.");
     if (c == nullptr)
         return false;
     I* i = Instance(o, p);

@@ -108,12 +108,9 @@ bool CmdSetTargetContainer(core::CBase* o, core::CCommandPrototype* p) {
     CGunCtrl2Instance* i = Instance(o, p);
     if (i == nullptr)
         return false;
-    core::CObjManager* kernel = core::GetObjManager();
-    if (kernel == nullptr)
-        return p->FailFor(o, "missing objectmanager.");
-    sim::CObjContainer* container = sim::AsContainer(kernel->Lookup(p->ArgString(0)));
+    sim::CObjContainer* container = sharedcmds::ContainerAt(o, p, "target container not found.");
     if (container == nullptr)
-        return p->FailFor(o, "target container not found.");
+        return false;
     i->SetTargetContainer(container);
     return true;
 }
@@ -150,12 +147,9 @@ bool CmdAddFsm(core::CBase* o, core::CCommandPrototype* p) {
     CGunCtrl2Instance* i = Instance(o, p);
     if (i == nullptr)
         return false;
-    core::CObjManager* kernel = core::GetObjManager();
-    if (kernel == nullptr)
-        return p->FailFor(o, "missing objectmanager.");
-    core::CBase* object = kernel->Lookup(p->ArgString(0));
+    core::CBase* object = sharedcmds::ObjectAt(o, p, "fsm not found.");
     if (object == nullptr)
-        return p->FailFor(o, "fsm not found.");
+        return false;
     CFSM* fsm = AsFSM(object);
     if (fsm == nullptr)
         return p->FailFor(o, "object is not a statemachine.");
@@ -167,12 +161,9 @@ bool CmdAddFsmData(core::CBase* o, core::CCommandPrototype* p) {
     CGunCtrl2Instance* i = Instance(o, p);
     if (i == nullptr)
         return false;
-    core::CObjManager* kernel = core::GetObjManager();
-    if (kernel == nullptr)
-        return p->FailFor(o, "missing objectmanager.");
-    core::CBase* object = kernel->Lookup(p->ArgString(0));
+    core::CBase* object = sharedcmds::ObjectAt(o, p, "fsm not found.");
     if (object == nullptr)
-        return p->FailFor(o, "fsm not found.");
+        return false;
     i->BindData(object);
     object->Init();
     return true;

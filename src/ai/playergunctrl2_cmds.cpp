@@ -69,12 +69,9 @@ bool CmdSetFocusContainer(core::CBase* o, core::CCommandPrototype* p) {
     CPlayerGunCtrl2Instance* i = Instance(o, p);
     if (i == nullptr)
         return false;
-    core::CObjManager* kernel = core::GetObjManager();
-    if (kernel == nullptr)
-        return p->FailFor(o, "missing objectmanager.");
-    sim::CObjContainer* container = sim::AsContainer(kernel->Lookup(p->ArgString(0)));
+    sim::CObjContainer* container = sharedcmds::ContainerAt(o, p, "focus container not valid.");
     if (container == nullptr)
-        return p->FailFor(o, "focus container not valid.");
+        return false;
     i->SetFocusContainer(container);
     return true;
 }

@@ -3,8 +3,31 @@
 #include "ai/fsm.h"
 #include "core/tclmanager.h"
 #include "core/tclobjref.h"
+#include "sim/objcontainer.h"
 
 namespace actors::sharedcmds {
+
+core::CBase* ObjectAt(core::CBase* o, core::CCommandPrototype* p, const char* missing) {
+    core::CObjManager* kernel = core::GetObjManager();
+    if (kernel == nullptr) {
+        p->FailFor(o, "missing objectmanager.");
+        return nullptr;
+    }
+    core::CBase* object = kernel->Lookup(p->ArgString(0));
+    if (object == nullptr)
+        p->FailFor(o, missing);
+    return object;
+}
+
+sim::CObjContainer* ContainerAt(core::CBase* o, core::CCommandPrototype* p, const char* missing) {
+    core::CBase* object = ObjectAt(o, p, missing);
+    if (object == nullptr)
+        return nullptr;
+    sim::CObjContainer* container = sim::AsContainer(object);
+    if (container == nullptr)
+        p->FailFor(o, missing);
+    return container;
+}
 
 bool RunOnMachine(core::CBase* o, core::CCommandPrototype* p, CFSM& fsm, const char* failure) {
     core::CObjManager* kernel = core::GetObjManager();

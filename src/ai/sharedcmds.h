@@ -12,6 +12,10 @@
 #include "world/ctrl2.h"
 #include "world/obj.h"
 
+namespace sim {
+class CObjContainer;
+}
+
 namespace actors {
 
 class CFSM;
@@ -75,6 +79,13 @@ template <auto Target, auto Lower, auto Upper> bool SetAngleLimits(core::CBase* 
     s->*Upper = SignedDegreesToRadians::Apply(p->ArgFloat(1));
     return true;
 }
+
+// The object at the path given as the first argument; null after failing the command ("missing objectmanager."
+// or the text given) when there is no object manager or no such object.
+core::CBase* ObjectAt(core::CBase* o, core::CCommandPrototype* p, const char* missing);
+// The container at the path given as the first argument; a path that names something else fails as one that
+// names nothing.
+sim::CObjContainer* ContainerAt(core::CBase* o, core::CCommandPrototype* p, const char* missing);
 
 // "fsmcmd": the script run with the machine as the current object. The script may delete the controller, so
 // a failure is reported under the name it had before; without an object manager or interpreter nothing runs.
