@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 #include "ai/fsm.h"
 #include "ai/gunctrl2.h"
@@ -126,20 +128,15 @@ bool CmdGetTargetContainer(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-// The instance's own setter keeps its derived state (squared range, feeler) in step; the template only stores.
-bool CmdSetRange(core::CBase* o, core::CCommandPrototype* p) {
+// A "both" value whose instance setter keeps derived state in step (the squared range, the feeler); the
+// template only stores it.
+template <auto InstanceSetter, auto DefaultField> bool SetThroughInstance(core::CBase* o, core::CCommandPrototype* p) {
+    using V = std::remove_cvref_t<decltype(std::declval<GunSettings&>().*DefaultField)>;
+    const V value = core::binding::Reader(p).Read<V>();
     if (CGunCtrl2Instance* i = Current(o))
-        i->SetRange(p->ArgFloat(0));
+        (i->*InstanceSetter)(value);
     else
-        core::Self<CGunCtrl2>(o)->settings.range = p->ArgFloat(0);
-    return true;
-}
-
-bool CmdSetConsiderHeightFlag(core::CBase* o, core::CCommandPrototype* p) {
-    if (CGunCtrl2Instance* i = Current(o))
-        i->SetConsiderHeight(p->ArgBool(0));
-    else
-        core::Self<CGunCtrl2>(o)->settings.considerHeight = p->ArgBool(0);
+        core::Self<CGunCtrl2>(o)->settings.*DefaultField = value;
     return true;
 }
 
@@ -241,7 +238,7 @@ core::CommandTable CGunCtrl2::Commands() {
         {"assignbarrel", "v:s", "ASBL", AssignPart<&I::SetBarrel, noBarrel>, "assignbarrel 'string'"},
         {"assignweaponsys", "v:s", "ASWS", AddWeaponSystemAt<noAssignedSystem>, "assignweaponsys 'string'"},
         {"addweaponsys", "v:s", "ADWS", AddWeaponSystemAt<noAddedSystem>, "addweaponsys 'string'"},
-        {"setrange", "v:f", "SRNG", CmdSetRange, "setrange 'real'"},
+        {"setrange", "v:f", "SRNG", SetThroughInstance<&I::SetRange, &GunSettings::range>, "setrange 'real'"},
         {"setmountlimit", "v:ff", "SMLT",
          sharedcmds::SetAngleLimits<&Settings, &GunSettings::mountLower, &GunSettings::mountUpper>,
          "setmountlimit 'real' 'real'"},
@@ -271,7 +268,8 @@ core::CommandTable CGunCtrl2::Commands() {
          "setroundcount 'int' [1-50]"},
         {"setroundvar", "v:f", "SRVA", core::Set<&CGunCtrl2::roundVariance, core::Clamp<0, 1>>,
          "setroundvar 'real' [0.0-1.0]"},
-        {"setconsiderheightflag", "v:b", "SCHF", CmdSetConsiderHeightFlag, "setconsiderheightflag 'bool'"},
+        {"setconsiderheightflag", "v:b", "SCHF",
+         SetThroughInstance<&I::SetConsiderHeight, &GunSettings::considerHeight>, "setconsiderheightflag 'bool'"},
         {"setwstolerance", "v:f", "SWST", OnSettings::Set<&GunSettings::wsTolerance, sharedcmds::DegreesToCosine>,
          "setwstolerance 'real'"},
         {"forcefire", "v:v", "FRCF", OnInstance::Call<&I::ForceFire>, "forcefire"},
