@@ -1,6 +1,6 @@
 #include "ui/classes.h"
 
-#include "core/classlist.h"
+#include "core/scriptclass.h"
 #include "ui/cockpit2.h"
 #include "ui/menuanim.h"
 #include "ui/menubutton.h"
@@ -14,18 +14,18 @@
 namespace ui {
 
 void InstallUiClasses() {
-    core::SetClassImplementation("cmenuelement", CMenuElement::ClassInit, CMenuElement::ClassFactory);
-    core::SetClassImplementation("cmenuielement", CMenuIElement::ClassInit, CMenuIElement::ClassFactory);
-    core::SetClassImplementation("cmenubutton", CMenuButton::ClassInit, CMenuButton::ClassFactory);
-    core::SetClassImplementation("cmenutogglebutton", CMenuToggleButton::ClassInit, CMenuToggleButton::ClassFactory);
-    core::SetClassImplementation("cmenuinputselector", CMenuInputSelector::ClassInit, CMenuInputSelector::ClassFactory);
-    core::SetClassImplementation("cmenuslider", CMenuSlider::ClassInit, CMenuSlider::ClassFactory);
-    core::SetClassImplementation("cmenutextfield", CMenuTextField::ClassInit, CMenuTextField::ClassFactory);
-    core::SetClassImplementation("cmenuscroller", CMenuScroller::ClassInit, CMenuScroller::ClassFactory);
-    core::SetClassImplementation("cmenumgr2", CMenuMgr2::ClassInit, CMenuMgr2::ClassFactory);
-    core::SetClassImplementation("cmenucoloranim", CMenuColorAnim::ClassInit, CMenuColorAnim::ClassFactory);
-    core::SetClassImplementation("cmenutransanim", CMenuTransAnim::ClassInit, CMenuTransAnim::ClassFactory);
-    core::SetClassImplementation("ccockpit2", CCockpit2::ClassInit, CCockpit2::ClassFactory);
+    core::RegisterScriptClass<CMenuElement>("cmenuelement", {CMenuElement::Commands()});
+    core::RegisterScriptClass<CMenuIElement>("cmenuielement", {CMenuIElement::Commands()});
+    core::RegisterScriptClass<CMenuButton>("cmenubutton", {CMenuButton::Commands()});
+    core::RegisterScriptClass<CMenuToggleButton>("cmenutogglebutton", {CMenuToggleButton::Commands()});
+    core::RegisterScriptClass<CMenuInputSelector>("cmenuinputselector", {CMenuInputSelector::Commands()});
+    core::RegisterScriptClass<CMenuSlider>("cmenuslider", {CMenuSlider::Commands()});
+    core::RegisterScriptClass<CMenuTextField>("cmenutextfield", {CMenuTextField::Commands()});
+    core::RegisterScriptClass<CMenuScroller>("cmenuscroller", {CMenuScroller::Commands()});
+    core::RegisterScriptClass<CMenuMgr2>("cmenumgr2", {CMenuMgr2::Commands()});
+    core::RegisterScriptClass<CMenuColorAnim>("cmenucoloranim", {CMenuColorAnim::Commands()});
+    core::RegisterScriptClass<CMenuTransAnim>("cmenutransanim", {CMenuTransAnim::Commands()});
+    core::RegisterScriptClass<CCockpit2>("ccockpit2", {CCockpit2::Commands()});
     // The run's HUD colours, attached once however often this is called; a test puts its own over them.
     static HudColors hudColors;
     static core::ServiceAttachment<HudColors> hudColorsAttached(hudColorsSlot, &hudColors);

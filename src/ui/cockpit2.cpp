@@ -28,7 +28,6 @@
 
 namespace ui {
 
-core::CClassDescriptor* CCockpit2::Descriptor = nullptr;
 
 namespace {
 
@@ -113,17 +112,6 @@ CCockpit2::~CCockpit2() {
         if (render::CRenderDevice* device = render::GetRenderDevice())
             device->Shaders().DeletePixelShader(commPixelShader);
     radarTarget.reset();
-}
-
-bool CCockpit2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CCockpit2::ClassFactory(core::CClassDescriptor*) {
-    return new CCockpit2;
 }
 
 void CCockpit2::AddChild(core::CBase* child) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "core/commandprototype.h"
 #include "math/types.h"
 #include "render/frameobject.h"
 #include "render/framevisitcontext.h"
@@ -204,10 +205,8 @@ public:
     // The texture index when the device knows it, else 0.
     static int32_t CheckedTexture(int32_t index);
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
     CockpitMode mode = CockpitNone;
     render::FrameVisitContext visitContext;

@@ -299,7 +299,7 @@ bool CmdSetMapIconColor(core::CBase* o, core::CCommandPrototype* p) {
     return icon != nullptr;
 }
 
-const core::CommandDef Commands[] = {
+const core::CommandDef CockpitCommands[] = {
     {"setmode", "v:s", "SMOD", CmdSetMode, "setmode none|hudonly|cockpit"},
     {"getmode", "s:v", "GMOD", CmdGetMode, ""},
     {"setlink", "v:s", "SLNK", CmdSetLink, ""},
@@ -354,8 +354,8 @@ const core::CommandDef Commands[] = {
 
 } // namespace
 
-void CCockpit2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+core::CommandTable CCockpit2::Commands() {
+    return CockpitCommands;
 }
 
 } // namespace ui

@@ -11,8 +11,6 @@
 
 namespace ui {
 
-core::CClassDescriptor* CMenuColorAnim::Descriptor = nullptr;
-core::CClassDescriptor* CMenuTransAnim::Descriptor = nullptr;
 
 namespace {
 
@@ -70,10 +68,6 @@ void CMenuColorAnim::AddSample(float timeMs, uint32_t argb) {
     samples_->AppendWord(timeMs * 0.001f, argb);
 }
 
-core::CBase* CMenuColorAnim::ClassFactory(core::CClassDescriptor*) {
-    return new CMenuColorAnim;
-}
-
 void CMenuTransAnim::AddTranslation(float timeMs, float x, float y) {
     if (!translations_)
         translations_.reset(sim::CSampleList::Create(TransValues));
@@ -96,10 +90,6 @@ void CMenuTransAnim::AddScale(float timeMs, float x, float y) {
         Append2(scales_, 0, 1, 1);
     }
     Append2(scales_, timeMs * 0.001f, x, y);
-}
-
-core::CBase* CMenuTransAnim::ClassFactory(core::CClassDescriptor*) {
-    return new CMenuTransAnim;
 }
 
 bool MenuAnimPlayer::PlayColorAnim(CMenuElement* element, const std::string& name, bool backward, int repeatType,

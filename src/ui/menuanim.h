@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/base.h"
+#include "core/commandprototype.h"
 #include "math/types.h"
 #include "sim/sampletrack.h"
 
@@ -26,9 +27,8 @@ public:
     void AddSample(float timeMs, uint32_t argb);
     sim::CSampleList* Samples() const { return samples_.get(); }
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 private:
     sim::SampleListPtr samples_;
@@ -45,9 +45,8 @@ public:
     sim::CSampleList* Rotations() const { return rotations_.get(); }
     sim::CSampleList* Scales() const { return scales_.get(); }
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 private:
     sim::SampleListPtr translations_, rotations_, scales_;

@@ -1,6 +1,5 @@
 // The script commands of "cmenucoloranim" and "cmenutransanim".
 #include "core/classdescriptor.h"
-#include "core/classlist.h"
 #include "core/commandprototype.h"
 #include "ui/menuanim.h"
 
@@ -40,18 +39,12 @@ const core::CommandDef TransAnimCommands[] = {
 
 } // namespace
 
-bool CMenuColorAnim::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, ColorAnimCommands);
-    return true;
+core::CommandTable CMenuColorAnim::Commands() {
+    return ColorAnimCommands;
 }
 
-bool CMenuTransAnim::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, TransAnimCommands);
-    return true;
+core::CommandTable CMenuTransAnim::Commands() {
+    return TransAnimCommands;
 }
 
 } // namespace ui

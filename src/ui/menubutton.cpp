@@ -9,9 +9,6 @@
 
 namespace ui {
 
-core::CClassDescriptor* CMenuButton::Descriptor = nullptr;
-core::CClassDescriptor* CMenuToggleButton::Descriptor = nullptr;
-core::CClassDescriptor* CMenuInputSelector::Descriptor = nullptr;
 
 // The interactive element's Draw chooses the texture and then draws; the buttons choose their own texture and run
 // the element's base draw directly.
@@ -62,10 +59,6 @@ void CMenuButton::OnMouseLeave() {
         pressed = false;
 }
 
-core::CBase* CMenuButton::ClassFactory(core::CClassDescriptor*) {
-    return new CMenuButton;
-}
-
 // ---- CMenuToggleButton -------------------------------------------------------------------------------------------
 
 void CMenuToggleButton::Draw(const MenuFrame& parent) {
@@ -99,10 +92,6 @@ void CMenuToggleButton::RequestToggle(bool value) {
     if (!active || value == toggled)
         return;
     Toggle(value);
-}
-
-core::CBase* CMenuToggleButton::ClassFactory(core::CClassDescriptor*) {
-    return new CMenuToggleButton;
 }
 
 // ---- CMenuInputSelector ------------------------------------------------------------------------------------------
@@ -205,10 +194,6 @@ void CMenuInputSelector::Draw(const MenuFrame& parent) {
 
 void CMenuInputSelector::DrawLabel(const MenuFrame& parent, const WorldFrame& world) {
     DrawLabelScaled(parent, world, {1, 1});
-}
-
-core::CBase* CMenuInputSelector::ClassFactory(core::CClassDescriptor*) {
-    return new CMenuInputSelector;
 }
 
 } // namespace ui

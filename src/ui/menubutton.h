@@ -28,9 +28,8 @@ public:
     TexRect clickTexture;
     bool pressed = false;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 };
 
 class CMenuToggleButton : public CMenuButton {
@@ -47,9 +46,8 @@ public:
     bool toggled = false;
     bool allowToggle = true;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 protected:
     // The veto-guarded change toward `value`, then allow toggle armed again.
@@ -82,9 +80,8 @@ public:
     bool armed = false;
     std::string keyName = "none";
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 private:
     void StartDetection();

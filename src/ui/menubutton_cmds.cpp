@@ -1,6 +1,5 @@
 // The script commands of "cmenubutton", "cmenutogglebutton" and "cmenuinputselector".
 #include "core/classdescriptor.h"
-#include "core/classlist.h"
 #include "core/commandprototype.h"
 #include "ui/menubutton.h"
 
@@ -84,25 +83,16 @@ const core::CommandDef SelectorCommands[] = {
 
 } // namespace menubutton_cmds
 
-bool CMenuButton::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, menubutton_cmds::ButtonCommands);
-    return true;
+core::CommandTable CMenuButton::Commands() {
+    return menubutton_cmds::ButtonCommands;
 }
 
-bool CMenuToggleButton::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, menubutton_cmds::ToggleCommands);
-    return true;
+core::CommandTable CMenuToggleButton::Commands() {
+    return menubutton_cmds::ToggleCommands;
 }
 
-bool CMenuInputSelector::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, menubutton_cmds::SelectorCommands);
-    return true;
+core::CommandTable CMenuInputSelector::Commands() {
+    return menubutton_cmds::SelectorCommands;
 }
 
 } // namespace ui

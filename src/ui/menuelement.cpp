@@ -15,8 +15,6 @@
 
 namespace ui {
 
-core::CClassDescriptor* CMenuElement::Descriptor = nullptr;
-core::CClassDescriptor* CMenuIElement::Descriptor = nullptr;
 
 math::Mat2 Mat2Product(const math::Mat2& a, const math::Mat2& b) {
     math::Mat2 out;
@@ -413,10 +411,6 @@ void CMenuElement::DrawLabel(const MenuFrame& parent, const WorldFrame& world) {
     DrawLabelScaled(parent, world, GetAccumulatedScale());
 }
 
-core::CBase* CMenuElement::ClassFactory(core::CClassDescriptor*) {
-    return new CMenuElement;
-}
-
 // ---- CMenuIElement -----------------------------------------------------------------------------------------------
 
 CMenuIElement::CMenuIElement() = default;
@@ -573,10 +567,6 @@ void CMenuIElement::OnRButtonUp(math::Vec2 point) {
 void CMenuIElement::OnLButtonDblClk() {
     if (active)
         FireEvent("onlmousedblclick");
-}
-
-core::CBase* CMenuIElement::ClassFactory(core::CClassDescriptor*) {
-    return new CMenuIElement;
 }
 
 } // namespace ui

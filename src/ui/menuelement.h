@@ -18,6 +18,7 @@
 
 #include "app/keyevent.h"
 #include "core/base.h"
+#include "core/commandprototype.h"
 #include "math/types.h"
 #include "math/vector.h"
 
@@ -167,9 +168,8 @@ public:
     bool border = false;
     float borderSize = 10.0f;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
     // The label's font: the chosen one or the render device's system font; null without either.
     render::CBitmapFont* LabelFont() const;
@@ -234,9 +234,8 @@ public:
     TexRect overTexture;
     uint32_t neighbours[4] = {0, 0, 0, 0}; // left, right, up, down
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 private:
     void KeyNavigate(const char* event, int direction);

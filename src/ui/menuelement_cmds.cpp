@@ -2,7 +2,6 @@
 #include <string>
 
 #include "core/classdescriptor.h"
-#include "core/classlist.h"
 #include "core/commandprototype.h"
 #include "render/bitmapfont.h"
 #include "render/rendermode.h"
@@ -339,18 +338,12 @@ const core::CommandDef InteractiveCommands[] = {
 
 } // namespace
 
-bool CMenuElement::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, ElementCommands);
-    return true;
+core::CommandTable CMenuElement::Commands() {
+    return ElementCommands;
 }
 
-bool CMenuIElement::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, InteractiveCommands);
-    return true;
+core::CommandTable CMenuIElement::Commands() {
+    return InteractiveCommands;
 }
 
 } // namespace ui

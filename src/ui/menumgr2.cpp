@@ -30,7 +30,6 @@
 
 namespace ui {
 
-core::CClassDescriptor* CMenuMgr2::Descriptor = nullptr;
 
 namespace {
 
@@ -566,10 +565,6 @@ std::string CMenuMgr2::GetActualProfile() const {
 std::string CMenuMgr2::GetGameList() const {
     files::CFileManager* files = files::GetFileManager();
     return files != nullptr ? files->GetSavegameList() : std::string();
-}
-
-core::CBase* CMenuMgr2::ClassFactory(core::CClassDescriptor*) {
-    return new CMenuMgr2;
 }
 
 } // namespace ui

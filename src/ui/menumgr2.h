@@ -19,6 +19,7 @@
 #include "app/interfaces.h"
 #include "app/timer.h"
 #include "core/base.h"
+#include "core/commandprototype.h"
 #include "math/types.h"
 
 namespace media {
@@ -116,9 +117,8 @@ public:
     // Whether this is the first menu of the run: cleared by the first Exit.
     static bool FirstStart();
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 private:
     // A game controller drives the menus as the keyboard does: its first hat as the arrow keys, its first button

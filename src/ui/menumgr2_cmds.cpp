@@ -1,6 +1,5 @@
 // The script commands of "cmenumgr2".
 #include "core/classdescriptor.h"
-#include "core/classlist.h"
 #include "core/commandprototype.h"
 #include "core/objmanager.h"
 #include "core/services.h"
@@ -122,11 +121,8 @@ const core::CommandDef MenuManagerCommands[] = {
 
 } // namespace
 
-bool CMenuMgr2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, MenuManagerCommands);
-    return true;
+core::CommandTable CMenuMgr2::Commands() {
+    return MenuManagerCommands;
 }
 
 } // namespace ui

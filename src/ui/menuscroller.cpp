@@ -13,7 +13,6 @@
 
 namespace ui {
 
-core::CClassDescriptor* CMenuScroller::Descriptor = nullptr;
 
 std::vector<CMenuElement*> CMenuScroller::ViewportChildren() {
     std::vector<CMenuElement*> out;
@@ -211,10 +210,6 @@ void CMenuScroller::OnLButtonDown(math::Vec2 point) {
 void CMenuScroller::OnLButtonUp(math::Vec2 point) {
     FireEvent("onlmouserelease");
     Dispatch(this, point, false, [](CMenuElement* e, math::Vec2 p, bool) { e->OnLButtonUp(p); });
-}
-
-core::CBase* CMenuScroller::ClassFactory(core::CClassDescriptor*) {
-    return new CMenuScroller;
 }
 
 } // namespace ui

@@ -36,9 +36,8 @@ public:
     float spacing = 4.0f;
     bool drawHorizontal = true;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 private:
     bool IsViewportChild(const core::CBase* child);

@@ -1,6 +1,5 @@
 // The script commands of "cmenuscroller".
 #include "core/classdescriptor.h"
-#include "core/classlist.h"
 #include "core/commandprototype.h"
 #include "ui/menuscroller.h"
 
@@ -69,11 +68,8 @@ const core::CommandDef ScrollerCommands[] = {
 
 } // namespace menuscroller_cmds
 
-bool CMenuScroller::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, menuscroller_cmds::ScrollerCommands);
-    return true;
+core::CommandTable CMenuScroller::Commands() {
+    return menuscroller_cmds::ScrollerCommands;
 }
 
 } // namespace ui

@@ -9,7 +9,6 @@
 
 namespace ui {
 
-core::CClassDescriptor* CMenuSlider::Descriptor = nullptr;
 
 CMenuSlider::CMenuSlider() {
     labelText = "50";
@@ -184,10 +183,6 @@ void CMenuSlider::DrawFill(const MenuFrame& parent, const WorldFrame& world) {
         manager->DrawQuadColours(Place(parent, world, {tl.x, br.y}), Place(parent, world, tl), Place(parent, world, br),
                                  Place(parent, world, {br.x, tl.y}), 0, 0, 0, 1, 1, colors, 5);
     }
-}
-
-core::CBase* CMenuSlider::ClassFactory(core::CClassDescriptor*) {
-    return new CMenuSlider;
 }
 
 } // namespace ui

@@ -54,9 +54,8 @@ public:
     math::Vec2 fillSize;
     std::vector<uint32_t> fillColors;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 private:
     float Axis(math::Vec2 v) const { return drawHorizontal ? v.x : v.y; }

@@ -2,7 +2,6 @@
 #include <cmath>
 
 #include "core/classdescriptor.h"
-#include "core/classlist.h"
 #include "core/commandprototype.h"
 #include "ui/menuslider.h"
 
@@ -147,11 +146,8 @@ const core::CommandDef SliderCommands[] = {
 
 } // namespace menuslider_cmds
 
-bool CMenuSlider::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, menuslider_cmds::SliderCommands);
-    return true;
+core::CommandTable CMenuSlider::Commands() {
+    return menuslider_cmds::SliderCommands;
 }
 
 } // namespace ui

@@ -12,7 +12,6 @@
 
 namespace ui {
 
-core::CClassDescriptor* CMenuTextField::Descriptor = nullptr;
 
 namespace {
 
@@ -480,10 +479,6 @@ void CMenuTextField::DrawCaret(const MenuFrame& parent, const WorldFrame& world)
     TexRect none;
     DrawRect(parent, world, position + math::Vec2{x, y}, position + math::Vec2{x + caretWidth, y + h}, none, caretColor,
              caretBlendType);
-}
-
-core::CBase* CMenuTextField::ClassFactory(core::CClassDescriptor*) {
-    return new CMenuTextField;
 }
 
 } // namespace ui

@@ -75,9 +75,8 @@ public:
     uint32_t caretColor = 0x88FFFFFFu;
     int32_t caretBlendType = 5;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 private:
     float TextWidth(const std::string& text) const;

@@ -1,6 +1,5 @@
 // The script commands of "cmenutextfield".
 #include "core/classdescriptor.h"
-#include "core/classlist.h"
 #include "core/commandprototype.h"
 #include "render/bitmapfont.h"
 #include "render/rendermode.h"
@@ -204,11 +203,8 @@ const core::CommandDef TextFieldCommands[] = {
 
 } // namespace menutextfield_cmds
 
-bool CMenuTextField::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, menutextfield_cmds::TextFieldCommands);
-    return true;
+core::CommandTable CMenuTextField::Commands() {
+    return menutextfield_cmds::TextFieldCommands;
 }
 
 } // namespace ui
