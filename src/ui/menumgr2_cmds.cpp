@@ -1,5 +1,5 @@
 // The script commands of "cmenumgr2".
-#include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "core/commandprototype.h"
 #include "core/objmanager.h"
 #include "core/services.h"
@@ -8,11 +8,7 @@
 #include "ui/menumgr2.h"
 
 namespace ui {
-namespace {
-
-CMenuMgr2* M(core::CBase* o) {
-    return static_cast<CMenuMgr2*>(o);
-}
+namespace menumgr2_cmds {
 
 CMenuElement* ElementAtPath(const std::string& path) {
     core::CObjManager* objects = core::GetObjManager();
@@ -20,63 +16,60 @@ CMenuElement* ElementAtPath(const std::string& path) {
 }
 
 bool SetMouseCursor(core::CBase* o, core::CCommandPrototype* p) {
-    if (CMenuElement* e = M(o)->ChildElement(p->ArgString(0)))
-        M(o)->SetCursor(e);
+    CMenuMgr2* manager = core::Self<CMenuMgr2>(o);
+    if (CMenuElement* e = manager->ChildElement(p->ArgString(0)))
+        manager->SetCursor(e);
     return true;
 }
-bool BuildGameList(core::CBase* o, core::CCommandPrototype*) {
-    M(o)->gameListRequested = true;
+bool RequestGameList(core::CBase* o, core::CCommandPrototype*) {
+    core::Self<CMenuMgr2>(o)->gameListRequested = true;
     return true;
 }
 bool GetGameList(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultText(0, M(o)->GetGameList());
+    p->SetResultText(0, core::Self<CMenuMgr2>(o)->GetGameList());
     return true;
 }
 // The profiles are saved games on disk: a script that came from another machine may not touch them.
-bool ProfileWriteRefused(core::CBase* o, core::CCommandPrototype* p, const char* command) {
-    if (core::ScriptMayWriteFiles(command))
+bool ProfileWriteRefused(core::CBase* o, core::CCommandPrototype* p) {
+    if (core::ScriptMayWriteFiles(p->name))
         return false;
-    p->Fail("%s.%s - scripts from another machine write no files.", o->GetName().c_str(), command);
+    p->FailFor(o, "scripts from another machine write no files.");
     return true;
 }
 bool NewProfile(core::CBase* o, core::CCommandPrototype* p) {
-    if (ProfileWriteRefused(o, p, "newprofile"))
+    if (ProfileWriteRefused(o, p))
         return false;
-    M(o)->NewProfile(p->ArgText(0), p->ArgInt(1));
+    core::Self<CMenuMgr2>(o)->NewProfile(p->ArgText(0), p->ArgInt(1));
     return true;
 }
 bool SaveProfile(core::CBase* o, core::CCommandPrototype* p) {
-    if (ProfileWriteRefused(o, p, "saveprofile"))
+    if (ProfileWriteRefused(o, p))
         return false;
-    M(o)->SaveProfile(p->ArgString(0), p->ArgText(1), p->ArgInt(2));
+    core::Self<CMenuMgr2>(o)->SaveProfile(p->ArgString(0), p->ArgText(1), p->ArgInt(2));
     return true;
 }
 bool DeleteProfile(core::CBase* o, core::CCommandPrototype* p) {
-    if (ProfileWriteRefused(o, p, "deleteprofile"))
+    if (ProfileWriteRefused(o, p))
         return false;
-    M(o)->DeleteProfile(p->ArgString(0));
-    return true;
-}
-bool LoadProfile(core::CBase* o, core::CCommandPrototype* p) {
-    M(o)->LoadProfile(p->ArgString(0));
+    core::Self<CMenuMgr2>(o)->DeleteProfile(p->ArgString(0));
     return true;
 }
 bool GetActualProfile(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultText(0, M(o)->GetActualProfile());
+    p->SetResultText(0, core::Self<CMenuMgr2>(o)->GetActualProfile());
     return true;
 }
 bool SetInputFocus(core::CBase* o, core::CCommandPrototype* p) {
-    M(o)->SetInputFocus(ElementAtPath(p->ArgString(0)));
+    core::Self<CMenuMgr2>(o)->SetInputFocus(ElementAtPath(p->ArgString(0)));
     return true;
 }
 bool SetMessageBox(core::CBase* o, core::CCommandPrototype* p) {
     if (CMenuElement* e = ElementAtPath(p->ArgString(0)))
-        M(o)->SetMessageBox(e);
+        core::Self<CMenuMgr2>(o)->SetMessageBox(e);
     return true;
 }
 // The root hears where the pointer is again; without a cursor element the pointer's own position counts.
 bool ClearMessageBox(core::CBase* o, core::CCommandPrototype*) {
-    CMenuMgr2* m = M(o);
+    CMenuMgr2* m = core::Self<CMenuMgr2>(o);
     m->SetMessageBox(nullptr);
     if (m->Root() != nullptr) {
         math::Vec2 at = m->LastPointer();
@@ -87,42 +80,44 @@ bool ClearMessageBox(core::CBase* o, core::CCommandPrototype*) {
     return true;
 }
 bool SetRoot(core::CBase* o, core::CCommandPrototype* p) {
-    if (CMenuElement* e = M(o)->ChildElement(p->ArgString(0)))
-        M(o)->SetRoot(e);
+    CMenuMgr2* manager = core::Self<CMenuMgr2>(o);
+    if (CMenuElement* e = manager->ChildElement(p->ArgString(0)))
+        manager->SetRoot(e);
     return true;
 }
 bool IsStartedFirstTime(core::CBase*, core::CCommandPrototype* p) {
     p->SetResultBool(0, CMenuMgr2::FirstStart());
     return true;
 }
+// Turning attract mode on starts the idle time afresh.
 bool SetAttractMode(core::CBase* o, core::CCommandPrototype* p) {
-    M(o)->attractMode = p->ArgBool(0);
+    CMenuMgr2* manager = core::Self<CMenuMgr2>(o);
+    manager->attractMode = p->ArgBool(0);
     if (p->ArgBool(0))
-        M(o)->RestartIdleTimer();
+        manager->RestartIdleTimer();
     return true;
 }
 
-const core::CommandDef MenuManagerCommands[] = {
-    {"setmousecursor", "v:s", "STMC", SetMouseCursor, "setmousecursor 'string' "},
-    {"buildgamelist", "v:v", "BGLI", BuildGameList, "buildgamelist"},
-    {"getgamelist", "s:v", "GELI", GetGameList, "getgamelist"},
-    {"newprofile", "v:si", "NWPR", NewProfile, "newprofile 'string' 'int'"},
-    {"saveprofile", "v:ssi", "SVPR", SaveProfile, "saveprofile 'string' 'string' 'int'"},
-    {"deleteprofile", "v:s", "DEPR", DeleteProfile, "deleteprofile 'string'"},
-    {"loadprofile", "v:s", "LOPR", LoadProfile, "loadprofile 'string'"},
-    {"getactualprofile", "s:v", "GTAP", GetActualProfile, "getactualprofile"},
-    {"setinputfocus", "v:s", "STIF", SetInputFocus, "setinputfocus 'string'"},
-    {"setmessagebox", "v:s", "STMB", SetMessageBox, "setmessagebox 'string'"},
-    {"clearmessagebox", "v:v", "CLMB", ClearMessageBox, "clearmessagebox"},
-    {"setroot", "v:s", "STRT", SetRoot, "setroot 'string'"},
-    {"isstartedfirsttime", "b:v", "ISFT", IsStartedFirstTime, "isstartedfirsttime"},
-    {"setattractmode", "v:b", "SETA", SetAttractMode, "setattractmode 'bool' "},
-};
-
-} // namespace
+} // namespace menumgr2_cmds
 
 core::CommandTable CMenuMgr2::Commands() {
-    return MenuManagerCommands;
+    static const core::CommandDef rows[] = {
+        {"setmousecursor", "v:s", "STMC", menumgr2_cmds::SetMouseCursor, "setmousecursor 'string' "},
+        {"buildgamelist", "v:v", "BGLI", menumgr2_cmds::RequestGameList, "buildgamelist"},
+        {"getgamelist", "s:v", "GELI", menumgr2_cmds::GetGameList, "getgamelist"},
+        {"newprofile", "v:si", "NWPR", menumgr2_cmds::NewProfile, "newprofile 'string' 'int'"},
+        {"saveprofile", "v:ssi", "SVPR", menumgr2_cmds::SaveProfile, "saveprofile 'string' 'string' 'int'"},
+        {"deleteprofile", "v:s", "DEPR", menumgr2_cmds::DeleteProfile, "deleteprofile 'string'"},
+        {"loadprofile", "v:s", "LOPR", core::Call<&CMenuMgr2::LoadProfile>, "loadprofile 'string'"},
+        {"getactualprofile", "s:v", "GTAP", menumgr2_cmds::GetActualProfile, "getactualprofile"},
+        {"setinputfocus", "v:s", "STIF", menumgr2_cmds::SetInputFocus, "setinputfocus 'string'"},
+        {"setmessagebox", "v:s", "STMB", menumgr2_cmds::SetMessageBox, "setmessagebox 'string'"},
+        {"clearmessagebox", "v:v", "CLMB", menumgr2_cmds::ClearMessageBox, "clearmessagebox"},
+        {"setroot", "v:s", "STRT", menumgr2_cmds::SetRoot, "setroot 'string'"},
+        {"isstartedfirsttime", "b:v", "ISFT", menumgr2_cmds::IsStartedFirstTime, "isstartedfirsttime"},
+        {"setattractmode", "v:b", "SETA", menumgr2_cmds::SetAttractMode, "setattractmode 'bool' "},
+    };
+    return rows;
 }
 
 } // namespace ui

@@ -1,90 +1,37 @@
 // The script commands of "cmenuslider".
 #include <cmath>
+#include <vector>
 
-#include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "core/commandprototype.h"
+#include "ui/menucommands.h"
 #include "ui/menuslider.h"
 
 namespace ui {
 namespace menuslider_cmds {
 
-CMenuSlider* S(core::CBase* o) {
-    return static_cast<CMenuSlider*>(o);
-}
-float Rounded(core::CCommandPrototype* p) {
-    return std::floor(p->ArgFloat(0) + 0.5f);
-}
-TexRect Tex(core::CCommandPrototype* p) {
-    return CMenuElement::LoadTexRect(p->ArgString(0), p->ArgFloat(1), p->ArgFloat(2), p->ArgFloat(3), p->ArgFloat(4));
-}
+// Slider values are whole numbers: given and reported rounded half up.
+struct RoundedHalfUp {
+    static float Apply(float value) { return std::floor(value + 0.5f); }
+};
 
-bool SetMin(core::CBase* o, core::CCommandPrototype* p) {
-    S(o)->minimum = Rounded(p);
-    return true;
-}
-bool GetMin(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultInt(0, static_cast<int32_t>(S(o)->minimum));
-    return true;
-}
-bool SetMax(core::CBase* o, core::CCommandPrototype* p) {
-    S(o)->maximum = Rounded(p);
-    return true;
-}
-bool GetMax(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultInt(0, static_cast<int32_t>(S(o)->maximum));
-    return true;
-}
+// Only a change raises "onsliderchange".
 bool SetCurrent(core::CBase* o, core::CCommandPrototype* p) {
-    const float v = Rounded(p);
-    if (v != S(o)->value) {
-        S(o)->value = v;
-        S(o)->Notify();
+    CMenuSlider* slider = core::Self<CMenuSlider>(o);
+    const float v = RoundedHalfUp::Apply(p->ArgFloat(0));
+    if (v != slider->value) {
+        slider->value = v;
+        slider->Notify();
     }
     return true;
 }
-bool GetCurrent(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultInt(0, static_cast<int32_t>(std::floor(S(o)->value + 0.5f)));
-    return true;
-}
-bool SetFaderSize(core::CBase* o, core::CCommandPrototype* p) {
-    S(o)->faderSize = {p->ArgFloat(0), p->ArgFloat(1)};
-    return true;
-}
-bool SetLineStart(core::CBase* o, core::CCommandPrototype* p) {
-    S(o)->lineStart = p->ArgFloat(0);
-    return true;
-}
-bool SetLineEnd(core::CBase* o, core::CCommandPrototype* p) {
-    S(o)->lineEnd = p->ArgFloat(0);
-    return true;
-}
-bool SetNormTex(core::CBase* o, core::CCommandPrototype* p) {
-    S(o)->faderNormal = Tex(p);
-    return true;
-}
-bool SetOverTex(core::CBase* o, core::CCommandPrototype* p) {
-    S(o)->faderOver = Tex(p);
-    return true;
-}
-bool SetClickTex(core::CBase* o, core::CCommandPrototype* p) {
-    S(o)->faderClick = Tex(p);
-    return true;
-}
-bool SetDrawHorizontal(core::CBase* o, core::CCommandPrototype* p) {
-    S(o)->drawHorizontal = p->ArgBool(0);
-    return true;
-}
-bool SetFillDraw(core::CBase* o, core::CCommandPrototype* p) {
-    S(o)->fillDraw = p->ArgBool(0);
-    return true;
-}
 bool AddFillColor(core::CBase* o, core::CCommandPrototype* p) {
-    S(o)->fillColors.push_back(static_cast<uint32_t>(p->ArgInt(0)));
+    core::Self<CMenuSlider>(o)->fillColors.push_back(static_cast<uint32_t>(p->ArgInt(0)));
     return true;
 }
 // Sets the colour at the index; an index just past the end appends, any other outside the list fails.
 bool SetFillColor(core::CBase* o, core::CCommandPrototype* p) {
-    std::vector<uint32_t>& colors = S(o)->fillColors;
+    std::vector<uint32_t>& colors = core::Self<CMenuSlider>(o)->fillColors;
     const int32_t index = p->ArgInt(0);
     if (index < 0 || static_cast<size_t>(index) > colors.size())
         return p->FailFor(o, "index out of range!");
@@ -94,60 +41,41 @@ bool SetFillColor(core::CBase* o, core::CCommandPrototype* p) {
         colors[static_cast<size_t>(index)] = static_cast<uint32_t>(p->ArgInt(1));
     return true;
 }
-bool SetFillPos(core::CBase* o, core::CCommandPrototype* p) {
-    S(o)->fillPos = {p->ArgFloat(0), p->ArgFloat(1)};
-    return true;
-}
-bool SetFillSize(core::CBase* o, core::CCommandPrototype* p) {
-    S(o)->fillSize = {p->ArgFloat(0), p->ArgFloat(1)};
-    return true;
-}
-bool SetSmooth(core::CBase* o, core::CCommandPrototype* p) {
-    S(o)->smooth = p->ArgBool(0);
-    return true;
-}
-bool Inc(core::CBase* o, core::CCommandPrototype*) {
-    S(o)->Increment();
-    return true;
-}
-bool Dec(core::CBase* o, core::CCommandPrototype*) {
-    S(o)->Decrement();
-    return true;
-}
-bool SetFaderColor(core::CBase* o, core::CCommandPrototype* p) {
-    S(o)->faderColor = static_cast<uint32_t>(p->ArgInt(0));
-    return true;
-}
-
-const core::CommandDef SliderCommands[] = {
-    {"setsliderminvalue", "v:f", "SSMV", SetMin, "setsliderminvalue 'int'"},
-    {"getsliderminvalue", "i:v", "SGMV", GetMin, "getsliderminvalue"},
-    {"setslidermaxvalue", "v:f", "SSXV", SetMax, "setslidermaxvalue 'int'"},
-    {"getslidermaxvalue", "i:v", "SGXV", GetMax, "getslidermaxvalue"},
-    {"setslidercurrentvalue", "v:f", "SSCV", SetCurrent, "setslidercurrentvalue 'int'"},
-    {"getslidercurrentvalue", "i:v", "SGCV", GetCurrent, "getslidercurrentvalue"},
-    {"setfadersize", "v:ff", "SFAS", SetFaderSize, "setfadersize 'float' 'float'"},
-    {"setfaderlinestart", "v:f", "SFLS", SetLineStart, "setfaderlinestart 'float'"},
-    {"setfaderlineend", "v:f", "SFLE", SetLineEnd, "setfaderlineend 'float'"},
-    {"setfadernormtex", "v:sffff", "SFNT", SetNormTex, "setfadernormtex 'string' 'float' 'float' 'float' 'float'"},
-    {"setfaderovertex", "v:sffff", "SFOT", SetOverTex, "setfaderovertex 'string' 'float' 'float' 'float' 'float'"},
-    {"setfaderclicktex", "v:sffff", "SFCT", SetClickTex, "setfaderclicktex 'string' 'float' 'float' 'float' 'float'"},
-    {"setdrawhorizontal", "v:b", "STDH", SetDrawHorizontal, "setdrawhorizontal 'bool'"},
-    {"setsliderfilldraw", "v:b", "STFD", SetFillDraw, "setsliderfilldraw 'bool'"},
-    {"addsliderfillcolor", "v:i", "ASFC", AddFillColor, "addsliderfillcolor 'color:int'"},
-    {"setsliderfillcolor", "v:ii", "SSFC", SetFillColor, "setsliderfillcolor 'index:int' 'color:int'"},
-    {"setsliderfillpos", "v:ff", "SSFP", SetFillPos, "setsliderfillpos 'float' 'float'"},
-    {"setsliderfillsize", "v:ff", "SSFS", SetFillSize, "setsliderfillsize 'float' 'float'"},
-    {"setsmoothfader", "v:b", "SSMF", SetSmooth, "setsmoothfader 'bool'"},
-    {"incslidervalue", "v:v", "INSV", Inc, "incslidervalue"},
-    {"decslidervalue", "v:v", "DESV", Dec, "decslidervalue"},
-    {"setfadercolor", "v:i", "STFC", SetFaderColor, "setfadercolor 'int'"},
-};
 
 } // namespace menuslider_cmds
 
 core::CommandTable CMenuSlider::Commands() {
-    return menuslider_cmds::SliderCommands;
+    using S = CMenuSlider;
+    using menuslider_cmds::RoundedHalfUp;
+    static const core::CommandDef rows[] = {
+        {"setsliderminvalue", "v:f", "SSMV", core::Set<&S::minimum, RoundedHalfUp>, "setsliderminvalue 'int'"},
+        {"getsliderminvalue", "i:v", "SGMV", core::Get<&S::minimum>, "getsliderminvalue"},
+        {"setslidermaxvalue", "v:f", "SSXV", core::Set<&S::maximum, RoundedHalfUp>, "setslidermaxvalue 'int'"},
+        {"getslidermaxvalue", "i:v", "SGXV", core::Get<&S::maximum>, "getslidermaxvalue"},
+        {"setslidercurrentvalue", "v:f", "SSCV", menuslider_cmds::SetCurrent, "setslidercurrentvalue 'int'"},
+        {"getslidercurrentvalue", "i:v", "SGCV", core::Get<&S::value, RoundedHalfUp>, "getslidercurrentvalue"},
+        {"setfadersize", "v:ff", "SFAS", SetVec2Field<&S::faderSize>, "setfadersize 'float' 'float'"},
+        {"setfaderlinestart", "v:f", "SFLS", core::Set<&S::lineStart>, "setfaderlinestart 'float'"},
+        {"setfaderlineend", "v:f", "SFLE", core::Set<&S::lineEnd>, "setfaderlineend 'float'"},
+        {"setfadernormtex", "v:sffff", "SFNT", SetTexRectField<&S::faderNormal>,
+         "setfadernormtex 'string' 'float' 'float' 'float' 'float'"},
+        {"setfaderovertex", "v:sffff", "SFOT", SetTexRectField<&S::faderOver>,
+         "setfaderovertex 'string' 'float' 'float' 'float' 'float'"},
+        {"setfaderclicktex", "v:sffff", "SFCT", SetTexRectField<&S::faderClick>,
+         "setfaderclicktex 'string' 'float' 'float' 'float' 'float'"},
+        {"setdrawhorizontal", "v:b", "STDH", core::Set<&S::drawHorizontal>, "setdrawhorizontal 'bool'"},
+        {"setsliderfilldraw", "v:b", "STFD", core::Set<&S::fillDraw>, "setsliderfilldraw 'bool'"},
+        {"addsliderfillcolor", "v:i", "ASFC", menuslider_cmds::AddFillColor, "addsliderfillcolor 'color:int'"},
+        {"setsliderfillcolor", "v:ii", "SSFC", menuslider_cmds::SetFillColor,
+         "setsliderfillcolor 'index:int' 'color:int'"},
+        {"setsliderfillpos", "v:ff", "SSFP", SetVec2Field<&S::fillPos>, "setsliderfillpos 'float' 'float'"},
+        {"setsliderfillsize", "v:ff", "SSFS", SetVec2Field<&S::fillSize>, "setsliderfillsize 'float' 'float'"},
+        {"setsmoothfader", "v:b", "SSMF", core::Set<&S::smooth>, "setsmoothfader 'bool'"},
+        {"incslidervalue", "v:v", "INSV", core::Call<&S::Increment>, "incslidervalue"},
+        {"decslidervalue", "v:v", "DESV", core::Call<&S::Decrement>, "decslidervalue"},
+        {"setfadercolor", "v:i", "STFC", core::Set<&S::faderColor>, "setfadercolor 'int'"},
+    };
+    return rows;
 }
 
 } // namespace ui
