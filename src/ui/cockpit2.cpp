@@ -5,8 +5,6 @@
 #include <vector>
 
 #include "actors/playerctrl2.h"
-#include "core/classdescriptor.h"
-#include "core/classlist.h"
 #include "core/objmanager.h"
 #include "core/services.h"
 #include "game/levelmgr.h"
@@ -27,7 +25,6 @@
 #include "world/viewer.h"
 
 namespace ui {
-
 
 namespace {
 
@@ -195,6 +192,31 @@ void CCockpit2::Advance(float dt, const ShipReadings* r) {
     game::CLevelMgr* level = game::GetLevelManager();
     const float rdt = level != nullptr && level->timeScale > 0 ? dt / level->timeScale : dt;
 
+    FrameInput input;
+    ForgetReadings(rdt);
+    if (r != nullptr && r->linked)
+        TakeReadings(*r, dt, input);
+    SettleCharges(input);
+    RunWings(rdt);
+    if (flashTimer > 0)
+        flashTimer = std::max(0.0f, flashTimer - rdt);
+    RunHealth(input, rdt, level);
+    RunFrameFade(dt);
+    RunSignals(dt);
+
+    lockTime += rdt;
+    DrawRadar(Colors().value[HudColors::Radar] | (signalShade & 0xFFu) << 24);
+
+    mapFade = mapShown ? std::min(1.0f, mapFade + rdt / 0.15f) : std::max(0.0f, mapFade - rdt / 0.15f);
+    RunIcon(dt, rdt);
+    mapBlink += dt;
+    while (mapBlink >= 1.5f)
+        mapBlink -= 1.5f;
+    RunGoals(rdt);
+    RunCommWindow(rdt);
+}
+
+void CCockpit2::ForgetReadings(float rdt) {
     linkPosition = math::Vec3{};
     for (float& flash : hitFlash)
         flash = std::max(0.0f, flash - rdt);
@@ -208,127 +230,149 @@ void CCockpit2::Advance(float dt, const ShipReadings* r) {
     controllerActive = false;
     currentGroup = crosshairGroup;
     ammoDisplay = 0;
-    float health = 0, healthMax = 0;
-    healthActive_ = false;
-    bool primaryCharging = false, secondaryCharging = false;
+    healthActive = false;
+}
 
-    if (r != nullptr && r->linked) {
-        linkPosition = r->position;
-        linkRotation = r->rotation;
-        math::Vec3 f;
-        math::QuatAxisZ(linkRotation, f);
-        const float lengthSq = f.x * f.x + f.z * f.z;
-        if (lengthSq != 0) {
-            const float length = std::sqrt(lengthSq);
-            heading = std::acos(std::clamp(f.z / length, -1.0f, 1.0f)) * Sign(f.x / length);
+void CCockpit2::TakeReadings(const ShipReadings& r, float dt, FrameInput& input) {
+    linkPosition = r.position;
+    linkRotation = r.rotation;
+    ReadHeading();
+    if (!r.hasController) {
+        frameShown = true;
+        frameFade = 0;
+        return;
+    }
+    controllerActive = r.active;
+    const bool hits[4] = {r.hitFront, r.hitBack, r.hitRight, r.hitLeft};
+    for (int i = 0; i < 4; ++i)
+        if (hits[i])
+            hitFlash[i] = 0.3f;
+    if (r.viewToggleArmed != frameShown) {
+        frameShown = r.viewToggleArmed;
+        frameFade = frameShown ? 0.1f : 0.0f;
+    }
+    if (r.hasGroups)
+        ReadWeaponGroups(r);
+    input.primaryCharging = r.primaryCharging;
+    input.secondaryCharging = r.secondaryCharging;
+    if (input.primaryCharging)
+        primaryCharge = r.primaryCharge;
+    if (input.secondaryCharging)
+        secondaryCharge = r.secondaryCharge;
+    secondaryChargeMax = r.secondaryChargeMax;
+    if (currentGroup == 0)
+        secondaryCharge = std::min(secondaryChargeMax, secondaryCharge);
+    input.health = r.health;
+    input.healthMax = r.healthMax;
+    healthActive = r.healthActive;
+    aimedTargetPos = r.aimedTargetPos;
+    lockedHandle = r.lockedHandle;
+    speed = r.forwardSpeed;
+    maxSpeed = r.maxSpeed;
+    jetMode = r.jet;
+
+    WarnOfMissiles();
+    if (dt != 0)
+        FollowMapButton(r.mapButton);
+}
+
+// The heading is the angle of the nose's ground direction from +z, positive towards +x; a nose straight up or
+// down keeps the last one.
+void CCockpit2::ReadHeading() {
+    math::Vec3 f;
+    math::QuatAxisZ(linkRotation, f);
+    const float lengthSq = f.x * f.x + f.z * f.z;
+    if (lengthSq != 0) {
+        const float length = std::sqrt(lengthSq);
+        heading = std::acos(std::clamp(f.z / length, -1.0f, 1.0f)) * Sign(f.x / length);
+    }
+}
+
+void CCockpit2::ReadWeaponGroups(const ShipReadings& r) {
+    currentGroup = r.currentGroup;
+    for (int i = 0; i < 8; ++i) {
+        groupLevel[i] = 0;
+        groupAvailable[i] = false;
+        const WeaponGroupReading& g = r.groups[static_cast<size_t>(i)];
+        if (!g.available)
+            continue;
+        groupAvailable[i] = true;
+        const int32_t c = g.ammo, m = g.maxAmmo;
+        if (i == currentGroup) {
+            slotCharge[0] = g.slotCharge[0];
+            slotCharge[1] = g.slotCharge[1];
+            // A group without a maximum shows no percentage rather than dividing by zero.
+            if (i == 0 || i == 7)
+                ammoDisplay = m > 0 ? static_cast<int32_t>(static_cast<float>(c) / m * 100.0f) : 0;
+            else
+                ammoDisplay = std::min(c, 999);
         }
-        if (!r->hasController) {
-            frameShown = true;
-            frameFade = 0;
-        } else {
-            controllerActive = r->active;
-            const bool hits[4] = {r->hitFront, r->hitBack, r->hitRight, r->hitLeft};
-            for (int i = 0; i < 4; ++i)
-                if (hits[i])
-                    hitFlash[i] = 0.3f;
-            if (r->viewToggleArmed != frameShown) {
-                frameShown = r->viewToggleArmed;
-                frameFade = frameShown ? 0.1f : 0.0f;
-            }
-            if (r->hasGroups) {
-                currentGroup = r->currentGroup;
-                for (int i = 0; i < 8; ++i) {
-                    groupLevel[i] = 0;
-                    groupAvailable[i] = false;
-                    const WeaponGroupReading& g = r->groups[static_cast<size_t>(i)];
-                    if (!g.available)
-                        continue;
-                    groupAvailable[i] = true;
-                    const int32_t c = g.ammo, m = g.maxAmmo;
-                    if (i == currentGroup) {
-                        slotCharge[0] = g.slotCharge[0];
-                        slotCharge[1] = g.slotCharge[1];
-                        // A group without a maximum shows no percentage rather than dividing by zero.
-                        if (i == 0 || i == 7)
-                            ammoDisplay = m > 0 ? static_cast<int32_t>(static_cast<float>(c) / m * 100.0f) : 0;
-                        else
-                            ammoDisplay = std::min(c, 999);
-                    }
-                    groupLevel[i] = m > 0 ? static_cast<float>(c) / static_cast<float>(m) : 1.0f;
-                }
-            }
-            primaryCharging = r->primaryCharging;
-            secondaryCharging = r->secondaryCharging;
-            if (primaryCharging)
-                primaryCharge = r->primaryCharge;
-            if (secondaryCharging)
-                secondaryCharge = r->secondaryCharge;
-            secondaryChargeMax = r->secondaryChargeMax;
-            if (currentGroup == 0)
-                secondaryCharge = std::min(secondaryChargeMax, secondaryCharge);
-            health = r->health;
-            healthMax = r->healthMax;
-            healthActive_ = r->healthActive;
-            aimedTargetPos = r->aimedTargetPos;
-            lockedHandle = r->lockedHandle;
-            speed = r->forwardSpeed;
-            maxSpeed = r->maxSpeed;
-            jetMode = r->jet;
+        groupLevel[i] = m > 0 ? static_cast<float>(c) / static_cast<float>(m) : 1.0f;
+    }
+}
 
-            // Missile warning: the nearest missile within range sets how soon the next warning comes.
-            auto* missiles = core::Resolve<sim::CObjContainer>(missileContainer);
-            if (missiles != nullptr && missiles->Count() > 0 && missileInterval <= 0) {
-                float best = MissileRange * MissileRange;
-                bool any = false;
-                for (int32_t i = 0; i < missiles->Count(); ++i) {
-                    const world::CObj* missile = missiles->GetObjectAt(i);
-                    if (missile == nullptr || !missile->IsActive())
-                        continue;
-                    math::Vec3 d;
-                    math::Vec3Subtract(d, missile->GetPosition(), linkPosition);
-                    const float distanceSq = math::Vec3Dot(d, d);
-                    if (distanceSq <= best) {
-                        best = distanceSq;
-                        any = true;
-                    }
-                }
-                if (any) {
-                    missileInterval = std::clamp(best / (MissileRange * MissileRange) * 8.0f, 0.3f, 5.0f);
-                    missileFlash = 0.3f;
-                    FireEvent("missile");
-                }
-            }
-            if (dt != 0) {
-                if (r->mapButton != 0) {
-                    if (!mapShown)
-                        FireEvent("mapon");
-                    mapShown = true;
-                } else {
-                    if (mapShown)
-                        FireEvent("mapoff");
-                    mapShown = false;
-                    mapBlink = 0;
-                }
-            }
+// The nearest missile within range sets how soon the next warning comes.
+void CCockpit2::WarnOfMissiles() {
+    auto* missiles = core::Resolve<sim::CObjContainer>(missileContainer);
+    if (missiles == nullptr || missiles->Count() <= 0 || missileInterval > 0)
+        return;
+    float best = MissileRange * MissileRange;
+    bool any = false;
+    for (int32_t i = 0; i < missiles->Count(); ++i) {
+        const world::CObj* missile = missiles->GetObjectAt(i);
+        if (missile == nullptr || !missile->IsActive())
+            continue;
+        math::Vec3 d;
+        math::Vec3Subtract(d, missile->GetPosition(), linkPosition);
+        const float distanceSq = math::Vec3Dot(d, d);
+        if (distanceSq <= best) {
+            best = distanceSq;
+            any = true;
         }
     }
+    if (any) {
+        missileInterval = std::clamp(best / (MissileRange * MissileRange) * 8.0f, 0.3f, 5.0f);
+        missileFlash = 0.3f;
+        FireEvent("missile");
+    }
+}
 
-    if (!primaryCharging)
+// The map is shown while its key is held.
+void CCockpit2::FollowMapButton(float mapButton) {
+    if (mapButton != 0) {
+        if (!mapShown)
+            FireEvent("mapon");
+        mapShown = true;
+    } else {
+        if (mapShown)
+            FireEvent("mapoff");
+        mapShown = false;
+        mapBlink = 0;
+    }
+}
+
+// A charge not being built falls away: the primary at once, the secondary of group 0 by half a unit a frame.
+void CCockpit2::SettleCharges(const FrameInput& input) {
+    if (!input.primaryCharging)
         primaryCharge = 0;
-    if (!secondaryCharging)
+    if (!input.secondaryCharging)
         secondaryCharge = currentGroup == 0 ? std::max(0.0f, secondaryCharge - 0.5f) : 0.0f;
+}
 
+// The wings fold in (jet flight) or out one step every thirtieth of a second.
+void CCockpit2::RunWings(float rdt) {
     wingTimer += rdt;
     if (wingTimer > 0.0333f) {
         wingStep = jetMode ? std::max(0, wingStep - 1) : std::min(5, wingStep + 1);
         while (wingTimer > 0)
             wingTimer -= 0.0333f;
     }
-    if (flashTimer > 0)
-        flashTimer = std::max(0.0f, flashTimer - rdt);
+}
 
-    if (healthMax > 0) {
-        const float target = health / healthMax;
+// The shown health follows the ship's at 0.7 a second; at 15 % or less the low-health warnings run.
+void CCockpit2::RunHealth(const FrameInput& input, float rdt, const game::CLevelMgr* level) {
+    if (input.healthMax > 0) {
+        const float target = input.health / input.healthMax;
         const float step = 0.7f * rdt;
         if (shownHealth < target)
             shownHealth = std::min(target, shownHealth + step);
@@ -341,7 +385,7 @@ void CCockpit2::Advance(float dt, const ShipReadings* r) {
     if (shownHealth >= 0 && shownHealth <= 0.15f) {
         if (lowHealthTimer > 1.0f) {
             lowHealthTimer = 0;
-            if (level != nullptr && !level->missionFailed && healthActive_)
+            if (level != nullptr && !level->missionFailed && healthActive)
                 FireEvent("lowhealth");
         }
         lowHealthTimer += rdt;
@@ -354,12 +398,17 @@ void CCockpit2::Advance(float dt, const ShipReadings* r) {
         lowHealthOn = false;
         FireEvent("lowhealthoff");
     }
+}
 
+void CCockpit2::RunFrameFade(float dt) {
     if (frameShown)
         frameFade = std::max(0.0f, frameFade - dt);
     else
         frameFade = std::min(0.1f, frameFade + dt);
+}
 
+// A signal waits out its delay, then flashes the radar (the first signal's flash wins a tie), then pulses.
+void CCockpit2::RunSignals(float dt) {
     signalShade = 0;
     for (int which = 0; which < 2; ++which) {
         SignalMarker& s = signals[which];
@@ -380,51 +429,52 @@ void CCockpit2::Advance(float dt, const ShipReadings* r) {
                 s.phase -= 1.0f;
         }
     }
+}
 
-    lockTime += rdt;
-    DrawRadar(Colors().value[HudColors::Radar] | (signalShade & 0xFFu) << 24);
-
-    mapFade = mapShown ? std::min(1.0f, mapFade + rdt / 0.15f) : std::max(0.0f, mapFade - rdt / 0.15f);
-
-    if (iconKind != IconNone) {
-        if (iconBlinkCount < 5) {
-            if (iconBlinkTimer > 0.05f) {
-                ++iconBlinkCount;
-                while (iconBlinkTimer > 0)
-                    iconBlinkTimer -= 0.05f;
-            }
-            iconBlinkTimer += rdt;
-        } else {
-            if (iconCycle > 1.0f) {
-                iconCycle = 0;
-                iconBlinkTimer = 0;
-                iconBlinkCount = 0;
-            }
-            iconCycle += dt;
+// A new icon blinks five times, then fades over a second, and starts again.
+void CCockpit2::RunIcon(float dt, float rdt) {
+    if (iconKind == IconNone)
+        return;
+    if (iconBlinkCount < 5) {
+        if (iconBlinkTimer > 0.05f) {
+            ++iconBlinkCount;
+            while (iconBlinkTimer > 0)
+                iconBlinkTimer -= 0.05f;
         }
-    }
-
-    mapBlink += dt;
-    while (mapBlink >= 1.5f)
-        mapBlink -= 1.5f;
-
-    if (!goals.empty()) {
-        bool ticked = false;
-        RunGoalSlot(primaryGoal, rdt, "primgoal", ticked);
-        RunGoalSlot(secondaryGoal, rdt, "scndgoal", ticked);
-        if (ticked)
-            if (media::CSoundManager2* sound = media::GetSoundManager())
-                sound->PlaySystemSound(4, 0.0f, false);
-    }
-
-    if (media::CVideoPlayer* video = media::GetVideoPlayer()) {
-        if (video->Playing() && video->FrameReady()) {
-            commOpen = true;
-            commFade = std::min(1.0f, commFade + 10.0f * rdt);
-        } else {
-            commOpen = false;
-            commFade = std::max(0.0f, commFade - 10.0f * rdt);
+        iconBlinkTimer += rdt;
+    } else {
+        if (iconCycle > 1.0f) {
+            iconCycle = 0;
+            iconBlinkTimer = 0;
+            iconBlinkCount = 0;
         }
+        iconCycle += dt;
+    }
+}
+
+// While goal texts are typed out, each new letter ticks.
+void CCockpit2::RunGoals(float rdt) {
+    if (goals.empty())
+        return;
+    bool ticked = false;
+    RunGoalSlot(primaryGoal, rdt, "primgoal", ticked);
+    RunGoalSlot(secondaryGoal, rdt, "scndgoal", ticked);
+    if (ticked)
+        if (media::CSoundManager2* sound = media::GetSoundManager())
+            sound->PlaySystemSound(4, 0.0f, false);
+}
+
+// The communication window opens while a clip shows a picture and closes otherwise, in a tenth of a second.
+void CCockpit2::RunCommWindow(float rdt) {
+    media::CVideoPlayer* video = media::GetVideoPlayer();
+    if (video == nullptr)
+        return;
+    if (video->Playing() && video->FrameReady()) {
+        commOpen = true;
+        commFade = std::min(1.0f, commFade + 10.0f * rdt);
+    } else {
+        commOpen = false;
+        commFade = std::max(0.0f, commFade - 10.0f * rdt);
     }
 }
 

@@ -28,6 +28,9 @@
 #include "render/rendertarget.h"
 #include "world/obj.h"
 
+namespace game {
+class CLevelMgr;
+}
 namespace render {
 class CRenderDevice;
 }
@@ -151,7 +154,149 @@ math::Vec2 HudScale(const render::CRenderDevice& device);
 // A point on the radar image for a world offset (dx, dz), a scale k, the heading h and an image of w x h texels.
 math::Vec2 RadarPoint(float dx, float dz, float k, float heading, float width, float height);
 
-class CCockpit2 : public world::CObj, public render::ICockpitObject {
+class CCockpit2;
+
+// The cockpit's state, in one part per concern it draws or keeps. The members that tests and the demo's checks
+// read or set stay public; the rest are the cockpit's own.
+
+// Its own frame seen through the child camera, and what is shown at all.
+struct CockpitFrame {
+    CockpitMode mode = CockpitNone;
+    render::FrameVisitContext visitContext;
+    bool frameShown = true;
+    int32_t hudTexture = 0;
+
+private:
+    friend class CCockpit2;
+    uint32_t childViewer = 0; // handle of "cv"
+    math::Vec3 hookOffset;
+    math::Vec3 hookOffset2{0, -3, 7};
+    bool ignoreZoom = false;
+    bool showAlways = false;
+    bool showHud = true;
+    float frameFade = 0;
+};
+
+// The linked ship as last read.
+struct CockpitLink {
+    float heading = 0;
+    bool controllerActive = false;
+    bool jetMode = false;
+    float speed = 0;
+
+private:
+    friend class CCockpit2;
+    uint32_t linkHandle = 0;
+    math::Vec3 linkPosition;
+    math::Quat linkRotation;
+    float maxSpeed = 0;
+};
+
+// The radar image, what it shows, and the missile warning.
+struct CockpitRadar {
+    math::Mat4 radarProjection;
+    std::unique_ptr<render::CRenderTarget> radarTarget;
+    std::vector<RadarContainer> radarContainers;
+    uint32_t markerContainer = 0, missileContainer = 0;
+    float missileInterval = 0;
+    float missileFlash = 0;
+    SignalMarker signals[2];
+
+    bool SetMarkerContainer(core::CBase* container);
+    bool SetMissileContainer(core::CBase* container);
+    // A container given again keeps its place and takes the new colour and kind.
+    void AddRadarContainer(uint32_t handle, uint32_t colour, uint32_t kind);
+    void RemoveRadarContainer(uint32_t handle);
+
+private:
+    friend class CCockpit2;
+    float radarRadius = 7000.0f;
+    float radarInnerRadius = 0;
+    bool glueBorder = false;
+    uint32_t signalShade = 0;
+};
+
+// The fold-out map and its named icons.
+struct CockpitMap {
+    bool mapShown = false;
+    int32_t mapTexture = 0, mapIconTexture = 0;
+    float mapFade = 0;
+
+    // False (nothing added) when an icon of that name exists.
+    bool AddMapIcon(const std::string& name, float sx, float sy, float w, float h, float mx, float my, uint32_t blend);
+    MapIcon* FindMapIcon(const std::string& name);
+    // The map position in HudSpace units from the map's top-left corner.
+    math::Vec2 MapPosition(float x, float z) const;
+
+private:
+    friend class CCockpit2;
+    bool mapEnabled = true;
+    float mapRect[4] = {0, 0, 1, 1};
+    std::map<std::string, MapIcon> mapIcons;
+    float mapBlink = 0;
+};
+
+// The crosshair: where the ship aims, its lock and the charges it shows.
+struct CockpitCrosshair {
+    math::Vec3 aimedTargetPos{0, -FLT_MAX, 0};
+    float lockTime = 0;
+    float primaryCharge = 0;
+
+private:
+    friend class CCockpit2;
+    uint32_t lockedHandle = 0;
+    int32_t crosshairGroup = 0;
+    float secondaryCharge = 0, secondaryChargeMax = 0;
+};
+
+// What the cockpit tells the player: the communication window, the goal texts and the state icon.
+struct CockpitMessages {
+    float commFade = 0;
+    bool commOpen = false;
+    GoalSlot primaryGoal;
+    std::vector<std::string> goals;
+
+private:
+    friend class CCockpit2;
+    uint32_t commPixelShader = 0;
+    GoalSlot secondaryGoal;
+    HudIcon iconKind = IconNone;
+    float iconCycle = 0;
+    int32_t iconBlinkCount = 0;
+    float iconBlinkTimer = 0;
+};
+
+// The status panel and its weapon panel: health, hits, wings, boosts and the weapon groups.
+struct CockpitStatus {
+    float shownHealth = 1.0f;
+    bool lowHealthOn = false;
+    float hitFlash[4] = {}; // front, back, right, left
+    int32_t wingStep = 0;
+    int32_t boostCount = 0;
+    int32_t currentGroup = 0;
+    float slotCharge[2] = {0, 0};
+    int32_t ammoDisplay = 0;
+    float groupLevel[8] = {};
+    bool groupAvailable[8] = {};
+    float flashTimer = 0;
+
+private:
+    friend class CCockpit2;
+    float lowHealthTimer = 0;
+    bool healthActive = false;
+    float wingTimer = 0;
+    int32_t flashGroup = 0;
+};
+
+class CCockpit2 : public world::CObj,
+                  public render::ICockpitObject,
+                  public CockpitFrame,
+                  public CockpitLink,
+                  public CockpitRadar,
+                  public CockpitMap,
+                  public CockpitCrosshair,
+                  public CockpitMessages,
+                  public CockpitStatus {
 public:
     CCockpit2();
     ~CCockpit2() override;
@@ -177,16 +322,7 @@ public:
     bool SetSignal(int which, const std::string& path, uint32_t colour, int32_t milliseconds);
     bool SetIcon(const std::string& word);
 
-    // Radar and map.
-    bool SetMarkerContainer(core::CBase* container);
-    bool SetMissileContainer(core::CBase* container);
-    void AddRadarContainer(uint32_t handle, uint32_t colour, uint32_t kind);
-    void RemoveRadarContainer(uint32_t handle);
-    bool AddMapIcon(const std::string& name, float sx, float sy, float w, float h, float mx, float my, uint32_t blend);
-    MapIcon* FindMapIcon(const std::string& name);
     void DrawRadar(uint32_t background);
-    // The map position in HudSpace units from the map's top-left corner.
-    math::Vec2 MapPosition(float x, float z) const;
 
     // The layers.
     void DrawCommWindow();
@@ -208,78 +344,33 @@ public:
     static inline core::CClassDescriptor* Descriptor = nullptr;
     static core::CommandTable Commands();
 
-    CockpitMode mode = CockpitNone;
-    render::FrameVisitContext visitContext;
-    math::Mat4 radarProjection;
-    std::unique_ptr<render::CRenderTarget> radarTarget;
-    uint32_t linkHandle = 0;
-    uint32_t markerContainer = 0, missileContainer = 0;
-    float heading = 0;
-    int32_t hudTexture = 0;
-    math::Vec3 hookOffset;
-    math::Vec3 hookOffset2{0, -3, 7};
-    float speed = 0, maxSpeed = 0;
-    bool controllerActive = false;
-    bool jetMode = false;
-    int32_t wingStep = 0;
-    float wingTimer = 0;
-    bool showAlways = false;
-    bool frameShown = true;
-    bool showHud = true;
-    float frameFade = 0;
-    float primaryCharge = 0, secondaryCharge = 0, secondaryChargeMax = 0;
-    int32_t boostCount = 0;
-    std::vector<RadarContainer> radarContainers;
-    float radarRadius = 7000.0f;
-    float radarInnerRadius = 0;
-    bool glueBorder = false;
-    float commFade = 0;
-    bool commOpen = false;
-    SignalMarker signals[2];
-    bool mapShown = false;
-    bool mapEnabled = true;
-    int32_t mapTexture = 0, mapIconTexture = 0;
-    float mapFade = 0;
-    float mapRect[4] = {0, 0, 1, 1};
-    std::map<std::string, MapIcon> mapIcons;
-    float mapBlink = 0;
-    std::vector<std::string> goals;
-    GoalSlot primaryGoal, secondaryGoal;
-    uint32_t signalShade = 0;
-    HudIcon iconKind = IconNone;
-    float iconCycle = 0;
-    int32_t iconBlinkCount = 0;
-    float iconBlinkTimer = 0;
-    int32_t currentGroup = 0;
-    float slotCharge[2] = {0, 0};
-    int32_t ammoDisplay = 0;
-    float groupLevel[8] = {};
-    bool groupAvailable[8] = {};
-    int32_t flashGroup = 0;
-    float flashTimer = 0;
-    int32_t crosshairGroup = 0;
-    float shownHealth = 1.0f;
-    bool lowHealthOn = false;
-    float lowHealthTimer = 0;
-    float missileInterval = 0;
-    float missileFlash = 0;
-    float hitFlash[4] = {}; // front, back, right, left
-    math::Vec3 linkPosition;
-    math::Quat linkRotation;
-    math::Vec3 aimedTargetPos{0, -FLT_MAX, 0};
-    uint32_t lockedHandle = 0;
-    float lockTime = 0;
-    uint32_t commPixelShader = 0;
-    uint32_t childViewer = 0; // handle of "cv"
-    bool ignoreZoom = false;
-
 private:
+    struct CommandHandlers;
+    // What one Advance carries from reading the ship to running the clocks.
+    struct FrameInput {
+        float health = 0, healthMax = 0;
+        bool primaryCharging = false, secondaryCharging = false;
+    };
+
+    // Advance's steps, in the order it takes them.
+    void ForgetReadings(float rdt);
+    void TakeReadings(const ShipReadings& readings, float dt, FrameInput& input);
+    void ReadHeading();
+    void ReadWeaponGroups(const ShipReadings& readings);
+    void WarnOfMissiles();
+    void FollowMapButton(float mapButton);
+    void SettleCharges(const FrameInput& input);
+    void RunWings(float rdt);
+    void RunHealth(const FrameInput& input, float rdt, const game::CLevelMgr* level);
+    void RunFrameFade(float dt);
+    void RunSignals(float dt);
+    void RunIcon(float dt, float rdt);
+    void RunGoals(float rdt);
+    void RunCommWindow(float rdt);
     void RunGoalSlot(GoalSlot& slot, float rdt, const char* event, bool& ticked);
     void DrawQuad(float x, float y, float w, float h, float u, float v, float du, float dv, uint32_t colour);
     void DrawLayers(world::CViewer* camera);
     world::CObj* LinkedShip() const;
-
-    bool healthActive_ = false;
 };
 
 } // namespace ui

@@ -61,17 +61,17 @@ math::Vec2 RadarPoint(float dx, float dz, float k, float h, float width, float h
     return math::Vec2{hw + (k * dx * c - k * dz * s) * (hw - 5), hh - (k * dz * c + k * dx * s) * (hh - 5)};
 }
 
-bool CCockpit2::SetMarkerContainer(core::CBase* container) {
+bool CockpitRadar::SetMarkerContainer(core::CBase* container) {
     markerContainer = container != nullptr ? container->GetHandle() : 0;
     return true;
 }
 
-bool CCockpit2::SetMissileContainer(core::CBase* container) {
+bool CockpitRadar::SetMissileContainer(core::CBase* container) {
     missileContainer = container != nullptr ? container->GetHandle() : 0;
     return true;
 }
 
-void CCockpit2::AddRadarContainer(uint32_t handle, uint32_t colour, uint32_t kind) {
+void CockpitRadar::AddRadarContainer(uint32_t handle, uint32_t colour, uint32_t kind) {
     for (RadarContainer& entry : radarContainers) {
         if (entry.container == handle) {
             entry.colour = colour;
@@ -82,12 +82,12 @@ void CCockpit2::AddRadarContainer(uint32_t handle, uint32_t colour, uint32_t kin
     radarContainers.push_back(RadarContainer{handle, colour, kind});
 }
 
-void CCockpit2::RemoveRadarContainer(uint32_t handle) {
+void CockpitRadar::RemoveRadarContainer(uint32_t handle) {
     std::erase_if(radarContainers, [handle](const RadarContainer& entry) { return entry.container == handle; });
 }
 
-bool CCockpit2::AddMapIcon(const std::string& name, float sx, float sy, float w, float h, float mx, float my,
-                           uint32_t blend) {
+bool CockpitMap::AddMapIcon(const std::string& name, float sx, float sy, float w, float h, float mx, float my,
+                            uint32_t blend) {
     if (mapIcons.count(name) != 0)
         return false;
     MapIcon icon;
@@ -102,7 +102,7 @@ bool CCockpit2::AddMapIcon(const std::string& name, float sx, float sy, float w,
     return true;
 }
 
-MapIcon* CCockpit2::FindMapIcon(const std::string& name) {
+MapIcon* CockpitMap::FindMapIcon(const std::string& name) {
     auto it = mapIcons.find(name);
     return it != mapIcons.end() ? &it->second : nullptr;
 }
@@ -254,7 +254,7 @@ void CCockpit2::DrawRadarDisc(world::CViewer* camera) {
         device->Transforms().SetProjectionTransform(camera->projection);
 }
 
-math::Vec2 CCockpit2::MapPosition(float x, float z) const {
+math::Vec2 CockpitMap::MapPosition(float x, float z) const {
     int32_t cellsX = 1024, cellsZ = 1024;
     if (const world::CLevelMap* map = world::GetLevelMap()) {
         if (map->Map().cellsX > 0 && map->Map().cellsZ > 0) {

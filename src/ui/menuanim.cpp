@@ -11,7 +11,6 @@
 
 namespace ui {
 
-
 namespace {
 
 // Colour lists hold one word per sample; transform lists three floats (x, y and an unused one).

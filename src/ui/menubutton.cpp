@@ -9,7 +9,6 @@
 
 namespace ui {
 
-
 // The interactive element's Draw chooses the texture and then draws; the buttons choose their own texture and run
 // the element's base draw directly.
 namespace {

@@ -15,7 +15,6 @@
 
 namespace ui {
 
-
 math::Mat2 Mat2Product(const math::Mat2& a, const math::Mat2& b) {
     math::Mat2 out;
     for (int r = 0; r < 2; ++r)

@@ -78,13 +78,13 @@ bool SetZValue(core::CBase* o, core::CCommandPrototype* p) {
 }
 bool PlayTransAnim(core::CBase* o, core::CCommandPrototype* p) {
     core::Self<CMenuElement>(o)->PlayTransAnim(p->ArgString(0), IsReverseWord(p->ArgString(1)),
-                                              RepeatTypeFromWord(p->ArgString(2)));
+                                               RepeatTypeFromWord(p->ArgString(2)));
     return true;
 }
 bool PlayColorAnim(core::CBase* o, core::CCommandPrototype* p) {
     core::Self<CMenuElement>(o)->PlayColorAnim(p->ArgString(0), IsReverseWord(p->ArgString(1)),
-                                              RepeatTypeFromWord(p->ArgString(2)),
-                                              ColorChannelFromWord(p->ArgString(3)));
+                                               RepeatTypeFromWord(p->ArgString(2)),
+                                               ColorChannelFromWord(p->ArgString(3)));
     return true;
 }
 bool GetLabelWidth(core::CBase* o, core::CCommandPrototype* p) {
@@ -150,7 +150,8 @@ core::CommandTable CMenuElement::Commands() {
         {"rotate", "v:f", "ROTA", core::Call<&E::Rotate>, "rotate 'float'"},
         {"scale", "v:ff", "SCAL", core::Call<&E::Scale>, "scale 'float' 'float'"},
         {"setscale", "v:ff", "STSC", core::Call<&E::SetScale>, "setscale 'float' 'float'"},
-        {"setpassivetex", "v:sffff", "STPT", cmds::SetPassiveTex, "setpassivetex 'string' 'float' 'float' 'float' 'float'"},
+        {"setpassivetex", "v:sffff", "STPT", cmds::SetPassiveTex,
+         "setpassivetex 'string' 'float' 'float' 'float' 'float'"},
         {"setvisall", "v:b", "SVAL", core::Call<&E::SetVisibleAll>, "setvisall 'bool'"},
         {"setlabeltext", "v:s", "STLT", core::Set<&E::labelText, core::Text>, "setlabeltext 'string'"},
         {"setlabelpos", "v:ff", "STLP", core::Call<&E::SetLabelPos>, "setlabelpos 'float' 'float'"},

@@ -30,7 +30,6 @@
 
 namespace ui {
 
-
 namespace {
 
 constexpr uint32_t ScreenFvf = 0x144; // pre-transformed position, diffuse colour, one coordinate set

@@ -13,7 +13,6 @@
 
 namespace ui {
 
-
 std::vector<CMenuElement*> CMenuScroller::ViewportChildren() {
     std::vector<CMenuElement*> out;
     core::CObjManager* objects = core::GetObjManager();

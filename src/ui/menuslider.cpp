@@ -9,7 +9,6 @@
 
 namespace ui {
 
-
 CMenuSlider::CMenuSlider() {
     labelText = "50";
 }

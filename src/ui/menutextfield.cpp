@@ -12,7 +12,6 @@
 
 namespace ui {
 
-
 namespace {
 
 constexpr uint8_t KeyBackspace = 8;
