@@ -368,6 +368,20 @@ private:
     void RunGoals(float rdt);
     void RunCommWindow(float rdt);
     void RunGoalSlot(GoalSlot& slot, float rdt, const char* event, bool& ticked);
+
+    // DrawCrosshair's parts.
+    math::Vec2 CrosshairCentre(const world::CViewer& camera, float& r);
+    void SightQuad(float x, float y, float u, float v, float du, float dv, uint32_t colour);
+    void DrawGroupSight(render::CRenderDevice* device, float px, float py, float r, uint32_t c);
+    void DrawAmmoPipSight(render::CRenderDevice* device, float px, float py, uint32_t c);
+    void DrawSegmentSight(render::CRenderDevice* device, float px, float py, uint32_t c);
+    void DrawLockMarker(render::CRenderDevice* device, const world::CViewer* camera);
+    void DrawContainerMarkers(render::CRenderDevice* device, const world::CViewer* camera);
+    // DrawRadar's parts, on an image of W x H texels.
+    void DrawRadarSignals(render::CRenderDevice* device, float W, float H);
+    void DrawRadarContacts(render::CRenderDevice* device, float W, float H);
+    void DrawRadarMissiles(render::CRenderDevice* device, float W, float H);
+    void DrawRadarLock(render::CRenderDevice* device, float W, float H);
     void DrawQuad(float x, float y, float w, float h, float u, float v, float du, float dv, uint32_t colour);
     void DrawLayers(world::CViewer* camera);
     world::CObj* LinkedShip() const;

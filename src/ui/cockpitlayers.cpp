@@ -32,6 +32,10 @@ constexpr uint32_t ColorAddAlpha = 0xE0000006u;
 constexpr uint32_t Grey = 0xFF9F9F9Fu;
 constexpr uint32_t FvfScreenTex2 = 0x244;
 
+// The crosshair's quads lie on the view plane z = 10; a sight's quads are half a unit square, a quarter from its
+// centre, and take a 1/16 x 1/8 cell of the HUD texture.
+constexpr float SightZ = 10.0f, SightSize = 0.5f, SightHalf = 0.25f, SightU = 0.0625f, SightV = 0.125f;
+
 struct HudVertex {
     float x, y, z;
     uint32_t colour;
@@ -193,32 +197,8 @@ void CCockpit2::DrawCrosshair(world::CViewer* camera) {
     render::CRenderDevice* device = render::GetRenderDevice();
     if (device == nullptr || camera == nullptr || !showHud)
         return;
-    float px, py, r;
-    math::Vec3 p;
-    if (aimedTargetPos.y > -FLT_MAX) {
-        math::Vec3MulMat4(p, camera->view, aimedTargetPos);
-        const math::Vec2 c = OntoPlane(p);
-        px = c.x;
-        py = c.y;
-        if (lockTime < 0.25f) {
-            px *= lockTime * 4;
-            py *= lockTime * 4;
-            r = 0.05f;
-        } else {
-            r = 0;
-        }
-    } else {
-        lockTime = 0;
-        r = 0.05f;
-        math::Vec3 forward, ahead;
-        math::QuatAxisZ(linkRotation, forward);
-        math::Vec3Scale(ahead, forward, 8000.0f);
-        math::Vec3Add(ahead, ahead, linkPosition);
-        math::Vec3MulMat4(p, camera->view, ahead);
-        const math::Vec2 c = OntoPlane(p);
-        px = c.x;
-        py = c.y;
-    }
+    float r = 0;
+    const math::Vec2 centre = CrosshairCentre(*camera, r);
 
     device->Transforms().SetWorldTransform(math::Mat4());
     device->Transforms().SetProjectionTransform(camera->projection);
@@ -226,12 +206,49 @@ void CCockpit2::DrawCrosshair(world::CViewer* camera) {
     device->States().SetTextureAddress(gfx::TextureAddress::Clamp, 0);
     device->Textures().SetTexture(CheckedTexture(hudTexture), 0);
     const bool hasAmmo = currentGroup >= 0 && currentGroup < 8 && groupLevel[currentGroup] > 0;
-    uint32_t c = hasAmmo || !controllerActive ? 0xFF00FF00u : Grey;
-    constexpr float z = 10.0f, s = 0.5f, q = 0.25f, U = 0.0625f, V = 0.125f;
-    auto quad = [&](float x, float y, float u, float v, float du, float dv, uint32_t colour) {
-        DrawHudQuad(x, y, z, s, s, u, v, du, dv, colour);
-    };
+    const uint32_t c = hasAmmo || !controllerActive ? 0xFF00FF00u : Grey;
+    DrawGroupSight(device, centre.x, centre.y, r, c);
+    DrawLockMarker(device, camera);
+    DrawContainerMarkers(device, camera);
+    device->States().SetTextureAddress(gfx::TextureAddress::Wrap, 0);
+}
 
+// Where the sight stands on the plane z = 10: the aimed target (sliding out from the centre for a quarter second
+// after a lock), else the point 8000 units ahead of the ship. r is how far the sight's corners open.
+math::Vec2 CCockpit2::CrosshairCentre(const world::CViewer& camera, float& r) {
+    math::Vec3 p;
+    if (aimedTargetPos.y > -FLT_MAX) {
+        math::Vec3MulMat4(p, camera.view, aimedTargetPos);
+        math::Vec2 c = OntoPlane(p);
+        if (lockTime < 0.25f) {
+            c.x *= lockTime * 4;
+            c.y *= lockTime * 4;
+            r = 0.05f;
+        } else {
+            r = 0;
+        }
+        return c;
+    }
+    lockTime = 0;
+    r = 0.05f;
+    math::Vec3 forward, ahead;
+    math::QuatAxisZ(linkRotation, forward);
+    math::Vec3Scale(ahead, forward, 8000.0f);
+    math::Vec3Add(ahead, ahead, linkPosition);
+    math::Vec3MulMat4(p, camera.view, ahead);
+    return OntoPlane(p);
+}
+
+void CCockpit2::SightQuad(float x, float y, float u, float v, float du, float dv, uint32_t colour) {
+    DrawHudQuad(x, y, SightZ, SightSize, SightSize, u, v, du, dv, colour);
+}
+
+// The current weapon group's sight around (px, py), in colour c.
+void CCockpit2::DrawGroupSight(render::CRenderDevice* device, float px, float py, float r, uint32_t c) {
+    constexpr float q = SightHalf, U = SightU, V = SightV;
+    auto quad = [this](float x, float y, float u, float v, float du, float dv, uint32_t colour) {
+        SightQuad(x, y, u, v, du, dv, colour);
+    };
     switch (currentGroup) {
     case 0: {
         device->States().SetTextureFactor(0x00007F7F);
@@ -244,20 +261,9 @@ void CCockpit2::DrawCrosshair(world::CViewer* camera) {
         quad(px + q + v, py, 0.875f, 0.5f, -U, V, c);
         break;
     }
-    case 1: {
-        device->States().SetTextureFactor(0x007F7F00);
-        quad(px - q, py + q, 0.875f, 0.5f, U, V, c);
-        quad(px + q, py + q, 0.9375f, 0.5f, -U, V, c);
-        quad(px - q, py - q, 0.875f, 0.625f, U, V, c);
-        quad(px + q, py - q, 0.9375f, 0.625f, U, V, c);
-        const int32_t n = std::min(static_cast<int32_t>(std::floor(slotCharge[1] * 6 + 0.5f)), ammoDisplay);
-        const float pipU[6] = {0.8125f, 0.875f, 0.9375f, 1.0f, 0.9375f, 0.875f};
-        for (int k = 1; k <= 6; ++k) {
-            const bool left = k <= 3;
-            quad(left ? px - q : px + q, py - q, pipU[k - 1], 0.75f, left ? U : -U, V, n >= k ? c : Grey);
-        }
+    case 1:
+        DrawAmmoPipSight(device, px, py, c);
         break;
-    }
     case 2:
         device->States().SetTextureFactor(0x00007F7F);
         quad(px - q, py + q + 1.5f * r, 0.75f, 0.625f, U, V, c);
@@ -295,24 +301,9 @@ void CCockpit2::DrawCrosshair(world::CViewer* camera) {
         quad(px + q + f, py - q - f, 0.8125f, 1.0f, -U, -V, c);
         break;
     }
-    case 6: {
-        device->States().SetTextureFactor(0x00007F7F);
-        const int32_t n = static_cast<int32_t>(std::floor(slotCharge[0] * 9 + 0.5f));
-        struct Segment {
-            float dx, dy, u, v, du, dv;
-        };
-        static constexpr Segment Segments[10] = {{q, q, 0.9375f, 0.75f, -U, V},   {q, q, 1.0f, 0.75f, -U, V},
-                                                 {q, -q, 1.0f, 0.875f, -U, -V},   {q, -q, 0.9375f, 0.875f, -U, -V},
-                                                 {-q, -q, 0.875f, 0.875f, U, -V}, {-q, -q, 0.9375f, 0.875f, U, -V},
-                                                 {-q, q, 0.9375f, 0.75f, U, V},   {-q, q, 0.875f, 0.75f, U, V},
-                                                 {-q, -q, 0.875f, 0.875f, U, V},  {q, -q, 0.9375f, 0.875f, -U, V}};
-        for (int k = 1; k <= 10; ++k) {
-            const Segment& g = Segments[k - 1];
-            const bool lit = k == 10 ? n >= 9 : n >= k;
-            quad(px + g.dx, py + g.dy, g.u, g.v, g.du, g.dv, lit ? c : Grey);
-        }
+    case 6:
+        DrawSegmentSight(device, px, py, c);
         break;
-    }
     case 7: {
         device->States().SetTextureFactor(0x007F007F);
         const float g = 1.5f * r;
@@ -325,7 +316,54 @@ void CCockpit2::DrawCrosshair(world::CViewer* camera) {
     default:
         break;
     }
+}
 
+// Six pips for the second slot's charge, no more lit than there are rounds.
+void CCockpit2::DrawAmmoPipSight(render::CRenderDevice* device, float px, float py, uint32_t c) {
+    constexpr float q = SightHalf, U = SightU, V = SightV;
+    auto quad = [this](float x, float y, float u, float v, float du, float dv, uint32_t colour) {
+        SightQuad(x, y, u, v, du, dv, colour);
+    };
+    device->States().SetTextureFactor(0x007F7F00);
+    quad(px - q, py + q, 0.875f, 0.5f, U, V, c);
+    quad(px + q, py + q, 0.9375f, 0.5f, -U, V, c);
+    quad(px - q, py - q, 0.875f, 0.625f, U, V, c);
+    quad(px + q, py - q, 0.9375f, 0.625f, U, V, c);
+    const int32_t n = std::min(static_cast<int32_t>(std::floor(slotCharge[1] * 6 + 0.5f)), ammoDisplay);
+    const float pipU[6] = {0.8125f, 0.875f, 0.9375f, 1.0f, 0.9375f, 0.875f};
+    for (int k = 1; k <= 6; ++k) {
+        const bool left = k <= 3;
+        quad(left ? px - q : px + q, py - q, pipU[k - 1], 0.75f, left ? U : -U, V, n >= k ? c : Grey);
+    }
+}
+
+// Ten segments lit by the first slot's charge.
+void CCockpit2::DrawSegmentSight(render::CRenderDevice* device, float px, float py, uint32_t c) {
+    constexpr float q = SightHalf, U = SightU, V = SightV;
+    auto quad = [this](float x, float y, float u, float v, float du, float dv, uint32_t colour) {
+        SightQuad(x, y, u, v, du, dv, colour);
+    };
+    device->States().SetTextureFactor(0x00007F7F);
+    const int32_t n = static_cast<int32_t>(std::floor(slotCharge[0] * 9 + 0.5f));
+    struct Segment {
+        float dx, dy, u, v, du, dv;
+    };
+    static constexpr Segment Segments[10] = {{q, q, 0.9375f, 0.75f, -U, V},   {q, q, 1.0f, 0.75f, -U, V},
+                                             {q, -q, 1.0f, 0.875f, -U, -V},   {q, -q, 0.9375f, 0.875f, -U, -V},
+                                             {-q, -q, 0.875f, 0.875f, U, -V}, {-q, -q, 0.9375f, 0.875f, U, -V},
+                                             {-q, q, 0.9375f, 0.75f, U, V},   {-q, q, 0.875f, 0.75f, U, V},
+                                             {-q, -q, 0.875f, 0.875f, U, V},  {q, -q, 0.9375f, 0.875f, -U, V}};
+    for (int k = 1; k <= 10; ++k) {
+        const Segment& g = Segments[k - 1];
+        const bool lit = k == 10 ? n >= 9 : n >= k;
+        quad(px + g.dx, py + g.dy, g.u, g.v, g.du, g.dv, lit ? c : Grey);
+    }
+}
+
+// The locked target's corners, when it is in front of the camera.
+void CCockpit2::DrawLockMarker(render::CRenderDevice* device, const world::CViewer* camera) {
+    constexpr float z = SightZ, U = SightU, V = SightV;
+    math::Vec3 p;
     const world::CObj* locked = core::Resolve<world::CObj>(lockedHandle);
     if (locked != nullptr && locked->IsActive()) {
         math::Vec3MulMat4(p, camera->view, locked->GetPosition());
@@ -339,6 +377,12 @@ void CCockpit2::DrawCrosshair(world::CViewer* camera) {
             DrawHudQuad(m.x + h, m.y - h, z, side, side, 0.8125f, 1.0f, -U, -V, 0xFFFF0000u);
         }
     }
+}
+
+// A marker on every active object of the marker container in front of the camera.
+void CCockpit2::DrawContainerMarkers(render::CRenderDevice* device, const world::CViewer* camera) {
+    constexpr float z = SightZ;
+    math::Vec3 p;
     auto* markers = core::Resolve<sim::CObjContainer>(markerContainer);
     if (markers != nullptr) {
         device->States().SetTextureFactor(0x007F007F);
@@ -353,7 +397,6 @@ void CCockpit2::DrawCrosshair(world::CViewer* camera) {
             DrawHudQuad(m.x, m.y, z, 1, 1, 0.875f, 0.5f, 0.125f, 0.25f, 0xFFFFB000u);
         }
     }
-    device->States().SetTextureAddress(gfx::TextureAddress::Wrap, 0);
 }
 
 void CCockpit2::DrawIcon() {

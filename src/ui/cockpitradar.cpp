@@ -137,6 +137,31 @@ void CCockpit2::DrawRadar(uint32_t background) {
     device->Shaders().SetVertexShader(FvfScreenTex1);
     device->Draws().DrawIndexedPrimitiveUP(disc, sizeof(ScreenVertex), Indices, 0, 8, 4);
 
+    DrawRadarSignals(device, W, H);
+
+    device->Textures().SetTexture(-1, 0);
+    device->States().SetRenderMode(render::rendermode::Overlay, 0, -1);
+    DrawRadarContacts(device, W, H);
+    DrawRadarMissiles(device, W, H);
+    DrawRadarLock(device, W, H);
+
+    // Paint black where the background picture is nearly transparent (alpha 16 or below); that is what masks
+    // everything outside the round radar.
+    device->Textures().SetTexture(atlas, 0);
+    device->States().SetTextureFactor(0xFF000000u);
+    device->States().SetRenderMode(0xF0000000u, 13, -1);
+    device->States().SetState(gfx::RenderState::AlphaRef, 16);
+    device->States().SetState(gfx::RenderState::AlphaFunc, static_cast<uint32_t>(gfx::Cmp::LessEqual));
+    device->Shaders().SetVertexShader(FvfScreenTex1);
+    device->Draws().DrawIndexedPrimitiveUP(disc, sizeof(ScreenVertex), Indices, 0, 4, 2);
+    device->States().SetState(gfx::RenderState::AlphaFunc, static_cast<uint32_t>(gfx::Cmp::Greater));
+    device->States().SetState(gfx::RenderState::AlphaRef, 128);
+    device->States().SetCullMode(gfx::CullMode::CounterClockwise);
+    radarTarget->EndScene();
+}
+
+// The signal markers that have shown themselves, pulsing.
+void CCockpit2::DrawRadarSignals(render::CRenderDevice* device, float W, float H) {
     for (const SignalMarker& marker : signals) {
         const world::CObj* object = core::Resolve<world::CObj>(marker.object);
         if (object == nullptr || marker.delay > 0 || marker.flash > 0)
@@ -150,9 +175,11 @@ void CCockpit2::DrawRadar(uint32_t background) {
         device->Draws().DrawQuad2D(p.x - s, p.y - s, 2 * s, 2 * s, 0.4375f, 0.6875f, 0.0625f, 0.125f,
                                    ColorLerp8(marker.colour, marker.colour & 0x00FFFFFFu, LerpFactor(marker.phase)), 0);
     }
+}
 
-    device->Textures().SetTexture(-1, 0);
-    device->States().SetRenderMode(render::rendermode::Overlay, 0, -1);
+// Every active object of the radar containers within range (or held on the rim with the glue border), faded out
+// towards the inner radius.
+void CCockpit2::DrawRadarContacts(render::CRenderDevice* device, float W, float H) {
     for (const RadarContainer& entry : radarContainers) {
         auto* container = core::Resolve<sim::CObjContainer>(entry.container);
         if (container == nullptr)
@@ -180,7 +207,10 @@ void CCockpit2::DrawRadar(uint32_t background) {
             Square(*device, p.x, p.y, entry.kind == 1 ? 2.5f : 1.5f, (entry.colour & 0x00FFFFFFu) | alpha << 24);
         }
     }
+}
 
+// The missiles within range, flickering between three oranges.
+void CCockpit2::DrawRadarMissiles(render::CRenderDevice* device, float W, float H) {
     auto* missiles = core::Resolve<sim::CObjContainer>(missileContainer);
     if (missiles != nullptr) {
         for (int32_t i = 0; i < missiles->Count(); ++i) {
@@ -196,7 +226,10 @@ void CCockpit2::DrawRadar(uint32_t background) {
             Square(*device, p.x, p.y, 2, r < 0.333f ? 0xFFFFAA00u : (r < 0.666f ? 0xFFFFFF00u : 0xFFFF5500u));
         }
     }
+}
 
+// The locked target within range, with a stem and arrow head showing whether it is above or below.
+void CCockpit2::DrawRadarLock(render::CRenderDevice* device, float W, float H) {
     const world::CObj* locked = core::Resolve<world::CObj>(lockedHandle);
     if (locked != nullptr && locked->IsActive()) {
         math::Vec3 d;
@@ -213,20 +246,6 @@ void CCockpit2::DrawRadar(uint32_t background) {
             Strip(*device, gfx::PrimitiveType::LineStrip, head, 3);
         }
     }
-
-    // Paint black where the background picture is nearly transparent (alpha 16 or below); that is what masks
-    // everything outside the round radar.
-    device->Textures().SetTexture(atlas, 0);
-    device->States().SetTextureFactor(0xFF000000u);
-    device->States().SetRenderMode(0xF0000000u, 13, -1);
-    device->States().SetState(gfx::RenderState::AlphaRef, 16);
-    device->States().SetState(gfx::RenderState::AlphaFunc, static_cast<uint32_t>(gfx::Cmp::LessEqual));
-    device->Shaders().SetVertexShader(FvfScreenTex1);
-    device->Draws().DrawIndexedPrimitiveUP(disc, sizeof(ScreenVertex), Indices, 0, 4, 2);
-    device->States().SetState(gfx::RenderState::AlphaFunc, static_cast<uint32_t>(gfx::Cmp::Greater));
-    device->States().SetState(gfx::RenderState::AlphaRef, 128);
-    device->States().SetCullMode(gfx::CullMode::CounterClockwise);
-    radarTarget->EndScene();
 }
 
 void CCockpit2::DrawRadarDisc(world::CViewer* camera) {
