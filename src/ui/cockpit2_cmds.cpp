@@ -355,7 +355,7 @@ const core::CommandDef Commands[] = {
 } // namespace
 
 void CCockpit2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+    core::RegisterCommandTable(descriptor, ui::Commands);
 }
 
 } // namespace ui
