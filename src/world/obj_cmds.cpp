@@ -492,8 +492,7 @@ bool CmdReplace(core::CBase* o, core::CCommandPrototype* p) {
         return p->FailFor(o, "the root cannot be replaced.");
     // Replacing deletes the object: what the engine holds stays, as it does against "delete".
     if (const core::CBase* held = o->FindEngineHeld())
-        return p->Fail("%s.%s - %s belongs to the engine.", o->GetName().c_str(), p->name.c_str(),
-                       held->GetFullName().c_str());
+        return p->FailFor(o, held->GetFullName() + " belongs to the engine.");
     // The new object is made before the old one goes, so an abstract class loses nothing.
     core::CBase* created = descriptor->CreateInstance();
     if (created == nullptr)

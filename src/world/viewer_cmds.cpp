@@ -20,10 +20,6 @@ constexpr float SecondsPerMs = 0.001f;
 // The longest target path "getlink" answers, as the buffer it is written into holds.
 constexpr size_t MaxLinkName = 255;
 
-float Fov(float x) {
-    return std::clamp(x, MinFov, MaxFov);
-}
-
 // Seconds back to whole milliseconds, truncated toward zero in double (so that 0.033 s answers 32), bounded to
 // the integer range.
 int32_t TruncatedMs(float seconds) {
@@ -37,9 +33,9 @@ int32_t Ms(float seconds) {
     return std::max(TruncatedMs(seconds), 0);
 }
 
-// The rules of the bound fields.
+// What the bound commands do to a value on its way in or out.
 struct FovRange {
-    static float Apply(float x) { return Fov(x); }
+    static float Apply(float x) { return std::clamp(x, MinFov, MaxFov); }
 };
 struct AtLeastHundredth {
     static float Apply(float x) { return std::max(x, 0.01f); }
@@ -108,7 +104,7 @@ bool CmdSetViewDist(core::CBase* o, core::CCommandPrototype* p) {
 // With the zoom flag set only the current field of view changes, so the zoom later returns to the stored one.
 bool CmdSetFov(core::CBase* o, core::CCommandPrototype* p) {
     CViewer* c = core::Self<CViewer>(o);
-    const float v = Fov(p->ArgFloat(0));
+    const float v = FovRange::Apply(p->ArgFloat(0));
     if (!c->zoomFlag)
         c->storedFov = v;
     c->fovX = c->fovY = v;
