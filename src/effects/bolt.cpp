@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/classlist.h"
 #include "core/objmanager.h"
 #include "core/random.h"
 #include "effects/polystrip.h"
@@ -17,8 +16,6 @@
 #include "world/viewer.h"
 
 namespace world {
-
-core::CClassDescriptor* CBolt::Descriptor = nullptr;
 
 namespace gfx = platform::gfx;
 
@@ -72,17 +69,6 @@ CBolt::CBolt() {
 CBolt::~CBolt() {
     if (BoltCount() <= 1)
         delete boltBufferSlot.Get();
-}
-
-bool CBolt::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CBolt::ClassFactory(core::CClassDescriptor*) {
-    return new CBolt;
 }
 
 bool CBolt::Init() {

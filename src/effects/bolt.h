@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/commandprototype.h"
 #include "effects/services.h"
 #include "math/types.h"
 #include "render/gpubuffers.h"
@@ -72,10 +73,8 @@ public:
 
     size_t StrandCount() const { return componentColors.size(); }
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static core::CommandTable Commands();
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 
     math::Vec3 endPos{0, 100, 100};
     math::Vec3 variation{1, 5, 1};

@@ -1,49 +1,22 @@
 // The script commands of "cbolt".
-#include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "core/objmanager.h"
 #include "effects/bolt.h"
 #include "render/renderdevice.h"
 #include "render/services.h"
 
 namespace world {
-namespace {
-
-// Only the bolt class registers these, so every object that answers them is one.
-CBolt* Self(core::CBase* o) {
-    return static_cast<CBolt*>(o);
-}
-
-bool CmdSetEndPos(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->endPos = math::Vec3{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2)};
-    return true;
-}
-
-bool CmdSetEndPosV(core::CBase* o, core::CCommandPrototype* p) {
-    const auto& v = p->ArgVector(0);
-    Self(o)->endPos = math::Vec3{v[0], v[1], v[2]};
-    return true;
-}
-
-bool CmdSetVariation(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->variation = math::Vec3{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2)};
-    return true;
-}
-
-// Every split doubles the points of every strand: the depth is limited to MaxSplits; a negative one gives
-// straight strands.
-bool CmdSetSplits(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->SetSplits(p->ArgInt(0));
-    return true;
-}
+namespace bolt_cmds {
 
 bool CmdSetTexture(core::CBase* o, core::CCommandPrototype* p) {
+    CBolt* self = core::Self<CBolt>(o);
     render::CRenderDevice* device = render::GetRenderDevice();
     const int index = device != nullptr ? device->Textures().LoadTexture(p->ArgString(0)) : -1;
     if (index < 0) {
-        Self(o)->texture = 0;
+        self->texture = 0;
         return p->Fail("Texture loading failed!");
     }
-    Self(o)->texture = index;
+    self->texture = index;
     return true;
 }
 
@@ -58,32 +31,31 @@ bool CmdSetObj(core::CBase* o, core::CCommandPrototype* p) {
         start = AsObj(kernel->Lookup(first));
         end = AsObj(kernel->Lookup(second));
     }
-    Self(o)->SetLinks(start, end);
+    core::Self<CBolt>(o)->SetLinks(start, end);
     return true;
 }
 
 bool CmdAddComp(core::CBase* o, core::CCommandPrototype* p) {
-    CBolt* b = Self(o);
+    CBolt* b = core::Self<CBolt>(o);
     b->componentColors.push_back(static_cast<uint32_t>(p->ArgInt(0)));
     b->archHeights.push_back(p->ArgFloat(1));
     b->halfWidths.push_back(p->ArgFloat(2));
     return true;
 }
 
-const core::CommandDef Commands[] = {
-    {"setendpos", "v:fff", "SEND", CmdSetEndPos, "setendpos 'real' 'real' 'real'"},
-    {"setendposv", "v:3", "SEPV", CmdSetEndPosV, "setendpos VECTOR"},
-    {"setvariation", "v:fff", "SVAR", CmdSetVariation, "setvariation 'real' 'real' 'real'"},
-    {"setsplits", "v:i", "SSPL", CmdSetSplits, "setsplits 'real'"},
-    {"settexture", "v:s", "STEX", CmdSetTexture, "settexture 'string'"},
-    {"setobj", "v:ss", "SOBJ", CmdSetObj, "setobj 'string' 'string'"},
-    {"addcomp", "v:iff", "ACOM", CmdAddComp, "addcomp 'int' 'real' real'"},
-};
+} // namespace bolt_cmds
 
-} // namespace
-
-void CBolt::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+core::CommandTable CBolt::Commands() {
+    static const core::CommandDef rows[] = {
+        {"setendpos", "v:fff", "SEND", core::Set<&CBolt::endPos>, "setendpos 'real' 'real' 'real'"},
+        {"setendposv", "v:3", "SEPV", core::Set<&CBolt::endPos>, "setendpos VECTOR"},
+        {"setvariation", "v:fff", "SVAR", core::Set<&CBolt::variation>, "setvariation 'real' 'real' 'real'"},
+        {"setsplits", "v:i", "SSPL", core::Call<&CBolt::SetSplits>, "setsplits 'real'"},
+        {"settexture", "v:s", "STEX", bolt_cmds::CmdSetTexture, "settexture 'string'"},
+        {"setobj", "v:ss", "SOBJ", bolt_cmds::CmdSetObj, "setobj 'string' 'string'"},
+        {"addcomp", "v:iff", "ACOM", bolt_cmds::CmdAddComp, "addcomp 'int' 'real' real'"},
+    };
+    return rows;
 }
 
 } // namespace world

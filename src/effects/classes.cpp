@@ -1,6 +1,5 @@
 #include "effects/classes.h"
 
-#include "core/classlist.h"
 #include "core/scriptclass.h"
 #include "effects/bolt.h"
 #include "effects/clonemesh.h"
@@ -14,23 +13,24 @@
 namespace world {
 
 void InstallEffectsClasses() {
-    core::SetClassImplementation("cclmesh", CClMesh::ClassInit, CClMesh::ClassFactory);
-    core::SetClassImplementation("cvrmesh", CVrMesh::ClassInit, CVrMesh::ClassFactory);
-    core::SetClassImplementation("crainmesh", CRainMesh::ClassInit, CRainMesh::ClassFactory);
-    core::SetClassImplementation("cparticlesysroot", CParticleSysRoot::ClassInit, core::NullFactory);
-    core::SetClassImplementation("cparticlesys", CParticleSys::ClassInit, CParticleSys::ClassFactory);
-    core::SetClassImplementation("cparticlesys3", CParticleSys3::ClassInit, CParticleSys3::ClassFactory);
-    core::SetClassImplementation("cparticlesys4", CParticleSys4::ClassInit, CParticleSys4::ClassFactory);
-    core::SetClassImplementation("cpointparticlesys", CPointParticleSys::ClassInit, CPointParticleSys::ClassFactory);
-    core::SetClassImplementation("cstrparticlesys", CStrParticleSys::ClassInit, CStrParticleSys::ClassFactory);
-    core::SetClassImplementation("cpolystrip", CPolyStrip::ClassInit, CPolyStrip::ClassFactory);
-    core::SetClassImplementation("cwavepolystrip", CWavePolyStrip::ClassInit, CWavePolyStrip::ClassFactory);
-    core::SetClassImplementation("cbolt", CBolt::ClassInit, CBolt::ClassFactory);
+    core::RegisterScriptClass<CClMesh>("cclmesh", {CClMesh::Commands()});
+    core::RegisterScriptClass<CVrMesh>("cvrmesh", {CVrMesh::Commands()});
+    core::RegisterScriptClass<CRainMesh>("crainmesh", {CRainMesh::Commands()});
+    core::RegisterScriptClass<CParticleSysRoot>("cparticlesysroot", {CParticleSysRoot::Commands()});
+    core::RegisterScriptClass<CParticleSys>("cparticlesys", {CParticleSysRoot::EmitterCommands()});
+    core::RegisterScriptClass<CParticleSys3>("cparticlesys3", {CParticleSysRoot::EmitterCommands()});
+    core::RegisterScriptClass<CParticleSys4>("cparticlesys4",
+                                             {CParticleSysRoot::EmitterCommands(), CParticleSys4::Commands()});
+    core::RegisterScriptClass<CPointParticleSys>("cpointparticlesys", {CParticleSysRoot::EmitterCommands()});
+    core::RegisterScriptClass<CStrParticleSys>("cstrparticlesys", {CStrParticleSys::Commands()});
+    core::RegisterScriptClass<CPolyStrip>("cpolystrip", {CPolyStrip::Commands()});
+    core::RegisterScriptClass<CWavePolyStrip>("cwavepolystrip");
+    core::RegisterScriptClass<CBolt>("cbolt", {CBolt::Commands()});
     core::RegisterScriptClass<CCorona>("ccorona", {CCorona::Commands()});
-    core::SetClassImplementation("cglow", CGlow::ClassInit, CGlow::ClassFactory);
-    core::SetClassImplementation("caglow", CAGlow::ClassInit, CAGlow::ClassFactory);
-    core::SetClassImplementation("cglowcone", CGlowCone::ClassInit, CGlowCone::ClassFactory);
-    core::SetClassImplementation("cobjemitter", CObjEmitter::ClassInit, CObjEmitter::ClassFactory);
+    core::RegisterScriptClass<CGlow>("cglow", {CGlow::Commands()});
+    core::RegisterScriptClass<CAGlow>("caglow", {CAGlow::Commands()});
+    core::RegisterScriptClass<CGlowCone>("cglowcone", {CGlowCone::Commands()});
+    core::RegisterScriptClass<CObjEmitter>("cobjemitter", {CObjEmitter::Commands()});
 }
 
 } // namespace world

@@ -1,8 +1,7 @@
 #include "effects/clonemesh.h"
 
 #include "app/constants.h"
-#include "core/classdescriptor.h"
-#include "core/classlist.h"
+#include "core/commandbinding.h"
 #include "math/transform.h"
 #include "render/framevisitcontext.h"
 #include "render/renderdevice.h"
@@ -13,7 +12,6 @@
 namespace world {
 
 namespace clonemesh {
-
 
 float DistanceSq(const math::Vec3& a, const math::Vec3& b) {
     const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
@@ -33,19 +31,6 @@ math::Mat4 PlacementMatrix(const CloneRecord& clone) {
 }
 
 } // namespace clonemesh
-
-core::CClassDescriptor* CClMesh::Descriptor = nullptr;
-
-bool CClMesh::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CClMesh::ClassFactory(core::CClassDescriptor*) {
-    return new CClMesh;
-}
 
 math::BoundingSphere CClMesh::CloneSphere(const CloneRecord& clone) const {
     math::BoundingSphere s = mesh != nullptr ? mesh->boundingSphere : app::EmptyBoundingSphere;
@@ -135,26 +120,20 @@ bool CClMesh::DrawMesh(render::FrameVisitContext&, bool opaque, bool translucent
 namespace clonemesh {
 
 bool CmdAddClone(core::CBase* o, core::CCommandPrototype* p) {
-    static_cast<CClMesh*>(o)->AddClone(math::Vec3{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2)}, p->ArgFloat(3),
-                                       math::Quat{p->ArgFloat(4), p->ArgFloat(5), p->ArgFloat(6), p->ArgFloat(7)});
+    core::Self<CClMesh>(o)->AddClone(math::Vec3{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2)}, p->ArgFloat(3),
+                                     math::Quat{p->ArgFloat(4), p->ArgFloat(5), p->ArgFloat(6), p->ArgFloat(7)});
     return true;
 }
-
-bool CmdSetViewF(core::CBase* o, core::CCommandPrototype* p) {
-    static_cast<CClMesh*>(o)->viewFactor = p->ArgFloat(0);
-    return true;
-}
-
-const core::CommandDef Commands[] = {
-    {"addclone", "v:ffffffff", "ADCL", CmdAddClone, "addclone x y z s qx qy qz qw"},
-    {"ac", "v:ffffffff", "ADC2", CmdAddClone, "addclone x y z s qx qy qz qw"},
-    {"setviewf", "v:f", "STVF", CmdSetViewF, "setviewf real"},
-};
 
 } // namespace clonemesh
 
-void CClMesh::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, clonemesh::Commands);
+core::CommandTable CClMesh::Commands() {
+    static const core::CommandDef rows[] = {
+        {"addclone", "v:ffffffff", "ADCL", clonemesh::CmdAddClone, "addclone x y z s qx qy qz qw"},
+        {"ac", "v:ffffffff", "ADC2", clonemesh::CmdAddClone, "addclone x y z s qx qy qz qw"},
+        {"setviewf", "v:f", "STVF", core::Set<&CClMesh::viewFactor>, "setviewf real"},
+    };
+    return rows;
 }
 
 } // namespace world

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/commandprototype.h"
 #include "math/types.h"
 #include "world/smesh.h"
 
@@ -33,10 +34,8 @@ public:
     // The clone's sphere: the mesh's sphere turned, scaled and placed as the clone.
     math::BoundingSphere CloneSphere(const CloneRecord& clone) const;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static core::CommandTable Commands();
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 
     std::vector<CloneRecord> clones;
     math::BoundingSphere localSphere;

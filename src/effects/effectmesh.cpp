@@ -1,7 +1,6 @@
 #include "effects/effectmesh.h"
 
-#include "core/classdescriptor.h"
-#include "core/classlist.h"
+#include "core/commandbinding.h"
 #include "core/random.h"
 #include "effects/services.h"
 #include "math/matrix.h"
@@ -152,26 +151,12 @@ bool CEffectMeshShared::EnsurePhases(uint32_t vertices) {
 
 // ---- CVrMesh -------------------------------------------------------------------------------------------------------
 
-core::CClassDescriptor* CVrMesh::Descriptor = nullptr;
-core::CClassDescriptor* CRainMesh::Descriptor = nullptr;
-
 CVrMesh::CVrMesh() {
     CEffectMeshShared::Acquire(CEffectMeshShared::ViewRay);
 }
 
 CVrMesh::~CVrMesh() {
     CEffectMeshShared::Release(CEffectMeshShared::ViewRay);
-}
-
-bool CVrMesh::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CVrMesh::ClassFactory(core::CClassDescriptor*) {
-    return new CVrMesh;
 }
 
 bool CVrMesh::DrawMesh(render::FrameVisitContext&, bool, bool translucent, bool) {
@@ -224,17 +209,6 @@ CRainMesh::~CRainMesh() {
     CEffectMeshShared::Release(CEffectMeshShared::Rain);
 }
 
-bool CRainMesh::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CRainMesh::ClassFactory(core::CClassDescriptor*) {
-    return new CRainMesh;
-}
-
 bool CRainMesh::Update(float dt) {
     time += dt;
     return true;
@@ -279,18 +253,13 @@ bool CRainMesh::DrawMesh(render::FrameVisitContext&, bool, bool translucent, boo
 
 // ---- commands ------------------------------------------------------------------------------------------------------
 
-namespace {
+namespace effectmesh_cmds {
 
 bool CmdVrSetTex(core::CBase* o, core::CCommandPrototype* p) {
     render::CRenderDevice* device = render::GetRenderDevice();
     const int index = device != nullptr ? device->Textures().LoadTexture(p->ArgString(0)) : -1;
     if (index > 0)
-        static_cast<CVrMesh*>(o)->lookupTexture = index;
-    return true;
-}
-
-bool CmdVrSetVMap(core::CBase* o, core::CCommandPrototype* p) {
-    static_cast<CVrMesh*>(o)->lookupRow = p->ArgFloat(0);
+        core::Self<CVrMesh>(o)->lookupTexture = index;
     return true;
 }
 
@@ -304,30 +273,19 @@ bool CmdVrSetVMap(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdVrSetQod(core::CBase* o, core::CCommandPrototype* p) {
-    CSMesh* m = static_cast<CSMesh*>(o);
+    CSMesh* m = core::Self<CSMesh>(o);
     m->mesh = LookupSoftware(p->ArgString(0));
     m->MarkDirty();
     return true;
 }
 
 bool CmdVrSetQodW(core::CBase* o, core::CCommandPrototype* p) {
-    static_cast<CSMesh*>(o)->secondMesh = LookupSoftware(p->ArgString(0));
+    core::Self<CSMesh>(o)->secondMesh = LookupSoftware(p->ArgString(0));
     return true;
 }
 
-const core::CommandDef ViewRayCommands[] = {
-    {"settex", "v:s", "SVTX", CmdVrSetTex, "settex 'name'"},
-    {"setvmap", "v:f", "SVVM", CmdVrSetVMap, "setvmap 0.0...1.0"},
-    {"setqod", "v:s", "SQOD", CmdVrSetQod, "setqod 'name'"},
-    {"setqodw", "v:s", "SQOW", CmdVrSetQodW, "setqodw 'name'"},
-};
-
-CRainMesh* Rain(core::CBase* o) {
-    return static_cast<CRainMesh*>(o);
-}
-
 bool CmdRainSetQod(core::CBase* o, core::CCommandPrototype* p) {
-    CRainMesh* rain = Rain(o);
+    CRainMesh* rain = core::Self<CRainMesh>(o);
     rain->mesh = Lookup(p->ArgString(0));
     rain->MarkDirty();
     if (rain->mesh == nullptr)
@@ -342,58 +300,37 @@ bool CmdRainSetQod(core::CBase* o, core::CCommandPrototype* p) {
 bool CmdRainSetTexture(core::CBase* o, core::CCommandPrototype* p) {
     render::CRenderDevice* device = render::GetRenderDevice();
     const int index = device != nullptr ? device->Textures().LoadTexture(p->ArgString(0)) : -1;
-    Rain(o)->dropTexture = index;
+    core::Self<CRainMesh>(o)->dropTexture = index;
     if (index < 0)
         return p->Fail("Texture loading failed!");
     return true;
 }
 
-bool CmdRainSetParams(core::CBase* o, core::CCommandPrototype* p) {
-    Rain(o)->dropSize = p->ArgFloat(0);
-    Rain(o)->frequency = p->ArgFloat(1);
-    Rain(o)->pause = p->ArgFloat(2);
-    return true;
+} // namespace effectmesh_cmds
+
+core::CommandTable CVrMesh::Commands() {
+    static const core::CommandDef rows[] = {
+        {"settex", "v:s", "SVTX", effectmesh_cmds::CmdVrSetTex, "settex 'name'"},
+        {"setvmap", "v:f", "SVVM", core::Set<&CVrMesh::lookupRow>, "setvmap 0.0...1.0"},
+        {"setqod", "v:s", "SQOD", effectmesh_cmds::CmdVrSetQod, "setqod 'name'"},
+        {"setqodw", "v:s", "SQOW", effectmesh_cmds::CmdVrSetQodW, "setqodw 'name'"},
+    };
+    return rows;
 }
 
-bool CmdRainSetAlphas(core::CBase* o, core::CCommandPrototype* p) {
-    Rain(o)->alphaStart = p->ArgFloat(0);
-    Rain(o)->alphaEnd = p->ArgFloat(1);
-    return true;
-}
-
-bool CmdRainReverse(core::CBase* o, core::CCommandPrototype* p) {
-    Rain(o)->reverse = p->ArgBool(0);
-    return true;
-}
-
-bool CmdRainMode(core::CBase* o, core::CCommandPrototype* p) {
-    Rain(o)->rainMode = p->ArgBool(0);
-    return true;
-}
-
-bool CmdRainFullSize(core::CBase* o, core::CCommandPrototype* p) {
-    Rain(o)->fullSize = p->ArgBool(0);
-    return true;
-}
-
-const core::CommandDef RainCommands[] = {
-    {"setqod", "v:s", "STQD", CmdRainSetQod, "setqod 'name'"},
-    {"settexture", "v:s", "STTX", CmdRainSetTexture, "settexture 'name'"},
-    {"setparams", "v:fff", "STPS", CmdRainSetParams, "setparams size[pts] freq[1/s] pause[0..1]"},
-    {"setalphas", "v:ff", "STAL", CmdRainSetAlphas, "setalphas start[0..1] end[0..1]"},
-    {"reverse", "v:b", "STRV", CmdRainReverse, "reverse 0|1"},
-    {"rainmode", "v:b", "STRM", CmdRainMode, "rainmode 0|1"},
-    {"fullsize", "v:b", "STFS", CmdRainFullSize, "fullsize 0|1"},
-};
-
-} // namespace
-
-void CVrMesh::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, ViewRayCommands);
-}
-
-void CRainMesh::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, RainCommands);
+core::CommandTable CRainMesh::Commands() {
+    static const core::CommandDef rows[] = {
+        {"setqod", "v:s", "STQD", effectmesh_cmds::CmdRainSetQod, "setqod 'name'"},
+        {"settexture", "v:s", "STTX", effectmesh_cmds::CmdRainSetTexture, "settexture 'name'"},
+        {"setparams", "v:fff", "STPS", core::SetAll<&CRainMesh::dropSize, &CRainMesh::frequency, &CRainMesh::pause>,
+         "setparams size[pts] freq[1/s] pause[0..1]"},
+        {"setalphas", "v:ff", "STAL", core::SetAll<&CRainMesh::alphaStart, &CRainMesh::alphaEnd>,
+         "setalphas start[0..1] end[0..1]"},
+        {"reverse", "v:b", "STRV", core::Set<&CRainMesh::reverse>, "reverse 0|1"},
+        {"rainmode", "v:b", "STRM", core::Set<&CRainMesh::rainMode>, "rainmode 0|1"},
+        {"fullsize", "v:b", "STFS", core::Set<&CRainMesh::fullSize>, "fullsize 0|1"},
+    };
+    return rows;
 }
 
 } // namespace world

@@ -11,6 +11,7 @@
 // one destroyed deletes them (CEffectMeshShared, held in world::effectMeshSlot). Game thread only.
 #include <cstdint>
 
+#include "core/commandprototype.h"
 #include "effects/services.h"
 #include "render/gpubuffers.h"
 #include "world/smesh.h"
@@ -52,10 +53,8 @@ public:
     // Translucent sweep only.
     bool DrawMesh(render::FrameVisitContext& context, bool opaque, bool translucent, bool useShader) override;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static core::CommandTable Commands();
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 
     int32_t lookupTexture = 0;
     float lookupRow = 0;
@@ -70,10 +69,8 @@ public:
     // Translucent sweep only.
     bool DrawMesh(render::FrameVisitContext& context, bool opaque, bool translucent, bool useShader) override;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static core::CommandTable Commands();
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 
     int32_t dropTexture = 0;
     float time = 0;

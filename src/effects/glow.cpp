@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/classlist.h"
 #include "effects/corona.h"
 #include "effects/polystrip.h"
 #include "math/quaternion.h"
@@ -15,10 +14,6 @@
 #include "render/viewfrustum.h"
 
 namespace world {
-
-core::CClassDescriptor* CGlow::Descriptor = nullptr;
-core::CClassDescriptor* CAGlow::Descriptor = nullptr;
-core::CClassDescriptor* CGlowCone::Descriptor = nullptr;
 
 namespace {
 
@@ -50,17 +45,6 @@ void DrawQuad(render::CRenderDevice& device, const math::Vec3& c, const float (&
 } // namespace
 
 // ---- the glow --------------------------------------------------------------------------------------------------
-
-bool CGlow::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CGlow::ClassFactory(core::CClassDescriptor*) {
-    return new CGlow;
-}
 
 bool CGlow::Visit(render::FrameVisitContext& context, bool visible) {
     CObj::Visit(context, visible);
@@ -130,29 +114,7 @@ bool CGlow::DrawGlow(const math::Vec3& eye, const math::Mat4& view) {
     return true;
 }
 
-bool CAGlow::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CAGlow::ClassFactory(core::CClassDescriptor*) {
-    return new CAGlow;
-}
-
 // ---- the glow cone ---------------------------------------------------------------------------------------------
-
-bool CGlowCone::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CGlowCone::ClassFactory(core::CClassDescriptor*) {
-    return new CGlowCone;
-}
 
 bool CGlowCone::Visit(render::FrameVisitContext& context, bool visible) {
     CObj::Visit(context, visible);

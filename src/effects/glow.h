@@ -13,6 +13,7 @@
 // glow's colour, size factors and spin. Colours are packed ARGB words. Game thread only.
 #include <cstdint>
 
+#include "core/commandprototype.h"
 #include "math/types.h"
 #include "render/frameobject.h"
 #include "world/obj.h"
@@ -33,10 +34,8 @@ public:
     // The packed colour the glow shows to an eye there, and whether it is drawn at all.
     bool ShownColour(const math::Vec3& eye, uint32_t& argb) const;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static core::CommandTable Commands();
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 
     float theta = 3.14159265f;
     float phi = 3.14159265f;
@@ -51,10 +50,8 @@ public:
 
 class CAGlow : public CGlow {
 public:
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static core::CommandTable Commands();
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 
     math::Vec3 alignAxis{0, 1, 0};
 };
@@ -72,10 +69,8 @@ public:
     void SetVisible(bool on) override;
     bool DrawGlow(const math::Vec3& eye, const math::Mat4& view) override;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static core::CommandTable Commands();
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 
     float theta = 3.14159265f;
     float phi = 3.14159265f;

@@ -4,15 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/classlist.h"
 #include "core/objmanager.h"
 #include "core/random.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
 
 namespace world {
-
-core::CClassDescriptor* CObjEmitter::Descriptor = nullptr;
 
 namespace {
 
@@ -27,17 +24,6 @@ math::Vec3 Rotated(const math::Vec3& v, const math::Quat& q) {
 }
 
 } // namespace
-
-bool CObjEmitter::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CObjEmitter::ClassFactory(core::CClassDescriptor*) {
-    return new CObjEmitter;
-}
 
 bool CObjEmitter::Init() {
     CObj::Init();

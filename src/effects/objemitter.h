@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/commandprototype.h"
 #include "math/types.h"
 #include "world/obj.h"
 
@@ -51,10 +52,8 @@ public:
     // offsets per object.
     bool Complete() const;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static core::CommandTable Commands();
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 
     std::vector<math::Quat> startRotations;
     std::vector<EmittedObject> objects;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "effects/objemitter.h"
 
 namespace world {
@@ -11,39 +11,32 @@ namespace objemitter_cmds {
 
 constexpr float Degree = 0.017453292f;
 
-// Only the emitter class registers these, so every object that answers them is one.
-CObjEmitter* Self(core::CBase* o) {
-    return static_cast<CObjEmitter*>(o);
-}
-
 math::Vec3 Vector(const core::CCommandPrototype* p, int first) {
     return math::Vec3{p->ArgFloat(first), p->ArgFloat(first + 1), p->ArgFloat(first + 2)};
 }
 
 bool CmdAddState(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->states[0].push_back(p->ArgFloat(0));
-    Self(o)->states[1].push_back(p->ArgFloat(1));
+    CObjEmitter* self = core::Self<CObjEmitter>(o);
+    self->states[0].push_back(p->ArgFloat(0));
+    self->states[1].push_back(p->ArgFloat(1));
     return true;
 }
 
 bool CmdSetAtrcPos(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->attractorPosition[0] = Vector(p, 0);
-    Self(o)->attractorPosition[1] = Vector(p, 3);
+    CObjEmitter* self = core::Self<CObjEmitter>(o);
+    self->attractorPosition[0] = Vector(p, 0);
+    self->attractorPosition[1] = Vector(p, 3);
     return true;
 }
 
 bool CmdSetDelay(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->delay = Self(o)->delayReset = p->ArgFloat(0);
-    return true;
-}
-
-bool CmdSetUpdateTime(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->updateTimeReset = p->ArgFloat(0);
+    CObjEmitter* self = core::Self<CObjEmitter>(o);
+    self->delay = self->delayReset = p->ArgFloat(0);
     return true;
 }
 
 bool CmdSetParams(core::CBase* o, core::CCommandPrototype* p) {
-    CObjEmitter* e = Self(o);
+    CObjEmitter* e = core::Self<CObjEmitter>(o);
     e->loop = p->ArgBool(0);
     e->emissionTime = e->emissionTimeReset = p->ArgFloat(1);
     e->lifetime = std::max(p->ArgFloat(2), 0.01f);
@@ -57,7 +50,7 @@ bool CmdSetParams(core::CBase* o, core::CCommandPrototype* p) {
 
 // A vector of length 0.001 or less means straight up; one shorter than 0.05 leaves the direction as it was.
 bool CmdSetInitDir(core::CBase* o, core::CCommandPrototype* p) {
-    CObjEmitter* e = Self(o);
+    CObjEmitter* e = core::Self<CObjEmitter>(o);
     const math::Vec3 d = Vector(p, 0);
     const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     if (len <= 0.001f)
@@ -68,79 +61,52 @@ bool CmdSetInitDir(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdSetInitVol(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->spawnVolume = Vector(p, 0);
-    return true;
-}
-
-bool CmdSetRotVector(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->spinAxis = Vector(p, 0);
-    return true;
-}
-
-bool CmdSetVariation(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->speedVariation = p->ArgFloat(0);
-    return true;
-}
-
-bool CmdAddForce(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->force = Vector(p, 0);
-    return true;
-}
-
-bool CmdSetAlternateFlag(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->alternate = p->ArgBool(0);
-    return true;
-}
-
-bool CmdSetCountFlag(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->countFlag = p->ArgBool(0);
-    return true;
-}
-
 template <int Which> bool CmdSetAtrcParam(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->velocityGain[Which] = p->ArgFloat(0);
-    Self(o)->positionGain[Which] = p->ArgFloat(1);
+    CObjEmitter* self = core::Self<CObjEmitter>(o);
+    self->velocityGain[Which] = p->ArgFloat(0);
+    self->positionGain[Which] = p->ArgFloat(1);
     return true;
 }
 
 bool CmdSetForceVector(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->attractorForce[0] = Vector(p, 0);
-    Self(o)->attractorForce[1] = Vector(p, 3);
+    CObjEmitter* self = core::Self<CObjEmitter>(o);
+    self->attractorForce[0] = Vector(p, 0);
+    self->attractorForce[1] = Vector(p, 3);
     return true;
 }
 
 bool CmdSetObjOffset(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->objectOffsets.push_back(Vector(p, 0));
-    Self(o)->objectOffsets.push_back(Vector(p, 3));
+    CObjEmitter* self = core::Self<CObjEmitter>(o);
+    self->objectOffsets.push_back(Vector(p, 0));
+    self->objectOffsets.push_back(Vector(p, 3));
     return true;
 }
 
-const core::CommandDef Commands[] = {
-    {"addstate", "v:ff", "ADST", CmdAddState, "addstate 'real' 'real'"},
-    {"setatrcpos", "v:ffffff", "APOS", CmdSetAtrcPos, "setatrcpos 'real' 'real'"},
-    {"setdelay", "v:f", "SDEL", CmdSetDelay, "setdelay 'real'"},
-    {"setupdatetime", "v:f", "SUPT", CmdSetUpdateTime, "setupdatetime 'real'"},
-    {"setparams", "v:bfffffff", "SPRM", CmdSetParams,
-     "setparams 'bool' 'real' 'real' 'real' 'real''real' 'real' 'real' "},
-    {"setinitdir", "v:ffff", "SIND", CmdSetInitDir, "setinitdir 'real' 'real' 'real' 'real'"},
-    {"setinitvol", "v:fff", "SRVC", CmdSetInitVol, "setrotvector 'real' 'real' 'real' "},
-    {"setrotvector", "v:fff", "SIVL", CmdSetRotVector, "setinitvol 'real' 'real' 'real' "},
-    {"setvariation", "v:f", "SVAR", CmdSetVariation, "setvariation 'real' 'real' 'real'"},
-    {"addforce", "v:fff", "AFRC", CmdAddForce, "addforce 'real' 'real' 'real'"},
-    {"setalternateflag", "v:b", "SATF", CmdSetAlternateFlag, "setalternateflag 'bool' "},
-    {"setcountflag", "v:b", "SCTF", CmdSetCountFlag, "setcountflag 'bool' "},
-    {"setatrcparam", "v:ff", "SAPR", CmdSetAtrcParam<0>, "setatrcparam 'real' 'real' "},
-    {"setatrcparam2", "v:ff", "SATP", CmdSetAtrcParam<1>, "setatrcparam2 'real' 'real' "},
-    {"setforcevector", "v:ffffff", "SFRV", CmdSetForceVector,
-     "setforcevector 'real' 'real' 'real' 'real' 'real' 'real'"},
-    {"setobjoffset", "v:ffffff", "SOOF", CmdSetObjOffset, "setobjoffset 'real' 'real' 'real' 'real' 'real' 'real'"},
-};
-
 } // namespace objemitter_cmds
 
-void CObjEmitter::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, objemitter_cmds::Commands);
+core::CommandTable CObjEmitter::Commands() {
+    static const core::CommandDef rows[] = {
+        {"addstate", "v:ff", "ADST", objemitter_cmds::CmdAddState, "addstate 'real' 'real'"},
+        {"setatrcpos", "v:ffffff", "APOS", objemitter_cmds::CmdSetAtrcPos, "setatrcpos 'real' 'real'"},
+        {"setdelay", "v:f", "SDEL", objemitter_cmds::CmdSetDelay, "setdelay 'real'"},
+        {"setupdatetime", "v:f", "SUPT", core::Set<&CObjEmitter::updateTimeReset>, "setupdatetime 'real'"},
+        {"setparams", "v:bfffffff", "SPRM", objemitter_cmds::CmdSetParams,
+         "setparams 'bool' 'real' 'real' 'real' 'real''real' 'real' 'real' "},
+        {"setinitdir", "v:ffff", "SIND", objemitter_cmds::CmdSetInitDir, "setinitdir 'real' 'real' 'real' 'real'"},
+        {"setinitvol", "v:fff", "SRVC", core::Set<&CObjEmitter::spawnVolume>, "setrotvector 'real' 'real' 'real' "},
+        {"setrotvector", "v:fff", "SIVL", core::Set<&CObjEmitter::spinAxis>, "setinitvol 'real' 'real' 'real' "},
+        {"setvariation", "v:f", "SVAR", core::Set<&CObjEmitter::speedVariation>, "setvariation 'real' 'real' 'real'"},
+        {"addforce", "v:fff", "AFRC", core::Set<&CObjEmitter::force>, "addforce 'real' 'real' 'real'"},
+        {"setalternateflag", "v:b", "SATF", core::Set<&CObjEmitter::alternate>, "setalternateflag 'bool' "},
+        {"setcountflag", "v:b", "SCTF", core::Set<&CObjEmitter::countFlag>, "setcountflag 'bool' "},
+        {"setatrcparam", "v:ff", "SAPR", objemitter_cmds::CmdSetAtrcParam<0>, "setatrcparam 'real' 'real' "},
+        {"setatrcparam2", "v:ff", "SATP", objemitter_cmds::CmdSetAtrcParam<1>, "setatrcparam2 'real' 'real' "},
+        {"setforcevector", "v:ffffff", "SFRV", objemitter_cmds::CmdSetForceVector,
+         "setforcevector 'real' 'real' 'real' 'real' 'real' 'real'"},
+        {"setobjoffset", "v:ffffff", "SOOF", objemitter_cmds::CmdSetObjOffset,
+         "setobjoffset 'real' 'real' 'real' 'real' 'real' 'real'"},
+    };
+    return rows;
 }
 
 } // namespace world

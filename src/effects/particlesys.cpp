@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "core/classlist.h"
 #include "core/random.h"
 #include "effects/emission.h"
 #include "math/transform.h"
@@ -54,13 +53,6 @@ template <class Record> void Refill(std::vector<Record>& records, uint32_t count
 
 } // namespace particlesys
 
-core::CClassDescriptor* CParticleSysRoot::Descriptor = nullptr;
-core::CClassDescriptor* CParticleSys::Descriptor = nullptr;
-core::CClassDescriptor* CParticleSys3::Descriptor = nullptr;
-core::CClassDescriptor* CParticleSys4::Descriptor = nullptr;
-core::CClassDescriptor* CPointParticleSys::Descriptor = nullptr;
-core::CClassDescriptor* CStrParticleSys::Descriptor = nullptr;
-
 // ---- CParticleSysRoot ----------------------------------------------------------------------------------------------
 
 CParticleSysRoot::CParticleSysRoot() {
@@ -73,25 +65,10 @@ CParticleSysRoot::~CParticleSysRoot() {
     CParticleBuffers::Release();
 }
 
-bool CParticleSysRoot::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
 bool CParticleSysRoot::Init() {
     CObj::Init();
     lastEmitPos = position;
     Reset();
-    return true;
-}
-
-bool CParticleSysRoot::InitEmitterClass(core::CClassDescriptor*& slot, core::CClassDescriptor* descriptor,
-                                        core::CObjManager* kernel) {
-    slot = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterEmitterCommands(descriptor);
     return true;
 }
 
@@ -257,14 +234,6 @@ CParticleSys::CParticleSys() {
     SetParticleCount(50);
 }
 
-bool CParticleSys::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    return InitEmitterClass(Descriptor, descriptor, kernel);
-}
-
-core::CBase* CParticleSys::ClassFactory(core::CClassDescriptor*) {
-    return new CParticleSys;
-}
-
 void CParticleSys::SetParticleCount(int32_t n) {
     particlesys::Refill(records, TakeCount(n));
 }
@@ -358,14 +327,6 @@ CParticleSys3::CParticleSys3() {
     SetParticleCount(50);
 }
 
-bool CParticleSys3::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    return InitEmitterClass(Descriptor, descriptor, kernel);
-}
-
-core::CBase* CParticleSys3::ClassFactory(core::CClassDescriptor*) {
-    return new CParticleSys3;
-}
-
 void CParticleSys3::SetParticleCount(int32_t n) {
     particlesys::Refill(records, TakeCount(n));
 }
@@ -418,17 +379,6 @@ void CParticleSys3::Reset() {
 
 CParticleSys4::CParticleSys4() {
     SetParticleCount(50);
-}
-
-bool CParticleSys4::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CParticleSys4::ClassFactory(core::CClassDescriptor*) {
-    return new CParticleSys4;
 }
 
 void CParticleSys4::SetParticleCount(int32_t n) {
@@ -546,14 +496,6 @@ CPointParticleSys::CPointParticleSys() {
     SetParticleCount(50);
 }
 
-bool CPointParticleSys::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    return InitEmitterClass(Descriptor, descriptor, kernel);
-}
-
-core::CBase* CPointParticleSys::ClassFactory(core::CClassDescriptor*) {
-    return new CPointParticleSys;
-}
-
 void CPointParticleSys::SetParticleCount(int32_t n) {
     particlesys::Refill(records, TakeCount(n));
 }
@@ -624,17 +566,6 @@ void CPointParticleSys::Reset() {
 }
 
 // ---- CStrParticleSys -----------------------------------------------------------------------------------------------
-
-bool CStrParticleSys::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CStrParticleSys::ClassFactory(core::CClassDescriptor*) {
-    return new CStrParticleSys;
-}
 
 bool CStrParticleSys::SetAxis(const math::Vec3& v) {
     const float lengthSq = math::Vec3Dot(v, v);

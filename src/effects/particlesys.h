@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/commandprototype.h"
 #include "core/interfaces.h"
 #include "effects/particlebuffers.h"
 #include "effects/particlestate.h"
@@ -89,14 +90,10 @@ public:
     bool IsLooping() const override { return loop; }
     bool IsActive() const override { return CObj::IsActive(); }
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
+    static core::CommandTable Commands();
     // "addstate", "setparams", "setparticles" and "preinit", which every concrete class registers for itself.
-    static void RegisterEmitterCommands(core::CClassDescriptor* descriptor);
-    // The class init of "cparticlesys", "cparticlesys3" and "cpointparticlesys".
-    static bool InitEmitterClass(core::CClassDescriptor*& slot, core::CClassDescriptor* descriptor,
-                                 core::CObjManager* kernel);
-    static core::CClassDescriptor* Descriptor;
+    static core::CommandTable EmitterCommands();
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 
     math::Vec3 lastEmitPos;
     math::Vec3 force;
@@ -195,9 +192,7 @@ public:
         spinRate = rateOfSpin;
     }
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 
     float spin = 0;
     float spinRate = 0;
@@ -230,9 +225,7 @@ public:
         spinRate = rateOfSpin;
     }
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 
     float spin = 0;
     float spinRate = 0;
@@ -275,10 +268,8 @@ public:
     // The blend of the emission states at the current point of the pass, the index held within the table.
     EmitState CurrentEmitState() const;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static core::CommandTable Commands();
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 
     std::vector<EmitState> emitStates;
     float spin = 0;
@@ -302,9 +293,7 @@ public:
     void Reset() override;
     void SetParticleCount(int32_t n) override;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 
     std::vector<PointParticleRecord> records;
 
@@ -320,10 +309,8 @@ public:
     // False, changing nothing, for a vector of squared length 0.
     bool SetAxis(const math::Vec3& v);
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static core::CommandTable Commands();
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 
     float stretchFactor = 10;
     math::Vec3 stretchAxis{0, 1, 0};

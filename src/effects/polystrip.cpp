@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/classlist.h"
 #include "effects/services.h"
 #include "math/vector.h"
 #include "render/framevisitcontext.h"
@@ -16,9 +15,6 @@
 #include "world/viewer.h"
 
 namespace world {
-
-core::CClassDescriptor* CPolyStrip::Descriptor = nullptr;
-core::CClassDescriptor* CWavePolyStrip::Descriptor = nullptr;
 
 namespace gfx = platform::gfx;
 
@@ -68,17 +64,6 @@ CPolyStrip::CPolyStrip() {
 CPolyStrip::~CPolyStrip() {
     if (polystrip::TrailCount() <= 1)
         delete Scratch();
-}
-
-bool CPolyStrip::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CPolyStrip::ClassFactory(core::CClassDescriptor*) {
-    return new CPolyStrip;
 }
 
 bool CPolyStrip::Visit(render::FrameVisitContext& context, bool visible) {
@@ -370,16 +355,6 @@ bool CPolyStrip::DrawStrip(const math::Vec3& camera) {
 }
 
 // ---- the wave trail --------------------------------------------------------------------------------------------
-
-bool CWavePolyStrip::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    return true;
-}
-
-core::CBase* CWavePolyStrip::ClassFactory(core::CClassDescriptor*) {
-    return new CWavePolyStrip;
-}
 
 bool CWavePolyStrip::DrawStrip(const math::Vec3& camera) {
     StripScratch* scratch = Scratch();

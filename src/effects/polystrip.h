@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/commandprototype.h"
 #include "effects/services.h"
 #include "math/types.h"
 #include "render/frameobject.h"
@@ -104,10 +105,8 @@ public:
     // each written position (the wave trail's waves). 0 when there is nothing to draw.
     uint32_t BuildVertices(const math::Vec3& camera, StripVertex* out, bool raiseOnWaves);
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static core::CommandTable Commands();
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 
     std::unique_ptr<math::Vec3[]> samples;
     uint16_t sampleCount = 0;
@@ -147,9 +146,7 @@ public:
     // Raised onto the water's waves (drawn flat without water); with a stencil buffer only on the water's pixels.
     bool DrawStrip(const math::Vec3& camera) override;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 };
 
 // The channel blend of the trails and bolts: each of the four 8-bit channels (b * g + a * (255 - g)) / 256.

@@ -1,12 +1,12 @@
 #include "terrain/classes.h"
 
-#include "core/classlist.h"
+#include "core/scriptclass.h"
 #include "terrain/levelmap.h"
 
 namespace world {
 
 void InstallTerrainClasses() {
-    core::SetClassImplementation("clevelmap", CLevelMap::ClassInit, CLevelMap::ClassFactory);
+    core::RegisterScriptClass<CLevelMap>("clevelmap", {CLevelMap::Commands()});
 }
 
 } // namespace world

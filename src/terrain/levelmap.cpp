@@ -4,7 +4,6 @@
 
 #include "app/configinfo.h"
 #include "app/services.h"
-#include "core/classlist.h"
 #include "core/log.h"
 #include "files/filemgr.h"
 #include "files/filepath.h"
@@ -27,8 +26,6 @@ constexpr int DefaultAtlasSide = 1024;
 
 } // namespace
 
-core::CClassDescriptor* CLevelMap::Descriptor = nullptr;
-
 CLevelMap::CLevelMap() {
     const app::CConfigInfo* config = app::GetConfigInfo();
     const bool shadows = config == nullptr || config->GetInt(app::CFG_GFX_SHADOWS) != 0;
@@ -37,17 +34,6 @@ CLevelMap::CLevelMap() {
 
 CLevelMap::~CLevelMap() {
     renderer_.Release();
-}
-
-bool CLevelMap::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CLevelMap::ClassFactory(core::CClassDescriptor*) {
-    return new CLevelMap;
 }
 
 bool CLevelMap::Exit() {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/commandprototype.h"
 #include "math/types.h"
 #include "render/frameobject.h"
 #include "render/services.h"
@@ -110,10 +111,8 @@ public:
     int ColourMapHeight() const { return colourMapHeight_; }
     const CTerrainRenderer& Renderer() const { return renderer_; }
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static core::CommandTable Commands();
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 
 private:
     // A texture named by the file: -1 when it cannot be loaded, or when its name could reach outside the folders

@@ -1,12 +1,12 @@
 #include "water/classes.h"
 
-#include "core/classlist.h"
+#include "core/scriptclass.h"
 #include "water/watermap.h"
 
 namespace world {
 
 void InstallWaterClasses() {
-    core::SetClassImplementation("cwatermap", CWaterMap::ClassInit, CWaterMap::ClassFactory);
+    core::RegisterScriptClass<CWaterMap>("cwatermap", {CWaterMap::Commands()});
 }
 
 } // namespace world

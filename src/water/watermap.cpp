@@ -6,7 +6,6 @@
 
 #include "app/configinfo.h"
 #include "app/services.h"
-#include "core/classlist.h"
 #include "core/log.h"
 #include "files/filemgr.h"
 #include "files/services.h"
@@ -71,8 +70,6 @@ void WaterPatchAnim::Update(float& clock, float dt) {
 
 // ---- life ----------------------------------------------------------------------------------------------------------
 
-core::CClassDescriptor* CWaterMap::Descriptor = nullptr;
-
 CWaterMap::CWaterMap() {
     const app::CConfigInfo* config = app::GetConfigInfo();
     const int32_t reflections = config != nullptr ? config->GetInt(app::CFG_GFX_WATERREFLECTIONS) : reflect::All;
@@ -83,17 +80,6 @@ CWaterMap::CWaterMap() {
 
 CWaterMap::~CWaterMap() {
     renderer_.Release();
-}
-
-bool CWaterMap::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CWaterMap::ClassFactory(core::CClassDescriptor*) {
-    return new CWaterMap;
 }
 
 // ---- patches -------------------------------------------------------------------------------------------------------

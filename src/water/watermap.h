@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/commandprototype.h"
 #include "math/types.h"
 #include "render/frameobject.h"
 #include "render/services.h"
@@ -152,10 +153,8 @@ public:
     const math::Mat4& ReflectionMatrix() const { return reflectionMatrix_; }
     const CWaterRenderer& Renderer() const { return renderer_; }
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static core::CommandTable Commands();
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 
 private:
     friend class CWaterRenderer;

@@ -1,13 +1,11 @@
 #include "world/ctrl2.h"
 
 #include "core/classdescriptor.h"
-#include "core/classlist.h"
 #include "world/ctrl2instance.h"
 #include "world/obj.h"
 
 namespace world {
 
-core::CClassDescriptor* CCtrl2::Descriptor = nullptr;
 
 CCtrl2* AsCtrl2(core::CBase* object) { return dynamic_cast<CCtrl2*>(object); }
 
@@ -39,13 +37,6 @@ void CCtrl2::PopInstance() {
     }
     current_ = contextStack_.back();
     contextStack_.pop_back();
-}
-
-bool CCtrl2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
 }
 
 } // namespace world

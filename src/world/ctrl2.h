@@ -52,9 +52,8 @@ public:
 
     std::weak_ptr<const void> WatchLife() { return life_.Watch(); }
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static core::CommandTable Commands();
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 
 private:
     CCtrl2Instance* current_ = nullptr;

@@ -1,7 +1,7 @@
 // The script commands of every controller template ("cctrl2" and the classes below it). Those that act on an
 // instance reach the template's current instance, which exists only while "ctrlcmd" or an event script runs
 // for an instance.
-#include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "core/objmanager.h"
 #include "core/tclmanager.h"
 #include "world/ctrl2.h"
@@ -12,38 +12,14 @@
 namespace world {
 namespace ctrl2_cmds {
 
-// The current instance, or null after failing the command with the message of instance-only commands.
-CCtrl2Instance* Current(core::CBase* o, core::CCommandPrototype* p) {
-    CCtrl2* t = AsCtrl2(o);
-    CCtrl2Instance* i = t != nullptr ? t->GetCurrentInstance() : nullptr;
-    if (i == nullptr)
-        p->FailFor(o, "call via 'ctrlcmd' only.");
-    return i;
-}
-
+// The instance's own init decides the command's success.
 bool CmdInit(core::CBase* o, core::CCommandPrototype* p) {
-    CCtrl2Instance* i = Current(o, p);
+    CCtrl2Instance* i = CurrentInstance<CCtrl2Instance>(o, p);
     return i != nullptr && i->Init();
 }
 
-bool CmdActivate(core::CBase* o, core::CCommandPrototype* p) {
-    CCtrl2Instance* i = Current(o, p);
-    if (i == nullptr)
-        return false;
-    i->SetActive(p->ArgBool(0));
-    return true;
-}
-
-bool CmdIsActive(core::CBase* o, core::CCommandPrototype* p) {
-    CCtrl2Instance* i = Current(o, p);
-    if (i == nullptr)
-        return false;
-    p->SetResultBool(0, i->IsActive());
-    return true;
-}
-
 bool CmdGetObj(core::CBase* o, core::CCommandPrototype* p) {
-    CCtrl2Instance* i = Current(o, p);
+    CCtrl2Instance* i = CurrentInstance<CCtrl2Instance>(o, p);
     if (i == nullptr)
         return false;
     CObj* object = i->GetObject();
@@ -70,18 +46,20 @@ bool CmdDelayEvent(core::CBase* o, core::CCommandPrototype* p) {
     return p->FailFor(o, "not possible on controllers!.");
 }
 
-const core::CommandDef Commands[] = {
-    {"init", "v:v", "INIT", CmdInit, "init"},
-    {"activate", "v:b", "ACTV", CmdActivate, "activate [TRUE|FALSE]"},
-    {"isactive", "b:v", "IACT", CmdIsActive, "isactive"},
-    {"getobj", "s:v", "GOBJ", CmdGetObj, "getobj"},
-    {"objcmd", "v:s", "OCMD", CmdObjCmd, "objcmd"},
-    {"delayevent", "v:si", "DEVN", CmdDelayEvent, "delayevent NAME TIME"},
-    {"editor", "v:b", "EDIT", core::CommandNoOp, "editor [TRUE|FALSE]"},
-};
-
 } // namespace ctrl2_cmds
 
-void CCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) { core::RegisterCommandTable(descriptor, ctrl2_cmds::Commands); }
+core::CommandTable CCtrl2::Commands() {
+    using InstanceCommand = core::On<&CurrentInstance<CCtrl2Instance>>;
+    static const core::CommandDef rows[] = {
+        {"init", "v:v", "INIT", ctrl2_cmds::CmdInit, "init"},
+        {"activate", "v:b", "ACTV", InstanceCommand::Call<&CCtrl2Instance::SetActive>, "activate [TRUE|FALSE]"},
+        {"isactive", "b:v", "IACT", InstanceCommand::Call<&CCtrl2Instance::IsActive>, "isactive"},
+        {"getobj", "s:v", "GOBJ", ctrl2_cmds::CmdGetObj, "getobj"},
+        {"objcmd", "v:s", "OCMD", ctrl2_cmds::CmdObjCmd, "objcmd"},
+        {"delayevent", "v:si", "DEVN", ctrl2_cmds::CmdDelayEvent, "delayevent NAME TIME"},
+        {"editor", "v:b", "EDIT", core::CommandNoOp, "editor [TRUE|FALSE]"},
+    };
+    return rows;
+}
 
 } // namespace world

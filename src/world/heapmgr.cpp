@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "core/classdescriptor.h"
-#include "core/classlist.h"
 #include "core/log.h"
 #include "core/objmanager.h"
 #include "core/tclmanager.h"
@@ -91,19 +90,6 @@ void SetPooledFlag(core::CBase* object, bool on) {
         SetPooledFlag(child, on);
     if (CObj* obj = AsObj(object))
         SetBit(obj->objectFlags, objflag::Parked, on);
-}
-
-core::CClassDescriptor* CHeapEntry::Descriptor = nullptr;
-core::CClassDescriptor* CHeapMgr::Descriptor = nullptr;
-
-bool CHeapEntry::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    return true;
-}
-
-core::CBase* CHeapEntry::ClassFactory(core::CClassDescriptor*) {
-    return new CHeapEntry;
 }
 
 CHeapMgr::CHeapMgr() {
@@ -469,17 +455,6 @@ void CHeapMgr::SetEntryTimes(float lifetime, float preexit) {
     overrideLifetime_ = lifetime;
     overridePreexit_ = preexit;
     overrideSet_ = true;
-}
-
-bool CHeapMgr::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CHeapMgr::ClassFactory(core::CClassDescriptor*) {
-    return new CHeapMgr;
 }
 
 } // namespace world

@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "core/base.h"
+#include "core/commandprototype.h"
 #include "core/poolallocator.h"
 #include "game/interfaces.h"
 #include "game/services.h"
@@ -41,9 +42,7 @@ public:
     int32_t maxUsed = 0;      // the most taken at once
     bool collisionOn = false; // taken objects get collision
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 };
 
 class CHeapMgr final : public core::CBase, public game::ILevelPools {
@@ -98,10 +97,8 @@ public:
     size_t ActiveCount() const { return active_.size(); }
     size_t DeferredCount() const { return deferredTakes_.size(); }
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static core::CommandTable Commands();
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 
 private:
     struct PooledObjectRecord {

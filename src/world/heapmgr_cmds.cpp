@@ -1,20 +1,16 @@
 // The script commands of the object pools' manager "/sys/heapmgr", in their registration order.
-#include "core/classdescriptor.h"
-#include "core/commandprototype.h"
+#include "core/commandbinding.h"
 #include "core/log.h"
 #include "world/heapmgr.h"
 
 namespace world {
-namespace {
-
-CHeapMgr* Pools(core::CBase* o) {
-    return static_cast<CHeapMgr*>(o);
-}
+namespace heapmgr_cmds {
 
 // template, pool, count, lifetime and (with the pre-exit) pre-exit in milliseconds.
 template <bool WithPreexit> bool CmdAddHeapEntry(core::CBase* o, core::CCommandPrototype* p) {
     const float preexit = WithPreexit ? p->ArgFloat(4) * 0.001f : 0.0f;
-    if (Pools(o)->AddEntry(p->ArgString(0), p->ArgString(1), p->ArgInt(2), p->ArgFloat(3) * 0.001f, preexit))
+    CHeapMgr* pools = core::Self<CHeapMgr>(o);
+    if (pools->AddEntry(p->ArgString(0), p->ArgString(1), p->ArgInt(2), p->ArgFloat(3) * 0.001f, preexit))
         return true;
     // The script sees the generic failure; why it failed goes to the log.
     core::LogPrintf(core::LogLevel::Warning, "%s.%s: pool '%s' could not be built from '%s'", o->GetName().c_str(),
@@ -22,13 +18,9 @@ template <bool WithPreexit> bool CmdAddHeapEntry(core::CBase* o, core::CCommandP
     return false;
 }
 
-bool CmdDelHeapEntry(core::CBase* o, core::CCommandPrototype* p) {
-    Pools(o)->DeleteEntry(p->ArgString(0));
-    return true;
-}
-
 const CHeapEntry* Entry(core::CBase* o, core::CCommandPrototype* p) {
-    return Pools(o)->GetEntry(Pools(o)->GetEntryHandle(p->ArgString(0)));
+    CHeapMgr* pools = core::Self<CHeapMgr>(o);
+    return pools->GetEntry(pools->GetEntryHandle(p->ArgString(0)));
 }
 
 bool CmdMaxEntryCount(core::CBase* o, core::CCommandPrototype* p) {
@@ -44,24 +36,23 @@ bool CmdActualEntryCount(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetHeapEntryTimes(core::CBase* o, core::CCommandPrototype* p) {
-    Pools(o)->SetEntryTimes(p->ArgFloat(0) * 0.001f, p->ArgFloat(1) * 0.001f);
+    core::Self<CHeapMgr>(o)->SetEntryTimes(p->ArgFloat(0) * 0.001f, p->ArgFloat(1) * 0.001f);
     return true;
 }
 
-const core::CommandDef HeapManagerCommands[] = {
-    {"addheapentry", "v:ssif", "AHPE", CmdAddHeapEntry<false>, ""},
-    {"addheapentry2", "v:ssiff", "AHP2", CmdAddHeapEntry<true>, ""},
-    {"delheapentry", "v:s", "DLDO", CmdDelHeapEntry, ""},
-    {"maxentrycount", "i:s", "GTEC", CmdMaxEntryCount, ""},
-    {"actualentrycount", "i:s", "ATEC", CmdActualEntryCount, ""},
-    {"setheapentrytimes", "v:ff", "SHET", CmdSetHeapEntryTimes, ""},
-    {"getinfo", "v:v", "GINF", core::CommandNoOp, ""},
-};
+} // namespace heapmgr_cmds
 
-} // namespace
-
-void CHeapMgr::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, HeapManagerCommands);
+core::CommandTable CHeapMgr::Commands() {
+    static const core::CommandDef rows[] = {
+        {"addheapentry", "v:ssif", "AHPE", heapmgr_cmds::CmdAddHeapEntry<false>, ""},
+        {"addheapentry2", "v:ssiff", "AHP2", heapmgr_cmds::CmdAddHeapEntry<true>, ""},
+        {"delheapentry", "v:s", "DLDO", core::Call<&CHeapMgr::DeleteEntry>, ""},
+        {"maxentrycount", "i:s", "GTEC", heapmgr_cmds::CmdMaxEntryCount, ""},
+        {"actualentrycount", "i:s", "ATEC", heapmgr_cmds::CmdActualEntryCount, ""},
+        {"setheapentrytimes", "v:ff", "SHET", heapmgr_cmds::CmdSetHeapEntryTimes, ""},
+        {"getinfo", "v:v", "GINF", core::CommandNoOp, ""},
+    };
+    return rows;
 }
 
 } // namespace world

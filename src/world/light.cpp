@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/classlist.h"
 #include "math/vector.h"
 #include "mesh/debugsphere.h"
 #include "render/debugdraw.h"
@@ -12,8 +11,6 @@
 #include "world/viewer.h"
 
 namespace world {
-
-core::CClassDescriptor* CLight::Descriptor = nullptr;
 
 namespace {
 
@@ -79,17 +76,6 @@ bool CLight::DrawIcon(const math::Mat4& view) {
     if (type != render::LightType::Directional)
         mesh::DrawDebugSphere(math::BoundingSphere{GetPosition(), range}, *device, argb & 0x1FFFFFFFu);
     return true;
-}
-
-bool CLight::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CLight::ClassFactory(core::CClassDescriptor*) {
-    return new CLight;
 }
 
 } // namespace world

@@ -4,6 +4,7 @@
 // a view test, point lights whose range sphere lies inside the view at the back, so directional lights always
 // come first. An active light wants to be visited, so it is reached even below invisible parents. A debug draw
 // shows each listed light as a small square in its colour. Game thread only.
+#include "core/commandprototype.h"
 #include "render/scenelight.h"
 #include "world/obj.h"
 
@@ -38,10 +39,8 @@ public:
     // The packed ARGB colour of the icon: each component clamped to 0..1 and rounded.
     uint32_t IconColour() const;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static core::CommandTable Commands();
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 
     render::LightType type = render::LightType::Directional;
     math::Vec3 direction{0, 0, 1}; // world space, not normalised

@@ -5,7 +5,6 @@
 
 #include "app/constants.h"
 #include "core/classdescriptor.h"
-#include "core/classlist.h"
 #include "core/objmanager.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
@@ -16,8 +15,6 @@
 #include "world/worldclasses.h"
 
 namespace world {
-
-core::CClassDescriptor* CObj::Descriptor = nullptr;
 
 namespace {
 
@@ -43,17 +40,6 @@ CObj::~CObj() {
     for (CCtrl2Instance* i = controllers_; i != nullptr; i = i->next_)
         i->object_ = nullptr;
     AssignInstance(controllers_, nullptr);
-}
-
-bool CObj::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CObj::ClassFactory(core::CClassDescriptor*) {
-    return new CObj;
 }
 
 bool CObj::Init() {

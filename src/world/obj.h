@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/base.h"
+#include "core/commandprototype.h"
 #include "core/interfaces.h"
 #include "math/types.h"
 #include "render/frameobject.h"
@@ -183,10 +184,8 @@ public:
     // Expires when this object is destroyed; for callers that run scripts on its behalf.
     std::weak_ptr<const void> WatchLife() { return life_.Watch(); }
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static core::CommandTable Commands();
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 
     uint8_t objectFlags = objflag::Active;
     uint8_t displayFlags = displayflag::TransformDirty | displayflag::Visible | displayflag::HighShadowQuality;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "core/interfaces.h"
 #include "core/objmanager.h"
 #include "core/services.h"
@@ -32,7 +33,7 @@ constexpr float DegreesToRadians = 0.0174532924f;
 
 // The scene object the command runs on, or null after failing the command: a class below "cobj" without an
 // implementation yet makes plain objects, which have no transform.
-CObj* Self(core::CBase* o, core::CCommandPrototype* p) {
+CObj* CheckedObj(core::CBase* o, core::CCommandPrototype* p) {
     CObj* self = AsObj(o);
     if (self == nullptr)
         p->FailFor(o, "wrong class.");
@@ -92,32 +93,8 @@ void SetStaticShadedAll(core::CBase* object, bool on) {
     });
 }
 
-bool CmdActivate(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
-    if (self == nullptr)
-        return false;
-    self->SetActive(p->ArgBool(0));
-    return true;
-}
-
-bool CmdActivateAll(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
-    if (self == nullptr)
-        return false;
-    self->SetActiveAll(p->ArgBool(0));
-    return true;
-}
-
-bool CmdIsActive(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
-    if (self == nullptr)
-        return false;
-    p->SetResultBool(0, self->IsActive());
-    return true;
-}
-
 bool CmdGetPos(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     const math::Vec3& v = self->GetPosition();
@@ -127,18 +104,9 @@ bool CmdGetPos(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdGetPosV(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
-    if (self == nullptr)
-        return false;
-    const math::Vec3& v = self->GetPosition();
-    p->SetResultVector(0, v.x, v.y, v.z);
-    return true;
-}
-
 template <math::Vec3& (*Axis)(const math::Quat&, math::Vec3&)>
 bool CmdGetAxis(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     math::Vec3 v;
@@ -148,7 +116,7 @@ bool CmdGetAxis(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdGetRot(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     const math::Quat& q = self->GetRotation();
@@ -159,25 +127,9 @@ bool CmdGetRot(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdGetScale(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
-    if (self == nullptr)
-        return false;
-    p->SetResultFloat(0, self->GetScale());
-    return true;
-}
-
-bool CmdGetVis(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
-    if (self == nullptr)
-        return false;
-    p->SetResultBool(0, self->IsVisible());
-    return true;
-}
-
 // The vector is given in the object's own axes.
 bool CmdMove(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     const math::Vec3 v = ArgVec3(p, 0);
@@ -209,7 +161,7 @@ bool TurnInOwnFrame(CObj* self, const math::Quat& q, core::CBase* o, core::CComm
 }
 
 bool CmdRotate(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     const math::Vec3 a = ArgVec3(p, 0);
@@ -219,14 +171,14 @@ bool CmdRotate(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdRotateQ(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     return TurnInOwnFrame(self, math::Quat{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2), p->ArgFloat(3)}, o, p);
 }
 
 bool CmdSetPos(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     const math::Vec3 target{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2)};
@@ -237,7 +189,7 @@ bool CmdSetPos(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetPosV(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     const math::Vec3 target = ArgVec3(p, 0);
@@ -248,7 +200,7 @@ bool CmdSetPosV(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetRot(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     const math::Quat q{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2), p->ArgFloat(3)};
@@ -260,7 +212,7 @@ bool CmdSetRot(core::CBase* o, core::CCommandPrototype* p) {
 
 // Points the local y axis along the vector with the shortest turn from world up.
 bool CmdSetDirY(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     const math::Vec3 v = ArgVec3(p, 0);
@@ -281,7 +233,7 @@ bool CmdSetDirY(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetScale(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     if (!ScaleUsable(p->ArgFloat(0), o, p))
@@ -290,25 +242,9 @@ bool CmdSetScale(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdSetVis(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
-    if (self == nullptr)
-        return false;
-    self->SetVisible(p->ArgBool(0));
-    return true;
-}
-
-bool CmdSetVisAll(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
-    if (self == nullptr)
-        return false;
-    self->SetVisibleAll(p->ArgBool(0));
-    return true;
-}
-
 // The whole transform from the bit patterns of eight single-precision floats.
 bool CmdSetW(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     float f[8];
@@ -326,7 +262,7 @@ bool CmdSetW(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdRip(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     self->SetActiveAll(false);
@@ -339,7 +275,7 @@ bool CmdRip(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdRipPosOff(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr || !CmdRip(o, p))
         return false;
     self->objectFlags &= static_cast<uint8_t>(~objflag::CollisionOn);
@@ -370,7 +306,7 @@ void SwitchCollisionBit(CObj* self, bool on) {
 }
 
 bool CmdSetColl(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     SwitchCollisionBit(self, p->ArgBool(0));
@@ -378,23 +314,15 @@ bool CmdSetColl(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetCollNode(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     self->SetCollision(p->ArgBool(0), true);
     return true;
 }
 
-bool CmdSetCollMask(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
-    if (self == nullptr)
-        return false;
-    self->collisionMask = static_cast<uint16_t>(p->ArgInt(0));
-    return true;
-}
-
 bool CmdSetCollType(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     const uint16_t type = CollisionTypeOf(p->ArgString(0));
@@ -404,49 +332,9 @@ bool CmdSetCollType(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdHasColl(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
-    if (self == nullptr)
-        return false;
-    p->SetResultBool(0, self->TakesPartInCollision());
-    return true;
-}
-
-bool CmdIsCollNode(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
-    if (self == nullptr)
-        return false;
-    p->SetResultBool(0, self->IsCollisionNode());
-    return true;
-}
-
-bool CmdGetCollMask(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
-    if (self == nullptr)
-        return false;
-    p->SetResultInt(0, self->collisionMask);
-    return true;
-}
-
-bool CmdGetCollType(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
-    if (self == nullptr)
-        return false;
-    p->SetResultInt(0, self->collisionType);
-    return true;
-}
-
-bool CmdSetBvColl(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
-    if (self == nullptr)
-        return false;
-    self->UpdateCollisionNodeFlags();
-    return true;
-}
-
 // "setcv col node mask type": an unknown type word fails without a message, the earlier settings kept.
 bool CmdSetCv(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     SwitchCollisionBit(self, p->ArgBool(0));
@@ -460,7 +348,7 @@ bool CmdSetCv(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdAttachCtrl2(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     core::CBase* found = core::GetObjManager()->Lookup(p->ArgString(0));
@@ -479,7 +367,7 @@ bool CmdAttachCtrl2(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdDetachCtrl2(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     core::CBase* found = core::GetObjManager()->Lookup(p->ArgString(0));
@@ -510,7 +398,7 @@ std::string ControllerNames(const CObj* self, const core::CClassDescriptor* only
 }
 
 bool CmdGetCtrls2(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     p->SetResultString(0, ControllerNames(self, nullptr));
@@ -518,7 +406,7 @@ bool CmdGetCtrls2(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdGetHealthCtrls(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     const core::CClassDescriptor* health = FindWorldClass(kHealthClass);
@@ -529,7 +417,7 @@ bool CmdGetHealthCtrls(core::CBase* o, core::CCommandPrototype* p) {
 // Runs CMD against the attached controller named NAME: the template is the current object and the instance its
 // current instance while CMD runs.
 bool CmdCtrlCmd(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     CCtrl2Instance* i = self->FindControllerByName(p->ArgString(0));
@@ -564,7 +452,7 @@ CObj* OtherObject(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdCopyPos(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     CObj* other = self != nullptr ? OtherObject(o, p) : nullptr;
     if (other == nullptr)
         return false;
@@ -573,7 +461,7 @@ bool CmdCopyPos(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdCopyRot(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     CObj* other = self != nullptr ? OtherObject(o, p) : nullptr;
     if (other == nullptr)
         return false;
@@ -604,8 +492,7 @@ bool CmdReplace(core::CBase* o, core::CCommandPrototype* p) {
         return p->FailFor(o, "the root cannot be replaced.");
     // Replacing deletes the object: what the engine holds stays, as it does against "delete".
     if (const core::CBase* held = o->FindEngineHeld())
-        return p->Fail("%s.%s - %s belongs to the engine.", o->GetName().c_str(), p->name.c_str(),
-                       held->GetFullName().c_str());
+        return p->FailFor(o, held->GetFullName() + " belongs to the engine.");
     // The new object is made before the old one goes, so an abstract class loses nothing.
     core::CBase* created = descriptor->CreateInstance();
     if (created == nullptr)
@@ -772,7 +659,7 @@ bool CmdIsAnimActive(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdIsHeapRoot(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     p->SetResultBool(0, (self->objectFlags & objflag::HeapRoot) != 0);
@@ -780,14 +667,14 @@ bool CmdIsHeapRoot(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 template <uint8_t Bit> bool CmdDisplayBitAll(core::CBase* o, core::CCommandPrototype* p) {
-    if (Self(o, p) == nullptr)
+    if (CheckedObj(o, p) == nullptr)
         return false;
     SetDisplayBitAll(o, Bit, p->ArgBool(0));
     return true;
 }
 
 template <uint8_t Bit> bool CmdDisplayBit(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     SetBit(self->displayFlags, Bit, p->ArgBool(0));
@@ -795,7 +682,7 @@ template <uint8_t Bit> bool CmdDisplayBit(core::CBase* o, core::CCommandPrototyp
 }
 
 bool CmdSetReflected(core::CBase* o, core::CCommandPrototype* p) {
-    if (Self(o, p) == nullptr)
+    if (CheckedObj(o, p) == nullptr)
         return false;
     const bool on = p->ArgBool(0);
     ForSubtree(o, [&](CObj* obj) { SetBit(obj->appFlags, appflag::Reflected, on); });
@@ -803,14 +690,14 @@ bool CmdSetReflected(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetStaticShadedAll(core::CBase* o, core::CCommandPrototype* p) {
-    if (Self(o, p) == nullptr)
+    if (CheckedObj(o, p) == nullptr)
         return false;
     SetStaticShadedAll(o, p->ArgBool(0));
     return true;
 }
 
 bool CmdSetAppFlg(core::CBase* o, core::CCommandPrototype* p) {
-    if (Self(o, p) == nullptr)
+    if (CheckedObj(o, p) == nullptr)
         return false;
     const bool cast = p->ArgBool(0), receive = p->ArgBool(1), reflected = p->ArgBool(2), high = p->ArgBool(3);
     ForSubtree(o, [&](CObj* obj) {
@@ -841,7 +728,7 @@ bool GroundClearance(CObj& self, core::CCommandPrototype* p, float& clearance) {
 }
 
 bool CmdSetHeight(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     float clearance = 0;
     if (self == nullptr || !GroundClearance(*self, p, clearance))
         return false;
@@ -854,7 +741,7 @@ bool CmdSetHeight(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdGetHeight(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     float clearance = 0;
     if (self == nullptr || !GroundClearance(*self, p, clearance))
         return false;
@@ -871,7 +758,7 @@ IHealthTarget* FirstHealth(const CObj& self) {
 }
 
 bool CmdGetHealth(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     const IHealthTarget* health = FirstHealth(*self);
@@ -885,7 +772,7 @@ bool CmdGetHealth(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdGetHealthPts(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     const IHealthTarget* health = FirstHealth(*self);
@@ -894,7 +781,7 @@ bool CmdGetHealthPts(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetAllCtrl2Pts(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     const float value = p->ArgFloat(0);
     if (self == nullptr || !(value >= 0) || FirstHealth(*self) == nullptr)
         return false;
@@ -913,7 +800,7 @@ bool CmdSetAllCtrl2Pts(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdActivateHealth(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     if (IHealthTarget* health = FirstHealth(*self))
@@ -924,7 +811,7 @@ bool CmdActivateHealth(core::CBase* o, core::CCommandPrototype* p) {
 // The object pools' takes: from the entry named by the first argument, placed at this object, at once or after
 // the delay in milliseconds the third argument gives.
 template <bool ToScene, bool Delayed> bool CmdHeapSet(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     CHeapMgr* heap = GetHeapMgr();
@@ -943,7 +830,7 @@ template <bool ToScene, bool Delayed> bool CmdHeapSet(core::CBase* o, core::CCom
 }
 
 bool CmdHeapSetId(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     if (CHeapMgr* heap = GetHeapMgr())
@@ -953,7 +840,7 @@ bool CmdHeapSetId(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdHeapReturn(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     if (CHeapMgr* heap = GetHeapMgr()) {
@@ -966,7 +853,7 @@ bool CmdHeapReturn(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdHeapReturn2(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     if (CHeapMgr* heap = GetHeapMgr())
@@ -975,7 +862,7 @@ bool CmdHeapReturn2(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetNet(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = Self(o, p);
+    CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
     if (core::INetworkSink* sink = core::GetNetworkSink())
@@ -983,96 +870,97 @@ bool CmdSetNet(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-const core::CommandDef Commands[] = {
-    {"activate", "v:b", "ACTV", CmdActivate, "activate [TRUE|FALSE]"},
-    {"activateall", "v:b", "ACTA", CmdActivateAll, "activateall [TRUE|FALSE]"},
-    {"isactive", "b:v", "IACT", CmdIsActive, "isactive"},
-    {"getpos", "fff:v", "GPOS", CmdGetPos, "getpos"},
-    {"getposv", "3:v", "GPOV", CmdGetPosV, "getposv"},
-    {"getfrontv", "3:v", "GFTV", CmdGetAxis<math::QuatAxisZ>, "getfrontv"},
-    {"getupv", "3:v", "GUTV", CmdGetAxis<math::QuatAxisY>, "getupv"},
-    {"getsidev", "3:v", "GSTV", CmdGetAxis<math::QuatAxisX>, "getsidev"},
-    {"getrot", "ffff:v", "GROT", CmdGetRot, "getrot"},
-    {"getscale", "f:v", "GSCL", CmdGetScale, "getscale"},
-    {"getvis", "b:v", "GVIS", CmdGetVis, "getvis"},
-    {"move", "v:3", "MOVE", CmdMove, "move VECTOR"},
-    {"rotate", "v:3", "ROTA", CmdRotate, "rotate VECTOR"},
-    {"rotateq", "v:ffff", "ROTQ", CmdRotateQ, "rotateq X Y Z W"},
-    {"setpos", "v:fff", "SPOS", CmdSetPos, "setpos X Y Z"},
-    {"setposv", "v:3", "SPOV", CmdSetPosV, "setposv VECTOR"},
-    {"setrot", "v:ffff", "SROT", CmdSetRot, "setrot X Y Z W"},
-    {"setdiry", "v:3", "SDRY", CmdSetDirY, "setdiry VECTOR"},
-    {"setscale", "v:f", "SSCL", CmdSetScale, "setscale SCALE"},
-    {"setvis", "v:b", "SVIS", CmdSetVis, "setvis [TRUE|FALSE]"},
-    {"setvisall", "v:b", "SVSA", CmdSetVisAll, "setvisall [TRUE|FALSE]"},
-    {"setw", "v:iiiiiiii", "SWRL", CmdSetW, "setw X Y Z X Y Z W S"},
-    {"setcoll", "v:b", "SCOL", CmdSetColl, "setcoll [TRUE|FALSE]"},
-    {"setcollnode", "v:b", "SCON", CmdSetCollNode, "setcollnode [TRUE|FALSE]"},
-    {"setcollmask", "v:i", "SCOM", CmdSetCollMask, "setcollmask INT"},
-    {"setcolltype", "v:s", "SCOT", CmdSetCollType, "setcolltype [POINT|RAY|SPHERE|BOX|PLAYER]"},
-    {"hascoll", "b:v", "HCOL", CmdHasColl, "hascoll"},
-    {"iscollnode", "b:v", "ICON", CmdIsCollNode, "iscollnode"},
-    {"getcollmask", "i:v", "GCOM", CmdGetCollMask, "getcollmask"},
-    {"getcolltype", "i:v", "GCOT", CmdGetCollType, "getcolltype"},
-    {"setbvcoll", "v:v", "STBC", CmdSetBvColl, "setbvcoll"},
-    {"rip", "v:v", "RIP ", CmdRip, ""},
-    {"ripposoff", "v:v", "RIPO", CmdRipPosOff, ""},
-    {"attachctrl2", "v:s", "ATC2", CmdAttachCtrl2, "attachctrl2 NAME"},
-    {"detachctrl2", "v:s", "DTC2", CmdDetachCtrl2, "detachctrl2 NAME"},
-    {"getctrls2", "s:v", "GCT2", CmdGetCtrls2, "getctrls2"},
-    {"gethealthctrls", "s:v", "GHCT", CmdGetHealthCtrls, "gethealthctrls"},
-    {"ctrlcmd", "s:ss", "CTRL", CmdCtrlCmd, "ctrlcmd NAME CMD"},
-    {"copypos", "v:s", "CPPS", CmdCopyPos, "copypos NAME"},
-    {"copyrot", "v:s", "CPRT", CmdCopyRot, "copyrot NAME"},
-    {"replace", "v:s", "REPL", CmdReplace, "replace template"},
-    {"setheight", "v:f", "SHGT", CmdSetHeight, "setheight 'REAL'"},
-    {"getheight", "f:v", "GHGT", CmdGetHeight, "'REAL' getheight"},
-    {"gethealth", "f:v", "GHEL", CmdGetHealth, "gethealth"},
-    {"gethealthpts", "f:v", "GHPT", CmdGetHealthPts, "gethealthpts"},
-    {"setallctrl2pts", "v:f", "SACH", CmdSetAllCtrl2Pts, "setallctrl2pts 'REAL'"},
-    {"activatehealth", "v:b", "ACTH", CmdActivateHealth, "activatehealth 0|1"},
-    {"attachanim", "b:s", "ATAM", CmdAttachAnim, ""},
-    {"detachanim", "v:s", "DTAM", CmdDetachAnim, ""},
-    {"playanim", "v:s", "PLAM", CmdPlayAnim, ""},
-    {"stopanim", "v:s", "STAM", CmdStopAnim, ""},
-    {"resetanim", "v:s", "RSAM", CmdResetAnim, ""},
-    {"setanimrepeattype", "v:ss", "RTAM", CmdSetAnimRepeatType, ""},
-    {"getanimrepeattype", "s:s", "GTAM", CmdGetAnimRepeatType, ""},
-    {"setanim2none", "v:s", "SATN", CmdSetAnim2None, ""},
-    {"setanimplaydir", "v:ss", "PDAM", CmdSetAnimPlayDir, ""},
-    {"setanimtimescale", "v:sf", "TSAM", CmdSetAnimTimeScale, ""},
-    {"fadeanimtimescale", "v:sif", "FDAM", CmdFadeAnimTimeScale, ""},
-    {"getanimlength", "i:s", "GAML", CmdGetAnimLength, ""},
-    {"getcurrentanimtime", "i:s", "GCAT", CmdGetCurrentAnimTime, ""},
-    {"isanimactive", "b:s", "ISAA", CmdIsAnimActive, ""},
-    {"heapsetd", "v:ssf", "HSTD", CmdHeapSet<false, true>, ""},
-    {"heapsetd2scene", "v:ssf", "HSSD", CmdHeapSet<true, true>, ""},
-    {"heapset", "v:ss", "HPST", CmdHeapSet<false, false>, ""},
-    {"heapsetid", "v:is", "HPSI", CmdHeapSetId, ""},
-    {"heapset2scene", "v:ss", "HPSS", CmdHeapSet<true, false>, ""},
-    {"heapreturn", "v:v", "HPRT", CmdHeapReturn, ""},
-    {"heapreturn2", "v:v", "HPR2", CmdHeapReturn2, ""},
-    {"isheaproot", "b:v", "ISHR", CmdIsHeapRoot, ""},
-    {"setshdcast", "v:b", "SSCT", CmdDisplayBitAll<displayflag::CastsShadow>, "setshdcast [1|0]"},
-    {"setshdrecv", "v:b", "SSRC", CmdDisplayBitAll<displayflag::ReceivesShadow>, "setshdrecv [1|0]"},
-    {"setshdquality", "v:b", "SSQL", CmdDisplayBitAll<displayflag::HighShadowQuality>, "setshdquality [1|0]"},
-    {"setreflected", "v:b", "SRFL", CmdSetReflected, "setreflected [1|0]"},
-    {"showbox", "v:b", "SHBX", CmdDisplayBit<displayflag::ShowBox>, "showbox [0|1]"},
-    {"showsphere", "v:b", "SHSP", CmdDisplayBit<displayflag::ShowSphere>, "showsphere [0|1]"},
-    {"showbv", "v:b", "SHBV", CmdDisplayBit<displayflag::ShowBoundingVolume>, "showbv [0|1]"},
-    {"showboxall", "v:b", "SBXA", CmdDisplayBitAll<displayflag::ShowBox>, "showboxall [0|1]"},
-    {"showsphereall", "v:b", "SSPA", CmdDisplayBitAll<displayflag::ShowSphere>, "showsphereall [0|1]"},
-    {"showbvall", "v:b", "SBVA", CmdDisplayBitAll<displayflag::ShowBoundingVolume>, "showbvall [0|1]"},
-    {"setstaticshadedall", "v:b", "SSTA", CmdSetStaticShadedAll, "setstaticshadedall true|false"},
-    {"setappflg", "v:bbbbb", "STAF", CmdSetAppFlg, "setappflg shdCast shdRecv isRef shdHigh staticShd"},
-    {"setcv", "v:bbis", "STCV", CmdSetCv, "setcv col node mask type"},
-    {"setnet", "v:b", "SNET", CmdSetNet, "setnet [0|1]"},
-};
-
 } // namespace obj_cmds
 
-void CObj::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, obj_cmds::Commands);
+core::CommandTable CObj::Commands() {
+    using ObjCommand = core::On<&obj_cmds::CheckedObj>;
+    static const core::CommandDef rows[] = {
+        {"activate", "v:b", "ACTV", ObjCommand::Call<&CObj::SetActive>, "activate [TRUE|FALSE]"},
+        {"activateall", "v:b", "ACTA", ObjCommand::Call<&CObj::SetActiveAll>, "activateall [TRUE|FALSE]"},
+        {"isactive", "b:v", "IACT", ObjCommand::Call<&CObj::IsActive>, "isactive"},
+        {"getpos", "fff:v", "GPOS", obj_cmds::CmdGetPos, "getpos"},
+        {"getposv", "3:v", "GPOV", ObjCommand::Call<&CObj::GetPosition>, "getposv"},
+        {"getfrontv", "3:v", "GFTV", obj_cmds::CmdGetAxis<math::QuatAxisZ>, "getfrontv"},
+        {"getupv", "3:v", "GUTV", obj_cmds::CmdGetAxis<math::QuatAxisY>, "getupv"},
+        {"getsidev", "3:v", "GSTV", obj_cmds::CmdGetAxis<math::QuatAxisX>, "getsidev"},
+        {"getrot", "ffff:v", "GROT", obj_cmds::CmdGetRot, "getrot"},
+        {"getscale", "f:v", "GSCL", ObjCommand::Call<&CObj::GetScale>, "getscale"},
+        {"getvis", "b:v", "GVIS", ObjCommand::Call<&CObj::IsVisible>, "getvis"},
+        {"move", "v:3", "MOVE", obj_cmds::CmdMove, "move VECTOR"},
+        {"rotate", "v:3", "ROTA", obj_cmds::CmdRotate, "rotate VECTOR"},
+        {"rotateq", "v:ffff", "ROTQ", obj_cmds::CmdRotateQ, "rotateq X Y Z W"},
+        {"setpos", "v:fff", "SPOS", obj_cmds::CmdSetPos, "setpos X Y Z"},
+        {"setposv", "v:3", "SPOV", obj_cmds::CmdSetPosV, "setposv VECTOR"},
+        {"setrot", "v:ffff", "SROT", obj_cmds::CmdSetRot, "setrot X Y Z W"},
+        {"setdiry", "v:3", "SDRY", obj_cmds::CmdSetDirY, "setdiry VECTOR"},
+        {"setscale", "v:f", "SSCL", obj_cmds::CmdSetScale, "setscale SCALE"},
+        {"setvis", "v:b", "SVIS", ObjCommand::Call<&CObj::SetVisible>, "setvis [TRUE|FALSE]"},
+        {"setvisall", "v:b", "SVSA", ObjCommand::Call<&CObj::SetVisibleAll>, "setvisall [TRUE|FALSE]"},
+        {"setw", "v:iiiiiiii", "SWRL", obj_cmds::CmdSetW, "setw X Y Z X Y Z W S"},
+        {"setcoll", "v:b", "SCOL", obj_cmds::CmdSetColl, "setcoll [TRUE|FALSE]"},
+        {"setcollnode", "v:b", "SCON", obj_cmds::CmdSetCollNode, "setcollnode [TRUE|FALSE]"},
+        {"setcollmask", "v:i", "SCOM", ObjCommand::Set<&CObj::collisionMask>, "setcollmask INT"},
+        {"setcolltype", "v:s", "SCOT", obj_cmds::CmdSetCollType, "setcolltype [POINT|RAY|SPHERE|BOX|PLAYER]"},
+        {"hascoll", "b:v", "HCOL", ObjCommand::Call<&CObj::TakesPartInCollision>, "hascoll"},
+        {"iscollnode", "b:v", "ICON", ObjCommand::Call<&CObj::IsCollisionNode>, "iscollnode"},
+        {"getcollmask", "i:v", "GCOM", ObjCommand::Get<&CObj::collisionMask>, "getcollmask"},
+        {"getcolltype", "i:v", "GCOT", ObjCommand::Get<&CObj::collisionType>, "getcolltype"},
+        {"setbvcoll", "v:v", "STBC", ObjCommand::Call<&CObj::UpdateCollisionNodeFlags>, "setbvcoll"},
+        {"rip", "v:v", "RIP ", obj_cmds::CmdRip, ""},
+        {"ripposoff", "v:v", "RIPO", obj_cmds::CmdRipPosOff, ""},
+        {"attachctrl2", "v:s", "ATC2", obj_cmds::CmdAttachCtrl2, "attachctrl2 NAME"},
+        {"detachctrl2", "v:s", "DTC2", obj_cmds::CmdDetachCtrl2, "detachctrl2 NAME"},
+        {"getctrls2", "s:v", "GCT2", obj_cmds::CmdGetCtrls2, "getctrls2"},
+        {"gethealthctrls", "s:v", "GHCT", obj_cmds::CmdGetHealthCtrls, "gethealthctrls"},
+        {"ctrlcmd", "s:ss", "CTRL", obj_cmds::CmdCtrlCmd, "ctrlcmd NAME CMD"},
+        {"copypos", "v:s", "CPPS", obj_cmds::CmdCopyPos, "copypos NAME"},
+        {"copyrot", "v:s", "CPRT", obj_cmds::CmdCopyRot, "copyrot NAME"},
+        {"replace", "v:s", "REPL", obj_cmds::CmdReplace, "replace template"},
+        {"setheight", "v:f", "SHGT", obj_cmds::CmdSetHeight, "setheight 'REAL'"},
+        {"getheight", "f:v", "GHGT", obj_cmds::CmdGetHeight, "'REAL' getheight"},
+        {"gethealth", "f:v", "GHEL", obj_cmds::CmdGetHealth, "gethealth"},
+        {"gethealthpts", "f:v", "GHPT", obj_cmds::CmdGetHealthPts, "gethealthpts"},
+        {"setallctrl2pts", "v:f", "SACH", obj_cmds::CmdSetAllCtrl2Pts, "setallctrl2pts 'REAL'"},
+        {"activatehealth", "v:b", "ACTH", obj_cmds::CmdActivateHealth, "activatehealth 0|1"},
+        {"attachanim", "b:s", "ATAM", obj_cmds::CmdAttachAnim, ""},
+        {"detachanim", "v:s", "DTAM", obj_cmds::CmdDetachAnim, ""},
+        {"playanim", "v:s", "PLAM", obj_cmds::CmdPlayAnim, ""},
+        {"stopanim", "v:s", "STAM", obj_cmds::CmdStopAnim, ""},
+        {"resetanim", "v:s", "RSAM", obj_cmds::CmdResetAnim, ""},
+        {"setanimrepeattype", "v:ss", "RTAM", obj_cmds::CmdSetAnimRepeatType, ""},
+        {"getanimrepeattype", "s:s", "GTAM", obj_cmds::CmdGetAnimRepeatType, ""},
+        {"setanim2none", "v:s", "SATN", obj_cmds::CmdSetAnim2None, ""},
+        {"setanimplaydir", "v:ss", "PDAM", obj_cmds::CmdSetAnimPlayDir, ""},
+        {"setanimtimescale", "v:sf", "TSAM", obj_cmds::CmdSetAnimTimeScale, ""},
+        {"fadeanimtimescale", "v:sif", "FDAM", obj_cmds::CmdFadeAnimTimeScale, ""},
+        {"getanimlength", "i:s", "GAML", obj_cmds::CmdGetAnimLength, ""},
+        {"getcurrentanimtime", "i:s", "GCAT", obj_cmds::CmdGetCurrentAnimTime, ""},
+        {"isanimactive", "b:s", "ISAA", obj_cmds::CmdIsAnimActive, ""},
+        {"heapsetd", "v:ssf", "HSTD", obj_cmds::CmdHeapSet<false, true>, ""},
+        {"heapsetd2scene", "v:ssf", "HSSD", obj_cmds::CmdHeapSet<true, true>, ""},
+        {"heapset", "v:ss", "HPST", obj_cmds::CmdHeapSet<false, false>, ""},
+        {"heapsetid", "v:is", "HPSI", obj_cmds::CmdHeapSetId, ""},
+        {"heapset2scene", "v:ss", "HPSS", obj_cmds::CmdHeapSet<true, false>, ""},
+        {"heapreturn", "v:v", "HPRT", obj_cmds::CmdHeapReturn, ""},
+        {"heapreturn2", "v:v", "HPR2", obj_cmds::CmdHeapReturn2, ""},
+        {"isheaproot", "b:v", "ISHR", obj_cmds::CmdIsHeapRoot, ""},
+        {"setshdcast", "v:b", "SSCT", obj_cmds::CmdDisplayBitAll<displayflag::CastsShadow>, "setshdcast [1|0]"},
+        {"setshdrecv", "v:b", "SSRC", obj_cmds::CmdDisplayBitAll<displayflag::ReceivesShadow>, "setshdrecv [1|0]"},
+        {"setshdquality", "v:b", "SSQL", obj_cmds::CmdDisplayBitAll<displayflag::HighShadowQuality>,
+         "setshdquality [1|0]"},
+        {"setreflected", "v:b", "SRFL", obj_cmds::CmdSetReflected, "setreflected [1|0]"},
+        {"showbox", "v:b", "SHBX", obj_cmds::CmdDisplayBit<displayflag::ShowBox>, "showbox [0|1]"},
+        {"showsphere", "v:b", "SHSP", obj_cmds::CmdDisplayBit<displayflag::ShowSphere>, "showsphere [0|1]"},
+        {"showbv", "v:b", "SHBV", obj_cmds::CmdDisplayBit<displayflag::ShowBoundingVolume>, "showbv [0|1]"},
+        {"showboxall", "v:b", "SBXA", obj_cmds::CmdDisplayBitAll<displayflag::ShowBox>, "showboxall [0|1]"},
+        {"showsphereall", "v:b", "SSPA", obj_cmds::CmdDisplayBitAll<displayflag::ShowSphere>, "showsphereall [0|1]"},
+        {"showbvall", "v:b", "SBVA", obj_cmds::CmdDisplayBitAll<displayflag::ShowBoundingVolume>, "showbvall [0|1]"},
+        {"setstaticshadedall", "v:b", "SSTA", obj_cmds::CmdSetStaticShadedAll, "setstaticshadedall true|false"},
+        {"setappflg", "v:bbbbb", "STAF", obj_cmds::CmdSetAppFlg, "setappflg shdCast shdRecv isRef shdHigh staticShd"},
+        {"setcv", "v:bbis", "STCV", obj_cmds::CmdSetCv, "setcv col node mask type"},
+        {"setnet", "v:b", "SNET", obj_cmds::CmdSetNet, "setnet [0|1]"},
+    };
+    return rows;
 }
 
 } // namespace world

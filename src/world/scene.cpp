@@ -2,12 +2,9 @@
 
 #include <vector>
 
-#include "core/classlist.h"
 #include "world/worldclasses.h"
 
 namespace world {
-
-core::CClassDescriptor* CScene::Descriptor = nullptr;
 
 CScene::CScene() {
     HoldForEngine();
@@ -36,16 +33,6 @@ void CScene::ReorderChildren() {
         core::CBase::RemoveChild(child);
     for (core::CBase* child : players)
         core::CBase::AddChild(child);
-}
-
-bool CScene::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    return true;
-}
-
-core::CBase* CScene::ClassFactory(core::CClassDescriptor*) {
-    return new CScene;
 }
 
 } // namespace world

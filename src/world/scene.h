@@ -24,9 +24,7 @@ public:
     // Parents and subtree bits do not change.
     void ReorderChildren();
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 
 private:
     // In its slot for its whole life; declared last, so it leaves it before any member goes.

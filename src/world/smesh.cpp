@@ -1,7 +1,6 @@
 #include "world/smesh.h"
 
 #include "app/constants.h"
-#include "core/classlist.h"
 #include "math/matrix.h"
 #include "math/transform.h"
 #include "mesh/qodmgr.h"
@@ -40,21 +39,6 @@ bool Inside(const render::ViewFrustum* frustum, const math::BoundingSphere& s) {
 }
 
 } // namespace
-
-core::CClassDescriptor* CSMesh::Descriptor = nullptr;
-core::CClassDescriptor* CGstMesh::Descriptor = nullptr;
-core::CClassDescriptor* CSky::Descriptor = nullptr;
-
-bool CSMesh::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CSMesh::ClassFactory(core::CClassDescriptor*) {
-    return new CSMesh;
-}
 
 const math::BoundingSphere& CSMesh::GetLocalBoundingSphere() const {
     return mesh != nullptr ? mesh->boundingSphere : app::EmptyBoundingSphere;
@@ -151,16 +135,6 @@ bool CSMesh::DrawShadow(uint32_t shadowColor) {
 
 // ---- CGstMesh ------------------------------------------------------------------------------------------------------
 
-bool CGstMesh::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    return true;
-}
-
-core::CBase* CGstMesh::ClassFactory(core::CClassDescriptor*) {
-    return new CGstMesh;
-}
-
 bool CGstMesh::Visit(render::FrameVisitContext& context, bool visible) {
     const bool r = CObj::Visit(context, visible);
     if (IsVisible())
@@ -169,16 +143,6 @@ bool CGstMesh::Visit(render::FrameVisitContext& context, bool visible) {
 }
 
 // ---- CSky ----------------------------------------------------------------------------------------------------------
-
-bool CSky::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    return true;
-}
-
-core::CBase* CSky::ClassFactory(core::CClassDescriptor*) {
-    return new CSky;
-}
 
 bool CSky::Visit(render::FrameVisitContext& context, bool visible) {
     if (!IsVisible())

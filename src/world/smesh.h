@@ -14,6 +14,7 @@
 // The records belong to the mesh manager and outlive every object. Game thread only.
 #include <cstdint>
 
+#include "core/commandprototype.h"
 #include "math/types.h"
 #include "mesh/qod.h"
 #include "render/frameobject.h"
@@ -44,10 +45,8 @@ public:
     // The local sphere placed in the world, computed afresh.
     math::BoundingSphere CurrentWorldSphere() const;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static core::CommandTable Commands();
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 
     ::mesh::CQOD* mesh = nullptr;
     ::mesh::CQOD* secondMesh = nullptr; // kept for the classes that draw two meshes
@@ -62,9 +61,7 @@ class CGstMesh : public CSMesh {
 public:
     bool Visit(render::FrameVisitContext& context, bool visible) override;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 };
 
 class CSky : public CSMesh {
@@ -73,9 +70,7 @@ public:
     // The first attribute range with the first material's texture, under the sky projection.
     bool Draw(render::FrameVisitContext& context) override;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 };
 
 } // namespace world

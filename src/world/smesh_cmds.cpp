@@ -1,15 +1,11 @@
 // The script commands of "csmesh", inherited by every mesh class.
-#include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "mesh/qodmgr.h"
 #include "world/objflags.h"
 #include "world/smesh.h"
 
 namespace world {
 namespace smesh_cmds {
-
-CSMesh* Self(core::CBase* o) {
-    return static_cast<CSMesh*>(o);
-}
 
 ::mesh::CQOD* Lookup(const std::string& name) {
     ::mesh::CQODManager* manager = ::mesh::GetQODManager();
@@ -18,18 +14,19 @@ CSMesh* Self(core::CBase* o) {
 
 // No loading here: an unknown name leaves the object without a mesh, and it draws nothing.
 bool CmdSetQod(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->mesh = Lookup(p->ArgString(0));
-    Self(o)->MarkDirty();
+    CSMesh* mesh = core::Self<CSMesh>(o);
+    mesh->mesh = Lookup(p->ArgString(0));
+    mesh->MarkDirty();
     return true;
 }
 
 bool CmdSetQodW(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->secondMesh = Lookup(p->ArgString(0));
+    core::Self<CSMesh>(o)->secondMesh = Lookup(p->ArgString(0));
     return true;
 }
 
 bool CmdSetStaticShaded(core::CBase* o, core::CCommandPrototype* p) {
-    CSMesh* mesh = Self(o);
+    CSMesh* mesh = core::Self<CSMesh>(o);
     if (p->ArgBool(0))
         mesh->appFlags |= world::appflag::StaticShaded;
     else
@@ -37,16 +34,15 @@ bool CmdSetStaticShaded(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-const core::CommandDef Commands[] = {
-    {"setqod", "v:s", "SQOD", CmdSetQod, "setqod 'name'"},
-    {"setqodw", "v:s", "SQOW", CmdSetQodW, "setqodw 'name'"},
-    {"setstaticshaded", "v:b", "SSTS", CmdSetStaticShaded, "setstaticshaded true|false"},
-};
-
 } // namespace smesh_cmds
 
-void CSMesh::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, smesh_cmds::Commands);
+core::CommandTable CSMesh::Commands() {
+    static const core::CommandDef rows[] = {
+        {"setqod", "v:s", "SQOD", smesh_cmds::CmdSetQod, "setqod 'name'"},
+        {"setqodw", "v:s", "SQOW", smesh_cmds::CmdSetQodW, "setqodw 'name'"},
+        {"setstaticshaded", "v:b", "SSTS", smesh_cmds::CmdSetStaticShaded, "setstaticshaded true|false"},
+    };
+    return rows;
 }
 
 } // namespace world

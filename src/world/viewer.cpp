@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/classlist.h"
 #include "core/objmanager.h"
 #include "core/random.h"
 #include "math/matrix.h"
@@ -18,7 +17,6 @@
 
 namespace world {
 
-core::CClassDescriptor* CViewer::Descriptor = nullptr;
 
 namespace viewer {
 
@@ -789,17 +787,6 @@ void CViewer::FrameEnd() {
     BuildProjection();
     math::MatrixMultiply(viewProjection, view, projection);
     FromMatrix(viewProjection, true);
-}
-
-bool CViewer::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CViewer::ClassFactory(core::CClassDescriptor*) {
-    return new CViewer;
 }
 
 } // namespace world

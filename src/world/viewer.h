@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/commandprototype.h"
 #include "math/types.h"
 #include "render/viewfrustum.h"
 #include "world/obj.h"
@@ -118,11 +119,9 @@ public:
     void FrameEnd();
 
     // The script commands (viewer_cmds.cpp).
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
+    static core::CommandTable Commands();
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 
     math::Mat4 viewProjection;
     math::Vec3 forward{0, 0, 1};

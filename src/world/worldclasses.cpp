@@ -1,7 +1,7 @@
 #include "world/worldclasses.h"
 
-#include "core/classlist.h"
 #include "core/objmanager.h"
+#include "core/scriptclass.h"
 #include "world/ctrl2.h"
 #include "world/heapmgr.h"
 #include "world/light.h"
@@ -13,16 +13,16 @@
 namespace world {
 
 void InstallWorldClasses() {
-    core::SetClassImplementation("cobj", CObj::ClassInit, CObj::ClassFactory);
-    core::SetClassImplementation("cviewer", CViewer::ClassInit, CViewer::ClassFactory);
-    core::SetClassImplementation("clight", CLight::ClassInit, CLight::ClassFactory);
-    core::SetClassImplementation("cctrl2", CCtrl2::ClassInit, core::NullFactory);
-    core::SetClassImplementation("cscene", CScene::ClassInit, CScene::ClassFactory);
-    core::SetClassImplementation("csmesh", CSMesh::ClassInit, CSMesh::ClassFactory);
-    core::SetClassImplementation("cgstmesh", CGstMesh::ClassInit, CGstMesh::ClassFactory);
-    core::SetClassImplementation("csky", CSky::ClassInit, CSky::ClassFactory);
-    core::SetClassImplementation("cheapentry", CHeapEntry::ClassInit, CHeapEntry::ClassFactory);
-    core::SetClassImplementation("cheapmgr", CHeapMgr::ClassInit, CHeapMgr::ClassFactory);
+    core::RegisterScriptClass<CObj>("cobj", {CObj::Commands()});
+    core::RegisterScriptClass<CViewer>("cviewer", {CViewer::Commands()});
+    core::RegisterScriptClass<CLight>("clight", {CLight::Commands()});
+    core::RegisterScriptClass<CCtrl2>("cctrl2", {CCtrl2::Commands()});
+    core::RegisterScriptClass<CScene>("cscene");
+    core::RegisterScriptClass<CSMesh>("csmesh", {CSMesh::Commands()});
+    core::RegisterScriptClass<CGstMesh>("cgstmesh");
+    core::RegisterScriptClass<CSky>("csky");
+    core::RegisterScriptClass<CHeapEntry>("cheapentry");
+    core::RegisterScriptClass<CHeapMgr>("cheapmgr", {CHeapMgr::Commands()});
 }
 
 core::CClassDescriptor* FindWorldClass(std::string_view name) {
