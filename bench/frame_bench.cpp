@@ -12,12 +12,14 @@
 //   demo 800x600 default: median M ms, worst W ms   (the demo's start view, 300 frames, default detail)
 //   demo 800x600 low: median M ms, worst W ms       (shadows and water reflections off)
 //   GL calls per draw: C                            (one engine frame)
+// With --low_only it runs only the low-detail frames, and prints the game thread's processor time a frame besides.
 // and, on standard error, where the recorded frame spends its time (each draw timed alone).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -957,17 +959,46 @@ void PrintSameProgramsRatio(DemoFrame& s) {
                 static_cast<unsigned long long>(s.CallsPerFrame()), static_cast<unsigned long long>(s.DrawsPerFrame()));
 }
 
-void PrintDemoFrames(DemoFrame& s, const char* detail) {
-    std::vector<double> times;
-    for (int i = 0; i < DemoFrames; ++i)
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// With `cpu`, also the game thread's own processor time per frame: what the engine and the driver's vertex side
+// cost on it, against the wall time that includes the rasteriser threads' pixel work.
+void PrintDemoFrames(DemoFrame& s, const char* detail, bool cpu = false) {
+    std::vector<double> times, cpuTimes;
+    for (int i = 0; i < DemoFrames; ++i) {
+        const double cpuStart = ThreadCpuMs();
         times.push_back(TimeMs([&] { s.EngineFrame(); }));
+        cpuTimes.push_back(ThreadCpuMs() - cpuStart);
+    }
     std::printf("demo %dx%d %s: median %.1f ms, worst %.1f ms\n", FrameWidth, FrameHeight, detail, Median(times),
                 *std::max_element(times.begin(), times.end()));
+    if (cpu)
+        std::printf("demo %dx%d %s: game thread %.1f ms of processor time a frame (median)\n", FrameWidth, FrameHeight,
+                    detail, Median(cpuTimes));
+}
+
+// Only the low-detail frames, for profiling them alone: no benchmarks, no recording.
+int RunLowOnly() {
+    DemoFrame low;
+    std::string error;
+    if (!low.Start(true, false, error)) {
+        std::fprintf(stderr, "bench_frame: %s\n", error.c_str());
+        return 1;
+    }
+    PrintDemoFrames(low, "low", true);
+    low.Stop();
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--low_only") == 0)
+        return RunLowOnly();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "app/configinfo.h"
@@ -27,6 +28,7 @@ constexpr uint32_t FixedRingBytes = RingVertices * sizeof(TerrainVertexFixed);  
 constexpr float ReflectionRange = 0.75f;
 // Blend type alpha blending: the programs fade the terrain out by the vertex alpha.
 constexpr uint32_t ShadedMode = 5;
+constexpr uint32_t OpaqueMode = 0;
 constexpr int FixedPreset = 3;
 constexpr int ShadedPreset = 21;
 constexpr int TileConstants = 11;
@@ -246,6 +248,37 @@ math::Mat4 ColourMapTransform(const TerrainMap& map, int tx, int tz) {
     return m;
 }
 
+// The view distance up to which the far fade leaves the terrain opaque (alpha 1 at every pixel), less a cell for
+// the error of interpolating the per-vertex fade across a quad; below 0 when nothing is.
+float OpaqueDistance(render::CRenderDevice& device, const TerrainMap& map) {
+    const float start = device.States().GetFarFadeStart(), end = device.States().GetFarFadeEnd();
+    if (end == start)
+        return std::numeric_limits<float>::max();
+    if (!(end > start))
+        return -1.0f;
+    return start - map.cellSize;
+}
+
+// The farthest view-space distance of the box's points (at one of its corners), as the programs measure the fade.
+float FarthestViewDistance(const math::Mat4& view, const math::Vec3& min, const math::Vec3& max) {
+    float farthest = 0;
+    for (int corner = 0; corner < 8; ++corner) {
+        const math::Vec3 p{corner & 1 ? max.x : min.x, corner & 2 ? max.y : min.y, corner & 4 ? max.z : min.z};
+        math::Vec3 v;
+        math::Vec3TransformCoord(v, p, view);
+        farthest = std::max(farthest, std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z));
+    }
+    return farthest;
+}
+
+// The squared distance from the point to the box (0 inside it).
+float SquaredDistanceToBox(const math::Vec3& p, const math::Vec3& min, const math::Vec3& max) {
+    const float dx = std::max({min.x - p.x, 0.0f, p.x - max.x});
+    const float dy = std::max({min.y - p.y, 0.0f, p.y - max.y});
+    const float dz = std::max({min.z - p.z, 0.0f, p.z - max.z});
+    return dx * dx + dy * dy + dz * dz;
+}
+
 // The tiles of the range in drawing order (rows of z outside, columns of x inside), those with a grid only.
 template <class Visit> void ForEachTile(const TerrainMap& map, const TileRange& range, Visit visit) {
     for (int tz = range.firstZ; tz <= range.lastZ; ++tz)
@@ -314,7 +347,8 @@ void CTerrainRenderer::DrawFixed(Frame& f) {
     EndFixed(f);
 }
 
-// Render mode alpha blending with preset 21, the programs of the family, vertex fog; with shadows the shadow map on
+// Render mode alpha blending with preset 21 (no blending for the tiles the far fade leaves opaque, which go first),
+// the programs of the family, vertex fog; with shadows the shadow map on
 // stage 2 (border white), the sun vector in c18 and the family's pixel program, and in the detailed drawing the
 // detail texture on stage 3. Afterwards: table fog linear, stages 0 and 1 wrapped, stages 2 and 3 emptied and no
 // pixel program.
@@ -346,11 +380,32 @@ void CTerrainRenderer::DrawShaded(Frame& f, bool detail) {
         d.Shaders().SetPixelShader(programs_[detail ? DetailPixel : StandardPixel]);
     }
     const TileRange range = VisibleTileRange(f.map, f.viewer.GetPosition(), f.viewer.viewDistance, 1.0f);
+    // Tiles wholly nearer than the far fade are opaque: drawn first, nearest first, without blending or the alpha
+    // test, so the rasteriser can reject hidden pixels before shading them.
+    visible_.clear();
+    const float opaqueLimit = OpaqueDistance(d, f.map);
+    const math::Vec3 camera = f.viewer.GetPosition();
     ForEachTile(f.map, range, [&](int tx, int tz, const uint32_t*) {
         math::Vec3 min, max;
         TileBox(f.map, tx, tz, min, max);
         if (BoxOutsideFrustum(f.viewer, min, max))
             return;
+        const bool opaque = FarthestViewDistance(d.Transforms().GetViewTransform(), min, max) <= opaqueLimit;
+        visible_.push_back({tx, tz, SquaredDistanceToBox(camera, min, max), opaque});
+    });
+    const auto firstFading = std::stable_partition(visible_.begin(), visible_.end(),
+                                                   [](const VisibleTile& t) { return t.opaque; });
+    std::stable_sort(visible_.begin(), firstFading,
+                     [](const VisibleTile& a, const VisibleTile& b) { return a.nearest < b.nearest; });
+    if (visible_.begin() != firstFading)
+        d.States().SetRenderMode(OpaqueMode, ShadedPreset, -1);
+    for (auto it = visible_.begin(); it != visible_.end(); ++it) {
+        const int tx = it->tx, tz = it->tz;
+        // The fading tiles keep their order: where two overlap, the blend must come out as before.
+        if (it == firstFading)
+            d.States().SetRenderMode(ShadedMode, ShadedPreset, -1);
+        math::Vec3 min, max;
+        TileBox(f.map, tx, tz, min, max);
         const math::Mat4 world = TileWorldMatrix(f.map, tx, tz);
         d.Transforms().SetWorldTransform(world);
         SetTileConstants(d, f.map, tx, tz);
@@ -362,7 +417,9 @@ void CTerrainRenderer::DrawShaded(Frame& f, bool detail) {
         }
         SetTileProgram(f, unlit, min, max);
         DrawStaticTile(f, tx, tz);
-    });
+    }
+    if (firstFading == visible_.end())
+        d.States().SetRenderMode(ShadedMode, ShadedPreset, -1);
     SetTableFog(d, gfx::FogMode::Linear);
     d.States().SetTextureAddress(gfx::TextureAddress::Wrap, 0);
     d.States().SetTextureAddress(gfx::TextureAddress::Wrap, 1);

@@ -14,6 +14,8 @@
 //   - fixed: the fixed-function pipeline (no pixel programs, or "CFG_GFX_USEPS" 0).
 // The programmable ways apply the sun's shadow map when the level map was made with "CFG_GFX_SHADOWS" on and the
 // frame has a shadow map (the device's shadow switch); the reflection has a fixed and a programmable way too.
+// The programmable ways draw the tiles that lie wholly nearer than the far fade first, nearest first and without
+// blending (their alpha is 1 at every pixel), then the fading ones in row order with alpha blending.
 // Lights: only point lights are selected per tile (the sun's light is in the colour map); the ambient colour is the
 // terrain's own.
 //
@@ -126,6 +128,12 @@ private:
     render::CStaticIB quadIndices_;
     render::CStaticVB tiles_;
     std::vector<TileSpan> spans_; // per tile of the map
+    struct VisibleTile {
+        int tx = 0, tz = 0;
+        float nearest = 0; // squared distance from the camera to the tile's box
+        bool opaque = false;
+    };
+    std::vector<VisibleTile> visible_; // the frame's tiles, kept to spare an allocation a frame
     bool tilesBuilt_ = false;
     int builtAtlasWidth_ = 0, builtAtlasHeight_ = 0; // the atlas corners depend on its size
     std::array<uint32_t, ProgramCount> programs_{};

@@ -792,6 +792,55 @@ TEST_F(GlDeviceTest, PointSpritesSpreadTheTextureTopLeftFirst) {
     EXPECT_EQ(At(p, 22, 22), 0xFFFFFFFFu);
 }
 
+// The texture stages' program is chosen per draw by how each stage reads its coordinates and by the specular
+// switch: draws that differ only in those, one after the other, each get their own result.
+TEST_F(GlDeviceTest, ProjectedCoordinatesAndTheSpecularAddFollowEachDraw) {
+    std::unique_ptr<Texture> tex;
+    ASSERT_TRUE(device.CreateTexture(2, 1, 1, 0, Format::A8R8G8B8, Pool::Managed, tex));
+    LockedRect r;
+    ASSERT_TRUE(tex->LockRect(0, r, 0));
+    const uint32_t texels[2] = {0xFFFF0000u, 0xFF00FF00u}; // red left, green right
+    std::memcpy(r.bits, texels, sizeof texels);
+    ASSERT_TRUE(tex->UnlockRect(0));
+    ASSERT_TRUE(device.SetTexture(0, tex.get()));
+    device.SetStageState(0, StageState::MinFilter, static_cast<uint32_t>(TextureFilter::Point));
+    device.SetStageState(0, StageState::MagFilter, static_cast<uint32_t>(TextureFilter::Point));
+    ASSERT_TRUE(device.SetTransform(TransformType::Projection, Perspective()));
+    struct V {
+        float x, y, z;
+        uint32_t diffuse, specular;
+        float u, v;
+    };
+    // Everywhere (0.6, 4): the plain stage reads the right texel, the projected one 0.6 / 4 on the left.
+    const V quad[4] = {{-20, -20, 5, 0xFFFFFFFFu, 0xFF000040u, 0.6f, 4},
+                       {-20, 20, 5, 0xFFFFFFFFu, 0xFF000040u, 0.6f, 4},
+                       {20, -20, 5, 0xFFFFFFFFu, 0xFF000040u, 0.6f, 4},
+                       {20, 20, 5, 0xFFFFFFFFu, 0xFF000040u, 0.6f, 4}};
+    ASSERT_TRUE(device.SetVertexShader(fvf::Xyz | fvf::Diffuse | fvf::Specular | fvf::Tex1));
+    const struct {
+        uint32_t flags;
+        bool specular;
+        uint32_t expected;
+    } cases[] = {
+        {ttf::Disable, false, 0xFF00FF00u},
+        {ttf::Count2 | ttf::Projected, false, 0xFFFF0000u},
+        {ttf::Count2, false, 0xFF00FF00u},
+        {ttf::Count2 | ttf::Projected, true, 0xFFFF0040u},
+        {ttf::Disable, true, 0xFF00FF40u},
+        {ttf::Disable, false, 0xFF00FF00u},
+    };
+    for (const auto& c : cases) {
+        device.SetStageState(0, StageState::TextureTransformFlags, c.flags);
+        device.SetRenderState(RenderState::SpecularEnable, c.specular);
+        ASSERT_TRUE(device.Clear(clear::Target, 0xFF000000u, 1.0f, 0));
+        ASSERT_TRUE(device.BeginScene());
+        ASSERT_TRUE(device.DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(V))) << device.LastError();
+        ASSERT_TRUE(device.EndScene());
+        EXPECT_EQ(At(Read(), Width / 2, Height / 2), c.expected)
+            << "flags " << c.flags << " specular " << c.specular;
+    }
+}
+
 TEST_F(GlDeviceTest, MultisampledBackBufferResolvesForReadback) {
     device.DoneCurrent();
     device.ReleaseDevice();

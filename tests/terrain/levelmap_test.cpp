@@ -11,6 +11,7 @@
 #include "effects/classes.h"
 #include "files/filemgr.h"
 #include "files/services.h"
+#include "math/vector.h"
 #include "platform/gfx/nulldevice.h"
 #include "render/framevisitcontext.h"
 #include "render/renderfixture.h"
@@ -21,6 +22,7 @@
 #include "support/tempdir.h"
 #include "terrain/classes.h"
 #include "terrain/services.h"
+#include "terrain/terrainvertices.h"
 #include "water/classes.h"
 #include "world/objflags.h"
 #include "world/services.h"
@@ -81,6 +83,9 @@ protected:
         context.viewer = viewer;
         return viewer;
     }
+
+    // A far fade that starts at once: no tile is opaque, so every tile is drawn with blending in row order.
+    void FadeEveryTile() { device->States().SetFarFadeRange(0.5f, 1.0f); }
 
     // The draws of one terrain drawing; the lists of calls and draws start empty.
     std::vector<gfx::DrawRecord> DrawTerrain() {
@@ -215,6 +220,7 @@ TEST_F(LevelMapTest, AVisibleLevelMapIsTheFramesTerrainWhateverTheViewTest) {
 TEST_F(LevelMapTest, TheShadedDrawingDrawsEveryTileInViewButTheHole) {
     Ok("/gfx/scene/map.loadmap maps/hills.qlm");
     Camera();
+    FadeEveryTile();
     DrawTerrain(); // the first drawing builds the tiles' quads
     const std::vector<gfx::DrawRecord> draws = DrawTerrain();
     ASSERT_EQ(draws.size(), 15u);
@@ -261,6 +267,107 @@ TEST_F(LevelMapTest, AMapLoadedAgainIsBuiltAgainOnceAndTilesSharingAGridShareIts
     EXPECT_EQ(gfx->CountCalls("CreateVertexBuffer"), 0u);
 }
 
+// What each draw of the last drawing had in force: the blend and alpha-test switches, from the device's call log.
+struct TileDrawState {
+    uint32_t baseVertex = 0;
+    bool blend = false, alphaTest = false;
+};
+
+std::vector<TileDrawState> TileDrawStates(const gfx::NullGfxDevice& g, bool blend, bool alphaTest) {
+    std::vector<TileDrawState> states;
+    for (const gfx::CallRecord& c : g.Calls()) {
+        if (c.name == "SetRenderState" && c.args.rfind("AlphaBlendEnable ", 0) == 0)
+            blend = c.args.back() != '0';
+        else if (c.name == "SetRenderState" && c.args.rfind("AlphaTestEnable ", 0) == 0)
+            alphaTest = c.args.back() != '0';
+        else if (c.name == "DrawIndexedPrimitive")
+            states.push_back({0, blend, alphaTest});
+    }
+    for (size_t i = 0; i < states.size() && i < g.Draws().size(); ++i)
+        states[i].baseVertex = g.Draws()[i].call.baseVertex;
+    return states;
+}
+
+TEST_F(LevelMapTest, TilesTheFarFadeLeavesOpaqueGoFirstNearestFirstWithoutBlending) {
+    Ok("/gfx/scene/map.loadmap maps/hills.qlm");
+    const world::CViewer* viewer = Camera();
+    // The programs measure the fade in the device's view space: the camera's, as the frame sets it.
+    device->Transforms().SetViewTransform(viewer->view, true);
+    DrawTerrain(); // builds the tiles' quads
+    const world::CTerrainRenderer& r = map->Renderer();
+    auto tileOf = [&](uint32_t baseVertex) {
+        for (size_t t = 0; t < r.TileSpans().size(); ++t)
+            if (r.TileSpans()[t].count != 0 && r.TileSpans()[t].first == baseVertex)
+                return static_cast<int>(t);
+        return -1;
+    };
+    // The distance from the camera to a tile's box, and to its farthest corner.
+    auto distances = [&](int tile, float& nearest, float& farthest) {
+        math::Vec3 min, max;
+        world::TileBox(map->Map(), tile % 4, tile / 4, min, max);
+        const math::Vec3 c = viewer->GetPosition();
+        const math::Vec3 in{std::clamp(c.x, min.x, max.x), std::clamp(c.y, min.y, max.y), std::clamp(c.z, min.z, max.z)};
+        nearest = math::Vec3Length(in - c);
+        farthest = 0;
+        for (int k = 0; k < 8; ++k) {
+            const math::Vec3 p{k & 1 ? max.x : min.x, k & 2 ? max.y : min.y, k & 4 ? max.z : min.z};
+            farthest = std::max(farthest, math::Vec3Length(p - c));
+        }
+    };
+    const struct {
+        const char* what;
+        float fadeStart, fadeEnd;
+        size_t opaque; // tiles drawn without blending
+    } cases[] = {
+        {"no fade", 0.0f, 0.0f, 15},
+        {"fade beyond the map", 5000.0f, 6000.0f, 15},
+        {"fade across the map", 1000.0f, 1200.0f, 0}, // counted below
+        {"fade before the map", 10.0f, 20.0f, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        device->States().SetFarFadeRange(c.fadeStart, c.fadeEnd);
+        DrawTerrain();
+        const std::vector<TileDrawState> states = TileDrawStates(*gfx, true, true);
+        ASSERT_EQ(states.size(), 15u);
+        size_t opaque = 0;
+        float lastNearest = -1.0f;
+        int lastFading = -1;
+        std::vector<bool> drawn(16, false);
+        for (const TileDrawState& s : states) {
+            const int tile = tileOf(s.baseVertex);
+            ASSERT_GE(tile, 0);
+            EXPECT_FALSE(drawn[static_cast<size_t>(tile)]) << "tile " << tile << " drawn twice";
+            drawn[static_cast<size_t>(tile)] = true;
+            EXPECT_EQ(s.blend, s.alphaTest) << "tile " << tile;
+            float nearest = 0, farthest = 0;
+            distances(tile, nearest, farthest);
+            if (!s.blend) {
+                // Opaque: before every fading tile, nearest first, and wholly short of the fade.
+                EXPECT_EQ(lastFading, -1) << "opaque tile " << tile << " after a fading one";
+                EXPECT_GE(nearest, lastNearest) << "tile " << tile;
+                lastNearest = nearest;
+                if (c.fadeEnd > c.fadeStart)
+                    EXPECT_LT(farthest, c.fadeStart) << "tile " << tile;
+                ++opaque;
+            } else {
+                // Fading: in row order, and reaching into the fade.
+                EXPECT_GT(tile, lastFading);
+                lastFading = tile;
+                EXPECT_GT(farthest, c.fadeStart - 8.0f) << "tile " << tile;
+            }
+        }
+        if (c.fadeStart == 1000.0f) {
+            EXPECT_GT(opaque, 0u);
+            EXPECT_LT(opaque, 15u);
+        } else {
+            EXPECT_EQ(opaque, c.opaque);
+        }
+        // The following passes find alpha blending, as before.
+        EXPECT_EQ(gfx->GetRenderState(gfx::RenderState::AlphaBlendEnable), 1u);
+    }
+}
+
 TEST_F(LevelMapTest, TilesOutsideTheFrustumAreNotDrawn) {
     Ok("/gfx/scene/map.loadmap maps/hills.qlm");
     world::CViewer* viewer = Camera();
@@ -291,6 +398,7 @@ TEST_F(LevelMapTest, WithAShadowMapTheStandardPixelProgramAppliesIt) {
 TEST_F(LevelMapTest, TheDetailPathNeedsTheSettingADetailTextureAndShadows) {
     Ok("/gfx/scene/map.loadmap maps/hills.qlm");
     Camera();
+    FadeEveryTile();
     const world::CTerrainRenderer& r = map->Renderer();
     // No "settex": the shaded path.
     EXPECT_EQ(DrawTerrain()[0].vertexShader, r.ProgramHandle(world::CTerrainRenderer::StandardUnlit));
@@ -317,6 +425,7 @@ TEST_F(LevelMapTest, APointLightNearATileChoosesALitProgramForIt) {
     lamp.position = {60, 20, 60};
     lamp.range = 30;
     device->Lights().SetLights({sun, lamp});
+    FadeEveryTile();
     const std::vector<gfx::DrawRecord> draws = DrawTerrain();
     const world::CTerrainRenderer& r = map->Renderer();
     ASSERT_EQ(draws.size(), 15u);

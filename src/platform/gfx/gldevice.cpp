@@ -264,9 +264,6 @@ enum U {
     uAlphaFunc,
     uAlphaRef,
     uTFactor,
-    uSpecularAdd,
-    uTexDivide,
-    uPointSprite,
     uPsConst,
     uFogUseZ,
     uWrap,
@@ -283,8 +280,7 @@ const char* const UniformNames[UCount] = {
     "uRangeFog",    "uFogParams",      "uTexIndex",     "uTexGen",        "uTexCount",
     "uTexMatrix",   "uTexDim",         "uPointScale",   "uPointScaleABC", "c",
     "uFogMode",     "uFogColor",       "uAlphaFunc",    "uAlphaRef",      "uTFactor",
-    "uSpecularAdd", "uTexDivide",      "uPointSprite",  "uPsConst",       "uFogUseZ",
-    "uWrap",
+    "uPsConst",     "uFogUseZ",        "uWrap",
 };
 static_assert(UCount <= 64);
 
@@ -1361,8 +1357,17 @@ GlDevice::Program* GlDevice::CurrentProgram(bool wrap) {
     FragmentVariant variant;
     variant.alphaTest = uniforms_->alphaFunc != static_cast<int>(Cmp::Always);
     variant.fogMode = uniforms_->fogMode;
-    unsigned fs = GetPixelShader() ? ProgramFragmentShader(GetPixelShader(), variant)
-                                   : FixedFragmentShader(fragmentKey_, variant);
+    unsigned fs = 0;
+    if (GetPixelShader()) {
+        fs = ProgramFragmentShader(GetPixelShader(), variant);
+    } else {
+        variant.specularAdd = uniforms_->specularAdd != 0;
+        variant.pointSprite = uniforms_->pointSprite != 0;
+        for (int i = 0; i < 4; ++i) {
+            variant.texDivide[i] = static_cast<int8_t>(std::clamp(uniforms_->texDivide[i], 0, 3));
+        }
+        fs = FixedFragmentShader(fragmentKey_, variant);
+    }
     unsigned gs = 0;
     if (wrap) {
         if (!wrapGs_) {
@@ -1870,9 +1875,6 @@ void GlDevice::UploadUniforms(Program& p) {
     i1(uAlphaFunc, u.alphaFunc, held.alphaFunc);
     i1(uAlphaRef, u.alphaRef, held.alphaRef);
     f4(uTFactor, 1, u.tfactor, held.tfactor);
-    i1(uSpecularAdd, u.specularAdd, held.specularAdd);
-    iv(uTexDivide, 4, u.texDivide, held.texDivide);
-    i1(uPointSprite, u.pointSprite, held.pointSprite);
     iv(uWrap, 4, u.wrap, held.wrap);
     UploadConstants(l[uVsConst], p.vsConstCount, VertexConstantCount, VertexConstants(), p.vsSent);
     UploadConstants(l[uPsConst], p.psConstCount, PixelConstantCount, PixelConstants(), p.psSent);

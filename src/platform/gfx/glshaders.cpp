@@ -386,6 +386,19 @@ void main() {
 }
 )";
 
+// Where a 2D stage samples: the point's own coordinates for point sprites, a projected stage's coordinates divided
+// by the component its transform counted (unless that is 0), else the coordinates as they are.
+std::string StageCoord(int stage, const FragmentVariant& variant) {
+    if (variant.pointSprite)
+        return "gl_PointCoord";
+    const std::string t = "vT[" + std::to_string(stage) + "]";
+    const int d = variant.texDivide[stage];
+    if (d < 1 || d > 3)
+        return t + ".xy";
+    const std::string w = t + "[" + std::to_string(d) + "]";
+    return "(" + w + " != 0.0 ? " + t + ".xy / " + w + " : " + t + ".xy)";
+}
+
 // The alpha test and the fog are compiled into each fragment side as the draw needs them: a software rasteriser runs
 // every branch of a program, and one that may discard shades every pixel before its depth test.
 std::string FragmentPrologue(const FragmentVariant& variant) {
@@ -489,8 +502,7 @@ std::string FixedFragmentKey::Encode() const {
 
 std::string FixedFragmentSource(const FixedFragmentKey& key, const FragmentVariant& variant) {
     std::string s = FragmentPrologue(variant);
-    s += "uniform vec4 uTFactor;\nuniform bool uSpecularAdd;\nuniform int uTexDivide[4];\nuniform bool "
-         "uPointSprite;\n";
+    s += "uniform vec4 uTFactor;\n";
     for (int i = 0; i < key.stageCount; ++i) {
         std::string n = std::to_string(i);
         if (key.stages[i].texture == 1) {
@@ -499,14 +511,7 @@ std::string FixedFragmentSource(const FixedFragmentKey& key, const FragmentVaria
             s += "uniform samplerCube uCube" + n + ";\n";
         }
     }
-    s += R"(vec2 Coord(int i) {
-    if (uPointSprite) return gl_PointCoord;
-    vec4 t = vT[i];
-    int d = uTexDivide[i];
-    if (d >= 1 && d <= 3 && t[d] != 0.0) return t.xy / t[d];
-    return t.xy;
-}
-void main() {
+    s += R"(void main() {
     vec4 d0 = clamp(vD0, 0.0, 1.0);
     vec4 d1 = clamp(vD1, 0.0, 1.0);
     vec4 cur = d0;
@@ -517,7 +522,7 @@ void main() {
         const StageKey& st = key.stages[i];
         std::string n = std::to_string(i);
         if (st.texture == 1) {
-            s += "    vec4 tex" + n + " = texture(uTex" + n + ", Coord(" + n + "));\n";
+            s += "    vec4 tex" + n + " = texture(uTex" + n + ", " + StageCoord(i, variant) + ");\n";
         } else if (st.texture == 2) {
             s += "    vec4 tex" + n + " = texture(uCube" + n + ", vT[" + n + "].xyz);\n";
         } else {
@@ -537,9 +542,10 @@ void main() {
         }
         s += "    cur = r;\n";
     }
-    s += R"(    vec4 col = cur;
-    if (uSpecularAdd) col.rgb = min(col.rgb + d1.rgb, vec3(1.0));
-    FinishPixel(col);
+    s += "    vec4 col = cur;\n";
+    if (variant.specularAdd)
+        s += "    col.rgb = min(col.rgb + d1.rgb, vec3(1.0));\n";
+    s += R"(    FinishPixel(col);
 }
 )";
     return s;

@@ -37,10 +37,21 @@ struct FixedFragmentKey {
 };
 // What a draw's states make of every fragment side: the alpha test compiled in only where it can fail (a side that
 // may discard is shaded before its depth test), and the fog mode as the uniform uFogMode numbers it.
+// The texture stages' side also compiles in how each stage reads its coordinates and whether the specular colour
+// is added, so that no pixel pays for the choices a draw did not make.
 struct FragmentVariant {
     bool alphaTest = false;
     int fogMode = 0;
-    uint32_t Key() const { return (static_cast<uint32_t>(fogMode) << 1) | (alphaTest ? 1u : 0u); }
+    bool specularAdd = false;       // texture stages only
+    bool pointSprite = false;       // texture stages only: every stage reads the point's own coordinates
+    int8_t texDivide[4] = {0, 0, 0, 0}; // texture stages only: 1..3 the component a projected stage divides by
+    uint32_t Key() const {
+        uint32_t key = (static_cast<uint32_t>(fogMode) << 1) | (alphaTest ? 1u : 0u);
+        key |= (specularAdd ? 1u : 0u) << 4 | (pointSprite ? 1u : 0u) << 5;
+        for (int i = 0; i < 4; ++i)
+            key |= (static_cast<uint32_t>(texDivide[i]) & 3u) << (6 + 2 * i);
+        return key;
+    }
 };
 std::string FixedFragmentSource(const FixedFragmentKey& key, const FragmentVariant& variant);
 // The geometry stage inserted for triangles while texture wrapping (RenderState::Wrap0..3) is on.
