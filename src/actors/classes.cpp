@@ -4,16 +4,16 @@
 #include "actors/weapon.h"
 #include "actors/weaponctrl2.h"
 #include "actors/weaponsys.h"
-#include "core/classlist.h"
+#include "core/scriptclass.h"
 
 namespace actors {
 
 void InstallActorClasses() {
     InstallPlayerClasses();
-    core::SetClassImplementation("cweapon", CWeapon::ClassInit, CWeapon::ClassFactory);
-    core::SetClassImplementation("cblast", CBlast::ClassInit, CBlast::ClassFactory);
-    core::SetClassImplementation("cweaponsys", CWeaponSys::ClassInit, CWeaponSys::ClassFactory);
-    core::SetClassImplementation("cweaponctrl2", CWeaponCtrl2::ClassInit, CWeaponCtrl2::ClassFactory);
+    core::RegisterScriptClass<CWeapon>("cweapon", {CWeapon::Commands()});
+    core::RegisterScriptClass<CBlast>("cblast", {CBlast::Commands()});
+    core::RegisterScriptClass<CWeaponSys>("cweaponsys", {CWeaponSys::Commands()});
+    core::RegisterScriptClass<CWeaponCtrl2>("cweaponctrl2", {CWeaponCtrl2::Commands()});
 }
 
 } // namespace actors

@@ -3,15 +3,13 @@
 #include "actors/interfaces.h"
 #include "actors/playerctrl2.h"
 #include "actors/services.h"
-#include "core/classlist.h"
+#include "core/scriptclass.h"
 #include "core/objmanager.h"
 #include "core/services.h"
 #include "game/interfaces.h"
 #include "game/services.h"
 
 namespace actors {
-
-core::CClassDescriptor* CPlayer::Descriptor = nullptr;
 
 CPlayer::CPlayer() {
     collisionType = 32;
@@ -31,16 +29,6 @@ void CPlayer::OnHit(world::ContactRecord& contact, world::CCtrl2Instance* weapon
     if (CPlayerCtrl2Instance* ctrl = CPlayerCtrl2Instance::Of(this))
         ctrl->RecordHitDirection(contact);
     CSMesh::OnHit(contact, weapon, damage, apply);
-}
-
-bool CPlayer::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    return true;
-}
-
-core::CBase* CPlayer::ClassFactory(core::CClassDescriptor*) {
-    return new CPlayer;
 }
 
 namespace {
@@ -97,8 +85,8 @@ private:
 } // namespace
 
 void InstallPlayerClasses() {
-    core::SetClassImplementation("cplayerctrl2", CPlayerCtrl2::ClassInit, CPlayerCtrl2::ClassFactory);
-    core::SetClassImplementation("cplayer", CPlayer::ClassInit, CPlayer::ClassFactory);
+    core::RegisterScriptClass<CPlayerCtrl2>("cplayerctrl2", {CPlayerCtrl2::Commands()});
+    core::RegisterScriptClass<CPlayer>("cplayer");
     static LevelPlayerControls controls;
     game::playerControlsSlot.Detach(&controls);
     game::playerControlsSlot.Attach(&controls);

@@ -21,9 +21,7 @@ public:
     // While false, collisions and hits are ignored.
     bool enabled = true;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 };
 
 } // namespace actors

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "actors/services.h"
-#include "core/classlist.h"
 #include "core/interfaces.h"
 #include "core/objmanager.h"
 #include "core/services.h"
@@ -21,8 +20,6 @@
 #include "world/viewer.h"
 
 namespace actors {
-
-core::CClassDescriptor* CPlayerCtrl2::Descriptor = nullptr;
 
 namespace {
 
@@ -44,7 +41,6 @@ world::CViewer* LevelCamera() {
 // ---- template ------------------------------------------------------------------------------------------------
 
 CPlayerCtrl2::CPlayerCtrl2() {
-    hookLimits = {-45 * math::DegreesToRadians, 45 * math::DegreesToRadians, 15 * math::DegreesToRadians, -15 * math::DegreesToRadians};
     if (game::CGameManager* games = game::GetGameManager(); games != nullptr && games->Options().IsValid()) {
         const files::OptionsBlock& options = games->Options();
         proControl = options.GetFlag(files::OptionsBlock::JetProfi);
@@ -88,17 +84,6 @@ world::CCtrl2Instance* CPlayerCtrl2::Instantiate(world::CCtrl2Instance* instance
     return instance;
 }
 
-bool CPlayerCtrl2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CPlayerCtrl2::ClassFactory(core::CClassDescriptor*) {
-    return new CPlayerCtrl2;
-}
-
 // ---- instance ------------------------------------------------------------------------------------------------
 
 PlayerSharedState& CPlayerCtrl2Instance::Shared() {
@@ -108,7 +93,6 @@ PlayerSharedState& CPlayerCtrl2Instance::Shared() {
 
 CPlayerCtrl2Instance::CPlayerCtrl2Instance()
     : hoverYawAcc(0.4f * HalfPi), hoverYawMax(0.75f * HalfPi), jetYawAcc(0.4f * HalfPi), jetYawMax(0.6f * HalfPi) {
-    hookLimits = {-45 * math::DegreesToRadians, 45 * math::DegreesToRadians, 15 * math::DegreesToRadians, -15 * math::DegreesToRadians};
     animTimeScale.fill(1.0f);
     InitInputTable();
 }

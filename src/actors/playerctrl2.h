@@ -18,6 +18,8 @@
 #include <string_view>
 
 #include "actors/netactor.h"
+#include "core/commandprototype.h"
+#include "math/constants.h"
 #include "math/types.h"
 #include "sim/physicsctrl2.h"
 
@@ -74,7 +76,26 @@ inline constexpr int PlayerAnimSlotCount = 6;
 inline constexpr std::array<std::string_view, PlayerAnimSlotCount> PlayerAnimSlotNames = {
     "l_flap_up", "r_flap_up", "l_engine_down", "r_engine_down", "jet_2_hover", "mg_heck_up"};
 
-class CPlayerCtrl2 : public sim::CPhysicsCtrl2 {
+// What a player ship may do, kept by the template for new ships and by each ship for itself: its view cone (for
+// seeing and aiming at targets), the yaw and pitch limits of its nose, the flight modes it may fly in, whether the
+// ground's height counts, the camera's hook limits and whether it may fire.
+struct ShipLimits {
+    float viewCosine = 0.707f;
+    float viewDistance = 3840;
+    float lowYawLimit = 0;
+    float upYawLimit = 1.0f;
+    bool hoverModeOnly = false;
+    bool jetModeOnly = false;
+    bool considerHeight = true;
+    // Horizontal first, second; vertical second, first (radians).
+    std::array<float, 4> hookLimits{-45 * math::DegreesToRadians, 45 * math::DegreesToRadians,
+                                    15 * math::DegreesToRadians, -15 * math::DegreesToRadians};
+    bool fireAbility = true;
+    float pitchDownSine = -0.707f;
+    float pitchUpSine = 0.707f;
+};
+
+class CPlayerCtrl2 : public sim::CPhysicsCtrl2, public ShipLimits {
 public:
     CPlayerCtrl2();
     world::CCtrl2Instance* Instantiate(world::CCtrl2Instance* instance) override;
@@ -94,33 +115,20 @@ public:
     float jetReturnForce = 0;
     float jetRollPitchRatio = 0; // stored only
     int32_t flightMode = FlightHover;
-    float lowYawLimit = 0;
-    float upYawLimit = 1.0f;
-    float viewDistance = 3840;
-    float viewCosine = 0.707f;
     float hoverHeightMax = 500;
     float hoverHeightMin = 30;
-    bool hoverModeOnly = false;
-    bool jetModeOnly = false;
-    bool considerHeight = true;
     int32_t inputModel = 4;
-    std::array<float, 4> hookLimits; // horizontal first, second; vertical second, first (radians)
-    bool fireAbility = true;
     float targetRange = 5000;
     bool afterburnerOn = false;
     float afterburnerTime = 5.0f;
     float secondaryChargeTime = 1.0f;
     int32_t secondaryProjectiles = 8;
-    float pitchDownSine = -0.707f;
-    float pitchUpSine = 0.707f;
     bool proControl = false;
     bool hoverNormalize = true;
     bool invertPitch = false;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 };
 
 // State shared by every player instance: the idle swing of the engines and the angular speed limit the zoom
@@ -133,7 +141,7 @@ struct PlayerSharedState {
     bool groupZeroAlternate = false;
 };
 
-class CPlayerCtrl2Instance : public sim::CPhysicsCtrl2Instance, public INetShipControl {
+class CPlayerCtrl2Instance : public sim::CPhysicsCtrl2Instance, public INetShipControl, public ShipLimits {
 public:
     CPlayerCtrl2Instance();
     ~CPlayerCtrl2Instance() override;
@@ -178,6 +186,8 @@ public:
     // broadcast to every client).
     bool FireFromNet(const core::NetPlayerShot& shot, bool fromClient) override;
     bool ForceFire();
+    // Both charges empty, neither charging, each waiting for its trigger's release.
+    void ResetCharges();
     void UpdateAimTarget();
     world::CObj* SelectClosestTarget(float maxDistance);
     math::Vec3 GetAimedTargetPos();
@@ -233,8 +243,6 @@ public:
     math::Vec3 torqueAccum;
     float antiGravity = 0;
     bool aboveHoverMax = false;
-    float viewCosine = 0.707f;
-    float viewDistance = 3840;
     float aimDistance = 3840;
     uint32_t aimPointHandle = 0;
     uint32_t aimedTarget = 0; // the target of the aiming, which "selectclosesttarget" may set apart from the handle
@@ -251,13 +259,10 @@ public:
     uint32_t collSafeContainer = 0;
     int32_t targetIndex = 0, seenIndex = 0;
     math::Vec3 rightAxis, upAxis, forwardAxis;
-    bool considerHeight = true;
     bool steeredThisFrame = false;
     float thrustFactor = 1.0f;
     float wsTolerance = 0.996f;
-    float lowYawLimit = 0, upYawLimit = 1.0f;
     uint32_t seenContainerObject = 0;
-    bool hoverModeOnly = false, jetModeOnly = false;
     bool sliding = false;
     float slideTimer = 0, slideDuration = 0.3f;
     int32_t playAreaZone = 0;
@@ -266,7 +271,6 @@ public:
     bool returning = false;
     math::Vec3 returnDirection;
     int32_t rememberedViewMode = 9;
-    std::array<float, 4> hookLimits;
     bool leftFlapJet = false, rightFlapJet = false;
     bool zoomed = false, zoomActive = false;
     bool actionOn = false;
@@ -292,8 +296,6 @@ public:
     bool primaryCharging = false, secondaryCharging = false;
     bool primaryWaitRelease = true, secondaryWaitRelease = true;
     bool lastPrimaryFire = false, lastSecondaryFire = false;
-    bool fireAbility = true;
-    float pitchDownSine = -0.707f, pitchUpSine = 0.707f;
     float yawStep = 0;
     float hoverYawAcc, hoverYawMax, jetYawAcc, jetYawMax;
     bool viewPrevHeld = false, viewNextHeld = false;

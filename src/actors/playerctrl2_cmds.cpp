@@ -6,8 +6,7 @@
 
 #include "actors/player.h"
 #include "actors/playerctrl2.h"
-#include "core/classdescriptor.h"
-#include "core/commandprototype.h"
+#include "core/commandbinding.h"
 #include "core/interfaces.h"
 #include "core/objmanager.h"
 #include "core/services.h"
@@ -33,13 +32,6 @@ CPlayerCtrl2Instance* Current(core::CBase* o) {
     return t != nullptr ? dynamic_cast<CPlayerCtrl2Instance*>(t->GetCurrentInstance()) : nullptr;
 }
 
-CPlayerCtrl2Instance* Instance(core::CBase* o, core::CCommandPrototype* p) {
-    CPlayerCtrl2Instance* i = Current(o);
-    if (i == nullptr)
-        p->FailFor(o, "call via 'ctrlcmd' only.");
-    return i;
-}
-
 core::CObjManager* Kernel(core::CBase* o, core::CCommandPrototype* p) {
     core::CObjManager* kernel = core::GetObjManager();
     if (kernel == nullptr)
@@ -47,31 +39,9 @@ core::CObjManager* Kernel(core::CBase* o, core::CCommandPrototype* p) {
     return kernel;
 }
 
-bool Failed(core::CBase* o, core::CCommandPrototype* p, const char* text) {
-    return p->Fail("%s.%s - %s", o->GetName().c_str(), p->name.c_str(), text);
-}
-
-float Clamp(float v, float lo, float hi) {
-    return std::max(lo, std::min(hi, v));
-}
-
-// A template-only float setting.
-template <float CPlayerCtrl2::*Field> bool SetTemplateFloat(core::CBase* o, core::CCommandPrototype* p) {
-    CPlayerCtrl2* t = Template(o, p);
-    if (t == nullptr)
-        return false;
-    t->*Field = p->ArgFloat(0);
-    return true;
-}
-
-// A setting of the current instance when there is one, else of the template.
-template <class Fn> bool Both(core::CBase* o, core::CCommandPrototype* p, Fn fn) {
-    CPlayerCtrl2* t = Template(o, p);
-    if (t == nullptr)
-        return false;
-    CPlayerCtrl2Instance* i = Current(o);
-    fn(t, i);
-    return true;
+// The current instance during "ctrlcmd", or null after failing the command.
+CPlayerCtrl2Instance* Instance(core::CBase* o, core::CCommandPrototype* p) {
+    return world::CurrentInstance<CPlayerCtrl2Instance>(o, p);
 }
 
 template <class Fn> bool OnInstance(core::CBase* o, core::CCommandPrototype* p, Fn fn) {
@@ -79,12 +49,67 @@ template <class Fn> bool OnInstance(core::CBase* o, core::CCommandPrototype* p, 
     return i != nullptr && fn(*i);
 }
 
-// An instance operation without arguments whose result the command does not report.
-template <auto Operation> bool CallInstance(core::CBase* o, core::CCommandPrototype* p) {
-    return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        (i.*Operation)();
-        return true;
-    });
+// A setting of the current instance when there is one, else of the template.
+template <class Fn> bool Both(core::CBase* o, core::CCommandPrototype* p, Fn fn) {
+    CPlayerCtrl2* t = Template(o, p);
+    if (t == nullptr)
+        return false;
+    fn(t, Current(o));
+    return true;
+}
+
+// The limits of the current instance when there is one, else of the template; null after failing the command.
+ShipLimits* LimitsOf(core::CBase* o, core::CCommandPrototype* p) {
+    CPlayerCtrl2* t = Template(o, p);
+    if (t == nullptr)
+        return nullptr;
+    if (CPlayerCtrl2Instance* i = Current(o))
+        return i;
+    return t;
+}
+
+// Bounded as the limits always were: a value that compares with neither bound (not a number) takes the upper.
+template <int Low, int High> struct Within {
+    static float Apply(float v) { return std::max(static_cast<float>(Low), std::min(static_cast<float>(High), v)); }
+};
+
+struct CosineOfDegrees {
+    static float Apply(float degrees) { return std::cos(Within<0, 180>::Apply(degrees) * Degrees); }
+};
+
+// Yaw rates are given in degrees per second (negative ones as 0) and kept in radians.
+struct NonNegativeDegrees {
+    static float Apply(float degrees) { return std::max(degrees, 0.0f) * Degrees; }
+};
+
+struct RadiansToDegrees {
+    static float Apply(float radians) { return radians * 57.29578f; }
+};
+
+// Charges are kept in seconds and reported in whole milliseconds.
+struct SecondsToMilliseconds {
+    static float Apply(float seconds) { return seconds * 1000; }
+};
+
+struct SquareRoot {
+    static float Apply(float v) { return std::sqrt(v); }
+};
+
+// A full secondary charge takes at least 0.1 s.
+struct ChargeTimeRule {
+    static float Apply(float seconds) { return std::max(seconds, 0.1f); }
+};
+
+// The two angles of a hook limit pair, in degrees within -180..180, into limits `first` and `first + 1`.
+bool SetHookLimitPair(core::CBase* o, core::CCommandPrototype* p, size_t first) {
+    const float a = Within<-180, 180>::Apply(p->ArgFloat(0)) * Degrees;
+    const float b = Within<-180, 180>::Apply(p->ArgFloat(1)) * Degrees;
+    ShipLimits* limits = LimitsOf(o, p);
+    if (limits == nullptr)
+        return false;
+    limits->hookLimits[first] = a;
+    limits->hookLimits[first + 1] = b;
+    return true;
 }
 
 bool CmdNothing(core::CBase*, core::CCommandPrototype*) {
@@ -110,28 +135,11 @@ bool CmdGetFlightMode(core::CBase* o, core::CCommandPrototype* p) {
     });
 }
 
-bool CmdSetViewAngle(core::CBase* o, core::CCommandPrototype* p) {
-    const float c = std::cos(Clamp(p->ArgFloat(0), 0, 180) * Degrees);
-    return Both(o, p, [&](CPlayerCtrl2* t, CPlayerCtrl2Instance* i) { (i ? i->viewCosine : t->viewCosine) = c; });
-}
-
-bool CmdSetViewDist(core::CBase* o, core::CCommandPrototype* p) {
-    const float d = Clamp(p->ArgFloat(0), 0, 65536);
-    return Both(o, p, [&](CPlayerCtrl2* t, CPlayerCtrl2Instance* i) { (i ? i->viewDistance : t->viewDistance) = d; });
-}
-
 bool CmdGroupWeaponSys(core::CBase* o, core::CCommandPrototype* p) {
     return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
         if (i.AddWeaponToGroup(p->ArgInt(0), p->ArgString(1)))
             return true;
-        return Failed(o, p, "illegal weapon group or weaponsystem does not exists!.");
-    });
-}
-
-bool CmdGetCurrentWeaponGroup(core::CBase* o, core::CCommandPrototype* p) {
-    return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        p->SetResultInt(0, i.currentGroup);
-        return true;
+        return p->FailFor(o, "illegal weapon group or weaponsystem does not exists!.");
     });
 }
 
@@ -144,39 +152,11 @@ bool CmdSetCurrentWeaponGroup(core::CBase* o, core::CCommandPrototype* p) {
     });
 }
 
-bool CmdGetPrimChargeTime(core::CBase* o, core::CCommandPrototype* p) {
-    return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        p->SetResultInt(0, static_cast<int32_t>(i.primaryCharge * 1000));
-        return true;
-    });
-}
-
-bool CmdGetScndChargeTime(core::CBase* o, core::CCommandPrototype* p) {
-    return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        p->SetResultInt(0, static_cast<int32_t>(i.secondaryCharge * 1000));
-        return true;
-    });
-}
-
-bool CmdSetTargetRange(core::CBase* o, core::CCommandPrototype* p) {
-    return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        i.targetRange = p->ArgFloat(0);
-        return true;
-    });
-}
-
 bool CmdSetHit(core::CBase* o, core::CCommandPrototype* p) {
     return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
         i.hitFlag = p->ArgBool(0);
         if (i.hitFlag)
             ++i.hitCount;
-        return true;
-    });
-}
-
-bool CmdGetHit(core::CBase* o, core::CCommandPrototype* p) {
-    return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        p->SetResultBool(0, i.hitFlag);
         return true;
     });
 }
@@ -215,7 +195,7 @@ bool SetContainer(core::CBase* o, core::CCommandPrototype* p, uint32_t CPlayerCt
             return false;
         sim::CObjContainer* c = ContainerAt(*kernel, p->ArgString(0));
         if (c == nullptr)
-            return Failed(o, p, missing);
+            return p->FailFor(o, missing);
         i.*field = c->GetHandle();
         return true;
     });
@@ -231,7 +211,7 @@ bool CmdSetContainerTarget(core::CBase* o, core::CCommandPrototype* p) {
         auto* c = kernel != nullptr ? dynamic_cast<sim::CObjContainer*>(kernel->GetObjectByHandle(i.targetContainer))
                                     : nullptr;
         if (c == nullptr || i.targetContainer == 0)
-            return Failed(o, p, "no target container assigned.");
+            return p->FailFor(o, "no target container assigned.");
         i.targetIndex = c->IndexOfName(p->ArgString(0));
         return true;
     });
@@ -255,29 +235,13 @@ bool CmdSetCollSafeContainer(core::CBase* o, core::CCommandPrototype* p) {
             return false;
         core::CBase* found = kernel->Lookup(p->ArgString(0));
         if (found == nullptr)
-            return Failed(o, p, "collsafecontainer not valid.");
+            return p->FailFor(o, "collsafecontainer not valid.");
         auto* c = dynamic_cast<sim::CObjContainer*>(found);
         if (c == nullptr)
-            return Failed(o, p, "collsafecontainer is no Obj-Container.");
+            return p->FailFor(o, "collsafecontainer is no Obj-Container.");
         i.collSafeContainer = c->GetHandle();
         return true;
     });
-}
-
-bool CmdSetConsiderHeight(core::CBase* o, core::CCommandPrototype* p) {
-    const bool on = p->ArgBool(0);
-    return Both(o, p,
-                [&](CPlayerCtrl2* t, CPlayerCtrl2Instance* i) { (i ? i->considerHeight : t->considerHeight) = on; });
-}
-
-bool CmdSetLowYawLimit(core::CBase* o, core::CCommandPrototype* p) {
-    const float v = Clamp(p->ArgFloat(0), 0, 1);
-    return Both(o, p, [&](CPlayerCtrl2* t, CPlayerCtrl2Instance* i) { (i ? i->lowYawLimit : t->lowYawLimit) = v; });
-}
-
-bool CmdSetUpYawLimit(core::CBase* o, core::CCommandPrototype* p) {
-    const float v = Clamp(p->ArgFloat(0), 0, 1);
-    return Both(o, p, [&](CPlayerCtrl2* t, CPlayerCtrl2Instance* i) { (i ? i->upYawLimit : t->upYawLimit) = v; });
 }
 
 bool CmdSeeObject(core::CBase* o, core::CCommandPrototype* p) {
@@ -287,7 +251,7 @@ bool CmdSeeObject(core::CBase* o, core::CCommandPrototype* p) {
             return false;
         core::CBase* found = kernel->Lookup(p->ArgString(0));
         if (found == nullptr)
-            return Failed(o, p, "playerctrl2: seeobject doesn't exist!.");
+            return p->FailFor(o, "playerctrl2: seeobject doesn't exist!.");
         world::CObj* object = world::AsObj(found);
         p->SetResultBool(0, object != nullptr && i.SeePoint(object->GetPosition()));
         return true;
@@ -301,10 +265,10 @@ bool CmdSeeContainerObj(core::CBase* o, core::CCommandPrototype* p) {
             return false;
         core::CBase* found = kernel->Lookup(p->ArgString(0));
         if (found == nullptr)
-            return Failed(o, p, "playerctrl2: seecontainer doesn't exist!.");
+            return p->FailFor(o, "playerctrl2: seecontainer doesn't exist!.");
         auto* c = dynamic_cast<sim::CObjContainer*>(found);
         if (c == nullptr)
-            return Failed(o, p, "playerctrl2: tested object is not a container!.");
+            return p->FailFor(o, "playerctrl2: tested object is not a container!.");
         p->SetResultBool(0, i.SeeContainer(c));
         return true;
     });
@@ -324,7 +288,7 @@ bool CmdSetInputModel(core::CBase* o, core::CCommandPrototype* p) {
         return false;
     const int32_t model = p->ArgInt(0);
     if (model < 0 || model > 4)
-        return Failed(o, p, "InputModel doesen't exist.");
+        return p->FailFor(o, "InputModel doesen't exist.");
     t->inputModel = model;
     return true;
 }
@@ -337,14 +301,7 @@ bool CmdHandleInput2(core::CBase* o, core::CCommandPrototype* p) {
     return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
         if (i.SetInputChannel(p->ArgString(0), p->ArgBool(1)))
             return true;
-        return Failed(o, p, "wrong parameter.");
-    });
-}
-
-bool CmdSetWsTolerance(core::CBase* o, core::CCommandPrototype* p) {
-    return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        i.wsTolerance = p->ArgFloat(0);
-        return true;
+        return p->FailFor(o, "wrong parameter.");
     });
 }
 
@@ -412,61 +369,23 @@ bool CmdSetAnimTimeScale(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdSetHoverModeOnly(core::CBase* o, core::CCommandPrototype* p) {
-    const bool on = p->ArgBool(0);
-    return Both(o, p,
-                [&](CPlayerCtrl2* t, CPlayerCtrl2Instance* i) { (i ? i->hoverModeOnly : t->hoverModeOnly) = on; });
-}
-
-bool CmdGetHoverModeOnly(core::CBase* o, core::CCommandPrototype* p) {
-    return Both(o, p, [&](CPlayerCtrl2* t, CPlayerCtrl2Instance* i) {
-        p->SetResultBool(0, i ? i->hoverModeOnly : t->hoverModeOnly);
-    });
-}
-
-bool CmdSetJetModeOnly(core::CBase* o, core::CCommandPrototype* p) {
-    const bool on = p->ArgBool(0);
-    return Both(o, p, [&](CPlayerCtrl2* t, CPlayerCtrl2Instance* i) { (i ? i->jetModeOnly : t->jetModeOnly) = on; });
-}
-
-bool CmdGetJetModeOnly(core::CBase* o, core::CCommandPrototype* p) {
-    return Both(o, p, [&](CPlayerCtrl2* t, CPlayerCtrl2Instance* i) {
-        p->SetResultBool(0, i ? i->jetModeOnly : t->jetModeOnly);
-    });
-}
-
 bool CmdSetHookLimitHoriz(core::CBase* o, core::CCommandPrototype* p) {
-    const float a = Clamp(p->ArgFloat(0), -180, 180) * Degrees, b = Clamp(p->ArgFloat(1), -180, 180) * Degrees;
-    return Both(o, p, [&](CPlayerCtrl2* t, CPlayerCtrl2Instance* i) {
-        auto& limits = i ? i->hookLimits : t->hookLimits;
-        limits[0] = a;
-        limits[1] = b;
-    });
+    return SetHookLimitPair(o, p, 0);
 }
 
 bool CmdSetHookLimitVert(core::CBase* o, core::CCommandPrototype* p) {
-    const float a = Clamp(p->ArgFloat(0), -180, 180) * Degrees, b = Clamp(p->ArgFloat(1), -180, 180) * Degrees;
-    return Both(o, p, [&](CPlayerCtrl2* t, CPlayerCtrl2Instance* i) {
-        auto& limits = i ? i->hookLimits : t->hookLimits;
-        limits[2] = a;
-        limits[3] = b;
-    });
-}
-
-bool CmdActivate(core::CBase* o, core::CCommandPrototype* p) {
-    return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        i.SetActive(p->ArgBool(0));
-        return true;
-    });
+    return SetHookLimitPair(o, p, 2);
 }
 
 bool CmdSetFireAbility(core::CBase* o, core::CCommandPrototype* p) {
     const bool on = p->ArgBool(0);
-    const bool ok =
-        Both(o, p, [&](CPlayerCtrl2* t, CPlayerCtrl2Instance* i) { (i ? i->fireAbility : t->fireAbility) = on; });
-    if (ok && !on)
+    ShipLimits* limits = LimitsOf(o, p);
+    if (limits == nullptr)
+        return false;
+    limits->fireAbility = on;
+    if (!on)
         o->FireEvent("fireoff");
-    return ok;
+    return true;
 }
 
 bool CmdSetFocusContainer(core::CBase* o, core::CCommandPrototype* p) {
@@ -480,10 +399,10 @@ bool CmdSetWgFocusContainer(core::CBase* o, core::CCommandPrototype* p) {
             return false;
         const int32_t group = p->ArgInt(1);
         if (group < 0 || group > 7)
-            return Failed(o, p, "focus container weapongroupnum is illegal.");
+            return p->FailFor(o, "focus container weapongroupnum is illegal.");
         sim::CObjContainer* c = ContainerAt(*kernel, p->ArgString(0));
         if (c == nullptr)
-            return Failed(o, p, "wgfocus container not valid.");
+            return p->FailFor(o, "wgfocus container not valid.");
         i.groupFocusContainers[static_cast<size_t>(group)] = c->GetHandle();
         return true;
     });
@@ -493,7 +412,7 @@ bool CmdDelWgFocusContainer(core::CBase* o, core::CCommandPrototype* p) {
     return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
         const int32_t group = p->ArgInt(0);
         if (group < 0 || group > 7)
-            return Failed(o, p, "focus container weapongroupnum is illegal.");
+            return p->FailFor(o, "focus container weapongroupnum is illegal.");
         i.groupFocusContainers[static_cast<size_t>(group)] = 0;
         return true;
     });
@@ -515,18 +434,11 @@ bool CmdGetTargetLocked(core::CBase* o, core::CCommandPrototype* p) {
     });
 }
 
-bool CmdGetKeepLockRange(core::CBase* o, core::CCommandPrototype* p) {
-    return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        p->SetResultFloat(0, std::sqrt(i.keepLockRangeSq));
-        return true;
-    });
-}
-
 bool CmdSetKeepLockRange(core::CBase* o, core::CCommandPrototype* p) {
     return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
         const float v = p->ArgFloat(0);
         if (!(v > 0 && v < 20000))
-            return Failed(o, p, "value out of range: [0.0-20000.0].");
+            return p->FailFor(o, "value out of range: [0.0-20000.0].");
         i.keepLockRangeSq = v * v;
         return true;
     });
@@ -551,7 +463,7 @@ bool CmdGetAftBurnFlag(core::CBase* o, core::CCommandPrototype* p) {
 bool CmdSetAftBurnTime(core::CBase* o, core::CCommandPrototype* p) {
     const int32_t ms = p->ArgInt(0);
     if (ms < 0)
-        return Failed(o, p, "afterburnertime is lower than zero.");
+        return p->FailFor(o, "afterburnertime is lower than zero.");
     return Both(o, p, [&](CPlayerCtrl2* t, CPlayerCtrl2Instance* i) {
         (i ? i->boostTime : t->afterburnerTime) = static_cast<float>(ms) * 0.001f;
     });
@@ -566,183 +478,158 @@ bool CmdGetAftBurnTime(core::CBase* o, core::CCommandPrototype* p) {
 bool CmdSetPitchLimits(core::CBase* o, core::CCommandPrototype* p) {
     const float up = p->ArgFloat(0), down = p->ArgFloat(1);
     if (up < down)
-        return Failed(o, p, "ERROR: up is lower than down.");
-    const float upSine = std::sin(Clamp(up, 0, 90) * Degrees), downSine = std::sin(Clamp(down, -90, 0) * Degrees);
-    return Both(o, p, [&](CPlayerCtrl2* t, CPlayerCtrl2Instance* i) {
-        (i ? i->pitchUpSine : t->pitchUpSine) = upSine;
-        (i ? i->pitchDownSine : t->pitchDownSine) = downSine;
-    });
-}
-
-// Both are lower bounds: a salvo has at least one projectile and a full charge takes at least 0.1 s.
-bool CmdSetSecondaryLaserProjectileNum(core::CBase* o, core::CCommandPrototype* p) {
-    CPlayerCtrl2* t = Template(o, p);
-    if (t == nullptr)
+        return p->FailFor(o, "ERROR: up is lower than down.");
+    const float upSine = std::sin(Within<0, 90>::Apply(up) * Degrees);
+    const float downSine = std::sin(Within<-90, 0>::Apply(down) * Degrees);
+    ShipLimits* limits = LimitsOf(o, p);
+    if (limits == nullptr)
         return false;
-    t->secondaryProjectiles = std::max(p->ArgInt(0), 1);
+    limits->pitchUpSine = upSine;
+    limits->pitchDownSine = downSine;
     return true;
-}
-
-bool CmdSetSecondaryLaserChargeTime(core::CBase* o, core::CCommandPrototype* p) {
-    CPlayerCtrl2* t = Template(o, p);
-    if (t == nullptr)
-        return false;
-    t->secondaryChargeTime = std::max(p->ArgFloat(0), 0.1f);
-    return true;
-}
-
-bool CmdResetChargeTimes(core::CBase* o, core::CCommandPrototype* p) {
-    return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        i.primaryCharge = i.secondaryCharge = 0;
-        i.primaryCharging = i.secondaryCharging = false;
-        i.primaryWaitRelease = i.secondaryWaitRelease = true;
-        return true;
-    });
-}
-
-template <float CPlayerCtrl2Instance::*Field> bool SetYawRate(core::CBase* o, core::CCommandPrototype* p) {
-    return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        i.*Field = std::max(p->ArgFloat(0), 0.0f) * Degrees;
-        return true;
-    });
-}
-
-template <float CPlayerCtrl2Instance::*Field> bool GetYawRate(core::CBase* o, core::CCommandPrototype* p) {
-    return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        p->SetResultFloat(0, i.*Field * 57.29578f);
-        return true;
-    });
-}
-
-template <bool CPlayerCtrl2Instance::*Field> bool SetInstanceFlag(core::CBase* o, core::CCommandPrototype* p) {
-    return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        i.*Field = p->ArgBool(0);
-        return true;
-    });
-}
-
-template <bool CPlayerCtrl2Instance::*Field> bool GetInstanceFlag(core::CBase* o, core::CCommandPrototype* p) {
-    return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        p->SetResultBool(0, i.*Field);
-        return true;
-    });
 }
 
 bool CmdGetPlayerId(core::CBase* o, core::CCommandPrototype* p) {
     return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
         if (core::GetNetworkSink() == nullptr)
-            return Failed(o, p, "networking only.");
+            return p->FailFor(o, "networking only.");
         int32_t id = 0;
         const auto* ship = dynamic_cast<const CPlayer*>(i.GetObject());
         if (ship == nullptr || !ship->NetPlayerId(id))
-            return Failed(o, p, "getplayerid only works for cnetplayer class!.");
+            return p->FailFor(o, "getplayerid only works for cnetplayer class!.");
         p->SetResultInt(0, id);
         return true;
     });
 }
 
-const core::CommandDef Commands[] = {
-    {"sethforcereturn", "v:f", "SHRT", SetTemplateFloat<&CPlayerCtrl2::hoverReturnForce>, "sethforcereturn 'real'"},
-    {"sethforcestrafe", "v:f", "SHFS", SetTemplateFloat<&CPlayerCtrl2::hoverStrafeForce>, "setforcestrafe 'real'"},
-    {"sethforceslope", "v:f", "SHFO", SetTemplateFloat<&CPlayerCtrl2::hoverSlopeForce>, "sethforceslope 'real'"},
-    {"sethforcepitch", "v:f", "SHFP", SetTemplateFloat<&CPlayerCtrl2::hoverPitchForce>, "sethforcepitch 'real'"},
-    {"sethforceroll", "v:f", "SHFR", SetTemplateFloat<&CPlayerCtrl2::hoverRollForce>, "sethforceroll 'real'"},
-    {"sethforceyaw", "v:f", "SHFY", SetTemplateFloat<&CPlayerCtrl2::hoverYawForce>, "sethforceyaw 'real'"},
-    {"sethforcelift", "v:f", "SHFL", SetTemplateFloat<&CPlayerCtrl2::hoverLiftForce>, "sethforcelift 'real'"},
-    {"seththrust", "v:f", "SHTR", SetTemplateFloat<&CPlayerCtrl2::hoverThrust>, "seththrust 'real'"},
-    {"setjforcereturn", "v:f", "SJFT", SetTemplateFloat<&CPlayerCtrl2::jetReturnForce>, "setjforcereturn 'real'"},
-    {"setjforcepitch", "v:f", "SJFP", SetTemplateFloat<&CPlayerCtrl2::jetPitchForce>, "setjforcepitch 'real'"},
-    {"setjforceroll", "v:f", "SJFR", SetTemplateFloat<&CPlayerCtrl2::jetRollForce>, "setjforceroll 'real'"},
-    {"setjforceyaw", "v:f", "SJFY", SetTemplateFloat<&CPlayerCtrl2::jetYawForce>, "setjforceyaw 'real'"},
-    {"setjthrust", "v:f", "SJTR", SetTemplateFloat<&CPlayerCtrl2::jetThrust>, "setjthrust 'real'"},
-    {"setjratiorp", "v:f", "SJRP", SetTemplateFloat<&CPlayerCtrl2::jetRollPitchRatio>, "setjratiorp 'real'"},
-    {"setflightmode", "v:s", "SFMD", CmdSetFlightMode, "setflightmode [hover|jet]"},
-    {"getflightmode", "s:v", "GFMD", CmdGetFlightMode, "'hover|jet' getflightmode"},
-    {"addweaponsys", "v:s", "ADWS", CmdNothing, "addweaponsys 'weaponsys'"},
-    {"setviewangle", "v:f", "SVWA", CmdSetViewAngle, "setviewangle 'real' [0-180]"},
-    {"setviewdist", "v:f", "SVDS", CmdSetViewDist, "setviewdist 'real'"},
-    {"groupweaponsys", "v:is", "GWPS", CmdGroupWeaponSys, "groupweaponsys 'group' 'weaponsys'"},
-    {"getcurrentweaponsys", "i:v", "GCWS", CmdNothing, "'int' getcurrentweaponsys"},
-    {"getcurrentweapongroup", "i:v", "GCWG", CmdGetCurrentWeaponGroup, "'int' getcurrentweapongroup"},
-    {"setcurrentweapongroup", "v:i", "SCWG", CmdSetCurrentWeaponGroup, ""},
-    {"getprimchargetime", "i:v", "GPCT", CmdGetPrimChargeTime, ""},
-    {"getscndchargetime", "i:v", "GSCT", CmdGetScndChargeTime, ""},
-    {"settargetrange", "v:f", "STGR", CmdSetTargetRange, "settargetrange 'real'"},
-    {"sethit", "v:b", "SEHT", CmdSetHit, "sethit 'bool'"},
-    {"gethit", "b:v", "GEHT", CmdGetHit, "'bool' gethit"},
-    {"setdest", "v:s", "SDST", CmdSetDest, "setdest [target|base]"},
-    {"settargetcontainer", "v:s", "STGC", CmdSetTargetContainer, "settargetcontainer 'container'"},
-    {"setcontainertarget", "v:s", "SCTG", CmdSetContainerTarget, "setcontainertarget 'object'"},
-    {"selectclosesttarget", "v:v", "SCLG", CmdSelectClosestTarget, "selectclosesttarget"},
-    {"setseecontainer", "v:s", "STSC", CmdSetSeeContainer, "setseecontainer 'container'"},
-    {"setcollsafecontainer", "v:s", "SCSC", CmdSetCollSafeContainer, "setcollsafecontainer 'container'"},
-    {"setconsiderheightflag", "v:b", "SCHF", CmdSetConsiderHeight, "setconsiderheightflag 'bool'"},
-    {"setlowyawlimit", "v:f", "SLYL", CmdSetLowYawLimit, "setlowyawlimit 'real' [0-1]"},
-    {"setupyawlimit", "v:f", "SUYL", CmdSetUpYawLimit, "setupyawlimit 'real' [0-1]"},
-    {"seeobject", "b:s", "SEEO", CmdSeeObject, "'bool' seeobject 'object'"},
-    {"seecontainerobj", "b:s", "SECO", CmdSeeContainerObj, "'bool' seecontainerobj 'container'"},
-    {"getseencontainerobj", "s:v", "GSCB", CmdGetSeenContainerObj, "'object' getseencontainerobj"},
-    {"sethoverheightmax", "v:f", "SHMX", SetTemplateFloat<&CPlayerCtrl2::hoverHeightMax>, "sethoverheightmax 'real'"},
-    {"sethoverheightmin", "v:f", "SHMN", SetTemplateFloat<&CPlayerCtrl2::hoverHeightMin>, "sethoverheightmin 'real'"},
-    {"setinputmodel", "v:i", "SIML", CmdSetInputModel, "setinputmodel 'int' [0-4]"},
-    {"handleinput", "v:b", "HAIT", CmdHandleInput, "handleinput 'bool'"},
-    {"handleinput2", "v:sb", "HAI2", CmdHandleInput2, "handleinput2 'channel' 'bool'"},
-    {"setwstolerance", "v:f", "SWST", CmdSetWsTolerance, "setwstolerance 'real'"},
-    {"attachanim", "b:ss", "ATAM", CmdAttachAnim, "'bool' attachanim 'animation' 'slot'"},
-    {"setanimrepeattype", "v:ss", "RTAM", CmdSetAnimRepeatType, ""},
-    {"setanimplaydir", "v:ss", "PDAM", CmdSetAnimPlayDir, ""},
-    {"setanimtimescale", "v:sf", "TSAM", CmdSetAnimTimeScale, ""},
-    {"sethovermodeonlyflag", "v:b", "SHOF", CmdSetHoverModeOnly, "sethovermodeonlyflag 'bool'"},
-    {"gethovermodeonlyflag", "b:v", "GHOF", CmdGetHoverModeOnly, "'bool' gethovermodeonlyflag"},
-    {"setjetmodeonlyflag", "v:b", "SJOF", CmdSetJetModeOnly, "setjetmodeonlyflag 'bool'"},
-    {"getjetmodeonlyflag", "b:v", "GJOF", CmdGetJetModeOnly, "'bool' getjetmodeonlyflag"},
-    {"sethooklimithoriz", "v:ff", "SHLH", CmdSetHookLimitHoriz, "sethooklimithoriz 'real' 'real'"},
-    {"sethooklimitvert", "v:ff", "SHLV", CmdSetHookLimitVert, "sethooklimitvert 'real' 'real'"},
-    {"activate", "v:b", "ACTV", CmdActivate, "activate 'bool'"},
-    {"setfireability", "v:b", "SFAB", CmdSetFireAbility, "setfireability 'bool'"},
-    {"forcefire", "v:v", "FRCF", CallInstance<&CPlayerCtrl2Instance::ForceFire>, "forcefire"},
-    {"setfocuscontainer", "v:s", "SFSC", CmdSetFocusContainer, "setfocuscontainer 'container'"},
-    {"setwgfocuscontainer", "v:si", "SWGF", CmdSetWgFocusContainer, "setwgfocuscontainer 'container' 'group'"},
-    {"delwgfocuscontainer", "v:i", "DWGF", CmdDelWgFocusContainer, "delwgfocuscontainer 'group'"},
-    {"gettarget", "s:v", "GTGT", CmdGetTarget, "'object' gettarget"},
-    {"gettargetlocked", "s:v", "GTGL", CmdGetTargetLocked, "'object' gettargetlocked"},
-    {"getkeeplockrange", "f:v", "GKLR", CmdGetKeepLockRange, "'real' getkeeplockrange"},
-    {"setkeeplockrange", "v:f", "SKLR", CmdSetKeepLockRange, "setkeeplockrange 'real'"},
-    {"unlocktarget", "v:v", "ULTG", CallInstance<&CPlayerCtrl2Instance::UnlockObject>, "unlocktarget"},
-    {"setaftburnflag", "v:b", "SABF", CmdSetAftBurnFlag, "setaftburnflag 'bool'"},
-    {"getaftburnflag", "b:v", "GABF", CmdGetAftBurnFlag, "'bool' getaftburnflag"},
-    {"setaftburntime", "v:i", "SABT", CmdSetAftBurnTime, "setaftburntime 'int' [ms]"},
-    {"getaftburntime", "i:v", "GABT", CmdGetAftBurnTime, "'int' getaftburntime"},
-    {"setpitchlimits", "v:ff", "SPLT", CmdSetPitchLimits, "setpitchlimits 'up' 'down'"},
-    {"setsecondarylaserprojectilenum", "v:i", "SSLP", CmdSetSecondaryLaserProjectileNum,
-     "setsecondarylaserprojectilenum [num]"},
-    {"setsecondarylaserchargetime", "v:f", "SSLT", CmdSetSecondaryLaserChargeTime,
-     "setsecondarylaserchargetime 'real'"},
-    {"resetchargetimes", "v:v", "RTCH", CmdResetChargeTimes, ""},
-    {"sethyawacc", "v:f", "SHYA", SetYawRate<&CPlayerCtrl2Instance::hoverYawAcc>, "sethyawacc 'real'"},
-    {"gethyawacc", "f:v", "GHYA", GetYawRate<&CPlayerCtrl2Instance::hoverYawAcc>, "'real' gethyawacc"},
-    {"setjyawacc", "v:f", "SJYA", SetYawRate<&CPlayerCtrl2Instance::jetYawAcc>, "setjyawacc 'real'"},
-    {"getjyawacc", "f:v", "GJYA", GetYawRate<&CPlayerCtrl2Instance::jetYawAcc>, "'real' getjyawacc"},
-    {"sethyawmax", "v:f", "SHYX", SetYawRate<&CPlayerCtrl2Instance::hoverYawMax>, "sethyawmax 'real'"},
-    {"gethyawmax", "f:v", "GHYX", GetYawRate<&CPlayerCtrl2Instance::hoverYawMax>, "'real' gethyawmax"},
-    {"setjyawmax", "v:f", "SJYX", SetYawRate<&CPlayerCtrl2Instance::jetYawMax>, "setjyawmax 'real'"},
-    {"getjyawmax", "f:v", "GJYX", GetYawRate<&CPlayerCtrl2Instance::jetYawMax>, "'real' getjyawmax"},
-    {"setproficontrolflag", "v:b", "SPCF", SetInstanceFlag<&CPlayerCtrl2Instance::proControl>,
-     "setproficontrolflag 'bool'"},
-    {"getproficontrolflag", "b:v", "GPCF", GetInstanceFlag<&CPlayerCtrl2Instance::proControl>,
-     "'bool' getproficontrolflag"},
-    {"sethovernormalizeflag", "v:b", "SHNF", SetInstanceFlag<&CPlayerCtrl2Instance::hoverNormalize>,
-     "sethovernormalizeflag 'bool'"},
-    {"gethovernormalizeflag", "b:v", "GHNF", GetInstanceFlag<&CPlayerCtrl2Instance::hoverNormalize>,
-     "'bool' gethovernormalizeflag"},
-    {"respawn", "v:v", "RSPN", CallInstance<&CPlayerCtrl2Instance::RequestRespawn>, "respawn"},
-    {"getplayerid", "i:v", "GTPI", CmdGetPlayerId, "'int' getplayerid"},
-};
+using OnTemplate = core::On<Template>;
+using OnCurrent = core::On<Instance>;
+using OnLimits = core::On<LimitsOf>;
 
 } // namespace playerctrl2_cmds
 
-void CPlayerCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, playerctrl2_cmds::Commands);
+core::CommandTable CPlayerCtrl2::Commands() {
+    using namespace playerctrl2_cmds;
+    static const core::CommandDef rows[] = {
+        {"sethforcereturn", "v:f", "SHRT", OnTemplate::Set<&CPlayerCtrl2::hoverReturnForce>, "sethforcereturn 'real'"},
+        {"sethforcestrafe", "v:f", "SHFS", OnTemplate::Set<&CPlayerCtrl2::hoverStrafeForce>, "setforcestrafe 'real'"},
+        {"sethforceslope", "v:f", "SHFO", OnTemplate::Set<&CPlayerCtrl2::hoverSlopeForce>, "sethforceslope 'real'"},
+        {"sethforcepitch", "v:f", "SHFP", OnTemplate::Set<&CPlayerCtrl2::hoverPitchForce>, "sethforcepitch 'real'"},
+        {"sethforceroll", "v:f", "SHFR", OnTemplate::Set<&CPlayerCtrl2::hoverRollForce>, "sethforceroll 'real'"},
+        {"sethforceyaw", "v:f", "SHFY", OnTemplate::Set<&CPlayerCtrl2::hoverYawForce>, "sethforceyaw 'real'"},
+        {"sethforcelift", "v:f", "SHFL", OnTemplate::Set<&CPlayerCtrl2::hoverLiftForce>, "sethforcelift 'real'"},
+        {"seththrust", "v:f", "SHTR", OnTemplate::Set<&CPlayerCtrl2::hoverThrust>, "seththrust 'real'"},
+        {"setjforcereturn", "v:f", "SJFT", OnTemplate::Set<&CPlayerCtrl2::jetReturnForce>, "setjforcereturn 'real'"},
+        {"setjforcepitch", "v:f", "SJFP", OnTemplate::Set<&CPlayerCtrl2::jetPitchForce>, "setjforcepitch 'real'"},
+        {"setjforceroll", "v:f", "SJFR", OnTemplate::Set<&CPlayerCtrl2::jetRollForce>, "setjforceroll 'real'"},
+        {"setjforceyaw", "v:f", "SJFY", OnTemplate::Set<&CPlayerCtrl2::jetYawForce>, "setjforceyaw 'real'"},
+        {"setjthrust", "v:f", "SJTR", OnTemplate::Set<&CPlayerCtrl2::jetThrust>, "setjthrust 'real'"},
+        {"setjratiorp", "v:f", "SJRP", OnTemplate::Set<&CPlayerCtrl2::jetRollPitchRatio>, "setjratiorp 'real'"},
+        {"setflightmode", "v:s", "SFMD", CmdSetFlightMode, "setflightmode [hover|jet]"},
+        {"getflightmode", "s:v", "GFMD", CmdGetFlightMode, "'hover|jet' getflightmode"},
+        {"addweaponsys", "v:s", "ADWS", CmdNothing, "addweaponsys 'weaponsys'"},
+        {"setviewangle", "v:f", "SVWA", OnLimits::Set<&ShipLimits::viewCosine, CosineOfDegrees>,
+         "setviewangle 'real' [0-180]"},
+        {"setviewdist", "v:f", "SVDS", OnLimits::Set<&ShipLimits::viewDistance, Within<0, 65536>>,
+         "setviewdist 'real'"},
+        {"groupweaponsys", "v:is", "GWPS", CmdGroupWeaponSys, "groupweaponsys 'group' 'weaponsys'"},
+        {"getcurrentweaponsys", "i:v", "GCWS", CmdNothing, "'int' getcurrentweaponsys"},
+        {"getcurrentweapongroup", "i:v", "GCWG", OnCurrent::Get<&CPlayerCtrl2Instance::currentGroup>,
+         "'int' getcurrentweapongroup"},
+        {"setcurrentweapongroup", "v:i", "SCWG", CmdSetCurrentWeaponGroup, ""},
+        {"getprimchargetime", "i:v", "GPCT",
+         OnCurrent::Get<&CPlayerCtrl2Instance::primaryCharge, SecondsToMilliseconds>, ""},
+        {"getscndchargetime", "i:v", "GSCT",
+         OnCurrent::Get<&CPlayerCtrl2Instance::secondaryCharge, SecondsToMilliseconds>, ""},
+        {"settargetrange", "v:f", "STGR", OnCurrent::Set<&CPlayerCtrl2Instance::targetRange>, "settargetrange 'real'"},
+        {"sethit", "v:b", "SEHT", CmdSetHit, "sethit 'bool'"},
+        {"gethit", "b:v", "GEHT", OnCurrent::Get<&CPlayerCtrl2Instance::hitFlag>, "'bool' gethit"},
+        {"setdest", "v:s", "SDST", CmdSetDest, "setdest [target|base]"},
+        {"settargetcontainer", "v:s", "STGC", CmdSetTargetContainer, "settargetcontainer 'container'"},
+        {"setcontainertarget", "v:s", "SCTG", CmdSetContainerTarget, "setcontainertarget 'object'"},
+        {"selectclosesttarget", "v:v", "SCLG", CmdSelectClosestTarget, "selectclosesttarget"},
+        {"setseecontainer", "v:s", "STSC", CmdSetSeeContainer, "setseecontainer 'container'"},
+        {"setcollsafecontainer", "v:s", "SCSC", CmdSetCollSafeContainer, "setcollsafecontainer 'container'"},
+        {"setconsiderheightflag", "v:b", "SCHF", OnLimits::Set<&ShipLimits::considerHeight>,
+         "setconsiderheightflag 'bool'"},
+        {"setlowyawlimit", "v:f", "SLYL", OnLimits::Set<&ShipLimits::lowYawLimit, Within<0, 1>>,
+         "setlowyawlimit 'real' [0-1]"},
+        {"setupyawlimit", "v:f", "SUYL", OnLimits::Set<&ShipLimits::upYawLimit, Within<0, 1>>,
+         "setupyawlimit 'real' [0-1]"},
+        {"seeobject", "b:s", "SEEO", CmdSeeObject, "'bool' seeobject 'object'"},
+        {"seecontainerobj", "b:s", "SECO", CmdSeeContainerObj, "'bool' seecontainerobj 'container'"},
+        {"getseencontainerobj", "s:v", "GSCB", CmdGetSeenContainerObj, "'object' getseencontainerobj"},
+        {"sethoverheightmax", "v:f", "SHMX", OnTemplate::Set<&CPlayerCtrl2::hoverHeightMax>,
+         "sethoverheightmax 'real'"},
+        {"sethoverheightmin", "v:f", "SHMN", OnTemplate::Set<&CPlayerCtrl2::hoverHeightMin>,
+         "sethoverheightmin 'real'"},
+        {"setinputmodel", "v:i", "SIML", CmdSetInputModel, "setinputmodel 'int' [0-4]"},
+        {"handleinput", "v:b", "HAIT", CmdHandleInput, "handleinput 'bool'"},
+        {"handleinput2", "v:sb", "HAI2", CmdHandleInput2, "handleinput2 'channel' 'bool'"},
+        {"setwstolerance", "v:f", "SWST", OnCurrent::Set<&CPlayerCtrl2Instance::wsTolerance>, "setwstolerance 'real'"},
+        {"attachanim", "b:ss", "ATAM", CmdAttachAnim, "'bool' attachanim 'animation' 'slot'"},
+        {"setanimrepeattype", "v:ss", "RTAM", CmdSetAnimRepeatType, ""},
+        {"setanimplaydir", "v:ss", "PDAM", CmdSetAnimPlayDir, ""},
+        {"setanimtimescale", "v:sf", "TSAM", CmdSetAnimTimeScale, ""},
+        {"sethovermodeonlyflag", "v:b", "SHOF", OnLimits::Set<&ShipLimits::hoverModeOnly>,
+         "sethovermodeonlyflag 'bool'"},
+        {"gethovermodeonlyflag", "b:v", "GHOF", OnLimits::Get<&ShipLimits::hoverModeOnly>,
+         "'bool' gethovermodeonlyflag"},
+        {"setjetmodeonlyflag", "v:b", "SJOF", OnLimits::Set<&ShipLimits::jetModeOnly>, "setjetmodeonlyflag 'bool'"},
+        {"getjetmodeonlyflag", "b:v", "GJOF", OnLimits::Get<&ShipLimits::jetModeOnly>, "'bool' getjetmodeonlyflag"},
+        {"sethooklimithoriz", "v:ff", "SHLH", CmdSetHookLimitHoriz, "sethooklimithoriz 'real' 'real'"},
+        {"sethooklimitvert", "v:ff", "SHLV", CmdSetHookLimitVert, "sethooklimitvert 'real' 'real'"},
+        {"activate", "v:b", "ACTV", OnCurrent::Call<&CPlayerCtrl2Instance::SetActive>, "activate 'bool'"},
+        {"setfireability", "v:b", "SFAB", CmdSetFireAbility, "setfireability 'bool'"},
+        {"forcefire", "v:v", "FRCF", OnCurrent::Call<&CPlayerCtrl2Instance::ForceFire>, "forcefire"},
+        {"setfocuscontainer", "v:s", "SFSC", CmdSetFocusContainer, "setfocuscontainer 'container'"},
+        {"setwgfocuscontainer", "v:si", "SWGF", CmdSetWgFocusContainer, "setwgfocuscontainer 'container' 'group'"},
+        {"delwgfocuscontainer", "v:i", "DWGF", CmdDelWgFocusContainer, "delwgfocuscontainer 'group'"},
+        {"gettarget", "s:v", "GTGT", CmdGetTarget, "'object' gettarget"},
+        {"gettargetlocked", "s:v", "GTGL", CmdGetTargetLocked, "'object' gettargetlocked"},
+        {"getkeeplockrange", "f:v", "GKLR", OnCurrent::Get<&CPlayerCtrl2Instance::keepLockRangeSq, SquareRoot>,
+         "'real' getkeeplockrange"},
+        {"setkeeplockrange", "v:f", "SKLR", CmdSetKeepLockRange, "setkeeplockrange 'real'"},
+        {"unlocktarget", "v:v", "ULTG", OnCurrent::Call<&CPlayerCtrl2Instance::UnlockObject>, "unlocktarget"},
+        {"setaftburnflag", "v:b", "SABF", CmdSetAftBurnFlag, "setaftburnflag 'bool'"},
+        {"getaftburnflag", "b:v", "GABF", CmdGetAftBurnFlag, "'bool' getaftburnflag"},
+        {"setaftburntime", "v:i", "SABT", CmdSetAftBurnTime, "setaftburntime 'int' [ms]"},
+        {"getaftburntime", "i:v", "GABT", CmdGetAftBurnTime, "'int' getaftburntime"},
+        {"setpitchlimits", "v:ff", "SPLT", CmdSetPitchLimits, "setpitchlimits 'up' 'down'"},
+        {"setsecondarylaserprojectilenum", "v:i", "SSLP",
+         OnTemplate::Set<&CPlayerCtrl2::secondaryProjectiles, core::AtLeast<1>>,
+         "setsecondarylaserprojectilenum [num]"},
+        {"setsecondarylaserchargetime", "v:f", "SSLT",
+         OnTemplate::Set<&CPlayerCtrl2::secondaryChargeTime, ChargeTimeRule>, "setsecondarylaserchargetime 'real'"},
+        {"resetchargetimes", "v:v", "RTCH", OnCurrent::Call<&CPlayerCtrl2Instance::ResetCharges>, ""},
+        {"sethyawacc", "v:f", "SHYA", OnCurrent::Set<&CPlayerCtrl2Instance::hoverYawAcc, NonNegativeDegrees>,
+         "sethyawacc 'real'"},
+        {"gethyawacc", "f:v", "GHYA", OnCurrent::Get<&CPlayerCtrl2Instance::hoverYawAcc, RadiansToDegrees>,
+         "'real' gethyawacc"},
+        {"setjyawacc", "v:f", "SJYA", OnCurrent::Set<&CPlayerCtrl2Instance::jetYawAcc, NonNegativeDegrees>,
+         "setjyawacc 'real'"},
+        {"getjyawacc", "f:v", "GJYA", OnCurrent::Get<&CPlayerCtrl2Instance::jetYawAcc, RadiansToDegrees>,
+         "'real' getjyawacc"},
+        {"sethyawmax", "v:f", "SHYX", OnCurrent::Set<&CPlayerCtrl2Instance::hoverYawMax, NonNegativeDegrees>,
+         "sethyawmax 'real'"},
+        {"gethyawmax", "f:v", "GHYX", OnCurrent::Get<&CPlayerCtrl2Instance::hoverYawMax, RadiansToDegrees>,
+         "'real' gethyawmax"},
+        {"setjyawmax", "v:f", "SJYX", OnCurrent::Set<&CPlayerCtrl2Instance::jetYawMax, NonNegativeDegrees>,
+         "setjyawmax 'real'"},
+        {"getjyawmax", "f:v", "GJYX", OnCurrent::Get<&CPlayerCtrl2Instance::jetYawMax, RadiansToDegrees>,
+         "'real' getjyawmax"},
+        {"setproficontrolflag", "v:b", "SPCF", OnCurrent::Set<&CPlayerCtrl2Instance::proControl>,
+         "setproficontrolflag 'bool'"},
+        {"getproficontrolflag", "b:v", "GPCF", OnCurrent::Get<&CPlayerCtrl2Instance::proControl>,
+         "'bool' getproficontrolflag"},
+        {"sethovernormalizeflag", "v:b", "SHNF", OnCurrent::Set<&CPlayerCtrl2Instance::hoverNormalize>,
+         "sethovernormalizeflag 'bool'"},
+        {"gethovernormalizeflag", "b:v", "GHNF", OnCurrent::Get<&CPlayerCtrl2Instance::hoverNormalize>,
+         "'bool' gethovernormalizeflag"},
+        {"respawn", "v:v", "RSPN", OnCurrent::Call<&CPlayerCtrl2Instance::RequestRespawn>, "respawn"},
+        {"getplayerid", "i:v", "GTPI", CmdGetPlayerId, "'int' getplayerid"},
+    };
+    return rows;
 }
 
 } // namespace actors

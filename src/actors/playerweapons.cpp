@@ -248,6 +248,12 @@ bool CPlayerCtrl2Instance::FireFromNet(const core::NetPlayerShot& shot, bool fro
     return any;
 }
 
+void CPlayerCtrl2Instance::ResetCharges() {
+    primaryCharge = secondaryCharge = 0;
+    primaryCharging = secondaryCharging = false;
+    primaryWaitRelease = secondaryWaitRelease = true;
+}
+
 bool CPlayerCtrl2Instance::ForceFire() {
     world::CObj* ship = GetObject();
     if (world::CObj* aim = core::Resolve<world::CObj>(aimPointHandle); aim != nullptr && ship != nullptr) {

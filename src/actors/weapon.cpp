@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "actors/weaponctrl2.h"
-#include "core/classlist.h"
 #include "core/objmanager.h"
 #include "core/services.h"
 #include "mesh/debugsphere.h"
@@ -19,9 +18,6 @@
 #include "world/objflags.h"
 
 namespace actors {
-
-core::CClassDescriptor* CWeapon::Descriptor = nullptr;
-core::CClassDescriptor* CBlast::Descriptor = nullptr;
 
 namespace {
 
@@ -48,17 +44,6 @@ core::NetContact ToNet(const world::ContactRecord& contact) {
 CWeapon::CWeapon() {
     collisionType = sim::colltype::Ray;
     collisionMask = sim::colltype::Sphere | sim::colltype::Box | sim::colltype::Terrain | sim::colltype::Player;
-}
-
-bool CWeapon::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CWeapon::ClassFactory(core::CClassDescriptor*) {
-    return new CWeapon;
 }
 
 void CWeapon::HitByWeapon(world::ContactRecord& contact) {
@@ -109,17 +94,6 @@ CBlast::CBlast() {
 
 CBlast::~CBlast() {
     struck_.clear();
-}
-
-bool CBlast::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CBlast::ClassFactory(core::CClassDescriptor*) {
-    return new CBlast;
 }
 
 void CBlast::SetCurrentRadius(float r) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <set>
 
+#include "core/commandprototype.h"
 #include "math/types.h"
 #include "world/obj.h"
 
@@ -37,10 +38,8 @@ public:
 
     bool synchronisedHit = false;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 };
 
 class CBlast : public CWeapon {
@@ -76,10 +75,8 @@ public:
     int32_t containerMode = 0; // 0 include, 1 exclude
     uint32_t generator = 0;    // the shooter recorded when the blast damages something
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 private:
     math::BoundingSphere localSphere_;

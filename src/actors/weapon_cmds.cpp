@@ -2,31 +2,20 @@
 #include <string>
 
 #include "actors/weapon.h"
-#include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "core/objmanager.h"
 #include "sim/objcontainer.h"
 
 namespace actors {
-namespace {
+namespace weapon_cmds {
 
-bool CmdSynchit(core::CBase* o, core::CCommandPrototype* p) {
-    static_cast<CWeapon*>(o)->synchronisedHit = p->ArgBool(0);
-    return true;
-}
-
-bool CmdSetRadius(core::CBase* o, core::CCommandPrototype* p) {
-    static_cast<CBlast*>(o)->fullRadius = p->ArgFloat(0);
-    return true;
-}
-
-bool CmdSetSpeed(core::CBase* o, core::CCommandPrototype* p) {
-    const float ms = p->ArgFloat(0);
-    static_cast<CBlast*>(o)->growthTime = ms > 0 ? ms * 0.001f : 0.0f;
-    return true;
-}
+// The growth time is given in milliseconds; anything not above zero means the blast is at full size at once.
+struct GrowthMilliseconds {
+    static float Apply(float ms) { return ms > 0 ? ms * 0.001f : 0.0f; }
+};
 
 bool CmdSetContainer(core::CBase* o, core::CCommandPrototype* p) {
-    auto* blast = static_cast<CBlast*>(o);
+    auto* blast = core::Self<CBlast>(o);
     const std::string& mode = p->ArgString(0);
     if (mode == "-exclude")
         blast->containerMode = 1;
@@ -47,29 +36,27 @@ bool CmdSetGenerator(core::CBase* o, core::CCommandPrototype* p) {
     world::CObj* generator = kernel != nullptr ? world::AsObj(kernel->Lookup(p->ArgString(0))) : nullptr;
     if (generator == nullptr)
         return p->FailFor(o, "object unknown.");
-    static_cast<CBlast*>(o)->generator = generator->GetHandle();
+    core::Self<CBlast>(o)->generator = generator->GetHandle();
     return true;
 }
 
-const core::CommandDef WeaponCommands[] = {
-    {"synchit", "v:b", "SYNH", CmdSynchit, "synchit 0|1"},
-};
+} // namespace weapon_cmds
 
-const core::CommandDef BlastCommands[] = {
-    {"setradius", "v:f", "SRAD", CmdSetRadius, "setradius REAL"},
-    {"setspeed", "v:f", "SSPD", CmdSetSpeed, "setspeed REAL"},
-    {"setcontainer", "v:ss", "SCNT", CmdSetContainer, "setcontainer [-exclude|-include] NAME"},
-    {"setgenerator", "v:s", "SGEN", CmdSetGenerator, "setgenerator NAME"},
-};
-
-} // namespace
-
-void CWeapon::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, WeaponCommands);
+core::CommandTable CWeapon::Commands() {
+    static const core::CommandDef rows[] = {
+        {"synchit", "v:b", "SYNH", core::Set<&CWeapon::synchronisedHit>, "synchit 0|1"},
+    };
+    return rows;
 }
 
-void CBlast::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, BlastCommands);
+core::CommandTable CBlast::Commands() {
+    static const core::CommandDef rows[] = {
+        {"setradius", "v:f", "SRAD", core::Set<&CBlast::fullRadius>, "setradius REAL"},
+        {"setspeed", "v:f", "SSPD", core::Set<&CBlast::growthTime, weapon_cmds::GrowthMilliseconds>, "setspeed REAL"},
+        {"setcontainer", "v:ss", "SCNT", weapon_cmds::CmdSetContainer, "setcontainer [-exclude|-include] NAME"},
+        {"setgenerator", "v:s", "SGEN", weapon_cmds::CmdSetGenerator, "setgenerator NAME"},
+    };
+    return rows;
 }
 
 } // namespace actors

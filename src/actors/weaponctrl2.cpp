@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "actors/intercept.h"
-#include "core/classlist.h"
 #include "core/objmanager.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
@@ -16,8 +15,6 @@
 
 namespace actors {
 
-core::CClassDescriptor* CWeaponCtrl2::Descriptor = nullptr;
-
 CWeaponCtrl2Instance* FindWeaponCtrl(const world::CObj* object) {
     if (object == nullptr || CWeaponCtrl2::Descriptor == nullptr)
         return nullptr;
@@ -28,24 +25,9 @@ world::CCtrl2Instance* CWeaponCtrl2::Instantiate(world::CCtrl2Instance* instance
     if (instance == nullptr)
         instance = new CWeaponCtrl2Instance;
     CPhysicsCtrl2::Instantiate(instance);
-    if (auto* weapon = dynamic_cast<CWeaponCtrl2Instance*>(instance)) {
-        weapon->guided = guided;
-        weapon->cosFocusAngle = cosFocusAngle;
-        weapon->focusStrew = focusStrew;
-        weapon->guidedDelay = guidedDelay;
-    }
+    if (auto* weapon = dynamic_cast<CWeaponCtrl2Instance*>(instance))
+        static_cast<ShotGuidance&>(*weapon) = *this;
     return instance;
-}
-
-bool CWeaponCtrl2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CWeaponCtrl2::ClassFactory(core::CClassDescriptor*) {
-    return new CWeaponCtrl2;
 }
 
 CWeaponCtrl2* CWeaponCtrl2Instance::WeaponTemplate() const {

@@ -9,6 +9,7 @@
 // dead one simply reads as none. Game thread only.
 #include <cstdint>
 
+#include "core/commandprototype.h"
 #include "math/types.h"
 #include "sim/physicsctrl2.h"
 #include "world/interfaces.h"
@@ -19,32 +20,40 @@ class CObj;
 
 namespace actors {
 
-class CWeaponCtrl2 : public sim::CPhysicsCtrl2 {
-public:
-    // cos 2 degrees: the cone inside which weapon systems turn an unguided shot toward its aim.
-    static constexpr float DefaultCosFocusAngle = 0.99939083f;
+// cos 2 degrees: the cone inside which weapon systems turn an unguided shot toward its aim.
+inline constexpr float DefaultShotFocusCosine = 0.99939083f;
 
-    // Makes a CWeaponCtrl2Instance when given none, lets the physics template fill it, then copies the guided
-    // flag, the focus cone and strew and the guided delay into it.
+// How a shot is guided and aimed: the template's defaults, copied into each shot's instance, where a script may
+// change them for that one shot.
+struct ShotGuidance {
+    bool guided = false;
+    float cosFocusAngle = DefaultShotFocusCosine;
+    float focusStrew = 1.0f;   // the random spread, times the target's bounding radius
+    float guidedDelay = 0.25f; // seconds after launch before guidance starts
+};
+
+class CWeaponCtrl2 : public sim::CPhysicsCtrl2, public ShotGuidance {
+public:
+    static constexpr float DefaultCosFocusAngle = DefaultShotFocusCosine;
+
+    // Makes a CWeaponCtrl2Instance when given none, lets the physics template fill it, then copies the shot
+    // guidance into it.
     world::CCtrl2Instance* Instantiate(world::CCtrl2Instance* instance) override;
 
-    float hitPoints = 0; // the damage of a hit (a blast's at its centre)
-    bool guided = false;
+    float hitPoints = 0;          // the damage of a hit (a blast's at its centre)
     float turnSpeed = 1.5707964f; // radians per second
     float cosViewAngle = 0;       // a guided projectile steers only toward aims whose cosine is above this
     float homingBoost = 0;        // stored only
-    float cosFocusAngle = DefaultCosFocusAngle;
-    float focusStrew = 1.0f;   // the random spread, times the target's bounding radius
-    float guidedDelay = 0.25f; // seconds after launch before guidance starts
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 };
 
-class CWeaponCtrl2Instance : public sim::CPhysicsCtrl2Instance, public world::IWeaponHit {
+class CWeaponCtrl2Instance : public sim::CPhysicsCtrl2Instance, public world::IWeaponHit, public ShotGuidance {
 public:
+    // A shot left to itself scatters twice as wide as the template's default.
+    CWeaponCtrl2Instance() { focusStrew = 2.0f; }
+
     static constexpr float HomingForce = 10000000.0f;
 
     // Guided time 0, active, at rest; then the template's "init".
@@ -77,10 +86,6 @@ public:
     uint32_t TargetHandle() const { return target_; }
 
     float guidedTime = 0;
-    bool guided = false;
-    float cosFocusAngle = CWeaponCtrl2::DefaultCosFocusAngle;
-    float focusStrew = 2.0f;
-    float guidedDelay = 0.25f;
 
 private:
     uint32_t generator_ = 0;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "actors/weaponctrl2.h"
-#include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "core/objmanager.h"
 #include "world/obj.h"
 
@@ -44,51 +44,21 @@ CWeaponCtrl2* TemplateOnly(core::CBase* o, core::CCommandPrototype* p) {
     return Template(o, p);
 }
 
-float CosineOfDegrees(float degrees) {
-    return std::cos(std::clamp(degrees, 0.0f, 180.0f) * DegreesToRadians);
-}
-
 // A current instance takes the value for that one shot; with none current the change goes to the template.
-template <class Set> bool InstanceOrTemplate(core::CBase* o, core::CCommandPrototype* p, Set set) {
-    if (CWeaponCtrl2Instance* i = Current(o)) {
-        set(i->guided, i->cosFocusAngle, i->focusStrew, i->guidedDelay);
-        return true;
-    }
-    CWeaponCtrl2* t = Template(o, p);
-    if (t == nullptr)
-        return false;
-    set(t->guided, t->cosFocusAngle, t->focusStrew, t->guidedDelay);
-    return true;
+ShotGuidance* InstanceOrTemplateGuidance(core::CBase* o, core::CCommandPrototype* p) {
+    if (CWeaponCtrl2Instance* i = Current(o))
+        return i;
+    return Template(o, p);
 }
 
-bool CmdSetGuidedFlag(core::CBase* o, core::CCommandPrototype* p) {
-    const bool on = p->ArgBool(0);
-    return InstanceOrTemplate(o, p, [on](bool& guided, float&, float&, float&) { guided = on; });
-}
+// Angles are given in degrees, within 0..180.
+struct ClampedDegreesToRadians {
+    static float Apply(float degrees) { return std::clamp(degrees, 0.0f, 180.0f) * DegreesToRadians; }
+};
 
-bool CmdSetTurnSpeed(core::CBase* o, core::CCommandPrototype* p) {
-    CWeaponCtrl2* t = Template(o, p);
-    if (t == nullptr)
-        return false;
-    t->turnSpeed = std::clamp(p->ArgFloat(0), 0.0f, 180.0f) * DegreesToRadians;
-    return true;
-}
-
-bool CmdSetViewAngle(core::CBase* o, core::CCommandPrototype* p) {
-    CWeaponCtrl2* t = Template(o, p);
-    if (t == nullptr)
-        return false;
-    t->cosViewAngle = CosineOfDegrees(p->ArgFloat(0));
-    return true;
-}
-
-bool CmdSetHomingBoost(core::CBase* o, core::CCommandPrototype* p) {
-    CWeaponCtrl2* t = Template(o, p);
-    if (t == nullptr)
-        return false;
-    t->homingBoost = p->ArgFloat(0);
-    return true;
-}
+struct CosineOfDegrees {
+    static float Apply(float degrees) { return std::cos(ClampedDegreesToRadians::Apply(degrees)); }
+};
 
 world::CObj* ObjectAt(const std::string& path) {
     core::CObjManager* kernel = core::GetObjManager();
@@ -116,29 +86,6 @@ bool CmdGetWpGenerator(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdSetHitPoints(core::CBase* o, core::CCommandPrototype* p) {
-    CWeaponCtrl2* t = TemplateOnly(o, p);
-    if (t == nullptr)
-        return false;
-    t->hitPoints = p->ArgFloat(0);
-    return true;
-}
-
-bool CmdSetFocusAngle(core::CBase* o, core::CCommandPrototype* p) {
-    const float c = CosineOfDegrees(p->ArgFloat(0));
-    return InstanceOrTemplate(o, p, [c](bool&, float& cosine, float&, float&) { cosine = c; });
-}
-
-bool CmdSetFocusStrew(core::CBase* o, core::CCommandPrototype* p) {
-    const float s = std::max(p->ArgFloat(0), 0.0f);
-    return InstanceOrTemplate(o, p, [s](bool&, float&, float& strew, float&) { strew = s; });
-}
-
-bool CmdSetGuidedDelay(core::CBase* o, core::CCommandPrototype* p) {
-    const float d = std::max(p->ArgFloat(0), 0.0f);
-    return InstanceOrTemplate(o, p, [d](bool&, float&, float&, float& delay) { delay = d; });
-}
-
 bool CmdSetTargetObj(core::CBase* o, core::CCommandPrototype* p) {
     CWeaponCtrl2Instance* i = InstanceOnly(o, p);
     if (i == nullptr)
@@ -163,28 +110,37 @@ bool CmdIgnored(core::CBase*, core::CCommandPrototype*) {
     return true;
 }
 
-const core::CommandDef Commands[] = {
-    {"setguidedflag", "v:b", "SGDF", CmdSetGuidedFlag, "setguidedflag 'bool'"},
-    {"setturnspeed", "v:f", "STSP", CmdSetTurnSpeed, "setturnspeed 'real'"},
-    {"setviewangle", "v:f", "SVWA", CmdSetViewAngle, "setviewangle 'real'"},
-    {"sethomingboost", "v:f", "SHMB", CmdSetHomingBoost, "sethomingboost 'real'"},
-    {"setwpgenerator", "v:s", "SWPG", CmdSetWpGenerator, "setwpgenerator 'string'"},
-    {"getwpgenerator", "s:v", "GWPG", CmdGetWpGenerator, "'string' getwpgenerator"},
-    {"sethitpoints", "v:f", "SHTP", CmdSetHitPoints, "sethitpoints REAL"},
-    {"setfocusangle", "v:f", "SFCA", CmdSetFocusAngle, "setfocusangle REAL"},
-    {"setfocusstrew", "v:f", "SFCS", CmdSetFocusStrew, "setfocusstrew REAL"},
-    {"setguideddelay", "v:f", "SGDD", CmdSetGuidedDelay, "setguideddelay REAL"},
-    {"settargetobj", "v:s", "STGO", CmdSetTargetObj, "settargetobj 'string'"},
-    {"gettargetobj", "s:v", "GTGO", CmdGetTargetObj, "'string' gettargetobj"},
-    {"setgenerator", "v:s", "SGEN", CmdSetWpGenerator, "setgenerator 'string'"},
-    {"setlifetime", "v:i", "SLFT", CmdIgnored, "setlifetime 'int'"},
-    {"setmapcoll", "v:b", "SMPC", CmdIgnored, "setmapcoll bool"},
-};
+using OnTemplate = core::On<Template>;
+using OnTemplateOnly = core::On<TemplateOnly>;
+using OnGuidance = core::On<InstanceOrTemplateGuidance>;
 
 } // namespace weaponctrl2_cmds
 
-void CWeaponCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, weaponctrl2_cmds::Commands);
+core::CommandTable CWeaponCtrl2::Commands() {
+    using namespace weaponctrl2_cmds;
+    static const core::CommandDef rows[] = {
+        {"setguidedflag", "v:b", "SGDF", OnGuidance::Set<&ShotGuidance::guided>, "setguidedflag 'bool'"},
+        {"setturnspeed", "v:f", "STSP", OnTemplate::Set<&CWeaponCtrl2::turnSpeed, ClampedDegreesToRadians>,
+         "setturnspeed 'real'"},
+        {"setviewangle", "v:f", "SVWA", OnTemplate::Set<&CWeaponCtrl2::cosViewAngle, CosineOfDegrees>,
+         "setviewangle 'real'"},
+        {"sethomingboost", "v:f", "SHMB", OnTemplate::Set<&CWeaponCtrl2::homingBoost>, "sethomingboost 'real'"},
+        {"setwpgenerator", "v:s", "SWPG", CmdSetWpGenerator, "setwpgenerator 'string'"},
+        {"getwpgenerator", "s:v", "GWPG", CmdGetWpGenerator, "'string' getwpgenerator"},
+        {"sethitpoints", "v:f", "SHTP", OnTemplateOnly::Set<&CWeaponCtrl2::hitPoints>, "sethitpoints REAL"},
+        {"setfocusangle", "v:f", "SFCA", OnGuidance::Set<&ShotGuidance::cosFocusAngle, CosineOfDegrees>,
+         "setfocusangle REAL"},
+        {"setfocusstrew", "v:f", "SFCS", OnGuidance::Set<&ShotGuidance::focusStrew, core::AtLeast<0>>,
+         "setfocusstrew REAL"},
+        {"setguideddelay", "v:f", "SGDD", OnGuidance::Set<&ShotGuidance::guidedDelay, core::AtLeast<0>>,
+         "setguideddelay REAL"},
+        {"settargetobj", "v:s", "STGO", CmdSetTargetObj, "settargetobj 'string'"},
+        {"gettargetobj", "s:v", "GTGO", CmdGetTargetObj, "'string' gettargetobj"},
+        {"setgenerator", "v:s", "SGEN", CmdSetWpGenerator, "setgenerator 'string'"},
+        {"setlifetime", "v:i", "SLFT", CmdIgnored, "setlifetime 'int'"},
+        {"setmapcoll", "v:b", "SMPC", CmdIgnored, "setmapcoll bool"},
+    };
+    return rows;
 }
 
 } // namespace actors

@@ -5,7 +5,6 @@
 
 #include "actors/intercept.h"
 #include "actors/weaponctrl2.h"
-#include "core/classlist.h"
 #include "core/objmanager.h"
 #include "core/random.h"
 #include "core/services.h"
@@ -24,8 +23,6 @@
 #include "world/services.h"
 
 namespace actors {
-
-core::CClassDescriptor* CWeaponSys::Descriptor = nullptr;
 
 namespace {
 
@@ -53,17 +50,6 @@ math::Quat AimRotation(const math::Vec3& d) {
 
 CWeaponSys::CWeaponSys() = default;
 CWeaponSys::~CWeaponSys() = default;
-
-bool CWeaponSys::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CWeaponSys::ClassFactory(core::CClassDescriptor*) {
-    return new CWeaponSys;
-}
 
 // ---- readiness ---------------------------------------------------------------------------------------------------
 

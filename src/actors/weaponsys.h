@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "actors/netactor.h"
+#include "core/commandprototype.h"
 #include "core/interfaces.h"
 #include "math/types.h"
 #include "world/obj.h"
@@ -139,10 +140,8 @@ public:
     float forecast = 1.0f;
     float playerForecast = 0.0f;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 private:
     // A shot on its way: the projectile taken, its guidance controller, the target's handle, the rail's end.
