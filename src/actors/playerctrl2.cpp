@@ -91,9 +91,7 @@ PlayerSharedState& CPlayerCtrl2Instance::Shared() {
     return shared != nullptr ? *shared : unshared_;
 }
 
-CPlayerCtrl2Instance::CPlayerCtrl2Instance()
-    : hoverYawAcc(0.4f * HalfPi), hoverYawMax(0.75f * HalfPi), jetYawAcc(0.4f * HalfPi), jetYawMax(0.6f * HalfPi) {
-    animTimeScale.fill(1.0f);
+CPlayerCtrl2Instance::CPlayerCtrl2Instance() {
     InitInputTable();
 }
 

@@ -14,12 +14,10 @@
 // from the template whenever they are needed, so a change affects every ship at once. Game thread only.
 #include <array>
 #include <cstdint>
-#include <map>
-#include <string_view>
 
 #include "actors/netactor.h"
+#include "actors/shipparts.h"
 #include "core/commandprototype.h"
-#include "math/constants.h"
 #include "math/types.h"
 #include "sim/physicsctrl2.h"
 
@@ -39,61 +37,11 @@ struct NetPlayerShot;
 
 namespace actors {
 
-enum FlightMode : int32_t { FlightHover = 0, FlightJet = 1 };
-
-namespace inputchannel {
-inline constexpr uint32_t Turn = 0x1;
-inline constexpr uint32_t Strafe = 0x2;
-inline constexpr uint32_t Nose = 0x4;
-inline constexpr uint32_t Lift = 0x8;
-inline constexpr uint32_t Thrust = 0x10;
-inline constexpr uint32_t FlightModeKey = 0x20;
-inline constexpr uint32_t Backward = 0x40;
-inline constexpr uint32_t SelectWeapon = 0x80;
-inline constexpr uint32_t Fire = 0x100;
-inline constexpr uint32_t Zoom = 0x200;
-inline constexpr uint32_t TurnView = 0x400;
-inline constexpr uint32_t Action = 0x800;
-inline constexpr uint32_t All = 0xFFFFFFFFu;
-} // namespace inputchannel
-
 // How fast the camera's field of view moves toward its target (its zoom speed, radians per second): slowly with
 // the afterburner, quickly when zooming in and faster still back out.
 inline constexpr float AfterburnerFovSpeed = 0.125f;
 inline constexpr float ZoomInFovSpeed = 5.0f;
 inline constexpr float ZoomOutFovSpeed = 10.0f;
-
-// The six ship animation slots, by index.
-enum PlayerAnimSlot : int {
-    AnimLeftFlap = 0,
-    AnimRightFlap,
-    AnimLeftEngine,
-    AnimRightEngine,
-    AnimJetToHover,
-    AnimHatch
-};
-inline constexpr int PlayerAnimSlotCount = 6;
-inline constexpr std::array<std::string_view, PlayerAnimSlotCount> PlayerAnimSlotNames = {
-    "l_flap_up", "r_flap_up", "l_engine_down", "r_engine_down", "jet_2_hover", "mg_heck_up"};
-
-// What a player ship may do, kept by the template for new ships and by each ship for itself: its view cone (for
-// seeing and aiming at targets), the yaw and pitch limits of its nose, the flight modes it may fly in, whether the
-// ground's height counts, the camera's hook limits and whether it may fire.
-struct ShipLimits {
-    float viewCosine = 0.707f;
-    float viewDistance = 3840;
-    float lowYawLimit = 0;
-    float upYawLimit = 1.0f;
-    bool hoverModeOnly = false;
-    bool jetModeOnly = false;
-    bool considerHeight = true;
-    // Horizontal first, second; vertical second, first (radians).
-    std::array<float, 4> hookLimits{-45 * math::DegreesToRadians, 45 * math::DegreesToRadians,
-                                    15 * math::DegreesToRadians, -15 * math::DegreesToRadians};
-    bool fireAbility = true;
-    float pitchDownSine = -0.707f;
-    float pitchUpSine = 0.707f;
-};
 
 class CPlayerCtrl2 : public sim::CPhysicsCtrl2, public ShipLimits {
 public:
@@ -141,7 +89,16 @@ struct PlayerSharedState {
     bool groupZeroAlternate = false;
 };
 
-class CPlayerCtrl2Instance : public sim::CPhysicsCtrl2Instance, public INetShipControl, public ShipLimits {
+class CPlayerCtrl2Instance : public sim::CPhysicsCtrl2Instance,
+                             public INetShipControl,
+                             public ShipLimits,
+                             public ShipFlight,
+                             public ShipControls,
+                             public ShipContacts,
+                             public ShipTargeting,
+                             public ShipWeapons,
+                             public ShipPlayArea,
+                             public ShipAnimations {
 public:
     CPlayerCtrl2Instance();
     ~CPlayerCtrl2Instance() override;
@@ -235,85 +192,6 @@ public:
     static CPlayerCtrl2Instance* Of(const world::CObj* object);
     // The state every player ship shares; this ship's own while none is kept.
     PlayerSharedState& Shared();
-
-    int32_t flightMode = FlightHover;
-    int32_t savedFlightMode = FlightHover;
-    math::Vec3 forceAccum;
-    float forwardThrust = 0;
-    math::Vec3 torqueAccum;
-    float antiGravity = 0;
-    bool aboveHoverMax = false;
-    float aimDistance = 3840;
-    uint32_t aimPointHandle = 0;
-    uint32_t aimedTarget = 0; // the target of the aiming, which "selectclosesttarget" may set apart from the handle
-    uint32_t aimedTargetHandle = 0;
-    uint32_t lockedHandle = 0;
-    float keepLockRangeSq = 36000000.0f;
-    float targetRange = 5000;
-    math::Vec3 destination;
-    uint32_t baseObject = 0;
-    bool hitFlag = false;
-    int32_t hitCount = 0;
-    uint32_t targetContainer = 0, seeContainer = 0, focusContainer = 0;
-    std::array<uint32_t, 8> groupFocusContainers{};
-    uint32_t collSafeContainer = 0;
-    int32_t targetIndex = 0, seenIndex = 0;
-    math::Vec3 rightAxis, upAxis, forwardAxis;
-    bool steeredThisFrame = false;
-    float thrustFactor = 1.0f;
-    float wsTolerance = 0.996f;
-    uint32_t seenContainerObject = 0;
-    bool sliding = false;
-    float slideTimer = 0, slideDuration = 0.3f;
-    int32_t playAreaZone = 0;
-    int32_t altitudeBand = 0;
-    float zoneTimer = 0;
-    bool returning = false;
-    math::Vec3 returnDirection;
-    int32_t rememberedViewMode = 9;
-    bool leftFlapJet = false, rightFlapJet = false;
-    bool zoomed = false, zoomActive = false;
-    bool actionOn = false;
-    bool aimFeelerHit = false;
-    uint32_t aimFeeler = 0;
-    std::array<uint32_t, 5> downFeelers{}; // front, back, left, right, centre
-    bool groundSeen = false;
-    bool hoverFxOn = false;
-    float groundDistance = 100;
-    float aimDistanceMax = 5000;
-    std::array<uint32_t, 2> aimHitObjects{};
-    std::array<uint32_t, 2> aimProbeObjects{}; // what the probe hit in the last whole step, none when it missed
-    uint32_t hoverFxObject = 0;
-    float frameTime = 0;
-    uint32_t lastCollisionPartner = 0;
-    bool boostOn = false;
-    float boostTime = 5.0f;
-    bool slipOnWater = false;
-    bool hitFront = false, hitBack = false, hitRight = false, hitLeft = false;
-    std::multimap<int32_t, uint32_t> weaponGroups; // weapon system handles, in the order added
-    int32_t currentGroup = 0;
-    float primaryCharge = 0, secondaryCharge = 0;
-    bool primaryCharging = false, secondaryCharging = false;
-    bool primaryWaitRelease = true, secondaryWaitRelease = true;
-    bool lastPrimaryFire = false, lastSecondaryFire = false;
-    float yawStep = 0;
-    float hoverYawAcc, hoverYawMax, jetYawAcc, jetYawMax;
-    bool viewPrevHeld = false, viewNextHeld = false;
-    float levelTimer = 0;
-    bool invertPitch = false, proControl = false, hoverNormalize = true;
-    bool noSink = false;
-    std::array<int32_t, 14> inputTable{};
-    uint32_t channelMask = inputchannel::All;
-    bool viewToggleArmed = true;
-    std::array<int32_t, PlayerAnimSlotCount> animIds{};
-    std::array<int32_t, PlayerAnimSlotCount> animRepeat{};
-    std::array<bool, PlayerAnimSlotCount> animBackward{};
-    std::array<float, PlayerAnimSlotCount> animTimeScale;
-    float leftFlapInput = 0, rightFlapInput = 0;
-    float leftEngineSpeed = 0, leftEngineTarget = 1, rightEngineSpeed = 0, rightEngineTarget = 1, hatchInput = 0;
-    uint32_t turretHandle = 0;
-    // A real-time sequence holds the ship: no collision response.
-    bool heldForSequence = false;
 
 private:
     void DriveFlap(int slot, float input);
