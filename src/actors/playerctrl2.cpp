@@ -23,7 +23,6 @@ namespace actors {
 
 namespace {
 
-constexpr float HalfPi = 1.5707963f;
 
 // The vector with y dropped, normalised; zero when it has no horizontal part.
 math::Vec3 Horizontal(const math::Vec3& v) {

@@ -31,6 +31,10 @@ namespace sim {
 class CObjContainer;
 }
 
+namespace media {
+class CInputMgr;
+}
+
 namespace core {
 struct NetPlayerShot;
 }
@@ -194,6 +198,35 @@ public:
     PlayerSharedState& Shared();
 
 private:
+    // What one frame of HandleInput reads once and its steps share.
+    struct PilotFrame {
+        media::CInputMgr& input;
+        CPlayerCtrl2& ship; // the template
+        uint32_t actions = 0, previous = 0;
+        bool hover = false; // the mode as the frame began
+        uint32_t viewKeys = 0;
+        bool braking = false, modeKeyHeld = false;
+        bool turning = false, pitching = false, forward = false, backward = false;
+    };
+    bool ChannelOpen(uint32_t bit) const;
+    // The stick of that input table entry, 0 while its channel is closed.
+    float StickInput(const media::CInputMgr& input, uint32_t bit, int entry) const;
+    void SteerBrake(PilotFrame& f);
+    void SteerTurn(PilotFrame& f, float dt);
+    void SteerStrafe(PilotFrame& f, float dt);
+    void DecayYaw(float dt);
+    void SteerNose(PilotFrame& f);
+    void SteerLift(const PilotFrame& f);
+    void SteerThrust(PilotFrame& f);
+    void HandleFlightModeKey(const PilotFrame& f);
+    void HandleWeaponGroupKeys(const PilotFrame& f);
+    void HandleTriggers(const PilotFrame& f, world::CViewer* camera, float dt);
+    void HomeFlaps(const PilotFrame& f);
+    void HandleLockKey(const PilotFrame& f);
+    void HandleActionKey(const PilotFrame& f);
+    void HandleZoom(const PilotFrame& f, world::CViewer* camera, float dt);
+    void HandleViewKeys(const PilotFrame& f, world::CViewer& view, float dt);
+
     void DriveFlap(int slot, float input);
     void DriveEngine(int slot, float speed, float target);
     // Plays the slot's animation with the time scale and direction; nothing without a manager or animation.

@@ -98,30 +98,53 @@ bool CPlayerCtrl2Instance::SetInputChannel(std::string_view name, bool on) {
     return false;
 }
 
+// Reads the controls once a frame: steering (brake, turn, strafe, nose, lift, thrust), the flight mode key, the
+// weapon keys and triggers, lock, action, zoom and the camera's view keys, in that order.
 void CPlayerCtrl2Instance::HandleInput(float dt) {
     media::CInputMgr* input = media::GetInputMgr();
     CPlayerCtrl2* t = PlayerTemplate();
     world::CObj* ship = GetObject();
     if (input == nullptr || t == nullptr || ship == nullptr)
         return;
-    const uint32_t actions = input->actionMask;
-    const uint32_t previous = input->prevActionMask;
-    auto on = [&](uint32_t bit) { return (channelMask & bit) != 0; };
-    auto stick = [&](uint32_t bit, int entry) {
-        return on(bit) ? input->GetStickAxis(inputTable[static_cast<size_t>(entry)]) : 0.0f;
-    };
-    const bool hover = flightMode == FlightHover;
+    PilotFrame f{*input, *t, input->actionMask, input->prevActionMask, flightMode == FlightHover};
+    // The view keys count as they were when the frame began, whatever a script changes meanwhile.
+    f.viewKeys = channelMask != 0 ? f.actions : 0;
 
-    // 1. The view keys.
-    const uint32_t viewKeys = channelMask != 0 ? actions : 0;
-    const bool viewNext = (viewKeys & media::IPT_VIEWCHANGENEXT) != 0;
-    const bool viewPrev = (viewKeys & media::IPT_VIEWCHANGEPREV) != 0;
-    const bool viewLeft = (viewKeys & media::IPT_VIEWLEFT) != 0;
-    const bool viewRight = (viewKeys & media::IPT_VIEWRIGHT) != 0;
-    bool turning = false, pitching = false, forward = false, backward = false;
+    SteerBrake(f);
+    SteerTurn(f, dt);
+    SteerStrafe(f, dt);
+    if (!f.turning || (zoomed && f.hover))
+        DecayYaw(dt);
+    SteerNose(f);
+    SteerLift(f);
+    SteerThrust(f);
+    HandleFlightModeKey(f);
+    HandleWeaponGroupKeys(f);
+    UpdateAimTarget();
+    world::CViewer* camera = LevelCamera();
+    HandleTriggers(f, camera, dt);
+    HomeFlaps(f);
+    HandleLockKey(f);
+    HandleActionKey(f);
+    HandleZoom(f, camera, dt);
+    if (camera != nullptr)
+        HandleViewKeys(f, *camera, dt);
+}
 
-    // 2. Brake.
-    const bool braking = on(inputchannel::Backward) && (actions & static_cast<uint32_t>(inputTable[4])) != 0;
+bool CPlayerCtrl2Instance::ChannelOpen(uint32_t bit) const {
+    return (channelMask & bit) != 0;
+}
+
+float CPlayerCtrl2Instance::StickInput(const media::CInputMgr& input, uint32_t bit, int entry) const {
+    return ChannelOpen(bit) ? input.GetStickAxis(inputTable[static_cast<size_t>(entry)]) : 0.0f;
+}
+
+// The brake: reverse thrust in hover, less thrust and both flaps half up in jet.
+void CPlayerCtrl2Instance::SteerBrake(PilotFrame& f) {
+    CPlayerCtrl2* t = &f.ship;
+    const bool hover = f.hover;
+    f.braking = ChannelOpen(inputchannel::Backward) && (f.actions & static_cast<uint32_t>(inputTable[4])) != 0;
+    const bool braking = f.braking;
     if (braking) {
         if (hover) {
             thrustFactor = -1;
@@ -135,12 +158,16 @@ void CPlayerCtrl2Instance::HandleInput(float dt) {
     } else {
         t->jetThrust = 1400000.0f;
     }
+}
 
-    // 3. Turn.
-    const float s0 = stick(inputchannel::Turn, 0);
+// The turn stick: flaps, engines, yaw and roll by the input model; without it the engines idle.
+void CPlayerCtrl2Instance::SteerTurn(PilotFrame& f, float dt) {
+    CPlayerCtrl2* t = &f.ship;
+    const bool hover = f.hover, braking = f.braking;
+    const float s0 = StickInput(f.input, inputchannel::Turn, 0);
     const float turn = zoomed ? std::fmax(-0.5f, std::fmin(0.5f, s0 * s0 * s0)) : s0 * std::fabs(s0);
     if (turn != 0) {
-        turning = true;
+        f.turning = true;
         if (turn > 0) {
             if (!braking)
                 DriveLeftFlap(-turn);
@@ -176,7 +203,7 @@ void CPlayerCtrl2Instance::HandleInput(float dt) {
         if (std::fabs(turn) > 0.05f)
             steeredThisFrame = true;
     } else if (!hover) {
-        // 4. No turn.
+        // No turn.
         FireEvent("nojright");
         FireEvent("nojleft");
     } else {
@@ -192,10 +219,16 @@ void CPlayerCtrl2Instance::HandleInput(float dt) {
         FireEvent("nohright");
         FireEvent("nohleft");
     }
+}
 
-    // 5. Strafe.
-    const bool modeKeyHeld = (actions & static_cast<uint32_t>(inputTable[5])) != 0;
-    const float s1 = stick(inputchannel::Strafe, 1);
+// The strafe stick, unless the flight mode key is held: roll or yaw in jet, a sideways push and slope torque in
+// hover.
+void CPlayerCtrl2Instance::SteerStrafe(PilotFrame& f, float dt) {
+    CPlayerCtrl2* t = &f.ship;
+    const bool hover = f.hover;
+    f.modeKeyHeld = (f.actions & static_cast<uint32_t>(inputTable[5])) != 0;
+    const bool modeKeyHeld = f.modeKeyHeld;
+    const float s1 = StickInput(f.input, inputchannel::Strafe, 1);
     const float strafe = s1 * std::fabs(s1);
     if (strafe != 0 && !modeKeyHeld) {
         if (!hover) {
@@ -222,20 +255,24 @@ void CPlayerCtrl2Instance::HandleInput(float dt) {
             torqueAccum.z -= k;
         }
     }
+}
 
-    // 6. Yaw decay.
-    if (!turning || (zoomed && hover)) {
-        const float decay = math::Pi / 2 * 0.125f * dt;
-        yawStep = yawStep > 0 ? std::fmax(0.0f, yawStep - decay) : std::fmin(0.0f, yawStep + decay);
-        TurnYaw(dt, 0, false);
-    }
+// Without a turn (or zoomed in hover) the yaw step runs down toward 0.
+void CPlayerCtrl2Instance::DecayYaw(float dt) {
+    const float decay = math::Pi / 2 * 0.125f * dt;
+    yawStep = yawStep > 0 ? std::fmax(0.0f, yawStep - decay) : std::fmin(0.0f, yawStep + decay);
+    TurnYaw(dt, 0, false);
+}
 
-    // 7. Nose.
-    const float s2 = stick(inputchannel::Nose, 2);
+// The nose stick: pitch torque within the pitch limits, and the flaps in jet.
+void CPlayerCtrl2Instance::SteerNose(PilotFrame& f) {
+    CPlayerCtrl2* t = &f.ship;
+    const bool hover = f.hover, braking = f.braking;
+    const float s2 = StickInput(f.input, inputchannel::Nose, 2);
     const float nose = zoomed ? -(s2 * s2 * s2) : -s2 * std::fabs(s2);
     const float v = invertPitch ? -nose : nose;
     if (nose != 0) {
-        pitching = true;
+        f.pitching = true;
         if (!hover) {
             if (v > 0) {
                 FireEvent("jdown");
@@ -268,9 +305,14 @@ void CPlayerCtrl2Instance::HandleInput(float dt) {
         if (std::fabs(nose) > 0.05f)
             steeredThisFrame = true;
     }
+}
 
-    // 8. Lift.
-    const float s3 = stick(inputchannel::Lift, 3);
+// The lift stick in hover, unless the flight mode key is held: no climbing above the hover limit or out of the
+// top band, no sinking onto seen ground.
+void CPlayerCtrl2Instance::SteerLift(const PilotFrame& f) {
+    CPlayerCtrl2* t = &f.ship;
+    const bool hover = f.hover, modeKeyHeld = f.modeKeyHeld;
+    const float s3 = StickInput(f.input, inputchannel::Lift, 3);
     float lift = -s3 * std::fabs(s3);
     if (lift != 0 && !modeKeyHeld) {
         const bool large = std::fabs(lift) > 0.05f;
@@ -285,9 +327,14 @@ void CPlayerCtrl2Instance::HandleInput(float dt) {
         if (large)
             steeredThisFrame = true;
     }
+}
 
-    // 9. Thrust.
-    if (on(inputchannel::Thrust)) {
+// The thrust button (full while braking): a push along the nose in hover, and the engines.
+void CPlayerCtrl2Instance::SteerThrust(PilotFrame& f) {
+    const media::CInputMgr* input = &f.input;
+    CPlayerCtrl2* t = &f.ship;
+    const bool hover = f.hover, braking = f.braking;
+    if (ChannelOpen(inputchannel::Thrust)) {
         const int button = inputTable[6];
         const float threshold = input->buttonThresholds[static_cast<size_t>(button)];
         const float value = input->analogButtons[static_cast<size_t>(button)];
@@ -296,32 +343,39 @@ void CPlayerCtrl2Instance::HandleInput(float dt) {
             thr = 1;
         if (hover) {
             const math::Vec3 ahead = playerinput::Horizontal(forwardAxis);
-            const float f = t->hoverThrust * thrustFactor * thr;
-            forceAccum.x += ahead.x * f;
-            forceAccum.z += ahead.z * f;
+            const float push = t->hoverThrust * thrustFactor * thr;
+            forceAccum.x += ahead.x * push;
+            forceAccum.z += ahead.z * push;
         }
         if (thr != 0) {
             if (thrustFactor > 0) {
                 DriveLeftEngine(-thr, 1);
                 DriveRightEngine(-thr, 1);
                 FireEvent("fwd");
-                forward = true;
+                f.forward = true;
             } else {
                 DriveLeftEngine(thr, 1);
                 DriveRightEngine(thr, 1);
                 FireEvent("bwd");
-                backward = true;
+                f.backward = true;
             }
         }
     }
+}
 
-    // 10. Flight mode.
+// A new press of the flight mode key switches the mode, unless the ship is braking.
+void CPlayerCtrl2Instance::HandleFlightModeKey(const PilotFrame& f) {
+    const uint32_t actions = f.actions, previous = f.previous;
+    const bool hover = f.hover;
     const uint32_t modeBit = static_cast<uint32_t>(inputTable[5]);
-    if (thrustFactor >= 0 && on(inputchannel::FlightModeKey) && (actions & modeBit) != 0 && (previous & modeBit) == 0)
+    if (thrustFactor >= 0 && ChannelOpen(inputchannel::FlightModeKey) && (actions & modeBit) != 0 &&
+        (previous & modeBit) == 0)
         SetFlightMode(hover ? FlightJet : FlightHover);
+}
 
-    // 11. Weapon group keys.
-    if (on(inputchannel::SelectWeapon)) {
+void CPlayerCtrl2Instance::HandleWeaponGroupKeys(const PilotFrame& f) {
+    const uint32_t actions = f.actions, previous = f.previous;
+    if (ChannelOpen(inputchannel::SelectWeapon)) {
         auto pressed = [&](uint32_t bit) { return (actions & bit) != 0 && (previous & bit) == 0; };
         if (pressed(media::IPT_NEXTWPN)) {
             SelectNextWeaponGroup();
@@ -342,14 +396,14 @@ void CPlayerCtrl2Instance::HandleInput(float dt) {
             SelectWeaponGroup(6);
         }
     }
+}
 
-    // 12. The aimed target.
-    UpdateAimTarget();
-
-    // 13. Fire.
-    world::CViewer* camera = LevelCamera();
+// The two triggers: charging while held, firing by the current group's rules, the gun hatch and the camera's
+// focus distance; "fire"/"fireoff" and "fire2"/"fire2off" when a trigger starts or stops firing.
+void CPlayerCtrl2Instance::HandleTriggers(const PilotFrame& f, world::CViewer* camera, float dt) {
+    const media::CInputMgr* input = &f.input;
     bool fired1 = false, fired2 = false;
-    if (fireAbility && on(inputchannel::Fire)) {
+    if (fireAbility && ChannelOpen(inputchannel::Fire)) {
         const int primary = inputTable[7], secondary = inputTable[8];
         if (primaryCharging || primaryWaitRelease) {
             if (playerinput::ButtonHeld(*input, primary))
@@ -407,16 +461,23 @@ void CPlayerCtrl2Instance::HandleInput(float dt) {
         FireEvent(fired2 ? "fire2" : "fire2off");
         lastSecondaryFire = fired2;
     }
+}
 
-    // 14. Flaps home.
+// The flaps go home unless the jet turns, pitches or brakes; a hovering ship at rest is "still".
+void CPlayerCtrl2Instance::HomeFlaps(const PilotFrame& f) {
+    const bool hover = f.hover, turning = f.turning, pitching = f.pitching, braking = f.braking;
+    const bool forward = f.forward, backward = f.backward;
     if ((!turning && !pitching && !braking) || hover) {
         DriveLeftFlap(-1);
         DriveRightFlap(-1);
         if (hover && !turning && !forward && !backward)
             FireEvent("still");
     }
+}
 
-    // 15. Lock.
+// A new press of the lock key locks the aimed target, or lets go without one.
+void CPlayerCtrl2Instance::HandleLockKey(const PilotFrame& f) {
+    const media::CInputMgr* input = &f.input;
     if (playerinput::ButtonNewlyPressed(*input, inputTable[12])) {
         world::CObj* aimed = core::Resolve<world::CObj>(aimedTargetHandle);
         if (aimed != nullptr && aimed->IsActive()) {
@@ -427,12 +488,15 @@ void CPlayerCtrl2Instance::HandleInput(float dt) {
             lockedHandle = 0;
         }
     }
+}
 
-    // 16. Action.
+// The action key: "action" on press and "actionoff" on release, told to the host by a network client.
+void CPlayerCtrl2Instance::HandleActionKey(const PilotFrame& f) {
+    const media::CInputMgr* input = &f.input;
     core::INetworkSink* net = core::GetNetworkSink();
     const bool client = net != nullptr && net->IsMultiplayer() && !net->IsHost();
     const bool actionHeld = playerinput::ButtonHeld(*input, inputTable[10]);
-    if (on(inputchannel::Action) && !actionOn && actionHeld) {
+    if (ChannelOpen(inputchannel::Action) && !actionOn && actionHeld) {
         if (client)
             net->SendAction(true);
         FireEvent("action");
@@ -443,14 +507,19 @@ void CPlayerCtrl2Instance::HandleInput(float dt) {
         FireEvent("actionoff");
         actionOn = false;
     }
+}
 
-    // 17. Zoom.
+// The zoom button: the camera's field of view follows it, and while zoomed the ship turns as fast on both axes.
+void CPlayerCtrl2Instance::HandleZoom(const PilotFrame& f, world::CViewer* camera, float dt) {
+    const media::CInputMgr* input = &f.input;
+    CPlayerCtrl2* t = &f.ship;
     PlayerSharedState& shared = Shared();
     if (!shared.angularLimitSaved) {
         shared.angularLimitSaved = true;
         shared.savedAngularLimit = t->maxAngularSpeed;
     }
-    const float z = on(inputchannel::Zoom) ? input->analogButtons[static_cast<size_t>(inputTable[11])] / 255.0f : 0;
+    const float z =
+        ChannelOpen(inputchannel::Zoom) ? input->analogButtons[static_cast<size_t>(inputTable[11])] / 255.0f : 0;
     if (z != 0) {
         zoomed = true;
         if (camera != nullptr)
@@ -478,10 +547,16 @@ void CPlayerCtrl2Instance::HandleInput(float dt) {
             t->maxAngularSpeed = shared.savedAngularLimit;
         }
     }
-    if (camera == nullptr)
-        return;
+}
 
-    // 18. View change, next.
+// The view keys: next and previous view mode, the back view while previous is held, and turning the view.
+void CPlayerCtrl2Instance::HandleViewKeys(const PilotFrame& f, world::CViewer& view, float dt) {
+    world::CViewer* camera = &view;
+    const bool viewNext = (f.viewKeys & media::IPT_VIEWCHANGENEXT) != 0;
+    const bool viewPrev = (f.viewKeys & media::IPT_VIEWCHANGEPREV) != 0;
+    const bool viewLeft = (f.viewKeys & media::IPT_VIEWLEFT) != 0;
+    const bool viewRight = (f.viewKeys & media::IPT_VIEWRIGHT) != 0;
+
     const int32_t mode = camera->viewMode;
     if (viewNext) {
         if (!viewNextHeld) {
@@ -498,7 +573,6 @@ void CPlayerCtrl2Instance::HandleInput(float dt) {
         viewNextHeld = false;
     }
 
-    // 19. View change, previous.
     if (viewPrev) {
         if (!viewPrevHeld) {
             const int32_t now = camera->viewMode;
@@ -528,8 +602,7 @@ void CPlayerCtrl2Instance::HandleInput(float dt) {
         viewPrevHeld = false;
     }
 
-    // 20. Turn view.
-    if (on(inputchannel::TurnView) && !viewNext && !viewPrev) {
+    if (ChannelOpen(inputchannel::TurnView) && !viewNext && !viewPrev) {
         if (viewLeft)
             TurnView(camera, dt, -1);
         else if (viewRight)
