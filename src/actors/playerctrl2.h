@@ -198,6 +198,9 @@ public:
     PlayerSharedState& Shared();
 
 private:
+    math::Vec3 OtherSideVelocity(world::CObj& other) const;
+    void BounceOff(world::CObj& ship, world::CObj& other, const world::CObj& part, const math::Vec3& v,
+                   const math::Vec3& u, float maxHealth);
     // What one frame of HandleInput reads once and its steps share.
     struct PilotFrame {
         media::CInputMgr& input;

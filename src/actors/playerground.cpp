@@ -330,12 +330,10 @@ void CPlayerCtrl2Instance::OnCollision(world::ContactRecord& contact) {
     world::CObj* part = contact.second->object != nullptr ? contact.second->object : other;
     if (other == nullptr)
         return;
-    const uint32_t otherHandle = other->GetHandle();
     std::weak_ptr<const void> alive = ship->WatchLife();
     std::weak_ptr<const void> otherAlive = other->WatchLife();
     FireEvent("collision");
     const math::Vec3 v = velocity;
-    const float s = math::Vec3Length(v);
     FireEvent("groundslipoff");
     FireEvent("waterslipoff");
     // The events may have deleted either side.
@@ -369,13 +367,20 @@ void CPlayerCtrl2Instance::OnCollision(world::ContactRecord& contact) {
     FireEvent("stripsoff");
     if (alive.expired() || otherAlive.expired() || GetObject() != ship)
         return;
+    const math::Vec3 u = OtherSideVelocity(*other);
+    BounceOff(*ship, *other, *part, v, u, maxHealth);
+}
+
+// The other side's velocity: its physics' when active and fast enough, else what its last move gives over the
+// frame, else its physics' all the same.
+math::Vec3 CPlayerCtrl2Instance::OtherSideVelocity(world::CObj& other) const {
     math::Vec3 u;
-    if (sim::CPhysicsCtrl2Instance* physics = playerground::ActivePhysicsOf(*other);
+    if (sim::CPhysicsCtrl2Instance* physics = playerground::ActivePhysicsOf(other);
         physics != nullptr && math::Vec3Dot(physics->velocity, physics->velocity) >= 10) {
         u = physics->velocity;
     } else {
         math::Vec3 moved;
-        math::Vec3Subtract(moved, other->GetPosition(), other->GetPrevPosition());
+        math::Vec3Subtract(moved, other.GetPosition(), other.GetPrevPosition());
         if (moved.x != 0 || moved.y != 0 || moved.z != 0) {
             game::CLevelMgr* level = game::GetLevelManager();
             const float frame = level != nullptr ? level->realFrameTime : 0.0f;
@@ -385,10 +390,24 @@ void CPlayerCtrl2Instance::OnCollision(world::ContactRecord& contact) {
             u = physics->velocity;
         }
     }
+    return u;
+}
+
+// The ship's bounce off the other side by how both move (v the ship's velocity, u the other's): damage on a new
+// partner, out of jet mode on a hard hit, and the ship put back from where it was.
+void CPlayerCtrl2Instance::BounceOff(world::CObj& ship, world::CObj& other, const world::CObj& part,
+                                     const math::Vec3& v, const math::Vec3& u, float maxHealth) {
+    const uint32_t otherHandle = other.GetHandle();
+    const float s = math::Vec3Length(v);
+    sim::CCollMgr* collisions = sim::GetCollMgr();
+    auto addLive = [&](float lifetime) {
+        if (collisions != nullptr)
+            collisions->SuppressPair(ship, other, lifetime);
+    };
     const float so = math::Vec3Length(u);
     const bool newPartner = otherHandle != lastCollisionPartner;
     lastCollisionPartner = otherHandle;
-    const math::Vec3 prev = ship->GetPrevPosition();
+    const math::Vec3 prev = ship.GetPrevPosition();
     auto resetPhysics = [&]() {
         momentum = angularMomentum = appliedForce = appliedTorque = force = torque = velocity = angularVelocity =
             math::Vec3{};
@@ -409,10 +428,10 @@ void CPlayerCtrl2Instance::OnCollision(world::ContactRecord& contact) {
             addLive(0.2f);
         }
         math::Vec3 d;
-        math::Vec3Subtract(d, ship->GetWorldSphere().centre, part->GetWorldSphere().centre);
+        math::Vec3Subtract(d, ship.GetWorldSphere().centre, part.GetWorldSphere().centre);
         const float l = math::Vec3Length(d);
         if (l > 0.01f)
-            ship->SetPosition(math::Vec3{prev.x + d.x / l * 20, prev.y + d.y / l * 20, prev.z + d.z / l * 20});
+            ship.SetPosition(math::Vec3{prev.x + d.x / l * 20, prev.y + d.y / l * 20, prev.z + d.z / l * 20});
         appliedForce = math::Vec3{};
         SetLinearVelocity(math::Vec3{});
         velocity = math::Vec3{};
@@ -428,7 +447,7 @@ void CPlayerCtrl2Instance::OnCollision(world::ContactRecord& contact) {
         }
         const math::Vec3 n{-v.x / s, -v.y / s, -v.z / s};
         const float k = 5 * s * frameTime;
-        ship->SetPosition(math::Vec3{prev.x + n.x * k, prev.y + n.y * k, prev.z + n.z * k});
+        ship.SetPosition(math::Vec3{prev.x + n.x * k, prev.y + n.y * k, prev.z + n.z * k});
         resetPhysics();
         SetLinearVelocity(math::Vec3{n.x * 0.5f * s, n.y * 0.5f * s, n.z * 0.5f * s});
     } else if (s <= 1) {
@@ -436,8 +455,8 @@ void CPlayerCtrl2Instance::OnCollision(world::ContactRecord& contact) {
             Damage(0.01f * maxHealth);
         if (flightMode == FlightJet)
             SetFlightMode(FlightHover);
-        const math::Vec3 p = ship->GetPosition();
-        ship->SetPosition(keepClearance(math::Vec3{p.x + 0.3f * u.x, p.y + 0.3f * u.y, p.z + 0.3f * u.z}));
+        const math::Vec3 p = ship.GetPosition();
+        ship.SetPosition(keepClearance(math::Vec3{p.x + 0.3f * u.x, p.y + 0.3f * u.y, p.z + 0.3f * u.z}));
         resetPhysics();
         SetLinearVelocity(u);
         addLive(0.2f);
@@ -459,14 +478,14 @@ void CPlayerCtrl2Instance::OnCollision(world::ContactRecord& contact) {
                 s > so ? math::Vec3{-v.x / s, -v.y / s, -v.z / s} : math::Vec3{v.x / s, v.y / s, v.z / s};
             q = math::Vec3{prev.x + e.x * k, prev.y + e.y * k, prev.z + e.z * k};
             math::Vec3 dq, dp;
-            math::Vec3Subtract(dq, q, other->GetPosition());
-            math::Vec3Subtract(dp, prev, other->GetPosition());
+            math::Vec3Subtract(dq, q, other.GetPosition());
+            math::Vec3Subtract(dp, prev, other.GetPosition());
             if (!(math::Vec3Dot(dq, dq) > math::Vec3Dot(dp, dp)))
                 q = math::Vec3{prev.x - e.x * k, prev.y - e.y * k, prev.z - e.z * k};
         } else {
             q = math::Vec3{prev.x + u.x / so * k, prev.y + u.y / so * k, prev.z + u.z / so * k};
         }
-        ship->SetPosition(keepClearance(q));
+        ship.SetPosition(keepClearance(q));
         resetPhysics();
     }
 }
