@@ -124,15 +124,7 @@ bool CPlayerCtrl2Instance::Update(float dt) {
     std::weak_ptr<const void> alive = ship->WatchLife();
     RunOnBehalf([&](world::CCtrl2*) {
         frameTime = dt;
-        if (core::Resolve<world::CObj>(hoverFxObject) == nullptr) {
-            hoverFxObject = 0;
-            if (core::CObjManager* kernel = core::GetObjManager()) {
-                kernel->PushCurrent(ship);
-                if (world::CObj* fx = world::AsObj(kernel->Lookup("fx_hover")))
-                    hoverFxObject = fx->GetHandle();
-                kernel->PopCurrent();
-            }
-        }
+        FindHoverEffect(*ship);
         forceAccum = torqueAccum = math::Vec3{};
         forwardThrust = 0;
         appliedTorque = math::Vec3{};
@@ -148,44 +140,16 @@ bool CPlayerCtrl2Instance::Update(float dt) {
             HandleInput(dt);
         if (alive.expired() || GetObject() != ship)
             return true;
-        if (lockedHandle != 0) {
-            world::CObj* locked = core::Resolve<world::CObj>(lockedHandle);
-            if (locked == nullptr) {
-                lockedHandle = 0;
-            } else {
-                math::Vec3 d;
-                math::Vec3Subtract(d, locked->GetPosition(), ship->GetPosition());
-                if (!locked->IsActive() || math::Vec3Dot(d, d) > keepLockRangeSq) {
-                    FireEvent("objlockoff");
-                    lockedHandle = 0;
-                }
-            }
-        }
-        if (boostOn && boostTime > 0 && flightMode == FlightJet) {
-            t->jetThrust = 3000000.0f;
-            boostTime -= dt;
-            if (boostTime <= 0)
-                SetBoost(false);
-        }
+        KeepLock(*ship);
+        BurnAfterburner(*t, dt);
         if (world::CObj* aim = core::Resolve<world::CObj>(aimPointHandle))
             aim->SetPosition(ship->GetPosition() + forwardAxis * 8000);
         UpdatePlayArea(dt);
         if (returning)
             SteerBackToPlayArea(dt);
         hitFront = hitBack = hitRight = hitLeft = false;
-        if (altitudeBand == 2) {
-            if (flightMode == FlightJet && std::fabs(rightAxis.y) < 0.1f) {
-                if (forwardAxis.y > -0.5f)
-                    torqueAccum.x -= -0.5f * t->jetPitchForce;
-            } else {
-                for (int k = 0; k < 3; ++k) {
-                    AddReturnTorque();
-                    RollLevelStep();
-                }
-            }
-            SetInputChannel("nose", false);
-            SetInputChannel("strafe", false);
-        }
+        if (altitudeBand == 2)
+            HoldUnderCeiling(*t);
         antiGravity = -t->gravityForce;
         if (flightMode == FlightJet)
             forwardThrust += t->jetThrust;
@@ -221,6 +185,62 @@ bool CPlayerCtrl2Instance::Update(float dt) {
         return true;
     });
     return true;
+}
+
+// The ship's "fx_hover" child, looked up again whenever the one held is gone.
+void CPlayerCtrl2Instance::FindHoverEffect(world::CObj& ship) {
+    if (core::Resolve<world::CObj>(hoverFxObject) == nullptr) {
+        hoverFxObject = 0;
+        if (core::CObjManager* kernel = core::GetObjManager()) {
+            kernel->PushCurrent(&ship);
+            if (world::CObj* fx = world::AsObj(kernel->Lookup("fx_hover")))
+                hoverFxObject = fx->GetHandle();
+            kernel->PopCurrent();
+        }
+    }
+}
+
+// A lock is let go when its target is gone, inactive or out of the keep-lock range ("objlockoff" unless gone).
+void CPlayerCtrl2Instance::KeepLock(const world::CObj& ship) {
+    if (lockedHandle != 0) {
+        world::CObj* locked = core::Resolve<world::CObj>(lockedHandle);
+        if (locked == nullptr) {
+            lockedHandle = 0;
+        } else {
+            math::Vec3 d;
+            math::Vec3Subtract(d, locked->GetPosition(), ship.GetPosition());
+            if (!locked->IsActive() || math::Vec3Dot(d, d) > keepLockRangeSq) {
+                FireEvent("objlockoff");
+                lockedHandle = 0;
+            }
+        }
+    }
+}
+
+// The afterburner in jet mode: full thrust while it has time left, then off.
+void CPlayerCtrl2Instance::BurnAfterburner(CPlayerCtrl2& t, float dt) {
+    if (boostOn && boostTime > 0 && flightMode == FlightJet) {
+        t.jetThrust = 3000000.0f;
+        boostTime -= dt;
+        if (boostTime <= 0)
+            SetBoost(false);
+    }
+}
+
+// In the top altitude band a wings-level jet gets a fixed pitch torque while its nose is less than 30 degrees
+// down, and anything else is turned back level; nose and strafe stay closed.
+void CPlayerCtrl2Instance::HoldUnderCeiling(const CPlayerCtrl2& t) {
+    if (flightMode == FlightJet && std::fabs(rightAxis.y) < 0.1f) {
+        if (forwardAxis.y > -0.5f)
+            torqueAccum.x -= -0.5f * t.jetPitchForce;
+    } else {
+        for (int k = 0; k < 3; ++k) {
+            AddReturnTorque();
+            RollLevelStep();
+        }
+    }
+    SetInputChannel("nose", false);
+    SetInputChannel("strafe", false);
 }
 
 void CPlayerCtrl2Instance::RollLevelStep() {

@@ -198,6 +198,10 @@ public:
     PlayerSharedState& Shared();
 
 private:
+    void FindHoverEffect(world::CObj& ship);
+    void KeepLock(const world::CObj& ship);
+    void BurnAfterburner(CPlayerCtrl2& t, float dt);
+    void HoldUnderCeiling(const CPlayerCtrl2& t);
     math::Vec3 OtherSideVelocity(world::CObj& other) const;
     void BounceOff(world::CObj& ship, world::CObj& other, const world::CObj& part, const math::Vec3& v,
                    const math::Vec3& u, float maxHealth);
