@@ -28,6 +28,7 @@ void FrameVisitContext::Reset() {
     viewers.clear();
     shadowBuffer = nullptr;
     shadowTerrain = nullptr;
+    reflectionRegion = nullptr;
 }
 
 } // namespace render

@@ -46,8 +46,8 @@ public:
     FrameVisitContext(const FrameVisitContext&) = delete;
     FrameVisitContext& operator=(const FrameVisitContext&) = delete;
 
-    // Empties every list and clears the terrain, sky, cockpit, water, camera, shadow-buffer and shadow-terrain
-    // slots. The water height and the two matrices keep their values.
+    // Empties every list and clears the terrain, sky, cockpit, water, camera, shadow-buffer, shadow-terrain and
+    // reflection-region slots. The water height and the two matrices keep their values.
     void Reset();
 
     core::CBase* terrain = nullptr; // the level map, when visible
@@ -72,6 +72,10 @@ public:
     core::CBase* water = nullptr;
     // Written by the water reflection pass, so a visit tests reflections against the previous frame's height.
     float waterHeight = 0;
+    // Set by the water reflection pass while it draws, when the visible water samples only part of its texture:
+    // that part as planes of the camera's own view, which the mirrored drawings test their mirrored bounds
+    // against. Null otherwise (the camera's frustum then stands for the whole texture).
+    const ViewFrustum* reflectionRegion = nullptr;
     MeshList farFadeMeshes;
     MeshList farFadeClones;
     math::Mat4 viewMatrix;

@@ -82,7 +82,8 @@ bool CShadowBuffer::Create(uint32_t newWidth, uint32_t newHeight) {
 bool CShadowBuffer::BeginScene() {
     device_->States().AllowLighting(false);
     device_->States().EnableFog(false);
-    if (!shadowTexture.BeginScene(0))
+    // With the blur the silhouettes go into the intermediate, which the blur then reads into the map.
+    if (!(blurShader != 0 ? blurTexture : shadowTexture).BeginScene(0))
         return false;
     device_->States().SetRenderMode(FlatMode, 0, -1);
     device_->Gfx()->Clear(gfx::clear::Target, White, 0.0f, 0);
@@ -95,13 +96,20 @@ void CShadowBuffer::Blur(const CRenderTarget& from) {
     const float dv = 1.0f / static_cast<float>(height);
     BlurVertex quad[4];
     const float corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    // Two 2 x 2 box filters in a row weigh the 3 x 3 texels from the pixel's own one by 1 2 1 times 1 2 1 / 16.
+    // A filtered tap between four texels is their mean, so the mean of four such taps, each half a texel to the
+    // right of and below the texel centres of a 2 x 2 box, is the same sum in one pass.
     for (int i = 0; i < 4; ++i) {
         const float u = corners[i][0], v = corners[i][1];
         quad[i].x = u * static_cast<float>(width) - 0.5f;
         quad[i].y = v * static_cast<float>(height) - 0.5f;
         quad[i].z = 0.0f;
         quad[i].rhw = 1.0f;
-        const float taps[4][2] = {{u, v}, {u + du, v}, {u + du, v + dv}, {u, v + dv}};
+        const float near = 0.5f, far = 1.5f;
+        const float taps[4][2] = {{u + near * du, v + near * dv},
+                                  {u + far * du, v + near * dv},
+                                  {u + far * du, v + far * dv},
+                                  {u + near * du, v + far * dv}};
         for (int t = 0; t < 4; ++t) {
             quad[i].uv[t][0] = taps[t][0];
             quad[i].uv[t][1] = taps[t][1];
@@ -110,6 +118,10 @@ void CShadowBuffer::Blur(const CRenderTarget& from) {
     for (int stage = 0; stage < 4; ++stage) {
         device_->SetRenderTargetTexture(from, stage);
         device_->States().SetTextureAddress(gfx::TextureAddress::Clamp, stage);
+        device_->States().SetStageState(stage, gfx::StageState::MagFilter,
+                                        static_cast<uint32_t>(gfx::TextureFilter::Linear));
+        device_->States().SetStageState(stage, gfx::StageState::MinFilter,
+                                        static_cast<uint32_t>(gfx::TextureFilter::Linear));
     }
     device_->States().SetCullMode(gfx::CullMode::None);
     device_->Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
@@ -117,24 +129,22 @@ void CShadowBuffer::Blur(const CRenderTarget& from) {
     device_->Shaders().SetPixelShader(blurShader);
     device_->Draws().DrawPrimitiveUP(quad, sizeof(BlurVertex), 2);
     // The source must not stay bound while it becomes a target again.
-    for (int stage = 0; stage < 4; ++stage)
+    for (int stage = 0; stage < 4; ++stage) {
         device_->Textures().SetTexture(0, stage);
+        device_->States().SetTextureFiltering(true, stage);
+    }
 }
 
 bool CShadowBuffer::EndScene() {
+    CRenderTarget& drawn = blurShader != 0 ? blurTexture : shadowTexture;
     if (blurShader != 0) {
-        // Into the intermediate and back: the map's own target is current again after the first pass.
-        bool intoIntermediate = false;
-        if (RenderTargetScope target(blurTexture, 0); target.Active()) {
-            Blur(shadowTexture);
-            intoIntermediate = true;
-        }
-        if (intoIntermediate)
+        // From the silhouettes in the intermediate into the map; the intermediate's target is current again after.
+        if (RenderTargetScope target(shadowTexture, 0); target.Active())
             Blur(blurTexture);
         for (int stage = 0; stage < 4; ++stage)
             device_->States().SetTextureAddress(gfx::TextureAddress::Wrap, stage);
     }
-    if (!shadowTexture.EndScene()) {
+    if (!drawn.EndScene()) {
         errorText = "CShadowBuffer::EndScene() failed (SetRenderTarget)!";
         return false;
     }

@@ -2,9 +2,10 @@
 // CShadowBuffer: the sun's shadow map. Once per frame, before the scene visit, UpdateProjection aims an orthographic
 // camera along the sun's direction, framing the ground ahead of the viewer where shadows are seen; its planes (the
 // ViewFrustum part) cull the shadow casters. The shadow pass then draws every caster as a flat silhouette into a white
-// 16-bit texture between BeginScene and EndScene, and EndScene softens it with a 4-tap box blur, twice, when pixel
-// shaders are available. Receivers project the map onto themselves with GetTextureMatrix (world point to map
-// coordinates).
+// 16-bit texture between BeginScene and EndScene, and EndScene softens it, when pixel shaders are available, with
+// what two 2 x 2 box blurs in a row would give (1 2 1 by 1 2 1 over 3 x 3 texels), in one pass of four filtered
+// taps: the silhouettes then go into the intermediate texture and the blur writes the map. Receivers project the
+// map onto themselves with GetTextureMatrix (world point to map coordinates).
 //
 // The render device owns the one shadow buffer and creates it at 512 x 512. Its two textures are render targets,
 // so the device releases and re-creates them around every reset. The frame projects and draws the map only while
@@ -49,9 +50,10 @@ public:
 
     // Both textures (R5G6B5 where the device renders to it) and the blur shader; the map starts white.
     bool Create(uint32_t width, uint32_t height);
-    // Redirects drawing into the map: no lighting, no fog, no depth, cleared to white.
+    // Redirects drawing into the map (or, with the blur, its intermediate): no lighting, no fog, no depth, cleared
+    // to white.
     bool BeginScene();
-    // Blurs the map (with pixel shaders) and puts the device's target and states back.
+    // Blurs the silhouettes into the map (with pixel shaders) and puts the device's target and states back.
     bool EndScene();
     // The light camera for this frame; the terrain may be null (height 0 everywhere, no ray hit).
     void UpdateProjection(const ShadowView& view, const math::Vec3& sunDirection, const IShadowTerrain* terrain);
@@ -66,7 +68,7 @@ public:
     // The sun direction of the last projection (not normalised), and a fourth value the terrain reads with it.
     float sunDirection[4] = {0, 0, 0, -0.02f};
     CRenderTarget shadowTexture;
-    CRenderTarget blurTexture; // the blur's intermediate
+    CRenderTarget blurTexture; // with the blur, the silhouettes before it
     math::Mat4 lightView;
     math::Mat4 lightProjection;
     math::Mat4 textureMatrix; // lightView x lightProjection x bias
@@ -79,7 +81,7 @@ public:
     bool frameMap = false;
 
 private:
-    // One full-target quad of the blur program over the four taps of `from`, into the current target.
+    // One full-target quad of the blur program over the four filtered taps of `from`, into the current target.
     void Blur(const CRenderTarget& from);
 
     CRenderDevice* device_;

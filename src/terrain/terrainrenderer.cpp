@@ -463,6 +463,12 @@ bool MirroredBox(const TerrainMap& map, int tx, int tz, float w, bool strict, ma
     return true;
 }
 
+// The planes the mirrored boxes are tested against: those of the part of the view the water samples, when the
+// reflection pass narrowed it, else the camera's.
+const render::ViewFrustum& MirrorCulling(const render::FrameVisitContext& context, const CViewer& viewer) {
+    return context.reflectionRegion != nullptr ? *context.reflectionRegion : viewer;
+}
+
 } // namespace
 
 // As the fixed drawing over three quarters of the view distance, with user clip plane 0 enabled where the device
@@ -475,10 +481,11 @@ void CTerrainRenderer::DrawReflectionFixed(Frame& f, float w) {
     BeginFixed(f);
     const int64_t waterStep = Steps(w / f.map.heightScale) + 3;
     const TileRange range = VisibleTileRange(f.map, f.viewer.GetPosition(), f.viewer.viewDistance, ReflectionRange);
+    const render::ViewFrustum& culling = MirrorCulling(f.context, f.viewer);
     ForEachTile(f.map, range, [&](int tx, int tz, const uint32_t* grid) {
         math::Vec3 min, max;
         float low = 0;
-        if (!MirroredBox(f.map, tx, tz, w, true, min, max, low) || BoxOutsideFrustum(f.viewer, min, max))
+        if (!MirroredBox(f.map, tx, tz, w, true, min, max, low) || BoxOutsideFrustum(culling, min, max))
             return;
         const int64_t skip = !clipPlanes && low <= w ? waterStep : -1;
         f.device.Transforms().SetWorldTransform(TileWorldMatrix(f.map, tx, tz));
@@ -523,10 +530,11 @@ void CTerrainRenderer::DrawReflectionShaded(Frame& f, float w) {
                             f.surface.ambient[3]};
     d.Shaders().SetVertexShaderConstant(WaterLevel, level, 1);
     const TileRange range = VisibleTileRange(f.map, f.viewer.GetPosition(), f.viewer.viewDistance, ReflectionRange);
+    const render::ViewFrustum& culling = MirrorCulling(f.context, f.viewer);
     ForEachTile(f.map, range, [&](int tx, int tz, const uint32_t*) {
         math::Vec3 min, max;
         float low = 0;
-        if (!MirroredBox(f.map, tx, tz, w, false, min, max, low) || BoxOutsideFrustum(f.viewer, min, max))
+        if (!MirroredBox(f.map, tx, tz, w, false, min, max, low) || BoxOutsideFrustum(culling, min, max))
             return;
         d.Transforms().SetWorldTransform(TileWorldMatrix(f.map, tx, tz));
         SetTileConstants(d, f.map, tx, tz);

@@ -86,7 +86,8 @@ public:
     // The frame's terrain, by one of the three ways (see above).
     bool Draw(const TerrainMap& map, const TerrainSurface& surface, render::FrameVisitContext& context);
     // The terrain mirrored in the water plane at that height, for the water's reflection pass, which has set the
-    // mirrored view and the clip plane.
+    // mirrored view and the clip plane: the tiles above the water whose mirrored boxes meet the camera's frustum,
+    // or the context's reflection region where the pass narrowed it.
     bool DrawReflection(const TerrainMap& map, const TerrainSurface& surface, render::FrameVisitContext& context,
                         float waterHeight);
 

@@ -1,6 +1,7 @@
 #include "water/waterrenderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "math/matrix.h"
@@ -37,6 +38,8 @@ constexpr uint32_t WhiteBorder = 0xFFFFFFFFu;
 constexpr float ReflectionRange = 0.75f;
 constexpr float SkyLift = 5000.0f;
 constexpr float FarFadeShift = 500.0f;
+// The bump offsets fall off by this times half the horizontal distance over the fog end.
+constexpr float RippleFalloff = 0.6f;
 
 // Shared constant registers of the water programs (watershaders.h).
 constexpr int FogRegister = 16;
@@ -234,10 +237,14 @@ void CWaterRenderer::FillWaveStream(const WaveSpectrum& spectrum) {
     auto* p = static_cast<float*>(waveStream_.LockAll(waterrenderer::ColourBytes));
     if (p == nullptr)
         return;
+    float peak = 0;
     for (int i = 0; i <= 16; ++i)
-        for (int j = 0; j <= 16; ++j)
+        for (int j = 0; j <= 16; ++j) {
             p[i * 17 + j] = spectrum.Value(i % 16, j % 16);
+            peak = std::max(peak, std::fabs(p[i * 17 + j]));
+        }
     waveStream_.Unlock();
+    wavePeak_ = peak;
 }
 
 // ---- the wave textures ---------------------------------------------------------------------------------------------
@@ -350,6 +357,14 @@ void CWaterRenderer::RenderReflection(CWaterMap& water, render::FrameVisitContex
     math::Mat4 view, viewProjection;
     math::MatrixMultiply(view, mirror, camera.view);
     math::MatrixMultiply(viewProjection, view, camera.projection);
+    const ReflectionRegion region = SampledRegion(water, camera, viewProjection);
+    // No wet cell in view: nothing would show what the pass draws.
+    if (region.Empty())
+        return;
+    render::ViewFrustum regionFrustum;
+    const bool partial = !region.Whole(static_cast<int>(waterrenderer::TargetSize));
+    if (partial)
+        RegionFrustum(camera.viewProjection, region, static_cast<int>(waterrenderer::TargetSize), regionFrustum);
     water.reflectionMatrix_ = view;
 
     d.Transforms().SetWorldTransform(math::Mat4{});
@@ -381,6 +396,7 @@ void CWaterRenderer::RenderReflection(CWaterMap& water, render::FrameVisitContex
         d.States().SetFarFadeRange(fadeStart * waterrenderer::ReflectionRange,
                                    fadeEnd * waterrenderer::ReflectionRange);
         context.waterHeight = h;
+        context.reflectionRegion = partial ? &regionFrustum : nullptr;
         const uint8_t mask = water.reflectionMask_;
         if ((mask & reflect::Sky) != 0 && context.sky != nullptr) {
             if (CObj* sky = AsObj(context.sky)) {
@@ -405,6 +421,7 @@ void CWaterRenderer::RenderReflection(CWaterMap& water, render::FrameVisitContex
             render::DrawGlows(d, context);
         if ((mask & reflect::Particles) != 0)
             render::DrawParticles(d, context);
+        context.reflectionRegion = nullptr;
         d.States().SetRenderMode(0, -1, -1);
         d.States().SetFarFadeRange(fadeStart, fadeEnd);
         d.States().SetCullMode(gfx::CullMode::CounterClockwise);
@@ -418,6 +435,23 @@ void CWaterRenderer::RenderReflection(CWaterMap& water, render::FrameVisitContex
         d.States().SetReflectionClip(false);
     }
     water.reflectionMatrix_ = viewProjection;
+}
+
+ReflectionRegion CWaterRenderer::SampledRegion(const CWaterMap& water, const CViewer& camera,
+                                              const math::Mat4& reflection) const {
+    ReflectionSampling s;
+    s.reflection = reflection;
+    s.camera = camera.GetPosition();
+    s.waveLift = std::fabs(water.heightScale_.current) * wavePeak_;
+    s.ripple = programs_[WaterPixel] != 0 && programs_[ShadedVertex] != 0 && water.usePixelProgram_;
+    // Only the wave programs' normals have z 1 and x and y within -1..1.
+    s.rippleBounded = programs_[WaveHeightPixel] != 0 && programs_[WaveNormalPixel] != 0 &&
+                      waveHeight_->GetTexture() != nullptr && waveNormal_->GetTexture() != nullptr;
+    s.bumpScale = water.bumpScale_;
+    // As the draw's constants have it: 0.6 x 0.5 / fog end.
+    const float fogEnd = device_->States().GetFogEnd();
+    s.rippleFade = fogEnd != 0.0f ? waterrenderer::RippleFalloff * (0.5f / fogEnd) : 0.0f;
+    return SampledReflectionRegion(water.grid_, water.visible_, camera, s, static_cast<int>(waterrenderer::TargetSize));
 }
 
 // ---- the water -----------------------------------------------------------------------------------------------------
@@ -457,7 +491,8 @@ void CWaterRenderer::BeginPatches(CWaterMap& water, const CViewer& camera, uint3
     d.SetIndices(indices_, 0);
     d.Shaders().SetVertexShader(vertexProgram);
     const float fogEnd = d.States().GetFogEnd();
-    const float params[4] = {0.6f, fogEnd != 0.0f ? 0.5f / fogEnd : 0.0f, water.bumpScale_, repetitions / 1024.0f};
+    const float params[4] = {waterrenderer::RippleFalloff, fogEnd != 0.0f ? 0.5f / fogEnd : 0.0f, water.bumpScale_,
+                             repetitions / 1024.0f};
     d.Shaders().SetVertexShaderConstant(waterrenderer::DrawParams, params, 1);
     d.Shaders().SetVSConstFog(waterrenderer::FogRegister);
     const math::Vec3 p = camera.GetPosition();

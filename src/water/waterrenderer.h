@@ -8,7 +8,8 @@
 //     stages without them;
 //   - the reflection pass: the frame's sky, terrain, reflected meshes, strips, glows and particles (as the
 //     reflection mask allows) seen through the view mirrored in the water plane, clipped at the plane, into the
-//     reflection target;
+//     reflection target; the mirrored terrain only where the visible water can sample it (reflectionregion.h),
+//     and nothing at all while no wet cell is in view;
 //   - the water itself: each visible patch in one indexed draw of 512 triangles, either by the water pixel
 //     program (bumped reflection, the sun's shadow) or by texture stages (normal texture, plain reflection).
 // Owned by the water map, created with it on the render device that exists and released with it; the device's
@@ -22,6 +23,7 @@
 #include "math/types.h"
 #include "render/gpubuffers.h"
 #include "render/rendertarget.h"
+#include "water/reflectionregion.h"
 
 namespace render {
 class CRenderDevice;
@@ -76,6 +78,8 @@ private:
     void SetPatchTransform(CWaterMap& water, uint32_t cell, const math::Mat4* shadowMatrix);
     void DrawPatch(uint32_t cell);
     void EndPatches();
+    // The texels of the reflection target the visible water can sample through that mirrored view x projection.
+    ReflectionRegion SampledRegion(const CWaterMap& water, const CViewer& camera, const math::Mat4& reflection) const;
 
     render::CRenderDevice* device_ = nullptr;
     render::CStaticVB grid_;
@@ -85,6 +89,7 @@ private:
     std::unique_ptr<render::CRenderTarget> waveHeight_, waveNormal_, reflection_;
     std::array<uint32_t, ProgramCount> programs_{};
     uint32_t bufferUsage_ = 0;
+    float wavePeak_ = 0; // the largest magnitude in the wave stream
 };
 
 } // namespace world

@@ -3,7 +3,11 @@
 // translucent sweeps, the far fade).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "render/glscenefixture.h"
+#include "render/shadowbuffer.h"
 #include "support/imagewriter.h"
 
 namespace {
@@ -34,6 +38,53 @@ TEST_F(DrawPassesGl, TheShadowOfACasterOnAPlane) {
     ScreenOf({-12, 0, 12}, sx, sy);
     ScreenOf({40, 0, -30}, lx, ly);
     EXPECT_LT(Brightness(Rgb(pixels, sx, sy)) + 40, Brightness(Rgb(pixels, lx, ly)));
+}
+
+// The map is the silhouettes (left in the intermediate) blurred by 1 2 1 by 1 2 1 over the 3 x 3 texels from each
+// texel's own one to the right and down, the edges repeated: two 2 x 2 box blurs in a row, in one pass.
+TEST_F(DrawPassesGl, TheShadowMapIsTheSilhouettesSoftenedByATentOfThreeByThreeTexels) {
+    ASSERT_TRUE(manager->LoadQODFromStream(WriteQod(
+        0x303, "s", {BoxMesh("box", {8, 8, 8}, 0x12, 0xFFFFFFFF, QodMaterial(0)),
+                     GroundMesh("ground", 100, 4, 0x112, 0xFFFFFFFF, QodMaterial(0))})));
+    Ok("create csmesh /gfx/scene/ground; /gfx/scene/ground.setqod s_ground; /gfx/scene/ground.setshdrecv 1");
+    Ok("create csmesh /gfx/scene/box; /gfx/scene/box.setqod s_box; /gfx/scene/box.setshdcast 1");
+    Place("/gfx/scene/box", {0, 20, 0});
+    // A short shadow distance frames the box closely: its silhouette is many texels wide.
+    render::CShadowBuffer* shadow = device->GetShadowBuffer();
+    shadow->shadowDistance = 60.0f;
+    Camera({0, 30, -10}, {0, 0, 10});
+    Frame();
+    ASSERT_TRUE(shadow->HasFrameMap());
+    const std::vector<uint8_t> silhouettes = Read(shadow->blurTexture.GetTexture()->GetSurfaceLevel(0));
+    const std::vector<uint8_t> map = Read(shadow->shadowTexture.GetTexture()->GetSurfaceLevel(0));
+    const int n = static_cast<int>(shadow->width);
+    ASSERT_EQ(static_cast<int>(shadow->height), n);
+    ASSERT_EQ(map.size(), static_cast<size_t>(n) * n * 4);
+    const auto at = [&](const std::vector<uint8_t>& p, int x, int y, int channel) {
+        x = std::min(x, n - 1);
+        y = std::min(y, n - 1);
+        return static_cast<int>(p[(static_cast<size_t>(y) * n + x) * 4 + channel]);
+    };
+    int dark = 0, soft = 0, worst = 0;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            for (int channel = 0; channel < 3; ++channel) {
+                const int weights[3] = {1, 2, 1};
+                int sum = 0;
+                for (int dy = 0; dy < 3; ++dy)
+                    for (int dx = 0; dx < 3; ++dx)
+                        sum += weights[dx] * weights[dy] * at(silhouettes, x + dx, y + dy, channel);
+                worst = std::max(worst, std::abs(at(map, x, y, channel) - (sum + 8) / 16));
+                if (channel == 1) {
+                    dark += at(silhouettes, x, y, 1) < 200;
+                    soft += at(map, x, y, 1) > at(silhouettes, x, y, 1) && at(map, x, y, 1) < 250 &&
+                            at(silhouettes, x, y, 1) < 250;
+                }
+            }
+    EXPECT_GT(dark, 1000) << "the box's silhouette is in the map";
+    EXPECT_GT(soft, 100) << "its edge is softened";
+    // The 16-bit map keeps 5 or 6 bits a channel: one step of 5 bits is 8.2 in 8.
+    EXPECT_LE(worst, 9);
 }
 
 TEST_F(DrawPassesGl, ATranslucentMeshAfterAnOpaqueOne) {

@@ -121,10 +121,11 @@ TEST_F(DrawPasses, AnEmptyCasterListStillClearsTheMapAndBlursIt) {
     context.shadowBuffer = shadow;
     gfx->ClearDraws();
     EXPECT_TRUE(render::DrawShadowCasters(*device, context));
-    ASSERT_EQ(gfx->Draws().size(), 2u);
-    EXPECT_EQ(gfx->Draws()[0].renderTarget, shadow->blurTexture.GetTexture()->GetSurfaceLevel(0));
-    EXPECT_EQ(gfx->Draws()[1].renderTarget, shadow->shadowTexture.GetTexture()->GetSurfaceLevel(0));
-    EXPECT_EQ(gfx->Draws()[1].textures[3], shadow->blurTexture.GetTexture());
+    // One blur, from the silhouettes in the intermediate into the map.
+    ASSERT_EQ(gfx->Draws().size(), 1u);
+    EXPECT_EQ(gfx->Draws()[0].renderTarget, shadow->shadowTexture.GetTexture()->GetSurfaceLevel(0));
+    for (int stage = 0; stage < 4; ++stage)
+        EXPECT_EQ(gfx->Draws()[0].textures[stage], shadow->blurTexture.GetTexture());
     EXPECT_TRUE(shadow->HasFrameMap());
     // The device renders into its own target again, with the states the passes expect.
     EXPECT_EQ(gfx->GetRenderTarget(), gfx->GetBackBuffer());

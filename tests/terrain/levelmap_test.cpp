@@ -11,6 +11,7 @@
 #include "effects/classes.h"
 #include "files/filemgr.h"
 #include "files/services.h"
+#include "math/transform.h"
 #include "math/vector.h"
 #include "platform/gfx/nulldevice.h"
 #include "render/framevisitcontext.h"
@@ -537,6 +538,53 @@ TEST_F(LevelMapTest, TheShadedReflectionClipsWithPlaneOneAndItsPixelProgram) {
     EXPECT_EQ(gfx->GetRenderState(gfx::RenderState::ClipPlaneEnable), 2u);
     EXPECT_FLOAT_EQ(VertexConstants(14, 1)[1], 40.5f);
     EXPECT_EQ(gfx->GetPixelShader(), 0u);
+}
+
+// The part of the camera's view between clip x from `left` to `right` (both in -1..1), all of it in y.
+render::ViewFrustum ViewStrip(const world::CViewer& viewer, float left, float right) {
+    math::Mat4 stretch, m;
+    stretch.m[0][0] = 2.0f / (right - left);
+    stretch.m[3][0] = -(right + left) / (right - left);
+    math::MatrixMultiply(m, viewer.viewProjection, stretch);
+    render::ViewFrustum f;
+    f.FromMatrix(m, true);
+    return f;
+}
+
+TEST_F(LevelMapTest, TheReflectionDrawsOnlyTilesWhoseMirrorMeetsTheRegionTheWaterSamples) {
+    Ok("/gfx/scene/map.loadmap maps/hills.qlm");
+    const world::CViewer* viewer = Camera();
+    const auto reflected = [&](const render::ViewFrustum* region) {
+        context.reflectionRegion = region;
+        gfx->ClearDraws();
+        EXPECT_TRUE(device->BeginScene(0.0f));
+        map->DrawReflection(context, 40.0f);
+        device->EndScene();
+        std::vector<uint32_t> tiles;
+        for (const gfx::DrawRecord& d : gfx->Draws())
+            tiles.push_back(d.call.baseVertex);
+        return tiles;
+    };
+    const std::vector<uint32_t> all = reflected(nullptr);
+    ASSERT_EQ(all.size(), 14u);
+    // The whole view as the region draws the same tiles.
+    const render::ViewFrustum whole = ViewStrip(*viewer, -1, 1);
+    EXPECT_EQ(reflected(&whole), all);
+    // Most of the view's left half: only the tiles of the map's two left columns (the camera looks along +z
+    // above the map's middle).
+    const render::ViewFrustum left = ViewStrip(*viewer, -1, -0.05f);
+    const std::vector<uint32_t> some = reflected(&left);
+    EXPECT_FALSE(some.empty());
+    EXPECT_LT(some.size(), all.size());
+    for (uint32_t tile : some)
+        EXPECT_NE(std::find(all.begin(), all.end(), tile), all.end());
+    const world::CTerrainRenderer& r = map->Renderer();
+    for (uint32_t tile : some)
+        EXPECT_LT((tile / r.TileSpans()[1].first) % 4, 2u) << "a tile of column 0 or 1";
+    // A strip beside the view holds no mirror image.
+    const render::ViewFrustum beside = ViewStrip(*viewer, 1.5f, 2.0f);
+    EXPECT_TRUE(reflected(&beside).empty());
+    context.reflectionRegion = nullptr;
 }
 
 } // namespace

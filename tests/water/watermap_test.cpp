@@ -364,6 +364,37 @@ TEST_F(WaterMapTest, TheMirrorFollowsThePatchUnderTheCamera) {
     EXPECT_EQ(w->RefHeight().target, 200.0f);
 }
 
+TEST_F(WaterMapTest, TheReflectionPassDrawsOnlyWhileAWetCellIsInView) {
+    world::CWaterMap* w = MakeWater();
+    std::array<uint32_t, 289> corner{};
+    corner[0] = 0xFF204060u; // only the patch's first cell holds water
+    w->SetPatch(0, 0, 100.0f, corner.data());
+    Ok("create cviewer /gfx/scene/viewer_000");
+    auto* camera = dynamic_cast<world::CViewer*>(objects().Lookup("/gfx/scene/viewer_000"));
+    render::FrameVisitContext context;
+    context.viewer = camera;
+    const auto reflect = [&](const math::Vec3& from, const math::Vec3& to) {
+        camera->SetPosition(from);
+        camera->LookAt(to);
+        camera->FrameEnd();
+        w->Update(0);
+        gfx->ClearCalls();
+        ASSERT_TRUE(device->BeginScene(0.0f));
+        w->RenderReflection(context);
+        device->EndScene();
+    };
+    // Looking over the middle of the patch along +z: the patch is in view, its one wet cell (x and z below 64)
+    // is not.
+    reflect({512, 400, -300}, {512, 400, 1000});
+    EXPECT_FALSE(w->VisiblePatches().empty());
+    EXPECT_EQ(gfx->CountCalls("SetRenderTarget"), 0u);
+    EXPECT_EQ(gfx->CountCalls("Clear"), 0u);
+    // Turned towards the wet cell, the pass draws into the reflection target.
+    reflect({512, 400, -300}, {32, 100, 32});
+    EXPECT_GT(gfx->CountCalls("SetRenderTarget"), 0u);
+    EXPECT_EQ(gfx->CountCalls("Clear"), 1u);
+}
+
 TEST_F(WaterMapTest, TheLayersScrollAndWrap) {
     world::WaterPatchAnim a;
     float clock = 0;
