@@ -64,8 +64,8 @@ const core::CommandDef InputManagerCommands[] = {
 
 } // namespace
 
-void CInputMgr::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, InputManagerCommands);
+core::CommandTable CInputMgr::Commands() {
+    return InputManagerCommands;
 }
 
 } // namespace media

@@ -6,7 +6,6 @@
 #include "app/commandline.h"
 #include "app/configinfo.h"
 #include "app/services.h"
-#include "core/classlist.h"
 #include "core/log.h"
 #include "core/objmanager.h"
 #include "core/tclmanager.h"
@@ -41,19 +40,6 @@ audio::Vec ToVec(const math::Vec3& v) {
 }
 
 } // namespace
-
-core::CClassDescriptor* CSoundManager2::Descriptor = nullptr;
-
-bool CSoundManager2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CSoundManager2::ClassFactory(core::CClassDescriptor*) {
-    return new CSoundManager2;
-}
 
 CSoundManager2::CSoundManager2() {
     HoldForEngine();
@@ -218,7 +204,8 @@ bool CSoundManager2::LoadSystemWaveBank(const std::string& name) {
         return true;
     UnloadSystemWaveBank();
     sysBuffers_.clear();
-    const std::span<const uint8_t> resource = render::resources::FindBuiltinResource(render::resources::kSystemWaveBank);
+    const std::span<const uint8_t> resource =
+        render::resources::FindBuiltinResource(render::resources::kSystemWaveBank);
     system_.image.assign(resource.begin(), resource.end());
     if (!LoadBankImage(system_, sysBuffers_, "LoadSystemWaveBank"))
         return false;

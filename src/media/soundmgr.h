@@ -20,6 +20,7 @@
 
 #include "app/interfaces.h"
 #include "core/base.h"
+#include "core/commandprototype.h"
 #include "game/interfaces.h"
 #include "math/types.h"
 #include "media/services.h"
@@ -126,10 +127,8 @@ public:
     uint32_t StreamPacketBytes() const { return packetSize_; }
     int ChannelCount() const { return static_cast<int>(streams_.size()); }
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
     float musicVolume = 1.0f;
     float sfxVolume = 1.0f;

@@ -175,8 +175,8 @@ const core::CommandDef Commands[] = {
 
 } // namespace soundmgr_cmds
 
-void CSoundManager2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, soundmgr_cmds::Commands);
+core::CommandTable CSoundManager2::Commands() {
+    return soundmgr_cmds::Commands;
 }
 
 } // namespace media

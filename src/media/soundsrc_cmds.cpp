@@ -112,8 +112,8 @@ const core::CommandDef Commands[] = {
 
 } // namespace soundsrc_cmds
 
-void CSoundSrc::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, soundsrc_cmds::Commands);
+core::CommandTable CSoundSrc::Commands() {
+    return soundsrc_cmds::Commands;
 }
 
 } // namespace media

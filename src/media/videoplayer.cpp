@@ -8,7 +8,6 @@
 #include "app/configinfo.h"
 #include "app/services.h"
 #include "app/timer.h"
-#include "core/classlist.h"
 #include "core/log.h"
 #include "core/objmanager.h"
 #include "core/random.h"
@@ -124,19 +123,6 @@ void AppendError(std::string& lastError, const std::string& text) {
 }
 
 } // namespace
-
-core::CClassDescriptor* CVideoPlayer::Descriptor = nullptr;
-
-bool CVideoPlayer::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CVideoPlayer::ClassFactory(core::CClassDescriptor*) {
-    return new CVideoPlayer;
-}
 
 CVideoPlayer::CVideoPlayer() {
     HoldForEngine();

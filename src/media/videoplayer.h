@@ -27,6 +27,7 @@
 #include "app/interfaces.h"
 #include "app/services.h"
 #include "core/base.h"
+#include "core/commandprototype.h"
 #include "game/interfaces.h"
 #include "game/services.h"
 #include "media/services.h"
@@ -168,10 +169,8 @@ public:
     std::string path;
     bool showInfo = false;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CClassDescriptor* Descriptor;
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 private:
     // Opens a file through the file manager into a decoder; false (nothing open) when it cannot.

@@ -121,8 +121,8 @@ const core::CommandDef Commands[] = {
 
 } // namespace videoplayer_cmds
 
-void CVideoPlayer::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, videoplayer_cmds::Commands);
+core::CommandTable CVideoPlayer::Commands() {
+    return videoplayer_cmds::Commands;
 }
 
 } // namespace media

@@ -20,7 +20,7 @@ bool CmdSetColl(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-const core::CommandDef Commands[] = {
+const core::CommandDef CollisionCommands[] = {
     {"hascoll", "b:v", "HCOL", CmdHasColl, "hascoll"},
     {"setcoll", "v:b", "SCOL", CmdSetColl, "setcoll TRUE|FALSE"},
     // Accepted for old scripts; the mask filter always applies and there is no debug display of the pass.
@@ -30,8 +30,8 @@ const core::CommandDef Commands[] = {
 
 } // namespace
 
-void CCollMgr::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+core::CommandTable CCollMgr::Commands() {
+    return CollisionCommands;
 }
 
 } // namespace sim

@@ -135,20 +135,20 @@ const core::CommandDef LightCommands[] = {
 
 } // namespace
 
-void CCoronaCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, ColourCommands);
+core::CommandTable CCoronaCtrl2::Commands() {
+    return ColourCommands;
 }
 
-void CGlowCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, ColourCommands);
+core::CommandTable CGlowCtrl2::Commands() {
+    return ColourCommands;
 }
 
-void CFovCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, FovCommands);
+core::CommandTable CFovCtrl2::Commands() {
+    return FovCommands;
 }
 
-void CLightCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, LightCommands);
+core::CommandTable CLightCtrl2::Commands() {
+    return LightCommands;
 }
 
 } // namespace sim

@@ -16,8 +16,8 @@ const core::CommandDef Commands[] = {
 
 } // namespace feeler_cmds
 
-void CFeeler::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, feeler_cmds::Commands);
+core::CommandTable CFeeler::Commands() {
+    return feeler_cmds::Commands;
 }
 
 } // namespace sim

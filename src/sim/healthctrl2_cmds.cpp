@@ -325,8 +325,8 @@ const core::CommandDef Commands[] = {
 
 } // namespace healthctrl2_cmds
 
-void CHealthCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, healthctrl2_cmds::Commands);
+core::CommandTable CHealthCtrl2::Commands() {
+    return healthctrl2_cmds::Commands;
 }
 
 } // namespace sim

@@ -243,8 +243,8 @@ bool CmdAnimGetTimeScale(core::CBase* o, core::CCommandPrototype* p) {
     });
 }
 
-void CObjAnimCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, objanimctrl2_cmds::Commands);
+core::CommandTable CObjAnimCtrl2::Commands() {
+    return objanimctrl2_cmds::Commands;
 }
 
 } // namespace sim

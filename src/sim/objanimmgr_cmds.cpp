@@ -37,8 +37,8 @@ const core::CommandDef Commands[] = {
 
 } // namespace objanimmgr_cmds
 
-void CObjAnimManager2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, objanimmgr_cmds::Commands);
+core::CommandTable CObjAnimManager2::Commands() {
+    return objanimmgr_cmds::Commands;
 }
 
 } // namespace sim

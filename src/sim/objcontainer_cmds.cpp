@@ -210,8 +210,8 @@ const core::CommandDef Commands[] = {
 
 } // namespace objcontainer_cmds
 
-void CObjContainer::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, objcontainer_cmds::Commands);
+core::CommandTable CObjContainer::Commands() {
+    return objcontainer_cmds::Commands;
 }
 
 } // namespace sim

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/classdescriptor.h"
-#include "core/classlist.h"
 #include "core/objmanager.h"
 #include "core/tclmanager.h"
 #include "sim/objhealthcontainer.h"
@@ -132,22 +131,16 @@ const core::CommandDef GroupCommands[] = {
 
 } // namespace objhealthcontainer_cmds
 
-void CObjHealthContainer::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, objhealthcontainer_cmds::HealthCommands);
+core::CommandTable CObjHealthContainer::Commands() {
+    return objhealthcontainer_cmds::HealthCommands;
 }
 
-bool CObjAIContainer::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, objhealthcontainer_cmds::GroupCommands);
-    return true;
+core::CommandTable CObjAIContainer::Commands() {
+    return objhealthcontainer_cmds::GroupCommands;
 }
 
-bool CObjGunContainer::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, objhealthcontainer_cmds::GroupCommands);
-    return true;
+core::CommandTable CObjGunContainer::Commands() {
+    return objhealthcontainer_cmds::GroupCommands;
 }
 
 } // namespace sim

@@ -67,8 +67,8 @@ const core::CommandDef Commands[] = {
 
 } // namespace offsetctrl2_cmds
 
-void COffsetCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, offsetctrl2_cmds::Commands);
+core::CommandTable COffsetCtrl2::Commands() {
+    return offsetctrl2_cmds::Commands;
 }
 
 } // namespace sim

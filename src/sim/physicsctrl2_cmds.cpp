@@ -204,8 +204,8 @@ const core::CommandDef Commands[] = {
 
 } // namespace physicsctrl2_cmds
 
-void CPhysicsCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, physicsctrl2_cmds::Commands);
+core::CommandTable CPhysicsCtrl2::Commands() {
+    return physicsctrl2_cmds::Commands;
 }
 
 } // namespace sim

@@ -60,8 +60,8 @@ const core::CommandDef Commands[] = {
 
 } // namespace splineanimctrl2_cmds
 
-void CSplineAnimCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, splineanimctrl2_cmds::Commands);
+core::CommandTable CSplineAnimCtrl2::Commands() {
+    return splineanimctrl2_cmds::Commands;
 }
 
 } // namespace sim

@@ -105,20 +105,20 @@ const core::CommandDef SphereCommands[] = {
 
 } // namespace
 
-void CTrigger::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, TriggerCommands);
+core::CommandTable CTrigger::Commands() {
+    return TriggerCommands;
 }
 
-void CBoxTrigger::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, BoxCommands);
+core::CommandTable CBoxTrigger::Commands() {
+    return BoxCommands;
 }
 
-void CCylinderTrigger::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, CylinderCommands);
+core::CommandTable CCylinderTrigger::Commands() {
+    return CylinderCommands;
 }
 
-void CSphereTrigger::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, SphereCommands);
+core::CommandTable CSphereTrigger::Commands() {
+    return SphereCommands;
 }
 
 } // namespace sim

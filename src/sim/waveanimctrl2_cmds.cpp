@@ -21,8 +21,8 @@ const core::CommandDef Commands[] = {
 
 } // namespace waveanimctrl2_cmds
 
-void CWaveAnimCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, waveanimctrl2_cmds::Commands);
+core::CommandTable CWaveAnimCtrl2::Commands() {
+    return waveanimctrl2_cmds::Commands;
 }
 
 } // namespace sim
