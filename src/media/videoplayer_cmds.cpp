@@ -23,9 +23,8 @@ bool CmdPlayCutscene(core::CBase* o, core::CCommandPrototype* p) {
 
 bool CmdAddEntry(core::CBase* o, core::CCommandPrototype* p) {
     if (!core::Self<CVideoPlayer>(o)->AddEntry(p->ArgInt(0), static_cast<uint32_t>(p->ArgInt(1)),
-                                                static_cast<uint32_t>(p->ArgInt(2)),
-                                                static_cast<uint32_t>(p->ArgInt(3)), p->ArgFloat(4), p->ArgFloat(5),
-                                                p->ArgText(6)))
+                                               static_cast<uint32_t>(p->ArgInt(2)), static_cast<uint32_t>(p->ArgInt(3)),
+                                               p->ArgFloat(4), p->ArgFloat(5), p->ArgText(6)))
         return p->FailFor(o, "Illegal Entry.");
     return true;
 }
@@ -50,15 +49,24 @@ bool CmdAddGroup(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 const core::CommandDef Commands[] = {
-    {"setpath", "v:s", "SPTH", core::Set<&CVideoPlayer::path>, ""},           {"setcomseq", "v:s", "LODC", CmdSetComSeq, ""},
-    {"playcomseq", "v:i", "PLYS", core::Call<&CVideoPlayer::PlayComSeqEntry>, ""},     {"stopcomseq", "v:v", "STCQ", core::Call<&CVideoPlayer::StopComSeq>, ""},
-    {"playcutscene", "v:s", "PCUT", CmdPlayCutscene, ""}, {"isplaying", "b:v", "ISPY", core::Call<&CVideoPlayer::Playing>, ""},
-    {"addentry", "v:iiiiffs", "ADDE", CmdAddEntry, ""},   {"clearentry", "v:v", "CLRE", core::Call<&CVideoPlayer::ClearEntries>, ""},
-    {"addsubtitle", "v:iis", "ADDS", CmdAddSubtitle, ""}, {"clearsubtitles", "v:v", "CLRS", core::Call<&CVideoPlayer::ClearSubtitles>, ""},
-    {"clearqueue", "v:v", "CLRQ", core::Call<&CVideoPlayer::ClearQueue>, ""},     {"addmsg", "v:iiiis", "ADMS", CmdAddMsg, ""},
-    {"addgroup", "v:ssii", "ADDG", CmdAddGroup, ""},      {"addgroup2", "v:ssiib", "ADGZ", core::Call<&CVideoPlayer::AddGroup>, ""},
-    {"playgroup", "v:sss", "PGRP", core::Call<&CVideoPlayer::PlayGroup>, ""},     {"setvolcomseq", "v:f", "STVL", core::Call<&CVideoPlayer::SetComSeqVolume>, ""},
-    {"getvolcomseq", "f:v", "GTVL", core::Call<&CVideoPlayer::ComSeqVolume>, ""}, {"showinfo", "v:b", "SWIF", core::Set<&CVideoPlayer::showInfo>, ""},
+    {"setpath", "v:s", "SPTH", core::Set<&CVideoPlayer::path>, ""},
+    {"setcomseq", "v:s", "LODC", CmdSetComSeq, ""},
+    {"playcomseq", "v:i", "PLYS", core::Call<&CVideoPlayer::PlayComSeqEntry>, ""},
+    {"stopcomseq", "v:v", "STCQ", core::Call<&CVideoPlayer::StopComSeq>, ""},
+    {"playcutscene", "v:s", "PCUT", CmdPlayCutscene, ""},
+    {"isplaying", "b:v", "ISPY", core::Call<&CVideoPlayer::Playing>, ""},
+    {"addentry", "v:iiiiffs", "ADDE", CmdAddEntry, ""},
+    {"clearentry", "v:v", "CLRE", core::Call<&CVideoPlayer::ClearEntries>, ""},
+    {"addsubtitle", "v:iis", "ADDS", CmdAddSubtitle, ""},
+    {"clearsubtitles", "v:v", "CLRS", core::Call<&CVideoPlayer::ClearSubtitles>, ""},
+    {"clearqueue", "v:v", "CLRQ", core::Call<&CVideoPlayer::ClearQueue>, ""},
+    {"addmsg", "v:iiiis", "ADMS", CmdAddMsg, ""},
+    {"addgroup", "v:ssii", "ADDG", CmdAddGroup, ""},
+    {"addgroup2", "v:ssiib", "ADGZ", core::Call<&CVideoPlayer::AddGroup>, ""},
+    {"playgroup", "v:sss", "PGRP", core::Call<&CVideoPlayer::PlayGroup>, ""},
+    {"setvolcomseq", "v:f", "STVL", core::Call<&CVideoPlayer::SetComSeqVolume>, ""},
+    {"getvolcomseq", "f:v", "GTVL", core::Call<&CVideoPlayer::ComSeqVolume>, ""},
+    {"showinfo", "v:b", "SWIF", core::Set<&CVideoPlayer::showInfo>, ""},
 };
 
 } // namespace videoplayer_cmds

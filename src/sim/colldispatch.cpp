@@ -12,9 +12,7 @@
 #include "world/services.h"
 
 namespace sim {
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 void CCollMgr::BuildHandlerTable() {
     handlers_.clear();
