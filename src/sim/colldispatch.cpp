@@ -12,7 +12,9 @@
 #include "world/services.h"
 
 namespace sim {
-namespace {} // namespace
+namespace {
+
+} // namespace
 
 void CCollMgr::BuildHandlerTable() {
     handlers_.clear();
