@@ -1,6 +1,6 @@
 #include "media/classes.h"
 
-#include "core/classlist.h"
+#include "core/scriptclass.h"
 #include "media/inputmgr.h"
 #include "media/soundmgr.h"
 #include "media/soundsrc.h"
@@ -9,10 +9,10 @@
 namespace media {
 
 void InstallMediaClasses() {
-    core::SetClassImplementation("cinputmgr", CInputMgr::ClassInit, CInputMgr::ClassFactory);
-    core::SetClassImplementation("csoundmgr", CSoundManager2::ClassInit, CSoundManager2::ClassFactory);
-    core::SetClassImplementation("csoundsrc", CSoundSrc::ClassInit, CSoundSrc::ClassFactory);
-    core::SetClassImplementation("cvideoplayer", CVideoPlayer::ClassInit, CVideoPlayer::ClassFactory);
+    core::RegisterScriptClass<CInputMgr>("cinputmgr", {CInputMgr::Commands()});
+    core::RegisterScriptClass<CSoundManager2>("csoundmgr", {CSoundManager2::Commands()});
+    core::RegisterScriptClass<CSoundSrc>("csoundsrc", {CSoundSrc::Commands()});
+    core::RegisterScriptClass<CVideoPlayer>("cvideoplayer", {CVideoPlayer::Commands()});
 }
 
 } // namespace media

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "app/configinfo.h"
-#include "core/classlist.h"
 #include "platform/input/inputbackend.h"
 #include "platform/input/scancodes.h"
 #include "platform/os/windowsystem.h"
@@ -82,8 +81,6 @@ float FloatSetting(int setting, float fallback) {
 }
 
 } // namespace
-
-core::CClassDescriptor* CInputMgr::Descriptor = nullptr;
 
 CInputMgr::CInputMgr() {
     HoldForEngine();
@@ -298,17 +295,6 @@ char32_t CInputMgr::ScanCodeToAscii(int scanCode) const {
     if (device_ == nullptr || scanCode < 1 || scanCode >= KeyCodeCount)
         return 0;
     return device_->Backend().KeyCharacter(scanCode);
-}
-
-bool CInputMgr::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CInputMgr::ClassFactory(core::CClassDescriptor*) {
-    return new CInputMgr;
 }
 
 } // namespace media

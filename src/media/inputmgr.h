@@ -24,6 +24,7 @@
 #include "app/interfaces.h"
 #include "app/services.h"
 #include "core/base.h"
+#include "core/commandprototype.h"
 #include "media/inputcodes.h"
 #include "media/inputdevice.h"
 #include "media/services.h"
@@ -92,10 +93,8 @@ public:
     // Written by the window thread: set while the application is inactive.
     std::atomic<bool> inputSuspended{false};
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 private:
     bool EitherPressed(int firstSetting) const;

@@ -1,27 +1,20 @@
 // The script commands of the input manager "/sys/inputmgr". The force-feedback commands are kept for the
 // scripts that call them and do nothing.
 #include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "core/commandprototype.h"
 #include "media/inputmgr.h"
 
 namespace media {
 namespace {
 
-CInputMgr* Self(core::CBase* o) {
-    return static_cast<CInputMgr*>(o);
-}
-
-bool CmdAccept(core::CBase*, core::CCommandPrototype*) {
-    return true;
-}
-
 // Only "mouse" means anything: it switches the mouse bit of the device mask.
 bool CmdSetInputDevice(core::CBase* o, core::CCommandPrototype* p) {
     if (p->ArgString(0) == "mouse") {
         if (p->ArgBool(1))
-            Self(o)->deviceMask |= 2u;
+            core::Self<CInputMgr>(o)->deviceMask |= 2u;
         else
-            Self(o)->deviceMask &= ~2u;
+            core::Self<CInputMgr>(o)->deviceMask &= ~2u;
     }
     return true;
 }
@@ -32,40 +25,35 @@ bool CmdIsRumbleActive(core::CBase*, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdChangeDevice(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultBool(0, Self(o)->ChangeDevice(p->ArgString(0)));
-    return true;
-}
-
 bool CmdGetDeviceList(core::CBase* o, core::CCommandPrototype* p) {
-    const CInputDevice* device = Self(o)->Device();
+    const CInputDevice* device = core::Self<CInputMgr>(o)->Device();
     p->SetResultString(0, device ? device->GetDeviceList() : std::string());
     return true;
 }
 
 bool CmdSetInputSelection(core::CBase* o, core::CCommandPrototype* p) {
-    if (CInputDevice* device = Self(o)->Device())
+    if (CInputDevice* device = core::Self<CInputMgr>(o)->Device())
         device->selectionActive = p->ArgBool(0);
     return true;
 }
 
 const core::CommandDef InputManagerCommands[] = {
-    {"createeffect", "v:s", "CRBL", CmdAccept, "createrumble 'string'"},
-    {"addeffectstate", "v:iff", "ADDF", CmdAccept, "addeffect 'int' 'float' 'float'"},
-    {"starteffect", "v:sb", "STRE", CmdAccept, "starteffect 'string' 'bool'"},
-    {"stopeffect", "v:v", "STOP", CmdAccept, ""},
-    {"activaterumble", "v:b", "ACRB", CmdAccept, ""},
+    {"createeffect", "v:s", "CRBL", core::CommandNoOp, "createrumble 'string'"},
+    {"addeffectstate", "v:iff", "ADDF", core::CommandNoOp, "addeffect 'int' 'float' 'float'"},
+    {"starteffect", "v:sb", "STRE", core::CommandNoOp, "starteffect 'string' 'bool'"},
+    {"stopeffect", "v:v", "STOP", core::CommandNoOp, ""},
+    {"activaterumble", "v:b", "ACRB", core::CommandNoOp, ""},
     {"isrumbleactive", "b:v", "IRBA", CmdIsRumbleActive, ""},
     {"setinputdevice", "v:sb", "SIPD", CmdSetInputDevice, "setinputdevice [device] [0|1]"},
-    {"changedevice", "b:s", "CHGD", CmdChangeDevice, "changedevice 'string'"},
+    {"changedevice", "b:s", "CHGD", core::Call<&CInputMgr::ChangeDevice>, "changedevice 'string'"},
     {"getdevicelist", "s:v", "GEDL", CmdGetDeviceList, ""},
     {"setinputselection", "v:b", "SELI", CmdSetInputSelection, "setinputselection 'bool'"},
 };
 
 } // namespace
 
-void CInputMgr::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, InputManagerCommands);
+core::CommandTable CInputMgr::Commands() {
+    return InputManagerCommands;
 }
 
 } // namespace media

@@ -6,7 +6,6 @@
 #include "app/commandline.h"
 #include "app/configinfo.h"
 #include "app/services.h"
-#include "core/classlist.h"
 #include "core/log.h"
 #include "core/objmanager.h"
 #include "core/tclmanager.h"
@@ -41,19 +40,6 @@ audio::Vec ToVec(const math::Vec3& v) {
 }
 
 } // namespace
-
-core::CClassDescriptor* CSoundManager2::Descriptor = nullptr;
-
-bool CSoundManager2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CSoundManager2::ClassFactory(core::CClassDescriptor*) {
-    return new CSoundManager2;
-}
 
 CSoundManager2::CSoundManager2() {
     HoldForEngine();
@@ -218,7 +204,8 @@ bool CSoundManager2::LoadSystemWaveBank(const std::string& name) {
         return true;
     UnloadSystemWaveBank();
     sysBuffers_.clear();
-    const std::span<const uint8_t> resource = render::resources::FindBuiltinResource(render::resources::kSystemWaveBank);
+    const std::span<const uint8_t> resource =
+        render::resources::FindBuiltinResource(render::resources::kSystemWaveBank);
     system_.image.assign(resource.begin(), resource.end());
     if (!LoadBankImage(system_, sysBuffers_, "LoadSystemWaveBank"))
         return false;
@@ -507,19 +494,23 @@ void CSoundManager2::Update3D(game::IFrameContext& frameContext, float t, float 
     auto* context = dynamic_cast<render::FrameVisitContext*>(&frameContext);
     if (context == nullptr)
         return;
-    core::CObjManager* kernel = core::GetObjManager();
-
-    struct Audible {
-        CSoundSrc* source;
-        float distanceSq;
-    };
-    std::vector<Audible> list;
+    AudibleList list;
     for (const render::DistanceEntry& entry : context->soundSources)
         if (auto* source = dynamic_cast<CSoundSrc*>(entry.object))
             list.push_back(Audible{source, entry.distanceSq});
     std::stable_sort(list.begin(), list.end(),
                      [](const Audible& a, const Audible& b) { return a.distanceSq < b.distanceSq; });
 
+    AssignVoices(list);
+    device_->Defer();
+    PlaceVoices(list);
+    PlaceListener(*context, t);
+    device_->Commit();
+    TuneVoices(list, timeScale);
+}
+
+void CSoundManager2::AssignVoices(AudibleList& list) {
+    core::CObjManager* kernel = core::GetObjManager();
     // The farthest beyond the voice count give their voices back.
     while (list.size() > voices_.size()) {
         CSoundSrc* source = list.back().source;
@@ -568,8 +559,9 @@ void CSoundManager2::Update3D(game::IFrameContext& frameContext, float t, float 
             break;
         }
     }
+}
 
-    device_->Defer();
+void CSoundManager2::PlaceVoices(const AudibleList& list) {
     for (const Audible& a : list) {
         const int index = a.source->voiceIndex;
         if (index < 0 || index >= MaxVoices())
@@ -602,8 +594,10 @@ void CSoundManager2::Update3D(game::IFrameContext& frameContext, float t, float 
         voice.buffer->Set3D(p);
         voice.updateDue = false;
     }
+}
 
-    if (auto* viewer = dynamic_cast<world::CViewer*>(context->viewer)) {
+void CSoundManager2::PlaceListener(const render::FrameVisitContext& context, float t) {
+    if (auto* viewer = dynamic_cast<world::CViewer*>(context.viewer)) {
         const math::Vec3 position = viewer->GetPosition();
         math::Vec3 velocity{(position.x - prevListenerPosition_.x) / t, (position.y - prevListenerPosition_.y) / t,
                             (position.z - prevListenerPosition_.z) / t};
@@ -619,8 +613,9 @@ void CSoundManager2::Update3D(game::IFrameContext& frameContext, float t, float 
         device_->SetListener(listener);
         prevListenerPosition_ = position;
     }
-    device_->Commit();
+}
 
+void CSoundManager2::TuneVoices(const AudibleList& list, float timeScale) {
     const int32_t timePitch = static_cast<int32_t>(timeScale * 1500.0f - 1500.0f);
     const int32_t attenuation = Attenuation(sfxVolume);
     for (const Audible& a : list) {

@@ -20,12 +20,17 @@
 
 #include "app/interfaces.h"
 #include "core/base.h"
+#include "core/commandprototype.h"
 #include "game/interfaces.h"
 #include "math/types.h"
 #include "media/services.h"
 #include "media/soundstream.h"
 #include "media/wavebank.h"
 #include "platform/audio/audiodevice.h"
+
+namespace render {
+class FrameVisitContext;
+}
 
 namespace media {
 
@@ -126,10 +131,8 @@ public:
     uint32_t StreamPacketBytes() const { return packetSize_; }
     int ChannelCount() const { return static_cast<int>(streams_.size()); }
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
     float musicVolume = 1.0f;
     float sfxVolume = 1.0f;
@@ -155,7 +158,25 @@ private:
                        const char* method);
     void ReleaseAll();
     void Play2D(platform::audio::SoundBuffer& buffer, int32_t volumeOffset, bool loop);
+    // A source heard this frame, with its squared distance to the camera.
+    struct Audible {
+        CSoundSrc* source;
+        float distanceSq;
+    };
+    using AudibleList = std::vector<Audible>;
+
+    // The frame's 3D sound step: voices to the nearest sources, their 3D parameters, the listener, then pitch
+    // and volume.
     void Update3D(game::IFrameContext& context, float t, float timeScale);
+    // Takes voices from the sources beyond the voice count (dropping them from the list) and from sources not
+    // heard, then gives free voices to the nearest without one.
+    void AssignVoices(AudibleList& list);
+    // Position, velocity, cone and distances of each voiced source whose update is due.
+    void PlaceVoices(const AudibleList& list);
+    // The camera as the listener, its velocity from its movement over the frame time t.
+    void PlaceListener(const render::FrameVisitContext& context, float t);
+    // Pitch (with the time scale's and the source's speed) and volume (less the effects attenuation) per voice.
+    void TuneVoices(const AudibleList& list, float timeScale);
     void DrawStreamInfo();
 
     std::unique_ptr<platform::audio::AudioDevice> device_;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/classlist.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
 #include "media/soundmgr.h"
@@ -14,8 +13,6 @@
 
 namespace media {
 
-core::CClassDescriptor* CSoundSrc::Descriptor = nullptr;
-
 namespace {
 
 constexpr uint32_t kLineColour = 0xff00ff00u;
@@ -24,17 +21,6 @@ constexpr uint32_t kDebugRenderMode = 0x80000000u;
 constexpr float kLineHalfWidth = 0.5f;
 
 } // namespace
-
-bool CSoundSrc::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CSoundSrc::ClassFactory(core::CClassDescriptor*) {
-    return new CSoundSrc;
-}
 
 bool CSoundSrc::Visit(render::FrameVisitContext& context, bool visible) {
     CObj::Visit(context, visible);

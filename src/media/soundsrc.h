@@ -7,6 +7,7 @@
 // back when the camera comes near again. Game thread only.
 #include <cstdint>
 
+#include "core/commandprototype.h"
 #include "math/types.h"
 #include "world/obj.h"
 
@@ -33,10 +34,8 @@ public:
     // Ignored without a sound; -1 takes the voice away, any other starts it.
     void SetVoice(int voice);
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
     float minDistance = 0;
     float maxDistance = 0;

@@ -2,29 +2,33 @@
 #include <algorithm>
 
 #include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "media/soundmgr.h"
 #include "media/soundsrc.h"
 
 namespace media {
 namespace soundsrc_cmds {
 
-CSoundSrc* Self(core::CBase* o) {
-    return static_cast<CSoundSrc*>(o);
-}
-
 // Decibels to hundredths, at most 0 and at least -10000.
-int32_t Hundredths(int32_t decibels) {
-    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{decibels} * 100, -10000, 0));
+struct DecibelsToHundredths {
+    static int32_t Apply(int32_t decibels) {
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{decibels} * 100, -10000, 0));
+    }
+};
+
+// An angle outside 0..359 degrees means the full circle.
+int32_t ConeAngle(int32_t degrees) {
+    return degrees > 359 || degrees < 0 ? 360 : degrees;
 }
 
 bool CmdSetSound(core::CBase* o, core::CCommandPrototype* p) {
     if (CSoundManager2* manager = GetSoundManager())
-        Self(o)->waveIndex = manager->FindWaveIndex(p->ArgString(0));
+        core::Self<CSoundSrc>(o)->waveIndex = manager->FindWaveIndex(p->ArgString(0));
     return true;
 }
 
 bool CmdReset(core::CBase* o, core::CCommandPrototype*) {
-    CSoundSrc* s = Self(o);
+    CSoundSrc* s = core::Self<CSoundSrc>(o);
     CSoundManager2* manager = GetSoundManager();
     if (manager != nullptr && s->IsActive() && manager->IsVoicePlaying(s->voiceIndex))
         manager->RewindVoice(s->voiceIndex);
@@ -32,7 +36,7 @@ bool CmdReset(core::CBase* o, core::CCommandPrototype*) {
 }
 
 bool CmdSetLoop(core::CBase* o, core::CCommandPrototype* p) {
-    CSoundSrc* s = Self(o);
+    CSoundSrc* s = core::Self<CSoundSrc>(o);
     s->loop = p->ArgBool(0);
     CSoundManager2* manager = GetSoundManager();
     // The voice finishes its current pass.
@@ -41,56 +45,10 @@ bool CmdSetLoop(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdSetMinMaxDist(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->minDistance = p->ArgFloat(0);
-    Self(o)->maxDistance = p->ArgFloat(1);
-    return true;
-}
-
-bool CmdSetPitch(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->pitch = std::clamp(p->ArgInt(0), -8192, 8191);
-    return true;
-}
-
-bool CmdUsePhysics(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->usePhysics = p->ArgBool(0);
-    return true;
-}
-
-bool CmdSetPitchFactor(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->pitchFactor = p->ArgFloat(0);
-    return true;
-}
-
-bool CmdSetVolFactor(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->volumeFactor = p->ArgFloat(0);
-    return true;
-}
-
-bool CmdSetVol(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->volume = Hundredths(p->ArgInt(0));
-    return true;
-}
-
 bool CmdSetConeAngles(core::CBase* o, core::CCommandPrototype* p) {
-    auto angle = [](int32_t a) { return a > 359 || a < 0 ? 360 : a; };
-    Self(o)->insideConeAngle = angle(p->ArgInt(0));
-    Self(o)->outsideConeAngle = angle(p->ArgInt(1));
-    return true;
-}
-
-bool CmdSetConeOutVol(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->coneOutsideVolume = Hundredths(p->ArgInt(0));
-    return true;
-}
-
-bool CmdSetDopplerFactor(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->dopplerFactor = std::clamp(p->ArgFloat(0), 0.0f, 10.0f);
-    return true;
-}
-
-bool CmdSetRolloffFactor(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->rolloffFactor = std::clamp(p->ArgFloat(0), 0.0f, 10.0f);
+    CSoundSrc* s = core::Self<CSoundSrc>(o);
+    s->insideConeAngle = ConeAngle(p->ArgInt(0));
+    s->outsideConeAngle = ConeAngle(p->ArgInt(1));
     return true;
 }
 
@@ -98,22 +56,22 @@ const core::CommandDef Commands[] = {
     {"setsound", "v:s", "STAF", CmdSetSound, ""},
     {"reset", "v:v", "RSET", CmdReset, ""},
     {"setloop", "v:b", "STLP", CmdSetLoop, ""},
-    {"setminmaxdist", "v:ff", "SMXD", CmdSetMinMaxDist, ""},
-    {"setpitch", "v:i", "STPH", CmdSetPitch, ""},
-    {"usephysics", "v:b", "UPHS", CmdUsePhysics, ""},
-    {"setpitchfactor", "v:f", "PFTR", CmdSetPitchFactor, ""},
-    {"setvolfactor", "v:f", "VFTR", CmdSetVolFactor, ""},
-    {"setvol", "v:i", "STVL", CmdSetVol, ""},
+    {"setminmaxdist", "v:ff", "SMXD", core::SetAll<&CSoundSrc::minDistance, &CSoundSrc::maxDistance>, ""},
+    {"setpitch", "v:i", "STPH", core::Set<&CSoundSrc::pitch, core::Clamp<-8192, 8191>>, ""},
+    {"usephysics", "v:b", "UPHS", core::Set<&CSoundSrc::usePhysics>, ""},
+    {"setpitchfactor", "v:f", "PFTR", core::Set<&CSoundSrc::pitchFactor>, ""},
+    {"setvolfactor", "v:f", "VFTR", core::Set<&CSoundSrc::volumeFactor>, ""},
+    {"setvol", "v:i", "STVL", core::Set<&CSoundSrc::volume, DecibelsToHundredths>, ""},
     {"setconeangles", "v:ii", "STCA", CmdSetConeAngles, ""},
-    {"setconeoutvol", "v:i", "STCV", CmdSetConeOutVol, ""},
-    {"setdopplerfactor", "v:f", "DFTR", CmdSetDopplerFactor, ""},
-    {"setrollofffactor", "v:f", "RFTR", CmdSetRolloffFactor, ""},
+    {"setconeoutvol", "v:i", "STCV", core::Set<&CSoundSrc::coneOutsideVolume, DecibelsToHundredths>, ""},
+    {"setdopplerfactor", "v:f", "DFTR", core::Set<&CSoundSrc::dopplerFactor, core::Clamp<0, 10>>, ""},
+    {"setrollofffactor", "v:f", "RFTR", core::Set<&CSoundSrc::rolloffFactor, core::Clamp<0, 10>>, ""},
 };
 
 } // namespace soundsrc_cmds
 
-void CSoundSrc::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, soundsrc_cmds::Commands);
+core::CommandTable CSoundSrc::Commands() {
+    return soundsrc_cmds::Commands;
 }
 
 } // namespace media

@@ -8,7 +8,6 @@
 #include "app/configinfo.h"
 #include "app/services.h"
 #include "app/timer.h"
-#include "core/classlist.h"
 #include "core/log.h"
 #include "core/objmanager.h"
 #include "core/random.h"
@@ -124,19 +123,6 @@ void AppendError(std::string& lastError, const std::string& text) {
 }
 
 } // namespace
-
-core::CClassDescriptor* CVideoPlayer::Descriptor = nullptr;
-
-bool CVideoPlayer::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CVideoPlayer::ClassFactory(core::CClassDescriptor*) {
-    return new CVideoPlayer;
-}
 
 CVideoPlayer::CVideoPlayer() {
     HoldForEngine();
@@ -719,20 +705,8 @@ bool CVideoPlayer::PlayCutscene(const std::string& name) {
         folder = config->GetString(app::CFG_GAM_PATHFMV);
     const std::string videoPath = folder + lower + ".bik";
 
-    if (confined) {
-        core::CObjManager* kernel = core::GetObjManager();
-        core::CTclManager* tcl = core::GetTclManager();
-        files::CFileManager* files = files::GetFileManager();
-        if (kernel != nullptr && tcl != nullptr) {
-            if (files != nullptr)
-                files->showProgress = false;
-            kernel->PushCurrent(this);
-            tcl->RunScriptFile("data/seq_subtitles_scripts/" + lower + ".qsc", core::CTclManager::Uncached);
-            kernel->PopCurrent();
-            if (files != nullptr)
-                files->showProgress = true;
-        }
-    }
+    if (confined)
+        RunSubtitleScript(lower);
 
     // The game manager keeps no second video folder, so a second try would open the same file again; under
     // "nobink" no video is opened at all.
@@ -743,75 +717,107 @@ bool CVideoPlayer::PlayCutscene(const std::string& name) {
     if (!opened) {
         lastError_ = "CVideoPlayer::SetComSeq(): Open File " + videoPath + " failed!";
     } else {
-        SetSoundVolume(soundManager != nullptr ? soundManager->SfxVolume() : 1.0f);
-        const uint64_t t0 = platform::NowMs();
-        endFrame_ = decoder_->FrameCount();
-        currentEntry_ = 0;
-        render::CRenderDevice* device = render::GetRenderDevice();
-        const bool wasInScene = device != nullptr && device->InScene();
-        bool inScene = wasInScene || (device != nullptr && device->BeginScene(0.0f));
-        playing_ = true;
-        abort_ = quitting_.load();
-        subtitleEnd_ = 0.0f;
-        uint32_t previous = 0;
-        bool first = true;
-        PauseCodec(false);
-        while (playing_) {
-            const uint32_t t = static_cast<uint32_t>(platform::NowMs() - t0);
-            if (inScene) {
-                DrawCutscene();
-                DrawCutsceneInfo(t);
-            } else {
-                DoWork();
-            }
-            if (int i = FindCutsceneSubtitle(t, first ? 0 : previous); i >= 0) {
-                const CutsceneSubtitle& subtitle = subtitles_[static_cast<size_t>(i)];
-                if (device != nullptr)
-                    device->Overlays().ShowSubtitle(subtitle.text, static_cast<uint32_t>(subtitle.duration * 1000.0f));
-                subtitleShowing_ = true;
-                subtitleStart_ = subtitle.start;
-                subtitleEnd_ = subtitle.start + subtitle.duration;
-            }
-            if (level != nullptr) {
-                if (int i = FindCutsceneMessage(t, first ? 0 : previous); i >= 0) {
-                    const CutsceneMessage& message = messages_[static_cast<size_t>(i)];
-                    level->ShowMessage(message.text, message.x, message.y, message.duration, 0, 0);
-                }
-                level->DrawMessagesRealTime(static_cast<float>(t - previous) * 0.001f);
-            }
-            if (app::IInputManager* input = app::GetInputManager()) {
-                input->Update(static_cast<float>(t - previous) * 0.001f);
-                bool skip = (input->CurrentActions() & IPT_PAUSE) != 0 && (input->PreviousActions() & IPT_PAUSE) == 0;
-                if (CInputMgr* manager = GetInputMgr()) {
-                    const uint8_t threshold = manager->buttonThresholds[0];
-                    skip =
-                        skip || (manager->analogButtons[0] > threshold && manager->prevAnalogButtons[0] <= threshold);
-                }
-                if (skip) {
-                    abort_ = true;
-                    input->Update(0.0f);
-                }
-            }
-            if (abort_) {
-                playing_ = abort_ = frameReady_ = subtitleShowing_ = false;
-                if (level != nullptr)
-                    level->FireEvent("skipcutscene");
-            }
-            if (device != nullptr) {
-                if (inScene) {
-                    device->EndScene();
-                    device->Present();
-                }
-                inScene = device->BeginScene(static_cast<float>(t - previous) * 0.001f);
-            }
-            previous = t;
-            first = false;
-            // Gives the processor up between passes; frames fall due by the clock, not by the passes.
-            platform::SleepMs(1);
-        }
-        if (device != nullptr && inScene && !wasInScene)
-            device->EndScene();
+        PlayOpenedCutscene(level, soundManager);
     }
+    EndCutscene(level, soundManager);
+    return true;
+}
+
+void CVideoPlayer::RunSubtitleScript(const std::string& lowerName) {
+    core::CObjManager* kernel = core::GetObjManager();
+    core::CTclManager* tcl = core::GetTclManager();
+    files::CFileManager* files = files::GetFileManager();
+    if (kernel != nullptr && tcl != nullptr) {
+        if (files != nullptr)
+            files->showProgress = false;
+        kernel->PushCurrent(this);
+        tcl->RunScriptFile("data/seq_subtitles_scripts/" + lowerName + ".qsc", core::CTclManager::Uncached);
+        kernel->PopCurrent();
+        if (files != nullptr)
+            files->showProgress = true;
+    }
+}
+
+void CVideoPlayer::PlayOpenedCutscene(game::CLevelMgr* level, CSoundManager2* soundManager) {
+    SetSoundVolume(soundManager != nullptr ? soundManager->SfxVolume() : 1.0f);
+    const uint64_t t0 = platform::NowMs();
+    endFrame_ = decoder_->FrameCount();
+    currentEntry_ = 0;
+    render::CRenderDevice* device = render::GetRenderDevice();
+    const bool wasInScene = device != nullptr && device->InScene();
+    bool inScene = wasInScene || (device != nullptr && device->BeginScene(0.0f));
+    playing_ = true;
+    abort_ = quitting_.load();
+    subtitleEnd_ = 0.0f;
+    uint32_t previous = 0;
+    bool first = true;
+    PauseCodec(false);
+    while (playing_) {
+        const uint32_t t = static_cast<uint32_t>(platform::NowMs() - t0);
+        if (inScene) {
+            DrawCutscene();
+            DrawCutsceneInfo(t);
+        } else {
+            DoWork();
+        }
+        ShowCutsceneTexts(t, first ? 0 : previous, previous, level, device);
+        ReadCutsceneSkip(t - previous);
+        if (abort_) {
+            playing_ = abort_ = frameReady_ = subtitleShowing_ = false;
+            if (level != nullptr)
+                level->FireEvent("skipcutscene");
+        }
+        if (device != nullptr) {
+            if (inScene) {
+                device->EndScene();
+                device->Present();
+            }
+            inScene = device->BeginScene(static_cast<float>(t - previous) * 0.001f);
+        }
+        previous = t;
+        first = false;
+        // Gives the processor up between passes; frames fall due by the clock, not by the passes.
+        platform::SleepMs(1);
+    }
+    if (device != nullptr && inScene && !wasInScene)
+        device->EndScene();
+}
+
+void CVideoPlayer::ShowCutsceneTexts(uint32_t t, uint32_t fromMs, uint32_t previous, game::CLevelMgr* level,
+                                     render::CRenderDevice* device) {
+    if (int i = FindCutsceneSubtitle(t, fromMs); i >= 0) {
+        const CutsceneSubtitle& subtitle = subtitles_[static_cast<size_t>(i)];
+        if (device != nullptr)
+            device->Overlays().ShowSubtitle(subtitle.text, static_cast<uint32_t>(subtitle.duration * 1000.0f));
+        subtitleShowing_ = true;
+        subtitleStart_ = subtitle.start;
+        subtitleEnd_ = subtitle.start + subtitle.duration;
+    }
+    if (level != nullptr) {
+        if (int i = FindCutsceneMessage(t, fromMs); i >= 0) {
+            const CutsceneMessage& message = messages_[static_cast<size_t>(i)];
+            level->ShowMessage(message.text, message.x, message.y, message.duration, 0, 0);
+        }
+        level->DrawMessagesRealTime(static_cast<float>(t - previous) * 0.001f);
+    }
+}
+
+void CVideoPlayer::ReadCutsceneSkip(uint32_t elapsedMs) {
+    if (app::IInputManager* input = app::GetInputManager()) {
+        input->Update(static_cast<float>(elapsedMs) * 0.001f);
+        bool skip = (input->CurrentActions() & IPT_PAUSE) != 0 && (input->PreviousActions() & IPT_PAUSE) == 0;
+        if (CInputMgr* manager = GetInputMgr()) {
+            const uint8_t threshold = manager->buttonThresholds[0];
+            skip = skip || (manager->analogButtons[0] > threshold && manager->prevAnalogButtons[0] <= threshold);
+        }
+        if (skip) {
+            abort_ = true;
+            input->Update(0.0f);
+        }
+    }
+}
+
+void CVideoPlayer::EndCutscene(game::CLevelMgr* level, CSoundManager2* soundManager) {
     Close();
     if (render::CRenderDevice* device = render::GetRenderDevice())
         device->Overlays().ShowSubtitle("", 0);
@@ -825,7 +831,6 @@ bool CVideoPlayer::PlayCutscene(const std::string& name) {
         soundManager->PauseStreams(false);
     }
     SetComSeq(currentName_, false);
-    return true;
 }
 
 } // namespace media

@@ -27,11 +27,16 @@
 #include "app/interfaces.h"
 #include "app/services.h"
 #include "core/base.h"
+#include "core/commandprototype.h"
 #include "game/interfaces.h"
 #include "game/services.h"
 #include "media/services.h"
 #include "platform/audio/audiodevice.h"
 #include "platform/video/videodecoder.h"
+
+namespace render {
+class CRenderDevice;
+}
 
 namespace media {
 
@@ -168,12 +173,20 @@ public:
     std::string path;
     bool showInfo = false;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CClassDescriptor* Descriptor;
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 private:
+    // The steps of PlayCutscene: the cutscene's subtitle script, the playback loop of an opened video, the
+    // subtitles and messages due at t (looked up from fromMs on), the skip keys read over the elapsed time
+    // (setting abort_), and the cleanup that gives the level and the sound back.
+    void RunSubtitleScript(const std::string& lowerName);
+    void PlayOpenedCutscene(game::CLevelMgr* level, CSoundManager2* soundManager);
+    void ShowCutsceneTexts(uint32_t t, uint32_t fromMs, uint32_t previous, game::CLevelMgr* level,
+                           render::CRenderDevice* device);
+    void ReadCutsceneSkip(uint32_t elapsedMs);
+    void EndCutscene(game::CLevelMgr* level, CSoundManager2* soundManager);
+
     // Opens a file through the file manager into a decoder; false (nothing open) when it cannot.
     bool OpenDecoder(const std::string& fileName, bool withSound, uint32_t soundTrack, std::string& error);
     void CloseDecoder();

@@ -1,11 +1,10 @@
-#include "math/vector.h"
 #include "sim/collmgr.h"
+#include "math/vector.h"
 
 #include <cfloat>
 #include <cmath>
 
 #include "core/classdescriptor.h"
-#include "core/classlist.h"
 #include "core/log.h"
 #include "core/objmanager.h"
 #include "game/services.h"
@@ -29,8 +28,6 @@ bool IsDescendantOrSelf(const world::CObj* object, const world::CObj* node) {
 
 } // namespace
 
-core::CClassDescriptor* CCollMgr::Descriptor = nullptr;
-
 CCollMgr::CCollMgr() {
     HoldForEngine();
     collMgrSlot.Attach(this);
@@ -51,17 +48,6 @@ CCollMgr::~CCollMgr() {
     handlers_.clear();
     broadPhase_.ClearPairs();
     suppression_.clear();
-}
-
-bool CCollMgr::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CCollMgr::ClassFactory(core::CClassDescriptor*) {
-    return new CCollMgr;
 }
 
 bool CCollMgr::Exit() {

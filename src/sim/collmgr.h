@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/base.h"
+#include "core/commandprototype.h"
 #include "core/poolallocator.h"
 #include "game/interfaces.h"
 #include "mesh/collisiontree.h"
@@ -145,10 +146,8 @@ public:
     int32_t remote = 0;
     CollisionRay ray;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 private:
     struct HandlerEntry {

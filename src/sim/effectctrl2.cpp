@@ -3,7 +3,6 @@
 #include <bit>
 #include <cmath>
 
-#include "core/classlist.h"
 #include "effects/corona.h"
 #include "effects/glow.h"
 #include "world/light.h"
@@ -11,11 +10,6 @@
 #include "world/worldclasses.h"
 
 namespace sim {
-
-core::CClassDescriptor* CCoronaCtrl2::Descriptor = nullptr;
-core::CClassDescriptor* CGlowCtrl2::Descriptor = nullptr;
-core::CClassDescriptor* CFovCtrl2::Descriptor = nullptr;
-core::CClassDescriptor* CLightCtrl2::Descriptor = nullptr;
 
 uint32_t BlendKeyColour(uint32_t a, uint32_t b, float w) {
     const auto m = static_cast<uint32_t>(w * 255.0f);
@@ -101,13 +95,6 @@ protected:
     }
 };
 
-template <class T> bool InitClass(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    T::Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    T::RegisterCommands(descriptor);
-    return true;
-}
-
 } // namespace
 
 // ---- the instance ----------------------------------------------------------------------------------------------
@@ -159,42 +146,18 @@ CSampleList* CEffectCtrl2::EnsureSamples(int valueCount) {
     return samples_.get();
 }
 
-bool CCoronaCtrl2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    return InitClass<CCoronaCtrl2>(descriptor, kernel);
-}
-core::CBase* CCoronaCtrl2::ClassFactory(core::CClassDescriptor*) {
-    return new CCoronaCtrl2;
-}
 CEffectCtrl2Instance* CCoronaCtrl2::MakeInstance() const {
     return new CoronaInstance;
 }
 
-bool CGlowCtrl2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    return InitClass<CGlowCtrl2>(descriptor, kernel);
-}
-core::CBase* CGlowCtrl2::ClassFactory(core::CClassDescriptor*) {
-    return new CGlowCtrl2;
-}
 CEffectCtrl2Instance* CGlowCtrl2::MakeInstance() const {
     return new GlowInstance;
 }
 
-bool CFovCtrl2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    return InitClass<CFovCtrl2>(descriptor, kernel);
-}
-core::CBase* CFovCtrl2::ClassFactory(core::CClassDescriptor*) {
-    return new CFovCtrl2;
-}
 CEffectCtrl2Instance* CFovCtrl2::MakeInstance() const {
     return new FovInstance;
 }
 
-bool CLightCtrl2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    return InitClass<CLightCtrl2>(descriptor, kernel);
-}
-core::CBase* CLightCtrl2::ClassFactory(core::CClassDescriptor*) {
-    return new CLightCtrl2;
-}
 CEffectCtrl2Instance* CLightCtrl2::MakeInstance() const {
     return new LightInstance;
 }

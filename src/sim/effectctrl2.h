@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/commandprototype.h"
 #include "sim/sampletrack.h"
 #include "world/ctrl2.h"
 #include "world/ctrl2instance.h"
@@ -70,10 +71,8 @@ private:
 
 class CCoronaCtrl2 : public CEffectCtrl2 {
 public:
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 protected:
     CEffectCtrl2Instance* MakeInstance() const override;
@@ -81,10 +80,8 @@ protected:
 
 class CGlowCtrl2 : public CEffectCtrl2 {
 public:
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 protected:
     CEffectCtrl2Instance* MakeInstance() const override;
@@ -92,10 +89,8 @@ protected:
 
 class CFovCtrl2 : public CEffectCtrl2 {
 public:
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 protected:
     CEffectCtrl2Instance* MakeInstance() const override;
@@ -103,10 +98,8 @@ protected:
 
 class CLightCtrl2 : public CEffectCtrl2 {
 public:
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 protected:
     CEffectCtrl2Instance* MakeInstance() const override;

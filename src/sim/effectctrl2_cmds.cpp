@@ -58,52 +58,49 @@ bool CmdAddLightSample(core::CBase* o, core::CCommandPrototype* p) {
     });
 }
 
+// A dual setter: fn(instance) on the instance being commanded, else fn(template) on the template's defaults.
+template <class OnInstance, class OnDefaults>
+bool SetOnCurrentOrTemplate(core::CBase* o, OnInstance onInstance, OnDefaults onDefaults) {
+    return OnTemplate(o, [&](CEffectCtrl2& t) {
+        if (CEffectCtrl2Instance* i = Current(t))
+            onInstance(*i);
+        else
+            onDefaults(t);
+        return true;
+    });
+}
+
 bool CmdRepeatType(core::CBase* o, core::CCommandPrototype* p) {
-    CEffectCtrl2* t = CEffectCtrl2::Cast(o);
-    if (t == nullptr)
+    if (CEffectCtrl2::Cast(o) == nullptr)
         return false;
     const std::string& word = p->ArgString(0);
     RepeatType type;
-    if (word == "none")
-        type = RepeatType::None;
-    else if (word == "loop")
-        type = RepeatType::Loop;
-    else if (word == "cycle")
-        type = RepeatType::Cycle;
-    else
-        return p->Fail("%s.repeattype - type '%s' not defined.", o->GetName().c_str(), word.c_str());
-    if (CEffectCtrl2Instance* i = Current(*t)) {
-        i->track.repeatType = type;
-        i->track.Reset();
-    } else {
-        t->repeatType = type;
-    }
-    return true;
+    if (!RepeatTypeFromWord(word, type))
+        return p->FailFor(o, "type '" + word + "' not defined.");
+    return SetOnCurrentOrTemplate(
+        o,
+        [type](CEffectCtrl2Instance& i) {
+            i.track.repeatType = type;
+            i.track.Reset();
+        },
+        [type](CEffectCtrl2& t) { t.repeatType = type; });
 }
 
 bool CmdSetTimeScale(core::CBase* o, core::CCommandPrototype* p) {
-    return OnTemplate(o, [p](CEffectCtrl2& t) {
-        if (CEffectCtrl2Instance* i = Current(t))
-            i->track.timeScale = std::fabs(p->ArgFloat(0));
-        else
-            t.timeScale = p->ArgFloat(0);
-        return true;
-    });
+    const float scale = p->ArgFloat(0);
+    return SetOnCurrentOrTemplate(
+        o, [scale](CEffectCtrl2Instance& i) { i.track.timeScale = std::fabs(scale); },
+        [scale](CEffectCtrl2& t) { t.timeScale = scale; });
 }
 
 // Another word fails without a message of its own.
 bool CmdSetPlayDir(core::CBase* o, core::CCommandPrototype* p) {
-    return OnTemplate(o, [p](CEffectCtrl2& t) {
-        const std::string& word = p->ArgString(0);
-        if (word != "fwd" && word != "bwd")
-            return false;
-        const bool backward = word == "bwd";
-        if (CEffectCtrl2Instance* i = Current(t))
-            i->track.SetPlayDir(backward);
-        else
-            t.backward = backward;
-        return true;
-    });
+    bool backward = false;
+    if (CEffectCtrl2::Cast(o) == nullptr || !PlayDirFromWord(p->ArgString(0), backward))
+        return false;
+    return SetOnCurrentOrTemplate(
+        o, [backward](CEffectCtrl2Instance& i) { i.track.SetPlayDir(backward); },
+        [backward](CEffectCtrl2& t) { t.backward = backward; });
 }
 
 constexpr core::CommandDef RepeatTypeCommand = {"repeattype", "v:s", "REPT", CmdRepeatType,
@@ -135,20 +132,20 @@ const core::CommandDef LightCommands[] = {
 
 } // namespace
 
-void CCoronaCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, ColourCommands);
+core::CommandTable CCoronaCtrl2::Commands() {
+    return ColourCommands;
 }
 
-void CGlowCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, ColourCommands);
+core::CommandTable CGlowCtrl2::Commands() {
+    return ColourCommands;
 }
 
-void CFovCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, FovCommands);
+core::CommandTable CFovCtrl2::Commands() {
+    return FovCommands;
 }
 
-void CLightCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, LightCommands);
+core::CommandTable CLightCtrl2::Commands() {
+    return LightCommands;
 }
 
 } // namespace sim

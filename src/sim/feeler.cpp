@@ -1,6 +1,5 @@
 #include "sim/feeler.h"
 
-#include "core/classlist.h"
 #include "game/levelmgr.h"
 #include "game/services.h"
 #include "math/quaternion.h"
@@ -16,8 +15,6 @@
 
 namespace sim {
 
-core::CClassDescriptor* CFeeler::Descriptor = nullptr;
-
 CFeeler::CFeeler() {
     displayFlags &= static_cast<uint8_t>(~world::displayflag::Visible);
     objectFlags |= world::objflag::CollisionOn;
@@ -28,17 +25,6 @@ CFeeler::CFeeler() {
     collisionMask = colltype::Sphere | colltype::Box | colltype::Terrain | colltype::Player;
     if (CCollisionRecord* record = RecordOf(*this))
         record->AddHitCallback(&CFeeler::OnHit, this);
-}
-
-bool CFeeler::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CFeeler::ClassFactory(core::CClassDescriptor*) {
-    return new CFeeler;
 }
 
 void CFeeler::SetHit(bool isHit, float distance) {

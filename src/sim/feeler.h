@@ -8,6 +8,7 @@
 // are drawn as lines, red when hit since the last draw. Game thread only.
 #include <cstdint>
 
+#include "core/commandprototype.h"
 #include "math/types.h"
 #include "world/obj.h"
 
@@ -54,10 +55,8 @@ public:
 
     uint8_t feelerFlags = 0;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 private:
     math::Vec3 ray_;

@@ -1,23 +1,15 @@
 // The script command of "cfeeler".
 #include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "sim/feeler.h"
 
 namespace sim {
-namespace feeler_cmds {
 
-bool CmdSetDist(core::CBase* o, core::CCommandPrototype* p) {
-    static_cast<CFeeler*>(o)->SetLength(p->ArgFloat(0));
-    return true;
-}
-
-const core::CommandDef Commands[] = {
-    {"setdist", "v:f", "SETD", CmdSetDist, "setdist REAL"},
-};
-
-} // namespace feeler_cmds
-
-void CFeeler::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, feeler_cmds::Commands);
+core::CommandTable CFeeler::Commands() {
+    static const core::CommandDef rows[] = {
+        {"setdist", "v:f", "SETD", core::Call<&CFeeler::SetLength>, "setdist REAL"},
+    };
+    return rows;
 }
 
 } // namespace sim

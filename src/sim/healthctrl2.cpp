@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/classlist.h"
 #include "core/interfaces.h"
 #include "core/objmanager.h"
 #include "core/services.h"
@@ -14,8 +13,6 @@
 #include "world/obj.h"
 
 namespace sim {
-
-core::CClassDescriptor* CHealthCtrl2::Descriptor = nullptr;
 
 namespace {
 
@@ -54,17 +51,6 @@ void CHealthCtrl2::FireHealthEvents(float oldPercent, float newPercent) {
             return;
         CBase::FireEvent(name);
     }
-}
-
-bool CHealthCtrl2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CHealthCtrl2::ClassFactory(core::CClassDescriptor*) {
-    return new CHealthCtrl2;
 }
 
 CHealthCtrl2* CHealthCtrl2Instance::HealthTemplate() const {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/commandprototype.h"
 #include "sim/healthevents.h"
 #include "world/ctrl2.h"
 #include "world/ctrl2instance.h"
@@ -43,10 +44,8 @@ public:
     float refreshTime = FLT_MAX; // seconds an energy instance needs from 0 to the maximum
     uint32_t hitGenerator = 0;   // the container's handle; 0 for none
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 };
 
 class CHealthCtrl2Instance : public world::CCtrl2Instance, public world::IHealthTarget {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "core/objmanager.h"
 #include "math/vector.h"
 #include "sim/healthctrl2.h"
@@ -49,6 +50,18 @@ CHealthCtrl2Instance* InstanceOnly(core::CBase* o, core::CCommandPrototype* p) {
     return i;
 }
 
+// A dual command: onInstance on the current instance, else onTemplate on the template's defaults.
+template <class OnInstance, class OnTemplate>
+bool CurrentOrTemplate(core::CBase* o, core::CCommandPrototype* p, OnInstance onInstance, OnTemplate onTemplate) {
+    if (CHealthCtrl2Instance* i = Instance(o))
+        onInstance(*i);
+    else if (CHealthCtrl2* t = Template(o))
+        onTemplate(*t);
+    else
+        return FailUnknown(o, p);
+    return true;
+}
+
 std::string PathOf(const core::CBase* object) {
     return object != nullptr ? object->GetFullName() : std::string();
 }
@@ -77,50 +90,23 @@ bool CmdSetHealthType(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdDecHealthPts(core::CBase* o, core::CCommandPrototype* p) {
-    CHealthCtrl2Instance* i = InstanceOnly(o, p);
-    if (i == nullptr)
-        return false;
-    i->Damage(p->ArgFloat(0));
-    return true;
-}
-
 bool CmdGetHealthPts(core::CBase* o, core::CCommandPrototype* p) {
-    if (CHealthCtrl2Instance* i = Instance(o))
-        p->SetResultFloat(0, i->health);
-    else if (CHealthCtrl2* t = Template(o))
-        p->SetResultFloat(0, t->maxHealth);
-    else
-        return FailUnknown(o, p);
-    return true;
+    return CurrentOrTemplate(
+        o, p, [p](CHealthCtrl2Instance& i) { p->SetResultFloat(0, i.health); },
+        [p](CHealthCtrl2& t) { p->SetResultFloat(0, t.maxHealth); });
 }
 
 bool CmdSetHealthPts(core::CBase* o, core::CCommandPrototype* p) {
-    if (CHealthCtrl2Instance* i = Instance(o))
-        i->SetHealth(p->ArgFloat(0));
-    else if (CHealthCtrl2* t = Template(o))
-        t->maxHealth = p->ArgFloat(0);
-    else
-        return FailUnknown(o, p);
-    return true;
-}
-
-bool CmdSetHealthPtsImm(core::CBase* o, core::CCommandPrototype* p) {
-    CHealthCtrl2Instance* i = InstanceOnly(o, p);
-    if (i == nullptr)
-        return false;
-    i->health = p->ArgFloat(0);
-    return true;
+    const float value = p->ArgFloat(0);
+    return CurrentOrTemplate(
+        o, p, [value](CHealthCtrl2Instance& i) { i.SetHealth(value); },
+        [value](CHealthCtrl2& t) { t.maxHealth = value; });
 }
 
 bool CmdSetHealthScale(core::CBase* o, core::CCommandPrototype* p) {
-    if (CHealthCtrl2Instance* i = Instance(o))
-        i->scale = p->ArgFloat(0);
-    else if (CHealthCtrl2* t = Template(o))
-        t->scale = p->ArgFloat(0);
-    else
-        return FailUnknown(o, p);
-    return true;
+    const float scale = p->ArgFloat(0);
+    return CurrentOrTemplate(
+        o, p, [scale](CHealthCtrl2Instance& i) { i.scale = scale; }, [scale](CHealthCtrl2& t) { t.scale = scale; });
 }
 
 bool CmdResetHealthPts(core::CBase* o, core::CCommandPrototype*) {
@@ -138,15 +124,6 @@ bool CmdSetHealthRefresh(core::CBase* o, core::CCommandPrototype* p) {
     if (t->type != HealthType::Energy)
         return p->FailFor(o, "wrong type, must be energy.");
     t->refreshTime = p->ArgFloat(0) * 0.001f;
-    return true;
-}
-
-bool CmdAddHealthEvent(core::CBase* o, core::CCommandPrototype* p) {
-    CHealthCtrl2* t = TemplateOnly(o, p);
-    if (t == nullptr)
-        return false;
-    // A second event at a threshold that has one is dropped without complaint.
-    t->AddHealthEvent(p->ArgString(0), p->ArgFloat(1));
     return true;
 }
 
@@ -174,13 +151,10 @@ bool CmdSetHitGenerator(core::CBase* o, core::CCommandPrototype* p) {
     auto* container = kernel != nullptr ? dynamic_cast<CObjContainer*>(kernel->Lookup(p->ArgString(0))) : nullptr;
     if (container == nullptr)
         return p->FailFor(o, "sethitgenerator: container unknown.");
-    if (CHealthCtrl2Instance* i = Instance(o))
-        i->hitGenerator = container->GetHandle();
-    else if (CHealthCtrl2* t = Template(o))
-        t->hitGenerator = container->GetHandle();
-    else
-        return FailUnknown(o, p);
-    return true;
+    const uint32_t handle = container->GetHandle();
+    return CurrentOrTemplate(
+        o, p, [handle](CHealthCtrl2Instance& i) { i.hitGenerator = handle; },
+        [handle](CHealthCtrl2& t) { t.hitGenerator = handle; });
 }
 
 bool CmdGetHitGenerator(core::CBase* o, core::CCommandPrototype* p) {
@@ -199,14 +173,6 @@ bool CmdDelHitGenerator(core::CBase* o, core::CCommandPrototype*) {
         i->hitGenerator = 0;
     else if (CHealthCtrl2* t = Template(o))
         t->hitGenerator = 0;
-    return true;
-}
-
-bool CmdActivateHealth(core::CBase* o, core::CCommandPrototype* p) {
-    CHealthCtrl2Instance* i = InstanceOnly(o, p);
-    if (i == nullptr)
-        return false;
-    i->healthActive = p->ArgBool(0);
     return true;
 }
 
@@ -294,26 +260,31 @@ bool CmdGetCollDir(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
+using InstanceCommand = core::On<&InstanceOnly>;
+using TemplateCommand = core::On<&TemplateOnly>;
+
 const core::CommandDef Commands[] = {
     {"gethealthtype", "s:v", "GHTY", CmdGetHealthType, "gethealthtype"},
     {"sethealthtype", "v:s", "SHTY", CmdSetHealthType, "sethealthtype [POINTS|ENERGY]"},
-    {"dechealthpts", "v:f", "DHPT", CmdDecHealthPts, "dechealthpts REAL"},
+    {"dechealthpts", "v:f", "DHPT", InstanceCommand::Call<&CHealthCtrl2Instance::Damage>, "dechealthpts REAL"},
     {"gethealthpts", "f:v", "GHPT", CmdGetHealthPts, "gethealthpts"},
     {"sethealthpts", "v:f", "SHPT", CmdSetHealthPts, "sethealthpts REAL"},
-    {"sethealthptsimm", "v:f", "SHPI", CmdSetHealthPtsImm, "sethealthptsimm REAL"},
+    {"sethealthptsimm", "v:f", "SHPI", InstanceCommand::Set<&CHealthCtrl2Instance::health>, "sethealthptsimm REAL"},
     {"sethealthscale", "v:f", "SHSC", CmdSetHealthScale, "sethealthscale REAL"},
     {"resethealthpts", "v:v", "RTPT", CmdResetHealthPts, "resethealthpts"},
     {"sethealthrefresh", "v:f", "SHTI", CmdSetHealthRefresh, "sethealthrefresh REAL"},
-    {"addhealthevent", "v:sf", "AEVT", CmdAddHealthEvent, "addhealthevent NAME REAL"},
+    // A second event at a threshold that has one is dropped without complaint.
+    {"addhealthevent", "v:sf", "AEVT", TemplateCommand::Call<&CHealthCtrl2::AddHealthEvent>,
+     "addhealthevent NAME REAL"},
     {"delhealthevent", "v:s", "DEVT", CmdDelHealthEvent, "delhealthevent NAME"},
     {"getgenerator", "s:v", "GETG", CmdGetGenerator, "'STRING' getgenerator"},
     {"sethitgenerator", "v:s", "SHTG", CmdSetHitGenerator, "sethitgenerator 'STRING'"},
     {"gethitgenerator", "s:v", "GHTG", CmdGetHitGenerator, "'STRING' gethitgenerator"},
     {"delhitgenerator", "v:v", "DHTG", CmdDelHitGenerator, " delhitgenerator"},
-    {"activatehealth", "v:b", "ACTH", CmdActivateHealth, "activatehealth 0|1"},
+    {"activatehealth", "v:b", "ACTH", InstanceCommand::Set<&CHealthCtrl2Instance::healthActive>, "activatehealth 0|1"},
     {"settype", "v:s", "SHTc", CmdSetHealthType, ""},
     {"setpoints", "v:f", "SHPc", CmdSetHealthPts, ""},
-    {"addevent", "v:sf", "AEVc", CmdAddHealthEvent, ""},
+    {"addevent", "v:sf", "AEVc", TemplateCommand::Call<&CHealthCtrl2::AddHealthEvent>, ""},
     {"getcollnode", "s:s", "GCON", CmdContactName<true, false>, "getcollnode [-SELF|-OTHER]"},
     {"getcollobj", "s:s", "GCOO", CmdContactName<false, false>, "getcollobj [-SELF|-OTHER]"},
     {"getcollnodepath", "s:s", "GCNF", CmdContactName<true, true>, "getcollnodepath [-SELF|-OTHER]"},
@@ -325,8 +296,8 @@ const core::CommandDef Commands[] = {
 
 } // namespace healthctrl2_cmds
 
-void CHealthCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, healthctrl2_cmds::Commands);
+core::CommandTable CHealthCtrl2::Commands() {
+    return healthctrl2_cmds::Commands;
 }
 
 } // namespace sim

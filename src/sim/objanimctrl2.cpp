@@ -2,15 +2,12 @@
 
 #include <cmath>
 
-#include "core/classlist.h"
 #include "math/matrix.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
 #include "world/obj.h"
 
 namespace sim {
-
-core::CClassDescriptor* CObjAnimCtrl2::Descriptor = nullptr;
 
 namespace {
 
@@ -270,17 +267,6 @@ void CObjAnimCtrl2Instance::RestoreState(const AnimStateRecord& record) {
 }
 
 // --- the template ---------------------------------------------------------------------------------------------
-
-bool CObjAnimCtrl2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CObjAnimCtrl2::ClassFactory(core::CClassDescriptor*) {
-    return new CObjAnimCtrl2;
-}
 
 CSampleList* CObjAnimCtrl2::EnsureList(int kind, int valueCount) {
     if (!lists_[kind])

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "core/commandprototype.h"
 #include "math/types.h"
 #include "sim/sampletrack.h"
 #include "world/ctrl2.h"
@@ -149,10 +150,8 @@ public:
     std::string targetPath; // set by the QAN reader only
 
     static CObjAnimCtrl2* Cast(core::CBase* object) { return dynamic_cast<CObjAnimCtrl2*>(object); }
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 private:
     SampleListPtr lists_[CObjAnimCtrl2Instance::TrackCount];

@@ -30,18 +30,13 @@ template <class Fn> bool OnTemplate(core::CBase* o, Fn fn) {
     return t != nullptr && fn(*t);
 }
 
-bool CmdAddPosSample(core::CBase* o, core::CCommandPrototype* p) {
+// A time, then Count values for the template's list of that kind.
+template <Instance::Track Kind, int Count> bool CmdAddSample(core::CBase* o, core::CCommandPrototype* p) {
     return OnTemplate(o, [p](CObjAnimCtrl2& t) {
-        const float v[3] = {p->ArgFloat(1), p->ArgFloat(2), p->ArgFloat(3)};
-        t.EnsureList(Instance::Position, 3)->Append(p->ArgFloat(0), v);
-        return true;
-    });
-}
-
-bool CmdAddRotSample(core::CBase* o, core::CCommandPrototype* p) {
-    return OnTemplate(o, [p](CObjAnimCtrl2& t) {
-        const float v[4] = {p->ArgFloat(1), p->ArgFloat(2), p->ArgFloat(3), p->ArgFloat(4)};
-        t.EnsureList(Instance::Rotation, 4)->Append(p->ArgFloat(0), v);
+        float v[Count];
+        for (int k = 0; k < Count; ++k)
+            v[k] = p->ArgFloat(k + 1);
+        t.EnsureList(Kind, Count)->Append(p->ArgFloat(0), v);
         return true;
     });
 }
@@ -49,14 +44,6 @@ bool CmdAddRotSample(core::CBase* o, core::CCommandPrototype* p) {
 bool CmdAddVisSample(core::CBase* o, core::CCommandPrototype* p) {
     return OnTemplate(o, [p](CObjAnimCtrl2& t) {
         t.EnsureList(Instance::Visibility, 1)->AppendWord(p->ArgFloat(0), p->ArgBool(1) ? 1u : 0u);
-        return true;
-    });
-}
-
-bool CmdAddSclSample(core::CBase* o, core::CCommandPrototype* p) {
-    return OnTemplate(o, [p](CObjAnimCtrl2& t) {
-        const float v[1] = {p->ArgFloat(1)};
-        t.EnsureList(Instance::Scale, 1)->Append(p->ArgFloat(0), v);
         return true;
     });
 }
@@ -71,15 +58,8 @@ bool CmdClearSamples(core::CBase* o, core::CCommandPrototype*) {
 
 bool CmdRepeatType(core::CBase* o, core::CCommandPrototype* p) {
     return OnTemplate(o, [p](CObjAnimCtrl2& t) {
-        const std::string& word = p->ArgString(0);
         RepeatType type;
-        if (word == "none")
-            type = RepeatType::None;
-        else if (word == "loop")
-            type = RepeatType::Loop;
-        else if (word == "cycle")
-            type = RepeatType::Cycle;
-        else
+        if (!RepeatTypeFromWord(p->ArgString(0), type))
             return false;
         if (Instance* i = Current(&t))
             i->SetRepeatType(type);
@@ -129,10 +109,9 @@ bool CmdFadeTimeScale(core::CBase* o, core::CCommandPrototype* p) {
 
 bool CmdSetPlayDir(core::CBase* o, core::CCommandPrototype* p) {
     return OnTemplate(o, [p](CObjAnimCtrl2& t) {
-        const std::string& word = p->ArgString(0);
-        if (word != "fwd" && word != "bwd")
+        bool backward = false;
+        if (!PlayDirFromWord(p->ArgString(0), backward))
             return false;
-        const bool backward = word == "bwd";
         if (Instance* i = Current(&t))
             i->SetPlayDir(backward);
         else
@@ -177,33 +156,23 @@ bool CmdReferenceSampleData(core::CBase* o, core::CCommandPrototype* p) {
     });
 }
 
-bool CmdLoadData(core::CBase* o, core::CCommandPrototype* p) {
+// Hands the commanded instance's state to the manager's store, or takes it back.
+template <auto Transfer> bool CmdTransferData(core::CBase* o, core::CCommandPrototype* p) {
     return OnTemplate(o, [o, p](CObjAnimCtrl2& t) {
         Instance* i = Current(&t);
         if (i == nullptr)
             return FailInstanceOnly(o, p);
         if (CObjAnimManager2* manager = GetObjAnimManager())
-            manager->LoadState(*i);
-        return true;
-    });
-}
-
-bool CmdSaveData(core::CBase* o, core::CCommandPrototype* p) {
-    return OnTemplate(o, [o, p](CObjAnimCtrl2& t) {
-        Instance* i = Current(&t);
-        if (i == nullptr)
-            return FailInstanceOnly(o, p);
-        if (CObjAnimManager2* manager = GetObjAnimManager())
-            manager->SaveState(*i);
+            (manager->*Transfer)(*i);
         return true;
     });
 }
 
 const core::CommandDef Commands[] = {
-    {"addpossample", "v:ffff", "ADPS", CmdAddPosSample, "addpossample time x y z"},
-    {"addrotsample", "v:fffff", "ADRS", CmdAddRotSample, "addrotsample time x y z w"},
+    {"addpossample", "v:ffff", "ADPS", CmdAddSample<Instance::Position, 3>, "addpossample time x y z"},
+    {"addrotsample", "v:fffff", "ADRS", CmdAddSample<Instance::Rotation, 4>, "addrotsample time x y z w"},
     {"addvissample", "v:fb", "ADVS", CmdAddVisSample, "addvissample time 0|1 "},
-    {"addsclsample", "v:ff", "ADSS", CmdAddSclSample, "addscalesample time scale"},
+    {"addsclsample", "v:ff", "ADSS", CmdAddSample<Instance::Scale, 1>, "addscalesample time scale"},
     {"clearsamples", "v:v", "CLRS", CmdClearSamples, "clearsamples"},
     {"repeattype", "v:s", "REPT", CmdRepeatType, "repeattype none | loop | cycle"},
     {"getrepeattype", "s:v", "GRPT", CmdGetRepeatType, "[none | loop | cycle] getrepeattype"},
@@ -216,8 +185,8 @@ const core::CommandDef Commands[] = {
     {"getanimlength", "i:v", "GAML", CmdGetAnimLength, ""},
     {"getcurrentanimtime", "i:v", "GCAT", CmdGetCurrentAnimTime, ""},
     {"referencesampledata", "i:s", "RSDT", CmdReferenceSampleData, ""},
-    {"loaddata", "v:v", "LDDA", CmdLoadData, ""},
-    {"savedata", "v:v", "SDDA", CmdSaveData, ""},
+    {"loaddata", "v:v", "LDDA", CmdTransferData<&CObjAnimManager2::LoadState>, ""},
+    {"savedata", "v:v", "SDDA", CmdTransferData<&CObjAnimManager2::SaveState>, ""},
 };
 
 } // namespace objanimctrl2_cmds
@@ -243,8 +212,8 @@ bool CmdAnimGetTimeScale(core::CBase* o, core::CCommandPrototype* p) {
     });
 }
 
-void CObjAnimCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, objanimctrl2_cmds::Commands);
+core::CommandTable CObjAnimCtrl2::Commands() {
+    return objanimctrl2_cmds::Commands;
 }
 
 } // namespace sim

@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/classlist.h"
 #include "core/log.h"
 #include "core/objmanager.h"
 #include "files/filemgr.h"
@@ -13,8 +12,6 @@
 #include "world/services.h"
 
 namespace sim {
-
-core::CClassDescriptor* CObjAnimManager2::Descriptor = nullptr;
 
 namespace {
 
@@ -31,17 +28,6 @@ bool IsLinkedToParent(const core::CBase* object) {
 }
 
 } // namespace
-
-bool CObjAnimManager2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CObjAnimManager2::ClassFactory(core::CClassDescriptor*) {
-    return new CObjAnimManager2;
-}
 
 CObjAnimManager2::CObjAnimManager2() {
     HoldForEngine();

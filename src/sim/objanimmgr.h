@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "core/base.h"
+#include "core/commandprototype.h"
 #include "sim/objanimctrl2.h"
 #include "sim/services.h"
 #include "world/interfaces.h"
@@ -72,10 +73,8 @@ public:
     const std::string& GetLastError() const { return lastError_; }
     uint32_t TemplateCounter() const { return templateCounter_; }
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 private:
     bool Fail(std::string text);

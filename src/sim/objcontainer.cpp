@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/classlist.h"
 #include "core/objmanager.h"
 #include "game/levelmgr.h"
 #include "game/services.h"
@@ -11,8 +10,6 @@
 #include "world/obj.h"
 
 namespace sim {
-
-core::CClassDescriptor* CObjContainer::Descriptor = nullptr;
 
 CObjContainer* AsContainer(core::CBase* object) {
     return dynamic_cast<CObjContainer*>(object);
@@ -189,17 +186,6 @@ int32_t CObjContainer::RemoveInactive() {
         return o != nullptr && !o->IsActive();
     });
     return static_cast<int32_t>(before - elements_.size());
-}
-
-bool CObjContainer::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CObjContainer::ClassFactory(core::CClassDescriptor*) {
-    return new CObjContainer;
 }
 
 } // namespace sim

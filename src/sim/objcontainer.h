@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/base.h"
+#include "core/commandprototype.h"
 #include "game/interfaces.h"
 #include "math/types.h"
 
@@ -74,10 +75,8 @@ public:
     // Removes every member whose object exists and is inactive; the number removed.
     int32_t RemoveInactive();
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 protected:
     // Whether this container still exists (a script it ran may have deleted it).

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "core/log.h"
 #include "core/objmanager.h"
 #include "core/random.h"
@@ -14,10 +15,6 @@
 
 namespace sim {
 namespace objcontainer_cmds {
-
-CObjContainer* Self(core::CBase* o) {
-    return AsContainer(o);
-}
 
 std::string PathOf(const core::CBase* object) {
     return object != nullptr ? object->GetFullName() : std::string();
@@ -31,31 +28,11 @@ core::CObjManager* Kernel(core::CBase* o, core::CCommandPrototype* p) {
     return kernel;
 }
 
-bool CmdAddObj(core::CBase* o, core::CCommandPrototype* p) {
-    // The plain container never complains, even about a path that is no scene object.
-    Self(o)->AddObject(p->ArgString(0));
-    return true;
-}
-
-bool CmdDelObj(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->RemoveByName(p->ArgString(0));
-    return true;
-}
-
-bool CmdDelAllObjs(core::CBase* o, core::CCommandPrototype*) {
-    Self(o)->Clear();
-    return true;
-}
-
 bool CmdIsElement(core::CBase* o, core::CCommandPrototype* p) {
     core::CObjManager* kernel = core::GetObjManager();
     core::CBase* object = kernel != nullptr ? kernel->Lookup(p->ArgString(0)) : nullptr;
-    p->SetResultBool(0, object != nullptr && Self(o)->IndexOfId(object->GetHandle()) != CObjContainer::NotFound);
-    return true;
-}
-
-bool CmdGetActiveObjs(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultInt(0, Self(o)->CountActive());
+    p->SetResultBool(0, object != nullptr &&
+                            core::Self<CObjContainer>(o)->IndexOfId(object->GetHandle()) != CObjContainer::NotFound);
     return true;
 }
 
@@ -68,7 +45,7 @@ bool ForEachObject(core::CBase* o, core::CCommandPrototype* p, bool activeOnly, 
     core::CTclManager* tcl = core::GetTclManager();
     if (tcl == nullptr)
         return true;
-    CObjContainer* self = Self(o);
+    CObjContainer* self = core::Self<CObjContainer>(o);
     const uint32_t selfHandle = self->GetHandle();
     const std::string name = o->GetName();
     core::CTclObjRef script = core::CTclObjRef::FromText(p->ArgString(0));
@@ -98,21 +75,16 @@ bool CmdForAllObjs(core::CBase* o, core::CCommandPrototype* p) {
 bool CmdActivateAllObjs(core::CBase* o, core::CCommandPrototype* p) {
     if (Kernel(o, p) == nullptr)
         return false;
-    CObjContainer* self = Self(o);
+    CObjContainer* self = core::Self<CObjContainer>(o);
     for (int32_t i = 0; i < self->Count(); ++i)
         if (world::CObj* member = self->GetObjectAt(i))
             member->SetActiveAll(p->ArgBool(0));
     return true;
 }
 
-bool CmdGetSize(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultInt(0, Self(o)->Count());
-    return true;
-}
-
 // A listing for the modder: each member with its handle and whether it is active, and its controllers.
 bool CmdShowContent(core::CBase* o, core::CCommandPrototype*) {
-    CObjContainer* self = Self(o);
+    CObjContainer* self = core::Self<CObjContainer>(o);
     std::string text = "Container: " + o->GetName() + "\nsize: " + std::to_string(self->Count()) + "\n";
     for (const ContainerElement& e : self->Elements()) {
         core::CObjManager* kernel = core::GetObjManager();
@@ -132,7 +104,7 @@ bool CmdShowContent(core::CBase* o, core::CCommandPrototype*) {
 // A random active member: the n-th active one for n = rand() mod the active count, counting from 1; for
 // n = 0 the walk runs to the end and takes the last.
 bool CmdGetRandomObj(core::CBase* o, core::CCommandPrototype* p) {
-    CObjContainer* self = Self(o);
+    CObjContainer* self = core::Self<CObjContainer>(o);
     const int32_t active = self->CountActive();
     if (active == 0) {
         p->SetResultString(0, "");
@@ -154,7 +126,7 @@ bool CmdGetRandomObj(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdGetIndexedObj(core::CBase* o, core::CCommandPrototype* p) {
-    CObjContainer* self = Self(o);
+    CObjContainer* self = core::Self<CObjContainer>(o);
     const int32_t index = p->ArgInt(0);
     if (index < 0 || index >= self->Count())
         return p->FailFor(o, "index not valid.");
@@ -169,14 +141,14 @@ bool CmdCopy(core::CBase* o, core::CCommandPrototype* p) {
     CObjContainer* other = AsContainer(kernel->Lookup(p->ArgString(0)));
     if (other == nullptr)
         return p->FailFor(o, "container does not exist.");
-    Self(o)->CopyFrom(*other);
+    core::Self<CObjContainer>(o)->CopyFrom(*other);
     return true;
 }
 
 bool CmdDelNonActiveObjs(core::CBase* o, core::CCommandPrototype* p) {
     if (Kernel(o, p) == nullptr)
         return false;
-    Self(o)->RemoveInactive();
+    core::Self<CObjContainer>(o)->RemoveInactive();
     return true;
 }
 
@@ -185,21 +157,22 @@ bool CmdGetClosestObj(core::CBase* o, core::CCommandPrototype* p) {
     if (kernel == nullptr)
         return false;
     world::CObj* centre = world::AsObj(kernel->Lookup(p->ArgString(0)));
-    const uint32_t id = centre != nullptr ? Self(o)->FindClosest(centre, FLT_MAX) : 0;
+    const uint32_t id = centre != nullptr ? core::Self<CObjContainer>(o)->FindClosest(centre, FLT_MAX) : 0;
     p->SetResultString(0, PathOf(id != 0 ? kernel->GetObjectByHandle(id) : nullptr));
     return true;
 }
 
 const core::CommandDef Commands[] = {
-    {"addobj", "v:s", "AOBJ", CmdAddObj, "addobj 'string'"},
-    {"delobj", "v:s", "DELO", CmdDelObj, "delobj 'string'"},
-    {"delallobjs", "v:v", "DLAO", CmdDelAllObjs, "delallobjs "},
+    // The plain container never complains, even about a path that is no scene object.
+    {"addobj", "v:s", "AOBJ", core::Call<&CObjContainer::AddObject>, "addobj 'string'"},
+    {"delobj", "v:s", "DELO", core::Call<&CObjContainer::RemoveByName>, "delobj 'string'"},
+    {"delallobjs", "v:v", "DLAO", core::Call<&CObjContainer::Clear>, "delallobjs "},
     {"iselement", "b:s", "ISEL", CmdIsElement, "iselement 'string'"},
-    {"getactiveobjs", "i:v", "GAOB", CmdGetActiveObjs, "'int' getactiveobjs"},
+    {"getactiveobjs", "i:v", "GAOB", core::Call<&CObjContainer::CountActive>, "'int' getactiveobjs"},
     {"foreachobj", "v:s", "FEOB", CmdForEachObj, "foreachobj 'obj-command'"},
     {"forallobjs", "v:s", "FAOB", CmdForAllObjs, "forallobjs 'obj-command'"},
     {"activateallobjs", "v:b", "AAOB", CmdActivateAllObjs, "'int' activateallobjs"},
-    {"getsize", "i:v", "GSZE", CmdGetSize, "'int' getsize"},
+    {"getsize", "i:v", "GSZE", core::Call<&CObjContainer::Count>, "'int' getsize"},
     {"showcontent", "v:v", "SHCT", CmdShowContent, "showcontent"},
     {"getrandomobj", "s:v", "GRMO", CmdGetRandomObj, "NAME getrandomobj"},
     {"getindexedobj", "s:i", "GINO", CmdGetIndexedObj, "NAME getindexedobj index"},
@@ -210,8 +183,8 @@ const core::CommandDef Commands[] = {
 
 } // namespace objcontainer_cmds
 
-void CObjContainer::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, objcontainer_cmds::Commands);
+core::CommandTable CObjContainer::Commands() {
+    return objcontainer_cmds::Commands;
 }
 
 } // namespace sim

@@ -3,16 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "core/classlist.h"
 #include "core/objmanager.h"
 #include "sim/healthctrl2.h"
 #include "world/obj.h"
 
 namespace sim {
-
-core::CClassDescriptor* CObjHealthContainer::Descriptor = nullptr;
-core::CClassDescriptor* CObjAIContainer::Descriptor = nullptr;
-core::CClassDescriptor* CObjGunContainer::Descriptor = nullptr;
 
 namespace {
 
@@ -148,25 +143,6 @@ world::CObj* CObjHealthContainer::FindMinHealthObject() {
     return FindMember(101, [](const CHealthCtrl2Instance& h, float percent, float best) {
         return h.HealthTemplate()->maxHealth != 0 && percent > 0 && percent < best;
     });
-}
-
-bool CObjHealthContainer::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CObjHealthContainer::ClassFactory(core::CClassDescriptor*) {
-    return new CObjHealthContainer;
-}
-
-core::CBase* CObjAIContainer::ClassFactory(core::CClassDescriptor*) {
-    return new CObjAIContainer;
-}
-
-core::CBase* CObjGunContainer::ClassFactory(core::CClassDescriptor*) {
-    return new CObjGunContainer;
 }
 
 } // namespace sim

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/commandprototype.h"
 #include "sim/healthevents.h"
 #include "sim/objcontainer.h"
 
@@ -53,10 +54,8 @@ public:
     HealthEventTable events;
     float lastPercent = NoPercentage;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 private:
     // The active member whose first health controller takes(instance, percentage, best so far) prefers, from
@@ -68,18 +67,16 @@ class CObjAIContainer : public CObjHealthContainer {
 public:
     const char* ControllerClass() const override { return "caictrl2"; }
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 };
 
 class CObjGunContainer : public CObjHealthContainer {
 public:
     const char* ControllerClass() const override { return "cgunctrl2"; }
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 };
 
 } // namespace sim

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/classdescriptor.h"
-#include "core/classlist.h"
+#include "core/commandbinding.h"
 #include "core/objmanager.h"
 #include "core/tclmanager.h"
 #include "sim/objhealthcontainer.h"
@@ -14,53 +14,41 @@
 namespace sim {
 namespace objhealthcontainer_cmds {
 
-CObjHealthContainer* Self(core::CBase* o) {
-    return dynamic_cast<CObjHealthContainer*>(o);
-}
-
 std::string PathOf(const core::CBase* object) {
     return object != nullptr ? object->GetFullName() : std::string();
 }
 
 bool CmdAddObj(core::CBase* o, core::CCommandPrototype* p) {
-    if (!Self(o)->AddObject(p->ArgString(0)))
+    if (!core::Self<CObjHealthContainer>(o)->AddObject(p->ArgString(0)))
         return p->FailFor(o, "ERROR: could not add object.");
-    return true;
-}
-
-bool CmdDelObj(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->RemoveByName(p->ArgString(0));
     return true;
 }
 
 bool CmdGetHealth(core::CBase* o, core::CCommandPrototype* p) {
     const std::string name = o->GetName();
-    const float percent = Self(o)->GetHealthPercent();
+    const float percent = core::Self<CObjHealthContainer>(o)->GetHealthPercent();
     if (percent < 0)
         return p->Fail("%s.%s - ERROR: getpercent failed.", name.c_str(), p->name.c_str());
     p->SetResultFloat(0, percent);
     return true;
 }
 
+// The path of the member the finder picks, or "" for none.
+template <world::CObj* (CObjHealthContainer::*Find)()>
+bool CmdGetHealthObj(core::CBase* o, core::CCommandPrototype* p) {
+    p->SetResultString(0, PathOf((core::Self<CObjHealthContainer>(o)->*Find)()));
+    return true;
+}
+
 bool CmdAddHealthEvent(core::CBase* o, core::CCommandPrototype* p) {
     // A second event at a threshold that has one is dropped without complaint.
-    Self(o)->events.Add(p->ArgString(0), p->ArgFloat(1));
+    core::Self<CObjHealthContainer>(o)->events.Add(p->ArgString(0), p->ArgFloat(1));
     return true;
 }
 
 bool CmdDelHealthEvent(core::CBase* o, core::CCommandPrototype* p) {
-    if (!Self(o)->events.Remove(p->ArgString(0)))
+    if (!core::Self<CObjHealthContainer>(o)->events.Remove(p->ArgString(0)))
         return p->FailFor(o, "no such event.");
-    return true;
-}
-
-bool CmdGetMaxHealthObj(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultString(0, PathOf(Self(o)->FindMaxHealthObject()));
-    return true;
-}
-
-bool CmdGetMinHealthObj(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultString(0, PathOf(Self(o)->FindMinHealthObject()));
     return true;
 }
 
@@ -71,7 +59,7 @@ bool ForEachController(core::CBase* o, core::CCommandPrototype* p, bool activeOn
     core::CObjManager* kernel = core::GetObjManager();
     if (kernel == nullptr)
         return p->FailFor(o, "missing objectmanager.");
-    CObjHealthContainer* self = Self(o);
+    CObjHealthContainer* self = core::Self<CObjHealthContainer>(o);
     const char* kind = dynamic_cast<CObjAIContainer*>(o)    ? "AICONTAINER"
                        : dynamic_cast<CObjGunContainer*>(o) ? "GUNCONTAINER"
                                                             : "HEALTHCONTAINER";
@@ -113,12 +101,14 @@ bool CmdForAllCtrls(core::CBase* o, core::CCommandPrototype* p) {
 
 const core::CommandDef HealthCommands[] = {
     {"addobj", "v:s", "AOBJ", CmdAddObj, "addobj 'string'"},
-    {"delobj", "v:s", "DELO", CmdDelObj, "delobj 'string'"},
+    {"delobj", "v:s", "DELO", core::Call<&CObjHealthContainer::RemoveByName>, "delobj 'string'"},
     {"gethealth", "f:v", "GPCT", CmdGetHealth, "[0-100] gethealth"},
     {"addhealthevent", "v:sf", "AEVT", CmdAddHealthEvent, "addhealthevent NAME REAL"},
     {"delhealthevent", "v:s", "DEVT", CmdDelHealthEvent, "delhealthevent NAME"},
-    {"getmaxhealthobj", "s:v", "GMHO", CmdGetMaxHealthObj, "NAME getmaxhealthobj"},
-    {"getminhealthobj", "s:v", "GLHO", CmdGetMinHealthObj, "NAME getminhealthobj"},
+    {"getmaxhealthobj", "s:v", "GMHO", CmdGetHealthObj<&CObjHealthContainer::FindMaxHealthObject>,
+     "NAME getmaxhealthobj"},
+    {"getminhealthobj", "s:v", "GLHO", CmdGetHealthObj<&CObjHealthContainer::FindMinHealthObject>,
+     "NAME getminhealthobj"},
     {"foreachctrl", "v:s", "FECT", CmdForEachCtrl, "foreachctrl 'controller-command'"},
     {"forallctrls", "v:s", "FACT", CmdForAllCtrls, "forallctrls 'controller-command'"},
 };
@@ -132,22 +122,16 @@ const core::CommandDef GroupCommands[] = {
 
 } // namespace objhealthcontainer_cmds
 
-void CObjHealthContainer::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, objhealthcontainer_cmds::HealthCommands);
+core::CommandTable CObjHealthContainer::Commands() {
+    return objhealthcontainer_cmds::HealthCommands;
 }
 
-bool CObjAIContainer::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, objhealthcontainer_cmds::GroupCommands);
-    return true;
+core::CommandTable CObjAIContainer::Commands() {
+    return objhealthcontainer_cmds::GroupCommands;
 }
 
-bool CObjGunContainer::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, objhealthcontainer_cmds::GroupCommands);
-    return true;
+core::CommandTable CObjGunContainer::Commands() {
+    return objhealthcontainer_cmds::GroupCommands;
 }
 
 } // namespace sim

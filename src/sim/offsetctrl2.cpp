@@ -1,14 +1,11 @@
 #include "sim/offsetctrl2.h"
 
-#include "core/classlist.h"
 #include "core/objmanager.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
 #include "world/obj.h"
 
 namespace sim {
-
-core::CClassDescriptor* COffsetCtrl2::Descriptor = nullptr;
 
 namespace {
 
@@ -84,17 +81,6 @@ bool COffsetCtrl2Instance::Update(float) {
 
 world::CCtrl2Instance* COffsetCtrl2::Instantiate(world::CCtrl2Instance* instance) {
     return instance != nullptr ? instance : new COffsetCtrl2Instance;
-}
-
-bool COffsetCtrl2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* COffsetCtrl2::ClassFactory(core::CClassDescriptor*) {
-    return new COffsetCtrl2;
 }
 
 } // namespace sim

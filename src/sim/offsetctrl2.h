@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "core/commandprototype.h"
 #include "math/types.h"
 #include "world/ctrl2.h"
 #include "world/ctrl2instance.h"
@@ -39,10 +40,8 @@ public:
     // A new instance with the starting values; the template has nothing to give it.
     world::CCtrl2Instance* Instantiate(world::CCtrl2Instance* instance) override;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 };
 
 } // namespace sim

@@ -1,38 +1,17 @@
 // The script commands of "coffsetctrl2": all act on the instance being commanded through "ctrlcmd".
 #include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "sim/offsetctrl2.h"
+#include "world/ctrl2.h"
 
 namespace sim {
 namespace offsetctrl2_cmds {
 
-// The instance being commanded, or null after failing the command.
-COffsetCtrl2Instance* Current(core::CBase* o, core::CCommandPrototype* p) {
-    auto* t = dynamic_cast<COffsetCtrl2*>(o);
-    auto* i = t != nullptr ? dynamic_cast<COffsetCtrl2Instance*>(t->GetCurrentInstance()) : nullptr;
-    if (i == nullptr)
-        p->FailFor(o, "call via 'ctrlcmd' only.");
-    return i;
-}
-
-bool CmdSetLink(core::CBase* o, core::CCommandPrototype* p) {
-    COffsetCtrl2Instance* i = Current(o, p);
-    if (i == nullptr)
-        return false;
-    i->ResolveLink(p->ArgString(0));
-    return true;
-}
-
-bool CmdSetOffset(core::CBase* o, core::CCommandPrototype* p) {
-    COffsetCtrl2Instance* i = Current(o, p);
-    if (i == nullptr)
-        return false;
-    i->offset = math::Vec3{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2)};
-    return true;
-}
+using Current = core::On<&world::CurrentInstance<COffsetCtrl2Instance>>;
 
 // Used without normalising.
 bool CmdSetRot(core::CBase* o, core::CCommandPrototype* p) {
-    COffsetCtrl2Instance* i = Current(o, p);
+    COffsetCtrl2Instance* i = world::CurrentInstance<COffsetCtrl2Instance>(o, p);
     if (i == nullptr)
         return false;
     i->rotation = math::Quat{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2), p->ArgFloat(3)};
@@ -40,7 +19,7 @@ bool CmdSetRot(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetMask(core::CBase* o, core::CCommandPrototype* p) {
-    COffsetCtrl2Instance* i = Current(o, p);
+    COffsetCtrl2Instance* i = world::CurrentInstance<COffsetCtrl2Instance>(o, p);
     if (i == nullptr)
         return false;
     i->mask = static_cast<uint8_t>((p->ArgBool(0) ? COffsetCtrl2Instance::AxisX : 0) |
@@ -49,26 +28,18 @@ bool CmdSetMask(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdRot(core::CBase* o, core::CCommandPrototype* p) {
-    COffsetCtrl2Instance* i = Current(o, p);
-    if (i == nullptr)
-        return false;
-    i->rot = p->ArgBool(0);
-    return true;
-}
-
-const core::CommandDef Commands[] = {
-    {"setlink", "v:s", "STLN", CmdSetLink, "setlink string"},
-    {"setoffset", "v:fff", "STOF", CmdSetOffset, "setoffset x y z"},
-    {"setrot", "v:ffff", "STRT", CmdSetRot, "setrot x y z w"},
-    {"setmask", "v:bbb", "STMK", CmdSetMask, "setmask bool bool bool"},
-    {"rot", "v:b", "STUR", CmdRot, "rot bool"},
-};
-
 } // namespace offsetctrl2_cmds
 
-void COffsetCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, offsetctrl2_cmds::Commands);
+core::CommandTable COffsetCtrl2::Commands() {
+    using offsetctrl2_cmds::Current;
+    static const core::CommandDef rows[] = {
+        {"setlink", "v:s", "STLN", Current::Call<&COffsetCtrl2Instance::ResolveLink>, "setlink string"},
+        {"setoffset", "v:fff", "STOF", Current::Set<&COffsetCtrl2Instance::offset>, "setoffset x y z"},
+        {"setrot", "v:ffff", "STRT", offsetctrl2_cmds::CmdSetRot, "setrot x y z w"},
+        {"setmask", "v:bbb", "STMK", offsetctrl2_cmds::CmdSetMask, "setmask bool bool bool"},
+        {"rot", "v:b", "STUR", Current::Set<&COffsetCtrl2Instance::rot>, "rot bool"},
+    };
+    return rows;
 }
 
 } // namespace sim

@@ -3,7 +3,6 @@
 #include <cfloat>
 #include <cmath>
 
-#include "core/classlist.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
 #include "terrain/levelmap.h"
@@ -13,8 +12,6 @@
 #include "world/services.h"
 
 namespace sim {
-
-core::CClassDescriptor* CPhysicsCtrl2::Descriptor = nullptr;
 
 namespace {
 
@@ -47,17 +44,6 @@ world::CCtrl2Instance* CPhysicsCtrl2::Instantiate(world::CCtrl2Instance* instanc
     if (instance == nullptr)
         instance = new CPhysicsCtrl2Instance;
     return CHealthCtrl2::Instantiate(instance);
-}
-
-bool CPhysicsCtrl2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CPhysicsCtrl2::ClassFactory(core::CClassDescriptor*) {
-    return new CPhysicsCtrl2;
 }
 
 CPhysicsCtrl2* CPhysicsCtrl2Instance::PhysicsTemplate() const {

@@ -17,6 +17,7 @@
 // controllers from these classes and replace the force computation. Game thread only.
 #include <cstdint>
 
+#include "core/commandprototype.h"
 #include "math/types.h"
 #include "sim/healthctrl2.h"
 #include "world/interfaces.h"
@@ -51,10 +52,8 @@ public:
     float maxSpeedSquared = 250000;
     math::Vec3 maxAngularSpeed{0.87266463f, 0.87266463f, 0.87266463f}; // radians per second, per axis
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 };
 
 class CPhysicsCtrl2Instance : public CHealthCtrl2Instance, public world::IPhysicsMotion {

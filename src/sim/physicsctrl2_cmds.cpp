@@ -3,6 +3,7 @@
 // through its registry parent but has no physics fields: the commands refuse it rather than touch fields it
 // does not have.
 #include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "core/log.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
@@ -56,11 +57,31 @@ math::Vec3 ToWorld(const CPhysicsCtrl2Instance& i, const math::Vec3& v) {
     return math::Vec3MulMat3(out, r, v);
 }
 
-bool CmdSetKfa(core::CBase* o, core::CCommandPrototype* p) {
-    CPhysicsCtrl2* t = Template(o, p);
-    if (t == nullptr)
+// Drag and damping constants are given positive and stored negated.
+struct Negated {
+    static float Apply(float k) { return -k; }
+};
+
+struct DegreesToRadiansPerAxis {
+    static math::Vec3 Apply(const math::Vec3& v) { return v * DegreesToRadians; }
+};
+
+// Scripts speak metres; the world has CPhysicsCtrl2::UnitsPerMetre units to the metre.
+struct MetresToUnits {
+    static math::Vec3 Apply(const math::Vec3& v) { return v * CPhysicsCtrl2::UnitsPerMetre; }
+};
+
+struct UnitsToMetres {
+    static math::Vec3 Apply(const math::Vec3& v) { return v * (1.0f / CPhysicsCtrl2::UnitsPerMetre); }
+};
+
+// A vector given in the object's axes stored in world axes, in units when InMetres says it was given in metres.
+template <auto Field, bool InMetres> bool CmdSetFromLocalAxes(core::CBase* o, core::CCommandPrototype* p) {
+    CPhysicsCtrl2Instance* i = Instance(o, p);
+    if (i == nullptr)
         return false;
-    t->quadraticDrag = -p->ArgFloat(0);
+    const math::Vec3 v = ToWorld(*i, Vector(p));
+    i->*Field = InMetres ? MetresToUnits::Apply(v) : v;
     return true;
 }
 
@@ -107,14 +128,6 @@ bool CmdSetMassDist(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdSetAngVelMax(core::CBase* o, core::CCommandPrototype* p) {
-    CPhysicsCtrl2* t = Template(o, p);
-    if (t == nullptr)
-        return false;
-    t->maxAngularSpeed = Vector(p) * DegreesToRadians;
-    return true;
-}
-
 bool CmdSetLinVelMax(core::CBase* o, core::CCommandPrototype* p) {
     CPhysicsCtrl2* t = Template(o, p);
     if (t == nullptr)
@@ -125,14 +138,6 @@ bool CmdSetLinVelMax(core::CBase* o, core::CCommandPrototype* p) {
         return p->FailFor(o, "speed limit must not be negative.");
     t->maxSpeed = limit;
     t->maxSpeedSquared = limit * limit;
-    return true;
-}
-
-bool CmdSetAngVel(core::CBase* o, core::CCommandPrototype* p) {
-    CPhysicsCtrl2Instance* i = Instance(o, p);
-    if (i == nullptr)
-        return false;
-    i->angularMomentum = ToWorld(*i, Vector(p));
     return true;
 }
 
@@ -152,60 +157,36 @@ bool CmdSetLinVelWorld(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdSetAngForce(core::CBase* o, core::CCommandPrototype* p) {
-    CPhysicsCtrl2Instance* i = Instance(o, p);
-    if (i == nullptr)
-        return false;
-    i->appliedTorque = ToWorld(*i, Vector(p));
-    return true;
-}
-
-bool CmdSetLinForce(core::CBase* o, core::CCommandPrototype* p) {
-    CPhysicsCtrl2Instance* i = Instance(o, p);
-    if (i == nullptr)
-        return false;
-    i->appliedForce = ToWorld(*i, Vector(p)) * CPhysicsCtrl2::UnitsPerMetre;
-    return true;
-}
-
-bool CmdSetLinForceWorld(core::CBase* o, core::CCommandPrototype* p) {
-    CPhysicsCtrl2Instance* i = Instance(o, p);
-    if (i == nullptr)
-        return false;
-    i->appliedForce = Vector(p) * CPhysicsCtrl2::UnitsPerMetre;
-    return true;
-}
-
-bool CmdGetLinVelV(core::CBase* o, core::CCommandPrototype* p) {
-    CPhysicsCtrl2Instance* i = Instance(o, p);
-    if (i == nullptr)
-        return false;
-    const math::Vec3 v = i->velocity * (1.0f / CPhysicsCtrl2::UnitsPerMetre);
-    p->SetResultVector(0, v.x, v.y, v.z);
-    return true;
-}
+using TemplateCommand = core::On<&Template>;
+using InstanceCommand = core::On<&Instance>;
 
 const core::CommandDef Commands[] = {
-    {"setkfa", "v:f", "SKFA", CmdSetKfa, "setkfa REAL"},
+    {"setkfa", "v:f", "SKFA", TemplateCommand::Set<&CPhysicsCtrl2::quadraticDrag, Negated>, "setkfa REAL"},
     {"setkda", "v:f", "SKDA", CmdSetKda, "setkda REAL"},
     {"setkdl", "v:f", "SKDL", CmdSetKdl, "setkdl REAL"},
     {"setmass", "v:f", "SMAS", CmdSetMass, "setmass REAL"},
     {"setmassdist", "v:s", "SMDS", CmdSetMassDist, "setmassdist [POINT|BODY]"},
-    {"setangvelmax", "v:3", "SAVM", CmdSetAngVelMax, "setangvelmax VECTOR"},
+    {"setangvelmax", "v:3", "SAVM", TemplateCommand::Set<&CPhysicsCtrl2::maxAngularSpeed, DegreesToRadiansPerAxis>,
+     "setangvelmax VECTOR"},
     {"setlinvelmax", "v:f", "SLVM", CmdSetLinVelMax, "setlinvelmax REAL"},
-    {"setangvel", "v:3", "SASP", CmdSetAngVel, "setangvel VECTOR"},
+    {"setangvel", "v:3", "SASP", CmdSetFromLocalAxes<&CPhysicsCtrl2Instance::angularMomentum, false>,
+     "setangvel VECTOR"},
     {"setlinvel", "v:3", "SLSP", CmdSetLinVel, "setlinvel VECTOR"},
     {"setlinvelworld", "v:3", "SLVW", CmdSetLinVelWorld, "setlinvelworld VECTOR"},
-    {"setangforce", "v:3", "SAFO", CmdSetAngForce, "setangforce VECTOR"},
-    {"setlinforce", "v:3", "SLFO", CmdSetLinForce, "setlinforce VECTOR"},
-    {"setlinforceworld", "v:3", "SLFW", CmdSetLinForceWorld, "setlinforceworld VECTOR"},
-    {"getlinvelv", "3:v", "GLVV", CmdGetLinVelV, "'VECTOR' getlinvelv"},
+    {"setangforce", "v:3", "SAFO", CmdSetFromLocalAxes<&CPhysicsCtrl2Instance::appliedTorque, false>,
+     "setangforce VECTOR"},
+    {"setlinforce", "v:3", "SLFO", CmdSetFromLocalAxes<&CPhysicsCtrl2Instance::appliedForce, true>,
+     "setlinforce VECTOR"},
+    {"setlinforceworld", "v:3", "SLFW", InstanceCommand::Set<&CPhysicsCtrl2Instance::appliedForce, MetresToUnits>,
+     "setlinforceworld VECTOR"},
+    {"getlinvelv", "3:v", "GLVV", InstanceCommand::Get<&CPhysicsCtrl2Instance::velocity, UnitsToMetres>,
+     "'VECTOR' getlinvelv"},
 };
 
 } // namespace physicsctrl2_cmds
 
-void CPhysicsCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, physicsctrl2_cmds::Commands);
+core::CommandTable CPhysicsCtrl2::Commands() {
+    return physicsctrl2_cmds::Commands;
 }
 
 } // namespace sim

@@ -6,6 +6,25 @@
 
 namespace sim {
 
+bool RepeatTypeFromWord(std::string_view word, RepeatType& type) {
+    if (word == "none")
+        type = RepeatType::None;
+    else if (word == "loop")
+        type = RepeatType::Loop;
+    else if (word == "cycle")
+        type = RepeatType::Cycle;
+    else
+        return false;
+    return true;
+}
+
+bool PlayDirFromWord(std::string_view word, bool& backward) {
+    if (word != "fwd" && word != "bwd")
+        return false;
+    backward = word == "bwd";
+    return true;
+}
+
 CSampleList* CSampleList::Create(int valueCount, size_t reserve) {
     auto* list = new CSampleList(valueCount);
     list->words_.reserve(reserve * static_cast<size_t>(list->stride_));

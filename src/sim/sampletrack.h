@@ -18,11 +18,17 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace sim {
 
 enum class RepeatType : int32_t { None = 0, Loop = 1, Cycle = 2 };
+
+// The controllers' script words: "none", "loop" or "cycle" for a repeat rule, "fwd" or "bwd" for a direction
+// (backward true for "bwd"). False, leaving the value as it was, for any other word.
+bool RepeatTypeFromWord(std::string_view word, RepeatType& type);
+bool PlayDirFromWord(std::string_view word, bool& backward);
 
 class CSampleList {
 public:

@@ -1,8 +1,8 @@
 #include "sim/simclasses.h"
 
-#include "core/classlist.h"
-#include "sim/effectctrl2.h"
+#include "core/scriptclass.h"
 #include "sim/collmgr.h"
+#include "sim/effectctrl2.h"
 #include "sim/feeler.h"
 #include "sim/healthctrl2.h"
 #include "sim/objanimctrl2.h"
@@ -19,31 +19,30 @@
 namespace sim {
 
 void InstallSimClasses() {
-    core::SetClassImplementation("cobjanimmgr", CObjAnimManager2::ClassInit, CObjAnimManager2::ClassFactory);
-    core::SetClassImplementation("cobjanimctrl2", CObjAnimCtrl2::ClassInit, CObjAnimCtrl2::ClassFactory);
-    core::SetClassImplementation("csplineanimctrl2", CSplineAnimCtrl2::ClassInit, CSplineAnimCtrl2::ClassFactory);
-    core::SetClassImplementation("coffsetctrl2", COffsetCtrl2::ClassInit, COffsetCtrl2::ClassFactory);
-    core::SetClassImplementation("ccoronactrl2", CCoronaCtrl2::ClassInit, CCoronaCtrl2::ClassFactory);
-    core::SetClassImplementation("cglowctrl2", CGlowCtrl2::ClassInit, CGlowCtrl2::ClassFactory);
-    core::SetClassImplementation("cfovctrl2", CFovCtrl2::ClassInit, CFovCtrl2::ClassFactory);
-    core::SetClassImplementation("clightctrl2", CLightCtrl2::ClassInit, CLightCtrl2::ClassFactory);
-    core::SetClassImplementation("ccollmgr", CCollMgr::ClassInit, CCollMgr::ClassFactory);
-    core::SetClassImplementation("cfeeler", CFeeler::ClassInit, CFeeler::ClassFactory);
-    core::SetClassImplementation("chealthctrl2", CHealthCtrl2::ClassInit, CHealthCtrl2::ClassFactory);
-    core::SetClassImplementation("cphysicsctrl2", CPhysicsCtrl2::ClassInit, CPhysicsCtrl2::ClassFactory);
-    core::SetClassImplementation("cvphysicsctrl2", CVPhysicsCtrl2::ClassInit, CVPhysicsCtrl2::ClassFactory);
-    core::SetClassImplementation("cvehiclectrl2", CVehicleCtrl2::ClassInit, CVehicleCtrl2::ClassFactory);
-    core::SetClassImplementation("cvehiclesys", CVehicleSys::ClassInit, CVehicleSys::ClassFactory);
-    core::SetClassImplementation("cwaveanimctrl2", CWaveAnimCtrl2::ClassInit, CWaveAnimCtrl2::ClassFactory);
-    core::SetClassImplementation("cobjcontainer", CObjContainer::ClassInit, CObjContainer::ClassFactory);
-    core::SetClassImplementation("cobjhealthcontainer", CObjHealthContainer::ClassInit,
-                                 CObjHealthContainer::ClassFactory);
-    core::SetClassImplementation("cobjaicontainer", CObjAIContainer::ClassInit, CObjAIContainer::ClassFactory);
-    core::SetClassImplementation("cobjguncontainer", CObjGunContainer::ClassInit, CObjGunContainer::ClassFactory);
-    core::SetClassImplementation("ctrigger", CTrigger::ClassInit, core::NullFactory);
-    core::SetClassImplementation("cboxtrigger", CBoxTrigger::ClassInit, CBoxTrigger::ClassFactory);
-    core::SetClassImplementation("ccylindertrigger", CCylinderTrigger::ClassInit, CCylinderTrigger::ClassFactory);
-    core::SetClassImplementation("cspheretrigger", CSphereTrigger::ClassInit, CSphereTrigger::ClassFactory);
+    core::RegisterScriptClass<CObjAnimManager2>("cobjanimmgr", {CObjAnimManager2::Commands()});
+    core::RegisterScriptClass<CObjAnimCtrl2>("cobjanimctrl2", {CObjAnimCtrl2::Commands()});
+    core::RegisterScriptClass<CSplineAnimCtrl2>("csplineanimctrl2", {CSplineAnimCtrl2::Commands()});
+    core::RegisterScriptClass<COffsetCtrl2>("coffsetctrl2", {COffsetCtrl2::Commands()});
+    core::RegisterScriptClass<CCoronaCtrl2>("ccoronactrl2", {CCoronaCtrl2::Commands()});
+    core::RegisterScriptClass<CGlowCtrl2>("cglowctrl2", {CGlowCtrl2::Commands()});
+    core::RegisterScriptClass<CFovCtrl2>("cfovctrl2", {CFovCtrl2::Commands()});
+    core::RegisterScriptClass<CLightCtrl2>("clightctrl2", {CLightCtrl2::Commands()});
+    core::RegisterScriptClass<CCollMgr>("ccollmgr", {CCollMgr::Commands()});
+    core::RegisterScriptClass<CFeeler>("cfeeler", {CFeeler::Commands()});
+    core::RegisterScriptClass<CHealthCtrl2>("chealthctrl2", {CHealthCtrl2::Commands()});
+    core::RegisterScriptClass<CPhysicsCtrl2>("cphysicsctrl2", {CPhysicsCtrl2::Commands()});
+    core::RegisterScriptClass<CVPhysicsCtrl2>("cvphysicsctrl2");
+    core::RegisterScriptClass<CVehicleCtrl2>("cvehiclectrl2");
+    core::RegisterScriptClass<CVehicleSys>("cvehiclesys");
+    core::RegisterScriptClass<CWaveAnimCtrl2>("cwaveanimctrl2", {CWaveAnimCtrl2::Commands()});
+    core::RegisterScriptClass<CObjContainer>("cobjcontainer", {CObjContainer::Commands()});
+    core::RegisterScriptClass<CObjHealthContainer>("cobjhealthcontainer", {CObjHealthContainer::Commands()});
+    core::RegisterScriptClass<CObjAIContainer>("cobjaicontainer", {CObjAIContainer::Commands()});
+    core::RegisterScriptClass<CObjGunContainer>("cobjguncontainer", {CObjGunContainer::Commands()});
+    core::RegisterScriptClass<CTrigger>("ctrigger", {CTrigger::Commands()});
+    core::RegisterScriptClass<CBoxTrigger>("cboxtrigger", {CBoxTrigger::Commands()});
+    core::RegisterScriptClass<CCylinderTrigger>("ccylindertrigger", {CCylinderTrigger::Commands()});
+    core::RegisterScriptClass<CSphereTrigger>("cspheretrigger", {CSphereTrigger::Commands()});
 }
 
 } // namespace sim

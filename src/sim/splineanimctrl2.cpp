@@ -1,17 +1,12 @@
 #include "sim/splineanimctrl2.h"
 
-#include "core/classlist.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
 #include "world/obj.h"
 
 namespace sim {
 
-core::CClassDescriptor* CSplineAnimCtrl2::Descriptor = nullptr;
-
-namespace splineanimctrl2 {
-
-} // namespace splineanimctrl2
+namespace splineanimctrl2 {} // namespace splineanimctrl2
 
 math::Quat CSplineAnimCtrl2Instance::Turned(const math::Quat& q) const {
     if (!turn)
@@ -96,17 +91,6 @@ float CSplineAnimCtrl2Instance::GetProgress() const {
 
 world::CCtrl2Instance* CSplineAnimCtrl2::Instantiate(world::CCtrl2Instance* instance) {
     return CObjAnimCtrl2::Instantiate(instance != nullptr ? instance : new CSplineAnimCtrl2Instance);
-}
-
-bool CSplineAnimCtrl2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CSplineAnimCtrl2::ClassFactory(core::CClassDescriptor*) {
-    return new CSplineAnimCtrl2;
 }
 
 } // namespace sim

@@ -8,6 +8,7 @@
 //
 // Spline templates come from script commands or from "loadsplines" (named after their block's path, without a
 // target path, so their instances start active). Game thread only.
+#include "core/commandprototype.h"
 #include "math/types.h"
 #include "sim/objanimctrl2.h"
 
@@ -37,10 +38,8 @@ class CSplineAnimCtrl2 : public CObjAnimCtrl2 {
 public:
     world::CCtrl2Instance* Instantiate(world::CCtrl2Instance* instance) override;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 };
 
 } // namespace sim

@@ -1,23 +1,16 @@
 // The script commands that "csplineanimctrl2" adds to those of "cobjanimctrl2". All but the time-scale pair
 // need an instance and are called through "ctrlcmd".
 #include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "sim/splineanimctrl2.h"
+#include "world/ctrl2.h"
 
 namespace sim {
 namespace splineanimctrl2_cmds {
 
-// The instance being commanded, or null after failing the command.
-CSplineAnimCtrl2Instance* Current(core::CBase* o, core::CCommandPrototype* p) {
-    CObjAnimCtrl2* t = CObjAnimCtrl2::Cast(o);
-    auto* i = t != nullptr ? dynamic_cast<CSplineAnimCtrl2Instance*>(t->GetCurrentInstance()) : nullptr;
-    if (i == nullptr)
-        p->FailFor(o, "call via 'ctrlcmd' only.");
-    return i;
-}
-
 // Metres per second: the world has 10 units per metre.
 bool CmdGetLinVelV(core::CBase* o, core::CCommandPrototype* p) {
-    CSplineAnimCtrl2Instance* i = Current(o, p);
+    CSplineAnimCtrl2Instance* i = world::CurrentInstance<CSplineAnimCtrl2Instance>(o, p);
     if (i == nullptr)
         return false;
     const math::Vec3 v = i->GetLinearVelocity();
@@ -25,43 +18,19 @@ bool CmdGetLinVelV(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdSetTurn(core::CBase* o, core::CCommandPrototype* p) {
-    CSplineAnimCtrl2Instance* i = Current(o, p);
-    if (i == nullptr)
-        return false;
-    i->turn = p->ArgBool(0);
-    return true;
-}
-
-bool CmdGoto(core::CBase* o, core::CCommandPrototype* p) {
-    CSplineAnimCtrl2Instance* i = Current(o, p);
-    if (i == nullptr)
-        return false;
-    i->Goto(p->ArgFloat(0));
-    return true;
-}
-
-bool CmdGetProgress(core::CBase* o, core::CCommandPrototype* p) {
-    CSplineAnimCtrl2Instance* i = Current(o, p);
-    if (i == nullptr)
-        return false;
-    p->SetResultFloat(0, i->GetProgress());
-    return true;
-}
-
-const core::CommandDef Commands[] = {
-    {"settimescale", "v:f", "STTS", CmdAnimSetTimeScale, "settimescale REAL"},
-    {"gettimescalestore", "f:v", "GTST", CmdAnimGetTimeScale, "REAL gettimescalestore"},
-    {"getlinvelv", "3:v", "GLVS", CmdGetLinVelV, "'VECTOR' getlinvelv"},
-    {"setturn", "v:b", "STRN", CmdSetTurn, "setturn 0|1"},
-    {"goto", "v:f", "GOTO", CmdGoto, "goto [0...1]"},
-    {"getprogress", "f:v", "GTPR", CmdGetProgress, "'REAL' getprogress"},
-};
-
 } // namespace splineanimctrl2_cmds
 
-void CSplineAnimCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, splineanimctrl2_cmds::Commands);
+core::CommandTable CSplineAnimCtrl2::Commands() {
+    using Current = core::On<&world::CurrentInstance<CSplineAnimCtrl2Instance>>;
+    static const core::CommandDef rows[] = {
+        {"settimescale", "v:f", "STTS", CmdAnimSetTimeScale, "settimescale REAL"},
+        {"gettimescalestore", "f:v", "GTST", CmdAnimGetTimeScale, "REAL gettimescalestore"},
+        {"getlinvelv", "3:v", "GLVS", splineanimctrl2_cmds::CmdGetLinVelV, "'VECTOR' getlinvelv"},
+        {"setturn", "v:b", "STRN", Current::Set<&CSplineAnimCtrl2Instance::turn>, "setturn 0|1"},
+        {"goto", "v:f", "GOTO", Current::Call<&CSplineAnimCtrl2Instance::Goto>, "goto [0...1]"},
+        {"getprogress", "f:v", "GTPR", Current::Call<&CSplineAnimCtrl2Instance::GetProgress>, "'REAL' getprogress"},
+    };
+    return rows;
 }
 
 } // namespace sim

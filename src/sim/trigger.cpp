@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/classlist.h"
 #include "core/objmanager.h"
 #include "game/levelmgr.h"
 #include "game/services.h"
@@ -21,11 +20,6 @@
 #include "sim/objcontainer.h"
 
 namespace sim {
-
-core::CClassDescriptor* CTrigger::Descriptor = nullptr;
-core::CClassDescriptor* CBoxTrigger::Descriptor = nullptr;
-core::CClassDescriptor* CCylinderTrigger::Descriptor = nullptr;
-core::CClassDescriptor* CSphereTrigger::Descriptor = nullptr;
 
 namespace {
 
@@ -181,13 +175,6 @@ bool CTrigger::Update(float) {
     return true;
 }
 
-bool CTrigger::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
 bool CBoxTrigger::Contains(const math::Vec3& p, bool outer) const {
     const math::Vec3 l = ToLocal(p);
     const math::Vec3& e = outer ? outRangeExtents : inRangeExtents;
@@ -256,39 +243,6 @@ bool CSphereTrigger::Draw(render::FrameVisitContext&) {
     device->Transforms().SetWorldTransform(math::Mat4{});
     mesh::DrawDebugSphere(math::BoundingSphere{GetPosition(), outRangeRadius}, *device, OutRangeTranslucent);
     return true;
-}
-
-bool CBoxTrigger::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CBoxTrigger::ClassFactory(core::CClassDescriptor*) {
-    return new CBoxTrigger;
-}
-
-bool CCylinderTrigger::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CCylinderTrigger::ClassFactory(core::CClassDescriptor*) {
-    return new CCylinderTrigger;
-}
-
-bool CSphereTrigger::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CSphereTrigger::ClassFactory(core::CClassDescriptor*) {
-    return new CSphereTrigger;
 }
 
 } // namespace sim

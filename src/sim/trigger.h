@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/commandprototype.h"
 #include "math/types.h"
 #include "world/obj.h"
 
@@ -51,9 +52,8 @@ public:
     uint32_t actuatingObject = 0;   // the object that made "inrange" fire, only while it runs
     bool inRange = false;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 protected:
     // p in the trigger's own axes, relative to its position.
@@ -75,10 +75,8 @@ public:
     math::Vec3 inRangeExtents; // half extents
     math::Vec3 outRangeExtents;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 };
 
 // The cross-section test is made per axis: the volume is a square prism of half-width radius, not round.
@@ -91,10 +89,8 @@ public:
     float inRangeRadius = 0, inRangeLength = 0;
     float outRangeRadius = 0, outRangeLength = 0;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 };
 
 class CSphereTrigger : public CTrigger {
@@ -105,10 +101,8 @@ public:
 
     float inRangeRadius = 0, outRangeRadius = 0;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 };
 
 } // namespace sim

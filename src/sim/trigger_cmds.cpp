@@ -2,123 +2,71 @@
 #include <cmath>
 
 #include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "core/objmanager.h"
 #include "sim/trigger.h"
 
 namespace sim {
-namespace {
+namespace trigger_cmds {
 
 bool CmdSetActuator(core::CBase* o, core::CCommandPrototype* p) {
-    auto* t = dynamic_cast<CTrigger*>(o);
-    if (t == nullptr || !t->SetActuatorContainer(p->ArgString(0)))
+    if (!core::Self<CTrigger>(o)->SetActuatorContainer(p->ArgString(0)))
         return p->Fail("object is not a cobjcontainer!");
     return true;
 }
 
-bool CmdSetActuatorObj(core::CBase* o, core::CCommandPrototype* p) {
-    if (auto* t = dynamic_cast<CTrigger*>(o))
-        t->SetActuatorObject(p->ArgString(0));
-    return true;
-}
-
-bool CmdGetStatus(core::CBase* o, core::CCommandPrototype* p) {
-    auto* t = dynamic_cast<CTrigger*>(o);
-    p->SetResultBool(0, t != nullptr && t->inRange);
-    return true;
-}
-
 bool CmdGetActuatingObj(core::CBase* o, core::CCommandPrototype* p) {
-    auto* t = dynamic_cast<CTrigger*>(o);
+    const uint32_t actuating = core::Self<CTrigger>(o)->actuatingObject;
     core::CObjManager* kernel = core::GetObjManager();
-    core::CBase* object = t != nullptr && t->actuatingObject != 0 && kernel != nullptr
-                              ? kernel->GetObjectByHandle(t->actuatingObject)
-                              : nullptr;
+    core::CBase* object = actuating != 0 && kernel != nullptr ? kernel->GetObjectByHandle(actuating) : nullptr;
     p->SetResultString(0, object != nullptr ? object->GetFullName() : std::string());
     return true;
 }
 
-const core::CommandDef TriggerCommands[] = {
-    {"setactuator", "v:s", "STAT", CmdSetActuator, "setactuator 'cntrname'"},
-    {"setactuatorobj", "v:s", "STAO", CmdSetActuatorObj, "setactuatorobj 'objname'"},
-    {"getstatus", "b:v", "GTST", CmdGetStatus, "getstatus"},
-    {"getactuatingobj", "s:v", "GTAT", CmdGetActuatingObj, "getactuatingobj"},
+// A box's half extents are taken without their signs.
+struct Magnitudes {
+    static math::Vec3 Apply(const math::Vec3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 };
 
-math::Vec3 Extents(const core::CCommandPrototype* p) {
-    return {std::fabs(p->ArgFloat(0)), std::fabs(p->ArgFloat(1)), std::fabs(p->ArgFloat(2))};
+} // namespace trigger_cmds
+
+core::CommandTable CTrigger::Commands() {
+    static const core::CommandDef rows[] = {
+        {"setactuator", "v:s", "STAT", trigger_cmds::CmdSetActuator, "setactuator 'cntrname'"},
+        {"setactuatorobj", "v:s", "STAO", core::Call<&CTrigger::SetActuatorObject>, "setactuatorobj 'objname'"},
+        {"getstatus", "b:v", "GTST", core::Get<&CTrigger::inRange>, "getstatus"},
+        {"getactuatingobj", "s:v", "GTAT", trigger_cmds::CmdGetActuatingObj, "getactuatingobj"},
+    };
+    return rows;
 }
 
-bool CmdBoxInRange(core::CBase* o, core::CCommandPrototype* p) {
-    if (auto* t = dynamic_cast<CBoxTrigger*>(o))
-        t->inRangeExtents = Extents(p);
-    return true;
+core::CommandTable CBoxTrigger::Commands() {
+    static const core::CommandDef rows[] = {
+        {"setinrange", "v:fff", "SINR", core::Set<&CBoxTrigger::inRangeExtents, trigger_cmds::Magnitudes>,
+         "setinrange real real real"},
+        {"setoutrange", "v:fff", "SOTR", core::Set<&CBoxTrigger::outRangeExtents, trigger_cmds::Magnitudes>,
+         "setoutrange real real real"},
+    };
+    return rows;
 }
 
-bool CmdBoxOutRange(core::CBase* o, core::CCommandPrototype* p) {
-    if (auto* t = dynamic_cast<CBoxTrigger*>(o))
-        t->outRangeExtents = Extents(p);
-    return true;
+core::CommandTable CCylinderTrigger::Commands() {
+    static const core::CommandDef rows[] = {
+        {"setinrange", "v:ff", "SINR", core::SetAll<&CCylinderTrigger::inRangeRadius, &CCylinderTrigger::inRangeLength>,
+         "setinrange radius length"},
+        {"setoutrange", "v:ff", "SOTR",
+         core::SetAll<&CCylinderTrigger::outRangeRadius, &CCylinderTrigger::outRangeLength>,
+         "setoutrange radius length"},
+    };
+    return rows;
 }
 
-bool CmdCylinderInRange(core::CBase* o, core::CCommandPrototype* p) {
-    if (auto* t = dynamic_cast<CCylinderTrigger*>(o)) {
-        t->inRangeRadius = p->ArgFloat(0);
-        t->inRangeLength = p->ArgFloat(1);
-    }
-    return true;
-}
-
-bool CmdCylinderOutRange(core::CBase* o, core::CCommandPrototype* p) {
-    if (auto* t = dynamic_cast<CCylinderTrigger*>(o)) {
-        t->outRangeRadius = p->ArgFloat(0);
-        t->outRangeLength = p->ArgFloat(1);
-    }
-    return true;
-}
-
-bool CmdSphereInRange(core::CBase* o, core::CCommandPrototype* p) {
-    if (auto* t = dynamic_cast<CSphereTrigger*>(o))
-        t->inRangeRadius = p->ArgFloat(0);
-    return true;
-}
-
-bool CmdSphereOutRange(core::CBase* o, core::CCommandPrototype* p) {
-    if (auto* t = dynamic_cast<CSphereTrigger*>(o))
-        t->outRangeRadius = p->ArgFloat(0);
-    return true;
-}
-
-const core::CommandDef BoxCommands[] = {
-    {"setinrange", "v:fff", "SINR", CmdBoxInRange, "setinrange real real real"},
-    {"setoutrange", "v:fff", "SOTR", CmdBoxOutRange, "setoutrange real real real"},
-};
-
-const core::CommandDef CylinderCommands[] = {
-    {"setinrange", "v:ff", "SINR", CmdCylinderInRange, "setinrange radius length"},
-    {"setoutrange", "v:ff", "SOTR", CmdCylinderOutRange, "setoutrange radius length"},
-};
-
-const core::CommandDef SphereCommands[] = {
-    {"setinrange", "v:f", "SINR", CmdSphereInRange, "setinrange real"},
-    {"setoutrange", "v:f", "SOTR", CmdSphereOutRange, "setoutrange real"},
-};
-
-} // namespace
-
-void CTrigger::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, TriggerCommands);
-}
-
-void CBoxTrigger::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, BoxCommands);
-}
-
-void CCylinderTrigger::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, CylinderCommands);
-}
-
-void CSphereTrigger::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, SphereCommands);
+core::CommandTable CSphereTrigger::Commands() {
+    static const core::CommandDef rows[] = {
+        {"setinrange", "v:f", "SINR", core::Set<&CSphereTrigger::inRangeRadius>, "setinrange real"},
+        {"setoutrange", "v:f", "SOTR", core::Set<&CSphereTrigger::outRangeRadius>, "setoutrange real"},
+    };
+    return rows;
 }
 
 } // namespace sim

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/classlist.h"
 #include "math/matrix.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
@@ -13,10 +12,6 @@
 #include "world/services.h"
 
 namespace sim {
-
-core::CClassDescriptor* CVPhysicsCtrl2::Descriptor = nullptr;
-core::CClassDescriptor* CVehicleCtrl2::Descriptor = nullptr;
-core::CClassDescriptor* CVehicleSys::Descriptor = nullptr;
 
 namespace {
 
@@ -63,16 +58,6 @@ world::CCtrl2Instance* CVPhysicsCtrl2::Instantiate(world::CCtrl2Instance* instan
     return CHealthCtrl2::Instantiate(instance);
 }
 
-bool CVPhysicsCtrl2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    return true;
-}
-
-core::CBase* CVPhysicsCtrl2::ClassFactory(core::CClassDescriptor*) {
-    return new CVPhysicsCtrl2;
-}
-
 bool CVPhysicsCtrl2Instance::Update(float dt) {
     const bool active = IsActive();
     HealthStep(dt);
@@ -104,16 +89,6 @@ world::CCtrl2Instance* CVehicleCtrl2::Instantiate(world::CCtrl2Instance* instanc
     if (instance == nullptr)
         instance = new CVehicleCtrl2Instance;
     return CVPhysicsCtrl2::Instantiate(instance);
-}
-
-bool CVehicleCtrl2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    return true;
-}
-
-core::CBase* CVehicleCtrl2::ClassFactory(core::CClassDescriptor*) {
-    return new CVehicleCtrl2;
 }
 
 void CVehicleCtrl2Instance::ProbeWheels(float) {
@@ -184,16 +159,6 @@ VehicleContact& CVehicleSys::AddContact(uint32_t contactWord, uint32_t vehicle) 
     c.word = contactWord;
     c.vehicle = vehicle;
     return c;
-}
-
-bool CVehicleSys::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    return true;
-}
-
-core::CBase* CVehicleSys::ClassFactory(core::CClassDescriptor*) {
-    return new CVehicleSys;
 }
 
 } // namespace sim

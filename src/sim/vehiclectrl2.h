@@ -25,9 +25,7 @@ public:
     // With none, makes a simple body at rest; then fills its health part.
     world::CCtrl2Instance* Instantiate(world::CCtrl2Instance* instance) override;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 };
 
 class CVPhysicsCtrl2Instance : public CHealthCtrl2Instance {
@@ -57,9 +55,7 @@ public:
     // With none, makes a vehicle instance without wheels; then the simple body's fill.
     world::CCtrl2Instance* Instantiate(world::CCtrl2Instance* instance) override;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 };
 
 struct Wheel {
@@ -113,9 +109,7 @@ public:
 
     uint32_t word = 0; // given to every contact; never set
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
 
 private:
     std::vector<VehicleContact> contacts_;

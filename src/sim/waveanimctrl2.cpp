@@ -1,13 +1,10 @@
 #include "sim/waveanimctrl2.h"
 
-#include "core/classlist.h"
 #include "world/interfaces.h"
 #include "world/obj.h"
 #include "world/services.h"
 
 namespace sim {
-
-core::CClassDescriptor* CWaveAnimCtrl2::Descriptor = nullptr;
 
 bool CWaveAnimCtrl2Instance::Update(float) {
     if (!IsActive())
@@ -28,17 +25,6 @@ bool CWaveAnimCtrl2Instance::Update(float) {
 
 world::CCtrl2Instance* CWaveAnimCtrl2::Instantiate(world::CCtrl2Instance* instance) {
     return instance != nullptr ? instance : new CWaveAnimCtrl2Instance;
-}
-
-bool CWaveAnimCtrl2::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CWaveAnimCtrl2::ClassFactory(core::CClassDescriptor*) {
-    return new CWaveAnimCtrl2;
 }
 
 } // namespace sim

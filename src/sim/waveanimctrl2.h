@@ -5,6 +5,7 @@
 // other controllers keep moving the object: their moves shift the level it bobs around. Without water it does
 // nothing.
 // The template has no settings; "setscale" acts on an instance through "ctrlcmd". Game thread only.
+#include "core/commandprototype.h"
 #include "world/ctrl2.h"
 #include "world/ctrl2instance.h"
 
@@ -24,10 +25,8 @@ public:
     // A given instance unchanged; with none, a new one with scale 1 and no offset.
     world::CCtrl2Instance* Instantiate(world::CCtrl2Instance* instance) override;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 };
 
 } // namespace sim

@@ -1,28 +1,18 @@
 // The script command of "cwaveanimctrl2": the instance's scale, through "ctrlcmd" only.
 #include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "sim/waveanimctrl2.h"
+#include "world/ctrl2.h"
 
 namespace sim {
-namespace waveanimctrl2_cmds {
 
-bool CmdSetScale(core::CBase* o, core::CCommandPrototype* p) {
-    auto* t = dynamic_cast<CWaveAnimCtrl2*>(o);
-    auto* i = t != nullptr ? dynamic_cast<CWaveAnimCtrl2Instance*>(t->GetCurrentInstance()) : nullptr;
-    if (i == nullptr)
-        return p->FailFor(o, "call via 'ctrlcmd' only.");
-    i->scale = p->ArgFloat(0);
-    return true;
-}
-
-// The usage text is the one scripts have always been shown.
-const core::CommandDef Commands[] = {
-    {"setscale", "v:f", "STSC", CmdSetScale, "setlink scale"},
-};
-
-} // namespace waveanimctrl2_cmds
-
-void CWaveAnimCtrl2::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, waveanimctrl2_cmds::Commands);
+core::CommandTable CWaveAnimCtrl2::Commands() {
+    using Current = core::On<&world::CurrentInstance<CWaveAnimCtrl2Instance>>;
+    // The usage text is the one scripts have always been shown.
+    static const core::CommandDef rows[] = {
+        {"setscale", "v:f", "STSC", Current::Set<&CWaveAnimCtrl2Instance::scale>, "setlink scale"},
+    };
+    return rows;
 }
 
 } // namespace sim
