@@ -58,8 +58,8 @@ const core::CommandDef ConfigInfoCommands[] = {
 
 } // namespace
 
-void CConfigInfo::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, ConfigInfoCommands);
+core::CommandTable CConfigInfo::Commands() {
+    return ConfigInfoCommands;
 }
 
 } // namespace app

@@ -39,8 +39,8 @@ const core::CommandDef ConsoleCommands[] = {
 
 } // namespace console_cmds
 
-void CConsole::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, console_cmds::ConsoleCommands);
+core::CommandTable CConsole::Commands() {
+    return console_cmds::ConsoleCommands;
 }
 
 } // namespace app

@@ -1,7 +1,7 @@
 // Handlers of the file manager's script commands. Names come from scripts, which may come from other players,
 // so they are confined to the working directory like every other name.
 #include "core/classdescriptor.h"
-#include "core/classlist.h"
+#include "core/scriptclass.h"
 #include "core/log.h"
 #include "core/tclmanager.h"
 #include "files/filemgr.h"
@@ -103,21 +103,12 @@ const core::CommandDef FileManagerCommands[] = {
 
 } // namespace
 
-core::CClassDescriptor* CFileManager::Descriptor = nullptr;
-
-bool CFileManager::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, FileManagerCommands);
-    return true;
-}
-
-core::CBase* CFileManager::ClassFactory(core::CClassDescriptor*) {
-    return new CFileManager;
+core::CommandTable CFileManager::Commands() {
+    return FileManagerCommands;
 }
 
 void InstallFilesClasses() {
-    core::SetClassImplementation("cfilemgr", CFileManager::ClassInit, CFileManager::ClassFactory);
+    core::RegisterScriptClass<CFileManager>("cfilemgr", {CFileManager::Commands()});
 }
 
 } // namespace files

@@ -176,8 +176,8 @@ const core::CommandDef GameManagerCommands[] = {
 
 } // namespace
 
-void CGameManager::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, GameManagerCommands);
+core::CommandTable CGameManager::Commands() {
+    return GameManagerCommands;
 }
 
 } // namespace game

@@ -44,8 +44,6 @@ uint8_t ColorByte(float component) {
 
 } // namespace
 
-core::CClassDescriptor* CLevelMgr::Descriptor = nullptr;
-
 const LevelDisplaySwitches& DisplaySwitches() {
     static constexpr LevelDisplaySwitches allOff;
     const LevelRunState* run = GetLevelRunState();
@@ -624,17 +622,6 @@ bool CLevelMgr::SetPlayer(const std::string& path) {
         return true;
     }
     return false;
-}
-
-bool CLevelMgr::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CLevelMgr::ClassFactory(core::CClassDescriptor*) {
-    return new CLevelMgr;
 }
 
 } // namespace game

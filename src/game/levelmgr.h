@@ -25,6 +25,7 @@
 #include "app/messagebox.h"
 #include "app/timer.h"
 #include "core/base.h"
+#include "core/commandprototype.h"
 #include "game/framelimiter.h"
 #include "game/interfaces.h"
 #include "game/levelstates.h"
@@ -213,10 +214,8 @@ public:
     core::PoolList<LevelState> levelStates;
     core::PoolList<DelayedStateOp> delayedStateOps;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
     // The two lines the frame adds under the statistics overlay: the level time and the frame time, then the
     // camera's position ("time:00:01:07.25 [0.02] ", "viewer:[x, y, z]", an empty line).

@@ -300,8 +300,8 @@ static_assert(std::size(LevelManagerCommands) == 61);
 
 } // namespace levelmgr_cmds
 
-void CLevelMgr::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, levelmgr_cmds::LevelManagerCommands);
+core::CommandTable CLevelMgr::Commands() {
+    return levelmgr_cmds::LevelManagerCommands;
 }
 
 } // namespace game

@@ -19,15 +19,15 @@ bool CmdLoadQod(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-const core::CommandDef Commands[] = {
+const core::CommandDef QodManagerCommands[] = {
     {"setpath", "v:s", "SPTH", CmdSetPath, "setpath 'path' "},
     {"loadqod", "b:s", "LQOD", CmdLoadQod, "loadqod 'filename' "},
 };
 
 } // namespace
 
-void CQODManager::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+core::CommandTable CQODManager::Commands() {
+    return QodManagerCommands;
 }
 
 } // namespace mesh

@@ -86,8 +86,8 @@ const core::CommandDef NetClientCommands[] = {
 
 } // namespace
 
-void CNetClient::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, NetClientCommands);
+core::CommandTable CNetClient::Commands() {
+    return NetClientCommands;
 }
 
 } // namespace net

@@ -105,8 +105,8 @@ const core::CommandDef NetMgrCommands[] = {
 
 } // namespace netmgr_cmds
 
-void CNetMgr::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, netmgr_cmds::NetMgrCommands);
+core::CommandTable CNetMgr::Commands() {
+    return netmgr_cmds::NetMgrCommands;
 }
 
 } // namespace net

@@ -84,8 +84,8 @@ const core::CommandDef NetPlayerCommands[] = {
 
 } // namespace netplayer_cmds
 
-void CNetPlayer::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, netplayer_cmds::NetPlayerCommands);
+core::CommandTable CNetPlayer::Commands() {
+    return netplayer_cmds::NetPlayerCommands;
 }
 
 } // namespace net

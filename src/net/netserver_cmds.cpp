@@ -67,8 +67,8 @@ const core::CommandDef NetServerCommands[] = {
 
 } // namespace netserver_cmds
 
-void CNetServer::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, netserver_cmds::NetServerCommands);
+core::CommandTable CNetServer::Commands() {
+    return netserver_cmds::NetServerCommands;
 }
 
 } // namespace net

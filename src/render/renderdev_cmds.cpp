@@ -270,11 +270,8 @@ bool CRenderDevice::HasAntialias() const {
            core_.gfx->CheckMultiSample(presentParams_.depthStencilFormat, presentParams_.windowed, 2);
 }
 
-bool CRenderDevice::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, RenderDeviceCommands);
-    return true;
+core::CommandTable CRenderDevice::Commands() {
+    return RenderDeviceCommands;
 }
 
 } // namespace render

@@ -151,25 +151,16 @@ const core::CommandDef TextWindowCommands[] = {
 
 } // namespace
 
-bool CBaseWindow::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, BaseWindowCommands);
-    return true;
+core::CommandTable CBaseWindow::Commands() {
+    return BaseWindowCommands;
 }
 
-bool CTabWindow::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, TabWindowCommands);
-    return true;
+core::CommandTable CTabWindow::Commands() {
+    return TabWindowCommands;
 }
 
-bool CTextWindow::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, TextWindowCommands);
-    return true;
+core::CommandTable CTextWindow::Commands() {
+    return TextWindowCommands;
 }
 
 } // namespace render
