@@ -2,13 +2,13 @@
 
 #include "app/configinfo.h"
 #include "app/console.h"
-#include "core/classlist.h"
+#include "core/scriptclass.h"
 
 namespace app {
 
 void InstallAppClasses() {
-    core::SetClassImplementation("cconfiginfo", CConfigInfo::ClassInit, CConfigInfo::ClassFactory);
-    core::SetClassImplementation("cconsole", CConsole::ClassInit, CConsole::ClassFactory);
+    core::RegisterScriptClass<CConfigInfo>("cconfiginfo", {CConfigInfo::Commands()});
+    core::RegisterScriptClass<CConsole>("cconsole", {CConsole::Commands()});
 }
 
 } // namespace app

@@ -211,22 +211,9 @@ std::string FormatFloat(float value) {
 
 } // namespace
 
-core::CClassDescriptor* CConfigInfo::Descriptor = nullptr;
-
 CConfigInfo::CConfigInfo() {
     HoldForEngine();
     RegisterDefaultSettings();
-}
-
-bool CConfigInfo::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CConfigInfo::ClassFactory(core::CClassDescriptor*) {
-    return new CConfigInfo;
 }
 
 void CConfigInfo::RegisterDefaultSettings() {

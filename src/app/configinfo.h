@@ -16,8 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/base.h"
 #include "app/services.h"
+#include "core/base.h"
+#include "core/commandprototype.h"
 
 namespace app {
 
@@ -214,10 +215,8 @@ public:
     // The trace callback: pulls the variable's new value into the setting that the tag names.
     static void OnSettingWritten(const char* name, uintptr_t tag, int flags);
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 private:
     void RegisterDefaultSettings();

@@ -1,6 +1,7 @@
 // The script commands of the configuration "/sys/cfginfo".
 #include "app/configinfo.h"
 #include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "core/commandprototype.h"
 #include "core/log.h"
 #include "core/tclmanager.h"
@@ -8,10 +9,6 @@
 
 namespace app {
 namespace {
-
-CConfigInfo* Self(core::CBase* o) {
-    return static_cast<CConfigInfo*>(o);
-}
 
 std::string FileNameArg(core::CCommandPrototype* p) {
     const std::string& name = p->ArgString(0);
@@ -22,7 +19,7 @@ bool CmdReadScript(core::CBase* o, core::CCommandPrototype* p) {
     std::string name = FileNameArg(p);
     std::string objectName = o->GetName();
     // The script may delete this object; nothing of it is used afterwards.
-    if (Self(o)->SourceScriptFile(name))
+    if (core::Self<CConfigInfo>(o)->SourceScriptFile(name))
         return true;
     // The script sees the generic failure; the script's own error (or the missing file) goes to the log.
     core::CTclManager* tcl = core::GetTclManager();
@@ -39,16 +36,14 @@ bool CmdWriteScript(core::CBase* o, core::CCommandPrototype* p) {
     if (!platform::EqualsIgnoringAsciiCase(name, CConfigInfo::DefaultFileName)) {
         core::LogPrintf(core::LogLevel::Warning, "writescript refused: the settings go to %s only",
                         CConfigInfo::DefaultFileName);
-        return p->Fail("%s.writescript - the settings are written to %s only.", o->GetName().c_str(),
-                       CConfigInfo::DefaultFileName);
+        return p->FailFor(o, std::string("the settings are written to ") + CConfigInfo::DefaultFileName + " only.");
     }
     if (!core::ScriptMayWriteFiles("writescript"))
-        return p->Fail("%s.writescript - scripts from another machine write no files.", o->GetName().c_str());
+        return p->FailFor(o, "scripts from another machine write no files.");
     name = CConfigInfo::DefaultFileName;
-    if (Self(o)->WriteConfigFile(name))
+    if (core::Self<CConfigInfo>(o)->WriteConfigFile(name))
         return true;
-    return p->Fail("%s.writescript - could not write '%s' (only files below the working directory).",
-                   o->GetName().c_str(), name.c_str());
+    return p->FailFor(o, "could not write '" + name + "' (only files below the working directory).");
 }
 
 const core::CommandDef ConfigInfoCommands[] = {
@@ -58,8 +53,8 @@ const core::CommandDef ConfigInfoCommands[] = {
 
 } // namespace
 
-void CConfigInfo::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, ConfigInfoCommands);
+core::CommandTable CConfigInfo::Commands() {
+    return ConfigInfoCommands;
 }
 
 } // namespace app

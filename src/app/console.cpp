@@ -40,24 +40,11 @@ int KeyOfVirtualKey(uint8_t virtualKey) {
 
 } // namespace
 
-core::CClassDescriptor* CConsole::Descriptor = nullptr;
-
 
 CConsole::CConsole() {
     HoldForEngine();
     GetPrompt();
     ResetLine({});
-}
-
-bool CConsole::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CConsole::ClassFactory(core::CClassDescriptor*) {
-    return new CConsole;
 }
 
 bool CConsole::Init() {

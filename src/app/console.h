@@ -16,8 +16,9 @@
 
 #include "app/boundedstringqueue.h"
 #include "app/keyevent.h"
-#include "core/base.h"
 #include "app/services.h"
+#include "core/base.h"
+#include "core/commandprototype.h"
 
 namespace app {
 
@@ -89,10 +90,8 @@ public:
     // The newest output line last.
     const std::deque<std::string>& GetOutput() const { return output_; }
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 private:
     size_t InputStart() const { return prompt_.size() + 1; }

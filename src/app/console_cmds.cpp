@@ -1,46 +1,28 @@
 // The script commands of the console "/sys/console".
 #include "app/console.h"
-#include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "core/commandprototype.h"
 
 namespace app {
 namespace console_cmds {
 
-CConsole* Self(core::CBase* o) {
-    return static_cast<CConsole*>(o);
-}
-
-bool CmdHide(core::CBase* o, core::CCommandPrototype*) {
-    Self(o)->Hide();
+// Kept for the scripts that call them: the console shows what lines return, not what scripts print, and has one
+// size.
+bool CmdAcceptAndIgnore(core::CBase*, core::CCommandPrototype*) {
     return true;
 }
-
-// Kept for the scripts that call it; the console shows what lines return, not what scripts print.
-bool CmdPrint(core::CBase*, core::CCommandPrototype*) {
-    return true;
-}
-
-// Succeeds also when the console cannot open yet: scripts ask, the device decides.
-bool CmdShow(core::CBase* o, core::CCommandPrototype*) {
-    Self(o)->Show();
-    return true;
-}
-
-bool CmdStretch(core::CBase*, core::CCommandPrototype*) {
-    return true;
-}
-
-const core::CommandDef ConsoleCommands[] = {
-    {"hide", "v:v", "HIDE", CmdHide, "hide"},
-    {"print", "v:s", "PRNT", CmdPrint, "print 'string'"},
-    {"show", "v:v", "SHOW", CmdShow, "show"},
-    {"stretch", "v:b", "STCH", CmdStretch, "stretch [0|1]"},
-};
 
 } // namespace console_cmds
 
-void CConsole::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, console_cmds::ConsoleCommands);
+core::CommandTable CConsole::Commands() {
+    // "show" succeeds also when the console cannot open yet: scripts ask, the device decides.
+    static const core::CommandDef rows[] = {
+        {"hide", "v:v", "HIDE", core::Call<&CConsole::Hide>, "hide"},
+        {"print", "v:s", "PRNT", console_cmds::CmdAcceptAndIgnore, "print 'string'"},
+        {"show", "v:v", "SHOW", core::Call<&CConsole::Show>, "show"},
+        {"stretch", "v:b", "STCH", console_cmds::CmdAcceptAndIgnore, "stretch [0|1]"},
+    };
+    return rows;
 }
 
 } // namespace app

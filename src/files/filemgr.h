@@ -20,13 +20,14 @@
 
 #include "app/timer.h"
 #include "core/base.h"
+#include "core/commandprototype.h"
 #include "core/scriptsource.h"
 #include "files/filescriptsource.h"
 #include "files/loadinganim.h"
 #include "files/respack.h"
 #include "files/savegame.h"
-#include "platform/os/filesystem.h"
 #include "files/services.h"
+#include "platform/os/filesystem.h"
 
 namespace files {
 
@@ -162,9 +163,8 @@ public:
     // the pack's directory lies outside the file"), for the box that tells the player; else empty.
     const std::string& GetBrokenPackText() const { return brokenPack_; }
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
     // The loading screen's state, written directly by the game manager while a level loads.
     std::string loadingText;

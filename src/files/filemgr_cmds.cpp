@@ -1,8 +1,9 @@
 // Handlers of the file manager's script commands. Names come from scripts, which may come from other players,
 // so they are confined to the working directory like every other name.
 #include "core/classdescriptor.h"
-#include "core/classlist.h"
+#include "core/commandbinding.h"
 #include "core/log.h"
+#include "core/scriptclass.h"
 #include "core/tclmanager.h"
 #include "files/filemgr.h"
 #include "files/filepath.h"
@@ -73,51 +74,19 @@ bool CFileManager::SaveToFileCommand(const std::string& name, const std::string&
     return true;
 }
 
-namespace {
-
-CFileManager* Self(core::CBase* o) {
-    return static_cast<CFileManager*>(o);
-}
-
-// Both commands report a failure through their result only; the call itself succeeds.
-bool CmdFindFile(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultBool(0, Self(o)->FindFileCommand(p->ArgString(0)));
-    return true;
-}
-
-bool CmdSaveToFile(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultBool(0, Self(o)->SaveToFileCommand(p->ArgString(0), p->ArgString(1)));
-    return true;
-}
-
-bool CmdShowProgress(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->ShowProgressCommand(p->ArgBool(0));
-    return true;
-}
-
-const core::CommandDef FileManagerCommands[] = {
-    {"findfile", "b:s", "FIFI", CmdFindFile, "findfile 'pattern:string' "},
-    {"savetofile", "b:ss", "STFL", CmdSaveToFile, "savetofile 'fileName:string' 'text:string' "},
-    {"showprogress", "v:b", "SWPR", CmdShowProgress, "showprogress 'show:bool' "},
-};
-
-} // namespace
-
-core::CClassDescriptor* CFileManager::Descriptor = nullptr;
-
-bool CFileManager::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, FileManagerCommands);
-    return true;
-}
-
-core::CBase* CFileManager::ClassFactory(core::CClassDescriptor*) {
-    return new CFileManager;
+// Both file commands report a failure through their result only; the call itself succeeds.
+core::CommandTable CFileManager::Commands() {
+    static const core::CommandDef rows[] = {
+        {"findfile", "b:s", "FIFI", core::Call<&CFileManager::FindFileCommand>, "findfile 'pattern:string' "},
+        {"savetofile", "b:ss", "STFL", core::Call<&CFileManager::SaveToFileCommand>,
+         "savetofile 'fileName:string' 'text:string' "},
+        {"showprogress", "v:b", "SWPR", core::Call<&CFileManager::ShowProgressCommand>, "showprogress 'show:bool' "},
+    };
+    return rows;
 }
 
 void InstallFilesClasses() {
-    core::SetClassImplementation("cfilemgr", CFileManager::ClassInit, CFileManager::ClassFactory);
+    core::RegisterScriptClass<CFileManager>("cfilemgr", {CFileManager::Commands()});
 }
 
 } // namespace files

@@ -13,6 +13,7 @@
 #include "app/messages.h"
 #include "app/services.h"
 #include "core/classlist.h"
+#include "core/scriptclass.h"
 #include "core/interfaces.h"
 #include "core/kernel.h"
 #include "core/log.h"
@@ -117,8 +118,6 @@ std::string GetKeyName(int inputCode) {
     }
     return "none";
 }
-
-core::CClassDescriptor* CGameManager::Descriptor = nullptr;
 
 CGameManager::CGameManager() {
     HoldForEngine();
@@ -1077,20 +1076,9 @@ void CGameManager::RunIdleIteration() {
     }
 }
 
-bool CGameManager::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CGameManager::ClassFactory(core::CClassDescriptor*) {
-    return new CGameManager;
-}
-
 void InstallGameClasses() {
-    core::SetClassImplementation("cgamemgr", CGameManager::ClassInit, CGameManager::ClassFactory);
-    core::SetClassImplementation("clevelmgr", CLevelMgr::ClassInit, CLevelMgr::ClassFactory);
+    core::RegisterScriptClass<CGameManager>("cgamemgr", {CGameManager::Commands()});
+    core::RegisterScriptClass<CLevelMgr>("clevelmgr", {CLevelMgr::Commands()});
 }
 
 } // namespace game

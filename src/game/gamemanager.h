@@ -18,6 +18,7 @@
 
 #include "app/interfaces.h"
 #include "core/base.h"
+#include "core/commandprototype.h"
 #include "core/interfaces.h"
 #include "files/optionsblock.h"
 #include "game/framelimiter.h"
@@ -146,10 +147,8 @@ public:
     // The saved state variables of a failed level that restarts, for the next level manager.
     StateVarMap savedStateVars;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 private:
     core::CBase* EnsureManager(const char* className, const char* path, bool& created);

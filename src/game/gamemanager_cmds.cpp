@@ -1,59 +1,26 @@
 // The script commands of the game manager "/sys/gamemgr".
 #include "app/interfaces.h"
 #include "app/services.h"
-#include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "game/gamemanager.h"
 
 namespace game {
 namespace {
 
-CGameManager* Self(core::CBase* o) {
-    return static_cast<CGameManager*>(o);
-}
 OptionsBlock& Options(core::CBase* o) {
-    return Self(o)->Options();
+    return core::Self<CGameManager>(o)->Options();
 }
 
-// These three replace the interpreter or the level that runs the calling script, so they are recorded and
-// served by the main loop between frames.
-bool CmdStartLevel(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->RequestStartLevel(p->ArgString(0));
-    return true;
-}
-bool CmdSetStartLevelName(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->SetStartLevelName(p->ArgString(0));
-    return true;
-}
-bool CmdRestartLevel(core::CBase* o, core::CCommandPrototype*) {
-    Self(o)->RequestRestartLevel();
-    return true;
-}
-bool CmdExitLevel(core::CBase* o, core::CCommandPrototype*) {
-    Self(o)->QuitLevel();
-    return true;
-}
-bool CmdExitMenu(core::CBase* o, core::CCommandPrototype*) {
-    Self(o)->RequestLeaveMenu();
-    return true;
-}
-bool CmdClearMem(core::CBase* o, core::CCommandPrototype*) {
-    Self(o)->RequestClearMem();
-    return true;
-}
 bool CmdAddMission(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->AddMission(p->ArgText(0), p->ArgString(1), "");
+    core::Self<CGameManager>(o)->AddMission(p->ArgText(0), p->ArgString(1), "");
     return true;
 }
 bool CmdAddMission2(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->AddMission(p->ArgText(0), p->ArgString(1), p->ArgString(3));
+    core::Self<CGameManager>(o)->AddMission(p->ArgText(0), p->ArgString(1), p->ArgString(3));
     return true;
 }
 bool CmdAddShowroom(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->AddShowroom(p->ArgText(0), p->ArgString(1), p->ArgString(3));
-    return true;
-}
-bool CmdClearMission(core::CBase* o, core::CCommandPrototype*) {
-    Self(o)->ClearMissions();
+    core::Self<CGameManager>(o)->AddShowroom(p->ArgText(0), p->ArgString(1), p->ArgString(3));
     return true;
 }
 
@@ -92,11 +59,13 @@ int32_t LimitToList(int32_t value, size_t listSize) {
     return static_cast<int32_t>(static_cast<uint32_t>(value) > limit ? limit : static_cast<uint32_t>(value));
 }
 bool CmdSetFreeMissions(core::CBase* o, core::CCommandPrototype* p) {
-    Options(o).SetInt(OptionsBlock::FreeMissions, LimitToList(p->ArgInt(0), Self(o)->Missions().size()));
+    Options(o).SetInt(OptionsBlock::FreeMissions,
+                      LimitToList(p->ArgInt(0), core::Self<CGameManager>(o)->Missions().size()));
     return true;
 }
 bool CmdSetFreeShowrooms(core::CBase* o, core::CCommandPrototype* p) {
-    Options(o).SetInt(OptionsBlock::FreeShowrooms, LimitToList(p->ArgInt(0), Self(o)->Showrooms().size()));
+    Options(o).SetInt(OptionsBlock::FreeShowrooms,
+                      LimitToList(p->ArgInt(0), core::Self<CGameManager>(o)->Showrooms().size()));
     return true;
 }
 
@@ -108,24 +77,8 @@ bool CmdGetGameVar(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdSetMaxContinues(core::CBase* o, core::CCommandPrototype* p) {
-    Options(o).SetInt(OptionsBlock::MaxContinues, p->ArgInt(0));
-    return true;
-}
 bool CmdGetSavegameName(core::CBase* o, core::CCommandPrototype* p) {
     p->SetResultText(0, Options(o).GetProfileName());
-    return true;
-}
-bool CmdSetLoadingText(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->loadingText = p->ArgText(0);
-    return true;
-}
-bool CmdSetLoadingCaption(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->loadingCaption = p->ArgText(0);
-    return true;
-}
-bool CmdSetLoadingScreen(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->loadingScreen = p->ArgString(0);
     return true;
 }
 
@@ -134,50 +87,52 @@ bool CmdGetKeyName(core::CBase*, core::CCommandPrototype* p) {
     return true;
 }
 
-const core::CommandDef GameManagerCommands[] = {
-    {"startlevel", "v:s", "STLV", CmdStartLevel, "startlevel NAME"},
-    {"setstartlevelname", "v:s", "STLN", CmdSetStartLevelName, "setstartlevelname NAME"},
-    {"restartlevel", "v:v", "RSLc", CmdRestartLevel, "restartlevel"},
-    {"exitlevel", "v:v", "EXLV", CmdExitLevel, "exitlevel"},
-    {"exitmenu", "v:v", "EXME", CmdExitMenu, "exitmenu"},
-    {"clearmem", "v:v", "CLRM", CmdClearMem, "clearmem"},
-    {"addmission", "v:sss", "ADDc", CmdAddMission, "addmission TITLE LEVEL TEXT"},
-    {"addmission2", "v:ssss", "ADDM", CmdAddMission2, "addmission2 TITLE LEVEL TEXT PICTURE"},
-    {"addshowroom", "v:ssss", "ADSR", CmdAddShowroom, "addshowroom TITLE LEVEL TEXT PICTURE"},
-    {"clearmission", "v:v", "CLSM", CmdClearMission, "clearmission"},
-    {"setinvertaxis", "v:b", "STIA", CmdSetFlag<OptionsBlock::InvertAxis>, "setinvertaxis BOOL"},
-    {"getinvertaxis", "b:v", "GTIA", CmdGetFlag<OptionsBlock::InvertAxis>, "getinvertaxis"},
-    {"setautocenter", "v:b", "STAC", CmdSetFlag<OptionsBlock::AutoCenter>, "setautocenter BOOL"},
-    {"getautocenter", "b:v", "GTAC", CmdGetFlag<OptionsBlock::AutoCenter>, "getautocenter"},
-    {"setjetprofi", "v:b", "STJP", CmdSetFlag<OptionsBlock::JetProfi>, "setjetprofi BOOL"},
-    {"getjetprofi", "b:v", "GTJP", CmdGetFlag<OptionsBlock::JetProfi>, "getjetprofi"},
-    {"setctrlsetting", "v:i", "STCS", CmdSetInt<OptionsBlock::ControlSetting>, "setctrlsetting INT"},
-    {"getctrlsetting", "i:v", "GTCS", CmdGetInt<OptionsBlock::ControlSetting>, "getctrlsetting"},
-    {"sethelp", "v:b", "STHP", CmdSetFlag<OptionsBlock::Help>, "sethelp BOOL"},
-    {"gethelp", "b:v", "GTHP", CmdGetFlag<OptionsBlock::Help>, "gethelp"},
-    {"setsubtitles", "v:s", "STSc", CmdAccept, "setsubtitles STRING"},
-    {"getsubtitles", "s:v", "GTSc", CmdGetSubtitles, "getsubtitles"},
-    {"setlanguage", "v:s", "STLc", CmdAccept, "setlanguage STRING"},
-    {"getlanguage", "s:v", "GTLc", CmdGetLanguage, "getlanguage"},
-    {"setfreemissions", "v:i", "SFRM", CmdSetFreeMissions, "setfreemissions INT"},
-    {"getfreemissions", "i:v", "GFRM", CmdGetInt<OptionsBlock::FreeMissions>, "getfreemissions"},
-    {"getlastmissionplayed", "i:v", "GLMP", CmdGetInt<OptionsBlock::LastMission>, "getlastmissionplayed"},
-    {"setfreeshowrooms", "v:i", "STSR", CmdSetFreeShowrooms, "setfreeshowrooms INT"},
-    {"getfreeshowrooms", "i:v", "GTSR", CmdGetInt<OptionsBlock::FreeShowrooms>, "getfreeshowrooms"},
-    {"getgamevar", "i:i", "GTGV", CmdGetGameVar, "getgamevar INDEX"},
-    {"setmaxcontinues", "v:i", "SMCT", CmdSetMaxContinues, "setmaxcontinues INT"},
-    {"resetcontinues", "v:v", "RTCT", CmdAccept, "resetcontinues"},
-    {"getsavegamename", "s:v", "GSGN", CmdGetSavegameName, "getsavegamename"},
-    {"setloadingtext", "v:s", "SLGT", CmdSetLoadingText, "setloadingtext TEXT"},
-    {"setloadingcaption", "v:s", "SLGC", CmdSetLoadingCaption, "setloadingcaption TEXT"},
-    {"setloadingscreen", "v:s", "SLGS", CmdSetLoadingScreen, "setloadingscreen PICTURE"},
-    {"getkeyname", "s:i", "GTKN", CmdGetKeyName, "getkeyname CODE"},
-};
-
 } // namespace
 
-void CGameManager::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, GameManagerCommands);
+// "startlevel", "restartlevel" and "clearmem" replace the interpreter or the level that runs the calling script,
+// so they are recorded and served by the main loop between frames.
+core::CommandTable CGameManager::Commands() {
+    using G = CGameManager;
+    static const core::CommandDef rows[] = {
+        {"startlevel", "v:s", "STLV", core::Call<&G::RequestStartLevel>, "startlevel NAME"},
+        {"setstartlevelname", "v:s", "STLN", core::Call<&G::SetStartLevelName>, "setstartlevelname NAME"},
+        {"restartlevel", "v:v", "RSLc", core::Call<&G::RequestRestartLevel>, "restartlevel"},
+        {"exitlevel", "v:v", "EXLV", core::Call<&G::QuitLevel>, "exitlevel"},
+        {"exitmenu", "v:v", "EXME", core::Call<&G::RequestLeaveMenu>, "exitmenu"},
+        {"clearmem", "v:v", "CLRM", core::Call<&G::RequestClearMem>, "clearmem"},
+        {"addmission", "v:sss", "ADDc", CmdAddMission, "addmission TITLE LEVEL TEXT"},
+        {"addmission2", "v:ssss", "ADDM", CmdAddMission2, "addmission2 TITLE LEVEL TEXT PICTURE"},
+        {"addshowroom", "v:ssss", "ADSR", CmdAddShowroom, "addshowroom TITLE LEVEL TEXT PICTURE"},
+        {"clearmission", "v:v", "CLSM", core::Call<&G::ClearMissions>, "clearmission"},
+        {"setinvertaxis", "v:b", "STIA", CmdSetFlag<OptionsBlock::InvertAxis>, "setinvertaxis BOOL"},
+        {"getinvertaxis", "b:v", "GTIA", CmdGetFlag<OptionsBlock::InvertAxis>, "getinvertaxis"},
+        {"setautocenter", "v:b", "STAC", CmdSetFlag<OptionsBlock::AutoCenter>, "setautocenter BOOL"},
+        {"getautocenter", "b:v", "GTAC", CmdGetFlag<OptionsBlock::AutoCenter>, "getautocenter"},
+        {"setjetprofi", "v:b", "STJP", CmdSetFlag<OptionsBlock::JetProfi>, "setjetprofi BOOL"},
+        {"getjetprofi", "b:v", "GTJP", CmdGetFlag<OptionsBlock::JetProfi>, "getjetprofi"},
+        {"setctrlsetting", "v:i", "STCS", CmdSetInt<OptionsBlock::ControlSetting>, "setctrlsetting INT"},
+        {"getctrlsetting", "i:v", "GTCS", CmdGetInt<OptionsBlock::ControlSetting>, "getctrlsetting"},
+        {"sethelp", "v:b", "STHP", CmdSetFlag<OptionsBlock::Help>, "sethelp BOOL"},
+        {"gethelp", "b:v", "GTHP", CmdGetFlag<OptionsBlock::Help>, "gethelp"},
+        {"setsubtitles", "v:s", "STSc", CmdAccept, "setsubtitles STRING"},
+        {"getsubtitles", "s:v", "GTSc", CmdGetSubtitles, "getsubtitles"},
+        {"setlanguage", "v:s", "STLc", CmdAccept, "setlanguage STRING"},
+        {"getlanguage", "s:v", "GTLc", CmdGetLanguage, "getlanguage"},
+        {"setfreemissions", "v:i", "SFRM", CmdSetFreeMissions, "setfreemissions INT"},
+        {"getfreemissions", "i:v", "GFRM", CmdGetInt<OptionsBlock::FreeMissions>, "getfreemissions"},
+        {"getlastmissionplayed", "i:v", "GLMP", CmdGetInt<OptionsBlock::LastMission>, "getlastmissionplayed"},
+        {"setfreeshowrooms", "v:i", "STSR", CmdSetFreeShowrooms, "setfreeshowrooms INT"},
+        {"getfreeshowrooms", "i:v", "GTSR", CmdGetInt<OptionsBlock::FreeShowrooms>, "getfreeshowrooms"},
+        {"getgamevar", "i:i", "GTGV", CmdGetGameVar, "getgamevar INDEX"},
+        {"setmaxcontinues", "v:i", "SMCT", CmdSetInt<OptionsBlock::MaxContinues>, "setmaxcontinues INT"},
+        {"resetcontinues", "v:v", "RTCT", CmdAccept, "resetcontinues"},
+        {"getsavegamename", "s:v", "GSGN", CmdGetSavegameName, "getsavegamename"},
+        {"setloadingtext", "v:s", "SLGT", core::Set<&G::loadingText, core::Text>, "setloadingtext TEXT"},
+        {"setloadingcaption", "v:s", "SLGC", core::Set<&G::loadingCaption, core::Text>, "setloadingcaption TEXT"},
+        {"setloadingscreen", "v:s", "SLGS", core::Set<&G::loadingScreen>, "setloadingscreen PICTURE"},
+        {"getkeyname", "s:i", "GTKN", CmdGetKeyName, "getkeyname CODE"},
+    };
+    return rows;
 }
 
 } // namespace game

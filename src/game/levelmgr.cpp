@@ -44,8 +44,6 @@ uint8_t ColorByte(float component) {
 
 } // namespace
 
-core::CClassDescriptor* CLevelMgr::Descriptor = nullptr;
-
 const LevelDisplaySwitches& DisplaySwitches() {
     static constexpr LevelDisplaySwitches allOff;
     const LevelRunState* run = GetLevelRunState();
@@ -245,6 +243,67 @@ void CLevelMgr::UpdateMouseCapture() {
     input->SetMouseCapture(!paused && !pauseMenuOpen && !consoleOpen && !finished && !quitRequested);
 }
 
+float CLevelMgr::NextCaptureFrameMs() {
+    float m;
+    if (clock_ == 0) {
+        m = 1.0f;
+        clock_ = 1;
+    } else if (clock_ == 1) {
+        m = captureFrameTime - 1.0f;
+        clock_ = static_cast<uint32_t>(captureFrameTime);
+    } else {
+        m = captureFrameTime;
+        clock_ += static_cast<uint32_t>(captureFrameTime);
+    }
+    if (captureFramesLeft == 0) {
+        capturing = false;
+        quitRequested = true;
+        finished = true;
+    } else {
+        --captureFramesLeft;
+    }
+    return m;
+}
+
+float CLevelMgr::NextClockFrameMs(bool networkGame) {
+    clock_ = LevelTimeMs();
+    uint32_t elapsed = clock_ - previousTime_;
+    previousTime_ = clock_;
+    if (elapsed < 5) {
+        // The sleep belongs to this frame: counted here, it must not count again in the next frame,
+        // or light frames would run the game faster than real time.
+        platform::SleepMs(5 - elapsed);
+        previousTime_ += 5 - elapsed;
+        elapsed = 5;
+    } else if (elapsed > MaxFrameMs) {
+        // A frame that stalled must not throw the game forward: ships would fly through walls and off
+        // the map. The game slows down instead, and away from the network's clock the level's clock
+        // stands still for the time lost, as it does in a pause.
+        if (!networkGame) {
+            levelTimer.startTick += static_cast<int64_t>(elapsed - MaxFrameMs);
+            clock_ -= elapsed - MaxFrameMs;
+            previousTime_ = clock_;
+        }
+        elapsed = MaxFrameMs;
+    }
+    return static_cast<float>(elapsed);
+}
+
+void CLevelMgr::AdvanceTimeScaleFade(float ms) {
+    // Written as "not above 0" so that a fade of no valid length is no fade.
+    if (!(timeScaleFadeTotal > 0))
+        return;
+    timeScaleFadeLeft -= ms;
+    if (timeScaleFadeLeft > 0) {
+        timeScale = timeScaleStart +
+                    (timeScaleTarget - timeScaleStart) * (timeScaleFadeTotal - timeScaleFadeLeft) / timeScaleFadeTotal;
+    } else {
+        timeScale = timeScaleTarget;
+        timeScaleFadeTotal = 0;
+        timeScaleFadeLeft = 0;
+    }
+}
+
 void CLevelMgr::RunIteration() {
     // The input's time is the last frame's real time; with a time scale of 0 the scaled time cannot give it back.
     const float inputMs = timeScale != 0.0f ? previousScaledFrameTime_ / timeScale : previousRealFrameTime_;
@@ -259,59 +318,8 @@ void CLevelMgr::RunIteration() {
         pauseLimiter_.Wait();
     } else {
         pauseLimiter_.Restart();
-        float m;
-        if (capturing) {
-            if (clock_ == 0) {
-                m = 1.0f;
-                clock_ = 1;
-            } else if (clock_ == 1) {
-                m = captureFrameTime - 1.0f;
-                clock_ = static_cast<uint32_t>(captureFrameTime);
-            } else {
-                m = captureFrameTime;
-                clock_ += static_cast<uint32_t>(captureFrameTime);
-            }
-            if (captureFramesLeft == 0) {
-                capturing = false;
-                quitRequested = true;
-                finished = true;
-            } else {
-                --captureFramesLeft;
-            }
-        } else {
-            clock_ = LevelTimeMs();
-            uint32_t elapsed = clock_ - previousTime_;
-            previousTime_ = clock_;
-            if (elapsed < 5) {
-                // The sleep belongs to this frame: counted here, it must not count again in the next frame,
-                // or light frames would run the game faster than real time.
-                platform::SleepMs(5 - elapsed);
-                previousTime_ += 5 - elapsed;
-                elapsed = 5;
-            } else if (elapsed > MaxFrameMs) {
-                // A frame that stalled must not throw the game forward: ships would fly through walls and off
-                // the map. The game slows down instead, and away from the network's clock the level's clock
-                // stands still for the time lost, as it does in a pause.
-                if (!networkGame) {
-                    levelTimer.startTick += static_cast<int64_t>(elapsed - MaxFrameMs);
-                    clock_ -= elapsed - MaxFrameMs;
-                    previousTime_ = clock_;
-                }
-                elapsed = MaxFrameMs;
-            }
-            m = static_cast<float>(elapsed);
-        }
-        if (timeScaleFadeTotal > 0) {
-            timeScaleFadeLeft -= m;
-            if (timeScaleFadeLeft > 0) {
-                timeScale = timeScaleStart + (timeScaleTarget - timeScaleStart) *
-                                                 (timeScaleFadeTotal - timeScaleFadeLeft) / timeScaleFadeTotal;
-            } else {
-                timeScale = timeScaleTarget;
-                timeScaleFadeTotal = 0;
-                timeScaleFadeLeft = 0;
-            }
-        }
+        const float m = capturing ? NextCaptureFrameMs() : NextClockFrameMs(networkGame);
+        AdvanceTimeScaleFade(m);
         realFrameTime = m * 0.001f;
         previousScaledFrameTime_ = m * timeScale;
         previousRealFrameTime_ = m;
@@ -624,17 +632,6 @@ bool CLevelMgr::SetPlayer(const std::string& path) {
         return true;
     }
     return false;
-}
-
-bool CLevelMgr::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CLevelMgr::ClassFactory(core::CClassDescriptor*) {
-    return new CLevelMgr;
 }
 
 } // namespace game

@@ -25,14 +25,16 @@
 #include "app/messagebox.h"
 #include "app/timer.h"
 #include "core/base.h"
+#include "core/commandprototype.h"
 #include "game/framelimiter.h"
 #include "game/interfaces.h"
 #include "game/levelstates.h"
 #include "game/services.h"
 
 namespace app {
+class CConsole;
 class IInputManager;
-}
+} // namespace app
 
 namespace game {
 
@@ -213,10 +215,8 @@ public:
     core::PoolList<LevelState> levelStates;
     core::PoolList<DelayedStateOp> delayedStateOps;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
     // The two lines the frame adds under the statistics overlay: the level time and the frame time, then the
     // camera's position ("time:00:01:07.25 [0.02] ", "viewer:[x, y, z]", an empty line).
@@ -226,6 +226,15 @@ public:
     LevelRunState& RunState();
 
 private:
+    // The keys of a frame that the level's input events report.
+    struct FrameKeys {
+        bool pageUp = false, pageDown = false, xKey = false;
+    };
+    // Takes the frame's key events: the open console gets them first and keeps what is typed into it; the rest
+    // may cycle the camera, ask for a screenshot or set the keys the input events report.
+    FrameKeys ReadKeyEvents(app::IInputManager& input, app::CConsole* console);
+    // The next camera mode for the view and the player's ship; none in the showroom.
+    void CycleViewMode();
     // The pause menu's Enter and arrow keys.
     void HandlePauseMenuKeys(uint32_t current, uint32_t previous);
     // The level's pad and key events for the scripts, the statistics events and the camera modes.
@@ -237,6 +246,12 @@ private:
     void SaveScreenshots(ILevelRenderer& renderer);
     // One iteration of Run; false when the loop ends.
     void RunIteration();
+    // The milliseconds of the next frame: a captured frame's fixed step (ending the level after the last one),
+    // or the level clock's time since the last frame, at least 5 (slept away) and at most MaxFrameMs.
+    float NextCaptureFrameMs();
+    float NextClockFrameMs(bool networkGame);
+    // Moves a "fadetimescale" fade on by the frame's real milliseconds.
+    void AdvanceTimeScaleFade(float ms);
     // Asks for the mouse to be held while the level is flown, and let go in pauses and the console.
     void UpdateMouseCapture();
     uint32_t FogColor(const IFrameContext& context, const FrameView& view) const;

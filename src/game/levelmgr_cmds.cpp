@@ -2,7 +2,7 @@
 #include "app/configinfo.h"
 #include "app/interfaces.h"
 #include "app/services.h"
-#include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "core/commandprototype.h"
 #include "core/log.h"
 #include "core/tclmanager.h"
@@ -12,12 +12,12 @@ namespace game {
 namespace levelmgr_cmds {
 
 CLevelMgr* Level(core::CBase* o) {
-    return static_cast<CLevelMgr*>(o);
+    return core::Self<CLevelMgr>(o);
 }
 
-bool CmdSetView(core::CBase* o, core::CCommandPrototype* p) {
-    Level(o)->SetView(p->ArgString(0));
-    return true;
+// The switches of the whole run, for the commands that set them.
+LevelDisplaySwitches* RunDisplaySwitches(core::CBase* o, core::CCommandPrototype*) {
+    return &Level(o)->RunState().display;
 }
 
 bool CmdSetPlayer(core::CBase* o, core::CCommandPrototype* p) {
@@ -35,33 +35,6 @@ template <int Which> bool CmdSetFogColor(core::CBase* o, core::CCommandPrototype
     return true;
 }
 
-bool CmdSetFogStart(core::CBase* o, core::CCommandPrototype* p) {
-    Level(o)->fogStart = p->ArgFloat(0);
-    return true;
-}
-
-// The boolean switches that a command sets and nothing else.
-template <bool CLevelMgr::*Field> bool CmdSetSwitch(core::CBase* o, core::CCommandPrototype* p) {
-    Level(o)->*Field = p->ArgBool(0);
-    return true;
-}
-
-// The switches of the whole run.
-template <bool LevelDisplaySwitches::*Field> bool CmdSetDisplaySwitch(core::CBase* o, core::CCommandPrototype* p) {
-    Level(o)->RunState().display.*Field = p->ArgBool(0);
-    return true;
-}
-
-bool CmdSetTimeScale(core::CBase* o, core::CCommandPrototype* p) {
-    Level(o)->SetTimeScale(p->ArgFloat(0));
-    return true;
-}
-
-bool CmdFadeTimeScale(core::CBase* o, core::CCommandPrototype* p) {
-    Level(o)->FadeTimeScale(static_cast<float>(p->ArgInt(0)), p->ArgFloat(1));
-    return true;
-}
-
 bool CmdShowShadow(core::CBase*, core::CCommandPrototype* p) {
     bool on = p->ArgBool(0);
     if (app::CConfigInfo* config = app::GetConfigInfo())
@@ -73,7 +46,7 @@ bool CmdShowShadow(core::CBase*, core::CCommandPrototype* p) {
 
 bool CmdCaptureFrames(core::CBase* o, core::CCommandPrototype* p) {
     if (!core::ScriptMayWriteFiles("captureframes"))
-        return p->Fail("%s.captureframes - scripts from another machine write no files.", o->GetName().c_str());
+        return p->FailFor(o, "scripts from another machine write no files.");
     Level(o)->CaptureFrames(p->ArgFloat(0), p->ArgFloat(1));
     return true;
 }
@@ -156,23 +129,8 @@ bool CmdMissionFailure2(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdMissionSuccessful(core::CBase* o, core::CCommandPrototype*) {
-    Level(o)->FinishLevel();
-    return true;
-}
-
 bool CmdRealtimeSeq(core::CBase* o, core::CCommandPrototype* p) {
     Level(o)->SetRealtimeSeq(p->ArgBool(0), true);
-    return true;
-}
-
-bool CmdIsRealtimeSeq(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultBool(0, Level(o)->realtimeSeq);
-    return true;
-}
-
-bool CmdIsRunning(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultBool(0, Level(o)->running);
     return true;
 }
 
@@ -201,7 +159,7 @@ bool CmdShowMsgBox(core::CBase* o, core::CCommandPrototype* p) {
 // The next finished frame is written as a numbered BMP file.
 bool CmdSaveScreenshot(core::CBase* o, core::CCommandPrototype* p) {
     if (!core::ScriptMayWriteFiles("savescreenshot"))
-        return p->Fail("%s.savescreenshot - scripts from another machine write no files.", o->GetName().c_str());
+        return p->FailFor(o, "scripts from another machine write no files.");
     Level(o)->screenshotRequested = true;
     return true;
 }
@@ -232,76 +190,76 @@ bool CmdRestartLevel(core::CBase* o, core::CCommandPrototype*) {
     return true;
 }
 
-const core::CommandDef LevelManagerCommands[] = {
-    {"setview", "v:s", "SVIW", CmdSetView, "setview 'string'"},
-    {"setplayer", "v:s", "SPLR", CmdSetPlayer, "setplayer 'string'"},
-    {"setfogcolor0", "v:fff", "SFG0", CmdSetFogColor<0>, "setfogcolor0 r g b"},
-    {"setfogcolor1", "v:fff", "SFG1", CmdSetFogColor<1>, "setfogcolor1 r g b"},
-    {"setfogstart", "v:f", "SFGS", CmdSetFogStart, "setfogstart float"},
-    {"setaveragefog", "v:b", "STAF", CmdSetSwitch<&CLevelMgr::averageFog>, "setaveragefog"},
-    {"settimescale", "v:f", "STMS", CmdSetTimeScale, "settimescale float"},
-    {"fadetimescale", "v:if", "FTMS", CmdFadeTimeScale, ""},
-    {"handleinput", "v:b", "HDLI", CmdSetSwitch<&CLevelMgr::handleInput>, ""},
-    {"showlight", "v:b", "SHLI", CmdSetSwitch<&CLevelMgr::showLights>, ""},
-    {"showparticle", "v:b", "SHPA", CmdSetSwitch<&CLevelMgr::showParticles>, ""},
-    {"showtrigger", "v:b", "SHTR", CmdSetDisplaySwitch<&LevelDisplaySwitches::showTriggers>, ""},
-    {"showfeeler", "v:b", "SHFR", CmdSetDisplaySwitch<&LevelDisplaySwitches::showFeelers>, ""},
-    {"showshadow", "v:b", "SHSD", CmdShowShadow, ""},
-    {"showsoundsrc", "v:b", "SHSS", CmdSetDisplaySwitch<&LevelDisplaySwitches::showSoundSources>, ""},
-    {"captureframes", "v:ff", "CPFR", CmdCaptureFrames, "captureframes fps time"},
-    {"createstatevar", "v:i", "CRST", CmdCreateStateVar, ""},
-    {"savestatevar", "v:i", "SVST", CmdKeepStateVar<&CLevelMgr::SaveStateVar>, ""},
-    {"loadstatevar", "v:i", "LDST", CmdKeepStateVar<&CLevelMgr::LoadStateVar>, ""},
-    {"getstatevar", "b:i", "GTST", CmdGetStateVar, ""},
-    {"setstatevar", "v:ii", "STST", CmdModifyStateVar<StateSet>, ""},
-    {"clrstatevar", "v:ii", "CLST", CmdModifyStateVar<StateClear>, ""},
-    {"getstatevarcount", "i:i", "GTSC", CmdGetStateVarCount, ""},
-    {"incstatevarcount", "v:ii", "INCS", CmdModifyStateVar<StateIncrement>, ""},
-    {"decstatevarcount", "v:ii", "DECS", CmdModifyStateVar<StateDecrement>, ""},
-    {"clrstatevarcount", "v:ii", "CLRS", CmdModifyStateVar<StateResetCount>, ""},
-    {"setstatevarcount", "v:iii", "SETS", CmdSetStateVarCount, ""},
-    {"loadstatevars", "v:v", "LDSV", core::CommandNoOp, ""},
-    {"savestatevars", "v:v", "SVSV", core::CommandNoOp, ""},
-    {"getgamevar", "i:i", "GTGV", CmdGetGameVar, ""},
-    {"setgamevar", "v:ii", "STGV", CmdSetGameVar, ""},
-    {"createlevelstate", "v:iss", "CRLS", CmdCreateLevelState, ""},
-    {"missionfailure", "v:v", "MSFL", CmdMissionFailure, ""},
-    {"missionfailure2", "v:s", "MSF2", CmdMissionFailure2, ""},
-    {"missionsuccessful", "v:v", "MSSC", CmdMissionSuccessful, ""},
-    {"checkpoint", "v:v", "CHPT", core::CommandNoOp, ""},
-    {"realtimeseq", "v:b", "RLTS", CmdRealtimeSeq, ""},
-    {"isrealtimeseq", "b:v", "ISRS", CmdIsRealtimeSeq, ""},
-    {"isrunning", "b:v", "ISRU", CmdIsRunning, ""},
-    {"setupdateworld", "v:b", "SUWD", CmdSetSwitch<&CLevelMgr::updateWorld>, ""},
-    {"showmsg", "v:siii", "SHMc", CmdShowMsg<0>, ""},
-    {"showmsg1", "v:siii", "SHM1", CmdShowMsg<0>, ""},
-    {"showmsg2", "v:siii", "SHM2", CmdShowMsg<1>, ""},
-    {"showmsg3", "v:siii", "SHM3", CmdShowMsg<2>, ""},
-    {"setmsgcolor", "v:i", "SMGc", CmdSetMsgColor<0>, ""},
-    {"setmsgcolor1", "v:i", "SMC1", CmdSetMsgColor<0>, ""},
-    {"setmsgcolor2", "v:i", "SMC2", CmdSetMsgColor<1>, ""},
-    {"setmsgcolor3", "v:i", "SMC3", CmdSetMsgColor<2>, ""},
-    {"setmsgscale1", "v:ff", "SMS1", CmdSetMsgScale<0>, ""},
-    {"setmsgscale2", "v:ff", "SMS2", CmdSetMsgScale<1>, ""},
-    {"setmsgscale3", "v:ff", "SMS3", CmdSetMsgScale<2>, ""},
-    {"showmsgbox", "v:ssbi", "SHMB", CmdShowMsgBox, ""},
-    {"savescreenshot", "v:v", "SVSS", CmdSaveScreenshot, ""},
-    {"setinputevents", "v:b", "EIPE", CmdSetSwitch<&CLevelMgr::inputEvents>, ""},
-    {"getleftxaxis", "f:v", "GLXA", CmdGetDeviceAxis<4096>, ""},
-    {"getleftyaxis", "f:v", "GLYA", CmdGetDeviceAxis<4097>, ""},
-    {"getrightxaxis", "f:v", "GRXA", CmdGetRightXAxis, ""},
-    {"getrightyaxis", "f:v", "GRYA", CmdGetDeviceAxis<4098>, ""},
-    {"updatecontainers", "v:v", "UPCT", CmdUpdateContainers, ""},
-    {"setshowroom", "v:b", "STSW", CmdSetSwitch<&CLevelMgr::showroom>, ""},
-    {"restartlevel", "v:v", "RSTL", CmdRestartLevel, ""},
-};
-
-static_assert(std::size(LevelManagerCommands) == 61);
-
 } // namespace levelmgr_cmds
 
-void CLevelMgr::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, levelmgr_cmds::LevelManagerCommands);
+core::CommandTable CLevelMgr::Commands() {
+    using L = CLevelMgr;
+    using RunSwitches = core::On<&levelmgr_cmds::RunDisplaySwitches>;
+    static const core::CommandDef rows[] = {
+        {"setview", "v:s", "SVIW", core::Call<&L::SetView>, "setview 'string'"},
+        {"setplayer", "v:s", "SPLR", levelmgr_cmds::CmdSetPlayer, "setplayer 'string'"},
+        {"setfogcolor0", "v:fff", "SFG0", levelmgr_cmds::CmdSetFogColor<0>, "setfogcolor0 r g b"},
+        {"setfogcolor1", "v:fff", "SFG1", levelmgr_cmds::CmdSetFogColor<1>, "setfogcolor1 r g b"},
+        {"setfogstart", "v:f", "SFGS", core::Set<&L::fogStart>, "setfogstart float"},
+        {"setaveragefog", "v:b", "STAF", core::Set<&L::averageFog>, "setaveragefog"},
+        {"settimescale", "v:f", "STMS", core::Call<&L::SetTimeScale>, "settimescale float"},
+        {"fadetimescale", "v:if", "FTMS", core::Call<&L::FadeTimeScale>, ""},
+        {"handleinput", "v:b", "HDLI", core::Set<&L::handleInput>, ""},
+        {"showlight", "v:b", "SHLI", core::Set<&L::showLights>, ""},
+        {"showparticle", "v:b", "SHPA", core::Set<&L::showParticles>, ""},
+        {"showtrigger", "v:b", "SHTR", RunSwitches::Set<&LevelDisplaySwitches::showTriggers>, ""},
+        {"showfeeler", "v:b", "SHFR", RunSwitches::Set<&LevelDisplaySwitches::showFeelers>, ""},
+        {"showshadow", "v:b", "SHSD", levelmgr_cmds::CmdShowShadow, ""},
+        {"showsoundsrc", "v:b", "SHSS", RunSwitches::Set<&LevelDisplaySwitches::showSoundSources>, ""},
+        {"captureframes", "v:ff", "CPFR", levelmgr_cmds::CmdCaptureFrames, "captureframes fps time"},
+        {"createstatevar", "v:i", "CRST", levelmgr_cmds::CmdCreateStateVar, ""},
+        {"savestatevar", "v:i", "SVST", levelmgr_cmds::CmdKeepStateVar<&CLevelMgr::SaveStateVar>, ""},
+        {"loadstatevar", "v:i", "LDST", levelmgr_cmds::CmdKeepStateVar<&CLevelMgr::LoadStateVar>, ""},
+        {"getstatevar", "b:i", "GTST", levelmgr_cmds::CmdGetStateVar, ""},
+        {"setstatevar", "v:ii", "STST", levelmgr_cmds::CmdModifyStateVar<StateSet>, ""},
+        {"clrstatevar", "v:ii", "CLST", levelmgr_cmds::CmdModifyStateVar<StateClear>, ""},
+        {"getstatevarcount", "i:i", "GTSC", levelmgr_cmds::CmdGetStateVarCount, ""},
+        {"incstatevarcount", "v:ii", "INCS", levelmgr_cmds::CmdModifyStateVar<StateIncrement>, ""},
+        {"decstatevarcount", "v:ii", "DECS", levelmgr_cmds::CmdModifyStateVar<StateDecrement>, ""},
+        {"clrstatevarcount", "v:ii", "CLRS", levelmgr_cmds::CmdModifyStateVar<StateResetCount>, ""},
+        {"setstatevarcount", "v:iii", "SETS", levelmgr_cmds::CmdSetStateVarCount, ""},
+        {"loadstatevars", "v:v", "LDSV", core::CommandNoOp, ""},
+        {"savestatevars", "v:v", "SVSV", core::CommandNoOp, ""},
+        {"getgamevar", "i:i", "GTGV", levelmgr_cmds::CmdGetGameVar, ""},
+        {"setgamevar", "v:ii", "STGV", levelmgr_cmds::CmdSetGameVar, ""},
+        {"createlevelstate", "v:iss", "CRLS", levelmgr_cmds::CmdCreateLevelState, ""},
+        {"missionfailure", "v:v", "MSFL", levelmgr_cmds::CmdMissionFailure, ""},
+        {"missionfailure2", "v:s", "MSF2", levelmgr_cmds::CmdMissionFailure2, ""},
+        {"missionsuccessful", "v:v", "MSSC", core::Call<&L::FinishLevel>, ""},
+        {"checkpoint", "v:v", "CHPT", core::CommandNoOp, ""},
+        {"realtimeseq", "v:b", "RLTS", levelmgr_cmds::CmdRealtimeSeq, ""},
+        {"isrealtimeseq", "b:v", "ISRS", core::Get<&L::realtimeSeq>, ""},
+        {"isrunning", "b:v", "ISRU", core::Get<&L::running>, ""},
+        {"setupdateworld", "v:b", "SUWD", core::Set<&L::updateWorld>, ""},
+        {"showmsg", "v:siii", "SHMc", levelmgr_cmds::CmdShowMsg<0>, ""},
+        {"showmsg1", "v:siii", "SHM1", levelmgr_cmds::CmdShowMsg<0>, ""},
+        {"showmsg2", "v:siii", "SHM2", levelmgr_cmds::CmdShowMsg<1>, ""},
+        {"showmsg3", "v:siii", "SHM3", levelmgr_cmds::CmdShowMsg<2>, ""},
+        {"setmsgcolor", "v:i", "SMGc", levelmgr_cmds::CmdSetMsgColor<0>, ""},
+        {"setmsgcolor1", "v:i", "SMC1", levelmgr_cmds::CmdSetMsgColor<0>, ""},
+        {"setmsgcolor2", "v:i", "SMC2", levelmgr_cmds::CmdSetMsgColor<1>, ""},
+        {"setmsgcolor3", "v:i", "SMC3", levelmgr_cmds::CmdSetMsgColor<2>, ""},
+        {"setmsgscale1", "v:ff", "SMS1", levelmgr_cmds::CmdSetMsgScale<0>, ""},
+        {"setmsgscale2", "v:ff", "SMS2", levelmgr_cmds::CmdSetMsgScale<1>, ""},
+        {"setmsgscale3", "v:ff", "SMS3", levelmgr_cmds::CmdSetMsgScale<2>, ""},
+        {"showmsgbox", "v:ssbi", "SHMB", levelmgr_cmds::CmdShowMsgBox, ""},
+        {"savescreenshot", "v:v", "SVSS", levelmgr_cmds::CmdSaveScreenshot, ""},
+        {"setinputevents", "v:b", "EIPE", core::Set<&L::inputEvents>, ""},
+        {"getleftxaxis", "f:v", "GLXA", levelmgr_cmds::CmdGetDeviceAxis<4096>, ""},
+        {"getleftyaxis", "f:v", "GLYA", levelmgr_cmds::CmdGetDeviceAxis<4097>, ""},
+        {"getrightxaxis", "f:v", "GRXA", levelmgr_cmds::CmdGetRightXAxis, ""},
+        {"getrightyaxis", "f:v", "GRYA", levelmgr_cmds::CmdGetDeviceAxis<4098>, ""},
+        {"updatecontainers", "v:v", "UPCT", levelmgr_cmds::CmdUpdateContainers, ""},
+        {"setshowroom", "v:b", "STSW", core::Set<&L::showroom>, ""},
+        {"restartlevel", "v:v", "RSTL", levelmgr_cmds::CmdRestartLevel, ""},
+    };
+    static_assert(std::size(rows) == 61);
+    return rows;
 }
 
 } // namespace game

@@ -91,6 +91,51 @@ bool CLevelMgr::NetworkGame() const {
     return net != nullptr && net->IsMultiplayer();
 }
 
+void CLevelMgr::CycleViewMode() {
+    core::CBase* viewer = Viewer();
+    if (viewer == nullptr || showroom)
+        return;
+    if (ILevelWorld* world = GetLevelWorld()) {
+        const int32_t mode = world->CycleViewMode(viewer);
+        IPlayerControls* controls = GetPlayerControls();
+        if (core::CBase* ship = core::Resolve(playerCtrlOwner_); ship != nullptr && controls != nullptr)
+            controls->SetViewMode(ship, mode);
+    }
+}
+
+CLevelMgr::FrameKeys CLevelMgr::ReadKeyEvents(app::IInputManager& input, app::CConsole* console) {
+    auto typing = [console] { return console != nullptr && console->IsVisible(); };
+    FrameKeys keys;
+    app::KeyEvent event;
+    while (input.PopKeyEvent(event)) {
+        const bool typed = typing();
+        if (console != nullptr)
+            console->HandleKeyEvent(event);
+        if (typed || typing())
+            continue;
+        switch (event.virtualKey) {
+        case platform::VK_PRIOR:
+            keys.pageUp = true;
+            break;
+        case platform::VK_NEXT:
+            keys.pageDown = true;
+            break;
+        case VkZ:
+            keys.xKey = true;
+            break;
+        case VkF11:
+            CycleViewMode();
+            break;
+        case VkF12:
+            screenshotRequested = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return keys;
+}
+
 bool CLevelMgr::HandleInput(float dt) {
     menuRepeatTimer += dt != 0.0f ? dt : 0.033333f;
     app::IInputManager* input = app::GetInputManager();
@@ -102,41 +147,7 @@ bool CLevelMgr::HandleInput(float dt) {
     input->IgnoreKeys(typing());
     input->Update(dt);
 
-    bool pageUp = false, pageDown = false, xKey = false;
-    app::KeyEvent event;
-    while (input->PopKeyEvent(event)) {
-        const bool typed = typing();
-        if (console != nullptr)
-            console->HandleKeyEvent(event);
-        if (typed || typing())
-            continue;
-        switch (event.virtualKey) {
-        case platform::VK_PRIOR:
-            pageUp = true;
-            break;
-        case platform::VK_NEXT:
-            pageDown = true;
-            break;
-        case VkZ:
-            xKey = true;
-            break;
-        case VkF11:
-            if (core::CBase* viewer = Viewer(); viewer != nullptr && !showroom) {
-                if (ILevelWorld* world = GetLevelWorld()) {
-                    const int32_t mode = world->CycleViewMode(viewer);
-                    IPlayerControls* controls = GetPlayerControls();
-                    if (core::CBase* ship = core::Resolve(playerCtrlOwner_); ship != nullptr && controls != nullptr)
-                        controls->SetViewMode(ship, mode);
-                }
-            }
-            break;
-        case VkF12:
-            screenshotRequested = true;
-            break;
-        default:
-            break;
-        }
-    }
+    const FrameKeys keys = ReadKeyEvents(*input, console);
 
     // A box with buttons takes every key; the frame asks it for its answer.
     if (messageBox && messageBox->type != 0)
@@ -202,7 +213,7 @@ bool CLevelMgr::HandleInput(float dt) {
             return true;
         }
     }
-    FireInputEvents(*input, pageDown, pageUp, xKey);
+    FireInputEvents(*input, keys.pageDown, keys.pageUp, keys.xKey);
     return true;
 }
 

@@ -1,12 +1,12 @@
 #include "mesh/classes.h"
 
-#include "core/classlist.h"
+#include "core/scriptclass.h"
 #include "mesh/qodmgr.h"
 
 namespace mesh {
 
 void InstallMeshClasses() {
-    core::SetClassImplementation("cqodmgr", CQODManager::ClassInit, CQODManager::ClassFactory);
+    core::RegisterScriptClass<CQODManager>("cqodmgr", {CQODManager::Commands()});
 }
 
 } // namespace mesh

@@ -25,19 +25,6 @@ int LoadMaterialTexture(render::CRenderDevice& device, const std::string& name) 
 
 } // namespace
 
-core::CClassDescriptor* CQODManager::Descriptor = nullptr;
-
-
-bool CQODManager::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CQODManager::ClassFactory(core::CClassDescriptor*) {
-    return new CQODManager;
-}
 
 CQODManager::CQODManager() {
     HoldForEngine();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/base.h"
+#include "core/commandprototype.h"
 #include "mesh/qod.h"
 #include "mesh/qodmesh.h"
 #include "mesh/services.h"
@@ -61,10 +62,8 @@ public:
     uint32_t FixedShader(int index) const { return declarations_[index]; }
     uint32_t ProgrammableShader(int index) const { return shaders_[index]; }
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 private:
     bool Fail(std::string text);

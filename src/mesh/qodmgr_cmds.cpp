@@ -1,33 +1,15 @@
 // The script commands of "cqodmgr".
-#include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "mesh/qodmgr.h"
 
 namespace mesh {
-namespace {
 
-CQODManager* Self(core::CBase* o) {
-    return static_cast<CQODManager*>(o);
-}
-
-bool CmdSetPath(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->SetPath(p->ArgString(0));
-    return true;
-}
-
-bool CmdLoadQod(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultBool(0, Self(o)->LoadQOD(p->ArgString(0)));
-    return true;
-}
-
-const core::CommandDef Commands[] = {
-    {"setpath", "v:s", "SPTH", CmdSetPath, "setpath 'path' "},
-    {"loadqod", "b:s", "LQOD", CmdLoadQod, "loadqod 'filename' "},
-};
-
-} // namespace
-
-void CQODManager::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, Commands);
+core::CommandTable CQODManager::Commands() {
+    static const core::CommandDef rows[] = {
+        {"setpath", "v:s", "SPTH", core::Call<&CQODManager::SetPath>, "setpath 'path' "},
+        {"loadqod", "b:s", "LQOD", core::Call<&CQODManager::LoadQOD>, "loadqod 'filename' "},
+    };
+    return rows;
 }
 
 } // namespace mesh

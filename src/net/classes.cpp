@@ -1,6 +1,6 @@
 #include "net/classes.h"
 
-#include "core/classlist.h"
+#include "core/scriptclass.h"
 #include "net/netclient.h"
 #include "net/netmgr.h"
 #include "net/netplayer.h"
@@ -9,10 +9,10 @@
 namespace net {
 
 void InstallNetClasses() {
-    core::SetClassImplementation("cnetmgr", CNetMgr::ClassInit, CNetMgr::ClassFactory);
-    core::SetClassImplementation("cnetserver", CNetServer::ClassInit, CNetServer::ClassFactory);
-    core::SetClassImplementation("cnetclient", CNetClient::ClassInit, CNetClient::ClassFactory);
-    core::SetClassImplementation("cnetplayer", CNetPlayer::ClassInit, CNetPlayer::ClassFactory);
+    core::RegisterScriptClass<CNetMgr>("cnetmgr", {CNetMgr::Commands()});
+    core::RegisterScriptClass<CNetServer>("cnetserver", {CNetServer::Commands()});
+    core::RegisterScriptClass<CNetClient>("cnetclient", {CNetClient::Commands()});
+    core::RegisterScriptClass<CNetPlayer>("cnetplayer", {CNetPlayer::Commands()});
 }
 
 } // namespace net

@@ -54,8 +54,6 @@ bool RunWithCurrent(core::CBase* object, const std::string& text) {
 
 } // namespace
 
-core::CClassDescriptor* CNetClient::Descriptor = nullptr;
-
 CNetClient::CNetClient() {
     HoldForEngine();
     if (CNetMgr* net = GetNetManager())
@@ -634,16 +632,5 @@ void CNetClient::RunServerTcl(const NetMessage& m) {
 }
 
 // ---- the class ----
-
-bool CNetClient::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CNetClient::ClassFactory(core::CClassDescriptor*) {
-    return new CNetClient;
-}
 
 } // namespace net

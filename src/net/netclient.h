@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/base.h"
+#include "core/commandprototype.h"
 #include "core/interfaces.h"
 #include "game/interfaces.h"
 #include "net/connection.h"
@@ -92,10 +93,8 @@ public:
     // How long the level goes on after the link to the server is lost: the player reads why it ends.
     static constexpr float LostLinkSeconds = 5.0f;
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 private:
     // Acts on a message of the frame step. No message ends the step: a server cannot stop this client's sends.

@@ -1,5 +1,5 @@
 // The script commands of the game client "/sys/netclt".
-#include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "core/commandprototype.h"
 #include "game/levelmgr.h"
 #include "game/services.h"
@@ -9,23 +9,14 @@
 #include "platform/os/clock.h"
 
 namespace net {
-namespace {
-
-CNetClient* Self(core::CBase* o) {
-    return static_cast<CNetClient*>(o);
-}
+namespace net_client_cmds {
 
 bool CmdInit(core::CBase* o, core::CCommandPrototype*) {
-    return Self(o)->Init();
+    return core::Self<CNetClient>(o)->Init();
 }
 
 bool CmdReady(core::CBase*, core::CCommandPrototype*) {
     return false;
-}
-
-bool CmdSearch(core::CBase* o, core::CCommandPrototype*) {
-    Self(o)->StartSearch();
-    return true;
 }
 
 bool CmdShowServers(core::CBase*, core::CCommandPrototype* p) {
@@ -36,22 +27,18 @@ bool CmdShowServers(core::CBase*, core::CCommandPrototype* p) {
 
 bool CmdConnect(core::CBase* o, core::CCommandPrototype* p) {
     const int32_t index = p->ArgInt(0);
-    return Self(o)->Connect(index, static_cast<uint32_t>(p->ArgInt(1)), static_cast<uint16_t>(p->ArgInt(2)));
-}
-
-bool CmdDisconnect(core::CBase* o, core::CCommandPrototype*) {
-    Self(o)->Disconnect();
-    return true;
+    return core::Self<CNetClient>(o)->Connect(index, static_cast<uint32_t>(p->ArgInt(1)),
+                                              static_cast<uint16_t>(p->ArgInt(2)));
 }
 
 bool CmdSync(core::CBase* o, core::CCommandPrototype*) {
-    return Self(o)->SyncClock();
+    return core::Self<CNetClient>(o)->SyncClock();
 }
 
 bool CmdPing(core::CBase* o, core::CCommandPrototype* p) {
     NetMessage m;
     BuildPing(m, NETMSG_PING, p->ArgString(0));
-    Self(o)->SendNow(m);
+    core::Self<CNetClient>(o)->SendNow(m);
     return true;
 }
 
@@ -65,29 +52,28 @@ bool CmdSay(core::CBase* o, core::CCommandPrototype* p) {
     std::string text = p->ArgText(0).substr(0, MaxChatText);
     NetMessage m;
     BuildChat(m, ChatLine{player->GetHandle(), text});
-    Self(o)->Send(m);
+    core::Self<CNetClient>(o)->Send(m);
     if (net != nullptr)
         net->LogLine(player->GetHandle(), text);
     return true;
 }
 
-const core::CommandDef NetClientCommands[] = {
-    {"init", "v:v", "INIT", CmdInit, "init - call before other client calls"},
-    {"ready", "v:b", "REDY", CmdReady, "ready 'bool' - sets client ready state on server"},
-    {"search", "v:v", "SRCH", CmdSearch, "searchservers - looks for varno servers"},
-    {"showservers", "i:v", "SHSV", CmdShowServers, "showservers - prints located varno servers"},
-    {"connect", "v:iii", "CONN", CmdConnect,
-     "connect 'index' 'ip' 'port' - connects to server nr.#index or (index==-1) ip:port"},
-    {"disconnect", "v:v", "DISC", CmdDisconnect, "disconnect"},
-    {"sync", "v:v", "SYNC", CmdSync, "sync - synchronize message"},
-    {"ping", "v:s", "PING", CmdPing, "ping 'string' - send ping message"},
-    {"say", "v:s", "SAYM", CmdSay, "say 'string' - send chat message"},
-};
+} // namespace net_client_cmds
 
-} // namespace
-
-void CNetClient::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, NetClientCommands);
+core::CommandTable CNetClient::Commands() {
+    static const core::CommandDef rows[] = {
+        {"init", "v:v", "INIT", net_client_cmds::CmdInit, "init - call before other client calls"},
+        {"ready", "v:b", "REDY", net_client_cmds::CmdReady, "ready 'bool' - sets client ready state on server"},
+        {"search", "v:v", "SRCH", core::Call<&CNetClient::StartSearch>, "searchservers - looks for varno servers"},
+        {"showservers", "i:v", "SHSV", net_client_cmds::CmdShowServers, "showservers - prints located varno servers"},
+        {"connect", "v:iii", "CONN", net_client_cmds::CmdConnect,
+         "connect 'index' 'ip' 'port' - connects to server nr.#index or (index==-1) ip:port"},
+        {"disconnect", "v:v", "DISC", core::Call<&CNetClient::Disconnect>, "disconnect"},
+        {"sync", "v:v", "SYNC", net_client_cmds::CmdSync, "sync - synchronize message"},
+        {"ping", "v:s", "PING", net_client_cmds::CmdPing, "ping 'string' - send ping message"},
+        {"say", "v:s", "SAYM", net_client_cmds::CmdSay, "say 'string' - send chat message"},
+    };
+    return rows;
 }
 
 } // namespace net

@@ -71,8 +71,6 @@ bool RunWithCurrent(core::CBase* object, auto&& run) {
 
 } // namespace
 
-core::CClassDescriptor* CNetMgr::Descriptor = nullptr;
-
 CNetMgr::CNetMgr() : shipIndex(core::Rand() % 8), backend_(platform::net::CreateNetworkBackend()) {
     HoldForEngine();
     if (const char* address = std::getenv("VARNO_NET_BROADCAST"))
@@ -368,16 +366,5 @@ bool CNetMgr::RunScriptEvent(const NetMessage& message) {
 }
 
 // ---- the class ----
-
-bool CNetMgr::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CNetMgr::ClassFactory(core::CClassDescriptor*) {
-    return new CNetMgr;
-}
 
 } // namespace net

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "core/base.h"
+#include "core/commandprototype.h"
 #include "core/interfaces.h"
 #include "game/interfaces.h"
 #include "net/discovery.h"
@@ -153,10 +154,8 @@ public:
     // Replaces the socket layer (tests use the loopback network); the search stops first.
     void SetBackend(std::unique_ptr<platform::net::NetworkBackend> backend);
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
     bool multiplayer = false;
     bool hosting = false;

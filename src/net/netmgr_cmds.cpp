@@ -1,112 +1,69 @@
 // The script commands of the network manager "/sys/netmgr".
-#include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "core/commandprototype.h"
 #include "net/netmgr.h"
 
 namespace net {
 namespace netmgr_cmds {
 
-CNetMgr* Self(core::CBase* o) {
-    return static_cast<CNetMgr*>(o);
-}
-
-bool CmdSetMultiplay(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->SetMultiplay(p->ArgString(0), p->ArgInt(1), p->ArgInt(2));
-    return true;
-}
-
 // A search that cannot open its socket finds nothing; the menu goes on.
 bool CmdSearchServers(core::CBase* o, core::CCommandPrototype* p) {
     if (p->ArgBool(0))
-        Self(o)->StartSearch();
+        core::Self<CNetMgr>(o)->StartSearch();
     else
-        Self(o)->StopSearch();
+        core::Self<CNetMgr>(o)->StopSearch();
     return true;
 }
 
 bool CmdGetServers(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultText(0, Self(o)->Search().ListText());
-    return true;
-}
-
-bool CmdGetPlayerName(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultText(0, Self(o)->playerName);
-    return true;
-}
-
-bool CmdSetPlayerName(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->playerName = p->ArgText(0);
-    return true;
-}
-
-bool CmdGetServerName(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultText(0, Self(o)->serverName);
-    return true;
-}
-
-bool CmdSetServerName(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->serverName = p->ArgText(0);
+    p->SetResultText(0, core::Self<CNetMgr>(o)->Search().ListText());
     return true;
 }
 
 bool CmdGetPlayerId(core::CBase* o, core::CCommandPrototype* p) {
-    INetClientSession* client = Self(o)->ClientSession();
+    INetClientSession* client = core::Self<CNetMgr>(o)->ClientSession();
     p->SetResultInt(0, client != nullptr ? client->OwnPlayerId() : 0);
     return true;
 }
 
 bool CmdBc(core::CBase* o, core::CCommandPrototype* p) {
-    return Self(o)->BroadcastTcl(p->ArgInt(0), p->ArgString(1));
+    return core::Self<CNetMgr>(o)->BroadcastTcl(p->ArgInt(0), p->ArgString(1));
 }
 
 bool CmdGetPlayerNameId(core::CBase* o, core::CCommandPrototype* p) {
-    auto* player = dynamic_cast<INetPlayer*>(Self(o)->FindPlayer(p->ArgInt(0)));
+    auto* player = dynamic_cast<INetPlayer*>(core::Self<CNetMgr>(o)->FindPlayer(p->ArgInt(0)));
     p->SetResultText(0, player != nullptr ? player->PlayerName() : std::string("unknown"));
     return true;
 }
 
 bool CmdGetPlayerObjId(core::CBase* o, core::CCommandPrototype* p) {
-    core::CBase* ship = Self(o)->FindPlayer(p->ArgInt(0));
+    core::CBase* ship = core::Self<CNetMgr>(o)->FindPlayer(p->ArgInt(0));
     p->SetResultString(0, ship != nullptr ? ship->GetFullName() : std::string());
     return true;
 }
 
-bool CmdIsServer(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultBool(0, Self(o)->IsHostingMultiplayer());
-    return true;
-}
-
-bool CmdGetLevelDesc(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultText(0, Self(o)->levelDescription);
-    return true;
-}
-
-bool CmdSetLevelDesc(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->levelDescription = p->ArgText(0);
-    return true;
-}
-
-const core::CommandDef NetMgrCommands[] = {
-    {"setmultiplay", "v:sii", "SMPL", CmdSetMultiplay, "setmultiplay s|c|n serverIndex shipIndex"},
-    {"searchservers", "v:b", "SRCH", CmdSearchServers, "searchservers bool"},
-    {"getservers", "s:v", "GSVS", CmdGetServers, "string searchservers"},
-    {"getplayername", "s:v", "GPNM", CmdGetPlayerName, "string getplayername"},
-    {"setplayername", "v:s", "SPNM", CmdSetPlayerName, "setplayername string"},
-    {"getservername", "s:v", "GSNM", CmdGetServerName, "string getservername"},
-    {"setservername", "v:s", "SSNM", CmdSetServerName, "setservername string"},
-    {"getplayerid", "i:v", "GPID", CmdGetPlayerId, "int getplayerid"},
-    {"bc", "v:is", "BCTC", CmdBc, "bc clientID 'string' - broadcast tcl string to (all==-1) clients and execute"},
-    {"getplayernameid", "s:i", "GPNI", CmdGetPlayerNameId, "'string' getplayernameid clientID"},
-    {"getplayerobjid", "s:i", "GPOI", CmdGetPlayerObjId, "'string' getplayerobjid clientID"},
-    {"isserver", "b:v", "ISSV", CmdIsServer, "'bool' isserver"},
-    {"getleveldesc", "s:v", "GLDS", CmdGetLevelDesc, "string getleveldesc"},
-    {"setleveldesc", "v:s", "SLDS", CmdSetLevelDesc, "setleveldesc string"},
-};
-
 } // namespace netmgr_cmds
 
-void CNetMgr::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, netmgr_cmds::NetMgrCommands);
+core::CommandTable CNetMgr::Commands() {
+    static const core::CommandDef rows[] = {
+        {"setmultiplay", "v:sii", "SMPL", core::Call<&CNetMgr::SetMultiplay>,
+         "setmultiplay s|c|n serverIndex shipIndex"},
+        {"searchservers", "v:b", "SRCH", netmgr_cmds::CmdSearchServers, "searchservers bool"},
+        {"getservers", "s:v", "GSVS", netmgr_cmds::CmdGetServers, "string searchservers"},
+        {"getplayername", "s:v", "GPNM", core::Get<&CNetMgr::playerName, core::Text>, "string getplayername"},
+        {"setplayername", "v:s", "SPNM", core::Set<&CNetMgr::playerName, core::Text>, "setplayername string"},
+        {"getservername", "s:v", "GSNM", core::Get<&CNetMgr::serverName, core::Text>, "string getservername"},
+        {"setservername", "v:s", "SSNM", core::Set<&CNetMgr::serverName, core::Text>, "setservername string"},
+        {"getplayerid", "i:v", "GPID", netmgr_cmds::CmdGetPlayerId, "int getplayerid"},
+        {"bc", "v:is", "BCTC", netmgr_cmds::CmdBc,
+         "bc clientID 'string' - broadcast tcl string to (all==-1) clients and execute"},
+        {"getplayernameid", "s:i", "GPNI", netmgr_cmds::CmdGetPlayerNameId, "'string' getplayernameid clientID"},
+        {"getplayerobjid", "s:i", "GPOI", netmgr_cmds::CmdGetPlayerObjId, "'string' getplayerobjid clientID"},
+        {"isserver", "b:v", "ISSV", core::Call<&CNetMgr::IsHostingMultiplayer>, "'bool' isserver"},
+        {"getleveldesc", "s:v", "GLDS", core::Get<&CNetMgr::levelDescription, core::Text>, "string getleveldesc"},
+        {"setleveldesc", "v:s", "SLDS", core::Set<&CNetMgr::levelDescription, core::Text>, "setleveldesc string"},
+    };
+    return rows;
 }
 
 } // namespace net

@@ -20,8 +20,6 @@
 
 namespace net {
 
-core::CClassDescriptor* CNetPlayer::Descriptor = nullptr;
-
 // A player's ship as every ship: collision type player, mask ray, sphere, box and player.
 CNetPlayer::CNetPlayer() = default;
 
@@ -124,17 +122,6 @@ bool CNetPlayer::DrawMesh(render::FrameVisitContext& context, bool opaque, bool 
     font->blendType = render::BlendNone;
     font->SetScale(1, 1);
     return drawn;
-}
-
-bool CNetPlayer::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CNetPlayer::ClassFactory(core::CClassDescriptor*) {
-    return new CNetPlayer;
 }
 
 } // namespace net

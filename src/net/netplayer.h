@@ -48,10 +48,8 @@ public:
     // The decimal number after the two characters that follow the last "_" of the name; false when none.
     static bool ParsePlayerId(const std::string& name, int32_t& id);
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static void RegisterCommands(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
     std::string playerName;
     uint32_t group = 0;

@@ -1,5 +1,5 @@
 // The script commands of the network player ship ("cnetplayer").
-#include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "core/commandprototype.h"
 #include "net/netmgr.h"
 #include "net/netplayer.h"
@@ -8,55 +8,11 @@
 namespace net {
 namespace netplayer_cmds {
 
-CNetPlayer* Self(core::CBase* o) {
-    return static_cast<CNetPlayer*>(o);
-}
-
 bool CmdGetPlayerId(core::CBase* o, core::CCommandPrototype* p) {
-    if (Self(o)->playerId < 0)
-        Self(o)->Init();
-    p->SetResultInt(0, Self(o)->playerId);
-    return true;
-}
-
-bool CmdGetPlayerGroup(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultInt(0, static_cast<int32_t>(Self(o)->group));
-    return true;
-}
-
-bool CmdGetPlayerName(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultText(0, Self(o)->playerName);
-    return true;
-}
-
-bool CmdSetFrags(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->frags = static_cast<int16_t>(static_cast<uint16_t>(p->ArgInt(0)));
-    return true;
-}
-
-bool CmdGetFrags(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultInt(0, Self(o)->frags);
-    return true;
-}
-
-bool CmdSetDeaths(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->deaths = static_cast<int16_t>(static_cast<uint16_t>(p->ArgInt(0)));
-    return true;
-}
-
-bool CmdGetDeaths(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultInt(0, Self(o)->deaths);
-    return true;
-}
-
-bool CmdSetPoints(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->points = p->ArgInt(0);
-    return true;
-}
-
-// Points are kept and answered with all 32 bits.
-bool CmdGetPoints(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultInt(0, Self(o)->points);
+    CNetPlayer* player = core::Self<CNetPlayer>(o);
+    if (player->playerId < 0)
+        player->Init();
+    p->SetResultInt(0, player->playerId);
     return true;
 }
 
@@ -64,28 +20,28 @@ bool CmdGetPoints(core::CBase* o, core::CCommandPrototype* p) {
 bool CmdShowAllNames(core::CBase* o, core::CCommandPrototype* p) {
     CNetMgr* net = GetNetManager();
     if (net == nullptr)
-        return p->Fail("%s.showallnames - no network manager.", o->GetName().c_str());
+        return p->FailFor(o, "no network manager.");
     net->showAllNames = p->ArgBool(0);
     return true;
 }
 
-const core::CommandDef NetPlayerCommands[] = {
-    {"getplayerid", "i:v", "GTPI", CmdGetPlayerId, "[int] getplayerid"},
-    {"getplayergroup", "i:v", "GTPG", CmdGetPlayerGroup, "[int] getplayergroup"},
-    {"getplayername", "s:v", "GTPN", CmdGetPlayerName, "[int] getplayername"},
-    {"setfrags", "v:i", "STFR", CmdSetFrags, "setfrags [int]"},
-    {"getfrags", "i:v", "GTFR", CmdGetFrags, "[int] getfrags"},
-    {"setdeaths", "v:i", "STDT", CmdSetDeaths, "setdeaths [int]"},
-    {"getdeaths", "i:v", "GTDT", CmdGetDeaths, "[int] getdeaths"},
-    {"setpoints", "v:i", "STPT", CmdSetPoints, "setpoints [int]"},
-    {"getpoints", "i:v", "GTPT", CmdGetPoints, "[int] getpoints"},
-    {"showallnames", "v:b", "SHAN", CmdShowAllNames, "showallnames 0|1"},
-};
-
 } // namespace netplayer_cmds
 
-void CNetPlayer::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, netplayer_cmds::NetPlayerCommands);
+// Frags and deaths are kept in 16 bits, points with all 32.
+core::CommandTable CNetPlayer::Commands() {
+    static const core::CommandDef rows[] = {
+        {"getplayerid", "i:v", "GTPI", netplayer_cmds::CmdGetPlayerId, "[int] getplayerid"},
+        {"getplayergroup", "i:v", "GTPG", core::Get<&CNetPlayer::group>, "[int] getplayergroup"},
+        {"getplayername", "s:v", "GTPN", core::Get<&CNetPlayer::playerName, core::Text>, "[int] getplayername"},
+        {"setfrags", "v:i", "STFR", core::Set<&CNetPlayer::frags>, "setfrags [int]"},
+        {"getfrags", "i:v", "GTFR", core::Get<&CNetPlayer::frags>, "[int] getfrags"},
+        {"setdeaths", "v:i", "STDT", core::Set<&CNetPlayer::deaths>, "setdeaths [int]"},
+        {"getdeaths", "i:v", "GTDT", core::Get<&CNetPlayer::deaths>, "[int] getdeaths"},
+        {"setpoints", "v:i", "STPT", core::Set<&CNetPlayer::points>, "setpoints [int]"},
+        {"getpoints", "i:v", "GTPT", core::Get<&CNetPlayer::points>, "[int] getpoints"},
+        {"showallnames", "v:b", "SHAN", netplayer_cmds::CmdShowAllNames, "showallnames 0|1"},
+    };
+    return rows;
 }
 
 } // namespace net

@@ -70,8 +70,6 @@ std::string ChatKeyText(uint32_t key) {
     return ConfigString(static_cast<app::ConfigString>(app::CFG_NET_CHATMSG0 + static_cast<int>(key)));
 }
 
-core::CClassDescriptor* CNetServer::Descriptor = nullptr;
-
 CNetServer::CNetServer() {
     HoldForEngine();
     if (CNetMgr* net = GetNetManager())
@@ -808,16 +806,5 @@ CNetServer::Verdict CNetServer::HandleMessage(size_t index, NetMessage& m, float
 }
 
 // ---- the class ----
-
-bool CNetServer::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    RegisterCommands(descriptor);
-    return true;
-}
-
-core::CBase* CNetServer::ClassFactory(core::CClassDescriptor*) {
-    return new CNetServer;
-}
 
 } // namespace net

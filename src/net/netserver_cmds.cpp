@@ -1,5 +1,5 @@
 // The script commands of the game server "/sys/netsvr".
-#include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "core/commandprototype.h"
 #include "core/objmanager.h"
 #include "net/netserver.h"
@@ -9,10 +9,6 @@
 namespace net {
 namespace netserver_cmds {
 
-CNetServer* Self(core::CBase* o) {
-    return static_cast<CNetServer*>(o);
-}
-
 bool CmdSetServerName(core::CBase*, core::CCommandPrototype* p) {
     if (CNetMgr* net = GetNetManager())
         net->serverName = p->ArgText(0);
@@ -21,13 +17,7 @@ bool CmdSetServerName(core::CBase*, core::CCommandPrototype* p) {
 
 // Slot numbers past the slots that exist are refused.
 bool CmdSetClientMax(core::CBase* o, core::CCommandPrototype* p) {
-    return Self(o)->SetClientMax(p->ArgInt(0));
-}
-
-// The clients connected now.
-bool CmdGetClientNum(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultInt(0, static_cast<int32_t>(Self(o)->ConnectedCount()));
-    return true;
+    return core::Self<CNetServer>(o)->SetClientMax(p->ArgInt(0));
 }
 
 world::CObj* SceneObject(core::CCommandPrototype* p) {
@@ -39,7 +29,7 @@ bool CmdAddSyncObj(core::CBase* o, core::CCommandPrototype* p) {
     world::CObj* object = SceneObject(p);
     if (object == nullptr)
         return false;
-    Self(o)->AddSyncObject(*object);
+    core::Self<CNetServer>(o)->AddSyncObject(*object);
     return true;
 }
 
@@ -47,28 +37,22 @@ bool CmdRemSyncObj(core::CBase* o, core::CCommandPrototype* p) {
     world::CObj* object = SceneObject(p);
     if (object == nullptr)
         return false;
-    Self(o)->RemoveSyncObject(object->GetHandle());
+    core::Self<CNetServer>(o)->RemoveSyncObject(object->GetHandle());
     return true;
 }
-
-bool CmdEnableJoin(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->joiningEnabled = p->ArgBool(0);
-    return true;
-}
-
-const core::CommandDef NetServerCommands[] = {
-    {"setservername", "v:s", "SSVN", CmdSetServerName, "setservername STRING"},
-    {"setclientmax", "v:i", "SCLM", CmdSetClientMax, "setclientmax INT"},
-    {"getclientnum", "i:v", "GCLN", CmdGetClientNum, "getclientnum"},
-    {"addsyncobj", "v:s", "ASYO", CmdAddSyncObj, "addsyncobj 'name'"},
-    {"remsyncobj", "v:s", "RSYO", CmdRemSyncObj, "remsyncobj 'name'"},
-    {"enablejoin", "v:b", "ENJN", CmdEnableJoin, "enablejoin 0|1"},
-};
 
 } // namespace netserver_cmds
 
-void CNetServer::RegisterCommands(core::CClassDescriptor* descriptor) {
-    core::RegisterCommandTable(descriptor, netserver_cmds::NetServerCommands);
+core::CommandTable CNetServer::Commands() {
+    static const core::CommandDef rows[] = {
+        {"setservername", "v:s", "SSVN", netserver_cmds::CmdSetServerName, "setservername STRING"},
+        {"setclientmax", "v:i", "SCLM", netserver_cmds::CmdSetClientMax, "setclientmax INT"},
+        {"getclientnum", "i:v", "GCLN", core::Call<&CNetServer::ConnectedCount>, "getclientnum"},
+        {"addsyncobj", "v:s", "ASYO", netserver_cmds::CmdAddSyncObj, "addsyncobj 'name'"},
+        {"remsyncobj", "v:s", "RSYO", netserver_cmds::CmdRemSyncObj, "remsyncobj 'name'"},
+        {"enablejoin", "v:b", "ENJN", core::Set<&CNetServer::joiningEnabled>, "enablejoin 0|1"},
+    };
+    return rows;
 }
 
 } // namespace net

@@ -1,16 +1,16 @@
 #include "render/classes.h"
 
-#include "core/classlist.h"
+#include "core/scriptclass.h"
 #include "render/renderdevice.h"
 #include "render/textwindow.h"
 
 namespace render {
 
 void InstallRenderClasses() {
-    core::SetClassImplementation("crenderdev", CRenderDevice::ClassInit, CRenderDevice::ClassFactory);
-    core::SetClassImplementation("cbasewindow", CBaseWindow::ClassInit, CBaseWindow::ClassFactory);
-    core::SetClassImplementation("ctextwindow", CTextWindow::ClassInit, CTextWindow::ClassFactory);
-    core::SetClassImplementation("ctabwindow", CTabWindow::ClassInit, CTabWindow::ClassFactory);
+    core::RegisterScriptClass<CRenderDevice>("crenderdev", {CRenderDevice::Commands()});
+    core::RegisterScriptClass<CBaseWindow>("cbasewindow", {CBaseWindow::Commands()});
+    core::RegisterScriptClass<CTextWindow>("ctextwindow", {CTextWindow::Commands()});
+    core::RegisterScriptClass<CTabWindow>("ctabwindow", {CTabWindow::Commands()});
 }
 
 } // namespace render

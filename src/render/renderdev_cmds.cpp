@@ -3,8 +3,7 @@
 #include <sstream>
 #include <tuple>
 
-#include "core/classdescriptor.h"
-#include "core/classlist.h"
+#include "core/commandbinding.h"
 #include "core/commandprototype.h"
 #include "render/renderdevice.h"
 
@@ -13,8 +12,12 @@ namespace {
 
 namespace gfx = platform::gfx;
 
-CRenderDevice* Self(core::CBase* o) {
-    return static_cast<CRenderDevice*>(o);
+// The device's parts, for commands bound to them.
+CRenderStates* DeviceStates(core::CBase* o, core::CCommandPrototype*) {
+    return &core::Self<CRenderDevice>(o)->States();
+}
+CTextureRegistry* DeviceTextures(core::CBase* o, core::CCommandPrototype*) {
+    return &core::Self<CRenderDevice>(o)->Textures();
 }
 
 // The index of a registered texture, found without loading; an unknown name draws the plain colour.
@@ -23,98 +26,74 @@ int FadeTexture(CRenderDevice* device, const std::string& name) {
     return index > 0 ? index : 0;
 }
 
-bool CmdFadeFrom(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->Overlays().FadeFrom(static_cast<uint32_t>(p->ArgInt(0)), static_cast<uint32_t>(p->ArgInt(1)),
-                                 FadeTexture(Self(o), p->ArgString(2)));
-    return true;
-}
-
-bool CmdFadeTo(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->Overlays().FadeTo(static_cast<uint32_t>(p->ArgInt(0)), static_cast<uint32_t>(p->ArgInt(1)),
-                               FadeTexture(Self(o), p->ArgString(2)));
+template <void (CFrameOverlays::*Fade)(uint32_t, uint32_t, int)>
+bool CmdFade(core::CBase* o, core::CCommandPrototype* p) {
+    CRenderDevice* device = core::Self<CRenderDevice>(o);
+    (device->Overlays().*Fade)(static_cast<uint32_t>(p->ArgInt(0)), static_cast<uint32_t>(p->ArgInt(1)),
+                               FadeTexture(device, p->ArgString(2)));
     return true;
 }
 
 // The words are compared exactly; any other fails without a message of its own.
 bool CmdFillMode(core::CBase* o, core::CCommandPrototype* p) {
     const std::string& word = p->ArgString(0);
+    CRenderStates& states = core::Self<CRenderDevice>(o)->States();
     if (word == "point")
-        Self(o)->States().SetFillMode(gfx::FillMode::Point);
+        states.SetFillMode(gfx::FillMode::Point);
     else if (word == "wire")
-        Self(o)->States().SetFillMode(gfx::FillMode::Wireframe);
+        states.SetFillMode(gfx::FillMode::Wireframe);
     else if (word == "solid")
-        Self(o)->States().SetFillMode(gfx::FillMode::Solid);
+        states.SetFillMode(gfx::FillMode::Solid);
     else
         return false;
-    return true;
-}
-
-bool CmdFog(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->States().AllowFog(p->ArgBool(0));
     return true;
 }
 
 // The new mode is set by the next Present.
 bool CmdInit(core::CBase* o, core::CCommandPrototype* p) {
     // A mode the display cannot show would be retried on every frame; it is refused here instead.
+    CRenderDevice* device = core::Self<CRenderDevice>(o);
     std::string why;
-    if (!Self(o)->ModeUsable(p->ArgInt(0), p->ArgInt(1), p->ArgInt(2), why))
-        return p->Fail("%s.init - %s.", o->GetName().c_str(), why.c_str());
-    Self(o)->Resize(p->ArgInt(0), p->ArgInt(1), p->ArgInt(2));
-    return true;
-}
-
-bool CmdLighting(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->States().AllowLighting(p->ArgBool(0));
+    if (!device->ModeUsable(p->ArgInt(0), p->ArgInt(1), p->ArgInt(2), why))
+        return p->FailFor(o, why + ".");
+    device->Resize(p->ArgInt(0), p->ArgInt(1), p->ArgInt(2));
     return true;
 }
 
 bool CmdTexRes(core::CBase* o, core::CCommandPrototype* p) {
     const std::string& word = p->ArgString(0);
+    CTextureRegistry& textures = core::Self<CRenderDevice>(o)->Textures();
     if (word == "16")
-        return Self(o)->Textures().SetTextureResolution(0);
+        return textures.SetTextureResolution(0);
     if (word == "32")
-        return Self(o)->Textures().SetTextureResolution(1);
+        return textures.SetTextureResolution(1);
     if (word == "compressed")
-        return Self(o)->Textures().SetTextureResolution(2);
+        return textures.SetTextureResolution(2);
     return false;
 }
 
-bool CmdTexCount(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultInt(0, Self(o)->Textures().GetTextureCount());
-    return true;
-}
-
-bool CmdSetPath(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->Textures().SetTexturePath(p->ArgString(0));
-    return true;
-}
-
-bool CmdSetAmbient(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->States().SetAmbient(static_cast<uint32_t>(p->ArgInt(0)));
-    return true;
-}
-
 // The three loading commands succeed with their result; a failure leaves only the message.
+int LoadTextureOrSayWhy(core::CBase* o, core::CCommandPrototype* p) {
+    const int index = core::Self<CRenderDevice>(o)->Textures().LoadTexture(p->ArgString(0));
+    if (index < 0)
+        p->FailFor(o, "can't load texture '" + p->ArgString(0) + "'.");
+    return index;
+}
+
 bool CmdSetSphericalEnvMap(core::CBase* o, core::CCommandPrototype* p) {
-    if (Self(o)->Textures().LoadTexture(p->ArgString(0)) < 0)
-        p->Fail("%s.setsphericalenvmap - can't load texture '%s'.", o->GetName().c_str(), p->ArgString(0).c_str());
+    LoadTextureOrSayWhy(o, p);
     return true;
 }
 
 bool CmdSetCubeEnvMap(core::CBase* o, core::CCommandPrototype* p) {
-    const int index = Self(o)->Textures().LoadTexture(p->ArgString(0));
-    Self(o)->States().SetCubeEnvMap(index < 0 ? 0 : index);
-    if (index < 0)
-        p->Fail("%s.setcubeenvmap - can't load texture '%s'.", o->GetName().c_str(), p->ArgString(0).c_str());
+    const int index = LoadTextureOrSayWhy(o, p);
+    core::Self<CRenderDevice>(o)->States().SetCubeEnvMap(index < 0 ? 0 : index);
     return true;
 }
 
 bool CmdLoadTexture(core::CBase* o, core::CCommandPrototype* p) {
-    const int index = Self(o)->Textures().LoadTexture(p->ArgString(0));
+    const int index = LoadTextureOrSayWhy(o, p);
     p->SetResultInt(0, index < 0 ? 0 : index);
-    if (index < 0)
-        p->Fail("%s.loadtexture - can't load texture '%s'.", o->GetName().c_str(), p->ArgString(0).c_str());
     return true;
 }
 
@@ -122,109 +101,10 @@ bool CmdNothing(core::CBase*, core::CCommandPrototype*) {
     return true;
 }
 
-bool CmdReloadTextures(core::CBase* o, core::CCommandPrototype*) {
-    Self(o)->Textures().ReloadTextures();
-    return true;
-}
-
-bool CmdStats(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->SetStatisticsDisplay(p->ArgBool(0));
-    return true;
-}
-
-bool CmdSetSubtitles(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->EnableSubtitles(p->ArgBool(0));
-    return true;
-}
-
-bool CmdGetSubtitles(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultBool(0, Self(o)->SubtitlesEnabled());
-    return true;
-}
-
 bool CmdShowSubtitle(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->Overlays().ShowSubtitle(p->ArgText(0), static_cast<uint32_t>(p->ArgInt(1)));
+    core::Self<CRenderDevice>(o)->Overlays().ShowSubtitle(p->ArgText(0), static_cast<uint32_t>(p->ArgInt(1)));
     return true;
 }
-
-bool CmdSetShadowColor(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->States().SetShadowColor(static_cast<uint32_t>(p->ArgInt(0)));
-    return true;
-}
-
-bool CmdSetShadowDistance(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->SetShadowDistance(p->ArgFloat(0));
-    return true;
-}
-
-bool CmdAddNoShrink(core::CBase* o, core::CCommandPrototype* p) {
-    Self(o)->Textures().AddNoShrink(p->ArgString(0));
-    return true;
-}
-
-bool CmdGetDisplayModes(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultString(0, Self(o)->GetDisplayModesText());
-    return true;
-}
-
-bool CmdGetPsVersion(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultString(0, Self(o)->GetPixelShaderVersionText());
-    return true;
-}
-
-bool CmdHasAntialias(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultBool(0, Self(o)->HasAntialias());
-    return true;
-}
-
-bool CmdHasAnisoFilt(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultBool(0, Self(o)->HasAnisotropicFiltering());
-    return true;
-}
-
-bool CmdGetResX(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultInt(0, Self(o)->GetWidth());
-    return true;
-}
-
-bool CmdGetResY(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultInt(0, Self(o)->GetHeight());
-    return true;
-}
-
-const core::CommandDef RenderDeviceCommands[] = {
-    {"fadefrom", "v:iis", "FDFR", CmdFadeFrom, "fadefrom time color texture"},
-    {"fadeto", "v:iis", "FDTO", CmdFadeTo, "fadeto time color texture"},
-    {"fillmode", "v:s", "FMOD", CmdFillMode, "fillmode [point|wire|solid]"},
-    {"fog", "v:b", "FOG ", CmdFog, "fog [0|1]"},
-    {"init", "v:iii", "INIT", CmdInit, "init width height bits"},
-    {"lighting", "v:b", "LGHT", CmdLighting, "lighting [0|1]"},
-    {"texres", "v:s", "TXRS", CmdTexRes, "texres [16|32|compressed]"},
-    {"texcount", "i:v", "TXCT", CmdTexCount, "texcount"},
-    {"setpath", "v:s", "STPT", CmdSetPath, "setpath path"},
-    {"setambient", "v:i", "STAB", CmdSetAmbient, "setambient color"},
-    {"setsphericalenvmap", "v:s", "SSEM", CmdSetSphericalEnvMap, "setsphericalenvmap texture"},
-    {"setcubeenvmap", "v:s", "SCEM", CmdSetCubeEnvMap, "setcubeenvmap texture"},
-    {"loadtexture", "i:s", "LDTX", CmdLoadTexture, "loadtexture texture"},
-    {"loadandregtextures", "i:s", "LART", CmdNothing, "loadandregtextures file"},
-    {"reloadtextures", "v:v", "RLTX", CmdReloadTextures, "reloadtextures"},
-    {"stats", "v:b", "STAT", CmdStats, "stats [0|1]"},
-    {"setsubtitles", "v:b", "STST", CmdSetSubtitles, "setsubtitles [0|1]"},
-    {"getsubtitles", "b:v", "GTST", CmdGetSubtitles, "getsubtitles"},
-    {"showsubtitle", "v:si", "SSUT", CmdShowSubtitle, "showsubtitle text time"},
-    {"setbackbufferscale", "v:ff", "SBBS", CmdNothing, "setbackbufferscale x y"},
-    {"setpresentinterval", "v:s", "SPIV", CmdNothing, "setpresentinterval interval"},
-    {"setantialiasing", "v:b", "SAAG", CmdNothing, "setantialiasing [0|1]"},
-    {"setshdcolor", "v:i", "STSC", CmdSetShadowColor, "setshdcolor color"},
-    {"setshddist", "v:f", "STSD", CmdSetShadowDistance, "setshddist distance"},
-    {"addnoshrink", "v:s", "ADNS", CmdAddNoShrink, "addnoshrink texture"},
-    {"getdisplaymodes", "s:v", "GDSM", CmdGetDisplayModes, "getdisplaymodes"},
-    {"getpsversion", "s:v", "GTPV", CmdGetPsVersion, "getpsversion"},
-    {"hasantialias", "b:v", "HSAA", CmdHasAntialias, "hasantialias"},
-    {"hasanisofilt", "b:v", "HSAI", CmdHasAnisoFilt, "hasanisofilt"},
-    {"getresx", "i:v", "GTRX", CmdGetResX, "getresx"},
-    {"getresy", "i:v", "GTRY", CmdGetResY, "getresy"},
-};
 
 bool IsSixteenBit(gfx::Format format) {
     switch (format) {
@@ -270,11 +150,44 @@ bool CRenderDevice::HasAntialias() const {
            core_.gfx->CheckMultiSample(presentParams_.depthStencilFormat, presentParams_.windowed, 2);
 }
 
-bool CRenderDevice::ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel) {
-    Descriptor = descriptor;
-    core::SetListedParent(descriptor, kernel);
-    core::RegisterCommandTable(descriptor, RenderDeviceCommands);
-    return true;
+core::CommandTable CRenderDevice::Commands() {
+    using D = CRenderDevice;
+    using States = core::On<&DeviceStates>;
+    using Textures = core::On<&DeviceTextures>;
+    static const core::CommandDef rows[] = {
+        {"fadefrom", "v:iis", "FDFR", CmdFade<&CFrameOverlays::FadeFrom>, "fadefrom time color texture"},
+        {"fadeto", "v:iis", "FDTO", CmdFade<&CFrameOverlays::FadeTo>, "fadeto time color texture"},
+        {"fillmode", "v:s", "FMOD", CmdFillMode, "fillmode [point|wire|solid]"},
+        {"fog", "v:b", "FOG ", States::Call<&CRenderStates::AllowFog>, "fog [0|1]"},
+        {"init", "v:iii", "INIT", CmdInit, "init width height bits"},
+        {"lighting", "v:b", "LGHT", States::Call<&CRenderStates::AllowLighting>, "lighting [0|1]"},
+        {"texres", "v:s", "TXRS", CmdTexRes, "texres [16|32|compressed]"},
+        {"texcount", "i:v", "TXCT", Textures::Call<&CTextureRegistry::GetTextureCount>, "texcount"},
+        {"setpath", "v:s", "STPT", Textures::Call<&CTextureRegistry::SetTexturePath>, "setpath path"},
+        {"setambient", "v:i", "STAB", States::Call<&CRenderStates::SetAmbient>, "setambient color"},
+        {"setsphericalenvmap", "v:s", "SSEM", CmdSetSphericalEnvMap, "setsphericalenvmap texture"},
+        {"setcubeenvmap", "v:s", "SCEM", CmdSetCubeEnvMap, "setcubeenvmap texture"},
+        {"loadtexture", "i:s", "LDTX", CmdLoadTexture, "loadtexture texture"},
+        {"loadandregtextures", "i:s", "LART", CmdNothing, "loadandregtextures file"},
+        {"reloadtextures", "v:v", "RLTX", Textures::Call<&CTextureRegistry::ReloadTextures>, "reloadtextures"},
+        {"stats", "v:b", "STAT", core::Call<&D::SetStatisticsDisplay>, "stats [0|1]"},
+        {"setsubtitles", "v:b", "STST", core::Call<&D::EnableSubtitles>, "setsubtitles [0|1]"},
+        {"getsubtitles", "b:v", "GTST", core::Call<&D::SubtitlesEnabled>, "getsubtitles"},
+        {"showsubtitle", "v:si", "SSUT", CmdShowSubtitle, "showsubtitle text time"},
+        {"setbackbufferscale", "v:ff", "SBBS", CmdNothing, "setbackbufferscale x y"},
+        {"setpresentinterval", "v:s", "SPIV", CmdNothing, "setpresentinterval interval"},
+        {"setantialiasing", "v:b", "SAAG", CmdNothing, "setantialiasing [0|1]"},
+        {"setshdcolor", "v:i", "STSC", States::Call<&CRenderStates::SetShadowColor>, "setshdcolor color"},
+        {"setshddist", "v:f", "STSD", core::Call<&D::SetShadowDistance>, "setshddist distance"},
+        {"addnoshrink", "v:s", "ADNS", Textures::Call<&CTextureRegistry::AddNoShrink>, "addnoshrink texture"},
+        {"getdisplaymodes", "s:v", "GDSM", core::Call<&D::GetDisplayModesText>, "getdisplaymodes"},
+        {"getpsversion", "s:v", "GTPV", core::Call<&D::GetPixelShaderVersionText>, "getpsversion"},
+        {"hasantialias", "b:v", "HSAA", core::Call<&D::HasAntialias>, "hasantialias"},
+        {"hasanisofilt", "b:v", "HSAI", core::Call<&D::HasAnisotropicFiltering>, "hasanisofilt"},
+        {"getresx", "i:v", "GTRX", core::Call<&D::GetWidth>, "getresx"},
+        {"getresy", "i:v", "GTRY", core::Call<&D::GetHeight>, "getresy"},
+    };
+    return rows;
 }
 
 } // namespace render

@@ -60,12 +60,6 @@ gfx::Caps ReducedCaps(const gfx::Caps& caps) {
 
 } // namespace
 
-core::CClassDescriptor* CRenderDevice::Descriptor = nullptr;
-
-core::CBase* CRenderDevice::ClassFactory(core::CClassDescriptor*) {
-    return new CRenderDevice;
-}
-
 CRenderDevice::CRenderDevice() {
     HoldForEngine();
     renderDeviceSlot.Attach(this);

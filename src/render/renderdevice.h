@@ -55,6 +55,7 @@
 #include "app/interfaces.h"
 #include "app/services.h"
 #include "core/base.h"
+#include "core/commandprototype.h"
 #include "math/types.h"
 #include "platform/gfx/gfxdevice.h"
 #include "render/bitmapfont.h"
@@ -263,9 +264,8 @@ public:
     // ---- app::IConsoleDevice --------------------------------------------------------------------------------
     bool CanDraw() const override { return IsReady(); }
 
-    static bool ClassInit(core::CClassDescriptor* descriptor, core::CObjManager* kernel);
-    static core::CBase* ClassFactory(core::CClassDescriptor* descriptor);
-    static core::CClassDescriptor* Descriptor;
+    static inline core::CClassDescriptor* Descriptor = nullptr;
+    static core::CommandTable Commands();
 
 private:
     // The four operations of the window thread.

@@ -18,10 +18,6 @@ int32_t ClampIndex(int32_t value, int32_t count) {
 
 } // namespace
 
-core::CClassDescriptor* CBaseWindow::Descriptor = nullptr;
-core::CClassDescriptor* CTabWindow::Descriptor = nullptr;
-core::CClassDescriptor* CTextWindow::Descriptor = nullptr;
-
 // ---- CBaseWindow -------------------------------------------------------------------------------------------------
 
 CBitmapFont* CBaseWindow::Font() {
@@ -104,10 +100,6 @@ void CBaseWindow::SetBackTextureRect(float u, float v, float du, float dv) {
     texDV = dv;
 }
 
-core::CBase* CBaseWindow::ClassFactory(core::CClassDescriptor*) {
-    return new CBaseWindow;
-}
-
 // ---- CTabWindow --------------------------------------------------------------------------------------------------
 
 CTabWindow::CTabWindow() {
@@ -186,10 +178,6 @@ void CTabWindow::Draw(float dt) {
         }
     }
     font->blendType = BlendNone;
-}
-
-core::CBase* CTabWindow::ClassFactory(core::CClassDescriptor*) {
-    return new CTabWindow;
 }
 
 // ---- CTextWindow -------------------------------------------------------------------------------------------------
@@ -274,10 +262,6 @@ void CTextWindow::Draw(float dt) {
                        colour, line.text, TextDrawFlags::Left, 0);
     }
     font->blendType = BlendNone;
-}
-
-core::CBase* CTextWindow::ClassFactory(core::CClassDescriptor*) {
-    return new CTextWindow;
 }
 
 } // namespace render
