@@ -34,11 +34,124 @@ enum ViewMode : int32_t {
     ViewWatch = 12,
 };
 
-class CViewer : public CObj, public render::ViewFrustum {
-public:
+class CViewer;
+
+// The camera's state, in one part per concern. Other code and the tests read and set most of it by name; what
+// only the camera itself uses is kept private to its part.
+
+// The frame's matrices, the field of view with its zoom, and the view range.
+struct ViewerProjection {
     static constexpr uint32_t DefaultRangeFactor = 64;
     static constexpr float DefaultFov = 1.2f;
 
+    math::Mat4 viewProjection;
+    math::Mat4 view;
+    math::Mat4 projection;
+    float fovX = DefaultFov;
+    float fovY = DefaultFov;
+    float storedFov = DefaultFov;
+    float minFov = 0.4f;
+    float maxFov = 1.2f;
+    float cockpitFov = 1.2f;
+    float zoomSpeed = 1.0f;
+    float nearPlane = 5.0f;
+    float farPlane = 7680.0f;
+    float viewDistance = 120.0f;
+    uint32_t rangeFactor = DefaultRangeFactor;
+    bool zoomFlag = false;
+};
+
+// Where the camera is looking: its axes, the reference axes they turn from, and the point aimed at.
+struct ViewerPlacement {
+    math::Vec3 forward{0, 0, 1};
+    math::Vec3 right{1, 0, 0};
+    math::Vec3 up{0, 1, 0};
+    math::Vec3 lookPoint;
+
+private:
+    friend class CViewer;
+    math::Vec3 baseUp{0, 1, 0};
+    math::Vec3 baseRight{1, 0, 0};
+    math::Vec3 baseForward{0, 0, 1};
+};
+
+// The view mode and the linked target the follow modes chase: the hook, the smoothed turns, the follow distance,
+// the ground clearance and the timed transitions between hooked and smart.
+struct ViewerChase {
+    int32_t viewMode = ViewObserver;
+    int32_t savedViewMode = ViewObserver;
+    uint32_t targetHandle = 0;
+    math::Vec3 hookOffset;
+    math::Mat3 hookTurn;
+    math::Mat3 chaseTurn;
+    math::Quat smoothedTargetRotation;
+    float focusDistanceCurrent = 135.0f;
+    float focusDistance = 135.0f;
+    bool considerHeight = true;
+    bool transitionActive = false;
+    float transitionTimer = 0;
+
+private:
+    friend class CViewer;
+    math::Mat3 externalAxes;
+    bool hookInertia = false;
+    float flybyDistance = 1920.0f;
+    math::Vec3 smartViewOffset{0, 50, 0};
+    float transitionDuration = 0.33f;
+};
+
+// The turn view's orbit around the target and its interpolation from start to end values.
+struct ViewerOrbit {
+    float turnViewSpeed = 0.4712389f;
+    float interpolationStartSpeed = 1.5707964f;
+    float interpolationEndSpeed = 0.17453292f;
+    float interpolationRemaining = 0;
+    float interpolationTotal = 10.0f;
+    bool interpolationActive = false;
+    float interpolationEndUpRatio = 3.0f;
+    float interpolationStartUpRatio = -3.0f;
+    float interpolationEndFocusDistance = 1000.0f;
+    float interpolationStartFocusDistance = 135.0f;
+
+private:
+    friend class CViewer;
+    math::Vec3 orbitDirection{0, 0, 1};
+    float turnViewUpRatio = 1.0f;
+    float interpolationExponent = 1.0f;
+};
+
+// The watch sequence: the object watched, its phase and clock, and the timings of its steps.
+struct ViewerWatch {
+    uint32_t watchedObject = 0;
+    float watchTimer = 0;
+    float watchInTime = 0.3f;
+    float watchOutTime = 0.3f;
+    float watchHoldTime = 0.4f;
+    int32_t watchPhase = 0;
+
+private:
+    friend class CViewer;
+    float watchSavedFov = 1.2f;
+};
+
+// The camera shake: whether it runs, its clock, its amplitude and this frame's offset.
+struct ViewerShake {
+    bool shakeActive = false;
+    float shakeRemaining = 0;
+    float shakeTotal = 1.0f;
+    math::Vec3 shakeOffset;
+    math::Vec3 shakeAmplitude;
+};
+
+class CViewer : public CObj,
+                public render::ViewFrustum,
+                public ViewerProjection,
+                public ViewerPlacement,
+                public ViewerChase,
+                public ViewerOrbit,
+                public ViewerWatch,
+                public ViewerShake {
+public:
     // The defaults, then ResetView(64).
     CViewer();
     ~CViewer() override = default;
@@ -122,71 +235,6 @@ public:
     static core::CommandTable Commands();
 
     static inline core::CClassDescriptor* Descriptor = nullptr;
-
-    math::Mat4 viewProjection;
-    math::Vec3 forward{0, 0, 1};
-    math::Vec3 right{1, 0, 0};
-    math::Vec3 up{0, 1, 0};
-    math::Vec3 baseUp{0, 1, 0};
-    math::Vec3 baseRight{1, 0, 0};
-    math::Vec3 baseForward{0, 0, 1};
-    math::Vec3 lookPoint;
-    math::Vec3 hookOffset;
-    float viewDistance = 120.0f;
-    float focusDistanceCurrent = 135.0f;
-    float focusDistance = 135.0f;
-    math::Mat4 view;
-    math::Mat4 projection;
-    math::Mat3 externalAxes;
-    math::Mat3 hookTurn;
-    math::Mat3 chaseTurn;
-    math::Quat smoothedTargetRotation;
-    float fovX = DefaultFov;
-    float fovY = DefaultFov;
-    float storedFov = DefaultFov;
-    float minFov = 0.4f;
-    float maxFov = 1.2f;
-    float cockpitFov = 1.2f;
-    float nearPlane = 5.0f;
-    float farPlane = 7680.0f;
-    uint32_t rangeFactor = DefaultRangeFactor;
-    int32_t viewMode = ViewObserver;
-    int32_t savedViewMode = ViewObserver;
-    uint32_t targetHandle = 0;
-    uint32_t watchedObject = 0;
-    bool hookInertia = false;
-    math::Vec3 orbitDirection{0, 0, 1};
-    float turnViewSpeed = 0.4712389f;
-    float turnViewUpRatio = 1.0f;
-    bool transitionActive = false;
-    float transitionTimer = 0;
-    float transitionDuration = 0.33f;
-    float flybyDistance = 1920.0f;
-    math::Vec3 smartViewOffset{0, 50, 0};
-    bool considerHeight = true;
-    float zoomSpeed = 1.0f;
-    bool zoomFlag = false;
-    bool shakeActive = false;
-    float shakeRemaining = 0;
-    float shakeTotal = 1.0f;
-    math::Vec3 shakeOffset;
-    math::Vec3 shakeAmplitude;
-    float watchTimer = 0;
-    float watchInTime = 0.3f;
-    float watchOutTime = 0.3f;
-    float watchHoldTime = 0.4f;
-    int32_t watchPhase = 0;
-    float watchSavedFov = 1.2f;
-    float interpolationStartSpeed = 1.5707964f;
-    float interpolationEndSpeed = 0.17453292f;
-    float interpolationRemaining = 0;
-    float interpolationTotal = 10.0f;
-    bool interpolationActive = false;
-    float interpolationExponent = 1.0f;
-    float interpolationEndUpRatio = 3.0f;
-    float interpolationStartUpRatio = -3.0f;
-    float interpolationEndFocusDistance = 1000.0f;
-    float interpolationStartFocusDistance = 135.0f;
 
 private:
     // Ends an interpolated orbit at its end values (the current focus distance keeps the last value).
