@@ -72,15 +72,150 @@ struct LevelRunState {
 // The run's display switches; all off while no game or level manager keeps them.
 const LevelDisplaySwitches& DisplaySwitches();
 
-class CLevelMgr : public core::CBase {
-public:
-    static constexpr int MessageSlots = 3;
-    static constexpr int GameVarCount = 256;
+class CLevelMgr;
+
+// The level manager's state, in one part per concern its files follow. The members that the game, the renderer,
+// the tests or the commands read or set stay public; the rest are the level manager's own.
+
+// The level's clock and the time scale the world runs at, with a "fadetimescale" fade under way.
+struct LevelTiming {
+    app::CTimer levelTimer;
+    float realFrameTime = 0;
+    float timeScaleTarget = 0;
+    float timeScale = 1.0f;
+    float timeScaleFadeTotal = 0;
+
+private:
+    friend class CLevelMgr;
+    float timeScaleStart = 0;
+    float timeScaleFadeLeft = 0;
+    // Between iterations of Run.
+    uint32_t clock_ = 0;
+    uint32_t previousTime_ = 0;
+    float previousScaledFrameTime_ = 0;
+    float previousRealFrameTime_ = 0; // milliseconds
+    float frameRealTime_ = 0;         // the real time of the frame being drawn: 0 in a pause frame
+};
+
+// Whether the level runs, takes input and moves its world, and what the scripts switched on for the frame.
+struct LevelRunFlags {
+    std::atomic<bool> quitRequested{false};
+    bool handleInput = true;
+    bool running = false;
+    bool screenshotRequested = false;
+    bool showroom = false;
+    bool updateWorld = true;
+    bool realtimeSeq = false;
+    bool realtimeSeqSkippable = false;
+    bool inputEvents = false;
+};
+
+// How the level ends: finished, failed (with the countdown to the restart offer) or restarted.
+struct LevelOutcome {
     static constexpr float ContinueSeconds = 15.0f;
-    // The longest frame time the level is given, in milliseconds; a longer frame slows the game down.
-    static constexpr uint32_t MaxFrameMs = 100;
+
+    float continueCountdown = ContinueSeconds;
+    bool missionFailed = false;
+    bool finished = false;
+    bool restart = false;
+};
+
+// The level's fog and what the frame draws of its lights and particles.
+struct LevelView {
+    math::Vec4 fogColor0{0, 0, 0, 1};
+    math::Vec4 fogColor1{0, 0, 0, 1};
+    float fogStart = 0;
+    bool averageFog = false;
+    bool showLights = false;
+    bool showParticles = true;
+};
+
+// Frame capture ("captureframes"): the fixed step and the frames still to take.
+struct LevelCapture {
+    int32_t captureFramesLeft = 0;
+    bool capturing = false;
+
+private:
+    friend class CLevelMgr;
+    float captureFrameTime = 33.333334f;
+    int32_t captureFrameIndex = 0;
+};
+
+// The three screen messages and the level's message box.
+struct LevelMessages {
+    static constexpr int MessageSlots = 3;
+
+    std::unique_ptr<app::CMessageBox> messageBox;
+    float messageBoxTime = 0;
+    std::array<ScreenMessage, MessageSlots> messages;
+};
+
+// The pause, its menu and the boxes the menu opens.
+struct LevelPause {
     // The most frames a second a paused level draws.
     static constexpr double MaxIdleFramesPerSecond = 60.0;
+
+    bool paused = false;
+    int32_t pauseSelection = 1;
+    bool pauseMenuOpen = false;
+    std::unique_ptr<app::CMessageBox> pauseConfirmBox;
+    std::unique_ptr<app::CMessageBox> showroomLeaveBox;
+
+private:
+    friend class CLevelMgr;
+    float menuRepeatTimer = 0;
+    float menuBlink = 0;
+    // The player's input channels while a network game is paused.
+    uint32_t savedInputChannels = 0;
+    uint32_t pauseStartTime_ = 0;
+    CFrameLimiter pauseLimiter_{MaxIdleFramesPerSecond};
+    // The window thread's request, taken after the current frame.
+    std::mutex pauseLock_;
+    bool pauseRequestPending_ = false;
+    bool pauseRequestValue_ = false;
+};
+
+// The mission's state variables, their saved copies, the game variables, the level states and the delayed
+// state operations.
+struct LevelStateTable {
+    static constexpr int GameVarCount = 256;
+
+    int16_t gameVars[GameVarCount] = {};
+
+private:
+    friend class CLevelMgr;
+    StateVarMap stateVars;
+    StateVarMap savedStateVars;
+    core::PoolList<LevelState> levelStates;
+    core::PoolList<DelayedStateOp> delayedStateOps;
+};
+
+// The level's objects, bound by handle: the scene, its roots, the cameras and the player's ship and gun.
+struct LevelBindings {
+private:
+    friend class CLevelMgr;
+    uint32_t sceneHandle_ = 0;
+    uint32_t uiRootHandle_ = 0;
+    uint32_t containerRootHandle_ = 0;
+    uint32_t viewerHandle_ = 0;
+    uint32_t mainViewerHandle_ = 0;
+    uint32_t playerCtrlOwner_ = 0;    // the object carrying the player controller
+    uint32_t playerGunCtrlOwner_ = 0; // the object carrying the player gun controller
+};
+
+class CLevelMgr : public core::CBase,
+                  public LevelBindings,
+                  public LevelTiming,
+                  public LevelRunFlags,
+                  public LevelOutcome,
+                  public LevelView,
+                  public LevelCapture,
+                  public LevelMessages,
+                  public LevelPause,
+                  public LevelStateTable {
+public:
+    // The longest frame time the level is given, in milliseconds; a longer frame slows the game down.
+    static constexpr uint32_t MaxFrameMs = 100;
 
     CLevelMgr();
     ~CLevelMgr() override = default;
@@ -168,52 +303,6 @@ public:
     core::CBase* MainViewer() const;
     uint32_t LevelTimeMs() const { return static_cast<uint32_t>(levelTimer.ElapsedMs()); }
 
-    app::CTimer levelTimer;
-    float realFrameTime = 0;
-    float timeScaleTarget = 0;
-    float timeScale = 1.0f;
-    float timeScaleStart = 0;
-    float timeScaleFadeTotal = 0;
-    float timeScaleFadeLeft = 0;
-    std::atomic<bool> quitRequested{false};
-    bool paused = false;
-    bool handleInput = true;
-    bool running = false;
-    bool screenshotRequested = false;
-    bool showroom = false;
-    math::Vec4 fogColor0{0, 0, 0, 1};
-    math::Vec4 fogColor1{0, 0, 0, 1};
-    float fogStart = 0;
-    bool averageFog = false;
-    bool showLights = false;
-    bool showParticles = true;
-    float captureFrameTime = 33.333334f;
-    int32_t captureFramesLeft = 0;
-    bool capturing = false;
-    int32_t captureFrameIndex = 0;
-    bool updateWorld = true;
-    float continueCountdown = ContinueSeconds;
-    bool missionFailed = false;
-    bool finished = false;
-    bool restart = false;
-    bool realtimeSeq = false;
-    bool realtimeSeqSkippable = false;
-    bool inputEvents = false;
-    std::unique_ptr<app::CMessageBox> messageBox;
-    float messageBoxTime = 0;
-    int32_t pauseSelection = 1;
-    float menuRepeatTimer = 0;
-    float menuBlink = 0;
-    bool pauseMenuOpen = false;
-    std::unique_ptr<app::CMessageBox> pauseConfirmBox;
-    std::unique_ptr<app::CMessageBox> showroomLeaveBox;
-    std::array<ScreenMessage, MessageSlots> messages;
-    uint32_t savedInputChannels = 0;
-    StateVarMap stateVars;
-    StateVarMap savedStateVars;
-    int16_t gameVars[GameVarCount] = {};
-    core::PoolList<LevelState> levelStates;
-    core::PoolList<DelayedStateOp> delayedStateOps;
 
     static inline core::CClassDescriptor* Descriptor = nullptr;
     static core::CommandTable Commands();
@@ -258,27 +347,7 @@ private:
 
     std::unique_ptr<LevelRunState> ownRunState_;
     std::unique_ptr<core::ServiceAttachment<LevelRunState>> ownRunStateAttached_;
-    uint32_t sceneHandle_ = 0;
-    uint32_t uiRootHandle_ = 0;
-    uint32_t containerRootHandle_ = 0;
-    uint32_t viewerHandle_ = 0;
-    uint32_t mainViewerHandle_ = 0;
-    uint32_t playerCtrlOwner_ = 0;    // the object carrying the player controller
-    uint32_t playerGunCtrlOwner_ = 0; // the object carrying the player gun controller
     std::unique_ptr<IFrameContext> visitContext_;
-
-    // Between iterations of Run.
-    uint32_t clock_ = 0;
-    uint32_t previousTime_ = 0;
-    float previousScaledFrameTime_ = 0;
-    float previousRealFrameTime_ = 0; // milliseconds
-    float frameRealTime_ = 0;         // the real time of the frame being drawn: 0 in a pause frame
-
-    std::mutex pauseLock_;
-    bool pauseRequestPending_ = false;
-    bool pauseRequestValue_ = false;
-    uint32_t pauseStartTime_ = 0;
-    CFrameLimiter pauseLimiter_{MaxIdleFramesPerSecond};
 
     // In its slot for its whole life; declared last, so it leaves it before any member goes.
     core::ServiceAttachment<CLevelMgr> attached_{levelManagerSlot, this};

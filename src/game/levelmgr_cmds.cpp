@@ -20,6 +20,11 @@ LevelDisplaySwitches* RunDisplaySwitches(core::CBase* o, core::CCommandPrototype
     return &Level(o)->RunState().display;
 }
 
+// The named part of the level manager that a bound field lives in.
+template <class Part> Part* LevelPart(core::CBase* o, core::CCommandPrototype*) {
+    return Level(o);
+}
+
 bool CmdSetPlayer(core::CBase* o, core::CCommandPrototype* p) {
     if (Level(o)->SetPlayer(p->ArgString(0)))
         return true;
@@ -195,18 +200,20 @@ bool CmdRestartLevel(core::CBase* o, core::CCommandPrototype*) {
 core::CommandTable CLevelMgr::Commands() {
     using L = CLevelMgr;
     using RunSwitches = core::On<&levelmgr_cmds::RunDisplaySwitches>;
+    using View = core::On<&levelmgr_cmds::LevelPart<LevelView>>;
+    using Flags = core::On<&levelmgr_cmds::LevelPart<LevelRunFlags>>;
     static const core::CommandDef rows[] = {
         {"setview", "v:s", "SVIW", core::Call<&L::SetView>, "setview 'string'"},
         {"setplayer", "v:s", "SPLR", levelmgr_cmds::CmdSetPlayer, "setplayer 'string'"},
         {"setfogcolor0", "v:fff", "SFG0", levelmgr_cmds::CmdSetFogColor<0>, "setfogcolor0 r g b"},
         {"setfogcolor1", "v:fff", "SFG1", levelmgr_cmds::CmdSetFogColor<1>, "setfogcolor1 r g b"},
-        {"setfogstart", "v:f", "SFGS", core::Set<&L::fogStart>, "setfogstart float"},
-        {"setaveragefog", "v:b", "STAF", core::Set<&L::averageFog>, "setaveragefog"},
+        {"setfogstart", "v:f", "SFGS", View::Set<&L::fogStart>, "setfogstart float"},
+        {"setaveragefog", "v:b", "STAF", View::Set<&L::averageFog>, "setaveragefog"},
         {"settimescale", "v:f", "STMS", core::Call<&L::SetTimeScale>, "settimescale float"},
         {"fadetimescale", "v:if", "FTMS", core::Call<&L::FadeTimeScale>, ""},
-        {"handleinput", "v:b", "HDLI", core::Set<&L::handleInput>, ""},
-        {"showlight", "v:b", "SHLI", core::Set<&L::showLights>, ""},
-        {"showparticle", "v:b", "SHPA", core::Set<&L::showParticles>, ""},
+        {"handleinput", "v:b", "HDLI", Flags::Set<&L::handleInput>, ""},
+        {"showlight", "v:b", "SHLI", View::Set<&L::showLights>, ""},
+        {"showparticle", "v:b", "SHPA", View::Set<&L::showParticles>, ""},
         {"showtrigger", "v:b", "SHTR", RunSwitches::Set<&LevelDisplaySwitches::showTriggers>, ""},
         {"showfeeler", "v:b", "SHFR", RunSwitches::Set<&LevelDisplaySwitches::showFeelers>, ""},
         {"showshadow", "v:b", "SHSD", levelmgr_cmds::CmdShowShadow, ""},
@@ -233,9 +240,9 @@ core::CommandTable CLevelMgr::Commands() {
         {"missionsuccessful", "v:v", "MSSC", core::Call<&L::FinishLevel>, ""},
         {"checkpoint", "v:v", "CHPT", core::CommandNoOp, ""},
         {"realtimeseq", "v:b", "RLTS", levelmgr_cmds::CmdRealtimeSeq, ""},
-        {"isrealtimeseq", "b:v", "ISRS", core::Get<&L::realtimeSeq>, ""},
-        {"isrunning", "b:v", "ISRU", core::Get<&L::running>, ""},
-        {"setupdateworld", "v:b", "SUWD", core::Set<&L::updateWorld>, ""},
+        {"isrealtimeseq", "b:v", "ISRS", Flags::Get<&L::realtimeSeq>, ""},
+        {"isrunning", "b:v", "ISRU", Flags::Get<&L::running>, ""},
+        {"setupdateworld", "v:b", "SUWD", Flags::Set<&L::updateWorld>, ""},
         {"showmsg", "v:siii", "SHMc", levelmgr_cmds::CmdShowMsg<0>, ""},
         {"showmsg1", "v:siii", "SHM1", levelmgr_cmds::CmdShowMsg<0>, ""},
         {"showmsg2", "v:siii", "SHM2", levelmgr_cmds::CmdShowMsg<1>, ""},
@@ -249,13 +256,13 @@ core::CommandTable CLevelMgr::Commands() {
         {"setmsgscale3", "v:ff", "SMS3", levelmgr_cmds::CmdSetMsgScale<2>, ""},
         {"showmsgbox", "v:ssbi", "SHMB", levelmgr_cmds::CmdShowMsgBox, ""},
         {"savescreenshot", "v:v", "SVSS", levelmgr_cmds::CmdSaveScreenshot, ""},
-        {"setinputevents", "v:b", "EIPE", core::Set<&L::inputEvents>, ""},
+        {"setinputevents", "v:b", "EIPE", Flags::Set<&L::inputEvents>, ""},
         {"getleftxaxis", "f:v", "GLXA", levelmgr_cmds::CmdGetDeviceAxis<4096>, ""},
         {"getleftyaxis", "f:v", "GLYA", levelmgr_cmds::CmdGetDeviceAxis<4097>, ""},
         {"getrightxaxis", "f:v", "GRXA", levelmgr_cmds::CmdGetRightXAxis, ""},
         {"getrightyaxis", "f:v", "GRYA", levelmgr_cmds::CmdGetDeviceAxis<4098>, ""},
         {"updatecontainers", "v:v", "UPCT", levelmgr_cmds::CmdUpdateContainers, ""},
-        {"setshowroom", "v:b", "STSW", core::Set<&L::showroom>, ""},
+        {"setshowroom", "v:b", "STSW", Flags::Set<&L::showroom>, ""},
         {"restartlevel", "v:v", "RSTL", levelmgr_cmds::CmdRestartLevel, ""},
     };
     static_assert(std::size(rows) == 61);
