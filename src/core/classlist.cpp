@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/base.h"
-#include "core/scriptclass.h"
 #include "core/memmgr.h"
 #include "core/objmanager.h"
+#include "core/scriptclass.h"
 #include "core/tclmanager.h"
 #include "core/var.h"
 
