@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "app/configinfo.h"
 #include "render/rendermode.h"
@@ -62,6 +63,173 @@ constexpr BlendSetup BlendTable[16] = {
 
 uint32_t Value(TextureOp op) {
     return static_cast<uint32_t>(op);
+}
+
+// One stage's colour or alpha operation. An operation with two arguments sets ARG1 and ARG2, with one only ARG1,
+// without any only the operation; arguments not named keep what an earlier preset left.
+struct CombineArgs {
+    TextureOp op;
+    int argc;
+    uint32_t arg1;
+    uint32_t arg2;
+};
+
+constexpr CombineArgs CombineOp(TextureOp op) {
+    return {op, 0, 0, 0};
+}
+constexpr CombineArgs CombineOp(TextureOp op, uint32_t arg1) {
+    return {op, 1, arg1, 0};
+}
+constexpr CombineArgs CombineOp(TextureOp op, uint32_t arg1, uint32_t arg2) {
+    return {op, 2, arg1, arg2};
+}
+
+struct StageCombine {
+    CombineArgs color;
+    CombineArgs alpha;
+};
+
+// Where a preset's stages take their texture coordinates from, set after both stages' operations.
+enum class StageCoords {
+    Unchanged,
+    ScrolledStage0,         // stage 0 keeps two generated (scrolled) coordinates
+    ReflectedStage0,        // stage 0 looks up the reflection vector
+    ReflectedStage1,        // stage 1 looks up the reflection vector
+    ReflectedClampedStage1, // the same, clamped at the map's edges
+    PlainClampedStage1,     // stage 1 on its own coordinate set, clamped
+};
+
+struct PresetStages {
+    StageCombine stage0;
+    StageCombine stage1; // both operations Disable: stage 1 is off
+    StageCoords coords;
+};
+
+constexpr StageCombine TextureTimesDiffuse = {CombineOp(TextureOp::Modulate, Tex, Diffuse),
+                                              CombineOp(TextureOp::Modulate, Tex, Diffuse)};
+constexpr StageCombine StageOff = {CombineOp(TextureOp::Disable), CombineOp(TextureOp::Disable)};
+constexpr PresetStages PlainPreset = {TextureTimesDiffuse, StageOff, StageCoords::Unchanged};
+
+// The presets by number. Preset 14 has a step of its own (CRenderStates::ApplyMultiplyAddPreset); its row here
+// is the plain one and never read.
+constexpr PresetStages PresetTable[25] = {
+    /* 0 */ PlainPreset,
+    /* 1 */
+    {{CombineOp(TextureOp::Add, Tex, Diffuse), CombineOp(TextureOp::Modulate, Tex, Diffuse)},
+     StageOff,
+     StageCoords::Unchanged},
+    /* 2 */
+    {{CombineOp(TextureOp::SelectArg1, Factor, Tex), CombineOp(TextureOp::SelectArg1, Factor, Tex)},
+     StageOff,
+     StageCoords::Unchanged},
+    /* 3 */
+    {{CombineOp(TextureOp::Add, Tex, Diffuse), CombineOp(TextureOp::Modulate, Tex, Diffuse)},
+     {CombineOp(TextureOp::Modulate, Tex, Current), CombineOp(TextureOp::Modulate, Tex, Current)},
+     StageCoords::ScrolledStage0},
+    /* 4 */
+    {TextureTimesDiffuse,
+     {CombineOp(TextureOp::ModulateInvAlphaAddColor, Current, Tex), CombineOp(TextureOp::SelectArg1, Current, Tex)},
+     StageCoords::ReflectedClampedStage1},
+    /* 5 */
+    {TextureTimesDiffuse,
+     {CombineOp(TextureOp::ModulateInvAlphaAddColor, Current, Tex), CombineOp(TextureOp::SelectArg1, Current, Tex)},
+     StageCoords::ReflectedClampedStage1},
+    /* 6 */
+    {TextureTimesDiffuse,
+     {CombineOp(TextureOp::Modulate2x, Tex, Current), CombineOp(TextureOp::SelectArg2, Tex, Current)},
+     StageCoords::ReflectedStage1},
+    /* 7 */
+    {{CombineOp(TextureOp::Modulate, Tex, Diffuse), CombineOp(TextureOp::Add, Tex, Diffuse)},
+     StageOff,
+     StageCoords::Unchanged},
+    /* 8 */
+    {{CombineOp(TextureOp::Add, Tex, Diffuse), CombineOp(TextureOp::Add, Tex, Diffuse)},
+     StageOff,
+     StageCoords::Unchanged},
+    /* 9 */ {TextureTimesDiffuse, StageOff, StageCoords::ReflectedStage0},
+    /* 10 */
+    {{CombineOp(TextureOp::Modulate, Tex, Diffuse), CombineOp(TextureOp::Subtract, Tex, Diffuse)},
+     StageOff,
+     StageCoords::Unchanged},
+    /* 11 */
+    {{CombineOp(TextureOp::Add, Tex, Diffuse), CombineOp(TextureOp::Subtract, Tex, Diffuse)},
+     StageOff,
+     StageCoords::Unchanged},
+    /* 12 */
+    {{CombineOp(TextureOp::Modulate, Tex, Diffuse), CombineOp(TextureOp::SelectArg2, Tex, Diffuse)},
+     StageOff,
+     StageCoords::Unchanged},
+    /* 13 */
+    {{CombineOp(TextureOp::SelectArg1, Factor, Tex), CombineOp(TextureOp::Modulate, Factor, Tex)},
+     StageOff,
+     StageCoords::Unchanged},
+    /* 14 */ PlainPreset,
+    /* 15 */
+    {{CombineOp(TextureOp::DotProduct3, Tex, Factor), CombineOp(TextureOp::SelectArg1, Tex, Factor)},
+     {CombineOp(TextureOp::Modulate, Current | Complement, Diffuse),
+      CombineOp(TextureOp::Modulate, Current | Complement, Diffuse)},
+     StageCoords::Unchanged},
+    /* 16 */
+    {{CombineOp(TextureOp::SelectArg1, Tex | AlphaReplicate, Factor), CombineOp(TextureOp::SelectArg1, Tex, Factor)},
+     {CombineOp(TextureOp::Modulate, Current, Diffuse), CombineOp(TextureOp::Modulate, Current, Diffuse)},
+     StageCoords::Unchanged},
+    /* 17 */ PlainPreset,
+    /* 18 */
+    {{CombineOp(TextureOp::SelectArg2, Tex, Diffuse), CombineOp(TextureOp::Modulate, Tex, Diffuse)},
+     StageOff,
+     StageCoords::Unchanged},
+    /* 19 */
+    {TextureTimesDiffuse,
+     {CombineOp(TextureOp::ModulateInvAlphaAddColor, Current, Tex), CombineOp(TextureOp::SelectArg2, Current, Diffuse)},
+     StageCoords::PlainClampedStage1},
+    /* 20 */
+    {TextureTimesDiffuse,
+     {CombineOp(TextureOp::ModulateInvAlphaAddColor, Current, Tex), CombineOp(TextureOp::SelectArg2, Current, Diffuse)},
+     StageCoords::PlainClampedStage1},
+    /* 21 */
+    {{CombineOp(TextureOp::Add, Tex, Diffuse), CombineOp(TextureOp::Modulate, Tex, Diffuse)},
+     {CombineOp(TextureOp::Modulate, Tex, Current), CombineOp(TextureOp::SelectArg2, Tex, Diffuse)},
+     StageCoords::Unchanged},
+    /* 22 */
+    {{CombineOp(TextureOp::SelectArg1, Tex | AlphaReplicate), CombineOp(TextureOp::Disable)},
+     StageOff,
+     StageCoords::Unchanged},
+    /* 23 */
+    {{CombineOp(TextureOp::SelectArg1, Tex | AlphaReplicate), CombineOp(TextureOp::SelectArg1)},
+     {CombineOp(TextureOp::SelectArg1, Current), CombineOp(TextureOp::SelectArg1, Tex)},
+     StageCoords::Unchanged},
+    /* 24 */
+    {{CombineOp(TextureOp::SelectArg1, Tex), CombineOp(TextureOp::SelectArg1, Tex)},
+     {CombineOp(TextureOp::SelectArg1, Current), CombineOp(TextureOp::SelectArg1, Tex)},
+     StageCoords::Unchanged},
+};
+
+// Every number outside the table draws the plain way: texture times vertex colour.
+const PresetStages& PresetStagesOf(int preset) {
+    if (preset < 0 || preset >= static_cast<int>(std::size(PresetTable)))
+        return PlainPreset;
+    return PresetTable[preset];
+}
+
+void SetStageColor(CRenderStates& states, int stage, const CombineArgs& args) {
+    states.SetStageState(stage, StageState::ColorOp, Value(args.op));
+    if (args.argc >= 1)
+        states.SetStageState(stage, StageState::ColorArg1, args.arg1);
+    if (args.argc >= 2)
+        states.SetStageState(stage, StageState::ColorArg2, args.arg2);
+}
+
+void SetStageAlpha(CRenderStates& states, int stage, const CombineArgs& args) {
+    states.SetStageState(stage, StageState::AlphaOp, Value(args.op));
+    if (args.argc >= 1)
+        states.SetStageState(stage, StageState::AlphaArg1, args.arg1);
+    if (args.argc >= 2)
+        states.SetStageState(stage, StageState::AlphaArg2, args.arg2);
+}
+
+void SetStageCombine(CRenderStates& states, int stage, const StageCombine& combine) {
+    SetStageColor(states, stage, combine.color);
+    SetStageAlpha(states, stage, combine.alpha);
 }
 
 } // namespace
@@ -317,180 +485,60 @@ void CRenderStates::SetReflection(int stage) {
 }
 
 void CRenderStates::ApplyPreset(int preset) {
-    // An operation with two arguments sets ARG1 and ARG2, with one only ARG1, without any only the operation;
-    // arguments not named keep what an earlier preset left.
-    auto color = [this](int stage, TextureOp op, int argc = 0, uint32_t a1 = 0, uint32_t a2 = 0) {
-        SetStageState(stage, StageState::ColorOp, Value(op));
-        if (argc >= 1)
-            SetStageState(stage, StageState::ColorArg1, a1);
-        if (argc >= 2)
-            SetStageState(stage, StageState::ColorArg2, a2);
-    };
-    auto alpha = [this](int stage, TextureOp op, int argc = 0, uint32_t a1 = 0, uint32_t a2 = 0) {
-        SetStageState(stage, StageState::AlphaOp, Value(op));
-        if (argc >= 1)
-            SetStageState(stage, StageState::AlphaArg1, a1);
-        if (argc >= 2)
-            SetStageState(stage, StageState::AlphaArg2, a2);
-    };
-    auto disable = [&](int stage) {
-        color(stage, TextureOp::Disable);
-        alpha(stage, TextureOp::Disable);
-    };
-    auto modulate = [&](int stage) {
-        color(stage, TextureOp::Modulate, 2, Tex, Diffuse);
-        alpha(stage, TextureOp::Modulate, 2, Tex, Diffuse);
-    };
-
-    switch (preset) {
-    case 1:
-        color(0, TextureOp::Add, 2, Tex, Diffuse);
-        alpha(0, TextureOp::Modulate, 2, Tex, Diffuse);
-        disable(1);
+    if (preset == 14) {
+        ApplyMultiplyAddPreset();
+        return;
+    }
+    const PresetStages& setup = PresetStagesOf(preset);
+    SetStageCombine(*this, 0, setup.stage0);
+    SetStageCombine(*this, 1, setup.stage1);
+    switch (setup.coords) {
+    case StageCoords::Unchanged:
         break;
-    case 2:
-        color(0, TextureOp::SelectArg1, 2, Factor, Tex);
-        alpha(0, TextureOp::SelectArg1, 2, Factor, Tex);
-        disable(1);
-        break;
-    case 3:
-        color(0, TextureOp::Add, 2, Tex, Diffuse);
-        alpha(0, TextureOp::Modulate, 2, Tex, Diffuse);
-        color(1, TextureOp::Modulate, 2, Tex, Current);
-        alpha(1, TextureOp::Modulate, 2, Tex, Current);
+    case StageCoords::ScrolledStage0:
         SetStageState(0, StageState::TextureTransformFlags, gfx::ttf::Count2);
         keepStage0TexGen_ = true;
-        color(2, TextureOp::Disable);
         break;
-    case 4:
-    case 5:
-        modulate(0);
-        color(1, TextureOp::ModulateInvAlphaAddColor, 2, Current, Tex);
-        alpha(1, TextureOp::SelectArg1, 2, Current, Tex);
-        SetReflection(1);
-        SetTextureAddress(gfx::TextureAddress::Clamp, 1);
-        keepStage1TexGen_ = true;
-        color(2, TextureOp::Disable);
-        break;
-    case 6:
-        modulate(0);
-        color(1, TextureOp::Modulate2x, 2, Tex, Current);
-        alpha(1, TextureOp::SelectArg2, 2, Tex, Current);
-        SetReflection(1);
-        keepStage1TexGen_ = true;
-        color(2, TextureOp::Disable);
-        break;
-    case 7:
-        color(0, TextureOp::Modulate, 2, Tex, Diffuse);
-        alpha(0, TextureOp::Add, 2, Tex, Diffuse);
-        disable(1);
-        break;
-    case 8:
-        color(0, TextureOp::Add, 2, Tex, Diffuse);
-        alpha(0, TextureOp::Add, 2, Tex, Diffuse);
-        disable(1);
-        break;
-    case 9:
-        modulate(0);
-        disable(1);
+    case StageCoords::ReflectedStage0:
         SetReflection(0);
         keepStage0TexGen_ = true;
         break;
-    case 10:
-        color(0, TextureOp::Modulate, 2, Tex, Diffuse);
-        alpha(0, TextureOp::Subtract, 2, Tex, Diffuse);
-        disable(1);
+    case StageCoords::ReflectedStage1:
+        SetReflection(1);
+        keepStage1TexGen_ = true;
         break;
-    case 11:
-        color(0, TextureOp::Add, 2, Tex, Diffuse);
-        alpha(0, TextureOp::Subtract, 2, Tex, Diffuse);
-        disable(1);
+    case StageCoords::ReflectedClampedStage1:
+        SetReflection(1);
+        SetTextureAddress(gfx::TextureAddress::Clamp, 1);
+        keepStage1TexGen_ = true;
         break;
-    case 12:
-        color(0, TextureOp::Modulate, 2, Tex, Diffuse);
-        alpha(0, TextureOp::SelectArg2, 2, Tex, Diffuse);
-        disable(1);
-        break;
-    case 13:
-        color(0, TextureOp::SelectArg1, 2, Factor, Tex);
-        alpha(0, TextureOp::Modulate, 2, Factor, Tex);
-        disable(1);
-        break;
-    case 14:
-        color(0, TextureOp::SelectArg1, 1, Tex);
-        alpha(0, TextureOp::SelectArg1);
-        SetStageState(1, StageState::ColorOp, Value(TextureOp::MultiplyAdd));
-        SetStageState(1, StageState::ColorArg0, Diffuse);
-        SetStageState(1, StageState::ColorArg1, Current);
-        SetStageState(1, StageState::ColorArg2, Tex);
-        alpha(1, TextureOp::Modulate, 2, Tex, Diffuse);
-        if (core_.caps.maxSimultaneousTextures > 2) {
-            color(2, TextureOp::Add, 2, Current, Tex);
-            alpha(2, TextureOp::SelectArg1, 1, Current);
-            color(3, TextureOp::Disable);
-        } else {
-            color(2, TextureOp::Disable);
-        }
-        break;
-    case 15:
-        color(0, TextureOp::DotProduct3, 2, Tex, Factor);
-        alpha(0, TextureOp::SelectArg1, 2, Tex, Factor);
-        color(1, TextureOp::Modulate, 2, Current | Complement, Diffuse);
-        alpha(1, TextureOp::Modulate, 2, Current | Complement, Diffuse);
-        color(2, TextureOp::Disable);
-        break;
-    case 16:
-        color(0, TextureOp::SelectArg1, 2, Tex | AlphaReplicate, Factor);
-        alpha(0, TextureOp::SelectArg1, 2, Tex, Factor);
-        color(1, TextureOp::Modulate, 2, Current, Diffuse);
-        alpha(1, TextureOp::Modulate, 2, Current, Diffuse);
-        color(2, TextureOp::Disable);
-        break;
-    case 18:
-        color(0, TextureOp::SelectArg2, 2, Tex, Diffuse);
-        alpha(0, TextureOp::Modulate, 2, Tex, Diffuse);
-        disable(1);
-        break;
-    case 19:
-    case 20:
-        modulate(0);
-        color(1, TextureOp::ModulateInvAlphaAddColor, 2, Current, Tex);
-        alpha(1, TextureOp::SelectArg2, 2, Current, Diffuse);
+    case StageCoords::PlainClampedStage1:
         SetStageState(1, StageState::TexCoordIndex, 1);
         SetStageState(1, StageState::TextureTransformFlags, gfx::ttf::Disable);
         SetTextureAddress(gfx::TextureAddress::Clamp, 1);
-        color(2, TextureOp::Disable);
         break;
-    case 21:
-        color(0, TextureOp::Add, 2, Tex, Diffuse);
-        alpha(0, TextureOp::Modulate, 2, Tex, Diffuse);
-        color(1, TextureOp::Modulate, 2, Tex, Current);
-        alpha(1, TextureOp::SelectArg2, 2, Tex, Diffuse);
-        color(2, TextureOp::Disable);
-        break;
-    case 22:
-        color(0, TextureOp::SelectArg1, 1, Tex | AlphaReplicate);
-        alpha(0, TextureOp::Disable);
-        disable(1);
-        break;
-    case 23:
-        color(0, TextureOp::SelectArg1, 1, Tex | AlphaReplicate);
-        alpha(0, TextureOp::SelectArg1);
-        color(1, TextureOp::SelectArg1, 1, Current);
-        alpha(1, TextureOp::SelectArg1, 1, Tex);
-        color(2, TextureOp::Disable);
-        break;
-    case 24:
-        color(0, TextureOp::SelectArg1, 1, Tex);
-        alpha(0, TextureOp::SelectArg1, 1, Tex);
-        color(1, TextureOp::SelectArg1, 1, Current);
-        alpha(1, TextureOp::SelectArg1, 1, Tex);
-        color(2, TextureOp::Disable);
-        break;
-    default: // 0, 17 and everything outside 1..24: texture times vertex colour
-        modulate(0);
-        disable(1);
-        break;
+    }
+    // A second stage in use ends the chain at stage 2; with stage 1 off the chain ends there already.
+    if (setup.stage1.color.op != TextureOp::Disable)
+        SetStageColor(*this, 2, CombineOp(TextureOp::Disable));
+}
+
+// Stage 1 adds the texture times the diffuse colour to the first stage's colour; a third stage, where the device
+// has one, adds a third texture.
+void CRenderStates::ApplyMultiplyAddPreset() {
+    SetStageColor(*this, 0, CombineOp(TextureOp::SelectArg1, Tex));
+    SetStageAlpha(*this, 0, CombineOp(TextureOp::SelectArg1));
+    SetStageState(1, StageState::ColorOp, Value(TextureOp::MultiplyAdd));
+    SetStageState(1, StageState::ColorArg0, Diffuse);
+    SetStageState(1, StageState::ColorArg1, Current);
+    SetStageState(1, StageState::ColorArg2, Tex);
+    SetStageAlpha(*this, 1, CombineOp(TextureOp::Modulate, Tex, Diffuse));
+    if (core_.caps.maxSimultaneousTextures > 2) {
+        SetStageColor(*this, 2, CombineOp(TextureOp::Add, Current, Tex));
+        SetStageAlpha(*this, 2, CombineOp(TextureOp::SelectArg1, Current));
+        SetStageColor(*this, 3, CombineOp(TextureOp::Disable));
+    } else {
+        SetStageColor(*this, 2, CombineOp(TextureOp::Disable));
     }
 }
 

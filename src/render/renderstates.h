@@ -118,6 +118,8 @@ public:
 
 private:
     void ApplyPreset(int preset);
+    // Preset 14: the only one with a three-argument operation and a third stage where the device has one.
+    void ApplyMultiplyAddPreset();
     // The stage's coordinates become the eye-space reflection vector, turned back into world directions.
     void SetReflection(int stage);
 
