@@ -80,7 +80,173 @@ struct Writer {
                 return false;
         }
     }
+
+    bool OpenVideo(const ClipParams& params, std::string& error);
+    bool OpenSound(const ClipParams& params, std::string& error);
+    // Points the muxer at the sink and writes the container's header.
+    bool OpenOutput(MemorySink& sink, std::string& error);
+    bool WriteFrames(const ClipParams& params, bool withSound, std::string& error);
+    bool Finish(bool withSound, std::string& error);
+
+private:
+    bool EncodePicture(const ClipParams& params, uint32_t index, std::vector<uint8_t>& bgra, std::string& error);
+    // Encodes the sound up to the sample frame `until`, in chunks, from `soundDone` on.
+    bool EncodeSound(const ClipParams& params, size_t& soundDone, size_t until);
 };
+
+bool Writer::OpenVideo(const ClipParams& params, std::string& error) {
+    const AVCodec* videoCodec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    video = videoCodec ? avcodec_alloc_context3(videoCodec) : nullptr;
+    if (!video) {
+        error = "no MPEG-4 encoder";
+        return false;
+    }
+    video->width = int(params.width);
+    video->height = int(params.height);
+    video->time_base = {1, int(params.framesPerSecond)};
+    video->framerate = {int(params.framesPerSecond), 1};
+    video->pix_fmt = AV_PIX_FMT_YUV420P;
+    video->gop_size = params.keyFrameInterval;
+    video->max_b_frames = 0;
+    video->flags |= AV_CODEC_FLAG_QSCALE;
+    video->global_quality = FF_QP2LAMBDA * 2;
+    if (format->oformat->flags & AVFMT_GLOBALHEADER)
+        video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    videoStream = avformat_new_stream(format, nullptr);
+    if (!videoStream || avcodec_open2(video, videoCodec, nullptr) < 0 ||
+        avcodec_parameters_from_context(videoStream->codecpar, video) < 0) {
+        error = "the MPEG-4 encoder refuses the settings";
+        return false;
+    }
+    videoStream->time_base = video->time_base;
+    videoStream->avg_frame_rate = video->framerate;
+    return true;
+}
+
+bool Writer::OpenSound(const ClipParams& params, std::string& error) {
+    const AVCodec* pcm = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
+    sound = pcm ? avcodec_alloc_context3(pcm) : nullptr;
+    if (!sound) {
+        error = "no PCM encoder";
+        return false;
+    }
+    sound->sample_fmt = AV_SAMPLE_FMT_S16;
+    sound->sample_rate = int(params.soundRate);
+    av_channel_layout_default(&sound->ch_layout, params.soundChannels);
+    sound->time_base = {1, int(params.soundRate)};
+    soundStream = avformat_new_stream(format, nullptr);
+    if (!soundStream || avcodec_open2(sound, pcm, nullptr) < 0 ||
+        avcodec_parameters_from_context(soundStream->codecpar, sound) < 0) {
+        error = "the PCM encoder refuses the settings";
+        return false;
+    }
+    soundStream->time_base = sound->time_base;
+    return true;
+}
+
+bool Writer::OpenOutput(MemorySink& sink, std::string& error) {
+    auto* ioBuffer = static_cast<uint8_t*>(av_malloc(4096));
+    io =
+        ioBuffer ? avio_alloc_context(ioBuffer, 4096, 1, &sink, nullptr, MemorySink::Write, MemorySink::Seek) : nullptr;
+    frame = av_frame_alloc();
+    packet = av_packet_alloc();
+    if (!io || !frame || !packet) {
+        if (!io)
+            av_free(ioBuffer);
+        error = "out of memory";
+        return false;
+    }
+    format->pb = io;
+    format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    if (avformat_write_header(format, nullptr) < 0) {
+        error = "the header cannot be written";
+        return false;
+    }
+    return true;
+}
+
+// Each picture is followed by the sound that plays until the next one.
+bool Writer::WriteFrames(const ClipParams& params, bool withSound, std::string& error) {
+    std::vector<uint8_t> bgra(size_t(params.width) * params.height * 4);
+    sws = sws_getContext(int(params.width), int(params.height), AV_PIX_FMT_BGRA, int(params.width), int(params.height),
+                         AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
+    if (!sws) {
+        error = "no colour converter";
+        return false;
+    }
+    const size_t soundFrames = withSound ? params.sound.size() / params.soundChannels : 0;
+    size_t soundDone = 0;
+    for (uint32_t i = 0; i < params.frameCount; ++i) {
+        if (!EncodePicture(params, i, bgra, error))
+            return false;
+        if (withSound && !EncodeSound(params, soundDone,
+                                      std::min(soundFrames, size_t((uint64_t(i) + 1) * params.soundRate /
+                                                                   params.framesPerSecond)))) {
+            error = "the sound cannot be encoded";
+            return false;
+        }
+    }
+    if (withSound && !EncodeSound(params, soundDone, soundFrames)) {
+        error = "the sound cannot be encoded";
+        return false;
+    }
+    return true;
+}
+
+bool Writer::EncodePicture(const ClipParams& params, uint32_t index, std::vector<uint8_t>& bgra, std::string& error) {
+    std::fill(bgra.begin(), bgra.end(), uint8_t{0});
+    if (params.paint)
+        params.paint(index, bgra.data(), params.width * 4);
+    av_frame_unref(frame);
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = int(params.width);
+    frame->height = int(params.height);
+    if (av_frame_get_buffer(frame, 0) < 0) {
+        error = "out of memory";
+        return false;
+    }
+    const uint8_t* src[4] = {bgra.data(), nullptr, nullptr, nullptr};
+    const int srcStride[4] = {int(params.width * 4), 0, 0, 0};
+    sws_scale(sws, src, srcStride, 0, int(params.height), frame->data, frame->linesize);
+    frame->pts = index;
+    if (avcodec_send_frame(video, frame) < 0 || !Drain(video, videoStream)) {
+        error = "a frame cannot be encoded";
+        return false;
+    }
+    return true;
+}
+
+bool Writer::EncodeSound(const ClipParams& params, size_t& soundDone, size_t until) {
+    constexpr size_t kSoundChunk = 1024;
+    while (soundDone < until) {
+        const size_t n = std::min(kSoundChunk, until - soundDone);
+        av_frame_unref(frame);
+        frame->format = AV_SAMPLE_FMT_S16;
+        frame->sample_rate = sound->sample_rate;
+        frame->nb_samples = int(n);
+        if (av_channel_layout_copy(&frame->ch_layout, &sound->ch_layout) < 0 || av_frame_get_buffer(frame, 0) < 0)
+            return false;
+        std::memcpy(frame->data[0], params.sound.data() + soundDone * params.soundChannels,
+                    n * params.soundChannels * sizeof(int16_t));
+        frame->pts = int64_t(soundDone);
+        soundDone += n;
+        if (avcodec_send_frame(sound, frame) < 0 || !Drain(sound, soundStream))
+            return false;
+    }
+    return true;
+}
+
+// Flushes both encoders and closes the container.
+bool Writer::Finish(bool withSound, std::string& error) {
+    avcodec_send_frame(video, nullptr);
+    if (!Drain(video, videoStream) || (withSound && (avcodec_send_frame(sound, nullptr), !Drain(sound, soundStream))) ||
+        av_write_trailer(format) < 0) {
+        error = "the clip cannot be finished";
+        return false;
+    }
+    avio_flush(io);
+    return true;
+}
 
 } // namespace
 
@@ -98,140 +264,12 @@ bool WriteClip(const ClipParams& params, std::vector<uint8_t>& out, std::string&
         error = "no AVI muxer";
         return false;
     }
-    const AVCodec* videoCodec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
-    w.video = videoCodec ? avcodec_alloc_context3(videoCodec) : nullptr;
-    if (!w.video) {
-        error = "no MPEG-4 encoder";
+    if (!w.OpenVideo(params, error))
         return false;
-    }
-    w.video->width = int(params.width);
-    w.video->height = int(params.height);
-    w.video->time_base = {1, int(params.framesPerSecond)};
-    w.video->framerate = {int(params.framesPerSecond), 1};
-    w.video->pix_fmt = AV_PIX_FMT_YUV420P;
-    w.video->gop_size = params.keyFrameInterval;
-    w.video->max_b_frames = 0;
-    w.video->flags |= AV_CODEC_FLAG_QSCALE;
-    w.video->global_quality = FF_QP2LAMBDA * 2;
-    if (w.format->oformat->flags & AVFMT_GLOBALHEADER)
-        w.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    w.videoStream = avformat_new_stream(w.format, nullptr);
-    if (!w.videoStream || avcodec_open2(w.video, videoCodec, nullptr) < 0 ||
-        avcodec_parameters_from_context(w.videoStream->codecpar, w.video) < 0) {
-        error = "the MPEG-4 encoder refuses the settings";
-        return false;
-    }
-    w.videoStream->time_base = w.video->time_base;
-    w.videoStream->avg_frame_rate = w.video->framerate;
-
     const bool withSound = !params.sound.empty() && params.soundChannels > 0 && params.soundRate > 0;
-    if (withSound) {
-        const AVCodec* pcm = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
-        w.sound = pcm ? avcodec_alloc_context3(pcm) : nullptr;
-        if (!w.sound) {
-            error = "no PCM encoder";
-            return false;
-        }
-        w.sound->sample_fmt = AV_SAMPLE_FMT_S16;
-        w.sound->sample_rate = int(params.soundRate);
-        av_channel_layout_default(&w.sound->ch_layout, params.soundChannels);
-        w.sound->time_base = {1, int(params.soundRate)};
-        w.soundStream = avformat_new_stream(w.format, nullptr);
-        if (!w.soundStream || avcodec_open2(w.sound, pcm, nullptr) < 0 ||
-            avcodec_parameters_from_context(w.soundStream->codecpar, w.sound) < 0) {
-            error = "the PCM encoder refuses the settings";
-            return false;
-        }
-        w.soundStream->time_base = w.sound->time_base;
-    }
-
-    auto* ioBuffer = static_cast<uint8_t*>(av_malloc(4096));
-    w.io =
-        ioBuffer ? avio_alloc_context(ioBuffer, 4096, 1, &sink, nullptr, MemorySink::Write, MemorySink::Seek) : nullptr;
-    w.frame = av_frame_alloc();
-    w.packet = av_packet_alloc();
-    if (!w.io || !w.frame || !w.packet) {
-        if (!w.io)
-            av_free(ioBuffer);
-        error = "out of memory";
+    if (withSound && !w.OpenSound(params, error))
         return false;
-    }
-    w.format->pb = w.io;
-    w.format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    if (avformat_write_header(w.format, nullptr) < 0) {
-        error = "the header cannot be written";
-        return false;
-    }
-
-    std::vector<uint8_t> bgra(size_t(params.width) * params.height * 4);
-    w.sws = sws_getContext(int(params.width), int(params.height), AV_PIX_FMT_BGRA, int(params.width),
-                           int(params.height), AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
-    if (!w.sws) {
-        error = "no colour converter";
-        return false;
-    }
-    const size_t soundFrames = withSound ? params.sound.size() / params.soundChannels : 0;
-    size_t soundDone = 0;
-    constexpr size_t kSoundChunk = 1024;
-    auto writeSound = [&](size_t until) {
-        while (soundDone < until) {
-            const size_t n = std::min(kSoundChunk, until - soundDone);
-            av_frame_unref(w.frame);
-            w.frame->format = AV_SAMPLE_FMT_S16;
-            w.frame->sample_rate = w.sound->sample_rate;
-            w.frame->nb_samples = int(n);
-            if (av_channel_layout_copy(&w.frame->ch_layout, &w.sound->ch_layout) < 0 ||
-                av_frame_get_buffer(w.frame, 0) < 0)
-                return false;
-            std::memcpy(w.frame->data[0], params.sound.data() + soundDone * params.soundChannels,
-                        n * params.soundChannels * sizeof(int16_t));
-            w.frame->pts = int64_t(soundDone);
-            soundDone += n;
-            if (avcodec_send_frame(w.sound, w.frame) < 0 || !w.Drain(w.sound, w.soundStream))
-                return false;
-        }
-        return true;
-    };
-
-    for (uint32_t i = 0; i < params.frameCount; ++i) {
-        std::fill(bgra.begin(), bgra.end(), uint8_t{0});
-        if (params.paint)
-            params.paint(i, bgra.data(), params.width * 4);
-        av_frame_unref(w.frame);
-        w.frame->format = AV_PIX_FMT_YUV420P;
-        w.frame->width = int(params.width);
-        w.frame->height = int(params.height);
-        if (av_frame_get_buffer(w.frame, 0) < 0) {
-            error = "out of memory";
-            return false;
-        }
-        const uint8_t* src[4] = {bgra.data(), nullptr, nullptr, nullptr};
-        const int srcStride[4] = {int(params.width * 4), 0, 0, 0};
-        sws_scale(w.sws, src, srcStride, 0, int(params.height), w.frame->data, w.frame->linesize);
-        w.frame->pts = i;
-        if (avcodec_send_frame(w.video, w.frame) < 0 || !w.Drain(w.video, w.videoStream)) {
-            error = "a frame cannot be encoded";
-            return false;
-        }
-        if (withSound &&
-            !writeSound(std::min(soundFrames, size_t((uint64_t(i) + 1) * params.soundRate / params.framesPerSecond)))) {
-            error = "the sound cannot be encoded";
-            return false;
-        }
-    }
-    if (withSound && !writeSound(soundFrames)) {
-        error = "the sound cannot be encoded";
-        return false;
-    }
-    avcodec_send_frame(w.video, nullptr);
-    if (!w.Drain(w.video, w.videoStream) ||
-        (withSound && (avcodec_send_frame(w.sound, nullptr), !w.Drain(w.sound, w.soundStream))) ||
-        av_write_trailer(w.format) < 0) {
-        error = "the clip cannot be finished";
-        return false;
-    }
-    avio_flush(w.io);
-    return true;
+    return w.OpenOutput(sink, error) && w.WriteFrames(params, withSound, error) && w.Finish(withSound, error);
 }
 
 } // namespace platform::video
