@@ -667,142 +667,166 @@ void CNetServer::Spawn(size_t index, const NetMessage& message) {
 CNetServer::Verdict CNetServer::HandleMessage(size_t index, NetMessage& m, float t) {
     if (index >= slots_.size())
         return Verdict::Ignored;
-    ClientSlot& slot = *slots_[index];
     switch (m.header.type) {
-    case NETMSG_CHAT: {
-        ChatLine line;
-        if (!ParseChat(m, line))
-            return Refuse(index, "a malformed chat line");
-        if (slot.ship == 0 || line.sender != slot.ship)
-            return Refuse(index, "a chat line in another player's name");
-        NetMessage relay;
-        BuildChat(relay, line);
-        relay.header.stamp = m.header.stamp;
-        for (size_t i = 0; i < slots_.size(); ++i)
-            if (i != index && slots_[i]->connection->state == CONN_CONNECTED)
-                slots_[i]->connection->Queue(relay);
-        if (CNetMgr* net = GetNetManager())
-            net->LogLine(line.sender, line.text);
-        return Verdict::Done;
-    }
+    case NETMSG_CHAT:
+        return RelayChat(index, m);
     case NETMSG_JOIN:
         if (m.header.length != 0)
             return Refuse(index, "a join request with a payload");
-        slot.joinAsked = true;
+        slots_[index]->joinAsked = true;
         SendJoinAnswer(index);
         return Verdict::Done;
-    case NETMSG_OBJECT_STATE: {
-        uint32_t object = 0;
-        if (!PeekObjectStateId(m, object))
-            return Refuse(index, "a malformed object state");
-        if (!slot.inGame || object != slot.ship)
-            return Refuse(index, "the state of an object the client does not own");
-        // The host keeps its own idea of a ship that jumps or races: the state is neither taken nor relayed.
-        if (world::CObj* ship = SlotShip(index)) {
-            ObjectState state;
-            if (ParseObjectState(m, ChooseSyncKind(*ship), state) &&
-                !slot.limits.TakeState(state, MaxSpeedOf(*ship), HostSeconds()))
-                return RefusePlay(index, "a ship state faster than the ship can fly");
-        }
-        if (!received_.Receive(m, t, t - 0.1f))
-            return Refuse(index, "an object state that does not fit its object");
-        for (size_t i = 0; i < slots_.size(); ++i)
-            if (i != index && slots_[i]->connection->state == CONN_CONNECTED && slots_[i]->inGame)
-                slots_[i]->connection->Queue(m);
-        return Verdict::Done;
-    }
+    case NETMSG_OBJECT_STATE:
+        return TakeObjectState(index, m, t);
     case NETMSG_SPAWN_REQUEST:
         Spawn(index, m);
         return Verdict::Done;
-    case NETMSG_FIRE_AT_TARGET_REQUEST: {
-        FireAtTargetRequest request;
-        if (!ParseFireAtTargetRequest(m, request))
-            return Refuse(index, "a malformed shot request");
-        if (!BelongsToSlot(index, request.weaponSystem))
-            return Refuse(index, "a shot from another player's weapon system");
-        auto* weapons = dynamic_cast<actors::INetWeaponSystem*>(core::Resolve(request.weaponSystem));
-        if (weapons == nullptr)
-            return Verdict::Ignored;
-        if (request.slot >= weapons->NetSlotCount())
-            return Refuse(index, "a shot from a weapon slot that does not exist");
-        if (const char* why = weapons->NetCannotFire(request.slot))
-            return RefusePlay(index, why);
-        if (!slot.limits.TakeShot(request.weaponSystem, request.slot, weapons->NetShotInterval(request.slot),
-                                  HostSeconds(), stepSpread_))
-            return RefusePlay(index, "shots faster than the weapon's interval");
-        const uint32_t target = core::Resolve(request.target) != nullptr ? request.target : 0;
-        weapons->NetFireAtTarget(target, request.slot);
-        return Verdict::Done;
-    }
-    case NETMSG_FIRE_AT_POINT_REQUEST: {
-        core::NetShotAtPoint shot;
-        if (!ParseFireAtPointRequest(m, shot))
-            return Refuse(index, "a malformed shot request");
-        if (!BelongsToSlot(index, shot.weaponSystem))
-            return Refuse(index, "a shot from another player's weapon system");
-        auto* weapons = dynamic_cast<actors::INetWeaponSystem*>(core::Resolve(shot.weaponSystem));
-        if (weapons == nullptr)
-            return Verdict::Ignored;
-        if (shot.slot >= weapons->NetSlotCount())
-            return Refuse(index, "a shot from a weapon slot that does not exist");
-        if (const char* why = weapons->NetCannotFire(shot.slot))
-            return RefusePlay(index, why);
-        if (!slot.limits.TakeShot(shot.weaponSystem, shot.slot, weapons->NetShotInterval(shot.slot), HostSeconds(),
-                                  stepSpread_))
-            return RefusePlay(index, "shots faster than the weapon's interval");
-        shot.distance = std::clamp(shot.distance, 0.0f, 1.0e6f);
-        weapons->NetFireAtPoint(shot.origin, shot.direction, shot.distance, shot.slot);
-        return Verdict::Done;
-    }
-    case NETMSG_PLAYER_FIRE_REQUEST: {
-        core::NetPlayerShot shot;
-        if (!ParsePlayerFireRequest(m, shot))
-            return Refuse(index, "a malformed fire request");
-        if (slot.ship == 0 || shot.ship != slot.ship)
-            return Refuse(index, "a fire request for another player's ship");
-        if (shot.group >= WeaponGroups)
-            return Refuse(index, "a fire request for a weapon group that does not exist");
-        shot.chargeTime = std::clamp(shot.chargeTime, 0.0f, MaxChargeTime);
-        auto* control = dynamic_cast<actors::INetShipControl*>(PlayerControllerOf(core::Resolve(shot.ship)));
-        if (control == nullptr)
-            return Verdict::Ignored;
-        if (!control->CanFireGroup(shot.group))
-            return RefusePlay(index, "a salvo from a weapon group that cannot fire");
-        if (!slot.limits.TakeSalvo(shot.chargeTime, HostSeconds(), stepSpread_))
-            return RefusePlay(index, "a salvo charged longer than the time since the last one");
-        control->FireFromNet(shot, true);
-        return Verdict::Done;
-    }
-    case NETMSG_HIT: {
-        core::NetContact contact;
-        if (!ParseHit(m, contact))
-            return Refuse(index, "a malformed contact");
-        // A client reports only the contacts of its own ship.
-        if (slot.ship == 0 || (contact.objectA != slot.ship && contact.objectB != slot.ship))
-            return Refuse(index, "a contact without the client's ship");
-        if (const char* why = ImplausibleContact(contact))
-            return RefusePlay(index, why);
-        ApplyNetContact(contact);
-        return Verdict::Done;
-    }
+    case NETMSG_FIRE_AT_TARGET_REQUEST:
+        return FireAtTargetForSlot(index, m);
+    case NETMSG_FIRE_AT_POINT_REQUEST:
+        return FireAtPointForSlot(index, m);
+    case NETMSG_PLAYER_FIRE_REQUEST:
+        return FireSalvoForSlot(index, m);
+    case NETMSG_HIT:
+        return TakeContact(index, m);
     case NETMSG_ACTION:
-    case NETMSG_BOOST: {
-        bool on = false;
-        const bool parsed = m.header.type == NETMSG_ACTION ? ParseAction(m, on) : ParseBoost(m, on);
-        if (!parsed)
-            return Refuse(index, "a malformed key message");
-        world::CCtrl2Instance* control = PlayerControllerOf(SlotShip(index));
-        if (control == nullptr)
-            return Verdict::Ignored;
-        if (m.header.type == NETMSG_ACTION)
-            control->FireEvent(on ? "action" : "actionoff");
-        else
-            control->FireEvent(on ? "booston" : "boostoff");
-        return Verdict::Done;
-    }
+    case NETMSG_BOOST:
+        return TakeKeyMessage(index, m);
     default:
         return Verdict::Ignored;
     }
+}
+
+CNetServer::Verdict CNetServer::RelayChat(size_t index, const NetMessage& m) {
+    ChatLine line;
+    if (!ParseChat(m, line))
+        return Refuse(index, "a malformed chat line");
+    if (slots_[index]->ship == 0 || line.sender != slots_[index]->ship)
+        return Refuse(index, "a chat line in another player's name");
+    NetMessage relay;
+    BuildChat(relay, line);
+    relay.header.stamp = m.header.stamp;
+    for (size_t i = 0; i < slots_.size(); ++i)
+        if (i != index && slots_[i]->connection->state == CONN_CONNECTED)
+            slots_[i]->connection->Queue(relay);
+    if (CNetMgr* net = GetNetManager())
+        net->LogLine(line.sender, line.text);
+    return Verdict::Done;
+}
+
+CNetServer::Verdict CNetServer::TakeObjectState(size_t index, NetMessage& m, float t) {
+    ClientSlot& slot = *slots_[index];
+    uint32_t object = 0;
+    if (!PeekObjectStateId(m, object))
+        return Refuse(index, "a malformed object state");
+    if (!slot.inGame || object != slot.ship)
+        return Refuse(index, "the state of an object the client does not own");
+    // The host keeps its own idea of a ship that jumps or races: the state is neither taken nor relayed.
+    if (world::CObj* ship = SlotShip(index)) {
+        ObjectState state;
+        if (ParseObjectState(m, ChooseSyncKind(*ship), state) &&
+            !slot.limits.TakeState(state, MaxSpeedOf(*ship), HostSeconds()))
+            return RefusePlay(index, "a ship state faster than the ship can fly");
+    }
+    if (!received_.Receive(m, t, t - 0.1f))
+        return Refuse(index, "an object state that does not fit its object");
+    for (size_t i = 0; i < slots_.size(); ++i)
+        if (i != index && slots_[i]->connection->state == CONN_CONNECTED && slots_[i]->inGame)
+            slots_[i]->connection->Queue(m);
+    return Verdict::Done;
+}
+
+CNetServer::Verdict CNetServer::FireAtTargetForSlot(size_t index, const NetMessage& m) {
+    FireAtTargetRequest request;
+    if (!ParseFireAtTargetRequest(m, request))
+        return Refuse(index, "a malformed shot request");
+    if (!BelongsToSlot(index, request.weaponSystem))
+        return Refuse(index, "a shot from another player's weapon system");
+    auto* weapons = dynamic_cast<actors::INetWeaponSystem*>(core::Resolve(request.weaponSystem));
+    if (weapons == nullptr)
+        return Verdict::Ignored;
+    if (request.slot >= weapons->NetSlotCount())
+        return Refuse(index, "a shot from a weapon slot that does not exist");
+    if (const char* why = weapons->NetCannotFire(request.slot))
+        return RefusePlay(index, why);
+    if (!slots_[index]->limits.TakeShot(request.weaponSystem, request.slot, weapons->NetShotInterval(request.slot),
+                                        HostSeconds(), stepSpread_))
+        return RefusePlay(index, "shots faster than the weapon's interval");
+    const uint32_t target = core::Resolve(request.target) != nullptr ? request.target : 0;
+    weapons->NetFireAtTarget(target, request.slot);
+    return Verdict::Done;
+}
+
+CNetServer::Verdict CNetServer::FireAtPointForSlot(size_t index, const NetMessage& m) {
+    core::NetShotAtPoint shot;
+    if (!ParseFireAtPointRequest(m, shot))
+        return Refuse(index, "a malformed shot request");
+    if (!BelongsToSlot(index, shot.weaponSystem))
+        return Refuse(index, "a shot from another player's weapon system");
+    auto* weapons = dynamic_cast<actors::INetWeaponSystem*>(core::Resolve(shot.weaponSystem));
+    if (weapons == nullptr)
+        return Verdict::Ignored;
+    if (shot.slot >= weapons->NetSlotCount())
+        return Refuse(index, "a shot from a weapon slot that does not exist");
+    if (const char* why = weapons->NetCannotFire(shot.slot))
+        return RefusePlay(index, why);
+    if (!slots_[index]->limits.TakeShot(shot.weaponSystem, shot.slot, weapons->NetShotInterval(shot.slot),
+                                        HostSeconds(), stepSpread_))
+        return RefusePlay(index, "shots faster than the weapon's interval");
+    shot.distance = std::clamp(shot.distance, 0.0f, 1.0e6f);
+    weapons->NetFireAtPoint(shot.origin, shot.direction, shot.distance, shot.slot);
+    return Verdict::Done;
+}
+
+CNetServer::Verdict CNetServer::FireSalvoForSlot(size_t index, const NetMessage& m) {
+    ClientSlot& slot = *slots_[index];
+    core::NetPlayerShot shot;
+    if (!ParsePlayerFireRequest(m, shot))
+        return Refuse(index, "a malformed fire request");
+    if (slot.ship == 0 || shot.ship != slot.ship)
+        return Refuse(index, "a fire request for another player's ship");
+    if (shot.group >= WeaponGroups)
+        return Refuse(index, "a fire request for a weapon group that does not exist");
+    shot.chargeTime = std::clamp(shot.chargeTime, 0.0f, MaxChargeTime);
+    auto* control = dynamic_cast<actors::INetShipControl*>(PlayerControllerOf(core::Resolve(shot.ship)));
+    if (control == nullptr)
+        return Verdict::Ignored;
+    if (!control->CanFireGroup(shot.group))
+        return RefusePlay(index, "a salvo from a weapon group that cannot fire");
+    if (!slot.limits.TakeSalvo(shot.chargeTime, HostSeconds(), stepSpread_))
+        return RefusePlay(index, "a salvo charged longer than the time since the last one");
+    control->FireFromNet(shot, true);
+    return Verdict::Done;
+}
+
+CNetServer::Verdict CNetServer::TakeContact(size_t index, const NetMessage& m) {
+    const ClientSlot& slot = *slots_[index];
+    core::NetContact contact;
+    if (!ParseHit(m, contact))
+        return Refuse(index, "a malformed contact");
+    // A client reports only the contacts of its own ship.
+    if (slot.ship == 0 || (contact.objectA != slot.ship && contact.objectB != slot.ship))
+        return Refuse(index, "a contact without the client's ship");
+    if (const char* why = ImplausibleContact(contact))
+        return RefusePlay(index, why);
+    ApplyNetContact(contact);
+    return Verdict::Done;
+}
+
+// The action and boost keys reach the ship's controller as events.
+CNetServer::Verdict CNetServer::TakeKeyMessage(size_t index, const NetMessage& m) {
+    bool on = false;
+    const bool parsed = m.header.type == NETMSG_ACTION ? ParseAction(m, on) : ParseBoost(m, on);
+    if (!parsed)
+        return Refuse(index, "a malformed key message");
+    world::CCtrl2Instance* control = PlayerControllerOf(SlotShip(index));
+    if (control == nullptr)
+        return Verdict::Ignored;
+    if (m.header.type == NETMSG_ACTION)
+        control->FireEvent(on ? "action" : "actionoff");
+    else
+        control->FireEvent(on ? "booston" : "boostoff");
+    return Verdict::Done;
 }
 
 // ---- the class ----

@@ -134,6 +134,14 @@ private:
     void Spawn(size_t slot, const NetMessage& message);
     void QueueToInGame(const NetMessage& message, size_t except, bool stamped);
     void SendJoinAnswer(size_t slot);
+    // One step of HandleMessage per kind of message a client sends.
+    Verdict RelayChat(size_t slot, const NetMessage& message);
+    Verdict TakeObjectState(size_t slot, NetMessage& message, float t);
+    Verdict FireAtTargetForSlot(size_t slot, const NetMessage& message);
+    Verdict FireAtPointForSlot(size_t slot, const NetMessage& message);
+    Verdict FireSalvoForSlot(size_t slot, const NetMessage& message);
+    Verdict TakeContact(size_t slot, const NetMessage& message);
+    Verdict TakeKeyMessage(size_t slot, const NetMessage& message);
     // A message that breaks the protocol or the slot's ownership: MaxStrikes of them close the connection.
     Verdict Refuse(size_t slot, const char* what);
     // What the slot's ship could not have done: only a flood of them closes the connection.
