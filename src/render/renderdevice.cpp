@@ -190,27 +190,45 @@ bool CRenderDevice::Init(platform::WindowSystem* window, int width, int height, 
 
     depthHasStencil_ = false;
     const CModeRequest::Mode requested = modeRequest_.Merge(width, height, bits);
-    const int requestedWidth = requested.width, requestedHeight = requested.height;
-    const int requestedBits = requested.bits;
-    if (requestedWidth <= 0 || requestedHeight <= 0) {
-        return core_.Fail("ERROR: CRenderDevice::Init() -> invalid resolution " + std::to_string(requestedWidth) + "x" +
-                          std::to_string(requestedHeight));
+    if (requested.width <= 0 || requested.height <= 0) {
+        return core_.Fail("ERROR: CRenderDevice::Init() -> invalid resolution " + std::to_string(requested.width) +
+                          "x" + std::to_string(requested.height));
     }
     const bool created = core_.gfx->IsCreated();
 
     if (bits == 0 && !created && window_ != nullptr)
-        window_->SetClientSize(requestedWidth, requestedHeight);
+        window_->SetClientSize(requested.width, requested.height);
 
+    gfx::PresentParams params = ChooseBufferFormats(requested);
+    const int samples = ChooseMultiSample(params);
+    // A window presents at once; full screen waits for the retrace unless vsync is switched off.
+    params.vsync = !params.windowed && vsync_;
+    const gfx::PresentParams previous = presentParams_;
+    presentParams_ = params;
+
+    if (!created) {
+        if (!CreateFirstDevice(params))
+            return false;
+    } else if (!ResetForMode(params, previous, requested)) {
+        return false;
+    }
+    return PrepareDevice(params, samples, created);
+}
+
+// The back buffer of the requested size in the format of the requested depth (the desktop's in a window), with a
+// depth buffer the adapter can pair with it: 24-bit with stencil for a 32-bit back buffer where it can, else
+// 16-bit.
+gfx::PresentParams CRenderDevice::ChooseBufferFormats(const CModeRequest::Mode& requested) {
     gfx::PresentParams params;
-    params.backBufferWidth = static_cast<uint32_t>(requestedWidth);
-    params.backBufferHeight = static_cast<uint32_t>(requestedHeight);
+    params.backBufferWidth = static_cast<uint32_t>(requested.width);
+    params.backBufferHeight = static_cast<uint32_t>(requested.height);
     params.autoDepthStencil = true;
     params.multiSample = 0;
-    if (requestedBits == 16) {
+    if (requested.bits == 16) {
         params.windowed = false;
         params.backBufferFormat = gfx::Format::R5G6B5;
         params.depthStencilFormat = gfx::Format::D16;
-    } else if (requestedBits == 32) {
+    } else if (requested.bits == 32) {
         params.windowed = false;
         params.backBufferFormat = gfx::Format::A8R8G8B8;
         params.depthStencilFormat = gfx::Format::D24S8;
@@ -235,8 +253,12 @@ bool CRenderDevice::Init(platform::WindowSystem* window, int width, int height, 
             depthHasStencil_ = false;
         }
     }
+    return params;
+}
 
-    // The largest level the device has at most the one asked for; 1 sample is no multisampling.
+// The largest level the device has at most the one asked for; 1 sample is no multisampling. The setting keeps
+// the level taken.
+int CRenderDevice::ChooseMultiSample(gfx::PresentParams& params) {
     int samples = ConfigInt(app::CFG_GFX_AALEVEL, 0);
     if (samples < 0)
         samples = 0;
@@ -252,44 +274,51 @@ bool CRenderDevice::Init(platform::WindowSystem* window, int width, int height, 
     if (app::CConfigInfo* config = app::GetConfigInfo())
         config->SetInt(app::CFG_GFX_AALEVEL, samples);
     params.multiSample = static_cast<uint32_t>(samples);
+    return samples;
+}
 
-    // A window presents at once; full screen waits for the retrace unless vsync is switched off.
-    params.vsync = !params.windowed && vsync_;
-    const gfx::PresentParams previous = presentParams_;
-    presentParams_ = params;
-
-    if (!created) {
-        core_.caps = ReducedCaps(core_.gfx->GetCaps());
-        if (!core_.caps.hardwareTnL) {
-            core_.errorText = "ERROR: CRenderDevice::Init() -> no hardware transform and lighting";
-            app::ShowMessage(NoTnLMessage);
-            return false;
-        }
-        hardwareVertexProcessing_ = core_.caps.vertexShaderVersion != 0;
-        if (!RunOnWindowThread(&CRenderDevice::CreateDevice, "CreateDevice"))
-            return false;
-        if (!core_.gfx->MakeCurrent()) {
-            core::LogPrintf(core::LogLevel::Error, "graphics device: %s", core_.gfx->LastError().c_str());
-            core_.errorText = "ERROR: CRenderDevice::Init(): -> create IDirect3DDevice8 Interface failed!";
-            RunOnWindowThread(&CRenderDevice::ReleaseDevice, "ReleaseDevice");
-            return false;
-        }
-        windowed_ = params.windowed;
-        core_.ready = true;
-        states_.SetClearColor(0);
-        Clear(true);
-        core_.gfx->Present();
-    } else {
-        ReleaseDynamicResources();
-        if (!RunOnWindowThread(&CRenderDevice::ResetDevice, "ResetDevice"))
-            return false;
-        // A window takes the size asked for (a new size from the window itself is already its size).
-        if (params.windowed && window_ != nullptr &&
-            (params.backBufferWidth != previous.backBufferWidth ||
-             params.backBufferHeight != previous.backBufferHeight || !previous.windowed))
-            window_->SetClientSize(requestedWidth, requestedHeight);
+// The first creation: refused without hardware transform and lighting; the new device shows a black frame.
+bool CRenderDevice::CreateFirstDevice(const gfx::PresentParams& params) {
+    core_.caps = ReducedCaps(core_.gfx->GetCaps());
+    if (!core_.caps.hardwareTnL) {
+        core_.errorText = "ERROR: CRenderDevice::Init() -> no hardware transform and lighting";
+        app::ShowMessage(NoTnLMessage);
+        return false;
     }
+    hardwareVertexProcessing_ = core_.caps.vertexShaderVersion != 0;
+    if (!RunOnWindowThread(&CRenderDevice::CreateDevice, "CreateDevice"))
+        return false;
+    if (!core_.gfx->MakeCurrent()) {
+        core::LogPrintf(core::LogLevel::Error, "graphics device: %s", core_.gfx->LastError().c_str());
+        core_.errorText = "ERROR: CRenderDevice::Init(): -> create IDirect3DDevice8 Interface failed!";
+        RunOnWindowThread(&CRenderDevice::ReleaseDevice, "ReleaseDevice");
+        return false;
+    }
+    windowed_ = params.windowed;
+    core_.ready = true;
+    states_.SetClearColor(0);
+    Clear(true);
+    core_.gfx->Present();
+    return true;
+}
 
+// A device that exists already is reset to the new mode.
+bool CRenderDevice::ResetForMode(const gfx::PresentParams& params, const gfx::PresentParams& previous,
+                                 const CModeRequest::Mode& requested) {
+    ReleaseDynamicResources();
+    if (!RunOnWindowThread(&CRenderDevice::ResetDevice, "ResetDevice"))
+        return false;
+    // A window takes the size asked for (a new size from the window itself is already its size).
+    if (params.windowed && window_ != nullptr &&
+        (params.backBufferWidth != previous.backBufferWidth || params.backBufferHeight != previous.backBufferHeight ||
+         !previous.windowed))
+        window_->SetClientSize(requested.width, requested.height);
+    return true;
+}
+
+// After creation or reset: the device's capabilities, every state, the default-pool resources and the built-in
+// assets again.
+bool CRenderDevice::PrepareDevice(const gfx::PresentParams& params, int samples, bool wasCreated) {
     core_.caps = ReducedCaps(core_.gfx->GetCaps());
     hardwareTnL_ = core_.caps.hardwareTnL;
     windowed_ = params.windowed;
@@ -306,7 +335,7 @@ bool CRenderDevice::Init(platform::WindowSystem* window, int width, int height, 
     builtins_.LoadAll();
     frameInvalid_ = true;
     core::LogPrintf(core::LogLevel::Info, "render device %s: %ux%u %s%s, depth %s, %u samples",
-                    created ? "reset" : "created", params.backBufferWidth, params.backBufferHeight,
+                    wasCreated ? "reset" : "created", params.backBufferWidth, params.backBufferHeight,
                     gfx::FormatName(params.backBufferFormat), params.windowed ? " in a window" : " full screen",
                     gfx::FormatName(params.depthStencilFormat), params.multiSample);
     return true;

@@ -275,6 +275,13 @@ private:
     bool TestDevice();
     // Runs a device operation on the window thread (or here, without a window system).
     bool RunOnWindowThread(bool (CRenderDevice::*operation)(), const char* what);
+    // The steps of Init.
+    platform::gfx::PresentParams ChooseBufferFormats(const CModeRequest::Mode& requested);
+    int ChooseMultiSample(platform::gfx::PresentParams& params);
+    bool CreateFirstDevice(const platform::gfx::PresentParams& params);
+    bool ResetForMode(const platform::gfx::PresentParams& params, const platform::gfx::PresentParams& previous,
+                      const CModeRequest::Mode& requested);
+    bool PrepareDevice(const platform::gfx::PresentParams& params, int samples, bool wasCreated);
 
     RenderCore core_;
     platform::WindowSystem* window_ = nullptr;
