@@ -13,12 +13,12 @@
 #include "app/messages.h"
 #include "app/services.h"
 #include "core/classlist.h"
-#include "core/scriptclass.h"
 #include "core/interfaces.h"
 #include "core/kernel.h"
 #include "core/log.h"
 #include "core/objmanager.h"
 #include "core/pathname.h"
+#include "core/scriptclass.h"
 #include "core/tclmanager.h"
 #include "files/filemgr.h"
 #include "game/levelmgr.h"
@@ -566,67 +566,15 @@ bool CGameManager::LoadLevel(const std::string& name) {
         return false;
     SaveOptions();
     files::CFileManager* files = files::GetFileManager();
-    if (name == currentLevel) {
-        // The same level again: only the sound and the videos start afresh, so the volumes apply again. Those
-        // that start-up made for the first level have served nothing yet and are fresh as they are.
-        if (!startupMediaUnused_) {
-            Release("/sys/vp");
-            Release("/sys/soundmgr");
-        }
-        startupMediaUnused_ = false;
-        bool created;
-        if (core::CBase* sound = EnsureManager("csoundmgr", "/sys/soundmgr", created); sound != nullptr) {
-            if (created)
-                sound->Init();
-            ApplyConfiguredVolumes();
-        }
-        if (core::CBase* video = EnsureManager("cvideoplayer", "/sys/vp", created); video != nullptr && created)
-            video->Init();
-        ApplyOptions(&options_);
-    } else {
-        ReleaseManagers();
-        InitManagers();
-        savedStateVars.clear();
-        for (size_t i = 0; i < missions_.size(); ++i) {
-            if (missions_[i].levelName != name)
-                continue;
-            loadingScreen = missions_[i].picture;
-            loadingText.clear();
-            options_.SetInt(OptionsBlock::LastMission, static_cast<int32_t>(i));
-            if (files != nullptr && files->OpenResourceFile("menu.qrf")) {
-                if (core::CTclManager* tcl = core::GetTclManager())
-                    tcl->RunScriptFile("loadtext.qsc", core::CTclManager::Uncached);
-                files->CloseResourceFile();
-            }
-            loadingCaption = missions_[i].title;
-            if (size_t lf = loadingCaption.find('\n'); lf != std::string::npos)
-                loadingCaption[lf] = ' ';
-            break;
-        }
-    }
-    if (files != nullptr) {
-        files->loadingCaption = loadingCaption;
-        files->loadingText = loadingText;
-    }
-    ShowLoadingScreen(loadingScreen);
-    loadingText.clear();
-    loadingCaption.clear();
-    loadingScreen.clear();
+    if (name == currentLevel)
+        RestartLevelMedia();
+    else
+        PrepareNewLevel(name, files);
+    ShowLevelLoadingScreen(files);
     Kernel()->CompactHandles();
     if (core::CBase* server = Find("/sys/netsvr"))
         server->Exit();
-    // The level's objects are known to the host and its clients by handle, so each side's level manager and the
-    // objects after it must get the same numbers whatever else each game made before (a menu, a search, earlier
-    // levels): the host starts its level at a number above what a game keeps between levels, and a client at the
-    // host's number.
-    if (core::INetworkSink* net = core::GetNetworkSink(); net != nullptr && net->IsMultiplayer()) {
-        core::JoinAnswer answer;
-        if (net->IsHost())
-            Kernel()->SkipHandlesTo(
-                std::max<uint32_t>(static_cast<uint32_t>(Kernel()->HandleTableSize()), NetworkLevelFirstHandle));
-        else if (net->GetJoinAnswer(answer) && answer.levelManagerHandle > 0)
-            Kernel()->SkipHandlesTo(static_cast<uint32_t>(answer.levelManagerHandle));
-    }
+    ReserveLevelHandles();
     auto* level = static_cast<CLevelMgr*>(Kernel()->CreateByClassName("clevelmgr", "/sys/levelmgr"));
     if (level == nullptr)
         return false;
@@ -648,47 +596,130 @@ bool CGameManager::LoadLevel(const std::string& name) {
         files->loadingText.clear();
         files->loadingScreenTexture = 0;
     }
-    if (networkGame && net->IsHost()) {
-        // The host serves the level it loaded; without a server object the load fails.
-        core::CBase* server = Find("/sys/netsvr");
-        if (server == nullptr) {
-            ok = false;
-        } else {
-            if (app::CConfigInfo* config = app::GetConfigInfo())
-                net->SetServerName(app::Utf8ToWindows1252(config->GetString(app::CFG_NET_SERVERNAME)));
-            ok = server->Init() && ok;
-            if (ok)
-                level->FireEvent("serverstart");
-        }
-    } else if (networkGame) {
-        // Object handles are replicated: the client's level manager must have the server's handle.
-        core::JoinAnswer answer;
-        const bool answered = net->GetJoinAnswer(answer);
-        if (!answered || answer.levelManagerHandle != static_cast<int32_t>(level->GetHandle())) {
-            if (ok)
-                core::LogPrintf(core::LogLevel::Warning, "the level manager is object %u here, %d on the server",
-                                level->GetHandle(), answered ? answer.levelManagerHandle : -1);
-            ok = false;
-        }
-        app::CConfigInfo* config = app::GetConfigInfo();
-        if (ok) {
-            net->SendSpawnRequest(net->ShipIndex(), config ? config->GetInt(app::CFG_NET_PLAYERGROUP) : 0,
-                                  net->GetPlayerName());
-        } else {
-            // A client whose level did not load (or whose objects would not match the server's) leaves the game.
-            core::LogPrintf(core::LogLevel::Warning, "the level does not match the server's; leaving the game");
-            if (IGameClient* client = GetGameClient())
-                client->Disconnect();
-        }
-    }
+    if (networkGame && net->IsHost())
+        ok = ServeLoadedLevel(*level, *net, ok);
+    else if (networkGame)
+        ok = JoinLoadedLevel(*level, *net, ok);
     if (ok)
         return true;
-    level->Exit();
-    Kernel()->ReleaseObject(level);
+    DiscardFailedLevel(*level);
+    return false;
+}
+
+// The same level again: only the sound and the videos start afresh, so the volumes apply again. Those that
+// start-up made for the first level have served nothing yet and are fresh as they are.
+void CGameManager::RestartLevelMedia() {
+    if (!startupMediaUnused_) {
+        Release("/sys/vp");
+        Release("/sys/soundmgr");
+    }
+    startupMediaUnused_ = false;
+    bool created;
+    if (core::CBase* sound = EnsureManager("csoundmgr", "/sys/soundmgr", created); sound != nullptr) {
+        if (created)
+            sound->Init();
+        ApplyConfiguredVolumes();
+    }
+    if (core::CBase* video = EnsureManager("cvideoplayer", "/sys/vp", created); video != nullptr && created)
+        video->Init();
+    ApplyOptions(&options_);
+}
+
+// Another level: every manager anew, and a mission's picture, title and loading text for its loading screen.
+void CGameManager::PrepareNewLevel(const std::string& name, files::CFileManager* files) {
+    ReleaseManagers();
+    InitManagers();
+    savedStateVars.clear();
+    for (size_t i = 0; i < missions_.size(); ++i) {
+        if (missions_[i].levelName != name)
+            continue;
+        loadingScreen = missions_[i].picture;
+        loadingText.clear();
+        options_.SetInt(OptionsBlock::LastMission, static_cast<int32_t>(i));
+        if (files != nullptr && files->OpenResourceFile("menu.qrf")) {
+            if (core::CTclManager* tcl = core::GetTclManager())
+                tcl->RunScriptFile("loadtext.qsc", core::CTclManager::Uncached);
+            files->CloseResourceFile();
+        }
+        loadingCaption = missions_[i].title;
+        if (size_t lf = loadingCaption.find('\n'); lf != std::string::npos)
+            loadingCaption[lf] = ' ';
+        break;
+    }
+}
+
+// The file manager shows the caption and text while the level loads; here they are used up.
+void CGameManager::ShowLevelLoadingScreen(files::CFileManager* files) {
+    if (files != nullptr) {
+        files->loadingCaption = loadingCaption;
+        files->loadingText = loadingText;
+    }
+    ShowLoadingScreen(loadingScreen);
+    loadingText.clear();
+    loadingCaption.clear();
+    loadingScreen.clear();
+}
+
+// The level's objects are known to the host and its clients by handle, so each side's level manager and the
+// objects after it must get the same numbers whatever else each game made before (a menu, a search, earlier
+// levels): the host starts its level at a number above what a game keeps between levels, and a client at the
+// host's number.
+void CGameManager::ReserveLevelHandles() {
+    if (core::INetworkSink* net = core::GetNetworkSink(); net != nullptr && net->IsMultiplayer()) {
+        core::JoinAnswer answer;
+        if (net->IsHost())
+            Kernel()->SkipHandlesTo(
+                std::max<uint32_t>(static_cast<uint32_t>(Kernel()->HandleTableSize()), NetworkLevelFirstHandle));
+        else if (net->GetJoinAnswer(answer) && answer.levelManagerHandle > 0)
+            Kernel()->SkipHandlesTo(static_cast<uint32_t>(answer.levelManagerHandle));
+    }
+}
+
+// The host serves the level it loaded; without a server object the load fails.
+bool CGameManager::ServeLoadedLevel(CLevelMgr& level, core::INetworkSink& net, bool loaded) {
+    core::CBase* server = Find("/sys/netsvr");
+    if (server == nullptr)
+        return false;
+    if (app::CConfigInfo* config = app::GetConfigInfo())
+        net.SetServerName(app::Utf8ToWindows1252(config->GetString(app::CFG_NET_SERVERNAME)));
+    const bool ok = server->Init() && loaded;
+    if (ok)
+        level.FireEvent("serverstart");
+    return ok;
+}
+
+// Object handles are replicated: the client's level manager must have the server's handle. A client whose level
+// did not load (or whose objects would not match the server's) leaves the game; one whose level matches asks
+// for its ship.
+bool CGameManager::JoinLoadedLevel(CLevelMgr& level, core::INetworkSink& net, bool loaded) {
+    bool ok = loaded;
+    core::JoinAnswer answer;
+    const bool answered = net.GetJoinAnswer(answer);
+    if (!answered || answer.levelManagerHandle != static_cast<int32_t>(level.GetHandle())) {
+        if (ok)
+            core::LogPrintf(core::LogLevel::Warning, "the level manager is object %u here, %d on the server",
+                            level.GetHandle(), answered ? answer.levelManagerHandle : -1);
+        ok = false;
+    }
+    app::CConfigInfo* config = app::GetConfigInfo();
+    if (ok) {
+        net.SendSpawnRequest(net.ShipIndex(), config ? config->GetInt(app::CFG_NET_PLAYERGROUP) : 0,
+                             net.GetPlayerName());
+    } else {
+        core::LogPrintf(core::LogLevel::Warning, "the level does not match the server's; leaving the game");
+        if (IGameClient* client = GetGameClient())
+            client->Disconnect();
+    }
+    return ok;
+}
+
+// A level that did not load goes, and the managers start afresh for whatever comes next.
+void CGameManager::DiscardFailedLevel(CLevelMgr& level) {
+    level.Exit();
+    Kernel()->ReleaseObject(&level);
     Kernel()->SetCurrent(Kernel()->Lookup("/"));
     ReleaseManagers();
     InitManagers();
-    return false;
 }
 
 void CGameManager::PublishNetworkGlobals(core::INetworkSink& net) {

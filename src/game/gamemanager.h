@@ -26,6 +26,10 @@
 #include "game/levelstates.h"
 #include "game/services.h"
 
+namespace files {
+class CFileManager;
+}
+
 namespace platform {
 class WindowSystem;
 }
@@ -157,6 +161,14 @@ private:
     bool StartRenderDevice(app::IRenderDevice& device);
     void ConfigureFromFile();
     std::string ResolveLevelName(const std::string& name);
+    // The steps of LoadLevel.
+    void RestartLevelMedia();
+    void PrepareNewLevel(const std::string& name, files::CFileManager* files);
+    void ShowLevelLoadingScreen(files::CFileManager* files);
+    void ReserveLevelHandles();
+    bool ServeLoadedLevel(CLevelMgr& level, core::INetworkSink& net, bool loaded);
+    bool JoinLoadedLevel(CLevelMgr& level, core::INetworkSink& net, bool loaded);
+    void DiscardFailedLevel(CLevelMgr& level);
 
     platform::WindowSystem* window_ = nullptr;
     std::atomic<bool> quitRequested_{false};
