@@ -521,76 +521,30 @@ void CNetClient::Act(const NetMessage& m, float t) {
     case NETMSG_SPAWN_PLAYER:
         TakeSpawn(m);
         return;
-    case NETMSG_REMOVE_OBJECT: {
-        uint32_t object = 0;
-        if (!ParseObjectId(m, NETMSG_REMOVE_OBJECT, object))
-            return;
-        game::CLevelMgr* level = game::GetLevelManager();
-        core::CBase* own = level != nullptr ? level->GetPlayerObject() : nullptr;
-        if (own == nullptr || own->GetHandle() != object)
-            if (world::CHeapMgr* heap = world::GetHeapMgr())
-                heap->ReleaseById(object);
-        received_.Remove(object);
-        core::LogPrintf(core::LogLevel::Info, "ship %u removed", object);
+    case NETMSG_REMOVE_OBJECT:
+        TakeRemoval(m);
         return;
-    }
-    case NETMSG_RESPAWN: {
-        uint32_t object = 0;
-        if (!ParseObjectId(m, NETMSG_RESPAWN, object))
-            return;
-        core::CBase* ship = core::Resolve(object);
-        if (!IsOfClass(ship, "cnetplayer"))
-            return;
-        if (auto* control = dynamic_cast<actors::INetShipControl*>(PlayerControllerOf(ship)))
-            control->UnlockObject();
-        game::CLevelMgr* level = game::GetLevelManager();
-        const bool own = level != nullptr && level->GetPlayerObject() == ship;
-        ship->FireEvent(own ? "mpinit_own" : "mpinit_other");
+    case NETMSG_RESPAWN:
+        TakeRespawn(m);
         return;
-    }
-    case NETMSG_FIRE_AT_TARGET: {
-        core::NetShotAtTarget shot;
-        if (!ParseFireAtTarget(m, shot))
-            return;
-        if (auto* weapons = dynamic_cast<actors::INetWeaponSystem*>(core::Resolve(shot.weaponSystem)))
-            if (shot.slot < weapons->NetSlotCount())
-                weapons->ReplayFireAtTarget(shot);
+    case NETMSG_FIRE_AT_TARGET:
+        ReplayShotAtTarget(m);
         return;
-    }
-    case NETMSG_FIRE_AT_POINT: {
-        core::NetShotAtPoint shot;
-        if (!ParseFireAtPoint(m, shot))
-            return;
-        if (auto* weapons = dynamic_cast<actors::INetWeaponSystem*>(core::Resolve(shot.weaponSystem)))
-            if (shot.slot < weapons->NetSlotCount())
-                weapons->ReplayFireAtPoint(shot);
+    case NETMSG_FIRE_AT_POINT:
+        ReplayShotAtPoint(m);
         return;
-    }
-    case NETMSG_PLAYER_FIRE: {
-        core::NetPlayerShot shot;
-        if (!ParsePlayerFire(m, shot) || shot.group >= WeaponGroups)
-            return;
-        shot.shots = std::min(shot.shots, MaxShotsPerMessage);
-        if (!IsOfClass(core::Resolve(shot.ship), "cplayer"))
-            return;
-        if (auto* control = dynamic_cast<actors::INetShipControl*>(PlayerControllerOf(core::Resolve(shot.ship))))
-            control->FireFromNet(shot, false);
+    case NETMSG_PLAYER_FIRE:
+        ReplayPlayerFire(m);
         return;
-    }
     case NETMSG_HIT: {
         core::NetContact contact;
         if (ParseHit(m, contact))
             ApplyNetContact(contact);
         return;
     }
-    case NETMSG_HEALTH: {
-        core::NetHealth health;
-        if (!ParseHealth(m, health))
-            return;
-        if (sim::CHealthCtrl2Instance* instance = HealthOf(core::Resolve(health.object)))
-            instance->SetHealthPercent(health.health, health.oldPercent, health.newPercent);
+    case NETMSG_HEALTH:
+        TakeHealth(m);
         return;
-    }
     case NETMSG_SCRIPT_EVENT:
         CNetMgr::RunScriptEvent(m);
         return;
@@ -611,6 +565,71 @@ void CNetClient::Act(const NetMessage& m, float t) {
         LogRefusal("a message type the server does not send");
         return;
     }
+}
+
+// A ship the server removed goes back to its pool here too, except this client's own, and is no longer replicated.
+void CNetClient::TakeRemoval(const NetMessage& m) {
+    uint32_t object = 0;
+    if (!ParseObjectId(m, NETMSG_REMOVE_OBJECT, object))
+        return;
+    game::CLevelMgr* level = game::GetLevelManager();
+    core::CBase* own = level != nullptr ? level->GetPlayerObject() : nullptr;
+    if (own == nullptr || own->GetHandle() != object)
+        if (world::CHeapMgr* heap = world::GetHeapMgr())
+            heap->ReleaseById(object);
+    received_.Remove(object);
+    core::LogPrintf(core::LogLevel::Info, "ship %u removed", object);
+}
+
+void CNetClient::TakeRespawn(const NetMessage& m) {
+    uint32_t object = 0;
+    if (!ParseObjectId(m, NETMSG_RESPAWN, object))
+        return;
+    core::CBase* ship = core::Resolve(object);
+    if (!IsOfClass(ship, "cnetplayer"))
+        return;
+    if (auto* control = dynamic_cast<actors::INetShipControl*>(PlayerControllerOf(ship)))
+        control->UnlockObject();
+    game::CLevelMgr* level = game::GetLevelManager();
+    const bool own = level != nullptr && level->GetPlayerObject() == ship;
+    ship->FireEvent(own ? "mpinit_own" : "mpinit_other");
+}
+
+void CNetClient::ReplayShotAtTarget(const NetMessage& m) {
+    core::NetShotAtTarget shot;
+    if (!ParseFireAtTarget(m, shot))
+        return;
+    if (auto* weapons = dynamic_cast<actors::INetWeaponSystem*>(core::Resolve(shot.weaponSystem)))
+        if (shot.slot < weapons->NetSlotCount())
+            weapons->ReplayFireAtTarget(shot);
+}
+
+void CNetClient::ReplayShotAtPoint(const NetMessage& m) {
+    core::NetShotAtPoint shot;
+    if (!ParseFireAtPoint(m, shot))
+        return;
+    if (auto* weapons = dynamic_cast<actors::INetWeaponSystem*>(core::Resolve(shot.weaponSystem)))
+        if (shot.slot < weapons->NetSlotCount())
+            weapons->ReplayFireAtPoint(shot);
+}
+
+void CNetClient::ReplayPlayerFire(const NetMessage& m) {
+    core::NetPlayerShot shot;
+    if (!ParsePlayerFire(m, shot) || shot.group >= WeaponGroups)
+        return;
+    shot.shots = std::min(shot.shots, MaxShotsPerMessage);
+    if (!IsOfClass(core::Resolve(shot.ship), "cplayer"))
+        return;
+    if (auto* control = dynamic_cast<actors::INetShipControl*>(PlayerControllerOf(core::Resolve(shot.ship))))
+        control->FireFromNet(shot, false);
+}
+
+void CNetClient::TakeHealth(const NetMessage& m) {
+    core::NetHealth health;
+    if (!ParseHealth(m, health))
+        return;
+    if (sim::CHealthCtrl2Instance* instance = HealthOf(core::Resolve(health.object)))
+        instance->SetHealthPercent(health.health, health.oldPercent, health.newPercent);
 }
 
 void CNetClient::RunServerTcl(const NetMessage& m) {

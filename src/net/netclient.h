@@ -100,6 +100,13 @@ private:
     // Acts on a message of the frame step. No message ends the step: a server cannot stop this client's sends.
     void Act(const NetMessage& message, float t);
     void TakeSpawn(const NetMessage& message);
+    // The steps of Act for the kinds that need more than a line.
+    void TakeRemoval(const NetMessage& message);
+    void TakeRespawn(const NetMessage& message);
+    void ReplayShotAtTarget(const NetMessage& message);
+    void ReplayShotAtPoint(const NetMessage& message);
+    void ReplayPlayerFire(const NetMessage& message);
+    void TakeHealth(const NetMessage& message);
     void BeginDownload(const NetMessage& message);
     void ContinueDownload();
     void SendChatKeys();
