@@ -48,6 +48,62 @@ struct PendingNode {
     uint32_t depth;
 };
 
+bool IsBuildableSource(const CollisionTriangleSource* source, bool keepCopies) {
+    if (source == nullptr || source->triangleCount == 0 || source->triangles == nullptr ||
+        source->positions == nullptr) {
+        return false;
+    }
+    const uint32_t n = source->triangleCount;
+    if (n > kMaxCollisionTriangles || source->stride < sizeof(math::Vec3)) {
+        return false;
+    }
+    if (source->splitMode != kSplitLongestAxis && source->splitMode != kSplitHalve) {
+        return false;
+    }
+    if (!keepCopies && (source->stride != sizeof(math::Vec3) ||
+                        reinterpret_cast<uintptr_t>(source->positions) % alignof(math::Vec3) != 0)) {
+        return false;
+    }
+    for (size_t i = 0; i < 3 * static_cast<size_t>(n); ++i) {
+        if (source->triangles[i] >= source->vertexCount) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The box around the corners of the `count` triangles numbered in `range`.
+void BoundRangeTriangles(const CollisionTriangleSource& source, const uint32_t* range, uint32_t count,
+                         math::Vec3& boxMin, math::Vec3& boxMax) {
+    boxMin = math::Vec3{FLT_MAX, FLT_MAX, FLT_MAX};
+    boxMax = math::Vec3{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint16_t* t = source.triangles + 3 * static_cast<size_t>(range[i]);
+        Grow(boxMin, boxMax, source.Position(t[0]));
+        Grow(boxMin, boxMax, source.Position(t[1]));
+        Grow(boxMin, boxMax, source.Position(t[2]));
+    }
+}
+
+// Moves the triangles whose centres lie beyond the middle of the box's longest axis to the front of `range`;
+// returns how many they are.
+uint32_t PartitionAtLongestAxisMiddle(const CollisionTriangleSource& source, uint32_t* range, uint32_t count,
+                                      const math::Vec3& boxMin, const math::Vec3& boxMax) {
+    const math::Vec3 half{(boxMax.x - boxMin.x) / 2, (boxMax.y - boxMin.y) / 2, (boxMax.z - boxMin.z) / 2};
+    const math::Vec3 middle{(boxMax.x + boxMin.x) / 2, (boxMax.y + boxMin.y) / 2, (boxMax.z + boxMin.z) / 2};
+    // The longest axis; ties go to the later axis.
+    const int axis = (half.x > half.y && half.x > half.z) ? 0 : (half.y > half.z ? 1 : 2);
+    const float split = Axis(middle, axis);
+    uint32_t k = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (source.GetTriangleCentre(range[i], axis) > split) {
+            std::swap(range[i], range[k]);
+            ++k;
+        }
+    }
+    return k;
+}
+
 } // namespace
 
 math::Vec3 CollisionTriangleSource::Position(uint32_t vertex) const {
@@ -77,27 +133,10 @@ void CollisionTree::Clear() {
 
 bool CollisionTree::Build(CollisionTriangleSource* source, bool keepCopies) {
     Clear();
-    if (source == nullptr || source->triangleCount == 0 || source->triangles == nullptr ||
-        source->positions == nullptr) {
+    if (!IsBuildableSource(source, keepCopies)) {
         return false;
     }
     const uint32_t n = source->triangleCount;
-    if (n > kMaxCollisionTriangles || source->stride < sizeof(math::Vec3)) {
-        return false;
-    }
-    if (source->splitMode != kSplitLongestAxis && source->splitMode != kSplitHalve) {
-        return false;
-    }
-    if (!keepCopies && (source->stride != sizeof(math::Vec3) ||
-                        reinterpret_cast<uintptr_t>(source->positions) % alignof(math::Vec3) != 0)) {
-        return false;
-    }
-    for (size_t i = 0; i < 3 * static_cast<size_t>(n); ++i) {
-        if (source->triangles[i] >= source->vertexCount) {
-            return false;
-        }
-    }
-
     source->nodeCount = 1;
     permutation_.resize(n);
     for (uint32_t i = 0; i < n; ++i) {
@@ -105,11 +144,18 @@ bool CollisionTree::Build(CollisionTriangleSource* source, bool keepCopies) {
     }
     nodes_.reserve(2 * static_cast<size_t>(n) - 1);
     ranges_.reserve(2 * static_cast<size_t>(n) - 1);
+    LayOutNodes(*source);
+    triangleCount_ = n;
+    vertexCount_ = source->vertexCount;
+    KeepTriangleArrays(*source, keepCopies);
+    return true;
+}
 
-    // Pending right children wait on the stack while the left subtree is laid out, which puts every node's
-    // left child directly after it.
+// Pending right children wait on the stack while the left subtree is laid out, which puts every node's left child
+// directly after it.
+void CollisionTree::LayOutNodes(CollisionTriangleSource& source) {
     std::vector<PendingNode> pending;
-    pending.push_back(PendingNode{0, n, UINT32_MAX, 1});
+    pending.push_back(PendingNode{0, source.triangleCount, UINT32_MAX, 1});
     while (!pending.empty()) {
         const PendingNode item = pending.back();
         pending.pop_back();
@@ -123,63 +169,43 @@ bool CollisionTree::Build(CollisionTriangleSource* source, bool keepCopies) {
         ranges_.push_back(Range{item.first, item.count});
         if (item.count == 1) {
             const uint32_t triangle = permutation_[item.first];
-            const uint16_t* t = source->triangles + 3 * static_cast<size_t>(triangle);
+            const uint16_t* t = source.triangles + 3 * static_cast<size_t>(triangle);
             nodes_.push_back(
-                WalkNode{{source->Position(t[0]), source->Position(t[1]), source->Position(t[2])}, kLeaf | triangle});
+                WalkNode{{source.Position(t[0]), source.Position(t[1]), source.Position(t[2])}, kLeaf | triangle});
             continue;
         }
-        CollisionTreeNode node;
-        node.boxMin = math::Vec3{FLT_MAX, FLT_MAX, FLT_MAX};
-        node.boxMax = math::Vec3{-FLT_MAX, -FLT_MAX, -FLT_MAX};
-        for (uint32_t i = 0; i < item.count; ++i) {
-            const uint16_t* t = source->triangles + 3 * static_cast<size_t>(permutation_[item.first + i]);
-            Grow(node.boxMin, node.boxMax, source->Position(t[0]));
-            Grow(node.boxMin, node.boxMax, source->Position(t[1]));
-            Grow(node.boxMin, node.boxMax, source->Position(t[2]));
-        }
-
+        uint32_t* range = permutation_.data() + item.first;
+        math::Vec3 boxMin;
+        math::Vec3 boxMax;
+        BoundRangeTriangles(source, range, item.count, boxMin, boxMax);
         uint32_t k = 0;
-        if (source->splitMode == kSplitLongestAxis && item.depth < kMaxMiddleSplitDepth) {
-            const math::Vec3 half{(node.boxMax.x - node.boxMin.x) / 2, (node.boxMax.y - node.boxMin.y) / 2,
-                                  (node.boxMax.z - node.boxMin.z) / 2};
-            const math::Vec3 middle{(node.boxMax.x + node.boxMin.x) / 2, (node.boxMax.y + node.boxMin.y) / 2,
-                                    (node.boxMax.z + node.boxMin.z) / 2};
-            // The longest axis; ties go to the later axis.
-            const int axis = (half.x > half.y && half.x > half.z) ? 0 : (half.y > half.z ? 1 : 2);
-            const float split = Axis(middle, axis);
-            uint32_t* range = permutation_.data() + item.first;
-            for (uint32_t i = 0; i < item.count; ++i) {
-                if (source->GetTriangleCentre(range[i], axis) > split) {
-                    std::swap(range[i], range[k]);
-                    ++k;
-                }
-            }
+        if (source.splitMode == kSplitLongestAxis && item.depth < kMaxMiddleSplitDepth) {
+            k = PartitionAtLongestAxisMiddle(source, range, item.count, boxMin, boxMax);
         }
         if (k == 0 || k == item.count) {
             k = item.count / 2;
         }
-        nodes_.push_back(WalkNode{{node.boxMin, node.boxMax, math::Vec3{}}, 0});
-        source->nodeCount += 2;
+        nodes_.push_back(WalkNode{{boxMin, boxMax, math::Vec3{}}, 0});
+        source.nodeCount += 2;
         pending.push_back(PendingNode{item.first + k, item.count - k, index, item.depth + 1});
         pending.push_back(PendingNode{item.first, k, UINT32_MAX, item.depth + 1});
     }
+}
 
-    triangleCount_ = n;
-    vertexCount_ = source->vertexCount;
+void CollisionTree::KeepTriangleArrays(const CollisionTriangleSource& source, bool keepCopies) {
     if (keepCopies) {
-        ownPositions_.resize(source->vertexCount);
-        for (uint32_t i = 0; i < source->vertexCount; ++i) {
-            ownPositions_[i] = source->Position(i);
+        ownPositions_.resize(source.vertexCount);
+        for (uint32_t i = 0; i < source.vertexCount; ++i) {
+            ownPositions_[i] = source.Position(i);
         }
-        ownTriangles_.assign(source->triangles, source->triangles + 3 * static_cast<size_t>(n));
+        ownTriangles_.assign(source.triangles, source.triangles + 3 * static_cast<size_t>(triangleCount_));
         positions_ = ownPositions_.data();
         triangles_ = ownTriangles_.data();
         ownsCopies_ = true;
     } else {
-        positions_ = reinterpret_cast<const math::Vec3*>(source->positions);
-        triangles_ = source->triangles;
+        positions_ = reinterpret_cast<const math::Vec3*>(source.positions);
+        triangles_ = source.triangles;
     }
-    return true;
 }
 
 namespace {

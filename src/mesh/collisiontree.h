@@ -118,6 +118,9 @@ private:
     };
 
     void Clear();
+    // The steps of Build: the nodes in walk order, then the arrays the walks read triangles from.
+    void LayOutNodes(CollisionTriangleSource& source);
+    void KeepTriangleArrays(const CollisionTriangleSource& source, bool keepCopies);
 
     std::vector<WalkNode> nodes_;
     std::vector<Range> ranges_;
