@@ -36,6 +36,7 @@
 
 #include "core/base.h"
 #include "core/commandprototype.h"
+#include "math/constants.h"
 #include "math/types.h"
 
 namespace core {
@@ -55,6 +56,18 @@ template <int Low, int High> struct Clamp {
 // Not below Low.
 template <int Low> struct AtLeast {
     template <class V> static V Apply(V value) { return std::max(value, static_cast<V>(Low)); }
+};
+
+// Unit conversions that several command tables apply on the way in.
+struct DegreesToRadians {
+    static float Apply(float degrees) { return degrees * math::DegreesToRadians; }
+};
+// A cone's full angle in degrees kept as its half-angle in radians.
+struct HalfDegreesToRadians {
+    static float Apply(float degrees) { return degrees * (math::DegreesToRadians * 0.5f); }
+};
+struct MsToSeconds {
+    static float Apply(float ms) { return ms * 0.001f; }
 };
 
 // Text for the screen: a string argument is stored in the game's code page, a stored text is handed back as
@@ -80,7 +93,7 @@ template <auto Place, class Rule> struct RuledPlace {};
 
 // Element Index of the array member.
 template <auto Member, std::size_t Index> inline constexpr ItemPlace<Member, Index> Item{};
-// The member Inner of the member field.
+// The member Inner of the member field (which may itself be an Item).
 template <auto Member, auto Inner> inline constexpr PartPlace<Member, Inner> Part{};
 // A field of SetAll through its own rule.
 template <auto Place, class Rule> inline constexpr RuledPlace<Place, Rule> Via{};
@@ -248,10 +261,11 @@ template <auto Member, std::size_t Index, auto P> struct PlaceTraits<ItemPlace<M
     static Value& In(Class* t) { return (t->*Member)[Index]; }
 };
 template <auto Member, auto Inner, auto P> struct PlaceTraits<PartPlace<Member, Inner>, P> {
-    using Class = typename MemberTraits<decltype(Member)>::Class;
+    using Outer = PlaceTraits<std::remove_cv_t<decltype(Member)>, Member>;
+    using Class = typename Outer::Class;
     using Value = typename MemberTraits<decltype(Inner)>::Value;
     using Rule = AsIs;
-    static Value& In(Class* t) { return (t->*Member).*Inner; }
+    static Value& In(Class* t) { return Outer::In(t).*Inner; }
 };
 template <auto Place, class PlaceRule, auto P> struct PlaceTraits<RuledPlace<Place, PlaceRule>, P> {
     using Inner = PlaceTraits<decltype(Place), Place>;
@@ -326,6 +340,10 @@ struct CallArgKinds<std::tuple<A...>, std::index_sequence<I...>, Rules...> {
 template <class R> struct ResultKinds : KindsOf<R> {};
 template <> struct ResultKinds<void> : KindsOf<> {};
 
+// How a parameter's value is kept until the call: text as its own string (a std::string_view parameter would
+// otherwise see a converted text that is gone), everything else as the parameter's type.
+template <class A> using StoredAs = std::conditional_t<KindOf<A>() == 's', std::string, std::remove_cvref_t<A>>;
+
 // The parameters' values, each read through its rule or fixed by it.
 template <class Args, class Indices, class... Rules> struct Reading;
 template <class... A, std::size_t... I, class... Rules>
@@ -337,9 +355,8 @@ struct Reading<std::tuple<A...>, std::index_sequence<I...>, Rules...> {
             return ReadThrough<D, Rule>(reader);
     }
     // Braced initialisation reads the arguments left to right.
-    static std::tuple<std::remove_cvref_t<A>...> From(Reader& reader) {
-        return std::tuple<std::remove_cvref_t<A>...>{
-            One<std::remove_cvref_t<A>, typename RuleAt<I, Rules...>::Type>(reader)...};
+    static std::tuple<StoredAs<A>...> From(Reader& reader) {
+        return std::tuple<StoredAs<A>...>{One<StoredAs<A>, typename RuleAt<I, Rules...>::Type>(reader)...};
     }
 };
 

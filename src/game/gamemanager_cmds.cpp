@@ -24,22 +24,20 @@ bool CmdAddShowroom(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-template <size_t Offset> bool CmdSetFlag(core::CBase* o, core::CCommandPrototype* p) {
-    Options(o).SetFlag(Offset, p->ArgBool(0));
-    return true;
+// The options block the flag and number commands read and write, at the offset each names.
+OptionsBlock* OptionsOf(core::CBase* o, core::CCommandPrototype*) {
+    return &Options(o);
 }
-template <size_t Offset> bool CmdGetFlag(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultBool(0, Options(o).GetFlag(Offset));
-    return true;
-}
-template <size_t Offset> bool CmdSetInt(core::CBase* o, core::CCommandPrototype* p) {
-    Options(o).SetInt(Offset, p->ArgInt(0));
-    return true;
-}
-template <size_t Offset> bool CmdGetInt(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultInt(0, Options(o).GetInt(Offset));
-    return true;
-}
+using OptionsCommand = core::On<&OptionsOf>;
+
+template <size_t Offset>
+constexpr core::CommandHandler CmdSetFlag = &OptionsCommand::Call<&OptionsBlock::SetFlag, core::Fixed<Offset>>;
+template <size_t Offset>
+constexpr core::CommandHandler CmdGetFlag = &OptionsCommand::Call<&OptionsBlock::GetFlag, core::Fixed<Offset>>;
+template <size_t Offset>
+constexpr core::CommandHandler CmdSetInt = &OptionsCommand::Call<&OptionsBlock::SetInt, core::Fixed<Offset>>;
+template <size_t Offset>
+constexpr core::CommandHandler CmdGetInt = &OptionsCommand::Call<&OptionsBlock::GetInt, core::Fixed<Offset>>;
 
 bool CmdAccept(core::CBase*, core::CCommandPrototype*) {
     return true;

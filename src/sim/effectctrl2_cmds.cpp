@@ -11,8 +11,6 @@
 namespace sim {
 namespace {
 
-constexpr float Degree = 0.017453292f;
-
 CEffectCtrl2Instance* Current(CEffectCtrl2& t) {
     return dynamic_cast<CEffectCtrl2Instance*>(t.GetCurrentInstance());
 }
@@ -28,7 +26,7 @@ bool AppendColourKey(core::CBase* o, core::CCommandPrototype* p, bool withSpin) 
     return OnTemplate(o, [p, withSpin](CEffectCtrl2& t) {
         const uint32_t colour = KeyColour(p->ArgFloat(1), p->ArgFloat(2), p->ArgFloat(3));
         const float values[4] = {p->ArgFloat(4), p->ArgFloat(5), std::bit_cast<float>(colour),
-                                 withSpin ? p->ArgFloat(6) * Degree : 0.0f};
+                                 withSpin ? p->ArgFloat(6) * math::DegreesToRadians : 0.0f};
         t.EnsureSamples(4)->Append(p->ArgFloat(0) * 0.001f, values);
         return true;
     });

@@ -75,11 +75,6 @@ template <int Which> bool SetSignalObj(core::CBase* o, core::CCommandPrototype* 
                                                p->ArgInt(2));
 }
 
-template <int Which, float SignalMarker::*Field> bool SetSignalField(core::CBase* o, core::CCommandPrototype* p) {
-    core::Self<CCockpit2>(o)->signals[Which].*Field = p->ArgFloat(0);
-    return true;
-}
-
 bool SetIcon(core::CBase* o, core::CCommandPrototype* p) {
     if (core::Self<CCockpit2>(o)->SetIcon(p->ArgString(0)))
         return true;
@@ -281,10 +276,14 @@ core::CommandTable CCockpit2::Commands() {
         {"sethookoffset2", "v:fff", "SHO2", &Frame::Set<&CockpitFrame::hookOffset2>, ""},
         {"setsignalobj", "v:sii", "SSGO", cmds::SetSignalObj<0>, ""},
         {"setsignalobj2", "v:sii", "SSG2", cmds::SetSignalObj<1>, ""},
-        {"setsignalscale", "v:f", "SSGS", cmds::SetSignalField<0, &SignalMarker::scale>, ""},
-        {"setsignalscale2", "v:f", "SSS2", cmds::SetSignalField<1, &SignalMarker::scale>, ""},
-        {"setsignalfreq", "v:f", "SSGF", cmds::SetSignalField<0, &SignalMarker::frequency>, ""},
-        {"setsignalfreq2", "v:f", "SSF2", cmds::SetSignalField<1, &SignalMarker::frequency>, ""},
+        {"setsignalscale", "v:f", "SSGS",
+         &Radar::Set<core::Part<core::Item<&CockpitRadar::signals, 0>, &SignalMarker::scale>>, ""},
+        {"setsignalscale2", "v:f", "SSS2",
+         &Radar::Set<core::Part<core::Item<&CockpitRadar::signals, 1>, &SignalMarker::scale>>, ""},
+        {"setsignalfreq", "v:f", "SSGF",
+         &Radar::Set<core::Part<core::Item<&CockpitRadar::signals, 0>, &SignalMarker::frequency>>, ""},
+        {"setsignalfreq2", "v:f", "SSF2",
+         &Radar::Set<core::Part<core::Item<&CockpitRadar::signals, 1>, &SignalMarker::frequency>>, ""},
         {"seticon", "v:s", "SICN", cmds::SetIcon, ""},
         {"geticon", "s:v", "GICN", CommandHandlers::GetIcon, ""},
         {"setprimgoal", "v:ii", "SPGL", cmds::SetGoal<&CockpitMessages::primaryGoal>, ""},

@@ -30,8 +30,9 @@ public:
     const std::string& Label() const { return label; }
     math::Vec2 Blend() const { return {inSeconds, outSeconds}; }
     void Aim(const math::Vec3& at, bool fast) { aim = fast ? math::Vec3{at.x * 2, at.y * 2, at.z * 2} : at; }
-    void Post(const std::string& title, int32_t slot, const std::string& body, bool loud, float delay) {
-        label = title + "|" + std::to_string(slot) + "|" + body + (loud ? "|loud|" : "|quiet|") + std::to_string(delay);
+    void Post(std::string_view title, int32_t slot, const std::string& body, bool loud, float delay) {
+        label = std::string(title) + "|" + std::to_string(slot) + "|" + body + (loud ? "|loud|" : "|quiet|") +
+                std::to_string(delay);
     }
     float Spin(const math::Quat& q) { return q.x + q.y * 10 + q.z * 100 + q.w * 1000; }
     const math::Vec3& Aimed() const { return aim; }
