@@ -1,6 +1,7 @@
 // The script commands of the game manager "/sys/gamemgr".
 #include "app/interfaces.h"
 #include "app/services.h"
+#include "core/classdescriptor.h"
 #include "core/commandbinding.h"
 #include "game/gamemanager.h"
 
@@ -39,9 +40,6 @@ constexpr core::CommandHandler CmdSetInt = &OptionsCommand::Call<&OptionsBlock::
 template <size_t Offset>
 constexpr core::CommandHandler CmdGetInt = &OptionsCommand::Call<&OptionsBlock::GetInt, core::Fixed<Offset>>;
 
-bool CmdAccept(core::CBase*, core::CCommandPrototype*) {
-    return true;
-}
 bool CmdGetSubtitles(core::CBase*, core::CCommandPrototype* p) {
     p->SetResultString(0, "off");
     return true;
@@ -112,9 +110,9 @@ core::CommandTable CGameManager::Commands() {
         {"getctrlsetting", "i:v", "GTCS", CmdGetInt<OptionsBlock::ControlSetting>, "getctrlsetting"},
         {"sethelp", "v:b", "STHP", CmdSetFlag<OptionsBlock::Help>, "sethelp BOOL"},
         {"gethelp", "b:v", "GTHP", CmdGetFlag<OptionsBlock::Help>, "gethelp"},
-        {"setsubtitles", "v:s", "STSc", CmdAccept, "setsubtitles STRING"},
+        {"setsubtitles", "v:s", "STSc", core::CommandNoOp, "setsubtitles STRING"},
         {"getsubtitles", "s:v", "GTSc", CmdGetSubtitles, "getsubtitles"},
-        {"setlanguage", "v:s", "STLc", CmdAccept, "setlanguage STRING"},
+        {"setlanguage", "v:s", "STLc", core::CommandNoOp, "setlanguage STRING"},
         {"getlanguage", "s:v", "GTLc", CmdGetLanguage, "getlanguage"},
         {"setfreemissions", "v:i", "SFRM", CmdSetFreeMissions, "setfreemissions INT"},
         {"getfreemissions", "i:v", "GFRM", CmdGetInt<OptionsBlock::FreeMissions>, "getfreemissions"},
@@ -123,7 +121,7 @@ core::CommandTable CGameManager::Commands() {
         {"getfreeshowrooms", "i:v", "GTSR", CmdGetInt<OptionsBlock::FreeShowrooms>, "getfreeshowrooms"},
         {"getgamevar", "i:i", "GTGV", CmdGetGameVar, "getgamevar INDEX"},
         {"setmaxcontinues", "v:i", "SMCT", CmdSetInt<OptionsBlock::MaxContinues>, "setmaxcontinues INT"},
-        {"resetcontinues", "v:v", "RTCT", CmdAccept, "resetcontinues"},
+        {"resetcontinues", "v:v", "RTCT", core::CommandNoOp, "resetcontinues"},
         {"getsavegamename", "s:v", "GSGN", CmdGetSavegameName, "getsavegamename"},
         {"setloadingtext", "v:s", "SLGT", core::Set<&G::loadingText, core::Text>, "setloadingtext TEXT"},
         {"setloadingcaption", "v:s", "SLGC", core::Set<&G::loadingCaption, core::Text>, "setloadingcaption TEXT"},

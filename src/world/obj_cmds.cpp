@@ -315,15 +315,27 @@ bool CmdSetCv(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
+// The controller object at the path of argument 0, or null after failing the command.
+core::CBase* ControllerArg(core::CBase* o, core::CCommandPrototype* p) {
+    core::CBase* found = core::GetObjManager()->Lookup(p->ArgString(0));
+    if (found == nullptr) {
+        p->FailFor(o, "no such controller.");
+        return nullptr;
+    }
+    if (!found->IsA(CCtrl2::Descriptor)) {
+        p->FailFor(o, "no controller object.");
+        return nullptr;
+    }
+    return found;
+}
+
 bool CmdAttachCtrl2(core::CBase* o, core::CCommandPrototype* p) {
     CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
-    core::CBase* found = core::GetObjManager()->Lookup(p->ArgString(0));
+    core::CBase* found = ControllerArg(o, p);
     if (found == nullptr)
-        return p->FailFor(o, "no such controller.");
-    if (!found->IsA(CCtrl2::Descriptor))
-        return p->FailFor(o, "no controller object.");
+        return false;
     // A controller class without an implementation yet makes no instances: refused like a wrong class.
     CCtrl2* t = AsCtrl2(found);
     CtrlResult result = t != nullptr ? self->AttachController(t) : CtrlResult::Refused;
@@ -338,11 +350,9 @@ bool CmdDetachCtrl2(core::CBase* o, core::CCommandPrototype* p) {
     CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
-    core::CBase* found = core::GetObjManager()->Lookup(p->ArgString(0));
+    core::CBase* found = ControllerArg(o, p);
     if (found == nullptr)
-        return p->FailFor(o, "no such controller.");
-    if (!found->IsA(CCtrl2::Descriptor))
-        return p->FailFor(o, "no controller object.");
+        return false;
     CCtrl2* t = AsCtrl2(found);
     std::string name = o->GetName();
     // The "exit" script may delete this object, so its name is taken first.
