@@ -18,7 +18,7 @@ std::map<CommandHandler, Kinds>& Descriptions() {
 }
 
 // True when the signature's letters `letters` carry the kinds `kinds`: 'n' takes b i f o, 's' takes s, 'v'
-// takes 3 or f f f.
+// takes 3 or f f f, '2' takes f f and '4' f f f f.
 bool LettersCarry(std::string_view letters, std::string_view kinds) {
     if (letters == "v")
         letters = {};
@@ -35,6 +35,11 @@ bool LettersCarry(std::string_view letters, std::string_view kinds) {
             if (letters.substr(at, 3) != "fff")
                 return false;
             at += 3;
+        } else if (kind == '2' || kind == '4') {
+            const std::string_view floats = kind == '2' ? "ff" : "ffff";
+            if (letters.substr(at, floats.size()) != floats)
+                return false;
+            at += floats.size();
         } else if (kind == 's') {
             if (letter != 's')
                 return false;

@@ -7,6 +7,12 @@
 //     core::SetAll<&CCorona::sizeX, &CCorona::sizeY>     one argument into each field
 //     core::Get<&CCorona::theta>                  a field as the first result
 //     core::Call<&CCorona::SetColor>              a method called with the arguments, its value the result
+//     core::Call<&CLevelMgr::ShowMessageBox, core::Text, core::Text>   the same with a rule per parameter
+//
+// A field may also be an element of an array member, `core::Item<&CObjEmitter::attractorForce, 1>`, or a member
+// of a member, `core::Part<&CMenuElement::size, &math::Vec2::x>`; in SetAll a field may carry its own rule,
+// `core::Via<&CViewer::watchInTime, MsToSeconds>`. A rule of Call may be `core::Fixed<V>`: the parameter is V
+// (value-initialised for `Fixed<>`) and reads no argument, for commands that differ only by a constant.
 //
 // By default the command acts on the object it was called on, taken as the class that owns the member (the
 // command is registered on that class or one of its parents, so the object is one). `core::On<Target>` makes
@@ -15,17 +21,22 @@
 // failing the command.
 //
 // Values are taken as the signature's letters give them: b, i, f and o arguments convert to any number, bool
-// or enum type, s to a string, 3 (or three f in a row) to a vector. Every handler made here records what it
+// or enum type, s to a string, 3 (or three f in a row) to a vector, two f to a math::Vec2 and four f to a
+// math::Vec4 or math::Quat (x, y, z, w); results go out the same way. Every handler made here records what it
 // reads and writes, and registration refuses a row whose signature does not fit its handler, so a binding
 // that reads a float where the signature gives a string stops the first run rather than a later command.
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "core/base.h"
 #include "core/commandprototype.h"
+#include "math/constants.h"
 #include "math/types.h"
 
 namespace core {
@@ -39,9 +50,7 @@ struct AsIs {
 
 // Clamped to [Low, High].
 template <int Low, int High> struct Clamp {
-    template <class V> static V Apply(V value) {
-        return std::clamp(value, static_cast<V>(Low), static_cast<V>(High));
-    }
+    template <class V> static V Apply(V value) { return std::clamp(value, static_cast<V>(Low), static_cast<V>(High)); }
 };
 
 // Not below Low.
@@ -49,19 +58,60 @@ template <int Low> struct AtLeast {
     template <class V> static V Apply(V value) { return std::max(value, static_cast<V>(Low)); }
 };
 
+// Unit conversions that several command tables apply on the way in.
+struct DegreesToRadians {
+    static float Apply(float degrees) { return degrees * math::DegreesToRadians; }
+};
+// A cone's full angle in degrees kept as its half-angle in radians.
+struct HalfDegreesToRadians {
+    static float Apply(float degrees) { return degrees * (math::DegreesToRadians * 0.5f); }
+};
+struct MsToSeconds {
+    static float Apply(float ms) { return ms * 0.001f; }
+};
+
 // Text for the screen: a string argument is stored in the game's code page, a stored text is handed back as
 // UTF-8 (see CCommandPrototype::ArgText).
 struct Text {};
+
+// For a parameter of Call: the value V converted to the parameter's type, or the parameter's empty value for
+// `Fixed<>`; it reads no argument.
+template <auto V = nullptr> struct Fixed {
+    template <class D> static D Value() {
+        if constexpr (std::is_null_pointer_v<decltype(V)>)
+            return D{};
+        else
+            return static_cast<D>(V);
+    }
+};
+
+// ---- where a value goes: a member, an element of an array member, a member of a member -------------------
+
+template <auto Member, std::size_t Index> struct ItemPlace {};
+template <auto Member, auto Inner> struct PartPlace {};
+template <auto Place, class Rule> struct RuledPlace {};
+
+// Element Index of the array member.
+template <auto Member, std::size_t Index> inline constexpr ItemPlace<Member, Index> Item{};
+// The member Inner of the member field (which may itself be an Item).
+template <auto Member, auto Inner> inline constexpr PartPlace<Member, Inner> Part{};
+// A field of SetAll through its own rule.
+template <auto Place, class Rule> inline constexpr RuledPlace<Place, Rule> Via{};
 
 // ---- what a binding reads and writes, checked against the row's signature at registration -----------------
 
 namespace binding {
 
-// The letters a value of type V can come from or go to: 'n' any of b i f o, 's' a string, 'v' a vector.
+// The letters a value of type V can come from or go to: 'n' any of b i f o, 's' a string, 'v' a vector (3 or
+// three f), '2' two f, '4' four f.
 template <class V> constexpr char KindOf() {
     using D = std::remove_cvref_t<V>;
     if constexpr (std::is_same_v<D, math::Vec3>)
         return 'v';
+    else if constexpr (std::is_same_v<D, math::Vec2>)
+        return '2';
+    else if constexpr (std::is_same_v<D, math::Vec4> || std::is_same_v<D, math::Quat>)
+        return '4';
     else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view> ||
                        std::is_same_v<D, const char*>)
         return 's';
@@ -88,10 +138,21 @@ class Reader {
 public:
     explicit Reader(const CCommandPrototype* p) : p_(p) {}
 
+    // The next argument as text for the screen.
+    std::string ReadText() { return p_->ArgText(next_++); }
+
     template <class P> std::remove_cvref_t<P> Read() {
         using D = std::remove_cvref_t<P>;
         const TypedValue& a = p_->args[next_];
-        if constexpr (KindOf<D>() == 'v') {
+        if constexpr (KindOf<D>() == '2') {
+            const D v{p_->args[next_].f, p_->args[next_ + 1].f};
+            next_ += 2;
+            return v;
+        } else if constexpr (KindOf<D>() == '4') {
+            const D v{p_->args[next_].f, p_->args[next_ + 1].f, p_->args[next_ + 2].f, p_->args[next_ + 3].f};
+            next_ += 4;
+            return v;
+        } else if constexpr (KindOf<D>() == 'v') {
             if (a.type == ValueType::Vector) {
                 ++next_;
                 return math::Vec3{a.v[0], a.v[1], a.v[2]};
@@ -130,7 +191,21 @@ template <class V> void WriteResult(CCommandPrototype* p, int i, const V& value)
     using D = std::remove_cvref_t<V>;
     TypedValue& r = p->results[i];
     if constexpr (KindOf<D>() == 'v') {
-        p->SetResultVector(i, value.x, value.y, value.z);
+        if (r.type == ValueType::Vector) {
+            p->SetResultVector(i, value.x, value.y, value.z);
+        } else {
+            p->SetResultFloat(i, value.x);
+            p->SetResultFloat(i + 1, value.y);
+            p->SetResultFloat(i + 2, value.z);
+        }
+    } else if constexpr (KindOf<D>() == '2') {
+        p->SetResultFloat(i, value.x);
+        p->SetResultFloat(i + 1, value.y);
+    } else if constexpr (KindOf<D>() == '4') {
+        p->SetResultFloat(i, value.x);
+        p->SetResultFloat(i + 1, value.y);
+        p->SetResultFloat(i + 2, value.z);
+        p->SetResultFloat(i + 3, value.w);
     } else if constexpr (KindOf<D>() == 's') {
         p->SetResultString(i, value);
     } else {
@@ -164,10 +239,64 @@ template <class C, class R, class... A> struct MethodTraits<R (C::*)(A...)> {
     using Args = std::tuple<A...>;
 };
 template <class C, class R, class... A> struct MethodTraits<R (C::*)(A...) const> : MethodTraits<R (C::*)(A...)> {};
-template <class C, class R, class... A>
-struct MethodTraits<R (C::*)(A...) noexcept> : MethodTraits<R (C::*)(A...)> {};
+template <class C, class R, class... A> struct MethodTraits<R (C::*)(A...) noexcept> : MethodTraits<R (C::*)(A...)> {};
 template <class C, class R, class... A>
 struct MethodTraits<R (C::*)(A...) const noexcept> : MethodTraits<R (C::*)(A...)> {};
+
+// Where a binding's value lives, given a member pointer or one of the places above: the class that owns it,
+// the value's type, the rule the place carries, and the value itself in an object.
+template <class PlaceType, auto P> struct PlaceTraits {
+    using Class = typename MemberTraits<PlaceType>::Class;
+    using Value = typename MemberTraits<PlaceType>::Value;
+    using Rule = AsIs;
+    static Value& In(Class* t) { return t->*P; }
+};
+template <auto Member, std::size_t Index, auto P> struct PlaceTraits<ItemPlace<Member, Index>, P> {
+    using Outer = PlaceTraits<decltype(Member), Member>;
+    using Class = typename Outer::Class;
+    using Value = std::remove_reference_t<decltype(std::declval<typename Outer::Value&>()[Index])>;
+    using Rule = AsIs;
+    static_assert(!std::is_array_v<typename Outer::Value> || Index < std::extent_v<typename Outer::Value>,
+                  "the element is outside the array");
+    static Value& In(Class* t) { return (t->*Member)[Index]; }
+};
+template <auto Member, auto Inner, auto P> struct PlaceTraits<PartPlace<Member, Inner>, P> {
+    using Outer = PlaceTraits<std::remove_cv_t<decltype(Member)>, Member>;
+    using Class = typename Outer::Class;
+    using Value = typename MemberTraits<decltype(Inner)>::Value;
+    using Rule = AsIs;
+    static Value& In(Class* t) { return Outer::In(t).*Inner; }
+};
+template <auto Place, class PlaceRule, auto P> struct PlaceTraits<RuledPlace<Place, PlaceRule>, P> {
+    using Inner = PlaceTraits<decltype(Place), Place>;
+    using Class = typename Inner::Class;
+    using Value = typename Inner::Value;
+    using Rule = PlaceRule;
+    static Value& In(Class* t) { return Inner::In(t); }
+};
+template <auto P> using PlaceOf = PlaceTraits<std::remove_cv_t<decltype(P)>, P>;
+
+template <auto First, auto...> inline constexpr auto firstOf = First;
+
+// The rule a handler applies: the one it names, else the one its place carries.
+template <class Rule, class Place>
+using RuleFor = std::conditional_t<std::is_same_v<Rule, AsIs>, typename Place::Rule, Rule>;
+
+// The next argument as a value of type D, through Rule.
+template <class D, class Rule> D ReadThrough(Reader& reader) {
+    if constexpr (std::is_same_v<Rule, Text>)
+        return reader.ReadText();
+    else
+        return static_cast<D>(Rule::Apply(reader.template Read<D>()));
+}
+
+// A value through Rule as result 0.
+template <class Rule, class V> void WriteThrough(CCommandPrototype* p, const V& value) {
+    if constexpr (std::is_same_v<Rule, Text>)
+        p->SetResultText(0, value);
+    else
+        WriteResult(p, 0, Rule::Apply(static_cast<V>(value)));
+}
 
 // The object the command was called on, as C.
 template <class C> C* SelfAs(CBase* o, CCommandPrototype*) {
@@ -185,20 +314,51 @@ template <class... P> struct KindsOf {
     static constexpr char text[] = {KindOf<P>()..., '\0'};
 };
 
-template <class Tuple> struct ArgKinds;
-template <class... A> struct ArgKinds<std::tuple<A...>> : KindsOf<A...> {};
+template <class Rule> inline constexpr bool isFixed = false;
+template <auto V> inline constexpr bool isFixed<Fixed<V>> = true;
+
+// The rule of parameter I: the one given for it, or AsIs past the end of the list.
+template <std::size_t I, class... Rules> struct RuleAt { using Type = AsIs; };
+template <std::size_t I, class... Rules>
+requires(I < sizeof...(Rules)) struct RuleAt<I, Rules...> {
+    using Type = std::tuple_element_t<I, std::tuple<Rules...>>;
+};
+
+// The kinds of the parameters that read an argument (a Fixed one reads none).
+template <class Args, class Indices, class... Rules> struct CallArgKinds;
+template <class... A, std::size_t... I, class... Rules>
+struct CallArgKinds<std::tuple<A...>, std::index_sequence<I...>, Rules...> {
+    static constexpr std::array<char, sizeof...(A) + 1> Make() {
+        std::array<char, sizeof...(A) + 1> out{};
+        std::size_t n = 0;
+        ((isFixed<typename RuleAt<I, Rules...>::Type> ? void() : void(out[n++] = KindOf<A>())), ...);
+        return out;
+    }
+    static constexpr std::array<char, sizeof...(A) + 1> kinds = Make();
+    static constexpr const char* text = kinds.data();
+};
 template <class R> struct ResultKinds : KindsOf<R> {};
 template <> struct ResultKinds<void> : KindsOf<> {};
 
-template <class Tuple> struct Reading;
-template <class... A> struct Reading<std::tuple<A...>> {
+// How a parameter's value is kept until the call: text as its own string (a std::string_view parameter would
+// otherwise see a converted text that is gone), everything else as the parameter's type.
+template <class A> using StoredAs = std::conditional_t<KindOf<A>() == 's', std::string, std::remove_cvref_t<A>>;
+
+// The parameters' values, each read through its rule or fixed by it.
+template <class Args, class Indices, class... Rules> struct Reading;
+template <class... A, std::size_t... I, class... Rules>
+struct Reading<std::tuple<A...>, std::index_sequence<I...>, Rules...> {
+    template <class D, class Rule> static D One(Reader& reader) {
+        if constexpr (isFixed<Rule>)
+            return Rule::template Value<D>();
+        else
+            return ReadThrough<D, Rule>(reader);
+    }
     // Braced initialisation reads the arguments left to right.
-    static std::tuple<std::remove_cvref_t<A>...> From(Reader& reader) {
-        return std::tuple<std::remove_cvref_t<A>...>{reader.template Read<A>()...};
+    static std::tuple<StoredAs<A>...> From(Reader& reader) {
+        return std::tuple<StoredAs<A>...>{One<StoredAs<A>, typename RuleAt<I, Rules...>::Type>(reader)...};
     }
 };
-
-inline constexpr char noKinds[] = "";
 
 } // namespace binding
 
@@ -211,63 +371,64 @@ template <class T> T* Self(CBase* o) {
 }
 
 template <auto Target = nullptr> struct On {
-    // The first argument through Rule into the field.
+    // The first argument through Rule into the field (a member, or a place: Item, Part).
     template <auto Member, class Rule = AsIs> static bool Set(CBase* o, CCommandPrototype* p) {
-        using Traits = binding::MemberTraits<decltype(Member)>;
-        using V = typename Traits::Value;
-        (void)described<Set<Member, Rule>, binding::KindsOf<V>::text, binding::noKinds>;
-        auto* target = binding::TargetOf<Target, typename Traits::Class>(o, p);
+        using Place = binding::PlaceOf<Member>;
+        using V = typename Place::Value;
+        (void)described<Set<Member, Rule>, binding::KindsOf<V>, binding::KindsOf<>>;
+        auto* target = binding::TargetOf<Target, typename Place::Class>(o, p);
         if (target == nullptr)
             return false;
-        if constexpr (std::is_same_v<Rule, Text>)
-            target->*Member = p->ArgText(0);
-        else
-            target->*Member = Rule::Apply(binding::Reader(p).template Read<V>());
+        binding::Reader reader(p);
+        Place::In(target) = binding::ReadThrough<std::remove_cv_t<V>, binding::RuleFor<Rule, Place>>(reader);
         return true;
     }
 
-    // One argument into each field, in order.
+    // One argument into each field, in order; a field given as `Via<field, Rule>` takes its argument through
+    // Rule.
     template <auto... Members> static bool SetAll(CBase* o, CCommandPrototype* p) {
-        using First = binding::MemberTraits<std::tuple_element_t<0, std::tuple<decltype(Members)...>>>;
-        (void)described<SetAll<Members...>,
-                        binding::KindsOf<typename binding::MemberTraits<decltype(Members)>::Value...>::text,
-                        binding::noKinds>;
+        using First = binding::PlaceOf<binding::firstOf<Members...>>;
+        (void)described<SetAll<Members...>, binding::KindsOf<typename binding::PlaceOf<Members>::Value...>,
+                        binding::KindsOf<>>;
         auto* target = binding::TargetOf<Target, typename First::Class>(o, p);
         if (target == nullptr)
             return false;
         binding::Reader reader(p);
-        ((target->*Members =
-              reader.template Read<typename binding::MemberTraits<decltype(Members)>::Value>()),
+        ((binding::PlaceOf<Members>::In(target) =
+              binding::ReadThrough<std::remove_cv_t<typename binding::PlaceOf<Members>::Value>,
+                                   typename binding::PlaceOf<Members>::Rule>(reader)),
          ...);
         return true;
     }
 
-    // The field through Rule as the first result.
+    // The field through Rule as the first result (several for a vector the signature gives as floats).
     template <auto Member, class Rule = AsIs> static bool Get(CBase* o, CCommandPrototype* p) {
-        using Traits = binding::MemberTraits<decltype(Member)>;
-        using V = typename Traits::Value;
-        (void)described<Get<Member, Rule>, binding::noKinds, binding::KindsOf<V>::text>;
-        auto* target = binding::TargetOf<Target, typename Traits::Class>(o, p);
+        using Place = binding::PlaceOf<Member>;
+        using V = std::remove_cv_t<typename Place::Value>;
+        (void)described<Get<Member, Rule>, binding::KindsOf<>, binding::KindsOf<V>>;
+        auto* target = binding::TargetOf<Target, typename Place::Class>(o, p);
         if (target == nullptr)
             return false;
-        if constexpr (std::is_same_v<Rule, Text>)
-            p->SetResultText(0, target->*Member);
-        else
-            binding::WriteResult(p, 0, Rule::Apply(static_cast<V>(target->*Member)));
+        binding::WriteThrough<binding::RuleFor<Rule, Place>, V>(p, Place::In(target));
         return true;
     }
 
-    // The method called with the arguments in order; a value it returns becomes the first result, unless the
-    // signature has none.
-    template <auto Method> static bool Call(CBase* o, CCommandPrototype* p) {
+    // The method called with the arguments in order, parameter i read through Rules[i] (AsIs past the list; a
+    // Fixed rule gives its value and reads no argument); a value it returns becomes the first result, unless
+    // the signature has none.
+    template <auto Method, class... Rules> static bool Call(CBase* o, CCommandPrototype* p) {
         using Traits = binding::MethodTraits<decltype(Method)>;
         using R = typename Traits::Result;
-        (void)described<Call<Method>, binding::ArgKinds<typename Traits::Args>::text, binding::ResultKinds<R>::text>;
+        using Args = typename Traits::Args;
+        using Indices = std::make_index_sequence<std::tuple_size_v<Args>>;
+        static_assert(sizeof...(Rules) <= std::tuple_size_v<Args>, "more rules than the method has parameters");
+        (void)
+            described<Call<Method, Rules...>, binding::CallArgKinds<Args, Indices, Rules...>, binding::ResultKinds<R>>;
         auto* target = binding::TargetOf<Target, typename Traits::Class>(o, p);
         if (target == nullptr)
             return false;
         binding::Reader reader(p);
-        auto args = binding::Reading<typename Traits::Args>::From(reader);
+        auto args = binding::Reading<Args, Indices, Rules...>::From(reader);
         if constexpr (std::is_void_v<R>) {
             std::apply([&](auto&&... a) { (target->*Method)(std::forward<decltype(a)>(a)...); }, std::move(args));
         } else {
@@ -280,15 +441,16 @@ template <auto Target = nullptr> struct On {
     }
 
 private:
-    // One per handler, made before main: what the handler reads and writes, for the registration's check.
-    template <CommandHandler Handler, const char* Inputs, const char* Outputs>
-    static inline const bool described = binding::Describe(Handler, Inputs, Outputs);
+    // One per handler, made before main: what the handler reads and writes (the `text` of Inputs and Outputs),
+    // for the registration's check.
+    template <CommandHandler Handler, class Inputs, class Outputs>
+    static inline const bool described = binding::Describe(Handler, Inputs::text, Outputs::text);
 };
 
 // The same handlers acting on the object the command was called on.
 template <auto Member, class Rule = AsIs> constexpr CommandHandler Set = &On<>::template Set<Member, Rule>;
 template <auto... Members> constexpr CommandHandler SetAll = &On<>::template SetAll<Members...>;
 template <auto Member, class Rule = AsIs> constexpr CommandHandler Get = &On<>::template Get<Member, Rule>;
-template <auto Method> constexpr CommandHandler Call = &On<>::template Call<Method>;
+template <auto Method, class... Rules> constexpr CommandHandler Call = &On<>::template Call<Method, Rules...>;
 
 } // namespace core

@@ -7,16 +7,6 @@
 namespace world {
 namespace corona_cmds {
 
-// Hotspot and falloff are given as whole angles in degrees and kept as half-angles in radians.
-struct HalfDegreesToRadians {
-    static float Apply(float degrees) { return degrees * (0.017453292f * 0.5f); }
-};
-
-// Blend times are given in milliseconds.
-struct Milliseconds {
-    static float Apply(float ms) { return ms * 0.001f; }
-};
-
 // Without a render device, or for a texture that does not load, the texture stays.
 bool CmdSetTexture(core::CBase* o, core::CCommandPrototype* p) {
     if (render::CRenderDevice* device = render::GetRenderDevice()) {
@@ -24,13 +14,6 @@ bool CmdSetTexture(core::CBase* o, core::CCommandPrototype* p) {
         if (index != -1)
             core::Self<CCorona>(o)->texture = index;
     }
-    return true;
-}
-
-bool CmdSetBlendTimes(core::CBase* o, core::CCommandPrototype* p) {
-    CCorona* corona = core::Self<CCorona>(o);
-    corona->blendInTime = Milliseconds::Apply(static_cast<float>(p->ArgInt(0)));
-    corona->blendOutTime = Milliseconds::Apply(static_cast<float>(p->ArgInt(1)));
     return true;
 }
 
@@ -42,13 +25,16 @@ core::CommandTable CCorona::Commands() {
         {"setcolor", "v:i", "SCOL", core::Call<&CCorona::SetColor>, "setcolor 'int'"},
         {"settheta", "v:f", "STHT", core::Set<&CCorona::theta>, "settheta 'real'"},
         {"setphi", "v:f", "SPHI", core::Set<&CCorona::phi>, "setphi 'real'"},
-        {"sethotspot", "v:f", "STHS", core::Set<&CCorona::theta, corona_cmds::HalfDegreesToRadians>, "sethotspot 'real'"},
-        {"setfalloff", "v:f", "SPFO", core::Set<&CCorona::phi, corona_cmds::HalfDegreesToRadians>, "setfalloff 'real'"},
+        {"sethotspot", "v:f", "STHS", core::Set<&CCorona::theta, core::HalfDegreesToRadians>, "sethotspot 'real'"},
+        {"setfalloff", "v:f", "SPFO", core::Set<&CCorona::phi, core::HalfDegreesToRadians>, "setfalloff 'real'"},
         {"setsize", "v:ff", "STSZ", core::SetAll<&CCorona::sizeX, &CCorona::sizeY>, "setsizex sizex sizey"},
         {"setsizex", "v:f", "SSZX", core::Set<&CCorona::sizeX>, "setsizex sizex"},
         {"setsizey", "v:f", "SSZY", core::Set<&CCorona::sizeY>, "setsizey sizey"},
         {"setattenuation", "v:fff", "SATT", core::Set<&CCorona::attenuation>, "setattenuation 'real' 'real' 'real'"},
-        {"setblendtimes", "v:ii", "STBT", corona_cmds::CmdSetBlendTimes, "setblendtimes"},
+        {"setblendtimes", "v:ii", "STBT",
+         core::SetAll<core::Via<&CCorona::blendInTime, core::MsToSeconds>,
+                      core::Via<&CCorona::blendOutTime, core::MsToSeconds>>,
+         "setblendtimes"},
         {"setculling", "v:b", "STCL", core::Set<&CCorona::culling>, ""},
         {"setvistestsize", "v:i", "STVS", core::Set<&CCorona::visTestSize>, ""},
     };

@@ -11,17 +11,6 @@
 namespace world {
 namespace glow_cmds {
 
-constexpr float Degree = 0.017453292f;
-
-// Hotspot and falloff are given as whole angles in degrees and kept as half-angles in radians.
-struct HalfDegreesToRadians {
-    static float Apply(float degrees) { return degrees * (Degree * 0.5f); }
-};
-
-struct DegreesToRadians {
-    static float Apply(float degrees) { return degrees * Degree; }
-};
-
 struct AtMostMaxSprites {
     static uint32_t Apply(uint32_t count) { return std::min(count, CGlowCone::MaxSprites); }
 };
@@ -52,7 +41,7 @@ bool CmdConeSetDistExp(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace glow_cmds
 
 core::CommandTable CGlow::Commands() {
-    using glow_cmds::HalfDegreesToRadians;
+    using core::HalfDegreesToRadians;
     static const core::CommandDef rows[] = {
         {"settexture", "v:s", "STEX", glow_cmds::CmdSetTexture<CGlow>, "settexture 'string'"},
         {"setcolor", "v:i", "SCOL", core::Set<&CGlow::colour>, "setcolor 'int'"},
@@ -65,7 +54,7 @@ core::CommandTable CGlow::Commands() {
         {"setsizey", "v:f", "SSZY", core::Set<&CGlow::sizeY>, "setsizey sizey"},
         {"setattenuation", "v:fff", "SATT", core::Set<&CGlow::attenuation>, "setattenuation 'real' 'real' 'real'"},
         {"setblendtype", "v:s", "SMDE", glow_cmds::CmdSetBlendType<CGlow>, "setblendtype 'string'"},
-        {"setspin", "v:f", "STSP", core::Set<&CGlow::spin, glow_cmds::DegreesToRadians>, ""},
+        {"setspin", "v:f", "STSP", core::Set<&CGlow::spin, core::DegreesToRadians>, ""},
     };
     return rows;
 }
@@ -78,7 +67,7 @@ core::CommandTable CAGlow::Commands() {
 }
 
 core::CommandTable CGlowCone::Commands() {
-    using glow_cmds::HalfDegreesToRadians;
+    using core::HalfDegreesToRadians;
     static const core::CommandDef rows[] = {
         {"settexture", "v:s", "STEX", glow_cmds::CmdSetTexture<CGlowCone>, "settexture 'string'"},
         {"setstartcolor", "v:i", "SSCL", core::Set<&CGlowCone::startColour>, ""},

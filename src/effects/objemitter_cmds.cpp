@@ -5,11 +5,10 @@
 
 #include "core/commandbinding.h"
 #include "effects/objemitter.h"
+#include "math/constants.h"
 
 namespace world {
 namespace objemitter_cmds {
-
-constexpr float Degree = 0.017453292f;
 
 math::Vec3 Vector(const core::CCommandPrototype* p, int first) {
     return math::Vec3{p->ArgFloat(first), p->ArgFloat(first + 1), p->ArgFloat(first + 2)};
@@ -19,13 +18,6 @@ bool CmdAddState(core::CBase* o, core::CCommandPrototype* p) {
     CObjEmitter* self = core::Self<CObjEmitter>(o);
     self->states[0].push_back(p->ArgFloat(0));
     self->states[1].push_back(p->ArgFloat(1));
-    return true;
-}
-
-bool CmdSetAtrcPos(core::CBase* o, core::CCommandPrototype* p) {
-    CObjEmitter* self = core::Self<CObjEmitter>(o);
-    self->attractorPosition[0] = Vector(p, 0);
-    self->attractorPosition[1] = Vector(p, 3);
     return true;
 }
 
@@ -43,8 +35,8 @@ bool CmdSetParams(core::CBase* o, core::CCommandPrototype* p) {
     e->rate = p->ArgFloat(3);
     e->speed = p->ArgFloat(4);
     e->thrust = p->ArgFloat(5);
-    e->startAngle = p->ArgFloat(6) * Degree;
-    e->spinSpeed = p->ArgFloat(7) * Degree;
+    e->startAngle = p->ArgFloat(6) * math::DegreesToRadians;
+    e->spinSpeed = p->ArgFloat(7) * math::DegreesToRadians;
     return true;
 }
 
@@ -57,21 +49,7 @@ bool CmdSetInitDir(core::CBase* o, core::CCommandPrototype* p) {
         e->initialDirection = math::Vec3{0, 1, 0};
     else if (len >= 0.05f)
         e->initialDirection = math::Vec3{d.x / len, d.y / len, d.z / len};
-    e->spread = p->ArgFloat(3) * Degree;
-    return true;
-}
-
-template <int Which> bool CmdSetAtrcParam(core::CBase* o, core::CCommandPrototype* p) {
-    CObjEmitter* self = core::Self<CObjEmitter>(o);
-    self->velocityGain[Which] = p->ArgFloat(0);
-    self->positionGain[Which] = p->ArgFloat(1);
-    return true;
-}
-
-bool CmdSetForceVector(core::CBase* o, core::CCommandPrototype* p) {
-    CObjEmitter* self = core::Self<CObjEmitter>(o);
-    self->attractorForce[0] = Vector(p, 0);
-    self->attractorForce[1] = Vector(p, 3);
+    e->spread = p->ArgFloat(3) * math::DegreesToRadians;
     return true;
 }
 
@@ -87,7 +65,9 @@ bool CmdSetObjOffset(core::CBase* o, core::CCommandPrototype* p) {
 core::CommandTable CObjEmitter::Commands() {
     static const core::CommandDef rows[] = {
         {"addstate", "v:ff", "ADST", objemitter_cmds::CmdAddState, "addstate 'real' 'real'"},
-        {"setatrcpos", "v:ffffff", "APOS", objemitter_cmds::CmdSetAtrcPos, "setatrcpos 'real' 'real'"},
+        {"setatrcpos", "v:ffffff", "APOS",
+         core::SetAll<core::Item<&CObjEmitter::attractorPosition, 0>, core::Item<&CObjEmitter::attractorPosition, 1>>,
+         "setatrcpos 'real' 'real'"},
         {"setdelay", "v:f", "SDEL", objemitter_cmds::CmdSetDelay, "setdelay 'real'"},
         {"setupdatetime", "v:f", "SUPT", core::Set<&CObjEmitter::updateTimeReset>, "setupdatetime 'real'"},
         {"setparams", "v:bfffffff", "SPRM", objemitter_cmds::CmdSetParams,
@@ -99,9 +79,14 @@ core::CommandTable CObjEmitter::Commands() {
         {"addforce", "v:fff", "AFRC", core::Set<&CObjEmitter::force>, "addforce 'real' 'real' 'real'"},
         {"setalternateflag", "v:b", "SATF", core::Set<&CObjEmitter::alternate>, "setalternateflag 'bool' "},
         {"setcountflag", "v:b", "SCTF", core::Set<&CObjEmitter::countFlag>, "setcountflag 'bool' "},
-        {"setatrcparam", "v:ff", "SAPR", objemitter_cmds::CmdSetAtrcParam<0>, "setatrcparam 'real' 'real' "},
-        {"setatrcparam2", "v:ff", "SATP", objemitter_cmds::CmdSetAtrcParam<1>, "setatrcparam2 'real' 'real' "},
-        {"setforcevector", "v:ffffff", "SFRV", objemitter_cmds::CmdSetForceVector,
+        {"setatrcparam", "v:ff", "SAPR",
+         core::SetAll<core::Item<&CObjEmitter::velocityGain, 0>, core::Item<&CObjEmitter::positionGain, 0>>,
+         "setatrcparam 'real' 'real' "},
+        {"setatrcparam2", "v:ff", "SATP",
+         core::SetAll<core::Item<&CObjEmitter::velocityGain, 1>, core::Item<&CObjEmitter::positionGain, 1>>,
+         "setatrcparam2 'real' 'real' "},
+        {"setforcevector", "v:ffffff", "SFRV",
+         core::SetAll<core::Item<&CObjEmitter::attractorForce, 0>, core::Item<&CObjEmitter::attractorForce, 1>>,
          "setforcevector 'real' 'real' 'real' 'real' 'real' 'real'"},
         {"setobjoffset", "v:ffffff", "SOOF", objemitter_cmds::CmdSetObjOffset,
          "setobjoffset 'real' 'real' 'real' 'real' 'real' 'real'"},

@@ -1,6 +1,7 @@
 // The script commands of the game manager "/sys/gamemgr".
 #include "app/interfaces.h"
 #include "app/services.h"
+#include "core/classdescriptor.h"
 #include "core/commandbinding.h"
 #include "game/gamemanager.h"
 
@@ -24,26 +25,21 @@ bool CmdAddShowroom(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-template <size_t Offset> bool CmdSetFlag(core::CBase* o, core::CCommandPrototype* p) {
-    Options(o).SetFlag(Offset, p->ArgBool(0));
-    return true;
+// The options block the flag and number commands read and write, at the offset each names.
+OptionsBlock* OptionsOf(core::CBase* o, core::CCommandPrototype*) {
+    return &Options(o);
 }
-template <size_t Offset> bool CmdGetFlag(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultBool(0, Options(o).GetFlag(Offset));
-    return true;
-}
-template <size_t Offset> bool CmdSetInt(core::CBase* o, core::CCommandPrototype* p) {
-    Options(o).SetInt(Offset, p->ArgInt(0));
-    return true;
-}
-template <size_t Offset> bool CmdGetInt(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultInt(0, Options(o).GetInt(Offset));
-    return true;
-}
+using OptionsCommand = core::On<&OptionsOf>;
 
-bool CmdAccept(core::CBase*, core::CCommandPrototype*) {
-    return true;
-}
+template <size_t Offset>
+constexpr core::CommandHandler CmdSetFlag = &OptionsCommand::Call<&OptionsBlock::SetFlag, core::Fixed<Offset>>;
+template <size_t Offset>
+constexpr core::CommandHandler CmdGetFlag = &OptionsCommand::Call<&OptionsBlock::GetFlag, core::Fixed<Offset>>;
+template <size_t Offset>
+constexpr core::CommandHandler CmdSetInt = &OptionsCommand::Call<&OptionsBlock::SetInt, core::Fixed<Offset>>;
+template <size_t Offset>
+constexpr core::CommandHandler CmdGetInt = &OptionsCommand::Call<&OptionsBlock::GetInt, core::Fixed<Offset>>;
+
 bool CmdGetSubtitles(core::CBase*, core::CCommandPrototype* p) {
     p->SetResultString(0, "off");
     return true;
@@ -114,9 +110,9 @@ core::CommandTable CGameManager::Commands() {
         {"getctrlsetting", "i:v", "GTCS", CmdGetInt<OptionsBlock::ControlSetting>, "getctrlsetting"},
         {"sethelp", "v:b", "STHP", CmdSetFlag<OptionsBlock::Help>, "sethelp BOOL"},
         {"gethelp", "b:v", "GTHP", CmdGetFlag<OptionsBlock::Help>, "gethelp"},
-        {"setsubtitles", "v:s", "STSc", CmdAccept, "setsubtitles STRING"},
+        {"setsubtitles", "v:s", "STSc", core::CommandNoOp, "setsubtitles STRING"},
         {"getsubtitles", "s:v", "GTSc", CmdGetSubtitles, "getsubtitles"},
-        {"setlanguage", "v:s", "STLc", CmdAccept, "setlanguage STRING"},
+        {"setlanguage", "v:s", "STLc", core::CommandNoOp, "setlanguage STRING"},
         {"getlanguage", "s:v", "GTLc", CmdGetLanguage, "getlanguage"},
         {"setfreemissions", "v:i", "SFRM", CmdSetFreeMissions, "setfreemissions INT"},
         {"getfreemissions", "i:v", "GFRM", CmdGetInt<OptionsBlock::FreeMissions>, "getfreemissions"},
@@ -125,7 +121,7 @@ core::CommandTable CGameManager::Commands() {
         {"getfreeshowrooms", "i:v", "GTSR", CmdGetInt<OptionsBlock::FreeShowrooms>, "getfreeshowrooms"},
         {"getgamevar", "i:i", "GTGV", CmdGetGameVar, "getgamevar INDEX"},
         {"setmaxcontinues", "v:i", "SMCT", CmdSetInt<OptionsBlock::MaxContinues>, "setmaxcontinues INT"},
-        {"resetcontinues", "v:v", "RTCT", CmdAccept, "resetcontinues"},
+        {"resetcontinues", "v:v", "RTCT", core::CommandNoOp, "resetcontinues"},
         {"getsavegamename", "s:v", "GSGN", CmdGetSavegameName, "getsavegamename"},
         {"setloadingtext", "v:s", "SLGT", core::Set<&G::loadingText, core::Text>, "setloadingtext TEXT"},
         {"setloadingcaption", "v:s", "SLGC", core::Set<&G::loadingCaption, core::Text>, "setloadingcaption TEXT"},

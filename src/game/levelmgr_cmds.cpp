@@ -124,43 +124,6 @@ bool CmdCreateLevelState(core::CBase* o, core::CCommandPrototype* p) {
     return p->Fail("createlevelstate failed!");
 }
 
-bool CmdMissionFailure(core::CBase* o, core::CCommandPrototype*) {
-    Level(o)->MissionFailure({});
-    return true;
-}
-
-bool CmdMissionFailure2(core::CBase* o, core::CCommandPrototype* p) {
-    Level(o)->MissionFailure(p->ArgText(0));
-    return true;
-}
-
-bool CmdRealtimeSeq(core::CBase* o, core::CCommandPrototype* p) {
-    Level(o)->SetRealtimeSeq(p->ArgBool(0), true);
-    return true;
-}
-
-// text, x, y, milliseconds: left-aligned in the slot.
-template <int Slot> bool CmdShowMsg(core::CBase* o, core::CCommandPrototype* p) {
-    Level(o)->ShowMessage(p->ArgText(0), static_cast<float>(p->ArgInt(1)), static_cast<float>(p->ArgInt(2)),
-                          static_cast<float>(p->ArgInt(3)) * 0.001f, Slot, 0);
-    return true;
-}
-
-template <int Slot> bool CmdSetMsgColor(core::CBase* o, core::CCommandPrototype* p) {
-    Level(o)->SetMessageColor(static_cast<uint32_t>(p->ArgInt(0)), Slot);
-    return true;
-}
-
-template <int Slot> bool CmdSetMsgScale(core::CBase* o, core::CCommandPrototype* p) {
-    Level(o)->SetMessageScale(p->ArgFloat(0), p->ArgFloat(1), Slot);
-    return true;
-}
-
-bool CmdShowMsgBox(core::CBase* o, core::CCommandPrototype* p) {
-    Level(o)->ShowMessageBox(p->ArgText(0), p->ArgText(1), p->ArgBool(2), static_cast<float>(p->ArgInt(3)) * 0.001f);
-    return true;
-}
-
 // The next finished frame is written as a numbered BMP file.
 bool CmdSaveScreenshot(core::CBase* o, core::CCommandPrototype* p) {
     if (!core::ScriptMayWriteFiles("savescreenshot"))
@@ -184,16 +147,16 @@ bool CmdGetRightXAxis(core::CBase*, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdUpdateContainers(core::CBase* o, core::CCommandPrototype*) {
-    Level(o)->UpdateContainers(0.0f);
-    return true;
-}
-
 bool CmdRestartLevel(core::CBase* o, core::CCommandPrototype*) {
     Level(o)->restart = true;
     Level(o)->RequestQuit();
     return true;
 }
+
+// text, x, y, milliseconds: left-aligned in the slot.
+template <int Slot>
+constexpr core::CommandHandler CmdShowMsg = core::Call<&CLevelMgr::ShowMessage, core::Text, core::AsIs, core::AsIs,
+                                                       core::MsToSeconds, core::Fixed<Slot>, core::Fixed<0>>;
 
 } // namespace levelmgr_cmds
 
@@ -235,11 +198,11 @@ core::CommandTable CLevelMgr::Commands() {
         {"getgamevar", "i:i", "GTGV", levelmgr_cmds::CmdGetGameVar, ""},
         {"setgamevar", "v:ii", "STGV", levelmgr_cmds::CmdSetGameVar, ""},
         {"createlevelstate", "v:iss", "CRLS", levelmgr_cmds::CmdCreateLevelState, ""},
-        {"missionfailure", "v:v", "MSFL", levelmgr_cmds::CmdMissionFailure, ""},
-        {"missionfailure2", "v:s", "MSF2", levelmgr_cmds::CmdMissionFailure2, ""},
+        {"missionfailure", "v:v", "MSFL", core::Call<&L::MissionFailure, core::Fixed<>>, ""},
+        {"missionfailure2", "v:s", "MSF2", core::Call<&L::MissionFailure, core::Text>, ""},
         {"missionsuccessful", "v:v", "MSSC", core::Call<&L::FinishLevel>, ""},
         {"checkpoint", "v:v", "CHPT", core::CommandNoOp, ""},
-        {"realtimeseq", "v:b", "RLTS", levelmgr_cmds::CmdRealtimeSeq, ""},
+        {"realtimeseq", "v:b", "RLTS", core::Call<&L::SetRealtimeSeq, core::AsIs, core::Fixed<true>>, ""},
         {"isrealtimeseq", "b:v", "ISRS", Flags::Get<&L::realtimeSeq>, ""},
         {"isrunning", "b:v", "ISRU", Flags::Get<&L::running>, ""},
         {"setupdateworld", "v:b", "SUWD", Flags::Set<&L::updateWorld>, ""},
@@ -247,21 +210,22 @@ core::CommandTable CLevelMgr::Commands() {
         {"showmsg1", "v:siii", "SHM1", levelmgr_cmds::CmdShowMsg<0>, ""},
         {"showmsg2", "v:siii", "SHM2", levelmgr_cmds::CmdShowMsg<1>, ""},
         {"showmsg3", "v:siii", "SHM3", levelmgr_cmds::CmdShowMsg<2>, ""},
-        {"setmsgcolor", "v:i", "SMGc", levelmgr_cmds::CmdSetMsgColor<0>, ""},
-        {"setmsgcolor1", "v:i", "SMC1", levelmgr_cmds::CmdSetMsgColor<0>, ""},
-        {"setmsgcolor2", "v:i", "SMC2", levelmgr_cmds::CmdSetMsgColor<1>, ""},
-        {"setmsgcolor3", "v:i", "SMC3", levelmgr_cmds::CmdSetMsgColor<2>, ""},
-        {"setmsgscale1", "v:ff", "SMS1", levelmgr_cmds::CmdSetMsgScale<0>, ""},
-        {"setmsgscale2", "v:ff", "SMS2", levelmgr_cmds::CmdSetMsgScale<1>, ""},
-        {"setmsgscale3", "v:ff", "SMS3", levelmgr_cmds::CmdSetMsgScale<2>, ""},
-        {"showmsgbox", "v:ssbi", "SHMB", levelmgr_cmds::CmdShowMsgBox, ""},
+        {"setmsgcolor", "v:i", "SMGc", core::Call<&L::SetMessageColor, core::AsIs, core::Fixed<0>>, ""},
+        {"setmsgcolor1", "v:i", "SMC1", core::Call<&L::SetMessageColor, core::AsIs, core::Fixed<0>>, ""},
+        {"setmsgcolor2", "v:i", "SMC2", core::Call<&L::SetMessageColor, core::AsIs, core::Fixed<1>>, ""},
+        {"setmsgcolor3", "v:i", "SMC3", core::Call<&L::SetMessageColor, core::AsIs, core::Fixed<2>>, ""},
+        {"setmsgscale1", "v:ff", "SMS1", core::Call<&L::SetMessageScale, core::AsIs, core::AsIs, core::Fixed<0>>, ""},
+        {"setmsgscale2", "v:ff", "SMS2", core::Call<&L::SetMessageScale, core::AsIs, core::AsIs, core::Fixed<1>>, ""},
+        {"setmsgscale3", "v:ff", "SMS3", core::Call<&L::SetMessageScale, core::AsIs, core::AsIs, core::Fixed<2>>, ""},
+        {"showmsgbox", "v:ssbi", "SHMB",
+         core::Call<&L::ShowMessageBox, core::Text, core::Text, core::AsIs, core::MsToSeconds>, ""},
         {"savescreenshot", "v:v", "SVSS", levelmgr_cmds::CmdSaveScreenshot, ""},
         {"setinputevents", "v:b", "EIPE", Flags::Set<&L::inputEvents>, ""},
         {"getleftxaxis", "f:v", "GLXA", levelmgr_cmds::CmdGetDeviceAxis<4096>, ""},
         {"getleftyaxis", "f:v", "GLYA", levelmgr_cmds::CmdGetDeviceAxis<4097>, ""},
         {"getrightxaxis", "f:v", "GRXA", levelmgr_cmds::CmdGetRightXAxis, ""},
         {"getrightyaxis", "f:v", "GRYA", levelmgr_cmds::CmdGetDeviceAxis<4098>, ""},
-        {"updatecontainers", "v:v", "UPCT", levelmgr_cmds::CmdUpdateContainers, ""},
+        {"updatecontainers", "v:v", "UPCT", core::Call<&L::UpdateContainers, core::Fixed<0>>, ""},
         {"setshowroom", "v:b", "STSW", Flags::Set<&L::showroom>, ""},
         {"restartlevel", "v:v", "RSTL", levelmgr_cmds::CmdRestartLevel, ""},
     };

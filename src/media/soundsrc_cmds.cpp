@@ -17,9 +17,9 @@ struct DecibelsToHundredths {
 };
 
 // An angle outside 0..359 degrees means the full circle.
-int32_t ConeAngle(int32_t degrees) {
-    return degrees > 359 || degrees < 0 ? 360 : degrees;
-}
+struct ConeAngle {
+    static int32_t Apply(int32_t degrees) { return degrees > 359 || degrees < 0 ? 360 : degrees; }
+};
 
 bool CmdSetSound(core::CBase* o, core::CCommandPrototype* p) {
     if (CSoundManager2* manager = GetSoundManager())
@@ -45,13 +45,6 @@ bool CmdSetLoop(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdSetConeAngles(core::CBase* o, core::CCommandPrototype* p) {
-    CSoundSrc* s = core::Self<CSoundSrc>(o);
-    s->insideConeAngle = ConeAngle(p->ArgInt(0));
-    s->outsideConeAngle = ConeAngle(p->ArgInt(1));
-    return true;
-}
-
 const core::CommandDef Commands[] = {
     {"setsound", "v:s", "STAF", CmdSetSound, ""},
     {"reset", "v:v", "RSET", CmdReset, ""},
@@ -62,7 +55,10 @@ const core::CommandDef Commands[] = {
     {"setpitchfactor", "v:f", "PFTR", core::Set<&CSoundSrc::pitchFactor>, ""},
     {"setvolfactor", "v:f", "VFTR", core::Set<&CSoundSrc::volumeFactor>, ""},
     {"setvol", "v:i", "STVL", core::Set<&CSoundSrc::volume, DecibelsToHundredths>, ""},
-    {"setconeangles", "v:ii", "STCA", CmdSetConeAngles, ""},
+    {"setconeangles", "v:ii", "STCA",
+     core::SetAll<core::Via<&CSoundSrc::insideConeAngle, ConeAngle>,
+                  core::Via<&CSoundSrc::outsideConeAngle, ConeAngle>>,
+     ""},
     {"setconeoutvol", "v:i", "STCV", core::Set<&CSoundSrc::coneOutsideVolume, DecibelsToHundredths>, ""},
     {"setdopplerfactor", "v:f", "DFTR", core::Set<&CSoundSrc::dopplerFactor, core::Clamp<0, 10>>, ""},
     {"setrollofffactor", "v:f", "RFTR", core::Set<&CSoundSrc::rolloffFactor, core::Clamp<0, 10>>, ""},

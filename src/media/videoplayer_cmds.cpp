@@ -29,25 +29,6 @@ bool CmdAddEntry(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdAddSubtitle(core::CBase* o, core::CCommandPrototype* p) {
-    core::Self<CVideoPlayer>(o)->AddCutsceneSubtitle(static_cast<uint32_t>(p->ArgInt(0)),
-                                                     static_cast<uint32_t>(p->ArgInt(1)), p->ArgText(2));
-    return true;
-}
-
-bool CmdAddMsg(core::CBase* o, core::CCommandPrototype* p) {
-    core::Self<CVideoPlayer>(o)->AddCutsceneMessage(
-        static_cast<uint32_t>(p->ArgInt(0)), static_cast<uint32_t>(p->ArgInt(1)), static_cast<uint32_t>(p->ArgInt(2)),
-        static_cast<uint32_t>(p->ArgInt(3)), p->ArgText(4));
-    return true;
-}
-
-// "addgroup" is "addgroup2" without the last flag.
-bool CmdAddGroup(core::CBase* o, core::CCommandPrototype* p) {
-    core::Self<CVideoPlayer>(o)->AddGroup(p->ArgString(0), p->ArgString(1), p->ArgInt(2), p->ArgInt(3), false);
-    return true;
-}
-
 const core::CommandDef Commands[] = {
     {"setpath", "v:s", "SPTH", core::Set<&CVideoPlayer::path>, ""},
     {"setcomseq", "v:s", "LODC", CmdSetComSeq, ""},
@@ -57,11 +38,14 @@ const core::CommandDef Commands[] = {
     {"isplaying", "b:v", "ISPY", core::Call<&CVideoPlayer::Playing>, ""},
     {"addentry", "v:iiiiffs", "ADDE", CmdAddEntry, ""},
     {"clearentry", "v:v", "CLRE", core::Call<&CVideoPlayer::ClearEntries>, ""},
-    {"addsubtitle", "v:iis", "ADDS", CmdAddSubtitle, ""},
+    {"addsubtitle", "v:iis", "ADDS", core::Call<&CVideoPlayer::AddCutsceneSubtitle, core::AsIs, core::AsIs, core::Text>,
+     ""},
     {"clearsubtitles", "v:v", "CLRS", core::Call<&CVideoPlayer::ClearSubtitles>, ""},
     {"clearqueue", "v:v", "CLRQ", core::Call<&CVideoPlayer::ClearQueue>, ""},
-    {"addmsg", "v:iiiis", "ADMS", CmdAddMsg, ""},
-    {"addgroup", "v:ssii", "ADDG", CmdAddGroup, ""},
+    {"addmsg", "v:iiiis", "ADMS",
+     core::Call<&CVideoPlayer::AddCutsceneMessage, core::AsIs, core::AsIs, core::AsIs, core::AsIs, core::Text>, ""},
+    {"addgroup", "v:ssii", "ADDG",
+     core::Call<&CVideoPlayer::AddGroup, core::AsIs, core::AsIs, core::AsIs, core::AsIs, core::Fixed<false>>, ""},
     {"addgroup2", "v:ssiib", "ADGZ", core::Call<&CVideoPlayer::AddGroup>, ""},
     {"playgroup", "v:sss", "PGRP", core::Call<&CVideoPlayer::PlayGroup>, ""},
     {"setvolcomseq", "v:f", "STVL", core::Call<&CVideoPlayer::SetComSeqVolume>, ""},

@@ -3,6 +3,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "core/classdescriptor.h"
 #include "core/commandbinding.h"
 #include "core/commandprototype.h"
 #include "render/renderdevice.h"
@@ -97,10 +98,6 @@ bool CmdLoadTexture(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdNothing(core::CBase*, core::CCommandPrototype*) {
-    return true;
-}
-
 bool CmdShowSubtitle(core::CBase* o, core::CCommandPrototype* p) {
     core::Self<CRenderDevice>(o)->Overlays().ShowSubtitle(p->ArgText(0), static_cast<uint32_t>(p->ArgInt(1)));
     return true;
@@ -168,15 +165,15 @@ core::CommandTable CRenderDevice::Commands() {
         {"setsphericalenvmap", "v:s", "SSEM", CmdSetSphericalEnvMap, "setsphericalenvmap texture"},
         {"setcubeenvmap", "v:s", "SCEM", CmdSetCubeEnvMap, "setcubeenvmap texture"},
         {"loadtexture", "i:s", "LDTX", CmdLoadTexture, "loadtexture texture"},
-        {"loadandregtextures", "i:s", "LART", CmdNothing, "loadandregtextures file"},
+        {"loadandregtextures", "i:s", "LART", core::CommandNoOp, "loadandregtextures file"},
         {"reloadtextures", "v:v", "RLTX", Textures::Call<&CTextureRegistry::ReloadTextures>, "reloadtextures"},
         {"stats", "v:b", "STAT", core::Call<&D::SetStatisticsDisplay>, "stats [0|1]"},
         {"setsubtitles", "v:b", "STST", core::Call<&D::EnableSubtitles>, "setsubtitles [0|1]"},
         {"getsubtitles", "b:v", "GTST", core::Call<&D::SubtitlesEnabled>, "getsubtitles"},
         {"showsubtitle", "v:si", "SSUT", CmdShowSubtitle, "showsubtitle text time"},
-        {"setbackbufferscale", "v:ff", "SBBS", CmdNothing, "setbackbufferscale x y"},
-        {"setpresentinterval", "v:s", "SPIV", CmdNothing, "setpresentinterval interval"},
-        {"setantialiasing", "v:b", "SAAG", CmdNothing, "setantialiasing [0|1]"},
+        {"setbackbufferscale", "v:ff", "SBBS", core::CommandNoOp, "setbackbufferscale x y"},
+        {"setpresentinterval", "v:s", "SPIV", core::CommandNoOp, "setpresentinterval interval"},
+        {"setantialiasing", "v:b", "SAAG", core::CommandNoOp, "setantialiasing [0|1]"},
         {"setshdcolor", "v:i", "STSC", States::Call<&CRenderStates::SetShadowColor>, "setshdcolor color"},
         {"setshddist", "v:f", "STSD", core::Call<&D::SetShadowDistance>, "setshddist distance"},
         {"addnoshrink", "v:s", "ADNS", Textures::Call<&CTextureRegistry::AddNoShrink>, "addnoshrink texture"},

@@ -35,11 +35,6 @@ bool CmdSetTextAlign(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdTabPrintAt(core::CBase* o, core::CCommandPrototype* p) {
-    core::Self<CTabWindow>(o)->TabPrint(p->ArgText(0), p->ArgInt(1), p->ArgInt(2));
-    return true;
-}
-
 } // namespace textwindow_cmds
 
 core::CommandTable CBaseWindow::Commands() {
@@ -64,7 +59,7 @@ core::CommandTable CTabWindow::Commands() {
         {"settextalign", "v:s", "STAL", textwindow_cmds::CmdSetTextAlign, "settextalign [left|center|right]"},
         {"setgrid", "v:ii", "STGD", core::Call<&W::SetGrid>, "setgrid INT INT"},
         {"settab", "v:ii", "STAB", core::Call<&W::SetTab>, "settab INT INT"},
-        {"tabprint", "v:sii", "TPRT", textwindow_cmds::CmdTabPrintAt, "print STRING INT INT"},
+        {"tabprint", "v:sii", "TPRT", core::Call<&CTabWindow::TabPrint, core::Text>, "print STRING INT INT"},
         {"showgrid", "v:b", "SWGD", core::Set<&W::showGrid>, "showgrid [0|1]"},
     };
     return rows;

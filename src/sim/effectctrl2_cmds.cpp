@@ -11,8 +11,6 @@
 namespace sim {
 namespace {
 
-constexpr float Degree = 0.017453292f;
-
 CEffectCtrl2Instance* Current(CEffectCtrl2& t) {
     return dynamic_cast<CEffectCtrl2Instance*>(t.GetCurrentInstance());
 }
@@ -24,22 +22,14 @@ template <class Fn> bool OnTemplate(core::CBase* o, Fn fn) {
 }
 
 // Time in milliseconds, R, G, B, x, y and, with spin, a spin in degrees: (time, x, y, colour, spin).
-bool AppendColourKey(core::CBase* o, core::CCommandPrototype* p, bool withSpin) {
-    return OnTemplate(o, [p, withSpin](CEffectCtrl2& t) {
+template <bool WithSpin> bool CmdAddColourSample(core::CBase* o, core::CCommandPrototype* p) {
+    return OnTemplate(o, [p](CEffectCtrl2& t) {
         const uint32_t colour = KeyColour(p->ArgFloat(1), p->ArgFloat(2), p->ArgFloat(3));
         const float values[4] = {p->ArgFloat(4), p->ArgFloat(5), std::bit_cast<float>(colour),
-                                 withSpin ? p->ArgFloat(6) * Degree : 0.0f};
+                                 WithSpin ? p->ArgFloat(6) * math::DegreesToRadians : 0.0f};
         t.EnsureSamples(4)->Append(p->ArgFloat(0) * 0.001f, values);
         return true;
     });
-}
-
-bool CmdAddColourSample(core::CBase* o, core::CCommandPrototype* p) {
-    return AppendColourKey(o, p, false);
-}
-
-bool CmdAddColourSample2(core::CBase* o, core::CCommandPrototype* p) {
-    return AppendColourKey(o, p, true);
 }
 
 bool CmdAddFovSample(core::CBase* o, core::CCommandPrototype* p) {
@@ -109,8 +99,8 @@ constexpr core::CommandDef TimeScaleCommand = {"settimescale", "v:f", "STTS", Cm
 constexpr core::CommandDef PlayDirCommand = {"setplaydir", "v:s", "SPLD", CmdSetPlayDir, ""};
 
 const core::CommandDef ColourCommands[] = {
-    {"addsample", "v:ffffff", "ADDS", CmdAddColourSample, "addsample time R G B x y"},
-    {"addsample2", "v:fffffff", "ADD2", CmdAddColourSample2, "addsample time R G B x y spin"},
+    {"addsample", "v:ffffff", "ADDS", CmdAddColourSample<false>, "addsample time R G B x y"},
+    {"addsample2", "v:fffffff", "ADD2", CmdAddColourSample<true>, "addsample time R G B x y spin"},
     RepeatTypeCommand,
     TimeScaleCommand,
     PlayDirCommand,

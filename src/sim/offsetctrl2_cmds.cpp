@@ -9,15 +9,6 @@ namespace offsetctrl2_cmds {
 
 using Current = core::On<&world::CurrentInstance<COffsetCtrl2Instance>>;
 
-// Used without normalising.
-bool CmdSetRot(core::CBase* o, core::CCommandPrototype* p) {
-    COffsetCtrl2Instance* i = world::CurrentInstance<COffsetCtrl2Instance>(o, p);
-    if (i == nullptr)
-        return false;
-    i->rotation = math::Quat{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2), p->ArgFloat(3)};
-    return true;
-}
-
 bool CmdSetMask(core::CBase* o, core::CCommandPrototype* p) {
     COffsetCtrl2Instance* i = world::CurrentInstance<COffsetCtrl2Instance>(o, p);
     if (i == nullptr)
@@ -35,7 +26,7 @@ core::CommandTable COffsetCtrl2::Commands() {
     static const core::CommandDef rows[] = {
         {"setlink", "v:s", "STLN", Current::Call<&COffsetCtrl2Instance::ResolveLink>, "setlink string"},
         {"setoffset", "v:fff", "STOF", Current::Set<&COffsetCtrl2Instance::offset>, "setoffset x y z"},
-        {"setrot", "v:ffff", "STRT", offsetctrl2_cmds::CmdSetRot, "setrot x y z w"},
+        {"setrot", "v:ffff", "STRT", Current::Set<&COffsetCtrl2Instance::rotation>, "setrot x y z w"},
         {"setmask", "v:bbb", "STMK", offsetctrl2_cmds::CmdSetMask, "setmask bool bool bool"},
         {"rot", "v:b", "STUR", Current::Set<&COffsetCtrl2Instance::rot>, "rot bool"},
     };

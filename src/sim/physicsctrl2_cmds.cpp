@@ -13,8 +13,6 @@
 namespace sim {
 namespace physicsctrl2_cmds {
 
-constexpr float DegreesToRadians = 0.017453292f;
-
 bool FailNotPhysics(core::CBase* o, core::CCommandPrototype* p) {
     return p->FailFor(o, "not a physics controller.");
 }
@@ -63,7 +61,7 @@ struct Negated {
 };
 
 struct DegreesToRadiansPerAxis {
-    static math::Vec3 Apply(const math::Vec3& v) { return v * DegreesToRadians; }
+    static math::Vec3 Apply(const math::Vec3& v) { return v * math::DegreesToRadians; }
 };
 
 // Scripts speak metres; the world has CPhysicsCtrl2::UnitsPerMetre units to the metre.

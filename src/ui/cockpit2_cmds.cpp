@@ -1,5 +1,8 @@
 // The script commands of "ccockpit2": the cockpit's own, its radar and map, and the words that older scripts
 // still send and that change nothing.
+#include <type_traits>
+
+#include "core/classdescriptor.h"
 #include "core/commandbinding.h"
 #include "core/objmanager.h"
 #include "core/services.h"
@@ -75,11 +78,6 @@ template <int Which> bool SetSignalObj(core::CBase* o, core::CCommandPrototype* 
                                                p->ArgInt(2));
 }
 
-template <int Which, float SignalMarker::*Field> bool SetSignalField(core::CBase* o, core::CCommandPrototype* p) {
-    core::Self<CCockpit2>(o)->signals[Which].*Field = p->ArgFloat(0);
-    return true;
-}
-
 bool SetIcon(core::CBase* o, core::CCommandPrototype* p) {
     if (core::Self<CCockpit2>(o)->SetIcon(p->ArgString(0)))
         return true;
@@ -123,10 +121,6 @@ struct BoostsShown {
         return n > 2 ? 3 : static_cast<int32_t>(n);
     }
 };
-
-bool Ignored(core::CBase*, core::CCommandPrototype*) {
-    return true;
-}
 
 // ---- radar and map ---------------------------------------------------------------------------------------------
 
@@ -194,18 +188,16 @@ MapIcon* IconArg(core::CBase* o, core::CCommandPrototype* p) {
     return icon;
 }
 
-bool ShowMapIcon(core::CBase* o, core::CCommandPrototype* p) {
+// Argument 1 into a field of the map icon named by argument 0.
+template <auto Field> bool SetMapIconField(core::CBase* o, core::CCommandPrototype* p) {
     MapIcon* icon = IconArg(o, p);
-    if (icon != nullptr)
-        icon->shown = p->ArgBool(1);
-    return icon != nullptr;
-}
-
-bool FlashMapIcon(core::CBase* o, core::CCommandPrototype* p) {
-    MapIcon* icon = IconArg(o, p);
-    if (icon != nullptr)
-        icon->flash = p->ArgBool(1);
-    return icon != nullptr;
+    if (icon == nullptr)
+        return false;
+    if constexpr (std::is_same_v<std::remove_reference_t<decltype(icon->*Field)>, bool>)
+        icon->*Field = p->ArgBool(1);
+    else
+        icon->*Field = static_cast<uint32_t>(p->ArgInt(1));
+    return true;
 }
 
 bool LinkMapIcon(core::CBase* o, core::CCommandPrototype* p) {
@@ -217,13 +209,6 @@ bool LinkMapIcon(core::CBase* o, core::CCommandPrototype* p) {
         return p->FailFor(o, "link for mapicon not found!.");
     icon->link = object->GetHandle();
     return true;
-}
-
-bool SetMapIconColor(core::CBase* o, core::CCommandPrototype* p) {
-    MapIcon* icon = IconArg(o, p);
-    if (icon != nullptr)
-        icon->colour = static_cast<uint32_t>(p->ArgInt(1));
-    return icon != nullptr;
 }
 
 } // namespace cockpit2_cmds
@@ -281,10 +266,14 @@ core::CommandTable CCockpit2::Commands() {
         {"sethookoffset2", "v:fff", "SHO2", &Frame::Set<&CockpitFrame::hookOffset2>, ""},
         {"setsignalobj", "v:sii", "SSGO", cmds::SetSignalObj<0>, ""},
         {"setsignalobj2", "v:sii", "SSG2", cmds::SetSignalObj<1>, ""},
-        {"setsignalscale", "v:f", "SSGS", cmds::SetSignalField<0, &SignalMarker::scale>, ""},
-        {"setsignalscale2", "v:f", "SSS2", cmds::SetSignalField<1, &SignalMarker::scale>, ""},
-        {"setsignalfreq", "v:f", "SSGF", cmds::SetSignalField<0, &SignalMarker::frequency>, ""},
-        {"setsignalfreq2", "v:f", "SSF2", cmds::SetSignalField<1, &SignalMarker::frequency>, ""},
+        {"setsignalscale", "v:f", "SSGS",
+         &Radar::Set<core::Part<core::Item<&CockpitRadar::signals, 0>, &SignalMarker::scale>>, ""},
+        {"setsignalscale2", "v:f", "SSS2",
+         &Radar::Set<core::Part<core::Item<&CockpitRadar::signals, 1>, &SignalMarker::scale>>, ""},
+        {"setsignalfreq", "v:f", "SSGF",
+         &Radar::Set<core::Part<core::Item<&CockpitRadar::signals, 0>, &SignalMarker::frequency>>, ""},
+        {"setsignalfreq2", "v:f", "SSF2",
+         &Radar::Set<core::Part<core::Item<&CockpitRadar::signals, 1>, &SignalMarker::frequency>>, ""},
         {"seticon", "v:s", "SICN", cmds::SetIcon, ""},
         {"geticon", "s:v", "GICN", CommandHandlers::GetIcon, ""},
         {"setprimgoal", "v:ii", "SPGL", cmds::SetGoal<&CockpitMessages::primaryGoal>, ""},
@@ -313,17 +302,17 @@ core::CommandTable CCockpit2::Commands() {
          ""},
         {"setmaprect", "v:ffff", "SMRC", CommandHandlers::SetMapRect, ""},
         {"addmapicon", "v:siiiiiis", "AMIC", cmds::AddMapIcon, "addmapicon 'name' posX posY dimX dimY mapPosX mapPosY"},
-        {"showmapicon", "v:sb", "SMIC", cmds::ShowMapIcon, "showmapicon 'name' true|false"},
-        {"flashmapicon", "v:sb", "FMIC", cmds::FlashMapIcon, "flashmapicon 'name' true|false"},
+        {"showmapicon", "v:sb", "SMIC", cmds::SetMapIconField<&MapIcon::shown>, "showmapicon 'name' true|false"},
+        {"flashmapicon", "v:sb", "FMIC", cmds::SetMapIconField<&MapIcon::flash>, "flashmapicon 'name' true|false"},
         {"linkmapicon", "v:ss", "LMIC", cmds::LinkMapIcon, "linkmapicon 'name' 'linkobj'"},
-        {"setmapiconcolor", "v:si", "SMCL", cmds::SetMapIconColor, "setmapiconcolor 'name' color"},
-        {"setcomcaption", "v:si", "SCCP", cmds::Ignored, ""},
-        {"setweapontex", "v:s", "SWTX", cmds::Ignored, ""},
-        {"setgoaltex", "v:s", "SGTX", cmds::Ignored, ""},
-        {"settex", "v:s", "STEX", cmds::Ignored, ""},
-        {"settexture", "v:s", "STXT", cmds::Ignored, ""},
-        {"sethudcolors", "v:ii", "SHCS", cmds::Ignored, ""},
-        {"setradarcolors", "v:ii", "SRCS", cmds::Ignored, ""},
+        {"setmapiconcolor", "v:si", "SMCL", cmds::SetMapIconField<&MapIcon::colour>, "setmapiconcolor 'name' color"},
+        {"setcomcaption", "v:si", "SCCP", core::CommandNoOp, ""},
+        {"setweapontex", "v:s", "SWTX", core::CommandNoOp, ""},
+        {"setgoaltex", "v:s", "SGTX", core::CommandNoOp, ""},
+        {"settex", "v:s", "STEX", core::CommandNoOp, ""},
+        {"settexture", "v:s", "STXT", core::CommandNoOp, ""},
+        {"sethudcolors", "v:ii", "SHCS", core::CommandNoOp, ""},
+        {"setradarcolors", "v:ii", "SRCS", core::CommandNoOp, ""},
     };
     return rows;
 }

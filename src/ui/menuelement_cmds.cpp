@@ -105,10 +105,6 @@ bool GetLastKey(core::CBase* o, core::CCommandPrototype* p) {
     p->SetResultText(0, c != 0 ? std::string(1, static_cast<char>(c)) : std::string());
     return true;
 }
-bool GetLastKeyCode(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultInt(0, core::Self<CMenuIElement>(o)->lastKey.virtualKey);
-    return true;
-}
 template <int Direction> bool SetNeighbour(core::CBase* o, core::CCommandPrototype* p) {
     core::Self<CMenuIElement>(o)->SetNeighbour(p->ArgString(0), Direction);
     return true;
@@ -139,9 +135,9 @@ core::CommandTable CMenuElement::Commands() {
     namespace cmds = menuelement_cmds;
     using E = CMenuElement;
     static const core::CommandDef rows[] = {
-        {"setpos", "v:ff", "SETP", SetVec2Field<&E::position>, "setpos 'float' 'float'"},
+        {"setpos", "v:ff", "SETP", core::Set<&E::position>, "setpos 'float' 'float'"},
         {"setsize", "v:ff", "SETS", cmds::SetSize, "setsize 'float' 'float'"},
-        {"setpivot", "v:ff", "SETX", SetVec2Field<&E::pivot>, "setpivot 'float' 'float'"},
+        {"setpivot", "v:ff", "SETX", core::Set<&E::pivot>, "setpivot 'float' 'float'"},
         {"setvisible", "v:b", "SETV", core::Call<&E::SetVisible>, "setvisible 'bool'"},
         {"setactiveall", "v:b", "SETL", core::Call<&E::SetActiveAll>, "setactiveall 'bool'"},
         {"setbackcolor", "v:i", "SETC", core::Set<&E::backColor>, "setbackcolor 'int'"},
@@ -169,10 +165,10 @@ core::CommandTable CMenuElement::Commands() {
         {"getlabeltext", "s:v", "GTLT", core::Get<&E::labelText, core::Text>, "getlabeltext"},
         {"getzvalue", "i:v", "GTZV", core::Get<&E::zValue>, "getzvalue"},
         {"getlabelwidth", "f:v", "GTLW", cmds::GetLabelWidth, "getlabelwidth"},
-        {"getxpos", "f:v", "GTXP", GetVec2Axis<&E::position, &math::Vec2::x>, "getxpos"},
-        {"getypos", "f:v", "GTYP", GetVec2Axis<&E::position, &math::Vec2::y>, "getypos"},
-        {"getwidth", "f:v", "GTWD", GetVec2Axis<&E::size, &math::Vec2::x>, "getwidth"},
-        {"getheight", "f:v", "GTHT", GetVec2Axis<&E::size, &math::Vec2::y>, "getheight"},
+        {"getxpos", "f:v", "GTXP", core::Get<core::Part<&E::position, &math::Vec2::x>>, "getxpos"},
+        {"getypos", "f:v", "GTYP", core::Get<core::Part<&E::position, &math::Vec2::y>>, "getypos"},
+        {"getwidth", "f:v", "GTWD", core::Get<core::Part<&E::size, &math::Vec2::x>>, "getwidth"},
+        {"getheight", "f:v", "GTHT", core::Get<core::Part<&E::size, &math::Vec2::y>>, "getheight"},
         {"setaddbool", "v:b", "STAB", core::Set<&E::addBool>, "setaddbool 'bool'"},
         {"getaddbool", "b:v", "GTAB", core::Get<&E::addBool>, "getaddbool"},
         {"setaddstring", "v:s", "STAS", core::Set<&E::addString>, "setaddstring 'string'"},
@@ -195,7 +191,8 @@ core::CommandTable CMenuIElement::Commands() {
         {"setovertex", "v:sffff", "STOT", SetTexRectField<&I::overTexture>,
          "setovertex 'string' 'float' 'float' 'float' 'float'"},
         {"getlastkey", "s:v", "GTLK", cmds::GetLastKey, "getlastkey"},
-        {"getlastkeycode", "i:v", "GTLC", cmds::GetLastKeyCode, "getlastkeycode"},
+        {"getlastkeycode", "i:v", "GTLC", core::Get<core::Part<&CMenuIElement::lastKey, &app::KeyEvent::virtualKey>>,
+         "getlastkeycode"},
         {"setleftelement", "v:s", "STLE", cmds::SetNeighbour<NeighbourLeft>, "setleftelement 'string'"},
         {"setrightelement", "v:s", "STRE", cmds::SetNeighbour<NeighbourRight>, "setrightelement 'string'"},
         {"setupelement", "v:s", "STUE", cmds::SetNeighbour<NeighbourUp>, "setupelement 'string'"},

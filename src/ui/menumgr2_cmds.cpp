@@ -29,30 +29,13 @@ bool GetGameList(core::CBase* o, core::CCommandPrototype* p) {
     p->SetResultText(0, core::Self<CMenuMgr2>(o)->GetGameList());
     return true;
 }
-// The profiles are saved games on disk: a script that came from another machine may not touch them.
-bool ProfileWriteRefused(core::CBase* o, core::CCommandPrototype* p) {
+// The profiles are saved games on disk: a script that came from another machine may not touch them. The manager
+// for a profile command, or null after failing it.
+CMenuMgr2* ProfileWriter(core::CBase* o, core::CCommandPrototype* p) {
     if (core::ScriptMayWriteFiles(p->name))
-        return false;
+        return core::Self<CMenuMgr2>(o);
     p->FailFor(o, "scripts from another machine write no files.");
-    return true;
-}
-bool NewProfile(core::CBase* o, core::CCommandPrototype* p) {
-    if (ProfileWriteRefused(o, p))
-        return false;
-    core::Self<CMenuMgr2>(o)->NewProfile(p->ArgText(0), p->ArgInt(1));
-    return true;
-}
-bool SaveProfile(core::CBase* o, core::CCommandPrototype* p) {
-    if (ProfileWriteRefused(o, p))
-        return false;
-    core::Self<CMenuMgr2>(o)->SaveProfile(p->ArgString(0), p->ArgText(1), p->ArgInt(2));
-    return true;
-}
-bool DeleteProfile(core::CBase* o, core::CCommandPrototype* p) {
-    if (ProfileWriteRefused(o, p))
-        return false;
-    core::Self<CMenuMgr2>(o)->DeleteProfile(p->ArgString(0));
-    return true;
+    return nullptr;
 }
 bool GetActualProfile(core::CBase* o, core::CCommandPrototype* p) {
     p->SetResultText(0, core::Self<CMenuMgr2>(o)->GetActualProfile());
@@ -101,13 +84,16 @@ bool SetAttractMode(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace menumgr2_cmds
 
 core::CommandTable CMenuMgr2::Commands() {
+    using Profiles = core::On<&menumgr2_cmds::ProfileWriter>;
     static const core::CommandDef rows[] = {
         {"setmousecursor", "v:s", "STMC", menumgr2_cmds::SetMouseCursor, "setmousecursor 'string' "},
         {"buildgamelist", "v:v", "BGLI", menumgr2_cmds::RequestGameList, "buildgamelist"},
         {"getgamelist", "s:v", "GELI", menumgr2_cmds::GetGameList, "getgamelist"},
-        {"newprofile", "v:si", "NWPR", menumgr2_cmds::NewProfile, "newprofile 'string' 'int'"},
-        {"saveprofile", "v:ssi", "SVPR", menumgr2_cmds::SaveProfile, "saveprofile 'string' 'string' 'int'"},
-        {"deleteprofile", "v:s", "DEPR", menumgr2_cmds::DeleteProfile, "deleteprofile 'string'"},
+        {"newprofile", "v:si", "NWPR", &Profiles::Call<&CMenuMgr2::NewProfile, core::Text>,
+         "newprofile 'string' 'int'"},
+        {"saveprofile", "v:ssi", "SVPR", &Profiles::Call<&CMenuMgr2::SaveProfile, core::AsIs, core::Text>,
+         "saveprofile 'string' 'string' 'int'"},
+        {"deleteprofile", "v:s", "DEPR", &Profiles::Call<&CMenuMgr2::DeleteProfile>, "deleteprofile 'string'"},
         {"loadprofile", "v:s", "LOPR", core::Call<&CMenuMgr2::LoadProfile>, "loadprofile 'string'"},
         {"getactualprofile", "s:v", "GTAP", menumgr2_cmds::GetActualProfile, "getactualprofile"},
         {"setinputfocus", "v:s", "STIF", menumgr2_cmds::SetInputFocus, "setinputfocus 'string'"},

@@ -23,11 +23,13 @@ core::CommandTable CMenuScroller::Commands() {
     using menuscroller_cmds::SliderMax;
     using menuscroller_cmds::SliderMin;
     static const core::CommandDef rows[] = {
-        {"setviewportpos", "v:ff", "STVP", SetVec2Field<&S::viewportPos>, "setviewportpos 'real:x' 'real:y'"},
-        {"setviewportsize", "v:ff", "STVS", SetVec2Field<&S::viewportSize>, "setviewportsize 'real:x' 'real:y'"},
-        {"setspoffset", "v:ff", "SSPO", SetVec2Field<&S::scrollOffset>, "setspoffset 'real:x' 'real:y'"},
-        {"setspoffsetx", "v:f", "SPOX", SetVec2Axis<&S::scrollOffset, &math::Vec2::x>, "setspoffsetx 'real:x'"},
-        {"setspoffsety", "v:f", "SPOY", SetVec2Axis<&S::scrollOffset, &math::Vec2::y>, "setspoffsety 'real:y'"},
+        {"setviewportpos", "v:ff", "STVP", core::Set<&S::viewportPos>, "setviewportpos 'real:x' 'real:y'"},
+        {"setviewportsize", "v:ff", "STVS", core::Set<&S::viewportSize>, "setviewportsize 'real:x' 'real:y'"},
+        {"setspoffset", "v:ff", "SSPO", core::Set<&S::scrollOffset>, "setspoffset 'real:x' 'real:y'"},
+        {"setspoffsetx", "v:f", "SPOX", core::Set<core::Part<&S::scrollOffset, &math::Vec2::x>>,
+         "setspoffsetx 'real:x'"},
+        {"setspoffsety", "v:f", "SPOY", core::Set<core::Part<&S::scrollOffset, &math::Vec2::y>>,
+         "setspoffsety 'real:y'"},
         {"addviewportchild", "v:s", "AVPC", core::Call<&S::AddViewportChild>, "addviewportchild 'string'"},
         {"removeviewportchild", "v:s", "RVPC", core::Call<&S::RemoveViewportChild>, "removeviewportchild 'string'"},
         {"getspslidermaxx", "i:v", "GSXX", SliderMax<true>, "getspslidermaxx"},

@@ -35,11 +35,6 @@ bool CmdActualEntryCount(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdSetHeapEntryTimes(core::CBase* o, core::CCommandPrototype* p) {
-    core::Self<CHeapMgr>(o)->SetEntryTimes(p->ArgFloat(0) * 0.001f, p->ArgFloat(1) * 0.001f);
-    return true;
-}
-
 } // namespace heapmgr_cmds
 
 core::CommandTable CHeapMgr::Commands() {
@@ -49,7 +44,8 @@ core::CommandTable CHeapMgr::Commands() {
         {"delheapentry", "v:s", "DLDO", core::Call<&CHeapMgr::DeleteEntry>, ""},
         {"maxentrycount", "i:s", "GTEC", heapmgr_cmds::CmdMaxEntryCount, ""},
         {"actualentrycount", "i:s", "ATEC", heapmgr_cmds::CmdActualEntryCount, ""},
-        {"setheapentrytimes", "v:ff", "SHET", heapmgr_cmds::CmdSetHeapEntryTimes, ""},
+        {"setheapentrytimes", "v:ff", "SHET",
+         core::Call<&CHeapMgr::SetEntryTimes, core::MsToSeconds, core::MsToSeconds>, ""},
         {"getinfo", "v:v", "GINF", core::CommandNoOp, ""},
     };
     return rows;

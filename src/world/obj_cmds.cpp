@@ -29,8 +29,6 @@
 namespace world {
 namespace obj_cmds {
 
-constexpr float DegreesToRadians = 0.0174532924f;
-
 // The scene object the command runs on, or null after failing the command: a class below "cobj" without an
 // implementation yet makes plain objects, which have no transform.
 CObj* CheckedObj(core::CBase* o, core::CCommandPrototype* p) {
@@ -93,17 +91,6 @@ void SetStaticShadedAll(core::CBase* object, bool on) {
     });
 }
 
-bool CmdGetPos(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = CheckedObj(o, p);
-    if (self == nullptr)
-        return false;
-    const math::Vec3& v = self->GetPosition();
-    p->SetResultFloat(0, v.x);
-    p->SetResultFloat(1, v.y);
-    p->SetResultFloat(2, v.z);
-    return true;
-}
-
 template <math::Vec3& (*Axis)(const math::Quat&, math::Vec3&)>
 bool CmdGetAxis(core::CBase* o, core::CCommandPrototype* p) {
     CObj* self = CheckedObj(o, p);
@@ -112,18 +99,6 @@ bool CmdGetAxis(core::CBase* o, core::CCommandPrototype* p) {
     math::Vec3 v;
     Axis(self->GetRotation(), v);
     p->SetResultVector(0, v.x, v.y, v.z);
-    return true;
-}
-
-bool CmdGetRot(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = CheckedObj(o, p);
-    if (self == nullptr)
-        return false;
-    const math::Quat& q = self->GetRotation();
-    p->SetResultFloat(0, q.x);
-    p->SetResultFloat(1, q.y);
-    p->SetResultFloat(2, q.z);
-    p->SetResultFloat(3, q.w);
     return true;
 }
 
@@ -166,7 +141,8 @@ bool CmdRotate(core::CBase* o, core::CCommandPrototype* p) {
         return false;
     const math::Vec3 a = ArgVec3(p, 0);
     math::Quat q;
-    math::QuaternionRotationYawPitchRoll(q, a.y * DegreesToRadians, a.x * DegreesToRadians, a.z * DegreesToRadians);
+    math::QuaternionRotationYawPitchRoll(q, a.y * math::DegreesToRadians, a.x * math::DegreesToRadians,
+                                         a.z * math::DegreesToRadians);
     return TurnInOwnFrame(self, q, o, p);
 }
 
@@ -313,14 +289,6 @@ bool CmdSetColl(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdSetCollNode(core::CBase* o, core::CCommandPrototype* p) {
-    CObj* self = CheckedObj(o, p);
-    if (self == nullptr)
-        return false;
-    self->SetCollision(p->ArgBool(0), true);
-    return true;
-}
-
 bool CmdSetCollType(core::CBase* o, core::CCommandPrototype* p) {
     CObj* self = CheckedObj(o, p);
     if (self == nullptr)
@@ -347,15 +315,27 @@ bool CmdSetCv(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
+// The controller object at the path of argument 0, or null after failing the command.
+core::CBase* ControllerArg(core::CBase* o, core::CCommandPrototype* p) {
+    core::CBase* found = core::GetObjManager()->Lookup(p->ArgString(0));
+    if (found == nullptr) {
+        p->FailFor(o, "no such controller.");
+        return nullptr;
+    }
+    if (!found->IsA(CCtrl2::Descriptor)) {
+        p->FailFor(o, "no controller object.");
+        return nullptr;
+    }
+    return found;
+}
+
 bool CmdAttachCtrl2(core::CBase* o, core::CCommandPrototype* p) {
     CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
-    core::CBase* found = core::GetObjManager()->Lookup(p->ArgString(0));
+    core::CBase* found = ControllerArg(o, p);
     if (found == nullptr)
-        return p->FailFor(o, "no such controller.");
-    if (!found->IsA(CCtrl2::Descriptor))
-        return p->FailFor(o, "no controller object.");
+        return false;
     // A controller class without an implementation yet makes no instances: refused like a wrong class.
     CCtrl2* t = AsCtrl2(found);
     CtrlResult result = t != nullptr ? self->AttachController(t) : CtrlResult::Refused;
@@ -370,11 +350,9 @@ bool CmdDetachCtrl2(core::CBase* o, core::CCommandPrototype* p) {
     CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
-    core::CBase* found = core::GetObjManager()->Lookup(p->ArgString(0));
+    core::CBase* found = ControllerArg(o, p);
     if (found == nullptr)
-        return p->FailFor(o, "no such controller.");
-    if (!found->IsA(CCtrl2::Descriptor))
-        return p->FailFor(o, "no controller object.");
+        return false;
     CCtrl2* t = AsCtrl2(found);
     std::string name = o->GetName();
     // The "exit" script may delete this object, so its name is taken first.
@@ -878,12 +856,12 @@ core::CommandTable CObj::Commands() {
         {"activate", "v:b", "ACTV", ObjCommand::Call<&CObj::SetActive>, "activate [TRUE|FALSE]"},
         {"activateall", "v:b", "ACTA", ObjCommand::Call<&CObj::SetActiveAll>, "activateall [TRUE|FALSE]"},
         {"isactive", "b:v", "IACT", ObjCommand::Call<&CObj::IsActive>, "isactive"},
-        {"getpos", "fff:v", "GPOS", obj_cmds::CmdGetPos, "getpos"},
+        {"getpos", "fff:v", "GPOS", ObjCommand::Call<&CObj::GetPosition>, "getpos"},
         {"getposv", "3:v", "GPOV", ObjCommand::Call<&CObj::GetPosition>, "getposv"},
         {"getfrontv", "3:v", "GFTV", obj_cmds::CmdGetAxis<math::QuatAxisZ>, "getfrontv"},
         {"getupv", "3:v", "GUTV", obj_cmds::CmdGetAxis<math::QuatAxisY>, "getupv"},
         {"getsidev", "3:v", "GSTV", obj_cmds::CmdGetAxis<math::QuatAxisX>, "getsidev"},
-        {"getrot", "ffff:v", "GROT", obj_cmds::CmdGetRot, "getrot"},
+        {"getrot", "ffff:v", "GROT", ObjCommand::Call<&CObj::GetRotation>, "getrot"},
         {"getscale", "f:v", "GSCL", ObjCommand::Call<&CObj::GetScale>, "getscale"},
         {"getvis", "b:v", "GVIS", ObjCommand::Call<&CObj::IsVisible>, "getvis"},
         {"move", "v:3", "MOVE", obj_cmds::CmdMove, "move VECTOR"},
@@ -898,7 +876,8 @@ core::CommandTable CObj::Commands() {
         {"setvisall", "v:b", "SVSA", ObjCommand::Call<&CObj::SetVisibleAll>, "setvisall [TRUE|FALSE]"},
         {"setw", "v:iiiiiiii", "SWRL", obj_cmds::CmdSetW, "setw X Y Z X Y Z W S"},
         {"setcoll", "v:b", "SCOL", obj_cmds::CmdSetColl, "setcoll [TRUE|FALSE]"},
-        {"setcollnode", "v:b", "SCON", obj_cmds::CmdSetCollNode, "setcollnode [TRUE|FALSE]"},
+        {"setcollnode", "v:b", "SCON", ObjCommand::Call<&CObj::SetCollision, core::AsIs, core::Fixed<true>>,
+         "setcollnode [TRUE|FALSE]"},
         {"setcollmask", "v:i", "SCOM", ObjCommand::Set<&CObj::collisionMask>, "setcollmask INT"},
         {"setcolltype", "v:s", "SCOT", obj_cmds::CmdSetCollType, "setcolltype [POINT|RAY|SPHERE|BOX|PLAYER]"},
         {"hascoll", "b:v", "HCOL", ObjCommand::Call<&CObj::TakesPartInCollision>, "hascoll"},

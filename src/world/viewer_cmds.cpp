@@ -19,9 +19,7 @@ template <class Part> Part* PartOf(core::CBase* o, core::CCommandPrototype*) {
 
 constexpr float MinFov = 0.1f;
 constexpr float MaxFov = 3.1415927f;
-constexpr float RadiansPerDegree = 0.017453292f;
 constexpr float DegreesPerRadian = 57.29578f;
-constexpr float SecondsPerMs = 0.001f;
 // The longest target path "getlink" answers, as the buffer it is written into holds.
 constexpr size_t MaxLinkName = 255;
 
@@ -45,14 +43,8 @@ struct FovRange {
 struct AtLeastHundredth {
     static float Apply(float x) { return std::max(x, 0.01f); }
 };
-struct DegreesToRadians {
-    static float Apply(float x) { return x * RadiansPerDegree; }
-};
 struct RadiansToDegrees {
     static float Apply(float x) { return x * DegreesPerRadian; }
-};
-struct MsToSeconds {
-    static float Apply(float x) { return x * SecondsPerMs; }
 };
 struct SecondsToMs {
     static float Apply(float x) { return x * 1000.0f; }
@@ -155,15 +147,8 @@ bool CmdSetShakeFlag(core::CBase* o, core::CCommandPrototype* p) {
 // Restarts the countdown of a running shake but does not start one.
 bool CmdSetShakeTime(core::CBase* o, core::CCommandPrototype* p) {
     CViewer* c = core::Self<CViewer>(o);
-    c->shakeTotal = MsToSeconds::Apply(p->ArgFloat(0));
+    c->shakeTotal = core::MsToSeconds::Apply(p->ArgFloat(0));
     c->shakeRemaining = std::max(c->shakeTotal, 0.0f);
-    return true;
-}
-bool CmdSetWatchTimings(core::CBase* o, core::CCommandPrototype* p) {
-    CViewer* c = core::Self<CViewer>(o);
-    c->watchInTime = MsToSeconds::Apply(p->ArgFloat(0));
-    c->watchHoldTime = MsToSeconds::Apply(p->ArgFloat(1));
-    c->watchOutTime = MsToSeconds::Apply(p->ArgFloat(2));
     return true;
 }
 bool CmdGetWatchTimings(core::CBase* o, core::CCommandPrototype* p) {
@@ -174,12 +159,6 @@ bool CmdGetWatchTimings(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdSetInterpolTurnViewSpeed(core::CBase* o, core::CCommandPrototype* p) {
-    CViewer* c = core::Self<CViewer>(o);
-    c->interpolationStartSpeed = DegreesToRadians::Apply(p->ArgFloat(0));
-    c->interpolationEndSpeed = DegreesToRadians::Apply(p->ArgFloat(1));
-    return true;
-}
 // Only the orbit interpolates; in other modes nothing happens.
 bool CmdSetInterpolTurnViewFlag(core::CBase* o, core::CCommandPrototype* p) {
     CViewer* c = core::Self<CViewer>(o);
@@ -188,12 +167,6 @@ bool CmdSetInterpolTurnViewFlag(core::CBase* o, core::CCommandPrototype* p) {
     c->interpolationActive = p->ArgBool(0);
     if (c->interpolationActive && c->interpolationTotal > 0)
         c->interpolationRemaining = c->interpolationTotal;
-    return true;
-}
-bool CmdSetInterpolTurnViewFocusDist(core::CBase* o, core::CCommandPrototype* p) {
-    CViewer* c = core::Self<CViewer>(o);
-    c->interpolationStartFocusDistance = std::max(p->ArgFloat(0), 0.0f);
-    c->interpolationEndFocusDistance = std::max(p->ArgFloat(1), 0.0f);
     return true;
 }
 bool CmdGetTurnViewInterpolTimePassed(core::CBase* o, core::CCommandPrototype* p) {
@@ -209,6 +182,7 @@ core::CommandTable CViewer::Commands() {
     using Chase = core::On<&viewer_cmds::PartOf<ViewerChase>>;
     using Orbit = core::On<&viewer_cmds::PartOf<ViewerOrbit>>;
     using Shake = core::On<&viewer_cmds::PartOf<ViewerShake>>;
+    using Watch = core::On<&viewer_cmds::PartOf<ViewerWatch>>;
     static const core::CommandDef rows[] = {
         {"setviewmode", "v:s", "SVMD", viewer_cmds::CmdSetViewMode, "setviewmode 'string'"},
         {"getviewmode", "s:v", "GVMD", viewer_cmds::CmdGetViewMode, "'string' getviewmode"},
@@ -245,7 +219,7 @@ core::CommandTable CViewer::Commands() {
          "'real' getfocusdistcurrent"},
         {"sethookinertiaflag", "v:b", "SHIF", &Chase::Set<&ViewerChase::hookInertia>, "sethookinertiaflag 'bool'"},
         {"gethookinertiaflag", "b:v", "GHIF", &Chase::Get<&ViewerChase::hookInertia>, "'bool' gethookinertiaflag"},
-        {"setturnviewspeed", "v:f", "STVS", &Orbit::Set<&ViewerOrbit::turnViewSpeed, viewer_cmds::DegreesToRadians>,
+        {"setturnviewspeed", "v:f", "STVS", &Orbit::Set<&ViewerOrbit::turnViewSpeed, core::DegreesToRadians>,
          "setturnviewspeed 'real'"},
         {"getturnviewspeed", "f:v", "GTVS", &Orbit::Get<&ViewerOrbit::turnViewSpeed, viewer_cmds::RadiansToDegrees>,
          "'real' getturnviewspeed"},
@@ -271,12 +245,17 @@ core::CommandTable CViewer::Commands() {
          "setshakevalv [VECTOR] in worldunits"},
         {"getshakevalv", "3:v", "GSHV", &Shake::Get<&ViewerShake::shakeAmplitude>, "[VECTOR] getshakeval"},
         {"watch", "v:s", "WTCH", core::Call<&CViewer::Watch>, "watch [object]"},
-        {"setwatchtimings", "v:fff", "SWTC", viewer_cmds::CmdSetWatchTimings, "setwatchtimings [in hold out in ms]"},
+        {"setwatchtimings", "v:fff", "SWTC",
+         &Watch::SetAll<core::Via<&ViewerWatch::watchInTime, core::MsToSeconds>,
+                        core::Via<&ViewerWatch::watchHoldTime, core::MsToSeconds>,
+                        core::Via<&ViewerWatch::watchOutTime, core::MsToSeconds>>,
+         "setwatchtimings [in hold out in ms]"},
         {"getwatchtimings", "iii:v", "GWTC", viewer_cmds::CmdGetWatchTimings, "[in hold out in ms] getwatchtimings"},
-        {"setinterpolturnviewspeed", "v:ff", "SITS", viewer_cmds::CmdSetInterpolTurnViewSpeed,
+        {"setinterpolturnviewspeed", "v:ff", "SITS",
+         &Orbit::SetAll<core::Via<&ViewerOrbit::interpolationStartSpeed, core::DegreesToRadians>,
+                        core::Via<&ViewerOrbit::interpolationEndSpeed, core::DegreesToRadians>>,
          "setinterpolturnviewspeed [start end in angle/sec]"},
-        {"setinterpolturnviewtime", "v:f", "SITT",
-         &Orbit::Set<&ViewerOrbit::interpolationTotal, viewer_cmds::MsToSeconds>,
+        {"setinterpolturnviewtime", "v:f", "SITT", &Orbit::Set<&ViewerOrbit::interpolationTotal, core::MsToSeconds>,
          "setinterpolturnviewtime [time in Milliseconds]"},
         {"setinterpolturnviewflag", "v:b", "SITV", viewer_cmds::CmdSetInterpolTurnViewFlag,
          "setinterpolturnviewflag [0|1]"},
@@ -285,7 +264,9 @@ core::CommandTable CViewer::Commands() {
         {"setinterpolturnviewupratio", "v:ff", "SITR",
          &Orbit::SetAll<&ViewerOrbit::interpolationStartUpRatio, &ViewerOrbit::interpolationEndUpRatio>,
          "setinterpolturnviewupratio [start end [-100..0..100]"},
-        {"setinterpolturnviewfocusdist", "v:ff", "SITF", viewer_cmds::CmdSetInterpolTurnViewFocusDist,
+        {"setinterpolturnviewfocusdist", "v:ff", "SITF",
+         &Orbit::SetAll<core::Via<&ViewerOrbit::interpolationStartFocusDistance, core::AtLeast<0>>,
+                        core::Via<&ViewerOrbit::interpolationEndFocusDistance, core::AtLeast<0>>>,
          "setinterpolturnviewfocusdist [start end [0..X]"},
         {"getinterpolfocusdist", "f:v", "GIII", &Chase::Get<&ViewerChase::focusDistanceCurrent>,
          "'real' getinterpolfocusdist"},

@@ -2,6 +2,7 @@
 // a hand-written handler would give, and a table that cannot work stops at registration.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "core/base.h"
@@ -27,7 +28,14 @@ public:
     float Scaled(float factor, int32_t offset) const { return size * factor + static_cast<float>(offset); }
     void Reset() { size = 0; }
     const std::string& Label() const { return label; }
+    math::Vec2 Blend() const { return {inSeconds, outSeconds}; }
     void Aim(const math::Vec3& at, bool fast) { aim = fast ? math::Vec3{at.x * 2, at.y * 2, at.z * 2} : at; }
+    void Post(std::string_view title, int32_t slot, const std::string& body, bool loud, float delay) {
+        label = std::string(title) + "|" + std::to_string(slot) + "|" + body + (loud ? "|loud|" : "|quiet|") +
+                std::to_string(delay);
+    }
+    float Spin(const math::Quat& q) { return q.x + q.y * 10 + q.z * 100 + q.w * 1000; }
+    const math::Vec3& Aimed() const { return aim; }
 
     // Only while armed does the gadget hand out its settings; otherwise the command fails.
     static Settings* ArmedSettings(core::CBase* o, core::CCommandPrototype* p) {
@@ -47,6 +55,16 @@ private:
     math::Vec3 aim{};
     std::string label;
     Settings settings;
+    math::Vec2 extent{};
+    math::Quat turn{};
+    std::array<int32_t, 3> slots{};
+    math::Vec3 marks[2]{};
+    float inSeconds = 0, outSeconds = 0;
+};
+
+// Milliseconds as seconds.
+struct MsToSeconds {
+    static float Apply(float ms) { return ms * 0.001f; }
 };
 
 core::CommandTable Gadget::Commands() {
@@ -76,6 +94,33 @@ core::CommandTable Gadget::Commands() {
         {"reset", "v:v", "RSET", core::Call<&Gadget::Reset>, "reset"},
         {"setrange", "v:f", "SRNG", Armed::Set<&Settings::range>, "setrange 'real'"},
         {"getrange", "f:v", "GRNG", Armed::Get<&Settings::range>, "'real' getrange"},
+        {"post", "v:sisbi", "POST",
+         core::Call<&Gadget::Post, core::Text, core::AsIs, core::Text, core::AsIs, MsToSeconds>,
+         "post 'string' 'int' 'string' 'bool' 'int'"},
+        {"postraw", "v:sisf", "PSTR", core::Call<&Gadget::Post, core::AsIs, core::AsIs, core::AsIs, core::Fixed<true>>,
+         "postraw 'string' 'int' 'string' 'real'"},
+        {"postfixed", "v:s", "PSTF",
+         core::Call<&Gadget::Post, core::AsIs, core::Fixed<7>, core::Fixed<>, core::Fixed<false>, core::Fixed<2>>,
+         "postfixed 'string'"},
+        {"setextent", "v:ff", "SEXT", core::Set<&Gadget::extent>, "setextent x y"},
+        {"getextent", "ff:v", "GEXT", core::Get<&Gadget::extent>, "x y getextent"},
+        {"setextentx", "v:f", "SEXX", core::Set<core::Part<&Gadget::extent, &math::Vec2::x>>, "setextentx x"},
+        {"getextenty", "f:v", "GEXY", core::Get<core::Part<&Gadget::extent, &math::Vec2::y>>, "'real' getextenty"},
+        {"setturn", "v:ffff", "STRN", core::Set<&Gadget::turn>, "setturn x y z w"},
+        {"getturn", "ffff:v", "GTRN", core::Get<&Gadget::turn>, "x y z w getturn"},
+        {"spin", "f:ffff", "SPIN", core::Call<&Gadget::Spin>, "'real' spin x y z w"},
+        {"aimed", "fff:v", "AIMD", core::Call<&Gadget::Aimed>, "x y z aimed"},
+        {"setslot1", "v:i", "SSL1", core::Set<core::Item<&Gadget::slots, 1>, core::Clamp<0, 9>>, "setslot1 'int'"},
+        {"getslot1", "i:v", "GSL1", core::Get<core::Item<&Gadget::slots, 1>>, "'int' getslot1"},
+        {"setmarks", "v:3fff", "SMRK", core::SetAll<core::Item<&Gadget::marks, 0>, core::Item<&Gadget::marks, 1>>,
+         "setmarks 'vector' x y z"},
+        {"getmark1", "3:v", "GMK1", core::Get<core::Item<&Gadget::marks, 1>>, "'vector' getmark1"},
+        {"setblend", "v:ii", "SBLD",
+         core::SetAll<core::Via<&Gadget::inSeconds, MsToSeconds>, core::Via<&Gadget::outSeconds, MsToSeconds>>,
+         "setblend 'int' 'int'"},
+        {"setsizelabel", "v:fs", "SSZL", core::SetAll<&Gadget::size, core::Via<&Gadget::label, core::Text>>,
+         "setsizelabel 'real' 'string'"},
+        {"getblend", "ff:v", "GBLD", core::Call<&Gadget::Blend>, "in out getblend"},
     };
     return rows;
 }
@@ -165,6 +210,33 @@ TEST_F(ScriptClassTest, BoundCommandsReadAndWriteAsTheSignatureGivesThem) {
         EXPECT_EQ(Ok(c.call), c.result) << c.call;
 }
 
+TEST_F(ScriptClassTest, BoundCommandsTakeTextPlacesAndConstantsAsTheirRulesSay) {
+    Ok("create cglowctrl2 /g");
+    const struct {
+        const char* call;
+        const char* result;
+    } cases[] = {
+        // Text parameters go in the game's code page; the others as given, a rule per parameter.
+        {"/g.post \"\u00e9t\u00e9\" 3 \"\u00fc\" 1 250; /g.getlabel", "\xc3\xa9t\xc3\xa9|3|\xc3\xbc|loud|0.250000"},
+        // Without the rule a string goes in as the script's UTF-8, which reads back as two code-page characters.
+        {"/g.postraw \"\u00e9\" 4 b 0.5; /g.getlabel", "\xc3\x83\xc2\xa9|4|b|loud|0.500000"},
+        {"/g.postfixed a; /g.getlabel", "a|7||quiet|2.000000"},
+        {"/g.setextent 1.5 -2; /g.getextent", "1.5 -2.0"},
+        {"/g.setextentx 4; /g.getextent", "4.0 -2.0"},
+        {"/g.setextent 0 6; /g.getextenty", "6.0"},
+        {"/g.setturn 1 2 3 4; /g.getturn", "1.0 2.0 3.0 4.0"},
+        {"/g.getturn", "1.0 2.0 3.0 4.0"},
+        {"/g.spin 1 2 3 4", "4321.0"},
+        {"/g.setaim 1 2 3; /g.aimed", "1.0 2.0 3.0"},
+        {"/g.setslot1 12; /g.getslot1", "9"},
+        {"/g.setmarks {1 2 3} 4 5 6; list [/g.getmark1]", "{4 5 6}"},
+        {"/g.setblend 250 1500; /g.getblend", "0.25 1.5000001192092896"},
+        {"/g.setsizelabel 2 \"\u00e9\"; list [/g.getsize] [/g.getlabel]", "2.0 \xc3\xa9"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ok(c.call), c.result) << c.call;
+}
+
 TEST_F(ScriptClassTest, ATargetThatRefusesFailsTheCommandWithItsText) {
     Ok("create cglowctrl2 /g");
     EXPECT_EQ(Err("/g.setrange 5"), "TCLScript: g.setrange - not armed.");
@@ -175,8 +247,18 @@ TEST_F(ScriptClassTest, ATargetThatRefusesFailsTheCommandWithItsText) {
 struct Plain : core::CBase {
     float size = 0;
     math::Vec3 aim{};
+    math::Vec2 extent{};
+    math::Quat turn{};
+    std::array<float, 2> pair{};
+    std::string label;
     void Aim(const math::Vec3&, bool) {}
     float Scaled(float, int32_t) const { return 0; }
+    void Layer(const std::string&, int32_t, bool) {}
+    const math::Vec3& Where() const { return aim; }
+};
+
+struct Halved {
+    static float Apply(float v) { return v / 2; }
 };
 
 bool HandWritten(core::CBase*, core::CCommandPrototype*) {
@@ -205,6 +287,30 @@ TEST(CommandBinding, EachBindingFitsOnlyTheSignaturesThatCarryItsValues) {
         {core::Call<&Plain::Scaled>, "f:fi", true},
         {core::Call<&Plain::Scaled>, "v:fi", true}, // the value may be dropped
         {core::Call<&Plain::Scaled>, "s:fi", false},
+        {core::Set<&Plain::extent>, "v:ff", true},
+        {core::Set<&Plain::extent>, "v:3", false},
+        {core::Set<&Plain::extent>, "v:fff", false},
+        {core::Get<&Plain::extent>, "ff:v", true},
+        {core::Get<&Plain::extent>, "f:v", false},
+        {core::Set<&Plain::turn>, "v:ffff", true},
+        {core::Set<&Plain::turn>, "v:fff", false},
+        {core::Set<&Plain::turn>, "v:3f", false},
+        {core::Get<&Plain::turn>, "ffff:v", true},
+        {core::Get<&Plain::turn>, "3f:v", false},
+        {core::Call<&Plain::Where>, "fff:v", true},
+        {core::Call<&Plain::Where>, "3:v", true},
+        {core::Call<&Plain::Where>, "ff:v", false},
+        {core::Set<core::Item<&Plain::pair, 1>>, "v:f", true},
+        {core::Set<core::Item<&Plain::pair, 1>>, "v:ff", false},
+        {core::Set<core::Part<&Plain::extent, &math::Vec2::y>>, "v:i", true},
+        {core::Set<core::Part<&Plain::extent, &math::Vec2::y>>, "v:s", false},
+        {core::SetAll<core::Via<&Plain::size, Halved>, core::Via<&Plain::label, core::Text>>, "v:fs", true},
+        {core::SetAll<core::Via<&Plain::size, Halved>, core::Via<&Plain::label, core::Text>>, "v:ff", false},
+        {core::Call<&Plain::Layer, core::Text>, "v:sib", true},
+        {core::Call<&Plain::Layer, core::Text, core::Fixed<3>>, "v:sb", true},
+        {core::Call<&Plain::Layer, core::Text, core::Fixed<3>>, "v:sib", false},
+        {core::Call<&Plain::Layer, core::Fixed<>, core::AsIs, core::Fixed<true>>, "v:i", true},
+        {core::Call<&Plain::Layer, core::Fixed<>, core::AsIs, core::Fixed<true>>, "v:s", false},
     };
     for (const auto& c : cases) {
         std::string_view inputs, outputs;
@@ -230,6 +336,30 @@ TEST_F(CommandBindingDeathTest, ATableThatDoesNotFitItsBindingStopsAtRegistratio
     };
     EXPECT_DEATH(objects().RegisterClass("cbroken", init, core::DoNothing, core::NullFactory),
                  "\"setsize\" has the signature \"v:s\" but its handler reads \"n\"");
+}
+
+TEST_F(CommandBindingDeathTest, AWrongRowOfTheWiderBindingsStopsAtRegistrationToo) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static const core::CommandDef quaternion[] = {
+        {"setturn", "v:fff", "STRN", core::Set<&Plain::turn>, ""},
+    };
+    static const core::CommandDef withConstant[] = {
+        {"layer", "v:sib", "LAYR", core::Call<&Plain::Layer, core::Text, core::Fixed<3>>, ""},
+    };
+    auto registerWith = [this](const char* name, core::CommandTable table) {
+        static core::CommandTable chosen;
+        chosen = table;
+        auto init = [](core::CClassDescriptor* d, core::CObjManager* k) {
+            d->SetParent(k->GetClass("cbase"));
+            core::RegisterCommandTable(d, chosen);
+            return true;
+        };
+        objects().RegisterClass(name, init, core::DoNothing, core::NullFactory);
+    };
+    EXPECT_DEATH(registerWith("cquat", quaternion),
+                 "\"setturn\" has the signature \"v:fff\" but its handler reads \"4\"");
+    EXPECT_DEATH(registerWith("cconst", withConstant),
+                 "\"layer\" has the signature \"v:sib\" but its handler reads \"sn\"");
 }
 
 } // namespace
