@@ -154,17 +154,23 @@ bool WantsShadowPass(const CRenderDevice& device, const FrameVisitContext& conte
     return false;
 }
 
-void DrawSky(CRenderDevice& device, FrameVisitContext& context) {
+void DrawSky(CRenderDevice& device, FrameVisitContext& context, bool behindDrawnGround) {
     device.States().EnableFog(false);
-    if (context.sky != nullptr)
+    if (context.sky != nullptr) {
+        context.skyBehindDrawnGround = behindDrawnGround;
         DrawObject(context.sky, context);
+        context.skyBehindDrawnGround = false;
+    }
     device.States().EnableFog(false);
 }
 
-void DrawTerrain(CRenderDevice& device, FrameVisitContext& context) {
+void DrawTerrain(CRenderDevice& device, FrameVisitContext& context, TerrainTiles tiles) {
     device.States().EnableFog(true);
-    if (context.terrain != nullptr)
+    if (context.terrain != nullptr) {
+        context.terrainTiles = tiles;
         DrawObject(context.terrain, context);
+        context.terrainTiles = TerrainTiles::All;
+    }
     device.States().EnableFog(false);
 }
 

@@ -25,8 +25,9 @@ namespace render {
 
 class CRenderDevice;
 
-void DrawSky(CRenderDevice& device, FrameVisitContext& context);
-void DrawTerrain(CRenderDevice& device, FrameVisitContext& context);
+// With behindDrawnGround the sky lies behind what the frame has drawn so far (see TerrainTiles).
+void DrawSky(CRenderDevice& device, FrameVisitContext& context, bool behindDrawnGround = false);
+void DrawTerrain(CRenderDevice& device, FrameVisitContext& context, TerrainTiles tiles = TerrainTiles::All);
 bool DrawWater(CRenderDevice& device, FrameVisitContext& context);
 void DrawTerrainReflection(CRenderDevice& device, FrameVisitContext& context);
 // The silhouettes of the casters into the shadow map, seen by its light camera; the result of the map's

@@ -33,8 +33,10 @@ void DrawFramePasses(CRenderDevice& device, FrameVisitContext& context, const ga
         water->RenderReflection(context);
         device.Transforms().SetWorldTransform(math::Mat4{});
     }
-    DrawSky(device, context);
-    DrawTerrain(device, context);
+    // The opaque ground first, the sky behind it, then the ground fading into the sky over it.
+    DrawTerrain(device, context, TerrainTiles::Opaque);
+    DrawSky(device, context, true);
+    DrawTerrain(device, context, TerrainTiles::Fading);
     DrawMeshes(device, context, true, false);
     DrawWater(device, context);
     DrawMeshes(device, context, false, true);

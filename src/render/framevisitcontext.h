@@ -33,6 +33,11 @@ struct DistanceEntry {
     float distanceSq = 0;
 };
 
+// Which of its tiles a terrain drawing draws. The main view draws the tiles the far fade leaves opaque first, then
+// the sky behind them, then the fading tiles over the sky: the ground hides most of the sky, and the rasteriser
+// rejects those pixels by depth before shading them.
+enum class TerrainTiles : uint8_t { All, Opaque, Fading };
+
 class FrameVisitContext : public game::IFrameContext {
 public:
     using ObjectList = core::PoolList<core::CBase*>;
@@ -52,6 +57,10 @@ public:
 
     core::CBase* terrain = nullptr; // the level map, when visible
     core::CBase* sky = nullptr;     // the sky mesh, when visible and inside the view
+    // Set by the draw passes while they draw: the terrain's tiles a terrain drawing draws, and whether the sky is
+    // drawn behind ground already drawn (at the far end of the depth range, with the depth test on).
+    TerrainTiles terrainTiles = TerrainTiles::All;
+    bool skyBehindDrawnGround = false;
     // Directional lights first, then point lights inside the view; each group in the order of the visit.
     LightList lights;
     ObjectList coronas;

@@ -323,8 +323,8 @@ bool CTerrainRenderer::Draw(const TerrainMap& map, const TerrainSurface& surface
         DrawShaded(f, true);
     else if (programmable_)
         DrawShaded(f, false);
-    else
-        DrawFixed(f);
+    else if (context.terrainTiles != render::TerrainTiles::Opaque)
+        DrawFixed(f); // tiles the far fade leaves opaque are not told apart here: all are drawn with the rest
     return true;
 }
 
@@ -397,9 +397,13 @@ void CTerrainRenderer::DrawShaded(Frame& f, bool detail) {
                                                    [](const VisibleTile& t) { return t.opaque; });
     std::stable_sort(visible_.begin(), firstFading,
                      [](const VisibleTile& a, const VisibleTile& b) { return a.nearest < b.nearest; });
-    if (visible_.begin() != firstFading)
+    // The frame may draw the two groups apart (see render::TerrainTiles).
+    const render::TerrainTiles tiles = f.context.terrainTiles;
+    const auto first = tiles == render::TerrainTiles::Fading ? firstFading : visible_.begin();
+    const auto last = tiles == render::TerrainTiles::Opaque ? firstFading : visible_.end();
+    if (first != firstFading)
         d.States().SetRenderMode(OpaqueMode, ShadedPreset, -1);
-    for (auto it = visible_.begin(); it != visible_.end(); ++it) {
+    for (auto it = first; it != last; ++it) {
         const int tx = it->tx, tz = it->tz;
         // The fading tiles keep their order: where two overlap, the blend must come out as before.
         if (it == firstFading)
@@ -418,7 +422,7 @@ void CTerrainRenderer::DrawShaded(Frame& f, bool detail) {
         SetTileProgram(f, unlit, min, max);
         DrawStaticTile(f, tx, tz);
     }
-    if (firstFading == visible_.end())
+    if (last == firstFading)
         d.States().SetRenderMode(ShadedMode, ShadedPreset, -1);
     SetTableFog(d, gfx::FogMode::Linear);
     d.States().SetTextureAddress(gfx::TextureAddress::Wrap, 0);

@@ -7,6 +7,7 @@
 #include "render/deviceguards.h"
 #include "render/framevisitcontext.h"
 #include "render/renderdevice.h"
+#include "render/rendermode.h"
 #include "render/shaderconstants.h"
 #include "render/shadowbuffer.h"
 #include "world/objflags.h"
@@ -163,7 +164,18 @@ bool CSky::Draw(render::FrameVisitContext& context) {
         device->Transforms().SetProjectionTransform(viewer->BuildSkyProjection(sky));
     }
     device->Textures().SetTexture(mesh->materials.empty() ? 0 : mesh->materials[0].texture0, 0);
-    device->States().SetRenderMode(SkyMode, 0, -1);
+    // Behind ground already drawn the sky goes to the far end of the depth range with the depth test on: the
+    // ground hides it there as it would have covered it, and hidden pixels are not shaded at all.
+    render::ViewportGuard viewport(*device);
+    if (context.skyBehindDrawnGround) {
+        platform::gfx::Viewport far = viewport.Saved();
+        far.minZ = far.maxZ = 1.0f;
+        device->Transforms().SetViewport(far);
+        device->States().SetRenderMode(SkyMode & ~render::rendermode::ZTestOff, 0, -1);
+    } else {
+        viewport.Dismiss();
+        device->States().SetRenderMode(SkyMode, 0, -1);
+    }
     device->Transforms().SetWorldTransform(WorldMatrix());
     mesh->BindBuffers(*device, false);
     mesh->DrawSubset(*device, 0);

@@ -93,6 +93,14 @@ protected:
 
     // One frame as the level draws it: tick, camera, visit, lights, main view, passes, cockpit.
     std::vector<uint8_t> Frame(float fadeStart = 6000.0f, float fadeEnd = 7680.0f) {
+        return FrameWith(fadeStart, fadeEnd, [](render::CRenderDevice& d, render::FrameVisitContext& c) {
+            render::DrawFramePasses(d, c, game::PassSwitches{});
+            render::DrawFrameCockpit(d, c, 0.0f);
+        });
+    }
+
+    // The same frame with the given passes in place of the level's.
+    template <class Passes> std::vector<uint8_t> FrameWith(float fadeStart, float fadeEnd, Passes passes) {
         game::ILevelWorld* world = game::GetLevelWorld();
         core::CBase* scene = objects().Lookup("/gfx/scene");
         core::CBase* viewer = objects().Lookup("/gfx/scene/viewer_000");
@@ -119,8 +127,7 @@ protected:
         viewport.maxZ = 1.0f;
         device->Transforms().SetViewport(viewport);
         device->Clear(false);
-        render::DrawFramePasses(*device, ctx, game::PassSwitches{});
-        render::DrawFrameCockpit(*device, ctx, 0.0f);
+        passes(*device, ctx);
         device->EndScene();
         return Read();
     }

@@ -14,6 +14,7 @@
 #include "ai/classes.h"
 #include "game/interfaces.h"
 #include "game/services.h"
+#include "render/drawpasses.h"
 #include "media/classes.h"
 #include "render/glscenefixture.h"
 #include "sim/simclasses.h"
@@ -99,6 +100,54 @@ TEST_F(DemoSceneGl, TheLakeShowsOnlyWhereTheGroundLiesBelowIt) {
     }
     EXPECT_GT(looked, 160) << "the floor is in view";
     EXPECT_EQ(covered, 0) << "water drawn over the floor at" << where;
+}
+
+// The frame draws the opaque ground first, the sky behind it and the fading ground last, so that the ground
+// hides the sky before it is shaded. Seen across the map with the far fade near, where the sky shows above the
+// horizon and distant ground fades into it, the picture is the one the sky drawn first gives.
+TEST_F(DemoSceneGl, TheSkyDrawnBehindTheOpaqueGroundLooksAsTheSkyDrawnFirst) {
+    ASSERT_TRUE(LoadDemoLevel(DEMO_LEVEL_DIR)) << DEMO_LEVEL_DIR;
+    Ok("/gfx/scene/cockpit.showhud 0");
+    Camera({300, 700, 300}, {8000, 200, 8000});
+    constexpr float FadeStart = 1500, FadeEnd = 4000;
+    using render::TerrainTiles;
+    auto frame = [&](auto passes) {
+        return FrameWith(FadeStart, FadeEnd, [&](render::CRenderDevice& d, render::FrameVisitContext& c) {
+            passes(d, c);
+        });
+    };
+    auto frameAsDrawn = [](auto& d, auto& c) {
+        render::DrawTerrain(d, c, TerrainTiles::Opaque);
+        render::DrawSky(d, c, true);
+        render::DrawTerrain(d, c, TerrainTiles::Fading);
+    };
+    frame(frameAsDrawn); // the first frame of a level differs in the last bit here and there
+    const std::vector<uint8_t> behind = frame(frameAsDrawn);
+    const std::vector<uint8_t> first = frame([](auto& d, auto& c) {
+        render::DrawSky(d, c);
+        render::DrawTerrain(d, c);
+    });
+    const std::vector<uint8_t> ground = frame([](auto& d, auto& c) { render::DrawTerrain(d, c); });
+    const std::vector<uint8_t> sky = frame([](auto& d, auto& c) { render::DrawSky(d, c); });
+    const std::vector<uint8_t> fading = frame([](auto& d, auto& c) {
+        render::DrawSky(d, c);
+        render::DrawTerrain(d, c, TerrainTiles::Fading);
+    });
+    Keep("sky_behind_ground", behind);
+    int differ = 0, skyShows = 0, groundShows = 0, fadingShows = 0;
+    for (uint32_t y = 0; y < H; ++y)
+        for (uint32_t x = 0; x < W; ++x) {
+            const uint32_t c = Rgb(first, x, y);
+            differ += Rgb(behind, x, y) != c;
+            skyShows += Rgb(ground, x, y) != c;
+            groundShows += Rgb(sky, x, y) != c;
+            fadingShows += Rgb(fading, x, y) != Rgb(sky, x, y);
+        }
+    // Each part of the picture is there: sky above the horizon, near ground, and far ground blending into the sky.
+    EXPECT_GT(skyShows, static_cast<int>(W * H / 10));
+    EXPECT_GT(groundShows, static_cast<int>(W * H / 10));
+    EXPECT_GT(fadingShows, static_cast<int>(W * H / 100));
+    EXPECT_EQ(differ, 0);
 }
 
 } // namespace
