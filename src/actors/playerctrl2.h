@@ -47,25 +47,11 @@ inline constexpr float AfterburnerFovSpeed = 0.125f;
 inline constexpr float ZoomInFovSpeed = 5.0f;
 inline constexpr float ZoomOutFovSpeed = 10.0f;
 
-class CPlayerCtrl2 : public sim::CPhysicsCtrl2, public ShipLimits {
+class CPlayerCtrl2 : public sim::CPhysicsCtrl2, public ShipEngines, public ShipLimits {
 public:
     CPlayerCtrl2();
     world::CCtrl2Instance* Instantiate(world::CCtrl2Instance* instance) override;
 
-    float hoverThrust = 0;
-    float hoverStrafeForce = 0;
-    float hoverSlopeForce = 0;
-    float hoverPitchForce = 0;
-    float hoverRollForce = 0; // stored only
-    float hoverYawForce = 0;  // stored only
-    float hoverLiftForce = 0;
-    float hoverReturnForce = 0;
-    float jetThrust = 0; // overwritten every frame in jet mode
-    float jetPitchForce = 0;
-    float jetRollForce = 0;
-    float jetYawForce = 0; // stored only
-    float jetReturnForce = 0;
-    float jetRollPitchRatio = 0; // stored only
     int32_t flightMode = FlightHover;
     float hoverHeightMax = 500;
     float hoverHeightMin = 30;
@@ -99,6 +85,7 @@ class CPlayerCtrl2Instance : public sim::CPhysicsCtrl2Instance,
                              public ShipFlight,
                              public ShipControls,
                              public ShipContacts,
+                             public HitRecord,
                              public ShipTargeting,
                              public ShipWeapons,
                              public ShipPlayArea,
@@ -111,10 +98,7 @@ public:
     bool Exit() override;
     bool Update(float dt) override;
     void ComputeForces() override;
-    void NoteHit() override {
-        hitFlag = true;
-        ++hitCount;
-    }
+    void NoteHit() override { RecordHit(); }
 
     CPlayerCtrl2* PlayerTemplate() const;
     world::CObj* Ship() const { return GetObject(); }

@@ -9,12 +9,11 @@
 #include <map>
 #include <string_view>
 
+#include "actors/shipmodel.h"
 #include "math/constants.h"
 #include "math/types.h"
 
 namespace actors {
-
-enum FlightMode : int32_t { FlightHover = 0, FlightJet = 1 };
 
 namespace inputchannel {
 inline constexpr uint32_t Turn = 0x1;
@@ -101,7 +100,7 @@ struct ShipControls {
 };
 
 // What touches the ship: the aim feeler and the five down feelers, the ground and water below, skids, the last
-// collision and where hits came from.
+// collision and where hits came from (the hits themselves are counted in a HitRecord, shipmodel.h).
 struct ShipContacts {
     uint32_t aimFeeler = 0;
     bool aimFeelerHit = false;
@@ -117,8 +116,6 @@ struct ShipContacts {
     float frameTime = 0;
     uint32_t lastCollisionPartner = 0;
     uint32_t collSafeContainer = 0;
-    bool hitFlag = false;
-    int32_t hitCount = 0;
     bool hitFront = false, hitBack = false, hitRight = false, hitLeft = false;
     // A real-time sequence holds the ship: no collision response.
     bool heldForSequence = false;

@@ -128,7 +128,7 @@ world::CCtrl2Instance* CAICtrl2::Instantiate(world::CCtrl2Instance* instance) {
     }
     i->viewCone = viewCone;
     i->viewDistance = viewDistance;
-    static_cast<AIEngines&>(*i) = *this;
+    static_cast<ShipEngines&>(*i) = *this;
     if (!fireAbility && i->GetTemplate() != nullptr)
         i->FireEvent("fireoff");
     i->fireAbility = fireAbility;
@@ -152,8 +152,7 @@ CAICtrl2* CAICtrl2Instance::AITemplate() const {
 }
 
 void CAICtrl2Instance::NoteHit() {
-    hitFlag = true;
-    ++hitCount;
+    RecordHit();
 }
 
 sim::CFeeler* CAICtrl2Instance::Feeler(int slot) const {

@@ -25,7 +25,8 @@
 #include <vector>
 
 #include "actors/interfaces.h"
-#include "actors/playerctrl2.h" // FlightMode
+#include "actors/playerctrl2.h"
+#include "actors/shipmodel.h"
 #include "ai/fsmhost.h"
 #include "core/commandprototype.h"
 #include "math/types.h"
@@ -77,26 +78,7 @@ bool BehaviourByName(std::string_view name, AIBehaviour& out);
 // The five feelers, in slot order.
 enum AIFeeler : uint8_t { FeelerFront = 0, FeelerFrontLeft, FeelerFrontRight, FeelerUp, FeelerDown, FeelerCount };
 
-// The hover and jet forces a pilot steers with: the template's are the defaults a new ship takes. Values
-// marked x10 are kept in world units (the script gives metres).
-struct AIEngines {
-    float hoverThrust = 0;      // x10
-    float hoverStrafeForce = 0; // x10
-    float hoverSlopeForce = 0;
-    float hoverPitchForce = 0;
-    float hoverRollForce = 0; // kept; no step reads it
-    float hoverYawForce = 0;
-    float hoverLiftForce = 0;   // x10
-    float hoverReturnForce = 0; // kept; no step reads it
-    float jetThrust = 0;        // x10
-    float jetPitchForce = 0;
-    float jetRollForce = 0;
-    float jetYawForce = 0;
-    float jetReturnForce = 0;    // kept; no step reads it
-    float jetRollPitchRatio = 0; // kept; no step reads it
-};
-
-class CAICtrl2 : public sim::CPhysicsCtrl2, public AIEngines {
+class CAICtrl2 : public sim::CPhysicsCtrl2, public ShipEngines {
 public:
     static constexpr int32_t NoIndex = 2147483647;
 
@@ -214,15 +196,14 @@ struct AICourse {
     bool circleStrafeRight = false;
 };
 
-// The pilot's mind: its state machines, the behaviour it flies, the decision clock, the hits it took, its name.
+// The pilot's mind: its state machines, the behaviour it flies, the decision clock, its name (the hits it took are
+// its HitRecord).
 struct AIPilot {
     std::vector<uint32_t> machines;
     int32_t currentMachine = -1;
     AIBehaviour behaviour = AIBehaviour::Attack;
     float decisionTimer = 0;
     float timeInState = 0;
-    bool hitFlag = false;
-    uint32_t hitCount = 0;
     std::string pilotName;
 };
 
@@ -231,13 +212,14 @@ struct AIPilot {
 class CAICtrl2Instance : public sim::CPhysicsCtrl2Instance,
                          public IFSMHost,
                          public IPilotFlight,
-                         public AIEngines,
+                         public ShipEngines,
                          public AIFlight,
                          public AISenses,
                          public AITargeting,
                          public AIWeapons,
                          public AICourse,
-                         public AIPilot {
+                         public AIPilot,
+                         public HitRecord {
 public:
     static constexpr int32_t NoIndex = CAICtrl2::NoIndex;
 

@@ -62,7 +62,7 @@ template <auto OfInstance, auto OfTemplate> bool GetEither(core::CBase* o, core:
 }
 
 // The forces a "both" command changes: the current ship's, else the template's defaults.
-AIEngines* EnginesOf(core::CBase* o, core::CCommandPrototype*) {
+ShipEngines* EnginesOf(core::CBase* o, core::CCommandPrototype*) {
     if (I* i = Current(o))
         return i;
     return core::Self<T>(o);
@@ -460,21 +460,21 @@ bool CmdGetLift(core::CBase* o, core::CCommandPrototype* p) {
 core::CommandTable CAICtrl2::Commands() {
     using namespace aictrl2_cmds;
     static const core::CommandDef rows[] = {
-        {"sethforcereturn", "v:f", "SHRT", OnEngines::Set<&AIEngines::hoverReturnForce>, "sethforcereturn REAL"},
-        {"sethforcestrafe", "v:f", "SHFS", OnEngines::Set<&AIEngines::hoverStrafeForce, Metres>,
+        {"sethforcereturn", "v:f", "SHRT", OnEngines::Set<&ShipEngines::hoverReturnForce>, "sethforcereturn REAL"},
+        {"sethforcestrafe", "v:f", "SHFS", OnEngines::Set<&ShipEngines::hoverStrafeForce, Metres>,
          "sethforcestrafe REAL"},
-        {"sethforceslope", "v:f", "SHFO", OnEngines::Set<&AIEngines::hoverSlopeForce>, "sethforceslope REAL"},
-        {"sethforcepitch", "v:f", "SHFP", OnTemplate::Set<&AIEngines::hoverPitchForce>, "sethforcepitch REAL"},
-        {"sethforceroll", "v:f", "SHFR", OnEngines::Set<&AIEngines::hoverRollForce>, "sethforceroll REAL"},
-        {"sethforceyaw", "v:f", "SHFY", OnEngines::Set<&AIEngines::hoverYawForce>, "sethforceyaw REAL"},
-        {"sethforcelift", "v:f", "SHFL", OnEngines::Set<&AIEngines::hoverLiftForce, Metres>, "sethforcelift REAL"},
-        {"seththrust", "v:f", "SHTR", OnEngines::Set<&AIEngines::hoverThrust, Metres>, "seththrust REAL"},
-        {"setjforcereturn", "v:f", "SJFT", OnEngines::Set<&AIEngines::jetReturnForce>, "setjforcereturn REAL"},
-        {"setjforcepitch", "v:f", "SJFP", OnEngines::Set<&AIEngines::jetPitchForce>, "setjforcepitch REAL"},
-        {"setjforceroll", "v:f", "SJFR", OnEngines::Set<&AIEngines::jetRollForce>, "setjforceroll REAL"},
-        {"setjforceyaw", "v:f", "SJFY", OnEngines::Set<&AIEngines::jetYawForce>, "setjforceyaw REAL"},
-        {"setjthrust", "v:f", "SJTR", OnEngines::Set<&AIEngines::jetThrust, Metres>, "setjthrust REAL"},
-        {"setjratiorp", "v:f", "SJRP", OnEngines::Set<&AIEngines::jetRollPitchRatio>, "setjratiorp REAL"},
+        {"sethforceslope", "v:f", "SHFO", OnEngines::Set<&ShipEngines::hoverSlopeForce>, "sethforceslope REAL"},
+        {"sethforcepitch", "v:f", "SHFP", OnTemplate::Set<&ShipEngines::hoverPitchForce>, "sethforcepitch REAL"},
+        {"sethforceroll", "v:f", "SHFR", OnEngines::Set<&ShipEngines::hoverRollForce>, "sethforceroll REAL"},
+        {"sethforceyaw", "v:f", "SHFY", OnEngines::Set<&ShipEngines::hoverYawForce>, "sethforceyaw REAL"},
+        {"sethforcelift", "v:f", "SHFL", OnEngines::Set<&ShipEngines::hoverLiftForce, Metres>, "sethforcelift REAL"},
+        {"seththrust", "v:f", "SHTR", OnEngines::Set<&ShipEngines::hoverThrust, Metres>, "seththrust REAL"},
+        {"setjforcereturn", "v:f", "SJFT", OnEngines::Set<&ShipEngines::jetReturnForce>, "setjforcereturn REAL"},
+        {"setjforcepitch", "v:f", "SJFP", OnEngines::Set<&ShipEngines::jetPitchForce>, "setjforcepitch REAL"},
+        {"setjforceroll", "v:f", "SJFR", OnEngines::Set<&ShipEngines::jetRollForce>, "setjforceroll REAL"},
+        {"setjforceyaw", "v:f", "SJFY", OnEngines::Set<&ShipEngines::jetYawForce>, "setjforceyaw REAL"},
+        {"setjthrust", "v:f", "SJTR", OnEngines::Set<&ShipEngines::jetThrust, Metres>, "setjthrust REAL"},
+        {"setjratiorp", "v:f", "SJRP", OnEngines::Set<&ShipEngines::jetRollPitchRatio>, "setjratiorp REAL"},
         {"setflightmode", "v:s", "SFMD", CmdSetFlightMode, "setflightmode [hover|jet]"},
         {"getflightmode", "s:v", "GFMD", CmdGetFlightMode, "[hover|jet] getflightmode"},
         {"addweaponsys", "v:s", "ADWS", CmdAddWeaponSys, "addweaponsys PATH"},

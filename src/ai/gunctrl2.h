@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "actors/interfaces.h"
+#include "actors/shipmodel.h"
 #include "ai/fsmhost.h"
 #include "core/commandprototype.h"
 #include "math/types.h"
@@ -78,7 +79,7 @@ protected:
     void FillGunPart(CGunCtrl2Instance& instance);
 };
 
-class CGunCtrl2Instance : public sim::CHealthCtrl2Instance, public IFSMHost, public IRearGun {
+class CGunCtrl2Instance : public sim::CHealthCtrl2Instance, public IFSMHost, public IRearGun, public HitRecord {
 public:
     static constexpr int32_t NoTarget = 0x7FFFFFFF;
 
@@ -90,10 +91,7 @@ public:
     // The frame step; always true.
     bool Update(float dt) override;
     // A hit on the gun's object: the hit flag and count that the "hit" conditions test.
-    void NoteHit() override {
-        hitFlag = true;
-        ++hitCount;
-    }
+    void NoteHit() override { RecordHit(); }
 
     // IFSMHost: the gun's condition tests, with the evaluation's cache.
     FSMTest TestCondition(const FSMCondition& condition) override;
@@ -157,8 +155,6 @@ public:
     float timeInState = 0;
     int32_t targetIndex = NoTarget;
     float decisionTimer = 0;
-    bool hitFlag = false;
-    int32_t hitCount = 0;
     int32_t roundsLeft = 1;
     math::Vec3 aimPoint;
     GunBehaviour behaviour = GunBehaviour::Idle;
