@@ -145,24 +145,22 @@ public:
     // The burst length after a burst: the round count, strayed by the variance with a draw r in 0 ... 1.
     static int32_t BurstLength(int32_t roundCount, float variance, float r);
 
+    // "setcontainertarget": the position in the target container of the element with that name.
+    void SetTargetIndex(int32_t index) { targetIndex = index; }
+
     GunSettings settings;
     float rangeSq = 4000000;
-    math::Vec3 forward{0, 0, 1}, right{1, 0, 0}, up{0, 1, 0};
     bool aimed = false;
     bool inSight = false;
-    bool firing = false;
-    float fireDelay = 0; // seconds left of the pause after a burst
     float timeInState = 0;
-    int32_t targetIndex = NoTarget;
     float decisionTimer = 0;
     int32_t roundsLeft = 1;
-    math::Vec3 aimPoint;
     GunBehaviour behaviour = GunBehaviour::Idle;
-    // What the feeler reported in the last collision pass, taken at the start of the update.
-    bool feelerHit = false;
-    float feelerHitDistance = 0;
 
 protected:
+    // The axes of the part that aims (the player gun takes them from its barrel).
+    math::Vec3 forward{0, 0, 1}, right{1, 0, 0}, up{0, 1, 0};
+
     // The gun's own frame work behind the health step and the camera culling.
     void RunFrame(float dt);
     void RunBehaviour(float dt);
@@ -183,6 +181,13 @@ protected:
     void TurnPart(world::CObj* part, bool yaw, float dt);
 
 private:
+    bool firing = false;
+    float fireDelay = 0; // seconds left of the pause after a burst
+    int32_t targetIndex = NoTarget;
+    math::Vec3 aimPoint;
+    // What the feeler reported in the last collision pass, taken at the start of the update.
+    bool feelerHit = false;
+    float feelerHitDistance = 0;
     uint32_t machine_ = 0;
     uint32_t dataBinding_ = 0;
     uint32_t turret_ = 0, mount_ = 0, barrel_ = 0;
