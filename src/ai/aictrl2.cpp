@@ -533,4 +533,44 @@ void CAICtrl2Instance::GroupWeaponSys(int32_t group, uint32_t handle) {
         weaponGroups.push_back({slot});
 }
 
+bool CAICtrl2Instance::SelectWeaponGroup(int32_t group) {
+    if (group < 0 || group >= static_cast<int32_t>(weaponGroups.size()))
+        return false;
+    currentGroup = group;
+    return true;
+}
+
+void CAICtrl2Instance::SetTargetContainer(uint32_t handle) {
+    if (targetContainer != handle) {
+        targetContainer = handle;
+        DropTarget();
+    }
+}
+
+void CAICtrl2Instance::SetEscortContainer(uint32_t handle) {
+    escortContainer = handle;
+    DropEscort();
+}
+
+void CAICtrl2Instance::SetFireAbility(bool on) {
+    fireAbility = on;
+    if (!on)
+        FireEvent("fireoff");
+}
+
+void CAICtrl2Instance::StartInterpolationHere() {
+    if (const world::CObj* ship = GetObject()) {
+        interpStartPosition = ship->GetPosition();
+        interpStartRotation = ship->GetRotation();
+    }
+}
+
+void CAICtrl2Instance::TimeInterpolationBySpeed() {
+    const math::Vec3& v = velocity;
+    const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    const math::Vec3 d{destination.x - interpStartPosition.x, destination.y - interpStartPosition.y,
+                       destination.z - interpStartPosition.z};
+    interpTime = speed > 0 ? std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) / speed : 0.0f;
+}
+
 } // namespace actors

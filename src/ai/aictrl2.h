@@ -120,15 +120,21 @@ public:
 struct AIFlight {
     FlightMode flightMode = FlightHover;
     math::Vec3 forceAcc;
-    float frameThrust = 0;
     math::Vec3 torqueAcc; // body frame: x pitch, y yaw, z roll
     float lift = 0;
     bool heightLimited = false;
+    bool hoverTransition = false;
+    float transitionTimer = 0;
+
+private:
+    // The pilot and its template are the only ones to touch these.
+    friend class CAICtrl2;
+    friend class CAICtrl2Instance;
+
+    float frameThrust = 0;
     math::Vec3 right{1, 0, 0}, up{0, 1, 0}, forward{0, 0, 1};
     bool considerHeight = true;
     bool adaptTargetHeight = true;
-    bool hoverTransition = false;
-    float transitionTimer = 0;
     math::Quat savedRotation;
 };
 
@@ -137,23 +143,35 @@ struct AIFlight {
 struct AISenses {
     float viewCone = 0.7f; // cosine of the half-angle
     float viewDistance = 3840;
-    bool inSight = false;
     std::array<uint32_t, FeelerCount> feelers{};
+    bool feelerHit = false;
+    uint8_t feelerHitMask = 0;
+    float avoidTimer = 0;
+
+private:
+    // The pilot and its template are the only ones to touch these.
+    friend class CAICtrl2;
+    friend class CAICtrl2Instance;
+
+    bool inSight = false;
     uint8_t feelerCursor = 0;
     float feelerLength = 1000;
     bool checkFeelers = true;
     float nearestFeelerHit = 2000;
-    bool feelerHit = false;
-    uint8_t feelerHitMask = 0;
-    float avoidTimer = 0;
     uint32_t collAvoidContainer = 0;
 };
 
 // The targeting: the target and the escorted ship, the containers they come from, their places there, and the
 // ranges within which they count.
 struct AITargeting {
-    uint32_t target = 0;
     float targetRange = 1000;
+
+private:
+    // The pilot and its template are the only ones to touch these.
+    friend class CAICtrl2;
+    friend class CAICtrl2Instance;
+
+    uint32_t target = 0;
     uint32_t targetContainer = 0;
     int32_t targetIndex = CAICtrl2::NoIndex;
     uint32_t escort = 0;
@@ -166,29 +184,41 @@ struct AITargeting {
 struct AIWeapons {
     std::vector<uint32_t> weaponSystems;
     std::vector<std::vector<int32_t>> weaponGroups;
+    float wsTolerance = 0.996f; // cosine
+    bool targetInFireRange = false;
+
+private:
+    // The pilot and its template are the only ones to touch these.
+    friend class CAICtrl2;
+    friend class CAICtrl2Instance;
+
     int32_t currentWeaponSys = 0;
     int32_t currentGroup = 0;
     std::vector<uint8_t> firingFlags;
     float fireRange = 3500;
-    float wsTolerance = 0.996f; // cosine
     bool fireAbility = true;
     bool longRangeFire = false;
-    bool targetInFireRange = false;
 };
 
 // The course: the waypoints, the base point, the destination (a point or an object), the interpolated flight
 // to an end position and rotation, the flight along a spline, and the side of a circle strafe.
 struct AICourse {
     std::vector<math::Vec3> waypoints;
-    float waypointRange = 500;
     int32_t waypointIndex = 0;
     std::optional<math::Vec3> basePoint;
     math::Vec3 destination;
     uint32_t destinationObject = 0;
+    float interpTime = 5;
+
+private:
+    // The pilot and its template are the only ones to touch these.
+    friend class CAICtrl2;
+    friend class CAICtrl2Instance;
+
+    float waypointRange = 500;
     math::Vec3 interpStartPosition;
     math::Quat interpStartRotation;
     math::Quat interpEndRotation;
-    float interpTime = 5;
     float interpEndSpeed = 0;
     float splineTimeScale = 1;
     uint8_t splineDirection = 1;
@@ -340,6 +370,22 @@ public:
     }
     void AddWeaponSys(uint32_t handle);
     void GroupWeaponSys(int32_t group, uint32_t handle);
+    // "setcurrentwgroup": false, changing nothing, unless 0 <= group < the group count.
+    bool SelectWeaponGroup(int32_t group);
+    // A new target container drops the target; the one the ship has keeps it.
+    void SetTargetContainer(uint32_t handle);
+    // The escort is always dropped.
+    void SetEscortContainer(uint32_t handle);
+    void SetCollAvoidContainer(uint32_t handle) { collAvoidContainer = handle; }
+    // The target's position in the target container, refreshed into the target by the next pass.
+    void SetTargetIndex(int32_t index) { targetIndex = index; }
+    // Off fires "fireoff" after the flag changed.
+    void SetFireAbility(bool on);
+    // The interpolation starts from where the ship is now, as it is turned now.
+    void StartInterpolationHere();
+    void SetInterpolationEndRotation(const math::Quat& rotation) { interpEndRotation = rotation; }
+    // The interpolation time: the distance from the start to the destination over the present speed; 0 at rest.
+    void TimeInterpolationBySpeed();
 
 private:
     // The ship and the template still exist (a script may have removed either).
@@ -352,6 +398,8 @@ private:
     void SplineSteer(const math::Vec3& point, float dt, sim::CSplineAnimCtrl2Instance& spline);
     void SetSplineScale(sim::CSplineAnimCtrl2Instance& spline);
     void SetFiring(int32_t index, bool fired);
+    // The weapon systems a firing loop walks: the current group's, or the current weapon system alone.
+    std::vector<int32_t> FiringMembers() const;
     // The condition tests by what they ask about; each gives Unsupported for a code that is not its own.
     FSMTest TestTargetCondition(const FSMCondition& c, const math::Vec3& own);
     FSMTest TestEscortCondition(const FSMCondition& c, const math::Vec3& own);
