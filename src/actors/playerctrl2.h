@@ -13,7 +13,10 @@
 // point, the rear turret) are kept by handle and looked up when used. Settings marked "template only" are read
 // from the template whenever they are needed, so a change affects every ship at once. Game thread only.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "actors/netactor.h"
 #include "actors/shipparts.h"
@@ -151,6 +154,25 @@ public:
     // "respawn": on the host of a network game the ship is respawned for everyone; elsewhere nothing happens
     // (the host decides respawns).
     void RequestRespawn();
+
+    // What the commands set and read.
+    // "setdest": the aimed target's position for "target", the base object's for "base" (the ship's own when
+    // there is none); any other word changes nothing.
+    void SetDestinationTo(std::string_view word);
+    // "setcontainertarget": the target index of the element with that name; false without a target container.
+    bool PickContainerTarget(const std::string& name);
+    void SetTargetContainer(uint32_t handle) { targetContainer = handle; }
+    void SetSeeContainer(uint32_t handle) { seeContainer = handle; }
+    void SetFocusContainer(uint32_t handle) { focusContainer = handle; }
+    void SetCollSafeContainer(uint32_t handle) { collSafeContainer = handle; }
+    // Group 0 ... 7.
+    void SetGroupFocusContainer(size_t group, uint32_t handle) { groupFocusContainers[group] = handle; }
+    void SetKeepLockRange(float range) { keepLockRangeSq = range * range; }
+    uint32_t AimedTarget() const { return aimedTarget; }
+    uint32_t SeenContainerObject() const { return seenContainerObject; }
+    void SetSlotRepeat(size_t slot, int32_t type) { animRepeat[slot] = type; }
+    void SetSlotBackward(size_t slot, bool backward) { animBackward[slot] = backward; }
+    void SetSlotTimeScale(size_t slot, float timeScale) { animTimeScale[slot] = timeScale; }
 
     // The ship animations.
     void DriveLeftFlap(float input) { DriveFlap(AnimLeftFlap, input); }
