@@ -50,14 +50,12 @@ inline constexpr float AfterburnerFovSpeed = 0.125f;
 inline constexpr float ZoomInFovSpeed = 5.0f;
 inline constexpr float ZoomOutFovSpeed = 10.0f;
 
-class CPlayerCtrl2 : public sim::CPhysicsCtrl2, public ShipEngines, public ShipLimits {
+class CPlayerCtrl2 : public sim::CPhysicsCtrl2, public ShipEngines, public ShipHoverBand, public ShipLimits {
 public:
     CPlayerCtrl2();
     world::CCtrl2Instance* Instantiate(world::CCtrl2Instance* instance) override;
 
     int32_t flightMode = FlightHover;
-    float hoverHeightMax = 500;
-    float hoverHeightMin = 30;
     int32_t inputModel = 4;
     float targetRange = 5000;
     bool afterburnerOn = false;

@@ -1,6 +1,6 @@
 #pragma once
-// What every piloted ship has, whoever flies it: the player's controller and the AI pilot keep their engines in
-// one shape, and they and the gun turrets count the hits they take the same way. Each controller keeps its own
+// What every piloted ship has, whoever flies it: the player's controller and the AI pilot keep their engines and
+// their hover band in one shape, and they and the gun turrets count the hits they take the same way. Each controller keeps its own
 // copy; the template's copy holds the defaults a new instance takes. Game thread only.
 #include <cstdint>
 
@@ -28,6 +28,14 @@ struct ShipEngines {
     float jetYawForce = 0;
     float jetReturnForce = 0;
     float jetRollPitchRatio = 0;
+};
+
+// The band above the ground and water that a hovering ship keeps to: below the minimum it is lifted, above the
+// maximum pulled down. Both are the template's alone ("sethoverheightmin", "sethoverheightmax"): every ship reads
+// them from its template, so a change moves every ship at once.
+struct ShipHoverBand {
+    float hoverHeightMax = 500;
+    float hoverHeightMin = 30;
 };
 
 // The hits taken since the state machine last looked: the flag that "sethit" and "gethit" reach and that the

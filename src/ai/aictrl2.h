@@ -78,7 +78,7 @@ bool BehaviourByName(std::string_view name, AIBehaviour& out);
 // The five feelers, in slot order.
 enum AIFeeler : uint8_t { FeelerFront = 0, FeelerFrontLeft, FeelerFrontRight, FeelerUp, FeelerDown, FeelerCount };
 
-class CAICtrl2 : public sim::CPhysicsCtrl2, public ShipEngines {
+class CAICtrl2 : public sim::CPhysicsCtrl2, public ShipEngines, public ShipHoverBand {
 public:
     static constexpr int32_t NoIndex = 2147483647;
 
@@ -98,8 +98,6 @@ public:
     uint32_t escortContainer = 0;
     float wsTolerance = 0.996f; // cosine
     float targetRange = 1000;
-    float hoverHeightMax = 500;
-    float hoverHeightMin = 30;
     float jetHeightMax = 5000;
     bool fireAbility = true;
     float fireRange = 3500;
