@@ -439,8 +439,8 @@ void CPlayerCtrl2Instance::SetDestinationTo(std::string_view word) {
 
 bool CPlayerCtrl2Instance::PickContainerTarget(const std::string& name) {
     core::CObjManager* kernel = core::GetObjManager();
-    auto* c = kernel != nullptr ? dynamic_cast<sim::CObjContainer*>(kernel->GetObjectByHandle(targetContainer))
-                                : nullptr;
+    auto* c =
+        kernel != nullptr ? dynamic_cast<sim::CObjContainer*>(kernel->GetObjectByHandle(targetContainer)) : nullptr;
     if (c == nullptr || targetContainer == 0)
         return false;
     targetIndex = c->IndexOfName(name);

@@ -1,7 +1,7 @@
 #pragma once
 // What every piloted ship has, whoever flies it: the player's controller and the AI pilot keep their engines and
-// their hover band in one shape, and they and the gun turrets count the hits they take the same way. Each controller keeps its own
-// copy; the template's copy holds the defaults a new instance takes. Game thread only.
+// their hover band in one shape, and they and the gun turrets count the hits they take the same way. Each controller
+// keeps its own copy; the template's copy holds the defaults a new instance takes. Game thread only.
 #include <cstdint>
 
 namespace actors {

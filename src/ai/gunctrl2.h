@@ -46,14 +46,25 @@ struct GunSettings {
     float mountUpper = 0.7853982f; // radians; positive is up
     float mountLower = -0.7853982f;
     float range = 2000;
-    float turretTolerance = 0.999f; // cosines: aimed while the target lies within the half angle
-    float mountTolerance = 0.999f;
-    float turnSpeed = 1.5707964f; // radians per second
-    float turretViewCos = 0;      // cos(90 degrees), kept as computed (about -4e-8)
+    float turretTolerance = 0.999f; // cosine: aimed while the target lies within the half angle
+    float turnSpeed = 1.5707964f;   // radians per second
+    float turretViewCos = 0;        // cos(90 degrees), kept as computed (about -4e-8)
+    float delayOnFire = 0;          // seconds of pause after a burst
+    float wsTolerance = 0.9f;       // cosine: the first weapon system must point this close to the aim point
+
+    // "setfireability" changes it on the template or on the current instance alike.
+    void SetFireAbility(bool on) { fireAbility = on; }
+    bool FireAbility() const { return fireAbility; }
+
+private:
+    // The guns and their templates are the only ones to touch these.
+    friend class CGunCtrl2;
+    friend class CGunCtrl2Instance;
+    friend class CPlayerGunCtrl2Instance;
+
+    float mountTolerance = 0.999f; // as the turret's, for the mount
     float mountViewCos = 0;
-    float delayOnFire = 0; // seconds of pause after a burst
     bool considerHeight = true;
-    float wsTolerance = 0.9f; // cosine: the first weapon system must point this close to the aim point
     bool fireAbility = true;
 };
 

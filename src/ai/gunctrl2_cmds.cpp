@@ -193,8 +193,8 @@ template <void (CGunCtrl2Instance::*Select)(float)> bool SelectAtAnyRange(core::
 
 bool CmdSetFireAbility(core::CBase* o, core::CCommandPrototype* p) {
     GunSettings* s = Settings(o, p);
-    s->fireAbility = p->ArgBool(0);
-    if (!s->fireAbility)
+    s->SetFireAbility(p->ArgBool(0));
+    if (!s->FireAbility())
         o->FireEvent("fireoff");
     return true;
 }

@@ -19,7 +19,12 @@ class CViewer;
 
 namespace actors {
 
-struct PlayerGunSettings {
+// The camera and aim settings a template gives each new player gun, which the "both" commands then change.
+class PlayerGunSettings {
+    // The player gun and its template are the only ones to touch these.
+    friend class CPlayerGunCtrl2;
+    friend class CPlayerGunCtrl2Instance;
+
     float viewDistance = 3840;
     float viewCos = 0.707f;
     float hookHorizLower = -0.7853982f; // radians the camera may orbit to either side of the gun
