@@ -207,6 +207,11 @@ private:
     void BurnAfterburner(CPlayerCtrl2& t, float dt);
     void HoldUnderCeiling(const CPlayerCtrl2& t);
     math::Vec3 OtherSideVelocity(world::CObj& other) const;
+    // The first touch of a new partner: a jet takes a fifth of the ship's health and drops to hover, a hovering
+    // ship a hundredth; then the pair ignores each other for a moment.
+    void CrashInto(world::CObj& ship, world::CObj& other, float maxHealth);
+    // The point, raised where needed to keep the clearance over the cell maxima that the previous position had.
+    static math::Vec3 KeepClearance(math::Vec3 q, const math::Vec3& prev);
     void BounceOff(world::CObj& ship, world::CObj& other, const world::CObj& part, const math::Vec3& v,
                    const math::Vec3& u, float maxHealth);
     // What one frame of HandleInput reads once and its steps share.
