@@ -153,6 +153,16 @@ public:
     // (the host decides respawns).
     void RequestRespawn();
 
+    // What the level's controls change: the steering gathered so far dropped (as a sequence or pause begins), the
+    // ship held for a real-time sequence (no collision response), the view mode the camera returns to.
+    void ResetSteering() {
+        forceAccum = torqueAccum = math::Vec3{};
+        yawStep = 0;
+        thrustFactor = 1;
+    }
+    void HoldForSequence(bool hold) { heldForSequence = hold; }
+    void SetRememberedViewMode(int32_t mode) { rememberedViewMode = mode; }
+
     // What the commands set and read.
     // "setdest": the aimed target's position for "target", the base object's for "base" (the ship's own when
     // there is none); any other word changes nothing.

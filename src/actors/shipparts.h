@@ -82,10 +82,8 @@ private:
 struct ShipFlight {
     int32_t flightMode = FlightHover;
     math::Vec3 forceAccum;
-    math::Vec3 torqueAccum;
     bool aboveHoverMax = false;
     math::Vec3 rightAxis, upAxis, forwardAxis;
-    float thrustFactor = 1.0f;
     float yawStep = 0;
     bool boostOn = false;
     float boostTime = 5.0f; // seconds of afterburner left
@@ -95,6 +93,8 @@ private:
     friend class CPlayerCtrl2;
     friend class CPlayerCtrl2Instance;
 
+    math::Vec3 torqueAccum;
+    float thrustFactor = 1.0f;
     int32_t savedFlightMode = FlightHover;
     float forwardThrust = 0;
     float antiGravity = 0;
@@ -111,13 +111,13 @@ struct ShipControls {
     std::array<int32_t, 14> inputTable{};
     uint32_t channelMask = inputchannel::All;
     bool viewToggleArmed = true;
-    int32_t rememberedViewMode = 9;
 
 private:
     // The ship and its template are the only ones to touch these.
     friend class CPlayerCtrl2;
     friend class CPlayerCtrl2Instance;
 
+    int32_t rememberedViewMode = 9;
     bool viewPrevHeld = false, viewNextHeld = false;
     bool zoomed = false, zoomActive = false;
     bool actionOn = false;
@@ -133,14 +133,14 @@ struct ShipContacts {
     bool sliding = false;
     bool noSink = false;
     bool hitFront = false, hitBack = false, hitRight = false, hitLeft = false;
-    // A real-time sequence holds the ship: no collision response.
-    bool heldForSequence = false;
 
 private:
     // The ship and its template are the only ones to touch these.
     friend class CPlayerCtrl2;
     friend class CPlayerCtrl2Instance;
 
+    // A real-time sequence holds the ship: no collision response.
+    bool heldForSequence = false;
     uint32_t aimFeeler = 0;
     bool aimFeelerHit = false;
     std::array<uint32_t, 5> downFeelers{}; // front, back, left, right, centre
