@@ -51,19 +51,16 @@ public:
             c->channelMask = mask;
     }
     void ResetSteering(core::CBase* ship) override {
-        if (CPlayerCtrl2Instance* c = Ctrl(ship)) {
-            c->forceAccum = c->torqueAccum = math::Vec3{};
-            c->yawStep = 0;
-            c->thrustFactor = 1;
-        }
+        if (CPlayerCtrl2Instance* c = Ctrl(ship))
+            c->ResetSteering();
     }
     void HoldForSequence(core::CBase* ship, bool hold) override {
         if (CPlayerCtrl2Instance* c = Ctrl(ship))
-            c->heldForSequence = hold;
+            c->HoldForSequence(hold);
     }
     void SetViewMode(core::CBase* ship, int32_t mode) override {
         if (CPlayerCtrl2Instance* c = Ctrl(ship))
-            c->rememberedViewMode = mode;
+            c->SetRememberedViewMode(mode);
     }
     // The gun controller's flag belongs to the player gun controller.
     void SetGunControl(core::CBase* gun, bool on) override {

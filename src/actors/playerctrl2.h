@@ -13,7 +13,10 @@
 // point, the rear turret) are kept by handle and looked up when used. Settings marked "template only" are read
 // from the template whenever they are needed, so a change affects every ship at once. Game thread only.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "actors/netactor.h"
 #include "actors/shipparts.h"
@@ -47,28 +50,12 @@ inline constexpr float AfterburnerFovSpeed = 0.125f;
 inline constexpr float ZoomInFovSpeed = 5.0f;
 inline constexpr float ZoomOutFovSpeed = 10.0f;
 
-class CPlayerCtrl2 : public sim::CPhysicsCtrl2, public ShipLimits {
+class CPlayerCtrl2 : public sim::CPhysicsCtrl2, public ShipEngines, public ShipHoverBand, public ShipLimits {
 public:
     CPlayerCtrl2();
     world::CCtrl2Instance* Instantiate(world::CCtrl2Instance* instance) override;
 
-    float hoverThrust = 0;
-    float hoverStrafeForce = 0;
-    float hoverSlopeForce = 0;
-    float hoverPitchForce = 0;
-    float hoverRollForce = 0; // stored only
-    float hoverYawForce = 0;  // stored only
-    float hoverLiftForce = 0;
-    float hoverReturnForce = 0;
-    float jetThrust = 0; // overwritten every frame in jet mode
-    float jetPitchForce = 0;
-    float jetRollForce = 0;
-    float jetYawForce = 0; // stored only
-    float jetReturnForce = 0;
-    float jetRollPitchRatio = 0; // stored only
     int32_t flightMode = FlightHover;
-    float hoverHeightMax = 500;
-    float hoverHeightMin = 30;
     int32_t inputModel = 4;
     float targetRange = 5000;
     bool afterburnerOn = false;
@@ -99,6 +86,7 @@ class CPlayerCtrl2Instance : public sim::CPhysicsCtrl2Instance,
                              public ShipFlight,
                              public ShipControls,
                              public ShipContacts,
+                             public HitRecord,
                              public ShipTargeting,
                              public ShipWeapons,
                              public ShipPlayArea,
@@ -111,10 +99,7 @@ public:
     bool Exit() override;
     bool Update(float dt) override;
     void ComputeForces() override;
-    void NoteHit() override {
-        hitFlag = true;
-        ++hitCount;
-    }
+    void NoteHit() override { RecordHit(); }
 
     CPlayerCtrl2* PlayerTemplate() const;
     world::CObj* Ship() const { return GetObject(); }
@@ -168,6 +153,35 @@ public:
     // (the host decides respawns).
     void RequestRespawn();
 
+    // What the level's controls change: the steering gathered so far dropped (as a sequence or pause begins), the
+    // ship held for a real-time sequence (no collision response), the view mode the camera returns to.
+    void ResetSteering() {
+        forceAccum = torqueAccum = math::Vec3{};
+        yawStep = 0;
+        thrustFactor = 1;
+    }
+    void HoldForSequence(bool hold) { heldForSequence = hold; }
+    void SetRememberedViewMode(int32_t mode) { rememberedViewMode = mode; }
+
+    // What the commands set and read.
+    // "setdest": the aimed target's position for "target", the base object's for "base" (the ship's own when
+    // there is none); any other word changes nothing.
+    void SetDestinationTo(std::string_view word);
+    // "setcontainertarget": the target index of the element with that name; false without a target container.
+    bool PickContainerTarget(const std::string& name);
+    void SetTargetContainer(uint32_t handle) { targetContainer = handle; }
+    void SetSeeContainer(uint32_t handle) { seeContainer = handle; }
+    void SetFocusContainer(uint32_t handle) { focusContainer = handle; }
+    void SetCollSafeContainer(uint32_t handle) { collSafeContainer = handle; }
+    // Group 0 ... 7.
+    void SetGroupFocusContainer(size_t group, uint32_t handle) { groupFocusContainers[group] = handle; }
+    void SetKeepLockRange(float range) { keepLockRangeSq = range * range; }
+    uint32_t AimedTarget() const { return aimedTarget; }
+    uint32_t SeenContainerObject() const { return seenContainerObject; }
+    void SetSlotRepeat(size_t slot, int32_t type) { animRepeat[slot] = type; }
+    void SetSlotBackward(size_t slot, bool backward) { animBackward[slot] = backward; }
+    void SetSlotTimeScale(size_t slot, float timeScale) { animTimeScale[slot] = timeScale; }
+
     // The ship animations.
     void DriveLeftFlap(float input) { DriveFlap(AnimLeftFlap, input); }
     void DriveRightFlap(float input) { DriveFlap(AnimRightFlap, input); }
@@ -203,6 +217,11 @@ private:
     void BurnAfterburner(CPlayerCtrl2& t, float dt);
     void HoldUnderCeiling(const CPlayerCtrl2& t);
     math::Vec3 OtherSideVelocity(world::CObj& other) const;
+    // The first touch of a new partner: a jet takes a fifth of the ship's health and drops to hover, a hovering
+    // ship a hundredth; then the pair ignores each other for a moment.
+    void CrashInto(world::CObj& ship, world::CObj& other, float maxHealth);
+    // The point, raised where needed to keep the clearance over the cell maxima that the previous position had.
+    static math::Vec3 KeepClearance(math::Vec3 q, const math::Vec3& prev);
     void BounceOff(world::CObj& ship, world::CObj& other, const world::CObj& part, const math::Vec3& v,
                    const math::Vec3& u, float maxHealth);
     // What one frame of HandleInput reads once and its steps share.

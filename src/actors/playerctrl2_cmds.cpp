@@ -107,8 +107,7 @@ bool SetHookLimitPair(core::CBase* o, core::CCommandPrototype* p, size_t first) 
     ShipLimits* limits = LimitsOf(o, p);
     if (limits == nullptr)
         return false;
-    limits->hookLimits[first] = a;
-    limits->hookLimits[first + 1] = b;
+    limits->SetHookLimits(first, a, b);
     return true;
 }
 
@@ -163,19 +162,7 @@ bool CmdSetHit(core::CBase* o, core::CCommandPrototype* p) {
 
 bool CmdSetDest(core::CBase* o, core::CCommandPrototype* p) {
     return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        const std::string& word = p->ArgString(0);
-        world::CObj* ship = i.GetObject();
-        world::CObj* from = nullptr;
-        if (word == "target")
-            from = core::Resolve<world::CObj>(i.aimedTarget);
-        else if (word == "base")
-            from = core::Resolve<world::CObj>(i.baseObject);
-        else
-            return true;
-        if (from == nullptr)
-            from = ship;
-        if (from != nullptr)
-            i.destination = from->GetPosition();
+        i.SetDestinationTo(p->ArgString(0));
         return true;
     });
 }
@@ -185,9 +172,9 @@ sim::CObjContainer* ContainerAt(core::CObjManager& kernel, const std::string& pa
     return dynamic_cast<sim::CObjContainer*>(kernel.Lookup(path));
 }
 
-// Stores the handle of the container at the path in the instance's field; fails with the text when the path names
-// no container.
-bool SetContainer(core::CBase* o, core::CCommandPrototype* p, uint32_t CPlayerCtrl2Instance::*field,
+// Gives the instance the handle of the container at the path; fails with the text when the path names no
+// container.
+bool SetContainer(core::CBase* o, core::CCommandPrototype* p, void (CPlayerCtrl2Instance::*assign)(uint32_t),
                   const char* missing) {
     return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
         core::CObjManager* kernel = Kernel(o, p);
@@ -196,23 +183,19 @@ bool SetContainer(core::CBase* o, core::CCommandPrototype* p, uint32_t CPlayerCt
         sim::CObjContainer* c = ContainerAt(*kernel, p->ArgString(0));
         if (c == nullptr)
             return p->FailFor(o, missing);
-        i.*field = c->GetHandle();
+        (i.*assign)(c->GetHandle());
         return true;
     });
 }
 
 bool CmdSetTargetContainer(core::CBase* o, core::CCommandPrototype* p) {
-    return SetContainer(o, p, &CPlayerCtrl2Instance::targetContainer, "target container not valid.");
+    return SetContainer(o, p, &CPlayerCtrl2Instance::SetTargetContainer, "target container not valid.");
 }
 
 bool CmdSetContainerTarget(core::CBase* o, core::CCommandPrototype* p) {
     return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        core::CObjManager* kernel = core::GetObjManager();
-        auto* c = kernel != nullptr ? dynamic_cast<sim::CObjContainer*>(kernel->GetObjectByHandle(i.targetContainer))
-                                    : nullptr;
-        if (c == nullptr || i.targetContainer == 0)
+        if (!i.PickContainerTarget(p->ArgString(0)))
             return p->FailFor(o, "no target container assigned.");
-        i.targetIndex = c->IndexOfName(p->ArgString(0));
         return true;
     });
 }
@@ -225,7 +208,7 @@ bool CmdSelectClosestTarget(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetSeeContainer(core::CBase* o, core::CCommandPrototype* p) {
-    return SetContainer(o, p, &CPlayerCtrl2Instance::seeContainer, "playerctrl2: seecontainer doesn't exist!.");
+    return SetContainer(o, p, &CPlayerCtrl2Instance::SetSeeContainer, "playerctrl2: seecontainer doesn't exist!.");
 }
 
 bool CmdSetCollSafeContainer(core::CBase* o, core::CCommandPrototype* p) {
@@ -239,7 +222,7 @@ bool CmdSetCollSafeContainer(core::CBase* o, core::CCommandPrototype* p) {
         auto* c = dynamic_cast<sim::CObjContainer*>(found);
         if (c == nullptr)
             return p->FailFor(o, "collsafecontainer is no Obj-Container.");
-        i.collSafeContainer = c->GetHandle();
+        i.SetCollSafeContainer(c->GetHandle());
         return true;
     });
 }
@@ -276,7 +259,7 @@ bool CmdSeeContainerObj(core::CBase* o, core::CCommandPrototype* p) {
 
 bool CmdGetSeenContainerObj(core::CBase* o, core::CCommandPrototype* p) {
     return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        world::CObj* seen = core::Resolve<world::CObj>(i.seenContainerObject);
+        world::CObj* seen = core::Resolve<world::CObj>(i.SeenContainerObject());
         p->SetResultString(0, seen != nullptr ? seen->GetFullName() : std::string());
         return true;
     });
@@ -341,7 +324,7 @@ bool CmdSetAnimRepeatType(core::CBase* o, core::CCommandPrototype* p) {
         return p->Fail("Error: use none, loop or cycle as argument!");
     const uint32_t id = anims->GetAnimId(p->ArgString(0));
     ForSlotsOf(*i, id, [&](size_t slot) {
-        i->animRepeat[slot] = type;
+        i->SetSlotRepeat(slot, type);
         if (i->GetObject() != nullptr)
             anims->SetAnimRepeatType(i->GetObject(), id, type);
     });
@@ -356,7 +339,7 @@ bool CmdSetAnimPlayDir(core::CBase* o, core::CCommandPrototype* p) {
     const std::string& word = p->ArgString(1);
     if (word != "fwd" && word != "bwd")
         return p->Fail("Error: use fwd or bwd as argument!");
-    ForSlotsOf(*i, anims->GetAnimId(p->ArgString(0)), [&](size_t slot) { i->animBackward[slot] = word == "bwd"; });
+    ForSlotsOf(*i, anims->GetAnimId(p->ArgString(0)), [&](size_t slot) { i->SetSlotBackward(slot, word == "bwd"); });
     return true;
 }
 
@@ -365,7 +348,7 @@ bool CmdSetAnimTimeScale(core::CBase* o, core::CCommandPrototype* p) {
     CPlayerCtrl2Instance* i = Current(o);
     if (i == nullptr || anims == nullptr)
         return true;
-    ForSlotsOf(*i, anims->GetAnimId(p->ArgString(0)), [&](size_t slot) { i->animTimeScale[slot] = p->ArgFloat(1); });
+    ForSlotsOf(*i, anims->GetAnimId(p->ArgString(0)), [&](size_t slot) { i->SetSlotTimeScale(slot, p->ArgFloat(1)); });
     return true;
 }
 
@@ -382,14 +365,14 @@ bool CmdSetFireAbility(core::CBase* o, core::CCommandPrototype* p) {
     ShipLimits* limits = LimitsOf(o, p);
     if (limits == nullptr)
         return false;
-    limits->fireAbility = on;
+    limits->SetFireAbility(on);
     if (!on)
         o->FireEvent("fireoff");
     return true;
 }
 
 bool CmdSetFocusContainer(core::CBase* o, core::CCommandPrototype* p) {
-    return SetContainer(o, p, &CPlayerCtrl2Instance::focusContainer, "focus container not valid.");
+    return SetContainer(o, p, &CPlayerCtrl2Instance::SetFocusContainer, "focus container not valid.");
 }
 
 bool CmdSetWgFocusContainer(core::CBase* o, core::CCommandPrototype* p) {
@@ -403,7 +386,7 @@ bool CmdSetWgFocusContainer(core::CBase* o, core::CCommandPrototype* p) {
         sim::CObjContainer* c = ContainerAt(*kernel, p->ArgString(0));
         if (c == nullptr)
             return p->FailFor(o, "wgfocus container not valid.");
-        i.groupFocusContainers[static_cast<size_t>(group)] = c->GetHandle();
+        i.SetGroupFocusContainer(static_cast<size_t>(group), c->GetHandle());
         return true;
     });
 }
@@ -413,14 +396,14 @@ bool CmdDelWgFocusContainer(core::CBase* o, core::CCommandPrototype* p) {
         const int32_t group = p->ArgInt(0);
         if (group < 0 || group > 7)
             return p->FailFor(o, "focus container weapongroupnum is illegal.");
-        i.groupFocusContainers[static_cast<size_t>(group)] = 0;
+        i.SetGroupFocusContainer(static_cast<size_t>(group), 0);
         return true;
     });
 }
 
 bool CmdGetTarget(core::CBase* o, core::CCommandPrototype* p) {
     return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        world::CObj* target = core::Resolve<world::CObj>(i.aimedTarget);
+        world::CObj* target = core::Resolve<world::CObj>(i.AimedTarget());
         p->SetResultString(0, target != nullptr ? target->GetFullName() : std::string());
         return true;
     });
@@ -439,7 +422,7 @@ bool CmdSetKeepLockRange(core::CBase* o, core::CCommandPrototype* p) {
         const float v = p->ArgFloat(0);
         if (!(v > 0 && v < 20000))
             return p->FailFor(o, "value out of range: [0.0-20000.0].");
-        i.keepLockRangeSq = v * v;
+        i.SetKeepLockRange(v);
         return true;
     });
 }

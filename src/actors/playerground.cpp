@@ -29,7 +29,6 @@
 namespace actors {
 namespace playerground {
 
-
 struct FeelerPlace {
     const char* name;
     float x, y, z; // y is added to the ship's feeler height
@@ -395,6 +394,27 @@ math::Vec3 CPlayerCtrl2Instance::OtherSideVelocity(world::CObj& other) const {
 
 // The ship's bounce off the other side by how both move (v the ship's velocity, u the other's): damage on a new
 // partner, out of jet mode on a hard hit, and the ship put back from where it was.
+void CPlayerCtrl2Instance::CrashInto(world::CObj& ship, world::CObj& other, float maxHealth) {
+    if (flightMode == FlightJet) {
+        Damage(0.2f * maxHealth);
+        SetFlightMode(FlightHover);
+    } else {
+        Damage(0.01f * maxHealth);
+    }
+    if (sim::CCollMgr* collisions = sim::GetCollMgr())
+        collisions->SuppressPair(ship, other, 0.2f);
+}
+
+math::Vec3 CPlayerCtrl2Instance::KeepClearance(math::Vec3 q, const math::Vec3& prev) {
+    if (const world::CLevelMap* map = world::GetLevelMap()) {
+        const float now = q.y - map->GetCellMaxHeight(q);
+        const float before = prev.y - map->GetCellMaxHeight(prev);
+        if (!(now > before))
+            q.y += before - now;
+    }
+    return q;
+}
+
 void CPlayerCtrl2Instance::BounceOff(world::CObj& ship, world::CObj& other, const world::CObj& part,
                                      const math::Vec3& v, const math::Vec3& u, float maxHealth) {
     const uint32_t otherHandle = other.GetHandle();
@@ -412,16 +432,6 @@ void CPlayerCtrl2Instance::BounceOff(world::CObj& ship, world::CObj& other, cons
         momentum = angularMomentum = appliedForce = appliedTorque = force = torque = velocity = angularVelocity =
             math::Vec3{};
     };
-    // Holds the clearance over the cell maxima that the previous position had.
-    auto keepClearance = [&](math::Vec3 q) {
-        if (const world::CLevelMap* map = world::GetLevelMap()) {
-            const float now = q.y - map->GetCellMaxHeight(q);
-            const float before = prev.y - map->GetCellMaxHeight(prev);
-            if (!(now > before))
-                q.y += before - now;
-        }
-        return q;
-    };
     if (s <= 1 && so <= 0) {
         if (newPartner) {
             Damage(0.01f * maxHealth);
@@ -436,15 +446,8 @@ void CPlayerCtrl2Instance::BounceOff(world::CObj& ship, world::CObj& other, cons
         SetLinearVelocity(math::Vec3{});
         velocity = math::Vec3{};
     } else if (s > 1 && so <= 0) {
-        if (newPartner) {
-            if (flightMode == FlightJet) {
-                Damage(0.2f * maxHealth);
-                SetFlightMode(FlightHover);
-            } else {
-                Damage(0.01f * maxHealth);
-            }
-            addLive(0.2f);
-        }
+        if (newPartner)
+            CrashInto(ship, other, maxHealth);
         const math::Vec3 n{-v.x / s, -v.y / s, -v.z / s};
         const float k = 5 * s * frameTime;
         ship.SetPosition(math::Vec3{prev.x + n.x * k, prev.y + n.y * k, prev.z + n.z * k});
@@ -456,20 +459,13 @@ void CPlayerCtrl2Instance::BounceOff(world::CObj& ship, world::CObj& other, cons
         if (flightMode == FlightJet)
             SetFlightMode(FlightHover);
         const math::Vec3 p = ship.GetPosition();
-        ship.SetPosition(keepClearance(math::Vec3{p.x + 0.3f * u.x, p.y + 0.3f * u.y, p.z + 0.3f * u.z}));
+        ship.SetPosition(KeepClearance(math::Vec3{p.x + 0.3f * u.x, p.y + 0.3f * u.y, p.z + 0.3f * u.z}, prev));
         resetPhysics();
         SetLinearVelocity(u);
         addLive(0.2f);
     } else {
-        if (newPartner) {
-            if (flightMode == FlightJet) {
-                Damage(0.2f * maxHealth);
-                SetFlightMode(FlightHover);
-            } else {
-                Damage(0.01f * maxHealth);
-            }
-            addLive(0.2f);
-        }
+        if (newPartner)
+            CrashInto(ship, other, maxHealth);
         const float k = 5 * (s + so) * frameTime;
         math::Vec3 q;
         const float agree = (v.x * u.x + v.y * u.y + v.z * u.z) / (s * so);
@@ -485,7 +481,7 @@ void CPlayerCtrl2Instance::BounceOff(world::CObj& ship, world::CObj& other, cons
         } else {
             q = math::Vec3{prev.x + u.x / so * k, prev.y + u.y / so * k, prev.z + u.z / so * k};
         }
-        ship.SetPosition(keepClearance(q));
+        ship.SetPosition(KeepClearance(q, prev));
         resetPhysics();
     }
 }

@@ -423,4 +423,28 @@ void CPlayerCtrl2Instance::RequestRespawn() {
         net->RespawnShip(ship->GetHandle());
 }
 
+void CPlayerCtrl2Instance::SetDestinationTo(std::string_view word) {
+    world::CObj* from = nullptr;
+    if (word == "target")
+        from = core::Resolve<world::CObj>(aimedTarget);
+    else if (word == "base")
+        from = core::Resolve<world::CObj>(baseObject);
+    else
+        return;
+    if (from == nullptr)
+        from = GetObject();
+    if (from != nullptr)
+        destination = from->GetPosition();
+}
+
+bool CPlayerCtrl2Instance::PickContainerTarget(const std::string& name) {
+    core::CObjManager* kernel = core::GetObjManager();
+    auto* c =
+        kernel != nullptr ? dynamic_cast<sim::CObjContainer*>(kernel->GetObjectByHandle(targetContainer)) : nullptr;
+    if (c == nullptr || targetContainer == 0)
+        return false;
+    targetIndex = c->IndexOfName(name);
+    return true;
+}
+
 } // namespace actors

@@ -5,16 +5,16 @@
 // (animations). The player controller's instance is made of these parts; its methods do the work. Objects the
 // parts name are held by handle. Game thread only.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string_view>
 
+#include "actors/shipmodel.h"
 #include "math/constants.h"
 #include "math/types.h"
 
 namespace actors {
-
-enum FlightMode : int32_t { FlightHover = 0, FlightJet = 1 };
 
 namespace inputchannel {
 inline constexpr uint32_t Turn = 0x1;
@@ -49,40 +49,59 @@ inline constexpr std::array<std::string_view, PlayerAnimSlotCount> PlayerAnimSlo
 // and aiming at targets), the yaw and pitch limits of its nose, the flight modes it may fly in, whether the
 // ground's height counts, the camera's hook limits and whether it may fire.
 struct ShipLimits {
+    // The hook limit pair that starts at `first` (0 horizontal, 2 vertical), in radians.
+    void SetHookLimits(size_t first, float a, float b) {
+        hookLimits[first] = a;
+        hookLimits[first + 1] = b;
+    }
+    void SetFireAbility(bool on) { fireAbility = on; }
+
     float viewCosine = 0.707f;
+    bool hoverModeOnly = false;
+    bool jetModeOnly = false;
+    float pitchDownSine = -0.707f;
+    float pitchUpSine = 0.707f;
+
+private:
+    // The ship and its template are the only ones to touch these.
+    friend class CPlayerCtrl2;
+    friend class CPlayerCtrl2Instance;
+
     float viewDistance = 3840;
     float lowYawLimit = 0;
     float upYawLimit = 1.0f;
-    bool hoverModeOnly = false;
-    bool jetModeOnly = false;
     bool considerHeight = true;
+    bool fireAbility = true;
     // Horizontal first, second; vertical second, first (radians).
     std::array<float, 4> hookLimits{-45 * math::DegreesToRadians, 45 * math::DegreesToRadians,
                                     15 * math::DegreesToRadians, -15 * math::DegreesToRadians};
-    bool fireAbility = true;
-    float pitchDownSine = -0.707f;
-    float pitchUpSine = 0.707f;
 };
 
 // The flight model: the mode, the forces and torques gathered for the next integration, the ship's axes as
 // this frame found them, the yaw rates, the afterburner and the roll-levelling clock.
 struct ShipFlight {
     int32_t flightMode = FlightHover;
-    int32_t savedFlightMode = FlightHover;
     math::Vec3 forceAccum;
-    float forwardThrust = 0;
-    math::Vec3 torqueAccum;
-    float antiGravity = 0;
     bool aboveHoverMax = false;
     math::Vec3 rightAxis, upAxis, forwardAxis;
-    bool steeredThisFrame = false;
-    float thrustFactor = 1.0f;
     float yawStep = 0;
+    bool boostOn = false;
+    float boostTime = 5.0f; // seconds of afterburner left
+
+private:
+    // The ship and its template are the only ones to touch these.
+    friend class CPlayerCtrl2;
+    friend class CPlayerCtrl2Instance;
+
+    math::Vec3 torqueAccum;
+    float thrustFactor = 1.0f;
+    int32_t savedFlightMode = FlightHover;
+    float forwardThrust = 0;
+    float antiGravity = 0;
+    bool steeredThisFrame = false;
     // Radians per second (per second for the accelerations).
     float hoverYawAcc = 0.4f * 1.5707963f, hoverYawMax = 0.75f * 1.5707963f;
     float jetYawAcc = 0.4f * 1.5707963f, jetYawMax = 0.6f * 1.5707963f;
-    bool boostOn = false;
-    float boostTime = 5.0f; // seconds of afterburner left
     float levelTimer = 0;
 };
 
@@ -92,8 +111,14 @@ struct ShipControls {
     std::array<int32_t, 14> inputTable{};
     uint32_t channelMask = inputchannel::All;
     bool viewToggleArmed = true;
-    bool viewPrevHeld = false, viewNextHeld = false;
+
+private:
+    // The ship and its template are the only ones to touch these.
+    friend class CPlayerCtrl2;
+    friend class CPlayerCtrl2Instance;
+
     int32_t rememberedViewMode = 9;
+    bool viewPrevHeld = false, viewNextHeld = false;
     bool zoomed = false, zoomActive = false;
     bool actionOn = false;
     bool leftFlapJet = false, rightFlapJet = false;
@@ -101,32 +126,43 @@ struct ShipControls {
 };
 
 // What touches the ship: the aim feeler and the five down feelers, the ground and water below, skids, the last
-// collision and where hits came from.
+// collision and where hits came from (the hits themselves are counted in a HitRecord, shipmodel.h).
 struct ShipContacts {
+    bool groundSeen = false;
+    float groundDistance = 100;
+    bool sliding = false;
+    bool noSink = false;
+    bool hitFront = false, hitBack = false, hitRight = false, hitLeft = false;
+
+private:
+    // The ship and its template are the only ones to touch these.
+    friend class CPlayerCtrl2;
+    friend class CPlayerCtrl2Instance;
+
+    // A real-time sequence holds the ship: no collision response.
+    bool heldForSequence = false;
     uint32_t aimFeeler = 0;
     bool aimFeelerHit = false;
     std::array<uint32_t, 5> downFeelers{}; // front, back, left, right, centre
-    bool groundSeen = false;
-    float groundDistance = 100;
     bool hoverFxOn = false;
     uint32_t hoverFxObject = 0;
-    bool sliding = false;
     float slideTimer = 0, slideDuration = 0.3f;
     bool slipOnWater = false;
-    bool noSink = false;
     float frameTime = 0;
     uint32_t lastCollisionPartner = 0;
     uint32_t collSafeContainer = 0;
-    bool hitFlag = false;
-    int32_t hitCount = 0;
-    bool hitFront = false, hitBack = false, hitRight = false, hitLeft = false;
-    // A real-time sequence holds the ship: no collision response.
-    bool heldForSequence = false;
 };
 
 // What the ship aims at and sees: the aim point and its distance, the aimed and locked targets, the containers
 // targets and seen objects come from, and the destination.
 struct ShipTargeting {
+    uint32_t lockedHandle = 0;
+
+private:
+    // The ship and its template are the only ones to touch these.
+    friend class CPlayerCtrl2;
+    friend class CPlayerCtrl2Instance;
+
     float aimDistance = 3840;
     float aimDistanceMax = 5000;
     uint32_t aimPointHandle = 0;
@@ -134,7 +170,6 @@ struct ShipTargeting {
     uint32_t aimedTargetHandle = 0;
     std::array<uint32_t, 2> aimHitObjects{};
     std::array<uint32_t, 2> aimProbeObjects{}; // what the probe hit in the last whole step, none when it missed
-    uint32_t lockedHandle = 0;
     float keepLockRangeSq = 36000000.0f;
     float targetRange = 5000;
     uint32_t targetContainer = 0, seeContainer = 0;
@@ -150,21 +185,33 @@ struct ShipTargeting {
 struct ShipWeapons {
     std::multimap<int32_t, uint32_t> weaponGroups; // weapon system handles, in the order added
     int32_t currentGroup = 0;
-    uint32_t focusContainer = 0;
-    std::array<uint32_t, 8> groupFocusContainers{};
     float primaryCharge = 0, secondaryCharge = 0;
     bool primaryCharging = false, secondaryCharging = false;
+    uint32_t turretHandle = 0;
+
+private:
+    // The ship and its template are the only ones to touch these.
+    friend class CPlayerCtrl2;
+    friend class CPlayerCtrl2Instance;
+
+    uint32_t focusContainer = 0;
+    std::array<uint32_t, 8> groupFocusContainers{};
     bool primaryWaitRelease = true, secondaryWaitRelease = true;
     bool lastPrimaryFire = false, lastSecondaryFire = false;
-    uint32_t turretHandle = 0;
 };
 
 // Where the ship is in the level's play area and altitude bands, and the flight back into it.
 struct ShipPlayArea {
-    int32_t playAreaZone = 0;
     int32_t altitudeBand = 0;
-    float zoneTimer = 0;
     bool returning = false;
+
+private:
+    // The ship and its template are the only ones to touch these.
+    friend class CPlayerCtrl2;
+    friend class CPlayerCtrl2Instance;
+
+    int32_t playAreaZone = 0;
+    float zoneTimer = 0;
     math::Vec3 returnDirection;
 };
 
@@ -172,11 +219,18 @@ struct ShipPlayArea {
 // that drive the flaps, engines and gun hatch.
 struct ShipAnimations {
     std::array<int32_t, PlayerAnimSlotCount> animIds{};
+    float leftEngineSpeed = 0, leftEngineTarget = 1, rightEngineSpeed = 0, rightEngineTarget = 1;
+
+private:
+    // The ship and its template are the only ones to touch these.
+    friend class CPlayerCtrl2;
+    friend class CPlayerCtrl2Instance;
+
     std::array<int32_t, PlayerAnimSlotCount> animRepeat{};
     std::array<bool, PlayerAnimSlotCount> animBackward{};
     std::array<float, PlayerAnimSlotCount> animTimeScale{1, 1, 1, 1, 1, 1};
     float leftFlapInput = 0, rightFlapInput = 0;
-    float leftEngineSpeed = 0, leftEngineTarget = 1, rightEngineSpeed = 0, rightEngineTarget = 1, hatchInput = 0;
+    float hatchInput = 0;
 };
 
 } // namespace actors

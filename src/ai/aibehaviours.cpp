@@ -488,23 +488,18 @@ bool CAICtrl2Instance::FireWeaponSys(int32_t index) {
     return FireWeaponSystem(ws, t);
 }
 
-namespace {
-
-// The members a firing loop walks: the current group's, or the current weapon system alone.
-std::vector<int32_t> FiringMembers(const CAICtrl2Instance& i) {
-    if (i.weaponGroups.empty())
-        return {i.currentWeaponSys};
-    if (i.currentGroup < 0 || i.currentGroup >= static_cast<int32_t>(i.weaponGroups.size()))
+std::vector<int32_t> CAICtrl2Instance::FiringMembers() const {
+    if (weaponGroups.empty())
+        return {currentWeaponSys};
+    if (currentGroup < 0 || currentGroup >= static_cast<int32_t>(weaponGroups.size()))
         return {};
-    return i.weaponGroups[static_cast<size_t>(i.currentGroup)];
+    return weaponGroups[static_cast<size_t>(currentGroup)];
 }
-
-} // namespace
 
 void CAICtrl2Instance::FireGroup() {
     if (!fireAbility || weaponSystems.empty())
         return;
-    for (int32_t member : FiringMembers(*this)) {
+    for (int32_t member : FiringMembers()) {
         if (!Alive())
             return;
         currentWeaponSys = member;
@@ -518,7 +513,7 @@ void CAICtrl2Instance::ForceFire(world::CObj* t) {
     if (weaponSystems.empty())
         return;
     const uint32_t targetHandle = t != nullptr ? t->GetHandle() : 0;
-    for (int32_t member : FiringMembers(*this)) {
+    for (int32_t member : FiringMembers()) {
         if (!Alive())
             return;
         currentWeaponSys = member;

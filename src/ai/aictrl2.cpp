@@ -128,7 +128,7 @@ world::CCtrl2Instance* CAICtrl2::Instantiate(world::CCtrl2Instance* instance) {
     }
     i->viewCone = viewCone;
     i->viewDistance = viewDistance;
-    static_cast<AIEngines&>(*i) = *this;
+    static_cast<ShipEngines&>(*i) = *this;
     if (!fireAbility && i->GetTemplate() != nullptr)
         i->FireEvent("fireoff");
     i->fireAbility = fireAbility;
@@ -152,8 +152,7 @@ CAICtrl2* CAICtrl2Instance::AITemplate() const {
 }
 
 void CAICtrl2Instance::NoteHit() {
-    hitFlag = true;
-    ++hitCount;
+    RecordHit();
 }
 
 sim::CFeeler* CAICtrl2Instance::Feeler(int slot) const {
@@ -532,6 +531,46 @@ void CAICtrl2Instance::GroupWeaponSys(int32_t group, uint32_t handle) {
         weaponGroups[static_cast<size_t>(group)].push_back(slot);
     else
         weaponGroups.push_back({slot});
+}
+
+bool CAICtrl2Instance::SelectWeaponGroup(int32_t group) {
+    if (group < 0 || group >= static_cast<int32_t>(weaponGroups.size()))
+        return false;
+    currentGroup = group;
+    return true;
+}
+
+void CAICtrl2Instance::SetTargetContainer(uint32_t handle) {
+    if (targetContainer != handle) {
+        targetContainer = handle;
+        DropTarget();
+    }
+}
+
+void CAICtrl2Instance::SetEscortContainer(uint32_t handle) {
+    escortContainer = handle;
+    DropEscort();
+}
+
+void CAICtrl2Instance::SetFireAbility(bool on) {
+    fireAbility = on;
+    if (!on)
+        FireEvent("fireoff");
+}
+
+void CAICtrl2Instance::StartInterpolationHere() {
+    if (const world::CObj* ship = GetObject()) {
+        interpStartPosition = ship->GetPosition();
+        interpStartRotation = ship->GetRotation();
+    }
+}
+
+void CAICtrl2Instance::TimeInterpolationBySpeed() {
+    const math::Vec3& v = velocity;
+    const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    const math::Vec3 d{destination.x - interpStartPosition.x, destination.y - interpStartPosition.y,
+                       destination.z - interpStartPosition.z};
+    interpTime = speed > 0 ? std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) / speed : 0.0f;
 }
 
 } // namespace actors

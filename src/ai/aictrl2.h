@@ -25,7 +25,8 @@
 #include <vector>
 
 #include "actors/interfaces.h"
-#include "actors/playerctrl2.h" // FlightMode
+#include "actors/playerctrl2.h"
+#include "actors/shipmodel.h"
 #include "ai/fsmhost.h"
 #include "core/commandprototype.h"
 #include "math/types.h"
@@ -77,26 +78,7 @@ bool BehaviourByName(std::string_view name, AIBehaviour& out);
 // The five feelers, in slot order.
 enum AIFeeler : uint8_t { FeelerFront = 0, FeelerFrontLeft, FeelerFrontRight, FeelerUp, FeelerDown, FeelerCount };
 
-// The hover and jet forces a pilot steers with: the template's are the defaults a new ship takes. Values
-// marked x10 are kept in world units (the script gives metres).
-struct AIEngines {
-    float hoverThrust = 0;      // x10
-    float hoverStrafeForce = 0; // x10
-    float hoverSlopeForce = 0;
-    float hoverPitchForce = 0;
-    float hoverRollForce = 0; // kept; no step reads it
-    float hoverYawForce = 0;
-    float hoverLiftForce = 0;   // x10
-    float hoverReturnForce = 0; // kept; no step reads it
-    float jetThrust = 0;        // x10
-    float jetPitchForce = 0;
-    float jetRollForce = 0;
-    float jetYawForce = 0;
-    float jetReturnForce = 0;    // kept; no step reads it
-    float jetRollPitchRatio = 0; // kept; no step reads it
-};
-
-class CAICtrl2 : public sim::CPhysicsCtrl2, public AIEngines {
+class CAICtrl2 : public sim::CPhysicsCtrl2, public ShipEngines, public ShipHoverBand {
 public:
     static constexpr int32_t NoIndex = 2147483647;
 
@@ -116,8 +98,6 @@ public:
     uint32_t escortContainer = 0;
     float wsTolerance = 0.996f; // cosine
     float targetRange = 1000;
-    float hoverHeightMax = 500;
-    float hoverHeightMin = 30;
     float jetHeightMax = 5000;
     bool fireAbility = true;
     float fireRange = 3500;
@@ -138,15 +118,21 @@ public:
 struct AIFlight {
     FlightMode flightMode = FlightHover;
     math::Vec3 forceAcc;
-    float frameThrust = 0;
     math::Vec3 torqueAcc; // body frame: x pitch, y yaw, z roll
     float lift = 0;
     bool heightLimited = false;
+    bool hoverTransition = false;
+    float transitionTimer = 0;
+
+private:
+    // The pilot and its template are the only ones to touch these.
+    friend class CAICtrl2;
+    friend class CAICtrl2Instance;
+
+    float frameThrust = 0;
     math::Vec3 right{1, 0, 0}, up{0, 1, 0}, forward{0, 0, 1};
     bool considerHeight = true;
     bool adaptTargetHeight = true;
-    bool hoverTransition = false;
-    float transitionTimer = 0;
     math::Quat savedRotation;
 };
 
@@ -155,23 +141,35 @@ struct AIFlight {
 struct AISenses {
     float viewCone = 0.7f; // cosine of the half-angle
     float viewDistance = 3840;
-    bool inSight = false;
     std::array<uint32_t, FeelerCount> feelers{};
+    bool feelerHit = false;
+    uint8_t feelerHitMask = 0;
+    float avoidTimer = 0;
+
+private:
+    // The pilot and its template are the only ones to touch these.
+    friend class CAICtrl2;
+    friend class CAICtrl2Instance;
+
+    bool inSight = false;
     uint8_t feelerCursor = 0;
     float feelerLength = 1000;
     bool checkFeelers = true;
     float nearestFeelerHit = 2000;
-    bool feelerHit = false;
-    uint8_t feelerHitMask = 0;
-    float avoidTimer = 0;
     uint32_t collAvoidContainer = 0;
 };
 
 // The targeting: the target and the escorted ship, the containers they come from, their places there, and the
 // ranges within which they count.
 struct AITargeting {
-    uint32_t target = 0;
     float targetRange = 1000;
+
+private:
+    // The pilot and its template are the only ones to touch these.
+    friend class CAICtrl2;
+    friend class CAICtrl2Instance;
+
+    uint32_t target = 0;
     uint32_t targetContainer = 0;
     int32_t targetIndex = CAICtrl2::NoIndex;
     uint32_t escort = 0;
@@ -184,29 +182,41 @@ struct AITargeting {
 struct AIWeapons {
     std::vector<uint32_t> weaponSystems;
     std::vector<std::vector<int32_t>> weaponGroups;
+    float wsTolerance = 0.996f; // cosine
+    bool targetInFireRange = false;
+
+private:
+    // The pilot and its template are the only ones to touch these.
+    friend class CAICtrl2;
+    friend class CAICtrl2Instance;
+
     int32_t currentWeaponSys = 0;
     int32_t currentGroup = 0;
     std::vector<uint8_t> firingFlags;
     float fireRange = 3500;
-    float wsTolerance = 0.996f; // cosine
     bool fireAbility = true;
     bool longRangeFire = false;
-    bool targetInFireRange = false;
 };
 
 // The course: the waypoints, the base point, the destination (a point or an object), the interpolated flight
 // to an end position and rotation, the flight along a spline, and the side of a circle strafe.
 struct AICourse {
     std::vector<math::Vec3> waypoints;
-    float waypointRange = 500;
     int32_t waypointIndex = 0;
     std::optional<math::Vec3> basePoint;
     math::Vec3 destination;
     uint32_t destinationObject = 0;
+    float interpTime = 5;
+
+private:
+    // The pilot and its template are the only ones to touch these.
+    friend class CAICtrl2;
+    friend class CAICtrl2Instance;
+
+    float waypointRange = 500;
     math::Vec3 interpStartPosition;
     math::Quat interpStartRotation;
     math::Quat interpEndRotation;
-    float interpTime = 5;
     float interpEndSpeed = 0;
     float splineTimeScale = 1;
     uint8_t splineDirection = 1;
@@ -214,15 +224,14 @@ struct AICourse {
     bool circleStrafeRight = false;
 };
 
-// The pilot's mind: its state machines, the behaviour it flies, the decision clock, the hits it took, its name.
+// The pilot's mind: its state machines, the behaviour it flies, the decision clock, its name (the hits it took are
+// its HitRecord).
 struct AIPilot {
     std::vector<uint32_t> machines;
     int32_t currentMachine = -1;
     AIBehaviour behaviour = AIBehaviour::Attack;
     float decisionTimer = 0;
     float timeInState = 0;
-    bool hitFlag = false;
-    uint32_t hitCount = 0;
     std::string pilotName;
 };
 
@@ -231,13 +240,14 @@ struct AIPilot {
 class CAICtrl2Instance : public sim::CPhysicsCtrl2Instance,
                          public IFSMHost,
                          public IPilotFlight,
-                         public AIEngines,
+                         public ShipEngines,
                          public AIFlight,
                          public AISenses,
                          public AITargeting,
                          public AIWeapons,
                          public AICourse,
-                         public AIPilot {
+                         public AIPilot,
+                         public HitRecord {
 public:
     static constexpr int32_t NoIndex = CAICtrl2::NoIndex;
 
@@ -358,6 +368,22 @@ public:
     }
     void AddWeaponSys(uint32_t handle);
     void GroupWeaponSys(int32_t group, uint32_t handle);
+    // "setcurrentwgroup": false, changing nothing, unless 0 <= group < the group count.
+    bool SelectWeaponGroup(int32_t group);
+    // A new target container drops the target; the one the ship has keeps it.
+    void SetTargetContainer(uint32_t handle);
+    // The escort is always dropped.
+    void SetEscortContainer(uint32_t handle);
+    void SetCollAvoidContainer(uint32_t handle) { collAvoidContainer = handle; }
+    // The target's position in the target container, refreshed into the target by the next pass.
+    void SetTargetIndex(int32_t index) { targetIndex = index; }
+    // Off fires "fireoff" after the flag changed.
+    void SetFireAbility(bool on);
+    // The interpolation starts from where the ship is now, as it is turned now.
+    void StartInterpolationHere();
+    void SetInterpolationEndRotation(const math::Quat& rotation) { interpEndRotation = rotation; }
+    // The interpolation time: the distance from the start to the destination over the present speed; 0 at rest.
+    void TimeInterpolationBySpeed();
 
 private:
     // The ship and the template still exist (a script may have removed either).
@@ -370,6 +396,8 @@ private:
     void SplineSteer(const math::Vec3& point, float dt, sim::CSplineAnimCtrl2Instance& spline);
     void SetSplineScale(sim::CSplineAnimCtrl2Instance& spline);
     void SetFiring(int32_t index, bool fired);
+    // The weapon systems a firing loop walks: the current group's, or the current weapon system alone.
+    std::vector<int32_t> FiringMembers() const;
     // The condition tests by what they ask about; each gives Unsupported for a code that is not its own.
     FSMTest TestTargetCondition(const FSMCondition& c, const math::Vec3& own);
     FSMTest TestEscortCondition(const FSMCondition& c, const math::Vec3& own);

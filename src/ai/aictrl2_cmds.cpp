@@ -62,7 +62,7 @@ template <auto OfInstance, auto OfTemplate> bool GetEither(core::CBase* o, core:
 }
 
 // The forces a "both" command changes: the current ship's, else the template's defaults.
-AIEngines* EnginesOf(core::CBase* o, core::CCommandPrototype*) {
+ShipEngines* EnginesOf(core::CBase* o, core::CCommandPrototype*) {
     if (I* i = Current(o))
         return i;
     return core::Self<T>(o);
@@ -171,10 +171,7 @@ bool CmdSelectBehaviour(core::CBase* o, core::CCommandPrototype* p) {
     else if (b == AIBehaviour::CrashIdle)
         i->BeginCrashIdle();
     else if (b == AIBehaviour::Interpolate)
-        if (const world::CObj* ship = i->GetObject()) {
-            i->interpStartPosition = ship->GetPosition();
-            i->interpStartRotation = ship->GetRotation();
-        }
+        i->StartInterpolationHere();
     i->SetBehaviour(b);
     return true;
 }
@@ -253,10 +250,7 @@ bool CmdSetTargetContainer(core::CBase* o, core::CCommandPrototype* p) {
     if (c == nullptr)
         return false;
     if (I* i = Current(o)) {
-        if (i->targetContainer != c->GetHandle()) {
-            i->targetContainer = c->GetHandle();
-            i->DropTarget();
-        }
+        i->SetTargetContainer(c->GetHandle());
     } else {
         core::Self<T>(o)->targetContainer = c->GetHandle();
     }
@@ -268,8 +262,7 @@ bool CmdSetEscortContainer(core::CBase* o, core::CCommandPrototype* p) {
     if (c == nullptr)
         return false;
     if (I* i = Current(o)) {
-        i->escortContainer = c->GetHandle();
-        i->DropEscort();
+        i->SetEscortContainer(c->GetHandle());
     } else {
         core::Self<T>(o)->escortContainer = c->GetHandle();
     }
@@ -284,7 +277,7 @@ bool CmdSetCollAvoidContainer(core::CBase* o, core::CCommandPrototype* p) {
     I* i = Instance(o, p);
     if (i == nullptr)
         return false;
-    i->collAvoidContainer = c->GetHandle();
+    i->SetCollAvoidContainer(c->GetHandle());
     return true;
 }
 
@@ -339,18 +332,14 @@ bool CmdSetCurrentWGroup(core::CBase* o, core::CCommandPrototype* p) {
     I* i = Instance(o, p);
     if (i == nullptr)
         return false;
-    const int32_t n = p->ArgInt(0);
-    if (n < 0 || n >= static_cast<int32_t>(i->weaponGroups.size()))
-        return false;
-    i->currentGroup = n;
-    return true;
+    return i->SelectWeaponGroup(p->ArgInt(0));
 }
 
 bool CmdSetInterpolEndRot(core::CBase* o, core::CCommandPrototype* p) {
     I* i = Instance(o, p);
     if (i == nullptr)
         return false;
-    i->interpEndRotation = math::Quat{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2), p->ArgFloat(3)};
+    i->SetInterpolationEndRotation(math::Quat{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2), p->ArgFloat(3)});
     return true;
 }
 
@@ -359,11 +348,7 @@ bool CmdCalcInterpolTime(core::CBase* o, core::CCommandPrototype* p) {
     I* i = Instance(o, p);
     if (i == nullptr)
         return false;
-    const math::Vec3& v = i->velocity;
-    const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    const math::Vec3 d{i->destination.x - i->interpStartPosition.x, i->destination.y - i->interpStartPosition.y,
-                       i->destination.z - i->interpStartPosition.z};
-    i->interpTime = speed > 0 ? std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) / speed : 0.0f;
+    i->TimeInterpolationBySpeed();
     return true;
 }
 
@@ -390,7 +375,7 @@ bool CmdFindAttacker(core::CBase* o, core::CCommandPrototype* p) {
         return true;
     const int32_t index = c->IndexOfId(i->generator);
     if (index != sim::CObjContainer::NotFound)
-        i->targetIndex = index;
+        i->SetTargetIndex(index);
     return true;
 }
 
@@ -416,9 +401,7 @@ template <bool AtTarget> bool ForceFire(core::CBase* o, core::CCommandPrototype*
 bool CmdSetFireAbility(core::CBase* o, core::CCommandPrototype* p) {
     const bool on = p->ArgBool(0);
     if (I* i = Current(o)) {
-        i->fireAbility = on;
-        if (!on)
-            i->FireEvent("fireoff");
+        i->SetFireAbility(on);
     } else {
         core::Self<T>(o)->fireAbility = on;
     }
@@ -460,21 +443,21 @@ bool CmdGetLift(core::CBase* o, core::CCommandPrototype* p) {
 core::CommandTable CAICtrl2::Commands() {
     using namespace aictrl2_cmds;
     static const core::CommandDef rows[] = {
-        {"sethforcereturn", "v:f", "SHRT", OnEngines::Set<&AIEngines::hoverReturnForce>, "sethforcereturn REAL"},
-        {"sethforcestrafe", "v:f", "SHFS", OnEngines::Set<&AIEngines::hoverStrafeForce, Metres>,
+        {"sethforcereturn", "v:f", "SHRT", OnEngines::Set<&ShipEngines::hoverReturnForce>, "sethforcereturn REAL"},
+        {"sethforcestrafe", "v:f", "SHFS", OnEngines::Set<&ShipEngines::hoverStrafeForce, Metres>,
          "sethforcestrafe REAL"},
-        {"sethforceslope", "v:f", "SHFO", OnEngines::Set<&AIEngines::hoverSlopeForce>, "sethforceslope REAL"},
-        {"sethforcepitch", "v:f", "SHFP", OnTemplate::Set<&AIEngines::hoverPitchForce>, "sethforcepitch REAL"},
-        {"sethforceroll", "v:f", "SHFR", OnEngines::Set<&AIEngines::hoverRollForce>, "sethforceroll REAL"},
-        {"sethforceyaw", "v:f", "SHFY", OnEngines::Set<&AIEngines::hoverYawForce>, "sethforceyaw REAL"},
-        {"sethforcelift", "v:f", "SHFL", OnEngines::Set<&AIEngines::hoverLiftForce, Metres>, "sethforcelift REAL"},
-        {"seththrust", "v:f", "SHTR", OnEngines::Set<&AIEngines::hoverThrust, Metres>, "seththrust REAL"},
-        {"setjforcereturn", "v:f", "SJFT", OnEngines::Set<&AIEngines::jetReturnForce>, "setjforcereturn REAL"},
-        {"setjforcepitch", "v:f", "SJFP", OnEngines::Set<&AIEngines::jetPitchForce>, "setjforcepitch REAL"},
-        {"setjforceroll", "v:f", "SJFR", OnEngines::Set<&AIEngines::jetRollForce>, "setjforceroll REAL"},
-        {"setjforceyaw", "v:f", "SJFY", OnEngines::Set<&AIEngines::jetYawForce>, "setjforceyaw REAL"},
-        {"setjthrust", "v:f", "SJTR", OnEngines::Set<&AIEngines::jetThrust, Metres>, "setjthrust REAL"},
-        {"setjratiorp", "v:f", "SJRP", OnEngines::Set<&AIEngines::jetRollPitchRatio>, "setjratiorp REAL"},
+        {"sethforceslope", "v:f", "SHFO", OnEngines::Set<&ShipEngines::hoverSlopeForce>, "sethforceslope REAL"},
+        {"sethforcepitch", "v:f", "SHFP", OnTemplate::Set<&ShipEngines::hoverPitchForce>, "sethforcepitch REAL"},
+        {"sethforceroll", "v:f", "SHFR", OnEngines::Set<&ShipEngines::hoverRollForce>, "sethforceroll REAL"},
+        {"sethforceyaw", "v:f", "SHFY", OnEngines::Set<&ShipEngines::hoverYawForce>, "sethforceyaw REAL"},
+        {"sethforcelift", "v:f", "SHFL", OnEngines::Set<&ShipEngines::hoverLiftForce, Metres>, "sethforcelift REAL"},
+        {"seththrust", "v:f", "SHTR", OnEngines::Set<&ShipEngines::hoverThrust, Metres>, "seththrust REAL"},
+        {"setjforcereturn", "v:f", "SJFT", OnEngines::Set<&ShipEngines::jetReturnForce>, "setjforcereturn REAL"},
+        {"setjforcepitch", "v:f", "SJFP", OnEngines::Set<&ShipEngines::jetPitchForce>, "setjforcepitch REAL"},
+        {"setjforceroll", "v:f", "SJFR", OnEngines::Set<&ShipEngines::jetRollForce>, "setjforceroll REAL"},
+        {"setjforceyaw", "v:f", "SJFY", OnEngines::Set<&ShipEngines::jetYawForce>, "setjforceyaw REAL"},
+        {"setjthrust", "v:f", "SJTR", OnEngines::Set<&ShipEngines::jetThrust, Metres>, "setjthrust REAL"},
+        {"setjratiorp", "v:f", "SJRP", OnEngines::Set<&ShipEngines::jetRollPitchRatio>, "setjratiorp REAL"},
         {"setflightmode", "v:s", "SFMD", CmdSetFlightMode, "setflightmode [hover|jet]"},
         {"getflightmode", "s:v", "GFMD", CmdGetFlightMode, "[hover|jet] getflightmode"},
         {"addweaponsys", "v:s", "ADWS", CmdAddWeaponSys, "addweaponsys PATH"},
@@ -528,8 +511,8 @@ core::CommandTable CAICtrl2::Commands() {
         {"setdestobj", "v:s", "SDOB", CmdSetDestObj, "setdestobj PATH"},
         {"setpilot", "v:s", "SPIL", OnInstance::Set<&I::pilotName>, "setpilot NAME"},
         {"getpilot", "s:v", "GPIL", OnInstance::Get<&I::pilotName>, "NAME getpilot"},
-        {"sethoverheightmax", "v:f", "SHMX", core::Set<&T::hoverHeightMax>, "sethoverheightmax REAL"},
-        {"sethoverheightmin", "v:f", "SHMN", core::Set<&T::hoverHeightMin>, "sethoverheightmin REAL"},
+        {"sethoverheightmax", "v:f", "SHMX", OnTemplate::Set<&T::hoverHeightMax>, "sethoverheightmax REAL"},
+        {"sethoverheightmin", "v:f", "SHMN", OnTemplate::Set<&T::hoverHeightMin>, "sethoverheightmin REAL"},
         {"setjetheightmax", "v:f", "SJHX", core::Set<&T::jetHeightMax>, "setjetheightmax REAL"},
         {"getjetheightmax", "f:v", "GJHX", core::Get<&T::jetHeightMax>, "REAL getjetheightmax"},
         {"findattacker", "v:v", "FATT", CmdFindAttacker, "findattacker"},

@@ -250,7 +250,7 @@ FSMTest CAICtrl2Instance::TestShipCondition(const FSMCondition& c, const math::V
     case FSMConditionCode::Chance:
         return Holds(core::RandUnit() <= arg);
     case FSMConditionCode::Hit:
-        return Holds(hitCount > 0 && hitCount >= static_cast<uint32_t>(arg < 0 ? 0 : arg));
+        return Holds(hitCount > 0 && static_cast<uint32_t>(hitCount) >= static_cast<uint32_t>(arg < 0 ? 0 : arg));
     case FSMConditionCode::Above:
         return Holds(world::GetLevelMap() != nullptr && above() >= arg);
     case FSMConditionCode::NotAbove:

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "actors/interfaces.h"
+#include "actors/shipmodel.h"
 #include "ai/fsmhost.h"
 #include "core/commandprototype.h"
 #include "math/types.h"
@@ -45,14 +46,25 @@ struct GunSettings {
     float mountUpper = 0.7853982f; // radians; positive is up
     float mountLower = -0.7853982f;
     float range = 2000;
-    float turretTolerance = 0.999f; // cosines: aimed while the target lies within the half angle
-    float mountTolerance = 0.999f;
-    float turnSpeed = 1.5707964f; // radians per second
-    float turretViewCos = 0;      // cos(90 degrees), kept as computed (about -4e-8)
+    float turretTolerance = 0.999f; // cosine: aimed while the target lies within the half angle
+    float turnSpeed = 1.5707964f;   // radians per second
+    float turretViewCos = 0;        // cos(90 degrees), kept as computed (about -4e-8)
+    float delayOnFire = 0;          // seconds of pause after a burst
+    float wsTolerance = 0.9f;       // cosine: the first weapon system must point this close to the aim point
+
+    // "setfireability" changes it on the template or on the current instance alike.
+    void SetFireAbility(bool on) { fireAbility = on; }
+    bool FireAbility() const { return fireAbility; }
+
+private:
+    // The guns and their templates are the only ones to touch these.
+    friend class CGunCtrl2;
+    friend class CGunCtrl2Instance;
+    friend class CPlayerGunCtrl2Instance;
+
+    float mountTolerance = 0.999f; // as the turret's, for the mount
     float mountViewCos = 0;
-    float delayOnFire = 0; // seconds of pause after a burst
     bool considerHeight = true;
-    float wsTolerance = 0.9f; // cosine: the first weapon system must point this close to the aim point
     bool fireAbility = true;
 };
 
@@ -78,7 +90,7 @@ protected:
     void FillGunPart(CGunCtrl2Instance& instance);
 };
 
-class CGunCtrl2Instance : public sim::CHealthCtrl2Instance, public IFSMHost, public IRearGun {
+class CGunCtrl2Instance : public sim::CHealthCtrl2Instance, public IFSMHost, public IRearGun, public HitRecord {
 public:
     static constexpr int32_t NoTarget = 0x7FFFFFFF;
 
@@ -90,10 +102,7 @@ public:
     // The frame step; always true.
     bool Update(float dt) override;
     // A hit on the gun's object: the hit flag and count that the "hit" conditions test.
-    void NoteHit() override {
-        hitFlag = true;
-        ++hitCount;
-    }
+    void NoteHit() override { RecordHit(); }
 
     // IFSMHost: the gun's condition tests, with the evaluation's cache.
     FSMTest TestCondition(const FSMCondition& condition) override;
@@ -147,26 +156,22 @@ public:
     // The burst length after a burst: the round count, strayed by the variance with a draw r in 0 ... 1.
     static int32_t BurstLength(int32_t roundCount, float variance, float r);
 
+    // "setcontainertarget": the position in the target container of the element with that name.
+    void SetTargetIndex(int32_t index) { targetIndex = index; }
+
     GunSettings settings;
     float rangeSq = 4000000;
-    math::Vec3 forward{0, 0, 1}, right{1, 0, 0}, up{0, 1, 0};
     bool aimed = false;
     bool inSight = false;
-    bool firing = false;
-    float fireDelay = 0; // seconds left of the pause after a burst
     float timeInState = 0;
-    int32_t targetIndex = NoTarget;
     float decisionTimer = 0;
-    bool hitFlag = false;
-    int32_t hitCount = 0;
     int32_t roundsLeft = 1;
-    math::Vec3 aimPoint;
     GunBehaviour behaviour = GunBehaviour::Idle;
-    // What the feeler reported in the last collision pass, taken at the start of the update.
-    bool feelerHit = false;
-    float feelerHitDistance = 0;
 
 protected:
+    // The axes of the part that aims (the player gun takes them from its barrel).
+    math::Vec3 forward{0, 0, 1}, right{1, 0, 0}, up{0, 1, 0};
+
     // The gun's own frame work behind the health step and the camera culling.
     void RunFrame(float dt);
     void RunBehaviour(float dt);
@@ -187,6 +192,13 @@ protected:
     void TurnPart(world::CObj* part, bool yaw, float dt);
 
 private:
+    bool firing = false;
+    float fireDelay = 0; // seconds left of the pause after a burst
+    int32_t targetIndex = NoTarget;
+    math::Vec3 aimPoint;
+    // What the feeler reported in the last collision pass, taken at the start of the update.
+    bool feelerHit = false;
+    float feelerHitDistance = 0;
     uint32_t machine_ = 0;
     uint32_t dataBinding_ = 0;
     uint32_t turret_ = 0, mount_ = 0, barrel_ = 0;

@@ -102,7 +102,7 @@ bool CmdSetContainerTarget(core::CBase* o, core::CCommandPrototype* p) {
     sim::CObjContainer* container = i->TargetContainer();
     if (container == nullptr)
         return p->FailFor(o, "no target container assigned.");
-    i->targetIndex = container->IndexOfName(p->ArgString(0));
+    i->SetTargetIndex(container->IndexOfName(p->ArgString(0)));
     return true;
 }
 
@@ -193,8 +193,8 @@ template <void (CGunCtrl2Instance::*Select)(float)> bool SelectAtAnyRange(core::
 
 bool CmdSetFireAbility(core::CBase* o, core::CCommandPrototype* p) {
     GunSettings* s = Settings(o, p);
-    s->fireAbility = p->ArgBool(0);
-    if (!s->fireAbility)
+    s->SetFireAbility(p->ArgBool(0));
+    if (!s->FireAbility())
         o->FireEvent("fireoff");
     return true;
 }
@@ -219,7 +219,7 @@ bool CmdFindAttacker(core::CBase* o, core::CCommandPrototype* p) {
     if (container != nullptr && i->generator != 0) {
         const int32_t index = container->IndexOfId(i->generator);
         if (index != sim::CObjContainer::NotFound)
-            i->targetIndex = index;
+            i->SetTargetIndex(index);
     }
     return true;
 }

@@ -19,7 +19,12 @@ class CViewer;
 
 namespace actors {
 
-struct PlayerGunSettings {
+// The camera and aim settings a template gives each new player gun, which the "both" commands then change.
+class PlayerGunSettings {
+    // The player gun and its template are the only ones to touch these.
+    friend class CPlayerGunCtrl2;
+    friend class CPlayerGunCtrl2Instance;
+
     float viewDistance = 3840;
     float viewCos = 0.707f;
     float hookHorizLower = -0.7853982f; // radians the camera may orbit to either side of the gun
@@ -74,30 +79,40 @@ public:
     bool SeeContainerObject(sim::CObjContainer& container);
     world::CObj* SeenObject() const;
 
+    // The camera and aim settings the template gave this gun, which the "both" commands change.
+    PlayerGunSettings& PlayerSettings() { return player; }
+
+    bool controlsEnabled = true;
+    bool invertAxis = false;
+    float turretSpeed = 0, mountSpeed = 0; // radians per second, signed
+    bool secondTriggerHeld = false;
+    float turretRestrictAngle = 1.5707964f;
+    float turretRestrictSide = 0;
+
+private:
+    // The template fills the settings and binds the view restriction through its commands.
+    friend class CPlayerGunCtrl2;
+
     int32_t turretStickAxis = 0;
     int32_t mountStickAxis = 1;
     int32_t fireButton = 7;
     int32_t secondFireButton = 0;
     int32_t zoomButton = 2;
-    bool controlsEnabled = true;
     int32_t seenIndex = NoTarget;
     PlayerGunSettings player;
-    bool invertAxis = false;
     bool turretTurning = false, mountTurning = false;
-    float turretSpeed = 0, mountSpeed = 0; // radians per second, signed
     bool previousNextPress = false, previousPrevPress = false;
     bool firstPrev = true;
     int32_t rememberedViewMode = 2;
-    bool triggerHeld = false, secondTriggerHeld = false;
+    bool triggerHeld = false;
     bool lastFire = false, lastSecondFire = false;
     bool viewRestrict = false;
     float viewRestrictFocusDistance = 250;
-    float turretRestrictAngle = 1.5707964f, mountRestrictAngle = 1.5707964f;
-    float turretRestrictSide = 0, mountRestrictSide = -1;
+    float mountRestrictAngle = 1.5707964f;
+    float mountRestrictSide = -1;
     float turretAngle = 0, mountAngle = 0;
     float mountSide = 0, turretFrontSign = 0;
 
-private:
     // One axis of the stick: accelerate, brake against a turn the other way, decay when released; the on and
     // off events are the template's own.
     float Ramp(float e, float v, float acceleration, float dt, bool& turning, const char* on, const char* off);

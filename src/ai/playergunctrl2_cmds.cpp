@@ -26,7 +26,7 @@ using OnInstance = core::On<Instance>;
 
 PlayerGunSettings* Settings(core::CBase* o, core::CCommandPrototype*) {
     if (CPlayerGunCtrl2Instance* i = Current(o))
-        return &i->player;
+        return &i->PlayerSettings();
     return &core::Self<CPlayerGunCtrl2>(o)->playerSettings;
 }
 using OnSettings = core::On<&Settings>;
