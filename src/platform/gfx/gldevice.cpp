@@ -178,6 +178,28 @@ unsigned GlAddress(uint32_t a) {
     }
 }
 
+// Points and wireframe draw the polygons' corners or edges; anything else fills them.
+unsigned GlPolygonMode(uint32_t fillMode) {
+    switch (static_cast<FillMode>(fillMode)) {
+    case FillMode::Point:
+        return GL_POINT;
+    case FillMode::Wireframe:
+        return GL_LINE;
+    default:
+        return GL_FILL;
+    }
+}
+
+// Calls `apply` and records `value` only when the context holds another value. Some states pack a few values into
+// one word, so that each group of states is compared at once.
+template <class Apply>
+void SetWhenChanged(int64_t& known, int64_t value, Apply apply) {
+    if (known != value) {
+        apply();
+        known = value;
+    }
+}
+
 // Mesa's renderers that compute pixels on the processor name themselves so.
 bool IsSoftwareRenderer(const std::string& renderer) {
     for (const char* name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
@@ -191,6 +213,13 @@ void ColorToFloats(uint32_t c, float out[4]) {
     out[1] = ((c >> 8) & 0xFF) / 255.0f;
     out[2] = (c & 0xFF) / 255.0f;
     out[3] = ((c >> 24) & 0xFF) / 255.0f;
+}
+
+void ColorValueToFloats(const ColorValue& c, float out[4]) {
+    out[0] = c.r;
+    out[1] = c.g;
+    out[2] = c.b;
+    out[3] = c.a;
 }
 
 // Row vector times the upper 3x3 (directions) or the whole matrix (points).
@@ -336,6 +365,127 @@ struct GlDevice::Uniforms {
     int specularAdd, texDivide[4], pointSprite;
     int wrap[4];
     bool wrapAny;
+};
+
+// Sends a program the uniform values that differ from what it holds (`held`, which then holds them too); on the
+// first upload (`first`) every value. A uniform the program does not have (no location) is skipped.
+struct GlDevice::UniformWriter {
+    const gl::Functions& gl;
+    const int* loc;
+    bool first;
+    Uniforms& held;
+
+    template <class T>
+    bool Changed(const T& value, T& was) const {
+        if (!first && std::memcmp(&value, &was, sizeof value) == 0)
+            return false;
+        std::memcpy(&was, &value, sizeof value);
+        return true;
+    }
+    // n elements of an array member.
+    template <class T>
+    bool ChangedN(const T* value, T* was, int n) const {
+        const size_t bytes = sizeof *value * static_cast<size_t>(n);
+        if (!first && std::memcmp(value, was, bytes) == 0)
+            return false;
+        std::memcpy(was, value, bytes);
+        return true;
+    }
+    void Int(int id, const int& v, int& was) const {
+        if (loc[id] >= 0 && Changed(v, was))
+            gl.Uniform1i(loc[id], v);
+    }
+    void Ints(int id, int n, const int* v, int* was) const {
+        if (loc[id] >= 0 && ChangedN(v, was, n))
+            gl.Uniform1iv(loc[id], n, v);
+    }
+    void Float(int id, const float& v, float& was) const {
+        if (loc[id] >= 0 && Changed(v, was))
+            gl.Uniform1f(loc[id], v);
+    }
+    void Vec3s(int id, int n, const float* v, float* was) const {
+        if (loc[id] >= 0 && ChangedN(v, was, 3 * n))
+            gl.Uniform3fv(loc[id], n, v);
+    }
+    void Vec4s(int id, int n, const float* v, float* was) const {
+        if (loc[id] >= 0 && ChangedN(v, was, 4 * n))
+            gl.Uniform4fv(loc[id], n, v);
+    }
+    void Matrices(int id, int n, const Matrix* m, Matrix* was) const {
+        if (loc[id] >= 0 && ChangedN(m, was, n))
+            gl.UniformMatrix4fv(loc[id], n, GL_FALSE, &m->m[0][0]);
+    }
+
+    void SendViewport(const Uniforms& u) const {
+        Vec4s(uScreen, 1, u.screen, held.screen);
+        Vec4s(uViewportRect, 1, u.viewportRect, held.viewportRect);
+        if (loc[uDepthRange] >= 0 && Changed(u.depthRange, held.depthRange))
+            gl.Uniform2fv(loc[uDepthRange], 1, u.depthRange);
+        Vec4s(uClipPlane, MaxClipPlanes, &u.clipPlanes[0][0], &held.clipPlanes[0][0]);
+        Vec3s(uPointSize, 1, u.pointSize, held.pointSize);
+    }
+    void SendTransforms(const Uniforms& u) const {
+        Matrices(uWorld, 1, &u.world, &held.world);
+        Matrices(uWorldView, 1, &u.worldView, &held.worldView);
+        Matrices(uProj, 1, &u.proj, &held.proj);
+        if (loc[uNormalMatrix] >= 0 && Changed(u.normal, held.normal))
+            gl.UniformMatrix3fv(loc[uNormalMatrix], 1, GL_FALSE, u.normal);
+    }
+    // Only the lights in use: the elements past them are never read.
+    void SendLights(const Uniforms& u) const {
+        Int(uLighting, u.lighting, held.lighting);
+        Int(uLightCount, u.lightCount, held.lightCount);
+        if (u.lightCount <= 0)
+            return;
+        const int n = u.lightCount;
+        Ints(uLightType, n, u.lightType, held.lightType);
+        Vec4s(uLightDiffuse, n, &u.lightDiffuse[0][0], &held.lightDiffuse[0][0]);
+        Vec4s(uLightSpecular, n, &u.lightSpecular[0][0], &held.lightSpecular[0][0]);
+        Vec4s(uLightAmbient, n, &u.lightAmbient[0][0], &held.lightAmbient[0][0]);
+        Vec3s(uLightPos, n, &u.lightPos[0][0], &held.lightPos[0][0]);
+        Vec3s(uLightDir, n, &u.lightDir[0][0], &held.lightDir[0][0]);
+        Vec4s(uLightAtt, n, &u.lightAtt[0][0], &held.lightAtt[0][0]);
+        Vec4s(uLightSpot, n, &u.lightSpot[0][0], &held.lightSpot[0][0]);
+    }
+    void SendMaterial(const Uniforms& u) const {
+        Vec4s(uMatDiffuse, 1, u.matDiffuse, held.matDiffuse);
+        Vec4s(uMatAmbient, 1, u.matAmbient, held.matAmbient);
+        Vec4s(uMatSpecular, 1, u.matSpecular, held.matSpecular);
+        Vec4s(uMatEmissive, 1, u.matEmissive, held.matEmissive);
+        Float(uMatPower, u.matPower, held.matPower);
+        Vec4s(uGlobalAmbient, 1, u.globalAmbient, held.globalAmbient);
+        if (loc[uMatSource] >= 0 && Changed(u.matSource, held.matSource))
+            gl.Uniform4iv(loc[uMatSource], 1, u.matSource);
+        Int(uSpecularEnable, u.specularEnable, held.specularEnable);
+        Int(uNormalize, u.normalize, held.normalize);
+        Int(uLocalViewer, u.localViewer, held.localViewer);
+    }
+    void SendVertexFog(const Uniforms& u) const {
+        Int(uFogVertexMode, u.fogVertexMode, held.fogVertexMode);
+        Int(uRangeFog, u.rangeFog, held.rangeFog);
+        Vec3s(uFogParams, 1, u.fogParams, held.fogParams);
+    }
+    void SendTextureCoords(const Uniforms& u) const {
+        Ints(uTexIndex, 4, u.texIndex, held.texIndex);
+        Ints(uTexGen, 4, u.texGen, held.texGen);
+        Ints(uTexCount, 4, u.texCount, held.texCount);
+        Matrices(uTexMatrix, 4, u.texMatrix, held.texMatrix);
+        Ints(uTexDim, 8, u.texDim, held.texDim);
+    }
+    void SendPointScale(const Uniforms& u) const {
+        Int(uPointScale, u.pointScale, held.pointScale);
+        Vec3s(uPointScaleABC, 1, u.pointScaleAbc, held.pointScaleAbc);
+    }
+    // Pixel fog, the alpha test and the texture factor.
+    void SendPixelStates(const Uniforms& u) const {
+        Int(uFogMode, u.fogMode, held.fogMode);
+        Int(uFogUseZ, u.fogUseZ, held.fogUseZ);
+        Vec3s(uFogColor, 1, u.fogColor, held.fogColor);
+        Int(uAlphaFunc, u.alphaFunc, held.alphaFunc);
+        Int(uAlphaRef, u.alphaRef, held.alphaRef);
+        Vec4s(uTFactor, 1, u.tfactor, held.tfactor);
+    }
+    void SendTextureWrap(const Uniforms& u) const { Ints(uWrap, 4, u.wrap, held.wrap); }
 };
 
 // What the device last set in the context, so that a state is sent only when it changes. Unknown (-1, or `known`
@@ -1332,53 +1482,10 @@ GlDevice::Program* GlDevice::CurrentProgram(bool wrap) {
     unsigned vs = vsInfo && vsInfo->programmable ? ProgramVertexShader(GetVertexShader())
                                                  : FixedVertexShader(FixedVertexKey(*CurrentLayout()));
     if (fragmentKeyDirty_ && GetPixelShader() == 0) {
-        FixedFragmentKey key;
-        for (uint32_t i = 0; i < MaxStages; ++i) {
-            uint32_t op = GetStageState(i, StageState::ColorOp);
-            if (op == static_cast<uint32_t>(TextureOp::Disable) || op == 0 || op > 26) {
-                break;
-            }
-            StageKey& s = key.stages[i];
-            s.colorOp = static_cast<uint8_t>(op);
-            s.alphaOp = static_cast<uint8_t>(std::min<uint32_t>(GetStageState(i, StageState::AlphaOp), 26));
-            s.colorArg[0] = static_cast<uint8_t>(GetStageState(i, StageState::ColorArg0));
-            s.colorArg[1] = static_cast<uint8_t>(GetStageState(i, StageState::ColorArg1));
-            s.colorArg[2] = static_cast<uint8_t>(GetStageState(i, StageState::ColorArg2));
-            s.alphaArg[0] = static_cast<uint8_t>(GetStageState(i, StageState::AlphaArg0));
-            s.alphaArg[1] = static_cast<uint8_t>(GetStageState(i, StageState::AlphaArg1));
-            s.alphaArg[2] = static_cast<uint8_t>(GetStageState(i, StageState::AlphaArg2));
-            Texture* t = GetTexture(i);
-            s.texture = t ? (t->IsCube() ? 2 : 1) : 0;
-            key.stageCount = static_cast<int>(i) + 1;
-        }
-        fragmentKey_ = key;
-        fragmentKeyDirty_ = false;
+        UpdateFragmentKey();
     }
-    FragmentVariant variant;
-    variant.alphaTest = uniforms_->alphaFunc != static_cast<int>(Cmp::Always);
-    variant.fogMode = uniforms_->fogMode;
-    unsigned fs = 0;
-    if (GetPixelShader()) {
-        fs = ProgramFragmentShader(GetPixelShader(), variant);
-    } else {
-        variant.specularAdd = uniforms_->specularAdd != 0;
-        variant.pointSprite = uniforms_->pointSprite != 0;
-        for (int i = 0; i < 4; ++i) {
-            variant.texDivide[i] = static_cast<int8_t>(std::clamp(uniforms_->texDivide[i], 0, 3));
-        }
-        fs = FixedFragmentShader(fragmentKey_, variant);
-    }
-    unsigned gs = 0;
-    if (wrap) {
-        if (!wrapGs_) {
-            std::string log;
-            wrapGs_ = CompileShader(GL_GEOMETRY_SHADER, WrapGeometrySource(), log);
-            if (!wrapGs_) {
-                Fail("texture wrapping program does not compile: " + log);
-            }
-        }
-        gs = wrapGs_;
-    }
+    const unsigned fs = CurrentFragmentShader();
+    const unsigned gs = wrap ? WrapGeometryShader() : 0;
     if (!vs || !fs || (wrap && !gs)) {
         return nullptr;
     }
@@ -1389,43 +1496,11 @@ GlDevice::Program* GlDevice::CurrentProgram(bool wrap) {
     auto it = programs_.find(key);
     if (it == programs_.end()) {
         Program p;
-        p.name = gl_.CreateProgram();
-        gl_.AttachShader(p.name, vs);
-        if (gs) {
-            gl_.AttachShader(p.name, gs);
-        }
-        gl_.AttachShader(p.name, fs);
-        gl_.LinkProgram(p.name);
-        int ok = 0;
-        gl_.GetProgramiv(p.name, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            char buffer[2048] = {};
-            gl_.GetProgramInfoLog(p.name, sizeof buffer - 1, nullptr, buffer);
-            gl_.DeleteProgram(p.name);
-            Fail(std::string("programs do not link: ") + buffer);
+        if (!LinkShaders(p, vs, gs, fs)) {
             return nullptr;
         }
-        gl_.DetachShader(p.name, vs);
-        if (gs) {
-            gl_.DetachShader(p.name, gs);
-        }
-        gl_.DetachShader(p.name, fs);
-        for (int u = 0; u < UCount; ++u) {
-            p.loc[u] = gl_.GetUniformLocation(p.name, UniformNames[u]);
-        }
-        // The constant arrays are uploaded by the ranges that changed, at the location of their first element plus
-        // the register: that needs the elements' locations to follow each other, as they do in practice.
-        p.vsConstCount = ActiveArraySize(gl_, p.name, "c[0]", p.loc[uVsConst], VertexConstantCount);
-        p.psConstCount = ActiveArraySize(gl_, p.name, "uPsConst[0]", p.loc[uPsConst], PixelConstantCount);
-        UseProgramCached(p.name);
-        static const char* const samplers[] = {"uTex0",  "uTex1",  "uTex2", "uTex3", "uCube0", "uCube1",
-                                               "uCube2", "uCube3", "s0",    "s1",    "s2",     "s3"};
-        for (int i = 0; i < 12; ++i) {
-            int loc = gl_.GetUniformLocation(p.name, samplers[i]);
-            if (loc >= 0) {
-                gl_.Uniform1i(loc, i % 4);
-            }
-        }
+        FindUniformLocations(p);
+        AssignSamplerUnits(p.name);
         it = programs_.emplace(key, p).first;
     }
     UseProgramCached(it->second.name);
@@ -1436,108 +1511,227 @@ GlDevice::Program* GlDevice::CurrentProgram(bool wrap) {
     return currentProgram_;
 }
 
+// The texture stages in use, up to the first one switched off, as the fixed-function fragment program's key.
+void GlDevice::UpdateFragmentKey() {
+    FixedFragmentKey key;
+    for (uint32_t i = 0; i < MaxStages; ++i) {
+        uint32_t op = GetStageState(i, StageState::ColorOp);
+        if (op == static_cast<uint32_t>(TextureOp::Disable) || op == 0 || op > 26) {
+            break;
+        }
+        StageKey& s = key.stages[i];
+        s.colorOp = static_cast<uint8_t>(op);
+        s.alphaOp = static_cast<uint8_t>(std::min<uint32_t>(GetStageState(i, StageState::AlphaOp), 26));
+        s.colorArg[0] = static_cast<uint8_t>(GetStageState(i, StageState::ColorArg0));
+        s.colorArg[1] = static_cast<uint8_t>(GetStageState(i, StageState::ColorArg1));
+        s.colorArg[2] = static_cast<uint8_t>(GetStageState(i, StageState::ColorArg2));
+        s.alphaArg[0] = static_cast<uint8_t>(GetStageState(i, StageState::AlphaArg0));
+        s.alphaArg[1] = static_cast<uint8_t>(GetStageState(i, StageState::AlphaArg1));
+        s.alphaArg[2] = static_cast<uint8_t>(GetStageState(i, StageState::AlphaArg2));
+        Texture* t = GetTexture(i);
+        s.texture = t ? (t->IsCube() ? 2 : 1) : 0;
+        key.stageCount = static_cast<int>(i) + 1;
+    }
+    fragmentKey_ = key;
+    fragmentKeyDirty_ = false;
+}
+
+// The pixel program set, or the fixed-function one, in the variant that the fog, alpha test and stage states ask
+// for; 0 when it does not compile.
+unsigned GlDevice::CurrentFragmentShader() {
+    const Uniforms& u = *uniforms_;
+    FragmentVariant variant;
+    variant.alphaTest = u.alphaFunc != static_cast<int>(Cmp::Always);
+    variant.fogMode = u.fogMode;
+    if (GetPixelShader()) {
+        return ProgramFragmentShader(GetPixelShader(), variant);
+    }
+    variant.specularAdd = u.specularAdd != 0;
+    variant.pointSprite = u.pointSprite != 0;
+    for (int i = 0; i < 4; ++i) {
+        variant.texDivide[i] = static_cast<int8_t>(std::clamp(u.texDivide[i], 0, 3));
+    }
+    return FixedFragmentShader(fragmentKey_, variant);
+}
+
+// Compiled on first use; 0 (and an error) while it does not compile.
+unsigned GlDevice::WrapGeometryShader() {
+    if (!wrapGs_) {
+        std::string log;
+        wrapGs_ = CompileShader(GL_GEOMETRY_SHADER, WrapGeometrySource(), log);
+        if (!wrapGs_) {
+            Fail("texture wrapping program does not compile: " + log);
+        }
+    }
+    return wrapGs_;
+}
+
+// Links the stages into a new program (no geometry stage when `gs` is 0); false, with the program deleted and the
+// linker's log reported, when they do not link.
+bool GlDevice::LinkShaders(Program& p, unsigned vs, unsigned gs, unsigned fs) {
+    p.name = gl_.CreateProgram();
+    gl_.AttachShader(p.name, vs);
+    if (gs) {
+        gl_.AttachShader(p.name, gs);
+    }
+    gl_.AttachShader(p.name, fs);
+    gl_.LinkProgram(p.name);
+    int ok = 0;
+    gl_.GetProgramiv(p.name, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char buffer[2048] = {};
+        gl_.GetProgramInfoLog(p.name, sizeof buffer - 1, nullptr, buffer);
+        gl_.DeleteProgram(p.name);
+        Fail(std::string("programs do not link: ") + buffer);
+        return false;
+    }
+    gl_.DetachShader(p.name, vs);
+    if (gs) {
+        gl_.DetachShader(p.name, gs);
+    }
+    gl_.DetachShader(p.name, fs);
+    return true;
+}
+
+void GlDevice::FindUniformLocations(Program& p) {
+    for (int u = 0; u < UCount; ++u) {
+        p.loc[u] = gl_.GetUniformLocation(p.name, UniformNames[u]);
+    }
+    // The constant arrays are uploaded by the ranges that changed, at the location of their first element plus the
+    // register: that needs the elements' locations to follow each other, as they do in practice.
+    p.vsConstCount = ActiveArraySize(gl_, p.name, "c[0]", p.loc[uVsConst], VertexConstantCount);
+    p.psConstCount = ActiveArraySize(gl_, p.name, "uPsConst[0]", p.loc[uPsConst], PixelConstantCount);
+}
+
+// Each sampler the program has reads the unit of its stage. Leaves the program in use.
+void GlDevice::AssignSamplerUnits(unsigned program) {
+    UseProgramCached(program);
+    static const char* const samplers[] = {"uTex0",  "uTex1",  "uTex2", "uTex3", "uCube0", "uCube1",
+                                           "uCube2", "uCube3", "s0",    "s1",    "s2",     "s3"};
+    for (int i = 0; i < 12; ++i) {
+        int loc = gl_.GetUniformLocation(program, samplers[i]);
+        if (loc >= 0) {
+            gl_.Uniform1i(loc, i % 4);
+        }
+    }
+}
+
 // ---- state -------------------------------------------------------------------------------------------------------
 
 void GlDevice::ApplyStates() {
-    auto rs = [&](RenderState s) { return GetRenderState(s); };
+    SetCapability(ContextCache::Scissor, false);
+    const bool hasDepth = GetDepthStencilSurface() != nullptr;
+    ApplyDepthStates(hasDepth);
+    ApplyBlendStates();
+    ApplyCullMode();
+    const unsigned polygonMode = GlPolygonMode(GetRenderState(RenderState::FillMode));
+    SetWhenChanged(cache_->polygonMode, polygonMode, [&] { gl_.PolygonMode(GL_FRONT_AND_BACK, polygonMode); });
+    ApplyDepthBias();
+    ApplyStencilStates(hasDepth);
+    ApplyColorWriteMask();
+    const uint32_t planes = GetRenderState(RenderState::ClipPlaneEnable);
+    for (int i = 0; i < MaxClipPlanes; ++i)
+        SetCapability(ContextCache::Clip0 + i, (planes & (1u << i)) != 0);
+    SetCapability(ContextCache::Multisample, GetRenderState(RenderState::MultisampleAntialias) != 0);
+}
+
+// Without a depth buffer there is nothing to test against.
+void GlDevice::ApplyDepthStates(bool hasDepth) {
     ContextCache& c = *cache_;
-    using Cap = ContextCache::Cap;
-    // Packs a few values into one word, so each group of states is compared at once.
-    auto set = [](int64_t& known, int64_t value, auto apply) {
-        if (known != value) {
-            apply();
-            known = value;
-        }
-    };
-    SetCapability(Cap::Scissor, false);
-    bool hasDepth = GetDepthStencilSurface() != nullptr;
-    const bool depthTest = rs(RenderState::ZEnable) && hasDepth;
-    SetCapability(Cap::DepthTest, depthTest);
+    const bool depthTest = GetRenderState(RenderState::ZEnable) && hasDepth;
+    SetCapability(ContextCache::DepthTest, depthTest);
     if (depthTest) {
-        const unsigned func = GlCompare(rs(RenderState::ZFunc));
-        set(c.depthFunc, func, [&] { gl_.DepthFunc(func); });
+        const unsigned func = GlCompare(GetRenderState(RenderState::ZFunc));
+        SetWhenChanged(c.depthFunc, func, [&] { gl_.DepthFunc(func); });
     }
-    const int64_t depthMask = rs(RenderState::ZWriteEnable) ? 1 : 0;
-    set(c.depthMask, depthMask, [&] { gl_.DepthMask(depthMask ? GL_TRUE : GL_FALSE); });
-    const bool blend = rs(RenderState::AlphaBlendEnable) != 0;
-    SetCapability(Cap::Blend, blend);
-    if (blend) {
-        const unsigned src = GlBlend(rs(RenderState::SrcBlend)), dst = GlBlend(rs(RenderState::DestBlend));
-        set(c.blendFunc, (int64_t{src} << 32) | dst, [&] { gl_.BlendFunc(src, dst); });
-        static const unsigned ops[] = {GL_FUNC_ADD, GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT,
-                                       GL_MIN,      GL_MAX};
-        uint32_t op = rs(RenderState::BlendOp);
-        const unsigned equation = ops[op <= 5 ? op : 1];
-        set(c.blendEquation, equation, [&] { gl_.BlendEquation(equation); });
-    }
-    // Rows are stored top first, so a triangle that turns clockwise on the screen turns counter-clockwise in GL's
-    // window coordinates.
-    switch (static_cast<CullMode>(rs(RenderState::CullMode))) {
+    const int64_t depthMask = GetRenderState(RenderState::ZWriteEnable) ? 1 : 0;
+    SetWhenChanged(c.depthMask, depthMask, [&] { gl_.DepthMask(depthMask ? GL_TRUE : GL_FALSE); });
+}
+
+void GlDevice::ApplyBlendStates() {
+    const bool blend = GetRenderState(RenderState::AlphaBlendEnable) != 0;
+    SetCapability(ContextCache::Blend, blend);
+    if (!blend)
+        return;
+    ContextCache& c = *cache_;
+    const unsigned src = GlBlend(GetRenderState(RenderState::SrcBlend));
+    const unsigned dst = GlBlend(GetRenderState(RenderState::DestBlend));
+    SetWhenChanged(c.blendFunc, (int64_t{src} << 32) | dst, [&] { gl_.BlendFunc(src, dst); });
+    static const unsigned ops[] = {GL_FUNC_ADD, GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT,
+                                   GL_MIN,      GL_MAX};
+    const uint32_t op = GetRenderState(RenderState::BlendOp);
+    const unsigned equation = ops[op <= 5 ? op : 1];
+    SetWhenChanged(c.blendEquation, equation, [&] { gl_.BlendEquation(equation); });
+}
+
+// Rows are stored top first, so a triangle that turns clockwise on the screen turns counter-clockwise in GL's window
+// coordinates.
+void GlDevice::ApplyCullMode() {
+    switch (static_cast<CullMode>(GetRenderState(RenderState::CullMode))) {
     case CullMode::Clockwise:
-        SetCapability(Cap::CullFace, true);
-        set(c.cullFace, GL_FRONT, [&] { gl_.CullFace(GL_FRONT); });
+        SetCapability(ContextCache::CullFace, true);
+        SetWhenChanged(cache_->cullFace, GL_FRONT, [&] { gl_.CullFace(GL_FRONT); });
         break;
     case CullMode::CounterClockwise:
-        SetCapability(Cap::CullFace, true);
-        set(c.cullFace, GL_BACK, [&] { gl_.CullFace(GL_BACK); });
+        SetCapability(ContextCache::CullFace, true);
+        SetWhenChanged(cache_->cullFace, GL_BACK, [&] { gl_.CullFace(GL_BACK); });
         break;
     default:
-        SetCapability(Cap::CullFace, false);
+        SetCapability(ContextCache::CullFace, false);
         break;
     }
-    unsigned polygonMode = GL_FILL;
-    switch (static_cast<FillMode>(rs(RenderState::FillMode))) {
-    case FillMode::Point:
-        polygonMode = GL_POINT;
-        break;
-    case FillMode::Wireframe:
-        polygonMode = GL_LINE;
-        break;
-    default:
-        break;
+}
+
+// The bias pulls the polygon that many depth units towards the viewer, for every kind of primitive.
+void GlDevice::ApplyDepthBias() {
+    const uint32_t bias = GetRenderState(RenderState::ZBias);
+    SetCapability(ContextCache::OffsetFill, bias != 0);
+    SetCapability(ContextCache::OffsetLine, bias != 0);
+    SetCapability(ContextCache::OffsetPoint, bias != 0);
+    if (!bias)
+        return;
+    ContextCache& c = *cache_;
+    const float units = -static_cast<float>(std::min<uint32_t>(bias, 16));
+    if (!c.offsetKnown || c.offsetUnits != units) {
+        gl_.PolygonOffset(0.0f, units);
+        c.offsetUnits = units;
+        c.offsetKnown = true;
     }
-    set(c.polygonMode, polygonMode, [&] { gl_.PolygonMode(GL_FRONT_AND_BACK, polygonMode); });
-    uint32_t bias = rs(RenderState::ZBias);
-    SetCapability(Cap::OffsetFill, bias != 0);
-    SetCapability(Cap::OffsetLine, bias != 0);
-    SetCapability(Cap::OffsetPoint, bias != 0);
-    if (bias) {
-        const float units = -static_cast<float>(std::min<uint32_t>(bias, 16));
-        if (!c.offsetKnown || c.offsetUnits != units) {
-            gl_.PolygonOffset(0.0f, units);
-            c.offsetUnits = units;
-            c.offsetKnown = true;
-        }
-    }
-    bool stencil = rs(RenderState::StencilEnable) && hasDepth && GetDepthStencilSurface()->Format() == Format::D24S8;
-    SetCapability(Cap::StencilTest, stencil);
+}
+
+// The stencil test needs a depth surface with stencil bits; the write mask is kept whether or not it runs.
+void GlDevice::ApplyStencilStates(bool hasDepth) {
+    ContextCache& c = *cache_;
+    const bool stencil = GetRenderState(RenderState::StencilEnable) && hasDepth &&
+                         GetDepthStencilSurface()->Format() == Format::D24S8;
+    SetCapability(ContextCache::StencilTest, stencil);
     if (stencil) {
-        const unsigned func[3] = {GlCompare(rs(RenderState::StencilFunc)), rs(RenderState::StencilRef),
-                                  rs(RenderState::StencilMask)};
+        const unsigned func[3] = {GlCompare(GetRenderState(RenderState::StencilFunc)),
+                                  GetRenderState(RenderState::StencilRef), GetRenderState(RenderState::StencilMask)};
         if (!c.stencilFuncKnown || !std::equal(func, func + 3, c.stencilFunc)) {
             gl_.StencilFunc(func[0], static_cast<int>(func[1]), func[2]);
             std::copy(func, func + 3, c.stencilFunc);
             c.stencilFuncKnown = true;
         }
-        const unsigned op[3] = {GlStencilOp(rs(RenderState::StencilFail)), GlStencilOp(rs(RenderState::StencilZFail)),
-                                GlStencilOp(rs(RenderState::StencilPass))};
+        const unsigned op[3] = {GlStencilOp(GetRenderState(RenderState::StencilFail)),
+                                GlStencilOp(GetRenderState(RenderState::StencilZFail)),
+                                GlStencilOp(GetRenderState(RenderState::StencilPass))};
         if (!c.stencilOpKnown || !std::equal(op, op + 3, c.stencilOp)) {
             gl_.StencilOp(op[0], op[1], op[2]);
             std::copy(op, op + 3, c.stencilOp);
             c.stencilOpKnown = true;
         }
     }
-    const uint32_t writeMask = rs(RenderState::StencilWriteMask);
-    set(c.stencilWriteMask, writeMask, [&] { gl_.StencilMask(writeMask); });
-    const uint32_t mask = rs(RenderState::ColorWriteEnable) & 0xF;
-    set(c.colorMask, mask, [&] {
+    const uint32_t writeMask = GetRenderState(RenderState::StencilWriteMask);
+    SetWhenChanged(c.stencilWriteMask, writeMask, [&] { gl_.StencilMask(writeMask); });
+}
+
+void GlDevice::ApplyColorWriteMask() {
+    const uint32_t mask = GetRenderState(RenderState::ColorWriteEnable) & 0xF;
+    SetWhenChanged(cache_->colorMask, mask, [&] {
         gl_.ColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE, mask & 4 ? GL_TRUE : GL_FALSE,
                       mask & 8 ? GL_TRUE : GL_FALSE);
     });
-    uint32_t planes = rs(RenderState::ClipPlaneEnable);
-    for (int i = 0; i < MaxClipPlanes; ++i)
-        SetCapability(Cap::Clip0 + i, (planes & (1u << i)) != 0);
-    SetCapability(Cap::Multisample, rs(RenderState::MultisampleAntialias) != 0);
 }
 
 void GlDevice::ApplySamplers() {
@@ -1621,9 +1815,21 @@ void GlDevice::ApplyTextures() {
 
 void GlDevice::ComputeUniforms() {
     Uniforms& u = *uniforms_;
-    auto rs = [&](RenderState s) { return GetRenderState(s); };
-    auto rf = [&](RenderState s) { return BitsFloat(GetRenderState(s)); };
-    Viewport v = GetViewport();
+    const VertexLayout* layout = CurrentLayout();
+    ComputeViewportUniforms(u);
+    ComputeClipPlaneUniforms(u);
+    ComputeTransformUniforms(u);
+    ComputeLightUniforms(u);
+    ComputeMaterialUniforms(u, layout);
+    ComputeTextureCoordUniforms(u, layout);
+    ComputeWrapUniforms(u);
+    ComputePointUniforms(u);
+    ComputeFogUniforms(u);
+    ComputeFragmentUniforms(u);
+}
+
+void GlDevice::ComputeViewportUniforms(Uniforms& u) const {
+    const Viewport v = GetViewport();
     u.screen[0] = 1.0f / static_cast<float>(v.width);
     u.screen[1] = 1.0f / static_cast<float>(v.height);
     u.screen[2] = clipControl_ ? 0.0f : 1.0f;
@@ -1634,40 +1840,37 @@ void GlDevice::ComputeUniforms() {
     u.viewportRect[3] = static_cast<float>(v.height);
     u.depthRange[0] = v.minZ;
     u.depthRange[1] = v.maxZ;
-    // A disabled plane is uploaded as 0, which clips nothing: llvmpipe clips by every distance a vertex stage
-    // writes, whether or not its plane is enabled.
-    const uint32_t enabledPlanes = rs(RenderState::ClipPlaneEnable);
+}
+
+// A disabled plane is uploaded as 0, which clips nothing: llvmpipe clips by every distance a vertex stage writes,
+// whether or not its plane is enabled.
+void GlDevice::ComputeClipPlaneUniforms(Uniforms& u) const {
+    const uint32_t enabledPlanes = GetRenderState(RenderState::ClipPlaneEnable);
     for (int i = 0; i < MaxClipPlanes; ++i)
         for (int k = 0; k < 4; ++k)
             u.clipPlanes[i][k] = (enabledPlanes & (1u << i)) != 0 ? clipPlanes_[i][k] : 0.0f;
-    u.pointSize[0] = rf(RenderState::PointSize);
-    u.pointSize[1] = rf(RenderState::PointSizeMin);
-    u.pointSize[2] = std::min(rf(RenderState::PointSizeMax), caps_.maxPointSize);
+}
 
+void GlDevice::ComputeTransformUniforms(Uniforms& u) const {
     const Matrix& view = transforms_[static_cast<size_t>(TransformType::View)];
     u.world = transforms_[static_cast<size_t>(TransformType::World)];
     u.worldView = MatrixProduct(u.world, view);
     u.proj = transforms_[static_cast<size_t>(TransformType::Projection)];
     NormalMatrix(u.worldView, u.normal);
+}
 
-    const VertexLayout* layout = CurrentLayout();
-    bool hasDiffuse = layout && layout->Has(reg::Diffuse);
-    bool hasSpecular = layout && layout->Has(reg::Specular);
-    u.lighting = rs(RenderState::Lighting) ? 1 : 0;
+// The enabled lights, packed from the first element; positions and directions in eye space.
+void GlDevice::ComputeLightUniforms(Uniforms& u) const {
+    const Matrix& view = transforms_[static_cast<size_t>(TransformType::View)];
+    u.lighting = GetRenderState(RenderState::Lighting) ? 1 : 0;
     u.lightCount = 0;
     for (uint32_t index : EnabledLights()) {
         const Light& l = Lights()[index];
         int n = u.lightCount++;
         u.lightType[n] = static_cast<int>(l.type);
-        auto put = [](float* dst, const ColorValue& c) {
-            dst[0] = c.r;
-            dst[1] = c.g;
-            dst[2] = c.b;
-            dst[3] = c.a;
-        };
-        put(u.lightDiffuse[n], l.diffuse);
-        put(u.lightSpecular[n], l.specular);
-        put(u.lightAmbient[n], l.ambient);
+        ColorValueToFloats(l.diffuse, u.lightDiffuse[n]);
+        ColorValueToFloats(l.specular, u.lightSpecular[n]);
+        ColorValueToFloats(l.ambient, u.lightAmbient[n]);
         Vector3 p = TransformPoint(l.position, view);
         Vector3 d = TransformDir(l.direction, view);
         float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
@@ -1689,25 +1892,25 @@ void GlDevice::ComputeUniforms() {
         u.lightSpot[n][2] = l.falloff;
         u.lightSpot[n][3] = 0.0f;
     }
+}
+
+// The material, where its colours come from, and the switches of the lighting sum.
+void GlDevice::ComputeMaterialUniforms(Uniforms& u, const VertexLayout* layout) const {
+    const bool hasDiffuse = layout && layout->Has(reg::Diffuse);
+    const bool hasSpecular = layout && layout->Has(reg::Specular);
     Material m = GetMaterial();
-    auto put4 = [](float* dst, const ColorValue& c) {
-        dst[0] = c.r;
-        dst[1] = c.g;
-        dst[2] = c.b;
-        dst[3] = c.a;
-    };
-    put4(u.matDiffuse, m.diffuse);
-    put4(u.matAmbient, m.ambient);
-    put4(u.matSpecular, m.specular);
-    put4(u.matEmissive, m.emissive);
+    ColorValueToFloats(m.diffuse, u.matDiffuse);
+    ColorValueToFloats(m.ambient, u.matAmbient);
+    ColorValueToFloats(m.specular, u.matSpecular);
+    ColorValueToFloats(m.emissive, u.matEmissive);
     u.matPower = m.power;
-    ColorToFloats(rs(RenderState::Ambient), u.globalAmbient);
+    ColorToFloats(GetRenderState(RenderState::Ambient), u.globalAmbient);
     // A vertex colour stands for a material colour only when the vertex has it.
     auto source = [&](RenderState s) {
-        if (!rs(RenderState::ColorVertex)) {
+        if (!GetRenderState(RenderState::ColorVertex)) {
             return 0;
         }
-        const uint32_t chosen = rs(s);
+        const uint32_t chosen = GetRenderState(s);
         if (chosen == static_cast<uint32_t>(MaterialSource::Color1)) {
             return hasDiffuse ? 1 : 0;
         }
@@ -1720,16 +1923,15 @@ void GlDevice::ComputeUniforms() {
     u.matSource[1] = source(RenderState::AmbientMaterialSource);
     u.matSource[2] = source(RenderState::SpecularMaterialSource);
     u.matSource[3] = source(RenderState::EmissiveMaterialSource);
-    u.specularEnable = rs(RenderState::SpecularEnable) ? 1 : 0;
-    u.normalize = rs(RenderState::NormalizeNormals) ? 1 : 0;
-    u.localViewer = rs(RenderState::LocalViewer) ? 1 : 0;
-    u.fogVertexMode = static_cast<int>(std::min<uint32_t>(rs(RenderState::FogVertexMode), 3));
-    u.rangeFog = rs(RenderState::RangeFogEnable) ? 1 : 0;
-    u.fogParams[0] = rf(RenderState::FogStart);
-    u.fogParams[1] = rf(RenderState::FogEnd);
-    u.fogParams[2] = rf(RenderState::FogDensity);
-    bool programmable = CurrentVertexShaderInfo() && CurrentVertexShaderInfo()->programmable;
-    bool rhw = layout && layout->rhw;
+    u.specularEnable = GetRenderState(RenderState::SpecularEnable) ? 1 : 0;
+    u.normalize = GetRenderState(RenderState::NormalizeNormals) ? 1 : 0;
+    u.localViewer = GetRenderState(RenderState::LocalViewer) ? 1 : 0;
+}
+
+// Which coordinates each stage reads or generates and how they are transformed; pre-transformed vertices keep
+// theirs as they are.
+void GlDevice::ComputeTextureCoordUniforms(Uniforms& u, const VertexLayout* layout) const {
+    const bool rhw = layout && layout->rhw;
     for (uint32_t i = 0; i < MaxStages; ++i) {
         uint32_t index = GetStageState(i, StageState::TexCoordIndex);
         uint32_t flags = GetStageState(i, StageState::TextureTransformFlags);
@@ -1744,140 +1946,82 @@ void GlDevice::ComputeUniforms() {
     for (int set = 0; set < 8; ++set) {
         u.texDim[set] = layout ? layout->TexCoordDimension(set) : 0;
     }
-    // Wrapping belongs to a coordinate set; a vertex program's output n counts as set n.
+}
+
+// Wrapping belongs to a coordinate set; a vertex program's output n counts as set n. Needs the stages' coordinate
+// sets computed first.
+void GlDevice::ComputeWrapUniforms(Uniforms& u) const {
+    const bool programmable = CurrentVertexShaderInfo() && CurrentVertexShaderInfo()->programmable;
     u.wrapAny = false;
     for (uint32_t i = 0; i < MaxStages; ++i) {
         uint32_t set = programmable ? i : static_cast<uint32_t>(u.texIndex[i]);
         uint32_t flags = set < 4 && (programmable || u.texGen[i] == 0)
-                             ? rs(static_cast<RenderState>(static_cast<uint32_t>(RenderState::Wrap0) + set)) & 0xF
+                             ? GetRenderState(static_cast<RenderState>(static_cast<uint32_t>(RenderState::Wrap0) + set)) &
+                                   0xF
                              : 0;
         u.wrap[i] = static_cast<int>(flags);
         u.wrapAny = u.wrapAny || flags != 0;
     }
-    u.pointScale = rs(RenderState::PointScaleEnable) ? 1 : 0;
-    u.pointScaleAbc[0] = rf(RenderState::PointScaleA);
-    u.pointScaleAbc[1] = rf(RenderState::PointScaleB);
-    u.pointScaleAbc[2] = rf(RenderState::PointScaleC);
-    if (!rs(RenderState::FogEnable)) {
+}
+
+void GlDevice::ComputePointUniforms(Uniforms& u) const {
+    u.pointSize[0] = RenderStateFloat(RenderState::PointSize);
+    u.pointSize[1] = RenderStateFloat(RenderState::PointSizeMin);
+    u.pointSize[2] = std::min(RenderStateFloat(RenderState::PointSizeMax), caps_.maxPointSize);
+    u.pointScale = GetRenderState(RenderState::PointScaleEnable) ? 1 : 0;
+    u.pointScaleAbc[0] = RenderStateFloat(RenderState::PointScaleA);
+    u.pointScaleAbc[1] = RenderStateFloat(RenderState::PointScaleB);
+    u.pointScaleAbc[2] = RenderStateFloat(RenderState::PointScaleC);
+    u.pointSprite = pointSprite_ ? 1 : 0;
+}
+
+// Vertex fog and pixel fog. Needs the projection computed first.
+void GlDevice::ComputeFogUniforms(Uniforms& u) const {
+    u.fogVertexMode = static_cast<int>(std::min<uint32_t>(GetRenderState(RenderState::FogVertexMode), 3));
+    u.rangeFog = GetRenderState(RenderState::RangeFogEnable) ? 1 : 0;
+    u.fogParams[0] = RenderStateFloat(RenderState::FogStart);
+    u.fogParams[1] = RenderStateFloat(RenderState::FogEnd);
+    u.fogParams[2] = RenderStateFloat(RenderState::FogDensity);
+    if (!GetRenderState(RenderState::FogEnable)) {
         u.fogMode = 0;
     } else {
-        uint32_t table = rs(RenderState::FogTableMode);
+        uint32_t table = GetRenderState(RenderState::FogTableMode);
         u.fogMode = table >= 1 && table <= 3 ? static_cast<int>(table) + 1 : 1;
     }
     // Pixel fog follows the eye depth (w) when the projection provides one, else the depth-buffer value.
     u.fogUseZ = u.proj.m[2][3] == 0.0f ? 1 : 0;
     float fog[4];
-    ColorToFloats(rs(RenderState::FogColor), fog);
+    ColorToFloats(GetRenderState(RenderState::FogColor), fog);
     std::memcpy(u.fogColor, fog, sizeof u.fogColor);
-    u.alphaFunc =
-        rs(RenderState::AlphaTestEnable) ? static_cast<int>(rs(RenderState::AlphaFunc)) : static_cast<int>(Cmp::Always);
-    u.alphaRef = static_cast<int>(rs(RenderState::AlphaRef) & 0xFF);
-    ColorToFloats(rs(RenderState::TextureFactor), u.tfactor);
-    u.specularAdd = rs(RenderState::SpecularEnable) ? 1 : 0;
-    u.pointSprite = pointSprite_ ? 1 : 0;
+}
+
+// The alpha test, the texture factor and the specular sum of the pixel stage.
+void GlDevice::ComputeFragmentUniforms(Uniforms& u) const {
+    u.alphaFunc = GetRenderState(RenderState::AlphaTestEnable) ? static_cast<int>(GetRenderState(RenderState::AlphaFunc))
+                                                               : static_cast<int>(Cmp::Always);
+    u.alphaRef = static_cast<int>(GetRenderState(RenderState::AlphaRef) & 0xFF);
+    ColorToFloats(GetRenderState(RenderState::TextureFactor), u.tfactor);
+    u.specularAdd = GetRenderState(RenderState::SpecularEnable) ? 1 : 0;
 }
 
 void GlDevice::UploadUniforms(Program& p) {
-    const Uniforms& u = *uniforms_;
-    const int* l = p.loc;
     // Each value goes to the program only when it differs from what the program holds.
     const bool first = p.sent == nullptr;
     if (first)
         p.sent = std::make_shared<Uniforms>();
-    Uniforms& held = *p.sent;
-    auto changed = [&](const auto& value, auto& was) {
-        static_assert(sizeof value == sizeof was);
-        if (!first && std::memcmp(&value, &was, sizeof value) == 0)
-            return false;
-        std::memcpy(&was, &value, sizeof value);
-        return true;
-    };
-    // n elements of an array member.
-    auto changedN = [&](const auto* value, auto* was, int n) {
-        const size_t bytes = sizeof *value * static_cast<size_t>(n);
-        if (!first && std::memcmp(value, was, bytes) == 0)
-            return false;
-        std::memcpy(was, value, bytes);
-        return true;
-    };
-    auto i1 = [&](int id, const int& v, int& was) {
-        if (l[id] >= 0 && changed(v, was))
-            gl_.Uniform1i(l[id], v);
-    };
-    auto iv = [&](int id, int n, const int* v, int* was) {
-        if (l[id] >= 0 && changedN(v, was, n))
-            gl_.Uniform1iv(l[id], n, v);
-    };
-    auto f1 = [&](int id, const float& v, float& was) {
-        if (l[id] >= 0 && changed(v, was))
-            gl_.Uniform1f(l[id], v);
-    };
-    auto f3 = [&](int id, int n, const float* v, float* was) {
-        if (l[id] >= 0 && changedN(v, was, 3 * n))
-            gl_.Uniform3fv(l[id], n, v);
-    };
-    auto f4 = [&](int id, int n, const float* v, float* was) {
-        if (l[id] >= 0 && changedN(v, was, 4 * n))
-            gl_.Uniform4fv(l[id], n, v);
-    };
-    auto m4 = [&](int id, int n, const Matrix* m, Matrix* was) {
-        if (l[id] >= 0 && changedN(m, was, n))
-            gl_.UniformMatrix4fv(l[id], n, GL_FALSE, &m->m[0][0]);
-    };
-    f4(uScreen, 1, u.screen, held.screen);
-    f4(uViewportRect, 1, u.viewportRect, held.viewportRect);
-    if (l[uDepthRange] >= 0 && changed(u.depthRange, held.depthRange))
-        gl_.Uniform2fv(l[uDepthRange], 1, u.depthRange);
-    f4(uClipPlane, MaxClipPlanes, &u.clipPlanes[0][0], &held.clipPlanes[0][0]);
-    f3(uPointSize, 1, u.pointSize, held.pointSize);
-    m4(uWorld, 1, &u.world, &held.world);
-    m4(uWorldView, 1, &u.worldView, &held.worldView);
-    m4(uProj, 1, &u.proj, &held.proj);
-    if (l[uNormalMatrix] >= 0 && changed(u.normal, held.normal))
-        gl_.UniformMatrix3fv(l[uNormalMatrix], 1, GL_FALSE, u.normal);
-    i1(uLighting, u.lighting, held.lighting);
-    i1(uLightCount, u.lightCount, held.lightCount);
-    if (u.lightCount > 0) {
-        const int n = u.lightCount;
-        iv(uLightType, n, u.lightType, held.lightType);
-        f4(uLightDiffuse, n, &u.lightDiffuse[0][0], &held.lightDiffuse[0][0]);
-        f4(uLightSpecular, n, &u.lightSpecular[0][0], &held.lightSpecular[0][0]);
-        f4(uLightAmbient, n, &u.lightAmbient[0][0], &held.lightAmbient[0][0]);
-        f3(uLightPos, n, &u.lightPos[0][0], &held.lightPos[0][0]);
-        f3(uLightDir, n, &u.lightDir[0][0], &held.lightDir[0][0]);
-        f4(uLightAtt, n, &u.lightAtt[0][0], &held.lightAtt[0][0]);
-        f4(uLightSpot, n, &u.lightSpot[0][0], &held.lightSpot[0][0]);
-    }
-    f4(uMatDiffuse, 1, u.matDiffuse, held.matDiffuse);
-    f4(uMatAmbient, 1, u.matAmbient, held.matAmbient);
-    f4(uMatSpecular, 1, u.matSpecular, held.matSpecular);
-    f4(uMatEmissive, 1, u.matEmissive, held.matEmissive);
-    f1(uMatPower, u.matPower, held.matPower);
-    f4(uGlobalAmbient, 1, u.globalAmbient, held.globalAmbient);
-    if (l[uMatSource] >= 0 && changed(u.matSource, held.matSource))
-        gl_.Uniform4iv(l[uMatSource], 1, u.matSource);
-    i1(uSpecularEnable, u.specularEnable, held.specularEnable);
-    i1(uNormalize, u.normalize, held.normalize);
-    i1(uLocalViewer, u.localViewer, held.localViewer);
-    i1(uFogVertexMode, u.fogVertexMode, held.fogVertexMode);
-    i1(uRangeFog, u.rangeFog, held.rangeFog);
-    f3(uFogParams, 1, u.fogParams, held.fogParams);
-    iv(uTexIndex, 4, u.texIndex, held.texIndex);
-    iv(uTexGen, 4, u.texGen, held.texGen);
-    iv(uTexCount, 4, u.texCount, held.texCount);
-    m4(uTexMatrix, 4, u.texMatrix, held.texMatrix);
-    iv(uTexDim, 8, u.texDim, held.texDim);
-    i1(uPointScale, u.pointScale, held.pointScale);
-    f3(uPointScaleABC, 1, u.pointScaleAbc, held.pointScaleAbc);
-    i1(uFogMode, u.fogMode, held.fogMode);
-    i1(uFogUseZ, u.fogUseZ, held.fogUseZ);
-    f3(uFogColor, 1, u.fogColor, held.fogColor);
-    i1(uAlphaFunc, u.alphaFunc, held.alphaFunc);
-    i1(uAlphaRef, u.alphaRef, held.alphaRef);
-    f4(uTFactor, 1, u.tfactor, held.tfactor);
-    iv(uWrap, 4, u.wrap, held.wrap);
-    UploadConstants(l[uVsConst], p.vsConstCount, VertexConstantCount, VertexConstants(), p.vsSent);
-    UploadConstants(l[uPsConst], p.psConstCount, PixelConstantCount, PixelConstants(), p.psSent);
+    const UniformWriter w{gl_, p.loc, first, *p.sent};
+    const Uniforms& u = *uniforms_;
+    w.SendViewport(u);
+    w.SendTransforms(u);
+    w.SendLights(u);
+    w.SendMaterial(u);
+    w.SendVertexFog(u);
+    w.SendTextureCoords(u);
+    w.SendPointScale(u);
+    w.SendPixelStates(u);
+    w.SendTextureWrap(u);
+    UploadConstants(p.loc[uVsConst], p.vsConstCount, VertexConstantCount, VertexConstants(), p.vsSent);
+    UploadConstants(p.loc[uPsConst], p.psConstCount, PixelConstantCount, PixelConstants(), p.psSent);
     p.serial = serial_;
 }
 

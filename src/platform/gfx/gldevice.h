@@ -78,6 +78,7 @@ protected:
 
 private:
     struct Uniforms;
+    struct UniformWriter;
     struct Program {
         unsigned name = 0;
         int loc[64] = {};
@@ -103,13 +104,37 @@ private:
     bool BindTarget();
     unsigned ResolvedBackBuffer();
     void ApplyStates();
+    void ApplyDepthStates(bool hasDepth);
+    void ApplyBlendStates();
+    void ApplyCullMode();
+    void ApplyDepthBias();
+    void ApplyStencilStates(bool hasDepth);
+    void ApplyColorWriteMask();
     void ApplySamplers();
     void ApplyTextures();
+    // The uniforms from the device's states, in steps; a step that reads what an earlier one computed says which.
     void ComputeUniforms();
+    void ComputeViewportUniforms(Uniforms& u) const;
+    void ComputeClipPlaneUniforms(Uniforms& u) const;
+    void ComputeTransformUniforms(Uniforms& u) const;
+    void ComputeLightUniforms(Uniforms& u) const;
+    void ComputeMaterialUniforms(Uniforms& u, const VertexLayout* layout) const;
+    void ComputeTextureCoordUniforms(Uniforms& u, const VertexLayout* layout) const;
+    void ComputeWrapUniforms(Uniforms& u) const;
+    void ComputePointUniforms(Uniforms& u) const;
+    void ComputeFogUniforms(Uniforms& u) const;
+    void ComputeFragmentUniforms(Uniforms& u) const;
+    float RenderStateFloat(RenderState state) const { return BitsFloat(GetRenderState(state)); }
     void UploadUniforms(Program& program);
     // The registers of a constant array that differ from what the program holds (`sent`), in one upload.
     void UploadConstants(int location, int used, int declared, const float* values, std::vector<float>& sent);
     Program* CurrentProgram(bool wrap);
+    void UpdateFragmentKey();
+    unsigned CurrentFragmentShader();
+    unsigned WrapGeometryShader();
+    bool LinkShaders(Program& program, unsigned vs, unsigned gs, unsigned fs);
+    void FindUniformLocations(Program& program);
+    void AssignSamplerUnits(unsigned program);
     unsigned CompileShader(unsigned type, const std::string& source, std::string& log);
     unsigned FixedVertexShader(uint32_t key);
     unsigned ProgramVertexShader(uint32_t handle);
