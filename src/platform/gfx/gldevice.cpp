@@ -192,8 +192,7 @@ unsigned GlPolygonMode(uint32_t fillMode) {
 
 // Calls `apply` and records `value` only when the context holds another value. Some states pack a few values into
 // one word, so that each group of states is compared at once.
-template <class Apply>
-void SetWhenChanged(int64_t& known, int64_t value, Apply apply) {
+template <class Apply> void SetWhenChanged(int64_t& known, int64_t value, Apply apply) {
     if (known != value) {
         apply();
         known = value;
@@ -375,16 +374,14 @@ struct GlDevice::UniformWriter {
     bool first;
     Uniforms& held;
 
-    template <class T>
-    bool Changed(const T& value, T& was) const {
+    template <class T> bool Changed(const T& value, T& was) const {
         if (!first && std::memcmp(&value, &was, sizeof value) == 0)
             return false;
         std::memcpy(&was, &value, sizeof value);
         return true;
     }
     // n elements of an array member.
-    template <class T>
-    bool ChangedN(const T* value, T* was, int n) const {
+    template <class T> bool ChangedN(const T* value, T* was, int n) const {
         const size_t bytes = sizeof *value * static_cast<size_t>(n);
         if (!first && std::memcmp(value, was, bytes) == 0)
             return false;
@@ -1702,8 +1699,8 @@ void GlDevice::ApplyDepthBias() {
 // The stencil test needs a depth surface with stencil bits; the write mask is kept whether or not it runs.
 void GlDevice::ApplyStencilStates(bool hasDepth) {
     ContextCache& c = *cache_;
-    const bool stencil = GetRenderState(RenderState::StencilEnable) && hasDepth &&
-                         GetDepthStencilSurface()->Format() == Format::D24S8;
+    const bool stencil =
+        GetRenderState(RenderState::StencilEnable) && hasDepth && GetDepthStencilSurface()->Format() == Format::D24S8;
     SetCapability(ContextCache::StencilTest, stencil);
     if (stencil) {
         const unsigned func[3] = {GlCompare(GetRenderState(RenderState::StencilFunc)),
@@ -1955,10 +1952,10 @@ void GlDevice::ComputeWrapUniforms(Uniforms& u) const {
     u.wrapAny = false;
     for (uint32_t i = 0; i < MaxStages; ++i) {
         uint32_t set = programmable ? i : static_cast<uint32_t>(u.texIndex[i]);
-        uint32_t flags = set < 4 && (programmable || u.texGen[i] == 0)
-                             ? GetRenderState(static_cast<RenderState>(static_cast<uint32_t>(RenderState::Wrap0) + set)) &
-                                   0xF
-                             : 0;
+        uint32_t flags =
+            set < 4 && (programmable || u.texGen[i] == 0)
+                ? GetRenderState(static_cast<RenderState>(static_cast<uint32_t>(RenderState::Wrap0) + set)) & 0xF
+                : 0;
         u.wrap[i] = static_cast<int>(flags);
         u.wrapAny = u.wrapAny || flags != 0;
     }
@@ -1997,8 +1994,9 @@ void GlDevice::ComputeFogUniforms(Uniforms& u) const {
 
 // The alpha test, the texture factor and the specular sum of the pixel stage.
 void GlDevice::ComputeFragmentUniforms(Uniforms& u) const {
-    u.alphaFunc = GetRenderState(RenderState::AlphaTestEnable) ? static_cast<int>(GetRenderState(RenderState::AlphaFunc))
-                                                               : static_cast<int>(Cmp::Always);
+    u.alphaFunc = GetRenderState(RenderState::AlphaTestEnable)
+                      ? static_cast<int>(GetRenderState(RenderState::AlphaFunc))
+                      : static_cast<int>(Cmp::Always);
     u.alphaRef = static_cast<int>(GetRenderState(RenderState::AlphaRef) & 0xFF);
     ColorToFloats(GetRenderState(RenderState::TextureFactor), u.tfactor);
     u.specularAdd = GetRenderState(RenderState::SpecularEnable) ? 1 : 0;
