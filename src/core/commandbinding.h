@@ -8,6 +8,8 @@
 //     core::Get<&CCorona::theta>                  a field as the first result
 //     core::Call<&CCorona::SetColor>              a method called with the arguments, its value the result
 //     core::Call<&CLevelMgr::ShowMessageBox, core::Text, core::Text>   the same with a rule per parameter
+//     core::CallText<&CMenuTextField::GetText>    the same, the text it returns handed back as UTF-8
+//     core::Try<&CLevelMap::Load>                 the same, the bool it returns the command's success
 //
 // A field may also be an element of an array member, `core::Item<&CObjEmitter::attractorForce, 1>`, or a member
 // of a member, `core::Part<&CMenuElement::size, &math::Vec2::x>`; in SetAll a field may carry its own rule,
@@ -419,25 +421,45 @@ template <auto Target = nullptr> struct On {
     template <auto Method, class... Rules> static bool Call(CBase* o, CCommandPrototype* p) {
         using Traits = binding::MethodTraits<decltype(Method)>;
         using R = typename Traits::Result;
-        using Args = typename Traits::Args;
-        using Indices = std::make_index_sequence<std::tuple_size_v<Args>>;
-        static_assert(sizeof...(Rules) <= std::tuple_size_v<Args>, "more rules than the method has parameters");
-        (void)
-            described<Call<Method, Rules...>, binding::CallArgKinds<Args, Indices, Rules...>, binding::ResultKinds<R>>;
+        (void)described<Call<Method, Rules...>, ArgKindsOf<Method, Rules...>, binding::ResultKinds<R>>;
         auto* target = binding::TargetOf<Target, typename Traits::Class>(o, p);
         if (target == nullptr)
             return false;
-        binding::Reader reader(p);
-        auto args = binding::Reading<Args, Indices, Rules...>::From(reader);
         if constexpr (std::is_void_v<R>) {
-            std::apply([&](auto&&... a) { (target->*Method)(std::forward<decltype(a)>(a)...); }, std::move(args));
+            Invoke<Method, Rules...>(target, p);
         } else {
-            R value = std::apply([&](auto&&... a) { return (target->*Method)(std::forward<decltype(a)>(a)...); },
-                                 std::move(args));
+            R value = Invoke<Method, Rules...>(target, p);
             if (p->resultCount > 0)
                 binding::WriteResult(p, 0, value);
         }
         return true;
+    }
+
+    // As Call, for a method that returns text for the screen: the text, kept in the game's code page, goes out
+    // as UTF-8 (see Text).
+    template <auto Method, class... Rules> static bool CallText(CBase* o, CCommandPrototype* p) {
+        using Traits = binding::MethodTraits<decltype(Method)>;
+        static_assert(binding::KindOf<typename Traits::Result>() == 's', "CallText is for a method that returns text");
+        (void)described<CallText<Method, Rules...>, ArgKindsOf<Method, Rules...>, binding::KindsOf<std::string>>;
+        auto* target = binding::TargetOf<Target, typename Traits::Class>(o, p);
+        if (target == nullptr)
+            return false;
+        const std::string text(Invoke<Method, Rules...>(target, p));
+        if (p->resultCount > 0)
+            p->SetResultText(0, text);
+        return true;
+    }
+
+    // As Call, for a method whose bool tells whether it did what was asked: false fails the command, with the
+    // error text the method may have set; the command gives no result.
+    template <auto Method, class... Rules> static bool Try(CBase* o, CCommandPrototype* p) {
+        using Traits = binding::MethodTraits<decltype(Method)>;
+        static_assert(std::is_same_v<typename Traits::Result, bool>, "Try is for a method that returns bool");
+        (void)described<Try<Method, Rules...>, ArgKindsOf<Method, Rules...>, binding::KindsOf<>>;
+        auto* target = binding::TargetOf<Target, typename Traits::Class>(o, p);
+        if (target == nullptr)
+            return false;
+        return Invoke<Method, Rules...>(target, p);
     }
 
 private:
@@ -445,6 +467,25 @@ private:
     // for the registration's check.
     template <CommandHandler Handler, class Inputs, class Outputs>
     static inline const bool described = binding::Describe(Handler, Inputs::text, Outputs::text);
+
+    // What the method's parameters read, for Call, CallText and Try.
+    template <auto Method, class... Rules>
+    using ArgKindsOf = binding::CallArgKinds<
+        typename binding::MethodTraits<decltype(Method)>::Args,
+        std::make_index_sequence<std::tuple_size_v<typename binding::MethodTraits<decltype(Method)>::Args>>, Rules...>;
+
+    // The method called on target with the arguments read through Rules; its value as it returns it.
+    template <auto Method, class... Rules, class C>
+    static typename binding::MethodTraits<decltype(Method)>::Result Invoke(C* target, CCommandPrototype* p) {
+        using Args = typename binding::MethodTraits<decltype(Method)>::Args;
+        using Indices = std::make_index_sequence<std::tuple_size_v<Args>>;
+        static_assert(sizeof...(Rules) <= std::tuple_size_v<Args>, "more rules than the method has parameters");
+        binding::Reader reader(p);
+        auto args = binding::Reading<Args, Indices, Rules...>::From(reader);
+        return std::apply(
+            [&](auto&&... a) -> decltype(auto) { return (target->*Method)(std::forward<decltype(a)>(a)...); },
+            std::move(args));
+    }
 };
 
 // The same handlers acting on the object the command was called on.
@@ -452,5 +493,7 @@ template <auto Member, class Rule = AsIs> constexpr CommandHandler Set = &On<>::
 template <auto... Members> constexpr CommandHandler SetAll = &On<>::template SetAll<Members...>;
 template <auto Member, class Rule = AsIs> constexpr CommandHandler Get = &On<>::template Get<Member, Rule>;
 template <auto Method, class... Rules> constexpr CommandHandler Call = &On<>::template Call<Method, Rules...>;
+template <auto Method, class... Rules> constexpr CommandHandler CallText = &On<>::template CallText<Method, Rules...>;
+template <auto Method, class... Rules> constexpr CommandHandler Try = &On<>::template Try<Method, Rules...>;
 
 } // namespace core

@@ -18,6 +18,13 @@ enum class Mode { Idle = 0, Attack = 1, Flee = 2 };
 
 struct Settings {
     float range = 0;
+    // Only a positive step widens the range.
+    bool Widen(float by) {
+        if (by <= 0)
+            return false;
+        range += by;
+        return true;
+    }
 };
 
 class Gadget : public core::CBase {
@@ -36,6 +43,15 @@ public:
     }
     float Spin(const math::Quat& q) { return q.x + q.y * 10 + q.z * 100 + q.w * 1000; }
     const math::Vec3& Aimed() const { return aim; }
+    // Arms the gadget when the word is "arm"; anything else leaves it as it was and says so.
+    bool ArmWith(const std::string& word, int32_t newCount) {
+        if (word != "arm")
+            return false;
+        armed = true;
+        count = newCount;
+        return true;
+    }
+    std::string Caption(std::string_view prefix) const { return std::string(prefix) + label; }
 
     // Only while armed does the gadget hand out its settings; otherwise the command fails.
     static Settings* ArmedSettings(core::CBase* o, core::CCommandPrototype* p) {
@@ -121,6 +137,12 @@ core::CommandTable Gadget::Commands() {
         {"setsizelabel", "v:fs", "SSZL", core::SetAll<&Gadget::size, core::Via<&Gadget::label, core::Text>>,
          "setsizelabel 'real' 'string'"},
         {"getblend", "ff:v", "GBLD", core::Call<&Gadget::Blend>, "in out getblend"},
+        {"labeltext", "s:v", "LBTX", core::CallText<&Gadget::Label>, "'string' labeltext"},
+        {"caption", "s:s", "CAPT", core::CallText<&Gadget::Caption, core::Text>, "'string' caption 'string'"},
+        {"captionraw", "s:s", "CAPR", core::Call<&Gadget::Caption>, "'string' captionraw 'string'"},
+        {"armwith", "v:si", "ARMW", core::Try<&Gadget::ArmWith>, "armwith 'string' 'int'"},
+        {"armseven", "v:s", "ARM7", core::Try<&Gadget::ArmWith, core::AsIs, core::Fixed<7>>, "armseven 'string'"},
+        {"widen", "v:f", "WIDN", Armed::Try<&Settings::Widen>, "widen 'real'"},
     };
     return rows;
 }
@@ -244,6 +266,32 @@ TEST_F(ScriptClassTest, ATargetThatRefusesFailsTheCommandWithItsText) {
     EXPECT_EQ(Ok("/g.setrange 5; /g.getrange"), "5.0");
 }
 
+TEST_F(ScriptClassTest, ReturnedTextGoesOutAsUtf8AndAMethodsBoolIsTheCommandsSuccess) {
+    Ok("create cglowctrl2 /g");
+    Ok("/g.setlabel \"caf\u00e9\"");
+    // The stored code-page text comes back as the script wrote it; without the rule it is its raw bytes.
+    EXPECT_EQ(Ok("/g.labeltext"), "caf\xc3\xa9");
+    EXPECT_EQ(Ok("/g.caption \"\u00e0 \""), "\xc3\xa0 caf\xc3\xa9");
+    EXPECT_EQ(Ok("string length [/g.captionraw x]"), "5");
+
+    // A method that says no fails the command as a handler returning false would, and changes nothing.
+    const std::string refused = Err("/g.armwith wait 3");
+    EXPECT_NE(refused.find("g.armwith"), std::string::npos) << refused;
+    EXPECT_EQ(Ok("list [/g.isarmed] [/g.getcount]"), "0 0");
+    EXPECT_EQ(Ok("/g.armwith arm 3"), "");
+    EXPECT_EQ(Ok("list [/g.isarmed] [/g.getcount]"), "1 3");
+    EXPECT_EQ(Ok("/g.armseven arm; /g.getcount"), "7");
+    Err("/g.armseven wait");
+
+    // Through a target: the target's refusal keeps its text, and the method's false still fails.
+    Ok("/g.setarmed 0");
+    EXPECT_EQ(Err("/g.widen 2"), "TCLScript: g.widen - not armed.");
+    Ok("/g.setarmed 1");
+    EXPECT_EQ(Ok("/g.widen 2; /g.widen 0.5; /g.getrange"), "2.5");
+    Err("/g.widen -1");
+    EXPECT_EQ(Ok("/g.getrange"), "2.5");
+}
+
 struct Plain : core::CBase {
     float size = 0;
     math::Vec3 aim{};
@@ -255,6 +303,9 @@ struct Plain : core::CBase {
     float Scaled(float, int32_t) const { return 0; }
     void Layer(const std::string&, int32_t, bool) {}
     const math::Vec3& Where() const { return aim; }
+    std::string Name() const { return label; }
+    bool Load(const std::string&) { return true; }
+    bool Place(const math::Vec3&, int32_t) { return true; }
 };
 
 struct Halved {
@@ -311,6 +362,16 @@ TEST(CommandBinding, EachBindingFitsOnlyTheSignaturesThatCarryItsValues) {
         {core::Call<&Plain::Layer, core::Text, core::Fixed<3>>, "v:sib", false},
         {core::Call<&Plain::Layer, core::Fixed<>, core::AsIs, core::Fixed<true>>, "v:i", true},
         {core::Call<&Plain::Layer, core::Fixed<>, core::AsIs, core::Fixed<true>>, "v:s", false},
+        {core::CallText<&Plain::Name>, "s:v", true},
+        {core::CallText<&Plain::Name>, "v:v", true},
+        {core::CallText<&Plain::Name>, "i:v", false},
+        {core::CallText<&Plain::Name>, "s:s", false},
+        {core::Try<&Plain::Load>, "v:s", true},
+        {core::Try<&Plain::Load>, "b:s", false}, // the bool is the success, not a result
+        {core::Try<&Plain::Load>, "v:i", false},
+        {core::Try<&Plain::Place>, "v:fffi", true},
+        {core::Try<&Plain::Place, core::AsIs, core::Fixed<2>>, "v:3", true},
+        {core::Try<&Plain::Place, core::AsIs, core::Fixed<2>>, "v:3i", false},
     };
     for (const auto& c : cases) {
         std::string_view inputs, outputs;
@@ -346,6 +407,12 @@ TEST_F(CommandBindingDeathTest, AWrongRowOfTheWiderBindingsStopsAtRegistrationTo
     static const core::CommandDef withConstant[] = {
         {"layer", "v:sib", "LAYR", core::Call<&Plain::Layer, core::Text, core::Fixed<3>>, ""},
     };
+    static const core::CommandDef successAsResult[] = {
+        {"load", "b:s", "LOAD", core::Try<&Plain::Load>, ""},
+    };
+    static const core::CommandDef textAsNumber[] = {
+        {"name", "i:v", "NAME", core::CallText<&Plain::Name>, ""},
+    };
     auto registerWith = [this](const char* name, core::CommandTable table) {
         static core::CommandTable chosen;
         chosen = table;
@@ -360,6 +427,10 @@ TEST_F(CommandBindingDeathTest, AWrongRowOfTheWiderBindingsStopsAtRegistrationTo
                  "\"setturn\" has the signature \"v:fff\" but its handler reads \"4\"");
     EXPECT_DEATH(registerWith("cconst", withConstant),
                  "\"layer\" has the signature \"v:sib\" but its handler reads \"sn\"");
+    EXPECT_DEATH(registerWith("ctry", successAsResult),
+                 "\"load\" has the signature \"b:s\" but its handler reads \"s\" and writes \"\"");
+    EXPECT_DEATH(registerWith("ctext", textAsNumber),
+                 "\"name\" has the signature \"i:v\" but its handler reads \"\" and writes \"s\"");
 }
 
 } // namespace
