@@ -35,10 +35,6 @@ bool CmdFire(core::CBase* o, core::CCommandPrototype*) {
     return true;
 }
 
-bool CmdReload(core::CBase* o, core::CCommandPrototype* p) {
-    return core::Self<CWeaponSys>(o)->Reload(p->ArgInt(0));
-}
-
 bool CmdSetCapacityLink(core::CBase* o, core::CCommandPrototype* p) {
     core::Self<CWeaponSys>(o)->SetCapacityLink(HandleAt(p->ArgString(0)));
     return true;
@@ -93,7 +89,7 @@ bool CmdAddWp3(core::CBase* o, core::CCommandPrototype* p) {
 core::CommandTable CWeaponSys::Commands() {
     static const core::CommandDef rows[] = {
         {"fire", "v:v", "FIRE", weaponsys_cmds::CmdFire, "fire"},
-        {"reload", "v:i", "RELD", weaponsys_cmds::CmdReload, "reload 'rounds'"},
+        {"reload", "v:i", "RELD", core::Try<&CWeaponSys::Reload>, "reload 'rounds'"},
         {"setcapacity", "v:i", "SCAP", core::Set<&CWeaponSys::capacity>, "setcapacity 'capacity'"},
         {"getcapacity", "i:v", "GCAP", core::Get<&CWeaponSys::capacity>, "'capacity' getcapacity"},
         {"setmaxcapacity", "v:i", "SMCP", core::Set<&CWeaponSys::maxCapacity>, "setmaxcapacity 'maxCapacity'"},

@@ -327,14 +327,6 @@ bool CmdSelectClosestTargetInRange(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-// A group that does not exist fails without a message.
-bool CmdSetCurrentWGroup(core::CBase* o, core::CCommandPrototype* p) {
-    I* i = Instance(o, p);
-    if (i == nullptr)
-        return false;
-    return i->SelectWeaponGroup(p->ArgInt(0));
-}
-
 bool CmdSetInterpolEndRot(core::CBase* o, core::CCommandPrototype* p) {
     I* i = Instance(o, p);
     if (i == nullptr)
@@ -499,7 +491,7 @@ core::CommandTable CAICtrl2::Commands() {
         {"setconsiderheightflag", "v:b", "SCHF", SetEither<&I::considerHeight, &T::considerHeight>,
          "setconsiderheightflag BOOL"},
         {"getconsiderheightflag", "b:v", "GCHF", OnInstance::Get<&I::considerHeight>, "BOOL getconsiderheightflag"},
-        {"setcurrentwgroup", "v:i", "SCWG", CmdSetCurrentWGroup, "setcurrentwgroup GROUP"},
+        {"setcurrentwgroup", "v:i", "SCWG", OnInstance::Try<&I::SelectWeaponGroup>, "setcurrentwgroup GROUP"},
         {"setwstolerance", "v:f", "SWST", SetEither<&I::wsTolerance, &T::wsTolerance, sharedcmds::DegreesToCosine>,
          "setwstolerance DEGREES"},
         {"setinterpolendpos", "v:fff", "SIPP", OnInstance::Set<&I::destination>, "setinterpolendpos X Y Z"},

@@ -7,11 +7,6 @@
 namespace actors {
 namespace fsmstate_cmds {
 
-bool CmdAddStateTransition(core::CBase* o, core::CCommandPrototype* p) {
-    // The transition's own success is the command's.
-    return core::Self<CFSMState>(o)->AddTransition(p->ArgString(0), p->ArgString(1));
-}
-
 // The machine's "hostcmd" on behalf of one of its states.
 bool CmdHostCmd(core::CBase* o, core::CCommandPrototype* p) {
     CFSM* fsm = AsFSM(o->GetParent());
@@ -24,7 +19,7 @@ bool CmdHostCmd(core::CBase* o, core::CCommandPrototype* p) {
 
 core::CommandTable CFSMState::Commands() {
     static const core::CommandDef rows[] = {
-        {"addstatetransition", "v:ss", "ADST", fsmstate_cmds::CmdAddStateTransition,
+        {"addstatetransition", "v:ss", "ADST", core::Try<&CFSMState::AddTransition>,
          "addstatetransition 'string' 'string'"},
         {"hostcmd", "v:s", "HSTC", fsmstate_cmds::CmdHostCmd, "hostcmd 'string'"},
     };

@@ -3,8 +3,9 @@
 
 #include "core/base.h"
 #include "core/classdescriptor.h"
-#include "core/objmanager.h"
+#include "core/commandbinding.h"
 #include "core/interfaces.h"
+#include "core/objmanager.h"
 #include "core/services.h"
 #include "core/tclmanager.h"
 
@@ -20,14 +21,6 @@ bool RunWithCurrent(CBase* object, CTclObjRef script) {
     bool ok = tcl->EvalScript(&script, 0);
     kernel->PopCurrent();
     return ok;
-}
-
-bool CmdInit(CBase* o, CCommandPrototype*) {
-    return o->Init();
-}
-
-bool CmdInitAll(CBase* o, CCommandPrototype*) {
-    return o->InitAll();
 }
 
 bool CmdEvent(CBase* o, CCommandPrototype* p) {
@@ -161,8 +154,8 @@ bool CmdSetName(CBase* o, CCommandPrototype* p) {
 }
 
 const CommandDef BaseCommands[] = {
-    {"init", "v:v", "INIT", CmdInit, "init"},
-    {"initall", "v:v", "IALL", CmdInitAll, "initall"},
+    {"init", "v:v", "INIT", Try<&CBase::Init>, "init"},
+    {"initall", "v:v", "IALL", Try<&CBase::InitAll>, "initall"},
     {"event", "v:s", "EVNT", CmdEvent, "event NAME"},
     {"onevent", "v:ss", "ONEV", CmdOnEvent, "onevent NAME CMD"},
     {"syncevent", "v:ss", "SEVN", CmdSyncEvent, "syncevent OBJNAME EVENT"},

@@ -1,5 +1,6 @@
 // The script commands of the Tcl manager "/sys/interp".
 #include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "core/tclmanager.h"
 
 namespace core {
@@ -19,10 +20,6 @@ bool CmdClrCache(CBase* o, CCommandPrototype*) {
     return true;
 }
 
-bool CmdSetPath(CBase* o, CCommandPrototype* p) {
-    return Self(o)->SetPath(p->ArgString(0));
-}
-
 bool CmdGetStats(CBase* o, CCommandPrototype* p) {
     p->SetResultString(0, Self(o)->CacheStats());
     return true;
@@ -36,7 +33,7 @@ bool CmdGetVer(CBase*, CCommandPrototype* p) {
 const CommandDef TclManagerCommands[] = {
     {"setcache", "v:b", "SCAH", CmdSetCache, "setcache BOOL"},
     {"clrcache", "v:v", "CLCH", CmdClrCache, "clrcache"},
-    {"setpath", "v:s", "SPTH", CmdSetPath, "setpath PATH"},
+    {"setpath", "v:s", "SPTH", Try<&CTclManager::SetPath>, "setpath PATH"},
     {"getstats", "s:v", "GSTA", CmdGetStats, "getstats"},
     {"getver", "s:v", "GVER", CmdGetVer, "getver"},
 };

@@ -69,10 +69,6 @@ bool CmdAddEmitState(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdSetAxis(core::CBase* o, core::CCommandPrototype* p) {
-    return core::Self<CStrParticleSys>(o)->SetAxis(Vector(p, 0));
-}
-
 } // namespace particlesys_cmds
 
 core::CommandTable CParticleSysRoot::Commands() {
@@ -116,7 +112,7 @@ core::CommandTable CParticleSys4::Commands() {
 
 core::CommandTable CStrParticleSys::Commands() {
     static const core::CommandDef rows[] = {
-        {"setaxis", "v:fff", "STAX", particlesys_cmds::CmdSetAxis, "setaxis 'x' 'y' 'z'"},
+        {"setaxis", "v:fff", "STAX", core::Try<&CStrParticleSys::SetAxis>, "setaxis 'x' 'y' 'z'"},
         {"setfactor", "v:f", "STFA", core::Set<&CStrParticleSys::stretchFactor>, "setfactor 'real'"},
     };
     return rows;

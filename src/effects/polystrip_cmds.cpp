@@ -8,10 +8,6 @@
 namespace world {
 namespace polystrip_cmds {
 
-bool CmdReset(core::CBase* o, core::CCommandPrototype*) {
-    return core::Self<CPolyStrip>(o)->Reset();
-}
-
 template <int Entry> bool CmdSetColour(core::CBase* o, core::CCommandPrototype* p) {
     CPolyStrip* self = core::Self<CPolyStrip>(o);
     const auto argb = static_cast<uint32_t>(p->ArgInt(0));
@@ -55,7 +51,7 @@ bool CmdSetRestrictedPlaneNormal(core::CBase* o, core::CCommandPrototype* p) {
 
 core::CommandTable CPolyStrip::Commands() {
     static const core::CommandDef rows[] = {
-        {"reset", "v:v", "REST", polystrip_cmds::CmdReset, "reset "},
+        {"reset", "v:v", "REST", core::Try<&CPolyStrip::Reset>, "reset "},
         {"setstartcolor", "v:i", "SSCL", polystrip_cmds::CmdSetColour<0>, "setstartcolor 'int' "},
         {"setmiddlecolor", "v:i", "SMCL", polystrip_cmds::CmdSetColour<1>, "setmiddlecolor 'int' "},
         {"setendcolor", "v:i", "SECL", polystrip_cmds::CmdSetColour<2>, "setendcolor 'int' "},

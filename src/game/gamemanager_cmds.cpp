@@ -73,11 +73,6 @@ bool CmdGetGameVar(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdGetSavegameName(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultText(0, Options(o).GetProfileName());
-    return true;
-}
-
 bool CmdGetKeyName(core::CBase*, core::CCommandPrototype* p) {
     p->SetResultString(0, GetKeyName(p->ArgInt(0)));
     return true;
@@ -122,7 +117,7 @@ core::CommandTable CGameManager::Commands() {
         {"getgamevar", "i:i", "GTGV", CmdGetGameVar, "getgamevar INDEX"},
         {"setmaxcontinues", "v:i", "SMCT", CmdSetInt<OptionsBlock::MaxContinues>, "setmaxcontinues INT"},
         {"resetcontinues", "v:v", "RTCT", core::CommandNoOp, "resetcontinues"},
-        {"getsavegamename", "s:v", "GSGN", CmdGetSavegameName, "getsavegamename"},
+        {"getsavegamename", "s:v", "GSGN", OptionsCommand::CallText<&OptionsBlock::GetProfileName>, "getsavegamename"},
         {"setloadingtext", "v:s", "SLGT", core::Set<&G::loadingText, core::Text>, "setloadingtext TEXT"},
         {"setloadingcaption", "v:s", "SLGC", core::Set<&G::loadingCaption, core::Text>, "setloadingcaption TEXT"},
         {"setloadingscreen", "v:s", "SLGS", core::Set<&G::loadingScreen>, "setloadingscreen PICTURE"},

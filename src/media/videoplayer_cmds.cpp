@@ -16,11 +16,6 @@ bool CmdSetComSeq(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-// The command fails when the cutscene does not start.
-bool CmdPlayCutscene(core::CBase* o, core::CCommandPrototype* p) {
-    return core::Self<CVideoPlayer>(o)->PlayCutscene(p->ArgString(0));
-}
-
 bool CmdAddEntry(core::CBase* o, core::CCommandPrototype* p) {
     if (!core::Self<CVideoPlayer>(o)->AddEntry(p->ArgInt(0), static_cast<uint32_t>(p->ArgInt(1)),
                                                static_cast<uint32_t>(p->ArgInt(2)), static_cast<uint32_t>(p->ArgInt(3)),
@@ -34,7 +29,7 @@ const core::CommandDef Commands[] = {
     {"setcomseq", "v:s", "LODC", CmdSetComSeq, ""},
     {"playcomseq", "v:i", "PLYS", core::Call<&CVideoPlayer::PlayComSeqEntry>, ""},
     {"stopcomseq", "v:v", "STCQ", core::Call<&CVideoPlayer::StopComSeq>, ""},
-    {"playcutscene", "v:s", "PCUT", CmdPlayCutscene, ""},
+    {"playcutscene", "v:s", "PCUT", core::Try<&CVideoPlayer::PlayCutscene>, ""},
     {"isplaying", "b:v", "ISPY", core::Call<&CVideoPlayer::Playing>, ""},
     {"addentry", "v:iiiiffs", "ADDE", CmdAddEntry, ""},
     {"clearentry", "v:v", "CLRE", core::Call<&CVideoPlayer::ClearEntries>, ""},

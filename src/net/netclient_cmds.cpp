@@ -11,10 +11,6 @@
 namespace net {
 namespace net_client_cmds {
 
-bool CmdInit(core::CBase* o, core::CCommandPrototype*) {
-    return core::Self<CNetClient>(o)->Init();
-}
-
 bool CmdReady(core::CBase*, core::CCommandPrototype*) {
     return false;
 }
@@ -23,16 +19,6 @@ bool CmdShowServers(core::CBase*, core::CCommandPrototype* p) {
     CNetMgr* net = GetNetManager();
     p->SetResultInt(0, net != nullptr ? static_cast<int32_t>(net->Search().Servers().size()) : 0);
     return true;
-}
-
-bool CmdConnect(core::CBase* o, core::CCommandPrototype* p) {
-    const int32_t index = p->ArgInt(0);
-    return core::Self<CNetClient>(o)->Connect(index, static_cast<uint32_t>(p->ArgInt(1)),
-                                              static_cast<uint16_t>(p->ArgInt(2)));
-}
-
-bool CmdSync(core::CBase* o, core::CCommandPrototype*) {
-    return core::Self<CNetClient>(o)->SyncClock();
 }
 
 bool CmdPing(core::CBase* o, core::CCommandPrototype* p) {
@@ -62,14 +48,14 @@ bool CmdSay(core::CBase* o, core::CCommandPrototype* p) {
 
 core::CommandTable CNetClient::Commands() {
     static const core::CommandDef rows[] = {
-        {"init", "v:v", "INIT", net_client_cmds::CmdInit, "init - call before other client calls"},
+        {"init", "v:v", "INIT", core::Try<&CNetClient::Init>, "init - call before other client calls"},
         {"ready", "v:b", "REDY", net_client_cmds::CmdReady, "ready 'bool' - sets client ready state on server"},
         {"search", "v:v", "SRCH", core::Call<&CNetClient::StartSearch>, "searchservers - looks for varno servers"},
         {"showservers", "i:v", "SHSV", net_client_cmds::CmdShowServers, "showservers - prints located varno servers"},
-        {"connect", "v:iii", "CONN", net_client_cmds::CmdConnect,
+        {"connect", "v:iii", "CONN", core::Try<&CNetClient::Connect>,
          "connect 'index' 'ip' 'port' - connects to server nr.#index or (index==-1) ip:port"},
         {"disconnect", "v:v", "DISC", core::Call<&CNetClient::Disconnect>, "disconnect"},
-        {"sync", "v:v", "SYNC", net_client_cmds::CmdSync, "sync - synchronize message"},
+        {"sync", "v:v", "SYNC", core::Try<&CNetClient::SyncClock>, "sync - synchronize message"},
         {"ping", "v:s", "PING", net_client_cmds::CmdPing, "ping 'string' - send ping message"},
         {"say", "v:s", "SAYM", net_client_cmds::CmdSay, "say 'string' - send chat message"},
     };

@@ -15,19 +15,15 @@ bool CmdSearchServers(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdGetServers(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultText(0, core::Self<CNetMgr>(o)->Search().ListText());
-    return true;
+// The server search the list commands read.
+ServerSearch* SearchOf(core::CBase* o, core::CCommandPrototype*) {
+    return &core::Self<CNetMgr>(o)->Search();
 }
 
 bool CmdGetPlayerId(core::CBase* o, core::CCommandPrototype* p) {
     INetClientSession* client = core::Self<CNetMgr>(o)->ClientSession();
     p->SetResultInt(0, client != nullptr ? client->OwnPlayerId() : 0);
     return true;
-}
-
-bool CmdBc(core::CBase* o, core::CCommandPrototype* p) {
-    return core::Self<CNetMgr>(o)->BroadcastTcl(p->ArgInt(0), p->ArgString(1));
 }
 
 bool CmdGetPlayerNameId(core::CBase* o, core::CCommandPrototype* p) {
@@ -49,13 +45,14 @@ core::CommandTable CNetMgr::Commands() {
         {"setmultiplay", "v:sii", "SMPL", core::Call<&CNetMgr::SetMultiplay>,
          "setmultiplay s|c|n serverIndex shipIndex"},
         {"searchservers", "v:b", "SRCH", netmgr_cmds::CmdSearchServers, "searchservers bool"},
-        {"getservers", "s:v", "GSVS", netmgr_cmds::CmdGetServers, "string searchservers"},
+        {"getservers", "s:v", "GSVS", core::On<&netmgr_cmds::SearchOf>::CallText<&ServerSearch::ListText>,
+         "string searchservers"},
         {"getplayername", "s:v", "GPNM", core::Get<&CNetMgr::playerName, core::Text>, "string getplayername"},
         {"setplayername", "v:s", "SPNM", core::Set<&CNetMgr::playerName, core::Text>, "setplayername string"},
         {"getservername", "s:v", "GSNM", core::Get<&CNetMgr::serverName, core::Text>, "string getservername"},
         {"setservername", "v:s", "SSNM", core::Set<&CNetMgr::serverName, core::Text>, "setservername string"},
         {"getplayerid", "i:v", "GPID", netmgr_cmds::CmdGetPlayerId, "int getplayerid"},
-        {"bc", "v:is", "BCTC", netmgr_cmds::CmdBc,
+        {"bc", "v:is", "BCTC", core::Try<&CNetMgr::BroadcastTcl>,
          "bc clientID 'string' - broadcast tcl string to (all==-1) clients and execute"},
         {"getplayernameid", "s:i", "GPNI", netmgr_cmds::CmdGetPlayerNameId, "'string' getplayernameid clientID"},
         {"getplayerobjid", "s:i", "GPOI", netmgr_cmds::CmdGetPlayerObjId, "'string' getplayerobjid clientID"},

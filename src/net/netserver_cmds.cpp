@@ -15,11 +15,6 @@ bool CmdSetServerName(core::CBase*, core::CCommandPrototype* p) {
     return true;
 }
 
-// Slot numbers past the slots that exist are refused.
-bool CmdSetClientMax(core::CBase* o, core::CCommandPrototype* p) {
-    return core::Self<CNetServer>(o)->SetClientMax(p->ArgInt(0));
-}
-
 world::CObj* SceneObject(core::CCommandPrototype* p) {
     core::CObjManager* kernel = core::GetObjManager();
     return kernel != nullptr ? world::AsObj(kernel->Lookup(p->ArgString(0))) : nullptr;
@@ -46,7 +41,7 @@ bool CmdRemSyncObj(core::CBase* o, core::CCommandPrototype* p) {
 core::CommandTable CNetServer::Commands() {
     static const core::CommandDef rows[] = {
         {"setservername", "v:s", "SSVN", netserver_cmds::CmdSetServerName, "setservername STRING"},
-        {"setclientmax", "v:i", "SCLM", netserver_cmds::CmdSetClientMax, "setclientmax INT"},
+        {"setclientmax", "v:i", "SCLM", core::Try<&CNetServer::SetClientMax>, "setclientmax INT"},
         {"getclientnum", "i:v", "GCLN", core::Call<&CNetServer::ConnectedCount>, "getclientnum"},
         {"addsyncobj", "v:s", "ASYO", netserver_cmds::CmdAddSyncObj, "addsyncobj 'name'"},
         {"remsyncobj", "v:s", "RSYO", netserver_cmds::CmdRemSyncObj, "remsyncobj 'name'"},

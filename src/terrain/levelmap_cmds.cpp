@@ -5,11 +5,6 @@
 namespace world {
 namespace levelmap_cmds {
 
-// A failed load fails the command without a message of its own.
-bool CmdLoadMap(core::CBase* o, core::CCommandPrototype* p) {
-    return core::Self<CLevelMap>(o)->Load(p->ArgString(0));
-}
-
 bool CmdSetTex(core::CBase* o, core::CCommandPrototype* p) {
     if (!core::Self<CLevelMap>(o)->SetDetailTexture(p->ArgString(0)))
         return p->Fail("Detail-Texture loading failed!");
@@ -20,7 +15,7 @@ bool CmdSetTex(core::CBase* o, core::CCommandPrototype* p) {
 
 core::CommandTable CLevelMap::Commands() {
     static const core::CommandDef rows[] = {
-        {"loadmap", "v:s", "LMAP", levelmap_cmds::CmdLoadMap, "loadmap 'string' "},
+        {"loadmap", "v:s", "LMAP", core::Try<&CLevelMap::Load>, "loadmap 'string' "},
         {"setambient", "v:i", "SAMB", core::Call<&CLevelMap::SetAmbient>, "setpath color"},
         {"showbox", "v:i", "SHWB", core::Call<&CLevelMap::SetShowBox>, "showbox 'int'"},
         {"addgamepot", "v:fff", "ADGP", core::Call<&CLevelMap::AddGamePot>, "addgamepot x z scale"},

@@ -25,10 +25,6 @@ bool RequestGameList(core::CBase* o, core::CCommandPrototype*) {
     core::Self<CMenuMgr2>(o)->gameListRequested = true;
     return true;
 }
-bool GetGameList(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultText(0, core::Self<CMenuMgr2>(o)->GetGameList());
-    return true;
-}
 // The profiles are saved games on disk: a script that came from another machine may not touch them. The manager
 // for a profile command, or null after failing it.
 CMenuMgr2* ProfileWriter(core::CBase* o, core::CCommandPrototype* p) {
@@ -36,10 +32,6 @@ CMenuMgr2* ProfileWriter(core::CBase* o, core::CCommandPrototype* p) {
         return core::Self<CMenuMgr2>(o);
     p->FailFor(o, "scripts from another machine write no files.");
     return nullptr;
-}
-bool GetActualProfile(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultText(0, core::Self<CMenuMgr2>(o)->GetActualProfile());
-    return true;
 }
 bool SetInputFocus(core::CBase* o, core::CCommandPrototype* p) {
     core::Self<CMenuMgr2>(o)->SetInputFocus(ElementAtPath(p->ArgString(0)));
@@ -88,14 +80,14 @@ core::CommandTable CMenuMgr2::Commands() {
     static const core::CommandDef rows[] = {
         {"setmousecursor", "v:s", "STMC", menumgr2_cmds::SetMouseCursor, "setmousecursor 'string' "},
         {"buildgamelist", "v:v", "BGLI", menumgr2_cmds::RequestGameList, "buildgamelist"},
-        {"getgamelist", "s:v", "GELI", menumgr2_cmds::GetGameList, "getgamelist"},
+        {"getgamelist", "s:v", "GELI", core::CallText<&CMenuMgr2::GetGameList>, "getgamelist"},
         {"newprofile", "v:si", "NWPR", &Profiles::Call<&CMenuMgr2::NewProfile, core::Text>,
          "newprofile 'string' 'int'"},
         {"saveprofile", "v:ssi", "SVPR", &Profiles::Call<&CMenuMgr2::SaveProfile, core::AsIs, core::Text>,
          "saveprofile 'string' 'string' 'int'"},
         {"deleteprofile", "v:s", "DEPR", &Profiles::Call<&CMenuMgr2::DeleteProfile>, "deleteprofile 'string'"},
         {"loadprofile", "v:s", "LOPR", core::Call<&CMenuMgr2::LoadProfile>, "loadprofile 'string'"},
-        {"getactualprofile", "s:v", "GTAP", menumgr2_cmds::GetActualProfile, "getactualprofile"},
+        {"getactualprofile", "s:v", "GTAP", core::CallText<&CMenuMgr2::GetActualProfile>, "getactualprofile"},
         {"setinputfocus", "v:s", "STIF", menumgr2_cmds::SetInputFocus, "setinputfocus 'string'"},
         {"setmessagebox", "v:s", "STMB", menumgr2_cmds::SetMessageBox, "setmessagebox 'string'"},
         {"clearmessagebox", "v:v", "CLMB", menumgr2_cmds::ClearMessageBox, "clearmessagebox"},

@@ -10,10 +10,6 @@
 namespace ui {
 namespace menutextfield_cmds {
 
-bool GetText(core::CBase* o, core::CCommandPrototype* p) {
-    p->SetResultText(0, core::Self<CMenuTextField>(o)->GetText());
-    return true;
-}
 bool SetLineText(core::CBase* o, core::CCommandPrototype* p) {
     if (!core::Self<CMenuTextField>(o)->SetLineText(p->ArgInt(0), p->ArgText(1)))
         return p->FailFor(o, "line number out of range!");
@@ -57,7 +53,7 @@ core::CommandTable CMenuTextField::Commands() {
         {"setlineselect", "v:b", "STLS", core::Set<&T::lineSelect>, "setlineselect 'bool'"},
         {"seteditable", "v:b", "STED", core::Set<&T::editable>, "seteditable 'bool'"},
         {"settext", "v:s", "STXT", core::Call<&T::SetText, core::Text>, "settext 'string'"},
-        {"gettext", "s:v", "GTXT", cmds::GetText, "gettext"},
+        {"gettext", "s:v", "GTXT", core::CallText<&CMenuTextField::GetText>, "gettext"},
         {"addline", "v:s", "SALI", core::Call<&T::AddText, core::Text>, "addline 'string'"},
         {"setlinetext", "v:is", "STLI", cmds::SetLineText, "setlinetext 'linenumber:int' 'text:string'"},
         {"getlinetext", "s:i", "GLXT", cmds::GetLineText, "getlinetext 'linenumber:int'"},

@@ -24,12 +24,6 @@ bool CmdSetAnimParam(core::CBase* o, core::CCommandPrototype* p) {
     return core::Self<CWaterMap>(o)->SetAnimParams(static_cast<uint32_t>(p->ArgInt(0)), params);
 }
 
-// A cell outside the grid (or before there is one) changes nothing.
-bool CmdSetPatchAnim(core::CBase* o, core::CCommandPrototype* p) {
-    return core::Self<CWaterMap>(o)->SetPatchAnim(static_cast<uint32_t>(p->ArgInt(0)),
-                                                  static_cast<uint32_t>(p->ArgInt(1)), p->ArgFloat(2), p->ArgFloat(3));
-}
-
 bool CmdSetRefMask(core::CBase* o, core::CCommandPrototype* p) {
     uint8_t bits = 0;
     for (int i = 0; i < 6; ++i)
@@ -37,10 +31,6 @@ bool CmdSetRefMask(core::CBase* o, core::CCommandPrototype* p) {
             bits = static_cast<uint8_t>(bits | (1u << i));
     core::Self<CWaterMap>(o)->SetReflectionMask(bits);
     return true;
-}
-
-bool CmdLoadMap(core::CBase* o, core::CCommandPrototype* p) {
-    return core::Self<CWaterMap>(o)->LoadMap(p->ArgString(0));
 }
 
 } // namespace watermap_cmds
@@ -59,14 +49,14 @@ core::CommandTable CWaterMap::Commands() {
          "setanimparam layer dirspeed dirphase speed speedamp speedfreq weight weightamp weightfreq"},
         {"setfade", "v:f", "STFD", core::Call<&CWaterMap::SetFade>, "setfade fade"},
         {"setrefh", "v:f", "STRH", core::Call<&CWaterMap::SetRefHeight>, "setrefh height"},
-        {"setpatchanim", "v:iiff", "STPA", watermap_cmds::CmdSetPatchAnim, "setpatchanim x z height time"},
+        {"setpatchanim", "v:iiff", "STPA", core::Try<&CWaterMap::SetPatchAnim>, "setpatchanim x z height time"},
         {"setrefadapt", "v:b", "STRA", core::Call<&CWaterMap::SetRefAdapt>, "setrefadapt [TRUE|FALSE]"},
         {"setrefmask", "v:bbbbbb", "STRM", watermap_cmds::CmdSetRefMask, "setrefmask meshes glows strips psys sky map"},
         {"setwaveparam", "v:fffff", "STWP", core::Call<&CWaterMap::SetWaveParams>,
          "setwaveparam wind_x wind_z speed height colorfactor"},
         {"setwavehscale", "v:f", "STWH", core::Call<&CWaterMap::SetWaveHeightScale>, "setwavehscale height"},
         {"setwavecscale", "v:f", "STWC", core::Call<&CWaterMap::SetWaveColorScale>, "setwavecscale colorfactor"},
-        {"loadmap", "v:s", "LMAP", watermap_cmds::CmdLoadMap, "loadmap 'string' "},
+        {"loadmap", "v:s", "LMAP", core::Try<&CWaterMap::LoadMap>, "loadmap 'string' "},
     };
     return rows;
 }
