@@ -80,6 +80,8 @@ private:
 // The flight model: the mode, the forces and torques gathered for the next integration, the ship's axes as
 // this frame found them, the yaw rates, the afterburner and the roll-levelling clock.
 struct ShipFlight {
+    bool InJetFlight() const { return flightMode == FlightJet; }
+
     int32_t flightMode = FlightHover;
     math::Vec3 forceAccum;
     bool aboveHoverMax = false;
@@ -108,15 +110,20 @@ private:
 // The pilot's controls: the bound input codes, the channels open to the pilot, the toggles and held keys, the
 // camera's view and zoom, and the pilot's preferences from the options.
 struct ShipControls {
+    // The analog button bound to the map.
+    int32_t MapButton() const { return inputTable[13]; }
+    // False while the view key, held past a toggle, waits for its release.
+    bool ViewToggleArmed() const { return viewToggleArmed; }
+
     std::array<int32_t, 14> inputTable{};
     uint32_t channelMask = inputchannel::All;
-    bool viewToggleArmed = true;
 
 private:
     // The ship and its template are the only ones to touch these.
     friend class CPlayerCtrl2;
     friend class CPlayerCtrl2Instance;
 
+    bool viewToggleArmed = true;
     int32_t rememberedViewMode = 9;
     bool viewPrevHeld = false, viewNextHeld = false;
     bool zoomed = false, zoomActive = false;
@@ -128,17 +135,34 @@ private:
 // What touches the ship: the aim feeler and the five down feelers, the ground and water below, skids, the last
 // collision and where hits came from (the hits themselves are counted in a HitRecord, shipmodel.h).
 struct ShipContacts {
+    enum class Side { Front, Back, Right, Left };
+    // Whether a hit came from that side.
+    bool HitFrom(Side side) const {
+        switch (side) {
+        case Side::Front:
+            return hitFront;
+        case Side::Back:
+            return hitBack;
+        case Side::Right:
+            return hitRight;
+        case Side::Left:
+            return hitLeft;
+        }
+        return false;
+    }
+
     bool groundSeen = false;
     float groundDistance = 100;
     bool sliding = false;
     bool noSink = false;
-    bool hitFront = false, hitBack = false, hitRight = false, hitLeft = false;
+    bool hitLeft = false;
 
 private:
     // The ship and its template are the only ones to touch these.
     friend class CPlayerCtrl2;
     friend class CPlayerCtrl2Instance;
 
+    bool hitFront = false, hitBack = false, hitRight = false;
     // A real-time sequence holds the ship: no collision response.
     bool heldForSequence = false;
     uint32_t aimFeeler = 0;
@@ -156,6 +180,8 @@ private:
 // What the ship aims at and sees: the aim point and its distance, the aimed and locked targets, the containers
 // targets and seen objects come from, and the destination.
 struct ShipTargeting {
+    uint32_t LockedTarget() const { return lockedHandle; }
+
     uint32_t lockedHandle = 0;
 
 private:
@@ -183,10 +209,17 @@ private:
 // The guns: the weapon groups and the current one, the focus containers, the two triggers' charges and the rear
 // turret.
 struct ShipWeapons {
-    std::multimap<int32_t, uint32_t> weaponGroups; // weapon system handles, in the order added
+    bool HasWeaponGroups() const { return !weaponGroups.empty(); }
+    int32_t CurrentGroup() const { return currentGroup; }
+    // How far each trigger's charge has built up, and whether it is building now.
+    float PrimaryCharge() const { return primaryCharge; }
+    float SecondaryCharge() const { return secondaryCharge; }
+    bool PrimaryCharging() const { return primaryCharging; }
+    bool SecondaryCharging() const { return secondaryCharging; }
+
     int32_t currentGroup = 0;
     float primaryCharge = 0, secondaryCharge = 0;
-    bool primaryCharging = false, secondaryCharging = false;
+    bool primaryCharging = false;
     uint32_t turretHandle = 0;
 
 private:
@@ -194,6 +227,8 @@ private:
     friend class CPlayerCtrl2;
     friend class CPlayerCtrl2Instance;
 
+    std::multimap<int32_t, uint32_t> weaponGroups; // weapon system handles, in the order added
+    bool secondaryCharging = false;
     uint32_t focusContainer = 0;
     std::array<uint32_t, 8> groupFocusContainers{};
     bool primaryWaitRelease = true, secondaryWaitRelease = true;

@@ -52,15 +52,16 @@ bool ReadPlayerShip(world::CObj& ship, ShipReadings& out) {
         return false;
     const actors::CPlayerCtrl2* t = player->PlayerTemplate();
     out.active = player->IsActive();
-    out.hitFront = player->hitFront;
-    out.hitBack = player->hitBack;
-    out.hitRight = player->hitRight;
-    out.hitLeft = player->hitLeft;
-    out.viewToggleArmed = player->viewToggleArmed;
+    using Side = actors::ShipContacts::Side;
+    out.hitFront = player->HitFrom(Side::Front);
+    out.hitBack = player->HitFrom(Side::Back);
+    out.hitRight = player->HitFrom(Side::Right);
+    out.hitLeft = player->HitFrom(Side::Left);
+    out.viewToggleArmed = player->ViewToggleArmed();
 
-    out.hasGroups = !player->weaponGroups.empty();
+    out.hasGroups = player->HasWeaponGroups();
     if (out.hasGroups) {
-        out.currentGroup = player->currentGroup;
+        out.currentGroup = player->CurrentGroup();
         for (int32_t group = 0; group < 8; ++group) {
             WeaponGroupReading& reading = out.groups[static_cast<size_t>(group)];
             world::CObj* system = core::Resolve<world::CObj>(player->GetGroupWeaponSys(group));
@@ -71,10 +72,10 @@ bool ReadPlayerShip(world::CObj& ship, ShipReadings& out) {
         }
     }
 
-    out.primaryCharging = player->primaryCharging;
-    out.primaryCharge = player->primaryCharge;
-    out.secondaryCharging = player->secondaryCharging;
-    out.secondaryCharge = player->secondaryCharge;
+    out.primaryCharging = player->PrimaryCharging();
+    out.primaryCharge = player->PrimaryCharge();
+    out.secondaryCharging = player->SecondaryCharging();
+    out.secondaryCharge = player->SecondaryCharge();
     out.secondaryChargeMax = t != nullptr ? t->secondaryChargeTime : 0.0f;
 
     out.health = player->GetHealth();
@@ -82,16 +83,16 @@ bool ReadPlayerShip(world::CObj& ship, ShipReadings& out) {
     out.healthActive = player->healthActive;
 
     out.aimedTargetPos = player->GetAimedTargetPos();
-    out.lockedHandle = player->lockedHandle;
+    out.lockedHandle = player->LockedTarget();
     // The speed along the nose, never negative.
     math::Vec3 nose;
     math::QuatAxisZ(ship.GetRotation(), nose);
     out.forwardSpeed = std::max(0.0f, math::Vec3Dot(nose, player->velocity));
     out.maxSpeed = t != nullptr ? t->maxSpeed : 0.0f;
-    out.jet = player->flightMode == actors::FlightJet;
+    out.jet = player->InJetFlight();
 
     if (const media::CInputMgr* input = media::GetInputMgr()) {
-        const auto button = static_cast<size_t>(player->inputTable[13]);
+        const auto button = static_cast<size_t>(player->MapButton());
         if (button < input->analogButtons.size())
             out.mapButton = static_cast<float>(input->analogButtons[button]) / 255.0f;
     }
