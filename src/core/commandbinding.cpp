@@ -18,7 +18,7 @@ std::map<CommandHandler, Kinds>& Descriptions() {
 }
 
 // True when the signature's letters `letters` carry the kinds `kinds`: 'n' takes b i f o, 's' takes s, 'v'
-// takes 3 or f f f, '2' takes f f and '4' f f f f.
+// takes 3 or f f f, and a digit N takes N f.
 bool LettersCarry(std::string_view letters, std::string_view kinds) {
     if (letters == "v")
         letters = {};
@@ -35,11 +35,11 @@ bool LettersCarry(std::string_view letters, std::string_view kinds) {
             if (letters.substr(at, 3) != "fff")
                 return false;
             at += 3;
-        } else if (kind == '2' || kind == '4') {
-            const std::string_view floats = kind == '2' ? "ff" : "ffff";
-            if (letters.substr(at, floats.size()) != floats)
+        } else if (kind >= '1' && kind <= '9') {
+            const size_t floats = static_cast<size_t>(kind - '0');
+            if (letters.substr(at, floats) != std::string_view("fffffffff", floats))
                 return false;
-            at += floats.size();
+            at += floats;
         } else if (kind == 's') {
             if (letter != 's')
                 return false;

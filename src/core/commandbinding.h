@@ -23,10 +23,11 @@
 // failing the command.
 //
 // Values are taken as the signature's letters give them: b, i, f and o arguments convert to any number, bool
-// or enum type, s to a string, 3 (or three f in a row) to a vector, two f to a math::Vec2 and four f to a
-// math::Vec4 or math::Quat (x, y, z, w); results go out the same way. Every handler made here records what it
-// reads and writes, and registration refuses a row whose signature does not fit its handler, so a binding
-// that reads a float where the signature gives a string stops the first run rather than a later command.
+// or enum type, s to a string, 3 (or three f in a row) to a vector, two f to a math::Vec2, four f to a
+// math::Vec4 or math::Quat (x, y, z, w) and N f to a std::array<float, N>; results go out the same way. Every
+// handler made here records what it reads and writes, and registration refuses a row whose signature does not
+// fit its handler, so a binding that reads a float where the signature gives a string stops the first run
+// rather than a later command.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -104,11 +105,18 @@ template <auto Place, class Rule> inline constexpr RuledPlace<Place, Rule> Via{}
 
 namespace binding {
 
+template <class V> inline constexpr std::size_t floatCount = 0;
+template <std::size_t N> inline constexpr std::size_t floatCount<std::array<float, N>> = N;
+template <class V> inline constexpr bool isFloatRow = floatCount<V> != 0;
+
 // The letters a value of type V can come from or go to: 'n' any of b i f o, 's' a string, 'v' a vector (3 or
-// three f), '2' two f, '4' four f.
+// three f), '2' two f, '4' four f, and a digit N as many f for a std::array<float, N>.
 template <class V> constexpr char KindOf() {
     using D = std::remove_cvref_t<V>;
-    if constexpr (std::is_same_v<D, math::Vec3>)
+    if constexpr (isFloatRow<D>) {
+        static_assert(floatCount<D> <= 9, "a row of at most nine floats");
+        return static_cast<char>('0' + floatCount<D>);
+    } else if constexpr (std::is_same_v<D, math::Vec3>)
         return 'v';
     else if constexpr (std::is_same_v<D, math::Vec2>)
         return '2';
@@ -146,7 +154,12 @@ public:
     template <class P> std::remove_cvref_t<P> Read() {
         using D = std::remove_cvref_t<P>;
         const TypedValue& a = p_->args[next_];
-        if constexpr (KindOf<D>() == '2') {
+        if constexpr (isFloatRow<D>) {
+            D v{};
+            for (float& f : v)
+                f = p_->args[next_++].f;
+            return v;
+        } else if constexpr (KindOf<D>() == '2') {
             const D v{p_->args[next_].f, p_->args[next_ + 1].f};
             next_ += 2;
             return v;
@@ -192,7 +205,10 @@ private:
 template <class V> void WriteResult(CCommandPrototype* p, int i, const V& value) {
     using D = std::remove_cvref_t<V>;
     TypedValue& r = p->results[i];
-    if constexpr (KindOf<D>() == 'v') {
+    if constexpr (isFloatRow<D>) {
+        for (std::size_t k = 0; k < value.size(); ++k)
+            p->SetResultFloat(i + static_cast<int>(k), value[k]);
+    } else if constexpr (KindOf<D>() == 'v') {
         if (r.type == ValueType::Vector) {
             p->SetResultVector(i, value.x, value.y, value.z);
         } else {

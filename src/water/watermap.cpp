@@ -162,7 +162,7 @@ void CWaterMap::SetWaveParams(float windX, float windZ, float speed, float heigh
     colourFactor_.Set(colourFactor);
 }
 
-bool CWaterMap::SetAnimParams(uint32_t layer, const float (&params)[8]) {
+bool CWaterMap::SetAnimParams(uint32_t layer, const std::array<float, 8>& params) {
     if (layer >= layers_.size())
         return false;
     WaterPatchAnim& a = layers_[layer];

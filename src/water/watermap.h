@@ -134,7 +134,7 @@ public:
     void SetTexScale(float v) { texScale_ = v; }
     void SetFade(float v) { fade_ = v; }
     void SetUsePixelProgram(bool on) { usePixelProgram_ = on; }
-    bool SetAnimParams(uint32_t layer, const float (&params)[8]);
+    bool SetAnimParams(uint32_t layer, const std::array<float, 8>& params);
     void SetRefAdapt(bool on) { adaptRefHeight_ = on; }
     // Bits 6 and 7 stay as they are.
     void SetReflectionMask(uint8_t bits) {

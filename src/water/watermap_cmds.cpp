@@ -17,13 +17,6 @@ bool CmdUsePs(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdSetAnimParam(core::CBase* o, core::CCommandPrototype* p) {
-    float params[8];
-    for (int i = 0; i < 8; ++i)
-        params[i] = p->ArgFloat(i + 1);
-    return core::Self<CWaterMap>(o)->SetAnimParams(static_cast<uint32_t>(p->ArgInt(0)), params);
-}
-
 bool CmdSetRefMask(core::CBase* o, core::CCommandPrototype* p) {
     uint8_t bits = 0;
     for (int i = 0; i < 6; ++i)
@@ -45,7 +38,7 @@ core::CommandTable CWaterMap::Commands() {
         {"getbumpscale", "f:v", "GBSC", core::Call<&CWaterMap::BumpScale>, "getbumpscale"},
         {"settexscale", "v:f", "STSC", core::Call<&CWaterMap::SetTexScale>, "settexscale scale"},
         {"useps", "v:s", "USPS", watermap_cmds::CmdUsePs, "useps [none|add]"},
-        {"setanimparam", "v:iffffffff", "SANP", watermap_cmds::CmdSetAnimParam,
+        {"setanimparam", "v:iffffffff", "SANP", core::Try<&CWaterMap::SetAnimParams>,
          "setanimparam layer dirspeed dirphase speed speedamp speedfreq weight weightamp weightfreq"},
         {"setfade", "v:f", "STFD", core::Call<&CWaterMap::SetFade>, "setfade fade"},
         {"setrefh", "v:f", "STRH", core::Call<&CWaterMap::SetRefHeight>, "setrefh height"},

@@ -42,8 +42,11 @@ public:
                 std::to_string(delay);
     }
     float Spin(const math::Quat& q) { return q.x + q.y * 10 + q.z * 100 + q.w * 1000; }
+    float Weighted(int32_t scale, const std::array<float, 3>& w) const {
+        return static_cast<float>(scale) * (w[0] + w[1] * 10 + w[2] * 100);
+    }
     const math::Vec3& Aimed() const { return aim; }
-    // Arms the gadget when the word is "arm"; anything else leaves it as it was and says so.
+    // Arms the gadget when the word is "arm"; anything else leaves it as it was.
     bool ArmWith(const std::string& word, int32_t newCount) {
         if (word != "arm")
             return false;
@@ -125,6 +128,7 @@ core::CommandTable Gadget::Commands() {
         {"setturn", "v:ffff", "STRN", core::Set<&Gadget::turn>, "setturn x y z w"},
         {"getturn", "ffff:v", "GTRN", core::Get<&Gadget::turn>, "x y z w getturn"},
         {"spin", "f:ffff", "SPIN", core::Call<&Gadget::Spin>, "'real' spin x y z w"},
+        {"weighted", "f:ifff", "WGHT", core::Call<&Gadget::Weighted>, "'real' weighted 'int' a b c"},
         {"aimed", "fff:v", "AIMD", core::Call<&Gadget::Aimed>, "x y z aimed"},
         {"setslot1", "v:i", "SSL1", core::Set<core::Item<&Gadget::slots, 1>, core::Clamp<0, 9>>, "setslot1 'int'"},
         {"getslot1", "i:v", "GSL1", core::Get<core::Item<&Gadget::slots, 1>>, "'int' getslot1"},
@@ -249,6 +253,7 @@ TEST_F(ScriptClassTest, BoundCommandsTakeTextPlacesAndConstantsAsTheirRulesSay) 
         {"/g.setturn 1 2 3 4; /g.getturn", "1.0 2.0 3.0 4.0"},
         {"/g.getturn", "1.0 2.0 3.0 4.0"},
         {"/g.spin 1 2 3 4", "4321.0"},
+        {"/g.weighted 2 1 2 3", "642.0"},
         {"/g.setaim 1 2 3; /g.aimed", "1.0 2.0 3.0"},
         {"/g.setslot1 12; /g.getslot1", "9"},
         {"/g.setmarks {1 2 3} 4 5 6; list [/g.getmark1]", "{4 5 6}"},
@@ -306,6 +311,7 @@ struct Plain : core::CBase {
     std::string Name() const { return label; }
     bool Load(const std::string&) { return true; }
     bool Place(const math::Vec3&, int32_t) { return true; }
+    bool Shape(int32_t, const std::array<float, 8>&) { return true; }
 };
 
 struct Halved {
@@ -372,6 +378,12 @@ TEST(CommandBinding, EachBindingFitsOnlyTheSignaturesThatCarryItsValues) {
         {core::Try<&Plain::Place>, "v:fffi", true},
         {core::Try<&Plain::Place, core::AsIs, core::Fixed<2>>, "v:3", true},
         {core::Try<&Plain::Place, core::AsIs, core::Fixed<2>>, "v:3i", false},
+        {core::Try<&Plain::Shape>, "v:iffffffff", true},
+        {core::Try<&Plain::Shape>, "v:ifffffff", false},
+        {core::Try<&Plain::Shape>, "v:iffffffffi", false},
+        {core::Try<&Plain::Shape>, "v:i3fffff", false},
+        {core::Set<&Plain::pair>, "v:ff", true},
+        {core::Get<&Plain::pair>, "f:v", false},
     };
     for (const auto& c : cases) {
         std::string_view inputs, outputs;
