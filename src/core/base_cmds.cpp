@@ -66,11 +66,6 @@ bool CmdClrEvents(CBase* o, CCommandPrototype*) {
     return true;
 }
 
-bool CmdGetId(CBase* o, CCommandPrototype* p) {
-    p->SetResultInt(0, static_cast<int32_t>(o->GetHandle()));
-    return true;
-}
-
 bool CmdGetClass(CBase* o, CCommandPrototype* p) {
     p->SetResultString(0, o->GetClassDescriptor()->Name());
     return true;
@@ -88,16 +83,6 @@ bool CmdGetCmds(CBase* o, CCommandPrototype* p) {
         text += ' ';
     }
     p->SetResultString(0, text);
-    return true;
-}
-
-bool CmdGetFullName(CBase* o, CCommandPrototype* p) {
-    p->SetResultString(0, o->GetFullName());
-    return true;
-}
-
-bool CmdGetName(CBase* o, CCommandPrototype* p) {
-    p->SetResultString(0, o->GetName());
     return true;
 }
 
@@ -161,11 +146,11 @@ const CommandDef BaseCommands[] = {
     {"syncevent", "v:ss", "SEVN", CmdSyncEvent, "syncevent OBJNAME EVENT"},
     {"delayevent", "v:si", "DEVN", CmdDelayEvent, "delayevent NAME TIME"},
     {"clrevents", "v:v", "CLEV", CmdClrEvents, "clrevents"},
-    {"getid", "i:v", "GID ", CmdGetId, "getid"},
+    {"getid", "i:v", "GID ", Call<&CBase::GetHandle>, "getid"},
     {"getclass", "s:v", "GCLA", CmdGetClass, "getclass"},
     {"getcmds", "s:v", "GCMD", CmdGetCmds, "getcmds"},
-    {"getfullname", "s:v", "GFNA", CmdGetFullName, "getfullname"},
-    {"getname", "s:v", "GNAM", CmdGetName, "getname"},
+    {"getfullname", "s:v", "GFNA", Call<&CBase::GetFullName>, "getfullname"},
+    {"getname", "s:v", "GNAM", Call<&CBase::GetName>, "getname"},
     {"getinstancenum", "i:v", "GISN", CmdGetInstanceNum, "getinstancenum"},
     {"getclassnum", "i:v", "GCLN", CmdGetClassNum, "getclassnum"},
     {"getpred", "s:v", "GPRD", CmdGetPred, "getpred"},

@@ -20,11 +20,6 @@ bool CmdClrCache(CBase* o, CCommandPrototype*) {
     return true;
 }
 
-bool CmdGetStats(CBase* o, CCommandPrototype* p) {
-    p->SetResultString(0, Self(o)->CacheStats());
-    return true;
-}
-
 bool CmdGetVer(CBase*, CCommandPrototype* p) {
     p->SetResultString(0, CTclManager::VersionText());
     return true;
@@ -34,7 +29,7 @@ const CommandDef TclManagerCommands[] = {
     {"setcache", "v:b", "SCAH", CmdSetCache, "setcache BOOL"},
     {"clrcache", "v:v", "CLCH", CmdClrCache, "clrcache"},
     {"setpath", "v:s", "SPTH", Try<&CTclManager::SetPath>, "setpath PATH"},
-    {"getstats", "s:v", "GSTA", CmdGetStats, "getstats"},
+    {"getstats", "s:v", "GSTA", Call<&CTclManager::CacheStats>, "getstats"},
     {"getver", "s:v", "GVER", CmdGetVer, "getver"},
 };
 
