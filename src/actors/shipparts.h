@@ -254,12 +254,13 @@ private:
 // that drive the flaps, engines and gun hatch.
 struct ShipAnimations {
     std::array<int32_t, PlayerAnimSlotCount> animIds{};
-    float leftEngineSpeed = 0, leftEngineTarget = 1, rightEngineSpeed = 0, rightEngineTarget = 1;
 
 private:
     // The ship and its template are the only ones to touch these.
     friend class CPlayerCtrl2;
     friend class CPlayerCtrl2Instance;
+
+    float leftEngineSpeed = 0, leftEngineTarget = 1, rightEngineSpeed = 0, rightEngineTarget = 1;
 
     std::array<int32_t, PlayerAnimSlotCount> animRepeat{};
     std::array<bool, PlayerAnimSlotCount> animBackward{};
