@@ -382,7 +382,7 @@ math::Vec3 CPlayerCtrl2Instance::OtherSideVelocity(world::CObj& other) const {
         math::Vec3Subtract(moved, other.GetPosition(), other.GetPrevPosition());
         if (moved.x != 0 || moved.y != 0 || moved.z != 0) {
             game::CLevelMgr* level = game::GetLevelManager();
-            const float frame = level != nullptr ? level->realFrameTime : 0.0f;
+            const float frame = level != nullptr ? level->RealFrameTime() : 0.0f;
             const float k = level != nullptr ? (frame > 0 ? 1.0f / frame : 0.0f) : 30.0f;
             u = math::Vec3{moved.x * k, moved.y * k, moved.z * k};
         } else if (physics != nullptr) {

@@ -124,7 +124,7 @@ math::Vec3 CWeaponSys::GetLeadPoint(const world::CObj* target, float speed) cons
     } else {
         v = top->GetPosition() - top->GetPrevPosition();
         if (const game::CLevelMgr* level = game::GetLevelManager())
-            v = v * (1.0f / std::max(level->realFrameTime, 0.01f));
+            v = v * (1.0f / std::max(level->RealFrameTime(), 0.01f));
     }
     const float f = core::IsOfClass(top, "cplayer") ? playerForecast : forecast;
     if (f == 0)

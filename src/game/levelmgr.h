@@ -80,13 +80,13 @@ class CLevelMgr;
 // The level's clock and the time scale the world runs at, with a "fadetimescale" fade under way.
 struct LevelTiming {
     app::CTimer levelTimer;
-    float realFrameTime = 0;
     float timeScaleTarget = 0;
     float timeScale = 1.0f;
     float timeScaleFadeTotal = 0;
 
 private:
     friend class CLevelMgr;
+    float realFrameTime = 0;
     float timeScaleStart = 0;
     float timeScaleFadeLeft = 0;
     // Between iterations of Run.
@@ -126,6 +126,9 @@ struct LevelView {
     math::Vec4 fogColor1{0, 0, 0, 1};
     float fogStart = 0;
     bool averageFog = false;
+
+private:
+    friend class CLevelMgr;
     bool showLights = false;
     bool showParticles = true;
 };
@@ -232,6 +235,8 @@ public:
     void UpdateFrame(float dt);
 
     void RequestQuit() { quitRequested = true; }
+    // The last frame's length in real seconds, before the time scale.
+    float RealFrameTime() const { return realFrameTime; }
     void FinishLevel() { finished = true; }
     // Window thread: applied after the current frame.
     void RequestPause(bool pause);
