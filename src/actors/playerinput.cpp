@@ -435,7 +435,7 @@ void CPlayerCtrl2Instance::HandleTriggers(const PilotFrame& f, world::CViewer* c
             if (currentGroup == 2) {
                 DriveGunHatch(1, 1);
                 if (camera != nullptr && camera->viewMode != world::ViewBack)
-                    camera->focusDistanceCurrent = std::fmin(camera->focusDistanceCurrent + 1000 * dt, 500.0f);
+                    camera->SetCurrentFocusDistance(std::fmin(camera->CurrentFocusDistance() + 1000 * dt, 500.0f));
             }
         } else {
             if (secondaryCharge > 0 && currentGroup != 1) {
@@ -444,8 +444,8 @@ void CPlayerCtrl2Instance::HandleTriggers(const PilotFrame& f, world::CViewer* c
             }
             DriveGunHatch(-1, 0);
             if (camera != nullptr)
-                camera->focusDistanceCurrent =
-                    std::fmax(camera->focusDistanceCurrent - 2000 * dt, camera->focusDistance);
+                camera->SetCurrentFocusDistance(
+                    std::fmax(camera->CurrentFocusDistance() - 2000 * dt, camera->FocusDistance()));
         }
     } else {
         primaryCharge = secondaryCharge = 0;
@@ -585,7 +585,7 @@ void CPlayerCtrl2Instance::HandleViewKeys(const PilotFrame& f, world::CViewer& v
                 }
             } else if (now == world::ViewSmart) {
                 camera->SetViewMode(world::ViewBack);
-                camera->focusDistanceCurrent = std::fmax(camera->focusDistanceCurrent - 4000, camera->focusDistance);
+                camera->SetCurrentFocusDistance(std::fmax(camera->CurrentFocusDistance() - 4000, camera->FocusDistance()));
             } else if (now == world::ViewTurn || now == world::ViewFlyby) {
                 camera->SetViewMode(world::ViewSmart);
                 rememberedViewMode = camera->viewMode;

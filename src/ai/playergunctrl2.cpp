@@ -249,7 +249,7 @@ void CPlayerGunCtrl2Instance::UpdateViewModes(world::CViewer& camera, bool nextP
 }
 
 void CPlayerGunCtrl2Instance::RestrictCameraDistance(world::CViewer& camera) {
-    camera.focusDistanceCurrent = camera.focusDistance;
+    camera.SetCurrentFocusDistance(camera.FocusDistance());
     if (!viewRestrict || camera.viewMode != world::ViewSmart)
         return;
     // How far into its restricted zone a part has turned: 1 at the front, 0 at the restrict angle.
@@ -265,7 +265,7 @@ void CPlayerGunCtrl2Instance::RestrictCameraDistance(world::CViewer& camera) {
     const float turret = share(turretAngle, turretRestrictAngle, turretRestrictSide, turretFrontSign);
     const float mount = share(mountAngle, mountRestrictAngle, mountRestrictSide, mountSide);
     const float f = std::max({turret, mount, 0.0f});
-    camera.focusDistanceCurrent = camera.focusDistance - f * (camera.focusDistance - viewRestrictFocusDistance);
+    camera.SetCurrentFocusDistance(camera.FocusDistance() - f * (camera.FocusDistance() - viewRestrictFocusDistance));
 }
 
 void CPlayerGunCtrl2Instance::TurnTurretByInput(float dt, float speed) {

@@ -558,19 +558,7 @@ bool CCockpit2::DrawWith(world::CViewer* camera) {
             kernel->SetCurrent(previous);
             childViewer = made != nullptr ? made->GetHandle() : 0;
         } else if (child != nullptr && camera != nullptr) {
-            child->nearPlane = camera->nearPlane;
-            child->farPlane = camera->farPlane;
-            child->rangeFactor = camera->rangeFactor;
-            child->storedFov = camera->storedFov;
-            child->minFov = camera->minFov;
-            child->maxFov = camera->maxFov;
-            child->cockpitFov = camera->cockpitFov;
-            child->viewDistance = camera->viewDistance;
-            child->focusDistance = camera->focusDistance;
-            if (!ignoreZoom) {
-                child->fovX = camera->fovX;
-                child->fovY = camera->fovY;
-            }
+            child->TakeLensFrom(*camera, !ignoreZoom);
             child->SetViewMode(world::ViewHooked);
             child->SetRotation(camera->GetRotation());
             math::Vec3 a, b, p;

@@ -133,6 +133,22 @@ bool CViewer::Update(float dt) {
     return true;
 }
 
+void CViewer::TakeLensFrom(const CViewer& other, bool withCurrentFov) {
+    nearPlane = other.nearPlane;
+    farPlane = other.farPlane;
+    rangeFactor = other.rangeFactor;
+    storedFov = other.storedFov;
+    minFov = other.minFov;
+    maxFov = other.maxFov;
+    cockpitFov = other.cockpitFov;
+    viewDistance = other.viewDistance;
+    focusDistance = other.focusDistance;
+    if (withCurrentFov) {
+        fovX = other.fovX;
+        fovY = other.fovY;
+    }
+}
+
 void CViewer::ResetView(uint32_t factor) {
     SetBaseUp(math::Vec3{0, 1, 0});
     SetBaseRight(math::Vec3{1, 0, 0});

@@ -3,7 +3,7 @@
 // rest of the scene is culled by (its ViewFrustum part), plus the zoomable field of view, camera shake, and what
 // the view modes need to chase a linked target. A level has one active camera at
 // "/gfx/scene/viewer_000"; the level manager updates it once per frame (UpdateCamera) and hands it to the frame
-// collector as the frame's camera. Other code reads its public fields directly.
+// collector as the frame's camera. Other code reads its public fields and accessors.
 //
 // Conventions: vectors are rows multiplied on the left (v * M); R(q) has the rotated x, y and z axes as rows; the
 // axes of a matrix are right = row 0, up = row 1, forward = row 2. The projection follows Direct3D's clip
@@ -52,11 +52,14 @@ struct ViewerProjection {
     float storedFov = DefaultFov;
     float minFov = 0.4f;
     float maxFov = 1.2f;
-    float cockpitFov = 1.2f;
     float zoomSpeed = 1.0f;
     float nearPlane = 5.0f;
     float farPlane = 7680.0f;
     float viewDistance = 120.0f;
+
+private:
+    friend class CViewer;
+    float cockpitFov = 1.2f;
     uint32_t rangeFactor = DefaultRangeFactor;
     bool zoomFlag = false;
 };
@@ -80,19 +83,19 @@ private:
 struct ViewerChase {
     int32_t viewMode = ViewObserver;
     int32_t savedViewMode = ViewObserver;
-    uint32_t targetHandle = 0;
     math::Vec3 hookOffset;
     math::Mat3 hookTurn;
     math::Mat3 chaseTurn;
     math::Quat smoothedTargetRotation;
-    float focusDistanceCurrent = 135.0f;
-    float focusDistance = 135.0f;
-    bool considerHeight = true;
     bool transitionActive = false;
     float transitionTimer = 0;
 
 private:
     friend class CViewer;
+    uint32_t targetHandle = 0;
+    float focusDistanceCurrent = 135.0f;
+    float focusDistance = 135.0f;
+    bool considerHeight = true;
     math::Mat3 externalAxes;
     bool hookInertia = false;
     float flybyDistance = 1920.0f;
@@ -105,9 +108,7 @@ struct ViewerOrbit {
     float turnViewSpeed = 0.4712389f;
     float interpolationStartSpeed = 1.5707964f;
     float interpolationEndSpeed = 0.17453292f;
-    float interpolationRemaining = 0;
     float interpolationTotal = 10.0f;
-    bool interpolationActive = false;
     float interpolationEndUpRatio = 3.0f;
     float interpolationStartUpRatio = -3.0f;
     float interpolationEndFocusDistance = 1000.0f;
@@ -115,6 +116,8 @@ struct ViewerOrbit {
 
 private:
     friend class CViewer;
+    float interpolationRemaining = 0;
+    bool interpolationActive = false;
     math::Vec3 orbitDirection{0, 0, 1};
     float turnViewUpRatio = 1.0f;
     float interpolationExponent = 1.0f;
@@ -124,13 +127,13 @@ private:
 struct ViewerWatch {
     uint32_t watchedObject = 0;
     float watchTimer = 0;
-    float watchInTime = 0.3f;
-    float watchOutTime = 0.3f;
     float watchHoldTime = 0.4f;
     int32_t watchPhase = 0;
 
 private:
     friend class CViewer;
+    float watchInTime = 0.3f;
+    float watchOutTime = 0.3f;
     float watchSavedFov = 1.2f;
 };
 
@@ -193,6 +196,26 @@ public:
     // The extra camera offset the shake adds; zero while no shake runs.
     math::Vec3 GetExtraOffset() const { return shakeActive ? shakeOffset : math::Vec3{}; }
     const math::Vec3& GetSmartViewOffset() const { return smartViewOffset; }
+
+    // How many view distances the far plane lies out.
+    uint32_t RangeFactor() const { return rangeFactor; }
+    // The follow modes' resting distance from the target, and the distance they keep now (which zooming and the
+    // turret view pull away from the resting one).
+    float FocusDistance() const { return focusDistance; }
+    float CurrentFocusDistance() const { return focusDistanceCurrent; }
+    void SetCurrentFocusDistance(float d) { focusDistanceCurrent = d; }
+    // Both the resting and the current distance.
+    void SetFocusDistance(float d) { focusDistance = focusDistanceCurrent = d; }
+    // The field of view; with the zoom flag set only the current one changes, so the zoom later returns to the
+    // stored one.
+    void SetFov(float fov) {
+        if (!zoomFlag)
+            storedFov = fov;
+        fovX = fovY = fov;
+    }
+    // Takes the other camera's planes, view range, field of view limits and focus distance; its current field of
+    // view too when asked.
+    void TakeLensFrom(const CViewer& other, bool withCurrentFov);
 
     // Narrow and widen the field of view by a * b (a rate and the frame time), bounded by the minimum and by the
     // stored field of view.

@@ -94,17 +94,12 @@ bool CmdSetViewDist(core::CBase* o, core::CCommandPrototype* p) {
     CViewer* c = core::Self<CViewer>(o);
     c->viewDistance = p->ArgFloat(0);
     c->nearPlane = 5.0f;
-    c->farPlane = c->viewDistance * static_cast<float>(c->rangeFactor);
+    c->farPlane = c->viewDistance * static_cast<float>(c->RangeFactor());
     return true;
 }
 
-// With the zoom flag set only the current field of view changes, so the zoom later returns to the stored one.
 bool CmdSetFov(core::CBase* o, core::CCommandPrototype* p) {
-    CViewer* c = core::Self<CViewer>(o);
-    const float v = FovRange::Apply(p->ArgFloat(0));
-    if (!c->zoomFlag)
-        c->storedFov = v;
-    c->fovX = c->fovY = v;
+    core::Self<CViewer>(o)->SetFov(FovRange::Apply(p->ArgFloat(0)));
     return true;
 }
 
@@ -132,8 +127,7 @@ bool CmdGetLink(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetFocusDist(core::CBase* o, core::CCommandPrototype* p) {
-    CViewer* c = core::Self<CViewer>(o);
-    c->focusDistance = c->focusDistanceCurrent = p->ArgFloat(0);
+    core::Self<CViewer>(o)->SetFocusDistance(p->ArgFloat(0));
     return true;
 }
 // Switching the shake on repeats the last shake time.
@@ -151,30 +145,6 @@ bool CmdSetShakeTime(core::CBase* o, core::CCommandPrototype* p) {
     c->shakeRemaining = std::max(c->shakeTotal, 0.0f);
     return true;
 }
-bool CmdGetWatchTimings(core::CBase* o, core::CCommandPrototype* p) {
-    const CViewer* c = core::Self<CViewer>(o);
-    p->SetResultInt(0, TruncatedMs(c->watchInTime));
-    p->SetResultInt(1, TruncatedMs(c->watchHoldTime));
-    p->SetResultInt(2, TruncatedMs(c->watchOutTime));
-    return true;
-}
-
-// Only the orbit interpolates; in other modes nothing happens.
-bool CmdSetInterpolTurnViewFlag(core::CBase* o, core::CCommandPrototype* p) {
-    CViewer* c = core::Self<CViewer>(o);
-    if (c->viewMode != ViewTurn)
-        return true;
-    c->interpolationActive = p->ArgBool(0);
-    if (c->interpolationActive && c->interpolationTotal > 0)
-        c->interpolationRemaining = c->interpolationTotal;
-    return true;
-}
-bool CmdGetTurnViewInterpolTimePassed(core::CBase* o, core::CCommandPrototype* p) {
-    const CViewer* c = core::Self<CViewer>(o);
-    p->SetResultInt(0, Ms(c->interpolationTotal - std::max(c->interpolationRemaining, 0.0f)));
-    return true;
-}
-
 } // namespace viewer_cmds
 
 core::CommandTable CViewer::Commands() {
@@ -183,6 +153,29 @@ core::CommandTable CViewer::Commands() {
     using Orbit = core::On<&viewer_cmds::PartOf<ViewerOrbit>>;
     using Shake = core::On<&viewer_cmds::PartOf<ViewerShake>>;
     using Watch = core::On<&viewer_cmds::PartOf<ViewerWatch>>;
+    // These read what the camera keeps to itself, so they are written here, where its parts are open.
+    constexpr core::CommandHandler getWatchTimings = [](core::CBase* o, core::CCommandPrototype* p) {
+        const CViewer* c = core::Self<CViewer>(o);
+        p->SetResultInt(0, viewer_cmds::TruncatedMs(c->watchInTime));
+        p->SetResultInt(1, viewer_cmds::TruncatedMs(c->watchHoldTime));
+        p->SetResultInt(2, viewer_cmds::TruncatedMs(c->watchOutTime));
+        return true;
+    };
+    // Only the orbit interpolates; in other modes nothing happens.
+    constexpr core::CommandHandler setInterpolTurnViewFlag = [](core::CBase* o, core::CCommandPrototype* p) {
+        CViewer* c = core::Self<CViewer>(o);
+        if (c->viewMode != ViewTurn)
+            return true;
+        c->interpolationActive = p->ArgBool(0);
+        if (c->interpolationActive && c->interpolationTotal > 0)
+            c->interpolationRemaining = c->interpolationTotal;
+        return true;
+    };
+    constexpr core::CommandHandler getTurnViewInterpolTimePassed = [](core::CBase* o, core::CCommandPrototype* p) {
+        const CViewer* c = core::Self<CViewer>(o);
+        p->SetResultInt(0, viewer_cmds::Ms(c->interpolationTotal - std::max(c->interpolationRemaining, 0.0f)));
+        return true;
+    };
     static const core::CommandDef rows[] = {
         {"setviewmode", "v:s", "SVMD", viewer_cmds::CmdSetViewMode, "setviewmode 'string'"},
         {"getviewmode", "s:v", "GVMD", viewer_cmds::CmdGetViewMode, "'string' getviewmode"},
@@ -250,14 +243,14 @@ core::CommandTable CViewer::Commands() {
                         core::Via<&ViewerWatch::watchHoldTime, core::MsToSeconds>,
                         core::Via<&ViewerWatch::watchOutTime, core::MsToSeconds>>,
          "setwatchtimings [in hold out in ms]"},
-        {"getwatchtimings", "iii:v", "GWTC", viewer_cmds::CmdGetWatchTimings, "[in hold out in ms] getwatchtimings"},
+        {"getwatchtimings", "iii:v", "GWTC", getWatchTimings, "[in hold out in ms] getwatchtimings"},
         {"setinterpolturnviewspeed", "v:ff", "SITS",
          &Orbit::SetAll<core::Via<&ViewerOrbit::interpolationStartSpeed, core::DegreesToRadians>,
                         core::Via<&ViewerOrbit::interpolationEndSpeed, core::DegreesToRadians>>,
          "setinterpolturnviewspeed [start end in angle/sec]"},
         {"setinterpolturnviewtime", "v:f", "SITT", &Orbit::Set<&ViewerOrbit::interpolationTotal, core::MsToSeconds>,
          "setinterpolturnviewtime [time in Milliseconds]"},
-        {"setinterpolturnviewflag", "v:b", "SITV", viewer_cmds::CmdSetInterpolTurnViewFlag,
+        {"setinterpolturnviewflag", "v:b", "SITV", setInterpolTurnViewFlag,
          "setinterpolturnviewflag [0|1]"},
         {"getinterpolturnviewflag", "b:v", "GITV", &Orbit::Get<&ViewerOrbit::interpolationActive>,
          "[0|1] getinterpolturnviewflag"},
@@ -270,7 +263,7 @@ core::CommandTable CViewer::Commands() {
          "setinterpolturnviewfocusdist [start end [0..X]"},
         {"getinterpolfocusdist", "f:v", "GIII", &Chase::Get<&ViewerChase::focusDistanceCurrent>,
          "'real' getinterpolfocusdist"},
-        {"getturnviewinterpoltimepassed", "i:v", "GITP", viewer_cmds::CmdGetTurnViewInterpolTimePassed,
+        {"getturnviewinterpoltimepassed", "i:v", "GITP", getTurnViewInterpolTimePassed,
          "'int' getturnviewinterpoltimepassed"},
         {"getturnviewinterpoltimeremain", "i:v", "GITR",
          &Orbit::Get<&ViewerOrbit::interpolationRemaining, viewer_cmds::SecondsToWholeMs>,
