@@ -110,7 +110,7 @@ bool CGunCtrl2Instance::Update(float dt) {
     // Guns far outside the camera's view distance stand still.
     if (game::CLevelMgr* level = game::GetLevelManager())
         if (auto* camera = dynamic_cast<world::CViewer*>(level->Viewer())) {
-            const float limit = 1.5f * static_cast<float>(camera->RangeFactor()) * camera->viewDistance;
+            const float limit = 1.5f * static_cast<float>(camera->RangeFactor()) * camera->ViewDistance();
             if (gunmath::DistanceSq(camera->GetPosition(), object->GetPosition()) > limit * limit)
                 return true;
         }

@@ -68,7 +68,7 @@ bool CClMesh::Visit(render::FrameVisitContext& context, bool visible) {
     if (viewer == nullptr)
         return r;
     const math::Vec3 camera = viewer->GetPosition();
-    const float maxDist = viewFactor * (viewer->viewDistance * static_cast<float>(viewer->RangeFactor()));
+    const float maxDist = viewFactor * (viewer->ViewDistance() * static_cast<float>(viewer->RangeFactor()));
     bool any = false;
     for (CloneRecord& clone : clones) {
         clone.visible = false;

@@ -110,7 +110,7 @@ bool CParticleSysRoot::Visit(render::FrameVisitContext& context, bool visible) {
     if (viewer == nullptr || IsCulled(*viewer))
         return visible;
     const float distSq = particlesys::DistanceSq(position, viewer->GetPosition());
-    const float far = viewer->viewDistance * static_cast<float>(viewer->RangeFactor());
+    const float far = viewer->ViewDistance() * static_cast<float>(viewer->RangeFactor());
     const float farSq = far * far;
     if (!(distSq < 1.5f * farSq))
         return visible;

@@ -333,7 +333,7 @@ bool CTerrainRenderer::Draw(const TerrainMap& map, const TerrainSurface& surface
 // is the terrain's for the drawing and comes back afterwards.
 void CTerrainRenderer::DrawFixed(Frame& f) {
     BeginFixed(f);
-    const TileRange range = VisibleTileRange(f.map, f.viewer.GetPosition(), f.viewer.viewDistance, 1.0f);
+    const TileRange range = VisibleTileRange(f.map, f.viewer.GetPosition(), f.viewer.ViewDistance(), 1.0f);
     ForEachTile(f.map, range, [&](int tx, int tz, const uint32_t*) {
         math::Vec3 min, max;
         TileBox(f.map, tx, tz, min, max);
@@ -379,7 +379,7 @@ void CTerrainRenderer::DrawShaded(Frame& f, bool detail) {
         }
         d.Shaders().SetPixelShader(programs_[detail ? DetailPixel : StandardPixel]);
     }
-    const TileRange range = VisibleTileRange(f.map, f.viewer.GetPosition(), f.viewer.viewDistance, 1.0f);
+    const TileRange range = VisibleTileRange(f.map, f.viewer.GetPosition(), f.viewer.ViewDistance(), 1.0f);
     // Tiles wholly nearer than the far fade are opaque: drawn first, nearest first, without blending or the alpha
     // test, so the rasteriser can reject hidden pixels before shading them.
     visible_.clear();
@@ -484,7 +484,7 @@ void CTerrainRenderer::DrawReflectionFixed(Frame& f, float w) {
         f.device.States().SetClipPlaneEnable(1);
     BeginFixed(f);
     const int64_t waterStep = Steps(w / f.map.heightScale) + 3;
-    const TileRange range = VisibleTileRange(f.map, f.viewer.GetPosition(), f.viewer.viewDistance, ReflectionRange);
+    const TileRange range = VisibleTileRange(f.map, f.viewer.GetPosition(), f.viewer.ViewDistance(), ReflectionRange);
     const render::ViewFrustum& culling = MirrorCulling(f.context, f.viewer);
     ForEachTile(f.map, range, [&](int tx, int tz, const uint32_t* grid) {
         math::Vec3 min, max;
@@ -533,7 +533,7 @@ void CTerrainRenderer::DrawReflectionShaded(Frame& f, float w) {
     const float level[4] = {f.surface.ambient[0], w / f.map.heightScale + 0.5f, f.surface.ambient[2],
                             f.surface.ambient[3]};
     d.Shaders().SetVertexShaderConstant(WaterLevel, level, 1);
-    const TileRange range = VisibleTileRange(f.map, f.viewer.GetPosition(), f.viewer.viewDistance, ReflectionRange);
+    const TileRange range = VisibleTileRange(f.map, f.viewer.GetPosition(), f.viewer.ViewDistance(), ReflectionRange);
     const render::ViewFrustum& culling = MirrorCulling(f.context, f.viewer);
     ForEachTile(f.map, range, [&](int tx, int tz, const uint32_t*) {
         math::Vec3 min, max;

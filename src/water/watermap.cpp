@@ -248,7 +248,7 @@ void CWaterMap::BuildVisiblePatchList(const CViewer& camera) {
     if (!grid_.Allocated() || dirty[0] > dirty[2] || dirty[1] > dirty[3])
         return;
     const math::Vec3 p = camera.GetPosition();
-    const double reach = camera.viewDistance;
+    const double reach = camera.ViewDistance();
     // The view distance in cells plus two patches each way, inside the patches ever set.
     const auto range = [&](float coordinate, int32_t low, int32_t high, int32_t& first, int32_t& last) {
         const double cells = static_cast<double>(coordinate) / WaterCellSize;

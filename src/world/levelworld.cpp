@@ -51,7 +51,7 @@ public:
             view.projection = v->projection;
             view.position = v->GetPosition();
             view.forward = v->forward;
-            view.farDistance = v->viewDistance * static_cast<float>(v->RangeFactor());
+            view.farDistance = v->ViewDistance() * static_cast<float>(v->RangeFactor());
         }
         return view;
     }
@@ -93,7 +93,7 @@ public:
                 if (auto* light = dynamic_cast<CLight*>(core::GetObjManager()->Lookup("/gfx/scene/globalsun")))
                     sun = light->direction;
                 const render::ShadowView view{camera->GetPosition(), camera->forward,
-                                              camera->viewDistance * static_cast<float>(camera->RangeFactor())};
+                                              camera->ViewDistance() * static_cast<float>(camera->RangeFactor())};
                 shadow->UpdateProjection(view, sun, ctx.shadowTerrain);
                 ctx.shadowBuffer = shadow;
             }

@@ -55,10 +55,10 @@ struct ViewerProjection {
     float zoomSpeed = 1.0f;
     float nearPlane = 5.0f;
     float farPlane = 7680.0f;
-    float viewDistance = 120.0f;
 
 private:
     friend class CViewer;
+    float viewDistance = 120.0f;
     float cockpitFov = 1.2f;
     uint32_t rangeFactor = DefaultRangeFactor;
     bool zoomFlag = false;
@@ -197,8 +197,15 @@ public:
     math::Vec3 GetExtraOffset() const { return shakeActive ? shakeOffset : math::Vec3{}; }
     const math::Vec3& GetSmartViewOffset() const { return smartViewOffset; }
 
-    // How many view distances the far plane lies out.
+    // How far the camera sees the terrain and water, and how many of those distances the far plane lies out.
+    float ViewDistance() const { return viewDistance; }
     uint32_t RangeFactor() const { return rangeFactor; }
+    // The view distance; the near plane goes back to 5 and the far plane to the distance times the range factor.
+    void SetViewDistance(float d) {
+        viewDistance = d;
+        nearPlane = 5.0f;
+        farPlane = viewDistance * static_cast<float>(rangeFactor);
+    }
     // The follow modes' resting distance from the target, and the distance they keep now (which zooming and the
     // turret view pull away from the resting one).
     float FocusDistance() const { return focusDistance; }

@@ -91,10 +91,7 @@ bool CmdGetViewMode(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetViewDist(core::CBase* o, core::CCommandPrototype* p) {
-    CViewer* c = core::Self<CViewer>(o);
-    c->viewDistance = p->ArgFloat(0);
-    c->nearPlane = 5.0f;
-    c->farPlane = c->viewDistance * static_cast<float>(c->RangeFactor());
+    core::Self<CViewer>(o)->SetViewDistance(p->ArgFloat(0));
     return true;
 }
 
