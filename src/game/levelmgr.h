@@ -57,6 +57,10 @@ struct LevelDisplaySwitches {
     bool showTriggers = false;
     bool showFeelers = false;
     bool showSoundSources = false;
+
+private:
+    friend class CLevelMgr;
+    // Whether the show-stats key's press was already told to the scripts.
     bool statsEventOn = false;
 };
 
@@ -66,6 +70,9 @@ struct LevelDisplaySwitches {
 // lives.
 struct LevelRunState {
     LevelDisplaySwitches display;
+
+private:
+    friend class CLevelMgr;
     int32_t nextScreenshot = 0;
 };
 
@@ -74,8 +81,9 @@ const LevelDisplaySwitches& DisplaySwitches();
 
 class CLevelMgr;
 
-// The level manager's state, in one part per concern its files follow. The members that the game, the renderer,
-// the tests or the commands read or set stay public; the rest are the level manager's own.
+// The level manager's state, in one part per concern its files follow. The members that the game, the renderer
+// or the tests read or set by name stay public; the rest are the level manager's own (its commands bind them
+// too), and other code asks the level manager for what it needs of them.
 
 // The level's clock and the time scale the world runs at, with a "fadetimescale" fade under way.
 struct LevelTiming {
