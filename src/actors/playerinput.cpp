@@ -585,7 +585,8 @@ void CPlayerCtrl2Instance::HandleViewKeys(const PilotFrame& f, world::CViewer& v
                 }
             } else if (now == world::ViewSmart) {
                 camera->SetViewMode(world::ViewBack);
-                camera->SetCurrentFocusDistance(std::fmax(camera->CurrentFocusDistance() - 4000, camera->FocusDistance()));
+                camera->SetCurrentFocusDistance(
+                    std::fmax(camera->CurrentFocusDistance() - 4000, camera->FocusDistance()));
             } else if (now == world::ViewTurn || now == world::ViewFlyby) {
                 camera->SetViewMode(world::ViewSmart);
                 rememberedViewMode = camera->viewMode;
