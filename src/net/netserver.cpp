@@ -736,22 +736,44 @@ CNetServer::Verdict CNetServer::TakeObjectState(size_t index, NetMessage& m, flo
     return Verdict::Done;
 }
 
+// What every single shot must pass, in this order: the weapon system is the slot's own and still there, the slot
+// exists, it may fire now, and not faster than its interval (which the shot then uses up). Null with the verdict
+// when one fails.
+actors::INetWeaponSystem* CNetServer::WeaponForShot(size_t index, uint32_t weaponSystem, uint32_t slot,
+                                                    Verdict& verdict) {
+    if (!BelongsToSlot(index, weaponSystem)) {
+        verdict = Refuse(index, "a shot from another player's weapon system");
+        return nullptr;
+    }
+    auto* weapons = dynamic_cast<actors::INetWeaponSystem*>(core::Resolve(weaponSystem));
+    if (weapons == nullptr) {
+        verdict = Verdict::Ignored;
+        return nullptr;
+    }
+    if (slot >= weapons->NetSlotCount()) {
+        verdict = Refuse(index, "a shot from a weapon slot that does not exist");
+        return nullptr;
+    }
+    if (const char* why = weapons->NetCannotFire(slot)) {
+        verdict = RefusePlay(index, why);
+        return nullptr;
+    }
+    if (!slots_[index]->limits.TakeShot(weaponSystem, slot, weapons->NetShotInterval(slot), HostSeconds(),
+                                        stepSpread_)) {
+        verdict = RefusePlay(index, "shots faster than the weapon's interval");
+        return nullptr;
+    }
+    return weapons;
+}
+
 CNetServer::Verdict CNetServer::FireAtTargetForSlot(size_t index, const NetMessage& m) {
     FireAtTargetRequest request;
     if (!ParseFireAtTargetRequest(m, request))
         return Refuse(index, "a malformed shot request");
-    if (!BelongsToSlot(index, request.weaponSystem))
-        return Refuse(index, "a shot from another player's weapon system");
-    auto* weapons = dynamic_cast<actors::INetWeaponSystem*>(core::Resolve(request.weaponSystem));
+    Verdict verdict = Verdict::Done;
+    actors::INetWeaponSystem* weapons = WeaponForShot(index, request.weaponSystem, request.slot, verdict);
     if (weapons == nullptr)
-        return Verdict::Ignored;
-    if (request.slot >= weapons->NetSlotCount())
-        return Refuse(index, "a shot from a weapon slot that does not exist");
-    if (const char* why = weapons->NetCannotFire(request.slot))
-        return RefusePlay(index, why);
-    if (!slots_[index]->limits.TakeShot(request.weaponSystem, request.slot, weapons->NetShotInterval(request.slot),
-                                        HostSeconds(), stepSpread_))
-        return RefusePlay(index, "shots faster than the weapon's interval");
+        return verdict;
     const uint32_t target = core::Resolve(request.target) != nullptr ? request.target : 0;
     weapons->NetFireAtTarget(target, request.slot);
     return Verdict::Done;
@@ -761,18 +783,10 @@ CNetServer::Verdict CNetServer::FireAtPointForSlot(size_t index, const NetMessag
     core::NetShotAtPoint shot;
     if (!ParseFireAtPointRequest(m, shot))
         return Refuse(index, "a malformed shot request");
-    if (!BelongsToSlot(index, shot.weaponSystem))
-        return Refuse(index, "a shot from another player's weapon system");
-    auto* weapons = dynamic_cast<actors::INetWeaponSystem*>(core::Resolve(shot.weaponSystem));
+    Verdict verdict = Verdict::Done;
+    actors::INetWeaponSystem* weapons = WeaponForShot(index, shot.weaponSystem, shot.slot, verdict);
     if (weapons == nullptr)
-        return Verdict::Ignored;
-    if (shot.slot >= weapons->NetSlotCount())
-        return Refuse(index, "a shot from a weapon slot that does not exist");
-    if (const char* why = weapons->NetCannotFire(shot.slot))
-        return RefusePlay(index, why);
-    if (!slots_[index]->limits.TakeShot(shot.weaponSystem, shot.slot, weapons->NetShotInterval(shot.slot),
-                                        HostSeconds(), stepSpread_))
-        return RefusePlay(index, "shots faster than the weapon's interval");
+        return verdict;
     shot.distance = std::clamp(shot.distance, 0.0f, 1.0e6f);
     weapons->NetFireAtPoint(shot.origin, shot.direction, shot.distance, shot.slot);
     return Verdict::Done;

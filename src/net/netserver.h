@@ -38,6 +38,10 @@
 #include "net/netmgr.h"
 #include "net/syncobject.h"
 
+namespace actors {
+class INetWeaponSystem;
+}
+
 namespace world {
 class CObj;
 }
@@ -140,6 +144,7 @@ private:
     Verdict FireAtTargetForSlot(size_t slot, const NetMessage& message);
     Verdict FireAtPointForSlot(size_t slot, const NetMessage& message);
     Verdict FireSalvoForSlot(size_t slot, const NetMessage& message);
+    actors::INetWeaponSystem* WeaponForShot(size_t slot, uint32_t weaponSystem, uint32_t weaponSlot, Verdict& verdict);
     Verdict TakeContact(size_t slot, const NetMessage& message);
     Verdict TakeKeyMessage(size_t slot, const NetMessage& message);
     // A message that breaks the protocol or the slot's ownership: MaxStrikes of them close the connection.
