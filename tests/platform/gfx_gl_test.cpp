@@ -1,6 +1,7 @@
 // The GL back end on Mesa's software rasteriser, headless. Pixel values are exact: llvmpipe gives the same
 // result on every run.
 #include "platform/common/bytereader.h"
+#include "platform/gfx/formats.h"
 #include "platform/gfx/gldevice.h"
 #include "platform/gfx/imageloader.h"
 
@@ -200,6 +201,57 @@ TEST_F(GlDeviceTest, DxtOneTextureFromADdsFileShowsItsBlocks) {
     EXPECT_EQ(At(p, 21, 26), 0xFF0000FFu);
     EXPECT_EQ(At(p, 27, 27), 0xFFFFFFFFu);
     EXPECT_EQ(At(p, 28, 27), 0xFF000000u);
+}
+
+// Interpolated texels are where decoders differ: where the blocks are decoded at upload (on a software rasteriser,
+// whose own decoding of every sample was a quarter of the frame), a block's thirds and halves show exactly what the
+// CPU decoder gives.
+TEST_F(GlDeviceTest, CompressedBlocksShowTheirInterpolatedTexelsAsTheDecoderGivesThem) {
+    const uint8_t ramp[16] = {0, 2, 3, 1, 2, 3, 1, 0, 3, 1, 0, 2, 1, 0, 2, 3};
+    struct Case {
+        const char* name;
+        testsupport::DdsLayout layout;
+        Format format;
+        uint16_t c0, c1; // c0 <= c1 is DXT1's three-colour block
+    } const cases[] = {
+        {"dxt1 four colours", testsupport::DdsLayout::Dxt1, Format::Dxt1, 0xB5A7, 0x2946},
+        {"dxt1 three colours", testsupport::DdsLayout::Dxt1, Format::Dxt1, 0x2946, 0xB5A7},
+        {"dxt5 colour half", testsupport::DdsLayout::Dxt5, Format::Dxt5, 0x2946, 0xF81F},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> block = testsupport::Dxt1Block(c.c0, c.c1, ramp);
+        if (c.layout == testsupport::DdsLayout::Dxt5) // an opaque alpha half first
+            block.insert(block.begin(), {0xFF, 0xFF, 0, 0, 0, 0, 0, 0});
+        testsupport::DdsFile image;
+        image.layout = c.layout;
+        image.surfaces.push_back(block);
+        const std::vector<uint8_t> file = testsupport::WriteDds(image);
+        std::unique_ptr<Texture> tex;
+        std::string error;
+        TextureLoadParams params;
+        params.levels = 1;
+        ASSERT_TRUE(CreateTextureFromMemory(device, file.data(), file.size(), params, tex, error)) << error;
+        ASSERT_EQ(tex->Format(), c.format);
+        uint32_t expected[16];
+        ASSERT_TRUE(DecodeToArgb(c.format, block.data(), 4, 4, expected));
+        ASSERT_TRUE(device.SetTexture(0, tex.get()));
+        ASSERT_TRUE(device.Clear(clear::Target, 0xFF000000u, 1.0f, 0));
+        ASSERT_TRUE(device.BeginScene());
+        Quad(20, 20, 4, 4, 0xFFFFFFFFu);
+        ASSERT_TRUE(device.EndScene());
+        const std::vector<uint8_t> p = Read();
+        // Only a driver that keeps the blocks decodes them itself; hardware rounds the thirds its own way.
+        const int slack = device.GetCaps().s3tc ? 2 : 0;
+        for (uint32_t i = 0; i < 16; ++i) {
+            const uint32_t shown = At(p, 20 + i % 4, 20 + i / 4);
+            for (int shift = 0; shift < 32; shift += 8)
+                EXPECT_LE(std::abs(static_cast<int>((shown >> shift) & 0xFF) -
+                                   static_cast<int>((expected[i] >> shift) & 0xFF)),
+                          slack)
+                    << "texel " << i << ": " << std::hex << shown << " for " << expected[i];
+        }
+    }
 }
 
 TEST_F(GlDeviceTest, NearerPixelsWinAndClipSpaceDepthRunsFromZeroToOne) {

@@ -853,7 +853,10 @@ bool GlDevice::BackendCreateDevice(void* sdlWindow, const PresentParams& params)
         caps_.maxAnisotropy = static_cast<uint32_t>(aniso);
         caps_.anisotropicFilter = caps_.maxAnisotropy > 1;
     }
-    caps_.s3tc = s3tc;
+    // A software rasteriser decodes a compressed block again for every texel it samples: trilinear sampling reads
+    // eight texels a pixel, and the decoding took a quarter of the demo's frame. Decoded once at upload instead,
+    // at four bytes a texel in memory the rasteriser shares with the program anyway.
+    caps_.s3tc = s3tc && !caps_.softwareRasterizer;
     if (!CheckMultiSample(params.backBufferFormat, params.windowed, params.multiSample)) {
         SDL_GL_MakeCurrent(window, nullptr);
         SDL_GL_DeleteContext(context);
