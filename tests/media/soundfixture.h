@@ -88,7 +88,7 @@ protected:
     // Settings read by the manager's constructor.
     virtual void BeforeManager() {}
     virtual std::unique_ptr<platform::audio::AudioDevice> MakeDevice() {
-        return std::make_unique<platform::audio::NullAudioDevice>();
+        return std::make_unique<platform::audio::NullAudioDevice>(platform::audio::NullAudioDevice::Recording::On);
     }
 
     platform::audio::NullAudioDevice* Null() { return dynamic_cast<platform::audio::NullAudioDevice*>(device); }

@@ -55,7 +55,7 @@ TEST(AudioDevice, GainsFollowTheDecibelScale) {
 
 TEST(NullAudio, RecordsCallsAndEndsAOneShotByTheClock) {
     testsupport::FakeClock clock;
-    audio::NullAudioDevice device;
+    audio::NullAudioDevice device(audio::NullAudioDevice::Recording::On);
     audio::PcmFormat mono{1, 10000, 16};
     const std::vector<uint8_t> data = Silence(20000); // one second
     std::unique_ptr<audio::SoundBuffer> buffer = device.CreateBuffer(mono, data, true);
@@ -89,23 +89,37 @@ TEST(NullAudio, RecordsCallsAndEndsAOneShotByTheClock) {
     EXPECT_EQ(device.CreateBuffer(mono, {}, false), nullptr);
 }
 
-TEST(NullAudio, AStreamPlaysItsPacketsThroughByTheClock) {
-    testsupport::FakeClock clock;
-    audio::NullAudioDevice device;
-    std::unique_ptr<audio::StreamBuffer> stream = device.CreateStream(audio::PcmFormat{2, 1000, 16}, 2);
-    const std::vector<uint8_t> packet = Silence(400); // 100 ms
-    EXPECT_TRUE(stream->Queue(packet.data(), 400));
-    EXPECT_TRUE(stream->Queue(packet.data(), 400));
-    EXPECT_FALSE(stream->Queue(packet.data(), 400));
-    clock.Advance(500);
-    EXPECT_EQ(stream->Pending(), 2u); // not playing yet
-    stream->Play();
-    clock.Advance(100);
-    EXPECT_EQ(stream->Pending(), 1u);
-    clock.Advance(150);
-    EXPECT_EQ(stream->Pending(), 0u);
-    stream->Flush();
-    EXPECT_FALSE(stream->IsPlaying());
+// A window-less host streams music for hours: without recording, nothing of what it queued stays behind.
+TEST(NullAudio, AStreamPlaysItsPacketsThroughByTheClockAndKeepsThemOnlyWhenRecording) {
+    using Recording = audio::NullAudioDevice::Recording;
+    for (Recording recording : {Recording::Off, Recording::On}) {
+        const bool on = recording == Recording::On;
+        SCOPED_TRACE(on ? "recording" : "not recording");
+        testsupport::FakeClock clock;
+        audio::NullAudioDevice device(recording);
+        std::unique_ptr<audio::StreamBuffer> stream = device.CreateStream(audio::PcmFormat{2, 1000, 16}, 2);
+        const std::vector<uint8_t> packet = Silence(400); // 100 ms
+        EXPECT_TRUE(stream->Queue(packet.data(), 400));
+        EXPECT_TRUE(stream->Queue(packet.data(), 400));
+        EXPECT_FALSE(stream->Queue(packet.data(), 400));
+        clock.Advance(500);
+        EXPECT_EQ(stream->Pending(), 2u); // not playing yet
+        stream->Play();
+        clock.Advance(100);
+        EXPECT_EQ(stream->Pending(), 1u);
+        clock.Advance(150);
+        EXPECT_EQ(stream->Pending(), 0u);
+        EXPECT_TRUE(stream->Queue(packet.data(), 400));
+        stream->Flush();
+        EXPECT_FALSE(stream->IsPlaying());
+        EXPECT_EQ(stream->Pending(), 0u);
+
+        auto* null = dynamic_cast<audio::NullStreamBuffer*>(stream.get());
+        ASSERT_NE(null, nullptr);
+        EXPECT_EQ(null->QueuedBytes().size(), on ? 1200u : 0u);
+        // stream, three queues, play, flush
+        EXPECT_EQ(device.Calls().size(), on ? 6u : 0u);
+    }
 }
 
 class Loopback : public ::testing::Test {

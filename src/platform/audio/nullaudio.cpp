@@ -11,7 +11,7 @@ NullSoundBuffer::NullSoundBuffer(std::shared_ptr<NullLog> log, const PcmFormat& 
       frequency_(format.sampleRate) {}
 
 void NullSoundBuffer::Record(const std::string& what) {
-    log_->calls.push_back(what + " " + std::to_string(id_));
+    log_->Add(what + " " + std::to_string(id_));
 }
 
 void NullSoundBuffer::Advance() {
@@ -114,9 +114,10 @@ bool NullStreamBuffer::Queue(const void* data, uint32_t bytes) {
     if (packets_.size() >= capacity_)
         return false;
     const auto* p = static_cast<const uint8_t*>(data);
-    queuedBytes_.insert(queuedBytes_.end(), p, p + bytes);
+    if (log_->recording)
+        queuedBytes_.insert(queuedBytes_.end(), p, p + bytes);
     packets_.push_back(bytes);
-    log_->calls.push_back("queue " + std::to_string(id_) + " " + std::to_string(bytes));
+    log_->Add("queue " + std::to_string(id_) + " " + std::to_string(bytes));
     return true;
 }
 
@@ -128,27 +129,29 @@ uint32_t NullStreamBuffer::Pending() {
 void NullStreamBuffer::Play() {
     Advance();
     playing_ = true;
-    log_->calls.push_back("stream-play " + std::to_string(id_));
+    log_->Add("stream-play " + std::to_string(id_));
 }
 
 void NullStreamBuffer::Stop() {
     Advance();
     playing_ = false;
-    log_->calls.push_back("stream-stop " + std::to_string(id_));
+    log_->Add("stream-stop " + std::to_string(id_));
 }
 
 void NullStreamBuffer::Flush() {
     playing_ = false;
     packets_.clear();
     carry_ = 0;
-    log_->calls.push_back("stream-flush " + std::to_string(id_));
+    log_->Add("stream-flush " + std::to_string(id_));
 }
 
 void NullStreamBuffer::SetVolume(int32_t hundredthsDb) {
     volume_ = std::clamp(hundredthsDb, kSilentVolume, 0);
 }
 
-NullAudioDevice::NullAudioDevice() : log_(std::make_shared<NullLog>()) {}
+NullAudioDevice::NullAudioDevice(Recording recording) : log_(std::make_shared<NullLog>()) {
+    log_->recording = recording == Recording::On;
+}
 
 std::unique_ptr<SoundBuffer> NullAudioDevice::CreateBuffer(const PcmFormat& format, std::span<const uint8_t> data,
                                                            bool control3d) {
@@ -156,7 +159,7 @@ std::unique_ptr<SoundBuffer> NullAudioDevice::CreateBuffer(const PcmFormat& form
         return nullptr;
     const uint32_t bytes = static_cast<uint32_t>(data.size() - data.size() % format.BlockAlign());
     auto buffer = std::make_unique<NullSoundBuffer>(log_, format, bytes, control3d && format.channels == 1);
-    log_->calls.push_back("create " + std::to_string(buffer->Id()) + " " + std::to_string(bytes));
+    log_->Add("create " + std::to_string(buffer->Id()) + " " + std::to_string(bytes));
     return buffer;
 }
 
@@ -165,7 +168,7 @@ std::unique_ptr<SoundBuffer> NullAudioDevice::Duplicate(SoundBuffer& original) {
     buffer->SetVolume(original.Volume());
     buffer->SetFrequency(original.Frequency());
     buffer->SetMode3D(original.GetMode3D());
-    log_->calls.push_back("duplicate " + std::to_string(buffer->Id()));
+    log_->Add("duplicate " + std::to_string(buffer->Id()));
     return buffer;
 }
 
@@ -173,7 +176,7 @@ std::unique_ptr<StreamBuffer> NullAudioDevice::CreateStream(const PcmFormat& for
     if (!format.IsPlayable() || capacity == 0)
         return nullptr;
     auto stream = std::make_unique<NullStreamBuffer>(log_, format, capacity);
-    log_->calls.push_back("stream " + std::to_string(stream->Id()));
+    log_->Add("stream " + std::to_string(stream->Id()));
     return stream;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
-// The null sound back end: plays nothing and records what it is told. Every buffer keeps its settings where a
-// test can read them, and the device keeps one line per call ("play 3 loop", "volume 3 -602", ...; buffers are
-// numbered from 1 in the order they were made). A buffer that plays once ends when its length (at its
-// frequency) has passed on the engine clock; a stream plays its packets through by the same clock.
+// The null sound back end: plays nothing. Every buffer keeps its settings where a test can read them. A test that
+// asks for it (Recording::On) also gets one line per call ("play 3 loop", "volume 3 -602", ...; buffers are
+// numbered from 1 in the order they were made) and every byte queued on a stream; without it (a window-less host,
+// which plays music for hours) nothing piles up. A buffer that plays once ends when its length (at its frequency)
+// has passed on the engine clock; a stream plays its packets through by the same clock.
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/audiodevice.h"
@@ -13,10 +15,16 @@
 namespace platform::audio {
 
 struct NullLog {
+    bool recording = false;
     std::vector<std::string> calls;
     int nextId = 1;
     ListenerParams listener;
     int commits = 0;
+
+    void Add(std::string line) {
+        if (recording)
+            calls.push_back(std::move(line));
+    }
 };
 
 class NullSoundBuffer final : public SoundBuffer {
@@ -80,7 +88,7 @@ public:
     int32_t Volume() const override { return volume_; }
 
     int Id() const { return id_; }
-    // Every byte queued since the stream was made, in order (flushed packets included).
+    // Every byte queued since the stream was made, in order (flushed packets included), while recording.
     const std::vector<uint8_t>& QueuedBytes() const { return queuedBytes_; }
 
 private:
@@ -100,7 +108,8 @@ private:
 
 class NullAudioDevice final : public AudioDevice {
 public:
-    NullAudioDevice();
+    enum class Recording { Off, On };
+    explicit NullAudioDevice(Recording recording = Recording::Off);
 
     std::string Name() const override { return "null"; }
     Caps GetCaps() const override { return Caps{}; }
