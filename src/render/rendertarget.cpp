@@ -69,6 +69,7 @@ bool CRenderTarget::Create(uint32_t newWidth, uint32_t newHeight, bool withDepth
     width = newWidth;
     height = newHeight;
     levels = newLevels;
+    ++texturesMade;
     return true;
 }
 

@@ -34,6 +34,9 @@ public:
     void DetachDevice();
 
     platform::gfx::Texture* GetTexture() const { return texture.get(); }
+    // Counts the textures made for the target: whoever keeps a drawing in it across frames sees when it is gone
+    // (the texture is made again after a device reset, empty).
+    uint32_t TexturesMade() const { return texturesMade; }
     const std::string& GetErrorText() const { return errorText; }
     uint32_t Width() const { return width; }
     uint32_t Height() const { return height; }
@@ -56,6 +59,7 @@ private:
     bool sixteenBit = false;
     bool hasDepth = false;
     uint32_t width = 0, height = 0, levels = 0;
+    uint32_t texturesMade = 0;
     std::string errorText;
 };
 

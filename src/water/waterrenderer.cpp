@@ -114,13 +114,13 @@ std::array<QuadVertex, 4> Quad(uint32_t size, const float (&corner)[4][2]) {
     return quad;
 }
 
-void RenderQuad(render::CRenderDevice& device, render::CRenderTarget& target, uint32_t level,
+bool RenderQuad(render::CRenderDevice& device, render::CRenderTarget& target, uint32_t level,
                 const std::array<QuadVertex, 4>& quad) {
     if (!target.BeginScene(level))
-        return;
+        return false;
     device.Shaders().SetVertexShader(QuadFvf);
     device.Draws().DrawPrimitiveUP(quad.data(), sizeof(QuadVertex), 2);
-    target.EndScene();
+    return target.EndScene();
 }
 
 } // namespace waterrenderer
@@ -260,32 +260,61 @@ void CWaterRenderer::RenderWaveTextures(CWaterMap& water, float dt) {
 }
 
 // The four layers of the source texture, weighted, into the height target; the height target's slopes into the
-// normal target.
+// normal target. The normals of a frame come from the heights drawn in the frame before: a software rasteriser
+// finishes a target drawn in the same frame before it lets a draw sample it, and the main thread waits for that
+// (about 2 ms of a low-detail frame at 800 x 600), while the last frame's heights are long finished. The layers move
+// a fraction of a texel a frame, so the lag does not show. The first frame, and the first after the targets were
+// made again, draws its heights first.
 void CWaterRenderer::WaveTexturesShaded(CWaterMap& water, float dt) {
     render::CRenderDevice& d = *device_;
     waterrenderer::SetLinearFiltering(d, 4);
     if (dt > 0)
         for (WaterPatchAnim& layer : water.layers_)
             layer.Update(water.animClock_, dt);
+    d.States().SetRenderMode(waterrenderer::WaveMode, 0, -1);
+    for (int s = 0; s < 4; ++s)
+        d.States().SetTextureAddress(gfx::TextureAddress::Wrap, s);
+    d.States().SetCullMode(gfx::CullMode::None);
+    d.Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
+    const uint32_t made = waveHeight_->TexturesMade();
+    const bool lastHeights = heightsDrawnIn_ != 0 && heightsDrawnIn_ == made;
+    if (!lastHeights) {
+        heightsDrawnIn_ = DrawWaveHeights(water) ? made : 0;
+        DrawWaveNormals();
+    } else {
+        DrawWaveNormals();
+        heightsDrawnIn_ = DrawWaveHeights(water) ? made : 0;
+    }
+    for (int s = 0; s < 4; ++s)
+        d.Textures().SetTexture(0, s);
+    d.Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleList);
+    d.Shaders().SetPixelShader(0);
+    d.States().SetCullMode(gfx::CullMode::CounterClockwise);
+    waterrenderer::RestoreFiltering(d, 4);
+}
+
+bool CWaterRenderer::DrawWaveHeights(CWaterMap& water) {
+    render::CRenderDevice& d = *device_;
     float corner[4][2];
     for (int k = 0; k < 4; ++k) {
         corner[k][0] = water.layers_[static_cast<size_t>(k)].u;
         corner[k][1] = water.layers_[static_cast<size_t>(k)].v;
     }
-    d.States().SetRenderMode(waterrenderer::WaveMode, 0, -1);
-    for (int s = 0; s < 4; ++s) {
+    for (int s = 0; s < 4; ++s)
         d.Textures().SetTexture(water.waveTexture_, s);
-        d.States().SetTextureAddress(gfx::TextureAddress::Wrap, s);
-    }
-    d.States().SetCullMode(gfx::CullMode::None);
-    d.Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleStrip);
     d.Shaders().SetPixelShader(programs_[WaveHeightPixel]);
     const float weights[4] = {water.layers_[0].weight, water.layers_[1].weight, water.layers_[2].weight,
                               water.layers_[3].weight};
     d.Shaders().SetPixelShaderConstant(0, weights, 1);
+    bool drawn = true;
     for (uint32_t level = 0; level < waterrenderer::WaveLevels; ++level)
-        RenderQuad(d, *waveHeight_, level, waterrenderer::Quad(waterrenderer::TargetSize >> level, corner));
+        drawn = RenderQuad(d, *waveHeight_, level, waterrenderer::Quad(waterrenderer::TargetSize >> level, corner)) &&
+                drawn;
+    return drawn;
+}
 
+void CWaterRenderer::DrawWaveNormals() {
+    render::CRenderDevice& d = *device_;
     for (int s = 0; s < 4; ++s)
         d.SetRenderTargetTexture(*waveHeight_, s);
     d.Shaders().SetPixelShader(programs_[WaveNormalPixel]);
@@ -298,12 +327,6 @@ void CWaterRenderer::WaveTexturesShaded(CWaterMap& water, float dt) {
                                         {1.5f * texel, 0.5f * texel}};
         RenderQuad(d, *waveNormal_, level, waterrenderer::Quad(waterrenderer::TargetSize >> level, neighbours));
     }
-    for (int s = 0; s < 4; ++s)
-        d.Textures().SetTexture(0, s);
-    d.Draws().SetPrimitiveType(gfx::PrimitiveType::TriangleList);
-    d.Shaders().SetPixelShader(0);
-    d.States().SetCullMode(gfx::CullMode::CounterClockwise);
-    waterrenderer::RestoreFiltering(d, 4);
 }
 
 // Without pixel programs: two of the layers, one tinted by the layers' weights, dotted into a normal map by the

@@ -69,6 +69,10 @@ public:
 
 private:
     void WaveTexturesShaded(CWaterMap& water, float dt);
+    // The height target from the four layers; false when it could not be drawn.
+    bool DrawWaveHeights(CWaterMap& water);
+    // The normal target from the height target's slopes.
+    void DrawWaveNormals();
     void WaveTexturesFixed(CWaterMap& water, float dt);
     // The stream, index and constant set-up both draws share (c16, c17 with the given repetitions, c20-c25, c94).
     void BeginPatches(CWaterMap& water, const CViewer& camera, uint32_t vertexProgram, float repetitions);
@@ -89,7 +93,8 @@ private:
     std::unique_ptr<render::CRenderTarget> waveHeight_, waveNormal_, reflection_;
     std::array<uint32_t, ProgramCount> programs_{};
     uint32_t bufferUsage_ = 0;
-    float wavePeak_ = 0; // the largest magnitude in the wave stream
+    uint32_t heightsDrawnIn_ = 0; // the height target's texture (its TexturesMade()) that holds the last heights
+    float wavePeak_ = 0;          // the largest magnitude in the wave stream
 };
 
 } // namespace world

@@ -395,6 +395,45 @@ TEST_F(WaterMapTest, TheReflectionPassDrawsOnlyWhileAWetCellIsInView) {
     EXPECT_EQ(gfx->CountCalls("Clear"), 1u);
 }
 
+// The wave normals of a frame are made from the heights drawn the frame before, so that a software rasteriser
+// need not finish the heights before it samples them; a frame with no heights of its own yet (the first, or the
+// first after a reset made the targets again, empty) draws its heights first.
+TEST_F(WaterMapTest, TheWaveNormalsComeFromTheLastFramesHeightsOnceThereAreAny) {
+    world::CWaterMap* w = MakeWater();
+    const world::CWaterRenderer& renderer = w->Renderer();
+    const uint32_t heights = renderer.ProgramHandle(world::CWaterRenderer::WaveHeightPixel);
+    const uint32_t normals = renderer.ProgramHandle(world::CWaterRenderer::WaveNormalPixel);
+    ASSERT_NE(heights, 0u);
+    ASSERT_NE(normals, 0u);
+    // The passes of one frame in order: 'h' for the heights, 'n' for the normals, with the draws each made.
+    const auto passes = [&] {
+        gfx->ClearCalls();
+        w->Update(0.05f);
+        std::string order;
+        uint32_t draws = 0;
+        for (const platform::gfx::CallRecord& call : gfx->Calls()) {
+            if (call.name == "SetPixelShader" && call.args == std::to_string(heights))
+                order += 'h';
+            else if (call.name == "SetPixelShader" && call.args == std::to_string(normals))
+                order += 'n';
+            else if (call.name == "DrawPrimitiveUP")
+                ++draws;
+        }
+        return order + " " + std::to_string(draws);
+    };
+    EXPECT_EQ(passes(), "hn 10");
+    EXPECT_EQ(passes(), "nh 10");
+    EXPECT_EQ(passes(), "nh 10");
+
+    gfx->SetLost(true);
+    EXPECT_TRUE(device->Present());
+    gfx->SetLost(false);
+    EXPECT_FALSE(device->Present()); // resets the device: the targets are made again
+    ASSERT_EQ(gfx->CountCalls("ResetDevice"), 1u);
+    EXPECT_EQ(passes(), "hn 10");
+    EXPECT_EQ(passes(), "nh 10");
+}
+
 TEST_F(WaterMapTest, TheLayersScrollAndWrap) {
     world::WaterPatchAnim a;
     float clock = 0;
