@@ -1,6 +1,8 @@
 // Ray segments against a mesh collision tree, and against Bullet's dynamic AABB tree (btDbvt) over the same
-// triangles with the same exact triangle test at its leaves. Both keep the nearest hit of every ray and both walk
-// every box the whole segment crosses, so the rays per second compare the two trees' layout and box tests.
+// triangles with the same exact triangle test at its leaves. Both keep the nearest hit of every ray. The mesh
+// tree's query leaves out the boxes that begin beyond the nearest hit found so far, as it does in the game;
+// Bullet's rayTest walks every box the whole segment crosses (its callback cannot shorten the ray), so the rays
+// per second compare the engine's query with Bullet's as it comes.
 //
 // Run with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true on a shared machine.
 #include <benchmark/benchmark.h>

@@ -148,7 +148,7 @@ struct TriangleHit {
 
 // A ray segment against one tree. Begin puts the segment into the mesh frame; Descend walks the tree. mode 1
 // collects every hit in walk order, mode 4 stops at the first hit, any other mode keeps only the nearest (the
-// first of equally near ones).
+// first of equally near ones) and leaves out the boxes that begin beyond the nearest hit found so far.
 class RayTreeQuery {
 public:
     static constexpr int kCollectAll = 1;
