@@ -1,7 +1,6 @@
 #include "mesh/collisiontree.h"
 
 #include <algorithm>
-
 #include <cfloat>
 #include <cstring>
 #include <utility>
@@ -276,8 +275,7 @@ void RayTreeQuery::Descend(uint32_t start) {
     uint32_t* stack = stack_.data();
     size_t pending = 0;
     // How far a box may begin and still be entered: the segment's end, and in the nearest mode the nearest hit so
-    // far (a box that begins beyond it holds no nearer triangle).
-    bool bounded = lengthSquared != FLT_MAX;
+    // far (a box that begins beyond it holds no nearer triangle). FLT_MAX: no end.
     float reach = lengthSquared;
     const math::Float4 o{origin.x, origin.y, origin.z, 0};
     const math::Float4 d{direction.x, direction.y, direction.z, 0};
@@ -299,7 +297,6 @@ void RayTreeQuery::Descend(uint32_t start) {
                 if (mode != kCollectAll && mode != kFirstHit) {
                     // A little beyond the hit, so that rounding in a box's entry point never hides a triangle a
                     // few bits nearer.
-                    bounded = true;
                     reach = std::min(reach, hits[0].t * hits[0].t * 1.0001f);
                 }
                 if (mode == kFirstHit) {
@@ -314,7 +311,7 @@ void RayTreeQuery::Descend(uint32_t start) {
                 entry = math::Vec3{at[0], at[1], at[2]};
                 const math::Float4 in = at - o;
                 // A box that begins beyond the end of the segment holds nothing the segment reaches.
-                if (!bounded || in[0] * in[0] + in[1] * in[1] + in[2] * in[2] <= reach) {
+                if (reach == FLT_MAX || in[0] * in[0] + in[1] * in[1] + in[2] * in[2] <= reach) {
                     // The right child lies after the whole left subtree: fetch it while the left side is walked.
                     __builtin_prefetch(&nodes[node.link]);
                     stack[pending++] = node.link;
