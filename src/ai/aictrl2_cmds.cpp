@@ -9,6 +9,7 @@
 #include "ai/aiweapons.h"
 #include "ai/fsm.h"
 #include "ai/sharedcmds.h"
+#include "core/classdescriptor.h"
 #include "core/commandbinding.h"
 #include "core/objmanager.h"
 #include "sim/objcontainer.h"

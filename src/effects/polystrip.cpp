@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/classdescriptor.h"
 #include "effects/services.h"
 #include "math/vector.h"
 #include "render/framevisitcontext.h"

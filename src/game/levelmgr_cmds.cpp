@@ -2,6 +2,7 @@
 #include "app/configinfo.h"
 #include "app/interfaces.h"
 #include "app/services.h"
+#include "core/classdescriptor.h"
 #include "core/commandbinding.h"
 #include "core/commandprototype.h"
 #include "core/log.h"

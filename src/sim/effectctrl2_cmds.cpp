@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/classdescriptor.h"
+#include "math/constants.h"
 #include "sim/effectctrl2.h"
 
 namespace sim {

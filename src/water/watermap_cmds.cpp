@@ -1,4 +1,5 @@
 // The script commands of "cwatermap". None writes a message of its own.
+#include "core/classdescriptor.h"
 #include "core/commandbinding.h"
 #include "water/watermap.h"
 

@@ -1,6 +1,7 @@
 // The script commands of every controller template ("cctrl2" and the classes below it). Those that act on an
 // instance reach the template's current instance, which exists only while "ctrlcmd" or an event script runs
 // for an instance.
+#include "core/classdescriptor.h"
 #include "core/commandbinding.h"
 #include "core/objmanager.h"
 #include "core/tclmanager.h"

@@ -1,4 +1,5 @@
 // The script commands of the object pools' manager "/sys/heapmgr", in their registration order.
+#include "core/classdescriptor.h"
 #include "core/commandbinding.h"
 #include "core/log.h"
 #include "world/heapmgr.h"

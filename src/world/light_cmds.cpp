@@ -1,4 +1,5 @@
 // The script commands of "clight".
+#include "core/classdescriptor.h"
 #include "core/commandbinding.h"
 #include "world/light.h"
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/classdescriptor.h"
 #include "core/commandbinding.h"
 #include "core/objmanager.h"
 #include "world/viewer.h"

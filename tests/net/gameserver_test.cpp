@@ -814,11 +814,11 @@ TEST_F(GameSession, AClientTakesOnlyItsOwnClockAnswersAndAPingFloodDoesNotStopIt
     Drain(*hostile);
     NetMessage ping;
     ping.header.type = net::NETMSG_PING;
-    for (int frame = 0; frame < 180; ++frame) {
+    for (int step = 0; step < 180; ++step) {
         for (int i = 0; i < 4; ++i)
             hostile->Send(ping);
         hostile->Flush();
-        clock.Advance(frame % 3 == 2 ? 16 : 17);
+        clock.Advance(step % 3 == 2 ? 16 : 17);
         client->Update(1.0f / 60.0f);
     }
     const std::vector<NetMessage> sent = Drain(*hostile);

@@ -239,9 +239,11 @@ TEST_F(NetShots, ARespawnOnTheHostReachesEveryClientAndTheShipsKnowTheirPlayers)
         EXPECT_EQ(Ok("set ::log"), c.log);
         server->Update(0.016f);
         uint32_t respawned = 0;
-        for (const NetMessage& got : Drain(peer))
-            if (got.header.type == net::NETMSG_RESPAWN)
+        for (const NetMessage& got : Drain(peer)) {
+            if (got.header.type == net::NETMSG_RESPAWN) {
                 ASSERT_TRUE(net::ParseObjectId(got, net::NETMSG_RESPAWN, respawned));
+            }
+        }
         EXPECT_EQ(respawned, c.ship->GetHandle()) << "the clients hear of it";
     }
 }

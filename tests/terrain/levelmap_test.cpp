@@ -348,8 +348,9 @@ TEST_F(LevelMapTest, TilesTheFarFadeLeavesOpaqueGoFirstNearestFirstWithoutBlendi
                 EXPECT_EQ(lastFading, -1) << "opaque tile " << tile << " after a fading one";
                 EXPECT_GE(nearest, lastNearest) << "tile " << tile;
                 lastNearest = nearest;
-                if (c.fadeEnd > c.fadeStart)
+                if (c.fadeEnd > c.fadeStart) {
                     EXPECT_LT(farthest, c.fadeStart) << "tile " << tile;
+                }
                 ++opaque;
             } else {
                 // Fading: in row order, and reaching into the fade.

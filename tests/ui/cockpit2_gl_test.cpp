@@ -212,8 +212,9 @@ TEST_F(CockpitGl, CrosshairsAndMarkersAreMirrorImagesOfThemselves) {
         const int upDown = std::min({mismatches(false, -1), mismatches(false, 0), mismatches(false, 1)});
         EXPECT_GT(shown, 60) << c.what;
         EXPECT_LE(leftRight, shown / 10) << c.what << ": left and right differ in " << leftRight << " of " << shown;
-        if (c.upDown)
+        if (c.upDown) {
             EXPECT_LE(upDown, shown / 10) << c.what << ": top and bottom differ in " << upDown << " of " << shown;
+        }
         if (std::getenv("VARNO_KEEP_CROSSHAIRS") != nullptr)
             testsupport::WritePng(std::string(c.what) + ".png", screen, W, H);
     }

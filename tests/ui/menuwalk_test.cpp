@@ -652,10 +652,10 @@ TEST_F(MenuWalk, TheNetworkPageFindsAHostOnTheLoopbackAndJoinsIt) {
             rows.push_back(found.substr(at, end - at));
             at = end + 2;
         }
-        const auto host =
+        const auto hostRow =
             std::find_if(rows.begin(), rows.end(), [](const std::string& row) { return row.starts_with("walkhost "); });
-        const int up = static_cast<int>(rows.end() - host);
-        if (!Expect("menu: focus /sys/menumgr2/root/network/server" + std::to_string(host - rows.begin()),
+        const int up = static_cast<int>(rows.end() - hostRow);
+        if (!Expect("menu: focus /sys/menumgr2/root/network/server" + std::to_string(hostRow - rows.begin()),
                     [&] { Taps(SDL_SCANCODE_UP, SDLK_UP, up); }))
             return;
         const size_t mains = Count("menu: page main");
