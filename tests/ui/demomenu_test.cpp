@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "game/services.h"
 #include "support/tempdir.h"
 #include "ui/menufixture.h"
+#include "ui/menuscroller.h"
 
 namespace {
 
@@ -47,6 +49,14 @@ protected:
         }
     }
     std::string Label(const std::string& path) { return Ok("/sys/menumgr2/root/" + path + ".getlabeltext"); }
+    // An element's rectangle in its parent's space.
+    struct Box {
+        float x, y, w, h;
+    };
+    Box BoxOf(const std::string& path) {
+        return Box{std::stof(Ok(path + ".getxpos")), std::stof(Ok(path + ".getypos")),
+                   std::stof(Ok(path + ".getwidth")), std::stof(Ok(path + ".getheight"))};
+    }
     std::string Focused() {
         ui::CMenuIElement* focus = menu->KeyFocus();
         return focus != nullptr ? focus->GetFullName() : "";
@@ -120,6 +130,60 @@ TEST_F(DemoMenu, TheControlsPageFitsEveryRowInsideItsPanel) {
     }
     EXPECT_EQ(Ok(c + "/p8.getaddstring"), "CFG_IPT_NOSELEFT2");
     EXPECT_EQ(Ok(c + "/p12.getaddstring"), "CFG_IPT_SWITCHFLIGHTMODE2");
+}
+
+// No text hangs over the frame of the panel it stands on: every panel is drawn as a nine-patch, whose frame keeps
+// the picture's few units at any panel size, and every label's text lies inside the frame (the rows of the controls
+// page's pane are looked at inside the pane).
+TEST_F(DemoMenu, EveryLabelLiesInsideTheFrameOfItsPanel) {
+    ASSERT_TRUE(menu->Init());
+    Ok("ShowPage profiles");
+    Ok("/sys/menumgr2/root/profiles/current.setlabeltext {Profile in use: none}");
+    Ok("ShowPage network");
+    Ok("/sys/menumgr2/root/network/status.setlabeltext {Searching the local network...}");
+    // The panel picture's frame is a sixteenth of its side (menugen): the nine-patch draws its corner cell, a
+    // third of the picture, at the border size.
+    constexpr float FrameShare = 3.0f / 48.0f;
+    int looked = 0;
+    for (const char* panel : {"root/main", "root/options", "root/controls", "root/detail", "root/video",
+                              "root/profiles", "root/network", "ask"}) {
+        const std::string path = std::string("/sys/menumgr2/") + panel;
+        auto* element = dynamic_cast<ui::CMenuElement*>(objects().Lookup(path));
+        ASSERT_NE(element, nullptr) << path;
+        EXPECT_TRUE(element->border) << path << " is stretched, frame and all";
+        const Box p = BoxOf(path);
+        const float frameX = element->border ? element->borderSize * 3 * FrameShare : p.w * FrameShare;
+        const float frameY = element->border ? element->borderSize * 3 * FrameShare : p.h * FrameShare;
+        std::vector<std::pair<std::string, math::Vec2>> todo = {{path, {0, 0}}};
+        while (!todo.empty()) {
+            const auto [at, origin] = todo.back();
+            todo.pop_back();
+            for (core::CBase* child : objects().Lookup(at)->GetChildren()) {
+                auto* e = dynamic_cast<ui::CMenuElement*>(child);
+                if (e == nullptr || dynamic_cast<ui::CMenuScroller*>(child) != nullptr)
+                    continue;
+                const math::Vec2 corner{origin.x + e->position.x, origin.y + e->position.y};
+                todo.push_back({e->GetFullName(), corner});
+                const std::string text = e->labelText;
+                if (text.empty() || !e->labelVisible)
+                    continue;
+                const float w = std::stof(Ok(e->GetFullName() + ".getlabelwidth")), h = 20;
+                float x = corner.x + e->labelPos.x, y = corner.y + e->labelPos.y;
+                if (e->labelDrawFlags & 2)
+                    x -= w * 0.5f;
+                else if (e->labelDrawFlags & 1)
+                    x -= w;
+                if (e->labelDrawFlags & 4)
+                    y -= h * 0.5f;
+                ++looked;
+                EXPECT_GE(x, frameX) << e->GetFullName() << " \"" << text << "\"";
+                EXPECT_GE(y, frameY) << e->GetFullName() << " \"" << text << "\"";
+                EXPECT_LE(x + w, p.w - frameX) << e->GetFullName() << " \"" << text << "\"";
+                EXPECT_LE(y + h, p.h - frameY) << e->GetFullName() << " \"" << text << "\"";
+            }
+        }
+    }
+    EXPECT_GT(looked, 40);
 }
 
 // A binding made on the controls page is shown by its name, kept in its setting's variable, and taken from the
