@@ -102,7 +102,7 @@ TEST_F(DemoHudGl, TheDemoInFlightShowsRadarAndCrosshair) {
 
 // The display tells targets apart as the cockpit can: what is to be shot down (the two raiders and the turret)
 // is marked in view, the tower it stands on is not; on the radar the raiders show as big contacts in one colour and
-// the turret as a small one in another.
+// the turret as a small one in another. The ship's aim and lock take the same targets.
 TEST_F(DemoHudGl, TheRaidersAndTheTurretAreMarkedEachInTheirOwnWay) {
     // The level as a mission has it: with object pools (the turret fires from them) and a level manager (the
     // raiders fly only in a mission).
@@ -142,6 +142,12 @@ TEST_F(DemoHudGl, TheRaidersAndTheTurretAreMarkedEachInTheirOwnWay) {
     EXPECT_EQ(turret->kind, 0u) << "small";
     EXPECT_NE(raider->colour & 0xFFFFFFu, turret->colour & 0xFFFFFFu);
     EXPECT_EQ(radar("/gfx/scene/tower"), nullptr);
+
+    // The ship's aim and lock look for the same targets, not for the patrolling hull that no shot brings down.
+    const uint32_t aimed = objects().Lookup("/ctrl/player_targets")->GetHandle();
+    for (const char* target : {"/gfx/scene/enemy_1", "/gfx/scene/enemy_2", "/gfx/scene/turret"})
+        EXPECT_TRUE(holds(aimed, target)) << target << " cannot be aimed at";
+    EXPECT_FALSE(holds(aimed, "/gfx/scene/hull")) << "the scenery hull draws the aim";
 }
 
 } // namespace
