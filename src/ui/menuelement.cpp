@@ -421,6 +421,10 @@ void CMenuIElement::SetActive(bool value) {
         return;
     active = value;
     if (value) {
+        // A press that went down while the element was passive is not its press: the click that shows a page must
+        // not also click what lies under the pointer on it when the button comes up.
+        leftDown = false;
+        rightDown = false;
         OnGetActive();
         return;
     }

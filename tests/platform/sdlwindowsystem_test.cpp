@@ -260,3 +260,42 @@ TEST_F(SdlWindow, AMessageBoxNoOneCanSeeIsLoggedAndTakesItsDefaultAnswer) {
 }
 
 } // namespace
+
+namespace {
+
+// A window is centred on the desktop area, and one as large as the area or larger keeps its top-left corner on it.
+TEST(WindowPlacement, CentresTheWindowAndKeepsItsCornerOnTheDesktop) {
+    const struct {
+        int areaX, areaY, areaW, areaH, w, h, x, y;
+    } cases[] = {
+        {0, 0, 1024, 768, 800, 600, 112, 84}, {0, 0, 1024, 768, 1024, 768, 0, 0},
+        {0, 0, 1024, 768, 1280, 960, 0, 0},   {1920, 24, 1280, 1000, 800, 600, 2160, 224},
+        {0, 0, 800, 600, 1024, 768, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const platform::WindowPlace place = platform::CentredInside(c.areaX, c.areaY, c.areaW, c.areaH, c.w, c.h);
+        EXPECT_EQ(place.x, c.x) << c.w << "x" << c.h << " on " << c.areaW << "x" << c.areaH;
+        EXPECT_EQ(place.y, c.y) << c.w << "x" << c.h << " on " << c.areaW << "x" << c.areaH;
+    }
+}
+
+// A window placed in the middle of the desktop and then grown to the desktop's size moves into its corner, so no
+// edge of it lies off the screen.
+TEST_F(SdlWindow, AWindowGrownToTheDesktopsSizeStaysOnTheDesktop) {
+    SDL_Rect area;
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &area), 0) << SDL_GetError();
+    ASSERT_GE(area.w, 800);
+    ASSERT_GE(area.h, 600);
+    SDL_SetWindowPosition(window, area.x + (area.w - 800) / 2, area.y + (area.h - 600) / 2);
+    ASSERT_TRUE(system->SetClientSize(area.w, area.h));
+    int x = -1, y = -1;
+    SDL_GetWindowPosition(window, &x, &y);
+    EXPECT_EQ(x, area.x);
+    EXPECT_EQ(y, area.y);
+    ASSERT_TRUE(system->SetClientSize(area.w - 200, area.h - 100));
+    SDL_GetWindowPosition(window, &x, &y);
+    EXPECT_EQ(x, area.x + 100);
+    EXPECT_EQ(y, area.y + 50);
+}
+
+} // namespace

@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "actors/classes.h"
 #include "ai/classes.h"
+#include "game/gamemanager.h"
 #include "game/interfaces.h"
 #include "game/services.h"
 #include "math/matrix.h"
 #include "media/classes.h"
 #include "render/glscenefixture.h"
+#include "sim/objcontainer.h"
 #include "sim/simclasses.h"
 #include "ui/classes.h"
 #include "ui/cockpit2.h"
@@ -28,6 +31,7 @@ protected:
         ui::InstallUiClasses();
         actors::InstallActorClasses();
         actors::InstallAiClasses();
+        game::InstallGameClasses();
         GlSceneTest::SetUp();
         ASSERT_TRUE(device->Init(testsupport::HeadlessGlWindow::system, W, H, 0)) << device->GetErrorText();
         width = W;
@@ -94,6 +98,56 @@ TEST_F(DemoHudGl, TheDemoInFlightShowsRadarAndCrosshair) {
             crosshair += Rgb(shown, x, y) != Rgb(hidden, x, y);
     EXPECT_GT(crosshair, 60);
     ExpectRadarDisc(*cockpit, shown);
+}
+
+// The display tells targets apart as the cockpit can: what is to be shot down (the two raiders and the turret)
+// is marked in view, the tower it stands on is not; on the radar the raiders show as big contacts in one colour and
+// the turret as a small one in another. The ship's aim and lock take the same targets.
+TEST_F(DemoHudGl, TheRaidersAndTheTurretAreMarkedEachInTheirOwnWay) {
+    // The level as a mission has it: with object pools (the turret fires from them) and a level manager (the
+    // raiders fly only in a mission).
+    Ok("create cheapmgr /sys/heapmgr; set HEAPMGR /sys/heapmgr");
+    Ok("create clevelmgr /sys/levelmgr");
+    ASSERT_TRUE(LoadDemoLevel(DEMO_LEVEL_DIR)) << DEMO_LEVEL_DIR;
+    auto* cockpit = dynamic_cast<ui::CCockpit2*>(objects().Lookup("/gfx/scene/cockpit"));
+    ASSERT_NE(cockpit, nullptr);
+    auto holds = [&](uint32_t handle, const std::string& path) {
+        auto* container = dynamic_cast<sim::CObjContainer*>(objects().GetObjectByHandle(handle));
+        if (container == nullptr)
+            return false;
+        for (int32_t i = 0; i < container->Count(); ++i)
+            if (container->GetObjectAt(i) == objects().Lookup(path))
+                return true;
+        return false;
+    };
+    for (const char* target : {"/gfx/scene/enemy_1", "/gfx/scene/enemy_2", "/gfx/scene/turret"})
+        EXPECT_TRUE(holds(cockpit->markerContainer, target)) << target << " is not marked";
+    EXPECT_FALSE(holds(cockpit->markerContainer, "/gfx/scene/tower")) << "the tower is marked as a target";
+    // The radar entry that shows an object, or none.
+    auto radar = [&](const std::string& path) -> const ui::RadarContainer* {
+        const ui::RadarContainer* found = nullptr;
+        for (const ui::RadarContainer& entry : cockpit->radarContainers)
+            if (holds(entry.container, path)) {
+                EXPECT_EQ(found, nullptr) << path << " shows twice on the radar";
+                found = &entry;
+            }
+        return found;
+    };
+    const ui::RadarContainer* raider = radar("/gfx/scene/enemy_1");
+    const ui::RadarContainer* turret = radar("/gfx/scene/turret");
+    ASSERT_NE(raider, nullptr);
+    ASSERT_NE(turret, nullptr);
+    EXPECT_EQ(radar("/gfx/scene/enemy_2"), raider);
+    EXPECT_EQ(raider->kind, 1u) << "big";
+    EXPECT_EQ(turret->kind, 0u) << "small";
+    EXPECT_NE(raider->colour & 0xFFFFFFu, turret->colour & 0xFFFFFFu);
+    EXPECT_EQ(radar("/gfx/scene/tower"), nullptr);
+
+    // The ship's aim and lock look for the same targets, not for the patrolling hull that no shot brings down.
+    const uint32_t aimed = objects().Lookup("/ctrl/player_targets")->GetHandle();
+    for (const char* target : {"/gfx/scene/enemy_1", "/gfx/scene/enemy_2", "/gfx/scene/turret"})
+        EXPECT_TRUE(holds(aimed, target)) << target << " cannot be aimed at";
+    EXPECT_FALSE(holds(aimed, "/gfx/scene/hull")) << "the scenery hull draws the aim";
 }
 
 } // namespace

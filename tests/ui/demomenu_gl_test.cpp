@@ -3,6 +3,9 @@
 // two profiles and the network page with one server found, as their golden images show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -135,6 +138,68 @@ TEST_F(DemoMenuGl, TheNetworkPageShowsTheServerFoundReadably) {
         EXPECT_LT(share, 0.5) << x0;
     }
     EXPECT_EQ(testsupport::CompareGolden(GOLDEN_DIR, "demo_network_page", screen, 800, 600), "");
+}
+
+// The stars of the background are small round points of light on an even sky: in the sky above the panels, every
+// pixel that differs from its row's sky lies close to the peak of a star. A star of one texel magnified to the
+// screen, or a star kept in a compressed 4 x 4 block of texels, shows as a square patch around its peak.
+TEST_F(DemoMenuGl, TheBackgroundsStarsAreRoundPointsOfLightOnAnEvenSky) {
+    ui::CMenuMgr2* menu = StartMenu();
+    ASSERT_NE(menu, nullptr);
+    // The pointer out of the way, in the bottom right corner.
+    menu->DispatchMouse(ui::CMenuMgr2::MouseEvent::Move, {790, 590});
+    menu->TickFrame();
+    menu->TickFrame();
+    const std::vector<uint32_t> screen = Screen();
+    auto light = [&](uint32_t x, uint32_t y) {
+        const uint32_t p = screen[y * 800u + x];
+        return static_cast<int>(((p >> 16) & 0xFFu) + ((p >> 8) & 0xFFu) + (p & 0xFFu));
+    };
+    // The sky above the panels, without the title.
+    constexpr uint32_t Top = 0, Bottom = 95;
+    auto skyPixel = [](uint32_t x, uint32_t y) { return !(y >= 55 && y < 100 && x >= 330 && x < 470); };
+    std::vector<int> sky(Bottom);
+    for (uint32_t y = Top; y < Bottom; ++y) {
+        std::vector<int> row;
+        for (uint32_t x = 0; x < 800; ++x)
+            if (skyPixel(x, y))
+                row.push_back(light(x, y));
+        std::nth_element(row.begin(), row.begin() + static_cast<long>(row.size() / 2), row.end());
+        sky[y] = row[row.size() / 2];
+    }
+    struct Peak {
+        int x, y;
+    };
+    std::vector<Peak> peaks;
+    // Stars just below the band light it too.
+    for (uint32_t y = Top + 1; y < Bottom + 12; ++y)
+        for (uint32_t x = 1; x + 1 < 800; ++x) {
+            const int l = light(x, y);
+            if (l < sky[std::min(y, Bottom - 1)] + 36)
+                continue;
+            bool highest = true;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    highest = highest && light(x + dx, y + dy) <= l;
+            if (highest)
+                peaks.push_back({static_cast<int>(x), static_cast<int>(y)});
+        }
+    EXPECT_GE(peaks.size(), 5u) << "stars in the sky";
+    int apart = 0;
+    std::string where;
+    for (uint32_t y = Top; y < Bottom; ++y)
+        for (uint32_t x = 0; x < 800; ++x) {
+            if (!skyPixel(x, y) || std::abs(light(x, y) - sky[y]) <= 12)
+                continue;
+            bool nearStar = false;
+            for (const Peak& p : peaks)
+                nearStar = nearStar || std::hypot(p.x - static_cast<int>(x), p.y - static_cast<int>(y)) <= 9.0;
+            if (!nearStar) {
+                if (apart++ < 12)
+                    where += " (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            }
+        }
+    EXPECT_EQ(apart, 0) << "sky pixels lit away from any star, as at" << where;
 }
 
 } // namespace

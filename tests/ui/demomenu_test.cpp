@@ -4,8 +4,10 @@
 
 #include <cctype>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/filemgr.h"
@@ -13,6 +15,7 @@
 #include "game/services.h"
 #include "support/tempdir.h"
 #include "ui/menufixture.h"
+#include "ui/menuscroller.h"
 
 namespace {
 
@@ -47,6 +50,14 @@ protected:
         }
     }
     std::string Label(const std::string& path) { return Ok("/sys/menumgr2/root/" + path + ".getlabeltext"); }
+    // An element's rectangle in its parent's space.
+    struct Box {
+        float x, y, w, h;
+    };
+    Box BoxOf(const std::string& path) {
+        return Box{std::stof(Ok(path + ".getxpos")), std::stof(Ok(path + ".getypos")),
+                   std::stof(Ok(path + ".getwidth")), std::stof(Ok(path + ".getheight"))};
+    }
     std::string Focused() {
         ui::CMenuIElement* focus = menu->KeyFocus();
         return focus != nullptr ? focus->GetFullName() : "";
@@ -71,7 +82,7 @@ TEST_F(DemoMenu, LoadsAndShowsTheMainPageAtItsRoot) {
     EXPECT_TRUE(Visible("main"));
     for (const char* page : {"options", "controls", "detail", "video", "profiles", "network"})
         EXPECT_FALSE(Visible(page)) << page;
-    EXPECT_EQ(Ok("/sys/menumgr2/root/controls/k0.getgameaction"), "0");
+    EXPECT_EQ(Ok("/sys/menumgr2/root/controls/list/r0/k.getgameaction"), "0");
     Frame();
 
     Click("/sys/menumgr2/root/main/options");
@@ -85,41 +96,131 @@ TEST_F(DemoMenu, LoadsAndShowsTheMainPageAtItsRoot) {
     Frame();
 }
 
-// Every row of the controls page (thirteen actions, key and pad column) and its Back button lie inside the page's
-// panel without covering one another, so each can be seen and clicked.
-TEST_F(DemoMenu, TheControlsPageFitsEveryRowInsideItsPanel) {
+// The controls page lists every action the input manager binds (each pair of settings CFG_IPT_<action>1 and 2) with
+// its key and its pad input, in a pane that scrolls; the page fits the menu's screen, so it fits every screen size
+// the menu is scaled to. The focus brings its row into view, and Down from the last row reaches Back.
+TEST_F(DemoMenu, TheControlsPageListsEveryBindableActionAndFitsTheScreen) {
     ASSERT_TRUE(menu->Init());
+    std::set<std::string> bindable, listed;
+    for (int i = 0; i < app::CConfigInfo::IntCount; ++i) {
+        const std::string& name = config->GetIntName(i);
+        if (name.starts_with("CFG_IPT_") && name.ends_with("1"))
+            bindable.insert(name.substr(0, name.size() - 1));
+    }
+    ASSERT_GT(bindable.size(), 30u);
     const std::string c = "/sys/menumgr2/root/controls";
-    struct Box {
-        std::string path;
-        float x, y, w, h;
-    };
-    auto box = [&](const std::string& path) {
-        return Box{path, std::stof(Ok(path + ".getxpos")), std::stof(Ok(path + ".getypos")),
-                   std::stof(Ok(path + ".getwidth")), std::stof(Ok(path + ".getheight"))};
-    };
-    const float panelW = std::stof(Ok(c + ".getwidth")), panelH = std::stof(Ok(c + ".getheight"));
-    std::vector<Box> boxes;
-    for (int row = 0; row < 13; ++row)
-        for (const char* column : {"k", "p"})
-            boxes.push_back(box(c + "/" + column + std::to_string(row)));
-    boxes.push_back(box(c + "/back"));
-    EXPECT_EQ(Ok("exists " + c + "/k12"), "1");
-    EXPECT_EQ(Ok("exists " + c + "/k13"), "0"); // no fourteenth row
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        const Box& a = boxes[i];
-        EXPECT_GE(a.x, 0) << a.path;
-        EXPECT_GE(a.y, 0) << a.path;
-        EXPECT_LE(a.x + a.w, panelW) << a.path;
-        EXPECT_LE(a.y + a.h, panelH) << a.path;
-        for (size_t j = i + 1; j < boxes.size(); ++j) {
-            const Box& b = boxes[j];
-            const bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
-            EXPECT_TRUE(apart) << a.path << " covers " << b.path;
+    const Box page = BoxOf(c);
+    EXPECT_GE(page.x, 0);
+    EXPECT_GE(page.y, 0);
+    EXPECT_LE(page.x + page.w, 800);
+    EXPECT_LE(page.y + page.h, 600);
+    auto* list = dynamic_cast<ui::CMenuScroller*>(objects().Lookup(c + "/list"));
+    ASSERT_NE(list, nullptr);
+    const Box pane = BoxOf(c + "/list");
+    int rows = 0;
+    for (; Ok("exists " + c + "/list/r" + std::to_string(rows)) == "1"; ++rows) {
+        const std::string row = c + "/list/r" + std::to_string(rows);
+        const Box r = BoxOf(row);
+        EXPECT_LE(r.w, pane.w) << row;
+        const std::string key = Ok(row + "/k.getaddstring"), pad = Ok(row + "/p.getaddstring");
+        ASSERT_TRUE(key.ends_with("1")) << key;
+        EXPECT_EQ(pad, key.substr(0, key.size() - 1) + "2");
+        EXPECT_TRUE(listed.insert(key.substr(0, key.size() - 1)).second) << key << " twice";
+        for (const char* part : {"/k", "/p", "/name"}) {
+            const Box b = BoxOf(row + part);
+            EXPECT_GE(b.x, 0) << row << part;
+            EXPECT_LE(b.x + b.w, r.w) << row << part;
         }
     }
-    EXPECT_EQ(Ok(c + "/p8.getaddstring"), "CFG_IPT_NOSELEFT2");
-    EXPECT_EQ(Ok(c + "/p12.getaddstring"), "CFG_IPT_SWITCHFLIGHTMODE2");
+    EXPECT_EQ(listed, bindable);
+    // What the page shows beside the pane lies inside the panel, below the pane's rows.
+    for (const char* part : {"list", "bar", "note", "back", "keyhead", "padhead", "actionhead"}) {
+        const Box b = BoxOf(c + "/" + part);
+        EXPECT_GE(b.x, 0) << part;
+        EXPECT_GE(b.y, 0) << part;
+        EXPECT_LE(b.x + b.w, page.w) << part;
+        EXPECT_LE(b.y + b.h, page.h) << part;
+    }
+    EXPECT_GE(BoxOf(c + "/back").y, pane.y + pane.h);
+
+    Ok("ShowPage controls");
+    const std::string last = c + "/list/r" + std::to_string(rows - 1);
+    auto inView = [&](const std::string& row) {
+        const float top = std::stof(Ok(row + ".getypos")) + list->scrollOffset.y;
+        return top >= 0 && top + std::stof(Ok(row + ".getheight")) <= list->viewportSize.y;
+    };
+    EXPECT_TRUE(inView(c + "/list/r0"));
+    EXPECT_FALSE(inView(last));
+    Ok(last + "/p.takefocus");
+    EXPECT_TRUE(inView(last));
+    EXPECT_FALSE(inView(c + "/list/r0"));
+    EXPECT_EQ(Ok(c + "/bar.getslidercurrentvalue"), std::to_string(static_cast<int>(-list->scrollOffset.y)));
+    Key(Down);
+    EXPECT_EQ(Focused(), c + "/back");
+    Key(Up);
+    EXPECT_EQ(Focused(), last + "/k");
+    // Up row by row to the top scrolls the pane back.
+    for (int i = 0; i < rows; ++i)
+        Key(Up);
+    EXPECT_EQ(Focused(), c + "/list/r0/k");
+    EXPECT_EQ(list->scrollOffset.y, 0.0f);
+    // The bar scrolls the pane by mouse.
+    Ok(c + "/bar.setslidercurrentvalue 100");
+    EXPECT_EQ(list->scrollOffset.y, -100.0f);
+}
+
+// No text hangs over the frame of the panel it stands on: every panel is drawn as a nine-patch, whose frame keeps
+// the picture's few units at any panel size, and every label's text lies inside the frame (the rows of the controls
+// page's pane are looked at inside the pane).
+TEST_F(DemoMenu, EveryLabelLiesInsideTheFrameOfItsPanel) {
+    ASSERT_TRUE(menu->Init());
+    Ok("ShowPage profiles");
+    Ok("/sys/menumgr2/root/profiles/current.setlabeltext {Profile in use: none}");
+    Ok("ShowPage network");
+    Ok("/sys/menumgr2/root/network/status.setlabeltext {Searching the local network...}");
+    // The panel picture's frame is a sixteenth of its side (menugen): the nine-patch draws its corner cell, a
+    // third of the picture, at the border size.
+    constexpr float FrameShare = 3.0f / 48.0f;
+    int looked = 0;
+    for (const char* panel : {"root/main", "root/options", "root/controls", "root/detail", "root/video",
+                              "root/profiles", "root/network", "ask"}) {
+        const std::string path = std::string("/sys/menumgr2/") + panel;
+        auto* element = dynamic_cast<ui::CMenuElement*>(objects().Lookup(path));
+        ASSERT_NE(element, nullptr) << path;
+        EXPECT_TRUE(element->border) << path << " is stretched, frame and all";
+        const Box p = BoxOf(path);
+        const float frameX = element->border ? element->borderSize * 3 * FrameShare : p.w * FrameShare;
+        const float frameY = element->border ? element->borderSize * 3 * FrameShare : p.h * FrameShare;
+        std::vector<std::pair<std::string, math::Vec2>> todo = {{path, {0, 0}}};
+        while (!todo.empty()) {
+            const auto [at, origin] = todo.back();
+            todo.pop_back();
+            for (core::CBase* child : objects().Lookup(at)->GetChildren()) {
+                auto* e = dynamic_cast<ui::CMenuElement*>(child);
+                if (e == nullptr || dynamic_cast<ui::CMenuScroller*>(child) != nullptr)
+                    continue;
+                const math::Vec2 corner{origin.x + e->position.x, origin.y + e->position.y};
+                todo.push_back({e->GetFullName(), corner});
+                const std::string text = e->labelText;
+                if (text.empty() || !e->labelVisible)
+                    continue;
+                const float w = std::stof(Ok(e->GetFullName() + ".getlabelwidth")), h = 20;
+                float x = corner.x + e->labelPos.x, y = corner.y + e->labelPos.y;
+                if (e->labelDrawFlags & 2)
+                    x -= w * 0.5f;
+                else if (e->labelDrawFlags & 1)
+                    x -= w;
+                if (e->labelDrawFlags & 4)
+                    y -= h * 0.5f;
+                ++looked;
+                EXPECT_GE(x, frameX) << e->GetFullName() << " \"" << text << "\"";
+                EXPECT_GE(y, frameY) << e->GetFullName() << " \"" << text << "\"";
+                EXPECT_LE(x + w, p.w - frameX) << e->GetFullName() << " \"" << text << "\"";
+                EXPECT_LE(y + h, p.h - frameY) << e->GetFullName() << " \"" << text << "\"";
+            }
+        }
+    }
+    EXPECT_GT(looked, 40);
 }
 
 // A binding made on the controls page is shown by its name, kept in its setting's variable, and taken from the
@@ -128,8 +229,8 @@ TEST_F(DemoMenu, TheControlsPageFitsEveryRowInsideItsPanel) {
 TEST_F(DemoMenu, TheControlsPageNamesANewBindingAndTakesItFromItsOldAction) {
     ASSERT_TRUE(menu->Init());
     Ok("ShowPage controls");
-    const std::string c = "/sys/menumgr2/root/controls/";
-    EXPECT_EQ(Ok(c + "p0.getlabeltext"), "-");
+    const std::string c = "/sys/menumgr2/root/controls/list/";
+    EXPECT_EQ(Ok(c + "r0/p.getlabeltext"), "-");
     const uint32_t pad = backend->PlugController("Pad", 12, 1);
     Frame();
     ASSERT_TRUE(input->ChangeDevice("Pad"));
@@ -143,15 +244,15 @@ TEST_F(DemoMenu, TheControlsPageNamesANewBindingAndTakesItFromItsOldAction) {
         backend->SetButton(pad, button, false);
         Frame();
     };
-    bindPadButton("p0", 2);
-    EXPECT_EQ(Ok(c + "p0.getlabeltext"), "Button 3");
+    bindPadButton("r0/p", 2);
+    EXPECT_EQ(Ok(c + "r0/p.getlabeltext"), "Button 3");
     EXPECT_EQ(Ok("set ::CFG_IPT_THRUST2"), "1282");
     EXPECT_FALSE(input->Device()->selectionActive) << "the selection is on only while detecting";
 
-    bindPadButton("p1", 2);
-    EXPECT_EQ(Ok(c + "p1.getlabeltext"), "Button 3");
+    bindPadButton("r1/p", 2);
+    EXPECT_EQ(Ok(c + "r1/p.getlabeltext"), "Button 3");
     EXPECT_EQ(Ok("set ::CFG_IPT_BRAKE2"), "1282");
-    EXPECT_EQ(Ok(c + "p0.getlabeltext"), "-");
+    EXPECT_EQ(Ok(c + "r0/p.getlabeltext"), "-");
     EXPECT_EQ(Ok("set ::CFG_IPT_THRUST2"), "0");
 
     input->PushKeyEvent(app::KeyEvent{13, 13, 0, 0});
@@ -160,7 +261,7 @@ TEST_F(DemoMenu, TheControlsPageNamesANewBindingAndTakesItFromItsOldAction) {
     Frame();
     backend->ReleaseKey(platform::input::KeyEscape);
     Frame();
-    EXPECT_EQ(Ok(c + "p1.getlabeltext"), "Button 3");
+    EXPECT_EQ(Ok(c + "r1/p.getlabeltext"), "Button 3");
     EXPECT_EQ(Ok("set ::CFG_IPT_BRAKE2"), "1282");
     EXPECT_TRUE(Visible("controls"));
 }
@@ -177,6 +278,65 @@ TEST_F(DemoMenu, TheDetailPageStepsASettingThroughItsValues) {
         EXPECT_EQ(Ok("/sys/menumgr2/root/detail/d2.getlabeltext"), expected);
     }
     EXPECT_EQ(Ok("set ::CFG_GFX_TEXSHRINK"), "0");
+}
+
+// The detail page offers what the render device can do: anisotropic filtering, the setting's default, only on a
+// device that has it; elsewhere (a software rasteriser) the page shows the bilinear filtering the device uses and
+// offers nothing else, and the setting stays as the player left it.
+TEST_F(DemoMenu, TheDetailPageOffersAnisotropicFilteringOnlyWhereTheDeviceHasIt) {
+    const std::string filtering = "/sys/menumgr2/root/detail/d3";
+    auto press = [&] {
+        Ok(filtering + ".takefocus");
+        input->PushKeyEvent(app::KeyEvent{13, 13, 0, 0});
+        Frame();
+        return Ok(filtering + ".getlabeltext");
+    };
+    ASSERT_EQ(Ok("set ::CFG_GFX_FILTERANISO"), "1");
+    ASSERT_EQ(Ok("/sys/renderdev.hasanisofilt"), "0");
+    ASSERT_TRUE(menu->Init());
+    Ok("ShowPage detail");
+    EXPECT_EQ(Ok(filtering + ".getlabeltext"), "Filtering: bilinear");
+    EXPECT_EQ(press(), "Filtering: bilinear");
+    EXPECT_EQ(Ok("set ::CFG_GFX_FILTERANISO"), "1");
+
+    platform::gfx::Caps caps;
+    caps.maxAnisotropy = 16;
+    caps.anisotropicFilter = true;
+    gfx->SetCaps(caps);
+    ASSERT_TRUE(device->Init(nullptr, 800, 600, 0)) << device->GetErrorText();
+    ASSERT_EQ(Ok("/sys/renderdev.hasanisofilt"), "1");
+    Ok("ShowPage options");
+    Ok("ShowPage detail");
+    EXPECT_EQ(Ok(filtering + ".getlabeltext"), "Filtering: anisotropic");
+    EXPECT_EQ(press(), "Filtering: bilinear");
+    EXPECT_EQ(Ok("set ::CFG_GFX_FILTERANISO"), "0");
+    EXPECT_EQ(press(), "Filtering: anisotropic");
+}
+
+// The options page sets the mission's difficulty, easy, normal or hard, and the configuration keeps it.
+TEST_F(DemoMenu, TheOptionsPageSetsTheDifficultyAndTheConfigurationKeepsIt) {
+    ASSERT_TRUE(menu->Init());
+    Ok("ShowPage options");
+    const std::string difficulty = "/sys/menumgr2/root/options/difficulty";
+    EXPECT_EQ(Ok(difficulty + ".getlabeltext"), "Difficulty: normal");
+    // Down from the volumes, the device, the controls and the video button.
+    for (int i = 0; i < 5; ++i)
+        Key(Down);
+    EXPECT_EQ(Focused(), difficulty);
+    for (const auto& [shown, value] : {std::pair{"hard", "1"}, {"easy", "-1"}, {"normal", "0"}, {"hard", "1"}}) {
+        Key(Enter);
+        EXPECT_EQ(Ok(difficulty + ".getlabeltext"), std::string("Difficulty: ") + shown);
+        EXPECT_EQ(Ok("set ::CFG_GAM_DIFFICULTY"), value);
+        EXPECT_EQ(config->GetInt(app::CFG_GAM_DIFFICULTY), std::stoi(value));
+    }
+    std::ifstream written("config.qsc");
+    std::stringstream text;
+    text << written.rdbuf();
+    EXPECT_NE(text.str().find("set CFG_GAM_DIFFICULTY 1\n"), std::string::npos) << text.str();
+    // A value the configuration file holds outside the three shows as what it means.
+    Ok("set ::CFG_GAM_DIFFICULTY -3");
+    Ok("ShowPage main; ShowPage options");
+    EXPECT_EQ(Ok(difficulty + ".getlabeltext"), "Difficulty: easy");
 }
 
 // The intro's subtitles show for a player who has no profile yet and for every new profile; the options page turns
@@ -305,8 +465,8 @@ TEST_F(DemoMenu, KeysHaveTheirSystemNamesAndARebindSwapsWithTheActionThatHadTheK
     EXPECT_EQ(Ok("InputName 29"), "Left Ctrl");
     Ok("ShowPage controls");
     const std::string c = "/sys/menumgr2/root/controls/";
-    EXPECT_EQ(Ok(c + "k8.getlabeltext"), "Keypad 4");
-    Ok(c + "k0.takefocus");
+    EXPECT_EQ(Ok(c + "list/r8/k.getlabeltext"), "Keypad 4");
+    Ok(c + "list/r0/k.takefocus");
     Key(Enter);
     backend->PressKey(31); // S, the brake's key
     Frame();
@@ -314,7 +474,7 @@ TEST_F(DemoMenu, KeysHaveTheirSystemNamesAndARebindSwapsWithTheActionThatHadTheK
     Frame();
     EXPECT_EQ(Ok("set ::CFG_IPT_THRUST1"), "31");
     EXPECT_EQ(Ok("set ::CFG_IPT_BRAKE1"), "17") << "the brake takes the thrust's old key";
-    EXPECT_EQ(Ok(c + "k1.getlabeltext"), Ok("InputName 17"));
+    EXPECT_EQ(Ok(c + "list/r1/k.getlabeltext"), Ok("InputName 17"));
     EXPECT_NE(Ok(c + "note.getlabeltext").find("Brake now has"), std::string::npos) << Ok(c + "note.getlabeltext");
 }
 
@@ -342,6 +502,29 @@ TEST_F(DemoMenu, TheVideoPageAppliesAModeOfTheDisplayAndKeepsIt) {
     EXPECT_EQ(device->GetPresentParams().backBufferHeight, 768u);
     EXPECT_FALSE(device->IsWindowed());
     EXPECT_EQ(Label(v + "now"), "In use: 1024 x 768, full screen");
+}
+
+// A display that lists only its desktop's mode (an X server without mode switching) still offers the smaller
+// sizes: after full screen at the desktop's size the player can choose a smaller window again.
+TEST_F(DemoMenu, TheVideoPageOffersTheSmallerSizesWhereTheDisplayListsOnlyItsDesktop) {
+    gfx->SetDisplayModes({{1024, 768, 60, platform::gfx::Format::X8R8G8B8}},
+                         {1024, 768, 60, platform::gfx::Format::X8R8G8B8});
+    ASSERT_TRUE(device->Init(nullptr, 1024, 768, 32)) << device->GetErrorText();
+    Ok("set ::CFG_GFX_RESX 1024; set ::CFG_GFX_RESY 768; set ::CFG_GFX_BITDEPTH 32");
+    ASSERT_TRUE(menu->Init());
+    Ok("ShowPage video");
+    EXPECT_EQ(Label("video/mode"), "Size: 1024 x 768");
+    EXPECT_EQ(Ok("set ::videoModes"), "{640 480} {800 600} {1024 768}");
+    Key(Left);
+    EXPECT_EQ(Label("video/mode"), "Size: 800 x 600");
+    Key(Down);
+    Key(Enter);
+    EXPECT_EQ(Label("video/display"), "Display: window");
+    Key(Down);
+    Key(Enter);
+    EXPECT_EQ(device->GetPresentParams().backBufferWidth, 800u);
+    EXPECT_TRUE(device->IsWindowed());
+    EXPECT_EQ(Ok("set ::CFG_GFX_BITDEPTH"), "0");
 }
 
 // The network page searches while it shows, lists the servers found (name, level, players, game type), joins the

@@ -203,7 +203,7 @@ constexpr Point MainOptions{400, 245};
 constexpr Point MainProfiles{400, 305};
 constexpr Point MainStart{400, 185};
 constexpr Point MainQuit{400, 465};
-constexpr Point OptionsControls{280, 385};
+constexpr Point OptionsControls{280, 340};
 
 class MenuWalk : public ::testing::Test {
 protected:
@@ -319,7 +319,8 @@ protected:
         std::vector<std::string> lines;
         for (const std::string& line : log)
             if (line.starts_with("menu: page") || line.starts_with("menu: bound") || line.starts_with("menu: new") ||
-                line.starts_with("menu: start") || line.starts_with("menu: input") || line.starts_with("walk:"))
+                line.starts_with("menu: start") || line.starts_with("menu: input") || line.starts_with("walk:") ||
+                line.starts_with("menu: difficulty"))
                 lines.push_back(line);
         return lines;
     }
@@ -436,8 +437,10 @@ protected:
     Point pointer{0, 0};
 };
 
-// Mouse and keys: the options and the controls page by mouse, the fire key rebound by keys, a profile typed in,
-// the mission started with Enter, the menu back when it is completed, and Quit clicked.
+// Mouse and keys: the options and the controls page by mouse, the lock key rebound by keys (its row is below the
+// ones the controls page shows at first: the focus scrolls it into view), the easiest difficulty chosen on the
+// options page, a profile typed in, the mission started with Enter, the menu back when it is completed, and Quit
+// clicked.
 TEST_F(MenuWalk, MouseAndKeysRebindAKeyMakeAProfilePlayTheMissionAndQuit) {
     UseLevel(WorkingLevel);
     const int exitCode = Play([&] {
@@ -445,19 +448,28 @@ TEST_F(MenuWalk, MouseAndKeysRebindAKeyMakeAProfilePlayTheMissionAndQuit) {
             return ADD_FAILURE() << "the menu never showed";
         if (!Click(MainOptions, "menu: page options") || !Click(OptionsControls, "menu: page controls"))
             return;
-        // The fire key's selector is the seventh row: six times Down, Enter starts detection, K is the new key.
-        if (!Expect("menu: focus /sys/menumgr2/root/controls/k6", [] {
-                for (int i = 0; i < 6; ++i)
+        // The lock's selector is the fourteenth row: thirteen times Down, Enter starts detection, K is the new key.
+        if (!Expect("menu: focus /sys/menumgr2/root/controls/list/r13/k", [] {
+                for (int i = 0; i < 13; ++i)
                     Tap(SDL_SCANCODE_DOWN, SDLK_DOWN);
             }))
             return;
-        if (!Expect("menu: detecting CFG_IPT_PRIMFIRE1", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }))
+        if (!Expect("menu: detecting CFG_IPT_LOCKENEMY1", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }))
             return;
         // Detection takes an input once it has seen nothing held for a frame.
         WaitMenuFrames();
-        if (!HoldKeyUntil(SDL_SCANCODE_K, SDLK_k, "menu: bound CFG_IPT_PRIMFIRE1"))
+        if (!HoldKeyUntil(SDL_SCANCODE_K, SDLK_k, "menu: bound CFG_IPT_LOCKENEMY1"))
             return;
-        if (!Expect("menu: page options", [] { Tap(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE); }) ||
+        if (!Expect("menu: page options", [] { Tap(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE); }))
+            return;
+        // The difficulty is the sixth down the options page; Enter steps normal, hard, easy.
+        if (!Expect("menu: focus /sys/menumgr2/root/options/difficulty",
+                    [] {
+                        for (int i = 0; i < 5; ++i)
+                            Tap(SDL_SCANCODE_DOWN, SDLK_DOWN);
+                    }) ||
+            !Expect("menu: difficulty hard", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) ||
+            !Expect("menu: difficulty easy", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) ||
             !Expect("menu: page main", [] { Tap(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE); }))
             return;
 
@@ -481,14 +493,17 @@ TEST_F(MenuWalk, MouseAndKeysRebindAKeyMakeAProfilePlayTheMissionAndQuit) {
 
     EXPECT_EQ(exitCode, 0);
     const std::vector<std::string> expected = {
-        "menu: page main",    "menu: page options",  "menu: page controls", "menu: bound CFG_IPT_PRIMFIRE1 37 K",
-        "menu: page options", "menu: page main",     "menu: page profiles", "menu: new profile Ada",
-        "menu: page main",    "menu: start mission", "walk: level running", "menu: page main"};
+        "menu: page main",     "menu: page options",    "menu: page controls",   "menu: bound CFG_IPT_LOCKENEMY1 37 K",
+        "menu: page options",  "menu: difficulty hard", "menu: difficulty easy", "menu: page main",
+        "menu: page profiles", "menu: new profile Ada", "menu: page main",       "menu: start mission",
+        "walk: level running", "menu: page main"};
     EXPECT_EQ(Walk(), expected);
 
-    // The new key is in the configuration file, the profile in its saved game: its name, and the demo's one
-    // mission freed by completing it (the options are saved when the menu comes back).
-    EXPECT_NE(ReadFile("config.qsc").find("set CFG_IPT_PRIMFIRE1 37\n"), std::string::npos);
+    // The new key and the difficulty are in the configuration file, the profile in its saved game: its name, and
+    // the demo's one mission freed by completing it (the options are saved when the menu comes back).
+    const std::string config = ReadFile("config.qsc");
+    EXPECT_NE(config.find("set CFG_IPT_LOCKENEMY1 37\n"), std::string::npos);
+    EXPECT_NE(config.find("set CFG_GAM_DIFFICULTY -1\n"), std::string::npos) << config;
     std::vector<fs::path> saves;
     if (fs::exists("savegames"))
         for (const auto& entry : fs::recursive_directory_iterator("savegames"))
@@ -794,7 +809,7 @@ TEST_F(MenuWalk, APadChosenInTheOptionsRebindsStartsTheMissionAndQuits) {
             if (!press(SDL_CONTROLLER_BUTTON_DPAD_DOWN, menu + "options/" + next))
                 return;
         if (!press(SDL_CONTROLLER_BUTTON_A, "menu: page controls") ||
-            !press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, menu + "controls/p0"))
+            !press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, menu + "controls/list/r0/p"))
             return;
         // The first button starts detection on the thrust's pad binding; X, held until bound, is the new one.
         if (!press(SDL_CONTROLLER_BUTTON_A, "menu: detecting CFG_IPT_THRUST2"))

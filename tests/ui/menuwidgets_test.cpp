@@ -120,6 +120,30 @@ TEST_F(MenuWidgets, TheSliderFollowsDragsAndTrackClicksAndAZeroRangeStaysEmpty) 
     device->EndScene();
 }
 
+// A press that went down while an element was passive is not its press: a button that shows another page on its
+// release does not also click what lies under the pointer on the page it shows (a track click on a slider, a
+// button's release).
+TEST_F(MenuWidgets, APressMadeWhileAnElementWasPassiveIsNoClickOnIt) {
+    Make("cmenuelement", "/sys/menumgr2/root/one", 0, 0, 800, 600);
+    Make("cmenuelement", "/sys/menumgr2/root/two", 0, 0, 800, 600);
+    Make<ui::CMenuButton>("cmenubutton", "/sys/menumgr2/root/one/open", 100, 100, 300, 40);
+    Make<ui::CMenuButton>("cmenubutton", "/sys/menumgr2/root/two/b", 100, 100, 300, 40);
+    auto* s = Make<ui::CMenuSlider>("cmenuslider", "/sys/menumgr2/root/two/s", 100, 110, 300, 20);
+    Ok("/sys/menumgr2/root/two/s.setfadersize 10 10");
+    Log("/sys/menumgr2/root/two/s", "onsliderchange", "slider");
+    Log("/sys/menumgr2/root/two/b", "onlmouserelease", "button");
+    Ok("/sys/menumgr2/root/two.setactiveall 0");
+    Ok("/sys/menumgr2/root/one/open.onevent onlmouserelease {lappend ::log open; "
+       "/sys/menumgr2/root/one.setactiveall 0; /sys/menumgr2/root/two.setactiveall 1}");
+    // On the slider's track beside its fader, and on the button under it.
+    Click(150, 120);
+    EXPECT_EQ(Events(), "open");
+    EXPECT_EQ(s->value, 50);
+    // The page shown takes the next click.
+    Click(150, 120);
+    EXPECT_EQ(Events(), "open {button onlmouserelease} {slider onsliderchange}");
+}
+
 TEST_F(MenuWidgets, TheTextFieldEditsWithCaretLimitsAndLineBreaks) {
     auto* f = Make<ui::CMenuTextField>("cmenutextfield", "/sys/menumgr2/root/f", 100, 100, 300, 200);
     Ok("/sys/menumgr2/root/f.settextareasize 300 200");

@@ -1,6 +1,6 @@
-// menugen <out folder>: the textures of the demo's menu pack, drawn here and written as TGA files under
-// "menutex/": the background, a framed panel (drawn as a nine-patch), the button's three states, the slider's
-// track and fader, and the pointer.
+// menugen <out folder>: the textures of the demo's menu pack, drawn here and written under "menutex/": the
+// background (an uncompressed DDS file), and as TGA files a framed panel (drawn as a nine-patch), the button's three
+// states, the slider's track and fader, and the pointer.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "support/ddswriter.h"
 #include "support/imagewriter.h"
 #include "writefile.h"
 
@@ -47,6 +48,56 @@ std::vector<uint32_t> Plate(uint32_t side, float frame, float r0, float g0, floa
     });
 }
 
+// The night sky behind the menu, 256 x 256 texels stretched over the 800 x 600 screen: a dark sky over a band of
+// light on the horizon, and stars as small round dots of light. A star is a few texels across with a soft rim,
+// measured in screen units, so it stays round where the texture is stretched more across than down; a star of a
+// single texel would be magnified into a square. The texels are stored as they are: block compression, which the
+// texture loader applies to TGA files, would keep a star's light in its 4 x 4 block as a visible square.
+constexpr uint32_t SkySide = 256;
+std::vector<uint32_t> NightSky() {
+    struct Star {
+        float u, v, radius, light;
+    };
+    std::vector<Star> stars;
+    uint32_t seed = 20240607u;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    for (int i = 0; i < 60; ++i) {
+        const float u = next(), v = next() * 0.52f, radius = 2.2f + next() * 1.4f, light = 0.35f + next() * 0.55f;
+        stars.push_back({u, v, radius, light});
+    }
+    constexpr float ScreenW = 800, ScreenH = 600;
+    return Draw(SkySide, SkySide, [&stars](float u, float v) {
+        const float glow = std::exp(-std::pow((v - 0.62f) * 9.0f, 2.0f));
+        float star = 0;
+        for (const Star& s : stars) {
+            // Distance in screen units, where the texture is shown.
+            const float dx = (u - s.u) * ScreenW, dy = (v - s.v) * ScreenH;
+            const float d = std::hypot(dx, dy) / s.radius;
+            if (d < 2.5f)
+                star += s.light * std::exp(-d * d * 0.7f);
+        }
+        star = std::min(star, 1.0f) * (v < 0.55f ? 1.0f : 0.0f);
+        return Argb(1, 0.03f + 0.35f * glow + star, 0.05f + 0.25f * glow + star, 0.12f + 0.2f * glow + star);
+    });
+}
+
+std::vector<uint8_t> NightSkyDds() {
+    testsupport::DdsFile file;
+    file.width = SkySide;
+    file.height = SkySide;
+    file.layout = testsupport::DdsLayout::Argb8888;
+    std::vector<uint8_t> surface;
+    surface.reserve(static_cast<size_t>(SkySide) * SkySide * 4);
+    for (uint32_t argb : NightSky())
+        for (int shift = 0; shift < 32; shift += 8)
+            surface.push_back(static_cast<uint8_t>(argb >> shift));
+    file.surfaces.push_back(std::move(surface));
+    return testsupport::WriteDds(file);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -61,16 +112,6 @@ int main(int argc, char** argv) {
         std::vector<uint32_t> pixels;
     };
     const Texture textures[] = {
-        // A night sky over a dark horizon with a band of light.
-        {"back.tga", 64,
-         Draw(64, 64,
-              [](float u, float v) {
-                  const float glow = std::exp(-std::pow((v - 0.62f) * 9.0f, 2.0f));
-                  const float stars =
-                      std::fmod(std::sin(u * 91.7f + v * 47.3f) * 43758.5f, 1.0f) > 0.985f ? 0.6f : 0.0f;
-                  return Argb(1, 0.03f + 0.35f * glow + stars * (v < 0.55f), 0.05f + 0.25f * glow + stars * (v < 0.55f),
-                              0.12f + 0.2f * glow + stars * (v < 0.55f));
-              })},
         {"panel.tga", 48, Plate(48, 3, 0.06f, 0.09f, 0.16f, 0.03f, 0.04f, 0.08f, 0.85f)},
         {"button.tga", 48, Plate(48, 2, 0.16f, 0.26f, 0.42f, 0.08f, 0.13f, 0.24f, 0.95f)},
         {"button_over.tga", 48, Plate(48, 2, 0.25f, 0.45f, 0.70f, 0.12f, 0.24f, 0.42f, 1.0f)},
@@ -94,7 +135,7 @@ int main(int argc, char** argv) {
                   return inside ? (edge ? Argb(1, 0.1f, 0.1f, 0.1f) : Argb(1, 1, 1, 1)) : Argb(0, 0, 0, 0);
               })},
     };
-    bool ok = true;
+    bool ok = tools::WriteFile(out / "back.dds", NightSkyDds());
     for (const Texture& t : textures)
         ok = tools::WriteFile(out / t.name, testsupport::WriteImage("tga", t.side, t.side, t.pixels)) && ok;
     if (!ok) {

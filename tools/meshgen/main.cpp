@@ -313,6 +313,22 @@ std::vector<uint32_t> Flare() {
     return pixels;
 }
 
+// A trail's cross-section: along u the same everywhere, across v bright in the middle and falling to black at both
+// edges (alpha likewise), so an additive ribbon shows a glowing core with soft sides instead of a flat band of its
+// full width.
+std::vector<uint32_t> Beam() {
+    std::vector<uint32_t> pixels(32 * 32);
+    for (int y = 0; y < 32; ++y) {
+        const float across = (static_cast<float>(y) - 15.5f) / 15.5f;
+        const float core = std::exp(-across * across * 6.0f);
+        const float edge = std::max(0.0f, 1.0f - std::fabs(across));
+        const auto c = static_cast<uint32_t>(std::min(1.0f, core * edge * 1.1f) * 255.0f);
+        for (int x = 0; x < 32; ++x)
+            pixels[y * 32 + x] = c << 24 | c << 16 | c << 8 | c;
+    }
+    return pixels;
+}
+
 // The set "hover": the scene's child "hull" patrols a circle of 120 units, nose first and turning right, rising
 // and falling a few units as it goes, 24 seconds to a loop. It starts where the level script places it (10, -20
 // from the scene's centre, 70 units above the valley floor, turned 45 degrees). Keys in seconds, placed in the
@@ -387,7 +403,8 @@ int main(int argc, char** argv) {
                                 {"ship.tga", Noise(0xFFC8703Cu, 0.2f, 8, 2)},
                                 {"sky.tga", Noise(0xFFFFFFFFu, 0.12f, 5, 0)},
                                 {"smoke.tga", Puff()},
-                                {"flare.tga", Flare()}};
+                                {"flare.tga", Flare()},
+                                {"beam.tga", Beam()}};
     for (const Texture& t : textures)
         ok = tools::WriteFile(out / t.name, testsupport::WriteImage("tga", 32, 32, t.pixels)) && ok;
     ok = tools::WriteFile(out / "anims" / "hover.qan", HoverAnimation()) && ok;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -32,6 +33,10 @@ bool SomeoneCanSeeABox() {
 
 bool VideoDriverCanCaptureMouse(std::string_view driver) {
     return !StartsWithIgnoringAsciiCase(driver, "offscreen") && !StartsWithIgnoringAsciiCase(driver, "dummy");
+}
+
+WindowPlace CentredInside(int areaX, int areaY, int areaWidth, int areaHeight, int width, int height) {
+    return {areaX + std::max(0, (areaWidth - width) / 2), areaY + std::max(0, (areaHeight - height) / 2)};
 }
 
 SdlWindowSystem::~SdlWindowSystem() {
@@ -69,7 +74,7 @@ bool SdlWindowSystem::CreateMainWindow(const MainWindowDesc& desc) {
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
     if (desc.openGL)
         flags |= SDL_WINDOW_OPENGL;
-    window_ = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, desc.width,
+    window_ = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, desc.width,
                                desc.height, flags);
     if (!window_) {
         lastError_ = std::string("cannot create the main window: ") + SDL_GetError();
@@ -91,6 +96,16 @@ bool SdlWindowSystem::SetClientSizeNative(int width, int height) {
     if (!window_)
         return false;
     SDL_SetWindowSize(window_, width, height);
+    // A window that grows where it stands would leave its right and bottom edges (and what the game shows there)
+    // off the screen: it is centred on its display again, inside the part of the desktop that windows may use.
+    if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) == 0) {
+        SDL_Rect area;
+        const int display = SDL_GetWindowDisplayIndex(window_);
+        if (display >= 0 && SDL_GetDisplayUsableBounds(display, &area) == 0) {
+            const WindowPlace place = CentredInside(area.x, area.y, area.w, area.h, width, height);
+            SDL_SetWindowPosition(window_, place.x, place.y);
+        }
+    }
     return true;
 }
 

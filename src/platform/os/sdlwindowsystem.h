@@ -15,6 +15,14 @@ namespace platform {
 // case), whose window no one sits at.
 bool VideoDriverCanCaptureMouse(std::string_view driver);
 
+// Where a window of w x h goes on a desktop area (x, y, width, height): centred, and never beyond the area's left
+// or top edge, so a window as large as the desktop covers it and a larger one keeps its top-left corner on it.
+struct WindowPlace {
+    int x = 0;
+    int y = 0;
+};
+WindowPlace CentredInside(int areaX, int areaY, int areaWidth, int areaHeight, int width, int height);
+
 class SdlWindowSystem final : public WindowSystem {
 public:
     SdlWindowSystem() = default;
