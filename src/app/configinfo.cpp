@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/scriptfiles.h"
 #include "core/classdescriptor.h"
 #include "core/classlist.h"
 #include "core/log.h"
 #include "core/objmanager.h"
 #include "core/tclmanager.h"
-#include "platform/os/atomicfile.h"
 #include "platform/os/hostname.h"
 
 namespace app {
@@ -384,25 +384,19 @@ std::string CConfigInfo::FormatConfigFile(std::string_view name, std::string_vie
 }
 
 bool CConfigInfo::WriteConfigFile(std::string_view name) {
-    std::string path;
-    if (!ConfineToWorkingDirectory(name, path)) {
-        // The name comes from a script: no control character of it reaches the log.
-        std::string shown(name);
-        for (char& c : shown)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-                c = '?';
-        core::LogPrintf(core::LogLevel::Warning,
-                        "CConfigInfo::WriteConfigFile(): '%s' is not a file name below the working directory.",
-                        shown.c_str());
-        return false;
-    }
+    std::string reason;
+    return WriteConfigFile(name, "CConfigInfo::WriteConfigFile()", reason);
+}
+
+bool CConfigInfo::WriteConfigFile(std::string_view name, std::string_view command, std::string& reason) {
+    // The header names the file as the game reads it, with "/" between folders.
+    std::string shown;
+    if (!core::ConfineName(name, &shown))
+        shown.assign(name);
     std::time_t now = std::time(nullptr);
     const char* date = std::ctime(&now);
-    if (!platform::WriteFileAtomically(path, FormatConfigFile(path, date != nullptr ? date : ""))) {
-        core::LogPrintf(core::LogLevel::Warning, "CConfigInfo::WriteConfigFile(): could not write '%s'.", path.c_str());
-        return false;
-    }
-    return true;
+    return WriteScriptFile(platform::RealFileSystem(), std::string(), command, name,
+                           FormatConfigFile(shown, date != nullptr ? date : ""), reason);
 }
 
 std::string QuoteTclString(std::string_view text) {
@@ -438,17 +432,6 @@ std::string QuoteTclString(std::string_view text) {
     }
     out += '"';
     return out;
-}
-
-bool ConfineToWorkingDirectory(std::string_view name, std::string& path) {
-    path.clear();
-    // Control characters would break the header line that names the file; a name must end in a file part.
-    for (char c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            return false;
-    if (!name.empty() && (name.back() == '/' || name.back() == '\\' || name.back() == '.'))
-        return false;
-    return core::ConfineName(name, &path) && !path.empty();
 }
 
 } // namespace app

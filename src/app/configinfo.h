@@ -205,10 +205,12 @@ public:
     // Evaluates the script file (read afresh, not cached); false with the Tcl manager's error as the
     // interpreter's result. Settings assigned before a failing line keep their new values.
     bool SourceScriptFile(std::string_view name);
-    // Writes every setting as a script that reads back unchanged. The name must stay below the working
-    // directory (no absolute path, no ".." component); the file is replaced in one step. False when the name is
-    // refused or the file cannot be written; an existing file is then left as it was.
+    // Writes every setting as a script that reads back unchanged, to a file of the working folder that scripts may
+    // write (app/scriptfiles.h: not a pack, the mission list, the installation's settings, nor in the data or
+    // videos' folder), replaced in one step. False when the name is refused or the file cannot be written, with
+    // the reason in the log (the command names who asked) and in `reason`; an existing file is then left as it was.
     bool WriteConfigFile(std::string_view name);
+    bool WriteConfigFile(std::string_view name, std::string_view command, std::string& reason);
     // The file's text as WriteConfigFile writes it; `dateLine` is the C library's ctime text.
     std::string FormatConfigFile(std::string_view name, std::string_view dateLine) const;
 
@@ -239,14 +241,8 @@ private:
     core::ServiceAttachment<CConfigInfo> attached_{configInfoSlot, this};
 };
 
-
 // A setting's value written as a Tcl word that reads back unchanged: in double quotes, with the characters
 // that Tcl would substitute or that would end the word or the line escaped.
 std::string QuoteTclString(std::string_view text);
-
-// Makes a file name from a script safe to write: relative to the working directory, "/" separators, no ".."
-// component and no control characters. False for absolute names, names that leave the working directory and
-// names without a file part.
-bool ConfineToWorkingDirectory(std::string_view name, std::string& path);
 
 } // namespace app

@@ -516,18 +516,25 @@ TEST_F(Config, TracesOutliveTheConfigurationHarmlessly) {
     EXPECT_EQ(Ok("set CFG_GFX_RESX 7"), "7");
 }
 
-// Scripts may be another machine's (a host's remote Tcl, a downloaded level): "writescript" replaces only the
-// settings file, and none at all while such scripts run.
-TEST_F(Config, WritescriptWritesTheSettingsFileOnly) {
-    for (const char* name :
-         {"missions.qsc", "menu.qsc", "varno.reg", "data/demo.qrf", "sub/cfg.qsc", "../config.qsc"}) {
-        EXPECT_EQ(Err(std::string("/sys/cfginfo.writescript {") + name + "}"),
-                  "TCLScript: cfginfo.writescript - the settings are written to config.qsc only.")
+// "writescript" writes the settings to the file it is given, where scripts may write (app/scriptfiles.h has the rule
+// and its table), and none at all while scripts from another machine run.
+TEST_F(Config, WritescriptWritesTheSettingsToTheFileItIsGiven) {
+    Ok("set CFG_NET_PLAYERNAME keeper");
+    Ok("/sys/cfginfo.writescript config_saved.qsc");
+    EXPECT_EQ(Lines(ReadFile("config_saved.qsc"))[1], "#\tconfig_saved.qsc");
+    Ok("set CFG_NET_PLAYERNAME other");
+    Ok("/sys/cfginfo.readscript config_saved.qsc");
+    EXPECT_EQ(cfg->GetString(app::CFG_NET_PLAYERNAME), "keeper");
+    Ok("/sys/cfginfo.writescript {}");
+    EXPECT_TRUE(fs::exists("config.qsc"));
+
+    for (const char* name : {"missions.qsc", "data/x.qsc", "../config.qsc"}) {
+        EXPECT_EQ(Err(std::string("/sys/cfginfo.writescript {") + name + "}")
+                      .rfind(std::string("TCLScript: cfginfo.writescript - could not write '") + name + "': ", 0),
+                  0u)
             << name;
         EXPECT_FALSE(fs::exists(name)) << name;
     }
-    Ok("/sys/cfginfo.writescript CONFIG.QSC");
-    EXPECT_TRUE(fs::exists("config.qsc"));
     fs::remove("config.qsc");
     core::GetTclManager()->MarkNetworkOrigin();
     EXPECT_EQ(Err("/sys/cfginfo.writescript config.qsc"),

@@ -95,16 +95,43 @@ TEST_F(Application, StartsCreatesTheManagersInOrderWritesADefaultConfigurationAn
 TEST_F(Application, TheFirstLevelKeepsTheSoundManagerAndVideoPlayerOfStartUp) {
     // Start-up made them; the first level would otherwise open the sound device a second time.
     root.Write("missions.qsc", "$GAMEMGR.addmission One data/one.qrf {}\n");
-    root.Write("data/one.qrf", testsupport::MakePack({{"main.qsc", "create cbase /gfx/scene/viewer_000\nloginf {level one runs}\nexit\n"}}));
+    root.Write(
+        "data/one.qrf",
+        testsupport::MakePack({{"main.qsc", "create cbase /gfx/scene/viewer_000\nloginf {level one runs}\nexit\n"}}));
     EXPECT_EQ(Run(), 0);
     const auto count = [&](const std::string& text) {
-        return std::count_if(log.begin(), log.end(), [&](const std::string& line) {
-            return line.find(text) != std::string::npos;
-        });
+        return std::count_if(log.begin(), log.end(),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
     };
     ASSERT_GE(LogIndex("level one runs"), 0);
     EXPECT_EQ(count("created /sys/soundmgr "), 1);
     EXPECT_EQ(count("created /sys/vp "), 1);
+}
+
+// A mission that keeps its settings under a name of its own from a timed event and then ends the game. A guard
+// ends a run whose event failed after a few frames, so that such a run reports instead of running for ever.
+TEST_F(Application, AMissionsTimedEventSavesTheSettingsUnderItsOwnNameAndEndsTheGame) {
+    root.Write("missions.qsc", "$GAMEMGR.addmission One data/one.qrf {}\n");
+    root.Write("data/one.qrf", testsupport::MakePack({{"main.qsc", R"(
+create cbase /gfx/scene/viewer_000
+set CFG_NET_PLAYERNAME keeper
+create cbase /ctrl/save
+/ctrl/save.onevent save {/sys/cfginfo.writescript config_saved.qsc; loginf saved; exit}
+/ctrl/save.delayevent save 1
+set ::frames 0
+create cbase /ctrl/guard
+/ctrl/guard.onevent tick {
+    if {[incr ::frames] > 50} {loginf "gave up"; exit} else {/ctrl/guard.delayevent tick 1}
+}
+/ctrl/guard.delayevent tick 1
+)"}}));
+    EXPECT_EQ(Run(), 0);
+    EXPECT_GE(LogIndex("saved"), 0);
+    EXPECT_EQ(LogIndex("gave up"), -1);
+    const std::string saved = root.Read("config_saved.qsc");
+    EXPECT_EQ(saved.rfind("#\n#\tconfig_saved.qsc\n#\tVarno Configuration File\n", 0), 0u) << saved;
+    EXPECT_NE(saved.find("set CFG_NET_PLAYERNAME \"keeper\"\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("set CFG_GFX_RESX 800\n"), std::string::npos) << saved;
 }
 
 TEST_F(Application, AnExistingConfigurationIsReadAndKept) {
