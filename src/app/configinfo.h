@@ -8,11 +8,16 @@
 // CFG_GAM_PATHFMV), so the configuration file "config.qsc" is just a Tcl script of `set` lines: reading it
 // evaluates it in the game's safe interpreter, writing it prints one line per setting.
 //
+// A value that a script or the file assigns outside what the parts that use the setting can take (a colour depth of
+// 7, 100000 players, a volume of inf, a data folder outside the game's folder) is held to the setting's range, the
+// variable rewritten to match, and said once a setting in the log.
+//
 // The defaults are in place from construction on, before the file is read, so that whatever the file's reading
 // needs (the data folder) is already set. The Tcl manager must hold its interpreter when this is created.
 // Game thread only.
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -229,6 +234,7 @@ private:
     void PullInt(int index);
     void PullFloat(int index);
     void PullString(int index);
+    void WarnHeld(const std::string& name, const std::string& value, const std::string& held, const std::string& range);
 
     std::array<int32_t, IntCount> intValues_{};
     std::array<float, FloatCount> floatValues_{};
@@ -236,6 +242,7 @@ private:
     std::array<std::string, IntCount> intNames_;
     std::array<std::string, FloatCount> floatNames_;
     std::array<std::string, StringCount> stringNames_;
+    std::set<std::string> heldWarned_; // settings whose hold to their range has been told
 
     // In its slot for its whole life; declared last, so it leaves it before any member goes.
     core::ServiceAttachment<CConfigInfo> attached_{configInfoSlot, this};
