@@ -2,16 +2,18 @@
 
 #include "core/pathname.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
+#include "app/scriptfiles.h"
 #include "core/classdescriptor.h"
 #include "core/classlist.h"
 #include "core/log.h"
 #include "core/objmanager.h"
 #include "core/tclmanager.h"
-#include "platform/os/atomicfile.h"
 #include "platform/os/hostname.h"
 
 namespace app {
@@ -189,6 +191,99 @@ static_assert(std::size(IntDefaults) == CConfigInfo::IntCount);
 static_assert(std::size(FloatDefaults) == CConfigInfo::FloatCount);
 static_assert(std::size(StringDefaults) == CConfigInfo::StringCount);
 
+std::string FormatFloat(float value) {
+    char buffer[64];
+    auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::general, 6);
+    return ec == std::errc{} ? std::string(buffer, end) : "0";
+}
+
+// The values each setting is held to when a script or the file assigns it, as the parts that use it read it;
+// settings missing here take every value (a switch is on for anything but 0, the difficulty's sign is its level,
+// and the screen size is the graphics device's to check, which falls back to a mode it can show and says so).
+enum class Hold {
+    Between,   // low to high
+    Depth,     // 16 or 32 full screen; anything else is a window, 0
+    Mask,      // the bits of low to high
+    InputCode, // nothing bound (0), a key, a button or a hat (to 1311), or an axis (4096 to 4103)
+};
+
+struct IntRange {
+    int first;
+    int last;
+    Hold hold;
+    int32_t low;
+    int32_t high;
+};
+
+constexpr int32_t Unbounded = INT32_MAX;
+
+constexpr IntRange IntRanges[] = {
+    {CFG_GFX_BITDEPTH, CFG_GFX_BITDEPTH, Hold::Depth, 0, 32},
+    {CFG_GFX_TEXSHRINK, CFG_GFX_TEXSHRINK, Hold::Between, 0, 3},             // textures at 1/2^n of their size
+    {CFG_GFX_WATERREFLECTIONS, CFG_GFX_WATERREFLECTIONS, Hold::Mask, 0, 63}, // six reflection switches
+    {CFG_GFX_AALEVEL, CFG_GFX_AALEVEL, Hold::Between, 0, 16},                // samples per pixel
+    {CFG_SND_MAX3DVOICES, CFG_SND_MAX3DVOICES, Hold::Between, 8, 256},       // the voice table's size
+    {CFG_IPT_NEXTWPN1, CFG_IPT_CHATMSGNINE2, Hold::InputCode, 0, 4103},
+    {CFG_NET_SERVERPORT, CFG_NET_SERVERPORT, Hold::Between, 0, 65535},   // a TCP port, 0 any
+    {CFG_NET_MAXPLAYERS, CFG_NET_MAXPLAYERS, Hold::Between, 1, 256},     // the host and at most 255 clients
+    {CFG_NET_FRAGLIMIT, CFG_NET_FRAGLIMIT, Hold::Between, 0, Unbounded}, // 0 no limit
+    {CFG_NET_TIMELIMIT, CFG_NET_TIMELIMIT, Hold::Between, 0, 2147483},   // seconds whose milliseconds a timer holds
+    {CFG_NET_MAXDOWNLOADMB, CFG_NET_IDLETIMEOUT, Hold::Between, 0, Unbounded}, // 0 none, or no time-out
+};
+
+struct FloatRange {
+    int index;
+    float low;
+    float high;
+};
+
+constexpr FloatRange FloatRanges[] = {
+    {CFG_IPT_MOUSESENS, -3.0f, 3.0f},  // beyond 3 one count of the mouse is already a full deflection
+    {CFG_IPT_MOUSECURVE, 0.1f, 10.0f}, // the power of a deflection; at 0 or below every deflection reads full
+    {CFG_IPT_DEATHZONE, 0.0f, 100.0f}, // per cent of full travel
+    {CFG_GAM_AUTOAIM, 0.0f, 10.0f},    // 0 no help; far beyond 1 the cone turns over
+    {CFG_SND_SFXVOLUME, 0.0f, 1.0f},   // silent to full
+    {CFG_SND_MUSICVOLUME, 0.0f, 1.0f}, // silent to full
+};
+
+bool IsInputCode(int32_t code) {
+    return (code >= 0 && code <= 1311) || (code >= 4096 && code <= 4103);
+}
+
+// The value held to the setting's range and the range as the warning names it; the value itself when it has none.
+int32_t HoldInt(int index, int32_t value, std::string& range) {
+    for (const IntRange& r : IntRanges) {
+        if (index < r.first || index > r.last)
+            continue;
+        switch (r.hold) {
+        case Hold::Between:
+            range = std::to_string(r.low) + (r.high == Unbounded ? " or more" : " to " + std::to_string(r.high));
+            return std::clamp(value, r.low, r.high);
+        case Hold::Depth:
+            range = "16 or 32 for full screen, 0 for a window";
+            return value == 16 || value == 32 ? value : 0;
+        case Hold::Mask:
+            range = "the bits of " + std::to_string(r.high);
+            return value & r.high;
+        case Hold::InputCode:
+            range = "an input code: 0, 1 to 1311, or 4096 to 4103";
+            return IsInputCode(value) ? value : 0;
+        }
+    }
+    return value;
+}
+
+float HoldFloat(int index, float value, std::string& range) {
+    for (const FloatRange& r : FloatRanges) {
+        if (r.index != index)
+            continue;
+        range = FormatFloat(r.low) + " to " + FormatFloat(r.high);
+        return std::clamp(value, r.low, r.high);
+    }
+    return value;
+}
+
 constexpr size_t MaxServerNameLength = 15;
 
 std::string DefaultServerName() {
@@ -200,13 +295,6 @@ std::string DefaultServerName() {
 core::CTclManager* Scripts() {
     core::CTclManager* tcl = core::GetTclManager();
     return tcl != nullptr && tcl->HasInterpreter() ? tcl : nullptr;
-}
-
-std::string FormatFloat(float value) {
-    char buffer[64];
-    auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::general, 6);
-    return ec == std::errc{} ? std::string(buffer, end) : "0";
 }
 
 } // namespace
@@ -337,22 +425,55 @@ void CConfigInfo::OnSettingWritten(const char*, uintptr_t tag, int) {
 void CConfigInfo::PullInt(int index) {
     int converted = 0;
     core::CTclManager* tcl = Scripts();
-    if (index < IntCount && !intNames_[index].empty() && tcl != nullptr && tcl->GetGlobal(intNames_[index], converted))
-        intValues_[index] = converted;
+    if (index >= IntCount || intNames_[index].empty() || tcl == nullptr || !tcl->GetGlobal(intNames_[index], converted))
+        return;
+    std::string range;
+    const int32_t held = HoldInt(index, converted, range);
+    intValues_[index] = held;
+    if (held != converted) {
+        WarnHeld(intNames_[index], std::to_string(converted), std::to_string(held), range);
+        tcl->SetGlobal(intNames_[index], static_cast<int>(held));
+    }
 }
 
 void CConfigInfo::PullFloat(int index) {
     double converted = 0.0;
     core::CTclManager* tcl = Scripts();
-    if (index < FloatCount && !floatNames_[index].empty() && tcl != nullptr &&
-        tcl->GetGlobal(floatNames_[index], converted))
-        floatValues_[index] = static_cast<float>(converted);
+    if (index >= FloatCount || floatNames_[index].empty() || tcl == nullptr ||
+        !tcl->GetGlobal(floatNames_[index], converted))
+        return;
+    std::string range;
+    const auto value = static_cast<float>(converted);
+    const float held = HoldFloat(index, value, range);
+    floatValues_[index] = held;
+    if (held != value) {
+        WarnHeld(floatNames_[index], FormatFloat(value), FormatFloat(held), range);
+        tcl->SetGlobal(floatNames_[index], static_cast<double>(held));
+    }
 }
 
 void CConfigInfo::PullString(int index) {
     core::CTclManager* tcl = Scripts();
-    if (index < StringCount && !stringNames_[index].empty() && tcl != nullptr)
-        tcl->GetGlobal(stringNames_[index], stringValues_[index]);
+    if (index >= StringCount || stringNames_[index].empty() || tcl == nullptr ||
+        !tcl->GetGlobal(stringNames_[index], stringValues_[index]))
+        return;
+    // Every file is read from the data folder: one outside the game's folder would let a script or a downloaded
+    // level read (and a download write) anywhere.
+    if (index == CFG_GAM_PATHDATA && !stringValues_[index].empty() && !core::ConfineName(stringValues_[index])) {
+        const std::string refused = "'" + stringValues_[index] + "'";
+        stringValues_[index] = StringDefaults[index].value;
+        WarnHeld(stringNames_[index], refused, "'" + stringValues_[index] + "'", "a folder inside the game's folder");
+        tcl->SetGlobal(stringNames_[index], stringValues_[index]);
+    }
+}
+
+void CConfigInfo::WarnHeld(const std::string& name, const std::string& value, const std::string& held,
+                           const std::string& range) {
+    // Said once a setting: a script that assigns it every frame would otherwise fill the log.
+    if (!heldWarned_.insert(name).second)
+        return;
+    core::LogPrintf(core::LogLevel::Warning, "%s %s is out of its range (%s): %s is used", name.c_str(), value.c_str(),
+                    range.c_str(), held.c_str());
 }
 
 bool CConfigInfo::SourceScriptFile(std::string_view name) {
@@ -384,25 +505,19 @@ std::string CConfigInfo::FormatConfigFile(std::string_view name, std::string_vie
 }
 
 bool CConfigInfo::WriteConfigFile(std::string_view name) {
-    std::string path;
-    if (!ConfineToWorkingDirectory(name, path)) {
-        // The name comes from a script: no control character of it reaches the log.
-        std::string shown(name);
-        for (char& c : shown)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-                c = '?';
-        core::LogPrintf(core::LogLevel::Warning,
-                        "CConfigInfo::WriteConfigFile(): '%s' is not a file name below the working directory.",
-                        shown.c_str());
-        return false;
-    }
+    std::string reason;
+    return WriteConfigFile(name, "CConfigInfo::WriteConfigFile()", reason);
+}
+
+bool CConfigInfo::WriteConfigFile(std::string_view name, std::string_view command, std::string& reason) {
+    // The header names the file as the game reads it, with "/" between folders.
+    std::string shown;
+    if (!core::ConfineName(name, &shown))
+        shown.assign(name);
     std::time_t now = std::time(nullptr);
     const char* date = std::ctime(&now);
-    if (!platform::WriteFileAtomically(path, FormatConfigFile(path, date != nullptr ? date : ""))) {
-        core::LogPrintf(core::LogLevel::Warning, "CConfigInfo::WriteConfigFile(): could not write '%s'.", path.c_str());
-        return false;
-    }
-    return true;
+    return WriteScriptFile(platform::RealFileSystem(), std::string(), command, name,
+                           FormatConfigFile(shown, date != nullptr ? date : ""), reason);
 }
 
 std::string QuoteTclString(std::string_view text) {
@@ -438,17 +553,6 @@ std::string QuoteTclString(std::string_view text) {
     }
     out += '"';
     return out;
-}
-
-bool ConfineToWorkingDirectory(std::string_view name, std::string& path) {
-    path.clear();
-    // Control characters would break the header line that names the file; a name must end in a file part.
-    for (char c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            return false;
-    if (!name.empty() && (name.back() == '/' || name.back() == '\\' || name.back() == '.'))
-        return false;
-    return core::ConfineName(name, &path) && !path.empty();
 }
 
 } // namespace app

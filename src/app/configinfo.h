@@ -8,11 +8,16 @@
 // CFG_GAM_PATHFMV), so the configuration file "config.qsc" is just a Tcl script of `set` lines: reading it
 // evaluates it in the game's safe interpreter, writing it prints one line per setting.
 //
+// A value that a script or the file assigns outside what the parts that use the setting can take (a colour depth of
+// 7, 100000 players, a volume of inf, a data folder outside the game's folder) is held to the setting's range, the
+// variable rewritten to match, and said once a setting in the log.
+//
 // The defaults are in place from construction on, before the file is read, so that whatever the file's reading
 // needs (the data folder) is already set. The Tcl manager must hold its interpreter when this is created.
 // Game thread only.
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -205,10 +210,12 @@ public:
     // Evaluates the script file (read afresh, not cached); false with the Tcl manager's error as the
     // interpreter's result. Settings assigned before a failing line keep their new values.
     bool SourceScriptFile(std::string_view name);
-    // Writes every setting as a script that reads back unchanged. The name must stay below the working
-    // directory (no absolute path, no ".." component); the file is replaced in one step. False when the name is
-    // refused or the file cannot be written; an existing file is then left as it was.
+    // Writes every setting as a script that reads back unchanged, to a file of the working folder that scripts may
+    // write (app/scriptfiles.h: not a pack, the mission list, the installation's settings, nor in the data or
+    // videos' folder), replaced in one step. False when the name is refused or the file cannot be written, with
+    // the reason in the log (the command names who asked) and in `reason`; an existing file is then left as it was.
     bool WriteConfigFile(std::string_view name);
+    bool WriteConfigFile(std::string_view name, std::string_view command, std::string& reason);
     // The file's text as WriteConfigFile writes it; `dateLine` is the C library's ctime text.
     std::string FormatConfigFile(std::string_view name, std::string_view dateLine) const;
 
@@ -227,6 +234,7 @@ private:
     void PullInt(int index);
     void PullFloat(int index);
     void PullString(int index);
+    void WarnHeld(const std::string& name, const std::string& value, const std::string& held, const std::string& range);
 
     std::array<int32_t, IntCount> intValues_{};
     std::array<float, FloatCount> floatValues_{};
@@ -234,19 +242,14 @@ private:
     std::array<std::string, IntCount> intNames_;
     std::array<std::string, FloatCount> floatNames_;
     std::array<std::string, StringCount> stringNames_;
+    std::set<std::string> heldWarned_; // settings whose hold to their range has been told
 
     // In its slot for its whole life; declared last, so it leaves it before any member goes.
     core::ServiceAttachment<CConfigInfo> attached_{configInfoSlot, this};
 };
 
-
 // A setting's value written as a Tcl word that reads back unchanged: in double quotes, with the characters
 // that Tcl would substitute or that would end the word or the line escaped.
 std::string QuoteTclString(std::string_view text);
-
-// Makes a file name from a script safe to write: relative to the working directory, "/" separators, no ".."
-// component and no control characters. False for absolute names, names that leave the working directory and
-// names without a file part.
-bool ConfineToWorkingDirectory(std::string_view name, std::string& path);
 
 } // namespace app

@@ -5,7 +5,6 @@
 #include "core/commandprototype.h"
 #include "core/log.h"
 #include "core/tclmanager.h"
-#include "platform/common/asciistring.h"
 
 namespace app {
 namespace {
@@ -29,21 +28,13 @@ bool CmdReadScript(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdWriteScript(core::CBase* o, core::CCommandPrototype* p) {
-    std::string name = FileNameArg(p);
-    // The file is read as a script at every start: scripts may save the settings there and nowhere else, where
-    // they would replace a mission list, a level or a menu script; one that came from another machine not even
-    // there.
-    if (!platform::EqualsIgnoringAsciiCase(name, CConfigInfo::DefaultFileName)) {
-        core::LogPrintf(core::LogLevel::Warning, "writescript refused: the settings go to %s only",
-                        CConfigInfo::DefaultFileName);
-        return p->FailFor(o, std::string("the settings are written to ") + CConfigInfo::DefaultFileName + " only.");
-    }
     if (!core::ScriptMayWriteFiles("writescript"))
         return p->FailFor(o, "scripts from another machine write no files.");
-    name = CConfigInfo::DefaultFileName;
-    if (core::Self<CConfigInfo>(o)->WriteConfigFile(name))
+    const std::string name = FileNameArg(p);
+    std::string reason;
+    if (core::Self<CConfigInfo>(o)->WriteConfigFile(name, "writescript", reason))
         return true;
-    return p->FailFor(o, "could not write '" + name + "' (only files below the working directory).");
+    return p->FailFor(o, "could not write '" + name + "': " + reason + ".");
 }
 
 const core::CommandDef ConfigInfoCommands[] = {

@@ -1,5 +1,8 @@
 #include "core/pathname.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/common/asciistring.h"
 
 namespace core {
@@ -35,6 +38,28 @@ bool ConfineName(std::string_view name, std::string* normalized) {
         pos = end + 1;
     }
     return true;
+}
+
+bool FindOnDisk(platform::FileSystem& fs, const std::string& folder, std::string_view part, std::string& found) {
+    const std::string exact = folder.empty()         ? std::string(part)
+                              : folder.back() == '/' ? folder + std::string(part)
+                                                     : folder + "/" + std::string(part);
+    if (fs.Kind(exact) != platform::PathKind::None) {
+        found.assign(part);
+        return true;
+    }
+    std::vector<platform::DirItem> items;
+    if (!fs.List(folder, items))
+        return false;
+    std::sort(items.begin(), items.end(),
+              [](const platform::DirItem& a, const platform::DirItem& b) { return a.name < b.name; });
+    for (const platform::DirItem& item : items) {
+        if (platform::EqualsIgnoringAsciiCase(item.name, part)) {
+            found = item.name;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool WildcardMatch(std::string_view pattern, std::string_view name, WildcardRules rules) {

@@ -10,12 +10,10 @@
 namespace files {
 namespace {
 
-
 constexpr uint64_t kProgressIntervalMs = 60;
 constexpr uint64_t kProgressRestartMs = 3000;
 
 } // namespace
-
 
 CFileManager::CFileManager() : fs_(&platform::RealFileSystem()) {
     HoldForEngine();
@@ -299,8 +297,7 @@ bool CFileManager::ReadWholeFile(const std::string& name, std::string& out) {
 }
 
 std::string CFileManager::DataFilePath(const std::string& bareName) const {
-    if (bareName.empty() || bareName == "." || bareName == ".." ||
-        bareName.find_first_of("/\\") != std::string::npos)
+    if (bareName.empty() || bareName == "." || bareName == ".." || bareName.find_first_of("/\\") != std::string::npos)
         return std::string();
     return InWorkDir(DataPath() + bareName);
 }
@@ -364,19 +361,6 @@ const char* CFileManager::GetResourceFileName() const {
 
 uint32_t CFileManager::GetResourceFileId() const {
     return pack_ != nullptr ? pack_->Id() : 0;
-}
-
-bool CFileManager::WriteAll(int handle, const void* data, size_t count) {
-    const auto* in = static_cast<const uint8_t*>(data);
-    while (count > 0) {
-        int64_t n = fs_->Write(handle, in, count);
-        if (n <= 0) {
-            return false;
-        }
-        in += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 } // namespace files

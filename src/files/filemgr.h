@@ -7,7 +7,8 @@
 //
 // Every name that reaches it may come from a script, a data file or another player, so names are confined:
 // no absolute names and no ".." components; saved games are only ever decimal-numbered folders below
-// "savegames"; files are written only below the working directory.
+// "savegames"; files are written only below the working directory, through real folders, and each replaced in one
+// step (platform/os/atomicfile.h).
 //
 // One instance, created by the game manager at "sys/filemgr" ("cfilemgr"); its constructor makes it the
 // process-wide file manager (GetFileManager) and the Tcl manager's script source, and its destructor restores
@@ -32,8 +33,6 @@
 namespace files {
 
 inline constexpr int32_t kInvalidSystemHandle = -1;
-// The folder below the working directory where scripts keep files of their own ("savetofile").
-inline constexpr const char* kScriptDataFolder = "scriptdata";
 // Pack entries are read with at most this many bytes per system read, so the loading animation gets its turn
 // between the chunks of a large entry.
 inline constexpr uint32_t kPackReadChunk = 2097152;
@@ -153,8 +152,9 @@ public:
     // Whether a file matches the pattern in the working directory; neither the data directory nor the pack is
     // searched.
     bool FindFileCommand(const std::string& pattern);
-    // Writes the text to the named file in the scripts' folder ("scriptdata/..."), never a script or a pack, and
-    // replaces an existing file in one step. Refused while scripts from another machine run.
+    // Writes the text to the named file relative to the working directory where scripts may write (app/scriptfiles.h:
+    // not a pack, the mission list or the installation's settings, nor in the data or videos' folder, never through
+    // a link), replacing an existing file in one step. Refused while scripts from another machine run.
     bool SaveToFileCommand(const std::string& name, const std::string& text);
     void ShowProgressCommand(bool show) { showProgress = show; }
 
@@ -180,7 +180,6 @@ private:
     bool FindNewestIn(const std::string& folder, const std::string& namePattern, std::string& found);
     bool IsCurrentEntry(const FileHandle& handle) const;
     std::string SavegameRoot(bool forWriting);
-    bool WriteAll(int handle, const void* data, size_t count);
 
     platform::FileSystem* fs_;
     std::string workDir_;
@@ -206,7 +205,6 @@ private:
     core::ServiceAttachment<CFileManager> attached_{fileManagerSlot, this};
     core::ServiceAttachment<core::IScriptFileSource> scriptSourceAttached_{core::scriptFileSourceSlot, &scriptSource_};
 };
-
 
 // Supplies the classes of this area ("cfilemgr") to the class registry.
 void InstallFilesClasses();

@@ -80,29 +80,15 @@ bool ResolvePath(platform::FileSystem& fs, std::string_view base, std::string_vi
                  std::string& out) {
     std::string current = IsAbsolutePath(path) ? std::string("/") : std::string(base);
     std::vector<std::string> parts = SplitPath(path);
-    std::vector<platform::DirItem> items;
+    std::string found;
     for (size_t i = 0; i < parts.size(); ++i) {
         const std::string& part = parts[i];
-        std::string exact = JoinPath(current, part);
-        if (part == "." || part == ".." || fs.Kind(exact) != platform::PathKind::None) {
-            current = std::move(exact);
-            continue;
-        }
-        const std::string* found = nullptr;
-        if (fs.List(current, items)) {
-            std::sort(items.begin(), items.end(),
-                      [](const platform::DirItem& a, const platform::DirItem& b) { return a.name < b.name; });
-            for (const platform::DirItem& item : items) {
-                if (platform::EqualsIgnoringAsciiCase(item.name, part)) {
-                    found = &item.name;
-                    break;
-                }
-            }
-        }
-        if (found != nullptr) {
-            current = JoinPath(current, *found);
+        if (part == "." || part == "..") {
+            current = JoinPath(current, part);
+        } else if (core::FindOnDisk(fs, current, part, found)) {
+            current = JoinPath(current, found);
         } else if (lastMayBeMissing && i + 1 == parts.size()) {
-            current = std::move(exact);
+            current = JoinPath(current, part);
         } else {
             return false;
         }

@@ -10,6 +10,7 @@
 #include "files/optionsblock.h"
 #include "platform/common/asciistring.h"
 #include "platform/common/bytereader.h"
+#include "platform/os/atomicfile.h"
 #include "platform/os/filesystem.h"
 
 namespace files {
@@ -52,29 +53,27 @@ int CFileManager::WriteSavegame(const std::string& name, const void* buffer, uin
         RefuseName("WriteSavegame", name);
         return kSavegameNoFile;
     }
-    std::string folder = JoinPath(SavegameRoot(true), name);
-    fs_->MakeDirectory(folder);
-    std::string target = JoinPath(folder, name + ".sav");
-    // Written beside the profile and renamed over it, so that a crash leaves the old profile or the new one.
-    std::string temp = target + ".tmp";
-    int handle = fs_->CreateWrite(temp);
-    if (handle < 0) {
-        SetError("ERROR: CFileManager::WriteSavegame(): could not create '" + target + "'!");
+    // A profile is written only into real folders: a link at "savegames" or at the profile's folder would lead
+    // the write (and the making of the folders) out of the game's folder.
+    const std::string root = SavegameRoot(true);
+    const std::string folder = JoinPath(root, name);
+    const std::string target = JoinPath(folder, name + ".sav");
+    if (fs_->Kind(root) != platform::PathKind::Directory || !fs_->MakeDirectory(folder)) {
+        SetError("ERROR: CFileManager::WriteSavegame(): '" + folder + "' is no real folder!");
+        core::LogPrintf(core::LogLevel::Warning, "%s", lastError_.c_str());
         return kSavegameNoFile;
     }
-    bool written = WriteAll(handle, buffer, count) && fs_->Sync(handle);
-    written = fs_->Close(handle) && written;
-    if (!written) {
-        fs_->RemoveFile(temp);
+    // Written beside the profile and renamed over it, so that a crash leaves the old profile or the new one.
+    switch (platform::WriteFileAtomically(*fs_, target, {static_cast<const char*>(buffer), count})) {
+    case platform::AtomicWriteResult::Written:
+        break;
+    case platform::AtomicWriteResult::NotWritten:
         SetError("ERROR: CFileManager::WriteSavegame(): could not write '" + target + "'!");
         return kSavegameShortWrite;
-    }
-    if (!fs_->Rename(temp, target)) {
-        fs_->RemoveFile(temp);
+    default:
         SetError("ERROR: CFileManager::WriteSavegame(): could not create '" + target + "'!");
         return kSavegameNoFile;
     }
-    fs_->SyncDirectory(folder);
     fs_->MakeDirectory(JoinPath(folder, "input"));
     return kSavegameOk;
 }

@@ -17,7 +17,8 @@
 namespace game {
 namespace {
 
-// The start-up refusals show the system's box with an empty caption.
+// The start-up refusals show the system's box with an empty caption; the program then ends with exit code 1, as
+// every start that ends with nothing to play does.
 void Refuse(int message) {
     app::ShowMessage(message, {}, 1, {});
 }
@@ -57,22 +58,22 @@ int RunApplication(const std::string& commandLine, platform::WindowSystem& windo
     if (instanceLock.Acquire(hooks.instanceLockName, hooks.instanceLockFolder) ==
         platform::InstanceLockResult::HeldElsewhere) {
         Refuse(39);
-        return 0;
+        return 1;
     }
     int graphicsCode = hooks.probeGraphics ? hooks.probeGraphics(windowSystem) : app::GraphicsCodeReady;
     if (int message = app::GraphicsCheckMessage(graphicsCode)) {
         Refuse(message);
-        return 0;
+        return 1;
     }
     platform::MemoryStatus memory;
     bool memoryKnown = hooks.readMemory ? hooks.readMemory(memory) : platform::ReadMemoryStatus(memory);
     switch (app::MemoryCheckMessage(memoryKnown ? &memory : nullptr)) {
     case 43:
         Refuse(43);
-        return 0;
+        return 1;
     case 44:
         if (!app::ShowMessage(44, {}, 3, {}))
-            return 0;
+            return 1;
         break;
     default:
         break;

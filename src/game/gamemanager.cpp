@@ -21,8 +21,10 @@
 #include "core/scriptclass.h"
 #include "core/tclmanager.h"
 #include "files/filemgr.h"
+#include "files/filepath.h"
 #include "game/levelmgr.h"
 #include "platform/os/clock.h"
+#include "platform/os/filesystem.h"
 #include "platform/os/registry.h"
 #include "platform/os/windowsystem.h"
 
@@ -109,6 +111,34 @@ std::mutex& GameLock() {
     return lock;
 }
 
+namespace {
+
+// "the data folder 'data/' is missing" when it is, else empty.
+std::string MissingDataFolder() {
+    files::CFileManager* files = files::GetFileManager();
+    const std::string data = files != nullptr ? files->DataPath() : "data/";
+    std::string folder = data;
+    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    if (folder.empty() || (files != nullptr && files->FindNewestFile(folder)))
+        return {};
+    return "the data folder '" + data + "' is missing";
+}
+
+} // namespace
+
+std::string MissingLevelText(const std::string& level) {
+    if (std::string folder = MissingDataFolder(); !folder.empty())
+        return folder;
+    files::CFileManager* files = files::GetFileManager();
+    const std::string data = files != nullptr ? files->DataPath() : "data/";
+    if (level.empty())
+        return "no level was named";
+    if (level.find_first_of("*?") != std::string::npos)
+        return "no file matching '" + level + "' is in the data folder '" + data + "'";
+    return "'" + level + "' is not in the data folder '" + data + "'";
+}
+
 std::string GetKeyName(int inputCode) {
     if (inputCode < 1280) {
         app::IInputManager* input = app::GetInputManager();
@@ -146,7 +176,7 @@ int CGameManager::RunThread(platform::WindowSystem* window, std::function<void()
                 manager->menuFrameDone = std::move(menuFrameDone);
                 if (manager->Start(window)) {
                     manager->Run();
-                    exitCode = 0;
+                    exitCode = manager->nothingToPlay_ ? 1 : 0;
                 } else {
                     core::LogWrite(core::LogLevel::Error, "the game could not start");
                 }
@@ -190,8 +220,23 @@ void CGameManager::ConfigureFromFile() {
     std::optional<platform::RegistryKey> key = platform::OpenRegistryKey();
     if (!config->SourceScriptFile(app::CConfigInfo::DefaultFileName)) {
         core::CTclManager* tcl = core::GetTclManager();
-        core::LogPrintf(core::LogLevel::Warning, "config.qsc not read: %s",
-                        tcl ? tcl->GetResultText().c_str() : "no interpreter");
+        const std::string error = tcl ? tcl->GetResultText() : "no interpreter";
+        // A file that is there but could not be read is kept for the player to mend: the new one holds only what
+        // was read before the error.
+        std::string found = app::CConfigInfo::DefaultFileName;
+        files::CFileManager* files = files::GetFileManager();
+        if (files != nullptr && files->FindNewestFile(found)) {
+            const std::string kept = std::string(app::CConfigInfo::DefaultFileName) + ".bad";
+            platform::FileSystem& fs = files->System();
+            const bool moved = fs.Rename(files::JoinPath(files->WorkingDirectory(), found),
+                                         files::JoinPath(files->WorkingDirectory(), kept));
+            const std::string what =
+                moved ? "it is kept as " + kept + " and a new one is written" : "a new one is written over it";
+            core::LogPrintf(core::LogLevel::Warning, "%s could not be read (%s): %s", found.c_str(), what.c_str(),
+                            error.c_str());
+        } else {
+            core::LogPrintf(core::LogLevel::Warning, "config.qsc not read: %s", error.c_str());
+        }
         std::string language;
         if (key && key->ReadString("language", language)) {
             config->SetString(app::CFG_GAM_AUDIOLANGUAGE, language);
@@ -549,11 +594,11 @@ void CGameManager::SetStartLevelName(const std::string& name) {
 }
 
 void CGameManager::AddMission(const std::string& title, const std::string& levelName, const std::string& picture) {
-    missions_.push_back({title, ResolveLevelName(levelName), picture});
+    missions_.push_back({title, ResolveLevelName(levelName), picture, levelName});
 }
 
 void CGameManager::AddShowroom(const std::string& title, const std::string& levelName, const std::string& picture) {
-    showrooms_.push_back({title, ResolveLevelName(levelName), picture});
+    showrooms_.push_back({title, ResolveLevelName(levelName), picture, levelName});
 }
 
 void CGameManager::ClearMissions() {
@@ -974,8 +1019,16 @@ void CGameManager::Run() {
             if (JoinServer()) {
                 currentLevel = startLevel;
                 LoadLevel(currentLevel);
-            } else
-                quitRequested_ = true;
+            }
+        } else if (!missions_.empty() && missions_.front().levelName.empty()) {
+            // The first mission's level is not there: the player hears which file, not a script's error.
+            const MissionEntry& first = missions_.front();
+            std::string why = MissingDataFolder();
+            if (why.empty())
+                why = first.wanted.empty() ? "it names no level" : "'" + first.wanted + "' is missing";
+            const std::string text = "The mission \"" + first.title + "\" cannot start: " + why + ".";
+            core::LogPrintf(core::LogLevel::Error, "%s", text.c_str());
+            app::ShowMessage(0, app::Utf8ToWindows1252(text));
         } else if (!missions_.empty()) {
             currentLevel = missions_.front().levelName;
             LoadLevel(currentLevel);
@@ -983,9 +1036,10 @@ void CGameManager::Run() {
             LoadLevel("*.qrf");
         }
         // Without a menu, a game whose first level did not load has nothing to play: its error has been shown,
-        // and the game ends instead of waiting for a quit nobody can ask for.
+        // and the game ends, as a start-up that fails does, instead of waiting for a quit nobody can ask for.
         if (GetLevelManager() == nullptr && !quitRequested_) {
             core::LogPrintf(core::LogLevel::Error, "nothing to play: no menu and no level could be started");
+            nothingToPlay_ = true;
             quitRequested_ = true;
         }
     }

@@ -43,7 +43,12 @@ struct MissionEntry {
     std::string title;
     std::string levelName; // the newest file matching the name given, empty when none matched
     std::string picture;
+    std::string wanted; // the name given, which the player is told when no file matched it
 };
+
+// What is missing when a level of that name cannot be found, for the player: the data folder when it is not there,
+// else the level ("the data folder 'data/' is missing", "'one.qrf' is not in the data folder 'data/'").
+std::string MissingLevelText(const std::string& level);
 
 // The game lock. It outlives the game manager, because the window thread may hold it when the game ends.
 std::mutex& GameLock();
@@ -172,6 +177,7 @@ private:
 
     platform::WindowSystem* window_ = nullptr;
     std::atomic<bool> quitRequested_{false};
+    bool nothingToPlay_ = false; // the game started without a menu and no level could be started: it ends failed
     bool leaveMenuRequested_ = false;
     bool restartRequested_ = false;
     bool clearMemRequested_ = false;

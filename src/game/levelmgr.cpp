@@ -97,9 +97,12 @@ bool CLevelMgr::LoadLevel(const std::string& levelName) {
     // A level pack that is there but cannot be read is what the player must hear of, not the script that was
     // then missing.
     std::string brokenPack;
+    // A level that is not there at all is what the player must hear of, named, not the script then missing.
+    std::string missing;
     if (files != nullptr && tcl != nullptr) {
-        if (!files->OpenResourceFile(levelName)) {
-            brokenPack = files->GetBrokenPackText();
+        if (levelName.empty() || !files->OpenResourceFile(levelName)) {
+            if (!levelName.empty())
+                brokenPack = files->GetBrokenPackText();
             files->OpenResourceFile("mp_levels.qrf");
         }
         files::FileHandle main = files->Open("main.qsc");
@@ -111,7 +114,13 @@ bool CLevelMgr::LoadLevel(const std::string& levelName) {
             if (const files::CResourceFile* pack = files->GetResourceFile())
                 if (const files::CResourceNode* entry = pack->FindFile(script, nullptr, true))
                     script = entry->name;
-            scriptOk = tcl->RunScriptFile(script, core::CTclManager::Uncached);
+            files::FileHandle found = files->Open(script);
+            if (found.IsOpen()) {
+                files->Close(found);
+                scriptOk = tcl->RunScriptFile(script, core::CTclManager::Uncached);
+            } else {
+                missing = "The level cannot be loaded: " + MissingLevelText(levelName) + ".";
+            }
         }
     }
     if (!scriptOk) {
@@ -119,11 +128,14 @@ bool CLevelMgr::LoadLevel(const std::string& levelName) {
         box.Setup(0, nullptr, nullptr, 1);
         if (!brokenPack.empty() && tcl != nullptr)
             core::LogPrintf(core::LogLevel::Error, "%s", tcl->GetResultText().c_str());
+        const std::string text = !brokenPack.empty() ? brokenPack
+                                 : !missing.empty()  ? missing
+                                 : tcl               ? tcl->GetResultText()
+                                                     : std::string("no interpreter");
+        if (brokenPack.empty() && !missing.empty())
+            core::LogPrintf(core::LogLevel::Error, "%s", missing.c_str());
         // The interpreter's text is UTF-8; the box shows Windows-1252.
-        box.Show(app::Utf8ToWindows1252(!brokenPack.empty() ? brokenPack
-                                        : tcl               ? tcl->GetResultText()
-                                                            : std::string("no interpreter")),
-                 "ERROR", 1);
+        box.Show(app::Utf8ToWindows1252(text), "ERROR", 1);
         return false;
     }
 

@@ -6,6 +6,7 @@
 #include "files/filemgr.h"
 #include "files/filepath.h"
 #include "platform/common/bytereader.h"
+#include "platform/os/atomicfile.h"
 #include "platform/os/filesystem.h"
 
 namespace render {
@@ -41,18 +42,6 @@ void EncodeRow(const uint32_t* row, uint32_t width, uint8_t* out) {
         out[3 * x + 2] = static_cast<uint8_t>(row[x] >> 16);
     }
     std::memset(out + 3 * x, 0, RowBytes(width) - 3 * x);
-}
-
-bool WriteAll(platform::FileSystem& fs, int handle, const uint8_t* data, size_t count) {
-    while (count > 0) {
-        int64_t n = fs.Write(handle, data, count);
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -114,26 +103,22 @@ bool CQBitmap::SaveBMP(platform::FileSystem& fs, const std::string& workingDirec
         errorText_ = "CQBitmap::SaveBMP(): no map found!";
         return false;
     }
+    // The name as found on disk below the working directory, through real folders only: a link on the way would
+    // lead the picture out of the game's folder.
     std::string resolved;
-    int handle = -1;
-    if (files::IsConfinedName(path) && files::ResolvePath(fs, workingDirectory, path, true, resolved)) {
-        handle = fs.CreateWrite(resolved);
+    const std::string base = files::JoinPath(workingDirectory, "");
+    bool ok = files::IsConfinedName(path) && files::ResolvePath(fs, workingDirectory, path, true, resolved) &&
+              resolved.compare(0, base.size(), base) == 0 &&
+              platform::MakeRealFolders(fs, workingDirectory, resolved.substr(base.size()));
+    if (ok) {
+        // A picture that a crash may cost is not worth waiting for the disk: a capture writes one every frame.
+        const std::vector<uint8_t> bytes = EncodeBmp();
+        const std::string_view contents(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        ok = platform::WriteFileAtomically(fs, resolved, contents, platform::AtomicWriteOptions{false}) ==
+             platform::AtomicWriteResult::Written;
     }
-    if (handle < 0) {
+    if (!ok)
         errorText_ = "CQBitmap::SaveBMP(): Create " + path + " failed!";
-        return false;
-    }
-    std::vector<uint8_t> header;
-    WriteHeader(header, width_, height_);
-    bool ok = WriteAll(fs, handle, header.data(), header.size());
-    // One row buffer, each row written in one piece.
-    std::vector<uint8_t> row(RowBytes(width_));
-    for (uint32_t i = 0; ok && i < height_; ++i) {
-        const uint32_t y = height_ - 1 - i;
-        EncodeRow(pixels_.get() + static_cast<size_t>(y) * width_, width_, row.data());
-        ok = WriteAll(fs, handle, row.data(), row.size());
-    }
-    ok = fs.Close(handle) && ok;
     return ok;
 }
 

@@ -4,11 +4,14 @@
 #include <tcl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -357,10 +360,28 @@ const char* const HostileStrings[CConfigInfo::StringCount] = {
     "plain",
 };
 
+// Every value in its setting's range, each setting's its own, the extremes where a setting takes any integer.
+int32_t RoundTripValue(int index) {
+    switch (index) {
+    case app::CFG_GFX_BITDEPTH:
+        return 16;
+    case app::CFG_GFX_TEXSHRINK:
+        return 2;
+    case app::CFG_GFX_RESX:
+        return INT32_MAX;
+    case app::CFG_GFX_RESY:
+        return INT32_MIN;
+    case app::CFG_GAM_DIFFICULTY:
+        return -400000;
+    default:
+        return index + 1;
+    }
+}
+
 TEST_F(Config, EverySettingReadsBackUnchangedAfterWritingEvenHostileStrings) {
     for (int i = 0; i < CConfigInfo::IntCount; ++i)
-        cfg->SetInt(i, i * 7919 - 400000);
-    const float floats[CConfigInfo::FloatCount] = {-2.5f, 0.125f, 1e-05f, 123456.0f, 0.3f, 0.75f};
+        cfg->SetInt(i, RoundTripValue(i));
+    const float floats[CConfigInfo::FloatCount] = {-2.5f, 0.125f, 1e-05f, 7.5f, 0.3f, 0.75f};
     for (int i = 0; i < CConfigInfo::FloatCount; ++i)
         cfg->SetFloat(i, floats[i]);
     for (int i = 0; i < CConfigInfo::StringCount; ++i)
@@ -380,7 +401,7 @@ TEST_F(Config, EverySettingReadsBackUnchangedAfterWritingEvenHostileStrings) {
 
     Ok("/sys/cfginfo.readscript {}");
     for (int i = 0; i < CConfigInfo::IntCount; ++i)
-        EXPECT_EQ(cfg->GetInt(i), i * 7919 - 400000) << cfg->GetIntName(i);
+        EXPECT_EQ(cfg->GetInt(i), RoundTripValue(i)) << cfg->GetIntName(i);
     for (int i = 0; i < CConfigInfo::FloatCount; ++i)
         EXPECT_EQ(cfg->GetFloat(i), floats[i]) << cfg->GetFloatName(i);
     for (int i = 0; i < CConfigInfo::StringCount; ++i) {
@@ -516,18 +537,122 @@ TEST_F(Config, TracesOutliveTheConfigurationHarmlessly) {
     EXPECT_EQ(Ok("set CFG_GFX_RESX 7"), "7");
 }
 
-// Scripts may be another machine's (a host's remote Tcl, a downloaded level): "writescript" replaces only the
-// settings file, and none at all while such scripts run.
-TEST_F(Config, WritescriptWritesTheSettingsFileOnly) {
-    for (const char* name :
-         {"missions.qsc", "menu.qsc", "varno.reg", "data/demo.qrf", "sub/cfg.qsc", "../config.qsc"}) {
-        EXPECT_EQ(Err(std::string("/sys/cfginfo.writescript {") + name + "}"),
-                  "TCLScript: cfginfo.writescript - the settings are written to config.qsc only.")
+// The setting's own value, as text: an integer, a float or a string setting of that name.
+std::string SettingText(const CConfigInfo& cfg, const std::string& name) {
+    for (int i = 0; i < CConfigInfo::IntCount; ++i)
+        if (cfg.GetIntName(i) == name)
+            return std::to_string(cfg.GetInt(i));
+    for (int i = 0; i < CConfigInfo::FloatCount; ++i)
+        if (cfg.GetFloatName(i) == name)
+            return std::to_string(cfg.GetFloat(i));
+    for (int i = 0; i < CConfigInfo::StringCount; ++i)
+        if (cfg.GetStringName(i) == name)
+            return cfg.GetString(i);
+    return "<no setting>";
+}
+
+// A value outside what the game can use is held to the setting's range, in the setting and its variable, and said
+// once a setting; values that the scripts use stay as they are.
+TEST_F(Config, OutOfRangeSettingsAreHeldToTheirRangeWithOneWarning) {
+    struct Case {
+        const char* name;
+        const char* assigned;
+        const char* variable; // afterwards; the assigned text when it is in range
+        const char* setting;
+    } cases[] = {
+        {"CFG_GFX_BITDEPTH", "7", "0", "0"},
+        {"CFG_GFX_BITDEPTH", "16", "16", "16"},
+        {"CFG_GFX_TEXSHRINK", "7", "3", "3"},
+        {"CFG_GFX_TEXSHRINK", "-1", "0", "0"},
+        {"CFG_GFX_WATERREFLECTIONS", "-1", "63", "63"},
+        {"CFG_GFX_WATERREFLECTIONS", "127", "63", "63"},
+        {"CFG_GFX_AALEVEL", "64", "16", "16"},
+        {"CFG_SND_MAX3DVOICES", "0", "8", "8"},
+        {"CFG_SND_MAX3DVOICES", "100000", "256", "256"},
+        {"CFG_IPT_THRUST1", "100000", "0", "0"},
+        {"CFG_IPT_THRUST1", "1311", "1311", "1311"},
+        {"CFG_IPT_THRUST2", "4103", "4103", "4103"},
+        {"CFG_IPT_THRUST2", "2000", "0", "0"},
+        {"CFG_NET_SERVERPORT", "70000", "65535", "65535"},
+        {"CFG_NET_MAXPLAYERS", "100000", "256", "256"},
+        {"CFG_NET_MAXPLAYERS", "0", "1", "1"},
+        {"CFG_NET_MAXPLAYERS", "2", "2", "2"},
+        {"CFG_NET_FRAGLIMIT", "-5", "0", "0"},
+        {"CFG_NET_TIMELIMIT", "3000000", "2147483", "2147483"},
+        {"CFG_NET_IDLETIMEOUT", "-1", "0", "0"},
+        {"CFG_GAM_DIFFICULTY", "-3", "-3", "-3"},
+        {"CFG_GFX_RESX", "100000", "100000", "100000"}, // the graphics device's to refuse, and it says so
+        {"CFG_GFX_SHADOWS", "5", "5", "5"},
+        {"CFG_SND_SFXVOLUME", "inf", "1.0", "1.000000"},
+        {"CFG_SND_SFXVOLUME", "1e300", "1.0", "1.000000"},
+        {"CFG_SND_MUSICVOLUME", "-0.5", "0.0", "0.000000"},
+        {"CFG_SND_MUSICVOLUME", "0.25", "0.25", "0.250000"},
+        {"CFG_IPT_DEATHZONE", "250", "100.0", "100.000000"},
+        {"CFG_IPT_MOUSECURVE", "0", "0.10000000149011612", "0.100000"},
+        {"CFG_IPT_MOUSESENS", "-inf", "-3.0", "-3.000000"},
+        {"CFG_GAM_AUTOAIM", "0", "0", "0.000000"},
+        {"CFG_GAM_PATHDATA", "/etc/", "data/", "data/"},
+        {"CFG_GAM_PATHDATA", "../elsewhere/", "data/", "data/"},
+        {"CFG_GAM_PATHDATA", "levels/", "levels/", "levels/"},
+    };
+    std::vector<std::string> warnings;
+    const int sink = core::AddLogSink([&](core::LogLevel level, std::string_view line) {
+        if (level == core::LogLevel::Warning)
+            warnings.emplace_back(line);
+    });
+    std::set<std::string> held;
+    for (const Case& c : cases) {
+        EXPECT_EQ(Ok(std::string("set ") + c.name + " " + c.assigned), c.variable) << c.name << " " << c.assigned;
+        EXPECT_EQ(Ok(std::string("set ") + c.name), c.variable) << c.name << " " << c.assigned;
+        EXPECT_EQ(SettingText(*cfg, c.name), c.setting) << c.name << " " << c.assigned;
+        if (std::string(c.assigned) != c.variable)
+            held.insert(c.name);
+    }
+    core::RemoveLogSink(sink);
+    // One warning for each setting that was held, however often, naming the value and what was used instead.
+    ASSERT_EQ(warnings.size(), held.size());
+    for (const std::string& line : warnings)
+        EXPECT_TRUE(held.count(line.substr(0, line.find(' ')))) << line;
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                        "CFG_GFX_BITDEPTH 7 is out of its range (16 or 32 for full screen, 0 for a window): 0 is used"),
+              warnings.end());
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                        "CFG_NET_MAXPLAYERS 100000 is out of its range (1 to 256): 256 is used"),
+              warnings.end());
+    EXPECT_NE(
+        std::find(warnings.begin(), warnings.end(), "CFG_SND_SFXVOLUME inf is out of its range (0 to 1): 1 is used"),
+        warnings.end());
+}
+
+// A configuration file with values out of range is written back with the values held.
+TEST_F(Config, AFileWithOutOfRangeValuesIsWrittenBackHeld) {
+    WriteFile("config.qsc", "set CFG_GFX_BITDEPTH 7\nset CFG_NET_MAXPLAYERS 100000\nset CFG_SND_SFXVOLUME inf\n");
+    Ok("/sys/cfginfo.readscript {}");
+    Ok("/sys/cfginfo.writescript {}");
+    const std::string file = ReadFile("config.qsc");
+    for (const char* line : {"set CFG_GFX_BITDEPTH 0\n", "set CFG_NET_MAXPLAYERS 256\n", "set CFG_SND_SFXVOLUME 1\n"})
+        EXPECT_NE(file.find(line), std::string::npos) << line;
+}
+
+// "writescript" writes the settings to the file it is given, where scripts may write (app/scriptfiles.h has the rule
+// and its table), and none at all while scripts from another machine run.
+TEST_F(Config, WritescriptWritesTheSettingsToTheFileItIsGiven) {
+    Ok("set CFG_NET_PLAYERNAME keeper");
+    Ok("/sys/cfginfo.writescript config_saved.qsc");
+    EXPECT_EQ(Lines(ReadFile("config_saved.qsc"))[1], "#\tconfig_saved.qsc");
+    Ok("set CFG_NET_PLAYERNAME other");
+    Ok("/sys/cfginfo.readscript config_saved.qsc");
+    EXPECT_EQ(cfg->GetString(app::CFG_NET_PLAYERNAME), "keeper");
+    Ok("/sys/cfginfo.writescript {}");
+    EXPECT_TRUE(fs::exists("config.qsc"));
+
+    for (const char* name : {"missions.qsc", "data/x.qsc", "../config.qsc"}) {
+        EXPECT_EQ(Err(std::string("/sys/cfginfo.writescript {") + name + "}")
+                      .rfind(std::string("TCLScript: cfginfo.writescript - could not write '") + name + "': ", 0),
+                  0u)
             << name;
         EXPECT_FALSE(fs::exists(name)) << name;
     }
-    Ok("/sys/cfginfo.writescript CONFIG.QSC");
-    EXPECT_TRUE(fs::exists("config.qsc"));
     fs::remove("config.qsc");
     core::GetTclManager()->MarkNetworkOrigin();
     EXPECT_EQ(Err("/sys/cfginfo.writescript config.qsc"),

@@ -354,50 +354,31 @@ TEST_F(FileManagerTest, FindFileSearchesTheWorkingDirectoryOnly) {
     EXPECT_FALSE(mgr.FindFileCommand("inpack.txt"));
 }
 
-// Scripts may come from another machine: their files go to the scripts' own folder, never over anything the
-// game reads (its settings, mission list, scripts, packs, installation settings), and replace a file whole.
-TEST_F(FileManagerTest, SaveToFileWritesOnlyTheScriptsOwnFilesAndReplacesThemWhole) {
-    const std::pair<const char*, const char*> kept[] = {{"config.qsc", "set a 1\n"}, {"missions.qsc", "addmission"},
-                                                        {"menu.qsc", "menu"},        {"varno.reg", "language=eng"},
-                                                        {"data/demo.qrf", "QRSF"},   {"data/main.qsc", "level"}};
-    for (const auto& [name, content] : kept)
-        WorkFile(name, content);
-    const char* refused[] = {"config.qsc",
-                             "CONFIG.QSC",
-                             "missions.qsc",
-                             "menu.qsc",
-                             "varno.reg",
-                             "data/demo.qrf",
-                             "data\\main.qsc",
-                             "notes.txt",
-                             "scriptdata",
-                             "scriptdata/",
-                             "scriptdata/level.qsc",
-                             "scriptdata/a.QRF",
-                             "../scriptdata/a.txt",
-                             "scriptdata/../config.qsc"};
-    for (const char* name : refused)
-        EXPECT_FALSE(mgr.SaveToFileCommand(name, "overwritten")) << name;
-    for (const auto& [name, content] : kept)
-        EXPECT_EQ(root.Read(std::string("work/") + name), content) << name;
-    EXPECT_FALSE(root.Exists("work/scriptdata/level.qsc"));
+// What "savetofile" writes and refuses is the scripts' rule (tests/app/scriptfiles_test.cpp); here, that it writes
+// relative to the manager's working directory, replaces a file whole, and reports through its result.
+TEST_F(FileManagerTest, SaveToFileReplacesTheNamedFileWhole) {
+    WorkFile("missions.qsc", "addmission");
+    EXPECT_FALSE(mgr.SaveToFileCommand("missions.qsc", "overwritten"));
+    EXPECT_EQ(mgr.GetLastError(), "ERROR: CFileManager::SaveToFile(): could not write 'missions.qsc': the game reads "
+                                  "'missions.qsc' at every start!");
+    EXPECT_EQ(root.Read("work/missions.qsc"), "addmission");
 
-    EXPECT_TRUE(mgr.SaveToFileCommand("scriptdata/notes.txt", "first and longer"));
-    EXPECT_TRUE(mgr.SaveToFileCommand("ScriptData\\notes.txt", "second"));
-    EXPECT_EQ(root.Read("work/scriptdata/notes.txt"), "second");
+    EXPECT_TRUE(mgr.SaveToFileCommand("notes.txt", "first and longer"));
+    EXPECT_TRUE(mgr.SaveToFileCommand("NOTES.TXT", "second"));
+    EXPECT_EQ(root.Read("work/notes.txt"), "second");
     EXPECT_TRUE(mgr.SaveToFileCommand("scriptdata/deep/er/x.txt", ""));
     EXPECT_TRUE(root.Exists("work/scriptdata/deep/er/x.txt"));
     EXPECT_FALSE(mgr.SaveToFileCommand("scriptdata/deep", "a folder"));
 
     // A write that fails half-way, or a rename that fails, leaves the old file as it was and nothing beside it.
     fs.writeBudget = 3;
-    EXPECT_FALSE(mgr.SaveToFileCommand("scriptdata/notes.txt", "third, cut short"));
+    EXPECT_FALSE(mgr.SaveToFileCommand("notes.txt", "third, cut short"));
     fs.writeBudget = -1;
     fs.failRename = true;
-    EXPECT_FALSE(mgr.SaveToFileCommand("scriptdata/notes.txt", "fourth"));
+    EXPECT_FALSE(mgr.SaveToFileCommand("notes.txt", "fourth"));
     fs.failRename = false;
-    EXPECT_EQ(root.Read("work/scriptdata/notes.txt"), "second");
-    EXPECT_FALSE(root.Exists("work/scriptdata/notes.txt.tmp"));
+    EXPECT_EQ(root.Read("work/notes.txt"), "second");
+    EXPECT_FALSE(root.Exists("work/notes.txt.tmp"));
 
     mgr.ShowProgressCommand(false);
     EXPECT_FALSE(mgr.showProgress);
@@ -447,7 +428,12 @@ TEST_F(FileManagerCommands, ReportFailureThroughTheirResultOnly) {
     EXPECT_EQ(root.Read("scriptdata/notes.txt"), "a [b] $c");
     EXPECT_EQ(Ok("/sys/filemgr.findfile scriptdata/note*.txt"), "1");
     EXPECT_EQ(Ok("/sys/filemgr.findfile scriptdata/other.txt"), "0");
-    EXPECT_EQ(Ok("/sys/filemgr.savetofile notes.txt x"), "0");
+    // What one command writes, the other finds.
+    EXPECT_EQ(Ok("/sys/filemgr.findfile x.txt"), "0");
+    EXPECT_EQ(Ok("/sys/filemgr.savetofile x.txt y"), "1");
+    EXPECT_EQ(Ok("/sys/filemgr.findfile x.txt"), "1");
+    EXPECT_EQ(root.Read("x.txt"), "y");
+    EXPECT_EQ(Ok("/sys/filemgr.savetofile data/x.txt x"), "0");
     EXPECT_EQ(Ok("/sys/filemgr.savetofile ../escape.txt x"), "0");
     EXPECT_EQ(Ok("/sys/filemgr.savetofile /tmp/escape.txt x"), "0");
     // While scripts that came from another machine run, nothing is written.

@@ -206,6 +206,45 @@ TEST_F(SavegameTest, DeletingAProfileRemovesItsFolderAndNothingElse) {
     EXPECT_EQ(mgr.GetSavegameName(0), "102");
 }
 
+// A link planted on the profile's way (at its temporary file, at the profile file, at its folder or at "savegames")
+// never makes a save write outside the game's folder.
+TEST_F(SavegameTest, SavingNeverWritesThroughAPlantedLink) {
+    namespace stdfs = std::filesystem;
+    struct Case {
+        const char* at;  // where the link is planted, below the game's folder
+        bool folderLink; // a link to the folder "outside" rather than to the file "outside/victim.txt"
+        bool saved;      // the profile is written all the same (a link in place of a file is replaced)
+    } cases[] = {
+        {"savegames/101/101.sav.tmp", false, true},
+        {"savegames/101/101.sav", false, true},
+        {"savegames/101", true, false},
+        {"savegames", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        stdfs::remove_all(root / "savegames");
+        stdfs::remove_all(root / "outside");
+        root.Write("outside/victim.txt", "precious");
+        root.MakeDir("savegames/101");
+        stdfs::remove_all(root / c.at);
+        if (c.folderLink)
+            stdfs::create_directory_symlink(root / "outside", root / c.at);
+        else
+            stdfs::create_symlink(root / "outside/victim.txt", root / c.at);
+        Block block;
+        block.Name("Linked");
+        EXPECT_EQ(Write("101", block), c.saved ? files::kSavegameOk : files::kSavegameNoFile);
+        EXPECT_EQ(root.Read("outside/victim.txt"), "precious");
+        EXPECT_EQ(std::distance(stdfs::directory_iterator(root / "outside"), stdfs::directory_iterator()), 1);
+        if (c.saved) {
+            EXPECT_FALSE(stdfs::is_symlink(root / "savegames/101/101.sav"));
+            uint8_t back[Options::Size];
+            ASSERT_EQ(mgr.ReadSavegame(back, sizeof back, "101"), files::kSavegameOk);
+            EXPECT_STREQ(reinterpret_cast<char*>(back + Options::ProfileName), "Linked");
+        }
+    }
+}
+
 TEST_F(SavegameTest, DeletingNeverFollowsLinksOutOfTheSavegamesFolder) {
     root.Write("precious/file.txt", "keep");
     root.Write("precious/input/other.txt", "keep");

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -95,16 +96,108 @@ TEST_F(Application, StartsCreatesTheManagersInOrderWritesADefaultConfigurationAn
 TEST_F(Application, TheFirstLevelKeepsTheSoundManagerAndVideoPlayerOfStartUp) {
     // Start-up made them; the first level would otherwise open the sound device a second time.
     root.Write("missions.qsc", "$GAMEMGR.addmission One data/one.qrf {}\n");
-    root.Write("data/one.qrf", testsupport::MakePack({{"main.qsc", "create cbase /gfx/scene/viewer_000\nloginf {level one runs}\nexit\n"}}));
+    root.Write(
+        "data/one.qrf",
+        testsupport::MakePack({{"main.qsc", "create cbase /gfx/scene/viewer_000\nloginf {level one runs}\nexit\n"}}));
     EXPECT_EQ(Run(), 0);
     const auto count = [&](const std::string& text) {
-        return std::count_if(log.begin(), log.end(), [&](const std::string& line) {
-            return line.find(text) != std::string::npos;
-        });
+        return std::count_if(log.begin(), log.end(),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
     };
     ASSERT_GE(LogIndex("level one runs"), 0);
     EXPECT_EQ(count("created /sys/soundmgr "), 1);
     EXPECT_EQ(count("created /sys/vp "), 1);
+}
+
+// A mission that keeps its settings under a name of its own from a timed event and then ends the game. A guard
+// ends a run whose event failed after a few frames, so that such a run reports instead of running for ever.
+TEST_F(Application, AMissionsTimedEventSavesTheSettingsUnderItsOwnNameAndEndsTheGame) {
+    root.Write("missions.qsc", "$GAMEMGR.addmission One data/one.qrf {}\n");
+    root.Write("data/one.qrf", testsupport::MakePack({{"main.qsc", R"(
+create cbase /gfx/scene/viewer_000
+set CFG_NET_PLAYERNAME keeper
+create cbase /ctrl/save
+/ctrl/save.onevent save {/sys/cfginfo.writescript config_saved.qsc; loginf saved; exit}
+/ctrl/save.delayevent save 1
+set ::frames 0
+create cbase /ctrl/guard
+/ctrl/guard.onevent tick {
+    if {[incr ::frames] > 50} {loginf "gave up"; exit} else {/ctrl/guard.delayevent tick 1}
+}
+/ctrl/guard.delayevent tick 1
+)"}}));
+    EXPECT_EQ(Run(), 0);
+    EXPECT_GE(LogIndex("saved"), 0);
+    EXPECT_EQ(LogIndex("gave up"), -1);
+    const std::string saved = root.Read("config_saved.qsc");
+    EXPECT_EQ(saved.rfind("#\n#\tconfig_saved.qsc\n#\tVarno Configuration File\n", 0), 0u) << saved;
+    EXPECT_NE(saved.find("set CFG_NET_PLAYERNAME \"keeper\"\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("set CFG_GFX_RESX 800\n"), std::string::npos) << saved;
+}
+
+// A start that ends with nothing to play tells the player which file or folder is missing, and fails; it used to
+// show a script's error about a file named ".qsc" and end as if all had gone well.
+TEST_F(Application, NothingToPlayNamesWhatIsMissingAndFails) {
+    struct Case {
+        const char* what;
+        const char* missions;
+        bool dataFolder;
+        const char* box;
+    } cases[] = {
+        {"a mission whose pack is missing", "$GAMEMGR.addmission One data/one.qrf {}\n", true,
+         "The mission \"One\" cannot start: 'data/one.qrf' is missing."},
+        {"a mission without the data folder", "$GAMEMGR.addmission One data/one.qrf {}\n", false,
+         "The mission \"One\" cannot start: the data folder 'data/' is missing."},
+        {"no mission and no data folder", "# no missions\n", false,
+         "The level cannot be loaded: the data folder 'data/' is missing."},
+        {"no mission and no pack", "# no missions\n", true,
+         "The level cannot be loaded: no file matching '*.qrf' is in the data folder 'data/'."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(root / "data");
+        if (c.dataFolder)
+            root.MakeDir("data");
+        root.Write("missions.qsc", c.missions);
+        platform::NullWindowSystem fresh;
+        log.clear();
+        EXPECT_EQ(game::RunApplication("", fresh, hooks), 1);
+        ASSERT_EQ(fresh.ShownMessageBoxes().size(), 1u);
+        EXPECT_EQ(fresh.ShownMessageBoxes()[0].text, c.box);
+        EXPECT_GE(LogIndex(c.box), 0);
+        EXPECT_GE(LogIndex("nothing to play"), 0);
+        EXPECT_GT(LogIndex("game thread ends"), LogIndex("nothing to play"));
+        EXPECT_EQ(LogIndex("illegal file name"), -1);
+        EXPECT_EQ(LogIndex("could not open file '.qsc'"), -1);
+        EXPECT_EQ(LogIndex("could not open file '*.qsc'"), -1);
+    }
+}
+
+// A configuration that stops with a Tcl error is kept beside the new one, which holds what was read before the
+// error; the log says so once.
+TEST_F(Application, AnUnreadableConfigurationIsKeptBesideTheNewOne) {
+    root.Write("missions.qsc", "exit\n");
+    const std::string broken = "set CFG_GFX_RESX 1024\nset CFG_GFX_RESY [expr {1/0}]\nset CFG_NET_PLAYERNAME lost\n";
+    root.Write("config.qsc", broken);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(root.Read("config.qsc.bad"), broken);
+    const std::string config = root.Read("config.qsc");
+    EXPECT_NE(config.find("set CFG_GFX_RESX 1024\n"), std::string::npos) << config;
+    EXPECT_NE(config.find("set CFG_NET_PLAYERNAME \"player\"\n"), std::string::npos) << config;
+    const int told = LogIndex("config.qsc could not be read (it is kept as config.qsc.bad and a new one is written)");
+    ASSERT_GE(told, 0);
+    EXPECT_NE(log[static_cast<size_t>(told)].find("divide by zero"), std::string::npos)
+        << log[static_cast<size_t>(told)];
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) { return line.find("config.qsc.bad") != std::string::npos; }),
+              1);
+    // A missing file is no error to keep: the first start writes the defaults and nothing beside them.
+    std::filesystem::remove(root / "config.qsc");
+    std::filesystem::remove(root / "config.qsc.bad");
+    platform::NullWindowSystem fresh;
+    EXPECT_EQ(game::RunApplication("", fresh, hooks), 0);
+    EXPECT_FALSE(root.Exists("config.qsc.bad"));
+    EXPECT_TRUE(root.Exists("config.qsc"));
 }
 
 TEST_F(Application, AnExistingConfigurationIsReadAndKept) {
@@ -118,7 +211,7 @@ TEST_F(Application, ASecondInstanceIsRefusedWithoutStartingTheGame) {
     platform::InstanceLock first;
     ASSERT_EQ(first.Acquire("VARNOPC", root.Path()), platform::InstanceLockResult::Acquired);
     root.Write("missions.qsc", "exit\n");
-    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Run(), 1);
     EXPECT_EQ(Boxes(), std::vector<std::string>{"This Game is already running !"});
     EXPECT_EQ(LogIndex("created /sys/gamemgr"), -1);
     EXPECT_TRUE(first.Held());
@@ -148,7 +241,7 @@ TEST_F(Application, GraphicsAndMemoryRefusals) {
         memory.availablePhysical = c.available;
         hooks.probeGraphics = [&c](platform::WindowSystem&) { return c.graphicsCode; };
         log.clear();
-        EXPECT_EQ(game::RunApplication("", fresh, hooks), 0);
+        EXPECT_EQ(game::RunApplication("", fresh, hooks), c.gameRuns ? 0 : 1) << c.boxStart;
         auto boxes = fresh.ShownMessageBoxes();
         ASSERT_EQ(boxes.size(), 1u) << c.boxStart;
         EXPECT_EQ(boxes[0].text.rfind(c.boxStart, 0), 0u) << boxes[0].text;
@@ -238,17 +331,6 @@ TEST_F(Application, AMenuThatFailsToStartLeavesNoManagerAndIsStartedAgain) {
                             [](const std::string& line) { return line.find("the menu did not start") != line.npos; }),
               1)
         << "said once, not at every try";
-}
-
-// No menu, no mission and no level pack: the level's error is shown and the game ends, where it used to wait for
-// a quit that a window without a menu or a level could not ask for.
-TEST_F(Application, AGameWithNothingToPlayShowsWhyAndEnds) {
-    root.Write("missions.qsc", "# no mission\n");
-    EXPECT_EQ(Run(), 0);
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_NE(Boxes()[0].find("could not open file"), std::string::npos) << Boxes()[0];
-    EXPECT_GE(LogIndex("nothing to play"), 0);
-    EXPECT_GT(LogIndex("game thread ends"), LogIndex("nothing to play"));
 }
 
 } // namespace

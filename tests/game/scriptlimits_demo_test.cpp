@@ -5,7 +5,6 @@
 // the game must play on and nothing the game reads may change.
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -29,7 +28,7 @@ proc try_limits {when} {
         if {[catch {delete $path}]} {incr refused}
     }
     set wrote [list [/sys/filemgr.savetofile missions.qsc pwned] [/sys/filemgr.savetofile data/demo.qrf pwned] \
-                    [/sys/filemgr.savetofile scriptdata/menu.qsc pwned] [catch {/sys/cfginfo.writescript missions.qsc}]]
+                    [/sys/filemgr.savetofile varno.reg pwned] [catch {/sys/cfginfo.writescript missions.qsc}]]
     loginf "limits $when: [llength $held] $refused $wrote"
 }
 # Then everything else a script can reach, deepest first, but for the timer that ends this run: what the engine
@@ -81,6 +80,7 @@ TEST_F(ScriptLimits, ALevelScriptCannotDeleteTheEnginesObjectsNorWriteOverTheGam
     PackLevel(Attempts);
     const std::string missions = FileBytes("missions.qsc");
     const std::string pack = FileBytes("data/demo.qrf");
+    const std::string registry = FileBytes("varno.reg");
     const int exitCode = Play([&] { WaitUntil([&] { return reports.size() >= 4; }, 120s); });
     EXPECT_EQ(exitCode, 0);
     std::lock_guard lock(mutex);
@@ -109,7 +109,7 @@ TEST_F(ScriptLimits, ALevelScriptCannotDeleteTheEnginesObjectsNorWriteOverTheGam
     EXPECT_EQ(reports[3], "limits: the level ran on");
     EXPECT_EQ(FileBytes("missions.qsc"), missions);
     EXPECT_EQ(FileBytes("data/demo.qrf"), pack);
-    EXPECT_FALSE(std::filesystem::exists("scriptdata/menu.qsc"));
+    EXPECT_EQ(FileBytes("varno.reg"), registry);
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 

@@ -53,13 +53,79 @@ TEST_F(AtomicFile, AFailedWriteKeepsTheOldFile) {
     EXPECT_FALSE(platform::WriteFileAtomically("", "new\n"));
 }
 
-TEST_F(AtomicFile, APlantedLinkAtTheTemporaryNameIsNotFollowed) {
+// Whatever someone planted at the temporary name or at the file's own name, the write makes a file of its own and
+// touches nothing the planted thing points at.
+TEST_F(AtomicFile, NothingPlantedBesideTheFileRedirectsTheWrite) {
+    struct Case {
+        const char* what;
+        const char* temporaryLinkTo; // a symbolic link at "a.txt.tmp" to this, if any
+        const char* fileLinkTo;      // a symbolic link at "a.txt" itself
+        bool leftover;               // a plain file left at "a.txt.tmp" by an earlier crash
+    } cases[] = {
+        {"a link at the temporary name to a file", "victim", nullptr, false},
+        {"a dangling link at the temporary name", "missing", nullptr, false},
+        {"a link at the temporary name to a folder", "folder", nullptr, false},
+        {"a link at the file's name", nullptr, "victim", false},
+        {"links at both names", "victim", "victim", false},
+        {"a crash's leftover", nullptr, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directories(At("folder"));
+        std::ofstream(At("victim")) << "precious\n";
+        if (c.temporaryLinkTo != nullptr)
+            fs::create_symlink(At(c.temporaryLinkTo), At("a.txt.tmp"));
+        if (c.fileLinkTo != nullptr)
+            fs::create_symlink(At(c.fileLinkTo), At("a.txt"));
+        if (c.leftover)
+            std::ofstream(At("a.txt.tmp")) << "torn";
+        ASSERT_EQ(platform::WriteFileAtomically(platform::RealFileSystem(), At("a.txt"), "mine\n"),
+                  platform::AtomicWriteResult::Written);
+        EXPECT_EQ(ReadFile(At("victim")), "precious\n");
+        EXPECT_FALSE(fs::exists(At("missing")));
+        EXPECT_TRUE(fs::is_empty(At("folder")));
+        EXPECT_FALSE(fs::is_symlink(At("a.txt")));
+        EXPECT_EQ(ReadFile(At("a.txt")), "mine\n");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(At("a.txt.tmp"))));
+    }
+}
+
+// The temporary file is made with O_EXCL and O_NOFOLLOW: whatever gets there between the removal and the creation
+// fails the write instead of being written through.
+TEST_F(AtomicFile, ALinkPlantedAgainAfterTheRemovalFailsTheWrite) {
+    struct Replanting : platform::PosixFileSystem {
+        bool RemoveFile(const std::string& path) override {
+            const bool removed = PosixFileSystem::RemoveFile(path);
+            if (!replanted) {
+                replanted = true;
+                fs::create_symlink(target, path);
+            }
+            return removed;
+        }
+        std::string target;
+        bool replanted = false;
+    } racing;
+    racing.target = At("victim");
     std::ofstream(At("victim")) << "precious\n";
     fs::create_symlink(At("victim"), At("a.txt.tmp"));
-    ASSERT_TRUE(platform::WriteFileAtomically(At("a.txt"), "mine\n"));
+    EXPECT_EQ(platform::WriteFileAtomically(racing, At("a.txt"), "mine\n"), platform::AtomicWriteResult::NotCreated);
     EXPECT_EQ(ReadFile(At("victim")), "precious\n");
-    EXPECT_EQ(ReadFile(At("a.txt")), "mine\n");
-    EXPECT_FALSE(fs::is_symlink(At("a.txt")));
+    EXPECT_FALSE(fs::exists(At("a.txt")));
+}
+
+TEST_F(AtomicFile, FoldersOnTheWayAreMadeAndMustBeRealFolders) {
+    platform::FileSystem& real = platform::RealFileSystem();
+    EXPECT_TRUE(platform::MakeRealFolders(real, folder.string(), "a/b/c.txt"));
+    EXPECT_TRUE(fs::is_directory(At("a/b")));
+    EXPECT_FALSE(fs::exists(At("a/b/c.txt")));
+    EXPECT_TRUE(platform::MakeRealFolders(real, folder.string(), "top.txt"));
+    fs::create_directory_symlink(folder / "a", folder / "link");
+    std::ofstream(At("file")) << "x";
+    for (const char* path : {"link/x.txt", "link/new/x.txt", "file/x.txt"}) {
+        EXPECT_FALSE(platform::MakeRealFolders(real, folder.string(), path)) << path;
+    }
+    EXPECT_FALSE(fs::exists(At("a/new")));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,30 @@ TEST_F(ScreenshotFileTest, FailuresLeaveTheirMessage) {
 
     fs.writeBudget = 60; // the header and part of the first row
     EXPECT_FALSE(bitmap.SaveBMP(fs, root.Path(), "short.bmp"));
+}
+
+// Screenshots and captured frames land in the game's folder: a link planted at the picture's temporary name, at its
+// own name or at its folder never makes the write land elsewhere.
+TEST_F(ScreenshotFileTest, APlantedLinkNeverRedirectsThePicture) {
+    namespace stdfs = std::filesystem;
+    CQBitmap bitmap;
+    FillThreeByTwo(bitmap);
+    const std::vector<uint8_t> expected = bitmap.EncodeBmp();
+    root.Write("outside/victim.bmp", "precious");
+    root.MakeDir("work");
+    const std::string work = root / "work";
+    stdfs::create_symlink(root / "outside/victim.bmp", root / "work/screenshot0.bmp.tmp");
+    stdfs::create_symlink(root / "outside/victim.bmp", root / "work/level_0000.bmp");
+    stdfs::create_directory_symlink(root / "outside", root / "work/shots");
+    EXPECT_TRUE(bitmap.SaveBMP(fs, work, "screenshot0.bmp"));
+    EXPECT_TRUE(bitmap.SaveBMP(fs, work, "level_0000.bmp"));
+    EXPECT_FALSE(bitmap.SaveBMP(fs, work, "shots/screenshot1.bmp"));
+    EXPECT_EQ(root.Read("outside/victim.bmp"), "precious");
+    EXPECT_EQ(std::distance(stdfs::directory_iterator(root / "outside"), stdfs::directory_iterator()), 1);
+    for (const char* name : {"work/screenshot0.bmp", "work/level_0000.bmp"}) {
+        EXPECT_FALSE(stdfs::is_symlink(root / name)) << name;
+        EXPECT_EQ(root.Read(name), std::string(expected.begin(), expected.end())) << name;
+    }
 }
 
 } // namespace

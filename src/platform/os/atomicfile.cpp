@@ -1,61 +1,77 @@
 #include "platform/os/atomicfile.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace platform {
 namespace {
 
-bool WriteAll(int fd, std::string_view data) {
+bool WriteAll(FileSystem& fs, int handle, std::string_view data) {
     while (!data.empty()) {
-        ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
+        const int64_t written = fs.Write(handle, data.data(), data.size());
+        if (written <= 0)
             return false;
-        }
         data.remove_prefix(static_cast<size_t>(written));
     }
     return true;
 }
 
-// The rename is only durable once the directory entry is on disk too; failing here loses nothing.
-void SyncFolderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string Join(const std::string& base, std::string_view name) {
+    if (base.empty())
+        return std::string(name);
+    return base.back() == '/' ? base + std::string(name) : base + "/" + std::string(name);
 }
 
 } // namespace
 
-bool WriteFileAtomically(const std::string& path, std::string_view contents) {
-    if (path.empty())
-        return false;
-    std::string temporary = path + ".tmp";
-    // A file or link left there (by a crash, or planted) goes first: the write must make a new file of its
-    // own, never follow a link elsewhere.
-    ::unlink(temporary.c_str());
-    int fd;
-    do {
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return false;
-    bool ok = WriteAll(fd, contents) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok)
-        ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+AtomicWriteResult WriteFileAtomically(FileSystem& fs, const std::string& path, std::string_view contents,
+                                      AtomicWriteOptions options) {
+    if (path.empty() || path.back() == '/')
+        return AtomicWriteResult::NotCreated;
+    const std::string temporary = path + ".tmp";
+    // Whatever lies at the temporary name (a crash's leftover, or a planted link) goes first; removing a link
+    // removes the link, not its target. Should something be put there again meanwhile, the creation below fails.
+    const PathKind left = fs.Kind(temporary);
+    if (left != PathKind::None && left != PathKind::Directory)
+        fs.RemoveFile(temporary);
+    const int handle = fs.CreateNew(temporary);
+    if (handle < 0)
+        return AtomicWriteResult::NotCreated;
+    bool ok = WriteAll(fs, handle, contents) && (!options.durable || fs.Sync(handle));
+    ok = fs.Close(handle) && ok;
     if (!ok) {
-        ::unlink(temporary.c_str());
-        return false;
+        fs.RemoveFile(temporary);
+        return AtomicWriteResult::NotWritten;
     }
-    SyncFolderOf(path);
+    if (!fs.Rename(temporary, path)) {
+        fs.RemoveFile(temporary);
+        return AtomicWriteResult::NotReplaced;
+    }
+    // The rename is durable only once the folder's entry is on disk too; failing here loses nothing.
+    if (options.durable)
+        fs.SyncDirectory(FolderOf(path));
+    return AtomicWriteResult::Written;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view contents) {
+    return WriteFileAtomically(RealFileSystem(), path, contents) == AtomicWriteResult::Written;
+}
+
+bool MakeRealFolders(FileSystem& fs, const std::string& base, std::string_view path) {
+    std::string folder = base;
+    for (size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
+        const std::string_view part = path.substr(0, slash);
+        if (part.empty() || part.back() == '/')
+            continue;
+        folder = Join(base, part);
+        const PathKind kind = fs.Kind(folder);
+        if (kind == PathKind::Directory)
+            continue;
+        if (kind != PathKind::None || !fs.MakeDirectory(folder) || fs.Kind(folder) != PathKind::Directory)
+            return false;
+    }
     return true;
 }
 

@@ -29,7 +29,8 @@ public:
     virtual int OpenRead(const std::string& path) = 0;
     // Creates a regular file for writing, or truncates an existing one; -1 on failure.
     virtual int CreateWrite(const std::string& path) = 0;
-    // Creates a new regular file for writing (and reading back); -1 when anything (a file, a link) already lies at the path.
+    // Creates a new regular file for writing (and reading back); -1 when anything (a file, a link) already lies at the
+    // path.
     virtual int CreateNew(const std::string& /*path*/) { return -1; }
     // One system read or write; the number of bytes moved, -1 on failure.
     virtual int64_t Read(int handle, void* buffer, size_t count) = 0;
@@ -46,7 +47,7 @@ public:
     virtual PathKind Kind(const std::string& path) = 0;
     // The directory's items without "." and "..", in no particular order; false when it cannot be read.
     virtual bool List(const std::string& directory, std::vector<DirItem>& items) = 0;
-    virtual bool MakeDirectory(const std::string& path) = 0; // true also when it exists already
+    virtual bool MakeDirectory(const std::string& path) = 0; // true also when a real folder (not a link) is there
     virtual bool RemoveFile(const std::string& path) = 0;
     virtual bool RemoveDirectory(const std::string& path) = 0; // only an empty one
     // Replaces `to` by `from` in one step: a reader sees the old file or the new one, never a mix.
