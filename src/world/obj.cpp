@@ -12,6 +12,8 @@
 #include "render/viewfrustum.h"
 #include "world/ctrl2.h"
 #include "world/ctrl2instance.h"
+#include "world/scene.h"
+#include "world/services.h"
 #include "world/worldclasses.h"
 
 namespace world {
@@ -424,11 +426,35 @@ bool CObj::UpdateBoundingSphere() {
     return true;
 }
 
+namespace {
+
+// The scene tick an object's motion is dated by; 0 without a scene.
+uint32_t CurrentTick() {
+    const CScene* scene = GetScene();
+    return scene != nullptr ? scene->Ticks() : 0;
+}
+
+} // namespace
+
 bool CObj::SavePrevPosition(float dt) {
     prevPosition = position;
+    std::weak_ptr<const void> alive = life_.Watch();
     UpdateControllers(dt);
+    if (alive.expired())
+        return true;
+    math::Vec3Subtract(tickMotion_, position, prevPosition);
+    tickMotionTick_ = CurrentTick();
+    hasTickMotion_ = true;
     return true;
 }
+
+bool CObj::GetTickMotion(math::Vec3& motion) const {
+    if (!hasTickMotion_ || tickMotionTick_ != CurrentTick())
+        return false;
+    motion = tickMotion_;
+    return true;
+}
+
 void CObj::UpdateControllers(float dt) {
     if (controllers_ == nullptr)
         return;

@@ -108,8 +108,12 @@ public:
     // World sphere from the local sphere, merged with the spheres of "cobj" and mesh children (others, such as
     // cameras and lights, do not enlarge it); clears the dirty bit.
     virtual bool UpdateBoundingSphere();
-    // Stores the previous position and updates every attached instance, most recently attached first.
+    // Stores the previous position and updates every attached instance, most recently attached first; then
+    // records what the instances moved the object by, dated by the scene's tick.
     virtual bool SavePrevPosition(float dt);
+    // What the object's controllers moved it by in the current scene tick; false when they did not run in it (an
+    // object without controllers, or one not ticked since). A position set after the tick is not part of it.
+    bool GetTickMotion(math::Vec3& motion) const;
     // The class's per-frame work; the base returns the active bit.
     virtual bool Update(float dt);
     // The tick of this object and its subtree: controllers, then the children, then the own update, then the
@@ -222,6 +226,9 @@ private:
 
     CCtrl2Instance* controllers_ = nullptr; // one counted reference to the head
     std::unique_ptr<ICollisionRecord> collisionRecord_;
+    math::Vec3 tickMotion_;
+    uint32_t tickMotionTick_ = 0;
+    bool hasTickMotion_ = false;
     LifeToken life_;
 };
 
