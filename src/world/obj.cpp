@@ -299,32 +299,39 @@ bool CObj::TurnTowards(const math::Quat& q, math::Quat& unit, math::Quat& delta,
     return true;
 }
 
-bool CObj::AcceptsRotation(const math::Quat& q) const {
-    math::Quat unit, delta;
-    math::Mat4 pivot;
-    if (!TurnTowards(q, unit, delta, pivot))
-        return false;
-    if (!HasSceneChildren(this))
-        return true;
-    return SubtreeFits(*this, [&](const CObj& o) {
+namespace {
+
+// Whether the pivot matrix leaves every position of the subtree within the float range.
+bool TurnFits(const CObj& object, const math::Mat4& pivot) {
+    return SubtreeFits(object, [&](const CObj& o) {
         math::Vec3 moved;
         return math::IsFinite(math::Vec3MulMat4(moved, pivot, o.position));
     });
+}
+
+} // namespace
+
+bool CObj::AcceptsRotation(const math::Quat& q) const {
+    math::Quat unit, delta;
+    math::Mat4 pivot;
+    return TurnTowards(q, unit, delta, pivot) && (!HasSceneChildren(this) || TurnFits(*this, pivot));
 }
 
 void CObj::SetRotation(const math::Quat& q) {
     if (std::fabs(q.x - rotation.x) < ChangeThreshold && std::fabs(q.y - rotation.y) < ChangeThreshold &&
         std::fabs(q.z - rotation.z) < ChangeThreshold && std::fabs(q.w - rotation.w) < ChangeThreshold)
         return;
-    if (!AcceptsRotation(q))
-        return;
     math::Quat unit, delta;
     math::Mat4 pivot;
-    TurnTowards(q, unit, delta, pivot);
-    if (!HasSceneChildren(this))
+    if (!TurnTowards(q, unit, delta, pivot))
+        return;
+    if (!HasSceneChildren(this)) {
         rotation = unit;
-    else
+    } else {
+        if (!TurnFits(*this, pivot))
+            return;
         Rotate(delta, pivot);
+    }
     MarkDirty();
 }
 
