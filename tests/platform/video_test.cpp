@@ -161,8 +161,9 @@ TEST(VideoDecoder, FramesThatGrowBeyondThePlayersPictureSizeAreNotDecoded) {
         for (uint32_t i = 0; i < 5; ++i) {
             const bool decoded = decoder->DecodeFrame();
             EXPECT_EQ(decoded, i < 3 || r.shown) << i;
-            if (decoded)
+            if (decoded) {
                 EXPECT_EQ(ShownFrame(*decoder, 5), i) << i;
+            }
             decoder->NextFrame();
         }
         // Back to the start, and on over the frames that are refused to the frame asked for.

@@ -238,8 +238,9 @@ TEST_F(RayTest, WaterIsFoundInItsOwnGridWhateverTheTerrainsTiles) {
         ASSERT_TRUE(Cast(*r.map, r.origin, r.displacement, &water));
         EXPECT_EQ(query.hitWater, r.water);
         ExpectPoint(query.point, r.point.x, r.point.y, r.point.z);
-        if (r.water)
+        if (r.water) {
             EXPECT_EQ(query.hitObject, &water);
+        }
     }
 }
 

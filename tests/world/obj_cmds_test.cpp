@@ -185,10 +185,11 @@ TEST_F(ObjCmdsTest, AChangeThatWouldLoseADescendantIsRefusedAndFarTargetsAreReac
         }
         grandchild->position = r.place + r.offset;
         const math::Vec3 before = grandchild->position;
-        if (*r.error != 0)
+        if (*r.error != 0) {
             EXPECT_EQ(Err(r.script), std::string("TCLScript: ") + r.error);
-        else
+        } else {
             Ok(r.script);
+        }
         const auto near = [](float got, float expected) {
             EXPECT_NEAR(got, expected, std::fabs(expected) * 1e-6f + 1e-3f);
         };
