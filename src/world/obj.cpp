@@ -206,8 +206,8 @@ math::Vec3 HalfStep(const math::Vec3& from, const math::Vec3& to) {
     return math::Vec3{to.x * 0.5f - from.x * 0.5f, to.y * 0.5f - from.y * 0.5f, to.z * 0.5f - from.z * 0.5f};
 }
 
-// An object whose position is no number anywhere in the subtree takes the target outright; the others keep
-// theirs, having no offset that could be carried.
+// Each object of the subtree whose position is no number takes the target outright; the others keep theirs, as
+// there is no offset from a lost position that could carry them.
 void PlaceLost(CObj& object, const math::Vec3& p) {
     if (!math::IsFinite(object.position)) {
         object.position = p;
