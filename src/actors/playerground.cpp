@@ -357,6 +357,9 @@ void CPlayerCtrl2Instance::OnCollision(world::ContactRecord& contact) {
         const auto* pilot = dynamic_cast<const IPilotFlight*>(ai);
         const bool aiJet = pilot != nullptr && pilot->PilotFlightMode() == FlightJet;
         if (!safe && ((flightMode == FlightJet && ai->IsActive()) || (flightMode == FlightHover && aiJet))) {
+            // One ram, one charge: the pair is not tested again while the ships still touch (first, while both
+            // sides surely exist: the health events may delete either).
+            addLive(0.4f);
             Damage(0.2f * maxHealth);
             if (world::IHealthTarget* target = ai->AsHealth())
                 target->SetHealth(0);
@@ -370,8 +373,9 @@ void CPlayerCtrl2Instance::OnCollision(world::ContactRecord& contact) {
     BounceOff(*ship, *other, *part, v, u, maxHealth);
 }
 
-// The other side's velocity: its physics' when active and fast enough, else what its last move gives over the
-// frame, else its physics' all the same.
+// The other side's velocity: its physics' when active and fast enough, else what its controllers moved it by in
+// this frame's tick over the frame, else its physics' all the same. A previous position from an earlier frame, or
+// a place set by a script after the tick, says nothing of how fast it goes: it would throw the ship across the map.
 math::Vec3 CPlayerCtrl2Instance::OtherSideVelocity(world::CObj& other) const {
     math::Vec3 u;
     if (sim::CPhysicsCtrl2Instance* physics = playerground::ActivePhysicsOf(other);
@@ -379,8 +383,7 @@ math::Vec3 CPlayerCtrl2Instance::OtherSideVelocity(world::CObj& other) const {
         u = physics->velocity;
     } else {
         math::Vec3 moved;
-        math::Vec3Subtract(moved, other.GetPosition(), other.GetPrevPosition());
-        if (moved.x != 0 || moved.y != 0 || moved.z != 0) {
+        if (other.GetTickMotion(moved) && (moved.x != 0 || moved.y != 0 || moved.z != 0)) {
             game::CLevelMgr* level = game::GetLevelManager();
             const float frame = level != nullptr ? level->RealFrameTime() : 0.0f;
             const float k = level != nullptr ? (frame > 0 ? 1.0f / frame : 0.0f) : 30.0f;

@@ -43,9 +43,15 @@ struct ToleranceCosine {
     static float Apply(float degrees) { return std::cos(std::clamp(degrees, 0.0f, 180.0f) * DegreesToRadians * 0.5f); }
 };
 
-// Above a full turn per second the speed is held at one: S x (S / 360) would square it (720 gives 1440).
+// Above a full turn per second the speed is first multiplied by S / 360 (720 gives 1440 degrees a second); level
+// scripts are tuned to it. A speed below 0 turns nothing, and one beyond the float range is held at its largest.
 struct TurnSpeed {
-    static float Apply(float degrees) { return std::clamp(degrees, 0.0f, 360.0f) * DegreesToRadians; }
+    static float Apply(float degrees) {
+        if (!(degrees > 0.0f))
+            return 0.0f;
+        const float s = degrees > 360.0f ? degrees * (degrees / 360.0f) : degrees;
+        return std::min(s * DegreesToRadians, FLT_MAX);
+    }
 };
 
 constexpr char noTurret[] = "gunctrl2: assigned turret doesn't exist!.";

@@ -15,7 +15,6 @@ namespace mesh {
 
 namespace {
 
-
 // The registry index of a material's texture, loaded through the device's current texture path (and so through
 // the file manager's confinement); 0 (none) for a name that does not load.
 int LoadMaterialTexture(render::CRenderDevice& device, const std::string& name) {
@@ -24,7 +23,6 @@ int LoadMaterialTexture(render::CRenderDevice& device, const std::string& name) 
 }
 
 } // namespace
-
 
 CQODManager::CQODManager() {
     HoldForEngine();
@@ -99,37 +97,29 @@ bool CQODManager::LoadQOD(const std::string& fileName) {
 bool CQODManager::LoadQODFromStream(std::span<const uint8_t> bytes) {
     QodFile file;
     std::string error;
-    if (!ParseQod(bytes, file, error))
-        return Fail(std::move(error));
-    if (device_ == nullptr)
+    const bool whole = ParseQod(bytes, file, error);
+    if (!file.meshes.empty() && device_ == nullptr)
         return Fail("CQODManager::Init() failed (renderdevice not initialized)!");
-    // Everything is made before anything is registered, so a failure leaves no part of the file behind.
-    std::vector<std::unique_ptr<CQOD>> made;
-    std::vector<std::pair<CQOD*, std::vector<MeshMaterial>>> replaced;
+    // Each block is registered as it is made: a block that fails, in the file or in the making, leaves the blocks
+    // before it registered.
     for (QodMesh& parsed : file.meshes) {
         if (parsed.version < kQodVersion302) {
-            CQOD* existing = GetMesh(parsed.name);
-            for (const std::unique_ptr<CQOD>& record : made)
-                if (existing == nullptr && record->name == parsed.name)
-                    existing = record.get();
-            if (existing != nullptr) {
+            if (CQOD* existing = GetMesh(parsed.name)) {
                 // A library mesh of that name stays as it is; only its materials follow the later block.
                 std::unique_ptr<CQOD> scratch = MakeRecord(parsed);
                 if (!scratch)
                     return false;
-                replaced.emplace_back(existing, std::move(scratch->materials));
+                existing->materials = std::move(scratch->materials);
                 continue;
             }
         }
         std::unique_ptr<CQOD> record = MakeRecord(parsed);
         if (!record)
             return false;
-        made.push_back(std::move(record));
-    }
-    for (auto& [record, materials] : replaced)
-        record->materials = std::move(materials);
-    for (std::unique_ptr<CQOD>& record : made)
         meshList_.push_back(std::move(record));
+    }
+    if (!whole)
+        return Fail(std::move(error));
     return true;
 }
 

@@ -39,11 +39,13 @@ public:
     // Keeps the device and makes the shaders that do not exist yet; false when the device is not ready.
     bool Init(render::CRenderDevice* device);
 
-    // Loads path + name through the file manager; a file that loaded once answers true at once. A malformed file
-    // registers nothing and leaves the reader's message; a missing or unreadable one leaves
-    // "CQODManager: <name> loading failed !".
+    // Loads path + name through the file manager; a file that loaded once answers true at once. A file that is
+    // missing, unreadable or damaged leaves "CQODManager: <name> loading failed !" (the reader's own text of a
+    // damaged block goes to the log); the meshes of a damaged file's blocks before the bad one stay registered,
+    // and the file is read again by a later call.
     bool LoadQOD(const std::string& fileName);
-    // Registers every mesh of the file's bytes, or nothing when anything is wrong with them.
+    // Registers the meshes of the file's bytes in file order up to the first block that is damaged or cannot be
+    // made; false with that block's text when there is one.
     bool LoadQODFromStream(std::span<const uint8_t> bytes);
 
     // The first record of that exact name, or null.
@@ -85,6 +87,5 @@ private:
     // In its slot for its whole life; declared last, so it leaves it before any member goes.
     core::ServiceAttachment<CQODManager> attached_{qodManagerSlot, this};
 };
-
 
 } // namespace mesh

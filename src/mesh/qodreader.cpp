@@ -266,13 +266,8 @@ private:
 bool ParseQod(std::span<const uint8_t> bytes, QodFile& out, std::string& error) {
     out = QodFile{};
     error.clear();
-    QodFile file;
     QodParser parser(bytes, error);
-    if (!parser.Parse(file)) {
-        return false;
-    }
-    out = std::move(file);
-    return true;
+    return parser.Parse(out);
 }
 
 } // namespace mesh

@@ -18,10 +18,11 @@
 // A string is at most 259 bytes followed by a NUL.
 //
 // Files can come inside downloaded packs, so nothing in them is trusted: every count is checked against the
-// bytes left before anything is allocated, every index against the vertex count, every range against the
-// triangles and vertices, and more than 65,535 triangles in a mesh are refused. The first fault refuses the
-// whole file with the error text of the part it was found in, and nothing of the file is kept. Sizes in the
-// tagged parts are used only to skip further detail levels. Bytes after the last mesh block are ignored.
+// bytes left before anything is allocated, every index against the vertex count and every range against the
+// triangles and vertices; a mesh may hold as many triangles as the bytes carry. Reading stops at the first fault,
+// with the error text of the part it was found in; the mesh blocks read whole before it are kept, so a file whose
+// later block is damaged still registers its earlier meshes. Sizes in the tagged parts are used only to skip
+// further detail levels. Bytes after the last mesh block are ignored.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -58,7 +59,8 @@ inline constexpr size_t kQodMaxStringLength = 259;
 // Reads a whole QOD file. On success `out` holds every mesh block in file order, ready for the manager:
 // triangles of 3.00/3.01 meshes sorted by material with their attribute ranges and bounds computed, the other
 // versions' ranges and bounds as stored. Collision trees are not built yet (BuildCollisionTree). On failure
-// `out` is empty and `error` holds one of the texts above.
+// `error` holds one of the texts above and `out` the mesh blocks read whole before the fault (none when the
+// header is at fault).
 bool ParseQod(std::span<const uint8_t> bytes, QodFile& out, std::string& error);
 
 } // namespace mesh

@@ -1,5 +1,6 @@
 #include "sim/heightfieldray.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -142,25 +143,55 @@ void HeightFieldRayQuery::Run() {
 bool HeightFieldRayQuery::TestWaterTile() {
     if (water == nullptr)
         return false;
+    const world::IWaterSurface::PatchGrid grid = water->GetPatchGrid();
+    if (!(grid.side > 0.0f && std::isfinite(grid.side)) || grid.columns == 0 || grid.rows == 0)
+        return false;
+    // The water's grid is its own: its patches need not match the terrain's tiles in size or count. Every patch
+    // that overlaps the tile is tested on its part within the tile; a hit lowers the length limit, so of several
+    // the nearest stands.
+    const auto overlap = [&grid](float lo, float hi, uint32_t count, uint32_t& first, uint32_t& last) {
+        const double a = std::floor(static_cast<double>(lo) / grid.side);
+        const double b = std::ceil(static_cast<double>(hi) / grid.side) - 1.0;
+        if (b < 0.0 || a >= static_cast<double>(count) || a > b)
+            return false;
+        first = static_cast<uint32_t>(std::max(a, 0.0));
+        last = static_cast<uint32_t>(std::min(b, static_cast<double>(count - 1)));
+        return true;
+    };
+    uint32_t firstColumn = 0, lastColumn = 0, firstRow = 0, lastRow = 0;
+    if (!overlap(tileMinX_, tileMaxX_, grid.columns, firstColumn, lastColumn) ||
+        !overlap(tileMinZ_, tileMaxZ_, grid.rows, firstRow, lastRow))
+        return false;
+    bool found = false;
+    for (uint32_t row = firstRow; row <= lastRow; ++row)
+        for (uint32_t column = firstColumn; column <= lastColumn; ++column)
+            found = TestWaterPatch(grid.side, column, row) || found;
+    return found;
+}
+
+bool HeightFieldRayQuery::TestWaterPatch(float side, uint32_t column, uint32_t row) {
     float height = 0;
     const uint8_t* presence = nullptr;
-    if (!water->GetPatchWater(tileIndex_, height, presence) || presence == nullptr || !std::isfinite(height))
+    if (!water->GetPatchWater(column, row, height, presence) || presence == nullptr || !std::isfinite(height))
         return false;
+    const float patchX = static_cast<float>(column) * side;
+    const float patchZ = static_cast<float>(row) * side;
+    const math::Vec3 low{std::max(tileMinX_, patchX), 0.0f, std::max(tileMinZ_, patchZ)};
+    const math::Vec3 high{std::min(tileMaxX_, patchX + side), height, std::min(tileMaxZ_, patchZ + side)};
     math::Vec3 at;
-    if (!math::RayBoxIntersect(math::Vec3{tileMinX_, 0.0f, tileMinZ_}, math::Vec3{tileMaxX_, height, tileMaxZ_}, origin,
-                               direction, inverseDirection, at))
+    if (!math::RayBoxIntersect(low, high, origin, direction, inverseDirection, at))
         return false;
     // Only through the top face from above: an origin under the surface finds no water.
     const float distanceSq = DistanceSq(at, origin);
     if (at.y < height || distanceSq > lengthLimit)
         return false;
-    // The cell under the entry point; its column and row stay inside the patch's 16 x 16 cells, so the four
-    // corner bits read lie within its 17 x 17 presence bits even at the tile's far edges.
+    // The 64-unit cell of the patch under the entry point; its column and row stay inside the patch's 16 x 16
+    // cells, so the four corner bits read lie within its 17 x 17 presence bits even at the patch's far edges.
     const auto cell = [](float offset) {
         const float c = std::floor(offset / 64.0f);
         return c <= 0.0f ? 0u : c >= 15.0f ? 15u : static_cast<uint32_t>(c);
     };
-    const uint32_t i = cell(at.z - tileMinZ_) * world::TileVertices + cell(at.x - tileMinX_);
+    const uint32_t i = cell(at.z - patchZ) * world::TileVertices + cell(at.x - patchX);
     const auto bit = [presence](uint32_t b) { return (presence[b / 8] >> (b % 8)) & 1; };
     if (!(bit(i) || bit(i + 1) || bit(i + world::TileVertices + 1) || bit(i + world::TileVertices)))
         return false;

@@ -2,7 +2,8 @@
 // HeightFieldRayQuery: a ray segment against the terrain's height field and the water lying on it.
 //
 // The walk visits the terrain tiles the segment crosses, in order (a two-dimensional grid traversal), and in each
-// tile first tests the water patch of the same index, then descends the tile's height quadtree in ray order,
+// tile first tests the water over it (the patches of the water's own grid that overlap the tile, found by world
+// position: the water's patches need not match the tiles), then descends the tile's height quadtree in ray order,
 // entering only nodes whose conservative height boxes the ray meets, down to the leaves of 2 x 2 cells whose
 // eight triangles are tested exactly. It stops in the first tile where either finds a hit. A water hit lowers
 // the length limit, so a terrain hit in the same tile must be nearer to count.
@@ -44,6 +45,8 @@ public:
 
 private:
     bool TestWaterTile();
+    // The part of the water patch at (column, row) that lies within the current tile.
+    bool TestWaterPatch(float side, uint32_t column, uint32_t row);
     bool TestNodeBox(int node);
     bool DescendGeneral(float tx0, float tz0, float tx1, float tz1, int node);
     bool DescendOneAxis(float fixed, float lo, float hi, float t0, float t1, bool fixedIsX, int node);

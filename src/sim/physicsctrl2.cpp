@@ -55,10 +55,14 @@ bool CPhysicsCtrl2Instance::Init() {
     return CHealthCtrl2Instance::Init();
 }
 
-void CPhysicsCtrl2Instance::SetLinearVelocity(const math::Vec3& v) {
+bool CPhysicsCtrl2Instance::SetLinearVelocity(const math::Vec3& v) {
     CPhysicsCtrl2* t = PhysicsTemplate();
     const float mass = t != nullptr ? t->mass : 1.0f;
-    momentum = math::Vec3{v.x * mass, v.y * mass, v.z * mass};
+    const math::Vec3 p{v.x * mass, v.y * mass, v.z * mass};
+    if (!math::IsFinite(p))
+        return false;
+    momentum = p;
+    return true;
 }
 
 bool CPhysicsCtrl2Instance::FireProximityEvents() {
@@ -103,6 +107,7 @@ void CPhysicsCtrl2Instance::Integrate(float dt) {
     for (float remaining = dt; remaining > Sliver; remaining -= Step) {
         const math::Vec3 p0 = position, P0 = momentum, L0 = angularMomentum;
         const math::Quat q0 = orientation;
+        const math::Vec3 v0 = velocity, w0 = angularVelocity;
         const float s = remaining > Step ? Step : remaining;
         const float h = s / 2;
 
@@ -120,10 +125,27 @@ void CPhysicsCtrl2Instance::Integrate(float dt) {
         angularMomentum = L0 + s * torque;
         orientation = Turned(q0, qm, math::Vec3{s * angularVelocity.x, s * angularVelocity.y, s * angularVelocity.z});
         UpdateVelocities();
+        if (!StateIsFinite()) {
+            // A step beyond the float range (forces too large for the step) is not taken: the body stays as it
+            // was before it, and the frame's remaining steps are dropped.
+            position = p0;
+            orientation = q0;
+            momentum = P0;
+            angularMomentum = L0;
+            velocity = v0;
+            angularVelocity = w0;
+            break;
+        }
     }
     math::QuatNormalize(orientation, orientation);
     object->SetPosition(position);
     object->SetRotation(orientation);
+}
+
+bool CPhysicsCtrl2Instance::StateIsFinite() const {
+    return math::IsFinite(position) && math::IsFinite(momentum) && math::IsFinite(angularMomentum) &&
+           math::IsFinite(velocity) && math::IsFinite(angularVelocity) && std::isfinite(orientation.x) &&
+           std::isfinite(orientation.y) && std::isfinite(orientation.z) && std::isfinite(orientation.w);
 }
 
 void CPhysicsCtrl2Instance::ComputeForces() {

@@ -65,15 +65,17 @@ public:
     // The health step; when active, the ground and water events of a plain physics controller, then Integrate.
     bool Update(float dt) override;
 
-    // The frame's steps, from the object's position and rotation back to them.
+    // The frame's steps, from the object's position and rotation back to them. A step whose result leaves the
+    // float range is not taken, nor are the frame's steps after it.
     virtual void Integrate(float dt);
     // Force and torque from the velocities: drag, damping, gravity, then the applied force and torque.
     virtual void ComputeForces();
     // Velocity from momentum, then the speed limit (rescaling momentum) and the per-axis angular limit.
     virtual void UpdateVelocities();
 
-    // Momentum := v x mass; the velocity follows at the next UpdateVelocities.
-    void SetLinearVelocity(const math::Vec3& v);
+    // Momentum := v x mass; the velocity follows at the next UpdateVelocities. False, with nothing changed, when
+    // that momentum leaves the float range.
+    bool SetLinearVelocity(const math::Vec3& v);
     // The template as a physics template, or null once it is gone.
     CPhysicsCtrl2* PhysicsTemplate() const;
 
@@ -99,6 +101,8 @@ private:
     // "map_coll" or "water_coll" when the object is near the ground or the water; false when the event deleted
     // the object.
     bool FireProximityEvents();
+    // Pose, momenta and velocities all within the float range.
+    bool StateIsFinite() const;
 };
 
 } // namespace sim

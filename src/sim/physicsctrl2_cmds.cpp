@@ -2,6 +2,8 @@
 // through "ctrlcmd"; the last seven act on the current instance only. A vehicle template finds these commands
 // through its registry parent but has no physics fields: the commands refuse it rather than touch fields it
 // does not have.
+#include <cmath>
+
 #include "core/classdescriptor.h"
 #include "core/commandbinding.h"
 #include "core/log.h"
@@ -37,6 +39,12 @@ CPhysicsCtrl2Instance* Instance(core::CBase* o, core::CCommandPrototype* p) {
     if (i == nullptr)
         FailNotPhysics(o, p);
     return i;
+}
+
+// Values whose stored result leaves the float range are refused: one infinity in a body's constants or forces
+// turns its velocity into numbers that never come back.
+bool FailOutOfRange(core::CBase* o, core::CCommandPrototype* p) {
+    return p->FailFor(o, "value out of range.");
 }
 
 math::Vec3 Vector(const core::CCommandPrototype* p) {
@@ -79,7 +87,33 @@ template <auto Field, bool InMetres> bool CmdSetFromLocalAxes(core::CBase* o, co
     if (i == nullptr)
         return false;
     const math::Vec3 v = ToWorld(*i, Vector(p));
-    i->*Field = InMetres ? MetresToUnits::Apply(v) : v;
+    const math::Vec3 value = InMetres ? MetresToUnits::Apply(v) : v;
+    if (!math::IsFinite(value))
+        return FailOutOfRange(o, p);
+    i->*Field = value;
+    return true;
+}
+
+// A world vector in metres, stored in units.
+template <auto Field> bool CmdSetWorldMetres(core::CBase* o, core::CCommandPrototype* p) {
+    CPhysicsCtrl2Instance* i = Instance(o, p);
+    if (i == nullptr)
+        return false;
+    const math::Vec3 value = MetresToUnits::Apply(Vector(p));
+    if (!math::IsFinite(value))
+        return FailOutOfRange(o, p);
+    i->*Field = value;
+    return true;
+}
+
+bool CmdSetKfa(core::CBase* o, core::CCommandPrototype* p) {
+    CPhysicsCtrl2* t = Template(o, p);
+    if (t == nullptr)
+        return false;
+    const float k = Negated::Apply(p->ArgFloat(0));
+    if (!std::isfinite(k))
+        return FailOutOfRange(o, p);
+    t->quadraticDrag = k;
     return true;
 }
 
@@ -87,7 +121,9 @@ bool CmdSetKda(core::CBase* o, core::CCommandPrototype* p) {
     CPhysicsCtrl2* t = Template(o, p);
     if (t == nullptr)
         return false;
-    const float k = -p->ArgFloat(0);
+    const float k = Negated::Apply(p->ArgFloat(0));
+    if (!std::isfinite(k))
+        return FailOutOfRange(o, p);
     t->angularDamping = math::Vec3{k, k, k};
     return true;
 }
@@ -96,7 +132,21 @@ bool CmdSetKdl(core::CBase* o, core::CCommandPrototype* p) {
     CPhysicsCtrl2* t = Template(o, p);
     if (t == nullptr)
         return false;
-    t->linearDamping = -(p->ArgFloat(0) * t->mass);
+    const float k = -(p->ArgFloat(0) * t->mass);
+    if (!std::isfinite(k))
+        return FailOutOfRange(o, p);
+    t->linearDamping = k;
+    return true;
+}
+
+bool CmdSetAngVelMax(core::CBase* o, core::CCommandPrototype* p) {
+    CPhysicsCtrl2* t = Template(o, p);
+    if (t == nullptr)
+        return false;
+    const math::Vec3 limit = DegreesToRadiansPerAxis::Apply(Vector(p));
+    if (!math::IsFinite(limit))
+        return FailOutOfRange(o, p);
+    t->maxAngularSpeed = limit;
     return true;
 }
 
@@ -143,7 +193,8 @@ bool CmdSetLinVel(core::CBase* o, core::CCommandPrototype* p) {
     CPhysicsCtrl2Instance* i = Instance(o, p);
     if (i == nullptr)
         return false;
-    i->SetLinearVelocity(ToWorld(*i, Vector(p)) * CPhysicsCtrl2::UnitsPerMetre);
+    if (!i->SetLinearVelocity(ToWorld(*i, Vector(p)) * CPhysicsCtrl2::UnitsPerMetre))
+        return FailOutOfRange(o, p);
     return true;
 }
 
@@ -151,21 +202,20 @@ bool CmdSetLinVelWorld(core::CBase* o, core::CCommandPrototype* p) {
     CPhysicsCtrl2Instance* i = Instance(o, p);
     if (i == nullptr)
         return false;
-    i->SetLinearVelocity(Vector(p) * CPhysicsCtrl2::UnitsPerMetre);
+    if (!i->SetLinearVelocity(Vector(p) * CPhysicsCtrl2::UnitsPerMetre))
+        return FailOutOfRange(o, p);
     return true;
 }
 
-using TemplateCommand = core::On<&Template>;
 using InstanceCommand = core::On<&Instance>;
 
 const core::CommandDef Commands[] = {
-    {"setkfa", "v:f", "SKFA", TemplateCommand::Set<&CPhysicsCtrl2::quadraticDrag, Negated>, "setkfa REAL"},
+    {"setkfa", "v:f", "SKFA", CmdSetKfa, "setkfa REAL"},
     {"setkda", "v:f", "SKDA", CmdSetKda, "setkda REAL"},
     {"setkdl", "v:f", "SKDL", CmdSetKdl, "setkdl REAL"},
     {"setmass", "v:f", "SMAS", CmdSetMass, "setmass REAL"},
     {"setmassdist", "v:s", "SMDS", CmdSetMassDist, "setmassdist [POINT|BODY]"},
-    {"setangvelmax", "v:3", "SAVM", TemplateCommand::Set<&CPhysicsCtrl2::maxAngularSpeed, DegreesToRadiansPerAxis>,
-     "setangvelmax VECTOR"},
+    {"setangvelmax", "v:3", "SAVM", CmdSetAngVelMax, "setangvelmax VECTOR"},
     {"setlinvelmax", "v:f", "SLVM", CmdSetLinVelMax, "setlinvelmax REAL"},
     {"setangvel", "v:3", "SASP", CmdSetFromLocalAxes<&CPhysicsCtrl2Instance::angularMomentum, false>,
      "setangvel VECTOR"},
@@ -175,7 +225,7 @@ const core::CommandDef Commands[] = {
      "setangforce VECTOR"},
     {"setlinforce", "v:3", "SLFO", CmdSetFromLocalAxes<&CPhysicsCtrl2Instance::appliedForce, true>,
      "setlinforce VECTOR"},
-    {"setlinforceworld", "v:3", "SLFW", InstanceCommand::Set<&CPhysicsCtrl2Instance::appliedForce, MetresToUnits>,
+    {"setlinforceworld", "v:3", "SLFW", CmdSetWorldMetres<&CPhysicsCtrl2Instance::appliedForce>,
      "setlinforceworld VECTOR"},
     {"getlinvelv", "3:v", "GLVV", InstanceCommand::Get<&CPhysicsCtrl2Instance::velocity, UnitsToMetres>,
      "'VECTOR' getlinvelv"},

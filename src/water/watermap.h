@@ -90,10 +90,13 @@ public:
     // ---- IWaterSurface ---------------------------------------------------------------------------------------
     float GetHeightAt(float x, float z) const override { return grid_.GetHeightAt(x, z); }
     float GetSurfaceHeightAt(float x, float z) const override { return grid_.GetSurfaceHeightAt(x, z); }
-    bool GetPatchWater(uint32_t index, float& height, const uint8_t*& presence) const override {
-        if (!grid_.Allocated() || index >= grid_.CellCount())
+    PatchGrid GetPatchGrid() const override {
+        return grid_.Allocated() ? PatchGrid{WaterPatchSize, grid_.Width(), grid_.Depth()} : PatchGrid{};
+    }
+    bool GetPatchWater(uint32_t column, uint32_t row, float& height, const uint8_t*& presence) const override {
+        if (!grid_.Allocated() || column >= grid_.Width() || row >= grid_.Depth())
             return false;
-        const WaterPatch& patch = grid_.Patch(index);
+        const WaterPatch& patch = grid_.Patch(row * grid_.Width() + column);
         if (!patch.hasColours || patch.height == -1.0f)
             return false;
         height = patch.height;

@@ -45,11 +45,18 @@ public:
     virtual float WaveHeight(const math::Vec3& point) const = 0;
     // Raises the point by 0.4 times the wave displacement under it.
     virtual void AddWaveHeight(math::Vec3& point) const = 0;
-    // For the collision ray: the patch of that index in the patch array (the terrain's tile order), when it
-    // exists, has colours and a height other than -1: its height and its presence mask (17 x 17 vertex bits,
-    // bit i in bit i mod 8 of byte i div 8; the pointer stays valid until the water changes). False otherwise,
-    // and for an index beyond the array. The default has no patches.
-    virtual bool GetPatchWater(uint32_t /*index*/, float& /*height*/, const uint8_t*& /*presence*/) const {
+    // For the collision ray, the water's own grid: square patches of `side` world units, patch (column, row)
+    // covering x from column x side and z from row x side, `columns` x `rows` of them. The default has none.
+    struct PatchGrid {
+        float side = 0;
+        uint32_t columns = 0, rows = 0;
+    };
+    virtual PatchGrid GetPatchGrid() const { return {}; }
+    // The patch at that column and row, when it exists, has colours and a height other than -1: its height and
+    // its presence mask (17 x 17 vertex bits, bit i in bit i mod 8 of byte i div 8; the pointer stays valid until
+    // the water changes). False otherwise, and outside the grid.
+    virtual bool GetPatchWater(uint32_t /*column*/, uint32_t /*row*/, float& /*height*/,
+                               const uint8_t*& /*presence*/) const {
         return false;
     }
 };

@@ -12,6 +12,8 @@
 #include "render/viewfrustum.h"
 #include "world/ctrl2.h"
 #include "world/ctrl2instance.h"
+#include "world/scene.h"
+#include "world/services.h"
 #include "world/worldclasses.h"
 
 namespace world {
@@ -182,15 +184,77 @@ void CObj::SetActiveAll(bool on) {
     SetActive(on);
 }
 
+namespace {
+
+// Whether `fits` holds for the object and every scene object below it.
+template <class Fits> bool SubtreeFits(const CObj& object, const Fits& fits) {
+    if (!fits(object))
+        return false;
+    for (const core::CBase* child : object.GetChildren())
+        if (const CObj* c = AsObj(child); c != nullptr && !SubtreeFits(*c, fits))
+            return false;
+    return true;
+}
+
+math::Vec3 Sum(const math::Vec3& a, const math::Vec3& b) {
+    math::Vec3 out;
+    return math::Vec3Add(out, a, b);
+}
+
+// Half the way from `from` to `to`, for a step that leaves the float range although both ends lie within it.
+math::Vec3 HalfStep(const math::Vec3& from, const math::Vec3& to) {
+    return math::Vec3{to.x * 0.5f - from.x * 0.5f, to.y * 0.5f - from.y * 0.5f, to.z * 0.5f - from.z * 0.5f};
+}
+
+// Each object of the subtree whose position is no number takes the target outright; the others keep theirs, as
+// there is no offset from a lost position that could carry them.
+void PlaceLost(CObj& object, const math::Vec3& p) {
+    if (!math::IsFinite(object.position)) {
+        object.position = p;
+        object.displayFlags |= displayflag::TransformDirty;
+    }
+    for (core::CBase* child : object.GetChildren())
+        if (CObj* c = AsObj(child))
+            PlaceLost(*c, p);
+}
+
+} // namespace
+
+bool CObj::AcceptsPosition(const math::Vec3& p) const {
+    if (!math::IsFinite(p))
+        return false;
+    math::Vec3 d;
+    math::Vec3Subtract(d, p, position);
+    if (math::IsFinite(d))
+        return SubtreeFits(*this, [&](const CObj& o) { return math::IsFinite(Sum(o.position, d)); });
+    const math::Vec3 half = HalfStep(position, p);
+    return SubtreeFits(*this, [&](const CObj& o) {
+        const math::Vec3 middle = Sum(o.position, half);
+        return math::IsFinite(middle) && math::IsFinite(Sum(middle, half));
+    });
+}
+
 void CObj::SetPosition(const math::Vec3& p) {
     if (std::fabs(p.x - position.x) < ChangeThreshold && std::fabs(p.y - position.y) < ChangeThreshold &&
         std::fabs(p.z - position.z) < ChangeThreshold)
         return;
+    if (!AcceptsPosition(p)) {
+        if (math::IsFinite(p) && !math::IsFinite(position)) {
+            PlaceLost(*this, p);
+            MarkDirty();
+        }
+        return;
+    }
     math::Vec3 d;
     math::Vec3Subtract(d, p, position);
-    if (!math::IsFinite(p) || !math::IsFinite(d))
-        return;
-    Move(d);
+    if (math::IsFinite(d)) {
+        Move(d);
+    } else {
+        // From one end of the float range to the other: the difference does not fit in a float, its halves do.
+        const math::Vec3 half = HalfStep(position, p);
+        Move(half);
+        Move(half);
+    }
     MarkDirty();
 }
 
@@ -215,31 +279,57 @@ bool HasSceneChildren(const core::CBase* object) {
 
 } // namespace
 
+bool CObj::TurnTowards(const math::Quat& q, math::Quat& unit, math::Quat& delta, math::Mat4& pivot) const {
+    math::Quat usable = q;
+    if (!math::QuatMakeNormalizable(usable))
+        return false;
+    math::QuatNormalize(usable, unit);
+    // delta = unit (x) conj(rotation) turns the current orientation into the new one; the pivot matrix turns
+    // points about the object's position: p' = (p - position) * R(delta) + position.
+    const math::Quat conj{-rotation.x, -rotation.y, -rotation.z, rotation.w};
+    math::QuatMultiply(delta, conj, unit);
+    math::Mat3 r;
+    math::QuatRotationMatrix(delta, r);
+    math::Vec3 turned;
+    math::Vec3MulMat3(turned, r, position);
+    pivot = math::Mat4{{{r.m[0][0], r.m[0][1], r.m[0][2], 0},
+                        {r.m[1][0], r.m[1][1], r.m[1][2], 0},
+                        {r.m[2][0], r.m[2][1], r.m[2][2], 0},
+                        {position.x - turned.x, position.y - turned.y, position.z - turned.z, 1}}};
+    return true;
+}
+
+namespace {
+
+// Whether the pivot matrix leaves every position of the subtree within the float range.
+bool TurnFits(const CObj& object, const math::Mat4& pivot) {
+    return SubtreeFits(object, [&](const CObj& o) {
+        math::Vec3 moved;
+        return math::IsFinite(math::Vec3MulMat4(moved, pivot, o.position));
+    });
+}
+
+} // namespace
+
+bool CObj::AcceptsRotation(const math::Quat& q) const {
+    math::Quat unit, delta;
+    math::Mat4 pivot;
+    return TurnTowards(q, unit, delta, pivot) && (!HasSceneChildren(this) || TurnFits(*this, pivot));
+}
+
 void CObj::SetRotation(const math::Quat& q) {
     if (std::fabs(q.x - rotation.x) < ChangeThreshold && std::fabs(q.y - rotation.y) < ChangeThreshold &&
         std::fabs(q.z - rotation.z) < ChangeThreshold && std::fabs(q.w - rotation.w) < ChangeThreshold)
         return;
-    math::Quat usable = q;
-    if (!math::QuatMakeNormalizable(usable))
+    math::Quat unit, delta;
+    math::Mat4 pivot;
+    if (!TurnTowards(q, unit, delta, pivot))
         return;
-    math::Quat unit;
-    math::QuatNormalize(usable, unit);
     if (!HasSceneChildren(this)) {
         rotation = unit;
     } else {
-        // delta = unit (x) conj(rotation) turns the current orientation into the new one; the pivot matrix
-        // turns points about the object's position: p' = (p - position) * R(delta) + position.
-        const math::Quat conj{-rotation.x, -rotation.y, -rotation.z, rotation.w};
-        math::Quat delta;
-        math::QuatMultiply(delta, conj, unit);
-        math::Mat3 r;
-        math::QuatRotationMatrix(delta, r);
-        math::Vec3 turned;
-        math::Vec3MulMat3(turned, r, position);
-        math::Mat4 pivot{{{r.m[0][0], r.m[0][1], r.m[0][2], 0},
-                          {r.m[1][0], r.m[1][1], r.m[1][2], 0},
-                          {r.m[2][0], r.m[2][1], r.m[2][2], 0},
-                          {position.x - turned.x, position.y - turned.y, position.z - turned.z, 1}}};
+        if (!TurnFits(*this, pivot))
+            return;
         Rotate(delta, pivot);
     }
     MarkDirty();
@@ -269,10 +359,29 @@ void ForceScale(CObj* object, float s) {
             ForceScale(c, s);
 }
 
+// Where ScaleAbout puts a position.
+math::Vec3 ScaledAbout(const math::Vec3& position, float ratio, const math::Vec3& centre) {
+    math::Vec3 d;
+    math::Vec3Subtract(d, position, centre);
+    return math::Vec3{position.x + (d.x * ratio - d.x), position.y + (d.y * ratio - d.y),
+                      position.z + (d.z * ratio - d.z)};
+}
+
 } // namespace
 
+bool CObj::AcceptsScale(float s) const {
+    if (!std::isfinite(s))
+        return false;
+    const float ratio = s / scale;
+    if (s == scale || !std::isfinite(ratio))
+        return true;
+    return SubtreeFits(*this, [&](const CObj& o) {
+        return std::isfinite(o.scale * ratio) && math::IsFinite(ScaledAbout(o.position, ratio, position));
+    });
+}
+
 void CObj::SetScale(float s) {
-    if (s == scale || !std::isfinite(s))
+    if (s == scale || !AcceptsScale(s))
         return;
     const float ratio = s / scale;
     if (!std::isfinite(ratio)) {
@@ -287,11 +396,7 @@ void CObj::SetScale(float s) {
 }
 
 void CObj::ScaleAbout(float newScale, float ratio, const math::Vec3& centre) {
-    math::Vec3 d;
-    math::Vec3Subtract(d, position, centre);
-    position.x += d.x * ratio - d.x;
-    position.y += d.y * ratio - d.y;
-    position.z += d.z * ratio - d.z;
+    position = ScaledAbout(position, ratio, centre);
     scale *= ratio;
     // Each leaf marks itself and its ancestors, so an object with scene children needs no mark of its own.
     bool scaledChild = false;
@@ -328,9 +433,32 @@ bool CObj::UpdateBoundingSphere() {
     return true;
 }
 
+namespace {
+
+// The scene tick an object's motion is dated by; 0 without a scene.
+uint32_t CurrentTick() {
+    const CScene* scene = GetScene();
+    return scene != nullptr ? scene->Ticks() : 0;
+}
+
+} // namespace
+
 bool CObj::SavePrevPosition(float dt) {
     prevPosition = position;
+    std::weak_ptr<const void> alive = life_.Watch();
     UpdateControllers(dt);
+    if (alive.expired())
+        return true;
+    math::Vec3Subtract(tickMotion_, position, prevPosition);
+    tickMotionTick_ = CurrentTick();
+    hasTickMotion_ = true;
+    return true;
+}
+
+bool CObj::GetTickMotion(math::Vec3& motion) const {
+    if (!hasTickMotion_ || tickMotionTick_ != CurrentTick())
+        return false;
+    motion = tickMotion_;
     return true;
 }
 

@@ -86,21 +86,34 @@ public:
     // Children first, then this object.
     virtual void SetVisibleAll(bool on);
     // Moves the object and its subtree by the difference, then marks it dirty; nothing when every axis differs
-    // by less than 1e-6. A position (or a move) that leaves the float range is ignored: one infinity would turn
-    // the whole subtree into numbers that never come back.
+    // by less than 1e-6. A position that would leave the object or a descendant outside the float range is
+    // ignored (AcceptsPosition): one infinity would turn the subtree into numbers that never come back. An object
+    // whose own position is no number takes a finite p outright.
     virtual void SetPosition(const math::Vec3& p);
     // Takes the normalised rotation, turning the subtree rigidly about the object's position; nothing when every
-    // component differs by less than 1e-6, or when q cannot be normalised (a zero or non-finite quaternion).
+    // component differs by less than 1e-6, or when AcceptsRotation refuses q.
     virtual void SetRotation(const math::Quat& q);
-    // Scales the subtree about the object's position; nothing when the scale is unchanged or not finite.
+    // Scales the subtree about the object's position; nothing when the scale is unchanged or AcceptsScale
+    // refuses it.
     virtual void SetScale(float s);
+    // Whether the transform would leave every number of the object and of each descendant within the float
+    // range: a finite position (a step beyond the float range between two finite ends is taken in two halves), a
+    // rotation that can be normalised and turns the descendants to finite places, a finite scale that gives
+    // every descendant a finite scale and place. What they refuse, the setters ignore and the commands fail.
+    bool AcceptsPosition(const math::Vec3& p) const;
+    bool AcceptsRotation(const math::Quat& q) const;
+    bool AcceptsScale(float s) const;
     // The sphere around the object in its own frame; plain scene objects share one empty sphere.
     virtual const math::BoundingSphere& GetLocalBoundingSphere() const;
     // World sphere from the local sphere, merged with the spheres of "cobj" and mesh children (others, such as
     // cameras and lights, do not enlarge it); clears the dirty bit.
     virtual bool UpdateBoundingSphere();
-    // Stores the previous position and updates every attached instance, most recently attached first.
+    // Stores the previous position and updates every attached instance, most recently attached first; then
+    // records what the instances moved the object by, dated by the scene's tick.
     virtual bool SavePrevPosition(float dt);
+    // What the object's controllers moved it by in the current scene tick; false when they did not run in it (an
+    // object without controllers, or one not ticked since). A position set after the tick is not part of it.
+    bool GetTickMotion(math::Vec3& motion) const;
     // The class's per-frame work; the base returns the active bit.
     virtual bool Update(float dt);
     // The tick of this object and its subtree: controllers, then the children, then the own update, then the
@@ -207,9 +220,15 @@ protected:
 private:
     template <class OwnWish> void Propagate(uint8_t bit, bool on, OwnWish ownWish);
     void UpdateControllers(float dt);
+    // The normalised q, the turn that takes the rotation there and the matrix that turns points about the
+    // position by it; false when q cannot be normalised.
+    bool TurnTowards(const math::Quat& q, math::Quat& unit, math::Quat& delta, math::Mat4& pivot) const;
 
     CCtrl2Instance* controllers_ = nullptr; // one counted reference to the head
     std::unique_ptr<ICollisionRecord> collisionRecord_;
+    math::Vec3 tickMotion_;
+    uint32_t tickMotionTick_ = 0;
+    bool hasTickMotion_ = false;
     LifeToken life_;
 };
 

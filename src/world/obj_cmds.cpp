@@ -24,6 +24,7 @@
 #include "world/scene.h"
 #include "world/scripterror.h"
 #include "world/services.h"
+#include "world/transformchecks.h"
 #include "world/worldclasses.h"
 
 namespace world {
@@ -41,30 +42,6 @@ CObj* CheckedObj(core::CBase* o, core::CCommandPrototype* p) {
 math::Vec3 ArgVec3(const core::CCommandPrototype* p, int i) {
     const auto& v = p->ArgVector(i);
     return math::Vec3{v[0], v[1], v[2]};
-}
-
-// The transform commands refuse what the object would not take (CObj::SetPosition and its siblings ignore it):
-// a value outside the float range, or a rotation that cannot be normalised, would otherwise leave the object and
-// its whole subtree at non-numbers for good.
-bool PositionUsable(const CObj& self, const math::Vec3& target, core::CBase* o, core::CCommandPrototype* p) {
-    math::Vec3 d;
-    math::Vec3Subtract(d, target, self.GetPosition());
-    if (math::IsFinite(target) && math::IsFinite(d))
-        return true;
-    return p->FailFor(o, "position out of range.");
-}
-
-bool RotationUsable(const math::Quat& q, core::CBase* o, core::CCommandPrototype* p) {
-    math::Quat check = q;
-    if (math::QuatMakeNormalizable(check))
-        return true;
-    return p->FailFor(o, "rotation must be finite and not zero.");
-}
-
-bool ScaleUsable(float s, core::CBase* o, core::CCommandPrototype* p) {
-    if (std::isfinite(s))
-        return true;
-    return p->FailFor(o, "scale out of range.");
 }
 
 void SetBit(uint8_t& flags, uint8_t bit, bool on) {
@@ -125,11 +102,12 @@ bool CmdMove(core::CBase* o, core::CCommandPrototype* p) {
 // The turn q applied in the object's own frame: the new rotation is rotation (x) q. Fails the command when the
 // result cannot be a rotation.
 bool TurnInOwnFrame(CObj* self, const math::Quat& q, core::CBase* o, core::CCommandPrototype* p) {
-    if (!RotationUsable(q, o, p))
-        return false;
+    math::Quat check = q;
+    if (!math::QuatMakeNormalizable(check))
+        return p->FailFor(o, "rotation must be finite and not zero.");
     math::Quat r;
     math::QuatMultiply(r, q, self->GetRotation());
-    if (!RotationUsable(r, o, p))
+    if (!RotationUsable(*self, r, o, p))
         return false;
     self->SetRotation(r);
     return true;
@@ -180,7 +158,7 @@ bool CmdSetRot(core::CBase* o, core::CCommandPrototype* p) {
     if (self == nullptr)
         return false;
     const math::Quat q{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2), p->ArgFloat(3)};
-    if (!RotationUsable(q, o, p))
+    if (!RotationUsable(*self, q, o, p))
         return false;
     self->SetRotation(q);
     return true;
@@ -204,7 +182,10 @@ bool CmdSetDirY(core::CBase* o, core::CCommandPrototype* p) {
     const float s = std::sqrt(2 * (1 + n.y));
     const float inv = s == 0 ? 1.0f : 1.0f / s;
     // (0, 1, 0) x n = (n.z, 0, -n.x)
-    self->SetRotation(math::Quat{n.z * inv, 0, -n.x * inv, s / 2});
+    const math::Quat q{n.z * inv, 0, -n.x * inv, s / 2};
+    if (!RotationUsable(*self, q, o, p))
+        return false;
+    self->SetRotation(q);
     return true;
 }
 
@@ -212,7 +193,7 @@ bool CmdSetScale(core::CBase* o, core::CCommandPrototype* p) {
     CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
-    if (!ScaleUsable(p->ArgFloat(0), o, p))
+    if (!ScaleUsable(*self, p->ArgFloat(0), o, p))
         return false;
     self->SetScale(p->ArgFloat(0));
     return true;
@@ -229,7 +210,8 @@ bool CmdSetW(core::CBase* o, core::CCommandPrototype* p) {
     const math::Vec3 position{f[0], f[1], f[2]};
     const math::Quat rotation{f[3], f[4], f[5], f[6]};
     // All or nothing: a transform refused in part is not applied in part.
-    if (!PositionUsable(*self, position, o, p) || !RotationUsable(rotation, o, p) || !ScaleUsable(f[7], o, p))
+    if (!PositionUsable(*self, position, o, p) || !RotationUsable(*self, rotation, o, p) ||
+        !ScaleUsable(*self, f[7], o, p))
         return false;
     self->SetPosition(position);
     self->SetRotation(rotation);
@@ -434,6 +416,8 @@ bool CmdCopyPos(core::CBase* o, core::CCommandPrototype* p) {
     CObj* other = self != nullptr ? OtherObject(o, p) : nullptr;
     if (other == nullptr)
         return false;
+    if (!PositionUsable(*self, other->GetPosition(), o, p))
+        return false;
     self->SetPosition(other->GetPosition());
     return true;
 }
@@ -442,6 +426,8 @@ bool CmdCopyRot(core::CBase* o, core::CCommandPrototype* p) {
     CObj* self = CheckedObj(o, p);
     CObj* other = self != nullptr ? OtherObject(o, p) : nullptr;
     if (other == nullptr)
+        return false;
+    if (!RotationUsable(*self, other->GetRotation(), o, p))
         return false;
     self->SetRotation(other->GetRotation());
     return true;

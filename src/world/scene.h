@@ -3,6 +3,8 @@
 // manager ticks and visits the world through it every frame; the object pools, the pool commands of scene
 // objects and the actors put objects under it. One scene is current at a time, reached through GetScene()
 // (world/services.h). Game thread only.
+#include <cstdint>
+
 #include "world/obj.h"
 #include "world/services.h"
 
@@ -15,8 +17,14 @@ public:
 
     using CObj::Update;
     // The tick of the whole world. Once after a level has loaded with dt 0 and no controllers (bounds of
-    // everything loaded), then every frame with the frame time and controllers on.
-    void Update(float dt, bool runControllers) { TickSubtree(dt, runControllers); }
+    // everything loaded), then every frame with the frame time and controllers on, which counts a tick.
+    void Update(float dt, bool runControllers) {
+        if (runControllers)
+            ++ticks_;
+        TickSubtree(dt, runControllers);
+    }
+    // The ticks with controllers so far: what an object's recorded motion is dated by (CObj::GetTickMotion).
+    uint32_t Ticks() const { return ticks_; }
     // Visits every child as visible; the scene itself is never tested against the view.
     void VisitChildren(render::FrameVisitContext& context);
     // Moves the children that carry a player controller or a player gun controller to the end of the child list,
@@ -27,6 +35,7 @@ public:
     static inline core::CClassDescriptor* Descriptor = nullptr;
 
 private:
+    uint32_t ticks_ = 0;
     // In its slot for its whole life; declared last, so it leaves it before any member goes.
     core::ServiceAttachment<CScene> attached_{sceneSlot, this};
 };

@@ -8,6 +8,8 @@
 #include "core/classdescriptor.h"
 #include "core/commandbinding.h"
 #include "core/objmanager.h"
+#include "math/quaternion.h"
+#include "world/transformchecks.h"
 #include "world/viewer.h"
 
 namespace world {
@@ -101,11 +103,17 @@ bool CmdSetFov(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
+// Refused as every scene object's "setrot" refuses it; the axes are turned by the quaternion as given, brought
+// into the float range first when its squares would leave it.
 bool CmdSetRot(core::CBase* o, core::CCommandPrototype* p) {
     const math::Quat q{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2), p->ArgFloat(3)};
     CViewer* c = core::Self<CViewer>(o);
+    if (!RotationUsable(*c, q, o, p))
+        return false;
+    math::Quat axes = q;
+    math::QuatMakeNormalizable(axes);
     c->SetRotation(q);
-    c->SetAxesFromRotation(q);
+    c->SetAxesFromRotation(axes);
     return true;
 }
 

@@ -12,13 +12,16 @@
 #include "core/services.h"
 #include "math/quaternion.h"
 #include "playerfixture.h"
+#include "sim/collmgr.h"
 #include "sim/feeler.h"
+#include "sim/services.h"
 #include "support/fakenetwork.h"
 #include "support/qlmwriter.h"
 #include "terrain/levelmap.h"
 #include "terrain/services.h"
 #include "world/contact.h"
 #include "world/objflags.h"
+#include "world/scene.h"
 #include "world/services.h"
 
 namespace {
@@ -523,6 +526,9 @@ TEST_F(PlayerGround, RammingAnAIShipDestroysItWhenEitherFliesAsAJetUnlessItIsCol
         if (r.safe)
             Ok("/safe.addobj /hull");
         Ok("/ship.ctrlcmd player {setcollsafecontainer /safe}");
+        Ok("create ccollmgr /sys/collmgr");
+        sim::CCollMgr* collisions = sim::GetCollMgr();
+        ASSERT_NE(collisions, nullptr);
         Frame(0.02f);
         LogEvents({"collision", "stripsoff"});
         world::ContactRecord contact;
@@ -534,9 +540,71 @@ TEST_F(PlayerGround, RammingAnAIShipDestroysItWhenEitherFliesAsAJetUnlessItIsCol
         if (r.destroyed) {
             EXPECT_EQ(TakeLog(), "collision") << "no bounce";
             EXPECT_FLOAT_EQ(p->health, 160.0f) << "20 % of the ship's health";
+            // One ram, one charge: the pair is not tested again while the ships still touch.
+            EXPECT_FLOAT_EQ(collisions->SuppressionLeft(*ship, *hull), 0.4f);
         } else {
             EXPECT_EQ(TakeLog(), "collision stripsoff");
         }
+    }
+}
+
+// How fast the other side moves is taken from what its controllers moved it by in this frame's tick: a place a
+// script set after the tick, or a previous position left from long ago, says nothing of it and must not throw the
+// ship across the map. A ship at rest is carried along by what moves, and pushed 20 units off what stands.
+TEST_F(PlayerGround, TheOtherSidesMotionCountsOnlyWhenItsControllersMadeItThisFrame) {
+    struct Row {
+        const char* name;
+        bool controller;       // the rock carries a test controller
+        bool active;           // ... that is active
+        const char* onUpdate;  // what its update event does
+        math::Vec3 movedAfter; // what a script moves it by after the scene's tick
+        float carriedX;        // the ship's velocity along x afterwards
+    };
+    const Row rows[] = {
+        {"moved by its controller in the tick", true, true, "/gfx/scene/rock.move {2 0 0}", {}, 2 * 30.0f},
+        {"placed by a script after the tick", true, true, "", {500, 0, 0}, 0},
+        {"placed after the tick, its controller inactive", true, false, "", {500, 0, 0}, 0},
+        {"no controllers: its previous position is where it was made", false, false, "", {}, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        CPlayerCtrl2Instance* p =
+            Ship("/ctrl/player.sethealthpts 200; /ctrl/player.setflightmode hover", {300, 50, 500});
+        ASSERT_NE(p, nullptr);
+        // Without a level manager the motion of one frame counts 30 times a second.
+        ASSERT_TRUE(objects().ReleaseObject(objects().Lookup("/sys/levelmgr")));
+        Ok("create cscene /gfx/scene");
+        auto* rock = Make("cobj", "/gfx/scene/rock");
+        rock->SetPosition(math::Vec3{330, 50, 500});
+        if (r.controller) {
+            Ok("create ctestctrl2 /ctrl/mover; /gfx/scene/rock.attachctrl2 /ctrl/mover");
+            Ok(std::string("/ctrl/mover.onevent update {") + r.onUpdate + "}");
+            if (!r.active)
+                Ok("/gfx/scene/rock.ctrlcmd mover {activate 0}");
+        }
+        world::CScene* scene = world::GetScene();
+        ASSERT_NE(scene, nullptr);
+        scene->Update(0.02f, true);
+        Frame(0.02f);
+        scene->Update(0.02f, true);
+        const math::Vec3 at = rock->GetPosition();
+        rock->SetPosition(math::Vec3{at.x + r.movedAfter.x, at.y + r.movedAfter.y, at.z + r.movedAfter.z});
+        rock->UpdateBoundingSphere();
+        Frame(0.02f);
+        p->SetLinearVelocity(math::Vec3{});
+        p->velocity = math::Vec3{};
+        const math::Vec3 before = ship->GetPosition();
+        world::ContactRecord contact;
+        contact.first->Reset(ship);
+        contact.second->Reset(rock);
+        ship->OnCollision(contact);
+        EXPECT_NEAR(p->momentum.x / ctrl->mass, r.carriedX, 1e-3f);
+        const math::Vec3 after = ship->GetPosition();
+        EXPECT_LT(std::fabs(after.x - before.x), 50.0f) << "the ship stays where it was, give or take a push";
+        EXPECT_LT(std::fabs(after.y - before.y), 50.0f);
+        EXPECT_LT(std::fabs(after.z - before.z), 50.0f);
     }
 }
 

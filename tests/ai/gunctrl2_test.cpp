@@ -46,11 +46,11 @@ TEST_F(GunTest, ANewInstanceTakesTheTemplatesSettings) {
     EXPECT_NEAR(gun->settings.turnSpeed, 45 / Degrees, 1e-6f);
 }
 
-// The turn speed is held at one turn a second: multiplying by S / 360 would square speeds above it.
-TEST_F(GunTest, TurnSpeedsAboveAFullTurnASecondAreHeldAtOne) {
+// Above a full turn a second the speed is first multiplied by S / 360: 720 makes 1440 degrees a second.
+TEST_F(GunTest, TurnSpeedsAboveAFullTurnASecondAreMultipliedByTheirShareOfOne) {
     Ok("create cgunctrl2 /ctrl/gun");
     auto* t = dynamic_cast<actors::CGunCtrl2*>(objects().Lookup("/ctrl/gun"));
-    const struct { float degrees, stored; } cases[] = {{90, 90}, {360, 360}, {361, 360}, {720, 360}, {-30, 0}};
+    const struct { float degrees, stored; } cases[] = {{90, 90}, {360, 360}, {720, 1440}, {540, 810}, {-30, 0}};
     for (const auto& c : cases) {
         Ok("/ctrl/gun.setturnspeed " + std::to_string(c.degrees));
         EXPECT_NEAR(t->settings.turnSpeed * Degrees, c.stored, 1e-3f) << c.degrees;
@@ -139,13 +139,15 @@ TEST_F(GunTest, ATurnStepIsTheTurnSpeedTimesTheStepAndNeverPassesTheTarget) {
     }
     Cmd("setturnspeed 720");
     Target("target", At(-40, 0, 1000));
-    Run(1);
-    EXPECT_NEAR(Yaw(), -6, 0.01f) << "held at 360 degrees a second";
+    Run(1, 0.03f);
+    EXPECT_NEAR(Yaw(), 30 - 1440 * 0.03f, 0.01f) << "1440 degrees a second";
+    Run(1, 0.03f);
+    EXPECT_NEAR(Yaw(), -40, 0.01f);
 
     // A target within 100 units of the turret in the horizontal plane does not turn it.
     Target("target", {60, 500, 60});
     Run(3);
-    EXPECT_NEAR(Yaw(), -6, 0.01f);
+    EXPECT_NEAR(Yaw(), -40, 0.01f);
 }
 
 TEST_F(GunTest, AWatchingGunReportsSightByRangeAndNeverFires) {

@@ -1,6 +1,6 @@
-// The QOD mesh reader on arbitrary bytes: mesh files arrive inside downloaded packs. A file is either refused
-// whole, with an error text, or every array it gives agrees with the others, and its collision tree builds and
-// answers queries without reading outside them.
+// The QOD mesh reader on arbitrary bytes: mesh files arrive inside downloaded packs. A damaged file gives an error
+// text; every mesh a file gives, whole or up to the damage, has arrays that agree with each other, and its
+// collision tree builds and answers queries without reading outside them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -60,11 +60,9 @@ void CheckMesh(mesh::QodMesh& m) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mesh::QodFile file;
     std::string error;
-    if (!mesh::ParseQod({data, size}, file, error)) {
-        Check(file.meshes.empty() && !error.empty());
-        return 0;
-    }
-    Check(!file.meshes.empty());
+    const bool whole = mesh::ParseQod({data, size}, file, error);
+    // A damaged file still hands over the blocks read whole before the fault.
+    Check(whole ? !file.meshes.empty() : !error.empty());
     for (mesh::QodMesh& m : file.meshes) {
         CheckMesh(m);
     }

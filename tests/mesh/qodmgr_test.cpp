@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "core/log.h"
 #include "files/filemgr.h"
 #include "mesh/meshshaders.h"
 #include "mesh/qodreader.h"
@@ -20,6 +25,16 @@ using testsupport::QodWriterMesh;
 using testsupport::WriteQod;
 
 class QodManager : public meshtest::MeshTest {};
+
+// Overwrites the n-th occurrence of a four-character tag, so that the block holding it no longer reads.
+void SpoilTag(std::vector<uint8_t>& bytes, const char* tag, int occurrence) {
+    for (size_t at = 0; at + 4 <= bytes.size(); ++at)
+        if (std::memcmp(bytes.data() + at, tag, 4) == 0 && occurrence-- == 0) {
+            std::memcpy(bytes.data() + at, "XXXX", 4);
+            return;
+        }
+    ADD_FAILURE() << "no tag " << tag;
+}
 
 TEST_F(QodManager, RegistersEveryMeshUnderTheBaseNameAndKeepsItsBuffersAndBounds) {
     QodWriterMesh hull = MakeQuadMesh("hull", 2);
@@ -75,20 +90,42 @@ TEST_F(QodManager, MeshesOfMoreThan65535TrianglesLoadWithTheirCollisionTrees) {
     }
 }
 
-TEST_F(QodManager, AMalformedFileRegistersNothingAndKeepsTheReadersText) {
-    std::vector<uint8_t> bytes = WriteQod(0x303, "ship", {MakeQuadMesh("a"), MakeQuadMesh("b")});
-    bytes.resize(bytes.size() - 10); // the second mesh breaks off
-    EXPECT_FALSE(Load(bytes));
-    EXPECT_EQ(manager->GetMeshCount(), 0u);
-    EXPECT_FALSE(manager->GetErrorText().empty());
-    EXPECT_EQ(manager->GetErrorText().rfind("CQODManager", 0) == 0 ||
-                  manager->GetErrorText().rfind("ERROR CQODManager", 0) == 0,
-              true);
+// A damaged block stops the file there: the meshes of the blocks before it stay registered, whatever the
+// version, and the reader's text of the damage is the manager's.
+TEST_F(QodManager, ADamagedBlockKeepsTheMeshesReadBeforeIt) {
+    namespace e = mesh::qoderror;
+    struct Case {
+        uint32_t version;
+        const char* tag; // replaced in its second occurrence: the second block's
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0x300, "MTRL", e::kMaterialBlock}, {0x301, "VERT", e::kVertexBlock}, {0x302, "ATTR", e::kAttributeBlock},
+        {0x303, "MESH", e::kMeshBlockV302}, {0x303, "BNDV", e::kBoundBlock},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(c.version));
+        const std::string base = "v" + std::to_string(c.version) + "_" + std::to_string(&c - cases);
+        std::vector<uint8_t> bytes =
+            WriteQod(c.version, base, {MakeQuadMesh("a"), MakeQuadMesh("b"), MakeQuadMesh("c")});
+        SpoilTag(bytes, c.tag, 1);
+        const size_t before = manager->GetMeshCount();
+        EXPECT_FALSE(Load(bytes));
+        EXPECT_EQ(manager->GetErrorText(), c.expected);
+        EXPECT_EQ(manager->GetMeshCount(), before + 1);
+        mesh::CQOD* a = manager->GetMesh(base + "_a");
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(a->indexBuffer);
+        EXPECT_EQ(manager->GetMesh(base + "_b"), nullptr);
+        EXPECT_EQ(manager->GetMesh(base + "_c"), nullptr);
+    }
 
-    bytes = WriteQod(0x303, "ship", {MakeQuadMesh("a")});
+    std::vector<uint8_t> bytes = WriteQod(0x303, "ship", {MakeQuadMesh("a")});
     bytes[0] = 'X';
+    const size_t before = manager->GetMeshCount();
     EXPECT_FALSE(Load(bytes));
     EXPECT_EQ(manager->GetErrorText(), mesh::qoderror::kHeaderId);
+    EXPECT_EQ(manager->GetMeshCount(), before);
 }
 
 TEST_F(QodManager, MoreMaterialsThanRangesDrawOnlyTheRanges) {
@@ -180,10 +217,31 @@ TEST_F(QodManager, LoadsAFileOnceThroughTheFileManagerWithThePath) {
     dir.Write("meshes/bad.qod", std::string("QOD broken"));
     EXPECT_EQ(Ok("/sys/qodmgr.loadqod bad.qod"), "0");
     EXPECT_EQ(manager->GetErrorText(), "CQODManager: bad.qod loading failed !");
+    // A file whose second block is damaged: the first block's mesh is there, the command fails, the block's own
+    // text is in the log, and the file is not taken as loaded.
+    std::vector<uint8_t> spoilt = WriteQod(0x303, "half", {MakeQuadMesh("first"), MakeQuadMesh("second")});
+    SpoilTag(spoilt, "BNDV", 1);
+    dir.Write("meshes/half.qod", spoilt);
+    std::vector<std::string> errors;
+    const int sink = core::AddLogSink([&](core::LogLevel level, std::string_view line) {
+        if (level == core::LogLevel::Error)
+            errors.emplace_back(line);
+    });
+    EXPECT_EQ(Ok("/sys/qodmgr.loadqod half.qod"), "0");
+    core::RemoveLogSink(sink);
+    EXPECT_EQ(manager->GetErrorText(), "CQODManager: half.qod loading failed !");
+    EXPECT_NE(manager->GetMesh("half_first"), nullptr);
+    EXPECT_EQ(manager->GetMesh("half_second"), nullptr);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find(mesh::qoderror::kBoundBlock), std::string::npos) << errors[0];
+    dir.Write("meshes/half.qod", WriteQod(0x303, "half", {MakeQuadMesh("first"), MakeQuadMesh("second")}));
+    EXPECT_EQ(Ok("/sys/qodmgr.loadqod half.qod"), "1");
+    EXPECT_NE(manager->GetMesh("half_second"), nullptr);
     // Loaded once a run: the file is not read again, even when it has gone.
+    const size_t count = manager->GetMeshCount();
     dir.Write("meshes/rock.qod", std::string("broken"));
     EXPECT_EQ(Ok("/sys/qodmgr.loadqod rock.qod"), "1");
-    EXPECT_EQ(manager->GetMeshCount(), 1u);
+    EXPECT_EQ(manager->GetMeshCount(), count);
     // Names from outside stay inside the game's folders.
     EXPECT_EQ(Ok("/sys/qodmgr.loadqod ../../etc/passwd"), "0");
 }

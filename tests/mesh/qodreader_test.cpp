@@ -359,19 +359,32 @@ struct TagCase {
     const char* tag;
     int occurrence;
     const char* expected;
+    size_t kept; // the mesh blocks read whole before the fault
 };
 
-TEST(QodReader, AMissingTagRefusesTheFileWithThatBlocksText) {
+TEST(QodReader, AMissingTagStopsTheFileWithThatBlocksTextKeepingTheBlocksBeforeIt) {
     namespace e = mesh::qoderror;
     const TagCase cases[] = {
-        {0x303, "QOD ", 0, e::kHeaderId},        {0x300, "MESH", 0, e::kMeshBlock},
-        {0x301, "VERT", 0, e::kVertexBlock},     {0x300, "LOD ", 0, e::kLodBlock},
-        {0x301, "TRIS", 0, e::kTriangleBlock},   {0x301, "TRIS", 1, e::kTriangleBlock}, // a further detail level
-        {0x300, "MTRL", 0, e::kMaterialBlock},   {0x302, "MESH", 0, e::kMeshBlockV302},
-        {0x303, "VERT", 0, e::kVertexBlockV302}, {0x304, "LOD ", 0, e::kLodBlockV302},
-        {0x302, "TRIS", 0, e::kTriangleBlock},   {0x303, "ATTR", 0, e::kAttributeBlock},
-        {0x303, "BNDV", 0, e::kBoundBlock},      {0x303, "MTRL", 0, e::kMaterialBlock},
-        {0x303, "MESH", 1, e::kMeshBlockV302}, // the second block: nothing of the first is kept either
+        {0x303, "QOD ", 0, e::kHeaderId, 0},
+        {0x300, "MESH", 0, e::kMeshBlock, 0},
+        {0x301, "VERT", 0, e::kVertexBlock, 0},
+        {0x300, "LOD ", 0, e::kLodBlock, 0},
+        {0x301, "TRIS", 0, e::kTriangleBlock, 0},
+        {0x301, "TRIS", 1, e::kTriangleBlock, 0}, // a further detail level of the first block
+        {0x300, "MTRL", 0, e::kMaterialBlock, 0},
+        {0x302, "MESH", 0, e::kMeshBlockV302, 0},
+        {0x303, "VERT", 0, e::kVertexBlockV302, 0},
+        {0x304, "LOD ", 0, e::kLodBlockV302, 0},
+        {0x302, "TRIS", 0, e::kTriangleBlock, 0},
+        {0x303, "ATTR", 0, e::kAttributeBlock, 0},
+        {0x303, "BNDV", 0, e::kBoundBlock, 0},
+        {0x303, "MTRL", 0, e::kMaterialBlock, 0},
+        // Faults in the second block: the first stays.
+        {0x303, "MESH", 1, e::kMeshBlockV302, 1},
+        {0x302, "ATTR", 1, e::kAttributeBlock, 1},
+        {0x303, "MTRL", 1, e::kMaterialBlock, 1},
+        {0x300, "VERT", 1, e::kVertexBlock, 1},
+        {0x301, "TRIS", 2, e::kTriangleBlock, 1},
     };
     for (const TagCase& c : cases) {
         SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(c.version));
@@ -383,8 +396,11 @@ TEST(QodReader, AMissingTagRefusesTheFileWithThatBlocksText) {
         const Parsed p = Parse(bytes);
         EXPECT_FALSE(p.ok);
         EXPECT_EQ(p.error, c.expected);
-        EXPECT_TRUE(p.file.meshes.empty());
-        EXPECT_EQ(p.file.baseName, "");
+        ASSERT_EQ(p.file.meshes.size(), c.kept);
+        if (c.kept > 0) {
+            EXPECT_EQ(p.file.meshes[0].name, "f_m");
+            EXPECT_EQ(p.file.meshes[0].TriangleCount(), 2u);
+        }
     }
 }
 
@@ -393,10 +409,10 @@ TEST(QodReader, HeaderValuesAreChecked) {
     EXPECT_EQ(old.error, mesh::qoderror::kVersion);
     const Parsed none = Parse(WriteQod(0x303, "f", {}, 0));
     EXPECT_EQ(none.error, mesh::qoderror::kNoMeshes);
-    // A count beyond the blocks present fails at the first block that is not there.
+    // A count beyond the blocks present fails at the first block that is not there, after the blocks that are.
     const Parsed missing = Parse(WriteQod(0x303, "f", {MakeQuadMesh("m")}, 0xFFFFFFFE));
     EXPECT_EQ(missing.error, mesh::qoderror::kMeshBlockV302);
-    EXPECT_TRUE(missing.file.meshes.empty());
+    EXPECT_EQ(missing.file.meshes.size(), 1u);
     EXPECT_EQ(Parse({}).error, mesh::qoderror::kHeaderId);
     EXPECT_EQ(Parse({'Q', 'O', 'D', ' ', 0, 0, 0, 0}).error, mesh::qoderror::kVersion);
     // Ending right after the mesh count: the header was right, the first mesh block is missing.
@@ -414,11 +430,13 @@ TEST(QodReader, EveryTruncationIsRefused) {
     for (const uint32_t version : {0x300u, 0x301u, 0x302u, 0x303u}) {
         const std::vector<uint8_t> whole = WriteQod(version, "f", {written, written});
         ASSERT_TRUE(Parse(whole).ok);
+        // The first block ends where a file of that block alone ends.
+        const size_t firstEnd = WriteQod(version, "f", {written}).size();
         for (size_t size = 0; size < whole.size(); ++size) {
             const Parsed p = Parse(std::vector<uint8_t>(whole.begin(), whole.begin() + size));
             ASSERT_FALSE(p.ok) << "version " << version << " size " << size;
             ASSERT_FALSE(p.error.empty());
-            ASSERT_TRUE(p.file.meshes.empty());
+            ASSERT_EQ(p.file.meshes.size(), size >= firstEnd ? 1u : 0u) << "version " << version << " size " << size;
         }
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/video/videodecoder.h"
@@ -127,6 +128,50 @@ TEST(VideoDecoder, ATruncatedOrDamagedClipEndsInAFailedDecode) {
         }
         EXPECT_LT(decoded, 30u);
         EXPECT_TRUE(decoder->Goto(1) || decoder->FrameCount() == 0);
+    }
+}
+
+// A clip's stream may announce a larger picture than its container in any later frame. Beyond the size the player
+// takes (4096 on a side) those frames are not decoded, neither in area (the decoder refuses them before it makes
+// their pictures, which cost seconds to decode and to free) nor on one side alone; the frames before them show,
+// and the clip goes back to its start.
+TEST(VideoDecoder, FramesThatGrowBeyondThePlayersPictureSizeAreNotDecoded) {
+    const struct {
+        const char* what;
+        uint32_t width, height;
+        bool shown;
+    } rows[] = {
+        {"more pixels than 4096 x 4096", 4112, 4112, false},
+        {"wider than 4096", 4112, 16, false},
+        {"larger, within the bound", 64, 48, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        platform::video::ClipParams params = testsupport::ColorClipParams(5, 15, false);
+        params.keyFrameInterval = 1;
+        params.resizeFrom = 3;
+        params.laterWidth = r.width;
+        params.laterHeight = r.height;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(platform::video::WriteClip(params, bytes, error)) << error;
+        auto decoder = OpenClip(bytes);
+        ASSERT_EQ(decoder->Width(), 32u);
+        ASSERT_EQ(decoder->FrameCount(), 5u);
+        for (uint32_t i = 0; i < 5; ++i) {
+            const bool decoded = decoder->DecodeFrame();
+            EXPECT_EQ(decoded, i < 3 || r.shown) << i;
+            if (decoded) {
+                EXPECT_EQ(ShownFrame(*decoder, 5), i) << i;
+            }
+            decoder->NextFrame();
+        }
+        // Back to the start, and on over the frames that are refused to the frame asked for.
+        ASSERT_TRUE(decoder->Goto(1));
+        ASSERT_TRUE(decoder->DecodeFrame());
+        EXPECT_EQ(ShownFrame(*decoder, 5), 0u);
+        ASSERT_TRUE(decoder->Goto(5));
+        EXPECT_EQ(decoder->DecodeFrame(), r.shown);
     }
 }
 

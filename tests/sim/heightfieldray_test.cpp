@@ -6,11 +6,14 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "sim/heightfieldray.h"
 #include "support/qlmwriter.h"
 #include "terrain/qlmfile.h"
 #include "terrain/terrainmap.h"
+#include "water/watermap.h"
 #include "world/interfaces.h"
 #include "world/obj.h"
 
@@ -33,14 +36,17 @@ world::TerrainMap Flat() {
     return MakeMap([](int, int) { return QlmWord(100, 1, 1); });
 }
 
+// Patches of `side` units, every one at the same height with the same presence bits, or only the one at
+// (wetColumn, wetRow) when that is set.
 class FakeWater : public world::IWaterSurface {
 public:
     float GetHeightAt(float, float) const override { return height; }
     float GetSurfaceHeightAt(float, float) const override { return height; }
     float WaveHeight(const math::Vec3&) const override { return 0; }
     void AddWaveHeight(math::Vec3&) const override {}
-    bool GetPatchWater(uint32_t index, float& h, const uint8_t*& bits) const override {
-        if (index >= 4)
+    PatchGrid GetPatchGrid() const override { return {side, columns, rows}; }
+    bool GetPatchWater(uint32_t column, uint32_t row, float& h, const uint8_t*& bits) const override {
+        if (column >= columns || row >= rows || (wetColumn >= 0 && (int(column) != wetColumn || int(row) != wetRow)))
             return false;
         h = height;
         bits = presence.data();
@@ -49,6 +55,9 @@ public:
 
     float height = 150;
     std::array<uint8_t, 37> presence{};
+    float side = 1024;
+    uint32_t columns = 2, rows = 2;
+    int wetColumn = -1, wetRow = -1;
 };
 
 struct RayTest : ::testing::Test {
@@ -145,6 +154,94 @@ TEST_F(RayTest, WaterStopsTheRayOnlyOverACellHoldingWater) {
     water.presence[36] = 0x01; // vertex 288, the last one
     ASSERT_TRUE(Cast(map, {1023.9f, 300, 1023.9f}, {0, -400, 0}, &water));
     EXPECT_TRUE(query.hitWater);
+    // Patches smaller than the tiles: each patch over the tile is tested on its own cells, and the one holding
+    // water stops the ray.
+    water.presence.fill(0xFF);
+    water.side = 512;
+    water.columns = water.rows = 4;
+    water.wetColumn = 1;
+    water.wetRow = 0;
+    ASSERT_TRUE(Cast(map, {700, 300, 300}, {0, -400, 0}, &water));
+    EXPECT_TRUE(query.hitWater);
+    ExpectPoint(query.point, 700, 150, 300);
+    ASSERT_TRUE(Cast(map, {300, 300, 300}, {0, -400, 0}, &water));
+    EXPECT_FALSE(query.hitWater);
+    // A slanting ray over a dry patch meets the wet one beside it in the same tile.
+    ASSERT_TRUE(Cast(map, {300, 300, 300}, {800, -300, 0}, &water));
+    EXPECT_TRUE(query.hitWater);
+    ExpectPoint(query.point, 700, 150, 300);
+}
+
+// The water's grid is its own: its 1024-unit patches are found by world position, whatever the terrain's tiles
+// and whether the water was made before the map (its grid then 64 x 64 patches). Each row: one patch whose every
+// cell holds water, and a ray that meets it or passes beside it.
+TEST_F(RayTest, WaterIsFoundInItsOwnGridWhateverTheTerrainsTiles) {
+    // Tiles of 32-unit cells, as the demo's: 512 units, 4 x 4 of them over 0..2048.
+    const world::TerrainMap smallTiles = [] {
+        const auto bytes =
+            testsupport::WriteQlm(testsupport::QlmFromWords(4, 4, 32, 1, [](int, int) { return QlmWord(100, 1, 1); }));
+        world::QlmFile file;
+        std::string error;
+        EXPECT_TRUE(world::ParseQlm(bytes, file, error)) << error;
+        file.map.BuildHeightQuadtrees();
+        return std::move(file.map);
+    }();
+    const world::TerrainMap bigTiles = Flat(); // 1024-unit tiles, 2 x 2
+    struct Row {
+        const char* what;
+        const world::TerrainMap* map;
+        uint32_t wetColumn, wetRow;
+        math::Vec3 origin, displacement;
+        bool water;
+        math::Vec3 point;
+    };
+    const Row rows[] = {
+        {"a patch over four tiles, in its last tile",
+         &smallTiles,
+         0,
+         0,
+         {700, 300, 900},
+         {0, -400, 0},
+         true,
+         {700, 150, 900}},
+        {"a patch over four tiles, in its third",
+         &smallTiles,
+         0,
+         0,
+         {100, 300, 600},
+         {0, -400, 0},
+         true,
+         {100, 150, 600}},
+        {"not the patch of the tile's index", &smallTiles, 1, 0, {600, 300, 100}, {0, -400, 0}, false, {600, 100, 100}},
+        {"a slanting ray coming down in a later tile",
+         &smallTiles,
+         0,
+         0,
+         {100, 400, 100},
+         {1200, -400, 1200},
+         true,
+         {850, 150, 850}},
+        {"tiles of the patches' size, the grids' widths apart",
+         &bigTiles,
+         1,
+         1,
+         {1500, 300, 1500},
+         {0, -400, 0},
+         true,
+         {1500, 150, 1500}},
+    };
+    std::vector<uint32_t> wet(289, 0xFF336699u);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        world::CWaterMap water;
+        water.SetPatch(r.wetColumn, r.wetRow, 150, wet.data());
+        ASSERT_TRUE(Cast(*r.map, r.origin, r.displacement, &water));
+        EXPECT_EQ(query.hitWater, r.water);
+        ExpectPoint(query.point, r.point.x, r.point.y, r.point.z);
+        if (r.water) {
+            EXPECT_EQ(query.hitObject, &water);
+        }
+    }
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 // metres and degrees, a mass that is refused, and the ground and water events of a plain physics controller.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ctrlfixture.h"
 #include "files/filemgr.h"
+#include "math/vector.h"
 #include "sim/physicsctrl2.h"
 #include "support/qlmwriter.h"
 #include "terrain/levelmap.h"
@@ -173,6 +176,63 @@ TEST_F(PhysicsCtrl2Test, ANegativeSpeedLimitIsRefusedAndTheBodyKeepsItsCourse) {
     Frame(0.01f);
     ExpectVec(inst->velocity, {0, 0, 100}, 1e-3f);
     EXPECT_GT(body->GetPosition().z, 0.0f);
+}
+
+// Inputs whose stored result leaves the float range are refused, as a mass that cannot be integrated is: the body
+// keeps what it had and goes on moving.
+TEST_F(PhysicsCtrl2Test, InputsWhoseResultIsNoFiniteNumberAreRefusedAndTheBodyMovesOn) {
+    const char* const refused = "value out of range.";
+    const struct {
+        const char* script;
+        const char* error;
+    } rows[] = {
+        {"/body.ctrlcmd phys {setlinforceworld {1e38 0 0}}", "phys.setlinforceworld - "},
+        {"/body.ctrlcmd phys {setlinforce {0 1e38 0}}", "phys.setlinforce - "},
+        {"/body.ctrlcmd phys {setangforce {1e39 0 0}}", "phys.setangforce - "},
+        {"/body.ctrlcmd phys {setangvel {0 0 1e39}}", "phys.setangvel - "},
+        {"/body.ctrlcmd phys {setlinvelworld {1e38 0 0}}", "phys.setlinvelworld - "},
+        {"/body.ctrlcmd phys {setlinvel {1e38 0 0}}", "phys.setlinvel - "},
+        {"/ctrl/phys.setkfa 1e39", "phys.setkfa - "},
+        {"/ctrl/phys.setkda -1e39", "phys.setkda - "},
+        {"/ctrl/phys.setkdl 1e38", "phys.setkdl - "}, // times the mass 10
+        {"/ctrl/phys.setangvelmax {1e39 0 0}", "phys.setangvelmax - "},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.script);
+        Ok("/ctrl/phys.setmass 10; /ctrl/phys.setkfa 0; /ctrl/phys.setkda 0.35; /ctrl/phys.setkdl 0");
+        Ok("/ctrl/phys.setangvelmax {50 50 50}");
+        Ok("/body.ctrlcmd phys {setlinforceworld {0 98.1 0}}; /body.ctrlcmd phys {setlinvelworld {1 0 0}}");
+        Ok("/body.ctrlcmd phys {setangvel {0 0 0}}; /body.ctrlcmd phys {setangforce {0 0 0}}");
+        Frame(0.01f);
+        EXPECT_EQ(Err(r.script), std::string("TCLScript: ") + r.error + refused);
+        const float x = body->GetPosition().x;
+        Frame(0.05f);
+        Frame(0.05f);
+        EXPECT_TRUE(math::IsFinite(inst->velocity));
+        EXPECT_TRUE(math::IsFinite(body->GetPosition()));
+        EXPECT_NEAR(inst->velocity.x, 10, 1e-3f);
+        EXPECT_NEAR(body->GetPosition().x - x, 1, 1e-3f) << "10 units a second for 0.1 s";
+    }
+}
+
+// Finite inputs that the steps cannot carry (a drag so strong that one step would throw the body past every
+// number) leave the body where the last step that could be taken put it; it moves again once the input is sane.
+TEST_F(PhysicsCtrl2Test, AStepBeyondTheFloatRangeIsNotTaken) {
+    Weightless();
+    Ok("/body.ctrlcmd phys {setlinvelworld {10 0 0}}");
+    Frame(0.01f);
+    Ok("/ctrl/phys.setkfa 1e38");
+    for (int i = 0; i < 3; ++i) {
+        Frame(0.02f);
+        EXPECT_TRUE(math::IsFinite(inst->velocity));
+        EXPECT_TRUE(math::IsFinite(inst->momentum));
+        EXPECT_TRUE(math::IsFinite(body->GetPosition()));
+    }
+    Ok("/ctrl/phys.setkfa 0; /body.ctrlcmd phys {setlinvelworld {5 0 0}}");
+    const float x = body->GetPosition().x;
+    Frame(0.1f);
+    EXPECT_NEAR(inst->velocity.x, 50, 1e-3f);
+    EXPECT_NEAR(body->GetPosition().x - x, 5, 1e-3f);
 }
 
 TEST_F(PhysicsCtrl2Test, InitStopsTheBodyAndAnInactiveOneStandsStill) {

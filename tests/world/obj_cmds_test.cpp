@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "fakemesh.h"
+#include "math/vector.h"
 #include "support/scenefixture.h"
 #include "world/objflags.h"
 
@@ -130,6 +133,99 @@ TEST_F(ObjCmdsTest, TransformsOutsideTheFloatRangeAreRefusedAndLeaveTheSubtreeAs
     ExpectFloats("/o.getrot", {0.70710678f, 0, 0, 0.70710678f});
     ExpectFloats("/o.getscale", {1}, 0);
     EXPECT_TRUE(std::isfinite(child->GetRotation().w));
+}
+
+// A change that would carry a descendant outside the float range is refused as well, and the whole subtree
+// stays as it was; what can be reached from both ends of the range is reached.
+TEST_F(ObjCmdsTest, AChangeThatWouldLoseADescendantIsRefusedAndFarTargetsAreReached) {
+    Make("cobj", "/o/child");
+    Make("cobj", "/o/child/grandchild");
+    const struct {
+        math::Vec3 place, offset; // the parent's position and the grandchild's offset from it
+        const char* script;
+        const char* error; // empty: taken
+        math::Vec3 parent, grandchild;
+    } rows[] = {
+        {{0, 0, 0}, {10, 0, 10}, "/o.setscale 1e38", "o.setscale - scale out of range.", {0, 0, 0}, {10, 0, 10}},
+        {{0, 0, 0}, {1e38f, 0, 0}, "/o.setpos 3e38 0 0", "o.setpos - position out of range.", {0, 0, 0}, {1e38f, 0, 0}},
+        {{0, 0, 0}, {0, 0, 1e38f}, "/o.move {0 0 3e38}", "o.move - position out of range.", {0, 0, 0}, {0, 0, 1e38f}},
+        {{3e38f, 3e38f, 0},
+         {0, 0, 10},
+         "/o.setrot 0 0 0.38268343 0.92387953",
+         "o.setrot - rotation out of range.",
+         {3e38f, 3e38f, 0},
+         {3e38f, 3e38f, 10}},
+        {{3e38f, 3e38f, 0},
+         {0, 0, 10},
+         "/o.rotate {0 0 45}",
+         "o.rotate - rotation out of range.",
+         {3e38f, 3e38f, 0},
+         {3e38f, 3e38f, 10}},
+        // setw with the scale 1e38 by its bits.
+        {{0, 0, 0},
+         {10, 0, 10},
+         "/o.setw 0 0 0 0 0 0 1065353216 2122317824",
+         "o.setw - scale out of range.",
+         {0, 0, 0},
+         {10, 0, 10}},
+        // From one end of the range to the other: the step does not fit in a float, the target does.
+        {{3e38f, 0, 0}, {-1e37f, 0, 10}, "/o.setpos -3e38 0 0", "", {-3e38f, 0, 0}, {-3e38f - 1e37f, 0, 10}},
+        {{-3e38f, 0, 5}, {0, 0, 10}, "/o.setposv {3e38 0 5}", "", {3e38f, 0, 5}, {3e38f, 0, 15}},
+        // A turn that stays in range is taken: +x is carried onto -z, +z onto +x.
+        {{1000, 0, 0}, {10, 0, 20}, "/o.setrot 0 0.70710678 0 0.70710678", "", {1000, 0, 0}, {1020, 0, -10}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.script);
+        world::CObj* child = Find("/o/child");
+        world::CObj* grandchild = Find("/o/child/grandchild");
+        for (world::CObj* each : {o, child, grandchild}) {
+            each->rotation = math::Quat{0, 0, 0, 1};
+            each->scale = 1;
+            each->position = r.place;
+        }
+        grandchild->position = r.place + r.offset;
+        const math::Vec3 before = grandchild->position;
+        if (*r.error != 0) {
+            EXPECT_EQ(Err(r.script), std::string("TCLScript: ") + r.error);
+        } else {
+            Ok(r.script);
+        }
+        const auto near = [](float got, float expected) {
+            EXPECT_NEAR(got, expected, std::fabs(expected) * 1e-6f + 1e-3f);
+        };
+        near(o->position.x, r.parent.x);
+        near(o->position.y, r.parent.y);
+        near(o->position.z, r.parent.z);
+        if (*r.error != 0) {
+            EXPECT_EQ(grandchild->position.x, before.x);
+            EXPECT_EQ(grandchild->position.y, before.y);
+            EXPECT_EQ(grandchild->position.z, before.z);
+        } else {
+            near(grandchild->position.x, r.grandchild.x);
+            near(grandchild->position.y, r.grandchild.y);
+            near(grandchild->position.z, r.grandchild.z);
+        }
+        EXPECT_TRUE(math::IsFinite(grandchild->position));
+        EXPECT_EQ(o->scale, 1.0f);
+        EXPECT_EQ(grandchild->scale, 1.0f);
+    }
+    // The sequence that used to lose the child for good: the scale is refused, the next one is taken, and the
+    // child is still where it can be placed.
+    for (world::CObj* each : {o, Find("/o/child"), Find("/o/child/grandchild")})
+        each->position = math::Vec3{};
+    Ok("/o/child/grandchild.setpos 10 0 10");
+    Err("/o.setscale 1e38");
+    Ok("/o.setscale 2");
+    ExpectFloats("/o/child/grandchild.getpos", {20, 0, 20});
+    Ok("/o.setscale 1");
+    ExpectFloats("/o/child/grandchild.getpos", {10, 0, 10});
+    Ok("/o/child/grandchild.setpos 1 2 3");
+    ExpectFloats("/o/child/grandchild.getpos", {1, 2, 3});
+    // An object that came to a position that is no number some other way takes a finite one.
+    world::CObj* lost = Make("cobj", "/lost");
+    lost->position = math::Vec3{NAN, 0, 0};
+    Ok("/lost.setpos 4 5 6");
+    ExpectFloats("/lost.getpos", {4, 5, 6}, 0);
 }
 
 TEST_F(ObjCmdsTest, VisibilityAndActivityCommands) {

@@ -11,6 +11,7 @@
 #include "camerafixture.h"
 #include "core/classdescriptor.h"
 #include "core/commandprototype.h"
+#include "math/vector.h"
 
 namespace {
 
@@ -185,6 +186,36 @@ TEST_F(CameraCommands, LinkRotationAndDistances) {
     Cam("setviewplane 12");
     Cam("sethookinertiaflag 1; /gfx/scene/viewer_000.setconsiderheightflag 0");
     EXPECT_EQ(Cam("gethookinertiaflag") + Cam("getconsiderheightflag"), "10");
+}
+
+// The camera's own "setrot" refuses what every scene object's refuses, and its axes follow a quaternion whose
+// squares leave the float range as its rotation does; the external view then places it at numbers.
+TEST_F(CameraCommands, SetRotRefusesWhatNoSceneObjectTakesAndKeepsItsAxesNumbers) {
+    Cam("setrot 0 0.7071068 0 0.7071068");
+    const struct {
+        const char* arguments;
+        const char* error;
+    } refused[] = {
+        {"0 0 0 0", "viewer_000.setrot - rotation must be finite and not zero."},
+        {"1e39 0 0 1", "viewer_000.setrot - rotation must be finite and not zero."},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.arguments);
+        EXPECT_EQ(Err(std::string("/gfx/scene/viewer_000.setrot ") + r.arguments),
+                  std::string("TCLScript: ") + r.error);
+        ExpectVec(camera->forward, {1, 0, 0}, 1e-5f);
+        EXPECT_NEAR(camera->GetRotation().y, 0.7071068f, 1e-6);
+    }
+    // A half turn about x given with huge components: its rotation and its axes agree, all of them numbers.
+    Cam("setviewmode external");
+    Cam("setrot 1e20 0 0 1");
+    EXPECT_NEAR(camera->GetRotation().x, 1.0f, 1e-6);
+    ExpectVec(camera->forward, {0, 0, -1}, 1e-5f);
+    ExpectVec(camera->up, {0, -1, 0}, 1e-5f);
+    ExpectVec(camera->right, {1, 0, 0}, 1e-5f);
+    camera->UpdateCamera(0.02f);
+    EXPECT_TRUE(math::IsFinite(camera->GetPosition()));
+    EXPECT_TRUE(math::IsFinite(camera->forward));
 }
 
 TEST_F(CameraCommands, ShakeTimeAndFlag) {

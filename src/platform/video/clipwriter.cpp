@@ -81,7 +81,8 @@ struct Writer {
         }
     }
 
-    bool OpenVideo(const ClipParams& params, std::string& error);
+    // The MPEG-4 encoder for pictures of width x height; the first one also makes the container's stream.
+    bool OpenVideo(const ClipParams& params, uint32_t width, uint32_t height, std::string& error);
     bool OpenSound(const ClipParams& params, std::string& error);
     // Points the muxer at the sink and writes the container's header.
     bool OpenOutput(MemorySink& sink, std::string& error);
@@ -89,20 +90,27 @@ struct Writer {
     bool Finish(bool withSound, std::string& error);
 
 private:
+    // Pictures from now on are width x height: the colour converter and the picture buffer follow.
+    bool SetPictureSize(uint32_t width, uint32_t height, std::vector<uint8_t>& bgra, std::string& error);
+    // Drains the encoder, then a new one for the later size.
+    bool Resize(const ClipParams& params, std::vector<uint8_t>& bgra, std::string& error);
     bool EncodePicture(const ClipParams& params, uint32_t index, std::vector<uint8_t>& bgra, std::string& error);
+
+    uint32_t width_ = 0;
+    uint32_t height_ = 0;
     // Encodes the sound up to the sample frame `until`, in chunks, from `soundDone` on.
     bool EncodeSound(const ClipParams& params, size_t& soundDone, size_t until);
 };
 
-bool Writer::OpenVideo(const ClipParams& params, std::string& error) {
+bool Writer::OpenVideo(const ClipParams& params, uint32_t width, uint32_t height, std::string& error) {
     const AVCodec* videoCodec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
     video = videoCodec ? avcodec_alloc_context3(videoCodec) : nullptr;
     if (!video) {
         error = "no MPEG-4 encoder";
         return false;
     }
-    video->width = int(params.width);
-    video->height = int(params.height);
+    video->width = int(width);
+    video->height = int(height);
     video->time_base = {1, int(params.framesPerSecond)};
     video->framerate = {int(params.framesPerSecond), 1};
     video->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -112,14 +120,18 @@ bool Writer::OpenVideo(const ClipParams& params, std::string& error) {
     video->global_quality = FF_QP2LAMBDA * 2;
     if (format->oformat->flags & AVFMT_GLOBALHEADER)
         video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    videoStream = avformat_new_stream(format, nullptr);
+    const bool first = videoStream == nullptr;
+    if (first)
+        videoStream = avformat_new_stream(format, nullptr);
     if (!videoStream || avcodec_open2(video, videoCodec, nullptr) < 0 ||
-        avcodec_parameters_from_context(videoStream->codecpar, video) < 0) {
+        (first && avcodec_parameters_from_context(videoStream->codecpar, video) < 0)) {
         error = "the MPEG-4 encoder refuses the settings";
         return false;
     }
-    videoStream->time_base = video->time_base;
-    videoStream->avg_frame_rate = video->framerate;
+    if (first) {
+        videoStream->time_base = video->time_base;
+        videoStream->avg_frame_rate = video->framerate;
+    }
     return true;
 }
 
@@ -165,18 +177,41 @@ bool Writer::OpenOutput(MemorySink& sink, std::string& error) {
     return true;
 }
 
-// Each picture is followed by the sound that plays until the next one.
-bool Writer::WriteFrames(const ClipParams& params, bool withSound, std::string& error) {
-    std::vector<uint8_t> bgra(size_t(params.width) * params.height * 4);
-    sws = sws_getContext(int(params.width), int(params.height), AV_PIX_FMT_BGRA, int(params.width), int(params.height),
-                         AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
+bool Writer::SetPictureSize(uint32_t width, uint32_t height, std::vector<uint8_t>& bgra, std::string& error) {
+    width_ = width;
+    height_ = height;
+    bgra.assign(size_t(width) * height * 4, 0);
+    sws_freeContext(sws);
+    sws = sws_getContext(int(width), int(height), AV_PIX_FMT_BGRA, int(width), int(height), AV_PIX_FMT_YUV420P,
+                         SWS_POINT, nullptr, nullptr, nullptr);
     if (!sws) {
         error = "no colour converter";
         return false;
     }
+    return true;
+}
+
+bool Writer::Resize(const ClipParams& params, std::vector<uint8_t>& bgra, std::string& error) {
+    avcodec_send_frame(video, nullptr);
+    if (!Drain(video, videoStream)) {
+        error = "a frame cannot be encoded";
+        return false;
+    }
+    avcodec_free_context(&video);
+    return OpenVideo(params, params.laterWidth, params.laterHeight, error) &&
+           SetPictureSize(params.laterWidth, params.laterHeight, bgra, error);
+}
+
+// Each picture is followed by the sound that plays until the next one.
+bool Writer::WriteFrames(const ClipParams& params, bool withSound, std::string& error) {
+    std::vector<uint8_t> bgra;
+    if (!SetPictureSize(params.width, params.height, bgra, error))
+        return false;
     const size_t soundFrames = withSound ? params.sound.size() / params.soundChannels : 0;
     size_t soundDone = 0;
     for (uint32_t i = 0; i < params.frameCount; ++i) {
+        if (i == params.resizeFrom && i > 0 && !Resize(params, bgra, error))
+            return false;
         if (!EncodePicture(params, i, bgra, error))
             return false;
         if (withSound && !EncodeSound(params, soundDone,
@@ -196,18 +231,18 @@ bool Writer::WriteFrames(const ClipParams& params, bool withSound, std::string& 
 bool Writer::EncodePicture(const ClipParams& params, uint32_t index, std::vector<uint8_t>& bgra, std::string& error) {
     std::fill(bgra.begin(), bgra.end(), uint8_t{0});
     if (params.paint)
-        params.paint(index, bgra.data(), params.width * 4);
+        params.paint(index, bgra.data(), width_ * 4);
     av_frame_unref(frame);
     frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = int(params.width);
-    frame->height = int(params.height);
+    frame->width = int(width_);
+    frame->height = int(height_);
     if (av_frame_get_buffer(frame, 0) < 0) {
         error = "out of memory";
         return false;
     }
     const uint8_t* src[4] = {bgra.data(), nullptr, nullptr, nullptr};
-    const int srcStride[4] = {int(params.width * 4), 0, 0, 0};
-    sws_scale(sws, src, srcStride, 0, int(params.height), frame->data, frame->linesize);
+    const int srcStride[4] = {int(width_ * 4), 0, 0, 0};
+    sws_scale(sws, src, srcStride, 0, int(height_), frame->data, frame->linesize);
     frame->pts = index;
     if (avcodec_send_frame(video, frame) < 0 || !Drain(video, videoStream)) {
         error = "a frame cannot be encoded";
@@ -253,9 +288,12 @@ bool Writer::Finish(bool withSound, std::string& error) {
 bool WriteClip(const ClipParams& params, std::vector<uint8_t>& out, std::string& error) {
     av_log_set_level(AV_LOG_QUIET);
     out.clear();
+    const bool resized = params.resizeFrom > 0 && params.resizeFrom < params.frameCount;
     if (params.width == 0 || params.height == 0 || params.width % 2 || params.height % 2 ||
-        params.framesPerSecond == 0) {
-        error = "the picture size must be even and the frame rate above 0";
+        params.framesPerSecond == 0 ||
+        (resized && (params.laterWidth < params.width || params.laterHeight < params.height || params.laterWidth % 2 ||
+                     params.laterHeight % 2))) {
+        error = "the picture sizes must be even, the later one no smaller, and the frame rate above 0";
         return false;
     }
     Writer w;
@@ -264,7 +302,7 @@ bool WriteClip(const ClipParams& params, std::vector<uint8_t>& out, std::string&
         error = "no AVI muxer";
         return false;
     }
-    if (!w.OpenVideo(params, error))
+    if (!w.OpenVideo(params, params.width, params.height, error))
         return false;
     const bool withSound = !params.sound.empty() && params.soundChannels > 0 && params.soundRate > 0;
     if (withSound && !w.OpenSound(params, error))

@@ -22,6 +22,12 @@ struct ClipParams {
     uint16_t soundChannels = 1;
     // Every this many frames a key frame.
     int keyFrameInterval = 15;
+    // From frame `resizeFrom` on (0: never) the pictures are laterWidth x laterHeight, with a key frame that
+    // announces the new size in the stream while the container keeps the first: a clip whose picture grows as it
+    // plays; the later size is no smaller than the first, and `paint` still paints the first size's area.
+    uint32_t resizeFrom = 0;
+    uint32_t laterWidth = 0;
+    uint32_t laterHeight = 0;
 };
 
 // The clip's bytes; false with the reason in error.

@@ -28,6 +28,9 @@ constexpr int kIoBufferBytes = 32768;
 constexpr uint32_t kMaxDimension = 4096;
 // Sound that nobody takes is kept for at most this many seconds.
 constexpr uint32_t kMaxSoundSeconds = 10;
+// The most samples (per channel) one sound frame may hold: more than all the sound that is kept at any rate up to
+// 96 kHz.
+constexpr int64_t kMaxSamplesPerFrame = int64_t(kMaxSoundSeconds) * 96000;
 
 void QuietLibrary() {
     static std::once_flag once;
@@ -97,10 +100,13 @@ public:
             return false;
         if (decoded_ >= current_ && !Restart())
             return false;
-        // Frames stepped over since the last decode are decoded and dropped, one bounded receive each.
-        while (decoded_ < current_)
-            if (!ReceiveVideoFrame())
+        // Frames stepped over since the last decode are decoded and dropped, one bounded receive each; one of
+        // them refused for its size is dropped all the same.
+        while (decoded_ < current_) {
+            const uint32_t before = decoded_;
+            if (!ReceiveVideoFrame() && (decoded_ == before || decoded_ >= current_))
                 return false;
+        }
         haveFrame_ = true;
         return true;
     }
@@ -232,8 +238,19 @@ private:
         if (codec == nullptr)
             return false;
         context = avcodec_alloc_context3(codec);
-        if (context == nullptr || avcodec_parameters_to_context(context, parameters) < 0 ||
-            avcodec_open2(context, codec, nullptr) < 0) {
+        if (context == nullptr || avcodec_parameters_to_context(context, parameters) < 0) {
+            avcodec_free_context(&context);
+            return false;
+        }
+        // The container's picture size is checked when the clip opens, but the stream may announce another in any
+        // later frame: the decoder itself refuses pictures beyond the size the player takes, before it allocates
+        // them. Unbounded, a clip of a few kilobytes had it decode pictures of 8190 x 8190 frame after frame and
+        // hold hundreds of megabytes of them, which every restart then had to free. One thread: no decoder
+        // threads to start and to join when the decoder goes.
+        context->max_pixels = int64_t(kMaxDimension) * kMaxDimension;
+        context->max_samples = kMaxSamplesPerFrame;
+        context->thread_count = 1;
+        if (avcodec_open2(context, codec, nullptr) < 0) {
             avcodec_free_context(&context);
             return false;
         }
@@ -309,6 +326,14 @@ private:
             const int received = avcodec_receive_frame(video_, frame_);
             if (received == 0) {
                 ++decoded_;
+                // A picture of another shape within the bound is clipped when copied; one beyond the player's
+                // size on either side (wide but short enough to pass the decoder's bound) is no frame it shows.
+                if (frame_->width <= 0 || frame_->height <= 0 || uint32_t(frame_->width) > kMaxDimension ||
+                    uint32_t(frame_->height) > kMaxDimension) {
+                    av_frame_unref(frame_);
+                    haveFrame_ = false;
+                    return false;
+                }
                 return true;
             }
             if (received != AVERROR(EAGAIN) || demuxEnded_ || packets++ >= kMaxPacketsPerFrame)

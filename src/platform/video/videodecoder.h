@@ -60,7 +60,8 @@ public:
     virtual uint32_t FrameRateDivisor() const = 0;
     // The frame (from 1) that the next DecodeFrame decodes.
     virtual uint32_t CurrentFrame() const = 0;
-    // Decodes the current frame; false when it cannot be had (a damaged or truncated clip, or its end).
+    // Decodes the current frame; false when it cannot be had (a damaged or truncated clip, its end, or a picture
+    // that the stream makes larger than 4096 on a side).
     virtual bool DecodeFrame() = 0;
     // Copies the last decoded frame, clipped to width x height, as 32-bit pixels (B, G, R, A bytes: the
     // engine's A8R8G8B8) into rows of `pitch` bytes. False when no frame was decoded.
