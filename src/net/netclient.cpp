@@ -474,6 +474,9 @@ void CNetClient::TakeSpawn(const NetMessage& m) {
     ship->MarkDirty();
     game::CLevelMgr* level = game::GetLevelManager();
     if (!spawn.own) {
+        // Another player flies it: a pooled ship may wait with its controller on, and this machine's keys must
+        // not fly it or fire its weapons (the host refuses shots from weapons that are not the client's own).
+        control->SetActive(false);
         ship->collisionType = ship->GetCollisionMesh() != nullptr ? 8 : 4;
         ship->collisionMask = 0x36;
         ship->FireEvent("mpinit_other");

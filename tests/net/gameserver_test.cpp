@@ -368,6 +368,38 @@ TEST_F(GameSession, TheClientsCameraFollowsItsOwnShipFromItsSpawn) {
     EXPECT_EQ(camera->smoothedTargetRotation.w, r.w);
 }
 
+// A pooled ship waits with its controller on, as the level's template leaves it. Only the machine's own ship may
+// then fly by the machine's keys: on the host a client's ship, on a client another player's ship, has its
+// controller off, or the keys would fire that ship's weapons too (and the host would refuse the client's requests
+// for weapons that are not its own).
+TEST_F(GameSession, OnlyTheMachinesOwnShipFliesByItsControls) {
+    const auto controlled = [](net::CNetPlayer* ship) {
+        world::CCtrl2Instance* control = net::PlayerControllerOf(ship);
+        return control != nullptr && control->IsActive();
+    };
+    for (int i = 1; i < 4; ++i)
+        ASSERT_TRUE(controlled(Ship(i))) << "pooled ship " << i;
+    EXPECT_TRUE(controlled(Ship(0))) << "the host's own";
+    auto peer = Peer();
+    Join(*peer);
+    ASSERT_EQ(Spawn(*peer, "ace"), Ship(1)->GetHandle());
+    EXPECT_FALSE(controlled(Ship(1))) << "a client's ship on the host";
+
+    // The client: the server announces another player's ship, then the client's own.
+    auto hostile = HostileServer();
+    for (const int number : {2, 3}) {
+        net::SpawnPlayer spawn;
+        spawn.ship = Ship(number)->GetHandle();
+        spawn.own = number == 3;
+        spawn.healthPercent = 100;
+        NetMessage m;
+        net::BuildSpawnPlayer(m, spawn);
+        ToClient(*hostile, m);
+    }
+    EXPECT_FALSE(controlled(Ship(2))) << "another player's ship on a client";
+    EXPECT_TRUE(controlled(Ship(3))) << "the client's own";
+}
+
 TEST_F(GameSession, SpawnsAnnounceEveryPlayerAndNamesStayUnique) {
     auto first = Peer();
     auto second = Peer();
