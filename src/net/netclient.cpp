@@ -562,6 +562,8 @@ void CNetClient::Act(const NetMessage& m, float t) {
     case NETMSG_JOIN:
     case NETMSG_CLOCK_SYNC:
         return; // the receive step took them
+    case NETMSG_PING_ACK:
+        return; // the server's answer to this client's ping ("ping"): nothing to do
     default:
         // A message only a client sends: taken and dropped, so that a stream of them cannot stop this client's
         // own sends.

@@ -328,6 +328,12 @@ TEST_F(GameSession, AClientJoinsSyncsItsClockSpawnsAndRelaysItsState) {
     EXPECT_TRUE(control->fromClients[0]);
     EXPECT_FLOAT_EQ(control->shots[0].chargeTime, 1.5f);
 
+    // A ping from the console: the server answers it, and the client takes the answer as the normal one it is.
+    Ok("/sys/netclt.ping hello");
+    server->Update(0.016f);
+    client->Update(0.016f);
+    EXPECT_EQ(Logged("a message type the server does not send"), 0);
+
     // Disconnect: the next step removes the ship everywhere.
     client->Disconnect();
     server->Update(0.016f);
