@@ -568,28 +568,48 @@ TEST_F(GameSession, ConnectionsThatNeverJoinOrFallSilentInTheMatchAreClosed) {
         EXPECT_EQ(Types(Drain(*silent[i])), std::vector<uint32_t>{net::NETMSG_DISCONNECT}) << "told why, " << i;
     EXPECT_EQ(Logged("no join request within 10 s"), 3);
 
-    // An honest player now joins and plays; in the match it stays while it talks, and goes 30 s after its last
-    // word, its ship with it.
+    // An honest player now joins and plays: in the match it stays while it flies, and goes 30 s after its last
+    // ship state, its ship with it. A client that only pings every 5 s and chats keeps nothing: neither plays the
+    // match.
     auto player = Peer();
-    auto other = Peer();
+    auto pinger = Peer();
     Join(*player);
-    Join(*other);
+    Join(*pinger);
     const uint32_t ship = Spawn(*player, "late");
     ASSERT_NE(ship, 0u);
-    Spawn(*other, "other");
-    clock.Advance(29000);
+    const uint32_t pingerShip = Spawn(*pinger, "pinger");
+    NetMessage ping;
+    ping.header.type = net::NETMSG_PING;
     NetMessage chat;
-    net::BuildChat(chat, net::ChatLine{ship, "still here"});
-    Send(*player, chat);
-    clock.Advance(29000);
-    Send(*other, chat); // the other player's own words keep only it
-    EXPECT_EQ(server->Slot(0).connection->state, net::CONN_CONNECTED);
+    net::BuildChat(chat, net::ChatLine{pingerShip, "still here"});
+    for (int i = 0; i < 5; ++i) {
+        clock.Advance(5000);
+        Send(*pinger, ping);
+        Send(*pinger, chat);
+    }
+    clock.Advance(4000);
+    net::ObjectState state;
+    state.object = ship;
+    state.bits = net::SYNC_POSITION;
+    state.position = Ship(1)->position;
+    NetMessage flying;
+    net::BuildObjectState(flying, net::SyncKind::Player, state);
+    Send(*player, flying);
     clock.Advance(1001);
+    server->Update(0.016f);
+    server->Update(0.016f);
+    EXPECT_EQ(server->Slot(1).connection->state, net::CONN_FREE) << "pings and chat held the slot";
+    EXPECT_EQ(server->Slot(1).ship, 0u);
+    EXPECT_EQ(server->Slot(0).connection->state, net::CONN_CONNECTED);
+    clock.Advance(28000);
+    server->Update(0.016f);
+    EXPECT_EQ(server->Slot(0).connection->state, net::CONN_CONNECTED);
+    clock.Advance(1000);
     server->Update(0.016f);
     server->Update(0.016f);
     EXPECT_EQ(server->Slot(0).connection->state, net::CONN_FREE);
     EXPECT_EQ(server->Slot(0).ship, 0u);
-    EXPECT_EQ(Logged("silent for 30 s"), 1);
+    EXPECT_EQ(Logged("silent for 30 s"), 2);
 
     // Nor does one that asks to join and then says nothing keep its slot.
     auto joinedOnly = Peer();
