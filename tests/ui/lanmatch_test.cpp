@@ -469,7 +469,7 @@ TEST_F(LanMatch, DISABLED_TheJoiningPlayer) {
         for (auto line = since.begin() + 1; line != since.end() && !line->starts_with("menu: servers"); ++line)
             EXPECT_FALSE(line->starts_with("menu: status")) << "the hint made way for " << *line;
         // The host's game chosen in the list (Up from Refresh reaches its last row; other games hosted on this
-        // machine may be listed too), then Join.
+        // machine may be listed too), then Right to Join, which joins it.
         std::string found;
         for (const std::string& line : player.Lines("menu: servers "))
             if (line.find(std::string(hostName) + " {Demo valley}") != std::string::npos)
@@ -488,7 +488,6 @@ TEST_F(LanMatch, DISABLED_TheJoiningPlayer) {
         for (auto r = rows.end(); r != row; --r)
             Player::Tap(SDL_SCANCODE_UP, SDLK_UP);
         if (!player.WaitFor("focus /sys/menumgr2/root/network/server" + std::to_string(row - rows.begin())) ||
-            !player.TapUntil(SDL_SCANCODE_DOWN, SDLK_DOWN, "focus /sys/menumgr2/root/network/refresh") ||
             !player.TapUntil(SDL_SCANCODE_RIGHT, SDLK_RIGHT, "focus /sys/menumgr2/root/network/join"))
             return;
         const size_t mains = player.Count("menu: page main");
