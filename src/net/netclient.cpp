@@ -474,6 +474,9 @@ void CNetClient::TakeSpawn(const NetMessage& m) {
     ship->MarkDirty();
     game::CLevelMgr* level = game::GetLevelManager();
     if (!spawn.own) {
+        // Another player flies it: a pooled ship may wait with its controller on, and this machine's keys must
+        // not fly it or fire its weapons (the host refuses shots from weapons that are not the client's own).
+        control->SetActive(false);
         ship->collisionType = ship->GetCollisionMesh() != nullptr ? 8 : 4;
         ship->collisionMask = 0x36;
         ship->FireEvent("mpinit_other");
@@ -559,6 +562,8 @@ void CNetClient::Act(const NetMessage& m, float t) {
     case NETMSG_JOIN:
     case NETMSG_CLOCK_SYNC:
         return; // the receive step took them
+    case NETMSG_PING_ACK:
+        return; // the server's answer to this client's ping ("ping"): nothing to do
     default:
         // A message only a client sends: taken and dropped, so that a stream of them cannot stop this client's
         // own sends.

@@ -57,6 +57,24 @@ double HostSeconds() {
     return static_cast<double>(platform::NowMs()) * 0.001;
 }
 
+// The messages of a player who takes part: joining, the ship's states, its shots, contacts and keys.
+bool PlaysTheMatch(uint32_t type) {
+    switch (type) {
+    case NETMSG_JOIN:
+    case NETMSG_OBJECT_STATE:
+    case NETMSG_SPAWN_REQUEST:
+    case NETMSG_FIRE_AT_TARGET_REQUEST:
+    case NETMSG_FIRE_AT_POINT_REQUEST:
+    case NETMSG_PLAYER_FIRE_REQUEST:
+    case NETMSG_HIT:
+    case NETMSG_ACTION:
+    case NETMSG_BOOST:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The chat keys that went down this frame, bit k for "CFG_NET_CHATMSGk".
 uint32_t ChatKeysDown() {
     auto* input = dynamic_cast<media::CInputMgr*>(app::GetInputManager());
@@ -359,9 +377,11 @@ void CNetServer::Update(float dt) {
                 continue;
             any = true;
             ++delivered[i];
-            slots_[i]->lastHeardMs = platform::NowMs();
-            if (r == PollResult::Message)
-                HandleMessage(i, m, t);
+            // Only what plays the match keeps a connection alive: pings, clock requests and chat would let a
+            // client that does nothing else hold a slot for good.
+            const uint32_t type = m.header.type;
+            if (r == PollResult::Message && HandleMessage(i, m, t) == Verdict::Done && PlaysTheMatch(type))
+                slots_[i]->lastHeardMs = platform::NowMs();
         }
     }
     CloseSilentSlots();

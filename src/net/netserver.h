@@ -16,9 +16,10 @@
 // only when they come as a flood (FloodLimit of them, FloodDrainPerSecond forgiven every second). Every kind of
 // refusal is logged once per connection. Each slot delivers at most MaxMessagesPerFrame messages per frame and
 // MaxClockSyncsPerSecond clock requests, so no client can hold the game thread; a connection that does not ask
-// to join within "CFG_NET_JOINTIMEOUT" seconds, or that falls silent for "CFG_NET_IDLETIMEOUT" seconds once it
-// asked (while the host sends it the level file it cannot be heard, and its silence counts from the end), is
-// closed, so silent connections cannot hold the slots.
+// to join within "CFG_NET_JOINTIMEOUT" seconds, or that sends nothing that plays the match (a join or spawn
+// request, a ship state, a shot, a contact, a key) for "CFG_NET_IDLETIMEOUT" seconds once it asked (while the host
+// sends it the level file it cannot be heard, and its silence counts from the end), is closed, so neither silent
+// connections nor ones that only ping or chat can hold the slots.
 //
 // Everything runs on the game thread: the listening, discovery and upload sockets are polled, never waited on.
 #include <cstdint>
@@ -75,7 +76,7 @@ public:
         uint32_t clockSyncs = 0; // clock requests in the current second
         uint64_t clockSecond = 0;
         uint64_t attachedMs = 0;  // engine clock when the connection was taken
-        uint64_t lastHeardMs = 0; // engine clock of its last message
+        uint64_t lastHeardMs = 0; // engine clock of its last message that plays the match
         bool joinAsked = false;
         ClientLimits limits;
         float flood = 0; // refusals of what the ship did, less what time has forgiven

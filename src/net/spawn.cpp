@@ -130,8 +130,14 @@ math::Vec3 LandingPoint() {
 
 world::CObj* SpawnClientPlayer(uint32_t shipIndex, uint32_t slot) {
     for (;;) {
-        if (world::CObj* ship = FindPooledShip(shipIndex, slot + 1))
-            return TakeShip(*ship, ClientShipMask);
+        if (world::CObj* ship = FindPooledShip(shipIndex, slot + 1)) {
+            world::CObj* taken = TakeShip(*ship, ClientShipMask);
+            // A pooled ship may wait with its controller on; on the host this one must not read the host's keys
+            // and fire its weapons.
+            if (world::CCtrl2Instance* control = PlayerControllerOf(taken))
+                control->SetActive(false);
+            return taken;
+        }
         if (shipIndex == 0)
             return nullptr;
         shipIndex = core::Rand() % shipIndex;

@@ -28,8 +28,8 @@ namespace net {
 
 math::Vec3 LandingPoint();
 
-// The ship of client slot k, taken from its pool to the landing point with player collision (mask 0x36); null
-// when no pool holds one.
+// The ship of client slot k, taken from its pool to the landing point with player collision (mask 0x36) and its
+// player controller off: the client flies it, not the host's controls. Null when no pool holds one.
 world::CObj* SpawnClientPlayer(uint32_t shipIndex, uint32_t slot);
 // The host's ship: the previous one goes back first; the new one is taken, activated, bound as the level's
 // player with its controller on, gets player collision (mask 0x3E), the group "CFG_NET_PLAYERGROUP", the

@@ -96,13 +96,13 @@ void CHealthCtrl2Instance::Damage(float amount) {
     CHealthCtrl2* t = HealthTemplate();
     const float oldPercent = t != nullptr ? t->Percent(previousHealth) : 0.0f;
     const float newPercent = t != nullptr ? t->Percent(h) : 0.0f;
-    // The events may delete the object; the message still names it.
+    // The clients hear of the damage before the events run: an event that raises the health again (a ship shot
+    // down and sent back into the match) sends its own message, which must reach them after this one.
     const world::CObj* object = GetObject();
-    const uint32_t handle = object != nullptr ? object->GetHandle() : 0;
+    BroadcastHealth(object != nullptr ? object->GetHandle() : 0, h, oldPercent, newPercent);
     AddRef();
     SetHealthPercent(h, oldPercent, newPercent);
     core::ReleaseRef(this);
-    BroadcastHealth(handle, h, oldPercent, newPercent);
 }
 
 void CHealthCtrl2Instance::SetHealth(float value) {

@@ -328,6 +328,12 @@ TEST_F(GameSession, AClientJoinsSyncsItsClockSpawnsAndRelaysItsState) {
     EXPECT_TRUE(control->fromClients[0]);
     EXPECT_FLOAT_EQ(control->shots[0].chargeTime, 1.5f);
 
+    // A ping from the console: the server answers it, and the client takes the answer as the normal one it is.
+    Ok("/sys/netclt.ping hello");
+    server->Update(0.016f);
+    client->Update(0.016f);
+    EXPECT_EQ(Logged("a message type the server does not send"), 0);
+
     // Disconnect: the next step removes the ship everywhere.
     client->Disconnect();
     server->Update(0.016f);
@@ -366,6 +372,38 @@ TEST_F(GameSession, TheClientsCameraFollowsItsOwnShipFromItsSpawn) {
     EXPECT_EQ(camera->smoothedTargetRotation.x, r.x);
     EXPECT_EQ(camera->smoothedTargetRotation.y, r.y);
     EXPECT_EQ(camera->smoothedTargetRotation.w, r.w);
+}
+
+// A pooled ship waits with its controller on, as the level's template leaves it. Only the machine's own ship may
+// then fly by the machine's keys: on the host a client's ship, on a client another player's ship, has its
+// controller off, or the keys would fire that ship's weapons too (and the host would refuse the client's requests
+// for weapons that are not its own).
+TEST_F(GameSession, OnlyTheMachinesOwnShipFliesByItsControls) {
+    const auto controlled = [](net::CNetPlayer* ship) {
+        world::CCtrl2Instance* control = net::PlayerControllerOf(ship);
+        return control != nullptr && control->IsActive();
+    };
+    for (int i = 1; i < 4; ++i)
+        ASSERT_TRUE(controlled(Ship(i))) << "pooled ship " << i;
+    EXPECT_TRUE(controlled(Ship(0))) << "the host's own";
+    auto peer = Peer();
+    Join(*peer);
+    ASSERT_EQ(Spawn(*peer, "ace"), Ship(1)->GetHandle());
+    EXPECT_FALSE(controlled(Ship(1))) << "a client's ship on the host";
+
+    // The client: the server announces another player's ship, then the client's own.
+    auto hostile = HostileServer();
+    for (const int number : {2, 3}) {
+        net::SpawnPlayer spawn;
+        spawn.ship = Ship(number)->GetHandle();
+        spawn.own = number == 3;
+        spawn.healthPercent = 100;
+        NetMessage m;
+        net::BuildSpawnPlayer(m, spawn);
+        ToClient(*hostile, m);
+    }
+    EXPECT_FALSE(controlled(Ship(2))) << "another player's ship on a client";
+    EXPECT_TRUE(controlled(Ship(3))) << "the client's own";
 }
 
 TEST_F(GameSession, SpawnsAnnounceEveryPlayerAndNamesStayUnique) {
@@ -530,28 +568,48 @@ TEST_F(GameSession, ConnectionsThatNeverJoinOrFallSilentInTheMatchAreClosed) {
         EXPECT_EQ(Types(Drain(*silent[i])), std::vector<uint32_t>{net::NETMSG_DISCONNECT}) << "told why, " << i;
     EXPECT_EQ(Logged("no join request within 10 s"), 3);
 
-    // An honest player now joins and plays; in the match it stays while it talks, and goes 30 s after its last
-    // word, its ship with it.
+    // An honest player now joins and plays: in the match it stays while it flies, and goes 30 s after its last
+    // ship state, its ship with it. A client that only pings every 5 s and chats keeps nothing: neither plays the
+    // match.
     auto player = Peer();
-    auto other = Peer();
+    auto pinger = Peer();
     Join(*player);
-    Join(*other);
+    Join(*pinger);
     const uint32_t ship = Spawn(*player, "late");
     ASSERT_NE(ship, 0u);
-    Spawn(*other, "other");
-    clock.Advance(29000);
+    const uint32_t pingerShip = Spawn(*pinger, "pinger");
+    NetMessage ping;
+    ping.header.type = net::NETMSG_PING;
     NetMessage chat;
-    net::BuildChat(chat, net::ChatLine{ship, "still here"});
-    Send(*player, chat);
-    clock.Advance(29000);
-    Send(*other, chat); // the other player's own words keep only it
-    EXPECT_EQ(server->Slot(0).connection->state, net::CONN_CONNECTED);
+    net::BuildChat(chat, net::ChatLine{pingerShip, "still here"});
+    for (int i = 0; i < 5; ++i) {
+        clock.Advance(5000);
+        Send(*pinger, ping);
+        Send(*pinger, chat);
+    }
+    clock.Advance(4000);
+    net::ObjectState state;
+    state.object = ship;
+    state.bits = net::SYNC_POSITION;
+    state.position = Ship(1)->position;
+    NetMessage flying;
+    net::BuildObjectState(flying, net::SyncKind::Player, state);
+    Send(*player, flying);
     clock.Advance(1001);
+    server->Update(0.016f);
+    server->Update(0.016f);
+    EXPECT_EQ(server->Slot(1).connection->state, net::CONN_FREE) << "pings and chat held the slot";
+    EXPECT_EQ(server->Slot(1).ship, 0u);
+    EXPECT_EQ(server->Slot(0).connection->state, net::CONN_CONNECTED);
+    clock.Advance(28000);
+    server->Update(0.016f);
+    EXPECT_EQ(server->Slot(0).connection->state, net::CONN_CONNECTED);
+    clock.Advance(1000);
     server->Update(0.016f);
     server->Update(0.016f);
     EXPECT_EQ(server->Slot(0).connection->state, net::CONN_FREE);
     EXPECT_EQ(server->Slot(0).ship, 0u);
-    EXPECT_EQ(Logged("silent for 30 s"), 1);
+    EXPECT_EQ(Logged("silent for 30 s"), 2);
 
     // Nor does one that asks to join and then says nothing keep its slot.
     auto joinedOnly = Peer();

@@ -185,6 +185,20 @@ TEST_F(HealthCtrl2Test, AHostedGameSendsMessage41AndOthersDoNot) {
     EXPECT_EQ(network.healths.size(), 2u);
 }
 
+// A ship shot down is sent back with full health by its "destroyed" event: the clients hear of the damage first and
+// of the new health last, as the host has them.
+TEST_F(HealthCtrl2Test, AnEventThatRaisesTheHealthAgainIsToldAfterTheDamage) {
+    network.Host();
+    Ok("proc on_e0 {} {lappend ::log e0; /ctrl/hp.resethealthpts}");
+    hp->Damage(100);
+    EXPECT_EQ(TakeLog(), "e75 e50 e0");
+    EXPECT_EQ(Health(), 100.0f);
+    ASSERT_EQ(network.healths.size(), 2u);
+    EXPECT_EQ(network.healths[0].health, 0.0f);
+    EXPECT_EQ(network.healths[0].newPercent, 0.0f);
+    EXPECT_EQ(network.healths[1].health, 100.0f);
+}
+
 TEST_F(HealthCtrl2Test, AClientTakesHealthOnlyFromTheServer) {
     network.Join();
     Ok("/ship.ctrlcmd hp {dechealthpts 50}");

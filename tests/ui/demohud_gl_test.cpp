@@ -13,7 +13,10 @@
 #include "game/services.h"
 #include "math/matrix.h"
 #include "media/classes.h"
+#include "net/classes.h"
+#include "net/spawn.h"
 #include "render/glscenefixture.h"
+#include "render/textwindow.h"
 #include "sim/objcontainer.h"
 #include "sim/simclasses.h"
 #include "ui/classes.h"
@@ -148,6 +151,65 @@ TEST_F(DemoHudGl, TheRaidersAndTheTurretAreMarkedEachInTheirOwnWay) {
     for (const char* target : {"/gfx/scene/enemy_1", "/gfx/scene/enemy_2", "/gfx/scene/turret"})
         EXPECT_TRUE(holds(aimed, target)) << target << " cannot be aimed at";
     EXPECT_FALSE(holds(aimed, "/gfx/scene/hull")) << "the scenery hull draws the aim";
+}
+
+class DemoMatchGl : public DemoHudGl {
+protected:
+    void SetUp() override {
+        net::InstallNetClasses();
+        DemoHudGl::SetUp();
+    }
+    bool Contains(const char* container, const world::CObj& object) {
+        auto* c = dynamic_cast<sim::CObjContainer*>(objects().Lookup(container));
+        return c != nullptr && c->IndexOfId(object.GetHandle()) != sim::CObjContainer::NotFound;
+    }
+};
+
+// The demo as a network match on the host: the display is its own ship's, whose status panel shows the ship's
+// health; the match's state (the frags of the machine's own ship, of the frag limit, and the time left) shows at the
+// top; there are no mission goals and no ship that is not a player's; another player's ship is on the radar and a
+// target to aim at.
+TEST_F(DemoMatchGl, TheMatchShowsTheOwnShipsHealthAndTheMatchsStateNotTheMissionsGoals) {
+    Ok("create cheapmgr /sys/heapmgr; create cnetmgr /sys/netmgr");
+    Ok("set HEAPMGR /sys/heapmgr; set NETMGR /sys/netmgr; set RNDDEV /sys/renderdev; set GAMETYPE DM");
+    Ok("/sys/netmgr.setmultiplay s 0 0");
+    ASSERT_TRUE(LoadDemoLevel(DEMO_LEVEL_DIR)) << DEMO_LEVEL_DIR;
+    world::CObj* own = net::SpawnOwnPlayer(0);
+    ASSERT_NE(own, nullptr);
+    auto* cockpit = dynamic_cast<ui::CCockpit2*>(objects().Lookup("/gfx/scene/cockpit"));
+    ASSERT_NE(cockpit, nullptr);
+    math::Vec3 linked;
+    math::Quat rotation;
+    ASSERT_TRUE(cockpit->GetLinkFrame(linked, rotation));
+    EXPECT_EQ(linked.x, own->GetPosition().x);
+    EXPECT_EQ(linked.z, own->GetPosition().z);
+    EXPECT_TRUE(cockpit->goals.empty());
+    EXPECT_EQ(objects().Lookup("/gfx/scene/hull"), nullptr) << "a ship that is not a player's";
+    auto* state = dynamic_cast<render::CTabWindow*>(objects().Lookup("/gfx/ui/mp_state"));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->Cell(0, 0).text, "Frags 0 of 10");
+    EXPECT_EQ(state->Cell(0, 1).text, "Time left 15:00");
+
+    world::CObj* other = net::SpawnClientPlayer(0, 0);
+    ASSERT_NE(other, nullptr);
+    other->FireEvent("mpinit_other");
+    EXPECT_TRUE(Contains("/cnt/hud_marked", *other));
+    EXPECT_TRUE(Contains("/cnt/hud_raider", *other));
+    EXPECT_TRUE(Contains("/ctrl/player_targets", *other));
+    EXPECT_FALSE(Contains("/cnt/hud_marked", *own));
+
+    // The status panel in the bottom right corner, which the frame without the display does not show.
+    Frame();
+    shown = Frame();
+    EXPECT_EQ(cockpit->mode, ui::CockpitHudOnly);
+    EXPECT_TRUE(cockpit->controllerActive);
+    Ok("/gfx/scene/cockpit.showhud 0");
+    hidden = Frame();
+    int panel = 0;
+    for (uint32_t y = H - 150; y < H - 30; ++y)
+        for (uint32_t x = W - 195; x < W - 45; ++x)
+            panel += Rgb(shown, x, y) != Rgb(hidden, x, y);
+    EXPECT_GT(panel, 2000);
 }
 
 } // namespace
