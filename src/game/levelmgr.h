@@ -124,6 +124,10 @@ struct LevelOutcome {
 
     float continueCountdown = ContinueSeconds;
     bool missionFailed = false;
+    // The failed mission's prompt answers a press of Enter or Escape only once both have been seen up after it
+    // appeared: a key held, or pressed in the frame, as the mission failed (a fire key on keypad Enter) is no
+    // answer.
+    bool failedPromptArmed = false;
     bool finished = false;
     bool restart = false;
 };
@@ -315,7 +319,6 @@ public:
     core::CBase* Viewer() const;
     core::CBase* MainViewer() const;
     uint32_t LevelTimeMs() const { return static_cast<uint32_t>(levelTimer.ElapsedMs()); }
-
 
     static inline core::CClassDescriptor* Descriptor = nullptr;
     static core::CommandTable Commands();

@@ -175,6 +175,10 @@ bool CLevelMgr::HandleInput(float dt) {
     }
 
     if (missionFailed) {
+        if (!failedPromptArmed) {
+            failedPromptArmed = !held(app::ActionEscape) && !held(app::ActionEnter);
+            return true;
+        }
         if (pressed(app::ActionEscape)) {
             restart = false;
             RequestQuit();
@@ -238,24 +242,24 @@ void CLevelMgr::HandlePauseMenuKeys(uint32_t current, uint32_t previous) {
         }
         return;
     }
-    // A held arrow moves the selection about eight times a second.
-    if (menuRepeatTimer > MenuRepeatSeconds) {
-        if ((current & app::ActionUp) != 0) {
-            const int32_t before = pauseSelection--;
-            menuRepeatTimer = 0;
-            if (before != EntryContinue)
-                PlaySound(MoveSound);
-            if (network && pauseSelection == EntryRestart)
-                pauseSelection = EntryContinue;
-        }
-        if ((current & app::ActionDown) != 0) {
-            ++pauseSelection;
-            menuRepeatTimer = 0;
-            if (pauseSelection < 4)
-                PlaySound(MoveSound);
-            if (network && pauseSelection == EntryRestart)
-                pauseSelection = EntryLeave;
-        }
+    // A press moves the selection at once, a held arrow about eight times a second.
+    const bool repeat = menuRepeatTimer > MenuRepeatSeconds;
+    auto moves = [&](uint32_t bit) { return (current & bit) != 0 && ((previous & bit) == 0 || repeat); };
+    if (moves(app::ActionUp)) {
+        const int32_t before = pauseSelection--;
+        menuRepeatTimer = 0;
+        if (before != EntryContinue)
+            PlaySound(MoveSound);
+        if (network && pauseSelection == EntryRestart)
+            pauseSelection = EntryContinue;
+    }
+    if (moves(app::ActionDown)) {
+        ++pauseSelection;
+        menuRepeatTimer = 0;
+        if (pauseSelection < 4)
+            PlaySound(MoveSound);
+        if (network && pauseSelection == EntryRestart)
+            pauseSelection = EntryLeave;
     }
     pauseSelection = std::clamp(pauseSelection, EntryContinue, EntryLeave);
 }
@@ -344,6 +348,7 @@ void CLevelMgr::DrawPauseMenu() {
 
 void CLevelMgr::MissionFailure(std::string_view reason) {
     missionFailed = true;
+    failedPromptArmed = false;
     std::string text(app::GetLocalizedMessage(MissionFailedText));
     if (!reason.empty()) {
         text += '\n';
