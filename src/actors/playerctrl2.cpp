@@ -23,7 +23,6 @@ namespace actors {
 
 namespace {
 
-
 // The vector with y dropped, normalised; zero when it has no horizontal part.
 math::Vec3 Horizontal(const math::Vec3& v) {
     const float l = std::sqrt(v.x * v.x + v.z * v.z);
@@ -549,8 +548,14 @@ void CPlayerCtrl2Instance::SteerBackToPlayArea(float dt) {
     }
     const math::Vec3 f = forwardAxis;
     const float l = std::sqrt(f.x * f.x + f.z * f.z + 0.0001f);
-    if (l <= 0.5f)
+    if (l <= 0.5f) {
+        // The nose points steeply up or down (the ship tumbled): there is no heading to steer by. It is pitched
+        // toward the horizon with the force of the player's own pitch, since a ship whose template has no levelling
+        // force would hang there for good, the player's controls taken.
+        if (const CPlayerCtrl2* t = PlayerTemplate())
+            torqueAccum.x += t->hoverPitchForce * f.y;
         return;
+    }
     const math::Vec3 d{f.x / l, 0.01f / l, f.z / l};
     const float c = std::fmax(math::Vec3Dot(d, returnDirection), 0.0f);
     if (c < 0.95f)

@@ -190,8 +190,19 @@ bool CLevelMgr::HandleInput(float dt) {
         }
         return true;
     }
-    if (realtimeSeq) {
-        if (realtimeSeqSkippable && (pressed(app::ActionStart) || input->AnalogButtonPressed(app::PadA)))
+    // A real-time sequence holds the player's controls, but never the pause: a sequence that does not end (the
+    // return flight from outside the play area, a script that never ends its sequence) must leave a way out.
+    if (realtimeSeq && !pauseMenuOpen && !pauseConfirmBox) {
+        bool skip = realtimeSeqSkippable && input->AnalogButtonPressed(app::PadA);
+        if (pressed(app::ActionStart)) {
+            if (realtimeSeqSkippable && !realtimeSeqSkipAsked) {
+                realtimeSeqSkipAsked = true;
+                skip = true;
+            } else if (!showroom) {
+                OpenPauseMenu();
+            }
+        }
+        if (skip)
             FireEvent("skiprealtimeseq");
         return true;
     }
@@ -211,14 +222,20 @@ bool CLevelMgr::HandleInput(float dt) {
             return true;
         }
         if (pressed(app::ActionStart)) {
-            SetPause(true);
-            pauseMenuOpen = true;
-            PlaySound(OpenSound);
+            OpenPauseMenu();
             return true;
         }
     }
-    FireInputEvents(*input, keys.pageDown, keys.pageUp, keys.xKey);
+    // The level's scripts hear nothing of the keys that answer the pause menu's question during a sequence.
+    if (!realtimeSeq)
+        FireInputEvents(*input, keys.pageDown, keys.pageUp, keys.xKey);
     return true;
+}
+
+void CLevelMgr::OpenPauseMenu() {
+    SetPause(true);
+    pauseMenuOpen = true;
+    PlaySound(OpenSound);
 }
 
 void CLevelMgr::HandlePauseMenuKeys(uint32_t current, uint32_t previous) {
@@ -380,6 +397,7 @@ void CLevelMgr::SetRealtimeSeq(bool on, bool skippable) {
             controls->SetGunControl(gun, false);
         SetTimeScale(1.0f);
         realtimeSeqSkippable = skippable;
+        realtimeSeqSkipAsked = false;
         FireEvent("beginrealtimeseq");
         return;
     }

@@ -357,6 +357,31 @@ TEST_F(LevelInput, ARealtimeSequenceHoldsThePlayerAndStartSkipsIt) {
         << "a sequence of the player's ship cannot be skipped";
 }
 
+// No sequence holds the player for good: the ship's return flight from outside the play area cannot be skipped,
+// and a skippable one whose script does not end it stays after its skip; start opens the pause menu over either,
+// and the menu leaves the mission.
+TEST_F(LevelInput, PauseAndLeavingWorkDuringARealtimeSequence) {
+    recordingWorld->playerPath = "/gfx/scene/ship";
+    for (const bool skippable : {false, true}) {
+        game::CLevelMgr* level = Load("create cobj /gfx/scene/ship\n" + EventScripts({"skiprealtimeseq"}));
+        level->SetRealtimeSeq(true, skippable);
+        Press(level, {0, Start});
+        EXPECT_EQ(level->pauseMenuOpen, !skippable) << skippable;
+        EXPECT_EQ(Events(), skippable ? "skiprealtimeseq" : "") << "a skippable sequence is asked first";
+        if (skippable)
+            Press(level, {0, Escape});
+        ASSERT_TRUE(level->pauseMenuOpen) << skippable;
+        EXPECT_TRUE(level->paused);
+        EXPECT_TRUE(level->realtimeSeq);
+        // Down twice to "Leave Mission", Enter, then Yes.
+        Press(level, {0, Down, 0, Down, 0, Enter, 0, Left, 0, Enter});
+        EXPECT_TRUE(level->quitRequested) << skippable;
+        EXPECT_FALSE(level->restart);
+        EXPECT_EQ(Events(), skippable ? "skiprealtimeseq" : "") << "the keys of the menu reach no script";
+        Unload(level);
+    }
+}
+
 TEST_F(LevelInput, BlockedInputSwitchesThePlayersControlsOffInEveryFrame) {
     recordingWorld->playerPath = "/gfx/scene/ship";
     game::CLevelMgr* level = Load("create cobj /gfx/scene/ship\n$LEVELMGR.handleinput 0\n", 12);
