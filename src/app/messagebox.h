@@ -43,6 +43,9 @@ public:
     // One input step of the drawn box: advances the blink, moves the focus with Left and Right, and returns
     // the focus when Enter was pressed (0 while unanswered). The masks are this and the previous step's.
     int UpdateInput(uint32_t currentActions, uint32_t previousActions);
+    // Answers with button 1 (left) or 2 (right), as Enter on it would: the focus moves there and the answer's
+    // sound plays; returns the button.
+    int Confirm(int button);
 
     std::string argument;
     std::string caption;
