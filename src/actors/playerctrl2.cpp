@@ -547,15 +547,14 @@ void CPlayerCtrl2Instance::SteerBackToPlayArea(float dt) {
             math::Vec3Normalize(g, returnDirection);
     }
     const math::Vec3 f = forwardAxis;
+    // The nose is pitched toward the horizon with the force of the player's own pitch: a ship that tumbled out with
+    // its nose steeply up or down has no heading to steer by, and one whose template has no levelling force would
+    // hang there for good, the player's controls taken; one that is merely pitched comes back level.
+    if (const CPlayerCtrl2* t = PlayerTemplate())
+        torqueAccum.x += t->hoverPitchForce * f.y;
     const float l = std::sqrt(f.x * f.x + f.z * f.z + 0.0001f);
-    if (l <= 0.5f) {
-        // The nose points steeply up or down (the ship tumbled): there is no heading to steer by. It is pitched
-        // toward the horizon with the force of the player's own pitch, since a ship whose template has no levelling
-        // force would hang there for good, the player's controls taken.
-        if (const CPlayerCtrl2* t = PlayerTemplate())
-            torqueAccum.x += t->hoverPitchForce * f.y;
+    if (l <= 0.5f)
         return;
-    }
     const math::Vec3 d{f.x / l, 0.01f / l, f.z / l};
     const float c = std::fmax(math::Vec3Dot(d, returnDirection), 0.0f);
     if (c < 0.95f)

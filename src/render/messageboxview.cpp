@@ -97,9 +97,10 @@ void CMessageBoxView::DrawPointer(float x, float y) {
     device_.Shaders().SetVertexShader(render::ScreenFvf);
     device_.States().SetRenderMode(rendermode::Overlay, 0, -1);
     auto arrow = [&](float grow, uint32_t colour) {
+        // Clockwise on the screen, as the device culls the other way round.
         const FontVertex v[3] = {{x - grow, y - 2 * grow, 0, 1, colour, 0, 0},
-                                 {x - grow, y + 17 + grow, 0, 1, colour, 0, 0},
-                                 {x + 12 + 2 * grow, y + 12 + grow, 0, 1, colour, 0, 0}};
+                                 {x + 12 + 2 * grow, y + 12 + grow, 0, 1, colour, 0, 0},
+                                 {x - grow, y + 17 + grow, 0, 1, colour, 0, 0}};
         device_.Draws().DrawPrimitiveUP(v, sizeof(FontVertex), 1);
     };
     arrow(1.5f, 0xFF000000u);
