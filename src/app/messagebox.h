@@ -1,7 +1,7 @@
 #pragma once
 // CMessageBox: every message the user sees outside the scripted menus. Its text is looked up by number in the
 // localized tables; message 0 shows the text passed in instead. Once a render device exists the game draws the
-// box itself over the current picture and takes the answer from the keyboard (IMessageBoxPresenter); the
+// box itself over the current picture and takes the answer from the keyboard or a click (IMessageBoxPresenter); the
 // start-up checks run before that, so they fall back to the system's message box. With nobody to see it (a
 // headless run) the text goes to the log and the default answer is taken, so a server never stalls on a box.
 #include <cstdint>
