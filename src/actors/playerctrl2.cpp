@@ -23,7 +23,6 @@ namespace actors {
 
 namespace {
 
-
 // The vector with y dropped, normalised; zero when it has no horizontal part.
 math::Vec3 Horizontal(const math::Vec3& v) {
     const float l = std::sqrt(v.x * v.x + v.z * v.z);
@@ -548,6 +547,11 @@ void CPlayerCtrl2Instance::SteerBackToPlayArea(float dt) {
             math::Vec3Normalize(g, returnDirection);
     }
     const math::Vec3 f = forwardAxis;
+    // The nose is pitched toward the horizon with the force of the player's own pitch: a ship that tumbled out with
+    // its nose steeply up or down has no heading to steer by, and one whose template has no levelling force would
+    // hang there for good, the player's controls taken; one that is merely pitched comes back level.
+    if (const CPlayerCtrl2* t = PlayerTemplate())
+        torqueAccum.x += t->hoverPitchForce * f.y;
     const float l = std::sqrt(f.x * f.x + f.z * f.z + 0.0001f);
     if (l <= 0.5f)
         return;

@@ -112,6 +112,11 @@ public:
     virtual bool AnalogButtonPressed(int button) const = 0;
     // Button 0..15 of the current device went down in the last step (down now, up in the step before).
     virtual bool DeviceButtonWentDown(int button) const = 0;
+    // Button 0..15 of the current device is down in the last step.
+    virtual bool DeviceButtonDown(int /*button*/) const { return false; }
+    // Where the current device's pointer is, in the back buffer's pixels (the pointer the menus follow); false
+    // while the current device has none (a game controller).
+    virtual bool PointerPosition(int& /*x*/, int& /*y*/) const { return false; }
     // False when no key, button or stick can reach the game in this run (a run without input devices): nothing
     // may wait for a press then.
     virtual bool CanBePressed() const { return true; }

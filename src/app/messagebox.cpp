@@ -82,6 +82,11 @@ int CMessageBox::UpdateInput(uint32_t currentActions, uint32_t previousActions) 
     }
     if (!pressed(ActionEnter))
         return 0;
+    return Confirm(focus);
+}
+
+int CMessageBox::Confirm(int button) {
+    focus = button;
     PlaySound(focus == 1 ? 1 : 2);
     return focus;
 }

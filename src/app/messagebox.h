@@ -1,7 +1,7 @@
 #pragma once
 // CMessageBox: every message the user sees outside the scripted menus. Its text is looked up by number in the
 // localized tables; message 0 shows the text passed in instead. Once a render device exists the game draws the
-// box itself over the current picture and takes the answer from the keyboard (IMessageBoxPresenter); the
+// box itself over the current picture and takes the answer from the keyboard or a click (IMessageBoxPresenter); the
 // start-up checks run before that, so they fall back to the system's message box. With nobody to see it (a
 // headless run) the text goes to the log and the default answer is taken, so a server never stalls on a box.
 #include <cstdint>
@@ -43,6 +43,9 @@ public:
     // One input step of the drawn box: advances the blink, moves the focus with Left and Right, and returns
     // the focus when Enter was pressed (0 while unanswered). The masks are this and the previous step's.
     int UpdateInput(uint32_t currentActions, uint32_t previousActions);
+    // Answers with button 1 (left) or 2 (right), as Enter on it would: the focus moves there and the answer's
+    // sound plays; returns the button.
+    int Confirm(int button);
 
     std::string argument;
     std::string caption;

@@ -115,6 +115,9 @@ struct LevelRunFlags {
     bool updateWorld = true;
     bool realtimeSeq = false;
     bool realtimeSeqSkippable = false;
+    // Start has asked a skippable sequence to end once; a second press opens the pause menu instead, so that a
+    // sequence its script does not end never holds the player.
+    bool realtimeSeqSkipAsked = false;
     bool inputEvents = false;
 };
 
@@ -124,6 +127,10 @@ struct LevelOutcome {
 
     float continueCountdown = ContinueSeconds;
     bool missionFailed = false;
+    // The failed mission's prompt answers a press of Enter or Escape only once both have been seen up after it
+    // appeared: a key held, or pressed in the frame, as the mission failed (a fire key on keypad Enter) is no
+    // answer.
+    bool failedPromptArmed = false;
     bool finished = false;
     bool restart = false;
 };
@@ -316,7 +323,6 @@ public:
     core::CBase* MainViewer() const;
     uint32_t LevelTimeMs() const { return static_cast<uint32_t>(levelTimer.ElapsedMs()); }
 
-
     static inline core::CClassDescriptor* Descriptor = nullptr;
     static core::CommandTable Commands();
 
@@ -339,6 +345,7 @@ private:
     void CycleViewMode();
     // The pause menu's Enter and arrow keys.
     void HandlePauseMenuKeys(uint32_t current, uint32_t previous);
+    void OpenPauseMenu();
     // The level's pad and key events for the scripts, the statistics events and the camera modes.
     void FireInputEvents(app::IInputManager& input, bool pageDown, bool pageUp, bool xKey);
     // The frame's level message box: drawn, counted down, closed when answered or run out.

@@ -175,6 +175,10 @@ bool CLevelMgr::HandleInput(float dt) {
     }
 
     if (missionFailed) {
+        if (!failedPromptArmed) {
+            failedPromptArmed = !held(app::ActionEscape) && !held(app::ActionEnter);
+            return true;
+        }
         if (pressed(app::ActionEscape)) {
             restart = false;
             RequestQuit();
@@ -186,8 +190,19 @@ bool CLevelMgr::HandleInput(float dt) {
         }
         return true;
     }
-    if (realtimeSeq) {
-        if (realtimeSeqSkippable && (pressed(app::ActionStart) || input->AnalogButtonPressed(app::PadA)))
+    // A real-time sequence holds the player's controls, but never the pause: a sequence that does not end (the
+    // return flight from outside the play area, a script that never ends its sequence) must leave a way out.
+    if (realtimeSeq && !pauseMenuOpen && !pauseConfirmBox) {
+        bool skip = realtimeSeqSkippable && input->AnalogButtonPressed(app::PadA);
+        if (pressed(app::ActionStart)) {
+            if (realtimeSeqSkippable && !realtimeSeqSkipAsked) {
+                realtimeSeqSkipAsked = true;
+                skip = true;
+            } else if (!showroom) {
+                OpenPauseMenu();
+            }
+        }
+        if (skip)
             FireEvent("skiprealtimeseq");
         return true;
     }
@@ -207,14 +222,20 @@ bool CLevelMgr::HandleInput(float dt) {
             return true;
         }
         if (pressed(app::ActionStart)) {
-            SetPause(true);
-            pauseMenuOpen = true;
-            PlaySound(OpenSound);
+            OpenPauseMenu();
             return true;
         }
     }
-    FireInputEvents(*input, keys.pageDown, keys.pageUp, keys.xKey);
+    // The level's scripts hear nothing of the keys that answer the pause menu's question during a sequence.
+    if (!realtimeSeq)
+        FireInputEvents(*input, keys.pageDown, keys.pageUp, keys.xKey);
     return true;
+}
+
+void CLevelMgr::OpenPauseMenu() {
+    SetPause(true);
+    pauseMenuOpen = true;
+    PlaySound(OpenSound);
 }
 
 void CLevelMgr::HandlePauseMenuKeys(uint32_t current, uint32_t previous) {
@@ -238,24 +259,24 @@ void CLevelMgr::HandlePauseMenuKeys(uint32_t current, uint32_t previous) {
         }
         return;
     }
-    // A held arrow moves the selection about eight times a second.
-    if (menuRepeatTimer > MenuRepeatSeconds) {
-        if ((current & app::ActionUp) != 0) {
-            const int32_t before = pauseSelection--;
-            menuRepeatTimer = 0;
-            if (before != EntryContinue)
-                PlaySound(MoveSound);
-            if (network && pauseSelection == EntryRestart)
-                pauseSelection = EntryContinue;
-        }
-        if ((current & app::ActionDown) != 0) {
-            ++pauseSelection;
-            menuRepeatTimer = 0;
-            if (pauseSelection < 4)
-                PlaySound(MoveSound);
-            if (network && pauseSelection == EntryRestart)
-                pauseSelection = EntryLeave;
-        }
+    // A press moves the selection at once, a held arrow about eight times a second.
+    const bool repeat = menuRepeatTimer > MenuRepeatSeconds;
+    auto moves = [&](uint32_t bit) { return (current & bit) != 0 && ((previous & bit) == 0 || repeat); };
+    if (moves(app::ActionUp)) {
+        const int32_t before = pauseSelection--;
+        menuRepeatTimer = 0;
+        if (before != EntryContinue)
+            PlaySound(MoveSound);
+        if (network && pauseSelection == EntryRestart)
+            pauseSelection = EntryContinue;
+    }
+    if (moves(app::ActionDown)) {
+        ++pauseSelection;
+        menuRepeatTimer = 0;
+        if (pauseSelection < 4)
+            PlaySound(MoveSound);
+        if (network && pauseSelection == EntryRestart)
+            pauseSelection = EntryLeave;
     }
     pauseSelection = std::clamp(pauseSelection, EntryContinue, EntryLeave);
 }
@@ -344,6 +365,7 @@ void CLevelMgr::DrawPauseMenu() {
 
 void CLevelMgr::MissionFailure(std::string_view reason) {
     missionFailed = true;
+    failedPromptArmed = false;
     std::string text(app::GetLocalizedMessage(MissionFailedText));
     if (!reason.empty()) {
         text += '\n';
@@ -375,6 +397,7 @@ void CLevelMgr::SetRealtimeSeq(bool on, bool skippable) {
             controls->SetGunControl(gun, false);
         SetTimeScale(1.0f);
         realtimeSeqSkippable = skippable;
+        realtimeSeqSkipAsked = false;
         FireEvent("beginrealtimeseq");
         return;
     }

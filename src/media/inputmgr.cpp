@@ -255,6 +255,21 @@ bool CInputMgr::DeviceButtonWentDown(int button) const {
     return device_->buttons[i] != 0 && device_->prevButtons[i] == 0;
 }
 
+bool CInputMgr::DeviceButtonDown(int button) const {
+    if (device_ == nullptr || button < 0 || button >= DeviceButtonCount)
+        return false;
+    return device_->buttons[static_cast<size_t>(button)] != 0;
+}
+
+bool CInputMgr::PointerPosition(int& x, int& y) const {
+    const InputDeviceInfo* current = device_ != nullptr ? device_->Current() : nullptr;
+    if (current == nullptr || current->kind != InputDeviceKind::Mouse)
+        return false;
+    x = device_->cursorX;
+    y = device_->cursorY;
+    return true;
+}
+
 void CInputMgr::Acquire() {
     std::lock_guard lock(queueLock_);
     if (device_)

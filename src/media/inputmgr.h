@@ -64,6 +64,8 @@ public:
     int GetDeviceAxis(int inputCode) const override { return GetAxis(inputCode); }
     bool AnalogButtonPressed(int button) const override;
     bool DeviceButtonWentDown(int button) const override;
+    bool DeviceButtonDown(int button) const override;
+    bool PointerPosition(int& x, int& y) const override;
     bool CanBePressed() const override { return !withoutDevices_; }
     // Passed on to the window given to InitInput, as false while a game controller is the current device.
     void SetMouseCapture(bool wanted) override;

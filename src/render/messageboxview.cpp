@@ -36,13 +36,17 @@ bool CMessageBoxView::CanPresent() const {
 }
 
 int CMessageBoxView::Present(app::CMessageBox& box) {
+    // The button a click went down on, 0 for none: the click answers when it comes up over the same one.
+    int clicked = 0;
     for (;;) {
         // A quit asked for while the box waits (the window closed, a signal) ends the wait: the box takes the
         // answer that starts nothing, the right button of a two-button box.
         if (core::IEngineHooks* hooks = core::GetEngineHooks(); hooks != nullptr && hooks->QuitRequested())
             return box.type == 2 || box.type == 3 ? 2 : 1;
-        DrawFrame(box, true);
         app::IInputManager* input = app::GetInputManager();
+        int pointer[2] = {0, 0};
+        const bool pointing = input != nullptr && input->PointerPosition(pointer[0], pointer[1]);
+        DrawFrame(box, true, pointing ? pointer : nullptr);
         // Nobody can answer: the first button, as every unseen box is (its text is in the log already).
         if (input == nullptr || !input->CanBePressed())
             return 1;
@@ -50,18 +54,57 @@ int CMessageBoxView::Present(app::CMessageBox& box) {
         platform::SleepMs(StepSleepMs);
         if (int answer = box.UpdateInput(input->CurrentActions(), input->PreviousActions()); answer != 0)
             return answer;
+        if (!input->PointerPosition(pointer[0], pointer[1]))
+            continue;
+        const MessageBoxLayout layout = Layout(box);
+        int over = 0;
+        for (int i = 0; i < layout.buttonCount; ++i)
+            if (layout.buttons[i].Holds(static_cast<float>(pointer[0]), static_cast<float>(pointer[1])))
+                over = i + 1;
+        if (input->DeviceButtonWentDown(0)) {
+            clicked = over;
+            if (over != 0)
+                box.focus = over;
+        } else if (clicked != 0 && !input->DeviceButtonDown(0)) {
+            const int button = clicked;
+            clicked = 0;
+            if (over == button)
+                return box.Confirm(button);
+        }
     }
 }
 
 void CMessageBoxView::DrawFrame(app::CMessageBox& box, bool withSound) {
+    DrawFrame(box, withSound, nullptr);
+}
+
+void CMessageBoxView::DrawFrame(app::CMessageBox& box, bool withSound, const int* pointer) {
     const bool wasInScene = device_.InScene();
     if (!wasInScene && !device_.BeginScene(0.0f))
         return;
     Draw(box, withSound);
+    if (pointer != nullptr)
+        DrawPointer(static_cast<float>(pointer[0]), static_cast<float>(pointer[1]));
     device_.EndScene();
     device_.Present();
     if (wasInScene)
         device_.BeginScene(0.0f);
+}
+
+void CMessageBoxView::DrawPointer(float x, float y) {
+    // An arrow with its tip on the point: a dark one under a light one, so it shows on the box and around it.
+    device_.Textures().SetTexture(0, 0);
+    device_.Shaders().SetVertexShader(render::ScreenFvf);
+    device_.States().SetRenderMode(rendermode::Overlay, 0, -1);
+    auto arrow = [&](float grow, uint32_t colour) {
+        // Clockwise on the screen, as the device culls the other way round.
+        const FontVertex v[3] = {{x - grow, y - 2 * grow, 0, 1, colour, 0, 0},
+                                 {x + 12 + 2 * grow, y + 12 + grow, 0, 1, colour, 0, 0},
+                                 {x - grow, y + 17 + grow, 0, 1, colour, 0, 0}};
+        device_.Draws().DrawPrimitiveUP(v, sizeof(FontVertex), 1);
+    };
+    arrow(1.5f, 0xFF000000u);
+    arrow(0.0f, 0xFFFFFFFFu);
 }
 
 void CMessageBoxView::Rect(float x0, float y0, float x1, float y1, uint32_t colour) {
@@ -81,16 +124,11 @@ void CMessageBoxView::Frame(float x0, float y0, float x1, float y1, float t, uin
     Rect(x1, y0, x1 + t, y1, colour);
 }
 
-void CMessageBoxView::Draw(app::CMessageBox& box, bool withSound) {
-    if (withSound && box.firstFrame) {
-        if (app::ISoundManager* sound = app::GetSoundManager()) {
-            box.firstFrame = false;
-            sound->PlaySystemSound(MessageSound, 0.0f, false);
-        }
-    }
+MessageBoxLayout CMessageBoxView::Layout(const app::CMessageBox& box) const {
+    MessageBoxLayout layout;
     CBitmapFont* font = device_.Builtins().SystemFont();
-    if (font == nullptr || !device_.IsReady())
-        return;
+    if (font == nullptr)
+        return layout;
     font->SetScale(1, 1);
     const std::string text = box.ComposeText();
     float tw, th, cw = 0, ch = 0;
@@ -103,53 +141,72 @@ void CMessageBoxView::Draw(app::CMessageBox& box, bool withSound) {
     const float screenH = static_cast<float>(device_.GetHeight());
     const float boxW = std::max(tw, cw) + 20.0f;
     const float boxH = ch + th + 20.0f + (box.type != 0 ? 1.5f * lh : 0.0f);
-    const float x0 = screenW / 2 - boxW / 2 - 0.5f;
-    const float y0 = screenH / 2 - boxH / 2 - 0.5f;
-    const float x1 = x0 + boxW;
-    const float y1 = y0 + boxH;
+    layout.box.x0 = screenW / 2 - boxW / 2 - 0.5f;
+    layout.box.y0 = screenH / 2 - boxH / 2 - 0.5f;
+    layout.box.x1 = layout.box.x0 + boxW;
+    layout.box.y1 = layout.box.y0 + boxH;
+    layout.captionHeight = ch;
+    layout.textTop = layout.box.y0 + 0.5f + ch + 10.0f;
+
+    // A button spans 0.6 of its label's width to each side of its centre and half its height up and down.
+    const float buttonY = layout.textTop + th + lh;
+    auto button = [&](int label, float x) {
+        float lw, lbh;
+        font->MeasureText(std::string(app::GetLocalizedMessage(label)), lw, lbh, false);
+        MessageBoxLayout::Area& area = layout.buttons[layout.buttonCount++];
+        area = {x - 0.6f * lw, buttonY - 0.5f * lbh, x + 0.6f * lw, buttonY + 0.5f * lbh};
+    };
+    const float centre = screenW / 2;
+    const float offset = 0.33f * boxW;
+    if (box.type == 1) {
+        button(OkLabel, centre);
+    } else if (box.type == 2 || box.type == 3) {
+        button(box.type == 2 ? OkLabel : YesLabel, centre - offset);
+        button(box.type == 2 ? CancelLabel : NoLabel, centre + offset);
+    }
+    return layout;
+}
+
+void CMessageBoxView::Draw(app::CMessageBox& box, bool withSound) {
+    if (withSound && box.firstFrame) {
+        if (app::ISoundManager* sound = app::GetSoundManager()) {
+            box.firstFrame = false;
+            sound->PlaySystemSound(MessageSound, 0.0f, false);
+        }
+    }
+    CBitmapFont* font = device_.Builtins().SystemFont();
+    if (font == nullptr || !device_.IsReady())
+        return;
+    const MessageBoxLayout layout = Layout(box);
+    const std::string text = box.ComposeText();
+    const auto& [x0, y0, x1, y1] = layout.box;
 
     device_.Textures().SetTexture(0, 0);
     device_.Shaders().SetVertexShader(render::ScreenFvf);
     device_.States().SetRenderMode(box.translucent ? rendermode::Overlay : 0xE0000000u, 0, -1);
     Rect(x0, y0, x1, y1, BoxBack);
     if (!box.caption.empty())
-        Rect(x0, y0, x1, y0 + ch, BoxFrame);
+        Rect(x0, y0, x1, y0 + layout.captionHeight, BoxFrame);
     Frame(x0, y0, x1, y1, 2.0f, BoxFrame);
 
     font->blendType = BlendColorAddAlpha;
-    const float left = x0 + 0.5f, top = y0 + 0.5f;
     if (!box.caption.empty())
-        font->DrawText(left, top, CaptionText, box.caption, TextDrawFlags::Left, 0);
-    font->DrawText(screenW / 2, top + ch + 10.0f, BodyText, text, TextDrawFlags::XCentred, 0);
+        font->DrawText(x0 + 0.5f, y0 + 0.5f, CaptionText, box.caption, TextDrawFlags::Left, 0);
+    font->DrawText(static_cast<float>(device_.GetWidth()) / 2, layout.textTop, BodyText, text, TextDrawFlags::XCentred,
+                   0);
     font->blendType = BlendNone;
 
-    const float buttonY = top + ch + 10.0f + th + lh;
-    const float centre = screenW / 2;
-    const float offset = 0.33f * boxW;
-    switch (box.type) {
-    case 1:
-        DrawButton(std::string(app::GetLocalizedMessage(OkLabel)).c_str(), centre, buttonY, box.focus == 1,
+    const int labels[2][2] = {{OkLabel, CancelLabel}, {YesLabel, NoLabel}};
+    for (int i = 0; i < layout.buttonCount; ++i) {
+        const int label = box.type == 3 ? labels[1][i] : labels[0][i];
+        DrawButton(std::string(app::GetLocalizedMessage(label)).c_str(), layout.buttons[i], box.focus == i + 1,
                    box.blinkPhase);
-        break;
-    case 2:
-    case 3: {
-        const std::string leftLabel(app::GetLocalizedMessage(box.type == 2 ? OkLabel : YesLabel));
-        const std::string rightLabel(app::GetLocalizedMessage(box.type == 2 ? CancelLabel : NoLabel));
-        DrawButton(leftLabel.c_str(), centre - offset, buttonY, box.focus == 1, box.blinkPhase);
-        DrawButton(rightLabel.c_str(), centre + offset, buttonY, box.focus == 2, box.blinkPhase);
-        break;
-    }
-    default:
-        break;
     }
 }
 
-void CMessageBoxView::DrawButton(const char* label, float x, float y, bool highlighted, float blinkPhase) {
+void CMessageBoxView::DrawButton(const char* label, const MessageBoxLayout::Area& area, bool highlighted,
+                                 float blinkPhase) {
     CBitmapFont* font = device_.Builtins().SystemFont();
-    float lw, lh;
-    font->MeasureText(label, lw, lh, false);
-    const float x0 = x - 0.6f * lw, x1 = x + 0.6f * lw;
-    const float y0 = y - 0.5f * lh, y1 = y + 0.5f * lh;
     device_.Textures().SetTexture(0, 0);
     device_.Shaders().SetVertexShader(render::ScreenFvf);
     device_.States().SetRenderMode(rendermode::Overlay, 0, -1);
@@ -157,11 +214,11 @@ void CMessageBoxView::DrawButton(const char* label, float x, float y, bool highl
         // The focused button pulses with a triangle wave of the blink phase.
         const float wave = blinkPhase <= 1.0f ? blinkPhase : 2.0f - blinkPhase;
         const auto weight = static_cast<uint32_t>(std::clamp(255.0f * wave, 0.0f, 255.0f));
-        Rect(x0, y0, x1, y1, app::ColorLerp(ButtonOn, ButtonOff, weight));
+        Rect(area.x0, area.y0, area.x1, area.y1, app::ColorLerp(ButtonOn, ButtonOff, weight));
     }
-    Frame(x0, y0, x1, y1, 2.0f, BoxFrame);
+    Frame(area.x0, area.y0, area.x1, area.y1, 2.0f, BoxFrame);
     font->blendType = BlendColorAddSmooth;
-    font->DrawText(x, y, BodyText, label, TextDrawFlags::FullCentred, 0);
+    font->DrawText((area.x0 + area.x1) / 2, (area.y0 + area.y1) / 2, BodyText, label, TextDrawFlags::FullCentred, 0);
     font->blendType = BlendNone;
 }
 

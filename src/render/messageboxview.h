@@ -3,11 +3,13 @@
 // answer. The render device owns one and installs it as the message-box presenter while it exists; until the
 // device is ready the boxes fall back to the system's own.
 //
-// The answer comes from the input manager's action masks (Enter confirms, Left and Right move the focus). Each
-// step draws a frame, updates the input, sleeps 20 ms on the engine clock (a fake one in tests) and reads the
-// masks. Without an input manager nobody can answer: one frame is drawn and the box takes the answer every
-// unseen box takes (the left button). A quit request (core::IEngineHooks) ends the wait at the next step with
-// the right button of a two-button box. Game thread only.
+// The answer comes from the input manager's action masks (Enter confirms, Left and Right move the focus), or from
+// the pointer: a click on a button (pressed and released over it) answers with that button, and the box draws the
+// pointer while the mouse is the current device (the system's own is hidden over the game's window). Each step
+// draws a frame, updates the input, sleeps 20 ms on the engine clock (a fake one in tests) and reads the masks. Without
+// an input manager nobody can answer: one frame is drawn and the box takes the answer every unseen box takes (the left
+// button). A quit request (core::IEngineHooks) ends the wait at the next step with the right button of a two-button
+// box. Game thread only.
 #include <cstdint>
 
 #include "app/messagebox.h"
@@ -28,6 +30,20 @@ inline constexpr uint32_t HighlightFaded = 0x0F7391C4u;
 
 class CRenderDevice;
 
+// Where a box and its buttons lie on the back buffer, in pixels.
+struct MessageBoxLayout {
+    struct Area {
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool Holds(float x, float y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+    };
+    Area box;
+    float captionHeight = 0;
+    float textTop = 0;
+    // The buttons from the left: the answer of the first is 1, of the second 2.
+    int buttonCount = 0;
+    Area buttons[2];
+};
+
 class CMessageBoxView final : public app::IMessageBoxPresenter {
 public:
     static constexpr uint32_t StepSleepMs = 20;
@@ -44,9 +60,14 @@ public:
     // Draws the box into the current scene, centred on the screen, with the system font; the first frame drawn
     // with sound plays the box's sound.
     void Draw(app::CMessageBox& box, bool withSound);
+    // The box's place and its buttons' on the screen as drawn now; nothing without the system font.
+    MessageBoxLayout Layout(const app::CMessageBox& box) const;
 
 private:
-    void DrawButton(const char* label, float x, float y, bool highlighted, float blinkPhase);
+    // One frame of Present: the box, and the pointer where the mouse points (none for a controller).
+    void DrawFrame(app::CMessageBox& box, bool withSound, const int* pointer);
+    void DrawPointer(float x, float y);
+    void DrawButton(const char* label, const MessageBoxLayout::Area& area, bool highlighted, float blinkPhase);
     void Rect(float x0, float y0, float x1, float y1, uint32_t colour);
     // A frame `thickness` pixels wide outside the rectangle.
     void Frame(float x0, float y0, float x1, float y1, float thickness, uint32_t colour);

@@ -101,6 +101,10 @@ void CMenuInputSelector::StartDetection() {
     detecting = true;
     pressed = true;
     armed = false;
+    // The key presses that led here (the arrows that moved the focus, taken from the key queue at once) may not all
+    // have been seen as held keys yet; none of them may bind itself.
+    if (media::CInputMgr* input = media::GetInputMgr(); input != nullptr && input->Device() != nullptr)
+        input->Device()->SkipPendingKeys();
 }
 
 void CMenuInputSelector::OnLButtonDblClk() {

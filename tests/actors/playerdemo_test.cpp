@@ -2,6 +2,7 @@
 // also reports the ship's position twice a second, while the test's second thread holds keys as SDL key events.
 // The ship must leave the ground and fly forward (its nose points north, +z), its lasers must bring down the tower's
 // turret, and no error may be logged.
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -39,6 +40,10 @@ protected:
             samples.push_back(s);
         } else if (text.starts_with("e2e view: ")) {
             views.emplace_back(text.substr(10));
+        } else if (text.starts_with("e2e seq: ")) {
+            sequence.push_back(text.substr(9) == "1");
+        } else if (text == "e2e left") {
+            left = true;
         } else if (text.starts_with("e2e turret: ")) {
             std::istringstream in(std::string(text.substr(12)));
             float health = -1;
@@ -62,6 +67,9 @@ protected:
     std::vector<float> turretHealth;
     std::vector<std::string> views;
     int turretActive = -1;
+    // Whether the level ran a real-time sequence, at each report.
+    std::vector<bool> sequence;
+    bool left = false;
 };
 
 TEST_F(PlayerDemo, ThrustAndRaiseFlyTheShipOffTheGroundAndForward) {
@@ -163,6 +171,66 @@ TEST_F(PlayerDemo, AJetClimbKeepsTheChaseViewAndItsDisplay) {
     ASSERT_GT(views.size(), 20u);
     for (const std::string& view : views)
         EXPECT_TRUE(view.starts_with("smart hudonly")) << view;
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// The ship tumbles out of the play area twice, nose steeply up (as after a collision far south): each time the
+// autopilot takes it over in a real-time sequence, the camera flying by. The first time it levels the nose, turns
+// and flies the ship back, giving the controls back; the second time the player taps Escape during the flight back
+// and leaves the mission through the pause menu with quick taps (all pushed at once, each seen in a frame of its
+// own).
+TEST_F(PlayerDemo, ATumbledShipOutsideThePlayAreaComesBackAndThePauseMenuWorksMeanwhile) {
+    PackLevel(R"(
+proc tumble {x z} {
+    /gfx/scene/player.setpos $x [expr {[/gfx/scene/map.getground $x 0 $z] + 90}] $z
+    /gfx/scene/player.setrot -0.643 0 0 0.766
+}
+tumble 4529 1063
+/ctrl/e2e.onevent seq {
+    loginf "e2e seq: [/sys/levelmgr.isrealtimeseq]"
+    /ctrl/e2e.delayevent seq 250
+}
+/ctrl/e2e.delayevent seq 250
+create cbase /ctrl/e2e_again
+/ctrl/e2e_again.onevent again {tumble 4096 400}
+/ctrl/e2e_again.delayevent again 8000
+/sys/levelmgr.onevent outro2 {loginf "e2e left"}
+)");
+    auto seen = [&](size_t from, bool value) {
+        return WaitUntil(
+            [&] {
+                return std::find(sequence.begin() + static_cast<long>(std::min(from, sequence.size())), sequence.end(),
+                                 value) != sequence.end();
+            },
+            60s);
+    };
+    bool returned = false;
+    Play([&] {
+        if (!seen(0, true))
+            return;
+        returned = seen(0, false);
+        size_t back = 0;
+        {
+            std::lock_guard lock(mutex);
+            back = sequence.size();
+        }
+        if (!returned || !seen(back, true))
+            return;
+        // Escape opens the pause menu, Down twice selects "Leave Mission", Enter asks, Left takes "Yes", Enter.
+        for (auto [scancode, sym] : {std::pair{SDL_SCANCODE_ESCAPE, SDLK_ESCAPE},
+                                     {SDL_SCANCODE_DOWN, SDLK_DOWN},
+                                     {SDL_SCANCODE_DOWN, SDLK_DOWN},
+                                     {SDL_SCANCODE_RETURN, SDLK_RETURN},
+                                     {SDL_SCANCODE_LEFT, SDLK_LEFT},
+                                     {SDL_SCANCODE_RETURN, SDLK_RETURN}}) {
+            Key(scancode, sym, true);
+            Key(scancode, sym, false);
+        }
+        WaitUntil([&] { return left; }, 60s);
+    });
+    EXPECT_TRUE(returned) << "the autopilot never brought the ship back";
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(left) << "the pause menu did not leave the mission";
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 

@@ -241,6 +241,34 @@ TEST_F(PlayerGround, ThePlayAreaTurnsAShipBackAndTheBandsSwitchItsChannels) {
     EXPECT_NE(log.find("low2mid mid2high high2mid"), std::string::npos) << log;
 }
 
+// A ship that tumbled out of the play area with its nose steeply up or down (no levelling force in its template)
+// is pitched back toward the horizon by the autopilot, which then turns and flies it in: it never hangs outside
+// with the player's controls taken.
+TEST_F(PlayerGround, TheAutopilotLevelsATumbledShipAndFliesItBack) {
+    Ok("/map.addgamepot 1024 1024 100000; /map.setrefpot 1.0 0.5 0.2");
+    for (const float pitch : {-1.4f, 1.4f}) {
+        SCOPED_TRACE(pitch);
+        CPlayerCtrl2Instance* p = Ship("/ctrl/player.setmass 100; /ctrl/player.seththrust 20000; "
+                                       "/ctrl/player.sethforcepitch 3000; /ctrl/player.setconsiderheightflag 0",
+                                       math::Vec3{1024, 300, 1024 - 400});
+        ASSERT_NE(p, nullptr);
+        Frame(0.02f);
+        ship->SetPosition(math::Vec3{1024, 300, 1024 - 900});
+        math::Quat q;
+        math::QuatFromAxisAngle(q, math::Vec3{1, 0, 0}, pitch);
+        ship->SetRotation(q);
+        Frame(0.02f);
+        ASSERT_TRUE(p->returning);
+        bool back = false;
+        for (int i = 0; i < 3000 && !back; ++i) {
+            Frame(0.02f);
+            back = !p->returning;
+        }
+        EXPECT_TRUE(back) << "still outside at " << ship->GetPosition().z << ", nose at " << p->forwardAxis.y;
+        Ok("delete /ship; delete /ctrl/player");
+    }
+}
+
 TEST_F(PlayerGround, RespawnGoesToTheHostOfANetworkGameAndNowhereElse) {
     ASSERT_NE(Ship(""), nullptr);
     EXPECT_EQ(Err("/ship.ctrlcmd player getplayerid"), "TCLScript: player.getplayerid - networking only.");

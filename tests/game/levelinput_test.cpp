@@ -43,10 +43,9 @@ protected:
     void SetUp() override {
         Level::SetUp();
         soundAttachment = std::make_unique<core::ServiceAttachment<app::ISoundManager>>(app::soundManagerSlot, &sounds);
-        inputAttachment =
-            std::make_unique<core::ServiceAttachment<app::IInputManager>>(app::inputManagerSlot, &input);
-        controlsAttachment = std::make_unique<core::ServiceAttachment<game::IPlayerControls>>(
-            game::playerControlsSlot, &controls);
+        inputAttachment = std::make_unique<core::ServiceAttachment<app::IInputManager>>(app::inputManagerSlot, &input);
+        controlsAttachment =
+            std::make_unique<core::ServiceAttachment<game::IPlayerControls>>(game::playerControlsSlot, &controls);
     }
     void TearDown() override {
         controlsAttachment.reset();
@@ -112,7 +111,7 @@ TEST_F(LevelInput, StartOpensThePauseMenuAndOnlyContinueClosesIt) {
     EXPECT_EQ(sounds.played, (std::vector<int>{5, 1}));
 }
 
-TEST_F(LevelInput, AHeldArrowMovesTheSelectionEightTimesASecondAndStopsAtTheEnds) {
+TEST_F(LevelInput, AHeldArrowMovesTheSelectionEightTimesASecondATapAtOnceAndBothStopAtTheEnds) {
     game::CLevelMgr* level = Load("");
     Press(level, {0, Start});
     sounds.played.clear();
@@ -123,6 +122,9 @@ TEST_F(LevelInput, AHeldArrowMovesTheSelectionEightTimesASecondAndStopsAtTheEnds
     Press(level, {Up, Up, Up, Up, Up, Up, Up, Up, Up});
     EXPECT_EQ(level->pauseSelection, 1);
     EXPECT_EQ(sounds.played, (std::vector<int>{0, 0, 0, 0}));
+    // Quick taps, 40 ms apart: each press moves at once.
+    Press(level, {0, Down, 0, Down}, 0.02f);
+    EXPECT_EQ(level->pauseSelection, 3);
 }
 
 TEST_F(LevelInput, InANetworkGameRestartIsSkipped) {
@@ -178,6 +180,33 @@ TEST_F(LevelInput, AFailedMissionWaitsForEnterOrEscapeAndEnterWins) {
         EXPECT_TRUE(level->quitRequested) << row.keys;
         EXPECT_EQ(level->restart, row.restart) << row.keys;
         EXPECT_FALSE(level->paused) << "start held with Escape opens no pause menu";
+        Unload(level);
+    }
+}
+
+// The prompt takes only a press made after it appeared: not the fire key on keypad Enter held as the ship was
+// destroyed, nor a press made in the frame in which the mission failed.
+TEST_F(LevelInput, AFailedMissionTakesOnlyAPressMadeAfterItAppeared) {
+    const struct {
+        const char* what;
+        std::vector<uint32_t> before, after;
+        bool restart;
+    } rows[] = {
+        {"Enter held through the failure", {Enter}, {Enter, Enter, Enter, 0, Escape}, false},
+        {"Enter pressed as it failed", {0}, {Enter, Enter, 0, Enter}, true},
+        {"Escape pressed as it failed", {0}, {Escape, 0, 0, Enter}, true},
+    };
+    for (const auto& row : rows) {
+        game::CLevelMgr* level = Load("");
+        Press(level, row.before);
+        Ok("$LEVELMGR.missionfailure");
+        std::vector<uint32_t> held = row.after;
+        held.pop_back();
+        Press(level, held);
+        EXPECT_FALSE(level->quitRequested) << row.what;
+        Press(level, {row.after.back()});
+        EXPECT_TRUE(level->quitRequested) << row.what;
+        EXPECT_EQ(level->restart, row.restart) << row.what;
         Unload(level);
     }
 }
@@ -305,9 +334,8 @@ TEST_F(LevelInput, AMessageBoxWithAButtonTakesEveryKey) {
 TEST_F(LevelInput, ARealtimeSequenceHoldsThePlayerAndStartSkipsIt) {
     recordingWorld->playerPath = "/gfx/scene/ship";
     recordingWorld->gunPath = "/gfx/scene/turret";
-    game::CLevelMgr* level =
-        Load("create cobj /gfx/scene/ship\ncreate cobj /gfx/scene/turret\n" +
-             EventScripts({"beginrealtimeseq", "endrealtimeseq", "skiprealtimeseq"}));
+    game::CLevelMgr* level = Load("create cobj /gfx/scene/ship\ncreate cobj /gfx/scene/turret\n" +
+                                  EventScripts({"beginrealtimeseq", "endrealtimeseq", "skiprealtimeseq"}));
     level->SetTimeScale(0.5f);
     Ok("$LEVELMGR.realtimeseq 1");
     EXPECT_EQ(Ok("$LEVELMGR.isrealtimeseq"), "1");
@@ -329,6 +357,31 @@ TEST_F(LevelInput, ARealtimeSequenceHoldsThePlayerAndStartSkipsIt) {
         << "a sequence of the player's ship cannot be skipped";
 }
 
+// No sequence holds the player for good: the ship's return flight from outside the play area cannot be skipped,
+// and a skippable one whose script does not end it stays after its skip; start opens the pause menu over either,
+// and the menu leaves the mission.
+TEST_F(LevelInput, PauseAndLeavingWorkDuringARealtimeSequence) {
+    recordingWorld->playerPath = "/gfx/scene/ship";
+    for (const bool skippable : {false, true}) {
+        game::CLevelMgr* level = Load("create cobj /gfx/scene/ship\n" + EventScripts({"skiprealtimeseq"}));
+        level->SetRealtimeSeq(true, skippable);
+        Press(level, {0, Start});
+        EXPECT_EQ(level->pauseMenuOpen, !skippable) << skippable;
+        EXPECT_EQ(Events(), skippable ? "skiprealtimeseq" : "") << "a skippable sequence is asked first";
+        if (skippable)
+            Press(level, {0, Escape});
+        ASSERT_TRUE(level->pauseMenuOpen) << skippable;
+        EXPECT_TRUE(level->paused);
+        EXPECT_TRUE(level->realtimeSeq);
+        // Down twice to "Leave Mission", Enter, then Yes.
+        Press(level, {0, Down, 0, Down, 0, Enter, 0, Left, 0, Enter});
+        EXPECT_TRUE(level->quitRequested) << skippable;
+        EXPECT_FALSE(level->restart);
+        EXPECT_EQ(Events(), skippable ? "skiprealtimeseq" : "") << "the keys of the menu reach no script";
+        Unload(level);
+    }
+}
+
 TEST_F(LevelInput, BlockedInputSwitchesThePlayersControlsOffInEveryFrame) {
     recordingWorld->playerPath = "/gfx/scene/ship";
     game::CLevelMgr* level = Load("create cobj /gfx/scene/ship\n$LEVELMGR.handleinput 0\n", 12);
@@ -345,8 +398,7 @@ TEST_F(LevelInput, ANetworkPauseKeepsThePlayersChannelsAndGivesThemBack) {
     controls.mask = 0x15;
     level->SetPause(true);
     level->SetPause(false);
-    EXPECT_EQ(controls.log,
-              (std::vector<std::string>{"ship channels off", "ship mask 21", "ship steering reset"}));
+    EXPECT_EQ(controls.log, (std::vector<std::string>{"ship channels off", "ship mask 21", "ship steering reset"}));
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/virtualkeys.h"
 #include "platform/os/windowsystem.h"
+#include "render/messageboxview.h"
 #include "render/renderfixture.h"
 #include "support/virtualpad.h"
 
@@ -120,6 +121,77 @@ TEST_F(SdlInputManager, TheDrawnMessageBoxAnswersKeysPressedThroughSdl) {
     EXPECT_TRUE(app::ShowMessage(0, "held", 1));
     EXPECT_EQ(clock.sleeps, 4);
     PushKey(SDL_KEYUP, SDL_SCANCODE_RETURN, SDLK_RETURN);
+}
+
+// The box that tells of a screen mode that cannot be shown, answered with the mouse: the pointer moved over its OK
+// and a quick click (pressed and released before the box's next step). In a Yes/No box a click is taken where it
+// comes up: pressed on Yes and released beside it answers nothing, a click on Yes answers Yes.
+TEST_F(SdlInputManager, AClickOnAButtonOfTheDrawnBoxAnswersIt) {
+    ActingClock clock;
+    const std::string text = "The screen mode 1600 x 1200 cannot be shown.";
+    // Where a button's middle is in the window, the box laid out as ShowMessage lays it out.
+    auto buttonPoint = [&](int type, int button) {
+        app::CMessageBox probe;
+        probe.Setup(0, text.c_str(), app::CMessageBox::DefaultCaption, type);
+        const render::MessageBoxLayout layout = device->MessageBoxView().Layout(probe);
+        EXPECT_GT(layout.buttonCount, button);
+        const auto& area = layout.buttons[button];
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        return std::pair{
+            static_cast<int>((area.x0 + area.x1) / 2 * static_cast<float>(w) / static_cast<float>(device->GetWidth())),
+            static_cast<int>((area.y0 + area.y1) / 2 * static_cast<float>(h) /
+                             static_cast<float>(device->GetHeight()))};
+    };
+    auto move = [&](std::pair<int, int> p) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = SDL_GetWindowID(window);
+        e.motion.x = p.first;
+        e.motion.y = p.second;
+        e.motion.xrel = 1;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    };
+    auto button = [&](bool down, std::pair<int, int> p) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = SDL_GetWindowID(window);
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = p.first;
+        e.button.y = p.second;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    };
+
+    // Should a click be lost, Enter answers the box some steps later: the count of steps tells.
+    auto enter = [&] {
+        for (auto [scancode, sym] : {std::pair{SDL_SCANCODE_LEFT, SDLK_LEFT}, {SDL_SCANCODE_RETURN, SDLK_RETURN}}) {
+            PushKey(SDL_KEYDOWN, scancode, sym);
+            PushKey(SDL_KEYUP, scancode, sym);
+        }
+    };
+    const auto ok = buttonPoint(1, 0);
+    clock.acts = {[&] { move(ok); },
+                  [&] {
+                      button(true, ok);
+                      button(false, ok);
+                  },
+                  [] {}, [] {}, enter};
+    EXPECT_TRUE(app::ShowMessage(0, text, 1));
+    EXPECT_EQ(clock.sleeps, 4) << "moved, pressed, released: answered in the step of the release";
+
+    const auto yes = buttonPoint(3, 0);
+    const std::pair beside{yes.first, yes.second + 40};
+    clock.sleeps = 0;
+    clock.acts = {[&] { button(true, yes); },
+                  [&] { button(false, beside); },
+                  [] {},
+                  [&] { button(true, yes); },
+                  [&] { button(false, yes); },
+                  [] {},
+                  enter};
+    EXPECT_TRUE(app::ShowMessage(0, text, 3)) << "a Yes/No box starts on No";
+    EXPECT_EQ(clock.sleeps, 6);
 }
 
 TEST_F(SdlInputManager, TypedKeysReachTheConsoleThroughTheWindowThreadsQueue) {

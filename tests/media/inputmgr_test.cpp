@@ -165,6 +165,72 @@ TEST_F(InputManager, ABindingSetsItsBitWhilePressedAndThePreviousStepIsKept) {
     }
 }
 
+// A press and release between two steps (a tap at a low frame rate, a quick click) is one press: down in the next
+// step and up in the one after; two taps before a step are two presses in the steps that follow; what is held
+// stays down.
+TEST_F(InputManager, EveryTapBetweenTwoStepsIsOnePressOfKeysButtonsAndHats) {
+    enum Source { Key, MouseButton, PadButton, Hat };
+    const struct {
+        const char* what;
+        int setting;
+        int code;
+        Source source;
+        int index;
+    } cases[] = {
+        {"Escape, the pause", app::CFG_IPT_PAUSE1, 0, Key, pin::KeyEscape},
+        {"a bound key", app::CFG_IPT_PAUSE1, 25, Key, 25},
+        {"a mouse button", app::CFG_IPT_PAUSE1, 1280, MouseButton, 0},
+        {"a pad button", app::CFG_IPT_PAUSE2, 1287, PadButton, 7},
+        {"the pad's hat", app::CFG_IPT_PAUSE2, 1300, Hat, 18000},
+    };
+    uint32_t pad = UsePad();
+    for (const auto& c : cases) {
+        UnbindAll();
+        config->SetInt(c.setting, c.code);
+        input->ChangeDevice(c.source == MouseButton ? "Mouse" : "Pad");
+        auto act = [&](bool on) {
+            switch (c.source) {
+            case Key:
+                on ? backend->PressKey(c.index) : backend->ReleaseKey(c.index);
+                break;
+            case MouseButton:
+                backend->SetMouseButton(c.index, on);
+                break;
+            case PadButton:
+                backend->SetButton(pad, c.index, on);
+                break;
+            case Hat:
+                backend->SetHat(pad, 0, on ? c.index : pin::HatCentred);
+                break;
+            }
+        };
+        auto pressed = [&] {
+            return (input->actionMask & media::IPT_PAUSE) != 0 && (input->prevActionMask & media::IPT_PAUSE) == 0;
+        };
+        Step();
+        act(true);
+        act(false);
+        Step();
+        EXPECT_TRUE(pressed()) << c.what;
+        Step();
+        EXPECT_EQ(input->actionMask & media::IPT_PAUSE, 0u) << c.what << ": released in the next step";
+        // Two taps, then a press held: three presses, each in a step of its own.
+        for (int i = 0; i < 2; ++i) {
+            act(true);
+            act(false);
+        }
+        act(true);
+        std::string seen;
+        for (int i = 0; i < 7; ++i) {
+            Step();
+            seen += pressed() ? 'P' : (input->actionMask & media::IPT_PAUSE) != 0 ? 'h' : '.';
+        }
+        EXPECT_EQ(seen, "P.P.Phh") << c.what;
+        act(false);
+        Step();
+    }
+}
+
 TEST_F(InputManager, TheFixedKeysSetTheirBitsWhateverTheSettingsSay) {
     UnbindAll();
     struct Case {
@@ -541,6 +607,26 @@ TEST_F(InputManager, TheBindingProbeReportsKeysAxesAndButtons) {
     Step();
     EXPECT_EQ(Device().DetectInput(), -1);
     EXPECT_FALSE(input->PopKeyEvent(e));
+    backend->ReleaseKey(pin::KeyEscape);
+    backend->ReleaseKey(pin::KeyF11);
+    backend->ReleaseKey(31);
+    backend->SetButton(pad, 5, false);
+    backend->MoveAxis(pad, pin::DeviceObject::AxisRz, 0);
+    Step();
+    Step();
+    ASSERT_EQ(Device().DetectInput(), -2);
+
+    // A key tapped between two frames is taken; one pressed and released before the probe began is not.
+    constexpr int KeyK = 37;
+    backend->PressKey(KeyK);
+    backend->ReleaseKey(KeyK);
+    Step();
+    EXPECT_EQ(Device().DetectInput(), KeyK);
+    backend->PressKey(pin::KeyDown);
+    backend->ReleaseKey(pin::KeyDown);
+    Device().SkipPendingKeys();
+    Step();
+    EXPECT_EQ(Device().DetectInput(), -2);
 }
 
 TEST_F(InputManager, NothingIsReadWhileTheApplicationIsInactive) {

@@ -90,6 +90,90 @@ TEST_F(NullBackend, KeysReadOnlyWhileTheKeyboardIsAcquiredAndFollowTheirEventsMe
         EXPECT_EQ(k, 0);
 }
 
+// Each read hands out the key changes in order up to a key's second change: a tap between two reads is down in
+// one read and up in the next, two taps take four reads, a held key stays down and its repeats change nothing.
+TEST_F(NullBackend, EveryKeyPressBetweenReadsIsReadOnceAndHeldKeysStayDown) {
+    std::array<uint8_t, pin::KeyCount> keys{};
+    backend.AcquireKeyboard();
+    auto read = [&] {
+        EXPECT_TRUE(backend.ReadKeyboard(keys));
+        return std::string{keys[pin::KeyA] ? 'A' : '.', keys[pin::KeyEscape] ? 'E' : '.',
+                           keys[pin::KeySpace] ? 'S' : '.'};
+    };
+    backend.PressKey(pin::KeySpace);
+    for (int i = 0; i < 2; ++i) {
+        backend.PressKey(pin::KeyA);
+        backend.PressKey(pin::KeyA); // the key's repeat while held
+        backend.ReleaseKey(pin::KeyA);
+    }
+    backend.PressKey(pin::KeyEscape);
+    backend.ReleaseKey(pin::KeyEscape);
+    std::vector<std::string> reads;
+    for (int i = 0; i < 6; ++i)
+        reads.push_back(read());
+    EXPECT_EQ(reads, (std::vector<std::string>{"A.S", "..S", "A.S", ".ES", "..S", "..S"}));
+
+    // Changes made while the keyboard is let go are not replayed: acquiring starts from the keys as they are.
+    backend.UnacquireKeyboard();
+    backend.PressKey(pin::KeyA);
+    backend.ReleaseKey(pin::KeyA);
+    backend.ReleaseKey(pin::KeySpace);
+    backend.PressKey(pin::KeyEscape);
+    backend.AcquireKeyboard();
+    EXPECT_EQ(read(), ".E.");
+    // A reader that wants only the presses to come skips those not read yet.
+    backend.ReleaseKey(pin::KeyEscape);
+    backend.PressKey(pin::KeyA);
+    backend.ReleaseKey(pin::KeyA);
+    backend.SkipKeyChanges();
+    EXPECT_EQ(read(), "...");
+
+    // Far more changes than reads: the oldest count at once, the newest are still read in order.
+    for (size_t i = 0; i < pin::MaxKeyChanges; ++i)
+        i % 2 == 0 ? backend.PressKey(pin::KeyA) : backend.ReleaseKey(pin::KeyA);
+    backend.PressKey(pin::KeySpace);
+    backend.PressKey(pin::KeyEscape);
+    backend.ReleaseKey(pin::KeyEscape);
+    for (size_t i = 0; i < pin::MaxKeyChanges; ++i)
+        read();
+    EXPECT_EQ(read(), "..S");
+}
+
+// A device's read stops before a button's or hat's second record, so a quick click or a tap on the pad reaches
+// the game as a press and, a read later, its release; movements and axes go with the reads they came in.
+TEST_F(NullBackend, AButtonOrHatChangedTwiceBetweenReadsIsReadInTwoReads) {
+    backend.Acquire(mouse);
+    backend.MoveMouse(5, 0);
+    backend.SetMouseButton(0, true);
+    backend.SetMouseButton(1, true);
+    backend.SetMouseButton(0, false);
+    backend.MoveMouse(2, 0);
+    auto first = Read(mouse);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[1].index, 0);
+    EXPECT_EQ(first[1].value, pin::ButtonDown);
+    EXPECT_EQ(first[2].index, 1);
+    auto second = Read(mouse);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[0].object, pin::DeviceObject::Button);
+    EXPECT_EQ(second[0].value, 0);
+    EXPECT_EQ(second[1].object, pin::DeviceObject::AxisX);
+    EXPECT_TRUE(Read(mouse).empty());
+
+    uint32_t pad = backend.PlugController("Pad", 10, 2);
+    backend.Acquire(pad);
+    backend.SetHat(pad, 0, 0);
+    backend.SetHat(pad, 1, 9000);
+    backend.SetHat(pad, 0, pin::HatCentred);
+    backend.SetButton(pad, 2, true);
+    backend.SetButton(pad, 2, false);
+    EXPECT_EQ(Read(pad).size(), 2u) << "hat 0 up, hat 1 right";
+    EXPECT_EQ(Read(pad).size(), 2u) << "hat 0 centred, button 2 down";
+    auto last = Read(pad);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].value, 0) << "button 2 up";
+}
+
 TEST_F(NullBackend, RecordsAreBufferedOnlyWhileAcquiredAndAFullBufferKeepsTheNewest) {
     uint32_t pad = backend.PlugController("Pad", 10, 1);
     backend.MoveAxis(pad, pin::DeviceObject::AxisX, 100);

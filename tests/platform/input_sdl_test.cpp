@@ -88,14 +88,17 @@ TEST_F(SdlInput, KeyStatesFollowTheKeyEventsPushedFromAnyThread) {
     other.join();
     std::array<uint8_t, pin::KeyCount> keys{};
     ASSERT_TRUE(backend->ReadKeyboard(keys));
-    EXPECT_EQ(keys[pin::KeyA], 0);
+    EXPECT_EQ(keys[pin::KeyA], pin::KeyStateDown) << "A went down and up before this read: it reads down once";
     EXPECT_EQ(keys[pin::KeyUp], pin::KeyStateDown);
     EXPECT_EQ(keys[pin::KeyKeypadEnter], pin::KeyStateDown);
     EXPECT_EQ(SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_UP], 0) << "SDL's own array knows nothing of pushed keys";
-    Pump(); // the window thread takes them off the queue: the states stay
+    Pump();                                  // the window thread takes them off the queue: the states stay
+    Push(Key(SDL_KEYDOWN, SDL_SCANCODE_UP)); // a held key's repeat changes nothing
     Push(Key(SDL_KEYUP, SDL_SCANCODE_UP));
     ASSERT_TRUE(backend->ReadKeyboard(keys));
+    EXPECT_EQ(keys[pin::KeyA], 0);
     EXPECT_EQ(keys[pin::KeyUp], 0);
+    EXPECT_EQ(keys[pin::KeyKeypadEnter], pin::KeyStateDown);
 }
 
 TEST_F(SdlInput, TheMouseGivesMovementsWheelAndButtonsWhileAcquired) {
@@ -155,7 +158,11 @@ TEST_F(SdlInput, AGameControllerPluggedInReadsAsTheCommonPadLayout) {
 
     int32_t x = 0, y = 0, ry = 0, z = 0, hat = pin::HatCentred;
     std::vector<int> buttonsDown;
-    for (const pin::DeviceRecord& r : Read(pad.id)) {
+    // The hat moved twice (up, then up and right): its second move is the next read's.
+    std::vector<pin::DeviceRecord> records = Read(pad.id);
+    for (const pin::DeviceRecord& r : Read(pad.id))
+        records.push_back(r);
+    for (const pin::DeviceRecord& r : records) {
         switch (r.object) {
         case DeviceObject::AxisX:
             x = r.value;

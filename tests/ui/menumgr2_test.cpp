@@ -55,6 +55,25 @@ TEST_F(MenuManager, StartUpRunsTheMenuScriptPicksTheRootAndDropsEarlyKeys) {
     Frame();
     EXPECT_EQ(Events(), "init start");
     EXPECT_TRUE(Ok("/sys/menumgr2.isstartedfirsttime") == "1");
+
+    // A quick click, pressed and released between two frames, is a press in one frame and a release in the next;
+    // two of them, a double click.
+    Ok("$MENUMGR2/main/start.onevent onlmousedblclick {lappend ::log double}");
+    clock.Advance(1000);
+    ClearLog();
+    backend->SetMouseButton(0, true);
+    backend->SetMouseButton(0, false);
+    Frame();
+    Frame();
+    EXPECT_EQ(Events(), "start");
+    clock.Advance(1000);
+    for (int i = 0; i < 2; ++i) {
+        backend->SetMouseButton(0, true);
+        backend->SetMouseButton(0, false);
+    }
+    for (int i = 0; i < 4; ++i)
+        Frame();
+    EXPECT_EQ(Events(), "start start double start");
 }
 
 // Answers every box at once and keeps its text.

@@ -349,14 +349,14 @@ protected:
         e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
         Push(e);
     }
-    // A click that the menu must see: the press lasts until the menu has drawn frames with it, and a click that
-    // left no trace (the text) is made again.
+    // A quick click, as a player makes one: pressed and released at once, between two menu frames (the menu sees
+    // the press in one frame and the release in the next). A click that left no trace (the text) is made again, as
+    // the menu drops what comes while it starts.
     bool Click(Point p, const std::string& text) {
         const size_t before = Count(text);
         MoveTo(p);
         for (int attempt = 0; attempt < 5; ++attempt) {
             MouseButton(true);
-            WaitMenuFrames();
             MouseButton(false);
             if (WaitFor(text, before + 1, 5s))
                 return true;
@@ -456,9 +456,9 @@ TEST_F(MenuWalk, MouseAndKeysRebindAKeyMakeAProfilePlayTheMissionAndQuit) {
             return;
         if (!Expect("menu: detecting CFG_IPT_LOCKENEMY1", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }))
             return;
-        // Detection takes an input once it has seen nothing held for a frame.
+        // Detection takes an input once it has seen nothing held for a frame; a quick tap of the new key binds it.
         WaitMenuFrames();
-        if (!HoldKeyUntil(SDL_SCANCODE_K, SDLK_k, "menu: bound CFG_IPT_LOCKENEMY1"))
+        if (!Expect("menu: bound CFG_IPT_LOCKENEMY1", [] { Tap(SDL_SCANCODE_K, SDLK_k); }))
             return;
         if (!Expect("menu: page options", [] { Tap(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE); }))
             return;

@@ -38,6 +38,10 @@ uint64_t InputBackend::DeviceGeneration() const {
 
 AcquireStatus InputBackend::AcquireKeyboard() {
     std::lock_guard lock(mutex_);
+    if (!keyboardAcquired_) {
+        readKeys_ = keys_;
+        keyChanges_.clear();
+    }
     keyboardAcquired_ = true;
     return AcquireStatus::Ok;
 }
@@ -45,15 +49,31 @@ AcquireStatus InputBackend::AcquireKeyboard() {
 void InputBackend::UnacquireKeyboard() {
     std::lock_guard lock(mutex_);
     keyboardAcquired_ = false;
+    keyChanges_.clear();
 }
 
-bool InputBackend::ReadKeyboard(std::array<uint8_t, KeyCount>& keys) const {
+bool InputBackend::ReadKeyboard(std::array<uint8_t, KeyCount>& keys) {
     std::lock_guard lock(mutex_);
     if (!keyboardAcquired_)
         return false;
+    std::array<bool, KeyCount> changed{};
+    while (!keyChanges_.empty()) {
+        const KeyChange change = keyChanges_.front();
+        if (changed[change.scanCode])
+            break;
+        changed[change.scanCode] = true;
+        readKeys_[change.scanCode] = change.down;
+        keyChanges_.pop_front();
+    }
     for (size_t i = 0; i < KeyCount; ++i)
-        keys[i] = keys_[i] ? KeyStateDown : 0;
+        keys[i] = readKeys_[i] ? KeyStateDown : 0;
     return true;
+}
+
+void InputBackend::SkipKeyChanges() {
+    std::lock_guard lock(mutex_);
+    readKeys_ = keys_;
+    keyChanges_.clear();
 }
 
 AcquireStatus InputBackend::Acquire(uint32_t id) {
@@ -86,8 +106,25 @@ ReadStatus InputBackend::Read(uint32_t id, std::vector<DeviceRecord>& records) {
         return ReadStatus::Lost;
     if (!device->acquired)
         return ReadStatus::NotAcquired;
-    records.assign(device->records.begin(), device->records.end());
-    device->records.clear();
+    // Buttons and hats by index (a controller has up to 128 buttons and 4 hats).
+    std::array<bool, 128> buttonChanged{};
+    std::array<bool, 4> hatChanged{};
+    auto& buffered = device->records;
+    while (!buffered.empty()) {
+        const DeviceRecord& record = buffered.front();
+        bool* changed = nullptr;
+        if (record.object == DeviceObject::Button && record.index < buttonChanged.size())
+            changed = &buttonChanged[record.index];
+        else if (record.object == DeviceObject::Hat && record.index < hatChanged.size())
+            changed = &hatChanged[record.index];
+        if (changed != nullptr) {
+            if (*changed)
+                break;
+            *changed = true;
+        }
+        records.push_back(record);
+        buffered.pop_front();
+    }
     bool overflow = device->overflow;
     device->overflow = false;
     return overflow ? ReadStatus::Overflow : ReadStatus::Ok;
@@ -97,7 +134,19 @@ void InputBackend::SetKey(int scanCode, bool down) {
     if (scanCode < 1 || scanCode >= static_cast<int>(KeyCount))
         return;
     std::lock_guard lock(mutex_);
-    keys_[static_cast<size_t>(scanCode)] = down;
+    const auto key = static_cast<size_t>(scanCode);
+    // A key held down repeats its down events: only a change counts.
+    if (keys_[key] == down)
+        return;
+    keys_[key] = down;
+    if (!keyboardAcquired_)
+        return;
+    if (keyChanges_.size() >= MaxKeyChanges) {
+        // Far more changes than a player makes between frames: the oldest are handed out at once.
+        readKeys_[keyChanges_.front().scanCode] = keyChanges_.front().down;
+        keyChanges_.pop_front();
+    }
+    keyChanges_.push_back({static_cast<uint8_t>(scanCode), down});
 }
 
 uint32_t InputBackend::AddDevice(DeviceKind kind, std::string name, uint32_t buttonCount, uint32_t hatCount) {

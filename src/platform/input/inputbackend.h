@@ -13,6 +13,11 @@
 // only while it is acquired, at most BufferRecords of them: the oldest give way, and the next read says so. A
 // device that has gone reads and acquires as lost.
 //
+// Presses between reads. The game reads once a frame, and a key or button can go down and up again between two
+// frames (a tap at a low frame rate is an ordinary one). So a read hands over the changes in the order they came
+// only up to the second change of any one key, button or hat; the rest waits for the next read. A tap then reads
+// as down in one read and up in the next, two taps as four reads, and what is held reads as held in every read.
+//
 // Back ends: SDL (sdlinputbackend.h) and null (nullinputbackend.h, whose input a test injects); CreateInputBackend
 // picks one at start-up.
 #include <array>
@@ -32,6 +37,8 @@ namespace platform::input {
 
 inline constexpr size_t KeyCount = 256;
 inline constexpr size_t BufferRecords = 64;
+// Key changes kept for the reads: beyond these the oldest count at once.
+inline constexpr size_t MaxKeyChanges = 256;
 inline constexpr uint8_t KeyStateDown = 0x80;
 // The value of a button record while the button is down (0 when up).
 inline constexpr int32_t ButtonDown = 0x80;
@@ -118,15 +125,21 @@ public:
     // Changes whenever a device comes or goes.
     uint64_t DeviceGeneration() const;
 
+    // Acquiring starts from the keys as they are now; changes are kept for the reads only while acquired.
     AcquireStatus AcquireKeyboard();
     void UnacquireKeyboard();
-    // Game thread: the key states (KeyStateDown set while down); false, with nothing read, while not acquired.
-    bool ReadKeyboard(std::array<uint8_t, KeyCount>& keys) const;
+    // Game thread: the key states (KeyStateDown set while down) after the changes of this read (see "Presses
+    // between reads"); false, with nothing read, while not acquired.
+    bool ReadKeyboard(std::array<uint8_t, KeyCount>& keys);
+    // Game thread: the next read gives the keys as they are now; the changes no read has handed out are dropped
+    // (for a reader that wants only what is pressed from now on).
+    void SkipKeyChanges();
 
     // Acquiring an acquired device changes nothing; acquiring anew starts with an empty buffer.
     AcquireStatus Acquire(uint32_t id);
     void Unacquire(uint32_t id);
-    // Game thread: moves the buffered records, oldest first, into `records` (replacing its content).
+    // Game thread: moves the buffered records, oldest first, into `records` (replacing its content), up to the
+    // second record of any one button or hat (see "Presses between reads").
     ReadStatus Read(uint32_t id, std::vector<DeviceRecord>& records);
 
 protected:
@@ -150,8 +163,16 @@ private:
     };
     Device* FindLocked(uint32_t id);
 
+    struct KeyChange {
+        uint8_t scanCode;
+        bool down;
+    };
+
     mutable std::mutex mutex_;
     std::array<bool, KeyCount> keys_{};
+    // What the reads have handed out so far, and the changes they have not handed out yet (kept while acquired).
+    std::array<bool, KeyCount> readKeys_{};
+    std::deque<KeyChange> keyChanges_;
     bool keyboardAcquired_ = false;
     std::vector<Device> devices_;
     uint32_t nextId_ = 1;

@@ -276,6 +276,21 @@ int SdlInputBackend::Watch(void* self, SDL_Event* event) {
     return 1;
 }
 
+void SdlInputBackend::PostPointer(uint32_t windowId, int x, int y) {
+    // Where the system's pointer now is over the window, so that the game's pointer can sit exactly on it (without
+    // relative mode the system moves its pointer by its own acceleration, and it may leave the window and come
+    // back elsewhere).
+    SDL_Window* window = SDL_GetWindowFromID(windowId);
+    if (window == nullptr || SDL_GetRelativeMouseMode() != SDL_FALSE)
+        return;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    if (width > 0 && height > 0) {
+        Post(mouseId_, {DeviceObject::PointerX, 0, PointerPart(x, width)});
+        Post(mouseId_, {DeviceObject::PointerY, 0, PointerPart(y, height)});
+    }
+}
+
 SdlInputBackend::Opened* SdlInputBackend::FindLocked(int32_t instance) {
     for (Opened& o : opened_)
         if (o.instance == instance && !o.removed)
@@ -295,18 +310,7 @@ void SdlInputBackend::Translate(const SDL_Event& event) {
             Post(mouseId_, {DeviceObject::AxisX, 0, event.motion.xrel}, true);
         if (event.motion.yrel != 0)
             Post(mouseId_, {DeviceObject::AxisY, 0, event.motion.yrel}, true);
-        // Where the system's pointer now is over the window, so that the game's pointer can sit exactly on it
-        // (without relative mode the system moves its pointer by its own acceleration, and it may leave the
-        // window and come back elsewhere).
-        if (SDL_Window* window = SDL_GetWindowFromID(event.motion.windowID);
-            window != nullptr && SDL_GetRelativeMouseMode() == SDL_FALSE) {
-            int width = 0, height = 0;
-            SDL_GetWindowSize(window, &width, &height);
-            if (width > 0 && height > 0) {
-                Post(mouseId_, {DeviceObject::PointerX, 0, PointerPart(event.motion.x, width)});
-                Post(mouseId_, {DeviceObject::PointerY, 0, PointerPart(event.motion.y, height)});
-            }
-        }
+        PostPointer(event.motion.windowID, event.motion.x, event.motion.y);
         break;
     case SDL_MOUSEWHEEL: {
         int32_t notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
@@ -316,6 +320,9 @@ void SdlInputBackend::Translate(const SDL_Event& event) {
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
+        // A click where the pointer came to rest before the game took up the mouse (a box that appears under it)
+        // lands where the system saw it.
+        PostPointer(event.button.windowID, event.button.x, event.button.y);
         if (int index = MouseButtonIndex(event.button.button); index >= 0)
             Post(mouseId_, {DeviceObject::Button, static_cast<uint8_t>(index),
                             event.type == SDL_MOUSEBUTTONDOWN ? ButtonDown : 0});

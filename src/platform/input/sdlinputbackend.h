@@ -56,6 +56,8 @@ private:
 
     static int Watch(void* self, SDL_Event* event);
     void Translate(const SDL_Event& event);
+    // The system pointer's place over the window, unless the window holds the mouse (relative mode).
+    void PostPointer(uint32_t windowId, int x, int y);
     void TranslateController(const SDL_Event& event);
     void TranslateJoystick(const SDL_Event& event);
     Opened* FindLocked(int32_t instance);
