@@ -1,5 +1,6 @@
 #include "core/base.h"
 
+#include <optional>
 #include <vector>
 
 #include "core/classdescriptor.h"
@@ -144,6 +145,10 @@ bool CBase::FireEvent(std::string_view name) {
         return true;
     // Hold the script: the event may replace or clear this object's events while it runs.
     CTclObjRef held = *script;
+    // An event a command fires runs on the side: the command's result stays its own.
+    std::optional<CTclManager::KeptResult> kept;
+    if (tcl->InCommand())
+        kept.emplace(tcl);
     CObjManager* kernel = GetObjManager();
     kernel->PushCurrent(this);
     bool ok = tcl->EvalScript(&held, 0);

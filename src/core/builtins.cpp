@@ -4,9 +4,9 @@
 
 #include "core/base.h"
 #include "core/classdescriptor.h"
+#include "core/interfaces.h"
 #include "core/log.h"
 #include "core/objmanager.h"
-#include "core/interfaces.h"
 #include "core/services.h"
 #include "core/tclmanager.h"
 #include "core/vectortype.h"
@@ -300,6 +300,8 @@ int ExitCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         Tcl_WrongNumArgs(interp, 1, objv, nullptr);
         return TCL_ERROR;
     }
+    if (!ScriptMayReach(Reach::EndsGame, "exit"))
+        return Fail(interp, "TCLScript: exit - refused: scripts that came from another machine may not run it.");
     if (IEngineHooks* hooks = GetEngineHooks())
         hooks->RequestQuit();
     Tcl_ResetResult(interp);
