@@ -32,6 +32,9 @@ class CObjManager {
 public:
     static constexpr size_t MaxPathLength = 255;
     static constexpr size_t ReservedHandles = 32768;
+    // The highest handle a script or a peer may ask for ("setid", a client following its host's handles): the
+    // table then grows to at most 8 MB. Objects made one after another may go beyond it; none is asked to.
+    static constexpr uint32_t MaxHandle = (1u << 20) - 1;
 
     CObjManager();
     ~CObjManager();
@@ -54,11 +57,12 @@ public:
     CBase* GetObjectByHandle(uint32_t handle) const { return handle < handles_.size() ? handles_[handle] : nullptr; }
     void RegisterHandle(CBase* object);
     void UnregisterHandle(CBase* object);
-    // Gives the object a new handle, moving its table slot. False (nothing changes) for 0 or a number in use.
+    // Gives the object a new handle, moving its table slot. False (nothing changes) for 0, a number in use or
+    // one beyond MaxHandle and the table.
     bool MoveHandle(CBase* object, uint32_t handle);
     void CompactHandles();
     // The next object made gets the handle `next`: the table grows with empty slots up to it. False (nothing
-    // changes) when the table already reaches it.
+    // changes) when the table already reaches it or `next` is beyond MaxHandle.
     bool SkipHandlesTo(uint32_t next);
     size_t HandleTableSize() const { return handles_.size(); }
 

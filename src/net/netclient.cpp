@@ -192,10 +192,20 @@ bool CNetClient::ReceiveMessage(NetMessage& m) {
     case NETMSG_LEVEL_DOWNLOAD:
         BeginDownload(m);
         break;
-    case NETMSG_JOIN:
-        if (ParseJoinAnswer(m, answer_))
-            joined_ = true;
+    case NETMSG_JOIN: {
+        core::JoinAnswer answer;
+        if (!ParseJoinAnswer(m, answer))
+            break;
+        // This game numbers its level's objects from the host's level manager on: a number beyond the highest
+        // handle would grow the handle table to it.
+        if (static_cast<uint32_t>(answer.levelManagerHandle) > core::CObjManager::MaxHandle) {
+            CloseRefusing("a join answer whose level handle is beyond the highest handle");
+            break;
+        }
+        answer_ = answer;
+        joined_ = true;
         break;
+    }
     case NETMSG_CLOCK_SYNC:
         AddClockSample(m);
         break;
