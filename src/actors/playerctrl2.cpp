@@ -23,7 +23,6 @@ namespace actors {
 
 namespace {
 
-
 // The vector with y dropped, normalised; zero when it has no horizontal part.
 math::Vec3 Horizontal(const math::Vec3& v) {
     const float l = std::sqrt(v.x * v.x + v.z * v.z);
@@ -437,6 +436,9 @@ void CPlayerCtrl2Instance::LeaveArea() {
         t->FireEvent("waterslipoff");
         t->FireEvent("stripsoff");
     }
+    // The scripts may have deleted the ship.
+    if (GetObject() != ship)
+        return;
     if (world::CViewer* camera = LevelCamera()) {
         int32_t mode = camera->viewMode;
         mode = mode == 8 || mode == 9 ? 2 : mode == 7 || mode == 10 || mode == 11 ? 4 : mode;

@@ -44,8 +44,12 @@ bool CBase::Init() {
 }
 
 bool CBase::InitAll() {
+    const uint32_t self = handle_;
     if (!Init())
         return false;
+    // The init script may have deleted this object, and its subtree with it.
+    if (!IsAlive(this, self))
+        return true;
     // Copy: an init script may add or remove children of this object.
     std::vector<uint32_t> handles;
     for (CBase* child : children_)
@@ -154,6 +158,12 @@ bool CBase::FireEvent(std::string_view name) {
     bool ok = tcl->EvalScript(&held, 0);
     kernel->PopCurrent();
     return ok;
+}
+
+bool CBase::FireEventSurvives(std::string_view name) {
+    const uint32_t self = handle_;
+    FireEvent(name);
+    return IsAlive(this, self);
 }
 
 bool CBase::ClearEvents() {

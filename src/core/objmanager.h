@@ -132,6 +132,15 @@ private:
 // kernel exists.
 bool IsOfClass(const CBase* object, std::string_view className);
 
+// Whether `object`, which had `handle`, is still alive: asked after running a script that may have deleted it (its
+// own event, a command). Only the pointer's value is compared, nothing of the object is read, so it may be asked
+// about one that is gone; handles are never handed out again, so a new object at the same address is not taken
+// for it. An object made without a kernel (handle 0) is never deleted by a script.
+inline bool IsAlive(const CBase* object, uint32_t handle) {
+    CObjManager* kernel = GetObjManager();
+    return object != nullptr && (handle == 0 || kernel == nullptr || kernel->GetObjectByHandle(handle) == object);
+}
+
 // The object a handle names as a T; null for handle 0, a stale handle, an object of another class, or before the
 // kernel exists. The one way to turn a kept handle back into an object.
 template <class T = CBase> T* Resolve(uint32_t handle) {

@@ -461,8 +461,12 @@ void CNetClient::TakeSpawn(const NetMessage& m) {
     auto* player = dynamic_cast<CNetPlayer*>(ship);
     if (ship == nullptr)
         return;
+    // The ship's own scripts ("init", "heap_init", "mpinit_...") run on the way and may delete it.
+    const auto gone = [&] { return !core::IsAlive(ship, spawn.ship); };
     if (player != nullptr) {
         player->Init();
+        if (gone())
+            return;
         player->group = spawn.group;
         player->playerName = spawn.playerName;
     }
@@ -478,6 +482,8 @@ void CNetClient::TakeSpawn(const NetMessage& m) {
                              : nullptr;
     if (taken != nullptr)
         ship = taken;
+    if (gone())
+        return;
     ship->SetActive(true);
     ship->SetCollision(true, true);
     ship->objectFlags |= world::objflag::CollisionOn;
@@ -486,7 +492,8 @@ void CNetClient::TakeSpawn(const NetMessage& m) {
     if (!spawn.own) {
         ship->collisionType = ship->GetCollisionMesh() != nullptr ? 8 : 4;
         ship->collisionMask = 0x36;
-        ship->FireEvent("mpinit_other");
+        if (!ship->FireEventSurvives("mpinit_other"))
+            return;
     } else {
         if (core::CTclManager* tcl = core::GetTclManager(); tcl != nullptr && tcl->HasInterpreter())
             tcl->SetGlobal("PLAYER", ship->GetFullName());
@@ -506,6 +513,8 @@ void CNetClient::TakeSpawn(const NetMessage& m) {
         ship->FireEvent("mpinit_own");
         if (level != nullptr)
             level->FireEvent("clientstart");
+        if (gone())
+            return;
     }
     if (sim::CHealthCtrl2Instance* health = HealthOf(ship))
         health->SetHealthPercent(health->GetHealth() * spawn.healthPercent / 100.0f, 100.0f, spawn.healthPercent);
