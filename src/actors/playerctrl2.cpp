@@ -436,6 +436,9 @@ void CPlayerCtrl2Instance::LeaveArea() {
         t->FireEvent("waterslipoff");
         t->FireEvent("stripsoff");
     }
+    // The scripts may have deleted the ship.
+    if (GetObject() != ship)
+        return;
     if (world::CViewer* camera = LevelCamera()) {
         int32_t mode = camera->viewMode;
         mode = mode == 8 || mode == 9 ? 2 : mode == 7 || mode == 10 || mode == 11 ? 4 : mode;

@@ -263,12 +263,17 @@ void CPlayerCtrl2Instance::UpdateGroundContact(float dt, bool apply) {
                 FireEvent("groundcrash");
                 SetHealth(0);
                 momentum = math::Vec3{};
+                // The crash's scripts (and the health's) may have deleted the ship.
+                if (GetObject() != ship)
+                    return;
                 if (apply)
                     ship->SetPosition(p);
             }
             FireEvent("stripsoff");
             slipOnWater = onWater;
             FireEvent(onWater ? "waterslipon" : "groundslipon");
+            if (GetObject() != ship)
+                return;
         } else if (apply && map != nullptr) {
             math::Vec3 v = velocity;
             const float g0 = std::fmax(map->GetHeight(p), playerground::WaterLevelAt(p));

@@ -38,7 +38,7 @@ bool CmdWriteScript(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 const core::CommandDef ConfigInfoCommands[] = {
-    {"readscript", "b:s", "RSCR", CmdReadScript, ""},
+    {"readscript", "b:s", "RSCR", CmdReadScript, "", core::Reach::ReadsFiles},
     {"writescript", "b:s", "WSCR", CmdWriteScript, ""},
 };
 

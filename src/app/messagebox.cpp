@@ -5,6 +5,7 @@
 #include "app/messages.h"
 #include "app/services.h"
 #include "core/log.h"
+#include "core/tclmanager.h"
 #include "platform/os/windowsystem.h"
 
 namespace app {
@@ -50,6 +51,8 @@ bool CMessageBox::Show(std::string_view argumentText, std::string_view captionTe
     std::string text = ComposeText();
     // Every box is in the log too, whoever shows it: a headless run still tells what the player would have seen.
     core::LogPrintf(core::LogLevel::Info, "message box: %s", Windows1252ToUtf8(text).c_str());
+    // A script that shows the box waits for the player meanwhile, which is no time of its own.
+    core::CTclManager::PlayerWait waiting;
 
     if (IMessageBoxPresenter* presenter = GetMessageBoxPresenter(); presenter != nullptr && presenter->CanPresent())
         return presenter->Present(*this) == 1;

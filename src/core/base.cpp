@@ -1,5 +1,6 @@
 #include "core/base.h"
 
+#include <optional>
 #include <vector>
 
 #include "core/classdescriptor.h"
@@ -43,8 +44,12 @@ bool CBase::Init() {
 }
 
 bool CBase::InitAll() {
+    const uint32_t self = handle_;
     if (!Init())
         return false;
+    // The init script may have deleted this object, and its subtree with it.
+    if (!IsAlive(this, self))
+        return true;
     // Copy: an init script may add or remove children of this object.
     std::vector<uint32_t> handles;
     for (CBase* child : children_)
@@ -144,11 +149,21 @@ bool CBase::FireEvent(std::string_view name) {
         return true;
     // Hold the script: the event may replace or clear this object's events while it runs.
     CTclObjRef held = *script;
+    // An event a command fires runs on the side: the command's result stays its own.
+    std::optional<CTclManager::KeptResult> kept;
+    if (tcl->InCommand())
+        kept.emplace(tcl);
     CObjManager* kernel = GetObjManager();
     kernel->PushCurrent(this);
     bool ok = tcl->EvalScript(&held, 0);
     kernel->PopCurrent();
     return ok;
+}
+
+bool CBase::FireEventSurvives(std::string_view name) {
+    const uint32_t self = handle_;
+    FireEvent(name);
+    return IsAlive(this, self);
 }
 
 bool CBase::ClearEvents() {

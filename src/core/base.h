@@ -66,8 +66,12 @@ public:
     bool SetEvent(std::string_view name, std::string_view script);
     CTclObjRef* FindEvent(std::string_view name);
     // Runs the event's script with this object current. False without an interpreter or when the script
-    // fails; true when there is no script for the event.
+    // fails; true when there is no script for the event. The script may delete the object (its own event may):
+    // code that goes on with the object afterwards asks FireEventSurvives instead, or core::IsAlive.
     bool FireEvent(std::string_view name);
+    // Fires the event and tells whether the object lived through it: false when its script deleted it, and the
+    // caller then touches nothing of it again.
+    [[nodiscard]] bool FireEventSurvives(std::string_view name);
     // Releases every event script; false when the object never had events.
     bool ClearEvents();
     size_t EventCount() const { return events_ ? events_->size() : 0; }

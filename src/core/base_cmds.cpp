@@ -5,6 +5,7 @@
 #include "core/classdescriptor.h"
 #include "core/commandbinding.h"
 #include "core/interfaces.h"
+#include "core/log.h"
 #include "core/objmanager.h"
 #include "core/services.h"
 #include "core/tclmanager.h"
@@ -124,15 +125,30 @@ bool CmdIsInstanceOf(CBase* o, CCommandPrototype* p) {
 }
 
 // The handle table moves with the object, so a destroyed object clears its own slot; a number in use is
-// refused rather than taken from its owner.
+// refused rather than taken from its owner, and one beyond the table's bound rather than grown to.
 bool CmdSetId(CBase* o, CCommandPrototype* p) {
     int32_t id = p->ArgInt(0);
+    if (id > 0 && static_cast<uint32_t>(id) > CObjManager::MaxHandle &&
+        static_cast<size_t>(id) >= GetObjManager()->HandleTableSize())
+        return p->Fail("%s.setid - id %d is beyond the highest handle, %u.", o->GetName().c_str(), id,
+                       CObjManager::MaxHandle);
     if (id <= 0 || !GetObjManager()->MoveHandle(o, static_cast<uint32_t>(id)))
         return p->Fail("%s.setid - id %d is not free.", o->GetName().c_str(), id);
     return true;
 }
 
+// The engine finds its own objects by path ("/sys/levelmgr", "/gfx/scene"): what it holds, and whatever contains
+// it, keeps its name, as it refuses deletion.
 bool CmdSetName(CBase* o, CCommandPrototype* p) {
+    CObjManager* kernel = GetObjManager();
+    if (o == kernel->GetRoot())
+        return p->Fail("%s.setname - the root cannot be renamed.", o->GetName().c_str());
+    if (const CBase* held = o->FindEngineHeld()) {
+        const std::string heldName = held->GetFullName();
+        LogPrintf(LogLevel::Warning, "setname on %s refused: %s belongs to the engine", o->GetFullName().c_str(),
+                  heldName.c_str());
+        return p->Fail("%s.setname - %s belongs to the engine.", o->GetName().c_str(), heldName.c_str());
+    }
     o->SetName(p->ArgString(0));
     p->SetResultString(0, o->GetName());
     return true;

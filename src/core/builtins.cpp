@@ -4,9 +4,9 @@
 
 #include "core/base.h"
 #include "core/classdescriptor.h"
+#include "core/interfaces.h"
 #include "core/log.h"
 #include "core/objmanager.h"
-#include "core/interfaces.h"
 #include "core/services.h"
 #include "core/tclmanager.h"
 #include "core/vectortype.h"
@@ -41,6 +41,12 @@ int CreateCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CClassDescriptor* descriptor = kernel->GetClass(className);
     if (descriptor == nullptr)
         return Fail(interp, Printf("TCLScript: create %s %s - class unknown.", className, name));
+    if (descriptor->EngineKeepsOne() && descriptor->HasLiveInstance()) {
+        LogPrintf(LogLevel::Warning, "create %s %s refused: the engine keeps one object of this class", className,
+                  name);
+        return Fail(interp,
+                    Printf("TCLScript: create %s %s - the engine keeps one object of this class.", className, name));
+    }
     if (kernel->CreateObject(descriptor, name) == nullptr)
         return Fail(interp, Printf("TCLScript: create %s %s - object exists.", className, name));
     Tcl_SetObjResult(interp, objv[2]);
@@ -130,6 +136,9 @@ int TemplateCmd(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
             return Fail(interp, Printf("TCLScript: template %s - class '%s' unknown.", script, className.c_str()));
         kernel->AddTemplate(script, descriptor);
     }
+    if (descriptor->EngineKeepsOne() && descriptor->HasLiveInstance())
+        return Fail(interp, Printf("TCLScript: template %s - the engine keeps one object of class %s.", script,
+                                   descriptor->Name().c_str()));
     CBase* object = kernel->CreateObject(descriptor, name);
     if (object == nullptr)
         return Fail(interp, Printf("TCLScript: template %s - object '%s' exists.", script, name));
@@ -300,6 +309,8 @@ int ExitCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         Tcl_WrongNumArgs(interp, 1, objv, nullptr);
         return TCL_ERROR;
     }
+    if (!ScriptMayReach(Reach::EndsGame, "exit"))
+        return Fail(interp, "TCLScript: exit - refused: scripts that came from another machine may not run it.");
     if (IEngineHooks* hooks = GetEngineHooks())
         hooks->RequestQuit();
     Tcl_ResetResult(interp);

@@ -34,6 +34,11 @@ bool CClassDescriptor::RunLateInit() {
         init_ = CTclManager::ClassInit;
         factory_ = CTclManager::ClassFactory;
         fini_ = DoNothing;
+        CClassDescriptor* manager = kernel_ != nullptr ? kernel_->GetClass("ctclmanager") : nullptr;
+        if (manager != nullptr && manager->EngineKeepsOne()) {
+            SetEngineKeepsOne(manager);
+            manager->SetEngineKeepsOne(this);
+        }
     }
     if (init_ == nullptr)
         return false;
@@ -41,8 +46,18 @@ bool CClassDescriptor::RunLateInit() {
     return true;
 }
 
+void CClassDescriptor::SetEngineKeepsOne(CClassDescriptor* sameClass) {
+    keepsOne_ = true;
+    if (sameClass != nullptr)
+        sameClass_ = sameClass;
+}
+
+bool CClassDescriptor::HasLiveInstance() const {
+    return ownInstances_ > 0 || (sameClass_ != nullptr && sameClass_->ownInstances_ > 0);
+}
+
 CBase* CClassDescriptor::CreateInstance() {
-    if (factory_ == nullptr)
+    if (factory_ == nullptr || (keepsOne_ && HasLiveInstance()))
         return nullptr;
     CBase* object = factory_(this);
     if (object == nullptr)

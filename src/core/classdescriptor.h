@@ -39,8 +39,15 @@ public:
     // For a name looked up but never registered: only "ctclmgr" (the Tcl manager's second name) succeeds.
     bool RunLateInit();
 
-    // Calls the factory; on success the object gets this descriptor and the counts rise.
+    // Calls the factory; on success the object gets this descriptor and the counts rise. Null, with nothing
+    // made, for a class the engine keeps one of while one lives.
     CBase* CreateInstance();
+    // A class the engine keeps one of (its managers, the scene root): no second is made while one lives, as
+    // none is deleted by a script. `sameClass` is another registry name of the same class, whose objects count.
+    void SetEngineKeepsOne(CClassDescriptor* sameClass = nullptr);
+    bool EngineKeepsOne() const { return keepsOne_; }
+    // For such a class: whether one lives now, under this name or the other.
+    bool HasLiveInstance() const;
     void AddInstance();
     void RemoveInstance();
 
@@ -82,6 +89,8 @@ private:
     ClassInitFunc init_ = nullptr;
     ClassFiniFunc fini_ = nullptr;
     ClassFactoryFunc factory_ = nullptr;
+    bool keepsOne_ = false;
+    CClassDescriptor* sameClass_ = nullptr;
 };
 
 } // namespace core

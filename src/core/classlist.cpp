@@ -1,5 +1,6 @@
 #include "core/classlist.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -118,6 +119,15 @@ const std::array<ClassEntry, RegisteredClassCount> ClassList = {{
 
 namespace {
 
+// The classes the engine keeps one of: its managers and the scene root. Their objects are held by the engine
+// (CBase::IsEngineHeld) and reached through process-wide pointers, so a second one would take the pointer from
+// the first or reset what the first keeps.
+constexpr std::array<std::string_view, 20> EngineKeepsOne = {
+    "cmemmgr",     "ctclmanager", "cconsole",    "crenderdev",   "cgamemgr",  "cfilemgr", "clevelmgr",
+    "cinputmgr",   "cqodmgr",     "cobjanimmgr", "cvideoplayer", "csoundmgr", "cheapmgr", "cscene",
+    "cconfiginfo", "cnetmgr",     "cnetserver",  "cnetclient",   "cmenumgr2", "ccollmgr",
+};
+
 struct Implementation {
     ClassInitFunc init;
     ClassFactoryFunc factory;
@@ -212,6 +222,9 @@ void RegisterAllClasses(CObjManager* kernel) {
         else
             kernel->RegisterClass(entry.name, PlaceholderInit, DoNothing,
                                   entry.abstract ? NullFactory : PlaceholderFactory);
+        if (std::find(EngineKeepsOne.begin(), EngineKeepsOne.end(), entry.name) != EngineKeepsOne.end())
+            if (CClassDescriptor* descriptor = kernel->GetClass(entry.name))
+                descriptor->SetEngineKeepsOne();
     }
 }
 

@@ -6,8 +6,8 @@
 
 #include "core/base.h"
 #include "core/classdescriptor.h"
-#include "core/commandbinding.h"
 #include "core/codepage.h"
+#include "core/commandbinding.h"
 #include "core/vectortype.h"
 
 namespace core {
@@ -226,13 +226,16 @@ void RegisterCommandTable(CClassDescriptor* descriptor, CommandTable table) {
         std::string_view inputs, outputs;
         if (binding::DescriptionOf(def.handler, inputs, outputs) &&
             !binding::SignatureFits(def.signature, inputs, outputs)) {
-            std::fprintf(stderr, "command table of %s: \"%s\" has the signature \"%s\" but its handler reads \"%.*s\" "
+            std::fprintf(stderr,
+                         "command table of %s: \"%s\" has the signature \"%s\" but its handler reads \"%.*s\" "
                          "and writes \"%.*s\"\n",
                          descriptor->Name().c_str(), def.name, def.signature, static_cast<int>(inputs.size()),
                          inputs.data(), static_cast<int>(outputs.size()), outputs.data());
             std::abort();
         }
-        descriptor->RegisterCommand(def.name, def.signature, FourCC(def.code), def.handler, def.usage);
+        if (descriptor->RegisterCommand(def.name, def.signature, FourCC(def.code), def.handler, def.usage) &&
+            def.reach != Reach::Nothing)
+            descriptor->FindCommand(def.name)->reach = def.reach;
     }
 }
 

@@ -24,6 +24,12 @@ class CClassDescriptor;
 // The command's own code: reads its arguments from the prototype, writes results into it, returns success.
 using CommandHandler = bool (*)(CBase* object, CCommandPrototype* proto);
 
+// What a command reaches beyond the game's own objects. A script that came from another machine (a host's remote
+// Tcl, a downloaded level) may reach none of it: the dispatcher refuses such a command while the interpreter runs
+// those scripts (CTclManager::MayReach). Reading means running or handing back a file the script names freely;
+// loading a mesh, map, texture or sound by name parses it and gives the script nothing of its bytes.
+enum class Reach : uint8_t { Nothing, ReadsFiles, Connects, EndsGame };
+
 // Four characters, the first in the most significant byte.
 constexpr uint32_t FourCC(const char (&code)[5]) {
     return (uint32_t{static_cast<uint8_t>(code[0])} << 24) | (uint32_t{static_cast<uint8_t>(code[1])} << 16) |
@@ -94,6 +100,7 @@ public:
     std::array<TypedValue, MaxResults> results;
     std::string errorText;
     CommandHandler handler;
+    Reach reach = Reach::Nothing;
     int callDepth = 0; // calls of this command now running, for re-entrant use
 
 private:
@@ -107,6 +114,7 @@ struct CommandDef {
     const char code[5];
     CommandHandler handler;
     const char* usage;
+    Reach reach = Reach::Nothing;
 };
 
 // A class's command rows, in the order "getcmds" lists them.

@@ -160,7 +160,8 @@ bool CObjManager::MoveHandle(CBase* object, uint32_t handle) {
     uint32_t old = object->GetHandle();
     if (handle == old)
         return true;
-    if (handle == 0 || (handle < handles_.size() && handles_[handle] != nullptr))
+    if (handle == 0 || (handle < handles_.size() && handles_[handle] != nullptr) ||
+        (handle >= handles_.size() && handle > MaxHandle))
         return false;
     if (handle >= handles_.size())
         handles_.resize(static_cast<size_t>(handle) + 1, nullptr);
@@ -178,7 +179,7 @@ void CObjManager::CompactHandles() {
 }
 
 bool CObjManager::SkipHandlesTo(uint32_t next) {
-    if (next < handles_.size())
+    if (next < handles_.size() || next > MaxHandle)
         return false;
     handles_.resize(next, nullptr);
     return true;

@@ -32,6 +32,9 @@ class CObjManager {
 public:
     static constexpr size_t MaxPathLength = 255;
     static constexpr size_t ReservedHandles = 32768;
+    // The highest handle a script or a peer may ask for ("setid", a client following its host's handles): the
+    // table then grows to at most 8 MB. Objects made one after another may go beyond it; none is asked to.
+    static constexpr uint32_t MaxHandle = (1u << 20) - 1;
 
     CObjManager();
     ~CObjManager();
@@ -54,11 +57,12 @@ public:
     CBase* GetObjectByHandle(uint32_t handle) const { return handle < handles_.size() ? handles_[handle] : nullptr; }
     void RegisterHandle(CBase* object);
     void UnregisterHandle(CBase* object);
-    // Gives the object a new handle, moving its table slot. False (nothing changes) for 0 or a number in use.
+    // Gives the object a new handle, moving its table slot. False (nothing changes) for 0, a number in use or
+    // one beyond MaxHandle and the table.
     bool MoveHandle(CBase* object, uint32_t handle);
     void CompactHandles();
     // The next object made gets the handle `next`: the table grows with empty slots up to it. False (nothing
-    // changes) when the table already reaches it.
+    // changes) when the table already reaches it or `next` is beyond MaxHandle.
     bool SkipHandlesTo(uint32_t next);
     size_t HandleTableSize() const { return handles_.size(); }
 
@@ -127,6 +131,15 @@ private:
 // Whether the object is of the named class or derives from it; false for null, an unknown class or before the
 // kernel exists.
 bool IsOfClass(const CBase* object, std::string_view className);
+
+// Whether `object`, which had `handle`, is still alive: asked after running a script that may have deleted it (its
+// own event, a command). Only the pointer's value is compared, nothing of the object is read, so it may be asked
+// about one that is gone; handles are never handed out again, so a new object at the same address is not taken
+// for it. An object made without a kernel (handle 0) is never deleted by a script.
+inline bool IsAlive(const CBase* object, uint32_t handle) {
+    CObjManager* kernel = GetObjManager();
+    return object != nullptr && (handle == 0 || kernel == nullptr || kernel->GetObjectByHandle(handle) == object);
+}
 
 // The object a handle names as a T; null for handle 0, a stale handle, an object of another class, or before the
 // kernel exists. The one way to turn a kept handle back into an object.

@@ -1,5 +1,6 @@
 #include "core/tclmanager.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -46,8 +47,9 @@ struct ObjectWordDispatch {
     static constexpr size_t ResolvedWordSlots = 256;
 
     CTclManager* manager = nullptr;
-    Tcl_Command token = nullptr;
-    bool resolving = false; // guards the resolver against its own lookups
+    Tcl_Command token = nullptr;   // the dispatcher of object words
+    Tcl_Command unknown = nullptr; // "unknown", the same dispatch for words Tcl did not find
+    bool resolving = false;        // guards the resolver against its own lookups
     int owners = 2;
     std::array<ResolvedWord, ResolvedWordSlots> resolved;
 
@@ -77,15 +79,32 @@ void DispatchInterpDeleted(ClientData data, Tcl_Interp*) {
     ReleaseObjectWordDispatch(static_cast<ObjectWordDispatch*>(data));
 }
 
+// The dispatcher's own names: "unknown" (which Tcl calls as "::unknown" for a word it did not find) and
+// "::varno::dispatch". Both live as hidden commands, out of reach of a script's rename, proc or namespace delete,
+// and these names always mean them, whatever command a script made under the same name.
+Tcl_Command BridgeCommand(const ObjectWordDispatch& state, const char* name, Tcl_Namespace* context,
+                          Tcl_Interp* interp) {
+    const bool global = context == nullptr || context == Tcl_GetGlobalNamespace(interp);
+    if (std::strcmp(name, "::unknown") == 0 || (global && std::strcmp(name, "unknown") == 0))
+        return state.unknown;
+    if (std::strcmp(name, "::varno::dispatch") == 0 || (global && std::strcmp(name, "varno::dispatch") == 0))
+        return state.token;
+    return nullptr;
+}
+
 // "path.command" words are no Tcl commands, so Tcl would look each one up, fail and call "unknown" on every call.
 // The resolver hands such a word to the dispatcher directly and Tcl keeps that answer with the word, so a
 // compiled loop resolves each word once. A real command of the same name still wins: it is looked for first,
 // and creating one later drops the kept answers (the global namespace has a command path for that, see Init).
 int ResolveObjectWord(Tcl_Interp* interp, const char* name, Tcl_Namespace* context, int flags, Tcl_Command* result) {
-    if (std::strchr(name, '.') == nullptr || std::strstr(name, "::") != nullptr)
-        return TCL_CONTINUE;
     ObjectWordDispatch* state = DispatchOf(interp);
     if (state == nullptr || state->resolving || state->token == nullptr)
+        return TCL_CONTINUE;
+    if (Tcl_Command bridge = BridgeCommand(*state, name, context, interp)) {
+        *result = bridge;
+        return TCL_OK;
+    }
+    if (std::strchr(name, '.') == nullptr || std::strstr(name, "::") != nullptr)
         return TCL_CONTINUE;
     state->resolving = true;
     Tcl_Command real = Tcl_FindCommand(interp, name, context, flags & ~TCL_LEAVE_ERR_MSG);
@@ -158,6 +177,8 @@ bool CTclManager::Init() {
         return false;
     networkOrigin_ = false;
     refusedWriters_.clear();
+    evalDepth_ = 0;
+    commandDepth_ = 0;
     if (Tcl_Init(interp_) != TCL_OK)
         LogPrintf(LogLevel::Warning, "CTclManager::Init(): Tcl library not found: %s", Tcl_GetStringResult(interp_));
     RegisterVectorObjType();
@@ -193,6 +214,24 @@ bool ScriptMayWriteFiles(std::string_view command) {
     return tcl == nullptr || tcl->MayWriteFiles(command);
 }
 
+bool CTclManager::MayReach(Reach reach, std::string_view command) {
+    if (!networkOrigin_ || reach == Reach::Nothing)
+        return true;
+    if (refusedWriters_.emplace(command).second) {
+        const char* what = reach == Reach::ReadsFiles ? "read no file by name"
+                           : reach == Reach::Connects ? "open and close no connections"
+                                                      : "cannot end the game";
+        LogPrintf(LogLevel::Warning, "%.*s refused: scripts that came from another machine %s",
+                  static_cast<int>(command.size()), command.data(), what);
+    }
+    return false;
+}
+
+bool ScriptMayReach(Reach reach, std::string_view command) {
+    CTclManager* tcl = GetTclManager();
+    return tcl == nullptr || tcl->MayReach(reach, command);
+}
+
 void CTclManager::ShareStandardChannels() {
     // Modders trace with "tcl_puts"; the process's own output streams are the only channels a script may
     // reach (files, sockets and processes stay hidden). Line buffering keeps a trace in order with the log
@@ -208,17 +247,58 @@ void CTclManager::ShareStandardChannels() {
 
 void CTclManager::InstallCommands() {
     InstallBuiltinCommands(this);
-    AddTclCommand("unknown", UnknownCommand);
     auto* dispatch = new ObjectWordDispatch;
     dispatch->manager = this;
     Tcl_SetAssocData(interp_, ObjectWordDispatchKey, DispatchInterpDeleted, dispatch);
-    dispatch->token =
-        Tcl_CreateObjCommand(interp_, "::varno::dispatch", DispatchWord, dispatch, DispatcherCommandDeleted);
-    // Tcl drops the command lookups it keeps with words only in namespaces that have a command path; an empty
-    // one changes no lookup but makes a newly created command replace a word the resolver answered before.
-    Tcl_Eval(interp_, "namespace eval ::varno::none {}; namespace path ::varno::none");
+    // Hidden commands: a safe interpreter can neither name nor expose them, so no rename, proc, alias or namespace
+    // delete reaches them; the resolver hands them out under their names.
+    unknownToken_ = Tcl_CreateObjCommand(interp_, "unknown", UnknownCommand, this, nullptr);
+    Tcl_HideCommand(interp_, "unknown", "unknown");
+    dispatch->unknown = unknownToken_;
+    dispatch->token = Tcl_CreateObjCommand(interp_, "varno_dispatch", DispatchWord, dispatch, DispatcherCommandDeleted);
+    Tcl_HideCommand(interp_, "varno_dispatch", "varno_dispatch");
+    GuardRename();
+    // Tcl drops the command lookups it keeps with words only in namespaces that have a command path; the global
+    // namespace's own, which changes no lookup, makes a newly created command replace a word the resolver
+    // answered before.
+    Tcl_Eval(interp_, "namespace path ::");
     Tcl_ResetResult(interp_);
     Tcl_AddInterpResolvers(interp_, "varno", ResolveObjectWord, nullptr, nullptr);
+}
+
+// "rename" finds a command through the resolver too, so the dispatcher's names (and every object word) would let
+// it delete the hidden dispatcher: Tcl's own rename is kept hidden behind one that refuses those.
+void CTclManager::GuardRename() {
+    realRename_ = Tcl_FindCommand(interp_, "rename", nullptr, TCL_GLOBAL_ONLY);
+    if (realRename_ == nullptr || Tcl_HideCommand(interp_, "rename", "rename") != TCL_OK) {
+        realRename_ = nullptr;
+        return;
+    }
+    Tcl_CreateObjCommand(interp_, "rename", RenameCommand, this, nullptr);
+}
+
+int CTclManager::RenameCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    auto* self = static_cast<CTclManager*>(data);
+    if (objc == 3) {
+        const ObjectWordDispatch* state = DispatchOf(interp);
+        const char* name = Tcl_GetString(objv[1]);
+        Tcl_Command target = Tcl_FindCommand(interp, name, nullptr, 0);
+        if (state != nullptr && target != nullptr && (target == state->token || target == state->unknown)) {
+            LogPrintf(LogLevel::Warning, "rename %s refused: the dispatcher of object commands belongs to the engine",
+                      name);
+            Tcl_SetObjResult(interp, Tcl_ObjPrintf("can't rename \"%s\": the dispatcher of object commands "
+                                                   "belongs to the engine",
+                                                   name));
+            return TCL_ERROR;
+        }
+    }
+    Tcl_CmdInfo info;
+    if (self->realRename_ == nullptr || Tcl_GetCommandInfoFromToken(self->realRename_, &info) == 0 ||
+        info.objProc == nullptr) {
+        Tcl_SetObjResult(interp, Tcl_NewStringObj("rename is not available", -1));
+        return TCL_ERROR;
+    }
+    return info.objProc(info.objClientData, interp, objc, objv);
 }
 
 bool CTclManager::Exit() {
@@ -226,7 +306,10 @@ bool CTclManager::Exit() {
     if (interp_ != nullptr) {
         Tcl_Interp* interp = interp_;
         RemoveBuiltinCommands(this);
-        RemoveTclCommand("unknown");
+        if (unknownToken_ != nullptr)
+            Tcl_DeleteCommandFromToken(interp, unknownToken_);
+        unknownToken_ = nullptr;
+        realRename_ = nullptr;
         if (ObjectWordDispatch* dispatch = DispatchOf(interp))
             dispatch->manager = nullptr;
         interp_ = nullptr;
@@ -236,18 +319,106 @@ bool CTclManager::Exit() {
     return true;
 }
 
+namespace {
+
+Tcl_Time TimeAfter(const Tcl_Time& from, uint64_t ms) {
+    Tcl_Time t = from;
+    const uint64_t usec = static_cast<uint64_t>(t.usec) + (ms % 1000) * 1000;
+    t.sec += static_cast<long>(ms / 1000 + usec / 1000000);
+    t.usec = static_cast<long>(usec % 1000000);
+    return t;
+}
+
+uint64_t MsBetween(const Tcl_Time& from, const Tcl_Time& to) {
+    const int64_t us = (static_cast<int64_t>(to.sec) - from.sec) * 1000000 + (to.usec - from.usec);
+    return us > 0 ? static_cast<uint64_t>(us) / 1000 : 0;
+}
+
+// What the log names a cancelled script by: its file, or its first line.
+std::string ScriptLabel(Tcl_Obj* script, std::string_view file) {
+    if (!file.empty())
+        return std::string(file);
+    std::string_view text = Tcl_GetString(script);
+    const size_t start = text.find_first_not_of(" \t\r\n");
+    text = start == std::string_view::npos ? std::string_view() : text.substr(start);
+    text = text.substr(0, std::min(text.find_first_of("\r\n"), size_t{60}));
+    return "\"" + std::string(text) + (text.size() == 60 ? "...\"" : "\"");
+}
+
+} // namespace
+
 bool CTclManager::EvalScript(CTclObjRef* script, int flags) {
+    return Evaluate(script, flags, {});
+}
+
+bool CTclManager::Evaluate(CTclObjRef* script, int flags, std::string_view file) {
     if (interp_ == nullptr || script == nullptr || !*script)
         return false;
     // Keep the object alive through the evaluation: the script may release the holder.
     CTclObjRef held = *script;
-    int status = Tcl_EvalObjEx(interp_, held.Get(), flags);
+    Tcl_Interp* interp = interp_;
+    // The outermost evaluation sets the deadline; scripts it runs on the way (events, templates) share it.
+    const bool outermost = evalDepth_ == 0;
+    const uint32_t limitMs = !file.empty() || !networkOrigin_ ? limits_.localMs : limits_.networkCallMs;
+    if (outermost) {
+        Tcl_Time now;
+        Tcl_GetTime(&now);
+        Tcl_Time deadline = TimeAfter(now, limitMs);
+        Tcl_LimitSetTime(interp, &deadline);
+        Tcl_LimitTypeSet(interp, TCL_LIMIT_TIME);
+    }
+    ++evalDepth_;
+    int status = Tcl_EvalObjEx(interp, held.Get(), flags);
+    --evalDepth_;
+    if (interp_ != interp)
+        return status != TCL_ERROR; // the interpreter was made anew meanwhile
+    if (outermost) {
+        if (status == TCL_ERROR && Tcl_LimitExceeded(interp))
+            LogPrintf(LogLevel::Error, "TCLScript: %s stopped: it ran longer than its time limit of %u ms",
+                      ScriptLabel(held.Get(), file).c_str(), limitMs);
+        Tcl_LimitTypeReset(interp, TCL_LIMIT_TIME);
+    }
     if (status != TCL_ERROR)
         return true;
-    const char* info = Tcl_GetVar(interp_, "errorInfo", TCL_GLOBAL_ONLY);
+    const char* info = Tcl_GetVar(interp, "errorInfo", TCL_GLOBAL_ONLY);
     if (info != nullptr)
-        Tcl_SetObjResult(interp_, Tcl_NewStringObj(info, -1));
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(info, -1));
     return false;
+}
+
+CTclManager::PlayerWait::PlayerWait() : manager_(GetTclManager()), interp_(nullptr) {
+    if (manager_ == nullptr || manager_->evalDepth_ == 0 || manager_->interp_ == nullptr)
+        return;
+    interp_ = manager_->interp_;
+    Tcl_GetTime(&start_);
+}
+
+CTclManager::PlayerWait::~PlayerWait() {
+    if (interp_ == nullptr || GetTclManager() != manager_ || manager_->interp_ != interp_ ||
+        (Tcl_LimitTypeEnabled(interp_, TCL_LIMIT_TIME) == 0))
+        return;
+    Tcl_Time now, deadline;
+    Tcl_GetTime(&now);
+    Tcl_LimitGetTime(interp_, &deadline);
+    deadline = TimeAfter(deadline, MsBetween(start_, now));
+    Tcl_LimitSetTime(interp_, &deadline);
+}
+
+CTclManager::KeptResult::KeptResult(CTclManager* manager) {
+    if (manager == nullptr || manager->interp_ == nullptr)
+        return;
+    interp_ = manager->interp_;
+    state_ = Tcl_SaveInterpState(interp_, TCL_OK);
+}
+
+CTclManager::KeptResult::~KeptResult() {
+    if (state_ == nullptr)
+        return;
+    CTclManager* manager = GetTclManager();
+    if (manager != nullptr && manager->interp_ == interp_)
+        Tcl_RestoreInterpState(interp_, state_);
+    else
+        Tcl_DiscardInterpState(state_);
 }
 
 bool CTclManager::EvalText(std::string_view script) {
@@ -359,7 +530,7 @@ bool CTclManager::RunScriptFile(std::string_view name, int mode) {
         script = CTclObjRef::FromText(text);
     }
     int flags = useCache ? 0 : TCL_EVAL_DIRECT;
-    if (!EvalScript(&script, flags)) {
+    if (!Evaluate(&script, flags, path)) {
         std::string message = Tcl_GetStringResult(interp_);
         message += "\nfile: " + path + "\nline: " + std::to_string(Tcl_GetErrorLine(interp_)) + "\n";
         SetErrorResult(message);
@@ -568,6 +739,12 @@ int RunObjectWord(CTclManager* self, ObjectWordDispatch* dispatch, Tcl_Interp* i
     } guard{proto, outer};
     ++proto->callDepth;
 
+    if (proto->reach != Reach::Nothing && !self->MayReach(proto->reach, object->GetName() + "." + proto->name)) {
+        self->SetErrorResult(Format("TCLScript: %s.%s - refused: scripts that came from another machine may not "
+                                    "run it.",
+                                    object->GetName(), proto->name));
+        return TCL_ERROR;
+    }
     std::vector<int> unconverted;
     if (!proto->GetInputArgs(interp, objc, objv, &unconverted)) {
         self->SetErrorResult(Format("TCLScript: %s.%s - TCL GetInputArgs Error", object->GetName(), proto->name));
@@ -580,7 +757,12 @@ int RunObjectWord(CTclManager* self, ObjectWordDispatch* dispatch, Tcl_Interp* i
     proto->errorText.clear();
     // The handler may delete the object; its name is taken first for the messages.
     std::string objectName = object->GetName();
-    if (!proto->handler(object, proto)) {
+    bool handled;
+    {
+        CTclManager::CommandCall running(self);
+        handled = proto->handler(object, proto);
+    }
+    if (!handled) {
         if (!proto->errorText.empty())
             self->SetErrorResult("TCLScript: " + proto->errorText);
         else
@@ -613,6 +795,15 @@ int CTclManager::DispatchWord(ClientData data, Tcl_Interp* interp, int objc, Tcl
     if (dispatch->manager == nullptr) {
         Tcl_SetObjResult(interp, Tcl_NewStringObj("TCLScript: unknown - no command word.", -1));
         return TCL_ERROR;
+    }
+    // Called by its own name ("::varno::dispatch WORD ARGS"), it takes the word after it, as "unknown" does.
+    const char* word = Tcl_GetString(objv[0]);
+    if (std::strcmp(word, "::varno::dispatch") == 0 || std::strcmp(word, "varno::dispatch") == 0) {
+        if (objc < 2) {
+            dispatch->manager->SetErrorResult("TCLScript: unknown - no command word.");
+            return TCL_ERROR;
+        }
+        return RunObjectWord(dispatch->manager, dispatch, interp, objc - 1, objv + 1);
     }
     return RunObjectWord(dispatch->manager, dispatch, interp, objc, objv);
 }

@@ -4,6 +4,13 @@
 // process and socket commands hidden, since scripts can come from other players) and installs the engine's
 // commands and the dispatcher of object commands; it evaluates scripts, runs script files through a cache of
 // compiled scripts, reads template headers and lets engine code watch global variables. Game thread only.
+//
+// The dispatcher ("unknown" and the command object words resolve to, also named "::varno::dispatch") is kept
+// where scripts cannot take it away: renaming or deleting it is refused, and a command a script makes under one
+// of its names never stands in for it.
+//
+// Every evaluation runs under Tcl's time limit, set by the outermost one (TimeLimits): a script that does not
+// return in time is cancelled, the reason is logged and the game goes on.
 #include <tcl.h>
 
 #include <cstdint>
@@ -14,6 +21,7 @@
 #include <string_view>
 
 #include "core/base.h"
+#include "core/commandprototype.h"
 #include "core/services.h"
 #include "core/tclobjref.h"
 
@@ -37,6 +45,48 @@ public:
 
     bool HasInterpreter() const { return interp_ != nullptr; }
     Tcl_Interp* Interp() const { return interp_; }
+
+    // How long one outermost evaluation may run, in milliseconds, wall clock. Honest scripts stay far below:
+    // a level's whole script, which loads its meshes, maps and textures as it goes, takes seconds on a slow
+    // machine, and an event, a timed script or a host's remote Tcl line takes milliseconds.
+    struct TimeLimits {
+        // Every evaluation of this machine's own scripts, and a whole script file from another machine (the
+        // load of a downloaded level).
+        uint32_t localMs = 60000;
+        // Any other evaluation while the interpreter runs scripts from another machine.
+        uint32_t networkCallMs = 2000;
+    };
+    void SetTimeLimits(const TimeLimits& limits) { limits_ = limits; }
+    const TimeLimits& GetTimeLimits() const { return limits_; }
+
+    // While one lives, the time limit of the evaluation under way stands still: the time a script spends
+    // waiting for the player (a cutscene, a message box) is not its own.
+    class PlayerWait {
+    public:
+        PlayerWait();
+        ~PlayerWait();
+        PlayerWait(const PlayerWait&) = delete;
+        PlayerWait& operator=(const PlayerWait&) = delete;
+
+    private:
+        CTclManager* manager_;
+        Tcl_Interp* interp_;
+        Tcl_Time start_{};
+    };
+
+    // Keeps the interpreter's result (and error state) through a script run on the side, such as an event a
+    // command fires: the command's result stays its own.
+    class KeptResult {
+    public:
+        explicit KeptResult(CTclManager* manager);
+        ~KeptResult();
+        KeptResult(const KeptResult&) = delete;
+        KeptResult& operator=(const KeptResult&) = delete;
+
+    private:
+        Tcl_Interp* interp_ = nullptr;
+        Tcl_InterpState state_ = nullptr;
+    };
 
     // Evaluates the script object. On an error the interpreter's result becomes the "errorInfo" text.
     bool EvalScript(CTclObjRef* script, int flags);
@@ -72,13 +122,30 @@ public:
     bool RemoveTclCommand(const char* name);
 
     // Scripts that came from another machine (a host's remote Tcl, the level a client plays in a network game)
-    // write no file. The mark stays until the interpreter is created anew: such a script can leave procedures,
-    // timed scripts and event scripts behind that run later in the same interpreter.
+    // write no file and reach nothing a command's Reach names. The mark stays until the interpreter is created
+    // anew: such a script can leave procedures, timed scripts and event scripts behind that run later in the
+    // same interpreter.
     void MarkNetworkOrigin() { networkOrigin_ = true; }
     bool RunsNetworkScripts() const { return networkOrigin_; }
     // Whether a script command may write a file now: false, with the reason logged once per command, while the
     // interpreter runs scripts that came from another machine.
     bool MayWriteFiles(std::string_view command);
+    // The same for what a command reaches beyond the game's objects.
+    bool MayReach(Reach reach, std::string_view command);
+
+    // Whether an object command's handler is running: an event it fires runs on the side (KeptResult).
+    bool InCommand() const { return commandDepth_ > 0; }
+    // Marks an object command's handler as running for as long as it lives.
+    class CommandCall {
+    public:
+        explicit CommandCall(CTclManager* manager) : manager_(manager) { ++manager_->commandDepth_; }
+        ~CommandCall() { --manager_->commandDepth_; }
+        CommandCall(const CommandCall&) = delete;
+        CommandCall& operator=(const CommandCall&) = delete;
+
+    private:
+        CTclManager* manager_;
+    };
 
     void SetCacheEnabled(bool on) { cacheEnabled_ = on; }
     bool CacheEnabled() const { return cacheEnabled_; }
@@ -116,20 +183,31 @@ private:
     };
 
     static char* VarTraceProc(ClientData data, Tcl_Interp* interp, const char* name, const char* element, int flags);
+    static int RenameCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
     std::string BuildPath(std::string_view name) const;
     void ShareStandardChannels();
     void InstallCommands();
+    void GuardRename();
+    // EvalScript with the limit of a whole script file (`file` names it) or of a single call (`file` empty).
+    bool Evaluate(CTclObjRef* script, int flags, std::string_view file);
 
     Tcl_Interp* interp_ = nullptr;
     std::unique_ptr<ScriptCache> cache_;
     bool cacheEnabled_ = true;
     bool networkOrigin_ = false;
     std::set<std::string, std::less<>> refusedWriters_;
+    TimeLimits limits_;
+    int evalDepth_ = 0;
+    int commandDepth_ = 0;
+    Tcl_Command unknownToken_ = nullptr;
+    Tcl_Command realRename_ = nullptr;
     std::string pathPrefix_;
     std::multimap<std::string, VarTraceRecord> traces_;
 };
 
 // CTclManager::MayWriteFiles of the process's Tcl manager; true when there is none (engine code, tools).
 bool ScriptMayWriteFiles(std::string_view command);
+// CTclManager::MayReach of the process's Tcl manager; true when there is none.
+bool ScriptMayReach(Reach reach, std::string_view command);
 
 } // namespace core

@@ -730,6 +730,8 @@ void CVideoPlayer::RunSubtitleScript(const std::string& lowerName) {
     if (kernel != nullptr && tcl != nullptr) {
         if (files != nullptr)
             files->showProgress = false;
+        // A missing or failing subtitle script is ignored: its error is no result of "playcutscene".
+        core::CTclManager::KeptResult kept(tcl);
         kernel->PushCurrent(this);
         tcl->RunScriptFile("data/seq_subtitles_scripts/" + lowerName + ".qsc", core::CTclManager::Uncached);
         kernel->PopCurrent();
@@ -739,6 +741,8 @@ void CVideoPlayer::RunSubtitleScript(const std::string& lowerName) {
 }
 
 void CVideoPlayer::PlayOpenedCutscene(game::CLevelMgr* level, CSoundManager2* soundManager) {
+    // The player watches: the script that started the cutscene is not running meanwhile.
+    core::CTclManager::PlayerWait watching;
     SetSoundVolume(soundManager != nullptr ? soundManager->SfxVolume() : 1.0f);
     const uint64_t t0 = platform::NowMs();
     endFrame_ = decoder_->FrameCount();

@@ -192,10 +192,20 @@ bool CNetClient::ReceiveMessage(NetMessage& m) {
     case NETMSG_LEVEL_DOWNLOAD:
         BeginDownload(m);
         break;
-    case NETMSG_JOIN:
-        if (ParseJoinAnswer(m, answer_))
-            joined_ = true;
+    case NETMSG_JOIN: {
+        core::JoinAnswer answer;
+        if (!ParseJoinAnswer(m, answer))
+            break;
+        // This game numbers its level's objects from the host's level manager on: a number beyond the highest
+        // handle would grow the handle table to it.
+        if (static_cast<uint32_t>(answer.levelManagerHandle) > core::CObjManager::MaxHandle) {
+            CloseRefusing("a join answer whose level handle is beyond the highest handle");
+            break;
+        }
+        answer_ = answer;
+        joined_ = true;
         break;
+    }
     case NETMSG_CLOCK_SYNC:
         AddClockSample(m);
         break;
@@ -451,8 +461,12 @@ void CNetClient::TakeSpawn(const NetMessage& m) {
     auto* player = dynamic_cast<CNetPlayer*>(ship);
     if (ship == nullptr)
         return;
+    // The ship's own scripts ("init", "heap_init", "mpinit_...") run on the way and may delete it.
+    const auto gone = [&] { return !core::IsAlive(ship, spawn.ship); };
     if (player != nullptr) {
         player->Init();
+        if (gone())
+            return;
         player->group = spawn.group;
         player->playerName = spawn.playerName;
     }
@@ -468,6 +482,8 @@ void CNetClient::TakeSpawn(const NetMessage& m) {
                              : nullptr;
     if (taken != nullptr)
         ship = taken;
+    if (gone())
+        return;
     ship->SetActive(true);
     ship->SetCollision(true, true);
     ship->objectFlags |= world::objflag::CollisionOn;
@@ -479,7 +495,8 @@ void CNetClient::TakeSpawn(const NetMessage& m) {
         control->SetActive(false);
         ship->collisionType = ship->GetCollisionMesh() != nullptr ? 8 : 4;
         ship->collisionMask = 0x36;
-        ship->FireEvent("mpinit_other");
+        if (!ship->FireEventSurvives("mpinit_other"))
+            return;
     } else {
         if (core::CTclManager* tcl = core::GetTclManager(); tcl != nullptr && tcl->HasInterpreter())
             tcl->SetGlobal("PLAYER", ship->GetFullName());
@@ -499,6 +516,8 @@ void CNetClient::TakeSpawn(const NetMessage& m) {
         ship->FireEvent("mpinit_own");
         if (level != nullptr)
             level->FireEvent("clientstart");
+        if (gone())
+            return;
     }
     if (sim::CHealthCtrl2Instance* health = HealthOf(ship))
         health->SetHealthPercent(health->GetHealth() * spawn.healthPercent / 100.0f, 100.0f, spawn.healthPercent);

@@ -43,8 +43,8 @@ bool CmdGetPlayerObjId(core::CBase* o, core::CCommandPrototype* p) {
 core::CommandTable CNetMgr::Commands() {
     static const core::CommandDef rows[] = {
         {"setmultiplay", "v:sii", "SMPL", core::Call<&CNetMgr::SetMultiplay>,
-         "setmultiplay s|c|n serverIndex shipIndex"},
-        {"searchservers", "v:b", "SRCH", netmgr_cmds::CmdSearchServers, "searchservers bool"},
+         "setmultiplay s|c|n serverIndex shipIndex", core::Reach::Connects},
+        {"searchservers", "v:b", "SRCH", netmgr_cmds::CmdSearchServers, "searchservers bool", core::Reach::Connects},
         {"getservers", "s:v", "GSVS", core::On<&netmgr_cmds::SearchOf>::CallText<&ServerSearch::ListText>,
          "string searchservers"},
         {"getplayername", "s:v", "GPNM", core::Get<&CNetMgr::playerName, core::Text>, "string getplayername"},

@@ -46,6 +46,8 @@ core::CommandTable CNetServer::Commands() {
         {"addsyncobj", "v:s", "ASYO", netserver_cmds::CmdAddSyncObj, "addsyncobj 'name'"},
         {"remsyncobj", "v:s", "RSYO", netserver_cmds::CmdRemSyncObj, "remsyncobj 'name'"},
         {"enablejoin", "v:b", "ENJN", core::Set<&CNetServer::joiningEnabled>, "enablejoin 0|1"},
+        // The object's own init opens the game port.
+        {"init", "v:v", "INIT", core::Try<&CNetServer::Init>, "init", core::Reach::Connects},
     };
     return rows;
 }

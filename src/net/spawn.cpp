@@ -183,8 +183,8 @@ world::CObj* SpawnOwnPlayer(uint32_t shipIndex) {
     // The camera follows the host's ship, and the ship's scripts dress it as the machine's own.
     if (auto* viewer = dynamic_cast<world::CViewer*>(level != nullptr ? level->Viewer() : nullptr))
         viewer->Link(ship);
-    ship->FireEvent("mpinit_own");
-    return ship;
+    // The ship's script may delete it.
+    return ship->FireEventSurvives("mpinit_own") ? ship : nullptr;
 }
 
 } // namespace net

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "core/base.h"
+#include "core/objmanager.h"
 #include "math/matrix.h"
 #include "render/deviceguards.h"
 #include "render/frameobject.h"
@@ -461,8 +463,14 @@ void DrawCockpit(CRenderDevice& device, FrameVisitContext& context, float dt) {
     if (context.cockpit == nullptr)
         return;
     ICockpitObject* cockpit = AsCockpitObject(context.cockpit);
+    const uint32_t handle = context.cockpit->GetHandle();
     if (cockpit != nullptr)
         cockpit->UpdateCockpit(dt);
+    // The cockpit's update fires its script events, which may delete it.
+    if (!core::IsAlive(context.cockpit, handle)) {
+        context.cockpit = nullptr;
+        return;
+    }
     gfx::Viewport viewport;
     device.Transforms().GetViewport(viewport);
     viewport.minZ = 0.0f;

@@ -15,11 +15,6 @@ CObjContainer* AsContainer(core::CBase* object) {
     return dynamic_cast<CObjContainer*>(object);
 }
 
-bool CObjContainer::StillExists(uint32_t selfHandle) const {
-    core::CObjManager* kernel = core::GetObjManager();
-    return kernel != nullptr && kernel->GetObjectByHandle(selfHandle) == this;
-}
-
 void CObjContainer::UpdateIDs() {
     game::CLevelMgr* level = game::GetLevelManager();
     if (level != nullptr && !level->running) {

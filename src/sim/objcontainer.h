@@ -79,8 +79,6 @@ public:
     static core::CommandTable Commands();
 
 protected:
-    // Whether this container still exists (a script it ran may have deleted it).
-    bool StillExists(uint32_t selfHandle) const;
     // The nearest active member other than the centre whose squared distance is below the limit and that
     // takes(offset, squared distance) accepts; 0 when there is none.
     template <class Takes> uint32_t Nearest(const world::CObj* centre, float limit, Takes takes);

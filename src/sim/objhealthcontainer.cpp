@@ -84,7 +84,7 @@ float CObjHealthContainer::GetHealthPercent() {
 void CObjHealthContainer::FireHealthEvents(float oldPercent, float newPercent) {
     const uint32_t self = GetHandle();
     for (const std::string& name : events.Crossed(oldPercent, newPercent)) {
-        if (!StillExists(self))
+        if (!core::IsAlive(this, self))
             return;
         FireEvent(name);
     }
@@ -98,16 +98,16 @@ bool CObjHealthContainer::Update(float) {
     }
     const uint32_t self = GetHandle();
     const float percent = GetHealthPercent();
-    if (!StillExists(self))
+    if (!core::IsAlive(this, self))
         return false;
     if (percent < 0)
         return false;
     if (lastPercent > NoPercentage && percent < lastPercent) {
         FireHealthEvents(lastPercent, percent);
-        if (!StillExists(self))
+        if (!core::IsAlive(this, self))
             return false;
         FireEvent("cnthit");
-        if (!StillExists(self))
+        if (!core::IsAlive(this, self))
             return false;
     }
     lastPercent = percent;

@@ -145,6 +145,7 @@ void CCockpit2::SetMode(CockpitMode newMode) {
     if (newMode == mode)
         return;
     mode = newMode;
+    modeChangePending = false;
     FireEvent("modechange");
 }
 
@@ -152,12 +153,19 @@ bool CCockpit2::Visit(render::FrameVisitContext& context, bool) {
     if (!IsActive())
         return false;
     auto* camera = dynamic_cast<world::CViewer*>(context.viewer);
+    // A script run now could delete objects the visit is walking: the mode's event waits for Update.
+    const auto choose = [this](CockpitMode chosen) {
+        if (chosen != mode) {
+            mode = chosen;
+            modeChangePending = true;
+        }
+    };
     if (showAlways) {
-        SetMode(CockpitFull);
+        choose(CockpitFull);
     } else {
         const int32_t viewMode = camera != nullptr ? camera->viewMode : world::ViewObserver;
         if (viewMode == world::ViewHooked) {
-            SetMode(CockpitFull);
+            choose(CockpitFull);
             math::Vec3 base, extra;
             math::Vec3Add(base, camera->GetExtraOffset(), hookOffset);
             math::Vec3Scale(extra, hookOffset2, frameFade / 0.1f);
@@ -165,16 +173,23 @@ bool CCockpit2::Visit(render::FrameVisitContext& context, bool) {
             camera->SetHookOffset(math::Vec3Add(offset, base, extra));
         } else if (viewMode == world::ViewSmart || viewMode == world::ViewHookedToSmart ||
                    viewMode == world::ViewSmartToHooked || viewMode == world::ViewWatch) {
-            SetMode(CockpitHudOnly);
+            choose(CockpitHudOnly);
         } else {
-            SetMode(CockpitNone);
+            choose(CockpitNone);
         }
     }
     context.cockpit = this;
     return true;
 }
 
+// The cockpit's events ("modechange", "missile", "lowhealth", the signals and goals) may delete it: the frame's
+// steps go on only while it lives.
 bool CCockpit2::Update(float dt) {
+    if (modeChangePending) {
+        modeChangePending = false;
+        if (!FireEventSurvives("modechange"))
+            return false;
+    }
     ShipReadings readings;
     bool found = false;
     if (world::CObj* ship = IsActive() ? LinkedShip() : nullptr) {
@@ -192,17 +207,24 @@ void CCockpit2::Advance(float dt, const ShipReadings* r) {
     game::CLevelMgr* level = game::GetLevelManager();
     const float rdt = level != nullptr && level->timeScale > 0 ? dt / level->timeScale : dt;
 
+    const uint32_t self = GetHandle();
     FrameInput input;
     ForgetReadings(rdt);
     if (r != nullptr && r->linked)
         TakeReadings(*r, dt, input);
+    if (!core::IsAlive(this, self))
+        return;
     SettleCharges(input);
     RunWings(rdt);
     if (flashTimer > 0)
         flashTimer = std::max(0.0f, flashTimer - rdt);
     RunHealth(input, rdt, level);
+    if (!core::IsAlive(this, self))
+        return;
     RunFrameFade(dt);
     RunSignals(dt);
+    if (!core::IsAlive(this, self))
+        return;
 
     lockTime += rdt;
     DrawRadar(Colors().value[HudColors::Radar] | (signalShade & 0xFFu) << 24);
@@ -213,6 +235,8 @@ void CCockpit2::Advance(float dt, const ShipReadings* r) {
     while (mapBlink >= 1.5f)
         mapBlink -= 1.5f;
     RunGoals(rdt);
+    if (!core::IsAlive(this, self))
+        return;
     RunCommWindow(rdt);
 }
 
@@ -271,8 +295,9 @@ void CCockpit2::TakeReadings(const ShipReadings& r, float dt, FrameInput& input)
     maxSpeed = r.maxSpeed;
     jetMode = r.jet;
 
+    const uint32_t self = GetHandle();
     WarnOfMissiles();
-    if (dt != 0)
+    if (dt != 0 && core::IsAlive(this, self))
         FollowMapButton(r.mapButton);
 }
 
@@ -339,16 +364,12 @@ void CCockpit2::WarnOfMissiles() {
 
 // The map is shown while its key is held.
 void CCockpit2::FollowMapButton(float mapButton) {
-    if (mapButton != 0) {
-        if (!mapShown)
-            FireEvent("mapon");
-        mapShown = true;
-    } else {
-        if (mapShown)
-            FireEvent("mapoff");
-        mapShown = false;
+    const bool wasShown = mapShown;
+    mapShown = mapButton != 0;
+    if (!mapShown)
         mapBlink = 0;
-    }
+    if (mapShown != wasShown)
+        FireEvent(mapShown ? "mapon" : "mapoff");
 }
 
 // A charge not being built falls away: the primary at once, the secondary of group 0 by half a unit a frame.
@@ -385,8 +406,8 @@ void CCockpit2::RunHealth(const FrameInput& input, float rdt, const game::CLevel
     if (shownHealth >= 0 && shownHealth <= 0.15f) {
         if (lowHealthTimer > 1.0f) {
             lowHealthTimer = 0;
-            if (level != nullptr && !level->missionFailed && healthActive)
-                FireEvent("lowhealth");
+            if (level != nullptr && !level->missionFailed && healthActive && !FireEventSurvives("lowhealth"))
+                return;
         }
         lowHealthTimer += rdt;
         if (!lowHealthOn) {
@@ -414,8 +435,8 @@ void CCockpit2::RunSignals(float dt) {
         SignalMarker& s = signals[which];
         if (s.delay > 0) {
             s.delay -= dt;
-            if (s.delay <= 0)
-                FireEvent(which == 0 ? "signalobj" : "signalobj2");
+            if (s.delay <= 0 && !FireEventSurvives(which == 0 ? "signalobj" : "signalobj2"))
+                return;
         } else if (s.flash > 0) {
             if (which == 0 || signals[0].flash < s.flash) {
                 const uint32_t g = static_cast<uint32_t>(std::min(s.flash / 0.7f, 1.0f) * 255.0f) & 0xFFu;
@@ -457,8 +478,13 @@ void CCockpit2::RunGoals(float rdt) {
     if (goals.empty())
         return;
     bool ticked = false;
+    const uint32_t self = GetHandle();
     RunGoalSlot(primaryGoal, rdt, "primgoal", ticked);
+    if (!core::IsAlive(this, self))
+        return;
     RunGoalSlot(secondaryGoal, rdt, "scndgoal", ticked);
+    if (!core::IsAlive(this, self))
+        return;
     if (ticked)
         if (media::CSoundManager2* sound = media::GetSoundManager())
             sound->PlaySystemSound(4, 0.0f, false);

@@ -162,6 +162,9 @@ class CCockpit2;
 // Its own frame seen through the child camera, and what is shown at all.
 struct CockpitFrame {
     CockpitMode mode = CockpitNone;
+    // A change the scene visit chose: its "modechange" fires when Update runs, right after the visit, since no
+    // script may run while the visit walks the tree.
+    bool modeChangePending = false;
     render::FrameVisitContext visitContext;
     bool frameShown = true;
     int32_t hudTexture = 0;
@@ -318,6 +321,7 @@ public:
     // Draws with that main camera; the world, view and projection are the device's afterwards.
     bool DrawWith(world::CViewer* camera);
 
+    // Stores the mode and, when it changed, fires "modechange" at once ("setmode").
     void SetMode(CockpitMode newMode);
     bool SetSignal(int which, const std::string& path, uint32_t colour, int32_t milliseconds);
     bool SetIcon(const std::string& word);

@@ -1,5 +1,6 @@
 #include "ui/menubutton.h"
 
+#include "core/objmanager.h"
 #include "media/inputcodes.h"
 #include "media/inputdevice.h"
 #include "media/inputmgr.h"
@@ -30,9 +31,12 @@ void CMenuButton::Draw(const MenuFrame& parent) {
     DrawWithTexture(this, pressed ? &clickTexture : InteractiveTexture(), parent);
 }
 
+// The element's own events (and its children's) run on the way and may delete it: each override goes on only while
+// it lives.
 void CMenuButton::OnLButtonDown(math::Vec2 point) {
+    const uint32_t self = GetHandle();
     CMenuIElement::OnLButtonDown(point);
-    if (active) {
+    if (core::IsAlive(this, self) && active) {
         currentTexture = &clickTexture;
         pressed = true;
     }
@@ -47,14 +51,16 @@ void CMenuButton::OnLButtonUp(math::Vec2 point) {
 }
 
 void CMenuButton::OnMouseMove(math::Vec2 point) {
+    const uint32_t self = GetHandle();
     CMenuIElement::OnMouseMove(point);
-    if (pressed && active)
+    if (core::IsAlive(this, self) && pressed && active)
         currentTexture = &clickTexture;
 }
 
 void CMenuButton::OnMouseLeave() {
+    const uint32_t self = GetHandle();
     CMenuIElement::OnMouseLeave();
-    if (active)
+    if (core::IsAlive(this, self) && active)
         pressed = false;
 }
 
@@ -64,26 +70,26 @@ void CMenuToggleButton::Draw(const MenuFrame& parent) {
     DrawWithTexture(this, toggled || pressed ? &clickTexture : InteractiveTexture(), parent);
 }
 
-void CMenuToggleButton::Toggle(bool value) {
-    if (!value) {
-        FireEvent("beforeuntoggle");
-        if (allowToggle) {
-            toggled = false;
-            OnUntoggled();
-        }
-    } else {
-        FireEvent("beforetoggle");
-        if (allowToggle) {
-            toggled = true;
+bool CMenuToggleButton::Toggle(bool value) {
+    const uint32_t self = GetHandle();
+    if (!FireEventSurvives(value ? "beforetoggle" : "beforeuntoggle"))
+        return false;
+    if (allowToggle) {
+        toggled = value;
+        if (value)
             OnToggled();
-        }
+        else
+            OnUntoggled();
+        if (!core::IsAlive(this, self))
+            return false;
     }
     allowToggle = true;
+    return true;
 }
 
 void CMenuToggleButton::OnLButtonUp(math::Vec2 point) {
-    if (active && pressed)
-        Toggle(!toggled);
+    if (active && pressed && !Toggle(!toggled))
+        return;
     CMenuButton::OnLButtonUp(point);
 }
 
@@ -108,15 +114,19 @@ void CMenuInputSelector::StartDetection() {
 }
 
 void CMenuInputSelector::OnLButtonDblClk() {
+    const uint32_t self = GetHandle();
     CMenuIElement::OnLButtonDblClk();
-    StartDetection();
+    if (core::IsAlive(this, self))
+        StartDetection();
 }
 
 void CMenuInputSelector::OnKeyEnter() {
     if (detecting)
         return;
+    const uint32_t self = GetHandle();
     CMenuIElement::OnKeyEnter();
-    StartDetection();
+    if (core::IsAlive(this, self))
+        StartDetection();
 }
 
 void CMenuInputSelector::OnKeyTab() {
@@ -150,8 +160,9 @@ void CMenuInputSelector::OnKeyChar(const app::KeyEvent& event) {
 }
 
 void CMenuInputSelector::OnLButtonUp(math::Vec2 point) {
+    const uint32_t self = GetHandle();
     CMenuToggleButton::OnLButtonUp(point);
-    if (active)
+    if (core::IsAlive(this, self) && active)
         SetFocus();
 }
 
@@ -190,8 +201,11 @@ void CMenuInputSelector::PollInput() {
 }
 
 void CMenuInputSelector::Draw(const MenuFrame& parent) {
+    const uint32_t self = GetHandle();
     if (detecting)
         PollInput();
+    if (!core::IsAlive(this, self))
+        return;
     DrawWithTexture(this, pressed || detecting || toggled ? &clickTexture : InteractiveTexture(), parent);
 }
 

@@ -51,7 +51,8 @@ public:
 
 protected:
     // The veto-guarded change toward `value`, then allow toggle armed again.
-    void Toggle(bool value);
+    // False when the element did not live through its events.
+    bool Toggle(bool value);
 };
 
 class CMenuInputSelector final : public CMenuToggleButton {

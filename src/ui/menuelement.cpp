@@ -57,9 +57,7 @@ CMenuElement::CMenuElement() = default;
 CMenuElement::~CMenuElement() = default;
 
 void CMenuElement::SetActiveAll(bool value) {
-    for (core::CBase* child : GetChildren())
-        if (CMenuElement* element = AsMenuElement(child))
-            element->SetActiveAll(value);
+    EachChild([&](CMenuElement* element) { element->SetActiveAll(value); });
 }
 
 void CMenuElement::SetColor(int32_t channel, uint32_t argb) {
@@ -100,10 +98,10 @@ void CMenuElement::SetVisible(bool value) {
 }
 
 void CMenuElement::SetVisibleAll(bool value) {
+    const uint32_t self = GetHandle();
     SetVisible(value);
-    for (core::CBase* child : GetChildren())
-        if (CMenuElement* element = AsMenuElement(child))
-            element->SetVisibleAll(value);
+    if (core::IsAlive(this, self))
+        EachChild([&](CMenuElement* element) { element->SetVisibleAll(value); });
 }
 
 void CMenuElement::SetLabelVisibleAll(bool value) {
@@ -206,10 +204,11 @@ void CMenuElement::Draw(const MenuFrame& parent) {
 void CMenuElement::DrawChildren(const MenuFrame& frame) {
     if (GetChildren().empty())
         return;
+    const uint32_t self = GetHandle();
     int32_t z = 1024;
     do
         z = DrawChildrenAtZ(z, frame);
-    while (z != -1);
+    while (z != -1 && core::IsAlive(this, self));
 }
 
 int32_t CMenuElement::DrawChildrenAtZ(int32_t bound, const MenuFrame& frame) {
@@ -226,10 +225,13 @@ int32_t CMenuElement::DrawChildrenAtZ(int32_t bound, const MenuFrame& frame) {
         if (CMenuElement* element = AsMenuElement(child); element != nullptr && element->zValue == best)
             handles.push_back(element->GetHandle());
     core::CObjManager* objects = core::GetObjManager();
+    const uint32_t self = GetHandle();
     for (uint32_t handle : handles) {
         CMenuElement* element = objects != nullptr ? AsMenuElement(objects->GetObjectByHandle(handle)) : nullptr;
         if (element != nullptr && element->GetParent() == this)
             element->Draw(frame);
+        if (!core::IsAlive(this, self))
+            return -1;
     }
     return best;
 }
@@ -280,16 +282,13 @@ math::Vec2 CMenuElement::ToParentSpace(math::Vec2 point) const {
 
 void CMenuElement::OnMouseMove(math::Vec2 point) {
     mouseOver = true;
-    for (core::CBase* child : GetChildren()) {
-        CMenuElement* element = AsMenuElement(child);
-        if (element == nullptr)
-            continue;
+    EachChild([&](CMenuElement* element) {
         math::Vec2 local = element->ParentToLocal(point);
         if (element->HitTestSize(local))
             element->OnMouseMove(local);
         else
             element->OnMouseLeave();
-    }
+    });
 }
 
 void CMenuElement::OnMouseLeave() {
@@ -298,22 +297,21 @@ void CMenuElement::OnMouseLeave() {
     if (!mouseOver)
         return;
     mouseOver = false;
-    for (core::CBase* child : GetChildren())
-        if (CMenuElement* element = AsMenuElement(child); element != nullptr && element->mouseOver)
+    EachChild([](CMenuElement* element) {
+        if (element->mouseOver)
             element->OnMouseLeave();
+    });
 }
 
 namespace {
 
-template <class F> void ToHitChildren(CMenuElement* self, math::Vec2 point, F&& call) {
-    for (core::CBase* child : self->GetChildren()) {
-        CMenuElement* element = AsMenuElement(child);
-        if (element == nullptr)
-            continue;
+// False when the element did not live through its children's scripts.
+template <class F> bool ToHitChildren(CMenuElement* self, math::Vec2 point, F&& call) {
+    return self->EachChild([&](CMenuElement* element) {
         math::Vec2 local = element->ParentToLocal(point);
         if (element->HitTestSize(local))
             call(element, local);
-    }
+    });
 }
 
 } // namespace
@@ -326,8 +324,8 @@ void CMenuElement::OnLButtonDown(math::Vec2 point) {
 
 void CMenuElement::OnLButtonUp(math::Vec2 point) {
     mouseOver = true;
-    ToHitChildren(this, point, [](CMenuElement* e, math::Vec2 p) { e->OnLButtonUp(p); });
-    leftDown = false;
+    if (ToHitChildren(this, point, [](CMenuElement* e, math::Vec2 p) { e->OnLButtonUp(p); }))
+        leftDown = false;
 }
 
 void CMenuElement::OnRButtonDown(math::Vec2 point) {
@@ -338,8 +336,8 @@ void CMenuElement::OnRButtonDown(math::Vec2 point) {
 
 void CMenuElement::OnRButtonUp(math::Vec2 point) {
     mouseOver = true;
-    ToHitChildren(this, point, [](CMenuElement* e, math::Vec2 p) { e->OnRButtonUp(p); });
-    rightDown = false;
+    if (ToHitChildren(this, point, [](CMenuElement* e, math::Vec2 p) { e->OnRButtonUp(p); }))
+        rightDown = false;
 }
 
 void CMenuElement::UpdateLabelPos() {
@@ -352,9 +350,7 @@ void CMenuElement::UpdateLabelPos() {
 }
 
 void CMenuElement::UpdateLayout() {
-    for (core::CBase* child : GetChildren())
-        if (CMenuElement* element = AsMenuElement(child))
-            element->UpdateLayout();
+    EachChild([](CMenuElement* element) { element->UpdateLayout(); });
 }
 
 void CMenuElement::DrawRect(const MenuFrame& parent, const WorldFrame& world, math::Vec2 topLeft,
@@ -428,7 +424,10 @@ void CMenuIElement::SetActive(bool value) {
         OnGetActive();
         return;
     }
+    const uint32_t self = GetHandle();
     OnGetPassive();
+    if (!core::IsAlive(this, self))
+        return;
     CMenuMgr2* manager = GetMenuMgr();
     if (manager == nullptr || !hasFocus)
         return;
@@ -440,8 +439,10 @@ void CMenuIElement::SetActive(bool value) {
 }
 
 void CMenuIElement::SetActiveAll(bool value) {
+    const uint32_t self = GetHandle();
     SetActive(value);
-    CMenuElement::SetActiveAll(value);
+    if (core::IsAlive(this, self))
+        CMenuElement::SetActiveAll(value);
 }
 
 void CMenuIElement::OnGetActive() {
@@ -461,12 +462,13 @@ void CMenuIElement::OnKeyEsc() {
 
 void CMenuIElement::OnKeyChar(const app::KeyEvent& event) {
     lastKey = event;
-    FireEvent("onkeydown");
-    lastKey = app::KeyEvent{};
+    if (FireEventSurvives("onkeydown"))
+        lastKey = app::KeyEvent{};
 }
 
 void CMenuIElement::KeyNavigate(const char* event, int direction) {
-    FireEvent(event);
+    if (!FireEventSurvives(event))
+        return;
     if (CMenuIElement* neighbour = GetNeighbour(direction))
         neighbour->SetFocus();
 }
@@ -476,7 +478,12 @@ void CMenuIElement::SetFocus() {
         return;
     CMenuMgr2* manager = GetMenuMgr();
     CMenuIElement* focus = manager != nullptr ? manager->KeyFocus() : nullptr;
-    if (focus == nullptr || focus->LoseFocus()) {
+    const uint32_t self = GetHandle();
+    // The old focus's "onloosefocus" may delete this element.
+    const bool lost = focus == nullptr || focus->LoseFocus();
+    if (!core::IsAlive(this, self))
+        return;
+    if (lost) {
         if (manager != nullptr)
             manager->SetKeyFocus(this);
         hasFocus = true;
@@ -521,22 +528,26 @@ void CMenuIElement::Draw(const MenuFrame& parent) {
     CMenuElement::Draw(parent);
 }
 
+// Each step below may run a script that deletes the element (its own event, or one of its children's): it goes
+// on only while the element lives.
 void CMenuIElement::OnMouseMove(math::Vec2 point) {
+    const uint32_t self = GetHandle();
     bool wasOver = mouseOver;
     CMenuElement::OnMouseMove(point);
-    if (active && !wasOver)
+    if (core::IsAlive(this, self) && active && !wasOver)
         FireEvent("onmouseenter");
 }
 
 void CMenuIElement::OnMouseLeave() {
-    if (active && mouseOver)
-        FireEvent("onmouseleave");
+    if (active && mouseOver && !FireEventSurvives("onmouseleave"))
+        return;
     CMenuElement::OnMouseLeave();
 }
 
 void CMenuIElement::OnLButtonDown(math::Vec2 point) {
+    const uint32_t self = GetHandle();
     CMenuElement::OnLButtonDown(point);
-    if (!active)
+    if (!core::IsAlive(this, self) || !active)
         return;
     CMenuMgr2* manager = GetMenuMgr();
     uint32_t t = manager != nullptr ? manager->GetTimeMs() : 0;
@@ -545,25 +556,28 @@ void CMenuIElement::OnLButtonDown(math::Vec2 point) {
     } else {
         lastClickTime = 0;
         OnLButtonDblClk();
+        if (!core::IsAlive(this, self))
+            return;
     }
     FireEvent("onlmouseclick");
 }
 
 void CMenuIElement::OnLButtonUp(math::Vec2 point) {
-    if (active && leftDown)
-        FireEvent("onlmouserelease");
+    if (active && leftDown && !FireEventSurvives("onlmouserelease"))
+        return;
     CMenuElement::OnLButtonUp(point);
 }
 
 void CMenuIElement::OnRButtonDown(math::Vec2 point) {
+    const uint32_t self = GetHandle();
     CMenuElement::OnRButtonDown(point);
-    if (active)
+    if (core::IsAlive(this, self) && active)
         FireEvent("onrmouseclick");
 }
 
 void CMenuIElement::OnRButtonUp(math::Vec2 point) {
-    if (active && rightDown)
-        FireEvent("onrmouserelease");
+    if (active && rightDown && !FireEventSurvives("onrmouserelease"))
+        return;
     CMenuElement::OnRButtonUp(point);
 }
 

@@ -15,10 +15,12 @@
 // element every frame and hands it the pointer. Game thread only.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/keyevent.h"
 #include "core/base.h"
 #include "core/commandprototype.h"
+#include "core/objmanager.h"
 #include "math/types.h"
 #include "math/vector.h"
 
@@ -133,6 +135,10 @@ public:
     math::Vec2 ToParentSpace(math::Vec2 point) const;
     // The menu-element parent, or null at the root.
     CMenuElement* ParentElement() const;
+    // Calls `call` on each child element in order. A script run on the way (an event of a child) may delete
+    // children, this element or its whole page: each child is taken by handle at its turn, and the walk ends
+    // when this element is gone. False then: the caller touches nothing of it again.
+    template <class F> bool EachChild(F&& call);
 
     // One quad (nine with ninePatch) over a rectangle given in the parent's coordinates, placed in the element's
     // frame: the body, and the subclasses' highlights and caret.
@@ -185,6 +191,22 @@ bool DrawFlagsFromWord(const std::string& word, int32_t& out);
 
 // Whether the object is a menu element (of "cmenuelement" or a class derived from it).
 CMenuElement* AsMenuElement(core::CBase* object);
+
+template <class F> bool CMenuElement::EachChild(F&& call) {
+    std::vector<uint32_t> handles;
+    for (core::CBase* child : GetChildren())
+        handles.push_back(child->GetHandle());
+    const uint32_t self = GetHandle();
+    for (uint32_t handle : handles) {
+        CMenuElement* element = AsMenuElement(core::Resolve(handle));
+        if (element == nullptr || element->GetParent() != this)
+            continue;
+        call(element);
+        if (!core::IsAlive(this, self))
+            return false;
+    }
+    return true;
+}
 
 // Directions of the key neighbours.
 enum Neighbour : int { NeighbourLeft = 0, NeighbourRight = 1, NeighbourUp = 2, NeighbourDown = 3 };

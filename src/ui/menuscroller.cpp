@@ -13,6 +13,24 @@
 
 namespace ui {
 
+namespace {
+
+// The scroller's children are walked by handle: a script run on the way (an element's draw or event) may delete
+// any of them, or the scroller itself; each is looked up again at its turn.
+std::vector<uint32_t> HandlesOf(const std::vector<CMenuElement*>& elements) {
+    std::vector<uint32_t> handles;
+    for (const CMenuElement* e : elements)
+        handles.push_back(e->GetHandle());
+    return handles;
+}
+
+CMenuElement* ChildOf(const CMenuScroller* self, uint32_t handle) {
+    CMenuElement* e = AsMenuElement(core::Resolve(handle));
+    return e != nullptr && e->GetParent() == self ? e : nullptr;
+}
+
+} // namespace
+
 std::vector<CMenuElement*> CMenuScroller::ViewportChildren() {
     std::vector<CMenuElement*> out;
     core::CObjManager* objects = core::GetObjManager();
@@ -99,6 +117,8 @@ void CMenuScroller::Draw(const MenuFrame& parent) {
     CMenuMgr2* manager = GetMenuMgr();
     render::CRenderDevice* device = render::GetRenderDevice();
     std::vector<CMenuElement*> list = ViewportChildren();
+    const uint32_t self = GetHandle();
+    bool alive = true;
     if (manager != nullptr && device != nullptr && !list.empty()) {
         const math::Vec2 s = manager->ScreenScale();
         const math::Vec2 corner = Place(parent, world, position + viewportPos);
@@ -126,22 +146,29 @@ void CMenuScroller::Draw(const MenuFrame& parent) {
             clip.height = static_cast<uint32_t>(bottom - y);
             device->Transforms().SetViewport(clip);
             const MenuFrame inner{Place(parent, world, position + viewportPos + scrollOffset), world.pivot, transform};
-            for (int32_t z = 1023; z >= 0; --z) {
+            const std::vector<uint32_t> handles = HandlesOf(list);
+            for (int32_t z = 1023; z >= 0 && alive; --z) {
                 // Children with z values above the drawn range never show; the loop visits only those present.
                 int32_t best = -1;
-                for (CMenuElement* e : list)
-                    if (e->zValue <= z && e->zValue > best)
+                for (uint32_t handle : handles)
+                    if (const CMenuElement* e = ChildOf(this, handle);
+                        e != nullptr && e->zValue <= z && e->zValue > best)
                         best = e->zValue;
                 if (best == -1)
                     break;
-                for (CMenuElement* e : list)
-                    if (e->zValue == best)
+                for (uint32_t handle : handles) {
+                    if (CMenuElement* e = ChildOf(this, handle); e != nullptr && e->zValue == best)
                         e->Draw(inner);
+                    if (!(alive = core::IsAlive(this, self)))
+                        break;
+                }
                 z = best;
             }
             device->Transforms().SetViewport(saved);
         }
     }
+    if (!alive)
+        return;
     // The ordinary children on top, unclipped.
     const MenuFrame frame{world.origin, world.pivot, transform};
     int32_t bound = 1024;
@@ -153,9 +180,16 @@ void CMenuScroller::Draw(const MenuFrame& parent) {
                     best = e->zValue;
         if (best == -1)
             break;
+        std::vector<uint32_t> handles;
         for (core::CBase* child : GetChildren())
             if (CMenuElement* e = AsMenuElement(child); e != nullptr && !IsViewportChild(e) && e->zValue == best)
+                handles.push_back(e->GetHandle());
+        for (uint32_t handle : handles) {
+            if (CMenuElement* e = ChildOf(this, handle); e != nullptr && !IsViewportChild(e) && e->zValue == best)
                 e->Draw(frame);
+            if (!core::IsAlive(this, self))
+                return;
+        }
         bound = best;
     }
 }
@@ -169,21 +203,25 @@ template <class F> void Dispatch(CMenuScroller* self, math::Vec2 point, bool toM
         if (CMenuElement* e = AsMenuElement(child);
             e != nullptr && std::find(list.begin(), list.end(), e) == list.end())
             ordinary.push_back(e);
-    for (CMenuElement* e : ordinary) {
-        math::Vec2 local = e->ParentToLocal(point);
-        if (e->HitTestSize(local))
-            call(e, local, true);
-        else if (toMisses)
-            call(e, local, false);
-    }
+    const uint32_t selfHandle = self->GetHandle();
     const math::Vec2 shifted = point - self->viewportPos - self->scrollOffset;
-    for (CMenuElement* e : list) {
-        math::Vec2 local = e->ParentToLocal(shifted);
-        if (e->HitTestSize(local))
-            call(e, local, true);
-        else if (toMisses)
-            call(e, local, false);
-    }
+    auto visit = [&](const std::vector<uint32_t>& handles, math::Vec2 at) {
+        for (uint32_t handle : handles) {
+            CMenuElement* e = ChildOf(self, handle);
+            if (e == nullptr)
+                continue;
+            math::Vec2 local = e->ParentToLocal(at);
+            if (e->HitTestSize(local))
+                call(e, local, true);
+            else if (toMisses)
+                call(e, local, false);
+            if (!core::IsAlive(self, selfHandle))
+                return false;
+        }
+        return true;
+    };
+    if (visit(HandlesOf(ordinary), point))
+        visit(HandlesOf(list), shifted);
 }
 
 } // namespace
@@ -192,7 +230,8 @@ void CMenuScroller::OnMouseMove(math::Vec2 point) {
     mouseOver = true;
     if (active)
         currentTexture = overTexture.index != 0 ? &overTexture : &passiveTexture;
-    FireEvent("onmousemove");
+    if (!FireEventSurvives("onmousemove"))
+        return;
     Dispatch(this, point, true, [](CMenuElement* e, math::Vec2 p, bool hit) {
         if (hit)
             e->OnMouseMove(p);
@@ -202,12 +241,14 @@ void CMenuScroller::OnMouseMove(math::Vec2 point) {
 }
 
 void CMenuScroller::OnLButtonDown(math::Vec2 point) {
-    FireEvent("onlmouseclick");
+    if (!FireEventSurvives("onlmouseclick"))
+        return;
     Dispatch(this, point, false, [](CMenuElement* e, math::Vec2 p, bool) { e->OnLButtonDown(p); });
 }
 
 void CMenuScroller::OnLButtonUp(math::Vec2 point) {
-    FireEvent("onlmouserelease");
+    if (!FireEventSurvives("onlmouserelease"))
+        return;
     Dispatch(this, point, false, [](CMenuElement* e, math::Vec2 p, bool) { e->OnLButtonUp(p); });
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/objmanager.h"
 #include "ui/menumgr2.h"
 #include "ui/services.h"
 
@@ -59,8 +60,9 @@ void CMenuSlider::OnLButtonDown(math::Vec2 point) {
         dragging = true;
         lastDragPoint = ToParentSpace(point);
     }
+    const uint32_t self = GetHandle();
     CMenuIElement::OnLButtonDown(point);
-    if (onFader)
+    if (onFader && core::IsAlive(this, self))
         leftDown = false;
 }
 
@@ -76,7 +78,10 @@ void CMenuSlider::DragMove(math::Vec2 point) {
         if (v != value) {
             value = v;
             lastDragPoint = point;
+            const uint32_t self = GetHandle();
             Notify();
+            if (!core::IsAlive(this, self))
+                return;
         }
     }
     currentFader = &faderOver;
@@ -102,10 +107,13 @@ void CMenuSlider::OnLButtonUp(math::Vec2 point) {
         } else {
             currentFader = &faderNormal;
             if (leftDown && Range() != 0) {
+                const uint32_t self = GetHandle();
                 if (Axis(point) < Axis(FaderPosition()))
                     Decrement();
                 else
                     Increment();
+                if (!core::IsAlive(this, self))
+                    return;
             }
         }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/objmanager.h"
 #include "platform/gfx/gfxtypes.h"
 #include "render/bitmapfont.h"
 #include "render/renderdevice.h"
@@ -85,6 +86,10 @@ float CMenuTextField::WidestLine() const {
     return widest;
 }
 
+bool CMenuTextField::WithinReach(int32_t line) const {
+    return line >= 0 && static_cast<size_t>(line) < lines.size() + MaxLineGap;
+}
+
 bool CMenuTextField::Overflows() const {
     return WidestLine() > areaSize.x || static_cast<float>(lines.size()) * LineStep() > areaSize.y;
 }
@@ -99,9 +104,10 @@ int32_t CMenuTextField::SliderMaxY() const {
     return v > 0 ? v : 1;
 }
 
+// The field's own events may delete it (a script that closes its page): every step after one goes on only while
+// the field lives.
 void CMenuTextField::OnTextChange() {
-    FireEvent("ontextchange");
-    if (Overflows())
+    if (FireEventSurvives("ontextchange") && Overflows())
         FireEvent("onmodifysliders");
 }
 
@@ -125,12 +131,11 @@ void CMenuTextField::AddText(const std::string& text) {
                 p = lf + 1;
             }
         }
-        if ((maxCharCount < 0 || charCount + Length(piece) <= maxCharCount) &&
-            static_cast<int32_t>(lines.size()) < MaxLines) {
+        if (maxCharCount < 0 || charCount + Length(piece) <= maxCharCount) {
             lines.push_back(piece);
             charCount += Length(piece);
-        } else {
-            FireEvent("onmaxcharoverflow");
+        } else if (!FireEventSurvives("onmaxcharoverflow")) {
+            return;
         }
         if (last || p > text.size())
             break;
@@ -143,12 +148,14 @@ void CMenuTextField::SetText(const std::string& text) {
         return;
     lines.clear();
     charCount = 0;
+    const uint32_t self = GetHandle();
     AddText(text);
-    SetCaret(0, 0);
+    if (core::IsAlive(this, self))
+        SetCaret(0, 0);
 }
 
 bool CMenuTextField::SetLineText(int32_t line, const std::string& text) {
-    if (line < 0 || line >= MaxLines)
+    if (!WithinReach(line))
         return false;
     const size_t n = static_cast<size_t>(line);
     const int32_t old = n < lines.size() ? Length(lines[n]) : 0;
@@ -215,7 +222,7 @@ void CMenuTextField::InsertChar(int32_t line, int32_t column, char c) {
         FireEvent("onmaxcharoverflow");
         return;
     }
-    if (line < 0 || line >= MaxLines)
+    if (!WithinReach(line))
         return;
     const size_t n = static_cast<size_t>(line);
     if (n >= lines.size())
@@ -267,13 +274,16 @@ void CMenuTextField::DeleteChar(int32_t line, int32_t column, bool forwards) {
 }
 
 void CMenuTextField::OnKeyChar(const app::KeyEvent& event) {
+    const uint32_t self = GetHandle();
     CMenuIElement::OnKeyChar(event);
-    if (!editable)
+    if (!core::IsAlive(this, self) || !editable)
         return;
     if (event.virtualKey == KeyBackspace)
         DeleteChar(caretLine, caretColumn, false);
     else if (event.virtualKey == KeyDelete)
         DeleteChar(caretLine, caretColumn, true);
+    if (!core::IsAlive(this, self))
+        return;
     const uint8_t c = static_cast<uint8_t>(event.character);
     if (c != 0 && legal[c])
         InsertChar(caretLine, caretColumn, static_cast<char>(c));
@@ -288,13 +298,13 @@ void CMenuTextField::OnKeyEnter() {
             const size_t at = std::min(static_cast<size_t>(caretColumn), lines[n].size());
             std::string rest = lines[n].substr(at);
             lines[n].erase(at);
-            if (static_cast<int32_t>(lines.size()) < MaxLines)
-                lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(n) + 1, rest);
-            else
-                lines[n] += rest;
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(n) + 1, rest);
         }
         SetCaret(0, caretLine + 1);
+        const uint32_t self = GetHandle();
         OnTextChange();
+        if (!core::IsAlive(this, self))
+            return;
     }
     CMenuIElement::OnKeyEnter();
 }
@@ -351,22 +361,22 @@ void CMenuTextField::OnLButtonUp(math::Vec2 point) {
     if (active) {
         if (lineSelect && InsideArea(point, areaPos, areaSize)) {
             const int32_t line = LineAt(point);
-            if (selectedLine == -1 || selectedLine != line) {
-                selectedLine = line;
-                FireEvent("onlineselect");
-            } else {
-                selectedLine = -1;
-                FireEvent("onlinedeselect");
-            }
+            const bool select = selectedLine == -1 || selectedLine != line;
+            selectedLine = select ? line : -1;
+            if (!FireEventSurvives(select ? "onlineselect" : "onlinedeselect"))
+                return;
         }
+        const uint32_t self = GetHandle();
         SetFocus();
+        if (!core::IsAlive(this, self))
+            return;
     }
     CMenuIElement::OnLButtonUp(point);
 }
 
 void CMenuTextField::UpdateLayout() {
-    if (Overflows())
-        FireEvent("onmodifysliders");
+    if (Overflows() && !FireEventSurvives("onmodifysliders"))
+        return;
     CMenuIElement::UpdateLayout();
 }
 

@@ -4,8 +4,9 @@
 // picks ("onlineselect", "onlinedeselect"); and an input field with a caret, a set of allowed characters and a
 // length limit. Keys reach it while it has the menu's key focus.
 //
-// Line numbers from scripts are bounded by MaxLines: "setlinetext" beyond it fails instead of appending lines up
-// to the number. Game thread only.
+// The text has no bound but the maximum character count (-1: none). A line number from a script may lie at most
+// MaxLineGap lines beyond the last line: "setlinetext" further out fails instead of appending empty lines up to
+// the number. Game thread only.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -17,7 +18,7 @@ namespace ui {
 
 class CMenuTextField final : public CMenuIElement {
 public:
-    static constexpr int32_t MaxLines = 4096;
+    static constexpr int32_t MaxLineGap = 4096;
 
     void SetColor(int32_t channel, uint32_t argb) override;
     uint32_t GetColor(int32_t channel) const override;
@@ -36,7 +37,7 @@ public:
     void OnTextChange();
     void AddText(const std::string& text);
     void SetText(const std::string& text);
-    // False (nothing changed) for a line number outside 0..MaxLines - 1.
+    // False (nothing changed) for a negative line number or one more than MaxLineGap beyond the last line.
     bool SetLineText(int32_t line, const std::string& text);
     void ClearText();
     std::string GetText() const;
@@ -81,6 +82,8 @@ public:
 private:
     float TextWidth(const std::string& text) const;
     bool Overflows() const;
+    // Whether a line number is one a script may write to (see MaxLineGap).
+    bool WithinReach(int32_t line) const;
     void DrawTextLines(const MenuFrame& parent, const WorldFrame& world);
     void DrawLineSelect(const MenuFrame& parent, const WorldFrame& world);
     void DrawCaret(const MenuFrame& parent, const WorldFrame& world);

@@ -81,8 +81,10 @@ TEST_F(Console, CaretTogglesOnlyWhileTheDeviceCanDraw) {
     EXPECT_FALSE(console->IsVisible());
 
     // Without Init, or once the device has gone, it cannot open.
-    auto* other = static_cast<CConsole*>(objects().CreateByClassName("cconsole", "/sys/console2"));
-    EXPECT_FALSE(other->Show());
+    {
+        CConsole other; // beside the engine's own, which the engine keeps one of
+        EXPECT_FALSE(other.Show());
+    }
     app::consoleDeviceSlot.Detach(&device);
     EXPECT_FALSE(console->Show());
     EXPECT_FALSE(console->IsVisible());

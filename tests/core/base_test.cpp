@@ -94,6 +94,36 @@ TEST_F(Base, SetIdMovesTheHandleAndRefusesATakenOne) {
     EXPECT_EQ(objects().GetObjectByHandle(std::stoul(taken)), objects().Lookup("/s2"));
 }
 
+// Ids are handles: one beyond the bound would grow the handle table to it.
+TEST_F(Base, AnIdBeyondTheHighestHandleIsRefused) {
+    Ok("create cbase /b");
+    const size_t table = objects().HandleTableSize();
+    for (const std::string& id : {std::string("2000000000"), std::to_string(core::CObjManager::MaxHandle + 1)})
+        EXPECT_EQ(Err("/b.setid " + id), "TCLScript: b.setid - id " + id + " is beyond the highest handle, " +
+                                             std::to_string(core::CObjManager::MaxHandle) + ".");
+    EXPECT_EQ(objects().HandleTableSize(), table);
+    EXPECT_FALSE(objects().SkipHandlesTo(core::CObjManager::MaxHandle + 1));
+    EXPECT_EQ(objects().HandleTableSize(), table);
+    Ok("/b.setid " + std::to_string(core::CObjManager::MaxHandle));
+    EXPECT_EQ(objects().GetObjectByHandle(core::CObjManager::MaxHandle), objects().Lookup("/b"));
+}
+
+// The engine finds its objects by path: what it holds, and whatever contains that, keeps its name.
+TEST_F(Base, WhatTheEngineHoldsKeepsItsName) {
+    const std::pair<const char*, const char*> refused[] = {
+        {"/.setname top", "TCLScript: /.setname - the root cannot be renamed."},
+        {"/sys.setname other", "TCLScript: sys.setname - /sys/memmgr belongs to the engine."},
+        {"/sys/interp.setname other", "TCLScript: interp.setname - /sys/interp belongs to the engine."},
+        {"/sys/memmgr.setname other", "TCLScript: memmgr.setname - /sys/memmgr belongs to the engine."},
+    };
+    for (const auto& [script, error] : refused)
+        EXPECT_EQ(Err(script), error);
+    for (const char* path : {"/sys", "/sys/interp", "/sys/memmgr"})
+        EXPECT_NE(objects().Lookup(path), nullptr) << path;
+    Ok("create cbase /sys/mine");
+    EXPECT_EQ(Ok("/sys/mine.setname yours"), "yours");
+}
+
 TEST_F(Base, SyncEventRunsAndBroadcastsOnlyOnAHost) {
     testsupport::FakeNetworkSink net;
     core::ServiceAttachment attached(core::networkSinkSlot, static_cast<core::INetworkSink*>(&net));

@@ -25,6 +25,28 @@ TEST_F(Builtins, CreateDeleteExistsWith) {
     EXPECT_NE(Err("create cvar").find("wrong # args: should be \"create CLASS NAME\""), std::string::npos);
 }
 
+// A second Tcl manager took the process's pointer and every later event failed: a class the engine keeps one of
+// refuses a second object, under either of its names and from a template too.
+TEST_F(Builtins, TheEngineKeepsOneOfEachOfItsManagers) {
+    scripts.files["interp.qsc"] = "# class: ctclmanager\n";
+    const std::pair<const char*, const char*> refused[] = {
+        {"create ctclmanager /x", "TCLScript: create ctclmanager /x - the engine keeps one object of this class."},
+        {"create ctclmgr /x", "TCLScript: create ctclmgr /x - the engine keeps one object of this class."},
+        {"create cmemmgr /sys/more",
+         "TCLScript: create cmemmgr /sys/more - the engine keeps one object of this class."},
+        {"template interp /x", "TCLScript: template interp - the engine keeps one object of class ctclmanager."},
+    };
+    for (const auto& [script, error] : refused)
+        EXPECT_EQ(Err(script), error);
+    EXPECT_EQ(Ok("exists /x"), "0");
+    EXPECT_EQ(Ok("exists /sys/more"), "0");
+    EXPECT_EQ(core::GetTclManager(), &kernel->Tcl());
+    Ok("create cbase /ev; /ev.onevent go {set ::went 1}; /ev.event go");
+    EXPECT_EQ(Ok("set ::went"), "1");
+    EXPECT_EQ(Ok("create cvar /v1"), "/v1"); // other classes make as many as asked
+    EXPECT_EQ(Ok("create cvar /v2"), "/v2");
+}
+
 TEST_F(Builtins, ScriptFromAnEventKeepsTheEventsCurrentObject) {
     scripts.files["wander.qsc"] = "with /sys; set inside [getname]";
     Ok("create cbase /ev; /ev.onevent go {script wander; set after [getname]}");

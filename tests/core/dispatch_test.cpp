@@ -273,11 +273,49 @@ TEST_F(Dispatch, ACompiledWordFollowsMovesAndNewCommands) {
     EXPECT_EQ(Ok("moved"), "late");
 }
 
+// The dispatcher ("unknown", "::varno::dispatch", and what every object word resolves to) stays the engine's:
+// renaming or deleting it is refused, and nothing a script makes under its names takes its place.
+TEST_F(Dispatch, ScriptsCannotRenameDeleteOrReplaceTheDispatcher) {
+    const std::vector<std::string> attempts = {
+        "rename unknown {}",
+        "rename unknown other",
+        "rename ::unknown {}",
+        "rename ::varno::dispatch {}",
+        "rename varno::dispatch other",
+        "rename /gfx/t.1.i {}",
+        "rename getclass {}",
+        "namespace delete ::varno",
+        "proc unknown args {return hijacked}",
+        "namespace eval ::varno {proc dispatch args {return hijacked}}",
+        "interp alias {} unknown {} list hijacked",
+        "coroutine unknown apply {{} {yield hijacked}}",
+        "namespace eval ::q {proc unknown args {return hijacked}; namespace export unknown}; "
+        "namespace import -force ::q::unknown",
+        "proc rename args {}; rename unknown {}",
+    };
+    EXPECT_EQ(Err("rename unknown {}"),
+              "can't rename \"unknown\": the dispatcher of object commands belongs to the engine");
+    // A script's own commands rename as ever.
+    Ok("proc mine {} {return 1}; rename mine yours");
+    EXPECT_EQ(Ok("yours"), "1");
+    for (const std::string& attempt : attempts) {
+        Ok("catch {" + attempt + "}");
+        // Object words, words on the current object, and Tcl's way in through "unknown" all still dispatch.
+        EXPECT_EQ(Ok("/gfx/t.1.i 21"), "42") << attempt;
+        EXPECT_EQ(Ok("proc call {} { /gfx/t.1.i 2 }; call"), "4") << attempt;
+        EXPECT_EQ(Ok("with /gfx/t.1; set n [getclass]; with /; set n"), "ctestsig") << attempt;
+        EXPECT_EQ(Ok("unknown /gfx/t.1.i 4"), "8") << attempt;
+        EXPECT_EQ(Ok("::varno::dispatch /gfx/t.1.i 5"), "10") << attempt;
+    }
+}
+
 // Each interpreter hands object words to its own dispatcher: a word first called in one interpreter after another
 // was made still reports its errors there, and removing the other interpreter leaves the first one working.
 TEST_F(Dispatch, EachInterpreterResolvesObjectWordsToItsOwnDispatcher) {
-    auto* second = static_cast<core::CTclManager*>(objects().CreateByClassName("ctclmanager", "/sys/interp2"));
-    ASSERT_NE(second, nullptr);
+    // The engine keeps one Tcl manager of its class: the second is made beside it, as a tool would.
+    auto* second = new core::CTclManager;
+    second->SetName("interp2");
+    objects().Lookup("/sys")->AddChild(second);
     ASSERT_TRUE(second->Init());
     core::CTclManager* first = &kernel->Tcl();
     // A good word and a command the class lacks, whose error text must land in the interpreter that ran it.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "core/log.h"
 #include "support/kernelfixture.h"
 
 namespace {
@@ -9,6 +13,19 @@ namespace {
 class TclManager : public testsupport::KernelTest {
 protected:
     core::CTclManager& tcl() { return kernel->Tcl(); }
+    void TearDown() override {
+        core::RemoveLogSink(sink);
+        KernelTest::TearDown();
+    }
+    // Log lines that contain the text.
+    int Logged(const std::string& text) const {
+        int n = 0;
+        for (const std::string& line : log)
+            n += line.find(text) != std::string::npos;
+        return n;
+    }
+    std::vector<std::string> log;
+    int sink = core::AddLogSink([this](core::LogLevel, std::string_view text) { log.emplace_back(text); });
 };
 
 TEST_F(TclManager, CachedScriptIsReadOnceAndCounted) {
@@ -110,6 +127,88 @@ TEST_F(TclManager, ExitFiresTheEventAndRemovesTheInterpreter) {
     EXPECT_FALSE(objects().Lookup("/sys")->FireEvent("init"));
     ASSERT_TRUE(tcl().Init());
     EXPECT_EQ(Ok("info exists ::bye"), "0"); // a fresh interpreter
+}
+
+// Scripts that never return are stopped at their time limit, with the reason in the log, and the interpreter
+// goes on; nothing inside the script can hold the limit off. Short limits keep the test quick.
+TEST_F(TclManager, AScriptThatNeverReturnsIsStoppedAtItsTimeLimitAndTheNextOneRuns) {
+    tcl().SetTimeLimits({.localMs = 50, .networkCallMs = 20});
+    Ok("create cbase /e; /e.onevent spin {while 1 {}}");
+    scripts.files["loop.qsc"] = "set ::started 1\nwhile 1 {}\n";
+    struct Case {
+        const char* script;
+        const char* named; // what the log names the stopped script by
+        bool tclError;     // whether the error is Tcl's own text, or a command's that failed with its script
+    } cases[] = {
+        {"while 1 {}", "\"while 1 {}\"", true},
+        {"catch {while 1 {}}; set ::escaped 1", "\"catch {while 1 {}}; set ::escaped 1\"", true},
+        {"while 1 {catch {while 1 {}}}; set ::escaped 1", "\"while 1 {catch {while 1 {}}}; set ::escaped 1\"", true},
+        {"coroutine c apply {{} {while 1 {yield}}}; while 1 {c}", "\"coroutine c apply", true},
+        {"script loop; set ::escaped 1", "\"script loop; set ::escaped 1\"", true},
+        // An event the script runs shares its deadline.
+        {"/e.event spin; set ::escaped 1", "\"/e.event spin; set ::escaped 1\"", false},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        std::string result;
+        EXPECT_FALSE(kernel->Eval(c.script, &result)) << c.script;
+        if (c.tclError) {
+            EXPECT_NE(result.find("time limit exceeded"), std::string::npos) << c.script << ": " << result;
+        }
+        EXPECT_EQ(Logged(std::string("TCLScript: ") + c.named), 1) << c.script;
+        EXPECT_EQ(Logged("stopped: it ran longer than its time limit of 50 ms"), 1) << c.script;
+        EXPECT_EQ(Ok("info exists ::escaped"), "0") << c.script;
+        EXPECT_EQ(Ok("set after 1"), "1") << c.script;
+    }
+    // A script file run by the game itself (config.qsc, a level's script) is named by its file.
+    log.clear();
+    EXPECT_FALSE(tcl().RunScriptFile("loop.qsc", core::CTclManager::Uncached));
+    EXPECT_EQ(Logged("TCLScript: loop.qsc stopped: it ran longer than its time limit of 50 ms"), 1);
+    // A script from another machine has the shorter limit, except a whole file (a downloaded level's load).
+    tcl().MarkNetworkOrigin();
+    log.clear();
+    EXPECT_FALSE(tcl().EvalText("while 1 {}"));
+    EXPECT_EQ(Logged("time limit of 20 ms"), 1);
+    EXPECT_FALSE(tcl().RunScriptFile("loop.qsc", core::CTclManager::Uncached));
+    EXPECT_EQ(Logged("TCLScript: loop.qsc stopped: it ran longer than its time limit of 50 ms"), 1);
+}
+
+// Tcl's clock, moved only by the test.
+struct TestTclClock {
+    TestTclClock() {
+        Tcl_QueryTimeProc(&oldGet, &oldScale, &oldData);
+        Tcl_SetTimeProc(Get, Scale, this);
+    }
+    ~TestTclClock() { Tcl_SetTimeProc(oldGet, oldScale, oldData); }
+    static void Get(Tcl_Time* time, ClientData data) { *time = static_cast<TestTclClock*>(data)->now; }
+    static void Scale(Tcl_Time*, ClientData) {}
+    void Advance(long ms) { now.sec += ms / 1000; }
+    Tcl_Time now{1000000, 0};
+    Tcl_GetTimeProc* oldGet = nullptr;
+    Tcl_ScaleTimeProc* oldScale = nullptr;
+    ClientData oldData = nullptr;
+};
+
+// The time a script spends waiting for the player (a cutscene, a message box) is not its own.
+TEST_F(TclManager, TimeSpentWaitingForThePlayerDoesNotCountAgainstTheLimit) {
+    TestTclClock clock;
+    tcl().SetTimeLimits({.localMs = 1000, .networkCallMs = 1000});
+    struct Command {
+        static int Wait(ClientData data, Tcl_Interp*, int, Tcl_Obj* const[]) {
+            core::CTclManager::PlayerWait waiting;
+            static_cast<TestTclClock*>(data)->Advance(60000);
+            return TCL_OK;
+        }
+        static int Busy(ClientData data, Tcl_Interp*, int, Tcl_Obj* const[]) {
+            static_cast<TestTclClock*>(data)->Advance(60000);
+            return TCL_OK;
+        }
+    };
+    Tcl_CreateObjCommand(tcl().Interp(), "waitforplayer", Command::Wait, &clock, nullptr);
+    Tcl_CreateObjCommand(tcl().Interp(), "busy", Command::Busy, &clock, nullptr);
+    const std::string after = "; for {set i 0} {$i < 1000} {incr i} {}; set done 1";
+    EXPECT_EQ(Ok("waitforplayer; waitforplayer" + after), "1");
+    EXPECT_NE(Err("busy" + after).find("time limit exceeded"), std::string::npos);
 }
 
 TEST_F(TclManager, VersionTextNamesTheLinkedTcl) {

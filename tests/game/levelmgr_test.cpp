@@ -594,7 +594,11 @@ TEST_F(NetworkLevel, AClientsLevelScriptsWriteNoFilesWhereTheHostsMay) {
                            "catch {/sys/cfginfo.writescript config.qsc}\n"
                            "create cbase /ctrl/later\n"
                            "/ctrl/later.onevent go {/sys/filemgr.savetofile scriptdata/later.txt written}\n"
-                           "/ctrl/later.delayevent go 10\n"}});
+                           "/ctrl/later.delayevent go 10\n"
+                           // A client's level cannot quit its player's game ("exit"): it ends as a match does.
+                           "create cbase /ctrl/over\n"
+                           "/ctrl/over.onevent done {/sys/levelmgr.missionsuccessful}\n"
+                           "/ctrl/over.delayevent done 100\n"}});
     const auto play = [&] {
         game::CLevelMgr* level = game::GetLevelManager();
         ASSERT_NE(level, nullptr);

@@ -208,9 +208,8 @@ TEST_F(SoundManager, TheVoiceCountComesFromTheSettingWithinItsBounds) {
     ASSERT_NE(config, nullptr);
     for (auto [setting, voices] : {std::pair{2, 8}, std::pair{1000, 256}, std::pair{40, 40}}) {
         config->SetInt(app::CFG_SND_MAX3DVOICES, setting);
-        Ok("create csoundmgr /sys/another");
-        EXPECT_EQ(media::GetSoundManager()->MaxVoices(), voices) << setting;
-        objects().DeleteObject("/sys/another");
+        media::CSoundManager2 another; // beside the engine's own, which the engine keeps one of
+        EXPECT_EQ(another.MaxVoices(), voices) << setting;
     }
     EXPECT_EQ(media::GetSoundManager(), manager);
 }
@@ -219,6 +218,10 @@ TEST_F(SoundManager, WithNosoundNothingIsMadeAndNothingPlays) {
     app::CommandLineSwitches quiet;
     quiet.noSound = true;
     core::ServiceAttachment<const app::CommandLineSwitches> nosound(app::commandLineSwitchesSlot, &quiet);
+    // The engine keeps one sound manager: the fixture's goes first.
+    ASSERT_TRUE(objects().DeleteObject("/sys/soundmgr"));
+    manager = nullptr;
+    device = nullptr;
     Ok("create csoundmgr /sys/quiet");
     media::CSoundManager2* silent = media::GetSoundManager();
     EXPECT_TRUE(silent->Init());

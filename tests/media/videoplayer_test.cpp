@@ -449,6 +449,15 @@ TEST_F(Cutscene, SlowPassesStillShowASubtitleWhoseStartTheyStepOver) {
     EXPECT_TRUE(later);
 }
 
+// Neither a missing video nor a missing or failing subtitle script stops the game: the command succeeds, and the
+// script's error is not its result.
+TEST_F(Cutscene, AMissingCutsceneSucceedsWithNoResult) {
+    EXPECT_EQ(Ok("/sys/vp.playcutscene nothing"), "");
+    EXPECT_EQ(player->LastError(), "CVideoPlayer::SetComSeq(): Open File movies/nothing.bik failed!");
+    dir.Write("data/seq_subtitles_scripts/broken.qsc", "error {no such subtitles}\n");
+    EXPECT_EQ(Ok("/sys/vp.playcutscene broken"), "");
+}
+
 TEST_F(Cutscene, UnderNobinkOrWithAnUnsafeNameNothingIsOpened) {
     app::CommandLineSwitches switches;
     switches.noVideo = true;

@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -889,18 +890,29 @@ TEST_F(GameSession, AClientThatRefusesTheServerSaysGoodbyeFirst) {
     const std::vector<uint8_t> outsideTheProtocol = {99, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     NetMessage levelFile;
     net::BuildLevelDownloadAnswer(levelFile, net::LevelDownloadAnswer{4096, "demo.qrf"});
-    for (int kind = 0; kind < 2; ++kind) {
+    // A join answer whose level manager handle this client would have to grow its handle table to.
+    NetMessage farJoin;
+    core::JoinAnswer far;
+    far.levelManagerHandle = 2000000000;
+    far.levelName = "demo.qrf";
+    far.gameType = "DM";
+    net::BuildJoinAnswer(farJoin, far);
+    for (int kind = 0; kind < 3; ++kind) {
         auto hostile = HostileServer();
+        const size_t handles = objects().HandleTableSize();
         if (kind == 0) {
             hostile->Append(outsideTheProtocol.data(), outsideTheProtocol.size());
             hostile->Flush();
             client->Update(0.016f);
         } else {
-            ToClient(*hostile, levelFile); // a level file nobody asked for
+            ToClient(*hostile, kind == 1 ? levelFile : farJoin); // a level file nobody asked for
         }
         EXPECT_FALSE(client->IsConnected()) << kind;
         EXPECT_EQ(Types(Drain(*hostile)), std::vector<uint32_t>{net::NETMSG_DISCONNECT}) << kind;
+        EXPECT_EQ(objects().HandleTableSize(), handles) << kind;
     }
+    EXPECT_FALSE(client->IsJoined());
+    EXPECT_EQ(Logged("a join answer whose level handle is beyond the highest handle"), 1);
 }
 
 // A host's remote Tcl (message 43) runs in the client's interpreter, but cannot take away what the engine holds
@@ -951,6 +963,88 @@ TEST_F(GameSession, TheServersTclCannotDeleteTheEnginesObjectsNorWriteFiles) {
     EXPECT_EQ(folder.Read("scriptdata/note.txt"), "local");
 }
 
+// What else a host's remote Tcl cannot do on a client: run for ever, rename what the engine holds or its
+// dispatcher, make a second of an engine object, read a file the client has, open or close the client's
+// connections, or quit its game. Each is refused (or cut short) and the client plays on.
+TEST_F(GameSession, TheServersTclRunsUnderATimeLimitAndReachesNothingBeyondTheLevel) {
+    testsupport::TempDir folder;
+    testsupport::CurrentDirectory inFolder(folder.Path());
+    ASSERT_TRUE(inFolder.Entered());
+    folder.Write("varno.reg", "language=secret\n");
+    Ok("create cfilemgr /sys/filemgr");
+    files::GetFileManager()->SetWorkingDirectory(folder.Path());
+    core::CTclManager* interp = core::GetTclManager();
+    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 50});
+    auto hostile = HostileServer();
+    Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    Ok("/sys/levelmgr.onevent tick {lappend ::ticks 1}");
+    const auto tcl = [&](const std::string& text) {
+        NetMessage m;
+        net::BuildTcl(m, text);
+        ToClient(*hostile, m);
+    };
+    // The level's own scripts still work after each: an object word, a word on the current object, an event.
+    const auto levelRuns = [&](const std::string& after) {
+        tcl("set ::alive [/sys/levelmgr.getname]; with /sys/netclt; set ::here [getname]; with /");
+        tcl("/sys/levelmgr.event tick");
+        EXPECT_EQ(Ok("set ::alive"), "levelmgr") << after;
+        EXPECT_EQ(Ok("set ::here"), "netclt") << after;
+        Ok("unset ::alive ::here");
+        EXPECT_TRUE(client->IsConnected()) << after;
+    };
+
+    tcl("while 1 {}");
+    EXPECT_EQ(Logged("stopped: it ran longer than its time limit of 50 ms"), 1);
+    levelRuns("while 1 {}");
+
+    std::vector<std::string> names{"/", "/sys", "/gfx", "/gfx/scene"};
+    for (core::CBase* child : objects().Lookup("/sys")->GetChildren())
+        names.push_back(child->GetFullName());
+    for (const std::string& path : names)
+        tcl("lappend ::renamed [catch {" + path + ".setname taken}]");
+    EXPECT_EQ(Ok("lsort -unique $::renamed"), "1");
+    for (const std::string& path : names)
+        EXPECT_NE(objects().Lookup(path), nullptr) << path;
+
+    std::set<std::string> classes{"cscene"};
+    for (core::CBase* child : objects().Lookup("/sys")->GetChildren())
+        classes.insert(child->GetClassDescriptor()->Name());
+    for (const std::string& name : classes)
+        tcl("lappend ::seconds [catch {create " + name + " /second_" + name + "}]");
+    EXPECT_EQ(Ok("lsort -unique $::seconds"), "1");
+    EXPECT_EQ(Logged("refused: the engine keeps one object of this class"), static_cast<int>(classes.size()));
+    EXPECT_EQ(net::GetNetManager(), mgr);
+
+    for (const char* bridge : {"rename ::varno::dispatch {}", "rename unknown {}", "namespace delete ::varno",
+                               "proc unknown args {/sys/netclt.say $args}"})
+        tcl(std::string("catch {") + bridge + "}");
+    levelRuns("the dispatcher");
+
+    // Reading a file by name, connecting, disconnecting, searching, serving, changing sides, quitting.
+    const char* refused[] = {
+        "/sys/cfginfo.readscript varno.reg",
+        "/sys/netclt.disconnect",
+        "/sys/netclt.connect -1 2130706433 40996",
+        "/sys/netclt.search",
+        "/sys/netsvr.init",
+        "/sys/netmgr.setmultiplay n 0 0",
+        "/sys/netmgr.searchservers 1",
+        "exit",
+    };
+    for (const char* command : refused) {
+        tcl(std::string("set ::failed [catch {") + command + "} ::why]");
+        EXPECT_EQ(Ok("set ::failed"), "1") << command;
+        EXPECT_NE(Ok("set ::why").find("refused: scripts that came from another machine"), std::string::npos)
+            << command << ": " << Ok("set ::why");
+    }
+    EXPECT_EQ(Ok("info exists ::language"), "0");
+    EXPECT_EQ(Logged("secret"), 0);
+    EXPECT_TRUE(mgr->IsMultiplayer());
+    EXPECT_TRUE(mgr->hosting);
+    levelRuns("the refused commands");
+    EXPECT_EQ(Ok("llength $::ticks"), "3");
+}
+
 TEST_F(GameSession, SlotLimitsTheClientCountAndTheVanishedSweep) {
     EXPECT_EQ(Ok("/sys/netsvr.getclientnum"), "0");
     Err("/sys/netsvr.setclientmax 9"); // past the three slots
@@ -984,7 +1078,7 @@ TEST_F(GameSession, AClientThatLosesTheServerShowsWhyAndLeavesTheLevelFiveSecond
     client->Update(0.016f);
     EXPECT_EQ(level->messageBox, nullptr);
 
-    server->Exit(); // the host goes away
+    server->Exit();       // the host goes away
     client->Update(1.0f); // reads the goodbye
     for (int step = 0; step < 4 && client->IsConnected(); ++step)
         client->Update(1.0f);
@@ -1016,10 +1110,10 @@ TEST_F(GameSession, NameTagsShowForAllForTheAimedShipOrForTeammatesInATeamGame) 
         uint32_t myGroup, otherGroup;
         bool aimed, shown;
     } cases[] = {
-        {false, 0, 0, 0, false, false}, // DM: only the aimed ship
+        {false, 0, 0, 0, false, false},                                // DM: only the aimed ship
         {false, 0, 0, 0, true, true},   {false, 1, 1, 1, false, true}, // TDM: teammates
-        {false, 1, 0, 1, false, false}, {false, 1, 0, 1, true, true},  {false, 2, 1, 1, false, false},
-        {true, 0, 0, 1, false, true},
+        {false, 1, 0, 1, false, false}, {false, 1, 0, 1, true, true},
+        {false, 2, 1, 1, false, false}, {true, 0, 0, 1, false, true},
     };
     for (const Case& c : cases) {
         mgr->showAllNames = c.all;
@@ -1027,9 +1121,8 @@ TEST_F(GameSession, NameTagsShowForAllForTheAimedShipOrForTeammatesInATeamGame) 
         mine->group = c.myGroup;
         other->group = c.otherGroup;
         aim->aimedAt = c.aimed ? other->GetHandle() : 0;
-        EXPECT_EQ(other->NameTagShown(), c.shown)
-            << "all " << c.all << " type " << c.gameType << " groups " << c.myGroup << "/" << c.otherGroup
-            << " aimed " << c.aimed;
+        EXPECT_EQ(other->NameTagShown(), c.shown) << "all " << c.all << " type " << c.gameType << " groups "
+                                                  << c.myGroup << "/" << c.otherGroup << " aimed " << c.aimed;
     }
     // Any ship's command sets the switch for every ship.
     mgr->showAllNames = false;

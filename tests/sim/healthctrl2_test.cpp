@@ -54,6 +54,16 @@ TEST_F(HealthCtrl2Test, ThresholdsFireOnceOnTheWayDownInTableOrder) {
     EXPECT_EQ(TakeLog(), "") << "no fall below 0";
 }
 
+// An event a command fires runs on the side: the command's result is its own, not the event script's.
+TEST_F(HealthCtrl2Test, ACommandsResultIsNotTheResultOfTheEventsItFires) {
+    Ok("/ctrl/hp.onevent exit {lappend ::log exit}");
+    EXPECT_EQ(Ok("/ship.ctrlcmd hp {dechealthpts 50}"), "");
+    EXPECT_EQ(Ok("/ship.detachctrl2 /ctrl/hp"), "");
+    EXPECT_EQ(TakeLog(), "e75 e50 exit");
+    // A command that runs a script by name hands its result back, as ever.
+    EXPECT_EQ(Ok("/ctrl/hp.event e0"), "e0");
+}
+
 TEST_F(HealthCtrl2Test, AThresholdHitExactlyFiresAndOneStartedFromDoesNot) {
     Ok("/ship.ctrlcmd hp {dechealthpts 25}");
     EXPECT_EQ(TakeLog(), "e75");

@@ -71,6 +71,33 @@ TEST_F(HealthContainerTest, ADeadMemberFiresCntkillOnce) {
     EXPECT_EQ(TakeLog(), "g90 g75 g50 cnthit");
 }
 
+// A container may delete itself from any of its own events, fired by the frame's update or by a command.
+TEST_F(HealthContainerTest, AContainerThatDeletesItselfInItsOwnEventStopsThere) {
+    struct Case {
+        const char* event;
+        bool byCommand; // "gethealth" decides a kill too
+    } cases[] = {{"g75", false}, {"cnthit", false}, {"cntkill", false}, {"cntkill", true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "own" + std::to_string(++n);
+        SCOPED_TRACE(name + " " + c.event);
+        auto* own = Make<CObjHealthContainer>("cobjhealthcontainer", "/cnt/" + name);
+        for (const char* e : {"g90 90", "g75 75", "g0 0"})
+            Ok("/cnt/" + name + ".addhealthevent " + e);
+        Ok("/cnt/" + name + ".onevent " + c.event + " {lappend ::log " + c.event + "; delete /cnt/" + name + "}");
+        Member(name + "a", false);
+        Member(name + "b", false);
+        Ok("/cnt/" + name + ".addobj /" + name + "a; /cnt/" + name + ".addobj /" + name + "b");
+        Damage(name + "a", 100);
+        if (c.byCommand)
+            Ok("/cnt/" + name + ".gethealth");
+        else
+            EXPECT_FALSE(own->Update(0.02f));
+        EXPECT_EQ(objects().Lookup("/cnt/" + name), nullptr);
+        EXPECT_EQ(TakeLog(), c.event);
+    }
+}
+
 TEST_F(HealthContainerTest, AMemberWithoutHealthMakesTheGroupFail) {
     Member("a");
     Make("cobj", "/rock");

@@ -280,6 +280,51 @@ TEST_F(Cockpit, VisitChoosesTheModeFromTheCamera) {
     EXPECT_EQ(cockpit->mode, ui::CockpitFull);
 }
 
+// A cockpit may delete itself from any of its events: the frame's cockpit pass and the scene visit go on without
+// it. The mode the visit chooses fires its event in the cockpit's update, since no script runs while the visit
+// walks the tree. Under ASan a step that touched the deleted cockpit shows as a use after free.
+TEST_F(Cockpit, ACockpitThatDeletesItselfInItsOwnEventIsLeftAlone) {
+    Ok("create cviewer /gfx/scene/viewer_000");
+    auto* camera = dynamic_cast<world::CViewer*>(objects().Lookup("/gfx/scene/viewer_000"));
+    ASSERT_NE(camera, nullptr);
+    camera->viewMode = world::ViewHooked;
+    auto* scene = dynamic_cast<world::CObj*>(objects().Lookup("/gfx/scene"));
+    Ok("create cobjcontainer /cnt/missiles; create cobj /gfx/scene/missile; /cnt/missiles.addobj /gfx/scene/missile");
+    Ok("/gfx/scene/missile.setpos 0 0 100");
+    for (const char* event : {"modechange", "lowhealthon", "mapon", "missile"}) {
+        SCOPED_TRACE(event);
+        Ok("catch {delete /gfx/scene/cockpit}; create ccockpit2 /gfx/scene/cockpit");
+        Ok("/gfx/scene/cockpit.setlink /gfx/scene/ship; /gfx/scene/cockpit.setmissilecntr /cnt/missiles");
+        Ok(std::string("/gfx/scene/cockpit.onevent ") + event + " {lappend ::log " + event +
+           "; delete /gfx/scene/cockpit}");
+        auto* own = dynamic_cast<ui::CCockpit2*>(objects().Lookup("/gfx/scene/cockpit"));
+        ASSERT_NE(own, nullptr);
+        render::FrameVisitContext context;
+        context.viewer = camera;
+        if (std::string(event) == "modechange") {
+            scene->Visit(context, true);
+            EXPECT_EQ(Events(), "") << "the visit runs no script";
+            ASSERT_EQ(context.cockpit, own);
+            render::DrawCockpit(*device, context, 0.1f);
+            EXPECT_EQ(context.cockpit, nullptr);
+        } else {
+            ui::ShipReadings r = Ship();
+            r.healthMax = 100;
+            r.health = 10;
+            r.healthActive = true;
+            r.mapButton = 1;
+            own->missileInterval = 0;
+            own->shownHealth = 0.1f;
+            own->Advance(0.02f, &r);
+        }
+        EXPECT_EQ(Events(), event);
+        EXPECT_EQ(objects().Lookup("/gfx/scene/cockpit"), nullptr);
+        render::FrameVisitContext again;
+        again.viewer = camera;
+        scene->Visit(again, true);
+    }
+}
+
 TEST_F(Cockpit, TheCockpitPassRunsItsUpdateBeforeItsDraw) {
     render::FrameVisitContext context;
     render::DrawCockpit(*device, context, 0.1f); // no cockpit: nothing

@@ -186,6 +186,88 @@ TEST_F(MenuWidgets, TheTextFieldEditsWithCaretLimitsAndLineBreaks) {
     EXPECT_EQ(Ok("/sys/menumgr2/root/f.getlinenumber five"), "5");
 }
 
+// An element's own event may delete the element, or the whole page it is on: the menu stops dispatching to it
+// and goes on. Under ASan a step that touched the deleted element shows as a use after free.
+TEST_F(MenuWidgets, AnElementThatDeletesItselfOrItsPageInItsOwnEventIsLeftAlone) {
+    enum Act { Enter, Leave, Click, TrackClick, Key, Up };
+    struct Case {
+        const char* cls;
+        const char* event;
+        const char* setup; // script on the element, "E" standing for its path
+        Act act;
+    } cases[] = {
+        {"cmenubutton", "onmouseenter", "", Enter},
+        {"cmenubutton", "onmouseleave", "", Leave},
+        {"cmenubutton", "onlmouseclick", "", Click},
+        {"cmenubutton", "onlmouserelease", "", Click},
+        {"cmenutogglebutton", "beforetoggle", "", Click},
+        {"cmenutogglebutton", "onbuttontoggled", "", Click},
+        {"cmenuslider", "onsliderchange", "E.setfadersize 10 10", TrackClick},
+        {"cmenutextfield", "onlineselect", "E.settextareasize 200 20; E.setlineselect 1; E.settext one", Click},
+        {"cmenutextfield", "onkeydown", "E.takefocus", Key},
+        {"cmenutextfield", "ontextchange", "E.seteditable 1; E.setlegalchars a; E.takefocus", Key},
+        {"cmenutextfield", "onkeydownup", "E.takefocus", Up},
+        {"cmenuscroller", "onlmouseclick", "", Click},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        for (const bool page : {false, true}) {
+            const std::string p = "/sys/menumgr2/root/p" + std::to_string(++n);
+            const std::string e = p + "/e";
+            SCOPED_TRACE(std::string(c.cls) + " " + c.event + (page ? " deletes its page" : " deletes itself"));
+            Make("cmenuelement", p, 0, 0, 800, 600);
+            Make(c.cls, e, 100, 100, 200, 20);
+            std::string setup = c.setup;
+            for (size_t at; (at = setup.find('E')) != std::string::npos;)
+                setup.replace(at, 1, e);
+            if (!setup.empty())
+                Ok(setup);
+            Ok(e + ".onevent " + c.event + " {lappend ::log " + c.event + "; delete " + (page ? p : e) + "}");
+            switch (c.act) {
+            case Enter:
+                menu->DispatchMouse(Mouse::Move, {150, 110});
+                break;
+            case Leave:
+                menu->DispatchMouse(Mouse::Move, {150, 110});
+                menu->DispatchMouse(Mouse::Move, {500, 500});
+                break;
+            case Click:
+                this->Click(150, 110);
+                break;
+            case TrackClick:
+                this->Click(110, 110);
+                break;
+            case Key:
+                menu->DispatchKey({'A', 'a', 0, 0});
+                break;
+            case Up:
+                menu->DispatchKey({38, 0, 0, 0});
+                break;
+            }
+            EXPECT_EQ(Events(), c.event);
+            EXPECT_EQ(objects().Lookup(page ? p : e), nullptr);
+            ClearLog();
+            if (!page)
+                Ok("delete " + p);
+            menu->DispatchMouse(Mouse::Move, {0, 0});
+            clock.Advance(1000);
+        }
+    }
+}
+
+// Without a character limit (-1) a field is a log that keeps every line it is given.
+TEST_F(MenuWidgets, AFieldWithoutACharacterLimitKeepsEveryLine) {
+    auto* f = Make<ui::CMenuTextField>("cmenutextfield", "/sys/menumgr2/root/f", 100, 100, 300, 200);
+    Log("/sys/menumgr2/root/f", "onmaxcharoverflow");
+    Ok("set t {}; for {set i 0} {$i < 6000} {incr i} {append t \"line $i\\n\"}");
+    Ok("/sys/menumgr2/root/f.addline $t");
+    EXPECT_EQ(f->lines.size(), 6001u);
+    EXPECT_EQ(Ok("/sys/menumgr2/root/f.getlinetext 5999"), "line 5999");
+    EXPECT_EQ(Events(), "");
+    Ok("/sys/menumgr2/root/f.setlinetext 7000 later");
+    EXPECT_EQ(Ok("/sys/menumgr2/root/f.getlinetext 7000"), "later");
+}
+
 TEST_F(MenuWidgets, LinesAreSelectedAndDeselectedByClicks) {
     auto* f = Make<ui::CMenuTextField>("cmenutextfield", "/sys/menumgr2/root/f", 100, 100, 300, 200);
     Ok("/sys/menumgr2/root/f.settextareasize 300 200");

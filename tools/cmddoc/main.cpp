@@ -33,7 +33,9 @@ std::string Cell(const std::string& text) {
     return out;
 }
 
-std::string Anchor(const std::string& className) { return "#" + className; }
+std::string Anchor(const std::string& className) {
+    return "#" + className;
+}
 
 std::string Reference(core::CObjManager& objects) {
     std::ostringstream out;
@@ -44,18 +46,23 @@ std::string Reference(core::CObjManager& objects) {
            "`tools/cmddoc` from the engine's command tables; the test `Docs.CommandReferenceIsCurrent` fails "
            "when it differs from them. To rewrite it after changing a table: "
            "`cmake --preset dev && cmake --build --preset dev --target commands-doc`.\n\n"
-           "A signature is `OUT:IN`, one letter per value: `b` boolean, `i` integer, `f` float, `o` object (a "
-           "path or handle), `s` string, `3` three floats, `v` none. The code is the command's four-character "
-           "code.\n\n";
+           "A signature is `OUT:IN`, one letter per value: `b` boolean, `i` integer, `f` float, `o` object (its "
+           "handle, an integer: a path is not converted), `s` string, `3` three floats, `v` none. An argument "
+           "for `b`, `i`, `f` or `o` that does not convert, a path for `o` among them, leaves the value the "
+           "command's previous call had (0 at first), and the log says so. The code is the command's "
+           "four-character code.\n\n"
+           "A command marked *not from another machine* is refused while the game runs scripts that came from "
+           "another machine (a host's remote Tcl, the level a client plays): it reads a file the script names, "
+           "opens or closes connections, or ends the game. The engine keeps one object of a class marked *one "
+           "only*: scripts cannot make a second, nor rename or delete it.\n\n";
     out << "| Class | Parent | Commands |\n|---|---|---|\n";
     size_t total = 0;
     for (const core::ClassEntry& entry : core::ClassList) {
         core::CClassDescriptor* d = objects.GetClass(entry.name);
         size_t count = d && d->CommandsByName() ? d->CommandsByName()->size() : 0;
         total += count;
-        out << "| [" << entry.name << "](" << Anchor(entry.name) << ") | "
-            << (entry.parent ? "`" : "") << (entry.parent ? entry.parent : "") << (entry.parent ? "`" : "") << " | "
-            << count << " |\n";
+        out << "| [" << entry.name << "](" << Anchor(entry.name) << ") | " << (entry.parent ? "`" : "")
+            << (entry.parent ? entry.parent : "") << (entry.parent ? "`" : "") << " | " << count << " |\n";
     }
     out << "\n" << core::ClassList.size() << " classes, " << total << " commands of their own.\n";
     for (const core::ClassEntry& entry : core::ClassList) {
@@ -67,6 +74,8 @@ std::string Reference(core::CObjManager& objects) {
             out << "The root class.";
         if (entry.abstract)
             out << " Abstract: scripts cannot create it.";
+        if (d != nullptr && d->EngineKeepsOne())
+            out << " *One only.*";
         out << "\n\n";
         if (d == nullptr || d->CommandsByName() == nullptr || d->CommandsByName()->empty()) {
             out << "No commands of its own.\n";
@@ -78,6 +87,8 @@ std::string Reference(core::CObjManager& objects) {
                 << "` | ";
             if (!proto->usage.empty())
                 out << '`' << Cell(proto->usage) << '`';
+            if (proto->reach != core::Reach::Nothing)
+                out << (proto->usage.empty() ? "" : " ") << "*not from another machine*";
             out << " |\n";
         }
     }
