@@ -198,7 +198,7 @@ std::string FormatFloat(float value) {
     return ec == std::errc{} ? std::string(buffer, end) : "0";
 }
 
-// The values each setting is held to when a script or the file assigns it, as the parts that use it read it;
+// The values each setting is held to when a script or the file assigns it, as the code that uses it reads it;
 // settings missing here take every value (a switch is on for anything but 0, the difficulty's sign is its level,
 // and the screen size is the graphics device's to check, which falls back to a mode it can show and says so).
 enum class Hold {

@@ -8,7 +8,7 @@
 // CFG_GAM_PATHFMV), so the configuration file "config.qsc" is just a Tcl script of `set` lines: reading it
 // evaluates it in the game's safe interpreter, writing it prints one line per setting.
 //
-// A value that a script or the file assigns outside what the parts that use the setting can take (a colour depth of
+// A value that a script or the file assigns outside what the code that uses the setting can take (a colour depth of
 // 7, 100000 players, a volume of inf, a data folder outside the game's folder) is held to the setting's range, the
 // variable rewritten to match, and said once a setting in the log.
 //
