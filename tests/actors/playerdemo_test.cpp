@@ -57,10 +57,12 @@ protected:
         } else if (text.starts_with("e2e turret: ")) {
             std::istringstream in(std::string(text.substr(12)));
             float health = -1;
-            int active = -1;
-            in >> health >> active;
+            int active = -1, aimed = -1, marked = -1;
+            in >> health >> active >> aimed >> marked;
             turretHealth.push_back(health);
             turretActive = active;
+            turretAimed.push_back(aimed == 1);
+            turretMarked.push_back(marked == 1);
         }
     }
     void PackLevel(const std::string& extra = {}) { DemoRun::PackLevel(Report + extra); }
@@ -91,6 +93,8 @@ protected:
     std::vector<Sample> samples;
     std::vector<Attitude> attitudes;
     std::vector<float> turretHealth;
+    // Whether the ship's aim took the turret, and whether the display marked it, at each turret report.
+    std::vector<bool> turretAimed, turretMarked;
     std::vector<std::string> views;
     int turretActive = -1;
     // Whether the level ran a real-time sequence, at each report.
@@ -126,13 +130,16 @@ TEST_F(PlayerDemo, ThrustAndRaiseFlyTheShipOffTheGroundAndForward) {
 
 // The ship, placed 450 units south of the tower's turret at its height with its nose on it, holds its primary fire
 // (keypad 0): its lasers find the turret in their aiming cone and wear it down, its health falls, and at none the
-// turret's destroyed event switches its controller off: it falls silent.
+// turret's destroyed event switches its controller off: it falls silent. Silenced, it is no target: the aim lets
+// go of it though it is still right ahead, and the display no longer marks it.
 TEST_F(PlayerDemo, ThePlayersLasersDestroyTheTurretOnTheTower) {
     PackLevel(R"(
 lassign [/gfx/scene/turret.getpos] tx ty tz
 /gfx/scene/player.setpos $tx $ty [expr {$tz - 450}]
 /ctrl/e2e.onevent turret {
-    loginf "e2e turret: [/gfx/scene/turret.gethealth] [/gfx/scene/turret.ctrlcmd turret isactive]"
+    set aimed [expr {[/gfx/scene/player.ctrlcmd player gettarget] eq "/gfx/scene/turret"}]
+    set marked [expr {[/cnt/hud_marked.iselement /gfx/scene/turret] ? 1 : 0}]
+    loginf "e2e turret: [/gfx/scene/turret.gethealth] [/gfx/scene/turret.ctrlcmd turret isactive] $aimed $marked"
     /ctrl/e2e.delayevent turret 250
 }
 /ctrl/e2e.delayevent turret 250
@@ -149,11 +156,23 @@ lassign [/gfx/scene/turret.getpos] tx ty tz
         Key(SDL_SCANCODE_KP_0, SDLK_KP_0, true);
         destroyed =
             WaitUntil([&] { return !turretHealth.empty() && turretHealth.back() <= 0 && turretActive == 0; }, 60s);
+        // A second more with the fire key down, the nose still on the turret.
+        size_t then = 0;
+        {
+            std::lock_guard lock(mutex);
+            then = turretHealth.size();
+        }
+        WaitUntil([&] { return turretHealth.size() >= then + 4; }, 60s);
         Key(SDL_SCANCODE_KP_0, SDLK_KP_0, false);
     });
     EXPECT_EQ(before, 100) << "the turret's health in percent before the first shot";
     EXPECT_TRUE(destroyed) << "last health " << (turretHealth.empty() ? -1 : turretHealth.back());
     std::lock_guard lock(mutex);
+    ASSERT_FALSE(turretAimed.empty());
+    EXPECT_TRUE(std::find(turretAimed.begin(), turretAimed.end(), true) != turretAimed.end()) << "the aim took it";
+    EXPECT_TRUE(turretMarked.front()) << "marked while it fought";
+    EXPECT_FALSE(turretAimed.back()) << "the aim let go of the silenced turret";
+    EXPECT_FALSE(turretMarked.back()) << "the display no longer marks it";
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 

@@ -43,6 +43,8 @@ protected:
             states.push_back(first + " " + second);
             turretStates.push_back(turret);
         }
+        if (text.starts_with("e2e targets: "))
+            targets = text.substr(13);
         if (text.starts_with("height: ")) {
             std::istringstream in(std::string(text.substr(8)));
             Heights h;
@@ -67,6 +69,7 @@ protected:
         std::string state;
     };
     std::vector<Heights> heights;
+    std::string targets;
     std::vector<float> healths;
     std::vector<std::string> states;
     std::vector<std::string> turretStates;
@@ -93,17 +96,27 @@ TEST_F(EnemiesDemo, EnemiesAttackAPlayerWhoDoesNothingUntilTheMissionIsLost) {
 }
 
 // Both enemy ships shot down (their health taken to none by the level script, as hits would): each crashes, its
-// crash sets its level state variable, and the won mission's level state fires; the player's ship is unharmed.
+// crash sets its level state variable, and the won mission's level state fires; the player's ship is unharmed. Shot
+// down, neither is a target any more, though the wrecks fall on: the player's aim and the display's marks leave
+// them.
 TEST_F(EnemiesDemo, BothEnemiesShotDownWinTheMission) {
     PackLevel(std::string(Report) + R"(
 /ctrl/e2e.onevent shoot {
     /gfx/scene/enemy_1.setallctrl2pts 0
     /gfx/scene/enemy_2.setallctrl2pts 0
+    set targets {}
+    foreach enemy {enemy_1 enemy_2} {
+        foreach container {/ctrl/player_targets /cnt/hud_marked /cnt/hud_raider} {
+            lappend targets [expr {[$container.iselement /gfx/scene/$enemy] ? 1 : 0}]
+        }
+    }
+    loginf "e2e targets: $targets"
 }
 /ctrl/e2e.delayevent shoot 1000
 )");
     Play([&] { WaitUntil([&] { return won || lost; }, 120s); });
     std::lock_guard lock(mutex);
+    EXPECT_EQ(targets, "0 0 0 0 0 0") << "the aim's, the marks' and the radar's containers still hold them";
     EXPECT_TRUE(won) << "the won mission's level state fired";
     EXPECT_FALSE(lost);
     EXPECT_TRUE(errors.empty()) << errors.front();
