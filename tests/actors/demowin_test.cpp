@@ -1,8 +1,9 @@
 // The demo mission won the way a player wins it: the whole game runs the demo as built, and a pilot on the test's
 // second thread flies the ship with keys only from what the level reports ten times a second, until both enemy
-// ships are down. Nothing in the level is changed for the pilot: the added script only reports. On normal
-// difficulty a test pilot climbs or sinks to the enemy's height and fires when it is dead ahead; on easy a new
-// player, who only turns and pitches toward the nearest marked raider and holds fire, must win as well.
+// ships are down. Nothing in the level is changed for the pilot: the added script only reports (and sets the time
+// scale of a game on the fake clock). On normal difficulty a test pilot climbs or sinks to the enemy's height and
+// fires when it is dead ahead; on easy a new player, who only turns and pitches toward the nearest marked raider and
+// holds fire, must win as well.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
