@@ -1,18 +1,20 @@
-// The demo mission won the way a player wins it: the whole game runs the demo as built on normal difficulty, and a
-// test pilot on the test's second thread flies the ship with keys only (rise, turn, thrust, climb or sink to the
-// enemy's height, fire) from what the level reports ten times a second, until both enemy ships are down. Nothing in
-// the level is changed for the pilot: the added script only reports.
+// The demo mission won the way a player wins it: the whole game runs the demo as built, and a pilot on the test's
+// second thread flies the ship with keys only from what the level reports ten times a second, until both enemy
+// ships are down. Nothing in the level is changed for the pilot: the added script only reports (and sets the time
+// scale of a game on the fake clock). On normal difficulty a test pilot climbs or sinks to the enemy's height and
+// fires when it is dead ahead; on easy a new player, who only turns and pitches toward the nearest marked raider and
+// holds fire, must win as well.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "demorun.h"
+#include "support/fakeclock.h"
 
 namespace {
 
@@ -59,6 +61,27 @@ constexpr Control Sink{SDL_SCANCODE_C, SDLK_c};
 constexpr Control NoseLeft{SDL_SCANCODE_KP_4, SDLK_KP_4};
 constexpr Control NoseRight{SDL_SCANCODE_KP_6, SDLK_KP_6};
 constexpr Control Fire{SDL_SCANCODE_KP_0, SDLK_KP_0};
+constexpr Control NoseUp{SDL_SCANCODE_KP_5, SDLK_KP_5};
+constexpr Control NoseDown{SDL_SCANCODE_KP_8, SDLK_KP_8};
+
+// The ship's nose (its z axis) from its rotation: the bearing of a point from it (degrees, positive to the right,
+// the ship's +x side) and the angle of the point above the nose (degrees, positive above).
+struct Aim {
+    float bearing = 0, above = 0, distance = 0;
+};
+Aim AimAt(const Reading& r, const Enemy& e) {
+    const float fx = 2 * (r.qx * r.qz + r.qw * r.qy), fy = 2 * (r.qy * r.qz - r.qw * r.qx);
+    const float fz = 1 - 2 * (r.qx * r.qx + r.qy * r.qy);
+    const float dx = e.x - r.x, dy = e.y - r.y, dz = e.z - r.z;
+    const float level = std::hypot(dx, dz);
+    float bearing = std::atan2(dx, dz) - std::atan2(fx, fz);
+    while (bearing > 3.14159265f)
+        bearing -= 6.2831853f;
+    while (bearing < -3.14159265f)
+        bearing += 6.2831853f;
+    const float above = std::atan2(dy, level) - std::asin(std::fmax(-1.0f, std::fmin(1.0f, fy)));
+    return {bearing * 57.29578f, above * 57.29578f, std::hypot(level, dy)};
+}
 
 class DemoWin : public testsupport::DemoRun {
 protected:
@@ -120,6 +143,76 @@ protected:
         Hold(Fire, best < 1300 && std::fabs(degrees) < 8);
     }
 
+    // One decision of a new player, who sees what the level reported three tenths of a second ago and acts five
+    // times a second: the ship is raised off the ground for its first second; then the nearest raider still flying
+    // is turned to and pitched to until it sits in the crosshair (within 4 degrees), the ship closes in while it is
+    // far, and the fire key stays down. The player never climbs or sinks on purpose, locks or changes weapons.
+    void NewPlayerSteer(size_t reported) {
+        constexpr size_t ReactionReports = 3, RisingReports = 10;
+        constexpr float OnTarget = 4;
+        Reading r;
+        {
+            std::lock_guard lock(mutex);
+            r = reports[reported > ReactionReports ? reported - 1 - ReactionReports : 0];
+        }
+        const bool rising = reported <= RisingReports;
+        Hold(Raise, rising);
+        const Enemy* target = nullptr;
+        Aim aim;
+        for (const Enemy& e : r.enemies) {
+            const Aim a = AimAt(r, e);
+            if (e.health > 0 && (target == nullptr || a.distance < aim.distance))
+                target = &e, aim = a;
+        }
+        const bool fighting = !rising && target != nullptr;
+        Hold(NoseRight, fighting && aim.bearing > OnTarget);
+        Hold(NoseLeft, fighting && aim.bearing < -OnTarget);
+        Hold(NoseUp, fighting && aim.above > OnTarget);
+        Hold(NoseDown, fighting && aim.above < -OnTarget);
+        Hold(Thrust, fighting && aim.distance > 500 && std::fabs(aim.bearing) < 30);
+        Hold(Fire, fighting);
+    }
+
+    // Plays until the mission ends or `limit` reports have come: `steer` decides on the count of reports so far
+    // whenever `every` more have come (the level does not wait for it; a decision it misses is made late). False
+    // when the level never reported.
+    template <class Steer> bool Fly(size_t limit, size_t every, Steer steer) {
+        size_t next = 1;
+        while (next <= limit) {
+            size_t reported = 0;
+            if (!WaitUntil([&] { return won || lost || reports.size() >= next; }, 30s))
+                break;
+            {
+                std::lock_guard lock(mutex);
+                if (won || lost)
+                    break;
+                reported = reports.size();
+            }
+            steer(reported);
+            next = reported + every;
+        }
+        for (auto& [scancode, down] : held)
+            if (down)
+                Key(scancode, 0, false);
+        std::lock_guard lock(mutex);
+        return !reports.empty();
+    }
+
+    // The mission is won, not lost, and nothing was logged as an error; says how long it took.
+    void ExpectWon(bool reported) {
+        std::lock_guard lock(mutex);
+        ASSERT_TRUE(reported) << "the level did not report";
+        const Reading& last = reports.back();
+        EXPECT_TRUE(won) << "after " << 0.1 * double(reports.size()) << " s of level time the ship's health "
+                         << last.health << ", the raiders' " << last.enemies[0].health << " and "
+                         << last.enemies[1].health;
+        EXPECT_FALSE(lost);
+        if (won)
+            std::printf("won after %.1f s of level time, with %.0f health left\n", 0.1 * double(reports.size()),
+                        double(last.health));
+        EXPECT_TRUE(errors.empty()) << errors.front();
+    }
+
     std::vector<Reading> reports;
     std::map<SDL_Scancode, bool> held;
     bool lost = false;
@@ -128,40 +221,31 @@ protected:
 
 TEST_F(DemoWin, ATestPilotFlyingWithKeysWinsOnNormalDifficulty) {
     PackLevel(ReportScript);
-    size_t steered = 0;
-    std::optional<Reading> first, last;
+    // Each report is answered; the pilot gives up after five minutes of level time.
+    bool reported = false;
     Play([&] {
-        // Each report is answered once; the pilot gives up after five minutes of the wall clock.
-        const auto deadline = std::chrono::steady_clock::now() + 300s;
-        while (std::chrono::steady_clock::now() < deadline) {
+        reported = Fly(3000, 1, [&](size_t n) {
             Reading r;
-            if (!WaitUntil([&] { return won || lost || reports.size() > steered; }, 30s))
-                break;
             {
                 std::lock_guard lock(mutex);
-                if (won || lost)
-                    break;
-                steered = reports.size();
-                r = reports.back();
-                if (!first)
-                    first = r;
-                last = r;
+                r = reports[n - 1];
             }
             Steer(r);
-        }
-        for (auto& [scancode, down] : held)
-            if (down)
-                Key(scancode, 0, false);
+        });
     });
-    std::lock_guard lock(mutex);
-    ASSERT_TRUE(first.has_value()) << "the level did not report";
-    EXPECT_TRUE(won) << "the ship's health " << last->health << ", the enemies' " << last->enemies[0].health << " and "
-                     << last->enemies[1].health;
-    EXPECT_FALSE(lost);
-    if (won)
-        std::printf("won after %.1f s of level time, with %.0f health left\n", 0.1 * double(reports.size()),
-                    double(last->health));
-    EXPECT_TRUE(errors.empty()) << errors.front();
+    ExpectWon(reported);
+}
+
+// Easy, as set on the menu's Options page: a new player wins within four minutes of level time. The game runs on the
+// fake clock with the level's time scale set so that every frame is 40 ms of level time, the frame rate of the demo
+// on a software rasteriser, and as fast as the machine allows.
+TEST_F(DemoWin, ANewPlayerWhoTurnsToTheMarkedRaiderAndHoldsFireWinsOnEasy) {
+    testsupport::FakeClock clock;
+    PackLevel(std::string(ReportScript) + "/sys/levelmgr.settimescale 8\n");
+    root.Write("config.qsc", "set CFG_GAM_DIFFICULTY -1\n");
+    bool reported = false;
+    Play([&] { reported = Fly(2400, 2, [&](size_t n) { NewPlayerSteer(n); }); });
+    ExpectWon(reported);
 }
 
 } // namespace

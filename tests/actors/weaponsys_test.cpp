@@ -406,33 +406,44 @@ TEST_F(DemoWeaponsTest, TheDemoPoolsBuildAndAMissileLeavesABlastWhereItHits) {
     EXPECT_LT(Health(box), 100 - 30.0f) << "the missile's hit and its blast";
 }
 
-// The enemies' lasers follow the difficulty of the single-player game, which the configuration mirrors into the
-// global CFG_GAM_DIFFICULTY: below 0 easy, 0 or no (or an unreadable) setting normal, above 0 hard. Harder hits
-// harder and scatters less; the player's own laser stays as it is.
+// The enemies' lasers and the player's aiming help follow the difficulty of the single-player game, which the
+// configuration mirrors into the global CFG_GAM_DIFFICULTY: below 0 easy, 0 or no (or an unreadable) setting normal,
+// above 0 hard. Harder hits harder and scatters less; on easy the cone in which the player's lasers and lock take a
+// target (the focus angle of its laser and of its missile) is wider. A network match has no difficulty: it is
+// played as normal whatever the machine's setting. The player's own laser hits as hard on every setting.
 struct Difficulty {
     const char* setting; // the variable's value, or null when it is not set
-    float damage, scatter;
+    bool network;        // GAMETYPE set, as in a network match
+    float damage, scatter, aimDegrees;
 };
 
 class DemoDifficultyTest : public DemoWeaponsTest, public ::testing::WithParamInterface<Difficulty> {};
 
-TEST_P(DemoDifficultyTest, TheEnemiesLasersFollowTheDifficulty) {
+TEST_P(DemoDifficultyTest, TheEnemiesLasersAndThePlayersAimFollowTheDifficulty) {
     const Difficulty& d = GetParam();
     if (d.setting != nullptr)
         Ok(std::string("set CFG_GAM_DIFFICULTY {") + d.setting + "}");
+    if (d.network)
+        Ok("set GAMETYPE DM");
     Ok("script weapons");
     auto* enemy = dynamic_cast<actors::CWeaponCtrl2*>(objects().Lookup("/ctrl/wp_enemy_laser"));
     auto* own = dynamic_cast<actors::CWeaponCtrl2*>(objects().Lookup("/ctrl/wp_laser"));
+    auto* missile = dynamic_cast<actors::CWeaponCtrl2*>(objects().Lookup("/ctrl/wp_missile"));
     ASSERT_NE(enemy, nullptr);
     ASSERT_NE(own, nullptr);
+    ASSERT_NE(missile, nullptr);
     EXPECT_FLOAT_EQ(enemy->hitPoints, d.damage);
     EXPECT_FLOAT_EQ(enemy->focusStrew, d.scatter);
     EXPECT_FLOAT_EQ(own->hitPoints, 8);
+    const float cone = std::cos(d.aimDegrees * 0.017453292f);
+    EXPECT_NEAR(own->cosFocusAngle, cone, 1e-6f);
+    EXPECT_NEAR(missile->cosFocusAngle, cone, 1e-6f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, DemoDifficultyTest,
-                         ::testing::Values(Difficulty{nullptr, 3, 2.0f}, Difficulty{"0", 3, 2.0f},
-                                           Difficulty{"-1", 2, 3.0f}, Difficulty{"1", 8, 0.5f},
-                                           Difficulty{"2", 8, 0.5f}, Difficulty{"hard", 3, 2.0f}));
+                         ::testing::Values(Difficulty{nullptr, false, 3, 2.0f, 3}, Difficulty{"0", false, 3, 2.0f, 3},
+                                           Difficulty{"-1", false, 2, 3.0f, 8}, Difficulty{"1", false, 8, 0.5f, 3},
+                                           Difficulty{"2", false, 8, 0.5f, 3}, Difficulty{"hard", false, 3, 2.0f, 3},
+                                           Difficulty{"-1", true, 3, 2.0f, 3}, Difficulty{"1", true, 3, 2.0f, 3}));
 
 } // namespace
