@@ -7,30 +7,11 @@
 #include "core/log.h"
 #include "core/pathname.h"
 #include "platform/common/asciistring.h"
+#include "platform/common/pathstring.h"
 #include "platform/os/atomicfile.h"
 
 namespace app {
 namespace {
-
-std::vector<std::string> Components(std::string_view normalized) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= normalized.size()) {
-        size_t slash = normalized.find('/', start);
-        if (slash == std::string_view::npos)
-            slash = normalized.size();
-        if (slash > start)
-            parts.emplace_back(normalized.substr(start, slash - start));
-        start = slash + 1;
-    }
-    return parts;
-}
-
-std::string Join(const std::string& folder, std::string_view name) {
-    if (folder.empty())
-        return std::string(name);
-    return folder.back() == '/' ? folder + std::string(name) : folder + "/" + std::string(name);
-}
 
 // A protected folder: its components as the setting or the default spells them, and how the reason names it.
 struct Folder {
@@ -44,7 +25,7 @@ void AddFolder(std::vector<Folder>& folders, std::string_view setting, const cha
     // folder itself, where the settings live, and is the default folder's business.
     if (!core::ConfineName(setting, &normalized) || normalized.empty())
         return;
-    folders.push_back({Components(normalized), std::string(what) + " '" + normalized + "/'"});
+    folders.push_back({platform::SplitPath(normalized), std::string(what) + " '" + normalized + "/'"});
 }
 
 std::vector<Folder> ProtectedFolders() {
@@ -98,7 +79,7 @@ bool Check(platform::FileSystem& fs, const std::string& workDir, std::string_vie
         return Refuse(reason, "the name has no file part");
 
     // Each component as a read of the same name would find it; from the first missing one on, as written.
-    std::vector<std::string> parts = Components(normalized);
+    std::vector<std::string> parts = platform::SplitPath(normalized);
     std::string folder = workDir;
     bool exists = true;
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -106,7 +87,7 @@ bool Check(platform::FileSystem& fs, const std::string& workDir, std::string_vie
         exists = exists && core::FindOnDisk(fs, folder, parts[i], found);
         if (exists)
             parts[i] = found;
-        folder = Join(folder, parts[i]);
+        folder = platform::JoinPath(folder, parts[i]);
         if (!exists)
             continue;
         const platform::PathKind kind = fs.Kind(folder);
@@ -128,7 +109,7 @@ bool Check(platform::FileSystem& fs, const std::string& workDir, std::string_vie
         if (LiesIn(parts, protectedFolder))
             return Refuse(reason, "it lies in " + protectedFolder.shown);
     for (const std::string& part : parts)
-        relative = Join(relative, part);
+        relative = platform::JoinPath(relative, part);
     return true;
 }
 
@@ -144,7 +125,7 @@ bool WriteScriptFile(platform::FileSystem& fs, const std::string& workDir, std::
     }
     if (!platform::MakeRealFolders(fs, workDir, relative))
         reason = "its folder could not be made";
-    else if (platform::WriteFileAtomically(fs, Join(workDir, relative), contents) !=
+    else if (platform::WriteFileAtomically(fs, platform::JoinPath(workDir, relative), contents) !=
              platform::AtomicWriteResult::Written)
         reason = "the file could not be written";
     else

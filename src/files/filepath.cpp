@@ -4,30 +4,10 @@
 
 #include "core/pathname.h"
 #include "platform/common/asciistring.h"
+#include "platform/common/pathstring.h"
 #include "platform/os/filesystem.h"
 
 namespace files {
-namespace {
-
-bool IsSeparator(char c) {
-    return c == '/' || c == '\\';
-}
-
-} // namespace
-
-std::vector<std::string> SplitPath(std::string_view path) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t i = 0; i <= path.size(); ++i) {
-        if (i == path.size() || IsSeparator(path[i])) {
-            if (i > start) {
-                parts.emplace_back(path.substr(start, i - start));
-            }
-            start = i + 1;
-        }
-    }
-    return parts;
-}
 
 std::string NormalizeSeparators(std::string_view path) {
     std::string out(path);
@@ -36,7 +16,7 @@ std::string NormalizeSeparators(std::string_view path) {
 }
 
 bool IsAbsolutePath(std::string_view path) {
-    if (!path.empty() && IsSeparator(path[0])) {
+    if (!path.empty() && platform::IsPathSeparator(path[0])) {
         return true;
     }
     return path.size() >= 2 && path[1] == ':' && platform::IsAsciiLetter(path[0]);
@@ -44,18 +24,6 @@ bool IsAbsolutePath(std::string_view path) {
 
 bool IsConfinedName(std::string_view name) {
     return core::ConfineName(name);
-}
-
-std::string JoinPath(std::string_view dir, std::string_view name) {
-    if (dir.empty()) {
-        return std::string(name);
-    }
-    std::string out(dir);
-    if (!IsSeparator(out.back())) {
-        out += '/';
-    }
-    out += name;
-    return out;
 }
 
 void SplitLast(std::string_view path, std::string& folder, std::string& name) {

@@ -5,6 +5,7 @@
 //
 // Names that come from scripts, data files or other players must stay inside the folders the game reads from:
 // IsConfinedName refuses absolute names and ".." components before any of them reaches the disk.
+#include "platform/common/pathstring.h"
 #include "platform/os/filesystem.h"
 #include <string>
 #include <string_view>
@@ -12,9 +13,9 @@
 
 namespace files {
 
-// The components of a name; "/" and "\" both separate, and empty components (doubled, leading or trailing
-// separators) are dropped.
-std::vector<std::string> SplitPath(std::string_view path);
+// The components of a name, and a folder joined to a name (platform/common/pathstring.h).
+using platform::JoinPath;
+using platform::SplitPath;
 
 // The name with every "\" turned into "/".
 std::string NormalizeSeparators(std::string_view path);
@@ -25,9 +26,6 @@ bool IsConfinedName(std::string_view name);
 
 // True when the path starts at the root of the file system.
 bool IsAbsolutePath(std::string_view path);
-
-// dir + "/" + name, without doubling a separator; an empty dir leaves the name relative to the current folder.
-std::string JoinPath(std::string_view dir, std::string_view name);
 
 // Splits at the last separator: the folder part (without the separator, empty when there is none) and the name.
 void SplitLast(std::string_view path, std::string& folder, std::string& name);

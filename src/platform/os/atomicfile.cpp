@@ -1,5 +1,7 @@
 #include "platform/os/atomicfile.h"
 
+#include "platform/common/pathstring.h"
+
 namespace platform {
 namespace {
 
@@ -16,12 +18,6 @@ bool WriteAll(FileSystem& fs, int handle, std::string_view data) {
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string Join(const std::string& base, std::string_view name) {
-    if (base.empty())
-        return std::string(name);
-    return base.back() == '/' ? base + std::string(name) : base + "/" + std::string(name);
 }
 
 } // namespace
@@ -65,7 +61,7 @@ bool MakeRealFolders(FileSystem& fs, const std::string& base, std::string_view p
         const std::string_view part = path.substr(0, slash);
         if (part.empty() || part.back() == '/')
             continue;
-        folder = Join(base, part);
+        folder = JoinPath(base, part);
         const PathKind kind = fs.Kind(folder);
         if (kind == PathKind::Directory)
             continue;
