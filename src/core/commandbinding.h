@@ -4,6 +4,7 @@
 //
 //     core::Set<&CCorona::theta>                  the first argument into a field
 //     core::Set<&CGun::roundCount, core::Clamp<1, 50>>   the same through a rule
+//     core::Set<&CPhysicsCtrl2::quadraticDrag, core::Finite<Negated>>   refused when the result is no number
 //     core::SetAll<&CCorona::sizeX, &CCorona::sizeY>     one argument into each field
 //     core::Get<&CCorona::theta>                  a field as the first result
 //     core::Call<&CCorona::SetColor>              a method called with the arguments, its value the result
@@ -30,6 +31,7 @@
 // rather than a later command.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -41,6 +43,7 @@
 #include "core/commandprototype.h"
 #include "math/constants.h"
 #include "math/types.h"
+#include "math/vector.h"
 
 namespace core {
 
@@ -71,6 +74,18 @@ struct HalfDegreesToRadians {
 };
 struct MsToSeconds {
     static float Apply(float ms) { return ms * 0.001f; }
+};
+
+// The value through Rule, and the command refused ("value out of range.") when the result is no finite number:
+// one infinity in a body's constants or forces turns everything it touches into numbers that never come back.
+template <class Rule = AsIs> struct Finite {
+    template <class V> static auto Apply(V value) { return Rule::Apply(value); }
+    template <class V> static bool Accepts(const V& value) {
+        if constexpr (std::is_floating_point_v<V>)
+            return std::isfinite(value);
+        else
+            return math::IsFinite(value);
+    }
 };
 
 // Text for the screen: a string argument is stored in the game's code page, a stored text is handed back as
@@ -397,8 +412,14 @@ template <auto Target = nullptr> struct On {
         auto* target = binding::TargetOf<Target, typename Place::Class>(o, p);
         if (target == nullptr)
             return false;
+        using Applied = binding::RuleFor<Rule, Place>;
         binding::Reader reader(p);
-        Place::In(target) = binding::ReadThrough<std::remove_cv_t<V>, binding::RuleFor<Rule, Place>>(reader);
+        const auto value = binding::ReadThrough<std::remove_cv_t<V>, Applied>(reader);
+        if constexpr (requires { Applied::Accepts(value); }) {
+            if (!Applied::Accepts(value))
+                return p->FailFor(o, "value out of range.");
+        }
+        Place::In(target) = value;
         return true;
     }
 

@@ -94,29 +94,6 @@ template <auto Field, bool InMetres> bool CmdSetFromLocalAxes(core::CBase* o, co
     return true;
 }
 
-// A world vector in metres, stored in units.
-template <auto Field> bool CmdSetWorldMetres(core::CBase* o, core::CCommandPrototype* p) {
-    CPhysicsCtrl2Instance* i = Instance(o, p);
-    if (i == nullptr)
-        return false;
-    const math::Vec3 value = MetresToUnits::Apply(Vector(p));
-    if (!math::IsFinite(value))
-        return FailOutOfRange(o, p);
-    i->*Field = value;
-    return true;
-}
-
-bool CmdSetKfa(core::CBase* o, core::CCommandPrototype* p) {
-    CPhysicsCtrl2* t = Template(o, p);
-    if (t == nullptr)
-        return false;
-    const float k = Negated::Apply(p->ArgFloat(0));
-    if (!std::isfinite(k))
-        return FailOutOfRange(o, p);
-    t->quadraticDrag = k;
-    return true;
-}
-
 bool CmdSetKda(core::CBase* o, core::CCommandPrototype* p) {
     CPhysicsCtrl2* t = Template(o, p);
     if (t == nullptr)
@@ -136,17 +113,6 @@ bool CmdSetKdl(core::CBase* o, core::CCommandPrototype* p) {
     if (!std::isfinite(k))
         return FailOutOfRange(o, p);
     t->linearDamping = k;
-    return true;
-}
-
-bool CmdSetAngVelMax(core::CBase* o, core::CCommandPrototype* p) {
-    CPhysicsCtrl2* t = Template(o, p);
-    if (t == nullptr)
-        return false;
-    const math::Vec3 limit = DegreesToRadiansPerAxis::Apply(Vector(p));
-    if (!math::IsFinite(limit))
-        return FailOutOfRange(o, p);
-    t->maxAngularSpeed = limit;
     return true;
 }
 
@@ -207,15 +173,19 @@ bool CmdSetLinVelWorld(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
+using TemplateCommand = core::On<&Template>;
 using InstanceCommand = core::On<&Instance>;
 
 const core::CommandDef Commands[] = {
-    {"setkfa", "v:f", "SKFA", CmdSetKfa, "setkfa REAL"},
+    {"setkfa", "v:f", "SKFA", TemplateCommand::Set<&CPhysicsCtrl2::quadraticDrag, core::Finite<Negated>>,
+     "setkfa REAL"},
     {"setkda", "v:f", "SKDA", CmdSetKda, "setkda REAL"},
     {"setkdl", "v:f", "SKDL", CmdSetKdl, "setkdl REAL"},
     {"setmass", "v:f", "SMAS", CmdSetMass, "setmass REAL"},
     {"setmassdist", "v:s", "SMDS", CmdSetMassDist, "setmassdist [POINT|BODY]"},
-    {"setangvelmax", "v:3", "SAVM", CmdSetAngVelMax, "setangvelmax VECTOR"},
+    {"setangvelmax", "v:3", "SAVM",
+     TemplateCommand::Set<&CPhysicsCtrl2::maxAngularSpeed, core::Finite<DegreesToRadiansPerAxis>>,
+     "setangvelmax VECTOR"},
     {"setlinvelmax", "v:f", "SLVM", CmdSetLinVelMax, "setlinvelmax REAL"},
     {"setangvel", "v:3", "SASP", CmdSetFromLocalAxes<&CPhysicsCtrl2Instance::angularMomentum, false>,
      "setangvel VECTOR"},
@@ -225,7 +195,8 @@ const core::CommandDef Commands[] = {
      "setangforce VECTOR"},
     {"setlinforce", "v:3", "SLFO", CmdSetFromLocalAxes<&CPhysicsCtrl2Instance::appliedForce, true>,
      "setlinforce VECTOR"},
-    {"setlinforceworld", "v:3", "SLFW", CmdSetWorldMetres<&CPhysicsCtrl2Instance::appliedForce>,
+    {"setlinforceworld", "v:3", "SLFW",
+     InstanceCommand::Set<&CPhysicsCtrl2Instance::appliedForce, core::Finite<MetresToUnits>>,
      "setlinforceworld VECTOR"},
     {"getlinvelv", "3:v", "GLVV", InstanceCommand::Get<&CPhysicsCtrl2Instance::velocity, UnitsToMetres>,
      "'VECTOR' getlinvelv"},
