@@ -176,7 +176,7 @@ bool CTclManager::Init() {
     if (interp_ == nullptr)
         return false;
     networkOrigin_ = false;
-    refusedWriters_.clear();
+    refusedCommands_.clear();
     evalDepth_ = 0;
     commandDepth_ = 0;
     if (Tcl_Init(interp_) != TCL_OK)
@@ -201,12 +201,7 @@ bool CTclManager::Init() {
 }
 
 bool CTclManager::MayWriteFiles(std::string_view command) {
-    if (!networkOrigin_)
-        return true;
-    if (refusedWriters_.emplace(command).second)
-        LogPrintf(LogLevel::Warning, "%.*s refused: scripts that came from another machine write no files",
-                  static_cast<int>(command.size()), command.data());
-    return false;
+    return MayReach(Reach::WritesFiles, command);
 }
 
 bool ScriptMayWriteFiles(std::string_view command) {
@@ -217,10 +212,11 @@ bool ScriptMayWriteFiles(std::string_view command) {
 bool CTclManager::MayReach(Reach reach, std::string_view command) {
     if (!networkOrigin_ || reach == Reach::Nothing)
         return true;
-    if (refusedWriters_.emplace(command).second) {
-        const char* what = reach == Reach::ReadsFiles ? "read no file by name"
-                           : reach == Reach::Connects ? "open and close no connections"
-                                                      : "cannot end the game";
+    if (refusedCommands_.emplace(command).second) {
+        const char* what = reach == Reach::ReadsFiles    ? "read no file by name"
+                           : reach == Reach::Connects    ? "open and close no connections"
+                           : reach == Reach::WritesFiles ? "write no files"
+                                                         : "cannot end the game";
         LogPrintf(LogLevel::Warning, "%.*s refused: scripts that came from another machine %s",
                   static_cast<int>(command.size()), command.data(), what);
     }

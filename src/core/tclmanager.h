@@ -130,7 +130,7 @@ public:
     // Whether a script command may write a file now: false, with the reason logged once per command, while the
     // interpreter runs scripts that came from another machine.
     bool MayWriteFiles(std::string_view command);
-    // The same for what a command reaches beyond the game's objects.
+    // The same for anything a command reaches beyond the game's objects (MayWriteFiles is Reach::WritesFiles).
     bool MayReach(Reach reach, std::string_view command);
 
     // Whether an object command's handler is running: an event it fires runs on the side (KeptResult).
@@ -195,7 +195,7 @@ private:
     std::unique_ptr<ScriptCache> cache_;
     bool cacheEnabled_ = true;
     bool networkOrigin_ = false;
-    std::set<std::string, std::less<>> refusedWriters_;
+    std::set<std::string, std::less<>> refusedCommands_;
     TimeLimits limits_;
     int evalDepth_ = 0;
     int commandDepth_ = 0;
