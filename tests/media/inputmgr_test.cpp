@@ -65,6 +65,31 @@ protected:
         return pad;
     }
 
+    // What a binding is worked with: a key, a mouse button, a pad button, one of the pad's two hats or an axis.
+    enum Source { Key, MouseButton, PadButton, Hat0, Hat1, Axis };
+    // Presses (or releases) the source's `index` (a key, button, hat direction in hundredths or axis object) on the
+    // pad `pad`; an axis is moved to `value`.
+    void Act(Source source, int index, int value, uint32_t pad, bool on) {
+        switch (source) {
+        case Key:
+            on ? backend->PressKey(index) : backend->ReleaseKey(index);
+            break;
+        case MouseButton:
+            backend->SetMouseButton(index, on);
+            break;
+        case PadButton:
+            backend->SetButton(pad, index, on);
+            break;
+        case Hat0:
+        case Hat1:
+            backend->SetHat(pad, source == Hat0 ? 0 : 1, on ? index : pin::HatCentred);
+            break;
+        case Axis:
+            backend->MoveAxis(pad, static_cast<pin::DeviceObject>(index), on ? value : 0);
+            break;
+        }
+    }
+
     bool withMouse = true; // whether the system has a mouse
     app::CConfigInfo* config = nullptr;
     CInputMgr* input = nullptr;
@@ -88,7 +113,6 @@ TEST_F(InputManager, StartsOnTheMouseWithTheKeyboardAndTheSettingsDeviceMask) {
 }
 
 TEST_F(InputManager, ABindingSetsItsBitWhilePressedAndThePreviousStepIsKept) {
-    enum Source { Key, MouseButton, PadButton, Hat0, Hat1, Axis };
     struct Case {
         const char* what;
         int setting;
@@ -118,26 +142,7 @@ TEST_F(InputManager, ABindingSetsItsBitWhilePressedAndThePreviousStepIsKept) {
         UnbindAll();
         config->SetInt(c.setting, c.code);
         input->ChangeDevice(c.source == MouseButton ? "Mouse" : "Pad");
-        auto act = [&](bool on) {
-            switch (c.source) {
-            case Key:
-                on ? backend->PressKey(c.index) : backend->ReleaseKey(c.index);
-                break;
-            case MouseButton:
-                backend->SetMouseButton(c.index, on);
-                break;
-            case PadButton:
-                backend->SetButton(pad, c.index, on);
-                break;
-            case Hat0:
-            case Hat1:
-                backend->SetHat(pad, c.source == Hat0 ? 0 : 1, on ? c.index : pin::HatCentred);
-                break;
-            case Axis:
-                backend->MoveAxis(pad, static_cast<pin::DeviceObject>(c.index), on ? c.value : 0);
-                break;
-            }
-        };
+        auto act = [&](bool on) { Act(c.source, c.index, c.value, pad, on); };
         auto analog = [&](bool previous) {
             auto& buttons = previous ? input->prevAnalogButtons : input->analogButtons;
             return c.analog < 0 ? 0 : buttons[static_cast<size_t>(c.analog)];
@@ -169,7 +174,6 @@ TEST_F(InputManager, ABindingSetsItsBitWhilePressedAndThePreviousStepIsKept) {
 // step and up in the one after; two taps before a step are two presses in the steps that follow; what is held
 // stays down.
 TEST_F(InputManager, EveryTapBetweenTwoStepsIsOnePressOfKeysButtonsAndHats) {
-    enum Source { Key, MouseButton, PadButton, Hat };
     const struct {
         const char* what;
         int setting;
@@ -181,29 +185,14 @@ TEST_F(InputManager, EveryTapBetweenTwoStepsIsOnePressOfKeysButtonsAndHats) {
         {"a bound key", app::CFG_IPT_PAUSE1, 25, Key, 25},
         {"a mouse button", app::CFG_IPT_PAUSE1, 1280, MouseButton, 0},
         {"a pad button", app::CFG_IPT_PAUSE2, 1287, PadButton, 7},
-        {"the pad's hat", app::CFG_IPT_PAUSE2, 1300, Hat, 18000},
+        {"the pad's hat", app::CFG_IPT_PAUSE2, 1300, Hat0, 18000},
     };
     uint32_t pad = UsePad();
     for (const auto& c : cases) {
         UnbindAll();
         config->SetInt(c.setting, c.code);
         input->ChangeDevice(c.source == MouseButton ? "Mouse" : "Pad");
-        auto act = [&](bool on) {
-            switch (c.source) {
-            case Key:
-                on ? backend->PressKey(c.index) : backend->ReleaseKey(c.index);
-                break;
-            case MouseButton:
-                backend->SetMouseButton(c.index, on);
-                break;
-            case PadButton:
-                backend->SetButton(pad, c.index, on);
-                break;
-            case Hat:
-                backend->SetHat(pad, 0, on ? c.index : pin::HatCentred);
-                break;
-            }
-        };
+        auto act = [&](bool on) { Act(c.source, c.index, 0, pad, on); };
         auto pressed = [&] {
             return (input->actionMask & media::IPT_PAUSE) != 0 && (input->prevActionMask & media::IPT_PAUSE) == 0;
         };

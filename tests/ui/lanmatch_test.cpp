@@ -12,11 +12,7 @@
 // machines show the score table and go back to their menus. The test checks outcomes, not timings: a hit seen on
 // both machines, the frag on both, the same table on both, and nothing refused on either side.
 #include <SDL.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -34,31 +31,14 @@
 #include <thread>
 #include <vector>
 
-#include "actors/classes.h"
-#include "ai/classes.h"
-#include "app/classes.h"
 #include "core/log.h"
-#include "effects/classes.h"
-#include "files/filemgr.h"
+#include "everyclass.h"
 #include "game/application.h"
-#include "game/gamemanager.h"
-#include "media/classes.h"
-#include "mesh/classes.h"
-#include "net/classes.h"
 #include "platform/os/memorystatus.h"
 #include "platform/os/windowsystem.h"
-#include "render/classes.h"
-#include "render/levelrenderer.h"
-#include "sim/simclasses.h"
+#include "support/childprocess.h"
 #include "support/qrffixture.h"
 #include "support/tempdir.h"
-#include "terrain/classes.h"
-#include "ui/classes.h"
-#include "water/classes.h"
-#include "world/levelworld.h"
-#include "world/worldclasses.h"
-
-extern char** environ;
 
 namespace {
 
@@ -242,97 +222,24 @@ private:
     int sink_ = 0;
 };
 
-// The second copy of this program, playing the joining player: its output is read through a pipe as it comes.
-class Peer {
+// The second copy of this program, playing the joining player, with this program's environment (the sanitizers'
+// options among it) and a home and runtime folder of its own.
+class Peer : public testsupport::ChildProcess {
 public:
-    Peer(const std::string& folder, const std::string& hostName) {
-        int output[2];
-        if (::pipe2(output, O_CLOEXEC) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 2);
-        // This program's environment (the sanitizers' options among it), with a home and runtime folder of its own.
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string_view entry(*e);
-            if (!entry.starts_with("HOME=") && !entry.starts_with("XDG_RUNTIME_DIR="))
-                env.emplace_back(entry);
-        }
+    Peer(const std::string& folder, const std::string& hostName)
+        : ChildProcess(fs::read_symlink("/proc/self/exe").string(),
+                       {"--gtest_also_run_disabled_tests", "--gtest_filter=LanMatch.DISABLED_TheJoiningPlayer"},
+                       Environment(folder, hostName)) {}
+
+private:
+    static std::vector<std::string> Environment(const std::string& folder, const std::string& hostName) {
+        std::vector<std::string> env = testsupport::EnvironmentWithout({"HOME", "XDG_RUNTIME_DIR"});
         env.push_back("HOME=" + folder + "/home");
         env.push_back("XDG_RUNTIME_DIR=" + folder + "/runtime");
         env.push_back(std::string(PeerFolderVariable) + "=" + folder + "/game");
         env.push_back(std::string(HostNameVariable) + "=" + hostName);
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string program = fs::read_symlink("/proc/self/exe").string();
-        std::string all = "--gtest_also_run_disabled_tests";
-        std::string filter = "--gtest_filter=LanMatch.DISABLED_TheJoiningPlayer";
-        char* argv[] = {program.data(), all.data(), filter.data(), nullptr};
-        const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(output[1]);
-        if (spawned != 0) {
-            pid_ = 0;
-            ::close(output[0]);
-            return;
-        }
-        fd_ = output[0];
-        reader_ = std::thread([this] {
-            char buffer[4096];
-            ssize_t got;
-            while ((got = ::read(fd_, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
-                std::lock_guard lock(mutex_);
-                output_.append(buffer, static_cast<size_t>(std::max<ssize_t>(got, 0)));
-            }
-        });
+        return env;
     }
-    ~Peer() { Stop(); }
-
-    bool Started() const { return pid_ != 0; }
-    // Waits for the program to end (at most `limit`, then it is stopped); its exit code, or -1.
-    int Wait(std::chrono::seconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (pid_ != 0 && std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = 0;
-                exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                break;
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        return Stop();
-    }
-    int Stop() {
-        if (pid_ != 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-            pid_ = 0;
-            exitCode_ = -1;
-        }
-        if (reader_.joinable()) {
-            reader_.join();
-            ::close(fd_);
-        }
-        return exitCode_;
-    }
-    std::string Output() {
-        std::lock_guard lock(mutex_);
-        return output_;
-    }
-
-private:
-    pid_t pid_ = 0;
-    int fd_ = -1;
-    std::thread reader_;
-    std::mutex mutex_;
-    std::string output_;
-    int exitCode_ = -1;
 };
 
 class LanMatch : public ::testing::Test {
@@ -345,25 +252,7 @@ protected:
         // The search asks the loopback network only.
         ::setenv("VARNO_NET_BROADCAST", "127.255.255.255", 1);
     }
-    void SetUp() override {
-        app::InstallAppClasses();
-        files::InstallFilesClasses();
-        game::InstallGameClasses();
-        world::InstallWorldClasses();
-        world::InstallTerrainClasses();
-        world::InstallWaterClasses();
-        world::InstallEffectsClasses();
-        world::InstallLevelWorld();
-        render::InstallRenderClasses();
-        mesh::InstallMeshClasses();
-        render::InstallLevelRenderer();
-        sim::InstallSimClasses();
-        media::InstallMediaClasses();
-        actors::InstallActorClasses();
-        actors::InstallAiClasses();
-        ui::InstallUiClasses();
-        net::InstallNetClasses();
-    }
+    void SetUp() override { varno::InstallEveryClass(); }
 
     // A game folder as the build makes it (the menu, the missions, the installation's settings), the level packed
     // with the test's additions, and a configuration of the test's.

@@ -9,19 +9,14 @@
 // walk waits for game time (the menu's idle time), the game runs on the fake clock and the walk moves it.
 #include <SDL.h>
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -47,6 +42,7 @@
 #include "platform/os/windowsystem.h"
 #include "render/classes.h"
 #include "render/levelrenderer.h"
+#include "support/childprocess.h"
 #include "support/fakeclock.h"
 #include "support/qrffixture.h"
 #include "support/tempdir.h"
@@ -92,107 +88,24 @@ create cbase /ctrl/walk
 /ctrl/walk.delayevent running 500
 )";
 
-// Another copy of the game: the program itself in a folder of its own, without a window, its output read through a
-// pipe as it comes.
-class OtherGame {
+// Another copy of the game: the program itself in a folder of its own, without a window.
+class OtherGame : public testsupport::ChildProcess {
 public:
-    OtherGame(const std::string& folder, std::mutex& mutex, std::condition_variable& changed)
-        : mutex_(mutex), changed_(changed) {
-        fs::create_directories(fs::path(folder) / "home");
-        fs::create_directories(fs::path(folder) / "runtime");
-        int output[2];
-        if (::pipe2(output, O_CLOEXEC) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 2);
-        std::vector<std::string> env = {"HOME=" + folder + "/home",
-                                        "XDG_RUNTIME_DIR=" + folder + "/runtime",
-                                        "VARNO_GFX=null",
-                                        "VARNO_AUDIO=null",
-                                        "VARNO_INPUT=null",
-                                        "VARNO_VIDEO=null",
-                                        "SDL_VIDEODRIVER=offscreen",
-                                        "ASAN_OPTIONS=detect_leaks=0"};
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string program = VARNO_GAME;
-        char* argv[] = {program.data(), nullptr};
-        // The child changes folder itself: the walk's game runs in this process and must keep its own.
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(output[1]);
-        if (spawned != 0) {
-            pid_ = 0;
-            ::close(output[0]);
-            return;
-        }
-        fd_ = output[0];
-        reader_ = std::thread([this] {
-            char buffer[4096];
-            ssize_t got;
-            while ((got = ::read(fd_, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
-                std::lock_guard lock(mutex_);
-                log_.append(buffer, static_cast<size_t>(std::max<ssize_t>(got, 0)));
-                changed_.notify_all();
-            }
-            std::lock_guard lock(mutex_);
-            ended_ = true;
-            changed_.notify_all();
-        });
-    }
-    ~OtherGame() { Stop(); }
-
-    bool Started() const { return pid_ != 0; }
-    // Waits until the game's output holds the text; false when it ended or the time ran out first.
-    bool WaitFor(const std::string& text, std::chrono::seconds limit = 60s) {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, limit, [&] { return log_.find(text) != std::string::npos || ended_; });
-        return log_.find(text) != std::string::npos;
-    }
-    bool Says(const std::string& text) {
-        std::lock_guard lock(mutex_);
-        return log_.find(text) != std::string::npos;
-    }
-    std::string Log() {
-        std::lock_guard lock(mutex_);
-        return log_;
-    }
-    // Waits for the game to end by itself (at most `limit`, then it is stopped); its exit code, or -1.
-    int Wait(std::chrono::seconds limit) {
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait_for(lock, limit, [&] { return ended_; });
-        }
-        return Stop();
-    }
-    // Ends the game (asked as a window manager asks, if it still runs); its exit code, or -1.
-    int Stop() {
-        if (pid_ == 0)
-            return exitCode_;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = 0;
-        reader_.join();
-        ::close(fd_);
-        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return exitCode_;
-    }
+    explicit OtherGame(const std::string& folder) : ChildProcess(VARNO_GAME, {}, Environment(folder), folder) {}
 
 private:
-    std::mutex& mutex_;
-    std::condition_variable& changed_;
-    pid_t pid_ = 0;
-    int fd_ = -1;
-    std::thread reader_;
-    std::string log_;
-    bool ended_ = false;
-    int exitCode_ = -1;
+    static std::vector<std::string> Environment(const std::string& folder) {
+        fs::create_directories(fs::path(folder) / "home");
+        fs::create_directories(fs::path(folder) / "runtime");
+        return {"HOME=" + folder + "/home",
+                "XDG_RUNTIME_DIR=" + folder + "/runtime",
+                "VARNO_GFX=null",
+                "VARNO_AUDIO=null",
+                "VARNO_INPUT=null",
+                "VARNO_VIDEO=null",
+                "SDL_VIDEODRIVER=offscreen",
+                "ASAN_OPTIONS=detect_leaks=0"};
+    }
 };
 
 // Centres of the demo menu's buttons in menu space (the window is 800 x 600, so also in pixels).
@@ -639,10 +552,10 @@ TEST_F(MenuWalk, TheNetworkPageFindsAHostOnTheLoopbackAndJoinsIt) {
     folder.Write("missions.qsc", "$GAMEMGR.addmission Net data/demo.qrf \"\"\n/sys/netmgr.setmultiplay s 0 0\n");
     folder.Write("config.qsc", "set CFG_GFX_BITDEPTH 0\nset CFG_NET_SERVERNAME walkhost\nset CFG_NET_MAXPLAYERS 4\n"
                                "set CFG_NET_PLAYERNAME hostpilot\n");
-    OtherGame host(folder.Path(), mutex, changed);
+    OtherGame host(folder.Path());
     ASSERT_TRUE(host.Started());
     if (!host.WaitFor("listens on port"))
-        FAIL() << "the host did not start:\n" << host.Log();
+        FAIL() << "the host did not start:\n" << host.Output();
 
     const int exitCode = Play([&] {
         if (!WaitFor("menu: page main"))
@@ -695,7 +608,7 @@ TEST_F(MenuWalk, TheNetworkPageFindsAHostOnTheLoopbackAndJoinsIt) {
     const std::string servers = Line("walkhost {}");
     EXPECT_NE(servers.find("walkhost {} 1/4 DM"), std::string::npos) << servers;
     EXPECT_NE(Line("menu: join walkhost"), "");
-    EXPECT_TRUE(host.Says("client slot 0 connected")) << host.Log();
+    EXPECT_TRUE(host.Says("client slot 0 connected")) << host.Output();
     EXPECT_EQ(Count("connected to 127.0.0.1"), 1u) << "the mission joined the host again";
 }
 
@@ -735,11 +648,11 @@ TEST_F(MenuWalk, TheNetworkPageHostsAMatchThatAnotherGameJoins) {
         Taps(SDL_SCANCODE_RIGHT, SDLK_RIGHT, 2);
         if (!Expect("menu: host", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) || !WaitFor("listens on port"))
             return ADD_FAILURE() << "the host's server did not start";
-        OtherGame client(folder.Path(), mutex, changed);
+        OtherGame client(folder.Path());
         if (!client.Started())
             return ADD_FAILURE() << "the client did not start";
         clientExit = client.Wait(90s);
-        clientLog = client.Log();
+        clientLog = client.Output();
         Expect("game thread ends", Close);
     });
     EXPECT_EQ(exitCode, 0);
