@@ -4,6 +4,7 @@
 
 #include "core/base.h"
 #include "core/interfaces.h"
+#include "core/log.h"
 #include "core/services.h"
 #include "core/tclmanager.h"
 
@@ -248,8 +249,13 @@ void CObjManager::AddTemplate(std::string_view name, CClassDescriptor* descripto
 void CObjManager::AddTimer(uint32_t handle, const CTclObjRef& script, int32_t delayMs) {
     // Milliseconds to seconds by division, so a whole number of milliseconds such as 1500 lands exactly on 1.5.
     float due = static_cast<float>(delayMs) / 1000.0f + timerClock_;
+    if (timerPasses_ > 0 && due <= timerClock_ && !timerDeferralNoted_) {
+        timerDeferralNoted_ = true;
+        LogWrite(LogLevel::Info, "CObjManager::UpdateTimers(): a timed script queued another one already due; "
+                                 "it runs in the next frame");
+    }
     // A multimap inserts after the entries with an equal key, so equal due times run in the order added.
-    timers_.emplace(due, TimerEntry{handle, script});
+    timers_.emplace(due, TimerEntry{handle, script, nextTimerSerial_++});
 }
 
 void CObjManager::UpdateTimers(float elapsedSeconds) {
@@ -258,13 +264,18 @@ void CObjManager::UpdateTimers(float elapsedSeconds) {
         return;
     }
     timerClock_ += elapsedSeconds;
-    while (!timers_.empty()) {
-        auto first = timers_.begin();
-        if (first->first > timerClock_)
+    // Entries queued from here on wait for the next call, whatever their due time, so the pass always ends.
+    const uint64_t passEnd = nextTimerSerial_;
+    ++timerPasses_;
+    for (;;) {
+        auto due = timers_.begin();
+        while (due != timers_.end() && due->first <= timerClock_ && due->second.serial >= passEnd)
+            ++due;
+        if (due == timers_.end() || due->first > timerClock_)
             break;
-        CBase* object = GetObjectByHandle(first->second.handle);
-        CTclObjRef script = std::move(first->second.script);
-        timers_.erase(first);
+        CBase* object = GetObjectByHandle(due->second.handle);
+        CTclObjRef script = std::move(due->second.script);
+        timers_.erase(due);
         if (object == nullptr)
             continue;
         CTclManager* tcl = GetTclManager();
@@ -274,6 +285,7 @@ void CObjManager::UpdateTimers(float elapsedSeconds) {
         tcl->EvalScript(&script, 0);
         PopCurrent();
     }
+    --timerPasses_;
     if (timers_.empty())
         timerClock_ = 0.0f;
 }
@@ -281,6 +293,7 @@ void CObjManager::UpdateTimers(float elapsedSeconds) {
 void CObjManager::ClearTimers() {
     timers_.clear();
     timerClock_ = 0.0f;
+    timerDeferralNoted_ = false;
 }
 
 void CObjManager::RemoveTimersOf(const CBase* object) {

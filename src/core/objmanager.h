@@ -85,7 +85,8 @@ public:
     void ClearTemplates() { templates_.clear(); }
 
     // Timed scripts. The entry holds its own reference to the script, so clearing the object's events while
-    // it is pending cannot free the text it will run.
+    // it is pending cannot free the text it will run. A pass runs only what was queued before it began: a script
+    // that queues itself again at delay 0 runs once a call, not for ever inside one.
     void AddTimer(uint32_t handle, const CTclObjRef& script, int32_t delayMs);
     void UpdateTimers(float elapsedSeconds);
     void ClearTimers();
@@ -106,6 +107,7 @@ private:
     struct TimerEntry {
         uint32_t handle;
         CTclObjRef script;
+        uint64_t serial; // order of queueing, to tell what a pass found from what it queued itself
     };
     using ClassMap = PoolMap<std::string, std::unique_ptr<CClassDescriptor>, std::less<>>;
     using TemplateMap = PoolMap<std::string, CClassDescriptor*, std::less<>>;
@@ -120,6 +122,9 @@ private:
     std::vector<CBase*> handles_;
     TimerQueue timers_;
     float timerClock_ = 0.0f;
+    uint64_t nextTimerSerial_ = 0;
+    int timerPasses_ = 0;          // passes in progress (a timed script may run a frame of its own)
+    bool timerDeferralNoted_ = false; // said once until the queue is cleared
     uint64_t treeGeneration_ = 1;
     CClassDescriptor* objClass_ = nullptr; // "cobj", looked up once
     bool objClassLooked_ = false;

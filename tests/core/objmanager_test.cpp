@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "core/base.h"
+#include "core/log.h"
 #include "support/kernelfixture.h"
 
 namespace {
@@ -143,11 +148,38 @@ TEST_F(Timers, DueScriptRunsWhenTheClockReachesItThenTheClockRestarts) {
     EXPECT_EQ(objects().TimerClock(), 0.0f); // an empty queue keeps the clock at 0
 }
 
-TEST_F(Timers, EqualDueTimesRunInOrderAddedAndZeroDelaysRunInTheSameCall) {
+TEST_F(Timers, EqualDueTimesRunInOrderAddedAndWhatAPassQueuesWaitsForTheNextCall) {
     Queue("/t", "lappend ran first; /t.onevent again {lappend ran third}; /t.delayevent again 0", 100);
     Queue("/t", "lappend ran second", 100);
     objects().UpdateTimers(0.1f);
+    EXPECT_EQ(Ok("set ran"), "first second");
+    objects().UpdateTimers(0.0f);
     EXPECT_EQ(Ok("set ran"), "first second third");
+    EXPECT_EQ(objects().PendingTimers(), 0u);
+}
+
+// A script that queues itself again at delay 0 (or less) would otherwise keep one call, and so one frame, busy
+// for ever; it runs once a call instead, and the log says so once.
+TEST_F(Timers, AScriptThatRequeuesItselfRunsOnceACallAndIsNotedOnce) {
+    std::vector<std::string> lines;
+    const int sink = core::AddLogSink([&](core::LogLevel, std::string_view text) { lines.emplace_back(text); });
+    for (const char* delay : {"0", "-50"}) {
+        SCOPED_TRACE(delay);
+        Ok(std::string("set n 0; create cbase /r; /r.onevent tick {incr n; /r.delayevent tick ") + delay +
+           "}; /r.delayevent tick 0");
+        for (int call = 1; call <= 3; ++call) {
+            objects().UpdateTimers(0.016f);
+            EXPECT_EQ(Ok("set n"), std::to_string(call));
+        }
+        EXPECT_EQ(objects().PendingTimers(), 1u);
+        Ok("delete /r");
+        objects().UpdateTimers(0.016f);
+    }
+    core::RemoveLogSink(sink);
+    const auto noted = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("runs in the next frame") != std::string::npos;
+    });
+    EXPECT_EQ(noted, 1);
 }
 
 TEST_F(Timers, TimerOfADeletedObjectIsDroppedSilently) {
