@@ -296,19 +296,18 @@ protected:
     }
 
     // After the win: the display says so, both lines typed in whole, and then the level ends as won. With `skip`
-    // the player presses Escape once the headline stands whole, which ends the display at once.
+    // the player presses Escape once both lines stand whole, which ends the display at once.
     void ExpectWinShown(std::string_view headline, std::string_view line, bool skip) {
         if (!won)
             return;
-        const bool typed = WaitUntil(
-            [&] {
-                for (const ScreenTextRecorder::Drawn& d : recorder->drawn)
-                    if (d.text == headline && d.shown == headline.size())
-                        return true;
-                return false;
-            },
-            60s);
-        EXPECT_TRUE(typed) << "the win's headline was never drawn whole";
+        auto whole = [&](std::string_view text) {
+            for (const ScreenTextRecorder::Drawn& d : recorder->drawn)
+                if (d.text == text && d.shown == text.size())
+                    return true;
+            return false;
+        };
+        const bool typed = WaitUntil([&] { return whole(headline) && whole(line); }, 60s);
+        EXPECT_TRUE(typed) << "the win's text was never drawn whole";
         if (skip && typed) {
             Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
             Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false);
