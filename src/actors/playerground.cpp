@@ -379,8 +379,11 @@ void CPlayerCtrl2Instance::OnCollision(world::ContactRecord& contact) {
 }
 
 // The other side's velocity: its physics' when active and fast enough, else what its controllers moved it by in
-// this frame's tick over the frame, else its physics' all the same. A previous position from an earlier frame, or
-// a place set by a script after the tick, says nothing of how fast it goes: it would throw the ship across the map.
+// this frame's tick over the tick's time (scaled, as the motion was made), else its physics' all the same. A previous
+// position from an earlier frame, or a place set by a script after the tick, says nothing of how fast it goes. Nor
+// does a jump made in the tick (a keyed object wrapping round, a pooled one put in place): whatever the other side
+// says, it counts at most at this ship's own speed limit, so the bounce never carries or pushes the ship faster than
+// the ship can fly. Taken whole, such a jump threw the ship across the map in one contact.
 math::Vec3 CPlayerCtrl2Instance::OtherSideVelocity(world::CObj& other) const {
     math::Vec3 u;
     if (sim::CPhysicsCtrl2Instance* physics = playerground::ActivePhysicsOf(other);
@@ -389,13 +392,18 @@ math::Vec3 CPlayerCtrl2Instance::OtherSideVelocity(world::CObj& other) const {
     } else {
         math::Vec3 moved;
         if (other.GetTickMotion(moved) && (moved.x != 0 || moved.y != 0 || moved.z != 0)) {
-            game::CLevelMgr* level = game::GetLevelManager();
-            const float frame = level != nullptr ? level->RealFrameTime() : 0.0f;
-            const float k = level != nullptr ? (frame > 0 ? 1.0f / frame : 0.0f) : 30.0f;
+            const bool level = game::GetLevelManager() != nullptr;
+            const float k = level ? (frameTime > 0 ? 1.0f / frameTime : 0.0f) : 30.0f;
             u = math::Vec3{moved.x * k, moved.y * k, moved.z * k};
         } else if (physics != nullptr) {
             u = physics->velocity;
         }
+    }
+    const CPlayerCtrl2* t = PlayerTemplate();
+    const float speed = math::Vec3Length(u);
+    if (t != nullptr && speed > t->maxSpeed) {
+        const float k = t->maxSpeed / speed;
+        u = math::Vec3{u.x * k, u.y * k, u.z * k};
     }
     return u;
 }

@@ -3,17 +3,24 @@
 // ships are down. Nothing in the level is changed for the pilot: the added script only reports (and sets the time
 // scale of a game on the fake clock). On normal difficulty a test pilot climbs or sinks to the enemy's height and
 // fires when it is dead ahead; on easy a new player, who only turns and pitches toward the nearest marked raider and
-// holds fire, must win as well.
+// holds fire, must win as well. A won mission says so on the screen (the level's screen messages, typed in while
+// the controls are taken) before the level ends and the menu would come back.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/services.h"
 #include "demorun.h"
+#include "game/interfaces.h"
+#include "game/services.h"
 #include "support/fakeclock.h"
 
 namespace {
@@ -40,6 +47,56 @@ create cbase /ctrl/e2e
 
 constexpr std::string_view Lost = "mission: the player's ship is destroyed";
 constexpr std::string_view Won = "mission: both enemy ships are down";
+constexpr std::string_view Ended = "mission: won, the level ends";
+
+// The level's renderer with the screen messages it is asked to draw written down: each text (in the game's code
+// page) with how many of its characters are typed in so far.
+class ScreenTextRecorder final : public game::ILevelRenderer {
+public:
+    struct Drawn {
+        std::string text;
+        uint32_t shown = 0;
+    };
+    ScreenTextRecorder(game::ILevelRenderer& real, std::mutex& mutex) : real_(real), mutex_(mutex) {}
+
+    bool BeginScene(float t) override { return real_.BeginScene(t); }
+    void EndScene() override { real_.EndScene(); }
+    bool Present() override { return real_.Present(); }
+    void SetFrameFog(float start, float end, uint32_t color) override { real_.SetFrameFog(start, end, color); }
+    void SetLights(game::IFrameContext& context) override { real_.SetLights(context); }
+    void BeginMainView(const game::FrameView& view) override { real_.BeginMainView(view); }
+    void DrawPasses(game::IFrameContext& context, const game::PassSwitches& switches) override {
+        real_.DrawPasses(context, switches);
+    }
+    void DrawCockpit(game::IFrameContext& context, float dt) override { real_.DrawCockpit(context, dt); }
+    void DrawFade() override { real_.DrawFade(); }
+    void BlackFrame() override { real_.BlackFrame(); }
+    void ShowLoadingScreen(const std::string& picture) override { real_.ShowLoadingScreen(picture); }
+    void DrawWindows(core::CBase* uiRoot, float dt) override { real_.DrawWindows(uiRoot, dt); }
+    bool SaveScreenshot(const std::string& fileName) override { return real_.SaveScreenshot(fileName); }
+    bool StatisticsShown() const override { return real_.StatisticsShown(); }
+    void AddStatisticsText(std::string_view text) override { real_.AddStatisticsText(text); }
+    void DrawScreenText(const game::ScreenText& text) override {
+        {
+            std::lock_guard lock(mutex_);
+            drawn.push_back({std::string(text.text),
+                             static_cast<uint32_t>(std::min<size_t>(text.characterLimit, text.text.size()))});
+        }
+        real_.DrawScreenText(text);
+    }
+    void DrawMessageBox(app::CMessageBox& box) override { real_.DrawMessageBox(box); }
+    void DrawPauseMenu(const game::PauseMenuView& view) override { real_.DrawPauseMenu(view); }
+    void DrawContinueOverlay(float countdown) override { real_.DrawContinueOverlay(countdown); }
+    void ClearSubtitle() override { real_.ClearSubtitle(); }
+    void SetShadows(bool on) override { real_.SetShadows(on); }
+
+    // Guarded by the mutex given.
+    std::vector<Drawn> drawn;
+
+private:
+    game::ILevelRenderer& real_;
+    std::mutex& mutex_;
+};
 
 struct Enemy {
     float health = 0, x = 0, y = 0, z = 0;
@@ -85,6 +142,19 @@ Aim AimAt(const Reading& r, const Enemy& e) {
 
 class DemoWin : public testsupport::DemoRun {
 protected:
+    void SetUp() override {
+        DemoRun::SetUp();
+        game::ILevelRenderer* real = game::GetLevelRenderer();
+        ASSERT_NE(real, nullptr);
+        recorder = std::make_unique<ScreenTextRecorder>(*real, mutex);
+        recording = std::make_unique<core::ServiceAttachment<game::ILevelRenderer>>(game::levelRendererSlot,
+                                                                                     recorder.get());
+    }
+    void TearDown() override {
+        recording.reset();
+        DemoRun::TearDown();
+    }
+
     void OnLog(std::string_view text) override {
         if (text.starts_with("e2e: ")) {
             Reading r;
@@ -99,6 +169,10 @@ protected:
             lost = true;
         if (text.find(Won) != std::string_view::npos)
             won = true;
+        if (text.find(Ended) != std::string_view::npos && !ended) {
+            ended = true;
+            drawnBeforeEnd = recorder->drawn.size();
+        }
     }
 
     // Holds or lets go of a key, sending only changes as a keyboard would.
@@ -213,14 +287,51 @@ protected:
         EXPECT_TRUE(errors.empty()) << errors.front();
     }
 
+    // Whether the text was drawn whole before the level ended (with the mutex held).
+    bool DrawnWholeBeforeEnd(std::string_view text) const {
+        for (size_t i = 0; i < drawnBeforeEnd; ++i)
+            if (recorder->drawn[i].text == text && recorder->drawn[i].shown == text.size())
+                return true;
+        return false;
+    }
+
+    // After the win: the display says so, both lines typed in whole, and then the level ends as won. With `skip`
+    // the player presses Escape once both lines stand whole, which ends the display at once.
+    void ExpectWinShown(std::string_view headline, std::string_view line, bool skip) {
+        if (!won)
+            return;
+        auto whole = [&](std::string_view text) {
+            for (const ScreenTextRecorder::Drawn& d : recorder->drawn)
+                if (d.text == text && d.shown == text.size())
+                    return true;
+            return false;
+        };
+        const bool typed = WaitUntil([&] { return whole(headline) && whole(line); }, 60s);
+        EXPECT_TRUE(typed) << "the win's text was never drawn whole";
+        if (skip && typed) {
+            Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
+            Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false);
+        }
+        EXPECT_TRUE(WaitUntil([&] { return ended; }, 60s)) << "the won level did not end";
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(DrawnWholeBeforeEnd(headline)) << headline;
+        EXPECT_TRUE(DrawnWholeBeforeEnd(line)) << line;
+    }
+
     std::vector<Reading> reports;
     std::map<SDL_Scancode, bool> held;
     bool lost = false;
     bool won = false;
+    bool ended = false;
+    size_t drawnBeforeEnd = 0;
+    std::unique_ptr<ScreenTextRecorder> recorder;
+    std::unique_ptr<core::ServiceAttachment<game::ILevelRenderer>> recording;
 };
 
+// In English (the language the demo installs), the player cuts the win's display short with Escape.
 TEST_F(DemoWin, ATestPilotFlyingWithKeysWinsOnNormalDifficulty) {
     PackLevel(ReportScript);
+    root.Write("config.qsc", "set CFG_GAM_TEXTLANGUAGE english\n");
     // Each report is answered; the pilot gives up after five minutes of level time.
     bool reported = false;
     Play([&] {
@@ -232,6 +343,7 @@ TEST_F(DemoWin, ATestPilotFlyingWithKeysWinsOnNormalDifficulty) {
             }
             Steer(r);
         });
+        ExpectWinShown("MISSION ACCOMPLISHED", "Both raiders are down.", true);
     });
     ExpectWon(reported);
 }
@@ -244,7 +356,11 @@ TEST_F(DemoWin, ANewPlayerWhoTurnsToTheMarkedRaiderAndHoldsFireWinsOnEasy) {
     PackLevel(std::string(ReportScript) + "/sys/levelmgr.settimescale 8\n");
     root.Write("config.qsc", "set CFG_GAM_DIFFICULTY -1\n");
     bool reported = false;
-    Play([&] { reported = Fly(2400, 2, [&](size_t n) { NewPlayerSteer(n); }); });
+    Play([&] {
+        reported = Fly(2400, 2, [&](size_t n) { NewPlayerSteer(n); });
+        // The game's own default language; the display runs its six seconds.
+        ExpectWinShown("MISSION ERF\xDCLLT", "Beide Angreifer sind abgeschossen.", false);
+    });
     ExpectWon(reported);
 }
 

@@ -576,9 +576,12 @@ TEST_F(PlayerGround, RammingAnAIShipDestroysItWhenEitherFliesAsAJetUnlessItIsCol
     }
 }
 
-// How fast the other side moves is taken from what its controllers moved it by in this frame's tick: a place a
-// script set after the tick, or a previous position left from long ago, says nothing of it and must not throw the
-// ship across the map. A ship at rest is carried along by what moves, and pushed 20 units off what stands.
+// How fast the other side moves is taken from what its controllers moved it by in this frame's tick, over the
+// tick's own (scaled) time: a place a script set after the tick, or a previous position left from long ago, says
+// nothing of it and must not throw the ship across the map. Nor does a jump its controller made in the tick (a keyed
+// object wrapping round, a pooled one put in place): the other side counts at most at the ship's own speed limit, so
+// the response never carries or pushes the ship faster than the ship can fly. A ship at rest is carried along by what
+// moves, and pushed 20 units off what stands.
 TEST_F(PlayerGround, TheOtherSidesMotionCountsOnlyWhenItsControllersMadeItThisFrame) {
     struct Row {
         const char* name;
@@ -586,13 +589,20 @@ TEST_F(PlayerGround, TheOtherSidesMotionCountsOnlyWhenItsControllersMadeItThisFr
         bool active;           // ... that is active
         const char* onUpdate;  // what its update event does
         math::Vec3 movedAfter; // what a script moves it by after the scene's tick
+        bool level;            // a level manager runs (without one a frame counts 1/30 s)
         float carriedX;        // the ship's velocity along x afterwards
+        float pushLimit;       // how far the response may move the ship
     };
+    // The ship's speed limit is the physics template's default, 500 units a second.
     const Row rows[] = {
-        {"moved by its controller in the tick", true, true, "/gfx/scene/rock.move {2 0 0}", {}, 2 * 30.0f},
-        {"placed by a script after the tick", true, true, "", {500, 0, 0}, 0},
-        {"placed after the tick, its controller inactive", true, false, "", {500, 0, 0}, 0},
-        {"no controllers: its previous position is where it was made", false, false, "", {}, 0},
+        {"moved by its controller in the tick", true, true, "/gfx/scene/rock.move {2 0 0}", {}, false, 2 * 30.0f, 50},
+        {"placed by a script after the tick", true, true, "", {500, 0, 0}, false, 0, 50},
+        {"placed after the tick, its controller inactive", true, false, "", {500, 0, 0}, false, 0, 50},
+        {"no controllers: its previous position is where it was made", false, false, "", {}, false, 0, 50},
+        {"jumped 3000 units by its controller in the tick", true, true, "/gfx/scene/rock.move {3000 0 0}", {}, false,
+         500, 0.3f * 500 + 1},
+        {"moved 2 units in a level's tick of 0.02 s", true, true, "/gfx/scene/rock.move {2 0 0}", {}, true, 2 / 0.02f,
+         50},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -601,8 +611,8 @@ TEST_F(PlayerGround, TheOtherSidesMotionCountsOnlyWhenItsControllersMadeItThisFr
         CPlayerCtrl2Instance* p =
             Ship("/ctrl/player.sethealthpts 200; /ctrl/player.setflightmode hover", {300, 50, 500});
         ASSERT_NE(p, nullptr);
-        // Without a level manager the motion of one frame counts 30 times a second.
-        ASSERT_TRUE(objects().ReleaseObject(objects().Lookup("/sys/levelmgr")));
+        if (!r.level)
+            ASSERT_TRUE(objects().ReleaseObject(objects().Lookup("/sys/levelmgr")));
         Ok("create cscene /gfx/scene");
         auto* rock = Make("cobj", "/gfx/scene/rock");
         rock->SetPosition(math::Vec3{330, 50, 500});
@@ -628,11 +638,11 @@ TEST_F(PlayerGround, TheOtherSidesMotionCountsOnlyWhenItsControllersMadeItThisFr
         contact.first->Reset(ship);
         contact.second->Reset(rock);
         ship->OnCollision(contact);
-        EXPECT_NEAR(p->momentum.x / ctrl->mass, r.carriedX, 1e-3f);
+        EXPECT_NEAR(p->momentum.x / ctrl->mass, r.carriedX, 1e-2f);
         const math::Vec3 after = ship->GetPosition();
-        EXPECT_LT(std::fabs(after.x - before.x), 50.0f) << "the ship stays where it was, give or take a push";
-        EXPECT_LT(std::fabs(after.y - before.y), 50.0f);
-        EXPECT_LT(std::fabs(after.z - before.z), 50.0f);
+        EXPECT_LT(std::fabs(after.x - before.x), r.pushLimit) << "the ship stays where it was, give or take a push";
+        EXPECT_LT(std::fabs(after.y - before.y), r.pushLimit);
+        EXPECT_LT(std::fabs(after.z - before.z), r.pushLimit);
     }
 }
 

@@ -2,6 +2,7 @@
 // loopback broadcast address 127.255.255.255 for the probes).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -124,6 +125,45 @@ TEST(PosixDiscovery, AClientFindsAServerByLoopbackBroadcast) {
     EXPECT_EQ(info.description, "[TDM] canyon");
     EXPECT_EQ(info.serverName, "hall");
     EXPECT_EQ(info.maxPlayers, 1);
+}
+
+// Three games hosted on one machine share the discovery port (each binds it with address reuse): the broadcast
+// probe reaches every one of them, and each answer, from one address with its own game port, is a server of its own.
+TEST(PosixDiscovery, EveryGameHostedOnOneMachineIsFound) {
+    testsupport::FakeClock clock;
+    auto backend = platform::net::CreatePosixBackend();
+    std::string error;
+    std::vector<net::DiscoveryResponder> games(3);
+    ASSERT_TRUE(games[0].Open(*backend, 0, error)) << error;
+    for (size_t i = 1; i < games.size(); ++i)
+        ASSERT_TRUE(games[i].Open(*backend, games[0].Port(), error)) << error;
+    net::ServerSearch search;
+    ASSERT_TRUE(search.Start(*backend, Endpoint{0x7FFFFFFF, games[0].Port()}, error)) << error;
+    std::vector<net::ServerAnnouncement> announced(games.size());
+    for (size_t i = 0; i < games.size(); ++i) {
+        announced[i].gameType = "DM";
+        announced[i].levelDescription = "canyon";
+        announced[i].serverName = "game" + std::to_string(i);
+        announced[i].gamePort = static_cast<uint16_t>(40200 + i);
+    }
+    clock.Advance(net::ServerSearch::ProbeIntervalMs);
+    search.Poll();
+    ASSERT_EQ(search.ProbesSent(), 1u);
+    ASSERT_TRUE(Eventually([&] {
+        for (size_t i = 0; i < games.size(); ++i)
+            games[i].Poll(announced[i]);
+        search.Poll();
+        return search.Servers().size() == games.size();
+    })) << search.Servers().size() << " found";
+    for (size_t i = 0; i < games.size(); ++i)
+        EXPECT_EQ(games[i].AnswersSent(), 1u) << "game " << i;
+    std::vector<uint16_t> ports;
+    for (const net::ServerInfo& s : search.Servers()) {
+        EXPECT_EQ(s.address.address, platform::net::LoopbackAddress);
+        ports.push_back(s.address.port);
+    }
+    std::sort(ports.begin(), ports.end());
+    EXPECT_EQ(ports, (std::vector<uint16_t>{40200, 40201, 40202}));
 }
 
 } // namespace

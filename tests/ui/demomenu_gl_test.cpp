@@ -124,7 +124,7 @@ TEST_F(DemoMenuGl, TheNetworkPageShowsTheServerFoundReadably) {
     // The network manager is played by procedures: one server, as the search lists it.
     Ok("set ::NETMGR /fake/net");
     Ok("proc /fake/net.searchservers {on} {}");
-    Ok(R"(proc /fake/net.getservers {} {return "0\xff\[DM\] Demo valley\xff5.24\xffmatch\xff3\xff1\xff4\xff\n"})");
+    Ok(R"(proc /fake/net.getservers {} {return "0\xff\[DM\] Demo valley\xff5.24\xffmatch\xff3ms \xff1\xff4\xff"})");
     Ok("ShowPage network");
     menu->serverListChanged = true;
     menu->TickFrame();

@@ -13,6 +13,8 @@
 #include "files/filemgr.h"
 #include "game/gamemanager.h"
 #include "game/services.h"
+#include "net/discovery.h"
+#include "platform/net/loopbackbackend.h"
 #include "support/tempdir.h"
 #include "ui/menufixture.h"
 #include "ui/menuscroller.h"
@@ -541,7 +543,7 @@ TEST_F(DemoMenu, TheNetworkPageSearchesListsJoinsAndHosts) {
     Ok("ShowPage network");
     EXPECT_EQ(Ok("set ::asked"), "search1");
     EXPECT_EQ(Label("network/status"), "Searching the local network...");
-    Ok(R"(set ::found "0\xff\[DM\] Demo valley\xff5.24\xffmatch\xff3ms \xff1\xff4\xff\n")");
+    Ok(R"(set ::found "0\xff\[DM\] Demo valley\xff5.24\xffmatch\xff3ms \xff1\xff4\xff")");
     menu->serverListChanged = true;
     Frame();
     EXPECT_EQ(Label("network/status"), "1 game found");
@@ -579,6 +581,67 @@ TEST_F(DemoMenu, TheNetworkPageSearchesListsJoinsAndHosts) {
     Ok("ShowPage network");
     Ok("ShowPage main");
     EXPECT_EQ(Ok("lindex $::asked end"), "search0") << "leaving the page stops the search";
+}
+
+// Games hosted on one machine all answer on the discovery port, each with its own game port, and the page lists
+// every one of them. The list comes from a real search of three such games on the in-process network: the network
+// manager hands it to the page as one run of fields, seven to a game, with nothing between the games.
+TEST_F(DemoMenu, TheNetworkPageListsEveryGameHostedOnOneMachine) {
+    platform::net::LoopbackBackend network;
+    std::string error;
+    std::vector<net::DiscoveryResponder> games(3);
+    ASSERT_TRUE(games[0].Open(network, 0, error)) << error;
+    for (size_t i = 1; i < games.size(); ++i)
+        ASSERT_TRUE(games[i].Open(network, games[0].Port(), error)) << error;
+    std::vector<net::ServerAnnouncement> announced;
+    for (const char* name : {"hall", "yard", "dock"}) {
+        net::ServerAnnouncement a;
+        a.gameType = "DM";
+        a.levelDescription = "Demo valley";
+        a.serverName = name;
+        a.slots = 3;
+        a.clients = static_cast<uint8_t>(announced.size());
+        a.gamePort = static_cast<uint16_t>(40000 + announced.size());
+        announced.push_back(a);
+    }
+    net::ServerSearch search;
+    ASSERT_TRUE(search.Start(network, {0x7FFFFFFF, games[0].Port()}, error)) << error;
+    for (int step = 0; step < 60 && search.Servers().size() < games.size(); ++step) {
+        search.Poll();
+        for (size_t i = 0; i < games.size(); ++i)
+            games[i].Poll(announced[i]);
+        clock.Advance(10);
+    }
+    ASSERT_EQ(search.Servers().size(), games.size());
+    // The list as a Tcl string: the separator byte written as its escape, the characters Tcl reads in quotes
+    // escaped.
+    std::string quoted;
+    for (char c : search.ListText()) {
+        if (static_cast<uint8_t>(c) == 0xFF)
+            quoted += "\\xff";
+        else if (std::string_view("[]$\\\"{}").find(c) != std::string_view::npos)
+            quoted += std::string("\\") + c;
+        else
+            quoted += c;
+    }
+
+    ASSERT_TRUE(menu->Init());
+    Ok("set ::NETMGR /fake/net");
+    Ok("proc /fake/net.searchservers {on} {}");
+    Ok("proc /fake/net.getservers {} {return $::found}");
+    Ok("set ::found \"" + quoted + "\"");
+    Ok("ShowPage network");
+    menu->serverListChanged = true;
+    Frame();
+    EXPECT_EQ(Label("network/status"), "3 games found");
+    const char* names[] = {"hall", "yard", "dock"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string row = "network/server" + std::to_string(i);
+        EXPECT_EQ(Label(row), names[i]);
+        EXPECT_EQ(Label(row + "/level"), "Demo valley");
+        EXPECT_EQ(Label(row + "/players"), std::to_string(i + 1) + "/4");
+        EXPECT_EQ(Label(row + "/type"), "DM");
+    }
 }
 
 } // namespace
