@@ -1,6 +1,8 @@
-// The video decoder's work per call, on the demo's intro and on a crafted clip of 11 KB (16 x 16, 4 frames) whose
-// stream announces pictures of 8190 x 8190: opening a clip, and one frame as the player asks for it (decode, copy
-// into the texture's buffer, step on; at the end the clip goes back to its first frame, as a looping clip does).
+// The video decoder's work per call, on the demo's intro (clip 0) and on two crafted clips of the fuzz corpus (11 KB
+// and 9 KB, 16 x 16, 4 frames) whose streams announce pictures of 8190 x 8190, the second through a damaged header
+// (clips 1 and 2): opening a clip, and one frame as the player asks for it (decode, copy into the texture's buffer,
+// step on; at the end the clip goes back to its first frame, as a looping clip does). A clip that is refused as it
+// opens has no frame times.
 // Besides the mean, each benchmark reports the slowest single call ("worst_ms"): a call is made within one game
 // frame, so the slowest call is what a player sees as a stall.
 #include <benchmark/benchmark.h>
@@ -24,9 +26,8 @@ std::vector<uint8_t> ReadClip(const std::string& path) {
 }
 
 const std::vector<uint8_t>& Clip(int which) {
-    static const std::vector<uint8_t> intro = ReadClip(DEMO_INTRO);
-    static const std::vector<uint8_t> crafted = ReadClip(CRAFTED_CLIP);
-    return which == 0 ? intro : crafted;
+    static const std::vector<uint8_t> clips[] = {ReadClip(DEMO_INTRO), ReadClip(CRAFTED_CLIP), ReadClip(DAMAGED_CLIP)};
+    return clips[which];
 }
 
 std::unique_ptr<platform::video::VideoDecoder> Open(const std::vector<uint8_t>& bytes, std::string& error) {
@@ -97,5 +98,5 @@ void BM_PlayFrame(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_OpenClip)->ArgName("crafted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlayFrame)->ArgName("crafted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenClip)->ArgName("clip")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayFrame)->ArgName("clip")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

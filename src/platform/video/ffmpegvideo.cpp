@@ -43,6 +43,8 @@ constexpr int64_t kProbeBytes = int64_t(1) << 20;
 constexpr int64_t kAnalyseMicroseconds = 1000000;
 constexpr int kProbePackets = 256;
 constexpr int kMaxStreams = 16;
+// Refused packets after which a frame that has not come out is given up.
+constexpr uint32_t kMaxRefusedPacketsPerFrame = 8;
 // Sound that nobody takes is kept for at most this many seconds.
 constexpr uint32_t kMaxSoundSeconds = 10;
 // The most samples (per channel) one sound frame may hold: more than all the sound that is kept at any rate up to
@@ -339,7 +341,7 @@ private:
             if (static_cast<int>(i) != videoIndex_ && static_cast<int>(i) != soundIndex_)
                 format_->streams[i]->discard = AVDISCARD_ALL;
         decoded_ = 0;
-        packetsForFrame_ = 0;
+        packetsForFrame_ = refusedForFrame_ = 0;
         demuxEnded_ = false;
         haveFrame_ = false;
         return true;
@@ -482,7 +484,7 @@ private:
             const int received = avcodec_receive_frame(video_, frame_);
             if (received == 0) {
                 ++decoded_;
-                packetsForFrame_ = 0;
+                packetsForFrame_ = refusedForFrame_ = 0;
                 // A picture of another shape within the bound is clipped when copied; one beyond the player's
                 // size on either side (wide but short enough to pass the decoder's bound) is no frame it shows.
                 if (frame_->width <= 0 || frame_->height <= 0 || uint32_t(frame_->width) > kMaxDimension ||
@@ -494,7 +496,7 @@ private:
                 return Received::Frame;
             }
             if (received != AVERROR(EAGAIN) || demuxEnded_ || packetsForFrame_ >= kMaxPacketsPerFrame) {
-                packetsForFrame_ = 0;
+                packetsForFrame_ = refusedForFrame_ = 0;
                 return Received::Failed;
             }
             if (call.Spent())
@@ -510,13 +512,22 @@ private:
             if (packet_->stream_index == videoIndex_ && AnnouncesOversizedPicture(*packet_)) {
                 av_packet_unref(packet_);
                 ++decoded_;
-                packetsForFrame_ = 0;
+                packetsForFrame_ = refusedForFrame_ = 0;
                 haveFrame_ = false;
                 return Received::Refused;
             }
             if (packet_->stream_index == videoIndex_) {
                 const int sent = avcodec_send_packet(video_, packet_);
-                call.packetRefused = call.packetRefused || (sent < 0 && sent != AVERROR(EAGAIN));
+                if (sent < 0 && sent != AVERROR(EAGAIN)) {
+                    call.packetRefused = true;
+                    // A decoder that refuses packet after packet may set itself up anew for each: the frame is
+                    // given up after a few.
+                    if (++refusedForFrame_ >= kMaxRefusedPacketsPerFrame) {
+                        av_packet_unref(packet_);
+                        packetsForFrame_ = refusedForFrame_ = 0;
+                        return Received::Failed;
+                    }
+                }
             } else if (packet_->stream_index == soundIndex_) {
                 DecodeSound();
             }
@@ -574,8 +585,10 @@ private:
     uint32_t rateDen_ = 1;
     uint32_t current_ = 1;
     uint32_t decoded_ = 0;
-    // Packets read for the frame that has not come out yet, over as many calls as it takes.
+    // Packets read for the frame that has not come out yet, and those of them the decoder refused, over as many
+    // calls as it takes.
     uint32_t packetsForFrame_ = 0;
+    uint32_t refusedForFrame_ = 0;
     bool pending_ = false;
     bool demuxEnded_ = false;
     bool haveFrame_ = false;

@@ -51,8 +51,9 @@ public:
     // One call is made within one game frame, so one call's work is bounded, whatever the clip: DecodeFrame decodes
     // at most this many frames on its way to the current one, and stops reading the clip once it has taken about
     // this many milliseconds of the engine's clock (platform/os/clock.h) or once the decoder has refused a packet
-    // in it; so does the analysis of a clip as it opens (Open, and a DecodeFrame or Goto that goes back to the
-    // clip's start) on the clock, with what it learned standing.
+    // in it (a frame whose packets the decoder keeps refusing fails after a few); so does the analysis of a clip as
+    // it opens (Open, and a DecodeFrame or Goto that goes back to the clip's start) on the clock, with what it
+    // learned standing.
     static constexpr uint32_t kMaxFramesPerCall = 16;
     static constexpr uint32_t kCallBudgetMs = 10;
 
