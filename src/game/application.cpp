@@ -12,6 +12,8 @@
 #include "platform/audio/audiodevice.h"
 #include "platform/os/instancelock.h"
 #include "platform/os/memorystatus.h"
+#include "platform/os/quitdeadline.h"
+#include "platform/os/quitsignals.h"
 #include "platform/os/windowsystem.h"
 
 namespace game {
@@ -37,6 +39,21 @@ std::string JoinCommandLine(int argc, char** argv) {
 
 int RunApplication(const std::string& commandLine, platform::WindowSystem& windowSystem,
                    const ApplicationHooks& hooks) {
+    // Once the game is asked to quit it has a few seconds to end; a game thread that is stuck (a script's one long
+    // command, a frame that never returns) does not keep the program open. What the game has saved is safe: every
+    // file it writes is replaced whole when its content changes.
+    platform::QuitDeadline deadline(hooks.quitGrace, [grace = hooks.quitGrace] {
+        core::LogPrintf(core::LogLevel::Error,
+                        "the game did not end within %lld ms of the request to quit: the program ends without it",
+                        static_cast<long long>(grace.count()));
+        platform::EndProcessNow(1);
+    });
+    // A signal asks as the window's close does, and starts the bound itself, in case the window thread is held.
+    platform::QuitSignals signals([&](int) {
+        deadline.Arm();
+        windowSystem.PostClose();
+    });
+
     // What the whole run shares, held here until the game thread has ended.
     const app::CommandLineSwitches switches = app::ParseCommandLine(commandLine);
     core::ServiceAttachment<const app::CommandLineSwitches> switchesAttached(app::commandLineSwitchesSlot, &switches);
@@ -80,11 +97,13 @@ int RunApplication(const std::string& commandLine, platform::WindowSystem& windo
     }
 
     std::thread gameThread;
-    MainWindowProc proc([&] { gameThread = std::thread(CGameManager::RunThread, &windowSystem, hooks.menuFrameDone); });
+    MainWindowProc proc([&] { gameThread = std::thread(CGameManager::RunThread, &windowSystem, hooks.menuFrameDone); },
+                        [&] { deadline.Arm(); });
     windowSystem.ShowMainWindow();
     int exitCode = windowSystem.RunMessageLoop(proc);
     if (gameThread.joinable())
         gameThread.join();
+    deadline.Done();
     return exitCode;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The program's entry on the window thread: reads the switches, creates the main window, makes the start-up
 // checks (second instance, graphics, memory), shows the window and runs the message loop; the first show
-// starts the game thread, and the loop ends when the game thread has finished and closed the window.
+// starts the game thread, and the loop ends when the game thread has finished and closed the window. SIGINT and
+// SIGTERM close the window; a game that has not ended a few seconds after it was asked to quit is ended.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +30,9 @@ struct ApplicationHooks {
     std::function<bool(platform::MemoryStatus&)> readMemory;
     // Called on the game thread after every frame of the menu (empty: nothing is called).
     std::function<void()> menuFrameDone;
+    // How long the game may take to end once it is asked to quit (a close of the window, the desktop's quit,
+    // SIGTERM or SIGINT): then the program logs it and ends at once, with exit code 1.
+    std::chrono::milliseconds quitGrace{3000};
 };
 
 // Runs the whole program on the given window system; returns the process exit code.

@@ -7,7 +7,8 @@
 
 namespace game {
 
-MainWindowProc::MainWindowProc(std::function<void()> startGameThread) : startGameThread_(std::move(startGameThread)) {}
+MainWindowProc::MainWindowProc(std::function<void()> startGameThread, std::function<void()> quitAsked)
+    : startGameThread_(std::move(startGameThread)), quitAsked_(std::move(quitAsked)) {}
 
 MainWindowProc::~MainWindowProc() {
     ReleaseGameLock();
@@ -29,6 +30,10 @@ void MainWindowProc::OnWindowEvent(platform::WindowSystem& system, const platfor
         }
         return;
     }
+    // Once the game thread runs, a close first starts the bound on the game's end, before anything here could wait
+    // for the game thread. (The game thread's own close, after it has ended, starts it too, and ends it at once.)
+    if (event.type == WindowEventType::Close && !firstShow_ && quitAsked_)
+        quitAsked_();
     std::unique_lock managers(core::ServiceLock());
     CGameManager* game = GetGameManager();
     switch (event.type) {

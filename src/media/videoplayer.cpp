@@ -494,6 +494,11 @@ bool CVideoPlayer::DoWork() {
     while (decoder_->CurrentFrame() < due && decoder_->CurrentFrame() + 1 < endFrame_)
         decoder_->NextFrame();
     if (!decoder_->DecodeFrame()) {
+        // A frame further ahead than one call decodes comes in a later one; the last picture stays meanwhile.
+        if (decoder_->Pending()) {
+            FeedSound(false);
+            return true;
+        }
         EndClip("cannot be decoded");
         return true;
     }

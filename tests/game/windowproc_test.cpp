@@ -62,7 +62,8 @@ protected:
 
     platform::NullWindowSystem window;
     int started = 0;
-    game::MainWindowProc proc{[this] { ++started; }};
+    int quitAsked = 0;
+    game::MainWindowProc proc{[this] { ++started; }, [this] { ++quitAsked; }};
 };
 
 TEST_F(WindowProc, FirstShowStartsTheGameThreadOnce) {
@@ -142,6 +143,23 @@ TEST_F(WindowProc, CloseAsksARunningGameToQuitAndEndsTheLoopAfterIt) {
     }
     window.InjectEvent(WindowEvent::MakeClose());
     EXPECT_FALSE(window.PumpPending(proc)); // no game any more: the loop ends
+}
+
+// The program bounds the time the game may take to end from the first close after the game thread started (see
+// game/application.h); the game thread's own close at its end comes through here too.
+TEST_F(WindowProc, EveryCloseAfterTheGameThreadStartedStartsTheBoundOnTheGamesEnd) {
+    {
+        game::CGameManager game;
+        Deliver(WindowEvent::MakeClose());
+        EXPECT_EQ(quitAsked, 0); // no game thread yet
+        Deliver(WindowEvent::MakeFirstShow());
+        Deliver(WindowEvent::MakeClose());
+        EXPECT_EQ(quitAsked, 1);
+        EXPECT_TRUE(game.QuitRequested());
+    }
+    window.InjectEvent(WindowEvent::MakeClose());
+    EXPECT_FALSE(window.PumpPending(proc));
+    EXPECT_EQ(quitAsked, 2);
 }
 
 } // namespace

@@ -160,6 +160,30 @@ TEST_F(VideoTest, ACommunicationClipDecodesItsFramesIntoTheVideoTextureInOrder) 
     EXPECT_EQ(TextureFrame(45), 1u);
 }
 
+// A clip that starts far into its file: the frames before it are decoded over more than one frame of the game, a
+// bounded share in each, the earlier picture staying meanwhile; then the clip plays on in order.
+TEST_F(VideoTest, AClipStartingFarIntoItsFileIsReachedOverTwoStepsAndThenPlaysInOrder) {
+    dir.Write("level1.bik", testsupport::ColorClip(60, 10));
+    Ok("/sys/vp.setcomseq level1; /sys/vp.addentry 5 3000 1000 2 0 0 {}; /sys/vp.playcomseq 5");
+    EXPECT_EQ(player->Entries().at(5).startFrame, 31u);
+    Step(100); // taken from the queue
+    Step(100); // started: frame 31 lies further than one step decodes
+    EXPECT_TRUE(player->Playing());
+    EXPECT_FALSE(player->FrameReady());
+    std::vector<uint32_t> shown;
+    while (player->Playing() && shown.size() < 20) {
+        Step(100);
+        EXPECT_TRUE(player->FrameReady() || !player->Playing());
+        if (player->FrameReady())
+            shown.push_back(TextureFrame(60));
+    }
+    // The entry's second ends it on time, as ever: the step that waited for frame 31 was its first.
+    std::vector<uint32_t> expected;
+    for (uint32_t f = 32; f < 40; ++f)
+        expected.push_back(f);
+    EXPECT_EQ(shown, expected);
+}
+
 TEST_F(VideoTest, AHiddenClipRunsWithoutEverMarkingAFrameReady) {
     dir.Write("level1.bik", testsupport::ColorClip(30, 10));
     Ok("/sys/vp.setcomseq level1; /sys/vp.addentry 3 0 1000 11 0 0 {}; /sys/vp.playcomseq 3");

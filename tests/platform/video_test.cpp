@@ -6,13 +6,20 @@
 
 #include "platform/video/videodecoder.h"
 #include "support/clipfixture.h"
+#include "support/fakeclock.h"
 
 namespace {
 
 using platform::video::MemorySource;
-using platform::video::VideoDecoder;
+using Decoder = platform::video::VideoDecoder;
 
-std::unique_ptr<VideoDecoder> OpenClip(std::vector<uint8_t> bytes, bool sound = false) {
+// The decoder's bound per call counts the engine's clock, which stands still here unless a test moves it.
+class VideoDecoder : public ::testing::Test {
+protected:
+    testsupport::FakeClock clock;
+};
+
+std::unique_ptr<Decoder> OpenClip(std::vector<uint8_t> bytes, bool sound = false) {
     auto decoder = platform::video::CreateFFmpegDecoder();
     std::string error;
     platform::video::OpenOptions options;
@@ -21,14 +28,25 @@ std::unique_ptr<VideoDecoder> OpenClip(std::vector<uint8_t> bytes, bool sound = 
     return decoder;
 }
 
+// Decodes the current frame over as many calls as the decoder's bound per call takes.
+bool DecodeAsked(Decoder& decoder) {
+    for (int call = 0; call < 64; ++call) {
+        if (decoder.DecodeFrame())
+            return true;
+        if (!decoder.Pending())
+            return false;
+    }
+    return false;
+}
+
 // The frame index (from 0) whose colour the decoder's current picture shows.
-uint32_t ShownFrame(VideoDecoder& decoder, uint32_t frames) {
+uint32_t ShownFrame(Decoder& decoder, uint32_t frames) {
     std::vector<uint8_t> pixels(64 * 4 * 16, 0);
     EXPECT_TRUE(decoder.CopyToBuffer(pixels.data(), 64 * 4, 64, 16));
     return testsupport::NearestFrame(pixels.data() + (8 * 64 + 16) * 4, frames);
 }
 
-TEST(VideoDecoder, ReadsSizeFrameCountAndRate) {
+TEST_F(VideoDecoder, ReadsSizeFrameCountAndRate) {
     auto decoder = OpenClip(testsupport::ColorClip(20, 15));
     EXPECT_EQ(decoder->Width(), 32u);
     EXPECT_EQ(decoder->Height(), 16u);
@@ -37,7 +55,7 @@ TEST(VideoDecoder, ReadsSizeFrameCountAndRate) {
     EXPECT_EQ(decoder->CurrentFrame(), 1u);
 }
 
-TEST(VideoDecoder, DecodesEveryFrameInOrderAndStopsAtTheEnd) {
+TEST_F(VideoDecoder, DecodesEveryFrameInOrderAndStopsAtTheEnd) {
     auto decoder = OpenClip(testsupport::ColorClip(20, 15));
     for (uint32_t i = 0; i < 20; ++i) {
         ASSERT_TRUE(decoder->DecodeFrame()) << i;
@@ -47,11 +65,11 @@ TEST(VideoDecoder, DecodesEveryFrameInOrderAndStopsAtTheEnd) {
     EXPECT_FALSE(decoder->DecodeFrame());
 }
 
-TEST(VideoDecoder, GotoShowsExactlyTheFrameAskedForBackAndForth) {
+TEST_F(VideoDecoder, GotoShowsExactlyTheFrameAskedForBackAndForth) {
     auto decoder = OpenClip(testsupport::ColorClip(40, 15));
     for (uint32_t frame : {16u, 31u, 2u, 40u, 1u, 17u, 17u, 39u}) {
         ASSERT_TRUE(decoder->Goto(frame)) << frame;
-        ASSERT_TRUE(decoder->DecodeFrame()) << frame;
+        ASSERT_TRUE(DecodeAsked(*decoder)) << frame;
         EXPECT_EQ(ShownFrame(*decoder, 40), frame - 1) << frame;
     }
     // Stepping over frames without decoding them still lands on the right one.
@@ -65,7 +83,103 @@ TEST(VideoDecoder, GotoShowsExactlyTheFrameAskedForBackAndForth) {
     EXPECT_FALSE(decoder->Goto(41));
 }
 
-TEST(VideoDecoder, HandsOutTheSoundDecodedAlongTheFrames) {
+// A call is made within one game frame: a frame far ahead (after a seek, or a late frame that the player steps
+// to) is reached over several calls, each decoding at most its share of the frames in between.
+TEST_F(VideoDecoder, OneCallDecodesABoundedNumberOfFramesAndTheNextGoesOnFromThere) {
+    auto decoder = OpenClip(testsupport::ColorClip(40, 15));
+    constexpr uint32_t share = Decoder::kMaxFramesPerCall;
+    static_assert(2 * share < 40 && 3 * share >= 40);
+    ASSERT_TRUE(decoder->Goto(40));
+    for (int call = 0; call < 2; ++call) {
+        EXPECT_FALSE(decoder->DecodeFrame()) << call;
+        EXPECT_TRUE(decoder->Pending()) << call;
+        EXPECT_EQ(decoder->CurrentFrame(), 40u);
+    }
+    ASSERT_TRUE(decoder->DecodeFrame());
+    EXPECT_FALSE(decoder->Pending());
+    EXPECT_EQ(ShownFrame(*decoder, 40), 39u);
+    // A move elsewhere forgets the unfinished way; the end of the clip is no pending frame.
+    ASSERT_TRUE(decoder->Goto(1));
+    ASSERT_TRUE(decoder->Goto(1 + 2 * share));
+    EXPECT_FALSE(decoder->DecodeFrame());
+    ASSERT_TRUE(decoder->Goto(2));
+    EXPECT_FALSE(decoder->Pending());
+    ASSERT_TRUE(decoder->DecodeFrame());
+    EXPECT_EQ(ShownFrame(*decoder, 40), 1u);
+    decoder->NextFrame();
+    ASSERT_TRUE(decoder->Goto(40));
+    EXPECT_TRUE(DecodeAsked(*decoder));
+    decoder->NextFrame();
+    EXPECT_FALSE(decoder->DecodeFrame());
+    EXPECT_FALSE(decoder->Pending());
+}
+
+// A machine so busy that every reading of the clock finds a millisecond gone.
+class CrawlingClock final : public platform::Clock {
+public:
+    uint64_t NowMs() override { return now_ += 1; }
+    void SleepMs(uint32_t ms) override { now_ += ms; }
+
+private:
+    uint64_t now_ = 1000;
+};
+
+// Besides its share of frames, a call has its share of time: once it has taken about as long as a frame may, the
+// frames still ahead are left to the next call.
+TEST_F(VideoDecoder, OneCallStopsWhenItHasTakenItsTimeAndTheNextGoesOn) {
+    auto decoder = OpenClip(testsupport::ColorClip(40, 15));
+    CrawlingClock busy;
+    platform::SetClock(&busy);
+    ASSERT_TRUE(decoder->Goto(Decoder::kMaxFramesPerCall));
+    int calls = 0;
+    bool decoded = false;
+    while (!decoded && calls < 16) {
+        ++calls;
+        decoded = decoder->DecodeFrame();
+        if (!decoded && !decoder->Pending())
+            break;
+    }
+    platform::SetClock(&clock);
+    ASSERT_TRUE(decoded);
+    EXPECT_GT(calls, 1);
+    EXPECT_EQ(ShownFrame(*decoder, 40), Decoder::kMaxFramesPerCall - 1);
+}
+
+// A crafted clip of a few kilobytes whose stream announces pictures of 8190 x 8190 inside a container of 32 x 16:
+// decoders set up their tables for the size they are told before they check it, which took a large part of a
+// second at every open and for every frame asked for. The announced size now refuses the clip as it opens, before
+// any decoder is told it; a size within the bound still plays.
+TEST_F(VideoDecoder, AClipWhoseStreamAnnouncesAPictureBeyondThePlayersSizeIsRefusedAsItOpens) {
+    const struct {
+        const char* what;
+        uint32_t width, height;
+        bool opens;
+    } rows[] = {
+        {"8190 x 8190", 8190, 8190, false},
+        {"8190 wide", 8190, 16, false},
+        {"as the container says", 32, 16, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<uint8_t> bytes = testsupport::ColorClip(4, 15, true);
+        ASSERT_GT(testsupport::AnnouncePictureSize(bytes, r.width, r.height), 0u);
+        auto decoder = platform::video::CreateFFmpegDecoder();
+        std::string error;
+        const bool opened = decoder->Open(std::make_unique<MemorySource>(bytes), {}, error);
+        EXPECT_EQ(opened, r.opens) << error;
+        if (opened) {
+            for (uint32_t i = 0; i < 4; ++i) {
+                ASSERT_TRUE(decoder->DecodeFrame()) << i;
+                EXPECT_EQ(ShownFrame(*decoder, 4), i);
+                decoder->NextFrame();
+            }
+        } else {
+            EXPECT_FALSE(decoder->DecodeFrame());
+        }
+    }
+}
+
+TEST_F(VideoDecoder, HandsOutTheSoundDecodedAlongTheFrames) {
     auto decoder = OpenClip(testsupport::ColorClip(30, 15, true), true);
     EXPECT_EQ(decoder->SoundRate(), 22050u);
     EXPECT_EQ(decoder->SoundChannels(), 1u);
@@ -85,7 +199,7 @@ TEST(VideoDecoder, HandsOutTheSoundDecodedAlongTheFrames) {
     EXPECT_GT(peak, 10000);
 }
 
-TEST(VideoDecoder, WithoutSoundAskedForHandsOutNone) {
+TEST_F(VideoDecoder, WithoutSoundAskedForHandsOutNone) {
     auto decoder = OpenClip(testsupport::ColorClip(10, 15, true), false);
     ASSERT_TRUE(decoder->DecodeFrame());
     std::vector<int16_t> sound{1};
@@ -94,7 +208,7 @@ TEST(VideoDecoder, WithoutSoundAskedForHandsOutNone) {
     EXPECT_EQ(decoder->SoundChannels(), 0u);
 }
 
-TEST(VideoDecoder, RefusesWhatIsNoClip) {
+TEST_F(VideoDecoder, RefusesWhatIsNoClip) {
     const std::vector<std::vector<uint8_t>> cases = {
         {},
         std::vector<uint8_t>(5000, 0xA5),
@@ -109,7 +223,7 @@ TEST(VideoDecoder, RefusesWhatIsNoClip) {
     }
 }
 
-TEST(VideoDecoder, ATruncatedOrDamagedClipEndsInAFailedDecode) {
+TEST_F(VideoDecoder, ATruncatedOrDamagedClipEndsInAFailedDecode) {
     std::vector<uint8_t> whole = testsupport::ColorClip(30, 15, true);
     std::vector<uint8_t> truncated(whole.begin(), whole.begin() + ptrdiff_t(whole.size() / 2));
     std::vector<uint8_t> damaged = whole;
@@ -135,7 +249,7 @@ TEST(VideoDecoder, ATruncatedOrDamagedClipEndsInAFailedDecode) {
 // takes (4096 on a side) those frames are not decoded, neither in area (the decoder refuses them before it makes
 // their pictures, which cost seconds to decode and to free) nor on one side alone; the frames before them show,
 // and the clip goes back to its start.
-TEST(VideoDecoder, FramesThatGrowBeyondThePlayersPictureSizeAreNotDecoded) {
+TEST_F(VideoDecoder, FramesThatGrowBeyondThePlayersPictureSizeAreNotDecoded) {
     const struct {
         const char* what;
         uint32_t width, height;
@@ -175,7 +289,7 @@ TEST(VideoDecoder, FramesThatGrowBeyondThePlayersPictureSizeAreNotDecoded) {
     }
 }
 
-TEST(VideoDecoder, TheNullBackEndOpensNothing) {
+TEST_F(VideoDecoder, TheNullBackEndOpensNothing) {
     auto decoder = platform::video::CreateNullDecoder();
     std::string error;
     EXPECT_FALSE(decoder->Open(std::make_unique<MemorySource>(testsupport::ColorClip(5, 15)), {}, error));

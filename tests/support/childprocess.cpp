@@ -89,7 +89,7 @@ int ChildProcess::Reap(int status) {
     return exitCode_;
 }
 
-int ChildProcess::Wait(std::chrono::seconds limit) {
+int ChildProcess::Wait(std::chrono::milliseconds limit) {
     if (pid_ == 0)
         return exitCode_;
     bool ended;
@@ -113,8 +113,24 @@ int ChildProcess::Stop() {
         return exitCode_;
     ::kill(pid_, SIGTERM);
     int status = 0;
-    ::waitpid(pid_, &status, 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        const pid_t ended = ::waitpid(pid_, &status, WNOHANG);
+        if (ended == pid_ || (ended < 0 && errno != EINTR))
+            break;
+        if (std::chrono::steady_clock::now() >= until) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+            break;
+        }
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::milliseconds(20), [&] { return ended_; });
+    }
     return Reap(status);
+}
+
+bool ChildProcess::Signal(int signal) {
+    return pid_ != 0 && ::kill(pid_, signal) == 0;
 }
 
 std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& names) {

@@ -30,9 +30,12 @@ public:
     std::string Output();
     // Waits for the program to end by itself, at most `limit`; its exit code, or -1 when it had to be stopped or
     // did not exit normally.
-    int Wait(std::chrono::seconds limit);
-    // Ends the program as a window manager asks (SIGTERM) if it still runs; its exit code, or -1.
+    int Wait(std::chrono::milliseconds limit);
+    // Ends the program as a window manager asks (SIGTERM) if it still runs, and kills it when it has not ended
+    // 10 seconds later, so that a program that does not listen never holds the test; its exit code, or -1.
     int Stop();
+    // Sends the signal to the program while it runs; false when it has ended.
+    bool Signal(int signal);
 
 private:
     int Reap(int status);

@@ -74,4 +74,58 @@ inline std::vector<uint8_t> ColorClip(uint32_t frames, uint32_t fps, bool sound 
     return bytes;
 }
 
+// Rewrites the picture size that every MPEG-4 video object layer header of the clip announces (in the container's
+// header and in the stream alike), as a crafted clip does; the container's own size stays. The headers are read by
+// their syntax; the number rewritten.
+inline uint32_t AnnouncePictureSize(std::vector<uint8_t>& clip, uint32_t width, uint32_t height) {
+    uint32_t rewritten = 0;
+    for (size_t start = 0; start + 4 < clip.size(); ++start) {
+        if (clip[start] != 0 || clip[start + 1] != 0 || clip[start + 2] != 1 || (clip[start + 3] & 0xF0) != 0x20)
+            continue;
+        size_t bit = (start + 4) * 8;
+        const auto read = [&](int count) {
+            uint32_t value = 0;
+            for (int i = 0; i < count; ++i, ++bit)
+                value = value << 1 | (bit / 8 < clip.size() ? (clip[bit / 8] >> (7 - bit % 8)) & 1 : 0);
+            return value;
+        };
+        const auto write = [&](int count, uint32_t value) {
+            for (int i = count - 1; i >= 0; --i, ++bit) {
+                if (bit / 8 >= clip.size())
+                    return;
+                const uint8_t mask = uint8_t(0x80 >> (bit % 8));
+                clip[bit / 8] = uint8_t((value >> i) & 1 ? clip[bit / 8] | mask : clip[bit / 8] & ~mask);
+            }
+        };
+        read(1 + 8); // random access, object type
+        if (read(1)) // layer identifier: version, priority
+            read(4 + 3);
+        if (read(4) == 15) // extended pixel aspect ratio
+            read(16);
+        if (read(1)) { // control parameters
+            read(3);
+            if (read(1))
+                read(79); // buffer parameters
+        }
+        const uint32_t shape = read(2);
+        if (shape != 0) // only rectangular layers carry a size
+            continue;
+        read(1);
+        const uint32_t resolution = read(16);
+        read(1);
+        if (read(1)) { // fixed rate: its increment takes as many bits as the resolution needs
+            int bits = 1;
+            while (bits < 16 && (1u << bits) < resolution)
+                ++bits;
+            read(bits);
+        }
+        read(1);
+        write(13, width);
+        read(1);
+        write(13, height);
+        ++rewritten;
+    }
+    return rewritten;
+}
+
 } // namespace testsupport

@@ -152,7 +152,7 @@ void SdlWindowSystem::CollectInput(bool block) {
 
 void SdlWindowSystem::Translate(const SDL_Event& event) {
     switch (event.type) {
-    case SDL_QUIT: // a signal (Ctrl+C in the terminal): close as the system's close does
+    case SDL_QUIT: // the desktop asks the program to quit (or a signal reached SDL): close as the window's close does
         PostEvent(WindowEvent::MakeClose());
         break;
     case SDL_WINDOWEVENT:

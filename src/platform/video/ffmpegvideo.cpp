@@ -5,6 +5,14 @@
 // on the first frame whatever was asked, so Goto never trusts the container: going back reopens the clip from
 // its first byte, and every move forward decodes (and drops) the frames in between, so the frame shown is always
 // the frame asked for.
+//
+// A clip may come from another machine inside a downloaded level, and a call is made within one game frame, so
+// what one call may cost is bounded, not only what a whole clip may. Opening reads and analyses a bounded part of
+// the clip for a bounded time, with single-threaded decoders; a clip opens no other file and holds a bounded number
+// of streams, and the streams that do not play are skipped unread. Decoders set up their tables for the picture
+// size a stream announces before they check it, so a packet announcing a picture beyond the player's size never
+// reaches one, and one block of memory the library takes is bounded. One call decodes a bounded number of frames,
+// for a bounded time, and ends at the first packet the decoder refuses.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -19,6 +27,7 @@ extern "C" {
 #include <cstring>
 #include <mutex>
 
+#include "platform/os/clock.h"
 #include "platform/video/videodecoder.h"
 
 namespace platform::video {
@@ -26,21 +35,76 @@ namespace {
 
 constexpr int kIoBufferBytes = 32768;
 constexpr uint32_t kMaxDimension = 4096;
+// The largest block the library may allocate: the planes of the largest picture played (4096 x 4096) and the
+// decoders' tables for it fit; the tables for a picture of 8192 x 8192, which a stream may announce, do not.
+constexpr size_t kMaxBlockBytes = size_t(32) << 20;
+// What opening a clip may read and analyse to learn its streams: a real clip's headers and first frames fit.
+constexpr int64_t kProbeBytes = int64_t(1) << 20;
+constexpr int64_t kAnalyseMicroseconds = 1000000;
+constexpr int kProbePackets = 256;
+constexpr int kMaxStreams = 16;
+// Refused packets after which a frame that has not come out is given up.
+constexpr uint32_t kMaxRefusedPacketsPerFrame = 8;
 // Sound that nobody takes is kept for at most this many seconds.
 constexpr uint32_t kMaxSoundSeconds = 10;
 // The most samples (per channel) one sound frame may hold: more than all the sound that is kept at any rate up to
 // 96 kHz.
 constexpr int64_t kMaxSamplesPerFrame = int64_t(kMaxSoundSeconds) * 96000;
 
-void QuietLibrary() {
+void PrepareLibrary() {
     static std::once_flag once;
-    // A damaged clip makes the decoders complain on every packet; the engine logs the outcome itself.
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+    std::call_once(once, [] {
+        // A damaged clip makes the decoders complain on every packet; the engine logs the outcome itself.
+        av_log_set_level(AV_LOG_QUIET);
+        av_max_alloc(kMaxBlockBytes);
+    });
+}
+
+// The time one call (or one analysis of a clip) has taken so far, on the engine's clock: what the player sees of it
+// is the wall clock's time, whatever else the machine was doing meanwhile; a test's fake clock stands still.
+class CallClock {
+public:
+    CallClock() : start_(NowMs()) {}
+    bool Spent() const { return NowMs() - start_ >= VideoDecoder::kCallBudgetMs; }
+
+private:
+    uint64_t start_;
+};
+
+// What one call of DecodeFrame may still do. A packet that the video decoder refuses also ends the call: a damaged
+// header can make a decoder set up its tables for a huge picture before it refuses the packet, and that is work
+// enough for one frame of the game.
+struct CallBound {
+    CallClock clock;
+    bool packetRefused = false;
+    bool Spent() const { return packetRefused || clock.Spent(); }
+};
+
+// Stops the analysis of a clip that opens once it has had its time; what it learned so far stands.
+int AnalysisSpent(void* clock) {
+    return static_cast<const CallClock*>(clock)->Spent() ? 1 : 0;
+}
+
+// A clip is one file: it may not make the library open another (a playlist or a concatenation script naming files
+// beside it, or itself again).
+int RefuseOtherFiles(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+    return AVERROR(EPERM);
+}
+
+// The options of every decoder the clip gets, also of those that only analyse it while it opens: one thread, and
+// no sound frame beyond what the player keeps. The decoders that play it also refuse any picture beyond the size
+// the player takes; those of the analysis do not, as the codec's parser tells its size through them: refused
+// there, the size would stay unknown, and the analysis would decode the picture to learn it.
+void SetDecoderOptions(AVDictionary** options, bool playing) {
+    av_dict_set_int(options, "threads", 1, 0);
+    if (playing)
+        av_dict_set_int(options, "max_pixels", int64_t(kMaxDimension) * kMaxDimension, 0);
+    av_dict_set_int(options, "max_samples", kMaxSamplesPerFrame, 0);
 }
 
 class FFmpegDecoder final : public VideoDecoder {
 public:
-    FFmpegDecoder() { QuietLibrary(); }
+    FFmpegDecoder() { PrepareLibrary(); }
     ~FFmpegDecoder() override {
         CloseStreams();
         av_frame_free(&frame_);
@@ -85,6 +149,7 @@ public:
             return false;
         }
         current_ = 1;
+        pending_ = false;
         return true;
     }
 
@@ -96,20 +161,39 @@ public:
     uint32_t CurrentFrame() const override { return current_; }
 
     bool DecodeFrame() override {
+        pending_ = false;
         if (!format_ || current_ == 0 || current_ > frameCount_)
             return false;
         if (decoded_ >= current_ && !Restart())
             return false;
         // Frames stepped over since the last decode are decoded and dropped, one bounded receive each; one of
-        // them refused for its size is dropped all the same.
-        while (decoded_ < current_) {
-            const uint32_t before = decoded_;
-            if (!ReceiveVideoFrame() && (decoded_ == before || decoded_ >= current_))
+        // them refused for its size is dropped all the same. A call that reaches its bound first leaves the rest
+        // to the next.
+        CallBound call;
+        for (uint32_t frames = 0; decoded_ < current_; ++frames) {
+            if (frames == kMaxFramesPerCall) {
+                pending_ = true;
                 return false;
+            }
+            switch (ReceiveVideoFrame(call)) {
+            case Received::Frame:
+                break;
+            case Received::Refused:
+                if (decoded_ >= current_)
+                    return false;
+                break;
+            case Received::Failed:
+                return false;
+            case Received::Later:
+                pending_ = true;
+                return false;
+            }
         }
         haveFrame_ = true;
         return true;
     }
+
+    bool Pending() const override { return pending_; }
 
     bool CopyToBuffer(uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height) override {
         if (!haveFrame_ || pixels == nullptr)
@@ -143,6 +227,7 @@ public:
     }
 
     bool Goto(uint32_t frame) override {
+        pending_ = false;
         if (!format_ || frame == 0 || frame > frameCount_)
             return false;
         if (frame <= decoded_ && !Restart())
@@ -202,12 +287,36 @@ private:
         }
         format_->pb = io_;
         format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+        format_->io_open = RefuseOtherFiles;
+        format_->probesize = kProbeBytes;
+        format_->max_analyze_duration = kAnalyseMicroseconds;
+        format_->max_probe_packets = kProbePackets;
+        format_->max_streams = kMaxStreams;
+        format_->skip_estimate_duration_from_pts = 1;
         if (avformat_open_input(&format_, nullptr, nullptr, nullptr) < 0) {
             error = "not a clip the decoder knows";
             CloseStreams();
             return false;
         }
-        if (avformat_find_stream_info(format_, nullptr) < 0) {
+        // The analysis decodes a stream to learn what neither its container nor its codec's parser says. Of a
+        // picture that is only its pixel format, which the player has no use for (each decoded frame brings its
+        // own): taken as known, a video stream is not decoded before the header gate below can see its packets,
+        // and a picture size beyond the player's, told by the container or the parser, refuses the clip.
+        for (unsigned i = 0; i < format_->nb_streams; ++i) {
+            AVCodecParameters* parameters = format_->streams[i]->codecpar;
+            if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && parameters->format < 0)
+                parameters->format = AV_PIX_FMT_YUV420P;
+        }
+        std::vector<AVDictionary*> analysers(format_->nb_streams, nullptr);
+        for (AVDictionary*& options : analysers)
+            SetDecoderOptions(&options, false);
+        const CallClock analysis;
+        format_->interrupt_callback = {AnalysisSpent, const_cast<CallClock*>(&analysis)};
+        const int analysed = avformat_find_stream_info(format_, analysers.empty() ? nullptr : analysers.data());
+        format_->interrupt_callback = {nullptr, nullptr};
+        for (AVDictionary*& options : analysers)
+            av_dict_free(&options);
+        if (analysed < 0 && analysed != AVERROR_EXIT) {
             error = "the clip's streams cannot be read";
             CloseStreams();
             return false;
@@ -224,9 +333,15 @@ private:
             CloseStreams();
             return false;
         }
+        OpenHeaderReader();
         if (options_.sound)
             OpenSound();
+        // The demuxer skips what does not play instead of handing it over packet by packet.
+        for (unsigned i = 0; i < format_->nb_streams; ++i)
+            if (static_cast<int>(i) != videoIndex_ && static_cast<int>(i) != soundIndex_)
+                format_->streams[i]->discard = AVDISCARD_ALL;
         decoded_ = 0;
+        packetsForFrame_ = refusedForFrame_ = 0;
         demuxEnded_ = false;
         haveFrame_ = false;
         return true;
@@ -247,10 +362,11 @@ private:
         // them. Unbounded, a clip of a few kilobytes had it decode pictures of 8190 x 8190 frame after frame and
         // hold hundreds of megabytes of them, which every restart then had to free. One thread: no decoder
         // threads to start and to join when the decoder goes.
-        context->max_pixels = int64_t(kMaxDimension) * kMaxDimension;
-        context->max_samples = kMaxSamplesPerFrame;
-        context->thread_count = 1;
-        if (avcodec_open2(context, codec, nullptr) < 0) {
+        AVDictionary* options = nullptr;
+        SetDecoderOptions(&options, true);
+        const int opened = avcodec_open2(context, codec, &options);
+        av_dict_free(&options);
+        if (opened < 0) {
             avcodec_free_context(&context);
             return false;
         }
@@ -288,7 +404,46 @@ private:
         soundIndex_ = chosen;
     }
 
+    // The codec's parser, where it has one, reads the picture size that each packet announces (in its own headers
+    // or in the stream's extra data, which it reads first), so that a packet announcing a picture beyond the
+    // player's size never reaches the decoder: decoders set up their tables for the size they are told before they
+    // check it, and for 8190 x 8190 that costs a large part of a second, again for every such packet.
+    void OpenHeaderReader() {
+        headers_ = av_parser_init(video_->codec_id);
+        headerSizes_ = headers_ ? avcodec_alloc_context3(nullptr) : nullptr;
+        if (headerSizes_ == nullptr ||
+            avcodec_parameters_to_context(headerSizes_, format_->streams[videoIndex_]->codecpar) < 0) {
+            CloseHeaderReader();
+            return;
+        }
+        headers_->flags |= PARSER_FLAG_COMPLETE_FRAMES;
+    }
+
+    void CloseHeaderReader() {
+        if (headers_)
+            av_parser_close(headers_);
+        headers_ = nullptr;
+        avcodec_free_context(&headerSizes_);
+    }
+
+    // Whether the packet announces a picture larger than the player takes.
+    bool AnnouncesOversizedPicture(const AVPacket& packet) {
+        if (headers_ == nullptr)
+            return false;
+        headerSizes_->width = headerSizes_->height = headerSizes_->coded_width = headerSizes_->coded_height = 0;
+        uint8_t* out = nullptr;
+        int outSize = 0;
+        av_parser_parse2(headers_, headerSizes_, &out, &outSize, packet.data, packet.size, AV_NOPTS_VALUE,
+                         AV_NOPTS_VALUE, 0);
+        const int width =
+            std::max({headerSizes_->width, headerSizes_->coded_width, headers_->width, headers_->coded_width});
+        const int height =
+            std::max({headerSizes_->height, headerSizes_->coded_height, headers_->height, headers_->coded_height});
+        return uint32_t(width) > kMaxDimension || uint32_t(height) > kMaxDimension;
+    }
+
     void CloseStreams() {
+        CloseHeaderReader();
         avcodec_free_context(&video_);
         avcodec_free_context(&soundCodec_);
         swr_free(&swr_);
@@ -320,34 +475,62 @@ private:
         return count;
     }
 
-    // The next frame out of the video decoder; false at the end or when the packets give none.
-    bool ReceiveVideoFrame() {
-        for (uint32_t packets = 0;;) {
+    // How a frame came out of the video decoder: it did; it did but is larger than the player takes; none will
+    // (the end, or the packets give none); or none yet when the call has had its time.
+    enum class Received { Frame, Refused, Failed, Later };
+
+    Received ReceiveVideoFrame(CallBound& call) {
+        for (;;) {
             const int received = avcodec_receive_frame(video_, frame_);
             if (received == 0) {
                 ++decoded_;
+                packetsForFrame_ = refusedForFrame_ = 0;
                 // A picture of another shape within the bound is clipped when copied; one beyond the player's
                 // size on either side (wide but short enough to pass the decoder's bound) is no frame it shows.
                 if (frame_->width <= 0 || frame_->height <= 0 || uint32_t(frame_->width) > kMaxDimension ||
                     uint32_t(frame_->height) > kMaxDimension) {
                     av_frame_unref(frame_);
                     haveFrame_ = false;
-                    return false;
+                    return Received::Refused;
                 }
-                return true;
+                return Received::Frame;
             }
-            if (received != AVERROR(EAGAIN) || demuxEnded_ || packets++ >= kMaxPacketsPerFrame)
-                return false;
+            if (received != AVERROR(EAGAIN) || demuxEnded_ || packetsForFrame_ >= kMaxPacketsPerFrame) {
+                packetsForFrame_ = refusedForFrame_ = 0;
+                return Received::Failed;
+            }
+            if (call.Spent())
+                return Received::Later;
+            ++packetsForFrame_;
             if (av_read_frame(format_, packet_) < 0) {
                 demuxEnded_ = true;
                 avcodec_send_packet(video_, nullptr);
                 continue;
             }
-            // A damaged packet is dropped; the decoder goes on with the next.
-            if (packet_->stream_index == videoIndex_)
-                avcodec_send_packet(video_, packet_);
-            else if (packet_->stream_index == soundIndex_)
+            // A damaged packet is dropped; the decoder goes on with the next, in the next call. One that announces
+            // a picture beyond the player's size is a frame refused for its size, without decoding it.
+            if (packet_->stream_index == videoIndex_ && AnnouncesOversizedPicture(*packet_)) {
+                av_packet_unref(packet_);
+                ++decoded_;
+                packetsForFrame_ = refusedForFrame_ = 0;
+                haveFrame_ = false;
+                return Received::Refused;
+            }
+            if (packet_->stream_index == videoIndex_) {
+                const int sent = avcodec_send_packet(video_, packet_);
+                if (sent < 0 && sent != AVERROR(EAGAIN)) {
+                    call.packetRefused = true;
+                    // A decoder that refuses packet after packet may set itself up anew for each: the frame is
+                    // given up after a few.
+                    if (++refusedForFrame_ >= kMaxRefusedPacketsPerFrame) {
+                        av_packet_unref(packet_);
+                        packetsForFrame_ = refusedForFrame_ = 0;
+                        return Received::Failed;
+                    }
+                }
+            } else if (packet_->stream_index == soundIndex_) {
                 DecodeSound();
+            }
             av_packet_unref(packet_);
         }
     }
@@ -387,6 +570,8 @@ private:
     AVFormatContext* format_ = nullptr;
     AVCodecContext* video_ = nullptr;
     AVCodecContext* soundCodec_ = nullptr;
+    AVCodecParserContext* headers_ = nullptr;
+    AVCodecContext* headerSizes_ = nullptr;
     SwsContext* sws_ = nullptr;
     SwrContext* swr_ = nullptr;
     AVFrame* frame_ = nullptr;
@@ -400,6 +585,11 @@ private:
     uint32_t rateDen_ = 1;
     uint32_t current_ = 1;
     uint32_t decoded_ = 0;
+    // Packets read for the frame that has not come out yet, and those of them the decoder refused, over as many
+    // calls as it takes.
+    uint32_t packetsForFrame_ = 0;
+    uint32_t refusedForFrame_ = 0;
+    bool pending_ = false;
     bool demuxEnded_ = false;
     bool haveFrame_ = false;
     double soundFrom_ = 0;

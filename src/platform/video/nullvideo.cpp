@@ -17,6 +17,7 @@ public:
     uint32_t FrameRateDivisor() const override { return 1; }
     uint32_t CurrentFrame() const override { return 1; }
     bool DecodeFrame() override { return false; }
+    bool Pending() const override { return false; }
     bool CopyToBuffer(uint8_t*, uint32_t, uint32_t, uint32_t) override { return false; }
     void NextFrame() override {}
     bool Goto(uint32_t) override { return false; }

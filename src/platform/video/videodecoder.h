@@ -48,6 +48,14 @@ public:
     // A frame that does not come out after this many packets counts as a failed decode, so a corrupt clip can
     // never hold the caller for long.
     static constexpr uint32_t kMaxPacketsPerFrame = 256;
+    // One call is made within one game frame, so one call's work is bounded, whatever the clip: DecodeFrame decodes
+    // at most this many frames on its way to the current one, and stops reading the clip once it has taken about
+    // this many milliseconds of the engine's clock (platform/os/clock.h) or once the decoder has refused a packet
+    // in it (a frame whose packets the decoder keeps refusing fails after a few); so does the analysis of a clip as
+    // it opens (Open, and a DecodeFrame or Goto that goes back to the clip's start) on the clock, with what it
+    // learned standing.
+    static constexpr uint32_t kMaxFramesPerCall = 16;
+    static constexpr uint32_t kCallBudgetMs = 10;
 
     virtual ~VideoDecoder() = default;
     // Opens the clip; false with the reason in error when it holds no video stream the decoder can decode.
@@ -61,8 +69,11 @@ public:
     // The frame (from 1) that the next DecodeFrame decodes.
     virtual uint32_t CurrentFrame() const = 0;
     // Decodes the current frame; false when it cannot be had (a damaged or truncated clip, its end, or a picture
-    // that the stream makes larger than 4096 on a side).
+    // that the stream makes larger than 4096 on a side), or not in this call (Pending).
     virtual bool DecodeFrame() = 0;
+    // Set by a DecodeFrame that stopped at its bound before it reached the current frame: the next call goes on
+    // from there. Cleared by every other outcome.
+    virtual bool Pending() const = 0;
     // Copies the last decoded frame, clipped to width x height, as 32-bit pixels (B, G, R, A bytes: the
     // engine's A8R8G8B8) into rows of `pitch` bytes. False when no frame was decoded.
     virtual bool CopyToBuffer(uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height) = 0;
