@@ -120,6 +120,9 @@ private:
     bool currentLost_ = false;
     bool readLost_ = false;
     std::vector<platform::input::DeviceRecord> records_;
+    // The back buffer's size the cursor was last placed on (0 before the first mouse read).
+    int cursorWidth_ = 0;
+    int cursorHeight_ = 0;
     // The largest mouse movements seen, for the statistics overlay.
     int32_t largestRawX_ = 0;
     int32_t largestRawY_ = 0;
