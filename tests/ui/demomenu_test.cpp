@@ -299,6 +299,15 @@ TEST_F(DemoMenu, TheControlsPageSaysHowToBindAndASingleClickOnlyFocuses) {
     };
     Ok("/sys/menumgr2/root/controls/back.takefocus");
     clock.Advance(1000); // the menu's clock counts a first click within its first 300 ms as a second one
+    const math::Vec2 brakeAt{p.x, p.y + 32};
+    menu->DispatchMouse(Mouse::Move, brakeAt);
+    menu->DispatchMouse(Mouse::LDown, brakeAt);
+    Frame();
+    menu->DispatchMouse(Mouse::LUp, brakeAt);
+    Frame();
+    EXPECT_EQ(Focused(), c + "list/r1/k");
+    EXPECT_EQ(Ok(c + "list/r1/k.getlabeltext"), Ok("InputName 31")) << "a single click starts no detection";
+    clock.Advance(1000);
     click();
     EXPECT_EQ(Focused(), thrust);
     EXPECT_EQ(Ok(thrust + ".istoggled"), "0") << "a single click leaves no input looking pressed";
