@@ -272,8 +272,10 @@ bool CInputDevice::PollMouse() {
             cursorY = PointerOnScreen(r.value, height);
             break;
         case pin::DeviceObject::Button:
-            if (r.index < MouseButtonCount)
+            if (r.index < MouseButtonCount) {
                 buttons[r.index] = r.value == pin::ButtonDown ? ButtonPressed : 0;
+                buttonChangeMs_[r.index] = r.timeMs;
+            }
             break;
         default:
             break;
