@@ -234,6 +234,9 @@ void CGameManager::ConfigureFromFile() {
                 moved ? "it is kept as " + kept + " and a new one is written" : "a new one is written over it";
             core::LogPrintf(core::LogLevel::Warning, "%s could not be read (%s): %s", found.c_str(), what.c_str(),
                             error.c_str());
+        } else if (files != nullptr) {
+            // The first start: there is nothing to read yet, and nothing has gone wrong.
+            core::LogWrite(core::LogLevel::Info, "no config.qsc yet: a new one with the default settings is written");
         } else {
             core::LogPrintf(core::LogLevel::Warning, "config.qsc not read: %s", error.c_str());
         }

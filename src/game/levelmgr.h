@@ -118,6 +118,9 @@ struct LevelRunFlags {
     // Start has asked a skippable sequence to end once; a second press opens the pause menu instead, so that a
     // sequence its script does not end never holds the player.
     bool realtimeSeqSkipAsked = false;
+    // The start press that skipped a cutscene or a sequence: it does not count again (for the pause menu) until
+    // the level has seen start let go.
+    bool skipPressHeld = false;
     bool inputEvents = false;
 };
 
@@ -317,6 +320,9 @@ public:
     void MissionFailure(std::string_view reason);
     void DrawContinueOverlay();
     void SetRealtimeSeq(bool on, bool skippable);
+    // A cutscene played over the level was skipped by a press of start (Escape): that one press skips, and the
+    // pause menu waits for the next one.
+    void ConsumeSkipPress() { skipPressHeld = true; }
 
     core::CBase* Scene() const;
     core::CBase* Viewer() const;

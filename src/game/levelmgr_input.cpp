@@ -157,6 +157,11 @@ bool CLevelMgr::HandleInput(float dt) {
     const uint32_t previous = input->PreviousActions();
     auto held = [&](uint32_t bit) { return (current & bit) != 0; };
     auto pressed = [&](uint32_t bit) { return (current & bit) != 0 && (previous & bit) == 0; };
+    // However the press that skipped reaches this frame again (held from the cutscene's last read, taken up anew
+    // by the keyboard after a pause), it has had its effect: only a press after a release opens the menu.
+    if (skipPressHeld && !held(app::ActionStart))
+        skipPressHeld = false;
+    auto startPressed = [&] { return !skipPressHeld && pressed(app::ActionStart); };
 
     if (showroom) {
         if (showroomLeaveBox) {
@@ -194,9 +199,10 @@ bool CLevelMgr::HandleInput(float dt) {
     // return flight from outside the play area, a script that never ends its sequence) must leave a way out.
     if (realtimeSeq && !pauseMenuOpen && !pauseConfirmBox) {
         bool skip = realtimeSeqSkippable && input->AnalogButtonPressed(app::PadA);
-        if (pressed(app::ActionStart)) {
+        if (startPressed()) {
             if (realtimeSeqSkippable && !realtimeSeqSkipAsked) {
                 realtimeSeqSkipAsked = true;
+                skipPressHeld = true;
                 skip = true;
             } else if (!showroom) {
                 OpenPauseMenu();
@@ -221,7 +227,7 @@ bool CLevelMgr::HandleInput(float dt) {
             HandlePauseMenuKeys(current, previous);
             return true;
         }
-        if (pressed(app::ActionStart)) {
+        if (startPressed()) {
             OpenPauseMenu();
             return true;
         }

@@ -35,6 +35,14 @@ int16_t PointerOnScreen(int32_t part, int extent) {
     return static_cast<int16_t>(std::clamp<int64_t>(on, 0, 32767));
 }
 
+// A cursor coordinate on a screen of extent `from` at the same place of a screen of extent `to`, rounded.
+int16_t CursorOnNewScreen(int16_t cursor, int from, int to) {
+    if (from <= 0 || to <= 0)
+        return cursor;
+    const int64_t on = (int64_t{cursor} * to + from / 2) / from;
+    return static_cast<int16_t>(std::clamp<int64_t>(on, 0, std::min(to, 32767)));
+}
+
 bool MenuManagerExists() {
     core::CObjManager* objects = core::GetObjManager();
     return objects != nullptr && objects->Lookup("/sys/menumgr2") != nullptr;
@@ -231,6 +239,14 @@ bool CInputDevice::PollMouse() {
         width = device->GetWidth();
         height = device->GetHeight();
     }
+    // A new screen mode: the cursor keeps its place on the picture at once. Left in the old mode's pixels it would
+    // stand (and hover) elsewhere on the new screen until the mouse moved.
+    if (cursorWidth_ > 0 && width != cursorWidth_)
+        cursorX = CursorOnNewScreen(cursorX, cursorWidth_, width);
+    if (cursorHeight_ > 0 && height != cursorHeight_)
+        cursorY = CursorOnNewScreen(cursorY, cursorHeight_, height);
+    cursorWidth_ = width;
+    cursorHeight_ = height;
     int64_t x = 0, y = 0, z = 0;
     int xRecords = 0, yRecords = 0;
     for (const pin::DeviceRecord& r : records_) {
@@ -256,8 +272,10 @@ bool CInputDevice::PollMouse() {
             cursorY = PointerOnScreen(r.value, height);
             break;
         case pin::DeviceObject::Button:
-            if (r.index < MouseButtonCount)
+            if (r.index < MouseButtonCount) {
                 buttons[r.index] = r.value == pin::ButtonDown ? ButtonPressed : 0;
+                buttonChangeMs_[r.index] = r.timeMs;
+            }
             break;
         default:
             break;

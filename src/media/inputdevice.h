@@ -94,6 +94,13 @@ public:
     std::array<int16_t, ButtonWordCount> prevButtons{};
     std::array<uint8_t, KeyCodeCount> keys{}; // bit 7 set while down
     bool selectionActive = false;
+    // When the mouse button's last change that a read handed out was made (the engine clock's milliseconds; 0
+    // before any): the read of a frame may come well after the press.
+    uint64_t ButtonChangeMs(int button) const {
+        return button >= 0 && button < static_cast<int>(buttonChangeMs_.size())
+                   ? buttonChangeMs_[static_cast<size_t>(button)]
+                   : 0;
+    }
 
 private:
     // Follows the platform's list; true when the current device went (and no read has reported it yet).
@@ -120,6 +127,10 @@ private:
     bool currentLost_ = false;
     bool readLost_ = false;
     std::vector<platform::input::DeviceRecord> records_;
+    std::array<uint64_t, MouseButtonCount> buttonChangeMs_{};
+    // The back buffer's size the cursor was last placed on (0 before the first mouse read).
+    int cursorWidth_ = 0;
+    int cursorHeight_ = 0;
     // The largest mouse movements seen, for the statistics overlay.
     int32_t largestRawX_ = 0;
     int32_t largestRawY_ = 0;

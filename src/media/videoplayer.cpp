@@ -773,8 +773,10 @@ void CVideoPlayer::PlayOpenedCutscene(game::CLevelMgr* level, CSoundManager2* so
         ReadCutsceneSkip(t - previous);
         if (abort_) {
             playing_ = abort_ = frameReady_ = subtitleShowing_ = false;
-            if (level != nullptr)
+            if (level != nullptr) {
+                level->ConsumeSkipPress();
                 level->FireEvent("skipcutscene");
+            }
         }
         if (device != nullptr) {
             if (inScene) {

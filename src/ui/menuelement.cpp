@@ -550,7 +550,7 @@ void CMenuIElement::OnLButtonDown(math::Vec2 point) {
     if (!core::IsAlive(this, self) || !active)
         return;
     CMenuMgr2* manager = GetMenuMgr();
-    uint32_t t = manager != nullptr ? manager->GetTimeMs() : 0;
+    uint32_t t = manager != nullptr ? manager->ClickTimeMs() : 0;
     if (t - lastClickTime > 299) {
         lastClickTime = t;
     } else {

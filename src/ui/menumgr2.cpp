@@ -1,5 +1,7 @@
 #include "ui/menumgr2.h"
 
+#include <algorithm>
+
 #include "app/console.h"
 #include "app/messagebox.h"
 #include "app/services.h"
@@ -19,6 +21,7 @@
 #include "media/services.h"
 #include "media/soundmgr.h"
 #include "platform/gfx/gfxtypes.h"
+#include "platform/os/clock.h"
 #include "render/bitmapfont.h"
 #include "render/renderdevice.h"
 #include "render/rendermode.h"
@@ -349,7 +352,14 @@ bool CMenuMgr2::TickFrame() {
         const bool left = pointer && device->buttons[0] != 0, right = pointer && device->buttons[1] != 0;
         if (left && !leftButtonDown) {
             leftButtonDown = true;
+            // The frame that reads the press may come well after it: the press counts from when it was made.
+            const uint64_t clockNow = platform::NowMs(), pressedAt = device->ButtonChangeMs(0);
+            const uint32_t menuNow = GetTimeMs();
+            clickTimeMs_ = pressedAt != 0 && pressedAt <= clockNow
+                               ? menuNow - std::min<uint64_t>(clockNow - pressedAt, menuNow)
+                               : menuNow;
             DispatchMouse(MouseEvent::LDown, p);
+            clickTimeMs_ = -1;
         } else if (!left && leftButtonDown) {
             DispatchMouse(MouseEvent::LUp, p);
             leftButtonDown = false;

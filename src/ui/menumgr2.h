@@ -55,6 +55,10 @@ public:
     void ServerListChanged() override { serverListChanged = true; }
 
     uint32_t GetTimeMs() const { return static_cast<uint32_t>(timer_.ElapsedMs()); }
+    // The menu time of the left press being handed out: when the player pressed (the frame that reads a press
+    // can come well after it, and a double click is told by the time between two presses); the menu time now
+    // outside such a hand-out.
+    uint32_t ClickTimeMs() const { return clickTimeMs_ >= 0 ? static_cast<uint32_t>(clickTimeMs_) : GetTimeMs(); }
     // Starts the attract-mode idle time afresh. The menu's clock itself runs on, so the frame time, the timed
     // scripts and double clicks are not disturbed.
     void RestartIdleTimer() { idleStartMs_ = GetTimeMs(); }
@@ -135,6 +139,7 @@ private:
     uint32_t root_ = 0, keyFocus_ = 0, inputFocus_ = 0, messageBox_ = 0, drag_ = 0, cursor_ = 0;
     std::map<std::string, std::unique_ptr<render::CBitmapFont>> fonts_;
     math::Vec2 lastPointer_;
+    int64_t clickTimeMs_ = -1;
     float soundAccumulator_ = 0;
     // The screen scale at which the root last updated its layout.
     math::Vec2 layoutScale_{1, 1};

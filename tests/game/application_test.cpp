@@ -41,7 +41,10 @@ protected:
             status = memory;
             return true;
         };
-        sink = core::AddLogSink([this](core::LogLevel, std::string_view text) { log.emplace_back(text); });
+        sink = core::AddLogSink([this](core::LogLevel level, std::string_view text) {
+            log.emplace_back(text);
+            levels.push_back(level);
+        });
     }
     void TearDown() override {
         core::RemoveLogSink(sink);
@@ -71,6 +74,7 @@ protected:
     game::ApplicationHooks hooks;
     platform::MemoryStatus memory{8ull << 30, 4ull << 30, true};
     std::vector<std::string> log;
+    std::vector<core::LogLevel> levels;
     int sink = 0;
 };
 
@@ -191,13 +195,23 @@ TEST_F(Application, AnUnreadableConfigurationIsKeptBesideTheNewOne) {
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
                             [](const std::string& line) { return line.find("config.qsc.bad") != std::string::npos; }),
               1);
-    // A missing file is no error to keep: the first start writes the defaults and nothing beside them.
+    EXPECT_EQ(levels[static_cast<size_t>(told)], core::LogLevel::Warning);
+    // A missing file is no error to keep: the first start writes the defaults and nothing beside them, and says so
+    // as news, not as a warning.
     std::filesystem::remove(root / "config.qsc");
     std::filesystem::remove(root / "config.qsc.bad");
+    log.clear();
+    levels.clear();
     platform::NullWindowSystem fresh;
     EXPECT_EQ(game::RunApplication("", fresh, hooks), 0);
     EXPECT_FALSE(root.Exists("config.qsc.bad"));
     EXPECT_TRUE(root.Exists("config.qsc"));
+    for (size_t i = 0; i < log.size(); ++i)
+        if (log[i].find("config.qsc") != std::string::npos)
+            EXPECT_LT(levels[i], core::LogLevel::Warning) << log[i];
+    const int firstStart = LogIndex("no config.qsc yet");
+    ASSERT_GE(firstStart, 0);
+    EXPECT_EQ(levels[static_cast<size_t>(firstStart)], core::LogLevel::Info);
 }
 
 TEST_F(Application, AnExistingConfigurationIsReadAndKept) {

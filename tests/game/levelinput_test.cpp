@@ -357,6 +357,30 @@ TEST_F(LevelInput, ARealtimeSequenceHoldsThePlayerAndStartSkipsIt) {
         << "a sequence of the player's ship cannot be skipped";
 }
 
+// One press of Escape skips the intro and nothing more: the level may read that press once more as new (still held
+// from the cutscene's last read, or the keyboard taken up anew while it is held), and the pause menu waits for a
+// press after its release. The same for a sequence skipped by start and ended by its script at once.
+TEST_F(LevelInput, ThePressThatSkippedTheIntroOrASequenceDoesNotOpenThePauseMenu) {
+    game::CLevelMgr* level = Load("set ::events {}\n$LEVELMGR.onevent skiprealtimeseq "
+                                  "{lappend ::events skiprealtimeseq; $LEVELMGR.realtimeseq 0}\n");
+    level->ConsumeSkipPress(); // what the cutscene player does when start skips it
+    Press(level, {Escape, Escape});
+    EXPECT_FALSE(level->pauseMenuOpen) << "the press that skipped the intro";
+    Press(level, {0, Escape});
+    EXPECT_TRUE(level->pauseMenuOpen) << "a new press";
+    Press(level, {0, Enter});
+    ASSERT_FALSE(level->pauseMenuOpen);
+
+    Ok("$LEVELMGR.realtimeseq 1");
+    Press(level, {0, Start});
+    EXPECT_EQ(Events(), "skiprealtimeseq");
+    EXPECT_FALSE(level->realtimeSeq);
+    // The sequence's end read the input once more (and found nothing in this playback); the level then reads the
+    // same press as new.
+    Press(level, {Start});
+    EXPECT_FALSE(level->pauseMenuOpen) << "the press that skipped the sequence";
+}
+
 // No sequence holds the player for good: the ship's return flight from outside the play area cannot be skipped,
 // and a skippable one whose script does not end it stays after its skip; start opens the pause menu over either,
 // and the menu leaves the mission.

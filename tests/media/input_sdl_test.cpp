@@ -219,6 +219,38 @@ TEST_F(SdlInputManager, TypedKeysReachTheConsoleThroughTheWindowThreadsQueue) {
     EXPECT_EQ(e.character, 'w');
 }
 
+// The system's pointer over the window, as SDL reports it, places the cursor on the back buffer; a new screen mode
+// (the video page's full screen at another size) takes the cursor to the same place of the new picture at once,
+// not only when the mouse moves next: the menu's pointer and what it hovers stay where the player left them.
+TEST_F(SdlInputManager, ANewScreenModeKeepsTheCursorsPlaceOnThePicture) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    ASSERT_GT(w, 0);
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(window);
+    e.motion.x = w / 2;
+    e.motion.y = h / 4;
+    e.motion.xrel = 3;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    Pump();
+    input->Update(0);
+    const media::CInputDevice* mouse = input->Device();
+    ASSERT_EQ(mouse->Current()->name, "Mouse");
+    EXPECT_EQ(mouse->cursorX, device->GetWidth() / 2);
+    EXPECT_EQ(mouse->cursorY, device->GetHeight() / 4);
+
+    ASSERT_TRUE(device->Init(nullptr, 1024, 768, 0)) << device->GetErrorText();
+    input->Update(0);
+    EXPECT_EQ(mouse->cursorX, 512);
+    EXPECT_EQ(mouse->cursorY, 192);
+    // And back, without a move of the mouse in between.
+    ASSERT_TRUE(device->Init(nullptr, 800, 600, 0)) << device->GetErrorText();
+    input->Update(0);
+    EXPECT_EQ(mouse->cursorX, 400);
+    EXPECT_EQ(mouse->cursorY, 150);
+}
+
 TEST_F(SdlInputManager, AVirtualPadPluggedInMidRunSteersTheSticksAndButtons) {
     config->SetInt(app::CFG_IPT_STRAFELEFT1, 4096);     // left stick x
     config->SetInt(app::CFG_IPT_RAISE2, 4097);          // left stick y, negated

@@ -554,6 +554,16 @@ protected:
     game::CLevelMgr* level = nullptr;
 };
 
+// The press that skips the intro is handed to the level as spent, so that its pause menu waits for the next one; an
+// intro played to its end hands nothing over.
+TEST_F(CutsceneInALevel, ThePressThatSkipsItIsSpentForTheLevel) {
+    Ok("/sys/vp.playcutscene intro");
+    EXPECT_FALSE(level->skipPressHeld);
+    input.mask = [](uint64_t ms) { return ms >= 500 ? uint32_t{media::IPT_PAUSE} : 0u; };
+    Ok("/sys/vp.playcutscene intro");
+    EXPECT_TRUE(level->skipPressHeld);
+}
+
 TEST_F(CutsceneInALevel, ItsScreenMessagesAreDrawnByTheLevelAtTheirTimesAndGoAtItsEnd) {
     // At each pass: the messages the level drew since the one before.
     std::vector<std::pair<uint64_t, std::vector<std::string>>> passes;

@@ -138,6 +138,27 @@ TEST_F(DemoMenuGl, TheNetworkPageShowsTheServerFoundReadably) {
         EXPECT_LT(share, 0.5) << x0;
     }
     EXPECT_EQ(testsupport::CompareGolden(GOLDEN_DIR, "demo_network_page", screen, 800, 600), "");
+
+    // Nothing is chosen yet, and the lone row does not look chosen: once the player has chosen it (the focus was
+    // on it last) its ground, between the level and the players, is drawn otherwise.
+    auto ground = [](const std::vector<uint32_t>& argb) {
+        double sum = 0;
+        for (uint32_t y = 184; y < 196; ++y)
+            for (uint32_t x = 452; x < 478; ++x) {
+                const uint32_t p = argb[y * 800u + x];
+                sum += ((p >> 16) & 0xFFu) + ((p >> 8) & 0xFFu) + (p & 0xFFu);
+            }
+        return sum / (12.0 * 26.0 * 3.0);
+    };
+    ASSERT_EQ(Ok("set ::selected(server)"), "-1");
+    const double unchosen = ground(screen);
+    Ok("/sys/menumgr2/root/network/server0.takefocus");
+    Ok("/sys/menumgr2/root/network/refresh.takefocus");
+    ASSERT_EQ(Ok("set ::selected(server)"), "0");
+    menu->TickFrame();
+    menu->TickFrame();
+    const double chosen = ground(Screen());
+    EXPECT_GT(std::abs(chosen - unchosen), 20.0) << "unchosen " << unchosen << ", chosen " << chosen;
 }
 
 // The stars of the background are small round points of light on an even sky: in the sky above the panels, every

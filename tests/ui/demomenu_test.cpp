@@ -268,6 +268,84 @@ TEST_F(DemoMenu, TheControlsPageNamesANewBindingAndTakesItFromItsOldAction) {
     EXPECT_TRUE(Visible("controls"));
 }
 
+// Each column of the controls page is headed by what it holds: the demo binds keys to both inputs of Map and Action
+// (Tab and M, left Alt and F), so the second column is no pad column. A single click on an input only gives it the
+// focus (it does not stay pressed-looking as if it waited for a key); a double click starts detection, and the line
+// under the list tells the player how to bind and what to press, then what the binding changed.
+TEST_F(DemoMenu, TheControlsPageSaysHowToBindAndASingleClickOnlyFocuses) {
+    ASSERT_TRUE(menu->Init());
+    Ok("ShowPage controls");
+    const std::string c = "/sys/menumgr2/root/controls/";
+    EXPECT_EQ(Label("controls/keyhead"), "Input");
+    EXPECT_EQ(Label("controls/padhead"), "Second input");
+    int map = -1;
+    for (int row = 0; Ok("exists " + c + "list/r" + std::to_string(row)) == "1"; ++row)
+        if (Ok(c + "list/r" + std::to_string(row) + "/name.getlabeltext") == "Map")
+            map = row;
+    ASSERT_GE(map, 0);
+    EXPECT_EQ(Ok(c + "list/r" + std::to_string(map) + "/p.getlabeltext"), Ok("InputName 50")); // M
+    const std::string hint = Ok("set ::bindHint");
+    EXPECT_NE(hint.find("Double-click"), std::string::npos) << hint;
+    EXPECT_NE(hint.find("Enter"), std::string::npos) << hint;
+    EXPECT_EQ(Label("controls/note"), hint);
+
+    // The thrust's first input lies at the pane's top left: in root space the page, the pane and the row add up.
+    const std::string thrust = c + "list/r0/k";
+    const math::Vec2 p{100 + 20 + 200 + 75, 40 + 40 + 14};
+    auto click = [&] {
+        menu->DispatchMouse(Mouse::Move, p);
+        menu->DispatchMouse(Mouse::LDown, p);
+        Frame();
+        menu->DispatchMouse(Mouse::LUp, p);
+        Frame();
+    };
+    Ok("/sys/menumgr2/root/controls/back.takefocus");
+    clock.Advance(1000); // the menu's clock counts a first click within its first 300 ms as a second one
+    const math::Vec2 brakeAt{p.x, p.y + 32};
+    menu->DispatchMouse(Mouse::Move, brakeAt);
+    menu->DispatchMouse(Mouse::LDown, brakeAt);
+    Frame();
+    menu->DispatchMouse(Mouse::LUp, brakeAt);
+    Frame();
+    EXPECT_EQ(Focused(), c + "list/r1/k");
+    EXPECT_EQ(Ok(c + "list/r1/k.getlabeltext"), Ok("InputName 31")) << "a single click starts no detection";
+    clock.Advance(1000);
+    click();
+    EXPECT_EQ(Focused(), thrust);
+    EXPECT_EQ(Ok(thrust + ".istoggled"), "0") << "a single click leaves no input looking pressed";
+    EXPECT_EQ(Label("controls/note"), hint);
+    EXPECT_FALSE(input->Device()->selectionActive);
+    clock.Advance(1000);
+    click();
+    EXPECT_EQ(Ok(thrust + ".istoggled"), "0");
+    EXPECT_EQ(Ok(thrust + ".getlabeltext"), Ok("InputName 17")) << "two clicks a second apart are no double click";
+
+    // Two clicks 40 ms apart.
+    clock.Advance(1000);
+    click();
+    click();
+    EXPECT_EQ(Ok(thrust + ".getlabeltext"), "press...");
+    EXPECT_EQ(Label("controls/note"), Ok("set ::detectHint"));
+    backend->PressKey(37); // K
+    Frame();
+    backend->ReleaseKey(37);
+    Frame();
+    EXPECT_EQ(Ok("set ::CFG_IPT_THRUST1"), "37");
+    EXPECT_EQ(Ok(thrust + ".istoggled"), "0");
+    EXPECT_EQ(Label("controls/note"), "Thrust: " + Ok("InputName 37"));
+}
+
+// The video page lists the sizes as a player reads them, by width and then height: 1152 x 864 before 1280 x 720.
+TEST_F(DemoMenu, TheVideoPageListsTheSizesByWidthThenHeight) {
+    gfx->SetDisplayModes({{1280, 1024, 60, platform::gfx::Format::X8R8G8B8}},
+                         {1280, 1024, 60, platform::gfx::Format::X8R8G8B8});
+    ASSERT_TRUE(menu->Init());
+    Ok("set ::CFG_GFX_BITDEPTH 0");
+    Ok("ShowPage video");
+    EXPECT_EQ(Ok("set ::videoModes"),
+              "{640 480} {800 600} {1024 768} {1152 864} {1280 720} {1280 800} {1280 960} {1280 1024}");
+}
+
 // The detail page steps each setting through its values and shows the value chosen.
 TEST_F(DemoMenu, TheDetailPageStepsASettingThroughItsValues) {
     ASSERT_TRUE(menu->Init());

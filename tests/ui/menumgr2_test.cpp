@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "app/messagebox.h"
 #include "app/services.h"
@@ -74,6 +75,23 @@ TEST_F(MenuManager, StartUpRunsTheMenuScriptPicksTheRootAndDropsEarlyKeys) {
     for (int i = 0; i < 4; ++i)
         Frame();
     EXPECT_EQ(Events(), "start start double start");
+
+    // A double click is told by the time between the player's two presses, not between the frames that read them:
+    // on a busy machine a frame takes 150 ms, and the second press (made 200 ms after the first) is read two
+    // frames after the first. Presses 400 ms apart stay two clicks however quickly they are read.
+    for (const auto& [gapMs, frameMs, expected] :
+         {std::tuple{200, 150, "start double start"}, std::tuple{400, 10, "start start"}}) {
+        clock.Advance(1000);
+        ClearLog();
+        backend->SetMouseButton(0, true);
+        backend->SetMouseButton(0, false);
+        clock.Advance(static_cast<uint64_t>(gapMs));
+        backend->SetMouseButton(0, true);
+        backend->SetMouseButton(0, false);
+        for (int i = 0; i < 4; ++i)
+            Frame(static_cast<uint64_t>(frameMs));
+        EXPECT_EQ(Events(), expected) << gapMs << " ms apart, frames of " << frameMs << " ms";
+    }
 }
 
 // Answers every box at once and keeps its text.

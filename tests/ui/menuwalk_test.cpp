@@ -429,6 +429,84 @@ TEST_F(MenuWalk, MouseAndKeysRebindAKeyMakeAProfilePlayTheMissionAndQuit) {
     EXPECT_EQ(block[4], 1) << "free missions";
 }
 
+// A binding changed with the mouse as SDL reports a player's double click: events of the game's window at the
+// window's coordinates, the second press with SDL's click count of 2, all four reaching the game between two of its
+// frames. A single click before only gives the input the focus; the double click starts detection, and a tap of
+// the new key binds it.
+TEST_F(MenuWalk, ADoubleClickOnAControlsInputAndAKeyRebindIt) {
+    UseLevel(WorkingLevel);
+    const int exitCode = Play([&] {
+        if (!WaitFor("menu: page main"))
+            return ADD_FAILURE() << "the menu never showed";
+        // The game's window: the newest one SDL knows (earlier tests' windows are gone).
+        uint32_t windowId = 0;
+        for (uint32_t id = 1; id < 4096; ++id)
+            if (SDL_GetWindowFromID(id) != nullptr)
+                windowId = id;
+        if (windowId == 0)
+            return ADD_FAILURE() << "no window";
+        if (!Click(MainOptions, "menu: page options") || !Click(OptionsControls, "menu: page controls"))
+            return;
+        // The first inputs of the thrust and the brake, in the window's pixels (the window is 800 x 600, the menu's
+        // own size).
+        const Point thrust{100 + 20 + 200 + 75, 40 + 40 + 14}, brake{thrust.x, thrust.y + 32};
+        auto at = [&](SDL_Event e, Point p) {
+            if (e.type == SDL_MOUSEMOTION) {
+                e.motion.windowID = windowId;
+                e.motion.x = p.x;
+                e.motion.y = p.y;
+            } else {
+                e.button.windowID = windowId;
+                e.button.x = p.x;
+                e.button.y = p.y;
+            }
+            return e;
+        };
+        auto moveTo = [&](Point p) {
+            SDL_Event e{};
+            e.type = SDL_MOUSEMOTION;
+            e.motion.xrel = p.x - pointer.x;
+            e.motion.yrel = p.y - pointer.y;
+            Push(at(e, p));
+            pointer = p;
+        };
+        auto button = [&](bool down, uint8_t clicks) {
+            SDL_Event e{};
+            e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = clicks;
+            Push(at(e, pointer));
+        };
+        // The menu counts a first click in its first 300 ms as the second of a pair: the walk is quicker than that.
+        std::this_thread::sleep_for(400ms);
+        moveTo(brake);
+        if (!Expect("menu: focus /sys/menumgr2/root/controls/list/r1/k", [&] {
+                button(true, 1);
+                button(false, 1);
+            }))
+            return;
+        // Longer than a double click's gap: the next two clicks make a pair of their own.
+        std::this_thread::sleep_for(400ms);
+        moveTo(thrust);
+        if (!Expect("menu: detecting CFG_IPT_THRUST1", [&] {
+                button(true, 1);
+                button(false, 1);
+                button(true, 2);
+                button(false, 2);
+            }))
+            return;
+        WaitMenuFrames();
+        if (!Expect("menu: bound CFG_IPT_THRUST1", [] { Tap(SDL_SCANCODE_K, SDLK_k); }))
+            return;
+        Expect("game thread ends", Close);
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(Count("menu: detecting"), 1u) << "the single click started no detection";
+    EXPECT_NE(Line("menu: bound CFG_IPT_THRUST1 37 K"), "");
+    EXPECT_NE(ReadFile("config.qsc").find("set CFG_IPT_THRUST1 37\n"), std::string::npos);
+}
+
 // The menu waits for a busy player: keys pressed every 5 s for a minute on the options page never start the demo
 // mission; 45 quiet seconds do. The game runs on the fake clock, which the walk moves.
 TEST_F(MenuWalk, TheMenuWaitsForABusyPlayerAndPlaysTheMissionAfterFortyFiveQuietSeconds) {

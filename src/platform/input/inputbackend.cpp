@@ -6,6 +6,7 @@
 
 #include "platform/input/nullinputbackend.h"
 #include "platform/input/sdlinputbackend.h"
+#include "platform/os/clock.h"
 #include "platform/os/windowsystem.h"
 
 namespace platform::input {
@@ -171,7 +172,9 @@ void InputBackend::RemoveDevice(uint32_t id) {
     ++generation_;
 }
 
-void InputBackend::Post(uint32_t id, const DeviceRecord& record, bool movement) {
+void InputBackend::Post(uint32_t id, const DeviceRecord& given, bool movement) {
+    DeviceRecord record = given;
+    record.timeMs = platform::NowMs();
     std::lock_guard lock(mutex_);
     Device* device = FindLocked(id);
     if (device == nullptr || !device->acquired)

@@ -85,6 +85,9 @@ struct DeviceRecord {
     // Mouse axes: the movement (the wheel: 120 per notch); controller axes: the position, -32767..32767; hats and
     // buttons: see HatCentred and ButtonDown.
     int32_t value = 0;
+    // When the change came (the engine clock's milliseconds), set as it is buffered: a reader that goes by the
+    // time between two presses (a double click) measures the player's hand, not its own frames.
+    uint64_t timeMs = 0;
 };
 
 struct DeviceDesc {
