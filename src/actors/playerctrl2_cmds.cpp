@@ -348,6 +348,9 @@ bool CmdSetAnimTimeScale(core::CBase* o, core::CCommandPrototype* p) {
     CPlayerCtrl2Instance* i = Current(o);
     if (i == nullptr || anims == nullptr)
         return true;
+    // As every object's "setanimtimescale": a scale that is no finite number would stop the animation for good.
+    if (!std::isfinite(p->ArgFloat(1)))
+        return p->FailFor(o, "value out of range.");
     ForSlotsOf(*i, anims->GetAnimId(p->ArgString(0)), [&](size_t slot) { i->SetSlotTimeScale(slot, p->ArgFloat(1)); });
     return true;
 }
