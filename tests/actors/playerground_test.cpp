@@ -332,12 +332,17 @@ TEST_F(PlayerGround, CommandsKeepTheirBoundsAndTheSalvoSettingsAreLowerBounds) {
             EXPECT_EQ(Ok(r.script), r.expected);
     }
     EXPECT_EQ(instance->channelMask & actors::inputchannel::Fire, 0u);
-    // Lower bounds: a salvo has at least one projectile and a charge takes at least 0.1 s.
+    // Lower bounds: a salvo has no fewer than no projectiles (0 turns it off) and a charge takes at least 0.1 s;
+    // a charge time that is no number is refused.
     Ok("/ctrl/player.setsecondarylaserprojectilenum 12; /ctrl/player.setsecondarylaserchargetime 2.0");
     EXPECT_EQ(ctrl->secondaryProjectiles, 12);
     EXPECT_FLOAT_EQ(ctrl->secondaryChargeTime, 2.0f);
+    Ok("/ctrl/player.setsecondarylaserprojectilenum 0");
+    EXPECT_EQ(ctrl->secondaryProjectiles, 0);
     Ok("/ctrl/player.setsecondarylaserprojectilenum -3; /ctrl/player.setsecondarylaserchargetime 0.01");
-    EXPECT_EQ(ctrl->secondaryProjectiles, 1);
+    EXPECT_EQ(ctrl->secondaryProjectiles, 0);
+    EXPECT_FLOAT_EQ(ctrl->secondaryChargeTime, 0.1f);
+    Err("/ctrl/player.setsecondarylaserchargetime inf");
     EXPECT_FLOAT_EQ(ctrl->secondaryChargeTime, 0.1f);
     Ok("/ctrl/player.setviewangle 200");
     EXPECT_FLOAT_EQ(ctrl->viewCosine, -1.0f);
@@ -752,6 +757,15 @@ TEST_F(PlayerWeapons, ThePrimaryFiresAtOnceAndTheChargedSalvoLeavesOnRelease) {
         Frame(0.02f);
     EXPECT_TRUE(p->FireFromNet(shot, false));
     EXPECT_LE(Shots(), 1u + 2 * 4 + 2 * 8);
+    // A salvo of no projectiles is off: a full charge released fires nothing.
+    Ok("/ctrl/player.setsecondarylaserprojectilenum 0");
+    for (int i = 0; i < 10; ++i)
+        Frame(0.02f);
+    const size_t before = Shots();
+    for (int i = 0; i < 60; ++i)
+        Frame(0.02f, secondary);
+    Frame(0.02f);
+    EXPECT_EQ(Shots(), before);
 }
 
 } // namespace
