@@ -23,6 +23,10 @@
 // command acts on (a controller's current instance, a part of the object), and returns null only after
 // failing the command.
 //
+// A value that is no finite number after its rule (an infinity a script gave, or one a conversion made) is refused
+// with "value out of range." and changes nothing, by every handler made here; a rule may decide otherwise with an
+// Accepts of its own (core::Finite's also refuses, and a rule may refuse finite values whose later use overflows).
+//
 // Values are taken as the signature's letters give them: b, i, f and o arguments convert to any number, bool
 // or enum type, s to a string, 3 (or three f in a row) to a vector, two f to a math::Vec2, four f to a
 // math::Vec4 or math::Quat (x, y, z, w) and N f to a std::array<float, N>; results go out the same way. Every
@@ -338,12 +342,35 @@ template <class D, class Rule> D ReadThrough(Reader& reader) {
         return static_cast<D>(Rule::Apply(reader.template Read<D>()));
 }
 
-// Whether Rule takes the value it made: a rule that has no Accepts takes every value.
+// Whether a value is a finite number throughout: a float, or every float of a vector, quaternion or row of them;
+// any other value counts as finite.
+template <class V> bool AllFinite(const V& value) {
+    using D = std::remove_cvref_t<V>;
+    if constexpr (std::is_floating_point_v<D>)
+        return std::isfinite(value);
+    else if constexpr (isFloatRow<D>) {
+        for (float f : value)
+            if (!std::isfinite(f))
+                return false;
+        return true;
+    } else if constexpr (std::is_same_v<D, math::Vec3>)
+        return math::IsFinite(value);
+    else if constexpr (std::is_same_v<D, math::Vec2>)
+        return std::isfinite(value.x) && std::isfinite(value.y);
+    else if constexpr (std::is_same_v<D, math::Vec4> || std::is_same_v<D, math::Quat>)
+        return std::isfinite(value.x) && std::isfinite(value.y) && std::isfinite(value.z) && std::isfinite(value.w);
+    else
+        return true;
+}
+
+// Whether Rule takes the value it made: a rule with an Accepts of its own decides; any other takes every value
+// that is a finite number (a clamping rule makes one of an infinity) and refuses the others, since one infinity
+// in what an object keeps turns everything it touches into numbers that never come back.
 template <class Rule, class V> bool Accepted(const V& value) {
     if constexpr (requires { Rule::Accepts(value); })
         return Rule::Accepts(value);
     else
-        return true;
+        return AllFinite(value);
 }
 
 // A value through Rule as result 0.
@@ -562,10 +589,9 @@ private:
         std::make_index_sequence<std::tuple_size_v<typename binding::MethodTraits<decltype(Method)>::Args>>, Rules...>;
 
     template <auto Method, class... Rules>
-    using ReadingOf =
-        binding::Reading<typename binding::MethodTraits<decltype(Method)>::Args,
-                         std::make_index_sequence<std::tuple_size_v<typename binding::MethodTraits<decltype(Method)>::Args>>,
-                         Rules...>;
+    using ReadingOf = binding::Reading<
+        typename binding::MethodTraits<decltype(Method)>::Args,
+        std::make_index_sequence<std::tuple_size_v<typename binding::MethodTraits<decltype(Method)>::Args>>, Rules...>;
 
     // The method's parameters read through Rules (or fixed by them).
     template <auto Method, class... Rules> static auto ReadArgs(CCommandPrototype* p) {

@@ -597,8 +597,7 @@ bool CCockpit2::DrawWith(world::CViewer* camera) {
         // The cockpit's objects lie in the ship's own frame (its lights are placed there too), so the child
         // camera looks along the main camera's axes as the ship sees them.
         math::Mat3 toShip;
-        math::QuatRotationMatrix(math::Quat{-linkRotation.x, -linkRotation.y, -linkRotation.z, linkRotation.w},
-                                 toShip);
+        math::QuatRotationMatrix(math::Quat{-linkRotation.x, -linkRotation.y, -linkRotation.z, linkRotation.w}, toShip);
         math::Vec3MulMat3(child->forward, toShip, camera->forward);
         math::Vec3MulMat3(child->right, toShip, camera->right);
         math::Vec3MulMat3(child->up, toShip, camera->up);

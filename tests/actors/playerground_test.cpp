@@ -25,8 +25,8 @@
 #include "world/contact.h"
 #include "world/objflags.h"
 #include "world/scene.h"
-#include "world/smesh.h"
 #include "world/services.h"
+#include "world/smesh.h"
 
 namespace {
 

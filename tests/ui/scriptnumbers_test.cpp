@@ -10,6 +10,7 @@
 #include "actors/classes.h"
 #include "ai/classes.h"
 #include "app/classes.h"
+#include "effects/bolt.h"
 #include "effects/clonemesh.h"
 #include "media/classes.h"
 #include "mesh/classes.h"
@@ -19,8 +20,10 @@
 #include "sim/objanimctrl2.h"
 #include "sim/physicsctrl2.h"
 #include "sim/simfixture.h"
+#include "sim/trigger.h"
 #include "ui/classes.h"
 #include "ui/menuslider.h"
+#include "world/light.h"
 #include "world/viewer.h"
 
 namespace {
@@ -60,6 +63,10 @@ protected:
         Ok("/gfx/scene/cam.setviewdist 150; /gfx/scene/cam.setfocusdist 100; /gfx/scene/cam.setturnviewspeed 90");
         Ok("/gfx/scene/cam.setwatchtimings 300 400 500; /gfx/scene/cam.setsmartviewoffsetv {0 20 -40}");
         Ok("create cphysicsctrl2 /ctrl/phys; /ctrl/phys.setangvelmax {50 50 50}; /ctrl/phys.setlinvelmax 40");
+        // Commands of other classes that store what they are given, bound and written out.
+        Ok("create cbolt /gfx/scene/bolt; /gfx/scene/bolt.setendpos 1 2 3; /gfx/scene/bolt.addcomp 0 5 6");
+        Ok("create clight /gfx/scene/lamp; /gfx/scene/lamp.setrange 200");
+        Ok("create ccylindertrigger /gfx/scene/zone; /gfx/scene/zone.setinrange 10 20");
     }
 
 public:
@@ -103,6 +110,15 @@ public:
         return out.str();
     }
 
+    std::string Others() {
+        auto* bolt = Find<world::CBolt>("/gfx/scene/bolt");
+        auto* zone = Find<sim::CCylinderTrigger>("/gfx/scene/zone");
+        std::ostringstream out;
+        out << bolt->endPos.x << " " << bolt->archHeights.size() << " " << Find<world::CLight>("/gfx/scene/lamp")->range
+            << " " << zone->inRangeRadius << " " << zone->inRangeLength;
+        return out.str();
+    }
+
 protected:
     render::CRenderDevice* device = nullptr;
 };
@@ -137,6 +153,11 @@ TEST_F(ScriptNumbers, AValueWhoseUseWouldLeaveTheFloatRangeIsRefusedAndChangesNo
         {"/gfx/scene/cam.setsmartviewoffsetv {0 1e38 0}", &ScriptNumbers::Camera},
         {"/ctrl/phys.setangvelmax {1e38 0 0}", &ScriptNumbers::Physics},
         {"/ctrl/phys.setlinvelmax 1e20", &ScriptNumbers::Physics}, // compared by its square
+        // The same rule for every command that stores a number, bound to a field or written out.
+        {"/gfx/scene/bolt.setendpos inf 0 0", &ScriptNumbers::Others},
+        {"/gfx/scene/bolt.addcomp 0 5 -inf", &ScriptNumbers::Others},
+        {"/gfx/scene/lamp.setrange inf", &ScriptNumbers::Others},
+        {"/gfx/scene/zone.setinrange 30 inf", &ScriptNumbers::Others}, // neither of the two is taken
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.command);
