@@ -95,7 +95,8 @@ struct SquareRoot {
     static float Apply(float v) { return std::sqrt(v); }
 };
 
-// A full secondary charge takes at least 0.1 s.
+// A full secondary charge takes at least 0.1 s (a cap at 0.1 s, as min(value, 0.1) would be, leaves no charge to
+// speak of); a time that is no finite number is refused.
 struct ChargeTimeRule {
     static float Apply(float seconds) { return std::max(seconds, 0.1f); }
 };
@@ -348,6 +349,9 @@ bool CmdSetAnimTimeScale(core::CBase* o, core::CCommandPrototype* p) {
     CPlayerCtrl2Instance* i = Current(o);
     if (i == nullptr || anims == nullptr)
         return true;
+    // As every object's "setanimtimescale": a scale that is no finite number would stop the animation for good.
+    if (!std::isfinite(p->ArgFloat(1)))
+        return p->FailFor(o, "value out of range.");
     ForSlotsOf(*i, anims->GetAnimId(p->ArgString(0)), [&](size_t slot) { i->SetSlotTimeScale(slot, p->ArgFloat(1)); });
     return true;
 }
@@ -580,10 +584,11 @@ core::CommandTable CPlayerCtrl2::Commands() {
         {"getaftburntime", "i:v", "GABT", CmdGetAftBurnTime, "'int' getaftburntime"},
         {"setpitchlimits", "v:ff", "SPLT", CmdSetPitchLimits, "setpitchlimits 'up' 'down'"},
         {"setsecondarylaserprojectilenum", "v:i", "SSLP",
-         OnTemplate::Set<&CPlayerCtrl2::secondaryProjectiles, core::AtLeast<1>>,
+         OnTemplate::Set<&CPlayerCtrl2::secondaryProjectiles, core::AtLeast<0>>,
          "setsecondarylaserprojectilenum [num]"},
         {"setsecondarylaserchargetime", "v:f", "SSLT",
-         OnTemplate::Set<&CPlayerCtrl2::secondaryChargeTime, ChargeTimeRule>, "setsecondarylaserchargetime 'real'"},
+         OnTemplate::Set<&CPlayerCtrl2::secondaryChargeTime, core::Finite<ChargeTimeRule>>,
+         "setsecondarylaserchargetime 'real'"},
         {"resetchargetimes", "v:v", "RTCH", OnCurrent::Call<&CPlayerCtrl2Instance::ResetCharges>, ""},
         {"sethyawacc", "v:f", "SHYA", OnCurrent::Set<&CPlayerCtrl2Instance::hoverYawAcc, NonNegativeDegrees>,
          "sethyawacc 'real'"},

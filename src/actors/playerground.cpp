@@ -365,9 +365,20 @@ void CPlayerCtrl2Instance::OnCollision(world::ContactRecord& contact) {
             // One ram, one charge: the pair is not tested again while the ships still touch (first, while both
             // sides surely exist: the health events may delete either).
             addLive(0.4f);
+            const world::IHealthTarget* before = ai->AsHealth();
+            // A wreck this ship's ram made is no second ram, however long the two stay together; a ship brought
+            // back to health (a pooled one flying again) is a new one.
+            if (other->GetHandle() == rammedWreck && before != nullptr && !(before->GetHealth() > 0))
+                return;
+            const uint32_t rammed = other->GetHandle();
             Damage(0.2f * maxHealth);
-            if (world::IHealthTarget* target = ai->AsHealth())
-                target->SetHealth(0);
+            if (otherAlive.expired())
+                return;
+            if (world::CCtrl2Instance* again = playerground::ControllerOfClass(*other, "caictrl2"))
+                if (world::IHealthTarget* target = again->AsHealth()) {
+                    rammedWreck = rammed;
+                    target->SetHealth(0);
+                }
             return;
         }
     }

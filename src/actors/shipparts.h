@@ -174,6 +174,8 @@ private:
     bool slipOnWater = false;
     float frameTime = 0;
     uint32_t lastCollisionPartner = 0;
+    // The AI ship this ship's last ram destroyed: touching its wreck again is no second ram.
+    uint32_t rammedWreck = 0;
     uint32_t collSafeContainer = 0;
 };
 

@@ -149,6 +149,8 @@ template <bool AsVector> bool GetBasePoint(core::CBase* o, core::CCommandPrototy
 
 // From three numbers or a vector; a ship flying to its base point flies to the new one.
 bool CmdSetBasePoint(core::CBase* o, core::CCommandPrototype* p) {
+    if (!p->ArgsFinite(o))
+        return false;
     const math::Vec3 v = core::binding::Reader(p).Read<math::Vec3>();
     if (I* i = Current(o)) {
         i->basePoint = v;
@@ -220,6 +222,8 @@ bool CmdSetHit(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdAddWaypoint(core::CBase* o, core::CCommandPrototype* p) {
+    if (!p->ArgsFinite(o))
+        return false;
     const math::Vec3 w = core::binding::Reader(p).Read<math::Vec3>();
     if (I* i = Current(o))
         i->waypoints.push_back(w);
@@ -329,6 +333,8 @@ bool CmdSelectClosestTargetInRange(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetInterpolEndRot(core::CBase* o, core::CCommandPrototype* p) {
+    if (!p->ArgsFinite(o))
+        return false;
     I* i = Instance(o, p);
     if (i == nullptr)
         return false;
@@ -420,6 +426,8 @@ bool CmdIsLastWaypoint(core::CBase* o, core::CCommandPrototype* p) {
 
 // The lift is the ship's own; on the template these do nothing.
 bool CmdSetLift(core::CBase* o, core::CCommandPrototype* p) {
+    if (!p->ArgsFinite(o))
+        return false;
     if (I* i = Current(o))
         i->lift = p->ArgFloat(0);
     return true;

@@ -23,6 +23,10 @@
 // command acts on (a controller's current instance, a part of the object), and returns null only after
 // failing the command.
 //
+// A value that is no finite number after its rule (an infinity a script gave, or one a conversion made) is refused
+// with "value out of range." and changes nothing, by every handler made here; a rule may decide otherwise with an
+// Accepts of its own (core::Finite's also refuses, and a rule may refuse finite values whose later use overflows).
+//
 // Values are taken as the signature's letters give them: b, i, f and o arguments convert to any number, bool
 // or enum type, s to a string, 3 (or three f in a row) to a vector, two f to a math::Vec2, four f to a
 // math::Vec4 or math::Quat (x, y, z, w) and N f to a std::array<float, N>; results go out the same way. Every
@@ -33,6 +37,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -216,6 +221,20 @@ private:
     int next_ = 0;
 };
 
+// A number as an integer result: a float beyond the integer range answers the nearest end of it (and no number
+// 0) instead of whatever the conversion's undefined result would be.
+template <class V> int32_t ToResultInt(const V& value) {
+    if constexpr (std::is_floating_point_v<V>) {
+        if (!(value == value))
+            return 0;
+        if (value >= static_cast<V>(2147483647.0))
+            return INT32_MAX;
+        if (value <= static_cast<V>(-2147483648.0))
+            return INT32_MIN;
+    }
+    return static_cast<int32_t>(value);
+}
+
 // Writes a value as result i, in the type the signature gives it.
 template <class V> void WriteResult(CCommandPrototype* p, int i, const V& value) {
     using D = std::remove_cvref_t<V>;
@@ -247,7 +266,7 @@ template <class V> void WriteResult(CCommandPrototype* p, int i, const V& value)
             p->SetResultBool(i, static_cast<bool>(value));
             break;
         case ValueType::Int:
-            p->SetResultInt(i, static_cast<int32_t>(value));
+            p->SetResultInt(i, ToResultInt(value));
             break;
         case ValueType::Float:
             p->SetResultFloat(i, static_cast<float>(value));
@@ -323,6 +342,37 @@ template <class D, class Rule> D ReadThrough(Reader& reader) {
         return static_cast<D>(Rule::Apply(reader.template Read<D>()));
 }
 
+// Whether a value is a finite number throughout: a float, or every float of a vector, quaternion or row of them;
+// any other value counts as finite.
+template <class V> bool AllFinite(const V& value) {
+    using D = std::remove_cvref_t<V>;
+    if constexpr (std::is_floating_point_v<D>)
+        return std::isfinite(value);
+    else if constexpr (isFloatRow<D>) {
+        for (float f : value)
+            if (!std::isfinite(f))
+                return false;
+        return true;
+    } else if constexpr (std::is_same_v<D, math::Vec3>)
+        return math::IsFinite(value);
+    else if constexpr (std::is_same_v<D, math::Vec2>)
+        return std::isfinite(value.x) && std::isfinite(value.y);
+    else if constexpr (std::is_same_v<D, math::Vec4> || std::is_same_v<D, math::Quat>)
+        return std::isfinite(value.x) && std::isfinite(value.y) && std::isfinite(value.z) && std::isfinite(value.w);
+    else
+        return true;
+}
+
+// Whether Rule takes the value it made: a rule with an Accepts of its own decides; any other takes every value
+// that is a finite number (a clamping rule makes one of an infinity) and refuses the others, since one infinity
+// in what an object keeps turns everything it touches into numbers that never come back.
+template <class Rule, class V> bool Accepted(const V& value) {
+    if constexpr (requires { Rule::Accepts(value); })
+        return Rule::Accepts(value);
+    else
+        return AllFinite(value);
+}
+
 // A value through Rule as result 0.
 template <class Rule, class V> void WriteThrough(CCommandPrototype* p, const V& value) {
     if constexpr (std::is_same_v<Rule, Text>)
@@ -391,6 +441,10 @@ struct Reading<std::tuple<A...>, std::index_sequence<I...>, Rules...> {
     static std::tuple<StoredAs<A>...> From(Reader& reader) {
         return std::tuple<StoredAs<A>...>{One<StoredAs<A>, typename RuleAt<I, Rules...>::Type>(reader)...};
     }
+    // Whether every parameter's rule takes the value it made.
+    static bool AllAccepted(const std::tuple<StoredAs<A>...>& values) {
+        return (Accepted<typename RuleAt<I, Rules...>::Type>(std::get<I>(values)) && ...);
+    }
 };
 
 } // namespace binding
@@ -415,10 +469,8 @@ template <auto Target = nullptr> struct On {
         using Applied = binding::RuleFor<Rule, Place>;
         binding::Reader reader(p);
         const auto value = binding::ReadThrough<std::remove_cv_t<V>, Applied>(reader);
-        if constexpr (requires { Applied::Accepts(value); }) {
-            if (!Applied::Accepts(value))
-                return p->FailFor(o, "value out of range.");
-        }
+        if (!binding::Accepted<Applied>(value))
+            return FailOutOfRange(o, p);
         Place::In(target) = value;
         return true;
     }
@@ -433,10 +485,14 @@ template <auto Target = nullptr> struct On {
         if (target == nullptr)
             return false;
         binding::Reader reader(p);
-        ((binding::PlaceOf<Members>::In(target) =
-              binding::ReadThrough<std::remove_cv_t<typename binding::PlaceOf<Members>::Value>,
-                                   typename binding::PlaceOf<Members>::Rule>(reader)),
-         ...);
+        // All or nothing: one value its rule refuses leaves every field as it was. Braced initialisation reads
+        // the arguments left to right.
+        const std::tuple<std::remove_cv_t<typename binding::PlaceOf<Members>::Value>...> values{
+            binding::ReadThrough<std::remove_cv_t<typename binding::PlaceOf<Members>::Value>,
+                                 typename binding::PlaceOf<Members>::Rule>(reader)...};
+        if (!AllTaken<Members...>(values, std::index_sequence_for<decltype(Members)...>{}))
+            return FailOutOfRange(o, p);
+        AssignAll<Members...>(target, values, std::index_sequence_for<decltype(Members)...>{});
         return true;
     }
 
@@ -462,10 +518,13 @@ template <auto Target = nullptr> struct On {
         auto* target = binding::TargetOf<Target, typename Traits::Class>(o, p);
         if (target == nullptr)
             return false;
+        auto args = ReadArgs<Method, Rules...>(p);
+        if (!ArgsAccepted<Method, Rules...>(args))
+            return FailOutOfRange(o, p);
         if constexpr (std::is_void_v<R>) {
-            Invoke<Method, Rules...>(target, p);
+            Invoke<Method>(target, std::move(args));
         } else {
-            R value = Invoke<Method, Rules...>(target, p);
+            R value = Invoke<Method>(target, std::move(args));
             if (p->resultCount > 0)
                 binding::WriteResult(p, 0, value);
         }
@@ -481,7 +540,10 @@ template <auto Target = nullptr> struct On {
         auto* target = binding::TargetOf<Target, typename Traits::Class>(o, p);
         if (target == nullptr)
             return false;
-        const std::string text(Invoke<Method, Rules...>(target, p));
+        auto args = ReadArgs<Method, Rules...>(p);
+        if (!ArgsAccepted<Method, Rules...>(args))
+            return FailOutOfRange(o, p);
+        const std::string text(Invoke<Method>(target, std::move(args)));
         if (p->resultCount > 0)
             p->SetResultText(0, text);
         return true;
@@ -496,10 +558,25 @@ template <auto Target = nullptr> struct On {
         auto* target = binding::TargetOf<Target, typename Traits::Class>(o, p);
         if (target == nullptr)
             return false;
-        return Invoke<Method, Rules...>(target, p);
+        auto args = ReadArgs<Method, Rules...>(p);
+        if (!ArgsAccepted<Method, Rules...>(args))
+            return FailOutOfRange(o, p);
+        return Invoke<Method>(target, std::move(args));
     }
 
 private:
+    // A value a rule refuses (core::Finite's, say) fails the command and changes nothing.
+    static bool FailOutOfRange(CBase* o, CCommandPrototype* p) { return p->FailFor(o, "value out of range."); }
+
+    template <auto... Members, class Values, std::size_t... I>
+    static bool AllTaken(const Values& values, std::index_sequence<I...>) {
+        return (binding::Accepted<typename binding::PlaceOf<Members>::Rule>(std::get<I>(values)) && ...);
+    }
+    template <auto... Members, class Object, class Values, std::size_t... I>
+    static void AssignAll(Object* target, const Values& values, std::index_sequence<I...>) {
+        ((binding::PlaceOf<Members>::In(target) = std::get<I>(values)), ...);
+    }
+
     // One per handler, made before main: what the handler reads and writes (the `text` of Inputs and Outputs),
     // for the registration's check.
     template <CommandHandler Handler, class Inputs, class Outputs>
@@ -511,14 +588,25 @@ private:
         typename binding::MethodTraits<decltype(Method)>::Args,
         std::make_index_sequence<std::tuple_size_v<typename binding::MethodTraits<decltype(Method)>::Args>>, Rules...>;
 
-    // The method called on target with the arguments read through Rules; its value as it returns it.
-    template <auto Method, class... Rules, class C>
-    static typename binding::MethodTraits<decltype(Method)>::Result Invoke(C* target, CCommandPrototype* p) {
+    template <auto Method, class... Rules>
+    using ReadingOf = binding::Reading<
+        typename binding::MethodTraits<decltype(Method)>::Args,
+        std::make_index_sequence<std::tuple_size_v<typename binding::MethodTraits<decltype(Method)>::Args>>, Rules...>;
+
+    // The method's parameters read through Rules (or fixed by them).
+    template <auto Method, class... Rules> static auto ReadArgs(CCommandPrototype* p) {
         using Args = typename binding::MethodTraits<decltype(Method)>::Args;
-        using Indices = std::make_index_sequence<std::tuple_size_v<Args>>;
         static_assert(sizeof...(Rules) <= std::tuple_size_v<Args>, "more rules than the method has parameters");
         binding::Reader reader(p);
-        auto args = binding::Reading<Args, Indices, Rules...>::From(reader);
+        return ReadingOf<Method, Rules...>::From(reader);
+    }
+    template <auto Method, class... Rules, class Values> static bool ArgsAccepted(const Values& values) {
+        return ReadingOf<Method, Rules...>::AllAccepted(values);
+    }
+
+    // The method called on target with the values; its value as it returns it.
+    template <auto Method, class C, class Values>
+    static typename binding::MethodTraits<decltype(Method)>::Result Invoke(C* target, Values&& args) {
         return std::apply(
             [&](auto&&... a) -> decltype(auto) { return (target->*Method)(std::forward<decltype(a)>(a)...); },
             std::move(args));

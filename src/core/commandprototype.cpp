@@ -1,5 +1,6 @@
 #include "core/commandprototype.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -207,6 +208,19 @@ bool CCommandPrototype::FailFor(const CBase* object, std::string_view what) {
     errorText.clear();
     errorText.append(object->GetName()).append(".").append(name).append(" - ").append(what);
     return false;
+}
+
+bool CCommandPrototype::ArgsFinite(const CBase* object) {
+    for (int i = 0; i < argCount; ++i) {
+        const TypedValue& a = args[i];
+        const bool finite = a.type == ValueType::Float ? std::isfinite(a.f)
+                            : a.type == ValueType::Vector
+                                ? std::isfinite(a.v[0]) && std::isfinite(a.v[1]) && std::isfinite(a.v[2])
+                                : true;
+        if (!finite)
+            return FailFor(object, "value out of range.");
+    }
+    return true;
 }
 
 CCommandPrototype::Frame CCommandPrototype::SaveFrame() const {

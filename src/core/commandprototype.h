@@ -60,6 +60,10 @@ public:
     bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // The usual failure of a command on an object: "<object>.<command> - <what>", false.
     bool FailFor(const CBase* object, std::string_view what);
+    // For handlers written out: true when every float and vector argument is a finite number; otherwise the
+    // command is failed with "value out of range." (the rule the bound handlers keep, see commandbinding.h) and
+    // the handler returns at once, changing nothing.
+    bool ArgsFinite(const CBase* object);
 
     // Argument and result access for handlers, in signature order.
     bool ArgBool(int i) const { return args[i].b != 0; }

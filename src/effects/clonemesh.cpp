@@ -1,8 +1,11 @@
 #include "effects/clonemesh.h"
 
+#include <cmath>
+
 #include "app/constants.h"
 #include "core/commandbinding.h"
 #include "math/transform.h"
+#include "math/vector.h"
 #include "render/framevisitcontext.h"
 #include "render/renderdevice.h"
 #include "render/services.h"
@@ -30,6 +33,12 @@ math::Mat4 PlacementMatrix(const CloneRecord& clone) {
     return m;
 }
 
+// A sphere whose centre and radius are numbers, and whose distance to the camera the visit can square.
+bool Finite(const math::BoundingSphere& s) {
+    return math::IsFinite(s.centre) && std::isfinite(s.radius) && std::isfinite(math::Vec3Dot(s.centre, s.centre)) &&
+           std::isfinite(s.radius * s.radius * 4.0f);
+}
+
 } // namespace clonemesh
 
 math::BoundingSphere CClMesh::CloneSphere(const CloneRecord& clone) const {
@@ -38,21 +47,32 @@ math::BoundingSphere CClMesh::CloneSphere(const CloneRecord& clone) const {
     return s;
 }
 
-void CClMesh::AddClone(const math::Vec3& at, float cloneScale, const math::Quat& q) {
+bool CClMesh::AddClone(const math::Vec3& at, float cloneScale, const math::Quat& q) {
     CloneRecord clone;
     clone.position = at;
     clone.scale = cloneScale;
     clone.rotation = q;
+    const math::BoundingSphere own = CloneSphere(clone);
+    if (!math::IsFinite(at) || !std::isfinite(cloneScale) || !std::isfinite(q.x) || !std::isfinite(q.y) ||
+        !std::isfinite(q.z) || !std::isfinite(q.w) || !clonemesh::Finite(own))
+        return false;
+    math::BoundingSphere u = own;
+    if (!clones.empty()) {
+        u = CloneSphere(clones.front());
+        for (size_t i = 1; i < clones.size(); ++i)
+            u.Merge(CloneSphere(clones[i]));
+        u.Merge(own);
+        if (!clonemesh::Finite(u))
+            return false;
+    }
     clones.push_back(clone);
-    math::BoundingSphere u = CloneSphere(clones.front());
-    for (size_t i = 1; i < clones.size(); ++i)
-        u.Merge(CloneSphere(clones[i]));
     worldSphere = u;
     position = u.centre;
     const float inverse = scale != 0.0f ? 1.0f / scale : 1.0f;
     localSphere.centre = math::Vec3{};
     localSphere.radius = u.radius * inverse;
     MarkDirty();
+    return true;
 }
 
 bool CClMesh::UpdateBoundingSphere() {
@@ -120,8 +140,9 @@ bool CClMesh::DrawMesh(render::FrameVisitContext&, bool opaque, bool translucent
 namespace clonemesh {
 
 bool CmdAddClone(core::CBase* o, core::CCommandPrototype* p) {
-    core::Self<CClMesh>(o)->AddClone(math::Vec3{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2)}, p->ArgFloat(3),
-                                     math::Quat{p->ArgFloat(4), p->ArgFloat(5), p->ArgFloat(6), p->ArgFloat(7)});
+    if (!core::Self<CClMesh>(o)->AddClone(math::Vec3{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2)}, p->ArgFloat(3),
+                                          math::Quat{p->ArgFloat(4), p->ArgFloat(5), p->ArgFloat(6), p->ArgFloat(7)}))
+        return p->FailFor(o, "value out of range.");
     return true;
 }
 
@@ -131,7 +152,7 @@ core::CommandTable CClMesh::Commands() {
     static const core::CommandDef rows[] = {
         {"addclone", "v:ffffffff", "ADCL", clonemesh::CmdAddClone, "addclone x y z s qx qy qz qw"},
         {"ac", "v:ffffffff", "ADC2", clonemesh::CmdAddClone, "addclone x y z s qx qy qz qw"},
-        {"setviewf", "v:f", "STVF", core::Set<&CClMesh::viewFactor>, "setviewf real"},
+        {"setviewf", "v:f", "STVF", core::Set<&CClMesh::viewFactor, core::Finite<>>, "setviewf real"},
     };
     return rows;
 }

@@ -30,7 +30,9 @@ public:
     bool DrawMesh(render::FrameVisitContext& context, bool opaque, bool translucent, bool useShader) override;
     float FarFadeFactor() const override { return viewFactor; }
 
-    void AddClone(const math::Vec3& at, float cloneScale, const math::Quat& q);
+    // Adds a clone and grows the union sphere over it; false, with nothing changed, when the clone or the grown
+    // union is no finite place (one such sphere would leave the union, and so every later clone, lost for good).
+    bool AddClone(const math::Vec3& at, float cloneScale, const math::Quat& q);
     // The clone's sphere: the mesh's sphere turned, scaled and placed as the clone.
     math::BoundingSphere CloneSphere(const CloneRecord& clone) const;
 

@@ -18,6 +18,8 @@ math::Vec3 Vector(const core::CCommandPrototype* p, int first) {
 }
 
 bool CmdSetInitDir(core::CBase* o, core::CCommandPrototype* p) {
+    if (!p->ArgsFinite(o))
+        return false;
     CParticleSysRoot* s = core::Self<CParticleSysRoot>(o);
     s->SetDirection(Vector(p, 0));
     const float spread = p->ArgFloat(3);
@@ -34,6 +36,8 @@ bool CmdSetTexture(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetRestriction(core::CBase* o, core::CCommandPrototype* p) {
+    if (!p->ArgsFinite(o))
+        return false;
     const math::Vec3 v = Vector(p, 0);
     auto mask = [](float f) { return f > 1e-6f ? 1.0f : 0.0f; };
     core::Self<CParticleSysRoot>(o)->restriction = math::Vec3{mask(v.x), mask(v.y), mask(v.z)};
@@ -53,6 +57,8 @@ bool CmdSetBlendType(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetParams(core::CBase* o, core::CCommandPrototype* p) {
+    if (!p->ArgsFinite(o))
+        return false;
     float values[7];
     for (int i = 0; i < 7; ++i)
         values[i] = p->ArgFloat(1 + i);
@@ -61,6 +67,8 @@ bool CmdSetParams(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdAddEmitState(core::CBase* o, core::CCommandPrototype* p) {
+    if (!p->ArgsFinite(o))
+        return false;
     EmitState state;
     state.lifetime = p->ArgFloat(0);
     state.sizeScale = p->ArgFloat(1);

@@ -519,6 +519,9 @@ void CNetClient::TakeSpawn(const NetMessage& m) {
         if (gone())
             return;
     }
+    // The message's percentage is of a whole ship: whatever this machine's copy of a pooled ship kept from an
+    // earlier pilot does not count.
+    MakeWhole(*ship);
     if (sim::CHealthCtrl2Instance* health = HealthOf(ship))
         health->SetHealthPercent(health->GetHealth() * spawn.healthPercent / 100.0f, 100.0f, spawn.healthPercent);
     core::LogPrintf(core::LogLevel::Info, "ship %s of player '%s' spawned%s", ship->GetFullName().c_str(),

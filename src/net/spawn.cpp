@@ -1,5 +1,6 @@
 #include "net/spawn.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "core/tclmanager.h"
 #include "game/levelmgr.h"
 #include "game/services.h"
+#include "math/constants.h"
 #include "net/netplayer.h"
 #include "net/services.h"
 #include "sim/collmgr.h"
@@ -43,15 +45,16 @@ world::CObj* FindPooledShip(uint32_t shipIndex, uint32_t number) {
     return world::AsObj(kernel->Lookup(path));
 }
 
-// Takes the ship out of its pool into the scene at the landing point with player collision.
-world::CObj* TakeShip(world::CObj& ship, uint16_t mask) {
+// Takes the ship out of its pool into the scene at the landing place with player collision, whole.
+world::CObj* TakeShip(world::CObj& ship, uint16_t mask, uint32_t place) {
     world::CHeapMgr* heap = world::GetHeapMgr();
     core::CBase* scene = world::GetScene();
     if (heap == nullptr || scene == nullptr)
         return nullptr;
-    world::CObj* taken = heap->TakeById(ship.GetHandle(), scene, LandingPoint(), math::Quat{}, "");
+    world::CObj* taken = heap->TakeById(ship.GetHandle(), scene, LandingPoint(place), math::Quat{}, "");
     if (taken == nullptr)
         return nullptr;
+    MakeWhole(*taken);
     taken->SetCollision(true, true);
     taken->objectFlags |= world::objflag::CollisionOn;
     taken->collisionType = PlayerCollisionType;
@@ -117,21 +120,36 @@ bool ApplyNetContact(const core::NetContact& contact) {
     return collisions->ApplyRemoteHit(hit);
 }
 
-math::Vec3 LandingPoint() {
+void MakeWhole(const world::CObj& ship) {
+    for (world::CCtrl2Instance* c = ship.GetControllers(); c != nullptr; c = c->GetNext())
+        if (auto* health = dynamic_cast<sim::CHealthCtrl2Instance*>(c))
+            health->health = health->previousHealth = health->GetMaxHealth();
+}
+
+math::Vec3 LandingPoint(uint32_t place) {
     math::Vec3 point{0, 800.0f, 0};
-    if (world::CLevelMap* map = world::GetLevelMap()) {
+    world::CLevelMap* map = world::GetLevelMap();
+    if (map != nullptr) {
         const world::TerrainMap& terrain = map->Map();
         point.x = terrain.cellSize * static_cast<float>(terrain.cellsX) * 0.5f;
         point.z = terrain.cellSize * static_cast<float>(terrain.cellsZ) * 0.5f;
-        point.y = map->GetCellMaxHeight(point) + 800.0f;
     }
+    if (place > 0) {
+        const uint32_t ring = (place - 1) / LandingRingPlaces + 1;
+        const float angle = static_cast<float>((place - 1) % LandingRingPlaces) * (math::TwoPi / LandingRingPlaces);
+        const float radius = LandingSpacing * static_cast<float>(ring);
+        point.x += radius * std::sin(angle);
+        point.z += radius * std::cos(angle);
+    }
+    if (map != nullptr)
+        point.y = map->GetCellMaxHeight(point) + 800.0f;
     return point;
 }
 
 world::CObj* SpawnClientPlayer(uint32_t shipIndex, uint32_t slot) {
     for (;;) {
         if (world::CObj* ship = FindPooledShip(shipIndex, slot + 1)) {
-            world::CObj* taken = TakeShip(*ship, ClientShipMask);
+            world::CObj* taken = TakeShip(*ship, ClientShipMask, slot + 1);
             // A pooled ship may wait with its controller on; on the host this one must not read the host's keys
             // and fire its weapons.
             if (world::CCtrl2Instance* control = PlayerControllerOf(taken))
@@ -163,7 +181,7 @@ world::CObj* SpawnOwnPlayer(uint32_t shipIndex) {
         return nullptr;
     app::CConfigInfo* config = app::GetConfigInfo();
     const uint32_t group = config != nullptr ? static_cast<uint32_t>(config->GetInt(app::CFG_NET_PLAYERGROUP)) : 0;
-    world::CObj* ship = TakeShip(*found, OwnShipMask);
+    world::CObj* ship = TakeShip(*found, OwnShipMask, 0);
     if (ship == nullptr)
         return nullptr;
     ship->SetActive(true);

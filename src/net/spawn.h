@@ -3,8 +3,11 @@
 // type), one per player: "player-N_h000" is the host's, "player-N_h00k" that of the client in slot k - 1. Both
 // machines build the pools alike, so a ship has the same handle everywhere.
 //
-// A ship lands above the centre of the level map, 800 units over the highest corner of the cell there. When a
-// pool lacks the ship asked for, a random smaller ship type is tried, down to type 0.
+// Each player's ship lands at a place of its own, 800 units over the highest corner of the cell there: the host's
+// above the centre of the level map, client slot k's on rings around it (see LandingPoint), so that ships that
+// have not yet flown (a client sends where its ship is only once it has loaded the level) never stand inside each
+// other and ram each other to pieces. A ship taken from its pool starts whole, whatever its last pilot left of
+// it. When a pool lacks the ship asked for, a random smaller ship type is tried, down to type 0.
 #include <cstdint>
 
 #include "core/interfaces.h"
@@ -26,9 +29,18 @@ class CHealthCtrl2Instance;
 
 namespace net {
 
-math::Vec3 LandingPoint();
+// Landing places around the centre: place 0 (the host's) is the centre, place k + 1 (client slot k) the
+// ((k % 8) + 1)-th of eight points, an eighth of a turn apart, on the ring of radius LandingSpacing x (k / 8 + 1).
+// Neighbours on the first ring are about 230 units apart, more than twice the largest ship's sphere.
+inline constexpr uint32_t LandingRingPlaces = 8;
+inline constexpr float LandingSpacing = 300.0f;
+math::Vec3 LandingPoint(uint32_t place);
 
-// The ship of client slot k, taken from its pool to the landing point with player collision (mask 0x36) and its
+// Every health controller of the ship back to its maximum, with no event and no message: a pooled ship's new pilot
+// starts with a whole ship.
+void MakeWhole(const world::CObj& ship);
+
+// The ship of client slot k, taken from its pool to its landing place with player collision (mask 0x36) and its
 // player controller off: the client flies it, not the host's controls. Null when no pool holds one.
 world::CObj* SpawnClientPlayer(uint32_t shipIndex, uint32_t slot);
 // The host's ship: the previous one goes back first; the new one is taken, activated, bound as the level's

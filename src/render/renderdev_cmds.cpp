@@ -1,4 +1,5 @@
 // The script commands of the render device "/sys/renderdev", in their registration order.
+#include <cmath>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -6,6 +7,7 @@
 #include "core/classdescriptor.h"
 #include "core/commandbinding.h"
 #include "core/commandprototype.h"
+#include "math/constants.h"
 #include "render/renderdevice.h"
 
 namespace render {
@@ -20,6 +22,12 @@ CRenderStates* DeviceStates(core::CBase* o, core::CCommandPrototype*) {
 CTextureRegistry* DeviceTextures(core::CBase* o, core::CCommandPrototype*) {
     return &core::Self<CRenderDevice>(o)->Textures();
 }
+
+// A shadow distance the sun's projection can carry (-1 and below keep meaning half the far plane).
+struct ShadowDistance {
+    static float Apply(float d) { return d; }
+    static bool Accepts(float d) { return std::isfinite(d) && d <= math::MaxViewDistance; }
+};
 
 // The index of a registered texture, found without loading; an unknown name draws the plain colour.
 int FadeTexture(CRenderDevice* device, const std::string& name) {
@@ -175,7 +183,7 @@ core::CommandTable CRenderDevice::Commands() {
         {"setpresentinterval", "v:s", "SPIV", core::CommandNoOp, "setpresentinterval interval"},
         {"setantialiasing", "v:b", "SAAG", core::CommandNoOp, "setantialiasing [0|1]"},
         {"setshdcolor", "v:i", "STSC", States::Call<&CRenderStates::SetShadowColor>, "setshdcolor color"},
-        {"setshddist", "v:f", "STSD", core::Call<&D::SetShadowDistance>, "setshddist distance"},
+        {"setshddist", "v:f", "STSD", core::Call<&D::SetShadowDistance, ShadowDistance>, "setshddist distance"},
         {"addnoshrink", "v:s", "ADNS", Textures::Call<&CTextureRegistry::AddNoShrink>, "addnoshrink texture"},
         {"getdisplaymodes", "s:v", "GDSM", core::Call<&D::GetDisplayModesText>, "getdisplaymodes"},
         {"getpsversion", "s:v", "GTPV", core::Call<&D::GetPixelShaderVersionText>, "getpsversion"},

@@ -96,8 +96,16 @@ bool CmdGetHealthPts(core::CBase* o, core::CCommandPrototype* p) {
         [p](CHealthCtrl2& t) { p->SetResultFloat(0, t.maxHealth); });
 }
 
+// Health, its maximum, the damage scale and the refresh time are numbers the percentages, the damage and the
+// regeneration compute with: a value that is none is refused and changes nothing.
+bool FailOutOfRange(core::CBase* o, core::CCommandPrototype* p) {
+    return p->FailFor(o, "value out of range.");
+}
+
 bool CmdSetHealthPts(core::CBase* o, core::CCommandPrototype* p) {
     const float value = p->ArgFloat(0);
+    if (!std::isfinite(value))
+        return FailOutOfRange(o, p);
     return CurrentOrTemplate(
         o, p, [value](CHealthCtrl2Instance& i) { i.SetHealth(value); },
         [value](CHealthCtrl2& t) { t.maxHealth = value; });
@@ -105,6 +113,8 @@ bool CmdSetHealthPts(core::CBase* o, core::CCommandPrototype* p) {
 
 bool CmdSetHealthScale(core::CBase* o, core::CCommandPrototype* p) {
     const float scale = p->ArgFloat(0);
+    if (!std::isfinite(scale))
+        return FailOutOfRange(o, p);
     return CurrentOrTemplate(
         o, p, [scale](CHealthCtrl2Instance& i) { i.scale = scale; }, [scale](CHealthCtrl2& t) { t.scale = scale; });
 }
@@ -123,7 +133,10 @@ bool CmdSetHealthRefresh(core::CBase* o, core::CCommandPrototype* p) {
         return false;
     if (t->type != HealthType::Energy)
         return p->FailFor(o, "wrong type, must be energy.");
-    t->refreshTime = p->ArgFloat(0) * 0.001f;
+    const float seconds = p->ArgFloat(0) * 0.001f;
+    if (!std::isfinite(seconds))
+        return FailOutOfRange(o, p);
+    t->refreshTime = seconds;
     return true;
 }
 
@@ -269,7 +282,8 @@ const core::CommandDef Commands[] = {
     {"dechealthpts", "v:f", "DHPT", InstanceCommand::Call<&CHealthCtrl2Instance::Damage>, "dechealthpts REAL"},
     {"gethealthpts", "f:v", "GHPT", CmdGetHealthPts, "gethealthpts"},
     {"sethealthpts", "v:f", "SHPT", CmdSetHealthPts, "sethealthpts REAL"},
-    {"sethealthptsimm", "v:f", "SHPI", InstanceCommand::Set<&CHealthCtrl2Instance::health>, "sethealthptsimm REAL"},
+    {"sethealthptsimm", "v:f", "SHPI", InstanceCommand::Set<&CHealthCtrl2Instance::health, core::Finite<>>,
+     "sethealthptsimm REAL"},
     {"sethealthscale", "v:f", "SHSC", CmdSetHealthScale, "sethealthscale REAL"},
     {"resethealthpts", "v:v", "RTPT", CmdResetHealthPts, "resethealthpts"},
     {"sethealthrefresh", "v:f", "SHTI", CmdSetHealthRefresh, "sethealthrefresh REAL"},

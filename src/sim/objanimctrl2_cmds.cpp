@@ -31,7 +31,15 @@ template <class Fn> bool OnTemplate(core::CBase* o, Fn fn) {
 }
 
 // A time, then Count values for the template's list of that kind.
+// A time or a value that is no finite number would leave the track, and the object it moves, lost for good.
+bool FailOutOfRange(core::CBase* o, core::CCommandPrototype* p) {
+    return p->FailFor(o, "value out of range.");
+}
+
 template <Instance::Track Kind, int Count> bool CmdAddSample(core::CBase* o, core::CCommandPrototype* p) {
+    for (int k = 0; k <= Count; ++k)
+        if (!std::isfinite(p->ArgFloat(k)))
+            return FailOutOfRange(o, p);
     return OnTemplate(o, [p](CObjAnimCtrl2& t) {
         float v[Count];
         for (int k = 0; k < Count; ++k)
@@ -42,6 +50,8 @@ template <Instance::Track Kind, int Count> bool CmdAddSample(core::CBase* o, cor
 }
 
 bool CmdAddVisSample(core::CBase* o, core::CCommandPrototype* p) {
+    if (!p->ArgsFinite(o))
+        return false;
     return OnTemplate(o, [p](CObjAnimCtrl2& t) {
         t.EnsureList(Instance::Visibility, 1)->AppendWord(p->ArgFloat(0), p->ArgBool(1) ? 1u : 0u);
         return true;
@@ -100,6 +110,8 @@ bool CmdSet2None(core::CBase* o, core::CCommandPrototype*) {
 }
 
 bool CmdFadeTimeScale(core::CBase* o, core::CCommandPrototype* p) {
+    if (!std::isfinite(p->ArgFloat(1)))
+        return FailOutOfRange(o, p);
     return OnTemplate(o, [p](CObjAnimCtrl2& t) {
         if (Instance* i = Current(&t))
             i->FadeTimeScale(static_cast<float>(p->ArgInt(0)) * 0.001f, p->ArgFloat(1));
@@ -192,6 +204,8 @@ const core::CommandDef Commands[] = {
 } // namespace objanimctrl2_cmds
 
 bool CmdAnimSetTimeScale(core::CBase* o, core::CCommandPrototype* p) {
+    if (!std::isfinite(p->ArgFloat(0)))
+        return objanimctrl2_cmds::FailOutOfRange(o, p);
     return objanimctrl2_cmds::OnTemplate(o, [p](CObjAnimCtrl2& t) {
         const float value = p->ArgFloat(0);
         if (objanimctrl2_cmds::Instance* i = objanimctrl2_cmds::Current(&t)) {

@@ -1,5 +1,6 @@
 #include "sim/physicsctrl2.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -170,8 +171,17 @@ void CPhysicsCtrl2Instance::UpdateVelocities() {
     velocity = math::Vec3{momentum.x * t->inverseMass, momentum.y * t->inverseMass, momentum.z * t->inverseMass};
     const float speedSquared = velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z;
     if (speedSquared > t->maxSpeedSquared) {
-        const float k = t->maxSpeed / std::sqrt(speedSquared);
-        velocity = math::Vec3{velocity.x * k, velocity.y * k, velocity.z * k};
+        math::Vec3 v = velocity;
+        float squared = speedSquared;
+        if (std::isinf(squared) && math::IsFinite(v)) {
+            // A speed whose square overflows (under a huge force) still has a direction: measured on the velocity
+            // brought down to a largest component of 1, the body goes at its limit instead of coming to a stop.
+            const float largest = std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+            v = math::Vec3{v.x / largest, v.y / largest, v.z / largest};
+            squared = v.x * v.x + v.y * v.y + v.z * v.z;
+        }
+        const float k = t->maxSpeed / std::sqrt(squared);
+        velocity = math::Vec3{v.x * k, v.y * k, v.z * k};
         momentum = math::Vec3{velocity.x * t->mass, velocity.y * t->mass, velocity.z * t->mass};
     }
     for (int i = 0; i < 3; ++i) {

@@ -72,6 +72,18 @@ struct DegreesToRadiansPerAxis {
     static math::Vec3 Apply(const math::Vec3& v) { return v * math::DegreesToRadians; }
 };
 
+// The angular speed limit in radians per second: a turn that fast cannot be stepped (the step multiplies the
+// speed by itself, times the step twice), so a limit beyond it would let an angular force or velocity freeze the
+// body for good rather than turn it. Far beyond any turn a frame can show.
+struct AngularLimit {
+    static constexpr float Largest = 1e18f;
+    static math::Vec3 Apply(const math::Vec3& v) { return DegreesToRadiansPerAxis::Apply(v); }
+    static bool Accepts(const math::Vec3& limit) {
+        return math::IsFinite(limit) && std::fabs(limit.x) <= Largest && std::fabs(limit.y) <= Largest &&
+               std::fabs(limit.z) <= Largest;
+    }
+};
+
 // Scripts speak metres; the world has CPhysicsCtrl2::UnitsPerMetre units to the metre.
 struct MetresToUnits {
     static math::Vec3 Apply(const math::Vec3& v) { return v * CPhysicsCtrl2::UnitsPerMetre; }
@@ -150,6 +162,9 @@ bool CmdSetLinVelMax(core::CBase* o, core::CCommandPrototype* p) {
     const float limit = p->ArgFloat(0) * CPhysicsCtrl2::UnitsPerMetre;
     if (!(limit >= 0))
         return p->FailFor(o, "speed limit must not be negative.");
+    // The limit is compared by its square.
+    if (!std::isfinite(limit * limit))
+        return FailOutOfRange(o, p);
     t->maxSpeed = limit;
     t->maxSpeedSquared = limit * limit;
     return true;
@@ -183,8 +198,7 @@ const core::CommandDef Commands[] = {
     {"setkdl", "v:f", "SKDL", CmdSetKdl, "setkdl REAL"},
     {"setmass", "v:f", "SMAS", CmdSetMass, "setmass REAL"},
     {"setmassdist", "v:s", "SMDS", CmdSetMassDist, "setmassdist [POINT|BODY]"},
-    {"setangvelmax", "v:3", "SAVM",
-     TemplateCommand::Set<&CPhysicsCtrl2::maxAngularSpeed, core::Finite<DegreesToRadiansPerAxis>>,
+    {"setangvelmax", "v:3", "SAVM", TemplateCommand::Set<&CPhysicsCtrl2::maxAngularSpeed, AngularLimit>,
      "setangvelmax VECTOR"},
     {"setlinvelmax", "v:f", "SLVM", CmdSetLinVelMax, "setlinvelmax REAL"},
     {"setangvel", "v:3", "SASP", CmdSetFromLocalAxes<&CPhysicsCtrl2Instance::angularMomentum, false>,

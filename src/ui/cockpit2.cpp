@@ -574,40 +574,44 @@ bool CCockpit2::DrawWith(world::CViewer* camera) {
     core::CObjManager* kernel = core::GetObjManager();
     const math::Mat4 identity;
 
-    if (mode == CockpitFull) {
-        auto* child =
-            kernel != nullptr ? dynamic_cast<world::CViewer*>(kernel->GetObjectByHandle(childViewer)) : nullptr;
-        if (child == nullptr && kernel != nullptr) {
-            core::CBase* previous = kernel->GetCurrent();
-            kernel->SetCurrent(this);
-            core::CBase* made = kernel->CreateByClassName("cviewer", GetFullName() + "/cv");
-            kernel->SetCurrent(previous);
-            childViewer = made != nullptr ? made->GetHandle() : 0;
-        } else if (child != nullptr && camera != nullptr) {
-            child->TakeLensFrom(*camera, !ignoreZoom);
-            child->SetViewMode(world::ViewHooked);
-            child->SetRotation(camera->GetRotation());
-            math::Vec3 a, b, p;
-            math::Vec3Scale(a, camera->GetExtraOffset(), 0.1f);
-            math::Vec3Add(a, a, hookOffset);
-            math::Vec3Scale(b, hookOffset2, frameFade / 0.1f);
-            child->SetPosition(math::Vec3Add(p, a, b));
-            child->UpdateCamera(0);
-            // The cockpit's objects lie in the ship's own frame (its lights are placed there too), so the child
-            // camera looks along the main camera's axes as the ship sees them.
-            math::Mat3 toShip;
-            math::QuatRotationMatrix(math::Quat{-linkRotation.x, -linkRotation.y, -linkRotation.z, linkRotation.w},
-                                     toShip);
-            math::Vec3MulMat3(child->forward, toShip, camera->forward);
-            math::Vec3MulMat3(child->right, toShip, camera->right);
-            math::Vec3MulMat3(child->up, toShip, camera->up);
-            child->BuildViewMatrix();
-            child->FrameEnd();
-            device->Transforms().SetViewTransform(child->view, true);
-            device->Transforms().SetProjectionTransform(child->projection);
+    // The child camera follows the main one in every mode, so it is ready the moment the view turns to the
+    // cockpit; only the cockpit mode looks through it.
+    auto* child = kernel != nullptr ? dynamic_cast<world::CViewer*>(kernel->GetObjectByHandle(childViewer)) : nullptr;
+    world::CViewer* ready = nullptr; // set up for this frame; a camera just made starts with the next one
+    if (child == nullptr && kernel != nullptr) {
+        core::CBase* previous = kernel->GetCurrent();
+        kernel->SetCurrent(this);
+        core::CBase* made = kernel->CreateByClassName("cviewer", GetFullName() + "/cv");
+        kernel->SetCurrent(previous);
+        childViewer = made != nullptr ? made->GetHandle() : 0;
+    } else if (child != nullptr && camera != nullptr) {
+        child->TakeLensFrom(*camera, !ignoreZoom);
+        child->SetViewMode(world::ViewHooked);
+        child->SetRotation(camera->GetRotation());
+        math::Vec3 a, b, p;
+        math::Vec3Scale(a, camera->GetExtraOffset(), 0.1f);
+        math::Vec3Add(a, a, hookOffset);
+        math::Vec3Scale(b, hookOffset2, frameFade / 0.1f);
+        child->SetPosition(math::Vec3Add(p, a, b));
+        child->UpdateCamera(0);
+        // The cockpit's objects lie in the ship's own frame (its lights are placed there too), so the child
+        // camera looks along the main camera's axes as the ship sees them.
+        math::Mat3 toShip;
+        math::QuatRotationMatrix(math::Quat{-linkRotation.x, -linkRotation.y, -linkRotation.z, linkRotation.w}, toShip);
+        math::Vec3MulMat3(child->forward, toShip, camera->forward);
+        math::Vec3MulMat3(child->right, toShip, camera->right);
+        math::Vec3MulMat3(child->up, toShip, camera->up);
+        child->BuildViewMatrix();
+        child->FrameEnd();
+        device->Transforms().SetViewTransform(child->view, true);
+        device->Transforms().SetProjectionTransform(child->projection);
+        ready = child;
+    }
 
+    if (mode == CockpitFull) {
+        if (ready != nullptr) {
             visitContext.Reset();
-            visitContext.viewer = child;
+            visitContext.viewer = ready;
             if (frameShown || frameFade < 0.1f) {
                 world::CObj::Visit(visitContext, true);
                 render::DrawMeshes(*device, visitContext, true, false);

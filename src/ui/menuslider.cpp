@@ -2,6 +2,7 @@
 #include "app/messagebox.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "core/objmanager.h"
@@ -15,7 +16,10 @@ CMenuSlider::CMenuSlider() {
 }
 
 void CMenuSlider::Notify() {
-    labelText = std::to_string(static_cast<long long>(std::trunc(value)));
+    // The whole part as digits, however large (a value the integers cannot hold must not turn into another).
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(std::trunc(value)) + 0.0);
+    labelText = text;
     FireEvent("onsliderchange");
 }
 

@@ -19,6 +19,8 @@ struct RoundedHalfUp {
 bool SetCurrent(core::CBase* o, core::CCommandPrototype* p) {
     CMenuSlider* slider = core::Self<CMenuSlider>(o);
     const float v = RoundedHalfUp::Apply(p->ArgFloat(0));
+    if (!std::isfinite(v))
+        return p->FailFor(o, "value out of range.");
     if (v != slider->value) {
         slider->value = v;
         slider->Notify();
@@ -48,9 +50,11 @@ core::CommandTable CMenuSlider::Commands() {
     using S = CMenuSlider;
     using menuslider_cmds::RoundedHalfUp;
     static const core::CommandDef rows[] = {
-        {"setsliderminvalue", "v:f", "SSMV", core::Set<&S::minimum, RoundedHalfUp>, "setsliderminvalue 'int'"},
+        {"setsliderminvalue", "v:f", "SSMV", core::Set<&S::minimum, core::Finite<RoundedHalfUp>>,
+         "setsliderminvalue 'int'"},
         {"getsliderminvalue", "i:v", "SGMV", core::Get<&S::minimum>, "getsliderminvalue"},
-        {"setslidermaxvalue", "v:f", "SSXV", core::Set<&S::maximum, RoundedHalfUp>, "setslidermaxvalue 'int'"},
+        {"setslidermaxvalue", "v:f", "SSXV", core::Set<&S::maximum, core::Finite<RoundedHalfUp>>,
+         "setslidermaxvalue 'int'"},
         {"getslidermaxvalue", "i:v", "SGXV", core::Get<&S::maximum>, "getslidermaxvalue"},
         {"setslidercurrentvalue", "v:f", "SSCV", menuslider_cmds::SetCurrent, "setslidercurrentvalue 'int'"},
         {"getslidercurrentvalue", "i:v", "SGCV", core::Get<&S::value, RoundedHalfUp>, "getslidercurrentvalue"},

@@ -169,12 +169,16 @@ bool CmdSetDirY(core::CBase* o, core::CCommandPrototype* p) {
     CObj* self = CheckedObj(o, p);
     if (self == nullptr)
         return false;
-    const math::Vec3 v = ArgVec3(p, 0);
+    math::Vec3 v = ArgVec3(p, 0);
     if (!math::IsFinite(v))
         return p->FailFor(o, "direction out of range.");
-    const float length = math::Vec3Length(v);
-    if (length == 0)
+    // Only the direction counts: brought to a largest component of 1 first, so that the squares of a long vector
+    // (1e20 along two axes, say) cannot overflow the length.
+    const float largest = std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+    if (largest == 0)
         return true;
+    math::Vec3DivideScalar(v, v, largest);
+    const float length = math::Vec3Length(v);
     math::Vec3 n;
     math::Vec3DivideScalar(n, v, length);
     if (n.y == -1.0f)
@@ -584,14 +588,20 @@ bool CmdSetAnimPlayDir(core::CBase* o, core::CCommandPrototype* p) {
         p, [o, backward](IObjectAnimations& a, uint32_t id) { return a.SetAnimPlayDir(o, id, backward); });
 }
 
+// An animation's clock advances by the frame time times its scale: a scale that is no finite number would stop
+// it for good (or throw it to no time at all), so it is refused and changes nothing.
 bool CmdSetAnimTimeScale(core::CBase* o, core::CCommandPrototype* p) {
     const float scale = p->ArgFloat(1);
+    if (!std::isfinite(scale))
+        return p->FailFor(o, "value out of range.");
     return WithAnimation(p, [o, scale](IObjectAnimations& a, uint32_t id) { return a.SetAnimTimeScale(o, id, scale); });
 }
 
 bool CmdFadeAnimTimeScale(core::CBase* o, core::CCommandPrototype* p) {
     const float seconds = static_cast<float>(p->ArgInt(1)) * 0.001f;
     const float target = p->ArgFloat(2);
+    if (!std::isfinite(target))
+        return p->FailFor(o, "value out of range.");
     return WithAnimation(p, [o, seconds, target](IObjectAnimations& a, uint32_t id) {
         return a.FadeAnimRepeatType(o, id, seconds, target);
     });
@@ -749,6 +759,8 @@ bool CmdSetAllCtrl2Pts(core::CBase* o, core::CCommandPrototype* p) {
     const float value = p->ArgFloat(0);
     if (self == nullptr || !(value >= 0) || FirstHealth(*self) == nullptr)
         return false;
+    if (!std::isfinite(value))
+        return p->FailFor(o, "value out of range.");
     // Threshold scripts may detach controllers or delete the object: the instances are held for the walk.
     std::vector<CCtrl2Instance*> held;
     for (CCtrl2Instance* i = self->GetControllers(); i != nullptr; i = i->GetNext()) {

@@ -8,10 +8,12 @@
 // Conventions: vectors are rows multiplied on the left (v * M); R(q) has the rotated x, y and z axes as rows; the
 // axes of a matrix are right = row 0, up = row 1, forward = row 2. The projection follows Direct3D's clip
 // conventions (depth 0..1); the GL backend converts. Game thread only.
+#include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "core/commandprototype.h"
+#include "math/constants.h"
 #include "math/types.h"
 #include "render/viewfrustum.h"
 #include "world/obj.h"
@@ -201,10 +203,15 @@ public:
     float ViewDistance() const { return viewDistance; }
     uint32_t RangeFactor() const { return rangeFactor; }
     // The view distance; the near plane goes back to 5 and the far plane to the distance times the range factor.
-    void SetViewDistance(float d) {
+    // False, with nothing changed, when that far plane lies beyond math::MaxViewDistance.
+    bool SetViewDistance(float d) {
+        const float far = d * static_cast<float>(rangeFactor);
+        if (!std::isfinite(far) || std::fabs(far) > math::MaxViewDistance)
+            return false;
         viewDistance = d;
         nearPlane = 5.0f;
-        farPlane = viewDistance * static_cast<float>(rangeFactor);
+        farPlane = far;
+        return true;
     }
     // The follow modes' resting distance from the target, and the distance they keep now (which zooming and the
     // turret view pull away from the resting one).

@@ -8,6 +8,7 @@
 #include "core/classdescriptor.h"
 #include "core/commandbinding.h"
 #include "core/objmanager.h"
+#include "math/constants.h"
 #include "math/quaternion.h"
 #include "world/transformchecks.h"
 #include "world/viewer.h"
@@ -56,6 +57,14 @@ struct SecondsToWholeMs {
     static int32_t Apply(float x) { return Ms(x); }
 };
 
+// A distance or an offset the camera places itself by (through Rule): refused when it lies beyond the farthest
+// distance the view can square, as a far plane out there would be.
+template <class Rule = core::AsIs> struct Distance {
+    template <class V> static auto Apply(V value) { return Rule::Apply(value); }
+    static bool Accepts(float d) { return std::isfinite(d) && std::fabs(d) <= math::MaxViewDistance; }
+    static bool Accepts(const math::Vec3& v) { return Accepts(v.x) && Accepts(v.y) && Accepts(v.z); }
+};
+
 struct ModeName {
     const char* name;
     int32_t mode;
@@ -94,7 +103,8 @@ bool CmdGetViewMode(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetViewDist(core::CBase* o, core::CCommandPrototype* p) {
-    core::Self<CViewer>(o)->SetViewDistance(p->ArgFloat(0));
+    if (!core::Self<CViewer>(o)->SetViewDistance(p->ArgFloat(0)))
+        return p->FailFor(o, "value out of range.");
     return true;
 }
 
@@ -133,6 +143,8 @@ bool CmdGetLink(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetFocusDist(core::CBase* o, core::CCommandPrototype* p) {
+    if (!Distance<>::Accepts(p->ArgFloat(0)))
+        return p->FailFor(o, "value out of range.");
     core::Self<CViewer>(o)->SetFocusDistance(p->ArgFloat(0));
     return true;
 }
@@ -147,6 +159,8 @@ bool CmdSetShakeFlag(core::CBase* o, core::CCommandPrototype* p) {
 // Restarts the countdown of a running shake but does not start one.
 bool CmdSetShakeTime(core::CBase* o, core::CCommandPrototype* p) {
     CViewer* c = core::Self<CViewer>(o);
+    if (!std::isfinite(core::MsToSeconds::Apply(p->ArgFloat(0))))
+        return p->FailFor(o, "value out of range.");
     c->shakeTotal = core::MsToSeconds::Apply(p->ArgFloat(0));
     c->shakeRemaining = std::max(c->shakeTotal, 0.0f);
     return true;
@@ -200,7 +214,8 @@ core::CommandTable CViewer::Commands() {
         {"setfovcockpit", "v:f", "SFVC", &Projection::Set<&ViewerProjection::cockpitFov, viewer_cmds::FovRange>,
          "setfovcockpit 'real'"},
         {"getfovcockpit", "f:v", "GFVC", &Projection::Get<&ViewerProjection::cockpitFov>, "'real' getfovcockpit"},
-        {"setzoomspeed", "v:f", "SZMS", &Projection::Set<&ViewerProjection::zoomSpeed, viewer_cmds::AtLeastHundredth>,
+        {"setzoomspeed", "v:f", "SZMS",
+         &Projection::Set<&ViewerProjection::zoomSpeed, core::Finite<viewer_cmds::AtLeastHundredth>>,
          "setzoomspeed 'real'"},
         {"getzoomspeed", "f:v", "GZMS", &Projection::Get<&ViewerProjection::zoomSpeed>, "'real' getzoomspeed"},
         {"setzoomflag", "v:b", "SZMF", &Projection::Set<&ViewerProjection::zoomFlag>, "setzoomflag [0|1]"},
@@ -208,26 +223,27 @@ core::CommandTable CViewer::Commands() {
         {"setrot", "v:ffff", "SROT", viewer_cmds::CmdSetRot, "setrot 'real' 'real' 'real' 'real'"},
         {"setlink", "v:s", "SLNK", viewer_cmds::CmdSetLink, "setlink 'string'"},
         {"getlink", "s:v", "GLNK", viewer_cmds::CmdGetLink, "'string' getlink"},
-        {"sethookoffset", "v:fff", "SHOF", core::Call<&CViewer::SetHookOffset>, ""},
+        {"sethookoffset", "v:fff", "SHOF", core::Call<&CViewer::SetHookOffset, viewer_cmds::Distance<>>, ""},
         {"setviewplane", "v:f", "SVPL", core::CommandNoOp, "setviewplane 'real'"},
         {"setfocusdist", "v:f", "SFCD", viewer_cmds::CmdSetFocusDist, "setfocusdist 'real'"},
         {"getfocusdist", "f:v", "GFCD", &Chase::Get<&ViewerChase::focusDistance>, "'real' getfocusdist"},
-        {"setfocusdistcurrent", "v:f", "SFDS", &Chase::Set<&ViewerChase::focusDistanceCurrent>,
+        {"setfocusdistcurrent", "v:f", "SFDS", &Chase::Set<&ViewerChase::focusDistanceCurrent, viewer_cmds::Distance<>>,
          "setfocusdistcurrent 'real'"},
         {"getfocusdistcurrent", "f:v", "GFDS", &Chase::Get<&ViewerChase::focusDistanceCurrent>,
          "'real' getfocusdistcurrent"},
         {"sethookinertiaflag", "v:b", "SHIF", &Chase::Set<&ViewerChase::hookInertia>, "sethookinertiaflag 'bool'"},
         {"gethookinertiaflag", "b:v", "GHIF", &Chase::Get<&ViewerChase::hookInertia>, "'bool' gethookinertiaflag"},
-        {"setturnviewspeed", "v:f", "STVS", &Orbit::Set<&ViewerOrbit::turnViewSpeed, core::DegreesToRadians>,
-         "setturnviewspeed 'real'"},
+        {"setturnviewspeed", "v:f", "STVS",
+         &Orbit::Set<&ViewerOrbit::turnViewSpeed, core::Finite<core::DegreesToRadians>>, "setturnviewspeed 'real'"},
         {"getturnviewspeed", "f:v", "GTVS", &Orbit::Get<&ViewerOrbit::turnViewSpeed, viewer_cmds::RadiansToDegrees>,
          "'real' getturnviewspeed"},
-        {"setturnviewupratio", "v:f", "STVR", &Orbit::Set<&ViewerOrbit::turnViewUpRatio>, "setturnviewupratio 'real'"},
+        {"setturnviewupratio", "v:f", "STVR", &Orbit::Set<&ViewerOrbit::turnViewUpRatio, core::Finite<>>,
+         "setturnviewupratio 'real'"},
         {"getturnviewupratio", "f:v", "GTVR", &Orbit::Get<&ViewerOrbit::turnViewUpRatio>, "'real' getturnviewupratio"},
         {"setflybydist", "v:f", "SFBD", &Chase::Set<&ViewerChase::flybyDistance, core::Clamp<0, 10000>>,
          "setflybydist 'real'"},
         {"getflybydist", "f:v", "GFBD", &Chase::Get<&ViewerChase::flybyDistance>, "'real' getflybydist"},
-        {"setsmartviewoffsetv", "v:3", "SSVV", &Chase::Set<&ViewerChase::smartViewOffset>,
+        {"setsmartviewoffsetv", "v:3", "SSVV", &Chase::Set<&ViewerChase::smartViewOffset, viewer_cmds::Distance<>>,
          "setsmartviewoffsetv 'vector'"},
         {"getsmartviewoffsetv", "3:v", "GSVV", core::Call<&CViewer::GetSmartViewOffset>,
          "'vector' getsmartviewoffsetv"},
@@ -240,31 +256,34 @@ core::CommandTable CViewer::Commands() {
         {"setshaketime", "v:f", "SSHT", viewer_cmds::CmdSetShakeTime, "setshaketime in milliseconds"},
         {"getshaketime", "f:v", "GSHT", &Shake::Get<&ViewerShake::shakeTotal, viewer_cmds::SecondsToMs>,
          "[milliseconds] getshaketime"},
-        {"setshakevalv", "v:3", "SSHV", &Shake::Set<&ViewerShake::shakeAmplitude>,
+        {"setshakevalv", "v:3", "SSHV", &Shake::Set<&ViewerShake::shakeAmplitude, viewer_cmds::Distance<>>,
          "setshakevalv [VECTOR] in worldunits"},
         {"getshakevalv", "3:v", "GSHV", &Shake::Get<&ViewerShake::shakeAmplitude>, "[VECTOR] getshakeval"},
         {"watch", "v:s", "WTCH", core::Call<&CViewer::Watch>, "watch [object]"},
         {"setwatchtimings", "v:fff", "SWTC",
-         &Watch::SetAll<core::Via<&ViewerWatch::watchInTime, core::MsToSeconds>,
-                        core::Via<&ViewerWatch::watchHoldTime, core::MsToSeconds>,
-                        core::Via<&ViewerWatch::watchOutTime, core::MsToSeconds>>,
+         &Watch::SetAll<core::Via<&ViewerWatch::watchInTime, core::Finite<core::MsToSeconds>>,
+                        core::Via<&ViewerWatch::watchHoldTime, core::Finite<core::MsToSeconds>>,
+                        core::Via<&ViewerWatch::watchOutTime, core::Finite<core::MsToSeconds>>>,
          "setwatchtimings [in hold out in ms]"},
         {"getwatchtimings", "iii:v", "GWTC", getWatchTimings, "[in hold out in ms] getwatchtimings"},
         {"setinterpolturnviewspeed", "v:ff", "SITS",
-         &Orbit::SetAll<core::Via<&ViewerOrbit::interpolationStartSpeed, core::DegreesToRadians>,
-                        core::Via<&ViewerOrbit::interpolationEndSpeed, core::DegreesToRadians>>,
+         &Orbit::SetAll<core::Via<&ViewerOrbit::interpolationStartSpeed, core::Finite<core::DegreesToRadians>>,
+                        core::Via<&ViewerOrbit::interpolationEndSpeed, core::Finite<core::DegreesToRadians>>>,
          "setinterpolturnviewspeed [start end in angle/sec]"},
-        {"setinterpolturnviewtime", "v:f", "SITT", &Orbit::Set<&ViewerOrbit::interpolationTotal, core::MsToSeconds>,
+        {"setinterpolturnviewtime", "v:f", "SITT",
+         &Orbit::Set<&ViewerOrbit::interpolationTotal, core::Finite<core::MsToSeconds>>,
          "setinterpolturnviewtime [time in Milliseconds]"},
         {"setinterpolturnviewflag", "v:b", "SITV", setInterpolTurnViewFlag, "setinterpolturnviewflag [0|1]"},
         {"getinterpolturnviewflag", "b:v", "GITV", &Orbit::Get<&ViewerOrbit::interpolationActive>,
          "[0|1] getinterpolturnviewflag"},
         {"setinterpolturnviewupratio", "v:ff", "SITR",
-         &Orbit::SetAll<&ViewerOrbit::interpolationStartUpRatio, &ViewerOrbit::interpolationEndUpRatio>,
+         &Orbit::SetAll<core::Via<&ViewerOrbit::interpolationStartUpRatio, core::Finite<>>,
+                        core::Via<&ViewerOrbit::interpolationEndUpRatio, core::Finite<>>>,
          "setinterpolturnviewupratio [start end [-100..0..100]"},
         {"setinterpolturnviewfocusdist", "v:ff", "SITF",
-         &Orbit::SetAll<core::Via<&ViewerOrbit::interpolationStartFocusDistance, core::AtLeast<0>>,
-                        core::Via<&ViewerOrbit::interpolationEndFocusDistance, core::AtLeast<0>>>,
+         &Orbit::SetAll<
+             core::Via<&ViewerOrbit::interpolationStartFocusDistance, viewer_cmds::Distance<core::AtLeast<0>>>,
+             core::Via<&ViewerOrbit::interpolationEndFocusDistance, viewer_cmds::Distance<core::AtLeast<0>>>>,
          "setinterpolturnviewfocusdist [start end [0..X]"},
         {"getinterpolfocusdist", "f:v", "GIII", &Chase::Get<&ViewerChase::focusDistanceCurrent>,
          "'real' getinterpolfocusdist"},
@@ -273,7 +292,8 @@ core::CommandTable CViewer::Commands() {
         {"getturnviewinterpoltimeremain", "i:v", "GITR",
          &Orbit::Get<&ViewerOrbit::interpolationRemaining, viewer_cmds::SecondsToWholeMs>,
          "'int' getturnviewinterpoltimeremain"},
-        {"setinterpolturnviewdistb", "v:f", "SITB", &Orbit::Set<&ViewerOrbit::interpolationExponent, core::AtLeast<0>>,
+        {"setinterpolturnviewdistb", "v:f", "SITB",
+         &Orbit::Set<&ViewerOrbit::interpolationExponent, core::Finite<core::AtLeast<0>>>,
          "setinterpolturnviewdistb [REAL 0.0f - inf]"},
         {"getinterpolturnviewdistb", "f:v", "GITB", &Orbit::Get<&ViewerOrbit::interpolationExponent>,
          "[REAL 0.0f - inf] getinterpolturnviewdistb"},

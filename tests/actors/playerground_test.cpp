@@ -11,6 +11,9 @@
 #include "core/interfaces.h"
 #include "core/services.h"
 #include "math/quaternion.h"
+#include "math/vector.h"
+#include "mesh/collisiontree.h"
+#include "mesh/qod.h"
 #include "playerfixture.h"
 #include "sim/collmgr.h"
 #include "sim/feeler.h"
@@ -23,6 +26,7 @@
 #include "world/objflags.h"
 #include "world/scene.h"
 #include "world/services.h"
+#include "world/smesh.h"
 
 namespace {
 
@@ -328,12 +332,17 @@ TEST_F(PlayerGround, CommandsKeepTheirBoundsAndTheSalvoSettingsAreLowerBounds) {
             EXPECT_EQ(Ok(r.script), r.expected);
     }
     EXPECT_EQ(instance->channelMask & actors::inputchannel::Fire, 0u);
-    // Lower bounds: a salvo has at least one projectile and a charge takes at least 0.1 s.
+    // Lower bounds: a salvo has no fewer than no projectiles (0 turns it off) and a charge takes at least 0.1 s;
+    // a charge time that is no number is refused.
     Ok("/ctrl/player.setsecondarylaserprojectilenum 12; /ctrl/player.setsecondarylaserchargetime 2.0");
     EXPECT_EQ(ctrl->secondaryProjectiles, 12);
     EXPECT_FLOAT_EQ(ctrl->secondaryChargeTime, 2.0f);
+    Ok("/ctrl/player.setsecondarylaserprojectilenum 0");
+    EXPECT_EQ(ctrl->secondaryProjectiles, 0);
     Ok("/ctrl/player.setsecondarylaserprojectilenum -3; /ctrl/player.setsecondarylaserchargetime 0.01");
-    EXPECT_EQ(ctrl->secondaryProjectiles, 1);
+    EXPECT_EQ(ctrl->secondaryProjectiles, 0);
+    EXPECT_FLOAT_EQ(ctrl->secondaryChargeTime, 0.1f);
+    Err("/ctrl/player.setsecondarylaserchargetime inf");
     EXPECT_FLOAT_EQ(ctrl->secondaryChargeTime, 0.1f);
     Ok("/ctrl/player.setviewangle 200");
     EXPECT_FLOAT_EQ(ctrl->viewCosine, -1.0f);
@@ -576,6 +585,73 @@ TEST_F(PlayerGround, RammingAnAIShipDestroysItWhenEitherFliesAsAJetUnlessItIsCol
     }
 }
 
+// A box of the half sizes about the origin as a mesh record: its sphere and its triangles as the collision tree.
+void BoxRecord(mesh::CQOD& record, const math::Vec3& half) {
+    for (int i = 0; i < 8; ++i)
+        record.collisionVertices.push_back(
+            math::Vec3{(i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z});
+    const uint16_t faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    for (const auto& f : faces)
+        for (uint16_t k : {f[0], f[1], f[2], f[0], f[2], f[3]})
+            record.collisionIndices.push_back(k);
+    mesh::CollisionTriangleSource source(record.collisionVertices.data(), 8, sizeof(math::Vec3),
+                                         record.collisionIndices.data(), 12);
+    record.collisionTree = std::make_unique<mesh::CollisionTree>();
+    ASSERT_TRUE(record.collisionTree->Build(&source, true));
+    record.boundingSphere = math::BoundingSphere{math::Vec3{}, math::Vec3Length(half)};
+}
+
+// The ram as it happens: the player's jet and an AI ship overlap frame after frame under the collision manager.
+// The first contact destroys the AI ship and costs a fifth of the ship's health; the wreck still touching the ship
+// after the pair's 0.4 s is no second ram. An AI ship brought back to health and rammed again is.
+TEST_F(PlayerGround, AShipThatStaysInTheWreckItRammedPaysForTheRamOnce) {
+    CPlayerCtrl2Instance* p = Jet({300, 400, 500});
+    ASSERT_NE(p, nullptr);
+    Ok("create ccollmgr /sys/collmgr");
+    sim::CCollMgr* collisions = sim::GetCollMgr();
+    ASSERT_NE(collisions, nullptr);
+    // The ship's sphere (radius 20) lies across the AI ship's face at x = 310, whose box reaches far along y and z
+    // so that the two still touch however the ship drifts in a second.
+    mesh::CQOD shipRecord, hullRecord;
+    shipRecord.boundingSphere = math::BoundingSphere{math::Vec3{}, 20};
+    BoxRecord(hullRecord, {40, 400, 1000});
+    ship->mesh = &shipRecord;
+    ship->SetCollision(true, true);
+    ship->objectFlags |= world::objflag::CollisionOn;
+    Ok("create caictrl2 /ctrl/ai; /ctrl/ai.sethealthpts 50");
+    auto* hull = Make<world::CSMesh>("csmesh", "/hull");
+    hull->mesh = &hullRecord;
+    hull->SetPosition(math::Vec3{350, 400, 500});
+    hull->collisionType = 8;
+    hull->collisionMask = 0x3E;
+    hull->objectFlags |= world::objflag::CollisionOn;
+    hull->SetCollision(true, true);
+    Ok("/hull.attachctrl2 /ctrl/ai");
+    auto* pilot = dynamic_cast<actors::CAICtrl2Instance*>(hull->GetControllers());
+    ASSERT_NE(pilot, nullptr);
+    LogEvents({"collision"});
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            Frame(0.05f);
+            hull->TickSubtree(0.05f, false);
+            collisions->Update(0.05f);
+        }
+    };
+    frames(20); // a second in contact
+    EXPECT_EQ(TakeLog(), "collision collision collision") << "tested again each time the pair's 0.4 s ran out";
+    EXPECT_FLOAT_EQ(pilot->AsHealth()->GetHealth(), 0.0f);
+    EXPECT_FLOAT_EQ(p->health, 160.0f) << "one ram, one charge";
+    EXPECT_EQ(p->flightMode, actors::FlightJet);
+
+    // The same ship flying again (health back, as a pooled ship's) is rammed anew.
+    Ok("/hull.ctrlcmd ai {sethealthpts 50}");
+    frames(10);
+    EXPECT_FLOAT_EQ(pilot->AsHealth()->GetHealth(), 0.0f);
+    EXPECT_FLOAT_EQ(p->health, 120.0f);
+    ship->mesh = nullptr;
+    hull->mesh = nullptr;
+}
+
 // How fast the other side moves is taken from what its controllers moved it by in this frame's tick, over the
 // tick's own (scaled) time: a place a script set after the tick, or a previous position left from long ago, says
 // nothing of it and must not throw the ship across the map. Nor does a jump its controller made in the tick (a keyed
@@ -691,6 +767,15 @@ TEST_F(PlayerWeapons, ThePrimaryFiresAtOnceAndTheChargedSalvoLeavesOnRelease) {
         Frame(0.02f);
     EXPECT_TRUE(p->FireFromNet(shot, false));
     EXPECT_LE(Shots(), 1u + 2 * 4 + 2 * 8);
+    // A salvo of no projectiles is off: a full charge released fires nothing.
+    Ok("/ctrl/player.setsecondarylaserprojectilenum 0");
+    for (int i = 0; i < 10; ++i)
+        Frame(0.02f);
+    const size_t before = Shots();
+    for (int i = 0; i < 60; ++i)
+        Frame(0.02f, secondary);
+    Frame(0.02f);
+    EXPECT_EQ(Shots(), before);
 }
 
 } // namespace

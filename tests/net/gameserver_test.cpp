@@ -21,6 +21,7 @@
 #include "game/gamemanager.h"
 #include "game/levelmgr.h"
 #include "game/services.h"
+#include "math/vector.h"
 #include "net/classes.h"
 #include "net/clientlimits.h"
 #include "net/messages.h"
@@ -32,6 +33,8 @@
 #include "net/spawn.h"
 #include "platform/net/loopbackbackend.h"
 #include "render/classes.h"
+#include "sim/healthctrl2.h"
+#include "sim/simclasses.h"
 #include "support/fakeclock.h"
 #include "support/scenefixture.h"
 #include "support/tempdir.h"
@@ -1144,6 +1147,100 @@ TEST_F(GameSession, TheNetworkPlayerShipTakesItsIdFromItsName) {
     Ok(ship->GetFullName() + ".setpoints 100000");
     EXPECT_EQ(Ok(ship->GetFullName() + ".getpoints"), "100000");
     EXPECT_EQ(Ok(ship->GetFullName() + ".getplayerid"), "3");
+}
+
+// The pooled ships carry a health controller of 100 points, as the game's do.
+class GameSessionWithHealth : public GameSession {
+protected:
+    void InstallClasses() override {
+        GameSession::InstallClasses();
+        sim::InstallSimClasses();
+    }
+    void SetUp() override {
+        GameSession::SetUp();
+        Ok("create chealthctrl2 /ctrl/health; /ctrl/health.sethealthpts 100");
+        for (int i = 0; i < 4; ++i)
+            Ship(i)->AttachController(Find<world::CCtrl2>("/ctrl/health"));
+    }
+    float Health(world::CObj* ship) { return net::HealthOf(ship)->GetHealth(); }
+};
+
+// Ships that have not yet flown stand where they were spawned, on the host until their clients send where they
+// are: each lands at a place of its own, apart from every other ship, so that none rams another meanwhile.
+TEST_F(GameSessionWithHealth, EveryShipLandsAtAPlaceOfItsOwnApartFromTheOthers) {
+    auto a = Peer();
+    auto b = Peer();
+    auto c = Peer();
+    std::vector<world::CObj*> ships{Ship(0)};
+    for (auto* peer : {a.get(), b.get(), c.get()}) {
+        Join(*peer);
+        const uint32_t handle = Spawn(*peer, "pilot");
+        ASSERT_NE(handle, 0u);
+        ships.push_back(world::AsObj(core::Resolve(handle)));
+        ASSERT_NE(ships.back(), nullptr);
+    }
+    for (size_t i = 0; i < ships.size(); ++i)
+        for (size_t k = i + 1; k < ships.size(); ++k) {
+            const math::Vec3 d = ships[i]->GetPosition() - ships[k]->GetPosition();
+            EXPECT_GE(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 200.0f) << i << " and " << k;
+        }
+    const math::Vec3 host = net::LandingPoint(0);
+    EXPECT_FLOAT_EQ(ships[0]->GetPosition().x, host.x);
+    EXPECT_FLOAT_EQ(ships[0]->GetPosition().z, host.z);
+    EXPECT_NEAR(ships[1]->GetPosition().z - host.z, net::LandingSpacing, 1e-3f) << "slot 0: the first of the ring";
+}
+
+// A client that leaves hands its ship back to the pool as it was; the next pilot of that ship gets it whole, on
+// the host and in what every machine is told, and a client's own copy of a pooled ship counts for nothing either.
+TEST_F(GameSessionWithHealth, APooledShipStartsWholeForItsNextPilot) {
+    auto first = Peer();
+    Join(*first);
+    const uint32_t handle = Spawn(*first, "first");
+    ASSERT_EQ(handle, Ship(1)->GetHandle());
+    net::HealthOf(Ship(1))->Damage(25);
+    ASSERT_FLOAT_EQ(Health(Ship(1)), 75.0f);
+    auto watcher = Peer();
+    Join(*watcher);
+    Spawn(*watcher, "watcher");
+    first->Close();
+    server->Update(0.016f);
+    server->Update(0.016f);
+    ASSERT_EQ(server->Slot(0).ship, 0u) << "the ship is back in its pool";
+    Drain(*watcher);
+
+    auto next = Peer();
+    Join(*next);
+    std::vector<NetMessage> got;
+    {
+        NetMessage m;
+        net::BuildSpawnRequest(m, net::SpawnRequest{0, 0, "next"});
+        Send(*next, m);
+        got = OfType(Drain(*next), net::NETMSG_SPAWN_PLAYER);
+    }
+    net::SpawnPlayer own;
+    for (const NetMessage& m : got) {
+        net::SpawnPlayer spawn;
+        ASSERT_TRUE(net::ParseSpawnPlayer(m, spawn));
+        if (spawn.own)
+            own = spawn;
+    }
+    ASSERT_EQ(own.ship, Ship(1)->GetHandle()) << "the same pooled ship, in slot 0 again";
+    EXPECT_FLOAT_EQ(Health(Ship(1)), 100.0f);
+    // The ship's health as the watcher later hears it on a join: whole.
+    EXPECT_FLOAT_EQ(net::HealthPercentOf(*Ship(1)), 100.0f);
+
+    // A client whose copy of a pooled ship was left at 75 takes it from a spawn message at the message's
+    // percentage of a whole ship.
+    auto hostile = HostileServer();
+    net::HealthOf(Ship(2))->health = 75;
+    net::SpawnPlayer spawn;
+    spawn.ship = Ship(2)->GetHandle();
+    spawn.own = false;
+    spawn.healthPercent = 100;
+    NetMessage m;
+    net::BuildSpawnPlayer(m, spawn);
+    ToClient(*hostile, m);
+    EXPECT_FLOAT_EQ(Health(Ship(2)), 100.0f);
 }
 
 } // namespace

@@ -235,6 +235,24 @@ TEST_F(PhysicsCtrl2Test, AStepBeyondTheFloatRangeIsNotTaken) {
     EXPECT_NEAR(body->GetPosition().x - x, 5, 1e-3f);
 }
 
+// A force so large that the square of the speed it gives leaves the float range still has a direction: the body
+// goes along it at its speed limit rather than coming to a stop.
+TEST_F(PhysicsCtrl2Test, AForceBeyondTheSquaredSpeedDrivesTheBodyAtItsLimit) {
+    Ok("/body.ctrlcmd phys {setlinforceworld {1e30 0 0}}");
+    Frame(0.02f);
+    ExpectVec(inst->velocity, {500, 0, 0}, 1e-3f);
+    EXPECT_NEAR(body->GetPosition().x, 10, 1e-3f) << "500 units a second for 0.02 s";
+    Ok("/body.ctrlcmd phys {setlinforceworld {0 -1e30 1e30}}");
+    Frame(0.02f);
+    ExpectVec(inst->velocity, {0, -353.55339f, 353.55339f}, 1e-2f);
+    EXPECT_LT(body->GetPosition().y, 0.0f) << "it falls as it is pushed";
+    // Under a huge angular force the body turns at its angular limit.
+    Ok("/ctrl/phys.setangvelmax {90 90 90}; /body.ctrlcmd phys {setangforce {0 1e38 0}}");
+    Frame(0.02f);
+    ExpectVec(inst->angularVelocity, {0, 1.5707963f, 0}, 1e-5f);
+    EXPECT_TRUE(math::IsFinite(body->GetPosition()));
+}
+
 TEST_F(PhysicsCtrl2Test, InitStopsTheBodyAndAnInactiveOneStandsStill) {
     Ok("/body.ctrlcmd phys {setlinvelworld {1 2 3}}");
     Ok("/body.ctrlcmd phys init");

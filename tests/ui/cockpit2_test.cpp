@@ -258,6 +258,27 @@ TEST_F(Cockpit, SignalsGoalsIconAndMapKeyFireTheirEvents) {
     EXPECT_EQ(Events(), "mapon mapoff");
 }
 
+// The cockpit's own camera "cv" is made at the first draw in whatever mode, and follows the main camera from the
+// next frame on, so it is ready when the view turns to the cockpit.
+TEST_F(Cockpit, TheCockpitsCameraIsMadeAndFollowsInEveryMode) {
+    Ok("create cviewer /gfx/scene/viewer_000");
+    auto* camera = dynamic_cast<world::CViewer*>(objects().Lookup("/gfx/scene/viewer_000"));
+    for (const ui::CockpitMode mode : {ui::CockpitNone, ui::CockpitHudOnly, ui::CockpitFull}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        Ok("if {[exists /gfx/scene/cockpit/cv]} {delete /gfx/scene/cockpit/cv}");
+        cockpit->mode = mode;
+        EXPECT_TRUE(cockpit->DrawWith(camera));
+        auto* cv = dynamic_cast<world::CViewer*>(objects().Lookup("/gfx/scene/cockpit/cv"));
+        ASSERT_NE(cv, nullptr);
+        EXPECT_NE(cv->viewMode, world::ViewHooked) << "its set-up starts with the next frame";
+        camera->fovX = camera->fovY = 0.9f;
+        EXPECT_TRUE(cockpit->DrawWith(camera));
+        EXPECT_EQ(cv->viewMode, world::ViewHooked);
+        EXPECT_FLOAT_EQ(cv->fovX, 0.9f) << "the main camera's lens";
+        camera->fovX = camera->fovY = world::ViewerProjection::DefaultFov;
+    }
+}
+
 TEST_F(Cockpit, VisitChoosesTheModeFromTheCamera) {
     Ok("create cviewer /gfx/scene/viewer_000");
     auto* camera = dynamic_cast<world::CViewer*>(objects().Lookup("/gfx/scene/viewer_000"));

@@ -80,6 +80,14 @@ TEST_F(ObjCmdsTest, SetDirYPointsTheUpAxis) {
     ExpectFloats("/o.getupv", {1, 0, 0});
     Ok("/o.setdiry {0 0 0}"); // no direction: nothing changes
     ExpectFloats("/o.getupv", {1, 0, 0});
+    // Only the direction counts, however long or short the vector: neither its squares overflowing nor their
+    // vanishing turns the axis elsewhere.
+    Ok("/o.setrot 0 0 0 1; /o.setdiry {1e20 1e20 0}");
+    ExpectFloats("/o.getupv", {0.70710677f, 0.70710677f, 0});
+    Ok("/o.setrot 0 0 0 1; /o.setdiry {0 -3e38 3e38}");
+    ExpectFloats("/o.getupv", {0, -0.70710677f, 0.70710677f});
+    Ok("/o.setrot 0 0 0 1; /o.setdiry {0 0 -1e-30}");
+    ExpectFloats("/o.getupv", {0, 0, -1});
 }
 
 TEST_F(ObjCmdsTest, TransformsOutsideTheFloatRangeAreRefusedAndLeaveTheSubtreeAsItWas) {
