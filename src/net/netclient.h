@@ -97,8 +97,9 @@ public:
     static core::CommandTable Commands();
 
 private:
-    // Acts on a message of the frame step. No message ends the step: a server cannot stop this client's sends.
-    void Act(const NetMessage& message, float t);
+    // Acts on a message of the frame step; false when it ends the frame's reading of messages (a type this client
+    // does not take). No message stops the frame's own sends.
+    bool Act(const NetMessage& message, float t);
     void TakeSpawn(const NetMessage& message);
     // The steps of Act for the kinds that need more than a line.
     void TakeRemoval(const NetMessage& message);

@@ -540,6 +540,15 @@ TEST_F(GameSession, BrokenFramingAndFloodsEndOnlyTheirOwnConnection) {
     EXPECT_LE(answers.size(), net::CNetServer::MaxClockSyncsPerSecond + 1);
     EXPECT_EQ(server->Slot(1).connection->state, net::CONN_FREE);
 
+    // A message of a type outside the protocol is ignored: the link and the player stay.
+    const uint32_t refused = server->RefusedMessages();
+    const uint8_t odd[12] = {99, 0, 0, 0, 2, 0, 0, 0, 0, 0, 1, 2};
+    good->Append(odd, sizeof odd);
+    good->Flush();
+    server->Update(0.016f);
+    EXPECT_EQ(server->Slot(0).connection->state, net::CONN_CONNECTED);
+    EXPECT_EQ(server->RefusedMessages(), refused);
+
     // A header that announces more than 256 bytes breaks only that link.
     auto liar = Peer();
     const uint8_t header[10] = {26, 0, 0, 0, 0xFF, 0x7F, 0, 0, 0, 0};
@@ -886,8 +895,46 @@ TEST_F(GameSession, AClientTakesOnlyItsOwnClockAnswersAndAPingFloodDoesNotStopIt
     EXPECT_EQ(Logged("pings beyond the rate this client answers"), 1);
 }
 
+// A message of a type this client does not take (outside the protocol, or one only a client sends) is taken and ends
+// the frame's reading: what follows waits for the next frame, the link stays, and the frame's own ship state still
+// goes out.
+TEST_F(GameSession, AMessageTypeTheClientDoesNotTakeEndsOnlyThatFramesReading) {
+    auto hostile = HostileServer();
+    net::SpawnPlayer own;
+    own.ship = Ship(2)->GetHandle();
+    own.own = true;
+    own.healthPercent = 100;
+    NetMessage spawn;
+    net::BuildSpawnPlayer(spawn, own);
+    ToClient(*hostile, spawn);
+    ASSERT_NE(client->OwnRecords().Find(own.ship), nullptr);
+    Drain(*hostile);
+    Ok("create cbase /seen; /seen.onevent mark {lappend ::seen [incr ::marks]}; set ::seen {}; set ::marks 0");
+    NetMessage mark;
+    net::BuildScriptEvent(mark, net::ScriptEvent{objects().Lookup("/seen")->GetHandle(), "mark"});
+    NetMessage clientsOnly;
+    net::BuildSpawnRequest(clientsOnly, net::SpawnRequest{0, 0, "x"});
+    const std::vector<uint8_t> outsideTheProtocol = {99, 0, 0, 0, 3, 0, 0, 0, 0, 0, 'a', 'b', 'c'};
+    hostile->Send(mark);
+    hostile->Append(outsideTheProtocol.data(), outsideTheProtocol.size());
+    hostile->Send(mark);
+    hostile->Send(clientsOnly);
+    hostile->Send(mark);
+    hostile->Flush();
+    const std::string seen[] = {"1", "1 2", "1 2 3"};
+    for (const std::string& expected : seen) {
+        clock.Advance(60);
+        client->Update(0.06f);
+        EXPECT_EQ(Ok("set ::seen"), expected);
+        EXPECT_TRUE(client->IsConnected());
+        EXPECT_EQ(OfType(Drain(*hostile), net::NETMSG_OBJECT_STATE).size(), 1u) << "the frame's own state went out";
+    }
+    EXPECT_EQ(Logged("a message type the server does not send"), 1);
+}
+
 TEST_F(GameSession, AClientThatRefusesTheServerSaysGoodbyeFirst) {
-    const std::vector<uint8_t> outsideTheProtocol = {99, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    // A header announcing more than 256 bytes: the stream cannot be followed past it.
+    const std::vector<uint8_t> outsideTheProtocol = {26, 0, 0, 0, 0x01, 0x01, 0, 0, 0, 0};
     NetMessage levelFile;
     net::BuildLevelDownloadAnswer(levelFile, net::LevelDownloadAnswer{4096, "demo.qrf"});
     // A join answer whose level manager handle this client would have to grow its handle table to.
