@@ -59,6 +59,9 @@ bool CClassDescriptor::HasLiveInstance() const {
 CBase* CClassDescriptor::CreateInstance() {
     if (factory_ == nullptr || (keepsOne_ && HasLiveInstance()))
         return nullptr;
+    // An object without a number could be neither found nor told from a dead one.
+    if (kernel_ != nullptr && kernel_->NoteHandlesUsedUp())
+        return nullptr;
     CBase* object = factory_(this);
     if (object == nullptr)
         return nullptr;

@@ -40,7 +40,7 @@ public:
     bool RunLateInit();
 
     // Calls the factory; on success the object gets this descriptor and the counts rise. Null, with nothing
-    // made, for a class the engine keeps one of while one lives.
+    // made, for a class the engine keeps one of while one lives, and while the kernel has no handle left.
     CBase* CreateInstance();
     // A class the engine keeps one of (its managers, the scene root): no second is made while one lives, as
     // none is deleted by a script. `sameClass` is another registry name of the same class, whose objects count.

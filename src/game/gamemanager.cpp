@@ -713,8 +713,7 @@ void CGameManager::ReserveLevelHandles() {
     if (core::INetworkSink* net = core::GetNetworkSink(); net != nullptr && net->IsMultiplayer()) {
         core::JoinAnswer answer;
         if (net->IsHost())
-            Kernel()->SkipHandlesTo(
-                std::max<uint32_t>(static_cast<uint32_t>(Kernel()->HandleTableSize()), NetworkLevelFirstHandle));
+            Kernel()->SkipHandlesTo(std::max<uint32_t>(Kernel()->NextHandle(), NetworkLevelFirstHandle));
         else if (net->GetJoinAnswer(answer) && answer.levelManagerHandle > 0)
             Kernel()->SkipHandlesTo(static_cast<uint32_t>(answer.levelManagerHandle));
     }

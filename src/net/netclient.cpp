@@ -196,8 +196,8 @@ bool CNetClient::ReceiveMessage(NetMessage& m) {
         core::JoinAnswer answer;
         if (!ParseJoinAnswer(m, answer))
             break;
-        // This game numbers its level's objects from the host's level manager on: a number beyond the highest
-        // handle would grow the handle table to it.
+        // This game numbers its level's objects from the host's level manager on; a number beyond the highest
+        // handle is one it could never give its own level manager.
         if (static_cast<uint32_t>(answer.levelManagerHandle) > core::CObjManager::MaxHandle) {
             CloseRefusing("a join answer whose level handle is beyond the highest handle");
             break;

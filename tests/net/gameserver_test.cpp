@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <climits>
 #include <memory>
 #include <set>
 #include <string>
@@ -342,6 +343,27 @@ TEST_F(GameSession, AClientJoinsSyncsItsClockSpawnsAndRelaysItsState) {
     EXPECT_EQ(server->Slot(0).ship, 0u);
     EXPECT_EQ(server->ReceivedRecords()->Find(clientShip->GetHandle()), nullptr);
     EXPECT_EQ(server->ConnectedCount(), 0u);
+}
+
+// A host that has made and deleted more than a million objects numbers its level manager beyond the first million
+// handles; a client still takes its join answer (it follows any number up to the highest handle at no cost).
+TEST_F(GameSession, AHostThatMadeAndDeletedAMillionObjectsCanStillBeJoined) {
+    core::CClassDescriptor* base = objects().GetClass("cbase");
+    for (uint32_t i = 0; i < 1'100'000; ++i)
+        ASSERT_TRUE(objects().ReleaseObject(base->CreateInstance()));
+    Ok("create clevelmgr /sys/levelmgr");
+    game::CLevelMgr* level = game::GetLevelManager();
+    ASSERT_NE(level, nullptr);
+    ASSERT_GT(level->GetHandle(), 1'100'000u);
+    ASSERT_TRUE(client->Connect(-1, platform::net::LoopbackAddress, server->GamePort()));
+    for (int i = 0; i < 20 && !client->IsJoined() && client->IsConnected(); ++i) {
+        server->Update(0.016f);
+        client->UpdateJoin();
+    }
+    ASSERT_TRUE(client->IsJoined());
+    core::JoinAnswer answer;
+    ASSERT_TRUE(client->GetJoinAnswer(answer));
+    EXPECT_EQ(static_cast<uint32_t>(answer.levelManagerHandle), level->GetHandle());
 }
 
 TEST_F(GameSession, TheClientsCameraFollowsItsOwnShipFromItsSpawn) {
@@ -937,10 +959,10 @@ TEST_F(GameSession, AClientThatRefusesTheServerSaysGoodbyeFirst) {
     const std::vector<uint8_t> outsideTheProtocol = {26, 0, 0, 0, 0x01, 0x01, 0, 0, 0, 0};
     NetMessage levelFile;
     net::BuildLevelDownloadAnswer(levelFile, net::LevelDownloadAnswer{4096, "demo.qrf"});
-    // A join answer whose level manager handle this client would have to grow its handle table to.
+    // A join answer whose level manager handle lies beyond the highest handle: no object of this game has it.
     NetMessage farJoin;
     core::JoinAnswer far;
-    far.levelManagerHandle = 2000000000;
+    far.levelManagerHandle = INT32_MIN;
     far.levelName = "demo.qrf";
     far.gameType = "DM";
     net::BuildJoinAnswer(farJoin, far);
