@@ -100,6 +100,8 @@ constexpr uint32_t NetworkLevelFirstHandle = 256;
 
 // Messages of the tables that the start-up shows.
 constexpr int ModeFallbackMessage = 60, NoDeviceMessage = 61, FullScreenWord = 62, WindowWord = 63;
+// The join driver's box for a server whose level this game cannot follow.
+constexpr int ServerHandlesBeyondReach = 64;
 
 constexpr const char* CpuRefusal = "This game requires your computer have a FCMOVx compliant processor.\n"
                                    "Dieses Spiel ben\xF6tigt einen Prozessor mit FCMOVx-Befehlssatz.\n";
@@ -943,7 +945,8 @@ bool CGameManager::JoinServer() {
     }
     core::JoinAnswer answer;
     if (!client->IsJoined() || !net->GetJoinAnswer(answer)) {
-        app::ShowMessage(48);
+        // The level name did come when the client refused the answer that carried it: the player hears why.
+        app::ShowMessage(client->IsJoinAnswerRefused() ? ServerHandlesBeyondReach : 48);
         return fail();
     }
     if (!IsLevelAvailable(answer.levelName)) {

@@ -101,6 +101,7 @@ bool CNetClient::Connect(int32_t index, uint32_t address, uint16_t port) {
     syncCountdown_ = 0;
     serverFull_ = false;
     joined_ = false;
+    joinAnswerRefused_ = false;
     downloadWanted_ = false;
     download_.Abort();
     refusalsLogged_.clear();
@@ -199,6 +200,7 @@ bool CNetClient::ReceiveMessage(NetMessage& m) {
         // This game numbers its level's objects from the host's level manager on; a number beyond the highest
         // handle is one it could never give its own level manager.
         if (static_cast<uint32_t>(answer.levelManagerHandle) > core::CObjManager::MaxHandle) {
+            joinAnswerRefused_ = true;
             CloseRefusing("a join answer whose level handle is beyond the highest handle");
             break;
         }

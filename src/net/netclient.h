@@ -61,6 +61,7 @@ public:
     void UpdateJoin() override { Update(0.0f); }
     bool IsJoined() const override { return joined_; }
     bool IsServerFull() const override { return serverFull_; }
+    bool IsJoinAnswerRefused() const override { return joinAnswerRefused_; }
     bool IsConnected() const override { return connection_.state == CONN_CONNECTED; }
     bool IsDownloading() const override { return connection_.state == CONN_FILE_TRANSFER; }
     void RequestLevelDownload(bool start) override;
@@ -128,6 +129,7 @@ private:
     core::JoinAnswer answer_;
     bool joined_ = false;
     bool serverFull_ = false;
+    bool joinAnswerRefused_ = false;
     int32_t ownPlayerId_ = 0;
     float timer25_ = -1;
     float syncCountdown_ = 0;

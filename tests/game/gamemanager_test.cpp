@@ -241,6 +241,7 @@ public:
     }
     bool IsJoined() const override { return true; }
     bool IsServerFull() const override { return false; }
+    bool IsJoinAnswerRefused() const override { return false; }
     bool IsConnected() const override { return true; }
     bool IsDownloading() const override { return downloading_; }
     void RequestLevelDownload(bool start) override { downloading_ = start && polls_ == 0; }
@@ -291,6 +292,53 @@ TEST_F(GameManager, ALevelDownloadDrawsItsProgressBoxOnEveryStep) {
     EXPECT_EQ(boxes.asked.size(), 1u) << "whether to download the level";
     EXPECT_EQ(boxes.drawn, (std::vector<std::string>{">10 %<", ">10 %<", ">35 %<", ">100 %<"}));
     EXPECT_EQ(gm->startLevel, "mp_canyon.qrf");
+}
+
+// A client that never joined: the server stayed silent, or the client refused its answer (a level manager's handle
+// beyond the highest handle) and left. Each shows the box that names its own cause.
+class UnjoinedClient final : public game::IGameClient {
+public:
+    explicit UnjoinedClient(bool refused) : refused_(refused) {}
+    bool Connect(int32_t, uint32_t, uint16_t) override { return true; }
+    void Disconnect() override {}
+    void UpdateJoin() override {}
+    bool IsJoined() const override { return false; }
+    bool IsServerFull() const override { return false; }
+    bool IsJoinAnswerRefused() const override { return refused_; }
+    bool IsConnected() const override { return !refused_; }
+    bool IsDownloading() const override { return false; }
+    void RequestLevelDownload(bool) override {}
+    uint32_t GetDownloadPercent() const override { return 0; }
+    bool SyncClock() override { return false; }
+    void StartSearch() override {}
+    void StopSearch() override {}
+
+private:
+    bool refused_;
+};
+
+TEST_F(GameManager, AJoinThatFailsShowsTheBoxOfItsCause) {
+    testsupport::FakeClock clock;
+    testsupport::FakeNetworkSink net;
+    net.host = false;
+    net.hasAnswer = false;
+    core::ServiceAttachment attachedNet(core::networkSinkSlot, static_cast<core::INetworkSink*>(&net));
+    const struct {
+        bool refused;
+        const char* box;
+    } rows[] = {
+        {false, "Level name has not been sent within 5 seconds!"},
+        {true, "This server's game cannot be joined:\nit numbers its objects beyond what this game can follow."},
+    };
+    for (const auto& row : rows) {
+        UnjoinedClient client(row.refused);
+        ProgressBoxes boxes;
+        core::ServiceAttachment attachedClient(game::gameClientSlot, static_cast<game::IGameClient*>(&client));
+        core::ServiceAttachment attachedBoxes(app::messageBoxPresenterSlot,
+                                              static_cast<app::IMessageBoxPresenter*>(&boxes));
+        EXPECT_FALSE(gm->JoinServer());
+        EXPECT_EQ(boxes.asked, std::vector<std::string>{row.box}) << row.refused;
+    }
 }
 
 } // namespace

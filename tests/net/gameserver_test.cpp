@@ -361,6 +361,7 @@ TEST_F(GameSession, AHostThatMadeAndDeletedAMillionObjectsCanStillBeJoined) {
         client->UpdateJoin();
     }
     ASSERT_TRUE(client->IsJoined());
+    EXPECT_FALSE(client->IsJoinAnswerRefused());
     core::JoinAnswer answer;
     ASSERT_TRUE(client->GetJoinAnswer(answer));
     EXPECT_EQ(static_cast<uint32_t>(answer.levelManagerHandle), level->GetHandle());
@@ -977,6 +978,7 @@ TEST_F(GameSession, AClientThatRefusesTheServerSaysGoodbyeFirst) {
             ToClient(*hostile, kind == 1 ? levelFile : farJoin); // a level file nobody asked for
         }
         EXPECT_FALSE(client->IsConnected()) << kind;
+        EXPECT_EQ(client->IsJoinAnswerRefused(), kind == 2) << kind;
         EXPECT_EQ(Types(Drain(*hostile)), std::vector<uint32_t>{net::NETMSG_DISCONNECT}) << kind;
         EXPECT_EQ(objects().HandleTableSize(), handles) << kind;
     }
