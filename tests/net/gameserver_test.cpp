@@ -659,6 +659,64 @@ TEST_F(GameSession, ConnectionsThatNeverJoinOrFallSilentInTheMatchAreClosed) {
     EXPECT_EQ(Types(Drain(*quick)), std::vector<uint32_t>{net::NETMSG_DISCONNECT});
 }
 
+// The time a level's script takes, on the fake clock: "level_work MS".
+int LevelWork(ClientData data, Tcl_Interp*, int objc, Tcl_Obj* const objv[]) {
+    int ms = 0;
+    if (objc == 2 && Tcl_GetIntFromObj(nullptr, objv[1], &ms) == TCL_OK)
+        static_cast<testsupport::FakeClock*>(data)->Advance(static_cast<uint64_t>(ms));
+    return TCL_OK;
+}
+
+// A client whose level's script takes 35 s keeps its slot: once it has synchronised its clock it is loading, the
+// idle time runs only from its spawn request on, and it joins the match. A connection that synchronises and then
+// never asks to spawn still loses its slot, after the load allowance.
+TEST_F(GameSession, AClientWhoseLevelTakesLongToLoadKeepsItsSlotUntilItSpawns) {
+    Tcl_CreateObjCommand(kernel->Tcl().Interp(), "level_work", LevelWork, &clock, nullptr);
+    ASSERT_TRUE(client->Connect(-1, platform::net::LoopbackAddress, server->GamePort()));
+    for (int i = 0; i < 20 && !client->IsJoined(); ++i) {
+        server->Update(0.016f);
+        client->UpdateJoin();
+    }
+    ASSERT_TRUE(client->IsJoined());
+    ASSERT_TRUE(client->BeginClockSync());
+    net::CNetClient::ClockSyncState state = net::CNetClient::ClockSyncState::Running;
+    for (int i = 0; i < 200 && state == net::CNetClient::ClockSyncState::Running; ++i) {
+        server->Update(0.0f);
+        state = client->StepClockSync();
+    }
+    ASSERT_EQ(state, net::CNetClient::ClockSyncState::Done);
+    // The level loads: its script works for 35 s, while the host's frames go on.
+    Ok("level_work 35000");
+    server->Update(0.016f);
+    EXPECT_EQ(server->Slot(0).connection->state, net::CONN_CONNECTED);
+    NetMessage request;
+    net::BuildSpawnRequest(request, net::SpawnRequest{0, 1, "slowpoke"});
+    client->SendNow(request);
+    server->Update(0.016f);
+    client->Update(0.016f);
+    EXPECT_TRUE(server->Slot(0).inGame);
+    EXPECT_NE(client->OwnRecords().Find(Ship(1)->GetHandle()), nullptr) << "it spawned";
+    // In the match the idle time runs from its spawn request.
+    clock.Advance(30000);
+    server->Update(0.016f);
+    EXPECT_EQ(server->Slot(0).connection->state, net::CONN_CONNECTED);
+    EXPECT_EQ(Logged("silent for"), 0);
+
+    // A connection that joins, asks for the time once and then says nothing.
+    auto holder = Peer();
+    Join(*holder);
+    NetMessage ask;
+    net::BuildClockSync(ask, net::ClockSync{1, 0});
+    Send(*holder, ask);
+    clock.Advance(uint64_t{net::CNetServer::LoadAllowanceSeconds} * 1000);
+    server->Update(0.016f);
+    EXPECT_EQ(server->Slot(1).connection->state, net::CONN_CONNECTED) << "the whole allowance is given";
+    clock.Advance(1);
+    server->Update(0.016f);
+    EXPECT_EQ(server->Slot(1).connection->state, net::CONN_FREE);
+    EXPECT_EQ(Logged("still loading after 300 s"), 1);
+}
+
 // The requests a hostile client sends to fire, each checked against its own ship's weapons on the host.
 TEST_F(GameSession, ShotRequestsAreCarriedOutOnlyWhenTheShipsWeaponsCouldFire) {
     auto peer = Peer();
