@@ -36,8 +36,8 @@ bool CClassDescriptor::RunLateInit() {
         fini_ = DoNothing;
         CClassDescriptor* manager = kernel_ != nullptr ? kernel_->GetClass("ctclmanager") : nullptr;
         if (manager != nullptr && manager->EngineKeepsOne()) {
-            SetEngineKeepsOne(manager);
-            manager->SetEngineKeepsOne(this);
+            SetEngineKeepsOne(manager->EnginePlace(), manager);
+            manager->SetEngineKeepsOne(manager->EnginePlace(), this);
         }
     }
     if (init_ == nullptr)
@@ -46,8 +46,9 @@ bool CClassDescriptor::RunLateInit() {
     return true;
 }
 
-void CClassDescriptor::SetEngineKeepsOne(CClassDescriptor* sameClass) {
+void CClassDescriptor::SetEngineKeepsOne(std::string_view place, CClassDescriptor* sameClass) {
     keepsOne_ = true;
+    place_ = place;
     if (sameClass != nullptr)
         sameClass_ = sameClass;
 }

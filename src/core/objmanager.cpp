@@ -82,8 +82,30 @@ CBase* CObjManager::Lookup(std::string_view path) const {
     return node;
 }
 
+std::string CObjManager::CreationPath(std::string_view path) const {
+    std::string full;
+    if (path.empty() || path.front() != '/') {
+        if (current_ == nullptr)
+            return {};
+        if (current_ != root_)
+            full = current_->GetFullName();
+    }
+    ForEachComponent(path, [&](std::string_view name, bool) {
+        full += '/';
+        full.append(name);
+        return true;
+    });
+    return full;
+}
+
+bool CObjManager::IsPlaceFor(const CClassDescriptor* descriptor, std::string_view path) const {
+    return descriptor == nullptr || !descriptor->EngineKeepsOne() || CreationPath(path) == descriptor->EnginePlace();
+}
+
 CBase* CObjManager::CreateObject(CClassDescriptor* descriptor, std::string_view path) {
     if (descriptor == nullptr || path.empty() || path.size() > MaxPathLength)
+        return nullptr;
+    if (!IsPlaceFor(descriptor, path))
         return nullptr;
     CBase* node = path.front() == '/' ? root_ : current_;
     if (node == nullptr)

@@ -56,8 +56,14 @@ public:
 
     CBase* Lookup(std::string_view path) const;
     // Creates the object at the path, with plain "cbase" nodes for missing intermediate components. Null when
-    // the last component exists already, the path is empty, or the class is abstract. Not initialised.
+    // the last component exists already, the path is empty, the class is abstract, or it is a class the engine
+    // keeps one of and the path is not the engine's place for it. Not initialised.
     CBase* CreateObject(CClassDescriptor* descriptor, std::string_view path);
+    // The full path an object made at `path` gets: every component a plain name, as CreateObject takes them.
+    std::string CreationPath(std::string_view path) const;
+    // Whether an object of the class may be made at the path: anywhere for most classes, only at the engine's
+    // place for a class the engine keeps one of.
+    bool IsPlaceFor(const CClassDescriptor* descriptor, std::string_view path) const;
     CBase* CreateByClassName(std::string_view className, std::string_view path);
     // False when nothing is found at the path, or the path names the root (which only the kernel destroys).
     bool DeleteObject(std::string_view path);

@@ -468,6 +468,7 @@ bool CGameManager::EnterMenu() {
     if (menu == nullptr)
         return false;
     const uint32_t handle = menu->GetHandle();
+    enteredMenu_ = handle;
     if (!menu->Init()) {
         // A menu that did not start would only draw an empty, dead screen: it goes, and the next iteration of
         // the main loop starts it again (a fixed script, a pack put back).
@@ -609,8 +610,11 @@ void CGameManager::ClearMissions() {
 }
 
 bool CGameManager::LoadLevel(const std::string& name) {
-    if (GetLevelManager() != nullptr)
-        return false;
+    if (CLevelMgr* existing = GetLevelManager()) {
+        if (existing->GetHandle() == loadedLevel_)
+            return false;
+        DropManagerNotMadeHere(existing, "no level was loaded into it");
+    }
     SaveOptions();
     files::CFileManager* files = files::GetFileManager();
     if (name == currentLevel)
@@ -625,6 +629,7 @@ bool CGameManager::LoadLevel(const std::string& name) {
     auto* level = static_cast<CLevelMgr*>(Kernel()->CreateByClassName("clevelmgr", "/sys/levelmgr"));
     if (level == nullptr)
         return false;
+    loadedLevel_ = level->GetHandle();
     level->SetSavedStateVars(savedStateVars);
     savedStateVars.clear();
     core::INetworkSink* net = core::GetNetworkSink();
@@ -760,6 +765,15 @@ bool CGameManager::JoinLoadedLevel(CLevelMgr& level, core::INetworkSink& net, bo
 }
 
 // A level that did not load goes, and the managers start afresh for whatever comes next.
+// A level manager or menu manager that a script made at its place before the game got there: run, it would hold the
+// game in an empty level or a dead menu. It goes, and the game goes on as if it had never been made.
+void CGameManager::DropManagerNotMadeHere(core::CBase* manager, const char* why) {
+    core::LogPrintf(core::LogLevel::Warning, "%s was made by a script, not by the game (%s): it is removed",
+                    manager->GetFullName().c_str(), why);
+    Kernel()->ReleaseObject(manager);
+    Kernel()->SetCurrent(Kernel()->GetRoot());
+}
+
 void CGameManager::DiscardFailedLevel(CLevelMgr& level) {
     level.Exit();
     Kernel()->ReleaseObject(&level);
@@ -1047,7 +1061,9 @@ void CGameManager::Run() {
     }
     while (!quitRequested_) {
         ServeRequests();
-        if (CLevelMgr* level = GetLevelManager())
+        if (CLevelMgr* level = GetLevelManager(); level != nullptr && level->GetHandle() != loadedLevel_)
+            DropManagerNotMadeHere(level, "no level was loaded into it");
+        else if (level != nullptr)
             RunLevelIteration(level);
         else
             RunIdleIteration();
@@ -1124,7 +1140,10 @@ void CGameManager::RunIdleIteration() {
                 menuFrameDone();
         }
     };
-    if (Find("/sys/menumgr2") != nullptr) {
+    core::CBase* menuObject = Find("/sys/menumgr2");
+    if (menuObject != nullptr && core::IsOfClass(menuObject, "cmenumgr2") && menuObject->GetHandle() != enteredMenu_) {
+        DropManagerNotMadeHere(menuObject, "the menu was not started in it");
+    } else if (menuObject != nullptr) {
         menuFrame();
     } else if (menuMode_) {
         if (EnterMenu())

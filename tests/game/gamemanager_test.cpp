@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app/classes.h"
 #include "app/interfaces.h"
 #include "app/messagebox.h"
 #include "app/messages.h"
 #include "app/services.h"
+#include "core/log.h"
 #include "core/services.h"
 #include "files/filemgr.h"
 #include "game/interfaces.h"
@@ -181,6 +185,25 @@ private:
     testsupport::FakeClock& clock_;
     uint32_t frameMs_;
 };
+
+// A menu manager that a script made at the menu's place, before the game started its menu, is no menu: run, it would
+// hold the game on a dead screen. It is removed, said in the log, and never ticked.
+TEST_F(GameManager, AMenuManagerTheGameDidNotStartIsRemovedNotRun) {
+    testsupport::FakeClock clock;
+    std::vector<std::string> logged;
+    const int sink = core::AddLogSink([&](core::LogLevel, std::string_view line) { logged.emplace_back(line); });
+    Ok("create cmenumgr2 /sys/menumgr2");
+    TimedMenu menu(clock, 2);
+    core::ServiceAttachment attached(app::menuManagerSlot, static_cast<app::IMenuManager*>(&menu));
+    gm->RunIdleIteration();
+    gm->RunIdleIteration();
+    core::RemoveLogSink(sink);
+    EXPECT_EQ(menu.frames, 0);
+    EXPECT_EQ(Ok("exists /sys/menumgr2"), "0");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0], "/sys/menumgr2 was made by a script, not by the game (the menu was not started in it): it is "
+                         "removed");
+}
 
 TEST_F(GameManager, TheMenuDrawsAtMostSixtyFramesASecondAndSleepsTheRest) {
     Ok("create cbase /sys/menumgr2");
