@@ -149,8 +149,9 @@ int TemplateCmd(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     if (!kernel->IsPlaceFor(descriptor, name)) {
         LogPrintf(LogLevel::Warning, "template %s %s refused: the engine keeps its one object of class %s at %s",
                   script, name, descriptor->Name().c_str(), descriptor->EnginePlace().c_str());
-        return Fail(interp, "TCLScript: template " + std::string(script) + " - the engine keeps its one object of class " +
-                                descriptor->Name() + " at " + descriptor->EnginePlace() + ".");
+        return Fail(interp, "TCLScript: template " + std::string(script) +
+                                " - the engine keeps its one object of class " + descriptor->Name() + " at " +
+                                descriptor->EnginePlace() + ".");
     }
     CBase* object = kernel->CreateObject(descriptor, name);
     if (object == nullptr)

@@ -128,13 +128,13 @@ struct KeptObject {
     std::string_view place;
 };
 constexpr std::array<KeptObject, 20> EngineKeepsOne = {{
-    {"cmemmgr", "/sys/memmgr"},     {"ctclmanager", "/sys/interp"},   {"cconsole", "/sys/console"},
-    {"crenderdev", "/sys/renderdev"}, {"cgamemgr", "/sys/gamemgr"},   {"cfilemgr", "/sys/filemgr"},
-    {"clevelmgr", "/sys/levelmgr"}, {"cinputmgr", "/sys/inputmgr"},   {"cqodmgr", "/sys/qodmgr"},
-    {"cobjanimmgr", "/sys/objanimmgr"}, {"cvideoplayer", "/sys/vp"},  {"csoundmgr", "/sys/soundmgr"},
-    {"cheapmgr", "/sys/heapmgr"},   {"cscene", "/gfx/scene"},         {"cconfiginfo", "/sys/cfginfo"},
-    {"cnetmgr", "/sys/netmgr"},     {"cnetserver", "/sys/netsvr"},    {"cnetclient", "/sys/netclt"},
-    {"cmenumgr2", "/sys/menumgr2"}, {"ccollmgr", "/sys/collmgr"},
+    {"cmemmgr", "/sys/memmgr"},         {"ctclmanager", "/sys/interp"}, {"cconsole", "/sys/console"},
+    {"crenderdev", "/sys/renderdev"},   {"cgamemgr", "/sys/gamemgr"},   {"cfilemgr", "/sys/filemgr"},
+    {"clevelmgr", "/sys/levelmgr"},     {"cinputmgr", "/sys/inputmgr"}, {"cqodmgr", "/sys/qodmgr"},
+    {"cobjanimmgr", "/sys/objanimmgr"}, {"cvideoplayer", "/sys/vp"},    {"csoundmgr", "/sys/soundmgr"},
+    {"cheapmgr", "/sys/heapmgr"},       {"cscene", "/gfx/scene"},       {"cconfiginfo", "/sys/cfginfo"},
+    {"cnetmgr", "/sys/netmgr"},         {"cnetserver", "/sys/netsvr"},  {"cnetclient", "/sys/netclt"},
+    {"cmenumgr2", "/sys/menumgr2"},     {"ccollmgr", "/sys/collmgr"},
 }};
 
 struct Implementation {

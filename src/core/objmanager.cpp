@@ -229,8 +229,9 @@ bool CObjManager::NoteHandlesUsedUp() {
         return false;
     if (!handlesUsedUpNoted_) {
         handlesUsedUpNoted_ = true;
-        LogPrintf(LogLevel::Error, "every object handle up to %u has been handed out: no object is made until the "
-                                   "next level loads", MaxHandle);
+        LogPrintf(LogLevel::Error,
+                  "every object handle up to %u has been handed out: no object is made until the next level loads",
+                  MaxHandle);
     }
     return true;
 }

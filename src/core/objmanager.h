@@ -18,8 +18,9 @@
 // The first TableHandles numbers are looked up in a table (one bounds check, one read); the numbers after them in a
 // map of the live objects that have them. So a host that has made and deleted millions of objects, or a client that
 // follows a host's far numbers, keeps at most the table's 8 MB and one entry per live object, and no number is too
-// far to follow. A match makes hardly any objects (shots, blasts and ships come from pools), so the count lasts
-// years; should it ever reach MaxHandle, no object is made until the next compaction.
+// far to follow. A match makes hardly any objects (shots, blasts and ships come from pools; even a script making a
+// thousand a second would take 24 days to use the count up); should it ever reach MaxHandle, no object is made
+// until the next compaction.
 #include <cstdint>
 #include <map>
 #include <memory>
