@@ -155,6 +155,12 @@ const MessageRow Rows[] = {
     {63, "window", "Fenster",
      "fen\xEA"
      "tre"},
+    {64, "This server's game cannot be joined:\nit numbers its objects beyond what this game can follow.",
+     "Dem Spiel dieses Servers kann nicht beigetreten werden:\nEs nummeriert seine Objekte weiter, als dieses Spiel "
+     "folgen kann.",
+     "Impossible de rejoindre la partie de ce serveur :\nelle num\xE9"
+     "rote ses objets au-del\xE0"
+     " de ce que ce jeu peut suivre."},
 };
 
 const MessageRow* FindRow(int number) {

@@ -124,17 +124,21 @@ bool CmdIsInstanceOf(CBase* o, CCommandPrototype* p) {
     return true;
 }
 
-// The handle table moves with the object, so a destroyed object clears its own slot; a number in use is
-// refused rather than taken from its owner, and one beyond the table's bound rather than grown to.
+// The handle table moves with the object, so a destroyed object clears its own slot. Only a number never handed
+// out may be taken: a number in use stays its owner's, and one an object had before is never given again, or a
+// stale handle (in a timer, in a script, in an event guard) would reach the new object.
 bool CmdSetId(CBase* o, CCommandPrototype* p) {
-    int32_t id = p->ArgInt(0);
-    if (id > 0 && static_cast<uint32_t>(id) > CObjManager::MaxHandle &&
-        static_cast<size_t>(id) >= GetObjManager()->HandleTableSize())
-        return p->Fail("%s.setid - id %d is beyond the highest handle, %u.", o->GetName().c_str(), id,
-                       CObjManager::MaxHandle);
-    if (id <= 0 || !GetObjManager()->MoveHandle(o, static_cast<uint32_t>(id)))
+    const int32_t id = p->ArgInt(0);
+    CObjManager* kernel = GetObjManager();
+    if (id <= 0)
         return p->Fail("%s.setid - id %d is not free.", o->GetName().c_str(), id);
-    return true;
+    const uint32_t handle = static_cast<uint32_t>(id);
+    if (handle == o->GetHandle() || kernel->MoveHandle(o, handle))
+        return true;
+    if (kernel->GetObjectByHandle(handle) != nullptr)
+        return p->Fail("%s.setid - id %d is not free.", o->GetName().c_str(), id);
+    return p->Fail("%s.setid - id %d is not free: the handles below %u have been handed out, and none is given twice.",
+                   o->GetName().c_str(), id, kernel->NextHandle());
 }
 
 // The engine finds its own objects by path ("/sys/levelmgr", "/gfx/scene"): what it holds, and whatever contains

@@ -47,6 +47,13 @@ int CreateCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         return Fail(interp,
                     Printf("TCLScript: create %s %s - the engine keeps one object of this class.", className, name));
     }
+    if (!kernel->IsPlaceFor(descriptor, name)) {
+        const char* place = descriptor->EnginePlace().c_str();
+        LogPrintf(LogLevel::Warning, "create %s %s refused: the engine keeps its one object of this class at %s",
+                  className, name, place);
+        return Fail(interp, "TCLScript: create " + std::string(className) + " " + name +
+                                " - the engine keeps its one object of this class at " + place + ".");
+    }
     if (kernel->CreateObject(descriptor, name) == nullptr)
         return Fail(interp, Printf("TCLScript: create %s %s - object exists.", className, name));
     Tcl_SetObjResult(interp, objv[2]);
@@ -139,6 +146,13 @@ int TemplateCmd(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     if (descriptor->EngineKeepsOne() && descriptor->HasLiveInstance())
         return Fail(interp, Printf("TCLScript: template %s - the engine keeps one object of class %s.", script,
                                    descriptor->Name().c_str()));
+    if (!kernel->IsPlaceFor(descriptor, name)) {
+        LogPrintf(LogLevel::Warning, "template %s %s refused: the engine keeps its one object of class %s at %s",
+                  script, name, descriptor->Name().c_str(), descriptor->EnginePlace().c_str());
+        return Fail(interp, "TCLScript: template " + std::string(script) +
+                                " - the engine keeps its one object of class " + descriptor->Name() + " at " +
+                                descriptor->EnginePlace() + ".");
+    }
     CBase* object = kernel->CreateObject(descriptor, name);
     if (object == nullptr)
         return Fail(interp, Printf("TCLScript: template %s - object '%s' exists.", script, name));

@@ -36,8 +36,8 @@ bool CClassDescriptor::RunLateInit() {
         fini_ = DoNothing;
         CClassDescriptor* manager = kernel_ != nullptr ? kernel_->GetClass("ctclmanager") : nullptr;
         if (manager != nullptr && manager->EngineKeepsOne()) {
-            SetEngineKeepsOne(manager);
-            manager->SetEngineKeepsOne(this);
+            SetEngineKeepsOne(manager->EnginePlace(), manager);
+            manager->SetEngineKeepsOne(manager->EnginePlace(), this);
         }
     }
     if (init_ == nullptr)
@@ -46,8 +46,9 @@ bool CClassDescriptor::RunLateInit() {
     return true;
 }
 
-void CClassDescriptor::SetEngineKeepsOne(CClassDescriptor* sameClass) {
+void CClassDescriptor::SetEngineKeepsOne(std::string_view place, CClassDescriptor* sameClass) {
     keepsOne_ = true;
+    place_ = place;
     if (sameClass != nullptr)
         sameClass_ = sameClass;
 }
@@ -58,6 +59,9 @@ bool CClassDescriptor::HasLiveInstance() const {
 
 CBase* CClassDescriptor::CreateInstance() {
     if (factory_ == nullptr || (keepsOne_ && HasLiveInstance()))
+        return nullptr;
+    // An object without a number could be neither found nor told from a dead one.
+    if (kernel_ != nullptr && kernel_->NoteHandlesUsedUp())
         return nullptr;
     CBase* object = factory_(this);
     if (object == nullptr)

@@ -40,12 +40,16 @@ public:
     bool RunLateInit();
 
     // Calls the factory; on success the object gets this descriptor and the counts rise. Null, with nothing
-    // made, for a class the engine keeps one of while one lives.
+    // made, for a class the engine keeps one of while one lives, and while the kernel has no handle left.
     CBase* CreateInstance();
     // A class the engine keeps one of (its managers, the scene root): no second is made while one lives, as
-    // none is deleted by a script. `sameClass` is another registry name of the same class, whose objects count.
-    void SetEngineKeepsOne(CClassDescriptor* sameClass = nullptr);
+    // none is deleted by a script, and the one is made only at `place`, the full path where the engine looks for
+    // it (one made elsewhere would take the engine's pointer while the engine goes on without it). `sameClass` is
+    // another registry name of the same class, whose objects count.
+    void SetEngineKeepsOne(std::string_view place, CClassDescriptor* sameClass = nullptr);
     bool EngineKeepsOne() const { return keepsOne_; }
+    // Where the engine keeps the one object of such a class; empty for other classes.
+    const std::string& EnginePlace() const { return place_; }
     // For such a class: whether one lives now, under this name or the other.
     bool HasLiveInstance() const;
     void AddInstance();
@@ -90,6 +94,7 @@ private:
     ClassFiniFunc fini_ = nullptr;
     ClassFactoryFunc factory_ = nullptr;
     bool keepsOne_ = false;
+    std::string place_;
     CClassDescriptor* sameClass_ = nullptr;
 };
 

@@ -119,14 +119,23 @@ const std::array<ClassEntry, RegisteredClassCount> ClassList = {{
 
 namespace {
 
-// The classes the engine keeps one of: its managers and the scene root. Their objects are held by the engine
-// (CBase::IsEngineHeld) and reached through process-wide pointers, so a second one would take the pointer from
-// the first or reset what the first keeps.
-constexpr std::array<std::string_view, 20> EngineKeepsOne = {
-    "cmemmgr",     "ctclmanager", "cconsole",    "crenderdev",   "cgamemgr",  "cfilemgr", "clevelmgr",
-    "cinputmgr",   "cqodmgr",     "cobjanimmgr", "cvideoplayer", "csoundmgr", "cheapmgr", "cscene",
-    "cconfiginfo", "cnetmgr",     "cnetserver",  "cnetclient",   "cmenumgr2", "ccollmgr",
+// The classes the engine keeps one of, its managers and the scene root, each at the place the engine finds it by.
+// Their objects are held by the engine (CBase::IsEngineHeld) and reached through process-wide pointers, so a
+// second one would take the pointer from the first or reset what the first keeps, and one made anywhere else
+// would take the pointer while the engine, looking at its place, makes none of its own.
+struct KeptObject {
+    std::string_view className;
+    std::string_view place;
 };
+constexpr std::array<KeptObject, 20> EngineKeepsOne = {{
+    {"cmemmgr", "/sys/memmgr"},         {"ctclmanager", "/sys/interp"}, {"cconsole", "/sys/console"},
+    {"crenderdev", "/sys/renderdev"},   {"cgamemgr", "/sys/gamemgr"},   {"cfilemgr", "/sys/filemgr"},
+    {"clevelmgr", "/sys/levelmgr"},     {"cinputmgr", "/sys/inputmgr"}, {"cqodmgr", "/sys/qodmgr"},
+    {"cobjanimmgr", "/sys/objanimmgr"}, {"cvideoplayer", "/sys/vp"},    {"csoundmgr", "/sys/soundmgr"},
+    {"cheapmgr", "/sys/heapmgr"},       {"cscene", "/gfx/scene"},       {"cconfiginfo", "/sys/cfginfo"},
+    {"cnetmgr", "/sys/netmgr"},         {"cnetserver", "/sys/netsvr"},  {"cnetclient", "/sys/netclt"},
+    {"cmenumgr2", "/sys/menumgr2"},     {"ccollmgr", "/sys/collmgr"},
+}};
 
 struct Implementation {
     ClassInitFunc init;
@@ -222,9 +231,10 @@ void RegisterAllClasses(CObjManager* kernel) {
         else
             kernel->RegisterClass(entry.name, PlaceholderInit, DoNothing,
                                   entry.abstract ? NullFactory : PlaceholderFactory);
-        if (std::find(EngineKeepsOne.begin(), EngineKeepsOne.end(), entry.name) != EngineKeepsOne.end())
-            if (CClassDescriptor* descriptor = kernel->GetClass(entry.name))
-                descriptor->SetEngineKeepsOne();
+        for (const KeptObject& kept : EngineKeepsOne)
+            if (kept.className == entry.name)
+                if (CClassDescriptor* descriptor = kernel->GetClass(entry.name))
+                    descriptor->SetEngineKeepsOne(kept.place);
     }
 }
 

@@ -31,6 +31,7 @@ template <class Fn> bool ForEachComponent(std::string_view path, Fn fn) {
 CObjManager::CObjManager() {
     handles_.reserve(ReservedHandles);
     handles_.push_back(nullptr);
+    nextHandle_ = 1;
 }
 
 CObjManager::~CObjManager() {
@@ -44,6 +45,7 @@ CObjManager::~CObjManager() {
     classes_.clear();
     handles_.clear();
     handles_.shrink_to_fit();
+    farHandles_.clear();
     templates_.clear();
     saved_.clear();
 }
@@ -80,8 +82,30 @@ CBase* CObjManager::Lookup(std::string_view path) const {
     return node;
 }
 
+std::string CObjManager::CreationPath(std::string_view path) const {
+    std::string full;
+    if (path.empty() || path.front() != '/') {
+        if (current_ == nullptr)
+            return {};
+        if (current_ != root_)
+            full = current_->GetFullName();
+    }
+    ForEachComponent(path, [&](std::string_view name, bool) {
+        full += '/';
+        full.append(name);
+        return true;
+    });
+    return full;
+}
+
+bool CObjManager::IsPlaceFor(const CClassDescriptor* descriptor, std::string_view path) const {
+    return descriptor == nullptr || !descriptor->EngineKeepsOne() || CreationPath(path) == descriptor->EnginePlace();
+}
+
 CBase* CObjManager::CreateObject(CClassDescriptor* descriptor, std::string_view path) {
     if (descriptor == nullptr || path.empty() || path.size() > MaxPathLength)
+        return nullptr;
+    if (!IsPlaceFor(descriptor, path))
         return nullptr;
     CBase* node = path.front() == '/' ? root_ : current_;
     if (node == nullptr)
@@ -145,15 +169,45 @@ bool CObjManager::ReleaseObject(CBase* object) {
     return true;
 }
 
+CBase* CObjManager::FarObject(uint32_t handle) const {
+    if (farHandles_.empty())
+        return nullptr;
+    auto it = farHandles_.find(handle);
+    return it != farHandles_.end() ? it->second : nullptr;
+}
+
+void CObjManager::FitTableToCount() {
+    handles_.resize(std::min(nextHandle_, TableHandles), nullptr);
+}
+
+void CObjManager::Place(uint32_t handle, CBase* object) {
+    if (handle < TableHandles)
+        handles_[handle] = object;
+    else
+        farHandles_[handle] = object;
+    object->SetHandleField(handle);
+}
+
 void CObjManager::RegisterHandle(CBase* object) {
-    object->SetHandleField(static_cast<uint32_t>(handles_.size()));
-    handles_.push_back(object);
+    if (!HandlesLeft()) {
+        // Only an object made without its class (the kernel's classes refuse to make one now) gets here.
+        object->SetHandleField(0);
+        return;
+    }
+    const uint32_t handle = nextHandle_++;
+    FitTableToCount();
+    Place(handle, object);
 }
 
 void CObjManager::UnregisterHandle(CBase* object) {
     uint32_t h = object->GetHandle();
-    if (h != 0 && h < handles_.size() && handles_[h] == object)
+    if (h != 0 && h < handles_.size() && handles_[h] == object) {
         handles_[h] = nullptr;
+    } else if (h >= TableHandles) {
+        auto it = farHandles_.find(h);
+        if (it != farHandles_.end() && it->second == object)
+            farHandles_.erase(it);
+    }
     object->SetHandleField(0);
 }
 
@@ -161,28 +215,48 @@ bool CObjManager::MoveHandle(CBase* object, uint32_t handle) {
     uint32_t old = object->GetHandle();
     if (handle == old)
         return true;
-    if (handle == 0 || (handle < handles_.size() && handles_[handle] != nullptr) ||
-        (handle >= handles_.size() && handle > MaxHandle))
+    if (handle == 0 || handle < nextHandle_ || handle > MaxHandle)
         return false;
-    if (handle >= handles_.size())
-        handles_.resize(static_cast<size_t>(handle) + 1, nullptr);
-    if (old != 0 && old < handles_.size() && handles_[old] == object)
-        handles_[old] = nullptr;
-    handles_[handle] = object;
-    object->SetHandleField(handle);
+    UnregisterHandle(object);
+    nextHandle_ = handle + 1;
+    FitTableToCount();
+    Place(handle, object);
+    return true;
+}
+
+bool CObjManager::NoteHandlesUsedUp() {
+    if (HandlesLeft())
+        return false;
+    if (!handlesUsedUpNoted_) {
+        handlesUsedUpNoted_ = true;
+        LogPrintf(LogLevel::Error,
+                  "every object handle up to %u has been handed out: no object is made until the next level loads",
+                  MaxHandle);
+    }
     return true;
 }
 
 void CObjManager::CompactHandles() {
-    while (handles_.size() > 1 && handles_.back() == nullptr)
-        handles_.pop_back();
+    uint32_t highest = 0;
+    if (!farHandles_.empty()) {
+        highest = farHandles_.rbegin()->first;
+    } else {
+        size_t n = handles_.size();
+        while (n > 1 && handles_[n - 1] == nullptr)
+            --n;
+        highest = static_cast<uint32_t>(n - 1);
+    }
+    nextHandle_ = highest + 1;
+    FitTableToCount();
     handles_.shrink_to_fit();
+    handlesUsedUpNoted_ = false;
 }
 
 bool CObjManager::SkipHandlesTo(uint32_t next) {
-    if (next < handles_.size() || next > MaxHandle)
+    if (next < nextHandle_ || next > MaxHandle)
         return false;
-    handles_.resize(next, nullptr);
+    nextHandle_ = next;
+    FitTableToCount();
     return true;
 }
 

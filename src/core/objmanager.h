@@ -8,9 +8,19 @@
 // are skipped; in Lookup "." stays and ".." goes to the parent (never above the root), while CreateObject
 // takes every component as a plain name. Paths are at most 255 characters.
 //
-// A handle is an index into the handle table, with 0 meaning none. Destroying an object empties its slot for
-// good: that is what makes a stale handle resolve to nothing rather than to some newer object. CompactHandles
-// is the single exception; it gives back the numbers of the empty slots at the end of the table.
+// A handle is a number from 1 to MaxHandle, with 0 meaning none. Every new object takes the next number of one
+// rising count, so a number is never handed out twice: a stale handle (in a timer, a script, a network message)
+// resolves to nothing rather than to some newer object. A script's "setid" and a client following its host's
+// numbers may move the count on, never back. CompactHandles is the single exception; it runs where nothing holds
+// a handle of a dead object (before a level loads, when the managers are released) and gives back the numbers
+// after the highest live object.
+//
+// The first TableHandles numbers are looked up in a table (one bounds check, one read); the numbers after them in a
+// map of the live objects that have them. So a host that has made and deleted millions of objects, or a client that
+// follows a host's far numbers, keeps at most the table's 8 MB and one entry per live object, and no number is too
+// far to follow. A match makes hardly any objects (shots, blasts and ships come from pools; even a script making a
+// thousand a second would take 24 days to use the count up); should it ever reach MaxHandle, no object is made
+// until the next compaction.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -32,9 +42,10 @@ class CObjManager {
 public:
     static constexpr size_t MaxPathLength = 255;
     static constexpr size_t ReservedHandles = 32768;
-    // The highest handle a script or a peer may ask for ("setid", a client following its host's handles): the
-    // table then grows to at most 8 MB. Objects made one after another may go beyond it; none is asked to.
-    static constexpr uint32_t MaxHandle = (1u << 20) - 1;
+    // Scripts ("getid", "setid") and the join answer carry handles as signed 32-bit numbers.
+    static constexpr uint32_t MaxHandle = 0x7FFFFFFF;
+    // The numbers looked up in the table; the later ones are kept in a map.
+    static constexpr uint32_t TableHandles = 1u << 20;
 
     CObjManager();
     ~CObjManager();
@@ -46,25 +57,44 @@ public:
 
     CBase* Lookup(std::string_view path) const;
     // Creates the object at the path, with plain "cbase" nodes for missing intermediate components. Null when
-    // the last component exists already, the path is empty, or the class is abstract. Not initialised.
+    // the last component exists already, the path is empty, the class is abstract, or it is a class the engine
+    // keeps one of and the path is not the engine's place for it. Not initialised.
     CBase* CreateObject(CClassDescriptor* descriptor, std::string_view path);
+    // The full path an object made at `path` gets: every component a plain name, as CreateObject takes them.
+    std::string CreationPath(std::string_view path) const;
+    // Whether an object of the class may be made at the path: anywhere for most classes, only at the engine's
+    // place for a class the engine keeps one of.
+    bool IsPlaceFor(const CClassDescriptor* descriptor, std::string_view path) const;
     CBase* CreateByClassName(std::string_view className, std::string_view path);
     // False when nothing is found at the path, or the path names the root (which only the kernel destroys).
     bool DeleteObject(std::string_view path);
     // Detaches the object from its parent and destroys it with its subtree.
     bool ReleaseObject(CBase* object);
 
-    CBase* GetObjectByHandle(uint32_t handle) const { return handle < handles_.size() ? handles_[handle] : nullptr; }
+    CBase* GetObjectByHandle(uint32_t handle) const {
+        return handle < handles_.size() ? handles_[handle] : FarObject(handle);
+    }
+    // Gives the object the next number. The kernel's classes make nothing once the numbers are used up
+    // (HandlesLeft), so the object gets one.
     void RegisterHandle(CBase* object);
     void UnregisterHandle(CBase* object);
-    // Gives the object a new handle, moving its table slot. False (nothing changes) for 0, a number in use or
-    // one beyond MaxHandle and the table.
+    // Gives the object a new handle, one never handed out (the count moves on past it). False (nothing changes)
+    // for 0, a number below the count (in use, or given to an object before) or one beyond MaxHandle.
     bool MoveHandle(CBase* object, uint32_t handle);
+    // The count goes back to just after the highest live object's number.
     void CompactHandles();
-    // The next object made gets the handle `next`: the table grows with empty slots up to it. False (nothing
-    // changes) when the table already reaches it or `next` is beyond MaxHandle.
+    // The next object made gets the handle `next`. False (nothing changes) when the count is beyond it already or
+    // `next` is beyond MaxHandle.
     bool SkipHandlesTo(uint32_t next);
+    // The number the next object gets.
+    uint32_t NextHandle() const { return nextHandle_; }
+    // Whether a new object can have a number.
+    bool HandlesLeft() const { return nextHandle_ <= MaxHandle; }
+    // True, said once in the log until the next compaction, when no number is left: classes make no object then.
+    bool NoteHandlesUsedUp();
+    // The table's entries (at most TableHandles) and the live objects with later numbers: the memory handles take.
     size_t HandleTableSize() const { return handles_.size(); }
+    size_t FarHandleCount() const { return farHandles_.size(); }
 
     CBase* GetRoot() const { return root_; }
     CBase* GetCurrent() const { return current_; }
@@ -111,6 +141,7 @@ private:
     };
     using ClassMap = PoolMap<std::string, std::unique_ptr<CClassDescriptor>, std::less<>>;
     using TemplateMap = PoolMap<std::string, CClassDescriptor*, std::less<>>;
+    using FarHandleMap = PoolMap<uint32_t, CBase*>;
     using TimerQueue =
         std::multimap<float, TimerEntry, std::less<float>, PoolNodeAllocator<std::pair<const float, TimerEntry>>>;
 
@@ -119,7 +150,16 @@ private:
     std::vector<CBase*> saved_;
     ClassMap classes_;
     TemplateMap templates_;
-    std::vector<CBase*> handles_;
+    CBase* FarObject(uint32_t handle) const;
+    // Puts the object in the table or the map under the number, which lies below the count.
+    void Place(uint32_t handle, CBase* object);
+    // The table covers every number below the count, up to TableHandles.
+    void FitTableToCount();
+
+    std::vector<CBase*> handles_; // index = handle, for the numbers below min(count, TableHandles)
+    FarHandleMap farHandles_;     // the live objects with later numbers
+    uint32_t nextHandle_ = 1;     // the count: the number the next object gets
+    bool handlesUsedUpNoted_ = false;
     TimerQueue timers_;
     float timerClock_ = 0.0f;
     uint64_t nextTimerSerial_ = 0;

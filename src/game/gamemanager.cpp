@@ -100,6 +100,8 @@ constexpr uint32_t NetworkLevelFirstHandle = 256;
 
 // Messages of the tables that the start-up shows.
 constexpr int ModeFallbackMessage = 60, NoDeviceMessage = 61, FullScreenWord = 62, WindowWord = 63;
+// The join driver's box for a server whose level this game cannot follow.
+constexpr int ServerHandlesBeyondReach = 64;
 
 constexpr const char* CpuRefusal = "This game requires your computer have a FCMOVx compliant processor.\n"
                                    "Dieses Spiel ben\xF6tigt einen Prozessor mit FCMOVx-Befehlssatz.\n";
@@ -469,6 +471,7 @@ bool CGameManager::EnterMenu() {
     if (menu == nullptr)
         return false;
     const uint32_t handle = menu->GetHandle();
+    enteredMenu_ = handle;
     if (!menu->Init()) {
         // A menu that did not start would only draw an empty, dead screen: it goes, and the next iteration of
         // the main loop starts it again (a fixed script, a pack put back).
@@ -610,8 +613,11 @@ void CGameManager::ClearMissions() {
 }
 
 bool CGameManager::LoadLevel(const std::string& name) {
-    if (GetLevelManager() != nullptr)
-        return false;
+    if (CLevelMgr* existing = GetLevelManager()) {
+        if (existing->GetHandle() == loadedLevel_)
+            return false;
+        DropManagerNotMadeHere(existing, "no level was loaded into it");
+    }
     SaveOptions();
     files::CFileManager* files = files::GetFileManager();
     if (name == currentLevel)
@@ -626,6 +632,7 @@ bool CGameManager::LoadLevel(const std::string& name) {
     auto* level = static_cast<CLevelMgr*>(Kernel()->CreateByClassName("clevelmgr", "/sys/levelmgr"));
     if (level == nullptr)
         return false;
+    loadedLevel_ = level->GetHandle();
     level->SetSavedStateVars(savedStateVars);
     savedStateVars.clear();
     core::INetworkSink* net = core::GetNetworkSink();
@@ -716,8 +723,7 @@ void CGameManager::ReserveLevelHandles() {
     if (core::INetworkSink* net = core::GetNetworkSink(); net != nullptr && net->IsMultiplayer()) {
         core::JoinAnswer answer;
         if (net->IsHost())
-            Kernel()->SkipHandlesTo(
-                std::max<uint32_t>(static_cast<uint32_t>(Kernel()->HandleTableSize()), NetworkLevelFirstHandle));
+            Kernel()->SkipHandlesTo(std::max<uint32_t>(Kernel()->NextHandle(), NetworkLevelFirstHandle));
         else if (net->GetJoinAnswer(answer) && answer.levelManagerHandle > 0)
             Kernel()->SkipHandlesTo(static_cast<uint32_t>(answer.levelManagerHandle));
     }
@@ -762,6 +768,15 @@ bool CGameManager::JoinLoadedLevel(CLevelMgr& level, core::INetworkSink& net, bo
 }
 
 // A level that did not load goes, and the managers start afresh for whatever comes next.
+// A level manager or menu manager that a script made at its place before the game got there: run, it would hold the
+// game in an empty level or a dead menu. It goes, and the game goes on as if it had never been made.
+void CGameManager::DropManagerNotMadeHere(core::CBase* manager, const char* why) {
+    core::LogPrintf(core::LogLevel::Warning, "%s was made by a script, not by the game (%s): it is removed",
+                    manager->GetFullName().c_str(), why);
+    Kernel()->ReleaseObject(manager);
+    Kernel()->SetCurrent(Kernel()->GetRoot());
+}
+
 void CGameManager::DiscardFailedLevel(CLevelMgr& level) {
     level.Exit();
     Kernel()->ReleaseObject(&level);
@@ -947,7 +962,8 @@ bool CGameManager::JoinServer() {
     }
     core::JoinAnswer answer;
     if (!client->IsJoined() || !net->GetJoinAnswer(answer)) {
-        app::ShowMessage(48);
+        // The level name did come when the client refused the answer that carried it: the player hears why.
+        app::ShowMessage(client->IsJoinAnswerRefused() ? ServerHandlesBeyondReach : 48);
         return fail();
     }
     if (!IsLevelAvailable(answer.levelName)) {
@@ -1048,7 +1064,9 @@ void CGameManager::Run() {
     }
     while (!quitRequested_) {
         ServeRequests();
-        if (CLevelMgr* level = GetLevelManager())
+        if (CLevelMgr* level = GetLevelManager(); level != nullptr && level->GetHandle() != loadedLevel_)
+            DropManagerNotMadeHere(level, "no level was loaded into it");
+        else if (level != nullptr)
             RunLevelIteration(level);
         else
             RunIdleIteration();
@@ -1125,7 +1143,10 @@ void CGameManager::RunIdleIteration() {
                 menuFrameDone();
         }
     };
-    if (Find("/sys/menumgr2") != nullptr) {
+    core::CBase* menuObject = Find("/sys/menumgr2");
+    if (menuObject != nullptr && core::IsOfClass(menuObject, "cmenumgr2") && menuObject->GetHandle() != enteredMenu_) {
+        DropManagerNotMadeHere(menuObject, "the menu was not started in it");
+    } else if (menuObject != nullptr) {
         menuFrame();
     } else if (menuMode_) {
         if (EnterMenu())

@@ -174,6 +174,7 @@ private:
     bool ServeLoadedLevel(CLevelMgr& level, core::INetworkSink& net, bool loaded);
     bool JoinLoadedLevel(CLevelMgr& level, core::INetworkSink& net, bool loaded);
     void DiscardFailedLevel(CLevelMgr& level);
+    void DropManagerNotMadeHere(core::CBase* manager, const char* why);
 
     platform::WindowSystem* window_ = nullptr;
     std::atomic<bool> quitRequested_{false};
@@ -185,6 +186,10 @@ private:
     std::string requestedLevel_;
     bool menuMode_ = false;
     bool menuStartFailed_ = false; // the last menu start failed (logged once)
+    // The level manager a level load made and the menu manager the menu's start made: the main loop runs only these,
+    // never one a script made at their places before the game got there.
+    uint32_t loadedLevel_ = 0;
+    uint32_t enteredMenu_ = 0;
     // The sound manager and video player made at start-up have not been used by a menu or level yet.
     bool startupMediaUnused_ = false;
     std::vector<MissionEntry> missions_;

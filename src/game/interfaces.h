@@ -195,6 +195,9 @@ public:
     virtual void UpdateJoin() = 0;
     virtual bool IsJoined() const = 0;
     virtual bool IsServerFull() const = 0;
+    // The server's join answer named a level this game cannot follow (its level manager's handle lies beyond the
+    // highest handle), and the client left.
+    virtual bool IsJoinAnswerRefused() const = 0;
     virtual bool IsConnected() const = 0;
     virtual bool IsDownloading() const = 0;
     // Asks the server for its level file (true), or ends a download (false; an incomplete file is removed).

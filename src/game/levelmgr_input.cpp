@@ -25,8 +25,6 @@ constexpr int OpenSound = 5;
 constexpr int RestartQuestion = 15;
 constexpr int LeaveQuestion = 16;
 constexpr int MissionFailedText = 31;
-// In the 640 x 480 layout of the screen messages.
-constexpr float FailedTextY = 120.0f;
 constexpr int ShowroomLeaveQuestion = 35;
 constexpr int LeaveMatchQuestion = 53;
 
@@ -377,9 +375,8 @@ void CLevelMgr::MissionFailure(std::string_view reason) {
         text += '\n';
         text.append(reason);
     }
-    // Centred across the screen but high in it: its middle belongs to the crosshair, which the display keeps
-    // drawing over the wreck.
-    ShowMessage(text, 320.0f, FailedTextY, 30.0f, 0, 6);
+    // The middle of the 640 x 480 layout of the screen messages, centred there.
+    ShowMessage(text, 320.0f, 240.0f, 30.0f, 0, 6);
     if (app::IVideoPlayer* video = app::GetVideoPlayer())
         video->ClearMessageQueue();
 }

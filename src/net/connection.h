@@ -4,7 +4,8 @@
 // Receiving: the bytes that arrive are appended to the connection's MessageAssembler, and a message is handed
 // out only when all of it is there, so a message that arrives in pieces over several frames never holds the
 // game thread. A message whose first bytes arrived but whose rest stays away for IncompleteTimeoutMs, and a
-// header with a type outside 19..45 or a length above 256, break the link.
+// header with a length above 256, break the link; a message of a type outside 19..45 is handed out like any other,
+// for its receiver to judge.
 //
 // Sending: messages collect in a 2048-byte buffer that goes out as one write on the owner's flush, once a frame, so a
 // frame's messages share packets; a message that would not fit flushes the buffer first. Whatever the socket does not
@@ -40,7 +41,7 @@ enum class LinkError {
     WouldBlock,  // nothing (whole) is waiting yet
     PeerClosed,  // the peer closed the stream
     Socket,      // the socket failed (systemError has the code)
-    BadHeader,   // a header with a type outside 19..45 or a length above 256
+    BadHeader,   // a header with a length above 256
     Incomplete,  // a message stayed incomplete past the timeout
     SendStalled, // the peer stopped taking what is sent
     NoSocket,

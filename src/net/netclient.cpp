@@ -101,6 +101,7 @@ bool CNetClient::Connect(int32_t index, uint32_t address, uint16_t port) {
     syncCountdown_ = 0;
     serverFull_ = false;
     joined_ = false;
+    joinAnswerRefused_ = false;
     downloadWanted_ = false;
     download_.Abort();
     refusalsLogged_.clear();
@@ -169,7 +170,7 @@ bool CNetClient::ReceiveMessage(NetMessage& m) {
     if (!connection_.Receive(m)) {
         const LinkError error = connection_.LastError();
         if (error == LinkError::BadHeader || error == LinkError::Incomplete) {
-            CloseRefusing(error == LinkError::BadHeader ? "a message outside the protocol"
+            CloseRefusing(error == LinkError::BadHeader ? "a message longer than the protocol allows"
                                                         : "a message that never came whole");
         } else if (error != LinkError::WouldBlock && connection_.HasSocket()) {
             core::LogPrintf(core::LogLevel::Warning, "the connection to the server is lost");
@@ -196,9 +197,10 @@ bool CNetClient::ReceiveMessage(NetMessage& m) {
         core::JoinAnswer answer;
         if (!ParseJoinAnswer(m, answer))
             break;
-        // This game numbers its level's objects from the host's level manager on: a number beyond the highest
-        // handle would grow the handle table to it.
+        // This game numbers its level's objects from the host's level manager on; a number beyond the highest
+        // handle is one it could never give its own level manager.
         if (static_cast<uint32_t>(answer.levelManagerHandle) > core::CObjManager::MaxHandle) {
+            joinAnswerRefused_ = true;
             CloseRefusing("a join answer whose level handle is beyond the highest handle");
             break;
         }
@@ -408,7 +410,8 @@ void CNetClient::Update(float dt) {
     // A server that sends without pause still leaves the frame its own sends.
     for (uint32_t taken = 0; taken < MaxMessagesPerFrame && connection_.state == CONN_CONNECTED && ReceiveMessage(m);
          ++taken)
-        Act(m, t);
+        if (!Act(m, t))
+            break;
     if (connection_.state != CONN_CONNECTED)
         return;
     if (syncTick)
@@ -528,54 +531,54 @@ void CNetClient::TakeSpawn(const NetMessage& m) {
                     spawn.playerName.c_str(), spawn.own ? " (own)" : "");
 }
 
-void CNetClient::Act(const NetMessage& m, float t) {
+bool CNetClient::Act(const NetMessage& m, float t) {
     switch (m.header.type) {
     case NETMSG_TIMER:
         timer25_ = 0.1f;
-        return;
+        return true;
     case NETMSG_CHAT: {
         ChatLine line;
         if (ParseChat(m, line))
             if (CNetMgr* net = GetNetManager())
                 net->LogLine(line.sender, line.text);
-        return;
+        return true;
     }
     case NETMSG_OBJECT_STATE:
         received_.Receive(m, t, t - 0.05f);
-        return;
+        return true;
     case NETMSG_SPAWN_PLAYER:
         TakeSpawn(m);
-        return;
+        return true;
     case NETMSG_REMOVE_OBJECT:
         TakeRemoval(m);
-        return;
+        return true;
     case NETMSG_RESPAWN:
         TakeRespawn(m);
-        return;
+        return true;
     case NETMSG_FIRE_AT_TARGET:
         ReplayShotAtTarget(m);
-        return;
+        return true;
     case NETMSG_FIRE_AT_POINT:
         ReplayShotAtPoint(m);
-        return;
+        return true;
     case NETMSG_PLAYER_FIRE:
         ReplayPlayerFire(m);
-        return;
+        return true;
     case NETMSG_HIT: {
         core::NetContact contact;
         if (ParseHit(m, contact))
             ApplyNetContact(contact);
-        return;
+        return true;
     }
     case NETMSG_HEALTH:
         TakeHealth(m);
-        return;
+        return true;
     case NETMSG_SCRIPT_EVENT:
         CNetMgr::RunScriptEvent(m);
-        return;
+        return true;
     case NETMSG_TCL:
         RunServerTcl(m);
-        return;
+        return true;
     case NETMSG_DISCONNECT:
     case NETMSG_DISCONNECT_ACK:
     case NETMSG_PING:
@@ -583,14 +586,15 @@ void CNetClient::Act(const NetMessage& m, float t) {
     case NETMSG_LEVEL_DOWNLOAD:
     case NETMSG_JOIN:
     case NETMSG_CLOCK_SYNC:
-        return; // the receive step took them
+        return true; // the receive step took them
     case NETMSG_PING_ACK:
-        return; // the server's answer to this client's ping ("ping"): nothing to do
+        return true; // the server's answer to this client's ping ("ping"): nothing to do
     default:
-        // A message only a client sends: taken and dropped, so that a stream of them cannot stop this client's
-        // own sends.
+        // A message only a client sends, or of a type outside the protocol: it is taken, and the frame reads no
+        // further messages (they wait for the next). The frame's own sends go out all the same, so a stream of
+        // such messages cannot silence this client.
         LogRefusal("a message type the server does not send");
-        return;
+        return false;
     }
 }
 

@@ -61,6 +61,7 @@ public:
     void UpdateJoin() override { Update(0.0f); }
     bool IsJoined() const override { return joined_; }
     bool IsServerFull() const override { return serverFull_; }
+    bool IsJoinAnswerRefused() const override { return joinAnswerRefused_; }
     bool IsConnected() const override { return connection_.state == CONN_CONNECTED; }
     bool IsDownloading() const override { return connection_.state == CONN_FILE_TRANSFER; }
     void RequestLevelDownload(bool start) override;
@@ -97,8 +98,9 @@ public:
     static core::CommandTable Commands();
 
 private:
-    // Acts on a message of the frame step. No message ends the step: a server cannot stop this client's sends.
-    void Act(const NetMessage& message, float t);
+    // Acts on a message of the frame step; false when it ends the frame's reading of messages (a type this client
+    // does not take). No message stops the frame's own sends.
+    bool Act(const NetMessage& message, float t);
     void TakeSpawn(const NetMessage& message);
     // The steps of Act for the kinds that need more than a line.
     void TakeRemoval(const NetMessage& message);
@@ -127,6 +129,7 @@ private:
     core::JoinAnswer answer_;
     bool joined_ = false;
     bool serverFull_ = false;
+    bool joinAnswerRefused_ = false;
     int32_t ownPlayerId_ = 0;
     float timer25_ = -1;
     float syncCountdown_ = 0;

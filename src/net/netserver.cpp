@@ -183,6 +183,7 @@ void CNetServer::Accept() {
                         slot.strikes = 0;
                         slot.attachedMs = slot.lastHeardMs = platform::NowMs();
                         slot.joinAsked = false;
+                        slot.loadingSinceMs = 0;
                         slot.limits.Reset();
                         slot.flood = 0;
                         slot.floodMs = slot.attachedMs;
@@ -336,6 +337,9 @@ CNetServer::PollResult CNetServer::Poll(size_t index, NetMessage& m) {
             answer.header.stamp = m.header.stamp;
             c.Queue(answer);
             c.Flush();
+            // The last step of a join before the client loads the level: from here it may be silent while it loads.
+            if (slot.joinAsked && !slot.inGame && slot.ship == 0 && slot.loadingSinceMs == 0)
+                slot.loadingSinceMs = platform::NowMs();
         }
         break;
     }
@@ -407,10 +411,17 @@ void CNetServer::CloseSilentSlots() {
         ClientSlot& slot = *slots_[i];
         if (slot.connection->state != CONN_CONNECTED)
             continue;
+        const bool loading = slot.loadingSinceMs != 0 && !slot.inGame && slot.ship == 0;
         if (!slot.joinAsked && joinMs > 0 && static_cast<int64_t>(now - slot.attachedMs) > joinMs) {
             core::LogPrintf(core::LogLevel::Warning, "client slot %zu: no join request within %lld s; closing", i,
                             static_cast<long long>(joinMs / 1000));
             CloseSlot(i, true);
+        } else if (loading) {
+            if (now - slot.loadingSinceMs > uint64_t{LoadAllowanceSeconds} * 1000) {
+                core::LogPrintf(core::LogLevel::Warning, "client slot %zu: still loading after %u s; closing", i,
+                                LoadAllowanceSeconds);
+                CloseSlot(i, true);
+            }
         } else if ((slot.joinAsked || slot.inGame) && idleMs > 0 &&
                    static_cast<int64_t>(now - slot.lastHeardMs) > idleMs) {
             core::LogPrintf(core::LogLevel::Warning, "client slot %zu: silent for %lld s; closing", i,

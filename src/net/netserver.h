@@ -17,9 +17,12 @@
 // refusal is logged once per connection. Each slot delivers at most MaxMessagesPerFrame messages per frame and
 // MaxClockSyncsPerSecond clock requests, so no client can hold the game thread; a connection that does not ask
 // to join within "CFG_NET_JOINTIMEOUT" seconds, or that sends nothing that plays the match (a join or spawn
-// request, a ship state, a shot, a contact, a key) for "CFG_NET_IDLETIMEOUT" seconds once it asked (while the host
-// sends it the level file it cannot be heard, and its silence counts from the end), is closed, so neither silent
-// connections nor ones that only ping or chat can hold the slots.
+// request, a ship state, a shot, a contact, a key) for "CFG_NET_IDLETIMEOUT" seconds once it asked, is closed, so
+// neither silent connections nor ones that only ping or chat can hold the slots. A joining client is silent for
+// two honest reasons: while the host sends it the level file (its silence counts from the end), and while it loads
+// the level, which it does once its clock is synchronised and before it asks to spawn. From its first clock
+// request after the join until that spawn request it is loading: the idle time does not run, and only a load
+// longer than LoadAllowanceSeconds (several times the longest a client lets its level's script run) closes it.
 //
 // Everything runs on the game thread: the listening, discovery and upload sockets are polled, never waited on.
 #include <cstdint>
@@ -62,6 +65,8 @@ public:
     static constexpr float FloodDrainPerSecond = 2.0f;
     // The longest time between two of the host's steps that excuses requests arriving together.
     static constexpr double MaxStepSpread = 5.0;
+    // How long a client that synchronised its clock after joining may load the level before it asks to spawn.
+    static constexpr uint32_t LoadAllowanceSeconds = 300;
 
     // What became of one received message.
     enum class Verdict { Done, Ignored, Refused };
@@ -77,6 +82,7 @@ public:
         uint64_t clockSecond = 0;
         uint64_t attachedMs = 0;  // engine clock when the connection was taken
         uint64_t lastHeardMs = 0; // engine clock of its last message that plays the match
+        uint64_t loadingSinceMs = 0; // engine clock of its first clock request after joining; 0 when not loading
         bool joinAsked = false;
         ClientLimits limits;
         float flood = 0; // refusals of what the ship did, less what time has forgiven

@@ -21,10 +21,10 @@ HeaderCheck ReadHeader(std::span<const uint8_t> bytes, NetMessageHeader& header)
     if (!r.U32(h.type) || !r.U16(h.length) || !r.U32(h.stamp))
         return HeaderCheck::BadLength;
     header = h;
-    if (!IsMessageType(h.type))
-        return HeaderCheck::BadType;
     if (h.length > MaxPayload)
         return HeaderCheck::BadLength;
+    if (!IsMessageType(h.type))
+        return HeaderCheck::BadType;
     return HeaderCheck::Ok;
 }
 
@@ -42,7 +42,7 @@ MessageAssembler::Result MessageAssembler::Next(NetMessage& message) {
         return Result::None;
     std::span<const uint8_t> waiting(buffer_.data() + start_, Buffered());
     NetMessageHeader header;
-    if (ReadHeader(waiting, header) != HeaderCheck::Ok) {
+    if (ReadHeader(waiting, header) == HeaderCheck::BadLength) {
         bad_ = true;
         return Result::Bad;
     }

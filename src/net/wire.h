@@ -5,7 +5,8 @@
 // them.
 //
 // Everything here is plain data and works on bytes only (no sockets, no objects), so the parsers can be fed any
-// input: a header whose type lies outside 19..45 or whose length is above 256 is refused, never read past.
+// input: a header whose length is above 256 is refused, never read past. A type outside 19..45 still frames a
+// message (its length says where the next one begins): the receiver decides what it does with one.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -80,14 +81,14 @@ enum class HeaderCheck { Ok, BadType, BadLength };
 HeaderCheck ReadHeader(std::span<const uint8_t> bytes, NetMessageHeader& header);
 
 // Cuts a byte stream into messages. Bytes are appended as they arrive; Next hands out a message only when all of
-// it is there. A header that fails its check poisons the assembler: the stream cannot be resynchronised, so
-// the connection must close.
+// it is there, whatever its type. A header whose length fails its check poisons the assembler: the stream cannot
+// be resynchronised, so the connection must close.
 class MessageAssembler {
 public:
     enum class Result { None, Message, Bad };
 
     void Append(std::span<const uint8_t> bytes);
-    // The next whole message, None while it is incomplete, Bad after a header that failed its check.
+    // The next whole message, None while it is incomplete, Bad after a header whose length failed its check.
     Result Next(NetMessage& message);
     // Bytes buffered that do not yet form a whole message.
     size_t Buffered() const { return buffer_.size() - start_; }

@@ -21,16 +21,19 @@ float Squared(float v) {
 } // namespace
 
 CLightSet::CLightSet(RenderCore& core) : core_(core) {
-    lights_.reserve(MaxLightRecords);
+    lights_.reserve(ReservedLightRecords);
     selectedLights_.reserve(gfx::MaxLights);
 }
 
 void CLightSet::BuildLights(const std::vector<SceneLight>& lights, const math::Mat4* inverseFrame,
                             const math::Mat3* turn) {
-    const size_t count = std::min(lights.size(), MaxLightRecords);
-    if (lights.size() > MaxLightRecords) {
-        core::LogPrintf(core::LogLevel::Warning, "CRenderDevice::SetLights(): %zu lights, the first %zu are used",
-                        lights.size(), MaxLightRecords);
+    const size_t count = lights.size();
+    if (count > gfx::MaxLightSlots && !beyondSlotsNoted_) {
+        beyondSlotsNoted_ = true;
+        core::LogPrintf(core::LogLevel::Warning,
+                        "CRenderDevice::SetLights(): %zu lights; the device keeps %u, so those after them light "
+                        "nothing (said once)",
+                        count, gfx::MaxLightSlots);
     }
     lights_.assign(count, gfx::Light{});
     for (size_t i = 0; i < count; ++i) {
@@ -51,7 +54,7 @@ void CLightSet::BuildLights(const std::vector<SceneLight>& lights, const math::M
         out.attenuation0 = in.attenuation0;
         out.attenuation1 = in.attenuation1;
         out.attenuation2 = in.attenuation2;
-        if (core_.Live())
+        if (core_.Live() && i < gfx::MaxLightSlots)
             core_.gfx->SetLight(static_cast<uint32_t>(i), out);
     }
 }
@@ -87,9 +90,13 @@ void CLightSet::Clear() {
     selectedLights_.clear();
 }
 
+size_t CLightSet::UsableRecords() const {
+    return std::min<size_t>(lights_.size(), gfx::MaxLightSlots);
+}
+
 size_t CLightSet::SelectDirectionalRun(bool skip) {
     size_t i = 0;
-    while (i < lights_.size() && lights_[i].type == gfx::LightType::Directional &&
+    while (i < UsableRecords() && lights_[i].type == gfx::LightType::Directional &&
            selectedLights_.size() < static_cast<size_t>(gfx::MaxLights)) {
         if (!skip)
             selectedLights_.push_back(static_cast<int>(i));
@@ -109,7 +116,7 @@ int CLightSet::SelectLights(const math::BoundingSphere& sphere, bool skipDirecti
     if (lights_.empty())
         return 0;
     for (size_t i = SelectDirectionalRun(skipDirectional);
-         i < lights_.size() && selectedLights_.size() < static_cast<size_t>(gfx::MaxLights); ++i) {
+         i < UsableRecords() && selectedLights_.size() < static_cast<size_t>(gfx::MaxLights); ++i) {
         const gfx::Light& light = lights_[i];
         const float d2 = Squared(light.position.x - sphere.centre.x) + Squared(light.position.y - sphere.centre.y) +
                          Squared(light.position.z - sphere.centre.z);
@@ -127,7 +134,7 @@ int CLightSet::SelectLightsForBox(const math::Vec3& min, const math::Vec3& max, 
         return p < lo ? Squared(p - lo) : p > hi ? Squared(p - hi) : 0.0f;
     };
     for (size_t i = SelectDirectionalRun(skipDirectional);
-         i < lights_.size() && selectedLights_.size() < static_cast<size_t>(gfx::MaxLights); ++i) {
+         i < UsableRecords() && selectedLights_.size() < static_cast<size_t>(gfx::MaxLights); ++i) {
         const gfx::Light& light = lights_[i];
         const float d2 = outside(light.position.x, min.x, max.x) + outside(light.position.y, min.y, max.y) +
                          outside(light.position.z, min.z, max.z);

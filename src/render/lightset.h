@@ -7,6 +7,10 @@
 // are enabled. A selection disables the previous one first. A reset forgets the records (they are built anew
 // every frame).
 //
+// Every light of the frame has its record, however many there are: a lamp far down the scene's list lights what
+// it reaches as the first one does. Only a light beyond the device's MaxLightSlots records is left out of the
+// choice, and the log says so once.
+//
 // The render device owns the one set (CRenderDevice::Lights()); the vertex-shader constants of the
 // lights are computed here and written by the device. Game thread only.
 #include <cstddef>
@@ -21,14 +25,14 @@ namespace render {
 
 class CLightSet {
 public:
-    static constexpr size_t MaxLightRecords = 64;
+    // The records reserved up front; a frame with more lights grows the storage.
+    static constexpr size_t ReservedLightRecords = 64;
 
     explicit CLightSet(RenderCore& core);
     CLightSet(const CLightSet&) = delete;
     CLightSet& operator=(const CLightSet&) = delete;
 
-    // Builds the frame's records (at most MaxLightRecords, in the scene's order) and hands them to the device, not
-    // enabled.
+    // Builds the frame's records, one per light in the scene's order, and hands them to the device, not enabled.
     void SetLights(const std::vector<SceneLight>& lights);
     // The same, with positions and directions in the frame of an object at that position and rotation.
     void SetLightsInFrame(const std::vector<SceneLight>& lights, const math::Vec3& position,
@@ -58,10 +62,13 @@ private:
     int EnableSelected();
     // The leading directional records up to eight; appended unless skipped. Returns the first index after them.
     size_t SelectDirectionalRun(bool skip);
+    // The records the device holds: those a selection may enable.
+    size_t UsableRecords() const;
 
     RenderCore& core_;
     std::vector<platform::gfx::Light> lights_;
     std::vector<int> selectedLights_;
+    bool beyondSlotsNoted_ = false; // said once that lights beyond the device's records are left out
 };
 
 } // namespace render

@@ -10,9 +10,11 @@
 namespace ui {
 namespace menutextfield_cmds {
 
+// The usage text names the bound; it must say the number the field keeps to.
+static_assert(CMenuTextField::MaxLineGap == 4096);
 bool SetLineText(core::CBase* o, core::CCommandPrototype* p) {
     if (!core::Self<CMenuTextField>(o)->SetLineText(p->ArgInt(0), p->ArgText(1)))
-        return p->FailFor(o, "line number out of range!");
+        return p->FailFor(o, "line number out of range (at most 4096 lines past the last one)!");
     return true;
 }
 // A line outside the text reads as empty.
@@ -55,7 +57,9 @@ core::CommandTable CMenuTextField::Commands() {
         {"settext", "v:s", "STXT", core::Call<&T::SetText, core::Text>, "settext 'string'"},
         {"gettext", "s:v", "GTXT", core::CallText<&CMenuTextField::GetText>, "gettext"},
         {"addline", "v:s", "SALI", core::Call<&T::AddText, core::Text>, "addline 'string'"},
-        {"setlinetext", "v:is", "STLI", cmds::SetLineText, "setlinetext 'linenumber:int' 'text:string'"},
+        {"setlinetext", "v:is", "STLI", cmds::SetLineText,
+         "setlinetext 'linenumber:int' 'text:string' - the line may lie at most 4096 lines past the last one, since "
+         "every empty line up to it is made"},
         {"getlinetext", "s:i", "GLXT", cmds::GetLineText, "getlinetext 'linenumber:int'"},
         {"settextareapos", "v:ff", "STAP", core::Set<&T::areaPos>, "settextareapos 'float' 'float'"},
         {"settextareasize", "v:ff", "STAS", core::Set<&T::areaSize>, "settextareasize 'float' 'float'"},

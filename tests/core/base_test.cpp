@@ -94,18 +94,33 @@ TEST_F(Base, SetIdMovesTheHandleAndRefusesATakenOne) {
     EXPECT_EQ(objects().GetObjectByHandle(std::stoul(taken)), objects().Lookup("/s2"));
 }
 
-// Ids are handles: one beyond the bound would grow the handle table to it.
-TEST_F(Base, AnIdBeyondTheHighestHandleIsRefused) {
-    Ok("create cbase /b");
+// Ids are handles: a far one costs no table room, and a number an object had before is never given again, since the
+// guards against an event that deleted its own object, and every stale handle, rely on that.
+TEST_F(Base, SetIdTakesOnlyANumberNeverHandedOut) {
+    Ok("create cbase /obj_a");
+    const std::string old = Ok("/obj_a.getid");
+    Ok("delete /obj_a; create cbase /obj_b");
+    const std::string next = std::to_string(objects().NextHandle());
+    EXPECT_EQ(Err("/obj_b.setid " + old), "TCLScript: obj_b.setid - id " + old + " is not free: the handles below " +
+                                              next + " have been handed out, and none is given twice.");
+    EXPECT_EQ(objects().GetObjectByHandle(static_cast<uint32_t>(std::stoul(old))), nullptr);
+    // An event that deletes its object, makes another under the same name and gives it the old id: refused.
+    Ok("create cbase /ev; /ev.onevent go {set h [/ev.getid]; delete /ev; create cbase /ev; /ev.setid $h}");
+    const std::string evOld = Ok("/ev.getid");
+    Err("/ev.event go");
+    EXPECT_NE(Ok("/ev.getid"), evOld);
+    EXPECT_EQ(objects().GetObjectByHandle(static_cast<uint32_t>(std::stoul(evOld))), nullptr);
+
     const size_t table = objects().HandleTableSize();
-    for (const std::string& id : {std::string("2000000000"), std::to_string(core::CObjManager::MaxHandle + 1)})
-        EXPECT_EQ(Err("/b.setid " + id), "TCLScript: b.setid - id " + id + " is beyond the highest handle, " +
-                                             std::to_string(core::CObjManager::MaxHandle) + ".");
-    EXPECT_EQ(objects().HandleTableSize(), table);
-    EXPECT_FALSE(objects().SkipHandlesTo(core::CObjManager::MaxHandle + 1));
-    EXPECT_EQ(objects().HandleTableSize(), table);
-    Ok("/b.setid " + std::to_string(core::CObjManager::MaxHandle));
-    EXPECT_EQ(objects().GetObjectByHandle(core::CObjManager::MaxHandle), objects().Lookup("/b"));
+    Ok("/obj_b.setid 2000000000");
+    EXPECT_EQ(objects().GetObjectByHandle(2000000000), objects().Lookup("/obj_b"));
+    EXPECT_EQ(objects().HandleTableSize(), core::CObjManager::TableHandles) << "at most the table's 8 MB";
+    EXPECT_GE(objects().HandleTableSize(), table);
+    Ok("create cbase /after");
+    EXPECT_EQ(Ok("/after.getid"), "2000000001");
+    for (const char* id : {"0", "-5"})
+        EXPECT_EQ(Err(std::string("/after.setid ") + id),
+                  std::string("TCLScript: after.setid - id ") + id + " is not free.");
 }
 
 // The engine finds its objects by path: what it holds, and whatever contains that, keeps its name.

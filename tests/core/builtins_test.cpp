@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "core/interfaces.h"
+#include "core/log.h"
 #include "support/kernelfixture.h"
 
 namespace {
@@ -45,6 +48,42 @@ TEST_F(Builtins, TheEngineKeepsOneOfEachOfItsManagers) {
     EXPECT_EQ(Ok("set ::went"), "1");
     EXPECT_EQ(Ok("create cvar /v1"), "/v1"); // other classes make as many as asked
     EXPECT_EQ(Ok("create cvar /v2"), "/v2");
+}
+
+// One made anywhere but the engine's place for it would take the engine's pointer while the engine, looking at its
+// place, made none of its own: a level manager, a scene or a menu manager made early took over the start. Only the
+// place counts, however the path reaches it.
+TEST_F(Builtins, TheEngineKeepsItsOneObjectOfAClassOnlyAtItsPlace) {
+    scripts.files["stage.qsc"] = "# class: cscene\n";
+    std::vector<std::string> logged;
+    const int sink = core::AddLogSink([&](core::LogLevel, std::string_view line) { logged.emplace_back(line); });
+    const std::pair<const char*, const char*> refused[] = {
+        {"create clevelmgr /x_pre",
+         "TCLScript: create clevelmgr /x_pre - the engine keeps its one object of this class at /sys/levelmgr."},
+        {"create cscene /x_pre",
+         "TCLScript: create cscene /x_pre - the engine keeps its one object of this class at /gfx/scene."},
+        {"create cmenumgr2 /gfx/menumgr2",
+         "TCLScript: create cmenumgr2 /gfx/menumgr2 - the engine keeps its one object of this class at /sys/menumgr2."},
+        {"create csoundmgr /sys/quiet",
+         "TCLScript: create csoundmgr /sys/quiet - the engine keeps its one object of this class at /sys/soundmgr."},
+        {"template stage /gfx/stage",
+         "TCLScript: template stage - the engine keeps its one object of class cscene at /gfx/scene."},
+    };
+    for (const auto& [script, error] : refused)
+        EXPECT_EQ(Err(script), error);
+    core::RemoveLogSink(sink);
+    EXPECT_EQ(logged.size(), std::size(refused));
+    for (const char* path : {"/x_pre", "/gfx/menumgr2", "/sys/quiet", "/gfx/stage"})
+        EXPECT_EQ(Ok(std::string("exists ") + path), "0") << path;
+    Ok("create cbase /gfx");
+    Ok("with /gfx");
+    EXPECT_EQ(Ok("create cscene scene"), "scene");
+    const core::CBase* scene = objects().Lookup("/gfx/scene");
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->GetClassDescriptor()->Name(), "cscene");
+    Ok("with /");
+    EXPECT_EQ(Ok("create clevelmgr //sys//levelmgr/"), "//sys//levelmgr/");
+    EXPECT_NE(objects().Lookup("/sys/levelmgr"), nullptr);
 }
 
 TEST_F(Builtins, ScriptFromAnEventKeepsTheEventsCurrentObject) {

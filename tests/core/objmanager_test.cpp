@@ -109,6 +109,52 @@ TEST_F(ObjManager, MoveHandleKeepsTheTableConsistent) {
     EXPECT_EQ(objects().GetObjectByHandle(b->GetHandle()), b);
 }
 
+// Past the table's numbers the count goes on: objects made and deleted there leave nothing behind, no handle comes
+// back, and compacting (as before a level loads) keeps the numbers up to the highest live object. A client, a game of
+// its own, follows a far number of its host's at the cost of one entry per object.
+TEST_F(ObjManager, PastTheTablesNumbersHandlesGoOnAndCostOnlyTheLiveObjects) {
+    const uint32_t start = core::CObjManager::TableHandles - 1000;
+    ASSERT_TRUE(objects().SkipHandlesTo(start));
+    core::CClassDescriptor* base = objects().GetClass("cbase");
+    for (uint32_t i = 0; i < 3000; ++i)
+        ASSERT_TRUE(objects().ReleaseObject(base->CreateInstance()));
+    core::CBase* kept = Create("/kept");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->GetHandle(), start + 3000);
+    EXPECT_EQ(objects().HandleTableSize(), core::CObjManager::TableHandles);
+    EXPECT_EQ(objects().FarHandleCount(), 1u);
+    objects().CompactHandles();
+    core::CBase* level = Create("/level");
+    ASSERT_NE(level, nullptr);
+    const uint32_t levelHandle = level->GetHandle();
+    EXPECT_EQ(levelHandle, start + 3001);
+    EXPECT_EQ(objects().GetObjectByHandle(levelHandle), level);
+    EXPECT_EQ(objects().GetObjectByHandle(kept->GetHandle()), kept);
+    for (uint32_t stale : {start, core::CObjManager::TableHandles - 1, core::CObjManager::TableHandles, start + 2999})
+        EXPECT_EQ(objects().GetObjectByHandle(stale), nullptr) << stale;
+    ASSERT_TRUE(objects().DeleteObject("/kept"));
+    EXPECT_EQ(objects().FarHandleCount(), 1u);
+    EXPECT_EQ(objects().GetObjectByHandle(start + 3000), nullptr);
+
+    kernel.reset();
+    kernel = std::make_unique<core::Kernel>();
+    ASSERT_TRUE(kernel->Ok());
+    ASSERT_TRUE(objects().SkipHandlesTo(2'000'000'000));
+    EXPECT_EQ(Create("/level")->GetHandle(), 2'000'000'000u);
+    EXPECT_EQ(Create("/level/ship")->GetHandle(), 2'000'000'001u);
+    EXPECT_EQ(objects().FarHandleCount(), 2u);
+    EXPECT_LE(objects().HandleTableSize(), core::CObjManager::TableHandles);
+    // The count runs to the highest handle and no further; nothing is made then until a compaction.
+    ASSERT_TRUE(objects().SkipHandlesTo(core::CObjManager::MaxHandle));
+    EXPECT_EQ(Create("/last")->GetHandle(), core::CObjManager::MaxHandle);
+    EXPECT_FALSE(objects().HandlesLeft());
+    EXPECT_EQ(Create("/none"), nullptr);
+    EXPECT_FALSE(objects().SkipHandlesTo(core::CObjManager::MaxHandle + 1));
+    ASSERT_TRUE(objects().DeleteObject("/last"));
+    objects().CompactHandles();
+    EXPECT_EQ(Create("/again")->GetHandle(), 2'000'000'002u);
+}
+
 // Two games with different histories make their next objects under the same numbers.
 TEST_F(ObjManager, SkippingHandlesGivesTheNextObjectTheNumberAskedFor) {
     core::CBase* a = Create("/s/a");

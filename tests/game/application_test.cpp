@@ -177,6 +177,37 @@ TEST_F(Application, NothingToPlayNamesWhatIsMissingAndFails) {
     }
 }
 
+// A script that makes one of the engine's managers before the game gets to it (on the first line of missions.qsc)
+// does not take over the start: away from the manager's place it is refused and the log says where the engine keeps
+// it; at the place, the level manager it made is removed with a word in the log, and the game loads its level.
+TEST_F(Application, AManagerAScriptMakesEarlyDoesNotTakeOverTheStart) {
+    const struct {
+        const char* first;
+        const char* logged;
+    } rows[] = {
+        {"create clevelmgr /x_pre", "create clevelmgr /x_pre refused: the engine keeps its one object of this class at "
+                                    "/sys/levelmgr"},
+        {"create cscene /x_pre", "create cscene /x_pre refused: the engine keeps its one object of this class at "
+                                 "/gfx/scene"},
+        {"create cmenumgr2 /x_pre", "create cmenumgr2 /x_pre refused: the engine keeps its one object of this class "
+                                    "at /sys/menumgr2"},
+        {"create clevelmgr /sys/levelmgr", "/sys/levelmgr was made by a script, not by the game (no level was loaded "
+                                           "into it): it is removed"},
+    };
+    root.Write("data/one.qrf", testsupport::MakePack({{"main.qsc", "create cscene /gfx/scene\n"
+                                                                   "create cbase /gfx/scene/viewer_000\n"
+                                                                   "loginf {level one runs}\nexit\n"}}));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.first);
+        root.Write("missions.qsc", std::string(row.first) + "\n$GAMEMGR.addmission One data/one.qrf {}\n");
+        platform::NullWindowSystem fresh;
+        log.clear();
+        EXPECT_EQ(game::RunApplication("", fresh, hooks), 0);
+        EXPECT_GE(LogIndex(row.logged), 0);
+        EXPECT_GT(LogIndex("level one runs"), LogIndex(row.logged));
+    }
+}
+
 // A configuration that stops with a Tcl error is kept beside the new one, which holds what was read before the
 // error; the log says so once.
 TEST_F(Application, AnUnreadableConfigurationIsKeptBesideTheNewOne) {

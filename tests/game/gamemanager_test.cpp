@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app/classes.h"
 #include "app/interfaces.h"
 #include "app/messagebox.h"
 #include "app/messages.h"
 #include "app/services.h"
+#include "core/log.h"
 #include "core/services.h"
 #include "files/filemgr.h"
 #include "game/interfaces.h"
@@ -182,6 +186,25 @@ private:
     uint32_t frameMs_;
 };
 
+// A menu manager that a script made at the menu's place, before the game started its menu, is no menu: run, it would
+// hold the game on a dead screen. It is removed, said in the log, and never ticked.
+TEST_F(GameManager, AMenuManagerTheGameDidNotStartIsRemovedNotRun) {
+    testsupport::FakeClock clock;
+    std::vector<std::string> logged;
+    const int sink = core::AddLogSink([&](core::LogLevel, std::string_view line) { logged.emplace_back(line); });
+    Ok("create cmenumgr2 /sys/menumgr2");
+    TimedMenu menu(clock, 2);
+    core::ServiceAttachment attached(app::menuManagerSlot, static_cast<app::IMenuManager*>(&menu));
+    gm->RunIdleIteration();
+    gm->RunIdleIteration();
+    core::RemoveLogSink(sink);
+    EXPECT_EQ(menu.frames, 0);
+    EXPECT_EQ(Ok("exists /sys/menumgr2"), "0");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0], "/sys/menumgr2 was made by a script, not by the game (the menu was not started in it): it is "
+                         "removed");
+}
+
 TEST_F(GameManager, TheMenuDrawsAtMostSixtyFramesASecondAndSleepsTheRest) {
     Ok("create cbase /sys/menumgr2");
     struct Case {
@@ -241,6 +264,7 @@ public:
     }
     bool IsJoined() const override { return true; }
     bool IsServerFull() const override { return false; }
+    bool IsJoinAnswerRefused() const override { return false; }
     bool IsConnected() const override { return true; }
     bool IsDownloading() const override { return downloading_; }
     void RequestLevelDownload(bool start) override { downloading_ = start && polls_ == 0; }
@@ -291,6 +315,53 @@ TEST_F(GameManager, ALevelDownloadDrawsItsProgressBoxOnEveryStep) {
     EXPECT_EQ(boxes.asked.size(), 1u) << "whether to download the level";
     EXPECT_EQ(boxes.drawn, (std::vector<std::string>{">10 %<", ">10 %<", ">35 %<", ">100 %<"}));
     EXPECT_EQ(gm->startLevel, "mp_canyon.qrf");
+}
+
+// A client that never joined: the server stayed silent, or the client refused its answer (a level manager's handle
+// beyond the highest handle) and left. Each shows the box that names its own cause.
+class UnjoinedClient final : public game::IGameClient {
+public:
+    explicit UnjoinedClient(bool refused) : refused_(refused) {}
+    bool Connect(int32_t, uint32_t, uint16_t) override { return true; }
+    void Disconnect() override {}
+    void UpdateJoin() override {}
+    bool IsJoined() const override { return false; }
+    bool IsServerFull() const override { return false; }
+    bool IsJoinAnswerRefused() const override { return refused_; }
+    bool IsConnected() const override { return !refused_; }
+    bool IsDownloading() const override { return false; }
+    void RequestLevelDownload(bool) override {}
+    uint32_t GetDownloadPercent() const override { return 0; }
+    bool SyncClock() override { return false; }
+    void StartSearch() override {}
+    void StopSearch() override {}
+
+private:
+    bool refused_;
+};
+
+TEST_F(GameManager, AJoinThatFailsShowsTheBoxOfItsCause) {
+    testsupport::FakeClock clock;
+    testsupport::FakeNetworkSink net;
+    net.host = false;
+    net.hasAnswer = false;
+    core::ServiceAttachment attachedNet(core::networkSinkSlot, static_cast<core::INetworkSink*>(&net));
+    const struct {
+        bool refused;
+        const char* box;
+    } rows[] = {
+        {false, "Level name has not been sent within 5 seconds!"},
+        {true, "This server's game cannot be joined:\nit numbers its objects beyond what this game can follow."},
+    };
+    for (const auto& row : rows) {
+        UnjoinedClient client(row.refused);
+        ProgressBoxes boxes;
+        core::ServiceAttachment attachedClient(game::gameClientSlot, static_cast<game::IGameClient*>(&client));
+        core::ServiceAttachment attachedBoxes(app::messageBoxPresenterSlot,
+                                              static_cast<app::IMessageBoxPresenter*>(&boxes));
+        EXPECT_FALSE(gm->JoinServer());
+        EXPECT_EQ(boxes.asked, std::vector<std::string>{row.box}) << row.refused;
+    }
 }
 
 } // namespace

@@ -222,18 +222,18 @@ TEST_F(SoundManager, WithNosoundNothingIsMadeAndNothingPlays) {
     ASSERT_TRUE(objects().DeleteObject("/sys/soundmgr"));
     manager = nullptr;
     device = nullptr;
-    Ok("create csoundmgr /sys/quiet");
+    Ok("create csoundmgr /sys/soundmgr");
     media::CSoundManager2* silent = media::GetSoundManager();
     EXPECT_TRUE(silent->Init());
     EXPECT_EQ(silent->Device(), nullptr);
     WriteBank("fx.xwb", Effects());
     EXPECT_TRUE(silent->LoadWaveBank("fx"));
-    EXPECT_EQ(Ok("/sys/quiet.playsound shot 0"), "-1");
+    EXPECT_EQ(Ok("/sys/soundmgr.playsound shot 0"), "-1");
     EXPECT_EQ(silent->PlaySystemSound(0, 0, false), -1);
-    Ok("/sys/quiet.loadstreamingwavebank tunes; /sys/quiet.strmplay 0");
+    Ok("/sys/soundmgr.loadstreamingwavebank tunes; /sys/soundmgr.strmplay 0");
     EXPECT_EQ(silent->ChannelCount(), 0);
     silent->UpdateSound(nullptr, 0.1f, 1.0f);
-    objects().DeleteObject("/sys/quiet");
+    objects().DeleteObject("/sys/soundmgr");
 }
 
 } // namespace

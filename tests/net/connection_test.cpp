@@ -140,10 +140,19 @@ TEST_F(Link, AnIdleLinkWithNothingBufferedNeverTimesOut) {
 }
 
 TEST_F(Link, ABadHeaderOrAClosingPeerBreaksTheLink) {
-    Bytes header = Encode(Chat("x"));
-    header[0] = 99;
-    Arrive(header);
+    // A type outside the protocol still frames its message: it is handed out whole, for the owner to judge.
+    Bytes unknown = Encode(Chat("x"));
+    unknown[0] = 99;
+    Arrive(unknown);
     net::NetMessage got;
+    ASSERT_TRUE(link.Receive(got));
+    EXPECT_EQ(got.header.type, 99u);
+    EXPECT_FALSE(link.IsBroken());
+    // A length above 256 does not: nothing after it can be read as a message.
+    Bytes header = Encode(Chat("x"));
+    header[4] = 0x01;
+    header[5] = 0x01;
+    Arrive(header);
     EXPECT_FALSE(link.Receive(got));
     EXPECT_EQ(link.LastError(), net::LinkError::BadHeader);
     EXPECT_TRUE(link.IsBroken());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <climits>
 #include <memory>
 #include <set>
 #include <string>
@@ -347,6 +348,28 @@ TEST_F(GameSession, AClientJoinsSyncsItsClockSpawnsAndRelaysItsState) {
     EXPECT_EQ(server->ConnectedCount(), 0u);
 }
 
+// A host that has made and deleted more than a million objects numbers its level manager beyond the first million
+// handles; a client still takes its join answer (it follows any number up to the highest handle at no cost).
+TEST_F(GameSession, AHostThatMadeAndDeletedAMillionObjectsCanStillBeJoined) {
+    core::CClassDescriptor* base = objects().GetClass("cbase");
+    for (uint32_t i = 0; i < 1'100'000; ++i)
+        ASSERT_TRUE(objects().ReleaseObject(base->CreateInstance()));
+    Ok("create clevelmgr /sys/levelmgr");
+    game::CLevelMgr* level = game::GetLevelManager();
+    ASSERT_NE(level, nullptr);
+    ASSERT_GT(level->GetHandle(), 1'100'000u);
+    ASSERT_TRUE(client->Connect(-1, platform::net::LoopbackAddress, server->GamePort()));
+    for (int i = 0; i < 20 && !client->IsJoined() && client->IsConnected(); ++i) {
+        server->Update(0.016f);
+        client->UpdateJoin();
+    }
+    ASSERT_TRUE(client->IsJoined());
+    EXPECT_FALSE(client->IsJoinAnswerRefused());
+    core::JoinAnswer answer;
+    ASSERT_TRUE(client->GetJoinAnswer(answer));
+    EXPECT_EQ(static_cast<uint32_t>(answer.levelManagerHandle), level->GetHandle());
+}
+
 TEST_F(GameSession, TheClientsCameraFollowsItsOwnShipFromItsSpawn) {
     Make("cviewer", "/gfx/scene/viewer_000");
     Ok("create clevelmgr /sys/levelmgr");
@@ -543,6 +566,15 @@ TEST_F(GameSession, BrokenFramingAndFloodsEndOnlyTheirOwnConnection) {
     EXPECT_LE(answers.size(), net::CNetServer::MaxClockSyncsPerSecond + 1);
     EXPECT_EQ(server->Slot(1).connection->state, net::CONN_FREE);
 
+    // A message of a type outside the protocol is ignored: the link and the player stay.
+    const uint32_t refused = server->RefusedMessages();
+    const uint8_t odd[12] = {99, 0, 0, 0, 2, 0, 0, 0, 0, 0, 1, 2};
+    good->Append(odd, sizeof odd);
+    good->Flush();
+    server->Update(0.016f);
+    EXPECT_EQ(server->Slot(0).connection->state, net::CONN_CONNECTED);
+    EXPECT_EQ(server->RefusedMessages(), refused);
+
     // A header that announces more than 256 bytes breaks only that link.
     auto liar = Peer();
     const uint8_t header[10] = {26, 0, 0, 0, 0xFF, 0x7F, 0, 0, 0, 0};
@@ -628,6 +660,64 @@ TEST_F(GameSession, ConnectionsThatNeverJoinOrFallSilentInTheMatchAreClosed) {
     clock.Advance(2001);
     server->Update(0.016f);
     EXPECT_EQ(Types(Drain(*quick)), std::vector<uint32_t>{net::NETMSG_DISCONNECT});
+}
+
+// The time a level's script takes, on the fake clock: "level_work MS".
+int LevelWork(ClientData data, Tcl_Interp*, int objc, Tcl_Obj* const objv[]) {
+    int ms = 0;
+    if (objc == 2 && Tcl_GetIntFromObj(nullptr, objv[1], &ms) == TCL_OK)
+        static_cast<testsupport::FakeClock*>(data)->Advance(static_cast<uint64_t>(ms));
+    return TCL_OK;
+}
+
+// A client whose level's script takes 35 s keeps its slot: once it has synchronised its clock it is loading, the
+// idle time runs only from its spawn request on, and it joins the match. A connection that synchronises and then
+// never asks to spawn still loses its slot, after the load allowance.
+TEST_F(GameSession, AClientWhoseLevelTakesLongToLoadKeepsItsSlotUntilItSpawns) {
+    Tcl_CreateObjCommand(kernel->Tcl().Interp(), "level_work", LevelWork, &clock, nullptr);
+    ASSERT_TRUE(client->Connect(-1, platform::net::LoopbackAddress, server->GamePort()));
+    for (int i = 0; i < 20 && !client->IsJoined(); ++i) {
+        server->Update(0.016f);
+        client->UpdateJoin();
+    }
+    ASSERT_TRUE(client->IsJoined());
+    ASSERT_TRUE(client->BeginClockSync());
+    net::CNetClient::ClockSyncState state = net::CNetClient::ClockSyncState::Running;
+    for (int i = 0; i < 200 && state == net::CNetClient::ClockSyncState::Running; ++i) {
+        server->Update(0.0f);
+        state = client->StepClockSync();
+    }
+    ASSERT_EQ(state, net::CNetClient::ClockSyncState::Done);
+    // The level loads: its script works for 35 s, while the host's frames go on.
+    Ok("level_work 35000");
+    server->Update(0.016f);
+    EXPECT_EQ(server->Slot(0).connection->state, net::CONN_CONNECTED);
+    NetMessage request;
+    net::BuildSpawnRequest(request, net::SpawnRequest{0, 1, "slowpoke"});
+    client->SendNow(request);
+    server->Update(0.016f);
+    client->Update(0.016f);
+    EXPECT_TRUE(server->Slot(0).inGame);
+    EXPECT_NE(client->OwnRecords().Find(Ship(1)->GetHandle()), nullptr) << "it spawned";
+    // In the match the idle time runs from its spawn request.
+    clock.Advance(30000);
+    server->Update(0.016f);
+    EXPECT_EQ(server->Slot(0).connection->state, net::CONN_CONNECTED);
+    EXPECT_EQ(Logged("silent for"), 0);
+
+    // A connection that joins, asks for the time once and then says nothing.
+    auto holder = Peer();
+    Join(*holder);
+    NetMessage ask;
+    net::BuildClockSync(ask, net::ClockSync{1, 0});
+    Send(*holder, ask);
+    clock.Advance(uint64_t{net::CNetServer::LoadAllowanceSeconds} * 1000);
+    server->Update(0.016f);
+    EXPECT_EQ(server->Slot(1).connection->state, net::CONN_CONNECTED) << "the whole allowance is given";
+    clock.Advance(1);
+    server->Update(0.016f);
+    EXPECT_EQ(server->Slot(1).connection->state, net::CONN_FREE);
+    EXPECT_EQ(Logged("still loading after 300 s"), 1);
 }
 
 // The requests a hostile client sends to fire, each checked against its own ship's weapons on the host.
@@ -889,14 +979,52 @@ TEST_F(GameSession, AClientTakesOnlyItsOwnClockAnswersAndAPingFloodDoesNotStopIt
     EXPECT_EQ(Logged("pings beyond the rate this client answers"), 1);
 }
 
+// A message of a type this client does not take (outside the protocol, or one only a client sends) is taken and ends
+// the frame's reading: what follows waits for the next frame, the link stays, and the frame's own ship state still
+// goes out.
+TEST_F(GameSession, AMessageTypeTheClientDoesNotTakeEndsOnlyThatFramesReading) {
+    auto hostile = HostileServer();
+    net::SpawnPlayer own;
+    own.ship = Ship(2)->GetHandle();
+    own.own = true;
+    own.healthPercent = 100;
+    NetMessage spawn;
+    net::BuildSpawnPlayer(spawn, own);
+    ToClient(*hostile, spawn);
+    ASSERT_NE(client->OwnRecords().Find(own.ship), nullptr);
+    Drain(*hostile);
+    Ok("create cbase /seen; /seen.onevent mark {lappend ::seen [incr ::marks]}; set ::seen {}; set ::marks 0");
+    NetMessage mark;
+    net::BuildScriptEvent(mark, net::ScriptEvent{objects().Lookup("/seen")->GetHandle(), "mark"});
+    NetMessage clientsOnly;
+    net::BuildSpawnRequest(clientsOnly, net::SpawnRequest{0, 0, "x"});
+    const std::vector<uint8_t> outsideTheProtocol = {99, 0, 0, 0, 3, 0, 0, 0, 0, 0, 'a', 'b', 'c'};
+    hostile->Send(mark);
+    hostile->Append(outsideTheProtocol.data(), outsideTheProtocol.size());
+    hostile->Send(mark);
+    hostile->Send(clientsOnly);
+    hostile->Send(mark);
+    hostile->Flush();
+    const std::string seen[] = {"1", "1 2", "1 2 3"};
+    for (const std::string& expected : seen) {
+        clock.Advance(60);
+        client->Update(0.06f);
+        EXPECT_EQ(Ok("set ::seen"), expected);
+        EXPECT_TRUE(client->IsConnected());
+        EXPECT_EQ(OfType(Drain(*hostile), net::NETMSG_OBJECT_STATE).size(), 1u) << "the frame's own state went out";
+    }
+    EXPECT_EQ(Logged("a message type the server does not send"), 1);
+}
+
 TEST_F(GameSession, AClientThatRefusesTheServerSaysGoodbyeFirst) {
-    const std::vector<uint8_t> outsideTheProtocol = {99, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    // A header announcing more than 256 bytes: the stream cannot be followed past it.
+    const std::vector<uint8_t> outsideTheProtocol = {26, 0, 0, 0, 0x01, 0x01, 0, 0, 0, 0};
     NetMessage levelFile;
     net::BuildLevelDownloadAnswer(levelFile, net::LevelDownloadAnswer{4096, "demo.qrf"});
-    // A join answer whose level manager handle this client would have to grow its handle table to.
+    // A join answer whose level manager handle lies beyond the highest handle: no object of this game has it.
     NetMessage farJoin;
     core::JoinAnswer far;
-    far.levelManagerHandle = 2000000000;
+    far.levelManagerHandle = INT32_MIN;
     far.levelName = "demo.qrf";
     far.gameType = "DM";
     net::BuildJoinAnswer(farJoin, far);
@@ -911,6 +1039,7 @@ TEST_F(GameSession, AClientThatRefusesTheServerSaysGoodbyeFirst) {
             ToClient(*hostile, kind == 1 ? levelFile : farJoin); // a level file nobody asked for
         }
         EXPECT_FALSE(client->IsConnected()) << kind;
+        EXPECT_EQ(client->IsJoinAnswerRefused(), kind == 2) << kind;
         EXPECT_EQ(Types(Drain(*hostile)), std::vector<uint32_t>{net::NETMSG_DISCONNECT}) << kind;
         EXPECT_EQ(objects().HandleTableSize(), handles) << kind;
     }

@@ -559,27 +559,37 @@ TEST(Assembler, MessagesInOneChunkComeOutInOrderAndAnEmptyOneIsWholeAfterItsHead
     EXPECT_EQ(out.header.type, net::NETMSG_DISCONNECT_ACK);
 }
 
-TEST(Assembler, AHeaderOutsideTheProtocolPoisonsTheStream) {
+// A length above 256 cannot be framed: the stream is lost. A type outside the protocol is framed by its length and
+// handed out like any other message; what it means is its receiver's decision.
+TEST(Assembler, ALengthOutsideTheProtocolPoisonsTheStreamAnOddTypeDoesNot) {
     struct Case {
         const char* name;
         Bytes header;
+        bool framed;
     };
     const Case cases[] = {
-        {"type 18", Wire(18, 0, 0, {})},
-        {"type 46", Wire(46, 0, 0, {})},
-        {"type 0x100001A", Wire(0x100001A, 0, 0, {})},
-        {"length 257", Wire(26, 257, 0, {})},
-        {"length 65535", Wire(26, 65535, 0, {})},
+        {"type 18", Wire(18, 0, 0, {}), true},
+        {"type 46 with a payload", Wire(46, 2, 0, {7, 8}), true},
+        {"type 0x100001A", Wire(0x100001A, 0, 0, {}), true},
+        {"length 257", Wire(26, 257, 0, {}), false},
+        {"length 65535", Wire(26, 65535, 0, {}), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         net::MessageAssembler assembler;
         assembler.Append(c.header);
-        NetMessage out;
-        EXPECT_EQ(assembler.Next(out), net::MessageAssembler::Result::Bad);
         NetMessage good;
         net::BuildEmpty(good, net::NETMSG_DISCONNECT);
         assembler.Append(Encode(good));
+        NetMessage out;
+        if (c.framed) {
+            ASSERT_EQ(assembler.Next(out), net::MessageAssembler::Result::Message);
+            EXPECT_EQ(Encode(out), c.header);
+            ASSERT_EQ(assembler.Next(out), net::MessageAssembler::Result::Message);
+            EXPECT_EQ(out.header.type, net::NETMSG_DISCONNECT);
+            continue;
+        }
+        EXPECT_EQ(assembler.Next(out), net::MessageAssembler::Result::Bad);
         EXPECT_EQ(assembler.Next(out), net::MessageAssembler::Result::Bad);
         assembler.Reset();
         assembler.Append(Encode(good));

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "core/log.h"
 #include "math/quaternion.h"
 #include "math/transform.h"
 #include "platform/gfx/nulldevice.h"
@@ -98,10 +100,35 @@ TEST_F(Lights, WithoutLightsNothingIsSelectedAndTheLightConstantsAreZero) {
         EXPECT_EQ(v, 0.0f);
 }
 
-TEST_F(Lights, AtMostSixtyFourLightRecords) {
-    std::vector<SceneLight> lights(70, Point(0, 0, 0, 1));
-    device->Lights().SetLights(lights);
-    EXPECT_EQ(device->Lights().GetLightRecords().size(), render::CLightSet::MaxLightRecords);
+// Sixty-four records are only what is reserved: a lamp after seventy others that light elsewhere still lights what it
+// reaches, frame after frame, without a word in the log.
+TEST_F(Lights, EveryLightOfTheFrameHasARecordHoweverManyThereAre) {
+    std::vector<SceneLight> lights = {Directional(0, -1, 0), Directional(1, 0, 0)};
+    for (int i = 0; i < 70; ++i)
+        lights.push_back(Point(100.0f + static_cast<float>(i), 0, 0, 1));
+    lights.push_back(Point(0, 0, 3, 5));
+    std::vector<std::string> logged;
+    const int sink = core::AddLogSink([&](core::LogLevel, std::string_view line) { logged.emplace_back(line); });
+    for (int frame = 0; frame < 3; ++frame) {
+        device->Lights().SetLights(lights);
+        ASSERT_EQ(device->Lights().GetLightRecords().size(), 73u);
+        EXPECT_EQ(device->Lights().SelectLights(math::BoundingSphere({0, 0, 0}, 1), true), 1);
+        EXPECT_EQ(device->Lights().GetSelectedLights(), std::vector<int>{72});
+        EXPECT_EQ(gfx->EnabledLights(), std::vector<uint32_t>{72});
+    }
+    core::RemoveLogSink(sink);
+    EXPECT_TRUE(logged.empty()) << logged.front();
+
+    // Only what the device cannot hold is left out, and that is said once.
+    std::vector<SceneLight> crowd(platform::gfx::MaxLightSlots, Point(100, 0, 0, 1));
+    crowd.push_back(Point(0, 0, 0, 5));
+    const int crowdSink = core::AddLogSink([&](core::LogLevel, std::string_view line) { logged.emplace_back(line); });
+    for (int frame = 0; frame < 2; ++frame) {
+        device->Lights().SetLights(crowd);
+        EXPECT_EQ(device->Lights().SelectLights(math::BoundingSphere({0, 0, 0}, 1), true), 0);
+    }
+    core::RemoveLogSink(crowdSink);
+    EXPECT_EQ(logged.size(), 1u);
 }
 
 TEST_F(Lights, LightsInAnObjectsFrame) {

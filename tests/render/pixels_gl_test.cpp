@@ -192,6 +192,34 @@ TEST_F(GlPixels, ADirectionalAndAPointLight) {
     EXPECT_EQ(Centre(), 0u);
 }
 
+// The lamp that reaches the quad comes after seventy-two lights that shine elsewhere: it lights the quad all the same.
+TEST_F(GlPixels, ALampFarDownTheFramesLightsStillLightsWhatItReaches) {
+    std::vector<render::SceneLight> lights(72);
+    for (size_t i = 0; i < lights.size(); ++i) {
+        lights[i].type = LightType::Point;
+        lights[i].position = {50.0f + static_cast<float>(i), 0, 0};
+        lights[i].red = lights[i].green = lights[i].blue = 0.05f;
+        lights[i].range = 1.0f;
+        lights[i].attenuation0 = 1.0f;
+    }
+    render::SceneLight red;
+    red.type = LightType::Point;
+    red.position = {0, 0, -0.5f};
+    red.red = 0.75f;
+    red.green = red.blue = 0.0f;
+    red.range = 10.0f;
+    red.attenuation0 = 0.0f;
+    red.attenuation1 = 1.0f;
+    lights.push_back(red);
+    device->States().SetClearColor(0xFF000000u);
+    ASSERT_TRUE(device->Clear(true));
+    device->States().SetRenderMode(0, 0, -1);
+    device->Lights().SetLights(lights);
+    ASSERT_EQ(device->Lights().SelectLights(math::BoundingSphere({0, 0, 0.5f}, 1.5f), false), 1);
+    LitQuad();
+    EXPECT_EQ(Centre(), 0x400000u) << "a third of the lamp's red, as the lamp alone gives";
+}
+
 TEST_F(GlPixels, LinearRangeFogAndTheFogSwitch) {
     // Every corner lies 1.5 from the eye: half way into fog from 0 to 3.
     device->States().SetFogRange(0.0f, 3.0f);

@@ -183,6 +183,17 @@ TEST_F(MenuWidgets, TheTextFieldEditsWithCaretLimitsAndLineBreaks) {
     EXPECT_EQ(Ok("/sys/menumgr2/root/f.getlinetext 5"), "five");
     EXPECT_FALSE(Err("/sys/menumgr2/root/f.setlinetext 2000000000 far").empty());
     EXPECT_EQ(f->lines.size(), 6u) << "a huge line number appends nothing";
+    // The bound: 4096 lines past the last one (line 5), and the usage text says so and why.
+    EXPECT_EQ(Err("/sys/menumgr2/root/f.setlinetext 4102 beyond"),
+              "TCLScript: f.setlinetext - line number out of range (at most 4096 lines past the last one)!");
+    Ok("/sys/menumgr2/root/f.setlinetext 4101 edge");
+    EXPECT_EQ(f->lines.size(), 4102u);
+    const std::string usage = objects().GetClass("cmenutextfield")->FindCommand("setlinetext")->usage;
+    EXPECT_NE(usage.find("at most " + std::to_string(ui::CMenuTextField::MaxLineGap) + " lines past the last one"),
+              std::string::npos)
+        << usage;
+    EXPECT_NE(usage.find("every empty line up to it is made"), std::string::npos) << usage;
+    Ok("/sys/menumgr2/root/f.setlinetext 5 five");
     EXPECT_EQ(Ok("/sys/menumgr2/root/f.getlinenumber five"), "5");
 }
 

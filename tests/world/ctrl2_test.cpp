@@ -62,8 +62,8 @@ TEST_F(Ctrl2Test, AttachAndDetachReportTheirResults) {
     EXPECT_EQ(o1->AttachController(a), CtrlResult::Refused);
     EXPECT_EQ(o1->GetControllers(), nullptr);
     EXPECT_EQ(a->LiveInstanceCount(), 0u);
-    Make("cscene", "/stage");
-    EXPECT_EQ(Find("/stage")->AttachController(a), CtrlResult::Attached);
+    Make("cscene", "/gfx/scene");
+    EXPECT_EQ(Find("/gfx/scene")->AttachController(a), CtrlResult::Attached);
 }
 
 TEST_F(Ctrl2Test, AttachCommandsFailWithTheirMessages) {

@@ -54,7 +54,8 @@ std::string Reference(core::CObjManager& objects) {
            "A command marked *not from another machine* is refused while the game runs scripts that came from "
            "another machine (a host's remote Tcl, the level a client plays): it reads a file the script names, "
            "opens or closes connections, or ends the game. The engine keeps one object of a class marked *one "
-           "only*: scripts cannot make a second, nor rename or delete it.\n\n";
+           "only*, at the place the mark names: scripts cannot make one anywhere else, nor a second, nor rename "
+           "or delete it.\n\n";
     out << "| Class | Parent | Commands |\n|---|---|---|\n";
     size_t total = 0;
     for (const core::ClassEntry& entry : core::ClassList) {
@@ -75,7 +76,7 @@ std::string Reference(core::CObjManager& objects) {
         if (entry.abstract)
             out << " Abstract: scripts cannot create it.";
         if (d != nullptr && d->EngineKeepsOne())
-            out << " *One only.*";
+            out << " *One only*, at `" << d->EnginePlace() << "`.";
         out << "\n\n";
         if (d == nullptr || d->CommandsByName() == nullptr || d->CommandsByName()->empty()) {
             out << "No commands of its own.\n";

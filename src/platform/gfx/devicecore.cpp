@@ -11,8 +11,6 @@ namespace platform::gfx {
 
 namespace {
 
-constexpr uint32_t MaxLightIndex = 4096;
-
 size_t Idx(RenderState s) {
     return static_cast<size_t>(s);
 }
@@ -440,7 +438,7 @@ bool DeviceCore::SetMaterial(const Material& material) {
 
 bool DeviceCore::SetLight(uint32_t index, const Light& light) {
     Record("SetLight", "%u type=%u", index, static_cast<uint32_t>(light.type));
-    if (index >= MaxLightIndex) {
+    if (index >= MaxLightSlots) {
         return Fail("SetLight: index " + std::to_string(index) + " too large");
     }
     uint32_t t = static_cast<uint32_t>(light.type);
@@ -469,7 +467,7 @@ bool DeviceCore::GetLight(uint32_t index, Light& out) const {
 
 bool DeviceCore::LightEnable(uint32_t index, bool enable) {
     Record("LightEnable", "%u %d", index, enable ? 1 : 0);
-    if (index >= MaxLightIndex) {
+    if (index >= MaxLightSlots) {
         return Fail("LightEnable: index " + std::to_string(index) + " too large");
     }
     if (index >= lights_.size()) {

@@ -124,7 +124,7 @@ public:
 
     virtual bool SetMaterial(const Material& material) = 0;
     virtual Material GetMaterial() const = 0;
-    // Light records are kept for any index; at most MaxLights may be enabled at once.
+    // Light records are kept for the indices below MaxLightSlots; at most MaxLights may be enabled at once.
     virtual bool SetLight(uint32_t index, const Light& light) = 0;
     virtual bool GetLight(uint32_t index, Light& out) const = 0;
     virtual bool LightEnable(uint32_t index, bool enable) = 0;

@@ -145,6 +145,8 @@ struct Light {
 };
 
 constexpr int MaxLights = 8;
+// Light records a device keeps, indices 0 to MaxLightSlots - 1.
+constexpr uint32_t MaxLightSlots = 4096;
 constexpr int MaxStages = 4;
 constexpr int MaxStreams = 4;
 constexpr int MaxClipPlanes = 6;
