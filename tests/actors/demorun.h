@@ -77,11 +77,17 @@ protected:
         };
         hooks.prepareWindow = [](platform::MainWindowDesc& desc) { desc.openGL = false; };
         sink = core::AddLogSink([this](core::LogLevel level, std::string_view text) {
-            std::lock_guard lock(mutex);
-            if (level == core::LogLevel::Error)
-                errors.emplace_back(text);
-            OnLog(text);
-            changed.notify_all();
+            std::function<void()> after;
+            {
+                std::lock_guard lock(mutex);
+                if (level == core::LogLevel::Error)
+                    errors.emplace_back(text);
+                OnLog(text);
+                after.swap(afterLog);
+                changed.notify_all();
+            }
+            if (after)
+                after();
         });
     }
     void TearDown() override {
@@ -89,7 +95,8 @@ protected:
         ASSERT_EQ(chdir(previousDir), 0);
     }
 
-    // A line the game logged, with the mutex held.
+    // A line the game logged, with the mutex held. What it leaves in `afterLog` runs once the mutex is let go, still
+    // on the thread that logged, before that thread goes on.
     virtual void OnLog(std::string_view text) = 0;
 
     // The demo level as staged for its pack, packed again with `extra` added to its script, in the run's folder.
@@ -145,6 +152,15 @@ protected:
         e.key.keysym.sym = sym;
         SDL_PushEvent(&e);
     }
+    // Key, pushed from the game's own thread while it stands in a log line: returns once the window thread has taken
+    // every key event from SDL's queue, so the game's next frame sees the key, exactly when the test meant it to.
+    static void KeyNow(SDL_Scancode scancode, SDL_Keycode sym, bool down) {
+        Key(scancode, sym, down);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYUP) > 0 &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 
     TempDir root;
     char previousDir[4096] = {};
@@ -153,6 +169,7 @@ protected:
     std::condition_variable changed;
     std::vector<std::string> errors;
     bool gameEnded = false;
+    std::function<void()> afterLog;
     int sink = 0;
 };
 

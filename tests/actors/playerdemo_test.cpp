@@ -54,6 +54,12 @@ protected:
             const float fx = 2 * (x * z + w * y), fy = 2 * (y * z - w * x), fz = 1 - 2 * (x * x + y * y);
             attitudes.push_back(
                 {std::asin(std::fmax(-1.0f, std::fmin(1.0f, fy))) * 57.29578f, std::atan2(fx, fz) * 57.29578f});
+            if (holdFrom != 0 && attitudes.size() == holdFrom)
+                afterLog = [] { KeyNow(SDL_SCANCODE_KP_5, SDLK_KP_5, true); };
+            if (holdFrom != 0 && attitudes.size() == holdFrom + holdFrames) {
+                afterLog = [] { KeyNow(SDL_SCANCODE_KP_5, SDLK_KP_5, false); };
+                holdFrom = 0;
+            }
         } else if (text.starts_with("e2e turret: ")) {
             std::istringstream in(std::string(text.substr(12)));
             float health = -1;
@@ -92,6 +98,10 @@ protected:
 
     std::vector<Sample> samples;
     std::vector<Attitude> attitudes;
+    // Keypad 5 held from the report numbered holdFrom for holdFrames reports, pressed and let go by the game's own
+    // thread at those reports: a key pushed from the test's thread reaches the game a frame or two late on a busy
+    // machine, and each of this level's frames turns the nose by more than a degree.
+    size_t holdFrom = 0, holdFrames = 0;
     std::vector<float> turretHealth;
     // Whether the ship's aim took the turret, and whether the display marked it, at each turret report.
     std::vector<bool> turretAimed, turretMarked;
@@ -309,9 +319,12 @@ foreach enemy {enemy_1 enemy_2} {/gfx/scene/$enemy.ctrlcmd enemy {setfireability
         Key(SDL_SCANCODE_KP_8, SDLK_KP_8, false);
         lowered = AttitudeAfter(50);
         // Half a second held, then its highest point after the key is let go, and four seconds later.
-        Key(SDL_SCANCODE_KP_5, SDLK_KP_5, true);
-        held = AttitudeAfter(12);
-        Key(SDL_SCANCODE_KP_5, SDLK_KP_5, false);
+        {
+            std::lock_guard lock(mutex);
+            holdFrom = attitudes.size() + 1;
+            holdFrames = 12;
+        }
+        held = AttitudeAfter(13);
         peak = held;
         for (int frame = 0; frame < 10; ++frame) {
             const Attitude a = AttitudeAfter(1);
