@@ -339,40 +339,39 @@ template <LogLevel Level> int LogCmd(ClientData, Tcl_Interp* interp, int objc, T
     return TCL_OK;
 }
 
-struct Builtin {
-    const char* name;
-    Tcl_ObjCmdProc* proc;
-};
-
-const Builtin Builtins[] = {
-    {"create", CreateCmd},
-    {"delete", DeleteCmd},
-    {"exists", ExistsCmd},
-    {"script", ScriptCmd},
-    {"template", TemplateCmd},
-    {"with", WithCmd},
-    {"version", VersionCmd},
-    {"mem", MemCmd},
-    {"objs", ObjsCmd},
-    {"stats", StatsCmd},
-    {"exit", ExitCmd},
-    {"puts", PutsCmd},
-    {"vector", VectorCommand},
-    {"log", LogCmd<LogLevel::Log>},
-    {"loginf", LogCmd<LogLevel::Info>},
-    {"logwrn", LogCmd<LogLevel::Warning>},
-    {"logerr", LogCmd<LogLevel::Error>},
+const BuiltinCommand Builtins[] = {
+    {"create", CreateCmd, "create CLASS NAME"},
+    {"delete", DeleteCmd, "delete NAME"},
+    {"exists", ExistsCmd, "exists NAME"},
+    {"script", ScriptCmd, "script NAME", Reach::RunsScripts},
+    {"template", TemplateCmd, "template SCRIPT NAME", Reach::RunsScripts},
+    {"with", WithCmd, "with [..|NAME]"},
+    {"version", VersionCmd, "version"},
+    {"mem", MemCmd, "mem"},
+    {"objs", ObjsCmd, "objs"},
+    {"stats", StatsCmd, "stats [[all|coll|ctrl|draw|obj] [0|1]] | [0..2]"},
+    {"exit", ExitCmd, "exit", Reach::EndsGame},
+    {"puts", PutsCmd, "puts STRING"},
+    {"vector", VectorCommand, "vector operation arg ?arg ...?"},
+    {"log", LogCmd<LogLevel::Log>, "log STRING"},
+    {"loginf", LogCmd<LogLevel::Info>, "loginf STRING"},
+    {"logwrn", LogCmd<LogLevel::Warning>, "logwrn STRING"},
+    {"logerr", LogCmd<LogLevel::Error>, "logerr STRING"},
 };
 
 } // namespace
 
+std::span<const BuiltinCommand> BuiltinCommands() {
+    return Builtins;
+}
+
 void InstallBuiltinCommands(CTclManager* manager) {
-    for (const Builtin& b : Builtins)
+    for (const BuiltinCommand& b : Builtins)
         manager->AddTclCommand(b.name, b.proc);
 }
 
 void RemoveBuiltinCommands(CTclManager* manager) {
-    for (const Builtin& b : Builtins)
+    for (const BuiltinCommand& b : Builtins)
         manager->RemoveTclCommand(b.name);
 }
 
