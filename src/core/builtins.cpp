@@ -111,7 +111,7 @@ int ScriptCmd(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv
     std::string file = std::string(Tcl_GetString(objv[1])) + ".qsc";
     CObjManager* kernel = GetObjManager();
     kernel->PushCurrent(kernel->GetCurrent());
-    bool ok = Manager(data)->RunScriptFile(file, CTclManager::Cached);
+    bool ok = Manager(data)->RunNamedScriptFile(file, CTclManager::Cached);
     kernel->PopCurrent();
     return ok ? TCL_OK : TCL_ERROR;
 }
@@ -145,7 +145,7 @@ int TemplateCmd(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     Tcl_Obj* nameObj = objv[2];
     Tcl_IncrRefCount(nameObj);
     kernel->PushCurrent(object);
-    bool ok = manager->RunScriptFile(std::string(script) + ".qsc", CTclManager::Cached);
+    bool ok = manager->RunNamedScriptFile(std::string(script) + ".qsc", CTclManager::Cached);
     kernel->PopCurrent();
     if (ok)
         Tcl_SetObjResult(interp, nameObj);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "core/builtins.h"
@@ -590,7 +591,6 @@ std::string CTclManager::BuildPath(std::string_view name) const {
 }
 
 bool CTclManager::MayRunScriptFile(const std::string& path) {
-    // The engine's own loads (the level's main script, the menu) come from no script.
     if (!networkOrigin_ || evalDepth_ == 0 || GetScriptFileSource().InOpenPack(path))
         return true;
     if (refusedCommands_.emplace("\nfile " + path).second)
@@ -600,11 +600,17 @@ bool CTclManager::MayRunScriptFile(const std::string& path) {
     return false;
 }
 
+bool CTclManager::RunNamedScriptFile(std::string_view name, int mode) {
+    namedFile_ = true;
+    return RunScriptFile(name, mode);
+}
+
 bool CTclManager::RunScriptFile(std::string_view name, int mode) {
+    const bool named = std::exchange(namedFile_, false);
     if (interp_ == nullptr)
         return false;
     std::string path = BuildPath(name);
-    if (!MayRunScriptFile(path)) {
+    if (named && !MayRunScriptFile(path)) {
         SetErrorResult("TCLScript: could not open file '" + path +
                        "': scripts that came from another machine run only the level's own files.\n");
         return false;

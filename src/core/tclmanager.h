@@ -109,6 +109,10 @@ public:
     // Runs a script file: the path prefix is put before names that do not begin with "/". Mode Cached keeps
     // the compiled script while the cache switch is on.
     bool RunScriptFile(std::string_view name, int mode);
+    // The same for a file a script named (the "script" and "template" commands and their kind): one that came
+    // from another machine runs only the level's own files (MayRunScriptFile). Files the engine chooses itself,
+    // such as a level's main script or a video's subtitles, are run by RunScriptFile.
+    bool RunNamedScriptFile(std::string_view name, int mode);
     bool SetPath(std::string_view prefix);
     const std::string& GetPath() const { return pathPrefix_; }
     // Reads the token after "FIELD:" within the first 255 bytes of the template file NAME.qsc.
@@ -229,6 +233,7 @@ private:
     uint64_t networkTimeSum_ = 0;
     uint64_t networkGrowth_ = 0; // the game's memory grown during them, in bytes
     std::string exhausted_;
+    bool namedFile_ = false; // the file RunScriptFile reads next was named by a script
     uint64_t waitedMs_ = 0; // time the outermost evaluation under way spent waiting for the player
     int evalDepth_ = 0;
     int commandDepth_ = 0;

@@ -482,7 +482,7 @@ bool CmdReplace(core::CBase* o, core::CCommandPrototype* p) {
     kernel->SetCurrent(created);
 
     const uint32_t handle = created->GetHandle();
-    const bool ok = tcl->RunScriptFile(templateName + ".qsc", core::CTclManager::Cached);
+    const bool ok = tcl->RunNamedScriptFile(templateName + ".qsc", core::CTclManager::Cached);
     if (!wasCurrent)
         kernel->PopCurrent();
     if (!ok)

@@ -234,6 +234,18 @@ TEST_F(TclManager, ScriptsFromAnotherMachineRunOnlyTheLevelsOwnFiles) {
     EXPECT_NE(objects().Lookup("/w"), nullptr);
     EXPECT_TRUE(tcl().RunScriptFile("config.qsc", core::CTclManager::Uncached));
     EXPECT_EQ(Ok("set ::secret"), "1");
+    // A file the engine chooses itself while such a script runs (a video's subtitles) is no file the script named.
+    Ok("unset ::secret");
+    struct Command {
+        static int PlayVideo(ClientData data, Tcl_Interp*, int, Tcl_Obj* const[]) {
+            return static_cast<core::CTclManager*>(data)->RunScriptFile("config.qsc", core::CTclManager::Uncached)
+                       ? TCL_OK
+                       : TCL_ERROR;
+        }
+    };
+    tcl().AddTclCommand("playvideo", Command::PlayVideo);
+    Ok("playvideo");
+    EXPECT_EQ(Ok("set ::secret"), "1");
 }
 
 // The time a script spends waiting for the player (a cutscene, a message box) is not its own.
