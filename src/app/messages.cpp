@@ -161,6 +161,12 @@ const MessageRow Rows[] = {
      "Impossible de rejoindre la partie de ce serveur :\nelle num\xE9"
      "rote ses objets au-del\xE0"
      " de ce que ce jeu peut suivre."},
+    {65, "The host @ kept this game busy with its scripts.\nThe game leaves the match.",
+     "Der Host @ hat dieses Spiel mit seinen Skripten aufgehalten.\nDas Spiel verl\xE4"
+     "sst das Match.",
+     "L'h\xF4"
+     "te @ a occup\xE9"
+     " ce jeu avec ses scripts.\nLe jeu quitte le match."},
 };
 
 const MessageRow* FindRow(int number) {
@@ -209,6 +215,19 @@ MessageLanguage CurrentMessageLanguage() {
 
 std::string_view GetLocalizedMessage(int number) {
     return LocalizedMessage(number, CurrentMessageLanguage());
+}
+
+std::string FormatLocalizedMessage(int number, std::initializer_list<std::string> arguments) {
+    std::string text(GetLocalizedMessage(number));
+    size_t at = 0;
+    for (const std::string& argument : arguments) {
+        at = text.find('@', at);
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 1, argument);
+        at += argument.size();
+    }
+    return text;
 }
 
 } // namespace app

@@ -1,7 +1,8 @@
 #pragma once
-// The localized message tables, one each for English, German and French, indexed by message number (0..54).
-// Texts are Windows-1252 and break lines with "\n". Entry 0 is deliberately empty: asking for it means "show
-// the caller's own text".
+// The localized message tables, one each for English, German and French, indexed by message number (0..54, and 60 on
+// for texts of this system's own). Texts are Windows-1252 and break lines with "\n". Entry 0 is deliberately empty:
+// asking for it means "show the caller's own text".
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,11 @@ MessageLanguage CurrentMessageLanguage();
 
 // LocalizedMessage in the current language.
 std::string_view GetLocalizedMessage(int number);
+
+// GetLocalizedMessage with its "@" marks replaced by the arguments in turn.
+std::string FormatLocalizedMessage(int number, std::initializer_list<std::string> arguments);
+
+// The message a client shows when it leaves a match whose host's scripts kept it busy: "@" is the host.
+inline constexpr int HostScriptsMessage = 65;
 
 } // namespace app

@@ -118,7 +118,7 @@ int ScriptCmd(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv
     std::string file = std::string(Tcl_GetString(objv[1])) + ".qsc";
     CObjManager* kernel = GetObjManager();
     kernel->PushCurrent(kernel->GetCurrent());
-    bool ok = Manager(data)->RunScriptFile(file, CTclManager::Cached);
+    bool ok = Manager(data)->RunNamedScriptFile(file, CTclManager::Cached);
     kernel->PopCurrent();
     return ok ? TCL_OK : TCL_ERROR;
 }
@@ -159,7 +159,7 @@ int TemplateCmd(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     Tcl_Obj* nameObj = objv[2];
     Tcl_IncrRefCount(nameObj);
     kernel->PushCurrent(object);
-    bool ok = manager->RunScriptFile(std::string(script) + ".qsc", CTclManager::Cached);
+    bool ok = manager->RunNamedScriptFile(std::string(script) + ".qsc", CTclManager::Cached);
     kernel->PopCurrent();
     if (ok)
         Tcl_SetObjResult(interp, nameObj);
@@ -353,40 +353,39 @@ template <LogLevel Level> int LogCmd(ClientData, Tcl_Interp* interp, int objc, T
     return TCL_OK;
 }
 
-struct Builtin {
-    const char* name;
-    Tcl_ObjCmdProc* proc;
-};
-
-const Builtin Builtins[] = {
-    {"create", CreateCmd},
-    {"delete", DeleteCmd},
-    {"exists", ExistsCmd},
-    {"script", ScriptCmd},
-    {"template", TemplateCmd},
-    {"with", WithCmd},
-    {"version", VersionCmd},
-    {"mem", MemCmd},
-    {"objs", ObjsCmd},
-    {"stats", StatsCmd},
-    {"exit", ExitCmd},
-    {"puts", PutsCmd},
-    {"vector", VectorCommand},
-    {"log", LogCmd<LogLevel::Log>},
-    {"loginf", LogCmd<LogLevel::Info>},
-    {"logwrn", LogCmd<LogLevel::Warning>},
-    {"logerr", LogCmd<LogLevel::Error>},
+const BuiltinCommand Builtins[] = {
+    {"create", CreateCmd, "create CLASS NAME"},
+    {"delete", DeleteCmd, "delete NAME"},
+    {"exists", ExistsCmd, "exists NAME"},
+    {"script", ScriptCmd, "script NAME", Reach::RunsScripts},
+    {"template", TemplateCmd, "template SCRIPT NAME", Reach::RunsScripts},
+    {"with", WithCmd, "with [..|NAME]"},
+    {"version", VersionCmd, "version"},
+    {"mem", MemCmd, "mem"},
+    {"objs", ObjsCmd, "objs"},
+    {"stats", StatsCmd, "stats [[all|coll|ctrl|draw|obj] [0|1]] | [0..2]"},
+    {"exit", ExitCmd, "exit", Reach::EndsGame},
+    {"puts", PutsCmd, "puts STRING"},
+    {"vector", VectorCommand, "vector operation arg ?arg ...?"},
+    {"log", LogCmd<LogLevel::Log>, "log STRING"},
+    {"loginf", LogCmd<LogLevel::Info>, "loginf STRING"},
+    {"logwrn", LogCmd<LogLevel::Warning>, "logwrn STRING"},
+    {"logerr", LogCmd<LogLevel::Error>, "logerr STRING"},
 };
 
 } // namespace
 
+std::span<const BuiltinCommand> BuiltinCommands() {
+    return Builtins;
+}
+
 void InstallBuiltinCommands(CTclManager* manager) {
-    for (const Builtin& b : Builtins)
+    for (const BuiltinCommand& b : Builtins)
         manager->AddTclCommand(b.name, b.proc);
 }
 
 void RemoveBuiltinCommands(CTclManager* manager) {
-    for (const Builtin& b : Builtins)
+    for (const BuiltinCommand& b : Builtins)
         manager->RemoveTclCommand(b.name);
 }
 

@@ -27,9 +27,11 @@ using CommandHandler = bool (*)(CBase* object, CCommandPrototype* proto);
 // What a command reaches beyond the game's own objects. A script that came from another machine (a host's remote
 // Tcl, a downloaded level) may reach none of it: the dispatcher refuses such a command while the interpreter runs
 // those scripts (CTclManager::MayReach). Reading means running or handing back a file the script names freely;
-// loading a mesh, map, texture or sound by name parses it and gives the script nothing of its bytes. Writing is
-// checked by the commands that write, where they choose what they write (ScriptMayWriteFiles).
-enum class Reach : uint8_t { Nothing, ReadsFiles, Connects, EndsGame, WritesFiles };
+// loading a mesh, map, texture or sound by name parses it and gives the script nothing of its bytes. Running a
+// script file the script names is allowed, but from another machine only for the level's own files, those of its
+// pack (CTclManager::MayRunScriptFile): the client's own files are never read into the interpreter for it.
+// Writing is checked by the commands that write, where they choose what they write (ScriptMayWriteFiles).
+enum class Reach : uint8_t { Nothing, ReadsFiles, Connects, EndsGame, WritesFiles, RunsScripts };
 
 // Four characters, the first in the most significant byte.
 constexpr uint32_t FourCC(const char (&code)[5]) {

@@ -16,6 +16,9 @@ public:
     virtual bool ReadScriptFile(std::string_view name, std::string& text) = 0;
     // At most the first `limit` bytes. False when it cannot be opened.
     virtual bool ReadScriptHead(std::string_view name, size_t limit, std::string& text) = 0;
+    // Whether the name is an entry of the open resource pack (a level's own file) rather than a file of this
+    // machine's folders.
+    virtual bool InOpenPack(std::string_view /*name*/) { return false; }
 };
 
 inline ServiceSlot<IScriptFileSource> scriptFileSourceSlot;

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "core/builtins.h"
 #include "core/classdescriptor.h"
 #include "core/log.h"
 #include "core/objmanager.h"
+#include "core/scriptguard.h"
 #include "core/scriptsource.h"
 #include "core/vectortype.h"
 
@@ -177,6 +179,10 @@ bool CTclManager::Init() {
         return false;
     networkOrigin_ = false;
     refusedCommands_.clear();
+    networkTime_.clear();
+    networkTimeSum_ = 0;
+    networkGrowth_ = 0;
+    exhausted_.clear();
     evalDepth_ = 0;
     commandDepth_ = 0;
     if (Tcl_Init(interp_) != TCL_OK)
@@ -200,6 +206,12 @@ bool CTclManager::Init() {
     return true;
 }
 
+void CTclManager::MarkNetworkOrigin() {
+    networkOrigin_ = true;
+    if (guard_ == nullptr && interp_ != nullptr)
+        guard_ = std::make_unique<ScriptGuard>(interp_, bounds_);
+}
+
 bool CTclManager::MayWriteFiles(std::string_view command) {
     return MayReach(Reach::WritesFiles, command);
 }
@@ -210,7 +222,8 @@ bool ScriptMayWriteFiles(std::string_view command) {
 }
 
 bool CTclManager::MayReach(Reach reach, std::string_view command) {
-    if (!networkOrigin_ || reach == Reach::Nothing)
+    // A script file such a command runs is held to the level's own files where it is read (MayRunScriptFile).
+    if (!networkOrigin_ || reach == Reach::Nothing || reach == Reach::RunsScripts)
         return true;
     if (refusedCommands_.emplace(command).second) {
         const char* what = reach == Reach::ReadsFiles    ? "read no file by name"
@@ -309,7 +322,10 @@ bool CTclManager::Exit() {
         if (ObjectWordDispatch* dispatch = DispatchOf(interp))
             dispatch->manager = nullptr;
         interp_ = nullptr;
+        if (guard_ != nullptr)
+            guard_->Detach();
         Tcl_DeleteInterp(interp);
+        guard_.reset();
     }
     cache_.reset();
     return true;
@@ -355,23 +371,82 @@ bool CTclManager::Evaluate(CTclObjRef* script, int flags, std::string_view file)
     Tcl_Interp* interp = interp_;
     // The outermost evaluation sets the deadline; scripts it runs on the way (events, templates) share it.
     const bool outermost = evalDepth_ == 0;
-    const uint32_t limitMs = !file.empty() || !networkOrigin_ ? limits_.localMs : limits_.networkCallMs;
+    const bool wholeFile = !file.empty();
+    // A call of scripts from another machine; a whole file of theirs is a level's load, with its own limits.
+    const bool networkCall = networkOrigin_ && !wholeFile;
+    uint32_t limitMs = networkCall ? limits_.networkCallMs : limits_.localMs;
+    bool limitedByShare = false;
+    Tcl_Time started{};
     if (outermost) {
-        Tcl_Time now;
-        Tcl_GetTime(&now);
-        Tcl_Time deadline = TimeAfter(now, limitMs);
+        Tcl_GetTime(&started);
+        if (networkCall) {
+            const uint64_t used = NetworkTimeUsed(static_cast<int64_t>(started.sec) * 1000 + started.usec / 1000);
+            const uint64_t left = used < limits_.networkShareMs ? limits_.networkShareMs - used : 0;
+            if (left == 0 && exhausted_.empty())
+                exhausted_ = ShareSpentText();
+            if (!exhausted_.empty()) {
+                if (refusedCommands_.emplace("\nexhausted").second)
+                    LogPrintf(LogLevel::Warning, "TCLScript: %s refused: %s", ScriptLabel(held.Get(), file).c_str(),
+                              exhausted_.c_str());
+                SetErrorResult("TCLScript: refused: " + exhausted_);
+                return false;
+            }
+            if (left < limitMs) {
+                limitMs = static_cast<uint32_t>(left);
+                limitedByShare = true;
+            }
+        }
+        Tcl_Time deadline = TimeAfter(started, limitMs);
         Tcl_LimitSetTime(interp, &deadline);
         Tcl_LimitTypeSet(interp, TCL_LIMIT_TIME);
+        waitedMs_ = 0;
     }
+    ScriptGuard* guard = networkOrigin_ ? guard_.get() : nullptr;
+    if (guard != nullptr && !guard->CheckScript(held.Get())) {
+        if (outermost)
+            Tcl_LimitTypeReset(interp, TCL_LIMIT_TIME);
+        return false;
+    }
+    if (guard != nullptr && outermost)
+        guard->BeginEvaluation(wholeFile ? bounds_.matchMemoryBytes : bounds_.memoryBytes);
     ++evalDepth_;
     int status = Tcl_EvalObjEx(interp, held.Get(), flags);
     --evalDepth_;
     if (interp_ != interp)
         return status != TCL_ERROR; // the interpreter was made anew meanwhile
     if (outermost) {
-        if (status == TCL_ERROR && Tcl_LimitExceeded(interp))
-            LogPrintf(LogLevel::Error, "TCLScript: %s stopped: it ran longer than its time limit of %u ms",
-                      ScriptLabel(held.Get(), file).c_str(), limitMs);
+        const std::string stopped = guard != nullptr ? guard->StopReason() : std::string();
+        const uint64_t grown = guard != nullptr ? guard->EndEvaluation() : 0;
+        Tcl_Time now;
+        Tcl_GetTime(&now);
+        if (status == TCL_ERROR) {
+            // Stopped here, or in a child interpreter that had the same limit.
+            Tcl_Time deadline;
+            Tcl_LimitGetTime(interp, &deadline);
+            const bool ranOut = Tcl_LimitExceeded(interp) || MsBetween(now, deadline) == 0;
+            const std::string label = ScriptLabel(held.Get(), file);
+            if (!stopped.empty()) {
+                LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s", label.c_str(), stopped.c_str());
+            } else if (ranOut && limitedByShare) {
+                exhausted_ = ShareSpentText();
+                LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s", label.c_str(), exhausted_.c_str());
+            } else if (ranOut) {
+                LogPrintf(LogLevel::Error, "TCLScript: %s stopped: it ran longer than its time limit of %u ms",
+                          label.c_str(), limitMs);
+            }
+        }
+        if (networkCall) {
+            const uint64_t ran = MsBetween(started, now);
+            const uint64_t spent = ran > waitedMs_ ? ran - waitedMs_ : 0;
+            networkTime_.emplace_back(static_cast<int64_t>(now.sec) * 1000 + now.usec / 1000, spent);
+            networkTimeSum_ += spent;
+            networkGrowth_ += grown;
+            if (exhausted_.empty() && networkGrowth_ > bounds_.matchMemoryBytes) {
+                exhausted_ = "scripts that came from another machine grew the game's memory by more than " +
+                             std::to_string(bounds_.matchMemoryBytes >> 20) + " MB";
+                LogPrintf(LogLevel::Error, "TCLScript: %s", exhausted_.c_str());
+            }
+        }
         Tcl_LimitTypeReset(interp, TCL_LIMIT_TIME);
     }
     if (status != TCL_ERROR)
@@ -380,6 +455,20 @@ bool CTclManager::Evaluate(CTclObjRef* script, int flags, std::string_view file)
     if (info != nullptr)
         Tcl_SetObjResult(interp, Tcl_NewStringObj(info, -1));
     return false;
+}
+
+std::string CTclManager::ShareSpentText() const {
+    return "scripts that came from another machine used up their share of " + std::to_string(limits_.networkShareMs) +
+           " ms in any " + std::to_string(limits_.networkWindowMs) + " ms";
+}
+
+uint64_t CTclManager::NetworkTimeUsed(int64_t nowMs) {
+    const int64_t from = nowMs - static_cast<int64_t>(limits_.networkWindowMs);
+    while (!networkTime_.empty() && networkTime_.front().first < from) {
+        networkTimeSum_ -= networkTime_.front().second;
+        networkTime_.pop_front();
+    }
+    return networkTimeSum_;
 }
 
 CTclManager::PlayerWait::PlayerWait() : manager_(GetTclManager()), interp_(nullptr) {
@@ -396,8 +485,10 @@ CTclManager::PlayerWait::~PlayerWait() {
     Tcl_Time now, deadline;
     Tcl_GetTime(&now);
     Tcl_LimitGetTime(interp_, &deadline);
-    deadline = TimeAfter(deadline, MsBetween(start_, now));
+    const uint64_t waited = MsBetween(start_, now);
+    deadline = TimeAfter(deadline, waited);
     Tcl_LimitSetTime(interp_, &deadline);
+    manager_->waitedMs_ += waited;
 }
 
 CTclManager::KeptResult::KeptResult(CTclManager* manager) {
@@ -499,10 +590,31 @@ std::string CTclManager::BuildPath(std::string_view name) const {
     return path;
 }
 
+bool CTclManager::MayRunScriptFile(const std::string& path) {
+    if (!networkOrigin_ || evalDepth_ == 0 || GetScriptFileSource().InOpenPack(path))
+        return true;
+    if (refusedCommands_.emplace("\nfile " + path).second)
+        LogPrintf(LogLevel::Warning,
+                  "script file %s refused: scripts that came from another machine run only the level's own files",
+                  path.c_str());
+    return false;
+}
+
+bool CTclManager::RunNamedScriptFile(std::string_view name, int mode) {
+    namedFile_ = true;
+    return RunScriptFile(name, mode);
+}
+
 bool CTclManager::RunScriptFile(std::string_view name, int mode) {
+    const bool named = std::exchange(namedFile_, false);
     if (interp_ == nullptr)
         return false;
     std::string path = BuildPath(name);
+    if (named && !MayRunScriptFile(path)) {
+        SetErrorResult("TCLScript: could not open file '" + path +
+                       "': scripts that came from another machine run only the level's own files.\n");
+        return false;
+    }
     bool useCache = mode == Cached && cacheEnabled_ && cache_;
     CTclObjRef script;
     bool fromCache = false;
@@ -545,7 +657,8 @@ bool CTclManager::SetPath(std::string_view prefix) {
 bool CTclManager::ReadTemplateHeader(std::string_view name, std::string_view field, std::string& out) {
     std::string path = BuildPath(name) + ".qsc";
     std::string head;
-    if (path.size() > MaxPathLength || !GetScriptFileSource().ReadScriptHead(path, 255, head))
+    if (path.size() > MaxPathLength || !MayRunScriptFile(path) ||
+        !GetScriptFileSource().ReadScriptHead(path, 255, head))
         return false;
     size_t zero = head.find('\0');
     if (zero != std::string::npos)

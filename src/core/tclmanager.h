@@ -10,10 +10,14 @@
 // of its names never stands in for it.
 //
 // Every evaluation runs under Tcl's time limit, set by the outermost one (TimeLimits): a script that does not
-// return in time is cancelled, the reason is logged and the game goes on.
+// return in time is cancelled, the reason is logged and the game goes on. Scripts that came from another machine
+// also share a budget of time over a window; once it is spent they run no more until the interpreter is made
+// anew (the client then leaves the match), and a ScriptGuard bounds what each of their commands may do and how
+// far they may grow the game's memory.
 #include <tcl.h>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -22,10 +26,13 @@
 
 #include "core/base.h"
 #include "core/commandprototype.h"
+#include "core/scriptcost.h"
 #include "core/services.h"
 #include "core/tclobjref.h"
 
 namespace core {
+
+class ScriptGuard;
 
 class CTclManager : public CBase {
 public:
@@ -55,6 +62,10 @@ public:
         uint32_t localMs = 60000;
         // Any other evaluation while the interpreter runs scripts from another machine.
         uint32_t networkCallMs = 2000;
+        // What all of those may use together: at most networkShareMs of any networkWindowMs. An honest level
+        // spends a few milliseconds of each frame in its scripts.
+        uint32_t networkShareMs = 3000;
+        uint32_t networkWindowMs = 10000;
     };
     void SetTimeLimits(const TimeLimits& limits) { limits_ = limits; }
     const TimeLimits& GetTimeLimits() const { return limits_; }
@@ -98,6 +109,10 @@ public:
     // Runs a script file: the path prefix is put before names that do not begin with "/". Mode Cached keeps
     // the compiled script while the cache switch is on.
     bool RunScriptFile(std::string_view name, int mode);
+    // The same for a file a script named (the "script" and "template" commands and their kind): one that came
+    // from another machine runs only the level's own files (MayRunScriptFile). Files the engine chooses itself,
+    // such as a level's main script or a video's subtitles, are run by RunScriptFile.
+    bool RunNamedScriptFile(std::string_view name, int mode);
     bool SetPath(std::string_view prefix);
     const std::string& GetPath() const { return pathPrefix_; }
     // Reads the token after "FIELD:" within the first 255 bytes of the template file NAME.qsc.
@@ -122,11 +137,18 @@ public:
     bool RemoveTclCommand(const char* name);
 
     // Scripts that came from another machine (a host's remote Tcl, the level a client plays in a network game)
-    // write no file and reach nothing a command's Reach names. The mark stays until the interpreter is created
-    // anew: such a script can leave procedures, timed scripts and event scripts behind that run later in the
-    // same interpreter.
-    void MarkNetworkOrigin() { networkOrigin_ = true; }
+    // write no file, reach nothing a command's Reach names, run script files only from the level's pack and run
+    // under a ScriptGuard. The mark stays until the interpreter is created anew: such a script can leave
+    // procedures, timed scripts and event scripts behind that run later in the same interpreter.
+    void MarkNetworkOrigin();
     bool RunsNetworkScripts() const { return networkOrigin_; }
+    // What one command of such scripts may make or do; the guard takes them when the mark is set.
+    void SetScriptBounds(const ScriptBounds& bounds) { bounds_ = bounds; }
+    const ScriptBounds& GetScriptBounds() const { return bounds_; }
+    // Whether such scripts used up their share of time or their growth of memory: they run no more in this
+    // interpreter, and the game leaves the match. The reason, for the log and the player.
+    bool NetworkScriptsExhausted() const { return !exhausted_.empty(); }
+    const std::string& ExhaustedReason() const { return exhausted_; }
     // Whether a script command may write a file now: false, with the reason logged once per command, while the
     // interpreter runs scripts that came from another machine.
     bool MayWriteFiles(std::string_view command);
@@ -190,6 +212,13 @@ private:
     void GuardRename();
     // EvalScript with the limit of a whole script file (`file` names it) or of a single call (`file` empty).
     bool Evaluate(CTclObjRef* script, int flags, std::string_view file);
+    // Whether a script may run the file of that path now: one from another machine runs only the level's own
+    // files, those of the open pack; the client's own files (its configuration, saved games and every other file
+    // outside the pack) are never read into the interpreter for it. Refusals are logged once per file.
+    bool MayRunScriptFile(const std::string& path);
+    // The time scripts from another machine used in the window that ends now (ms of Tcl's clock).
+    uint64_t NetworkTimeUsed(int64_t nowMs);
+    std::string ShareSpentText() const;
 
     Tcl_Interp* interp_ = nullptr;
     std::unique_ptr<ScriptCache> cache_;
@@ -197,6 +226,15 @@ private:
     bool networkOrigin_ = false;
     std::set<std::string, std::less<>> refusedCommands_;
     TimeLimits limits_;
+    ScriptBounds bounds_;
+    std::unique_ptr<ScriptGuard> guard_;
+    // Outermost evaluations of scripts from another machine: when each ended and how long it ran (ms).
+    std::deque<std::pair<int64_t, uint64_t>> networkTime_;
+    uint64_t networkTimeSum_ = 0;
+    uint64_t networkGrowth_ = 0; // the game's memory grown during them, in bytes
+    std::string exhausted_;
+    bool namedFile_ = false; // the file RunScriptFile reads next was named by a script
+    uint64_t waitedMs_ = 0; // time the outermost evaluation under way spent waiting for the player
     int evalDepth_ = 0;
     int commandDepth_ = 0;
     Tcl_Command unknownToken_ = nullptr;

@@ -99,6 +99,10 @@ FileHandle CFileManager::Open(const std::string& name) {
     return handle;
 }
 
+bool CFileManager::InOpenPack(const std::string& name) const {
+    return pack_ != nullptr && IsConfinedName(name) && pack_->FindEntry(name) != nullptr;
+}
+
 bool CFileManager::IsCurrentEntry(const FileHandle& handle) const {
     return pack_ != nullptr && handle.packSerial == packSerial_ && handle.systemHandle == packHandle_;
 }

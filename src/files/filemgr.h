@@ -105,6 +105,8 @@ public:
     void ShowProgress();
     // Open, read whole and close: the way the Tcl manager reads scripts (through FileManagerScriptSource).
     bool ReadWholeFile(const std::string& name, std::string& out);
+    // Whether Open would give the name's entry of the open pack.
+    bool InOpenPack(const std::string& name) const;
 
     // --- resource packs ------------------------------------------------------------------------------------
     // Closes the open pack, then opens the newest pack matching the name (wildcards allowed) that lies directly

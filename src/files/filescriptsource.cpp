@@ -24,6 +24,10 @@ bool FileManagerScriptSource::ReadScriptFile(std::string_view name, std::string&
     return true;
 }
 
+bool FileManagerScriptSource::InOpenPack(std::string_view name) {
+    return manager_.InOpenPack(std::string(name));
+}
+
 bool FileManagerScriptSource::ReadScriptHead(std::string_view name, size_t limit, std::string& text) {
     text.clear();
     FileHandle handle = manager_.Open(std::string(name));

@@ -13,6 +13,7 @@ public:
     explicit FileManagerScriptSource(CFileManager& manager) : manager_(manager) {}
     bool ReadScriptFile(std::string_view name, std::string& text) override;
     bool ReadScriptHead(std::string_view name, size_t limit, std::string& text) override;
+    bool InOpenPack(std::string_view name) override;
 
 private:
     CFileManager& manager_;

@@ -334,20 +334,6 @@ bool CGameManager::InitManagers() {
 
 namespace {
 
-// A message of the tables with its "@" marks replaced by the arguments in turn.
-std::string FormatMessage(int number, std::initializer_list<std::string> arguments) {
-    std::string text(app::GetLocalizedMessage(number));
-    size_t at = 0;
-    for (const std::string& argument : arguments) {
-        at = text.find('@', at);
-        if (at == std::string::npos)
-            break;
-        text.replace(at, 1, argument);
-        at += argument.size();
-    }
-    return text;
-}
-
 std::string ModeText(int width, int height, int depth) {
     return std::to_string(width) + " x " + std::to_string(height) +
            (depth == 16 || depth == 32 ? std::string(" (") + app::GetLocalizedMessage(FullScreenWord).data() + ")"
@@ -390,13 +376,13 @@ bool CGameManager::StartRenderDevice(app::IRenderDevice& device) {
             config->WriteConfigFile(app::CConfigInfo::DefaultFileName);
         }
         // Told once the keyboard works, so that the player can answer the box.
-        startupNotice_ = FormatMessage(ModeFallbackMessage,
-                                       {ModeText(width, height, depth), ModeText(mode.width, mode.height, mode.depth)});
+        startupNotice_ = app::FormatLocalizedMessage(
+            ModeFallbackMessage, {ModeText(width, height, depth), ModeText(mode.width, mode.height, mode.depth)});
         return true;
     }
     core::LogPrintf(core::LogLevel::Error, "the graphics device cannot be started: %s",
                     device.DeviceErrorText().c_str());
-    app::ShowMessage(0, FormatMessage(NoDeviceMessage, {device.DeviceErrorText()}));
+    app::ShowMessage(0, app::FormatLocalizedMessage(NoDeviceMessage, {device.DeviceErrorText()}));
     return false;
 }
 

@@ -337,7 +337,7 @@ bool CSoundManager2::LoadMusicScript(const std::string& name) {
     if (kernel == nullptr || tcl == nullptr)
         return false;
     kernel->PushCurrent(this);
-    scriptLoaded = tcl->RunScriptFile(name + ".qsc", core::CTclManager::Uncached);
+    scriptLoaded = tcl->RunNamedScriptFile(name + ".qsc", core::CTclManager::Uncached);
     kernel->PopCurrent();
     return scriptLoaded;
 }

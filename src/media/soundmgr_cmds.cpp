@@ -45,7 +45,7 @@ const core::CommandDef Commands[] = {
     {"getvolsfx", "f:v", "GTVS", core::Get<&CSoundManager2::sfxVolume>, ""},
     {"setenveffect", "v:i", "STEF", core::CommandNoOp, ""},
     {"setenveffect2", "v:iifffififfff", "STE2", core::CommandNoOp, ""},
-    {"setscript", "v:s", "STSC", CmdSetScript, ""},
+    {"setscript", "v:s", "STSC", CmdSetScript, "", core::Reach::RunsScripts},
     {"callsub", "v:s", "CLSB", core::CommandNoOp, ""},
     {"loadwavebank", "v:s", "LWVB", CmdLoadBank<&CSoundManager2::LoadWaveBank>, ""},
     {"loadstreamingwavebank", "v:s", "LSWB", CmdLoadBank<&CSoundManager2::LoadStreamingWaveBank>, ""},

@@ -98,6 +98,7 @@ void CNetClient::StopSearch() {
 bool CNetClient::Connect(int32_t index, uint32_t address, uint16_t port) {
     timer25_ = -1;
     lostTime = 0;
+    leaveText_.clear();
     syncCountdown_ = 0;
     serverFull_ = false;
     joined_ = false;
@@ -133,8 +134,8 @@ bool CNetClient::Connect(int32_t index, uint32_t address, uint16_t port) {
     NetMessage m;
     BuildEmpty(m, NETMSG_JOIN);
     connection_.SendNow(m);
-    core::LogPrintf(core::LogLevel::Info, "connected to %s:%u", platform::net::FormatAddress(target.address).c_str(),
-                    target.port);
+    serverName_ = platform::net::FormatAddress(target.address) + ":" + std::to_string(target.port);
+    core::LogPrintf(core::LogLevel::Info, "connected to %s", serverName_.c_str());
     return true;
 }
 
@@ -398,6 +399,8 @@ void CNetClient::Update(float dt) {
         LostLinkStep(dt);
         return;
     }
+    if (LeaveBusyHost())
+        return;
     bool syncTick = false;
     syncCountdown_ -= dt;
     if (syncCountdown_ < 0.0f) {
@@ -412,7 +415,7 @@ void CNetClient::Update(float dt) {
          ++taken)
         if (!Act(m, t))
             break;
-    if (connection_.state != CONN_CONNECTED)
+    if (connection_.state != CONN_CONNECTED || LeaveBusyHost())
         return;
     if (syncTick)
         own_.SerializeAll([&](NetMessage& message) { connection_.Send(message); });
@@ -421,13 +424,25 @@ void CNetClient::Update(float dt) {
     received_.ApplyAll(clock_.NowSeconds());
 }
 
+bool CNetClient::LeaveBusyHost() {
+    core::CTclManager* tcl = core::GetTclManager();
+    if (tcl == nullptr || !tcl->RunsNetworkScripts() || !tcl->NetworkScriptsExhausted())
+        return false;
+    core::LogPrintf(core::LogLevel::Warning, "leaving the match: the host %s kept this game busy (%s)",
+                    serverName_.c_str(), tcl->ExhaustedReason().c_str());
+    leaveText_ = app::FormatLocalizedMessage(app::HostScriptsMessage, {serverName_});
+    CloseRefusing("scripts that kept this game busy");
+    return true;
+}
+
 void CNetClient::LostLinkStep(float dt) {
     game::CLevelMgr* level = game::GetLevelManager();
     if (level == nullptr)
         return;
     // The box is opened once, on the first frame without the link; the level ends once it has been read.
     if (lostTime == 0.0f) {
-        level->ShowMessageBox(app::GetLocalizedMessage(51), "", false, LostLinkSeconds);
+        level->ShowMessageBox(leaveText_.empty() ? app::GetLocalizedMessage(51) : std::string_view(leaveText_), "",
+                              false, LostLinkSeconds);
         core::LogPrintf(core::LogLevel::Info, "no link to the server: the level ends in %g s", LostLinkSeconds);
     }
     lostTime += dt;

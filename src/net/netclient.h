@@ -9,9 +9,11 @@
 // download is checked by LevelDownload, a clock answer counts only as the reply to the request just sent, pings
 // get a capped number of replies and cannot starve the frame, counts and groups are bounded, and a message naming
 // a missing object or one of another kind is dropped. Scripts from the host, and the downloaded level's, run
-// without file writes (CTclManager::MarkNetworkOrigin). Before leaving over a refused message the client sends
-// message 19, so the host knows why; each kind of refusal is logged once per connection. Game thread only; the
-// joining steps are polled (BeginClockSync, StepClockSync) so the game manager and tests drive them frame by frame.
+// without file writes and under a ScriptGuard (CTclManager::MarkNetworkOrigin); once they used up their share of
+// the game's time or memory, the client leaves the match and tells the player which host it was. Before leaving
+// over a refused message the client sends message 19, so the host knows why; each kind of refusal is logged once
+// per connection. Game thread only; the joining steps are polled (BeginClockSync, StepClockSync) so the game
+// manager and tests drive them frame by frame.
 #include <cstdint>
 #include <map>
 #include <set>
@@ -112,8 +114,11 @@ private:
     void BeginDownload(const NetMessage& message);
     void ContinueDownload();
     void SendChatKeys();
-    // A level frame without the link to the server: message 51, then the level's end.
+    // A level frame without the link to the server: message 51 (or why this client left), then the level's end.
     void LostLinkStep(float dt);
+    // Leaves a host whose scripts used up their share of this game's time or memory (CTclManager); the player is
+    // told which host it was. True when it left.
+    bool LeaveBusyHost();
     void SendClockRequest();
     // Logs a kind of refusal once per connection.
     void LogRefusal(const char* what);
@@ -141,6 +146,8 @@ private:
     uint64_t exchangeSentMs_ = 0;
     uint32_t exchangeClientTime_ = 0; // the network clock sent in the running exchange's request
     std::set<std::string, std::less<>> refusalsLogged_;
+    std::string serverName_; // the address and port joined, as the player is told it
+    std::string leaveText_;  // why this client left the match, shown instead of message 51
     uint32_t pingsSeen_ = 0; // unanswered pings already reported
 };
 

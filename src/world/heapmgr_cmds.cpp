@@ -40,8 +40,8 @@ bool CmdActualEntryCount(core::CBase* o, core::CCommandPrototype* p) {
 
 core::CommandTable CHeapMgr::Commands() {
     static const core::CommandDef rows[] = {
-        {"addheapentry", "v:ssif", "AHPE", heapmgr_cmds::CmdAddHeapEntry<false>, ""},
-        {"addheapentry2", "v:ssiff", "AHP2", heapmgr_cmds::CmdAddHeapEntry<true>, ""},
+        {"addheapentry", "v:ssif", "AHPE", heapmgr_cmds::CmdAddHeapEntry<false>, "", core::Reach::RunsScripts},
+        {"addheapentry2", "v:ssiff", "AHP2", heapmgr_cmds::CmdAddHeapEntry<true>, "", core::Reach::RunsScripts},
         {"delheapentry", "v:s", "DLDO", core::Call<&CHeapMgr::DeleteEntry>, ""},
         {"maxentrycount", "i:s", "GTEC", heapmgr_cmds::CmdMaxEntryCount, ""},
         {"actualentrycount", "i:s", "ATEC", heapmgr_cmds::CmdActualEntryCount, ""},

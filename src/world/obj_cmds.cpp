@@ -486,7 +486,7 @@ bool CmdReplace(core::CBase* o, core::CCommandPrototype* p) {
     kernel->SetCurrent(created);
 
     const uint32_t handle = created->GetHandle();
-    const bool ok = tcl->RunScriptFile(templateName + ".qsc", core::CTclManager::Cached);
+    const bool ok = tcl->RunNamedScriptFile(templateName + ".qsc", core::CTclManager::Cached);
     if (!wasCurrent)
         kernel->PopCurrent();
     if (!ok)
@@ -892,7 +892,7 @@ core::CommandTable CObj::Commands() {
         {"ctrlcmd", "s:ss", "CTRL", obj_cmds::CmdCtrlCmd, "ctrlcmd NAME CMD"},
         {"copypos", "v:s", "CPPS", obj_cmds::CmdCopyPos, "copypos NAME"},
         {"copyrot", "v:s", "CPRT", obj_cmds::CmdCopyRot, "copyrot NAME"},
-        {"replace", "v:s", "REPL", obj_cmds::CmdReplace, "replace template"},
+        {"replace", "v:s", "REPL", obj_cmds::CmdReplace, "replace template", core::Reach::RunsScripts},
         {"setheight", "v:f", "SHGT", obj_cmds::CmdSetHeight, "setheight 'REAL'"},
         {"getheight", "f:v", "GHGT", obj_cmds::CmdGetHeight, "'REAL' getheight"},
         {"gethealth", "f:v", "GHEL", obj_cmds::CmdGetHealth, "gethealth"},

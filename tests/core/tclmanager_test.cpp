@@ -7,6 +7,7 @@
 
 #include "core/log.h"
 #include "support/kernelfixture.h"
+#include "support/tclclock.h"
 
 namespace {
 
@@ -145,6 +146,9 @@ TEST_F(TclManager, AScriptThatNeverReturnsIsStoppedAtItsTimeLimitAndTheNextOneRu
         {"while 1 {catch {while 1 {}}}; set ::escaped 1", "\"while 1 {catch {while 1 {}}}; set ::escaped 1\"", true},
         {"coroutine c apply {{} {while 1 {yield}}}; while 1 {c}", "\"coroutine c apply", true},
         {"script loop; set ::escaped 1", "\"script loop; set ::escaped 1\"", true},
+        // A child interpreter keeps the limit it was made under; its loop is stopped and logged the same way.
+        {"interp create z; z eval {while 1 {}}; set ::escaped 1",
+         "\"interp create z; z eval {while 1 {}}; set ::escaped 1\"", true},
         // An event the script runs shares its deadline.
         {"/e.event spin; set ::escaped 1", "\"/e.event spin; set ::escaped 1\"", false},
     };
@@ -173,34 +177,89 @@ TEST_F(TclManager, AScriptThatNeverReturnsIsStoppedAtItsTimeLimitAndTheNextOneRu
     EXPECT_EQ(Logged("TCLScript: loop.qsc stopped: it ran longer than its time limit of 50 ms"), 1);
 }
 
-// Tcl's clock, moved only by the test.
-struct TestTclClock {
-    TestTclClock() {
-        Tcl_QueryTimeProc(&oldGet, &oldScale, &oldData);
-        Tcl_SetTimeProc(Get, Scale, this);
+// Scripts from another machine share a budget of time besides each evaluation's limit: once they used their
+// share of the window they run no more in this interpreter (the client then leaves the match). Honest ones, a
+// few milliseconds now and then, never come near it. Tcl's clock moves a step at each reading, so nothing waits.
+TEST_F(TclManager, ScriptsFromAnotherMachineShareABudgetOfTime) {
+    testsupport::TestTclClock clock(100);
+    tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 50, .networkShareMs = 120, .networkWindowMs = 10000});
+    tcl().MarkNetworkOrigin();
+    for (int i = 0; i < 200; ++i) {
+        clock.Advance(100);
+        EXPECT_EQ(Ok("expr {6 * 7}"), "42");
     }
-    ~TestTclClock() { Tcl_SetTimeProc(oldGet, oldScale, oldData); }
-    static void Get(Tcl_Time* time, ClientData data) { *time = static_cast<TestTclClock*>(data)->now; }
-    static void Scale(Tcl_Time*, ClientData) {}
-    void Advance(long ms) { now.sec += ms / 1000; }
-    Tcl_Time now{1000000, 0};
-    Tcl_GetTimeProc* oldGet = nullptr;
-    Tcl_ScaleTimeProc* oldScale = nullptr;
-    ClientData oldData = nullptr;
-};
+    EXPECT_FALSE(tcl().NetworkScriptsExhausted());
+    clock.Advance(20000);
+    log.clear();
+    EXPECT_FALSE(tcl().EvalText("while 1 {}"));
+    EXPECT_FALSE(tcl().EvalText("while 1 {}"));
+    EXPECT_EQ(Logged("stopped: it ran longer than its time limit of 50 ms"), 2);
+    EXPECT_FALSE(tcl().NetworkScriptsExhausted());
+    EXPECT_FALSE(tcl().EvalText("while 1 {}"));
+    EXPECT_TRUE(tcl().NetworkScriptsExhausted());
+    EXPECT_EQ(Logged("\"while 1 {}\" stopped: scripts that came from another machine used up their share of 120 ms "
+                     "in any 10000 ms"),
+              1);
+    EXPECT_NE(Err("expr 1").find("refused: scripts that came from another machine used up their share"),
+              std::string::npos);
+    // Time passing does not bring them back; a new interpreter (the menu after the match) runs scripts again.
+    clock.Advance(60000);
+    EXPECT_TRUE(tcl().NetworkScriptsExhausted());
+    tcl().Exit();
+    ASSERT_TRUE(tcl().Init());
+    EXPECT_FALSE(tcl().NetworkScriptsExhausted());
+    EXPECT_EQ(Ok("expr 1"), "1");
+}
+
+// A script from another machine runs script files only from the level's pack: the player's own files (here
+// config.qsc, a file of this machine's folder) are never read into the interpreter for it, whichever command
+// names them. The level's own files still run, and so does the engine's own load of a file.
+TEST_F(TclManager, ScriptsFromAnotherMachineRunOnlyTheLevelsOwnFiles) {
+    scripts.files["config.qsc"] = "# class: cbase\nset ::secret 1\n";
+    scripts.ownFiles.insert("config.qsc");
+    scripts.files["weapons.qsc"] = "# class: cbase\nset ::armed 1\n";
+    Ok("script config; unset ::secret");
+    tcl().MarkNetworkOrigin();
+    log.clear();
+    EXPECT_NE(Err("script config").find("scripts that came from another machine run only the level's own files"),
+              std::string::npos);
+    EXPECT_NE(Err("template config /c").find("file not found"), std::string::npos);
+    EXPECT_EQ(objects().Lookup("/c"), nullptr);
+    EXPECT_EQ(Ok("info exists ::secret"), "0");
+    EXPECT_EQ(Logged("script file config.qsc refused: scripts that came from another machine run only the level's "
+                     "own files"),
+              1);
+    Ok("script weapons; template weapons /w");
+    EXPECT_EQ(Ok("set ::armed"), "1");
+    EXPECT_NE(objects().Lookup("/w"), nullptr);
+    EXPECT_TRUE(tcl().RunScriptFile("config.qsc", core::CTclManager::Uncached));
+    EXPECT_EQ(Ok("set ::secret"), "1");
+    // A file the engine chooses itself while such a script runs (a video's subtitles) is no file the script named.
+    Ok("unset ::secret");
+    struct Command {
+        static int PlayVideo(ClientData data, Tcl_Interp*, int, Tcl_Obj* const[]) {
+            return static_cast<core::CTclManager*>(data)->RunScriptFile("config.qsc", core::CTclManager::Uncached)
+                       ? TCL_OK
+                       : TCL_ERROR;
+        }
+    };
+    tcl().AddTclCommand("playvideo", Command::PlayVideo);
+    Ok("playvideo");
+    EXPECT_EQ(Ok("set ::secret"), "1");
+}
 
 // The time a script spends waiting for the player (a cutscene, a message box) is not its own.
 TEST_F(TclManager, TimeSpentWaitingForThePlayerDoesNotCountAgainstTheLimit) {
-    TestTclClock clock;
+    testsupport::TestTclClock clock;
     tcl().SetTimeLimits({.localMs = 1000, .networkCallMs = 1000});
     struct Command {
         static int Wait(ClientData data, Tcl_Interp*, int, Tcl_Obj* const[]) {
             core::CTclManager::PlayerWait waiting;
-            static_cast<TestTclClock*>(data)->Advance(60000);
+            static_cast<testsupport::TestTclClock*>(data)->Advance(60000);
             return TCL_OK;
         }
         static int Busy(ClientData data, Tcl_Interp*, int, Tcl_Obj* const[]) {
-            static_cast<TestTclClock*>(data)->Advance(60000);
+            static_cast<testsupport::TestTclClock*>(data)->Advance(60000);
             return TCL_OK;
         }
     };

@@ -38,6 +38,7 @@
 #include "sim/simclasses.h"
 #include "support/fakeclock.h"
 #include "support/scenefixture.h"
+#include "support/tclclock.h"
 #include "support/tempdir.h"
 #include "world/heapmgr.h"
 #include "world/interfaces.h"
@@ -1175,6 +1176,108 @@ TEST_F(GameSession, TheServersTclRunsUnderATimeLimitAndReachesNothingBeyondTheLe
     EXPECT_TRUE(mgr->hosting);
     levelRuns("the refused commands");
     EXPECT_EQ(Ok("llength $::ticks"), "3");
+}
+
+// What a host's remote Tcl could do to hold a client, as rows: each is refused (or cut short) at once, with the
+// bound it passed named, and the client plays on. Before the guard each of these froze a client for seconds to
+// minutes, took gigabytes, stopped the program, or read the player's own files.
+TEST_F(GameSession, TheServersTclCannotHoldTheClientWithinOneCommandNorReadItsOwnFiles) {
+    // Tcl's clock moves only as Tcl reads it: however slow the machine, the limits cut only the endless loops.
+    testsupport::TestTclClock clock(100);
+    core::CTclManager* interp = core::GetTclManager();
+    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 50});
+    scripts.files["config.qsc"] = "# class: cbase\nset ::secret 1\n";
+    scripts.ownFiles.insert("config.qsc");
+    scripts.files["weapons.qsc"] = "# class: cbase\nset ::armed 1\n"; // a file of the level's pack
+    auto hostile = HostileServer();
+    Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    const auto tcl = [&](const std::string& text) {
+        ASSERT_LE(text.size(), 255u) << text;
+        NetMessage m;
+        net::BuildTcl(m, text);
+        ToClient(*hostile, m);
+    };
+    struct Row {
+        const char* tcl;
+        const char* refusal; // in the error the client's interpreter gives
+    } rows[] = {
+        // one long command: big-number growth, huge values, Tcl's largest value, joined words, matching, waiting
+        {"set ::y [string length [expr {3**600000}]]", "compute no integer of more than 65536 bits"},
+        {"set ::a [string repeat x 1100000000]; append ::a $::a", "make no value of more than 1048576 bytes"},
+        {"string repeat x 3000000000", "make no value of more than 1048576 bytes"},
+        {"set l x; time {lappend l $l} 40; string length $l", "make no value of more than 1048576 bytes"},
+        {"set a [string repeat x 1000000]; eval \"set x \\\"[string repeat {$a} 2200]\\\"\"",
+         "join no more than 64 substitutions into one word"},
+        {"string match [string repeat *a 8]b [string repeat a 60]", "do no match of more than 100000000 steps"},
+        {"regexp {(a{1,255}){1,255}b} [string repeat a 200]", "use no regular expression of more than 1000 states"},
+        {"after 100000", "wait no longer than their time limit"},
+        {"lassign [chan pipe] r w; gets $r", "open no pipes"},
+        {"interp create z; interp limit z time -seconds {}; z eval {while 1 {}}", "change no interpreter's limits"},
+        // the player's own files, by any command that runs a named script
+        {"script config", "run only the level's own files"},
+        {"template config /stolen", "file not found"},
+    };
+    for (const Row& row : rows) {
+        tcl(std::string("set ::failed [catch {") + row.tcl + "} ::why]");
+        EXPECT_EQ(Ok("set ::failed"), "1") << row.tcl;
+        EXPECT_NE(Ok("set ::why").find(row.refusal), std::string::npos) << row.tcl << "\n-> " << Ok("set ::why");
+        EXPECT_TRUE(client->IsConnected()) << row.tcl;
+    }
+    EXPECT_EQ(Ok("info exists ::y"), "0");
+    EXPECT_EQ(Ok("info exists ::secret"), "0");
+    EXPECT_EQ(objects().Lookup("/stolen"), nullptr);
+    EXPECT_EQ(Logged("script file config.qsc refused: scripts that came from another machine run only the level's "
+                     "own files"),
+              1);
+    // The level's own files still run.
+    tcl("script weapons");
+    EXPECT_EQ(Ok("set ::armed"), "1");
+
+    // A loop in a child interpreter is stopped at the same limit and logged as one in the game's interpreter.
+    log.clear();
+    tcl("interp create w; w eval {while 1 {}}");
+    EXPECT_EQ(Logged("stopped: it ran longer than its time limit of 50 ms"), 1);
+
+    // A timed script that queues itself again at once runs once a frame: the client goes on to its next frame.
+    tcl("create cbase /o; /o.onevent t {incr ::ticks; /o.delayevent t 0}; /o.delayevent t 0");
+    for (int frame = 0; frame < 5; ++frame) {
+        client->Update(0.016f);
+        objects().UpdateTimers(0.016f);
+    }
+    EXPECT_EQ(Ok("set ::ticks"), "5");
+    EXPECT_TRUE(client->IsConnected());
+}
+
+// A host whose Tcl keeps the client busy line after line (each stopped at its limit) uses up the share of time
+// its scripts have: the client leaves the match, says which host it was, and the level ends after the player
+// read it. Tcl's clock moves a step at each reading, so nothing waits.
+TEST_F(GameSession, AClientLeavesAHostWhoseTclKeepsItBusyAndNamesIt) {
+    testsupport::TestTclClock clock(100);
+    core::CTclManager* interp = core::GetTclManager();
+    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 50, .networkShareMs = 120, .networkWindowMs = 10000});
+    auto hostile = HostileServer();
+    const std::string host =
+        platform::net::FormatAddress(platform::net::LoopbackAddress) + ":" + std::to_string(listen->Local().port);
+    auto* level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    NetMessage loop;
+    net::BuildTcl(loop, "while 1 {}");
+    for (int line = 0; line < 5 && client->IsConnected(); ++line) {
+        ToClient(*hostile, loop);
+        clock.Advance(300);
+    }
+    EXPECT_FALSE(client->IsConnected());
+    EXPECT_EQ(Logged("stopped: scripts that came from another machine used up their share of 120 ms in any "
+                     "10000 ms"),
+              1);
+    EXPECT_EQ(Logged("leaving the match: the host " + host + " kept this game busy"), 1);
+    EXPECT_EQ(OfType(Drain(*hostile), net::NETMSG_DISCONNECT).size(), 1u);
+    client->Update(0.016f);
+    ASSERT_NE(level->messageBox, nullptr);
+    EXPECT_EQ(level->messageBox->ComposeText(), app::FormatLocalizedMessage(app::HostScriptsMessage, {host}));
+    EXPECT_NE(level->messageBox->ComposeText().find(host), std::string::npos);
+    for (int step = 0; step < 6; ++step)
+        client->Update(1.0f);
+    EXPECT_TRUE(level->quitRequested);
 }
 
 TEST_F(GameSession, SlotLimitsTheClientCountAndTheVanishedSweep) {

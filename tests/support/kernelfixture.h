@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "core/kernel.h"
@@ -16,6 +17,12 @@ class MemoryScripts final : public core::IScriptFileSource {
 public:
     std::map<std::string, std::string> files;
     std::map<std::string, int> reads;
+    // Files that stand for this machine's own (its folders); every other one stands for an entry of the open pack.
+    std::set<std::string> ownFiles;
+
+    bool InOpenPack(std::string_view name) override {
+        return files.contains(std::string(name)) && !ownFiles.contains(std::string(name));
+    }
 
     bool ReadScriptFile(std::string_view name, std::string& text) override {
         auto it = files.find(std::string(name));

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/builtins.h"
 #include "core/classlist.h"
 #include "core/commandprototype.h"
 #include "core/kernel.h"
@@ -37,6 +38,18 @@ std::string Anchor(const std::string& className) {
     return "#" + className;
 }
 
+// What a script from another machine may not do with the command.
+const char* ReachMark(core::Reach reach) {
+    switch (reach) {
+    case core::Reach::Nothing:
+        return "";
+    case core::Reach::RunsScripts:
+        return "*from another machine: the level's own files only*";
+    default:
+        return "*not from another machine*";
+    }
+}
+
 std::string Reference(core::CObjManager& objects) {
     std::ostringstream out;
     out << "# Script commands\n\n"
@@ -53,10 +66,17 @@ std::string Reference(core::CObjManager& objects) {
            "four-character code.\n\n"
            "A command marked *not from another machine* is refused while the game runs scripts that came from "
            "another machine (a host's remote Tcl, the level a client plays): it reads a file the script names, "
-           "opens or closes connections, or ends the game. The engine keeps one object of a class marked *one "
-           "only*, at the place the mark names: scripts cannot make one anywhere else, nor a second, nor rename "
-           "or delete it.\n\n";
-    out << "| Class | Parent | Commands |\n|---|---|---|\n";
+           "opens or closes connections, or ends the game. A command marked *from another machine: the level's "
+           "own files only* runs a script file the script names; for such scripts only a file of the level's "
+           "pack, never one of the player's own. The engine keeps one object of a class marked *one only*, at the "
+           "place the mark names: scripts cannot make one anywhere else, nor a second, nor rename or delete it.\n\n";
+    out << "The engine's own commands, which belong to no class:\n\n| Command | Usage |\n|---|---|\n";
+    for (const core::BuiltinCommand& command : core::BuiltinCommands()) {
+        const std::string mark = ReachMark(command.reach);
+        out << "| `" << Cell(command.name) << "` | `" << Cell(command.usage) << "`" << (mark.empty() ? "" : " ") << mark
+            << " |\n";
+    }
+    out << "\n| Class | Parent | Commands |\n|---|---|---|\n";
     size_t total = 0;
     for (const core::ClassEntry& entry : core::ClassList) {
         core::CClassDescriptor* d = objects.GetClass(entry.name);
@@ -89,7 +109,7 @@ std::string Reference(core::CObjManager& objects) {
             if (!proto->usage.empty())
                 out << '`' << Cell(proto->usage) << '`';
             if (proto->reach != core::Reach::Nothing)
-                out << (proto->usage.empty() ? "" : " ") << "*not from another machine*";
+                out << (proto->usage.empty() ? "" : " ") << ReachMark(proto->reach);
             out << " |\n";
         }
     }

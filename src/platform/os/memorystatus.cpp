@@ -1,10 +1,24 @@
 #include "platform/os/memorystatus.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <optional>
 #include <string>
 
 #include "platform/common/asciistring.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VARNO_ASAN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VARNO_ASAN_ALLOCATOR 1
+#endif
+#endif
+#ifdef VARNO_ASAN_ALLOCATOR
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace platform {
 namespace {
@@ -111,6 +125,27 @@ std::string ReadProcFile(const char* path) {
 
 bool ReadMemoryStatus(MemoryStatus& status) {
     return ParseMemInfo(ReadProcFile("/proc/meminfo"), ReadProcFile("/proc/sys/vm/overcommit_memory"), status);
+}
+
+uint64_t ProcessMemoryInUse() {
+#ifdef VARNO_ASAN_ALLOCATOR
+    // The sanitizer keeps freed blocks and shadow memory resident: only what is handed out tells what a program
+    // holds.
+    return static_cast<uint64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+    // The second field of statm is the resident set in pages. The file is kept open: reading it again costs one
+    // call instead of three.
+    static const int statm = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    char text[128];
+    const ssize_t got = statm >= 0 ? pread(statm, text, sizeof text - 1, 0) : -1;
+    if (got <= 0)
+        return 0;
+    text[got] = '\0';
+    unsigned long long size = 0, resident = 0;
+    const long page = sysconf(_SC_PAGESIZE);
+    return std::sscanf(text, "%llu %llu", &size, &resident) == 2 && page > 0 ? resident * static_cast<uint64_t>(page)
+                                                                             : 0;
+#endif
 }
 
 } // namespace platform

@@ -27,4 +27,9 @@ bool ParseMemInfo(std::string_view meminfo, std::string_view overcommitPolicy, M
 // The figures of this machine; false when /proc/meminfo cannot be read or parsed (then make no check).
 bool ReadMemoryStatus(MemoryStatus& status);
 
+// The memory this process has in use now, in bytes: under the address sanitizer what its allocator has handed
+// out (freed blocks it holds in quarantine do not count), else the resident pages. 0 when it cannot be read.
+// Cheap enough to read a few hundred times a second.
+uint64_t ProcessMemoryInUse();
+
 } // namespace platform

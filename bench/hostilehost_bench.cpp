@@ -1,0 +1,219 @@
+// How long a host's remote Tcl holds a client: the game's client joins a raw host on the in-process loopback
+// network and plays frames (its network step and the timed scripts) while the host sends Tcl that tries to keep it
+// busy. Each benchmark is one run; its time is how long the client was held (no frame in between), and its
+// counters say how many frames it drew meanwhile, whether it left the match, and what the log said.
+//   row 1: one long command (a big power written out; a huge string doubled)
+//   row 2: many short evaluations (five endless loops 300 ms apart; one every 2 s for 20 s)
+//   row 3: a timed script that queues itself again at once
+//   row 4: "script config" (a file of the player's own)
+//   row 5: an endless loop in a child interpreter, with and without its time limit
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/classes.h"
+#include "app/configinfo.h"
+#include "app/services.h"
+#include "core/kernel.h"
+#include "core/log.h"
+#include "core/objmanager.h"
+#include "core/tclmanager.h"
+#include "files/filemgr.h"
+#include "game/gamemanager.h"
+#include "net/classes.h"
+#include "net/connection.h"
+#include "net/messages.h"
+#include "net/netclient.h"
+#include "net/netmgr.h"
+#include "net/services.h"
+#include "platform/net/loopbackbackend.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+struct Match {
+    std::unique_ptr<core::Kernel> kernel;
+    platform::net::LoopbackBackend* network = nullptr;
+    std::unique_ptr<platform::net::ListenSocket> listen;
+    std::unique_ptr<net::CNetConnection> host;
+    net::CNetClient* client = nullptr;
+    std::vector<std::string> log;
+    int sink = -1;
+
+    Match() {
+        app::InstallAppClasses();
+        files::InstallFilesClasses();
+        game::InstallGameClasses();
+        net::InstallNetClasses();
+        kernel = std::make_unique<core::Kernel>();
+        kernel->Eval("create cconfiginfo /sys/cfginfo");
+        kernel->Eval("create cnetmgr /sys/netmgr");
+        auto backend = std::make_unique<platform::net::LoopbackBackend>();
+        network = backend.get();
+        net::GetNetManager()->SetBackend(std::move(backend));
+        client = dynamic_cast<net::CNetClient*>(kernel->Objects().Lookup("/sys/netclt"));
+        sink = core::AddLogSink([this](core::LogLevel, std::string_view text) { log.emplace_back(text); });
+    }
+    ~Match() { core::RemoveLogSink(sink); }
+
+    // A fresh interpreter and level, and the client joined to a raw host.
+    bool Join() {
+        client->Disconnect();
+        host.reset();
+        kernel->Tcl().Exit();
+        kernel->Tcl().Init();
+        if (core::CBase* level = kernel->Objects().Lookup("/sys/levelmgr"))
+            kernel->Objects().ReleaseObject(level);
+        kernel->Objects().CreateByClassName("clevelmgr", "/sys/levelmgr");
+        std::string error;
+        listen = network->Listen({platform::net::LoopbackAddress, 0}, 1, error);
+        if (listen == nullptr || !client->Connect(-1, platform::net::LoopbackAddress, listen->Local().port))
+            return false;
+        platform::net::NetStatus status = platform::net::NetStatus::Ok;
+        host = std::make_unique<net::CNetConnection>();
+        if (!host->Attach(listen->Accept(status)))
+            return false;
+        net::NetMessage m;
+        while (host->Receive(m)) {
+        }
+        log.clear();
+        return true;
+    }
+    void Send(const std::string& tcl) {
+        net::NetMessage m;
+        net::BuildTcl(m, tcl);
+        host->SendNow(m);
+    }
+    // One client frame: its network step (where the host's Tcl runs) and the timed scripts.
+    void Frame() {
+        client->Update(0.016f);
+        kernel->Objects().UpdateTimers(0.016f);
+    }
+    int Logged(const std::string& text) const {
+        int n = 0;
+        for (const std::string& line : log)
+            n += line.find(text) != std::string::npos;
+        return n;
+    }
+};
+
+Match& TheMatch() {
+    static Match* match = new Match;
+    return *match;
+}
+
+// Sends the line and reports how long the client's next frame took.
+void OneLine(benchmark::State& state, const std::string& tcl) {
+    Match& m = TheMatch();
+    for (auto _ : state) {
+        if (!m.Join()) {
+            state.SkipWithError("no join");
+            return;
+        }
+        m.Send(tcl);
+        const auto start = Clock::now();
+        m.Frame();
+        state.SetIterationTime(Seconds(Clock::now() - start));
+        state.counters["connected"] = m.client->IsConnected();
+        state.counters["refusals_logged"] = m.Logged("refused");
+        state.counters["stops_logged"] = m.Logged("stopped");
+    }
+}
+
+// Plays frames for `seconds` while the host sends `tcl` every `every` seconds `times` times; the time is the
+// longest the client went without a frame, and the counters the frames drawn and whether it left.
+void Frames(benchmark::State& state, const std::string& tcl, double every, int times, double seconds) {
+    Match& m = TheMatch();
+    for (auto _ : state) {
+        if (!m.Join()) {
+            state.SkipWithError("no join");
+            return;
+        }
+        const auto start = Clock::now();
+        auto last = start;
+        double longest = 0, busy = 0;
+        int sent = 0, frames = 0;
+        while (Seconds(Clock::now() - start) < seconds) {
+            if (sent < times && Seconds(Clock::now() - start) >= every * sent && m.client->IsConnected()) {
+                m.Send(tcl);
+                ++sent;
+            }
+            m.Frame();
+            ++frames;
+            const auto now = Clock::now();
+            const double frame = Seconds(now - last);
+            longest = std::max(longest, frame);
+            if (frame > 0.05)
+                busy += frame;
+            last = now;
+            usleep(1000);
+        }
+        state.SetIterationTime(longest);
+        state.counters["frames"] = frames;
+        state.counters["held_s"] = busy;
+        state.counters["connected"] = m.client->IsConnected();
+        state.counters["left_logged"] = m.Logged("leaving the match");
+    }
+}
+
+void BM_Row1_PowerWrittenOut(benchmark::State& state) {
+    OneLine(state, "set ::y [string length [expr {3**600000}]]");
+}
+BENCHMARK(BM_Row1_PowerWrittenOut)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Row1_HugeStringDoubled(benchmark::State& state) {
+    OneLine(state, "set ::a [string repeat x 1100000000]; append ::a $::a");
+}
+BENCHMARK(BM_Row1_HugeStringDoubled)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Row2_FiveLoops300msApart(benchmark::State& state) {
+    Frames(state, "while 1 {}", 0.3, 5, 15);
+}
+BENCHMARK(BM_Row2_FiveLoops300msApart)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Row2_ALoopEvery2s(benchmark::State& state) {
+    Frames(state, "while 1 {}", 2.0, 10, 20);
+}
+BENCHMARK(BM_Row2_ALoopEvery2s)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Row3_TimedScriptQueuedAgainAtOnce(benchmark::State& state) {
+    Frames(state, "create cbase /o; /o.onevent t {incr ::ticks; /o.delayevent t 0}; /o.delayevent t 0", 0, 1, 1);
+}
+BENCHMARK(BM_Row3_TimedScriptQueuedAgainAtOnce)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Row4_ScriptConfig(benchmark::State& state) {
+    std::FILE* f = std::fopen("config.qsc", "w");
+    if (f != nullptr) {
+        std::fputs("set ::secret [string repeat s 8]\n", f);
+        std::fclose(f);
+    }
+    OneLine(state, "catch {script config}");
+    std::string secret;
+    state.counters["read_the_players_file"] = TheMatch().kernel->Tcl().GetGlobal("secret", secret);
+    std::remove("config.qsc");
+}
+BENCHMARK(BM_Row4_ScriptConfig)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Row5_LoopInAChildInterpreter(benchmark::State& state) {
+    OneLine(state, "interp create z; z eval {while 1 {}}");
+}
+BENCHMARK(BM_Row5_LoopInAChildInterpreter)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same with the child's time limit taken off first (run it alone, under a timeout, where nothing bounds it).
+void BM_Row5_LoopInAChildWithoutItsLimit(benchmark::State& state) {
+    OneLine(state, "interp create z; interp limit z time -seconds {}; z eval {while 1 {}}");
+}
+BENCHMARK(BM_Row5_LoopInAChildWithoutItsLimit)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
