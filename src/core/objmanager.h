@@ -163,7 +163,7 @@ private:
     TimerQueue timers_;
     float timerClock_ = 0.0f;
     uint64_t nextTimerSerial_ = 0;
-    int timerPasses_ = 0;          // passes in progress (a timed script may run a frame of its own)
+    int timerPasses_ = 0;             // passes in progress (a timed script may run a frame of its own)
     bool timerDeferralNoted_ = false; // said once until the queue is cleared
     uint64_t treeGeneration_ = 1;
     CClassDescriptor* objClass_ = nullptr; // "cobj", looked up once

@@ -555,18 +555,9 @@ struct ScriptCostRules {
         }
         return {};
     }
-    static ScriptVerdict LAppend(Call& c) {
-        if (c.objc < 2)
-            return {};
-        c.followUp = ScriptFollowUp::ResultKnown; // the variable's new value, bounded here
-        uint64_t size = c.VariableSize(c.objv[1]);
-        for (int i = 2; i < c.objc; ++i)
-            size = AddCapped(size, AddCapped(MulCapped(c.Size(c.objv[i]), 2), 3));
-        return c.Bytes(size);
-    }
-    // lset VAR ?INDEX ...? VALUE; dict set|append|lappend VAR KEY ... VALUE
+    // lappend VAR ?VALUE ...?; lset VAR ?INDEX ...? VALUE; dict set|append|lappend VAR KEY ... VALUE
     static ScriptVerdict GrowVariable(Call& c) {
-        if (c.objc < 3)
+        if (c.objc < 2)
             return {};
         c.followUp = ScriptFollowUp::ResultKnown; // the variable's new value, bounded here
         uint64_t size = c.VariableSize(c.objv[1]);
@@ -781,55 +772,46 @@ struct ScriptCostRules {
             return verdict;
         return c.Bytes(MulCapped(text, longestValue));
     }
-    // regsub ?SWITCHES? EXP STRING SUBSPEC ?VAR?: each match becomes the substitution, "&" and "\N" the match.
-    static ScriptVerdict Regsub(Call& c) {
+    // The index of regexp's or regsub's first word after its switches; `all` tells whether -all was among them.
+    static int SkipSwitches(Call& c, bool* all) {
         int i = 1;
-        bool all = false;
         for (; i < c.objc; ++i) {
             const std::string_view word = c.Arg(i);
             if (word.empty() || word[0] != '-')
                 break;
-            if (word == "--") {
-                ++i;
-                break;
-            }
-            if (word == "-all")
-                all = true;
+            if (word == "--")
+                return i + 1;
+            if (word == "-all" && all != nullptr)
+                *all = true;
             if (word == "-start")
                 ++i;
         }
+        return i;
+    }
+    // regsub ?SWITCHES? EXP STRING SUBSPEC ?VAR?: each match becomes the substitution, "&" and "\N" the match.
+    static ScriptVerdict Regsub(Call& c) {
+        bool all = false;
+        const int i = SkipSwitches(c, &all);
         if (c.objc - i < 3)
             return {};
         const std::string_view pattern = c.Arg(i);
         const uint64_t text = c.Size(c.objv[i + 1]);
-        const std::string_view spec = c.Arg(i + 2);
+        const std::string_view substitution = c.Arg(i + 2);
         if (c.objc - i == 4)
             if (ScriptVerdict verdict = c.NumberRuns(c.objv[i + 1]); !verdict.Ok())
                 return verdict;
         if (ScriptVerdict verdict = c.Regexp(pattern, text); !verdict.Ok())
             return verdict;
         uint64_t copies = 0;
-        for (size_t k = 0; k < spec.size(); ++k)
-            copies +=
-                spec[k] == '&' || (spec[k] == '\\' && k + 1 < spec.size() && spec[k + 1] >= '0' && spec[k + 1] <= '9');
+        for (size_t k = 0; k < substitution.size(); ++k)
+            copies += substitution[k] == '&' || (substitution[k] == '\\' && k + 1 < substitution.size() &&
+                                                 substitution[k + 1] >= '0' && substitution[k + 1] <= '9');
         const uint64_t matches = all ? text + 1 : 1;
-        const uint64_t size = AddCapped(AddCapped(text, MulCapped(matches, spec.size())), MulCapped(copies, text));
-        return c.Bytes(size);
+        return c.Bytes(AddCapped(AddCapped(text, MulCapped(matches, substitution.size())), MulCapped(copies, text)));
     }
     // regexp ?SWITCHES? EXP STRING ?VAR ...?
     static ScriptVerdict Regexp(Call& c) {
-        int i = 1;
-        for (; i < c.objc; ++i) {
-            const std::string_view word = c.Arg(i);
-            if (word.empty() || word[0] != '-')
-                break;
-            if (word == "--") {
-                ++i;
-                break;
-            }
-            if (word == "-start")
-                ++i;
-        }
+        const int i = SkipSwitches(c, nullptr);
         if (c.objc - i < 2)
             return {};
         // Parts it stores in variables are read nowhere else before they are used.
@@ -1438,7 +1420,7 @@ const ScriptCost::Rule CommandRules[] = {
     {"::tcl::string::repeat", "string repeat", R::Repeat},
     {"lrepeat", "lrepeat", R::LRepeat},
     {"append", "append", R::Append},
-    {"lappend", "lappend", R::LAppend},
+    {"lappend", "lappend", R::GrowVariable},
     {"lset", "lset", R::GrowVariable},
     {"::tcl::dict::set", "dict set", R::GrowVariable},
     {"::tcl::dict::append", "dict append", R::GrowVariable},

@@ -15,22 +15,7 @@
 
 namespace {
 
-class ScriptGuard : public testsupport::KernelTest {
-protected:
-    core::CTclManager& tcl() { return kernel->Tcl(); }
-    void TearDown() override {
-        core::RemoveLogSink(sink);
-        KernelTest::TearDown();
-    }
-    int Logged(const std::string& text) const {
-        int n = 0;
-        for (const std::string& line : log)
-            n += line.find(text) != std::string::npos;
-        return n;
-    }
-    std::vector<std::string> log;
-    int sink = core::AddLogSink([this](core::LogLevel, std::string_view text) { log.emplace_back(text); });
-};
+class ScriptGuard : public testsupport::LoggedKernelTest {};
 
 // Each of these held a client for seconds to minutes, took gigabytes or made Tcl abort the program; under the
 // guard each is refused at once, says which bound it passed, and the next script runs.

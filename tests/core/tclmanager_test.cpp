@@ -11,23 +11,7 @@
 
 namespace {
 
-class TclManager : public testsupport::KernelTest {
-protected:
-    core::CTclManager& tcl() { return kernel->Tcl(); }
-    void TearDown() override {
-        core::RemoveLogSink(sink);
-        KernelTest::TearDown();
-    }
-    // Log lines that contain the text.
-    int Logged(const std::string& text) const {
-        int n = 0;
-        for (const std::string& line : log)
-            n += line.find(text) != std::string::npos;
-        return n;
-    }
-    std::vector<std::string> log;
-    int sink = core::AddLogSink([this](core::LogLevel, std::string_view text) { log.emplace_back(text); });
-};
+class TclManager : public testsupport::LoggedKernelTest {};
 
 TEST_F(TclManager, CachedScriptIsReadOnceAndCounted) {
     scripts.files["door.qsc"] = "set opened [getname]";

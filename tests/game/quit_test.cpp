@@ -77,16 +77,7 @@ public:
         folder_.Write("game/missions.qsc", c.missions);
         if (c.missions == SpinningLevelMission)
             folder_.Write("game/data/spin.qrf", testsupport::MakePack({{"main.qsc", SpinningLevel}}));
-        folder_.MakeDir("home");
-        folder_.MakeDir("runtime");
-        std::vector<std::string> env = {"HOME=" + folder_ / "home",
-                                        "XDG_RUNTIME_DIR=" + folder_ / "runtime",
-                                        "VARNO_GFX=null",
-                                        "VARNO_AUDIO=null",
-                                        "VARNO_INPUT=null",
-                                        "VARNO_VIDEO=null",
-                                        "SDL_VIDEODRIVER=offscreen",
-                                        "ASAN_OPTIONS=detect_leaks=0"};
+        std::vector<std::string> env = testsupport::HeadlessGameEnvironment(folder_.Path());
         const std::string game = folder_ / "game";
         if (c.ask == Ask::Term || c.ask == Ask::Int) {
             process_ = std::make_unique<testsupport::ChildProcess>(VARNO_GAME, std::vector<std::string>{}, env, game);

@@ -220,6 +220,18 @@ protected:
         hostile.SendNow(m);
         client->Update(0.016f);
     }
+    // The hostile server gives the client its own ship (pool ship 2), whole; what the client sent meanwhile is read.
+    void SpawnOwnShip(net::CNetConnection& hostile) {
+        net::SpawnPlayer own;
+        own.ship = Ship(2)->GetHandle();
+        own.own = true;
+        own.healthPercent = 100;
+        NetMessage spawn;
+        net::BuildSpawnPlayer(spawn, own);
+        ToClient(hostile, spawn);
+        ASSERT_NE(client->OwnRecords().Find(own.ship), nullptr);
+        Drain(hostile);
+    }
     // Log lines that contain the text, since the sink was made.
     int Logged(const std::string& text) const {
         int n = 0;
@@ -956,15 +968,7 @@ TEST_F(GameSession, AClientTakesOnlyItsOwnClockAnswersAndAPingFloodDoesNotStopIt
     // In the match, a ping every frame (four, even) neither stops the client's own states nor makes it answer
     // more than twenty a second.
     hostile = HostileServer();
-    net::SpawnPlayer own;
-    own.ship = Ship(2)->GetHandle();
-    own.own = true;
-    own.healthPercent = 100;
-    NetMessage spawn;
-    net::BuildSpawnPlayer(spawn, own);
-    ToClient(*hostile, spawn);
-    ASSERT_NE(client->OwnRecords().Find(own.ship), nullptr);
-    Drain(*hostile);
+    SpawnOwnShip(*hostile);
     NetMessage ping;
     ping.header.type = net::NETMSG_PING;
     for (int step = 0; step < 180; ++step) {
@@ -985,15 +989,7 @@ TEST_F(GameSession, AClientTakesOnlyItsOwnClockAnswersAndAPingFloodDoesNotStopIt
 // goes out.
 TEST_F(GameSession, AMessageTypeTheClientDoesNotTakeEndsOnlyThatFramesReading) {
     auto hostile = HostileServer();
-    net::SpawnPlayer own;
-    own.ship = Ship(2)->GetHandle();
-    own.own = true;
-    own.healthPercent = 100;
-    NetMessage spawn;
-    net::BuildSpawnPlayer(spawn, own);
-    ToClient(*hostile, spawn);
-    ASSERT_NE(client->OwnRecords().Find(own.ship), nullptr);
-    Drain(*hostile);
+    SpawnOwnShip(*hostile);
     Ok("create cbase /seen; /seen.onevent mark {lappend ::seen [incr ::marks]}; set ::seen {}; set ::marks 0");
     NetMessage mark;
     net::BuildScriptEvent(mark, net::ScriptEvent{objects().Lookup("/seen")->GetHandle(), "mark"});

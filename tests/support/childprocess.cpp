@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <string_view>
 
 extern char** environ;
@@ -131,6 +132,19 @@ int ChildProcess::Stop() {
 
 bool ChildProcess::Signal(int signal) {
     return pid_ != 0 && ::kill(pid_, signal) == 0;
+}
+
+std::vector<std::string> HeadlessGameEnvironment(const std::string& folder) {
+    std::filesystem::create_directories(std::filesystem::path(folder) / "home");
+    std::filesystem::create_directories(std::filesystem::path(folder) / "runtime");
+    return {"HOME=" + folder + "/home",
+            "XDG_RUNTIME_DIR=" + folder + "/runtime",
+            "VARNO_GFX=null",
+            "VARNO_AUDIO=null",
+            "VARNO_INPUT=null",
+            "VARNO_VIDEO=null",
+            "SDL_VIDEODRIVER=offscreen",
+            "ASAN_OPTIONS=detect_leaks=0"};
 }
 
 std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& names) {

@@ -50,6 +50,10 @@ private:
     int exitCode_ = -1;
 };
 
+// The environment of a copy of the game run headless (no window, sound, input or video) with its home and runtime
+// folder made as `home` and `runtime` under `folder`.
+std::vector<std::string> HeadlessGameEnvironment(const std::string& folder);
+
 // This process's environment ("NAME=value" entries) without the entries whose names are listed.
 std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& names);
 

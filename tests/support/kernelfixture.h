@@ -6,8 +6,11 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/kernel.h"
+#include "core/log.h"
 #include "core/scriptsource.h"
 #include "core/tclmanager.h"
 
@@ -68,6 +71,26 @@ protected:
     MemoryScripts scripts;
     core::ServiceAttachment<core::IScriptFileSource> scriptsAttached{core::scriptFileSourceSlot, &scripts};
     std::unique_ptr<core::Kernel> kernel;
+};
+
+// A kernel whose log lines the test reads back.
+class LoggedKernelTest : public KernelTest {
+protected:
+    void TearDown() override {
+        core::RemoveLogSink(sink);
+        KernelTest::TearDown();
+    }
+    core::CTclManager& tcl() { return kernel->Tcl(); }
+    // Log lines that contain the text.
+    int Logged(const std::string& text) const {
+        int n = 0;
+        for (const std::string& line : log)
+            n += line.find(text) != std::string::npos;
+        return n;
+    }
+
+    std::vector<std::string> log;
+    int sink = core::AddLogSink([this](core::LogLevel, std::string_view text) { log.emplace_back(text); });
 };
 
 } // namespace testsupport

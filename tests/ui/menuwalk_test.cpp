@@ -91,21 +91,8 @@ create cbase /ctrl/walk
 // Another copy of the game: the program itself in a folder of its own, without a window.
 class OtherGame : public testsupport::ChildProcess {
 public:
-    explicit OtherGame(const std::string& folder) : ChildProcess(VARNO_GAME, {}, Environment(folder), folder) {}
-
-private:
-    static std::vector<std::string> Environment(const std::string& folder) {
-        fs::create_directories(fs::path(folder) / "home");
-        fs::create_directories(fs::path(folder) / "runtime");
-        return {"HOME=" + folder + "/home",
-                "XDG_RUNTIME_DIR=" + folder + "/runtime",
-                "VARNO_GFX=null",
-                "VARNO_AUDIO=null",
-                "VARNO_INPUT=null",
-                "VARNO_VIDEO=null",
-                "SDL_VIDEODRIVER=offscreen",
-                "ASAN_OPTIONS=detect_leaks=0"};
-    }
+    explicit OtherGame(const std::string& folder)
+        : ChildProcess(VARNO_GAME, {}, testsupport::HeadlessGameEnvironment(folder), folder) {}
 };
 
 // Centres of the demo menu's buttons in menu space (the window is 800 x 600, so also in pixels).
