@@ -687,8 +687,9 @@ TEST_F(PlayerGround, TheOtherSidesMotionCountsOnlyWhenItsControllersMadeItThisFr
         CPlayerCtrl2Instance* p =
             Ship("/ctrl/player.sethealthpts 200; /ctrl/player.setflightmode hover", {300, 50, 500});
         ASSERT_NE(p, nullptr);
-        if (!r.level)
+        if (!r.level) {
             ASSERT_TRUE(objects().ReleaseObject(objects().Lookup("/sys/levelmgr")));
+        }
         Ok("create cscene /gfx/scene");
         auto* rock = Make("cobj", "/gfx/scene/rock");
         rock->SetPosition(math::Vec3{330, 50, 500});

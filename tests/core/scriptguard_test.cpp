@@ -83,7 +83,7 @@ TEST_F(ScriptGuard, OneCommandPastItsBoundIsRefusedBeforeItRuns) {
 
 // What a level's scripts do gives the same results under the guard as without it.
 TEST_F(ScriptGuard, HonestScriptsGiveTheSameResults) {
-    const char* scripts[] = {
+    const char* honest[] = {
         "set l {}; foreach i {1 2 3 4 5} {lappend l [expr {$i * $i}]}; join $l ,",
         "lmap r {{a 1} {b 2}} {join $r { }}",
         "regexp {(\\d+)$} player_12 -> n; set n",
@@ -117,11 +117,11 @@ TEST_F(ScriptGuard, HonestScriptsGiveTheSameResults) {
         "after 0; expr 2",
     };
     std::vector<std::string> unguarded;
-    for (const char* script : scripts)
+    for (const char* script : honest)
         unguarded.push_back(Ok(script));
     tcl().MarkNetworkOrigin();
-    for (size_t i = 0; i < std::size(scripts); ++i)
-        EXPECT_EQ(Ok(scripts[i]), unguarded[i]) << scripts[i];
+    for (size_t i = 0; i < std::size(honest); ++i)
+        EXPECT_EQ(Ok(honest[i]), unguarded[i]) << honest[i];
     EXPECT_EQ(Logged("refused"), 0);
 }
 

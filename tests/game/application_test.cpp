@@ -237,9 +237,11 @@ TEST_F(Application, AnUnreadableConfigurationIsKeptBesideTheNewOne) {
     EXPECT_EQ(game::RunApplication("", fresh, hooks), 0);
     EXPECT_FALSE(root.Exists("config.qsc.bad"));
     EXPECT_TRUE(root.Exists("config.qsc"));
-    for (size_t i = 0; i < log.size(); ++i)
-        if (log[i].find("config.qsc") != std::string::npos)
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (log[i].find("config.qsc") != std::string::npos) {
             EXPECT_LT(levels[i], core::LogLevel::Warning) << log[i];
+        }
+    }
     const int firstStart = LogIndex("no config.qsc yet");
     ASSERT_GE(firstStart, 0);
     EXPECT_EQ(levels[static_cast<size_t>(firstStart)], core::LogLevel::Info);

@@ -1179,7 +1179,7 @@ TEST_F(GameSession, TheServersTclRunsUnderATimeLimitAndReachesNothingBeyondTheLe
 // minutes, took gigabytes, stopped the program, or read the player's own files.
 TEST_F(GameSession, TheServersTclCannotHoldTheClientWithinOneCommandNorReadItsOwnFiles) {
     // Tcl's clock moves only as Tcl reads it: however slow the machine, the limits cut only the endless loops.
-    testsupport::TestTclClock clock(100);
+    testsupport::TestTclClock tclClock(100);
     core::CTclManager* interp = core::GetTclManager();
     interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 50});
     scripts.files["config.qsc"] = "# class: cbase\nset ::secret 1\n";
@@ -1236,7 +1236,7 @@ TEST_F(GameSession, TheServersTclCannotHoldTheClientWithinOneCommandNorReadItsOw
 
     // A timed script that queues itself again at once runs once a frame: the client goes on to its next frame.
     tcl("create cbase /o; /o.onevent t {incr ::ticks; /o.delayevent t 0}; /o.delayevent t 0");
-    for (int frame = 0; frame < 5; ++frame) {
+    for (int step = 0; step < 5; ++step) {
         client->Update(0.016f);
         objects().UpdateTimers(0.016f);
     }
@@ -1248,7 +1248,7 @@ TEST_F(GameSession, TheServersTclCannotHoldTheClientWithinOneCommandNorReadItsOw
 // its scripts have: the client leaves the match, says which host it was, and the level ends after the player
 // read it. Tcl's clock moves a step at each reading, so nothing waits.
 TEST_F(GameSession, AClientLeavesAHostWhoseTclKeepsItBusyAndNamesIt) {
-    testsupport::TestTclClock clock(100);
+    testsupport::TestTclClock tclClock(100);
     core::CTclManager* interp = core::GetTclManager();
     interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 50, .networkShareMs = 120, .networkWindowMs = 10000});
     auto hostile = HostileServer();
@@ -1259,7 +1259,7 @@ TEST_F(GameSession, AClientLeavesAHostWhoseTclKeepsItBusyAndNamesIt) {
     net::BuildTcl(loop, "while 1 {}");
     for (int line = 0; line < 5 && client->IsConnected(); ++line) {
         ToClient(*hostile, loop);
-        clock.Advance(300);
+        tclClock.Advance(300);
     }
     EXPECT_FALSE(client->IsConnected());
     EXPECT_EQ(Logged("stopped: scripts that came from another machine used up their share of 120 ms in any "
