@@ -2,23 +2,11 @@
 // called the same way from a compiled Tcl loop: `obj.command 1.5` (float in, integer out).
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-
-#include "core/base.h"
-#include "core/classdescriptor.h"
+#include "benchclass.h"
 #include "core/kernel.h"
 #include "core/tclmanager.h"
 
 namespace {
-
-int Work(float f) {
-    return static_cast<int>(std::lround(f * 3.0f));
-}
-
-bool WorkCommand(core::CBase*, core::CCommandPrototype* p) {
-    p->SetResultInt(0, Work(p->ArgFloat(0)));
-    return true;
-}
 
 int PlainWork(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc != 2) {
@@ -28,20 +16,8 @@ int PlainWork(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     double d;
     if (Tcl_GetDoubleFromObj(interp, objv[1], &d) != TCL_OK)
         return TCL_ERROR;
-    Tcl_SetObjResult(interp, Tcl_NewIntObj(Work(static_cast<float>(d))));
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(benchsupport::Work(static_cast<float>(d))));
     return TCL_OK;
-}
-
-const core::CommandDef BenchCommands[] = {{"work", "i:f", "WORK", WorkCommand, "work REAL"}};
-
-bool BenchInit(core::CClassDescriptor* d, core::CObjManager* kernel) {
-    d->SetParent(kernel->GetClass("cbase"));
-    core::RegisterCommandTable(d, BenchCommands);
-    return true;
-}
-
-core::CBase* BenchFactory(core::CClassDescriptor*) {
-    return new core::CBase;
 }
 
 constexpr int CallsPerLoop = 1000;
@@ -49,9 +25,8 @@ constexpr int CallsPerLoop = 1000;
 struct Fixture {
     core::Kernel kernel;
     Fixture() {
-        kernel.Objects().RegisterClass("cbench", BenchInit, core::DoNothing, BenchFactory);
+        benchsupport::MakeBenchObject(kernel);
         kernel.Tcl().AddTclCommand("plainwork", PlainWork);
-        kernel.Eval("create cbench /gfx/scene/bench");
         kernel.Eval("proc viaDispatcher {n} { for {set i 0} {$i < $n} {incr i} { /gfx/scene/bench.work 1.5 } }");
         kernel.Eval("proc viaPlain {n} { for {set i 0} {$i < $n} {incr i} { plainwork 1.5 } }");
     }

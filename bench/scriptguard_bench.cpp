@@ -7,29 +7,11 @@
 
 #include <string>
 
-#include "core/base.h"
-#include "core/classdescriptor.h"
+#include "benchclass.h"
 #include "core/kernel.h"
 #include "core/tclmanager.h"
 
 namespace {
-
-bool WorkCommand(core::CBase*, core::CCommandPrototype* p) {
-    p->SetResultInt(0, static_cast<int>(p->ArgFloat(0) * 3.0f));
-    return true;
-}
-
-const core::CommandDef BenchCommands[] = {{"work", "i:f", "WORK", WorkCommand, "work REAL"}};
-
-bool BenchInit(core::CClassDescriptor* d, core::CObjManager* kernel) {
-    d->SetParent(kernel->GetClass("cbase"));
-    core::RegisterCommandTable(d, BenchCommands);
-    return true;
-}
-
-core::CBase* BenchFactory(core::CClassDescriptor*) {
-    return new core::CBase;
-}
 
 constexpr const char* LevelScript = R"(
 proc score_line {rows} { join [lmap r $rows {join $r { }}] {, } }
@@ -51,8 +33,7 @@ struct Fixture {
     core::Kernel kernel;
     bool guarded = false;
     Fixture() {
-        kernel.Objects().RegisterClass("cbench", BenchInit, core::DoNothing, BenchFactory);
-        kernel.Eval("create cbench /gfx/scene/bench");
+        benchsupport::MakeBenchObject(kernel);
         kernel.Eval(LevelScript);
         kernel.Eval("set ::hits 0; set ::events 0");
     }
