@@ -534,7 +534,7 @@ struct ScriptCostRules {
             one = AddCapped(one, AddCapped(MulCapped(c.Size(c.objv[i]), 2), 3));
         return c.Bytes(MulCapped(std::max<uint64_t>(one, 1), count));
     }
-    // append VAR ?VALUE ...?, lappend VAR ?VALUE ...?: what the variable holds afterwards.
+    // append VAR ?VALUE ...?: what the variable holds afterwards.
     static ScriptVerdict Append(Call& c) {
         if (c.objc < 2)
             return {};

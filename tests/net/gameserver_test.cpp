@@ -232,6 +232,17 @@ protected:
         ASSERT_NE(client->OwnRecords().Find(own.ship), nullptr);
         Drain(hostile);
     }
+    // The client's clock synchronisation with the real server, each request answered by the server's next step.
+    net::CNetClient::ClockSyncState SyncClock() {
+        if (!client->BeginClockSync())
+            return net::CNetClient::ClockSyncState::Failed;
+        net::CNetClient::ClockSyncState state = net::CNetClient::ClockSyncState::Running;
+        for (int i = 0; i < 200 && state == net::CNetClient::ClockSyncState::Running; ++i) {
+            server->Update(0.0f);
+            state = client->StepClockSync();
+        }
+        return state;
+    }
     // Log lines that contain the text, since the sink was made.
     int Logged(const std::string& text) const {
         int n = 0;
@@ -286,13 +297,7 @@ TEST_F(GameSession, AClientJoinsSyncsItsClockSpawnsAndRelaysItsState) {
     EXPECT_EQ(answer.maxPlayers, 4);
 
     // The clock: ten exchanges, each answered by the server's next step.
-    ASSERT_TRUE(client->BeginClockSync());
-    net::CNetClient::ClockSyncState state = net::CNetClient::ClockSyncState::Running;
-    for (int i = 0; i < 200 && state == net::CNetClient::ClockSyncState::Running; ++i) {
-        server->Update(0.0f);
-        state = client->StepClockSync();
-    }
-    EXPECT_EQ(state, net::CNetClient::ClockSyncState::Done);
+    EXPECT_EQ(SyncClock(), net::CNetClient::ClockSyncState::Done);
     EXPECT_EQ(client->ClockSamples(), 10u);
     const int64_t skew = static_cast<int64_t>(client->Clock().NowMs()) - server->Clock().NowMs();
     EXPECT_LE(std::abs(skew), 5);
@@ -694,13 +699,7 @@ TEST_F(GameSession, AClientWhoseLevelTakesLongToLoadKeepsItsSlotUntilItSpawns) {
         client->UpdateJoin();
     }
     ASSERT_TRUE(client->IsJoined());
-    ASSERT_TRUE(client->BeginClockSync());
-    net::CNetClient::ClockSyncState state = net::CNetClient::ClockSyncState::Running;
-    for (int i = 0; i < 200 && state == net::CNetClient::ClockSyncState::Running; ++i) {
-        server->Update(0.0f);
-        state = client->StepClockSync();
-    }
-    ASSERT_EQ(state, net::CNetClient::ClockSyncState::Done);
+    ASSERT_EQ(SyncClock(), net::CNetClient::ClockSyncState::Done);
     // The level loads: its script works for 35 s, while the host's frames go on.
     Ok("level_work 35000");
     server->Update(0.016f);
