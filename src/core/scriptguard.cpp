@@ -62,15 +62,12 @@ void ScriptGuard::Attach(Tcl_Interp* interp) {
 
 // Children made before the guard (by this machine's own scripts) are guarded as well.
 void ScriptGuard::AttachChildren(Tcl_Interp* parent) {
-    ++ownCalls_;
-    Tcl_InterpState state = Tcl_SaveInterpState(parent, TCL_OK);
-    Tcl_Obj* names = nullptr;
-    if (Tcl_Eval(parent, "::interp slaves") == TCL_OK) {
-        names = Tcl_GetObjResult(parent);
-        Tcl_IncrRefCount(names);
-    }
-    Tcl_RestoreInterpState(parent, state);
-    --ownCalls_;
+    Tcl_Obj* words[2] = {Tcl_NewStringObj("::interp", -1), Tcl_NewStringObj("slaves", -1)};
+    for (Tcl_Obj* word : words)
+        Tcl_IncrRefCount(word);
+    Tcl_Obj* names = Candidates(parent, 2, words);
+    for (Tcl_Obj* word : words)
+        Tcl_DecrRefCount(word);
     if (names == nullptr)
         return;
     int count = 0;
@@ -141,10 +138,8 @@ int ScriptGuard::OnCommand(ClientData data, Tcl_Interp* interp, int, const char*
     if (self->ownCalls_ > 0)
         return TCL_OK;
     // A stopped evaluation unwinds at once; Tcl's own limit looks only at every tenth command.
-    if (self->evaluating_ && !self->stopReason_.empty()) {
-        Tcl_SetObjResult(interp, Tcl_ObjPrintf("TCLScript: stopped: %s", self->stopReason_.c_str()));
+    if (self->HaltIfStopped(interp))
         return TCL_ERROR;
-    }
     std::string name;
     ScriptFollowUp followUp = ScriptFollowUp::None;
     const ScriptVerdict verdict = self->cost_.Command(*self, interp, token, objc, objv, name, followUp);
@@ -152,10 +147,8 @@ int ScriptGuard::OnCommand(ClientData data, Tcl_Interp* interp, int, const char*
         return self->Refuse(interp, name, verdict);
     if (++self->commandsSinceMemory_ >= CommandsPerMemoryReading) {
         self->CheckMemory();
-        if (self->evaluating_ && !self->stopReason_.empty()) {
-            Tcl_SetObjResult(interp, Tcl_ObjPrintf("TCLScript: stopped: %s", self->stopReason_.c_str()));
+        if (self->HaltIfStopped(interp))
             return TCL_ERROR;
-        }
     }
     const uint32_t slot = self->nextName_++ % std::size(self->pendingNames_);
     if (self->pendingNames_[slot] != nullptr)
@@ -193,10 +186,8 @@ int ScriptGuard::AfterCommand(ClientData data[], Tcl_Interp* interp, int result)
         self->bytesSinceMemory_ += static_cast<uint64_t>(value->length);
         if (self->bytesSinceMemory_ >= BytesPerMemoryReading) {
             self->CheckMemory();
-            if (self->evaluating_ && !self->stopReason_.empty()) {
-                Tcl_SetObjResult(interp, Tcl_ObjPrintf("TCLScript: stopped: %s", self->stopReason_.c_str()));
+            if (self->HaltIfStopped(interp))
                 return TCL_ERROR;
-            }
         }
     }
     return TCL_OK;
@@ -222,6 +213,13 @@ void ScriptGuard::Stop(std::string reason) {
         Tcl_LimitSetTime(interp, &now);
         Tcl_LimitTypeSet(interp, TCL_LIMIT_TIME);
     }
+}
+
+bool ScriptGuard::HaltIfStopped(Tcl_Interp* interp) {
+    if (!evaluating_ || stopReason_.empty())
+        return false;
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("TCLScript: stopped: %s", stopReason_.c_str()));
+    return true;
 }
 
 void ScriptGuard::CheckMemory() {

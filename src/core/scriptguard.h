@@ -62,6 +62,8 @@ private:
     // Stops the evaluation under way: every guarded interpreter's time limit runs out at once.
     void Stop(std::string reason);
     void CheckMemory();
+    // True, with the reason as the interpreter's result, once the evaluation under way has been stopped.
+    bool HaltIfStopped(Tcl_Interp* interp);
 
     // ScriptCost::Context
     uint64_t RemainingMs(Tcl_Interp* interp) override;

@@ -601,12 +601,14 @@ bool CTclManager::MayRunScriptFile(const std::string& path) {
 }
 
 bool CTclManager::RunNamedScriptFile(std::string_view name, int mode) {
-    namedFile_ = true;
-    return RunScriptFile(name, mode);
+    return RunFile(name, mode, true);
 }
 
 bool CTclManager::RunScriptFile(std::string_view name, int mode) {
-    const bool named = std::exchange(namedFile_, false);
+    return RunFile(name, mode, false);
+}
+
+bool CTclManager::RunFile(std::string_view name, int mode, bool named) {
     if (interp_ == nullptr)
         return false;
     std::string path = BuildPath(name);

@@ -216,6 +216,8 @@ private:
     // files, those of the open pack; the client's own files (its configuration, saved games and every other file
     // outside the pack) are never read into the interpreter for it. Refusals are logged once per file.
     bool MayRunScriptFile(const std::string& path);
+    // RunScriptFile, and RunNamedScriptFile when `named`.
+    bool RunFile(std::string_view name, int mode, bool named);
     // The time scripts from another machine used in the window that ends now (ms of Tcl's clock).
     uint64_t NetworkTimeUsed(int64_t nowMs);
     std::string ShareSpentText() const;
@@ -233,7 +235,6 @@ private:
     uint64_t networkTimeSum_ = 0;
     uint64_t networkGrowth_ = 0; // the game's memory grown during them, in bytes
     std::string exhausted_;
-    bool namedFile_ = false; // the file RunScriptFile reads next was named by a script
     uint64_t waitedMs_ = 0; // time the outermost evaluation under way spent waiting for the player
     int evalDepth_ = 0;
     int commandDepth_ = 0;

@@ -753,7 +753,6 @@ bool CGameManager::JoinLoadedLevel(CLevelMgr& level, core::INetworkSink& net, bo
     return ok;
 }
 
-// A level that did not load goes, and the managers start afresh for whatever comes next.
 // A level manager or menu manager that a script made at its place before the game got there: run, it would hold the
 // game in an empty level or a dead menu. It goes, and the game goes on as if it had never been made.
 void CGameManager::DropManagerNotMadeHere(core::CBase* manager, const char* why) {
@@ -763,6 +762,7 @@ void CGameManager::DropManagerNotMadeHere(core::CBase* manager, const char* why)
     Kernel()->SetCurrent(Kernel()->GetRoot());
 }
 
+// A level that did not load goes, and the managers start afresh for whatever comes next.
 void CGameManager::DiscardFailedLevel(CLevelMgr& level) {
     level.Exit();
     Kernel()->ReleaseObject(&level);
