@@ -355,8 +355,12 @@ TEST_F(LanMatch, DISABLED_TheJoiningPlayer) {
         // The search answers again every half second of the wall clock: three rounds of it.
         std::this_thread::sleep_for(1500ms);
         const std::vector<std::string> since = player.LinesAfter("menu: status Choose a game in the list first.");
-        for (auto line = since.begin() + 1; line != since.end() && !line->starts_with("menu: servers"); ++line)
-            EXPECT_FALSE(line->starts_with("menu: status")) << "the hint made way for " << *line;
+        // A game hosted meanwhile by another program on this machine changes the list: the count that then makes
+        // way for the hint is said just before the new list.
+        for (auto line = since.begin() + 1; line != since.end() && !line->starts_with("menu: servers"); ++line) {
+            const bool listChanged = line + 1 != since.end() && (line + 1)->starts_with("menu: servers");
+            EXPECT_FALSE(line->starts_with("menu: status") && !listChanged) << "the hint made way for " << *line;
+        }
         // The host's game chosen in the list (Up from Refresh reaches its last row; other games hosted on this
         // machine may be listed too), then Right to Join, which joins it.
         std::string found;
