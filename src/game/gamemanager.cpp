@@ -20,6 +20,7 @@
 #include "core/pathname.h"
 #include "core/scriptclass.h"
 #include "core/tclmanager.h"
+#include "files/downloadedpacks.h"
 #include "files/filemgr.h"
 #include "files/filepath.h"
 #include "game/levelmgr.h"
@@ -663,9 +664,9 @@ bool CGameManager::LoadLevel(const std::string& name) {
     bool networkGame = net != nullptr && net->IsMultiplayer();
     if (networkGame)
         PublishNetworkGlobals(*net);
-    // A client plays the server's level, perhaps downloaded from it: its scripts, and all they leave behind in
-    // the interpreter, write no files.
-    if (networkGame && !net->IsHost())
+    // A level a client downloaded from a server, now or in an earlier join, is another machine's: its scripts, and
+    // all they leave behind in the interpreter, run as such. A client's own copy of the level runs as its own.
+    if (networkGame && !net->IsHost() && IsDownloadedLevel(name))
         if (core::CTclManager* tcl = core::GetTclManager())
             tcl->MarkNetworkOrigin();
     bool ok = level->LoadLevel(name);
@@ -947,6 +948,17 @@ bool CGameManager::IsLevelAvailable(const std::string& name) {
     return pack != nullptr && pack->FindFile(script, nullptr, true) != nullptr;
 }
 
+bool CGameManager::IsDownloadedLevel(const std::string& name) {
+    files::CFileManager* files = files::GetFileManager();
+    if (files == nullptr)
+        return false;
+    // The pack the level's load reads its scripts from: the level's own, else the multiplayer pack.
+    if ((name.empty() || !files->OpenResourceFile(name)) && !files->OpenResourceFile("mp_levels.qrf"))
+        return false;
+    const char* pack = files->GetResourceFileName();
+    return pack != nullptr && files::IsDownloadedPack(*files, pack);
+}
+
 bool CGameManager::JoinServer() {
     core::INetworkSink* net = core::GetNetworkSink();
     IGameClient* client = GetGameClient();
@@ -1019,6 +1031,9 @@ bool CGameManager::JoinServer() {
         client->RequestLevelDownload(false);
         if (!IsLevelAvailable(answer.levelName))
             return fail();
+        // The pack that holds the level now is the one the download wrote: it stays another machine's.
+        if (files::CFileManager* files = files::GetFileManager(); files != nullptr && files->GetResourceFileName())
+            files::RecordDownloadedPack(*files, files->GetResourceFileName());
     }
     files::CFileManager* files = files::GetFileManager();
     if (files == nullptr || files->GetResourceFileId() != answer.levelVersion) {
