@@ -320,26 +320,76 @@ void CConfigInfo::RegisterDefaultSettings() {
 void CConfigInfo::RegisterInt(int index, int32_t value, const char* name) {
     intNames_[index] = name;
     SetInt(index, value);
-    Trace(name, TagInt | static_cast<uint32_t>(index));
+    Trace(name, TagInt | static_cast<uint32_t>(index), true);
 }
 
 void CConfigInfo::RegisterFloat(int index, float value, const char* name) {
     floatNames_[index] = name;
     SetFloat(index, value);
-    Trace(name, TagFloat | static_cast<uint32_t>(index));
+    Trace(name, TagFloat | static_cast<uint32_t>(index), true);
 }
 
 void CConfigInfo::RegisterString(int index, std::string_view value, const char* name, bool traced) {
     stringNames_[index] = name;
     SetString(index, value, true);
-    if (traced)
-        Trace(name, TagString | static_cast<uint32_t>(index));
+    stringPulled_[index] = traced;
+    // Traced either way: scripts from another machine change no variable of a setting, pulled or not.
+    Trace(name, TagString | static_cast<uint32_t>(index), true);
 }
 
-void CConfigInfo::Trace(const char* name, uint32_t tag) {
+void CConfigInfo::Trace(const std::string& name, uint32_t tag, bool remember) {
     core::CTclManager* tcl = core::GetTclManager();
     if (tcl != nullptr)
-        tcl->TraceVar(name, OnSettingWritten, tag, TCL_TRACE_WRITES, true);
+        tcl->TraceVar(name, OnSettingWritten, tag, TCL_TRACE_WRITES | TCL_TRACE_UNSETS, remember);
+}
+
+const std::string& CConfigInfo::NameOf(uint32_t tag) const {
+    const int index = static_cast<int>(tag & TagIndexMask);
+    switch (tag & ~TagIndexMask) {
+    case TagInt:
+        return GetIntName(index);
+    case TagFloat:
+        return GetFloatName(index);
+    case TagString:
+        return GetStringName(index);
+    default:
+        return Empty();
+    }
+}
+
+void CConfigInfo::Publish(uint32_t tag) {
+    core::CTclManager* tcl = Scripts();
+    const std::string& name = NameOf(tag);
+    if (tcl == nullptr || name.empty())
+        return;
+    const int index = static_cast<int>(tag & TagIndexMask);
+    switch (tag & ~TagIndexMask) {
+    case TagInt:
+        tcl->SetGlobal(name, static_cast<int>(intValues_[index]));
+        break;
+    case TagFloat:
+        tcl->SetGlobal(name, static_cast<double>(floatValues_[index]));
+        break;
+    case TagString:
+        tcl->SetGlobal(name, stringValues_[index]);
+        break;
+    default:
+        break;
+    }
+}
+
+bool CConfigInfo::ChangeRefused(const std::string& name) {
+    core::CTclManager* tcl = Scripts();
+    if (tcl == nullptr || !tcl->InNetworkScript())
+        return false;
+    // Said once a setting: a script that tries every frame would otherwise fill the log.
+    if (refusedWarned_.insert(name).second)
+        core::LogPrintf(core::LogLevel::Warning, "%s", RefusalText(name).c_str());
+    return true;
+}
+
+std::string CConfigInfo::RefusalText(const std::string& name) {
+    return "TCLScript: " + name + " - refused: scripts that came from another machine change no settings.";
 }
 
 int32_t CConfigInfo::GetInt(int index) const {
@@ -367,47 +417,58 @@ const std::string& CConfigInfo::GetStringName(int index) const {
 }
 
 void CConfigInfo::SetInt(int index, int32_t value) {
-    if (index < 0 || index >= IntCount)
+    if (index < 0 || index >= IntCount || ChangeRefused(intNames_[index]))
         return;
     intValues_[index] = value;
-    if (core::CTclManager* tcl = Scripts())
-        tcl->SetGlobal(intNames_[index], static_cast<int>(value));
+    Publish(TagInt | static_cast<uint32_t>(index));
 }
 
 void CConfigInfo::SetFloat(int index, float value) {
-    if (index < 0 || index >= FloatCount)
+    if (index < 0 || index >= FloatCount || ChangeRefused(floatNames_[index]))
         return;
     floatValues_[index] = value;
-    if (core::CTclManager* tcl = Scripts())
-        tcl->SetGlobal(floatNames_[index], static_cast<double>(value));
+    Publish(TagFloat | static_cast<uint32_t>(index));
 }
 
 void CConfigInfo::SetString(int index, std::string_view text, bool publish) {
-    if (index < 0 || index >= StringCount)
+    if (index < 0 || index >= StringCount || ChangeRefused(stringNames_[index]))
         return;
     stringValues_[index].assign(text);
-    if (core::CTclManager* tcl = Scripts(); tcl != nullptr && publish)
-        tcl->SetGlobal(stringNames_[index], text);
+    if (publish)
+        Publish(TagString | static_cast<uint32_t>(index));
 }
 
 void CConfigInfo::PublishAll() {
+    // The values stay as they are, so this is no change of a setting, whoever runs.
     for (int i = 0; i < IntCount; ++i)
-        SetInt(i, intValues_[i]);
+        Publish(TagInt | static_cast<uint32_t>(i));
     for (int i = 0; i < FloatCount; ++i)
-        SetFloat(i, floatValues_[i]);
-    for (int i = 0; i < StringCount; ++i) {
-        // The setter keeps its own copy of the text; a trace writes the same value back.
-        std::string value = stringValues_[i];
-        SetString(i, value, true);
-    }
+        Publish(TagFloat | static_cast<uint32_t>(i));
+    for (int i = 0; i < StringCount; ++i)
+        Publish(TagString | static_cast<uint32_t>(i));
 }
 
-void CConfigInfo::OnSettingWritten(const char*, uintptr_t tag, int) {
+std::string CConfigInfo::OnSettingWritten(const char*, uintptr_t userValue, int flags) {
     CConfigInfo* self = GetConfigInfo();
-    if (self == nullptr)
-        return;
-    int index = static_cast<int>(tag & TagIndexMask);
-    switch (tag & ~uintptr_t{TagIndexMask}) {
+    if (self == nullptr || (flags & TCL_INTERP_DESTROYED) != 0)
+        return {};
+    const auto tag = static_cast<uint32_t>(userValue);
+    const std::string name = self->NameOf(tag);
+    if (name.empty())
+        return {};
+    if (self->ChangeRefused(name)) {
+        // Undone: the value comes back from the setting, and an unset variable comes back with its trace (Tcl has
+        // taken that away with the variable, and pays no heed to an unset trace's refusal).
+        self->Publish(tag);
+        if ((flags & TCL_TRACE_UNSETS) != 0)
+            self->Trace(name, tag, false);
+        return RefusalText(name);
+    }
+    // A script unsets a setting's variable: the setting keeps its value.
+    if ((flags & TCL_TRACE_UNSETS) != 0)
+        return {};
+    const int index = static_cast<int>(tag & TagIndexMask);
+    switch (tag & ~TagIndexMask) {
     case TagInt:
         self->PullInt(index);
         break;
@@ -415,11 +476,13 @@ void CConfigInfo::OnSettingWritten(const char*, uintptr_t tag, int) {
         self->PullFloat(index);
         break;
     case TagString:
-        self->PullString(index);
+        if (self->stringPulled_[index])
+            self->PullString(index);
         break;
     default:
         break;
     }
+    return {};
 }
 
 void CConfigInfo::PullInt(int index) {

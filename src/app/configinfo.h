@@ -6,7 +6,13 @@
 // Every setting is mirrored into the global Tcl variable of its name. The setters write the variable, and a
 // remembered write trace on it copies whatever a script assigns back into the setting (for every setting but
 // CFG_GAM_PATHFMV), so the configuration file "config.qsc" is just a Tcl script of `set` lines: reading it
-// evaluates it in the game's safe interpreter, writing it prints one line per setting.
+// evaluates it in the game's safe interpreter, writing it prints one line per setting (the known settings only,
+// each value quoted so that it reads back the same and runs nothing).
+//
+// The player's settings are this machine's own: code from another machine (a host's remote Tcl, a downloaded
+// level's scripts) changes none of them. Its writes and unsets of a setting's variable are undone from the setting's
+// own value, and a write fails with "TCLScript: CFG_X - refused: ..."; variables it makes under new CFG_ names are
+// no settings and never reach the file.
 //
 // A value that a script or the file assigns outside what the code that uses the setting can take (a colour depth of
 // 7, 100000 players, a volume of inf, a data folder outside the game's folder) is held to the setting's range, the
@@ -199,7 +205,9 @@ public:
     const std::string& GetStringName(int index) const;
 
     // Every change by engine code goes through these: they store the value and assign the global Tcl variable
-    // (SetString only when publish is set). An index outside the range changes nothing.
+    // (SetString only when publish is set). An index outside the range changes nothing, and neither does a call
+    // while code from another machine runs (an engine command such code called): what the command did to the
+    // running game stays its own, the setting and so "config.qsc" keep their value.
     void SetInt(int index, int32_t value);
     void SetFloat(int index, float value);
     void SetString(int index, std::string_view text, bool publish = true);
@@ -219,8 +227,10 @@ public:
     // The file's text as WriteConfigFile writes it; `dateLine` is the C library's ctime text.
     std::string FormatConfigFile(std::string_view name, std::string_view dateLine) const;
 
-    // The trace callback: pulls the variable's new value into the setting that the tag names.
-    static void OnSettingWritten(const char* name, uintptr_t tag, int flags);
+    // The trace callback: pulls the variable's new value into the setting that the tag names. While code from
+    // another machine runs (core::CTclManager::InNetworkScript) no setting changes: its write or unset of a
+    // setting's variable is undone and refused, said once a setting in the log.
+    static std::string OnSettingWritten(const char* name, uintptr_t tag, int flags);
 
     static inline core::CClassDescriptor* Descriptor = nullptr;
     static core::CommandTable Commands();
@@ -230,7 +240,13 @@ private:
     void RegisterInt(int index, int32_t value, const char* name);
     void RegisterFloat(int index, float value, const char* name);
     void RegisterString(int index, std::string_view value, const char* name, bool traced);
-    void Trace(const char* name, uint32_t tag);
+    void Trace(const std::string& name, uint32_t tag, bool remember);
+    const std::string& NameOf(uint32_t tag) const;
+    // Writes the setting's value into its variable.
+    void Publish(uint32_t tag);
+    // Whether a change of the setting must be refused now, because code from another machine runs; said once.
+    bool ChangeRefused(const std::string& name);
+    static std::string RefusalText(const std::string& name);
     void PullInt(int index);
     void PullFloat(int index);
     void PullString(int index);
@@ -242,7 +258,9 @@ private:
     std::array<std::string, IntCount> intNames_;
     std::array<std::string, FloatCount> floatNames_;
     std::array<std::string, StringCount> stringNames_;
-    std::set<std::string> heldWarned_; // settings whose hold to their range has been told
+    std::array<bool, StringCount> stringPulled_{}; // whether a script's assignment reaches the string setting
+    std::set<std::string> heldWarned_;             // settings whose hold to their range has been told
+    std::set<std::string> refusedWarned_;          // settings whose refused change has been told
 
     // In its slot for its whole life; declared last, so it leaves it before any member goes.
     core::ServiceAttachment<CConfigInfo> attached_{configInfoSlot, this};

@@ -167,6 +167,11 @@ const MessageRow Rows[] = {
      "L'h\xF4"
      "te @ a occup\xE9"
      " ce jeu avec ses scripts.\nLe jeu quitte le match."},
+    {66, "The menu cannot start: @.",
+     "Das Men\xFC"
+     " kann nicht starten: @.",
+     "Le menu ne peut pas d\xE9"
+     "marrer : @."},
 };
 
 const MessageRow* FindRow(int number) {

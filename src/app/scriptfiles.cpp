@@ -105,6 +105,8 @@ bool Check(platform::FileSystem& fs, const std::string& workDir, std::string_vie
     if (parts.size() == 1 && (platform::EqualsIgnoringAsciiCase(file, "missions.qsc") ||
                               platform::EqualsIgnoringAsciiCase(file, "varno.reg")))
         return Refuse(reason, "the game reads '" + file + "' at every start");
+    if (parts.size() == 1 && platform::EqualsIgnoringAsciiCase(file, DownloadedPacksFileName))
+        return Refuse(reason, "the game keeps in '" + file + "' which levels came from another machine");
     for (const Folder& protectedFolder : ProtectedFolders())
         if (LiesIn(parts, protectedFolder))
             return Refuse(reason, "it lies in " + protectedFolder.shown);

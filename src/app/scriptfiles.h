@@ -4,8 +4,8 @@
 // the name
 //   - leaves the working folder: an absolute name, a ".." component, or a folder on the way that is a symbolic
 //     link (or no folder at all);
-//   - names what the game reads as its code or installation: a pack (".qrf", anywhere), or "missions.qsc" or
-//     "varno.reg" in the working folder;
+//   - names what the game reads as its code or installation: a pack (".qrf", anywhere), or "missions.qsc",
+//     "varno.reg" or the record of downloaded levels ("downloads.txt") in the working folder;
 //   - lies in the data folder ("data/", and the folder CFG_GAM_PATHDATA names) or the videos' folder ("movies/",
 //     and the folder CFG_GAM_PATHFMV names).
 // Names are matched ignoring case, as the game reads them, and go to the file or folder that a read of the same name
@@ -21,6 +21,9 @@
 #include "platform/os/filesystem.h"
 
 namespace app {
+
+// The record of the level packs this game downloaded from a server (files/downloadedpacks.h), in the working folder.
+inline constexpr const char* DownloadedPacksFileName = "downloads.txt";
 
 // Checks the name against the rule, makes the missing folders below `workDir` (empty: the current folder) and
 // replaces the file with the contents. A refusal or a failed write logs one warning naming the command, the name

@@ -202,7 +202,7 @@ bool CTclManager::Init() {
     pathPrefix_.clear();
     InstallCommands();
     for (const auto& [name, record] : traces_)
-        Tcl_TraceVar2(interp_, record.name.c_str(), nullptr, record.flags | TCL_GLOBAL_ONLY, VarTraceProc, this);
+        InstallTrace(record.name, record.flags);
     return true;
 }
 
@@ -326,6 +326,8 @@ bool CTclManager::Exit() {
             guard_->Detach();
         Tcl_DeleteInterp(interp);
         guard_.reset();
+        // The interpreter's unset traces ran as it went; nothing refers to these any more.
+        tracedVariables_.clear();
     }
     cache_.reset();
     return true;
@@ -683,30 +685,49 @@ bool CTclManager::ReadTemplateHeader(std::string_view name, std::string_view fie
 bool CTclManager::TraceVar(std::string_view name, VarTraceCallback callback, uintptr_t userValue, int flags,
                            bool remember) {
     std::string varName(name);
-    if (interp_ == nullptr ||
-        Tcl_TraceVar2(interp_, varName.c_str(), nullptr, flags | TCL_GLOBAL_ONLY, VarTraceProc, this) != TCL_OK)
+    if (interp_ == nullptr || !InstallTrace(varName, flags))
         return false;
     if (remember)
         traces_.emplace(varName, VarTraceRecord{varName, callback, userValue, flags});
     return true;
 }
 
-char* CTclManager::VarTraceProc(ClientData data, Tcl_Interp*, const char* name, const char*, int flags) {
-    auto* self = static_cast<CTclManager*>(data);
-    if (self == nullptr)
+bool CTclManager::InstallTrace(const std::string& name, int flags) {
+    TracedVariable& traced = tracedVariables_.emplace_back(TracedVariable{this, name});
+    // The trace's refusal text is made for each access and freed by Tcl.
+    if (Tcl_TraceVar2(interp_, name.c_str(), nullptr, flags | TCL_GLOBAL_ONLY | TCL_TRACE_RESULT_DYNAMIC, VarTraceProc,
+                      &traced) == TCL_OK)
+        return true;
+    tracedVariables_.pop_back();
+    return false;
+}
+
+char* CTclManager::VarTraceProc(ClientData data, Tcl_Interp*, const char*, const char*, int flags) {
+    auto* traced = static_cast<TracedVariable*>(data);
+    if (traced == nullptr || traced->manager == nullptr)
         return nullptr;
-    // Tcl names the variable as the access wrote it: "set ::CFG_X 1" reaches here as "::CFG_X", the same
-    // global the trace was set on.
-    while (*name == ':')
-        ++name;
+    CTclManager* self = traced->manager;
+    // Tcl names the variable as the access wrote it ("::CFG_X", or an upvar alias's own name): the records are
+    // found by the global name the trace was set on.
+    const std::string name = traced->name;
+    if ((flags & TCL_TRACE_DESTROYED) != 0)
+        self->tracedVariables_.remove_if([traced](const TracedVariable& t) { return &t == traced; });
     auto range = self->traces_.equal_range(name);
     // Copy: a callback may install further traces.
     std::vector<VarTraceRecord> records;
     for (auto it = range.first; it != range.second; ++it)
         records.push_back(it->second);
-    for (const VarTraceRecord& record : records)
-        record.callback(name, record.userValue, flags);
-    return nullptr;
+    std::string refusal;
+    for (const VarTraceRecord& record : records) {
+        std::string text = record.callback(name.c_str(), record.userValue, flags);
+        if (refusal.empty())
+            refusal = std::move(text);
+    }
+    if (refusal.empty())
+        return nullptr;
+    char* result = Tcl_Alloc(static_cast<unsigned>(refusal.size() + 1));
+    std::memcpy(result, refusal.c_str(), refusal.size() + 1);
+    return result;
 }
 
 CTclObjRef& CTclManager::GetResultObj(CTclObjRef& holder) const {

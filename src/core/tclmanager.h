@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
@@ -36,8 +37,10 @@ class ScriptGuard;
 
 class CTclManager : public CBase {
 public:
-    // Called for a traced variable with its name, the user value given to TraceVar and Tcl's trace flags.
-    using VarTraceCallback = void (*)(const char* name, uintptr_t userValue, int flags);
+    // Called for a traced variable with the name it was traced by (also when a script reached it through another
+    // name, such as an upvar alias), the user value given to TraceVar and Tcl's trace flags. A text it returns
+    // makes the script's access fail with that text (Tcl ignores it for an unset); empty lets the access be.
+    using VarTraceCallback = std::string (*)(const char* name, uintptr_t userValue, int flags);
 
     static constexpr size_t MaxPathLength = 259;
     enum RunMode { Cached = 0, Uncached = 1 };
@@ -142,6 +145,7 @@ public:
     // procedures, timed scripts and event scripts behind that run later in the same interpreter.
     void MarkNetworkOrigin();
     bool RunsNetworkScripts() const { return networkOrigin_; }
+    bool InNetworkScript() const { return networkOrigin_ && evalDepth_ > 0; }
     // What one command of such scripts may make or do; the guard takes them when the mark is set.
     void SetScriptBounds(const ScriptBounds& bounds) { bounds_ = bounds; }
     const ScriptBounds& GetScriptBounds() const { return bounds_; }
@@ -203,8 +207,15 @@ private:
         uintptr_t userValue;
         int flags;
     };
+    // What one trace installed in the interpreter hands Tcl: the variable's global name, whatever name an access
+    // uses. They go with the interpreter, or with the trace when the variable is unset.
+    struct TracedVariable {
+        CTclManager* manager;
+        std::string name;
+    };
 
     static char* VarTraceProc(ClientData data, Tcl_Interp* interp, const char* name, const char* element, int flags);
+    bool InstallTrace(const std::string& name, int flags);
     static int RenameCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
     std::string BuildPath(std::string_view name) const;
     void ShareStandardChannels();
@@ -242,6 +253,7 @@ private:
     Tcl_Command realRename_ = nullptr;
     std::string pathPrefix_;
     std::multimap<std::string, VarTraceRecord> traces_;
+    std::list<TracedVariable> tracedVariables_;
 };
 
 // CTclManager::MayWriteFiles of the process's Tcl manager; true when there is none (engine code, tools).

@@ -20,6 +20,7 @@
 #include "core/pathname.h"
 #include "core/scriptclass.h"
 #include "core/tclmanager.h"
+#include "files/downloadedpacks.h"
 #include "files/filemgr.h"
 #include "files/filepath.h"
 #include "game/levelmgr.h"
@@ -102,6 +103,8 @@ constexpr uint32_t NetworkLevelFirstHandle = 256;
 constexpr int ModeFallbackMessage = 60, NoDeviceMessage = 61, FullScreenWord = 62, WindowWord = 63;
 // The join driver's box for a server whose level this game cannot follow.
 constexpr int ServerHandlesBeyondReach = 64;
+// The box of a menu that cannot start ("@" says why).
+constexpr int MenuCannotStartMessage = 66;
 
 constexpr const char* CpuRefusal = "This game requires your computer have a FCMOVx compliant processor.\n"
                                    "Dieses Spiel ben\xF6tigt einen Prozessor mit FCMOVx-Befehlssatz.\n";
@@ -140,6 +143,25 @@ std::string MissingLevelText(const std::string& level) {
         return "no file matching '" + level + "' is in the data folder '" + data + "'";
     return "'" + level + "' is not in the data folder '" + data + "'";
 }
+
+namespace {
+
+// Whether the menu is there: its pack, or its script as a loose file.
+bool MenuFound(files::CFileManager* files) {
+    if (files == nullptr)
+        return false;
+    if (files->OpenResourceFile("menu.qrf")) {
+        files->CloseResourceFile();
+        return true;
+    }
+    files::FileHandle handle = files->Open("menu.qsc");
+    if (!handle.IsOpen())
+        return false;
+    files->Close(handle);
+    return true;
+}
+
+} // namespace
 
 std::string GetKeyName(int inputCode) {
     if (inputCode < 1280) {
@@ -453,27 +475,44 @@ bool CGameManager::EnterMenu() {
     currentLevel.clear();
     ReleaseManagers();
     InitManagers();
-    core::CBase* menu = Kernel()->CreateByClassName("cmenumgr2", "/sys/menumgr2");
-    if (menu == nullptr)
+    // A menu that cannot start would leave the player before an empty, dead screen, and starting it again changes
+    // nothing: the player is told why, once, and the game ends as a start that cannot play anything does.
+    files::CFileManager* files = files::GetFileManager();
+    if (!MenuFound(files)) {
+        std::string why = files != nullptr ? files->GetBrokenPackText() : std::string();
+        if (why.empty())
+            why = MissingLevelText("menu.qrf");
+        EndWithoutMenu(why, true);
         return false;
+    }
+    core::CBase* menu = Kernel()->CreateByClassName("cmenumgr2", "/sys/menumgr2");
+    if (menu == nullptr) {
+        EndWithoutMenu("its manager could not be made", true);
+        return false;
+    }
     const uint32_t handle = menu->GetHandle();
     enteredMenu_ = handle;
     if (!menu->Init()) {
-        // A menu that did not start would only draw an empty, dead screen: it goes, and the next iteration of
-        // the main loop starts it again (a fixed script, a pack put back).
         if (core::CBase* still = Kernel()->GetObjectByHandle(handle))
             Kernel()->ReleaseObject(still);
-        if (!menuStartFailed_)
-            core::LogWrite(core::LogLevel::Warning, "the menu did not start; it is started again");
-        menuStartFailed_ = true;
+        // A script that failed has shown its error in a box of the menu's own.
+        EndWithoutMenu("its script failed or made no menu", false);
         return false;
     }
-    menuStartFailed_ = false;
     if (app::IRenderDevice* device = app::GetRenderDevice())
         device->SetAnisotropicFiltering(false);
     if (core::CTclManager* tcl = core::GetTclManager())
         tcl->SetCacheEnabled(false);
     return true;
+}
+
+void CGameManager::EndWithoutMenu(const std::string& why, bool showBox) {
+    const std::string text = "The menu cannot start: " + why + ".";
+    core::LogPrintf(core::LogLevel::Error, "%s The game ends.", text.c_str());
+    if (showBox)
+        app::ShowMessage(0, app::FormatLocalizedMessage(MenuCannotStartMessage, {app::Utf8ToWindows1252(why)}));
+    nothingToPlay_ = true;
+    quitRequested_ = true;
 }
 
 void CGameManager::LeaveMenu() {
@@ -625,9 +664,9 @@ bool CGameManager::LoadLevel(const std::string& name) {
     bool networkGame = net != nullptr && net->IsMultiplayer();
     if (networkGame)
         PublishNetworkGlobals(*net);
-    // A client plays the server's level, perhaps downloaded from it: its scripts, and all they leave behind in
-    // the interpreter, write no files.
-    if (networkGame && !net->IsHost())
+    // A level a client downloaded from a server, now or in an earlier join, is another machine's: its scripts, and
+    // all they leave behind in the interpreter, run as such. A client's own copy of the level runs as its own.
+    if (networkGame && !net->IsHost() && IsDownloadedLevel(name))
         if (core::CTclManager* tcl = core::GetTclManager())
             tcl->MarkNetworkOrigin();
     bool ok = level->LoadLevel(name);
@@ -909,6 +948,17 @@ bool CGameManager::IsLevelAvailable(const std::string& name) {
     return pack != nullptr && pack->FindFile(script, nullptr, true) != nullptr;
 }
 
+bool CGameManager::IsDownloadedLevel(const std::string& name) {
+    files::CFileManager* files = files::GetFileManager();
+    if (files == nullptr)
+        return false;
+    // The pack the level's load reads its scripts from: the level's own, else the multiplayer pack.
+    if ((name.empty() || !files->OpenResourceFile(name)) && !files->OpenResourceFile("mp_levels.qrf"))
+        return false;
+    const char* pack = files->GetResourceFileName();
+    return pack != nullptr && files::IsDownloadedPack(*files, pack);
+}
+
 bool CGameManager::JoinServer() {
     core::INetworkSink* net = core::GetNetworkSink();
     IGameClient* client = GetGameClient();
@@ -981,6 +1031,9 @@ bool CGameManager::JoinServer() {
         client->RequestLevelDownload(false);
         if (!IsLevelAvailable(answer.levelName))
             return fail();
+        // The pack that holds the level now is the one the download wrote: it stays another machine's.
+        if (files::CFileManager* files = files::GetFileManager(); files != nullptr && files->GetResourceFileName())
+            files::RecordDownloadedPack(*files, files->GetResourceFileName());
     }
     files::CFileManager* files = files::GetFileManager();
     if (files == nullptr || files->GetResourceFileId() != answer.levelVersion) {
@@ -1003,16 +1056,7 @@ void CGameManager::Run() {
     if (tcl != nullptr && !tcl->RunScriptFile("missions.qsc", core::CTclManager::Uncached))
         core::LogPrintf(core::LogLevel::Warning, "missions.qsc: %s", tcl->GetResultText().c_str());
     files::CFileManager* files = files::GetFileManager();
-    if (files != nullptr && files->OpenResourceFile("menu.qrf")) {
-        menuMode_ = true;
-        files->CloseResourceFile();
-    } else if (files != nullptr) {
-        files::FileHandle handle = files->Open("menu.qsc");
-        if (handle.IsOpen()) {
-            menuMode_ = true;
-            files->Close(handle);
-        }
-    }
+    menuMode_ = MenuFound(files);
     if (!menuMode_ && !quitRequested_) {
         core::INetworkSink* net = core::GetNetworkSink();
         if (net != nullptr && net->IsMultiplayer())

@@ -107,6 +107,9 @@ public:
     // Whether the level can be loaded here: its pack, or its script in "mp_levels.qrf"; the pack that proved
     // it stays open.
     bool IsLevelAvailable(const std::string& name);
+    // Whether the level's scripts come from a pack this game downloaded from a server (files/downloadedpacks.h);
+    // that pack stays open.
+    bool IsDownloadedLevel(const std::string& name);
 
     // Script requests that would replace the interpreter or the running level under the calling script: they
     // are recorded here and served between frames (ServeRequests). A restart with a level running ends it as a
@@ -175,17 +178,20 @@ private:
     bool JoinLoadedLevel(CLevelMgr& level, core::INetworkSink& net, bool loaded);
     void DiscardFailedLevel(CLevelMgr& level);
     void DropManagerNotMadeHere(core::CBase* manager, const char* why);
+    // The menu cannot start (`why`, for the player): said in the log and, unless the menu said it already, in a box;
+    // then the game ends with exit code 1.
+    void EndWithoutMenu(const std::string& why, bool showBox);
 
     platform::WindowSystem* window_ = nullptr;
     std::atomic<bool> quitRequested_{false};
-    bool nothingToPlay_ = false; // the game started without a menu and no level could be started: it ends failed
+    // The game has nothing to play: no menu could be started, or without a menu no level: it ends failed.
+    bool nothingToPlay_ = false;
     bool leaveMenuRequested_ = false;
     bool restartRequested_ = false;
     bool clearMemRequested_ = false;
     bool startLevelRequested_ = false;
     std::string requestedLevel_;
     bool menuMode_ = false;
-    bool menuStartFailed_ = false; // the last menu start failed (logged once)
     // The level manager a level load made and the menu manager the menu's start made: the main loop runs only these,
     // never one a script made at their places before the game got there.
     uint32_t loadedLevel_ = 0;

@@ -661,3 +661,71 @@ TEST_F(Config, WritescriptWritesTheSettingsToTheFileItIsGiven) {
 }
 
 } // namespace
+
+namespace {
+
+// The player's settings are this machine's own: while code from another machine runs, every way a Tcl script has of
+// writing or unsetting a setting's variable is undone from the setting's own value and said once a setting, a write
+// fails with the refusal, and the setting, its variable and the file the settings make stay as they were. A
+// variable of a new CFG_ name is no setting and never reaches the file.
+TEST_F(Config, CodeFromAnotherMachineChangesNoSetting) {
+    const std::string before = cfg->FormatConfigFile("config.qsc", "today\n");
+    Tcl_CreateObjCommand(kernel->Tcl().Interp(), "setresolution", SetResolutionCommand, nullptr, nullptr);
+    std::vector<std::string> warnings;
+    const int sink = core::AddLogSink([&](core::LogLevel level, std::string_view line) {
+        if (level == core::LogLevel::Warning)
+            warnings.emplace_back(line);
+    });
+    kernel->Tcl().MarkNetworkOrigin();
+    struct Row {
+        const char* script;
+        const char* setting; // the setting it tries to change
+        bool fails;          // a write fails; Tcl goes on after an unset, whose variable comes back
+    } rows[] = {
+        {"set CFG_GAM_PATHDATA nowhere/", "CFG_GAM_PATHDATA", true},
+        {"set ::CFG_NET_PLAYERNAME intruder", "CFG_NET_PLAYERNAME", true},
+        {"upvar #0 CFG_GAM_TEXTLANGUAGE t; set t fre", "CFG_GAM_TEXTLANGUAGE", true},
+        {"namespace eval :: {set CFG_GAM_AUDIOLANGUAGE fre}", "CFG_GAM_AUDIOLANGUAGE", true},
+        {"namespace eval :: {variable CFG_NET_SERVERNAME evil}", "CFG_NET_SERVERNAME", true},
+        {"proc p {} {global CFG_GFX_RESX; set CFG_GFX_RESX 1}; p", "CFG_GFX_RESX", true},
+        {"incr CFG_GFX_RESY", "CFG_GFX_RESY", true},
+        {"append CFG_NET_GAMETYPE X", "CFG_NET_GAMETYPE", true},
+        {"lappend CFG_NET_CHATMSG0 spam", "CFG_NET_CHATMSG0", true},
+        {"dict set CFG_NET_CHATMSG1 k v", "CFG_NET_CHATMSG1", true},
+        {"foreach CFG_NET_SERVERPORT {1 2} {}", "CFG_NET_SERVERPORT", true},
+        {"scan 9 %d CFG_NET_MAXPLAYERS", "CFG_NET_MAXPLAYERS", true},
+        {"regexp (.*) mods/ -> CFG_GAM_PATHMUSIC", "CFG_GAM_PATHMUSIC", true},
+        {"binary scan \\x05 c CFG_GFX_TEXSHRINK", "CFG_GFX_TEXSHRINK", true},
+        {"set CFG_IPT_MOUSESENS 3", "CFG_IPT_MOUSESENS", true},
+        {"set CFG_GAM_PATHFMV elsewhere/", "CFG_GAM_PATHFMV", true},
+        {"unset CFG_NET_FRAGLIMIT", "CFG_NET_FRAGLIMIT", false},
+        {"upvar #0 CFG_NET_TIMELIMIT t2; unset t2", "CFG_NET_TIMELIMIT", false},
+    };
+    for (const Row& row : rows) {
+        const std::string value = SettingText(*cfg, row.setting);
+        const std::string variable = Ok(std::string("set ::") + row.setting);
+        const std::string refusal = std::string("TCLScript: ") + row.setting +
+                                    " - refused: scripts that came from another machine change no settings.";
+        if (row.fails)
+            EXPECT_NE(Err(row.script).find(refusal), std::string::npos) << row.script;
+        else
+            Ok(row.script);
+        EXPECT_EQ(SettingText(*cfg, row.setting), value) << row.script;
+        EXPECT_EQ(Ok(std::string("set ::") + row.setting), variable) << row.script;
+        // The variable keeps its trace: the next try is refused as well.
+        EXPECT_NE(Err(std::string("set ::") + row.setting + " 7").find(refusal), std::string::npos) << row.script;
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(), refusal), 1) << row.script;
+    }
+    // An engine command such code calls changes the running game only: the settings keep their values.
+    Ok("setresolution");
+    EXPECT_EQ(cfg->GetInt(app::CFG_GFX_RESX), 800);
+    EXPECT_EQ(cfg->GetString(app::CFG_NET_GAMETYPE), "DM");
+    EXPECT_EQ(cfg->GetString(app::CFG_NET_PLAYERNAME), "player");
+    EXPECT_EQ(Ok("set CFG_GFX_RESX"), "800");
+    // A new CFG_ variable is made, and is no setting.
+    EXPECT_EQ(Ok("set CFG_GAM_NEWTHING 1"), "1");
+    core::RemoveLogSink(sink);
+    EXPECT_EQ(cfg->FormatConfigFile("config.qsc", "today\n"), before);
+}
+
+} // namespace

@@ -98,6 +98,7 @@ TEST_F(ScriptFiles, ALocalScriptWritesAnyFileOfTheWorkingFolderButWhatTheGameRea
         {"missions.qsc", "the game reads 'missions.qsc' at every start"},
         {"MISSIONS.QSC", "the game reads 'MISSIONS.QSC' at every start"},
         {"varno.reg", "the game reads 'varno.reg' at every start"},
+        {"Downloads.txt", "the game keeps in 'Downloads.txt' which levels came from another machine"},
         {"level.qrf", "it names a pack, which the game reads as its data"},
         {"sub/a.QRF", "it names a pack, which the game reads as its data"},
         {"data/demo.qrf", "it names a pack, which the game reads as its data"},
@@ -120,8 +121,9 @@ TEST_F(ScriptFiles, ALocalScriptWritesAnyFileOfTheWorkingFolderButWhatTheGameRea
     EXPECT_EQ(root.Read("work/data/demo.qrf"), "QRSF");
     EXPECT_EQ(root.Read("work/sub/kept.txt"), "kept");
     EXPECT_EQ(root.Read("work/file.txt"), "a file");
-    for (const char* never : {"escape.txt", "work/missions.qsc", "work/varno.reg", "work/level.qrf", "work/sub/a.QRF",
-                              "work/data/main.qsc", "work/game", "work/movies", "work/bad\nname.txt"})
+    for (const char* never :
+         {"escape.txt", "work/missions.qsc", "work/varno.reg", "work/Downloads.txt", "work/level.qrf", "work/sub/a.QRF",
+          "work/data/main.qsc", "work/game", "work/movies", "work/bad\nname.txt"})
         EXPECT_FALSE(root.Exists(never)) << never;
 }
 

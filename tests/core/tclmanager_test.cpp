@@ -69,8 +69,9 @@ TEST_F(TclManager, TemplateHeaderFieldWithinTheFirst255Bytes) {
 }
 
 std::vector<std::string> traced;
-void OnTrace(const char* name, uintptr_t user, int) {
+std::string OnTrace(const char* name, uintptr_t user, int) {
     traced.push_back(std::string(name) + "=" + std::to_string(user));
+    return {};
 }
 
 TEST_F(TclManager, RememberedTracesSurviveAnInterpreterReset) {
@@ -85,14 +86,16 @@ TEST_F(TclManager, RememberedTracesSurviveAnInterpreterReset) {
     EXPECT_EQ(traced, (std::vector<std::string>{"CFG_X=7", "CFG_X=7"}));
 }
 
-// A setting written by its namespace-qualified name or from a procedure is the same global variable.
+// A setting written by its namespace-qualified name, from a procedure or through an alias is the same global variable.
 TEST_F(TclManager, TracesSeeWritesByQualifiedNameAndFromProcedures) {
     traced.clear();
     ASSERT_TRUE(tcl().TraceVar("CFG_X", OnTrace, 7, TCL_TRACE_WRITES, true));
     Ok("set ::CFG_X 1");
     Ok("proc setx {} { global CFG_X; set CFG_X 2 }; setx");
     Ok("namespace eval ::menu { set ::CFG_X 3 }");
-    EXPECT_EQ(traced, (std::vector<std::string>{"CFG_X=7", "CFG_X=7", "CFG_X=7"}));
+    // Reached through an alias, the callback is still given the name the trace was set on.
+    Ok("upvar #0 CFG_X alias; set alias 4");
+    EXPECT_EQ(traced, (std::vector<std::string>{"CFG_X=7", "CFG_X=7", "CFG_X=7", "CFG_X=7"}));
 }
 
 TEST_F(TclManager, ScriptsCannotReachFilesProcessesOrSockets) {

@@ -341,8 +341,8 @@ TEST_F(Application, WithoutConfigurationMessagesTakeTheInstallationLanguage) {
 
 namespace {
 
-// A menu manager whose start fails until its third try, which ends the game; it counts its starts and the
-// frames the main loop asks of it.
+// A menu manager whose start fails (and that ends the game at its third, should it be started that often); it
+// counts its starts and the frames the main loop asks of it.
 class FailingMenu final : public core::CBase, public app::IMenuManager {
 public:
     static inline int starts = 0;
@@ -367,17 +367,18 @@ private:
     core::ServiceAttachment<app::IMenuManager> attached_{app::menuManagerSlot, this};
 };
 
-TEST_F(Application, AMenuThatFailsToStartLeavesNoManagerAndIsStartedAgain) {
+// Starting a menu that did not start again changes nothing: the game ends at once with exit code 1, as a start that
+// cannot play anything does, instead of trying it frame after frame.
+TEST_F(Application, AMenuThatFailsToStartLeavesNoManagerAndEndsTheGame) {
     core::SetClassImplementation("cmenumgr2", FailingMenu::ClassInit, FailingMenu::Factory);
     root.Write("menu.qsc", "# the menu\n");
-    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Run(), 1);
     core::SetClassImplementation("cmenumgr2", FailingMenu::ClassInit, FailingMenu::PlainFactory);
-    EXPECT_EQ(FailingMenu::starts, 3);
+    EXPECT_EQ(FailingMenu::starts, 1);
     EXPECT_EQ(FailingMenu::frames, 0) << "a menu that did not start runs no frames";
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                            [](const std::string& line) { return line.find("the menu did not start") != line.npos; }),
-              1)
-        << "said once, not at every try";
+                            [](const std::string& line) { return line.find("The menu cannot start") != line.npos; }),
+              1);
 }
 
 } // namespace

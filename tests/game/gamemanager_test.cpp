@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/classes.h"
+#include "app/configinfo.h"
 #include "app/interfaces.h"
 #include "app/messagebox.h"
 #include "app/messages.h"
@@ -20,6 +25,7 @@
 #include "support/fakenetwork.h"
 #include "support/kernelfixture.h"
 #include "support/qrffixture.h"
+#include "support/tclclock.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -362,6 +368,163 @@ TEST_F(GameManager, AJoinThatFailsShowsTheBoxOfItsCause) {
         EXPECT_FALSE(gm->JoinServer());
         EXPECT_EQ(boxes.asked, std::vector<std::string>{row.box}) << row.refused;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A client of a network game in a folder of its own (config.qsc is read and written where the game runs), joining a
+// server whose level is the pack "mp_canyon.qrf": downloaded by the join when the folder lacks it.
+class ClientLevel : public GameManager {
+protected:
+    void SetUp() override {
+        GameManager::SetUp();
+        here = std::make_unique<testsupport::CurrentDirectory>(root.Path());
+        ASSERT_TRUE(here->Entered());
+        root.MakeDir("data");
+        net.host = false;
+        net.hasAnswer = true;
+        net.answer.levelName = "mp_canyon.qrf";
+        net.answer.levelManagerHandle = 400;
+    }
+    void TearDown() override {
+        GameManager::TearDown();
+        here.reset();
+    }
+
+    void UsePack(const std::string& levelScript) {
+        pack = testsupport::MakePack({{"mp_canyon.qsc", "create cbase /gfx/scene/viewer_000\n" + levelScript}});
+        net.answer.levelVersion =
+            uint32_t{pack[17]} | uint32_t{pack[18]} << 8 | uint32_t{pack[19]} << 16 | uint32_t{pack[20]} << 24;
+    }
+
+    // Joins as the join driver does (downloading the level when it is missing) and loads the level.
+    bool JoinAndLoad() {
+        DownloadingClient client(root, pack, {100});
+        ProgressBoxes boxes;
+        core::ServiceAttachment attachedClient(game::gameClientSlot, static_cast<game::IGameClient*>(&client));
+        core::ServiceAttachment attachedBoxes(app::messageBoxPresenterSlot,
+                                              static_cast<app::IMessageBoxPresenter*>(&boxes));
+        return gm->JoinServer() && gm->LoadLevel(gm->startLevel);
+    }
+
+    // The game started anew in the same folder: nothing of the run before is left but its files.
+    void Restart() {
+        kernel.reset();
+        kernel = std::make_unique<core::Kernel>();
+        ASSERT_TRUE(kernel->Ok());
+        Ok("create cfilemgr sys/filemgr");
+        files::GetFileManager()->SetWorkingDirectory(root.Path());
+        Ok("create cgamemgr /sys/gamemgr");
+        gm = game::GetGameManager();
+    }
+
+    static std::vector<std::string> Lines(const std::string& text) {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    int Logged(const std::string& text) const {
+        return static_cast<int>(std::count_if(log.begin(), log.end(),
+                                              [&](const std::string& line) { return line.find(text) != line.npos; }));
+    }
+
+    std::unique_ptr<testsupport::CurrentDirectory> here;
+    testsupport::FakeClock clock;
+    testsupport::FakeNetworkSink net;
+    core::ServiceAttachment<core::INetworkSink> attachedNet{core::networkSinkSlot, &net};
+    std::vector<uint8_t> pack;
+    std::vector<std::string> log;
+    int sink = core::AddLogSink([this](core::LogLevel, std::string_view text) { log.emplace_back(text); });
+    ~ClientLevel() override { core::RemoveLogSink(sink); }
+};
+
+// A client's own copy of the level (one it had before it joined) runs its scripts as its own, under the limit of
+// this machine's scripts; a copy it downloaded from a server, in this join or in one before the game was started
+// anew, stays another machine's, and the same event is stopped at the limit of such scripts. The event works for 3 s
+// of Tcl's clock, which moves only as Tcl reads it, so nothing waits.
+TEST_F(ClientLevel, AnOwnCopyOfTheLevelRunsAsTheClientsOwnADownloadedOneStaysAnotherMachines) {
+    UsePack("create cbase /ctrl/work\n"
+            "/ctrl/work.onevent work {\n"
+            "    set start [clock milliseconds]\n"
+            "    while {[clock milliseconds] - $start < 3000} {}\n"
+            "    set ::worked 1\n"
+            "}\n");
+    testsupport::TestTclClock tclClock(1000);
+    const struct {
+        const char* what;
+        bool ownCopy; // the pack is in the data folder before the join
+        bool runsToItsEnd;
+    } rows[] = {
+        {"the client's own copy", true, true},
+        {"downloaded in this join", false, false},
+        {"downloaded in a join before the game was started anew", true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Restart();
+        if (row.ownCopy && !root.Exists("data/mp_canyon.qrf"))
+            root.Write("data/mp_canyon.qrf", pack);
+        if (!row.ownCopy)
+            std::filesystem::remove(root / "data/mp_canyon.qrf");
+        ASSERT_TRUE(JoinAndLoad());
+        core::CBase* work = objects().Lookup("/ctrl/work");
+        ASSERT_NE(work, nullptr);
+        log.clear();
+        EXPECT_EQ(work->FireEvent("work"), row.runsToItsEnd);
+        EXPECT_EQ(Ok("info exists ::worked"), row.runsToItsEnd ? "1" : "0");
+        EXPECT_EQ(Logged("stopped: it ran longer than its time limit of 2000 ms"), row.runsToItsEnd ? 0 : 1);
+    }
+    // The download is what the record holds; the client's own copy never was in it.
+    EXPECT_EQ(root.Read("downloads.txt").find("\nmp_canyon.qrf\n") != std::string::npos, true)
+        << root.Read("downloads.txt");
+}
+
+// A downloaded level's scripts change none of the player's settings, however they write them: the data folder
+// (which would keep the menu from being found after the match), the player's name and the text language stay the
+// player's, and so does the configuration file the game writes afterwards.
+TEST_F(ClientLevel, ADownloadedLevelChangesNoneOfThePlayersSettings) {
+    const struct {
+        const char* tcl;
+        app::ConfigString setting;
+    } rows[] = {
+        {"set CFG_GAM_PATHDATA nowhere/", app::CFG_GAM_PATHDATA},
+        {"upvar #0 CFG_NET_PLAYERNAME name; set name intruder", app::CFG_NET_PLAYERNAME},
+        {"namespace eval :: {set CFG_GAM_TEXTLANGUAGE fre}", app::CFG_GAM_TEXTLANGUAGE},
+        {"unset ::CFG_GAM_AUDIOLANGUAGE; set CFG_GAM_AUDIOLANGUAGE fre", app::CFG_GAM_AUDIOLANGUAGE},
+    };
+    std::string script;
+    for (const auto& row : rows)
+        script += std::string("lappend ::refused [catch {") + row.tcl + "}]\n";
+    UsePack(script);
+    ASSERT_TRUE(gm->InitManagers());
+    const std::vector<std::string> before = [&] {
+        Ok("/sys/cfginfo.writescript {}");
+        return Lines(root.Read("config.qsc"));
+    }();
+    std::vector<std::string> values;
+    for (const auto& row : rows)
+        values.push_back(app::GetConfigInfo()->GetString(row.setting));
+
+    ASSERT_TRUE(JoinAndLoad());
+    EXPECT_EQ(Ok("set ::refused"), "1 1 1 1");
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(app::GetConfigInfo()->GetString(rows[i].setting), values[i]) << rows[i].tcl;
+        EXPECT_EQ(Ok("set ::" + app::GetConfigInfo()->GetStringName(rows[i].setting)), values[i]) << rows[i].tcl;
+    }
+    EXPECT_EQ(files::GetFileManager()->DataPath(), "data/");
+    // After the match the player's own scripts save the settings: the file is the one from before.
+    gm->ReleaseManagers();
+    Ok("/sys/cfginfo.writescript {}");
+    std::vector<std::string> after = Lines(root.Read("config.qsc"));
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i)
+        if (i != 3) // "build on" and the time of writing
+            EXPECT_EQ(after[i], before[i]) << "line " << i + 1;
 }
 
 } // namespace

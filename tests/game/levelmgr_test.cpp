@@ -572,8 +572,8 @@ TEST_F(NetworkLevel, AClientWhoseLevelManagerHandleDiffersLeavesWithoutAskingToS
     EXPECT_EQ(net.gameTypeCode, -1);
 }
 
-// A client plays the server's level, perhaps downloaded from it: the level's script writes no file, nor do the
-// event scripts it leaves behind, where the host's own copy of the same level keeps its scripts' files.
+// A client plays the server's level as it downloaded it: the level's script writes no file, nor do the event scripts
+// it leaves behind, where the host's own copy of the same level keeps its scripts' files.
 TEST_F(NetworkLevel, AClientsLevelScriptsWriteNoFilesWhereTheHostsMay) {
     // A server whose level manager is the one this client's level makes.
     struct MatchingServer : testsupport::FakeNetworkSink {
@@ -607,6 +607,7 @@ TEST_F(NetworkLevel, AClientsLevelScriptsWriteNoFilesWhereTheHostsMay) {
         objects().ReleaseObject(level);
     };
 
+    root.Write("downloads.txt", "arena.qrf\n");
     ASSERT_TRUE(game->LoadLevel("arena.qrf"));
     ASSERT_EQ(client.spawnRequests.size(), 1u);
     play();

@@ -1243,6 +1243,41 @@ TEST_F(GameSession, TheServersTclCannotHoldTheClientWithinOneCommandNorReadItsOw
     EXPECT_TRUE(client->IsConnected());
 }
 
+// The host's Tcl changes none of the client's settings, whichever way it writes them, and so none reaches the file the
+// client keeps them in: the data folder (without which the client's menu is not found after the match), the
+// player's name and the text language stay the player's.
+TEST_F(GameSession, TheServersTclChangesNoneOfTheClientsSettings) {
+    auto hostile = HostileServer();
+    Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    app::CConfigInfo* config = app::GetConfigInfo();
+    const std::string file = config->FormatConfigFile("config.qsc", "today\n");
+    const struct {
+        const char* tcl;
+        app::ConfigString setting;
+    } rows[] = {
+        {"set CFG_GAM_PATHDATA nowhere/", app::CFG_GAM_PATHDATA},
+        {"upvar #0 CFG_NET_PLAYERNAME n; set n intruder", app::CFG_NET_PLAYERNAME},
+        {"namespace eval :: {set CFG_GAM_TEXTLANGUAGE fre}", app::CFG_GAM_TEXTLANGUAGE},
+        {"unset ::CFG_GAM_TEXTLANGUAGE; set ::CFG_GAM_TEXTLANGUAGE fre", app::CFG_GAM_TEXTLANGUAGE},
+    };
+    for (const auto& row : rows) {
+        const std::string value = config->GetString(row.setting);
+        NetMessage m;
+        net::BuildTcl(m, std::string("set ::failed [catch {") + row.tcl + "} ::why]");
+        ToClient(*hostile, m);
+        EXPECT_EQ(Ok("set ::failed"), "1") << row.tcl;
+        EXPECT_NE(Ok("set ::why")
+                      .find("TCLScript: " + config->GetStringName(row.setting) +
+                            " - refused: scripts that came from another machine change no settings."),
+                  std::string::npos)
+            << row.tcl << "\n-> " << Ok("set ::why");
+        EXPECT_EQ(config->GetString(row.setting), value) << row.tcl;
+        EXPECT_EQ(Ok("set ::" + config->GetStringName(row.setting)), value) << row.tcl;
+    }
+    EXPECT_EQ(config->FormatConfigFile("config.qsc", "today\n"), file);
+    EXPECT_TRUE(client->IsConnected());
+}
+
 // A host whose Tcl keeps the client busy line after line (each stopped at its limit) uses up the share of time
 // its scripts have: the client leaves the match, says which host it was, and the level ends after the player
 // read it. Tcl's clock moves a step at each reading, so nothing waits.
