@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "actors/intercept.h"
 #include "actors/weaponctrl2.h"
@@ -11,6 +12,7 @@
 #include "effects/polystrip.h"
 #include "game/levelmgr.h"
 #include "game/services.h"
+#include "math/periodic.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
 #include "sim/physicsctrl2.h"
@@ -30,6 +32,19 @@ sim::CPhysicsCtrl2Instance* BodyOf(const world::CObj* object) {
     if (object == nullptr || sim::CPhysicsCtrl2::Descriptor == nullptr)
         return nullptr;
     return dynamic_cast<sim::CPhysicsCtrl2Instance*>(object->FindController(sim::CPhysicsCtrl2::Descriptor));
+}
+
+// The capacity after `refills` auto-reloads of `count` rounds, each one capped at the maximum, in one sum: with a
+// count of 0 or more the maximum holds it once reached, with a negative count it goes on falling. Past 2^32 refills
+// any count but 0 has left the 32-bit range, where the result stays.
+int32_t Refilled(int32_t capacity, double refills, int32_t count, int32_t maxCapacity) {
+    if (!(refills >= 1))
+        return capacity;
+    const int64_t n = refills < 4294967296.0 ? static_cast<int64_t>(refills) : int64_t{1} << 32;
+    constexpr int64_t Far = int64_t{1} << 40;
+    const int64_t added = std::clamp<int64_t>(n * count, -Far, Far);
+    const int64_t capped = count >= 0 ? maxCapacity : maxCapacity + std::clamp<int64_t>((n - 1) * count, -Far, Far);
+    return static_cast<int32_t>(std::clamp<int64_t>(std::min(capacity + added, capped), INT32_MIN, INT32_MAX));
 }
 
 } // namespace
@@ -577,11 +592,9 @@ bool CWeaponSys::Update(float dt) {
         slot.cooldown += dt;
     // A negative time is no auto-reload: the refill loop would never end.
     if (maxCapacity != 0 && autoReloadTime > 0) {
-        autoReloadTimer -= dt;
-        while (autoReloadTimer < 0) {
-            capacity = std::min(capacity + autoReloadCount, maxCapacity);
-            autoReloadTimer += autoReloadTime;
-        }
+        const math::PeriodSteps refills = math::AddWhileBelow(autoReloadTimer - dt, autoReloadTime, 0.0f);
+        autoReloadTimer = refills.value;
+        capacity = Refilled(capacity, refills.steps, autoReloadCount, maxCapacity);
     }
     if (muzzleTimer > 0)
         SetMuzzleTimer(muzzleTimer - dt);

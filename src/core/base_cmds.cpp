@@ -126,7 +126,9 @@ bool CmdIsInstanceOf(CBase* o, CCommandPrototype* p) {
 
 // The handle table moves with the object, so a destroyed object clears its own slot. Only a number never handed
 // out may be taken: a number in use stays its owner's, and one an object had before is never given again, or a
-// stale handle (in a timer, in a script, in an event guard) would reach the new object.
+// stale handle (in a timer, in a script, in an event guard) would reach the new object. The number is set aside
+// rather than moving the count to it, so however far it lies, the objects made next get the numbers they would
+// have had.
 bool CmdSetId(CBase* o, CCommandPrototype* p) {
     const int32_t id = p->ArgInt(0);
     CObjManager* kernel = GetObjManager();
@@ -137,6 +139,9 @@ bool CmdSetId(CBase* o, CCommandPrototype* p) {
         return true;
     if (kernel->GetObjectByHandle(handle) != nullptr)
         return p->Fail("%s.setid - id %d is not free.", o->GetName().c_str(), id);
+    if (handle >= kernel->NextHandle())
+        return p->Fail("%s.setid - id %d is not free: an object had it before, and none is given twice.",
+                       o->GetName().c_str(), id);
     return p->Fail("%s.setid - id %d is not free: the handles below %u have been handed out, and none is given twice.",
                    o->GetName().c_str(), id, kernel->NextHandle());
 }

@@ -1,6 +1,7 @@
 #include "core/builtins.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "core/base.h"
 #include "core/classdescriptor.h"
@@ -53,6 +54,19 @@ int CreateCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
                   className, name, place);
         return Fail(interp, "TCLScript: create " + std::string(className) + " " + name +
                                 " - the engine keeps its one object of this class at " + place + ".");
+    }
+    // A path that is taken (or a class that makes no objects) is the one failure scripts expect; the others say
+    // what went wrong.
+    const std::string_view path = name;
+    if (path.size() > CObjManager::MaxPathLength)
+        return Fail(interp,
+                    Printf("TCLScript: create %s %s - the path is longer than 255 characters.", className, name));
+    if (path.find_first_not_of('/') == std::string_view::npos)
+        return Fail(interp, Printf("TCLScript: create %s %s - the path names no object.", className, name));
+    if (!kernel->HandlesLeft()) {
+        kernel->NoteHandlesUsedUp();
+        return Fail(interp,
+                    Printf("TCLScript: create %s %s - every object handle has been handed out.", className, name));
     }
     if (kernel->CreateObject(descriptor, name) == nullptr)
         return Fail(interp, Printf("TCLScript: create %s %s - object exists.", className, name));

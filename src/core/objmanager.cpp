@@ -1,6 +1,7 @@
 #include "core/objmanager.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/base.h"
 #include "core/interfaces.h"
@@ -178,10 +179,23 @@ CBase* CObjManager::FarObject(uint32_t handle) const {
 
 void CObjManager::FitTableToCount() {
     handles_.resize(std::min(nextHandle_, TableHandles), nullptr);
+    // A number set aside by "setid" that the table now covers moves into it.
+    while (!farHandles_.empty() && farHandles_.begin()->first < handles_.size()) {
+        handles_[farHandles_.begin()->first] = farHandles_.begin()->second;
+        farHandles_.erase(farHandles_.begin());
+    }
+}
+
+void CObjManager::PassSetAside() {
+    while (!setAside_.empty() && *setAside_.begin() <= nextHandle_) {
+        if (*setAside_.begin() == nextHandle_)
+            ++nextHandle_;
+        setAside_.erase(setAside_.begin());
+    }
 }
 
 void CObjManager::Place(uint32_t handle, CBase* object) {
-    if (handle < TableHandles)
+    if (handle < handles_.size())
         handles_[handle] = object;
     else
         farHandles_[handle] = object;
@@ -195,15 +209,17 @@ void CObjManager::RegisterHandle(CBase* object) {
         return;
     }
     const uint32_t handle = nextHandle_++;
+    PassSetAside();
     FitTableToCount();
     Place(handle, object);
 }
 
 void CObjManager::UnregisterHandle(CBase* object) {
     uint32_t h = object->GetHandle();
-    if (h != 0 && h < handles_.size() && handles_[h] == object) {
-        handles_[h] = nullptr;
-    } else if (h >= TableHandles) {
+    if (h != 0 && h < handles_.size()) {
+        if (handles_[h] == object)
+            handles_[h] = nullptr;
+    } else if (h != 0) {
         auto it = farHandles_.find(h);
         if (it != farHandles_.end() && it->second == object)
             farHandles_.erase(it);
@@ -215,10 +231,12 @@ bool CObjManager::MoveHandle(CBase* object, uint32_t handle) {
     uint32_t old = object->GetHandle();
     if (handle == old)
         return true;
-    if (handle == 0 || handle < nextHandle_ || handle > MaxHandle)
+    if (handle == 0 || handle < nextHandle_ || handle > MaxHandle || setAside_.contains(handle))
         return false;
+    // The object's old number is not given again either: it lies below the count or stays set aside.
     UnregisterHandle(object);
-    nextHandle_ = handle + 1;
+    setAside_.insert(handle);
+    PassSetAside();
     FitTableToCount();
     Place(handle, object);
     return true;
@@ -237,25 +255,33 @@ bool CObjManager::NoteHandlesUsedUp() {
 }
 
 void CObjManager::CompactHandles() {
+    // The count goes back to just after the highest live object it numbered; the live objects "setid" numbered
+    // beyond it keep their numbers set aside, and the numbers of dead ones are free again.
+    auto counted = farHandles_.lower_bound(nextHandle_);
     uint32_t highest = 0;
-    if (!farHandles_.empty()) {
-        highest = farHandles_.rbegin()->first;
+    if (counted != farHandles_.begin()) {
+        highest = std::prev(counted)->first;
     } else {
         size_t n = handles_.size();
         while (n > 1 && handles_[n - 1] == nullptr)
             --n;
         highest = static_cast<uint32_t>(n - 1);
     }
+    setAside_.clear();
+    for (auto it = counted; it != farHandles_.end(); ++it)
+        setAside_.insert(it->first);
     nextHandle_ = highest + 1;
+    PassSetAside();
     FitTableToCount();
     handles_.shrink_to_fit();
     handlesUsedUpNoted_ = false;
 }
 
 bool CObjManager::SkipHandlesTo(uint32_t next) {
-    if (next < nextHandle_ || next > MaxHandle)
+    if (next < nextHandle_ || next > MaxHandle || setAside_.contains(next))
         return false;
     nextHandle_ = next;
+    PassSetAside();
     FitTableToCount();
     return true;
 }

@@ -10,17 +10,20 @@
 //
 // A handle is a number from 1 to MaxHandle, with 0 meaning none. Every new object takes the next number of one
 // rising count, so a number is never handed out twice: a stale handle (in a timer, a script, a network message)
-// resolves to nothing rather than to some newer object. A script's "setid" and a client following its host's
-// numbers may move the count on, never back. CompactHandles is the single exception; it runs where nothing holds
-// a handle of a dead object (before a level loads, when the managers are released) and gives back the numbers
-// after the highest live object.
+// resolves to nothing rather than to some newer object. A client following its host's numbers moves the count on,
+// never back. A script's "setid" takes a number at or past the count without moving it: that number is set aside,
+// and the count passes over it when it gets there, so the numbers before it stay for the objects made next (in
+// the same order on every machine) and one far "setid" cannot use them all up. CompactHandles is the single
+// exception to "never twice"; it runs where nothing holds a handle of a dead object (before a level loads, when the
+// managers are released), takes the count back to just after the highest live object it numbered and frees every
+// number set aside for an object that is gone.
 //
-// The first TableHandles numbers are looked up in a table (one bounds check, one read); the numbers after them in a
-// map of the live objects that have them. So a host that has made and deleted millions of objects, or a client that
-// follows a host's far numbers, keeps at most the table's 8 MB and one entry per live object, and no number is too
-// far to follow. A match makes hardly any objects (shots, blasts and ships come from pools; even a script making a
-// thousand a second would take 24 days to use the count up); should it ever reach MaxHandle, no object is made
-// until the next compaction.
+// The numbers below the count, up to TableHandles, are looked up in a table (one bounds check, one read); the later
+// ones, set-aside numbers included, in a map of the live objects that have them. So a host that has made and deleted
+// millions of objects, or a client that follows a host's far numbers, keeps at most the table's 8 MB and one entry per
+// live object, and no number is too far to follow. A match makes hardly any objects (shots, blasts and ships come from
+// pools; even a script making a thousand a second would take 24 days to use the count up); should it ever reach
+// MaxHandle, no object is made until the next compaction.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -78,13 +81,15 @@ public:
     // (HandlesLeft), so the object gets one.
     void RegisterHandle(CBase* object);
     void UnregisterHandle(CBase* object);
-    // Gives the object a new handle, one never handed out (the count moves on past it). False (nothing changes)
-    // for 0, a number below the count (in use, or given to an object before) or one beyond MaxHandle.
+    // Gives the object a new handle, one never handed out, and sets it aside: the count stays, and passes over it
+    // when it gets there. False (nothing changes) for 0, a number below the count (in use, or given to an object
+    // before), one set aside already or one beyond MaxHandle.
     bool MoveHandle(CBase* object, uint32_t handle);
-    // The count goes back to just after the highest live object's number.
+    // The count goes back to just after the highest live object it numbered; only the live objects' set-aside
+    // numbers stay set aside.
     void CompactHandles();
-    // The next object made gets the handle `next`. False (nothing changes) when the count is beyond it already or
-    // `next` is beyond MaxHandle.
+    // The next object made gets the handle `next`. False (nothing changes) when the count is beyond it already,
+    // `next` is set aside or beyond MaxHandle.
     bool SkipHandlesTo(uint32_t next);
     // The number the next object gets.
     uint32_t NextHandle() const { return nextHandle_; }
@@ -95,6 +100,8 @@ public:
     // The table's entries (at most TableHandles) and the live objects with later numbers: the memory handles take.
     size_t HandleTableSize() const { return handles_.size(); }
     size_t FarHandleCount() const { return farHandles_.size(); }
+    // The numbers at or past the count that "setid" took, living objects' or not.
+    size_t SetAsideHandleCount() const { return setAside_.size(); }
 
     CBase* GetRoot() const { return root_; }
     CBase* GetCurrent() const { return current_; }
@@ -153,12 +160,15 @@ private:
     CBase* FarObject(uint32_t handle) const;
     // Puts the object in the table or the map under the number, which lies below the count.
     void Place(uint32_t handle, CBase* object);
-    // The table covers every number below the count, up to TableHandles.
+    // The table covers every number below the count, up to TableHandles; the map holds the later ones.
     void FitTableToCount();
+    // Moves the count over the set-aside numbers it has reached, and forgets those below it.
+    void PassSetAside();
 
     std::vector<CBase*> handles_; // index = handle, for the numbers below min(count, TableHandles)
     FarHandleMap farHandles_;     // the live objects with later numbers
     uint32_t nextHandle_ = 1;     // the count: the number the next object gets
+    PoolSet<uint32_t> setAside_;  // numbers past the count that "setid" took
     bool handlesUsedUpNoted_ = false;
     TimerQueue timers_;
     float timerClock_ = 0.0f;

@@ -6,6 +6,7 @@
 #include "app/constants.h"
 #include "core/log.h"
 #include "files/filemgr.h"
+#include "math/periodic.h"
 #include "platform/common/asciistring.h"
 #include "platform/common/bytereader.h"
 #include "platform/gfx/ddsreader.h"
@@ -332,11 +333,8 @@ void CTextureRegistry::ClearTextureAnimSlots() {
 
 void CTextureRegistry::AdvanceAnimations(float frameTime) {
     for (auto& slot : animSlots_) {
-        if (slot->period > 0) {
-            slot->time += frameTime;
-            while (slot->time >= slot->period)
-                slot->time -= slot->period;
-        }
+        if (slot->period > 0)
+            slot->time = math::SubtractWhileAtOrAbove(slot->time + frameTime, slot->period, slot->period).value;
     }
 }
 

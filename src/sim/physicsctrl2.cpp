@@ -105,7 +105,8 @@ void CPhysicsCtrl2Instance::Integrate(float dt) {
         return;
     position = object->GetPosition();
     orientation = object->GetRotation();
-    for (float remaining = dt; remaining > Sliver; remaining -= Step) {
+    int steps = 0;
+    for (float remaining = dt; remaining > Sliver && steps < MaxSteps; remaining -= Step, ++steps) {
         const math::Vec3 p0 = position, P0 = momentum, L0 = angularMomentum;
         const math::Quat q0 = orientation;
         const math::Vec3 v0 = velocity, w0 = angularVelocity;

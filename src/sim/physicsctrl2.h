@@ -59,14 +59,17 @@ public:
 class CPhysicsCtrl2Instance : public CHealthCtrl2Instance, public world::IPhysicsMotion {
 public:
     static constexpr float Step = 0.01f;
+    // The most steps one frame takes: ten seconds of game time. A longer frame (a time scale in the hundreds) moves
+    // the body as far as these take it; with no bound, a frame time past 2^24 steps would never be stepped through.
+    static constexpr int MaxSteps = 1000;
 
     // Momenta to zero, then the template's "init" for this instance.
     bool Init() override;
     // The health step; when active, the ground and water events of a plain physics controller, then Integrate.
     bool Update(float dt) override;
 
-    // The frame's steps, from the object's position and rotation back to them. A step whose result leaves the
-    // float range is not taken, nor are the frame's steps after it.
+    // The frame's steps (at most MaxSteps), from the object's position and rotation back to them. A step whose
+    // result leaves the float range is not taken, nor are the frame's steps after it.
     virtual void Integrate(float dt);
     // Force and torque from the velocities: drag, damping, gravity, then the applied force and torque.
     virtual void ComputeForces();

@@ -11,6 +11,7 @@
 #include "game/services.h"
 #include "math/camera.h"
 #include "math/matrix.h"
+#include "math/periodic.h"
 #include "math/quaternion.h"
 #include "math/transform.h"
 #include "math/vector.h"
@@ -231,9 +232,7 @@ void CCockpit2::Advance(float dt, const ShipReadings* r) {
 
     mapFade = mapShown ? std::min(1.0f, mapFade + rdt / 0.15f) : std::max(0.0f, mapFade - rdt / 0.15f);
     RunIcon(dt, rdt);
-    mapBlink += dt;
-    while (mapBlink >= 1.5f)
-        mapBlink -= 1.5f;
+    mapBlink = math::SubtractWhileAtOrAbove(mapBlink + dt, 1.5f, 1.5f).value;
     RunGoals(rdt);
     if (!core::IsAlive(this, self))
         return;
@@ -385,8 +384,7 @@ void CCockpit2::RunWings(float rdt) {
     wingTimer += rdt;
     if (wingTimer > 0.0333f) {
         wingStep = jetMode ? std::max(0, wingStep - 1) : std::min(5, wingStep + 1);
-        while (wingTimer > 0)
-            wingTimer -= 0.0333f;
+        wingTimer = math::SubtractWhileAbove(wingTimer, 0.0333f, 0.0f).value;
     }
 }
 
@@ -445,9 +443,7 @@ void CCockpit2::RunSignals(float dt) {
             }
             s.flash -= dt;
         } else {
-            s.phase += dt * s.frequency;
-            while (s.phase > 1.0f)
-                s.phase -= 1.0f;
+            s.phase = math::SubtractWhileAbove(s.phase + dt * s.frequency, 1.0f, 1.0f).value;
         }
     }
 }
@@ -459,8 +455,7 @@ void CCockpit2::RunIcon(float dt, float rdt) {
     if (iconBlinkCount < 5) {
         if (iconBlinkTimer > 0.05f) {
             ++iconBlinkCount;
-            while (iconBlinkTimer > 0)
-                iconBlinkTimer -= 0.05f;
+            iconBlinkTimer = math::SubtractWhileAbove(iconBlinkTimer, 0.05f, 0.0f).value;
         }
         iconBlinkTimer += rdt;
     } else {

@@ -112,15 +112,78 @@ TEST_F(Base, SetIdTakesOnlyANumberNeverHandedOut) {
     EXPECT_EQ(objects().GetObjectByHandle(static_cast<uint32_t>(std::stoul(evOld))), nullptr);
 
     const size_t table = objects().HandleTableSize();
+    const std::string count = std::to_string(objects().NextHandle());
     Ok("/obj_b.setid 2000000000");
     EXPECT_EQ(objects().GetObjectByHandle(2000000000), objects().Lookup("/obj_b"));
-    EXPECT_EQ(objects().HandleTableSize(), core::CObjManager::TableHandles) << "at most the table's 8 MB";
-    EXPECT_GE(objects().HandleTableSize(), table);
+    EXPECT_EQ(objects().HandleTableSize(), table) << "a far id costs no table room";
     Ok("create cbase /after");
-    EXPECT_EQ(Ok("/after.getid"), "2000000001");
+    EXPECT_EQ(Ok("/after.getid"), count) << "the next object gets the number it would have had";
     for (const char* id : {"0", "-5"})
         EXPECT_EQ(Err(std::string("/after.setid ") + id),
                   std::string("TCLScript: after.setid - id ") + id + " is not free.");
+    // A far id left behind is not given again either.
+    Ok("/obj_b.setid 2000000001");
+    EXPECT_EQ(Err("/after.setid 2000000000"),
+              "TCLScript: after.setid - id 2000000000 is not free: an object had it before, and none is given twice.");
+}
+
+class SetIdHandles : public testsupport::LoggedKernelTest {};
+
+// An id at the end of the numbers, from this machine's scripts or from another's, under the root or under /sys
+// (which no level load clears): objects are made after it as before, with the numbers they would have had, and the
+// level load's compaction keeps the object's id without handing the numbers out again.
+TEST_F(SetIdHandles, AFarIdNeverUsesUpTheNumbersLaterObjectsNeed) {
+    const struct {
+        const char* path;
+        bool fromNetwork;
+    } rows[] = {{"/hx", false}, {"/sys/hx", false}, {"/hx", true}, {"/sys/hx", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.path) + (row.fromNetwork ? " from another machine" : ""));
+        kernel.reset();
+        kernel = std::make_unique<core::Kernel>();
+        ASSERT_TRUE(kernel->Ok());
+        if (row.fromNetwork)
+            tcl().MarkNetworkOrigin();
+        const std::string path = row.path;
+        Ok("create cbase " + path);
+        const uint32_t next = objects().NextHandle();
+        Ok(path + ".setid 2147483647");
+        EXPECT_EQ(Ok(path + ".getid"), "2147483647");
+        EXPECT_TRUE(objects().HandlesLeft());
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(Ok("create cbase /made" + std::to_string(i) + "; /made" + std::to_string(i) + ".getid"),
+                      std::to_string(next + i));
+        objects().CompactHandles(); // as before a level loads
+        Ok("delete /made2");
+        objects().CompactHandles();
+        EXPECT_EQ(Ok("create cbase /level; /level.getid"), std::to_string(next + 2));
+        EXPECT_EQ(objects().GetObjectByHandle(core::CObjManager::MaxHandle), objects().Lookup(path));
+        EXPECT_EQ(Logged("no object is made"), 0);
+        Ok("delete " + path);
+        EXPECT_EQ(objects().GetObjectByHandle(core::CObjManager::MaxHandle), nullptr);
+    }
+}
+
+// "create" fails with "object exists." when the path is taken (or the class makes no objects); any other failure
+// says its own cause.
+TEST_F(SetIdHandles, ACreateThatFailsSaysWhy) {
+    const std::string longPath = "/" + std::string(300, 'p');
+    const struct {
+        std::string script, error;
+    } rows[] = {
+        {"create cbase /taken; create cbase /taken", "TCLScript: create cbase /taken - object exists."},
+        {"create cnosuch /x", "TCLScript: create cnosuch /x - class unknown."},
+        {"create cbase " + longPath,
+         "TCLScript: create cbase " + longPath + " - the path is longer than 255 characters."},
+        {"create cbase /", "TCLScript: create cbase / - the path names no object."},
+        {"create cbase //", "TCLScript: create cbase // - the path names no object."},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(Err(row.script), row.error);
+    ASSERT_TRUE(objects().SkipHandlesTo(core::CObjManager::MaxHandle));
+    Ok("create cbase /last");
+    EXPECT_EQ(Err("create cbase /more"), "TCLScript: create cbase /more - every object handle has been handed out.");
+    EXPECT_EQ(Logged("no object is made"), 1);
 }
 
 // The engine finds its objects by path: what it holds, and whatever contains that, keeps its name.

@@ -109,6 +109,50 @@ TEST_F(ObjManager, MoveHandleKeepsTheTableConsistent) {
     EXPECT_EQ(objects().GetObjectByHandle(b->GetHandle()), b);
 }
 
+// A moved handle is set aside: the count stays where it was, passes over the number when it gets there, and only a
+// compaction frees the numbers of set-aside objects that are gone. A set-aside number the table comes to cover moves
+// into it.
+TEST_F(ObjManager, AMovedHandleIsSetAsideAndTheCountPassesOverIt) {
+    core::CBase* a = Create("/m/a");
+    const uint32_t next = objects().NextHandle();
+    ASSERT_TRUE(objects().MoveHandle(a, next + 2));
+    EXPECT_EQ(objects().NextHandle(), next);
+    EXPECT_EQ(Create("/m/x")->GetHandle(), next);
+    EXPECT_EQ(Create("/m/y")->GetHandle(), next + 1);
+    core::CBase* z = Create("/m/z");
+    EXPECT_EQ(z->GetHandle(), next + 3);
+    EXPECT_EQ(objects().GetObjectByHandle(next + 2), a);
+    EXPECT_EQ(objects().SetAsideHandleCount(), 0u);
+
+    core::CBase* b = Create("/m/b");
+    const uint32_t far = objects().NextHandle() + 100;
+    ASSERT_TRUE(objects().MoveHandle(b, far));
+    EXPECT_EQ(objects().FarHandleCount(), 1u);
+    ASSERT_TRUE(objects().MoveHandle(b, far + 1));
+    EXPECT_FALSE(objects().MoveHandle(a, far)) << "an object had it before";
+    EXPECT_FALSE(objects().SkipHandlesTo(far + 1)) << "an object has it";
+    ASSERT_TRUE(objects().SkipHandlesTo(far + 5));
+    EXPECT_EQ(objects().FarHandleCount(), 0u);
+    EXPECT_EQ(objects().GetObjectByHandle(far + 1), b);
+    EXPECT_EQ(objects().GetObjectByHandle(far), nullptr);
+    ASSERT_TRUE(objects().DeleteObject("/m/b"));
+    EXPECT_EQ(objects().GetObjectByHandle(far + 1), nullptr);
+
+    core::CBase* c = Create("/m/c");
+    core::CBase* d = Create("/m/d");
+    ASSERT_TRUE(objects().MoveHandle(c, core::CObjManager::MaxHandle));
+    ASSERT_TRUE(objects().MoveHandle(d, core::CObjManager::MaxHandle - 1));
+    ASSERT_TRUE(objects().DeleteObject("/m/d"));
+    EXPECT_EQ(objects().SetAsideHandleCount(), 2u);
+    objects().CompactHandles();
+    EXPECT_EQ(objects().SetAsideHandleCount(), 1u) << "only the live object's number stays set aside";
+    EXPECT_EQ(objects().NextHandle(), z->GetHandle() + 1) << "just after the highest object the count numbered";
+    EXPECT_EQ(objects().GetObjectByHandle(core::CObjManager::MaxHandle), c);
+    EXPECT_TRUE(objects().SkipHandlesTo(core::CObjManager::MaxHandle - 1));
+    EXPECT_EQ(Create("/m/e")->GetHandle(), core::CObjManager::MaxHandle - 1);
+    EXPECT_FALSE(objects().HandlesLeft()) << "the count passed over the last number, which c holds";
+}
+
 // Past the table's numbers the count goes on: objects made and deleted there leave nothing behind, no handle comes
 // back, and compacting (as before a level loads) keeps the numbers up to the highest live object. A client, a game of
 // its own, follows a far number of its host's at the cost of one entry per object.

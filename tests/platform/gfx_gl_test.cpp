@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "support/ddswriter.h"
+#include "support/imagewriter.h"
 
 namespace {
 
@@ -201,6 +202,32 @@ TEST_F(GlDeviceTest, DxtOneTextureFromADdsFileShowsItsBlocks) {
     EXPECT_EQ(At(p, 21, 26), 0xFF0000FFu);
     EXPECT_EQ(At(p, 27, 27), 0xFFFFFFFFu);
     EXPECT_EQ(At(p, 28, 27), 0xFF000000u);
+}
+
+// An image with one side under a block and the other over it becomes a compressed texture of whole blocks that
+// shows the image's colour.
+TEST_F(GlDeviceTest, CompressedStripsLoadAndShowTheirImage) {
+    const uint32_t shapes[][2] = {{64, 1}, {256, 2}, {1, 64}, {16, 3}, {5, 3}};
+    for (Format format : {Format::Dxt1, Format::Dxt5}) {
+        for (const auto& shape : shapes) {
+            SCOPED_TRACE(std::to_string(shape[0]) + "x" + std::to_string(shape[1]) + " " + FormatName(format));
+            const std::vector<uint8_t> file = testsupport::WriteImage("png", shape[0], shape[1], 0xFFFF0000u);
+            std::unique_ptr<Texture> tex;
+            std::string error;
+            TextureLoadParams params;
+            params.format = format;
+            ASSERT_TRUE(CreateTextureFromMemory(device, file.data(), file.size(), params, tex, error)) << error;
+            EXPECT_EQ(tex->Width() % 4, 0u);
+            EXPECT_EQ(tex->Height() % 4, 0u);
+            ASSERT_TRUE(device.SetTexture(0, tex.get()));
+            ASSERT_TRUE(device.Clear(clear::Target, 0xFF000000u, 1.0f, 0));
+            ASSERT_TRUE(device.BeginScene());
+            Quad(20, 20, 8, 8, 0xFFFFFFFFu);
+            ASSERT_TRUE(device.EndScene());
+            const std::vector<uint8_t> p = Read();
+            EXPECT_EQ(At(p, 23, 23), 0xFFFF0000u);
+        }
+    }
 }
 
 // Interpolated texels are where decoders differ: where the blocks are decoded at upload (on a software rasteriser,

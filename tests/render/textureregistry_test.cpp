@@ -90,6 +90,33 @@ TEST_F(TextureRegistry, EveryFileFormatLoadsInTheFormatOfTheTable) {
     EXPECT_EQ(Tex(device->Textures().LoadTexture("plain"))->Format(), Format::Dxt1) << "a DDS keeps its own format";
 }
 
+// Strips and other shapes with one side under a block and the other over it (gradients, ramps) load under every
+// resolution: uncompressed at their own size, compressed rounded up to whole 4x4 blocks.
+TEST_F(TextureRegistry, EveryImageShapeLoadsUnderEveryResolution) {
+    const struct {
+        uint32_t width, height;
+        uint32_t blockWidth, blockHeight; // the size of the compressed texture
+    } shapes[] = {{64, 1, 64, 4}, {256, 2, 256, 4}, {1, 64, 4, 64},  {16, 3, 16, 4},
+                  {5, 3, 8, 4},   {3, 3, 3, 3},     {30, 30, 32, 32}};
+    for (const char* extension : {"png", "bmp"}) {
+        for (const auto& shape : shapes) {
+            for (int resolution = 0; resolution < 3; ++resolution) {
+                const std::string name = std::string("strip_") + extension + std::to_string(shape.width) + "x" +
+                                         std::to_string(shape.height) + "_" + std::to_string(resolution);
+                SCOPED_TRACE(name);
+                Image(name + "." + extension, shape.width, shape.height);
+                device->Textures().SetTextureResolution(resolution);
+                const int index = device->Textures().LoadTexture(name);
+                ASSERT_GT(index, 0) << device->GetErrorText();
+                uint32_t w = 0, h = 0;
+                ASSERT_TRUE(device->Textures().GetTextureSize(index, w, h));
+                EXPECT_EQ(w, resolution == 2 ? shape.blockWidth : shape.width);
+                EXPECT_EQ(h, resolution == 2 ? shape.blockHeight : shape.height);
+            }
+        }
+    }
+}
+
 TEST_F(TextureRegistry, NamesIgnoreCaseAndARegisteredNameIsNotLoadedAgain) {
     Image("foo.png", 4, 4);
     const int first = device->Textures().LoadTexture("Foo");

@@ -155,14 +155,11 @@ bool Create(GfxDevice& device, const void* data, size_t size, const TextureLoadP
     const Caps& caps = device.GetCaps();
     uint32_t w = FitSize(p.width ? p.width : top.width, caps.maxTextureWidth);
     uint32_t h = FitSize(cube ? w : (p.height ? p.height : top.height), caps.maxTextureHeight);
-    if (GetFormatInfo(format).compressed) {
-        // Compressed levels are whole blocks; round up as the block layout demands.
-        if (w > 4 && w % 4) {
-            w = (w + 3) / 4 * 4;
-        }
-        if (h > 4 && h % 4) {
-            h = (h + 3) / 4 * 4;
-        }
+    if (GetFormatInfo(format).compressed && (w > 4 || h > 4)) {
+        // A compressed level 0 is whole 4x4 blocks unless it fits in one: both sides round up together, so a strip
+        // (64x1, 1x64, 16x3) is stretched over one row or column of blocks rather than refused.
+        w = (w + 3) / 4 * 4;
+        h = (h + 3) / 4 * 4;
     }
     bool ok = cube ? device.CreateCubeTexture(w, p.levels, p.usage, format, p.pool, out)
                    : device.CreateTexture(w, h, p.levels, p.usage, format, p.pool, out);

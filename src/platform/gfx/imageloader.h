@@ -7,6 +7,8 @@
 // levels. A size larger than the device allows is halved until it fits. Box filtering averages the source area each
 // texel covers (exactly a 2x2 average when halving); point filtering takes the nearest texel. Requests for a
 // compressed format encode the image; a compressed DDS whose size and format are kept is copied block for block.
+// A compressed texture is made of whole 4x4 blocks unless the image fits in one: both sides round up to a multiple
+// of 4 (a 64x1 image becomes a 64x4 texture of four equal rows).
 // Failures return false with a message and create nothing; no input makes the loader read outside its buffer.
 #include <cstddef>
 #include <cstdint>
