@@ -494,10 +494,6 @@ void CNetServer::Respawn(world::CObj& ship) {
     NetMessage m;
     BuildObjectId(m, NETMSG_RESPAWN, ship.GetHandle());
     Broadcast(m);
-    // The client places its respawned ship itself: its next states may put it anywhere.
-    for (auto& slot : slots_)
-        if (slot->ship != 0 && slot->ship == ship.GetHandle())
-            slot->limits.Respawned(HostSeconds());
     if (auto* control = dynamic_cast<actors::INetShipControl*>(PlayerControllerOf(&ship)))
         control->UnlockObject();
     auto* player = dynamic_cast<CNetPlayer*>(&ship);
@@ -678,9 +674,7 @@ void CNetServer::Spawn(size_t index, const NetMessage& message) {
         return;
     }
     slot.ship = ship->GetHandle();
-    slot.limits.PlaceShip(ship->position, HostSeconds());
-    // The client places its new ship itself, as after a respawn (the level's scripts choose its starting point).
-    slot.limits.Respawned(HostSeconds());
+    slot.limits.Spawned(HostSeconds());
     if (auto* p = dynamic_cast<CNetPlayer*>(ship)) {
         p->playerName = name;
         p->group = group;
@@ -752,13 +746,8 @@ CNetServer::Verdict CNetServer::TakeObjectState(size_t index, NetMessage& m, flo
         return Refuse(index, "a malformed object state");
     if (!slot.inGame || object != slot.ship)
         return Refuse(index, "the state of an object the client does not own");
-    // The host keeps its own idea of a ship that jumps or races: the state is neither taken nor relayed.
-    if (world::CObj* ship = SlotShip(index)) {
-        ObjectState state;
-        if (ParseObjectState(m, ChooseSyncKind(*ship), state) &&
-            !slot.limits.TakeState(state, MaxSpeedOf(*ship), HostSeconds()))
-            return RefusePlay(index, "a ship state faster than the ship can fly");
-    }
+    // The client decides where its own ship is, however far its scripts move it: the state is taken and relayed
+    // as it came. Only what does not fit the ship (a value that is not a number among them) is refused.
     if (!received_.Receive(m, t, t - 0.1f))
         return Refuse(index, "an object state that does not fit its object");
     for (size_t i = 0; i < slots_.size(); ++i)

@@ -11,10 +11,11 @@
 // contact must be that slot's own ship or belong to it); indices, counts and charges are checked and clamped. A
 // message that fails a check is dropped, and MaxStrikes such messages close the connection. What the client's
 // ship does is held to what it could do on the host (ClientLimits): shots that its weapons could not fire yet,
-// salvos charged longer than the time spent, states faster than the ship and contacts away from the objects are
-// dropped too; an honest client meets these now and then on a jittery network, so they close the connection
-// only when they come as a flood (FloodLimit of them, FloodDrainPerSecond forgiven every second). Every kind of
-// refusal is logged once per connection. Each slot delivers at most MaxMessagesPerFrame messages per frame and
+// salvos charged longer than the time spent and contacts away from the objects are dropped too; an honest client
+// meets these now and then on a jittery network, so they close the connection only when they come as a flood
+// (FloodLimit of them, FloodDrainPerSecond forgiven every second). Where its ship flies is the client's own to
+// decide: its states are relayed however far or fast they move the ship. Every kind of refusal is logged once per
+// connection. Each slot delivers at most MaxMessagesPerFrame messages per frame and
 // MaxClockSyncsPerSecond clock requests, so no client can hold the game thread; a connection that does not ask
 // to join within "CFG_NET_JOINTIMEOUT" seconds, or that sends nothing that plays the match (a join or spawn
 // request, a ship state, a shot, a contact, a key) for "CFG_NET_IDLETIMEOUT" seconds once it asked, is closed, so
