@@ -979,8 +979,12 @@ bool CGameManager::JoinServer() {
             platform::SleepMs(1);
         }
         client->RequestLevelDownload(false);
-        if (!IsLevelAvailable(answer.levelName))
+        if (!IsLevelAvailable(answer.levelName)) {
+            // The server may have given up on this client while its player thought about the question: say so.
+            if (!client->IsConnected())
+                app::ShowMessage(51);
             return fail();
+        }
     }
     files::CFileManager* files = files::GetFileManager();
     if (files == nullptr || files->GetResourceFileId() != answer.levelVersion) {

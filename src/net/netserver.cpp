@@ -183,7 +183,7 @@ void CNetServer::Accept() {
                         slot.strikes = 0;
                         slot.attachedMs = slot.lastHeardMs = platform::NowMs();
                         slot.joinAsked = false;
-                        slot.loadingSinceMs = 0;
+                        slot.joiningSinceMs = 0;
                         slot.limits.Reset();
                         slot.flood = 0;
                         slot.floodMs = slot.attachedMs;
@@ -267,6 +267,8 @@ void CNetServer::PumpUploads() {
             c.state = CONN_CONNECTED;
             // The client could not be heard while the file went out: its silence counts from the end.
             slot->lastHeardMs = platform::NowMs();
+            if (slot->joiningSinceMs != 0)
+                slot->joiningSinceMs = slot->lastHeardMs;
         }
         c.Flush();
     }
@@ -337,9 +339,6 @@ CNetServer::PollResult CNetServer::Poll(size_t index, NetMessage& m) {
             answer.header.stamp = m.header.stamp;
             c.Queue(answer);
             c.Flush();
-            // The last step of a join before the client loads the level: from here it may be silent while it loads.
-            if (slot.joinAsked && !slot.inGame && slot.ship == 0 && slot.loadingSinceMs == 0)
-                slot.loadingSinceMs = platform::NowMs();
         }
         break;
     }
@@ -411,14 +410,14 @@ void CNetServer::CloseSilentSlots() {
         ClientSlot& slot = *slots_[i];
         if (slot.connection->state != CONN_CONNECTED)
             continue;
-        const bool loading = slot.loadingSinceMs != 0 && !slot.inGame && slot.ship == 0;
+        const bool joining = slot.joiningSinceMs != 0 && !slot.inGame && slot.ship == 0;
         if (!slot.joinAsked && joinMs > 0 && static_cast<int64_t>(now - slot.attachedMs) > joinMs) {
             core::LogPrintf(core::LogLevel::Warning, "client slot %zu: no join request within %lld s; closing", i,
                             static_cast<long long>(joinMs / 1000));
             CloseSlot(i, true);
-        } else if (loading) {
-            if (now - slot.loadingSinceMs > uint64_t{LoadAllowanceSeconds} * 1000) {
-                core::LogPrintf(core::LogLevel::Warning, "client slot %zu: still loading after %u s; closing", i,
+        } else if (joining) {
+            if (now - slot.joiningSinceMs > uint64_t{LoadAllowanceSeconds} * 1000) {
+                core::LogPrintf(core::LogLevel::Warning, "client slot %zu: still joining after %u s; closing", i,
                                 LoadAllowanceSeconds);
                 CloseSlot(i, true);
             }
@@ -699,6 +698,10 @@ CNetServer::Verdict CNetServer::HandleMessage(size_t index, NetMessage& m, float
         if (m.header.length != 0)
             return Refuse(index, "a join request with a payload");
         slots_[index]->joinAsked = true;
+        // From its join request to its spawn request the client may be silent: it asks its player whether to
+        // download the level, and loads it.
+        if (slots_[index]->joiningSinceMs == 0 && !slots_[index]->inGame)
+            slots_[index]->joiningSinceMs = platform::NowMs();
         SendJoinAnswer(index);
         return Verdict::Done;
     case NETMSG_OBJECT_STATE:

@@ -667,13 +667,6 @@ TEST_F(GameSession, ConnectionsThatNeverJoinOrFallSilentInTheMatchAreClosed) {
     EXPECT_EQ(server->Slot(0).ship, 0u);
     EXPECT_EQ(Logged("silent for 30 s"), 2);
 
-    // Nor does one that asks to join and then says nothing keep its slot.
-    auto joinedOnly = Peer();
-    Join(*joinedOnly);
-    clock.Advance(30001);
-    server->Update(0.016f);
-    EXPECT_EQ(Types(Drain(*joinedOnly)), std::vector<uint32_t>{net::NETMSG_DISCONNECT});
-
     // Both times are settings.
     app::GetConfigInfo()->SetInt(app::CFG_NET_JOINTIMEOUT, 2);
     auto quick = Peer();
@@ -690,9 +683,10 @@ int LevelWork(ClientData data, Tcl_Interp*, int objc, Tcl_Obj* const objv[]) {
     return TCL_OK;
 }
 
-// A client whose level's script takes 35 s keeps its slot: once it has synchronised its clock it is loading, the
-// idle time runs only from its spawn request on, and it joins the match. A connection that synchronises and then
-// never asks to spawn still loses its slot, after the load allowance.
+// A client whose level's script takes 35 s keeps its slot: from its join request it is joining, the idle time runs
+// only from its spawn request on, and it joins the match. So does one whose player thinks about downloading the
+// level for minutes. A connection that joins and then never asks to spawn still loses its slot, after the
+// allowance.
 TEST_F(GameSession, AClientWhoseLevelTakesLongToLoadKeepsItsSlotUntilItSpawns) {
     Tcl_CreateObjCommand(kernel->Tcl().Interp(), "level_work", LevelWork, &clock, nullptr);
     ASSERT_TRUE(client->Connect(-1, platform::net::LoopbackAddress, server->GamePort()));
@@ -719,19 +713,38 @@ TEST_F(GameSession, AClientWhoseLevelTakesLongToLoadKeepsItsSlotUntilItSpawns) {
     EXPECT_EQ(server->Slot(0).connection->state, net::CONN_CONNECTED);
     EXPECT_EQ(Logged("silent for"), 0);
 
-    // A connection that joins, asks for the time once and then says nothing.
-    auto holder = Peer();
-    Join(*holder);
-    NetMessage ask;
-    net::BuildClockSync(ask, net::ClockSync{1, 0});
-    Send(*holder, ask);
-    clock.Advance(uint64_t{net::CNetServer::LoadAllowanceSeconds} * 1000);
+    client->Disconnect();
     server->Update(0.016f);
-    EXPECT_EQ(server->Slot(1).connection->state, net::CONN_CONNECTED) << "the whole allowance is given";
-    clock.Advance(1);
     server->Update(0.016f);
-    EXPECT_EQ(server->Slot(1).connection->state, net::CONN_FREE);
-    EXPECT_EQ(Logged("still loading after 300 s"), 1);
+    ASSERT_EQ(server->Slot(0).ship, 0u);
+
+    // Connections that join and then say nothing: one whose player keeps the download question open, one that
+    // asked for the time once (it loads its level). Each has the whole allowance from its join request, no more.
+    for (const bool asksTheTime : {false, true}) {
+        SCOPED_TRACE(asksTheTime ? "loading" : "asking whether to download");
+        auto holder = Peer();
+        Join(*holder);
+        if (asksTheTime) {
+            NetMessage ask;
+            net::BuildClockSync(ask, net::ClockSync{1, 0});
+            Send(*holder, ask);
+            Drain(*holder);
+        }
+        const size_t slot = 0;
+        ASSERT_EQ(server->Slot(slot).connection->state, net::CONN_CONNECTED);
+        // The whole allowance is given, a minute at a time.
+        for (uint32_t seconds = 60; seconds <= net::CNetServer::LoadAllowanceSeconds; seconds += 60) {
+            clock.Advance(60000);
+            server->Update(0.016f);
+            ASSERT_EQ(server->Slot(slot).connection->state, net::CONN_CONNECTED) << seconds << " s";
+        }
+        clock.Advance(1);
+        server->Update(0.016f);
+        EXPECT_EQ(server->Slot(slot).connection->state, net::CONN_FREE);
+        EXPECT_EQ(Types(Drain(*holder)), std::vector<uint32_t>{net::NETMSG_DISCONNECT});
+    }
+    EXPECT_EQ(Logged("still joining after 300 s"), 2);
+    EXPECT_EQ(Logged("silent for"), 0);
 }
 
 // The requests a hostile client sends to fire, each checked against its own ship's weapons on the host.
