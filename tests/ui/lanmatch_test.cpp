@@ -8,9 +8,10 @@
 //
 // The level is the demo's, with two additions of the test's: the host's ship starts well behind the client's, both
 // facing north, so that the host's lasers reach the client's ship whatever the two press; and a report of both pilots'
-// health as each machine sees it. The host's frag limit is 1: the client's ship shot down ends the match, and both
-// machines show the score table and go back to their menus. The test checks outcomes, not timings: a hit seen on
-// both machines, the frag on both, the same table on both, and nothing refused on either side.
+// health as each machine sees it, and the handle of every object the level made on each machine. The host's frag
+// limit is 1: the client's ship shot down ends the match, and both machines show the score table and go back to
+// their menus. The test checks outcomes, not timings: the same handles for the same objects on both machines, a hit
+// seen on both, the frag on both, the same table on both, and nothing refused on either side.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -51,9 +52,20 @@ constexpr const char* HostNameVariable = "VARNO_LANMATCH_HOST";
 
 // Added to the level's script. The starting points: the host's ship (number 0) 350 units behind the first client's
 // (number 1), both facing north; a ship aims from 256 units behind itself, so the host is out of the client's aim.
-// The report: each pilot's name and health whenever it changes on this machine, and once that the machine's own ship
-// has flown 5 units from where it was first seen.
+// The reports: every object the level made, by handle and path, once it is made; each pilot's name and health
+// whenever it changes on this machine; and once that the machine's own ship has flown 5 units from where it was
+// first seen.
 constexpr const char* LevelAdditions = R"(
+proc lan_objects {path first} {
+    set out {}
+    foreach name [$path.getsucc] {
+        set child [expr {$path eq "/" ? "/$name" : "$path/$name"}]
+        if {[$child.getid] >= $first} {lappend out [list [$child.getid] $child]}
+        lappend out {*}[lan_objects $child $first]
+    }
+    return $out
+}
+loginf "lan objects: [join [lsort -integer -index 0 [lan_objects / [/sys/levelmgr.getid]]] {, }]"
 proc mp_place {ship} {
     regexp {(\d+)$} $ship -> number
     ground $ship 0 [expr {[scan $number %d] == 0 ? -300 : 50}] 40
@@ -222,6 +234,22 @@ private:
     int sink_ = 0;
 };
 
+// The objects a level made, as one machine's report lists them ("HANDLE PATH, ..." after "lan objects: ").
+std::vector<std::string> LevelObjects(const std::string& log) {
+    const std::string prefix = "lan objects: ";
+    std::vector<std::string> objects;
+    const size_t from = log.find(prefix);
+    if (from == std::string::npos)
+        return objects;
+    const std::string line = log.substr(from + prefix.size(), log.find('\n', from) - from - prefix.size());
+    for (size_t at = 0; at < line.size();) {
+        const size_t end = std::min(line.find(", ", at), line.size());
+        objects.push_back(line.substr(at, end - at));
+        at = end + 2;
+    }
+    return objects;
+}
+
 // The second copy of this program, playing the joining player, with this program's environment (the sanitizers'
 // options among it) and a home and runtime folder of its own.
 class Peer : public testsupport::ChildProcess {
@@ -315,6 +343,18 @@ TEST_F(LanMatch, TwoPlayersJoinThroughTheMenuFightAndBothSeeTheScore) {
     });
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(peerExit, 0) << peerOutput;
+
+    // The level's objects have the same handles on both machines: the host names its objects to the client by them.
+    const std::vector<std::string> hostReports = player.Lines("lan objects: ");
+    const std::vector<std::string> hostObjects = LevelObjects(hostReports.empty() ? "" : hostReports.back());
+    const std::vector<std::string> clientObjects = LevelObjects(peerOutput);
+    EXPECT_GT(hostObjects.size(), 100u);
+    EXPECT_EQ(clientObjects.size(), hostObjects.size());
+    const auto differ =
+        std::mismatch(hostObjects.begin(), hostObjects.end(), clientObjects.begin(), clientObjects.end());
+    EXPECT_TRUE(differ.first == hostObjects.end() && differ.second == clientObjects.end())
+        << "host " << (differ.first != hostObjects.end() ? *differ.first : "-") << ", client "
+        << (differ.second != clientObjects.end() ? *differ.second : "-");
 
     // The same end on both machines: the client's ship shot down, the host's frag, the table.
     const std::vector<std::string> over = player.Lines("match over: ");
