@@ -172,6 +172,13 @@ const MessageRow Rows[] = {
      " kann nicht starten: @.",
      "Le menu ne peut pas d\xE9"
      "marrer : @."},
+    {67, "This server's game cannot be joined:\nthis game holds more objects than the server's level leaves room for.",
+     "Dem Spiel dieses Servers kann nicht beigetreten werden:\nDieses Spiel h\xE4"
+     "lt mehr Objekte, als das Level des Servers Platz l\xE4"
+     "sst.",
+     "Impossible de rejoindre la partie de ce serveur :\nce jeu contient plus d'objets que le niveau du serveur n'en "
+     "pr\xE9"
+     "voit."},
 };
 
 const MessageRow* FindRow(int number) {

@@ -105,6 +105,8 @@ constexpr int ModeFallbackMessage = 60, NoDeviceMessage = 61, FullScreenWord = 6
 constexpr int ServerHandlesBeyondReach = 64;
 // The box of a menu that cannot start ("@" says why).
 constexpr int MenuCannotStartMessage = 66;
+// The box of a client that cannot give its level's objects the server's numbers: it holds more objects already.
+constexpr int ServerHandlesTaken = 67;
 
 constexpr const char* CpuRefusal = "This game requires your computer have a FCMOVx compliant processor.\n"
                                    "Dieses Spiel ben\xF6tigt einen Prozessor mit FCMOVx-Befehlssatz.\n";
@@ -653,7 +655,8 @@ bool CGameManager::LoadLevel(const std::string& name) {
     Kernel()->CompactHandles();
     if (core::CBase* server = Find("/sys/netsvr"))
         server->Exit();
-    ReserveLevelHandles();
+    if (!ReserveLevelHandles())
+        return false;
     auto* level = static_cast<CLevelMgr*>(Kernel()->CreateByClassName("clevelmgr", "/sys/levelmgr"));
     if (level == nullptr)
         return false;
@@ -743,15 +746,30 @@ void CGameManager::ShowLevelLoadingScreen(files::CFileManager* files) {
 // The level's objects are known to the host and its clients by handle, so each side's level manager and the
 // objects after it must get the same numbers whatever else each game made before (a menu, a search, earlier
 // levels): the host starts its level at a number above what a game keeps between levels, and a client at the
-// host's number.
-void CGameManager::ReserveLevelHandles() {
-    if (core::INetworkSink* net = core::GetNetworkSink(); net != nullptr && net->IsMultiplayer()) {
-        core::JoinAnswer answer;
-        if (net->IsHost())
-            Kernel()->SkipHandlesTo(std::max<uint32_t>(Kernel()->NextHandle(), NetworkLevelFirstHandle));
-        else if (net->GetJoinAnswer(answer) && answer.levelManagerHandle > 0)
-            Kernel()->SkipHandlesTo(static_cast<uint32_t>(answer.levelManagerHandle));
+// host's number. A client that holds more objects than that already cannot follow the host: it leaves the game,
+// and its player hears why, before the level is made.
+bool CGameManager::ReserveLevelHandles() {
+    core::INetworkSink* net = core::GetNetworkSink();
+    if (net == nullptr || !net->IsMultiplayer())
+        return true;
+    core::JoinAnswer answer;
+    if (net->IsHost()) {
+        Kernel()->SkipHandlesTo(std::max<uint32_t>(Kernel()->NextHandle(), NetworkLevelFirstHandle));
+        return true;
     }
+    if (!net->GetJoinAnswer(answer) || answer.levelManagerHandle <= 0)
+        return true;
+    const uint32_t first = static_cast<uint32_t>(answer.levelManagerHandle);
+    if (Kernel()->SkipHandlesTo(first))
+        return true;
+    core::LogPrintf(core::LogLevel::Warning,
+                    "the server's level starts at object %u, and this game has numbered %u objects already; leaving "
+                    "the game",
+                    first, Kernel()->NextHandle() - 1);
+    if (IGameClient* client = GetGameClient())
+        client->Disconnect();
+    app::ShowMessage(ServerHandlesTaken);
+    return false;
 }
 
 // The host serves the level it loaded; without a server object the load fails.
@@ -1029,8 +1047,12 @@ bool CGameManager::JoinServer() {
             platform::SleepMs(1);
         }
         client->RequestLevelDownload(false);
-        if (!IsLevelAvailable(answer.levelName))
+        if (!IsLevelAvailable(answer.levelName)) {
+            // The server may have given up on this client while its player thought about the question: say so.
+            if (!client->IsConnected())
+                app::ShowMessage(51);
             return fail();
+        }
         // The pack that holds the level now is the one the download wrote: it stays another machine's.
         if (files::CFileManager* files = files::GetFileManager(); files != nullptr && files->GetResourceFileName())
             files::RecordDownloadedPack(*files, files->GetResourceFileName());

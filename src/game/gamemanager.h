@@ -173,7 +173,7 @@ private:
     void RestartLevelMedia();
     void PrepareNewLevel(const std::string& name, files::CFileManager* files);
     void ShowLevelLoadingScreen(files::CFileManager* files);
-    void ReserveLevelHandles();
+    bool ReserveLevelHandles();
     bool ServeLoadedLevel(CLevelMgr& level, core::INetworkSink& net, bool loaded);
     bool JoinLoadedLevel(CLevelMgr& level, core::INetworkSink& net, bool loaded);
     void DiscardFailedLevel(CLevelMgr& level);

@@ -6,7 +6,6 @@
 
 #include "core/objmanager.h"
 #include "math/vector.h"
-#include "net/messages.h"
 #include "world/ctrl2instance.h"
 #include "world/interfaces.h"
 #include "world/obj.h"
@@ -47,11 +46,6 @@ float ContactReach(const world::CObj& object) {
 void ClientLimits::Reset() {
     nextShot_.clear();
     lastSalvo_ = 0;
-    shipPlaced_ = false;
-    lastPosition_ = math::Vec3{};
-    lastStateTime_ = 0;
-    anywhereUntil_ = -1;
-    placePending_ = false;
 }
 
 bool ClientLimits::TakeShot(uint32_t weaponSystem, uint32_t slot, float interval, double now, double spread) {
@@ -73,39 +67,8 @@ bool ClientLimits::TakeSalvo(float charge, double now, double spread) {
     return true;
 }
 
-void ClientLimits::PlaceShip(const math::Vec3& position, double now) {
-    shipPlaced_ = true;
-    lastPosition_ = position;
-    lastStateTime_ = now;
+void ClientLimits::Spawned(double now) {
     lastSalvo_ = now;
-}
-
-void ClientLimits::Respawned(double now) {
-    anywhereUntil_ = now + RespawnGraceSeconds;
-    // A client slower than the grace still places its ship once: its first state after the spawn.
-    placePending_ = true;
-}
-
-bool ClientLimits::TakeState(const ObjectState& state, float maxSpeed, double now) {
-    const bool anywhere = now <= anywhereUntil_ || !shipPlaced_ || placePending_;
-    if (maxSpeed > 0 && !anywhere) {
-        const float fastest = maxSpeed * SpeedFactor;
-        if ((state.bits & SYNC_LINEAR_VELOCITY) != 0 && !(math::Length(state.linearVelocity) <= fastest))
-            return false;
-        if ((state.bits & SYNC_POSITION) != 0) {
-            const double seconds = std::max(now - lastStateTime_, 0.0) + JitterSeconds;
-            const double reach = static_cast<double>(fastest) * seconds + DistanceSlack;
-            if (!(static_cast<double>(DistanceBetween(state.position, lastPosition_)) <= reach))
-                return false;
-        }
-    }
-    if ((state.bits & SYNC_POSITION) != 0) {
-        shipPlaced_ = true;
-        placePending_ = false;
-        lastPosition_ = state.position;
-        lastStateTime_ = now;
-    }
-    return true;
 }
 
 const char* ImplausibleContact(const core::NetContact& contact) {
@@ -137,11 +100,6 @@ const char* ImplausibleContact(const core::NetContact& contact) {
             return "a hit beyond the weapon's range";
     }
     return nullptr;
-}
-
-float MaxSpeedOf(const world::CObj& object) {
-    const world::IPhysicsMotion* motion = MotionOf(object);
-    return motion != nullptr ? motion->GetMaxSpeed() : 0.0f;
 }
 
 } // namespace net

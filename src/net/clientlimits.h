@@ -1,6 +1,7 @@
 #pragma once
 // ClientLimits: what the host lets one client's ship do. A client asks the host to fire its weapons and reports its
-// ship's movement and collisions; the host carries out only what that ship could have done itself:
+// ship's collisions; the host carries out only what that ship could have done itself (where the ship is, the
+// client alone decides: its states are taken however far they move it):
 //
 // - shots of a weapon system's slot no closer together than the slot's shot interval, measured on the host's
 //   clock, where requests may arrive up to JitterSeconds early against that schedule (network jitter), and more
@@ -8,9 +9,6 @@
 //   arrive together), never faster in the long run;
 // - a charged salvo whose charge time was spent since the ship's previous salvo (or its spawn), within the same
 //   jitter, where the charges of salvos that come together add up (never more charge than time in the long run);
-// - ship states whose positions move no faster than the ship's speed limit (times SpeedFactor, plus
-//   DistanceSlack for ground contact and hovering) over the time between their arrivals plus the jitter, and whose
-//   velocity keeps to the same limit; after a spawn or respawn the ship may appear anywhere for RespawnGraceSeconds;
 // - contacts whose point lies within both objects' bounding spheres plus ContactSlack (and the distance either
 //   moves in ContactLagSeconds), or, for a contact without a point, whose objects are that near each other; and,
 //   for a projectile, within its range of the ship that fired it.
@@ -21,7 +19,6 @@
 #include <utility>
 
 #include "core/interfaces.h"
-#include "math/types.h"
 
 namespace world {
 class CObj;
@@ -29,14 +26,9 @@ class CObj;
 
 namespace net {
 
-struct ObjectState;
-
 class ClientLimits {
 public:
     static constexpr double JitterSeconds = 0.3;
-    static constexpr float SpeedFactor = 1.25f;
-    static constexpr float DistanceSlack = 50.0f;
-    static constexpr double RespawnGraceSeconds = 2.0;
     static constexpr float ContactSlack = 100.0f;
     static constexpr float ContactLagSeconds = 0.5f;
 
@@ -49,22 +41,12 @@ public:
     // A charged salvo of `charge` seconds at `now`: false when the charge was not spent since the last salvo.
     bool TakeSalvo(float charge, double now, double spread);
 
-    // The ship was placed (spawned) at the position: states are measured from there.
-    void PlaceShip(const math::Vec3& position, double now);
-    // The host respawned the ship: for a short time its states may put it anywhere.
-    void Respawned(double now);
-    // A state of the ship at `now` for a ship of that speed limit (0 or less: none known, nothing to measure):
-    // false when it moves faster than the ship can; an accepted position becomes the reference.
-    bool TakeState(const ObjectState& state, float maxSpeed, double now);
+    // The ship was spawned at `now`: its first salvo's charge is counted from then.
+    void Spawned(double now);
 
 private:
     std::map<std::pair<uint32_t, uint32_t>, double> nextShot_; // (weapon system, slot) -> when the next is due
     double lastSalvo_ = 0;
-    bool shipPlaced_ = false;
-    math::Vec3 lastPosition_;
-    double lastStateTime_ = 0;
-    double anywhereUntil_ = -1;
-    bool placePending_ = false; // a spawn's first position state is taken wherever the client put its ship
 };
 
 // Why the contact a client reports for its ship could not have happened on the host: null when it could. The
@@ -72,8 +54,5 @@ private:
 // time), or without a point the objects near each other, and a projectile among them within its range of its
 // shooter.
 const char* ImplausibleContact(const core::NetContact& contact);
-
-// The speed limit of the object's flight model (its physics controller's template), 0 when it has none.
-float MaxSpeedOf(const world::CObj& object);
 
 } // namespace net

@@ -183,7 +183,7 @@ void CNetServer::Accept() {
                         slot.strikes = 0;
                         slot.attachedMs = slot.lastHeardMs = platform::NowMs();
                         slot.joinAsked = false;
-                        slot.loadingSinceMs = 0;
+                        slot.joiningSinceMs = 0;
                         slot.limits.Reset();
                         slot.flood = 0;
                         slot.floodMs = slot.attachedMs;
@@ -267,6 +267,8 @@ void CNetServer::PumpUploads() {
             c.state = CONN_CONNECTED;
             // The client could not be heard while the file went out: its silence counts from the end.
             slot->lastHeardMs = platform::NowMs();
+            if (slot->joiningSinceMs != 0)
+                slot->joiningSinceMs = slot->lastHeardMs;
         }
         c.Flush();
     }
@@ -337,9 +339,6 @@ CNetServer::PollResult CNetServer::Poll(size_t index, NetMessage& m) {
             answer.header.stamp = m.header.stamp;
             c.Queue(answer);
             c.Flush();
-            // The last step of a join before the client loads the level: from here it may be silent while it loads.
-            if (slot.joinAsked && !slot.inGame && slot.ship == 0 && slot.loadingSinceMs == 0)
-                slot.loadingSinceMs = platform::NowMs();
         }
         break;
     }
@@ -411,14 +410,14 @@ void CNetServer::CloseSilentSlots() {
         ClientSlot& slot = *slots_[i];
         if (slot.connection->state != CONN_CONNECTED)
             continue;
-        const bool loading = slot.loadingSinceMs != 0 && !slot.inGame && slot.ship == 0;
+        const bool joining = slot.joiningSinceMs != 0 && !slot.inGame && slot.ship == 0;
         if (!slot.joinAsked && joinMs > 0 && static_cast<int64_t>(now - slot.attachedMs) > joinMs) {
             core::LogPrintf(core::LogLevel::Warning, "client slot %zu: no join request within %lld s; closing", i,
                             static_cast<long long>(joinMs / 1000));
             CloseSlot(i, true);
-        } else if (loading) {
-            if (now - slot.loadingSinceMs > uint64_t{LoadAllowanceSeconds} * 1000) {
-                core::LogPrintf(core::LogLevel::Warning, "client slot %zu: still loading after %u s; closing", i,
+        } else if (joining) {
+            if (now - slot.joiningSinceMs > uint64_t{LoadAllowanceSeconds} * 1000) {
+                core::LogPrintf(core::LogLevel::Warning, "client slot %zu: still joining after %u s; closing", i,
                                 LoadAllowanceSeconds);
                 CloseSlot(i, true);
             }
@@ -494,10 +493,6 @@ void CNetServer::Respawn(world::CObj& ship) {
     NetMessage m;
     BuildObjectId(m, NETMSG_RESPAWN, ship.GetHandle());
     Broadcast(m);
-    // The client places its respawned ship itself: its next states may put it anywhere.
-    for (auto& slot : slots_)
-        if (slot->ship != 0 && slot->ship == ship.GetHandle())
-            slot->limits.Respawned(HostSeconds());
     if (auto* control = dynamic_cast<actors::INetShipControl*>(PlayerControllerOf(&ship)))
         control->UnlockObject();
     auto* player = dynamic_cast<CNetPlayer*>(&ship);
@@ -678,9 +673,7 @@ void CNetServer::Spawn(size_t index, const NetMessage& message) {
         return;
     }
     slot.ship = ship->GetHandle();
-    slot.limits.PlaceShip(ship->position, HostSeconds());
-    // The client places its new ship itself, as after a respawn (the level's scripts choose its starting point).
-    slot.limits.Respawned(HostSeconds());
+    slot.limits.Spawned(HostSeconds());
     if (auto* p = dynamic_cast<CNetPlayer*>(ship)) {
         p->playerName = name;
         p->group = group;
@@ -705,6 +698,10 @@ CNetServer::Verdict CNetServer::HandleMessage(size_t index, NetMessage& m, float
         if (m.header.length != 0)
             return Refuse(index, "a join request with a payload");
         slots_[index]->joinAsked = true;
+        // From its join request to its spawn request the client may be silent: it asks its player whether to
+        // download the level, and loads it.
+        if (slots_[index]->joiningSinceMs == 0 && !slots_[index]->inGame)
+            slots_[index]->joiningSinceMs = platform::NowMs();
         SendJoinAnswer(index);
         return Verdict::Done;
     case NETMSG_OBJECT_STATE:
@@ -752,13 +749,8 @@ CNetServer::Verdict CNetServer::TakeObjectState(size_t index, NetMessage& m, flo
         return Refuse(index, "a malformed object state");
     if (!slot.inGame || object != slot.ship)
         return Refuse(index, "the state of an object the client does not own");
-    // The host keeps its own idea of a ship that jumps or races: the state is neither taken nor relayed.
-    if (world::CObj* ship = SlotShip(index)) {
-        ObjectState state;
-        if (ParseObjectState(m, ChooseSyncKind(*ship), state) &&
-            !slot.limits.TakeState(state, MaxSpeedOf(*ship), HostSeconds()))
-            return RefusePlay(index, "a ship state faster than the ship can fly");
-    }
+    // The client decides where its own ship is, however far its scripts move it: the state is taken and relayed
+    // as it came. Only what does not fit the ship (a value that is not a number among them) is refused.
     if (!received_.Receive(m, t, t - 0.1f))
         return Refuse(index, "an object state that does not fit its object");
     for (size_t i = 0; i < slots_.size(); ++i)

@@ -11,18 +11,19 @@
 // contact must be that slot's own ship or belong to it); indices, counts and charges are checked and clamped. A
 // message that fails a check is dropped, and MaxStrikes such messages close the connection. What the client's
 // ship does is held to what it could do on the host (ClientLimits): shots that its weapons could not fire yet,
-// salvos charged longer than the time spent, states faster than the ship and contacts away from the objects are
-// dropped too; an honest client meets these now and then on a jittery network, so they close the connection
-// only when they come as a flood (FloodLimit of them, FloodDrainPerSecond forgiven every second). Every kind of
-// refusal is logged once per connection. Each slot delivers at most MaxMessagesPerFrame messages per frame and
-// MaxClockSyncsPerSecond clock requests, so no client can hold the game thread; a connection that does not ask
-// to join within "CFG_NET_JOINTIMEOUT" seconds, or that sends nothing that plays the match (a join or spawn
-// request, a ship state, a shot, a contact, a key) for "CFG_NET_IDLETIMEOUT" seconds once it asked, is closed, so
-// neither silent connections nor ones that only ping or chat can hold the slots. A joining client is silent for
-// two honest reasons: while the host sends it the level file (its silence counts from the end), and while it loads
-// the level, which it does once its clock is synchronised and before it asks to spawn. From its first clock
-// request after the join until that spawn request it is loading: the idle time does not run, and only a load
-// longer than LoadAllowanceSeconds (several times the longest a client lets its level's script run) closes it.
+// salvos charged longer than the time spent and contacts away from the objects are dropped too; an honest client
+// meets these now and then on a jittery network, so they close the connection only when they come as a flood
+// (FloodLimit of them, FloodDrainPerSecond forgiven every second). Where its ship flies is the client's own to
+// decide: its states are relayed however far or fast they move the ship. Every kind of refusal is logged once per
+// connection. Each slot delivers at most MaxMessagesPerFrame messages per frame and MaxClockSyncsPerSecond clock
+// requests, so no client can hold the game thread; a connection that does not ask to join within
+// "CFG_NET_JOINTIMEOUT" seconds, or that sends nothing that plays the match (a ship state, a shot, a contact, a
+// key) for "CFG_NET_IDLETIMEOUT" seconds once its ship is in the match, is closed, so neither silent connections
+// nor ones that only ping or chat can hold the slots. Between its join request and its spawn request a client is
+// silent for honest reasons: its player is asked whether to download the level (a question that waits for the
+// player), the host sends it the level file, and it loads the level. It is joining then: the idle time does not
+// run, and only a join longer than LoadAllowanceSeconds (several times the longest a client lets its level's
+// script run), counted from its join request or from the end of its download, closes it.
 //
 // Everything runs on the game thread: the listening, discovery and upload sockets are polled, never waited on.
 #include <cstdint>
@@ -65,7 +66,8 @@ public:
     static constexpr float FloodDrainPerSecond = 2.0f;
     // The longest time between two of the host's steps that excuses requests arriving together.
     static constexpr double MaxStepSpread = 5.0;
-    // How long a client that synchronised its clock after joining may load the level before it asks to spawn.
+    // How long a client may take from its join request (or the end of its download) to its spawn request: its
+    // player's answer to the download question and its load of the level.
     static constexpr uint32_t LoadAllowanceSeconds = 300;
 
     // What became of one received message.
@@ -80,9 +82,9 @@ public:
         uint32_t strikes = 0;
         uint32_t clockSyncs = 0; // clock requests in the current second
         uint64_t clockSecond = 0;
-        uint64_t attachedMs = 0;  // engine clock when the connection was taken
-        uint64_t lastHeardMs = 0; // engine clock of its last message that plays the match
-        uint64_t loadingSinceMs = 0; // engine clock of its first clock request after joining; 0 when not loading
+        uint64_t attachedMs = 0;     // engine clock when the connection was taken
+        uint64_t lastHeardMs = 0;    // engine clock of its last message that plays the match
+        uint64_t joiningSinceMs = 0; // engine clock of its join request or the end of its download; 0 before
         bool joinAsked = false;
         ClientLimits limits;
         float flood = 0; // refusals of what the ship did, less what time has forgiven

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -294,8 +295,11 @@ public:
     bool CanPresent() const override { return true; }
     int Present(app::CMessageBox& box) override {
         asked.push_back(box.ComposeText());
+        if (onAsk)
+            onAsk();
         return 1;
     }
+    std::function<void()> onAsk; // what happens while the player looks at a box
     void DrawOnce(app::CMessageBox& box) override { drawn.push_back(box.ComposeText()); }
     std::vector<std::string> asked, drawn;
 };
@@ -323,50 +327,63 @@ TEST_F(GameManager, ALevelDownloadDrawsItsProgressBoxOnEveryStep) {
     EXPECT_EQ(gm->startLevel, "mp_canyon.qrf");
 }
 
-// A client that never joined: the server stayed silent, or the client refused its answer (a level manager's handle
-// beyond the highest handle) and left. Each shows the box that names its own cause.
-class UnjoinedClient final : public game::IGameClient {
+// A client whose join fails: the server stayed silent, the client refused its answer (a level manager's handle
+// beyond the highest handle) and left, or the server, whose level the client lacks, closed the connection while the
+// player thought about downloading it. Each shows the box that names its own cause.
+class FailingJoinClient final : public game::IGameClient {
 public:
-    explicit UnjoinedClient(bool refused) : refused_(refused) {}
+    bool joined = false;
+    bool refused = false;
+    bool connected = true;
     bool Connect(int32_t, uint32_t, uint16_t) override { return true; }
-    void Disconnect() override {}
+    void Disconnect() override { connected = false; }
     void UpdateJoin() override {}
-    bool IsJoined() const override { return false; }
+    bool IsJoined() const override { return joined; }
     bool IsServerFull() const override { return false; }
-    bool IsJoinAnswerRefused() const override { return refused_; }
-    bool IsConnected() const override { return !refused_; }
+    bool IsJoinAnswerRefused() const override { return refused; }
+    bool IsConnected() const override { return connected; }
     bool IsDownloading() const override { return false; }
     void RequestLevelDownload(bool) override {}
     uint32_t GetDownloadPercent() const override { return 0; }
     bool SyncClock() override { return false; }
     void StartSearch() override {}
     void StopSearch() override {}
-
-private:
-    bool refused_;
 };
 
 TEST_F(GameManager, AJoinThatFailsShowsTheBoxOfItsCause) {
     testsupport::FakeClock clock;
-    testsupport::FakeNetworkSink net;
-    net.host = false;
-    net.hasAnswer = false;
-    core::ServiceAttachment attachedNet(core::networkSinkSlot, static_cast<core::INetworkSink*>(&net));
+    const std::string question = "Level not found on client!\nTry to download from server?";
     const struct {
-        bool refused;
-        const char* box;
+        const char* what;
+        bool joined, refused, closedWhileAsked;
+        std::vector<std::string> boxes;
     } rows[] = {
-        {false, "Level name has not been sent within 5 seconds!"},
-        {true, "This server's game cannot be joined:\nit numbers its objects beyond what this game can follow."},
+        {"a silent server", false, false, false, {"Level name has not been sent within 5 seconds!"}},
+        {"an answer beyond reach",
+         false,
+         true,
+         false,
+         {"This server's game cannot be joined:\nit numbers its objects beyond what this game can follow."}},
+        {"a server that closed during the question", true, false, true, {question, "Connection to server lost!"}},
     };
     for (const auto& row : rows) {
-        UnjoinedClient client(row.refused);
+        testsupport::FakeNetworkSink net;
+        net.host = false;
+        net.hasAnswer = row.joined;
+        net.answer.levelName = "mp_elsewhere.qrf"; // not on this machine
+        FailingJoinClient client;
+        client.joined = row.joined;
+        client.refused = row.refused;
+        client.connected = !row.refused;
         ProgressBoxes boxes;
+        if (row.closedWhileAsked)
+            boxes.onAsk = [&] { client.connected = false; };
+        core::ServiceAttachment attachedNet(core::networkSinkSlot, static_cast<core::INetworkSink*>(&net));
         core::ServiceAttachment attachedClient(game::gameClientSlot, static_cast<game::IGameClient*>(&client));
         core::ServiceAttachment attachedBoxes(app::messageBoxPresenterSlot,
                                               static_cast<app::IMessageBoxPresenter*>(&boxes));
         EXPECT_FALSE(gm->JoinServer());
-        EXPECT_EQ(boxes.asked, std::vector<std::string>{row.box}) << row.refused;
+        EXPECT_EQ(boxes.asked, row.boxes) << row.what;
     }
 }
 

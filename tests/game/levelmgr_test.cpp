@@ -561,15 +561,27 @@ TEST_F(NetworkLevel, TheHostPublishesItsSettingsAndStartsServing) {
     EXPECT_EQ(net.serverName, "hall");
 }
 
+// A client that holds more objects already than the server's level starts at cannot number its level's objects as
+// the server does: it leaves the game before it makes the level, and its player hears why.
 TEST_F(NetworkLevel, AClientWhoseLevelManagerHandleDiffersLeavesWithoutAskingToSpawn) {
+    std::vector<std::string> boxes;
+    const int boxSink = core::AddLogSink([&](core::LogLevel, std::string_view text) {
+        if (text.starts_with("message box: "))
+            boxes.emplace_back(text.substr(13));
+    });
+    Ok("set CFG_GAM_TEXTLANGUAGE english");
     net.host = false;
     net.hasAnswer = true;
     net.answer.gameType = "tdm"; // not a known text: the code stays as it was
     net.answer.levelManagerHandle = 1;
     EXPECT_FALSE(game->LoadLevel("arena.qrf"));
+    core::RemoveLogSink(boxSink);
     // Its objects would not match the server's: it asks for no ship.
     EXPECT_TRUE(net.spawnRequests.empty());
     EXPECT_EQ(net.gameTypeCode, -1);
+    EXPECT_EQ(game::GetLevelManager(), nullptr);
+    EXPECT_EQ(boxes, std::vector<std::string>{"This server's game cannot be joined:\nthis game holds more objects than "
+                                              "the server's level leaves room for."});
 }
 
 // A client plays the server's level as it downloaded it: the level's script writes no file, nor do the event scripts

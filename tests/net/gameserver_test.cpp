@@ -5,6 +5,8 @@
 
 #include <cfloat>
 #include <climits>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,7 +26,6 @@
 #include "game/services.h"
 #include "math/vector.h"
 #include "net/classes.h"
-#include "net/clientlimits.h"
 #include "net/messages.h"
 #include "net/netclient.h"
 #include "net/netmgr.h"
@@ -32,6 +33,7 @@
 #include "net/netserver.h"
 #include "net/services.h"
 #include "net/spawn.h"
+#include "platform/common/bytereader.h"
 #include "platform/net/loopbackbackend.h"
 #include "render/classes.h"
 #include "sim/healthctrl2.h"
@@ -665,13 +667,6 @@ TEST_F(GameSession, ConnectionsThatNeverJoinOrFallSilentInTheMatchAreClosed) {
     EXPECT_EQ(server->Slot(0).ship, 0u);
     EXPECT_EQ(Logged("silent for 30 s"), 2);
 
-    // Nor does one that asks to join and then says nothing keep its slot.
-    auto joinedOnly = Peer();
-    Join(*joinedOnly);
-    clock.Advance(30001);
-    server->Update(0.016f);
-    EXPECT_EQ(Types(Drain(*joinedOnly)), std::vector<uint32_t>{net::NETMSG_DISCONNECT});
-
     // Both times are settings.
     app::GetConfigInfo()->SetInt(app::CFG_NET_JOINTIMEOUT, 2);
     auto quick = Peer();
@@ -688,9 +683,10 @@ int LevelWork(ClientData data, Tcl_Interp*, int objc, Tcl_Obj* const objv[]) {
     return TCL_OK;
 }
 
-// A client whose level's script takes 35 s keeps its slot: once it has synchronised its clock it is loading, the
-// idle time runs only from its spawn request on, and it joins the match. A connection that synchronises and then
-// never asks to spawn still loses its slot, after the load allowance.
+// A client whose level's script takes 35 s keeps its slot: from its join request it is joining, the idle time runs
+// only from its spawn request on, and it joins the match. So does one whose player thinks about downloading the
+// level for minutes. A connection that joins and then never asks to spawn still loses its slot, after the
+// allowance.
 TEST_F(GameSession, AClientWhoseLevelTakesLongToLoadKeepsItsSlotUntilItSpawns) {
     Tcl_CreateObjCommand(kernel->Tcl().Interp(), "level_work", LevelWork, &clock, nullptr);
     ASSERT_TRUE(client->Connect(-1, platform::net::LoopbackAddress, server->GamePort()));
@@ -717,19 +713,38 @@ TEST_F(GameSession, AClientWhoseLevelTakesLongToLoadKeepsItsSlotUntilItSpawns) {
     EXPECT_EQ(server->Slot(0).connection->state, net::CONN_CONNECTED);
     EXPECT_EQ(Logged("silent for"), 0);
 
-    // A connection that joins, asks for the time once and then says nothing.
-    auto holder = Peer();
-    Join(*holder);
-    NetMessage ask;
-    net::BuildClockSync(ask, net::ClockSync{1, 0});
-    Send(*holder, ask);
-    clock.Advance(uint64_t{net::CNetServer::LoadAllowanceSeconds} * 1000);
+    client->Disconnect();
     server->Update(0.016f);
-    EXPECT_EQ(server->Slot(1).connection->state, net::CONN_CONNECTED) << "the whole allowance is given";
-    clock.Advance(1);
     server->Update(0.016f);
-    EXPECT_EQ(server->Slot(1).connection->state, net::CONN_FREE);
-    EXPECT_EQ(Logged("still loading after 300 s"), 1);
+    ASSERT_EQ(server->Slot(0).ship, 0u);
+
+    // Connections that join and then say nothing: one whose player keeps the download question open, one that
+    // asked for the time once (it loads its level). Each has the whole allowance from its join request, no more.
+    for (const bool asksTheTime : {false, true}) {
+        SCOPED_TRACE(asksTheTime ? "loading" : "asking whether to download");
+        auto holder = Peer();
+        Join(*holder);
+        if (asksTheTime) {
+            NetMessage ask;
+            net::BuildClockSync(ask, net::ClockSync{1, 0});
+            Send(*holder, ask);
+            Drain(*holder);
+        }
+        const size_t slot = 0;
+        ASSERT_EQ(server->Slot(slot).connection->state, net::CONN_CONNECTED);
+        // The whole allowance is given, a minute at a time.
+        for (uint32_t seconds = 60; seconds <= net::CNetServer::LoadAllowanceSeconds; seconds += 60) {
+            clock.Advance(60000);
+            server->Update(0.016f);
+            ASSERT_EQ(server->Slot(slot).connection->state, net::CONN_CONNECTED) << seconds << " s";
+        }
+        clock.Advance(1);
+        server->Update(0.016f);
+        EXPECT_EQ(server->Slot(slot).connection->state, net::CONN_FREE);
+        EXPECT_EQ(Types(Drain(*holder)), std::vector<uint32_t>{net::NETMSG_DISCONNECT});
+    }
+    EXPECT_EQ(Logged("still joining after 300 s"), 2);
+    EXPECT_EQ(Logged("silent for"), 0);
 }
 
 // The requests a hostile client sends to fire, each checked against its own ship's weapons on the host.
@@ -825,21 +840,25 @@ TEST_F(GameSession, ShotRequestsAreCarriedOutOnlyWhenTheShipsWeaponsCouldFire) {
     EXPECT_EQ(Logged("a salvo from a weapon group that cannot fire"), 1);
 }
 
-TEST_F(GameSession, AShipStateIsTakenOnlyWithinWhatItsFlightModelAllows) {
-    auto racer = Peer();
+// Each client decides where its own ship flies: a level script of the client's that moves the ship across the map
+// (or a ship far faster than its flight model) is taken by the host and relayed as it came, however often; only a
+// state that is not a number at all is refused.
+TEST_F(GameSession, AClientsShipStateIsTakenAndRelayedHoweverFarItMovesTheShip) {
+    auto mover = Peer();
     auto watcher = Peer();
-    Join(*racer);
+    Join(*mover);
     Join(*watcher);
-    const uint32_t ship = Spawn(*racer, "racer");
+    const uint32_t ship = Spawn(*mover, "mover");
     Spawn(*watcher, "watcher");
     Drain(*watcher);
     net::CNetPlayer* object = Ship(1);
     ASSERT_EQ(object->GetHandle(), ship);
     dynamic_cast<ShipCtrlInstance*>(net::PlayerControllerOf(object))->maxSpeed = 100;
-    // The client places its new ship itself (the level's scripts choose its starting point), far from where the
-    // host's pool held it.
-    const math::Vec3 start{object->position.x + 3000, object->position.y, object->position.z};
+    const math::Vec3 start = object->position;
+    // One state 50 ms after the one before, stamped as the client's clock would: the host's copy is then at the
+    // state's place after its step.
     const auto state = [&](float dx, float vx) {
+        clock.Advance(50);
         net::ObjectState s;
         s.object = ship;
         s.bits = net::SYNC_POSITION | net::SYNC_LINEAR_VELOCITY;
@@ -847,47 +866,59 @@ TEST_F(GameSession, AShipStateIsTakenOnlyWithinWhatItsFlightModelAllows) {
         s.linearVelocity = math::Vec3{vx, 0, 0};
         NetMessage m;
         net::BuildObjectState(m, net::SyncKind::Player, s);
+        m.header.stamp = server->Clock().NowMs();
         return m;
     };
-    {
-        const uint32_t refused = server->RefusedMessages();
-        Send(*racer, state(0, 0));
-        EXPECT_EQ(server->RefusedMessages(), refused) << "the first state after the spawn places the ship";
-        Drain(*watcher);
-    }
-    clock.Advance(static_cast<uint64_t>(net::ClientLimits::RespawnGraceSeconds * 1000) + 100);
-    // Its limit is 100 units a second; a quarter more, 0.3 s of jitter and 50 units of slack are allowed.
-    struct Case {
-        const char* what;
-        uint64_t afterMs;
-        float dx, vx;
-        bool taken;
-    } cases[] = {
-        {"a short move at once", 0, 60, 90, true},
-        {"a jump across the map", 0, 5000, 0, false},
-        {"the top speed for a second", 1000, 160, 100, true},
-        {"ten times the top speed", 0, 160, 1000, false},
-        {"a long way after a long time", 4000, 650, 0, true},
-        {"back at once", 0, 0, 0, false},
-    };
-    for (const Case& c : cases) {
-        clock.Advance(c.afterMs);
-        const uint32_t refused = server->RefusedMessages();
-        Send(*racer, state(c.dx, c.vx));
-        EXPECT_EQ(server->RefusedMessages() == refused, c.taken) << c.what;
+    const auto relayedToWatcher = [&] {
         bool relayed = false;
         for (const NetMessage& got : OfType(Drain(*watcher), net::NETMSG_OBJECT_STATE)) {
             uint32_t id = 0;
             relayed = relayed || (net::PeekObjectStateId(got, id) && id == ship);
         }
-        EXPECT_EQ(relayed, c.taken) << c.what;
+        return relayed;
+    };
+    // The first state makes the host's record of the ship; from the next on its copy follows. The ship hovers in
+    // its place for three seconds before the client's scripts move it.
+    for (int i = 0; i < 60; ++i)
+        Send(*mover, state(0, 0));
+    ASSERT_TRUE(relayedToWatcher());
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        float dx, vx;
+        bool taken;
+    } cases[] = {
+        {"a short move", 60, 90, true},
+        {"a move of 600 units at once", 660, 0, true},
+        {"a jump of 1,200 units", 1860, 0, true},
+        {"a jump of 3,000 units", 4860, 0, true},
+        {"ten times the top speed", 4900, 1000, true},
+        {"back at once", 0, 0, true},
+        {"a place that is not a number", nan, 0, false},
+        {"a velocity that is not a number", 0, nan, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NetMessage m = state(c.dx, c.vx);
+        if (std::isnan(c.dx) || std::isnan(c.vx)) // the builder writes what it is given; the wire carries it
+            platform::StoreLittle(&m.payload[std::isnan(c.dx) ? 5 : 17], nan);
+        const uint32_t refused = server->RefusedMessages();
+        const math::Vec3 before = object->position;
+        Send(*mover, m);
+        EXPECT_EQ(server->RefusedMessages() == refused, c.taken);
+        EXPECT_EQ(relayedToWatcher(), c.taken);
+        const float x = c.taken ? start.x + c.dx : before.x;
+        EXPECT_FLOAT_EQ(object->position.x, x) << "the host's copy of the ship";
     }
-    EXPECT_EQ(Logged("a ship state faster than the ship can fly"), 1);
-    // The host respawns the ship: the client places it where it likes.
-    server->Respawn(*object);
-    const uint32_t refused = server->RefusedMessages();
-    Send(*racer, state(-8000, 0));
-    EXPECT_EQ(server->RefusedMessages(), refused);
+    // Jumps in a row, more than a flood of refusals would be: all of them taken, and the client stays.
+    for (int i = 0; i < static_cast<int>(net::CNetServer::FloodLimit) * 2; ++i) {
+        const uint32_t refused = server->RefusedMessages();
+        Send(*mover, state(i % 2 == 0 ? 3000.0f : -3000.0f, 0));
+        EXPECT_EQ(server->RefusedMessages(), refused) << "jump " << i;
+        EXPECT_TRUE(relayedToWatcher()) << "jump " << i;
+    }
+    EXPECT_EQ(server->Slot(0).connection->state, net::CONN_CONNECTED);
+    EXPECT_EQ(Logged("a flood of refused requests"), 0);
 }
 
 TEST_F(GameSession, AContactIsTakenOnlyWhereBothOfItsObjectsAre) {

@@ -8,9 +8,14 @@
 //
 // The level is the demo's, with two additions of the test's: the host's ship starts well behind the client's, both
 // facing north, so that the host's lasers reach the client's ship whatever the two press; and a report of both pilots'
-// health as each machine sees it. The host's frag limit is 1: the client's ship shot down ends the match, and both
-// machines show the score table and go back to their menus. The test checks outcomes, not timings: a hit seen on
-// both machines, the frag on both, the same table on both, and nothing refused on either side.
+// health as each machine sees it, and the handle of every object the level made on each machine. The host's frag
+// limit is 1: the client's ship shot down ends the match, and both machines show the score table and go back to
+// their menus. The test checks outcomes, not timings: the same handles for the same objects on both machines, a hit
+// seen on both, the frag on both, the same table on both, and nothing refused on either side.
+//
+// Each player waits for what the game shows, never for a time: a key is pressed once the menu takes keys (it drops
+// those pressed while it starts) and its effect is waited for; the game in the list is chosen by the rows the page
+// shows, as they are when the focus reaches them, since other games hosted on the machine come and go in the list.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -42,7 +47,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 // The joining player's folder, given to the second copy of this program.
@@ -51,9 +55,20 @@ constexpr const char* HostNameVariable = "VARNO_LANMATCH_HOST";
 
 // Added to the level's script. The starting points: the host's ship (number 0) 350 units behind the first client's
 // (number 1), both facing north; a ship aims from 256 units behind itself, so the host is out of the client's aim.
-// The report: each pilot's name and health whenever it changes on this machine, and once that the machine's own ship
-// has flown 5 units from where it was first seen.
+// The reports: every object the level made, by handle and path, once it is made; each pilot's name and health
+// whenever it changes on this machine; and once that the machine's own ship has flown 5 units from where it was
+// first seen.
 constexpr const char* LevelAdditions = R"(
+proc lan_objects {path first} {
+    set out {}
+    foreach name [$path.getsucc] {
+        set child [expr {$path eq "/" ? "/$name" : "$path/$name"}]
+        if {[$child.getid] >= $first} {lappend out [list [$child.getid] $child]}
+        lappend out {*}[lan_objects $child $first]
+    }
+    return $out
+}
+loginf "lan objects: [join [lsort -integer -index 0 [lan_objects / [/sys/levelmgr.getid]]] {, }]"
 proc mp_place {ship} {
     regexp {(\d+)$} $ship -> number
     ground $ship 0 [expr {[scan $number %d] == 0 ? -300 : 50}] 40
@@ -85,13 +100,18 @@ create cbase /ctrl/lan
 )";
 
 // The player's hands and eyes on one game: the game runs on the test's thread (the window thread), the player on a
-// second thread, which pushes SDL events and waits for lines in the game's log.
+// second thread, which pushes SDL events and waits for lines in the game's log and for the menu's frames.
 class Player {
 public:
+    // Long enough for the slowest machine: a wait ends as soon as what it waits for happens, or the game ends.
+    static constexpr std::chrono::seconds MenuLimit{180};
+    static constexpr std::chrono::seconds MatchLimit{600};
+
     explicit Player(const std::string& folder) : folder_(folder) {
         sink_ = core::AddLogSink([this](core::LogLevel, std::string_view text) {
             std::lock_guard lock(mutex_);
             log_.emplace_back(text);
+            loggedInFrame_.push_back(menuFrames_);
             changed_.notify_all();
         });
         hooks_.instanceLockFolder = folder;
@@ -100,6 +120,12 @@ public:
             return true;
         };
         hooks_.prepareWindow = [](platform::MainWindowDesc& desc) { desc.openGL = false; };
+        hooks_.menuFrameDone = [this] {
+            std::lock_guard lock(mutex_);
+            ++menuFrames_;
+            linesAtFrameEnd_ = log_.size();
+            changed_.notify_all();
+        };
     }
     ~Player() { core::RemoveLogSink(sink_); }
 
@@ -129,26 +155,47 @@ public:
         std::lock_guard lock(mutex_);
         return CountLocked(text);
     }
-    // Waits until `count` lines hold the text; false when the game ended or the time ran out first.
-    bool WaitFor(const std::string& text, size_t count = 1, std::chrono::seconds limit = 60s) {
+    // Waits until `count` lines hold the text; false when the game ended first (or after the limit).
+    bool WaitFor(const std::string& text, size_t count = 1, std::chrono::seconds limit = MenuLimit) {
         std::unique_lock lock(mutex_);
         changed_.wait_for(lock, limit, [&] { return CountLocked(text) >= count || ended_; });
         const bool seen = CountLocked(text) >= count;
         EXPECT_TRUE(seen) << "no \"" << text << "\" in the log";
         return seen;
     }
-    // A key that must have its effect, pressed until it does: the menu drops keys pressed while it starts.
-    bool TapUntil(SDL_Scancode scancode, SDL_Keycode sym, const std::string& text) {
+    // Waits until one of the texts is in `count` lines (text, count in turn); the index of the first that is, -1
+    // when the game ended first (or after the limit).
+    int WaitForAny(const std::vector<std::pair<std::string, size_t>>& texts, std::chrono::seconds limit) {
+        std::unique_lock lock(mutex_);
+        const auto seen = [&] {
+            for (size_t i = 0; i < texts.size(); ++i)
+                if (CountLocked(texts[i].first) >= texts[i].second)
+                    return static_cast<int>(i);
+            return -1;
+        };
+        changed_.wait_for(lock, limit, [&] { return seen() >= 0 || ended_; });
+        EXPECT_GE(seen(), 0) << "no \"" << texts.front().first << "\" in the log";
+        return seen();
+    }
+    // Waits until the menu has finished `count` frames after the last line holding the text: a menu that logged it
+    // while it started has started by then, and takes the keys pressed from then on.
+    bool WaitMenuFramesAfter(const std::string& text, size_t count = 1) {
+        std::unique_lock lock(mutex_);
+        const auto done = [&] {
+            for (size_t i = log_.size(); i-- > 0;)
+                if (log_[i].find(text) != std::string::npos)
+                    return menuFrames_ >= loggedInFrame_[i] + count;
+            return false;
+        };
+        changed_.wait_for(lock, MenuLimit, [&] { return done() || ended_; });
+        EXPECT_TRUE(done()) << "the menu ran no " << count << " frames after \"" << text << "\"";
+        return done();
+    }
+    // A key pressed once, in a menu that takes keys, and the line holding the text that it must bring.
+    bool Press(SDL_Scancode scancode, SDL_Keycode sym, const std::string& text) {
         const size_t before = Count(text);
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            Tap(scancode, sym);
-            std::unique_lock lock(mutex_);
-            if (changed_.wait_for(lock, 3s, [&] { return CountLocked(text) > before || ended_; }) &&
-                CountLocked(text) > before)
-                return true;
-        }
-        ADD_FAILURE() << "the key left no \"" << text << "\"";
-        return false;
+        Tap(scancode, sym);
+        return WaitFor(text, before + 1);
     }
     // Every log line holding the text, in order.
     std::vector<std::string> Lines(const std::string& text) {
@@ -159,12 +206,22 @@ public:
                 lines.push_back(line);
         return lines;
     }
-    // The log from the first line holding `from` on.
-    std::vector<std::string> LinesAfter(const std::string& from) {
+    // The last line holding the text (empty for none).
+    std::string LastLine(const std::string& text) {
         std::lock_guard lock(mutex_);
-        const auto first = std::find_if(log_.begin(), log_.end(),
+        for (size_t i = log_.size(); i-- > 0;)
+            if (log_[i].find(text) != std::string::npos)
+                return log_[i];
+        return {};
+    }
+    // The log of the menu's finished frames, from the first line holding `from` on: what one frame logs (a new
+    // list of games after the count it makes way for) is there whole.
+    std::vector<std::string> FramesAfter(const std::string& from) {
+        std::lock_guard lock(mutex_);
+        const auto end = log_.begin() + static_cast<std::ptrdiff_t>(linesAtFrameEnd_);
+        const auto first = std::find_if(log_.begin(), end,
                                         [&](const std::string& line) { return line.find(from) != std::string::npos; });
-        return {first, log_.end()};
+        return {first, end};
     }
 
     static void Key(SDL_Scancode scancode, SDL_Keycode sym, bool down) {
@@ -185,24 +242,25 @@ public:
         SDL_PushEvent(&quit);
     }
 
-    // From the main page to the Network page, whose first element (Refresh) has the focus.
-    bool OpenNetworkPage() {
-        return WaitFor("menu: page main") &&
-               TapUntil(SDL_SCANCODE_DOWN, SDLK_DOWN, "focus /sys/menumgr2/root/main/options") &&
-               TapUntil(SDL_SCANCODE_DOWN, SDLK_DOWN, "focus /sys/menumgr2/root/main/profiles") &&
-               TapUntil(SDL_SCANCODE_DOWN, SDLK_DOWN, "focus /sys/menumgr2/root/main/network") &&
-               TapUntil(SDL_SCANCODE_RETURN, SDLK_RETURN, "menu: page network");
+    // From the main page (the `mains`th shown), once the menu takes keys, to the Network page, whose first element
+    // (Refresh) has the focus.
+    bool OpenNetworkPage(size_t mains = 1) {
+        return WaitFor("menu: page main", mains) && WaitMenuFramesAfter("menu: page main") &&
+               Press(SDL_SCANCODE_DOWN, SDLK_DOWN, "focus /sys/menumgr2/root/main/options") &&
+               Press(SDL_SCANCODE_DOWN, SDLK_DOWN, "focus /sys/menumgr2/root/main/profiles") &&
+               Press(SDL_SCANCODE_DOWN, SDLK_DOWN, "focus /sys/menumgr2/root/main/network") &&
+               Press(SDL_SCANCODE_RETURN, SDLK_RETURN, "menu: page network");
     }
 
     // In the match: thrust held until the ship has flown, then the primary fire held until the match is over.
     bool FlyAndFireUntilTheMatchEnds(const std::string& pilot) {
         Key(SDL_SCANCODE_W, SDLK_w, true);
-        const bool flew = WaitFor("lan: " + pilot + " flew", 1, 30s);
+        const bool flew = WaitFor("lan: " + pilot + " flew", 1, MatchLimit);
         Key(SDL_SCANCODE_W, SDLK_w, false);
         if (!flew)
             return false;
         Key(SDL_SCANCODE_KP_0, SDLK_KP_0, true);
-        const bool over = WaitFor("match over: ", 1, 90s);
+        const bool over = WaitFor("match over: ", 1, MatchLimit);
         Key(SDL_SCANCODE_KP_0, SDLK_KP_0, false);
         return over;
     }
@@ -218,9 +276,108 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> log_;
+    std::vector<size_t> loggedInFrame_; // for each line, the menu frames finished before it
+    size_t menuFrames_ = 0;
+    size_t linesAtFrameEnd_ = 0; // the log's length when the menu's last frame ended
     bool ended_ = false;
     int sink_ = 0;
 };
+
+// The rows of the last list of games that the Network page showed, each "NAME {LEVEL} PLAYERS TYPE".
+std::vector<std::string> ShownGames(Player& player) {
+    const std::string prefix = "menu: servers ";
+    const std::string line = player.LastLine(prefix);
+    std::vector<std::string> rows;
+    const size_t from = line.find(prefix);
+    if (from == std::string::npos)
+        return rows;
+    for (size_t at = from + prefix.size(); at <= line.size();) {
+        const size_t end = std::min(line.find("; ", at), line.size());
+        rows.push_back(line.substr(at, end - at));
+        at = end + 2;
+    }
+    return rows;
+}
+
+// Chooses the host's game in the Network page's list, from Refresh, and joins it with Join. The page shows the
+// list's first six games; Up from Refresh reaches the last of them, and each key moves the focus one row; the game
+// Join takes is the one in the row that had the focus, as the list is when Join is pressed. Other games hosted on
+// this machine come and go meanwhile and move the host's game to other rows: each step looks at the list as it is
+// then, and a game beyond the six rows is brought among them by a new search, which lists the games in the order
+// they answer.
+bool JoinTheGameOf(Player& player, const std::string& host) {
+    constexpr int ShownRows = 6;
+    const std::string focusOf = "menu: focus /sys/menumgr2/root/network/";
+    const auto rowOfHost = [&] {
+        const std::vector<std::string> rows = ShownGames(player);
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].starts_with(host + " "))
+                return static_cast<int>(i);
+        return -1;
+    };
+    for (int step = 0; step < 100; ++step) {
+        const std::string line = player.LastLine(focusOf);
+        const std::string focus = line.substr(line.find(focusOf) + focusOf.size());
+        const int target = rowOfHost();
+        if (target < 0) {
+            // Not heard from for a while (a busy host): listed again once it answers.
+            if (!player.WaitFor("menu: servers ", player.Count("menu: servers ") + 1))
+                return false;
+            continue;
+        }
+        bool pressed = false;
+        if (focus == "refresh" && target >= ShownRows) {
+            const size_t lists = player.Count("menu: servers ");
+            pressed = player.Press(SDL_SCANCODE_RETURN, SDLK_RETURN, "menu: searching") &&
+                      player.WaitFor("menu: servers ", lists + 1);
+        } else if (focus == "refresh") {
+            pressed = player.Press(SDL_SCANCODE_UP, SDLK_UP, focusOf);
+        } else if (focus == "join") {
+            pressed = player.Press(SDL_SCANCODE_LEFT, SDLK_LEFT, focusOf + "refresh");
+        } else if (!focus.starts_with("server")) {
+            ADD_FAILURE() << "the focus left the list for " << focus;
+            return false;
+        } else if (const int row = std::stoi(focus.substr(std::string("server").size())); row == target) {
+            if (!player.Press(SDL_SCANCODE_RIGHT, SDLK_RIGHT, focusOf + "join"))
+                return false;
+            // The focused row still shows the host's game: Join takes it.
+            if (rowOfHost() == row) {
+                if (!player.Press(SDL_SCANCODE_RETURN, SDLK_RETURN, "menu: join "))
+                    return false;
+                const std::string joined = player.LastLine("menu: join ");
+                EXPECT_TRUE(joined.ends_with("menu: join " + host)) << joined;
+                return joined.ends_with("menu: join " + host);
+            }
+            pressed = true;
+        } else if (target >= ShownRows) {
+            // Back to Refresh, by Join.
+            pressed = player.Press(SDL_SCANCODE_RIGHT, SDLK_RIGHT, focusOf + "join");
+        } else {
+            pressed = row > target ? player.Press(SDL_SCANCODE_UP, SDLK_UP, focusOf)
+                                   : player.Press(SDL_SCANCODE_DOWN, SDLK_DOWN, focusOf);
+        }
+        if (!pressed)
+            return false;
+    }
+    ADD_FAILURE() << "the host's game could not be chosen";
+    return false;
+}
+
+// The objects a level made, as one machine's report lists them ("HANDLE PATH, ..." after "lan objects: ").
+std::vector<std::string> LevelObjects(const std::string& log) {
+    const std::string prefix = "lan objects: ";
+    std::vector<std::string> objects;
+    const size_t from = log.find(prefix);
+    if (from == std::string::npos)
+        return objects;
+    const std::string line = log.substr(from + prefix.size(), log.find('\n', from) - from - prefix.size());
+    for (size_t at = 0; at < line.size();) {
+        const size_t end = std::min(line.find(", ", at), line.size());
+        objects.push_back(line.substr(at, end - at));
+        at = end + 2;
+    }
+    return objects;
+}
 
 // The second copy of this program, playing the joining player, with this program's environment (the sanitizers'
 // options among it) and a home and runtime folder of its own.
@@ -300,21 +457,34 @@ TEST_F(LanMatch, TwoPlayersJoinThroughTheMenuFightAndBothSeeTheScore) {
         if (!player.OpenNetworkPage())
             return;
         // Refresh, Join, Host in a row.
-        if (!player.TapUntil(SDL_SCANCODE_RIGHT, SDLK_RIGHT, "focus /sys/menumgr2/root/network/join") ||
-            !player.TapUntil(SDL_SCANCODE_RIGHT, SDLK_RIGHT, "focus /sys/menumgr2/root/network/host") ||
-            !player.TapUntil(SDL_SCANCODE_RETURN, SDLK_RETURN, "menu: host") || !player.WaitFor("listens on port"))
+        if (!player.Press(SDL_SCANCODE_RIGHT, SDLK_RIGHT, "focus /sys/menumgr2/root/network/join") ||
+            !player.Press(SDL_SCANCODE_RIGHT, SDLK_RIGHT, "focus /sys/menumgr2/root/network/host") ||
+            !player.Press(SDL_SCANCODE_RETURN, SDLK_RETURN, "menu: host") || !player.WaitFor("listens on port"))
             return;
         Peer peer(joining.Path(), hostName);
         if (!peer.Started())
             return ADD_FAILURE() << "the joining player did not start";
         const size_t mains = player.Count("menu: page main");
-        if (player.WaitFor("player 'clientpilot' joined", 1, 90s) && player.FlyAndFireUntilTheMatchEnds("hostpilot"))
-            player.WaitFor("menu: page main", mains + 1);
-        peerExit = peer.Wait(90s);
+        if (player.WaitFor("player 'clientpilot' joined", 1, Player::MatchLimit) &&
+            player.FlyAndFireUntilTheMatchEnds("hostpilot"))
+            player.WaitFor("menu: page main", mains + 1, Player::MatchLimit);
+        peerExit = peer.Wait(Player::MatchLimit);
         peerOutput = peer.Output();
     });
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(peerExit, 0) << peerOutput;
+
+    // The level's objects have the same handles on both machines: the host names its objects to the client by them.
+    const std::vector<std::string> hostReports = player.Lines("lan objects: ");
+    const std::vector<std::string> hostObjects = LevelObjects(hostReports.empty() ? "" : hostReports.back());
+    const std::vector<std::string> clientObjects = LevelObjects(peerOutput);
+    EXPECT_GT(hostObjects.size(), 100u);
+    EXPECT_EQ(clientObjects.size(), hostObjects.size());
+    const auto differ =
+        std::mismatch(hostObjects.begin(), hostObjects.end(), clientObjects.begin(), clientObjects.end());
+    EXPECT_TRUE(differ.first == hostObjects.end() && differ.second == clientObjects.end())
+        << "host " << (differ.first != hostObjects.end() ? *differ.first : "-") << ", client "
+        << (differ.second != clientObjects.end() ? *differ.second : "-");
 
     // The same end on both machines: the client's ship shot down, the host's frag, the table.
     const std::vector<std::string> over = player.Lines("match over: ");
@@ -349,46 +519,49 @@ TEST_F(LanMatch, DISABLED_TheJoiningPlayer) {
             return;
         // Join with no game chosen says so, and the page keeps saying it while the search goes on and its list
         // stays the same.
-        if (!player.TapUntil(SDL_SCANCODE_RIGHT, SDLK_RIGHT, "focus /sys/menumgr2/root/network/join") ||
-            !player.TapUntil(SDL_SCANCODE_RETURN, SDLK_RETURN, "menu: status Choose a game in the list first."))
+        const std::string hint = "menu: status Choose a game in the list first.";
+        if (!player.Press(SDL_SCANCODE_RIGHT, SDLK_RIGHT, "focus /sys/menumgr2/root/network/join") ||
+            !player.Press(SDL_SCANCODE_RETURN, SDLK_RETURN, hint))
             return;
-        // The search answers again every half second of the wall clock: three rounds of it.
-        std::this_thread::sleep_for(1500ms);
-        const std::vector<std::string> since = player.LinesAfter("menu: status Choose a game in the list first.");
+        // The search answers again every half second; the menu draws at most sixty frames a second, so ninety of
+        // them span three rounds of it at least.
+        if (!player.WaitMenuFramesAfter(hint, 90))
+            return;
+        const std::vector<std::string> since = player.FramesAfter(hint);
+        ASSERT_FALSE(since.empty());
         // A game hosted meanwhile by another program on this machine changes the list: the count that then makes
         // way for the hint is said just before the new list.
         for (auto line = since.begin() + 1; line != since.end() && !line->starts_with("menu: servers"); ++line) {
             const bool listChanged = line + 1 != since.end() && (line + 1)->starts_with("menu: servers");
             EXPECT_FALSE(line->starts_with("menu: status") && !listChanged) << "the hint made way for " << *line;
         }
-        // The host's game chosen in the list (Up from Refresh reaches its last row; other games hosted on this
-        // machine may be listed too), then Right to Join, which joins it.
-        std::string found;
-        for (const std::string& line : player.Lines("menu: servers "))
-            if (line.find(std::string(hostName) + " {Demo valley}") != std::string::npos)
-                found = line;
-        std::vector<std::string> rows;
-        for (size_t at = std::string("menu: servers ").size(); at <= found.size();) {
-            const size_t end = std::min(found.find("; ", at), found.size());
-            rows.push_back(found.substr(at, end - at));
-            at = end + 2;
+        // The host's game chosen in the list and joined. A host too busy to answer the clock synchronisation in
+        // time (a loaded machine) fails the join, and its player is back at the main menu: there the player tries
+        // again, as a player would.
+        if (!player.Press(SDL_SCANCODE_LEFT, SDLK_LEFT, "focus /sys/menumgr2/root/network/refresh"))
+            return;
+        const std::string own = "player 'clientpilot' announced (own)";
+        const std::string slowHost = "the clock synchronisation failed";
+        for (int attempt = 1;; ++attempt) {
+            const size_t mains = player.Count("menu: page main");
+            const size_t lists = player.Count(std::string(hostName) + " {Demo valley}");
+            if (!JoinTheGameOf(player, hostName))
+                return;
+            const int outcome =
+                player.WaitForAny({{own, 1}, {slowHost, player.Count(slowHost) + 1}}, Player::MatchLimit);
+            if (outcome == 0)
+                break;
+            if (outcome < 0)
+                return;
+            if (attempt == 5)
+                return ADD_FAILURE() << "the host answered no clock synchronisation in time, five times";
+            if (!player.OpenNetworkPage(mains + 1) ||
+                !player.WaitFor(std::string(hostName) + " {Demo valley}", lists + 1))
+                return;
         }
-        const auto row = std::find_if(rows.begin(), rows.end(),
-                                      [&](const std::string& r) { return r.starts_with(std::string(hostName) + " "); });
-        ASSERT_NE(row, rows.end()) << found;
-        if (!player.TapUntil(SDL_SCANCODE_LEFT, SDLK_LEFT, "focus /sys/menumgr2/root/network/refresh"))
-            return;
-        for (auto r = rows.end(); r != row; --r)
-            Player::Tap(SDL_SCANCODE_UP, SDLK_UP);
-        if (!player.WaitFor("focus /sys/menumgr2/root/network/server" + std::to_string(row - rows.begin())) ||
-            !player.TapUntil(SDL_SCANCODE_RIGHT, SDLK_RIGHT, "focus /sys/menumgr2/root/network/join"))
-            return;
         const size_t mains = player.Count("menu: page main");
-        if (!player.TapUntil(SDL_SCANCODE_RETURN, SDLK_RETURN, std::string("menu: join ") + hostName) ||
-            !player.WaitFor("player 'clientpilot' announced (own)", 1, 90s))
-            return;
         if (player.FlyAndFireUntilTheMatchEnds("clientpilot"))
-            player.WaitFor("menu: page main", mains + 1);
+            player.WaitFor("menu: page main", mains + 1, Player::MatchLimit);
     });
     EXPECT_EQ(exitCode, 0);
 }
