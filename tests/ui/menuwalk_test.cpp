@@ -505,15 +505,16 @@ TEST_F(MenuWalk, AClickOnTheVideoPageTakesTheFocusAndTheArrowsGoOnFromThere) {
         if (!WaitFor("menu: page main"))
             return ADD_FAILURE() << "the menu never showed";
         if (!Click(MainOptions, "menu: page options") || !Click(OptionsVideo, "menu: page video") ||
-            !Click(VideoDisplay, "menu: focus /sys/menumgr2/root/video/display"))
+            !Click(VideoDisplay, "menu: video display"))
             return;
+        if (Count("menu: focus /sys/menumgr2/root/video/display") == 0)
+            return ADD_FAILURE() << "the click left the focus on the size";
         Tap(SDL_SCANCODE_RIGHT, SDLK_RIGHT);
         if (!Expect("menu: focus /sys/menumgr2/root/video/mode", [] { Tap(SDL_SCANCODE_UP, SDLK_UP); }))
             return;
         Expect("game thread ends", Close);
     });
     EXPECT_EQ(exitCode, 0);
-    EXPECT_GE(Count("menu: video display"), 1u) << "the click changed the display switch";
     EXPECT_EQ(Count("menu: video size"), 0u) << "Right changed the size";
 }
 
