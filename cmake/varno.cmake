@@ -19,13 +19,15 @@ function(varno_area name)
   endif()
 endfunction()
 
-# varno_test(<name> SOURCES <files...> LABELS <labels...> [DEPS <targets...>] [COST <seconds>])
+# varno_test(<name> SOURCES <files...> LABELS <labels...> [DEPS <targets...>] [COST <seconds>] [LOCK <resource>])
 # One test program per group of related suites. With VARNO_TEST_EACH_CASE every test case is a CTest test of its
 # own (a process each, so one case can be run by name); without it the program is one CTest test that runs all its
 # cases in one process and writes their results to test-results/<program>.xml in the build folder. Either way every
-# test carries the labels. COST, the program's usual run time, lets CTest start the long ones first.
+# test carries the labels. COST, the program's usual run time, lets CTest start the long ones first. Tests with the
+# same LOCK never run at the same time: those that host or search for games on the loopback network share "lan", as
+# a game one of them hosts changes the list of found games that another walks through.
 function(varno_test name)
-  cmake_parse_arguments(ARG "" "COST" "SOURCES;LABELS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST;LOCK" "SOURCES;LABELS;DEPS" ${ARGN})
   add_executable(test_${name} ${ARG_SOURCES})
   target_compile_options(test_${name} PRIVATE ${VARNO_TEST_COMPILE_OPTIONS})
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} varno_test_support GTest::gtest GTest::gmock GTest::gtest_main)
@@ -39,6 +41,9 @@ function(varno_test name)
     set_tests_properties(test_${name} PROPERTIES LABELS "${ARG_LABELS}")
     if(ARG_COST)
       set_tests_properties(test_${name} PROPERTIES COST ${ARG_COST})
+    endif()
+    if(ARG_LOCK)
+      set_tests_properties(test_${name} PROPERTIES RESOURCE_LOCK ${ARG_LOCK})
     endif()
     return()
   endif()
@@ -56,6 +61,9 @@ function(varno_test name)
     "  foreach(line IN LISTS lines)\n"
     "    if(line MATCHES [==[^add_test\\(\\[=\\[(.*)\\]=\\] ]==])\n"
     "      set_tests_properties(\"\${CMAKE_MATCH_1}\" PROPERTIES LABELS [==[${ARG_LABELS}]==])\n"
+    "      if(NOT [==[${ARG_LOCK}]==] STREQUAL \"\")\n"
+    "        set_tests_properties(\"\${CMAKE_MATCH_1}\" PROPERTIES RESOURCE_LOCK [==[${ARG_LOCK}]==])\n"
+    "      endif()\n"
     "    endif()\n"
     "  endforeach()\n"
     "endif()\n")

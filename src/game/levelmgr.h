@@ -320,6 +320,11 @@ public:
     void MissionFailure(std::string_view reason);
     void DrawContinueOverlay();
     void SetRealtimeSeq(bool on, bool skippable);
+    // "realtimeseq": a sequence of the level's script, which may be skipped. Its start closes an open pause menu
+    // (as Continue does) unless a leave was confirmed: the sequence takes the screen, and in a network game the
+    // level runs on behind the menu, so a menu left open would stand over what the sequence shows (the score
+    // table at the end of a match).
+    void RunScriptSequence(bool on);
     // A cutscene played over the level was skipped by a press of start (Escape): that one press skips, and the
     // pause menu waits for the next one.
     void ConsumeSkipPress() { skipPressHeld = true; }

@@ -207,7 +207,7 @@ core::CommandTable CLevelMgr::Commands() {
         {"missionfailure2", "v:s", "MSF2", core::Call<&L::MissionFailure, core::Text>, ""},
         {"missionsuccessful", "v:v", "MSSC", core::Call<&L::FinishLevel>, ""},
         {"checkpoint", "v:v", "CHPT", core::CommandNoOp, ""},
-        {"realtimeseq", "v:b", "RLTS", core::Call<&L::SetRealtimeSeq, core::AsIs, core::Fixed<true>>, ""},
+        {"realtimeseq", "v:b", "RLTS", core::Call<&L::RunScriptSequence>, ""},
         {"isrealtimeseq", "b:v", "ISRS", Flags::Get<&L::realtimeSeq>, ""},
         {"isrunning", "b:v", "ISRU", Flags::Get<&L::running>, ""},
         {"setupdateworld", "v:b", "SUWD", Flags::Set<&L::updateWorld>, ""},

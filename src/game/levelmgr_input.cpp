@@ -386,6 +386,16 @@ void CLevelMgr::DrawContinueOverlay() {
         renderer->DrawContinueOverlay(continueCountdown);
 }
 
+void CLevelMgr::RunScriptSequence(bool on) {
+    if (on && pauseMenuOpen && !quitRequested) {
+        pauseConfirmBox.reset();
+        pauseMenuOpen = false;
+        pauseSelection = EntryContinue;
+        SetPause(false);
+    }
+    SetRealtimeSeq(on, true);
+}
+
 void CLevelMgr::SetRealtimeSeq(bool on, bool skippable) {
     realtimeSeq = on;
     IPlayerControls* controls = GetPlayerControls();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "app/console.h"
 #include "app/services.h"
@@ -401,6 +402,44 @@ TEST_F(LevelInput, PauseAndLeavingWorkDuringARealtimeSequence) {
         EXPECT_TRUE(level->quitRequested) << skippable;
         EXPECT_FALSE(level->restart);
         EXPECT_EQ(Events(), skippable ? "skiprealtimeseq" : "") << "the keys of the menu reach no script";
+        Unload(level);
+    }
+}
+
+// In a network game the level runs on behind the pause menu, and its script may start a sequence there (the end of a
+// match shows its scores): the menu, and the question it asked, close as Continue closes them, so nothing stands
+// over what the sequence shows. A leave already confirmed stands, and a sequence of the player's ship (the return
+// from outside the play area) leaves the menu open.
+TEST_F(LevelInput, ASequenceOfTheLevelsScriptClosesAnOpenPauseMenu) {
+    testsupport::FakeNetworkSink net;
+    core::ServiceAttachment attached(core::networkSinkSlot, static_cast<core::INetworkSink*>(&net));
+    const struct {
+        const char* name;
+        std::vector<uint32_t> keys; // after start opened the menu
+        bool script;                // the script's sequence, else the ship's
+        bool closes;
+    } rows[] = {
+        {"the menu", {}, true, true},
+        {"the menu asking whether to leave", {0, Down, 0, Enter}, true, true},
+        {"a leave confirmed", {0, Down, 0, Enter, 0, Left, 0, Enter}, true, false},
+        {"the ship's sequence", {}, false, false},
+    };
+    for (const auto& row : rows) {
+        game::CLevelMgr* level = Load("");
+        Press(level, {0, Start});
+        Press(level, row.keys);
+        ASSERT_TRUE(level->pauseMenuOpen) << row.name;
+        if (row.script)
+            Ok("$LEVELMGR.realtimeseq 1");
+        else
+            level->SetRealtimeSeq(true, false);
+        EXPECT_TRUE(level->realtimeSeq) << row.name;
+        EXPECT_EQ(level->pauseMenuOpen, !row.closes) << row.name;
+        EXPECT_EQ(level->paused, !row.closes) << row.name;
+        EXPECT_EQ(level->pauseConfirmBox == nullptr, row.closes || row.keys.empty()) << row.name;
+        renderer.pauseMenus.clear();
+        level->UpdateFrame(0.0f);
+        EXPECT_EQ(renderer.pauseMenus.empty(), row.closes) << row.name;
         Unload(level);
     }
 }

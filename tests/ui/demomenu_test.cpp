@@ -2,6 +2,7 @@
 // only, and its buttons move between the pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <set>
@@ -333,6 +334,64 @@ TEST_F(DemoMenu, TheControlsPageSaysHowToBindAndASingleClickOnlyFocuses) {
     EXPECT_EQ(Ok("set ::CFG_IPT_THRUST1"), "37");
     EXPECT_EQ(Ok(thrust + ".istoggled"), "0");
     EXPECT_EQ(Label("controls/note"), "Thrust: " + Ok("InputName 37"));
+}
+
+// What a player presses takes the focus, on every page, as a binding does on the controls page: every button and
+// volume slider shown, pressed while another element has the focus, has it afterwards (the press alone: its
+// release would run the button). The scroll bar of the controls page only scrolls; it has no focus to show.
+TEST_F(DemoMenu, APressOnAnyPageGivesTheFocusToWhatItPressed) {
+    ASSERT_TRUE(menu->Init());
+    std::vector<std::string> pressed;
+    for (const std::string page : {"main", "options", "controls", "detail", "video", "profiles", "network"}) {
+        Ok("ShowPage " + page);
+        const std::string base = "/sys/menumgr2/root/" + page;
+        std::vector<std::string> targets;
+        std::istringstream names(Ok(base + ".getsucc"));
+        for (std::string name; names >> name;) {
+            const std::string path = base + "/" + name;
+            const bool takes = Ok(path + ".isa cmenubutton") == "1" || Ok(path + ".isa cmenuslider") == "1";
+            if (takes && name != "bar" && Ok(path + ".isactive") == "1")
+                targets.push_back(path);
+        }
+        ASSERT_FALSE(targets.empty()) << page;
+        const std::string first = base + "/" + Ok("set ::firstFocus(" + page + ")");
+        for (size_t i = 0; i < targets.size(); ++i) {
+            const std::string& path = targets[i];
+            Ok((path != first ? first : targets[(i + 1) % targets.size()]) + ".takefocus");
+            ASSERT_NE(Focused(), path);
+            const Box panel = BoxOf(base), box = BoxOf(path);
+            const math::Vec2 p{panel.x + box.x + box.w / 2, panel.y + box.y + box.h / 2};
+            menu->DispatchMouse(Mouse::Move, p);
+            menu->DispatchMouse(Mouse::LDown, p);
+            EXPECT_EQ(Focused(), path);
+            // Away from it before the release, which then runs nothing.
+            menu->DispatchMouse(Mouse::Move, math::Vec2{2, 598});
+            menu->DispatchMouse(Mouse::LUp, math::Vec2{2, 598});
+            pressed.push_back(path.substr(base.size() - page.size()));
+        }
+        EXPECT_TRUE(Visible(page)) << page;
+    }
+    // The pages' buttons and sliders were all found.
+    for (const char* path : {"main/quit", "options/sfx", "options/difficulty", "controls/back", "detail/d4",
+                             "video/display", "profiles/delete", "network/joinaddress"})
+        EXPECT_NE(std::find(pressed.begin(), pressed.end(), path), pressed.end()) << path;
+}
+
+// The video page as a player met it: the size has the focus, a click on the display switch changes the switch,
+// and Right then changed the size as well. Now the arrows go on from the switch.
+TEST_F(DemoMenu, AClickOnTheVideoPagesDisplaySwitchLeavesTheArrowsToIt) {
+    ASSERT_TRUE(menu->Init());
+    Ok("set ::CFG_GFX_BITDEPTH 0"); // the fixture's device is a window
+    Ok("ShowPage video");
+    EXPECT_EQ(Focused(), "/sys/menumgr2/root/video/mode");
+    const std::string size = Label("video/mode");
+    Click("/sys/menumgr2/root/video/display");
+    EXPECT_EQ(Label("video/display"), "Display: full screen");
+    EXPECT_EQ(Focused(), "/sys/menumgr2/root/video/display");
+    Key(Right);
+    EXPECT_EQ(Label("video/mode"), size) << "the size the click left alone";
+    Key(Up);
+    EXPECT_EQ(Focused(), "/sys/menumgr2/root/video/mode");
 }
 
 // The video page lists the sizes as a player reads them, by width and then height: 1152 x 864 before 1280 x 720.

@@ -16,6 +16,10 @@
 // Each player waits for what the game shows, never for a time: a key is pressed once the menu takes keys (it drops
 // those pressed while it starts) and its effect is waited for; the game in the list is chosen by the rows the page
 // shows, as they are when the focus reaches them, since other games hosted on the machine come and go in the list.
+//
+// A second match turns the roles round, as a new player met it: the host opens its pause menu and sits there while
+// the client's lasers shoot its ship down twice (the frag limit is 2), and the match ends with the host's pause menu
+// open. The host's renderer is watched for what it draws over the score table.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -36,9 +40,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/base.h"
 #include "core/log.h"
 #include "everyclass.h"
 #include "game/application.h"
+#include "game/interfaces.h"
+#include "game/services.h"
 #include "platform/os/memorystatus.h"
 #include "platform/os/windowsystem.h"
 #include "support/childprocess.h"
@@ -98,6 +105,110 @@ create cbase /ctrl/lan
 }
 /ctrl/lan.delayevent report 100
 )";
+
+// Added to the level's script for the match of the paused host. The client's ship starts 350 units behind the host's,
+// both facing north, so that the client's lasers reach the host's ship. The report: every blast of a ship breaking
+// up, once, on every machine; and on the host, where its ship came back after it was shot down (it jumped), how far
+// from its wreck and from the client's ship; then it is put back into the client's sights, as a pilot would fly back
+// into the fight, to be shot down a second time.
+constexpr const char* PausedHostAdditions = R"(
+proc mp_place {ship} {
+    regexp {(\d+)$} $ship -> number
+    ground $ship 0 [expr {[scan $number %d] == 0 ? 50 : -300}] 40
+    $ship.setrot 0 0 0 1
+}
+create cbase /ctrl/lan
+/ctrl/lan.onevent report {
+    foreach blast [lsearch -all -inline [/gfx/scene.getsucc] mp_blasts_h*] {
+        if {![info exists ::lan_blasts($blast)]} {
+            set ::lan_blasts($blast) 1
+            loginf "lan: a ship breaks up"
+        }
+    }
+    foreach blast [array names ::lan_blasts] {
+        if {![exists /gfx/scene/$blast]} {unset ::lan_blasts($blast)}
+    }
+    if {[$NETMGR.isserver] && [info exists ::PLAYER] && [exists $::PLAYER]} {
+        lassign [$::PLAYER.getpos] x y z
+        if {[info exists ::lan_at]} {
+            lassign $::lan_at x0 z0
+            set other [$NETMGR.getplayerobjid 1]
+            if {hypot($x - $x0, $z - $z0) > 100 && $other ne "" && [exists $other]} {
+                lassign [$other.getpos] ox oy oz
+                loginf "lan: came back [expr {round(hypot($x - $x0, $z - $z0))}] from the wreck,\
+                    [expr {round(hypot($x - $ox, $z - $oz))}] from the client"
+                mp_place $::PLAYER
+                lassign [$::PLAYER.getpos] x y z
+            }
+        }
+        set ::lan_at [list $x $z]
+    }
+    /ctrl/lan.delayevent report 100
+}
+/ctrl/lan.delayevent report 100
+)";
+
+// The host's level renderer, counting the frames that drew the match's score table, the pause menu, or both.
+class TableAndPauseRecorder final : public game::ILevelRenderer {
+public:
+    explicit TableAndPauseRecorder(game::ILevelRenderer& real) : real_(real) {}
+
+    bool BeginScene(float t) override { return real_.BeginScene(t); }
+    void EndScene() override { real_.EndScene(); }
+    bool Present() override {
+        {
+            std::lock_guard lock(mutex_);
+            if (table_)
+                ++(pause_ ? tableUnderPause : tableAlone);
+            else if (pause_)
+                ++pauseAlone;
+            table_ = pause_ = false;
+        }
+        return real_.Present();
+    }
+    void SetFrameFog(float start, float end, uint32_t color) override { real_.SetFrameFog(start, end, color); }
+    void SetLights(game::IFrameContext& context) override { real_.SetLights(context); }
+    void BeginMainView(const game::FrameView& view) override { real_.BeginMainView(view); }
+    void DrawPasses(game::IFrameContext& context, const game::PassSwitches& switches) override {
+        real_.DrawPasses(context, switches);
+    }
+    void DrawCockpit(game::IFrameContext& context, float dt) override { real_.DrawCockpit(context, dt); }
+    void DrawFade() override { real_.DrawFade(); }
+    void BlackFrame() override { real_.BlackFrame(); }
+    void ShowLoadingScreen(const std::string& picture) override { real_.ShowLoadingScreen(picture); }
+    void DrawWindows(core::CBase* uiRoot, float dt) override {
+        if (uiRoot != nullptr)
+            for (const core::CBase* window : uiRoot->GetChildren())
+                if (window->GetName() == "mp_scores") {
+                    std::lock_guard lock(mutex_);
+                    table_ = true;
+                }
+        real_.DrawWindows(uiRoot, dt);
+    }
+    bool SaveScreenshot(const std::string& fileName) override { return real_.SaveScreenshot(fileName); }
+    bool StatisticsShown() const override { return real_.StatisticsShown(); }
+    void AddStatisticsText(std::string_view text) override { real_.AddStatisticsText(text); }
+    void DrawScreenText(const game::ScreenText& text) override { real_.DrawScreenText(text); }
+    void DrawMessageBox(app::CMessageBox& box) override { real_.DrawMessageBox(box); }
+    void DrawPauseMenu(const game::PauseMenuView& view) override {
+        {
+            std::lock_guard lock(mutex_);
+            pause_ = true;
+        }
+        real_.DrawPauseMenu(view);
+    }
+    void DrawContinueOverlay(float countdown) override { real_.DrawContinueOverlay(countdown); }
+    void ClearSubtitle() override { real_.ClearSubtitle(); }
+    void SetShadows(bool on) override { real_.SetShadows(on); }
+
+    // Frames, read once the game has ended.
+    int pauseAlone = 0, tableUnderPause = 0, tableAlone = 0;
+
+private:
+    game::ILevelRenderer& real_;
+    std::mutex mutex_;
+    bool table_ = false, pause_ = false;
+};
 
 // The player's hands and eyes on one game: the game runs on the test's thread (the window thread), the player on a
 // second thread, which pushes SDL events and waits for lines in the game's log and for the menu's frames.
@@ -363,6 +474,31 @@ bool JoinTheGameOf(Player& player, const std::string& host) {
     return false;
 }
 
+// From the Network page with the focus on Refresh: the host's game chosen in the list and joined, until the player's
+// own ship is in the match. A host too busy to answer the clock synchronisation in time (a loaded machine) fails the
+// join, and its player is back at the main menu: there the player tries again, as a player would.
+bool JoinUntilInTheMatch(Player& player, const std::string& host) {
+    const std::string own = "player 'clientpilot' announced (own)";
+    const std::string slowHost = "the clock synchronisation failed";
+    for (int attempt = 1;; ++attempt) {
+        const size_t mains = player.Count("menu: page main");
+        const size_t lists = player.Count(host + " {Demo valley}");
+        if (!JoinTheGameOf(player, host))
+            return false;
+        const int outcome = player.WaitForAny({{own, 1}, {slowHost, player.Count(slowHost) + 1}}, Player::MatchLimit);
+        if (outcome == 0)
+            return true;
+        if (outcome < 0)
+            return false;
+        if (attempt == 5) {
+            ADD_FAILURE() << "the host answered no clock synchronisation in time, five times";
+            return false;
+        }
+        if (!player.OpenNetworkPage(mains + 1) || !player.WaitFor(host + " {Demo valley}", lists + 1))
+            return false;
+    }
+}
+
 // The objects a level made, as one machine's report lists them ("HANDLE PATH, ..." after "lan objects: ").
 std::vector<std::string> LevelObjects(const std::string& log) {
     const std::string prefix = "lan objects: ";
@@ -383,9 +519,10 @@ std::vector<std::string> LevelObjects(const std::string& log) {
 // options among it) and a home and runtime folder of its own.
 class Peer : public testsupport::ChildProcess {
 public:
-    Peer(const std::string& folder, const std::string& hostName)
+    // `player` names the case of this program that plays the joining player.
+    Peer(const std::string& folder, const std::string& hostName, const std::string& player)
         : ChildProcess(fs::read_symlink("/proc/self/exe").string(),
-                       {"--gtest_also_run_disabled_tests", "--gtest_filter=LanMatch.DISABLED_TheJoiningPlayer"},
+                       {"--gtest_also_run_disabled_tests", "--gtest_filter=LanMatch." + player},
                        Environment(folder, hostName)) {}
 
 private:
@@ -413,7 +550,8 @@ protected:
 
     // A game folder as the build makes it (the menu, the missions, the installation's settings), the level packed
     // with the test's additions, and a configuration of the test's.
-    static void MakeGameFolder(const fs::path& folder, const std::string& config) {
+    static void MakeGameFolder(const fs::path& folder, const std::string& config,
+                               const char* additions = LevelAdditions) {
         const fs::path demo = VARNO_DEMO_DIR;
         for (const char* file : {"missions.qsc", "varno.reg", "data/menu.qrf"}) {
             fs::create_directories((folder / file).parent_path());
@@ -428,7 +566,7 @@ protected:
             std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             const std::string name = fs::relative(entry.path(), staged).generic_string();
             if (name == "main.qsc")
-                bytes += LevelAdditions;
+                bytes += additions;
             files.emplace_back(name, std::move(bytes));
         }
         const std::vector<uint8_t> pack = testsupport::MakePack(files);
@@ -461,7 +599,7 @@ TEST_F(LanMatch, TwoPlayersJoinThroughTheMenuFightAndBothSeeTheScore) {
             !player.Press(SDL_SCANCODE_RIGHT, SDLK_RIGHT, "focus /sys/menumgr2/root/network/host") ||
             !player.Press(SDL_SCANCODE_RETURN, SDLK_RETURN, "menu: host") || !player.WaitFor("listens on port"))
             return;
-        Peer peer(joining.Path(), hostName);
+        Peer peer(joining.Path(), hostName, "DISABLED_TheJoiningPlayer");
         if (!peer.Started())
             return ADD_FAILURE() << "the joining player did not start";
         const size_t mains = player.Count("menu: page main");
@@ -535,32 +673,112 @@ TEST_F(LanMatch, DISABLED_TheJoiningPlayer) {
             const bool listChanged = line + 1 != since.end() && (line + 1)->starts_with("menu: servers");
             EXPECT_FALSE(line->starts_with("menu: status") && !listChanged) << "the hint made way for " << *line;
         }
-        // The host's game chosen in the list and joined. A host too busy to answer the clock synchronisation in
-        // time (a loaded machine) fails the join, and its player is back at the main menu: there the player tries
-        // again, as a player would.
-        if (!player.Press(SDL_SCANCODE_LEFT, SDLK_LEFT, "focus /sys/menumgr2/root/network/refresh"))
+        if (!player.Press(SDL_SCANCODE_LEFT, SDLK_LEFT, "focus /sys/menumgr2/root/network/refresh") ||
+            !JoinUntilInTheMatch(player, hostName))
             return;
-        const std::string own = "player 'clientpilot' announced (own)";
-        const std::string slowHost = "the clock synchronisation failed";
-        for (int attempt = 1;; ++attempt) {
-            const size_t mains = player.Count("menu: page main");
-            const size_t lists = player.Count(std::string(hostName) + " {Demo valley}");
-            if (!JoinTheGameOf(player, hostName))
-                return;
-            const int outcome =
-                player.WaitForAny({{own, 1}, {slowHost, player.Count(slowHost) + 1}}, Player::MatchLimit);
-            if (outcome == 0)
-                break;
-            if (outcome < 0)
-                return;
-            if (attempt == 5)
-                return ADD_FAILURE() << "the host answered no clock synchronisation in time, five times";
-            if (!player.OpenNetworkPage(mains + 1) ||
-                !player.WaitFor(std::string(hostName) + " {Demo valley}", lists + 1))
-                return;
-        }
         const size_t mains = player.Count("menu: page main");
         if (player.FlyAndFireUntilTheMatchEnds("clientpilot"))
+            player.WaitFor("menu: page main", mains + 1, Player::MatchLimit);
+    });
+    EXPECT_EQ(exitCode, 0);
+}
+
+// The host's pilot opens its pause menu once the client is in the match and sits there, holding nothing; the client
+// shoots its ship down twice. Each time the ship breaks up in a blast on both machines and comes back at a starting
+// point apart from its wreck and from the client's ship (the test then puts it back in the client's sights); each
+// shot-down is one frag and one death; the second ends the match, and the host sees the score table with no pause
+// menu over it.
+TEST_F(LanMatch, AHostSittingInItsPauseMenuIsShotDownTwiceAndThenSeesTheScores) {
+    testsupport::TempDir host, joining;
+    const std::string hostName = "lanpaused" + std::to_string(::getpid());
+    MakeGameFolder(host.Path(),
+                   "set CFG_NET_SERVERNAME " + hostName +
+                       "\nset CFG_NET_PLAYERNAME hostpilot\nset CFG_NET_MAXPLAYERS 2\nset CFG_NET_FRAGLIMIT 2\n",
+                   PausedHostAdditions);
+    fs::create_directories(fs::path(joining.Path()) / "home");
+    fs::create_directories(fs::path(joining.Path()) / "runtime");
+    MakeGameFolder(fs::path(joining.Path()) / "game", "set CFG_NET_PLAYERNAME clientpilot\n", PausedHostAdditions);
+    game::ILevelRenderer* real = game::GetLevelRenderer();
+    ASSERT_NE(real, nullptr);
+    TableAndPauseRecorder recorder(*real);
+    core::ServiceAttachment<game::ILevelRenderer> recording(game::levelRendererSlot, &recorder);
+
+    Player player(host.Path());
+    std::string peerOutput;
+    int peerExit = -1;
+    const int exitCode = player.Play([&] {
+        if (!player.OpenNetworkPage() ||
+            !player.Press(SDL_SCANCODE_RIGHT, SDLK_RIGHT, "focus /sys/menumgr2/root/network/join") ||
+            !player.Press(SDL_SCANCODE_RIGHT, SDLK_RIGHT, "focus /sys/menumgr2/root/network/host") ||
+            !player.Press(SDL_SCANCODE_RETURN, SDLK_RETURN, "menu: host") || !player.WaitFor("listens on port"))
+            return;
+        Peer peer(joining.Path(), hostName, "DISABLED_TheJoiningPlayerWhoShoots");
+        if (!peer.Started())
+            return ADD_FAILURE() << "the joining player did not start";
+        const size_t mains = player.Count("menu: page main");
+        if (player.WaitFor("player 'clientpilot' joined", 1, Player::MatchLimit)) {
+            Player::Tap(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+            if (player.WaitFor("match over: ", 1, Player::MatchLimit))
+                player.WaitFor("menu: page main", mains + 1, Player::MatchLimit);
+        }
+        peerExit = peer.Wait(Player::MatchLimit);
+        peerOutput = peer.Output();
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(peerExit, 0) << peerOutput;
+
+    // Two shot-downs, each one frag and one death, the same on both machines.
+    const std::vector<std::string> over = player.Lines("match over: ");
+    ASSERT_EQ(over.size(), 1u);
+    EXPECT_NE(over[0].find("match over: clientpilot reached 2 frags; scores clientpilot 2 0, hostpilot 0 2"),
+              std::string::npos)
+        << over[0];
+    EXPECT_NE(peerOutput.find(over[0].substr(over[0].find("match over: "))), std::string::npos) << peerOutput;
+    EXPECT_EQ(player.Lines("match: clientpilot shot down hostpilot").size(), 2u);
+    // Each shot-down a blast, on both machines.
+    EXPECT_EQ(player.Lines("lan: a ship breaks up").size(), 2u);
+    size_t peerBlasts = 0;
+    for (size_t at = peerOutput.find("lan: a ship breaks up"); at != std::string::npos;
+         at = peerOutput.find("lan: a ship breaks up", at + 1))
+        ++peerBlasts;
+    EXPECT_EQ(peerBlasts, 2u) << peerOutput;
+    // Each time the ship came back apart: well away from its wreck and from the ship that shot it down (the
+    // starting points nearest each other are about 110 units apart).
+    const std::vector<std::string> back = player.Lines("lan: came back ");
+    EXPECT_EQ(back.size(), 2u);
+    const std::regex apart("came back ([0-9]+) from the wreck, ([0-9]+) from the client");
+    for (const std::string& line : back) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(line, m, apart)) << line;
+        EXPECT_GE(std::stoi(m[1]), 150) << line;
+        EXPECT_GE(std::stoi(m[2]), 300) << line;
+    }
+    // The pause menu stood while the ship was shot down, and the table came with none over it.
+    EXPECT_GT(recorder.pauseAlone, 0);
+    EXPECT_EQ(recorder.tableUnderPause, 0);
+    EXPECT_GT(recorder.tableAlone, 0);
+    EXPECT_TRUE(player.Lines("dropped").empty()) << player.Lines("dropped")[0];
+    EXPECT_EQ(peerOutput.find("refused from the server"), std::string::npos) << peerOutput;
+}
+
+// The joining player of the match above: it joins, and fires its lasers from where it starts until the match is
+// over.
+TEST_F(LanMatch, DISABLED_TheJoiningPlayerWhoShoots) {
+    const char* folder = std::getenv(PeerFolderVariable);
+    const char* hostName = std::getenv(HostNameVariable);
+    ASSERT_NE(folder, nullptr);
+    ASSERT_NE(hostName, nullptr);
+    Player player(folder);
+    const int exitCode = player.Play([&] {
+        if (!player.OpenNetworkPage() || !player.WaitFor(std::string(hostName) + " {Demo valley}"))
+            return;
+        if (!JoinUntilInTheMatch(player, hostName))
+            return;
+        const size_t mains = player.Count("menu: page main");
+        Player::Key(SDL_SCANCODE_KP_0, SDLK_KP_0, true);
+        const bool over = player.WaitFor("match over: ", 1, Player::MatchLimit);
+        Player::Key(SDL_SCANCODE_KP_0, SDLK_KP_0, false);
+        if (over)
             player.WaitFor("menu: page main", mains + 1, Player::MatchLimit);
     });
     EXPECT_EQ(exitCode, 0);

@@ -104,6 +104,8 @@ constexpr Point MainProfiles{400, 305};
 constexpr Point MainStart{400, 185};
 constexpr Point MainQuit{400, 465};
 constexpr Point OptionsControls{280, 340};
+constexpr Point OptionsVideo{280, 390};
+constexpr Point VideoDisplay{400, 270};
 
 class MenuWalk : public ::testing::Test {
 protected:
@@ -492,6 +494,28 @@ TEST_F(MenuWalk, ADoubleClickOnAControlsInputAndAKeyRebindIt) {
     EXPECT_EQ(Count("menu: detecting"), 1u) << "the single click started no detection";
     EXPECT_NE(Line("menu: bound CFG_IPT_THRUST1 37 K"), "");
     EXPECT_NE(ReadFile("config.qsc").find("set CFG_IPT_THRUST1 37\n"), std::string::npos);
+}
+
+// The video page by mouse and keys, as a player met its fault: the size has the focus when the page shows; a click
+// on the display switch changes the switch and takes the focus, so that Right then changes nothing (it changed the
+// size, where the click had left the focus) and Up goes on to the size.
+TEST_F(MenuWalk, AClickOnTheVideoPageTakesTheFocusAndTheArrowsGoOnFromThere) {
+    UseLevel(WorkingLevel);
+    const int exitCode = Play([&] {
+        if (!WaitFor("menu: page main"))
+            return ADD_FAILURE() << "the menu never showed";
+        if (!Click(MainOptions, "menu: page options") || !Click(OptionsVideo, "menu: page video") ||
+            !Click(VideoDisplay, "menu: video display"))
+            return;
+        if (Count("menu: focus /sys/menumgr2/root/video/display") == 0)
+            return ADD_FAILURE() << "the click left the focus on the size";
+        Tap(SDL_SCANCODE_RIGHT, SDLK_RIGHT);
+        if (!Expect("menu: focus /sys/menumgr2/root/video/mode", [] { Tap(SDL_SCANCODE_UP, SDLK_UP); }))
+            return;
+        Expect("game thread ends", Close);
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(Count("menu: video size"), 0u) << "Right changed the size";
 }
 
 // The menu waits for a busy player: keys pressed every 5 s for a minute on the options page never start the demo
