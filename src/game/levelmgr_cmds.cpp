@@ -36,8 +36,6 @@ bool CmdSetPlayer(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 template <int Which> bool CmdSetFogColor(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     (Which == 0 ? Level(o)->fogColor0 : Level(o)->fogColor1) =
         math::Vec4{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2), 1.0f};
     return true;
@@ -53,8 +51,6 @@ bool CmdShowShadow(core::CBase*, core::CCommandPrototype* p) {
 }
 
 bool CmdCaptureFrames(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     if (!core::ScriptMayWriteFiles("captureframes"))
         return p->FailFor(o, "scripts from another machine write no files.");
     Level(o)->CaptureFrames(p->ArgFloat(0), p->ArgFloat(1));
