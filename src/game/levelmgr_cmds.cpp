@@ -201,7 +201,8 @@ core::CommandTable CLevelMgr::Commands() {
         {"createlevelstate", "v:iss", "CRLS", levelmgr_cmds::CmdCreateLevelState, ""},
         {"missionfailure", "v:v", "MSFL", core::Call<&L::MissionFailure, core::Fixed<>>, ""},
         {"missionfailure2", "v:s", "MSF2", core::Call<&L::MissionFailure, core::Text>, ""},
-        {"missionsuccessful", "v:v", "MSSC", core::Call<&L::FinishLevel>, ""},
+        {"missionsuccessful", "v:v", "MSSC", core::Call<&L::MissionSuccessful>, ""},
+        {"missionwon", "v:v", "MSWN", core::Call<&L::MissionWon>, ""},
         {"checkpoint", "v:v", "CHPT", core::CommandNoOp, ""},
         {"realtimeseq", "v:b", "RLTS", core::Call<&L::SetRealtimeSeq, core::AsIs, core::Fixed<true>>, ""},
         {"isrealtimeseq", "b:v", "ISRS", Flags::Get<&L::realtimeSeq>, ""},
@@ -230,7 +231,7 @@ core::CommandTable CLevelMgr::Commands() {
         {"setshowroom", "v:b", "STSW", Flags::Set<&L::showroom>, ""},
         {"restartlevel", "v:v", "RSTL", levelmgr_cmds::CmdRestartLevel, ""},
     };
-    static_assert(std::size(rows) == 61);
+    static_assert(std::size(rows) == 62);
     return rows;
 }
 
