@@ -1,13 +1,15 @@
 // One pass of the timed scripts with many entries due: each script queues another one due at once (with a negative
 // delay, the worst case: it would sort ahead of everything still due), against the baseline of the same entries
-// whose scripts queue nothing. What a pass queues waits for the next call, so the two should cost about the same
-// per entry at every size; the time is one pass, the items its entries.
+// whose scripts run another engine command and queue nothing. What a pass queues waits aside for the next call, so
+// the cost per entry stays the same at every size; the time is one pass, the items its entries.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
 
+#include "core/base.h"
 #include "core/kernel.h"
+#include "core/log.h"
 #include "core/objmanager.h"
 #include "core/tclobjref.h"
 
@@ -17,6 +19,8 @@ struct Fixture {
     core::Kernel kernel;
     uint32_t handle = 0;
     Fixture() {
+        // The note that a timed script queued one already due comes once a pass here, each pass starting afresh.
+        core::SetLogThreshold(core::LogLevel::Warning);
         kernel.Eval("create cbase /t; /t.onevent again {set ::done 1}");
         handle = kernel.Objects().Lookup("/t")->GetHandle();
     }
@@ -47,12 +51,12 @@ void Pass(benchmark::State& state, const char* text) {
 }
 
 void BM_TimerPass_EachQueuesOneDueAtOnce(benchmark::State& state) {
-    Pass(state, "delayevent again -1");
+    Pass(state, "delayevent again -1000");
 }
 BENCHMARK(BM_TimerPass_EachQueuesOneDueAtOnce)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_TimerPass_QueuingNothing(benchmark::State& state) {
-    Pass(state, "set ::done 1");
+    Pass(state, "getname");
 }
 BENCHMARK(BM_TimerPass_QueuingNothing)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
