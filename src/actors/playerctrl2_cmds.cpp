@@ -68,12 +68,15 @@ ShipLimits* LimitsOf(core::CBase* o, core::CCommandPrototype* p) {
     return t;
 }
 
-// Bounded as the limits always were: a value that compares with neither bound (not a number) takes the upper.
+// Bounded as the limits always were: a value that compares with neither bound (not a number) takes the upper, an
+// infinity the nearer one.
 template <int Low, int High> struct Within {
+    static constexpr bool takesAnyNumber = true;
     static float Apply(float v) { return std::max(static_cast<float>(Low), std::min(static_cast<float>(High), v)); }
 };
 
 struct CosineOfDegrees {
+    static constexpr bool takesAnyNumber = true;
     static float Apply(float degrees) { return std::cos(Within<0, 180>::Apply(degrees) * Degrees); }
 };
 
@@ -564,8 +567,11 @@ core::CommandTable CPlayerCtrl2::Commands() {
          "'bool' gethovermodeonlyflag"},
         {"setjetmodeonlyflag", "v:b", "SJOF", OnLimits::Set<&ShipLimits::jetModeOnly>, "setjetmodeonlyflag 'bool'"},
         {"getjetmodeonlyflag", "b:v", "GJOF", OnLimits::Get<&ShipLimits::jetModeOnly>, "'bool' getjetmodeonlyflag"},
-        {"sethooklimithoriz", "v:ff", "SHLH", CmdSetHookLimitHoriz, "sethooklimithoriz 'real' 'real'"},
-        {"sethooklimitvert", "v:ff", "SHLV", CmdSetHookLimitVert, "sethooklimitvert 'real' 'real'"},
+        // The angles are bounded, infinities included.
+        {"sethooklimithoriz", "v:ff", "SHLH", CmdSetHookLimitHoriz, "sethooklimithoriz 'real' 'real'",
+         core::Reach::Nothing, core::Numbers::Any},
+        {"sethooklimitvert", "v:ff", "SHLV", CmdSetHookLimitVert, "sethooklimitvert 'real' 'real'",
+         core::Reach::Nothing, core::Numbers::Any},
         {"activate", "v:b", "ACTV", OnCurrent::Call<&CPlayerCtrl2Instance::SetActive>, "activate 'bool'"},
         {"setfireability", "v:b", "SFAB", CmdSetFireAbility, "setfireability 'bool'"},
         {"forcefire", "v:v", "FRCF", OnCurrent::Call<&CPlayerCtrl2Instance::ForceFire>, "forcefire"},
@@ -582,7 +588,8 @@ core::CommandTable CPlayerCtrl2::Commands() {
         {"getaftburnflag", "b:v", "GABF", CmdGetAftBurnFlag, "'bool' getaftburnflag"},
         {"setaftburntime", "v:i", "SABT", CmdSetAftBurnTime, "setaftburntime 'int' [ms]"},
         {"getaftburntime", "i:v", "GABT", CmdGetAftBurnTime, "'int' getaftburntime"},
-        {"setpitchlimits", "v:ff", "SPLT", CmdSetPitchLimits, "setpitchlimits 'up' 'down'"},
+        {"setpitchlimits", "v:ff", "SPLT", CmdSetPitchLimits, "setpitchlimits 'up' 'down'", core::Reach::Nothing,
+         core::Numbers::Any},
         {"setsecondarylaserprojectilenum", "v:i", "SSLP",
          OnTemplate::Set<&CPlayerCtrl2::secondaryProjectiles, core::AtLeast<0>>,
          "setsecondarylaserprojectilenum [num]"},

@@ -53,8 +53,6 @@ bool CmdSetTexture(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetMuzzleParams(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     core::Self<CWeaponSys>(o)->SetMuzzleParams(p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2), 0.0f, p->ArgInt(3),
                                                p->ArgInt(4), 1000, 1);
     return true;

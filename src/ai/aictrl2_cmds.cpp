@@ -149,8 +149,6 @@ template <bool AsVector> bool GetBasePoint(core::CBase* o, core::CCommandPrototy
 
 // From three numbers or a vector; a ship flying to its base point flies to the new one.
 bool CmdSetBasePoint(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     const math::Vec3 v = core::binding::Reader(p).Read<math::Vec3>();
     if (I* i = Current(o)) {
         i->basePoint = v;
@@ -222,8 +220,6 @@ bool CmdSetHit(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdAddWaypoint(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     const math::Vec3 w = core::binding::Reader(p).Read<math::Vec3>();
     if (I* i = Current(o))
         i->waypoints.push_back(w);
@@ -333,8 +329,6 @@ bool CmdSelectClosestTargetInRange(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetInterpolEndRot(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     I* i = Instance(o, p);
     if (i == nullptr)
         return false;
@@ -426,8 +420,6 @@ bool CmdIsLastWaypoint(core::CBase* o, core::CCommandPrototype* p) {
 
 // The lift is the ship's own; on the template these do nothing.
 bool CmdSetLift(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     if (I* i = Current(o))
         i->lift = p->ArgFloat(0);
     return true;
@@ -464,7 +456,8 @@ core::CommandTable CAICtrl2::Commands() {
         {"addweaponsys", "v:s", "ADWS", CmdAddWeaponSys, "addweaponsys PATH"},
         {"setviewangle", "v:f", "SVWA", SetEither<&I::viewCone, &T::viewCone, sharedcmds::DegreesToCosine>,
          "setviewangle DEGREES"},
-        {"setviewdist", "v:f", "SVDS", SetEither<&I::viewDistance, &T::viewDistance, ViewDistance>, "setviewdist REAL"},
+        {"setviewdist", "v:f", "SVDS", SetEither<&I::viewDistance, &T::viewDistance, ViewDistance>, "setviewdist REAL",
+         core::Reach::Nothing, core::Numbers::Any},
         {"groupweaponsys", "v:is", "GWPS", CmdGroupWeaponSys, "groupweaponsys GROUP PATH"},
         {"getcurrentweaponsys", "i:v", "GCWS", OnInstance::Get<&I::currentWeaponSys>, "INDEX getcurrentweaponsys"},
         {"settargetrange", "v:f", "STGR", SetEither<&I::targetRange, &T::targetRange>, "settargetrange REAL"},

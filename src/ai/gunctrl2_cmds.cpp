@@ -137,8 +137,6 @@ bool CmdGetTargetContainer(core::CBase* o, core::CCommandPrototype* p) {
 // A "both" value whose instance setter keeps derived state in step (the squared range, the feeler); the
 // template only stores it.
 template <auto InstanceSetter, auto DefaultField> bool SetThroughInstance(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     using V = std::remove_cvref_t<decltype(std::declval<GunSettings&>().*DefaultField)>;
     const V value = core::binding::Reader(p).Read<V>();
     if (CGunCtrl2Instance* i = Current(o))

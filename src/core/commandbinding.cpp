@@ -9,6 +9,7 @@ namespace {
 struct Kinds {
     const char* inputs;
     const char* outputs;
+    bool anyNumber;
 };
 
 // Filled before main by the handlers' own initialisers, read by registrations.
@@ -64,8 +65,8 @@ bool SignatureFits(std::string_view signature, std::string_view inputs, std::str
     return LettersCarry(signature.substr(colon + 1), inputs) && (out == "v" || LettersCarry(out, outputs));
 }
 
-bool Describe(CommandHandler handler, const char* inputs, const char* outputs) {
-    Descriptions()[handler] = Kinds{inputs, outputs};
+bool Describe(CommandHandler handler, const char* inputs, const char* outputs, bool anyNumber) {
+    Descriptions()[handler] = Kinds{inputs, outputs, anyNumber};
     return true;
 }
 
@@ -77,6 +78,12 @@ bool DescriptionOf(CommandHandler handler, std::string_view& inputs, std::string
     inputs = it->second.inputs;
     outputs = it->second.outputs;
     return true;
+}
+
+bool TakesAnyNumber(CommandHandler handler) {
+    const auto& table = Descriptions();
+    auto it = table.find(handler);
+    return it != table.end() && it->second.anyNumber;
 }
 
 } // namespace core::binding

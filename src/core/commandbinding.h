@@ -26,6 +26,9 @@
 // A value that is no finite number after its rule (an infinity a script gave, or one a conversion made) is refused
 // with "value out of range." and changes nothing, by every handler made here; a rule may decide otherwise with an
 // Accepts of its own (core::Finite's also refuses, and a rule may refuse finite values whose later use overflows).
+// Before that, the dispatcher refuses an argument that is no finite number, as for every command (Numbers in
+// commandprototype.h), unless a rule of the handler clamps to a range (`static constexpr bool takesAnyNumber =
+// true`, as core::Clamp has): such a command makes a number of an infinity, as its rule says.
 //
 // Values are taken as the signature's letters give them: b, i, f and o arguments convert to any number, bool
 // or enum type, s to a string, 3 (or three f in a row) to a vector, two f to a math::Vec2, four f to a
@@ -59,8 +62,9 @@ struct AsIs {
     template <class V> static V Apply(V value) { return value; }
 };
 
-// Clamped to [Low, High].
+// Clamped to [Low, High]; an infinity gives the nearer end.
 template <int Low, int High> struct Clamp {
+    static constexpr bool takesAnyNumber = true;
     template <class V> static V Apply(V value) { return std::clamp(value, static_cast<V>(Low), static_cast<V>(High)); }
 };
 
@@ -154,10 +158,22 @@ template <class V> constexpr char KindOf() {
 // True when a signature ("out:in") can feed `inputs` and take `outputs`, each a string of KindOf letters.
 bool SignatureFits(std::string_view signature, std::string_view inputs, std::string_view outputs);
 
-// Records a handler's kinds so RegisterCommandTable can check rows that use it.
-bool Describe(CommandHandler handler, const char* inputs, const char* outputs);
+// Records a handler's kinds so RegisterCommandTable can check rows that use it, and whether a rule of it takes
+// every number (Numbers::Any).
+bool Describe(CommandHandler handler, const char* inputs, const char* outputs, bool anyNumber);
 // The kinds recorded for a handler, or false for a hand-written one.
 bool DescriptionOf(CommandHandler handler, std::string_view& inputs, std::string_view& outputs);
+// Whether a bound handler has a rule that takes every number; false for a hand-written one.
+bool TakesAnyNumber(CommandHandler handler);
+
+// Whether the rule makes a number of every number it is given (it clamps): then the dispatcher lets infinities
+// through to it.
+template <class Rule> constexpr bool RuleTakesAnyNumber() {
+    if constexpr (requires { Rule::takesAnyNumber; })
+        return Rule::takesAnyNumber;
+    else
+        return false;
+}
 
 template <char... Kinds> struct Letters {
     static constexpr char text[] = {Kinds..., '\0'};
@@ -462,11 +478,12 @@ template <auto Target = nullptr> struct On {
     template <auto Member, class Rule = AsIs> static bool Set(CBase* o, CCommandPrototype* p) {
         using Place = binding::PlaceOf<Member>;
         using V = typename Place::Value;
-        (void)described<Set<Member, Rule>, binding::KindsOf<V>, binding::KindsOf<>>;
+        using Applied = binding::RuleFor<Rule, Place>;
+        (void)described<Set<Member, Rule>, binding::KindsOf<V>, binding::KindsOf<>,
+                        binding::RuleTakesAnyNumber<Applied>()>;
         auto* target = binding::TargetOf<Target, typename Place::Class>(o, p);
         if (target == nullptr)
             return false;
-        using Applied = binding::RuleFor<Rule, Place>;
         binding::Reader reader(p);
         const auto value = binding::ReadThrough<std::remove_cv_t<V>, Applied>(reader);
         if (!binding::Accepted<Applied>(value))
@@ -480,7 +497,8 @@ template <auto Target = nullptr> struct On {
     template <auto... Members> static bool SetAll(CBase* o, CCommandPrototype* p) {
         using First = binding::PlaceOf<binding::firstOf<Members...>>;
         (void)described<SetAll<Members...>, binding::KindsOf<typename binding::PlaceOf<Members>::Value...>,
-                        binding::KindsOf<>>;
+                        binding::KindsOf<>,
+                        (binding::RuleTakesAnyNumber<typename binding::PlaceOf<Members>::Rule>() || ...)>;
         auto* target = binding::TargetOf<Target, typename First::Class>(o, p);
         if (target == nullptr)
             return false;
@@ -514,7 +532,8 @@ template <auto Target = nullptr> struct On {
     template <auto Method, class... Rules> static bool Call(CBase* o, CCommandPrototype* p) {
         using Traits = binding::MethodTraits<decltype(Method)>;
         using R = typename Traits::Result;
-        (void)described<Call<Method, Rules...>, ArgKindsOf<Method, Rules...>, binding::ResultKinds<R>>;
+        (void)described<Call<Method, Rules...>, ArgKindsOf<Method, Rules...>, binding::ResultKinds<R>,
+                        (binding::RuleTakesAnyNumber<Rules>() || ...)>;
         auto* target = binding::TargetOf<Target, typename Traits::Class>(o, p);
         if (target == nullptr)
             return false;
@@ -536,7 +555,8 @@ template <auto Target = nullptr> struct On {
     template <auto Method, class... Rules> static bool CallText(CBase* o, CCommandPrototype* p) {
         using Traits = binding::MethodTraits<decltype(Method)>;
         static_assert(binding::KindOf<typename Traits::Result>() == 's', "CallText is for a method that returns text");
-        (void)described<CallText<Method, Rules...>, ArgKindsOf<Method, Rules...>, binding::KindsOf<std::string>>;
+        (void)described<CallText<Method, Rules...>, ArgKindsOf<Method, Rules...>, binding::KindsOf<std::string>,
+                        (binding::RuleTakesAnyNumber<Rules>() || ...)>;
         auto* target = binding::TargetOf<Target, typename Traits::Class>(o, p);
         if (target == nullptr)
             return false;
@@ -554,7 +574,8 @@ template <auto Target = nullptr> struct On {
     template <auto Method, class... Rules> static bool Try(CBase* o, CCommandPrototype* p) {
         using Traits = binding::MethodTraits<decltype(Method)>;
         static_assert(std::is_same_v<typename Traits::Result, bool>, "Try is for a method that returns bool");
-        (void)described<Try<Method, Rules...>, ArgKindsOf<Method, Rules...>, binding::KindsOf<>>;
+        (void)described<Try<Method, Rules...>, ArgKindsOf<Method, Rules...>, binding::KindsOf<>,
+                        (binding::RuleTakesAnyNumber<Rules>() || ...)>;
         auto* target = binding::TargetOf<Target, typename Traits::Class>(o, p);
         if (target == nullptr)
             return false;
@@ -578,9 +599,9 @@ private:
     }
 
     // One per handler, made before main: what the handler reads and writes (the `text` of Inputs and Outputs),
-    // for the registration's check.
-    template <CommandHandler Handler, class Inputs, class Outputs>
-    static inline const bool described = binding::Describe(Handler, Inputs::text, Outputs::text);
+    // for the registration's check, and whether a rule of it clamps (Numbers::Any).
+    template <CommandHandler Handler, class Inputs, class Outputs, bool AnyNumber = false>
+    static inline const bool described = binding::Describe(Handler, Inputs::text, Outputs::text, AnyNumber);
 
     // What the method's parameters read, for Call, CallText and Try.
     template <auto Method, class... Rules>

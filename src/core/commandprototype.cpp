@@ -247,9 +247,11 @@ void RegisterCommandTable(CClassDescriptor* descriptor, CommandTable table) {
                          inputs.data(), static_cast<int>(outputs.size()), outputs.data());
             std::abort();
         }
-        if (descriptor->RegisterCommand(def.name, def.signature, FourCC(def.code), def.handler, def.usage) &&
-            def.reach != Reach::Nothing)
-            descriptor->FindCommand(def.name)->reach = def.reach;
+        if (descriptor->RegisterCommand(def.name, def.signature, FourCC(def.code), def.handler, def.usage)) {
+            CCommandPrototype* proto = descriptor->FindCommand(def.name);
+            proto->reach = def.reach;
+            proto->numbers = binding::TakesAnyNumber(def.handler) ? Numbers::Any : def.numbers;
+        }
     }
 }
 

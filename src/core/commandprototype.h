@@ -33,6 +33,13 @@ using CommandHandler = bool (*)(CBase* object, CCommandPrototype* proto);
 // Writing is checked by the commands that write, where they choose what they write (ScriptMayWriteFiles).
 enum class Reach : uint8_t { Nothing, ReadsFiles, Connects, EndsGame, WritesFiles, RunsScripts };
 
+// Which numbers reach a command's handler. Finite (every command unless its row says otherwise): the dispatcher
+// refuses a float or vector argument that is no finite number ("value out of range.", nothing changed) before the
+// handler runs, since one infinity in what an object keeps turns everything it touches into numbers that never come
+// back. Any: the handler takes every number and makes one it can keep of it, as a command that clamps does (a bound
+// handler whose rule clamps is one, see commandbinding.h); it still refuses what it cannot clamp.
+enum class Numbers : uint8_t { Finite, Any };
+
 // Four characters, the first in the most significant byte.
 constexpr uint32_t FourCC(const char (&code)[5]) {
     return (uint32_t{static_cast<uint8_t>(code[0])} << 24) | (uint32_t{static_cast<uint8_t>(code[1])} << 16) |
@@ -62,10 +69,11 @@ public:
     bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // The usual failure of a command on an object: "<object>.<command> - <what>", false.
     bool FailFor(const CBase* object, std::string_view what);
-    // For handlers written out: true when every float and vector argument is a finite number; otherwise the
-    // command is failed with "value out of range." (the rule the bound handlers keep, see commandbinding.h) and
-    // the handler returns at once, changing nothing.
+    // True when every float and vector argument is a finite number; otherwise the command is failed with "value out
+    // of range.". The dispatcher asks it before the handler of every command whose numbers are Numbers::Finite.
     bool ArgsFinite(const CBase* object);
+    // Whether the handler may run with these arguments: always for Numbers::Any, else ArgsFinite.
+    bool ArgsInRange(const CBase* object) { return numbers == Numbers::Any || ArgsFinite(object); }
 
     // Argument and result access for handlers, in signature order.
     bool ArgBool(int i) const { return args[i].b != 0; }
@@ -108,6 +116,7 @@ public:
     std::string errorText;
     CommandHandler handler;
     Reach reach = Reach::Nothing;
+    Numbers numbers = Numbers::Finite;
     int callDepth = 0; // calls of this command now running, for re-entrant use
 
 private:
@@ -122,6 +131,7 @@ struct CommandDef {
     CommandHandler handler;
     const char* usage;
     Reach reach = Reach::Nothing;
+    Numbers numbers = Numbers::Finite;
 };
 
 // A class's command rows, in the order "getcmds" lists them.

@@ -49,6 +49,12 @@ void LogWrite(LogLevel level, std::string_view text) {
         sink(level, text);
 }
 
+std::string LogLine(LogLevel level, std::string_view text) {
+    std::string line(LogLevelName(level));
+    line.append(": ").append(text).append("\n");
+    return line;
+}
+
 void LogPrintf(LogLevel level, const char* format, ...) {
     char stackBuffer[512];
     va_list args;

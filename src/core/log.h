@@ -13,6 +13,8 @@ enum class LogLevel { Log, Info, Warning, Error };
 const char* LogLevelName(LogLevel level);
 
 void LogWrite(LogLevel level, std::string_view text);
+// The line as LogWrite writes it to stderr, its level first and its newline last, for one written another way.
+std::string LogLine(LogLevel level, std::string_view text);
 void LogPrintf(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // A sink receives every line after the level filter. AddLogSink returns an id for RemoveLogSink.

@@ -43,6 +43,7 @@ CObjManager::~CObjManager() {
     root_ = nullptr;
     current_ = nullptr;
     timers_.clear();
+    queuedInPass_.clear();
     classes_.clear();
     handles_.clear();
     handles_.shrink_to_fit();
@@ -348,29 +349,40 @@ void CObjManager::AddTemplate(std::string_view name, CClassDescriptor* descripto
 
 void CObjManager::AddTimer(uint32_t handle, const CTclObjRef& script, int32_t delayMs) {
     // Milliseconds to seconds by division, so a whole number of milliseconds such as 1500 lands exactly on 1.5.
-    float due = static_cast<float>(delayMs) / 1000.0f + timerClock_;
-    if (timerPasses_ > 0 && due <= timerClock_ && !timerDeferralNoted_) {
-        timerDeferralNoted_ = true;
-        LogWrite(LogLevel::Info, "CObjManager::UpdateTimers(): a timed script queued another one already due; "
-                                 "it runs in the next frame");
+    // Nothing is due before now: a negative delay would only put the entry ahead of older ones due as well.
+    const float due = static_cast<float>(delayMs > 0 ? delayMs : 0) / 1000.0f + timerClock_;
+    if (timerPasses_ > 0) {
+        // The running pass never sees it: it waits for the next call, whatever its due time, so the pass ends.
+        if (due <= timerClock_ && !timerDeferralNoted_) {
+            timerDeferralNoted_ = true;
+            LogWrite(LogLevel::Info, "CObjManager::UpdateTimers(): a timed script queued another one already due; "
+                                     "it runs in the next frame");
+        }
+        queuedInPass_.push_back(QueuedTimer{due, TimerEntry{handle, script}});
+        return;
     }
     // A multimap inserts after the entries with an equal key, so equal due times run in the order added.
-    timers_.emplace(due, TimerEntry{handle, script, nextTimerSerial_++});
+    timers_.emplace(due, TimerEntry{handle, script});
+}
+
+void CObjManager::TakeInQueuedTimers() {
+    // Each was queued after everything already in the queue, so it goes after the entries of its due time.
+    for (QueuedTimer& queued : queuedInPass_)
+        timers_.emplace(queued.due, std::move(queued.entry));
+    queuedInPass_.clear();
 }
 
 void CObjManager::UpdateTimers(float elapsedSeconds) {
+    // A pass run from a timed script's own frame is a later call for what the outer pass queued before it.
+    TakeInQueuedTimers();
     if (timers_.empty()) {
         timerClock_ = 0.0f;
         return;
     }
     timerClock_ += elapsedSeconds;
-    // Entries queued from here on wait for the next call, whatever their due time, so the pass always ends.
-    const uint64_t passEnd = nextTimerSerial_;
     ++timerPasses_;
     for (;;) {
         auto due = timers_.begin();
-        while (due != timers_.end() && due->first <= timerClock_ && due->second.serial >= passEnd)
-            ++due;
         if (due == timers_.end() || due->first > timerClock_)
             break;
         CBase* object = GetObjectByHandle(due->second.handle);
@@ -385,13 +397,16 @@ void CObjManager::UpdateTimers(float elapsedSeconds) {
         tcl->EvalScript(&script, 0);
         PopCurrent();
     }
-    --timerPasses_;
-    if (timers_.empty())
+    // What this pass queued stays aside while an outer pass goes on, so that pass does not run it either.
+    if (--timerPasses_ == 0)
+        TakeInQueuedTimers();
+    if (timers_.empty() && queuedInPass_.empty())
         timerClock_ = 0.0f;
 }
 
 void CObjManager::ClearTimers() {
     timers_.clear();
+    queuedInPass_.clear();
     timerClock_ = 0.0f;
     timerDeferralNoted_ = false;
 }
@@ -404,6 +419,7 @@ void CObjManager::RemoveTimersOf(const CBase* object) {
         else
             ++it;
     }
+    std::erase_if(queuedInPass_, [handle](const QueuedTimer& queued) { return queued.entry.handle == handle; });
 }
 
 bool IsOfClass(const CBase* object, std::string_view className) {

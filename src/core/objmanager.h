@@ -123,13 +123,16 @@ public:
 
     // Timed scripts. The entry holds its own reference to the script, so clearing the object's events while
     // it is pending cannot free the text it will run. A pass runs only what was queued before it began: a script
-    // that queues itself again at delay 0 runs once a call, not for ever inside one.
+    // that queues itself again at delay 0 runs once a call, not for ever inside one. What a pass queues waits
+    // aside and joins the queue when the pass ends (a pass nested in a timed script's own frame takes it in
+    // first), so a pass costs the same whether or not its scripts queue more. A negative delay counts as 0: due
+    // now, and run by the next call like any other, after what was due before it.
     void AddTimer(uint32_t handle, const CTclObjRef& script, int32_t delayMs);
     void UpdateTimers(float elapsedSeconds);
     void ClearTimers();
     void RemoveTimersOf(const CBase* object);
     float TimerClock() const { return timerClock_; }
-    size_t PendingTimers() const { return timers_.size(); }
+    size_t PendingTimers() const { return timers_.size() + queuedInPass_.size(); }
 
     // Called by a dying object: it must not stay current or on the stack of saved current objects.
     void ForgetObject(CBase* object);
@@ -144,7 +147,10 @@ private:
     struct TimerEntry {
         uint32_t handle;
         CTclObjRef script;
-        uint64_t serial; // order of queueing, to tell what a pass found from what it queued itself
+    };
+    struct QueuedTimer {
+        float due;
+        TimerEntry entry;
     };
     using ClassMap = PoolMap<std::string, std::unique_ptr<CClassDescriptor>, std::less<>>;
     using TemplateMap = PoolMap<std::string, CClassDescriptor*, std::less<>>;
@@ -164,6 +170,8 @@ private:
     void FitTableToCount();
     // Moves the count over the set-aside numbers it has reached, and forgets those below it.
     void PassSetAside();
+    // The entries queued during passes join the queue, in the order they were queued.
+    void TakeInQueuedTimers();
 
     std::vector<CBase*> handles_; // index = handle, for the numbers below min(count, TableHandles)
     FarHandleMap farHandles_;     // the live objects with later numbers
@@ -171,8 +179,8 @@ private:
     PoolSet<uint32_t> setAside_;  // numbers past the count that "setid" took
     bool handlesUsedUpNoted_ = false;
     TimerQueue timers_;
+    std::vector<QueuedTimer> queuedInPass_; // queued while a pass runs, in order; they join timers_ after it
     float timerClock_ = 0.0f;
-    uint64_t nextTimerSerial_ = 0;
     int timerPasses_ = 0;             // passes in progress (a timed script may run a frame of its own)
     bool timerDeferralNoted_ = false; // said once until the queue is cleared
     uint64_t treeGeneration_ = 1;

@@ -892,7 +892,7 @@ int RunObjectWord(CTclManager* self, ObjectWordDispatch* dispatch, Tcl_Interp* i
     bool handled;
     {
         CTclManager::CommandCall running(self);
-        handled = proto->handler(object, proto);
+        handled = proto->ArgsInRange(object) && proto->handler(object, proto);
     }
     if (!handled) {
         if (!proto->errorText.empty())

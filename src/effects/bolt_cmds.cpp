@@ -36,8 +36,6 @@ bool CmdSetObj(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdAddComp(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     CBolt* b = core::Self<CBolt>(o);
     b->componentColors.push_back(static_cast<uint32_t>(p->ArgInt(0)));
     b->archHeights.push_back(p->ArgFloat(1));

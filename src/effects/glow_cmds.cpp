@@ -31,8 +31,6 @@ template <class T> bool CmdSetBlendType(core::CBase* o, core::CCommandPrototype*
 
 // The spacing exponent must be above 0.
 bool CmdConeSetDistExp(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     const float e = p->ArgFloat(0);
     if (!(e > 0))
         return false;

@@ -15,8 +15,6 @@ math::Vec3 Vector(const core::CCommandPrototype* p, int first) {
 }
 
 bool CmdAddState(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     CObjEmitter* self = core::Self<CObjEmitter>(o);
     self->states[0].push_back(p->ArgFloat(0));
     self->states[1].push_back(p->ArgFloat(1));
@@ -24,16 +22,12 @@ bool CmdAddState(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetDelay(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     CObjEmitter* self = core::Self<CObjEmitter>(o);
     self->delay = self->delayReset = p->ArgFloat(0);
     return true;
 }
 
 bool CmdSetParams(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     CObjEmitter* e = core::Self<CObjEmitter>(o);
     e->loop = p->ArgBool(0);
     e->emissionTime = e->emissionTimeReset = p->ArgFloat(1);
@@ -48,8 +42,6 @@ bool CmdSetParams(core::CBase* o, core::CCommandPrototype* p) {
 
 // A vector of length 0.001 or less means straight up; one shorter than 0.05 leaves the direction as it was.
 bool CmdSetInitDir(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     CObjEmitter* e = core::Self<CObjEmitter>(o);
     const math::Vec3 d = Vector(p, 0);
     const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
@@ -62,8 +54,6 @@ bool CmdSetInitDir(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetObjOffset(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     CObjEmitter* self = core::Self<CObjEmitter>(o);
     self->objectOffsets.push_back(Vector(p, 0));
     self->objectOffsets.push_back(Vector(p, 3));

@@ -158,8 +158,12 @@ math::Vec3 CParticleSysRoot::RandomEmitPoint() const {
     return particles::RandomPointBetween(lastEmitPos, position);
 }
 
-void CParticleSysRoot::AddForce(const math::Vec3& v) {
-    force += v;
+bool CParticleSysRoot::AddForce(const math::Vec3& v) {
+    const math::Vec3 sum = force + v;
+    if (!math::IsFinite(sum))
+        return false;
+    force = sum;
+    return true;
 }
 
 uint32_t CParticleSysRoot::TakeCount(int32_t n) {

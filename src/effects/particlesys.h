@@ -78,7 +78,8 @@ public:
     const math::Vec3& GetLastEmitPosition() const { return lastEmitPos; }
     // A point on the path moved since the last update (one draw).
     math::Vec3 RandomEmitPoint() const;
-    void AddForce(const math::Vec3& v);
+    // Adds to the constant force; false, with nothing changed, when the sum would leave the float range.
+    bool AddForce(const math::Vec3& v);
     uint32_t RecordCount() const { return particleCount; }
 
     // render::IParticleSystem

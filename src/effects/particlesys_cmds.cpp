@@ -18,8 +18,6 @@ math::Vec3 Vector(const core::CCommandPrototype* p, int first) {
 }
 
 bool CmdSetInitDir(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     CParticleSysRoot* s = core::Self<CParticleSysRoot>(o);
     s->SetDirection(Vector(p, 0));
     const float spread = p->ArgFloat(3);
@@ -36,11 +34,16 @@ bool CmdSetTexture(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetRestriction(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     const math::Vec3 v = Vector(p, 0);
     auto mask = [](float f) { return f > 1e-6f ? 1.0f : 0.0f; };
     core::Self<CParticleSysRoot>(o)->restriction = math::Vec3{mask(v.x), mask(v.y), mask(v.z)};
+    return true;
+}
+
+// Each force is a number, and so must their sum be: two large ones would add up to an infinity.
+bool CmdAddForce(core::CBase* o, core::CCommandPrototype* p) {
+    if (!core::Self<CParticleSysRoot>(o)->AddForce(Vector(p, 0)))
+        return p->FailFor(o, "value out of range.");
     return true;
 }
 
@@ -57,8 +60,6 @@ bool CmdSetBlendType(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetParams(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     float values[7];
     for (int i = 0; i < 7; ++i)
         values[i] = p->ArgFloat(1 + i);
@@ -67,8 +68,6 @@ bool CmdSetParams(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdAddEmitState(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     EmitState state;
     state.lifetime = p->ArgFloat(0);
     state.sizeScale = p->ArgFloat(1);
@@ -87,7 +86,7 @@ core::CommandTable CParticleSysRoot::Commands() {
         {"settexture", "v:s", "STEX", particlesys_cmds::CmdSetTexture, "settexture 'name'"},
         {"setradius", "v:fff", "SRDS", core::Set<&CParticleSysRoot::boxSize>, "setradius 'x' 'y' 'z'"},
         {"setvariation", "v:f", "SVAR", core::Set<&CParticleSysRoot::variation>, "setvariation 'real'"},
-        {"addforce", "v:fff", "AFRC", core::Call<&CParticleSysRoot::AddForce>, "addforce 'x' 'y' 'z'"},
+        {"addforce", "v:fff", "AFRC", particlesys_cmds::CmdAddForce, "addforce 'x' 'y' 'z'"},
         {"setloopflag", "v:b", "SLPF", core::Set<&CParticleSysRoot::loop>, "setloopflag 0|1"},
         {"setalternateflag", "v:b", "SATF", core::Set<&CParticleSysRoot::alternate>, "setalternateflag 0|1"},
         {"setrestriction", "v:fff", "SRST", particlesys_cmds::CmdSetRestriction, "setrestriction 'x' 'y' 'z'"},

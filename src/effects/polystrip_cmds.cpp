@@ -40,8 +40,6 @@ bool CmdSetMode(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetRestrictedPlaneNormal(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     CPolyStrip* self = core::Self<CPolyStrip>(o);
     const auto& v = p->ArgVector(0);
     self->restrictedPlaneNormal = math::Vec3{v[0], v[1], v[2]};

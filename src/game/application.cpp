@@ -1,5 +1,6 @@
 #include "game/application.h"
 
+#include <string>
 #include <thread>
 
 #include "app/commandline.h"
@@ -41,11 +42,13 @@ int RunApplication(const std::string& commandLine, platform::WindowSystem& windo
                    const ApplicationHooks& hooks) {
     // Once the game is asked to quit it has a few seconds to end; a game thread that is stuck (a script's one long
     // command, a frame that never returns) does not keep the program open. What the game has saved is safe: every
-    // file it writes is replaced whole when its content changes.
-    platform::QuitDeadline deadline(hooks.quitGrace, [grace = hooks.quitGrace] {
-        core::LogPrintf(core::LogLevel::Error,
-                        "the game did not end within %lld ms of the request to quit: the program ends without it",
-                        static_cast<long long>(grace.count()));
+    // file it writes is replaced whole when its content changes. The last line is made now and written past the
+    // log: the stuck thread may be inside the log, holding its lock while it waits to write to a full pipe.
+    const std::string lastLine =
+        core::LogLine(core::LogLevel::Error, "the game did not end within " + std::to_string(hooks.quitGrace.count()) +
+                                                 " ms of the request to quit: the program ends without it");
+    platform::QuitDeadline deadline(hooks.quitGrace, [lastLine] {
+        platform::WriteWithoutWaiting(lastLine);
         platform::EndProcessNow(1);
     });
     // A signal asks as the window's close does, and starts the bound itself, in case the window thread is held.

@@ -1162,7 +1162,19 @@ void CGameManager::RunLevelIteration(CLevelMgr* level) {
     }
     if (quitRequested_)
         return;
-    size_t count = missions_.size();
+    const size_t count = missions_.size();
+    const size_t next = FreeNextMission();
+    if (!networkGame && next < count && static_cast<int32_t>(next) == options_.GetInt(OptionsBlock::FreeMissions)) {
+        ChangeLevel(2, missions_[next].levelName);
+        ChangeLevel(1, "");
+        return;
+    }
+    SaveOptions();
+    ChangeLevel(1, "");
+}
+
+size_t CGameManager::FreeNextMission() {
+    const size_t count = missions_.size();
     size_t index = count;
     for (size_t i = 0; i < count; ++i)
         if (missions_[i].levelName == currentLevel) {
@@ -1172,16 +1184,15 @@ void CGameManager::RunLevelIteration(CLevelMgr* level) {
     size_t next = index + 1;
     while (next < count && missions_[next].levelName.empty())
         ++next;
-    int32_t freeMissions = options_.GetInt(OptionsBlock::FreeMissions);
+    const int32_t freeMissions = options_.GetInt(OptionsBlock::FreeMissions);
     if (next <= count && static_cast<size_t>(std::max(freeMissions, 0)) <= next)
         options_.SetInt(OptionsBlock::FreeMissions, static_cast<int32_t>(next));
-    if (!networkGame && next < count && static_cast<int32_t>(next) == options_.GetInt(OptionsBlock::FreeMissions)) {
-        ChangeLevel(2, missions_[next].levelName);
-        ChangeLevel(1, "");
-        return;
-    }
+    return next;
+}
+
+void CGameManager::RecordMissionWon() {
+    FreeNextMission();
     SaveOptions();
-    ChangeLevel(1, "");
 }
 
 void CGameManager::RunIdleIteration() {

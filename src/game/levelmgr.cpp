@@ -163,6 +163,15 @@ bool CLevelMgr::LoadLevel(const std::string& levelName) {
     return true;
 }
 
+void CLevelMgr::MissionWon() {
+    CGameManager* game = GetGameManager();
+    if (game == nullptr)
+        return;
+    for (int i = 0; i < GameVarCount; ++i)
+        game->Options().SetGameVar(i, gameVars[i]);
+    game->RecordMissionWon();
+}
+
 bool CLevelMgr::Exit() {
     platform::SleepMs(100);
     if (CGameManager* game = GetGameManager(); game != nullptr && finished)

@@ -256,6 +256,15 @@ public:
     // The last frame's length in real seconds, before the time scale.
     float RealFrameTime() const { return realFrameTime; }
     void FinishLevel() { finished = true; }
+    // The mission is won: the level's game variables and the next mission go into the player's options, saved at
+    // once, whatever ends the level afterwards (the window closed during its last words or its outro). The level
+    // runs on.
+    void MissionWon();
+    // Won, and the level ends after this frame.
+    void MissionSuccessful() {
+        MissionWon();
+        FinishLevel();
+    }
     // Window thread: applied after the current frame.
     void RequestPause(bool pause);
     // Pauses or resumes at once; a resume does nothing while the pause menu is open.

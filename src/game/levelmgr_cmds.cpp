@@ -36,8 +36,6 @@ bool CmdSetPlayer(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 template <int Which> bool CmdSetFogColor(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     (Which == 0 ? Level(o)->fogColor0 : Level(o)->fogColor1) =
         math::Vec4{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2), 1.0f};
     return true;
@@ -53,8 +51,6 @@ bool CmdShowShadow(core::CBase*, core::CCommandPrototype* p) {
 }
 
 bool CmdCaptureFrames(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     if (!core::ScriptMayWriteFiles("captureframes"))
         return p->FailFor(o, "scripts from another machine write no files.");
     Level(o)->CaptureFrames(p->ArgFloat(0), p->ArgFloat(1));
@@ -205,7 +201,8 @@ core::CommandTable CLevelMgr::Commands() {
         {"createlevelstate", "v:iss", "CRLS", levelmgr_cmds::CmdCreateLevelState, ""},
         {"missionfailure", "v:v", "MSFL", core::Call<&L::MissionFailure, core::Fixed<>>, ""},
         {"missionfailure2", "v:s", "MSF2", core::Call<&L::MissionFailure, core::Text>, ""},
-        {"missionsuccessful", "v:v", "MSSC", core::Call<&L::FinishLevel>, ""},
+        {"missionsuccessful", "v:v", "MSSC", core::Call<&L::MissionSuccessful>, ""},
+        {"missionwon", "v:v", "MSWN", core::Call<&L::MissionWon>, ""},
         {"checkpoint", "v:v", "CHPT", core::CommandNoOp, ""},
         {"realtimeseq", "v:b", "RLTS", core::Call<&L::RunScriptSequence>, ""},
         {"isrealtimeseq", "b:v", "ISRS", Flags::Get<&L::realtimeSeq>, ""},
@@ -234,7 +231,7 @@ core::CommandTable CLevelMgr::Commands() {
         {"setshowroom", "v:b", "STSW", Flags::Set<&L::showroom>, ""},
         {"restartlevel", "v:v", "RSTL", levelmgr_cmds::CmdRestartLevel, ""},
     };
-    static_assert(std::size(rows) == 61);
+    static_assert(std::size(rows) == 62);
     return rows;
 }
 

@@ -15,6 +15,10 @@ int32_t Hundredths(int32_t decibels) {
     return static_cast<int32_t>(std::clamp<int64_t>(int64_t{decibels} * 100, INT32_MIN, INT32_MAX));
 }
 
+// A master volume as the manager keeps it, infinities included: 1 or more gives 1, a value not above 0 gives 0.
+// What is no number at all is refused ("value out of range."), not taken as silence.
+using Volume = core::Clamp<0, 1>;
+
 bool CmdSetScript(core::CBase* o, core::CCommandPrototype* p) {
     if (!core::Self<CSoundManager2>(o)->LoadMusicScript(p->ArgString(0)))
         return p->FailFor(o, "loading music script failed.");
@@ -39,8 +43,8 @@ const core::CommandDef Commands[] = {
     {"setpath", "v:s", "STPH", core::Set<&CSoundManager2::soundPath>, ""},
     {"setheadphones", "v:b", "STHP", core::Call<&CSoundManager2::SetHeadphones>, ""},
     {"getheadphones", "b:v", "GTHP", core::Call<&CSoundManager2::Headphones>, ""},
-    {"setvolmsc", "v:f", "STVM", core::Call<&CSoundManager2::SetMusicVolume>, ""},
-    {"setvolsfx", "v:f", "STVS", core::Call<&CSoundManager2::SetSfxVolume>, ""},
+    {"setvolmsc", "v:f", "STVM", core::Call<&CSoundManager2::SetMusicVolume, soundmgr_cmds::Volume>, ""},
+    {"setvolsfx", "v:f", "STVS", core::Call<&CSoundManager2::SetSfxVolume, soundmgr_cmds::Volume>, ""},
     {"getvolmsc", "f:v", "GTVM", core::Get<&CSoundManager2::musicVolume>, ""},
     {"getvolsfx", "f:v", "GTVS", core::Get<&CSoundManager2::sfxVolume>, ""},
     {"setenveffect", "v:i", "STEF", core::CommandNoOp, ""},

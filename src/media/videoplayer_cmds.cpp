@@ -17,8 +17,6 @@ bool CmdSetComSeq(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdAddEntry(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     if (!core::Self<CVideoPlayer>(o)->AddEntry(p->ArgInt(0), static_cast<uint32_t>(p->ArgInt(1)),
                                                static_cast<uint32_t>(p->ArgInt(2)), static_cast<uint32_t>(p->ArgInt(3)),
                                                p->ArgFloat(4), p->ArgFloat(5), p->ArgText(6)))

@@ -24,8 +24,6 @@ template <class Fn> bool OnTemplate(core::CBase* o, Fn fn) {
 
 // Time in milliseconds, R, G, B, x, y and, with spin, a spin in degrees: (time, x, y, colour, spin).
 template <bool WithSpin> bool CmdAddColourSample(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     return OnTemplate(o, [p](CEffectCtrl2& t) {
         const uint32_t colour = KeyColour(p->ArgFloat(1), p->ArgFloat(2), p->ArgFloat(3));
         const float values[4] = {p->ArgFloat(4), p->ArgFloat(5), std::bit_cast<float>(colour),
@@ -36,8 +34,6 @@ template <bool WithSpin> bool CmdAddColourSample(core::CBase* o, core::CCommandP
 }
 
 bool CmdAddFovSample(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     return OnTemplate(o, [p](CEffectCtrl2& t) {
         const float values[1] = {p->ArgFloat(1)};
         t.EnsureSamples(1)->Append(p->ArgFloat(0) * 0.001f, values);
@@ -46,8 +42,6 @@ bool CmdAddFovSample(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdAddLightSample(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     return OnTemplate(o, [p](CEffectCtrl2& t) {
         const float values[4] = {p->ArgFloat(1), p->ArgFloat(2), p->ArgFloat(3), 1.0f};
         t.EnsureSamples(4)->Append(p->ArgFloat(0) * 0.001f, values);
@@ -84,8 +78,6 @@ bool CmdRepeatType(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetTimeScale(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     const float scale = p->ArgFloat(0);
     return SetOnCurrentOrTemplate(
         o, [scale](CEffectCtrl2Instance& i) { i.track.timeScale = std::fabs(scale); },

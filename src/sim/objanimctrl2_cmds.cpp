@@ -50,8 +50,6 @@ template <Instance::Track Kind, int Count> bool CmdAddSample(core::CBase* o, cor
 }
 
 bool CmdAddVisSample(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     return OnTemplate(o, [p](CObjAnimCtrl2& t) {
         t.EnsureList(Instance::Visibility, 1)->AppendWord(p->ArgFloat(0), p->ArgBool(1) ? 1u : 0u);
         return true;

@@ -6,7 +6,6 @@
 
 #include "core/classdescriptor.h"
 #include "core/commandbinding.h"
-#include "core/log.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
 #include "sim/physicsctrl2.h"
@@ -132,11 +131,10 @@ bool CmdSetMass(core::CBase* o, core::CCommandPrototype* p) {
     CPhysicsCtrl2* t = Template(o, p);
     if (t == nullptr)
         return false;
-    // A mass of 0 (or beyond the float range) cannot be integrated: the body keeps its mass and the level's
-    // script goes on, with a warning in the log.
+    // A mass of 0, or one whose inverse leaves the float range, cannot be integrated: refused, the body keeps its
+    // mass.
     if (!t->SetMass(p->ArgFloat(0)))
-        core::LogPrintf(core::LogLevel::Warning, "%s.%s - mass %g ignored: it must be finite and not 0.",
-                        o->GetName().c_str(), p->name.c_str(), static_cast<double>(p->ArgFloat(0)));
+        return FailOutOfRange(o, p);
     return true;
 }
 

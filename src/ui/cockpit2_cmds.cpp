@@ -237,8 +237,6 @@ struct CCockpit2::CommandHandlers {
     }
 
     static bool SetRadarRadius(core::CBase* o, core::CCommandPrototype* p) {
-        if (!p->ArgsFinite(o))
-            return false;
         if (!(p->ArgFloat(0) > 0))
             return p->Fail("Radius must strictly positive!");
         core::Self<CCockpit2>(o)->radarRadius = p->ArgFloat(0);
@@ -246,8 +244,6 @@ struct CCockpit2::CommandHandlers {
     }
 
     static bool SetMapRect(core::CBase* o, core::CCommandPrototype* p) {
-        if (!p->ArgsFinite(o))
-            return false;
         for (int i = 0; i < 4; ++i)
             core::Self<CCockpit2>(o)->mapRect[i] = p->ArgFloat(i);
         return true;

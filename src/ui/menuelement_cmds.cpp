@@ -56,8 +56,6 @@ bool IsReverseWord(const std::string& word) {
 }
 
 bool SetSize(core::CBase* o, core::CCommandPrototype* p) {
-    if (!p->ArgsFinite(o))
-        return false;
     CMenuElement* element = core::Self<CMenuElement>(o);
     element->size = {p->ArgFloat(0), p->ArgFloat(1)};
     element->UpdateLabelPos();

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "core/base.h"
+#include "core/commandbinding.h"
 #include "core/log.h"
 #include "core/objmanager.h"
 #include "core/tclmanager.h"
+#include "math/types.h"
 #include "support/kernelfixture.h"
 
 namespace {
@@ -177,6 +179,104 @@ TEST_F(Dispatch, NestedCallOfTheSameCommandKeepsTheOuterCallsArguments) {
     EXPECT_EQ(Ok("/gfx/t.1.nested {run:set inner [/gfx/t.1.nested other]}"),
               "run:set inner [/gfx/t.1.nested other]|run:set inner [/gfx/t.1.nested other]");
     EXPECT_EQ(Ok("set inner"), "other|other");
+}
+
+// An object that keeps what its commands give it, and counts the handler's runs.
+struct Keeper : CBase {
+    float value = 0.5f;
+    math::Vec3 vector{1, 2, 3};
+    int runs = 0;
+};
+
+bool Keep(CBase* o, CCommandPrototype* p) {
+    auto* k = core::Self<Keeper>(o);
+    ++k->runs;
+    k->value = p->ArgFloat(0);
+    return true;
+}
+bool KeepVector(CBase* o, CCommandPrototype* p) {
+    auto* k = core::Self<Keeper>(o);
+    ++k->runs;
+    k->vector = core::binding::Reader(p).Read<math::Vec3>();
+    return true;
+}
+bool KeepLast(CBase* o, CCommandPrototype* p) {
+    auto* k = core::Self<Keeper>(o);
+    ++k->runs;
+    k->value = p->ArgFloat(2);
+    return true;
+}
+// Written out, and clamping every number itself.
+bool KeepWithin(CBase* o, CCommandPrototype* p) {
+    auto* k = core::Self<Keeper>(o);
+    ++k->runs;
+    const float v = p->ArgFloat(0);
+    k->value = v > 1 ? 1 : v > 0 ? v : 0;
+    return true;
+}
+
+const core::CommandDef KeeperCommands[] = {
+    {"keep", "v:f", "KEEP", Keep, "keep REAL"},
+    {"keepv", "v:3", "KEPV", KeepVector, "keepv VECTOR"},
+    {"keepxyz", "v:fff", "KXYZ", KeepVector, "keepxyz X Y Z"},
+    {"keeplast", "v:sif", "KLST", KeepLast, "keeplast S I REAL"},
+    {"keepwithin", "v:f", "KWTN", KeepWithin, "keepwithin REAL", core::Reach::Nothing, core::Numbers::Any},
+    {"bound", "v:f", "BND ", core::Set<&Keeper::value>, "bound REAL"},
+    {"boundclamp", "v:f", "BNDC", core::Set<&Keeper::value, core::Clamp<0, 1>>, "boundclamp REAL"},
+};
+
+bool KeeperInit(core::CClassDescriptor* d, core::CObjManager* kernel) {
+    d->SetParent(kernel->GetClass("cbase"));
+    core::RegisterCommandTable(d, KeeperCommands);
+    return true;
+}
+
+CBase* KeeperFactory(core::CClassDescriptor*) {
+    return new Keeper;
+}
+
+// No handler ever sees a number that is no finite number (one infinity in what an object keeps turns everything it
+// touches into numbers that never come back): the dispatcher refuses it first, for handlers written out as for bound
+// ones, with the one message and nothing changed. A command that clamps makes a number of it instead.
+TEST_F(Dispatch, ANumberThatIsNoFiniteNumberReachesOnlyAHandlerThatClampsIt) {
+    objects().RegisterClass("ckeeper", KeeperInit, core::DoNothing, KeeperFactory);
+    Ok("create ckeeper /k");
+    auto* k = static_cast<Keeper*>(objects().Lookup("/k"));
+    const char* const refused = "value out of range.";
+    const struct {
+        const char* call;
+        const char* error; // empty when the command runs
+        float value;       // what the keeper holds afterwards
+    } rows[] = {
+        {"keep inf", refused, 0.5f},
+        {"keep -inf", refused, 0.5f},
+        {"keep 1e39", refused, 0.5f}, // no float: an infinity once converted
+        {"keep 3e38", "", 3e38f},
+        {"keepv {0 inf 0}", refused, 0.5f},
+        {"keepxyz 1 2 -1e39", refused, 0.5f},
+        {"keeplast x 1 inf", refused, 0.5f},
+        {"bound inf", refused, 0.5f},
+        {"keepwithin inf", "", 1.0f},
+        {"keepwithin -inf", "", 0.0f},
+        {"boundclamp 1e39", "", 1.0f},
+        {"boundclamp -inf", "", 0.0f},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.call);
+        k->value = 0.5f;
+        k->vector = {1, 2, 3};
+        k->runs = 0;
+        const std::string call = std::string("/k.") + r.call;
+        const std::string command(std::string_view(r.call).substr(0, std::string_view(r.call).find(' ')));
+        if (*r.error != '\0') {
+            EXPECT_EQ(Err(call), "TCLScript: k." + command + " - " + r.error);
+            EXPECT_EQ(k->runs, 0);
+            EXPECT_EQ(k->vector, (math::Vec3{1, 2, 3}));
+        } else {
+            Ok(call);
+        }
+        EXPECT_EQ(k->value, r.value);
+    }
 }
 
 TEST_F(Dispatch, CommandThatDeletesItsOwnObjectReportsSafely) {

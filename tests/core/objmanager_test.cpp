@@ -8,6 +8,7 @@
 
 #include "core/base.h"
 #include "core/log.h"
+#include "core/tclmanager.h"
 #include "support/kernelfixture.h"
 
 namespace {
@@ -270,6 +271,46 @@ TEST_F(Timers, AScriptThatRequeuesItselfRunsOnceACallAndIsNotedOnce) {
         return line.find("runs in the next frame") != std::string::npos;
     });
     EXPECT_EQ(noted, 1);
+}
+
+// A timed script that runs frames of its own (a pass inside the pass), as a script showing a message box would.
+int RunFrame(ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) {
+    core::GetObjManager()->UpdateTimers(0.0f);
+    return TCL_OK;
+}
+
+// What a pass queues runs in the next call, in the order queued, after what was queued before it for the same time;
+// nothing is due before now, so a negative delay counts as 0 and jumps no queue.
+TEST_F(Timers, WhatAPassQueuesRunsInTheNextCallInTheOrderQueued) {
+    kernel->Tcl().AddTclCommand("frame", RunFrame);
+    for (const char* event : {"a", "b", "c", "d", "e"})
+        Ok(std::string("/t.onevent ") + event + " {lappend ran " + event + "}");
+    Ok("/t.onevent queues {lappend ran q; /t.delayevent c 0; /t.delayevent d -50}");
+    Ok("/t.onevent nests {lappend ran n; /t.delayevent c 0; frame; /t.delayevent d 0}");
+    const struct {
+        const char* queue;                // run outside any pass, with the clock at 0
+        std::vector<float> calls;         // the time each call adds
+        std::vector<const char*> ranThen; // what has run after each call
+    } rows[] = {
+        {"/t.delayevent a 0; /t.delayevent b -50", {0.0f}, {"a b"}},
+        {"/t.delayevent a 10; /t.delayevent b -10", {0.0f, 0.01f}, {"b", "b a"}},
+        {"/t.delayevent queues 0", {0.0f, 0.0f}, {"q", "q c d"}},
+        {"/t.delayevent queues 0; /t.delayevent e 10", {0.0f, 0.01f}, {"q", "q c d e"}},
+        {"/t.delayevent queues 5; /t.delayevent a 5", {0.01f, 0.0f}, {"q a", "q a c d"}},
+        // The inner pass is a later call for what was queued before it; what it queues waits for the outer one.
+        {"/t.delayevent nests 0", {0.0f, 0.0f}, {"n c", "n c d"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.queue);
+        objects().ClearTimers();
+        Ok(std::string("set ran {}; ") + r.queue);
+        for (size_t call = 0; call < r.calls.size(); ++call) {
+            objects().UpdateTimers(r.calls[call]);
+            EXPECT_EQ(Ok("set ran"), r.ranThen[call]) << "after call " << call + 1;
+        }
+        EXPECT_EQ(objects().PendingTimers(), 0u);
+        EXPECT_EQ(objects().TimerClock(), 0.0f);
+    }
 }
 
 TEST_F(Timers, TimerOfADeletedObjectIsDroppedSilently) {

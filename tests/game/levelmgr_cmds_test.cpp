@@ -37,7 +37,7 @@ std::string OnLevel(const std::string& commands) {
     }
 }
 
-TEST_F(Level, AllSixtyOneCommandsAreRegisteredWithTheirSignaturesAndCodes) {
+TEST_F(Level, AllSixtyTwoCommandsAreRegisteredWithTheirSignaturesAndCodes) {
     const struct {
         const char *name, *signature, *code;
     } rows[] = {
@@ -76,6 +76,7 @@ TEST_F(Level, AllSixtyOneCommandsAreRegisteredWithTheirSignaturesAndCodes) {
         {"missionfailure", "v:v", "MSFL"},
         {"missionfailure2", "v:s", "MSF2"},
         {"missionsuccessful", "v:v", "MSSC"},
+        {"missionwon", "v:v", "MSWN"},
         {"checkpoint", "v:v", "CHPT"},
         {"realtimeseq", "v:b", "RLTS"},
         {"isrealtimeseq", "b:v", "ISRS"},
@@ -103,11 +104,11 @@ TEST_F(Level, AllSixtyOneCommandsAreRegisteredWithTheirSignaturesAndCodes) {
         {"setshowroom", "v:b", "STSW"},
         {"restartlevel", "v:v", "RSTL"},
     };
-    static_assert(std::size(rows) == 61);
+    static_assert(std::size(rows) == 62);
     core::CClassDescriptor* levelClass = objects().GetClass("clevelmgr");
     ASSERT_NE(levelClass, nullptr);
     ASSERT_NE(levelClass->CommandsByName(), nullptr);
-    EXPECT_EQ(levelClass->CommandsByName()->size(), 61u);
+    EXPECT_EQ(levelClass->CommandsByName()->size(), 62u);
     for (const auto& row : rows) {
         const core::CCommandPrototype* command = levelClass->FindCommand(row.name);
         ASSERT_NE(command, nullptr) << row.name;

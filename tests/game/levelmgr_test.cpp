@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "app/classes.h"
 #include "app/console.h"
@@ -12,6 +14,7 @@
 #include "core/log.h"
 #include "core/services.h"
 #include "files/filemgr.h"
+#include "files/optionsblock.h"
 #include "game/gamemanager.h"
 #include "support/fakeclock.h"
 #include "support/fakeinputmanager.h"
@@ -341,6 +344,48 @@ TEST_F(Missions, FinishingTheNewestMissionLoadsTheNextAndTheLastReturnsToTheMenu
     game->RunLevelIteration(game::GetLevelManager());
     EXPECT_EQ(Current(), "<no level>");
     EXPECT_EQ(game->Options().GetInt(game::OptionsBlock::FreeMissions), 3);
+}
+
+// The progress of a won mission is on disk once the mission is won, however the level ends afterwards: the player
+// may close the window while the level shows the win or plays its outro.
+TEST_F(Missions, AWonMissionIsSavedWhenWonEvenWhenTheGameIsClosedBeforeTheLevelEnds) {
+    // In this order: once closed, the game stays asked to quit.
+    const struct {
+        const char* name;
+        const char* script; // run 20 ms into mission b
+    } rows[] = {
+        {"ended in order", "$LEVELMGR.missionsuccessful"},
+        {"closed during the outro", "$LEVELMGR.onevent outro exit; $LEVELMGR.missionsuccessful"},
+        {"closed while the win is shown", "$LEVELMGR.missionwon; /ctrl/fin.onevent close exit; "
+                                          "/ctrl/fin.delayevent close 20"},
+    };
+    game::OptionsBlock profile;
+    profile.SetInt(game::OptionsBlock::Version, game::OptionsBlock::ValidVersion);
+    profile.SetProfileName("Ace");
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        profile.SetInt(game::OptionsBlock::FreeMissions, 1);
+        ASSERT_TRUE(game->ApplyOptions(&profile));
+        game->profileFileName = "101";
+        ASSERT_TRUE(game->SaveOptions());
+        Pack("b.qrf", {{"main.qsc", LevelScript(100000) +
+                                        "create cbase /ctrl/fin\n"
+                                        "/ctrl/fin.onevent go {$LEVELMGR.setgamevar 7 42; " +
+                                        r.script + "}\n/ctrl/fin.delayevent go 20\n"}});
+        ASSERT_TRUE(game->LoadLevel("b.qrf"));
+        game->RunLevelIteration(game::GetLevelManager());
+        game::OptionsBlock saved;
+        const std::string bytes = root.Read("savegames/101/101.sav");
+        ASSERT_EQ(bytes.size(), game::OptionsBlock::Size);
+        std::memcpy(saved.Data(), bytes.data(), bytes.size());
+        EXPECT_EQ(saved.GetInt(game::OptionsBlock::FreeMissions), 2);
+        EXPECT_EQ(saved.GetGameVar(7), 42);
+        // The mission after it, loaded when the level ended in order, is not played here.
+        if (game::CLevelMgr* level = game::GetLevelManager()) {
+            level->Exit();
+            objects().ReleaseObject(level);
+        }
+    }
 }
 
 TEST_F(Missions, ReplayingAnEarlierMissionReturnsToTheMenu) {

@@ -59,8 +59,9 @@ create cbase /ctrl/spin
 /ctrl/spin.delayevent spin 0
 )";
 
-// What the asker does, and what is expected of the game afterwards.
-enum class Ask { Term, Int, WindowClose, DesktopQuit };
+// What the asker does, and what is expected of the game afterwards. CloseLogHeld: the window's close in a game
+// whose game thread is stuck inside the log, holding its lock, as one writing to a full pipe is.
+enum class Ask { Term, Int, WindowClose, DesktopQuit, CloseLogHeld };
 enum class End { Forced, Clean };
 
 struct Case {
@@ -81,6 +82,13 @@ public:
         const std::string game = folder_ / "game";
         if (c.ask == Ask::Term || c.ask == Ask::Int) {
             process_ = std::make_unique<testsupport::ChildProcess>(VARNO_GAME, std::vector<std::string>{}, env, game);
+        } else if (c.ask == Ask::CloseLogHeld) {
+            env.push_back(std::string(FolderVariable) + "=" + game);
+            process_ = std::make_unique<testsupport::ChildProcess>(
+                fs::read_symlink("/proc/self/exe").string(),
+                std::vector<std::string>{"--gtest_also_run_disabled_tests",
+                                         "--gtest_filter=QuitWhileBusy.DISABLED_TheGameWithItsLogHeld"},
+                env, game);
         } else {
             env.push_back(std::string(FolderVariable) + "=" + game);
             env.push_back(std::string(AskVariable) + "=" + (c.ask == Ask::WindowClose ? "close" : "quit"));
@@ -160,6 +168,11 @@ TEST(QuitWhileBusy, ALevelWhoseTimedScriptQueuesItselfAgainEndsTheCleanWay) {
           {"window close, spinning level", SpinningLevelMission, Ask::WindowClose, End::Clean}});
 }
 
+// The program's last line does not wait for the log: its stuck game thread may hold the log's lock for good.
+TEST(QuitWhileBusy, AGameThreadHoldingTheLogDoesNotKeepTheProgramOpen) {
+    Play({{"window close, game thread stuck inside the log", OneLongCommand, Ask::CloseLogHeld, End::Forced}});
+}
+
 // The game itself in this process, with a real (offscreen) SDL window: once its scripts say they are busy, a
 // thread of its own pushes the window's close or the desktop's quit as SDL events.
 TEST(QuitWhileBusy, DISABLED_TheGameInAWindow) {
@@ -205,6 +218,47 @@ TEST(QuitWhileBusy, DISABLED_TheGameInAWindow) {
     asker.join();
     core::RemoveLogSink(sink);
     EXPECT_EQ(exitCode, 0);
+}
+
+// The game in this process, whose game thread never comes back from the log once its script says it is busy (the
+// line is on stderr; the thread stays inside the log with its lock held, as one writing to a full pipe does); then
+// a thread of its own closes the window.
+TEST(QuitWhileBusy, DISABLED_TheGameWithItsLogHeld) {
+    const char* folder = std::getenv(FolderVariable);
+    ASSERT_NE(folder, nullptr);
+    ASSERT_EQ(fs::current_path(), fs::path(folder));
+    varno::InstallEveryClass();
+    std::unique_ptr<platform::WindowSystem> window = platform::CreateWindowSystem(false);
+    game::ApplicationHooks hooks;
+    hooks.prepareWindow = [](platform::MainWindowDesc& desc) { desc.openGL = false; };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool busy = false;
+    const int sink = core::AddLogSink([&](core::LogLevel, std::string_view text) {
+        if (text.find(Busy) == std::string_view::npos)
+            return;
+        std::unique_lock lock(mutex);
+        busy = true;
+        changed.notify_all();
+        changed.wait(lock, [] { return false; });
+    });
+    std::thread asker([&] {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait_for(lock, 60s, [&] { return busy; });
+        }
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = SDL_WINDOWEVENT_CLOSE;
+        event.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(window->NativeWindowHandle()));
+        SDL_PushEvent(&event);
+        std::fprintf(stderr, "%s\n", Asked);
+    });
+    game::RunApplication("", *window, hooks);
+    asker.join();
+    core::RemoveLogSink(sink);
+    ADD_FAILURE() << "the game ended by itself";
 }
 
 } // namespace

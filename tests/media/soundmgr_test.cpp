@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <string>
 
 #include "app/commandline.h"
 #include "app/configinfo.h"
 #include "app/services.h"
+#include "core/classdescriptor.h"
+#include "core/commandprototype.h"
 #include "core/log.h"
 #include "soundfixture.h"
 
@@ -169,6 +173,33 @@ TEST_F(SoundManager, OptionsClampAndTheCommandsReadThemBack) {
        "/sys/soundmgr.strmsetvol 1 -10; /sys/soundmgr.strmclr 0; /sys/soundmgr.strmclrqueue 0; "
        "/sys/soundmgr.strmstop 0; /sys/soundmgr.strmfadeout 0 10");
     EXPECT_EQ(manager->ChannelCount(), 0);
+}
+
+// The volume commands clamp as the options do, infinities included; only what is no number at all is refused (Tcl
+// hands no NaN to a command, so the handler is called as the dispatcher would with one).
+TEST_F(SoundManager, TheVolumeCommandsClampEveryNumberAndRefuseWhatIsNone) {
+    const struct {
+        const char* value;
+        const char* stored;
+    } rows[] = {
+        {"inf", "1.0"}, {"1e39", "1.0"},  {"1", "1.0"},    {"0.25", "0.25"},
+        {"-0", "0.0"},  {"-1e39", "0.0"}, {"-inf", "0.0"},
+    };
+    for (const char* which : {"sfx", "msc"}) {
+        for (const auto& r : rows) {
+            SCOPED_TRACE(std::string(which) + " " + r.value);
+            Ok(std::string("/sys/soundmgr.setvol") + which + " 0.5");
+            Ok(std::string("/sys/soundmgr.setvol") + which + " " + r.value);
+            EXPECT_EQ(Ok(std::string("/sys/soundmgr.getvol") + which), r.stored);
+        }
+        Ok(std::string("/sys/soundmgr.setvol") + which + " 0.5");
+        core::CCommandPrototype* command = manager->GetClassDescriptor()->FindCommand(std::string("setvol") + which);
+        ASSERT_NE(command, nullptr);
+        command->args[0].f = std::numeric_limits<float>::quiet_NaN();
+        EXPECT_FALSE(command->ArgsInRange(manager) && command->handler(manager, command));
+        EXPECT_EQ(command->errorText, std::string("soundmgr.setvol") + which + " - value out of range.");
+        EXPECT_EQ(Ok(std::string("/sys/soundmgr.getvol") + which), "0.5");
+    }
 }
 
 TEST_F(SoundManager, TheMusicScriptRunsWithTheManagerAsCurrentObject) {

@@ -149,13 +149,15 @@ TEST_F(PhysicsCtrl2Test, CommandsTakeMetresAndDegreesAndTheObjectsAxes) {
         EXPECT_NE(Err(std::string("/ctrl/phys.") + cmd).find("call via 'ctrlcmd' only."), std::string::npos) << cmd;
 }
 
-TEST_F(PhysicsCtrl2Test, AMassThatCannotBeIntegratedIsIgnoredAndTheScriptGoesOn) {
+// The engine's rule for a number that does not come back: the script sees the refusal, the body keeps its mass.
+TEST_F(PhysicsCtrl2Test, AMassThatCannotBeIntegratedIsRefusedAndTheBodyKeepsItsMass) {
     Ok("/ctrl/phys.setmass 3");
-    for (const char* bad : {"0", "1e39", "1e-45"}) {
-        // The rest of the script still runs.
-        EXPECT_EQ(Ok(std::string("/ctrl/phys.setmass ") + bad + "; set after 1"), "1") << bad;
-        EXPECT_EQ(phys->mass, 3.0f) << bad;
-        EXPECT_NEAR(phys->gravityForce, -294.3f, 1e-3) << bad;
+    for (const char* bad : {"0", "-0", "1e39", "-inf", "1e-45"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(Err(std::string("/ctrl/phys.setmass ") + bad), "TCLScript: phys.setmass - value out of range.");
+        EXPECT_EQ(phys->mass, 3.0f);
+        EXPECT_EQ(phys->inverseMass, 1.0f / 3.0f);
+        EXPECT_NEAR(phys->gravityForce, -294.3f, 1e-3);
     }
     // A negative mass is odd but finite: taken as given.
     Ok("/ctrl/phys.setmass -2");

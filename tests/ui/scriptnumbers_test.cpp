@@ -8,16 +8,20 @@
 #include <string>
 
 #include "actors/classes.h"
+#include "actors/weaponsys.h"
 #include "ai/classes.h"
+#include "ai/playergunctrl2.h"
 #include "app/classes.h"
 #include "effects/bolt.h"
 #include "effects/clonemesh.h"
+#include "effects/particlesys.h"
 #include "media/classes.h"
 #include "mesh/classes.h"
 #include "render/classes.h"
 #include "render/renderdevice.h"
 #include "sim/healthctrl2.h"
 #include "sim/objanimctrl2.h"
+#include "sim/objhealthcontainer.h"
 #include "sim/physicsctrl2.h"
 #include "sim/simfixture.h"
 #include "sim/trigger.h"
@@ -106,7 +110,34 @@ public:
     std::string Physics() {
         auto* p = Find<sim::CPhysicsCtrl2>("/ctrl/phys");
         std::ostringstream out;
-        out << p->maxAngularSpeed.x << " " << p->maxSpeed << " " << p->maxSpeedSquared;
+        out << p->maxAngularSpeed.x << " " << p->maxSpeed << " " << p->maxSpeedSquared << " " << p->mass << " "
+            << p->inverseMass << " " << p->gravityForce;
+        return out.str();
+    }
+    std::string Muzzle() {
+        auto* w = Find<actors::CWeaponSys>("/gfx/scene/guns");
+        std::ostringstream out;
+        out << w->muzzleStartSize << " " << w->muzzleEndSize << " " << w->muzzleLength << " "
+            << w->muzzleLengthVariance;
+        return out.str();
+    }
+    std::string PlayerGun() {
+        auto* g =
+            dynamic_cast<actors::CPlayerGunCtrl2Instance*>(Find<world::CObj>("/gfx/scene/turret")->GetControllers());
+        std::ostringstream out;
+        out << g->turretRestrictAngle << " " << g->turretRestrictSide;
+        return out.str();
+    }
+    std::string Group() {
+        std::ostringstream out;
+        for (const sim::HealthEvent& e : Find<sim::CObjHealthContainer>("/cnt/group")->events.Events())
+            out << e.name << " " << e.threshold << " ";
+        return out.str();
+    }
+    std::string Sparks() {
+        const math::Vec3 f = Find<world::CParticleSysRoot>("/gfx/scene/sparks")->force;
+        std::ostringstream out;
+        out << f.x << " " << f.y << " " << f.z;
         return out.str();
     }
 
@@ -171,6 +202,47 @@ TEST_F(ScriptNumbers, AValueWhoseUseWouldLeaveTheFloatRangeIsRefusedAndChangesNo
     Ok("/gfx/scene/clones.addclone 1e6 0 0 1 0 0 0 1; /gfx/scene/body.ctrlcmd h {sethealthpts 1e30}");
     EXPECT_EQ(device->GetShadowDistance(), 1e6f);
     EXPECT_EQ(Find<world::CViewer>("/gfx/scene/cam")->farPlane, 64e6f);
+}
+
+// The same refusal for the handlers written out, whichever they are (the dispatcher makes it before any runs), and for
+// a sum or product a handler keeps: a mass without an inverse, two forces that add up to an infinity.
+TEST_F(ScriptNumbers, HandlersWrittenOutRefuseWhatBoundOnesRefuse) {
+    Ok("create cweaponsys /gfx/scene/guns; /gfx/scene/guns.setmuzzleparams2 4 1 30 50 3 -1 200 alphablend");
+    Ok("create cplayergunctrl2 /ctrl/pgun; create cobj /gfx/scene/turret; /gfx/scene/turret.attachctrl2 /ctrl/pgun");
+    Ok("/gfx/scene/turret.ctrlcmd pgun {setviewrestrictturretvals 1 45 0}");
+    Ok("create cobjhealthcontainer /cnt/group; /cnt/group.addhealthevent half 50");
+    Ok("create cparticlesys /gfx/scene/sparks; /gfx/scene/sparks.addforce 3e38 0 0");
+    Ok("/ctrl/phys.setmass 2");
+    using Probe = std::string (ScriptNumbers::*)();
+    const struct {
+        const char* command;
+        Probe unchanged;
+    } rows[] = {
+        {"/gfx/scene/guns.setmuzzleparams2 inf 1 30 50 3 -1 200 alphablend", &ScriptNumbers::Muzzle},
+        {"/gfx/scene/guns.setmuzzleparams2 4 1 30 1e39 3 -1 200 alphablend", &ScriptNumbers::Muzzle},
+        {"/gfx/scene/guns.setmuzzleparams 4 -inf 30 3 -1", &ScriptNumbers::Muzzle},
+        {"/gfx/scene/turret.ctrlcmd pgun {setviewrestrictturretvals -1 inf 0}", &ScriptNumbers::PlayerGun},
+        {"/gfx/scene/turret.ctrlcmd pgun {setviewrestrictturretvals 1 30 -1e39}", &ScriptNumbers::PlayerGun},
+        {"/cnt/group.addhealthevent full inf", &ScriptNumbers::Group},
+        {"/cnt/group.addhealthevent none -inf", &ScriptNumbers::Group},
+        {"/gfx/scene/sparks.addforce 3e38 0 0", &ScriptNumbers::Sparks}, // each a number, their sum none
+        {"/gfx/scene/sparks.addforce 0 -1e39 0", &ScriptNumbers::Sparks},
+        {"/ctrl/phys.setmass 0", &ScriptNumbers::Physics}, // no inverse
+        {"/ctrl/phys.setmass 1e-45", &ScriptNumbers::Physics},
+        {"/ctrl/phys.setmass 1e39", &ScriptNumbers::Physics},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.command);
+        const std::string before = (this->*r.unchanged)();
+        const std::string error = Err(r.command);
+        EXPECT_NE(error.find("value out of range."), std::string::npos) << error;
+        EXPECT_EQ((this->*r.unchanged)(), before);
+    }
+    // What stays a number is taken, and a command that clamps makes a number of an infinity.
+    Ok("/gfx/scene/sparks.addforce -3e38 1 0; /ctrl/phys.setmass 1e-30; /gfx/scene/guns.setforecast -inf");
+    EXPECT_EQ(Sparks(), "0 1 0");
+    EXPECT_EQ(Find<sim::CPhysicsCtrl2>("/ctrl/phys")->mass, 1e-30f);
+    EXPECT_EQ(Find<actors::CWeaponSys>("/gfx/scene/guns")->forecast, 0.0f);
 }
 
 // A whole number too large for the integers is shown as its digits and answered as the largest integer, not as

@@ -94,6 +94,8 @@ TEST_F(ObjCmdsTest, TransformsOutsideTheFloatRangeAreRefusedAndLeaveTheSubtreeAs
     world::CObj* child = Make("cobj", "/o/child");
     const char* const rotation = "rotation must be finite and not zero.";
     const char* const position = "position out of range.";
+    // An argument that is no finite number is refused before the command looks at it, as for every command.
+    const char* const number = "value out of range.";
     const struct {
         const char* command;
         const char* arguments;
@@ -101,12 +103,12 @@ TEST_F(ObjCmdsTest, TransformsOutsideTheFloatRangeAreRefusedAndLeaveTheSubtreeAs
     } cases[] = {
         {"setrot", "0 0 0 0", rotation},
         {"rotateq", "0 0 0 0", rotation},
-        {"rotate", "{1e39 0 0}", rotation},
-        {"setpos", "1e39 0 0", position},
-        {"setposv", "{0 -1e39 0}", position},
-        {"move", "{0 0 1e39}", position},
-        {"setscale", "1e39", "scale out of range."},
-        {"setdiry", "{1e39 0 0}", "direction out of range."},
+        {"rotate", "{1e39 0 0}", number},
+        {"setpos", "1e39 0 0", number},
+        {"setposv", "{0 -1e39 0}", number},
+        {"move", "{0 0 1e39}", number},
+        {"setscale", "1e39", number},
+        {"setdiry", "{1e39 0 0}", number},
         // setw: a NaN bit pattern in x, an all-zero rotation, an infinite scale; nothing of it is applied.
         {"setw", "2143289344 0 0 0 0 0 1065353216 1065353216", position},
         {"setw", "0 0 0 0 0 0 0 1065353216", rotation},

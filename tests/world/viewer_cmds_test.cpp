@@ -197,7 +197,7 @@ TEST_F(CameraCommands, SetRotRefusesWhatNoSceneObjectTakesAndKeepsItsAxesNumbers
         const char* error;
     } refused[] = {
         {"0 0 0 0", "viewer_000.setrot - rotation must be finite and not zero."},
-        {"1e39 0 0 1", "viewer_000.setrot - rotation must be finite and not zero."},
+        {"1e39 0 0 1", "viewer_000.setrot - value out of range."},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.arguments);

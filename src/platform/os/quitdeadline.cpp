@@ -1,5 +1,6 @@
 #include "platform/os/quitdeadline.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 namespace platform {
@@ -47,6 +48,21 @@ void QuitDeadline::Watch(std::chrono::steady_clock::time_point until) {
 
 void EndProcessNow(int exitCode) {
     ::_exit(exitCode);
+}
+
+void WriteWithoutWaiting(std::string_view text) {
+    // A blocking write to a full pipe would wait as long as the stuck writer does; a writable pipe takes a short
+    // line whole. A few turns at most, for a terminal or file that takes the line in parts.
+    constexpr int WaitMs = 100;
+    for (int turn = 0; turn < 8 && !text.empty(); ++turn) {
+        pollfd out{STDERR_FILENO, POLLOUT, 0};
+        if (::poll(&out, 1, WaitMs) != 1 || (out.revents & POLLOUT) == 0)
+            return;
+        const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+        if (written <= 0)
+            return;
+        text.remove_prefix(static_cast<size_t>(written));
+    }
 }
 
 } // namespace platform

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 namespace platform {
@@ -49,5 +50,10 @@ private:
 // Ends the process at once with the exit code: no destructor, no exit handler, no buffered output written, other
 // threads stopped wherever they are. For a process whose threads cannot be made to finish.
 [[noreturn]] void EndProcessNow(int exitCode);
+
+// Writes the text to standard error by write(2) alone: no lock, no buffer, nothing allocated. For the last line of a
+// process about to end with EndProcessNow, whose stuck thread may hold the log's lock while it waits to write to a
+// full pipe: when standard error takes nothing within a moment, the text is dropped rather than waited for.
+void WriteWithoutWaiting(std::string_view text);
 
 } // namespace platform

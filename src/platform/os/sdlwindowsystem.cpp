@@ -64,10 +64,11 @@ bool SdlWindowSystem::CreateMainWindow(const MainWindowDesc& desc) {
             OsLog(lastError_);
             return false;
         }
-        videoStarted_ = true;
-        wakeEventType_ = SDL_RegisterEvents(1);
-        if (wakeEventType_ == static_cast<Uint32>(-1))
-            wakeEventType_ = SDL_USEREVENT; // all user types taken: any event wakes the loop just as well
+        Uint32 wakeType = SDL_RegisterEvents(1);
+        if (wakeType == static_cast<Uint32>(-1))
+            wakeType = SDL_USEREVENT; // all user types taken: any event wakes the loop just as well
+        wakeEventType_.store(wakeType, std::memory_order_relaxed);
+        videoStarted_.store(true, std::memory_order_release);
     }
     if (desc.beforeCreate)
         desc.beforeCreate();
@@ -128,10 +129,10 @@ bool SdlWindowSystem::SetMouseCaptureNative(bool on) {
 
 void SdlWindowSystem::Wake() {
     // The window thread posts only while it is awake; waking it then would only cost a turn of the loop.
-    if (!videoStarted_ || IsWindowThread())
+    if (!videoStarted_.load(std::memory_order_acquire) || IsWindowThread())
         return;
     SDL_Event wake{};
-    wake.type = wakeEventType_;
+    wake.type = wakeEventType_.load(std::memory_order_relaxed);
     SDL_PushEvent(&wake);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The real window system: one SDL window on the window thread. Created through CreateWindowSystem; platform
 // code only. SDL's video system is started by CreateMainWindow and stopped by the destructor.
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -45,8 +46,10 @@ private:
     void TranslateKeyDown(const SDL_Event& event);
 
     SDL_Window* window_ = nullptr;
-    bool videoStarted_ = false;
-    uint32_t wakeEventType_ = 0;
+    // Written by the window thread, read by Wake on any thread: the event type is stored before the video system is
+    // marked started, so a Wake that finds it started finds the type too.
+    std::atomic<bool> videoStarted_{false};
+    std::atomic<uint32_t> wakeEventType_{0};
     int lastActive_ = -1; // -1 before the first activation change
 };
 
