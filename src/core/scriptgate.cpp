@@ -4,22 +4,10 @@
 
 #include "core/log.h"
 #include "core/tclmanager.h"
+#include "core/tcltime.h"
 
 namespace core {
 namespace {
-
-Tcl_Time TimeAfter(const Tcl_Time& from, uint64_t ms) {
-    Tcl_Time t = from;
-    const uint64_t usec = static_cast<uint64_t>(t.usec) + (ms % 1000) * 1000;
-    t.sec += static_cast<long>(ms / 1000 + usec / 1000000);
-    t.usec = static_cast<long>(usec % 1000000);
-    return t;
-}
-
-uint64_t MsBetween(const Tcl_Time& from, const Tcl_Time& to) {
-    const int64_t us = (static_cast<int64_t>(to.sec) - from.sec) * 1000000 + (to.usec - from.usec);
-    return us > 0 ? static_cast<uint64_t>(us) / 1000 : 0;
-}
 
 bool Before(const Tcl_Time& a, const Tcl_Time& b) {
     return a.sec < b.sec || (a.sec == b.sec && a.usec < b.usec);

@@ -14,6 +14,7 @@
 #include "core/objmanager.h"
 #include "core/scriptgate.h"
 #include "core/scriptsource.h"
+#include "core/tcltime.h"
 #include "core/vectortype.h"
 
 // Tcl's interface for command-name resolvers is part of its internal interface (declared in its private
@@ -359,19 +360,6 @@ bool CTclManager::Exit() {
 }
 
 namespace {
-
-Tcl_Time TimeAfter(const Tcl_Time& from, uint64_t ms) {
-    Tcl_Time t = from;
-    const uint64_t usec = static_cast<uint64_t>(t.usec) + (ms % 1000) * 1000;
-    t.sec += static_cast<long>(ms / 1000 + usec / 1000000);
-    t.usec = static_cast<long>(usec % 1000000);
-    return t;
-}
-
-uint64_t MsBetween(const Tcl_Time& from, const Tcl_Time& to) {
-    const int64_t us = (static_cast<int64_t>(to.sec) - from.sec) * 1000000 + (to.usec - from.usec);
-    return us > 0 ? static_cast<uint64_t>(us) / 1000 : 0;
-}
 
 // What the log names a cancelled script by: its file, or its first line.
 std::string ScriptLabel(Tcl_Obj* script, std::string_view file) {

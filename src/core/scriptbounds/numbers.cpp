@@ -11,10 +11,6 @@
 namespace core::scriptbounds::numbers {
 namespace {
 
-std::string_view TokenText(const Tcl_Token& token) {
-    return {token.start, static_cast<size_t>(token.size)};
-}
-
 // What is known of an operand: the most bits it may have, whether it is a floating-point number, and its
 // value when known exactly.
 struct Operand {

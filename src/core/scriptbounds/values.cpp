@@ -26,10 +26,6 @@ bool IsNumberChar(char c) {
            c == 'o' || c == 'O' || c == '.' || c == '+' || c == '-';
 }
 
-std::string_view TokenText(const Tcl_Token& token) {
-    return {token.start, static_cast<size_t>(token.size)};
-}
-
 } // namespace
 
 bool NumberLike(const char* text, size_t length) {

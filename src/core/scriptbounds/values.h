@@ -31,6 +31,9 @@ bool NumberLike(const char* text, size_t length);
 // The longest run of characters numbers are written with: what a scan or a match could read out as a number.
 size_t LongestNumberRun(const char* text, size_t length);
 std::string_view TextOf(Tcl_Obj* value);
+inline std::string_view TokenText(const Tcl_Token& token) {
+    return {token.start, static_cast<size_t>(token.size)};
+}
 // A non-negative integer argument; false when it is none (the command then fails by itself).
 bool CountOf(Tcl_Obj* value, uint64_t& count);
 
