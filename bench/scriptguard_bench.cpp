@@ -37,6 +37,8 @@ struct Fixture {
     core::Kernel kernel;
     bool gate = false;
     Fixture() {
+        // The share of time code from another machine has would run out over the many runs: the cost is measured.
+        kernel.Tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 2000, .networkShareMs = 1u << 30});
         benchsupport::MakeBenchObject(kernel);
         kernel.Eval(LevelScript);
         kernel.Eval("set ::hits 0; set ::events 0");

@@ -1,7 +1,5 @@
 #include "core/scriptgate.h"
 
-#include <algorithm>
-
 #include "core/log.h"
 #include "core/tclmanager.h"
 #include "core/tcltime.h"
@@ -50,14 +48,15 @@ bool ScriptGate::IsMade(const Tcl_CmdInfo& info) const {
 int ScriptGate::OnCommand(ClientData data, Tcl_Interp* interp, int, const char*, Tcl_Command token, int objc,
                           Tcl_Obj* const objv[]) {
     auto* self = static_cast<ScriptGate*>(data);
-    if (self->interp_ != interp)
+    // This machine's own code pays only for a look at whether it calls what such code made.
+    if (self->interp_ != interp || (!self->open_ && self->made_.empty()))
         return TCL_OK;
     Tcl_CmdInfo info;
     if (token == nullptr || Tcl_GetCommandInfoFromToken(token, &info) == 0)
         return TCL_OK;
     if (self->open_)
         return self->guard_.Check(interp, token, info, objc, objv);
-    if (self->made_.empty() || !self->IsMade(info))
+    if (!self->IsMade(info))
         return TCL_OK;
     // This machine's code calls what code from another machine made: that code runs through the gate.
     const std::string label = "\"" + ScriptGuard::CommandName(objc > 0 ? Tcl_GetString(objv[0]) : "") + "\"";

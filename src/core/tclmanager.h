@@ -138,6 +138,7 @@ public:
 
     CTclObjRef& GetResultObj(CTclObjRef& holder) const;
     void SetErrorResult(std::string_view text);
+    // An engine command with the manager as its client data; it is on the allow-list of code from another machine.
     bool AddTclCommand(const char* name, Tcl_ObjCmdProc* proc);
     bool RemoveTclCommand(const char* name);
 
@@ -161,8 +162,8 @@ public:
     const std::string& ExhaustedReason() const;
     // All the time evaluations spent waiting for the player so far (ms of Tcl's clock): not their own.
     uint64_t WaitedForPlayerMs() const { return waitedMs_; }
-    // Whether a script command may write a file now: false, with the reason logged once per command, while the
-    // interpreter runs scripts that came from another machine.
+    // Whether a script command may write a file now: false, with the reason logged once per command, while code
+    // that came from another machine runs.
     bool MayWriteFiles(std::string_view command);
     // The same for anything a command reaches beyond the game's objects (MayWriteFiles is Reach::WritesFiles).
     bool MayReach(Reach reach, std::string_view command);

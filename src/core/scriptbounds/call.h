@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/scriptbounds/values.h"
+#include "core/tclobjref.h"
 
 namespace core::scriptbounds {
 
@@ -36,6 +37,8 @@ private:
     Tcl_CmdInfo trace_{};
     Tcl_CmdInfo arrayNames_{};
     Tcl_CmdInfo infoCoroutine_{};
+    // "trace info variable", made once: the look-up runs before many commands.
+    CTclObjRef traceInfo_[3];
 };
 
 // What the guard does after a command ran, besides looking at its result.

@@ -6,6 +6,9 @@
 namespace core::scriptbounds {
 
 void Lookups::Capture(Tcl_Interp* interp) {
+    const char* words[] = {"trace", "info", "variable"};
+    for (size_t i = 0; i < std::size(traceInfo_); ++i)
+        traceInfo_[i].Reset(Tcl_NewStringObj(words[i], -1));
     if (Tcl_GetCommandInfo(interp, "::trace", &trace_) == 0 || trace_.objProc == nullptr)
         trace_ = {};
     if (Tcl_GetCommandInfo(interp, "::tcl::array::names", &arrayNames_) == 0 || arrayNames_.objProc == nullptr)
@@ -43,13 +46,11 @@ bool Lookups::HasTraces(Tcl_Interp* interp, std::string_view name) const {
     // nothing of the variable.
     if (trace_.objProc == nullptr)
         return true;
-    Tcl_Obj* words[4] = {Tcl_NewStringObj("trace", -1), Tcl_NewStringObj("info", -1), Tcl_NewStringObj("variable", -1),
-                         Tcl_NewStringObj(name.data(), static_cast<int>(name.size()))};
-    for (Tcl_Obj* word : words)
-        Tcl_IncrRefCount(word);
+    Tcl_Obj* variable = Tcl_NewStringObj(name.data(), static_cast<int>(name.size()));
+    Tcl_IncrRefCount(variable);
+    Tcl_Obj* words[4] = {traceInfo_[0].Get(), traceInfo_[1].Get(), traceInfo_[2].Get(), variable};
     Tcl_Obj* traces = Call(trace_, interp, 4, words);
-    for (Tcl_Obj* word : words)
-        Tcl_DecrRefCount(word);
+    Tcl_DecrRefCount(variable);
     int count = 1;
     if (traces != nullptr) {
         if (Tcl_ListObjLength(nullptr, traces, &count) != TCL_OK)
