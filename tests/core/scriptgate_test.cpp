@@ -262,6 +262,12 @@ TEST_F(ScriptGate, WhatTheHostMadeStaysItsCodeThroughRenamesUntilRedefinedHere) 
     // The host's own coroutine, resumed by this machine's code, is the host's code too.
     Net("coroutine gen apply {{} {yield 1; trace add variable ::z read {apply {args {}}}}}");
     EXPECT_EQ(First(Err("gen")), absent);
+    // Its procedure cannot yield out of this machine's coroutine that called it: the way back would come later,
+    // into this machine's code, with the gate still open.
+    Ok("proc step {} {}; coroutine walker apply {{} {while 1 {step; yield}}}");
+    Net("proc step {} {yield}");
+    EXPECT_EQ(First(Err("walker")), std::string("TCLScript: yield") + NotAvailable);
+    EXPECT_FALSE(tcl().InNetworkScript());
     // Its events are its code, this machine's are this machine's.
     Net("create cbase /o; /o.onevent host {trace info variable ::z}");
     Ok("/o.onevent mine {trace info variable ::z}");
