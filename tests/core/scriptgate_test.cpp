@@ -345,8 +345,8 @@ TEST_F(ScriptGate, ManyWordsThatEachPassAreRefusedTogetherBeforeTheCommandRuns) 
               std::string::npos);
 }
 
-// Tcl's own commands, the engine's and Tcl's namespace stay as they are: code from another machine renames,
-// deletes and replaces only procedures and coroutines of scripts (its own, and those of the level it redefines).
+// Tcl's own commands and the engine's stay as they are: code from another machine renames, deletes and replaces
+// only procedures and coroutines of scripts (its own, and those of the level it redefines).
 TEST_F(ScriptGate, OnlyProceduresOfScriptsAreRenamedDeletedOrReplaced) {
     Ok("array set ::q {ab 1 cd 2}");
     const char* refused[] = {
@@ -359,12 +359,9 @@ TEST_F(ScriptGate, OnlyProceduresOfScriptsAreRenamedDeletedOrReplaced) {
         "proc set args {}",
         "proc tclLog args {}",
         "proc ::tcl::mathfunc::max args {}",
-        "proc ::tcl::mine {} {}",
-        "namespace eval ::tcl {proc mine {} {}}",
         "proc create args {}",
         "proc unknown args {}",
         "coroutine set apply {{} {yield}}",
-        "proc mine {} {}; rename mine ::tcl::string::mine",
     };
     for (const char* script : refused)
         EXPECT_NE(NetErr(script).find("refused: scripts that came from another machine rename, delete or replace no "
@@ -380,6 +377,7 @@ TEST_F(ScriptGate, OnlyProceduresOfScriptsAreRenamedDeletedOrReplaced) {
     EXPECT_EQ(Net("rename mp_note mp_old; proc mine {} {return 1}; rename mine {}; info commands mine"), "");
     EXPECT_EQ(Net("coroutine c apply {{} {yield 1}}; rename c {}; info commands c"), "");
     EXPECT_EQ(Net("proc a.b {} {return dotted}; a.b"), "dotted");
+    EXPECT_EQ(Net("proc ::tcl::mathfunc::clamp {x} {expr {min(max($x, 0), 1)}}; expr {clamp(2) + clamp(-3)}"), "1");
 }
 
 // The guard's own look-ups run no script: a trace this machine put on a variable or an array is not fired by the

@@ -1,6 +1,6 @@
 // Procedures: a script from another machine makes procedures and coroutines of its own, and renames, deletes and
-// replaces only those of scripts; Tcl's own commands (and its procedures), the engine's and Tcl's namespace stay as
-// they are, so that nothing listed ever stands for anything else.
+// replaces only those of scripts; Tcl's own commands (and its procedures) and the engine's stay as they are, so
+// that nothing listed ever stands for anything else.
 #include <string>
 
 #include "core/scriptbounds/allowlist.h"
@@ -21,27 +21,8 @@ bool FindExisting(BoundedCall& c, Tcl_Obj* name, int flags, Tcl_CmdInfo& info) {
     return !(c.allowList.IsObjectWordDispatcher(info) && plain != "varno::dispatch");
 }
 
-// Whether a command of that name would live in Tcl's own namespace.
-bool InTclsNamespace(BoundedCall& c, std::string_view name) {
-    std::string full;
-    if (name.starts_with("::")) {
-        full.assign(name);
-    } else {
-        const Tcl_Namespace* current = Tcl_GetCurrentNamespace(c.interp);
-        full = current != nullptr ? current->fullName : "::";
-        if (full != "::")
-            full += "::";
-        full.append(name);
-    }
-    while (full.starts_with(":::"))
-        full.erase(0, 1);
-    return full == "::tcl" || full.starts_with("::tcl::");
-}
-
 // A new command of that name: it may replace only a script's procedure or coroutine.
 ScriptVerdict Making(BoundedCall& c, Tcl_Obj* name) {
-    if (InTclsNamespace(c, TextOf(name)))
-        return {ScriptExcess::NotAProcedure, 0};
     Tcl_CmdInfo existing;
     if (FindExisting(c, name, TCL_NAMESPACE_ONLY, existing) && !c.allowList.IsScriptProcedure(existing))
         return {ScriptExcess::NotAProcedure, 0};
@@ -61,7 +42,8 @@ ScriptVerdict Coroutine(BoundedCall& c) {
     return c.objc >= 3 ? Making(c, c.objv[1]) : ScriptVerdict{};
 }
 
-// rename OLD NEW: a script's procedure or coroutine, to a name outside Tcl's namespace or to none (deleted).
+// rename OLD NEW: a script's procedure or coroutine, to a new name (one in use makes rename fail by itself) or to
+// none (deleted).
 ScriptVerdict Rename(BoundedCall& c) {
     if (c.objc != 3)
         return {};
@@ -69,8 +51,6 @@ ScriptVerdict Rename(BoundedCall& c) {
     if (!FindExisting(c, c.objv[1], 0, old))
         return {}; // no such command: rename fails by itself
     if (!c.allowList.IsScriptProcedure(old))
-        return {ScriptExcess::NotAProcedure, 0};
-    if (!c.Arg(2).empty() && InTclsNamespace(c, c.Arg(2)))
         return {ScriptExcess::NotAProcedure, 0};
     return {};
 }
