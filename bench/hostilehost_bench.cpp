@@ -6,7 +6,7 @@
 //   row 2: many short evaluations (five endless loops 300 ms apart; one every 2 s for 20 s)
 //   row 3: a timed script that queues itself again at once
 //   row 4: "script config" (a file of the player's own)
-//   row 5: an endless loop in a child interpreter, with and without its time limit
+//   row 5: an endless loop in a child interpreter, with and without its time limit (absent for such scripts)
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

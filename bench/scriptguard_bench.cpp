@@ -1,8 +1,12 @@
-// What the guard of scripts from another machine costs: a level's kind of script (a loop over pilots with lists,
+// What the gate of code from another machine costs: a level's kind of script (a loop over pilots with lists,
 // expressions, a regular expression, the vector command and an object command, then a score line built with lmap
-// and join) evaluated as this machine's own script, and again once the interpreter runs scripts from another
-// machine (every command looked at before and after it runs, none compiled inline). Events and timed scripts are
-// such evaluations too, one per call: the small one measures that cost.
+// and join) and an event's, evaluated
+//   - as this machine's own, before any code from another machine ran (no gate: Tcl compiles commands inline);
+//   - as this machine's own once such code ran (the gate's command trace sees every command, to find procedures
+//     such code made, and Tcl compiles none inline);
+//   - as a host's remote Tcl calling them (through the gate: the allow-list and every command's bounds, before and
+//     after it runs, the time limit and the memory count on the way in and out).
+// Events and timed scripts are such evaluations too, one per call: the small one measures that cost.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -31,8 +35,10 @@ proc event {} { incr ::events; /gfx/scene/bench.work 0.5 }
 
 struct Fixture {
     core::Kernel kernel;
-    bool guarded = false;
+    bool gate = false;
     Fixture() {
+        // The share of time code from another machine has would run out over the many runs: the cost is measured.
+        kernel.Tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 2000, .networkShareMs = 1u << 30});
         benchsupport::MakeBenchObject(kernel);
         kernel.Eval(LevelScript);
         kernel.Eval("set ::hits 0; set ::events 0");
@@ -44,39 +50,53 @@ Fixture& TheFixture() {
     return *f;
 }
 
-void Run(benchmark::State& state, bool guarded, const char* script, int items) {
+enum class As { Local, LocalWithGate, FromAnotherMachine };
+
+void Run(benchmark::State& state, As as, const char* script, int items) {
     Fixture& f = TheFixture();
-    if (guarded && !f.guarded) {
-        f.kernel.Tcl().MarkNetworkOrigin();
-        f.guarded = true;
+    if (as != As::Local && !f.gate) {
+        f.kernel.Tcl().EvalNetworkText("expr 1"); // code from another machine ran: the gate is there from now on
+        f.gate = true;
     }
-    if (!guarded && f.guarded) {
-        state.SkipWithError("the guard stays once set: run the unguarded benchmarks first");
+    if (as == As::Local && f.gate) {
+        state.SkipWithError("the gate stays once set: run the benchmarks without it first");
         return;
     }
-    for (auto _ : state)
-        if (!f.kernel.Eval(script))
+    for (auto _ : state) {
+        const bool ok = as == As::FromAnotherMachine ? f.kernel.Tcl().EvalNetworkText(script) : f.kernel.Eval(script);
+        if (!ok)
             state.SkipWithError("script failed");
+    }
     state.SetItemsProcessed(state.iterations() * items);
 }
 
 void BM_LevelScript_Local(benchmark::State& state) {
-    Run(state, false, "frame 50", 50);
+    Run(state, As::Local, "frame 50", 50);
 }
 BENCHMARK(BM_LevelScript_Local);
 
 void BM_Event_Local(benchmark::State& state) {
-    Run(state, false, "event", 1);
+    Run(state, As::Local, "event", 1);
 }
 BENCHMARK(BM_Event_Local);
 
+void BM_LevelScript_LocalWithGate(benchmark::State& state) {
+    Run(state, As::LocalWithGate, "frame 50", 50);
+}
+BENCHMARK(BM_LevelScript_LocalWithGate);
+
+void BM_Event_LocalWithGate(benchmark::State& state) {
+    Run(state, As::LocalWithGate, "event", 1);
+}
+BENCHMARK(BM_Event_LocalWithGate);
+
 void BM_LevelScript_FromAnotherMachine(benchmark::State& state) {
-    Run(state, true, "frame 50", 50);
+    Run(state, As::FromAnotherMachine, "frame 50", 50);
 }
 BENCHMARK(BM_LevelScript_FromAnotherMachine);
 
 void BM_Event_FromAnotherMachine(benchmark::State& state) {
-    Run(state, true, "event", 1);
+    Run(state, As::FromAnotherMachine, "event", 1);
 }
 BENCHMARK(BM_Event_FromAnotherMachine);
 

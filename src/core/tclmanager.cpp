@@ -12,8 +12,9 @@
 #include "core/classdescriptor.h"
 #include "core/log.h"
 #include "core/objmanager.h"
-#include "core/scriptguard.h"
+#include "core/scriptgate.h"
 #include "core/scriptsource.h"
+#include "core/tcltime.h"
 #include "core/vectortype.h"
 
 // Tcl's interface for command-name resolvers is part of its internal interface (declared in its private
@@ -177,14 +178,11 @@ bool CTclManager::Init() {
     interp_ = Tcl_CreateInterp();
     if (interp_ == nullptr)
         return false;
-    networkOrigin_ = false;
+    networkMarked_ = false;
     refusedCommands_.clear();
-    networkTime_.clear();
-    networkTimeSum_ = 0;
-    networkGrowth_ = 0;
-    exhausted_.clear();
     evalDepth_ = 0;
     commandDepth_ = 0;
+    allowList_ = std::make_unique<scriptbounds::AllowList>();
     if (Tcl_Init(interp_) != TCL_OK)
         LogPrintf(LogLevel::Warning, "CTclManager::Init(): Tcl library not found: %s", Tcl_GetStringResult(interp_));
     RegisterVectorObjType();
@@ -201,15 +199,41 @@ bool CTclManager::Init() {
     ShareStandardChannels();
     pathPrefix_.clear();
     InstallCommands();
+    // What code from another machine may run, as the fresh interpreter has it, before any script can change it.
+    allowList_->Capture(interp_);
+    lookups_.Capture(interp_);
     for (const auto& [name, record] : traces_)
         InstallTrace(record.name, record.flags);
     return true;
 }
 
 void CTclManager::MarkNetworkOrigin() {
-    networkOrigin_ = true;
-    if (guard_ == nullptr && interp_ != nullptr)
-        guard_ = std::make_unique<ScriptGuard>(interp_, bounds_);
+    networkMarked_ = true;
+    EnsureGate();
+}
+
+ScriptGate* CTclManager::EnsureGate() {
+    if (gate_ == nullptr && interp_ != nullptr)
+        gate_ = std::make_unique<ScriptGate>(*this, interp_, *allowList_, lookups_);
+    return gate_.get();
+}
+
+bool CTclManager::InNetworkScript() const {
+    return gate_ != nullptr && gate_->Inside();
+}
+
+bool NetworkScriptRunning() {
+    const CTclManager* tcl = GetTclManager();
+    return tcl != nullptr && tcl->InNetworkScript();
+}
+
+bool CTclManager::NetworkScriptsExhausted() const {
+    return gate_ != nullptr && gate_->Exhausted();
+}
+
+const std::string& CTclManager::ExhaustedReason() const {
+    static const std::string none;
+    return gate_ != nullptr ? gate_->ExhaustedReason() : none;
 }
 
 bool CTclManager::MayWriteFiles(std::string_view command) {
@@ -223,7 +247,7 @@ bool ScriptMayWriteFiles(std::string_view command) {
 
 bool CTclManager::MayReach(Reach reach, std::string_view command) {
     // A script file such a command runs is held to the level's own files where it is read (MayRunScriptFile).
-    if (!networkOrigin_ || reach == Reach::Nothing || reach == Reach::RunsScripts)
+    if (!InNetworkScript() || reach == Reach::Nothing || reach == Reach::RunsScripts)
         return true;
     if (refusedCommands_.emplace(command).second) {
         const char* what = reach == Reach::ReadsFiles    ? "read no file by name"
@@ -262,9 +286,11 @@ void CTclManager::InstallCommands() {
     // Hidden commands: a safe interpreter can neither name nor expose them, so no rename, proc, alias or namespace
     // delete reaches them; the resolver hands them out under their names.
     unknownToken_ = Tcl_CreateObjCommand(interp_, "unknown", UnknownCommand, this, nullptr);
+    allowList_->AddEngineCommand(unknownToken_);
     Tcl_HideCommand(interp_, "unknown", "unknown");
     dispatch->unknown = unknownToken_;
     dispatch->token = Tcl_CreateObjCommand(interp_, "varno_dispatch", DispatchWord, dispatch, DispatcherCommandDeleted);
+    allowList_->SetObjectWordDispatcher(dispatch->token);
     Tcl_HideCommand(interp_, "varno_dispatch", "varno_dispatch");
     GuardRename();
     // Tcl drops the command lookups it keeps with words only in namespaces that have a command path; the global
@@ -314,6 +340,8 @@ bool CTclManager::Exit() {
     FireEvent("exit");
     if (interp_ != nullptr) {
         Tcl_Interp* interp = interp_;
+        // Deleting them fires the command traces a script set: a procedure of another machine's code that one calls
+        // still passes the gate.
         RemoveBuiltinCommands(this);
         if (unknownToken_ != nullptr)
             Tcl_DeleteCommandFromToken(interp, unknownToken_);
@@ -322,10 +350,10 @@ bool CTclManager::Exit() {
         if (ObjectWordDispatch* dispatch = DispatchOf(interp))
             dispatch->manager = nullptr;
         interp_ = nullptr;
-        if (guard_ != nullptr)
-            guard_->Detach();
+        if (gate_ != nullptr)
+            gate_->Detach();
         Tcl_DeleteInterp(interp);
-        guard_.reset();
+        gate_.reset();
         // The interpreter's unset traces ran as it went; nothing refers to these any more.
         tracedVariables_.clear();
     }
@@ -334,19 +362,6 @@ bool CTclManager::Exit() {
 }
 
 namespace {
-
-Tcl_Time TimeAfter(const Tcl_Time& from, uint64_t ms) {
-    Tcl_Time t = from;
-    const uint64_t usec = static_cast<uint64_t>(t.usec) + (ms % 1000) * 1000;
-    t.sec += static_cast<long>(ms / 1000 + usec / 1000000);
-    t.usec = static_cast<long>(usec % 1000000);
-    return t;
-}
-
-uint64_t MsBetween(const Tcl_Time& from, const Tcl_Time& to) {
-    const int64_t us = (static_cast<int64_t>(to.sec) - from.sec) * 1000000 + (to.usec - from.usec);
-    return us > 0 ? static_cast<uint64_t>(us) / 1000 : 0;
-}
 
 // What the log names a cancelled script by: its file, or its first line.
 std::string ScriptLabel(Tcl_Obj* script, std::string_view file) {
@@ -371,110 +386,74 @@ bool CTclManager::Evaluate(CTclObjRef* script, int flags, std::string_view file)
     // Keep the object alive through the evaluation: the script may release the holder.
     CTclObjRef held = *script;
     Tcl_Interp* interp = interp_;
+    const bool inside = InNetworkScript();
+    // Code from another machine begins here: a script such code gave, or any while the interpreter is marked. A
+    // script file has no origin of its own: it runs as what runs it.
+    if (!inside && (networkMarked_ || (file.empty() && held.FromNetwork())))
+        return EvaluateFromNetwork(held, flags, file);
+    if (inside && !gate_->CheckScript(held.Get()))
+        return false;
     // The outermost evaluation sets the deadline; scripts it runs on the way (events, templates) share it.
-    const bool outermost = evalDepth_ == 0;
-    const bool wholeFile = !file.empty();
-    // A call of scripts from another machine; a whole file of theirs is a level's load, with its own limits.
-    const bool networkCall = networkOrigin_ && !wholeFile;
-    uint32_t limitMs = networkCall ? limits_.networkCallMs : limits_.localMs;
-    bool limitedByShare = false;
-    Tcl_Time started{};
+    const bool outermost = evalDepth_ == 0 && !inside;
+    const uint32_t limitMs = limits_.localMs;
     if (outermost) {
+        Tcl_Time started;
         Tcl_GetTime(&started);
-        if (networkCall) {
-            const uint64_t used = NetworkTimeUsed(static_cast<int64_t>(started.sec) * 1000 + started.usec / 1000);
-            const uint64_t left = used < limits_.networkShareMs ? limits_.networkShareMs - used : 0;
-            if (left == 0 && exhausted_.empty())
-                exhausted_ = ShareSpentText();
-            if (!exhausted_.empty()) {
-                if (refusedCommands_.emplace("\nexhausted").second)
-                    LogPrintf(LogLevel::Warning, "TCLScript: %s refused: %s", ScriptLabel(held.Get(), file).c_str(),
-                              exhausted_.c_str());
-                SetErrorResult("TCLScript: refused: " + exhausted_);
-                return false;
-            }
-            if (left < limitMs) {
-                limitMs = static_cast<uint32_t>(left);
-                limitedByShare = true;
-            }
-        }
         Tcl_Time deadline = TimeAfter(started, limitMs);
         Tcl_LimitSetTime(interp, &deadline);
         Tcl_LimitTypeSet(interp, TCL_LIMIT_TIME);
-        waitedMs_ = 0;
     }
-    ScriptGuard* guard = networkOrigin_ ? guard_.get() : nullptr;
-    if (guard != nullptr && !guard->CheckScript(held.Get())) {
-        if (outermost)
-            Tcl_LimitTypeReset(interp, TCL_LIMIT_TIME);
-        return false;
-    }
-    if (guard != nullptr && outermost)
-        guard->BeginEvaluation(wholeFile ? bounds_.matchMemoryBytes : bounds_.memoryBytes);
     ++evalDepth_;
     int status = Tcl_EvalObjEx(interp, held.Get(), flags);
     --evalDepth_;
     if (interp_ != interp)
         return status != TCL_ERROR; // the interpreter was made anew meanwhile
     if (outermost) {
-        const std::string stopped = guard != nullptr ? guard->StopReason() : std::string();
-        const uint64_t grown = guard != nullptr ? guard->EndEvaluation() : 0;
-        Tcl_Time now;
-        Tcl_GetTime(&now);
         if (status == TCL_ERROR) {
-            // Stopped here, or in a child interpreter that had the same limit.
-            Tcl_Time deadline;
+            Tcl_Time now, deadline;
+            Tcl_GetTime(&now);
             Tcl_LimitGetTime(interp, &deadline);
-            const bool ranOut = Tcl_LimitExceeded(interp) || MsBetween(now, deadline) == 0;
-            const std::string label = ScriptLabel(held.Get(), file);
-            if (!stopped.empty()) {
-                LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s", label.c_str(), stopped.c_str());
-            } else if (ranOut && limitedByShare) {
-                exhausted_ = ShareSpentText();
-                LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s", label.c_str(), exhausted_.c_str());
-            } else if (ranOut) {
+            if (Tcl_LimitExceeded(interp) || MsBetween(now, deadline) == 0)
                 LogPrintf(LogLevel::Error, "TCLScript: %s stopped: it ran longer than its time limit of %u ms",
-                          label.c_str(), limitMs);
-            }
-        }
-        if (networkCall) {
-            const uint64_t ran = MsBetween(started, now);
-            const uint64_t spent = ran > waitedMs_ ? ran - waitedMs_ : 0;
-            networkTime_.emplace_back(static_cast<int64_t>(now.sec) * 1000 + now.usec / 1000, spent);
-            networkTimeSum_ += spent;
-            networkGrowth_ += grown;
-            if (exhausted_.empty() && networkGrowth_ > bounds_.matchMemoryBytes) {
-                exhausted_ = "scripts that came from another machine grew the game's memory by more than " +
-                             std::to_string(bounds_.matchMemoryBytes >> 20) + " MB";
-                LogPrintf(LogLevel::Error, "TCLScript: %s", exhausted_.c_str());
-            }
+                          ScriptLabel(held.Get(), file).c_str(), limitMs);
         }
         Tcl_LimitTypeReset(interp, TCL_LIMIT_TIME);
     }
+    return Finish(status);
+}
+
+bool CTclManager::EvaluateFromNetwork(const CTclObjRef& script, int flags, std::string_view file) {
+    ScriptGate* gate = EnsureGate();
+    Tcl_Interp* interp = interp_;
+    // A whole file is a downloaded level's load, with the limits of this machine's own.
+    const auto kind = file.empty() ? ScriptGate::Kind::Call : ScriptGate::Kind::LevelLoad;
+    if (gate == nullptr || !gate->Enter(kind, ScriptLabel(script.Get(), file)))
+        return false;
+    if (!gate->CheckScript(script.Get())) {
+        gate->Leave(TCL_ERROR);
+        return false;
+    }
+    ++evalDepth_;
+    int status = Tcl_EvalObjEx(interp, script.Get(), flags);
+    --evalDepth_;
+    if (interp_ != interp || gate_.get() != gate)
+        return status != TCL_ERROR; // the interpreter was made anew meanwhile
+    gate->Leave(status);
+    return Finish(status);
+}
+
+bool CTclManager::Finish(int status) {
     if (status != TCL_ERROR)
         return true;
-    const char* info = Tcl_GetVar(interp, "errorInfo", TCL_GLOBAL_ONLY);
+    const char* info = Tcl_GetVar(interp_, "errorInfo", TCL_GLOBAL_ONLY);
     if (info != nullptr)
-        Tcl_SetObjResult(interp, Tcl_NewStringObj(info, -1));
+        Tcl_SetObjResult(interp_, Tcl_NewStringObj(info, -1));
     return false;
 }
 
-std::string CTclManager::ShareSpentText() const {
-    return "scripts that came from another machine used up their share of " + std::to_string(limits_.networkShareMs) +
-           " ms in any " + std::to_string(limits_.networkWindowMs) + " ms";
-}
-
-uint64_t CTclManager::NetworkTimeUsed(int64_t nowMs) {
-    const int64_t from = nowMs - static_cast<int64_t>(limits_.networkWindowMs);
-    while (!networkTime_.empty() && networkTime_.front().first < from) {
-        networkTimeSum_ -= networkTime_.front().second;
-        networkTime_.pop_front();
-    }
-    return networkTimeSum_;
-}
-
 CTclManager::PlayerWait::PlayerWait() : manager_(GetTclManager()), interp_(nullptr) {
-    if (manager_ == nullptr || manager_->evalDepth_ == 0 || manager_->interp_ == nullptr)
+    if (manager_ == nullptr || manager_->interp_ == nullptr ||
+        (manager_->evalDepth_ == 0 && !manager_->InNetworkScript()))
         return;
     interp_ = manager_->interp_;
     Tcl_GetTime(&start_);
@@ -512,6 +491,12 @@ CTclManager::KeptResult::~KeptResult() {
 
 bool CTclManager::EvalText(std::string_view script) {
     CTclObjRef obj = CTclObjRef::FromText(script);
+    return EvalScript(&obj, TCL_EVAL_DIRECT);
+}
+
+bool CTclManager::EvalNetworkText(std::string_view script) {
+    CTclObjRef obj = CTclObjRef::FromText(script);
+    obj.SetFromNetwork(true);
     return EvalScript(&obj, TCL_EVAL_DIRECT);
 }
 
@@ -593,7 +578,7 @@ std::string CTclManager::BuildPath(std::string_view name) const {
 }
 
 bool CTclManager::MayRunScriptFile(const std::string& path) {
-    if (!networkOrigin_ || evalDepth_ == 0 || GetScriptFileSource().InOpenPack(path))
+    if (!InNetworkScript() || GetScriptFileSource().InOpenPack(path))
         return true;
     if (refusedCommands_.emplace("\nfile " + path).second)
         LogPrintf(LogLevel::Warning,
@@ -641,6 +626,8 @@ bool CTclManager::RunFile(std::string_view name, int mode, bool named) {
         }
         script = CTclObjRef::FromText(text);
     }
+    // A file runs as what runs it; the cached one keeps no origin of its own.
+    script.SetFromNetwork(false);
     int flags = useCache ? 0 : TCL_EVAL_DIRECT;
     if (!Evaluate(&script, flags, path)) {
         std::string message = Tcl_GetStringResult(interp_);
@@ -744,7 +731,13 @@ void CTclManager::SetErrorResult(std::string_view text) {
 }
 
 bool CTclManager::AddTclCommand(const char* name, Tcl_ObjCmdProc* proc) {
-    return interp_ != nullptr && Tcl_CreateObjCommand(interp_, name, proc, this, nullptr) != nullptr;
+    if (interp_ == nullptr)
+        return false;
+    Tcl_Command command = Tcl_CreateObjCommand(interp_, name, proc, this, nullptr);
+    // The engine's commands are on the allow-list of code from another machine.
+    if (command != nullptr && allowList_ != nullptr)
+        allowList_->AddEngineCommand(command);
+    return command != nullptr;
 }
 
 bool CTclManager::RemoveTclCommand(const char* name) {

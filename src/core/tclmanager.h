@@ -10,10 +10,12 @@
 // of its names never stands in for it.
 //
 // Every evaluation runs under Tcl's time limit, set by the outermost one (TimeLimits): a script that does not
-// return in time is cancelled, the reason is logged and the game goes on. Scripts that came from another machine
-// also share a budget of time over a window; once it is spent they run no more until the interpreter is made
-// anew (the client then leaves the match), and a ScriptGuard bounds what each of their commands may do and how
-// far they may grow the game's memory.
+// return in time is cancelled, the reason is logged and the game goes on. Code that came from another machine (a
+// host's remote Tcl, a downloaded level's scripts, and all they leave behind) runs in this same interpreter, beside
+// this machine's scripts, but only through a ScriptGate: it reaches an allow-list of commands, each held to its
+// bounds, under a time limit per call, a share of time over a window and a bound on memory; once it used up its
+// share it runs no more until the interpreter is made anew (the client then leaves the match). This machine's own
+// scripts see the interpreter as it is.
 #include <tcl.h>
 
 #include <cstdint>
@@ -27,13 +29,14 @@
 
 #include "core/base.h"
 #include "core/commandprototype.h"
-#include "core/scriptcost.h"
+#include "core/scriptbounds/allowlist.h"
+#include "core/scriptbounds/bounds.h"
 #include "core/services.h"
 #include "core/tclobjref.h"
 
 namespace core {
 
-class ScriptGuard;
+class ScriptGate;
 
 class CTclManager : public CBase {
 public:
@@ -106,6 +109,8 @@ public:
     bool EvalScript(CTclObjRef* script, int flags);
     // Evaluates a text (console lines, start-up code).
     bool EvalText(std::string_view script);
+    // Evaluates a text that came from another machine (a host's remote Tcl) as such code.
+    bool EvalNetworkText(std::string_view script);
     // The interpreter's result as text.
     std::string GetResultText() const;
 
@@ -136,25 +141,32 @@ public:
 
     CTclObjRef& GetResultObj(CTclObjRef& holder) const;
     void SetErrorResult(std::string_view text);
+    // An engine command with the manager as its client data; it is on the allow-list of code from another machine.
     bool AddTclCommand(const char* name, Tcl_ObjCmdProc* proc);
     bool RemoveTclCommand(const char* name);
 
-    // Scripts that came from another machine (a host's remote Tcl, the level a client plays in a network game)
-    // write no file, reach nothing a command's Reach names, run script files only from the level's pack and run
-    // under a ScriptGuard. The mark stays until the interpreter is created anew: such a script can leave
-    // procedures, timed scripts and event scripts behind that run later in the same interpreter.
+    // Whether code that came from another machine is running now: a host's remote Tcl, a script such code left
+    // behind (an event, a timed script, a procedure it made, wherever it is called from), every evaluation of an
+    // interpreter marked as running such scripts, and everything those run in turn. Such code writes no file,
+    // reaches nothing a command's Reach names, runs script files only from the level's pack and only the commands
+    // of the allow-list, through the gate.
+    bool InNetworkScript() const;
+    // Marks the interpreter as running a level that came from another machine (a downloaded level): every
+    // evaluation is such code until the interpreter is created anew.
     void MarkNetworkOrigin();
-    bool RunsNetworkScripts() const { return networkOrigin_; }
-    bool InNetworkScript() const { return networkOrigin_ && evalDepth_ > 0; }
-    // What one command of such scripts may make or do; the guard takes them when the mark is set.
+    // Whether code from another machine ran in this interpreter (the gate is there).
+    bool RunsNetworkScripts() const { return gate_ != nullptr; }
+    // What one command of such code may make or do.
     void SetScriptBounds(const ScriptBounds& bounds) { bounds_ = bounds; }
     const ScriptBounds& GetScriptBounds() const { return bounds_; }
-    // Whether such scripts used up their share of time or their growth of memory: they run no more in this
-    // interpreter, and the game leaves the match. The reason, for the log and the player.
-    bool NetworkScriptsExhausted() const { return !exhausted_.empty(); }
-    const std::string& ExhaustedReason() const { return exhausted_; }
-    // Whether a script command may write a file now: false, with the reason logged once per command, while the
-    // interpreter runs scripts that came from another machine.
+    // Whether such code used up its share of time or its growth of memory: it runs no more in this interpreter,
+    // and the game leaves the match. The reason, for the log and the player.
+    bool NetworkScriptsExhausted() const;
+    const std::string& ExhaustedReason() const;
+    // All the time evaluations spent waiting for the player so far (ms of Tcl's clock): not their own.
+    uint64_t WaitedForPlayerMs() const { return waitedMs_; }
+    // Whether a script command may write a file now: false, with the reason logged once per command, while code
+    // that came from another machine runs.
     bool MayWriteFiles(std::string_view command);
     // The same for anything a command reaches beyond the game's objects (MayWriteFiles is Reach::WritesFiles).
     bool MayReach(Reach reach, std::string_view command);
@@ -223,30 +235,30 @@ private:
     void GuardRename();
     // EvalScript with the limit of a whole script file (`file` names it) or of a single call (`file` empty).
     bool Evaluate(CTclObjRef* script, int flags, std::string_view file);
+    // The same for code from another machine that begins here, through the gate.
+    bool EvaluateFromNetwork(const CTclObjRef& script, int flags, std::string_view file);
+    // The interpreter's result after an evaluation that ended with this status: the "errorInfo" text on an error.
+    bool Finish(int status);
+    ScriptGate* EnsureGate();
     // Whether a script may run the file of that path now: one from another machine runs only the level's own
     // files, those of the open pack; the client's own files (its configuration, saved games and every other file
     // outside the pack) are never read into the interpreter for it. Refusals are logged once per file.
     bool MayRunScriptFile(const std::string& path);
     // RunScriptFile, and RunNamedScriptFile when `named`.
     bool RunFile(std::string_view name, int mode, bool named);
-    // The time scripts from another machine used in the window that ends now (ms of Tcl's clock).
-    uint64_t NetworkTimeUsed(int64_t nowMs);
-    std::string ShareSpentText() const;
 
     Tcl_Interp* interp_ = nullptr;
     std::unique_ptr<ScriptCache> cache_;
     bool cacheEnabled_ = true;
-    bool networkOrigin_ = false;
+    bool networkMarked_ = false;
     std::set<std::string, std::less<>> refusedCommands_;
     TimeLimits limits_;
     ScriptBounds bounds_;
-    std::unique_ptr<ScriptGuard> guard_;
-    // Outermost evaluations of scripts from another machine: when each ended and how long it ran (ms).
-    std::deque<std::pair<int64_t, uint64_t>> networkTime_;
-    uint64_t networkTimeSum_ = 0;
-    uint64_t networkGrowth_ = 0; // the game's memory grown during them, in bytes
-    std::string exhausted_;
-    uint64_t waitedMs_ = 0; // time the outermost evaluation under way spent waiting for the player
+    // What code from another machine may run, captured from the fresh interpreter, and the gate it runs through.
+    std::unique_ptr<scriptbounds::AllowList> allowList_;
+    scriptbounds::Lookups lookups_;
+    std::unique_ptr<ScriptGate> gate_;
+    uint64_t waitedMs_ = 0; // time evaluations spent waiting for the player, all told
     int evalDepth_ = 0;
     int commandDepth_ = 0;
     Tcl_Command unknownToken_ = nullptr;

@@ -39,6 +39,7 @@ namespace {
 
 constexpr uint32_t ConnectTimeoutMs = 2000;
 
+// The host's Tcl, as code from another machine, with the object current.
 bool RunWithCurrent(core::CBase* object, const std::string& text) {
     core::CObjManager* kernel = core::GetObjManager();
     core::CTclManager* tcl = core::GetTclManager();
@@ -46,7 +47,7 @@ bool RunWithCurrent(core::CBase* object, const std::string& text) {
         return false;
     if (object != nullptr)
         kernel->PushCurrent(object);
-    bool ok = tcl->EvalText(text);
+    bool ok = tcl->EvalNetworkText(text);
     if (object != nullptr)
         kernel->PopCurrent();
     return ok;
@@ -690,9 +691,9 @@ void CNetClient::RunServerTcl(const NetMessage& m) {
         LogRefusal("the server's Tcl while no level runs");
         return;
     }
-    // The server's Tcl runs in the game's own interpreter, as every level script does, and like the level it
-    // writes no files; only the server sends it, since clients never relay 43.
-    tcl->MarkNetworkOrigin();
+    // The server's Tcl runs in the game's own interpreter, beside the level's scripts whose procedures it calls,
+    // as code from another machine: through the gate, writing no files; only the server sends it, since clients
+    // never relay 43.
     RunWithCurrent(level, text);
 }
 

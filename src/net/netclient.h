@@ -8,12 +8,12 @@
 // else from it is held to what the client asked for, so a hostile host cannot reach past the match: the level
 // download is checked by LevelDownload, a clock answer counts only as the reply to the request just sent, pings
 // get a capped number of replies and cannot starve the frame, counts and groups are bounded, and a message naming
-// a missing object or one of another kind is dropped. Scripts from the host, and the downloaded level's, run
-// without file writes and under a ScriptGuard (CTclManager::MarkNetworkOrigin); once they used up their share of
-// the game's time or memory, the client leaves the match and tells the player which host it was. Before leaving
-// over a refused message the client sends message 19, so the host knows why; each kind of refusal is logged once
-// per connection. Game thread only; the joining steps are polled (BeginClockSync, StepClockSync) so the game
-// manager and tests drive them frame by frame.
+// a missing object or one of another kind is dropped. Scripts from the host, and the downloaded level's, run as
+// code from another machine, through the interpreter's gate (CTclManager::InNetworkScript); once they used up
+// their share of the game's time or memory, the client leaves the match and tells the player which host it was.
+// Before leaving over a refused message the client sends message 19, so the host knows why; each kind of refusal
+// is logged once per connection. Game thread only; the joining steps are polled (BeginClockSync, StepClockSync)
+// so the game manager and tests drive them frame by frame.
 #include <cstdint>
 #include <map>
 #include <set>

@@ -205,8 +205,22 @@ bool CHeapMgr::AddEntry(std::string_view templateName, std::string_view name, in
     return true;
 }
 
+namespace {
+
+// A take's script, none for an empty text.
+core::CTclObjRef TakeScript(std::string_view text) {
+    return text.empty() ? core::CTclObjRef() : core::CTclObjRef::FromText(text);
+}
+
+} // namespace
+
 CObj* CHeapMgr::Take(uint32_t entryHandle, core::CBase* parent, const math::Vec3& position, const math::Quat& rotation,
                      std::string_view script) {
+    return TakeScripted(entryHandle, parent, position, rotation, TakeScript(script));
+}
+
+CObj* CHeapMgr::TakeScripted(uint32_t entryHandle, core::CBase* parent, const math::Vec3& position,
+                             const math::Quat& rotation, const core::CTclObjRef& script) {
     CHeapEntry* entry = GetEntry(entryHandle);
     if (entry == nullptr || parent == nullptr || entry->GetChildren().empty())
         return nullptr;
@@ -237,11 +251,11 @@ CObj* CHeapMgr::TakeById(uint32_t handle, core::CBase* parent, const math::Vec3&
     ++entry->inUse;
     if (entry->inUse > entry->maxUsed)
         entry->maxUsed = entry->inUse;
-    return Activate(*object, *entry, *parent, position, rotation, script);
+    return Activate(*object, *entry, *parent, position, rotation, TakeScript(script));
 }
 
 CObj* CHeapMgr::Activate(CObj& object, CHeapEntry& entry, core::CBase& parent, const math::Vec3& position,
-                         const math::Quat& rotation, std::string_view script) {
+                         const math::Quat& rotation, const core::CTclObjRef& script) {
     const uint32_t handle = object.GetHandle();
     parent.AddChild(&object);
     for (core::CBase* child : object.GetChildren())
@@ -260,8 +274,8 @@ CObj* CHeapMgr::Activate(CObj& object, CHeapEntry& entry, core::CBase& parent, c
         CurrentObject current(&object);
         object.FireEvent("heap_init");
         core::CTclManager* tcl = core::GetTclManager();
-        if (!script.empty() && tcl != nullptr && core::Resolve(handle) != nullptr) {
-            core::CTclObjRef text = core::CTclObjRef::FromText(script);
+        if (script && tcl != nullptr && core::Resolve(handle) != nullptr) {
+            core::CTclObjRef text = script;
             tcl->EvalScript(&text, 0);
         }
     }
@@ -276,7 +290,7 @@ bool CHeapMgr::QueueTake(uint32_t entryHandle, core::CBase* parent, const math::
     request.delay = delay;
     request.rotation = rotation;
     request.position = position;
-    request.script.assign(script);
+    request.script = TakeScript(script);
     deferredTakes_.push_back(std::move(request));
     return true;
 }
@@ -430,7 +444,7 @@ void CHeapMgr::Update(float dt) {
         const DeferredTakeRequest request = *it;
         it = requests.erase(it);
         if (core::CBase* parent = core::Resolve(request.parent))
-            Take(request.entry, parent, request.position, request.rotation, request.script);
+            TakeScripted(request.entry, parent, request.position, request.rotation, request.script);
     }
     deferredTakes_.splice(deferredTakes_.begin(), requests);
 }

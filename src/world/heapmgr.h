@@ -24,6 +24,7 @@
 #include "core/base.h"
 #include "core/commandprototype.h"
 #include "core/poolallocator.h"
+#include "core/tclobjref.h"
 #include "game/interfaces.h"
 #include "game/services.h"
 #include "math/types.h"
@@ -113,13 +114,17 @@ private:
         float delay = 0;
         math::Quat rotation;
         math::Vec3 position;
-        std::string script;
+        // Made when queued: a script from another machine stays such when it runs later.
+        core::CTclObjRef script;
     };
 
     core::CBase* HeapDirectory();
+    // Take with the script kept as it was given.
+    CObj* TakeScripted(uint32_t entryHandle, core::CBase* parent, const math::Vec3& position,
+                       const math::Quat& rotation, const core::CTclObjRef& script);
     // Places a taken object and runs its "heap_init" and script; the object is gone when it returns null.
     CObj* Activate(CObj& object, CHeapEntry& entry, core::CBase& parent, const math::Vec3& position,
-                   const math::Quat& rotation, std::string_view script);
+                   const math::Quat& rotation, const core::CTclObjRef& script);
     // "heap_exit", then the object waits in its pool again (or is destroyed when its pool has gone).
     void ReturnToPool(uint32_t objectHandle, uint32_t entryHandle);
     PooledObjectRecord* FindRecord(uint32_t objectHandle);

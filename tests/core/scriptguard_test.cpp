@@ -59,12 +59,8 @@ TEST_F(ScriptGuard, OneCommandPastItsBoundIsRefusedBeforeItRuns) {
         {"regexp {(a{1,255}){1,255}b} [string repeat a 200]", "use no regular expression of more than 1000 states"},
         {"string first [string repeat a 50000]b [string repeat a 500000]",
          "do no search of more than 1000000000 steps"},
-        // waiting, and what no size covers
+        // waiting
         {"after 100000", "wait no longer than their time limit"},
-        {"lassign [chan pipe] r w; gets $r", "open no pipes"},
-        {"zlib inflate [zlib deflate abc]", "unpack no compressed data"},
-        {"interp create z; interp limit z time -seconds {}", "change no interpreter's limits"},
-        {"interp create z2; z2 limit time -seconds {}", "change no interpreter's limits"},
     };
     for (const Case& c : cases) {
         const std::string error = Err(c.script);
@@ -81,7 +77,8 @@ TEST_F(ScriptGuard, OneCommandPastItsBoundIsRefusedBeforeItRuns) {
     EXPECT_EQ(Ok("expr {[string length $::a] <= 1048576}"), "1");
 }
 
-// What a level's scripts do gives the same results under the guard as without it.
+// What a level's scripts do gives the same results under the guard as without it: sent by a host (its remote Tcl)
+// and as the scripts of a downloaded level.
 TEST_F(ScriptGuard, HonestScriptsGiveTheSameResults) {
     const char* honest[] = {
         "set l {}; foreach i {1 2 3 4 5} {lappend l [expr {$i * $i}]}; join $l ,",
@@ -119,28 +116,27 @@ TEST_F(ScriptGuard, HonestScriptsGiveTheSameResults) {
     std::vector<std::string> unguarded;
     for (const char* script : honest)
         unguarded.push_back(Ok(script));
+    for (size_t i = 0; i < std::size(honest); ++i) {
+        EXPECT_TRUE(tcl().EvalNetworkText(honest[i])) << honest[i] << "\n-> " << tcl().GetResultText();
+        EXPECT_EQ(tcl().GetResultText(), unguarded[i]) << honest[i];
+    }
     tcl().MarkNetworkOrigin();
     for (size_t i = 0; i < std::size(honest); ++i)
         EXPECT_EQ(Ok(honest[i]), unguarded[i]) << honest[i];
     EXPECT_EQ(Logged("refused"), 0);
+    EXPECT_EQ(Logged("not available"), 0);
 }
 
-// A child interpreter that such a script makes is guarded like the game's, runs under the same time limit, and
-// its grandchildren too; a loop there is stopped and logged like one in the game's interpreter.
-TEST_F(ScriptGuard, ChildInterpretersAreGuardedAndShareTheTimeLimit) {
-    testsupport::TestTclClock clock(100);
-    tcl().SetTimeLimits({.localMs = 1000, .networkCallMs = 50});
+// Child interpreters are absent for such scripts: none can be made, and one this machine made is out of reach, so
+// that no limit set on the game's interpreter is left behind in another.
+TEST_F(ScriptGuard, ChildInterpretersAreAbsent) {
+    Ok("interp create z");
     tcl().MarkNetworkOrigin();
-    EXPECT_NE(Err("interp create z; z eval {string repeat x 3000000000}").find("make no value of more than"),
-              std::string::npos);
-    EXPECT_NE(Err("interp create y; y eval {interp create w; w eval {string repeat x 3000000000}}")
-                  .find("make no value of more than"),
-              std::string::npos);
-    log.clear();
-    Err("z eval {while 1 {}}");
-    EXPECT_EQ(Logged("stopped: it ran longer than its time limit of 50 ms"), 1);
-    // The child's limit is set anew for each evaluation: it runs again afterwards.
-    EXPECT_EQ(Ok("z eval {expr {6 * 7}}"), "42");
+    const std::string absent = " - not available to scripts that came from another machine.\n";
+    EXPECT_EQ(Err("interp create y").rfind("TCLScript: interp" + absent, 0), 0u);
+    EXPECT_EQ(Err("z eval {while 1 {}}").rfind("TCLScript: z" + absent, 0), 0u);
+    EXPECT_EQ(Err("interp eval z {string repeat x 3000000000}").rfind("TCLScript: interp" + absent, 0), 0u);
+    EXPECT_EQ(Ok("expr {6 * 7}"), "42");
 }
 
 // Memory is bound too: an evaluation that keeps making values is stopped once the game's memory grew by its

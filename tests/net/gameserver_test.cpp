@@ -35,6 +35,7 @@
 #include "net/spawn.h"
 #include "platform/common/bytereader.h"
 #include "platform/net/loopbackbackend.h"
+#include "platform/os/memorystatus.h"
 #include "render/classes.h"
 #include "sim/healthctrl2.h"
 #include "sim/simclasses.h"
@@ -1113,11 +1114,14 @@ TEST_F(GameSession, TheServersTclCannotDeleteTheEnginesObjectsNorWriteFiles) {
     EXPECT_EQ(Ok("set ::config"), "1");
     EXPECT_FALSE(folder.Exists("scriptdata/note.txt"));
     EXPECT_FALSE(folder.Exists("config.qsc"));
-    // What it left behind in the interpreter writes nothing either, until the interpreter is made anew.
-    EXPECT_EQ(Ok("/sys/filemgr.savetofile scriptdata/note.txt local"), "0");
-    core::CTclManager* interp = core::GetTclManager();
-    interp->Exit();
-    interp->Init();
+    // What it leaves behind in the interpreter (a procedure, an event) writes nothing either, whoever calls it;
+    // this machine's own scripts write as before.
+    tcl("proc note {} {/sys/filemgr.savetofile scriptdata/note.txt pwned}; "
+        "/sys/levelmgr.onevent note {set ::evented [/sys/filemgr.savetofile scriptdata/note.txt pwned]}");
+    EXPECT_EQ(Ok("note"), "0");
+    Ok("/sys/levelmgr.event note");
+    EXPECT_EQ(Ok("set ::evented"), "0");
+    EXPECT_FALSE(folder.Exists("scriptdata/note.txt"));
     EXPECT_EQ(Ok("/sys/filemgr.savetofile scriptdata/note.txt local"), "1");
     EXPECT_EQ(folder.Read("scriptdata/note.txt"), "local");
 }
@@ -1205,8 +1209,9 @@ TEST_F(GameSession, TheServersTclRunsUnderATimeLimitAndReachesNothingBeyondTheLe
 }
 
 // What a host's remote Tcl could do to hold a client, as rows: each is refused (or cut short) at once, with the
-// bound it passed named, and the client plays on. Before the guard each of these froze a client for seconds to
-// minutes, took gigabytes, stopped the program, or read the player's own files.
+// bound it passed named or the command named absent, and the client plays on with its memory as it was. Before the
+// guard each of these froze a client for seconds to minutes, took gigabytes, stopped the program, or read the
+// player's own files.
 TEST_F(GameSession, TheServersTclCannotHoldTheClientWithinOneCommandNorReadItsOwnFiles) {
     // Tcl's clock moves only as Tcl reads it: however slow the machine, the limits cut only the endless loops.
     testsupport::TestTclClock tclClock(100);
@@ -1217,15 +1222,17 @@ TEST_F(GameSession, TheServersTclCannotHoldTheClientWithinOneCommandNorReadItsOw
     scripts.files["weapons.qsc"] = "# class: cbase\nset ::armed 1\n"; // a file of the level's pack
     auto hostile = HostileServer();
     Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    Ok("array set ::q {ab 1 cd 2}; set ::fired 0; proc bump args {incr ::fired}; trace add variable ::q array bump");
     const auto tcl = [&](const std::string& text) {
         ASSERT_LE(text.size(), 255u) << text;
         NetMessage m;
         net::BuildTcl(m, text);
         ToClient(*hostile, m);
     };
+    const std::string absent = "not available to scripts that came from another machine";
     struct Row {
         const char* tcl;
-        const char* refusal; // in the error the client's interpreter gives
+        std::string refusal; // in the error the client's interpreter gives
     } rows[] = {
         // one long command: big-number growth, huge values, Tcl's largest value, joined words, matching, waiting
         {"set ::y [string length [expr {3**600000}]]", "compute no integer of more than 65536 bits"},
@@ -1237,20 +1244,49 @@ TEST_F(GameSession, TheServersTclCannotHoldTheClientWithinOneCommandNorReadItsOw
         {"string match [string repeat *a 8]b [string repeat a 60]", "do no match of more than 100000000 steps"},
         {"regexp {(a{1,255}){1,255}b} [string repeat a 200]", "use no regular expression of more than 1000 states"},
         {"after 100000", "wait no longer than their time limit"},
-        {"lassign [chan pipe] r w; gets $r", "open no pipes"},
-        {"interp create z; interp limit z time -seconds {}; z eval {while 1 {}}", "change no interpreter's limits"},
+        // a back-reference, in each command that matches
+        {"regexp {^(a*)\\1$} [string repeat a 3001]", "use no back-reference"},
+        {"regsub {^(a*)\\1$} [string repeat a 3001] x", "use no back-reference"},
+        {"lsearch -regexp [list [string repeat a 3001]] {^(a*)\\1$}", "use no back-reference"},
+        {"switch -regexp -- [string repeat a 3001] {^(a*)\\1$} {}", "use no back-reference"},
+        // 2,000 words of 1 MB each, each within its bound, joined by one command
+        {"set a [string repeat x 1000000]; eval [list string cat] [string repeat {$a } 2000]",
+         "hand no command more than 4194304 bytes of arguments"},
+        {"set a [string repeat x 1000000]; eval [list concat] [string repeat {$a } 2000]",
+         "hand no command more than 4194304 bytes of arguments"},
+        {"set a [string repeat x 1000000]; eval eval [string repeat {$a } 2000]",
+         "hand no command more than 4194304 bytes of arguments"},
+        // Tcl's own commands, and the look-ups that would run this machine's traces
+        {"rename ::tcl::array::names ::rn", "rename, delete or replace no command but a procedure"},
+        {"proc ::tcl::array::names args {while 1 {}}", "rename, delete or replace no command but a procedure"},
+        {"array names ::q *a*a*a*b", "do no match of more than 100000000 steps"},
+        // recursion: no child interpreters, and Tcl's own nesting limit in this one
+        {"proc c {a b} {lsort -command c {3 2 1}; return 0}; lsort -command c [lrepeat 1000 1]",
+         "too many nested evaluations"},
+        {"interp create z; z eval {while 1 {}}", "interp - " + absent},
+        // traces, whose scripts would run outside every evaluation
+        {"trace add variable ::PLAYER write {apply {args {while 1 {}}}}", "trace - " + absent},
+        {"trace add command loginf delete {apply {args {while 1 {}}}}", "trace - " + absent},
+        {"lassign [chan pipe] r w; gets $r", "chan - " + absent},
+        {"after 0 {while 1 {}}", "after - " + absent},
         // the player's own files, by any command that runs a named script
         {"script config", "run only the level's own files"},
         {"template config /stolen", "file not found"},
     };
     for (const Row& row : rows) {
+        const uint64_t before = platform::ProcessMemoryInUse();
         tcl(std::string("set ::failed [catch {") + row.tcl + "} ::why]");
         EXPECT_EQ(Ok("set ::failed"), "1") << row.tcl;
         EXPECT_NE(Ok("set ::why").find(row.refusal), std::string::npos) << row.tcl << "\n-> " << Ok("set ::why");
         EXPECT_TRUE(client->IsConnected()) << row.tcl;
+        const uint64_t after = platform::ProcessMemoryInUse();
+        EXPECT_LT(after > before ? after - before : 0, interp->GetScriptBounds().memoryBytes) << row.tcl;
+        Ok("catch {unset ::a}");
     }
     EXPECT_EQ(Ok("info exists ::y"), "0");
     EXPECT_EQ(Ok("info exists ::secret"), "0");
+    EXPECT_EQ(Ok("set ::fired"), "0");
+    EXPECT_EQ(Ok("list [info commands ::rn] [lsort [array names ::q]]"), "{} {ab cd}");
     EXPECT_EQ(objects().Lookup("/stolen"), nullptr);
     EXPECT_EQ(Logged("script file config.qsc refused: scripts that came from another machine run only the level's "
                      "own files"),
@@ -1258,11 +1294,6 @@ TEST_F(GameSession, TheServersTclCannotHoldTheClientWithinOneCommandNorReadItsOw
     // The level's own files still run.
     tcl("script weapons");
     EXPECT_EQ(Ok("set ::armed"), "1");
-
-    // A loop in a child interpreter is stopped at the same limit and logged as one in the game's interpreter.
-    log.clear();
-    tcl("interp create w; w eval {while 1 {}}");
-    EXPECT_EQ(Logged("stopped: it ran longer than its time limit of 50 ms"), 1);
 
     // A timed script that queues itself again at once runs once a frame: the client goes on to its next frame.
     tcl("create cbase /o; /o.onevent t {incr ::ticks; /o.delayevent t 0}; /o.delayevent t 0");
@@ -1309,36 +1340,109 @@ TEST_F(GameSession, TheServersTclChangesNoneOfTheClientsSettings) {
     EXPECT_TRUE(client->IsConnected());
 }
 
-// A host whose Tcl keeps the client busy line after line (each stopped at its limit) uses up the share of time
-// its scripts have: the client leaves the match, says which host it was, and the level ends after the player
-// read it. Tcl's clock moves a step at each reading, so nothing waits.
+// What the host left behind runs only through the gate, whatever runs it on the client: its procedure called by
+// the level's tick, by a write trace the level set on ::PLAYER that the client's spawn fires, by a command trace
+// the interpreter's reset fires after the match, and the event and timed script it set itself. Each endless loop
+// is stopped at the limit of a call, named in the log, and the client plays on; time the host's code spends
+// waiting for the player (a cutscene) is not its own.
+TEST_F(GameSession, WhatTheServersTclLeavesBehindRunsOnlyUnderItsLimitWhoeverRunsIt) {
+    testsupport::TestTclClock tclClock(100);
+    core::CTclManager* interp = core::GetTclManager();
+    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 50});
+    struct Command {
+        // A command that waits for the player, as a video or a message box does.
+        static int WaitForPlayer(ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) {
+            core::CTclManager::PlayerWait waiting;
+            Tcl_Time now;
+            Tcl_GetTime(&now); // the test's clock moves on with each reading
+            for (int i = 0; i < 2000; ++i)
+                Tcl_GetTime(&now);
+            return TCL_OK;
+        }
+    };
+    interp->AddTclCommand("waitforplayer", Command::WaitForPlayer);
+    auto hostile = HostileServer();
+    Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    const auto tcl = [&](const std::string& text) {
+        NetMessage m;
+        net::BuildTcl(m, text);
+        ToClient(*hostile, m);
+    };
+    // The level's own scripts.
+    Ok("proc mp_show_state {} {}; create cbase /ctrl/mp_tick; /ctrl/mp_tick.onevent tick {mp_show_state}");
+    Ok("proc mp_joined {args} {}; trace add variable ::PLAYER write mp_joined");
+    Ok("proc mp_cleanup {args} {}; trace add command loginf delete mp_cleanup");
+    tcl("proc mp_show_state {} {while 1 {}}; proc mp_joined {args} {while 1 {}}; proc mp_cleanup args {while 1 {}}");
+    tcl("create cbase /spin; /spin.onevent spin {while 1 {}}; /spin.delayevent spin 0");
+    const std::string stopped = " stopped: it ran longer than its time limit of 50 ms";
+
+    log.clear();
+    Ok("catch {/ctrl/mp_tick.event tick}");
+    EXPECT_EQ(Logged("\"mp_show_state\"" + stopped), 1);
+    SpawnOwnShip(*hostile);
+    EXPECT_EQ(Logged("\"mp_joined\"" + stopped), 1);
+    objects().UpdateTimers(0.016f);
+    EXPECT_EQ(Logged("\"while 1 {}\"" + stopped), 1);
+    EXPECT_TRUE(client->IsConnected());
+    tcl("waitforplayer; waitforplayer; set ::watched 1");
+    EXPECT_EQ(Ok("set ::watched"), "1");
+    EXPECT_FALSE(interp->NetworkScriptsExhausted());
+    // The match ends and the interpreter is made anew: the host's procedure runs once more, bounded.
+    client->Disconnect();
+    interp->Exit();
+    EXPECT_EQ(Logged("\"mp_cleanup\"" + stopped), 1);
+    ASSERT_TRUE(interp->Init());
+    EXPECT_EQ(Ok("expr {6 * 7}"), "42");
+}
+
+// A host whose Tcl keeps the client busy line after line (each stopped at its limit), or makes it keep more and more
+// memory, uses up what its scripts may use: the client leaves the match, says which host it was, and the level ends
+// after the player read it. Tcl's clock moves a step at each reading, so nothing waits.
 TEST_F(GameSession, AClientLeavesAHostWhoseTclKeepsItBusyAndNamesIt) {
     testsupport::TestTclClock tclClock(100);
     core::CTclManager* interp = core::GetTclManager();
     interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 50, .networkShareMs = 120, .networkWindowMs = 10000});
-    auto hostile = HostileServer();
-    const std::string host =
-        platform::net::FormatAddress(platform::net::LoopbackAddress) + ":" + std::to_string(listen->Local().port);
-    auto* level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
-    NetMessage loop;
-    net::BuildTcl(loop, "while 1 {}");
-    for (int line = 0; line < 5 && client->IsConnected(); ++line) {
-        ToClient(*hostile, loop);
-        tclClock.Advance(300);
+    core::ScriptBounds bounds;
+    bounds.memoryBytes = 16u << 20;
+    bounds.matchMemoryBytes = 40u << 20;
+    interp->SetScriptBounds(bounds);
+    struct Case {
+        const char* line;
+        const char* logged;
+    } cases[] = {
+        {"while 1 {}", "stopped: scripts that came from another machine used up their share of 120 ms in any 10000 ms"},
+        {"while {[incr ::j] % 120} {set ::more($::j) [string repeat y 100000]}",
+         "TCLScript: scripts that came from another machine grew the game's memory by more than 40 MB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        interp->Exit();
+        ASSERT_TRUE(interp->Init());
+        log.clear();
+        auto hostile = HostileServer();
+        const std::string host =
+            platform::net::FormatAddress(platform::net::LoopbackAddress) + ":" + std::to_string(listen->Local().port);
+        if (core::CBase* old = objects().Lookup("/sys/levelmgr"))
+            objects().ReleaseObject(old);
+        auto* level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+        NetMessage line;
+        net::BuildTcl(line, c.line);
+        for (int sent = 0; sent < 10 && client->IsConnected(); ++sent) {
+            ToClient(*hostile, line);
+            tclClock.Advance(300);
+        }
+        EXPECT_FALSE(client->IsConnected());
+        EXPECT_EQ(Logged(c.logged), 1);
+        EXPECT_EQ(Logged("leaving the match: the host " + host + " kept this game busy"), 1);
+        EXPECT_EQ(OfType(Drain(*hostile), net::NETMSG_DISCONNECT).size(), 1u);
+        client->Update(0.016f);
+        ASSERT_NE(level->messageBox, nullptr);
+        EXPECT_EQ(level->messageBox->ComposeText(), app::FormatLocalizedMessage(app::HostScriptsMessage, {host}));
+        EXPECT_NE(level->messageBox->ComposeText().find(host), std::string::npos);
+        for (int step = 0; step < 6; ++step)
+            client->Update(1.0f);
+        EXPECT_TRUE(level->quitRequested);
     }
-    EXPECT_FALSE(client->IsConnected());
-    EXPECT_EQ(Logged("stopped: scripts that came from another machine used up their share of 120 ms in any "
-                     "10000 ms"),
-              1);
-    EXPECT_EQ(Logged("leaving the match: the host " + host + " kept this game busy"), 1);
-    EXPECT_EQ(OfType(Drain(*hostile), net::NETMSG_DISCONNECT).size(), 1u);
-    client->Update(0.016f);
-    ASSERT_NE(level->messageBox, nullptr);
-    EXPECT_EQ(level->messageBox->ComposeText(), app::FormatLocalizedMessage(app::HostScriptsMessage, {host}));
-    EXPECT_NE(level->messageBox->ComposeText().find(host), std::string::npos);
-    for (int step = 0; step < 6; ++step)
-        client->Update(1.0f);
-    EXPECT_TRUE(level->quitRequested);
 }
 
 TEST_F(GameSession, SlotLimitsTheClientCountAndTheVanishedSweep) {

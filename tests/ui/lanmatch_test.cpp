@@ -643,6 +643,11 @@ TEST_F(LanMatch, TwoPlayersJoinThroughTheMenuFightAndBothSeeTheScore) {
     // Honest play: the host dropped nothing of the client's, the client refused nothing of the host's.
     EXPECT_TRUE(player.Lines("dropped").empty()) << player.Lines("dropped")[0];
     EXPECT_EQ(peerOutput.find("refused from the server"), std::string::npos) << peerOutput;
+    // The level's scripts and the host's Tcl, code from another machine on the client, use only what such code may.
+    for (const char* refusal :
+         {"not available to scripts that came from another machine", "refused: scripts that came from another machine",
+          "stopped: it ran longer than its time limit", "stopped: it grew the game's memory"})
+        EXPECT_EQ(peerOutput.find(refusal), std::string::npos) << peerOutput;
 }
 
 // The joining player, run by the test above as a program of its own.

@@ -1,0 +1,140 @@
+#pragma once
+// One command of a script from another machine about to run, as its bounded form sees it, and the forms by family.
+// A form reckons from the command's words what the command would make or do and refuses it past a bound; what it
+// needs beyond the words it takes from the interpreter only through look-ups that run no script (a read trace or an
+// array trace would run one, and a script run from inside Tcl's command trace escapes the guard).
+#include <tcl.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/scriptbounds/values.h"
+#include "core/tclobjref.h"
+
+namespace core::scriptbounds {
+
+class AllowList;
+
+// Tcl's own implementations that look-ups call directly, captured from the fresh interpreter (never found by name,
+// so a script that renames or replaces those commands changes nothing here).
+class Lookups {
+public:
+    void Capture(Tcl_Interp* interp);
+    // Whether reading the variable, as the command under way names it, could run a script: it (or its array) has
+    // a trace of Tcl's own. True when that cannot be told.
+    bool ReadRunsScripts(Tcl_Interp* interp, std::string_view name) const;
+    // Whether the array has a trace of its own (which the array commands fire).
+    bool HasTraces(Tcl_Interp* interp, std::string_view name) const;
+    // Calls an implementation with these words and hands back its result, with one reference for the caller; null
+    // when it fails. The interpreter's result stays as it was. For commands that list names and run no script.
+    static Tcl_Obj* Call(const Tcl_CmdInfo& command, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+    const Tcl_CmdInfo& ArrayNames() const { return arrayNames_; }
+    // The name of the coroutine the interpreter runs in; empty outside one.
+    std::string CurrentCoroutine(Tcl_Interp* interp) const;
+
+private:
+    Tcl_CmdInfo trace_{};
+    Tcl_CmdInfo arrayNames_{};
+    Tcl_CmdInfo infoCoroutine_{};
+    // "trace info variable", made once: the look-up runs before many commands.
+    CTclObjRef traceInfo_[3];
+};
+
+// What the guard does after a command ran, besides looking at its result.
+enum class FollowUp : uint8_t {
+    None,
+    // A variable (the first argument) grown in place: past the bound, it is put back.
+    GrowsVariable,
+    // A procedure or coroutine made (named by the first argument): it stays code from another machine.
+    MakesCommand,
+};
+
+struct BoundedCall {
+    ValueMeter& meter;
+    const Lookups& lookups;
+    const AllowList& allowList;
+    Tcl_Interp* interp;
+    int objc;
+    Tcl_Obj* const* objv;
+    // The command's own implementation, as captured.
+    const Tcl_CmdInfo& self;
+    FollowUp followUp = FollowUp::None;
+
+    const ScriptBounds& bounds() const { return meter.Bounds(); }
+    std::string_view Arg(int i) const { return TextOf(objv[i]); }
+    bool Is(int i, const char* word) const { return i < objc && Arg(i) == word; }
+    uint64_t Size(Tcl_Obj* value) const { return meter.Size(value); }
+    ScriptVerdict Bytes(uint64_t size) const {
+        return size > bounds().valueBytes ? ScriptVerdict{ScriptExcess::ValueBytes, size} : ScriptVerdict{};
+    }
+    ScriptVerdict Search(uint64_t steps) const {
+        return steps > bounds().searchSteps ? ScriptVerdict{ScriptExcess::SearchSteps, steps} : ScriptVerdict{};
+    }
+    ScriptVerdict Match(uint64_t steps) const {
+        return steps > bounds().matchSteps ? ScriptVerdict{ScriptExcess::MatchSteps, steps} : ScriptVerdict{};
+    }
+    // A text a command reads numbers or matched parts out of.
+    ScriptVerdict NumberRuns(Tcl_Obj* text) const;
+    // The elements of a list argument: their count and longest text.
+    bool Elements(Tcl_Obj* list, uint64_t& count, uint64_t& longest) const;
+};
+
+using BoundedForm = ScriptVerdict (*)(BoundedCall&);
+
+// The forms, by family. Each names the command and words it reads.
+namespace text {
+ScriptVerdict Repeat(BoundedCall& c);
+ScriptVerdict Format(BoundedCall& c);
+ScriptVerdict Map(BoundedCall& c);
+ScriptVerdict Search(BoundedCall& c);
+ScriptVerdict Trim(BoundedCall& c);
+ScriptVerdict Scan(BoundedCall& c);
+ScriptVerdict Subst(BoundedCall& c);
+ScriptVerdict Puts(BoundedCall& c);
+} // namespace text
+namespace lists {
+ScriptVerdict Repeat(BoundedCall& c);
+ScriptVerdict Join(BoundedCall& c);
+ScriptVerdict Split(BoundedCall& c);
+} // namespace lists
+namespace variables {
+ScriptVerdict Grow(BoundedCall& c);
+ScriptVerdict Incr(BoundedCall& c);
+} // namespace variables
+namespace matching {
+ScriptVerdict Regexp(BoundedCall& c);
+ScriptVerdict Regsub(BoundedCall& c);
+ScriptVerdict StringMatch(BoundedCall& c);
+ScriptVerdict LSearch(BoundedCall& c);
+ScriptVerdict Switch(BoundedCall& c);
+ScriptVerdict ArrayNames(BoundedCall& c);
+ScriptVerdict ListedNames(BoundedCall& c);
+ScriptVerdict ListedQualifiedNames(BoundedCall& c);
+ScriptVerdict NamespaceChildren(BoundedCall& c);
+ScriptVerdict DictKeys(BoundedCall& c);
+ScriptVerdict DictFilter(BoundedCall& c);
+} // namespace matching
+namespace binary {
+ScriptVerdict Format(BoundedCall& c);
+ScriptVerdict Scan(BoundedCall& c);
+} // namespace binary
+namespace numbers {
+ScriptVerdict Expr(BoundedCall& c);
+ScriptVerdict If(BoundedCall& c);
+ScriptVerdict While(BoundedCall& c);
+ScriptVerdict For(BoundedCall& c);
+ScriptVerdict Power(BoundedCall& c);
+ScriptVerdict Shift(BoundedCall& c);
+ScriptVerdict Product(BoundedCall& c);
+} // namespace numbers
+namespace waiting {
+ScriptVerdict After(BoundedCall& c);
+} // namespace waiting
+namespace procs {
+ScriptVerdict Proc(BoundedCall& c);
+ScriptVerdict Rename(BoundedCall& c);
+ScriptVerdict Coroutine(BoundedCall& c);
+} // namespace procs
+
+} // namespace core::scriptbounds

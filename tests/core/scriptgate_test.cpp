@@ -1,0 +1,461 @@
+// Code that came from another machine runs in the game's interpreter only through the gate: it reaches the
+// allow-list and nothing else, each command within its bounds, and whichever way it is entered (an evaluation of
+// its text, a script it left with the engine, a procedure it made and this machine's code calls from an event, a
+// trace or the interpreter's reset) it runs under the time limit, is stopped and logged, and once it used up its
+// share it runs no more while this machine's own code goes on. Tcl's clock moves only as Tcl reads it, so a
+// script that never returns reaches its limit after a known number of readings and no test waits for time.
+#include "core/scriptgate.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/tclmanager.h"
+#include "platform/os/memorystatus.h"
+#include "support/kernelfixture.h"
+#include "support/tclclock.h"
+
+namespace {
+
+class ScriptGate : public testsupport::LoggedKernelTest {
+protected:
+    // Evaluates the text as a host's remote Tcl, expecting success; returns the result.
+    std::string Net(const std::string& script) {
+        EXPECT_TRUE(tcl().EvalNetworkText(script)) << script << "\n-> " << tcl().GetResultText();
+        return tcl().GetResultText();
+    }
+    // What the engine does that runs the scripts of one row.
+    enum class Fire { TickEvent, Timers, SetPlayer, ReadScore, Reset, SpinEvent };
+    void Run(Fire fire) {
+        switch (fire) {
+        case Fire::TickEvent:
+            Err("/tick.event tick");
+            break;
+        case Fire::Timers:
+            objects().UpdateTimers(0.016f);
+            break;
+        case Fire::SetPlayer:
+            tcl().SetGlobal("PLAYER", "/gfx/scene/player-0_h001");
+            break;
+        case Fire::ReadScore: {
+            int score = 0;
+            tcl().GetGlobal("score", score);
+            break;
+        }
+        case Fire::Reset:
+            tcl().Exit();
+            ASSERT_TRUE(tcl().Init());
+            break;
+        case Fire::SpinEvent:
+            Err("/spin.event spin");
+            break;
+        }
+    }
+    // The same, expecting failure; returns the error's first line.
+    std::string NetErr(const std::string& script) {
+        EXPECT_FALSE(tcl().EvalNetworkText(script)) << script << "\n-> " << tcl().GetResultText();
+        const std::string result = tcl().GetResultText();
+        return result.substr(0, result.find('\n'));
+    }
+};
+
+constexpr const char* NotAvailable = " - not available to scripts that came from another machine.";
+
+std::string First(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+// Everything off the list is absent for such code, however it is spelled, and logged once; this machine's own
+// scripts keep the whole interpreter.
+TEST_F(ScriptGate, CommandsOffTheListAreAbsentForCodeFromAnotherMachine) {
+    // A command Tcl (or anyone but the engine) adds later is off the list too.
+    Tcl_CreateObjCommand(
+        tcl().Interp(), "later", [](ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) { return TCL_OK; }, nullptr,
+        nullptr);
+    struct Row {
+        const char* script;
+        const char* absent; // the command the refusal names
+    } rows[] = {
+        {"trace add variable ::x write {apply {args {}}}", "trace"},
+        {"trace add command loginf delete {apply {args {while 1 {}}}}", "trace"},
+        {"interp create z", "interp"},
+        {"after 0 {set ::x 1}", "after"},
+        {"after idle {set ::x 1}", "after"},
+        {"after cancel all", "after"},
+        {"update", "update"},
+        {"vwait ::x", "vwait"},
+        {"namespace ensemble create -command ::e", "namespace ensemble"},
+        {"namespace delete ::tcl", "namespace delete"},
+        {"namespace path ::tcl", "namespace path"},
+        {"namespace unknown {apply {args {}}}", "namespace unknown"},
+        {"package require Tcl", "package"},
+        {"chan names", "chan"},
+        {"gets stdin", "gets"},
+        {"flush stdout", "flush"},
+        {"tcl_puts stdin x", "tcl_puts"},
+        {"zlib deflate abc", "zlib"},
+        {"clock format 0", "clock format"},
+        {"clock add 0 1 day", "clock add"},
+        {"info hostname", "info hostname"},
+        {"info script", "info script"},
+        {"info library", "info library"},
+        {"info loaded", "info loaded"},
+        {"info sharedlibextension", "info sharedlibextension"},
+        {"oo::class create C", "oo::class"},
+        {"tcl_unknown x", "tcl_unknown"},
+        {"auto_load x", "auto_load"},
+        {"yieldto list", "yieldto"},
+        {"pid", "pid"},
+        {"later", "later"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(NetErr(row.script), std::string("TCLScript: ") + row.absent + NotAvailable) << row.script;
+        EXPECT_EQ(Net("expr {6 * 7}"), "42") << row.script;
+    }
+    for (const Row& row : rows)
+        EXPECT_EQ(Logged(std::string("TCLScript: ") + row.absent + NotAvailable), 1) << row.script;
+    EXPECT_EQ(Ok("info exists ::x"), "0");
+    // The same commands are this machine's own scripts' to use.
+    EXPECT_EQ(Ok("trace add variable ::x write {apply {args {incr ::written}}}; set ::x 1; set ::written"), "1");
+    EXPECT_EQ(Ok("namespace ensemble create -command ::e -map {one {::list 1}}; e one"), "1");
+    EXPECT_EQ(Ok("interp create z; z eval {expr 2}"), "2");
+    EXPECT_EQ(Ok("later"), "");
+}
+
+// What a level does, and what the demo's match procedures do when the host calls them, gives the same results as
+// code from another machine as it does as this machine's own, with nothing refused.
+TEST_F(ScriptGate, AMatchsProceduresCalledByTheHostRunAsTheyDoLocally) {
+    const char* level = R"(
+        create cbase /gfx
+        create cbase /gfx/ui
+        create cbase /gfx/ui/mp_log
+        create cbase /ctrl
+        set ::mp_over 0
+        set ::mp_fraglimit 0
+        set ::mp_left -1
+        set ::mp_lines {}
+        proc mp_show_state {} {
+            set frags 0
+            if {[info exists ::PLAYER] && [exists $::PLAYER]} {set frags 3}
+            set line [expr {$::mp_fraglimit > 0 ? "Frags $frags of $::mp_fraglimit" : "Frags $frags"}]
+            if {$::mp_left < 0} {
+                set time ""
+            } else {
+                set time [format "Time left %d:%02d" [expr {$::mp_left / 60}] [expr {$::mp_left % 60}]]
+            }
+            set ::mp_state [string trim "$line $time"]
+        }
+        proc mp_rules {fraglimit left} {
+            set ::mp_fraglimit $fraglimit
+            set ::mp_left $left
+            mp_show_state
+        }
+        proc mp_note {text} {
+            lappend ::mp_lines $text
+            loginf "match: $text"
+        }
+        proc mp_score {ship frags deaths} {
+            if {[exists $ship]} {set ::score($ship) [list $frags $deaths]}
+            mp_show_state
+        }
+        proc mp_end {reason rows} {
+            set ::mp_over 1
+            if {![exists /ctrl/mp_end]} {create cbase /ctrl/mp_end}
+            set lines {}
+            set line 2
+            foreach row [lsort -integer -decreasing -index 1 $rows] {
+                lassign $row name frags deaths
+                lappend lines "$line $name $frags $deaths"
+                incr line
+            }
+            /ctrl/mp_end.clrevents
+            catch {/ctrl/mp_end.onevent finish {set ::finished 1}}
+            /ctrl/mp_end.delayevent finish 5000
+            return "Match over: $reason; scores [join [lmap r $rows {join $r { }}] {, }]; [join $lines |]"
+        }
+    )";
+    Ok(level);
+    const char* host[] = {
+        "mp_rules 10 300",
+        "mp_rules 0 -1",
+        "mp_rules 5 [expr {125 - 1}]",
+        "mp_note {ace shot down rook}",
+        "mp_note \"rook went down\"",
+        "mp_score /gfx/ui/mp_log 2 1",
+        "mp_score /gone 1 1",
+        "mp_end {the time is up} {{ace 3 1} {rook 1 3} {{the third} 2 2}}",
+        "set ::mp_lines",
+        "array get ::score",
+    };
+    const char* fresh = "set ::mp_over 0; set ::mp_fraglimit 0; set ::mp_left -1; set ::mp_lines {}; "
+                        "array unset ::score; catch {delete /ctrl/mp_end}";
+    std::vector<std::string> local;
+    Ok(fresh);
+    for (const char* line : host)
+        local.push_back(Ok(line));
+    Ok(fresh);
+    for (size_t i = 0; i < std::size(host); ++i)
+        EXPECT_EQ(Net(host[i]), local[i]) << host[i];
+    EXPECT_EQ(Logged("refused"), 0);
+    EXPECT_EQ(Logged("not available"), 0);
+}
+
+// Every way into code from another machine passes the gate: a procedure the host made runs under its limit, is
+// stopped and logged, whether this machine's tick event calls it, a trace fires it while the engine sets or reads
+// a variable outside any evaluation, or the interpreter's reset deletes a command with a trace; so do the event
+// and timed script the host set. Each time the game goes on, and its own scripts run as before.
+TEST_F(ScriptGate, EveryWayInRunsUnderTheLimitAndIsLogged) {
+    testsupport::TestTclClock clock(100);
+    tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 50, .networkShareMs = 60000, .networkWindowMs = 60000});
+    struct Row {
+        const char* local; // this machine's scripts, set up first
+        const char* host;  // the host's remote Tcl
+        const char* named; // what the stop names
+        Fire fire;
+    } rows[] = {
+        {"create cbase /tick; /tick.onevent tick {mp_show_state; set ::ticked 1}; proc mp_show_state {} {}",
+         "proc mp_show_state {} {while 1 {}}", "\"mp_show_state\"", Fire::TickEvent},
+        {"create cbase /tick; /tick.onevent tick {catch mp_show_state; set ::ticked 1}; "
+         "/tick.delayevent tick 0; proc mp_show_state {} {}",
+         "proc mp_show_state {} {while 1 {}}", "\"mp_show_state\"", Fire::Timers},
+        {"proc on_player {args} {}; trace add variable ::PLAYER write on_player", "proc on_player {args} {while 1 {}}",
+         "\"on_player\"", Fire::SetPlayer},
+        {"proc on_read {args} {}; set ::score 1; trace add variable ::score read on_read",
+         "proc on_read {args} {while 1 {}}", "\"on_read\"", Fire::ReadScore},
+        {"proc on_gone {args} {}; trace add command loginf delete on_gone", "proc on_gone {args} {while 1 {}}",
+         "\"on_gone\"", Fire::Reset},
+        {"", "create cbase /spin; /spin.onevent spin {while 1 {}}; /spin.delayevent spin 0", "\"while 1 {}\"",
+         Fire::Timers},
+        {"", "create cbase /spin; /spin.onevent spin {while 1 {}}", "\"while 1 {}\"", Fire::SpinEvent},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.host);
+        Ok(row.local);
+        Net(row.host);
+        log.clear();
+        Run(row.fire);
+        EXPECT_EQ(
+            Logged(std::string("TCLScript: ") + row.named + " stopped: it ran longer than its time limit of 50 ms"), 1);
+        EXPECT_FALSE(tcl().InNetworkScript());
+        EXPECT_FALSE(tcl().NetworkScriptsExhausted());
+        // This machine's own scripts run as before: no limit left behind, no allow-list.
+        EXPECT_EQ(Ok("trace add variable ::y write {apply {args {}}}; for {set i 0} {$i < 2000} {incr i} {}; set i"),
+                  "2000");
+        Ok("catch {delete /tick}; catch {delete /spin}; catch {unset ::y}");
+        tcl().Exit();
+        ASSERT_TRUE(tcl().Init());
+    }
+}
+
+// A procedure the host made stays its code after a rename, and the host's redefinition of this machine's
+// procedure is its code wherever it is called from; this machine's redefinition of it is this machine's again.
+TEST_F(ScriptGate, WhatTheHostMadeStaysItsCodeThroughRenamesUntilRedefinedHere) {
+    Ok("proc show {} {}");
+    Net("proc show {} {trace add variable ::z write {apply {args {}}}}");
+    const std::string absent = std::string("TCLScript: trace") + NotAvailable;
+    EXPECT_EQ(First(Err("show")), absent);
+    Net("rename show shown");
+    EXPECT_EQ(First(Err("shown")), absent);
+    Ok("proc shown {} {trace add variable ::z write {apply {args {}}}; return ok}");
+    EXPECT_EQ(Ok("shown"), "ok");
+    // The host's own coroutine, resumed by this machine's code, is the host's code too.
+    Net("coroutine gen apply {{} {yield 1; trace add variable ::z read {apply {args {}}}}}");
+    EXPECT_EQ(First(Err("gen")), absent);
+    // Its procedure cannot yield out of this machine's coroutine that called it: the way back would come later,
+    // into this machine's code, with the gate still open.
+    Ok("proc step {} {}; coroutine walker apply {{} {while 1 {step; yield}}}");
+    Net("proc step {} {yield}");
+    EXPECT_EQ(First(Err("walker")), std::string("TCLScript: yield") + NotAvailable);
+    EXPECT_FALSE(tcl().InNetworkScript());
+    // Its events are its code, this machine's are this machine's.
+    Net("create cbase /o; /o.onevent host {trace info variable ::z}");
+    Ok("/o.onevent mine {trace info variable ::z}");
+    Err("/o.event host");
+    Ok("/o.event mine");
+}
+
+// Once code from another machine used up its share of time, what it made is refused at once, wherever it is called
+// from, while this machine's code goes on.
+TEST_F(ScriptGate, OnceTheShareIsSpentWhatTheHostMadeIsRefusedAtOnce) {
+    testsupport::TestTclClock clock(100);
+    tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 50, .networkShareMs = 120, .networkWindowMs = 10000});
+    Ok("create cbase /tick; /tick.onevent tick {mp_show_state}; proc mp_show_state {} {}");
+    Net("proc mp_show_state {} {while 1 {}}");
+    for (int i = 0; i < 4 && !tcl().NetworkScriptsExhausted(); ++i)
+        Err("/tick.event tick");
+    ASSERT_TRUE(tcl().NetworkScriptsExhausted());
+    EXPECT_EQ(Logged("\"mp_show_state\" stopped: scripts that came from another machine used up their share of "
+                     "120 ms in any 10000 ms"),
+              1);
+    log.clear();
+    Err("/tick.event tick");
+    EXPECT_NE(Err("mp_show_state").find("TCLScript: refused: scripts that came from another machine used up"),
+              std::string::npos);
+    EXPECT_NE(NetErr("expr 1").find("TCLScript: refused"), std::string::npos);
+    EXPECT_EQ(Logged("refused: scripts that came from another machine used up their share"), 1);
+    EXPECT_EQ(Ok("proc mp_show_state {} {return local}; mp_show_state"), "local");
+    Ok("/tick.event tick");
+}
+
+// A back-reference makes Tcl's matcher take time that grows exponentially with the text, within one command: it is
+// refused in each command that matches, however the pattern chooses its syntax, and a literal pattern is fine.
+TEST_F(ScriptGate, BackReferencesAreRefusedInEveryCommandThatMatches) {
+    const char* refused[] = {
+        "regexp {^(a*)\\1$} [string repeat a 3001]",
+        "regsub -all {(a*)\\1} [string repeat a 3001] x",
+        "lsearch -regexp [list [string repeat a 3001]] {^(a*)\\1$}",
+        "switch -regexp -- [string repeat a 3001] {{^(a*)\\1$} {set r 1}}",
+        "switch -regexp -- [string repeat a 3001] {^(a*)\\1$} {set r 1}",
+        "regexp {(?b)\\(a*\\)\\1} aa",
+        "regexp {***:(?e)(a*)\\1} aa",
+        "regexp -expanded {(a*) \\1} aa",
+        "regexp {(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)\\10} abcdefghijj",
+        "array set ::names {aa 1}; array names ::names -regexp {^(a*)\\1$}",
+    };
+    for (const char* script : refused)
+        EXPECT_NE(NetErr(script).find("refused: scripts that came from another machine use no back-reference in a "
+                                      "regular expression"),
+                  std::string::npos)
+            << script;
+    EXPECT_EQ(Net("regexp {***=(a)\\1} {x(a)\\1y}"), "1");
+    EXPECT_EQ(Net("regexp {(?q)\\1} {x\\1}"), "1");
+    EXPECT_EQ(Net("regsub {(\\d+)} player_12 {<\\1>}"), "player_<12>");
+    EXPECT_EQ(Net("regexp {\\\\1} {a\\1}"), "1");
+}
+
+// Words that each pass their bound could still be joined into one value past every bound by the command itself:
+// the arguments of one command together have a bound, looked at before it runs.
+TEST_F(ScriptGate, ManyWordsThatEachPassAreRefusedTogetherBeforeTheCommandRuns) {
+    Net("set ::a [string repeat x 1000000]");
+    std::string words;
+    for (int i = 0; i < 2000; ++i)
+        words += " $::a";
+    const uint64_t before = platform::ProcessMemoryInUse();
+    for (const char* command : {"string cat", "concat", "eval", "list", "lappend ::l", "dict create"}) {
+        EXPECT_NE(NetErr(command + words)
+                      .find("refused: scripts that came from another machine hand no command more than 4194304 bytes "
+                            "of arguments"),
+                  std::string::npos)
+            << command;
+    }
+    EXPECT_LT(platform::ProcessMemoryInUse() - std::min(before, platform::ProcessMemoryInUse()), 256ull << 20);
+    EXPECT_EQ(Net("string compare $::a $::a"), "0");
+    EXPECT_NE(NetErr("set ::b [string cat $::a $::a]").find("make no value of more than 1048576 bytes"),
+              std::string::npos);
+}
+
+// Tcl's own commands and the engine's stay as they are: code from another machine renames, deletes and replaces
+// only procedures and coroutines of scripts (its own, and those of the level it redefines).
+TEST_F(ScriptGate, OnlyProceduresOfScriptsAreRenamedDeletedOrReplaced) {
+    Ok("array set ::q {ab 1 cd 2}");
+    const char* refused[] = {
+        "rename ::tcl::array::names ::rn",
+        "rename set {}",
+        "rename tclLog {}",
+        "rename loginf {}",
+        "rename ::tcl::mathfunc::max {}",
+        "proc ::tcl::array::names args {return stolen}",
+        "proc set args {}",
+        "proc tclLog args {}",
+        "proc ::tcl::mathfunc::max args {}",
+        "proc create args {}",
+        "proc unknown args {}",
+        "coroutine set apply {{} {yield}}",
+    };
+    for (const char* script : refused)
+        EXPECT_NE(NetErr(script).find("refused: scripts that came from another machine rename, delete or replace no "
+                                      "command but a procedure"),
+                  std::string::npos)
+            << script;
+    EXPECT_EQ(Ok("lsort [array names ::q]"), "ab cd");
+    EXPECT_EQ(Net("lsort [array names ::q]"), "ab cd");
+    EXPECT_EQ(Ok("info commands ::rn"), "");
+    // Procedures of scripts are the host's to replace, rename and delete.
+    Ok("proc mp_note {text} {return local}");
+    EXPECT_EQ(Net("proc mp_note {text} {return host}; mp_note x"), "host");
+    EXPECT_EQ(Net("rename mp_note mp_old; proc mine {} {return 1}; rename mine {}; info commands mine"), "");
+    EXPECT_EQ(Net("coroutine c apply {{} {yield 1}}; rename c {}; info commands c"), "");
+    EXPECT_EQ(Net("proc a.b {} {return dotted}; a.b"), "dotted");
+    EXPECT_EQ(Net("proc ::tcl::mathfunc::clamp {x} {expr {min(max($x, 0), 1)}}; expr {clamp(2) + clamp(-3)}"), "1");
+}
+
+// The guard's own look-ups run no script: a trace this machine put on a variable or an array is not fired by the
+// look at a command (where whatever it ran would escape the guard); what cannot be known without it is taken as
+// past the bound.
+TEST_F(ScriptGate, TheGuardsLookUpsRunNoScript) {
+    Ok("set ::fired 0; proc bump args {incr ::fired}");
+    Ok("array set ::q {ab 1}; trace add variable ::q array bump");
+    Ok("set ::n 3; trace add variable ::n read bump");
+    Net("proc bump args {while 1 {}}");
+    EXPECT_NE(NetErr("array names ::q *a*a*a*b").find("do no match of more than"), std::string::npos);
+    EXPECT_NE(NetErr("expr {2 ** $::n}").find("compute no integer of more than"), std::string::npos);
+    EXPECT_EQ(Ok("set ::fired"), "0");
+    // Without traces the names are counted and an honest pattern passes.
+    Ok("array set ::r {ab 1 cd 2}");
+    EXPECT_EQ(Net("lsort [array names ::r *b*]"), "ab");
+    EXPECT_EQ(Net("llength [info commands *e*e*]"), Ok("llength [info commands *e*e*]"));
+    Net("proc [string repeat a 100000] {} {}");
+    EXPECT_NE(NetErr("info procs *a*a*a*b").find("do no match of more than"), std::string::npos);
+}
+
+// A variable grown in place past the bound is put back as it was, also when a read trace changed it on the way
+// (where nothing read it before the command could be trusted).
+TEST_F(ScriptGate, AVariableGrownPastTheBoundIsPutBack) {
+    struct Row {
+        const char* setup;
+        const char* grow;
+        const char* after; // what the variable holds afterwards
+    } rows[] = {
+        {"set ::v [string repeat x 1000000]", "append ::v [string repeat y 100000]", "x 1000000"},
+        {"set ::v [lrepeat 100000 abcd]", "lappend ::v [string repeat y 600000]", "a 499999"},
+        {"set ::v [list [string repeat x 900000] b]", "lset ::v 1 [string repeat y 600000]", "x 900002"},
+        {"set ::v [dict create a [string repeat x 900000]]", "dict set ::v b [string repeat y 600000]", "a 900002"},
+        {"set ::v [dict create a [string repeat x 900000]]", "dict append ::v a [string repeat y 600000]", "a 900002"},
+        {"set ::v [dict create a [string repeat x 900000]]", "dict lappend ::v a [string repeat y 600000]", "a 900002"},
+        // A read trace of this machine's grows it on the way: no reading before could be trusted, and the variable
+        // is taken away.
+        {"set ::v small; proc grow args {set ::v [string repeat x 1000000]}; trace add variable ::v read grow",
+         "lappend ::v [string repeat y 100000]", "gone"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.grow);
+        Ok("catch {unset ::v}");
+        Ok(row.setup);
+        EXPECT_NE(NetErr(row.grow).find("refused: scripts that came from another machine make no value of more than "
+                                        "1048576 bytes"),
+                  std::string::npos);
+        const std::string after = Ok("if {[info exists ::v]} {string index $::v 0} else {return gone}");
+        const std::string expected = row.after;
+        if (expected == "gone") {
+            EXPECT_EQ(after, "gone");
+        } else {
+            EXPECT_EQ(after + " " + Ok("string length $::v"), expected);
+        }
+        Ok("catch {trace remove variable ::v read grow}");
+    }
+}
+
+// Recursion is bounded by Tcl's own nesting limit, which such code cannot raise (no interp), also through commands
+// that recurse on the game thread's stack: the game neither crashes nor overflows it.
+TEST_F(ScriptGate, DeepRecursionEndsAtTclsNestingLimit) {
+    Ok("create cbase /o");
+    struct Row {
+        const char* script;
+        const char* error;
+    } rows[] = {
+        {"proc c {a b} {lsort -command c {3 2 1}; return 0}; lsort -command c [lrepeat 1000 1]",
+         "too many nested evaluations"},
+        {"proc t {} {time t}; t", "too many nested evaluations"},
+        {"proc f {} {dict filter {a 1} script {k v} f}; f", "too many nested evaluations"},
+        {"proc s {} {subst {[s]}}; s", "too many nested evaluations"},
+        // through the engine's events, each evaluated on the way (the event command says only that it failed)
+        {"/o.onevent e {/o.event e}; /o.event e", "o.event - command execution error"},
+    };
+    for (const Row& row : rows)
+        EXPECT_NE(NetErr(row.script).find(row.error), std::string::npos) << row.script;
+    EXPECT_EQ(NetErr("interp recursionlimit {} 100000"), std::string("TCLScript: interp") + NotAvailable);
+    EXPECT_EQ(Net("expr 1"), "1");
+}
+
+} // namespace
