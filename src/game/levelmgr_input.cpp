@@ -109,6 +109,9 @@ CLevelMgr::FrameKeys CLevelMgr::ReadKeyEvents(app::IInputManager& input, app::CC
         const bool typed = typing();
         if (console != nullptr)
             console->HandleKeyEvent(event);
+        // Closed now: the keys typed into it until this one stay its own, also those this frame has not read.
+        if (typed && !typing())
+            input.IgnoreKeys(false);
         if (typed || typing())
             continue;
         switch (event.virtualKey) {

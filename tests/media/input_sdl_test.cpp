@@ -15,8 +15,10 @@
 #include "app/console.h"
 #include "app/messagebox.h"
 #include "game/gamemanager.h"
+#include "game/levelmgr.h"
 #include "game/windowproc.h"
 #include "media/classes.h"
+#include "media/inputcodes.h"
 #include "media/inputmgr.h"
 #include "platform/os/clock.h"
 #include "platform/os/virtualkeys.h"
@@ -217,6 +219,112 @@ TEST_F(SdlInputManager, TypedKeysReachTheConsoleThroughTheWindowThreadsQueue) {
     ASSERT_TRUE(input->PopKeyEvent(e));
     EXPECT_EQ(e.virtualKey, 'W');
     EXPECT_EQ(e.character, 'w');
+}
+
+// What a player types into the open console during a level, as SDL reports the keys (a typist faster than the
+// frames: three keys between two frames), flies nothing: no action, stick or button of the keyboard reaches the
+// ship from the moment the console opens until a key is pressed anew after it has closed, also a key still held
+// as it closes. The backlog of key changes that the frames had not read yet used to reach the ship once the
+// console closed: the space of a command switched the flight mode.
+TEST_F(SdlInputManager, KeysTypedIntoTheConsoleNeverReachTheShip) {
+    Ok("create cconsole /sys/console; create cgamemgr /sys/gamemgr; create clevelmgr /sys/levelmgr");
+    app::CConsole* console = app::GetConsole();
+    ASSERT_NE(console, nullptr);
+    console->Init();
+    game::CLevelMgr* level = game::GetLevelManager();
+    ASSERT_NE(level, nullptr);
+    struct Key {
+        SDL_Scancode scancode;
+        SDL_Keycode sym;
+        std::string text; // what it types
+    };
+    auto keyOf = [](char c) -> Key {
+        if (c >= 'a' && c <= 'z')
+            return {static_cast<SDL_Scancode>(SDL_SCANCODE_A + (c - 'a')), c, std::string(1, c)};
+        if (c >= '1' && c <= '9')
+            return {static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (c - '1')), c, std::string(1, c)};
+        switch (c) {
+        case ' ':
+            return {SDL_SCANCODE_SPACE, SDLK_SPACE, " "};
+        case '/':
+            return {SDL_SCANCODE_SLASH, SDLK_SLASH, "/"};
+        case '.':
+            return {SDL_SCANCODE_PERIOD, SDLK_PERIOD, "."};
+        case '\b':
+            return {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, ""};
+        case '\r':
+            return {SDL_SCANCODE_RETURN, SDLK_RETURN, ""};
+        default:
+            return {SDL_SCANCODE_GRAVE, '^', "^"}; // the console's key
+        }
+    };
+    auto down = [&](char c) {
+        const Key k = keyOf(c);
+        PushKey(SDL_KEYDOWN, k.scancode, k.sym, k.text.empty() ? nullptr : k.text.c_str());
+    };
+    auto up = [&](char c) {
+        const Key k = keyOf(c);
+        PushKey(SDL_KEYUP, k.scancode, k.sym);
+    };
+    // One frame of the level's input; then what the keyboard gives the ship.
+    std::string reached;
+    auto frame = [&] {
+        Pump();
+        level->HandleInput(0.05f);
+        bool flies = input->actionMask != 0;
+        for (int16_t axis : input->stickAxes)
+            flies = flies || axis != 0;
+        for (uint8_t button : input->analogButtons)
+            flies = flies || button != 0;
+        if (flies && reached.empty())
+            reached = "actions " + std::to_string(input->actionMask) + " with \"" + console->GetEditLine() + "\"";
+    };
+
+    struct Case {
+        const char* name;
+        std::string typed;
+        bool spaceHeldAsItCloses = false;
+    };
+    const Case cases[] = {
+        {"a command with spaces, then Return", "set a 1\r"},
+        {"the command for the frame-rate overlay, then Return", "/sys/renderdev.stats 1\r"},
+        {"the space alone", " "},
+        {"text typed and erased", "text\b\b\b\b"},
+        {"the space still held as the console closes", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reached.clear();
+        down('^');
+        up('^');
+        frame();
+        ASSERT_TRUE(console->IsVisible());
+        for (size_t i = 0; i < c.typed.size(); ++i) {
+            down(c.typed[i]);
+            up(c.typed[i]);
+            if (i % 3 == 2)
+                frame();
+        }
+        if (c.spaceHeldAsItCloses)
+            down(' ');
+        down('^');
+        up('^');
+        for (int i = 0; i < 12; ++i)
+            frame();
+        EXPECT_FALSE(console->IsVisible());
+        if (c.spaceHeldAsItCloses) {
+            up(' ');
+            frame();
+        }
+        EXPECT_EQ(reached, "");
+        // A key pressed after the console closed flies the ship again.
+        down(' ');
+        up(' ');
+        frame();
+        EXPECT_NE(input->actionMask & media::IPT_SWITCHFLIGHTMODE, 0u) << "the space pressed anew";
+        frame();
+    }
+    EXPECT_EQ(Ok("set a"), "1");
 }
 
 // The system's pointer over the window, as SDL reports it, places the cursor on the back buffer; a new screen mode
