@@ -359,6 +359,75 @@ TEST_F(SdlInputManager, ANewScreenModeKeepsTheCursorsPlaceOnThePicture) {
     EXPECT_EQ(mouse->cursorY, 150);
 }
 
+// A new screen mode also moves the window on the desktop (between full screen and a window, a window centred anew)
+// while the pointer stands still, and the system reports no motion then: the game's pointer is drawn where the
+// system's pointer now is over the window, at once, not where its old place in the window scales to. Leaving full
+// screen, SDL first gives the window its old place and size back and puts the pointer at its old place in the
+// window, and the game puts it back where it stood on the desktop (two motions, the second by the window's offset
+// back); the frame may read them only after the window has taken its new size and place.
+TEST_F(SdlInputManager, AWindowMovedAndSizedUnderAStillPointerKeepsTheCursorOnIt) {
+    struct Motion {
+        int x, y, xrel, yrel;
+    };
+    // The window's place and size, the picture's size, the pointer's motions over the window, and whether a frame
+    // reads the input afterwards.
+    struct Step {
+        int x, y, w, h;
+        int pictureW, pictureH;
+        std::vector<Motion> motions;
+        bool read = true;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"full screen 800 x 600 to a window of 1024 x 768",
+         {{0, 0, 1024, 768, 800, 600, {{600, 500, 3, 2}}},
+          {112, 84, 800, 600, 1024, 768, {{600, 500, 0, 0}, {488, 416, -112, -84}}, false},
+          {0, 0, 1024, 768, 1024, 768, {}}}},
+        {"a centred window to a larger one",
+         {{112, 84, 800, 600, 800, 600, {{100, 100, 3, 2}}}, {0, 0, 1024, 768, 1024, 768, {}}}},
+        {"a window to a smaller centred one",
+         {{0, 0, 1024, 768, 1024, 768, {{700, 300, 3, 2}}}, {192, 144, 640, 480, 640, 480, {}}}},
+    };
+    const media::CInputDevice* mouse = input->Device();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int desktopX = 0, desktopY = 0;
+        for (const Step& step : c.steps) {
+            ASSERT_TRUE(device->Init(nullptr, step.pictureW, step.pictureH, 0));
+            SDL_SetWindowSize(window, step.w, step.h);
+            SDL_SetWindowPosition(window, step.x, step.y);
+            // What the system reports once the window stands at its place.
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.windowID = SDL_GetWindowID(window);
+            e.window.event = SDL_WINDOWEVENT_MOVED;
+            e.window.data1 = step.x;
+            e.window.data2 = step.y;
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+            for (const Motion& m : step.motions) {
+                e = {};
+                e.type = SDL_MOUSEMOTION;
+                e.motion.windowID = SDL_GetWindowID(window);
+                e.motion.x = m.x;
+                e.motion.y = m.y;
+                e.motion.xrel = m.xrel;
+                e.motion.yrel = m.yrel;
+                ASSERT_EQ(SDL_PushEvent(&e), 1);
+                desktopX = step.x + m.x;
+                desktopY = step.y + m.y;
+            }
+            Pump();
+            if (step.read)
+                input->Update(0);
+        }
+        EXPECT_EQ(mouse->cursorX, desktopX - c.steps.back().x);
+        EXPECT_EQ(mouse->cursorY, desktopY - c.steps.back().y);
+    }
+}
+
 TEST_F(SdlInputManager, AVirtualPadPluggedInMidRunSteersTheSticksAndButtons) {
     config->SetInt(app::CFG_IPT_STRAFELEFT1, 4096);     // left stick x
     config->SetInt(app::CFG_IPT_RAISE2, 4097);          // left stick y, negated
