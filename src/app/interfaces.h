@@ -124,7 +124,9 @@ public:
     // (menus, the console, pauses). It is held only while the mouse is the current device.
     virtual void SetMouseCapture(bool /*wanted*/) {}
     // Game thread: while set, the input steps see every key of the keyboard up (the keys are someone else's,
-    // such as the open console's); the mouse and the game controllers count as before.
+    // such as the open console's); the mouse and the game controllers count as before. Clearing it hands the
+    // keyboard back as it is at that moment: what was pressed before never counts as a press, and a key still held
+    // counts only once it has been let go.
     virtual void IgnoreKeys(bool) {}
 };
 

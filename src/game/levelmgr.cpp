@@ -482,6 +482,8 @@ void CLevelMgr::UpdateFrame(float dt) {
         SaveScreenshots(*renderer);
         renderer->Present();
     }
+    if (cutscenePictureShown)
+        SpendCutscenePresses();
     screenshotRequested = false;
     if (renderer != nullptr && renderer->StatisticsShown())
         renderer->AddStatisticsText(StatisticsLines(LevelTimeMs(), dt, view.position));

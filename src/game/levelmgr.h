@@ -121,6 +121,9 @@ struct LevelRunFlags {
     // The start press that skipped a cutscene or a sequence: it does not count again (for the pause menu) until
     // the level has seen start let go.
     bool skipPressHeld = false;
+    // A cutscene has ended and its last picture is still on the screen: until the level presents a frame of its
+    // own, the player is still watching the cutscene, and a press of start is the cutscene's.
+    bool cutscenePictureShown = false;
     bool inputEvents = false;
 };
 
@@ -337,6 +340,10 @@ public:
     // A cutscene played over the level was skipped by a press of start (Escape): that one press skips, and the
     // pause menu waits for the next one.
     void ConsumeSkipPress() { skipPressHeld = true; }
+    // A cutscene played over the level has ended, played out or skipped. Its last picture stays until the level's
+    // next frame is presented (the first frame after loading can take a second), and a press of start made
+    // meanwhile is spent on the cutscene, not taken for the pause menu.
+    void CutsceneEnded() { cutscenePictureShown = true; }
 
     core::CBase* Scene() const;
     core::CBase* Viewer() const;
@@ -366,6 +373,9 @@ private:
     // The pause menu's Enter and arrow keys.
     void HandlePauseMenuKeys(uint32_t current, uint32_t previous);
     void OpenPauseMenu();
+    // The level's own picture has replaced the cutscene's: the keys pressed before are read now, so that none
+    // counts as new in the next frame, and start still held is the cutscene's.
+    void SpendCutscenePresses();
     // The level's pad and key events for the scripts, the statistics events and the camera modes.
     void FireInputEvents(app::IInputManager& input, bool pageDown, bool pageUp, bool xKey);
     // The frame's level message box: drawn, counted down, closed when answered or run out.

@@ -109,6 +109,9 @@ CLevelMgr::FrameKeys CLevelMgr::ReadKeyEvents(app::IInputManager& input, app::CC
         const bool typed = typing();
         if (console != nullptr)
             console->HandleKeyEvent(event);
+        // Closed now: the keys typed into it until this one stay its own, also those this frame has not read.
+        if (typed && !typing())
+            input.IgnoreKeys(false);
         if (typed || typing())
             continue;
         switch (event.virtualKey) {
@@ -159,6 +162,8 @@ bool CLevelMgr::HandleInput(float dt) {
     // by the keyboard after a pause), it has had its effect: only a press after a release opens the menu.
     if (skipPressHeld && !held(app::ActionStart))
         skipPressHeld = false;
+    if (cutscenePictureShown && pressed(app::ActionStart))
+        skipPressHeld = true;
     auto startPressed = [&] { return !skipPressHeld && pressed(app::ActionStart); };
 
     if (showroom) {
@@ -234,6 +239,16 @@ bool CLevelMgr::HandleInput(float dt) {
     if (!realtimeSeq)
         FireInputEvents(*input, keys.pageDown, keys.pageUp, keys.xKey);
     return true;
+}
+
+void CLevelMgr::SpendCutscenePresses() {
+    cutscenePictureShown = false;
+    app::IInputManager* input = app::GetInputManager();
+    if (input == nullptr)
+        return;
+    input->Update(0.0f);
+    if ((input->CurrentActions() & app::ActionStart) != 0)
+        skipPressHeld = true;
 }
 
 void CLevelMgr::OpenPauseMenu() {

@@ -171,9 +171,12 @@ int CInputMgr::Update(float) {
     stickAxes.fill(0);
     if (device_ == nullptr)
         return 0;
-    device_->Poll();
+    // Typing runs ahead of the frames: the changes a read hands out are bounded, and those of a fast typist must
+    // not wait in line to reach the game once the typing ends. Each read while ignored takes the keys as they are.
     if (keysIgnored_)
-        device_->keys.fill(0);
+        device_->SkipPendingKeys();
+    device_->Poll();
+    HoldBackTypedKeys();
 
     for (size_t axis = 0; axis < stickAxes.size(); ++axis) {
         const StickBinding& b = StickBindings[axis];
@@ -221,6 +224,29 @@ int CInputMgr::Update(float) {
         if (AnalogBindings[i] >= 0 && EitherPressed(AnalogBindings[i]))
             analogButtons[i] = AnalogOn;
     return 0;
+}
+
+void CInputMgr::IgnoreKeys(bool on) {
+    if (keysIgnored_ && !on && device_ != nullptr) {
+        // Everything typed until now was the console's, up to the key that closed it.
+        device_->SkipPendingKeys();
+        holdBackHeldKeys_ = true;
+    }
+    keysIgnored_ = on;
+}
+
+void CInputMgr::HoldBackTypedKeys() {
+    auto& keys = device_->keys;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const bool down = keys[k] != 0;
+        if (keysIgnored_ || holdBackHeldKeys_)
+            keysHeldBack_[k] = down;
+        else if (!down)
+            keysHeldBack_[k] = false;
+        if (keysIgnored_ || keysHeldBack_[k])
+            keys[k] = 0;
+    }
+    holdBackHeldKeys_ = false;
 }
 
 float CInputMgr::GetStickAxis(int axis) const {

@@ -69,7 +69,7 @@ public:
     bool CanBePressed() const override { return !withoutDevices_; }
     // Passed on to the window given to InitInput, as false while a game controller is the current device.
     void SetMouseCapture(bool wanted) override;
-    void IgnoreKeys(bool on) override { keysIgnored_ = on; }
+    void IgnoreKeys(bool on) override;
 
     // The current state of an axis code (4096..4103); 0 for every other code and without a device.
     int GetAxis(int inputCode) const;
@@ -99,6 +99,9 @@ public:
     static core::CommandTable Commands();
 
 private:
+    // After the keyboard was read: while the keys are ignored every key reads as up, and so does a key held back
+    // from then until it is let go.
+    void HoldBackTypedKeys();
     bool EitherPressed(int firstSetting) const;
     int16_t StrongerAxis(int firstSetting, bool negate) const;
 
@@ -108,6 +111,10 @@ private:
     bool withoutDevices_ = false;
     platform::WindowSystem* window_ = nullptr;
     bool keysIgnored_ = false;
+    // Keys down while the keys were ignored or as they were handed back (typed into the console), until let go.
+    std::array<bool, KeyCodeCount> keysHeldBack_{};
+    // The keys were handed back: the next read holds back every key that is down.
+    bool holdBackHeldKeys_ = false;
 };
 
 } // namespace media

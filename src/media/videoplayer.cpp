@@ -792,6 +792,8 @@ void CVideoPlayer::PlayOpenedCutscene(game::CLevelMgr* level, CSoundManager2* so
     }
     if (device != nullptr && inScene && !wasInScene)
         device->EndScene();
+    if (level != nullptr)
+        level->CutsceneEnded();
 }
 
 void CVideoPlayer::ShowCutsceneTexts(uint32_t t, uint32_t fromMs, uint32_t previous, game::CLevelMgr* level,

@@ -15,8 +15,10 @@
 #include "app/console.h"
 #include "app/messagebox.h"
 #include "game/gamemanager.h"
+#include "game/levelmgr.h"
 #include "game/windowproc.h"
 #include "media/classes.h"
+#include "media/inputcodes.h"
 #include "media/inputmgr.h"
 #include "platform/os/clock.h"
 #include "platform/os/virtualkeys.h"
@@ -219,6 +221,112 @@ TEST_F(SdlInputManager, TypedKeysReachTheConsoleThroughTheWindowThreadsQueue) {
     EXPECT_EQ(e.character, 'w');
 }
 
+// What a player types into the open console during a level, as SDL reports the keys (a typist faster than the
+// frames: three keys between two frames), flies nothing: no action, stick or button of the keyboard reaches the
+// ship from the moment the console opens until a key is pressed anew after it has closed, also a key still held
+// as it closes. The backlog of key changes that the frames had not read yet used to reach the ship once the
+// console closed: the space of a command switched the flight mode.
+TEST_F(SdlInputManager, KeysTypedIntoTheConsoleNeverReachTheShip) {
+    Ok("create cconsole /sys/console; create cgamemgr /sys/gamemgr; create clevelmgr /sys/levelmgr");
+    app::CConsole* console = app::GetConsole();
+    ASSERT_NE(console, nullptr);
+    console->Init();
+    game::CLevelMgr* level = game::GetLevelManager();
+    ASSERT_NE(level, nullptr);
+    struct Key {
+        SDL_Scancode scancode;
+        SDL_Keycode sym;
+        std::string text; // what it types
+    };
+    auto keyOf = [](char c) -> Key {
+        if (c >= 'a' && c <= 'z')
+            return {static_cast<SDL_Scancode>(SDL_SCANCODE_A + (c - 'a')), c, std::string(1, c)};
+        if (c >= '1' && c <= '9')
+            return {static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (c - '1')), c, std::string(1, c)};
+        switch (c) {
+        case ' ':
+            return {SDL_SCANCODE_SPACE, SDLK_SPACE, " "};
+        case '/':
+            return {SDL_SCANCODE_SLASH, SDLK_SLASH, "/"};
+        case '.':
+            return {SDL_SCANCODE_PERIOD, SDLK_PERIOD, "."};
+        case '\b':
+            return {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, ""};
+        case '\r':
+            return {SDL_SCANCODE_RETURN, SDLK_RETURN, ""};
+        default:
+            return {SDL_SCANCODE_GRAVE, '^', "^"}; // the console's key
+        }
+    };
+    auto down = [&](char c) {
+        const Key k = keyOf(c);
+        PushKey(SDL_KEYDOWN, k.scancode, k.sym, k.text.empty() ? nullptr : k.text.c_str());
+    };
+    auto up = [&](char c) {
+        const Key k = keyOf(c);
+        PushKey(SDL_KEYUP, k.scancode, k.sym);
+    };
+    // One frame of the level's input; then what the keyboard gives the ship.
+    std::string reached;
+    auto frame = [&] {
+        Pump();
+        level->HandleInput(0.05f);
+        bool flies = input->actionMask != 0;
+        for (int16_t axis : input->stickAxes)
+            flies = flies || axis != 0;
+        for (uint8_t button : input->analogButtons)
+            flies = flies || button != 0;
+        if (flies && reached.empty())
+            reached = "actions " + std::to_string(input->actionMask) + " with \"" + console->GetEditLine() + "\"";
+    };
+
+    struct Case {
+        const char* name;
+        std::string typed;
+        bool spaceHeldAsItCloses = false;
+    };
+    const Case cases[] = {
+        {"a command with spaces, then Return", "set a 1\r"},
+        {"the command for the frame-rate overlay, then Return", "/sys/renderdev.stats 1\r"},
+        {"the space alone", " "},
+        {"text typed and erased", "text\b\b\b\b"},
+        {"the space still held as the console closes", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reached.clear();
+        down('^');
+        up('^');
+        frame();
+        ASSERT_TRUE(console->IsVisible());
+        for (size_t i = 0; i < c.typed.size(); ++i) {
+            down(c.typed[i]);
+            up(c.typed[i]);
+            if (i % 3 == 2)
+                frame();
+        }
+        if (c.spaceHeldAsItCloses)
+            down(' ');
+        down('^');
+        up('^');
+        for (int i = 0; i < 12; ++i)
+            frame();
+        EXPECT_FALSE(console->IsVisible());
+        if (c.spaceHeldAsItCloses) {
+            up(' ');
+            frame();
+        }
+        EXPECT_EQ(reached, "");
+        // A key pressed after the console closed flies the ship again.
+        down(' ');
+        up(' ');
+        frame();
+        EXPECT_NE(input->actionMask & media::IPT_SWITCHFLIGHTMODE, 0u) << "the space pressed anew";
+        frame();
+    }
+    EXPECT_EQ(Ok("set a"), "1");
+}
+
 // The system's pointer over the window, as SDL reports it, places the cursor on the back buffer; a new screen mode
 // (the video page's full screen at another size) takes the cursor to the same place of the new picture at once,
 // not only when the mouse moves next: the menu's pointer and what it hovers stay where the player left them.
@@ -249,6 +357,75 @@ TEST_F(SdlInputManager, ANewScreenModeKeepsTheCursorsPlaceOnThePicture) {
     input->Update(0);
     EXPECT_EQ(mouse->cursorX, 400);
     EXPECT_EQ(mouse->cursorY, 150);
+}
+
+// A new screen mode also moves the window on the desktop (between full screen and a window, a window centred anew)
+// while the pointer stands still, and the system reports no motion then: the game's pointer is drawn where the
+// system's pointer now is over the window, at once, not where its old place in the window scales to. Leaving full
+// screen, SDL first gives the window its old place and size back and puts the pointer at its old place in the
+// window, and the game puts it back where it stood on the desktop (two motions, the second by the window's offset
+// back); the frame may read them only after the window has taken its new size and place.
+TEST_F(SdlInputManager, AWindowMovedAndSizedUnderAStillPointerKeepsTheCursorOnIt) {
+    struct Motion {
+        int x, y, xrel, yrel;
+    };
+    // The window's place and size, the picture's size, the pointer's motions over the window, and whether a frame
+    // reads the input afterwards.
+    struct Step {
+        int x, y, w, h;
+        int pictureW, pictureH;
+        std::vector<Motion> motions;
+        bool read = true;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"full screen 800 x 600 to a window of 1024 x 768",
+         {{0, 0, 1024, 768, 800, 600, {{600, 500, 3, 2}}},
+          {112, 84, 800, 600, 1024, 768, {{600, 500, 0, 0}, {488, 416, -112, -84}}, false},
+          {0, 0, 1024, 768, 1024, 768, {}}}},
+        {"a centred window to a larger one",
+         {{112, 84, 800, 600, 800, 600, {{100, 100, 3, 2}}}, {0, 0, 1024, 768, 1024, 768, {}}}},
+        {"a window to a smaller centred one",
+         {{0, 0, 1024, 768, 1024, 768, {{700, 300, 3, 2}}}, {192, 144, 640, 480, 640, 480, {}}}},
+    };
+    const media::CInputDevice* mouse = input->Device();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int desktopX = 0, desktopY = 0;
+        for (const Step& step : c.steps) {
+            ASSERT_TRUE(device->Init(nullptr, step.pictureW, step.pictureH, 0));
+            SDL_SetWindowSize(window, step.w, step.h);
+            SDL_SetWindowPosition(window, step.x, step.y);
+            // What the system reports once the window stands at its place.
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.windowID = SDL_GetWindowID(window);
+            e.window.event = SDL_WINDOWEVENT_MOVED;
+            e.window.data1 = step.x;
+            e.window.data2 = step.y;
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+            for (const Motion& m : step.motions) {
+                e = {};
+                e.type = SDL_MOUSEMOTION;
+                e.motion.windowID = SDL_GetWindowID(window);
+                e.motion.x = m.x;
+                e.motion.y = m.y;
+                e.motion.xrel = m.xrel;
+                e.motion.yrel = m.yrel;
+                ASSERT_EQ(SDL_PushEvent(&e), 1);
+                desktopX = step.x + m.x;
+                desktopY = step.y + m.y;
+            }
+            Pump();
+            if (step.read)
+                input->Update(0);
+        }
+        EXPECT_EQ(mouse->cursorX, desktopX - c.steps.back().x);
+        EXPECT_EQ(mouse->cursorY, desktopY - c.steps.back().y);
+    }
 }
 
 TEST_F(SdlInputManager, AVirtualPadPluggedInMidRunSteersTheSticksAndButtons) {

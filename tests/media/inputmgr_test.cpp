@@ -258,7 +258,8 @@ TEST_F(InputManager, TheDefaultBindingsFlyTheShipFromTheKeyboard) {
 }
 
 // While the keys are ignored (someone types into the console) the keyboard flies nothing and sets no bit; the
-// pad still counts, and the keys held count again as soon as they are no longer ignored.
+// pad still counts. Once the keys are no longer ignored, a key still held from the typing counts only after it has
+// been let go, and then as soon as it is pressed again.
 TEST_F(InputManager, IgnoredKeysSetNothingWhileThePadStillCounts) {
     uint32_t pad = UsePad();
     config->SetInt(app::CFG_IPT_NOSELEFT2, 4096);
@@ -274,6 +275,15 @@ TEST_F(InputManager, IgnoredKeysSetNothingWhileThePadStillCounts) {
     EXPECT_EQ(input->stickAxes[0], 20000) << "the pad's stick";
     EXPECT_FALSE(input->IsPressed(17));
     input->IgnoreKeys(false);
+    Step();
+    EXPECT_EQ(input->analogButtons[media::BTN_THRUST], 0) << "W is still held from the typing";
+    EXPECT_EQ(input->actionMask, 0u);
+    EXPECT_EQ(input->stickAxes[0], 20000);
+    backend->ReleaseKey(17);
+    backend->ReleaseKey(1);
+    Step();
+    backend->PressKey(17);
+    backend->PressKey(1);
     Step();
     EXPECT_EQ(input->analogButtons[media::BTN_THRUST], 255);
     EXPECT_NE(input->actionMask & media::IPT_PAUSE, 0u);

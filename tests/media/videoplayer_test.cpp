@@ -1,6 +1,8 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,9 +16,11 @@
 #include "game/levelmgr.h"
 #include "game/services.h"
 #include "media/inputcodes.h"
+#include "media/inputmgr.h"
 #include "media/videoplayer.h"
 #include "mesh/classes.h"
 #include "platform/gfx/nulldevice.h"
+#include "platform/os/windowsystem.h"
 #include "render/classes.h"
 #include "render/renderdevice.h"
 #include "soundfixture.h"
@@ -503,10 +507,15 @@ TEST_F(Cutscene, UnderNobinkOrWithAnUnsafeNameNothingIsOpened) {
 // The level's screen messages as drawn: what the frame hands to the renderer.
 class MessageRecorder final : public game::ILevelRenderer {
 public:
-    std::vector<std::string> drawn; // since the last look
+    std::vector<std::string> drawn;  // since the last look
+    std::function<void()> onPresent; // what happens while the frame is being shown
     bool BeginScene(float) override { return true; }
     void EndScene() override {}
-    bool Present() override { return true; }
+    bool Present() override {
+        if (onPresent)
+            onPresent();
+        return true;
+    }
     void SetFrameFog(float, float, uint32_t) override {}
     void SetLights(game::IFrameContext&) override {}
     void BeginMainView(const game::FrameView&) override {}
@@ -562,6 +571,97 @@ TEST_F(CutsceneInALevel, ThePressThatSkipsItIsSpentForTheLevel) {
     input.mask = [](uint64_t ms) { return ms >= 500 ? uint32_t{media::IPT_PAUSE} : 0u; };
     Ok("/sys/vp.playcutscene intro");
     EXPECT_TRUE(level->skipPressHeld);
+}
+
+// The cutscene over a level with the keyboard of SDL's window (offscreen driver): Escape pressed and released as
+// SDL reports it, read by the real input manager.
+class CutsceneInALevelWithKeys : public CutsceneInALevel {
+protected:
+    static void SetUpTestSuite() { ::setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+    void SetUp() override {
+        CutsceneInALevel::SetUp();
+        system = platform::CreateWindowSystem(false);
+        platform::MainWindowDesc desc;
+        desc.openGL = false;
+        ASSERT_TRUE(system->CreateMainWindow(desc)) << system->LastError();
+        inputAttached.reset();
+        Ok("create cinputmgr /sys/inputmgr");
+        keys = media::GetInputMgr();
+        ASSERT_NE(keys, nullptr);
+        ASSERT_TRUE(keys->InitInput(system.get()));
+        keys->Update(0); // the keyboard is taken up: from now on its presses count
+    }
+    void TearDown() override {
+        CutsceneInALevel::TearDown(); // the input manager goes with the kernel, before the window system
+        system.reset();
+    }
+    void Tap(SDL_Scancode scancode, SDL_Keycode sym) {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(system->NativeWindowHandle()));
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.scancode = scancode;
+            e.key.keysym.sym = sym;
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+        }
+    }
+    void Escape() { Tap(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE); }
+    // One frame of the level: its input, then its picture.
+    void Frame() {
+        level->HandleInput(0.05f);
+        level->UpdateFrame(0.05f);
+    }
+
+    std::unique_ptr<platform::WindowSystem> system;
+    media::CInputMgr* keys = nullptr;
+};
+
+// The intro's last picture stays on the screen until the level has drawn and shown its first frame, which can take
+// a second after loading: an Escape pressed meanwhile was meant for the intro, whether it played out or an earlier
+// Escape skipped it, and does not open the pause menu. Once the level's own picture is shown, Escape pauses.
+TEST_F(CutsceneInALevelWithKeys, AnEscapeWhileItsLastPictureIsStillShownDoesNotOpenThePauseMenu) {
+    enum When { BeforeTheLevelsFirstFrame, WhileTheFirstFrameIsShown, AfterTheFirstFrame };
+    struct Case {
+        const char* name;
+        bool skipped; // an Escape ended the intro at its start
+        When when;
+        bool pauses;
+    };
+    const Case cases[] = {
+        {"played out, Escape before the level's first frame", false, BeforeTheLevelsFirstFrame, false},
+        {"played out, Escape while the first frame is drawn", false, WhileTheFirstFrameIsShown, false},
+        {"skipped, Escape again while the first frame is drawn", true, WhileTheFirstFrameIsShown, false},
+        {"played out, Escape on the level's picture", false, AfterTheFirstFrame, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.skipped)
+            Escape();
+        const uint64_t start = platform::NowMs();
+        Ok("/sys/vp.playcutscene intro");
+        EXPECT_EQ(platform::NowMs() - start < 1000, c.skipped);
+        if (c.when == BeforeTheLevelsFirstFrame)
+            Escape();
+        if (c.when == WhileTheFirstFrameIsShown)
+            renderer.onPresent = [this] { Escape(); };
+        Frame();
+        renderer.onPresent = nullptr;
+        if (c.when == AfterTheFirstFrame)
+            Escape();
+        Frame();
+        Frame();
+        EXPECT_EQ(level->pauseMenuOpen, c.pauses);
+        if (!c.pauses) {
+            Escape();
+            Frame();
+            EXPECT_TRUE(level->pauseMenuOpen) << "the next Escape";
+        }
+        Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); // continue
+        Frame();
+        Frame();
+        ASSERT_FALSE(level->pauseMenuOpen);
+    }
 }
 
 TEST_F(CutsceneInALevel, ItsScreenMessagesAreDrawnByTheLevelAtTheirTimesAndGoAtItsEnd) {

@@ -728,6 +728,19 @@ private:
     unsigned name_ = 0;
 };
 
+// Switches the window between full screen and a window. SDL then puts the pointer back at its old place in the
+// window, which takes it across the desktop by as much as the window moved (off the button just clicked); the
+// player did not move the mouse, so it goes back to where it stood on the desktop.
+void SetFullscreenKeepingPointer(SDL_Window* window, bool fullscreen) {
+    int x = 0, y = 0;
+    const bool keep = SDL_GetMouseFocus() == window && SDL_GetRelativeMouseMode() == SDL_FALSE;
+    if (keep)
+        SDL_GetGlobalMouseState(&x, &y);
+    SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (keep)
+        SDL_WarpMouseGlobal(x, y);
+}
+
 } // namespace
 
 // ---- device life -------------------------------------------------------------------------------------------------
@@ -867,7 +880,7 @@ bool GlDevice::BackendCreateDevice(void* sdlWindow, const PresentParams& params)
     window_ = window;
     context_ = context;
     if (!params.windowed) {
-        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SetFullscreenKeepingPointer(window, true);
         CoverDisplayIfUnmanaged(window);
     }
     backBufferDirty_ = true;
@@ -877,7 +890,7 @@ bool GlDevice::BackendCreateDevice(void* sdlWindow, const PresentParams& params)
 
 bool GlDevice::BackendResetDevice(const PresentParams& params) {
     if (params.windowed != GetPresentParams().windowed) {
-        SDL_SetWindowFullscreen(static_cast<SDL_Window*>(window_), params.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SetFullscreenKeepingPointer(static_cast<SDL_Window*>(window_), !params.windowed);
         if (!params.windowed)
             CoverDisplayIfUnmanaged(static_cast<SDL_Window*>(window_));
     }

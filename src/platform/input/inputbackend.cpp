@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "platform/input/nullinputbackend.h"
 #include "platform/input/sdlinputbackend.h"
@@ -190,11 +191,14 @@ void InputBackend::Post(uint32_t id, const DeviceRecord& given, bool movement) {
             if (!isMovement)
                 break;
             if (it->object == record.object) {
-                if (isPointer(record.object))
-                    it->value = record.value;
-                else
+                if (!isPointer(record.object)) {
                     it->value += record.value;
-                return;
+                    return;
+                }
+                // The new place goes after the movements that came since the old one, as every pointer record comes
+                // after the movement that took the pointer there: a read applies it last.
+                records.erase(std::next(it).base());
+                break;
             }
         }
     }

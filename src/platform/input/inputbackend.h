@@ -74,7 +74,7 @@ enum class DeviceObject : uint8_t {
     Button, // index: the button
     // The mouse only, where the system draws a pointer of its own over the window (a window that does not take
     // the mouse for itself): where that pointer is, in PointerScale parts of the window's extent. They come
-    // after the movement that took the pointer there.
+    // after the movement that took the pointer there, and when the window moves or changes its size under it.
     PointerX,
     PointerY,
 };
@@ -153,8 +153,8 @@ protected:
     uint32_t AddDevice(DeviceKind kind, std::string name, uint32_t buttonCount, uint32_t hatCount);
     void RemoveDevice(uint32_t id);
     // Buffers the change while the device is acquired. A movement (mouse axes) adds to the newest record of its
-    // axis, and a pointer record replaces the newest one of its axis, when nothing but movements and pointer
-    // records came after that one, so a fast mouse does not fill the buffer.
+    // axis, and a pointer record replaces the newest one of its axis (and goes last), when nothing but movements
+    // and pointer records came after that one, so a fast mouse does not fill the buffer.
     void Post(uint32_t id, const DeviceRecord& record, bool movement = false);
 
 private:

@@ -283,12 +283,41 @@ void SdlInputBackend::PostPointer(uint32_t windowId, int x, int y) {
     SDL_Window* window = SDL_GetWindowFromID(windowId);
     if (window == nullptr || SDL_GetRelativeMouseMode() != SDL_FALSE)
         return;
-    int width = 0, height = 0;
+    int left = 0, top = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(window, &left, &top);
     SDL_GetWindowSize(window, &width, &height);
+    {
+        std::lock_guard lock(pointerMutex_);
+        pointer_ = {true, windowId, left + x, top + y};
+    }
     if (width > 0 && height > 0) {
         Post(mouseId_, {DeviceObject::PointerX, 0, PointerPart(x, width)});
         Post(mouseId_, {DeviceObject::PointerY, 0, PointerPart(y, height)});
     }
+}
+
+void SdlInputBackend::FollowWindow(uint32_t windowId) {
+    // A new screen mode moves and sizes the window (the change between full screen and a window, a window centred
+    // anew), and the system reports no motion of a pointer that did not move: the game's pointer would stay at its
+    // old place in the window, away from the system's, until the mouse moved.
+    SDL_Window* window = SDL_GetWindowFromID(windowId);
+    if (window == nullptr || SDL_GetRelativeMouseMode() != SDL_FALSE)
+        return;
+    DesktopPointer pointer;
+    {
+        std::lock_guard lock(pointerMutex_);
+        pointer = pointer_;
+    }
+    if (!pointer.known || pointer.windowId != windowId)
+        return;
+    int left = 0, top = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(window, &left, &top);
+    SDL_GetWindowSize(window, &width, &height);
+    const int x = pointer.x - left, y = pointer.y - top;
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return;
+    Post(mouseId_, {DeviceObject::PointerX, 0, PointerPart(x, width)});
+    Post(mouseId_, {DeviceObject::PointerY, 0, PointerPart(y, height)});
 }
 
 SdlInputBackend::Opened* SdlInputBackend::FindLocked(int32_t instance) {
@@ -326,6 +355,15 @@ void SdlInputBackend::Translate(const SDL_Event& event) {
         if (int index = MouseButtonIndex(event.button.button); index >= 0)
             Post(mouseId_, {DeviceObject::Button, static_cast<uint8_t>(index),
                             event.type == SDL_MOUSEBUTTONDOWN ? ButtonDown : 0});
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_MOVED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            FollowWindow(event.window.windowID);
+        } else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
+            std::lock_guard lock(pointerMutex_);
+            if (pointer_.windowId == event.window.windowID)
+                pointer_.known = false;
+        }
         break;
     case SDL_JOYDEVICEADDED:
     case SDL_CONTROLLERDEVICEADDED:

@@ -58,6 +58,8 @@ private:
     void Translate(const SDL_Event& event);
     // The system pointer's place over the window, unless the window holds the mouse (relative mode).
     void PostPointer(uint32_t windowId, int x, int y);
+    // The window moved or changed its size under a pointer that stood still: its new place over the window.
+    void FollowWindow(uint32_t windowId);
     void TranslateController(const SDL_Event& event);
     void TranslateJoystick(const SDL_Event& event);
     Opened* FindLocked(int32_t instance);
@@ -72,6 +74,16 @@ private:
     // Guards opened_ (what the watch reads of it); taken before the base's lock, never after it.
     std::mutex openedMutex_;
     std::vector<Opened> opened_;
+    // Where the system pointer was on the desktop at the last motion or click over a window (that window's place
+    // then, plus the pointer's place in it); forgotten when it leaves the window.
+    struct DesktopPointer {
+        bool known = false;
+        uint32_t windowId = 0;
+        int x = 0;
+        int y = 0;
+    };
+    std::mutex pointerMutex_;
+    DesktopPointer pointer_;
 };
 
 } // namespace platform::input
