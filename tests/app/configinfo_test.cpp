@@ -670,7 +670,8 @@ namespace {
 // variable of a new CFG_ name is no setting and never reaches the file.
 TEST_F(Config, CodeFromAnotherMachineChangesNoSetting) {
     const std::string before = cfg->FormatConfigFile("config.qsc", "today\n");
-    Tcl_CreateObjCommand(kernel->Tcl().Interp(), "setresolution", SetResolutionCommand, nullptr, nullptr);
+    // Made as the engine makes its own commands, so such code may call it.
+    kernel->Tcl().AddTclCommand("setresolution", SetResolutionCommand);
     std::vector<std::string> warnings;
     const int sink = core::AddLogSink([&](core::LogLevel level, std::string_view line) {
         if (level == core::LogLevel::Warning)

@@ -1305,6 +1305,22 @@ TEST_F(GameSession, TheServersTclCannotHoldTheClientWithinOneCommandNorReadItsOw
     EXPECT_TRUE(client->IsConnected());
 }
 
+// The host's Tcl may give an object of the client's the last handle there is: the client still makes every object
+// it makes after it, in the match and in the next level, and gives them the numbers the host gives its own.
+TEST_F(GameSession, TheServersTclUsesUpNoneOfTheClientsHandles) {
+    auto hostile = HostileServer();
+    Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    const uint32_t next = objects().NextHandle();
+    NetMessage m;
+    net::BuildTcl(m, "create cbase /far; /far.setid 2147483647");
+    ToClient(*hostile, m);
+    EXPECT_EQ(Ok("/far.getid"), "2147483647");
+    EXPECT_EQ(Ok("create cbase /after; /after.getid"), std::to_string(next + 1));
+    objects().CompactHandles();
+    EXPECT_EQ(Ok("create cbase /later; expr {[/later.getid] < 2147483647}"), "1");
+    EXPECT_TRUE(client->IsConnected());
+}
+
 // The host's Tcl changes none of the client's settings, whichever way it writes them, and so none reaches the file the
 // client keeps them in: the data folder (without which the client's menu is not found after the match), the
 // player's name and the text language stay the player's.
