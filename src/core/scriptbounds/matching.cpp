@@ -400,20 +400,31 @@ ScriptVerdict NamespaceChildren(BoundedCall& c) {
     return GlobOverNames(c, c.Arg(2), ListWithout(c, {c.objv[0], c.objv[1]}));
 }
 
-// dict keys|values DICT ?PATTERN?
-ScriptVerdict DictKeys(BoundedCall& c) {
-    if (c.objc != 3)
-        return {};
-    uint64_t count = 0, longest = 0;
+namespace {
+
+// The entries of a dictionary and the longest of its keys and values; false when the value is no dictionary (the
+// command then fails by itself).
+bool DictShape(BoundedCall& c, Tcl_Obj* dict, uint64_t& count, uint64_t& longest) {
+    count = longest = 0;
     Tcl_DictSearch search;
     Tcl_Obj *key = nullptr, *value = nullptr;
     int done = 0;
-    if (Tcl_DictObjFirst(nullptr, c.objv[1], &search, &key, &value, &done) != TCL_OK)
-        return {};
+    if (Tcl_DictObjFirst(nullptr, dict, &search, &key, &value, &done) != TCL_OK)
+        return false;
     for (; !done; Tcl_DictObjNext(&search, &key, &value, &done)) {
         ++count;
         longest = std::max({longest, c.Size(key), c.Size(value)});
     }
+    return true;
+}
+
+} // namespace
+
+// dict keys|values DICT ?PATTERN?
+ScriptVerdict DictKeys(BoundedCall& c) {
+    uint64_t count = 0, longest = 0;
+    if (c.objc != 3 || !DictShape(c, c.objv[1], count, longest))
+        return {};
     return c.Match(MulCapped(GlobSteps(c.Arg(2), longest), count));
 }
 
@@ -422,15 +433,8 @@ ScriptVerdict DictFilter(BoundedCall& c) {
     if (c.objc < 4 || (!c.Is(2, "key") && !c.Is(2, "value")))
         return {};
     uint64_t count = 0, longest = 0;
-    Tcl_DictSearch search;
-    Tcl_Obj *key = nullptr, *value = nullptr;
-    int done = 0;
-    if (Tcl_DictObjFirst(nullptr, c.objv[1], &search, &key, &value, &done) != TCL_OK)
+    if (!DictShape(c, c.objv[1], count, longest))
         return {};
-    for (; !done; Tcl_DictObjNext(&search, &key, &value, &done)) {
-        ++count;
-        longest = std::max({longest, c.Size(key), c.Size(value)});
-    }
     uint64_t steps = 0;
     for (int i = 3; i < c.objc; ++i)
         steps = AddCapped(steps, MulCapped(GlobSteps(c.Arg(i), longest), count));
