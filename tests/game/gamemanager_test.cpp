@@ -539,9 +539,11 @@ TEST_F(ClientLevel, ADownloadedLevelChangesNoneOfThePlayersSettings) {
     Ok("/sys/cfginfo.writescript {}");
     std::vector<std::string> after = Lines(root.Read("config.qsc"));
     ASSERT_EQ(after.size(), before.size());
-    for (size_t i = 0; i < after.size(); ++i)
-        if (i != 3) // "build on" and the time of writing
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (i != 3) { // "build on" and the time of writing
             EXPECT_EQ(after[i], before[i]) << "line " << i + 1;
+        }
+    }
 }
 
 } // namespace

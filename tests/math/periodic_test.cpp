@@ -102,10 +102,12 @@ TEST(PeriodSteps, FarClocksEndOnTheirRemainderInBoundedSteps) {
         const math::PeriodSteps got = Stepped(r.form, r.value, r.period, r.limit);
         EXPECT_TRUE(WithinPeriod(r.form, got.value, r.period, r.limit))
             << r.value << " by " << r.period << ": " << got.value;
-        if (!std::isnan(r.expected))
+        if (!std::isnan(r.expected)) {
             EXPECT_EQ(got.value, r.expected) << r.value << " by " << r.period;
-        if (r.steps != 0)
+        }
+        if (r.steps != 0) {
             EXPECT_EQ(got.steps, r.steps) << r.value << " by " << r.period;
+        }
         if (std::isfinite(r.value)) {
             // The periods taken off and the remainder add up to the clock as it came.
             const double sign = r.form == LoopForm::Below ? -1.0 : 1.0;
