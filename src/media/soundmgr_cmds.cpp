@@ -15,8 +15,8 @@ int32_t Hundredths(int32_t decibels) {
     return static_cast<int32_t>(std::clamp<int64_t>(int64_t{decibels} * 100, INT32_MIN, INT32_MAX));
 }
 
-// A master volume as the manager keeps it, infinities included: 1 or more gives 1, a value not above 0 gives 0.
-// What is no number at all is refused ("value out of range."), not taken as silence.
+// Scripts pass volumes from sliders and their own arithmetic, so anything past either end (even an infinity) is
+// pinned to that end rather than refused; a NaN has no end to pin to and is still refused.
 using Volume = core::Clamp<0, 1>;
 
 bool CmdSetScript(core::CBase* o, core::CCommandPrototype* p) {

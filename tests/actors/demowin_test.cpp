@@ -22,6 +22,7 @@
 #include "game/interfaces.h"
 #include "game/services.h"
 #include "support/fakeclock.h"
+#include "support/forwardinglevelrenderer.h"
 
 namespace {
 
@@ -51,50 +52,27 @@ constexpr std::string_view Ended = "mission: won, the level ends";
 
 // The level's renderer with the screen messages it is asked to draw written down: each text (in the game's code
 // page) with how many of its characters are typed in so far.
-class ScreenTextRecorder final : public game::ILevelRenderer {
+class ScreenTextRecorder final : public testsupport::ForwardingLevelRenderer {
 public:
     struct Drawn {
         std::string text;
         uint32_t shown = 0;
     };
-    ScreenTextRecorder(game::ILevelRenderer& real, std::mutex& mutex) : real_(real), mutex_(mutex) {}
+    ScreenTextRecorder(game::ILevelRenderer& real, std::mutex& mutex) : ForwardingLevelRenderer(real), mutex_(mutex) {}
 
-    bool BeginScene(float t) override { return real_.BeginScene(t); }
-    void EndScene() override { real_.EndScene(); }
-    bool Present() override { return real_.Present(); }
-    void SetFrameFog(float start, float end, uint32_t color) override { real_.SetFrameFog(start, end, color); }
-    void SetLights(game::IFrameContext& context) override { real_.SetLights(context); }
-    void BeginMainView(const game::FrameView& view) override { real_.BeginMainView(view); }
-    void DrawPasses(game::IFrameContext& context, const game::PassSwitches& switches) override {
-        real_.DrawPasses(context, switches);
-    }
-    void DrawCockpit(game::IFrameContext& context, float dt) override { real_.DrawCockpit(context, dt); }
-    void DrawFade() override { real_.DrawFade(); }
-    void BlackFrame() override { real_.BlackFrame(); }
-    void ShowLoadingScreen(const std::string& picture) override { real_.ShowLoadingScreen(picture); }
-    void DrawWindows(core::CBase* uiRoot, float dt) override { real_.DrawWindows(uiRoot, dt); }
-    bool SaveScreenshot(const std::string& fileName) override { return real_.SaveScreenshot(fileName); }
-    bool StatisticsShown() const override { return real_.StatisticsShown(); }
-    void AddStatisticsText(std::string_view text) override { real_.AddStatisticsText(text); }
     void DrawScreenText(const game::ScreenText& text) override {
         {
             std::lock_guard lock(mutex_);
             drawn.push_back({std::string(text.text),
                              static_cast<uint32_t>(std::min<size_t>(text.characterLimit, text.text.size()))});
         }
-        real_.DrawScreenText(text);
+        ForwardingLevelRenderer::DrawScreenText(text);
     }
-    void DrawMessageBox(app::CMessageBox& box) override { real_.DrawMessageBox(box); }
-    void DrawPauseMenu(const game::PauseMenuView& view) override { real_.DrawPauseMenu(view); }
-    void DrawContinueOverlay(float countdown) override { real_.DrawContinueOverlay(countdown); }
-    void ClearSubtitle() override { real_.ClearSubtitle(); }
-    void SetShadows(bool on) override { real_.SetShadows(on); }
 
     // Guarded by the mutex given.
     std::vector<Drawn> drawn;
 
 private:
-    game::ILevelRenderer& real_;
     std::mutex& mutex_;
 };
 

@@ -174,56 +174,10 @@ TEST(QuitWhileBusy, AGameThreadHoldingTheLogDoesNotKeepTheProgramOpen) {
 }
 
 // The game itself in this process, with a real (offscreen) SDL window: once its scripts say they are busy, a
-// thread of its own pushes the window's close or the desktop's quit as SDL events.
-TEST(QuitWhileBusy, DISABLED_TheGameInAWindow) {
-    const char* folder = std::getenv(FolderVariable);
-    const char* ask = std::getenv(AskVariable);
-    ASSERT_NE(folder, nullptr);
-    ASSERT_NE(ask, nullptr);
-    ASSERT_EQ(fs::current_path(), fs::path(folder));
-    varno::InstallEveryClass();
-    std::unique_ptr<platform::WindowSystem> window = platform::CreateWindowSystem(false);
-    game::ApplicationHooks hooks;
-    hooks.prepareWindow = [](platform::MainWindowDesc& desc) { desc.openGL = false; };
-
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool busy = false;
-    const int sink = core::AddLogSink([&](core::LogLevel, std::string_view text) {
-        if (text.find(Busy) == std::string_view::npos)
-            return;
-        {
-            std::lock_guard lock(mutex);
-            busy = true;
-        }
-        changed.notify_all();
-    });
-    std::thread asker([&] {
-        {
-            std::unique_lock lock(mutex);
-            changed.wait_for(lock, 60s, [&] { return busy; });
-        }
-        SDL_Event event{};
-        if (std::string(ask) == "close") {
-            event.type = SDL_WINDOWEVENT;
-            event.window.event = SDL_WINDOWEVENT_CLOSE;
-            event.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(window->NativeWindowHandle()));
-        } else {
-            event.type = SDL_QUIT;
-        }
-        SDL_PushEvent(&event);
-        std::fprintf(stderr, "%s\n", Asked);
-    });
-    const int exitCode = game::RunApplication("", *window, hooks);
-    asker.join();
-    core::RemoveLogSink(sink);
-    EXPECT_EQ(exitCode, 0);
-}
-
-// The game in this process, whose game thread never comes back from the log once its script says it is busy (the
-// line is on stderr; the thread stays inside the log with its lock held, as one writing to a full pipe does); then
-// a thread of its own closes the window.
-TEST(QuitWhileBusy, DISABLED_TheGameWithItsLogHeld) {
+// thread of its own pushes the window's close (`close`) or the desktop's quit as SDL events. With `holdLog` the game
+// thread never comes back from the log line that says so: it stays inside the log with its lock held, as one
+// writing to a full pipe does.
+void RunAndAskToQuitWhenBusy(bool close, bool holdLog, int& exitCode) {
     const char* folder = std::getenv(FolderVariable);
     ASSERT_NE(folder, nullptr);
     ASSERT_EQ(fs::current_path(), fs::path(folder));
@@ -241,7 +195,8 @@ TEST(QuitWhileBusy, DISABLED_TheGameWithItsLogHeld) {
         std::unique_lock lock(mutex);
         busy = true;
         changed.notify_all();
-        changed.wait(lock, [] { return false; });
+        if (holdLog)
+            changed.wait(lock, [] { return false; });
     });
     std::thread asker([&] {
         {
@@ -249,15 +204,33 @@ TEST(QuitWhileBusy, DISABLED_TheGameWithItsLogHeld) {
             changed.wait_for(lock, 60s, [&] { return busy; });
         }
         SDL_Event event{};
-        event.type = SDL_WINDOWEVENT;
-        event.window.event = SDL_WINDOWEVENT_CLOSE;
-        event.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(window->NativeWindowHandle()));
+        if (close) {
+            event.type = SDL_WINDOWEVENT;
+            event.window.event = SDL_WINDOWEVENT_CLOSE;
+            event.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(window->NativeWindowHandle()));
+        } else {
+            event.type = SDL_QUIT;
+        }
         SDL_PushEvent(&event);
         std::fprintf(stderr, "%s\n", Asked);
     });
-    game::RunApplication("", *window, hooks);
+    exitCode = game::RunApplication("", *window, hooks);
     asker.join();
     core::RemoveLogSink(sink);
+}
+
+TEST(QuitWhileBusy, DISABLED_TheGameInAWindow) {
+    const char* ask = std::getenv(AskVariable);
+    ASSERT_NE(ask, nullptr);
+    int exitCode = -1;
+    RunAndAskToQuitWhenBusy(std::string(ask) == "close", false, exitCode);
+    EXPECT_EQ(exitCode, 0);
+}
+
+// The game's thread stays inside the log for good once its script says it is busy; then the window is closed.
+TEST(QuitWhileBusy, DISABLED_TheGameWithItsLogHeld) {
+    int exitCode = -1;
+    RunAndAskToQuitWhenBusy(true, true, exitCode);
     ADD_FAILURE() << "the game ended by itself";
 }
 

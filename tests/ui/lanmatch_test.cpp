@@ -49,6 +49,7 @@
 #include "platform/os/memorystatus.h"
 #include "platform/os/windowsystem.h"
 #include "support/childprocess.h"
+#include "support/forwardinglevelrenderer.h"
 #include "support/qrffixture.h"
 #include "support/tempdir.h"
 
@@ -149,12 +150,10 @@ create cbase /ctrl/lan
 )";
 
 // The host's level renderer, counting the frames that drew the match's score table, the pause menu, or both.
-class TableAndPauseRecorder final : public game::ILevelRenderer {
+class TableAndPauseRecorder final : public testsupport::ForwardingLevelRenderer {
 public:
-    explicit TableAndPauseRecorder(game::ILevelRenderer& real) : real_(real) {}
+    using ForwardingLevelRenderer::ForwardingLevelRenderer;
 
-    bool BeginScene(float t) override { return real_.BeginScene(t); }
-    void EndScene() override { real_.EndScene(); }
     bool Present() override {
         {
             std::lock_guard lock(mutex_);
@@ -164,18 +163,8 @@ public:
                 ++pauseAlone;
             table_ = pause_ = false;
         }
-        return real_.Present();
+        return ForwardingLevelRenderer::Present();
     }
-    void SetFrameFog(float start, float end, uint32_t color) override { real_.SetFrameFog(start, end, color); }
-    void SetLights(game::IFrameContext& context) override { real_.SetLights(context); }
-    void BeginMainView(const game::FrameView& view) override { real_.BeginMainView(view); }
-    void DrawPasses(game::IFrameContext& context, const game::PassSwitches& switches) override {
-        real_.DrawPasses(context, switches);
-    }
-    void DrawCockpit(game::IFrameContext& context, float dt) override { real_.DrawCockpit(context, dt); }
-    void DrawFade() override { real_.DrawFade(); }
-    void BlackFrame() override { real_.BlackFrame(); }
-    void ShowLoadingScreen(const std::string& picture) override { real_.ShowLoadingScreen(picture); }
     void DrawWindows(core::CBase* uiRoot, float dt) override {
         if (uiRoot != nullptr)
             for (const core::CBase* window : uiRoot->GetChildren())
@@ -183,29 +172,20 @@ public:
                     std::lock_guard lock(mutex_);
                     table_ = true;
                 }
-        real_.DrawWindows(uiRoot, dt);
+        ForwardingLevelRenderer::DrawWindows(uiRoot, dt);
     }
-    bool SaveScreenshot(const std::string& fileName) override { return real_.SaveScreenshot(fileName); }
-    bool StatisticsShown() const override { return real_.StatisticsShown(); }
-    void AddStatisticsText(std::string_view text) override { real_.AddStatisticsText(text); }
-    void DrawScreenText(const game::ScreenText& text) override { real_.DrawScreenText(text); }
-    void DrawMessageBox(app::CMessageBox& box) override { real_.DrawMessageBox(box); }
     void DrawPauseMenu(const game::PauseMenuView& view) override {
         {
             std::lock_guard lock(mutex_);
             pause_ = true;
         }
-        real_.DrawPauseMenu(view);
+        ForwardingLevelRenderer::DrawPauseMenu(view);
     }
-    void DrawContinueOverlay(float countdown) override { real_.DrawContinueOverlay(countdown); }
-    void ClearSubtitle() override { real_.ClearSubtitle(); }
-    void SetShadows(bool on) override { real_.SetShadows(on); }
 
     // Frames, read once the game has ended.
     int pauseAlone = 0, tableUnderPause = 0, tableAlone = 0;
 
 private:
-    game::ILevelRenderer& real_;
     std::mutex mutex_;
     bool table_ = false, pause_ = false;
 };
@@ -361,6 +341,13 @@ public:
                Press(SDL_SCANCODE_DOWN, SDLK_DOWN, "focus /sys/menumgr2/root/main/profiles") &&
                Press(SDL_SCANCODE_DOWN, SDLK_DOWN, "focus /sys/menumgr2/root/main/network") &&
                Press(SDL_SCANCODE_RETURN, SDLK_RETURN, "menu: page network");
+    }
+
+    // From the main menu to a match this game hosts: the Network page, then Refresh, Join, Host in a row.
+    bool HostFromTheNetworkPage() {
+        return OpenNetworkPage() && Press(SDL_SCANCODE_RIGHT, SDLK_RIGHT, "focus /sys/menumgr2/root/network/join") &&
+               Press(SDL_SCANCODE_RIGHT, SDLK_RIGHT, "focus /sys/menumgr2/root/network/host") &&
+               Press(SDL_SCANCODE_RETURN, SDLK_RETURN, "menu: host") && WaitFor("listens on port");
     }
 
     // In the match: thrust held until the ship has flown, then the primary fire held until the match is over.
@@ -592,12 +579,7 @@ TEST_F(LanMatch, TwoPlayersJoinThroughTheMenuFightAndBothSeeTheScore) {
     std::string peerOutput;
     int peerExit = -1;
     const int exitCode = player.Play([&] {
-        if (!player.OpenNetworkPage())
-            return;
-        // Refresh, Join, Host in a row.
-        if (!player.Press(SDL_SCANCODE_RIGHT, SDLK_RIGHT, "focus /sys/menumgr2/root/network/join") ||
-            !player.Press(SDL_SCANCODE_RIGHT, SDLK_RIGHT, "focus /sys/menumgr2/root/network/host") ||
-            !player.Press(SDL_SCANCODE_RETURN, SDLK_RETURN, "menu: host") || !player.WaitFor("listens on port"))
+        if (!player.HostFromTheNetworkPage())
             return;
         Peer peer(joining.Path(), hostName, "DISABLED_TheJoiningPlayer");
         if (!peer.Started())
@@ -712,10 +694,7 @@ TEST_F(LanMatch, AHostSittingInItsPauseMenuIsShotDownTwiceAndThenSeesTheScores) 
     std::string peerOutput;
     int peerExit = -1;
     const int exitCode = player.Play([&] {
-        if (!player.OpenNetworkPage() ||
-            !player.Press(SDL_SCANCODE_RIGHT, SDLK_RIGHT, "focus /sys/menumgr2/root/network/join") ||
-            !player.Press(SDL_SCANCODE_RIGHT, SDLK_RIGHT, "focus /sys/menumgr2/root/network/host") ||
-            !player.Press(SDL_SCANCODE_RETURN, SDLK_RETURN, "menu: host") || !player.WaitFor("listens on port"))
+        if (!player.HostFromTheNetworkPage())
             return;
         Peer peer(joining.Path(), hostName, "DISABLED_TheJoiningPlayerWhoShoots");
         if (!peer.Started())
