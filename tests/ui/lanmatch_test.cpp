@@ -190,6 +190,33 @@ private:
     bool table_ = false, pause_ = false;
 };
 
+// Added to the level's script for the match of two ships that ram each other: both start on the same spot, so that
+// they touch from the start and wear each other down together. The report, on the host: each time a ship goes
+// down, and how far apart the two are when the match is over.
+constexpr const char* RammedAdditions = R"(
+proc mp_place {ship} {
+    ground $ship 0 50 40
+    $ship.setrot 0 0 0 1
+}
+create cbase /ctrl/lan
+/ctrl/lan.onevent report {
+    if {![$NETMGR.isserver]} return
+    set ships {}
+    foreach id {0 1} {
+        set ship [$NETMGR.getplayerobjid $id]
+        if {$ship ne "" && [exists $ship]} {lappend ships $ship}
+    }
+    if {$::mp_over && [llength $ships] == 2} {
+        lassign [[lindex $ships 0].getpos] x0 y0 z0
+        lassign [[lindex $ships 1].getpos] x1 y1 z1
+        loginf "lan: at the end [expr {round(hypot($x1 - $x0, $z1 - $z0))}] apart"
+        return
+    }
+    /ctrl/lan.delayevent report 100
+}
+/ctrl/lan.delayevent report 100
+)";
+
 // The player's hands and eyes on one game: the game runs on the test's thread (the window thread), the player on a
 // second thread, which pushes SDL events and waits for lines in the game's log and for the menu's frames.
 class Player {
@@ -743,6 +770,71 @@ TEST_F(LanMatch, AHostSittingInItsPauseMenuIsShotDownTwiceAndThenSeesTheScores) 
     EXPECT_GT(recorder.tableAlone, 0);
     EXPECT_TRUE(player.Lines("dropped").empty()) << player.Lines("dropped")[0];
     EXPECT_EQ(peerOutput.find("refused from the server"), std::string::npos) << peerOutput;
+}
+
+// Two ships that touch wear each other down and go down together; each comes back on its own machine at once, and
+// the two must come back at starting points apart: on one point they would touch again, go down again, and so on
+// until the match ends. Nobody fires; the match ends by its time limit.
+TEST_F(LanMatch, TwoShipsThatRamEachOtherDownComeBackApart) {
+    testsupport::TempDir host, joining;
+    const std::string hostName = "lanrammed" + std::to_string(::getpid());
+    MakeGameFolder(host.Path(),
+                   "set CFG_NET_SERVERNAME " + hostName +
+                       "\nset CFG_NET_PLAYERNAME hostpilot\nset CFG_NET_MAXPLAYERS 2\nset CFG_NET_TIMELIMIT 25\n",
+                   RammedAdditions);
+    fs::create_directories(fs::path(joining.Path()) / "home");
+    fs::create_directories(fs::path(joining.Path()) / "runtime");
+    MakeGameFolder(fs::path(joining.Path()) / "game", "set CFG_NET_PLAYERNAME clientpilot\n", RammedAdditions);
+
+    Player player(host.Path());
+    std::string peerOutput;
+    int peerExit = -1;
+    const int exitCode = player.Play([&] {
+        if (!player.HostFromTheNetworkPage())
+            return;
+        Peer peer(joining.Path(), hostName, "DISABLED_TheJoiningPlayerWhoSitsStill");
+        if (!peer.Started())
+            return ADD_FAILURE() << "the joining player did not start";
+        const size_t mains = player.Count("menu: page main");
+        if (player.WaitFor("player 'clientpilot' joined", 1, Player::MatchLimit) &&
+            player.WaitFor("match over: ", 1, Player::MatchLimit))
+            player.WaitFor("menu: page main", mains + 1, Player::MatchLimit);
+        peerExit = peer.Wait(Player::MatchLimit);
+        peerOutput = peer.Output();
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(peerExit, 0) << peerOutput;
+
+    // They rammed each other down, once: each at most once, at least one of them.
+    const size_t hostDown = player.Lines("match: hostpilot went down").size();
+    const size_t clientDown = player.Lines("match: clientpilot went down").size();
+    EXPECT_GE(hostDown + clientDown, 1u);
+    EXPECT_LE(hostDown, 1u);
+    EXPECT_LE(clientDown, 1u);
+    const std::vector<std::string> end = player.Lines("lan: at the end ");
+    ASSERT_EQ(end.size(), 1u);
+    const std::regex apart("at the end ([0-9]+) apart");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(end[0], m, apart)) << end[0];
+    EXPECT_GE(std::stoi(m[1]), 100) << end[0];
+}
+
+// The joining player of the match above: it joins and holds nothing until the match is over.
+TEST_F(LanMatch, DISABLED_TheJoiningPlayerWhoSitsStill) {
+    const char* folder = std::getenv(PeerFolderVariable);
+    const char* hostName = std::getenv(HostNameVariable);
+    ASSERT_NE(folder, nullptr);
+    ASSERT_NE(hostName, nullptr);
+    Player player(folder);
+    const int exitCode = player.Play([&] {
+        if (!player.OpenNetworkPage() || !player.WaitFor(std::string(hostName) + " {Demo valley}") ||
+            !JoinUntilInTheMatch(player, hostName))
+            return;
+        const size_t mains = player.Count("menu: page main");
+        if (player.WaitFor("match over: ", 1, Player::MatchLimit))
+            player.WaitFor("menu: page main", mains + 1, Player::MatchLimit);
+    });
+    EXPECT_EQ(exitCode, 0);
 }
 
 // The joining player of the match above: it joins, and fires its lasers from where it starts until the match is
