@@ -12,7 +12,7 @@
 #include "core/classdescriptor.h"
 #include "core/log.h"
 #include "core/objmanager.h"
-#include "core/scriptgate.h"
+#include "core/scriptguard/gate.h"
 #include "core/scriptsource.h"
 #include "core/tcltime.h"
 #include "core/vectortype.h"

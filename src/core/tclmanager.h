@@ -29,8 +29,8 @@
 
 #include "core/base.h"
 #include "core/commandprototype.h"
-#include "core/scriptbounds/allowlist.h"
-#include "core/scriptbounds/bounds.h"
+#include "core/scriptguard/allowlist.h"
+#include "core/scriptguard/bounds.h"
 #include "core/services.h"
 #include "core/tclobjref.h"
 

@@ -4,7 +4,7 @@
 // trace or the interpreter's reset) it runs under the time limit, is stopped and logged, and once it used up its
 // share it runs no more while this machine's own code goes on. Tcl's clock moves only as Tcl reads it, so a
 // script that never returns reaches its limit after a known number of readings and no test waits for time.
-#include "core/scriptgate.h"
+#include "core/scriptguard/gate.h"
 
 #include <gtest/gtest.h>
 

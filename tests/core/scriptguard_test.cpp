@@ -1,7 +1,7 @@
 // Scripts that came from another machine under the guard: a command whose work or result would pass its bound is
 // refused before it can hold the game (Tcl looks at its time limit only between commands) or stop the program
 // (past Tcl's largest value), while honest scripts give the same results as without the guard.
-#include "core/scriptguard.h"
+#include "core/scriptguard/guard.h"
 
 #include <gtest/gtest.h>
 

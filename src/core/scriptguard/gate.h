@@ -26,8 +26,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "core/scriptbounds/allowlist.h"
-#include "core/scriptguard.h"
+#include "core/scriptguard/allowlist.h"
+#include "core/scriptguard/guard.h"
 
 namespace core {
 

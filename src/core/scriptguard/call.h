@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/scriptbounds/values.h"
+#include "core/scriptguard/values.h"
 #include "core/tclobjref.h"
 
 namespace core::scriptbounds {

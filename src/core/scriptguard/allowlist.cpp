@@ -1,4 +1,4 @@
-#include "core/scriptbounds/allowlist.h"
+#include "core/scriptguard/allowlist.h"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 // Variables grown in place and read as numbers.
-#include "core/scriptbounds/call.h"
+#include "core/scriptguard/call.h"
 
 namespace core::scriptbounds::variables {
 

@@ -1,4 +1,4 @@
-#include "core/scriptbounds/bounds.h"
+#include "core/scriptguard/bounds.h"
 
 namespace core {
 

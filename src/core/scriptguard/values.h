@@ -10,7 +10,7 @@
 #include <limits>
 #include <string_view>
 
-#include "core/scriptbounds/bounds.h"
+#include "core/scriptguard/bounds.h"
 
 namespace core::scriptbounds {
 

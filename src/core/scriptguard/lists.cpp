@@ -1,5 +1,5 @@
 // Lists: what lrepeat and join make, and how long split works.
-#include "core/scriptbounds/call.h"
+#include "core/scriptguard/call.h"
 
 namespace core::scriptbounds::lists {
 

@@ -1,7 +1,7 @@
-#include "core/scriptguard.h"
+#include "core/scriptguard/guard.h"
 
 #include "core/log.h"
-#include "core/scriptgate.h"
+#include "core/scriptguard/gate.h"
 #include "platform/os/memorystatus.h"
 
 namespace core {

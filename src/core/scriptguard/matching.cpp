@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/scriptbounds/allowlist.h"
-#include "core/scriptbounds/call.h"
+#include "core/scriptguard/allowlist.h"
+#include "core/scriptguard/call.h"
 
 namespace core::scriptbounds::matching {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/scriptbounds/call.h"
+#include "core/scriptguard/call.h"
 
 namespace core::scriptbounds::numbers {
 namespace {

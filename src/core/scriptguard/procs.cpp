@@ -3,8 +3,8 @@
 // that nothing listed ever stands for anything else.
 #include <string>
 
-#include "core/scriptbounds/allowlist.h"
-#include "core/scriptbounds/call.h"
+#include "core/scriptguard/allowlist.h"
+#include "core/scriptguard/call.h"
 
 namespace core::scriptbounds::procs {
 namespace {

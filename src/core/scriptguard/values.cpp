@@ -1,4 +1,4 @@
-#include "core/scriptbounds/values.h"
+#include "core/scriptguard/values.h"
 
 #include <tclTomMath.h>
 

@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/scriptbounds/call.h"
+#include "core/scriptguard/call.h"
 
 namespace core::scriptbounds {
 

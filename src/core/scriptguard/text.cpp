@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/scriptbounds/call.h"
+#include "core/scriptguard/call.h"
 
 namespace core::scriptbounds::text {
 

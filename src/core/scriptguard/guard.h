@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/scriptbounds/allowlist.h"
-#include "core/scriptbounds/values.h"
+#include "core/scriptguard/allowlist.h"
+#include "core/scriptguard/values.h"
 
 namespace core {
 

@@ -1,6 +1,6 @@
 // Waiting: "after MS" waits within one command, where no time limit is looked at; "after" with a script (a timer
 // that would run past every limit and every gate) is absent for such scripts.
-#include "core/scriptbounds/call.h"
+#include "core/scriptguard/call.h"
 
 namespace core::scriptbounds::waiting {
 

@@ -1,4 +1,4 @@
-#include "core/scriptbounds/call.h"
+#include "core/scriptguard/call.h"
 
 #include <algorithm>
 #include <string>

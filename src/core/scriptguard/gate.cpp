@@ -1,4 +1,4 @@
-#include "core/scriptgate.h"
+#include "core/scriptguard/gate.h"
 
 #include "core/log.h"
 #include "core/tclmanager.h"

@@ -1,7 +1,7 @@
 // Binary: what binary format makes (its counts and positions) and binary scan reads out.
 #include <algorithm>
 
-#include "core/scriptbounds/call.h"
+#include "core/scriptguard/call.h"
 
 namespace core::scriptbounds::binary {
 
