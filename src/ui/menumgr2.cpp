@@ -561,13 +561,20 @@ std::string CMenuMgr2::GetActualProfile() const {
     const std::string name = game->Options().GetProfileName();
     if (files == nullptr)
         return name;
-    files->BuildSavegameList();
-    for (const files::SavegameRecord& record : files->SavegameList()) {
+    auto holdsName = [&](const std::string& savegame) {
         files::OptionsBlock block;
-        files->ReadSavegame(block.Data(), files::OptionsBlock::Size, record.name);
-        if (block.GetProfileName() == name)
+        return files->ReadSavegame(block.Data(), files::OptionsBlock::Size, savegame) != files::kSavegameNoFile &&
+               block.GetProfileName() == name;
+    };
+    // Two profiles may share a name (older menus made them): the one in use is the saved game it was loaded from or
+    // made as, while that still holds its name, and only otherwise the first of that name. Saving the options of
+    // the one loaded into the other would mix up the two pilots.
+    if (!game->profileFileName.empty() && holdsName(game->profileFileName))
+        return game->profileFileName;
+    files->BuildSavegameList();
+    for (const files::SavegameRecord& record : files->SavegameList())
+        if (holdsName(record.name))
             return record.name;
-    }
     return name;
 }
 

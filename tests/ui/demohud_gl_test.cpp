@@ -16,6 +16,7 @@
 #include "net/classes.h"
 #include "net/spawn.h"
 #include "render/glscenefixture.h"
+#include "render/levelrenderer.h"
 #include "render/textwindow.h"
 #include "sim/objcontainer.h"
 #include "sim/simclasses.h"
@@ -210,6 +211,61 @@ TEST_F(DemoMatchGl, TheMatchShowsTheOwnShipsHealthAndTheMatchsStateNotTheMission
         for (uint32_t x = W - 195; x < W - 45; ++x)
             panel += Rgb(shown, x, y) != Rgb(hidden, x, y);
     EXPECT_GT(panel, 2000);
+}
+
+// At the match's end every machine shows the score table in the middle of the screen for a few seconds, the
+// controls taken. Nothing of the display that aims stands over it: not the crosshair, nor the bracket of another
+// player's ship ahead, both of which stood there a frame before. Where the table is, the frame is the one drawn
+// with no cockpit at all.
+TEST_F(DemoMatchGl, NoAimingMarkStandsOverTheScoreTableAtTheMatchsEnd) {
+    Ok("create cheapmgr /sys/heapmgr; create cnetmgr /sys/netmgr");
+    Ok("set HEAPMGR /sys/heapmgr; set NETMGR /sys/netmgr; set RNDDEV /sys/renderdev; set GAMETYPE DM");
+    Ok("/sys/netmgr.setmultiplay s 0 0");
+    ASSERT_TRUE(LoadDemoLevel(DEMO_LEVEL_DIR)) << DEMO_LEVEL_DIR;
+    world::CObj* own = net::SpawnOwnPlayer(0);
+    ASSERT_NE(own, nullptr);
+    world::CObj* other = net::SpawnClientPlayer(0, 0);
+    ASSERT_NE(other, nullptr);
+    other->FireEvent("mpinit_other");
+    // The other player's ship ahead of this one's nose, a little above it.
+    math::Vec3 ahead;
+    math::QuatAxisZ(own->GetRotation(), ahead);
+    const math::Vec3 at = own->GetPosition();
+    other->SetPosition(math::Vec3{at.x + ahead.x * 200, at.y + ahead.y * 200 + 12, at.z + ahead.z * 200});
+
+    // Frames as the level draws them, with its windows over the cockpit.
+    render::CLevelRenderer windows;
+    auto frame = [&] {
+        return FrameWith(6000.0f, 7680.0f, [&](render::CRenderDevice& d, render::FrameVisitContext& c) {
+            render::DrawFramePasses(d, c, game::PassSwitches{});
+            render::DrawFrameCockpit(d, c, 0.0f);
+            windows.DrawWindows(objects().Lookup("/gfx/ui"), 0.0f);
+        });
+    };
+    frame();
+    const std::vector<uint8_t> playing = frame();
+    Ok("mp_end {the time is up} {{hostpilot 1 0} {clientpilot 0 1}}");
+    auto* table = dynamic_cast<render::CTabWindow*>(objects().Lookup("/gfx/ui/mp_scores"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->Cell(0, 0).text, "Match over: the time is up");
+    frame();
+    const std::vector<uint8_t> over = frame();
+    Ok("delete /gfx/scene/cockpit");
+    const std::vector<uint8_t> noCockpit = frame();
+    Ok("/gfx/ui/mp_scores.show 0");
+    const std::vector<uint8_t> neither = frame();
+    testsupport::WritePng("demo_match_over.png", testsupport::Crop(over, W, 0, 0, W, H), W, H);
+
+    // Inside the table's rectangle: the marks a frame before it showed, and none with it.
+    int marks = 0, overTable = 0;
+    for (int32_t y = table->y; y < table->y + table->height; ++y)
+        for (int32_t x = table->x; x < table->x + table->width; ++x) {
+            const auto px = static_cast<uint32_t>(x), py = static_cast<uint32_t>(y);
+            marks += Rgb(playing, px, py) != Rgb(neither, px, py);
+            overTable += Rgb(over, px, py) != Rgb(noCockpit, px, py);
+        }
+    EXPECT_GT(marks, 100) << "the crosshair and the bracket were not where the table comes";
+    EXPECT_EQ(overTable, 0) << "pixels of the display over the score table";
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The demo's built menu pack on OpenGL: its textures load from the pack and the main page is drawn over the
 // background picture, as its golden image shows (the pointer over the focused start button); the profiles page with
-// two profiles and the network page with one server found, as their golden images show.
+// two profiles (and a taken name typed) and the network page with one server found, as their golden images show.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -103,7 +103,8 @@ TEST_F(DemoMenuGl, TheBuiltPackDrawsItsTexturedMainPage) {
     EXPECT_EQ(testsupport::CompareGolden(GOLDEN_DIR, "demo_main_menu", argb, 800, 600), "");
 }
 
-// The profiles page with two profiles, the second in use: the list by name, the one in use marked and named.
+// The profiles page with two profiles, the second in use: the list by name, the one in use marked and named; a
+// name typed that is taken already stays in the field, and the page says so under it.
 TEST_F(DemoMenuGl, TheProfilesPageListsTwoProfilesByName) {
     ui::CMenuMgr2* menu = StartMenu();
     ASSERT_NE(menu, nullptr);
@@ -112,6 +113,8 @@ TEST_F(DemoMenuGl, TheProfilesPageListsTwoProfilesByName) {
     Ok("RefreshProfiles");
     Ok("ShowPage profiles");
     EXPECT_EQ(Ok("/sys/menumgr2/root/profiles/profile1.getlabeltext"), "Ace   (in use)");
+    Ok("/sys/menumgr2/root/profiles/name.settext ace; NewProfile");
+    EXPECT_EQ(Ok("/sys/menumgr2/root/profiles/note.getlabeltext"), "\"Ace\" is taken: choose another name.");
     menu->TickFrame();
     menu->TickFrame();
     EXPECT_EQ(testsupport::CompareGolden(GOLDEN_DIR, "demo_profiles_page", Screen(), 800, 600), "");

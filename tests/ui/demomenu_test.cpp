@@ -573,6 +573,62 @@ TEST_F(DemoMenu, ProfilesAreMadeChosenAndDeletedByNameAndTheLastOneComesBack) {
     EXPECT_EQ(Label("profiles/current"), "Profile in use: Bob");
 }
 
+// A name typed for a new profile is refused when the list shows it already as the player reads it there (whatever
+// the case of its letters, the blanks around it or between its words), and the page says which profile has it;
+// the field keeps what was typed. A name that only looks alike in part is a new one, and no name at all makes
+// nothing.
+TEST_F(DemoMenu, ANewProfileTakesNoNameThatTheListShowsAlready) {
+    testsupport::TempDir dir;
+    dir.Write("menu.qsc", scripts.files["menu.qsc"]);
+    files::CFileManager files;
+    files.SetWorkingDirectory(dir.Path());
+    Ok("create cgamemgr /sys/gamemgr");
+    ASSERT_TRUE(menu->Init());
+    Ok("/sys/menumgr2.newprofile Alpha 1; /sys/menumgr2.newprofile {Al pha} 2");
+    const std::string p = "/sys/menumgr2/root/profiles/";
+    Ok("ShowPage profiles");
+    auto profiles = [&] {
+        files.BuildSavegameList();
+        return files.SavegameList().size();
+    };
+
+    const struct {
+        std::string typed;
+        std::string takenBy; // empty: the profile is made
+    } cases[] = {
+        {"Alpha", "Alpha"},    {"alpha", "Alpha"},   {"ALPHA", "Alpha"}, {"  Alpha ", "Alpha"},
+        {"al  PHA", "Al pha"}, {"Al pha", "Al pha"}, {"Alphas", ""},     {"Alp ha", ""},
+    };
+    for (const auto& c : cases) {
+        const size_t before = profiles();
+        Ok(p + "name.cleartext");
+        Type(c.typed);
+        Key(Enter);
+        if (c.takenBy.empty()) {
+            EXPECT_EQ(profiles(), before + 1) << c.typed;
+            EXPECT_EQ(Label("profiles/note"), "") << c.typed;
+            EXPECT_EQ(Ok(p + "name.gettext"), "") << c.typed;
+        } else {
+            EXPECT_EQ(profiles(), before) << c.typed;
+            EXPECT_EQ(Label("profiles/note"), "\"" + c.takenBy + "\" is taken: choose another name.") << c.typed;
+            EXPECT_EQ(Ok(p + "name.gettext"), c.typed) << "the field keeps the name typed";
+            EXPECT_EQ(Focused(), p + "name") << c.typed;
+        }
+    }
+
+    // Typing on takes the note away; Enter with nothing typed asks for a name.
+    Type("alpha");
+    Key(Enter);
+    ASSERT_NE(Label("profiles/note"), "");
+    Type("x");
+    EXPECT_EQ(Label("profiles/note"), "");
+    Ok(p + "name.cleartext");
+    const size_t before = profiles();
+    Key(Enter);
+    EXPECT_EQ(profiles(), before);
+    EXPECT_EQ(Label("profiles/note"), "Type the new profile's name first.");
+}
+
 // Left and Right move a focused volume slider by 5, between 0 and 100; the volume goes to the configuration.
 TEST_F(DemoMenu, LeftAndRightMoveAVolumeSliderAndTheConfigurationKeepsIt) {
     ASSERT_TRUE(menu->Init());

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "app/messagebox.h"
 #include "app/services.h"
@@ -341,6 +342,50 @@ TEST_F(MenuManager, ProfilesAreSavedGamesHoldingTheOptionsBlock) {
     ASSERT_EQ(files.SavegameList().size(), profiles);
     Ok("/sys/menumgr2.loadprofile " + first);
     EXPECT_EQ(gm->Options().GetProfileName(), "Zo\xEB");
+}
+
+// Profiles that share a name (older menus made them): the one in use is the one last loaded or made, whichever of
+// the two it is, so that its options are saved into its own file; a block saved into another profile under another
+// name is in use there.
+TEST_F(MenuManager, OfTwoProfilesOfOneNameTheOneLoadedIsInUse) {
+    testsupport::TempDir dir;
+    files::CFileManager files;
+    files.SetWorkingDirectory(dir.Path());
+    Ok("create cgamemgr /sys/gamemgr");
+    game::CGameManager* gm = game::GetGameManager();
+    ASSERT_NE(gm, nullptr);
+    Ok("/sys/menumgr2.newprofile Alpha 1");
+    const std::string first = gm->profileFileName;
+    Ok("/sys/menumgr2.newprofile Alpha 2");
+    const std::string second = gm->profileFileName;
+    ASSERT_NE(first, second);
+
+    const struct {
+        std::string command;
+        std::string inUse;
+    } steps[] = {
+        {"", second},
+        {"loadprofile " + first, first},
+        {"loadprofile " + second, second},
+    };
+    for (const auto& step : steps) {
+        if (!step.command.empty())
+            Ok("/sys/menumgr2." + step.command);
+        EXPECT_EQ(Ok("/sys/menumgr2.getactualprofile"), step.inUse) << "after \"" << step.command << "\"";
+    }
+
+    // The volume set while the second is in use is kept in the second.
+    gm->Options().SetFloat(files::OptionsBlock::SfxVolume, 0.25f);
+    Ok("/sys/menumgr2.saveprofile [/sys/menumgr2.getactualprofile] {} 4");
+    for (const auto& [folder, volume] : {std::pair{first, 0.875f}, std::pair{second, 0.25f}}) {
+        files::OptionsBlock block;
+        ASSERT_EQ(files.ReadSavegame(block.Data(), files::OptionsBlock::Size, folder), files::kSavegameOk);
+        EXPECT_FLOAT_EQ(block.GetFloat(files::OptionsBlock::SfxVolume), volume) << folder;
+    }
+
+    // Saved under another name into the first, the block is in use there.
+    Ok("/sys/menumgr2.saveprofile " + first + " Beta 5");
+    EXPECT_EQ(Ok("/sys/menumgr2.getactualprofile"), first);
 }
 
 TEST_F(MenuManager, MenuScriptsDeleteTheirElementsButNotTheManager) {

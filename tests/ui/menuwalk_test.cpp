@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -31,8 +32,10 @@
 
 #include "app/classes.h"
 #include "core/log.h"
+#include "core/objmanager.h"
 #include "effects/classes.h"
 #include "files/filemgr.h"
+#include "files/optionsblock.h"
 #include "game/application.h"
 #include "game/gamemanager.h"
 #include "media/classes.h"
@@ -49,6 +52,8 @@
 #include "support/virtualpad.h"
 #include "terrain/classes.h"
 #include "ui/classes.h"
+#include "ui/menuelement.h"
+#include "ui/menutextfield.h"
 #include "water/classes.h"
 #include "world/levelworld.h"
 #include "world/worldclasses.h"
@@ -878,6 +883,117 @@ TEST_F(MenuWalk, ALevelThatFailsToLoadShowsItsErrorAndReturnsToTheMenu) {
     EXPECT_NE(box.find("the demo level is broken"), std::string::npos) << box;
     const std::vector<std::string> expected = {"menu: page main", "menu: start mission", "menu: page main"};
     EXPECT_EQ(Walk(), expected);
+}
+
+// The Profiles page as a player meets two profiles of one name that an older version let them make (their volumes
+// differ): each row uses and marks its own profile, and using one keeps what it holds out of the other. A name
+// typed that is taken already, in other letters' case, makes no third one and the page says so under the field; a
+// name typed past the field's length stops there and the page says so, and Enter makes the profile of what shows.
+// What the page shows is read at the end of each menu frame, on the game's thread.
+TEST_F(MenuWalk, TheProfilesPageTellsTwoProfilesOfOneNameApartAndRefusesATakenOrTooLongName) {
+    UseLevel(WorkingLevel);
+    const struct {
+        const char* folder;
+        int32_t stamp;
+        float sfx;
+    } olderProfiles[] = {{"101", 1, 0.2f}, {"102", 2, 0.6f}};
+    for (const auto& older : olderProfiles) {
+        files::OptionsBlock block;
+        block.SetInt(files::OptionsBlock::Version, files::OptionsBlock::ValidVersion);
+        block.SetProfileName("Alpha");
+        block.SetInt(files::OptionsBlock::ProfileNumber, older.stamp);
+        block.SetFloat(files::OptionsBlock::SfxVolume, older.sfx);
+        block.SetFloat(files::OptionsBlock::MusicVolume, 1.0f);
+        const std::string folder = std::string("savegames/") + older.folder;
+        root.Write(folder + "/" + older.folder + ".sav",
+                   std::string(reinterpret_cast<const char*>(block.Data()), files::OptionsBlock::Size));
+        fs::create_directories(fs::path(root.Path()) / folder / "input");
+    }
+
+    const std::string page = "/sys/menumgr2/root/profiles/";
+    std::map<std::string, std::string> shown;
+    const auto countFrame = hooks.menuFrameDone;
+    hooks.menuFrameDone = [&, countFrame] {
+        std::map<std::string, std::string> now;
+        if (core::CObjManager* objects = core::GetObjManager()) {
+            for (const char* name : {"profile0", "profile1", "profile2", "note"})
+                if (ui::CMenuElement* e = ui::AsMenuElement(objects->Lookup(page + name)))
+                    now[name] = e->visible ? e->labelText : "(hidden)";
+            if (auto* field = dynamic_cast<ui::CMenuTextField*>(objects->Lookup(page + "name")))
+                now["name"] = field->GetText();
+        }
+        {
+            std::lock_guard lock(mutex);
+            shown = std::move(now);
+        }
+        countFrame();
+    };
+    // Waits until the page shows the text in the element; false, with what it showed, when it never did.
+    auto shows = [&](const std::string& element, const std::string& text) {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, 30s, [&] { return shown[element] == text || gameEnded; });
+        EXPECT_EQ(shown[element], text) << element;
+        return shown[element] == text;
+    };
+    constexpr Point Row0{400, 181}, Row1{400, 215}, NameField{325, 420};
+    const std::string taken = "\"Alpha\" is taken: choose another name.";
+    const std::string tooLong = "A profile name has at most 24 characters.";
+
+    const int exitCode = Play([&] {
+        if (!WaitFor("menu: page main"))
+            return ADD_FAILURE() << "the menu never showed";
+        // The profile used last, the second, is in use from the start.
+        if (!Click(MainProfiles, "menu: page profiles") || !shows("profile0", "Alpha") ||
+            !shows("profile1", "Alpha   (in use)"))
+            return;
+        if (!Click(Row0, "menu: use profile Alpha") || !shows("profile0", "Alpha   (in use)") ||
+            !shows("profile1", "Alpha"))
+            return;
+        if (!Click(Row1, "menu: use profile Alpha") || !shows("profile1", "Alpha   (in use)") ||
+            !shows("profile0", "Alpha"))
+            return;
+
+        if (!Click(NameField, "menu: focus " + page + "name"))
+            return;
+        for (char c : std::string("alpha"))
+            Type(c);
+        if (!shows("name", "alpha") ||
+            !Expect("menu: profiles note " + taken, [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) ||
+            !shows("note", taken))
+            return;
+        Taps(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 5);
+        if (!shows("name", "") || !shows("note", ""))
+            return;
+        const std::string typed = "Abcdefghijklmnopqrstuvwxyzabcd";
+        for (char c : typed)
+            Type(c);
+        if (!shows("name", typed.substr(0, 24)) || !shows("note", tooLong))
+            return;
+        if (!Expect("menu: new profile " + typed.substr(0, 24), [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) ||
+            !shows("profile2", typed.substr(0, 24) + "   (in use)") || !shows("note", ""))
+            return;
+        if (!Expect("menu: page main", [] { Tap(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE); }))
+            return;
+        Click(MainQuit, "game thread ends");
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(Count("menu: new profile"), 1u) << "a profile was made of a taken name";
+
+    // Each of the two kept its own volume; the new one is the third profile.
+    auto saved = [&](const std::string& folder) {
+        const std::string bytes = ReadFile(fs::path("savegames") / folder / (folder + ".sav"));
+        files::OptionsBlock block;
+        EXPECT_EQ(bytes.size(), files::OptionsBlock::Size) << folder;
+        std::copy_n(bytes.begin(), std::min(bytes.size(), files::OptionsBlock::Size), block.Data());
+        return block;
+    };
+    for (const auto& older : olderProfiles) {
+        const files::OptionsBlock block = saved(older.folder);
+        EXPECT_EQ(block.GetProfileName(), "Alpha") << older.folder;
+        EXPECT_FLOAT_EQ(block.GetFloat(files::OptionsBlock::SfxVolume), older.sfx) << older.folder;
+    }
+    EXPECT_EQ(saved("103").GetProfileName(), "Abcdefghijklmnopqrstuvwx");
+    EXPECT_FALSE(fs::exists("savegames/104")) << "a fourth profile";
 }
 
 } // namespace
