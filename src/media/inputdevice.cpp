@@ -10,6 +10,8 @@
 #include "core/objmanager.h"
 #include "core/services.h"
 #include "media/inputmgr.h"
+#include "platform/gfx/gfxdevice.h"
+#include "platform/gfx/gfxtypes.h"
 #include "platform/input/scancodes.h"
 #include "render/renderdevice.h"
 #include "render/services.h"
@@ -28,11 +30,15 @@ int16_t Clamp16(int64_t value) {
     return static_cast<int16_t>(std::clamp<int64_t>(value, -32768, 32767));
 }
 
-// A pointer record's place over the window as a cursor coordinate on a screen of that extent, rounded.
-int16_t PointerOnScreen(int32_t part, int extent) {
-    const int64_t held = std::clamp<int64_t>(part, 0, pin::PointerScale);
-    const int64_t on = (held * std::max(extent, 0) + pin::PointerScale / 2) / pin::PointerScale;
-    return static_cast<int16_t>(std::clamp<int64_t>(on, 0, 32767));
+// A pointer record's value as a share of the window's width or height.
+double PointerShare(int32_t part) {
+    return static_cast<double>(std::clamp<int32_t>(part, 0, pin::PointerScale)) / pin::PointerScale;
+}
+
+// A share of the picture's width or height as a cursor coordinate on a picture of that extent, rounded.
+int16_t CursorAt(double share, int extent) {
+    const long on = std::lround(share * std::max(extent, 0));
+    return static_cast<int16_t>(std::clamp<long>(on, 0, 32767));
 }
 
 // A cursor coordinate on a screen of extent `from` at the same place of a screen of extent `to`, rounded.
@@ -235,9 +241,14 @@ bool CInputDevice::PollMouse() {
     if (backend_->Read(current_->platformId, records_) != pin::ReadStatus::Ok)
         return Recover();
     int width = 800, height = 600;
+    // Where the picture stands on the window: on a screen of another shape (full screen at a size of another shape)
+    // it keeps its own between bars, and the pointer's place over the window is first taken onto it.
+    platform::gfx::PicturePlace place;
     if (render::CRenderDevice* device = render::GetRenderDevice()) {
         width = device->GetWidth();
         height = device->GetHeight();
+        if (const platform::gfx::GfxDevice* gfx = device->Gfx())
+            place = gfx->PictureOnScreen();
     }
     // A new screen mode: the cursor keeps its place on the picture at once. Left in the old mode's pixels it would
     // stand (and hover) elsewhere on the new screen until the mouse moved.
@@ -266,10 +277,10 @@ bool CInputDevice::PollMouse() {
             break;
         // The system's own pointer over a window: the cursor sits where it is, on the back buffer's scale.
         case pin::DeviceObject::PointerX:
-            cursorX = PointerOnScreen(r.value, width);
+            cursorX = CursorAt(platform::gfx::ShareOfPicture(place, {PointerShare(r.value), 0}).x, width);
             break;
         case pin::DeviceObject::PointerY:
-            cursorY = PointerOnScreen(r.value, height);
+            cursorY = CursorAt(platform::gfx::ShareOfPicture(place, {0, PointerShare(r.value)}).y, height);
             break;
         case pin::DeviceObject::Button:
             if (r.index < MouseButtonCount) {

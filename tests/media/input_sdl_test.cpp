@@ -428,6 +428,70 @@ TEST_F(SdlInputManager, AWindowMovedAndSizedUnderAStillPointerKeepsTheCursorOnIt
     }
 }
 
+// The window procedure hands the focus on to the game: when it goes the game pauses and lets go of the input, when it
+// comes back it takes the input up again, a turn of the window thread after SDL queued the news. What the player
+// does as the focus comes back reaches the game all the same: the click that gave it (a quick one, pressed and
+// released before that turn, as SDL reports it on X11) presses where it came; with the focus back by keys, the cursor
+// stands where the pointer went over the window meanwhile.
+TEST_F(SdlInputManager, WhatComesWithTheFocusReachesTheGame) {
+    Ok("create cgamemgr /sys/gamemgr");
+    struct Case {
+        const char* name;
+        bool click; // else a motion while the focus was away
+        int x, y;   // over the 800 x 600 window
+    };
+    const Case cases[] = {
+        {"a click gives the focus back", true, 600, 450},
+        {"the pointer moved over the window while the focus was away", false, 200, 150},
+    };
+    const Uint32 id = SDL_GetWindowID(window);
+    auto windowEvent = [&](SDL_WindowEventID which) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = id;
+        e.window.event = which;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    };
+    const media::CInputDevice* mouse = input->Device();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+        Pump();
+        input->Update(0);
+        windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+        Pump();
+        SDL_Event e{};
+        if (!c.click) {
+            e.type = SDL_MOUSEMOTION;
+            e.motion.windowID = id;
+            e.motion.x = c.x;
+            e.motion.y = c.y;
+            e.motion.xrel = 5;
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+            Pump();
+        }
+        windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+        if (c.click) {
+            for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+                e = {};
+                e.type = type;
+                e.button.windowID = id;
+                e.button.button = SDL_BUTTON_LEFT;
+                e.button.x = c.x;
+                e.button.y = c.y;
+                ASSERT_EQ(SDL_PushEvent(&e), 1);
+            }
+        }
+        Pump();
+        input->Update(0);
+        EXPECT_EQ(mouse->cursorX, c.x * device->GetWidth() / 800);
+        EXPECT_EQ(mouse->cursorY, c.y * device->GetHeight() / 600);
+        EXPECT_EQ(input->DeviceButtonWentDown(0), c.click);
+        input->Update(0);
+        EXPECT_FALSE(input->DeviceButtonDown(0));
+    }
+}
+
 TEST_F(SdlInputManager, AVirtualPadPluggedInMidRunSteersTheSticksAndButtons) {
     config->SetInt(app::CFG_IPT_STRAFELEFT1, 4096);     // left stick x
     config->SetInt(app::CFG_IPT_RAISE2, 4097);          // left stick y, negated

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -126,6 +127,52 @@ TEST(Letterbox, ScalesThePictureToFitAndCentresIt) {
     for (const Case& c : cases)
         EXPECT_EQ(Letterbox(c.pw, c.ph, c.sw, c.sh), c.expected)
             << c.pw << "x" << c.ph << " on " << c.sw << "x" << c.sh;
+}
+
+// A point of the screen lands on the point of the picture shown under it, whatever the screen's shape; over a bar it
+// lands on the picture's nearest edge.
+TEST(Letterbox, APointOfTheScreenFindsThePointOfThePictureShownThere) {
+    using platform::gfx::Letterbox;
+    using platform::gfx::PicturePlace;
+    struct Point {
+        int x, y;
+    };
+    struct Case {
+        const char* mode;
+        int pw, ph, sw, sh;
+        Point onScreen, onPicture;
+    } cases[] = {
+        {"a window of the picture's size", 800, 600, 800, 600, {0, 0}, {0, 0}},
+        {"a window of the picture's size", 800, 600, 800, 600, {799, 599}, {799, 599}},
+        {"a window of the picture's size", 800, 600, 800, 600, {800, 600}, {800, 600}},
+        {"full screen at the desktop's size", 1600, 1200, 1600, 1200, {1200, 845}, {1200, 845}},
+        {"the same shape, larger", 800, 600, 1600, 1200, {1202, 846}, {601, 423}},
+        // 1600 x 1000 between bars of 100 rows.
+        {"letterboxed", 1280, 800, 1600, 1200, {0, 100}, {0, 0}},
+        {"letterboxed", 1280, 800, 1600, 1200, {800, 600}, {640, 400}},
+        {"letterboxed", 1280, 800, 1600, 1200, {800, 900}, {640, 640}},
+        {"letterboxed", 1280, 800, 1600, 1200, {200, 1000}, {160, 720}},
+        {"letterboxed", 1280, 800, 1600, 1200, {1600, 1100}, {1280, 800}},
+        {"letterboxed, on the upper bar", 1280, 800, 1600, 1200, {1500, 50}, {1200, 0}},
+        {"letterboxed, on the lower bar", 1280, 800, 1600, 1200, {10, 1199}, {8, 800}},
+        // 1440 x 1080 between bars of 240 columns.
+        {"pillarboxed", 800, 600, 1920, 1080, {240, 0}, {0, 0}},
+        {"pillarboxed", 800, 600, 1920, 1080, {960, 540}, {400, 300}},
+        {"pillarboxed", 800, 600, 1920, 1080, {1644, 270}, {780, 150}},
+        {"pillarboxed, on the left bar", 800, 600, 1920, 1080, {100, 1080}, {0, 600}},
+        {"pillarboxed, on the right bar", 800, 600, 1920, 1080, {1919, 0}, {800, 0}},
+        {"no screen known", 800, 600, 0, 0, {400, 150}, {400, 150}},
+    };
+    for (const Case& c : cases) {
+        // The screen point given as shares of the screen (of the picture where no screen is known).
+        const double sw = c.sw > 0 ? c.sw : c.pw, sh = c.sh > 0 ? c.sh : c.ph;
+        const PicturePlace place{c.sw, c.sh, Letterbox(c.pw, c.ph, c.sw, c.sh)};
+        const platform::gfx::Share share = ShareOfPicture(place, {c.onScreen.x / sw, c.onScreen.y / sh});
+        EXPECT_EQ(std::lround(share.x * c.pw), c.onPicture.x)
+            << c.mode << ": " << c.pw << "x" << c.ph << " on " << c.sw << "x" << c.sh << " at " << c.onScreen.x;
+        EXPECT_EQ(std::lround(share.y * c.ph), c.onPicture.y)
+            << c.mode << ": " << c.pw << "x" << c.ph << " on " << c.sw << "x" << c.sh << " at " << c.onScreen.y;
+    }
 }
 
 } // namespace

@@ -135,6 +135,148 @@ TEST_F(SdlInput, TheMouseGivesMovementsWheelAndButtonsWhileAcquired) {
     }
 }
 
+// The engine takes the mouse up again a step after the system gave the window the focus back; the click that gave
+// it comes with the focus and is the player's first click in the window. What the mouse does from the moment the
+// focus is back reaches the engine's acquiring; before it, and when the engine let go of the mouse for its own
+// reasons, nothing does.
+TEST_F(SdlInput, TheClickThatGivesTheFocusBackWaitsForTheAcquiring) {
+    enum Step { Acquire, Unacquire, FocusLost, FocusGained, Press, Release };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<int32_t> buttons; // the left button's changes the reads give from the last Acquire on
+    };
+    const Case cases[] = {
+        {"a click brings the focus back",
+         {FocusLost, Unacquire, FocusGained, Press, Release, Acquire},
+         {pin::ButtonDown, 0}},
+        {"the button still held as the engine takes the mouse",
+         {FocusLost, Unacquire, FocusGained, Press, Acquire, Release},
+         {pin::ButtonDown, 0}},
+        {"the focus went again before the engine took the mouse",
+         {FocusLost, Unacquire, FocusGained, Press, Release, FocusLost, Acquire},
+         {}},
+        {"the engine let go of the mouse while the window had the focus",
+         {Unacquire, FocusLost, FocusGained, Press, Release, Acquire},
+         {}},
+        {"a click while the window has no focus", {FocusLost, Unacquire, Press, Release, Acquire}, {}},
+    };
+    const uint32_t mouse = Only(pin::DeviceKind::Mouse).id;
+    const Uint32 window = SDL_GetWindowID(static_cast<SDL_Window*>(system->NativeWindowHandle()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(backend->Acquire(mouse), pin::AcquireStatus::Ok);
+        SDL_Event focus{};
+        focus.type = SDL_WINDOWEVENT;
+        focus.window.windowID = window;
+        focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+        Push(focus);
+        std::vector<int32_t> buttons;
+        bool acquired = false;
+        for (Step step : c.steps) {
+            SDL_Event e{};
+            switch (step) {
+            case Acquire:
+                ASSERT_EQ(backend->Acquire(mouse), pin::AcquireStatus::Ok);
+                acquired = true;
+                break;
+            case Unacquire:
+                backend->Unacquire(mouse);
+                break;
+            case FocusLost:
+            case FocusGained:
+                e = focus;
+                e.window.event = step == FocusLost ? SDL_WINDOWEVENT_FOCUS_LOST : SDL_WINDOWEVENT_FOCUS_GAINED;
+                Push(e);
+                break;
+            case Press:
+            case Release:
+                e.type = step == Press ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+                e.button.windowID = window;
+                e.button.button = SDL_BUTTON_LEFT;
+                e.button.x = 300;
+                e.button.y = 200;
+                Push(e);
+                break;
+            }
+            if (!acquired)
+                continue;
+            for (int read = 0; read < 3; ++read)
+                for (const pin::DeviceRecord& r : Read(mouse))
+                    if (r.object == DeviceObject::Button && r.index == 0)
+                        buttons.push_back(r.value);
+        }
+        EXPECT_EQ(buttons, c.buttons);
+        Pump();
+    }
+}
+
+// Taking the mouse up starts the game's pointer where the system's pointer is over the window, as far as the events
+// tell: the last motion or click over the window that came while the game did not hold the mouse (its pointer
+// would otherwise stay where it was, or in the corner at the start, until the mouse moved). A window that moved
+// under the still pointer since finds it at its new place over it, held to its edge when the pointer is beside it.
+TEST_F(SdlInput, AcquiringTheMouseStartsWhereTheSystemsPointerWasSeen) {
+    struct Case {
+        const char* name;
+        Uint32 type;      // what was seen over the window: a motion or a click at (60, 420)
+        int moveX, moveY; // how far the window moved afterwards
+        bool left;        // the pointer left the window
+        bool known;
+        int x, y; // where the pointer is over the window now
+    };
+    const Case cases[] = {
+        {"a motion", SDL_MOUSEMOTION, 0, 0, false, true, 60, 420},
+        {"a click", SDL_MOUSEBUTTONDOWN, 0, 0, false, true, 60, 420},
+        {"a window that moved under it", SDL_MOUSEMOTION, 40, -30, false, true, 20, 450},
+        {"a window that moved past it", SDL_MOUSEMOTION, 100, 0, false, true, 0, 420},
+        {"a pointer that left the window", SDL_MOUSEMOTION, 0, 0, true, false, 0, 0},
+    };
+    const uint32_t mouse = Only(pin::DeviceKind::Mouse).id;
+    auto* window = static_cast<SDL_Window*>(system->NativeWindowHandle());
+    int width = 0, height = 0, left = 0, top = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    SDL_GetWindowPosition(window, &left, &top);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDL_SetWindowPosition(window, left, top);
+        SDL_Event e{};
+        e.type = c.type;
+        if (c.type == SDL_MOUSEMOTION) {
+            e.motion.windowID = SDL_GetWindowID(window);
+            e.motion.x = 60;
+            e.motion.y = 420;
+        } else {
+            e.button.windowID = SDL_GetWindowID(window);
+            e.button.button = SDL_BUTTON_RIGHT;
+            e.button.x = 60;
+            e.button.y = 420;
+        }
+        Push(e);
+        if (c.left) {
+            SDL_Event leave{};
+            leave.type = SDL_WINDOWEVENT;
+            leave.window.windowID = SDL_GetWindowID(window);
+            leave.window.event = SDL_WINDOWEVENT_LEAVE;
+            Push(leave);
+        }
+        SDL_SetWindowPosition(window, left + c.moveX, top + c.moveY);
+        ASSERT_EQ(backend->Acquire(mouse), pin::AcquireStatus::Ok);
+        std::vector<pin::DeviceRecord> expected;
+        if (c.known)
+            expected = {{DeviceObject::PointerX, 0, pin::PointerPart(c.x, width)},
+                        {DeviceObject::PointerY, 0, pin::PointerPart(c.y, height)}};
+        std::vector<pin::DeviceRecord> read = Read(mouse);
+        ASSERT_EQ(read.size(), expected.size());
+        for (size_t i = 0; i < read.size(); ++i) {
+            EXPECT_EQ(read[i].object, expected[i].object);
+            EXPECT_EQ(read[i].value, expected[i].value);
+        }
+        backend->Unacquire(mouse);
+        Pump();
+    }
+    SDL_SetWindowPosition(window, left, top);
+}
+
 TEST_F(SdlInput, AGameControllerPluggedInReadsAsTheCommonPadLayout) {
     testsupport::VirtualPad device("Varno Test Pad");
     ASSERT_TRUE(device.Plugged()) << SDL_GetError();

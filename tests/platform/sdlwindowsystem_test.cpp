@@ -107,6 +107,12 @@ TEST_F(SdlWindow, IsTheGamesBorderlessWindowWithTheCursorHiddenOnceShown) {
     EXPECT_EQ(recorder.OfType(WindowEventType::FirstShow).size(), 1u);
 }
 
+// On X11 SDL drops a click that comes within moments of the focus (the click that gave it), unless told otherwise:
+// the player's click into a window without the focus must act. (The offscreen driver has no focus to test it by.)
+TEST_F(SdlWindow, AsksSdlToPassOnTheClickThatGivesTheFocus) {
+    EXPECT_TRUE(SDL_GetHintBoolean(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, SDL_FALSE));
+}
+
 TEST_F(SdlWindow, KeysArriveWithTheirWindowsCodeAndTypedCharacter) {
     PushKey(SDLK_a, SDL_SCANCODE_A, KMOD_LSHIFT, "A");
     PushKey(SDLK_e, SDL_SCANCODE_E, KMOD_NONE, "\xC3\xA9"); // a layout where this key types é

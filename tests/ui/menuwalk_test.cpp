@@ -501,6 +501,70 @@ TEST_F(MenuWalk, ADoubleClickOnAControlsInputAndAKeyRebindIt) {
     EXPECT_NE(ReadFile("config.qsc").find("set CFG_IPT_THRUST1 37\n"), std::string::npos);
 }
 
+// Two games on one desktop, and the player clicks the Options button of the one that does not have the focus: the
+// click that gives its window the focus opens the page, as SDL reports such a click on X11 (the pointer's motion
+// over the window without the focus, then the focus, the press and the release together). The game had dropped it:
+// only a second click acted.
+TEST_F(MenuWalk, TheClickThatGivesTheWindowTheFocusPressesTheButtonUnderIt) {
+    UseLevel(WorkingLevel);
+    const int exitCode = Play([&] {
+        if (!WaitFor("menu: page main"))
+            return ADD_FAILURE() << "the menu never showed";
+        uint32_t windowId = 0;
+        for (uint32_t id = 1; id < 4096; ++id)
+            if (SDL_GetWindowFromID(id) != nullptr)
+                windowId = id;
+        if (windowId == 0)
+            return ADD_FAILURE() << "no window";
+        auto focus = [&](SDL_WindowEventID which) {
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.windowID = windowId;
+            e.window.event = which;
+            Push(e);
+        };
+        auto at = [&](Uint32 type) {
+            SDL_Event e{};
+            e.type = type;
+            if (type == SDL_MOUSEMOTION) {
+                e.motion.windowID = windowId;
+                e.motion.x = MainOptions.x;
+                e.motion.y = MainOptions.y;
+                e.motion.xrel = 1;
+            } else {
+                e.button.windowID = windowId;
+                e.button.button = SDL_BUTTON_LEFT;
+                e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+                e.button.clicks = 1;
+                e.button.x = MainOptions.x;
+                e.button.y = MainOptions.y;
+            }
+            Push(e);
+        };
+        // The other game's window takes the focus; this one pauses and lets go of its input.
+        focus(SDL_WINDOWEVENT_FOCUS_LOST);
+        if (!WaitMenuFrames(4))
+            return;
+        at(SDL_MOUSEMOTION);
+        if (!WaitMenuFrames(4))
+            return;
+        pointer = MainOptions;
+        // One click, never repeated.
+        if (!Expect(
+                "menu: page options",
+                [&] {
+                    focus(SDL_WINDOWEVENT_FOCUS_GAINED);
+                    at(SDL_MOUSEBUTTONDOWN);
+                    at(SDL_MOUSEBUTTONUP);
+                },
+                15s))
+            return;
+        Expect("game thread ends", Close);
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(Count("menu: page options"), 1u);
+}
+
 // The video page by mouse and keys, as a player met its fault: the size has the focus when the page shows; a click
 // on the display switch changes the switch and takes the focus, so that Right then changes nothing (it changed the
 // size, where the click had left the focus) and Up goes on to the size.

@@ -359,6 +359,11 @@ bool DeviceCore::Present() {
     return BackendPresent();
 }
 
+PicturePlace DeviceCore::PictureOnScreen() const {
+    const int width = static_cast<int>(params_.backBufferWidth), height = static_cast<int>(params_.backBufferHeight);
+    return {width, height, {0, 0, width, height}};
+}
+
 bool DeviceCore::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
     Record("Clear", "flags=%u color=%08x z=%g stencil=%u", flags, color, z, stencil);
     if (!created_) {

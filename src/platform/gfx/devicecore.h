@@ -95,6 +95,8 @@ public:
     bool BeginScene() override;
     bool EndScene() override;
     bool Present() override;
+    // The back buffer on a screen of its own size.
+    PicturePlace PictureOnScreen() const override;
     bool Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
     bool SetViewport(const Viewport& viewport) override;
     Viewport GetViewport() const override { return viewport_; }

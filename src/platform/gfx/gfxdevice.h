@@ -111,6 +111,9 @@ public:
     virtual bool EndScene() = 0;
     // Shows the back buffer; false when the device is lost (nothing was shown).
     virtual bool Present() = 0;
+    // Where Present shows the back buffer: on a window of another shape the picture keeps its own, between bars
+    // (Letterbox). Without a window (the null back end) it fills a screen of its own size.
+    virtual PicturePlace PictureOnScreen() const = 0;
     // Clears the viewport rectangle of the current render target (colour, depth and stencil by clear::* flags).
     virtual bool Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) = 0;
 

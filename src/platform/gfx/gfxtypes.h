@@ -12,6 +12,7 @@
 // The numeric values of the value enums (blend factors, comparison functions, texture operations and so on) are
 // chosen to match the numbers the engine's render code and its tables use, so a table of numbers converts by a
 // cast. State names (RenderState, StageState) are plain indices of this layer.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -359,6 +360,31 @@ inline LetterboxRect Letterbox(int pictureWidth, int pictureHeight, int screenWi
     }
     const int height = static_cast<int>(across / pictureWidth);
     return {0, (screenHeight - height) / 2, screenWidth, height};
+}
+
+// Where a device shows its picture: the size of the screen it fills (the window's pixels) and the picture's rectangle
+// on it, as Letterbox places it.
+struct PicturePlace {
+    int screenWidth = 0, screenHeight = 0;
+    LetterboxRect picture;
+    bool operator==(const PicturePlace&) const = default;
+};
+
+// A point given as shares of a width and a height: 0 at the left or top edge, 1 at the right or bottom one.
+struct Share {
+    double x = 0, y = 0;
+};
+
+// The point of the picture under a point of the screen, both as shares of their own extent: the bars' offset and the
+// picture's scale undone, and a point over a bar held to the picture's nearest edge. Where the place says nothing (an
+// empty screen or picture) the picture counts as filling the screen.
+inline Share ShareOfPicture(const PicturePlace& place, Share onScreen) {
+    auto axis = [](double share, int screen, int offset, int shown) {
+        const double on = screen > 0 && shown > 0 ? (share * screen - offset) / shown : share;
+        return std::clamp(on, 0.0, 1.0);
+    };
+    return {axis(onScreen.x, place.screenWidth, place.picture.x, place.picture.width),
+            axis(onScreen.y, place.screenHeight, place.picture.y, place.picture.height)};
 }
 
 struct PresentParams {

@@ -1264,6 +1264,17 @@ bool GlDevice::BackendPresent() {
     return true;
 }
 
+PicturePlace GlDevice::PictureOnScreen() const {
+    int dw = 0, dh = 0;
+    if (window_ != nullptr)
+        SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &dw, &dh);
+    if (dw <= 0 || dh <= 0)
+        return DeviceCore::PictureOnScreen();
+    // The size the next Present shows, which remakes the back buffer first when a new mode waits.
+    const PresentParams& p = GetPresentParams();
+    return {dw, dh, Letterbox(static_cast<int>(p.backBufferWidth), static_cast<int>(p.backBufferHeight), dw, dh)};
+}
+
 bool GlDevice::BackendClear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
     if (!BindTarget()) {
         return false;

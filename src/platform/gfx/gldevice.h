@@ -54,6 +54,8 @@ public:
     // behind its back (a benchmark's own drawing) calls this: everything is set again before the next draw.
     void ForgetContextState();
     bool S3tc() const { return caps_.s3tc; }
+    // The back buffer on the window's drawable, as Present scales it there.
+    PicturePlace PictureOnScreen() const override;
 
 protected:
     bool BackendCreateDevice(void* sdlWindow, const PresentParams& params) override;

@@ -12,6 +12,14 @@
 
 namespace platform::input {
 
+namespace {
+
+uint32_t ObjectBit(DeviceObject object) {
+    return uint32_t{1} << static_cast<unsigned>(object);
+}
+
+} // namespace
+
 InputBackend::~InputBackend() = default;
 
 InputBackend::Device* InputBackend::FindLocked(uint32_t id) {
@@ -79,14 +87,36 @@ void InputBackend::SkipKeyChanges() {
 }
 
 AcquireStatus InputBackend::Acquire(uint32_t id) {
+    {
+        std::lock_guard lock(mutex_);
+        Device* device = FindLocked(id);
+        if (device == nullptr)
+            return AcquireStatus::Lost;
+        if (device->acquired)
+            return AcquireStatus::Ok;
+        device->acquired = true;
+        device->resumes = true;
+        if (!device->keeping) {
+            device->overflow = false;
+            device->records.clear();
+        }
+        device->keeping = false;
+        device->postedSinceAcquired = 0;
+    }
+    // Asked once the device is taken up: a change that has come since is at least as new, and goes first.
+    std::vector<DeviceRecord> state = StateAtAcquire(id);
+    if (state.empty())
+        return AcquireStatus::Ok;
+    const uint64_t now = platform::NowMs();
     std::lock_guard lock(mutex_);
     Device* device = FindLocked(id);
-    if (device == nullptr)
-        return AcquireStatus::Lost;
-    if (!device->acquired) {
-        device->acquired = true;
-        device->overflow = false;
-        device->records.clear();
+    if (device == nullptr || !device->acquired)
+        return AcquireStatus::Ok;
+    for (DeviceRecord& record : state) {
+        if ((device->postedSinceAcquired & ObjectBit(record.object)) != 0)
+            continue;
+        record.timeMs = now;
+        PostLocked(*device, record, false);
     }
     return AcquireStatus::Ok;
 }
@@ -95,8 +125,28 @@ void InputBackend::Unacquire(uint32_t id) {
     std::lock_guard lock(mutex_);
     if (Device* device = FindLocked(id)) {
         device->acquired = false;
+        // Let go of while the window has the focus: the engine's own choice, which the focus's return does not undo.
+        if (focused_)
+            device->resumes = false;
+        device->keeping = false;
         device->overflow = false;
         device->records.clear();
+    }
+}
+
+void InputBackend::FocusChanged(bool focused) {
+    std::lock_guard lock(mutex_);
+    focused_ = focused;
+    for (Device& device : devices_) {
+        if (focused) {
+            device.keeping = device.resumes && !device.acquired;
+            continue;
+        }
+        device.keeping = false;
+        if (!device.acquired) {
+            device.overflow = false;
+            device.records.clear();
+        }
     }
 }
 
@@ -178,9 +228,13 @@ void InputBackend::Post(uint32_t id, const DeviceRecord& given, bool movement) {
     record.timeMs = platform::NowMs();
     std::lock_guard lock(mutex_);
     Device* device = FindLocked(id);
-    if (device == nullptr || !device->acquired)
-        return;
-    auto& records = device->records;
+    if (device != nullptr && (device->acquired || device->keeping))
+        PostLocked(*device, record, movement);
+}
+
+void InputBackend::PostLocked(Device& device, const DeviceRecord& record, bool movement) {
+    device.postedSinceAcquired |= ObjectBit(record.object);
+    auto& records = device.records;
     const auto isPointer = [](DeviceObject object) {
         return object == DeviceObject::PointerX || object == DeviceObject::PointerY;
     };
@@ -204,7 +258,7 @@ void InputBackend::Post(uint32_t id, const DeviceRecord& given, bool movement) {
     }
     if (records.size() >= BufferRecords) {
         records.pop_front();
-        device->overflow = true;
+        device.overflow = true;
     }
     records.push_back(record);
 }

@@ -13,6 +13,13 @@
 // only while it is acquired, at most BufferRecords of them: the oldest give way, and the next read says so. A
 // device that has gone reads and acquires as lost.
 //
+// The focus. The engine lets go of its devices when the window loses the focus and takes them up again when it
+// comes back, a step after the system has said so (the window thread hands the activation on in its own turn).
+// Meanwhile the player already acts: the click that gives a window the focus comes with it. So a device that was
+// let go of because the focus went keeps its changes from the moment the back end sees the focus come back, and
+// the engine's acquiring then hands them on instead of starting empty. Acquiring anew also gives where the device
+// stands now, unless a change has said it first (the mouse: the system pointer's place over the window).
+//
 // Presses between reads. The game reads once a frame, and a key or button can go down and up again between two
 // frames (a tap at a low frame rate is an ordinary one). So a read hands over the changes in the order they came
 // only up to the second change of any one key, button or hat; the rest waits for the next read. A tap then reads
@@ -138,7 +145,8 @@ public:
     // (for a reader that wants only what is pressed from now on).
     void SkipKeyChanges();
 
-    // Acquiring an acquired device changes nothing; acquiring anew starts with an empty buffer.
+    // Acquiring an acquired device changes nothing; acquiring anew starts with an empty buffer (but for what came
+    // since the focus came back, see "The focus"), followed by what StateAtAcquire gives.
     AcquireStatus Acquire(uint32_t id);
     void Unacquire(uint32_t id);
     // Game thread: moves the buffered records, oldest first, into `records` (replacing its content), up to the
@@ -156,15 +164,31 @@ protected:
     // axis, and a pointer record replaces the newest one of its axis (and goes last), when nothing but movements
     // and pointer records came after that one, so a fast mouse does not fill the buffer.
     void Post(uint32_t id, const DeviceRecord& record, bool movement = false);
+    // For the back ends, from any thread, as the system reports it: the main window lost or gained the focus.
+    void FocusChanged(bool focused);
+    // Any thread, without the back end's lock: records that say where a device that has just been acquired anew
+    // stands now (none by default). One is dropped when a change of its object has come since the acquiring.
+    virtual std::vector<DeviceRecord> StateAtAcquire(uint32_t id) {
+        (void)id;
+        return {};
+    }
 
 private:
     struct Device {
         DeviceDesc desc;
         bool acquired = false;
         bool overflow = false;
+        // Acquired by the engine, and let go of since only because the focus went: the focus's return keeps its
+        // changes for the engine's next acquiring.
+        bool resumes = false;
+        // The focus has come back and the engine has not acquired the device yet: its changes are kept.
+        bool keeping = false;
+        // The objects (a bit each) that changes have come for since the device was last acquired.
+        uint32_t postedSinceAcquired = 0;
         std::deque<DeviceRecord> records;
     };
     Device* FindLocked(uint32_t id);
+    void PostLocked(Device& device, const DeviceRecord& record, bool movement);
 
     struct KeyChange {
         uint8_t scanCode;
@@ -177,6 +201,7 @@ private:
     std::array<bool, KeyCount> readKeys_{};
     std::deque<KeyChange> keyChanges_;
     bool keyboardAcquired_ = false;
+    bool focused_ = true; // until the system says otherwise
     std::vector<Device> devices_;
     uint32_t nextId_ = 1;
     uint64_t generation_ = 0;

@@ -320,6 +320,58 @@ void SdlInputBackend::FollowWindow(uint32_t windowId) {
     Post(mouseId_, {DeviceObject::PointerY, 0, PointerPart(y, height)});
 }
 
+SDL_Window* SdlInputBackend::MainWindow() const {
+    return window_ != nullptr ? static_cast<SDL_Window*>(window_->NativeWindowHandle()) : nullptr;
+}
+
+bool SdlInputBackend::IsMainWindow(uint32_t windowId) const {
+    SDL_Window* window = MainWindow();
+    return window != nullptr && windowId != 0 && SDL_GetWindowID(window) == windowId;
+}
+
+bool SdlInputBackend::SystemPointer(SDL_Window* window, int& x, int& y) {
+    // SDL's own record while the pointer is over the window: it holds what came before the game listened (the
+    // window shown under the pointer).
+    if (SDL_GetMouseFocus() == window) {
+        SDL_GetMouseState(&x, &y);
+        return true;
+    }
+    int left = 0, top = 0;
+    SDL_GetWindowPosition(window, &left, &top);
+    // The place of the last motion or click over the window that the game saw, wherever the window stands now.
+    {
+        std::lock_guard lock(pointerMutex_);
+        if (pointer_.known && pointer_.windowId == SDL_GetWindowID(window)) {
+            x = pointer_.x - left;
+            y = pointer_.y - top;
+            return true;
+        }
+    }
+    // A pointer beside the window: only X tells where it is on the desktop (elsewhere SDL's "global" place is the
+    // last one over a window).
+    if (StartsWith(SDL_GetCurrentVideoDriver(), "x11")) {
+        int desktopX = 0, desktopY = 0;
+        SDL_GetGlobalMouseState(&desktopX, &desktopY);
+        x = desktopX - left;
+        y = desktopY - top;
+        return true;
+    }
+    return false;
+}
+
+std::vector<DeviceRecord> SdlInputBackend::StateAtAcquire(uint32_t id) {
+    // The game's pointer starts on the system's, so that the drawn arrow and a click agree from the first frame: a
+    // pointer beside the window is held to its edge.
+    SDL_Window* window = MainWindow();
+    if (id != mouseId_ || mouseId_ == 0 || window == nullptr || SDL_GetRelativeMouseMode() != SDL_FALSE)
+        return {};
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    if (width <= 0 || height <= 0 || !SystemPointer(window, x, y))
+        return {};
+    return {{DeviceObject::PointerX, 0, PointerPart(x, width)}, {DeviceObject::PointerY, 0, PointerPart(y, height)}};
+}
+
 SdlInputBackend::Opened* SdlInputBackend::FindLocked(int32_t instance) {
     for (Opened& o : opened_)
         if (o.instance == instance && !o.removed)
@@ -363,6 +415,11 @@ void SdlInputBackend::Translate(const SDL_Event& event) {
             std::lock_guard lock(pointerMutex_);
             if (pointer_.windowId == event.window.windowID)
                 pointer_.known = false;
+        } else if ((event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                    event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) &&
+                   IsMainWindow(event.window.windowID)) {
+            // Seen as the system queues it, ahead of the click that came with it.
+            FocusChanged(event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
         }
         break;
     case SDL_JOYDEVICEADDED:

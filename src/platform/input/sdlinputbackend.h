@@ -26,6 +26,7 @@
 union SDL_Event;
 struct _SDL_GameController;
 struct _SDL_Joystick;
+struct SDL_Window;
 
 namespace platform::input {
 
@@ -54,8 +55,17 @@ private:
         bool removed = false;
     };
 
+    // The system pointer's place over the main window.
+    std::vector<DeviceRecord> StateAtAcquire(uint32_t id) override;
+
     static int Watch(void* self, SDL_Event* event);
     void Translate(const SDL_Event& event);
+    // The main window (null without one) and whether an event's window id is its.
+    SDL_Window* MainWindow() const;
+    bool IsMainWindow(uint32_t windowId) const;
+    // Where the system's pointer is in the window's coordinates (beyond its edges when it stands beside it); false
+    // where the system cannot tell.
+    bool SystemPointer(SDL_Window* window, int& x, int& y);
     // The system pointer's place over the window, unless the window holds the mouse (relative mode).
     void PostPointer(uint32_t windowId, int x, int y);
     // The window moved or changed its size under a pointer that stood still: its new place over the window.

@@ -59,6 +59,9 @@ bool SdlWindowSystem::CreateMainWindow(const MainWindowDesc& desc) {
     if (!videoStarted_) {
         // Closing the one window is a Close event like any other; SDL must not turn it into a quit of its own.
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        // The click that gives the window the focus is the player's first click too (the menu's button under it);
+        // SDL would drop it on X11.
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             lastError_ = std::string("cannot start the video system: ") + SDL_GetError();
             OsLog(lastError_);
