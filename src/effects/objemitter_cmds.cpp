@@ -27,11 +27,19 @@ bool CmdSetDelay(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
+// The lifetime is at least 0.01 s, and one past the float range lives as long as a float can say; every other value
+// must be a number.
 bool CmdSetParams(core::CBase* o, core::CCommandPrototype* p) {
+    for (int i = 1; i < 8; ++i)
+        if (i != 2 && !std::isfinite(p->ArgFloat(i)))
+            return p->FailFor(o, "value out of range.");
+    const float lifetime = std::max(core::FloatRange::Apply(p->ArgFloat(2)), 0.01f);
+    if (!std::isfinite(lifetime))
+        return p->FailFor(o, "value out of range.");
     CObjEmitter* e = core::Self<CObjEmitter>(o);
     e->loop = p->ArgBool(0);
     e->emissionTime = e->emissionTimeReset = p->ArgFloat(1);
-    e->lifetime = std::max(p->ArgFloat(2), 0.01f);
+    e->lifetime = lifetime;
     e->rate = p->ArgFloat(3);
     e->speed = p->ArgFloat(4);
     e->thrust = p->ArgFloat(5);
