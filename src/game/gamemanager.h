@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -185,9 +186,10 @@ private:
     bool JoinLoadedLevel(CLevelMgr& level, core::INetworkSink& net, bool loaded);
     void DiscardFailedLevel(CLevelMgr& level);
     void DropManagerNotMadeHere(core::CBase* manager, const char* why);
-    // The menu cannot start (`why`, for the player): said in the log and, unless the menu said it already, in a box;
-    // then the game ends with exit code 1.
-    void EndWithoutMenu(const std::string& why, bool showBox);
+    // The menu cannot start, and starting it again would change nothing: the reason (a message of the tables, with its
+    // arguments) is said in a box in the player's language and in the log in English with the detail, and the game
+    // ends with exit code 1.
+    void EndWithoutMenu(int reason, std::initializer_list<std::string> arguments, const std::string& detail = {});
 
     platform::WindowSystem* window_ = nullptr;
     std::atomic<bool> quitRequested_{false};
@@ -199,6 +201,8 @@ private:
     bool startLevelRequested_ = false;
     std::string requestedLevel_;
     bool menuMode_ = false;
+    // The last menu start made no menu but asked for a level (or the game's end), which the main loop serves.
+    bool menuMadeNothing_ = false;
     // The level manager a level load made and the menu manager the menu's start made: the main loop runs only these,
     // never one a script made at their places before the game got there.
     uint32_t loadedLevel_ = 0;
