@@ -1195,7 +1195,7 @@ void CGameManager::RunLevelIteration(CLevelMgr* level) {
     if (quitRequested_)
         return;
     const size_t count = missions_.size();
-    const size_t next = FreeNextMission();
+    const size_t next = FreeNextMission(currentLevel);
     if (!networkGame && next < count && static_cast<int32_t>(next) == options_.GetInt(OptionsBlock::FreeMissions)) {
         ChangeLevel(2, missions_[next].levelName);
         ChangeLevel(1, "");
@@ -1205,11 +1205,11 @@ void CGameManager::RunLevelIteration(CLevelMgr* level) {
     ChangeLevel(1, "");
 }
 
-size_t CGameManager::FreeNextMission() {
+size_t CGameManager::FreeNextMission(const std::string& level) {
     const size_t count = missions_.size();
     size_t index = count;
     for (size_t i = 0; i < count; ++i)
-        if (missions_[i].levelName == currentLevel) {
+        if (missions_[i].levelName == level) {
             index = i;
             break;
         }
@@ -1222,8 +1222,8 @@ size_t CGameManager::FreeNextMission() {
     return next;
 }
 
-void CGameManager::RecordMissionWon() {
-    FreeNextMission();
+void CGameManager::RecordMissionWon(const std::string& level) {
+    FreeNextMission(level);
     SaveOptions();
 }
 

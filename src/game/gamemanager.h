@@ -129,10 +129,10 @@ public:
     bool ApplyOptions(const OptionsBlock* block);
     // Writes the block (when valid) as the profile's saved game; false when it could not be written.
     bool SaveOptions();
-    // The current level's mission is won: the next mission is freed and the block saved at once, so a game closed
-    // before the level ends in order (during its last words or its outro) keeps the progress. Again for the same
-    // level changes nothing more.
-    void RecordMissionWon();
+    // The mission of the level (as it was loaded) is won: the next mission is freed and the block saved at once, so a
+    // game closed before the level ends in order (during its last words or its outro, or while it still loads) keeps
+    // the progress. Again for the same level changes nothing more.
+    void RecordMissionWon(const std::string& level);
     // Window thread.
     void SetPause(bool pause);
     // Window thread and scripts: ends a running cutscene and level, and the game.
@@ -174,9 +174,9 @@ private:
     bool StartRenderDevice(app::IRenderDevice& device);
     void ConfigureFromFile();
     std::string ResolveLevelName(const std::string& name);
-    // Frees the mission after the current level's (never fewer than before); the index of that next mission, past
-    // the list when the level is none of it.
-    size_t FreeNextMission();
+    // Frees the mission after the level's (never fewer than before); the index of that next mission, past the list
+    // when the level is none of it.
+    size_t FreeNextMission(const std::string& level);
     // The steps of LoadLevel.
     void RestartLevelMedia();
     void PrepareNewLevel(const std::string& name, files::CFileManager* files);
