@@ -470,8 +470,9 @@ std::string CommandNumbers::ObjectOf(const char* className) {
             continue;
         core::CClassDescriptor* d = objects().GetClass(entry.name);
         const std::string path = d->EngineKeepsOne() ? d->EnginePlace() : std::string("/t/") + entry.name;
-        if (objects().Lookup(path) == nullptr)
+        if (objects().Lookup(path) == nullptr) {
             EXPECT_NE(objects().CreateByClassName(entry.name, path), nullptr) << entry.name;
+        }
         return path;
     }
     ADD_FAILURE() << "no class makes objects of " << className;
