@@ -80,9 +80,11 @@ struct CosineOfDegrees {
     static float Apply(float degrees) { return std::cos(Within<0, 180>::Apply(degrees) * Degrees); }
 };
 
-// Yaw rates are given in degrees per second (negative ones as 0) and kept in radians.
+// Yaw rates are given in degrees per second (negative ones as 0, one past the float range as the largest there is)
+// and kept in radians.
 struct NonNegativeDegrees {
-    static float Apply(float degrees) { return std::max(degrees, 0.0f) * Degrees; }
+    static constexpr bool takesAnyNumber = true;
+    static float Apply(float degrees) { return core::AtLeast<0>::Apply(degrees) * Degrees; }
 };
 
 struct RadiansToDegrees {
@@ -99,9 +101,10 @@ struct SquareRoot {
 };
 
 // A full secondary charge takes at least 0.1 s (a cap at 0.1 s, as min(value, 0.1) would be, leaves no charge to
-// speak of); a time that is no finite number is refused.
+// speak of); one past the float range takes as long as a float can say.
 struct ChargeTimeRule {
-    static float Apply(float seconds) { return std::max(seconds, 0.1f); }
+    static constexpr bool takesAnyNumber = true;
+    static float Apply(float seconds) { return std::max(core::FloatRange::Apply(seconds), 0.1f); }
 };
 
 // The two angles of a hook limit pair, in degrees within -180..180, into limits `first` and `first + 1`.
@@ -582,7 +585,9 @@ core::CommandTable CPlayerCtrl2::Commands() {
         {"gettargetlocked", "s:v", "GTGL", CmdGetTargetLocked, "'object' gettargetlocked"},
         {"getkeeplockrange", "f:v", "GKLR", OnCurrent::Get<&CPlayerCtrl2Instance::keepLockRangeSq, SquareRoot>,
          "'real' getkeeplockrange"},
-        {"setkeeplockrange", "v:f", "SKLR", CmdSetKeepLockRange, "setkeeplockrange 'real'"},
+        // Its own refusal names the range, for an infinity too.
+        {"setkeeplockrange", "v:f", "SKLR", CmdSetKeepLockRange, "setkeeplockrange 'real'", core::Reach::Nothing,
+         core::Numbers::Any},
         {"unlocktarget", "v:v", "ULTG", OnCurrent::Call<&CPlayerCtrl2Instance::UnlockObject>, "unlocktarget"},
         {"setaftburnflag", "v:b", "SABF", CmdSetAftBurnFlag, "setaftburnflag 'bool'"},
         {"getaftburnflag", "b:v", "GABF", CmdGetAftBurnFlag, "'bool' getaftburnflag"},

@@ -9,9 +9,11 @@
 namespace actors {
 namespace weapon_cmds {
 
-// The growth time is given in milliseconds; anything not above zero means the blast is at full size at once.
+// The growth time is given in milliseconds; anything not above zero means the blast is at full size at once, and one
+// past the float range grows as slowly as a float can say.
 struct GrowthMilliseconds {
-    static float Apply(float ms) { return ms > 0 ? ms * 0.001f : 0.0f; }
+    static constexpr bool takesAnyNumber = true;
+    static float Apply(float ms) { return ms > 0 ? core::FloatRange::Apply(ms) * 0.001f : 0.0f; }
 };
 
 bool CmdSetContainer(core::CBase* o, core::CCommandPrototype* p) {

@@ -51,12 +51,14 @@ ShotGuidance* InstanceOrTemplateGuidance(core::CBase* o, core::CCommandPrototype
     return Template(o, p);
 }
 
-// Angles are given in degrees, within 0..180.
+// Angles are given in degrees, within 0..180 (any number is clamped into it, infinities included).
 struct ClampedDegreesToRadians {
+    static constexpr bool takesAnyNumber = true;
     static float Apply(float degrees) { return std::clamp(degrees, 0.0f, 180.0f) * DegreesToRadians; }
 };
 
 struct CosineOfDegrees {
+    static constexpr bool takesAnyNumber = true;
     static float Apply(float degrees) { return std::cos(ClampedDegreesToRadians::Apply(degrees)); }
 };
 

@@ -1,6 +1,7 @@
 #include "actors/weaponsys.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -296,7 +297,8 @@ bool CWeaponSys::CompleteLaunch(uint32_t slot, world::CObj* projectile, bool use
 
 math::Vec3 CWeaponSys::Strew(const math::Vec3& aim, const world::CObj* target,
                              const CWeaponCtrl2Instance& controller) const {
-    const float s = controller.focusStrew * target->GetWorldSphere().radius;
+    // A strew past the float range (scripts may give any) scatters as widely as a float can say.
+    const float s = std::min(controller.focusStrew * target->GetWorldSphere().radius, FLT_MAX);
     const math::Vec3 toAim = aim - GetPosition();
     if (!(math::Vec3Length(toAim) > 0.5f))
         return aim;
@@ -486,7 +488,7 @@ bool CWeaponSys::FireAtTarget(world::CObj* target, uint32_t slot) {
             const int rx = core::Rand() - 16383, ry = core::Rand() - 16383, rz = core::Rand() - 16383;
             const math::Vec3 w =
                 math::Normalized(math::Vec3{static_cast<float>(rx), static_cast<float>(ry), static_cast<float>(rz)});
-            const float size = shot.controller->focusStrew * target->GetWorldSphere().radius;
+            const float size = std::min(shot.controller->focusStrew * target->GetWorldSphere().radius, FLT_MAX);
             aim += w * (size * std::min(range * 0.0002f, 1.0f));
         }
         shot.projectile->SetRotation(AimRotation(math::Normalized(aim - muzzle)));

@@ -36,8 +36,9 @@ struct Metres {
 
 struct ViewDistance : core::Clamp<0, 65536> {};
 
-// The collision-avoid range is given in world units (0 ... 1000) and kept squared.
+// The collision-avoid range is given in world units (0 ... 1000, any number clamped into it) and kept squared.
 struct RangeSquared {
+    static constexpr bool takesAnyNumber = true;
     static float Apply(float range) {
         const float r = std::clamp(range, 0.0f, 1000.0f);
         return r * r;
@@ -317,6 +318,7 @@ template <void (I::*Select)(float)> bool SelectAtAnyRange(core::CBase* o, core::
     return true;
 }
 
+// An infinite range is any distance, as "selectclosesttarget" takes it.
 bool CmdSelectClosestTargetInRange(core::CBase* o, core::CCommandPrototype* p) {
     I* i = Instance(o, p);
     if (i == nullptr)
@@ -324,7 +326,7 @@ bool CmdSelectClosestTargetInRange(core::CBase* o, core::CCommandPrototype* p) {
     const float range = p->ArgFloat(0);
     if (!(range > 0))
         return p->FailFor(o, "range is lower equal zero!!.");
-    i->SelectClosestTarget(range);
+    i->SelectClosestTarget(core::FloatRange::Apply(range));
     return true;
 }
 
@@ -455,7 +457,7 @@ core::CommandTable CAICtrl2::Commands() {
         {"getflightmode", "s:v", "GFMD", CmdGetFlightMode, "[hover|jet] getflightmode"},
         {"addweaponsys", "v:s", "ADWS", CmdAddWeaponSys, "addweaponsys PATH"},
         {"setviewangle", "v:f", "SVWA", SetEither<&I::viewCone, &T::viewCone, sharedcmds::DegreesToCosine>,
-         "setviewangle DEGREES"},
+         "setviewangle DEGREES", core::Reach::Nothing, core::Numbers::Any},
         {"setviewdist", "v:f", "SVDS", SetEither<&I::viewDistance, &T::viewDistance, ViewDistance>, "setviewdist REAL",
          core::Reach::Nothing, core::Numbers::Any},
         {"groupweaponsys", "v:is", "GWPS", CmdGroupWeaponSys, "groupweaponsys GROUP PATH"},
@@ -485,7 +487,8 @@ core::CommandTable CAICtrl2::Commands() {
         {"setcontainertarget", "v:s", "SCTG",
          PickFromContainer<&I::TargetContainer, &I::targetIndex, noTargetContainer>, "setcontainertarget NAME"},
         {"selectclosesttarget", "v:v", "SCLG", SelectAtAnyRange<&I::SelectClosestTarget>, "selectclosesttarget"},
-        {"selectclosesttargetinrange", "v:f", "SCTR", CmdSelectClosestTargetInRange, "selectclosesttargetinrange REAL"},
+        {"selectclosesttargetinrange", "v:f", "SCTR", CmdSelectClosestTargetInRange, "selectclosesttargetinrange REAL",
+         core::Reach::Nothing, core::Numbers::Any},
         {"setescortcontainer", "v:s", "SECT", CmdSetEscortContainer, "setescortcontainer PATH"},
         {"setcontainerescort", "v:s", "SCES",
          PickFromContainer<&I::EscortContainer, &I::escortIndex, noEscortContainer>, "setcontainerescort NAME"},
@@ -495,7 +498,7 @@ core::CommandTable CAICtrl2::Commands() {
         {"getconsiderheightflag", "b:v", "GCHF", OnInstance::Get<&I::considerHeight>, "BOOL getconsiderheightflag"},
         {"setcurrentwgroup", "v:i", "SCWG", OnInstance::Try<&I::SelectWeaponGroup>, "setcurrentwgroup GROUP"},
         {"setwstolerance", "v:f", "SWST", SetEither<&I::wsTolerance, &T::wsTolerance, sharedcmds::DegreesToCosine>,
-         "setwstolerance DEGREES"},
+         "setwstolerance DEGREES", core::Reach::Nothing, core::Numbers::Any},
         {"setinterpolendpos", "v:fff", "SIPP", OnInstance::Set<&I::destination>, "setinterpolendpos X Y Z"},
         {"setinterpolendposv", "v:3", "SIPV", OnInstance::Set<&I::destination>, "setinterpolendposv VECTOR"},
         {"setinterpolendrot", "v:ffff", "SIPR", CmdSetInterpolEndRot, "setinterpolendrot X Y Z W"},

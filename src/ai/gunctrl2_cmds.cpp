@@ -38,14 +38,16 @@ GunSettings* Settings(core::CBase* o, core::CCommandPrototype*) {
 }
 using OnSettings = core::On<&Settings>;
 
-// A tolerance angle is the whole cone: the cosine of its half.
+// A tolerance angle is the whole cone (0 ... 180, any number clamped into it): the cosine of its half.
 struct ToleranceCosine {
+    static constexpr bool takesAnyNumber = true;
     static float Apply(float degrees) { return std::cos(std::clamp(degrees, 0.0f, 180.0f) * DegreesToRadians * 0.5f); }
 };
 
 // Above a full turn per second the speed is first multiplied by S / 360 (720 gives 1440 degrees a second); level
 // scripts are tuned to it. A speed below 0 turns nothing, and one beyond the float range is held at its largest.
 struct TurnSpeed {
+    static constexpr bool takesAnyNumber = true;
     static float Apply(float degrees) {
         if (!(degrees > 0.0f))
             return 0.0f;
@@ -247,10 +249,10 @@ core::CommandTable CGunCtrl2::Commands() {
         {"setrange", "v:f", "SRNG", SetThroughInstance<&I::SetRange, &GunSettings::range>, "setrange 'real'"},
         {"setmountlimit", "v:ff", "SMLT",
          sharedcmds::SetAngleLimits<&Settings, &GunSettings::mountLower, &GunSettings::mountUpper>,
-         "setmountlimit 'real' 'real'"},
+         "setmountlimit 'real' 'real'", core::Reach::Nothing, core::Numbers::Any},
         {"setturretlimit", "v:ff", "STLT",
          sharedcmds::SetAngleLimits<&Settings, &GunSettings::turretLower, &GunSettings::turretUpper>,
-         "setturretlimit 'real' 'real'"},
+         "setturretlimit 'real' 'real'", core::Reach::Nothing, core::Numbers::Any},
         {"setturrettolerance", "v:f", "STTC", OnSettings::Set<&GunSettings::turretTolerance, ToleranceCosine>,
          "setturrettolerance 'real'"},
         {"setmounttolerance", "v:f", "SMTC", OnSettings::Set<&GunSettings::mountTolerance, ToleranceCosine>,

@@ -31,9 +31,11 @@ PlayerGunSettings* Settings(core::CBase* o, core::CCommandPrototype*) {
 }
 using OnSettings = core::On<&Settings>;
 
-// Turn accelerations are given in degrees per second squared and kept in radians.
+// Turn accelerations are given in degrees per second squared (negative ones as 0, one past the float range as the
+// largest there is) and kept in radians.
 struct AccelerationIn {
-    static float Apply(float degrees) { return std::max(degrees, 0.0f) * DegreesToRadians; }
+    static constexpr bool takesAnyNumber = true;
+    static float Apply(float degrees) { return core::AtLeast<0>::Apply(degrees) * DegreesToRadians; }
 };
 struct AccelerationOut {
     static float Apply(float radians) { return radians * RadiansToDegrees; }
@@ -76,13 +78,15 @@ bool CmdSetFocusContainer(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-// A side (its sign) and an angle in degrees; the third value (the other side's angle) is accepted and has no
-// use.
+// A side (its sign, so any number) and an angle in degrees, which must be a number; the third value (the other side's
+// angle) is accepted and has no use, so it may be any number too.
 template <float CPlayerGunCtrl2Instance::*Side, float CPlayerGunCtrl2Instance::*Angle>
 bool SetViewRestriction(core::CBase* o, core::CCommandPrototype* p) {
     CPlayerGunCtrl2Instance* i = Instance(o, p);
     if (i == nullptr)
         return false;
+    if (!std::isfinite(p->ArgFloat(1) * DegreesToRadians))
+        return p->FailFor(o, "value out of range.");
     const float side = p->ArgFloat(0);
     i->*Side = side > 0 ? 1.0f : side < 0 ? -1.0f : 0.0f;
     i->*Angle = p->ArgFloat(1) * DegreesToRadians;
@@ -104,9 +108,10 @@ core::CommandTable CPlayerGunCtrl2::Commands() {
         {"setviewdist", "v:f", "SVDS", OnSettings::Set<&S::viewDistance, core::Clamp<0, 65536>>, "setviewdist 'real'"},
         {"sethooklimithoriz", "v:ff", "SHLH",
          sharedcmds::SetAngleLimits<&Settings, &S::hookHorizLower, &S::hookHorizUpper>,
-         "sethooklimithoriz 'real' 'real'"},
+         "sethooklimithoriz 'real' 'real'", core::Reach::Nothing, core::Numbers::Any},
         {"sethooklimitvert", "v:ff", "SHLV",
-         sharedcmds::SetAngleLimits<&Settings, &S::hookVertLower, &S::hookVertUpper>, "sethooklimitvert 'real' 'real'"},
+         sharedcmds::SetAngleLimits<&Settings, &S::hookVertLower, &S::hookVertUpper>, "sethooklimitvert 'real' 'real'",
+         core::Reach::Nothing, core::Numbers::Any},
         {"setfocuscontainer", "v:s", "SFSC", CmdSetFocusContainer, "setfocuscontainer 'string'"},
         {"setautofireflag", "v:b", "SAFF", OnSettings::Set<&S::autofire>, "setautofireflag [1|0]"},
         {"getautofireflag", "b:v", "GAFF", OnSettings::Get<&S::autofire>, "[1|0] getautofireflag"},
@@ -118,9 +123,11 @@ core::CommandTable CPlayerGunCtrl2::Commands() {
          "'real' getviewrestrictfocusdist"},
         {"setviewrestrictturretvals", "v:fff", "SVTV",
          SetViewRestriction<&I::turretRestrictSide, &I::turretRestrictAngle>,
-         "setviewrestrictturretvals [-1|0|+1] [left in degrees] [right in degrees]"},
+         "setviewrestrictturretvals [-1|0|+1] [left in degrees] [right in degrees]", core::Reach::Nothing,
+         core::Numbers::Any},
         {"setviewrestrictmountvals", "v:fff", "SVMV", SetViewRestriction<&I::mountRestrictSide, &I::mountRestrictAngle>,
-         "setviewrestrictmountvals [-1|0|+1] [down in degrees] [up in degrees]"},
+         "setviewrestrictmountvals [-1|0|+1] [down in degrees] [up in degrees]", core::Reach::Nothing,
+         core::Numbers::Any},
         {"setturretturnacc", "v:f", "STTA", OnSettings::Set<&S::turretTurnAcc, AccelerationIn>,
          "setturretturnacc 'real'"},
         {"getturretturnacc", "f:v", "GTTA", OnSettings::Get<&S::turretTurnAcc, AccelerationOut>,

@@ -24,13 +24,15 @@ namespace sharedcmds {
 
 constexpr float DegreesToRadians = 0.017453292f;
 
-// A view or tolerance angle given in degrees (0 ... 180), kept as its cosine.
+// A view or tolerance angle given in degrees (0 ... 180, any number clamped into it), kept as its cosine.
 struct DegreesToCosine {
+    static constexpr bool takesAnyNumber = true;
     static float Apply(float degrees) { return std::cos(std::clamp(degrees, 0.0f, 180.0f) * DegreesToRadians); }
 };
 
-// An angle given in degrees (-180 ... 180), kept in radians.
+// An angle given in degrees (-180 ... 180, any number clamped into it), kept in radians.
 struct SignedDegreesToRadians {
+    static constexpr bool takesAnyNumber = true;
     static float Apply(float degrees) { return std::clamp(degrees, -180.0f, 180.0f) * DegreesToRadians; }
 };
 
@@ -71,12 +73,17 @@ template <class I> bool GetTargetPath(core::CBase* o, core::CCommandPrototype* p
 }
 
 // A pair of angle limits in degrees (lower, upper) into the two fields of the settings that Target returns.
+// Every number is clamped, infinities included (its row takes core::Numbers::Any); what is no number is refused.
 template <auto Target, auto Lower, auto Upper> bool SetAngleLimits(core::CBase* o, core::CCommandPrototype* p) {
     auto* s = Target(o, p);
     if (s == nullptr)
         return false;
-    s->*Lower = SignedDegreesToRadians::Apply(p->ArgFloat(0));
-    s->*Upper = SignedDegreesToRadians::Apply(p->ArgFloat(1));
+    const float lower = SignedDegreesToRadians::Apply(p->ArgFloat(0));
+    const float upper = SignedDegreesToRadians::Apply(p->ArgFloat(1));
+    if (std::isnan(lower) || std::isnan(upper))
+        return p->FailFor(o, "value out of range.");
+    s->*Lower = lower;
+    s->*Upper = upper;
     return true;
 }
 

@@ -179,6 +179,34 @@ const MessageRow Rows[] = {
      "Impossible de rejoindre la partie de ce serveur :\nce jeu contient plus d'objets que le niveau du serveur n'en "
      "pr\xE9"
      "voit."},
+    // Why the menu cannot start, for message 66.
+    {68, "'@' is not in the data folder '@'", "'@' ist nicht im Datenordner '@'",
+     "'@' n'est pas dans le dossier de donn\xE9"
+     "es '@'"},
+    {69, "the data folder '@' is missing", "der Datenordner '@' fehlt",
+     "le dossier de donn\xE9"
+     "es '@' est absent"},
+    {70, "the pack '@' cannot be read", "das Paket '@' kann nicht gelesen werden",
+     "le paquet '@' ne peut pas \xEA"
+     "tre lu"},
+    {71, "its manager could not be made", "sein Verwalter konnte nicht angelegt werden",
+     "son gestionnaire n'a pas pu \xEA"
+     "tre cr\xE9"
+     "\xE9"},
+    {72, "its script failed or made no menu element",
+     "sein Skript ist fehlgeschlagen oder hat kein Men\xFC"
+     "element angelegt",
+     "son script a \xE9"
+     "chou\xE9"
+     " ou n'a cr\xE9"
+     "\xE9"
+     " aucun \xE9"
+     "l\xE9"
+     "ment de menu"},
+    {73, "its script starts a level that cannot be loaded",
+     "sein Skript startet ein Level, das nicht geladen werden kann",
+     "son script lance un niveau qui ne peut pas \xEA"
+     "tre charg\xE9"},
 };
 
 const MessageRow* FindRow(int number) {
@@ -230,7 +258,11 @@ std::string_view GetLocalizedMessage(int number) {
 }
 
 std::string FormatLocalizedMessage(int number, std::initializer_list<std::string> arguments) {
-    std::string text(GetLocalizedMessage(number));
+    return FormatMessageIn(number, CurrentMessageLanguage(), arguments);
+}
+
+std::string FormatMessageIn(int number, MessageLanguage language, std::initializer_list<std::string> arguments) {
+    std::string text(LocalizedMessage(number, language));
     size_t at = 0;
     for (const std::string& argument : arguments) {
         at = text.find('@', at);

@@ -22,6 +22,8 @@ std::string_view GetLocalizedMessage(int number);
 
 // GetLocalizedMessage with its "@" marks replaced by the arguments in turn.
 std::string FormatLocalizedMessage(int number, std::initializer_list<std::string> arguments);
+// The same in a language of the caller's choice (English for the log, say).
+std::string FormatMessageIn(int number, MessageLanguage language, std::initializer_list<std::string> arguments);
 
 // The message a client shows when it leaves a match whose host's scripts kept it busy: "@" is the host.
 inline constexpr int HostScriptsMessage = 65;

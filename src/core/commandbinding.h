@@ -27,8 +27,10 @@
 // with "value out of range." and changes nothing, by every handler made here; a rule may decide otherwise with an
 // Accepts of its own (core::Finite's also refuses, and a rule may refuse finite values whose later use overflows).
 // Before that, the dispatcher refuses an argument that is no finite number, as for every command (Numbers in
-// commandprototype.h), unless a rule of the handler clamps to a range (`static constexpr bool takesAnyNumber =
-// true`, as core::Clamp has): such a command makes a number of an infinity, as its rule says.
+// commandprototype.h), unless a rule of the handler makes a number of every number (`static constexpr bool
+// takesAnyNumber = true`, as core::Clamp, core::AtLeast and core::FloatRange have): such a command takes an infinity
+// as its rule says, and the rule's result is still refused when it is no finite number (a rule that cannot make one
+// of what it is given, a NaN say).
 //
 // Values are taken as the signature's letters give them: b, i, f and o arguments convert to any number, bool
 // or enum type, s to a string, 3 (or three f in a row) to a vector, two f to a math::Vec2, four f to a
@@ -41,6 +43,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -55,6 +58,19 @@
 
 namespace core {
 
+namespace binding {
+
+// Whether the rule makes a number of every number it is given (it clamps): then the dispatcher lets infinities
+// through to it.
+template <class Rule> constexpr bool RuleTakesAnyNumber() {
+    if constexpr (requires { Rule::takesAnyNumber; })
+        return Rule::takesAnyNumber;
+    else
+        return false;
+}
+
+} // namespace binding
+
 // ---- rules applied to a value on its way in (Set) or out (Get) --------------------------------------------
 
 // The value as given.
@@ -68,9 +84,29 @@ template <int Low, int High> struct Clamp {
     template <class V> static V Apply(V value) { return std::clamp(value, static_cast<V>(Low), static_cast<V>(High)); }
 };
 
-// Not below Low.
+// Not below Low; a number past the top of the float range (an infinity) is held at the largest float, so "as large
+// as you like" stays a number the game can keep.
 template <int Low> struct AtLeast {
-    template <class V> static V Apply(V value) { return std::max(value, static_cast<V>(Low)); }
+    static constexpr bool takesAnyNumber = true;
+    template <class V> static V Apply(V value) {
+        if constexpr (std::is_floating_point_v<V>) {
+            if (value > std::numeric_limits<V>::max())
+                return std::numeric_limits<V>::max();
+        }
+        return std::max(value, static_cast<V>(Low));
+    }
+};
+
+// Held within the float range: an infinity (or a value past the range, which its conversion to float made one) gives
+// the largest float of its sign. For a value that keeps its meaning at any size (a range that reaches everywhere, a
+// script's own variable); what is no number at all stays none and is refused.
+struct FloatRange {
+    static constexpr bool takesAnyNumber = true;
+    static float Apply(float value) {
+        constexpr float largest = std::numeric_limits<float>::max();
+        return value > largest ? largest : value < -largest ? -largest : value;
+    }
+    static math::Vec3 Apply(const math::Vec3& v) { return {Apply(v.x), Apply(v.y), Apply(v.z)}; }
 };
 
 // Unit conversions that several command tables apply on the way in.
@@ -88,6 +124,7 @@ struct MsToSeconds {
 // The value through Rule, and the command refused ("value out of range.") when the result is no finite number:
 // one infinity in a body's constants or forces turns everything it touches into numbers that never come back.
 template <class Rule = AsIs> struct Finite {
+    static constexpr bool takesAnyNumber = binding::RuleTakesAnyNumber<Rule>();
     template <class V> static auto Apply(V value) { return Rule::Apply(value); }
     template <class V> static bool Accepts(const V& value) {
         if constexpr (std::is_floating_point_v<V>)
@@ -165,15 +202,6 @@ bool Describe(CommandHandler handler, const char* inputs, const char* outputs, b
 bool DescriptionOf(CommandHandler handler, std::string_view& inputs, std::string_view& outputs);
 // Whether a bound handler has a rule that takes every number; false for a hand-written one.
 bool TakesAnyNumber(CommandHandler handler);
-
-// Whether the rule makes a number of every number it is given (it clamps): then the dispatcher lets infinities
-// through to it.
-template <class Rule> constexpr bool RuleTakesAnyNumber() {
-    if constexpr (requires { Rule::takesAnyNumber; })
-        return Rule::takesAnyNumber;
-    else
-        return false;
-}
 
 template <char... Kinds> struct Letters {
     static constexpr char text[] = {Kinds..., '\0'};

@@ -37,7 +37,8 @@ enum class Reach : uint8_t { Nothing, ReadsFiles, Connects, EndsGame, WritesFile
 // refuses a float or vector argument that is no finite number ("value out of range.", nothing changed) before the
 // handler runs, since one infinity in what an object keeps turns everything it touches into numbers that never come
 // back. Any: the handler takes every number and makes one it can keep of it, as a command that clamps does (a bound
-// handler whose rule clamps is one, see commandbinding.h); it still refuses what it cannot clamp.
+// handler whose rule clamps is one, see commandbinding.h), or keeps nothing of it (a command accepted and ignored);
+// it still refuses what it cannot make a number of.
 enum class Numbers : uint8_t { Finite, Any };
 
 // Four characters, the first in the most significant byte.

@@ -348,9 +348,10 @@ void CObjManager::AddTemplate(std::string_view name, CClassDescriptor* descripto
 }
 
 void CObjManager::AddTimer(uint32_t handle, const CTclObjRef& script, int32_t delayMs) {
-    // Milliseconds to seconds by division, so a whole number of milliseconds such as 1500 lands exactly on 1.5.
-    // Nothing is due before now: a negative delay would only put the entry ahead of older ones due as well.
-    const float due = static_cast<float>(delayMs > 0 ? delayMs : 0) / 1000.0f + timerClock_;
+    // Milliseconds to seconds by division, so a whole number of milliseconds such as 1500 lands exactly on 1.5. A
+    // negative delay is due before now: it goes ahead of the entries due later than it, older ones included, which is
+    // how scripts put one event before others of the same frame.
+    const float due = static_cast<float>(delayMs) / 1000.0f + timerClock_;
     if (timerPasses_ > 0) {
         // The running pass never sees it: it waits for the next call, whatever its due time, so the pass ends.
         if (due <= timerClock_ && !timerDeferralNoted_) {

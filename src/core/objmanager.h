@@ -125,8 +125,9 @@ public:
     // it is pending cannot free the text it will run. A pass runs only what was queued before it began: a script
     // that queues itself again at delay 0 runs once a call, not for ever inside one. What a pass queues waits
     // aside and joins the queue when the pass ends (a pass nested in a timed script's own frame takes it in
-    // first), so a pass costs the same whether or not its scripts queue more. A negative delay counts as 0: due
-    // now, and run by the next call like any other, after what was due before it.
+    // first), so a pass costs the same whether or not its scripts queue more. The due time is the delay in seconds
+    // past the clock, a negative delay before it: an entry goes after every entry due at or before it and ahead of
+    // those due later, whenever they were queued.
     void AddTimer(uint32_t handle, const CTclObjRef& script, int32_t delayMs);
     void UpdateTimers(float elapsedSeconds);
     void ClearTimers();

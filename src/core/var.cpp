@@ -1,6 +1,9 @@
 #include "core/var.h"
 
+#include <cmath>
+
 #include "core/classdescriptor.h"
+#include "core/commandbinding.h"
 #include "core/objmanager.h"
 
 namespace core {
@@ -70,6 +73,9 @@ template <ValueType Type> bool CmdSet(CBase* o, CCommandPrototype* p) {
     CVar* v = Self(o);
     if (v->value.type != Type && v->value.type != ValueType::None)
         return Mismatch(v, p);
+    // What is no number at all cannot come from a script's words; from elsewhere it changes nothing, not the type.
+    if (Type == ValueType::Float && std::isnan(p->args[0].f))
+        return p->FailFor(o, "value out of range.");
     v->value.SetType(Type);
     switch (Type) {
     case ValueType::Bool:
@@ -79,7 +85,9 @@ template <ValueType Type> bool CmdSet(CBase* o, CCommandPrototype* p) {
         v->value.i = p->args[0].i;
         break;
     case ValueType::Float:
-        v->value.f = p->args[0].f;
+        // Only a type fails: a value past the float range is kept as the largest float of its sign (what the 32-bit
+        // variable can hold of it).
+        v->value.f = FloatRange::Apply(p->args[0].f);
         break;
     case ValueType::Object:
         v->value.o = p->args[0].o;
@@ -102,7 +110,7 @@ const CommandDef VarCommands[] = {
     {"gets", "s:v", "GETS", CmdGet<ValueType::String>, "gets"},
     {"setb", "v:b", "SETB", CmdSet<ValueType::Bool>, "setb BOOL"},
     {"seti", "v:i", "SETI", CmdSet<ValueType::Int>, "seti INT"},
-    {"setf", "v:f", "SETF", CmdSet<ValueType::Float>, "setf REAL"},
+    {"setf", "v:f", "SETF", CmdSet<ValueType::Float>, "setf REAL", Reach::Nothing, Numbers::Any},
     {"seto", "v:o", "SETO", CmdSet<ValueType::Object>, "seto OBJECT"},
     {"sets", "v:s", "SETS", CmdSet<ValueType::String>, "sets STRING"},
 };

@@ -27,11 +27,19 @@ bool CmdSetDelay(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
+// The lifetime is at least 0.01 s, and one past the float range lives as long as a float can say; every other value
+// must be a number.
 bool CmdSetParams(core::CBase* o, core::CCommandPrototype* p) {
+    for (int i = 1; i < 8; ++i)
+        if (i != 2 && !std::isfinite(p->ArgFloat(i)))
+            return p->FailFor(o, "value out of range.");
+    const float lifetime = std::max(core::FloatRange::Apply(p->ArgFloat(2)), 0.01f);
+    if (!std::isfinite(lifetime))
+        return p->FailFor(o, "value out of range.");
     CObjEmitter* e = core::Self<CObjEmitter>(o);
     e->loop = p->ArgBool(0);
     e->emissionTime = e->emissionTimeReset = p->ArgFloat(1);
-    e->lifetime = std::max(p->ArgFloat(2), 0.01f);
+    e->lifetime = lifetime;
     e->rate = p->ArgFloat(3);
     e->speed = p->ArgFloat(4);
     e->thrust = p->ArgFloat(5);
@@ -40,15 +48,16 @@ bool CmdSetParams(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-// A vector of length 0.001 or less means straight up; one shorter than 0.05 leaves the direction as it was.
+// A vector of length 0.001 or less means straight up; one shorter than 0.05 leaves the direction as it was; a long
+// one gives its direction, however long.
 bool CmdSetInitDir(core::CBase* o, core::CCommandPrototype* p) {
     CObjEmitter* e = core::Self<CObjEmitter>(o);
     const math::Vec3 d = Vector(p, 0);
-    const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (len <= 0.001f)
+    const double len = math::WideLength(d);
+    if (len <= 0.001)
         e->initialDirection = math::Vec3{0, 1, 0};
-    else if (len >= 0.05f)
-        e->initialDirection = math::Vec3{d.x / len, d.y / len, d.z / len};
+    else if (len >= 0.05)
+        e->initialDirection = math::DividedByWideLength(d, len);
     e->spread = p->ArgFloat(3) * math::DegreesToRadians;
     return true;
 }
@@ -71,7 +80,7 @@ core::CommandTable CObjEmitter::Commands() {
         {"setdelay", "v:f", "SDEL", objemitter_cmds::CmdSetDelay, "setdelay 'real'"},
         {"setupdatetime", "v:f", "SUPT", core::Set<&CObjEmitter::updateTimeReset>, "setupdatetime 'real'"},
         {"setparams", "v:bfffffff", "SPRM", objemitter_cmds::CmdSetParams,
-         "setparams 'bool' 'real' 'real' 'real' 'real''real' 'real' 'real' "},
+         "setparams 'bool' 'real' 'real' 'real' 'real''real' 'real' 'real' ", core::Reach::Nothing, core::Numbers::Any},
         {"setinitdir", "v:ffff", "SIND", objemitter_cmds::CmdSetInitDir, "setinitdir 'real' 'real' 'real' 'real'"},
         {"setinitvol", "v:fff", "SRVC", core::Set<&CObjEmitter::spawnVolume>, "setrotvector 'real' 'real' 'real' "},
         {"setrotvector", "v:fff", "SIVL", core::Set<&CObjEmitter::spinAxis>, "setinitvol 'real' 'real' 'real' "},

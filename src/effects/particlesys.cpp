@@ -149,9 +149,9 @@ void CParticleSysRoot::Preinit(float seconds) {
 }
 
 void CParticleSysRoot::SetDirection(const math::Vec3& v) {
-    const float length = math::Vec3Length(v);
-    if (length >= 0.05f)
-        direction = v * (1.0f / length);
+    const double length = math::WideLength(v);
+    if (length >= 0.05 && std::isfinite(length))
+        direction = math::DividedByWideLength(v, length);
 }
 
 math::Vec3 CParticleSysRoot::RandomEmitPoint() const {
@@ -572,10 +572,10 @@ void CPointParticleSys::Reset() {
 // ---- CStrParticleSys -----------------------------------------------------------------------------------------------
 
 bool CStrParticleSys::SetAxis(const math::Vec3& v) {
-    const float lengthSq = math::Vec3Dot(v, v);
-    if (lengthSq == 0.0f)
+    const double length = math::WideLength(v);
+    if (length == 0.0 || !std::isfinite(length))
         return false;
-    stretchAxis = v * (1.0f / std::sqrt(lengthSq));
+    stretchAxis = math::DividedByWideLength(v, length);
     return true;
 }
 

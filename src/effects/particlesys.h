@@ -73,7 +73,8 @@ public:
     // Runs the system ahead by the seconds in steps of 1/15 s, whether active or not.
     void Preinit(float seconds);
 
-    // A vector shorter than 0.05 is ignored.
+    // A vector shorter than 0.05 is ignored; a long one gives its direction, however long (its length is taken in
+    // double).
     void SetDirection(const math::Vec3& v);
     const math::Vec3& GetLastEmitPosition() const { return lastEmitPos; }
     // A point on the path moved since the last update (one draw).
@@ -307,7 +308,7 @@ protected:
 class CStrParticleSys : public CPointParticleSys {
 public:
     bool Render(const math::Mat4& view) override;
-    // False, changing nothing, for a vector of squared length 0.
+    // False, changing nothing, for a vector of length 0; any other finite vector gives its direction.
     bool SetAxis(const math::Vec3& v);
 
     static core::CommandTable Commands();

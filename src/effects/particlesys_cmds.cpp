@@ -17,9 +17,13 @@ math::Vec3 Vector(const core::CCommandPrototype* p, int first) {
     return math::Vec3{p->ArgFloat(first), p->ArgFloat(first + 1), p->ArgFloat(first + 2)};
 }
 
+// The spread is clamped to a full turn, whatever number it is; the direction must be one.
 bool CmdSetInitDir(core::CBase* o, core::CCommandPrototype* p) {
     CParticleSysRoot* s = core::Self<CParticleSysRoot>(o);
-    s->SetDirection(Vector(p, 0));
+    const math::Vec3 direction = Vector(p, 0);
+    if (!math::IsFinite(direction))
+        return p->FailFor(o, "value out of range.");
+    s->SetDirection(direction);
     const float spread = p->ArgFloat(3);
     s->spread = !(spread > 0.0f) ? 0.0f : (!(spread < TwoPi) ? TwoPi : spread);
     return true;
@@ -33,6 +37,7 @@ bool CmdSetTexture(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
+// Every number gives 0 or 1.
 bool CmdSetRestriction(core::CBase* o, core::CCommandPrototype* p) {
     const math::Vec3 v = Vector(p, 0);
     auto mask = [](float f) { return f > 1e-6f ? 1.0f : 0.0f; };
@@ -76,20 +81,29 @@ bool CmdAddEmitState(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
+// How far ahead "preinit" runs a system: any number, as Preinit bounds it (nothing for 0 or less, at most an hour).
+struct AheadSeconds {
+    static constexpr bool takesAnyNumber = true;
+    static float Apply(float seconds) { return seconds; }
+    static bool Accepts(float) { return true; }
+};
+
 } // namespace particlesys_cmds
 
 core::CommandTable CParticleSysRoot::Commands() {
     static const core::CommandDef rows[] = {
         {"setdelay", "v:f", "SDEL", core::Set<&CParticleSysRoot::delay>, "setdelay 'milliseconds'"},
         {"setdir", "v:fff", "SDIR", core::Call<&CParticleSysRoot::SetDirection>, "setdir 'x' 'y' 'z'"},
-        {"setinitdir", "v:ffff", "SIND", particlesys_cmds::CmdSetInitDir, "setinitdir 'x' 'y' 'z' 'spread'"},
+        {"setinitdir", "v:ffff", "SIND", particlesys_cmds::CmdSetInitDir, "setinitdir 'x' 'y' 'z' 'spread'",
+         core::Reach::Nothing, core::Numbers::Any},
         {"settexture", "v:s", "STEX", particlesys_cmds::CmdSetTexture, "settexture 'name'"},
         {"setradius", "v:fff", "SRDS", core::Set<&CParticleSysRoot::boxSize>, "setradius 'x' 'y' 'z'"},
         {"setvariation", "v:f", "SVAR", core::Set<&CParticleSysRoot::variation>, "setvariation 'real'"},
         {"addforce", "v:fff", "AFRC", particlesys_cmds::CmdAddForce, "addforce 'x' 'y' 'z'"},
         {"setloopflag", "v:b", "SLPF", core::Set<&CParticleSysRoot::loop>, "setloopflag 0|1"},
         {"setalternateflag", "v:b", "SATF", core::Set<&CParticleSysRoot::alternate>, "setalternateflag 0|1"},
-        {"setrestriction", "v:fff", "SRST", particlesys_cmds::CmdSetRestriction, "setrestriction 'x' 'y' 'z'"},
+        {"setrestriction", "v:fff", "SRST", particlesys_cmds::CmdSetRestriction, "setrestriction 'x' 'y' 'z'",
+         core::Reach::Nothing, core::Numbers::Any},
         {"setblendtype", "v:s", "SMDE", particlesys_cmds::CmdSetBlendType,
          "setblendtype none|coloradd|coloraddsmooth|colormodulate|colormodulate2x|alphablend|coloraddalpha"},
         {"setshader", "v:i", "SSDR", core::Set<&CParticleSysRoot::stagePreset>, "setshader 'preset'"},
@@ -104,7 +118,8 @@ core::CommandTable CParticleSysRoot::EmitterCommands() {
         {"setparams", "v:bfffffff", "SPRM", particlesys_cmds::CmdSetParams,
          "setparams loop emittime lifetime rate speed thrust spin spinrate"},
         {"setparticles", "v:i", "SPTS", core::Call<&CParticleSysRoot::SetParticleCount>, "setparticles 'count'"},
-        {"preinit", "v:f", "PREI", core::Call<&CParticleSysRoot::Preinit>, "preinit 'seconds'"},
+        {"preinit", "v:f", "PREI", core::Call<&CParticleSysRoot::Preinit, particlesys_cmds::AheadSeconds>,
+         "preinit 'seconds'"},
     };
     return rows;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/codepage.h"
 #include "app/configinfo.h"
@@ -103,8 +105,10 @@ constexpr uint32_t NetworkLevelFirstHandle = 256;
 constexpr int ModeFallbackMessage = 60, NoDeviceMessage = 61, FullScreenWord = 62, WindowWord = 63;
 // The join driver's box for a server whose level this game cannot follow.
 constexpr int ServerHandlesBeyondReach = 64;
-// The box of a menu that cannot start ("@" says why).
+// The box of a menu that cannot start ("@" says why), and the reasons it gives.
 constexpr int MenuCannotStartMessage = 66;
+constexpr int NotInDataFolderReason = 68, NoDataFolderReason = 69, UnreadablePackReason = 70, NoMenuManagerReason = 71,
+              NoMenuMadeReason = 72, UnloadableLevelReason = 73;
 // The box of a client that cannot give its level's objects the server's numbers: it holds more objects already.
 constexpr int ServerHandlesTaken = 67;
 
@@ -475,21 +479,26 @@ void CGameManager::ReleaseManagers() {
 
 bool CGameManager::EnterMenu() {
     currentLevel.clear();
+    menuMadeNothing_ = false;
     ReleaseManagers();
     InitManagers();
     // A menu that cannot start would leave the player before an empty, dead screen, and starting it again changes
-    // nothing: the player is told why, once, and the game ends as a start that cannot play anything does.
+    // nothing: the player is told why, in a box, and the game ends as a start that cannot play anything does.
     files::CFileManager* files = files::GetFileManager();
     if (!MenuFound(files)) {
-        std::string why = files != nullptr ? files->GetBrokenPackText() : std::string();
-        if (why.empty())
-            why = MissingLevelText("menu.qrf");
-        EndWithoutMenu(why, true);
+        const std::string broken = files != nullptr ? files->GetBrokenPackText() : std::string();
+        const std::string data = files != nullptr ? files->DataPath() : "data/";
+        if (!broken.empty())
+            EndWithoutMenu(UnreadablePackReason, {"menu.qrf"}, broken);
+        else if (!MissingDataFolder().empty())
+            EndWithoutMenu(NoDataFolderReason, {data});
+        else
+            EndWithoutMenu(NotInDataFolderReason, {"menu.qrf", data});
         return false;
     }
     core::CBase* menu = Kernel()->CreateByClassName("cmenumgr2", "/sys/menumgr2");
     if (menu == nullptr) {
-        EndWithoutMenu("its manager could not be made", true);
+        EndWithoutMenu(NoMenuManagerReason, {});
         return false;
     }
     const uint32_t handle = menu->GetHandle();
@@ -497,8 +506,14 @@ bool CGameManager::EnterMenu() {
     if (!menu->Init()) {
         if (core::CBase* still = Kernel()->GetObjectByHandle(handle))
             Kernel()->ReleaseObject(still);
-        // A script that failed has shown its error in a box of the menu's own.
-        EndWithoutMenu("its script failed or made no menu", false);
+        // A menu script may make no element of its own and only start a level (or end the game): the main loop serves
+        // that request as it would after a menu frame, and the next menu start runs the script again. One that made no
+        // menu (or failed: it has shown its error in a box of its own) and asked for nothing would do the same again
+        // at every start.
+        if (leaveMenuRequested_ || quitRequested_)
+            menuMadeNothing_ = true;
+        else
+            EndWithoutMenu(NoMenuMadeReason, {});
         return false;
     }
     if (app::IRenderDevice* device = app::GetRenderDevice())
@@ -508,11 +523,28 @@ bool CGameManager::EnterMenu() {
     return true;
 }
 
-void CGameManager::EndWithoutMenu(const std::string& why, bool showBox) {
-    const std::string text = "The menu cannot start: " + why + ".";
-    core::LogPrintf(core::LogLevel::Error, "%s The game ends.", text.c_str());
-    if (showBox)
-        app::ShowMessage(0, app::FormatLocalizedMessage(MenuCannotStartMessage, {app::Utf8ToWindows1252(why)}));
+void CGameManager::EndWithoutMenu(int reason, std::initializer_list<std::string> arguments, const std::string& detail) {
+    // The arguments are names of files and folders, in UTF-8; the tables speak Windows-1252.
+    std::vector<std::string> names;
+    for (const std::string& argument : arguments)
+        names.push_back(app::Utf8ToWindows1252(argument));
+    const auto reasonIn = [&](app::MessageLanguage language) {
+        switch (names.size()) {
+        case 0:
+            return app::FormatMessageIn(reason, language, {});
+        case 1:
+            return app::FormatMessageIn(reason, language, {names[0]});
+        default:
+            return app::FormatMessageIn(reason, language, {names[0], names[1]});
+        }
+    };
+    // The log speaks English and names what the reader of the pack found wrong.
+    std::string logged = app::Windows1252ToUtf8(app::FormatMessageIn(
+        MenuCannotStartMessage, app::MessageLanguage::English, {reasonIn(app::MessageLanguage::English)}));
+    if (!detail.empty())
+        logged += " (" + detail + ")";
+    core::LogPrintf(core::LogLevel::Error, "%s The game ends.", logged.c_str());
+    app::ShowMessage(0, app::FormatLocalizedMessage(MenuCannotStartMessage, {reasonIn(app::CurrentMessageLanguage())}));
     nothingToPlay_ = true;
     quitRequested_ = true;
 }
@@ -1163,7 +1195,7 @@ void CGameManager::RunLevelIteration(CLevelMgr* level) {
     if (quitRequested_)
         return;
     const size_t count = missions_.size();
-    const size_t next = FreeNextMission();
+    const size_t next = FreeNextMission(currentLevel);
     if (!networkGame && next < count && static_cast<int32_t>(next) == options_.GetInt(OptionsBlock::FreeMissions)) {
         ChangeLevel(2, missions_[next].levelName);
         ChangeLevel(1, "");
@@ -1173,11 +1205,11 @@ void CGameManager::RunLevelIteration(CLevelMgr* level) {
     ChangeLevel(1, "");
 }
 
-size_t CGameManager::FreeNextMission() {
+size_t CGameManager::FreeNextMission(const std::string& level) {
     const size_t count = missions_.size();
     size_t index = count;
     for (size_t i = 0; i < count; ++i)
-        if (missions_[i].levelName == currentLevel) {
+        if (missions_[i].levelName == level) {
             index = i;
             break;
         }
@@ -1190,8 +1222,8 @@ size_t CGameManager::FreeNextMission() {
     return next;
 }
 
-void CGameManager::RecordMissionWon() {
-    FreeNextMission();
+void CGameManager::RecordMissionWon(const std::string& level) {
+    FreeNextMission(level);
     SaveOptions();
 }
 
@@ -1227,7 +1259,10 @@ void CGameManager::RunIdleIteration() {
         if (JoinServer()) {
             LeaveMenu();
             leaveMenuRequested_ = false;
-            LoadLevel(startLevel);
+            const bool loaded = LoadLevel(startLevel);
+            // A menu that is nothing but the start of this level would start it again, and fail again, for good.
+            if (!loaded && menuMadeNothing_ && GetLevelManager() == nullptr && !quitRequested_)
+                EndWithoutMenu(UnloadableLevelReason, {});
         } else {
             // The join driver has shown why; the menu goes on with the mouse, and a join that asked to leave the
             // menu anyway (a failed level-version or clock check) leaves it.

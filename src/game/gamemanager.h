@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -128,10 +129,10 @@ public:
     bool ApplyOptions(const OptionsBlock* block);
     // Writes the block (when valid) as the profile's saved game; false when it could not be written.
     bool SaveOptions();
-    // The current level's mission is won: the next mission is freed and the block saved at once, so a game closed
-    // before the level ends in order (during its last words or its outro) keeps the progress. Again for the same
-    // level changes nothing more.
-    void RecordMissionWon();
+    // The mission of the level (as it was loaded) is won: the next mission is freed and the block saved at once, so a
+    // game closed before the level ends in order (during its last words or its outro, or while it still loads) keeps
+    // the progress. Again for the same level changes nothing more.
+    void RecordMissionWon(const std::string& level);
     // Window thread.
     void SetPause(bool pause);
     // Window thread and scripts: ends a running cutscene and level, and the game.
@@ -173,9 +174,9 @@ private:
     bool StartRenderDevice(app::IRenderDevice& device);
     void ConfigureFromFile();
     std::string ResolveLevelName(const std::string& name);
-    // Frees the mission after the current level's (never fewer than before); the index of that next mission, past
-    // the list when the level is none of it.
-    size_t FreeNextMission();
+    // Frees the mission after the level's (never fewer than before); the index of that next mission, past the list
+    // when the level is none of it.
+    size_t FreeNextMission(const std::string& level);
     // The steps of LoadLevel.
     void RestartLevelMedia();
     void PrepareNewLevel(const std::string& name, files::CFileManager* files);
@@ -185,9 +186,10 @@ private:
     bool JoinLoadedLevel(CLevelMgr& level, core::INetworkSink& net, bool loaded);
     void DiscardFailedLevel(CLevelMgr& level);
     void DropManagerNotMadeHere(core::CBase* manager, const char* why);
-    // The menu cannot start (`why`, for the player): said in the log and, unless the menu said it already, in a box;
-    // then the game ends with exit code 1.
-    void EndWithoutMenu(const std::string& why, bool showBox);
+    // The menu cannot start, and starting it again would change nothing: the reason (a message of the tables, with its
+    // arguments) is said in a box in the player's language and in the log in English with the detail, and the game
+    // ends with exit code 1.
+    void EndWithoutMenu(int reason, std::initializer_list<std::string> arguments, const std::string& detail = {});
 
     platform::WindowSystem* window_ = nullptr;
     std::atomic<bool> quitRequested_{false};
@@ -199,6 +201,8 @@ private:
     bool startLevelRequested_ = false;
     std::string requestedLevel_;
     bool menuMode_ = false;
+    // The last menu start made no menu but asked for a level (or the game's end), which the main loop serves.
+    bool menuMadeNothing_ = false;
     // The level manager a level load made and the menu manager the menu's start made: the main loop runs only these,
     // never one a script made at their places before the game got there.
     uint32_t loadedLevel_ = 0;

@@ -78,6 +78,7 @@ core::CBase* CLevelMgr::MainViewer() const {
 }
 
 bool CLevelMgr::LoadLevel(const std::string& levelName) {
+    levelName_ = levelName;
     core::SeedRand(static_cast<uint32_t>(platform::NowMs()));
     FireEvent("init");
     core::GetObjManager()->ClearTimers();
@@ -169,7 +170,7 @@ void CLevelMgr::MissionWon() {
         return;
     for (int i = 0; i < GameVarCount; ++i)
         game->Options().SetGameVar(i, gameVars[i]);
-    game->RecordMissionWon();
+    game->RecordMissionWon(levelName_);
 }
 
 bool CLevelMgr::Exit() {

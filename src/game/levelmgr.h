@@ -361,6 +361,9 @@ public:
     LevelRunState& RunState();
 
 private:
+    // The level this manager loads or has loaded, as LoadLevel was given it: the mission a win frees the next one of,
+    // also while its main script runs (the game manager names its current level only once the load is done).
+    std::string levelName_;
     // The keys of a frame that the level's input events report.
     struct FrameKeys {
         bool pageUp = false, pageDown = false, xKey = false;

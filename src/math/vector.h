@@ -176,4 +176,15 @@ inline Vec3 Normalized(const Vec3& v) {
     return l > 0 ? v / l : Vec3{};
 }
 
+// The length worked out in double: a component from about 1.85e19 on has a square past the float range, so a length
+// taken in float would be infinite and the direction made with it zero. For directions a script gives.
+inline double WideLength(const Vec3& v) {
+    const double x = v.x, y = v.y, z = v.z;
+    return std::sqrt(x * x + y * y + z * z);
+}
+// v divided by a length taken with WideLength (greater than 0): a unit vector for every finite v.
+inline Vec3 DividedByWideLength(const Vec3& v, double length) {
+    return {static_cast<float>(v.x / length), static_cast<float>(v.y / length), static_cast<float>(v.z / length)};
+}
+
 } // namespace math

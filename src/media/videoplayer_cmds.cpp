@@ -43,7 +43,8 @@ const core::CommandDef Commands[] = {
      core::Call<&CVideoPlayer::AddGroup, core::AsIs, core::AsIs, core::AsIs, core::AsIs, core::Fixed<false>>, ""},
     {"addgroup2", "v:ssiib", "ADGZ", core::Call<&CVideoPlayer::AddGroup>, ""},
     {"playgroup", "v:sss", "PGRP", core::Call<&CVideoPlayer::PlayGroup>, ""},
-    {"setvolcomseq", "v:f", "STVL", core::Call<&CVideoPlayer::SetComSeqVolume>, ""},
+    // The volume is clamped to 0 ... 1, infinities included.
+    {"setvolcomseq", "v:f", "STVL", core::Call<&CVideoPlayer::SetComSeqVolume, core::Clamp<0, 1>>, ""},
     {"getvolcomseq", "f:v", "GTVL", core::Call<&CVideoPlayer::ComSeqVolume>, ""},
     {"showinfo", "v:b", "SWIF", core::Set<&CVideoPlayer::showInfo>, ""},
 };

@@ -1,4 +1,5 @@
 // The script commands of the render device "/sys/renderdev", in their registration order.
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <sstream>
@@ -23,10 +24,12 @@ CTextureRegistry* DeviceTextures(core::CBase* o, core::CCommandPrototype*) {
     return &core::Self<CRenderDevice>(o)->Textures();
 }
 
-// A shadow distance the sun's projection can carry (-1 and below keep meaning half the far plane).
+// A shadow distance: -1 and below mean half the far plane, any greater value is the distance. One farther than the
+// sun's projection can square (an infinity included) reaches as far as it can; one below -1 is kept within the float
+// range, meaning what -1 means.
 struct ShadowDistance {
-    static float Apply(float d) { return d; }
-    static bool Accepts(float d) { return std::isfinite(d) && d <= math::MaxViewDistance; }
+    static constexpr bool takesAnyNumber = true;
+    static float Apply(float d) { return std::min(core::FloatRange::Apply(d), math::MaxViewDistance); }
 };
 
 // The index of a registered texture, found without loading; an unknown name draws the plain colour.

@@ -33,11 +33,12 @@ float& Axis(math::Vec3& v, int i) {
 } // namespace
 
 bool CPhysicsCtrl2::SetMass(float value) {
-    if (value == 0 || !std::isfinite(value) || !std::isfinite(1.0f / value))
+    const float weight = -(value * Gravity);
+    if (value == 0 || !std::isfinite(value) || !std::isfinite(1.0f / value) || !std::isfinite(weight))
         return false;
     mass = value;
     inverseMass = 1.0f / value;
-    gravityForce = -(value * Gravity);
+    gravityForce = weight;
     return true;
 }
 

@@ -38,7 +38,7 @@ public:
     world::CCtrl2Instance* Instantiate(world::CCtrl2Instance* instance) override;
 
     // Takes a mass with its inverse and its weight; false (nothing changed) for one that cannot be integrated: 0,
-    // or a mass or inverse beyond the float range.
+    // or a mass, inverse or weight beyond the float range.
     bool SetMass(float value);
 
     float quadraticDrag = 0;      // stored negated

@@ -2,10 +2,12 @@
 // through "ctrlcmd"; the last seven act on the current instance only. A vehicle template finds these commands
 // through its registry parent but has no physics fields: the commands refuse it rather than touch fields it
 // does not have.
+#include <algorithm>
 #include <cmath>
 
 #include "core/classdescriptor.h"
 #include "core/commandbinding.h"
+#include "core/log.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
 #include "sim/physicsctrl2.h"
@@ -71,15 +73,17 @@ struct DegreesToRadiansPerAxis {
     static math::Vec3 Apply(const math::Vec3& v) { return v * math::DegreesToRadians; }
 };
 
-// The angular speed limit in radians per second: a turn that fast cannot be stepped (the step multiplies the
-// speed by itself, times the step twice), so a limit beyond it would let an angular force or velocity freeze the
-// body for good rather than turn it. Far beyond any turn a frame can show.
+// The angular speed limit in radians per second per axis, taken by its size (a negative limit would pin the body's
+// turn at it rather than limit it) and held within the fastest turn the body can be stepped with (the step
+// multiplies the speed by itself, times the step twice): a limit past it, an infinity included, is no limit in
+// practice, where a turn faster still would freeze the body for good. Far beyond any turn a frame can show.
 struct AngularLimit {
+    static constexpr bool takesAnyNumber = true;
     static constexpr float Largest = 1e18f;
-    static math::Vec3 Apply(const math::Vec3& v) { return DegreesToRadiansPerAxis::Apply(v); }
-    static bool Accepts(const math::Vec3& limit) {
-        return math::IsFinite(limit) && std::fabs(limit.x) <= Largest && std::fabs(limit.y) <= Largest &&
-               std::fabs(limit.z) <= Largest;
+    static math::Vec3 Apply(const math::Vec3& v) {
+        const math::Vec3 r = DegreesToRadiansPerAxis::Apply(v);
+        return {std::min(std::fabs(r.x), Largest), std::min(std::fabs(r.y), Largest),
+                std::min(std::fabs(r.z), Largest)};
     }
 };
 
@@ -127,14 +131,17 @@ bool CmdSetKdl(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
+// A mass of 0, or one that is no number, or whose inverse leaves the float range, cannot be integrated (positions
+// would become no numbers): the body keeps its mass, the log says so, and the command succeeds, so a level script that
+// sets one goes on.
 bool CmdSetMass(core::CBase* o, core::CCommandPrototype* p) {
     CPhysicsCtrl2* t = Template(o, p);
     if (t == nullptr)
         return false;
-    // A mass of 0, or one whose inverse leaves the float range, cannot be integrated: refused, the body keeps its
-    // mass.
     if (!t->SetMass(p->ArgFloat(0)))
-        return FailOutOfRange(o, p);
+        core::LogPrintf(core::LogLevel::Warning, "%s.%s - mass %g ignored: the body keeps its mass of %g.",
+                        o->GetName().c_str(), p->name.c_str(), static_cast<double>(p->ArgFloat(0)),
+                        static_cast<double>(t->mass));
     return true;
 }
 
@@ -152,16 +159,15 @@ bool CmdSetMassDist(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
+// The limit is compared by its square: one whose square leaves the float range never limits, and an infinity is such
+// a limit. A negative limit is taken by its size, the speed it holds the body to, rather than turning the velocity
+// round at every step.
 bool CmdSetLinVelMax(core::CBase* o, core::CCommandPrototype* p) {
     CPhysicsCtrl2* t = Template(o, p);
     if (t == nullptr)
         return false;
-    // A negative limit would turn the velocity round at every step.
-    const float limit = p->ArgFloat(0) * CPhysicsCtrl2::UnitsPerMetre;
-    if (!(limit >= 0))
-        return p->FailFor(o, "speed limit must not be negative.");
-    // The limit is compared by its square.
-    if (!std::isfinite(limit * limit))
+    const float limit = core::FloatRange::Apply(std::fabs(p->ArgFloat(0)) * CPhysicsCtrl2::UnitsPerMetre);
+    if (std::isnan(limit))
         return FailOutOfRange(o, p);
     t->maxSpeed = limit;
     t->maxSpeedSquared = limit * limit;
@@ -194,11 +200,11 @@ const core::CommandDef Commands[] = {
      "setkfa REAL"},
     {"setkda", "v:f", "SKDA", CmdSetKda, "setkda REAL"},
     {"setkdl", "v:f", "SKDL", CmdSetKdl, "setkdl REAL"},
-    {"setmass", "v:f", "SMAS", CmdSetMass, "setmass REAL"},
+    {"setmass", "v:f", "SMAS", CmdSetMass, "setmass REAL", core::Reach::Nothing, core::Numbers::Any},
     {"setmassdist", "v:s", "SMDS", CmdSetMassDist, "setmassdist [POINT|BODY]"},
     {"setangvelmax", "v:3", "SAVM", TemplateCommand::Set<&CPhysicsCtrl2::maxAngularSpeed, AngularLimit>,
      "setangvelmax VECTOR"},
-    {"setlinvelmax", "v:f", "SLVM", CmdSetLinVelMax, "setlinvelmax REAL"},
+    {"setlinvelmax", "v:f", "SLVM", CmdSetLinVelMax, "setlinvelmax REAL", core::Reach::Nothing, core::Numbers::Any},
     {"setangvel", "v:3", "SASP", CmdSetFromLocalAxes<&CPhysicsCtrl2Instance::angularMomentum, false>,
      "setangvel VECTOR"},
     {"setlinvel", "v:3", "SLSP", CmdSetLinVel, "setlinvel VECTOR"},

@@ -23,9 +23,13 @@ bool CmdGetActuatingObj(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-// A box's half extents are taken without their signs.
+// A box's half extents are taken without their signs. Ranges take every number: one past the float range (an
+// infinity) is the largest float, a volume that holds every place an object can be.
 struct Magnitudes {
-    static math::Vec3 Apply(const math::Vec3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+    static constexpr bool takesAnyNumber = true;
+    static math::Vec3 Apply(const math::Vec3& v) {
+        return core::FloatRange::Apply(math::Vec3{std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+    }
 };
 
 } // namespace trigger_cmds
@@ -52,10 +56,13 @@ core::CommandTable CBoxTrigger::Commands() {
 
 core::CommandTable CCylinderTrigger::Commands() {
     static const core::CommandDef rows[] = {
-        {"setinrange", "v:ff", "SINR", core::SetAll<&CCylinderTrigger::inRangeRadius, &CCylinderTrigger::inRangeLength>,
+        {"setinrange", "v:ff", "SINR",
+         core::SetAll<core::Via<&CCylinderTrigger::inRangeRadius, core::FloatRange>,
+                      core::Via<&CCylinderTrigger::inRangeLength, core::FloatRange>>,
          "setinrange radius length"},
         {"setoutrange", "v:ff", "SOTR",
-         core::SetAll<&CCylinderTrigger::outRangeRadius, &CCylinderTrigger::outRangeLength>,
+         core::SetAll<core::Via<&CCylinderTrigger::outRangeRadius, core::FloatRange>,
+                      core::Via<&CCylinderTrigger::outRangeLength, core::FloatRange>>,
          "setoutrange radius length"},
     };
     return rows;
@@ -63,8 +70,9 @@ core::CommandTable CCylinderTrigger::Commands() {
 
 core::CommandTable CSphereTrigger::Commands() {
     static const core::CommandDef rows[] = {
-        {"setinrange", "v:f", "SINR", core::Set<&CSphereTrigger::inRangeRadius>, "setinrange real"},
-        {"setoutrange", "v:f", "SOTR", core::Set<&CSphereTrigger::outRangeRadius>, "setoutrange real"},
+        {"setinrange", "v:f", "SINR", core::Set<&CSphereTrigger::inRangeRadius, core::FloatRange>, "setinrange real"},
+        {"setoutrange", "v:f", "SOTR", core::Set<&CSphereTrigger::outRangeRadius, core::FloatRange>,
+         "setoutrange real"},
     };
     return rows;
 }

@@ -26,7 +26,9 @@ core::CommandTable CLight::Commands() {
         {"setattenuation", "v:fff", "SATT", core::CommandNoOp, "setattenuation 'real' 'real' 'real'"},
         {"setdiffuse", "v:fff", "SDIF", core::Set<&CLight::colour>, "setdiffuse 'real' 'real' 'real'"},
         {"setdirection", "v:fff", "SDIR", core::Set<&CLight::direction>, "setdirection 'real' 'real' 'real'"},
-        {"setrange", "v:f", "SRNG", core::Call<&CLight::SetRange>, "setrange 'real'"},
+        // The range is capped (at 5000), so an infinite one is the cap; one past the float range's other end is held
+        // at its end, a light that reaches nothing.
+        {"setrange", "v:f", "SRNG", core::Call<&CLight::SetRange, core::FloatRange>, "setrange 'real'"},
         {"settype", "v:s", "STYP", light_cmds::CmdSetType, "settype directional|point|spot"},
     };
     return rows;

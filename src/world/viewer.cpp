@@ -17,7 +17,6 @@
 
 namespace world {
 
-
 namespace viewer {
 
 constexpr float FlatThreshold = 1e-6f;
@@ -659,10 +658,14 @@ void CViewer::OrbitMotion(float dt) {
             const float k = std::max(1 - interpolationRemaining / interpolationTotal, 0.0f);
             w = std::pow(k, interpolationExponent);
         }
-        turnViewSpeed = interpolationStartSpeed + (interpolationEndSpeed - interpolationStartSpeed) * w;
-        turnViewUpRatio = interpolationStartUpRatio + (interpolationEndUpRatio - interpolationStartUpRatio) * w;
-        focusDistance =
-            interpolationStartFocusDistance + (interpolationEndFocusDistance - interpolationStartFocusDistance) * w;
+        // A large exponent raises that overshoot past the float range: such a value takes its end instead.
+        const auto between = [w](float start, float end) {
+            const float value = start + (end - start) * w;
+            return std::isfinite(value) ? value : end;
+        };
+        turnViewSpeed = between(interpolationStartSpeed, interpolationEndSpeed);
+        turnViewUpRatio = between(interpolationStartUpRatio, interpolationEndUpRatio);
+        focusDistance = between(interpolationStartFocusDistance, interpolationEndFocusDistance);
         focusDistanceCurrent = focusDistance;
     }
     CObj* target = GetTarget();
@@ -703,8 +706,8 @@ void CViewer::WatchMotion(float dt) {
         watchedObject != 0 && kernel != nullptr ? AsObj(kernel->GetObjectByHandle(watchedObject)) : nullptr;
     // The orientation the last frame showed: the view matrix's block has the axes as its columns.
     const math::Quat shown = viewer::QuatOfRows(math::Vec3{view.m[0][0], view.m[1][0], view.m[2][0]},
-                                        math::Vec3{view.m[0][1], view.m[1][1], view.m[2][1]},
-                                        math::Vec3{view.m[0][2], view.m[1][2], view.m[2][2]});
+                                                math::Vec3{view.m[0][1], view.m[1][1], view.m[2][1]},
+                                                math::Vec3{view.m[0][2], view.m[1][2], view.m[2][2]});
     math::Quat look;
     if (watchTimer > 0) {
         watchTimer -= dt;

@@ -40,12 +40,15 @@ int32_t Ms(float seconds) {
     return std::max(TruncatedMs(seconds), 0);
 }
 
-// What the bound commands do to a value on its way in or out.
+// What the bound commands do to a value on its way in or out. The clamps take every number, infinities included.
 struct FovRange {
+    static constexpr bool takesAnyNumber = true;
     static float Apply(float x) { return std::clamp(x, MinFov, MaxFov); }
 };
+// Not below 0.01; an infinite speed is the largest there is (a zoom that is done at once).
 struct AtLeastHundredth {
-    static float Apply(float x) { return std::max(x, 0.01f); }
+    static constexpr bool takesAnyNumber = true;
+    static float Apply(float x) { return std::max(core::FloatRange::Apply(x), 0.01f); }
 };
 struct RadiansToDegrees {
     static float Apply(float x) { return x * DegreesPerRadian; }
@@ -63,6 +66,12 @@ template <class Rule = core::AsIs> struct Distance {
     template <class V> static auto Apply(V value) { return Rule::Apply(value); }
     static bool Accepts(float d) { return std::isfinite(d) && std::fabs(d) <= math::MaxViewDistance; }
     static bool Accepts(const math::Vec3& v) { return Accepts(v.x) && Accepts(v.y) && Accepts(v.z); }
+};
+
+// Not below 0, and no farther than the camera can place itself: an infinite focus distance is the farthest there is.
+struct FocusDistanceAtLeastZero {
+    static constexpr bool takesAnyNumber = true;
+    static float Apply(float d) { return std::max(std::min(d, math::MaxViewDistance), 0.0f); }
 };
 
 struct ModeName {
@@ -109,7 +118,10 @@ bool CmdSetViewDist(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetFov(core::CBase* o, core::CCommandPrototype* p) {
-    core::Self<CViewer>(o)->SetFov(FovRange::Apply(p->ArgFloat(0)));
+    const float fov = FovRange::Apply(p->ArgFloat(0));
+    if (std::isnan(fov))
+        return p->FailFor(o, "value out of range.");
+    core::Self<CViewer>(o)->SetFov(fov);
     return true;
 }
 
@@ -200,7 +212,7 @@ core::CommandTable CViewer::Commands() {
         {"setviewmode", "v:s", "SVMD", viewer_cmds::CmdSetViewMode, "setviewmode 'string'"},
         {"getviewmode", "s:v", "GVMD", viewer_cmds::CmdGetViewMode, "'string' getviewmode"},
         {"setviewdist", "v:f", "SVDT", viewer_cmds::CmdSetViewDist, "setviewdist 'real'"},
-        {"setfov", "v:f", "SFOV", viewer_cmds::CmdSetFov, "setfov 'real'"},
+        {"setfov", "v:f", "SFOV", viewer_cmds::CmdSetFov, "setfov 'real'", core::Reach::Nothing, core::Numbers::Any},
         {"setfovstore", "v:f", "SFVS", &Projection::Set<&ViewerProjection::storedFov, viewer_cmds::FovRange>,
          "setfovstore 'real'"},
         {"getfov", "f:v", "GFOV", &Projection::Get<&ViewerProjection::fovX>, "'real' getfov"},
@@ -281,9 +293,8 @@ core::CommandTable CViewer::Commands() {
                         core::Via<&ViewerOrbit::interpolationEndUpRatio, core::Finite<>>>,
          "setinterpolturnviewupratio [start end [-100..0..100]"},
         {"setinterpolturnviewfocusdist", "v:ff", "SITF",
-         &Orbit::SetAll<
-             core::Via<&ViewerOrbit::interpolationStartFocusDistance, viewer_cmds::Distance<core::AtLeast<0>>>,
-             core::Via<&ViewerOrbit::interpolationEndFocusDistance, viewer_cmds::Distance<core::AtLeast<0>>>>,
+         &Orbit::SetAll<core::Via<&ViewerOrbit::interpolationStartFocusDistance, viewer_cmds::FocusDistanceAtLeastZero>,
+                        core::Via<&ViewerOrbit::interpolationEndFocusDistance, viewer_cmds::FocusDistanceAtLeastZero>>,
          "setinterpolturnviewfocusdist [start end [0..X]"},
         {"getinterpolfocusdist", "f:v", "GIII", &Chase::Get<&ViewerChase::focusDistanceCurrent>,
          "'real' getinterpolfocusdist"},

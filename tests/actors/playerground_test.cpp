@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "ai/aictrl2.h"
@@ -333,7 +334,7 @@ TEST_F(PlayerGround, CommandsKeepTheirBoundsAndTheSalvoSettingsAreLowerBounds) {
     }
     EXPECT_EQ(instance->channelMask & actors::inputchannel::Fire, 0u);
     // Lower bounds: a salvo has no fewer than no projectiles (0 turns it off) and a charge takes at least 0.1 s;
-    // a charge time that is no number is refused.
+    // a charge time past the float range takes as long as a float can say.
     Ok("/ctrl/player.setsecondarylaserprojectilenum 12; /ctrl/player.setsecondarylaserchargetime 2.0");
     EXPECT_EQ(ctrl->secondaryProjectiles, 12);
     EXPECT_FLOAT_EQ(ctrl->secondaryChargeTime, 2.0f);
@@ -342,8 +343,10 @@ TEST_F(PlayerGround, CommandsKeepTheirBoundsAndTheSalvoSettingsAreLowerBounds) {
     Ok("/ctrl/player.setsecondarylaserprojectilenum -3; /ctrl/player.setsecondarylaserchargetime 0.01");
     EXPECT_EQ(ctrl->secondaryProjectiles, 0);
     EXPECT_FLOAT_EQ(ctrl->secondaryChargeTime, 0.1f);
-    Err("/ctrl/player.setsecondarylaserchargetime inf");
+    Ok("/ctrl/player.setsecondarylaserchargetime -inf");
     EXPECT_FLOAT_EQ(ctrl->secondaryChargeTime, 0.1f);
+    Ok("/ctrl/player.setsecondarylaserchargetime inf");
+    EXPECT_EQ(ctrl->secondaryChargeTime, std::numeric_limits<float>::max());
     Ok("/ctrl/player.setviewangle 200");
     EXPECT_FLOAT_EQ(ctrl->viewCosine, -1.0f);
     Ok("/ctrl/player.setpitchlimits 120 -120");

@@ -279,8 +279,8 @@ int RunFrame(ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) {
     return TCL_OK;
 }
 
-// What a pass queues runs in the next call, in the order queued, after what was queued before it for the same time;
-// nothing is due before now, so a negative delay counts as 0 and jumps no queue.
+// What a pass queues runs in the next call, by its due time and, for the same time, after what was queued before it;
+// a negative delay is due before now and so runs ahead of what is due at once, wherever it was queued.
 TEST_F(Timers, WhatAPassQueuesRunsInTheNextCallInTheOrderQueued) {
     kernel->Tcl().AddTclCommand("frame", RunFrame);
     for (const char* event : {"a", "b", "c", "d", "e"})
@@ -292,11 +292,12 @@ TEST_F(Timers, WhatAPassQueuesRunsInTheNextCallInTheOrderQueued) {
         std::vector<float> calls;         // the time each call adds
         std::vector<const char*> ranThen; // what has run after each call
     } rows[] = {
-        {"/t.delayevent a 0; /t.delayevent b -50", {0.0f}, {"a b"}},
+        {"/t.delayevent a 0; /t.delayevent b -50", {0.0f}, {"b a"}},
+        {"/t.delayevent a 0; /t.delayevent b -1000; /t.delayevent c -1000", {0.0f}, {"b c a"}},
         {"/t.delayevent a 10; /t.delayevent b -10", {0.0f, 0.01f}, {"b", "b a"}},
-        {"/t.delayevent queues 0", {0.0f, 0.0f}, {"q", "q c d"}},
-        {"/t.delayevent queues 0; /t.delayevent e 10", {0.0f, 0.01f}, {"q", "q c d e"}},
-        {"/t.delayevent queues 5; /t.delayevent a 5", {0.01f, 0.0f}, {"q a", "q a c d"}},
+        {"/t.delayevent queues 0", {0.0f, 0.0f}, {"q", "q d c"}},
+        {"/t.delayevent queues 0; /t.delayevent e 10", {0.0f, 0.01f}, {"q", "q d c e"}},
+        {"/t.delayevent queues 5; /t.delayevent a 5", {0.01f, 0.0f}, {"q a", "q a d c"}},
         // The inner pass is a later call for what was queued before it; what it queues waits for the outer one.
         {"/t.delayevent nests 0", {0.0f, 0.0f}, {"n c", "n c d"}},
     };

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "core/random.h"
+#include "effects/objemitter.h"
 #include "effects/particlebuffers.h"
 #include "effects/particlesys.h"
 #include "meshfixture.h"
@@ -228,6 +231,45 @@ TEST_F(ParticleSystems, CommandsStoreWhatTheySay) {
     EXPECT_EQ(s->texture, 0);
     Ok("/p.setparticles 5000");
     EXPECT_EQ(s->RecordCount(), 1024u);
+}
+
+// A direction comes from a vector of any finite length: a component from about 1.85e19 on has a square past the float
+// range, and a length taken in float made such a direction none (launched objects then did not move).
+TEST_F(ParticleSystems, ALongVectorGivesItsDirection) {
+    auto* p = Make("cparticlesys", "/p");
+    auto* s = Make<world::CStrParticleSys>("cstrparticlesys", "/s");
+    auto* e = Make<world::CObjEmitter>("cobjemitter", "/e");
+    const struct {
+        const char* command; // "%" stands for the three numbers
+        std::function<math::Vec3()> direction;
+    } commands[] = {
+        {"/p.setdir %", [p] { return p->direction; }},
+        {"/p.setinitdir % 0", [p] { return p->direction; }},
+        {"/s.setaxis %", [s] { return s->stretchAxis; }},
+        {"/e.setinitdir % 0", [e] { return e->initialDirection; }},
+    };
+    const struct {
+        const char* vector;
+        math::Vec3 unit;
+    } vectors[] = {
+        {"3e19 0 0", {1, 0, 0}},
+        {"0 -1.85e19 0", {0, -1, 0}},
+        {"3e38 0 -3e38", {0.70710678f, 0, -0.70710678f}},
+        {"2e19 2e19 1e19", {2.0f / 3, 2.0f / 3, 1.0f / 3}},
+    };
+    for (const auto& c : commands) {
+        for (const auto& v : vectors) {
+            SCOPED_TRACE(std::string(c.command) + " with " + v.vector);
+            std::string reset = c.command;
+            Ok(reset.replace(reset.find('%'), 1, "0 0 5"));
+            std::string script = c.command;
+            Ok(script.replace(script.find('%'), 1, v.vector));
+            const math::Vec3 d = c.direction();
+            EXPECT_NEAR(d.x, v.unit.x, 1e-6f);
+            EXPECT_NEAR(d.y, v.unit.y, 1e-6f);
+            EXPECT_NEAR(d.z, v.unit.z, 1e-6f);
+        }
+    }
 }
 
 TEST_F(ParticleSystems, PreinitRunsWholeStepsWhetherActiveOrNot) {

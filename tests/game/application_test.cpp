@@ -367,8 +367,8 @@ private:
     core::ServiceAttachment<app::IMenuManager> attached_{app::menuManagerSlot, this};
 };
 
-// Starting a menu that did not start again changes nothing: the game ends at once with exit code 1, as a start that
-// cannot play anything does, instead of trying it frame after frame.
+// Starting a menu that did not start (and asked for no level) again changes nothing: the game says so in a box and
+// ends at once with exit code 1, as a start that cannot play anything does, instead of trying it frame after frame.
 TEST_F(Application, AMenuThatFailsToStartLeavesNoManagerAndEndsTheGame) {
     core::SetClassImplementation("cmenumgr2", FailingMenu::ClassInit, FailingMenu::Factory);
     root.Write("menu.qsc", "# the menu\n");
@@ -379,6 +379,9 @@ TEST_F(Application, AMenuThatFailsToStartLeavesNoManagerAndEndsTheGame) {
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
                             [](const std::string& line) { return line.find("The menu cannot start") != line.npos; }),
               1);
+    // Without a configuration or an installation's language, the game speaks German, its reasons too.
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Das Men\u00fc kann nicht starten: sein Skript ist fehlgeschlagen oder "
+                                                "hat kein Men\u00fcelement angelegt."});
 }
 
 } // namespace

@@ -352,12 +352,17 @@ TEST_F(Missions, AWonMissionIsSavedWhenWonEvenWhenTheGameIsClosedBeforeTheLevelE
     // In this order: once closed, the game stays asked to quit.
     const struct {
         const char* name;
-        const char* script; // run 20 ms into mission b
+        bool whileLoading;  // run by the level's main script, else 20 ms into mission b
+        const char* script; // after game variable 7 is set to 42
     } rows[] = {
-        {"ended in order", "$LEVELMGR.missionsuccessful"},
-        {"closed during the outro", "$LEVELMGR.onevent outro exit; $LEVELMGR.missionsuccessful"},
-        {"closed while the win is shown", "$LEVELMGR.missionwon; /ctrl/fin.onevent close exit; "
-                                          "/ctrl/fin.delayevent close 20"},
+        {"ended in order", false, "$LEVELMGR.missionsuccessful"},
+        {"closed during the outro", false, "$LEVELMGR.onevent outro exit; $LEVELMGR.missionsuccessful"},
+        {"closed while the win is shown", false,
+         "$LEVELMGR.missionwon; /ctrl/fin.onevent close exit; /ctrl/fin.delayevent close 20"},
+        {"won while the level loads, closed while the win is shown", true,
+         "$LEVELMGR.missionwon; /ctrl/fin.onevent close exit; /ctrl/fin.delayevent close 20"},
+        {"successful while the level loads, closed during the outro", true,
+         "$LEVELMGR.onevent outro exit; $LEVELMGR.missionsuccessful"},
     };
     game::OptionsBlock profile;
     profile.SetInt(game::OptionsBlock::Version, game::OptionsBlock::ValidVersion);
@@ -368,10 +373,12 @@ TEST_F(Missions, AWonMissionIsSavedWhenWonEvenWhenTheGameIsClosedBeforeTheLevelE
         ASSERT_TRUE(game->ApplyOptions(&profile));
         game->profileFileName = "101";
         ASSERT_TRUE(game->SaveOptions());
-        Pack("b.qrf", {{"main.qsc", LevelScript(100000) +
-                                        "create cbase /ctrl/fin\n"
-                                        "/ctrl/fin.onevent go {$LEVELMGR.setgamevar 7 42; " +
-                                        r.script + "}\n/ctrl/fin.delayevent go 20\n"}});
+        const std::string won = std::string("$LEVELMGR.setgamevar 7 42; ") + r.script;
+        Pack("b.qrf",
+             {{"main.qsc", LevelScript(100000) + "create cbase /ctrl/fin\n" +
+                               (r.whileLoading ? won + "\n"
+                                               : "/ctrl/fin.onevent go {" + won + "}\n/ctrl/fin.delayevent go 20\n")}});
+        game->currentLevel.clear(); // as the menu leaves it
         ASSERT_TRUE(game->LoadLevel("b.qrf"));
         game->RunLevelIteration(game::GetLevelManager());
         game::OptionsBlock saved;

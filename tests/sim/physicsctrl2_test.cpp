@@ -1,10 +1,14 @@
 // The physics controller: fixed 0.01 s midpoint steps against trajectories worked out by hand (gravity, linear
 // damping, quadratic drag), frame times that are no multiple of the step, the speed limits, the commands in
-// metres and degrees, a mass that is refused, and the ground and water events of a plain physics controller.
+// metres and degrees, a mass that cannot be integrated, and the ground and water events of a plain physics controller.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "core/log.h"
 #include "ctrlfixture.h"
 #include "files/filemgr.h"
 #include "math/vector.h"
@@ -149,16 +153,28 @@ TEST_F(PhysicsCtrl2Test, CommandsTakeMetresAndDegreesAndTheObjectsAxes) {
         EXPECT_NE(Err(std::string("/ctrl/phys.") + cmd).find("call via 'ctrlcmd' only."), std::string::npos) << cmd;
 }
 
-// The engine's rule for a number that does not come back: the script sees the refusal, the body keeps its mass.
-TEST_F(PhysicsCtrl2Test, AMassThatCannotBeIntegratedIsRefusedAndTheBodyKeepsItsMass) {
+// A mass that cannot be integrated (0, none whose inverse or weight is a number) leaves the body its mass and says so
+// once in the log; the command succeeds, so the rest of a level script that sets one runs.
+TEST_F(PhysicsCtrl2Test, AMassThatCannotBeIntegratedIsIgnoredWithAWarningAndTheScriptGoesOn) {
+    std::vector<std::string> warnings;
+    const int sink = core::AddLogSink([&](core::LogLevel level, std::string_view text) {
+        if (level == core::LogLevel::Warning)
+            warnings.emplace_back(text);
+    });
     Ok("/ctrl/phys.setmass 3");
-    for (const char* bad : {"0", "-0", "1e39", "-inf", "1e-45"}) {
+    for (const char* bad : {"0", "-0", "1e39", "-inf", "1e-45", "1e37"}) {
         SCOPED_TRACE(bad);
-        EXPECT_EQ(Err(std::string("/ctrl/phys.setmass ") + bad), "TCLScript: phys.setmass - value out of range.");
+        warnings.clear();
+        Ok(std::string("set after 0; /ctrl/phys.setmass ") + bad + "; set after 1");
+        EXPECT_EQ(Ok("set after"), "1");
         EXPECT_EQ(phys->mass, 3.0f);
         EXPECT_EQ(phys->inverseMass, 1.0f / 3.0f);
         EXPECT_NEAR(phys->gravityForce, -294.3f, 1e-3);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("phys.setmass - mass "), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find("the body keeps its mass of 3"), std::string::npos) << warnings[0];
     }
+    core::RemoveLogSink(sink);
     // A negative mass is odd but finite: taken as given.
     Ok("/ctrl/phys.setmass -2");
     EXPECT_EQ(phys->mass, -2.0f);
@@ -168,16 +184,42 @@ TEST_F(PhysicsCtrl2Test, AMassThatCannotBeIntegratedIsRefusedAndTheBodyKeepsItsM
     EXPECT_TRUE(std::isfinite(body->GetPosition().y));
 }
 
-TEST_F(PhysicsCtrl2Test, ANegativeSpeedLimitIsRefusedAndTheBodyKeepsItsCourse) {
+// A negative speed limit holds the body to its size, along the body's own course: its sign would turn the velocity
+// round at every step, and pin a slower turn at the limit's speed.
+TEST_F(PhysicsCtrl2Test, ANegativeSpeedLimitHoldsTheBodyToItsSizeAlongItsCourse) {
     Weightless();
-    Ok("/ctrl/phys.setlinvelmax 10");
-    EXPECT_EQ(Err("/ctrl/phys.setlinvelmax -10"), "TCLScript: phys.setlinvelmax - speed limit must not be negative.");
+    Ok("/ctrl/phys.setlinvelmax -10; /ctrl/phys.setangvelmax {-90 -90 -90}");
     EXPECT_EQ(phys->maxSpeed, 100.0f);
+    EXPECT_EQ(phys->maxSpeedSquared, 10000.0f);
     Ok("/body.ctrlcmd phys {setlinvelworld {0 0 20}}"); // 200 units/s, over the limit
+    Ok("/body.ctrlcmd phys {setangvel {0 3 0}}");       // over the limit of a quarter turn a second
     Frame(0.01f);
     Frame(0.01f);
     ExpectVec(inst->velocity, {0, 0, 100}, 1e-3f);
+    EXPECT_NEAR(std::fabs(inst->angularVelocity.y), 1.5707964f, 1e-5f);
     EXPECT_GT(body->GetPosition().z, 0.0f);
+    Ok("/body.ctrlcmd phys {setangvel {0 1 0}}"); // under it: kept
+    Frame(0.01f);
+    EXPECT_NEAR(std::fabs(inst->angularVelocity.y), 1.0f, 1e-5f);
+}
+
+// A limit too large for its square (an infinity, a value past the float range) never limits: the body keeps a speed
+// over any limit it had, and every number it keeps stays one.
+TEST_F(PhysicsCtrl2Test, ALimitPastTheFloatRangeNeverLimits) {
+    for (const char* limit : {"2e18", "1e39", "inf", "-inf"}) {
+        SCOPED_TRACE(limit);
+        Weightless();
+        Ok("/ctrl/phys.setlinvelmax 10; /ctrl/phys.setangvelmax {10 10 10}");
+        Ok(std::string("/ctrl/phys.setlinvelmax ") + limit);
+        Ok(std::string("/ctrl/phys.setangvelmax {") + limit + " " + limit + " " + limit + "}");
+        EXPECT_TRUE(std::isfinite(phys->maxSpeed));
+        EXPECT_TRUE(math::IsFinite(phys->maxAngularSpeed));
+        Ok("/body.ctrlcmd phys {setlinvelworld {0 0 500}}; /body.ctrlcmd phys {setangvel {0 3 0}}");
+        Frame(0.01f);
+        EXPECT_NEAR(inst->velocity.z, 5000, 1e-2f);
+        EXPECT_NEAR(std::fabs(inst->angularVelocity.y), 3, 1e-4f);
+        EXPECT_TRUE(math::IsFinite(body->GetPosition()));
+    }
 }
 
 // Inputs whose stored result leaves the float range are refused, as a mass that cannot be integrated is: the body
@@ -197,7 +239,6 @@ TEST_F(PhysicsCtrl2Test, InputsWhoseResultIsNoFiniteNumberAreRefusedAndTheBodyMo
         {"/ctrl/phys.setkfa 1e39", "phys.setkfa - "},
         {"/ctrl/phys.setkda -1e39", "phys.setkda - "},
         {"/ctrl/phys.setkdl 1e38", "phys.setkdl - "}, // times the mass 10
-        {"/ctrl/phys.setangvelmax {1e39 0 0}", "phys.setangvelmax - "},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.script);
