@@ -9,6 +9,7 @@
 // thread.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "app/keyevent.h"
 
@@ -166,6 +167,9 @@ public:
     virtual void Tick() = 0;
     // The list of servers found on the local network changed; the menu tells its scripts in its next frame.
     virtual void ServerListChanged() {}
+    // A join asked for by the menu failed, for the reason `text` gives (Windows-1252, in the player's language;
+    // the box that said so is answered); the menu tells its scripts in its next frame.
+    virtual void JoinFailed(std::string_view /*text*/) {}
 };
 
 } // namespace app
