@@ -290,6 +290,29 @@ protected:
         e[1].text.text[0] = letter;
         SDL_PeepEvents(e, 2, SDL_ADDEVENT, 0, 0);
     }
+    // Types digits, dots and colons (a US layout: the colon is Shift and the semicolon key), each key with its text,
+    // as Type does.
+    static void TypeText(const std::string& text) {
+        for (char c : text) {
+            SDL_Event e[2]{};
+            e[0].type = SDL_KEYDOWN;
+            e[0].key.state = SDL_PRESSED;
+            if (c >= '1' && c <= '9') {
+                e[0].key.keysym.sym = c;
+                e[0].key.keysym.scancode = static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (c - '1'));
+            } else if (c == '0') {
+                e[0].key.keysym = {SDL_SCANCODE_0, SDLK_0, KMOD_NONE, 0};
+            } else if (c == '.') {
+                e[0].key.keysym = {SDL_SCANCODE_PERIOD, SDLK_PERIOD, KMOD_NONE, 0};
+            } else {
+                ASSERT_EQ(c, ':');
+                e[0].key.keysym = {SDL_SCANCODE_SEMICOLON, SDLK_SEMICOLON, KMOD_LSHIFT, 0};
+            }
+            e[1].type = SDL_TEXTINPUT;
+            e[1].text.text[0] = c;
+            SDL_PeepEvents(e, 2, SDL_ADDEVENT, 0, 0);
+        }
+    }
     // Holds the key until the text shows up.
     bool HoldKeyUntil(SDL_Scancode scancode, SDL_Keycode sym, const std::string& text) {
         return Expect(text, [&] { Key(scancode, sym, true); }) && (Key(scancode, sym, false), true);
@@ -318,6 +341,13 @@ protected:
             if (line.find(text) != std::string::npos)
                 return line;
         return {};
+    }
+    // From the main page to the network page with the keys, its search under way.
+    bool OpenNetworkPage() {
+        if (!TapUntil(SDL_SCANCODE_DOWN, SDLK_DOWN, "menu: focus /sys/menumgr2/root/main/options"))
+            return false;
+        Taps(SDL_SCANCODE_DOWN, SDLK_DOWN, 2);
+        return Expect("menu: searching", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); });
     }
 
     std::string ReadFile(const fs::path& path) {
@@ -700,6 +730,79 @@ TEST_F(MenuWalk, TheNetworkPageFindsAHostOnTheLoopbackAndJoinsIt) {
     EXPECT_TRUE(host.Says("client slot 0 connected")) << host.Output();
     EXPECT_EQ(Count("connected to 127.0.0.1"), 1u) << "the mission joined the host again";
 }
+
+// A join by an address where no game answers (a port of the loopback that nothing listens on): however the join is
+// asked for, its box shows and waits for its answer, and the keys pressed on it stay there. The Return that
+// answers it joins no second time and Escape, which the box ignores, does not leave the page afterwards: the menu
+// takes keys again on the network page, and its status line says why the join failed.
+struct BoxCase {
+    const char* name;
+    bool clickJoin;                  // the join asked with a click on "Join address", else Return in the field
+    std::vector<SDL_Scancode> onBox; // pressed on the box before the Return that answers it
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MenuWalkBox : public MenuWalk, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(MenuWalkBox, AFailedJoinsBoxShowsAndKeepsItsKeys) {
+    const BoxCase& c = GetParam();
+    ::setenv("VARNO_NET_BROADCAST", "127.255.255.255", 1);
+    UseLevel(WorkingLevel);
+    int port = 0;
+    {
+        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size), 0);
+        port = ntohs(address.sin_port);
+        ::close(probe);
+    }
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    const std::string box = "message box: TCP Error - unable to connect to server!";
+    constexpr Point JoinAddress{555, 484};
+    const int exitCode = Play([&] {
+        if (!WaitFor("menu: page main"))
+            return ADD_FAILURE() << "the menu never showed";
+        if (!OpenNetworkPage() ||
+            !Expect("menu: focus /sys/menumgr2/root/network/address", [] { Tap(SDL_SCANCODE_DOWN, SDLK_DOWN); }))
+            return;
+        // The menu takes a click before the keys of its frame: the address is typed in before the click comes.
+        TypeText(address);
+        if (!WaitMenuFrames())
+            return;
+        if (c.clickJoin ? !Click(JoinAddress, box) : !Expect(box, [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }))
+            return;
+        for (SDL_Scancode key : c.onBox)
+            Tap(key, SDL_GetKeyFromScancode(key));
+        if (!Expect("message box answered: OK", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) ||
+            !WaitFor("menu: status TCP Error - unable to connect to server!", 1, 20s))
+            return;
+        // The page has the keys again, with the focus where it was before the box: Down goes on to Back.
+        if (!Expect(
+                "menu: focus /sys/menumgr2/root/network/back", [] { Tap(SDL_SCANCODE_DOWN, SDLK_DOWN); }, 20s))
+            return;
+        Expect("game thread ends", Close);
+    });
+    ::unsetenv("VARNO_NET_BROADCAST");
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(Count("menu: join address " + address), 1u) << "a key of the box joined again";
+    EXPECT_EQ(Count(box), 1u);
+    EXPECT_EQ(Count("message box answered"), 1u);
+    EXPECT_EQ(Count("menu: page main"), 1u) << "a key of the box left the network page";
+    EXPECT_EQ(Count("menu: start mission"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(JoinByAddress, MenuWalkBox,
+                         ::testing::Values(BoxCase{"ReturnInTheField", false, {}},
+                                           BoxCase{"ClickOnJoinAddress", true, {}},
+                                           BoxCase{"EscapeOnTheBox", true, {SDL_SCANCODE_ESCAPE}}),
+                         [](const ::testing::TestParamInfo<BoxCase>& row) { return std::string(row.param.name); });
 
 // The network page hosts a match of the demo's level: another copy of the game, started without a menu, joins it
 // by the address and plays it.
