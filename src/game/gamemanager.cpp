@@ -1230,7 +1230,9 @@ void CGameManager::RunIdleIteration() {
         if (Find("/sys/menumgr2") != nullptr)
             menuFrame();
     }
-    if (INetworkStep* step = GetNetworkStep())
+    // A menu that asked to join a game chose it by its place in the list of games found: the search must not
+    // change the list before the join has taken its entry.
+    if (INetworkStep* step = GetNetworkStep(); step != nullptr && !leaveMenuRequested_)
         step->UpdateIdle();
     if (leaveMenuRequested_) {
         if (core::INetworkSink* net = core::GetNetworkSink())

@@ -342,12 +342,36 @@ protected:
                 return line;
         return {};
     }
+    // The last log line holding the text, or an empty one.
+    std::string LastLine(const std::string& text) {
+        std::lock_guard lock(mutex);
+        for (auto line = log.rbegin(); line != log.rend(); ++line)
+            if (line->find(text) != std::string::npos)
+                return *line;
+        return {};
+    }
+
     // From the main page to the network page with the keys, its search under way.
     bool OpenNetworkPage() {
         if (!TapUntil(SDL_SCANCODE_DOWN, SDLK_DOWN, "menu: focus /sys/menumgr2/root/main/options"))
             return false;
         Taps(SDL_SCANCODE_DOWN, SDLK_DOWN, 2);
         return Expect("menu: searching", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); });
+    }
+    // Moves the selection of the network page's list up, from the Refresh button, to the game of that server. Up
+    // from Refresh reaches the last game found and goes up the list from there; other games hosted on this machine
+    // may come and go meanwhile, and only the name tells which row is which.
+    bool SelectServer(const std::string& name) {
+        const std::string selected = "menu: selected server ";
+        const auto up = [] { Tap(SDL_SCANCODE_UP, SDLK_UP); };
+        for (int press = 0; press < 32; ++press) {
+            if (press > 0 && LastLine(selected) == selected + name)
+                return true;
+            if (!Expect(selected, up, 20s))
+                break;
+        }
+        ADD_FAILURE() << "Up never selected the game of " << name << "; last: " << LastLine(selected);
+        return false;
     }
 
     std::string ReadFile(const fs::path& path) {
@@ -669,8 +693,10 @@ TEST_F(MenuWalk, TheNetworkPageFindsAHostOnTheLoopbackAndJoinsIt) {
     testsupport::TempDir folder;
     folder.Write("data/demo.qrf", ReadFile(fs::path(root.Path()) / "data/demo.qrf"));
     folder.Write("missions.qsc", "$GAMEMGR.addmission Net data/demo.qrf \"\"\n/sys/netmgr.setmultiplay s 0 0\n");
-    folder.Write("config.qsc", "set CFG_GFX_BITDEPTH 0\nset CFG_NET_SERVERNAME walkhost\nset CFG_NET_MAXPLAYERS 4\n"
-                               "set CFG_NET_PLAYERNAME hostpilot\n");
+    // A name of its own: other games may be hosted on this machine meanwhile, some by copies of this very walk.
+    const std::string hostName = "walkhost" + std::to_string(::getpid());
+    folder.Write("config.qsc", "set CFG_GFX_BITDEPTH 0\nset CFG_NET_SERVERNAME " + hostName +
+                                   "\nset CFG_NET_MAXPLAYERS 4\nset CFG_NET_PLAYERNAME hostpilot\n");
     OtherGame host(folder.Path());
     ASSERT_TRUE(host.Started());
     if (!host.WaitFor("listens on port"))
@@ -682,28 +708,9 @@ TEST_F(MenuWalk, TheNetworkPageFindsAHostOnTheLoopbackAndJoinsIt) {
         if (!TapUntil(SDL_SCANCODE_DOWN, SDLK_DOWN, "menu: focus /sys/menumgr2/root/main/options"))
             return;
         Taps(SDL_SCANCODE_DOWN, SDLK_DOWN, 2);
-        if (!Expect("menu: searching", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) || !WaitFor("walkhost {}"))
+        if (!Expect("menu: searching", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) || !WaitFor(hostName + " {}"))
             return ADD_FAILURE() << "the search found no host";
-        // Up from Refresh reaches the last server found, and the list goes up from there. Other games hosted on
-        // this machine may be listed too: the walk goes to the host's row.
-        std::string found;
-        {
-            std::lock_guard lock(mutex);
-            for (const std::string& line : log)
-                if (line.starts_with("menu: servers ") && line.find("walkhost {}") != std::string::npos)
-                    found = line;
-        }
-        std::vector<std::string> rows;
-        for (size_t at = std::string("menu: servers ").size(); at <= found.size();) {
-            const size_t end = std::min(found.find("; ", at), found.size());
-            rows.push_back(found.substr(at, end - at));
-            at = end + 2;
-        }
-        const auto hostRow =
-            std::find_if(rows.begin(), rows.end(), [](const std::string& row) { return row.starts_with("walkhost "); });
-        const int up = static_cast<int>(rows.end() - hostRow);
-        if (!Expect("menu: focus /sys/menumgr2/root/network/server" + std::to_string(hostRow - rows.begin()),
-                    [&] { Taps(SDL_SCANCODE_UP, SDLK_UP, up); }))
+        if (!SelectServer(hostName))
             return;
         const size_t mains = Count("menu: page main");
         if (!Expect("walk: level running", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) ||
@@ -724,9 +731,9 @@ TEST_F(MenuWalk, TheNetworkPageFindsAHostOnTheLoopbackAndJoinsIt) {
     host.Stop();
     ::unsetenv("VARNO_NET_BROADCAST");
     EXPECT_EQ(exitCode, 0);
-    const std::string servers = Line("walkhost {}");
-    EXPECT_NE(servers.find("walkhost {} 1/4 DM"), std::string::npos) << servers;
-    EXPECT_NE(Line("menu: join walkhost"), "");
+    const std::string servers = Line(hostName + " {}");
+    EXPECT_NE(servers.find(hostName + " {} 1/4 DM"), std::string::npos) << servers;
+    EXPECT_EQ(LastLine("menu: join "), "menu: join " + hostName);
     EXPECT_TRUE(host.Says("client slot 0 connected")) << host.Output();
     EXPECT_EQ(Count("connected to 127.0.0.1"), 1u) << "the mission joined the host again";
 }
