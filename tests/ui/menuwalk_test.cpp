@@ -114,7 +114,10 @@ protected:
         ::setenv("VARNO_GFX", "null", 1);
         ::setenv("VARNO_AUDIO", "null", 1);
         ::setenv("VARNO_VIDEO", "null", 1);
+        // The network page's search asks the loopback only: the games of this machine.
+        ::setenv("VARNO_NET_BROADCAST", "127.255.255.255", 1);
     }
+    static void TearDownTestSuite() { ::unsetenv("VARNO_NET_BROADCAST"); }
     void SetUp() override {
         app::InstallAppClasses();
         files::InstallFilesClasses();
@@ -687,7 +690,6 @@ TEST_F(MenuWalk, ABadScreenModeProfilesAndVolumesLastFromOneRunToTheNext) {
 // The network page finds a game that another copy of the game hosts on the loopback, and joins it: the client
 // plays the host's level, then the menu is back.
 TEST_F(MenuWalk, TheNetworkPageFindsAHostOnTheLoopbackAndJoinsIt) {
-    ::setenv("VARNO_NET_BROADCAST", "127.255.255.255", 1);
     UseLevel(NetworkLevel);
     // The host: another copy of the game serving the same level.
     testsupport::TempDir folder;
@@ -729,7 +731,6 @@ TEST_F(MenuWalk, TheNetworkPageFindsAHostOnTheLoopbackAndJoinsIt) {
         Expect("game thread ends", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); });
     });
     host.Stop();
-    ::unsetenv("VARNO_NET_BROADCAST");
     EXPECT_EQ(exitCode, 0);
     const std::string servers = Line(hostName + " {}");
     EXPECT_NE(servers.find(hostName + " {} 1/4 DM"), std::string::npos) << servers;
@@ -756,7 +757,6 @@ class MenuWalkBox : public MenuWalk, public ::testing::WithParamInterface<BoxCas
 
 TEST_P(MenuWalkBox, AFailedJoinsBoxShowsAndKeepsItsKeys) {
     const BoxCase& c = GetParam();
-    ::setenv("VARNO_NET_BROADCAST", "127.255.255.255", 1);
     UseLevel(WorkingLevel);
     int port = 0;
     {
@@ -796,7 +796,6 @@ TEST_P(MenuWalkBox, AFailedJoinsBoxShowsAndKeepsItsKeys) {
             return;
         Expect("game thread ends", Close);
     });
-    ::unsetenv("VARNO_NET_BROADCAST");
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(Count("menu: join address " + address), 1u) << "a key of the box joined again";
     EXPECT_EQ(Count(box), 1u);
