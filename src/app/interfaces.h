@@ -9,6 +9,7 @@
 // thread.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "app/keyevent.h"
 
@@ -128,6 +129,11 @@ public:
     // keyboard back as it is at that moment: what was pressed before never counts as a press, and a key still held
     // counts only once it has been let go.
     virtual void IgnoreKeys(bool) {}
+    // Game thread: a box that waits for its answer takes the keyboard (true) until it gives it back (false). A key
+    // pressed before the box was shown never answers it, and nothing pressed while it was up (its answer, the keys
+    // it ignores) reaches anyone after it: not as a key press in the queue, nor as a press of the next input step;
+    // a key still held when it closes counts only once it has been let go. No effect on the window thread.
+    virtual void KeysForBox(bool /*taken*/) {}
 };
 
 class ISoundManager {
@@ -166,6 +172,9 @@ public:
     virtual void Tick() = 0;
     // The list of servers found on the local network changed; the menu tells its scripts in its next frame.
     virtual void ServerListChanged() {}
+    // A join asked for by the menu failed, for the reason `text` gives (Windows-1252, in the player's language;
+    // the box that said so is answered); the menu tells its scripts in its next frame.
+    virtual void JoinFailed(std::string_view /*text*/) {}
 };
 
 } // namespace app

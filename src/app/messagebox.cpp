@@ -16,6 +16,35 @@ void PlaySound(int index) {
         sound->PlaySystemSound(index, 0.0f, false);
 }
 
+// The label of the button that answered, in the current language, without the blanks that pad it.
+std::string AnswerLabel(int type, bool positive) {
+    const int label = type == 3 ? (positive ? 17 : 18) : type == 2 && !positive ? 20 : 19;
+    std::string_view text = GetLocalizedMessage(label);
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return Windows1252ToUtf8(std::string(text));
+}
+
+// The keyboard is the box's from before it is shown until it has its answer (IInputManager::KeysForBox).
+class KeysTaken {
+public:
+    KeysTaken() : input_(GetInputManager()) {
+        if (input_ != nullptr)
+            input_->KeysForBox(true);
+    }
+    ~KeysTaken() {
+        if (input_ != nullptr)
+            input_->KeysForBox(false);
+    }
+    KeysTaken(const KeysTaken&) = delete;
+    KeysTaken& operator=(const KeysTaken&) = delete;
+
+private:
+    IInputManager* input_;
+};
+
 } // namespace
 
 void CMessageBox::Setup(int number, const char* argumentText, const char* captionText, int boxType) {
@@ -49,23 +78,28 @@ bool CMessageBox::Show(std::string_view argumentText, std::string_view captionTe
     else if (type == 3)
         focus = 2;
     std::string text = ComposeText();
-    // Every box is in the log too, whoever shows it: a headless run still tells what the player would have seen.
-    core::LogPrintf(core::LogLevel::Info, "message box: %s", Windows1252ToUtf8(text).c_str());
     // A script that shows the box waits for the player meanwhile, which is no time of its own.
     core::CTclManager::PlayerWait waiting;
-
-    if (IMessageBoxPresenter* presenter = GetMessageBoxPresenter(); presenter != nullptr && presenter->CanPresent())
-        return presenter->Present(*this) == 1;
-
-    platform::WindowSystem* windowSystem = GetWindowSystem();
-    if (windowSystem == nullptr)
-        return true; // nobody can answer: the first button (OK or Yes), as every unseen box is answered
-    platform::MessageBoxType systemType = type == 2   ? platform::MessageBoxType::OkCancel
-                                          : type == 3 ? platform::MessageBoxType::YesNo
-                                                      : platform::MessageBoxType::Ok;
-    platform::MessageBoxAnswer answer =
-        windowSystem->ShowMessageBox(Windows1252ToUtf8(text), Windows1252ToUtf8(caption), systemType);
-    return platform::IsPositive(answer);
+    bool positive = true; // nobody can answer without a window: the first button (OK or Yes), as every unseen box
+    {
+        const KeysTaken keys;
+        // Every box is in the log too, whoever shows it: a headless run still tells what the player would have
+        // seen. The box has the keyboard by now: a key pressed after this line can answer it.
+        core::LogPrintf(core::LogLevel::Info, "message box: %s", Windows1252ToUtf8(text).c_str());
+        if (IMessageBoxPresenter* presenter = GetMessageBoxPresenter();
+            presenter != nullptr && presenter->CanPresent()) {
+            positive = presenter->Present(*this) == 1;
+        } else if (platform::WindowSystem* windowSystem = GetWindowSystem()) {
+            platform::MessageBoxType systemType = type == 2   ? platform::MessageBoxType::OkCancel
+                                                  : type == 3 ? platform::MessageBoxType::YesNo
+                                                              : platform::MessageBoxType::Ok;
+            positive = platform::IsPositive(
+                windowSystem->ShowMessageBox(Windows1252ToUtf8(text), Windows1252ToUtf8(caption), systemType));
+        }
+    }
+    // Logged once the keyboard is back: a key pressed after this line reaches what comes after the box.
+    core::LogPrintf(core::LogLevel::Info, "message box answered: %s", AnswerLabel(type, positive).c_str());
+    return positive;
 }
 
 int CMessageBox::UpdateInput(uint32_t currentActions, uint32_t previousActions) {

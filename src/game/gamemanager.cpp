@@ -1017,6 +1017,7 @@ bool CGameManager::JoinServer() {
     if (net == nullptr || !net->IsMultiplayer() || net->IsHost())
         return true;
     leaveMenuRequested_ = false;
+    joinFailure_.clear();
     const auto fail = [&] {
         if (client != nullptr) {
             client->Disconnect();
@@ -1024,13 +1025,19 @@ bool CGameManager::JoinServer() {
         }
         return false;
     };
+    // The reason a join failed for, kept for the menu; the box has said it in full.
+    const auto failFor = [&](int message) {
+        const std::string_view text = app::GetLocalizedMessage(message);
+        joinFailure_.assign(text.substr(0, text.find('\n')));
+        return fail();
+    };
     int32_t index = 0;
     uint32_t address = 0;
     uint16_t port = 0;
     net->GetChosenServer(index, address, port);
     if (client == nullptr || !client->Connect(index, address, port)) {
         app::ShowMessage(47);
-        return fail();
+        return failFor(47);
     }
     // Every wait below polls the client; a silent server cannot hold the game longer than its timeout, and a
     // quit request ends the wait at once.
@@ -1044,17 +1051,20 @@ bool CGameManager::JoinServer() {
     pollWhile([&] { return !client->IsJoined() && !client->IsServerFull() && client->IsConnected(); }, 5000);
     if (client->IsServerFull()) {
         app::ShowMessage(52);
-        return fail();
+        return failFor(52);
     }
     core::JoinAnswer answer;
     if (!client->IsJoined() || !net->GetJoinAnswer(answer)) {
         // The level name did come when the client refused the answer that carried it: the player hears why.
-        app::ShowMessage(client->IsJoinAnswerRefused() ? ServerHandlesBeyondReach : 48);
-        return fail();
+        const int why = client->IsJoinAnswerRefused() ? ServerHandlesBeyondReach : 48;
+        app::ShowMessage(why);
+        return failFor(why);
     }
+    // The question's first line says what is the matter when the player does not download, or the download fails.
+    constexpr int LevelMissing = 49;
     if (!IsLevelAvailable(answer.levelName)) {
-        if (!app::ShowMessage(49, {}, 3))
-            return fail();
+        if (!app::ShowMessage(LevelMissing, {}, 3))
+            return failFor(LevelMissing);
         client->RequestLevelDownload(true);
         pollWhile([&] { return client->IsConnected() && !client->IsDownloading(); }, 5000);
         uint32_t shown = 0;
@@ -1081,9 +1091,11 @@ bool CGameManager::JoinServer() {
         client->RequestLevelDownload(false);
         if (!IsLevelAvailable(answer.levelName)) {
             // The server may have given up on this client while its player thought about the question: say so.
-            if (!client->IsConnected())
+            if (!client->IsConnected()) {
                 app::ShowMessage(51);
-            return fail();
+                return failFor(51);
+            }
+            return failFor(LevelMissing);
         }
         // The pack that holds the level now is the one the download wrote: it stays another machine's.
         if (files::CFileManager* files = files::GetFileManager(); files != nullptr && files->GetResourceFileName())
@@ -1094,7 +1106,7 @@ bool CGameManager::JoinServer() {
         app::ShowMessage(50);
         leaveMenuRequested_ = true;
         startLevel = answer.levelName;
-        return fail();
+        return failFor(50);
     }
     if (!client->SyncClock()) {
         leaveMenuRequested_ = true;
@@ -1250,7 +1262,9 @@ void CGameManager::RunIdleIteration() {
         if (Find("/sys/menumgr2") != nullptr)
             menuFrame();
     }
-    if (INetworkStep* step = GetNetworkStep())
+    // A menu that asked to join a game chose it by its place in the list of games found: the search must not
+    // change the list before the join has taken its entry.
+    if (INetworkStep* step = GetNetworkStep(); step != nullptr && !leaveMenuRequested_)
         step->UpdateIdle();
     if (leaveMenuRequested_) {
         if (core::INetworkSink* net = core::GetNetworkSink())
@@ -1265,11 +1279,14 @@ void CGameManager::RunIdleIteration() {
                 EndWithoutMenu(UnloadableLevelReason, {});
         } else {
             // The join driver has shown why; the menu goes on with the mouse, and a join that asked to leave the
-            // menu anyway (a failed level-version or clock check) leaves it.
+            // menu anyway (a failed level-version or clock check) leaves it. A menu that goes on shows why too,
+            // where it showed what it was doing before.
             if (app::IInputManager* input = app::GetInputManager())
                 input->ChangeDevice("Mouse");
             if (leaveMenuRequested_)
                 LeaveMenu();
+            else if (app::IMenuManager* menu = app::GetMenuManager(); menu != nullptr && !joinFailure_.empty())
+                menu->JoinFailed(joinFailure_);
             leaveMenuRequested_ = false;
         }
     }

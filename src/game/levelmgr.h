@@ -369,7 +369,8 @@ private:
         bool pageUp = false, pageDown = false, xKey = false;
     };
     // Takes the frame's key events: the open console gets them first and keeps what is typed into it; the rest
-    // may cycle the camera, ask for a screenshot or set the keys the input events report.
+    // may cycle the camera, ask for a screenshot or set the keys the input events report, unless a box with
+    // buttons or a question is up, which takes them all.
     FrameKeys ReadKeyEvents(app::IInputManager& input, app::CConsole* console);
     // The next camera mode for the view and the player's ship; none in the showroom.
     void CycleViewMode();

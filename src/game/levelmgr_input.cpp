@@ -103,10 +103,15 @@ void CLevelMgr::CycleViewMode() {
 
 CLevelMgr::FrameKeys CLevelMgr::ReadKeyEvents(app::IInputManager& input, app::CConsole* console) {
     auto typing = [console] { return console != nullptr && console->IsVisible(); };
+    // A question on the screen has the keys: those it ignores (a function key, the console's key) do nothing, then
+    // or later. Only a console open before it keeps what is typed into it.
+    const bool asking = (messageBox && messageBox->type != 0) || pauseConfirmBox || showroomLeaveBox;
     FrameKeys keys;
     app::KeyEvent event;
     while (input.PopKeyEvent(event)) {
         const bool typed = typing();
+        if (asking && !typed)
+            continue;
         if (console != nullptr)
             console->HandleKeyEvent(event);
         // Closed now: the keys typed into it until this one stay its own, also those this frame has not read.

@@ -68,8 +68,9 @@ public:
     // Every listed device's name followed by a line feed.
     std::string GetDeviceList() const;
     // Key presses made until now that no frame has seen yet are dropped, so that a probe started now (by a key
-    // press the menu took from the key queue) takes only keys pressed after it began.
-    void SkipPendingKeys() { backend_->SkipKeyChanges(); }
+    // press the menu took from the key queue) takes only keys pressed after it began. Returns the keys as they are
+    // now (bit 7 set while down).
+    std::array<uint8_t, KeyCodeCount> SkipPendingKeys() { return backend_->SkipKeyChanges(); }
 
     // Axis codes 4096..4103; 0 for any other code.
     int16_t GetAxis(int code) const;

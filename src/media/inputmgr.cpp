@@ -235,18 +235,61 @@ void CInputMgr::IgnoreKeys(bool on) {
     keysIgnored_ = on;
 }
 
+void CInputMgr::KeysForBox(bool taken) {
+    if (device_ == nullptr || (window_ != nullptr && window_->IsWindowThread()) || taken == boxHasKeys_)
+        return;
+    boxHasKeys_ = taken;
+    if (taken) {
+        // The box is answered with keys even over the open console, whose keys they are again afterwards.
+        keysIgnoredBeforeBox_ = keysIgnored_;
+        keysIgnored_ = false;
+        // What was pressed before the box showed was meant for what was there before it. The step taken now
+        // starts the box's from the keys as they are: a key the last step saw down, let go and pressed again
+        // since, is a press for the box.
+        ClearKeyQueue();
+        HoldBackKeysDownNow();
+        Update(0.0f);
+        return;
+    }
+    // The window thread queues a key press some time after the back end has seen it: the presses the box read
+    // may still be on their way into the queue.
+    if (window_ != nullptr)
+        window_->WaitForReportedInput(ReportedInputWaitMs);
+    ClearKeyQueue();
+    keysIgnored_ = keysIgnoredBeforeBox_;
+    dropQueuedKeys_ = HoldBackKeysDownNow();
+    heldSinceBox_ = keysHeldBack_;
+    // Whoever reads next compares with a step that saw none of the box's keys.
+    Update(0.0f);
+}
+
+bool CInputMgr::HoldBackKeysDownNow() {
+    const auto now = device_->SkipPendingKeys();
+    bool any = false;
+    for (size_t k = 0; k < now.size(); ++k) {
+        keysHeldBack_[k] = now[k] != 0;
+        any = any || keysHeldBack_[k];
+    }
+    holdBackHeldKeys_ = false;
+    return any;
+}
+
 void CInputMgr::HoldBackTypedKeys() {
     auto& keys = device_->keys;
+    bool heldSinceBox = false;
     for (size_t k = 0; k < keys.size(); ++k) {
         const bool down = keys[k] != 0;
         if (keysIgnored_ || holdBackHeldKeys_)
             keysHeldBack_[k] = down;
         else if (!down)
             keysHeldBack_[k] = false;
+        heldSinceBox_[k] = heldSinceBox_[k] && down;
+        heldSinceBox = heldSinceBox || heldSinceBox_[k];
         if (keysIgnored_ || keysHeldBack_[k])
             keys[k] = 0;
     }
     holdBackHeldKeys_ = false;
+    dropQueuedKeys_ = heldSinceBox;
 }
 
 float CInputMgr::GetStickAxis(int axis) const {
@@ -320,6 +363,9 @@ void CInputMgr::PushKeyEvent(const app::KeyEvent& event) {
 
 bool CInputMgr::PopKeyEvent(app::KeyEvent& event) {
     std::lock_guard lock(queueLock_);
+    // A key that answered a box and is still held repeats its press: the box had it.
+    if (dropQueuedKeys_)
+        keyQueue_.clear();
     if (keyQueue_.empty())
         return false;
     event = keyQueue_.front();

@@ -6,6 +6,11 @@
 // menus, the cockpit and the chat read these. Besides, the window thread pushes key presses into a locked queue
 // that the console, the menus and the level take on the game thread.
 //
+// A key press thus comes twice: as a change of the key's state, which the input back end sees the moment it is
+// made, and as an entry of the queue, which the window thread adds when its loop gets to the press. A box that
+// waits for its answer reads the states; it takes both ways for itself while it is up (KeysForBox), so that neither
+// its answer nor a key it ignores is met again by whoever reads after it.
+//
 // Reached through GetInputMgr() (media/services.h), and by the core through app::GetInputManager(), from its
 // constructor until its destructor.
 //
@@ -70,6 +75,12 @@ public:
     // Passed on to the window given to InitInput, as false while a game controller is the current device.
     void SetMouseCapture(bool wanted) override;
     void IgnoreKeys(bool on) override;
+    // Taken: the key queue is emptied, the keys down now count only once let go, and an input step is taken from
+    // there. Given back: the same, once the window thread has queued every key press made until then (at most
+    // ReportedInputWaitMs); then, while a key held at that moment stays down, the queue drops what comes (the held
+    // key's repeats).
+    void KeysForBox(bool taken) override;
+    static constexpr uint32_t ReportedInputWaitMs = 500;
 
     // The current state of an axis code (4096..4103); 0 for every other code and without a device.
     int GetAxis(int inputCode) const;
@@ -102,6 +113,8 @@ private:
     // After the keyboard was read: while the keys are ignored every key reads as up, and so does a key held back
     // from then until it is let go.
     void HoldBackTypedKeys();
+    // Drops what no read has handed out yet and holds back every key that is down now; true when one is.
+    bool HoldBackKeysDownNow();
     bool EitherPressed(int firstSetting) const;
     int16_t StrongerAxis(int firstSetting, bool negate) const;
 
@@ -115,6 +128,12 @@ private:
     std::array<bool, KeyCodeCount> keysHeldBack_{};
     // The keys were handed back: the next read holds back every key that is down.
     bool holdBackHeldKeys_ = false;
+    // A box has the keyboard (KeysForBox); whether the keys were ignored when it took it.
+    bool boxHasKeys_ = false;
+    bool keysIgnoredBeforeBox_ = false;
+    // Keys down when a box gave the keyboard back, until let go; while one is, the key queue takes nothing.
+    std::array<bool, KeyCodeCount> heldSinceBox_{};
+    bool dropQueuedKeys_ = false;
 };
 
 } // namespace media

@@ -324,6 +324,10 @@ bool CMenuMgr2::TickFrame() {
         gameListRequested = false;
         FireEvent("GameListUpdate");
     }
+    if (joinFailed) {
+        joinFailed = false;
+        FireEvent("JoinFailed");
+    }
     UpdateScale();
     if (GetChildren().empty())
         return false;

@@ -88,6 +88,7 @@ core::CommandTable CMenuMgr2::Commands() {
         {"deleteprofile", "v:s", "DEPR", &Profiles::Call<&CMenuMgr2::DeleteProfile>, "deleteprofile 'string'"},
         {"loadprofile", "v:s", "LOPR", core::Call<&CMenuMgr2::LoadProfile>, "loadprofile 'string'"},
         {"getactualprofile", "s:v", "GTAP", core::CallText<&CMenuMgr2::GetActualProfile>, "getactualprofile"},
+        {"getjoinerror", "s:v", "GTJE", core::CallText<&CMenuMgr2::GetJoinError>, "getjoinerror"},
         {"setinputfocus", "v:s", "STIF", menumgr2_cmds::SetInputFocus, "setinputfocus 'string'"},
         {"setmessagebox", "v:s", "STMB", menumgr2_cmds::SetMessageBox, "setmessagebox 'string'"},
         {"clearmessagebox", "v:v", "CLMB", menumgr2_cmds::ClearMessageBox, "clearmessagebox"},

@@ -331,6 +331,46 @@ TEST_F(LevelInput, AMessageBoxWithAButtonTakesEveryKey) {
     EXPECT_FALSE(level->paused);
 }
 
+// A question on the screen (a box of the level's scripts, the pause menu's question, the showroom's) has the keys:
+// the function keys and the console's key pressed meanwhile neither switch the view, take a screenshot nor open
+// the console, then or once it is answered.
+TEST_F(LevelInput, TheKeysAQuestionIgnoresGoNowhere) {
+    DrawingConsoleDevice consoleDevice;
+    core::ServiceAttachment attached(app::consoleDeviceSlot, static_cast<app::IConsoleDevice*>(&consoleDevice));
+    Ok("create cconsole /sys/console");
+    ASSERT_TRUE(app::GetConsole()->Init());
+    const struct {
+        const char* question;
+        const char* script;
+        std::vector<uint32_t> ask;    // the steps that put the question up
+        std::vector<uint32_t> answer; // the steps that answer it
+    } rows[] = {
+        {"the level's box", "$LEVELMGR.showmsgbox {Read me} {Note} 1 0", {}, {0, Enter}},
+        {"the pause menu's", "", {0, Start, Down, 0, Down, 0, Enter}, {0, Enter}},
+        {"the showroom's", "$LEVELMGR.setshowroom 1", {0, Escape, 0}, {0, Enter}},
+    };
+    for (const auto& row : rows) {
+        game::CLevelMgr* level = Load(row.script);
+        Press(level, row.ask);
+        ASSERT_TRUE((level->messageBox && level->messageBox->type != 0) || level->pauseConfirmBox ||
+                    level->showroomLeaveBox)
+            << row.question;
+        steps.clear();
+        for (uint8_t key : {static_cast<uint8_t>(platform::VK_F1 + 10), static_cast<uint8_t>(platform::VK_F1 + 11)})
+            input.PushKeyEvent(app::KeyEvent{key, 0, 0, 0});
+        input.PushKeyEvent(app::KeyEvent{platform::VK_OEM_3, '`', 1, 0});
+        Press(level, {0});
+        Press(level, row.answer);
+        level->UpdateFrame(0.0f);
+        Press(level, {0});
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), "cycleview"), 0) << row.question;
+        EXPECT_FALSE(level->screenshotRequested) << row.question;
+        EXPECT_FALSE(app::GetConsole()->IsVisible()) << row.question;
+        EXPECT_EQ(input.QueuedKeys(), 0u) << row.question;
+        Unload(level);
+    }
+}
+
 TEST_F(LevelInput, ARealtimeSequenceHoldsThePlayerAndStartSkipsIt) {
     recordingWorld->playerPath = "/gfx/scene/ship";
     recordingWorld->gunPath = "/gfx/scene/turret";

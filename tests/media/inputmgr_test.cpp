@@ -576,6 +576,86 @@ TEST_F(InputManager, TheKeyQueueIsFilledByAnotherThreadAndDrainedInOrder) {
     EXPECT_EQ(kept, static_cast<int>(CInputMgr::MaxQueuedKeys));
 }
 
+// A box that waits for its answer takes the keyboard: only a press of Enter made while it is up answers it. The
+// press that asked for the box (read by the step before it or not yet), a tap made just before it, and a key still
+// held when it came never do; a key let go and pressed again does, and so does one pressed over the open console.
+TEST_F(InputManager, OnlyAPressMadeWhileABoxIsUpAnswersIt) {
+    enum Act { Down, Up, Read };
+    const struct {
+        const char* name;
+        std::vector<Act> before; // the Return key before the box takes the keyboard (Read: an input step)
+        std::vector<Act> during; // and once it has
+        bool overConsole;
+        bool answers;
+    } rows[] = {
+        {"held, read by the step before", {Down, Read}, {}, false, false},
+        {"held, not read yet", {Down}, {}, false, false},
+        {"tapped just before", {Down, Up}, {}, false, false},
+        {"pressed once it is up", {}, {Down}, false, true},
+        {"held, then let go and pressed again", {Down, Read}, {Up, Down}, false, true},
+        {"held before and let go only", {Down, Read}, {Up}, false, false},
+        {"pressed over the open console", {}, {Down}, true, true},
+    };
+    for (const auto& row : rows) {
+        backend->ReleaseKey(pin::KeyReturn);
+        Step();
+        Step();
+        input->IgnoreKeys(row.overConsole);
+        auto act = [&](Act a) {
+            a == Read ? Step() : a == Down ? backend->PressKey(pin::KeyReturn) : backend->ReleaseKey(pin::KeyReturn);
+        };
+        for (Act a : row.before)
+            act(a);
+        input->KeysForBox(true);
+        for (Act a : row.during)
+            act(a);
+        bool answered = false;
+        for (int i = 0; i < 4; ++i) {
+            Step();
+            answered = answered || ((input->actionMask & media::IPT_KEYENTER) != 0 &&
+                                    (input->prevActionMask & media::IPT_KEYENTER) == 0);
+        }
+        input->KeysForBox(false);
+        input->IgnoreKeys(false);
+        EXPECT_EQ(answered, row.answers) << row.name;
+    }
+}
+
+// Once the box has its answer, nothing of it is left: the key presses queued while it was up are gone, the Enter
+// that answered it is no press for the next reader, and while it is held its repeats stay out of the queue. A key
+// pressed after it has been let go counts again.
+TEST_F(InputManager, ABoxLeavesNoKeyBehind) {
+    const app::KeyEvent enter{0x0D, '\r', 0, 0}, escape{0x1B, 0x1B, 0, 0}, down{0x28, 0, 0, 0};
+    input->PushKeyEvent(down); // pressed before the box came: meant for what was there before it
+    input->KeysForBox(true);
+    backend->PressKey(pin::KeyEscape);
+    input->PushKeyEvent(escape);
+    Step();
+    backend->ReleaseKey(pin::KeyEscape);
+    backend->PressKey(pin::KeyReturn);
+    input->PushKeyEvent(enter);
+    Step();
+    ASSERT_NE(input->actionMask & media::IPT_KEYENTER, 0u) << "the box's answer";
+    input->KeysForBox(false);
+    app::KeyEvent e;
+    EXPECT_FALSE(input->PopKeyEvent(e)) << "a key of the box was left in the queue";
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        input->PushKeyEvent(enter);
+        Step();
+        EXPECT_EQ(input->actionMask & media::IPT_KEYENTER, 0u);
+        EXPECT_FALSE(input->PopKeyEvent(e)) << "the held answer repeated into the queue";
+    }
+    backend->ReleaseKey(pin::KeyReturn);
+    Step();
+    input->PushKeyEvent(down);
+    ASSERT_TRUE(input->PopKeyEvent(e));
+    EXPECT_EQ(e.virtualKey, down.virtualKey);
+    backend->PressKey(pin::KeyReturn);
+    Step();
+    EXPECT_NE(input->actionMask & media::IPT_KEYENTER, 0u);
+    EXPECT_EQ(input->prevActionMask & media::IPT_KEYENTER, 0u);
+}
+
 TEST_F(InputManager, TheBindingProbeReportsKeysAxesAndButtons) {
     uint32_t pad = UsePad();
     EXPECT_EQ(Device().DetectInput(), -2) << "selection is off";

@@ -95,10 +95,12 @@ TEST_F(NullBackend, KeysReadOnlyWhileTheKeyboardIsAcquiredAndFollowTheirEventsMe
 TEST_F(NullBackend, EveryKeyPressBetweenReadsIsReadOnceAndHeldKeysStayDown) {
     std::array<uint8_t, pin::KeyCount> keys{};
     backend.AcquireKeyboard();
+    auto shown = [](const std::array<uint8_t, pin::KeyCount>& k) {
+        return std::string{k[pin::KeyA] ? 'A' : '.', k[pin::KeyEscape] ? 'E' : '.', k[pin::KeySpace] ? 'S' : '.'};
+    };
     auto read = [&] {
         EXPECT_TRUE(backend.ReadKeyboard(keys));
-        return std::string{keys[pin::KeyA] ? 'A' : '.', keys[pin::KeyEscape] ? 'E' : '.',
-                           keys[pin::KeySpace] ? 'S' : '.'};
+        return shown(keys);
     };
     backend.PressKey(pin::KeySpace);
     for (int i = 0; i < 2; ++i) {
@@ -121,12 +123,13 @@ TEST_F(NullBackend, EveryKeyPressBetweenReadsIsReadOnceAndHeldKeysStayDown) {
     backend.PressKey(pin::KeyEscape);
     backend.AcquireKeyboard();
     EXPECT_EQ(read(), ".E.");
-    // A reader that wants only the presses to come skips those not read yet.
+    // A reader that wants only the presses to come skips those not read yet, and learns which keys are down then.
     backend.ReleaseKey(pin::KeyEscape);
     backend.PressKey(pin::KeyA);
     backend.ReleaseKey(pin::KeyA);
-    backend.SkipKeyChanges();
-    EXPECT_EQ(read(), "...");
+    backend.PressKey(pin::KeySpace);
+    EXPECT_EQ(shown(backend.SkipKeyChanges()), "..S");
+    EXPECT_EQ(read(), "..S");
 
     // Far more changes than reads: the oldest count at once, the newest are still read in order.
     for (size_t i = 0; i < pin::MaxKeyChanges; ++i)

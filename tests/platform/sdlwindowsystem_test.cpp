@@ -255,6 +255,41 @@ TEST_F(SdlWindow, TheGameThreadsRequestsRunOnTheWindowThreadUntilItClosesTheWind
     EXPECT_FALSE(late);
 }
 
+// An input back end sees a key the moment it is reported, the handler only when the loop gets to it: a wait for the
+// reported input ends once the handler has had every key reported before the wait began (a request, which goes
+// ahead of what the loop has not translated yet, would end before). The window thread cannot wait for its own
+// loop, and nobody waits once the loop is ending.
+TEST_F(SdlWindow, AWaitForTheReportedInputEndsOnceTheHandlerHasHadItsKeys) {
+    std::atomic<int> keysHandled{0};
+    recorder.onEvent = [&](WindowSystem&, const WindowEvent& event) {
+        if (event.type == WindowEventType::KeyDown)
+            ++keysHandled;
+    };
+    PushKey(SDLK_a, SDL_SCANCODE_A, KMOD_NONE, "a");
+    PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE);
+    std::atomic<int> handledAtTheEnd{-1};
+    std::atomic<bool> waited{false};
+    std::thread game([&] {
+        waited = system->WaitForReportedInput(5000);
+        handledAtTheEnd = keysHandled.load();
+    });
+    // The loop gets to the input only once the wait has put what it waits for into the system's queue, behind the
+    // keys.
+    while (handledAtTheEnd.load() < 0 && SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_USEREVENT, SDL_LASTEVENT) < 1)
+        std::this_thread::yield();
+    while (handledAtTheEnd.load() < 0 && system->PumpPending(recorder))
+        std::this_thread::yield();
+    game.join();
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(handledAtTheEnd.load(), 2);
+    EXPECT_FALSE(system->WaitForReportedInput(5000)) << "on the window thread";
+
+    system->PostQuit(0);
+    bool late = true;
+    std::thread([&] { late = system->WaitForReportedInput(5000); }).join();
+    EXPECT_FALSE(late);
+}
+
 TEST_F(SdlWindow, AMessageBoxNoOneCanSeeIsLoggedAndTakesItsDefaultAnswer) {
     std::vector<std::string> lines;
     platform::SetOsLogHook([&](std::string_view line) { lines.emplace_back(line); });

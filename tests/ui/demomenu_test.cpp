@@ -776,6 +776,48 @@ TEST_F(DemoMenu, TheNetworkPageSearchesListsJoinsAndHosts) {
     EXPECT_EQ(Ok("lindex $::asked end"), "search0") << "leaving the page stops the search";
 }
 
+// While the list of games found changes (another game hosted meanwhile, one gone), the game the player chose keeps
+// the choice and the focus, wherever the list now has it, and Enter joins it. The status line says what the page is
+// doing, and after a failed join why it failed, until the count of games changes.
+TEST_F(DemoMenu, TheNetworkPageKeepsTheChosenGameAndSaysWhyAJoinFailed) {
+    Ok("create cgamemgr /sys/gamemgr");
+    ASSERT_TRUE(menu->Init());
+    Ok("set ::GAMEMGR /sys/gamemgr; set ::NETMGR /fake/net; set ::asked {}; set ::found {}");
+    Ok("proc /fake/net.searchservers {on} {}");
+    Ok("proc /fake/net.getservers {} {return $::found}");
+    Ok("proc /fake/net.setmultiplay {how a b} {lappend ::asked [list $how $a]}");
+    // The network manager's list: per game its index, "[DM] level", version, name, ping, players and most players.
+    const auto find = [&](std::vector<std::pair<const char*, int>> games) {
+        std::string list;
+        for (size_t i = 0; i < games.size(); ++i)
+            list += std::to_string(i) + "\\xff\\[DM\\] Demo valley\\xff5.24\\xff" + games[i].first + "\\xff3ms\\xff" +
+                    std::to_string(games[i].second) + "\\xff4\\xff";
+        Ok("set ::found \"" + list + "\"");
+        menu->serverListChanged = true;
+        Frame();
+    };
+    Ok("ShowPage network");
+    find({{"hall", 1}, {"yard", 1}});
+    Key(Up);
+    ASSERT_EQ(Focused(), "/sys/menumgr2/root/network/server1");
+    find({{"yard", 1}, {"dock", 1}});
+    EXPECT_EQ(Focused(), "/sys/menumgr2/root/network/server0") << "the focus follows the game chosen";
+    find({{"yard", 1}, {"dock", 1}, {"hall", 1}});
+    EXPECT_EQ(Focused(), "/sys/menumgr2/root/network/server0");
+    EXPECT_EQ(Label("network/status"), "3 games found");
+    Key(Enter);
+    EXPECT_EQ(Ok("set ::asked"), "{c 0}");
+    EXPECT_EQ(Label("network/status"), "Joining yard...");
+
+    menu->JoinFailed("TCP Error - unable to connect to server!");
+    Frame();
+    EXPECT_EQ(Label("network/status"), "TCP Error - unable to connect to server!");
+    find({{"yard", 2}, {"dock", 1}, {"hall", 1}});
+    EXPECT_EQ(Label("network/status"), "TCP Error - unable to connect to server!") << "the same count of games";
+    find({{"yard", 2}, {"dock", 1}});
+    EXPECT_EQ(Label("network/status"), "2 games found");
+}
+
 // Games hosted on one machine all answer on the discovery port, each with its own game port, and the page lists
 // every one of them. The list comes from a real search of three such games on the in-process network: the network
 // manager hands it to the page as one run of fields, seven to a game, with nothing between the games.

@@ -133,6 +133,33 @@ TEST_F(MenuManager, AMenuWithoutElementsDrawsNothingAndFiresNothing) {
     EXPECT_EQ(Events(), "") << "not even Escape reaches the manager";
 }
 
+// What the game tells the menu between its frames (the servers found changed, a join the menu asked for failed)
+// reaches the scripts as an event of the next frame, once; the reason of a failed join is the player's text, in the
+// interpreter's UTF-8.
+TEST_F(MenuManager, WhatTheGameTellsBetweenFramesIsOneEventOfTheNextFrame) {
+    Ok("/sys/menumgr2.onevent ServerListUpdate {lappend ::log servers}");
+    Ok("/sys/menumgr2.onevent JoinFailed {lappend ::log [/sys/menumgr2.getjoinerror]}");
+    EXPECT_EQ(Ok("/sys/menumgr2.getjoinerror"), "") << "before any join failed";
+    const struct {
+        std::function<void()> tell;
+        std::string events;
+    } rows[] = {
+        {[&] { menu->ServerListChanged(); }, "servers"},
+        {[&] { menu->JoinFailed("TCP Error - unable to connect to server!"); },
+         "{TCP Error - unable to connect to server!}"},
+        {[&] { menu->JoinFailed("Level auf dem Client nicht gefunden! (\xC4)"); },
+         "{Level auf dem Client nicht gefunden! (\xC3\x84)}"},
+    };
+    for (const auto& row : rows) {
+        row.tell();
+        EXPECT_EQ(Events(), "") << row.events;
+        Frame();
+        Frame();
+        EXPECT_EQ(Events(), row.events);
+        ClearLog();
+    }
+}
+
 TEST_F(MenuManager, AMessageBoxTakesEveryClickAndInputFocusPathsAreChecked) {
     auto* root = Make("cmenuelement", "/sys/menumgr2/root", 0, 0, 800, 600);
     Make("cmenubutton", "/sys/menumgr2/root/under", 0, 0, 800, 600);

@@ -119,7 +119,10 @@ protected:
         ::setenv("VARNO_GFX", "null", 1);
         ::setenv("VARNO_AUDIO", "null", 1);
         ::setenv("VARNO_VIDEO", "null", 1);
+        // The network page's search asks the loopback only: the games of this machine.
+        ::setenv("VARNO_NET_BROADCAST", "127.255.255.255", 1);
     }
+    static void TearDownTestSuite() { ::unsetenv("VARNO_NET_BROADCAST"); }
     void SetUp() override {
         app::InstallAppClasses();
         files::InstallFilesClasses();
@@ -295,6 +298,29 @@ protected:
         e[1].text.text[0] = letter;
         SDL_PeepEvents(e, 2, SDL_ADDEVENT, 0, 0);
     }
+    // Types digits, dots and colons (a US layout: the colon is Shift and the semicolon key), each key with its text,
+    // as Type does.
+    static void TypeText(const std::string& text) {
+        for (char c : text) {
+            SDL_Event e[2]{};
+            e[0].type = SDL_KEYDOWN;
+            e[0].key.state = SDL_PRESSED;
+            if (c >= '1' && c <= '9') {
+                e[0].key.keysym.sym = c;
+                e[0].key.keysym.scancode = static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (c - '1'));
+            } else if (c == '0') {
+                e[0].key.keysym = {SDL_SCANCODE_0, SDLK_0, KMOD_NONE, 0};
+            } else if (c == '.') {
+                e[0].key.keysym = {SDL_SCANCODE_PERIOD, SDLK_PERIOD, KMOD_NONE, 0};
+            } else {
+                ASSERT_EQ(c, ':');
+                e[0].key.keysym = {SDL_SCANCODE_SEMICOLON, SDLK_SEMICOLON, KMOD_LSHIFT, 0};
+            }
+            e[1].type = SDL_TEXTINPUT;
+            e[1].text.text[0] = c;
+            SDL_PeepEvents(e, 2, SDL_ADDEVENT, 0, 0);
+        }
+    }
     // Holds the key until the text shows up.
     bool HoldKeyUntil(SDL_Scancode scancode, SDL_Keycode sym, const std::string& text) {
         return Expect(text, [&] { Key(scancode, sym, true); }) && (Key(scancode, sym, false), true);
@@ -323,6 +349,37 @@ protected:
             if (line.find(text) != std::string::npos)
                 return line;
         return {};
+    }
+    // The last log line holding the text, or an empty one.
+    std::string LastLine(const std::string& text) {
+        std::lock_guard lock(mutex);
+        for (auto line = log.rbegin(); line != log.rend(); ++line)
+            if (line->find(text) != std::string::npos)
+                return *line;
+        return {};
+    }
+
+    // From the main page to the network page with the keys, its search under way.
+    bool OpenNetworkPage() {
+        if (!TapUntil(SDL_SCANCODE_DOWN, SDLK_DOWN, "menu: focus /sys/menumgr2/root/main/options"))
+            return false;
+        Taps(SDL_SCANCODE_DOWN, SDLK_DOWN, 2);
+        return Expect("menu: searching", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); });
+    }
+    // Moves the selection of the network page's list up, from the Refresh button, to the game of that server. Up
+    // from Refresh reaches the last game found and goes up the list from there; other games hosted on this machine
+    // may come and go meanwhile, and only the name tells which row is which.
+    bool SelectServer(const std::string& name) {
+        const std::string selected = "menu: selected server ";
+        const auto up = [] { Tap(SDL_SCANCODE_UP, SDLK_UP); };
+        for (int press = 0; press < 32; ++press) {
+            if (press > 0 && LastLine(selected) == selected + name)
+                return true;
+            if (!Expect(selected, up, 20s))
+                break;
+        }
+        ADD_FAILURE() << "Up never selected the game of " << name << "; last: " << LastLine(selected);
+        return false;
     }
 
     std::string ReadFile(const fs::path& path) {
@@ -702,14 +759,15 @@ TEST_F(MenuWalk, ABadScreenModeProfilesAndVolumesLastFromOneRunToTheNext) {
 // The network page finds a game that another copy of the game hosts on the loopback, and joins it: the client
 // plays the host's level, then the menu is back.
 TEST_F(MenuWalk, TheNetworkPageFindsAHostOnTheLoopbackAndJoinsIt) {
-    ::setenv("VARNO_NET_BROADCAST", "127.255.255.255", 1);
     UseLevel(NetworkLevel);
     // The host: another copy of the game serving the same level.
     testsupport::TempDir folder;
     folder.Write("data/demo.qrf", ReadFile(fs::path(root.Path()) / "data/demo.qrf"));
     folder.Write("missions.qsc", "$GAMEMGR.addmission Net data/demo.qrf \"\"\n/sys/netmgr.setmultiplay s 0 0\n");
-    folder.Write("config.qsc", "set CFG_GFX_BITDEPTH 0\nset CFG_NET_SERVERNAME walkhost\nset CFG_NET_MAXPLAYERS 4\n"
-                               "set CFG_NET_PLAYERNAME hostpilot\n");
+    // A name of its own: other games may be hosted on this machine meanwhile, some by copies of this very walk.
+    const std::string hostName = "walkhost" + std::to_string(::getpid());
+    folder.Write("config.qsc", "set CFG_GFX_BITDEPTH 0\nset CFG_NET_SERVERNAME " + hostName +
+                                   "\nset CFG_NET_MAXPLAYERS 4\nset CFG_NET_PLAYERNAME hostpilot\n");
     OtherGame host(folder.Path());
     ASSERT_TRUE(host.Started());
     if (!host.WaitFor("listens on port"))
@@ -721,28 +779,9 @@ TEST_F(MenuWalk, TheNetworkPageFindsAHostOnTheLoopbackAndJoinsIt) {
         if (!TapUntil(SDL_SCANCODE_DOWN, SDLK_DOWN, "menu: focus /sys/menumgr2/root/main/options"))
             return;
         Taps(SDL_SCANCODE_DOWN, SDLK_DOWN, 2);
-        if (!Expect("menu: searching", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) || !WaitFor("walkhost {}"))
+        if (!Expect("menu: searching", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) || !WaitFor(hostName + " {}"))
             return ADD_FAILURE() << "the search found no host";
-        // Up from Refresh reaches the last server found, and the list goes up from there. Other games hosted on
-        // this machine may be listed too: the walk goes to the host's row.
-        std::string found;
-        {
-            std::lock_guard lock(mutex);
-            for (const std::string& line : log)
-                if (line.starts_with("menu: servers ") && line.find("walkhost {}") != std::string::npos)
-                    found = line;
-        }
-        std::vector<std::string> rows;
-        for (size_t at = std::string("menu: servers ").size(); at <= found.size();) {
-            const size_t end = std::min(found.find("; ", at), found.size());
-            rows.push_back(found.substr(at, end - at));
-            at = end + 2;
-        }
-        const auto hostRow =
-            std::find_if(rows.begin(), rows.end(), [](const std::string& row) { return row.starts_with("walkhost "); });
-        const int up = static_cast<int>(rows.end() - hostRow);
-        if (!Expect("menu: focus /sys/menumgr2/root/network/server" + std::to_string(hostRow - rows.begin()),
-                    [&] { Taps(SDL_SCANCODE_UP, SDLK_UP, up); }))
+        if (!SelectServer(hostName))
             return;
         const size_t mains = Count("menu: page main");
         if (!Expect("walk: level running", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) ||
@@ -761,14 +800,84 @@ TEST_F(MenuWalk, TheNetworkPageFindsAHostOnTheLoopbackAndJoinsIt) {
         Expect("game thread ends", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); });
     });
     host.Stop();
-    ::unsetenv("VARNO_NET_BROADCAST");
     EXPECT_EQ(exitCode, 0);
-    const std::string servers = Line("walkhost {}");
-    EXPECT_NE(servers.find("walkhost {} 1/4 DM"), std::string::npos) << servers;
-    EXPECT_NE(Line("menu: join walkhost"), "");
+    const std::string servers = Line(hostName + " {}");
+    EXPECT_NE(servers.find(hostName + " {} 1/4 DM"), std::string::npos) << servers;
+    EXPECT_EQ(LastLine("menu: join "), "menu: join " + hostName);
     EXPECT_TRUE(host.Says("client slot 0 connected")) << host.Output();
     EXPECT_EQ(Count("connected to 127.0.0.1"), 1u) << "the mission joined the host again";
 }
+
+// A join by an address where no game answers (a port of the loopback that nothing listens on): however the join is
+// asked for, its box shows and waits for its answer, and the keys pressed on it stay there. The Return that
+// answers it joins no second time and Escape, which the box ignores, does not leave the page afterwards: the menu
+// takes keys again on the network page, and its status line says why the join failed.
+struct BoxCase {
+    const char* name;
+    bool clickJoin;                  // the join asked with a click on "Join address", else Return in the field
+    std::vector<SDL_Scancode> onBox; // pressed on the box before the Return that answers it
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MenuWalkBox : public MenuWalk, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(MenuWalkBox, AFailedJoinsBoxShowsAndKeepsItsKeys) {
+    const BoxCase& c = GetParam();
+    UseLevel(WorkingLevel);
+    int port = 0;
+    {
+        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size), 0);
+        port = ntohs(address.sin_port);
+        ::close(probe);
+    }
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    const std::string box = "message box: TCP Error - unable to connect to server!";
+    constexpr Point JoinAddress{555, 484};
+    const int exitCode = Play([&] {
+        if (!WaitFor("menu: page main"))
+            return ADD_FAILURE() << "the menu never showed";
+        if (!OpenNetworkPage() ||
+            !Expect("menu: focus /sys/menumgr2/root/network/address", [] { Tap(SDL_SCANCODE_DOWN, SDLK_DOWN); }))
+            return;
+        // The menu takes a click before the keys of its frame: the address is typed in before the click comes.
+        TypeText(address);
+        if (!WaitMenuFrames())
+            return;
+        if (c.clickJoin ? !Click(JoinAddress, box) : !Expect(box, [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }))
+            return;
+        for (SDL_Scancode key : c.onBox)
+            Tap(key, SDL_GetKeyFromScancode(key));
+        if (!Expect("message box answered: OK", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) ||
+            !WaitFor("menu: status TCP Error - unable to connect to server!", 1, 20s))
+            return;
+        // The page has the keys again, with the focus where it was before the box: Down goes on to Back.
+        if (!Expect(
+                "menu: focus /sys/menumgr2/root/network/back", [] { Tap(SDL_SCANCODE_DOWN, SDLK_DOWN); }, 20s))
+            return;
+        Expect("game thread ends", Close);
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(Count("menu: join address " + address), 1u) << "a key of the box joined again";
+    EXPECT_EQ(Count(box), 1u);
+    EXPECT_EQ(Count("message box answered"), 1u);
+    EXPECT_EQ(Count("menu: page main"), 1u) << "a key of the box left the network page";
+    EXPECT_EQ(Count("menu: start mission"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(JoinByAddress, MenuWalkBox,
+                         ::testing::Values(BoxCase{"ReturnInTheField", false, {}},
+                                           BoxCase{"ClickOnJoinAddress", true, {}},
+                                           BoxCase{"EscapeOnTheBox", true, {SDL_SCANCODE_ESCAPE}}),
+                         [](const ::testing::TestParamInfo<BoxCase>& row) { return std::string(row.param.name); });
 
 // The network page hosts a match of the demo's level: another copy of the game, started without a menu, joins it
 // by the address and plays it.

@@ -80,10 +80,14 @@ bool InputBackend::ReadKeyboard(std::array<uint8_t, KeyCount>& keys) {
     return true;
 }
 
-void InputBackend::SkipKeyChanges() {
+std::array<uint8_t, KeyCount> InputBackend::SkipKeyChanges() {
     std::lock_guard lock(mutex_);
     readKeys_ = keys_;
     keyChanges_.clear();
+    std::array<uint8_t, KeyCount> now{};
+    for (size_t i = 0; i < KeyCount; ++i)
+        now[i] = readKeys_[i] ? KeyStateDown : 0;
+    return now;
 }
 
 AcquireStatus InputBackend::Acquire(uint32_t id) {

@@ -142,8 +142,9 @@ public:
     // between reads"); false, with nothing read, while not acquired.
     bool ReadKeyboard(std::array<uint8_t, KeyCount>& keys);
     // Game thread: the next read gives the keys as they are now; the changes no read has handed out are dropped
-    // (for a reader that wants only what is pressed from now on).
-    void SkipKeyChanges();
+    // (for a reader that wants only what is pressed from now on). Returns those key states (KeyStateDown set while
+    // down), taken in the same step, so that no change falls between them and the next read.
+    std::array<uint8_t, KeyCount> SkipKeyChanges();
 
     // Acquiring an acquired device changes nothing; acquiring anew starts with an empty buffer (but for what came
     // since the focus came back, see "The focus"), followed by what StateAtAcquire gives.

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -28,6 +29,9 @@ bool SomeoneCanSeeABox() {
         return false;
     return NonEmpty(std::getenv("DISPLAY")) || NonEmpty(std::getenv("WAYLAND_DISPLAY"));
 }
+
+// The code of a wake event that carries a mark of WaitForReportedInput; a plain wake has 0.
+constexpr Sint32 InputMarkCode = 1;
 
 } // namespace
 
@@ -139,6 +143,20 @@ void SdlWindowSystem::Wake() {
     SDL_PushEvent(&wake);
 }
 
+void SdlWindowSystem::QueueInputMark(uint64_t serial) {
+    if (!videoStarted_.load(std::memory_order_acquire)) {
+        PostInputMark(serial);
+        return;
+    }
+    SDL_Event mark{};
+    mark.type = wakeEventType_.load(std::memory_order_relaxed);
+    mark.user.code = InputMarkCode;
+    mark.user.data1 = reinterpret_cast<void*>(static_cast<uintptr_t>(serial));
+    // A full queue takes no mark: the waiter then has what has been posted, which is the best there is.
+    if (SDL_PushEvent(&mark) != 1)
+        PostInputMark(serial);
+}
+
 void SdlWindowSystem::CollectInput(bool block) {
     if (!videoStarted_) {
         if (block)
@@ -166,6 +184,8 @@ void SdlWindowSystem::Translate(const SDL_Event& event) {
         TranslateKeyDown(event);
         break;
     default:
+        if (event.type == wakeEventType_.load(std::memory_order_relaxed) && event.user.code == InputMarkCode)
+            PostInputMark(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(event.user.data1)));
         break;
     }
 }

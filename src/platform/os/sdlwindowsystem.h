@@ -39,6 +39,9 @@ protected:
     void ShowNative() override;
     bool SetClientSizeNative(int width, int height) override;
     bool SetMouseCaptureNative(bool on) override;
+    // Pushed into SDL's queue behind the events reported so far (the input back end has seen each of them then);
+    // the loop posts it once it has translated those.
+    void QueueInputMark(uint64_t serial) override;
 
 private:
     void Translate(const SDL_Event& event);

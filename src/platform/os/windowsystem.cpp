@@ -1,5 +1,8 @@
 #include "platform/os/windowsystem.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "platform/os/nullwindowsystem.h"
 #include "platform/os/sdlwindowsystem.h"
 #include "platform/os/virtualkeys.h"
@@ -105,6 +108,12 @@ void WindowSystem::DispatchQueued(WindowEventHandler& handler) {
         }
         if (item.captureChanged) {
             ApplyMouseCapture();
+        } else if (item.inputMark != 0) {
+            {
+                std::lock_guard lock(mutex_);
+                inputMarksPassed_ = std::max(inputMarksPassed_, item.inputMark);
+            }
+            changed_.notify_all();
         } else if (item.request) {
             bool result = (*item.request->function)();
             {
@@ -188,6 +197,36 @@ bool WindowSystem::SendRequest(const std::function<bool()>& request) {
     lock.lock();
     changed_.wait(lock, [&] { return r.done; });
     return r.result;
+}
+
+bool WindowSystem::WaitForReportedInput(uint32_t timeoutMs) {
+    if (IsWindowThread())
+        return false;
+    uint64_t serial = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (quitRequested_ || ended_)
+            return false;
+        serial = ++inputMarksAsked_;
+    }
+    QueueInputMark(serial);
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                      [&] { return inputMarksPassed_ >= serial || quitRequested_ || ended_; });
+    return inputMarksPassed_ >= serial;
+}
+
+void WindowSystem::PostInputMark(uint64_t serial) {
+    {
+        std::lock_guard lock(mutex_);
+        if (quitRequested_ || ended_)
+            return;
+        Item item;
+        item.inputMark = serial;
+        queue_.push_back(item);
+    }
+    changed_.notify_all();
+    Wake();
 }
 
 void WindowSystem::PostEvent(const WindowEvent& event) {

@@ -119,6 +119,12 @@ public:
     // it runs at once. False without running it when the loop has ended or PostQuit has been called.
     bool SendRequest(const std::function<bool()>& request);
 
+    // Any thread but the window thread. Waits until the handler has been given every event of the input the
+    // platform reported before the call (an input back end sees a key the moment it is reported, the handler only
+    // once the loop reaches it). False when it could not: on the window thread, once the loop has ended or is
+    // ending, or after `timeoutMs`.
+    bool WaitForReportedInput(uint32_t timeoutMs);
+
     // Any thread. Queues a Close event, as the system's close does.
     void PostClose();
 
@@ -168,6 +174,12 @@ protected:
     // For a backend without input of its own: waits until an event or request is queued or quit is asked.
     void WaitForQueued();
 
+    // Any thread: puts mark `serial` behind the input the platform has reported so far, to be posted (PostInputMark)
+    // once everything before it has been. A backend whose input is posted as it is reported posts it at once.
+    virtual void QueueInputMark(uint64_t serial) { PostInputMark(serial); }
+    // Any thread: queues the mark behind every event posted until now; the loop passes it on in its turn.
+    void PostInputMark(uint64_t serial);
+
     std::string lastError_;
 
 private:
@@ -180,6 +192,7 @@ private:
         WindowEvent event;
         Request* request = nullptr;
         bool captureChanged = false; // the game's wish for the mouse changed
+        uint64_t inputMark = 0;      // a mark of WaitForReportedInput (0: none)
     };
 
     void DispatchQueued(WindowEventHandler& handler);
@@ -198,6 +211,9 @@ private:
     bool captureWanted_ = false; // guarded by mutex_
     bool focused_ = false;       // window thread: the last Activate event said active
     std::atomic<bool> captured_{false};
+    // The marks of WaitForReportedInput: the last one handed out and the last one the loop reached (mutex_).
+    uint64_t inputMarksAsked_ = 0;
+    uint64_t inputMarksPassed_ = 0;
 };
 
 // The backend for this run: null for tests and runs without a window, else SDL. Called once, on the thread
