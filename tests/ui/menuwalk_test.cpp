@@ -244,19 +244,25 @@ protected:
         Push(quit);
     }
     // The pointer moves by relative steps, as a mouse does; it starts in the top left corner.
+    // The place goes with the move too, as the system's own events carry it: the game puts its pointer there
+    // whenever it takes the mouse up again.
     void MoveTo(Point p) {
         SDL_Event e{};
         e.type = SDL_MOUSEMOTION;
+        e.motion.x = p.x;
+        e.motion.y = p.y;
         e.motion.xrel = p.x - pointer.x;
         e.motion.yrel = p.y - pointer.y;
         pointer = p;
         Push(e);
     }
-    static void MouseButton(bool down) {
+    void MouseButton(bool down) const {
         SDL_Event e{};
         e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
         e.button.button = SDL_BUTTON_LEFT;
         e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = pointer.x;
+        e.button.y = pointer.y;
         Push(e);
     }
     // A quick click, as a player makes one: pressed and released at once, between two menu frames (the menu sees
