@@ -182,7 +182,7 @@ bool CTclManager::Init() {
     refusedCommands_.clear();
     evalDepth_ = 0;
     commandDepth_ = 0;
-    allowList_ = std::make_unique<scriptbounds::AllowList>();
+    gate_ = std::make_unique<ScriptGate>(interp_, ScriptGate::Settings{limits_, bounds_, waitedMs_});
     if (Tcl_Init(interp_) != TCL_OK)
         LogPrintf(LogLevel::Warning, "CTclManager::Init(): Tcl library not found: %s", Tcl_GetStringResult(interp_));
     RegisterVectorObjType();
@@ -200,8 +200,7 @@ bool CTclManager::Init() {
     pathPrefix_.clear();
     InstallCommands();
     // What code from another machine may run, as the fresh interpreter has it, before any script can change it.
-    allowList_->Capture(interp_);
-    lookups_.Capture(interp_);
+    gate_->Capture();
     for (const auto& [name, record] : traces_)
         InstallTrace(record.name, record.flags);
     return true;
@@ -209,13 +208,8 @@ bool CTclManager::Init() {
 
 void CTclManager::MarkNetworkOrigin() {
     networkMarked_ = true;
-    EnsureGate();
-}
-
-ScriptGate* CTclManager::EnsureGate() {
-    if (gate_ == nullptr && interp_ != nullptr)
-        gate_ = std::make_unique<ScriptGate>(*this, interp_, *allowList_, lookups_);
-    return gate_.get();
+    if (gate_ != nullptr)
+        gate_->TakeWholeInterpreter();
 }
 
 bool CTclManager::InNetworkScript() const {
@@ -246,13 +240,15 @@ bool ScriptMayWriteFiles(std::string_view command) {
 }
 
 bool CTclManager::MayReach(Reach reach, std::string_view command) {
-    // A script file such a command runs is held to the level's own files where it is read (MayRunScriptFile).
-    if (!InNetworkScript() || reach == Reach::Nothing || reach == Reach::RunsScripts)
+    // A script file such a command runs is held to the level's own files where it is read (MayRunScriptFile), and
+    // a command that saves progress saves none for it (ScriptMayChangePlayerData).
+    if (!InNetworkScript() || reach == Reach::Nothing || reach == Reach::RunsScripts || reach == Reach::SavesProgress)
         return true;
     if (refusedCommands_.emplace(command).second) {
         const char* what = reach == Reach::ReadsFiles    ? "read no file by name"
                            : reach == Reach::Connects    ? "open and close no connections"
                            : reach == Reach::WritesFiles ? "write no files"
+                           : reach == Reach::PlayerData  ? "change none of the player's options, progress or profiles"
                                                          : "cannot end the game";
         LogPrintf(LogLevel::Warning, "%.*s refused: scripts that came from another machine %s",
                   static_cast<int>(command.size()), command.data(), what);
@@ -263,6 +259,11 @@ bool CTclManager::MayReach(Reach reach, std::string_view command) {
 bool ScriptMayReach(Reach reach, std::string_view command) {
     CTclManager* tcl = GetTclManager();
     return tcl == nullptr || tcl->MayReach(reach, command);
+}
+
+bool ScriptMayChangePlayerData() {
+    const CTclManager* tcl = GetTclManager();
+    return tcl == nullptr || !tcl->InNetworkScript();
 }
 
 void CTclManager::ShareStandardChannels() {
@@ -286,11 +287,11 @@ void CTclManager::InstallCommands() {
     // Hidden commands: a safe interpreter can neither name nor expose them, so no rename, proc, alias or namespace
     // delete reaches them; the resolver hands them out under their names.
     unknownToken_ = Tcl_CreateObjCommand(interp_, "unknown", UnknownCommand, this, nullptr);
-    allowList_->AddEngineCommand(unknownToken_);
+    gate_->AddEngineCommand(unknownToken_);
     Tcl_HideCommand(interp_, "unknown", "unknown");
     dispatch->unknown = unknownToken_;
     dispatch->token = Tcl_CreateObjCommand(interp_, "varno_dispatch", DispatchWord, dispatch, DispatcherCommandDeleted);
-    allowList_->SetObjectWordDispatcher(dispatch->token);
+    gate_->SetObjectWordDispatcher(dispatch->token);
     Tcl_HideCommand(interp_, "varno_dispatch", "varno_dispatch");
     GuardRename();
     // Tcl drops the command lookups it keeps with words only in namespaces that have a command path; the global
@@ -340,16 +341,21 @@ bool CTclManager::Exit() {
     FireEvent("exit");
     if (interp_ != nullptr) {
         Tcl_Interp* interp = interp_;
-        // Deleting them fires the command traces a script set: a procedure of another machine's code that one calls
-        // still passes the gate.
+        // Deleting them fires the command traces a script set, which run as the interpreter's code: in a level that
+        // came from another machine, through the gate.
+        const bool gated = gate_ != nullptr && gate_->WholeInterpreter() &&
+                           gate_->Enter(ScriptGate::Kind::Call, "the interpreter's reset");
         RemoveBuiltinCommands(this);
         if (unknownToken_ != nullptr)
             Tcl_DeleteCommandFromToken(interp, unknownToken_);
+        if (gated)
+            gate_->Leave(TCL_OK);
         unknownToken_ = nullptr;
         realRename_ = nullptr;
         if (ObjectWordDispatch* dispatch = DispatchOf(interp))
             dispatch->manager = nullptr;
         interp_ = nullptr;
+        // Tcl runs no script while it deletes the interpreter.
         if (gate_ != nullptr)
             gate_->Detach();
         Tcl_DeleteInterp(interp);
@@ -423,7 +429,7 @@ bool CTclManager::Evaluate(CTclObjRef* script, int flags, std::string_view file)
 }
 
 bool CTclManager::EvaluateFromNetwork(const CTclObjRef& script, int flags, std::string_view file) {
-    ScriptGate* gate = EnsureGate();
+    ScriptGate* gate = gate_.get();
     Tcl_Interp* interp = interp_;
     // A whole file is a downloaded level's load, with the limits of this machine's own.
     const auto kind = file.empty() ? ScriptGate::Kind::Call : ScriptGate::Kind::LevelLoad;
@@ -735,8 +741,8 @@ bool CTclManager::AddTclCommand(const char* name, Tcl_ObjCmdProc* proc) {
         return false;
     Tcl_Command command = Tcl_CreateObjCommand(interp_, name, proc, this, nullptr);
     // The engine's commands are on the allow-list of code from another machine.
-    if (command != nullptr && allowList_ != nullptr)
-        allowList_->AddEngineCommand(command);
+    if (command != nullptr && gate_ != nullptr)
+        gate_->AddEngineCommand(command);
     return command != nullptr;
 }
 

@@ -11,11 +11,12 @@
 //
 // Every evaluation runs under Tcl's time limit, set by the outermost one (TimeLimits): a script that does not
 // return in time is cancelled, the reason is logged and the game goes on. Code that came from another machine (a
-// host's remote Tcl, a downloaded level's scripts, and all they leave behind) runs in this same interpreter, beside
-// this machine's scripts, but only through a ScriptGate: it reaches an allow-list of commands, each held to its
-// bounds, under a time limit per call, a share of time over a window and a bound on memory; once it used up its
-// share it runs no more until the interpreter is made anew (the client then leaves the match). This machine's own
-// scripts see the interpreter as it is.
+// host's remote Tcl and the scripts it hands the engine, or every script of a downloaded level) runs in this same
+// interpreter, beside this machine's scripts, but only through a ScriptGate, opened around the evaluation that
+// begins it: it reaches an allow-list of commands, each held to its bounds, under a time limit per call, a share of
+// time over a window and a bound on memory; once it used up its share it runs no more until the interpreter is made
+// anew (the client then leaves the match). In this machine's own level it leaves no code behind, so this machine's
+// own scripts see the interpreter as it is, at full speed.
 #include <tcl.h>
 
 #include <cstdint>
@@ -29,14 +30,11 @@
 
 #include "core/base.h"
 #include "core/commandprototype.h"
-#include "core/scriptguard/allowlist.h"
-#include "core/scriptguard/bounds.h"
+#include "core/scriptguard/gate.h"
 #include "core/services.h"
 #include "core/tclobjref.h"
 
 namespace core {
-
-class ScriptGate;
 
 class CTclManager : public CBase {
 public:
@@ -59,20 +57,8 @@ public:
     bool HasInterpreter() const { return interp_ != nullptr; }
     Tcl_Interp* Interp() const { return interp_; }
 
-    // How long one outermost evaluation may run, in milliseconds, wall clock. Honest scripts stay far below:
-    // a level's whole script, which loads its meshes, maps and textures as it goes, takes seconds on a slow
-    // machine, and an event, a timed script or a host's remote Tcl line takes milliseconds.
-    struct TimeLimits {
-        // Every evaluation of this machine's own scripts, and a whole script file from another machine (the
-        // load of a downloaded level).
-        uint32_t localMs = 60000;
-        // Any other evaluation while the interpreter runs scripts from another machine.
-        uint32_t networkCallMs = 2000;
-        // What all of those may use together: at most networkShareMs of any networkWindowMs. An honest level
-        // spends a few milliseconds of each frame in its scripts.
-        uint32_t networkShareMs = 3000;
-        uint32_t networkWindowMs = 10000;
-    };
+    // How long one outermost evaluation may run (ScriptTimeLimits).
+    using TimeLimits = ScriptTimeLimits;
     void SetTimeLimits(const TimeLimits& limits) { limits_ = limits; }
     const TimeLimits& GetTimeLimits() const { return limits_; }
 
@@ -145,17 +131,17 @@ public:
     bool AddTclCommand(const char* name, Tcl_ObjCmdProc* proc);
     bool RemoveTclCommand(const char* name);
 
-    // Whether code that came from another machine is running now: a host's remote Tcl, a script such code left
-    // behind (an event, a timed script, a procedure it made, wherever it is called from), every evaluation of an
-    // interpreter marked as running such scripts, and everything those run in turn. Such code writes no file,
-    // reaches nothing a command's Reach names, runs script files only from the level's pack and only the commands
-    // of the allow-list, through the gate.
+    // Whether code that came from another machine is running now: a host's remote Tcl, a script such code handed
+    // the engine (an event, a timed script, a state's script), every evaluation of an interpreter marked as running
+    // such scripts, and everything those run in turn. Such code writes no file, reaches nothing a command's Reach
+    // names, changes nothing of the player's, runs script files only from the level's pack and only the commands of
+    // the allow-list, through the gate.
     bool InNetworkScript() const;
     // Marks the interpreter as running a level that came from another machine (a downloaded level): every
-    // evaluation is such code until the interpreter is created anew.
+    // evaluation is such code until the interpreter is created anew, and that code may make procedures of its own.
     void MarkNetworkOrigin();
-    // Whether code from another machine ran in this interpreter (the gate is there).
-    bool RunsNetworkScripts() const { return gate_ != nullptr; }
+    // Whether code from another machine ran in this interpreter.
+    bool RunsNetworkScripts() const { return gate_ != nullptr && gate_->Used(); }
     // What one command of such code may make or do.
     void SetScriptBounds(const ScriptBounds& bounds) { bounds_ = bounds; }
     const ScriptBounds& GetScriptBounds() const { return bounds_; }
@@ -239,7 +225,6 @@ private:
     bool EvaluateFromNetwork(const CTclObjRef& script, int flags, std::string_view file);
     // The interpreter's result after an evaluation that ended with this status: the "errorInfo" text on an error.
     bool Finish(int status);
-    ScriptGate* EnsureGate();
     // Whether a script may run the file of that path now: one from another machine runs only the level's own
     // files, those of the open pack; the client's own files (its configuration, saved games and every other file
     // outside the pack) are never read into the interpreter for it. Refusals are logged once per file.
@@ -254,9 +239,7 @@ private:
     std::set<std::string, std::less<>> refusedCommands_;
     TimeLimits limits_;
     ScriptBounds bounds_;
-    // What code from another machine may run, captured from the fresh interpreter, and the gate it runs through.
-    std::unique_ptr<scriptbounds::AllowList> allowList_;
-    scriptbounds::Lookups lookups_;
+    // The gate code from another machine runs through, with what it may run, captured from the fresh interpreter.
     std::unique_ptr<ScriptGate> gate_;
     uint64_t waitedMs_ = 0; // time evaluations spent waiting for the player, all told
     int evalDepth_ = 0;
@@ -272,5 +255,8 @@ private:
 bool ScriptMayWriteFiles(std::string_view command);
 // CTclManager::MayReach of the process's Tcl manager; true when there is none.
 bool ScriptMayReach(Reach reach, std::string_view command);
+// Whether what runs now may change the player's own options, progress or profile: not while code that came from
+// another machine runs. True without a Tcl manager.
+bool ScriptMayChangePlayerData();
 
 } // namespace core

@@ -43,7 +43,7 @@ const core::CommandDef Commands[] = {
      core::Call<&CVideoPlayer::AddGroup, core::AsIs, core::AsIs, core::AsIs, core::AsIs, core::Fixed<false>>, ""},
     {"addgroup2", "v:ssiib", "ADGZ", core::Call<&CVideoPlayer::AddGroup>, ""},
     {"playgroup", "v:sss", "PGRP", core::Call<&CVideoPlayer::PlayGroup>, ""},
-    {"setvolcomseq", "v:f", "STVL", core::Call<&CVideoPlayer::SetComSeqVolume>, ""},
+    {"setvolcomseq", "v:f", "STVL", core::Call<&CVideoPlayer::SetComSeqVolume>, "", core::Reach::PlayerData},
     {"getvolcomseq", "f:v", "GTVL", core::Call<&CVideoPlayer::ComSeqVolume>, ""},
     {"showinfo", "v:b", "SWIF", core::Set<&CVideoPlayer::showInfo>, ""},
 };
