@@ -147,11 +147,7 @@ struct CommandDef {
     Numbers numbers = Numbers::Finite;
 };
 
-// A class's command rows, in the order "getcmds" lists them.
+// A class's command rows, in the order "getcmds" lists them (RegisterCommandTable, classdescriptor.h).
 using CommandTable = std::span<const CommandDef>;
-
-// Registers the rows in order; a duplicate name or code is dropped, as registration does. A row whose bound
-// handler (core/commandbinding.h) cannot read its signature stops the program with the row named.
-void RegisterCommandTable(CClassDescriptor* descriptor, CommandTable table);
 
 } // namespace core

@@ -1,13 +1,11 @@
 #pragma once
 // CTclManager ("ctclmanager", also known as "ctclmgr"): owns the process's one Tcl interpreter, lives at
-// "/sys/interp" and is reached through GetTclManager(). Its Init creates a safe interpreter (Tcl's own file,
-// process and socket commands hidden, since scripts can come from other players) and installs the engine's
-// commands and the dispatcher of object commands; it evaluates scripts, runs script files through a cache of
-// compiled scripts, reads template headers and lets engine code watch global variables. Game thread only.
-//
-// The dispatcher ("unknown" and the command object words resolve to, also named "::varno::dispatch") is kept
-// where scripts cannot take it away: renaming or deleting it is refused, and a command a script makes under one
-// of its names never stands in for it.
+// "/sys/interp" and is reached through GetTclManager() (and, by the rooms of the core below it, as their
+// IScriptRunner). Its Init creates a safe interpreter (Tcl's own file, process and socket commands hidden, since
+// scripts can come from other players) and has the engine's commands and the dispatcher of object words installed
+// (SetEngineCommands: they live above it, builtins.h and objectwords.h); it evaluates scripts, runs script files
+// through a cache of compiled scripts, reads template headers and lets engine code watch global variables. Game
+// thread only.
 //
 // Every evaluation runs under Tcl's time limit, set by the outermost one (TimeLimits): a script that does not
 // return in time is cancelled, the reason is logged and the game goes on. Code that came from another machine (a
@@ -36,7 +34,7 @@
 
 namespace core {
 
-class CTclManager : public CBase {
+class CTclManager final : public CBase, public IScriptRunner {
 public:
     // Called for a traced variable with the name it was traced by (also when a script reached it through another
     // name, such as an upvar alias), the user value given to TraceVar and Tcl's trace flags. A text it returns
@@ -49,12 +47,21 @@ public:
     CTclManager();
     ~CTclManager() override;
 
+    // What puts the engine's own commands and the dispatcher of object words into a fresh interpreter, and takes
+    // them out before the interpreter goes (the kernel's builder gives them; without them the interpreter has
+    // Tcl's commands only).
+    struct EngineCommands {
+        void (*install)(CTclManager& manager) = nullptr;
+        void (*remove)(CTclManager& manager) = nullptr;
+    };
+    void SetEngineCommands(const EngineCommands& commands) { engineCommands_ = commands; }
+
     // Creates the interpreter and everything in it; does not fire "init". False when Tcl cannot create one.
     bool Init() override;
     // Fires "exit", removes the engine's commands, deletes the interpreter and the cache.
     bool Exit() override;
 
-    bool HasInterpreter() const { return interp_ != nullptr; }
+    bool HasInterpreter() const override { return interp_ != nullptr; }
     Tcl_Interp* Interp() const { return interp_; }
 
     // How long one outermost evaluation may run (ScriptTimeLimits).
@@ -129,6 +136,9 @@ public:
     void SetErrorResult(std::string_view text);
     // An engine command with the manager as its client data; it is on the allow-list of code from another machine.
     bool AddTclCommand(const char* name, Tcl_ObjCmdProc* proc);
+    // A command the engine made itself, and the dispatcher of object words, for the allow-list.
+    void ListEngineCommand(Tcl_Command command);
+    void ListObjectWordDispatcher(Tcl_Command command);
     bool RemoveTclCommand(const char* name);
 
     // Whether code that came from another machine is running now: a host's remote Tcl, a script such code handed
@@ -136,7 +146,9 @@ public:
     // such scripts, and everything those run in turn. Such code writes no file, reaches nothing a command's Reach
     // names, changes nothing of the player's, runs script files only from the level's pack and only the commands of
     // the allow-list, through the gate.
-    bool InNetworkScript() const;
+    bool InNetworkScript() const override;
+    // IScriptRunner: runs a kept script with the object current.
+    bool RunKeptScript(CBase* current, const CTclObjRef& script) override;
     // Marks the interpreter as running a level that came from another machine (a downloaded level): every
     // evaluation is such code until the interpreter is created anew, and that code may make procedures of its own.
     void MarkNetworkOrigin();
@@ -179,11 +191,6 @@ public:
     // "tcl version 8.6.13" and a line break.
     static std::string VersionText();
 
-    // The dispatcher of object commands, installed as "unknown" (the command word follows "unknown"), and the
-    // same dispatch for a word the resolver handed over directly (the command word first).
-    static int UnknownCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
-    static int DispatchWord(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
-
     static bool ClassInit(CClassDescriptor* descriptor, CObjManager* kernel);
     static CBase* ClassFactory(CClassDescriptor* descriptor);
     static void RegisterCommands(CClassDescriptor* descriptor);
@@ -214,11 +221,8 @@ private:
 
     static char* VarTraceProc(ClientData data, Tcl_Interp* interp, const char* name, const char* element, int flags);
     bool InstallTrace(const std::string& name, int flags);
-    static int RenameCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
     std::string BuildPath(std::string_view name) const;
     void ShareStandardChannels();
-    void InstallCommands();
-    void GuardRename();
     // EvalScript with the limit of a whole script file (`file` names it) or of a single call (`file` empty).
     bool Evaluate(CTclObjRef* script, int flags, std::string_view file);
     // The same for code from another machine that begins here, through the gate.
@@ -244,8 +248,7 @@ private:
     uint64_t waitedMs_ = 0; // time evaluations spent waiting for the player, all told
     int evalDepth_ = 0;
     int commandDepth_ = 0;
-    Tcl_Command unknownToken_ = nullptr;
-    Tcl_Command realRename_ = nullptr;
+    EngineCommands engineCommands_;
     std::string pathPrefix_;
     std::multimap<std::string, VarTraceRecord> traces_;
     std::list<TracedVariable> tracedVariables_;
