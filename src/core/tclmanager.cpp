@@ -250,6 +250,11 @@ bool CTclManager::EvaluateFromNetwork(const CTclObjRef& script, int flags, std::
         gate->Leave(TCL_ERROR);
         return false;
     }
+    // A visitor runs at the global level, whoever fires it (an event this machine's procedure fires would
+    // otherwise run in that procedure's frame): it reaches no variable of this machine's procedures, by name, by
+    // uplevel or by upvar.
+    if (!gate->WholeInterpreter())
+        flags |= TCL_EVAL_GLOBAL;
     ++evalDepth_;
     int status = Tcl_EvalObjEx(interp, script.Get(), flags);
     --evalDepth_;

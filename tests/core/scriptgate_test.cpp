@@ -342,6 +342,22 @@ TEST_F(ScriptGate, NothingOfAVisitorRunsOnceTheGateClosed) {
     Ok("/o.event mine");
 }
 
+// A visitor runs at the global level, whoever fires it: the host's event, fired by this machine's procedure halfway
+// through its loop, reaches none of the procedure's variables, by name or through uplevel and upvar. The gate's
+// command trace comes and goes with the run, and Tcl throws away what it compiled each time: the procedure goes on
+// from its text with the same result, and is compiled again at its next call.
+TEST_F(ScriptGate, ThisMachinesProcedureRunsOnAcrossAVisitorsRun) {
+    Ok("create cbase /o; proc tally {} {set s 0; for {set i 0} {$i < 10} {incr i} {incr s $i; "
+       "if {$i == 4} {/o.event host}}; return $s}");
+    Net("/o.onevent host {incr ::visits; set i 100; catch {uplevel 1 {set s 1000}}; "
+        "catch {apply {{} {upvar #1 s s; set s 1000}}}}");
+    for (int run = 1; run <= 3; ++run) {
+        EXPECT_EQ(Ok("tally"), "45") << run;
+        EXPECT_EQ(Ok("set ::visits"), std::to_string(run));
+    }
+    EXPECT_EQ(Ok("set ::i"), "100");
+}
+
 // A level that came from another machine is such code as a whole: its scripts make procedures and coroutines of
 // their own, tail-call and rename them as a level does, and get the results this machine's scripts would. A command
 // that runs in its interpreter past every way the engine starts an evaluation (here a trace this machine's scripts

@@ -5,7 +5,9 @@
 //     scripts such code handed the engine (events, timed scripts, state scripts), each evaluated from C by the
 //     Tcl manager. A visitor calls what exists (the engine's objects, the level's procedures, the listed Tcl
 //     commands) and leaves no code behind: it makes, renames and deletes no command, leaves no tailcall and links
-//     no variable outside a procedure, and Tcl's variables that hold or find code stay as they were;
+//     no variable outside a procedure, and Tcl's variables that hold or find code stay as they were. It runs at
+//     the global level (the Tcl manager evaluates it so), whoever fires it, out of reach of the variables of this
+//     machine's procedures;
 //   - as the whole interpreter, once it runs a level that came from another machine (TakeWholeInterpreter):
 //     every evaluation in it is such code, which may make procedures and coroutines of its own there.
 // Either way the gate opens only around an evaluation the Tcl manager starts from C, so whatever Tcl runs on the
