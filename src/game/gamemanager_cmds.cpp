@@ -84,7 +84,8 @@ bool CmdGetKeyName(core::CBase*, core::CCommandPrototype* p) {
 // so they are recorded and served by the main loop between frames.
 core::CommandTable CGameManager::Commands() {
     using G = CGameManager;
-    // The player's own options and progress, which a profile keeps: code from another machine changes none.
+    // The player's own options and progress, which a profile keeps, and the missions that progress counts: code from
+    // another machine changes none.
     constexpr core::Reach P = core::Reach::PlayerData;
     static const core::CommandDef rows[] = {
         {"startlevel", "v:s", "STLV", core::Call<&G::RequestStartLevel>, "startlevel NAME"},
@@ -93,10 +94,10 @@ core::CommandTable CGameManager::Commands() {
         {"exitlevel", "v:v", "EXLV", core::Call<&G::QuitLevel>, "exitlevel"},
         {"exitmenu", "v:v", "EXME", core::Call<&G::RequestLeaveMenu>, "exitmenu"},
         {"clearmem", "v:v", "CLRM", core::Call<&G::RequestClearMem>, "clearmem"},
-        {"addmission", "v:sss", "ADDc", CmdAddMission, "addmission TITLE LEVEL TEXT"},
-        {"addmission2", "v:ssss", "ADDM", CmdAddMission2, "addmission2 TITLE LEVEL TEXT PICTURE"},
-        {"addshowroom", "v:ssss", "ADSR", CmdAddShowroom, "addshowroom TITLE LEVEL TEXT PICTURE"},
-        {"clearmission", "v:v", "CLSM", core::Call<&G::ClearMissions>, "clearmission"},
+        {"addmission", "v:sss", "ADDc", CmdAddMission, "addmission TITLE LEVEL TEXT", P},
+        {"addmission2", "v:ssss", "ADDM", CmdAddMission2, "addmission2 TITLE LEVEL TEXT PICTURE", P},
+        {"addshowroom", "v:ssss", "ADSR", CmdAddShowroom, "addshowroom TITLE LEVEL TEXT PICTURE", P},
+        {"clearmission", "v:v", "CLSM", core::Call<&G::ClearMissions>, "clearmission", P},
         {"setinvertaxis", "v:b", "STIA", CmdSetFlag<OptionsBlock::InvertAxis>, "setinvertaxis BOOL", P},
         {"getinvertaxis", "b:v", "GTIA", CmdGetFlag<OptionsBlock::InvertAxis>, "getinvertaxis"},
         {"setautocenter", "v:b", "STAC", CmdSetFlag<OptionsBlock::AutoCenter>, "setautocenter BOOL", P},

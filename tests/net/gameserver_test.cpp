@@ -1535,9 +1535,11 @@ TEST_F(GameSession, TheServersTclChangesNoneOfThePlayersOptionsNorTheirProfile) 
         ToClient(*hostile, m);
     };
     const char* refused[] = {
-        "/sys/gamemgr.setinvertaxis 1",    "/sys/gamemgr.setjetprofi 1",      "/sys/gamemgr.sethelp 0",
-        "/sys/gamemgr.setautocenter 0",    "/sys/gamemgr.setctrlsetting 3",   "/sys/gamemgr.setfreemissions 2",
+        "/sys/gamemgr.setinvertaxis 1",    "/sys/gamemgr.setjetprofi 1",
+        "/sys/gamemgr.sethelp 0",          "/sys/gamemgr.setautocenter 0",
+        "/sys/gamemgr.setctrlsetting 3",   "/sys/gamemgr.setfreemissions 2",
         "/sys/gamemgr.setfreeshowrooms 1", "/sys/gamemgr.setmaxcontinues 99",
+        "/sys/gamemgr.clearmission",       "/sys/gamemgr.addmission2 Three three.qrf {} {}",
     };
     for (const char* command : refused) {
         tcl(std::string("set ::failed [catch {") + command + "} ::why]");
