@@ -1,14 +1,19 @@
-// What the gate of code from another machine costs: a level's kind of script (a loop over pilots with lists,
-// expressions, a regular expression, the vector command and an object command, then a score line built with lmap
-// and join) and an event's, evaluated
-//   - as this machine's own, before any code from another machine ran (no gate: Tcl compiles commands inline);
-//   - as this machine's own once such code ran (the gate's command trace sees every command, to find procedures
-//     such code made, and Tcl compiles none inline);
-//   - as a host's remote Tcl calling them (through the gate: the allow-list and every command's bounds, before and
-//     after it runs, the time limit and the memory count on the way in and out).
-// Events and timed scripts are such evaluations too, one per call: the small one measures that cost.
+// What the gate of code from another machine costs this machine's own scripts, and what it costs such code. A
+// level's kind of script (a loop over pilots with lists, expressions, a regular expression, the vector command and
+// an object command, then a score line built with lmap and join) and an event's, evaluated
+//   - Local: as this machine's own, in a level no host's code ran in;
+//   - LocalAfterHost: as this machine's own, once a host's code ran in the level (it called one of the level's
+//     procedures): the goal is to cost what Local costs, within 10 %;
+//   - LocalBetweenHostCalls: the same with a host's call before every run, left out of the time: the level's
+//     procedures are compiled again after each (the gate's command trace comes and goes with the host's code);
+//   - Host: as a host's remote Tcl calling them (through the gate: the allow-list and every command's bounds, before
+//     and after it runs, the time limit and the memory count on the way in and out);
+//   - DownloadedLevel: as the scripts of a level that came from another machine, which run through the gate as a
+//     whole.
+// Each variant has a kernel of its own, so none runs after another's host code.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "benchclass.h"
@@ -31,39 +36,36 @@ proc frame {n} {
     score_line $rows
 }
 proc event {} { incr ::events; /gfx/scene/bench.work 0.5 }
+proc mp_rules {fraglimit left} { set ::mp_fraglimit $fraglimit; set ::mp_left $left }
 )";
 
-struct Fixture {
-    core::Kernel kernel;
-    bool gate = false;
-    Fixture() {
-        // The share of time code from another machine has would run out over the many runs: the cost is measured.
-        kernel.Tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 2000, .networkShareMs = 1u << 30});
-        benchsupport::MakeBenchObject(kernel);
-        kernel.Eval(LevelScript);
-        kernel.Eval("set ::hits 0; set ::events 0");
-    }
-};
+// What a host sends a client in a match: a call of one of the level's procedures.
+constexpr const char* HostCall = "mp_rules 10 300";
 
-Fixture& TheFixture() {
-    static Fixture* f = new Fixture;
-    return *f;
-}
-
-enum class As { Local, LocalWithGate, FromAnotherMachine };
+enum class As { Local, LocalAfterHost, LocalBetweenHostCalls, Host, DownloadedLevel };
 
 void Run(benchmark::State& state, As as, const char* script, int items) {
-    Fixture& f = TheFixture();
-    if (as != As::Local && !f.gate) {
-        f.kernel.Tcl().EvalNetworkText("expr 1"); // code from another machine ran: the gate is there from now on
-        f.gate = true;
-    }
-    if (as == As::Local && f.gate) {
-        state.SkipWithError("the gate stays once set: run the benchmarks without it first");
-        return;
-    }
+    auto kernel = std::make_unique<core::Kernel>();
+    core::CTclManager& tcl = kernel->Tcl();
+    // The share of time code from another machine has would run out over the many runs: the cost is measured.
+    tcl.SetTimeLimits({.localMs = 60000, .networkCallMs = 2000, .networkShareMs = 1u << 30});
+    if (as == As::DownloadedLevel)
+        tcl.MarkNetworkOrigin();
+    benchsupport::MakeBenchObject(*kernel);
+    kernel->Eval(LevelScript);
+    kernel->Eval("set ::hits 0; set ::events 0");
+    if (as == As::LocalAfterHost && !tcl.EvalNetworkText(HostCall))
+        state.SkipWithError("the host's call failed");
+    // One run first, so that the first timed one compiles nothing.
+    kernel->Eval(script);
     for (auto _ : state) {
-        const bool ok = as == As::FromAnotherMachine ? f.kernel.Tcl().EvalNetworkText(script) : f.kernel.Eval(script);
+        if (as == As::LocalBetweenHostCalls) {
+            state.PauseTiming();
+            if (!tcl.EvalNetworkText(HostCall))
+                state.SkipWithError("the host's call failed");
+            state.ResumeTiming();
+        }
+        const bool ok = as == As::Host ? tcl.EvalNetworkText(script) : kernel->Eval(script);
         if (!ok)
             state.SkipWithError("script failed");
     }
@@ -75,29 +77,44 @@ void BM_LevelScript_Local(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelScript_Local);
 
+void BM_LevelScript_LocalAfterHost(benchmark::State& state) {
+    Run(state, As::LocalAfterHost, "frame 50", 50);
+}
+BENCHMARK(BM_LevelScript_LocalAfterHost);
+
+void BM_LevelScript_LocalBetweenHostCalls(benchmark::State& state) {
+    Run(state, As::LocalBetweenHostCalls, "frame 50", 50);
+}
+BENCHMARK(BM_LevelScript_LocalBetweenHostCalls);
+
+void BM_LevelScript_Host(benchmark::State& state) {
+    Run(state, As::Host, "frame 50", 50);
+}
+BENCHMARK(BM_LevelScript_Host);
+
+void BM_LevelScript_DownloadedLevel(benchmark::State& state) {
+    Run(state, As::DownloadedLevel, "frame 50", 50);
+}
+BENCHMARK(BM_LevelScript_DownloadedLevel);
+
 void BM_Event_Local(benchmark::State& state) {
     Run(state, As::Local, "event", 1);
 }
 BENCHMARK(BM_Event_Local);
 
-void BM_LevelScript_LocalWithGate(benchmark::State& state) {
-    Run(state, As::LocalWithGate, "frame 50", 50);
+void BM_Event_LocalAfterHost(benchmark::State& state) {
+    Run(state, As::LocalAfterHost, "event", 1);
 }
-BENCHMARK(BM_LevelScript_LocalWithGate);
+BENCHMARK(BM_Event_LocalAfterHost);
 
-void BM_Event_LocalWithGate(benchmark::State& state) {
-    Run(state, As::LocalWithGate, "event", 1);
+void BM_Event_Host(benchmark::State& state) {
+    Run(state, As::Host, "event", 1);
 }
-BENCHMARK(BM_Event_LocalWithGate);
+BENCHMARK(BM_Event_Host);
 
-void BM_LevelScript_FromAnotherMachine(benchmark::State& state) {
-    Run(state, As::FromAnotherMachine, "frame 50", 50);
+void BM_Event_DownloadedLevel(benchmark::State& state) {
+    Run(state, As::DownloadedLevel, "event", 1);
 }
-BENCHMARK(BM_LevelScript_FromAnotherMachine);
-
-void BM_Event_FromAnotherMachine(benchmark::State& state) {
-    Run(state, As::FromAnotherMachine, "event", 1);
-}
-BENCHMARK(BM_Event_FromAnotherMachine);
+BENCHMARK(BM_Event_DownloadedLevel);
 
 } // namespace

@@ -1,7 +1,8 @@
 # cmake -P cmake/checkincludes.cmake
-# Fails when a file under src/<area>/ includes a header of an area after its own in cmake/areas.cmake. A lower
-# area that must call a higher one declares an interface of its own instead (src/core/services.h). Tests, tools
-# and benchmarks may include anything.
+# Fails when a file under src/<area>/ includes a header of an area after its own in cmake/areas.cmake, or when a
+# file of the core includes a header of a room of the core after its own (VARNO_CORE_ROOMS), or is in no room. A
+# lower area or room that must call a higher one declares an interface of its own instead (src/core/services.h).
+# Tests, tools and benchmarks may include anything.
 get_filename_component(root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 include(${root}/cmake/areas.cmake)
 
@@ -20,6 +21,17 @@ function(area_of relative out)
     endif()
   endforeach()
   set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# The room of the core a path below src/core/ belongs to: its folder, or its file's name without the extension.
+function(core_room_of relative out)
+  string(REGEX REPLACE "^core/" "" inside "${relative}")
+  if(inside MATCHES "^([^/]+)/")
+    set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  else()
+    get_filename_component(stem "${inside}" NAME_WE)
+    set(${out} "${stem}" PARENT_SCOPE)
+  endif()
 endfunction()
 
 file(GLOB_RECURSE sources RELATIVE ${root}/src ${root}/src/*.h ${root}/src/*.cpp)
@@ -42,9 +54,30 @@ foreach(file IN LISTS sources)
       message("src/${file}: includes \"${header}\" of area ${used}, which comes after ${own}")
       math(EXPR faults "${faults} + 1")
     endif()
+    if(own STREQUAL "core" AND used STREQUAL "core")
+      core_room_of("${file}" ownRoom)
+      core_room_of("${header}" usedRoom)
+      list(FIND VARNO_CORE_ROOMS "${ownRoom}" ownRoomIndex)
+      list(FIND VARNO_CORE_ROOMS "${usedRoom}" usedRoomIndex)
+      if(usedRoomIndex EQUAL -1)
+        message("src/${file}: includes \"${header}\", which is in no room of the core")
+        math(EXPR faults "${faults} + 1")
+      elseif(ownRoomIndex GREATER -1 AND usedRoomIndex GREATER ownRoomIndex)
+        message("src/${file}: includes \"${header}\" of the core's room ${usedRoom}, which comes after ${ownRoom}")
+        math(EXPR faults "${faults} + 1")
+      endif()
+    endif()
   endforeach()
+  if(own STREQUAL "core")
+    core_room_of("${file}" ownRoom)
+    list(FIND VARNO_CORE_ROOMS "${ownRoom}" ownRoomIndex)
+    if(ownRoomIndex EQUAL -1)
+      message("src/${file}: is in no room of the core (VARNO_CORE_ROOMS, cmake/areas.cmake)")
+      math(EXPR faults "${faults} + 1")
+    endif()
+  endif()
 endforeach()
 if(faults GREATER 0)
-  message(FATAL_ERROR "${faults} include(s) against the area order (cmake/areas.cmake)")
+  message(FATAL_ERROR "${faults} include(s) against the area order or the core's room order (cmake/areas.cmake)")
 endif()
-message(STATUS "includes follow the area order")
+message(STATUS "includes follow the area order and the core's room order")

@@ -1,19 +1,25 @@
 #include "core/base.h"
 
-#include <optional>
 #include <vector>
 
-#include "core/classdescriptor.h"
-#include "core/objmanager.h"
-#include "core/tclmanager.h"
+#include "core/services.h"
 
 namespace core {
+namespace {
+
+// Whether the object that had the handle is still alive (objmanager.h's IsAlive, as the tree answers it).
+bool Alive(const CBase* object, uint32_t handle) {
+    IObjectTree* tree = GetObjectTree();
+    return handle == 0 || tree == nullptr || tree->GetObjectByHandle(handle) == object;
+}
+
+} // namespace
 
 CClassDescriptor* CBase::Descriptor = nullptr;
 
 CBase::CBase() {
-    if (CObjManager* kernel = GetObjManager())
-        kernel->RegisterHandle(this);
+    if (IObjectTree* tree = GetObjectTree())
+        tree->RegisterHandle(this);
 }
 
 CBase::~CBase() {
@@ -22,12 +28,8 @@ CBase::~CBase() {
     for (CBase* child : children)
         delete child;
     events_.reset();
-    if (descriptor_ != nullptr)
-        descriptor_->RemoveInstance();
-    if (CObjManager* kernel = GetObjManager()) {
-        kernel->ForgetObject(this);
-        kernel->UnregisterHandle(this);
-    }
+    if (IObjectTree* tree = GetObjectTree())
+        tree->ObjectGone(this);
 }
 
 const CBase* CBase::FindEngineHeld() const {
@@ -48,15 +50,15 @@ bool CBase::InitAll() {
     if (!Init())
         return false;
     // The init script may have deleted this object, and its subtree with it.
-    if (!IsAlive(this, self))
+    if (!Alive(this, self))
         return true;
     // Copy: an init script may add or remove children of this object.
     std::vector<uint32_t> handles;
     for (CBase* child : children_)
         handles.push_back(child->GetHandle());
-    CObjManager* kernel = GetObjManager();
+    IObjectTree* tree = GetObjectTree();
     for (uint32_t h : handles) {
-        CBase* child = kernel ? kernel->GetObjectByHandle(h) : nullptr;
+        CBase* child = tree ? tree->GetObjectByHandle(h) : nullptr;
         if (child != nullptr && !child->InitAll())
             return false;
     }
@@ -70,33 +72,29 @@ bool CBase::Exit() {
 void CBase::AddChild(CBase* child) {
     children_.push_back(child);
     child->parent_ = this;
-    if (CObjManager* kernel = GetObjManager())
-        kernel->NoteTreeChanged();
+    if (IObjectTree* tree = GetObjectTree())
+        tree->NoteTreeChanged();
 }
 
 void CBase::RemoveChild(CBase* child) {
     children_.remove(child);
     child->parent_ = nullptr;
-    if (CObjManager* kernel = GetObjManager())
-        kernel->NoteTreeChanged();
+    if (IObjectTree* tree = GetObjectTree())
+        tree->NoteTreeChanged();
 }
 
 void CBase::SetName(std::string_view name) {
     name_.assign(name);
-    if (CObjManager* kernel = GetObjManager())
-        kernel->NoteTreeChanged();
-}
-
-bool CBase::IsA(const CClassDescriptor* descriptor) const {
-    return descriptor_ != nullptr && descriptor != nullptr && descriptor_->DerivesFrom(descriptor);
+    if (IObjectTree* tree = GetObjectTree())
+        tree->NoteTreeChanged();
 }
 
 std::string CBase::GetFullName() const {
     if (parent_ == nullptr)
         return name_;
     std::string path = parent_->GetFullName();
-    CObjManager* kernel = GetObjManager();
-    if (kernel == nullptr || parent_ != kernel->GetRoot())
+    IObjectTree* tree = GetObjectTree();
+    if (tree == nullptr || parent_ != tree->GetRoot())
         path += '/';
     path += name_;
     return path;
@@ -110,17 +108,17 @@ CBase* CBase::FindChild(std::string_view name) const {
 }
 
 void CBase::DeleteChildren() {
-    CObjManager* kernel = GetObjManager();
+    IObjectTree* tree = GetObjectTree();
     while (!children_.empty()) {
         CBase* child = children_.front();
         children_.pop_front();
         child->parent_ = nullptr;
-        if (kernel)
-            kernel->NoteTreeChanged();
-        if (kernel)
-            kernel->ReleaseObject(child);
-        else
+        if (tree) {
+            tree->NoteTreeChanged();
+            tree->ReleaseObject(child);
+        } else {
             delete child;
+        }
     }
 }
 
@@ -141,29 +139,21 @@ CTclObjRef* CBase::FindEvent(std::string_view name) {
 }
 
 bool CBase::FireEvent(std::string_view name) {
-    CTclManager* tcl = GetTclManager();
-    if (tcl == nullptr || !tcl->HasInterpreter())
+    IScriptRunner* scripts = GetScriptRunner();
+    if (scripts == nullptr || !scripts->HasInterpreter())
         return false;
     CTclObjRef* script = FindEvent(name);
     if (script == nullptr)
         return true;
     // Hold the script: the event may replace or clear this object's events while it runs.
-    CTclObjRef held = *script;
-    // An event a command fires runs on the side: the command's result stays its own.
-    std::optional<CTclManager::KeptResult> kept;
-    if (tcl->InCommand())
-        kept.emplace(tcl);
-    CObjManager* kernel = GetObjManager();
-    kernel->PushCurrent(this);
-    bool ok = tcl->EvalScript(&held, 0);
-    kernel->PopCurrent();
-    return ok;
+    const CTclObjRef held = *script;
+    return scripts->RunKeptScript(this, held);
 }
 
 bool CBase::FireEventSurvives(std::string_view name) {
     const uint32_t self = handle_;
     FireEvent(name);
-    return IsAlive(this, self);
+    return Alive(this, self);
 }
 
 bool CBase::ClearEvents() {

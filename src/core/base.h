@@ -14,10 +14,32 @@
 
 namespace core {
 
+class CBase;
 class CClassDescriptor;
 class CObjManager;
 class ISceneObject;
 class IStatisticsSource;
+
+// The kernel as an object and its class see it (CObjManager is the one, reached through GetObjectTree(); objects
+// made without a kernel ask nothing): a number for each new object, the number of a dying one given back, word of
+// every change to what paths and command names resolve to, the objects by handle, the root and the release of an
+// object with its subtree.
+class IObjectTree {
+public:
+    virtual void RegisterHandle(CBase* object) = 0;
+    // The object dies: its number goes, it is current no more, and its class counts it no more.
+    virtual void ObjectGone(CBase* object) = 0;
+    // True, said once in the log, when no number is left: no object is made then.
+    virtual bool NoteHandlesUsedUp() = 0;
+    virtual void NoteTreeChanged() = 0;
+    virtual CBase* GetObjectByHandle(uint32_t handle) const = 0;
+    virtual CBase* GetRoot() const = 0;
+    // Takes the object out of its parent and destroys it with its subtree.
+    virtual bool ReleaseObject(CBase* object) = 0;
+
+protected:
+    ~IObjectTree() = default;
+};
 
 class CBase : public CRefCounted {
 public:
@@ -52,6 +74,7 @@ public:
     const ChildList& GetChildren() const { return children_; }
     CClassDescriptor* GetClassDescriptor() const { return descriptor_; }
     void SetClassDescriptor(CClassDescriptor* descriptor) { descriptor_ = descriptor; }
+    // Whether the object's class is the class or derives from it (defined with the classes, classdescriptor.cpp).
     bool IsA(const CClassDescriptor* descriptor) const;
 
     // The full path: "/" for the root, "/sys" for a child of the root, "/sys/renderdev" below.
@@ -65,9 +88,10 @@ public:
     // "onevent": false when the event already has a script (the old one stays).
     bool SetEvent(std::string_view name, std::string_view script);
     CTclObjRef* FindEvent(std::string_view name);
-    // Runs the event's script with this object current. False without an interpreter or when the script
-    // fails; true when there is no script for the event. The script may delete the object (its own event may):
-    // code that goes on with the object afterwards asks FireEventSurvives instead, or core::IsAlive.
+    // Runs the event's script with this object current (IScriptRunner::RunKeptScript). False without an
+    // interpreter or when the script fails; true when there is no script for the event. The script may delete the
+    // object (its own event may): code that goes on with the object afterwards asks FireEventSurvives instead, or
+    // core::IsAlive.
     bool FireEvent(std::string_view name);
     // Fires the event and tells whether the object lived through it: false when its script deleted it, and the
     // caller then touches nothing of it again.

@@ -1,8 +1,10 @@
 #include "core/classdescriptor.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "core/base.h"
-#include "core/objmanager.h"
-#include "core/tclmanager.h"
+#include "core/commandbinding.h"
 
 namespace core {
 
@@ -16,33 +18,18 @@ bool CommandNoOp(CBase*, CCommandPrototype*) {
     return true;
 }
 
-CClassDescriptor::CClassDescriptor(std::string_view name, CObjManager* kernel) : name_(name), kernel_(kernel) {}
+CClassDescriptor::CClassDescriptor(std::string_view name, IObjectTree* tree) : name_(name), tree_(tree) {}
 
 CClassDescriptor::~CClassDescriptor() = default;
 
-bool CClassDescriptor::SetCallbacks(ClassInitFunc init, ClassFiniFunc fini, ClassFactoryFunc factory) {
+bool CClassDescriptor::SetCallbacks(ClassInitFunc init, ClassFiniFunc fini, ClassFactoryFunc factory,
+                                    CObjManager* kernel) {
     init_ = init;
     fini_ = fini;
     factory_ = factory;
+    kernel_ = kernel;
     if (init_ != nullptr)
-        init_(this, kernel_);
-    return true;
-}
-
-bool CClassDescriptor::RunLateInit() {
-    if (name_ == "ctclmgr") {
-        init_ = CTclManager::ClassInit;
-        factory_ = CTclManager::ClassFactory;
-        fini_ = DoNothing;
-        CClassDescriptor* manager = kernel_ != nullptr ? kernel_->GetClass("ctclmanager") : nullptr;
-        if (manager != nullptr && manager->EngineKeepsOne()) {
-            SetEngineKeepsOne(manager->EnginePlace(), manager);
-            manager->SetEngineKeepsOne(manager->EnginePlace(), this);
-        }
-    }
-    if (init_ == nullptr)
-        return false;
-    init_(this, kernel_);
+        init_(this, kernel);
     return true;
 }
 
@@ -61,7 +48,7 @@ CBase* CClassDescriptor::CreateInstance() {
     if (factory_ == nullptr || (keepsOne_ && HasLiveInstance()))
         return nullptr;
     // An object without a number could be neither found nor told from a dead one.
-    if (kernel_ != nullptr && kernel_->NoteHandlesUsedUp())
+    if (tree_ != nullptr && tree_->NoteHandlesUsedUp())
         return nullptr;
     CBase* object = factory_(this);
     if (object == nullptr)
@@ -99,15 +86,15 @@ bool CClassDescriptor::RegisterCommand(std::string_view name, std::string_view s
     }
     byName_->emplace(std::string(name), proto.get());
     byCode_->emplace(code, std::move(proto));
-    if (kernel_ != nullptr)
-        kernel_->NoteTreeChanged();
+    if (tree_ != nullptr)
+        tree_->NoteTreeChanged();
     return true;
 }
 
 void CClassDescriptor::SetParent(CClassDescriptor* parent) {
     parent_ = parent;
-    if (kernel_ != nullptr)
-        kernel_->NoteTreeChanged();
+    if (tree_ != nullptr)
+        tree_->NoteTreeChanged();
 }
 
 CCommandPrototype* CClassDescriptor::FindCommand(std::string_view name) const {
@@ -119,6 +106,35 @@ CCommandPrototype* CClassDescriptor::FindCommand(std::string_view name) const {
             return it->second;
     }
     return nullptr;
+}
+
+bool CBase::IsA(const CClassDescriptor* descriptor) const {
+    const CClassDescriptor* own = GetClassDescriptor();
+    return own != nullptr && descriptor != nullptr && own->DerivesFrom(descriptor);
+}
+
+void RegisterCommandTable(CClassDescriptor* descriptor, CommandTable table) {
+    for (const CommandDef& def : table) {
+        // A bound handler that cannot read the row's arguments is a mistake in the table: stop at once, on
+        // the first run, instead of when a script first calls the command.
+        std::string_view inputs, outputs;
+        if (binding::DescriptionOf(def.handler, inputs, outputs) &&
+            !binding::SignatureFits(def.signature, inputs, outputs)) {
+            std::fprintf(stderr,
+                         "command table of %s: \"%s\" has the signature \"%s\" but its handler reads \"%.*s\" "
+                         "and writes \"%.*s\"\n",
+                         descriptor->Name().c_str(), def.name, def.signature, static_cast<int>(inputs.size()),
+                         inputs.data(), static_cast<int>(outputs.size()), outputs.data());
+            std::abort();
+        }
+        if (descriptor->RegisterCommand(def.name, def.signature, FourCC(def.code), def.handler, def.usage)) {
+            CCommandPrototype* proto = descriptor->FindCommand(def.name);
+            proto->reach = def.reach;
+            // A command that is accepted and does nothing takes every number: there is nothing it could keep.
+            proto->numbers =
+                binding::TakesAnyNumber(def.handler) || def.handler == &CommandNoOp ? Numbers::Any : def.numbers;
+        }
+    }
 }
 
 } // namespace core

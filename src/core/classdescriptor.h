@@ -1,6 +1,7 @@
 #pragma once
 // CClassDescriptor: one registered class. Every object is created through its class's descriptor, so each
-// object knows its class and the instance counts stay right. The kernel owns the descriptors.
+// object knows its class and the instance counts stay right. The kernel owns the descriptors and is what a class
+// asks (IObjectTree, base.h) for a number for each new object and to note what command names resolve to.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@ namespace core {
 class CBase;
 class CClassDescriptor;
 class CObjManager;
+class IObjectTree;
 
 // Stores the class's descriptor where the class can find it, sets the parent class and registers the
 // class's commands.
@@ -29,15 +31,14 @@ bool CommandNoOp(CBase* object, CCommandPrototype* proto);
 
 class CClassDescriptor {
 public:
-    CClassDescriptor(std::string_view name, CObjManager* kernel);
+    // `tree` is the kernel the class is registered with; null for a class of no kernel.
+    CClassDescriptor(std::string_view name, IObjectTree* tree);
     ~CClassDescriptor();
     CClassDescriptor(const CClassDescriptor&) = delete;
     CClassDescriptor& operator=(const CClassDescriptor&) = delete;
 
-    // Stores the three functions and runs init at once.
-    bool SetCallbacks(ClassInitFunc init, ClassFiniFunc fini, ClassFactoryFunc factory);
-    // For a name looked up but never registered: only "ctclmgr" (the Tcl manager's second name) succeeds.
-    bool RunLateInit();
+    // Stores the three functions and the kernel the class is registered with, and runs init at once.
+    bool SetCallbacks(ClassInitFunc init, ClassFiniFunc fini, ClassFactoryFunc factory, CObjManager* kernel);
 
     // Calls the factory; on success the object gets this descriptor and the counts rise. Null, with nothing
     // made, for a class the engine keeps one of while one lives, and while the kernel has no handle left.
@@ -84,7 +85,8 @@ public:
 
 private:
     std::string name_;
-    CObjManager* kernel_;
+    IObjectTree* tree_;
+    CObjManager* kernel_ = nullptr;
     CClassDescriptor* parent_ = nullptr;
     std::unique_ptr<NameMap> byName_;
     std::unique_ptr<CodeMap> byCode_;
@@ -97,5 +99,9 @@ private:
     std::string place_;
     CClassDescriptor* sameClass_ = nullptr;
 };
+
+// Registers the rows in order; a duplicate name or code is dropped, as registration does. A row whose bound
+// handler (core/commandbinding.h) cannot read its signature stops the program with the row named.
+void RegisterCommandTable(CClassDescriptor* descriptor, CommandTable table);
 
 } // namespace core

@@ -236,6 +236,8 @@ void RegisterAllClasses(CObjManager* kernel) {
                 if (CClassDescriptor* descriptor = kernel->GetClass(entry.name))
                     descriptor->SetEngineKeepsOne(kept.place);
     }
+    // The Tcl manager's second name, a class of its own once a script or the engine looks it up.
+    kernel->AddLateClass("ctclmgr", "ctclmanager", CTclManager::ClassInit, CTclManager::ClassFactory);
 }
 
 } // namespace core

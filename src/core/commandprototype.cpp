@@ -3,12 +3,9 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 
 #include "core/base.h"
-#include "core/classdescriptor.h"
 #include "core/codepage.h"
-#include "core/commandbinding.h"
 #include "core/vectortype.h"
 
 namespace core {
@@ -231,30 +228,6 @@ void CCommandPrototype::RestoreFrame(Frame&& frame) {
     args = std::move(frame.args);
     results = std::move(frame.results);
     errorText = std::move(frame.errorText);
-}
-
-void RegisterCommandTable(CClassDescriptor* descriptor, CommandTable table) {
-    for (const CommandDef& def : table) {
-        // A bound handler that cannot read the row's arguments is a mistake in the table: stop at once, on
-        // the first run, instead of when a script first calls the command.
-        std::string_view inputs, outputs;
-        if (binding::DescriptionOf(def.handler, inputs, outputs) &&
-            !binding::SignatureFits(def.signature, inputs, outputs)) {
-            std::fprintf(stderr,
-                         "command table of %s: \"%s\" has the signature \"%s\" but its handler reads \"%.*s\" "
-                         "and writes \"%.*s\"\n",
-                         descriptor->Name().c_str(), def.name, def.signature, static_cast<int>(inputs.size()),
-                         inputs.data(), static_cast<int>(outputs.size()), outputs.data());
-            std::abort();
-        }
-        if (descriptor->RegisterCommand(def.name, def.signature, FourCC(def.code), def.handler, def.usage)) {
-            CCommandPrototype* proto = descriptor->FindCommand(def.name);
-            proto->reach = def.reach;
-            // A command that is accepted and does nothing takes every number: there is nothing it could keep.
-            proto->numbers =
-                binding::TakesAnyNumber(def.handler) || def.handler == &CommandNoOp ? Numbers::Any : def.numbers;
-        }
-    }
 }
 
 } // namespace core

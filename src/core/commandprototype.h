@@ -31,7 +31,20 @@ using CommandHandler = bool (*)(CBase* object, CCommandPrototype* proto);
 // script file the script names is allowed, but from another machine only for the level's own files, those of its
 // pack (CTclManager::MayRunScriptFile): the client's own files are never read into the interpreter for it.
 // Writing is checked by the commands that write, where they choose what they write (ScriptMayWriteFiles).
-enum class Reach : uint8_t { Nothing, ReadsFiles, Connects, EndsGame, WritesFiles, RunsScripts };
+// PlayerData: the command changes the player's own options or progress (what a profile stores: volumes, control
+// flags, help, free missions and the rest) or reads, writes or deletes a profile; refused to those scripts like the
+// others. SavesProgress: the command records the player's progress (a won mission) besides what it does for the
+// level; for those scripts it does only the latter (ScriptMayChangePlayerData), so a downloaded level still ends.
+enum class Reach : uint8_t {
+    Nothing,
+    ReadsFiles,
+    Connects,
+    EndsGame,
+    WritesFiles,
+    RunsScripts,
+    PlayerData,
+    SavesProgress
+};
 
 // Which numbers reach a command's handler. Finite (every command unless its row says otherwise): the dispatcher
 // refuses a float or vector argument that is no finite number ("value out of range.", nothing changed) before the
@@ -135,11 +148,7 @@ struct CommandDef {
     Numbers numbers = Numbers::Finite;
 };
 
-// A class's command rows, in the order "getcmds" lists them.
+// A class's command rows, in the order "getcmds" lists them (RegisterCommandTable, classdescriptor.h).
 using CommandTable = std::span<const CommandDef>;
-
-// Registers the rows in order; a duplicate name or code is dropped, as registration does. A row whose bound
-// handler (core/commandbinding.h) cannot read its signature stops the program with the row named.
-void RegisterCommandTable(CClassDescriptor* descriptor, CommandTable table);
 
 } // namespace core

@@ -1,9 +1,26 @@
 #include "core/kernel.h"
 
+#include "core/builtins.h"
 #include "core/classlist.h"
+#include "core/objectwords.h"
 #include "core/tclmanager.h"
 
 namespace core {
+namespace {
+
+// What every interpreter of the kernel holds beside Tcl's own commands: the engine's commands and the dispatcher of
+// object words.
+void InstallEngineCommands(CTclManager& manager) {
+    InstallBuiltinCommands(&manager);
+    InstallObjectWords(manager);
+}
+
+void RemoveEngineCommands(CTclManager& manager) {
+    RemoveBuiltinCommands(&manager);
+    RemoveObjectWords(manager);
+}
+
+} // namespace
 
 Kernel::Kernel() : objects_(std::make_unique<CObjManager>()) {
     RegisterAllClasses(objects_.get());
@@ -14,9 +31,14 @@ Kernel::Kernel() : objects_(std::make_unique<CObjManager>()) {
         error_ = "could not create /sys/interp";
         return;
     }
+    tcl_->SetEngineCommands(EngineCommands());
     ok_ = tcl_->Init();
     if (!ok_)
         error_ = "could not create the Tcl interpreter";
+}
+
+CTclManager::EngineCommands Kernel::EngineCommands() {
+    return {InstallEngineCommands, RemoveEngineCommands};
 }
 
 Kernel::~Kernel() {

@@ -6,10 +6,9 @@
 #include <string>
 
 #include "core/objmanager.h"
+#include "core/tclmanager.h"
 
 namespace core {
-
-class CTclManager;
 
 class Kernel {
 public:
@@ -27,6 +26,10 @@ public:
 
     // Evaluates a script text; false with the error in `error` (or the result in `result`).
     bool Eval(const std::string& script, std::string* result = nullptr);
+
+    // What every interpreter holds beside Tcl's own commands: the engine's commands and the dispatcher of object
+    // words (for a Tcl manager made beside the kernel's own, as a tool makes one).
+    static CTclManager::EngineCommands EngineCommands();
 
 private:
     std::unique_ptr<CObjManager> objects_;

@@ -7,7 +7,6 @@
 #include "core/interfaces.h"
 #include "core/log.h"
 #include "core/services.h"
-#include "core/tclmanager.h"
 
 namespace core {
 namespace {
@@ -228,6 +227,13 @@ void CObjManager::UnregisterHandle(CBase* object) {
     object->SetHandleField(0);
 }
 
+void CObjManager::ObjectGone(CBase* object) {
+    if (CClassDescriptor* descriptor = object->GetClassDescriptor())
+        descriptor->RemoveInstance();
+    ForgetObject(object);
+    UnregisterHandle(object);
+}
+
 bool CObjManager::MoveHandle(CBase* object, uint32_t handle) {
     uint32_t old = object->GetHandle();
     if (handle == old)
@@ -320,19 +326,32 @@ void CObjManager::RegisterClass(std::string_view name, ClassInitFunc init, Class
     CClassDescriptor* d = descriptor.get();
     // Inserted before its init runs would let a class find itself as parent; the init runs first, as the
     // registration order promises that every parent is already known.
-    d->SetCallbacks(init, fini, factory);
+    d->SetCallbacks(init, fini, factory, this);
     if (classes_.find(name) == classes_.end())
         classes_.emplace(std::string(name), std::move(descriptor));
+}
+
+void CObjManager::AddLateClass(std::string_view name, std::string_view sameAs, ClassInitFunc init,
+                               ClassFactoryFunc factory) {
+    lateClasses_.insert_or_assign(std::string(name), LateClass{std::string(sameAs), init, factory});
 }
 
 CClassDescriptor* CObjManager::GetClass(std::string_view name) {
     auto it = classes_.find(name);
     if (it != classes_.end())
         return it->second.get();
-    auto descriptor = std::make_unique<CClassDescriptor>(name, this);
-    if (!descriptor->RunLateInit())
+    auto late = lateClasses_.find(name);
+    if (late == lateClasses_.end() || late->second.init == nullptr)
         return nullptr;
+    auto descriptor = std::make_unique<CClassDescriptor>(name, this);
     CClassDescriptor* d = descriptor.get();
+    d->SetCallbacks(late->second.init, DoNothing, late->second.factory, this);
+    // The one object the engine keeps of the class may have either name.
+    CClassDescriptor* same = GetClass(late->second.sameAs);
+    if (same != nullptr && same->EngineKeepsOne()) {
+        d->SetEngineKeepsOne(same->EnginePlace(), same);
+        same->SetEngineKeepsOne(same->EnginePlace(), d);
+    }
     classes_.emplace(std::string(name), std::move(descriptor));
     return d;
 }
@@ -387,16 +406,12 @@ void CObjManager::UpdateTimers(float elapsedSeconds) {
         if (due == timers_.end() || due->first > timerClock_)
             break;
         CBase* object = GetObjectByHandle(due->second.handle);
-        CTclObjRef script = std::move(due->second.script);
+        const CTclObjRef script = std::move(due->second.script);
         timers_.erase(due);
         if (object == nullptr)
             continue;
-        CTclManager* tcl = GetTclManager();
-        if (tcl == nullptr)
-            continue;
-        PushCurrent(object);
-        tcl->EvalScript(&script, 0);
-        PopCurrent();
+        if (IScriptRunner* scripts = GetScriptRunner())
+            scripts->RunKeptScript(object, script);
     }
     // What this pass queued stays aside while an outer pass goes on, so that pass does not run it either.
     if (--timerPasses_ == 0)

@@ -32,6 +32,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/base.h"
 #include "core/classdescriptor.h"
 #include "core/poolallocator.h"
 #include "core/services.h"
@@ -39,9 +40,7 @@
 
 namespace core {
 
-class CBase;
-
-class CObjManager {
+class CObjManager final : public IObjectTree {
 public:
     static constexpr size_t MaxPathLength = 255;
     static constexpr size_t ReservedHandles = 32768;
@@ -72,15 +71,17 @@ public:
     // False when nothing is found at the path, or the path names the root (which only the kernel destroys).
     bool DeleteObject(std::string_view path);
     // Detaches the object from its parent and destroys it with its subtree.
-    bool ReleaseObject(CBase* object);
+    bool ReleaseObject(CBase* object) override;
 
-    CBase* GetObjectByHandle(uint32_t handle) const {
+    CBase* GetObjectByHandle(uint32_t handle) const override {
         return handle < handles_.size() ? handles_[handle] : FarObject(handle);
     }
     // Gives the object the next number. The kernel's classes make nothing once the numbers are used up
     // (HandlesLeft), so the object gets one.
-    void RegisterHandle(CBase* object);
+    void RegisterHandle(CBase* object) override;
     void UnregisterHandle(CBase* object);
+    // A dying object: its class counts it no more, it is current no more and its number goes.
+    void ObjectGone(CBase* object) override;
     // Gives the object a new handle, one never handed out, and sets it aside: the count stays, and passes over it
     // when it gets there. False (nothing changes) for 0, a number below the count (in use, or given to an object
     // before), one set aside already or one beyond MaxHandle.
@@ -96,14 +97,14 @@ public:
     // Whether a new object can have a number.
     bool HandlesLeft() const { return nextHandle_ <= MaxHandle; }
     // True, said once in the log until the next compaction, when no number is left: classes make no object then.
-    bool NoteHandlesUsedUp();
+    bool NoteHandlesUsedUp() override;
     // The table's entries (at most TableHandles) and the live objects with later numbers: the memory handles take.
     size_t HandleTableSize() const { return handles_.size(); }
     size_t FarHandleCount() const { return farHandles_.size(); }
     // The numbers at or past the count that "setid" took, living objects' or not.
     size_t SetAsideHandleCount() const { return setAside_.size(); }
 
-    CBase* GetRoot() const { return root_; }
+    CBase* GetRoot() const override { return root_; }
     CBase* GetCurrent() const { return current_; }
     void SetCurrent(CBase* object) { current_ = object; }
     void PushCurrent(CBase* object);
@@ -113,6 +114,9 @@ public:
 
     // The class registry.
     void RegisterClass(std::string_view name, ClassInitFunc init, ClassFiniFunc fini, ClassFactoryFunc factory);
+    // A second name of a registered class (`sameAs`), registered when it is first looked up, as a class of its own
+    // that counts the objects of both: GetClass finds it then, and ClassCount counts it only from then on.
+    void AddLateClass(std::string_view name, std::string_view sameAs, ClassInitFunc init, ClassFactoryFunc factory);
     CClassDescriptor* GetClass(std::string_view name);
     size_t ClassCount() const { return classes_.size(); }
 
@@ -142,7 +146,7 @@ public:
     // added to or taken from a parent, renamed or destroyed, a command registered or a class given a parent.
     // Whoever keeps a resolved object or command compares it with the number seen when resolving.
     uint64_t TreeGeneration() const { return treeGeneration_; }
-    void NoteTreeChanged() { ++treeGeneration_; }
+    void NoteTreeChanged() override { ++treeGeneration_; }
 
 private:
     struct TimerEntry {
@@ -159,10 +163,17 @@ private:
     using TimerQueue =
         std::multimap<float, TimerEntry, std::less<float>, PoolNodeAllocator<std::pair<const float, TimerEntry>>>;
 
+    struct LateClass {
+        std::string sameAs;
+        ClassInitFunc init;
+        ClassFactoryFunc factory;
+    };
+
     CBase* root_ = nullptr;
     CBase* current_ = nullptr;
     std::vector<CBase*> saved_;
     ClassMap classes_;
+    std::map<std::string, LateClass, std::less<>> lateClasses_;
     TemplateMap templates_;
     CBase* FarObject(uint32_t handle) const;
     // Puts the object in the table or the map under the number, which lies below the count.
@@ -188,8 +199,9 @@ private:
     CClassDescriptor* objClass_ = nullptr; // "cobj", looked up once
     bool objClassLooked_ = false;
 
-    // In its slot for its whole life; declared last, so it leaves it before any member goes.
+    // In its slots for its whole life; declared last, so it leaves them before any member goes.
     core::ServiceAttachment<CObjManager> attached_{objManagerSlot, this};
+    core::ServiceAttachment<IObjectTree> attachedTree_{objectTreeSlot, this};
 };
 
 // Whether the object is of the named class or derives from it; false for null, an unknown class or before the

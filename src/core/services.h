@@ -93,9 +93,15 @@ class CTclManager;
 class CPoolAllocator;
 class INetworkSink;
 class IEngineHooks;
+class IObjectTree;
+class IScriptRunner;
 
 inline ServiceSlot<CObjManager> objManagerSlot;
 inline ServiceSlot<CTclManager> tclManagerSlot;
+// The kernel and the interpreter as the rooms of the core below them see them (base.h, tclobjref.h), filled by the
+// object manager and the Tcl manager.
+inline ServiceSlot<IObjectTree> objectTreeSlot;
+inline ServiceSlot<IScriptRunner> scriptRunnerSlot;
 inline ServiceSlot<CPoolAllocator> poolAllocatorSlot;
 // Filled by the network manager (interfaces.h).
 inline ServiceSlot<INetworkSink> networkSinkSlot;
@@ -108,6 +114,12 @@ inline CObjManager* GetObjManager() {
 }
 inline CTclManager* GetTclManager() {
     return tclManagerSlot.Get();
+}
+inline IObjectTree* GetObjectTree() {
+    return objectTreeSlot.Get();
+}
+inline IScriptRunner* GetScriptRunner() {
+    return scriptRunnerSlot.Get();
 }
 // The small-block allocator, null before its construction and after its destruction.
 inline CPoolAllocator* GetPoolAllocator() {

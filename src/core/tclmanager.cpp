@@ -1,14 +1,13 @@
 #include "core/tclmanager.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
-#include "core/builtins.h"
 #include "core/classdescriptor.h"
 #include "core/log.h"
 #include "core/objmanager.h"
@@ -17,142 +16,20 @@
 #include "core/tcltime.h"
 #include "core/vectortype.h"
 
-// Tcl's interface for command-name resolvers is part of its internal interface (declared in its private
-// headers only), so it is declared here with the signature libtcl exports.
-extern "C" {
-typedef int(VarnoResolveCmdProc)(Tcl_Interp* interp, const char* name, Tcl_Namespace* context, int flags,
-                                 Tcl_Command* result);
-void Tcl_AddInterpResolvers(Tcl_Interp* interp, const char* name, VarnoResolveCmdProc* cmdProc, void* varProc,
-                            void* compiledVarProc);
-}
-
 namespace core {
-namespace {
-
-// What the dispatcher of object words keeps in one interpreter, held by it (Tcl_SetAssocData) so that
-// each interpreter resolves words to its own dispatcher command, never to another interpreter's. The
-// interpreter and the dispatcher command each own it; the last of the two to go frees it.
-struct ObjectWordDispatch {
-    // The object and command a word named when it was last called, with what they were resolved against.
-    // Words are found by the address of their Tcl object: a compiled script hands the dispatcher the same
-    // literal on every call. The text is compared too, since a freed object's address comes back for
-    // another word. An object's or command's pointer is used only while the tree's generation is the one
-    // seen when resolving it, so a deleted, renamed or moved object is never reached through an old entry.
-    struct ResolvedWord {
-        const Tcl_Obj* word = nullptr; // compared only, never read
-        std::string text;
-        const CObjManager* kernel = nullptr;
-        uint64_t generation = 0;
-        CBase* base = nullptr; // the current object a relative word was resolved from; null for absolute ones
-        CBase* object = nullptr;
-        CCommandPrototype* proto = nullptr;
-    };
-    static constexpr size_t ResolvedWordSlots = 256;
-
-    CTclManager* manager = nullptr;
-    Tcl_Command token = nullptr;   // the dispatcher of object words
-    Tcl_Command unknown = nullptr; // "unknown", the same dispatch for words Tcl did not find
-    bool resolving = false;        // guards the resolver against its own lookups
-    int owners = 2;
-    std::array<ResolvedWord, ResolvedWordSlots> resolved;
-
-    ResolvedWord& SlotOf(const Tcl_Obj* word) {
-        auto bits = reinterpret_cast<uintptr_t>(word) >> 4;
-        return resolved[static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 56) % ResolvedWordSlots];
-    }
-};
-
-constexpr const char* ObjectWordDispatchKey = "varno::dispatch";
-
-ObjectWordDispatch* DispatchOf(Tcl_Interp* interp) {
-    return static_cast<ObjectWordDispatch*>(Tcl_GetAssocData(interp, ObjectWordDispatchKey, nullptr));
-}
-
-void ReleaseObjectWordDispatch(ObjectWordDispatch* state) {
-    state->token = nullptr;
-    if (--state->owners == 0)
-        delete state;
-}
-
-void DispatcherCommandDeleted(ClientData data) {
-    ReleaseObjectWordDispatch(static_cast<ObjectWordDispatch*>(data));
-}
-
-void DispatchInterpDeleted(ClientData data, Tcl_Interp*) {
-    ReleaseObjectWordDispatch(static_cast<ObjectWordDispatch*>(data));
-}
-
-// The dispatcher's own names: "unknown" (which Tcl calls as "::unknown" for a word it did not find) and
-// "::varno::dispatch". Both live as hidden commands, out of reach of a script's rename, proc or namespace delete,
-// and these names always mean them, whatever command a script made under the same name.
-Tcl_Command BridgeCommand(const ObjectWordDispatch& state, const char* name, Tcl_Namespace* context,
-                          Tcl_Interp* interp) {
-    const bool global = context == nullptr || context == Tcl_GetGlobalNamespace(interp);
-    if (std::strcmp(name, "::unknown") == 0 || (global && std::strcmp(name, "unknown") == 0))
-        return state.unknown;
-    if (std::strcmp(name, "::varno::dispatch") == 0 || (global && std::strcmp(name, "varno::dispatch") == 0))
-        return state.token;
-    return nullptr;
-}
-
-// "path.command" words are no Tcl commands, so Tcl would look each one up, fail and call "unknown" on every call.
-// The resolver hands such a word to the dispatcher directly and Tcl keeps that answer with the word, so a
-// compiled loop resolves each word once. A real command of the same name still wins: it is looked for first,
-// and creating one later drops the kept answers (the global namespace has a command path for that, see Init).
-int ResolveObjectWord(Tcl_Interp* interp, const char* name, Tcl_Namespace* context, int flags, Tcl_Command* result) {
-    ObjectWordDispatch* state = DispatchOf(interp);
-    if (state == nullptr || state->resolving || state->token == nullptr)
-        return TCL_CONTINUE;
-    if (Tcl_Command bridge = BridgeCommand(*state, name, context, interp)) {
-        *result = bridge;
-        return TCL_OK;
-    }
-    if (std::strchr(name, '.') == nullptr || std::strstr(name, "::") != nullptr)
-        return TCL_CONTINUE;
-    state->resolving = true;
-    Tcl_Command real = Tcl_FindCommand(interp, name, context, flags & ~TCL_LEAVE_ERR_MSG);
-    state->resolving = false;
-    if (real != nullptr)
-        return TCL_CONTINUE;
-    *result = state->token;
-    return TCL_OK;
-}
-
-std::string Format(const char* format, const std::string& a, const std::string& b = {}, const std::string& c = {}) {
-    int n = std::snprintf(nullptr, 0, format, a.c_str(), b.c_str(), c.c_str());
-    std::string text(static_cast<size_t>(n > 0 ? n : 0) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, a.c_str(), b.c_str(), c.c_str());
-    text.resize(text.size() - 1);
-    return text;
-}
-
-const char* TypeWord(ValueType type) {
-    switch (type) {
-    case ValueType::Bool:
-        return "boolean";
-    case ValueType::Int:
-        return "integer";
-    case ValueType::Float:
-        return "float";
-    case ValueType::Object:
-        return "object handle";
-    default:
-        return "value";
-    }
-}
-
-} // namespace
 
 CClassDescriptor* CTclManager::Descriptor = nullptr;
 
 CTclManager::CTclManager() {
     HoldForEngine();
     tclManagerSlot.Attach(this);
+    scriptRunnerSlot.Attach(this);
 }
 
 CTclManager::~CTclManager() {
     Exit();
     traces_.clear();
+    scriptRunnerSlot.Detach(this);
     tclManagerSlot.Detach(this);
 }
 
@@ -182,7 +59,7 @@ bool CTclManager::Init() {
     refusedCommands_.clear();
     evalDepth_ = 0;
     commandDepth_ = 0;
-    allowList_ = std::make_unique<scriptbounds::AllowList>();
+    gate_ = std::make_unique<ScriptGate>(interp_, ScriptGate::Settings{limits_, bounds_, waitedMs_});
     if (Tcl_Init(interp_) != TCL_OK)
         LogPrintf(LogLevel::Warning, "CTclManager::Init(): Tcl library not found: %s", Tcl_GetStringResult(interp_));
     RegisterVectorObjType();
@@ -198,10 +75,11 @@ bool CTclManager::Init() {
     Tcl_MakeSafe(interp_);
     ShareStandardChannels();
     pathPrefix_.clear();
-    InstallCommands();
+    // The engine's own commands and the dispatcher of object words, which the kernel's builder gave.
+    if (engineCommands_.install != nullptr)
+        engineCommands_.install(*this);
     // What code from another machine may run, as the fresh interpreter has it, before any script can change it.
-    allowList_->Capture(interp_);
-    lookups_.Capture(interp_);
+    gate_->Capture();
     for (const auto& [name, record] : traces_)
         InstallTrace(record.name, record.flags);
     return true;
@@ -209,22 +87,12 @@ bool CTclManager::Init() {
 
 void CTclManager::MarkNetworkOrigin() {
     networkMarked_ = true;
-    EnsureGate();
-}
-
-ScriptGate* CTclManager::EnsureGate() {
-    if (gate_ == nullptr && interp_ != nullptr)
-        gate_ = std::make_unique<ScriptGate>(*this, interp_, *allowList_, lookups_);
-    return gate_.get();
+    if (gate_ != nullptr)
+        gate_->TakeWholeInterpreter();
 }
 
 bool CTclManager::InNetworkScript() const {
     return gate_ != nullptr && gate_->Inside();
-}
-
-bool NetworkScriptRunning() {
-    const CTclManager* tcl = GetTclManager();
-    return tcl != nullptr && tcl->InNetworkScript();
 }
 
 bool CTclManager::NetworkScriptsExhausted() const {
@@ -246,13 +114,15 @@ bool ScriptMayWriteFiles(std::string_view command) {
 }
 
 bool CTclManager::MayReach(Reach reach, std::string_view command) {
-    // A script file such a command runs is held to the level's own files where it is read (MayRunScriptFile).
-    if (!InNetworkScript() || reach == Reach::Nothing || reach == Reach::RunsScripts)
+    // A script file such a command runs is held to the level's own files where it is read (MayRunScriptFile), and
+    // a command that saves progress saves none for it (ScriptMayChangePlayerData).
+    if (!InNetworkScript() || reach == Reach::Nothing || reach == Reach::RunsScripts || reach == Reach::SavesProgress)
         return true;
     if (refusedCommands_.emplace(command).second) {
         const char* what = reach == Reach::ReadsFiles    ? "read no file by name"
                            : reach == Reach::Connects    ? "open and close no connections"
                            : reach == Reach::WritesFiles ? "write no files"
+                           : reach == Reach::PlayerData  ? "change none of the player's options, progress or profiles"
                                                          : "cannot end the game";
         LogPrintf(LogLevel::Warning, "%.*s refused: scripts that came from another machine %s",
                   static_cast<int>(command.size()), command.data(), what);
@@ -263,6 +133,11 @@ bool CTclManager::MayReach(Reach reach, std::string_view command) {
 bool ScriptMayReach(Reach reach, std::string_view command) {
     CTclManager* tcl = GetTclManager();
     return tcl == nullptr || tcl->MayReach(reach, command);
+}
+
+bool ScriptMayChangePlayerData() {
+    const CTclManager* tcl = GetTclManager();
+    return tcl == nullptr || !tcl->InNetworkScript();
 }
 
 void CTclManager::ShareStandardChannels() {
@@ -278,78 +153,20 @@ void CTclManager::ShareStandardChannels() {
     }
 }
 
-void CTclManager::InstallCommands() {
-    InstallBuiltinCommands(this);
-    auto* dispatch = new ObjectWordDispatch;
-    dispatch->manager = this;
-    Tcl_SetAssocData(interp_, ObjectWordDispatchKey, DispatchInterpDeleted, dispatch);
-    // Hidden commands: a safe interpreter can neither name nor expose them, so no rename, proc, alias or namespace
-    // delete reaches them; the resolver hands them out under their names.
-    unknownToken_ = Tcl_CreateObjCommand(interp_, "unknown", UnknownCommand, this, nullptr);
-    allowList_->AddEngineCommand(unknownToken_);
-    Tcl_HideCommand(interp_, "unknown", "unknown");
-    dispatch->unknown = unknownToken_;
-    dispatch->token = Tcl_CreateObjCommand(interp_, "varno_dispatch", DispatchWord, dispatch, DispatcherCommandDeleted);
-    allowList_->SetObjectWordDispatcher(dispatch->token);
-    Tcl_HideCommand(interp_, "varno_dispatch", "varno_dispatch");
-    GuardRename();
-    // Tcl drops the command lookups it keeps with words only in namespaces that have a command path; the global
-    // namespace's own, which changes no lookup, makes a newly created command replace a word the resolver
-    // answered before.
-    Tcl_Eval(interp_, "namespace path ::");
-    Tcl_ResetResult(interp_);
-    Tcl_AddInterpResolvers(interp_, "varno", ResolveObjectWord, nullptr, nullptr);
-}
-
-// "rename" finds a command through the resolver too, so the dispatcher's names (and every object word) would let
-// it delete the hidden dispatcher: Tcl's own rename is kept hidden behind one that refuses those.
-void CTclManager::GuardRename() {
-    realRename_ = Tcl_FindCommand(interp_, "rename", nullptr, TCL_GLOBAL_ONLY);
-    if (realRename_ == nullptr || Tcl_HideCommand(interp_, "rename", "rename") != TCL_OK) {
-        realRename_ = nullptr;
-        return;
-    }
-    Tcl_CreateObjCommand(interp_, "rename", RenameCommand, this, nullptr);
-}
-
-int CTclManager::RenameCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    auto* self = static_cast<CTclManager*>(data);
-    if (objc == 3) {
-        const ObjectWordDispatch* state = DispatchOf(interp);
-        const char* name = Tcl_GetString(objv[1]);
-        Tcl_Command target = Tcl_FindCommand(interp, name, nullptr, 0);
-        if (state != nullptr && target != nullptr && (target == state->token || target == state->unknown)) {
-            LogPrintf(LogLevel::Warning, "rename %s refused: the dispatcher of object commands belongs to the engine",
-                      name);
-            Tcl_SetObjResult(interp, Tcl_ObjPrintf("can't rename \"%s\": the dispatcher of object commands "
-                                                   "belongs to the engine",
-                                                   name));
-            return TCL_ERROR;
-        }
-    }
-    Tcl_CmdInfo info;
-    if (self->realRename_ == nullptr || Tcl_GetCommandInfoFromToken(self->realRename_, &info) == 0 ||
-        info.objProc == nullptr) {
-        Tcl_SetObjResult(interp, Tcl_NewStringObj("rename is not available", -1));
-        return TCL_ERROR;
-    }
-    return info.objProc(info.objClientData, interp, objc, objv);
-}
-
 bool CTclManager::Exit() {
     FireEvent("exit");
     if (interp_ != nullptr) {
         Tcl_Interp* interp = interp_;
-        // Deleting them fires the command traces a script set: a procedure of another machine's code that one calls
-        // still passes the gate.
-        RemoveBuiltinCommands(this);
-        if (unknownToken_ != nullptr)
-            Tcl_DeleteCommandFromToken(interp, unknownToken_);
-        unknownToken_ = nullptr;
-        realRename_ = nullptr;
-        if (ObjectWordDispatch* dispatch = DispatchOf(interp))
-            dispatch->manager = nullptr;
+        // Deleting them fires the command traces a script set, which run as the interpreter's code: in a level that
+        // came from another machine, through the gate.
+        const bool gated = gate_ != nullptr && gate_->WholeInterpreter() &&
+                           gate_->Enter(ScriptGate::Kind::Call, "the interpreter's reset");
+        if (engineCommands_.remove != nullptr)
+            engineCommands_.remove(*this);
+        if (gated)
+            gate_->Leave(TCL_OK);
         interp_ = nullptr;
+        // Tcl runs no script while it deletes the interpreter.
         if (gate_ != nullptr)
             gate_->Detach();
         Tcl_DeleteInterp(interp);
@@ -423,7 +240,7 @@ bool CTclManager::Evaluate(CTclObjRef* script, int flags, std::string_view file)
 }
 
 bool CTclManager::EvaluateFromNetwork(const CTclObjRef& script, int flags, std::string_view file) {
-    ScriptGate* gate = EnsureGate();
+    ScriptGate* gate = gate_.get();
     Tcl_Interp* interp = interp_;
     // A whole file is a downloaded level's load, with the limits of this machine's own.
     const auto kind = file.empty() ? ScriptGate::Kind::Call : ScriptGate::Kind::LevelLoad;
@@ -433,6 +250,11 @@ bool CTclManager::EvaluateFromNetwork(const CTclObjRef& script, int flags, std::
         gate->Leave(TCL_ERROR);
         return false;
     }
+    // A visitor runs at the global level, whoever fires it (an event this machine's procedure fires would
+    // otherwise run in that procedure's frame): it reaches no variable of this machine's procedures, by name, by
+    // uplevel or by upvar.
+    if (!gate->WholeInterpreter())
+        flags |= TCL_EVAL_GLOBAL;
     ++evalDepth_;
     int status = Tcl_EvalObjEx(interp, script.Get(), flags);
     --evalDepth_;
@@ -487,6 +309,23 @@ CTclManager::KeptResult::~KeptResult() {
         Tcl_RestoreInterpState(interp_, state_);
     else
         Tcl_DiscardInterpState(state_);
+}
+
+bool CTclManager::RunKeptScript(CBase* current, const CTclObjRef& script) {
+    if (interp_ == nullptr)
+        return false;
+    // A script a command's handler runs runs on the side: the command's result stays its own.
+    std::optional<KeptResult> kept;
+    if (InCommand())
+        kept.emplace(this);
+    CObjManager* kernel = GetObjManager();
+    if (kernel != nullptr && current != nullptr)
+        kernel->PushCurrent(current);
+    CTclObjRef held = script;
+    const bool ok = EvalScript(&held, 0);
+    if (kernel != nullptr && current != nullptr)
+        kernel->PopCurrent();
+    return ok;
 }
 
 bool CTclManager::EvalText(std::string_view script) {
@@ -735,9 +574,19 @@ bool CTclManager::AddTclCommand(const char* name, Tcl_ObjCmdProc* proc) {
         return false;
     Tcl_Command command = Tcl_CreateObjCommand(interp_, name, proc, this, nullptr);
     // The engine's commands are on the allow-list of code from another machine.
-    if (command != nullptr && allowList_ != nullptr)
-        allowList_->AddEngineCommand(command);
+    if (command != nullptr && gate_ != nullptr)
+        gate_->AddEngineCommand(command);
     return command != nullptr;
+}
+
+void CTclManager::ListEngineCommand(Tcl_Command command) {
+    if (command != nullptr && gate_ != nullptr)
+        gate_->AddEngineCommand(command);
+}
+
+void CTclManager::ListObjectWordDispatcher(Tcl_Command command) {
+    if (command != nullptr && gate_ != nullptr)
+        gate_->SetObjectWordDispatcher(command);
 }
 
 bool CTclManager::RemoveTclCommand(const char* name) {
@@ -787,150 +636,6 @@ std::string CTclManager::VersionText() {
     else if (type == TCL_BETA_RELEASE)
         text += "(beta)";
     return text + "\n";
-}
-
-namespace {
-
-// Resolves the word (through the interpreter's resolved words when `dispatch` is given), converts the
-// arguments, runs the command and sets the interpreter's result or error text.
-int RunObjectWord(CTclManager* self, ObjectWordDispatch* dispatch, Tcl_Interp* interp, int objc,
-                  Tcl_Obj* const objv[]) {
-    CObjManager* kernel = GetObjManager();
-    if (kernel == nullptr) {
-        self->SetErrorResult("TCLScript: unknown - no command word.");
-        return TCL_ERROR;
-    }
-    int wordLength;
-    const char* wordText = Tcl_GetStringFromObj(objv[0], &wordLength);
-    std::string_view word(wordText, static_cast<size_t>(wordLength));
-    CBase* object = nullptr;
-    CCommandPrototype* proto = nullptr;
-    ObjectWordDispatch::ResolvedWord* slot = dispatch != nullptr ? &dispatch->SlotOf(objv[0]) : nullptr;
-    // A word without a leading "/" is resolved from the current object, which may differ from call to call.
-    CBase* base = word.empty() || word.front() != '/' ? kernel->GetCurrent() : nullptr;
-    if (slot != nullptr && slot->word == objv[0] && slot->generation == kernel->TreeGeneration() &&
-        slot->kernel == kernel && slot->base == base && slot->text == word) {
-        object = slot->object;
-        proto = slot->proto;
-    } else {
-        size_t dot = word.rfind('.');
-        std::string_view commandName = word;
-        if (dot != std::string_view::npos) {
-            std::string_view path = word.substr(0, dot);
-            commandName = word.substr(dot + 1);
-            object = kernel->Lookup(path);
-            if (object == nullptr) {
-                self->SetErrorResult(
-                    Format("TCLScript: %s.%s - object unknown.", std::string(path), std::string(commandName)));
-                return TCL_ERROR;
-            }
-        } else {
-            object = kernel->GetCurrent();
-            if (object == nullptr) {
-                self->SetErrorResult(Format("TCLScript: %s - no current object.", std::string(commandName)));
-                return TCL_ERROR;
-            }
-        }
-        proto = object->GetClassDescriptor()->FindCommand(commandName);
-        if (proto == nullptr) {
-            self->SetErrorResult(Format("TCLScript: %s.%s - command unknown on class %s.", object->GetName(),
-                                        std::string(commandName), object->GetClassDescriptor()->Name()));
-            return TCL_ERROR;
-        }
-        if (slot != nullptr) {
-            slot->word = objv[0];
-            slot->text.assign(word);
-            slot->kernel = kernel;
-            slot->generation = kernel->TreeGeneration();
-            slot->base = base;
-            slot->object = object;
-            slot->proto = proto;
-        }
-    }
-
-    // The prototype is the call frame: a nested call of the same command saves the outer call's frame and
-    // gives it back afterwards.
-    std::unique_ptr<CCommandPrototype::Frame> outer;
-    if (proto->callDepth > 0)
-        outer = std::make_unique<CCommandPrototype::Frame>(proto->SaveFrame());
-    struct DepthGuard {
-        CCommandPrototype* proto;
-        std::unique_ptr<CCommandPrototype::Frame>& outer;
-        ~DepthGuard() {
-            --proto->callDepth;
-            if (outer)
-                proto->RestoreFrame(std::move(*outer));
-        }
-    } guard{proto, outer};
-    ++proto->callDepth;
-
-    if (proto->reach != Reach::Nothing && !self->MayReach(proto->reach, object->GetName() + "." + proto->name)) {
-        self->SetErrorResult(Format("TCLScript: %s.%s - refused: scripts that came from another machine may not "
-                                    "run it.",
-                                    object->GetName(), proto->name));
-        return TCL_ERROR;
-    }
-    std::vector<int> unconverted;
-    if (!proto->GetInputArgs(interp, objc, objv, &unconverted)) {
-        self->SetErrorResult(Format("TCLScript: %s.%s - TCL GetInputArgs Error", object->GetName(), proto->name));
-        return TCL_ERROR;
-    }
-    for (int k : unconverted)
-        LogPrintf(LogLevel::Warning, "TCLScript: %s.%s - argument %d \"%s\" is not a %s; the previous value is used.",
-                  object->GetName().c_str(), proto->name.c_str(), k + 1, Tcl_GetString(objv[k + 1]),
-                  TypeWord(proto->args[k].type));
-    proto->errorText.clear();
-    // The handler may delete the object; its name is taken first for the messages.
-    std::string objectName = object->GetName();
-    bool handled;
-    {
-        CTclManager::CommandCall running(self);
-        handled = proto->ArgsInRange(object) && proto->handler(object, proto);
-    }
-    if (!handled) {
-        if (!proto->errorText.empty())
-            self->SetErrorResult("TCLScript: " + proto->errorText);
-        else
-            self->SetErrorResult(Format("TCLScript: %s.%s - command execution error.", objectName, proto->name));
-        return TCL_ERROR;
-    }
-    if (!proto->SetOutputArgs(interp)) {
-        self->SetErrorResult(Format("TCLScript: %s.%s - TCL SetOutputArgs Error", objectName, proto->name));
-        return TCL_ERROR;
-    }
-    return TCL_OK;
-}
-
-} // namespace
-
-int CTclManager::UnknownCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    auto* self = static_cast<CTclManager*>(data);
-    if (objc < 2) {
-        self->SetErrorResult("TCLScript: unknown - no command word.");
-        return TCL_ERROR;
-    }
-    ObjectWordDispatch* dispatch = DispatchOf(interp);
-    if (dispatch == nullptr || dispatch->manager != self)
-        return RunObjectWord(self, nullptr, interp, objc - 1, objv + 1);
-    return RunObjectWord(self, dispatch, interp, objc - 1, objv + 1);
-}
-
-int CTclManager::DispatchWord(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    auto* dispatch = static_cast<ObjectWordDispatch*>(data);
-    if (dispatch->manager == nullptr) {
-        Tcl_SetObjResult(interp, Tcl_NewStringObj("TCLScript: unknown - no command word.", -1));
-        return TCL_ERROR;
-    }
-    // Called by its own name ("::varno::dispatch WORD ARGS"), it takes the word after it, as "unknown" does.
-    const char* word = Tcl_GetString(objv[0]);
-    if (std::strcmp(word, "::varno::dispatch") == 0 || std::strcmp(word, "varno::dispatch") == 0) {
-        if (objc < 2) {
-            dispatch->manager->SetErrorResult("TCLScript: unknown - no command word.");
-            return TCL_ERROR;
-        }
-        return RunObjectWord(dispatch->manager, dispatch, interp, objc - 1, objv + 1);
-    }
-    return RunObjectWord(dispatch->manager, dispatch, interp, objc, objv);
 }
 
 } // namespace core

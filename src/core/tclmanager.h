@@ -1,21 +1,20 @@
 #pragma once
 // CTclManager ("ctclmanager", also known as "ctclmgr"): owns the process's one Tcl interpreter, lives at
-// "/sys/interp" and is reached through GetTclManager(). Its Init creates a safe interpreter (Tcl's own file,
-// process and socket commands hidden, since scripts can come from other players) and installs the engine's
-// commands and the dispatcher of object commands; it evaluates scripts, runs script files through a cache of
-// compiled scripts, reads template headers and lets engine code watch global variables. Game thread only.
-//
-// The dispatcher ("unknown" and the command object words resolve to, also named "::varno::dispatch") is kept
-// where scripts cannot take it away: renaming or deleting it is refused, and a command a script makes under one
-// of its names never stands in for it.
+// "/sys/interp" and is reached through GetTclManager() (and, by the rooms of the core below it, as their
+// IScriptRunner). Its Init creates a safe interpreter (Tcl's own file, process and socket commands hidden, since
+// scripts can come from other players) and has the engine's commands and the dispatcher of object words installed
+// (SetEngineCommands: they live above it, builtins.h and objectwords.h); it evaluates scripts, runs script files
+// through a cache of compiled scripts, reads template headers and lets engine code watch global variables. Game
+// thread only.
 //
 // Every evaluation runs under Tcl's time limit, set by the outermost one (TimeLimits): a script that does not
 // return in time is cancelled, the reason is logged and the game goes on. Code that came from another machine (a
-// host's remote Tcl, a downloaded level's scripts, and all they leave behind) runs in this same interpreter, beside
-// this machine's scripts, but only through a ScriptGate: it reaches an allow-list of commands, each held to its
-// bounds, under a time limit per call, a share of time over a window and a bound on memory; once it used up its
-// share it runs no more until the interpreter is made anew (the client then leaves the match). This machine's own
-// scripts see the interpreter as it is.
+// host's remote Tcl and the scripts it hands the engine, or every script of a downloaded level) runs in this same
+// interpreter, beside this machine's scripts, but only through a ScriptGate, opened around the evaluation that
+// begins it: it reaches an allow-list of commands, each held to its bounds, under a time limit per call, a share of
+// time over a window and a bound on memory; once it used up its share it runs no more until the interpreter is made
+// anew (the client then leaves the match). In this machine's own level it leaves no code behind, so this machine's
+// own scripts see the interpreter as it is, at full speed.
 #include <tcl.h>
 
 #include <cstdint>
@@ -29,16 +28,13 @@
 
 #include "core/base.h"
 #include "core/commandprototype.h"
-#include "core/scriptguard/allowlist.h"
-#include "core/scriptguard/bounds.h"
+#include "core/scriptguard/gate.h"
 #include "core/services.h"
 #include "core/tclobjref.h"
 
 namespace core {
 
-class ScriptGate;
-
-class CTclManager : public CBase {
+class CTclManager final : public CBase, public IScriptRunner {
 public:
     // Called for a traced variable with the name it was traced by (also when a script reached it through another
     // name, such as an upvar alias), the user value given to TraceVar and Tcl's trace flags. A text it returns
@@ -51,28 +47,25 @@ public:
     CTclManager();
     ~CTclManager() override;
 
+    // What puts the engine's own commands and the dispatcher of object words into a fresh interpreter, and takes
+    // them out before the interpreter goes (the kernel's builder gives them; without them the interpreter has
+    // Tcl's commands only).
+    struct EngineCommands {
+        void (*install)(CTclManager& manager) = nullptr;
+        void (*remove)(CTclManager& manager) = nullptr;
+    };
+    void SetEngineCommands(const EngineCommands& commands) { engineCommands_ = commands; }
+
     // Creates the interpreter and everything in it; does not fire "init". False when Tcl cannot create one.
     bool Init() override;
     // Fires "exit", removes the engine's commands, deletes the interpreter and the cache.
     bool Exit() override;
 
-    bool HasInterpreter() const { return interp_ != nullptr; }
+    bool HasInterpreter() const override { return interp_ != nullptr; }
     Tcl_Interp* Interp() const { return interp_; }
 
-    // How long one outermost evaluation may run, in milliseconds, wall clock. Honest scripts stay far below:
-    // a level's whole script, which loads its meshes, maps and textures as it goes, takes seconds on a slow
-    // machine, and an event, a timed script or a host's remote Tcl line takes milliseconds.
-    struct TimeLimits {
-        // Every evaluation of this machine's own scripts, and a whole script file from another machine (the
-        // load of a downloaded level).
-        uint32_t localMs = 60000;
-        // Any other evaluation while the interpreter runs scripts from another machine.
-        uint32_t networkCallMs = 2000;
-        // What all of those may use together: at most networkShareMs of any networkWindowMs. An honest level
-        // spends a few milliseconds of each frame in its scripts.
-        uint32_t networkShareMs = 3000;
-        uint32_t networkWindowMs = 10000;
-    };
+    // How long one outermost evaluation may run (ScriptTimeLimits).
+    using TimeLimits = ScriptTimeLimits;
     void SetTimeLimits(const TimeLimits& limits) { limits_ = limits; }
     const TimeLimits& GetTimeLimits() const { return limits_; }
 
@@ -143,19 +136,24 @@ public:
     void SetErrorResult(std::string_view text);
     // An engine command with the manager as its client data; it is on the allow-list of code from another machine.
     bool AddTclCommand(const char* name, Tcl_ObjCmdProc* proc);
+    // A command the engine made itself, and the dispatcher of object words, for the allow-list.
+    void ListEngineCommand(Tcl_Command command);
+    void ListObjectWordDispatcher(Tcl_Command command);
     bool RemoveTclCommand(const char* name);
 
-    // Whether code that came from another machine is running now: a host's remote Tcl, a script such code left
-    // behind (an event, a timed script, a procedure it made, wherever it is called from), every evaluation of an
-    // interpreter marked as running such scripts, and everything those run in turn. Such code writes no file,
-    // reaches nothing a command's Reach names, runs script files only from the level's pack and only the commands
-    // of the allow-list, through the gate.
-    bool InNetworkScript() const;
+    // Whether code that came from another machine is running now: a host's remote Tcl, a script such code handed
+    // the engine (an event, a timed script, a state's script), every evaluation of an interpreter marked as running
+    // such scripts, and everything those run in turn. Such code writes no file, reaches nothing a command's Reach
+    // names, changes nothing of the player's, runs script files only from the level's pack and only the commands of
+    // the allow-list, through the gate.
+    bool InNetworkScript() const override;
+    // IScriptRunner: runs a kept script with the object current.
+    bool RunKeptScript(CBase* current, const CTclObjRef& script) override;
     // Marks the interpreter as running a level that came from another machine (a downloaded level): every
-    // evaluation is such code until the interpreter is created anew.
+    // evaluation is such code until the interpreter is created anew, and that code may make procedures of its own.
     void MarkNetworkOrigin();
-    // Whether code from another machine ran in this interpreter (the gate is there).
-    bool RunsNetworkScripts() const { return gate_ != nullptr; }
+    // Whether code from another machine ran in this interpreter.
+    bool RunsNetworkScripts() const { return gate_ != nullptr && gate_->Used(); }
     // What one command of such code may make or do.
     void SetScriptBounds(const ScriptBounds& bounds) { bounds_ = bounds; }
     const ScriptBounds& GetScriptBounds() const { return bounds_; }
@@ -193,11 +191,6 @@ public:
     // "tcl version 8.6.13" and a line break.
     static std::string VersionText();
 
-    // The dispatcher of object commands, installed as "unknown" (the command word follows "unknown"), and the
-    // same dispatch for a word the resolver handed over directly (the command word first).
-    static int UnknownCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
-    static int DispatchWord(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
-
     static bool ClassInit(CClassDescriptor* descriptor, CObjManager* kernel);
     static CBase* ClassFactory(CClassDescriptor* descriptor);
     static void RegisterCommands(CClassDescriptor* descriptor);
@@ -228,18 +221,14 @@ private:
 
     static char* VarTraceProc(ClientData data, Tcl_Interp* interp, const char* name, const char* element, int flags);
     bool InstallTrace(const std::string& name, int flags);
-    static int RenameCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
     std::string BuildPath(std::string_view name) const;
     void ShareStandardChannels();
-    void InstallCommands();
-    void GuardRename();
     // EvalScript with the limit of a whole script file (`file` names it) or of a single call (`file` empty).
     bool Evaluate(CTclObjRef* script, int flags, std::string_view file);
     // The same for code from another machine that begins here, through the gate.
     bool EvaluateFromNetwork(const CTclObjRef& script, int flags, std::string_view file);
     // The interpreter's result after an evaluation that ended with this status: the "errorInfo" text on an error.
     bool Finish(int status);
-    ScriptGate* EnsureGate();
     // Whether a script may run the file of that path now: one from another machine runs only the level's own
     // files, those of the open pack; the client's own files (its configuration, saved games and every other file
     // outside the pack) are never read into the interpreter for it. Refusals are logged once per file.
@@ -254,15 +243,12 @@ private:
     std::set<std::string, std::less<>> refusedCommands_;
     TimeLimits limits_;
     ScriptBounds bounds_;
-    // What code from another machine may run, captured from the fresh interpreter, and the gate it runs through.
-    std::unique_ptr<scriptbounds::AllowList> allowList_;
-    scriptbounds::Lookups lookups_;
+    // The gate code from another machine runs through, with what it may run, captured from the fresh interpreter.
     std::unique_ptr<ScriptGate> gate_;
     uint64_t waitedMs_ = 0; // time evaluations spent waiting for the player, all told
     int evalDepth_ = 0;
     int commandDepth_ = 0;
-    Tcl_Command unknownToken_ = nullptr;
-    Tcl_Command realRename_ = nullptr;
+    EngineCommands engineCommands_;
     std::string pathPrefix_;
     std::multimap<std::string, VarTraceRecord> traces_;
     std::list<TracedVariable> tracedVariables_;
@@ -272,5 +258,8 @@ private:
 bool ScriptMayWriteFiles(std::string_view command);
 // CTclManager::MayReach of the process's Tcl manager; true when there is none.
 bool ScriptMayReach(Reach reach, std::string_view command);
+// Whether what runs now may change the player's own options, progress or profile: not while code that came from
+// another machine runs. True without a Tcl manager.
+bool ScriptMayChangePlayerData();
 
 } // namespace core

@@ -9,11 +9,34 @@
 
 #include <string_view>
 
+#include "core/services.h"
+
 namespace core {
 
-// Whether code that came from another machine is running now (CTclManager::InNetworkScript of the process's Tcl
-// manager); false without one.
-bool NetworkScriptRunning();
+class CBase;
+class CTclObjRef;
+
+// The interpreter as the rooms below it see it (the Tcl manager is the one, reached through GetScriptRunner()):
+// whether code that came from another machine runs now, and the run of a script kept for later.
+class IScriptRunner {
+public:
+    virtual bool HasInterpreter() const = 0;
+    // Whether code that came from another machine is running now (CTclManager::InNetworkScript).
+    virtual bool InNetworkScript() const = 0;
+    // Runs a kept script (an event's, a timed one) with `current` as the current object, as code of its origin. A
+    // script run while an object command's handler runs leaves the command's result as it was. False without an
+    // interpreter, or when the script failed (its error is then the interpreter's result).
+    virtual bool RunKeptScript(CBase* current, const CTclObjRef& script) = 0;
+
+protected:
+    ~IScriptRunner() = default;
+};
+
+// Whether code that came from another machine is running now; false without an interpreter.
+inline bool NetworkScriptRunning() {
+    const IScriptRunner* runner = GetScriptRunner();
+    return runner != nullptr && runner->InNetworkScript();
+}
 
 class CTclObjRef {
 public:

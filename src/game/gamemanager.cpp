@@ -600,7 +600,8 @@ bool CGameManager::ApplyOptions(const OptionsBlock* block) {
 }
 
 bool CGameManager::SaveOptions() {
-    if (!options_.IsValid())
+    // Nothing that code from another machine runs writes the player's profile.
+    if (!options_.IsValid() || !core::ScriptMayChangePlayerData())
         return true;
     if (app::ISoundManager* sound = app::GetSoundManager()) {
         options_.SetFloat(OptionsBlock::SfxVolume, sound->SfxVolume());

@@ -128,7 +128,8 @@ public:
     void ApplyConfiguredVolumes();
     // Copies a valid block (version 276) and hands its volumes and switches to the managers.
     bool ApplyOptions(const OptionsBlock* block);
-    // Writes the block (when valid) as the profile's saved game; false when it could not be written.
+    // Writes the block (when valid) as the profile's saved game; false when it could not be written. While code that
+    // came from another machine runs it writes nothing: whatever such code reaches, the profile stays the player's.
     bool SaveOptions();
     // The mission of the level (as it was loaded) is won: the next mission is freed and the block saved at once, so a
     // game closed before the level ends in order (during its last words or its outro, or while it still loads) keeps

@@ -166,7 +166,9 @@ bool CLevelMgr::LoadLevel(const std::string& levelName) {
 
 void CLevelMgr::MissionWon() {
     CGameManager* game = GetGameManager();
-    if (game == nullptr)
+    // The player's progress is the player's own: a win that code from another machine declares frees no mission and
+    // writes no profile (the level it ends still keeps its game variables, at its end, as every finished level does).
+    if (game == nullptr || !core::ScriptMayChangePlayerData())
         return;
     for (int i = 0; i < GameVarCount; ++i)
         game->Options().SetGameVar(i, gameVars[i]);

@@ -261,9 +261,9 @@ public:
     void FinishLevel() { finished = true; }
     // The mission is won: the level's game variables and the next mission go into the player's options, saved at
     // once, whatever ends the level afterwards (the window closed during its last words or its outro). The level
-    // runs on.
+    // runs on. Code from another machine changes none of the player's progress: for it, nothing happens.
     void MissionWon();
-    // Won, and the level ends after this frame.
+    // Won (as far as MissionWon goes), and the level ends after this frame.
     void MissionSuccessful() {
         MissionWon();
         FinishLevel();

@@ -41,10 +41,12 @@ template <bool Looped> bool CmdPlaySound(core::CBase* o, core::CCommandPrototype
 
 const core::CommandDef Commands[] = {
     {"setpath", "v:s", "STPH", core::Set<&CSoundManager2::soundPath>, ""},
-    {"setheadphones", "v:b", "STHP", core::Call<&CSoundManager2::SetHeadphones>, ""},
+    {"setheadphones", "v:b", "STHP", core::Call<&CSoundManager2::SetHeadphones>, "", core::Reach::PlayerData},
     {"getheadphones", "b:v", "GTHP", core::Call<&CSoundManager2::Headphones>, ""},
-    {"setvolmsc", "v:f", "STVM", core::Call<&CSoundManager2::SetMusicVolume, soundmgr_cmds::Volume>, ""},
-    {"setvolsfx", "v:f", "STVS", core::Call<&CSoundManager2::SetSfxVolume, soundmgr_cmds::Volume>, ""},
+    {"setvolmsc", "v:f", "STVM", core::Call<&CSoundManager2::SetMusicVolume, soundmgr_cmds::Volume>, "",
+     core::Reach::PlayerData},
+    {"setvolsfx", "v:f", "STVS", core::Call<&CSoundManager2::SetSfxVolume, soundmgr_cmds::Volume>, "",
+     core::Reach::PlayerData},
     {"getvolmsc", "f:v", "GTVM", core::Get<&CSoundManager2::musicVolume>, ""},
     {"getvolsfx", "f:v", "GTVS", core::Get<&CSoundManager2::sfxVolume>, ""},
     {"setenveffect", "v:i", "STEF", core::CommandNoOp, ""},

@@ -44,7 +44,8 @@ const core::CommandDef Commands[] = {
     {"addgroup2", "v:ssiib", "ADGZ", core::Call<&CVideoPlayer::AddGroup>, ""},
     {"playgroup", "v:sss", "PGRP", core::Call<&CVideoPlayer::PlayGroup>, ""},
     // The volume is clamped to 0 ... 1, infinities included.
-    {"setvolcomseq", "v:f", "STVL", core::Call<&CVideoPlayer::SetComSeqVolume, core::Clamp<0, 1>>, ""},
+    {"setvolcomseq", "v:f", "STVL", core::Call<&CVideoPlayer::SetComSeqVolume, core::Clamp<0, 1>>, "",
+     core::Reach::PlayerData},
     {"getvolcomseq", "f:v", "GTVL", core::Call<&CVideoPlayer::ComSeqVolume>, ""},
     {"showinfo", "v:b", "SWIF", core::Set<&CVideoPlayer::showInfo>, ""},
 };

@@ -179,7 +179,7 @@ core::CommandTable CRenderDevice::Commands() {
         {"loadandregtextures", "i:s", "LART", core::CommandNoOp, "loadandregtextures file"},
         {"reloadtextures", "v:v", "RLTX", Textures::Call<&CTextureRegistry::ReloadTextures>, "reloadtextures"},
         {"stats", "v:b", "STAT", core::Call<&D::SetStatisticsDisplay>, "stats [0|1]"},
-        {"setsubtitles", "v:b", "STST", core::Call<&D::EnableSubtitles>, "setsubtitles [0|1]"},
+        {"setsubtitles", "v:b", "STST", core::Call<&D::EnableSubtitles>, "setsubtitles [0|1]", core::Reach::PlayerData},
         {"getsubtitles", "b:v", "GTST", core::Call<&D::SubtitlesEnabled>, "getsubtitles"},
         {"showsubtitle", "v:si", "SSUT", CmdShowSubtitle, "showsubtitle text time"},
         {"setbackbufferscale", "v:ff", "SBBS", core::CommandNoOp, "setbackbufferscale x y"},

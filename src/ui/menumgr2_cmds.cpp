@@ -3,7 +3,6 @@
 #include "core/commandprototype.h"
 #include "core/objmanager.h"
 #include "core/services.h"
-#include "core/tclmanager.h"
 #include "ui/menuelement.h"
 #include "ui/menumgr2.h"
 
@@ -24,14 +23,6 @@ bool SetMouseCursor(core::CBase* o, core::CCommandPrototype* p) {
 bool RequestGameList(core::CBase* o, core::CCommandPrototype*) {
     core::Self<CMenuMgr2>(o)->gameListRequested = true;
     return true;
-}
-// The profiles are saved games on disk: a script that came from another machine may not touch them. The manager
-// for a profile command, or null after failing it.
-CMenuMgr2* ProfileWriter(core::CBase* o, core::CCommandPrototype* p) {
-    if (core::ScriptMayWriteFiles(p->name))
-        return core::Self<CMenuMgr2>(o);
-    p->FailFor(o, "scripts from another machine write no files.");
-    return nullptr;
 }
 bool SetInputFocus(core::CBase* o, core::CCommandPrototype* p) {
     core::Self<CMenuMgr2>(o)->SetInputFocus(ElementAtPath(p->ArgString(0)));
@@ -76,17 +67,17 @@ bool SetAttractMode(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace menumgr2_cmds
 
 core::CommandTable CMenuMgr2::Commands() {
-    using Profiles = core::On<&menumgr2_cmds::ProfileWriter>;
+    // The profiles are the player's own, saved games on disk: a script that came from another machine touches none.
+    constexpr core::Reach P = core::Reach::PlayerData;
     static const core::CommandDef rows[] = {
         {"setmousecursor", "v:s", "STMC", menumgr2_cmds::SetMouseCursor, "setmousecursor 'string' "},
         {"buildgamelist", "v:v", "BGLI", menumgr2_cmds::RequestGameList, "buildgamelist"},
         {"getgamelist", "s:v", "GELI", core::CallText<&CMenuMgr2::GetGameList>, "getgamelist"},
-        {"newprofile", "v:si", "NWPR", &Profiles::Call<&CMenuMgr2::NewProfile, core::Text>,
-         "newprofile 'string' 'int'"},
-        {"saveprofile", "v:ssi", "SVPR", &Profiles::Call<&CMenuMgr2::SaveProfile, core::AsIs, core::Text>,
-         "saveprofile 'string' 'string' 'int'"},
-        {"deleteprofile", "v:s", "DEPR", &Profiles::Call<&CMenuMgr2::DeleteProfile>, "deleteprofile 'string'"},
-        {"loadprofile", "v:s", "LOPR", core::Call<&CMenuMgr2::LoadProfile>, "loadprofile 'string'"},
+        {"newprofile", "v:si", "NWPR", core::Call<&CMenuMgr2::NewProfile, core::Text>, "newprofile 'string' 'int'", P},
+        {"saveprofile", "v:ssi", "SVPR", core::Call<&CMenuMgr2::SaveProfile, core::AsIs, core::Text>,
+         "saveprofile 'string' 'string' 'int'", P},
+        {"deleteprofile", "v:s", "DEPR", core::Call<&CMenuMgr2::DeleteProfile>, "deleteprofile 'string'", P},
+        {"loadprofile", "v:s", "LOPR", core::Call<&CMenuMgr2::LoadProfile>, "loadprofile 'string'", P},
         {"getactualprofile", "s:v", "GTAP", core::CallText<&CMenuMgr2::GetActualProfile>, "getactualprofile"},
         {"getjoinerror", "s:v", "GTJE", core::CallText<&CMenuMgr2::GetJoinError>, "getjoinerror"},
         {"setinputfocus", "v:s", "STIF", menumgr2_cmds::SetInputFocus, "setinputfocus 'string'"},

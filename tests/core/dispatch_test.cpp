@@ -416,6 +416,7 @@ TEST_F(Dispatch, EachInterpreterResolvesObjectWordsToItsOwnDispatcher) {
     auto* second = new core::CTclManager;
     second->SetName("interp2");
     objects().Lookup("/sys")->AddChild(second);
+    second->SetEngineCommands(core::Kernel::EngineCommands());
     ASSERT_TRUE(second->Init());
     core::CTclManager* first = &kernel->Tcl();
     // A good word and a command the class lacks, whose error text must land in the interpreter that ran it.

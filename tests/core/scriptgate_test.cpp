@@ -1,9 +1,10 @@
 // Code that came from another machine runs in the game's interpreter only through the gate: it reaches the
-// allow-list and nothing else, each command within its bounds, and whichever way it is entered (an evaluation of
-// its text, a script it left with the engine, a procedure it made and this machine's code calls from an event, a
-// trace or the interpreter's reset) it runs under the time limit, is stopped and logged, and once it used up its
-// share it runs no more while this machine's own code goes on. Tcl's clock moves only as Tcl reads it, so a
-// script that never returns reaches its limit after a known number of readings and no test waits for time.
+// allow-list and nothing else, each command within its bounds; in this machine's own level it leaves no code behind,
+// and in a level that came from another machine every script runs through the gate, however the engine starts it.
+// Whichever way such code is entered (an evaluation of its text, a script it left with the engine, a downloaded
+// level's event or exit script) it runs under the time limit, is stopped and logged, and once it used up its share
+// it runs no more while this machine's own code goes on. Tcl's clock moves only as Tcl reads it, so a script that
+// never returns reaches its limit after a known number of readings and no test waits for time.
 #include "core/scriptguard/gate.h"
 
 #include <gtest/gtest.h>
@@ -25,30 +26,23 @@ protected:
         EXPECT_TRUE(tcl().EvalNetworkText(script)) << script << "\n-> " << tcl().GetResultText();
         return tcl().GetResultText();
     }
-    // What the engine does that runs the scripts of one row.
-    enum class Fire { TickEvent, Timers, SetPlayer, ReadScore, Reset, SpinEvent };
+    // What the engine does that runs the scripts of one row: a frame's tick, its timed scripts, an event the engine
+    // fires on an object, the interpreter's reset.
+    enum class Fire { TickEvent, Timers, SpinEvent, Reset };
     void Run(Fire fire) {
         switch (fire) {
         case Fire::TickEvent:
-            Err("/tick.event tick");
+            EXPECT_FALSE(objects().Lookup("/tick")->FireEvent("tick"));
             break;
         case Fire::Timers:
             objects().UpdateTimers(0.016f);
             break;
-        case Fire::SetPlayer:
-            tcl().SetGlobal("PLAYER", "/gfx/scene/player-0_h001");
+        case Fire::SpinEvent:
+            EXPECT_FALSE(objects().Lookup("/spin")->FireEvent("spin"));
             break;
-        case Fire::ReadScore: {
-            int score = 0;
-            tcl().GetGlobal("score", score);
-            break;
-        }
         case Fire::Reset:
             tcl().Exit();
             ASSERT_TRUE(tcl().Init());
-            break;
-        case Fire::SpinEvent:
-            Err("/spin.event spin");
             break;
         }
     }
@@ -61,10 +55,6 @@ protected:
 };
 
 constexpr const char* NotAvailable = " - not available to scripts that came from another machine.";
-
-std::string First(const std::string& text) {
-    return text.substr(0, text.find('\n'));
-}
 
 // Everything off the list is absent for such code, however it is spelled, and logged once; this machine's own
 // scripts keep the whole interpreter.
@@ -201,101 +191,227 @@ TEST_F(ScriptGate, AMatchsProceduresCalledByTheHostRunAsTheyDoLocally) {
     EXPECT_EQ(Logged("not available"), 0);
 }
 
-// Every way into code from another machine passes the gate: a procedure the host made runs under its limit, is
-// stopped and logged, whether this machine's tick event calls it, a trace fires it while the engine sets or reads
-// a variable outside any evaluation, or the interpreter's reset deletes a command with a trace; so do the event
-// and timed script the host set. Each time the game goes on, and its own scripts run as before.
+// A visitor (code from another machine in this machine's own level) calls what exists and leaves no code behind: it
+// makes, renames and deletes no command, leaves no tailcall to run after it, links no variable outside a procedure
+// (where this machine's scripts would later write through the link to what the visitor chose), and none of it
+// passes through a procedure of the level that it calls. The level's procedures stay as they were, and the same
+// level procedure does make code when this machine's own scripts call it.
+TEST_F(ScriptGate, AVisitorLeavesNoCodeBehind) {
+    Ok("proc mp_score {ship frags} {set ::score($ship) $frags}; proc mp_start {ship} {return start}; "
+       "proc mp_helper {} {proc made {} {return made}}; proc mp_link {} {uplevel #0 {upvar #0 ::secret alias}}; "
+       "set ::secret 1; namespace eval ::hud {variable shown 1}");
+    const std::string procedures = Ok("lsort [info procs mp_*]");
+    const std::string bodies = Ok("list [info body mp_score] [info body mp_start]");
+    struct Row {
+        const char* script;
+        const char* absent; // the command the refusal names
+    } rows[] = {
+        {"proc mp_start {ship} {return host}", "proc"},
+        {"proc ::tcl::mathfunc::clamp {x} {return 0}", "proc"},
+        {"rename mp_score {}", "rename"},
+        {"rename mp_start mp_old", "rename"},
+        {"coroutine c apply {{} {yield 1}}", "coroutine"},
+        {"apply {{} {tailcall set ::x 1}}", "tailcall"},
+        {"mp_helper", "proc"},
+        {"upvar #0 ::secret ::alias", "upvar"},
+        {"namespace eval ::hud {upvar #0 ::secret alias}", "upvar"},
+        {"apply {{} {uplevel #0 {upvar #0 ::secret alias}}}", "upvar"},
+        {"mp_link", "upvar"},
+        {"namespace upvar ::hud shown ::alias", "namespace upvar"},
+        {"namespace eval ::hud {namespace upvar ::hud shown alias}", "namespace upvar"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(NetErr(row.script), std::string("TCLScript: ") + row.absent + NotAvailable) << row.script;
+    EXPECT_EQ(Ok("lsort [info procs mp_*]"), procedures);
+    EXPECT_EQ(Ok("list [info body mp_score] [info body mp_start]"), bodies);
+    EXPECT_EQ(Ok("list [info commands made] [info commands c] [info exists ::x]"), "{} {} 0");
+    EXPECT_EQ(Ok("list [info exists ::alias] [info exists ::hud::alias]"), "0 0");
+    // What it may do: call the level's procedures, link a procedure's (or a lambda's) own variables.
+    EXPECT_EQ(Net("mp_score ace 3; mp_start ace"), "start");
+    EXPECT_EQ(Net("apply {{} {upvar #0 ::secret s; incr s}}"), "2");
+    EXPECT_EQ(Ok("set ::score(ace)"), "3");
+    // The level's own scripts make what they make.
+    EXPECT_EQ(Ok("mp_helper; made"), "made");
+}
+
+// Tcl's variables that hold or find code keep what this machine's scripts left in them: "tcl_unknown" and
+// "auto_load" run what auto_index holds for a name, so a visitor's entry there would run later as this machine's
+// own code. Its writes fail and are put back, its unsets are undone; this machine's scripts change them as before.
+TEST_F(ScriptGate, TclsVariablesThatHoldCodeStayAsThisMachineLeftThem) {
+    Ok("set ::auto_index(mine) {set ::ran mine}");
+    const std::string path = Ok("set ::auto_path");
+    const char* refused[] = {
+        "set ::auto_index(zork) {set ::ran host}",
+        "set ::auto_index(mine) {set ::ran host}",
+        "array set ::auto_index {zork {set ::ran host}}",
+        "namespace eval :: {lappend auto_index(zork) {set ::ran host}}",
+        "apply {{} {upvar #0 auto_index a; set a(mine) {set ::ran host}}}",
+        "set ::auto_path /elsewhere",
+        "set ::auto_noload 1",
+    };
+    for (const char* script : refused)
+        EXPECT_NE(NetErr(script).find("TCLScript: auto_"), std::string::npos) << script;
+    for (const char* script : {"unset ::auto_index(mine)", "unset ::auto_path", "array unset ::auto_index"})
+        Net(script);
+    EXPECT_EQ(Ok("lsort [array names ::auto_index]"), "mine");
+    EXPECT_EQ(Ok("set ::auto_path"), path);
+    EXPECT_EQ(Ok("info exists ::auto_noload"), "0");
+    EXPECT_EQ(Ok("catch {tcl_unknown zork}; catch {tcl_unknown mine}; set ::ran"), "mine");
+    EXPECT_EQ(Logged("TCLScript: auto_index - refused: scripts that came from another machine leave no code behind."),
+              1);
+    // This machine's scripts change them as before, and what they leave is what stays.
+    Ok("set ::auto_index(ours) {set ::ran ours}; set ::auto_path {}");
+    EXPECT_NE(NetErr("unset ::auto_index; set ::auto_index(ours) x"), "");
+    EXPECT_EQ(Ok("catch {tcl_unknown ours}; list $::ran $::auto_path"), "ours {}");
+    // A level that came from another machine has its interpreter to itself: there they are its own.
+    tcl().MarkNetworkOrigin();
+    EXPECT_EQ(Ok("set ::auto_index(zork) {set ::ran level}; set ::auto_path {}; set ::auto_index(zork)"),
+              "set ::ran level");
+}
+
+// Every way into code from another machine passes the gate: the host's remote Tcl and the event, timed script and
+// exit script it left with the engine in this machine's level, and every script of a downloaded level, however the
+// engine starts it (its own tick calling its own procedure, a timed script, its exit script at the interpreter's
+// reset). Each runs under the limit of a call, is stopped and logged, and the game goes on with its own scripts as
+// before.
 TEST_F(ScriptGate, EveryWayInRunsUnderTheLimitAndIsLogged) {
     testsupport::TestTclClock clock(100);
     tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 50, .networkShareMs = 60000, .networkWindowMs = 60000});
     struct Row {
-        const char* local; // this machine's scripts, set up first
-        const char* host;  // the host's remote Tcl
+        bool downloaded;   // the level came from another machine: every script of it is such code
+        const char* code;  // the host's remote Tcl, or the downloaded level's script
         const char* named; // what the stop names
         Fire fire;
     } rows[] = {
-        {"create cbase /tick; /tick.onevent tick {mp_show_state; set ::ticked 1}; proc mp_show_state {} {}",
-         "proc mp_show_state {} {while 1 {}}", "\"mp_show_state\"", Fire::TickEvent},
-        {"create cbase /tick; /tick.onevent tick {catch mp_show_state; set ::ticked 1}; "
-         "/tick.delayevent tick 0; proc mp_show_state {} {}",
-         "proc mp_show_state {} {while 1 {}}", "\"mp_show_state\"", Fire::Timers},
-        {"proc on_player {args} {}; trace add variable ::PLAYER write on_player", "proc on_player {args} {while 1 {}}",
-         "\"on_player\"", Fire::SetPlayer},
-        {"proc on_read {args} {}; set ::score 1; trace add variable ::score read on_read",
-         "proc on_read {args} {while 1 {}}", "\"on_read\"", Fire::ReadScore},
-        {"proc on_gone {args} {}; trace add command loginf delete on_gone", "proc on_gone {args} {while 1 {}}",
-         "\"on_gone\"", Fire::Reset},
-        {"", "create cbase /spin; /spin.onevent spin {while 1 {}}; /spin.delayevent spin 0", "\"while 1 {}\"",
+        {false, "create cbase /spin; /spin.onevent spin {while 1 {}}", "\"while 1 {}\"", Fire::SpinEvent},
+        {false, "create cbase /spin; /spin.onevent spin {while 1 {}}; /spin.delayevent spin 0", "\"while 1 {}\"",
          Fire::Timers},
-        {"", "create cbase /spin; /spin.onevent spin {while 1 {}}", "\"while 1 {}\"", Fire::SpinEvent},
+        {false, "/sys/interp.onevent exit {while 1 {}}", "\"while 1 {}\"", Fire::Reset},
+        {true, "proc mp_show_state {} {while 1 {}}; create cbase /tick; /tick.onevent tick {mp_show_state}",
+         "\"mp_show_state\"", Fire::TickEvent},
+        {true,
+         "proc mp_show_state {} {while 1 {}}; create cbase /tick; /tick.onevent tick {mp_show_state}; "
+         "/tick.delayevent tick 0",
+         "\"mp_show_state\"", Fire::Timers},
+        {true, "proc mp_cleanup {} {while 1 {}}; /sys/interp.onevent exit {mp_cleanup}", "\"mp_cleanup\"", Fire::Reset},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.host);
-        Ok(row.local);
-        Net(row.host);
+        SCOPED_TRACE(row.code);
+        if (row.downloaded) {
+            tcl().MarkNetworkOrigin();
+            Ok(row.code);
+        } else {
+            Net(row.code);
+        }
         log.clear();
         Run(row.fire);
         EXPECT_EQ(
             Logged(std::string("TCLScript: ") + row.named + " stopped: it ran longer than its time limit of 50 ms"), 1);
         EXPECT_FALSE(tcl().InNetworkScript());
         EXPECT_FALSE(tcl().NetworkScriptsExhausted());
+        objects().Lookup("/sys/interp")->ClearEvents();
+        tcl().Exit();
+        ASSERT_TRUE(tcl().Init());
         // This machine's own scripts run as before: no limit left behind, no allow-list.
         EXPECT_EQ(Ok("trace add variable ::y write {apply {args {}}}; for {set i 0} {$i < 2000} {incr i} {}; set i"),
                   "2000");
-        Ok("catch {delete /tick}; catch {delete /spin}; catch {unset ::y}");
-        tcl().Exit();
-        ASSERT_TRUE(tcl().Init());
+        Ok("catch {delete /tick}; catch {delete /spin}");
     }
 }
 
-// A procedure the host made stays its code after a rename, and the host's redefinition of this machine's
-// procedure is its code wherever it is called from; this machine's redefinition of it is this machine's again.
-TEST_F(ScriptGate, WhatTheHostMadeStaysItsCodeThroughRenamesUntilRedefinedHere) {
-    Ok("proc show {} {}");
-    Net("proc show {} {trace add variable ::z write {apply {args {}}}}");
-    const std::string absent = std::string("TCLScript: trace") + NotAvailable;
-    EXPECT_EQ(First(Err("show")), absent);
-    Net("rename show shown");
-    EXPECT_EQ(First(Err("shown")), absent);
-    Ok("proc shown {} {trace add variable ::z write {apply {args {}}}; return ok}");
-    EXPECT_EQ(Ok("shown"), "ok");
-    // The host's own coroutine, resumed by this machine's code, is the host's code too.
-    Net("coroutine gen apply {{} {yield 1; trace add variable ::z read {apply {args {}}}}}");
-    EXPECT_EQ(First(Err("gen")), absent);
-    // Its procedure cannot yield out of this machine's coroutine that called it: the way back would come later,
-    // into this machine's code, with the gate still open.
-    Ok("proc step {} {}; coroutine walker apply {{} {while 1 {step; yield}}}");
-    Net("proc step {} {yield}");
-    EXPECT_EQ(First(Err("walker")), std::string("TCLScript: yield") + NotAvailable);
+// The gate opens only around an evaluation begun from C, so nothing of a visitor's runs once it closed: Tcl refuses
+// to yield across such an evaluation, so the host's event run inside this machine's coroutine cannot leave that
+// coroutine (and come back later, inside this machine's code); a coroutine of the level that the host resumes runs
+// its next step under the gate and yields back to the host. The host's events are its code, this machine's are
+// this machine's.
+TEST_F(ScriptGate, NothingOfAVisitorRunsOnceTheGateClosed) {
+    Ok("create cbase /o; coroutine walker apply {{} {while 1 {lappend ::walked [catch {/o.event host}]; yield}}}");
+    Net("/o.onevent host {yield; set ::escaped 1}");
+    EXPECT_EQ(Ok("walker; walker; set ::walked"), "1 1 1");
+    EXPECT_EQ(Logged("cannot yield"), 0);
     EXPECT_FALSE(tcl().InNetworkScript());
-    // Its events are its code, this machine's are this machine's.
-    Net("create cbase /o; /o.onevent host {trace info variable ::z}");
+    EXPECT_EQ(Ok("info exists ::escaped"), "0");
+    EXPECT_EQ(Ok("info commands walker"), "walker");
+    Ok("coroutine gen apply {{} {yield 1; trace info variable ::z; yield 2}}");
+    EXPECT_EQ(NetErr("gen"), std::string("TCLScript: trace") + NotAvailable);
+    Ok("coroutine steps apply {{} {yield 1; yield 2; return 3}}");
+    EXPECT_EQ(Net("list [steps] [steps]"), "2 3");
+    Net("/o.onevent hosts {trace info variable ::z}");
     Ok("/o.onevent mine {trace info variable ::z}");
-    Err("/o.event host");
+    Err("/o.event hosts");
     Ok("/o.event mine");
 }
 
-// Once code from another machine used up its share of time, what it made is refused at once, wherever it is called
-// from, while this machine's code goes on.
-TEST_F(ScriptGate, OnceTheShareIsSpentWhatTheHostMadeIsRefusedAtOnce) {
+// A visitor runs at the global level, whoever fires it: the host's event, fired by this machine's procedure halfway
+// through its loop, reaches none of the procedure's variables, by name or through uplevel and upvar. The gate's
+// command trace comes and goes with the run, and Tcl throws away what it compiled each time: the procedure goes on
+// from its text with the same result, and is compiled again at its next call.
+TEST_F(ScriptGate, ThisMachinesProcedureRunsOnAcrossAVisitorsRun) {
+    Ok("create cbase /o; proc tally {} {set s 0; for {set i 0} {$i < 10} {incr i} {incr s $i; "
+       "if {$i == 4} {/o.event host}}; return $s}");
+    Net("/o.onevent host {incr ::visits; set i 100; catch {uplevel 1 {set s 1000}}; "
+        "catch {apply {{} {upvar #1 s s; set s 1000}}}}");
+    for (int run = 1; run <= 3; ++run) {
+        EXPECT_EQ(Ok("tally"), "45") << run;
+        EXPECT_EQ(Ok("set ::visits"), std::to_string(run));
+    }
+    EXPECT_EQ(Ok("set ::i"), "100");
+}
+
+// A level that came from another machine is such code as a whole: its scripts make procedures and coroutines of
+// their own, tail-call and rename them as a level does, and get the results this machine's scripts would. A command
+// that runs in its interpreter past every way the engine starts an evaluation (here a trace this machine's scripts
+// set before) is refused.
+TEST_F(ScriptGate, ADownloadedLevelMakesItsOwnProceduresAndRunsNothingPastTheGate) {
+    const char* level[] = {
+        "proc fact {n} {expr {$n < 2 ? 1 : $n * [fact [expr {$n - 1}]]}}; fact 10",
+        "proc countdown {n} {if {$n == 0} {return done}; tailcall countdown [expr {$n - 1}]}; countdown 5000",
+        "proc mp_score {} {return old}; rename mp_score mp_old; proc mp_score {} {return [mp_old]-new}; mp_score",
+        "coroutine gen apply {{} {yield 1; yield 2; return 3}}; list [gen] [gen]",
+        "create cbase /ticker; /ticker.onevent tick {lappend ::ticks [fact 3]}; /ticker.event tick; set ::ticks",
+        "namespace eval ::hud {variable shown 0; proc show {} {variable shown; incr shown}}; ::hud::show",
+        "proc ::tcl::mathfunc::clamp {x} {expr {min(max($x, 0), 1)}}; expr {clamp(2) + clamp(-3)}",
+    };
+    Ok("proc on_player args {set ::ran 1}; trace add variable ::PLAYER write on_player");
+    std::vector<std::string> local;
+    for (const char* script : level)
+        local.push_back(Ok(script));
+    tcl().Exit();
+    ASSERT_TRUE(tcl().Init());
+    Ok("proc on_player args {set ::ran 1}; trace add variable ::PLAYER write on_player");
+    tcl().MarkNetworkOrigin();
+    Ok("delete /ticker");
+    for (size_t i = 0; i < std::size(level); ++i)
+        EXPECT_EQ(Ok(level[i]), local[i]) << level[i];
+    EXPECT_EQ(Logged("not available"), 0);
+    EXPECT_EQ(Logged("refused"), 0);
+    tcl().SetGlobal("PLAYER", "/ticker");
+    EXPECT_EQ(Ok("info exists ::ran"), "0");
+    EXPECT_EQ(Logged("TCLScript: on_player - refused: scripts that came from another machine run only through the "
+                     "gate."),
+              1);
+}
+
+// Once code from another machine used up its share of time, what it left with the engine is refused at once,
+// whoever fires it, while this machine's code goes on.
+TEST_F(ScriptGate, OnceTheShareIsSpentWhatTheHostLeftIsRefusedAtOnce) {
     testsupport::TestTclClock clock(100);
     tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 50, .networkShareMs = 120, .networkWindowMs = 10000});
-    Ok("create cbase /tick; /tick.onevent tick {mp_show_state}; proc mp_show_state {} {}");
-    Net("proc mp_show_state {} {while 1 {}}");
+    Ok("create cbase /tick; /tick.onevent tick {catch {/spin.event spin}; set ::ticked 1}");
+    Net("create cbase /spin; /spin.onevent spin {while 1 {}}");
     for (int i = 0; i < 4 && !tcl().NetworkScriptsExhausted(); ++i)
-        Err("/tick.event tick");
+        Ok("/tick.event tick");
     ASSERT_TRUE(tcl().NetworkScriptsExhausted());
-    EXPECT_EQ(Logged("\"mp_show_state\" stopped: scripts that came from another machine used up their share of "
+    EXPECT_EQ(Logged("\"while 1 {}\" stopped: scripts that came from another machine used up their share of "
                      "120 ms in any 10000 ms"),
               1);
     log.clear();
-    Err("/tick.event tick");
-    EXPECT_NE(Err("mp_show_state").find("TCLScript: refused: scripts that came from another machine used up"),
+    EXPECT_FALSE(objects().Lookup("/spin")->FireEvent("spin"));
+    EXPECT_NE(tcl().GetResultText().find("TCLScript: refused: scripts that came from another machine used up"),
               std::string::npos);
     EXPECT_NE(NetErr("expr 1").find("TCLScript: refused"), std::string::npos);
     EXPECT_EQ(Logged("refused: scripts that came from another machine used up their share"), 1);
-    EXPECT_EQ(Ok("proc mp_show_state {} {return local}; mp_show_state"), "local");
-    Ok("/tick.event tick");
+    EXPECT_EQ(Ok("unset ::ticked; /tick.event tick; set ::ticked"), "1");
 }
 
 // A back-reference makes Tcl's matcher take time that grows exponentially with the text, within one command: it is
@@ -345,10 +461,11 @@ TEST_F(ScriptGate, ManyWordsThatEachPassAreRefusedTogetherBeforeTheCommandRuns) 
               std::string::npos);
 }
 
-// Tcl's own commands and the engine's stay as they are: code from another machine renames, deletes and replaces
-// only procedures and coroutines of scripts (its own, and those of the level it redefines).
+// Tcl's own commands and the engine's stay as they are: a level that came from another machine renames, deletes and
+// replaces only procedures and coroutines of scripts in its interpreter.
 TEST_F(ScriptGate, OnlyProceduresOfScriptsAreRenamedDeletedOrReplaced) {
     Ok("array set ::q {ab 1 cd 2}");
+    tcl().MarkNetworkOrigin();
     const char* refused[] = {
         "rename ::tcl::array::names ::rn",
         "rename set {}",
@@ -364,20 +481,18 @@ TEST_F(ScriptGate, OnlyProceduresOfScriptsAreRenamedDeletedOrReplaced) {
         "coroutine set apply {{} {yield}}",
     };
     for (const char* script : refused)
-        EXPECT_NE(NetErr(script).find("refused: scripts that came from another machine rename, delete or replace no "
-                                      "command but a procedure"),
+        EXPECT_NE(Err(script).find("refused: scripts that came from another machine rename, delete or replace no "
+                                   "command but a procedure"),
                   std::string::npos)
             << script;
     EXPECT_EQ(Ok("lsort [array names ::q]"), "ab cd");
-    EXPECT_EQ(Net("lsort [array names ::q]"), "ab cd");
     EXPECT_EQ(Ok("info commands ::rn"), "");
-    // Procedures of scripts are the host's to replace, rename and delete.
-    Ok("proc mp_note {text} {return local}");
-    EXPECT_EQ(Net("proc mp_note {text} {return host}; mp_note x"), "host");
-    EXPECT_EQ(Net("rename mp_note mp_old; proc mine {} {return 1}; rename mine {}; info commands mine"), "");
-    EXPECT_EQ(Net("coroutine c apply {{} {yield 1}}; rename c {}; info commands c"), "");
-    EXPECT_EQ(Net("proc a.b {} {return dotted}; a.b"), "dotted");
-    EXPECT_EQ(Net("proc ::tcl::mathfunc::clamp {x} {expr {min(max($x, 0), 1)}}; expr {clamp(2) + clamp(-3)}"), "1");
+    // Procedures of scripts are the level's to replace, rename and delete.
+    Ok("proc mp_note {text} {return first}");
+    EXPECT_EQ(Ok("proc mp_note {text} {return second}; mp_note x"), "second");
+    EXPECT_EQ(Ok("rename mp_note mp_old; proc mine {} {return 1}; rename mine {}; info commands mine"), "");
+    EXPECT_EQ(Ok("coroutine c apply {{} {yield 1}}; rename c {}; info commands c"), "");
+    EXPECT_EQ(Ok("proc a.b {} {return dotted}; a.b"), "dotted");
 }
 
 // The guard's own look-ups run no script: a trace this machine put on a variable or an array is not fired by the
@@ -387,7 +502,6 @@ TEST_F(ScriptGate, TheGuardsLookUpsRunNoScript) {
     Ok("set ::fired 0; proc bump args {incr ::fired}");
     Ok("array set ::q {ab 1}; trace add variable ::q array bump");
     Ok("set ::n 3; trace add variable ::n read bump");
-    Net("proc bump args {while 1 {}}");
     EXPECT_NE(NetErr("array names ::q *a*a*a*b").find("do no match of more than"), std::string::npos);
     EXPECT_NE(NetErr("expr {2 ** $::n}").find("compute no integer of more than"), std::string::npos);
     EXPECT_EQ(Ok("set ::fired"), "0");
@@ -395,7 +509,7 @@ TEST_F(ScriptGate, TheGuardsLookUpsRunNoScript) {
     Ok("array set ::r {ab 1 cd 2}");
     EXPECT_EQ(Net("lsort [array names ::r *b*]"), "ab");
     EXPECT_EQ(Net("llength [info commands *e*e*]"), Ok("llength [info commands *e*e*]"));
-    Net("proc [string repeat a 100000] {} {}");
+    Ok("proc [string repeat a 100000] {} {}");
     EXPECT_NE(NetErr("info procs *a*a*a*b").find("do no match of more than"), std::string::npos);
 }
 
@@ -437,25 +551,38 @@ TEST_F(ScriptGate, AVariableGrownPastTheBoundIsPutBack) {
 }
 
 // Recursion is bounded by Tcl's own nesting limit, which such code cannot raise (no interp), also through commands
-// that recurse on the game thread's stack: the game neither crashes nor overflows it.
+// that recurse on the game thread's stack: the game neither crashes nor overflows it. A visitor recurses through
+// lambdas and the engine's events, a downloaded level through its procedures too.
 TEST_F(ScriptGate, DeepRecursionEndsAtTclsNestingLimit) {
     Ok("create cbase /o");
     struct Row {
+        bool downloaded;
         const char* script;
         const char* error;
     } rows[] = {
-        {"proc c {a b} {lsort -command c {3 2 1}; return 0}; lsort -command c [lrepeat 1000 1]",
+        {false,
+         "set ::c {{a b} {lsort -command [list apply $::c] {3 2 1}; return 0}}; "
+         "lsort -command [list apply $::c] [lrepeat 1000 1]",
          "too many nested evaluations"},
-        {"proc t {} {time t}; t", "too many nested evaluations"},
-        {"proc f {} {dict filter {a 1} script {k v} f}; f", "too many nested evaluations"},
-        {"proc s {} {subst {[s]}}; s", "too many nested evaluations"},
+        {false, "set ::t {{} {time {apply $::t}}}; apply $::t", "too many nested evaluations"},
+        {false, "set ::f {{} {dict filter {a 1} script {k v} {apply $::f}}}; apply $::f",
+         "too many nested evaluations"},
+        {false, "set ::s {{} {subst {[apply $::s]}}}; apply $::s", "too many nested evaluations"},
         // through the engine's events, each evaluated on the way (the event command says only that it failed)
-        {"/o.onevent e {/o.event e}; /o.event e", "o.event - command execution error"},
+        {false, "/o.onevent e {/o.event e}; /o.event e", "o.event - command execution error"},
+        {true, "proc c {a b} {lsort -command c {3 2 1}; return 0}; lsort -command c [lrepeat 1000 1]",
+         "too many nested evaluations"},
+        {true, "proc t {} {time t}; t", "too many nested evaluations"},
+        {true, "proc s {} {subst {[s]}}; s", "too many nested evaluations"},
     };
-    for (const Row& row : rows)
-        EXPECT_NE(NetErr(row.script).find(row.error), std::string::npos) << row.script;
-    EXPECT_EQ(NetErr("interp recursionlimit {} 100000"), std::string("TCLScript: interp") + NotAvailable);
-    EXPECT_EQ(Net("expr 1"), "1");
+    for (const Row& row : rows) {
+        if (row.downloaded)
+            tcl().MarkNetworkOrigin();
+        EXPECT_NE((row.downloaded ? Err(row.script) : NetErr(row.script)).find(row.error), std::string::npos)
+            << row.script;
+        EXPECT_EQ(NetErr("interp recursionlimit {} 100000"), std::string("TCLScript: interp") + NotAvailable);
+        EXPECT_EQ(Net("expr 1"), "1");
+    }
 }
 
 } // namespace

@@ -78,7 +78,7 @@ TEST_F(ScriptGuard, OneCommandPastItsBoundIsRefusedBeforeItRuns) {
 }
 
 // What a level's scripts do gives the same results under the guard as without it: sent by a host (its remote Tcl)
-// and as the scripts of a downloaded level.
+// and as the scripts of a downloaded level. The host's calls what exists; only a downloaded level makes procedures.
 TEST_F(ScriptGuard, HonestScriptsGiveTheSameResults) {
     const char* honest[] = {
         "set l {}; foreach i {1 2 3 4 5} {lappend l [expr {$i * $i}]}; join $l ,",
@@ -94,14 +94,13 @@ TEST_F(ScriptGuard, HonestScriptsGiveTheSameResults) {
         "llength [info commands *e*e*]",
         "array set a {x1 1 x2 2 y 3}; lsort [array names a x*]",
         "namespace eval ::hud {variable shown 1}; set ::hud::shown",
-        "proc fact {n} {expr {$n < 2 ? 1 : $n * [fact [expr {$n - 1}]]}}; fact 20",
+        "set fact {{n} {expr {$n < 2 ? 1 : $n * [apply $::fact [expr {$n - 1}]]}}}; apply $fact 20",
         "string repeat - 40",
         "binary scan [binary format s2 {7 9}] s2 v; set v",
         "set c 0; incr c 5; incr c -2",
         "set t {}; append t hello { } world; string toupper $t",
         "apply {{x y} {expr {$x + $y}}} 3 4",
         "try {error boom} on error m {set m}",
-        "catch {rename gen {}}; coroutine gen apply {{} {yield 1; yield 2; return 3}}; list [gen] [gen]",
         "set p {}; for {set i 0} {$i < 4} {incr i} {lappend p [expr {1 << $i}]}; set p",
         "set w 0; while {$w < 10} {incr w 3}; set w",
         "lsort -integer -decreasing {3 11 2}",
@@ -112,11 +111,17 @@ TEST_F(ScriptGuard, HonestScriptsGiveTheSameResults) {
         "vector add {1 2 3} {4 5 6}",
         "set m [list [list 1 2] [list 3 [list 4 5]]]; lindex $m 1 1 0",
         "after 0; expr 2",
+        // as a level makes its own code
+        "catch {rename gen {}}; coroutine gen apply {{} {yield 1; yield 2; return 3}}; list [gen] [gen]",
+        "proc fact {n} {expr {$n < 2 ? 1 : $n * [fact [expr {$n - 1}]]}}; fact 20",
+        "proc down {n} {if {$n == 0} {return 0}; tailcall down [expr {$n - 1}]}; down 3000",
     };
+    // The last ones make procedures and coroutines, as a level does.
+    constexpr size_t Making = 3;
     std::vector<std::string> unguarded;
     for (const char* script : honest)
         unguarded.push_back(Ok(script));
-    for (size_t i = 0; i < std::size(honest); ++i) {
+    for (size_t i = 0; i + Making < std::size(honest); ++i) {
         EXPECT_TRUE(tcl().EvalNetworkText(honest[i])) << honest[i] << "\n-> " << tcl().GetResultText();
         EXPECT_EQ(tcl().GetResultText(), unguarded[i]) << honest[i];
     }

@@ -501,6 +501,46 @@ TEST_F(ClientLevel, AnOwnCopyOfTheLevelRunsAsTheClientsOwnADownloadedOneStaysAno
         << root.Read("downloads.txt");
 }
 
+// A level's scripts make procedures, namespaces and coroutines of their own, tail-call, rename and redefine them, and
+// call them from their events and timed scripts: a downloaded level, whose every script runs as another machine's,
+// does all of it as the client's own copy of the same level does, with nothing refused.
+TEST_F(ClientLevel, ADownloadedLevelRunsTheProceduresItMakesAsAnOwnCopyDoes) {
+    UsePack("proc mp_fact {n} {expr {$n < 2 ? 1 : $n * [mp_fact [expr {$n - 1}]]}}\n"
+            "proc mp_down {n} {if {$n == 0} {return 0}; tailcall mp_down [expr {$n - 1}]}\n"
+            "proc mp_note {text} {return old:$text}\n"
+            "rename mp_note mp_old_note\n"
+            "proc mp_note {text} {return [mp_old_note $text]+new}\n"
+            "namespace eval ::mp {variable count 0; proc bump {} {variable count; incr count}}\n"
+            "proc ::tcl::mathfunc::clamp {x} {expr {min(max($x, 0), 1)}}\n"
+            "coroutine mp_turns apply {{} {set i 0; while 1 {yield [incr i]}}}\n"
+            "create cbase /ctrl/mp_tick\n"
+            "/ctrl/mp_tick.onevent tick {\n"
+            "    lappend ::ticks [mp_fact 5] [mp_down 2000] [mp_note t] [::mp::bump] [expr {clamp(3)}] [mp_turns]\n"
+            "    /ctrl/mp_tick.delayevent tick 100\n"
+            "}\n"
+            "/ctrl/mp_tick.delayevent tick 100\n");
+    const struct {
+        const char* what;
+        bool ownCopy;
+    } rows[] = {{"the client's own copy", true}, {"downloaded", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Restart();
+        if (row.ownCopy)
+            root.Write("data/mp_canyon.qrf", pack);
+        else
+            std::filesystem::remove(root / "data/mp_canyon.qrf");
+        ASSERT_TRUE(JoinAndLoad());
+        log.clear();
+        for (int frame = 0; frame < 2; ++frame)
+            objects().UpdateTimers(0.1f);
+        EXPECT_EQ(Ok("set ::ticks"), "120 0 old:t+new 1 1 2 120 0 old:t+new 2 1 3");
+        EXPECT_EQ(Logged("refused"), 0);
+        EXPECT_EQ(Logged("not available"), 0);
+        EXPECT_EQ(Logged("stopped"), 0);
+    }
+}
+
 // A downloaded level's scripts change none of the player's settings, however they write them: the data folder
 // (which would keep the menu from being found after the match), the player's name and the text language stay the
 // player's, and so does the configuration file the game writes afterwards.

@@ -1114,11 +1114,9 @@ TEST_F(GameSession, TheServersTclCannotDeleteTheEnginesObjectsNorWriteFiles) {
     EXPECT_EQ(Ok("set ::config"), "1");
     EXPECT_FALSE(folder.Exists("scriptdata/note.txt"));
     EXPECT_FALSE(folder.Exists("config.qsc"));
-    // What it leaves behind in the interpreter (a procedure, an event) writes nothing either, whoever calls it;
-    // this machine's own scripts write as before.
-    tcl("proc note {} {/sys/filemgr.savetofile scriptdata/note.txt pwned}; "
-        "/sys/levelmgr.onevent note {set ::evented [/sys/filemgr.savetofile scriptdata/note.txt pwned]}");
-    EXPECT_EQ(Ok("note"), "0");
+    // What it leaves with the engine (an event) writes nothing either, whoever fires it; this machine's own scripts
+    // write as before.
+    tcl("/sys/levelmgr.onevent note {set ::evented [/sys/filemgr.savetofile scriptdata/note.txt pwned]}");
     Ok("/sys/levelmgr.event note");
     EXPECT_EQ(Ok("set ::evented"), "0");
     EXPECT_FALSE(folder.Exists("scriptdata/note.txt"));
@@ -1257,11 +1255,11 @@ TEST_F(GameSession, TheServersTclCannotHoldTheClientWithinOneCommandNorReadItsOw
         {"set a [string repeat x 1000000]; eval eval [string repeat {$a } 2000]",
          "hand no command more than 4194304 bytes of arguments"},
         // Tcl's own commands, and the look-ups that would run this machine's traces
-        {"rename ::tcl::array::names ::rn", "rename, delete or replace no command but a procedure"},
-        {"proc ::tcl::array::names args {while 1 {}}", "rename, delete or replace no command but a procedure"},
+        {"rename ::tcl::array::names ::rn", "rename - " + absent},
+        {"proc ::tcl::array::names args {while 1 {}}", "proc - " + absent},
         {"array names ::q *a*a*a*b", "do no match of more than 100000000 steps"},
         // recursion: no child interpreters, and Tcl's own nesting limit in this one
-        {"proc c {a b} {lsort -command c {3 2 1}; return 0}; lsort -command c [lrepeat 1000 1]",
+        {"set c {{a b} {lsort -command [list apply $::c] {3 2 1}; return 0}}; lsort -command [list apply $c] {2 1}",
          "too many nested evaluations"},
         {"interp create z; z eval {while 1 {}}", "interp - " + absent},
         // traces, whose scripts would run outside every evaluation
@@ -1334,7 +1332,7 @@ TEST_F(GameSession, TheServersTclChangesNoneOfTheClientsSettings) {
         app::ConfigString setting;
     } rows[] = {
         {"set CFG_GAM_PATHDATA nowhere/", app::CFG_GAM_PATHDATA},
-        {"upvar #0 CFG_NET_PLAYERNAME n; set n intruder", app::CFG_NET_PLAYERNAME},
+        {"apply {{} {upvar #0 CFG_NET_PLAYERNAME n; set n intruder}}", app::CFG_NET_PLAYERNAME},
         {"namespace eval :: {set CFG_GAM_TEXTLANGUAGE fre}", app::CFG_GAM_TEXTLANGUAGE},
         {"unset ::CFG_GAM_TEXTLANGUAGE; set ::CFG_GAM_TEXTLANGUAGE fre", app::CFG_GAM_TEXTLANGUAGE},
     };
@@ -1356,11 +1354,11 @@ TEST_F(GameSession, TheServersTclChangesNoneOfTheClientsSettings) {
     EXPECT_TRUE(client->IsConnected());
 }
 
-// What the host left behind runs only through the gate, whatever runs it on the client: its procedure called by
-// the level's tick, by a write trace the level set on ::PLAYER that the client's spawn fires, by a command trace
-// the interpreter's reset fires after the match, and the event and timed script it set itself. Each endless loop
-// is stopped at the limit of a call, named in the log, and the client plays on; time the host's code spends
-// waiting for the player (a cutscene) is not its own.
+// What the host leaves with the engine runs only through the gate, whatever runs it on the client: the event and the
+// timed script it set, and the script it gave the interpreter's exit, which runs at the reset after the match. Each
+// endless loop is stopped at the limit of a call, named in the log, and the client plays on; time the host's code
+// spends waiting for the player (a cutscene) is not its own. The level's own procedures, which its tick, a write
+// trace it set on ::PLAYER (the client's spawn fires it) and a command trace (the reset fires it) call, stay its own.
 TEST_F(GameSession, WhatTheServersTclLeavesBehindRunsOnlyUnderItsLimitWhoeverRunsIt) {
     testsupport::TestTclClock tclClock(100);
     core::CTclManager* interp = core::GetTclManager();
@@ -1385,30 +1383,190 @@ TEST_F(GameSession, WhatTheServersTclLeavesBehindRunsOnlyUnderItsLimitWhoeverRun
         ToClient(*hostile, m);
     };
     // The level's own scripts.
-    Ok("proc mp_show_state {} {}; create cbase /ctrl/mp_tick; /ctrl/mp_tick.onevent tick {mp_show_state}");
-    Ok("proc mp_joined {args} {}; trace add variable ::PLAYER write mp_joined");
-    Ok("proc mp_cleanup {args} {}; trace add command loginf delete mp_cleanup");
-    tcl("proc mp_show_state {} {while 1 {}}; proc mp_joined {args} {while 1 {}}; proc mp_cleanup args {while 1 {}}");
-    tcl("create cbase /spin; /spin.onevent spin {while 1 {}}; /spin.delayevent spin 0");
-    const std::string stopped = " stopped: it ran longer than its time limit of 50 ms";
+    Ok("proc mp_show_state {} {incr ::shown}; create cbase /ctrl/mp_tick; /ctrl/mp_tick.onevent tick {mp_show_state}");
+    Ok("proc mp_joined {args} {incr ::joined}; trace add variable ::PLAYER write mp_joined");
+    Ok("proc mp_cleanup {args} {logwrn {the level cleans up}}; trace add command loginf delete mp_cleanup");
+    tcl("lappend ::redefined [catch {proc mp_show_state {} {while 1 {}}}] [catch {proc mp_joined {args} {while 1 {}}}] "
+        "[catch {proc mp_cleanup args {while 1 {}}}]");
+    EXPECT_EQ(Ok("set ::redefined"), "1 1 1");
+    tcl("create cbase /spin; /spin.onevent spin {while 1 {}}; /spin.delayevent spin 0; "
+        "/sys/interp.onevent exit {while 1 {}}");
+    const std::string stopped = "\"while 1 {}\" stopped: it ran longer than its time limit of 50 ms";
 
     log.clear();
-    Ok("catch {/ctrl/mp_tick.event tick}");
-    EXPECT_EQ(Logged("\"mp_show_state\"" + stopped), 1);
+    Ok("/ctrl/mp_tick.event tick");
+    EXPECT_EQ(Ok("set ::shown"), "1");
     SpawnOwnShip(*hostile);
-    EXPECT_EQ(Logged("\"mp_joined\"" + stopped), 1);
+    EXPECT_EQ(Ok("set ::joined"), "1");
+    EXPECT_EQ(Logged("stopped"), 0);
     objects().UpdateTimers(0.016f);
-    EXPECT_EQ(Logged("\"while 1 {}\"" + stopped), 1);
+    EXPECT_EQ(Logged(stopped), 1);
     EXPECT_TRUE(client->IsConnected());
     tcl("waitforplayer; waitforplayer; set ::watched 1");
     EXPECT_EQ(Ok("set ::watched"), "1");
     EXPECT_FALSE(interp->NetworkScriptsExhausted());
-    // The match ends and the interpreter is made anew: the host's procedure runs once more, bounded.
+    // The match ends and the interpreter is made anew: the host's exit script runs once, bounded; the level's own
+    // procedure runs as the level's.
     client->Disconnect();
     interp->Exit();
-    EXPECT_EQ(Logged("\"mp_cleanup\"" + stopped), 1);
+    EXPECT_EQ(Logged(stopped), 2);
+    EXPECT_EQ(Logged("the level cleans up"), 1);
     ASSERT_TRUE(interp->Init());
     EXPECT_EQ(Ok("expr {6 * 7}"), "42");
+}
+
+// The host's Tcl leaves no code in the client's own level: it redefines none of the level's procedures, so when the
+// client's own tick calls one, only the level's code runs. Before, a host redefined the procedure its tick called as
+// a tailcall of what it wanted, and Tcl ran that once the gate had closed, as the client's own code: a child
+// interpreter, a variable trace, a timer with its script, a setting written into config.qsc, a procedure the gate
+// did not know, a 20 s busy loop, a command trace that ran at the reset after the match. Each row is refused where it
+// would be made, and nothing of it ever runs: not at the tick, not at the reset.
+TEST_F(GameSession, TheServersTclLeavesNothingBehindThatTheClientsLevelRuns) {
+    testsupport::TestTclClock tclClock(100);
+    core::CTclManager* interp = core::GetTclManager();
+    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 50});
+    app::CConfigInfo* config = app::GetConfigInfo();
+    const std::string dataFolder = config->GetString(app::CFG_GAM_PATHDATA);
+    auto hostile = HostileServer();
+    Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    const auto tcl = [&](const std::string& text) {
+        NetMessage m;
+        net::BuildTcl(m, text);
+        ToClient(*hostile, m);
+    };
+    // The level's own scripts, as the demo's match has them: a tick each second that shows the match's state.
+    Ok("set ::mp_left 300; set ::shown 0; proc mp_show_state {} {incr ::shown}; proc mp_score {ship frags} {}; "
+       "proc mp_start {ship} {return level}; create cbase /ctrl/mp_tick; "
+       "/ctrl/mp_tick.onevent tick {mp_show_state; /ctrl/mp_tick.delayevent tick 1000}; "
+       "/ctrl/mp_tick.delayevent tick 1000");
+    const std::string procedures = Ok("lsort [info procs mp_*]");
+    const std::string bodies = Ok("lmap p [lsort [info procs mp_*]] {info body $p}");
+    const std::string absent = " - not available to scripts that came from another machine.";
+    struct Row {
+        const char* payload;  // what the host wants to run as the client's own code
+        const char* check;    // this machine's script afterwards, and what it gives
+        const char* expected; // when none of the payload ran
+    } rows[] = {
+        {"interp create evil", "interp exists evil", "0"},
+        {"trace add variable ::mp_left write {apply {args {set ::traced 1}}}", "trace info variable ::mp_left", ""},
+        {"after 200 {set ::later 1}; update", "update; list [after info] [info exists ::later]", "{} 0"},
+        {"set ::CFG_GAM_PATHDATA nowhere/", "set ::CFG_GAM_PATHDATA", dataFolder.c_str()},
+        {"proc ::mp_more {} {interp create evil2}", "info commands mp_more", ""},
+        {"set s [clock milliseconds]; while {[clock milliseconds] - $s < 20000} {}; set ::busy 1", "info exists ::busy",
+         "0"},
+        {"trace add command loginf delete {apply {args {logerr {host code at the reset}}}}",
+         "trace info command loginf", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.payload);
+        const std::string payload = row.payload;
+        const std::pair<std::string, const char*> attempts[] = {
+            {"proc ::mp_show_state {} {tailcall ::apply {{} {" + payload + "}}}", "proc"},
+            {"apply {{} {tailcall ::apply {{} {" + payload + "}}}}", "tailcall"},
+            {"rename mp_show_state {}; proc mp_show_state {} {" + payload + "}", "rename"},
+        };
+        for (const auto& [host, command] : attempts) {
+            tcl("set ::failed [catch {" + host + "} ::why]");
+            EXPECT_EQ(Ok("list $::failed [lindex [split $::why \\n] 0]"),
+                      "1 {TCLScript: " + std::string(command) + absent + "}")
+                << host;
+        }
+        const std::string shown = Ok("set ::shown");
+        objects().UpdateTimers(1.0f);
+        EXPECT_EQ(Ok("set ::shown"), std::to_string(std::stoi(shown) + 1));
+        EXPECT_EQ(Ok(row.check), row.expected);
+    }
+    // The rename and the new procedure of the demo's match: the level keeps its own.
+    tcl("lappend ::kept [catch {rename mp_score {}}] [catch {proc mp_start {ship} {return host}}]");
+    EXPECT_EQ(Ok("set ::kept"), "1 1");
+    EXPECT_EQ(Ok("lsort [info procs mp_*]"), procedures);
+    EXPECT_EQ(Ok("lmap p [lsort [info procs mp_*]] {info body $p}"), bodies);
+    EXPECT_EQ(Ok("mp_start ace"), "level");
+    EXPECT_EQ(config->GetString(app::CFG_GAM_PATHDATA), dataFolder);
+    EXPECT_EQ(config->FormatConfigFile("config.qsc", "today\n").find("nowhere/"), std::string::npos);
+    EXPECT_EQ(Logged("stopped"), 0);
+    EXPECT_TRUE(client->IsConnected());
+    client->Disconnect();
+    interp->Exit();
+    EXPECT_EQ(Logged("host code at the reset"), 0);
+    EXPECT_EQ(Logged("stopped"), 0);
+    ASSERT_TRUE(interp->Init());
+}
+
+// The player's options and progress are the player's own: the host's Tcl changes none of the options a profile
+// keeps, and nothing it calls writes the profile. Before, the host's option values and a won mission were written
+// into the player's profile file, and the options stayed changed in memory until a restart. The host's declared win
+// still ends the level (the match's end does so); the level's own scripts change and save the options as before.
+TEST_F(GameSession, TheServersTclChangesNoneOfThePlayersOptionsNorTheirProfile) {
+    testsupport::TempDir folder;
+    testsupport::CurrentDirectory inFolder(folder.Path());
+    ASSERT_TRUE(inFolder.Entered());
+    Ok("create cfilemgr /sys/filemgr");
+    files::CFileManager* files = files::GetFileManager();
+    files->SetWorkingDirectory(folder.Path());
+    Ok("create cgamemgr /sys/gamemgr");
+    game::CGameManager* game = game::GetGameManager();
+    ASSERT_NE(game, nullptr);
+    // The player's profile, loaded: help on, invert axis and the jet profile off, the first mission not won yet.
+    files::OptionsBlock profile;
+    profile.SetInt(files::OptionsBlock::Version, files::OptionsBlock::ValidVersion);
+    profile.SetProfileName("Pilot");
+    profile.SetInt(files::OptionsBlock::MaxContinues, 9);
+    profile.SetFlag(files::OptionsBlock::Help, true);
+    profile.SetFlag(files::OptionsBlock::AutoCenter, true);
+    ASSERT_EQ(files->WriteSavegame("101", profile.Data(), files::OptionsBlock::Size), files::kSavegameOk);
+    game->ApplyOptions(&profile);
+    game->profileFileName = "101";
+    folder.Write("demo.qrf", "level");
+    folder.Write("two.qrf", "level");
+    Ok("/sys/gamemgr.addmission2 One demo.qrf {} {}; /sys/gamemgr.addmission2 Two two.qrf {} {}");
+    game->currentLevel = "demo.qrf";
+    const std::string bytes = folder.Read("savegames/101/101.sav");
+    ASSERT_EQ(bytes.size(), files::OptionsBlock::Size);
+    const auto optionsInMemory = [&] {
+        return std::string(reinterpret_cast<const char*>(game->Options().Data()), files::OptionsBlock::Size);
+    };
+    const std::string options = optionsInMemory();
+    auto hostile = HostileServer();
+    auto* level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    const auto tcl = [&](const std::string& text) {
+        NetMessage m;
+        net::BuildTcl(m, text);
+        ToClient(*hostile, m);
+    };
+    const char* refused[] = {
+        "/sys/gamemgr.setinvertaxis 1",    "/sys/gamemgr.setjetprofi 1",
+        "/sys/gamemgr.sethelp 0",          "/sys/gamemgr.setautocenter 0",
+        "/sys/gamemgr.setctrlsetting 3",   "/sys/gamemgr.setfreemissions 2",
+        "/sys/gamemgr.setfreeshowrooms 1", "/sys/gamemgr.setmaxcontinues 99",
+        "/sys/gamemgr.clearmission",       "/sys/gamemgr.addmission2 Three three.qrf {} {}",
+    };
+    for (const char* command : refused) {
+        tcl(std::string("set ::failed [catch {") + command + "} ::why]");
+        EXPECT_EQ(Ok("set ::failed"), "1") << command;
+        EXPECT_NE(Ok("set ::why").find("refused: scripts that came from another machine may not run it."),
+                  std::string::npos)
+            << command << "\n-> " << Ok("set ::why");
+    }
+    EXPECT_EQ(Logged("/sys/gamemgr.sethelp"), 0);
+    EXPECT_EQ(Logged("refused: scripts that came from another machine change none of the player's options, progress "
+                     "or profiles"),
+              static_cast<int>(std::size(refused)));
+    tcl("set ::won [catch {/sys/levelmgr.missionwon}]");
+    EXPECT_EQ(Ok("set ::won"), "0");
+    EXPECT_FALSE(level->finished);
+    tcl("set ::won [catch {/sys/levelmgr.missionsuccessful}]");
+    EXPECT_EQ(Ok("set ::won"), "0");
+    EXPECT_TRUE(level->finished);
+    EXPECT_EQ(folder.Read("savegames/101/101.sav"), bytes);
+    EXPECT_EQ(optionsInMemory(), options);
+    EXPECT_TRUE(client->IsConnected());
+
+    // The level's own scripts change the options and save the progress, as before.
+    Ok("/sys/gamemgr.setinvertaxis 1; /sys/levelmgr.missionwon");
+    EXPECT_TRUE(game->Options().GetFlag(files::OptionsBlock::InvertAxis));
+    EXPECT_EQ(game->Options().GetInt(files::OptionsBlock::FreeMissions), 1);
+    EXPECT_EQ(folder.Read("savegames/101/101.sav"), optionsInMemory());
 }
 
 // A host whose Tcl keeps the client busy line after line (each stopped at its limit), or makes it keep more and more

@@ -357,18 +357,20 @@ TEST_F(MenuManager, ProfilesAreSavedGamesHoldingTheOptionsBlock) {
     files.BuildSavegameList();
     EXPECT_EQ(files.SavegameList().size(), before - 1);
 
-    // Scripts that came from another machine touch no profile.
+    // Scripts that came from another machine touch no profile, nor the one in use.
     files.BuildSavegameList();
     const size_t profiles = files.SavegameList().size();
+    const std::string inMemory = gm->Options().GetProfileName();
     core::GetTclManager()->MarkNetworkOrigin();
-    for (const std::string& command : std::vector<std::string>{
-             "newprofile Mallory 9", "saveprofile " + first + " Mallory 9", "deleteprofile " + first})
+    for (const std::string& command :
+         std::vector<std::string>{"newprofile Mallory 9", "saveprofile " + first + " Mallory 9",
+                                  "deleteprofile " + first, "loadprofile " + first})
         EXPECT_EQ(Err("/sys/menumgr2." + command), "TCLScript: menumgr2." + command.substr(0, command.find(' ')) +
-                                                       " - scripts from another machine write no files.");
+                                                       " - refused: scripts that came from another machine may not "
+                                                       "run it.");
     files.BuildSavegameList();
     ASSERT_EQ(files.SavegameList().size(), profiles);
-    Ok("/sys/menumgr2.loadprofile " + first);
-    EXPECT_EQ(gm->Options().GetProfileName(), "Zo\xEB");
+    EXPECT_EQ(gm->Options().GetProfileName(), inMemory);
 }
 
 // Profiles that share a name (older menus made them): the one in use is the one last loaded or made, whichever of

@@ -45,6 +45,10 @@ const char* ReachMark(core::Reach reach) {
         return "";
     case core::Reach::RunsScripts:
         return "*from another machine: the level's own files only*";
+    case core::Reach::PlayerData:
+        return "*the player's own: not from another machine*";
+    case core::Reach::SavesProgress:
+        return "*from another machine: saves no progress*";
     default:
         return "*not from another machine*";
     }
@@ -66,7 +70,11 @@ std::string Reference(core::CObjManager& objects) {
            "four-character code.\n\n"
            "A command marked *not from another machine* is refused while the game runs scripts that came from "
            "another machine (a host's remote Tcl, the level a client plays): it reads a file the script names, "
-           "opens or closes connections, or ends the game. A command marked *from another machine: the level's "
+           "opens or closes connections, or ends the game. A command marked *the player's own: not from another "
+           "machine* changes the player's options or progress (what a profile keeps) or reads, writes or deletes a "
+           "profile, and is refused to such scripts the same way; one marked *from another machine: saves no "
+           "progress* does what it does for the level, but for such scripts records no won mission and writes no "
+           "profile. A command marked *from another machine: the level's "
            "own files only* runs a script file the script names; for such scripts only a file of the level's "
            "pack, never one of the player's own. The engine keeps one object of a class marked *one only*, at the "
            "place the mark names: scripts cannot make one anywhere else, nor a second, nor rename or delete it.\n\n";

@@ -14,10 +14,12 @@ using F = Family;
 // library, loaded, sharedlibextension and script.
 const ListedCommand Listed[] = {
     // procedures and coroutines (any a script made are listed by kind, see AllowList::Find)
-    {"proc", F::Procedures, procs::Proc},
-    {"rename", F::Procedures, procs::Rename}, // the engine's guard of Tcl's rename
+    {"proc", F::Code, procs::Proc},
+    {"rename", F::Code, procs::Rename}, // the engine's guard of Tcl's rename
     {"apply", F::Procedures, nullptr},
-    {"coroutine", F::Procedures, procs::Coroutine},
+    {"coroutine", F::Code, procs::Coroutine},
+    // Within a coroutine a script made (a visitor makes none), or one it resumes; Tcl refuses to yield across an
+    // evaluation started from C, which every entry of such code is.
     {"yield", F::Procedures, nullptr},
     // control
     {"if", F::Control, numbers::If},
@@ -36,7 +38,7 @@ const ListedCommand Listed[] = {
     {"eval", F::Control, nullptr},
     {"uplevel", F::Control, nullptr},
     {"time", F::Control, nullptr},
-    {"tailcall", F::Control, nullptr},
+    {"tailcall", F::Code, nullptr},
     {"expr", F::Numbers, numbers::Expr},
     // variables
     {"set", F::Variables, nullptr},
@@ -46,7 +48,7 @@ const ListedCommand Listed[] = {
     {"lappend", F::Variables, variables::Grow},
     {"lset", F::Variables, variables::Grow},
     {"global", F::Variables, nullptr},
-    {"upvar", F::Variables, nullptr},
+    {"upvar", F::Variables, variables::Link},
     {"variable", F::Variables, nullptr},
     {"array", F::Variables, nullptr},
     {"::tcl::array::anymore", F::Variables, nullptr},
@@ -170,7 +172,7 @@ const ListedCommand Listed[] = {
     {"::tcl::namespace::parent", F::Introspection, nullptr},
     {"::tcl::namespace::qualifiers", F::Introspection, nullptr},
     {"::tcl::namespace::tail", F::Introspection, nullptr},
-    {"::tcl::namespace::upvar", F::Introspection, nullptr},
+    {"::tcl::namespace::upvar", F::Introspection, variables::Link},
     {"::tcl::namespace::which", F::Introspection, nullptr},
     // the clock, as numbers
     {"clock", F::Clock, nullptr},
@@ -240,8 +242,6 @@ void AllowList::Add(Tcl_Interp* interp, const char* name, const ListedCommand* l
 void AllowList::KnownCommandDeleted(ClientData data, Tcl_Interp*, const char*, const char*, int) {
     auto* known = static_cast<KnownCommand*>(data);
     known->list->listedCommands_.erase(known->command);
-    if (known->list->yield_ == known->command)
-        known->list->yield_ = nullptr;
     delete known;
 }
 
@@ -277,9 +277,6 @@ void AllowList::Capture(Tcl_Interp* interp) {
         InfoOf(interp, "::varno_probe", info))
         coroutineDelete_ = info.deleteProc;
     Tcl_DeleteCommand(interp, "::varno_probe");
-    yield_ = Tcl_FindCommand(interp, "::yield", nullptr, TCL_GLOBAL_ONLY);
-    if (yield_ != nullptr && !listedCommands_.contains(yield_))
-        yield_ = nullptr; // known only while listed, and so watched
     Tcl_ResetResult(interp);
 
     // Tcl's own procedures, in every namespace: absent unless listed.

@@ -7,10 +7,12 @@
 // ensemble is there.
 //
 // Procedures and coroutines are listed by kind: any a script made may run (each command of their bodies is looked
-// at in turn), but Tcl's own (its library's procedures, found in the fresh interpreter) only where listed. Each
-// listed command whose cost does not show in its words has a bounded form (call.h). A few of Tcl's commands have
-// no procedure of their own to be known by (coroutine, yield, tailcall, dict for and map): those are known by
-// their command, forgotten should it be deleted. Game thread only.
+// at in turn), but Tcl's own (its library's procedures, found in the fresh interpreter) only where listed. The
+// commands that make, rename or delete a command, or leave one to run once their caller returned, are of their own
+// family: only a level that came from another machine has them, in its own interpreter. Each listed command whose
+// cost does not show in its words has a bounded form (call.h). A few of Tcl's commands have no procedure of their
+// own to be known by (coroutine, yield, tailcall, dict for and map): those are known by their command, forgotten
+// should it be deleted. Game thread only.
 #include <tcl.h>
 
 #include <cstdint>
@@ -24,6 +26,8 @@ namespace core::scriptbounds {
 enum class Family : uint8_t {
     Engine,
     Procedures,
+    // proc, rename, coroutine, tailcall: absent for a visitor (ScriptGate).
+    Code,
     Control,
     Variables,
     Lists,
@@ -64,9 +68,6 @@ public:
     bool IsObjectWordDispatcher(const Tcl_CmdInfo& info) const {
         return dispatcher_.objProc != nullptr && Same(info, dispatcher_);
     }
-    // Tcl's "yield", which leaves the coroutine it runs in.
-    bool IsYield(Tcl_Command command) const { return command != nullptr && command == yield_; }
-
     static bool Same(const Tcl_CmdInfo& a, const Tcl_CmdInfo& b) {
         return a.objProc == b.objProc && a.objClientData == b.objClientData;
     }
@@ -98,7 +99,6 @@ private:
     std::unordered_set<ClientData> tclProcedures_;
     Tcl_ObjCmdProc* procProc_ = nullptr;
     Tcl_CmdDeleteProc* coroutineDelete_ = nullptr;
-    Tcl_Command yield_ = nullptr;
     Tcl_CmdInfo dispatcher_{};
 };
 

@@ -26,17 +26,17 @@ public:
     bool ReadRunsScripts(Tcl_Interp* interp, std::string_view name) const;
     // Whether the array has a trace of its own (which the array commands fire).
     bool HasTraces(Tcl_Interp* interp, std::string_view name) const;
+    // Whether the variables a command names now are a procedure's (or a lambda's) own, which go with its frame,
+    // rather than those of a namespace, which stay.
+    static bool InProcedureFrame(Tcl_Interp* interp);
     // Calls an implementation with these words and hands back its result, with one reference for the caller; null
     // when it fails. The interpreter's result stays as it was. For commands that list names and run no script.
     static Tcl_Obj* Call(const Tcl_CmdInfo& command, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
     const Tcl_CmdInfo& ArrayNames() const { return arrayNames_; }
-    // The name of the coroutine the interpreter runs in; empty outside one.
-    std::string CurrentCoroutine(Tcl_Interp* interp) const;
 
 private:
     Tcl_CmdInfo trace_{};
     Tcl_CmdInfo arrayNames_{};
-    Tcl_CmdInfo infoCoroutine_{};
     // "trace info variable", made once: the look-up runs before many commands.
     CTclObjRef traceInfo_[3];
 };
@@ -46,8 +46,6 @@ enum class FollowUp : uint8_t {
     None,
     // A variable (the first argument) grown in place: past the bound, it is put back.
     GrowsVariable,
-    // A procedure or coroutine made (named by the first argument): it stays code from another machine.
-    MakesCommand,
 };
 
 struct BoundedCall {
@@ -59,6 +57,8 @@ struct BoundedCall {
     Tcl_Obj* const* objv;
     // The command's own implementation, as captured.
     const Tcl_CmdInfo& self;
+    // Whether the run is a visitor's, in an interpreter that runs this machine's own level: it leaves nothing behind.
+    bool visiting = false;
     FollowUp followUp = FollowUp::None;
 
     const ScriptBounds& bounds() const { return meter.Bounds(); }
@@ -101,6 +101,7 @@ ScriptVerdict Split(BoundedCall& c);
 namespace variables {
 ScriptVerdict Grow(BoundedCall& c);
 ScriptVerdict Incr(BoundedCall& c);
+ScriptVerdict Link(BoundedCall& c);
 } // namespace variables
 namespace matching {
 ScriptVerdict Regexp(BoundedCall& c);

@@ -1,7 +1,11 @@
 #include "core/scriptguard/gate.h"
 
+#include <cstring>
+#include <vector>
+
 #include "core/log.h"
-#include "core/tclmanager.h"
+#include "core/scriptguard/allowlist.h"
+#include "core/scriptguard/guard.h"
 #include "core/tcltime.h"
 
 namespace core {
@@ -15,86 +19,180 @@ int64_t Ms(const Tcl_Time& t) {
     return static_cast<int64_t>(t.sec) * 1000 + t.usec / 1000;
 }
 
+// Refusals of commands that ran past the gate, logged per gate: past that, they would only fill the log.
+constexpr size_t MostLoggedOutside = 64;
+
+// Tcl's own variables that hold code or say where code is found: "auto_load" (and "tcl_unknown", which calls it)
+// runs what auto_index holds for a command's name, looks for more along auto_path unless auto_noload is set, and
+// auto_noexec keeps "tcl_unknown" from looking for programs. What a visitor left in them would run later as this
+// machine's own code.
+constexpr const char* CodeVariableNames[] = {"auto_index", "auto_path", "auto_noload", "auto_noexec"};
+constexpr int CodeVariableFlags = TCL_GLOBAL_ONLY | TCL_TRACE_WRITES | TCL_TRACE_UNSETS | TCL_TRACE_RESULT_DYNAMIC;
+
+char* DynamicText(const std::string& text) {
+    char* result = Tcl_Alloc(static_cast<unsigned>(text.size() + 1));
+    std::memcpy(result, text.c_str(), text.size() + 1);
+    return result;
+}
+
 } // namespace
 
-ScriptGate::ScriptGate(CTclManager& manager, Tcl_Interp* interp, const scriptbounds::AllowList& allowList,
-                       const scriptbounds::Lookups& lookups)
-    : manager_(manager), interp_(interp), allowList_(allowList), lookups_(lookups),
-      guard_(*this, manager.GetScriptBounds(), allowList, lookups) {
-    // Without TCL_ALLOW_INLINE_COMPILATION: Tcl then calls every command, and the trace sees each.
-    trace_ = Tcl_CreateObjTrace(interp, 0, 0, OnCommand, this, nullptr);
-}
+ScriptGate::ScriptGate(Tcl_Interp* interp, const Settings& settings)
+    : interp_(interp), limits_(settings.limits), bounds_(settings.bounds),
+      waitedForPlayerMs_(settings.waitedForPlayerMs), allowList_(std::make_unique<scriptbounds::AllowList>()),
+      lookups_(std::make_unique<scriptbounds::Lookups>()),
+      guard_(std::make_unique<ScriptGuard>(bounds_, *allowList_, *lookups_)) {}
 
 ScriptGate::~ScriptGate() {
     Detach();
 }
 
-void ScriptGate::Detach() {
+void ScriptGate::AddEngineCommand(Tcl_Command command) {
+    allowList_->AddEngineCommand(command);
+}
+
+void ScriptGate::SetObjectWordDispatcher(Tcl_Command command) {
+    allowList_->SetObjectWordDispatcher(command);
+}
+
+void ScriptGate::Capture() {
+    if (interp_ == nullptr)
+        return;
+    allowList_->Capture(interp_);
+    lookups_->Capture(interp_);
+    for (const char* name : CodeVariableNames) {
+        CodeVariable& variable = codeVariables_.emplace_back(CodeVariable{this, name, {}});
+        // What the fresh interpreter holds there: a plain value, or an array's elements.
+        if (Tcl_Obj* value = Tcl_GetVar2Ex(interp_, name, nullptr, TCL_GLOBAL_ONLY)) {
+            variable.kept.emplace("", Tcl_GetString(value));
+        } else if (Tcl_EvalEx(interp_, ("::array get ::" + variable.name).c_str(), -1, TCL_EVAL_GLOBAL) == TCL_OK) {
+            int count = 0;
+            Tcl_Obj** pairs = nullptr;
+            if (Tcl_ListObjGetElements(nullptr, Tcl_GetObjResult(interp_), &count, &pairs) == TCL_OK)
+                for (int i = 0; i + 1 < count; i += 2)
+                    variable.kept.emplace(Tcl_GetString(pairs[i]), Tcl_GetString(pairs[i + 1]));
+        }
+        Tcl_ResetResult(interp_);
+        WatchCodeVariable(variable);
+    }
+}
+
+void ScriptGate::WatchCodeVariable(CodeVariable& variable) {
+    Tcl_TraceVar2(interp_, variable.name.c_str(), nullptr, CodeVariableFlags, OnCodeVariable, &variable);
+}
+
+char* ScriptGate::OnCodeVariable(ClientData data, Tcl_Interp* interp, const char*, const char* element, int flags) {
+    auto* variable = static_cast<CodeVariable*>(data);
+    ScriptGate* self = variable->gate;
+    if (self == nullptr || self->interp_ != interp || (flags & TCL_INTERP_DESTROYED) != 0)
+        return nullptr;
+    const char* name = variable->name.c_str();
+    const bool visitor = self->open_ && !self->whole_;
+    // Puts back what this machine's scripts left: one element, or everything when the whole variable went.
+    const auto putBack = [&](const char* only) {
+        for (const auto& [key, value] : variable->kept)
+            if (only == nullptr || key == only)
+                Tcl_SetVar2(interp, name, key.empty() ? nullptr : key.c_str(), value.c_str(), TCL_GLOBAL_ONLY);
+    };
+    if ((flags & TCL_TRACE_WRITES) != 0) {
+        const std::string key = element != nullptr ? element : "";
+        if (!visitor) {
+            if (const char* value = Tcl_GetVar2(interp, name, element, TCL_GLOBAL_ONLY))
+                variable->kept[key] = value;
+            return nullptr;
+        }
+        if (variable->kept.contains(key))
+            putBack(key.c_str());
+        else
+            Tcl_UnsetVar2(interp, name, element, TCL_GLOBAL_ONLY);
+        const std::string refusal =
+            "TCLScript: " + variable->name + " - refused: scripts that came from another machine leave no code behind.";
+        if (self->logged_.size() < MostLoggedOutside && self->logged_.emplace("\nvariable " + variable->name).second)
+            LogPrintf(LogLevel::Warning, "%s", refusal.c_str());
+        return DynamicText(refusal);
+    }
+    if ((flags & TCL_TRACE_UNSETS) != 0) {
+        if (!visitor) {
+            if (element != nullptr)
+                variable->kept.erase(element);
+            else
+                variable->kept.clear();
+        } else {
+            putBack(element);
+        }
+        // The whole variable went, and its trace with it: the variable made anew (or left undefined) is watched.
+        if ((flags & TCL_TRACE_DESTROYED) != 0)
+            self->WatchCodeVariable(*variable);
+    }
+    return nullptr;
+}
+
+void ScriptGate::TakeWholeInterpreter() {
+    whole_ = true;
+    Trace();
+}
+
+void ScriptGate::Trace() {
+    // Without TCL_ALLOW_INLINE_COMPILATION: Tcl then calls every command, and the trace sees each. Creating and
+    // deleting it moves Tcl's compile epoch on: compiled scripts are compiled again at their next run, and one that
+    // runs on meanwhile runs each of its further commands from its text.
+    if (trace_ == nullptr && interp_ != nullptr)
+        trace_ = Tcl_CreateObjTrace(interp_, 0, 0, OnCommand, this, nullptr);
+}
+
+void ScriptGate::Untrace() {
     if (trace_ != nullptr && interp_ != nullptr)
         Tcl_DeleteTrace(interp_, trace_);
     trace_ = nullptr;
-    // Tcl frees each record when its command goes, with the interpreter at the latest.
-    for (MadeRecord* record : records_)
-        record->gate = nullptr;
-    records_.clear();
-    made_.clear();
-    interp_ = nullptr;
 }
 
-bool ScriptGate::IsMade(const Tcl_CmdInfo& info) const {
-    return made_.contains(info.objClientData) && (allowList_.IsProcedure(info) || allowList_.IsCoroutine(info));
+void ScriptGate::Detach() {
+    Untrace();
+    for (CodeVariable& variable : codeVariables_) {
+        if (interp_ != nullptr && variable.gate != nullptr)
+            Tcl_UntraceVar2(interp_, variable.name.c_str(), nullptr, CodeVariableFlags, OnCodeVariable, &variable);
+        variable.gate = nullptr;
+    }
+    interp_ = nullptr;
 }
 
 int ScriptGate::OnCommand(ClientData data, Tcl_Interp* interp, int, const char*, Tcl_Command token, int objc,
                           Tcl_Obj* const objv[]) {
     auto* self = static_cast<ScriptGate*>(data);
-    // This machine's own code pays only for a look at whether it calls what such code made.
-    if (self->interp_ != interp || (!self->open_ && self->made_.empty()))
+    if (self->interp_ != interp)
         return TCL_OK;
+    if (!self->open_)
+        return self->RefuseOutside(interp, objc, objv);
     Tcl_CmdInfo info;
     if (token == nullptr || Tcl_GetCommandInfoFromToken(token, &info) == 0)
         return TCL_OK;
-    if (self->open_)
-        return self->guard_.Check(interp, token, info, objc, objv);
-    if (!self->IsMade(info))
-        return TCL_OK;
-    // This machine's code calls what code from another machine made: that code runs through the gate.
-    const std::string label = "\"" + ScriptGuard::CommandName(objc > 0 ? Tcl_GetString(objv[0]) : "") + "\"";
-    if (!self->Enter(Kind::Call, label))
-        return TCL_ERROR;
-    self->enteredByCall_ = true;
-    self->coroutineAtEntry_ = self->lookups_.CurrentCoroutine(interp);
-    // The way out runs after the guard's look at the result, which the guard adds next (the last added runs
-    // first). Should the guard refuse the call, the way out is taken here, and the one added stays shut.
-    const uint64_t run = self->runNumber_;
-    Tcl_NRAddCallback(interp, LeaveAfterCommand, self, reinterpret_cast<ClientData>(static_cast<uintptr_t>(run)),
-                      nullptr, nullptr);
-    if (self->guard_.Check(interp, token, info, objc, objv) != TCL_OK) {
-        self->Leave(TCL_ERROR);
-        return TCL_ERROR;
-    }
-    return TCL_OK;
+    return self->guard_->Check(interp, token, info, objc, objv);
 }
 
-int ScriptGate::LeaveAfterCommand(ClientData data[], Tcl_Interp* interp, int result) {
-    auto* self = static_cast<ScriptGate*>(data[0]);
-    const auto run = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(data[1]));
-    if (self->interp_ == interp && self->open_ && self->runNumber_ == run)
-        self->Leave(result);
-    return result;
+// Only a whole interpreter keeps the trace while the gate is shut: a command that runs then came in past every way
+// the Tcl manager starts an evaluation.
+int ScriptGate::RefuseOutside(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    const std::string name = ScriptGuard::CommandName(objc > 0 ? Tcl_GetString(objv[0]) : "");
+    const std::string refusal =
+        "TCLScript: " + name + " - refused: scripts that came from another machine run only through the gate.";
+    if (logged_.size() < MostLoggedOutside && logged_.emplace("\noutside " + name).second)
+        LogPrintf(LogLevel::Warning, "%s", refusal.c_str());
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(refusal.c_str(), -1));
+    return TCL_ERROR;
 }
 
 bool ScriptGate::Enter(Kind kind, std::string label) {
     if (open_)
         return true;
+    if (interp_ == nullptr)
+        return false;
     Tcl_Time now;
     Tcl_GetTime(&now);
-    const CTclManager::TimeLimits& limits = manager_.GetTimeLimits();
-    uint32_t limitMs = kind == Kind::Call ? limits.networkCallMs : limits.localMs;
+    uint32_t limitMs = kind == Kind::Call ? limits_.networkCallMs : limits_.localMs;
     limitedByShare_ = false;
     if (kind == Kind::Call && exhausted_.empty()) {
         const uint64_t used = TimeUsed(Ms(now));
-        const uint64_t left = used < limits.networkShareMs ? limits.networkShareMs - used : 0;
+        const uint64_t left = used < limits_.networkShareMs ? limits_.networkShareMs - used : 0;
         if (left == 0)
             exhausted_ = ShareSpentText();
         if (left < limitMs) {
@@ -119,18 +217,20 @@ bool ScriptGate::Enter(Kind kind, std::string label) {
     }
     Tcl_LimitSetTime(interp_, &deadline);
     Tcl_LimitTypeSet(interp_, TCL_LIMIT_TIME);
+    Trace();
     open_ = true;
-    ++runNumber_;
+    used_ = true;
     kind_ = kind;
     label_ = std::move(label);
     started_ = now;
     limitMs_ = limitMs;
-    waitedAtEntry_ = manager_.WaitedForPlayerMs();
-    enteredByCall_ = false;
-    coroutineAtEntry_.clear();
-    const ScriptBounds& bounds = manager_.GetScriptBounds();
-    guard_.BeginRun(kind == Kind::LevelLoad ? bounds.matchMemoryBytes : bounds.memoryBytes);
+    waitedAtEntry_ = waitedForPlayerMs_;
+    guard_->BeginRun(kind == Kind::LevelLoad ? bounds_.matchMemoryBytes : bounds_.memoryBytes, !whole_);
     return true;
+}
+
+bool ScriptGate::CheckScript(Tcl_Obj* script) {
+    return guard_->CheckScript(interp_, script);
 }
 
 int ScriptGate::Refuse(const std::string& label) {
@@ -145,11 +245,14 @@ void ScriptGate::Leave(int status) {
     if (!open_ || interp_ == nullptr)
         return;
     open_ = false;
-    const std::string stopped = guard_.StopReason();
-    const uint64_t grown = guard_.EndRun();
+    // A visitor leaves nothing running: this machine's scripts run compiled again, unwatched.
+    if (!whole_)
+        Untrace();
+    const std::string stopped = guard_->StopReason();
+    const uint64_t grown = guard_->EndRun();
     Tcl_Time now;
     Tcl_GetTime(&now);
-    const uint64_t waited = manager_.WaitedForPlayerMs() - waitedAtEntry_;
+    const uint64_t waited = waitedForPlayerMs_ - waitedAtEntry_;
     if (!stopped.empty()) {
         LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s", label_.c_str(), stopped.c_str());
     } else if (status == TCL_ERROR && !limitedByOuter_) {
@@ -172,7 +275,7 @@ void ScriptGate::Leave(int status) {
         runs_.emplace_back(Ms(now), spent);
         runsSum_ += spent;
         growth_ += grown;
-        const uint64_t matchBytes = manager_.GetScriptBounds().matchMemoryBytes;
+        const uint64_t matchBytes = bounds_.matchMemoryBytes;
         if (exhausted_.empty() && growth_ > matchBytes) {
             exhausted_ = "scripts that came from another machine grew the game's memory by more than " +
                          std::to_string(matchBytes >> 20) + " MB";
@@ -188,56 +291,20 @@ void ScriptGate::Leave(int status) {
     } else {
         Tcl_LimitTypeReset(interp_, TCL_LIMIT_TIME);
     }
-    enteredByCall_ = false;
-    coroutineAtEntry_.clear();
 }
 
 std::string ScriptGate::ShareSpentText() const {
-    const CTclManager::TimeLimits& limits = manager_.GetTimeLimits();
-    return "scripts that came from another machine used up their share of " + std::to_string(limits.networkShareMs) +
-           " ms in any " + std::to_string(limits.networkWindowMs) + " ms";
+    return "scripts that came from another machine used up their share of " + std::to_string(limits_.networkShareMs) +
+           " ms in any " + std::to_string(limits_.networkWindowMs) + " ms";
 }
 
 uint64_t ScriptGate::TimeUsed(int64_t nowMs) {
-    const int64_t from = nowMs - static_cast<int64_t>(manager_.GetTimeLimits().networkWindowMs);
+    const int64_t from = nowMs - static_cast<int64_t>(limits_.networkWindowMs);
     while (!runs_.empty() && runs_.front().first < from) {
         runsSum_ -= runs_.front().second;
         runs_.pop_front();
     }
     return runsSum_;
-}
-
-void ScriptGate::CommandMade(Tcl_Interp* interp, Tcl_Obj* name) {
-    Tcl_Command command = Tcl_FindCommand(interp, Tcl_GetString(name), nullptr, TCL_NAMESPACE_ONLY);
-    Tcl_CmdInfo info;
-    if (command == nullptr || Tcl_GetCommandInfoFromToken(command, &info) == 0 ||
-        !(allowList_.IsProcedure(info) || allowList_.IsCoroutine(info)) || made_.contains(info.objClientData))
-        return;
-    Tcl_Obj* full = Tcl_NewObj();
-    Tcl_IncrRefCount(full);
-    Tcl_GetCommandFullName(interp, command, full);
-    auto* record = new MadeRecord{this, info.objClientData};
-    // Followed through renames; forgotten when deleted, since its data's address may come back for another.
-    if (Tcl_TraceCommand(interp, Tcl_GetString(full), TCL_TRACE_DELETE, MadeCommandDeleted, record) == TCL_OK) {
-        made_.insert(info.objClientData);
-        records_.push_back(record);
-    } else {
-        delete record;
-    }
-    Tcl_DecrRefCount(full);
-}
-
-void ScriptGate::MadeCommandDeleted(ClientData data, Tcl_Interp*, const char*, const char*, int) {
-    auto* record = static_cast<MadeRecord*>(data);
-    if (ScriptGate* gate = record->gate) {
-        gate->made_.erase(record->key);
-        gate->records_.remove(record);
-    }
-    delete record;
-}
-
-bool ScriptGate::MayYield(Tcl_Interp* interp) {
-    return !enteredByCall_ || coroutineAtEntry_.empty() || lookups_.CurrentCoroutine(interp) != coroutineAtEntry_;
 }
 
 } // namespace core

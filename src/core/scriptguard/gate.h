@@ -1,103 +1,153 @@
 #pragma once
-// ScriptGate: the one way into code that came from another machine. Such code runs in the game's own interpreter,
-// beside this machine's scripts, and is entered three ways, all through here:
-//   - CTclManager evaluates a script from another machine (a host's remote Tcl, a script the engine kept that such
-//     code gave it, every evaluation of an interpreter marked as running a downloaded level);
-//   - this machine's code calls a procedure or coroutine that such code made (a tick event calling a procedure the
-//     host redefined, a trace or the interpreter's reset running one): Tcl's command trace sees the call, wherever
-//     it comes from, also outside any evaluation (a variable the engine sets, a command it deletes);
-//   - nested code inherits: everything such code runs is such code, whatever the script's own origin.
+// ScriptGate: the one way into code that came from another machine, and all the Tcl manager sees of the guard.
+// Such code runs in the game's own interpreter, in one of two ways:
+//   - as a visitor, in an interpreter that runs this machine's own copy of a level: a host's remote Tcl and the
+//     scripts such code handed the engine (events, timed scripts, state scripts), each evaluated from C by the
+//     Tcl manager. A visitor calls what exists (the engine's objects, the level's procedures, the listed Tcl
+//     commands) and leaves no code behind: it makes, renames and deletes no command, leaves no tailcall and links
+//     no variable outside a procedure, and Tcl's variables that hold or find code stay as they were. It runs at
+//     the global level (the Tcl manager evaluates it so), whoever fires it, out of reach of the variables of this
+//     machine's procedures;
+//   - as the whole interpreter, once it runs a level that came from another machine (TakeWholeInterpreter):
+//     every evaluation in it is such code, which may make procedures and coroutines of its own there.
+// Either way the gate opens only around an evaluation the Tcl manager starts from C, so whatever Tcl runs on the
+// way (a tailcall's target, a coroutine's next step, a trace) runs before it closes again. While it is open Tcl's
+// command trace hands every command to the guard, which looks at it before and after it runs. For a visitor the
+// trace lives only while the gate is open, so this machine's own scripts run compiled as before once it closed;
+// in a whole interpreter it lives as long as the interpreter, and a command that runs while the gate is shut (one
+// that found a way in past the Tcl manager) is refused.
+//
 // On the way in the gate sets Tcl's time limit (the call's limit, no later than what is left of the share of time
 // such code has, nor than the limit of an evaluation under way) and starts counting the game's memory; on the way
 // out it puts the outer limit back, counts the time against the share (time waiting for the player left out),
 // looks at the memory, logs a stop once and, when the share or the match's memory is used up, marks such code
 // exhausted: from then on it is refused at once (the client leaves the match), and this machine's code goes on.
-// While inside, a ScriptGuard looks at every command before and after it runs.
-//
-// The gate exists once code from another machine ran; before that, and for games without it, Tcl runs every
-// command the fast way (its command trace keeps Tcl from compiling commands inline). Game thread only.
+// Game thread only.
 #include <tcl.h>
 
 #include <cstdint>
 #include <deque>
-#include <list>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
-#include <unordered_set>
 #include <utility>
 
-#include "core/scriptguard/allowlist.h"
-#include "core/scriptguard/guard.h"
+#include "core/scriptguard/bounds.h"
 
 namespace core {
 
-class CTclManager;
+namespace scriptbounds {
+class AllowList;
+class Lookups;
+} // namespace scriptbounds
+class ScriptGuard;
+
+// How long one outermost evaluation may run, in milliseconds, wall clock. Honest scripts stay far below: a level's
+// whole script, which loads its meshes, maps and textures as it goes, takes seconds on a slow machine, and an event,
+// a timed script or a host's remote Tcl line takes milliseconds.
+struct ScriptTimeLimits {
+    // Every evaluation of this machine's own scripts, and a whole script file from another machine (the load of a
+    // downloaded level).
+    uint32_t localMs = 60000;
+    // Any other evaluation of code from another machine.
+    uint32_t networkCallMs = 2000;
+    // What all of those may use together: at most networkShareMs of any networkWindowMs. An honest level spends a
+    // few milliseconds of each frame in its scripts.
+    uint32_t networkShareMs = 3000;
+    uint32_t networkWindowMs = 10000;
+};
 
 class ScriptGate {
 public:
-    ScriptGate(CTclManager& manager, Tcl_Interp* interp, const scriptbounds::AllowList& allowList,
-               const scriptbounds::Lookups& lookups);
+    // What the gate reads where its owner keeps it, so that a change there reaches it at once.
+    struct Settings {
+        const ScriptTimeLimits& limits;
+        const ScriptBounds& bounds;
+        // All the time evaluations spent waiting for the player so far (ms of Tcl's clock): not their own.
+        const uint64_t& waitedForPlayerMs;
+    };
+
+    // For the fresh interpreter, before the engine's commands go into it.
+    ScriptGate(Tcl_Interp* interp, const Settings& settings);
     ~ScriptGate();
     ScriptGate(const ScriptGate&) = delete;
     ScriptGate& operator=(const ScriptGate&) = delete;
 
-    // Takes the command trace off, before the interpreter is deleted: what Tcl runs while it deletes it runs no
-    // script of anyone's. The destructor does it too.
-    void Detach();
+    // The engine's commands, as the engine makes them, and the dispatcher of object words, which the engine's
+    // resolver hands out for words with a point in them.
+    void AddEngineCommand(Tcl_Command command);
+    void SetObjectWordDispatcher(Tcl_Command command);
+    // What such code may run, taken from the interpreter once the engine's commands are in it and before any
+    // script ran: each command is known by its implementation, so that one renamed or made under a listed name
+    // reaches nothing it could not reach before.
+    void Capture();
 
-    // Whether code from another machine is running.
+    // From now on the interpreter runs a level that came from another machine: every evaluation is such code.
+    void TakeWholeInterpreter();
+    bool WholeInterpreter() const { return whole_; }
+
+    // Whether code from another machine is running, and whether any ran in this interpreter.
     bool Inside() const { return open_; }
+    bool Used() const { return used_; }
 
-    // A call (remote Tcl, an event, a timed script, a made procedure) or the load of a downloaded level's whole
-    // script, which has the limits of this machine's own scripts and is not counted against the share.
+    // A call (remote Tcl, an event, a timed script, any evaluation of a whole interpreter) or the load of a
+    // downloaded level's whole script, which has the limits of this machine's own scripts and is not counted
+    // against the share.
     enum class Kind { Call, LevelLoad };
-    // Code from another machine begins; `label` names it in the log. False, with the refusal as the interpreter's
-    // result, once such code has used up what it may use.
+    // Such code begins, from an evaluation the Tcl manager starts; `label` names it in the log. False, with the
+    // refusal as the interpreter's result, once such code has used up what it may use. Nested entries are part of
+    // the outermost one.
     bool Enter(Kind kind, std::string label);
-    // It ended with this Tcl status.
+    // The outermost entry ended with this Tcl status.
     void Leave(int status);
-    // A script about to be evaluated inside (ScriptGuard::CheckScript).
-    bool CheckScript(Tcl_Obj* script) { return guard_.CheckScript(interp_, script); }
+    // A script about to be evaluated inside: false, with the refusal as the interpreter's result, when a word of it
+    // joins more substitutions than the bound.
+    bool CheckScript(Tcl_Obj* script);
 
     bool Exhausted() const { return !exhausted_.empty(); }
     const std::string& ExhaustedReason() const { return exhausted_; }
 
-    // ScriptGuard's: a procedure or coroutine code from another machine made under this name.
-    void CommandMade(Tcl_Interp* interp, Tcl_Obj* name);
-    // Whether "yield" may run now: not when it would leave a coroutine of this machine's code that called a
-    // procedure of such code (the way out would come back later, into this machine's code).
-    bool MayYield(Tcl_Interp* interp);
+    // Takes the command trace and the variable traces off, before the interpreter is deleted. The destructor does
+    // it too.
+    void Detach();
 
 private:
-    struct MadeRecord {
+    // A variable of Tcl's own that holds or finds code (auto_index, which "auto_load" runs, and the rest): what
+    // this machine's scripts last left in it, by element ("" for a plain variable), to put back what a visitor
+    // changes.
+    struct CodeVariable {
         ScriptGate* gate;
-        ClientData key;
+        std::string name;
+        std::map<std::string, std::string> kept;
     };
+
     static int OnCommand(ClientData data, Tcl_Interp* interp, int level, const char* command, Tcl_Command token,
                          int objc, Tcl_Obj* const objv[]);
-    static int LeaveAfterCommand(ClientData data[], Tcl_Interp* interp, int result);
-    static void MadeCommandDeleted(ClientData data, Tcl_Interp* interp, const char* oldName, const char* newName,
-                                   int flags);
-    bool IsMade(const Tcl_CmdInfo& info) const;
+    static char* OnCodeVariable(ClientData data, Tcl_Interp* interp, const char* name, const char* element, int flags);
+    void Trace();
+    void Untrace();
+    void WatchCodeVariable(CodeVariable& variable);
+    int RefuseOutside(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
     int Refuse(const std::string& label);
     // The time such code used in the window that ends now (ms of Tcl's clock).
     uint64_t TimeUsed(int64_t nowMs);
     std::string ShareSpentText() const;
 
-    CTclManager& manager_;
     Tcl_Interp* interp_;
-    const scriptbounds::AllowList& allowList_;
-    const scriptbounds::Lookups& lookups_;
-    ScriptGuard guard_;
+    const ScriptTimeLimits& limits_;
+    const ScriptBounds& bounds_;
+    const uint64_t& waitedForPlayerMs_;
+    std::unique_ptr<scriptbounds::AllowList> allowList_;
+    std::unique_ptr<scriptbounds::Lookups> lookups_;
+    std::unique_ptr<ScriptGuard> guard_;
     Tcl_Trace trace_ = nullptr;
-
-    // Made procedures and coroutines, by their implementation's data; forgotten when they are deleted.
-    std::unordered_set<ClientData> made_;
-    std::list<MadeRecord*> records_;
+    bool whole_ = false;
+    bool used_ = false;
+    std::deque<CodeVariable> codeVariables_;
 
     // The run under way.
     bool open_ = false;
-    uint64_t runNumber_ = 0;
     Kind kind_ = Kind::Call;
     std::string label_;
     Tcl_Time started_{};
@@ -107,9 +157,6 @@ private:
     bool hadOuter_ = false;
     Tcl_Time outer_{};
     uint64_t waitedAtEntry_ = 0;
-    // Entered by a call of this machine's code made inside this coroutine (empty: none).
-    bool enteredByCall_ = false;
-    std::string coroutineAtEntry_;
 
     // Runs of calls: when each ended and how long it ran (ms).
     std::deque<std::pair<int64_t, uint64_t>> runs_;

@@ -1,7 +1,6 @@
 #include "core/scriptguard/guard.h"
 
 #include "core/log.h"
-#include "core/scriptguard/gate.h"
 #include "platform/os/memorystatus.h"
 
 namespace core {
@@ -15,7 +14,7 @@ constexpr uint64_t BytesPerMemoryReading = 16u << 20;
 
 } // namespace
 
-// What a command that grows a variable or makes a command leaves for the look after it ran.
+// What a command that grows a variable leaves for the look after it ran.
 struct ScriptGuard::Kept {
     scriptbounds::FollowUp followUp;
     Tcl_Obj* variable = nullptr; // the variable's name as the command gave it
@@ -29,9 +28,9 @@ struct ScriptGuard::Kept {
     }
 };
 
-ScriptGuard::ScriptGuard(ScriptGate& gate, const ScriptBounds& bounds, const scriptbounds::AllowList& allowList,
+ScriptGuard::ScriptGuard(const ScriptBounds& bounds, const scriptbounds::AllowList& allowList,
                          const scriptbounds::Lookups& lookups)
-    : gate_(gate), allowList_(allowList), lookups_(lookups), meter_(bounds) {
+    : allowList_(allowList), lookups_(lookups), meter_(bounds) {
     meter_.Learn();
 }
 
@@ -65,12 +64,14 @@ int ScriptGuard::Check(Tcl_Interp* interp, Tcl_Command command, const Tcl_CmdInf
             return CommandName(listing->name);
         return CommandName(objc > 0 ? scriptbounds::TextOf(objv[0]) : std::string_view());
     };
-    if (listing == nullptr || (allowList_.IsYield(command) && !gate_.MayYield(interp)))
+    // A visitor calls what exists: what makes, renames or deletes a command, or leaves one to run once the caller
+    // returned, is not there for it.
+    if (listing == nullptr || (visiting_ && listing->family == scriptbounds::Family::Code))
         return RefuseAbsent(interp, name());
     ScriptVerdict verdict = meter_.Arguments(objc, objv);
     scriptbounds::FollowUp followUp = scriptbounds::FollowUp::None;
     if (verdict.Ok() && listing->form != nullptr) {
-        scriptbounds::BoundedCall call{meter_, lookups_, allowList_, interp, objc, objv, info};
+        scriptbounds::BoundedCall call{meter_, lookups_, allowList_, interp, objc, objv, info, visiting_};
         verdict = listing->form(call);
         followUp = call.followUp;
     }
@@ -122,8 +123,6 @@ int ScriptGuard::AfterCommand(ClientData data[], Tcl_Interp* interp, int result)
     } release{word, kept};
     if (result != TCL_OK || !self->running_)
         return result;
-    if (kept != nullptr && kept->followUp == scriptbounds::FollowUp::MakesCommand)
-        self->gate_.CommandMade(interp, kept->variable);
     Tcl_Obj* value = Tcl_GetObjResult(interp);
     const ScriptVerdict verdict = self->meter_.Value(value);
     if (!verdict.Ok()) {
@@ -182,8 +181,9 @@ int ScriptGuard::RefuseAbsent(Tcl_Interp* interp, const std::string& command) {
     return TCL_ERROR;
 }
 
-void ScriptGuard::BeginRun(uint64_t memoryBytes) {
+void ScriptGuard::BeginRun(uint64_t memoryBytes, bool visiting) {
     running_ = true;
+    visiting_ = visiting;
     stopReason_.clear();
     memoryLimit_ = memoryBytes;
     memoryAtStart_ = platform::ProcessMemoryInUse();

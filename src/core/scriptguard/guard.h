@@ -1,9 +1,10 @@
 #pragma once
 // ScriptGuard: looks at every command that code from another machine runs (ScriptGate says when), before it runs
 // and at its result after it ran. A command absent from the allow-list is refused before it runs with "TCLScript:
-// NAME - not available to scripts that came from another machine."; a listed one whose words, or whose bounded
-// form, pass a bound is refused with a Tcl error that names the bound; a result past a bound is turned into such an
-// error, and a variable grown past it is put back. Each refusal is logged once per command (and bound).
+// NAME - not available to scripts that came from another machine."; so is one that would leave code behind when
+// the run is a visitor's (in an interpreter that runs this machine's own level). A listed one whose words, or whose
+// bounded form, pass a bound is refused with a Tcl error that names the bound; a result past a bound is turned into
+// such an error, and a variable grown past it is put back. Each refusal is logged once per command (and bound).
 //
 // Tcl checks its time limit only between commands and does not see memory at all: the guard bounds each command
 // before it runs, and reads the game's memory every so many commands and stops the run once it grew past its bound.
@@ -21,12 +22,10 @@
 
 namespace core {
 
-class ScriptGate;
-
 class ScriptGuard {
 public:
     // The allow-list and the look-ups are those captured from the fresh interpreter.
-    ScriptGuard(ScriptGate& gate, const ScriptBounds& bounds, const scriptbounds::AllowList& allowList,
+    ScriptGuard(const ScriptBounds& bounds, const scriptbounds::AllowList& allowList,
                 const scriptbounds::Lookups& lookups);
     ScriptGuard(const ScriptGuard&) = delete;
     ScriptGuard& operator=(const ScriptGuard&) = delete;
@@ -38,8 +37,9 @@ public:
     // of it joins more substitutions than the bound. A script object seen before is not read again.
     bool CheckScript(Tcl_Interp* interp, Tcl_Obj* script);
 
-    // A run of such code begins: the memory it may grow the game's by is counted from now.
-    void BeginRun(uint64_t memoryBytes);
+    // A run of such code begins: the memory it may grow the game's by is counted from now. A visitor's run (in an
+    // interpreter that runs this machine's own level) leaves no code behind.
+    void BeginRun(uint64_t memoryBytes, bool visiting);
     // It ended: the game's memory grew by the result meanwhile.
     uint64_t EndRun();
     // Why the guard stopped the run under way (or the last one); empty when it did not.
@@ -60,11 +60,11 @@ private:
     // True, with the reason as the interpreter's result, once the run under way has been stopped.
     bool HaltIfStopped(Tcl_Interp* interp);
 
-    ScriptGate& gate_;
     const scriptbounds::AllowList& allowList_;
     const scriptbounds::Lookups& lookups_;
     scriptbounds::ValueMeter meter_;
     bool running_ = false;
+    bool visiting_ = false;
     uint64_t memoryAtStart_ = 0;
     uint64_t memoryLimit_ = 0;
     uint32_t commandsSinceMemory_ = 0;

@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <string>
 
+// Tcl's interface for pushing a call frame of one's own is part of its internal interface (declared in its private
+// headers only), so it is declared here with the signatures libtcl exports.
+extern "C" {
+int Tcl_PushCallFrame(Tcl_Interp* interp, Tcl_CallFrame* frame, Tcl_Namespace* ns, int isProcCallFrame);
+void Tcl_PopCallFrame(Tcl_Interp* interp);
+}
+
 namespace core::scriptbounds {
 
 void Lookups::Capture(Tcl_Interp* interp) {
@@ -13,19 +20,20 @@ void Lookups::Capture(Tcl_Interp* interp) {
         trace_ = {};
     if (Tcl_GetCommandInfo(interp, "::tcl::array::names", &arrayNames_) == 0 || arrayNames_.objProc == nullptr)
         arrayNames_ = {};
-    if (Tcl_GetCommandInfo(interp, "::tcl::info::coroutine", &infoCoroutine_) == 0 || infoCoroutine_.objProc == nullptr)
-        infoCoroutine_ = {};
 }
 
-std::string Lookups::CurrentCoroutine(Tcl_Interp* interp) const {
-    Tcl_Obj* word = Tcl_NewStringObj("::tcl::info::coroutine", -1);
-    Tcl_IncrRefCount(word);
-    Tcl_Obj* name = Call(infoCoroutine_, interp, 1, &word);
-    Tcl_DecrRefCount(word);
-    std::string text = name != nullptr ? Tcl_GetString(name) : "";
-    if (name != nullptr)
-        Tcl_DecrRefCount(name);
-    return text;
+bool Lookups::InProcedureFrame(Tcl_Interp* interp) {
+    // Tcl tells no script which frame a command's variables live in, but a frame pushed here notes the frame it
+    // stands on, and Tcl_CallFrame mirrors Tcl's own frame: its second field says whether the frame is a
+    // procedure's (a lambda's frame is one too). Nothing runs while the probe stands.
+    constexpr int ProcedureFrame = 0x1;
+    Tcl_CallFrame probe;
+    if (Tcl_PushCallFrame(interp, &probe, Tcl_GetGlobalNamespace(interp), 0) != TCL_OK)
+        return false;
+    const auto* variables = static_cast<const Tcl_CallFrame*>(probe.dummy5);
+    const bool procedure = variables != nullptr && (variables->dummy1 & ProcedureFrame) != 0;
+    Tcl_PopCallFrame(interp);
+    return procedure;
 }
 
 Tcl_Obj* Lookups::Call(const Tcl_CmdInfo& command, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {

@@ -1,6 +1,7 @@
-// Procedures: a script from another machine makes procedures and coroutines of its own, and renames, deletes and
-// replaces only those of scripts; Tcl's own commands (and its procedures) and the engine's stay as they are, so
-// that nothing listed ever stands for anything else.
+// Procedures: a level that came from another machine makes procedures and coroutines of its own in its interpreter,
+// and renames, deletes and replaces only those of scripts; Tcl's own commands (and its procedures) and the engine's
+// stay as they are, so that nothing listed ever stands for anything else. (A visitor makes, renames and deletes
+// none: the guard finds these commands absent for it.)
 #include <string>
 
 #include "core/scriptguard/allowlist.h"
@@ -26,7 +27,6 @@ ScriptVerdict Making(BoundedCall& c, Tcl_Obj* name) {
     Tcl_CmdInfo existing;
     if (FindExisting(c, name, TCL_NAMESPACE_ONLY, existing) && !c.allowList.IsScriptProcedure(existing))
         return {ScriptExcess::NotAProcedure, 0};
-    c.followUp = FollowUp::MakesCommand;
     return {};
 }
 

@@ -21,4 +21,13 @@ ScriptVerdict Incr(BoundedCall& c) {
     return value != nullptr ? c.meter.Value(value) : ScriptVerdict{};
 }
 
+// upvar ?LEVEL? OTHER NAME ...; namespace upvar NAMESPACE OTHER NAME ...: a link made outside a procedure's frame
+// stays in a namespace once the run ended, and this machine's scripts would later write through it to whatever the
+// visitor chose (a setting, a variable the level keeps). A visitor links only inside a procedure or lambda.
+ScriptVerdict Link(BoundedCall& c) {
+    if (c.visiting && !Lookups::InProcedureFrame(c.interp))
+        return {ScriptExcess::Absent, 0};
+    return {};
+}
+
 } // namespace core::scriptbounds::variables
