@@ -172,7 +172,8 @@ void CLevelMgr::MissionWon() {
         return;
     for (int i = 0; i < GameVarCount; ++i)
         game->Options().SetGameVar(i, gameVars[i]);
-    game->RecordMissionWon(levelName_);
+    // A manager that loaded no level of its own (one made by hand) wins the game's current one.
+    game->RecordMissionWon(levelName_.empty() ? game->currentLevel : levelName_);
 }
 
 bool CLevelMgr::Exit() {
