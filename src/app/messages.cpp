@@ -246,11 +246,20 @@ MessageLanguage CurrentMessageLanguage() {
     std::string language;
     if (!key || !key->ReadString("language", language))
         return MessageLanguage::English;
-    if (language.find("ger") != std::string::npos)
+    const std::string setting = LanguageSetting(language);
+    if (setting == "ger")
         return MessageLanguage::German;
-    if (language.find("fre") != std::string::npos)
+    if (setting == "fre")
         return MessageLanguage::French;
     return MessageLanguage::English;
+}
+
+std::string LanguageSetting(std::string_view installationLanguage) {
+    if (installationLanguage.find("ger") != std::string_view::npos)
+        return "ger";
+    if (installationLanguage.find("fre") != std::string_view::npos)
+        return "fre";
+    return std::string(installationLanguage);
 }
 
 std::string_view GetLocalizedMessage(int number) {

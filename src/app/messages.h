@@ -17,6 +17,11 @@ std::string_view LocalizedMessage(int number, MessageLanguage language);
 // configuration exists, else the installation's "language" value ("ger" or "fre" anywhere in it), else English.
 MessageLanguage CurrentMessageLanguage();
 
+// The setting an installation's "language" value becomes when a first start writes it into the configuration:
+// "ger" or "fre" where the value names them anywhere ("german"), else the value itself. The settings are compared
+// whole, so the game goes on in the language it began in once the configuration exists.
+std::string LanguageSetting(std::string_view installationLanguage);
+
 // LocalizedMessage in the current language.
 std::string_view GetLocalizedMessage(int number);
 

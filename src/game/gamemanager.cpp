@@ -272,8 +272,8 @@ void CGameManager::ConfigureFromFile() {
         }
         std::string language;
         if (key && key->ReadString("language", language)) {
-            config->SetString(app::CFG_GAM_AUDIOLANGUAGE, language);
-            config->SetString(app::CFG_GAM_TEXTLANGUAGE, language);
+            config->SetString(app::CFG_GAM_AUDIOLANGUAGE, app::LanguageSetting(language));
+            config->SetString(app::CFG_GAM_TEXTLANGUAGE, app::LanguageSetting(language));
         }
         if (!config->WriteConfigFile(app::CConfigInfo::DefaultFileName))
             core::LogWrite(core::LogLevel::Error, "config.qsc could not be written");

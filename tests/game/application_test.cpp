@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -326,6 +327,26 @@ TEST_F(Application, TheDemoStartsInEnglish) {
     EXPECT_NE(config.find("set CFG_GAM_TEXTLANGUAGE \"english\"\n"), std::string::npos) << config;
     EXPECT_NE(config.find("set CFG_GAM_AUDIOLANGUAGE \"english\"\n"), std::string::npos);
     EXPECT_EQ(app::CurrentMessageLanguage(), app::MessageLanguage::English);
+}
+
+// A first start takes the installation's language into the configuration as the messages read it, so a game that
+// began in German goes on in German once its configuration exists (the settings are compared whole).
+TEST_F(Application, TheInstallationLanguageKeepsItsMeaningInTheConfiguration) {
+    root.Write("varno.reg", "language=german\n");
+    root.Write("missions.qsc", "exit\n");
+    EXPECT_EQ(Run(), 0);
+    const std::string config = root.Read("config.qsc");
+    EXPECT_NE(config.find("set CFG_GAM_TEXTLANGUAGE \"ger\"\n"), std::string::npos) << config;
+    EXPECT_NE(config.find("set CFG_GAM_AUDIOLANGUAGE \"ger\"\n"), std::string::npos);
+    // Every value means in the configuration what it meant without one.
+    for (const char* value : {"german", "ger", "french", "fre", "english", "francais", ""}) {
+        root.Write("varno.reg", std::string("language=") + value + "\n");
+        const std::string setting = app::LanguageSetting(value);
+        const app::MessageLanguage inConfiguration = setting == "ger"   ? app::MessageLanguage::German
+                                                     : setting == "fre" ? app::MessageLanguage::French
+                                                                        : app::MessageLanguage::English;
+        EXPECT_EQ(inConfiguration, app::CurrentMessageLanguage()) << value;
+    }
 }
 
 TEST_F(Application, WithoutConfigurationMessagesTakeTheInstallationLanguage) {
