@@ -33,8 +33,8 @@ TEST_F(ScriptGuard, OneCommandPastItsBoundIsRefusedBeforeItRuns) {
         {"expr {1 << 100000000}", "compute no integer of more than 65536 bits"},
         {"::tcl::mathop::** 3 600000", "compute no integer of more than 65536 bits"},
         {"set x 3; time {set x [expr {$x * $x}]} 30", "keep no integer of more than 4096 bits"},
-        {"expr {[string repeat 9 100000] + 1}", "write no number with more than 1365 characters"},
-        {"set s x[string repeat 9 100000]; scan $s x%d n", "write no number with more than 1365 characters"},
+        {"expr {[string repeat 9 100000] + 1}", "write no number with more than 256 digits"},
+        {"set s x[string repeat 9 100000]; scan $s x%d n", "write no number with more than 256 digits"},
         // values past the size, made at once or grown
         {"set ::a [string repeat x 1100000000]; append ::a $::a", "make no value of more than 1048576 bytes"},
         {"string repeat x 3000000000", "make no value of more than 1048576 bytes"},
@@ -58,7 +58,7 @@ TEST_F(ScriptGuard, OneCommandPastItsBoundIsRefusedBeforeItRuns) {
          "do no match of more than 100000000 steps"},
         {"regexp {(a{1,255}){1,255}b} [string repeat a 200]", "use no regular expression of more than 1000 states"},
         {"string first [string repeat a 50000]b [string repeat a 500000]",
-         "do no search of more than 1000000000 steps"},
+         "do no search of more than 100000000 steps"},
         // waiting
         {"after 100000", "wait no longer than their time limit"},
     };

@@ -69,10 +69,12 @@ int ScriptGuard::Check(Tcl_Interp* interp, Tcl_Command command, const Tcl_CmdInf
         return RefuseAbsent(interp, name());
     ScriptVerdict verdict = meter_.Arguments(objc, objv);
     scriptbounds::FollowUp followUp = scriptbounds::FollowUp::None;
+    int variableWord = 1;
     if (verdict.Ok() && listing->form != nullptr) {
         scriptbounds::BoundedCall call{meter_, lookups_, allowList_, interp, objc, objv, info};
         verdict = listing->form(call);
         followUp = call.followUp;
+        variableWord = call.variableWord;
     }
     if (verdict.excess == ScriptExcess::Absent)
         return RefuseAbsent(interp, name());
@@ -84,16 +86,16 @@ int ScriptGuard::Check(Tcl_Interp* interp, Tcl_Command command, const Tcl_CmdInf
             return TCL_ERROR;
     }
     Kept* kept = nullptr;
-    if (followUp != scriptbounds::FollowUp::None) {
+    if (followUp != scriptbounds::FollowUp::None && variableWord > 0 && variableWord < objc) {
         kept = new Kept{followUp};
-        kept->variable = objv[1];
+        kept->variable = objv[variableWord];
         Tcl_IncrRefCount(kept->variable);
         // Kept to be put back; a variable that a read would run a script for is not read here, where that script
         // would escape the guard, and is taken away instead should it grow past the bound.
-        if (followUp == scriptbounds::FollowUp::GrowsVariable &&
-            !lookups_.ReadRunsScripts(interp, scriptbounds::TextOf(objv[1]))) {
+        if (followUp != scriptbounds::FollowUp::MakesCommand &&
+            !lookups_.ReadRunsScripts(interp, scriptbounds::TextOf(kept->variable))) {
             kept->known = true;
-            kept->before = Tcl_ObjGetVar2(interp, objv[1], nullptr, 0);
+            kept->before = Tcl_ObjGetVar2(interp, kept->variable, nullptr, 0);
             if (kept->before != nullptr)
                 Tcl_IncrRefCount(kept->before);
         }
@@ -125,9 +127,13 @@ int ScriptGuard::AfterCommand(ClientData data[], Tcl_Interp* interp, int result)
     if (kept != nullptr && kept->followUp == scriptbounds::FollowUp::MakesCommand)
         self->gate_.CommandMade(interp, kept->variable);
     Tcl_Obj* value = Tcl_GetObjResult(interp);
-    const ScriptVerdict verdict = self->meter_.Value(value);
+    ScriptVerdict verdict = self->meter_.Value(value);
+    // A text the command made and put in a variable, besides its result (read only when that runs no script).
+    if (verdict.Ok() && kept != nullptr && kept->followUp == scriptbounds::FollowUp::SetsVariable && kept->known)
+        if (Tcl_Obj* set = Tcl_ObjGetVar2(interp, kept->variable, nullptr, 0); set != nullptr)
+            verdict = self->meter_.Value(set);
     if (!verdict.Ok()) {
-        if (kept != nullptr && kept->followUp == scriptbounds::FollowUp::GrowsVariable) {
+        if (kept != nullptr && kept->followUp != scriptbounds::FollowUp::MakesCommand) {
             // What a trace does on the way runs under the gate: this is no look-up, but the script's own change.
             if (kept->known && kept->before != nullptr)
                 Tcl_ObjSetVar2(interp, kept->variable, nullptr, kept->before, 0);

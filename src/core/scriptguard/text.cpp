@@ -79,7 +79,7 @@ ScriptVerdict Format(BoundedCall& c) {
 }
 
 // string map ?-nocase? MAPPING STRING: every place may become the longest replacement; every place is compared with
-// every key.
+// every key, at a few steps a key besides its characters, three times as many where case is folded.
 ScriptVerdict Map(BoundedCall& c) {
     if (c.objc < 3)
         return {};
@@ -91,10 +91,11 @@ ScriptVerdict Map(BoundedCall& c) {
         return {};
     uint64_t longestValue = 1, keys = 0;
     for (int i = 0; i + 1 < n; i += 2) {
-        keys = AddCapped(keys, c.Size(pairs[i]));
+        keys = AddCapped(keys, AddCapped(c.Size(pairs[i]), 4));
         longestValue = std::max(longestValue, c.Size(pairs[i + 1]));
     }
-    if (ScriptVerdict verdict = c.Search(MulCapped(text + 1, keys + 1)); !verdict.Ok())
+    const uint64_t folded = c.Is(1, "-nocase") ? 3 : 1;
+    if (ScriptVerdict verdict = c.Search(MulCapped(MulCapped(text + 1, keys + 1), folded)); !verdict.Ok())
         return verdict;
     return c.Bytes(MulCapped(text, longestValue));
 }
@@ -106,11 +107,12 @@ ScriptVerdict Search(BoundedCall& c) {
     return c.Search(MulCapped(c.Size(c.objv[1]) + 1, c.Size(c.objv[2]) + 1));
 }
 
-// string trim|trimleft|trimright STRING ?CHARS?
+// string trim|trimleft|trimright STRING ?CHARS?: each character trimmed is decoded and compared with the set's,
+// decoded again each time (ten steps each).
 ScriptVerdict Trim(BoundedCall& c) {
     if (c.objc != 3)
         return {};
-    return c.Search(MulCapped(c.Size(c.objv[1]) + 1, c.Size(c.objv[2]) + 1));
+    return c.Search(MulCapped(MulCapped(c.Size(c.objv[1]) + 1, c.Size(c.objv[2]) + 1), 10));
 }
 
 // scan STRING FORMAT ?VAR ...?: the numbers it reads out.
