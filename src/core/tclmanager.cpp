@@ -227,6 +227,17 @@ bool NetworkScriptRunning() {
     return tcl != nullptr && tcl->InNetworkScript();
 }
 
+void CTclManager::SetNetworkHost(std::string_view name) {
+    std::lock_guard lock(hostMutex_);
+    networkHost_.assign(name);
+}
+
+std::string CTclManager::NetworkHost() const {
+    // The watchdog asks from its own thread, while the game thread may be stuck anywhere: it never waits here.
+    std::unique_lock lock(hostMutex_, std::try_to_lock);
+    return lock.owns_lock() ? networkHost_ : std::string();
+}
+
 bool CTclManager::NetworkScriptsExhausted() const {
     return gate_ != nullptr && gate_->Exhausted();
 }
@@ -457,9 +468,13 @@ CTclManager::PlayerWait::PlayerWait() : manager_(GetTclManager()), interp_(nullp
         return;
     interp_ = manager_->interp_;
     Tcl_GetTime(&start_);
+    if ((watched_ = manager_->gate_.get()) != nullptr)
+        watched_->Watchdog().PlayerWaitBegins();
 }
 
 CTclManager::PlayerWait::~PlayerWait() {
+    if (watched_ != nullptr && GetTclManager() == manager_ && manager_->gate_.get() == watched_)
+        watched_->Watchdog().PlayerWaitEnds();
     if (interp_ == nullptr || GetTclManager() != manager_ || manager_->interp_ != interp_ ||
         (Tcl_LimitTypeEnabled(interp_, TCL_LIMIT_TIME) == 0))
         return;

@@ -20,7 +20,8 @@ int64_t Ms(const Tcl_Time& t) {
 ScriptGate::ScriptGate(CTclManager& manager, Tcl_Interp* interp, const scriptbounds::AllowList& allowList,
                        const scriptbounds::Lookups& lookups)
     : manager_(manager), interp_(interp), allowList_(allowList), lookups_(lookups),
-      guard_(*this, manager.GetScriptBounds(), allowList, lookups) {
+      guard_(*this, manager.GetScriptBounds(), allowList, lookups),
+      watchdog_([&manager] { return manager.NetworkHost(); }, manager.WatchdogAction()) {
     // Without TCL_ALLOW_INLINE_COMPILATION: Tcl then calls every command, and the trace sees each.
     trace_ = Tcl_CreateObjTrace(interp, 0, 0, OnCommand, this, nullptr);
 }
@@ -130,12 +131,14 @@ bool ScriptGate::Enter(Kind kind, std::string label) {
     coroutineAtEntry_.clear();
     const ScriptBounds& bounds = manager_.GetScriptBounds();
     guard_.BeginRun(kind == Kind::LevelLoad ? bounds.matchMemoryBytes : bounds.memoryBytes);
+    watchdog_.Arm(bounds.commandMs);
     return true;
 }
 
 int ScriptGate::Refuse(const std::string& label) {
     if (logged_.emplace("\nexhausted").second)
-        LogPrintf(LogLevel::Warning, "TCLScript: %s refused: %s", label.c_str(), exhausted_.c_str());
+        LogPrintf(LogLevel::Warning, "TCLScript: %s refused: %s%s", label.c_str(), exhausted_.c_str(),
+                  HostNote().c_str());
     Tcl_ResetResult(interp_);
     Tcl_SetObjResult(interp_, Tcl_NewStringObj(("TCLScript: refused: " + exhausted_).c_str(), -1));
     return TCL_ERROR;
@@ -145,13 +148,14 @@ void ScriptGate::Leave(int status) {
     if (!open_ || interp_ == nullptr)
         return;
     open_ = false;
+    watchdog_.Disarm();
     const std::string stopped = guard_.StopReason();
     const uint64_t grown = guard_.EndRun();
     Tcl_Time now;
     Tcl_GetTime(&now);
     const uint64_t waited = manager_.WaitedForPlayerMs() - waitedAtEntry_;
     if (!stopped.empty()) {
-        LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s", label_.c_str(), stopped.c_str());
+        LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s%s", label_.c_str(), stopped.c_str(), HostNote().c_str());
     } else if (status == TCL_ERROR && !limitedByOuter_) {
         // The deadline as it stands now: waiting for the player moved it.
         Tcl_Time deadline;
@@ -159,10 +163,11 @@ void ScriptGate::Leave(int status) {
         if (Tcl_LimitExceeded(interp_) || !Before(now, deadline)) {
             if (limitedByShare_) {
                 exhausted_ = ShareSpentText();
-                LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s", label_.c_str(), exhausted_.c_str());
+                LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s%s", label_.c_str(), exhausted_.c_str(),
+                          HostNote().c_str());
             } else {
-                LogPrintf(LogLevel::Error, "TCLScript: %s stopped: it ran longer than its time limit of %u ms",
-                          label_.c_str(), limitMs_);
+                LogPrintf(LogLevel::Error, "TCLScript: %s stopped: it ran longer than its time limit of %u ms%s",
+                          label_.c_str(), limitMs_, HostNote().c_str());
             }
         }
     }
@@ -176,7 +181,7 @@ void ScriptGate::Leave(int status) {
         if (exhausted_.empty() && growth_ > matchBytes) {
             exhausted_ = "scripts that came from another machine grew the game's memory by more than " +
                          std::to_string(matchBytes >> 20) + " MB";
-            LogPrintf(LogLevel::Error, "TCLScript: %s", exhausted_.c_str());
+            LogPrintf(LogLevel::Error, "TCLScript: %s%s", exhausted_.c_str(), HostNote().c_str());
         }
     }
     // The outer evaluation's limit comes back, moved on by the time waited for the player meanwhile; setting it
@@ -190,6 +195,11 @@ void ScriptGate::Leave(int status) {
     }
     enteredByCall_ = false;
     coroutineAtEntry_.clear();
+}
+
+std::string ScriptGate::HostNote() const {
+    const std::string host = manager_.NetworkHost();
+    return host.empty() ? std::string() : " (host " + host + ")";
 }
 
 std::string ScriptGate::ShareSpentText() const {

@@ -12,7 +12,8 @@
 // out it puts the outer limit back, counts the time against the share (time waiting for the player left out),
 // looks at the memory, logs a stop once and, when the share or the match's memory is used up, marks such code
 // exhausted: from then on it is refused at once (the client leaves the match), and this machine's code goes on.
-// While inside, a ScriptGuard looks at every command before and after it runs.
+// While inside, a ScriptGuard looks at every command before and after it runs, and a ScriptWatchdog watches that no
+// one command holds Tcl past the bound of a command.
 //
 // The gate exists once code from another machine ran; before that, and for games without it, Tcl runs every
 // command the fast way (its command trace keeps Tcl from compiling commands inline). Game thread only.
@@ -28,6 +29,7 @@
 
 #include "core/scriptguard/allowlist.h"
 #include "core/scriptguard/guard.h"
+#include "core/scriptguard/watchdog.h"
 
 namespace core {
 
@@ -59,6 +61,12 @@ public:
     // A script about to be evaluated inside (ScriptGuard::CheckScript).
     bool CheckScript(Tcl_Obj* script) { return guard_.CheckScript(interp_, script); }
 
+    // What watches the commands of such code from outside the game thread.
+    ScriptWatchdog& Watchdog() { return watchdog_; }
+    // " (host 10.0.0.7:40000)", naming the host such code came from at the end of a log line; empty when none is
+    // known.
+    std::string HostNote() const;
+
     bool Exhausted() const { return !exhausted_.empty(); }
     const std::string& ExhaustedReason() const { return exhausted_; }
 
@@ -89,6 +97,7 @@ private:
     const scriptbounds::AllowList& allowList_;
     const scriptbounds::Lookups& lookups_;
     ScriptGuard guard_;
+    ScriptWatchdog watchdog_;
     Tcl_Trace trace_ = nullptr;
 
     // Made procedures and coroutines, by their implementation's data; forgotten when they are deleted.

@@ -13,6 +13,12 @@ constexpr size_t MostLoggedRefusals = 256;
 constexpr uint32_t CommandsPerMemoryReading = 256;
 constexpr uint64_t BytesPerMemoryReading = 16u << 20;
 
+// Commands the watchdog does not watch: the engine's (its own loads keep their own bounds) and a wait, which its
+// form holds to the time limit; what such code runs from within them is watched again.
+bool Paused(const scriptbounds::ListedCommand& listing) {
+    return listing.family == scriptbounds::Family::Engine || listing.family == scriptbounds::Family::Waiting;
+}
+
 } // namespace
 
 // What a command that grows a variable or makes a command leaves for the look after it ran.
@@ -105,6 +111,7 @@ int ScriptGuard::Check(Tcl_Interp* interp, Tcl_Command command, const Tcl_CmdInf
         Tcl_IncrRefCount(word);
     // Runs once the command has finished, with its result in the interpreter.
     Tcl_NRAddCallback(interp, AfterCommand, this, word, kept, const_cast<scriptbounds::ListedCommand*>(listing));
+    gate_.Watchdog().CommandBegins(listing->name, Paused(*listing));
     return TCL_OK;
 }
 
@@ -122,6 +129,7 @@ int ScriptGuard::AfterCommand(ClientData data[], Tcl_Interp* interp, int result)
             delete kept;
         }
     } release{word, kept};
+    self->gate_.Watchdog().CommandEnds(listing != nullptr && Paused(*listing));
     if (result != TCL_OK || !self->running_)
         return result;
     if (kept != nullptr && kept->followUp == scriptbounds::FollowUp::MakesCommand)
@@ -170,8 +178,8 @@ bool ScriptGuard::CheckScript(Tcl_Interp* interp, Tcl_Obj* script) {
 int ScriptGuard::Refuse(Tcl_Interp* interp, const std::string& command, const ScriptVerdict& verdict) {
     const std::string what = DescribeExcess(meter_.Bounds(), verdict);
     if (logged_.size() < MostLoggedRefusals && logged_.emplace(command + "\n" + what).second)
-        LogPrintf(LogLevel::Warning, "%s refused: scripts that came from another machine %s", command.c_str(),
-                  what.c_str());
+        LogPrintf(LogLevel::Warning, "%s refused: scripts that came from another machine %s%s", command.c_str(),
+                  what.c_str(), gate_.HostNote().c_str());
     Tcl_SetObjResult(interp, Tcl_ObjPrintf("TCLScript: %s - refused: scripts that came from another machine %s.",
                                            command.c_str(), what.c_str()));
     Tcl_SetErrorCode(interp, "VARNO", "REFUSED", nullptr);
@@ -180,8 +188,8 @@ int ScriptGuard::Refuse(Tcl_Interp* interp, const std::string& command, const Sc
 
 int ScriptGuard::RefuseAbsent(Tcl_Interp* interp, const std::string& command) {
     if (logged_.size() < MostLoggedRefusals && logged_.emplace(command + "\nabsent").second)
-        LogPrintf(LogLevel::Warning, "TCLScript: %s - not available to scripts that came from another machine.",
-                  command.c_str());
+        LogPrintf(LogLevel::Warning, "TCLScript: %s - not available to scripts that came from another machine.%s",
+                  command.c_str(), gate_.HostNote().c_str());
     Tcl_SetObjResult(interp, Tcl_ObjPrintf("TCLScript: %s - not available to scripts that came from another machine.",
                                            command.c_str()));
     Tcl_SetErrorCode(interp, "VARNO", "ABSENT", nullptr);
