@@ -444,6 +444,9 @@ ScriptVerdict ValueMeter::Measure(Tcl_Obj* value, uint64_t limit, uint32_t depth
         }
         Tcl_Obj* element = f.elements[f.next++];
         const uint64_t room = f.limit - std::min(f.limit, f.total);
+        // An element held as characters only is quoted by its text in the list's: made now, as Tcl would.
+        if (element->bytes == nullptr && element->typePtr == stringType_)
+            Tcl_GetString(element);
         if (nested(element)) {
             if (ScriptVerdict verdict = enter(element, room); !verdict.Ok())
                 return verdict;
