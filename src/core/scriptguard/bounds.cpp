@@ -34,7 +34,7 @@ std::string DescribeExcess(const ScriptBounds& bounds, const ScriptVerdict& verd
     case ScriptExcess::BackReference:
         return "use no back-reference in a regular expression";
     case ScriptExcess::Wait:
-        return "wait no longer than their time limit";
+        return "wait no longer than their time limit, nor than " + n(bounds.commandMs / 2) + " ms at once";
     case ScriptExcess::Absent:
         return "do not have this command in this form";
     case ScriptExcess::NotAProcedure:

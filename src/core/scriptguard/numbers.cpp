@@ -157,8 +157,8 @@ struct Expression {
             int next; // the token of its next operand
             int end;
             std::string_view op;
-            bool counted;     // ** or <<: its second operand is an exponent or a count
-            bool outer;       // whether the operator's own value must be known exactly
+            bool counted; // ** or <<: its second operand is an exponent or a count
+            bool outer;   // whether the operator's own value must be known exactly
             std::vector<Operand> operands;
         };
         std::vector<Open> open;

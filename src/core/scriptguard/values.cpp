@@ -248,7 +248,8 @@ uint64_t KeyCollisions::Steps() const {
             first = last;
         }
         worst = std::max(worst, steps);
-        const bool anyHigh = std::any_of(keys_.begin(), keys_.end(), [](const Key& k) { return k.hash != k.signedHash; });
+        const bool anyHigh =
+            std::any_of(keys_.begin(), keys_.end(), [](const Key& k) { return k.hash != k.signedHash; });
         if (!anyHigh)
             break;
     }
@@ -363,8 +364,20 @@ ScriptVerdict ValueMeter::Leaf(Tcl_Obj* value, uint64_t limit, uint64_t& size) {
         // Characters without a text: what they take as Tcl holds them (its text, made later, takes at most half
         // as much again).
         size = sizeof(Tcl_UniChar) * static_cast<uint64_t>(Tcl_GetCharLength(value));
+    } else if (value->typePtr == intType_) {
+        // An integer's text, exactly: a list of numbers a script computed is as long as it will be written.
+        Tcl_WideInt n = 0;
+        Tcl_GetWideIntFromObj(nullptr, value, &n);
+        uint64_t magnitude = n < 0 ? static_cast<uint64_t>(-(n + 1)) + 1 : static_cast<uint64_t>(n);
+        size = n < 0 ? 2 : 1;
+        while (magnitude >= 10) {
+            magnitude /= 10;
+            ++size;
+        }
+    } else if (value->typePtr == doubleType_) {
+        size = 24; // the most a double's text takes
     } else {
-        size = 32; // a number, or a value of Tcl's own kinds that always has a short text
+        size = 32; // a value of Tcl's own kinds that always has a short text
     }
     if (size > limit)
         return {ScriptExcess::ValueBytes, size};

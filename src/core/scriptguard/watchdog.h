@@ -70,7 +70,9 @@ public:
     }
 
     // Whether the watch is on now (the game thread's view).
-    bool Watching() const { return armed_ && playerWaits_ == 0 && (engineDepths_.empty() || depth_ > engineDepths_.back()); }
+    bool Watching() const {
+        return armed_ && playerWaits_ == 0 && (engineDepths_.empty() || depth_ > engineDepths_.back());
+    }
 
 private:
     static int Beat(ClientData data, Tcl_Interp* interp, int code);
