@@ -97,6 +97,9 @@ ScriptVerdict Search(BoundedCall& c);
 ScriptVerdict Trim(BoundedCall& c);
 ScriptVerdict Scan(BoundedCall& c);
 ScriptVerdict Subst(BoundedCall& c);
+ScriptVerdict Eval(BoundedCall& c);
+ScriptVerdict Uplevel(BoundedCall& c);
+ScriptVerdict NamespaceEval(BoundedCall& c);
 ScriptVerdict Puts(BoundedCall& c);
 } // namespace text
 namespace lists {
