@@ -1755,8 +1755,9 @@ TEST_F(GameSession, NoSingleCommandOfTheHostsTclFreezesOrCrashesTheClient) {
         EXPECT_LT(logged, 64u << 10);
         if (row.refusal.empty()) {
             EXPECT_EQ(Ok("set ::failed"), "0") << why;
-            if (row.result != "0 microseconds")
+            if (row.result != "0 microseconds") {
                 EXPECT_EQ(why, row.result);
+            }
             continue;
         }
         EXPECT_EQ(Ok("set ::failed"), "1");
@@ -1794,13 +1795,13 @@ TEST_F(GameSession, AHostWhoseOneCommandHoldsTheClientPastTheBoundEndsItAndIsNam
         return found;
     };
     const std::vector<std::string> before = files();
-    testsupport::ChildProcess client(
+    testsupport::ChildProcess held(
         std::filesystem::read_symlink("/proc/self/exe").string(),
         {"--gtest_also_run_disabled_tests", "--gtest_filter=GameSession.DISABLED_AClientHeldPastTheBound"},
         testsupport::EnvironmentWithout({}), folder.Path());
-    ASSERT_TRUE(client.Started());
-    EXPECT_EQ(client.Wait(std::chrono::seconds(120)), 1);
-    const std::string output = client.Output();
+    ASSERT_TRUE(held.Started());
+    EXPECT_EQ(held.Wait(std::chrono::seconds(120)), 1);
+    const std::string output = held.Output();
     EXPECT_NE(output.find("logerr: scripts that came from another machine (the host 127.0.0.1:"), std::string::npos)
         << output;
     EXPECT_NE(output.find(") held the game inside one command for "), std::string::npos) << output;
