@@ -55,7 +55,8 @@ TextShape ShapeOf(std::string_view text);
 // The work of filling a Tcl hash table with keys, one after the other: Tcl 8.6 hashes a key's bytes as h = 9h + c,
 // so keys made of blocks such as "AJ" and "BA" (9 * 'A' + 'J' == 9 * 'B' + 'A') all share one hash, and each key is
 // compared with every key of its hash already there (keys of equal length byte by byte). Exact for any keys and
-// linear but for the sort of their hashes; honest tables of a million keys stay below a thousandth of the bound.
+// linear but for the sort of their hashes; an honest table of a million numbered keys stays below a twentieth of
+// the bound.
 class KeyCollisions {
 public:
     void Add(std::string_view key);
