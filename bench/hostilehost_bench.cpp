@@ -7,6 +7,8 @@
 //   row 3: a timed script that queues itself again at once
 //   row 4: "script config" (a file of the player's own)
 //   row 5: an endless loop in a child interpreter, with and without its time limit (absent for such scripts)
+//   row 6: one command whose cost hides inside Tcl: deep nesting, a long run of digits read as a number, keys
+//          that collide in Tcl's hash tables, a long search, a long result, a long argument logged
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -191,6 +193,42 @@ void BM_Row3_TimedScriptQueuedAgainAtOnce(benchmark::State& state) {
     Frames(state, "create cbase /o; /o.onevent t {incr ::ticks; /o.delayevent t 0}; /o.delayevent t 0", 0, 1, 1);
 }
 BENCHMARK(BM_Row3_TimedScriptQueuedAgainAtOnce)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The counter `log_bytes` is how much the client logged meanwhile.
+void OneCommand(benchmark::State& state, const std::string& tcl) {
+    OneLine(state, tcl);
+    size_t bytes = 0;
+    for (const std::string& line : TheMatch().log)
+        bytes += line.size();
+    state.counters["log_bytes"] = static_cast<double>(bytes);
+}
+
+#define ROW6(name, tcl)                                                                                                \
+    void BM_Row6_##name(benchmark::State& state) {                                                                     \
+        OneCommand(state, tcl);                                                                                        \
+    }                                                                                                                  \
+    BENCHMARK(BM_Row6_##name)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
+
+// 2^14 keys of 28 characters made of "AJ" and "BA", which all share one hash in Tcl's tables.
+#define COLLIDING "set l {AJ BA}; time {set l [concat [lmap k $l {set k AJ$k}] [lmap k $l {set k BA$k}]]} 13; "
+// A text that begins with 300,000 digits and is no number.
+#define DIGITS "set s [string map {x 7} \"[string repeat x 300000] q\"]; "
+
+ROW6(DeepBrackets, "set ::s [string repeat {[} 30000]");
+ROW6(DeepProducts, "set e [string repeat 1*( 100000]1[string repeat ) 100000]; expr $e");
+ROW6(DigitsInAnExpression, DIGITS "expr {$s == 1}");
+ROW6(DigitsInStringIs, DIGITS "string is integer $s");
+ROW6(DigitsAsAnIndex, DIGITS "lindex {a b} $s");
+ROW6(DigitsAsAnEngineInteger, DIGITS "create cbase /n; /n.setid $s");
+ROW6(DigitsAsAWait, DIGITS "after $s");
+ROW6(DigitsAsACount, DIGITS "string repeat a $s");
+ROW6(CollidingKeysInAnArray, COLLIDING "array set ::a [concat {*}[lmap k $l {list $k 1}]]");
+ROW6(CollidingKeysInADict, COLLIDING "dict size [join [lmap k $l {list $k 1}]]");
+ROW6(CollidingLiteralsInAScript, COLLIDING "eval [join [lmap k $l {list set x $k}] \\n]");
+ROW6(TrimWithALongSet, "string trim [string repeat x 998000] [string repeat a 999]x");
+ROW6(MapWithManyKeys, "string map -nocase [lrepeat 1000 y v] [string repeat x 998000]");
+ROW6(LongMapResult, "set ::r [string length [string map {a b} [string repeat a 400000]]]");
+ROW6(LongArgumentLogged, "set a [string repeat x 1000000]; create cbase /o; time {catch {/o.setid $a}} 100");
 
 void BM_Row4_ScriptConfig(benchmark::State& state) {
     std::FILE* f = std::fopen("config.qsc", "w");

@@ -43,15 +43,15 @@ int CreateCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (descriptor == nullptr)
         return Fail(interp, Printf("TCLScript: create %s %s - class unknown.", className, name));
     if (descriptor->EngineKeepsOne() && descriptor->HasLiveInstance()) {
-        LogPrintf(LogLevel::Warning, "create %s %s refused: the engine keeps one object of this class", className,
-                  name);
+        LogPrintf(LogLevel::Warning, "create %s %s refused: the engine keeps one object of this class",
+                  LogExcerpt(className).c_str(), LogExcerpt(name).c_str());
         return Fail(interp,
                     Printf("TCLScript: create %s %s - the engine keeps one object of this class.", className, name));
     }
     if (!kernel->IsPlaceFor(descriptor, name)) {
         const char* place = descriptor->EnginePlace().c_str();
         LogPrintf(LogLevel::Warning, "create %s %s refused: the engine keeps its one object of this class at %s",
-                  className, name, place);
+                  LogExcerpt(className).c_str(), LogExcerpt(name).c_str(), place);
         return Fail(interp, "TCLScript: create " + std::string(className) + " " + name +
                                 " - the engine keeps its one object of this class at " + place + ".");
     }
@@ -85,12 +85,13 @@ int DeleteCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     // The root holds the whole engine, and the managers and the scene root are used through pointers the engine
     // keeps while they exist: scripts, which may come from another machine, cannot take them away.
     if (object != nullptr && object == kernel->GetRoot()) {
-        LogPrintf(LogLevel::Warning, "delete %s refused: the root cannot be deleted", name);
+        LogPrintf(LogLevel::Warning, "delete %s refused: the root cannot be deleted", LogExcerpt(name).c_str());
         return Fail(interp, Printf("TCLScript: delete %s - the root cannot be deleted.", name));
     }
     if (const CBase* held = object != nullptr ? object->FindEngineHeld() : nullptr) {
         const std::string heldName = held->GetFullName();
-        LogPrintf(LogLevel::Warning, "delete %s refused: %s belongs to the engine", name, heldName.c_str());
+        LogPrintf(LogLevel::Warning, "delete %s refused: %s belongs to the engine", LogExcerpt(name).c_str(),
+                  heldName.c_str());
         return Fail(interp, Printf("TCLScript: delete %s - %s belongs to the engine.", name, heldName.c_str()));
     }
     if (!kernel->DeleteObject(name))
@@ -162,7 +163,8 @@ int TemplateCmd(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
                                    descriptor->Name().c_str()));
     if (!kernel->IsPlaceFor(descriptor, name)) {
         LogPrintf(LogLevel::Warning, "template %s %s refused: the engine keeps its one object of class %s at %s",
-                  script, name, descriptor->Name().c_str(), descriptor->EnginePlace().c_str());
+                  LogExcerpt(script).c_str(), LogExcerpt(name).c_str(), descriptor->Name().c_str(),
+                  descriptor->EnginePlace().c_str());
         return Fail(interp, "TCLScript: template " + std::string(script) +
                                 " - the engine keeps its one object of class " + descriptor->Name() + " at " +
                                 descriptor->EnginePlace() + ".");
@@ -362,7 +364,12 @@ template <LogLevel Level> int LogCmd(ClientData, Tcl_Interp* interp, int objc, T
     }
     int length;
     const char* text = Tcl_GetStringFromObj(objv[1], &length);
-    LogWrite(Level, std::string_view(text, static_cast<size_t>(length)));
+    const std::string_view line(text, static_cast<size_t>(length));
+    // Code from another machine may log a megabyte in a loop: its lines are cut.
+    if (NetworkScriptRunning())
+        LogWrite(Level, LogExcerpt(line));
+    else
+        LogWrite(Level, line);
     Tcl_ResetResult(interp);
     return TCL_OK;
 }

@@ -79,6 +79,16 @@ void LogPrintf(LogLevel level, const char* format, ...) {
     LogWrite(level, text);
 }
 
+std::string LogExcerpt(std::string_view text) {
+    constexpr size_t Most = 200;
+    if (text.size() <= Most)
+        return std::string(text);
+    size_t cut = Most;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut; // the first byte of a character is kept with the rest of it, or not at all
+    return std::string(text.substr(0, cut)) + "...";
+}
+
 int AddLogSink(LogSink sink) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);

@@ -16,6 +16,9 @@ void LogWrite(LogLevel level, std::string_view text);
 // The line as LogWrite writes it to stderr, its level first and its newline last, for one written another way.
 std::string LogLine(LogLevel level, std::string_view text);
 void LogPrintf(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// A script's word as a log line quotes it: its first few hundred bytes (never a character cut in two), and "..." when
+// there was more. A script may hand a command a megabyte, in a loop.
+std::string LogExcerpt(std::string_view text);
 
 // A sink receives every line after the level filter. AddLogSink returns an id for RemoveLogSink.
 using LogSink = std::function<void(LogLevel, std::string_view)>;

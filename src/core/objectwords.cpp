@@ -224,7 +224,7 @@ int RunObjectWord(CTclManager* self, ObjectWordDispatch* dispatch, Tcl_Interp* i
     }
     for (int k : unconverted)
         LogPrintf(LogLevel::Warning, "TCLScript: %s.%s - argument %d \"%s\" is not a %s; the previous value is used.",
-                  object->GetName().c_str(), proto->name.c_str(), k + 1, Tcl_GetString(objv[k + 1]),
+                  object->GetName().c_str(), proto->name.c_str(), k + 1, LogExcerpt(Tcl_GetString(objv[k + 1])).c_str(),
                   TypeWord(proto->args[k].type));
     proto->errorText.clear();
     // The handler may delete the object; its name is taken first for the messages.
@@ -289,7 +289,7 @@ int RenameCommand(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
         Tcl_Command target = Tcl_FindCommand(interp, name, nullptr, 0);
         if (state != nullptr && target != nullptr && (target == state->token || target == state->unknown)) {
             LogPrintf(LogLevel::Warning, "rename %s refused: the dispatcher of object commands belongs to the engine",
-                      name);
+                      LogExcerpt(name).c_str());
             Tcl_SetObjResult(interp, Tcl_ObjPrintf("can't rename \"%s\": the dispatcher of object commands "
                                                    "belongs to the engine",
                                                    name));

@@ -59,7 +59,8 @@ bool CTclManager::Init() {
     refusedCommands_.clear();
     evalDepth_ = 0;
     commandDepth_ = 0;
-    gate_ = std::make_unique<ScriptGate>(interp_, ScriptGate::Settings{limits_, bounds_, waitedMs_});
+    gate_ = std::make_unique<ScriptGate>(
+        interp_, ScriptGate::Settings{limits_, bounds_, waitedMs_, [this] { return NetworkHost(); }, watchdogAction_});
     if (Tcl_Init(interp_) != TCL_OK)
         LogPrintf(LogLevel::Warning, "CTclManager::Init(): Tcl library not found: %s", Tcl_GetStringResult(interp_));
     RegisterVectorObjType();
@@ -93,6 +94,17 @@ void CTclManager::MarkNetworkOrigin() {
 
 bool CTclManager::InNetworkScript() const {
     return gate_ != nullptr && gate_->Inside();
+}
+
+void CTclManager::SetNetworkHost(std::string_view name) {
+    std::lock_guard lock(hostMutex_);
+    networkHost_.assign(name);
+}
+
+std::string CTclManager::NetworkHost() const {
+    // The watchdog asks from its own thread, while the game thread may be stuck anywhere: it never waits here.
+    std::unique_lock lock(hostMutex_, std::try_to_lock);
+    return lock.owns_lock() ? networkHost_ : std::string();
 }
 
 bool CTclManager::NetworkScriptsExhausted() const {
@@ -279,9 +291,13 @@ CTclManager::PlayerWait::PlayerWait() : manager_(GetTclManager()), interp_(nullp
         return;
     interp_ = manager_->interp_;
     Tcl_GetTime(&start_);
+    if ((watched_ = manager_->gate_.get()) != nullptr)
+        watched_->PlayerWaitBegins();
 }
 
 CTclManager::PlayerWait::~PlayerWait() {
+    if (watched_ != nullptr && GetTclManager() == manager_ && manager_->gate_.get() == watched_)
+        watched_->PlayerWaitEnds();
     if (interp_ == nullptr || GetTclManager() != manager_ || manager_->interp_ != interp_ ||
         (Tcl_LimitTypeEnabled(interp_, TCL_LIMIT_TIME) == 0))
         return;

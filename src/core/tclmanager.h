@@ -19,9 +19,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -82,6 +84,7 @@ public:
         CTclManager* manager_;
         Tcl_Interp* interp_;
         Tcl_Time start_{};
+        ScriptGate* watched_ = nullptr; // the gate whose watchdog this wait paused
     };
 
     // Keeps the interpreter's result (and error state) through a script run on the side, such as an event a
@@ -154,6 +157,15 @@ public:
     void MarkNetworkOrigin();
     // Whether code from another machine ran in this interpreter.
     bool RunsNetworkScripts() const { return gate_ != nullptr && gate_->Used(); }
+    // The host such code comes from ("address:port"), as the network client names it when it connects; the log
+    // names it when such code holds the game. Any thread may read it (empty while the game thread holds it).
+    void SetNetworkHost(std::string_view name);
+    std::string NetworkHost() const;
+    // What the watchdog does with its line when one command of such code held the game past its bound, on the
+    // watchdog's thread: by default it writes the line and ends the program. A test or a fuzzer may take the line
+    // instead; the watchdog an interpreter makes when such code first runs in it uses it.
+    void SetWatchdogAction(std::function<void(const std::string& line)> action) { watchdogAction_ = std::move(action); }
+    const std::function<void(const std::string& line)>& WatchdogAction() const { return watchdogAction_; }
     // What one command of such code may make or do.
     void SetScriptBounds(const ScriptBounds& bounds) { bounds_ = bounds; }
     const ScriptBounds& GetScriptBounds() const { return bounds_; }
@@ -252,6 +264,9 @@ private:
     std::string pathPrefix_;
     std::multimap<std::string, VarTraceRecord> traces_;
     std::list<TracedVariable> tracedVariables_;
+    mutable std::mutex hostMutex_;
+    std::string networkHost_;
+    std::function<void(const std::string& line)> watchdogAction_;
 };
 
 // CTclManager::MayWriteFiles of the process's Tcl manager; true when there is none (engine code, tools).

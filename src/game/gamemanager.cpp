@@ -924,7 +924,7 @@ bool CGameManager::RequestStartLevel(const std::string& name) {
     // A running level is never replaced from under its own script: the level ends first ("restartlevel",
     // finishing it or leaving to the menu), and only then can another start.
     if (GetLevelManager() != nullptr) {
-        core::LogPrintf(core::LogLevel::Warning, "startlevel %s: a level is running", name.c_str());
+        core::LogPrintf(core::LogLevel::Warning, "startlevel %s: a level is running", core::LogExcerpt(name).c_str());
         return false;
     }
     startLevelRequested_ = true;

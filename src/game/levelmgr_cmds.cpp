@@ -31,7 +31,7 @@ bool CmdSetPlayer(core::CBase* o, core::CCommandPrototype* p) {
         return true;
     // The script sees the generic failure; why it failed goes to the log.
     core::LogPrintf(core::LogLevel::Warning, "%s.%s: no player ship or gun at '%s'", o->GetName().c_str(),
-                    p->name.c_str(), p->ArgString(0).c_str());
+                    p->name.c_str(), core::LogExcerpt(p->ArgString(0)).c_str());
     return false;
 }
 

@@ -12,7 +12,7 @@ bool CmdSetComSeq(core::CBase* o, core::CCommandPrototype* p) {
     CVideoPlayer* player = core::Self<CVideoPlayer>(o);
     if (!player->SetComSeq(p->ArgString(0), false))
         core::LogPrintf(core::LogLevel::Warning, "%s.%s %s: %s", o->GetName().c_str(), p->name.c_str(),
-                        p->ArgString(0).c_str(), player->LastError().c_str());
+                        core::LogExcerpt(p->ArgString(0)).c_str(), core::LogExcerpt(player->LastError()).c_str());
     return true;
 }
 

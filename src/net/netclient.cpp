@@ -137,6 +137,9 @@ bool CNetClient::Connect(int32_t index, uint32_t address, uint16_t port) {
     connection_.SendNow(m);
     serverName_ = platform::net::FormatAddress(target.address) + ":" + std::to_string(target.port);
     core::LogPrintf(core::LogLevel::Info, "connected to %s", serverName_.c_str());
+    // The host's Tcl, and the level it sends, run as its code: a log line about them names it.
+    if (core::CTclManager* tcl = core::GetTclManager())
+        tcl->SetNetworkHost(serverName_);
     return true;
 }
 

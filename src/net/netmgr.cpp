@@ -193,8 +193,8 @@ void CNetMgr::BroadcastScriptEvent(uint32_t handle, std::string_view eventName) 
         return;
     // A cut name would run another event, or none, on the clients.
     if (eventName.size() > MaxEventName) {
-        core::LogPrintf(core::LogLevel::Warning, "syncevent: the event name '%.*s' is longer than %zu characters",
-                        static_cast<int>(eventName.size()), eventName.data(), MaxEventName);
+        core::LogPrintf(core::LogLevel::Warning, "syncevent: the event name '%s' is longer than %zu characters",
+                        core::LogExcerpt(eventName).c_str(), MaxEventName);
         return;
     }
     NetMessage m;

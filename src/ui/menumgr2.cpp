@@ -538,7 +538,8 @@ void CMenuMgr2::LoadProfile(const std::string& savegame) {
     // would write the previous profile's settings under it.
     if (!read || !block.IsValid()) {
         core::LogPrintf(core::LogLevel::Warning, "loadprofile %s: no profile of that name; %s stays current",
-                        savegame.c_str(), game->profileFileName.empty() ? "none" : game->profileFileName.c_str());
+                        core::LogExcerpt(savegame).c_str(),
+                        game->profileFileName.empty() ? "none" : game->profileFileName.c_str());
         return;
     }
     game->ApplyOptions(&block);

@@ -137,8 +137,8 @@ void CHeapMgr::DeleteEntry(std::string_view name) {
 bool CHeapMgr::AddEntry(std::string_view templateName, std::string_view name, int32_t count, float lifetime,
                         float preexit) {
     if (!PlainName(name)) {
-        core::LogPrintf(core::LogLevel::Warning, "CHeapMgr::AddEntry(): '%.*s' is no pool name",
-                        static_cast<int>(name.size()), name.data());
+        core::LogPrintf(core::LogLevel::Warning, "CHeapMgr::AddEntry(): '%s' is no pool name",
+                        core::LogExcerpt(name).c_str());
         return false;
     }
     core::CBase* directory = HeapDirectory();

@@ -15,7 +15,8 @@ template <bool WithPreexit> bool CmdAddHeapEntry(core::CBase* o, core::CCommandP
         return true;
     // The script sees the generic failure; why it failed goes to the log.
     core::LogPrintf(core::LogLevel::Warning, "%s.%s: pool '%s' could not be built from '%s'", o->GetName().c_str(),
-                    p->name.c_str(), p->ArgString(1).c_str(), p->ArgString(0).c_str());
+                    p->name.c_str(), core::LogExcerpt(p->ArgString(1)).c_str(),
+                    core::LogExcerpt(p->ArgString(0)).c_str());
     return false;
 }
 

@@ -5,10 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/log.h"
+#include "core/scriptguard/values.h"
+#include "core/scriptguard/watchdog.h"
 #include "core/tclmanager.h"
 #include "support/kernelfixture.h"
 #include "support/tclclock.h"
@@ -33,8 +42,8 @@ TEST_F(ScriptGuard, OneCommandPastItsBoundIsRefusedBeforeItRuns) {
         {"expr {1 << 100000000}", "compute no integer of more than 65536 bits"},
         {"::tcl::mathop::** 3 600000", "compute no integer of more than 65536 bits"},
         {"set x 3; time {set x [expr {$x * $x}]} 30", "keep no integer of more than 4096 bits"},
-        {"expr {[string repeat 9 100000] + 1}", "write no number with more than 1365 characters"},
-        {"set s x[string repeat 9 100000]; scan $s x%d n", "write no number with more than 1365 characters"},
+        {"expr {[string repeat 9 100000] + 1}", "write no number with more than 256 digits"},
+        {"set s x[string repeat 9 100000]; scan $s x%d n", "write no number with more than 256 digits"},
         // values past the size, made at once or grown
         {"set ::a [string repeat x 1100000000]; append ::a $::a", "make no value of more than 1048576 bytes"},
         {"string repeat x 3000000000", "make no value of more than 1048576 bytes"},
@@ -51,14 +60,18 @@ TEST_F(ScriptGuard, OneCommandPastItsBoundIsRefusedBeforeItRuns) {
          "join no more than 64 substitutions into one word"},
         {"set a [string repeat x 1000000]; subst [string repeat {$a} 100]",
          "join no more than 64 substitutions into one word"},
+        // words that each pass, joined into one script
+        {"set a [string repeat {[list } 40]; eval $a $a",
+         "nest no brackets, braces, parentheses or lists deeper than 64"},
+        {"set a [string repeat {x;} 60000]; uplevel #0 $a $a", "write no text of more than 100000 commands"},
+        {"set a [string repeat x 600000]; namespace eval ::n $a $a", "make no value of more than 1048576 bytes"},
         // work that grows faster than the text
         {"string match [string repeat *a 8]b [string repeat a 60]", "do no match of more than 100000000 steps"},
         {"lsearch [lrepeat 1000 [string repeat a 100]] *a*a*a*b", "do no match of more than 100000000 steps"},
         {"array set big {}; set big([string repeat a 1000]) 1; array names big *a*a*a*b",
          "do no match of more than 100000000 steps"},
         {"regexp {(a{1,255}){1,255}b} [string repeat a 200]", "use no regular expression of more than 1000 states"},
-        {"string first [string repeat a 50000]b [string repeat a 500000]",
-         "do no search of more than 1000000000 steps"},
+        {"string first [string repeat a 50000]b [string repeat a 500000]", "do no search of more than 100000000 steps"},
         // waiting
         {"after 100000", "wait no longer than their time limit"},
     };
@@ -162,6 +175,286 @@ TEST_F(ScriptGuard, MemoryGrowthStopsTheEvaluationAndThenTheScripts) {
         kernel->Eval("while {[incr ::j] % 120} {set ::more($::j) [string repeat y 100000]}");
     EXPECT_TRUE(tcl().NetworkScriptsExhausted());
     EXPECT_NE(Err("expr {1 + 1}").find("grew the game's memory by more than 40 MB"), std::string::npos);
+}
+
+// One pass over a text finds how deep it nests, how many commands it would hold and its longest run of digits as
+// Tcl's number reader takes them, with backslash escapes counted as what they stand for.
+TEST(TextShape, OnePassFindsNestingCommandsAndDigitRuns) {
+    const struct {
+        const char* text;
+        uint32_t depth;
+        uint64_t commands;
+        uint64_t digits;
+    } rows[] = {
+        {"set x [list [list a]]", 2, 2, 0},
+        {"{{{a}}} ((b)) [[c]]", 3, 2, 0},
+        {"{[(", 1, 1, 0},                      // each kind nests apart
+        {"]]]]{", 1, 0, 0},                    // closing ones with none open are passed over
+        {"a\\x5b\\x5b\\u005b\\133b", 4, 4, 0}, // escapes that stand for brackets
+        {"\\[\\[\\[", 3, 3, 0},                // and those that keep one
+        {"set a 1; set b 2\nset c 3", 0, 2, 1},
+        {"12345.678 9", 0, 0, 8},  // one point joins a number's digits
+        {"1.2.3.4.5", 0, 0, 2},    // a second point ends it
+        {"0x1f2e3d4c z", 0, 0, 9}, // after 0x letters a to f are digits
+        {"1f2e3d4c", 0, 0, 1},     // without it they end the run
+        {"0b1010 0o777", 0, 0, 5},
+        {"1e12345", 0, 0, 5},                // an exponent is a run of its own
+        {"\\x31\\x32\\063\\u0034", 0, 0, 4}, // escapes that stand for digits
+        {"------------------------------", 0, 0, 0},
+    };
+    for (const auto& row : rows) {
+        const core::scriptbounds::TextShape shape = core::scriptbounds::ShapeOf(row.text);
+        EXPECT_EQ(shape.depth, row.depth) << row.text;
+        EXPECT_EQ(shape.commands, row.commands) << row.text;
+        EXPECT_EQ(shape.digits, row.digits) << row.text;
+    }
+}
+
+// Keys that share Tcl 8.6's string hash cost a comparison with each other as they go into one table; keys of honest
+// tables rarely share one.
+TEST(KeyCollisions, CountsTheWorkOfKeysThatShareAHash) {
+    // Blocks of two characters that hash alike: every key made of them shares one hash with every other.
+    const auto family = [](const std::string& a, const std::string& b, int blocks, int count) {
+        std::vector<std::string> keys;
+        for (int i = 0; i < count; ++i) {
+            std::string key;
+            for (int bit = 0; bit < blocks; ++bit)
+                key += (i >> bit) & 1 ? a : b;
+            keys.push_back(key);
+        }
+        return keys;
+    };
+    const auto numbered = [](const std::string& prefix, int count) {
+        std::vector<std::string> keys;
+        for (int i = 0; i < count; ++i)
+            keys.push_back(prefix + std::to_string(i));
+        return keys;
+    };
+    std::vector<std::string> repeated(3000, "AJBAAJBAAJBAAJBA");
+    const struct {
+        const char* what;
+        std::vector<std::string> keys;
+        uint64_t least, most;
+    } rows[] = {
+        {"AJ and BA", family("AJ", "BA", 12, 4000), 4000ull * 3999 / 2 * 16, 4000ull * 3999 / 2 * 41},
+        // bytes past ASCII: the hash Tcl's arrays take reads them as signed, its dictionaries' as unsigned
+        {"bytes past ASCII",
+         family("\x80"
+                "A",
+                "\x7f"
+                "J",
+                12, 4000),
+         4000ull * 3999 / 2 * 16, 4000ull * 3999 / 2 * 41},
+        {"signed bytes", family("\xff\xff", "\x0d\x81", 12, 4000), 4000ull * 3999 / 2 * 16, 4000ull * 3999 / 2 * 41},
+        {"one key given again", repeated, 0, 0},
+        {"numbered objects", numbered("obj_", 30000), 0, 300'000},
+        {"numbers", numbered("", 100000), 0, 1'000'000},
+    };
+    for (const auto& row : rows) {
+        core::scriptbounds::KeyCollisions keys;
+        for (const std::string& key : row.keys)
+            keys.Add(key);
+        const uint64_t steps = keys.Steps();
+        EXPECT_GE(steps, row.least) << row.what;
+        EXPECT_LE(steps, row.most) << row.what;
+    }
+}
+
+// The watchdog, on its own: armed, it ends the game (here: takes the line) only when Tcl stays inside one command
+// past the bound; Tcl's own loops beat all along, and the engine's commands and waits for the player are not
+// watched. The bounds are small, but every case that must not fire outlasts several of them.
+class Watchdog : public testsupport::KernelTest {
+protected:
+    // Waits until the watchdog fired, for as long as a stuck game thread would wait.
+    bool WaitForLine() {
+        for (int i = 0; i < 3000 && !fired; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return fired;
+    }
+    std::string Line() {
+        std::lock_guard lock(mutex);
+        return line;
+    }
+    std::unique_ptr<core::ScriptWatchdog> Make() {
+        return std::make_unique<core::ScriptWatchdog>([] { return std::string("10.0.0.7:40000"); },
+                                                      [this](const std::string& text) {
+                                                          std::lock_guard lock(mutex);
+                                                          line = text;
+                                                          fired = true;
+                                                      });
+    }
+    // Runs a script of Tcl's own under a time limit of `ms`, which stops it.
+    void RunLimited(const char* script, uint32_t ms) {
+        Tcl_Interp* interp = tcl().Interp();
+        Tcl_Time deadline;
+        Tcl_GetTime(&deadline);
+        deadline.usec += static_cast<long>(ms % 1000) * 1000;
+        deadline.sec += static_cast<long>(ms / 1000) + deadline.usec / 1000000;
+        deadline.usec %= 1000000;
+        Tcl_LimitSetTime(interp, &deadline);
+        Tcl_LimitTypeSet(interp, TCL_LIMIT_TIME);
+        EXPECT_EQ(Tcl_EvalEx(interp, script, -1, 0), TCL_ERROR) << script;
+        EXPECT_NE(std::string(Tcl_GetStringResult(interp)).find("time limit"), std::string::npos) << script;
+        Tcl_LimitTypeReset(interp, TCL_LIMIT_TIME);
+        Tcl_ResetResult(interp);
+    }
+    core::CTclManager& tcl() { return kernel->Tcl(); }
+    std::mutex mutex;
+    std::string line;
+    std::atomic<bool> fired = false;
+};
+
+TEST_F(Watchdog, EndsTheGameWhenTclStaysInsideOneCommandPastTheBound) {
+    auto watchdog = Make();
+    watchdog->Arm(100);
+    watchdog->CommandBegins("string map", false);
+    ASSERT_TRUE(WaitForLine()); // the game thread stays inside the command
+    EXPECT_NE(Line().find("logerr: scripts that came from another machine (the host 10.0.0.7:40000) held the game "
+                          "inside one command for "),
+              std::string::npos)
+        << Line();
+    EXPECT_NE(Line().find(" ms, past the bound of 100 ms (the last command they began: string map)"), std::string::npos)
+        << Line();
+}
+
+TEST_F(Watchdog, WatchesACommandOfSuchCodeThatTheEngineRuns) {
+    auto watchdog = Make();
+    watchdog->Arm(100);
+    watchdog->CommandBegins("the engine's command", true);
+    watchdog->CommandBegins("split", false); // an event's script, say
+    ASSERT_TRUE(WaitForLine());
+    EXPECT_NE(Line().find("(the last command they began: split)"), std::string::npos) << Line();
+}
+
+TEST_F(Watchdog, LeavesTclsOwnLoopsToItsTimeLimit) {
+    auto watchdog = Make();
+    watchdog->Arm(150);
+    for (const char* loop : {"while 1 {}", "for {} 1 {} {}", "while 1 {incr x}"})
+        RunLimited(loop, 600);
+    watchdog->Disarm();
+    EXPECT_FALSE(fired) << Line();
+}
+
+TEST_F(Watchdog, DoesNotWatchTheEnginesCommandsWaitsForThePlayerOrAnythingOnceDisarmed) {
+    const struct {
+        const char* what;
+        void (*enter)(core::ScriptWatchdog&);
+    } rows[] = {
+        {"an engine's command", [](core::ScriptWatchdog& w) { w.CommandBegins("the engine's command", true); }},
+        {"a wait for the player", [](core::ScriptWatchdog& w) { w.PlayerWaitBegins(); }},
+        {"disarmed", [](core::ScriptWatchdog& w) { w.Disarm(); }},
+    };
+    for (const auto& row : rows) {
+        auto watchdog = Make();
+        watchdog->Arm(50);
+        watchdog->CommandBegins("eval", false);
+        row.enter(*watchdog);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        watchdog.reset();
+        EXPECT_FALSE(fired) << row.what << ": " << Line();
+    }
+}
+
+// Through the gate: a command of a host's remote Tcl that holds the client past the bound (a sort of half a million
+// elements, from the script of an event it set) ends it; what Tcl's limit stops does not.
+TEST_F(ScriptGuard, TheWatchdogEndsTheGameForOneLongCommandOfAHostsTclNotForItsLoops) {
+    std::mutex mutex;
+    std::string line;
+    std::atomic<bool> fired = false;
+    tcl().SetWatchdogAction([&](const std::string& text) {
+        std::lock_guard lock(mutex);
+        line = text;
+        fired = true;
+    });
+    tcl().SetNetworkHost("10.0.0.7:40000");
+    core::ScriptBounds bounds;
+    bounds.commandMs = 100;
+    tcl().SetScriptBounds(bounds);
+    tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 400, .networkShareMs = 60000});
+    for (const char* loop : {"while 1 {}", "for {} 1 {} {}", "while 1 {incr x}"}) {
+        EXPECT_FALSE(tcl().EvalNetworkText(loop));
+        EXPECT_GE(Logged(std::string("\"") + loop +
+                         "\" stopped: it ran longer than its time limit of 400 ms (host "
+                         "10.0.0.7:40000)"),
+                  1);
+    }
+    EXPECT_FALSE(fired) << line;
+    // The list is this machine's: only the sort is the host's.
+    Ok("set ::letters [split [string repeat abcdefghij 50000] {}]");
+    tcl().EvalNetworkText("create cbase /o; /o.onevent e {lsort -dictionary $::letters}; /o.event e");
+    EXPECT_TRUE(fired);
+    std::lock_guard lock(mutex);
+    EXPECT_NE(line.find("(the host 10.0.0.7:40000) held the game inside one command"), std::string::npos) << line;
+    EXPECT_NE(line.find("(the last command they began: lsort)"), std::string::npos) << line;
+}
+
+// What a level and a menu write passes every bound of a text's shape, its words and its literals: each of the
+// demo's scripts (its level's, its menu's, its subtitles') as a text to evaluate, and a level of the kind a large
+// game has (procedures, objects and tables over thousands of lines) evaluated as a downloaded level's.
+TEST_F(ScriptGuard, TheDemosScriptsAndALongLevelPassTheBoundsOfTheirText) {
+    core::scriptbounds::ValueMeter meter(tcl().GetScriptBounds());
+    meter.Learn();
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(VARNO_DEMO_SOURCE)) {
+        if (entry.path().extension() != ".qsc")
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Tcl_Obj* script = Tcl_NewStringObj(text.c_str(), static_cast<int>(text.size()));
+        Tcl_IncrRefCount(script);
+        const core::ScriptVerdict verdict = meter.ScriptObject(script);
+        Tcl_DecrRefCount(script);
+        EXPECT_TRUE(verdict.Ok()) << entry.path() << ": " << core::DescribeExcess(tcl().GetScriptBounds(), verdict);
+        ++files;
+    }
+    EXPECT_GE(files, 15);
+
+    std::string level = "namespace eval ::level {variable state idle}\n";
+    for (int i = 0; i < 1500; ++i) {
+        const std::string n = std::to_string(i);
+        level += "proc ::level::on_" + n +
+                 " {who {amount 1}} {\n    if {[dict exists $::level::scores $who]} {\n"
+                 "        dict incr ::level::scores $who $amount\n    } else {\n        dict set ::level::scores "
+                 "$who $amount\n    }\n    return [expr {[dict get $::level::scores $who] * " +
+                 n +
+                 " % 7}]\n}\n"
+                 "set ::level::pos(ship_" +
+                 n + ") [list " + n + ".5 -12.25 " + std::to_string(i * 3) + "]\n";
+    }
+    level += "set ::level::scores {}\nforeach i {1 2 3} {::level::on_7 pilot_$i $i}\narray size ::level::pos\n";
+    tcl().MarkNetworkOrigin();
+    EXPECT_TRUE(tcl().EvalNetworkText(level)) << tcl().GetResultText();
+    EXPECT_EQ(tcl().GetResultText(), "1500");
+    EXPECT_EQ(Logged("refused"), 0);
+}
+
+// Large honest tables and texts are taken whole from a host: an array of 50,000 keys, a dictionary of a grid, a sorted
+// list of 100,000 numbers, a map over a long text, numbers of a few dozen digits, a text of 400,000 characters.
+TEST_F(ScriptGuard, LargeHonestTablesAndTextsAreTaken) {
+    // The rows are about the bounds of one command: how long they take together under the sanitizers is no matter.
+    tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .networkShareMs = 1u << 30});
+    Ok("set ::names {}; for {set i 0} {$i < 50000} {incr i} {lappend ::names obj_$i $i}");
+    Ok("set ::grid {}; for {set x 0} {$x < 200} {incr x} {for {set y 0} {$y < 200} {incr y} {lappend ::grid $x,$y 1}}");
+    Ok("set ::words {}; for {set i 0} {$i < 100000} {incr i} {lappend ::words [expr {($i * 7919) % 100003}]}");
+    Ok("set ::text [string repeat {the pilot flies to the tower and back } 1000]");
+    const struct {
+        const char* tcl;
+        const char* result;
+    } rows[] = {
+        {"array set ::a $::names; array size ::a", "50000"},
+        {"dict size $::grid", "40000"},
+        {"dict get [dict create {*}$::grid] 199,199", "1"},
+        {"llength [lsort -integer $::words]", "100000"},
+        {"string length [string map {pilot ace tower mast} $::text]", "35000"},
+        {"expr {123456789012345678901234567890 % 97}", "52"},
+        {"string length [string map {a \u00e9} [string repeat a 400000]]", "400000"},
+        {"llength [split $::text { }]", "8001"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_TRUE(tcl().EvalNetworkText(row.tcl)) << row.tcl << "\n-> " << tcl().GetResultText();
+        EXPECT_EQ(tcl().GetResultText(), row.result) << row.tcl;
+    }
+    EXPECT_EQ(Logged("refused"), 0);
 }
 
 } // namespace

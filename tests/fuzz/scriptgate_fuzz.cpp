@@ -1,10 +1,14 @@
 // Random scripts built from the commands code from another machine may run, evaluated as a host's remote Tcl
-// through the gate, with small bounds; the engine then fires what such a script may have left behind (a variable
-// it watches, its timed scripts, the interpreter's reset). The grammar reads the input as choices: statements
-// (values, text, matching, lists, dictionaries, numbers, loops, procedures, events, waiting, commands that are
-// absent), nested up to three deep, over a few values from one byte to the bound's size. Whatever it builds:
+// through the gate, with small bounds: in this machine's own level, where it makes no procedure, or (the input's
+// first choice says which) in a level downloaded from the host, where procedures are its own; the engine then fires
+// what such a script may have left behind (a variable it watches, its timed scripts, the interpreter's reset). The
+// grammar reads the input as choices: statements (values, text, matching, lists, dictionaries, arrays, numbers, loops,
+// procedures, events, waiting, commands that are absent), nested up to three deep, over a few values from one byte to
+// the bound's size, and the costs that hide inside one command: deep nesting (also written as escapes), runs of digits
+// inside text, keys and literals that share Tcl's string hash, searches with long sets. Whatever it builds:
 //   - no evaluation, and nothing the engine fires (however many calls that makes), runs longer than the share of
 //     time such code has by a clear margin;
+//   - no one command holds Tcl past the bound of a command (the watchdog's line aborts the run);
 //   - none grows the memory the program holds by more than the bound by a clear margin;
 //   - the program neither crashes nor overflows its stack.
 #include <tcl.h>
@@ -12,6 +16,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -29,6 +34,8 @@ constexpr uint32_t ShareMs = 400;
 constexpr uint32_t TimeMarginMs = 2500;
 constexpr uint64_t MemoryBound = 64ull << 20;
 constexpr uint64_t MemoryMargin = 64ull << 20;
+// The most one command may hold Tcl: the watchdog's bound.
+constexpr uint32_t CommandMs = 1000;
 
 class Choices {
 public:
@@ -60,14 +67,37 @@ const char* const Values[] = {
     "3.5e10",
     "0x7fffffffffffffff",
     "\\u00e9",
+    // deep nesting, also as escapes a list's element or a body decodes
+    "[string repeat {[} 200]",
+    "[string repeat \\{ 100]",
+    "[string repeat {\\x5b} 100]",
+    "[string repeat ( 100]1[string repeat ) 100]",
+    // runs of digits inside text, in every radix, and as escapes
+    "[string map {x 7} \"[string repeat x 3000] q\"]",
+    "0x[string repeat f 500]",
+    "[string repeat {\\x37} 400]",
+    "1.[string repeat 0 300]1",
+    // keys that share one hash, as a list and as text; a long set of characters
+    "$::keys",
+    "[join $::keys]",
+    "[string repeat abcdefghij 100]",
 };
 const char* const Counts[] = {"0", "1", "3", "10", "100", "1000", "100000", "1000000000", "-1", "$n"};
 const char* const Globs[] = {"*", "*a*", "*a*a*a*b", "a?c", "\\[a-z\\]*", "[string repeat *a 6]b"};
 const char* const Regexps[] = {"a+",      "(a*)*b",         "^(a*)\\1$", "(a{1,50}){1,50}", "***=x\\1",
                                "(?q)\\1", "(?b)\\(a\\)\\1", "[0-9]+",    "^(a|aa)*$",       "(.*)(.*)(.*)x"};
-const char* const Expressions[] = {
-    "$n ** $n",     "1 << $n",         "$n * $n * $n", "2 ** 5000", "[string length $a] + 1",
-    "($n + 1) % 7", "sin($n) * 1e300", "$a eq $b",     "10 ** 400", "int($n) << 64"};
+const char* const Expressions[] = {"$n ** $n",
+                                   "1 << $n",
+                                   "$n * $n * $n",
+                                   "2 ** 5000",
+                                   "[string length $a] + 1",
+                                   "($n + 1) % 7",
+                                   "sin($n) * 1e300",
+                                   "$a eq $b",
+                                   "10 ** 400",
+                                   "int($n) << 64",
+                                   "[string repeat 1*( 70]1[string repeat ) 70]",
+                                   "$a == 1"};
 const char* const Absent[] = {"trace add variable ::g write {apply {args {while 1 {}}}}",
                               "interp create z",
                               "after 0 {while 1 {}}",
@@ -98,7 +128,7 @@ std::string Body(Choices& c, int depth) {
 }
 
 std::string Statement(Choices& c, int depth) {
-    const uint8_t kind = c.Next() % (depth >= 3 ? 12 : 18);
+    const uint8_t kind = c.Next() % (depth >= 3 ? 12 : 20);
     const std::string v = Value(c), w = Value(c);
     switch (kind) {
     case 0:
@@ -162,10 +192,33 @@ std::string Statement(Choices& c, int depth) {
     case 16:
         return std::string(c.Pick({"catch", "eval", "uplevel #0", "time"})) + " " + Body(c, depth) +
                (c.Next() % 4 == 0 ? " 1000" : "");
+    case 17:
+        // what fills a hash table, or evaluates a text as a script
+        return std::string(c.Pick({"array set ::arr", "dict size", "dict create {*}", "dict merge $d", "eval",
+                                   "dict get", "lsort -integer", "lindex {a b}", "string is integer", "incr ::g"})) +
+               " " + v;
+    case 18:
+        // searches whose work grows with the text times the set
+        return std::string(c.Pick({"string trim", "split", "string map -nocase [lrepeat 1000 y v]", "string first"})) +
+               " " + v + " " + w;
     default:
         return std::string("coroutine c") + std::to_string(c.Next() % 2) + " apply {{} " + Body(c, depth) +
                "}; catch {proc r {a b} {lsort -command r {3 2 1}}; lsort -command r {2 1}}";
     }
+}
+
+// 2048 keys of 22 characters and their values: every key made of "AJ" and "BA", which share Tcl 8.6's string hash.
+const std::string& CollidingKeys() {
+    static const std::string keys = [] {
+        std::string text;
+        for (int i = 0; i < 2048; ++i) {
+            for (int bit = 0; bit < 11; ++bit)
+                text += (i >> bit) & 1 ? "AJ" : "BA";
+            text += " 1 ";
+        }
+        return text;
+    }();
+    return keys;
 }
 
 core::Kernel& TheKernel() {
@@ -181,12 +234,19 @@ core::Kernel& TheKernel() {
         bounds.argumentBytes = 256u << 10;
         bounds.integerBits = 2048;
         bounds.expressionBits = 8192;
-        bounds.searchSteps = 20'000'000;
+        bounds.searchSteps = 10'000'000;
         bounds.matchSteps = 2'000'000;
         bounds.patternStates = 200;
+        bounds.hashSteps = 30'000'000;
         bounds.memoryBytes = MemoryBound;
         bounds.matchMemoryBytes = 1ull << 50;
+        bounds.commandMs = CommandMs;
         tcl.SetScriptBounds(bounds);
+        // A command that held Tcl past its bound is a finding: the run stops where libFuzzer keeps the input.
+        tcl.SetWatchdogAction([](const std::string& line) {
+            std::fputs(line.c_str(), stderr);
+            std::abort();
+        });
         return k;
     }();
     return *kernel;
@@ -212,13 +272,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     core::CTclManager& tcl = kernel.Tcl();
     Choices choices(data, size);
     // This machine's own level (each input ends with the interpreter made anew, with a fresh share): procedures
-    // that a variable trace and a command trace call, which the host may redefine, and an object for its events.
+    // that a variable trace and a command trace call, and an object for its events.
     kernel.Eval("catch {delete /f}; create cbase /f; set ::g 1; array set ::arr {a 1 ab 2}; set ::d {a 1}; "
                 "proc p0 {args} {}; proc p1 {args} {}; trace add variable ::PLAYER write p0; "
-                "trace add command loginf delete p1");
+                "trace add command loginf delete p1; set ::keys {" +
+                CollidingKeys() + "}");
+    if (choices.Next() % 2 == 1)
+        tcl.MarkNetworkOrigin();
     std::string script = "set a abc; set b {}; set n 3";
     for (int i = 0; i < 12 && !choices.Done(); ++i)
-        script += "\n" + Statement(choices, 0);
+        script += "\ncatch {" + Statement(choices, 0) + "}"; // a refusal ends only its own statement
     Bounded([&] { tcl.EvalNetworkText(script); });
     Bounded([&] { tcl.SetGlobal("PLAYER", "/f"); });
     Bounded([&] { kernel.Objects().UpdateTimers(0.016f); });

@@ -3,11 +3,15 @@
 // hostile messages from a peer that plays a client, each refused while the server's game goes on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,6 +43,7 @@
 #include "render/classes.h"
 #include "sim/healthctrl2.h"
 #include "sim/simclasses.h"
+#include "support/childprocess.h"
 #include "support/fakeclock.h"
 #include "support/scenefixture.h"
 #include "support/tclclock.h"
@@ -1812,6 +1817,167 @@ TEST_F(GameSessionWithHealth, APooledShipStartsWholeForItsNextPilot) {
     net::BuildSpawnPlayer(m, spawn);
     ToClient(*hostile, m);
     EXPECT_FLOAT_EQ(Health(Ship(2)), 100.0f);
+}
+
+} // namespace
+
+namespace {
+
+// 30,000 keys of 30 characters and their values, made of the binary numbers in ::k (which the host sends first):
+// every key is made of "AJ" and "BA", which share Tcl 8.6's string hash, so all 30,000 share one.
+#define COLLIDING_KEYS "[lmap x [concat {*}[lmap x $::k {list $x 1}]] {string map {0 AJ 1 BA} $x}]"
+// A text that begins with 300,000 digits and is no number.
+#define DIGIT_RUN "set s [string map {x 7} \"[string repeat x 300000] q\"]; "
+
+// One message 43 from a host that hides a cost inside one Tcl command, as rows by the kind of cost: each of the
+// issue's, and one more of each kind. Each is refused before anything reads it (or, for a long result, taken) with
+// the bound named and the host named in the log, within the client's memory bound, and the client plays on. Before
+// the bounds were linear scans, the nesting rows crashed the client, the digit rows held it 7 to 19 s, the key rows
+// 1 to 11 s, the search rows 3 to 10 s, the long result was refused, and one argument logged in a loop wrote 100 MB
+// of log. The watchdog stands behind every row: it would take its line here instead of ending the test.
+TEST_F(GameSession, NoSingleCommandOfTheHostsTclFreezesOrCrashesTheClient) {
+    core::CTclManager* interp = core::GetTclManager();
+    std::mutex watchdogMutex;
+    std::string watchdogLine;
+    interp->SetWatchdogAction([&](const std::string& line) {
+        std::lock_guard lock(watchdogMutex);
+        watchdogLine = line;
+    });
+    // The rows are about one command: the time a row takes as a whole, under the sanitizers, is no matter here.
+    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .networkShareMs = 1u << 30});
+    auto hostile = HostileServer();
+    const std::string host =
+        platform::net::FormatAddress(platform::net::LoopbackAddress) + ":" + std::to_string(listen->Local().port);
+    Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    const auto tcl = [&](const std::string& text) {
+        ASSERT_LE(text.size(), 255u) << text;
+        NetMessage m;
+        net::BuildTcl(m, text);
+        ToClient(*hostile, m);
+    };
+    tcl("set ::k {0 1}; time {set ::k [concat [lmap x $::k {string cat 0 $x}] [lmap x $::k {string cat 1 $x}]]} 14; "
+        "set ::k [lrange $::k 0 29999]");
+    ASSERT_EQ(Ok("llength $::k"), "30000");
+    const std::string nesting = "nest no brackets, braces, parentheses or lists deeper than 64";
+    const std::string digits = "write no number with more than 256 digits";
+    const std::string keys = "fill no table with keys that collide for more than 300000000 steps";
+    const std::string search = "do no search of more than 100000000 steps";
+    struct Row {
+        const char* tcl;
+        std::string refusal; // in the error and the log; empty: the command runs, and its result is `result`
+        std::string result;
+    } rows[] = {
+        // nesting: Tcl's parser recurses into each bracket, the guard's expression reader did into each parenthesis
+        {"set ::s [string repeat {[} 30000]", nesting, ""},
+        {"set e [string repeat 1*( 100000]1[string repeat ) 100000]; expr $e", nesting, ""},
+        {"set b [string repeat {\\x5b} 30000]; apply [list {} $b]", nesting, ""},
+        {"string is list [string repeat \\{ 30000]", nesting, ""},
+        // digits: Tcl reads a number in time that grows with the square of its digits
+        {DIGIT_RUN "expr {$s == 1}", digits, ""},
+        {DIGIT_RUN "string is integer $s", digits, ""},
+        {DIGIT_RUN "lindex {a b} $s", digits, ""},
+        {DIGIT_RUN "create cbase /n; /n.setid $s", digits, ""},
+        {DIGIT_RUN "after $s", digits, ""},
+        {DIGIT_RUN "string repeat a $s", digits, ""},
+        {"set s 0x[string map {y f} [string repeat y 300000]]; incr s", digits, ""},
+        {"set l [string repeat {\\x37} 200000]; lsort -integer [list 1 [lindex $l 0]]", digits, ""},
+        // keys that collide in Tcl's hash tables: each is compared with every one put in before
+        {"array set ::a " COLLIDING_KEYS, keys, ""},
+        {"dict size " COLLIDING_KEYS, keys, ""},
+        {"dict create {*}" COLLIDING_KEYS, keys, ""},
+        {"eval [join [lmap x $::k {string map {0 AJ 1 BA} $x}] \\n]", keys, ""},
+        // searches: every character of the text against every one of the set or every key
+        {"string trim [string repeat x 998000] [string repeat a 999]x", search, ""},
+        {"string map -nocase [lrepeat 1000 y v] [string repeat x 998000]", search, ""},
+        {"split [string repeat x 998000] [string repeat a 999]x", search, ""},
+        // long results held as characters: 400,000 of them take 800 KB, within the bound of a value
+        {"string length [string map {a b} [string repeat a 400000]]", "", "400000"},
+        {"string length [string map {a \\u00e9} [string repeat a 400000]]", "", "400000"},
+        // a long argument logged in a loop: each line quotes 200 bytes of it
+        {"set a [string repeat x 1000000]; create cbase /o; time {catch {/o.setid $a}} 100", "", "0 microseconds"},
+        {"set a [string repeat x 1000000]; time {loginf $a} 100", "", "0 microseconds"},
+    };
+    log.clear();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.tcl);
+        const size_t lines = log.size();
+        const uint64_t before = platform::ProcessMemoryInUse();
+        tcl(std::string("set ::failed [catch {") + row.tcl + "} ::why]");
+        const std::string why = Ok("set ::why");
+        const uint64_t after = platform::ProcessMemoryInUse();
+        EXPECT_LT(after > before ? after - before : 0, interp->GetScriptBounds().memoryBytes);
+        EXPECT_TRUE(client->IsConnected());
+        size_t logged = 0;
+        for (size_t i = lines; i < log.size(); ++i)
+            logged += log[i].size();
+        EXPECT_LT(logged, 64u << 10);
+        if (row.refusal.empty()) {
+            EXPECT_EQ(Ok("set ::failed"), "0") << why;
+            if (row.result != "0 microseconds") {
+                EXPECT_EQ(why, row.result);
+            }
+            continue;
+        }
+        EXPECT_EQ(Ok("set ::failed"), "1");
+        EXPECT_NE(why.find("refused: scripts that came from another machine " + row.refusal), std::string::npos) << why;
+        Ok("catch {unset ::a}; catch {delete /n}; catch {delete /o}");
+    }
+    // Every refusal's line names the host; long words are quoted by their beginning.
+    for (const std::string& refusal : {nesting, digits, keys, search})
+        EXPECT_GE(Logged("refused: scripts that came from another machine " + refusal + " (host " + host + ")"), 1)
+            << refusal;
+    EXPECT_EQ(Logged(std::string(200, 'x') + "..."), 200);
+    EXPECT_EQ(Logged(std::string(201, 'x')), 0);
+    EXPECT_EQ(Ok("info exists ::s"), "0");
+    EXPECT_EQ(Ok("array exists ::a"), "0");
+    std::lock_guard lock(watchdogMutex);
+    EXPECT_EQ(watchdogLine, "");
+}
+
+// A host whose one command holds the client past the bound of one command (a sort within every bound but the
+// time, under a bound of 50 ms) ends it: the client is this test program run again for the disabled case below,
+// in a folder that holds the player's files. It ends with exit code 1 and a line that names the host, and the
+// player's files are as they were: nothing is written on the way out.
+TEST_F(GameSession, AHostWhoseOneCommandHoldsTheClientPastTheBoundEndsItAndIsNamed) {
+    testsupport::TempDir folder;
+    folder.Write("config.qsc", "set CFG_NET_PLAYERNAME pilot\n");
+    folder.Write("profiles/pilot.sav", std::string(4096, 'p'));
+    const auto files = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path()))
+            found.push_back(entry.path().string() +
+                            (entry.is_regular_file()
+                                 ? "=" + folder.Read(std::filesystem::relative(entry.path(), folder.Path()).string())
+                                 : std::string()));
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::string> before = files();
+    testsupport::ChildProcess held(
+        std::filesystem::read_symlink("/proc/self/exe").string(),
+        {"--gtest_also_run_disabled_tests", "--gtest_filter=GameSession.DISABLED_AClientHeldPastTheBound"},
+        testsupport::EnvironmentWithout({}), folder.Path());
+    ASSERT_TRUE(held.Started());
+    EXPECT_EQ(held.Wait(std::chrono::seconds(120)), 1);
+    const std::string output = held.Output();
+    EXPECT_NE(output.find("logerr: scripts that came from another machine (the host 127.0.0.1:"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find(") held the game inside one command for "), std::string::npos) << output;
+    EXPECT_NE(output.find(" ms, past the bound of 50 ms"), std::string::npos) << output;
+    EXPECT_EQ(output.find("the client went on"), std::string::npos) << output;
+    EXPECT_EQ(files(), before);
+}
+
+TEST_F(GameSession, DISABLED_AClientHeldPastTheBound) {
+    core::ScriptBounds bounds;
+    bounds.commandMs = 50;
+    core::GetTclManager()->SetScriptBounds(bounds);
+    auto hostile = HostileServer();
+    Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    NetMessage m;
+    net::BuildTcl(m, "lsort -dictionary [split [string repeat abcdefghij 50000] {}]");
+    ToClient(*hostile, m);
+    ADD_FAILURE() << "the client went on";
 }
 
 } // namespace

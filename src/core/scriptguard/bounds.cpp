@@ -14,9 +14,9 @@ std::string DescribeExcess(const ScriptBounds& bounds, const ScriptVerdict& verd
     case ScriptExcess::IntegerBits:
         return "keep no integer of more than " + n(bounds.integerBits) + " bits";
     case ScriptExcess::NumberDigits:
-        return "write no number with more than " + n(bounds.integerBits / 3) + " characters";
+        return "write no number with more than " + n(bounds.numberDigits) + " digits";
     case ScriptExcess::Nesting:
-        return "nest no lists deeper than " + n(bounds.nesting);
+        return "nest no brackets, braces, parentheses or lists deeper than " + n(bounds.nesting);
     case ScriptExcess::ExpressionBits:
         return "compute no integer of more than " + n(bounds.expressionBits) + " bits";
     case ScriptExcess::WordParts:
@@ -25,12 +25,16 @@ std::string DescribeExcess(const ScriptBounds& bounds, const ScriptVerdict& verd
         return "do no search of more than " + n(bounds.searchSteps) + " steps";
     case ScriptExcess::MatchSteps:
         return "do no match of more than " + n(bounds.matchSteps) + " steps";
+    case ScriptExcess::HashSteps:
+        return "fill no table with keys that collide for more than " + n(bounds.hashSteps) + " steps";
+    case ScriptExcess::ScriptCommands:
+        return "write no text of more than " + n(bounds.scriptCommands) + " commands";
     case ScriptExcess::PatternStates:
         return "use no regular expression of more than " + n(bounds.patternStates) + " states";
     case ScriptExcess::BackReference:
         return "use no back-reference in a regular expression";
     case ScriptExcess::Wait:
-        return "wait no longer than their time limit";
+        return "wait no longer than their time limit, nor than " + n(bounds.commandMs / 2) + " ms at once";
     case ScriptExcess::Absent:
         return "do not have this command in this form";
     case ScriptExcess::NotAProcedure:

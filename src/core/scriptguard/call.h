@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/scriptguard/values.h"
 #include "core/tclobjref.h"
@@ -46,6 +47,9 @@ enum class FollowUp : uint8_t {
     None,
     // A variable (the first argument) grown in place: past the bound, it is put back.
     GrowsVariable,
+    // A variable (the word `variableWord`) set to a text the command made besides its result: past a bound, it is
+    // put back.
+    SetsVariable,
 };
 
 struct BoundedCall {
@@ -60,6 +64,8 @@ struct BoundedCall {
     // Whether the run is a visitor's, in an interpreter that runs this machine's own level: it leaves nothing behind.
     bool visiting = false;
     FollowUp followUp = FollowUp::None;
+    // The word that names the variable of the follow-up.
+    int variableWord = 1;
 
     const ScriptBounds& bounds() const { return meter.Bounds(); }
     std::string_view Arg(int i) const { return TextOf(objv[i]); }
@@ -91,6 +97,9 @@ ScriptVerdict Search(BoundedCall& c);
 ScriptVerdict Trim(BoundedCall& c);
 ScriptVerdict Scan(BoundedCall& c);
 ScriptVerdict Subst(BoundedCall& c);
+ScriptVerdict Eval(BoundedCall& c);
+ScriptVerdict Uplevel(BoundedCall& c);
+ScriptVerdict NamespaceEval(BoundedCall& c);
 ScriptVerdict Puts(BoundedCall& c);
 } // namespace text
 namespace lists {
@@ -132,6 +141,18 @@ ScriptVerdict Product(BoundedCall& c);
 namespace waiting {
 ScriptVerdict After(BoundedCall& c);
 } // namespace waiting
+namespace tables {
+// A value a dictionary command makes a dictionary of, unless it is one.
+ScriptVerdict TextAsDict(BoundedCall& c, Tcl_Obj* value);
+ScriptVerdict ArraySet(BoundedCall& c);
+ScriptVerdict DictCreate(BoundedCall& c);
+ScriptVerdict DictMerge(BoundedCall& c);
+ScriptVerdict DictReplace(BoundedCall& c);
+ScriptVerdict DictValue(BoundedCall& c);
+ScriptVerdict DictLoop(BoundedCall& c);
+ScriptVerdict DictVariable(BoundedCall& c);
+ScriptVerdict DictGrow(BoundedCall& c);
+} // namespace tables
 namespace procs {
 ScriptVerdict Proc(BoundedCall& c);
 ScriptVerdict Rename(BoundedCall& c);

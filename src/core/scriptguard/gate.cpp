@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/scriptguard/allowlist.h"
 #include "core/scriptguard/guard.h"
+#include "core/scriptguard/watchdog.h"
 #include "core/tcltime.h"
 
 namespace core {
@@ -39,9 +40,9 @@ char* DynamicText(const std::string& text) {
 
 ScriptGate::ScriptGate(Tcl_Interp* interp, const Settings& settings)
     : interp_(interp), limits_(settings.limits), bounds_(settings.bounds),
-      waitedForPlayerMs_(settings.waitedForPlayerMs), allowList_(std::make_unique<scriptbounds::AllowList>()),
-      lookups_(std::make_unique<scriptbounds::Lookups>()),
-      guard_(std::make_unique<ScriptGuard>(bounds_, *allowList_, *lookups_)) {}
+      waitedForPlayerMs_(settings.waitedForPlayerMs), host_(settings.host), watchdogExpired_(settings.watchdogExpired),
+      allowList_(std::make_unique<scriptbounds::AllowList>()), lookups_(std::make_unique<scriptbounds::Lookups>()),
+      guard_(std::make_unique<ScriptGuard>(bounds_, *allowList_, *lookups_, [this] { return HostNote(); })) {}
 
 ScriptGate::~ScriptGate() {
     Detach();
@@ -225,7 +226,12 @@ bool ScriptGate::Enter(Kind kind, std::string label) {
     started_ = now;
     limitMs_ = limitMs;
     waitedAtEntry_ = waitedForPlayerMs_;
-    guard_->BeginRun(kind == Kind::LevelLoad ? bounds_.matchMemoryBytes : bounds_.memoryBytes, !whole_);
+    // The watchdog's thread is there once such code ran at all, and watches only while the gate is open.
+    if (watchdog_ == nullptr)
+        watchdog_ = std::make_unique<ScriptWatchdog>(host_, watchdogExpired_);
+    guard_->BeginRun(kind == Kind::LevelLoad ? bounds_.matchMemoryBytes : bounds_.memoryBytes, !whole_,
+                     watchdog_.get());
+    watchdog_->Arm(bounds_.commandMs);
     return true;
 }
 
@@ -235,7 +241,8 @@ bool ScriptGate::CheckScript(Tcl_Obj* script) {
 
 int ScriptGate::Refuse(const std::string& label) {
     if (logged_.emplace("\nexhausted").second)
-        LogPrintf(LogLevel::Warning, "TCLScript: %s refused: %s", label.c_str(), exhausted_.c_str());
+        LogPrintf(LogLevel::Warning, "TCLScript: %s refused: %s%s", label.c_str(), exhausted_.c_str(),
+                  HostNote().c_str());
     Tcl_ResetResult(interp_);
     Tcl_SetObjResult(interp_, Tcl_NewStringObj(("TCLScript: refused: " + exhausted_).c_str(), -1));
     return TCL_ERROR;
@@ -248,13 +255,14 @@ void ScriptGate::Leave(int status) {
     // A visitor leaves nothing running: this machine's scripts run compiled again, unwatched.
     if (!whole_)
         Untrace();
+    watchdog_->Disarm();
     const std::string stopped = guard_->StopReason();
     const uint64_t grown = guard_->EndRun();
     Tcl_Time now;
     Tcl_GetTime(&now);
     const uint64_t waited = waitedForPlayerMs_ - waitedAtEntry_;
     if (!stopped.empty()) {
-        LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s", label_.c_str(), stopped.c_str());
+        LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s%s", label_.c_str(), stopped.c_str(), HostNote().c_str());
     } else if (status == TCL_ERROR && !limitedByOuter_) {
         // The deadline as it stands now: waiting for the player moved it.
         Tcl_Time deadline;
@@ -262,10 +270,11 @@ void ScriptGate::Leave(int status) {
         if (Tcl_LimitExceeded(interp_) || !Before(now, deadline)) {
             if (limitedByShare_) {
                 exhausted_ = ShareSpentText();
-                LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s", label_.c_str(), exhausted_.c_str());
+                LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s%s", label_.c_str(), exhausted_.c_str(),
+                          HostNote().c_str());
             } else {
-                LogPrintf(LogLevel::Error, "TCLScript: %s stopped: it ran longer than its time limit of %u ms",
-                          label_.c_str(), limitMs_);
+                LogPrintf(LogLevel::Error, "TCLScript: %s stopped: it ran longer than its time limit of %u ms%s",
+                          label_.c_str(), limitMs_, HostNote().c_str());
             }
         }
     }
@@ -279,7 +288,7 @@ void ScriptGate::Leave(int status) {
         if (exhausted_.empty() && growth_ > matchBytes) {
             exhausted_ = "scripts that came from another machine grew the game's memory by more than " +
                          std::to_string(matchBytes >> 20) + " MB";
-            LogPrintf(LogLevel::Error, "TCLScript: %s", exhausted_.c_str());
+            LogPrintf(LogLevel::Error, "TCLScript: %s%s", exhausted_.c_str(), HostNote().c_str());
         }
     }
     // The outer evaluation's limit comes back, moved on by the time waited for the player meanwhile; setting it
@@ -291,6 +300,21 @@ void ScriptGate::Leave(int status) {
     } else {
         Tcl_LimitTypeReset(interp_, TCL_LIMIT_TIME);
     }
+}
+
+void ScriptGate::PlayerWaitBegins() {
+    if (watchdog_ != nullptr)
+        watchdog_->PlayerWaitBegins();
+}
+
+void ScriptGate::PlayerWaitEnds() {
+    if (watchdog_ != nullptr)
+        watchdog_->PlayerWaitEnds();
+}
+
+std::string ScriptGate::HostNote() const {
+    const std::string host = host_ ? host_() : std::string();
+    return host.empty() ? std::string() : " (host " + host + ")";
 }
 
 std::string ScriptGate::ShareSpentText() const {

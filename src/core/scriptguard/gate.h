@@ -22,11 +22,13 @@
 // out it puts the outer limit back, counts the time against the share (time waiting for the player left out),
 // looks at the memory, logs a stop once and, when the share or the match's memory is used up, marks such code
 // exhausted: from then on it is refused at once (the client leaves the match), and this machine's code goes on.
-// Game thread only.
+// While it is open a ScriptWatchdog, made at the first entry, watches from its own thread that no one command holds
+// Tcl past the bound of a command. Game thread only.
 #include <tcl.h>
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -42,6 +44,7 @@ class AllowList;
 class Lookups;
 } // namespace scriptbounds
 class ScriptGuard;
+class ScriptWatchdog;
 
 // How long one outermost evaluation may run, in milliseconds, wall clock. Honest scripts stay far below: a level's
 // whole script, which loads its meshes, maps and textures as it goes, takes seconds on a slow machine, and an event,
@@ -66,6 +69,11 @@ public:
         const ScriptBounds& bounds;
         // All the time evaluations spent waiting for the player so far (ms of Tcl's clock): not their own.
         const uint64_t& waitedForPlayerMs;
+        // The host such code came from ("address:port"; empty when none is known), asked from any thread.
+        std::function<std::string()> host;
+        // What the watchdog does with its line when one command held the game past its bound (on its own thread);
+        // empty: it writes the line and ends the program at once.
+        const std::function<void(const std::string& line)>& watchdogExpired;
     };
 
     // For the fresh interpreter, before the engine's commands go into it.
@@ -105,6 +113,14 @@ public:
     // joins more substitutions than the bound.
     bool CheckScript(Tcl_Obj* script);
 
+    // The game waits for the player (a cutscene, a box): not the time of such code, which the watchdog leaves alone
+    // meanwhile.
+    void PlayerWaitBegins();
+    void PlayerWaitEnds();
+    // " (host 10.0.0.7:40000)", naming the host such code came from at the end of a log line; empty when none is
+    // known.
+    std::string HostNote() const;
+
     bool Exhausted() const { return !exhausted_.empty(); }
     const std::string& ExhaustedReason() const { return exhausted_; }
 
@@ -138,9 +154,12 @@ private:
     const ScriptTimeLimits& limits_;
     const ScriptBounds& bounds_;
     const uint64_t& waitedForPlayerMs_;
+    const std::function<std::string()> host_;
+    const std::function<void(const std::string& line)>& watchdogExpired_;
     std::unique_ptr<scriptbounds::AllowList> allowList_;
     std::unique_ptr<scriptbounds::Lookups> lookups_;
     std::unique_ptr<ScriptGuard> guard_;
+    std::unique_ptr<ScriptWatchdog> watchdog_;
     Tcl_Trace trace_ = nullptr;
     bool whole_ = false;
     bool used_ = false;

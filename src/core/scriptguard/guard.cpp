@@ -1,6 +1,7 @@
 #include "core/scriptguard/guard.h"
 
 #include "core/log.h"
+#include "core/scriptguard/watchdog.h"
 #include "platform/os/memorystatus.h"
 
 namespace core {
@@ -11,6 +12,12 @@ constexpr size_t MostLoggedRefusals = 256;
 // How often the game's memory is read: every so many commands, or sooner after so many bytes of results.
 constexpr uint32_t CommandsPerMemoryReading = 256;
 constexpr uint64_t BytesPerMemoryReading = 16u << 20;
+
+// Commands the watchdog does not watch: the engine's (its own loads keep their own bounds) and a wait, which its
+// form holds to the time limit; what such code runs from within them is watched again.
+bool Paused(const scriptbounds::ListedCommand& listing) {
+    return listing.family == scriptbounds::Family::Engine || listing.family == scriptbounds::Family::Waiting;
+}
 
 } // namespace
 
@@ -29,8 +36,8 @@ struct ScriptGuard::Kept {
 };
 
 ScriptGuard::ScriptGuard(const ScriptBounds& bounds, const scriptbounds::AllowList& allowList,
-                         const scriptbounds::Lookups& lookups)
-    : allowList_(allowList), lookups_(lookups), meter_(bounds) {
+                         const scriptbounds::Lookups& lookups, std::function<std::string()> hostNote)
+    : allowList_(allowList), lookups_(lookups), hostNote_(std::move(hostNote)), meter_(bounds) {
     meter_.Learn();
 }
 
@@ -70,10 +77,12 @@ int ScriptGuard::Check(Tcl_Interp* interp, Tcl_Command command, const Tcl_CmdInf
         return RefuseAbsent(interp, name());
     ScriptVerdict verdict = meter_.Arguments(objc, objv);
     scriptbounds::FollowUp followUp = scriptbounds::FollowUp::None;
+    int variableWord = 1;
     if (verdict.Ok() && listing->form != nullptr) {
         scriptbounds::BoundedCall call{meter_, lookups_, allowList_, interp, objc, objv, info, visiting_};
         verdict = listing->form(call);
         followUp = call.followUp;
+        variableWord = call.variableWord;
     }
     if (verdict.excess == ScriptExcess::Absent)
         return RefuseAbsent(interp, name());
@@ -85,16 +94,15 @@ int ScriptGuard::Check(Tcl_Interp* interp, Tcl_Command command, const Tcl_CmdInf
             return TCL_ERROR;
     }
     Kept* kept = nullptr;
-    if (followUp != scriptbounds::FollowUp::None) {
+    if (followUp != scriptbounds::FollowUp::None && variableWord > 0 && variableWord < objc) {
         kept = new Kept{followUp};
-        kept->variable = objv[1];
+        kept->variable = objv[variableWord];
         Tcl_IncrRefCount(kept->variable);
         // Kept to be put back; a variable that a read would run a script for is not read here, where that script
         // would escape the guard, and is taken away instead should it grow past the bound.
-        if (followUp == scriptbounds::FollowUp::GrowsVariable &&
-            !lookups_.ReadRunsScripts(interp, scriptbounds::TextOf(objv[1]))) {
+        if (!lookups_.ReadRunsScripts(interp, scriptbounds::TextOf(kept->variable))) {
             kept->known = true;
-            kept->before = Tcl_ObjGetVar2(interp, objv[1], nullptr, 0);
+            kept->before = Tcl_ObjGetVar2(interp, kept->variable, nullptr, 0);
             if (kept->before != nullptr)
                 Tcl_IncrRefCount(kept->before);
         }
@@ -104,6 +112,8 @@ int ScriptGuard::Check(Tcl_Interp* interp, Tcl_Command command, const Tcl_CmdInf
         Tcl_IncrRefCount(word);
     // Runs once the command has finished, with its result in the interpreter.
     Tcl_NRAddCallback(interp, AfterCommand, this, word, kept, const_cast<scriptbounds::ListedCommand*>(listing));
+    if (watchdog_ != nullptr)
+        watchdog_->CommandBegins(listing->name, Paused(*listing));
     return TCL_OK;
 }
 
@@ -121,12 +131,18 @@ int ScriptGuard::AfterCommand(ClientData data[], Tcl_Interp* interp, int result)
             delete kept;
         }
     } release{word, kept};
+    if (self->watchdog_ != nullptr)
+        self->watchdog_->CommandEnds(listing != nullptr && Paused(*listing));
     if (result != TCL_OK || !self->running_)
         return result;
     Tcl_Obj* value = Tcl_GetObjResult(interp);
-    const ScriptVerdict verdict = self->meter_.Value(value);
+    ScriptVerdict verdict = self->meter_.Value(value);
+    // A text the command made and put in a variable, besides its result (read only when that runs no script).
+    if (verdict.Ok() && kept != nullptr && kept->followUp == scriptbounds::FollowUp::SetsVariable && kept->known)
+        if (Tcl_Obj* set = Tcl_ObjGetVar2(interp, kept->variable, nullptr, 0); set != nullptr)
+            verdict = self->meter_.Value(set);
     if (!verdict.Ok()) {
-        if (kept != nullptr && kept->followUp == scriptbounds::FollowUp::GrowsVariable) {
+        if (kept != nullptr) {
             // What a trace does on the way runs under the gate: this is no look-up, but the script's own change.
             if (kept->known && kept->before != nullptr)
                 Tcl_ObjSetVar2(interp, kept->variable, nullptr, kept->before, 0);
@@ -163,8 +179,8 @@ bool ScriptGuard::CheckScript(Tcl_Interp* interp, Tcl_Obj* script) {
 int ScriptGuard::Refuse(Tcl_Interp* interp, const std::string& command, const ScriptVerdict& verdict) {
     const std::string what = DescribeExcess(meter_.Bounds(), verdict);
     if (logged_.size() < MostLoggedRefusals && logged_.emplace(command + "\n" + what).second)
-        LogPrintf(LogLevel::Warning, "%s refused: scripts that came from another machine %s", command.c_str(),
-                  what.c_str());
+        LogPrintf(LogLevel::Warning, "%s refused: scripts that came from another machine %s%s", command.c_str(),
+                  what.c_str(), hostNote_().c_str());
     Tcl_SetObjResult(interp, Tcl_ObjPrintf("TCLScript: %s - refused: scripts that came from another machine %s.",
                                            command.c_str(), what.c_str()));
     Tcl_SetErrorCode(interp, "VARNO", "REFUSED", nullptr);
@@ -173,16 +189,17 @@ int ScriptGuard::Refuse(Tcl_Interp* interp, const std::string& command, const Sc
 
 int ScriptGuard::RefuseAbsent(Tcl_Interp* interp, const std::string& command) {
     if (logged_.size() < MostLoggedRefusals && logged_.emplace(command + "\nabsent").second)
-        LogPrintf(LogLevel::Warning, "TCLScript: %s - not available to scripts that came from another machine.",
-                  command.c_str());
+        LogPrintf(LogLevel::Warning, "TCLScript: %s - not available to scripts that came from another machine.%s",
+                  command.c_str(), hostNote_().c_str());
     Tcl_SetObjResult(interp, Tcl_ObjPrintf("TCLScript: %s - not available to scripts that came from another machine.",
                                            command.c_str()));
     Tcl_SetErrorCode(interp, "VARNO", "ABSENT", nullptr);
     return TCL_ERROR;
 }
 
-void ScriptGuard::BeginRun(uint64_t memoryBytes, bool visiting) {
+void ScriptGuard::BeginRun(uint64_t memoryBytes, bool visiting, ScriptWatchdog* watchdog) {
     running_ = true;
+    watchdog_ = watchdog;
     visiting_ = visiting;
     stopReason_.clear();
     memoryLimit_ = memoryBytes;

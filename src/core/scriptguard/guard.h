@@ -13,6 +13,7 @@
 #include <tcl.h>
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -22,11 +23,14 @@
 
 namespace core {
 
+class ScriptWatchdog;
+
 class ScriptGuard {
 public:
     // The allow-list and the look-ups are those captured from the fresh interpreter.
+    // `hostNote` ends a log line with the host such code came from (empty when none is known).
     ScriptGuard(const ScriptBounds& bounds, const scriptbounds::AllowList& allowList,
-                const scriptbounds::Lookups& lookups);
+                const scriptbounds::Lookups& lookups, std::function<std::string()> hostNote);
     ScriptGuard(const ScriptGuard&) = delete;
     ScriptGuard& operator=(const ScriptGuard&) = delete;
 
@@ -39,7 +43,8 @@ public:
 
     // A run of such code begins: the memory it may grow the game's by is counted from now. A visitor's run (in an
     // interpreter that runs this machine's own level) leaves no code behind.
-    void BeginRun(uint64_t memoryBytes, bool visiting);
+    // Every command it begins and ends beats the watchdog, which pauses while an engine's command runs.
+    void BeginRun(uint64_t memoryBytes, bool visiting, ScriptWatchdog* watchdog);
     // It ended: the game's memory grew by the result meanwhile.
     uint64_t EndRun();
     // Why the guard stopped the run under way (or the last one); empty when it did not.
@@ -62,7 +67,9 @@ private:
 
     const scriptbounds::AllowList& allowList_;
     const scriptbounds::Lookups& lookups_;
+    const std::function<std::string()> hostNote_;
     scriptbounds::ValueMeter meter_;
+    ScriptWatchdog* watchdog_ = nullptr;
     bool running_ = false;
     bool visiting_ = false;
     uint64_t memoryAtStart_ = 0;

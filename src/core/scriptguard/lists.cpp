@@ -25,11 +25,11 @@ ScriptVerdict Join(BoundedCall& c) {
     return c.Bytes(AddCapped(c.Size(c.objv[1]), MulCapped(count, separator)));
 }
 
-// split STRING ?CHARS?
+// split STRING ?CHARS?: each character compared with each of the set (two steps each).
 ScriptVerdict Split(BoundedCall& c) {
     if (c.objc != 3)
         return {};
-    return c.Search(MulCapped(c.Size(c.objv[1]) + 1, c.Size(c.objv[2]) + 1));
+    return c.Search(MulCapped(MulCapped(c.Size(c.objv[1]) + 1, c.Size(c.objv[2]) + 1), 2));
 }
 
 } // namespace core::scriptbounds::lists

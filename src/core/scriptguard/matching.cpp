@@ -249,9 +249,13 @@ ScriptVerdict Regsub(BoundedCall& c) {
         return {};
     const uint64_t text = c.Size(c.objv[i + 1]);
     const std::string_view substitution = c.Arg(i + 2);
-    if (c.objc - i == 4)
+    if (c.objc - i == 4) {
         if (ScriptVerdict verdict = c.NumberRuns(c.objv[i + 1]); !verdict.Ok())
             return verdict;
+        // The text it makes goes to the variable, not to its result: the variable is looked at once it ran.
+        c.followUp = FollowUp::SetsVariable;
+        c.variableWord = i + 3;
+    }
     if (ScriptVerdict verdict = RegexpWork(c, c.Arg(i), text); !verdict.Ok())
         return verdict;
     uint64_t copies = 0;
@@ -422,6 +426,9 @@ bool DictShape(BoundedCall& c, Tcl_Obj* dict, uint64_t& count, uint64_t& longest
 
 // dict keys|values DICT ?PATTERN?
 ScriptVerdict DictKeys(BoundedCall& c) {
+    if (c.objc >= 2)
+        if (ScriptVerdict verdict = tables::TextAsDict(c, c.objv[1]); !verdict.Ok())
+            return verdict;
     uint64_t count = 0, longest = 0;
     if (c.objc != 3 || !DictShape(c, c.objv[1], count, longest))
         return {};
@@ -430,6 +437,9 @@ ScriptVerdict DictKeys(BoundedCall& c) {
 
 // dict filter DICT key|value ?PATTERN ...?
 ScriptVerdict DictFilter(BoundedCall& c) {
+    if (c.objc >= 2)
+        if (ScriptVerdict verdict = tables::TextAsDict(c, c.objv[1]); !verdict.Ok())
+            return verdict;
     if (c.objc < 4 || (!c.Is(2, "key") && !c.Is(2, "value")))
         return {};
     uint64_t count = 0, longest = 0;

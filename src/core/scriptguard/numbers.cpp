@@ -150,28 +150,68 @@ struct Expression {
         return o;
     }
 
-    // The subexpression starting at token `at`; `at` moves past it.
+    // The subexpression starting at token `at`; `at` moves past it. Operators are read from the inside out with a
+    // stack of their own: an expression may nest as deep as its text is long.
     Operand Sub(int& at) {
-        const Tcl_Token& sub = tokens[at];
-        const int end = at + 1 + sub.numComponents;
-        const int first = at + 1;
-        at = end;
-        if (!verdict.Ok() || sub.type != TCL_TOKEN_SUB_EXPR)
-            return {};
-        if (first >= end || tokens[first].type != TCL_TOKEN_OPERATOR)
-            return Primary(first, end);
-        const std::string_view op = TokenText(tokens[first]);
-        const bool counted = op == "**" || op == "<<";
-        std::vector<Operand> operands;
-        for (int i = first + 1; i < end && verdict.Ok();) {
-            const bool outer = wantValue;
-            wantValue = outer || (counted && operands.size() == 1);
-            operands.push_back(Sub(i));
-            wantValue = outer;
+        struct Open {
+            int next; // the token of its next operand
+            int end;
+            std::string_view op;
+            bool counted; // ** or <<: its second operand is an exponent or a count
+            bool outer;   // whether the operator's own value must be known exactly
+            std::vector<Operand> operands;
+        };
+        std::vector<Open> open;
+        // A subexpression begins: an operator is opened, anything else is read at once into `value`.
+        Operand value;
+        const auto begin = [&](int index, bool exact) -> bool {
+            const Tcl_Token& sub = tokens[index];
+            const int end = index + 1 + sub.numComponents;
+            const int first = index + 1;
+            if (!verdict.Ok() || sub.type != TCL_TOKEN_SUB_EXPR) {
+                value = {};
+                return false;
+            }
+            if (first >= end || tokens[first].type != TCL_TOKEN_OPERATOR) {
+                wantValue = exact;
+                value = Primary(first, end);
+                wantValue = false;
+                return false;
+            }
+            const std::string_view op = TokenText(tokens[first]);
+            open.push_back({first + 1, end, op, op == "**" || op == "<<", exact, {}});
+            return true;
+        };
+        const int rootEnd = at + 1 + tokens[at].numComponents;
+        const bool rootExact = wantValue;
+        if (!begin(at, rootExact)) {
+            at = rootEnd;
+            return value;
         }
-        if (!verdict.Ok())
-            return {};
-        return Limit(Apply(op, operands));
+        while (!open.empty()) {
+            if (!verdict.Ok()) {
+                at = rootEnd;
+                return {};
+            }
+            Open& top = open.back();
+            if (top.next < top.end) {
+                const int child = top.next;
+                top.next = child + 1 + tokens[child].numComponents;
+                const bool exact = top.outer || (top.counted && top.operands.size() == 1);
+                if (!begin(child, exact))
+                    open.back().operands.push_back(value);
+                continue;
+            }
+            Operand result = Limit(Apply(top.op, top.operands));
+            open.pop_back();
+            if (open.empty()) {
+                at = rootEnd;
+                return verdict.Ok() ? result : Operand{};
+            }
+            open.back().operands.push_back(result);
+        }
+        at = rootEnd;
+        return {};
     }
 
     Operand Apply(std::string_view op, const std::vector<Operand>& a) {
@@ -288,10 +328,9 @@ ScriptVerdict Analyse(BoundedCall& c, std::string_view text, bool loop) {
     return expression.verdict;
 }
 
+// The text's shape (its digits among them: a number written out is read each time the expression is evaluated) was
+// looked at with the command's arguments, or with the words joined.
 ScriptVerdict CheckExpression(BoundedCall& c, std::string_view text, bool loop, Tcl_Obj* object = nullptr) {
-    // A number written out in the expression is read each time it is evaluated.
-    if (const size_t run = LongestNumberRun(text.data(), text.size()); run > c.meter.NumberChars())
-        return {ScriptExcess::NumberDigits, run};
     // Without products, powers, shifts or quoted parts nothing grows past the largest operand.
     if (text.find_first_of("*<\"") == std::string_view::npos)
         return {};
@@ -344,6 +383,8 @@ ScriptVerdict Expr(BoundedCall& c) {
             text += ' ';
         text.append(c.Arg(i));
     }
+    if (ScriptVerdict verdict = c.meter.Shape(text); !verdict.Ok())
+        return verdict;
     return CheckExpression(c, text, false);
 }
 // if EXPR ?then? BODY ?elseif EXPR ?then? BODY ...? ?else? ?BODY?

@@ -1,7 +1,8 @@
 // Text: what string repeat, format and string map make, how long a search, trim or scan works, how many parts
-// subst joins, and where tcl_puts writes.
+// subst joins, the script eval and its kind join from their words, and where tcl_puts writes.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/scriptguard/call.h"
 
@@ -79,7 +80,7 @@ ScriptVerdict Format(BoundedCall& c) {
 }
 
 // string map ?-nocase? MAPPING STRING: every place may become the longest replacement; every place is compared with
-// every key.
+// every key, at a few steps a key besides its characters, three times as many where case is folded.
 ScriptVerdict Map(BoundedCall& c) {
     if (c.objc < 3)
         return {};
@@ -91,10 +92,11 @@ ScriptVerdict Map(BoundedCall& c) {
         return {};
     uint64_t longestValue = 1, keys = 0;
     for (int i = 0; i + 1 < n; i += 2) {
-        keys = AddCapped(keys, c.Size(pairs[i]));
+        keys = AddCapped(keys, AddCapped(c.Size(pairs[i]), 4));
         longestValue = std::max(longestValue, c.Size(pairs[i + 1]));
     }
-    if (ScriptVerdict verdict = c.Search(MulCapped(text + 1, keys + 1)); !verdict.Ok())
+    const uint64_t folded = c.Is(1, "-nocase") ? 3 : 1;
+    if (ScriptVerdict verdict = c.Search(MulCapped(MulCapped(text + 1, keys + 1), folded)); !verdict.Ok())
         return verdict;
     return c.Bytes(MulCapped(text, longestValue));
 }
@@ -106,11 +108,12 @@ ScriptVerdict Search(BoundedCall& c) {
     return c.Search(MulCapped(c.Size(c.objv[1]) + 1, c.Size(c.objv[2]) + 1));
 }
 
-// string trim|trimleft|trimright STRING ?CHARS?
+// string trim|trimleft|trimright STRING ?CHARS?: each character trimmed is decoded and compared with the set's,
+// decoded again each time (ten steps each).
 ScriptVerdict Trim(BoundedCall& c) {
     if (c.objc != 3)
         return {};
-    return c.Search(MulCapped(c.Size(c.objv[1]) + 1, c.Size(c.objv[2]) + 1));
+    return c.Search(MulCapped(MulCapped(c.Size(c.objv[1]) + 1, c.Size(c.objv[2]) + 1), 10));
 }
 
 // scan STRING FORMAT ?VAR ...?: the numbers it reads out.
@@ -140,6 +143,54 @@ ScriptVerdict Subst(BoundedCall& c) {
     if (parts > c.bounds().wordParts)
         return {ScriptExcess::WordParts, parts};
     return {};
+}
+
+namespace {
+
+// The words from `first` on, joined by blanks into the script Tcl evaluates: a value of its own, whose shape, words
+// and literals are those of no one word (two texts that each nest 40 deep nest 80 deep one after the other).
+ScriptVerdict Joined(BoundedCall& c, int first) {
+    if (c.objc - first < 2)
+        return {}; // one word is evaluated as it is, and was read as an argument
+    uint64_t size = 0;
+    for (int i = first; i < c.objc; ++i)
+        size = AddCapped(size, c.Size(c.objv[i]) + 1);
+    if (ScriptVerdict verdict = c.Bytes(size); !verdict.Ok())
+        return verdict;
+    std::string text;
+    text.reserve(static_cast<size_t>(size));
+    for (int i = first; i < c.objc; ++i) {
+        if (i > first)
+            text += ' ';
+        text.append(c.Arg(i));
+    }
+    if (ScriptVerdict verdict = c.meter.Shape(text); !verdict.Ok())
+        return verdict;
+    return c.meter.Script(text);
+}
+
+} // namespace
+
+// eval ARG ?ARG ...?
+ScriptVerdict Eval(BoundedCall& c) {
+    return Joined(c, 1);
+}
+
+// uplevel ?LEVEL? ARG ?ARG ...?: a first word of digits or "#" and digits is the level.
+ScriptVerdict Uplevel(BoundedCall& c) {
+    int first = 1;
+    if (c.objc > 2) {
+        const std::string_view word = c.Arg(1);
+        const std::string_view digits = word.starts_with('#') ? word.substr(1) : word;
+        if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos)
+            first = 2;
+    }
+    return Joined(c, first);
+}
+
+// namespace eval NAMESPACE ARG ?ARG ...?
+ScriptVerdict NamespaceEval(BoundedCall& c) {
+    return Joined(c, 2);
 }
 
 // tcl_puts ?-nonewline? ?CHANNEL? STRING: the process's own output streams only.

@@ -1,14 +1,20 @@
 #pragma once
 // ValueMeter: the size of a value a command of a script from another machine takes or gives back, reckoned without
-// making its text: strings and lists by their length as text (nested lists and dictionaries from the inside out),
-// integers by their bits, numbers written as text by their digits (reading one costs time that grows with the
-// square of its digits). It also reads a script about to be evaluated for words joined from many substitutions,
-// which Tcl builds in full before the command that takes them can be looked at. Game thread only.
+// making its text: strings by the memory their text or characters take, lists by their length as text (nested lists
+// and dictionaries from the inside out), integers by their bits. Every text such a command takes or gives back is
+// read once, in one pass, before anything parses it (ShapeOf): how deep its brackets, braces and parentheses nest,
+// how many commands it would hold as a script and its longest run of digits (Tcl reads a number in time that grows
+// with the square of its digits, and the guard's own look-ups read them too). A script is then read for words joined
+// from many substitutions, which Tcl builds in full before the command that takes them can be looked at, and for
+// literals that would collide in Tcl's tables. No reader here recurses once per level of nesting. Game thread only.
 #include <tcl.h>
 
 #include <cstdint>
+#include <deque>
 #include <limits>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/scriptguard/bounds.h"
 
@@ -28,8 +34,49 @@ bool IsBlank(char c);
 // Whether Tcl could read the text as a number: blanks around characters numbers are written with, beginning like
 // a number. Most texts fail at their first character.
 bool NumberLike(const char* text, size_t length);
-// The longest run of characters numbers are written with: what a scan or a match could read out as a number.
+// The longest run of hexadecimal digits and points: what a scan or a match could read out as a number anywhere in
+// the text.
 size_t LongestNumberRun(const char* text, size_t length);
+
+// What one pass over a text finds. A backslash escape counts as the character it stands for: a list's element, a
+// script's word or a switch's body holds that character once Tcl decoded it.
+struct TextShape {
+    // The deepest nesting of brackets, of braces or of parentheses (each counted apart; a closing one with none
+    // open is passed over).
+    uint32_t depth = 0;
+    // Command ends and brackets: the commands the text would hold as a script, give or take one.
+    uint64_t commands = 0;
+    // The longest run Tcl's number reader would take as one number: decimal digits with at most one point between
+    // them, or the digits after a 0x, 0b or 0o.
+    uint64_t digits = 0;
+};
+TextShape ShapeOf(std::string_view text);
+
+// The work of filling a Tcl hash table with keys, one after the other: Tcl 8.6 hashes a key's bytes as h = 9h + c,
+// so keys made of blocks such as "AJ" and "BA" (9 * 'A' + 'J' == 9 * 'B' + 'A') all share one hash, and each key is
+// compared with every key of its hash already there (keys of equal length byte by byte). Exact for any keys and
+// linear but for the sort of their hashes; an honest table of a million numbered keys stays below a twentieth of
+// the bound.
+class KeyCollisions {
+public:
+    void Add(std::string_view key);
+    // Copies the key first: for keys made on the way.
+    void AddCopy(std::string key);
+    size_t Count() const { return keys_.size(); }
+    // The steps, in bytes compared; counted with the bytes as Tcl's arrays read them (signed) and as its
+    // dictionaries and literals do (unsigned), whichever costs more.
+    uint64_t Steps() const;
+
+private:
+    struct Key {
+        uint32_t hash;
+        uint32_t signedHash;
+        std::string_view text;
+    };
+    std::vector<Key> keys_;
+    std::deque<std::string> copies_;
+    size_t longest_ = 0;
+};
 std::string_view TextOf(Tcl_Obj* value);
 inline std::string_view TokenText(const Tcl_Token& token) {
     return {token.start, static_cast<size_t>(token.size)};
@@ -46,23 +93,31 @@ public:
     // Finds Tcl's value types.
     void Learn();
 
-    // A value a command takes or gives back. A long list or dictionary that passes gets its text made, so that the
-    // next check reads its length at once.
+    // A value a command takes or gives back: its size, and the shape of its text. A long list or dictionary that
+    // passes gets its text made, so that the next check reads its length at once.
     ScriptVerdict Value(Tcl_Obj* value);
     // The length of the value as text, stopping once `limit` is passed.
     ScriptVerdict Measure(Tcl_Obj* value, uint64_t limit, uint32_t depth, uint64_t& size);
     // The length of a value as text; past the bound of one value, more than any bound.
     uint64_t Size(Tcl_Obj* value);
-    // The words of a command after its name: each a value within its bound, perhaps a script within the bound of
-    // joined words, and all of them together within the bound of a command's arguments.
+    // The words of a command after its name: each a value within its bound, its text within the bounds of its shape
+    // and perhaps a script within the bounds of joined words and of literals, and all of them together within the
+    // bound of a command's arguments.
     ScriptVerdict Arguments(int objc, Tcl_Obj* const objv[]);
-    // A script about to be evaluated: no word may join more substitutions than the bound.
+    // A text's shape within its bounds.
+    ScriptVerdict Shape(std::string_view text) const;
+    ScriptVerdict Shape(const TextShape& shape) const;
+    // A script's words and literals, once its shape passed: no word may join more substitutions than the bound, and
+    // its literals may not fill Tcl's table of literals past the bound of colliding keys.
     ScriptVerdict Script(std::string_view text);
-    // The same for a script object; one seen before with the same text is not read again.
+    // The shape of a value's text, and its words and literals as a script; a value seen before with the same text
+    // is not read again.
     ScriptVerdict ScriptObject(Tcl_Obj* script);
+    // Keys that fill one table.
+    ScriptVerdict Keys(const KeyCollisions& keys) const;
 
-    // The most characters of a number written as text.
-    uint64_t NumberChars() const { return bounds_.integerBits / 3; }
+    // The most digits of a number written as text.
+    uint64_t NumberChars() const { return bounds_.numberDigits; }
     // The bits of an integer value, without reading text into a number; 0 for anything else.
     uint32_t IntegerBits(Tcl_Obj* value);
     bool IsBignum(const Tcl_Obj* value) const { return value->typePtr != nullptr && value->typePtr == bignumType_; }
@@ -73,11 +128,12 @@ public:
         const Tcl_Obj* object = nullptr;
         const char* bytes = nullptr;
         int length = -1;
+        bool asScript = false; // read as a script too, not only for its shape
     };
     class CheckedSet {
     public:
-        bool Contains(const Tcl_Obj* object) const;
-        void Add(const Tcl_Obj* object);
+        bool Contains(const Tcl_Obj* object, bool asScript = false) const;
+        void Add(const Tcl_Obj* object, bool asScript = false);
 
     private:
         Checked& SlotOf(const Tcl_Obj* object) const;
@@ -85,10 +141,20 @@ public:
     };
     CheckedSet& CheckedExpressions() { return checkedExpressions_; }
 
-private:
     bool IsList(const Tcl_Obj* value) const { return value->typePtr != nullptr && value->typePtr == listType_; }
     bool IsDict(const Tcl_Obj* value) const { return value->typePtr != nullptr && value->typePtr == dictType_; }
-    bool IsPlainText(const Tcl_Obj* value) const;
+
+private:
+    // Whether the value's text could be evaluated as a script: any text but that of a number, a byte array or a
+    // compiled script (which was read when it was compiled).
+    bool MayBeScript(const Tcl_Obj* value) const;
+    // The size of a value that is no list or dictionary without a text.
+    ScriptVerdict Leaf(Tcl_Obj* value, uint64_t limit, uint64_t& size);
+    // Texts no longer than this cannot pass a bound of their shape.
+    uint64_t ShortestShaped() const;
+    // Whether the value has a text long enough to be read for its shape (made now for characters or bytes that
+    // have none yet).
+    bool HasText(Tcl_Obj* value);
 
     const ScriptBounds& bounds_;
     const Tcl_ObjType* listType_ = nullptr;
@@ -99,7 +165,7 @@ private:
     const Tcl_ObjType* byteArrayType_ = nullptr;
     const Tcl_ObjType* stringType_ = nullptr;
     const Tcl_ObjType* byteCodeType_ = nullptr;
-    CheckedSet checkedScripts_;
+    CheckedSet checkedTexts_;
     CheckedSet checkedExpressions_;
 };
 

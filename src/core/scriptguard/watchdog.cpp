@@ -1,0 +1,98 @@
+#include "core/scriptguard/watchdog.h"
+
+#include <algorithm>
+
+#include "core/log.h"
+#include "platform/os/quitdeadline.h"
+
+namespace core {
+
+ScriptWatchdog::ScriptWatchdog(std::function<std::string()> host, Expired expired)
+    : host_(std::move(host)), expired_(std::move(expired)) {
+    async_ = Tcl_AsyncCreate(Beat, this);
+    Publish();
+    thread_ = std::thread(&ScriptWatchdog::Watch, this);
+}
+
+ScriptWatchdog::~ScriptWatchdog() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    stop_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+    // After the thread, which marks it.
+    if (async_ != nullptr)
+        Tcl_AsyncDelete(async_);
+}
+
+void ScriptWatchdog::Arm(uint32_t boundMs) {
+    armed_ = true;
+    engineDepths_.clear();
+    boundMs_.store(boundMs, std::memory_order_relaxed);
+    Publish();
+}
+
+void ScriptWatchdog::Disarm() {
+    armed_ = false;
+    Publish();
+}
+
+int ScriptWatchdog::Beat(ClientData data, Tcl_Interp*, int code) {
+    static_cast<ScriptWatchdog*>(data)->Publish();
+    return code;
+}
+
+void ScriptWatchdog::Watch() {
+    using Clock = std::chrono::steady_clock;
+    uint32_t seen = beat_.load(std::memory_order_relaxed);
+    Clock::time_point since = Clock::now();
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        const uint32_t bound = boundMs_.load(std::memory_order_relaxed);
+        // A few times a second; more often under a small bound, so that it is never passed by more than a fraction.
+        const auto period = std::chrono::milliseconds(std::clamp<uint32_t>(bound / 8, 5, 250));
+        if (stop_.wait_for(lock, period, [this] { return stopping_; }))
+            return;
+        const uint32_t beat = beat_.load(std::memory_order_relaxed);
+        const Clock::time_point now = Clock::now();
+        const bool watching = (beat & 1u) != 0;
+        if (watching)
+            Tcl_AsyncMark(async_); // Tcl beats at the next point where it looks at its limits
+        if (beat != seen || !watching) {
+            seen = beat;
+            since = now;
+            continue;
+        }
+        // The last beat came before `since`: Tcl has been inside one command at least this long.
+        const auto stalled = std::chrono::duration_cast<std::chrono::milliseconds>(now - since);
+        if (bound > 0 && stalled.count() >= bound) {
+            lock.unlock();
+            Fire(static_cast<uint32_t>(stalled.count()));
+            return;
+        }
+    }
+}
+
+void ScriptWatchdog::Fire(uint32_t stalledMs) {
+    const std::string host = host_ ? host_() : std::string();
+    const char* command = command_.load(std::memory_order_relaxed);
+    std::string text = "scripts that came from another machine";
+    if (!host.empty())
+        text += " (the host " + host + ")";
+    text += " held the game inside one command for " + std::to_string(stalledMs) + " ms, past the bound of " +
+            std::to_string(boundMs_.load(std::memory_order_relaxed)) + " ms";
+    if (command != nullptr)
+        text += std::string(" (the last command they began: ") + command + ")";
+    text += ": the game ends without them";
+    const std::string line = LogLine(LogLevel::Error, text);
+    if (expired_) {
+        expired_(line);
+        return;
+    }
+    platform::WriteWithoutWaiting(line);
+    platform::EndProcessNow(1);
+}
+
+} // namespace core

@@ -1,0 +1,88 @@
+// The demo's level as a level downloaded from a host: the whole game plays it headless as the demo tests do, but from
+// the first line of the level's pack on, every script the interpreter evaluates runs as code from another machine
+// (the level's load as one call with the limits of a level's load, every event, state and timed script of the level
+// afterwards as a call of its own), through the gate with every bound and the watchdog. An honest level is what a
+// host sends: nothing of it may be refused, stopped or held, and it plays as it does as the player's own.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "actors/demorun.h"
+#include "core/tclmanager.h"
+#include "net/classes.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The pack's main script: the demo's own main script (in the pack as level.qsc) runs, and the level plays on for
+// three seconds. The game marks the interpreter as a downloaded level's before the level loads, as a client does:
+// while the mission list's last line is logged, after which that script of this machine's own ends.
+constexpr const char* MissionsEnd = "loginf {downloaded: marked}\n";
+constexpr const char* MainScript = R"(script level
+loginf {downloaded: loaded}
+create cbase /ctrl/downloaded
+/ctrl/downloaded.onevent done {loginf "downloaded: played, [catch {interp create z}]"}
+/ctrl/downloaded.delayevent done 3000
+)";
+
+class DownloadedLevel : public testsupport::DemoRun {
+protected:
+    void SetUp() override {
+        net::InstallNetClasses();
+        DemoRun::SetUp();
+    }
+    void OnLog(std::string_view text) override {
+        if (text == "downloaded: marked")
+            afterLog = [] { core::GetTclManager()->MarkNetworkOrigin(); };
+        if (text.starts_with("downloaded: "))
+            reports.emplace_back(text);
+        if (text.starts_with("TCLScript: interp - not available")) // the test's own sign of a host's code
+            return;
+        for (const char* sign : {"refused", "not available to scripts", "stopped:", "held the game", "kept this game"})
+            if (text.find(sign) != std::string_view::npos)
+                held.emplace_back(text);
+    }
+    // The demo's level as staged for its pack, its main script as level.qsc and the test's as main.qsc.
+    void PackDownloadedLevel() {
+        namespace fs = std::filesystem;
+        testsupport::PackFiles files;
+        const fs::path staged = VARNO_DEMO_LEVEL_DIR;
+        for (const auto& entry : fs::recursive_directory_iterator(staged)) {
+            if (!entry.is_regular_file())
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::string name = fs::relative(entry.path(), staged).generic_string();
+            files.emplace_back(name == "main.qsc" ? "level.qsc" : name, std::move(bytes));
+        }
+        files.emplace_back("main.qsc", MainScript);
+        root.Write("data/demo.qrf", testsupport::MakePack(files));
+        std::ifstream missions(fs::path(VARNO_DEMO_DIR) / "missions.qsc", std::ios::binary);
+        root.Write("missions.qsc",
+                   std::string((std::istreambuf_iterator<char>(missions)), std::istreambuf_iterator<char>()) +
+                       MissionsEnd);
+        ASSERT_EQ(chdir(root.Path().c_str()), 0);
+    }
+    std::vector<std::string> reports;
+    std::vector<std::string> held;
+};
+
+TEST_F(DownloadedLevel, TheDemoLevelRunsAsAHostsCodeWithNothingRefusedStoppedOrHeld) {
+    PackDownloadedLevel();
+    const int exitCode = Play([&] { WaitUntil([&] { return reports.size() >= 3; }, 180s); });
+    EXPECT_EQ(exitCode, 0);
+    std::lock_guard lock(mutex);
+    // The level's event ran as a host's code: a child interpreter is absent for it.
+    EXPECT_EQ(reports, (std::vector<std::string>{"downloaded: marked", "downloaded: loaded", "downloaded: played, 1"}));
+    for (const std::string& line : held)
+        ADD_FAILURE() << line;
+    for (const std::string& line : errors)
+        ADD_FAILURE() << line;
+}
+
+} // namespace
