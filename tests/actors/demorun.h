@@ -102,18 +102,10 @@ protected:
     // The demo level as staged for its pack, packed again with `extra` added to its script, in the run's folder.
     void PackLevel(const std::string& extra) {
         namespace fs = std::filesystem;
-        PackFiles files;
-        const fs::path staged = VARNO_DEMO_LEVEL_DIR;
-        for (const auto& entry : fs::recursive_directory_iterator(staged)) {
-            if (!entry.is_regular_file())
-                continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const std::string name = fs::relative(entry.path(), staged).generic_string();
+        PackFiles files = FolderFiles(VARNO_DEMO_LEVEL_DIR);
+        for (auto& [name, bytes] : files)
             if (name == "main.qsc")
                 bytes += extra;
-            files.emplace_back(name, std::move(bytes));
-        }
         root.Write("data/demo.qrf", MakePack(files));
         fs::copy_file(fs::path(VARNO_DEMO_DIR) / "missions.qsc", fs::path(root.Path()) / "missions.qsc");
         ASSERT_EQ(chdir(root.Path().c_str()), 0);

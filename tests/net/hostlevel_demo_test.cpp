@@ -50,16 +50,10 @@ protected:
     // The demo's level as staged for its pack, its main script as level.qsc and the test's as main.qsc.
     void PackDownloadedLevel() {
         namespace fs = std::filesystem;
-        testsupport::PackFiles files;
-        const fs::path staged = VARNO_DEMO_LEVEL_DIR;
-        for (const auto& entry : fs::recursive_directory_iterator(staged)) {
-            if (!entry.is_regular_file())
-                continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const std::string name = fs::relative(entry.path(), staged).generic_string();
-            files.emplace_back(name == "main.qsc" ? "level.qsc" : name, std::move(bytes));
-        }
+        testsupport::PackFiles files = testsupport::FolderFiles(VARNO_DEMO_LEVEL_DIR);
+        for (auto& [name, bytes] : files)
+            if (name == "main.qsc")
+                name = "level.qsc";
         files.emplace_back("main.qsc", MainScript);
         root.Write("data/demo.qrf", testsupport::MakePack(files));
         std::ifstream missions(fs::path(VARNO_DEMO_DIR) / "missions.qsc", std::ios::binary);

@@ -1,5 +1,8 @@
 #include "support/qrffixture.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "platform/common/bytereader.h"
 
 namespace testsupport {
@@ -12,6 +15,19 @@ std::vector<uint8_t> MakePack(const PackFiles& packFiles, files::PackWriteOption
     std::vector<uint8_t> bytes;
     writer.Build(bytes);
     return bytes;
+}
+
+PackFiles FolderFiles(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    PackFiles files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files.emplace_back(fs::relative(entry.path(), folder).generic_string(),
+                           std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    }
+    return files;
 }
 
 RawPack::RawPack(uint32_t id, uint8_t scrambleFlag, uint8_t variant) {

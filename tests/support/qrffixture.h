@@ -2,6 +2,7 @@
 // Resource packs for tests: whole packs from the pack writer, and raw byte builders for the broken ones the
 // writer never makes.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,9 @@ using PackFiles = std::vector<std::pair<std::string, std::string>>; // path in t
 
 // A pack holding the files, built by the pack writer.
 std::vector<uint8_t> MakePack(const PackFiles& packFiles, files::PackWriteOptions options = {});
+
+// Every file below the folder (a level as the build staged it for its pack), by its path there.
+PackFiles FolderFiles(const std::filesystem::path& folder);
 
 // Builds a pack byte by byte: the 21-byte header first, then whatever the test appends.
 class RawPack {

@@ -571,18 +571,10 @@ protected:
             fs::create_directories((folder / file).parent_path());
             fs::copy_file(demo / file, folder / file);
         }
-        testsupport::PackFiles files;
-        const fs::path staged = VARNO_DEMO_LEVEL_DIR;
-        for (const auto& entry : fs::recursive_directory_iterator(staged)) {
-            if (!entry.is_regular_file())
-                continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const std::string name = fs::relative(entry.path(), staged).generic_string();
+        testsupport::PackFiles files = testsupport::FolderFiles(VARNO_DEMO_LEVEL_DIR);
+        for (auto& [name, bytes] : files)
             if (name == "main.qsc")
                 bytes += additions;
-            files.emplace_back(name, std::move(bytes));
-        }
         const std::vector<uint8_t> pack = testsupport::MakePack(files);
         std::ofstream(folder / "data/demo.qrf", std::ios::binary)
             .write(reinterpret_cast<const char*>(pack.data()), static_cast<std::streamsize>(pack.size()));
