@@ -818,6 +818,23 @@ TEST_F(MenuWalk, TheNetworkPageFindsAHostOnTheLoopbackAndJoinsIt) {
 // asked for, its box shows and waits for its answer, and the keys pressed on it stay there. The Return that
 // answers it joins no second time and Escape, which the box ignores, does not leave the page afterwards: the menu
 // takes keys again on the network page, and its status line says why the join failed.
+// A loopback port that nothing listens on as the test starts; 0 when none could be had.
+int FreeLoopbackPort() {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (probe < 0)
+        return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    ::close(probe);
+    return port;
+}
+
 struct BoxCase {
     const char* name;
     bool clickJoin;                  // the join asked with a click on "Join address", else Return in the field
@@ -833,18 +850,8 @@ class MenuWalkBox : public MenuWalk, public ::testing::WithParamInterface<BoxCas
 TEST_P(MenuWalkBox, AFailedJoinsBoxShowsAndKeepsItsKeys) {
     const BoxCase& c = GetParam();
     UseLevel(WorkingLevel);
-    int port = 0;
-    {
-        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size), 0);
-        port = ntohs(address.sin_port);
-        ::close(probe);
-    }
+    const int port = FreeLoopbackPort();
+    ASSERT_NE(port, 0);
     const std::string address = "127.0.0.1:" + std::to_string(port);
     const std::string box = "message box: TCP Error - unable to connect to server!";
     constexpr Point JoinAddress{555, 484};
@@ -889,18 +896,8 @@ INSTANTIATE_TEST_SUITE_P(JoinByAddress, MenuWalkBox,
 // by the address and plays it.
 TEST_F(MenuWalk, TheNetworkPageHostsAMatchThatAnotherGameJoins) {
     UseLevel(NetworkLevel);
-    int port = 0;
-    {
-        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size), 0);
-        port = ntohs(address.sin_port);
-        ::close(probe);
-    }
+    const int port = FreeLoopbackPort();
+    ASSERT_NE(port, 0);
     root.Write("config.qsc", "set CFG_NET_SERVERPORT " + std::to_string(port) +
                                  "\nset CFG_NET_SERVERNAME menuhost\nset CFG_NET_PLAYERNAME hostpilot\n");
     testsupport::TempDir folder;
