@@ -85,11 +85,12 @@ bool SetViewRestriction(core::CBase* o, core::CCommandPrototype* p) {
     CPlayerGunCtrl2Instance* i = Instance(o, p);
     if (i == nullptr)
         return false;
-    if (!std::isfinite(p->ArgFloat(1) * DegreesToRadians))
+    const float angle = p->ArgFloat(1) * DegreesToRadians;
+    if (!std::isfinite(angle))
         return p->FailFor(o, "value out of range.");
     const float side = p->ArgFloat(0);
     i->*Side = side > 0 ? 1.0f : side < 0 ? -1.0f : 0.0f;
-    i->*Angle = p->ArgFloat(1) * DegreesToRadians;
+    i->*Angle = angle;
     return true;
 }
 
