@@ -48,6 +48,12 @@ int32_t Refilled(int32_t capacity, double refills, int32_t count, int32_t maxCap
     return static_cast<int32_t>(std::clamp<int64_t>(std::min(capacity + added, capped), INT32_MIN, INT32_MAX));
 }
 
+// How widely a shot strays about its aim: the controller's strew times the target's radius. A strew past the float
+// range (scripts may give any) scatters as widely as a float can say.
+float StrewSize(const world::CObj* target, const CWeaponCtrl2Instance& controller) {
+    return std::min(controller.focusStrew * target->GetWorldSphere().radius, FLT_MAX);
+}
+
 } // namespace
 
 math::Quat AimRotation(const math::Vec3& d) {
@@ -297,8 +303,7 @@ bool CWeaponSys::CompleteLaunch(uint32_t slot, world::CObj* projectile, bool use
 
 math::Vec3 CWeaponSys::Strew(const math::Vec3& aim, const world::CObj* target,
                              const CWeaponCtrl2Instance& controller) const {
-    // A strew past the float range (scripts may give any) scatters as widely as a float can say.
-    const float s = std::min(controller.focusStrew * target->GetWorldSphere().radius, FLT_MAX);
+    const float s = StrewSize(target, controller);
     const math::Vec3 toAim = aim - GetPosition();
     if (!(math::Vec3Length(toAim) > 0.5f))
         return aim;
@@ -488,7 +493,7 @@ bool CWeaponSys::FireAtTarget(world::CObj* target, uint32_t slot) {
             const int rx = core::Rand() - 16383, ry = core::Rand() - 16383, rz = core::Rand() - 16383;
             const math::Vec3 w =
                 math::Normalized(math::Vec3{static_cast<float>(rx), static_cast<float>(ry), static_cast<float>(rz)});
-            const float size = std::min(shot.controller->focusStrew * target->GetWorldSphere().radius, FLT_MAX);
+            const float size = StrewSize(target, *shot.controller);
             aim += w * (size * std::min(range * 0.0002f, 1.0f));
         }
         shot.projectile->SetRotation(AimRotation(math::Normalized(aim - muzzle)));

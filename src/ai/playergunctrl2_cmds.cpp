@@ -85,11 +85,12 @@ bool SetViewRestriction(core::CBase* o, core::CCommandPrototype* p) {
     CPlayerGunCtrl2Instance* i = Instance(o, p);
     if (i == nullptr)
         return false;
-    if (!std::isfinite(p->ArgFloat(1) * DegreesToRadians))
+    const float angle = p->ArgFloat(1) * DegreesToRadians;
+    if (!std::isfinite(angle))
         return p->FailFor(o, "value out of range.");
     const float side = p->ArgFloat(0);
     i->*Side = side > 0 ? 1.0f : side < 0 ? -1.0f : 0.0f;
-    i->*Angle = p->ArgFloat(1) * DegreesToRadians;
+    i->*Angle = angle;
     return true;
 }
 
@@ -108,10 +109,9 @@ core::CommandTable CPlayerGunCtrl2::Commands() {
         {"setviewdist", "v:f", "SVDS", OnSettings::Set<&S::viewDistance, core::Clamp<0, 65536>>, "setviewdist 'real'"},
         {"sethooklimithoriz", "v:ff", "SHLH",
          sharedcmds::SetAngleLimits<&Settings, &S::hookHorizLower, &S::hookHorizUpper>,
-         "sethooklimithoriz 'real' 'real'", core::Reach::Nothing, core::Numbers::Any},
+         "sethooklimithoriz 'real' 'real'"},
         {"sethooklimitvert", "v:ff", "SHLV",
-         sharedcmds::SetAngleLimits<&Settings, &S::hookVertLower, &S::hookVertUpper>, "sethooklimitvert 'real' 'real'",
-         core::Reach::Nothing, core::Numbers::Any},
+         sharedcmds::SetAngleLimits<&Settings, &S::hookVertLower, &S::hookVertUpper>, "sethooklimitvert 'real' 'real'"},
         {"setfocuscontainer", "v:s", "SFSC", CmdSetFocusContainer, "setfocuscontainer 'string'"},
         {"setautofireflag", "v:b", "SAFF", OnSettings::Set<&S::autofire>, "setautofireflag [1|0]"},
         {"getautofireflag", "b:v", "GAFF", OnSettings::Get<&S::autofire>, "[1|0] getautofireflag"},

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/commandbinding.h"
 #include "core/commandprototype.h"
 #include "core/objmanager.h"
 #include "math/types.h"
@@ -72,20 +73,12 @@ template <class I> bool GetTargetPath(core::CBase* o, core::CCommandPrototype* p
     return true;
 }
 
-// A pair of angle limits in degrees (lower, upper) into the two fields of the settings that Target returns.
-// Every number is clamped, infinities included (its row takes core::Numbers::Any); what is no number is refused.
-template <auto Target, auto Lower, auto Upper> bool SetAngleLimits(core::CBase* o, core::CCommandPrototype* p) {
-    auto* s = Target(o, p);
-    if (s == nullptr)
-        return false;
-    const float lower = SignedDegreesToRadians::Apply(p->ArgFloat(0));
-    const float upper = SignedDegreesToRadians::Apply(p->ArgFloat(1));
-    if (std::isnan(lower) || std::isnan(upper))
-        return p->FailFor(o, "value out of range.");
-    s->*Lower = lower;
-    s->*Upper = upper;
-    return true;
-}
+// A pair of angle limits in degrees (lower, upper) into the two fields of the settings that Target returns; every
+// number is clamped, infinities included.
+template <auto Target, auto Lower, auto Upper>
+constexpr core::CommandHandler SetAngleLimits =
+    &core::On<Target>::template SetAll<core::Via<Lower, SignedDegreesToRadians>,
+                                       core::Via<Upper, SignedDegreesToRadians>>;
 
 // The object at the path given as the first argument; null after failing the command ("missing objectmanager."
 // or the text given) when there is no object manager or no such object.

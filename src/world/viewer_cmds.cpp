@@ -117,14 +117,6 @@ bool CmdSetViewDist(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-bool CmdSetFov(core::CBase* o, core::CCommandPrototype* p) {
-    const float fov = FovRange::Apply(p->ArgFloat(0));
-    if (std::isnan(fov))
-        return p->FailFor(o, "value out of range.");
-    core::Self<CViewer>(o)->SetFov(fov);
-    return true;
-}
-
 // Refused as every scene object's "setrot" refuses it; the axes are turned by the quaternion as given, brought
 // into the float range first when its squares would leave it.
 bool CmdSetRot(core::CBase* o, core::CCommandPrototype* p) {
@@ -212,7 +204,7 @@ core::CommandTable CViewer::Commands() {
         {"setviewmode", "v:s", "SVMD", viewer_cmds::CmdSetViewMode, "setviewmode 'string'"},
         {"getviewmode", "s:v", "GVMD", viewer_cmds::CmdGetViewMode, "'string' getviewmode"},
         {"setviewdist", "v:f", "SVDT", viewer_cmds::CmdSetViewDist, "setviewdist 'real'"},
-        {"setfov", "v:f", "SFOV", viewer_cmds::CmdSetFov, "setfov 'real'", core::Reach::Nothing, core::Numbers::Any},
+        {"setfov", "v:f", "SFOV", core::Call<&CViewer::SetFov, viewer_cmds::FovRange>, "setfov 'real'"},
         {"setfovstore", "v:f", "SFVS", &Projection::Set<&ViewerProjection::storedFov, viewer_cmds::FovRange>,
          "setfovstore 'real'"},
         {"getfov", "f:v", "GFOV", &Projection::Get<&ViewerProjection::fovX>, "'real' getfov"},
