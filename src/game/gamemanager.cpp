@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "app/codepage.h"
 #include "app/configinfo.h"
@@ -487,7 +486,8 @@ bool CGameManager::EnterMenu() {
     files::CFileManager* files = files::GetFileManager();
     if (!MenuFound(files)) {
         const std::string broken = files != nullptr ? files->GetBrokenPackText() : std::string();
-        const std::string data = files != nullptr ? files->DataPath() : "data/";
+        // The folder's name goes into the message tables' text, which is Windows-1252.
+        const std::string data = app::Utf8ToWindows1252(files != nullptr ? files->DataPath() : "data/");
         if (!broken.empty())
             EndWithoutMenu(UnreadablePackReason, {"menu.qrf"}, broken);
         else if (!MissingDataFolder().empty())
@@ -524,19 +524,8 @@ bool CGameManager::EnterMenu() {
 }
 
 void CGameManager::EndWithoutMenu(int reason, std::initializer_list<std::string> arguments, const std::string& detail) {
-    // The arguments are names of files and folders, in UTF-8; the tables speak Windows-1252.
-    std::vector<std::string> names;
-    for (const std::string& argument : arguments)
-        names.push_back(app::Utf8ToWindows1252(argument));
     const auto reasonIn = [&](app::MessageLanguage language) {
-        switch (names.size()) {
-        case 0:
-            return app::FormatMessageIn(reason, language, {});
-        case 1:
-            return app::FormatMessageIn(reason, language, {names[0]});
-        default:
-            return app::FormatMessageIn(reason, language, {names[0], names[1]});
-        }
+        return app::FormatMessageIn(reason, language, arguments);
     };
     // The log speaks English and names what the reader of the pack found wrong.
     std::string logged = app::Windows1252ToUtf8(app::FormatMessageIn(

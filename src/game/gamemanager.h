@@ -189,8 +189,8 @@ private:
     void DiscardFailedLevel(CLevelMgr& level);
     void DropManagerNotMadeHere(core::CBase* manager, const char* why);
     // The menu cannot start, and starting it again would change nothing: the reason (a message of the tables, with its
-    // arguments) is said in a box in the player's language and in the log in English with the detail, and the game
-    // ends with exit code 1.
+    // arguments in Windows-1252) is said in a box in the player's language and in the log in English with the detail,
+    // and the game ends with exit code 1.
     void EndWithoutMenu(int reason, std::initializer_list<std::string> arguments, const std::string& detail = {});
 
     platform::WindowSystem* window_ = nullptr;

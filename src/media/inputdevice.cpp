@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 
 #include "app/configinfo.h"
 #include "app/services.h"
@@ -241,15 +242,21 @@ bool CInputDevice::PollMouse() {
     if (backend_->Read(current_->platformId, records_) != pin::ReadStatus::Ok)
         return Recover();
     int width = 800, height = 600;
-    // Where the picture stands on the window: on a screen of another shape (full screen at a size of another shape)
-    // it keeps its own between bars, and the pointer's place over the window is first taken onto it.
-    platform::gfx::PicturePlace place;
+    const platform::gfx::GfxDevice* gfx = nullptr;
     if (render::CRenderDevice* device = render::GetRenderDevice()) {
         width = device->GetWidth();
         height = device->GetHeight();
-        if (const platform::gfx::GfxDevice* gfx = device->Gfx())
-            place = gfx->PictureOnScreen();
+        gfx = device->Gfx();
     }
+    // Where the picture stands on the window: on a screen of another shape (full screen at a size of another shape)
+    // it keeps its own between bars, and the pointer's place over the window is first taken onto it. Asked of the
+    // device only in a frame that has the pointer's place to map.
+    std::optional<platform::gfx::PicturePlace> place;
+    const auto onPicture = [&](platform::gfx::Share onScreen) {
+        if (!place)
+            place = gfx != nullptr ? gfx->PictureOnScreen() : platform::gfx::PicturePlace{};
+        return platform::gfx::ShareOfPicture(*place, onScreen);
+    };
     // A new screen mode: the cursor keeps its place on the picture at once. Left in the old mode's pixels it would
     // stand (and hover) elsewhere on the new screen until the mouse moved.
     if (cursorWidth_ > 0 && width != cursorWidth_)
@@ -277,10 +284,10 @@ bool CInputDevice::PollMouse() {
             break;
         // The system's own pointer over a window: the cursor sits where it is, on the back buffer's scale.
         case pin::DeviceObject::PointerX:
-            cursorX = CursorAt(platform::gfx::ShareOfPicture(place, {PointerShare(r.value), 0}).x, width);
+            cursorX = CursorAt(onPicture({PointerShare(r.value), 0}).x, width);
             break;
         case pin::DeviceObject::PointerY:
-            cursorY = CursorAt(platform::gfx::ShareOfPicture(place, {0, PointerShare(r.value)}).y, height);
+            cursorY = CursorAt(onPicture({0, PointerShare(r.value)}).y, height);
             break;
         case pin::DeviceObject::Button:
             if (r.index < MouseButtonCount) {

@@ -160,6 +160,18 @@ protected:
         net::InstallNetClasses();
         DemoHudGl::SetUp();
     }
+    // The demo level as a deathmatch hosted here, and this machine's own ship in it; null, the failure said, when the
+    // level does not load.
+    world::CObj* HostMatch() {
+        Ok("create cheapmgr /sys/heapmgr; create cnetmgr /sys/netmgr");
+        Ok("set HEAPMGR /sys/heapmgr; set NETMGR /sys/netmgr; set RNDDEV /sys/renderdev; set GAMETYPE DM");
+        Ok("/sys/netmgr.setmultiplay s 0 0");
+        if (!LoadDemoLevel(DEMO_LEVEL_DIR)) {
+            ADD_FAILURE() << DEMO_LEVEL_DIR;
+            return nullptr;
+        }
+        return net::SpawnOwnPlayer(0);
+    }
     bool Contains(const char* container, const world::CObj& object) {
         auto* c = dynamic_cast<sim::CObjContainer*>(objects().Lookup(container));
         return c != nullptr && c->IndexOfId(object.GetHandle()) != sim::CObjContainer::NotFound;
@@ -171,11 +183,7 @@ protected:
 // top; there are no mission goals and no ship that is not a player's; another player's ship is on the radar and a
 // target to aim at.
 TEST_F(DemoMatchGl, TheMatchShowsTheOwnShipsHealthAndTheMatchsStateNotTheMissionsGoals) {
-    Ok("create cheapmgr /sys/heapmgr; create cnetmgr /sys/netmgr");
-    Ok("set HEAPMGR /sys/heapmgr; set NETMGR /sys/netmgr; set RNDDEV /sys/renderdev; set GAMETYPE DM");
-    Ok("/sys/netmgr.setmultiplay s 0 0");
-    ASSERT_TRUE(LoadDemoLevel(DEMO_LEVEL_DIR)) << DEMO_LEVEL_DIR;
-    world::CObj* own = net::SpawnOwnPlayer(0);
+    world::CObj* own = HostMatch();
     ASSERT_NE(own, nullptr);
     auto* cockpit = dynamic_cast<ui::CCockpit2*>(objects().Lookup("/gfx/scene/cockpit"));
     ASSERT_NE(cockpit, nullptr);
@@ -218,11 +226,7 @@ TEST_F(DemoMatchGl, TheMatchShowsTheOwnShipsHealthAndTheMatchsStateNotTheMission
 // player's ship ahead, both of which stood there a frame before. Where the table is, the frame is the one drawn
 // with no cockpit at all.
 TEST_F(DemoMatchGl, NoAimingMarkStandsOverTheScoreTableAtTheMatchsEnd) {
-    Ok("create cheapmgr /sys/heapmgr; create cnetmgr /sys/netmgr");
-    Ok("set HEAPMGR /sys/heapmgr; set NETMGR /sys/netmgr; set RNDDEV /sys/renderdev; set GAMETYPE DM");
-    Ok("/sys/netmgr.setmultiplay s 0 0");
-    ASSERT_TRUE(LoadDemoLevel(DEMO_LEVEL_DIR)) << DEMO_LEVEL_DIR;
-    world::CObj* own = net::SpawnOwnPlayer(0);
+    world::CObj* own = HostMatch();
     ASSERT_NE(own, nullptr);
     world::CObj* other = net::SpawnClientPlayer(0, 0);
     ASSERT_NE(other, nullptr);

@@ -238,6 +238,14 @@ protected:
     // ---- The player's hands: SDL events, taken by the window thread's event pump ----
 
     static void Push(SDL_Event event) { SDL_PushEvent(&event); }
+    // The game's window: the newest one SDL knows (earlier tests' windows are gone); 0 without one.
+    static uint32_t GameWindow() {
+        uint32_t windowId = 0;
+        for (uint32_t id = 1; id < 4096; ++id)
+            if (SDL_GetWindowFromID(id) != nullptr)
+                windowId = id;
+        return windowId;
+    }
     static void Close() {
         SDL_Event quit{};
         quit.type = SDL_QUIT;
@@ -495,11 +503,7 @@ TEST_F(MenuWalk, ADoubleClickOnAControlsInputAndAKeyRebindIt) {
     const int exitCode = Play([&] {
         if (!WaitFor("menu: page main"))
             return ADD_FAILURE() << "the menu never showed";
-        // The game's window: the newest one SDL knows (earlier tests' windows are gone).
-        uint32_t windowId = 0;
-        for (uint32_t id = 1; id < 4096; ++id)
-            if (SDL_GetWindowFromID(id) != nullptr)
-                windowId = id;
+        const uint32_t windowId = GameWindow();
         if (windowId == 0)
             return ADD_FAILURE() << "no window";
         if (!Click(MainOptions, "menu: page options") || !Click(OptionsControls, "menu: page controls"))
@@ -573,10 +577,7 @@ TEST_F(MenuWalk, TheClickThatGivesTheWindowTheFocusPressesTheButtonUnderIt) {
     const int exitCode = Play([&] {
         if (!WaitFor("menu: page main"))
             return ADD_FAILURE() << "the menu never showed";
-        uint32_t windowId = 0;
-        for (uint32_t id = 1; id < 4096; ++id)
-            if (SDL_GetWindowFromID(id) != nullptr)
-                windowId = id;
+        const uint32_t windowId = GameWindow();
         if (windowId == 0)
             return ADD_FAILURE() << "no window";
         auto focus = [&](SDL_WindowEventID which) {

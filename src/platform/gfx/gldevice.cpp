@@ -1236,14 +1236,13 @@ bool GlDevice::BackendPresent() {
         return false;
     }
     unsigned source = ResolvedBackBuffer();
-    int dw = 0, dh = 0;
-    SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &dw, &dh);
-    if (dw > 0 && dh > 0) {
-        int w = static_cast<int>(bbWidth_), h = static_cast<int>(bbHeight_);
+    const int w = static_cast<int>(bbWidth_), h = static_cast<int>(bbHeight_);
+    if (const std::optional<PicturePlace> place = PictureOnDrawable(w, h)) {
+        const int dw = place->screenWidth, dh = place->screenHeight;
+        const LetterboxRect& r = place->picture;
         gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, source);
         gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         SetCapability(ContextCache::Scissor, false);
-        const LetterboxRect r = Letterbox(w, h, dw, dh);
         if (r.width != dw || r.height != dh) {
             // The picture keeps its shape: black bars fill the rest of a screen of another shape.
             gl_.ClearColor(0, 0, 0, 1);
@@ -1264,15 +1263,20 @@ bool GlDevice::BackendPresent() {
     return true;
 }
 
-PicturePlace GlDevice::PictureOnScreen() const {
+std::optional<PicturePlace> GlDevice::PictureOnDrawable(int pictureWidth, int pictureHeight) const {
     int dw = 0, dh = 0;
     if (window_ != nullptr)
         SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &dw, &dh);
     if (dw <= 0 || dh <= 0)
-        return DeviceCore::PictureOnScreen();
+        return std::nullopt;
+    return PicturePlace{dw, dh, Letterbox(pictureWidth, pictureHeight, dw, dh)};
+}
+
+PicturePlace GlDevice::PictureOnScreen() const {
     // The size the next Present shows, which remakes the back buffer first when a new mode waits.
     const PresentParams& p = GetPresentParams();
-    return {dw, dh, Letterbox(static_cast<int>(p.backBufferWidth), static_cast<int>(p.backBufferHeight), dw, dh)};
+    return PictureOnDrawable(static_cast<int>(p.backBufferWidth), static_cast<int>(p.backBufferHeight))
+        .value_or(DeviceCore::PictureOnScreen());
 }
 
 bool GlDevice::BackendClear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,6 +106,8 @@ private:
     unsigned FramebufferFor(SurfaceCore* color, SurfaceCore* depth);
     bool BindTarget();
     unsigned ResolvedBackBuffer();
+    // A picture of the size on the window's drawable, where Present shows it; none while the drawable has no pixels.
+    std::optional<PicturePlace> PictureOnDrawable(int pictureWidth, int pictureHeight) const;
     void ApplyStates();
     void ApplyDepthStates(bool hasDepth);
     void ApplyBlendStates();

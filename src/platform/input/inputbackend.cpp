@@ -98,13 +98,12 @@ AcquireStatus InputBackend::Acquire(uint32_t id) {
             return AcquireStatus::Lost;
         if (device->acquired)
             return AcquireStatus::Ok;
-        device->acquired = true;
-        device->resumes = true;
-        if (!device->keeping) {
+        if (!KeepsChanges(*device)) {
             device->overflow = false;
             device->records.clear();
         }
-        device->keeping = false;
+        device->acquired = true;
+        device->resumes = true;
         device->postedSinceAcquired = 0;
     }
     // Asked once the device is taken up: a change that has come since is at least as new, and goes first.
@@ -132,7 +131,6 @@ void InputBackend::Unacquire(uint32_t id) {
         // Let go of while the window has the focus: the engine's own choice, which the focus's return does not undo.
         if (focused_)
             device->resumes = false;
-        device->keeping = false;
         device->overflow = false;
         device->records.clear();
     }
@@ -141,17 +139,13 @@ void InputBackend::Unacquire(uint32_t id) {
 void InputBackend::FocusChanged(bool focused) {
     std::lock_guard lock(mutex_);
     focused_ = focused;
-    for (Device& device : devices_) {
-        if (focused) {
-            device.keeping = device.resumes && !device.acquired;
-            continue;
-        }
-        device.keeping = false;
+    if (focused)
+        return;
+    for (Device& device : devices_)
         if (!device.acquired) {
             device.overflow = false;
             device.records.clear();
         }
-    }
 }
 
 ReadStatus InputBackend::Read(uint32_t id, std::vector<DeviceRecord>& records) {
@@ -232,7 +226,7 @@ void InputBackend::Post(uint32_t id, const DeviceRecord& given, bool movement) {
     record.timeMs = platform::NowMs();
     std::lock_guard lock(mutex_);
     Device* device = FindLocked(id);
-    if (device != nullptr && (device->acquired || device->keeping))
+    if (device != nullptr && (device->acquired || KeepsChanges(*device)))
         PostLocked(*device, record, movement);
 }
 

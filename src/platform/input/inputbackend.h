@@ -182,13 +182,14 @@ private:
         // Acquired by the engine, and let go of since only because the focus went: the focus's return keeps its
         // changes for the engine's next acquiring.
         bool resumes = false;
-        // The focus has come back and the engine has not acquired the device yet: its changes are kept.
-        bool keeping = false;
         // The objects (a bit each) that changes have come for since the device was last acquired.
         uint32_t postedSinceAcquired = 0;
         std::deque<DeviceRecord> records;
     };
     Device* FindLocked(uint32_t id);
+    // The focus has come back to a device let go of only because it went, and the engine has not acquired it yet:
+    // its changes are kept.
+    bool KeepsChanges(const Device& device) const { return focused_ && device.resumes && !device.acquired; }
     void PostLocked(Device& device, const DeviceRecord& record, bool movement);
 
     struct KeyChange {
