@@ -148,8 +148,7 @@ bool ScriptMayReach(Reach reach, std::string_view command) {
 }
 
 bool ScriptMayChangePlayerData() {
-    const CTclManager* tcl = GetTclManager();
-    return tcl == nullptr || !tcl->InNetworkScript();
+    return !NetworkScriptRunning();
 }
 
 void CTclManager::ShareStandardChannels() {
