@@ -72,49 +72,21 @@ void Run(benchmark::State& state, As as, const char* script, int items) {
     state.SetItemsProcessed(state.iterations() * items);
 }
 
-void BM_LevelScript_Local(benchmark::State& state) {
-    Run(state, As::Local, "frame 50", 50);
+void BM_LevelScript(benchmark::State& state, As as) {
+    Run(state, as, "frame 50", 50);
 }
-BENCHMARK(BM_LevelScript_Local);
+BENCHMARK_CAPTURE(BM_LevelScript, Local, As::Local);
+BENCHMARK_CAPTURE(BM_LevelScript, LocalAfterHost, As::LocalAfterHost);
+BENCHMARK_CAPTURE(BM_LevelScript, LocalBetweenHostCalls, As::LocalBetweenHostCalls);
+BENCHMARK_CAPTURE(BM_LevelScript, Host, As::Host);
+BENCHMARK_CAPTURE(BM_LevelScript, DownloadedLevel, As::DownloadedLevel);
 
-void BM_LevelScript_LocalAfterHost(benchmark::State& state) {
-    Run(state, As::LocalAfterHost, "frame 50", 50);
+void BM_Event(benchmark::State& state, As as) {
+    Run(state, as, "event", 1);
 }
-BENCHMARK(BM_LevelScript_LocalAfterHost);
-
-void BM_LevelScript_LocalBetweenHostCalls(benchmark::State& state) {
-    Run(state, As::LocalBetweenHostCalls, "frame 50", 50);
-}
-BENCHMARK(BM_LevelScript_LocalBetweenHostCalls);
-
-void BM_LevelScript_Host(benchmark::State& state) {
-    Run(state, As::Host, "frame 50", 50);
-}
-BENCHMARK(BM_LevelScript_Host);
-
-void BM_LevelScript_DownloadedLevel(benchmark::State& state) {
-    Run(state, As::DownloadedLevel, "frame 50", 50);
-}
-BENCHMARK(BM_LevelScript_DownloadedLevel);
-
-void BM_Event_Local(benchmark::State& state) {
-    Run(state, As::Local, "event", 1);
-}
-BENCHMARK(BM_Event_Local);
-
-void BM_Event_LocalAfterHost(benchmark::State& state) {
-    Run(state, As::LocalAfterHost, "event", 1);
-}
-BENCHMARK(BM_Event_LocalAfterHost);
-
-void BM_Event_Host(benchmark::State& state) {
-    Run(state, As::Host, "event", 1);
-}
-BENCHMARK(BM_Event_Host);
-
-void BM_Event_DownloadedLevel(benchmark::State& state) {
-    Run(state, As::DownloadedLevel, "event", 1);
-}
-BENCHMARK(BM_Event_DownloadedLevel);
+BENCHMARK_CAPTURE(BM_Event, Local, As::Local);
+BENCHMARK_CAPTURE(BM_Event, LocalAfterHost, As::LocalAfterHost);
+BENCHMARK_CAPTURE(BM_Event, Host, As::Host);
+BENCHMARK_CAPTURE(BM_Event, DownloadedLevel, As::DownloadedLevel);
 
 } // namespace

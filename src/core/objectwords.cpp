@@ -95,7 +95,8 @@ Tcl_Command BridgeCommand(const ObjectWordDispatch& state, const char* name, Tcl
 // "path.command" words are no Tcl commands, so Tcl would look each one up, fail and call "unknown" on every call.
 // The resolver hands such a word to the dispatcher directly and Tcl keeps that answer with the word, so a
 // compiled loop resolves each word once. A real command of the same name still wins: it is looked for first,
-// and creating one later drops the kept answers (the global namespace has a command path for that, see Init).
+// and creating one later drops the kept answers (the global namespace has a command path for that, see
+// InstallObjectWords).
 int ResolveObjectWord(Tcl_Interp* interp, const char* name, Tcl_Namespace* context, int flags, Tcl_Command* result) {
     ObjectWordDispatch* state = DispatchOf(interp);
     if (state == nullptr || state->resolving || state->token == nullptr)

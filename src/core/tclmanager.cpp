@@ -148,8 +148,7 @@ bool ScriptMayReach(Reach reach, std::string_view command) {
 }
 
 bool ScriptMayChangePlayerData() {
-    const CTclManager* tcl = GetTclManager();
-    return tcl == nullptr || !tcl->InNetworkScript();
+    return !NetworkScriptRunning();
 }
 
 void CTclManager::ShareStandardChannels() {
@@ -590,8 +589,7 @@ bool CTclManager::AddTclCommand(const char* name, Tcl_ObjCmdProc* proc) {
         return false;
     Tcl_Command command = Tcl_CreateObjCommand(interp_, name, proc, this, nullptr);
     // The engine's commands are on the allow-list of code from another machine.
-    if (command != nullptr && gate_ != nullptr)
-        gate_->AddEngineCommand(command);
+    ListEngineCommand(command);
     return command != nullptr;
 }
 

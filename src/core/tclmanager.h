@@ -18,7 +18,6 @@
 #include <tcl.h>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <list>
 #include <map>

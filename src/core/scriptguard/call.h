@@ -142,8 +142,6 @@ namespace waiting {
 ScriptVerdict After(BoundedCall& c);
 } // namespace waiting
 namespace tables {
-// A value a dictionary command makes a dictionary of, unless it is one.
-ScriptVerdict TextAsDict(BoundedCall& c, Tcl_Obj* value);
 ScriptVerdict ArraySet(BoundedCall& c);
 ScriptVerdict DictCreate(BoundedCall& c);
 ScriptVerdict DictMerge(BoundedCall& c);

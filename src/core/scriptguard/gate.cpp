@@ -1,7 +1,6 @@
 #include "core/scriptguard/gate.h"
 
 #include <cstring>
-#include <vector>
 
 #include "core/log.h"
 #include "core/scriptguard/allowlist.h"

@@ -426,9 +426,8 @@ bool DictShape(BoundedCall& c, Tcl_Obj* dict, uint64_t& count, uint64_t& longest
 
 // dict keys|values DICT ?PATTERN?
 ScriptVerdict DictKeys(BoundedCall& c) {
-    if (c.objc >= 2)
-        if (ScriptVerdict verdict = tables::TextAsDict(c, c.objv[1]); !verdict.Ok())
-            return verdict;
+    if (ScriptVerdict verdict = tables::DictValue(c); !verdict.Ok())
+        return verdict;
     uint64_t count = 0, longest = 0;
     if (c.objc != 3 || !DictShape(c, c.objv[1], count, longest))
         return {};
@@ -437,9 +436,8 @@ ScriptVerdict DictKeys(BoundedCall& c) {
 
 // dict filter DICT key|value ?PATTERN ...?
 ScriptVerdict DictFilter(BoundedCall& c) {
-    if (c.objc >= 2)
-        if (ScriptVerdict verdict = tables::TextAsDict(c, c.objv[1]); !verdict.Ok())
-            return verdict;
+    if (ScriptVerdict verdict = tables::DictValue(c); !verdict.Ok())
+        return verdict;
     if (c.objc < 4 || (!c.Is(2, "key") && !c.Is(2, "value")))
         return {};
     uint64_t count = 0, longest = 0;

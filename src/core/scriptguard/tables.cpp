@@ -12,11 +12,6 @@ namespace {
 // the elements of a list; false when it is no list (the command then fails by itself). `split` holds a text's
 // elements while `keys` reads them: freed by the caller with Tcl_Free.
 bool AddKeys(BoundedCall& c, Tcl_Obj* value, bool everyOther, KeyCollisions& keys, std::vector<const char**>& split) {
-    const auto add = [&](Tcl_Obj* key) {
-        int length = 0;
-        const char* text = Tcl_GetStringFromObj(key, &length);
-        keys.Add({text, static_cast<size_t>(length)});
-    };
     if (c.meter.IsDict(value)) {
         Tcl_DictSearch search;
         Tcl_Obj *key = nullptr, *entry = nullptr;
@@ -24,9 +19,9 @@ bool AddKeys(BoundedCall& c, Tcl_Obj* value, bool everyOther, KeyCollisions& key
         if (Tcl_DictObjFirst(nullptr, value, &search, &key, &entry, &done) != TCL_OK)
             return false;
         for (; !done; Tcl_DictObjNext(&search, &key, &entry, &done)) {
-            add(key);
+            keys.Add(TextOf(key));
             if (!everyOther)
-                add(entry);
+                keys.Add(TextOf(entry));
         }
         return true;
     }
@@ -37,7 +32,7 @@ bool AddKeys(BoundedCall& c, Tcl_Obj* value, bool everyOther, KeyCollisions& key
         if (Tcl_ListObjGetElements(nullptr, value, &count, &elements) != TCL_OK)
             return false;
         for (int i = 0; i < count; i += step)
-            add(elements[i]);
+            keys.Add(TextOf(elements[i]));
         return true;
     }
     int count = 0;
@@ -63,11 +58,7 @@ struct Table {
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
     bool Add(Tcl_Obj* value, bool everyOther = true) { return AddKeys(c, value, everyOther, keys, split); }
-    void AddWord(Tcl_Obj* key) {
-        int length = 0;
-        const char* text = Tcl_GetStringFromObj(key, &length);
-        keys.Add({text, static_cast<size_t>(length)});
-    }
+    void AddWord(Tcl_Obj* key) { keys.Add(TextOf(key)); }
     ScriptVerdict Verdict() const { return c.meter.Keys(keys); }
 };
 
@@ -75,8 +66,7 @@ struct Table {
 // traces of its own, which that would fire, is left out).
 constexpr size_t ManyKeys = 256;
 
-} // namespace
-
+// A value a dictionary command makes a dictionary of, unless it is one.
 ScriptVerdict TextAsDict(BoundedCall& c, Tcl_Obj* value) {
     if (c.meter.IsDict(value))
         return {}; // its table is made
@@ -85,6 +75,8 @@ ScriptVerdict TextAsDict(BoundedCall& c, Tcl_Obj* value) {
         return {};
     return table.Verdict();
 }
+
+} // namespace
 
 // array set ARRAY LIST
 ScriptVerdict ArraySet(BoundedCall& c) {
@@ -137,7 +129,7 @@ ScriptVerdict DictReplace(BoundedCall& c) {
     return table.Verdict();
 }
 
-// dict get|exists|size|info|remove DICT ...
+// dict get|exists|size|info|remove|keys|values|filter DICT ...
 ScriptVerdict DictValue(BoundedCall& c) {
     return c.objc >= 2 ? TextAsDict(c, c.objv[1]) : ScriptVerdict{};
 }

@@ -28,14 +28,21 @@ ScriptWatchdog::~ScriptWatchdog() {
 }
 
 void ScriptWatchdog::Arm(uint32_t boundMs) {
-    armed_ = true;
     engineDepths_.clear();
     boundMs_.store(boundMs, std::memory_order_relaxed);
+    armed_.store(true);
     Publish();
+    // The thread sleeps only once nothing was armed for a while: it is woken then, and the call costs no more
+    // otherwise. Either it sees the watch armed before it sleeps, or it is seen asleep here (both sequentially
+    // consistent), and the lock keeps the wake from coming before its wait.
+    if (asleep_.load()) {
+        std::lock_guard lock(mutex_);
+        stop_.notify_one();
+    }
 }
 
 void ScriptWatchdog::Disarm() {
-    armed_ = false;
+    armed_.store(false, std::memory_order_relaxed);
     Publish();
 }
 
@@ -50,6 +57,16 @@ void ScriptWatchdog::Watch() {
     Clock::time_point since = Clock::now();
     std::unique_lock lock(mutex_);
     while (!stopping_) {
+        if (!armed_.load(std::memory_order_relaxed)) {
+            // No such code runs: nothing to look at until Arm wakes the thread.
+            asleep_.store(true);
+            stop_.wait(lock, [this] { return stopping_ || armed_.load(); });
+            asleep_.store(false, std::memory_order_relaxed);
+            if (stopping_)
+                return;
+            seen = beat_.load(std::memory_order_relaxed);
+            since = Clock::now();
+        }
         const uint32_t bound = boundMs_.load(std::memory_order_relaxed);
         // A few times a second; more often under a small bound, so that it is never passed by more than a fraction.
         const auto period = std::chrono::milliseconds(std::clamp<uint32_t>(bound / 8, 5, 250));

@@ -12,7 +12,8 @@
 // a command of the engine's runs (the engine's own loads keep their own bounds) and while the game waits for the
 // player; a command of such code that the engine runs meanwhile (an event's script) is watched again.
 //
-// The game thread writes a relaxed atomic beat per command, and its state when it changes; nothing else is shared.
+// The game thread writes a relaxed atomic beat per command, and its state when it changes; nothing else is shared
+// but whether it is armed: while it is not, no such code runs and the thread sleeps until Arm wakes it.
 // Made, armed and paused on the game thread (the thread Tcl's async handler runs on).
 #include <tcl.h>
 
@@ -71,7 +72,8 @@ public:
 
     // Whether the watch is on now (the game thread's view).
     bool Watching() const {
-        return armed_ && playerWaits_ == 0 && (engineDepths_.empty() || depth_ > engineDepths_.back());
+        return armed_.load(std::memory_order_relaxed) && playerWaits_ == 0 &&
+               (engineDepths_.empty() || depth_ > engineDepths_.back());
     }
 
 private:
@@ -90,13 +92,14 @@ private:
 
     // The game thread's own.
     uint32_t beats_ = 0;
-    bool armed_ = false;
     int64_t depth_ = 0;
     std::vector<int64_t> engineDepths_;
     uint32_t playerWaits_ = 0;
 
     // Shared with the watchdog's thread.
     std::atomic<uint32_t> beat_{0};
+    std::atomic<bool> armed_{false};
+    std::atomic<bool> asleep_{false}; // the thread waits for Arm
     std::atomic<uint32_t> boundMs_{0};
     std::atomic<const char*> command_{nullptr};
     std::mutex mutex_;
