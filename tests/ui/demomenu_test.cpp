@@ -678,7 +678,7 @@ TEST_F(DemoMenu, KeysHaveTheirSystemNamesAndARebindSwapsWithTheActionThatHadTheK
 // A key taken on the controls page leaves whichever input had it, of any action and in either column, with the new
 // input's old one, and the note under the list says what moved, within the panel and above the Back button.
 // Afterwards no input is bound twice. Rows: 0 Thrust, 1 Brake, 2 Strafe left, 8 Turn left (whose second input
-// takes a stick).
+// takes a stick), 7 Second weapon, 39 Chat message 10.
 TEST_F(DemoMenu, ATakenKeyLeavesWhicheverInputHadItAndNothingIsBoundTwice) {
     ASSERT_TRUE(menu->Init());
     Ok("ShowPage controls");
@@ -687,7 +687,7 @@ TEST_F(DemoMenu, ATakenKeyLeavesWhicheverInputHadItAndNothingIsBoundTwice) {
        "SetSetting [$s.getaddstring] $code}");
     Ok("set ::defaults {}; foreach s [concat [RowSelectors 1] [RowSelectors 2]] {"
        "lappend ::defaults $s [$s.getattachedinput]}");
-    constexpr int W = 17, S = 31, A = 30, X = 45, StickX = 4096;
+    constexpr int W = 17, S = 31, A = 30, X = 45, O = 24, KeypadEnter = 156, StickX = 4096;
     struct Binding {
         int row;
         char column;
@@ -698,7 +698,7 @@ TEST_F(DemoMenu, ATakenKeyLeavesWhicheverInputHadItAndNothingIsBoundTwice) {
         std::vector<Binding> before; // besides the defaults: W Thrust, S Brake, A Strafe left, Keypad 4 Turn left
         Binding pressed;             // the input bound, and the key pressed for it
         std::vector<Binding> after;
-        const char* note; // {W}, {S}, {A} and {X} stand for the names of those keys
+        const char* note; // {W}, {S}, {A}, {X}, {O} and {E} (Keypad Enter) stand for those keys' names
     };
     const Row rows[] = {
         {"the first input of one action, taken by the second of another",
@@ -720,7 +720,7 @@ TEST_F(DemoMenu, ATakenKeyLeavesWhicheverInputHadItAndNothingIsBoundTwice) {
          {{0, 'p', X}},
          {0, 'p', W},
          {{0, 'k', X}, {0, 'p', W}},
-         "{W} moved to Thrust's second input\nits first input now has {X}"},
+         "{W} moved to Thrust's second input\nThrust's first input now has {X}"},
         {"a stick's axis goes nowhere a stick cannot be bound",
          {{8, 'p', StickX}},
          {8, 'p', W},
@@ -731,9 +731,14 @@ TEST_F(DemoMenu, ATakenKeyLeavesWhicheverInputHadItAndNothingIsBoundTwice) {
          {2, 'k', W},
          {{0, 'k', A}, {1, 'p', 0}, {2, 'k', W}},
          "{W} moved from Thrust to Strafe left\nThrust now has {A}; Brake now has none"},
+        {"the longest names",
+         {},
+         {39, 'k', KeypadEnter},
+         {{7, 'k', O}, {39, 'k', KeypadEnter}},
+         "{E} moved from Second weapon to Chat message 10\nSecond weapon now has {O}"},
     };
     const auto named = [&](std::string note) {
-        for (const auto& [key, code] : {std::pair{'W', W}, {'S', S}, {'A', A}, {'X', X}})
+        for (const auto& [key, code] : {std::pair{'W', W}, {'S', S}, {'A', A}, {'X', X}, {'O', O}, {'E', KeypadEnter}})
             for (size_t at = 0; (at = note.find(std::string{'{', key, '}'}, at)) != std::string::npos;) {
                 const std::string name = Ok("InputName " + std::to_string(code));
                 note.replace(at, 3, name);
