@@ -11,12 +11,17 @@
 #include <utility>
 #include <vector>
 
+#include "app/interfaces.h"
+#include "app/messagebox.h"
+#include "app/services.h"
+#include "core/services.h"
 #include "files/filemgr.h"
 #include "game/gamemanager.h"
 #include "game/services.h"
 #include "net/discovery.h"
 #include "platform/net/loopbackbackend.h"
 #include "render/bitmapfont.h"
+#include "support/fakeinputmanager.h"
 #include "support/tempdir.h"
 #include "ui/menuelement.h"
 #include "ui/menufixture.h"
@@ -783,6 +788,32 @@ TEST_F(DemoMenu, ATakenKeyLeavesWhicheverInputHadItAndNothingIsBoundTwice) {
         EXPECT_GE(y - h / 2, list.y + list.h) << "the note covers the list";
         EXPECT_LE(y + h / 2, back.y) << "the note covers the Back button";
     }
+}
+
+// A message box that comes up while an input of the controls page waits for its key keeps the keys pressed while it
+// is up: the menu drawn behind it binds none of them, and the input still waits afterwards.
+TEST_F(DemoMenu, ABoxOverAnInputThatWaitsForItsKeyKeepsTheKeys) {
+    ASSERT_TRUE(menu->Init());
+    Ok("ShowPage controls");
+    const std::string thrust = "/sys/menumgr2/root/controls/list/r0/k";
+    Ok(thrust + ".takefocus");
+    Key(Enter);
+    ASSERT_EQ(Ok(thrust + ".getlabeltext"), "press...");
+    backend->PressKey(37); // K, held while the box is up
+    input->Update(0.02f);
+    testsupport::FakeInputManager boxInput({0, 0, app::ActionEnter});
+    {
+        core::ServiceAttachment attached(app::inputManagerSlot, static_cast<app::IInputManager*>(&boxInput));
+        app::CMessageBox box;
+        box.Setup(0, "TCP Error - unable to connect to server!", app::CMessageBox::DefaultCaption, 1);
+        EXPECT_TRUE(box.Show("", "", 1));
+    }
+    EXPECT_EQ(boxInput.Steps(), 3u);
+    backend->ReleaseKey(37);
+    Frame();
+    Frame();
+    EXPECT_EQ(Ok("set ::CFG_IPT_THRUST1"), "17");
+    EXPECT_EQ(Ok(thrust + ".getlabeltext"), "press...");
 }
 
 // The video page steps through the display's sizes, switches between full screen and a window, and applies the
