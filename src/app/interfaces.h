@@ -175,6 +175,11 @@ public:
     // A join asked for by the menu failed, for the reason `text` gives (Windows-1252, in the player's language;
     // the box that said so is answered); the menu tells its scripts in its next frame.
     virtual void JoinFailed(std::string_view /*text*/) {}
+    // Draws the menu as its frames show it, but without its own pointer and advancing nothing, into the scene the
+    // caller began: the picture a message box stands over, drawn anew for each of the box's frames, which draw the
+    // one pointer there is while the box is up. False, with nothing drawn, while the menu has nothing to show or is
+    // drawing itself (a box that one of its elements raised from its drawing).
+    virtual bool DrawBehindMessageBox() { return false; }
 };
 
 } // namespace app

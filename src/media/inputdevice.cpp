@@ -257,16 +257,21 @@ bool CInputDevice::PollMouse() {
             place = gfx != nullptr ? gfx->PictureOnScreen() : platform::gfx::PicturePlace{};
         return platform::gfx::ShareOfPicture(*place, onScreen);
     };
-    // A new screen mode: the cursor keeps its place on the picture at once. Left in the old mode's pixels it would
-    // stand (and hover) elsewhere on the new screen until the mouse moved.
+    // A new screen mode: the cursor goes at once where the system's pointer stands over the new picture, which may lie
+    // between other bars than the old one (a full screen that stays one reports no change of the window, so nothing
+    // else would tell). Without a system pointer to follow (the game holds the mouse) it keeps its place on the
+    // picture. Left in the old mode's pixels it would stand (and hover) elsewhere until the mouse moved.
     if (cursorWidth_ > 0 && width != cursorWidth_)
-        cursorX = CursorOnNewScreen(cursorX, cursorWidth_, width);
+        cursorX = pointerShareX_ ? CursorAt(onPicture({*pointerShareX_, 0}).x, width)
+                                 : CursorOnNewScreen(cursorX, cursorWidth_, width);
     if (cursorHeight_ > 0 && height != cursorHeight_)
-        cursorY = CursorOnNewScreen(cursorY, cursorHeight_, height);
+        cursorY = pointerShareY_ ? CursorAt(onPicture({0, *pointerShareY_}).y, height)
+                                 : CursorOnNewScreen(cursorY, cursorHeight_, height);
     cursorWidth_ = width;
     cursorHeight_ = height;
     int64_t x = 0, y = 0, z = 0;
     int xRecords = 0, yRecords = 0;
+    bool pointed = false;
     for (const pin::DeviceRecord& r : records_) {
         switch (r.object) {
         case pin::DeviceObject::AxisX:
@@ -284,10 +289,14 @@ bool CInputDevice::PollMouse() {
             break;
         // The system's own pointer over a window: the cursor sits where it is, on the back buffer's scale.
         case pin::DeviceObject::PointerX:
-            cursorX = CursorAt(onPicture({PointerShare(r.value), 0}).x, width);
+            pointerShareX_ = PointerShare(r.value);
+            cursorX = CursorAt(onPicture({*pointerShareX_, 0}).x, width);
+            pointed = true;
             break;
         case pin::DeviceObject::PointerY:
-            cursorY = CursorAt(onPicture({0, PointerShare(r.value)}).y, height);
+            pointerShareY_ = PointerShare(r.value);
+            cursorY = CursorAt(onPicture({0, *pointerShareY_}).y, height);
+            pointed = true;
             break;
         case pin::DeviceObject::Button:
             if (r.index < MouseButtonCount) {
@@ -298,6 +307,11 @@ bool CInputDevice::PollMouse() {
         default:
             break;
         }
+    }
+    // Moved by its movements alone, the cursor no longer follows a system pointer.
+    if (!pointed && xRecords + yRecords > 0) {
+        pointerShareX_.reset();
+        pointerShareY_.reset();
     }
     const int16_t rawX = Clamp16(x), rawY = Clamp16(y), rawZ = Clamp16(z);
     app::CConfigInfo* config = app::GetConfigInfo();

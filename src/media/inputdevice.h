@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,10 @@ private:
     // The back buffer's size the cursor was last placed on (0 before the first mouse read).
     int cursorWidth_ = 0;
     int cursorHeight_ = 0;
+    // Where the system's pointer last stood over the window, in shares of its width and height; none while the
+    // cursor moves by the mouse's movements alone.
+    std::optional<double> pointerShareX_;
+    std::optional<double> pointerShareY_;
     // The largest mouse movements seen, for the statistics overlay.
     int32_t largestRawX_ = 0;
     int32_t largestRawY_ = 0;

@@ -57,6 +57,7 @@ core::CommandTable CNetMgr::Commands() {
         {"getplayernameid", "s:i", "GPNI", netmgr_cmds::CmdGetPlayerNameId, "'string' getplayernameid clientID"},
         {"getplayerobjid", "s:i", "GPOI", netmgr_cmds::CmdGetPlayerObjId, "'string' getplayerobjid clientID"},
         {"isserver", "b:v", "ISSV", core::Call<&CNetMgr::IsHostingMultiplayer>, "'bool' isserver"},
+        {"getnettime", "i:v", "GNTM", core::Call<&CNetMgr::NetworkTime>, "int getnettime"},
         {"getleveldesc", "s:v", "GLDS", core::Get<&CNetMgr::levelDescription, core::Text>, "string getleveldesc"},
         {"setleveldesc", "v:s", "SLDS", core::Set<&CNetMgr::levelDescription, core::Text>, "setleveldesc string"},
     };

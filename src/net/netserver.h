@@ -107,6 +107,7 @@ public:
     const SyncTable* ReceivedRecords() const override { return &received_; }
     void SetSyncObject(uint32_t handle, bool on) override;
     size_t ClientSlots() const override { return slots_.size(); }
+    uint32_t ClockMs() const override { return clock_.NowMs(); }
 
     Verdict HandleMessage(size_t slot, NetMessage& message, float t);
     void Respawn(world::CObj& ship) override;

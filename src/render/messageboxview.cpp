@@ -82,6 +82,11 @@ void CMessageBoxView::DrawFrame(app::CMessageBox& box, bool withSound, const int
     const bool wasInScene = device_.InScene();
     if (!wasInScene && !device_.BeginScene(0.0f))
         return;
+    // The picture under the box anew, where its owner can draw it (the menu, without its own pointer): the pointer
+    // an earlier frame drew where the mouse was does not stay behind, and only the box's shows.
+    if (!wasInScene)
+        if (app::IMenuManager* menu = app::GetMenuManager())
+            menu->DrawBehindMessageBox();
     Draw(box, withSound);
     if (pointer != nullptr)
         DrawPointer(static_cast<float>(pointer[0]), static_cast<float>(pointer[1]));

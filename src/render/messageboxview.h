@@ -1,11 +1,13 @@
 #pragma once
 // The game's own drawing of a message box (app::CMessageBox) over the current picture, and the wait for its
 // answer. The render device owns one and installs it as the message-box presenter while it exists; until the
-// device is ready the boxes fall back to the system's own.
+// device is ready the boxes fall back to the system's own. Over the menu, each frame of the box draws the menu anew
+// under it, without the menu's own pointer (app::IMenuManager::DrawBehindMessageBox); elsewhere it stands over the
+// picture as the last frame left it.
 //
 // The answer comes from the input manager's action masks (Enter confirms, Left and Right move the focus), or from
 // the pointer: a click on a button (pressed and released over it) answers with that button, and the box draws the
-// pointer while the mouse is the current device (the system's own is hidden over the game's window). Each step
+// one pointer while the mouse is the current device (the system's own is hidden over the game's window). Each step
 // draws a frame, updates the input, sleeps 20 ms on the engine clock (a fake one in tests) and reads the masks. Without
 // an input manager nobody can answer: one frame is drawn and the box takes the answer every unseen box takes (the left
 // button). A quit request (core::IEngineHooks) ends the wait at the next step with the right button of a two-button

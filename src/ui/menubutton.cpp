@@ -202,7 +202,9 @@ void CMenuInputSelector::PollInput() {
 
 void CMenuInputSelector::Draw(const MenuFrame& parent) {
     const uint32_t self = GetHandle();
-    if (detecting)
+    // Behind a message box the keys are the box's.
+    const CMenuMgr2* manager = GetMenuMgr();
+    if (detecting && (manager == nullptr || !manager->DrawingBehindMessageBox()))
         PollInput();
     if (!core::IsAlive(this, self))
         return;

@@ -461,12 +461,11 @@ void CMenuMgr2::DrawFrame() {
     if (device == nullptr || !device->IsReady())
         return;
     auto draw = [this] {
-        if (CMenuElement* root = Root())
-            root->DrawRoot();
-        if (CMenuElement* box = MessageBox())
-            box->Draw(MenuFrame{});
+        drawing_ = true;
+        DrawPages();
         if (CMenuElement* cursor = Cursor())
             cursor->DrawRoot();
+        drawing_ = false;
     };
     // A page that shows what is on the screen already is not drawn again: an idle menu costs next to nothing.
     uint64_t fingerprint = 0;
@@ -485,6 +484,26 @@ void CMenuMgr2::DrawFrame() {
         shownFingerprint_ = fingerprint;
         shownPresent_ = device->PresentSerial();
     }
+}
+
+void CMenuMgr2::DrawPages() {
+    if (CMenuElement* root = Root())
+        root->DrawRoot();
+    if (CMenuElement* box = MessageBox())
+        box->Draw(MenuFrame{});
+}
+
+bool CMenuMgr2::DrawBehindMessageBox() {
+    render::CRenderDevice* device = render::GetRenderDevice();
+    if (drawing_ || Root() == nullptr || device == nullptr || !device->InScene())
+        return false;
+    // The menu's own pointer stays out: the box draws the pointer, where the mouse points now. Left in the picture,
+    // it stood frozen beside the box's.
+    drawing_ = behindBox_ = true;
+    device->Clear(true);
+    DrawPages();
+    drawing_ = behindBox_ = false;
+    return true;
 }
 
 // ---- profiles ----------------------------------------------------------------------------------------------------

@@ -60,6 +60,10 @@ public:
         joinError.assign(text);
         joinFailed = true;
     }
+    bool DrawBehindMessageBox() override;
+    // True while the menu draws itself behind a message box: its elements then show what they are and advance
+    // nothing (an input selector that detects takes no key meant for the box).
+    bool DrawingBehindMessageBox() const { return behindBox_; }
     // Why the last join the menu asked for failed (the game's code page); empty before one failed.
     std::string GetJoinError() const { return joinError; }
 
@@ -136,6 +140,8 @@ public:
     static core::CommandTable Commands();
 
 private:
+    // The root and the menu's own message box element, without the pointer.
+    void DrawPages();
     // A game controller drives the menus as the keyboard does: its first hat as the arrow keys, its first button
     // as Enter and its second as Escape, each press queued as a key press; they are no mouse buttons then.
     static void QueuePadKeys(media::CInputMgr& input, const media::CInputDevice& device);
@@ -158,6 +164,9 @@ private:
     bool shownKnown_ = false;
     uint64_t shownFingerprint_ = 0;
     uint64_t shownPresent_ = 0;
+    // The menu draws a frame of its own, or itself behind a message box.
+    bool drawing_ = false;
+    bool behindBox_ = false;
 
     friend class CMenuElement;
 };

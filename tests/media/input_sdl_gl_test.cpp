@@ -99,4 +99,47 @@ TEST_F(GlPointer, TheCursorLandsOnThePointOfThePictureUnderTheSystemsPointer) {
     }
 }
 
+// A new screen mode leaves the system's pointer where it was on the desktop, and the cursor goes with it from the
+// first frame drawn in that mode, though the pointer did not move: onto the point of the new picture under it, which
+// may stand between other bars than the old one (a full screen that stays a full screen reports no change of the
+// window).
+TEST_F(GlPointer, AfterANewScreenModeTheCursorStandsOnTheSystemsPointer) {
+    struct Point {
+        int x, y;
+    };
+    struct Mode {
+        int width, height, bits;
+    };
+    struct Case {
+        const char* change;
+        Mode from, to;
+        Point onScreen;  // the system pointer, which stays put
+        Point onPicture; // where the cursor must be in the new mode
+    };
+    // On the 1024 x 768 desktop, 800 x 500 fills 1024 x 640 between bars of 64 rows; 640 x 600 fills 819 x 768
+    // between bars of 102 and 103 columns.
+    const Case cases[] = {
+        {"letterboxed to filling", {800, 500, 32}, {1024, 768, 32}, {512, 544}, {512, 544}},
+        {"filling to letterboxed", {1024, 768, 32}, {800, 500, 32}, {256, 100}, {200, 28}},
+        {"letterboxed to pillarboxed", {800, 500, 32}, {640, 600, 32}, {256, 544}, {120, 425}},
+        {"pillarboxed to letterboxed, on a bar of the old picture",
+         {640, 600, 32},
+         {800, 500, 32},
+         {40, 300},
+         {31, 184}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        ASSERT_TRUE(device->Init(System(), c.from.width, c.from.height, c.from.bits)) << device->GetErrorText();
+        System()->PumpPending(ignore);
+        PointAt(c.onScreen.x, c.onScreen.y);
+        ASSERT_TRUE(device->Init(System(), c.to.width, c.to.height, c.to.bits)) << device->GetErrorText();
+        System()->PumpPending(ignore);
+        input->Update(0);
+        const media::CInputDevice* mouse = input->Device();
+        EXPECT_EQ(mouse->cursorX, c.onPicture.x);
+        EXPECT_EQ(mouse->cursorY, c.onPicture.y);
+    }
+}
+
 } // namespace

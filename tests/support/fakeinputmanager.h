@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +68,13 @@ public:
     bool DeviceButtonWentDown(int button) const override {
         return button >= 0 && button < 16 && (deviceDown_ >> button & 1u) != 0;
     }
+    bool PointerPosition(int& x, int& y) const override {
+        if (!pointer)
+            return false;
+        x = (*pointer)[0];
+        y = (*pointer)[1];
+        return true;
+    }
     // Appends steps to play back after the ones given so far.
     void AddSteps(const std::vector<uint32_t>& masks) {
         if (masks_.size() < step_)
@@ -89,6 +97,8 @@ public:
     std::vector<uint32_t> deviceButtonSteps;
     std::array<float, 4> sticks{};
     std::array<int, 8> deviceAxes{};
+    // Where the mouse's pointer is, on the back buffer; none while a game controller is the current device.
+    std::optional<std::array<int, 2>> pointer;
     // Called after every step with the number of steps taken so far.
     std::function<void(size_t)> onStep;
     // Every wish for the mouse capture, in order.

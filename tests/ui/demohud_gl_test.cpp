@@ -15,11 +15,13 @@
 #include "media/classes.h"
 #include "net/classes.h"
 #include "net/spawn.h"
+#include "platform/os/clock.h"
 #include "render/glscenefixture.h"
 #include "render/levelrenderer.h"
 #include "render/textwindow.h"
 #include "sim/objcontainer.h"
 #include "sim/simclasses.h"
+#include "support/fakeclock.h"
 #include "ui/classes.h"
 #include "ui/cockpit2.h"
 
@@ -219,6 +221,52 @@ TEST_F(DemoMatchGl, TheMatchShowsTheOwnShipsHealthAndTheMatchsStateNotTheMission
         for (uint32_t x = W - 195; x < W - 45; ++x)
             panel += Rgb(shown, x, y) != Rgb(hidden, x, y);
     EXPECT_GT(panel, 2000);
+}
+
+// The match's time left counts down on the network clock, by which the host ends the match and which a client's
+// clock follows, not in the level's time, which the cap on a frame's time holds back: at 5 frames a second (each frame
+// 100 ms of level time) the display reads half the limit after half of it, on a client and on the host, and 0:00 as
+// the host ends the match, at its time limit from the first join.
+TEST_F(DemoMatchGl, TheTimeLeftFollowsTheHostsClockWhateverTheFrameRate) {
+    testsupport::FakeClock clock(platform::NowMs()); // the network clocks are made on it, from here on
+    Ok("set CFG_NET_TIMELIMIT 30");
+    world::CObj* own = HostMatch();
+    ASSERT_NE(own, nullptr);
+    auto* state = dynamic_cast<render::CTabWindow*>(objects().Lookup("/gfx/ui/mp_state"));
+    ASSERT_NE(state, nullptr);
+    // Frames of 200 ms until the host's clock has run that long, or the match is over.
+    const auto frames = [&](uint64_t ms) {
+        for (uint64_t t = 0; t < ms && Ok("set ::mp_over") == "0"; t += 200) {
+            clock.Advance(200);
+            objects().UpdateTimers(0.1f);
+        }
+    };
+    EXPECT_EQ(state->Cell(0, 1).text, "Time left 0:30") << "the host's whole limit, before anybody joined";
+
+    // A client, told by the host when the match ends (30 s from now on the clock both share).
+    Ok("/sys/netmgr.setmultiplay c 0 0");
+    Ok("mp_rules 10 [expr {[/sys/netmgr.getnettime] + 30000}]");
+    EXPECT_EQ(state->Cell(0, 1).text, "Time left 0:30");
+    frames(15000);
+    EXPECT_EQ(state->Cell(0, 1).text, "Time left 0:15");
+    frames(15000);
+    EXPECT_EQ(state->Cell(0, 1).text, "Time left 0:00");
+
+    // The host: its clock runs from the first player who joins.
+    Ok("/sys/netmgr.setmultiplay s 0 0; set ::mp_end {}");
+    world::CObj* other = net::SpawnClientPlayer(0, 0);
+    ASSERT_NE(other, nullptr);
+    other->FireEvent("mpinit_other");
+    frames(15000);
+    EXPECT_EQ(state->Cell(0, 1).text, "Time left 0:15");
+    frames(14800);
+    EXPECT_EQ(Ok("set ::mp_over"), "0") << "the match ended before its time";
+    frames(400);
+    ASSERT_EQ(Ok("set ::mp_over"), "1") << "the match did not end on time";
+    auto* table = dynamic_cast<render::CTabWindow*>(objects().Lookup("/gfx/ui/mp_scores"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->Cell(0, 0).text, "Match over: the time is up");
+    EXPECT_EQ(state->Cell(0, 1).text, "Time left 0:00");
 }
 
 // At the match's end every machine shows the score table in the middle of the screen for a few seconds, the

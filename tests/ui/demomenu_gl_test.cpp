@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/interfaces.h"
+#include "app/messagebox.h"
+#include "app/services.h"
+#include "core/services.h"
 #include "files/filemgr.h"
 #include "files/services.h"
 #include "game/gamemanager.h"
@@ -20,6 +24,7 @@
 #include "platform/input/nullinputbackend.h"
 #include "render/glfixture.h"
 #include "render/screenshotbitmap.h"
+#include "support/fakeinputmanager.h"
 #include "support/golden.h"
 #include "support/tempdir.h"
 #include "ui/classes.h"
@@ -48,7 +53,9 @@ protected:
         files::GetFileManager()->SetWorkingDirectory(dir.Path());
         Ok("create cgamemgr /sys/gamemgr");
         Ok("create cinputmgr /sys/inputmgr");
-        EXPECT_TRUE(media::GetInputMgr()->InitWith(std::make_unique<platform::input::NullInputBackend>()));
+        auto input = std::make_unique<platform::input::NullInputBackend>();
+        backend = input.get();
+        EXPECT_TRUE(media::GetInputMgr()->InitWith(std::move(input)));
         Ok("create cmenumgr2 /sys/menumgr2");
         ui::CMenuMgr2* menu = ui::GetMenuMgr();
         EXPECT_TRUE(menu->Init());
@@ -75,6 +82,7 @@ protected:
     }
 
     testsupport::TempDir dir;
+    platform::input::NullInputBackend* backend = nullptr;
 };
 
 TEST_F(DemoMenuGl, TheBuiltPackDrawsItsTexturedMainPage) {
@@ -162,6 +170,60 @@ TEST_F(DemoMenuGl, TheNetworkPageShowsTheServerFoundReadably) {
     menu->TickFrame();
     const double chosen = ground(Screen());
     EXPECT_GT(std::abs(chosen - unchosen), 20.0) << "unchosen " << unchosen << ", chosen " << chosen;
+}
+
+// While a message box is up over the menu one arrow shows, the box's, where the mouse points: the menu's own arrow
+// does not stay frozen where the mouse was when the box came, and the box's arrow leaves nothing behind where the
+// mouse was a frame before.
+TEST_F(DemoMenuGl, WhileABoxIsUpOneArrowShowsWhereTheMousePoints) {
+    ui::CMenuMgr2* menu = StartMenu();
+    ASSERT_NE(menu, nullptr);
+    struct Spot {
+        int x, y;
+    };
+    // Spots of the background clear of the pages and the box: the menu's arrow when the box comes, the mouse in the
+    // box's first frame and in its second, and the mouse for the picture without any arrow on those spots.
+    const Spot menuArrow{100, 500}, first{100, 100}, second{700, 100}, away{700, 500};
+    auto pointAt = [&](Spot p) {
+        backend->PlacePointer(p.x, p.y, 800, 600);
+        for (int frame = 0; frame < 2; ++frame) {
+            media::GetInputMgr()->Update(0.02f);
+            menu->TickFrame();
+        }
+    };
+    // Whether an arrow (the menu's, centred on the spot, or the box's, its tip on it) changed the picture there.
+    auto arrowAt = [](const std::vector<uint32_t>& screen, const std::vector<uint32_t>& without, Spot p) {
+        int changed = 0;
+        for (int y = p.y - 14; y < p.y + 20; ++y)
+            for (int x = p.x - 14; x < p.x + 20; ++x)
+                changed += screen[static_cast<size_t>(y) * 800u + static_cast<size_t>(x)] !=
+                           without[static_cast<size_t>(y) * 800u + static_cast<size_t>(x)];
+        return changed > 20;
+    };
+    pointAt(away);
+    const std::vector<uint32_t> without = Screen();
+    pointAt(menuArrow);
+    ASSERT_TRUE(arrowAt(Screen(), without, menuArrow)) << "the menu draws no arrow";
+
+    testsupport::FakeInputManager input({0, 0, app::ActionEnter});
+    input.pointer = {first.x, first.y};
+    std::vector<std::vector<uint32_t>> frames;
+    input.onStep = [&](size_t) {
+        frames.push_back(Screen());
+        input.pointer = {second.x, second.y};
+    };
+    {
+        core::ServiceAttachment attached(app::inputManagerSlot, static_cast<app::IInputManager*>(&input));
+        app::CMessageBox box;
+        box.Setup(0, "TCP Error - unable to connect to server!", app::CMessageBox::DefaultCaption, 1);
+        EXPECT_TRUE(box.Show("", "", 1));
+    }
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_FALSE(arrowAt(frames[0], without, menuArrow)) << "the menu's arrow stands frozen beside the box's";
+    EXPECT_TRUE(arrowAt(frames[0], without, first)) << "no arrow where the mouse points";
+    EXPECT_FALSE(arrowAt(frames[1], without, first)) << "the box's arrow stays where the mouse was";
+    EXPECT_TRUE(arrowAt(frames[1], without, second)) << "no arrow where the mouse points";
+    EXPECT_FALSE(arrowAt(frames[1], without, menuArrow));
 }
 
 // The stars of the background are small round points of light on an even sky: in the sky above the panels, every

@@ -11,12 +11,19 @@
 #include <utility>
 #include <vector>
 
+#include "app/interfaces.h"
+#include "app/messagebox.h"
+#include "app/services.h"
+#include "core/services.h"
 #include "files/filemgr.h"
 #include "game/gamemanager.h"
 #include "game/services.h"
 #include "net/discovery.h"
 #include "platform/net/loopbackbackend.h"
+#include "render/bitmapfont.h"
+#include "support/fakeinputmanager.h"
 #include "support/tempdir.h"
+#include "ui/menuelement.h"
 #include "ui/menufixture.h"
 #include "ui/menuscroller.h"
 
@@ -227,8 +234,8 @@ TEST_F(DemoMenu, EveryLabelLiesInsideTheFrameOfItsPanel) {
 }
 
 // A binding made on the controls page is shown by its name, kept in its setting's variable, and taken from the
-// action of the same column that had it; Escape during detection keeps the binding. Keys and the pad reach the
-// page through the key focus: Enter starts detection.
+// action that had it; Escape during detection keeps the binding. Keys and the pad reach the page through the key
+// focus: Enter starts detection.
 TEST_F(DemoMenu, TheControlsPageNamesANewBindingAndTakesItFromItsOldAction) {
     ASSERT_TRUE(menu->Init());
     Ok("ShowPage controls");
@@ -671,6 +678,142 @@ TEST_F(DemoMenu, KeysHaveTheirSystemNamesAndARebindSwapsWithTheActionThatHadTheK
     EXPECT_EQ(Ok("set ::CFG_IPT_BRAKE1"), "17") << "the brake takes the thrust's old key";
     EXPECT_EQ(Ok(c + "list/r1/k.getlabeltext"), Ok("InputName 17"));
     EXPECT_NE(Ok(c + "note.getlabeltext").find("Brake now has"), std::string::npos) << Ok(c + "note.getlabeltext");
+}
+
+// A key taken on the controls page leaves whichever input had it, of any action and in either column, with the new
+// input's old one, and the note under the list says what moved, within the panel and above the Back button.
+// Afterwards no input is bound twice. Rows: 0 Thrust, 1 Brake, 2 Strafe left, 8 Turn left (whose second input
+// takes a stick), 7 Second weapon, 39 Chat message 10.
+TEST_F(DemoMenu, ATakenKeyLeavesWhicheverInputHadItAndNothingIsBoundTwice) {
+    ASSERT_TRUE(menu->Init());
+    Ok("ShowPage controls");
+    const std::string c = "/sys/menumgr2/root/controls/";
+    Ok("proc TestBind {row column code} {set s [ControlSelector $row $column]; $s.setattachedinput $code; "
+       "SetSetting [$s.getaddstring] $code}");
+    Ok("set ::defaults {}; foreach s [concat [RowSelectors 1] [RowSelectors 2]] {"
+       "lappend ::defaults $s [$s.getattachedinput]}");
+    constexpr int W = 17, S = 31, A = 30, X = 45, O = 24, KeypadEnter = 156, StickX = 4096;
+    struct Binding {
+        int row;
+        char column;
+        int code;
+    };
+    struct Row {
+        const char* what;
+        std::vector<Binding> before; // besides the defaults: W Thrust, S Brake, A Strafe left, Keypad 4 Turn left
+        Binding pressed;             // the input bound, and the key pressed for it
+        std::vector<Binding> after;
+        const char* note; // {W}, {S}, {A}, {X}, {O} and {E} (Keypad Enter) stand for those keys' names
+    };
+    const Row rows[] = {
+        {"the first input of one action, taken by the second of another",
+         {{1, 'p', X}},
+         {1, 'p', W},
+         {{0, 'k', X}, {1, 'p', W}, {1, 'k', S}},
+         "{W} moved from Thrust to Brake\nThrust now has {X}"},
+        {"the first input of one action, taken by an empty second of another",
+         {},
+         {1, 'p', W},
+         {{0, 'k', 0}, {1, 'p', W}},
+         "{W} moved from Thrust to Brake\nThrust now has none"},
+        {"the same column",
+         {},
+         {0, 'k', S},
+         {{0, 'k', S}, {1, 'k', W}},
+         "{S} moved from Brake to Thrust\nBrake now has {W}"},
+        {"the other input of the same action",
+         {{0, 'p', X}},
+         {0, 'p', W},
+         {{0, 'k', X}, {0, 'p', W}},
+         "{W} moved to Thrust's second input\nThrust's first input now has {X}"},
+        {"a stick's axis goes nowhere a stick cannot be bound",
+         {{8, 'p', StickX}},
+         {8, 'p', W},
+         {{0, 'k', 0}, {8, 'p', W}},
+         "{W} moved from Thrust to Turn left\nThrust now has none"},
+        {"a key bound twice by hand leaves both inputs that had it",
+         {{1, 'p', W}},
+         {2, 'k', W},
+         {{0, 'k', A}, {1, 'p', 0}, {2, 'k', W}},
+         "{W} moved from Thrust to Strafe left\nThrust now has {A}; Brake now has none"},
+        {"the longest names",
+         {},
+         {39, 'k', KeypadEnter},
+         {{7, 'k', O}, {39, 'k', KeypadEnter}},
+         "{E} moved from Second weapon to Chat message 10\nSecond weapon now has {O}"},
+    };
+    const auto named = [&](std::string note) {
+        for (const auto& [key, code] : {std::pair{'W', W}, {'S', S}, {'A', A}, {'X', X}, {'O', O}, {'E', KeypadEnter}})
+            for (size_t at = 0; (at = note.find(std::string{'{', key, '}'}, at)) != std::string::npos;) {
+                const std::string name = Ok("InputName " + std::to_string(code));
+                note.replace(at, 3, name);
+                at += name.size();
+            }
+        return note;
+    };
+    auto* note = dynamic_cast<ui::CMenuElement*>(objects().Lookup(c + "note"));
+    ASSERT_NE(note, nullptr);
+    const Box panel = BoxOf(c.substr(0, c.size() - 1)), back = BoxOf(c + "back"), list = BoxOf(c + "list");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Ok("foreach {s code} $::defaults {$s.setattachedinput $code; SetSetting [$s.getaddstring] $code}");
+        for (const Binding& b : row.before)
+            Ok("TestBind " + std::to_string(b.row) + " " + b.column + " " + std::to_string(b.code));
+        const std::string selector = c + "list/r" + std::to_string(row.pressed.row) + "/" + row.pressed.column;
+        Ok(selector + ".takefocus");
+        Key(Enter);
+        ASSERT_EQ(Ok(selector + ".getlabeltext"), "press...");
+        backend->PressKey(row.pressed.code);
+        Frame();
+        backend->ReleaseKey(row.pressed.code);
+        Frame();
+        for (const Binding& b : row.after) {
+            const std::string at = c + "list/r" + std::to_string(b.row) + "/" + b.column;
+            EXPECT_EQ(Ok("set ::[" + at + ".getaddstring]"), std::to_string(b.code)) << at;
+            EXPECT_EQ(Ok(at + ".getlabeltext"), Ok("InputName " + std::to_string(b.code))) << at;
+        }
+        EXPECT_EQ(Ok("set codes {}; foreach s [concat [RowSelectors 1] [RowSelectors 2]] {"
+                     "set v [set ::[$s.getaddstring]]; if {$v > 0} {lappend codes $v}}; "
+                     "expr {[llength $codes] - [llength [lsort -unique $codes]]}"),
+                  "0")
+            << "an input bound twice";
+        EXPECT_EQ(note->labelText, named(row.note));
+        // Centred on the label in both directions, every line of it.
+        float w = 0, h = 0;
+        ASSERT_NE(note->LabelFont(), nullptr);
+        note->LabelFont()->MeasureText(note->labelText, w, h, false);
+        const float x = note->position.x + note->labelPos.x, y = note->position.y + note->labelPos.y;
+        EXPECT_GE(x - w / 2, 20) << "the note runs past the panel's left edge";
+        EXPECT_LE(x + w / 2, panel.w - 20) << "the note runs past the panel's right edge";
+        EXPECT_GE(y - h / 2, list.y + list.h) << "the note covers the list";
+        EXPECT_LE(y + h / 2, back.y) << "the note covers the Back button";
+    }
+}
+
+// A message box that comes up while an input of the controls page waits for its key keeps the keys pressed while it
+// is up: the menu drawn behind it binds none of them, and the input still waits afterwards.
+TEST_F(DemoMenu, ABoxOverAnInputThatWaitsForItsKeyKeepsTheKeys) {
+    ASSERT_TRUE(menu->Init());
+    Ok("ShowPage controls");
+    const std::string thrust = "/sys/menumgr2/root/controls/list/r0/k";
+    Ok(thrust + ".takefocus");
+    Key(Enter);
+    ASSERT_EQ(Ok(thrust + ".getlabeltext"), "press...");
+    backend->PressKey(37); // K, held while the box is up
+    input->Update(0.02f);
+    testsupport::FakeInputManager boxInput({0, 0, app::ActionEnter});
+    {
+        core::ServiceAttachment attached(app::inputManagerSlot, static_cast<app::IInputManager*>(&boxInput));
+        app::CMessageBox box;
+        box.Setup(0, "TCP Error - unable to connect to server!", app::CMessageBox::DefaultCaption, 1);
+        EXPECT_TRUE(box.Show("", "", 1));
+    }
+    EXPECT_EQ(boxInput.Steps(), 3u);
+    backend->ReleaseKey(37);
+    Frame();
+    Frame();
+    EXPECT_EQ(Ok("set ::CFG_IPT_THRUST1"), "17");
+    EXPECT_EQ(Ok(thrust + ".getlabeltext"), "press...");
 }
 
 // The video page steps through the display's sizes, switches between full screen and a window, and applies the

@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -560,12 +561,36 @@ TEST_F(MenuWalk, ADoubleClickOnAControlsInputAndAKeyRebindIt) {
         WaitMenuFrames();
         if (!Expect("menu: bound CFG_IPT_THRUST1", [] { Tap(SDL_SCANCODE_K, SDLK_k); }))
             return;
+        // The same key for the brake's second input, by keys: the thrust's first input gives it up for the brake's
+        // old one (none), so one press does one thing.
+        if (!Expect("menu: focus /sys/menumgr2/root/controls/list/r1/p", [] {
+                Tap(SDL_SCANCODE_DOWN, SDLK_DOWN);
+                Tap(SDL_SCANCODE_RIGHT, SDLK_RIGHT);
+            }))
+            return;
+        if (!Expect("menu: detecting CFG_IPT_BRAKE2", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }))
+            return;
+        WaitMenuFrames();
+        if (!Expect("menu: bound CFG_IPT_BRAKE2", [] { Tap(SDL_SCANCODE_K, SDLK_k); }))
+            return;
         Expect("game thread ends", Close);
     });
     EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(Count("menu: detecting"), 1u) << "the single click started no detection";
+    EXPECT_EQ(Count("menu: detecting"), 2u) << "the single click started no detection";
     EXPECT_NE(Line("menu: bound CFG_IPT_THRUST1 37 K"), "");
-    EXPECT_NE(ReadFile("config.qsc").find("set CFG_IPT_THRUST1 37\n"), std::string::npos);
+    EXPECT_NE(Line("menu: swapped CFG_IPT_THRUST1 0"), "");
+    EXPECT_NE(Line("menu: bound CFG_IPT_BRAKE2 37 K"), "");
+    // No input is bound to two actions in the configuration file.
+    const std::string config = ReadFile("config.qsc");
+    EXPECT_NE(config.find("set CFG_IPT_BRAKE2 37\n"), std::string::npos) << config;
+    EXPECT_NE(config.find("set CFG_IPT_THRUST1 0\n"), std::string::npos) << config;
+    std::map<std::string, std::string> bound; // input code -> setting
+    const std::regex binding(R"(set (CFG_IPT_[A-Z]+[12]) ([0-9]+)\n)");
+    for (std::sregex_iterator m(config.begin(), config.end(), binding), end; m != end; ++m)
+        if ((*m)[2] != "0")
+            EXPECT_TRUE(bound.emplace((*m)[2], (*m)[1]).second)
+                << (*m)[1] << " and " << bound[(*m)[2]] << " both hold " << (*m)[2];
+    EXPECT_GT(bound.size(), 40u);
 }
 
 // Two games on one desktop, and the player clicks the Options button of the one that does not have the focus: the
