@@ -102,7 +102,9 @@ void CObjEmitter::Step(float dt) {
     for (size_t i = 0; i < objects.size(); ++i) {
         const float x = (lifetime - objects[i].life) * k;
         const float n = std::floor(x);
-        Animate(x - n, n > 0 ? static_cast<size_t>(n) : 0, i, dt);
+        // An index past the table (a huge frame, a long wait) is held to it before it is made an integer.
+        const float last = static_cast<float>(states[0].size());
+        Animate(x - n, n > 0 ? static_cast<size_t>(std::min(n, last)) : 0, i, dt);
     }
     if (!aliveThisFrame)
         SetActiveAll(false);

@@ -16,6 +16,7 @@
 #include "core/tclmanager.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
+#include "math/wholenumber.h"
 #include "world/ctrl2.h"
 #include "world/ctrl2instance.h"
 #include "world/heapmgr.h"
@@ -611,7 +612,7 @@ bool CmdGetAnimLength(core::CBase* o, core::CCommandPrototype* p) {
     IObjectAnimations* anims = AnimationsForQuery(o, p);
     if (anims == nullptr)
         return false;
-    p->SetResultInt(0, static_cast<int32_t>(anims->GetAnimLength(anims->GetAnimId(p->ArgString(0))) * 1000));
+    p->SetResultInt(0, math::TruncatedToInt32(anims->GetAnimLength(anims->GetAnimId(p->ArgString(0))) * 1000.0f));
     return true;
 }
 
@@ -620,7 +621,7 @@ bool CmdGetCurrentAnimTime(core::CBase* o, core::CCommandPrototype* p) {
     if (anims == nullptr)
         return false;
     const float seconds = anims->GetCurrentAnimTime(o, anims->GetAnimId(p->ArgString(0)));
-    p->SetResultInt(0, static_cast<int32_t>(seconds * 1000));
+    p->SetResultInt(0, math::TruncatedToInt32(seconds * 1000.0f));
     return true;
 }
 
