@@ -2,6 +2,7 @@
 #include "math/constants.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "core/objmanager.h"
@@ -86,7 +87,10 @@ void CObjEmitter::Step(float dt) {
     }
     aliveThisFrame = false;
     emissionTime -= dt;
-    budget += rate * std::min(dt, MaxBudgetStep);
+    // A frame that takes no time adds nothing, whatever the rate (an infinite one too); the budget is held within the
+    // float range, so that an infinite rate followed by an infinite negative one still leaves a number.
+    if (const float step = std::min(dt, MaxBudgetStep); step > 0)
+        budget = std::clamp(budget + rate * step, -FLT_MAX, FLT_MAX);
     const float k = static_cast<float>(states[0].size() - 1) / lifetime;
     if (emissionTime > 0 || loop) {
         aliveThisFrame = true;

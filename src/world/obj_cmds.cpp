@@ -755,6 +755,8 @@ bool CmdGetHealthPts(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
+// A value below 0, however far below, fails without a message as every negative one does; an infinite health is
+// none the percentages and a later lowering could compute with.
 bool CmdSetAllCtrl2Pts(core::CBase* o, core::CCommandPrototype* p) {
     CObj* self = CheckedObj(o, p);
     const float value = p->ArgFloat(0);
@@ -786,7 +788,8 @@ bool CmdActivateHealth(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 // The object pools' takes: from the entry named by the first argument, placed at this object, at once or after
-// the delay in milliseconds the third argument gives.
+// the delay in milliseconds the third argument gives (any delay: an infinite one never comes, a negative one is due
+// at the next update).
 template <bool ToScene, bool Delayed> bool CmdHeapSet(core::CBase* o, core::CCommandPrototype* p) {
     CObj* self = CheckedObj(o, p);
     if (self == nullptr)
@@ -898,7 +901,8 @@ core::CommandTable CObj::Commands() {
         {"getheight", "f:v", "GHGT", obj_cmds::CmdGetHeight, "'REAL' getheight"},
         {"gethealth", "f:v", "GHEL", obj_cmds::CmdGetHealth, "gethealth"},
         {"gethealthpts", "f:v", "GHPT", obj_cmds::CmdGetHealthPts, "gethealthpts"},
-        {"setallctrl2pts", "v:f", "SACH", obj_cmds::CmdSetAllCtrl2Pts, "setallctrl2pts 'REAL'"},
+        {"setallctrl2pts", "v:f", "SACH", obj_cmds::CmdSetAllCtrl2Pts, "setallctrl2pts 'REAL'", core::Reach::Nothing,
+         core::Numbers::Any},
         {"activatehealth", "v:b", "ACTH", obj_cmds::CmdActivateHealth, "activatehealth 0|1"},
         {"attachanim", "b:s", "ATAM", obj_cmds::CmdAttachAnim, ""},
         {"detachanim", "v:s", "DTAM", obj_cmds::CmdDetachAnim, ""},
@@ -914,8 +918,9 @@ core::CommandTable CObj::Commands() {
         {"getanimlength", "i:s", "GAML", obj_cmds::CmdGetAnimLength, ""},
         {"getcurrentanimtime", "i:s", "GCAT", obj_cmds::CmdGetCurrentAnimTime, ""},
         {"isanimactive", "b:s", "ISAA", obj_cmds::CmdIsAnimActive, ""},
-        {"heapsetd", "v:ssf", "HSTD", obj_cmds::CmdHeapSet<false, true>, ""},
-        {"heapsetd2scene", "v:ssf", "HSSD", obj_cmds::CmdHeapSet<true, true>, ""},
+        {"heapsetd", "v:ssf", "HSTD", obj_cmds::CmdHeapSet<false, true>, "", core::Reach::Nothing, core::Numbers::Any},
+        {"heapsetd2scene", "v:ssf", "HSSD", obj_cmds::CmdHeapSet<true, true>, "", core::Reach::Nothing,
+         core::Numbers::Any},
         {"heapset", "v:ss", "HPST", obj_cmds::CmdHeapSet<false, false>, ""},
         {"heapsetid", "v:is", "HPSI", obj_cmds::CmdHeapSetId, ""},
         {"heapset2scene", "v:ss", "HPSS", obj_cmds::CmdHeapSet<true, false>, ""},
