@@ -100,11 +100,14 @@ struct SquareRoot {
     static float Apply(float v) { return std::sqrt(v); }
 };
 
-// A full secondary charge takes at least 0.1 s (a cap at 0.1 s, as min(value, 0.1) would be, leaves no charge to
-// speak of); one past the float range takes as long as a float can say.
-struct ChargeTimeRule {
-    static constexpr bool takesAnyNumber = true;
-    static float Apply(float seconds) { return std::max(core::FloatRange::Apply(seconds), 0.1f); }
+// The salvo settings only ever lower the controller's own salvo (eight projectiles over a second's charge): a script
+// keeps at most one projectile and at most a tenth of a second, and below that what it gives (a charge time of 0 or
+// less, an infinite negative one too, turns the salvo off).
+struct AtMostOneProjectile {
+    static int32_t Apply(int32_t n) { return std::min(n, 1); }
+};
+struct AtMostATenth {
+    static float Apply(float seconds) { return std::min(seconds, 0.1f); }
 };
 
 // The two angles of a hook limit pair, in degrees within -180..180, into limits `first` and `first + 1`.
@@ -605,10 +608,10 @@ core::CommandTable CPlayerCtrl2::Commands() {
         {"setpitchlimits", "v:ff", "SPLT", CmdSetPitchLimits, "setpitchlimits 'up' 'down'", core::Reach::Nothing,
          core::Numbers::Any},
         {"setsecondarylaserprojectilenum", "v:i", "SSLP",
-         OnTemplate::Set<&CPlayerCtrl2::secondaryProjectiles, core::AtLeast<0>>,
+         OnTemplate::Set<&CPlayerCtrl2::secondaryProjectiles, AtMostOneProjectile>,
          "setsecondarylaserprojectilenum [num]"},
         {"setsecondarylaserchargetime", "v:f", "SSLT",
-         OnTemplate::Set<&CPlayerCtrl2::secondaryChargeTime, core::Finite<ChargeTimeRule>>,
+         OnTemplate::Set<&CPlayerCtrl2::secondaryChargeTime, core::Unbounded<AtMostATenth>>,
          "setsecondarylaserchargetime 'real'"},
         {"resetchargetimes", "v:v", "RTCH", OnCurrent::Call<&CPlayerCtrl2Instance::ResetCharges>, ""},
         {"sethyawacc", "v:f", "SHYA", OnCurrent::Set<&CPlayerCtrl2Instance::hoverYawAcc, NonNegativeDegrees>,

@@ -1383,8 +1383,12 @@ std::vector<CommandNumbers::Row> CommandNumbers::ActorRows() {
            }),
            "-30"}},
          player([](const P& t, size_t arg) { return arg == 0 ? t.pitchUpSine : t.pitchDownSine; })},
-        // A charge takes at least a tenth of a second.
-        {"cplayerctrl2", "setsecondarylaserchargetime", "/ctrl/player.setsecondarylaserchargetime %", {{AtLeast(0.1f)}},
+        // At most one projectile and at most a tenth of a second: the script's salvo settings only lower the
+        // controller's own.
+        {"cplayerctrl2",
+         "setsecondarylaserchargetime",
+         "/ctrl/player.setsecondarylaserchargetime %",
+         {{Shows([](float x) { return Is(std::min(x, 0.1f)); })}},
          player([](const P& t, size_t) { return t.secondaryChargeTime; })},
         {"cplayerctrl2", "setanimtimescale", "/ctrl/player.setanimtimescale x %", {{Refuses(TimeScale, Takes())}}},
         // Only compared; the terrain's ray is bounded by its own step count.
