@@ -49,6 +49,10 @@
 #include "sim/trigger.h"
 #include "terrain/levelmap.h"
 #include "ui/cockpit2.h"
+#include "ui/menuelement.h"
+#include "ui/menuscroller.h"
+#include "ui/menuslider.h"
+#include "ui/menutextfield.h"
 #include "world/heapmgr.h"
 #include "world/light.h"
 #include "world/viewer.h"
@@ -215,6 +219,10 @@ protected:
             return i != nullptr ? Num(field(*i, arg)) : std::string("no instance");
         };
     }
+    // The argument's component of a two-float field of the object at the path.
+    template <class T> Probe Pair(std::string path, math::Vec2 T::*member) {
+        return Field<T>(path, [member](const T& t, size_t arg) { return arg == 0 ? (t.*member).x : (t.*member).y; });
+    }
     // The result of the row's own call.
     Probe Result() {
         return [this](size_t) { return lastResult; };
@@ -366,8 +374,14 @@ std::vector<CommandNumbers::Row> CommandNumbers::CoreRows() {
          "/sys/renderdev.setshddist %",
          {{Shows([](float x) { return Is(std::min(x, 1e17f)); })}},
          [this](size_t) { return Num(device->GetShadowDistance()); }},
-        {"clevelmgr", "setfogcolor0", level + ".setfogcolor0 % % %", Each(3, Refuses(Colour))},
-        {"clevelmgr", "setfogcolor1", level + ".setfogcolor1 % % %", Each(3, Refuses(Colour))},
+        {"clevelmgr", "setfogcolor0", level + ".setfogcolor0 % % %", Each(3, Refuses(Colour)),
+         levelField([](const game::CLevelMgr& l, size_t arg) {
+             return arg == 0 ? l.fogColor0.x : arg == 1 ? l.fogColor0.y : l.fogColor0.z;
+         })},
+        {"clevelmgr", "setfogcolor1", level + ".setfogcolor1 % % %", Each(3, Refuses(Colour)),
+         levelField([](const game::CLevelMgr& l, size_t arg) {
+             return arg == 0 ? l.fogColor1.x : arg == 1 ? l.fogColor1.y : l.fogColor1.z;
+         })},
         // The fog range is also scaled by a clone mesh's view factor, which may be 0.
         {"clevelmgr",
          "setfogstart",
@@ -419,7 +433,9 @@ std::vector<CommandNumbers::Row> CommandNumbers::CoreRows() {
         {"csoundmgr", "setvolmsc", "/sys/soundmgr.setvolmsc %", {{Clamps(0, 1)}}, Getter("/sys/soundmgr.getvolmsc")},
         {"csoundmgr", "setvolsfx", "/sys/soundmgr.setvolsfx %", {{Clamps(0, 1)}}, Getter("/sys/soundmgr.getvolsfx")},
         // A sound source's distances and factors become the sound device's gains and pitch.
-        {"csoundsrc", "setminmaxdist", "/gfx/scene/speaker.setminmaxdist % %", Each(2, Refuses(Share, Takes()))},
+        // A sound source's distances are drawn (its debug sphere) and given to the sound device; its factors
+        // multiply its speed, which may be 0, into its pitch and volume.
+        {"csoundsrc", "setminmaxdist", "/gfx/scene/speaker.setminmaxdist % %", Each(2, Refuses(Size, Takes()))},
         {"csoundsrc", "setpitchfactor", "/gfx/scene/speaker.setpitchfactor %", {{Refuses(Share, Takes())}}},
         {"csoundsrc", "setvolfactor", "/gfx/scene/speaker.setvolfactor %", {{Refuses(Share, Takes())}}},
         {"csoundsrc",
@@ -1328,10 +1344,11 @@ std::vector<CommandNumbers::Row> CommandNumbers::ActorRows() {
          "/ctrl/wpn.sethomingboost %",
          {{Stores()}},
          guided([](const actors::CWeaponCtrl2& w, size_t) { return w.homingBoost; })},
+        // A blast's damage falls off as h - h x r^2 / R^2.
         {"cweaponctrl2",
          "sethitpoints",
          "/ctrl/wpn.sethitpoints %",
-         {{Refuses(Health)}},
+         {{Refuses(Share)}},
          guided([](const actors::CWeaponCtrl2& w, size_t) { return w.hitPoints; })},
 
         // The player's ship.
@@ -1593,12 +1610,16 @@ std::vector<CommandNumbers::Row> CommandNumbers::ActorRows() {
 std::vector<CommandNumbers::Row> CommandNumbers::UiRows() {
     const std::string cockpit = "/gfx/scene/cockpit.";
     const auto radar = [this](auto field) { return Field<ui::CCockpit2>("/gfx/scene/cockpit", field); };
-    const std::string element = ObjectOf("cmenuelement") + ".";
+    const std::string elementPath = ObjectOf("cmenuelement");
+    const std::string element = elementPath + ".";
+    const std::string sliderPath = ObjectOf("cmenuslider");
+    const std::string fieldPath = ObjectOf("cmenutextfield");
+    const std::string scrollerPath = ObjectOf("cmenuscroller");
     const std::string interactive = ObjectOf("cmenuielement") + ".";
     const std::string button = ObjectOf("cmenubutton") + ".";
-    const std::string slider = ObjectOf("cmenuslider") + ".";
-    const std::string field = ObjectOf("cmenutextfield") + ".";
-    const std::string scroller = ObjectOf("cmenuscroller") + ".";
+    const std::string slider = sliderPath + ".";
+    const std::string field = fieldPath + ".";
+    const std::string scroller = scrollerPath + ".";
     const std::string trans = ObjectOf("cmenutransanim") + ".";
     const std::string colour = ObjectOf("cmenucoloranim") + ".";
     const Outcome place = Refuses(Place, Takes());
@@ -1642,40 +1663,77 @@ std::vector<CommandNumbers::Row> CommandNumbers::UiRows() {
          radar([](const ui::CCockpit2& c, size_t) { return c.RadarInnerRadius(); })},
 
         // Menu elements: places, sizes, turns and texture rectangles all make the quads drawn.
-        {"cmenuelement", "setpos", element + "setpos % %", Each(2, place)},
-        {"cmenuelement", "setsize", element + "setsize % %", Each(2, size)},
-        {"cmenuelement", "setpivot", element + "setpivot % %", Each(2, place)},
+        {"cmenuelement", "setpos", element + "setpos % %", Each(2, Refuses(Place)),
+         Pair(elementPath, &ui::CMenuElement::position)},
+        {"cmenuelement", "setsize", element + "setsize % %", Each(2, Refuses(Size)),
+         Pair(elementPath, &ui::CMenuElement::size)},
+        {"cmenuelement", "setpivot", element + "setpivot % %", Each(2, Refuses(Place)),
+         Pair(elementPath, &ui::CMenuElement::pivot)},
         {"cmenuelement", "setrotation", element + "setrotation %", {{Refuses(Turn, Takes())}}},
         {"cmenuelement", "rotate", element + "rotate %", {{Refuses(Turn, Takes())}}},
         {"cmenuelement", "scale", element + "scale % %", Each(2, size)},
         {"cmenuelement", "setscale", element + "setscale % %", Each(2, size)},
         {"cmenuelement", "setpassivetex", element + "setpassivetex x % % % %", Each(4, place)},
-        {"cmenuelement", "setlabelpos", element + "setlabelpos % %", Each(2, place)},
+        {"cmenuelement", "setlabelpos", element + "setlabelpos % %", Each(2, Refuses(Place)),
+         Pair(elementPath, &ui::CMenuElement::labelPos)},
         {"cmenuielement", "setactivetex", interactive + "setactivetex x % % % %", Each(4, place)},
         {"cmenuielement", "setovertex", interactive + "setovertex x % % % %", Each(4, place)},
         {"cmenubutton", "setclicktex", button + "setclicktex x % % % %", Each(4, place)},
         {"cmenuslider", "setfadernormtex", slider + "setfadernormtex x % % % %", Each(4, place)},
         {"cmenuslider", "setfaderovertex", slider + "setfaderovertex x % % % %", Each(4, place)},
         {"cmenuslider", "setfaderclicktex", slider + "setfaderclicktex x % % % %", Each(4, place)},
-        {"cmenuslider", "setfadersize", slider + "setfadersize % %", Each(2, size)},
-        {"cmenuslider", "setfaderlinestart", slider + "setfaderlinestart %", {{place}}},
-        {"cmenuslider", "setfaderlineend", slider + "setfaderlineend %", {{place}}},
-        {"cmenuslider", "setsliderfillpos", slider + "setsliderfillpos % %", Each(2, place)},
-        {"cmenuslider", "setsliderfillsize", slider + "setsliderfillsize % %", Each(2, size)},
+        {"cmenuslider", "setfadersize", slider + "setfadersize % %", Each(2, Refuses(Size)),
+         Pair(sliderPath, &ui::CMenuSlider::faderSize)},
+        {"cmenuslider",
+         "setfaderlinestart",
+         slider + "setfaderlinestart %",
+         {{Refuses(Place)}},
+         Field<ui::CMenuSlider>(sliderPath, [](const ui::CMenuSlider& s, size_t) { return s.lineStart; })},
+        {"cmenuslider",
+         "setfaderlineend",
+         slider + "setfaderlineend %",
+         {{Refuses(Place)}},
+         Field<ui::CMenuSlider>(sliderPath, [](const ui::CMenuSlider& s, size_t) { return s.lineEnd; })},
+        {"cmenuslider", "setsliderfillpos", slider + "setsliderfillpos % %", Each(2, Refuses(Place)),
+         Pair(sliderPath, &ui::CMenuSlider::fillPos)},
+        {"cmenuslider", "setsliderfillsize", slider + "setsliderfillsize % %", Each(2, Refuses(Size)),
+         Pair(sliderPath, &ui::CMenuSlider::fillSize)},
         // The slider's values are whole numbers, shown as their digits.
         {"cmenuslider", "setsliderminvalue", slider + "setsliderminvalue %", {{Refuses(Count, Takes())}}},
         {"cmenuslider", "setslidermaxvalue", slider + "setslidermaxvalue %", {{Refuses(Count, Takes())}}},
         {"cmenuslider", "setslidercurrentvalue", slider + "setslidercurrentvalue %", {{Refuses(Count, Takes())}}},
-        {"cmenutextfield", "settextareapos", field + "settextareapos % %", Each(2, place)},
-        {"cmenutextfield", "settextareasize", field + "settextareasize % %", Each(2, size)},
-        {"cmenutextfield", "settextoffset", field + "settextoffset % %", Each(2, place)},
-        {"cmenutextfield", "settextoffsetx", field + "settextoffsetx %", {{place}}},
-        {"cmenutextfield", "settextoffsety", field + "settextoffsety %", {{place}}},
-        {"cmenuscroller", "setviewportpos", scroller + "setviewportpos % %", Each(2, place)},
-        {"cmenuscroller", "setviewportsize", scroller + "setviewportsize % %", Each(2, size)},
-        {"cmenuscroller", "setspoffset", scroller + "setspoffset % %", Each(2, place)},
-        {"cmenuscroller", "setspoffsetx", scroller + "setspoffsetx %", {{place}}},
-        {"cmenuscroller", "setspoffsety", scroller + "setspoffsety %", {{place}}},
+        {"cmenutextfield", "settextareapos", field + "settextareapos % %", Each(2, Refuses(Place)),
+         Pair(fieldPath, &ui::CMenuTextField::areaPos)},
+        {"cmenutextfield", "settextareasize", field + "settextareasize % %", Each(2, Refuses(Size)),
+         Pair(fieldPath, &ui::CMenuTextField::areaSize)},
+        {"cmenutextfield", "settextoffset", field + "settextoffset % %", Each(2, Refuses(Place)),
+         Pair(fieldPath, &ui::CMenuTextField::textOffset)},
+        {"cmenutextfield",
+         "settextoffsetx",
+         field + "settextoffsetx %",
+         {{Refuses(Place)}},
+         Pair(fieldPath, &ui::CMenuTextField::textOffset)},
+        {"cmenutextfield",
+         "settextoffsety",
+         field + "settextoffsety %",
+         {{Refuses(Place)}},
+         Field<ui::CMenuTextField>(fieldPath, [](const ui::CMenuTextField& f, size_t) { return f.textOffset.y; })},
+        {"cmenuscroller", "setviewportpos", scroller + "setviewportpos % %", Each(2, Refuses(Place)),
+         Pair(scrollerPath, &ui::CMenuScroller::viewportPos)},
+        {"cmenuscroller", "setviewportsize", scroller + "setviewportsize % %", Each(2, Refuses(Size)),
+         Pair(scrollerPath, &ui::CMenuScroller::viewportSize)},
+        {"cmenuscroller", "setspoffset", scroller + "setspoffset % %", Each(2, Refuses(Place)),
+         Pair(scrollerPath, &ui::CMenuScroller::scrollOffset)},
+        {"cmenuscroller",
+         "setspoffsetx",
+         scroller + "setspoffsetx %",
+         {{Refuses(Place)}},
+         Pair(scrollerPath, &ui::CMenuScroller::scrollOffset)},
+        {"cmenuscroller",
+         "setspoffsety",
+         scroller + "setspoffsety %",
+         {{Refuses(Place)}},
+         Field<ui::CMenuScroller>(scrollerPath, [](const ui::CMenuScroller& s, size_t) { return s.scrollOffset.y; })},
         // Menu animations: keyframes are interpolated.
         {"cmenutransanim",
          "addtranssample",
