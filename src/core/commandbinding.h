@@ -5,6 +5,7 @@
 //     core::Set<&CCorona::theta>                  the first argument into a field
 //     core::Set<&CGun::roundCount, core::Clamp<1, 50>>   the same through a rule
 //     core::Set<&CPhysicsCtrl2::quadraticDrag, core::Finite<Negated>>   refused when the result is no number
+//     core::Set<&CTextWindow::showTime, core::Unbounded<>>   an infinity kept: a time that never comes
 //     core::SetAll<&CCorona::sizeX, &CCorona::sizeY>     one argument into each field
 //     core::Get<&CCorona::theta>                  a field as the first result
 //     core::Call<&CCorona::SetColor>              a method called with the arguments, its value the result

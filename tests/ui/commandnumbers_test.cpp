@@ -630,9 +630,10 @@ std::vector<CommandNumbers::Row> CommandNumbers::SceneRows() {
         {"cwatermap", "addpatch", water + ".addpatch 0 0 % 0 x", {{Ignores()}}},
         {"cwatermap", "ap", water + ".ap 0 0 % 0 x", {{Ignores()}}},
         {"cwatermap", "setanimparam", water + ".setanimparam 0 % % % % % % % %", Each(8, Refuses(Pulse, Takes()))},
-        {"cwatermap", "setbumpscale", water + ".setbumpscale %", {{Refuses(Size, Takes())}}},
+        {"cwatermap", "setbumpscale", water + ".setbumpscale %", {{Refuses(Size)}}, Getter(water + ".getbumpscale")},
         {"cwatermap", "settexscale", water + ".settexscale %", {{Refuses(Size, Takes())}}},
-        {"cwatermap", "setfade", water + ".setfade %", {{Refuses(Share, Takes())}}},
+        // The reflection's intensity.
+        {"cwatermap", "setfade", water + ".setfade %", {{Refuses(Colour, Takes())}}},
         {"cwatermap", "setrefh", water + ".setrefh %", {{Refuses(Place, Takes())}}},
         // No patch there: a finite number fails as the patch is missing.
         {"cwatermap",
