@@ -29,9 +29,8 @@ template <class T> bool CmdSetBlendType(core::CBase* o, core::CCommandPrototype*
     return render::BlendTypeFromWord(p->ArgString(0), core::Self<T>(o)->blendType);
 }
 
-// The spacing exponent must be above 0.
-// Any exponent above 0, an infinite one too (it packs every sprite but the last at the object); 0 or below, however
-// far below, fails without a message and changes nothing.
+// The spacing exponent: any above 0, an infinite one too (it packs every sprite but the last at the object); 0 or
+// below, however far below, fails without a message and changes nothing.
 bool CmdConeSetDistExp(core::CBase* o, core::CCommandPrototype* p) {
     const float e = p->ArgFloat(0);
     if (!(e > 0))
