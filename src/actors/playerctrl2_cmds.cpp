@@ -100,11 +100,14 @@ struct SquareRoot {
     static float Apply(float v) { return std::sqrt(v); }
 };
 
-// A full secondary charge takes at least 0.1 s (a cap at 0.1 s, as min(value, 0.1) would be, leaves no charge to
-// speak of); one past the float range takes as long as a float can say.
-struct ChargeTimeRule {
-    static constexpr bool takesAnyNumber = true;
-    static float Apply(float seconds) { return std::max(core::FloatRange::Apply(seconds), 0.1f); }
+// The salvo settings only ever lower the controller's own salvo (eight projectiles over a second's charge): a script
+// keeps at most one projectile and at most a tenth of a second, and below that what it gives (a charge time of 0 or
+// less, an infinite negative one too, turns the salvo off).
+struct AtMostOneProjectile {
+    static int32_t Apply(int32_t n) { return std::min(n, 1); }
+};
+struct AtMostATenth {
+    static float Apply(float seconds) { return std::min(seconds, 0.1f); }
 };
 
 // The two angles of a hook limit pair, in degrees within -180..180, into limits `first` and `first + 1`.
@@ -508,16 +511,21 @@ core::CommandTable CPlayerCtrl2::Commands() {
         {"sethforcestrafe", "v:f", "SHFS", OnTemplate::Set<&CPlayerCtrl2::hoverStrafeForce>, "setforcestrafe 'real'"},
         {"sethforceslope", "v:f", "SHFO", OnTemplate::Set<&CPlayerCtrl2::hoverSlopeForce>, "sethforceslope 'real'"},
         {"sethforcepitch", "v:f", "SHFP", OnTemplate::Set<&CPlayerCtrl2::hoverPitchForce>, "sethforcepitch 'real'"},
-        {"sethforceroll", "v:f", "SHFR", OnTemplate::Set<&CPlayerCtrl2::hoverRollForce>, "sethforceroll 'real'"},
-        {"sethforceyaw", "v:f", "SHFY", OnTemplate::Set<&CPlayerCtrl2::hoverYawForce>, "sethforceyaw 'real'"},
+        // Stored for scripts: the flight model reads none of these four, so any number is kept as it is.
+        {"sethforceroll", "v:f", "SHFR", OnTemplate::Set<&CPlayerCtrl2::hoverRollForce, core::Unbounded<>>,
+         "sethforceroll 'real'"},
+        {"sethforceyaw", "v:f", "SHFY", OnTemplate::Set<&CPlayerCtrl2::hoverYawForce, core::Unbounded<>>,
+         "sethforceyaw 'real'"},
         {"sethforcelift", "v:f", "SHFL", OnTemplate::Set<&CPlayerCtrl2::hoverLiftForce>, "sethforcelift 'real'"},
         {"seththrust", "v:f", "SHTR", OnTemplate::Set<&CPlayerCtrl2::hoverThrust>, "seththrust 'real'"},
         {"setjforcereturn", "v:f", "SJFT", OnTemplate::Set<&CPlayerCtrl2::jetReturnForce>, "setjforcereturn 'real'"},
         {"setjforcepitch", "v:f", "SJFP", OnTemplate::Set<&CPlayerCtrl2::jetPitchForce>, "setjforcepitch 'real'"},
         {"setjforceroll", "v:f", "SJFR", OnTemplate::Set<&CPlayerCtrl2::jetRollForce>, "setjforceroll 'real'"},
-        {"setjforceyaw", "v:f", "SJFY", OnTemplate::Set<&CPlayerCtrl2::jetYawForce>, "setjforceyaw 'real'"},
+        {"setjforceyaw", "v:f", "SJFY", OnTemplate::Set<&CPlayerCtrl2::jetYawForce, core::Unbounded<>>,
+         "setjforceyaw 'real'"},
         {"setjthrust", "v:f", "SJTR", OnTemplate::Set<&CPlayerCtrl2::jetThrust>, "setjthrust 'real'"},
-        {"setjratiorp", "v:f", "SJRP", OnTemplate::Set<&CPlayerCtrl2::jetRollPitchRatio>, "setjratiorp 'real'"},
+        {"setjratiorp", "v:f", "SJRP", OnTemplate::Set<&CPlayerCtrl2::jetRollPitchRatio, core::Unbounded<>>,
+         "setjratiorp 'real'"},
         {"setflightmode", "v:s", "SFMD", CmdSetFlightMode, "setflightmode [hover|jet]"},
         {"getflightmode", "s:v", "GFMD", CmdGetFlightMode, "'hover|jet' getflightmode"},
         {"addweaponsys", "v:s", "ADWS", CmdNothing, "addweaponsys 'weaponsys'"},
@@ -534,7 +542,9 @@ core::CommandTable CPlayerCtrl2::Commands() {
          OnCurrent::Get<&CPlayerCtrl2Instance::primaryCharge, SecondsToMilliseconds>, ""},
         {"getscndchargetime", "i:v", "GSCT",
          OnCurrent::Get<&CPlayerCtrl2Instance::secondaryCharge, SecondsToMilliseconds>, ""},
-        {"settargetrange", "v:f", "STGR", OnCurrent::Set<&CPlayerCtrl2Instance::targetRange>, "settargetrange 'real'"},
+        // Only compared (and the terrain's ray is bounded by its own step count): an infinite range reaches everywhere.
+        {"settargetrange", "v:f", "STGR", OnCurrent::Set<&CPlayerCtrl2Instance::targetRange, core::Unbounded<>>,
+         "settargetrange 'real'"},
         {"sethit", "v:b", "SEHT", CmdSetHit, "sethit 'bool'"},
         {"gethit", "b:v", "GEHT", OnCurrent::Get<&CPlayerCtrl2Instance::hitFlag>, "'bool' gethit"},
         {"setdest", "v:s", "SDST", CmdSetDest, "setdest [target|base]"},
@@ -559,7 +569,9 @@ core::CommandTable CPlayerCtrl2::Commands() {
         {"setinputmodel", "v:i", "SIML", CmdSetInputModel, "setinputmodel 'int' [0-4]"},
         {"handleinput", "v:b", "HAIT", CmdHandleInput, "handleinput 'bool'"},
         {"handleinput2", "v:sb", "HAI2", CmdHandleInput2, "handleinput2 'channel' 'bool'"},
-        {"setwstolerance", "v:f", "SWST", OnCurrent::Set<&CPlayerCtrl2Instance::wsTolerance>, "setwstolerance 'real'"},
+        // Stored for scripts; nothing in the controller reads it.
+        {"setwstolerance", "v:f", "SWST", OnCurrent::Set<&CPlayerCtrl2Instance::wsTolerance, core::Unbounded<>>,
+         "setwstolerance 'real'"},
         {"attachanim", "b:ss", "ATAM", CmdAttachAnim, "'bool' attachanim 'animation' 'slot'"},
         {"setanimrepeattype", "v:ss", "RTAM", CmdSetAnimRepeatType, ""},
         {"setanimplaydir", "v:ss", "PDAM", CmdSetAnimPlayDir, ""},
@@ -596,10 +608,10 @@ core::CommandTable CPlayerCtrl2::Commands() {
         {"setpitchlimits", "v:ff", "SPLT", CmdSetPitchLimits, "setpitchlimits 'up' 'down'", core::Reach::Nothing,
          core::Numbers::Any},
         {"setsecondarylaserprojectilenum", "v:i", "SSLP",
-         OnTemplate::Set<&CPlayerCtrl2::secondaryProjectiles, core::AtLeast<0>>,
+         OnTemplate::Set<&CPlayerCtrl2::secondaryProjectiles, AtMostOneProjectile>,
          "setsecondarylaserprojectilenum [num]"},
         {"setsecondarylaserchargetime", "v:f", "SSLT",
-         OnTemplate::Set<&CPlayerCtrl2::secondaryChargeTime, core::Finite<ChargeTimeRule>>,
+         OnTemplate::Set<&CPlayerCtrl2::secondaryChargeTime, core::Unbounded<AtMostATenth>>,
          "setsecondarylaserchargetime 'real'"},
         {"resetchargetimes", "v:v", "RTCH", OnCurrent::Call<&CPlayerCtrl2Instance::ResetCharges>, ""},
         {"sethyawacc", "v:f", "SHYA", OnCurrent::Set<&CPlayerCtrl2Instance::hoverYawAcc, NonNegativeDegrees>,

@@ -183,6 +183,8 @@ private:
 // targets and seen objects come from, and the destination.
 struct ShipTargeting {
     uint32_t LockedTarget() const { return lockedHandle; }
+    float TargetRange() const { return targetRange; }
+    float WsTolerance() const { return wsTolerance; }
 
     uint32_t lockedHandle = 0;
 

@@ -126,7 +126,9 @@ core::CommandTable CWeaponCtrl2::Commands() {
          "setturnspeed 'real'"},
         {"setviewangle", "v:f", "SVWA", OnTemplate::Set<&CWeaponCtrl2::cosViewAngle, CosineOfDegrees>,
          "setviewangle 'real'"},
-        {"sethomingboost", "v:f", "SHMB", OnTemplate::Set<&CWeaponCtrl2::homingBoost>, "sethomingboost 'real'"},
+        // Stored only: nothing reads it, so any number is kept as it is.
+        {"sethomingboost", "v:f", "SHMB", OnTemplate::Set<&CWeaponCtrl2::homingBoost, core::Unbounded<>>,
+         "sethomingboost 'real'"},
         {"setwpgenerator", "v:s", "SWPG", CmdSetWpGenerator, "setwpgenerator 'string'"},
         {"getwpgenerator", "s:v", "GWPG", CmdGetWpGenerator, "'string' getwpgenerator"},
         {"sethitpoints", "v:f", "SHTP", OnTemplateOnly::Set<&CWeaponCtrl2::hitPoints>, "sethitpoints REAL"},

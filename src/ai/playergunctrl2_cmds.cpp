@@ -78,15 +78,16 @@ bool CmdSetFocusContainer(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-// A side (its sign, so any number) and an angle in degrees, which must be a number; the third value (the other side's
-// angle) is accepted and has no use, so it may be any number too.
+// A side (its sign, so any number) and an angle in degrees, stored as it is: the angle only bounds the share of the
+// camera's pull (an infinite one gives a share of 0, or 1 when negative). The third value (the other side's angle) is
+// accepted and has no use, so it may be any number too.
 template <float CPlayerGunCtrl2Instance::*Side, float CPlayerGunCtrl2Instance::*Angle>
 bool SetViewRestriction(core::CBase* o, core::CCommandPrototype* p) {
     CPlayerGunCtrl2Instance* i = Instance(o, p);
     if (i == nullptr)
         return false;
     const float angle = p->ArgFloat(1) * DegreesToRadians;
-    if (!std::isfinite(angle))
+    if (std::isnan(angle))
         return p->FailFor(o, "value out of range.");
     const float side = p->ArgFloat(0);
     i->*Side = side > 0 ? 1.0f : side < 0 ? -1.0f : 0.0f;

@@ -48,10 +48,11 @@ enum class Reach : uint8_t {
 
 // Which numbers reach a command's handler. Finite (every command unless its row says otherwise): the dispatcher
 // refuses a float or vector argument that is no finite number ("value out of range.", nothing changed) before the
-// handler runs, since one infinity in what an object keeps turns everything it touches into numbers that never come
-// back. Any: the handler takes every number and makes one it can keep of it, as a command that clamps does (a bound
-// handler whose rule clamps is one, see commandbinding.h), or keeps nothing of it (a command accepted and ignored);
-// it still refuses what it cannot make a number of.
+// handler runs, for a command whose own arithmetic could not carry one: one infinity in a place, a turn or a force
+// turns everything it touches into numbers that never come back. Any: the handler takes every number and does with
+// it what its command says: clamps it, keeps an infinity that means what it says (a range that reaches everywhere, a
+// time that never comes; a bound handler whose rule takes every number is one, see commandbinding.h), compares it,
+// or keeps nothing of it (a command accepted and ignored); it still refuses what it cannot make a number of.
 enum class Numbers : uint8_t { Finite, Any };
 
 // Four characters, the first in the most significant byte.

@@ -46,11 +46,12 @@ struct ObjectWordDispatch {
     static constexpr size_t ResolvedWordSlots = 256;
 
     CTclManager* manager = nullptr;
-    Tcl_Command token = nullptr;      // the dispatcher of object words
-    Tcl_Command unknown = nullptr;    // "unknown", the same dispatch for words Tcl did not find
-    Tcl_Command realRename = nullptr; // Tcl's own "rename", hidden behind the engine's guard of it
-    bool resolving = false;           // guards the resolver against its own lookups
-    int owners = 2;
+    Tcl_Command token = nullptr;        // the dispatcher of object words
+    Tcl_Command unknown = nullptr;      // "unknown", the same dispatch for words Tcl did not find
+    Tcl_Command unknownShown = nullptr; // its visible twin, which only "info commands" meets
+    Tcl_Command realRename = nullptr;   // Tcl's own "rename", hidden behind the engine's guard of it
+    bool resolving = false;             // guards the resolver against its own lookups
+    int owners = 3;                     // the interpreter, the dispatcher command and the visible "unknown"
     std::array<ResolvedWord, ResolvedWordSlots> resolved;
 
     ResolvedWord& SlotOf(const Tcl_Obj* word) {
@@ -77,6 +78,13 @@ void DispatcherCommandDeleted(ClientData data) {
 
 void DispatchInterpDeleted(ClientData data, Tcl_Interp*) {
     ReleaseObjectWordDispatch(static_cast<ObjectWordDispatch*>(data));
+}
+
+void ShownUnknownDeleted(ClientData data) {
+    auto* state = static_cast<ObjectWordDispatch*>(data);
+    state->unknownShown = nullptr;
+    if (--state->owners == 0)
+        delete state;
 }
 
 // The dispatcher's own names: "unknown" (which Tcl calls as "::unknown" for a word it did not find) and
@@ -263,6 +271,17 @@ int UnknownCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const
     return RunObjectWord(self, dispatch, interp, objc - 1, objv + 1);
 }
 
+// The visible "unknown": the resolver hands every call of the name to the hidden dispatcher, so this one runs only
+// when reached by its token; it dispatches the same way.
+int ShownUnknownCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    auto* dispatch = static_cast<ObjectWordDispatch*>(data);
+    if (dispatch->manager == nullptr || objc < 2) {
+        Tcl_SetObjResult(interp, Tcl_NewStringObj("TCLScript: unknown - no command word.", -1));
+        return TCL_ERROR;
+    }
+    return RunObjectWord(dispatch->manager, dispatch, interp, objc - 1, objv + 1);
+}
+
 int DispatchWord(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     auto* dispatch = static_cast<ObjectWordDispatch*>(data);
     if (dispatch->manager == nullptr) {
@@ -320,6 +339,12 @@ void InstallObjectWords(CTclManager& manager) {
     dispatch->unknown = Tcl_CreateObjCommand(interp, "unknown", UnknownCommand, &manager, nullptr);
     manager.ListEngineCommand(dispatch->unknown);
     Tcl_HideCommand(interp, "unknown", "unknown");
+    // Tcl keeps hidden commands out of the namespace's table, where "info commands" looks: a visible command of the
+    // same name stands there for the dispatcher. A script may make another in its place; calls keep reaching the
+    // hidden one.
+    dispatch->unknownShown =
+        Tcl_CreateObjCommand(interp, "unknown", ShownUnknownCommand, dispatch, ShownUnknownDeleted);
+    manager.ListEngineCommand(dispatch->unknownShown);
     dispatch->token = Tcl_CreateObjCommand(interp, "varno_dispatch", DispatchWord, dispatch, DispatcherCommandDeleted);
     manager.ListObjectWordDispatcher(dispatch->token);
     Tcl_HideCommand(interp, "varno_dispatch", "varno_dispatch");
@@ -346,6 +371,9 @@ void RemoveObjectWords(CTclManager& manager) {
     dispatch->unknown = nullptr;
     dispatch->realRename = nullptr;
     dispatch->manager = nullptr;
+    // Last, as deleting it may free the state.
+    if (dispatch->unknownShown != nullptr)
+        Tcl_DeleteCommandFromToken(interp, dispatch->unknownShown);
 }
 
 } // namespace core

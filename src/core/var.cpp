@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "core/classdescriptor.h"
-#include "core/commandbinding.h"
 #include "core/objmanager.h"
 
 namespace core {
@@ -85,9 +84,9 @@ template <ValueType Type> bool CmdSet(CBase* o, CCommandPrototype* p) {
         v->value.i = p->args[0].i;
         break;
     case ValueType::Float:
-        // Only a type fails: a value past the float range is kept as the largest float of its sign (what the 32-bit
-        // variable can hold of it).
-        v->value.f = FloatRange::Apply(p->args[0].f);
+        // Only a type fails: the number is kept as the 32-bit float it converts to, an infinity as one (a value past
+        // the float range becomes one on the way in).
+        v->value.f = p->args[0].f;
         break;
     case ValueType::Object:
         v->value.o = p->args[0].o;

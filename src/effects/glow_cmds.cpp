@@ -29,7 +29,8 @@ template <class T> bool CmdSetBlendType(core::CBase* o, core::CCommandPrototype*
     return render::BlendTypeFromWord(p->ArgString(0), core::Self<T>(o)->blendType);
 }
 
-// The spacing exponent must be above 0.
+// The spacing exponent: any above 0, an infinite one too (it packs every sprite but the last at the object); 0 or
+// below, however far below, fails without a message and changes nothing.
 bool CmdConeSetDistExp(core::CBase* o, core::CCommandPrototype* p) {
     const float e = p->ArgFloat(0);
     if (!(e > 0))
@@ -61,7 +62,8 @@ core::CommandTable CGlow::Commands() {
 
 core::CommandTable CAGlow::Commands() {
     static const core::CommandDef rows[] = {
-        {"setalignaxis", "v:fff", "STAL", core::Set<&CAGlow::alignAxis>, ""},
+        // Stored only: no drawing reads the align axis, so any number is kept as it is.
+        {"setalignaxis", "v:fff", "STAL", core::Set<&CAGlow::alignAxis, core::Unbounded<>>, ""},
     };
     return rows;
 }
@@ -75,7 +77,8 @@ core::CommandTable CGlowCone::Commands() {
         {"sethotspot", "v:f", "STHS", core::Set<&CGlowCone::theta, HalfDegreesToRadians>, "sethotspot 'real'"},
         {"setfalloff", "v:f", "SPFO", core::Set<&CGlowCone::phi, HalfDegreesToRadians>, "setfalloff 'real'"},
         {"setblendtype", "v:s", "SMDE", glow_cmds::CmdSetBlendType<CGlowCone>, "setblendtype 'string'"},
-        {"setdistexp", "v:f", "STDS", glow_cmds::CmdConeSetDistExp, "setdistexp 'real'"},
+        {"setdistexp", "v:f", "STDS", glow_cmds::CmdConeSetDistExp, "setdistexp 'real'", core::Reach::Nothing,
+         core::Numbers::Any},
         {"setstartsize", "v:f", "STST", core::Set<&CGlowCone::startSize>, ""},
         {"setendsize", "v:f", "STED", core::Set<&CGlowCone::endSize>, ""},
         {"setlength", "v:f", "STLG", core::Set<&CGlowCone::length>, ""},

@@ -2,6 +2,7 @@
 #include "math/constants.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "core/objmanager.h"
@@ -86,7 +87,10 @@ void CObjEmitter::Step(float dt) {
     }
     aliveThisFrame = false;
     emissionTime -= dt;
-    budget += rate * std::min(dt, MaxBudgetStep);
+    // A frame that takes no time adds nothing, whatever the rate (an infinite one too); the budget is held within the
+    // float range, so that an infinite rate followed by an infinite negative one still leaves a number.
+    if (const float step = std::min(dt, MaxBudgetStep); step > 0)
+        budget = std::clamp(budget + rate * step, -FLT_MAX, FLT_MAX);
     const float k = static_cast<float>(states[0].size() - 1) / lifetime;
     if (emissionTime > 0 || loop) {
         aliveThisFrame = true;
@@ -102,7 +106,9 @@ void CObjEmitter::Step(float dt) {
     for (size_t i = 0; i < objects.size(); ++i) {
         const float x = (lifetime - objects[i].life) * k;
         const float n = std::floor(x);
-        Animate(x - n, n > 0 ? static_cast<size_t>(n) : 0, i, dt);
+        // An index past the table (a huge frame, a long wait) is held to it before it is made an integer.
+        const float last = static_cast<float>(states[0].size());
+        Animate(x - n, n > 0 ? static_cast<size_t>(std::min(n, last)) : 0, i, dt);
     }
     if (!aliveThisFrame)
         SetActiveAll(false);

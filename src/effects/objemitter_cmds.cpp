@@ -21,17 +21,19 @@ bool CmdAddState(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
+// Any delay: an infinite one never ends, a negative one is over at once.
 bool CmdSetDelay(core::CBase* o, core::CCommandPrototype* p) {
     CObjEmitter* self = core::Self<CObjEmitter>(o);
     self->delay = self->delayReset = p->ArgFloat(0);
     return true;
 }
 
-// The lifetime is at least 0.01 s, and one past the float range lives as long as a float can say; every other value
-// must be a number.
+// The emission time and the rate are taken as they are (an infinite emission time never runs out, an infinite rate
+// launches every waiting object each frame); the lifetime is at least 0.01 s, and one past the float range lives as
+// long as a float can say; the speed, thrust and angles move and turn the objects and must be numbers.
 bool CmdSetParams(core::CBase* o, core::CCommandPrototype* p) {
-    for (int i = 1; i < 8; ++i)
-        if (i != 2 && !std::isfinite(p->ArgFloat(i)))
+    for (int i = 4; i < 8; ++i)
+        if (!std::isfinite(p->ArgFloat(i)))
             return p->FailFor(o, "value out of range.");
     const float lifetime = std::max(core::FloatRange::Apply(p->ArgFloat(2)), 0.01f);
     if (!std::isfinite(lifetime))
@@ -77,8 +79,11 @@ core::CommandTable CObjEmitter::Commands() {
         {"setatrcpos", "v:ffffff", "APOS",
          core::SetAll<core::Item<&CObjEmitter::attractorPosition, 0>, core::Item<&CObjEmitter::attractorPosition, 1>>,
          "setatrcpos 'real' 'real'"},
-        {"setdelay", "v:f", "SDEL", objemitter_cmds::CmdSetDelay, "setdelay 'real'"},
-        {"setupdatetime", "v:f", "SUPT", core::Set<&CObjEmitter::updateTimeReset>, "setupdatetime 'real'"},
+        {"setdelay", "v:f", "SDEL", objemitter_cmds::CmdSetDelay, "setdelay 'real'", core::Reach::Nothing,
+         core::Numbers::Any},
+        // An infinite update time moves the objects all their lives; a negative one not at all.
+        {"setupdatetime", "v:f", "SUPT", core::Set<&CObjEmitter::updateTimeReset, core::Unbounded<>>,
+         "setupdatetime 'real'"},
         {"setparams", "v:bfffffff", "SPRM", objemitter_cmds::CmdSetParams,
          "setparams 'bool' 'real' 'real' 'real' 'real''real' 'real' 'real' ", core::Reach::Nothing, core::Numbers::Any},
         {"setinitdir", "v:ffff", "SIND", objemitter_cmds::CmdSetInitDir, "setinitdir 'real' 'real' 'real' 'real'"},

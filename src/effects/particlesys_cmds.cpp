@@ -1,5 +1,6 @@
 // The script commands of the particle systems: those of "cparticlesysroot" that every class inherits, the emitter
 // commands each concrete class registers for itself, and the additions of "cparticlesys4" and "cstrparticlesys".
+#include <cmath>
 #include <string>
 
 #include "core/commandbinding.h"
@@ -64,11 +65,22 @@ bool CmdSetBlendType(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
+// The emission time is kept as it is (an infinite one never runs out), except by "cparticlesys4", which runs its
+// emission states through it; the lifetime, rate, speed and thrust make the particles' state index, their count and
+// their motion and must be numbers; so must the spin and its rate where the class keeps them (the point systems
+// accept and ignore both).
 bool CmdSetParams(core::CBase* o, core::CCommandPrototype* p) {
+    CParticleSysRoot* s = core::Self<CParticleSysRoot>(o);
+    const bool statesOverTime = dynamic_cast<CParticleSys4*>(s) != nullptr;
+    const bool spins = dynamic_cast<CPointParticleSys*>(s) == nullptr;
     float values[7];
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 7; ++i) {
         values[i] = p->ArgFloat(1 + i);
-    core::Self<CParticleSysRoot>(o)->SetParams(p->ArgBool(0), values);
+        const bool anyNumber = (i == 0 && !statesOverTime) || (i >= 5 && !spins);
+        if (std::isnan(values[i]) || (!anyNumber && !std::isfinite(values[i])))
+            return p->FailFor(o, "value out of range.");
+    }
+    s->SetParams(p->ArgBool(0), values);
     return true;
 }
 
@@ -92,7 +104,8 @@ struct AheadSeconds {
 
 core::CommandTable CParticleSysRoot::Commands() {
     static const core::CommandDef rows[] = {
-        {"setdelay", "v:f", "SDEL", core::Set<&CParticleSysRoot::delay>, "setdelay 'milliseconds'"},
+        // The delay only counts down: an infinite one never ends, a negative one is over at once.
+        {"setdelay", "v:f", "SDEL", core::Set<&CParticleSysRoot::delay, core::Unbounded<>>, "setdelay 'milliseconds'"},
         {"setdir", "v:fff", "SDIR", core::Call<&CParticleSysRoot::SetDirection>, "setdir 'x' 'y' 'z'"},
         {"setinitdir", "v:ffff", "SIND", particlesys_cmds::CmdSetInitDir, "setinitdir 'x' 'y' 'z' 'spread'",
          core::Reach::Nothing, core::Numbers::Any},
@@ -116,7 +129,7 @@ core::CommandTable CParticleSysRoot::EmitterCommands() {
     static const core::CommandDef rows[] = {
         {"addstate", "v:if", "ADST", core::Call<&CParticleSysRoot::AddState>, "addstate 'argb' 'size'"},
         {"setparams", "v:bfffffff", "SPRM", particlesys_cmds::CmdSetParams,
-         "setparams loop emittime lifetime rate speed thrust spin spinrate"},
+         "setparams loop emittime lifetime rate speed thrust spin spinrate", core::Reach::Nothing, core::Numbers::Any},
         {"setparticles", "v:i", "SPTS", core::Call<&CParticleSysRoot::SetParticleCount>, "setparticles 'count'"},
         {"preinit", "v:f", "PREI", core::Call<&CParticleSysRoot::Preinit, particlesys_cmds::AheadSeconds>,
          "preinit 'seconds'"},

@@ -16,6 +16,8 @@ bool CmdSetComSeq(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
+// Only an entry the player cannot play fails: its timeout and delay are times like any other, an infinite timeout
+// one that never runs out and an infinite delay one that never ends.
 bool CmdAddEntry(core::CBase* o, core::CCommandPrototype* p) {
     if (!core::Self<CVideoPlayer>(o)->AddEntry(p->ArgInt(0), static_cast<uint32_t>(p->ArgInt(1)),
                                                static_cast<uint32_t>(p->ArgInt(2)), static_cast<uint32_t>(p->ArgInt(3)),
@@ -31,7 +33,7 @@ const core::CommandDef Commands[] = {
     {"stopcomseq", "v:v", "STCQ", core::Call<&CVideoPlayer::StopComSeq>, ""},
     {"playcutscene", "v:s", "PCUT", core::Try<&CVideoPlayer::PlayCutscene>, ""},
     {"isplaying", "b:v", "ISPY", core::Call<&CVideoPlayer::Playing>, ""},
-    {"addentry", "v:iiiiffs", "ADDE", CmdAddEntry, ""},
+    {"addentry", "v:iiiiffs", "ADDE", CmdAddEntry, "", core::Reach::Nothing, core::Numbers::Any},
     {"clearentry", "v:v", "CLRE", core::Call<&CVideoPlayer::ClearEntries>, ""},
     {"addsubtitle", "v:iis", "ADDS", core::Call<&CVideoPlayer::AddCutsceneSubtitle, core::AsIs, core::AsIs, core::Text>,
      ""},

@@ -320,9 +320,7 @@ void CNetMgr::LogLine(uint32_t sender, std::string_view text) {
 bool CNetMgr::BroadcastTcl(int32_t clientId, const std::string& text) {
     if (!IsHostingMultiplayer())
         return true;
-    // A slot number past the slots that exist names no client.
-    if (clientId >= 1 && (server_ == nullptr || static_cast<size_t>(clientId) > server_->ClientSlots()))
-        return false;
+    // A slot number past the slots that exist names no client: nothing is sent (the server's send skips it).
     if (clientId >= 1 || clientId < 0)
         if (INetServerSession* server = server_)
             server->SendTclCommand(clientId >= 1 ? clientId - 1 : -1, text);

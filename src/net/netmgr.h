@@ -41,12 +41,11 @@ public:
     virtual void Update(float dt) = 0;
     // Stamps the message once and queues it for every client in the game.
     virtual void Broadcast(NetMessage& message) = 0;
-    // Message 43 with the text: to one client slot at once (slot >= 0), or to every client in the game (-1).
+    // Message 43 with the text: to one client slot at once (slot >= 0; nothing for a slot that does not exist), or to
+    // every client in the game (-1).
     virtual void SendTclCommand(int32_t slot, std::string_view text) = 0;
     // The records of the objects the clients replicate (their ships).
     virtual const SyncTable* ReceivedRecords() const = 0;
-    // The client slots that exist.
-    virtual size_t ClientSlots() const { return SIZE_MAX; }
     // Adds the object to the records the server replicates (on), or removes its record.
     virtual void SetSyncObject(uint32_t /*handle*/, bool /*on*/) {}
     // Message 33 for the ship to every client, then its lock dropped and its "mpinit" event.

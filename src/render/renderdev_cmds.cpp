@@ -25,11 +25,12 @@ CTextureRegistry* DeviceTextures(core::CBase* o, core::CCommandPrototype*) {
 }
 
 // A shadow distance: -1 and below mean half the far plane, any greater value is the distance. One farther than the
-// sun's projection can square (an infinity included) reaches as far as it can; one below -1 is kept within the float
-// range, meaning what -1 means.
+// sun's projection can square (an infinity included) reaches as far as it can; one below -1, an infinite one too, is
+// only compared and kept as it is.
 struct ShadowDistance {
     static constexpr bool takesAnyNumber = true;
-    static float Apply(float d) { return std::min(core::FloatRange::Apply(d), math::MaxViewDistance); }
+    static float Apply(float d) { return std::min(d, math::MaxViewDistance); }
+    static bool Accepts(float d) { return !std::isnan(d); }
 };
 
 // The index of a registered texture, found without loading; an unknown name draws the plain colour.

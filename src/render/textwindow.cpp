@@ -1,6 +1,7 @@
 #include "render/textwindow.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/classlist.h"
 #include "render/bitmapfont.h"
@@ -201,6 +202,9 @@ void CTextWindow::Append(std::string_view piece) {
     line.text.append(piece.substr(0, room));
     line.color = textColor;
     line.remaining = showTime + fadeTime;
+    // A line shown for ever that fades for ever less than that stays shown for ever.
+    if (std::isnan(line.remaining))
+        line.remaining = showTime;
 }
 
 void CTextWindow::NewLine() {
@@ -233,7 +237,9 @@ uint32_t CTextWindow::FadedColor(const TextLine& line) const {
         return 0;
     if (r > fadeTime || fadeTime <= 0)
         return line.color;
-    const auto w = static_cast<uint32_t>(std::clamp(r / fadeTime * 255.0f, 0.0f, 255.0f));
+    // A fade that lasts for ever has only begun: its weight is full.
+    const float share = r / fadeTime;
+    const auto w = share < 1.0f ? static_cast<uint32_t>(std::max(share * 255.0f, 0.0f)) : 255u;
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         const uint32_t c = (line.color >> shift) & 0xFF;

@@ -71,8 +71,8 @@ core::CommandTable CTextWindow::Commands() {
         {"print", "v:s", "PRNT", textwindow_cmds::CmdPrint<W>, "print STRING"},
         {"settextcolor", "v:i", "STCO", core::Set<&W::textColor>, "settextcolor INT"},
         {"setlines", "v:i", "SSTL", core::Call<&W::SetLineCount>, "setlines INT"},
-        {"setfade", "v:f", "SFAD", core::Set<&W::fadeTime>, "setfade REAL"},
-        {"setshow", "v:f", "SSHW", core::Set<&W::showTime>, "setshow REAL"},
+        {"setfade", "v:f", "SFAD", core::Set<&W::fadeTime, core::Unbounded<>>, "setfade REAL"},
+        {"setshow", "v:f", "SSHW", core::Set<&W::showTime, core::Unbounded<>>, "setshow REAL"},
     };
     return rows;
 }

@@ -87,7 +87,8 @@ bool CHealthCtrl2Instance::TakesDamageFrom(uint32_t attacker) const {
 void CHealthCtrl2Instance::Damage(float amount) {
     if (IsNetworkClient() || !healthActive || std::isnan(amount))
         return;
-    float h = health - amount * scale;
+    // Any damage brings health to 0 at most, an infinite one too.
+    float h = HealthAfterDamage(amount);
     if (!(h > 0))
         h = 0;
     health = h;

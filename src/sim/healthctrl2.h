@@ -65,9 +65,14 @@ public:
     // Subtracts amount x scale (health stays at 0 or above); when health fell, the crossed events fire and a
     // server sends message 41. Nothing on a network client or while health is switched off.
     void Damage(float amount) override;
+    // The health Damage would leave before its floor at 0: health - amount x scale, where a scale of 0 deals no
+    // damage whatever the amount (an infinite amount included).
+    float HealthAfterDamage(float amount) const { return health - (scale != 0 ? amount * scale : 0.0f); }
 
     // A lower value is applied as damage of the difference; a higher one is taken as it is (not on a client).
     void SetHealth(float value) override;
+    // The health SetHealth would leave before Damage's floor at 0.
+    float HealthAfterSet(float value) const { return value < health ? HealthAfterDamage(health - value) : value; }
     // Stores health decided elsewhere (by Damage, or by the server's message on a client) and fires the
     // crossed events when it fell.
     void SetHealthPercent(float value, float oldPercent, float newPercent);

@@ -96,19 +96,39 @@ bool CmdGetHealthPts(core::CBase* o, core::CCommandPrototype* p) {
         [p](CHealthCtrl2& t) { p->SetResultFloat(0, t.maxHealth); });
 }
 
-// Health, its maximum, the damage scale and the refresh time are numbers the percentages, the damage and the
-// regeneration compute with: a value that is none is refused and changes nothing.
+// Health, its maximum and the damage scale are numbers the percentages (100 / maximum x health) and a later damage
+// (health - amount x scale) compute with: a health or a maximum that would be no finite number is refused and changes
+// nothing. A damage of any size, an infinite one too, brings health to 0 at most.
 bool FailOutOfRange(core::CBase* o, core::CCommandPrototype* p) {
     return p->FailFor(o, "value out of range.");
 }
 
+bool CmdDecHealthPts(core::CBase* o, core::CCommandPrototype* p) {
+    CHealthCtrl2Instance* i = InstanceOnly(o, p);
+    if (i == nullptr)
+        return false;
+    const float amount = p->ArgFloat(0);
+    if (std::isnan(amount) || !(i->HealthAfterDamage(amount) < INFINITY))
+        return FailOutOfRange(o, p);
+    i->Damage(amount);
+    return true;
+}
+
 bool CmdSetHealthPts(core::CBase* o, core::CCommandPrototype* p) {
     const float value = p->ArgFloat(0);
+    if (CHealthCtrl2Instance* i = Instance(o)) {
+        if (std::isnan(value) || !(i->HealthAfterSet(value) < INFINITY))
+            return FailOutOfRange(o, p);
+        i->SetHealth(value);
+        return true;
+    }
+    CHealthCtrl2* t = Template(o);
+    if (t == nullptr)
+        return FailUnknown(o, p);
     if (!std::isfinite(value))
         return FailOutOfRange(o, p);
-    return CurrentOrTemplate(
-        o, p, [value](CHealthCtrl2Instance& i) { i.SetHealth(value); },
-        [value](CHealthCtrl2& t) { t.maxHealth = value; });
+    t->maxHealth = value;
+    return true;
 }
 
 bool CmdSetHealthScale(core::CBase* o, core::CCommandPrototype* p) {
@@ -133,8 +153,9 @@ bool CmdSetHealthRefresh(core::CBase* o, core::CCommandPrototype* p) {
         return false;
     if (t->type != HealthType::Energy)
         return p->FailFor(o, "wrong type, must be energy.");
+    // Any time: an infinite one never refills, one of 0 or less refills at once.
     const float seconds = p->ArgFloat(0) * 0.001f;
-    if (!std::isfinite(seconds))
+    if (std::isnan(seconds))
         return FailOutOfRange(o, p);
     t->refreshTime = seconds;
     return true;
@@ -279,17 +300,19 @@ using TemplateCommand = core::On<&TemplateOnly>;
 const core::CommandDef Commands[] = {
     {"gethealthtype", "s:v", "GHTY", CmdGetHealthType, "gethealthtype"},
     {"sethealthtype", "v:s", "SHTY", CmdSetHealthType, "sethealthtype [POINTS|ENERGY]"},
-    {"dechealthpts", "v:f", "DHPT", InstanceCommand::Call<&CHealthCtrl2Instance::Damage>, "dechealthpts REAL"},
+    {"dechealthpts", "v:f", "DHPT", CmdDecHealthPts, "dechealthpts REAL", core::Reach::Nothing, core::Numbers::Any},
     {"gethealthpts", "f:v", "GHPT", CmdGetHealthPts, "gethealthpts"},
-    {"sethealthpts", "v:f", "SHPT", CmdSetHealthPts, "sethealthpts REAL"},
+    {"sethealthpts", "v:f", "SHPT", CmdSetHealthPts, "sethealthpts REAL", core::Reach::Nothing, core::Numbers::Any},
     {"sethealthptsimm", "v:f", "SHPI", InstanceCommand::Set<&CHealthCtrl2Instance::health, core::Finite<>>,
      "sethealthptsimm REAL"},
     {"sethealthscale", "v:f", "SHSC", CmdSetHealthScale, "sethealthscale REAL"},
     {"resethealthpts", "v:v", "RTPT", CmdResetHealthPts, "resethealthpts"},
-    {"sethealthrefresh", "v:f", "SHTI", CmdSetHealthRefresh, "sethealthrefresh REAL"},
-    // A second event at a threshold that has one is dropped without complaint.
-    {"addhealthevent", "v:sf", "AEVT", TemplateCommand::Call<&CHealthCtrl2::AddHealthEvent>,
-     "addhealthevent NAME REAL"},
+    {"sethealthrefresh", "v:f", "SHTI", CmdSetHealthRefresh, "sethealthrefresh REAL", core::Reach::Nothing,
+     core::Numbers::Any},
+    // A second event at a threshold that has one is dropped without complaint. A threshold is only compared: an
+    // infinite one is one no health crosses.
+    {"addhealthevent", "v:sf", "AEVT",
+     TemplateCommand::Call<&CHealthCtrl2::AddHealthEvent, core::AsIs, core::Unbounded<>>, "addhealthevent NAME REAL"},
     {"delhealthevent", "v:s", "DEVT", CmdDelHealthEvent, "delhealthevent NAME"},
     {"getgenerator", "s:v", "GETG", CmdGetGenerator, "'STRING' getgenerator"},
     {"sethitgenerator", "v:s", "SHTG", CmdSetHitGenerator, "sethitgenerator 'STRING'"},
@@ -297,8 +320,9 @@ const core::CommandDef Commands[] = {
     {"delhitgenerator", "v:v", "DHTG", CmdDelHitGenerator, " delhitgenerator"},
     {"activatehealth", "v:b", "ACTH", InstanceCommand::Set<&CHealthCtrl2Instance::healthActive>, "activatehealth 0|1"},
     {"settype", "v:s", "SHTc", CmdSetHealthType, ""},
-    {"setpoints", "v:f", "SHPc", CmdSetHealthPts, ""},
-    {"addevent", "v:sf", "AEVc", TemplateCommand::Call<&CHealthCtrl2::AddHealthEvent>, ""},
+    {"setpoints", "v:f", "SHPc", CmdSetHealthPts, "", core::Reach::Nothing, core::Numbers::Any},
+    {"addevent", "v:sf", "AEVc", TemplateCommand::Call<&CHealthCtrl2::AddHealthEvent, core::AsIs, core::Unbounded<>>,
+     ""},
     {"getcollnode", "s:s", "GCON", CmdContactName<true, false>, "getcollnode [-SELF|-OTHER]"},
     {"getcollobj", "s:s", "GCOO", CmdContactName<false, false>, "getcollobj [-SELF|-OTHER]"},
     {"getcollnodepath", "s:s", "GCNF", CmdContactName<true, true>, "getcollnodepath [-SELF|-OTHER]"},

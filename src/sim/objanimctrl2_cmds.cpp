@@ -6,6 +6,7 @@
 
 #include "core/classdescriptor.h"
 #include "core/objmanager.h"
+#include "math/wholenumber.h"
 #include "sim/objanimctrl2.h"
 #include "sim/objanimmgr.h"
 
@@ -140,7 +141,7 @@ bool CmdReset(core::CBase* o, core::CCommandPrototype*) {
 
 bool CmdGetAnimLength(core::CBase* o, core::CCommandPrototype* p) {
     return OnTemplate(o, [p](CObjAnimCtrl2& t) {
-        p->SetResultInt(0, static_cast<int32_t>(t.GetAnimLength() * 1000));
+        p->SetResultInt(0, math::TruncatedToInt32(t.GetAnimLength() * 1000.0f));
         return true;
     });
 }
@@ -148,7 +149,7 @@ bool CmdGetAnimLength(core::CBase* o, core::CCommandPrototype* p) {
 bool CmdGetCurrentAnimTime(core::CBase* o, core::CCommandPrototype* p) {
     return OnTemplate(o, [p](CObjAnimCtrl2& t) {
         const Instance* i = Current(&t);
-        p->SetResultInt(0, i != nullptr ? static_cast<int32_t>(i->GetCurrentTime() * 1000) : 0);
+        p->SetResultInt(0, i != nullptr ? math::TruncatedToInt32(i->GetCurrentTime() * 1000.0f) : 0);
         return true;
     });
 }

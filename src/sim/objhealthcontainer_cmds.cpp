@@ -41,7 +41,8 @@ bool CmdGetHealthObj(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdAddHealthEvent(core::CBase* o, core::CCommandPrototype* p) {
-    // A second event at a threshold that has one is dropped without complaint.
+    // A second event at a threshold that has one is dropped without complaint. A threshold is only compared: an
+    // infinite one is one the group's percentage never crosses.
     core::Self<CObjHealthContainer>(o)->events.Add(p->ArgString(0), p->ArgFloat(1));
     return true;
 }
@@ -103,7 +104,8 @@ const core::CommandDef HealthCommands[] = {
     {"addobj", "v:s", "AOBJ", CmdAddObj, "addobj 'string'"},
     {"delobj", "v:s", "DELO", core::Call<&CObjHealthContainer::RemoveByName>, "delobj 'string'"},
     {"gethealth", "f:v", "GPCT", CmdGetHealth, "[0-100] gethealth"},
-    {"addhealthevent", "v:sf", "AEVT", CmdAddHealthEvent, "addhealthevent NAME REAL"},
+    {"addhealthevent", "v:sf", "AEVT", CmdAddHealthEvent, "addhealthevent NAME REAL", core::Reach::Nothing,
+     core::Numbers::Any},
     {"delhealthevent", "v:s", "DEVT", CmdDelHealthEvent, "delhealthevent NAME"},
     {"getmaxhealthobj", "s:v", "GMHO", CmdGetHealthObj<&CObjHealthContainer::FindMaxHealthObject>,
      "NAME getmaxhealthobj"},

@@ -19,10 +19,15 @@ core::CommandTable CLevelMap::Commands() {
         {"setambient", "v:i", "SAMB", core::Call<&CLevelMap::SetAmbient>, "setpath color"},
         {"showbox", "v:i", "SHWB", core::Call<&CLevelMap::SetShowBox>, "showbox 'int'"},
         {"addgamepot", "v:fff", "ADGP", core::Call<&CLevelMap::AddGamePot>, "addgamepot x z scale"},
-        {"setrefhgt", "v:ff", "SRHT", core::Call<&CLevelMap::SetRefHeight>, "setrefhgt mid out"},
-        {"setrefpot", "v:fff", "SRPT", core::Call<&CLevelMap::SetRefPot>, "setrefpot in mid out"},
+        // Thresholds the player's controller only compares with: an infinite one is never reached (or always).
+        {"setrefhgt", "v:ff", "SRHT", core::Call<&CLevelMap::SetRefHeight, core::Unbounded<>, core::Unbounded<>>,
+         "setrefhgt mid out"},
+        {"setrefpot", "v:fff", "SRPT",
+         core::Call<&CLevelMap::SetRefPot, core::Unbounded<>, core::Unbounded<>, core::Unbounded<>>,
+         "setrefpot in mid out"},
         {"clrpotlist", "v:v", "CLPL", core::Call<&CLevelMap::ClearGamePots>, "clrpotlist"},
-        {"getground", "f:fff", "GGND", core::Call<&CLevelMap::GetHeight>, "getground x y z"},
+        // y is not used, and a place beyond the map's edges (an infinitely far one too) has the height 0.
+        {"getground", "f:fff", "GGND", core::Call<&CLevelMap::GetHeight, core::Unbounded<>>, "getground x y z"},
         {"settex", "v:s", "STTX", levelmap_cmds::CmdSetTex, "settex 'detail-texture'"},
     };
     return rows;

@@ -210,6 +210,8 @@ struct CockpitRadar {
     // A container given again keeps its place and takes the new colour and kind.
     void AddRadarContainer(uint32_t handle, uint32_t colour, uint32_t kind);
     void RemoveRadarContainer(uint32_t handle);
+    float RadarRadius() const { return radarRadius; }
+    float RadarInnerRadius() const { return radarInnerRadius; }
 
 private:
     friend class CCockpit2;

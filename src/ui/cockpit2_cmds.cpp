@@ -236,6 +236,8 @@ struct CCockpit2::CommandHandlers {
         return true;
     }
 
+    // Any radius above 0, an infinite one too (the radar then shows everything at its centre); 0 or below, however
+    // far below, fails with the radar's own message.
     static bool SetRadarRadius(core::CBase* o, core::CCommandPrototype* p) {
         if (!(p->ArgFloat(0) > 0))
             return p->Fail("Radius must strictly positive!");
@@ -292,8 +294,10 @@ core::CommandTable CCockpit2::Commands() {
         {"delradarcntr", "v:s", "DRDC", cmds::DelRadarCntr, "delradarcntr container"},
         {"setmarkercntr", "v:s", "SMKC", cmds::SetContainer<true>, ""},
         {"setmissilecntr", "v:s", "SMSC", cmds::SetContainer<false>, ""},
-        {"setradarradius", "v:f", "SRDR", CommandHandlers::SetRadarRadius, ""},
-        {"setradarexradius", "v:f", "SRXR", &Radar::Set<&CockpitRadar::radarInnerRadius>, ""},
+        {"setradarradius", "v:f", "SRDR", CommandHandlers::SetRadarRadius, "", core::Reach::Nothing,
+         core::Numbers::Any},
+        // Not checked: the inner radius is only compared (squared) with the contacts' distances.
+        {"setradarexradius", "v:f", "SRXR", &Radar::Set<&CockpitRadar::radarInnerRadius, core::Unbounded<>>, ""},
         {"setglueborder", "v:b", "SGLB", &Radar::Set<&CockpitRadar::glueBorder>, ""},
         {"activatemap", "v:b", "ACMP", &Map::Set<&CockpitMap::mapEnabled>, ""},
         {"setmaptex", "v:s", "SMPT", cmds::LoadTextureInto<&CockpitMap::mapTexture, cmds::MapTextureFailed>, ""},

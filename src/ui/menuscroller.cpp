@@ -5,6 +5,7 @@
 
 #include "core/objmanager.h"
 #include "core/services.h"
+#include "math/wholenumber.h"
 #include "platform/gfx/gfxtypes.h"
 #include "render/renderdevice.h"
 #include "render/services.h"
@@ -94,7 +95,7 @@ int32_t CMenuScroller::SliderMax(bool horizontal) {
     float largest = -1e30f;
     for (CMenuElement* e : list)
         largest = std::max(largest, horizontal ? e->position.x + e->size.x : e->position.y + e->size.y);
-    return static_cast<int32_t>(std::floor(largest - (horizontal ? viewportSize.x : viewportSize.y))) + 1;
+    return math::TruncatedToInt32(double(std::floor(largest - (horizontal ? viewportSize.x : viewportSize.y))) + 1);
 }
 
 int32_t CMenuScroller::SliderMin(bool horizontal) {
@@ -104,7 +105,7 @@ int32_t CMenuScroller::SliderMin(bool horizontal) {
     float smallest = 1e30f;
     for (CMenuElement* e : list)
         smallest = std::min(smallest, horizontal ? e->position.x : e->position.y);
-    return static_cast<int32_t>(std::floor(smallest)) + 1;
+    return math::TruncatedToInt32(double(std::floor(smallest)) + 1);
 }
 
 void CMenuScroller::Draw(const MenuFrame& parent) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/objmanager.h"
+#include "math/wholenumber.h"
 #include "platform/gfx/gfxtypes.h"
 #include "render/bitmapfont.h"
 #include "render/renderdevice.h"
@@ -333,8 +334,8 @@ int32_t CMenuTextField::LineAt(math::Vec2 point) const {
     const float h = LineStep();
     if (lines.empty() || h <= 0)
         return -1;
-    const int32_t k = static_cast<int32_t>(point.y - areaPos.y - textOffset.y);
-    const int32_t line = static_cast<int32_t>(std::floor(static_cast<float>(k) / h));
+    const int32_t k = math::TruncatedToInt32(point.y - areaPos.y - textOffset.y);
+    const int32_t line = math::TruncatedToInt32(std::floor(static_cast<float>(k) / h));
     return line >= 0 && line < static_cast<int32_t>(lines.size()) ? line : -1;
 }
 
@@ -446,7 +447,7 @@ void CMenuTextField::DrawTextLines(const MenuFrame& parent, const WorldFrame& wo
     }
     size_t first = 0, last = multiline ? lines.size() : 1;
     if (multiline && textOffset.y < 0 && h > 0) {
-        const int32_t k = static_cast<int32_t>(std::floor(-textOffset.y / (h * acc.y)));
+        const int32_t k = math::TruncatedToInt32(std::floor(-textOffset.y / (h * acc.y)));
         if (k > 0)
             first = static_cast<size_t>(k - 1);
     }

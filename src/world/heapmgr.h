@@ -97,6 +97,11 @@ public:
 
     size_t ActiveCount() const { return active_.size(); }
     size_t DeferredCount() const { return deferredTakes_.size(); }
+    // The delay (seconds) of the take queued last; 0 when none is queued.
+    float LastDeferredDelay() const { return deferredTakes_.empty() ? 0.0f : deferredTakes_.back().delay; }
+    // The times "setheapentrytimes" gave last (seconds).
+    float OverrideLifetime() const { return overrideLifetime_; }
+    float OverridePreexit() const { return overridePreexit_; }
 
     static core::CommandTable Commands();
     static inline core::CClassDescriptor* Descriptor = nullptr;

@@ -7,7 +7,8 @@
 namespace world {
 namespace heapmgr_cmds {
 
-// template, pool, count, lifetime and (with the pre-exit) pre-exit in milliseconds.
+// template, pool, count, lifetime and (with the pre-exit) pre-exit in milliseconds. Any time is a time: an
+// infinite lifetime never runs out, an infinite pre-exit never ends.
 template <bool WithPreexit> bool CmdAddHeapEntry(core::CBase* o, core::CCommandPrototype* p) {
     const float preexit = WithPreexit ? p->ArgFloat(4) * 0.001f : 0.0f;
     CHeapMgr* pools = core::Self<CHeapMgr>(o);
@@ -41,13 +42,16 @@ bool CmdActualEntryCount(core::CBase* o, core::CCommandPrototype* p) {
 
 core::CommandTable CHeapMgr::Commands() {
     static const core::CommandDef rows[] = {
-        {"addheapentry", "v:ssif", "AHPE", heapmgr_cmds::CmdAddHeapEntry<false>, "", core::Reach::RunsScripts},
-        {"addheapentry2", "v:ssiff", "AHP2", heapmgr_cmds::CmdAddHeapEntry<true>, "", core::Reach::RunsScripts},
+        {"addheapentry", "v:ssif", "AHPE", heapmgr_cmds::CmdAddHeapEntry<false>, "", core::Reach::RunsScripts,
+         core::Numbers::Any},
+        {"addheapentry2", "v:ssiff", "AHP2", heapmgr_cmds::CmdAddHeapEntry<true>, "", core::Reach::RunsScripts,
+         core::Numbers::Any},
         {"delheapentry", "v:s", "DLDO", core::Call<&CHeapMgr::DeleteEntry>, ""},
         {"maxentrycount", "i:s", "GTEC", heapmgr_cmds::CmdMaxEntryCount, ""},
         {"actualentrycount", "i:s", "ATEC", heapmgr_cmds::CmdActualEntryCount, ""},
         {"setheapentrytimes", "v:ff", "SHET",
-         core::Call<&CHeapMgr::SetEntryTimes, core::MsToSeconds, core::MsToSeconds>, ""},
+         core::Call<&CHeapMgr::SetEntryTimes, core::Unbounded<core::MsToSeconds>, core::Unbounded<core::MsToSeconds>>,
+         ""},
         {"getinfo", "v:v", "GINF", core::CommandNoOp, ""},
     };
     return rows;

@@ -16,6 +16,7 @@
 #include "core/tclmanager.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
+#include "math/wholenumber.h"
 #include "world/ctrl2.h"
 #include "world/ctrl2instance.h"
 #include "world/heapmgr.h"
@@ -611,7 +612,7 @@ bool CmdGetAnimLength(core::CBase* o, core::CCommandPrototype* p) {
     IObjectAnimations* anims = AnimationsForQuery(o, p);
     if (anims == nullptr)
         return false;
-    p->SetResultInt(0, static_cast<int32_t>(anims->GetAnimLength(anims->GetAnimId(p->ArgString(0))) * 1000));
+    p->SetResultInt(0, math::TruncatedToInt32(anims->GetAnimLength(anims->GetAnimId(p->ArgString(0))) * 1000.0f));
     return true;
 }
 
@@ -620,7 +621,7 @@ bool CmdGetCurrentAnimTime(core::CBase* o, core::CCommandPrototype* p) {
     if (anims == nullptr)
         return false;
     const float seconds = anims->GetCurrentAnimTime(o, anims->GetAnimId(p->ArgString(0)));
-    p->SetResultInt(0, static_cast<int32_t>(seconds * 1000));
+    p->SetResultInt(0, math::TruncatedToInt32(seconds * 1000.0f));
     return true;
 }
 
@@ -754,6 +755,8 @@ bool CmdGetHealthPts(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
+// A value below 0, however far below, fails without a message as every negative one does; an infinite health is
+// none the percentages and a later lowering could compute with.
 bool CmdSetAllCtrl2Pts(core::CBase* o, core::CCommandPrototype* p) {
     CObj* self = CheckedObj(o, p);
     const float value = p->ArgFloat(0);
@@ -785,7 +788,8 @@ bool CmdActivateHealth(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 // The object pools' takes: from the entry named by the first argument, placed at this object, at once or after
-// the delay in milliseconds the third argument gives.
+// the delay in milliseconds the third argument gives (any delay: an infinite one never comes, a negative one is due
+// at the next update).
 template <bool ToScene, bool Delayed> bool CmdHeapSet(core::CBase* o, core::CCommandPrototype* p) {
     CObj* self = CheckedObj(o, p);
     if (self == nullptr)
@@ -897,7 +901,8 @@ core::CommandTable CObj::Commands() {
         {"getheight", "f:v", "GHGT", obj_cmds::CmdGetHeight, "'REAL' getheight"},
         {"gethealth", "f:v", "GHEL", obj_cmds::CmdGetHealth, "gethealth"},
         {"gethealthpts", "f:v", "GHPT", obj_cmds::CmdGetHealthPts, "gethealthpts"},
-        {"setallctrl2pts", "v:f", "SACH", obj_cmds::CmdSetAllCtrl2Pts, "setallctrl2pts 'REAL'"},
+        {"setallctrl2pts", "v:f", "SACH", obj_cmds::CmdSetAllCtrl2Pts, "setallctrl2pts 'REAL'", core::Reach::Nothing,
+         core::Numbers::Any},
         {"activatehealth", "v:b", "ACTH", obj_cmds::CmdActivateHealth, "activatehealth 0|1"},
         {"attachanim", "b:s", "ATAM", obj_cmds::CmdAttachAnim, ""},
         {"detachanim", "v:s", "DTAM", obj_cmds::CmdDetachAnim, ""},
@@ -913,8 +918,9 @@ core::CommandTable CObj::Commands() {
         {"getanimlength", "i:s", "GAML", obj_cmds::CmdGetAnimLength, ""},
         {"getcurrentanimtime", "i:s", "GCAT", obj_cmds::CmdGetCurrentAnimTime, ""},
         {"isanimactive", "b:s", "ISAA", obj_cmds::CmdIsAnimActive, ""},
-        {"heapsetd", "v:ssf", "HSTD", obj_cmds::CmdHeapSet<false, true>, ""},
-        {"heapsetd2scene", "v:ssf", "HSSD", obj_cmds::CmdHeapSet<true, true>, ""},
+        {"heapsetd", "v:ssf", "HSTD", obj_cmds::CmdHeapSet<false, true>, "", core::Reach::Nothing, core::Numbers::Any},
+        {"heapsetd2scene", "v:ssf", "HSSD", obj_cmds::CmdHeapSet<true, true>, "", core::Reach::Nothing,
+         core::Numbers::Any},
         {"heapset", "v:ss", "HPST", obj_cmds::CmdHeapSet<false, false>, ""},
         {"heapsetid", "v:is", "HPSI", obj_cmds::CmdHeapSetId, ""},
         {"heapset2scene", "v:ss", "HPSS", obj_cmds::CmdHeapSet<true, false>, ""},

@@ -68,6 +68,15 @@ template <class Rule = core::AsIs> struct Distance {
     static bool Accepts(const math::Vec3& v) { return Accepts(v.x) && Accepts(v.y) && Accepts(v.z); }
 };
 
+// A time in milliseconds kept in seconds that the camera counts down and divides by (the shake's share of its time,
+// a watch phase's, the orbit's interpolation): an infinite one would leave inf / inf there and is refused; one any
+// distance below 0, an infinite one too, is simply over, and nothing is divided by it.
+struct CountdownMs {
+    static constexpr bool takesAnyNumber = true;
+    static float Apply(float ms) { return core::MsToSeconds::Apply(ms); }
+    static bool Accepts(float seconds) { return seconds < INFINITY; }
+};
+
 // Not below 0, and no farther than the camera can place itself: an infinite focus distance is the farthest there is.
 struct FocusDistanceAtLeastZero {
     static constexpr bool takesAnyNumber = true;
@@ -163,9 +172,9 @@ bool CmdSetShakeFlag(core::CBase* o, core::CCommandPrototype* p) {
 // Restarts the countdown of a running shake but does not start one.
 bool CmdSetShakeTime(core::CBase* o, core::CCommandPrototype* p) {
     CViewer* c = core::Self<CViewer>(o);
-    if (!std::isfinite(core::MsToSeconds::Apply(p->ArgFloat(0))))
+    if (!CountdownMs::Accepts(CountdownMs::Apply(p->ArgFloat(0))))
         return p->FailFor(o, "value out of range.");
-    c->shakeTotal = core::MsToSeconds::Apply(p->ArgFloat(0));
+    c->shakeTotal = CountdownMs::Apply(p->ArgFloat(0));
     c->shakeRemaining = std::max(c->shakeTotal, 0.0f);
     return true;
 }
@@ -257,7 +266,8 @@ core::CommandTable CViewer::Commands() {
          "[0|1] getconsiderheightflag"},
         {"setshakeflag", "v:b", "SSHF", viewer_cmds::CmdSetShakeFlag, "setshakeflag [0|1]"},
         {"getshakeflag", "b:v", "GSHF", &Shake::Get<&ViewerShake::shakeActive>, "[0|1] getshakeflag"},
-        {"setshaketime", "v:f", "SSHT", viewer_cmds::CmdSetShakeTime, "setshaketime in milliseconds"},
+        {"setshaketime", "v:f", "SSHT", viewer_cmds::CmdSetShakeTime, "setshaketime in milliseconds",
+         core::Reach::Nothing, core::Numbers::Any},
         {"getshaketime", "f:v", "GSHT", &Shake::Get<&ViewerShake::shakeTotal, viewer_cmds::SecondsToMs>,
          "[milliseconds] getshaketime"},
         {"setshakevalv", "v:3", "SSHV", &Shake::Set<&ViewerShake::shakeAmplitude, viewer_cmds::Distance<>>,
@@ -265,9 +275,9 @@ core::CommandTable CViewer::Commands() {
         {"getshakevalv", "3:v", "GSHV", &Shake::Get<&ViewerShake::shakeAmplitude>, "[VECTOR] getshakeval"},
         {"watch", "v:s", "WTCH", core::Call<&CViewer::Watch>, "watch [object]"},
         {"setwatchtimings", "v:fff", "SWTC",
-         &Watch::SetAll<core::Via<&ViewerWatch::watchInTime, core::Finite<core::MsToSeconds>>,
-                        core::Via<&ViewerWatch::watchHoldTime, core::Finite<core::MsToSeconds>>,
-                        core::Via<&ViewerWatch::watchOutTime, core::Finite<core::MsToSeconds>>>,
+         &Watch::SetAll<core::Via<&ViewerWatch::watchInTime, viewer_cmds::CountdownMs>,
+                        core::Via<&ViewerWatch::watchHoldTime, viewer_cmds::CountdownMs>,
+                        core::Via<&ViewerWatch::watchOutTime, viewer_cmds::CountdownMs>>,
          "setwatchtimings [in hold out in ms]"},
         {"getwatchtimings", "iii:v", "GWTC", getWatchTimings, "[in hold out in ms] getwatchtimings"},
         {"setinterpolturnviewspeed", "v:ff", "SITS",
@@ -275,7 +285,7 @@ core::CommandTable CViewer::Commands() {
                         core::Via<&ViewerOrbit::interpolationEndSpeed, core::Finite<core::DegreesToRadians>>>,
          "setinterpolturnviewspeed [start end in angle/sec]"},
         {"setinterpolturnviewtime", "v:f", "SITT",
-         &Orbit::Set<&ViewerOrbit::interpolationTotal, core::Finite<core::MsToSeconds>>,
+         &Orbit::Set<&ViewerOrbit::interpolationTotal, viewer_cmds::CountdownMs>,
          "setinterpolturnviewtime [time in Milliseconds]"},
         {"setinterpolturnviewflag", "v:b", "SITV", setInterpolTurnViewFlag, "setinterpolturnviewflag [0|1]"},
         {"getinterpolturnviewflag", "b:v", "GITV", &Orbit::Get<&ViewerOrbit::interpolationActive>,

@@ -5,7 +5,6 @@
 
 #include <cfloat>
 #include <cmath>
-#include <limits>
 #include <string>
 
 #include "ai/aictrl2.h"
@@ -303,8 +302,11 @@ TEST_F(PlayerGround, RespawnGoesToTheHostOfANetworkGameAndNowhereElse) {
               "TCLScript: player.getplayerid - getplayerid only works for cnetplayer class!.");
 }
 
-TEST_F(PlayerGround, CommandsKeepTheirBoundsAndTheSalvoSettingsAreLowerBounds) {
+TEST_F(PlayerGround, CommandsKeepTheirBoundsAndTheSalvoSettingsOnlyLowerTheSalvo) {
     ASSERT_NE(Ship(""), nullptr);
+    // The controller's own salvo: eight projectiles over a second's charge.
+    EXPECT_EQ(ctrl->secondaryProjectiles, 8);
+    EXPECT_FLOAT_EQ(ctrl->secondaryChargeTime, 1.0f);
     struct Row {
         const char* script;
         const char* expected; // result, or "!" for a failure
@@ -333,20 +335,23 @@ TEST_F(PlayerGround, CommandsKeepTheirBoundsAndTheSalvoSettingsAreLowerBounds) {
             EXPECT_EQ(Ok(r.script), r.expected);
     }
     EXPECT_EQ(instance->channelMask & actors::inputchannel::Fire, 0u);
-    // Lower bounds: a salvo has no fewer than no projectiles (0 turns it off) and a charge takes at least 0.1 s;
-    // a charge time past the float range takes as long as a float can say.
-    Ok("/ctrl/player.setsecondarylaserprojectilenum 12; /ctrl/player.setsecondarylaserchargetime 2.0");
-    EXPECT_EQ(ctrl->secondaryProjectiles, 12);
-    EXPECT_FLOAT_EQ(ctrl->secondaryChargeTime, 2.0f);
-    Ok("/ctrl/player.setsecondarylaserprojectilenum 0");
-    EXPECT_EQ(ctrl->secondaryProjectiles, 0);
-    Ok("/ctrl/player.setsecondarylaserprojectilenum -3; /ctrl/player.setsecondarylaserchargetime 0.01");
-    EXPECT_EQ(ctrl->secondaryProjectiles, 0);
-    EXPECT_FLOAT_EQ(ctrl->secondaryChargeTime, 0.1f);
-    Ok("/ctrl/player.setsecondarylaserchargetime -inf");
-    EXPECT_FLOAT_EQ(ctrl->secondaryChargeTime, 0.1f);
-    Ok("/ctrl/player.setsecondarylaserchargetime inf");
-    EXPECT_EQ(ctrl->secondaryChargeTime, std::numeric_limits<float>::max());
+    // Upper bounds: a script's salvo has at most one projectile and a charge of at most a tenth of a second; below
+    // them it keeps what it is given (no projectiles, or a charge time of 0 or less, turn the salvo off).
+    const struct {
+        const char* script;
+        int32_t projectiles;
+        float chargeTime;
+    } salvos[] = {
+        {"setsecondarylaserprojectilenum 8; /ctrl/player.setsecondarylaserchargetime 2.0", 1, 0.1f},
+        {"setsecondarylaserprojectilenum 0; /ctrl/player.setsecondarylaserchargetime 0.01", 0, 0.01f},
+        {"setsecondarylaserprojectilenum -3; /ctrl/player.setsecondarylaserchargetime -inf", -3, -INFINITY},
+        {"setsecondarylaserprojectilenum 1; /ctrl/player.setsecondarylaserchargetime inf", 1, 0.1f},
+    };
+    for (const auto& salvo : salvos) {
+        Ok(std::string("/ctrl/player.") + salvo.script);
+        EXPECT_EQ(ctrl->secondaryProjectiles, salvo.projectiles) << salvo.script;
+        EXPECT_FLOAT_EQ(ctrl->secondaryChargeTime, salvo.chargeTime) << salvo.script;
+    }
     Ok("/ctrl/player.setviewangle 200");
     EXPECT_FLOAT_EQ(ctrl->viewCosine, -1.0f);
     Ok("/ctrl/player.setpitchlimits 120 -120");
@@ -678,9 +683,21 @@ TEST_F(PlayerGround, TheOtherSidesMotionCountsOnlyWhenItsControllersMadeItThisFr
         {"placed by a script after the tick", true, true, "", {500, 0, 0}, false, 0, 50},
         {"placed after the tick, its controller inactive", true, false, "", {500, 0, 0}, false, 0, 50},
         {"no controllers: its previous position is where it was made", false, false, "", {}, false, 0, 50},
-        {"jumped 3000 units by its controller in the tick", true, true, "/gfx/scene/rock.move {3000 0 0}", {}, false,
-         500, 0.3f * 500 + 1},
-        {"moved 2 units in a level's tick of 0.02 s", true, true, "/gfx/scene/rock.move {2 0 0}", {}, true, 2 / 0.02f,
+        {"jumped 3000 units by its controller in the tick",
+         true,
+         true,
+         "/gfx/scene/rock.move {3000 0 0}",
+         {},
+         false,
+         500,
+         0.3f * 500 + 1},
+        {"moved 2 units in a level's tick of 0.02 s",
+         true,
+         true,
+         "/gfx/scene/rock.move {2 0 0}",
+         {},
+         true,
+         2 / 0.02f,
          50},
     };
     for (const Row& r : rows) {
@@ -734,9 +751,8 @@ namespace {
 // a salvo on release, its shot count the charge's share of the charge time times the projectile number, from every
 // system of the group.
 TEST_F(PlayerWeapons, ThePrimaryFiresAtOnceAndTheChargedSalvoLeavesOnRelease) {
-    CPlayerCtrl2Instance* p = Ship("/ctrl/player.setsecondarylaserchargetime 1.0; "
-                                   "/ctrl/player.setsecondarylaserprojectilenum 8",
-                                   math::Vec3{200, 50, 500});
+    // The controller's own salvo: eight projectiles over a second's charge.
+    CPlayerCtrl2Instance* p = Ship("", math::Vec3{200, 50, 500});
     ASSERT_NE(p, nullptr);
     Gun("left");
     Gun("right");

@@ -106,6 +106,9 @@ TEST_F(TclManager, ScriptsCannotReachFilesProcessesOrSockets) {
     EXPECT_EQ(Ok("puts hello"), "");
     EXPECT_EQ(Ok("info commands tcl_puts"), "tcl_puts");
     EXPECT_EQ(Ok("info commands tcl_unknown"), "tcl_unknown");
+    // The dispatcher is a command of its own name, as Tcl lists them.
+    EXPECT_EQ(Ok("info commands unknown"), "unknown");
+    EXPECT_EQ(Ok("info commands ::unknown"), "::unknown");
 }
 
 TEST_F(TclManager, ExitFiresTheEventAndRemovesTheInterpreter) {

@@ -552,6 +552,26 @@ TEST_F(Emitter, ALongFrameAddsNoMoreThanAShortOneToTheBudget) {
     EXPECT_NEAR(e->budget, 5 * 0.0666f - 1, 1e-5f);
 }
 
+// An infinite rate launches every waiting object at once, also after a frame that took no time; an infinite
+// emission time never runs out and an infinite delay never ends; the budget stays a number throughout.
+TEST_F(Emitter, InfiniteRatesAndTimesMeanWhatTheySay) {
+    world::CObjEmitter* e = Make4("0 inf 10 inf 60 0 0 0");
+    e->Update(0.0f);
+    EXPECT_EQ(Launched(e), 0) << "no time, no launch";
+    e->Update(0.02f);
+    EXPECT_EQ(Launched(e), 4);
+    EXPECT_TRUE(std::isfinite(e->budget));
+    Ok("/gfx/scene/emitter.setparams 0 inf 10 -inf 60 0 0 0");
+    e->Update(0.02f);
+    EXPECT_TRUE(std::isfinite(e->budget)) << "an infinite rate of each sign in turn";
+    for (int i = 0; i < 100; ++i)
+        e->Update(1e30f);
+    EXPECT_TRUE(e->IsActive()) << "its emission time never runs out";
+    Ok("/gfx/scene/emitter.setdelay inf; /gfx/scene/emitter.init");
+    e->Update(1e30f);
+    EXPECT_EQ(Launched(e), 0) << "still waiting for its delay";
+}
+
 TEST_F(Emitter, WithTheCountFlagEachObjectLaunchesOncePerReset) {
     core::SeedRand(3);
     world::CObjEmitter* e = Make4("1 10 0.1 100 60 0 10 0");

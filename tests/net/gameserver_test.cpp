@@ -1639,9 +1639,14 @@ TEST_F(GameSession, SlotLimitsTheClientCountAndTheVanishedSweep) {
     std::vector<NetMessage> refusal = Drain(*two);
     EXPECT_EQ(Types(refusal), (std::vector<uint32_t>{net::NETMSG_SERVER_FULL, net::NETMSG_DISCONNECT}));
     EXPECT_EQ(Ok("/sys/netsvr.getclientnum"), "1");
-    // "bc" refuses client numbers past the slots.
-    Err("/sys/netmgr.bc 4 {set x 1}");
-    Ok("/sys/netmgr.bc 3 {set x 1}");
+    // "bc" to a client number past the slots sends nothing and runs nothing here, and succeeds; slot 1 is the
+    // client's.
+    Drain(*one);
+    Ok("set x 0; /sys/netmgr.bc 4 {set x 1}; /sys/netmgr.bc 3 {set x 2}");
+    EXPECT_EQ(Ok("set x"), "0");
+    EXPECT_TRUE(OfType(Drain(*one), net::NETMSG_TCL).empty());
+    Ok("/sys/netmgr.bc 1 {set y 1}");
+    EXPECT_EQ(OfType(Drain(*one), net::NETMSG_TCL).size(), 1u);
     // A client in the middle of a download is connected: the sweep leaves it alone.
     const uint32_t ship = Spawn(*one, "one");
     ASSERT_NE(ship, 0u);

@@ -207,4 +207,30 @@ TEST_F(TextWindows, ALineShowsForItsTimeThenFadesOut) {
     EXPECT_FLOAT_EQ(w->showTime, 7.0f);
 }
 
+// The show and fade times are times at any size: a line shown for ever keeps its colour, one that fades for ever has
+// only begun to fade (its first step), and one shown for ever that fades for ever less than that stays shown; 1000
+// seconds change none of them.
+TEST_F(TextWindows, AnInfiniteShowOrFadeTimeKeepsTheLineShown) {
+    CTextWindow* w = Text();
+    Ok("/log.settextcolor " + std::to_string(static_cast<int32_t>(0xFF80C040u)));
+    const struct {
+        const char* show;
+        const char* fade;
+        uint32_t colour;
+    } rows[] = {
+        {"inf", "1", 0xFF80C040u},
+        {"3", "inf", 0xFE7FBF3Fu},
+        {"inf", "-inf", 0xFF80C040u},
+        {"1e30", "1e30", 0xFF80C040u},
+    };
+    ASSERT_TRUE(device->BeginScene(0));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.show) + " " + row.fade);
+        Ok(std::string("/log.setshow ") + row.show + "; /log.setfade " + row.fade + "; /log.print hello");
+        w->Draw(1000.0f);
+        EXPECT_EQ(w->FadedColor(w->Line(0)), row.colour);
+    }
+    device->EndScene();
+}
+
 } // namespace

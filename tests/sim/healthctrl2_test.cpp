@@ -79,6 +79,40 @@ TEST_F(HealthCtrl2Test, TheScaleMultipliesEveryDamageIncludingALoweringSet) {
     EXPECT_EQ(TakeLog(), "e75 e50 e0");
 }
 
+// A damage of any size brings health to 0 at most, firing the thresholds it crossed; a scale of 0 takes none, of any
+// size. What would leave an infinite health (a damage infinitely far below 0, a raise to an infinity) is refused and
+// changes nothing.
+TEST_F(HealthCtrl2Test, AnInfiniteDamageBringsHealthToZeroAndNothingMakesItInfinite) {
+    const struct {
+        const char* script;
+        float health;
+        const char* log;
+    } rows[] = {
+        {"dechealthpts 1e39", 0, "e75 e50 e0"},
+        {"sethealthpts -1e39", 0, "e75 e50 e0"},
+        {"sethealthscale 0; dechealthpts inf", 100, ""},
+        {"sethealthscale 0; sethealthpts -inf", 100, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.script);
+        Ok("/ship.ctrlcmd hp {sethealthscale 1; sethealthptsimm 100}");
+        Tick();
+        Ok(std::string("/ship.ctrlcmd hp {") + row.script + "}");
+        EXPECT_EQ(Health(), row.health);
+        EXPECT_EQ(TakeLog(), row.log);
+    }
+    Ok("/ship.ctrlcmd hp {sethealthscale 1; sethealthptsimm 40}");
+    for (const char* refused : {"dechealthpts -inf", "sethealthpts inf", "sethealthscale -1; dechealthpts inf"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_NE(Err(std::string("/ship.ctrlcmd hp {") + refused + "}").find("value out of range."),
+                  std::string::npos);
+        EXPECT_EQ(Health(), 40.0f);
+    }
+    // The template's maximum divides every percentage: it must be a number.
+    Err("/ctrl/hp.sethealthpts -inf");
+    EXPECT_EQ(Ok("/ctrl/hp.gethealthpts"), "100.0");
+}
+
 TEST_F(HealthCtrl2Test, RaisingHealthFiresNothingAndLeavesThePreviousHealth) {
     Ok("/ship.ctrlcmd hp {dechealthpts 30}");
     TakeLog();
@@ -108,6 +142,14 @@ TEST_F(HealthCtrl2Test, EnergyRegeneratesToTheMaximumAndPointsNever) {
     EXPECT_NEAR(Health(), 70.0f, 1e-3) << "also while inactive";
     for (int i = 0; i < 10; ++i)
         Tick(1.0f);
+    EXPECT_EQ(Health(), 100.0f);
+    // A refresh time that never comes regenerates nothing; one of 0 or less (an infinitely negative one too)
+    // refills at once.
+    Ok("/ctrl/hp.sethealthrefresh inf; /ship.ctrlcmd hp {dechealthpts 50}");
+    Tick(1e30f);
+    EXPECT_EQ(Health(), 50.0f);
+    Ok("/ctrl/hp.sethealthrefresh -inf");
+    Tick();
     EXPECT_EQ(Health(), 100.0f);
 }
 

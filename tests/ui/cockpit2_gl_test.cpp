@@ -161,11 +161,11 @@ TEST_F(CockpitGl, CrosshairsAndMarkersAreMirrorImagesOfThemselves) {
         bool marker, lock, upDown;
     };
     const Case cases[] = {
-        {"lasers (group 0)", 0, false, false, true},   {"missiles (group 1)", 1, false, false, false},
-        {"group 2", 2, false, false, false},           {"group 3", 3, false, false, false},
-        {"group 4", 4, false, false, true},            {"group 5", 5, false, false, true},
-        {"group 6", 6, false, false, false},           {"group 7", 7, false, false, true},
-        {"container marker", 8, true, false, true},    {"lock marker", 8, false, true, true},
+        {"lasers (group 0)", 0, false, false, true}, {"missiles (group 1)", 1, false, false, false},
+        {"group 2", 2, false, false, false},         {"group 3", 3, false, false, false},
+        {"group 4", 4, false, false, true},          {"group 5", 5, false, false, true},
+        {"group 6", 6, false, false, false},         {"group 7", 7, false, false, true},
+        {"container marker", 8, true, false, true},  {"lock marker", 8, false, true, true},
     };
     for (const Case& c : cases) {
         Ok(c.marker ? "/gfx/scene/cockpit.setmarkercntr /cnt/ahead" : "/gfx/scene/cockpit.setmarkercntr {}");
@@ -251,6 +251,20 @@ TEST_F(CockpitGl, RadarContactsLieWhereTheGeometryPutsThem) {
         // The corner lies outside the round radar: masked to black.
         EXPECT_EQ(Rgb(pixels, 1, 1), 0x000000u);
     }
+    // A radius that reaches everywhere shows every contact at the centre (without an inner radius to fade in from,
+    // at its full colour); an inner radius that nothing lies beyond hides them all.
+    const auto centre = [&] {
+        ui::ShipReadings r = Ship(100);
+        EXPECT_TRUE(device->BeginScene(0.05f));
+        cockpit->Advance(0.05f, &r);
+        device->EndScene();
+        return Rgb(Read(surface), 64, 64);
+    };
+    Ok("/gfx/scene/cockpit.setradarradius inf; /gfx/scene/cockpit.setradarexradius 0; /gfx/scene/dot.setpos 5000 0 "
+       "-90000");
+    EXPECT_EQ(centre(), 0xFF00FFu);
+    Ok("/gfx/scene/cockpit.setradarexradius inf");
+    EXPECT_NE(centre(), 0xFF00FFu);
 }
 
 TEST_F(CockpitGl, TheMapShowsItsIconsOverThePicture) {

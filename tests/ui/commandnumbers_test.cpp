@@ -1,12 +1,14 @@
-// Every engine command that takes a float or a vector, walked in the class registry as the game registers it, fed the
-// numbers a script can give that are no finite float: an infinity, a value past the float range (1e39, which becomes
-// one as it is converted) and "nan" (which Tcl does not take as a number: the command keeps its previous argument; a
-// vector can carry a NaN, made by the vector command). Each command either refuses them with "value out of range.",
-// before anything changes, or is listed below with what it makes of them, as its own rules say: a clamp gives its
-// ends, a stored value that keeps its meaning at any size is held at the float range's end, a command that does
-// nothing takes anything. A command in neither group (a new one that takes such numbers and is not listed) fails.
+// Every float and vector argument of every engine command, walked in the class registry as the game registers it,
+// fed the numbers a script can give: an infinity of either sign ("inf", and "1e39", which becomes one as it is
+// converted to a float), "nan" (which Tcl does not take as a number, so a float argument keeps the value of the
+// command's previous call; a vector can carry a NaN, made by the vector command), 0 and a large finite number. Each
+// argument has a row saying what its command's own description makes of them: it stores the number, clamps it,
+// compares it or ignores it, read back where a getter or a field shows it; or it refuses a number its own arithmetic
+// could not carry, naming that arithmetic, and nothing changes. An argument without a row fails, so no rule can later
+// narrow a command unnoticed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -27,15 +29,31 @@
 #include "core/classdescriptor.h"
 #include "core/classlist.h"
 #include "core/commandprototype.h"
+#include "effects/bolt.h"
+#include "effects/clonemesh.h"
+#include "effects/corona.h"
+#include "effects/glow.h"
 #include "effects/objemitter.h"
 #include "effects/particlesys.h"
 #include "effects/polystrip.h"
 #include "everyclass.h"
+#include "game/levelmgr.h"
 #include "media/soundsrc.h"
+#include "media/videoplayer.h"
 #include "render/renderdevice.h"
+#include "render/textwindow.h"
+#include "sim/healthctrl2.h"
+#include "sim/objhealthcontainer.h"
 #include "sim/physicsctrl2.h"
 #include "sim/simfixture.h"
 #include "sim/trigger.h"
+#include "terrain/levelmap.h"
+#include "ui/cockpit2.h"
+#include "ui/menuelement.h"
+#include "ui/menuscroller.h"
+#include "ui/menuslider.h"
+#include "ui/menutextfield.h"
+#include "world/heapmgr.h"
 #include "world/light.h"
 #include "world/viewer.h"
 
@@ -47,415 +65,254 @@ std::string Num(float v) {
     out << v;
     return out.str();
 }
-std::string Nums(std::initializer_list<float> values) {
-    std::string text;
-    for (float v : values)
-        text += (text.empty() ? "" : " ") + Num(v);
-    return text;
-}
 
-const float Largest = FLT_MAX;
-const float HalfTurnCosine = std::cos(3.14159265f * 0.5f);
-
-// The words fed to an argument, in this order: "nan" last, so that the value a float argument keeps when Tcl does not
-// take the word is the one of the call before it (-1e39, that is -inf).
+// The words fed to each argument, in this order: "nan" right after "-1e39", so that a float argument, which keeps
+// its previous value when Tcl does not take the word, runs with -inf again.
 struct Word {
     const char* text;   // for a float argument
-    const char* vector; // for a vector argument: its x component
-    char side;          // '+' an infinity, '-' a negative one, 'n' no number
+    const char* vector; // for a vector argument: the word for its x, with y and z 0
+    float value;        // what the command is given
 };
 const Word Words[] = {
-    {"inf", "{inf 0 0}", '+'},
-    {"1e39", "{1e39 0 0}", '+'},
-    {"-inf", "{-inf 0 0}", '-'},
-    {"-1e39", "{-1e39 0 0}", '-'},
-    {"nan", "[vector div {0 0 0} 0]", 'n'},
+    {"inf", "{inf 0 0}", INFINITY},      {"1e39", "{1e39 0 0}", INFINITY},       {"-inf", "{-inf 0 0}", -INFINITY},
+    {"-1e39", "{-1e39 0 0}", -INFINITY}, {"nan", "[vector div {0 0 0} 0]", NAN}, {"0", "{0 0 0}", 0.0f},
+    {"1e30", "{1e30 0 0}", 1e30f},
 };
 
-constexpr const char* OutOfRange = "!value out of range.";
+// What a command leaves after a word: what its probe then shows, a refusal (a part of its error text) that changes
+// nothing, the call taken with nothing a probe shows changed, or the call taken (what it shows is the row's business).
+struct Shown {
+    enum class Kind { Value, Refused, Unchanged, Taken } kind = Kind::Taken;
+    std::string text;
+};
+Shown Is(float v) {
+    return {Shown::Kind::Value, Num(v)};
+}
+Shown IsText(std::string text) {
+    return {Shown::Kind::Value, std::move(text)};
+}
+Shown Refused(std::string part = "value out of range.") {
+    return {Shown::Kind::Refused, std::move(part)};
+}
+
+// Why a command refuses an infinity: the arithmetic its description gives it that would leave what the object keeps,
+// or what it works out from it every frame, no number.
+struct Reason {
+    const char* why;
+};
+const Reason Place{"a place or offset: the object's matrix and bounds are made of it, distances measured from it"};
+const Reason Turn{"an orientation or angle: a quaternion is normalised from it, or its sine and cosine taken"};
+const Reason Direction{"a direction: divided by its own length"};
+const Reason Size{"a scale or size: it multiplies the matrices and the vertices drawn"};
+const Reason Colour{"a colour: each channel is blended with others and scaled to a byte"};
+const Reason Motion{"a force, speed, acceleration or gain: integrated into velocities and places every step"};
+const Reason TimeScale{"a time scale: it multiplies every frame time"};
+const Reason Count{"a count: made a whole number, or the number of times a loop runs"};
+const Reason Sample{"a keyframe: interpolated against its neighbours, (t - t0) / (t1 - t0)"};
+const Reason Share{"a share or weight: x / x, x - x or 0 x x in what is worked out from it"};
+const Reason Health{"a health or its maximum: 100 / maximum x health, and a later health - damage"};
+const Reason ViewReach{"a distance the view squares and multiplies out to its far plane"};
+const Reason Pulse{"a pulse or wave: its phase is a sine of time x frequency"};
+
+// What one argument's command makes of a number.
+struct Outcome {
+    std::function<Shown(float)> of;
+    const char* why = nullptr; // for a refusal: the arithmetic that needs it
+};
+
+// Keeps the number (times the unit it is kept in), infinities as they are.
+Outcome Stores(float unit = 1.0f) {
+    return {[unit](float x) { return std::isnan(x) ? Refused() : Is(x * unit); }};
+}
+// Keeps the number held within [low, high].
+Outcome Clamps(float low, float high) {
+    return {[=](float x) { return std::isnan(x) ? Refused() : Is(std::clamp(x, low, high)); }};
+}
+// Keeps the number, not below low, an infinity as the largest float (a speed, size or delay as large as you like),
+// times the unit it is kept in.
+Outcome AtLeast(float low, float unit = 1.0f) {
+    return {[=](float x) { return std::isnan(x) ? Refused() : Is(std::max(std::min(x, FLT_MAX), low) * unit); }};
+}
+// Accepted and ignored: nothing it keeps changes.
+Outcome Ignores() {
+    return {[](float) { return Shown{Shown::Kind::Unchanged, {}}; }};
+}
+// Accepted; what it keeps is not read here.
+Outcome Takes() {
+    return {[](float) { return Shown{}; }};
+}
+// Accepted, with what the probe then shows worked out by the row.
+Outcome Shows(std::function<Shown(float)> of) {
+    return {std::move(of)};
+}
+// Refuses an infinity (and a NaN), for the reason given; a finite number goes as `finite` says.
+Outcome Refuses(const Reason& reason, Outcome finite = Stores()) {
+    return {[finite](float x) { return std::isfinite(x) ? finite.of(x) : Refused(); }, reason.why};
+}
+// Refuses an infinity above (and a NaN); an infinity below goes as `rest` says, as a finite number does.
+Outcome RefusesAbove(const Reason& reason, Outcome rest = Stores()) {
+    return {[rest](float x) { return x < INFINITY ? rest.of(x) : Refused(); }, reason.why};
+}
+// Refuses, for the reason given, a number beyond `limit` either way too: its later use would leave the float range.
+Outcome RefusesBeyond(const Reason& reason, float limit, Outcome finite = Stores()) {
+    return {[=](float x) { return std::fabs(x) <= limit ? finite.of(x) : Refused(); }, reason.why};
+}
+
+// One float or vector argument of a row: its outcome, and the word it is given while another argument is fed.
+struct Arg {
+    Outcome outcome;
+    std::string base = "1";
+};
+std::vector<Arg> Each(size_t n, const Outcome& outcome, const std::string& base = "1") {
+    return std::vector<Arg>(n, Arg{outcome, base});
+}
+
+constexpr float Pi = 3.14159265f;
+constexpr float Degree = 0.0174532925f;
+// The cosine of an angle in degrees clamped to 0 ... 180, as the view cones keep it.
+float Cosine(float degrees) {
+    return std::cos(std::clamp(degrees, 0.0f, 180.0f) * Degree);
+}
 
 class CommandNumbers : public simtest::SimTest {
 protected:
     void InstallClasses() override { varno::InstallEveryClass(); }
-
-    void SetUp() override {
-        SimTest::SetUp();
-        sharedAttached.emplace(actors::playerSharedStateSlot, &shared);
-        device = StartNullDevice();
-        Make("cscene", "/gfx/scene");
-        Ok("create cvar /v; /v.setf 1");
-        Ok("create clight /gfx/scene/lamp; /gfx/scene/lamp.setrange 200");
-        Ok("create csoundsrc /gfx/scene/speaker");
-        Ok("create csoundmgr /sys/soundmgr; create cvideoplayer /sys/vp");
-        Ok("create cviewer /gfx/scene/cam");
-        Ok("create cparticlesys /gfx/scene/sparks; /gfx/scene/sparks.setinitdir 0 1 0 1");
-        for (const char* c : {"cparticlesys3", "cparticlesys4", "cpointparticlesys", "cstrparticlesys"})
-            Ok(std::string("create ") + c + " /gfx/scene/" + c + "; /gfx/scene/" + c + ".setparticles 4");
-        Ok("create cpolystrip /gfx/scene/trail");
-        Ok("create cobjemitter /gfx/scene/emit; /gfx/scene/emit.setparams 1 1 2 3 4 5 6 7");
-        Ok("create cboxtrigger /gfx/scene/box; create cspheretrigger /gfx/scene/ball");
-        Ok("create ccylindertrigger /gfx/scene/drum");
-        Ok("create cphysicsctrl2 /ctrl/phys; /ctrl/phys.setmass 3");
-        Ok("create cweaponctrl2 /ctrl/wpn; create cweaponsys /gfx/scene/guns; create cblast /gfx/scene/blast");
-        // Ships and guns with their controllers, for the commands that act on an instance.
-        Ok("create cplayerctrl2 /ctrl/player; create cplayer /gfx/scene/pship; /gfx/scene/pship.attachctrl2 "
-           "/ctrl/player");
-        Ok("create caictrl2 /ctrl/ai; create cobj /gfx/scene/aiship; /gfx/scene/aiship.attachctrl2 /ctrl/ai");
-        Ok("create cobj /gfx/scene/foe; /gfx/scene/foe.setpos 0 0 100000");
-        Ok("create cobjcontainer /cnt/foes; /cnt/foes.addobj /gfx/scene/foe; create cobjcontainer /cnt/none");
-        Ok("/gfx/scene/aiship.ctrlcmd ai {settargetcontainer /cnt/foes}");
-        Ok("create cgunctrl2 /ctrl/gun; create cplayergunctrl2 /ctrl/pgun");
-        Ok("create cobj /gfx/scene/turret; /gfx/scene/turret.attachctrl2 /ctrl/pgun");
-    }
+    void SetUp() override;
 
     template <class T> T* At(const std::string& path) { return dynamic_cast<T*>(objects().Lookup(path)); }
 
-    // What a row's command keeps, as text; none for a command that keeps nothing (or nothing a test can read).
-    using Probe = std::function<std::string()>;
+    // What a row's command keeps, as text, for its argument (counted among its float and vector arguments).
+    using Probe = std::function<std::string(size_t arg)>;
     // The number a script's getter answers.
     Probe Getter(std::string script) {
-        return [this, script] { return Num(std::stof(Ok(script))); };
+        return [this, script](size_t) { return Num(std::stof(Ok(script))); };
     }
-    // A field of the object at the path.
+    // The argument's word of the list a script answers.
+    Probe Listed(std::string script) {
+        return [this, script](size_t arg) {
+            std::istringstream in(Ok(script));
+            std::string word;
+            for (size_t i = 0; i <= arg; ++i)
+                in >> word;
+            return Num(std::stof(word));
+        };
+    }
+    // A field of the object at the path, for the argument.
     template <class T, class F> Probe Field(std::string path, F field) {
-        return [this, path, field] { return Num(field(*At<T>(path))); };
+        return [this, path, field](size_t arg) {
+            T* object = At<T>(path);
+            return object != nullptr ? Num(field(*object, arg)) : std::string("gone");
+        };
+    }
+    // A field of the object's controller instance of the class.
+    template <class T> T* InstanceOf(const std::string& path) {
+        auto* object = At<world::CObj>(path);
+        for (world::CCtrl2Instance* i = object != nullptr ? object->GetControllers() : nullptr; i != nullptr;
+             i = i->GetNext())
+            if (auto* found = dynamic_cast<T*>(i))
+                return found;
+        return nullptr;
+    }
+    template <class T, class F> Probe InstanceField(std::string path, F field) {
+        return [this, path, field](size_t arg) {
+            T* i = InstanceOf<T>(path);
+            return i != nullptr ? Num(field(*i, arg)) : std::string("no instance");
+        };
+    }
+    // The argument's component of a two-float field of the object at the path.
+    template <class T> Probe Pair(std::string path, math::Vec2 T::*member) {
+        return Field<T>(path, [member](const T& t, size_t arg) { return arg == 0 ? (t.*member).x : (t.*member).y; });
+    }
+    // The result of the row's own call.
+    Probe Result() {
+        return [this](size_t) { return lastResult; };
     }
 
-    // How one argument of a listed command takes the words: what its probe shows after an infinity and after a
-    // negative one: a number, "" when there is no probe, "huge" for a finite number of 1e30 or more (one past the
-    // float range taken as the largest there is, through a change of unit), or "!" and a part of the error for a
-    // refusal, which changes nothing. For "nan" a float argument keeps the previous call's value, so it shows what
-    // -1e39 showed; a vector holding a NaN is refused. `before` runs ahead of each word (and calls no command with a
-    // float argument, which would change that previous value).
-    struct Taken {
+    struct Row {
         const char* className;
         const char* command;
-        int arg;
-        std::string script; // the call, "%" standing for the word
-        Probe probe;
-        std::string high, low;
-        std::string before = {};
+        std::string script;    // the call, each float or vector argument written as "%"
+        std::vector<Arg> args; // one per "%", in order
+        Probe probe = nullptr;
+        std::string before = {}; // run ahead of each word (never the row's own command)
     };
-    std::vector<Taken> TakenRows();
+    std::vector<Row> Rows();
+    std::vector<Row> CoreRows();
+    std::vector<Row> SceneRows();
+    std::vector<Row> EffectRows();
+    std::vector<Row> SimRows();
+    std::vector<Row> ActorRows();
+    std::vector<Row> UiRows();
 
-    // Feeds the words to the row's argument and checks each result.
-    void RunTaken(const Taken& row, char letter);
-    // Feeds the words to an argument of a command no row lists: each is refused.
-    void RunRefused(const char* className, const std::string& command, const std::vector<char>& letters, size_t arg);
+    // Feeds the words to the row's argument and checks each outcome.
+    void Run(const Row& row, size_t arg, char letter, const core::CCommandPrototype& proto);
     // An object of the class (or of the first class below it that makes objects) to call a command on.
     std::string ObjectOf(const char* className);
 
     render::CRenderDevice* device = nullptr;
     actors::PlayerSharedState shared;
     std::optional<core::ServiceAttachment<actors::PlayerSharedState>> sharedAttached;
+    std::string lastResult;
 };
 
-std::vector<CommandNumbers::Taken> CommandNumbers::TakenRows() {
-    using sim::CBoxTrigger;
-    using sim::CCylinderTrigger;
-    using sim::CSphereTrigger;
-    const float pi = 3.14159274f;
-    const std::string cam = "/gfx/scene/cam.";
-    const std::string sparks = "/gfx/scene/sparks.";
-    const std::string emit = "/gfx/scene/emit.setparams ";
-    const Probe sparksDirection = [this] {
-        const math::Vec3 d = At<world::CParticleSysRoot>("/gfx/scene/sparks")->direction;
-        return Nums({d.x, d.y, d.z});
-    };
-    const auto restriction = [this](int axis) {
-        return Field<world::CParticleSysRoot>("/gfx/scene/sparks", [axis](const world::CParticleSysRoot& s) {
-            return axis == 0 ? s.restriction.x : axis == 1 ? s.restriction.y : s.restriction.z;
-        });
-    };
-    const auto emitter = [this](int i) {
-        return Field<world::CObjEmitter>("/gfx/scene/emit", [i](const world::CObjEmitter& e) {
-            const float values[7] = {e.emissionTime, e.lifetime, e.rate, e.speed, e.thrust, e.startAngle, e.spinSpeed};
-            return values[i - 1];
-        });
-    };
-    const Probe phys = [this] {
-        auto* p = At<sim::CPhysicsCtrl2>("/ctrl/phys");
-        return Nums({p->mass, p->inverseMass, p->gravityForce});
-    };
-    const std::string mass = Nums({3, 1.0f / 3, -294.3f});
-    const Probe lamp = [this] {
-        auto* l = At<world::CLight>("/gfx/scene/lamp");
-        return Nums({l->range, l->attenuation.x, l->attenuation.y, l->attenuation.z});
-    };
-    const Probe target = [this] { return Ok("/gfx/scene/aiship.ctrlcmd ai gettargetobj"); };
-    const Probe turret = [this] {
-        auto* i =
-            dynamic_cast<actors::CPlayerGunCtrl2Instance*>(At<world::CObj>("/gfx/scene/turret")->GetControllers());
-        return Nums({i->turretRestrictSide, i->turretRestrictAngle});
-    };
-    const std::string restricted = Nums({0, 1.5707964f});
-    return {
-        // A script's own variable keeps what a 32-bit float can hold of it.
-        {"cvar", "setf", 0, "/v.setf %", Getter("/v.getf"), Num(Largest), Num(-Largest)},
-        // A shadow distance reaches as far as the projection can; -1 and below mean half the far plane.
-        {"crenderdev", "setshddist", 0, "/sys/renderdev.setshddist %",
-         [this] { return Num(device->GetShadowDistance()); }, "1e+17", Num(-Largest)},
-        // Accepted and ignored.
-        {"crenderdev", "setbackbufferscale", 0, "/sys/renderdev.setbackbufferscale % 1", nullptr, "", ""},
-        {"crenderdev", "setbackbufferscale", 1, "/sys/renderdev.setbackbufferscale 1 %", nullptr, "", ""},
-        {"cinputmgr", "addeffectstate", 1, ObjectOf("cinputmgr") + ".addeffectstate 0 % 0", nullptr, "", ""},
-        {"cinputmgr", "addeffectstate", 2, ObjectOf("cinputmgr") + ".addeffectstate 0 0 %", nullptr, "", ""},
-        {"cviewer", "setviewplane", 0, cam + "setviewplane %", nullptr, "", ""},
-        {"clight", "setattenuation", 0, "/gfx/scene/lamp.setattenuation % 0 0", nullptr, "", ""},
-        {"clight", "setattenuation", 1, "/gfx/scene/lamp.setattenuation 0 % 0", nullptr, "", ""},
-        {"clight", "setattenuation", 2, "/gfx/scene/lamp.setattenuation 0 0 %", nullptr, "", ""},
-        {"cwatermap", "addpatch", 2, ObjectOf("cwatermap") + ".addpatch 0 0 % 0 x", nullptr, "", ""},
-        {"cwatermap", "ap", 2, ObjectOf("cwatermap") + ".ap 0 0 % 0 x", nullptr, "", ""},
-        {"caictrl2", "setfeelerlength", 0, "/ctrl/ai.setfeelerlength %", nullptr, "", ""},
-        {"csoundmgr", "setenveffect2", 2, "/sys/soundmgr.setenveffect2 0 0 % 0 0 0 0 0 0 0 0 0", nullptr, "", ""},
-        {"csoundmgr", "setenveffect2", 3, "/sys/soundmgr.setenveffect2 0 0 0 % 0 0 0 0 0 0 0 0", nullptr, "", ""},
-        {"csoundmgr", "setenveffect2", 4, "/sys/soundmgr.setenveffect2 0 0 0 0 % 0 0 0 0 0 0 0", nullptr, "", ""},
-        {"csoundmgr", "setenveffect2", 6, "/sys/soundmgr.setenveffect2 0 0 0 0 0 0 % 0 0 0 0 0", nullptr, "", ""},
-        {"csoundmgr", "setenveffect2", 8, "/sys/soundmgr.setenveffect2 0 0 0 0 0 0 0 0 % 0 0 0", nullptr, "", ""},
-        {"csoundmgr", "setenveffect2", 9, "/sys/soundmgr.setenveffect2 0 0 0 0 0 0 0 0 0 % 0 0", nullptr, "", ""},
-        {"csoundmgr", "setenveffect2", 10, "/sys/soundmgr.setenveffect2 0 0 0 0 0 0 0 0 0 0 % 0", nullptr, "", ""},
-        {"csoundmgr", "setenveffect2", 11, "/sys/soundmgr.setenveffect2 0 0 0 0 0 0 0 0 0 0 0 %", nullptr, "", ""},
-        // A light's range is capped at 5000, its attenuation worked out from the range given.
-        {"clight", "setrange", 0, "/gfx/scene/lamp.setrange %", lamp, Nums({5000, 1, 1 / Largest, 0}),
-         Nums({-Largest, 1, -1 / Largest, 0})},
-        // Volumes and factors that clamp.
-        {"csoundmgr", "setvolmsc", 0, "/sys/soundmgr.setvolmsc %", Getter("/sys/soundmgr.getvolmsc"), "1", "0"},
-        {"csoundmgr", "setvolsfx", 0, "/sys/soundmgr.setvolsfx %", Getter("/sys/soundmgr.getvolsfx"), "1", "0"},
-        {"cvideoplayer", "setvolcomseq", 0, "/sys/vp.setvolcomseq %", Getter("/sys/vp.getvolcomseq"), "1", "0"},
-        {"csoundsrc", "setdopplerfactor", 0, "/gfx/scene/speaker.setdopplerfactor %",
-         Field<media::CSoundSrc>("/gfx/scene/speaker", [](const media::CSoundSrc& s) { return s.dopplerFactor; }), "10",
-         "0"},
-        {"csoundsrc", "setrollofffactor", 0, "/gfx/scene/speaker.setrollofffactor %",
-         Field<media::CSoundSrc>("/gfx/scene/speaker", [](const media::CSoundSrc& s) { return s.rolloffFactor; }), "10",
-         "0"},
-        // The camera's fields of view clamp to 0.1 ... pi; the speeds and distances with a lower bound only take an
-        // infinity as the largest they can be.
-        {"cviewer", "setfov", 0, cam + "setfov %", Getter(cam + "getfov"), Num(pi), "0.1"},
-        {"cviewer", "setfovstore", 0, cam + "setfovstore %", Getter(cam + "getfovstore"), Num(pi), "0.1"},
-        {"cviewer", "setfovmin", 0, cam + "setfovmin %", Getter(cam + "getfovmin"), Num(pi), "0.1"},
-        {"cviewer", "setfovmax", 0, cam + "setfovmax %", Getter(cam + "getfovmax"), Num(pi), "0.1"},
-        {"cviewer", "setfovcockpit", 0, cam + "setfovcockpit %", Getter(cam + "getfovcockpit"), Num(pi), "0.1"},
-        {"cviewer", "setflybydist", 0, cam + "setflybydist %", Getter(cam + "getflybydist"), "10000", "0"},
-        {"cviewer", "setzoomspeed", 0, cam + "setzoomspeed %", Getter(cam + "getzoomspeed"), Num(Largest), "0.01"},
-        {"cviewer", "setinterpolturnviewdistb", 0, cam + "setinterpolturnviewdistb %",
-         Getter(cam + "getinterpolturnviewdistb"), Num(Largest), "0"},
-        {"cviewer", "setinterpolturnviewfocusdist", 0, cam + "setinterpolturnviewfocusdist % 7",
-         Field<world::CViewer>("/gfx/scene/cam",
-                               [](const world::CViewer& c) { return c.interpolationStartFocusDistance; }),
-         "1e+17", "0"},
-        {"cviewer", "setinterpolturnviewfocusdist", 1, cam + "setinterpolturnviewfocusdist 7 %",
-         Field<world::CViewer>("/gfx/scene/cam",
-                               [](const world::CViewer& c) { return c.interpolationEndFocusDistance; }),
-         "1e+17", "0"},
-        // A particle system's spread clamps to a full turn and its restriction is a mask; the direction must be a
-        // number.
-        {"cparticlesysroot", "setinitdir", 0, sparks + "setinitdir % 1 0 1", sparksDirection, OutOfRange, OutOfRange},
-        {"cparticlesysroot", "setinitdir", 1, sparks + "setinitdir 0 % 0 1", sparksDirection, OutOfRange, OutOfRange},
-        {"cparticlesysroot", "setinitdir", 2, sparks + "setinitdir 0 1 % 1", sparksDirection, OutOfRange, OutOfRange},
-        {"cparticlesysroot", "setinitdir", 3, sparks + "setinitdir 0 1 0 %",
-         Field<world::CParticleSysRoot>("/gfx/scene/sparks", [](const world::CParticleSysRoot& s) { return s.spread; }),
-         Num(6.2831855f), "0"},
-        {"cparticlesysroot", "setrestriction", 0, sparks + "setrestriction % 0 0", restriction(0), "1", "0"},
-        {"cparticlesysroot", "setrestriction", 1, sparks + "setrestriction 0 % 0", restriction(1), "1", "0"},
-        {"cparticlesysroot", "setrestriction", 2, sparks + "setrestriction 0 0 %", restriction(2), "1", "0"},
-        // Running a system ahead: nothing for 0 or less, at most an hour ahead.
-        {"cparticlesys", "preinit", 0, sparks + "preinit %", nullptr, "", ""},
-        {"cparticlesys3", "preinit", 0, "/gfx/scene/cparticlesys3.preinit %", nullptr, "", ""},
-        {"cparticlesys4", "preinit", 0, "/gfx/scene/cparticlesys4.preinit %", nullptr, "", ""},
-        {"cpointparticlesys", "preinit", 0, "/gfx/scene/cpointparticlesys.preinit %", nullptr, "", ""},
-        // A trail's widths: negatives become 0.
-        {"cpolystrip", "setstartsize", 0, "/gfx/scene/trail.setstartsize %",
-         Field<world::CPolyStrip>("/gfx/scene/trail", [](const world::CPolyStrip& t) { return t.startSize; }),
-         Num(Largest), "0"},
-        {"cpolystrip", "setmiddlesize", 0, "/gfx/scene/trail.setmiddlesize %",
-         Field<world::CPolyStrip>("/gfx/scene/trail", [](const world::CPolyStrip& t) { return t.middleSize; }),
-         Num(Largest), "0"},
-        {"cpolystrip", "setendsize", 0, "/gfx/scene/trail.setendsize %",
-         Field<world::CPolyStrip>("/gfx/scene/trail", [](const world::CPolyStrip& t) { return t.endSize; }),
-         Num(Largest), "0"},
-        // An object emitter's lifetime is at least 0.01; its other parameters must be numbers.
-        {"cobjemitter", "setparams", 1, emit + "1 % 2 3 4 5 6 7", emitter(1), OutOfRange, OutOfRange},
-        {"cobjemitter", "setparams", 2, emit + "1 1 % 3 4 5 6 7", emitter(2), Num(Largest), "0.01"},
-        {"cobjemitter", "setparams", 3, emit + "1 1 2 % 4 5 6 7", emitter(3), OutOfRange, OutOfRange},
-        {"cobjemitter", "setparams", 4, emit + "1 1 2 3 % 5 6 7", emitter(4), OutOfRange, OutOfRange},
-        {"cobjemitter", "setparams", 5, emit + "1 1 2 3 4 % 6 7", emitter(5), OutOfRange, OutOfRange},
-        {"cobjemitter", "setparams", 6, emit + "1 1 2 3 4 5 % 7", emitter(6), OutOfRange, OutOfRange},
-        {"cobjemitter", "setparams", 7, emit + "1 1 2 3 4 5 6 %", emitter(7), OutOfRange, OutOfRange},
-        // Triggers: a box takes absolute values, a sphere and a cylinder what they are given; an infinite range
-        // holds every place.
-        {"cboxtrigger", "setinrange", 0, "/gfx/scene/box.setinrange % 0 0",
-         Field<CBoxTrigger>("/gfx/scene/box", [](const CBoxTrigger& b) { return b.inRangeExtents.x; }), Num(Largest),
-         Num(Largest)},
-        {"cboxtrigger", "setinrange", 1, "/gfx/scene/box.setinrange 0 % 0",
-         Field<CBoxTrigger>("/gfx/scene/box", [](const CBoxTrigger& b) { return b.inRangeExtents.y; }), Num(Largest),
-         Num(Largest)},
-        {"cboxtrigger", "setinrange", 2, "/gfx/scene/box.setinrange 0 0 %",
-         Field<CBoxTrigger>("/gfx/scene/box", [](const CBoxTrigger& b) { return b.inRangeExtents.z; }), Num(Largest),
-         Num(Largest)},
-        {"cboxtrigger", "setoutrange", 0, "/gfx/scene/box.setoutrange % 0 0",
-         Field<CBoxTrigger>("/gfx/scene/box", [](const CBoxTrigger& b) { return b.outRangeExtents.x; }), Num(Largest),
-         Num(Largest)},
-        {"cboxtrigger", "setoutrange", 1, "/gfx/scene/box.setoutrange 0 % 0",
-         Field<CBoxTrigger>("/gfx/scene/box", [](const CBoxTrigger& b) { return b.outRangeExtents.y; }), Num(Largest),
-         Num(Largest)},
-        {"cboxtrigger", "setoutrange", 2, "/gfx/scene/box.setoutrange 0 0 %",
-         Field<CBoxTrigger>("/gfx/scene/box", [](const CBoxTrigger& b) { return b.outRangeExtents.z; }), Num(Largest),
-         Num(Largest)},
-        {"cspheretrigger", "setinrange", 0, "/gfx/scene/ball.setinrange %",
-         Field<CSphereTrigger>("/gfx/scene/ball", [](const CSphereTrigger& b) { return b.inRangeRadius; }),
-         Num(Largest), Num(-Largest)},
-        {"cspheretrigger", "setoutrange", 0, "/gfx/scene/ball.setoutrange %",
-         Field<CSphereTrigger>("/gfx/scene/ball", [](const CSphereTrigger& b) { return b.outRangeRadius; }),
-         Num(Largest), Num(-Largest)},
-        {"ccylindertrigger", "setinrange", 0, "/gfx/scene/drum.setinrange % 5",
-         Field<CCylinderTrigger>("/gfx/scene/drum", [](const CCylinderTrigger& d) { return d.inRangeRadius; }),
-         Num(Largest), Num(-Largest)},
-        {"ccylindertrigger", "setinrange", 1, "/gfx/scene/drum.setinrange 5 %",
-         Field<CCylinderTrigger>("/gfx/scene/drum", [](const CCylinderTrigger& d) { return d.inRangeLength; }),
-         Num(Largest), Num(-Largest)},
-        {"ccylindertrigger", "setoutrange", 0, "/gfx/scene/drum.setoutrange % 5",
-         Field<CCylinderTrigger>("/gfx/scene/drum", [](const CCylinderTrigger& d) { return d.outRangeRadius; }),
-         Num(Largest), Num(-Largest)},
-        {"ccylindertrigger", "setoutrange", 1, "/gfx/scene/drum.setoutrange 5 %",
-         Field<CCylinderTrigger>("/gfx/scene/drum", [](const CCylinderTrigger& d) { return d.outRangeLength; }),
-         Num(Largest), Num(-Largest)},
-        // A body keeps a mass it cannot be integrated with; speed limits too large to square never limit, and are
-        // taken by their size.
-        {"cphysicsctrl2", "setmass", 0, "/ctrl/phys.setmass %", phys, mass, mass},
-        {"cphysicsctrl2", "setlinvelmax", 0, "/ctrl/phys.setlinvelmax %",
-         Field<sim::CPhysicsCtrl2>("/ctrl/phys", [](const sim::CPhysicsCtrl2& p) { return p.maxSpeed; }), Num(Largest),
-         Num(Largest)},
-        {"cphysicsctrl2", "setangvelmax", 0, "/ctrl/phys.setangvelmax %",
-         Field<sim::CPhysicsCtrl2>("/ctrl/phys", [](const sim::CPhysicsCtrl2& p) { return p.maxAngularSpeed.x; }),
-         "1e+18", "1e+18"},
-        // A guided weapon's angles clamp to 0 ... 180 degrees; its strew and delay have a lower bound only.
-        {"cweaponctrl2", "setturnspeed", 0, "/ctrl/wpn.setturnspeed %",
-         Field<actors::CWeaponCtrl2>("/ctrl/wpn", [](const actors::CWeaponCtrl2& w) { return w.turnSpeed; }), Num(pi),
-         "0"},
-        {"cweaponctrl2", "setviewangle", 0, "/ctrl/wpn.setviewangle %",
-         Field<actors::CWeaponCtrl2>("/ctrl/wpn", [](const actors::CWeaponCtrl2& w) { return w.cosViewAngle; }), "-1",
-         "1"},
-        {"cweaponctrl2", "setfocusangle", 0, "/ctrl/wpn.setfocusangle %",
-         Field<actors::CWeaponCtrl2>("/ctrl/wpn", [](const actors::CWeaponCtrl2& w) { return w.cosFocusAngle; }), "-1",
-         "1"},
-        {"cweaponctrl2", "setfocusstrew", 0, "/ctrl/wpn.setfocusstrew %",
-         Field<actors::CWeaponCtrl2>("/ctrl/wpn", [](const actors::CWeaponCtrl2& w) { return w.focusStrew; }),
-         Num(Largest), "0"},
-        {"cweaponctrl2", "setguideddelay", 0, "/ctrl/wpn.setguideddelay %",
-         Field<actors::CWeaponCtrl2>("/ctrl/wpn", [](const actors::CWeaponCtrl2& w) { return w.guidedDelay; }),
-         Num(Largest), "0"},
-        {"cweaponsys", "setforecast", 0, "/gfx/scene/guns.setforecast %",
-         Field<actors::CWeaponSys>("/gfx/scene/guns", [](const actors::CWeaponSys& w) { return w.forecast; }), "1",
-         "0"},
-        {"cweaponsys", "setplayerforecast", 0, "/gfx/scene/guns.setplayerforecast %",
-         Field<actors::CWeaponSys>("/gfx/scene/guns", [](const actors::CWeaponSys& w) { return w.playerForecast; }),
-         "1", "0"},
-        {"cblast", "setspeed", 0, "/gfx/scene/blast.setspeed %",
-         Field<actors::CBlast>("/gfx/scene/blast", [](const actors::CBlast& b) { return b.growthTime; }), "huge", "0"},
-        // The player's ship: its angles and limits clamp, its yaw rates have a lower bound only, a lock range past
-        // its bounds is refused with the bounds named.
-        {"cplayerctrl2", "setviewangle", 0, "/ctrl/player.setviewangle %",
-         Field<actors::CPlayerCtrl2>("/ctrl/player", [](const actors::CPlayerCtrl2& t) { return t.viewCosine; }), "-1",
-         "1"},
-        {"cplayerctrl2", "setviewdist", 0, "/ctrl/player.setviewdist %", nullptr, "", ""},
-        {"cplayerctrl2", "setlowyawlimit", 0, "/ctrl/player.setlowyawlimit %", nullptr, "", ""},
-        {"cplayerctrl2", "setupyawlimit", 0, "/ctrl/player.setupyawlimit %", nullptr, "", ""},
-        {"cplayerctrl2", "sethooklimithoriz", 0, "/ctrl/player.sethooklimithoriz % 0", nullptr, "", ""},
-        {"cplayerctrl2", "sethooklimithoriz", 1, "/ctrl/player.sethooklimithoriz 0 %", nullptr, "", ""},
-        {"cplayerctrl2", "sethooklimitvert", 0, "/ctrl/player.sethooklimitvert % 0", nullptr, "", ""},
-        {"cplayerctrl2", "sethooklimitvert", 1, "/ctrl/player.sethooklimitvert 0 %", nullptr, "", ""},
-        {"cplayerctrl2", "setpitchlimits", 0, "/ctrl/player.setpitchlimits % 0",
-         Field<actors::CPlayerCtrl2>("/ctrl/player", [](const actors::CPlayerCtrl2& t) { return t.pitchUpSine; }), "1",
-         "!up is lower than down."},
-        {"cplayerctrl2", "setpitchlimits", 1, "/ctrl/player.setpitchlimits 0 %",
-         Field<actors::CPlayerCtrl2>("/ctrl/player", [](const actors::CPlayerCtrl2& t) { return t.pitchDownSine; }),
-         "!up is lower than down.", "-1"},
-        {"cplayerctrl2", "setsecondarylaserchargetime", 0, "/ctrl/player.setsecondarylaserchargetime %",
-         Field<actors::CPlayerCtrl2>("/ctrl/player",
-                                     [](const actors::CPlayerCtrl2& t) { return t.secondaryChargeTime; }),
-         Num(Largest), "0.1"},
-        {"cplayerctrl2", "setkeeplockrange", 0, "/gfx/scene/pship.ctrlcmd player {setkeeplockrange %}",
-         Getter("/gfx/scene/pship.ctrlcmd player getkeeplockrange"), "!value out of range: [0.0-20000.0].",
-         "!value out of range: [0.0-20000.0]."},
-        {"cplayerctrl2", "sethyawacc", 0, "/gfx/scene/pship.ctrlcmd player {sethyawacc %}",
-         Getter("/gfx/scene/pship.ctrlcmd player gethyawacc"), "huge", "0"},
-        {"cplayerctrl2", "setjyawacc", 0, "/gfx/scene/pship.ctrlcmd player {setjyawacc %}",
-         Getter("/gfx/scene/pship.ctrlcmd player getjyawacc"), "huge", "0"},
-        {"cplayerctrl2", "sethyawmax", 0, "/gfx/scene/pship.ctrlcmd player {sethyawmax %}",
-         Getter("/gfx/scene/pship.ctrlcmd player gethyawmax"), "huge", "0"},
-        {"cplayerctrl2", "setjyawmax", 0, "/gfx/scene/pship.ctrlcmd player {setjyawmax %}",
-         Getter("/gfx/scene/pship.ctrlcmd player getjyawmax"), "huge", "0"},
-        // The AI pilot: angles clamp to 0 ... 180, the collision-avoid range to 0 ... 1000 (kept squared); an
-        // infinite range to look for a target in is any range.
-        {"caictrl2", "setviewangle", 0, "/ctrl/ai.setviewangle %",
-         Field<actors::CAICtrl2>("/ctrl/ai", [](const actors::CAICtrl2& t) { return t.viewCone; }), "-1", "1"},
-        {"caictrl2", "setwstolerance", 0, "/ctrl/ai.setwstolerance %",
-         Field<actors::CAICtrl2>("/ctrl/ai", [](const actors::CAICtrl2& t) { return t.wsTolerance; }), "-1", "1"},
-        {"caictrl2", "setviewdist", 0, "/ctrl/ai.setviewdist %",
-         Field<actors::CAICtrl2>("/ctrl/ai", [](const actors::CAICtrl2& t) { return t.viewDistance; }), "65536", "0"},
-        {"caictrl2", "setcollavoidrange", 0, "/ctrl/ai.setcollavoidrange %", Getter("/ctrl/ai.getcollavoidrange"),
-         "1000", "0"},
-        {"caictrl2", "selectclosesttargetinrange", 0, "/gfx/scene/aiship.ctrlcmd ai {selectclosesttargetinrange %}",
-         target, "/gfx/scene/foe", "!range is lower equal zero!!.",
-         "/gfx/scene/aiship.ctrlcmd ai {settargetcontainer /cnt/none; settargetcontainer /cnt/foes}"},
-        // The gun turret and the player's gun: angles and limits clamp, speeds and accelerations have a lower bound
-        // only.
-        {"cgunctrl2", "setmountlimit", 0, "/ctrl/gun.setmountlimit % 0",
-         Field<actors::CGunCtrl2>("/ctrl/gun", [](const actors::CGunCtrl2& g) { return g.settings.mountLower; }),
-         Num(pi), Num(-pi)},
-        {"cgunctrl2", "setmountlimit", 1, "/ctrl/gun.setmountlimit 0 %",
-         Field<actors::CGunCtrl2>("/ctrl/gun", [](const actors::CGunCtrl2& g) { return g.settings.mountUpper; }),
-         Num(pi), Num(-pi)},
-        {"cgunctrl2", "setturretlimit", 0, "/ctrl/gun.setturretlimit % 0",
-         Field<actors::CGunCtrl2>("/ctrl/gun", [](const actors::CGunCtrl2& g) { return g.settings.turretLower; }),
-         Num(pi), Num(-pi)},
-        {"cgunctrl2", "setturretlimit", 1, "/ctrl/gun.setturretlimit 0 %",
-         Field<actors::CGunCtrl2>("/ctrl/gun", [](const actors::CGunCtrl2& g) { return g.settings.turretUpper; }),
-         Num(pi), Num(-pi)},
-        {"cgunctrl2", "setturrettolerance", 0, "/ctrl/gun.setturrettolerance %",
-         Field<actors::CGunCtrl2>("/ctrl/gun", [](const actors::CGunCtrl2& g) { return g.settings.turretTolerance; }),
-         Num(HalfTurnCosine), "1"},
-        {"cgunctrl2", "setmounttolerance", 0, "/ctrl/gun.setmounttolerance %", nullptr, "", ""},
-        {"cgunctrl2", "setturnspeed", 0, "/ctrl/gun.setturnspeed %",
-         Field<actors::CGunCtrl2>("/ctrl/gun", [](const actors::CGunCtrl2& g) { return g.settings.turnSpeed; }),
-         Num(Largest), "0"},
-        {"cgunctrl2", "setdelayonfire", 0, "/ctrl/gun.setdelayonfire %",
-         Field<actors::CGunCtrl2>("/ctrl/gun", [](const actors::CGunCtrl2& g) { return g.settings.delayOnFire; }),
-         Num(Largest), "0"},
-        {"cgunctrl2", "setmountviewangle", 0, "/ctrl/gun.setmountviewangle %", nullptr, "", ""},
-        {"cgunctrl2", "setturretviewangle", 0, "/ctrl/gun.setturretviewangle %",
-         Field<actors::CGunCtrl2>("/ctrl/gun", [](const actors::CGunCtrl2& g) { return g.settings.turretViewCos; }),
-         "-1", "1"},
-        {"cgunctrl2", "setwstolerance", 0, "/ctrl/gun.setwstolerance %",
-         Field<actors::CGunCtrl2>("/ctrl/gun", [](const actors::CGunCtrl2& g) { return g.settings.wsTolerance; }), "-1",
-         "1"},
-        {"cgunctrl2", "setroundvar", 0, "/ctrl/gun.setroundvar %",
-         Field<actors::CGunCtrl2>("/ctrl/gun", [](const actors::CGunCtrl2& g) { return g.roundVariance; }), "1", "0"},
-        {"cplayergunctrl2", "setviewangle", 0, "/ctrl/pgun.setviewangle %", nullptr, "", ""},
-        {"cplayergunctrl2", "setviewdist", 0, "/ctrl/pgun.setviewdist %", nullptr, "", ""},
-        {"cplayergunctrl2", "sethooklimithoriz", 0, "/ctrl/pgun.sethooklimithoriz % 0", nullptr, "", ""},
-        {"cplayergunctrl2", "sethooklimithoriz", 1, "/ctrl/pgun.sethooklimithoriz 0 %", nullptr, "", ""},
-        {"cplayergunctrl2", "sethooklimitvert", 0, "/ctrl/pgun.sethooklimitvert % 0", nullptr, "", ""},
-        {"cplayergunctrl2", "sethooklimitvert", 1, "/ctrl/pgun.sethooklimitvert 0 %", nullptr, "", ""},
-        {"cplayergunctrl2", "setturretturnacc", 0, "/ctrl/pgun.setturretturnacc %",
-         Getter("/ctrl/pgun.getturretturnacc"), "huge", "0"},
-        {"cplayergunctrl2", "setmountturnacc", 0, "/ctrl/pgun.setmountturnacc %", Getter("/ctrl/pgun.getmountturnacc"),
-         "huge", "0"},
-        // A side is a sign, the other side's angle is not used; the angle must be a number.
-        {"cplayergunctrl2", "setviewrestrictturretvals", 0,
-         "/gfx/scene/turret.ctrlcmd pgun {setviewrestrictturretvals % 90 0}", turret, Nums({1, 1.5707964f}),
-         Nums({-1, 1.5707964f})},
-        {"cplayergunctrl2", "setviewrestrictturretvals", 1,
-         "/gfx/scene/turret.ctrlcmd pgun {setviewrestrictturretvals 0 % 0}", turret, OutOfRange, OutOfRange},
-        {"cplayergunctrl2", "setviewrestrictturretvals", 2,
-         "/gfx/scene/turret.ctrlcmd pgun {setviewrestrictturretvals 0 90 %}", turret, restricted, restricted},
-        {"cplayergunctrl2", "setviewrestrictmountvals", 0,
-         "/gfx/scene/turret.ctrlcmd pgun {setviewrestrictmountvals % 90 0}", nullptr, "", ""},
-        {"cplayergunctrl2", "setviewrestrictmountvals", 1,
-         "/gfx/scene/turret.ctrlcmd pgun {setviewrestrictmountvals 0 % 0}", nullptr, OutOfRange, OutOfRange},
-        {"cplayergunctrl2", "setviewrestrictmountvals", 2,
-         "/gfx/scene/turret.ctrlcmd pgun {setviewrestrictmountvals 0 90 %}", nullptr, "", ""},
-    };
+void CommandNumbers::SetUp() {
+    SimTest::SetUp();
+    sharedAttached.emplace(actors::playerSharedStateSlot, &shared);
+    device = StartNullDevice();
+    Make("cscene", "/gfx/scene");
+    Ok("create cvar /v; /v.setf 1");
+    // A scene object with health, an animation set and an object pool to take from.
+    Ok("create chealthctrl2 /ctrl/h; /ctrl/h.sethealthpts 100; create cobj /gfx/scene/o");
+    Ok("/gfx/scene/o.attachctrl2 /ctrl/h");
+    Make("cobj", "/gfx/scene/o/hatch");
+    testsupport::QanWriterBlock hatch;
+    hatch.target = "hatch";
+    hatch.position = {{0, 0, 0, 0}, {2, 0, 20, 0}};
+    WriteQan("doors.qan", "doors", {hatch});
+    Ok("$OBJANIMMGR.load doors; /gfx/scene/o.attachanim doors");
+    scripts.files["bullet.qsc"] = "# class: cobj\n";
+    dir.Write("bullet.qsc", "# class: cobj\n");
+    Ok("create cheapmgr /sys/heapmgr; /sys/heapmgr.addheapentry bullet bullets 2 0");
+    Ok("create chealthctrl2 /ctrl/energy; /ctrl/energy.sethealthtype energy; create cobjhealthcontainer /cnt/group");
+    Ok("create clight /gfx/scene/lamp; /gfx/scene/lamp.setrange 200");
+    Ok("create csoundsrc /gfx/scene/speaker");
+    Ok("create csoundmgr /sys/soundmgr; create cvideoplayer /sys/vp");
+    Ok("create cviewer /gfx/scene/cam");
+    Ok("create cparticlesys /gfx/scene/cparticlesys; create cparticlesys3 /gfx/scene/cparticlesys3");
+    Ok("create cparticlesys4 /gfx/scene/cparticlesys4; create cpointparticlesys /gfx/scene/cpointparticlesys");
+    Ok("create cstrparticlesys /gfx/scene/cstrparticlesys");
+    Ok("create cpolystrip /gfx/scene/trail; create cbolt /gfx/scene/bolt");
+    Ok("create cobjemitter /gfx/scene/emit");
+    Ok("create cglow /gfx/scene/glow; create caglow /gfx/scene/aglow; create cglowcone /gfx/scene/cone");
+    Ok("create ccorona /gfx/scene/corona; create cclmesh /gfx/scene/clones; create cvrmesh /gfx/scene/vr");
+    Ok("create crainmesh /gfx/scene/rain");
+    Ok("create cboxtrigger /gfx/scene/box; create cspheretrigger /gfx/scene/ball");
+    Ok("create ccylindertrigger /gfx/scene/drum; create cfeeler /gfx/scene/feeler");
+    Ok("create cbasewindow /gfx/ui/panel; create ctextwindow /gfx/ui/text");
+    Ok("create cphysicsctrl2 /ctrl/phys; /ctrl/phys.setmass 3; create cobj /gfx/scene/body");
+    Ok("/gfx/scene/body.attachctrl2 /ctrl/phys");
+    // Controllers that work on an instance, each on an object of the class it drives.
+    for (const auto& [c, driven] : std::vector<std::pair<std::string, std::string>>{{"csplineanimctrl2", "cobj"},
+                                                                                    {"coffsetctrl2", "cobj"},
+                                                                                    {"cwaveanimctrl2", "cobj"},
+                                                                                    {"cobjanimctrl2", "cobj"},
+                                                                                    {"cglowctrl2", "cglow"},
+                                                                                    {"ccoronactrl2", "ccorona"},
+                                                                                    {"clightctrl2", "clight"},
+                                                                                    {"cfovctrl2", "cviewer"}})
+        Ok("create " + c + " /ctrl/" + c + "; create " + driven + " /gfx/scene/" + c + "; /gfx/scene/" + c +
+           ".attachctrl2 /ctrl/" + c);
+    Ok("create cweaponctrl2 /ctrl/wpn; create cweaponsys /gfx/scene/guns; create cblast /gfx/scene/blast");
+    // Ships and guns with their controllers.
+    Ok("create cplayerctrl2 /ctrl/player; create cplayer /gfx/scene/pship");
+    Ok("/gfx/scene/pship.attachctrl2 /ctrl/player");
+    Ok("create caictrl2 /ctrl/ai; create cobj /gfx/scene/aiship; /gfx/scene/aiship.attachctrl2 /ctrl/ai");
+    Ok("create cobj /gfx/scene/foe; /gfx/scene/foe.setpos 0 0 100000");
+    Ok("create cobjcontainer /cnt/foes; /cnt/foes.addobj /gfx/scene/foe; create cobjcontainer /cnt/none");
+    Ok("/gfx/scene/aiship.ctrlcmd ai {settargetcontainer /cnt/foes}");
+    Ok("create cgunctrl2 /ctrl/gun; create cplayergunctrl2 /ctrl/pgun");
+    Ok("create cobj /gfx/scene/turret; /gfx/scene/turret.attachctrl2 /ctrl/pgun");
+    Ok("create ccockpit2 /gfx/scene/cockpit");
 }
 
 std::string CommandNumbers::ObjectOf(const char* className) {
@@ -479,67 +336,1468 @@ std::string CommandNumbers::ObjectOf(const char* className) {
     return "/";
 }
 
-std::string Replaced(std::string script, const std::string& word) {
-    return script.replace(script.find('%'), 1, word);
+std::vector<CommandNumbers::Row> CommandNumbers::Rows() {
+    std::vector<Row> rows;
+    for (auto part : {&CommandNumbers::CoreRows, &CommandNumbers::SceneRows, &CommandNumbers::EffectRows,
+                      &CommandNumbers::SimRows, &CommandNumbers::ActorRows, &CommandNumbers::UiRows})
+        for (Row& row : (this->*part)())
+            rows.push_back(std::move(row));
+    return rows;
 }
 
-void CommandNumbers::RunTaken(const Taken& row, char letter) {
+// ---- the engine core, the render device, the level, windows, pools, sound, video and input ----------------------
+
+std::vector<CommandNumbers::Row> CommandNumbers::CoreRows() {
+    const std::string level = ObjectOf("clevelmgr");
+    const auto levelField = [this, level](auto field) { return Field<game::CLevelMgr>(level, field); };
+    const std::string heap = "/sys/heapmgr";
+    const Probe pool = [](size_t arg) {
+        world::CHeapMgr* pools = world::GetHeapMgr();
+        const world::CHeapEntry* e = pools->GetEntry(pools->GetEntryHandle("made"));
+        return e == nullptr ? std::string("none") : Num(arg == 0 ? e->lifetime : e->preexit);
+    };
+    const Probe comSeq = [this](size_t arg) {
+        const auto& entries = At<media::CVideoPlayer>("/sys/vp")->Entries();
+        const auto it = entries.find(7);
+        return it == entries.end() ? std::string("none") : Num(arg == 0 ? it->second.timeout : it->second.delay);
+    };
+    const auto window = [this](auto field) { return Field<render::CTextWindow>("/gfx/ui/text", field); };
+    const std::string input = ObjectOf("cinputmgr");
+    return {
+        // A script's own variable keeps its number as the 32-bit float it converts to.
+        {"cvar", "setf", "/v.setf %", {{Stores()}}, Getter("/v.getf")},
+        {"crenderdev", "setbackbufferscale", "/sys/renderdev.setbackbufferscale % %", Each(2, Ignores())},
+        // A shadow distance reaches as far as the sun's projection can square; -1 and below mean half the far plane
+        // and are only compared.
+        {"crenderdev",
+         "setshddist",
+         "/sys/renderdev.setshddist %",
+         {{Shows([](float x) { return Is(std::min(x, 1e17f)); })}},
+         [this](size_t) { return Num(device->GetShadowDistance()); }},
+        {"clevelmgr", "setfogcolor0", level + ".setfogcolor0 % % %", Each(3, Refuses(Colour)),
+         levelField([](const game::CLevelMgr& l, size_t arg) {
+             return arg == 0 ? l.fogColor0.x : arg == 1 ? l.fogColor0.y : l.fogColor0.z;
+         })},
+        {"clevelmgr", "setfogcolor1", level + ".setfogcolor1 % % %", Each(3, Refuses(Colour)),
+         levelField([](const game::CLevelMgr& l, size_t arg) {
+             return arg == 0 ? l.fogColor1.x : arg == 1 ? l.fogColor1.y : l.fogColor1.z;
+         })},
+        // The fog range is also scaled by a clone mesh's view factor, which may be 0.
+        {"clevelmgr",
+         "setfogstart",
+         level + ".setfogstart %",
+         {{Refuses(Share)}},
+         levelField([](const game::CLevelMgr& l, size_t) { return l.fogStart; })},
+        {"clevelmgr",
+         "settimescale",
+         level + ".settimescale %",
+         {{Refuses(TimeScale)}},
+         levelField([](const game::CLevelMgr& l, size_t) { return l.timeScale; })},
+        {"clevelmgr", "fadetimescale", level + ".fadetimescale 100 %", {{Refuses(TimeScale, Takes())}}},
+        // Frames per second and seconds: their product is the count of frames captured.
+        {"clevelmgr", "captureframes", level + ".captureframes % %", Each(2, Refuses(Count, Takes()))},
+        {"clevelmgr", "setmsgscale1", level + ".setmsgscale1 % %", Each(2, Refuses(Size, Takes()))},
+        {"clevelmgr", "setmsgscale2", level + ".setmsgscale2 % %", Each(2, Refuses(Size, Takes()))},
+        {"clevelmgr", "setmsgscale3", level + ".setmsgscale3 % %", Each(2, Refuses(Size, Takes()))},
+        {"cinputmgr", "addeffectstate", input + ".addeffectstate 0 % %", Each(2, Ignores())},
+        // Windows: a texture rectangle is a place on the texture; the show and fade times are times like any other.
+        {"cbasewindow", "setbacktexrect", "/gfx/ui/panel.setbacktexrect % % % %", Each(4, Refuses(Place, Takes()))},
+        {"ctextwindow",
+         "setfade",
+         "/gfx/ui/text.setfade %",
+         {{Stores()}},
+         window([](const render::CTextWindow& w, size_t) { return w.fadeTime; })},
+        {"ctextwindow",
+         "setshow",
+         "/gfx/ui/text.setshow %",
+         {{Stores()}},
+         window([](const render::CTextWindow& w, size_t) { return w.showTime; })},
+        // The object pools' times: an infinite lifetime never runs out, an infinite pre-exit never ends.
+        {"cheapmgr", "addheapentry", heap + ".addheapentry bullet made 1 %", {{Stores(0.001f)}}, pool},
+        {"cheapmgr", "addheapentry2", heap + ".addheapentry2 bullet made 1 % %", Each(2, Stores(0.001f)), pool},
+        {"cheapmgr", "setheapentrytimes", heap + ".setheapentrytimes % %", Each(2, Stores(0.001f)),
+         [](size_t arg) {
+             const world::CHeapMgr* pools = world::GetHeapMgr();
+             return Num(arg == 0 ? pools->OverrideLifetime() : pools->OverridePreexit());
+         }},
+        // Only an entry the player cannot play fails; its timeout and delay are times (a timeout of 0 never comes:
+        // 1e38 ms).
+        {"cvideoplayer",
+         "addentry",
+         "/sys/vp.addentry 7 0 1000 1 % % text",
+         {{Shows([](float ms) { return Is((ms == 0 ? 1e38f : ms) * 0.001f); })}, {Stores(0.001f)}},
+         comSeq},
+        {"cvideoplayer", "setvolcomseq", "/sys/vp.setvolcomseq %", {{Clamps(0, 1)}}, Getter("/sys/vp.getvolcomseq")},
+        // The environment effect is accepted and ignored; the volumes clamp.
+        {"csoundmgr", "setenveffect2", "/sys/soundmgr.setenveffect2 0 0 % % % 0 % 0 % % % %", Each(8, Ignores())},
+        {"csoundmgr", "setvolmsc", "/sys/soundmgr.setvolmsc %", {{Clamps(0, 1)}}, Getter("/sys/soundmgr.getvolmsc")},
+        {"csoundmgr", "setvolsfx", "/sys/soundmgr.setvolsfx %", {{Clamps(0, 1)}}, Getter("/sys/soundmgr.getvolsfx")},
+        // A sound source's distances and factors become the sound device's gains and pitch.
+        // A sound source's distances are drawn (its debug sphere) and given to the sound device; its factors
+        // multiply its speed, which may be 0, into its pitch and volume.
+        {"csoundsrc", "setminmaxdist", "/gfx/scene/speaker.setminmaxdist % %", Each(2, Refuses(Size, Takes()))},
+        {"csoundsrc", "setpitchfactor", "/gfx/scene/speaker.setpitchfactor %", {{Refuses(Share, Takes())}}},
+        {"csoundsrc", "setvolfactor", "/gfx/scene/speaker.setvolfactor %", {{Refuses(Share, Takes())}}},
+        {"csoundsrc",
+         "setdopplerfactor",
+         "/gfx/scene/speaker.setdopplerfactor %",
+         {{Clamps(0, 10)}},
+         Field<media::CSoundSrc>("/gfx/scene/speaker",
+                                 [](const media::CSoundSrc& s, size_t) { return s.dopplerFactor; })},
+        {"csoundsrc",
+         "setrollofffactor",
+         "/gfx/scene/speaker.setrollofffactor %",
+         {{Clamps(0, 10)}},
+         Field<media::CSoundSrc>("/gfx/scene/speaker",
+                                 [](const media::CSoundSrc& s, size_t) { return s.rolloffFactor; })},
+    };
+}
+
+// ---- scene objects, the camera, lights, terrain and water -------------------------------------------------------
+
+std::vector<CommandNumbers::Row> CommandNumbers::SceneRows() {
+    const std::string o = "/gfx/scene/o.";
+    // Back at the origin, unturned, at scale 1 (set from bit patterns, so through no float argument).
+    const std::string home = o + "setw 0 0 0 0 0 0 1065353216 1065353216";
+    const Probe health = [this](size_t) { return Num(InstanceOf<sim::CHealthCtrl2Instance>("/gfx/scene/o")->health); };
+    const std::string cam = "/gfx/scene/cam.";
+    const auto camera = [this](auto field) { return Field<world::CViewer>("/gfx/scene/cam", field); };
+    const std::string map = ObjectOf("clevelmap");
+    const std::string water = ObjectOf("cwatermap");
+    const auto levelMap = [this, map](auto field) { return Field<world::CLevelMap>(map, field); };
+    const auto lamp = [this](auto field) { return Field<world::CLight>("/gfx/scene/lamp", field); };
+    const Outcome mastHeight = Refuses(Place, Takes());
+    return {
+        // Placing, turning and scaling a scene object.
+        {"cobj", "move", o + "move %", {{Refuses(Place), "{0 0 0}"}}, Listed(o + "getpos"), home},
+        {"cobj", "rotate", o + "rotate %", {{Refuses(Turn, Takes()), "{0 0 0}"}}, Listed(o + "getrot"), home},
+        {"cobj", "rotateq", o + "rotateq % % % %", Each(4, Refuses(Turn, Takes())), Listed(o + "getrot"), home},
+        {"cobj", "setpos", o + "setpos % % %", Each(3, Refuses(Place)), Listed(o + "getpos")},
+        {"cobj", "setposv", o + "setposv %", {{Refuses(Place), "{0 0 0}"}}, Listed(o + "getpos")},
+        {"cobj", "setrot", o + "setrot % % % %", Each(4, Refuses(Turn, Takes())), Listed(o + "getrot")},
+        {"cobj", "setdiry", o + "setdiry %", {{Refuses(Direction, Takes()), "{0 1 0}"}}, Listed(o + "getrot"), home},
+        {"cobj", "setscale", o + "setscale %", {{Refuses(Size)}}, Getter(o + "getscale"), home},
+        {"cobj", "setheight", o + "setheight %", {{mastHeight}}, Listed(o + "getpos"), home},
+        // A health below 0, however far below, fails as every negative one does (without a message); an infinite
+        // one is refused.
+        {"cobj",
+         "setallctrl2pts",
+         o + "setallctrl2pts %",
+         {{Outcome{[](float x) {
+                       return x < 0 ? Refused("command execution error.") : x == INFINITY ? Refused() : Is(x);
+                   },
+                   Health.why}}},
+         health},
+        {"cobj", "setanimtimescale", o + "setanimtimescale doors %", {{Refuses(TimeScale, Takes())}}},
+        {"cobj", "fadeanimtimescale", o + "fadeanimtimescale doors 500 %", {{Refuses(TimeScale, Takes())}}},
+        // A delayed take from the pools: an infinite delay never comes, a negative one is due at once.
+        {"cobj",
+         "heapsetd",
+         o + "heapsetd bullets {} %",
+         {{Stores(0.001f)}},
+         [](size_t) { return Num(world::GetHeapMgr()->LastDeferredDelay()); }},
+        {"cobj",
+         "heapsetd2scene",
+         o + "heapsetd2scene bullets {} %",
+         {{Stores(0.001f)}},
+         [](size_t) { return Num(world::GetHeapMgr()->LastDeferredDelay()); }},
+
+        // The camera. Fields of view clamp; distances and offsets the camera places itself by reach as far as the
+        // view can square; the times it counts down and divides by take any number but an infinity above.
+        {"cviewer",
+         "setviewdist",
+         cam + "setviewdist %",
+         {{RefusesBeyond(ViewReach, 1e15f)}},
+         camera([](const world::CViewer& c, size_t) { return c.ViewDistance(); })},
+        {"cviewer", "setfov", cam + "setfov %", {{Clamps(0.1f, 3.1415927f)}}, Getter(cam + "getfov")},
+        {"cviewer", "setfovstore", cam + "setfovstore %", {{Clamps(0.1f, 3.1415927f)}}, Getter(cam + "getfovstore")},
+        {"cviewer", "setfovmin", cam + "setfovmin %", {{Clamps(0.1f, 3.1415927f)}}, Getter(cam + "getfovmin")},
+        {"cviewer", "setfovmax", cam + "setfovmax %", {{Clamps(0.1f, 3.1415927f)}}, Getter(cam + "getfovmax")},
+        {"cviewer",
+         "setfovcockpit",
+         cam + "setfovcockpit %",
+         {{Clamps(0.1f, 3.1415927f)}},
+         Getter(cam + "getfovcockpit")},
+        {"cviewer", "setzoomspeed", cam + "setzoomspeed %", {{AtLeast(0.01f)}}, Getter(cam + "getzoomspeed")},
+        {"cviewer", "setrot", cam + "setrot % % % %", Each(4, Refuses(Turn, Takes()))},
+        {"cviewer", "sethookoffset", cam + "sethookoffset % % %", Each(3, RefusesBeyond(Place, 1e17f)),
+         camera([](const world::CViewer& c, size_t arg) {
+             return arg == 0 ? c.hookOffset.x : arg == 1 ? c.hookOffset.y : c.hookOffset.z;
+         })},
+        {"cviewer", "setviewplane", cam + "setviewplane %", {{Ignores()}}},
+        {"cviewer",
+         "setfocusdist",
+         cam + "setfocusdist %",
+         {{RefusesBeyond(Place, 1e17f)}},
+         Getter(cam + "getfocusdist")},
+        {"cviewer",
+         "setfocusdistcurrent",
+         cam + "setfocusdistcurrent %",
+         {{RefusesBeyond(Place, 1e17f)}},
+         Getter(cam + "getfocusdistcurrent")},
+        {"cviewer",
+         "setturnviewspeed",
+         cam + "setturnviewspeed %",
+         {{Refuses(Turn, Stores(Degree))}},
+         camera([](const world::CViewer& c, size_t) { return c.turnViewSpeed; })},
+        {"cviewer",
+         "setturnviewupratio",
+         cam + "setturnviewupratio %",
+         {{Refuses(Direction)}},
+         Getter(cam + "getturnviewupratio")},
+        {"cviewer", "setflybydist", cam + "setflybydist %", {{Clamps(0, 10000)}}, Getter(cam + "getflybydist")},
+        {"cviewer",
+         "setsmartviewoffsetv",
+         cam + "setsmartviewoffsetv %",
+         {{RefusesBeyond(Place, 1e17f), "{0 1 0}"}},
+         camera([](const world::CViewer& c, size_t) { return c.GetSmartViewOffset().x; })},
+        // The shake's share of its time, remaining / total.
+        {"cviewer",
+         "setshaketime",
+         cam + "setshaketime %",
+         {{RefusesAbove(Share, Stores(0.001f))}},
+         camera([](const world::CViewer& c, size_t) { return c.shakeTotal; })},
+        {"cviewer",
+         "setshakevalv",
+         cam + "setshakevalv %",
+         {{RefusesBeyond(Place, 1e17f), "{0 0 0}"}},
+         camera([](const world::CViewer& c, size_t) { return c.shakeAmplitude.x; })},
+        // A watch phase's share of its time, timer / phase time; answered in whole milliseconds.
+        {"cviewer", "setwatchtimings", cam + "setwatchtimings % % %",
+         Each(3, RefusesAbove(Share, Shows([](float ms) {
+                                  const double whole = std::trunc(double(ms * 0.001f) * 1000.0);
+                                  return Is(float(std::clamp(whole, -2147483648.0, 2147483647.0)));
+                              })),
+              "300"),
+         Listed(cam + "getwatchtimings")},
+        {"cviewer", "setinterpolturnviewspeed", cam + "setinterpolturnviewspeed % %",
+         Each(2, Refuses(Turn, Stores(Degree))), camera([](const world::CViewer& c, size_t arg) {
+             return arg == 0 ? c.interpolationStartSpeed : c.interpolationEndSpeed;
+         })},
+        // The interpolation's share of its time, remaining / total.
+        {"cviewer",
+         "setinterpolturnviewtime",
+         cam + "setinterpolturnviewtime %",
+         {{RefusesAbove(Share, Stores(0.001f))}},
+         camera([](const world::CViewer& c, size_t) { return c.interpolationTotal; })},
+        {"cviewer", "setinterpolturnviewupratio", cam + "setinterpolturnviewupratio % %", Each(2, Refuses(Direction)),
+         camera([](const world::CViewer& c, size_t arg) {
+             return arg == 0 ? c.interpolationStartUpRatio : c.interpolationEndUpRatio;
+         })},
+        {"cviewer", "setinterpolturnviewfocusdist", cam + "setinterpolturnviewfocusdist % %", Each(2, Clamps(0, 1e17f)),
+         camera([](const world::CViewer& c, size_t arg) {
+             return arg == 0 ? c.interpolationStartFocusDistance : c.interpolationEndFocusDistance;
+         })},
+        {"cviewer",
+         "setinterpolturnviewdistb",
+         cam + "setinterpolturnviewdistb %",
+         {{AtLeast(0)}},
+         Getter(cam + "getinterpolturnviewdistb")},
+
+        // A light: its attenuation is accepted and ignored; its range is capped at 5000 (held within the float
+        // range), its colour and direction go to the device.
+        {"clight", "setattenuation", "/gfx/scene/lamp.setattenuation % % %", Each(3, Ignores())},
+        {"clight", "setdiffuse", "/gfx/scene/lamp.setdiffuse % % %", Each(3, Refuses(Colour)),
+         lamp([](const world::CLight& l, size_t arg) {
+             return arg == 0 ? l.colour.x : arg == 1 ? l.colour.y : l.colour.z;
+         })},
+        {"clight", "setdirection", "/gfx/scene/lamp.setdirection % % %", Each(3, Refuses(Direction)),
+         lamp([](const world::CLight& l, size_t arg) {
+             return arg == 0 ? l.direction.x : arg == 1 ? l.direction.y : l.direction.z;
+         })},
+        {"clight",
+         "setrange",
+         "/gfx/scene/lamp.setrange %",
+         {{Shows([](float x) { return Is(std::min(std::max(x, -FLT_MAX), 5000.0f)); })}},
+         lamp([](const world::CLight& l, size_t) { return l.range; })},
+
+        // The terrain: a potential source's place and strength (the potential is summed and differenced for its
+        // slope); the reference heights and potentials are only compared; y is not used by "getground", and a place
+        // beyond the map (an infinitely far one too) has the height 0.
+        {"clevelmap",
+         "addgamepot",
+         map + ".addgamepot % % %",
+         {{Refuses(Place, Takes())}, {Refuses(Place, Takes())}, {Refuses(Share, Takes())}}},
+        {"clevelmap", "setrefhgt", map + ".setrefhgt % %", Each(2, Stores()),
+         levelMap([](const world::CLevelMap& m, size_t arg) { return m.RefHeights()[arg]; })},
+        {"clevelmap", "setrefpot", map + ".setrefpot % % %", Each(3, Stores()),
+         levelMap([](const world::CLevelMap& m, size_t arg) { return m.RefPotentials()[arg]; })},
+        {"clevelmap", "getground", map + ".getground % % %", Each(3, Shows([](float) { return IsText("0.0"); })),
+         Result()},
+
+        // The water: patches are accepted and ignored; the wave's speeds, phases, heights, scales and colours go
+        // into its animation and programs.
+        {"cwatermap", "addpatch", water + ".addpatch 0 0 % 0 x", {{Ignores()}}},
+        {"cwatermap", "ap", water + ".ap 0 0 % 0 x", {{Ignores()}}},
+        {"cwatermap", "setanimparam", water + ".setanimparam 0 % % % % % % % %", Each(8, Refuses(Pulse, Takes()))},
+        {"cwatermap", "setbumpscale", water + ".setbumpscale %", {{Refuses(Size)}}, Getter(water + ".getbumpscale")},
+        {"cwatermap", "settexscale", water + ".settexscale %", {{Refuses(Size, Takes())}}},
+        // The reflection's intensity.
+        {"cwatermap", "setfade", water + ".setfade %", {{Refuses(Colour, Takes())}}},
+        {"cwatermap", "setrefh", water + ".setrefh %", {{Refuses(Place, Takes())}}},
+        // No patch there: a finite number fails as the patch is missing.
+        {"cwatermap",
+         "setpatchanim",
+         water + ".setpatchanim 0 0 % %",
+         {{Refuses(Place, Shows([](float) { return Refused("command execution error."); }))},
+          {Refuses(Share, Shows([](float) { return Refused("command execution error."); }))}}},
+        {"cwatermap",
+         "setwaveparam",
+         water + ".setwaveparam % % % % %",
+         {{Refuses(Pulse, Takes())},
+          {Refuses(Pulse, Takes())},
+          {Refuses(Pulse, Takes())},
+          {Refuses(Size, Takes())},
+          {Refuses(Colour, Takes())}}},
+        {"cwatermap", "setwavehscale", water + ".setwavehscale %", {{Refuses(Size, Takes())}}},
+        {"cwatermap", "setwavecscale", water + ".setwavecscale %", {{Refuses(Colour, Takes())}}},
+    };
+}
+
+// ---- particles, trails, bolts, glows, coronas, effect meshes, object emitters, triggers and feelers -------------
+
+std::vector<CommandNumbers::Row> CommandNumbers::EffectRows() {
+    std::vector<Row> rows;
+    // What every particle class keeps of "setparams": the emission time as it is (an infinite one never runs out),
+    // except where the emission states run through it; the spin and its rate only where the class spins.
+    for (const char* c : {"cparticlesys", "cparticlesys3", "cparticlesys4", "cpointparticlesys"}) {
+        const std::string s = std::string("/gfx/scene/") + c;
+        const bool states = std::string(c) == "cparticlesys4";
+        const bool spins = std::string(c) != "cpointparticlesys";
+        const Probe params = Field<world::CParticleSysRoot>(s, [](const world::CParticleSysRoot& p, size_t arg) {
+            const float values[5] = {p.emitTime, p.lifetime, p.rate, p.speed, p.thrust};
+            return arg < 5 ? values[arg] : 0.0f;
+        });
+        rows.push_back({c,
+                        "setparams",
+                        s + ".setparams 1 % % % % % % %",
+                        {{states ? Refuses(Sample) : Stores()},
+                         {Refuses(Share)},
+                         {Refuses(Count)},
+                         {Refuses(Motion)},
+                         {Refuses(Motion)},
+                         {spins ? Refuses(Turn, Takes()) : Ignores()},
+                         {spins ? Refuses(Turn, Takes()) : Ignores()}},
+                        params});
+        rows.push_back({c, "addstate", s + ".addstate 0 %", {{Refuses(Size, Takes())}}});
+        // Running a system ahead: nothing for 0 or less, at most an hour ahead.
+        rows.push_back({c, "preinit", s + ".preinit %", {{Takes()}}});
+    }
+    const std::string sys = "/gfx/scene/cparticlesys.";
+    const auto particles = [this](auto field) {
+        return Field<world::CParticleSysRoot>("/gfx/scene/cparticlesys", field);
+    };
+    const auto trail = [this](auto field) { return Field<world::CPolyStrip>("/gfx/scene/trail", field); };
+    const auto bolt = [this](auto field) { return Field<world::CBolt>("/gfx/scene/bolt", field); };
+    const auto glow = [this](auto field) { return Field<world::CGlow>("/gfx/scene/glow", field); };
+    const auto cone = [this](auto field) { return Field<world::CGlowCone>("/gfx/scene/cone", field); };
+    const auto corona = [this](auto field) { return Field<world::CCorona>("/gfx/scene/corona", field); };
+    const auto emitter = [this](auto field) { return Field<world::CObjEmitter>("/gfx/scene/emit", field); };
+    const std::string emit = "/gfx/scene/emit.";
+    const float halfDegree = Degree * 0.5f;
+    // A clone's place and turn make the clones' common bounds, which are squared: a huge one is refused too.
+    const Outcome clonePlace =
+        Refuses(Place, Shows([](float x) { return std::fabs(x) < 1e18f ? Shown{} : Refused(); }));
+    const Outcome cloneTurn = Refuses(Turn, Shows([](float x) { return std::fabs(x) < 1e18f ? Shown{} : Refused(); }));
+    std::vector<Row> more = {
+        {"cparticlesysroot",
+         "setdelay",
+         sys + "setdelay %",
+         {{Stores()}},
+         particles([](const world::CParticleSysRoot& p, size_t) { return p.delay; })},
+        {"cparticlesysroot", "setdir", sys + "setdir % % %", Each(3, Refuses(Direction, Takes()))},
+        {"cparticlesysroot",
+         "setinitdir",
+         sys + "setinitdir % % % %",
+         {{Refuses(Direction, Takes())},
+          {Refuses(Direction, Takes())},
+          {Refuses(Direction, Takes())},
+          {Clamps(0, 6.2831855f)}},
+         particles([](const world::CParticleSysRoot& p, size_t) { return p.spread; })},
+        {"cparticlesysroot", "setradius", sys + "setradius % % %", Each(3, Refuses(Size)),
+         particles([](const world::CParticleSysRoot& p, size_t arg) {
+             return arg == 0 ? p.boxSize.x : arg == 1 ? p.boxSize.y : p.boxSize.z;
+         })},
+        {"cparticlesysroot",
+         "setvariation",
+         sys + "setvariation %",
+         {{Refuses(Motion)}},
+         particles([](const world::CParticleSysRoot& p, size_t) { return p.variation; })},
+        // Each force is a number, and so must their sum be.
+        {"cparticlesysroot", "addforce", sys + "addforce % % %", Each(3, Refuses(Motion, Takes()), "0")},
+        // Every number gives a mask of 0 or 1.
+        {"cparticlesysroot", "setrestriction", sys + "setrestriction % % %",
+         Each(3, Shows([](float x) { return Is(x > 1e-6f ? 1.0f : 0.0f); })),
+         particles([](const world::CParticleSysRoot& p, size_t arg) {
+             return arg == 0 ? p.restriction.x : arg == 1 ? p.restriction.y : p.restriction.z;
+         })},
+        // The emission states: lifetime, size scale and box, interpolated over the emission time.
+        {"cparticlesys4", "addemitstate", "/gfx/scene/cparticlesys4.addemitstate % % % % %",
+         Each(5, Refuses(Sample, Takes()))},
+        {"cstrparticlesys", "setaxis", "/gfx/scene/cstrparticlesys.setaxis % % %",
+         Each(3, Refuses(Direction, Takes()))},
+        {"cstrparticlesys",
+         "setfactor",
+         "/gfx/scene/cstrparticlesys.setfactor %",
+         {{Refuses(Size)}},
+         Field<world::CStrParticleSys>("/gfx/scene/cstrparticlesys",
+                                       [](const world::CStrParticleSys& s, size_t) { return s.stretchFactor; })},
+
+        // A trail's widths: negatives become 0.
+        {"cpolystrip",
+         "setstartsize",
+         "/gfx/scene/trail.setstartsize %",
+         {{AtLeast(0)}},
+         trail([](const world::CPolyStrip& t, size_t) { return t.startSize; })},
+        {"cpolystrip",
+         "setmiddlesize",
+         "/gfx/scene/trail.setmiddlesize %",
+         {{AtLeast(0)}},
+         trail([](const world::CPolyStrip& t, size_t) { return t.middleSize; })},
+        {"cpolystrip",
+         "setendsize",
+         "/gfx/scene/trail.setendsize %",
+         {{AtLeast(0)}},
+         trail([](const world::CPolyStrip& t, size_t) { return t.endSize; })},
+        {"cpolystrip", "setforce", "/gfx/scene/trail.setforce % % %", Each(3, Refuses(Motion)),
+         trail([](const world::CPolyStrip& t, size_t arg) {
+             return arg == 0 ? t.force.x : arg == 1 ? t.force.y : t.force.z;
+         })},
+        {"cpolystrip",
+         "setmiddleratio",
+         "/gfx/scene/trail.setmiddleratio %",
+         {{Refuses(Share)}},
+         trail([](const world::CPolyStrip& t, size_t) { return t.middleRatio; })},
+        {"cpolystrip",
+         "setrestrictedplanenormalv",
+         "/gfx/scene/trail.setrestrictedplanenormalv %",
+         {{Refuses(Direction, Takes()), "{0 1 0}"}}},
+
+        {"cbolt", "setendpos", "/gfx/scene/bolt.setendpos % % %", Each(3, Refuses(Place)),
+         bolt([](const world::CBolt& b, size_t arg) {
+             return arg == 0 ? b.endPos.x : arg == 1 ? b.endPos.y : b.endPos.z;
+         })},
+        {"cbolt",
+         "setendposv",
+         "/gfx/scene/bolt.setendposv %",
+         {{Refuses(Place), "{1 2 3}"}},
+         bolt([](const world::CBolt& b, size_t) { return b.endPos.x; })},
+        {"cbolt", "setvariation", "/gfx/scene/bolt.setvariation % % %", Each(3, Refuses(Place)),
+         bolt([](const world::CBolt& b, size_t arg) {
+             return arg == 0 ? b.variation.x : arg == 1 ? b.variation.y : b.variation.z;
+         })},
+        {"cbolt", "addcomp", "/gfx/scene/bolt.addcomp 0 % %", Each(2, Refuses(Place, Takes()))},
+
+        // Glows and coronas: their cone's angles have their cosines taken, their sizes are drawn, their attenuation
+        // 1 / (constant + linear x d + quadratic x d^2) gives none for infinities of both signs.
+        {"cglow", "settheta", "/gfx/scene/glow.settheta %", {{Refuses(Turn)}}, glow([](const world::CGlow& g, size_t) {
+             return g.theta;
+         })},
+        {"cglow", "setphi", "/gfx/scene/glow.setphi %", {{Refuses(Turn)}}, glow([](const world::CGlow& g, size_t) {
+             return g.phi;
+         })},
+        {"cglow",
+         "sethotspot",
+         "/gfx/scene/glow.sethotspot %",
+         {{Refuses(Turn, Stores(halfDegree))}},
+         glow([](const world::CGlow& g, size_t) { return g.theta; })},
+        {"cglow",
+         "setfalloff",
+         "/gfx/scene/glow.setfalloff %",
+         {{Refuses(Turn, Stores(halfDegree))}},
+         glow([](const world::CGlow& g, size_t) { return g.phi; })},
+        {"cglow", "setsize", "/gfx/scene/glow.setsize % %", Each(2, Refuses(Size)),
+         glow([](const world::CGlow& g, size_t arg) { return arg == 0 ? g.sizeX : g.sizeY; })},
+        {"cglow", "setsizex", "/gfx/scene/glow.setsizex %", {{Refuses(Size)}}, glow([](const world::CGlow& g, size_t) {
+             return g.sizeX;
+         })},
+        {"cglow", "setsizey", "/gfx/scene/glow.setsizey %", {{Refuses(Size)}}, glow([](const world::CGlow& g, size_t) {
+             return g.sizeY;
+         })},
+        {"cglow", "setattenuation", "/gfx/scene/glow.setattenuation % % %", Each(3, Refuses(Share)),
+         glow([](const world::CGlow& g, size_t arg) {
+             return arg == 0 ? g.attenuation.x : arg == 1 ? g.attenuation.y : g.attenuation.z;
+         })},
+        {"cglow",
+         "setspin",
+         "/gfx/scene/glow.setspin %",
+         {{Refuses(Turn, Stores(Degree))}},
+         glow([](const world::CGlow& g, size_t) { return g.spin; })},
+        // Stored; no drawing reads it.
+        {"caglow", "setalignaxis", "/gfx/scene/aglow.setalignaxis % % %", Each(3, Stores()),
+         Field<world::CAGlow>("/gfx/scene/aglow",
+                              [](const world::CAGlow& g, size_t arg) {
+                                  return arg == 0 ? g.alignAxis.x : arg == 1 ? g.alignAxis.y : g.alignAxis.z;
+                              })},
+        {"cglowcone",
+         "sethotspot",
+         "/gfx/scene/cone.sethotspot %",
+         {{Refuses(Turn, Stores(halfDegree))}},
+         cone([](const world::CGlowCone& g, size_t) { return g.theta; })},
+        {"cglowcone",
+         "setfalloff",
+         "/gfx/scene/cone.setfalloff %",
+         {{Refuses(Turn, Stores(halfDegree))}},
+         cone([](const world::CGlowCone& g, size_t) { return g.phi; })},
+        // Any exponent above 0, an infinite one too; 0 or below fails and changes nothing.
+        {"cglowcone",
+         "setdistexp",
+         "/gfx/scene/cone.setdistexp %",
+         {{Shows([](float x) { return x > 0 ? Is(x) : Refused("command execution error."); })}},
+         cone([](const world::CGlowCone& g, size_t) { return g.distanceExponent; })},
+        {"cglowcone",
+         "setstartsize",
+         "/gfx/scene/cone.setstartsize %",
+         {{Refuses(Size)}},
+         cone([](const world::CGlowCone& g, size_t) { return g.startSize; })},
+        {"cglowcone",
+         "setendsize",
+         "/gfx/scene/cone.setendsize %",
+         {{Refuses(Size)}},
+         cone([](const world::CGlowCone& g, size_t) { return g.endSize; })},
+        {"cglowcone",
+         "setlength",
+         "/gfx/scene/cone.setlength %",
+         {{Refuses(Size)}},
+         cone([](const world::CGlowCone& g, size_t) { return g.length; })},
+        {"ccorona",
+         "settheta",
+         "/gfx/scene/corona.settheta %",
+         {{Refuses(Turn)}},
+         corona([](const world::CCorona& c, size_t) { return c.theta; })},
+        {"ccorona",
+         "setphi",
+         "/gfx/scene/corona.setphi %",
+         {{Refuses(Turn)}},
+         corona([](const world::CCorona& c, size_t) { return c.phi; })},
+        {"ccorona",
+         "sethotspot",
+         "/gfx/scene/corona.sethotspot %",
+         {{Refuses(Turn, Stores(halfDegree))}},
+         corona([](const world::CCorona& c, size_t) { return c.theta; })},
+        {"ccorona",
+         "setfalloff",
+         "/gfx/scene/corona.setfalloff %",
+         {{Refuses(Turn, Stores(halfDegree))}},
+         corona([](const world::CCorona& c, size_t) { return c.phi; })},
+        {"ccorona", "setsize", "/gfx/scene/corona.setsize % %", Each(2, Refuses(Size)),
+         corona([](const world::CCorona& c, size_t arg) { return arg == 0 ? c.sizeX : c.sizeY; })},
+        {"ccorona",
+         "setsizex",
+         "/gfx/scene/corona.setsizex %",
+         {{Refuses(Size)}},
+         corona([](const world::CCorona& c, size_t) { return c.sizeX; })},
+        {"ccorona",
+         "setsizey",
+         "/gfx/scene/corona.setsizey %",
+         {{Refuses(Size)}},
+         corona([](const world::CCorona& c, size_t) { return c.sizeY; })},
+        {"ccorona", "setattenuation", "/gfx/scene/corona.setattenuation % % %", Each(3, Refuses(Share)),
+         corona([](const world::CCorona& c, size_t arg) {
+             return arg == 0 ? c.attenuation.x : arg == 1 ? c.attenuation.y : c.attenuation.z;
+         })},
+
+        // Effect meshes.
+        {"cclmesh",
+         "addclone",
+         "/gfx/scene/clones.addclone % % % % % % % %",
+         {{clonePlace},
+          {clonePlace},
+          {clonePlace},
+          {Refuses(Size, Takes())},
+          {cloneTurn},
+          {cloneTurn},
+          {cloneTurn},
+          {Refuses(Turn, Takes())}}},
+        {"cclmesh",
+         "ac",
+         "/gfx/scene/clones.ac % % % % % % % %",
+         {{clonePlace},
+          {clonePlace},
+          {clonePlace},
+          {Refuses(Size, Takes())},
+          {cloneTurn},
+          {cloneTurn},
+          {cloneTurn},
+          {Refuses(Turn, Takes())}}},
+        // The view factor scales the far fade and the fog range.
+        {"cclmesh",
+         "setviewf",
+         "/gfx/scene/clones.setviewf %",
+         {{Refuses(Share)}},
+         Field<world::CClMesh>("/gfx/scene/clones", [](const world::CClMesh& c, size_t) { return c.viewFactor; })},
+        // A row of the lookup texture.
+        {"cvrmesh", "setvmap", "/gfx/scene/vr.setvmap %", {{Refuses(Place, Takes())}}},
+        {"crainmesh", "setalphas", "/gfx/scene/rain.setalphas % %", Each(2, Refuses(Colour, Takes()))},
+        {"crainmesh",
+         "setparams",
+         "/gfx/scene/rain.setparams % % %",
+         {{Refuses(Size, Takes())}, {Refuses(Pulse, Takes())}, {Refuses(Share, Takes())}}},
+
+        // An object emitter: its delay, emission time and update time only count down (an infinite one never ends),
+        // its rate only adds to the launch budget (an infinite one launches every waiting object); its lifetime is
+        // at least 0.01 s and one past the float range lives as long as a float can say; what moves and turns the
+        // objects must be numbers.
+        {"cobjemitter", "setdelay", emit + "setdelay %", {{Stores()}}, emitter([](const world::CObjEmitter& e, size_t) {
+             return e.delayReset;
+         })},
+        {"cobjemitter",
+         "setupdatetime",
+         emit + "setupdatetime %",
+         {{Stores()}},
+         emitter([](const world::CObjEmitter& e, size_t) { return e.updateTimeReset; })},
+        {"cobjemitter",
+         "setparams",
+         emit + "setparams 1 % % % % % % %",
+         {{Stores()},
+          {AtLeast(0.01f)},
+          {Stores()},
+          {Refuses(Motion)},
+          {Refuses(Motion)},
+          {Refuses(Turn, Stores(Degree))},
+          {Refuses(Turn, Stores(Degree))}},
+         emitter([](const world::CObjEmitter& e, size_t arg) {
+             const float values[7] = {e.emissionTimeReset, e.lifetime, e.rate, e.speed, e.thrust,
+                                      e.startAngle,        e.spinSpeed};
+             return values[arg];
+         })},
+        {"cobjemitter",
+         "setinitdir",
+         emit + "setinitdir % % % %",
+         {{Refuses(Direction, Takes())},
+          {Refuses(Direction, Takes())},
+          {Refuses(Direction, Takes())},
+          {Refuses(Turn, Stores(Degree))}},
+         emitter([](const world::CObjEmitter& e, size_t) { return e.spread; })},
+        {"cobjemitter", "setinitvol", emit + "setinitvol % % %", Each(3, Refuses(Size)),
+         emitter([](const world::CObjEmitter& e, size_t arg) {
+             return arg == 0 ? e.spawnVolume.x : arg == 1 ? e.spawnVolume.y : e.spawnVolume.z;
+         })},
+        {"cobjemitter", "setrotvector", emit + "setrotvector % % %", Each(3, Refuses(Direction)),
+         emitter([](const world::CObjEmitter& e, size_t arg) {
+             return arg == 0 ? e.spinAxis.x : arg == 1 ? e.spinAxis.y : e.spinAxis.z;
+         })},
+        {"cobjemitter",
+         "setvariation",
+         emit + "setvariation %",
+         {{Refuses(Motion)}},
+         emitter([](const world::CObjEmitter& e, size_t) { return e.speedVariation; })},
+        {"cobjemitter", "addforce", emit + "addforce % % %", Each(3, Refuses(Motion)),
+         emitter([](const world::CObjEmitter& e, size_t arg) {
+             return arg == 0 ? e.force.x : arg == 1 ? e.force.y : e.force.z;
+         })},
+        {"cobjemitter", "addstate", emit + "addstate % %", Each(2, Refuses(Sample, Takes()))},
+        {"cobjemitter", "setatrcpos", emit + "setatrcpos % % % % % %", Each(6, Refuses(Place)),
+         emitter([](const world::CObjEmitter& e, size_t arg) {
+             const math::Vec3& p = e.attractorPosition[arg / 3];
+             return arg % 3 == 0 ? p.x : arg % 3 == 1 ? p.y : p.z;
+         })},
+        {"cobjemitter", "setatrcparam", emit + "setatrcparam % %", Each(2, Refuses(Motion)),
+         emitter(
+             [](const world::CObjEmitter& e, size_t arg) { return arg == 0 ? e.velocityGain[0] : e.positionGain[0]; })},
+        {"cobjemitter", "setatrcparam2", emit + "setatrcparam2 % %", Each(2, Refuses(Motion)),
+         emitter(
+             [](const world::CObjEmitter& e, size_t arg) { return arg == 0 ? e.velocityGain[1] : e.positionGain[1]; })},
+        {"cobjemitter", "setforcevector", emit + "setforcevector % % % % % %", Each(6, Refuses(Motion)),
+         emitter([](const world::CObjEmitter& e, size_t arg) {
+             const math::Vec3& f = e.attractorForce[arg / 3];
+             return arg % 3 == 0 ? f.x : arg % 3 == 1 ? f.y : f.z;
+         })},
+        {"cobjemitter", "setobjoffset", emit + "setobjoffset % % % % % %", Each(6, Refuses(Place, Takes()))},
+
+        // Triggers: a box takes absolute values, a sphere and a cylinder what they are given; a range past the
+        // float range holds every place.
+        {"cboxtrigger", "setinrange", "/gfx/scene/box.setinrange % % %",
+         Each(3, Shows([](float x) { return Is(std::min(std::fabs(x), FLT_MAX)); })),
+         Field<sim::CBoxTrigger>("/gfx/scene/box",
+                                 [](const sim::CBoxTrigger& b, size_t arg) {
+                                     return arg == 0   ? b.inRangeExtents.x
+                                            : arg == 1 ? b.inRangeExtents.y
+                                                       : b.inRangeExtents.z;
+                                 })},
+        {"cboxtrigger", "setoutrange", "/gfx/scene/box.setoutrange % % %",
+         Each(3, Shows([](float x) { return Is(std::min(std::fabs(x), FLT_MAX)); })),
+         Field<sim::CBoxTrigger>("/gfx/scene/box",
+                                 [](const sim::CBoxTrigger& b, size_t arg) {
+                                     return arg == 0   ? b.outRangeExtents.x
+                                            : arg == 1 ? b.outRangeExtents.y
+                                                       : b.outRangeExtents.z;
+                                 })},
+        {"cspheretrigger",
+         "setinrange",
+         "/gfx/scene/ball.setinrange %",
+         {{Clamps(-FLT_MAX, FLT_MAX)}},
+         Field<sim::CSphereTrigger>("/gfx/scene/ball",
+                                    [](const sim::CSphereTrigger& b, size_t) { return b.inRangeRadius; })},
+        {"cspheretrigger",
+         "setoutrange",
+         "/gfx/scene/ball.setoutrange %",
+         {{Clamps(-FLT_MAX, FLT_MAX)}},
+         Field<sim::CSphereTrigger>("/gfx/scene/ball",
+                                    [](const sim::CSphereTrigger& b, size_t) { return b.outRangeRadius; })},
+        {"ccylindertrigger", "setinrange", "/gfx/scene/drum.setinrange % %", Each(2, Clamps(-FLT_MAX, FLT_MAX)),
+         Field<sim::CCylinderTrigger>(
+             "/gfx/scene/drum",
+             [](const sim::CCylinderTrigger& d, size_t arg) { return arg == 0 ? d.inRangeRadius : d.inRangeLength; })},
+        {"ccylindertrigger", "setoutrange", "/gfx/scene/drum.setoutrange % %", Each(2, Clamps(-FLT_MAX, FLT_MAX)),
+         Field<sim::CCylinderTrigger>("/gfx/scene/drum",
+                                      [](const sim::CCylinderTrigger& d, size_t arg) {
+                                          return arg == 0 ? d.outRangeRadius : d.outRangeLength;
+                                      })},
+        // The feeler's ray ends at its length.
+        {"cfeeler", "setdist", "/gfx/scene/feeler.setdist %", {{Refuses(Place, Takes())}}},
+    };
+    for (Row& row : more)
+        rows.push_back(std::move(row));
+    return rows;
+}
+
+// ---- controllers and containers ----------------------------------------------------------------------------------
+
+std::vector<CommandNumbers::Row> CommandNumbers::SimRows() {
+    const Probe health = [this](size_t) { return Num(InstanceOf<sim::CHealthCtrl2Instance>("/gfx/scene/o")->health); };
+    const std::string onO = "/gfx/scene/o.ctrlcmd h ";
+    const std::string fifty = onO + "{sethealthptsimm 50}";
+    // The template's event named "e", which the row's call adds anew each time.
+    const Probe event = [this](size_t) {
+        for (const sim::HealthEvent& e : At<sim::CHealthCtrl2>("/ctrl/h")->events.Events())
+            if (e.name == "e")
+                return Num(e.threshold);
+        return std::string("none");
+    };
+    const Probe groupEvent = [this](size_t) {
+        for (const sim::HealthEvent& e : At<sim::CObjHealthContainer>("/cnt/group")->events.Events())
+            if (e.name == "e")
+                return Num(e.threshold);
+        return std::string("none");
+    };
+    const auto physics = [this](auto field) { return Field<sim::CPhysicsCtrl2>("/ctrl/phys", field); };
+    const std::string body = "/gfx/scene/body.ctrlcmd phys ";
+    // A keyframe's time, colour, size factors and spin.
+    const std::vector<Arg> colourSample = {{Refuses(Sample, Takes())}, {Refuses(Colour, Takes())},
+                                           {Refuses(Colour, Takes())}, {Refuses(Colour, Takes())},
+                                           {Refuses(Size, Takes())},   {Refuses(Size, Takes())}};
+    std::vector<Arg> colourSpinSample = colourSample;
+    colourSpinSample.push_back({Refuses(Turn, Takes())});
+    return {
+        // Health: a damage of any size brings health to 0 at most (a scale of 0 deals none); what would make the
+        // health infinite is refused. From 50, with the scale 1.
+        {"chealthctrl2",
+         "dechealthpts",
+         onO + "{dechealthpts %}",
+         {{Outcome{[](float x) { return x == -INFINITY ? Refused() : Is(std::max(50 - x, 0.0f)); }, Health.why}}},
+         health,
+         fifty},
+        // Lowering the health is damage of the difference, down to 0 at most; raising it takes the value.
+        {"chealthctrl2",
+         "sethealthpts",
+         onO + "{sethealthpts %}",
+         {{Outcome{[](float x) { return x == INFINITY ? Refused() : Is(std::max(x, 0.0f)); }, Health.why}}},
+         health,
+         fifty},
+        {"chealthctrl2",
+         "setpoints",
+         onO + "{setpoints %}",
+         {{Outcome{[](float x) { return x == INFINITY ? Refused() : Is(std::max(x, 0.0f)); }, Health.why}}},
+         health,
+         fifty},
+        // The template's maximum divides every percentage.
+        {"chealthctrl2",
+         "sethealthpts",
+         "/ctrl/energy.sethealthpts %",
+         {{Refuses(Health)}},
+         Getter("/ctrl/energy.gethealthpts")},
+        {"chealthctrl2",
+         "setpoints",
+         "/ctrl/energy.setpoints %",
+         {{Refuses(Health)}},
+         Getter("/ctrl/energy.gethealthpts")},
+        {"chealthctrl2", "sethealthptsimm", onO + "{sethealthptsimm %}", {{Refuses(Health)}}, health},
+        // A scale of 0 times an infinite damage.
+        {"chealthctrl2",
+         "sethealthscale",
+         "/ctrl/energy.sethealthscale %",
+         {{Refuses(Share)}},
+         Field<sim::CHealthCtrl2>("/ctrl/energy", [](const sim::CHealthCtrl2& t, size_t) { return t.scale; })},
+        // An infinite refresh time never refills; one of 0 or less refills at once.
+        {"chealthctrl2",
+         "sethealthrefresh",
+         "/ctrl/energy.sethealthrefresh %",
+         {{Stores(0.001f)}},
+         Field<sim::CHealthCtrl2>("/ctrl/energy", [](const sim::CHealthCtrl2& t, size_t) { return t.refreshTime; })},
+        // Thresholds are only compared: an infinite one is one no health crosses.
+        {"chealthctrl2",
+         "addhealthevent",
+         "/ctrl/h.addhealthevent e %",
+         {{Stores()}},
+         event,
+         "catch {/ctrl/h.delhealthevent e}"},
+        {"chealthctrl2", "addevent", "/ctrl/h.addevent e %", {{Stores()}}, event, "catch {/ctrl/h.delhealthevent e}"},
+        {"cobjhealthcontainer",
+         "addhealthevent",
+         "/cnt/group.addhealthevent e %",
+         {{Stores()}},
+         groupEvent,
+         "catch {/cnt/group.delhealthevent e}"},
+
+        // Keyframe effects.
+        {"cglowctrl2", "addsample", "/ctrl/cglowctrl2.addsample % % % % % %", colourSample},
+        {"cglowctrl2", "addsample2", "/ctrl/cglowctrl2.addsample2 % % % % % % %", colourSpinSample},
+        {"cglowctrl2", "settimescale", "/ctrl/cglowctrl2.settimescale %", {{Refuses(TimeScale, Takes())}}},
+        {"ccoronactrl2", "addsample", "/ctrl/ccoronactrl2.addsample % % % % % %", colourSample},
+        {"ccoronactrl2", "addsample2", "/ctrl/ccoronactrl2.addsample2 % % % % % % %", colourSpinSample},
+        {"ccoronactrl2", "settimescale", "/ctrl/ccoronactrl2.settimescale %", {{Refuses(TimeScale, Takes())}}},
+        {"clightctrl2",
+         "addsample",
+         "/ctrl/clightctrl2.addsample % % % %",
+         {{Refuses(Sample, Takes())},
+          {Refuses(Colour, Takes())},
+          {Refuses(Colour, Takes())},
+          {Refuses(Colour, Takes())}}},
+        {"clightctrl2", "settimescale", "/ctrl/clightctrl2.settimescale %", {{Refuses(TimeScale, Takes())}}},
+        {"cfovctrl2",
+         "addsample",
+         "/ctrl/cfovctrl2.addsample % %",
+         {{Refuses(Sample, Takes())}, {Refuses(Turn, Takes())}}},
+        {"cfovctrl2", "settimescale", "/ctrl/cfovctrl2.settimescale %", {{Refuses(TimeScale, Takes())}}},
+
+        // A body: its constants, forces and velocities are integrated every step.
+        {"cphysicsctrl2",
+         "setkfa",
+         "/ctrl/phys.setkfa %",
+         {{Refuses(Motion, Stores(-1))}},
+         physics([](const sim::CPhysicsCtrl2& p, size_t) { return p.quadraticDrag; })},
+        {"cphysicsctrl2",
+         "setkda",
+         "/ctrl/phys.setkda %",
+         {{Refuses(Motion, Stores(-1))}},
+         physics([](const sim::CPhysicsCtrl2& p, size_t) { return p.angularDamping.x; })},
+        {"cphysicsctrl2",
+         "setkdl",
+         "/ctrl/phys.setkdl %",
+         {{Refuses(Motion, Takes())}},
+         physics([](const sim::CPhysicsCtrl2& p, size_t) { return p.linearDamping; })},
+        // A mass the body cannot be integrated with (0, an infinity) leaves it its mass, with a line in the log.
+        {"cphysicsctrl2",
+         "setmass",
+         "/ctrl/phys.setmass %",
+         {{Outcome{[](float x) { return x == 1e30f ? Is(1e30f) : Is(3); }, Motion.why}}},
+         physics([](const sim::CPhysicsCtrl2& p, size_t) { return p.mass; })},
+        // Speed limits too large to square never limit and are taken by their size.
+        {"cphysicsctrl2",
+         "setlinvelmax",
+         "/ctrl/phys.setlinvelmax %",
+         {{Shows([](float x) { return Is(std::min(std::fabs(x) * 10, FLT_MAX)); })}},
+         physics([](const sim::CPhysicsCtrl2& p, size_t) { return p.maxSpeed; })},
+        {"cphysicsctrl2",
+         "setangvelmax",
+         "/ctrl/phys.setangvelmax %",
+         {{Shows([](float x) { return std::isnan(x) ? Refused() : Is(std::min(std::fabs(x * Degree), 1e18f)); }),
+           "{50 50 50}"}},
+         physics([](const sim::CPhysicsCtrl2& p, size_t) { return p.maxAngularSpeed.x; })},
+        {"cphysicsctrl2", "setangvel", body + "{setangvel %}", {{Refuses(Motion, Takes()), "{0 0 0}"}}},
+        {"cphysicsctrl2", "setlinvel", body + "{setlinvel %}", {{Refuses(Motion, Takes()), "{0 0 0}"}}},
+        {"cphysicsctrl2", "setlinvelworld", body + "{setlinvelworld %}", {{Refuses(Motion, Takes()), "{0 0 0}"}}},
+        {"cphysicsctrl2", "setangforce", body + "{setangforce %}", {{Refuses(Motion, Takes()), "{0 0 0}"}}},
+        {"cphysicsctrl2", "setlinforce", body + "{setlinforce %}", {{Refuses(Motion, Takes()), "{0 0 0}"}}},
+        {"cphysicsctrl2", "setlinforceworld", body + "{setlinforceworld %}", {{Refuses(Motion, Takes()), "{0 0 0}"}}},
+
+        // Animations: keyframes are interpolated; positions, turns and scales place the object.
+        {"cobjanimctrl2",
+         "addpossample",
+         "/ctrl/cobjanimctrl2.addpossample % % % %",
+         {{Refuses(Sample, Takes())}, {Refuses(Place, Takes())}, {Refuses(Place, Takes())}, {Refuses(Place, Takes())}}},
+        {"cobjanimctrl2",
+         "addrotsample",
+         "/ctrl/cobjanimctrl2.addrotsample % % % % %",
+         {{Refuses(Sample, Takes())},
+          {Refuses(Turn, Takes())},
+          {Refuses(Turn, Takes())},
+          {Refuses(Turn, Takes())},
+          {Refuses(Turn, Takes())}}},
+        {"cobjanimctrl2",
+         "addsclsample",
+         "/ctrl/cobjanimctrl2.addsclsample % %",
+         {{Refuses(Sample, Takes())}, {Refuses(Size, Takes())}}},
+        {"cobjanimctrl2", "addvissample", "/ctrl/cobjanimctrl2.addvissample % 1", {{Refuses(Sample, Takes())}}},
+        {"cobjanimctrl2", "settimescale", "/ctrl/cobjanimctrl2.settimescale %", {{Refuses(TimeScale, Takes())}}},
+        {"cobjanimctrl2", "fadetimescale", "/ctrl/cobjanimctrl2.fadetimescale 100 %", {{Refuses(TimeScale, Takes())}}},
+        {"csplineanimctrl2", "settimescale", "/ctrl/csplineanimctrl2.settimescale %", {{Refuses(TimeScale, Takes())}}},
+        {"csplineanimctrl2",
+         "goto",
+         "/gfx/scene/csplineanimctrl2.ctrlcmd csplineanimctrl2 {goto %}",
+         {{Refuses(Place, Takes())}}},
+        {"coffsetctrl2", "setoffset", "/gfx/scene/coffsetctrl2.ctrlcmd coffsetctrl2 {setoffset % % %}",
+         Each(3, Refuses(Place, Takes()))},
+        {"coffsetctrl2", "setrot", "/gfx/scene/coffsetctrl2.ctrlcmd coffsetctrl2 {setrot % % % %}",
+         Each(4, Refuses(Turn, Takes()))},
+        {"cwaveanimctrl2",
+         "setscale",
+         "/gfx/scene/cwaveanimctrl2.ctrlcmd cwaveanimctrl2 {setscale %}",
+         {{Refuses(Size, Takes())}}},
+    };
+}
+
+// ---- weapons, the player's ship, AI pilots and gun turrets -------------------------------------------------------
+
+std::vector<CommandNumbers::Row> CommandNumbers::ActorRows() {
+    const auto weapons = [this](auto field) { return Field<actors::CWeaponSys>("/gfx/scene/guns", field); };
+    const auto guided = [this](auto field) { return Field<actors::CWeaponCtrl2>("/ctrl/wpn", field); };
+    const auto player = [this](auto field) { return Field<actors::CPlayerCtrl2>("/ctrl/player", field); };
+    const auto ship = [this](auto field) {
+        return InstanceField<actors::CPlayerCtrl2Instance>("/gfx/scene/pship", field);
+    };
+    const std::string onShip = "/gfx/scene/pship.ctrlcmd player ";
+    const auto pilot = [this](auto field) { return Field<actors::CAICtrl2>("/ctrl/ai", field); };
+    const std::string onPilot = "/gfx/scene/aiship.ctrlcmd ai ";
+    const auto gun = [this](auto field) { return Field<actors::CGunCtrl2>("/ctrl/gun", field); };
+    const auto turret = [this](auto field) {
+        return InstanceField<actors::CPlayerGunCtrl2Instance>("/gfx/scene/turret", field);
+    };
+    const std::string onTurret = "/gfx/scene/turret.ctrlcmd pgun ";
+    const Outcome cone = Shows([](float x) { return Is(Cosine(x)); });
+    const Outcome signedDegrees = Shows([](float x) { return Is(std::clamp(x, -180.0f, 180.0f) * Degree); });
+    // A rate in degrees, not below 0 and one past the float range as the largest there is, kept in radians and
+    // answered in degrees.
+    const Outcome yawRate = AtLeast(0, Degree * 57.29578f);
+    // A player force the flight model reads, and one it only stores.
+    const auto force = [player](const char* command, float actors::CPlayerCtrl2::*field, bool read) {
+        return Row{"cplayerctrl2",
+                   command,
+                   std::string("/ctrl/player.") + command + " %",
+                   {{read ? Refuses(Motion) : Stores()}},
+                   player([field](const actors::CPlayerCtrl2& t, size_t) { return t.*field; })};
+    };
+    const auto pilotForce = [pilot](const char* command, float actors::ShipEngines::*field, bool read, float unit) {
+        return Row{"caictrl2",
+                   command,
+                   std::string("/ctrl/ai.") + command + " %",
+                   {{read ? Refuses(Motion, Stores(unit)) : Stores()}},
+                   pilot([field](const actors::CAICtrl2& t, size_t) { return t.*field; })};
+    };
+    using P = actors::CPlayerCtrl2;
+    using E = actors::ShipEngines;
+    return {
+        {"cblast",
+         "setradius",
+         "/gfx/scene/blast.setradius %",
+         {{Refuses(Size)}},
+         Field<actors::CBlast>("/gfx/scene/blast", [](const actors::CBlast& b, size_t) { return b.fullRadius; })},
+        // How long the blast grows: negatives are 0, one past the float range as long as a float can say.
+        {"cblast",
+         "setspeed",
+         "/gfx/scene/blast.setspeed %",
+         {{Shows([](float ms) { return Is(ms > 0 ? std::min(ms, FLT_MAX) * 0.001f : 0.0f); })}},
+         Field<actors::CBlast>("/gfx/scene/blast", [](const actors::CBlast& b, size_t) { return b.growthTime; })},
+        {"cweaponsys",
+         "setforecast",
+         "/gfx/scene/guns.setforecast %",
+         {{Clamps(0, 1)}},
+         weapons([](const actors::CWeaponSys& w, size_t) { return w.forecast; })},
+        {"cweaponsys",
+         "setplayerforecast",
+         "/gfx/scene/guns.setplayerforecast %",
+         {{Clamps(0, 1)}},
+         weapons([](const actors::CWeaponSys& w, size_t) { return w.playerForecast; })},
+        {"cweaponsys", "setmuzzleparams", "/gfx/scene/guns.setmuzzleparams % % % 3 -1", Each(3, Refuses(Size)),
+         weapons([](const actors::CWeaponSys& w, size_t arg) {
+             return arg == 0 ? w.muzzleStartSize : arg == 1 ? w.muzzleEndSize : w.muzzleLength;
+         })},
+        // The length variance is given in percent and kept as a fraction.
+        {"cweaponsys",
+         "setmuzzleparams2",
+         "/gfx/scene/guns.setmuzzleparams2 % % % % 3 -1 200 alphablend",
+         {{Refuses(Size)}, {Refuses(Size)}, {Refuses(Size)}, {Refuses(Size, Stores(0.01f))}},
+         weapons([](const actors::CWeaponSys& w, size_t arg) {
+             const float values[4] = {w.muzzleStartSize, w.muzzleEndSize, w.muzzleLength, w.muzzleLengthVariance};
+             return values[arg];
+         })},
+
+        // A guided weapon: its angles clamp to 0 ... 180 degrees, its strew and delay have a lower bound only; the
+        // homing boost is stored and read by nothing; the hit points are the damage a hit deals.
+        {"cweaponctrl2",
+         "setturnspeed",
+         "/ctrl/wpn.setturnspeed %",
+         {{Shows([](float x) { return Is(std::clamp(x, 0.0f, 180.0f) * Degree); })}},
+         guided([](const actors::CWeaponCtrl2& w, size_t) { return w.turnSpeed; })},
+        {"cweaponctrl2",
+         "setviewangle",
+         "/ctrl/wpn.setviewangle %",
+         {{cone}},
+         guided([](const actors::CWeaponCtrl2& w, size_t) { return w.cosViewAngle; })},
+        {"cweaponctrl2",
+         "setfocusangle",
+         "/ctrl/wpn.setfocusangle %",
+         {{cone}},
+         guided([](const actors::CWeaponCtrl2& w, size_t) { return w.cosFocusAngle; })},
+        {"cweaponctrl2",
+         "setfocusstrew",
+         "/ctrl/wpn.setfocusstrew %",
+         {{AtLeast(0)}},
+         guided([](const actors::CWeaponCtrl2& w, size_t) { return w.focusStrew; })},
+        {"cweaponctrl2",
+         "setguideddelay",
+         "/ctrl/wpn.setguideddelay %",
+         {{AtLeast(0)}},
+         guided([](const actors::CWeaponCtrl2& w, size_t) { return w.guidedDelay; })},
+        {"cweaponctrl2",
+         "sethomingboost",
+         "/ctrl/wpn.sethomingboost %",
+         {{Stores()}},
+         guided([](const actors::CWeaponCtrl2& w, size_t) { return w.homingBoost; })},
+        // A blast's damage falls off as h - h x r^2 / R^2.
+        {"cweaponctrl2",
+         "sethitpoints",
+         "/ctrl/wpn.sethitpoints %",
+         {{Refuses(Share)}},
+         guided([](const actors::CWeaponCtrl2& w, size_t) { return w.hitPoints; })},
+
+        // The player's ship.
+        force("sethforcereturn", &P::hoverReturnForce, true),
+        force("sethforcestrafe", &P::hoverStrafeForce, true),
+        force("sethforceslope", &P::hoverSlopeForce, true),
+        force("sethforcepitch", &P::hoverPitchForce, true),
+        force("sethforceroll", &P::hoverRollForce, false),
+        force("sethforceyaw", &P::hoverYawForce, false),
+        force("sethforcelift", &P::hoverLiftForce, true),
+        force("seththrust", &P::hoverThrust, true),
+        force("setjforcereturn", &P::jetReturnForce, true),
+        force("setjforcepitch", &P::jetPitchForce, true),
+        force("setjforceroll", &P::jetRollForce, true),
+        force("setjforceyaw", &P::jetYawForce, false),
+        force("setjthrust", &P::jetThrust, true),
+        force("setjratiorp", &P::jetRollPitchRatio, false),
+        // The hover height the ship is lifted towards, 1 - maximum / height.
+        {"cplayerctrl2",
+         "sethoverheightmax",
+         "/ctrl/player.sethoverheightmax %",
+         {{Refuses(Place)}},
+         player([](const P& t, size_t) { return t.hoverHeightMax; })},
+        {"cplayerctrl2",
+         "sethoverheightmin",
+         "/ctrl/player.sethoverheightmin %",
+         {{Refuses(Place)}},
+         player([](const P& t, size_t) { return t.hoverHeightMin; })},
+        {"cplayerctrl2", "setviewangle", "/ctrl/player.setviewangle %", {{cone}}, player([](const P& t, size_t) {
+             return t.viewCosine;
+         })},
+        // Limits that clamp (to 0 ... 65536 and 0 ... 1).
+        {"cplayerctrl2", "setviewdist", "/ctrl/player.setviewdist %", {{Takes()}}},
+        {"cplayerctrl2", "setlowyawlimit", "/ctrl/player.setlowyawlimit %", {{Takes()}}},
+        {"cplayerctrl2", "setupyawlimit", "/ctrl/player.setupyawlimit %", {{Takes()}}},
+        {"cplayerctrl2", "sethooklimithoriz", "/ctrl/player.sethooklimithoriz % %", Each(2, Takes())},
+        {"cplayerctrl2", "sethooklimitvert", "/ctrl/player.sethooklimitvert % %", Each(2, Takes())},
+        // Up and down in degrees, up clamped to 0 ... 90 and down to -90 ... 0, kept as sines.
+        {"cplayerctrl2",
+         "setpitchlimits",
+         "/ctrl/player.setpitchlimits % %",
+         {{Shows([](float up) {
+               return up < -30 ? Refused("up is lower than down.") : Is(std::sin(std::clamp(up, 0.0f, 90.0f) * Degree));
+           }),
+           "30"},
+          {Shows([](float down) {
+               return down > 30 ? Refused("up is lower than down.")
+                                : Is(std::sin(std::clamp(down, -90.0f, 0.0f) * Degree));
+           }),
+           "-30"}},
+         player([](const P& t, size_t arg) { return arg == 0 ? t.pitchUpSine : t.pitchDownSine; })},
+        // At most one projectile and at most a tenth of a second: the script's salvo settings only lower the
+        // controller's own.
+        {"cplayerctrl2",
+         "setsecondarylaserchargetime",
+         "/ctrl/player.setsecondarylaserchargetime %",
+         {{Shows([](float x) { return Is(std::min(x, 0.1f)); })}},
+         player([](const P& t, size_t) { return t.secondaryChargeTime; })},
+        {"cplayerctrl2", "setanimtimescale", "/ctrl/player.setanimtimescale x %", {{Refuses(TimeScale, Takes())}}},
+        // Only compared; the terrain's ray is bounded by its own step count.
+        {"cplayerctrl2",
+         "settargetrange",
+         onShip + "{settargetrange %}",
+         {{Stores()}},
+         ship([](const actors::CPlayerCtrl2Instance& i, size_t) { return i.TargetRange(); })},
+        // Stored; nothing in the controller reads it.
+        {"cplayerctrl2",
+         "setwstolerance",
+         onShip + "{setwstolerance %}",
+         {{Stores()}},
+         ship([](const actors::CPlayerCtrl2Instance& i, size_t) { return i.WsTolerance(); })},
+        // Accepted only within its bounds, which its refusal names.
+        {"cplayerctrl2",
+         "setkeeplockrange",
+         onShip + "{setkeeplockrange %}",
+         {{Shows([](float x) { return x > 0 && x < 20000 ? Is(x) : Refused("value out of range: [0.0-20000.0]."); })}},
+         Getter(onShip + "getkeeplockrange")},
+        // Yaw rates in degrees per second: negatives are 0, one past the float range as the largest there is.
+        {"cplayerctrl2", "sethyawacc", onShip + "{sethyawacc %}", {{yawRate}}, Getter(onShip + "gethyawacc")},
+        {"cplayerctrl2", "setjyawacc", onShip + "{setjyawacc %}", {{yawRate}}, Getter(onShip + "getjyawacc")},
+        {"cplayerctrl2", "sethyawmax", onShip + "{sethyawmax %}", {{yawRate}}, Getter(onShip + "gethyawmax")},
+        {"cplayerctrl2", "setjyawmax", onShip + "{setjyawmax %}", {{yawRate}}, Getter(onShip + "getjyawmax")},
+
+        // The AI pilot.
+        pilotForce("sethforcereturn", &E::hoverReturnForce, false, 1),
+        pilotForce("sethforcestrafe", &E::hoverStrafeForce, true, 10),
+        pilotForce("sethforceslope", &E::hoverSlopeForce, true, 1),
+        pilotForce("sethforcepitch", &E::hoverPitchForce, true, 1),
+        pilotForce("sethforceroll", &E::hoverRollForce, false, 1),
+        pilotForce("sethforceyaw", &E::hoverYawForce, true, 1),
+        pilotForce("sethforcelift", &E::hoverLiftForce, true, 10),
+        pilotForce("seththrust", &E::hoverThrust, true, 10),
+        pilotForce("setjforcereturn", &E::jetReturnForce, false, 1),
+        pilotForce("setjforcepitch", &E::jetPitchForce, true, 1),
+        pilotForce("setjforceroll", &E::jetRollForce, true, 1),
+        pilotForce("setjforceyaw", &E::jetYawForce, true, 1),
+        pilotForce("setjthrust", &E::jetThrust, true, 10),
+        pilotForce("setjratiorp", &E::jetRollPitchRatio, false, 1),
+        {"caictrl2", "setlift", "/ctrl/ai.setlift %", {{Refuses(Motion, Takes())}}},
+        {"caictrl2", "setviewangle", "/ctrl/ai.setviewangle %", {{cone}}, pilot([](const actors::CAICtrl2& t, size_t) {
+             return t.viewCone;
+         })},
+        {"caictrl2",
+         "setwstolerance",
+         "/ctrl/ai.setwstolerance %",
+         {{cone}},
+         pilot([](const actors::CAICtrl2& t, size_t) { return t.wsTolerance; })},
+        {"caictrl2",
+         "setviewdist",
+         "/ctrl/ai.setviewdist %",
+         {{Clamps(0, 65536)}},
+         pilot([](const actors::CAICtrl2& t, size_t) { return t.viewDistance; })},
+        // Ranges and heights are only compared: an infinite one reaches everywhere (or is never passed).
+        {"caictrl2", "settargetrange", "/ctrl/ai.settargetrange %", {{Stores()}}, Getter("/ctrl/ai.gettargetrange")},
+        {"caictrl2",
+         "setfirerange",
+         "/ctrl/ai.setfirerange %",
+         {{Stores()}},
+         pilot([](const actors::CAICtrl2& t, size_t) { return t.fireRange; })},
+        {"caictrl2", "setescortrange", "/ctrl/ai.setescortrange %", {{Stores()}}, Getter("/ctrl/ai.getescortrange")},
+        {"caictrl2",
+         "setwaypointrange",
+         "/ctrl/ai.setwaypointrange %",
+         {{Stores()}},
+         pilot([](const actors::CAICtrl2& t, size_t) { return t.waypointRange; })},
+        {"caictrl2", "setjetheightmax", "/ctrl/ai.setjetheightmax %", {{Stores()}}, Getter("/ctrl/ai.getjetheightmax")},
+        {"caictrl2",
+         "setinterpoltime",
+         onPilot + "{setinterpoltime %}",
+         {{Stores()}},
+         InstanceField<actors::CAICtrl2Instance>(
+             "/gfx/scene/aiship", [](const actors::CAICtrl2Instance& i, size_t) { return i.interpTime; })},
+        {"caictrl2",
+         "sethoverheightmax",
+         "/ctrl/ai.sethoverheightmax %",
+         {{Refuses(Place)}},
+         pilot([](const actors::CAICtrl2& t, size_t) { return t.hoverHeightMax; })},
+        {"caictrl2",
+         "sethoverheightmin",
+         "/ctrl/ai.sethoverheightmin %",
+         {{Refuses(Place)}},
+         pilot([](const actors::CAICtrl2& t, size_t) { return t.hoverHeightMin; })},
+        // The collision-avoid range clamps to 0 ... 1000 and is kept squared.
+        {"caictrl2",
+         "setcollavoidrange",
+         "/ctrl/ai.setcollavoidrange %",
+         {{Clamps(0, 1000)}},
+         Getter("/ctrl/ai.getcollavoidrange")},
+        // The length is the template's from the start.
+        {"caictrl2", "setfeelerlength", "/ctrl/ai.setfeelerlength %", {{Ignores()}}},
+        {"caictrl2", "setbasepoint", "/ctrl/ai.setbasepoint % % %", Each(3, Refuses(Place, Takes()))},
+        {"caictrl2", "setbasepointv", "/ctrl/ai.setbasepointv %", {{Refuses(Place, Takes()), "{0 0 0}"}}},
+        {"caictrl2", "addwaypoint", onPilot + "{addwaypoint % % %}", Each(3, Refuses(Place, Takes()))},
+        {"caictrl2", "setdestv", onPilot + "{setdestv %}", {{Refuses(Place, Takes()), "{0 0 0}"}}},
+        {"caictrl2", "setinterpolendpos", onPilot + "{setinterpolendpos % % %}", Each(3, Refuses(Place, Takes()))},
+        {"caictrl2", "setinterpolendposv", onPilot + "{setinterpolendposv %}", {{Refuses(Place, Takes()), "{0 0 0}"}}},
+        {"caictrl2", "setinterpolendrot", onPilot + "{setinterpolendrot % % % %}", Each(4, Refuses(Turn, Takes()))},
+        {"caictrl2", "setinterpolendspeed", onPilot + "{setinterpolendspeed %}", {{Refuses(Motion, Takes())}}},
+        // The nearest target within the range: any range above 0 (an infinite one reaches everywhere).
+        {"caictrl2",
+         "selectclosesttargetinrange",
+         onPilot + "{selectclosesttargetinrange %}",
+         {{Shows([](float x) { return x > 0 ? IsText("/gfx/scene/foe") : Refused("range is lower equal zero!!."); })}},
+         [this](size_t) { return Ok("/gfx/scene/aiship.ctrlcmd ai gettargetobj"); },
+         onPilot + "{settargetcontainer /cnt/none; settargetcontainer /cnt/foes}"},
+
+        // The gun turret: its range is also the length of its feeler's ray; angles and limits clamp, speeds and
+        // delays have a lower bound only.
+        {"cgunctrl2", "setrange", "/ctrl/gun.setrange %", {{Refuses(Place, Takes())}}},
+        {"cgunctrl2", "setmountlimit", "/ctrl/gun.setmountlimit % %", Each(2, signedDegrees),
+         gun([](const actors::CGunCtrl2& g, size_t arg) {
+             return arg == 0 ? g.settings.mountLower : g.settings.mountUpper;
+         })},
+        {"cgunctrl2", "setturretlimit", "/ctrl/gun.setturretlimit % %", Each(2, signedDegrees),
+         gun([](const actors::CGunCtrl2& g, size_t arg) {
+             return arg == 0 ? g.settings.turretLower : g.settings.turretUpper;
+         })},
+        {"cgunctrl2",
+         "setturrettolerance",
+         "/ctrl/gun.setturrettolerance %",
+         {{Shows([](float x) { return Is(std::cos(std::clamp(x, 0.0f, 180.0f) * Degree * 0.5f)); })}},
+         gun([](const actors::CGunCtrl2& g, size_t) { return g.settings.turretTolerance; })},
+        {"cgunctrl2", "setmounttolerance", "/ctrl/gun.setmounttolerance %", {{Takes()}}},
+        {"cgunctrl2",
+         "setturnspeed",
+         "/ctrl/gun.setturnspeed %",
+         {{Shows([](float x) {
+             const float s = !(x > 0) ? 0.0f : x > 360 ? x * (x / 360) : x;
+             return Is(std::min(s * Degree, FLT_MAX));
+         })}},
+         gun([](const actors::CGunCtrl2& g, size_t) { return g.settings.turnSpeed; })},
+        {"cgunctrl2",
+         "setdelayonfire",
+         "/ctrl/gun.setdelayonfire %",
+         {{AtLeast(0)}},
+         gun([](const actors::CGunCtrl2& g, size_t) { return g.settings.delayOnFire; })},
+        {"cgunctrl2", "setmountviewangle", "/ctrl/gun.setmountviewangle %", {{Takes()}}},
+        {"cgunctrl2",
+         "setturretviewangle",
+         "/ctrl/gun.setturretviewangle %",
+         {{cone}},
+         gun([](const actors::CGunCtrl2& g, size_t) { return g.settings.turretViewCos; })},
+        {"cgunctrl2",
+         "setwstolerance",
+         "/ctrl/gun.setwstolerance %",
+         {{cone}},
+         gun([](const actors::CGunCtrl2& g, size_t) { return g.settings.wsTolerance; })},
+        {"cgunctrl2",
+         "setroundvar",
+         "/ctrl/gun.setroundvar %",
+         {{Clamps(0, 1)}},
+         gun([](const actors::CGunCtrl2& g, size_t) { return g.roundVariance; })},
+
+        // The player's gun.
+        // Its cone and limits clamp (to 0 ... 180 degrees, 0 ... 65536, -180 ... 180 degrees).
+        {"cplayergunctrl2", "setviewangle", "/ctrl/pgun.setviewangle %", {{Takes()}}},
+        {"cplayergunctrl2", "setviewdist", "/ctrl/pgun.setviewdist %", {{Takes()}}},
+        {"cplayergunctrl2", "sethooklimithoriz", "/ctrl/pgun.sethooklimithoriz % %", Each(2, Takes())},
+        {"cplayergunctrl2", "sethooklimitvert", "/ctrl/pgun.sethooklimitvert % %", Each(2, Takes())},
+        {"cplayergunctrl2",
+         "setturretturnacc",
+         "/ctrl/pgun.setturretturnacc %",
+         {{yawRate}},
+         Getter("/ctrl/pgun.getturretturnacc")},
+        {"cplayergunctrl2",
+         "setmountturnacc",
+         "/ctrl/pgun.setmountturnacc %",
+         {{yawRate}},
+         Getter("/ctrl/pgun.getmountturnacc")},
+        // The camera's distance pulled towards this one by the restriction's share: normal - f x (normal - this).
+        {"cplayergunctrl2",
+         "setviewrestrictfocusdist",
+         onTurret + "{setviewrestrictfocusdist %}",
+         {{Refuses(Share)}},
+         Getter(onTurret + "getviewrestrictfocusdist")},
+        // A side is a sign; the angle only bounds the share of the camera's pull (an infinite one gives 0, or 1 when
+        // negative); the other side's angle is not used.
+        {"cplayergunctrl2",
+         "setviewrestrictturretvals",
+         onTurret + "{setviewrestrictturretvals % % %}",
+         {{Shows([](float x) { return Is(x > 0   ? 1.0f
+                                         : x < 0 ? -1.0f
+                                                 : 0.0f); }), "1"},
+          {Stores(Degree), "90"},
+          {Takes(), "0"}},
+         turret([](const actors::CPlayerGunCtrl2Instance& i, size_t arg) {
+             return arg == 0 ? i.turretRestrictSide : i.turretRestrictAngle;
+         })},
+        // The same for the mount (kept where no getter shows it).
+        {"cplayergunctrl2",
+         "setviewrestrictmountvals",
+         onTurret + "{setviewrestrictmountvals % % %}",
+         {{Takes(), "1"}, {Takes(), "90"}, {Takes(), "0"}}},
+    };
+}
+
+// ---- the cockpit and the menus -----------------------------------------------------------------------------------
+
+std::vector<CommandNumbers::Row> CommandNumbers::UiRows() {
+    const std::string cockpit = "/gfx/scene/cockpit.";
+    const auto radar = [this](auto field) { return Field<ui::CCockpit2>("/gfx/scene/cockpit", field); };
+    const std::string elementPath = ObjectOf("cmenuelement");
+    const std::string element = elementPath + ".";
+    const std::string sliderPath = ObjectOf("cmenuslider");
+    const std::string fieldPath = ObjectOf("cmenutextfield");
+    const std::string scrollerPath = ObjectOf("cmenuscroller");
+    const std::string interactive = ObjectOf("cmenuielement") + ".";
+    const std::string button = ObjectOf("cmenubutton") + ".";
+    const std::string slider = sliderPath + ".";
+    const std::string field = fieldPath + ".";
+    const std::string scroller = scrollerPath + ".";
+    const std::string trans = ObjectOf("cmenutransanim") + ".";
+    const std::string colour = ObjectOf("cmenucoloranim") + ".";
+    const Outcome place = Refuses(Place, Takes());
+    const Outcome size = Refuses(Size, Takes());
+    return {
+        // The cockpit: its camera offsets and the map's rectangle are places, the radar's markers pulse.
+        {"ccockpit2", "sethookoffset", cockpit + "sethookoffset % % %", Each(3, place)},
+        {"ccockpit2", "sethookoffset2", cockpit + "sethookoffset2 % % %", Each(3, place)},
+        {"ccockpit2", "setmaprect", cockpit + "setmaprect % % % %", Each(4, place)},
+        {"ccockpit2",
+         "setsignalscale",
+         cockpit + "setsignalscale %",
+         {{Refuses(Size)}},
+         radar([](const ui::CCockpit2& c, size_t) { return c.signals[0].scale; })},
+        {"ccockpit2",
+         "setsignalscale2",
+         cockpit + "setsignalscale2 %",
+         {{Refuses(Size)}},
+         radar([](const ui::CCockpit2& c, size_t) { return c.signals[1].scale; })},
+        {"ccockpit2",
+         "setsignalfreq",
+         cockpit + "setsignalfreq %",
+         {{Refuses(Pulse)}},
+         radar([](const ui::CCockpit2& c, size_t) { return c.signals[0].frequency; })},
+        {"ccockpit2",
+         "setsignalfreq2",
+         cockpit + "setsignalfreq2 %",
+         {{Refuses(Pulse)}},
+         radar([](const ui::CCockpit2& c, size_t) { return c.signals[1].frequency; })},
+        // Any radius above 0, an infinite one too; 0 and below fail with the radar's own message.
+        {"ccockpit2",
+         "setradarradius",
+         cockpit + "setradarradius %",
+         {{Shows([](float x) { return x > 0 ? Is(x) : Refused("Radius must strictly positive!"); })}},
+         radar([](const ui::CCockpit2& c, size_t) { return c.RadarRadius(); })},
+        // Not checked: the inner radius is only compared with the contacts' distances.
+        {"ccockpit2",
+         "setradarexradius",
+         cockpit + "setradarexradius %",
+         {{Stores()}},
+         radar([](const ui::CCockpit2& c, size_t) { return c.RadarInnerRadius(); })},
+
+        // Menu elements: places, sizes, turns and texture rectangles all make the quads drawn.
+        {"cmenuelement", "setpos", element + "setpos % %", Each(2, Refuses(Place)),
+         Pair(elementPath, &ui::CMenuElement::position)},
+        {"cmenuelement", "setsize", element + "setsize % %", Each(2, Refuses(Size)),
+         Pair(elementPath, &ui::CMenuElement::size)},
+        {"cmenuelement", "setpivot", element + "setpivot % %", Each(2, Refuses(Place)),
+         Pair(elementPath, &ui::CMenuElement::pivot)},
+        {"cmenuelement", "setrotation", element + "setrotation %", {{Refuses(Turn, Takes())}}},
+        {"cmenuelement", "rotate", element + "rotate %", {{Refuses(Turn, Takes())}}},
+        {"cmenuelement", "scale", element + "scale % %", Each(2, size)},
+        {"cmenuelement", "setscale", element + "setscale % %", Each(2, size)},
+        {"cmenuelement", "setpassivetex", element + "setpassivetex x % % % %", Each(4, place)},
+        {"cmenuelement", "setlabelpos", element + "setlabelpos % %", Each(2, Refuses(Place)),
+         Pair(elementPath, &ui::CMenuElement::labelPos)},
+        {"cmenuielement", "setactivetex", interactive + "setactivetex x % % % %", Each(4, place)},
+        {"cmenuielement", "setovertex", interactive + "setovertex x % % % %", Each(4, place)},
+        {"cmenubutton", "setclicktex", button + "setclicktex x % % % %", Each(4, place)},
+        {"cmenuslider", "setfadernormtex", slider + "setfadernormtex x % % % %", Each(4, place)},
+        {"cmenuslider", "setfaderovertex", slider + "setfaderovertex x % % % %", Each(4, place)},
+        {"cmenuslider", "setfaderclicktex", slider + "setfaderclicktex x % % % %", Each(4, place)},
+        {"cmenuslider", "setfadersize", slider + "setfadersize % %", Each(2, Refuses(Size)),
+         Pair(sliderPath, &ui::CMenuSlider::faderSize)},
+        {"cmenuslider",
+         "setfaderlinestart",
+         slider + "setfaderlinestart %",
+         {{Refuses(Place)}},
+         Field<ui::CMenuSlider>(sliderPath, [](const ui::CMenuSlider& s, size_t) { return s.lineStart; })},
+        {"cmenuslider",
+         "setfaderlineend",
+         slider + "setfaderlineend %",
+         {{Refuses(Place)}},
+         Field<ui::CMenuSlider>(sliderPath, [](const ui::CMenuSlider& s, size_t) { return s.lineEnd; })},
+        {"cmenuslider", "setsliderfillpos", slider + "setsliderfillpos % %", Each(2, Refuses(Place)),
+         Pair(sliderPath, &ui::CMenuSlider::fillPos)},
+        {"cmenuslider", "setsliderfillsize", slider + "setsliderfillsize % %", Each(2, Refuses(Size)),
+         Pair(sliderPath, &ui::CMenuSlider::fillSize)},
+        // The slider's values are whole numbers, shown as their digits.
+        {"cmenuslider", "setsliderminvalue", slider + "setsliderminvalue %", {{Refuses(Count, Takes())}}},
+        {"cmenuslider", "setslidermaxvalue", slider + "setslidermaxvalue %", {{Refuses(Count, Takes())}}},
+        {"cmenuslider", "setslidercurrentvalue", slider + "setslidercurrentvalue %", {{Refuses(Count, Takes())}}},
+        {"cmenutextfield", "settextareapos", field + "settextareapos % %", Each(2, Refuses(Place)),
+         Pair(fieldPath, &ui::CMenuTextField::areaPos)},
+        {"cmenutextfield", "settextareasize", field + "settextareasize % %", Each(2, Refuses(Size)),
+         Pair(fieldPath, &ui::CMenuTextField::areaSize)},
+        {"cmenutextfield", "settextoffset", field + "settextoffset % %", Each(2, Refuses(Place)),
+         Pair(fieldPath, &ui::CMenuTextField::textOffset)},
+        {"cmenutextfield",
+         "settextoffsetx",
+         field + "settextoffsetx %",
+         {{Refuses(Place)}},
+         Pair(fieldPath, &ui::CMenuTextField::textOffset)},
+        {"cmenutextfield",
+         "settextoffsety",
+         field + "settextoffsety %",
+         {{Refuses(Place)}},
+         Field<ui::CMenuTextField>(fieldPath, [](const ui::CMenuTextField& f, size_t) { return f.textOffset.y; })},
+        {"cmenuscroller", "setviewportpos", scroller + "setviewportpos % %", Each(2, Refuses(Place)),
+         Pair(scrollerPath, &ui::CMenuScroller::viewportPos)},
+        {"cmenuscroller", "setviewportsize", scroller + "setviewportsize % %", Each(2, Refuses(Size)),
+         Pair(scrollerPath, &ui::CMenuScroller::viewportSize)},
+        {"cmenuscroller", "setspoffset", scroller + "setspoffset % %", Each(2, Refuses(Place)),
+         Pair(scrollerPath, &ui::CMenuScroller::scrollOffset)},
+        {"cmenuscroller",
+         "setspoffsetx",
+         scroller + "setspoffsetx %",
+         {{Refuses(Place)}},
+         Pair(scrollerPath, &ui::CMenuScroller::scrollOffset)},
+        {"cmenuscroller",
+         "setspoffsety",
+         scroller + "setspoffsety %",
+         {{Refuses(Place)}},
+         Field<ui::CMenuScroller>(scrollerPath, [](const ui::CMenuScroller& s, size_t) { return s.scrollOffset.y; })},
+        // Menu animations: keyframes are interpolated.
+        {"cmenutransanim",
+         "addtranssample",
+         trans + "addtranssample % % %",
+         {{Refuses(Sample, Takes())}, {place}, {place}}},
+        {"cmenutransanim",
+         "addrotsample",
+         trans + "addrotsample % %",
+         {{Refuses(Sample, Takes())}, {Refuses(Turn, Takes())}}},
+        {"cmenutransanim",
+         "addscalesample",
+         trans + "addscalesample % % %",
+         {{Refuses(Sample, Takes())}, {size}, {size}}},
+        {"cmenucoloranim", "addcolorsample", colour + "addcolorsample % 0", {{Refuses(Sample, Takes())}}},
+    };
+}
+
+std::string Filled(const std::string& script, const std::vector<std::string>& words) {
+    std::string out;
+    size_t next = 0;
+    for (char c : script) {
+        if (c == '%' && next < words.size())
+            out += words[next++];
+        else
+            out += c;
+    }
+    return out;
+}
+
+void CommandNumbers::Run(const Row& row, size_t arg, char letter, const core::CCommandPrototype& proto) {
+    const Arg& a = row.args[arg];
     for (const Word& word : Words) {
         SCOPED_TRACE(word.text);
         if (!row.before.empty())
             Ok(row.before);
-        const std::string expected = word.side == '+'                    ? row.high
-                                     : letter == '3' && word.side == 'n' ? std::string(OutOfRange)
-                                                                         : row.low;
-        const std::string before = row.probe ? row.probe() : std::string();
-        const std::string script = Replaced(row.script, letter == '3' ? word.vector : word.text);
-        if (!expected.empty() && expected[0] == '!') {
+        // A float argument keeps its previous value for a word Tcl does not take as a number.
+        const float given = letter == 'f' && std::isnan(word.value) ? -INFINITY : word.value;
+        const Shown expected = a.outcome.of(given);
+        std::vector<std::string> words;
+        for (size_t k = 0; k < row.args.size(); ++k)
+            words.push_back(k != arg ? row.args[k].base : letter == '3' ? word.vector : word.text);
+        const std::string script = Filled(row.script, words);
+        const std::string before = row.probe ? row.probe(arg) : std::string();
+        if (expected.kind == Shown::Kind::Refused) {
             const std::string error = Err(script);
-            EXPECT_NE(error.find(expected.substr(1)), std::string::npos) << error;
-            EXPECT_EQ(row.probe ? row.probe() : std::string(), before) << "a refusal changes nothing";
+            EXPECT_NE(error.find(expected.text), std::string::npos) << script << "\n-> " << error;
+            if (row.probe)
+                EXPECT_EQ(row.probe(arg), before) << script << ": a refusal changes nothing";
+            else if (!std::isfinite(given))
+                EXPECT_EQ(proto.numbers, core::Numbers::Finite) << script << ": refused before any handler ran";
             continue;
         }
-        Ok(script);
-        if (!row.probe)
-            continue;
-        const std::string shown = row.probe();
-        if (expected == "huge") {
-            const float value = std::stof(shown);
-            EXPECT_TRUE(std::isfinite(value) && value >= 1e30f) << shown;
-        } else {
-            EXPECT_EQ(shown, expected);
+        lastResult = Ok(script);
+        if (expected.kind == Shown::Kind::Value && row.probe) {
+            EXPECT_EQ(row.probe(arg), expected.text) << script;
+        } else if (expected.kind == Shown::Kind::Unchanged && row.probe) {
+            EXPECT_EQ(row.probe(arg), before) << script;
         }
     }
 }
 
-void CommandNumbers::RunRefused(const char* className, const std::string& command, const std::vector<char>& letters,
-                                size_t arg) {
-    const std::string path = ObjectOf(className);
-    core::CBase* object = objects().Lookup(path);
-    ASSERT_NE(object, nullptr);
-    core::CCommandPrototype* proto = object->GetClassDescriptor()->FindCommand(command);
-    ASSERT_EQ(proto, objects().GetClass(className)->FindCommand(command)) << path << " has a command of its own";
-    for (const Word& word : Words) {
-        SCOPED_TRACE(word.text);
-        std::string script = path + "." + command;
-        for (size_t k = 0; k < letters.size(); ++k) {
-            const char c = letters[k];
-            script += ' ';
-            if (k == arg)
-                script += c == '3' ? word.vector : word.text;
-            else
-                script += c == 's' ? "x" : c == '3' ? "{0 0 0}" : "0";
-        }
-        const std::string error = Err(script);
-        EXPECT_NE(error.find("value out of range."), std::string::npos) << error;
-        if (letters[arg] == 'f') {
-            EXPECT_FALSE(std::isnan(proto->args[arg].f)) << "\"nan\" is no number to Tcl and never reaches a command";
-        }
-    }
-}
-
-TEST_F(CommandNumbers, EveryCommandRefusesWhatItCannotKeepOrTakesItAsItsRulesSay) {
-    const std::vector<Taken> rows = TakenRows();
+TEST_F(CommandNumbers, EveryFloatAndVectorArgumentDoesWhatItsCommandSays) {
+    const std::vector<Row> rows = Rows();
     std::set<size_t> used;
     int arguments = 0;
     for (const core::ClassEntry& entry : core::ClassList) {
@@ -550,32 +1808,36 @@ TEST_F(CommandNumbers, EveryCommandRefusesWhatItCannotKeepOrTakesItAsItsRulesSay
         for (const auto& [name, proto] : *d->CommandsByName()) {
             std::vector<char> letters;
             for (char c : proto->signature.substr(proto->signature.find(':') + 1))
-                if (c != 'v')
+                if (c == 'f' || c == '3')
                     letters.push_back(c);
-            for (size_t k = 0; k < letters.size(); ++k) {
-                if (letters[k] != 'f' && letters[k] != '3')
+            if (letters.empty())
+                continue;
+            bool found = false;
+            for (size_t r = 0; r < rows.size(); ++r) {
+                const Row& row = rows[r];
+                if (entry.name != std::string(row.className) || name != row.command)
                     continue;
-                ++arguments;
-                SCOPED_TRACE(std::string(entry.name) + "." + name + " argument " + std::to_string(k));
-                size_t row = rows.size();
-                for (size_t r = 0; r < rows.size(); ++r)
-                    if (entry.name == std::string(rows[r].className) && name == rows[r].command &&
-                        static_cast<int>(k) == rows[r].arg)
-                        row = r;
-                if (row < rows.size()) {
-                    used.insert(row);
-                    RunTaken(rows[row], letters[k]);
-                } else {
-                    RunRefused(entry.name, name, letters, k);
+                found = true;
+                used.insert(r);
+                ASSERT_EQ(row.args.size(), letters.size()) << entry.name << "." << name << ": one outcome per argument";
+                for (const Arg& a : row.args)
+                    if (a.outcome.why == nullptr && a.outcome.of(1.0f).kind == Shown::Kind::Value) {
+                        EXPECT_TRUE(row.probe) << entry.name << "." << name << ": a number kept is read back";
+                    }
+                for (size_t k = 0; k < letters.size(); ++k) {
+                    ++arguments;
+                    SCOPED_TRACE(std::string(entry.name) + "." + name + " argument " + std::to_string(k) +
+                                 (row.args[k].outcome.why ? std::string(", refused: ") + row.args[k].outcome.why : ""));
+                    Run(row, k, letters[k], *proto);
                 }
             }
+            EXPECT_TRUE(found) << entry.name << "." << name << " has float or vector arguments and no row";
         }
     }
-    // The engine's tables hold some 360 commands with float or vector arguments.
-    EXPECT_GT(arguments, 500);
+    // The engine's tables hold some 650 float and vector arguments.
+    EXPECT_GT(arguments, 640);
     for (size_t r = 0; r < rows.size(); ++r)
-        EXPECT_TRUE(used.contains(r)) << "no such argument: " << rows[r].className << "." << rows[r].command << " "
-                                      << rows[r].arg;
+        EXPECT_TRUE(used.contains(r)) << "no such command: " << rows[r].className << "." << rows[r].command;
 }
 
 } // namespace

@@ -433,6 +433,10 @@ TEST_F(MenuWidgets, ScrollerListsItsChildrenAndDropsDeletedOnes) {
     ASSERT_TRUE(device->BeginScene(0));
     root->DrawRoot();
     device->EndScene();
+    // Ranges beyond the integers are held to them.
+    Ok("/sys/menumgr2/root/sc/c0.setsize 100 6e9; /sys/menumgr2/root/sc/c0.setpos 0 -3e9");
+    EXPECT_EQ(Ok("/sys/menumgr2/root/sc.getspslidermaxy"), "2147483647");
+    EXPECT_EQ(Ok("/sys/menumgr2/root/sc.getspsliderminy"), "-2147483648");
 }
 
 TEST_F(MenuWidgets, AnimationsPlayToTheirEndOnTheMenuClock) {

@@ -10,7 +10,6 @@
 #include "actors/classes.h"
 #include "actors/weaponsys.h"
 #include "ai/classes.h"
-#include "ai/playergunctrl2.h"
 #include "app/classes.h"
 #include "effects/bolt.h"
 #include "effects/clonemesh.h"
@@ -21,7 +20,6 @@
 #include "render/renderdevice.h"
 #include "sim/healthctrl2.h"
 #include "sim/objanimctrl2.h"
-#include "sim/objhealthcontainer.h"
 #include "sim/physicsctrl2.h"
 #include "sim/simfixture.h"
 #include "sim/trigger.h"
@@ -113,19 +111,6 @@ public:
             << w->muzzleLengthVariance;
         return out.str();
     }
-    std::string PlayerGun() {
-        auto* g =
-            dynamic_cast<actors::CPlayerGunCtrl2Instance*>(Find<world::CObj>("/gfx/scene/turret")->GetControllers());
-        std::ostringstream out;
-        out << g->turretRestrictAngle << " " << g->turretRestrictSide;
-        return out.str();
-    }
-    std::string Group() {
-        std::ostringstream out;
-        for (const sim::HealthEvent& e : Find<sim::CObjHealthContainer>("/cnt/group")->events.Events())
-            out << e.name << " " << e.threshold << " ";
-        return out.str();
-    }
     std::string Sparks() {
         const math::Vec3 f = Find<world::CParticleSysRoot>("/gfx/scene/sparks")->force;
         std::ostringstream out;
@@ -193,9 +178,6 @@ TEST_F(ScriptNumbers, AValueWhoseUseWouldLeaveTheFloatRangeIsRefusedAndChangesNo
 // a sum or product a handler keeps: a mass without an inverse, two forces that add up to an infinity.
 TEST_F(ScriptNumbers, HandlersWrittenOutRefuseWhatBoundOnesRefuse) {
     Ok("create cweaponsys /gfx/scene/guns; /gfx/scene/guns.setmuzzleparams2 4 1 30 50 3 -1 200 alphablend");
-    Ok("create cplayergunctrl2 /ctrl/pgun; create cobj /gfx/scene/turret; /gfx/scene/turret.attachctrl2 /ctrl/pgun");
-    Ok("/gfx/scene/turret.ctrlcmd pgun {setviewrestrictturretvals 1 45 0}");
-    Ok("create cobjhealthcontainer /cnt/group; /cnt/group.addhealthevent half 50");
     Ok("create cparticlesys /gfx/scene/sparks; /gfx/scene/sparks.addforce 3e38 0 0");
     Ok("/ctrl/phys.setmass 2");
     using Probe = std::string (ScriptNumbers::*)();
@@ -206,9 +188,6 @@ TEST_F(ScriptNumbers, HandlersWrittenOutRefuseWhatBoundOnesRefuse) {
         {"/gfx/scene/guns.setmuzzleparams2 inf 1 30 50 3 -1 200 alphablend", &ScriptNumbers::Muzzle},
         {"/gfx/scene/guns.setmuzzleparams2 4 1 30 1e39 3 -1 200 alphablend", &ScriptNumbers::Muzzle},
         {"/gfx/scene/guns.setmuzzleparams 4 -inf 30 3 -1", &ScriptNumbers::Muzzle},
-        {"/gfx/scene/turret.ctrlcmd pgun {setviewrestrictturretvals -1 inf 0}", &ScriptNumbers::PlayerGun},
-        {"/cnt/group.addhealthevent full inf", &ScriptNumbers::Group},
-        {"/cnt/group.addhealthevent none -inf", &ScriptNumbers::Group},
         {"/gfx/scene/sparks.addforce 3e38 0 0", &ScriptNumbers::Sparks}, // each a number, their sum none
         {"/gfx/scene/sparks.addforce 0 -1e39 0", &ScriptNumbers::Sparks},
     };

@@ -124,6 +124,29 @@ TEST_F(ObjectPools, WithoutALifetimeATakenObjectStaysUntilReturned) {
     EXPECT_EQ(ParentOf(rocket), "/heap2/rockets");
 }
 
+// Times are times at any size: an infinite lifetime never runs out and an infinite pre-exit never ends, one infinitely
+// far below 0 is over at the next update; the same for a queued take's delay.
+TEST_F(ObjectPools, AnInfiniteTimeNeverComesAndANegativeOneIsDueAtOnce) {
+    Ok("/sys/heapmgr.addheapentry rocket forever 1 inf; /sys/heapmgr.addheapentry rocket gone 1 -1e39");
+    Ok("/sys/heapmgr.addheapentry2 rocket lingering 1 1000 inf; /sys/heapmgr.addheapentry rocket later 2 0");
+    CObj* kept = Take("forever", ship);
+    CObj* returned = Take("gone", ship);
+    CObj* lingering = Take("lingering", ship);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(returned, nullptr);
+    ASSERT_NE(lingering, nullptr);
+    Ok("/gfx/scene/ship.heapsetd later {} -inf; /gfx/scene/ship.heapsetd later {} inf");
+    pools->Update(0.01f);
+    EXPECT_EQ(ParentOf(returned), "/heap2/gone");
+    EXPECT_EQ(Ok("/sys/heapmgr.actualentrycount later"), "1") << "the take due at once went, the other waits";
+    EXPECT_EQ(pools->DeferredCount(), 1u);
+    for (int i = 0; i < 100; ++i)
+        pools->Update(1e30f);
+    EXPECT_EQ(ParentOf(kept), "/gfx/scene/ship");
+    EXPECT_EQ(ParentOf(lingering), "/gfx/scene") << "its pre-exit began and never ends";
+    EXPECT_EQ(pools->DeferredCount(), 1u);
+}
+
 TEST_F(ObjectPools, ReleasingAPlainObjectReturnsThePooledObjectsBelowIt) {
     Ok("/sys/heapmgr.addheapentry2 rocket rockets 2 0 500");
     Take("rockets", ship);
