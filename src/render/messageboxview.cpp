@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "core/services.h"
 #include "platform/os/clock.h"
+#include "render/keptpicture.h"
 #include "render/renderdevice.h"
 #include "render/rendermode.h"
 
@@ -36,6 +37,8 @@ bool CMessageBoxView::CanPresent() const {
 }
 
 int CMessageBoxView::Present(app::CMessageBox& box) {
+    // The picture under the box where nobody draws it anew (a level, the loading screen, a video).
+    CKeptPicture under(device_);
     // The button a click went down on, 0 for none: the click answers when it comes up over the same one.
     int clicked = 0;
     for (;;) {
@@ -46,7 +49,7 @@ int CMessageBoxView::Present(app::CMessageBox& box) {
         app::IInputManager* input = app::GetInputManager();
         int pointer[2] = {0, 0};
         const bool pointing = input != nullptr && input->PointerPosition(pointer[0], pointer[1]);
-        DrawFrame(box, true, pointing ? pointer : nullptr);
+        DrawFrame(box, true, pointing ? pointer : nullptr, &under);
         // Nobody can answer: the first button, as every unseen box is (its text is in the log already).
         if (input == nullptr || !input->CanBePressed())
             return 1;
@@ -75,22 +78,37 @@ int CMessageBoxView::Present(app::CMessageBox& box) {
 }
 
 void CMessageBoxView::DrawFrame(app::CMessageBox& box, bool withSound) {
-    DrawFrame(box, withSound, nullptr);
+    DrawFrame(box, withSound, nullptr, nullptr);
 }
 
-void CMessageBoxView::DrawFrame(app::CMessageBox& box, bool withSound, const int* pointer) {
+void CMessageBoxView::DrawFrame(app::CMessageBox& box, bool withSound, const int* pointer, CKeptPicture* under) {
     const bool wasInScene = device_.InScene();
     if (!wasInScene && !device_.BeginScene(0.0f))
         return;
-    // The picture under the box anew, where its owner can draw it (the menu, without its own pointer): the pointer
-    // an earlier frame drew where the mouse was does not stay behind, and only the box's shows.
+    // The picture under the box anew, so that the pointer an earlier frame drew where the mouse was does not stay
+    // behind and only the box's shows: drawn by its owner where it can (the menu, without its own pointer), else the
+    // picture that was on the screen when the box came, read before the box is first drawn over it.
+    bool drawnAnew = false;
     if (!wasInScene)
         if (app::IMenuManager* menu = app::GetMenuManager())
-            menu->DrawBehindMessageBox();
+            drawnAnew = menu->DrawBehindMessageBox();
+    bool overKept = false;
+    if (!drawnAnew && under != nullptr) {
+        if (!under->Taken()) {
+            // The back buffer is read outside a scene: this one ends first, with nothing drawn over what it holds.
+            device_.EndScene(false);
+            under->Take();
+            if (!device_.BeginScene(0.0f))
+                return;
+        }
+        under->Draw();
+        overKept = under->Held();
+    }
     Draw(box, withSound);
     if (pointer != nullptr)
         DrawPointer(static_cast<float>(pointer[0]), static_cast<float>(pointer[1]));
-    device_.EndScene();
+    // The kept picture shows the device's overlays already.
+    device_.EndScene(!overKept);
     device_.Present();
     if (wasInScene)
         device_.BeginScene(0.0f);

@@ -1,9 +1,10 @@
 #pragma once
 // The game's own drawing of a message box (app::CMessageBox) over the current picture, and the wait for its
 // answer. The render device owns one and installs it as the message-box presenter while it exists; until the
-// device is ready the boxes fall back to the system's own. Over the menu, each frame of the box draws the menu anew
-// under it, without the menu's own pointer (app::IMenuManager::DrawBehindMessageBox); elsewhere it stands over the
-// picture as the last frame left it.
+// device is ready the boxes fall back to the system's own. Each frame of the box draws the picture under it anew:
+// over the menu the menu draws itself, without its own pointer (app::IMenuManager::DrawBehindMessageBox); elsewhere
+// (a level, the loading screen, a video) the picture that was on the screen when the box came is kept
+// (keptpicture.h) and drawn again.
 //
 // The answer comes from the input manager's action masks (Enter confirms, Left and Right move the focus), or from
 // the pointer: a click on a button (pressed and released over it) answers with that button, and the box draws the
@@ -31,6 +32,7 @@ inline constexpr uint32_t HighlightFaded = 0x0F7391C4u;
 } // namespace panelcolour
 
 class CRenderDevice;
+class CKeptPicture;
 
 // Where a box and its buttons lie on the back buffer, in pixels.
 struct MessageBoxLayout {
@@ -66,8 +68,9 @@ public:
     MessageBoxLayout Layout(const app::CMessageBox& box) const;
 
 private:
-    // One frame of Present: the box, and the pointer where the mouse points (none for a controller).
-    void DrawFrame(app::CMessageBox& box, bool withSound, const int* pointer);
+    // One frame of Present: the picture under the box, the box, and the pointer where the mouse points (none for a
+    // controller).
+    void DrawFrame(app::CMessageBox& box, bool withSound, const int* pointer, CKeptPicture* under);
     void DrawPointer(float x, float y);
     void DrawButton(const char* label, const MessageBoxLayout::Area& area, bool highlighted, float blinkPhase);
     void Rect(float x0, float y0, float x1, float y1, uint32_t colour);

@@ -482,10 +482,11 @@ bool CRenderDevice::FingerprintFrame(const std::function<void()>& draw, uint64_t
     return known && !overlays_.StatisticsShown() && !modeRequest_.Pending();
 }
 
-void CRenderDevice::EndScene() {
+void CRenderDevice::EndScene(bool drawOverlays) {
     if (!inScene_)
         return;
-    overlays_.DrawEndOfFrame();
+    if (drawOverlays)
+        overlays_.DrawEndOfFrame();
     draws_.ResetCounters();
     inScene_ = false;
     core_.gfx->EndScene();

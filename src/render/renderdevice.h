@@ -129,9 +129,10 @@ public:
     // A frame is drawn between BeginScene and EndScene, and shown by Present. BeginScene takes the scene lock and
     // advances what runs on frame time (the fade, the subtitle's time, the texture animations); false means the
     // frame must be skipped (no EndScene, no Present). EndScene draws the device's overlays on top of the scene
-    // (the subtitle, the console while it is open, the statistics) and leaves the lock.
+    // (the subtitle, the console while it is open, the statistics) and leaves the lock; a frame drawn over a kept
+    // picture that shows them already ends without them.
     bool BeginScene(float frameTime);
-    void EndScene();
+    void EndScene(bool drawOverlays = true);
     bool InScene() const { return inScene_; }
     // What the frame that `draw` (and the end-of-frame overlays) would make comes to, without drawing it: a loop
     // that shows the same picture again need not draw it. False when the picture cannot be told by its draws, or

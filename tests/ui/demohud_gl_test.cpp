@@ -1,5 +1,6 @@
 // The demo level as the build packs it, in flight on OpenGL: the cockpit its hud.qsc makes draws the radar disc
-// and the crosshair over the scene, where the radar's projection and the view put them.
+// and the crosshair over the scene, where the radar's projection and the view put them; a message box stands over
+// the level's picture with one arrow.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +9,11 @@
 
 #include "actors/classes.h"
 #include "ai/classes.h"
+#include "app/console.h"
+#include "app/interfaces.h"
+#include "app/messagebox.h"
+#include "app/services.h"
+#include "core/services.h"
 #include "game/gamemanager.h"
 #include "game/interfaces.h"
 #include "game/services.h"
@@ -18,10 +24,12 @@
 #include "platform/os/clock.h"
 #include "render/glscenefixture.h"
 #include "render/levelrenderer.h"
+#include "render/messageboxview.h"
 #include "render/textwindow.h"
 #include "sim/objcontainer.h"
 #include "sim/simclasses.h"
 #include "support/fakeclock.h"
+#include "support/fakeinputmanager.h"
 #include "ui/classes.h"
 #include "ui/cockpit2.h"
 
@@ -154,6 +162,66 @@ TEST_F(DemoHudGl, TheRaidersAndTheTurretAreMarkedEachInTheirOwnWay) {
     for (const char* target : {"/gfx/scene/enemy_1", "/gfx/scene/enemy_2", "/gfx/scene/turret"})
         EXPECT_TRUE(holds(aimed, target)) << target << " cannot be aimed at";
     EXPECT_FALSE(holds(aimed, "/gfx/scene/hull")) << "the scenery hull draws the aim";
+}
+
+// A box over the level (a script's error, a state machine's, one asked for from the console) shows one arrow, the
+// box's, where the mouse points: none stays where the mouse was a frame before, and around the box the level's
+// picture stays as it was, the open console's band with it.
+TEST_F(DemoHudGl, OverTheLevelABoxShowsOneArrowWhereTheMousePoints) {
+    ASSERT_TRUE(LoadDemoLevel(DEMO_LEVEL_DIR)) << DEMO_LEVEL_DIR;
+    Ok("create cconsole /sys/console");
+    app::CConsole* console = app::GetConsole();
+    ASSERT_NE(console, nullptr);
+    console->Init();
+    ASSERT_TRUE(console->Show());
+    console->Execute("expr {6 * 7}");
+    const std::vector<uint8_t> level = Frame();
+
+    struct Spot {
+        int x, y;
+    };
+    const Spot first{100, 360}, second{540, 360};
+    testsupport::FakeInputManager input({0, 0, app::ActionEnter});
+    input.pointer = {first.x, first.y};
+    std::vector<std::vector<uint8_t>> frames;
+    input.onStep = [&](size_t) {
+        frames.push_back(Read());
+        input.pointer = {second.x, second.y};
+    };
+    render::MessageBoxLayout layout;
+    {
+        core::ServiceAttachment attached(app::inputManagerSlot, static_cast<app::IInputManager*>(&input));
+        app::CMessageBox box;
+        box.Setup(0, "ERROR: fsm: raider state: attack contains bad transition", app::CMessageBox::DefaultCaption, 1);
+        layout = device->MessageBoxView().Layout(box);
+        EXPECT_TRUE(box.Show("", "", 1));
+    }
+    ASSERT_EQ(frames.size(), 3u);
+    // Around the box (and its frame), the pixels that differ from the level's picture: under the arrow whose tip is
+    // on the spot, and anywhere else.
+    auto differences = [&](const std::vector<uint8_t>& frame, Spot arrow, int& underArrow, int& elsewhere) {
+        underArrow = elsewhere = 0;
+        for (int y = 0; y < static_cast<int>(H); ++y)
+            for (int x = 0; x < static_cast<int>(W); ++x) {
+                const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+                if (fx >= layout.box.x0 - 3 && fx <= layout.box.x1 + 3 && fy >= layout.box.y0 - 3 &&
+                    fy <= layout.box.y1 + 3)
+                    continue;
+                const auto px = static_cast<uint32_t>(x), py = static_cast<uint32_t>(y);
+                if (Rgb(frame, px, py) == Rgb(level, px, py))
+                    continue;
+                if (x >= arrow.x - 4 && x <= arrow.x + 18 && y >= arrow.y - 5 && y <= arrow.y + 22)
+                    ++underArrow;
+                else
+                    ++elsewhere;
+            }
+    };
+    for (size_t i = 0; i < 2; ++i) {
+        int underArrow = 0, elsewhere = 0;
+        differences(frames[i], i == 0 ? first : second, underArrow, elsewhere);
+        EXPECT_GT(underArrow, 20) << "frame " << i << ": no arrow where the mouse points";
+        EXPECT_EQ(elsewhere, 0) << "frame " << i << ": the level's picture changed around the box";
+    }
 }
 
 class DemoMatchGl : public DemoHudGl {
