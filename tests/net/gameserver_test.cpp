@@ -1369,7 +1369,8 @@ TEST_F(GameSession, WhatTheServersTclLeavesBehindRunsOnlyUnderItsLimitWhoeverRun
     core::CTclManager* interp = core::GetTclManager();
     interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 50});
     struct Command {
-        // A command that waits for the player, as a video or a message box does.
+        // A command that waits for the player, as a video or a message box does: for this machine's own scripts the
+        // wait is not their time, for the host's it is.
         static int WaitForPlayer(ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) {
             core::CTclManager::PlayerWait waiting;
             Tcl_Time now;
@@ -1407,8 +1408,13 @@ TEST_F(GameSession, WhatTheServersTclLeavesBehindRunsOnlyUnderItsLimitWhoeverRun
     objects().UpdateTimers(0.016f);
     EXPECT_EQ(Logged(stopped), 1);
     EXPECT_TRUE(client->IsConnected());
-    tcl("waitforplayer; waitforplayer; set ::watched 1");
+    Ok("waitforplayer; waitforplayer; for {set i 0} {$i < 100} {incr i} {}; set ::watched 1");
     EXPECT_EQ(Ok("set ::watched"), "1");
+    tcl("waitforplayer; for {set i 0} {$i < 100} {incr i} {}; set ::watched 2");
+    EXPECT_EQ(Ok("set ::watched"), "1");
+    EXPECT_EQ(Logged("\"waitforplayer; for {set i 0} {$i < 100} {incr i} {}; set ::watched 2\" stopped: it ran longer "
+                     "than its time limit of 50 ms"),
+              1);
     EXPECT_FALSE(interp->NetworkScriptsExhausted());
     // The match ends and the interpreter is made anew: the host's exit script runs once, bounded; the level's own
     // procedure runs as the level's.

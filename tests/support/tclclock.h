@@ -1,17 +1,27 @@
 #pragma once
-// Tcl's clock (what its time limits read), moved only by the test: by Advance, and by `step` microseconds each
-// time Tcl reads it, so that a script that never returns still reaches its limit after a known number of
-// readings without the test waiting for it.
+// Tcl's clock (what its time limits read) and every thread's processor time (what the interpreter's limits count),
+// moved only by the test: by Advance, and by `step` microseconds each time Tcl reads its clock, so that a script that
+// never returns still reaches its limit after a known number of readings without the test waiting for it. In this
+// clock the game thread never waits for a core: its processor time is the time on the wall.
 #include <tcl.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/os/threadtime.h"
 
 namespace testsupport {
 
-struct TestTclClock {
+struct TestTclClock : platform::ThreadTimeSource {
     explicit TestTclClock(long stepUs = 0) : step(stepUs) {
         Tcl_QueryTimeProc(&oldGet, &oldScale, &oldData);
         Tcl_SetTimeProc(Get, Scale, this);
+        platform::SetThreadTimeSource(this);
     }
-    ~TestTclClock() { Tcl_SetTimeProc(oldGet, oldScale, oldData); }
+    ~TestTclClock() override {
+        platform::SetThreadTimeSource(nullptr);
+        Tcl_SetTimeProc(oldGet, oldScale, oldData);
+    }
     TestTclClock(const TestTclClock&) = delete;
     TestTclClock& operator=(const TestTclClock&) = delete;
 
@@ -21,14 +31,17 @@ struct TestTclClock {
         self->AdvanceUs(self->step);
     }
     static void Scale(Tcl_Time*, ClientData) {}
+    uint64_t NowUs() override { return us.load(std::memory_order_relaxed); }
     void Advance(long ms) { AdvanceUs(ms * 1000); }
-    void AdvanceUs(long us) {
-        now.usec += us;
+    void AdvanceUs(long by) {
+        now.usec += by;
         now.sec += now.usec / 1000000;
         now.usec %= 1000000;
+        us.fetch_add(static_cast<uint64_t>(by), std::memory_order_relaxed);
     }
 
     Tcl_Time now{1000000, 0};
+    std::atomic<uint64_t> us{0};
     long step;
     Tcl_GetTimeProc* oldGet = nullptr;
     Tcl_ScaleTimeProc* oldScale = nullptr;

@@ -1,0 +1,141 @@
+#include "core/scriptguard/clock.h"
+
+#include <algorithm>
+
+#include "core/tcltime.h"
+#include "platform/os/threadtime.h"
+
+namespace core {
+
+ScriptClock::ScriptClock(Tcl_Interp* interp) : interp_(interp) {
+    if (interp_ != nullptr)
+        Tcl_LimitAddHandler(interp_, TCL_LIMIT_TIME, OnTimeLimit, this, nullptr);
+}
+
+ScriptClock::~ScriptClock() {
+    Detach();
+}
+
+void ScriptClock::Detach() {
+    if (interp_ == nullptr)
+        return;
+    Tcl_LimitTypeReset(interp_, TCL_LIMIT_TIME);
+    Tcl_LimitRemoveHandler(interp_, TCL_LIMIT_TIME, OnTimeLimit, this);
+    interp_ = nullptr;
+}
+
+uint64_t ScriptClock::Raw() const {
+    return platform::ThreadTime::Current().NowUs() + chargedUs_;
+}
+
+uint64_t ScriptClock::Counted() const {
+    const uint64_t at = CountedStill() ? countedStillAt_ : Raw();
+    return at - std::min(at, countedOffUs_);
+}
+
+uint64_t ScriptClock::Total() const {
+    const uint64_t at = TotalStill() ? totalStillAt_ : Raw();
+    return at - std::min(at, totalOffUs_);
+}
+
+void ScriptClock::SetLimit(const Limit& limit) {
+    limit_ = limit;
+    stopped_ = false;
+    if (interp_ == nullptr)
+        return;
+    if (!limit_.Set()) {
+        Tcl_LimitTypeReset(interp_, TCL_LIMIT_TIME);
+        return;
+    }
+    Arm();
+    Tcl_LimitTypeSet(interp_, TCL_LIMIT_TIME);
+}
+
+void ScriptClock::ClearLimit() {
+    SetLimit({});
+}
+
+bool ScriptClock::Spent() const {
+    if (!limit_.Set())
+        return false;
+    return stopped_ || Counted() >= limit_.countedUs || Total() >= limit_.totalUs;
+}
+
+uint64_t ScriptClock::LeftUs() const {
+    if (!limit_.Set())
+        return None;
+    if (stopped_)
+        return 0;
+    const auto left = [](uint64_t limit, uint64_t now) { return limit == None ? None : limit - std::min(limit, now); };
+    return std::min(left(limit_.countedUs, Counted()), left(limit_.totalUs, Total()));
+}
+
+void ScriptClock::Stop() {
+    if (!limit_.Set())
+        limit_.countedUs = Counted();
+    stopped_ = true;
+    if (interp_ == nullptr)
+        return;
+    Arm();
+    Tcl_LimitTypeSet(interp_, TCL_LIMIT_TIME);
+}
+
+void ScriptClock::Arm() {
+    Tcl_Time now;
+    Tcl_GetTime(&now);
+    // Past a day the moment is as good as never; Tcl's clock counts seconds in a long.
+    const uint64_t left = std::min<uint64_t>(LeftUs(), 86'400'000'000ull);
+    Tcl_Time at = TimeAfter(now, left / 1000);
+    at.usec += static_cast<long>(left % 1000);
+    if (at.usec >= 1000000) {
+        at.usec -= 1000000;
+        ++at.sec;
+    }
+    Tcl_LimitSetTime(interp_, &at);
+}
+
+void ScriptClock::OnTimeLimit(ClientData data, Tcl_Interp* interp) {
+    auto* self = static_cast<ScriptClock*>(data);
+    if (self->interp_ != interp || !self->limit_.Set() || self->Spent())
+        return;
+    // Tcl's moment came before the count did: the game thread waited for a core, or a pause held the count.
+    self->Arm();
+}
+
+void ScriptClock::PausePlayer() {
+    const bool counted = CountedStill(), total = TotalStill();
+    ++playerDepth_;
+    Moved(counted, total);
+}
+
+void ScriptClock::ResumePlayer() {
+    const bool counted = CountedStill(), total = TotalStill();
+    playerDepth_ -= playerDepth_ > 0;
+    Moved(counted, total);
+}
+
+void ScriptClock::PauseLoad() {
+    const bool counted = CountedStill(), total = TotalStill();
+    ++loadDepth_;
+    Moved(counted, total);
+}
+
+void ScriptClock::ResumeLoad() {
+    const bool counted = CountedStill(), total = TotalStill();
+    loadDepth_ -= loadDepth_ > 0;
+    Moved(counted, total);
+}
+
+void ScriptClock::Moved(bool countedWasStill, bool totalWasStill) {
+    const uint64_t raw = Raw();
+    if (!countedWasStill && CountedStill())
+        countedStillAt_ = raw;
+    else if (countedWasStill && !CountedStill())
+        countedOffUs_ += raw - std::min(raw, countedStillAt_);
+    if (!totalWasStill && TotalStill())
+        totalStillAt_ = raw;
+    else if (totalWasStill && !TotalStill())
+        totalOffUs_ += raw - std::min(raw, totalStillAt_);
+}
+
+} // namespace core

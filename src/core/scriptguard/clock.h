@@ -1,0 +1,86 @@
+#pragma once
+// ScriptClock: what the interpreter's time limits count, and Tcl's time limit held to it. A limit counts the
+// processor time of the thread that evaluates (the game thread), never the wall clock: a busy machine, which keeps
+// the game thread waiting for a core, neither stops nor ends an honest script. Besides the processor time it counts
+// what was charged to it (a script's own wait, which takes no processor time but holds the game all the same), and
+// it leaves out what was paused: the time the player takes to answer (for this machine's own scripts) and a level's
+// resources loading (meshes, maps, textures, sounds), which only the whole of a level's load counts.
+//
+// Tcl looks at its time limit by the wall clock only. The clock sets it to the moment by which its own limit could
+// be reached at the earliest (now, plus what is left of it), and when Tcl reaches that moment, looks at what was
+// counted: when something is left, Tcl's limit moves on by as much, and the evaluation goes on; else Tcl stops it.
+// Game thread only.
+#include <tcl.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace core {
+
+class ScriptClock {
+public:
+    static constexpr uint64_t None = std::numeric_limits<uint64_t>::max();
+
+    // What a limit is reached at: a reading of Counted, and one of Total (None: no such limit).
+    struct Limit {
+        uint64_t countedUs = None;
+        uint64_t totalUs = None;
+        bool Set() const { return countedUs != None || totalUs != None; }
+    };
+
+    explicit ScriptClock(Tcl_Interp* interp);
+    ~ScriptClock();
+    ScriptClock(const ScriptClock&) = delete;
+    ScriptClock& operator=(const ScriptClock&) = delete;
+    // Takes Tcl's time limit off, before the interpreter is deleted. The destructor does it too.
+    void Detach();
+
+    // Microseconds of processor time and charged waits, less every pause: what a script's own work counts.
+    uint64_t Counted() const;
+    // The same with resource loads: what the whole of a level's load counts.
+    uint64_t Total() const;
+
+    // Tcl stops the evaluation under way once the limit is reached.
+    void SetLimit(const Limit& limit);
+    void ClearLimit();
+    const Limit& GetLimit() const { return limit_; }
+    // Whether the limit set is reached (or was made so by Stop).
+    bool Spent() const;
+    // What is left of the limit (None while none is set).
+    uint64_t LeftUs() const;
+    // The limit counts as reached from now until it is set or cleared again: the evaluation under way unwinds.
+    void Stop();
+
+    // A wait that takes no processor time but holds the game: counted as if it did.
+    void Charge(uint64_t us) { chargedUs_ += us; }
+    // While the player answers (for this machine's own scripts): neither count moves on. While a level's resource
+    // loads: only Total moves on. Either nests.
+    void PausePlayer();
+    void ResumePlayer();
+    void PauseLoad();
+    void ResumeLoad();
+
+private:
+    static void OnTimeLimit(ClientData data, Tcl_Interp* interp);
+    // Sets Tcl's time limit to now plus what is left.
+    void Arm();
+    uint64_t Raw() const;
+    bool CountedStill() const { return playerDepth_ > 0 || loadDepth_ > 0; }
+    bool TotalStill() const { return playerDepth_ > 0; }
+    // Called after a pause began or ended, with whether each count stood still before.
+    void Moved(bool countedWasStill, bool totalWasStill);
+
+    Tcl_Interp* interp_;
+    Limit limit_;
+    bool stopped_ = false;
+    uint64_t chargedUs_ = 0;
+    // Pauses: how deep, and for each count the time it stood still before and since when it stands still now.
+    int playerDepth_ = 0;
+    int loadDepth_ = 0;
+    uint64_t countedOffUs_ = 0;
+    uint64_t countedStillAt_ = 0;
+    uint64_t totalOffUs_ = 0;
+    uint64_t totalStillAt_ = 0;
+};
+
+} // namespace core
