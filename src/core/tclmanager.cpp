@@ -305,6 +305,8 @@ CTclManager::PlayerWait::~PlayerWait() {
 bool CTclManager::MayWaitForPlayer(std::string_view text) {
     if (!InNetworkScript())
         return true;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.remove_suffix(1);
     LogPrintf(LogLevel::Warning, "%.*s (not waited for: scripts that came from another machine wait for no player)%s",
               static_cast<int>(std::min<size_t>(text.size(), 400)), text.data(), gate_->HostNote().c_str());
     if (refusedWait_.empty() && commandDepth_ > 0) {

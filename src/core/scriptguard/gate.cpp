@@ -255,7 +255,7 @@ int ScriptGate::Refuse(const std::string& label) {
     return TCL_ERROR;
 }
 
-void ScriptGate::Leave(int status) {
+void ScriptGate::Leave(int) {
     if (!open_ || interp_ == nullptr)
         return;
     open_ = false;
@@ -274,7 +274,9 @@ void ScriptGate::Leave(int status) {
     const bool spent = clock_.Spent();
     if (!stopped.empty()) {
         LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s%s", label_.c_str(), stopped.c_str(), HostNote().c_str());
-    } else if (status == TCL_ERROR && spent) {
+    } else if (spent) {
+        // Ended by the limit, or at it: a command that stopped at its end may have been caught, and the run ended
+        // right after it.
         const bool byOuter =
             (outerCounted_ != ScriptClock::None && limit.countedUs == outerCounted_ && counted >= limit.countedUs) ||
             (outerTotal_ != ScriptClock::None && limit.totalUs == outerTotal_ && clock_.Total() >= limit.totalUs);

@@ -138,6 +138,13 @@ int ScriptGuard::AfterCommand(ClientData data[], Tcl_Interp* interp, int result)
         self->watchdog_->CommandEnds();
     if (result != TCL_OK || !self->running_)
         return result;
+    // An engine's command may have spent the time by itself, where Tcl does not look: the run stops here, as Tcl
+    // stops it at its limit.
+    if (listing != nullptr && listing->family == scriptbounds::Family::Engine && self->clock_.Spent()) {
+        Tcl_SetObjResult(interp, Tcl_NewStringObj("time limit exceeded", -1));
+        Tcl_SetErrorCode(interp, "TCL", "LIMIT", "TIME", nullptr);
+        return TCL_ERROR;
+    }
     Tcl_Obj* value = Tcl_GetObjResult(interp);
     ScriptVerdict verdict = self->meter_.Value(value);
     // A text the command made and put in a variable, besides its result (read only when that runs no script).
