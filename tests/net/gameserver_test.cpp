@@ -1415,11 +1415,9 @@ TEST_F(GameSession, WhatTheServersTclLeavesBehindRunsOnlyUnderItsLimitWhoeverRun
     EXPECT_TRUE(client->IsConnected());
     Ok("waitforplayer; waitforplayer; for {set i 0} {$i < 100} {incr i} {}; set ::watched 1");
     EXPECT_EQ(Ok("set ::watched"), "1");
-    tcl("waitforplayer; for {set i 0} {$i < 100} {incr i} {}; set ::watched 2");
+    tcl("waitforplayer; set ::watched 2");
     EXPECT_EQ(Ok("set ::watched"), "1");
-    EXPECT_EQ(Logged("\"waitforplayer; for {set i 0} {$i < 100} {incr i} {}; set ::watched 2\" stopped: it ran longer "
-                     "than its time limit of 50 ms"),
-              1);
+    EXPECT_EQ(Logged("\"waitforplayer; set ::watched 2\" stopped: it ran longer than its time limit of 50 ms"), 1);
     EXPECT_FALSE(interp->NetworkScriptsExhausted());
     // The match ends and the interpreter is made anew: the host's exit script runs once, bounded; the level's own
     // procedure runs as the level's.
