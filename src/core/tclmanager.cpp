@@ -240,8 +240,10 @@ bool CTclManager::Evaluate(CTclObjRef* script, int flags, std::string_view file)
     const bool outermost = evalDepth_ == 0 && !inside;
     const uint32_t limitMs = limits_.localMs;
     ScriptClock* clock = clock_.get();
-    if (outermost)
-        clock->SetLimit({ScriptClock::None, clock->Total() + uint64_t{limitMs} * 1000});
+    if (outermost) {
+        const uint64_t reading = clock->ReadRecent();
+        clock->SetLimit({ScriptClock::None, clock->TotalAt(reading) + uint64_t{limitMs} * 1000}, reading);
+    }
     ++evalDepth_;
     int status = Tcl_EvalObjEx(interp, held.Get(), flags);
     --evalDepth_;

@@ -2010,6 +2010,9 @@ TEST_F(GameSession, TheHostsCodeHasOneClockThatNeverStopsForIt) {
         // a word of a transition that is no condition
         {"create cfsm /fsm/t; create cfsmstate /fsm/t/a; /fsm/t/a.addstatetransition a {bogus_word 1}",
          "a.addstatetransition - " + noWait + " (message box:  missing token for: bogus_word).", ""},
+        // the level's own box, which pauses the level until it is answered
+        {"/sys/levelmgr.showmsgbox {Pick one} {} 1 0", "levelmgr.showmsgbox - " + noWait + " (message box: Pick one).",
+         ""},
     };
     log.clear();
     for (const Row& row : rows) {
@@ -2029,6 +2032,9 @@ TEST_F(GameSession, TheHostsCodeHasOneClockThatNeverStopsForIt) {
         EXPECT_TRUE(client->IsConnected());
     }
     EXPECT_EQ(boxes.shown, 0);
+    auto* level = Find<game::CLevelMgr>("/sys/levelmgr");
+    EXPECT_EQ(level->messageBox, nullptr);
+    EXPECT_FALSE(level->paused);
     // This machine's own state machine shows its boxes, and waits for them.
     Ok("create cfsm /fsm/own; create cfsmstate /fsm/own/a; create cfsmstate /fsm/own/b; /fsm/own/b.setname a; "
        "/fsm/own.collectstates");

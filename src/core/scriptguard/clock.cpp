@@ -1,6 +1,7 @@
 #include "core/scriptguard/clock.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "core/tcltime.h"
 #include "platform/os/threadtime.h"
@@ -24,21 +25,42 @@ void ScriptClock::Detach() {
     interp_ = nullptr;
 }
 
-uint64_t ScriptClock::Raw() const {
-    return platform::ThreadTime::Current().NowUs() + chargedUs_;
+namespace {
+
+// How old a reading may be for the limit of this machine's own evaluations.
+constexpr int64_t RecentUs = 20'000;
+
+int64_t WallUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-uint64_t ScriptClock::Counted() const {
-    const uint64_t at = CountedStill() ? countedStillAt_ : Raw();
+} // namespace
+
+uint64_t ScriptClock::Read() const {
+    lastCpuUs_ = platform::ThreadTime::Current().NowUs();
+    lastWallUs_ = WallUs();
+    return lastCpuUs_ + chargedUs_;
+}
+
+uint64_t ScriptClock::ReadRecent() const {
+    // A test's clock moves only as it is read: it is read every time.
+    if (lastWallUs_ < 0 || platform::ThreadTimeReplaced() || WallUs() - lastWallUs_ > RecentUs)
+        return Read();
+    return lastCpuUs_ + chargedUs_;
+}
+
+uint64_t ScriptClock::CountedAt(uint64_t reading) const {
+    const uint64_t at = CountedStill() ? countedStillAt_ : reading;
     return at - std::min(at, countedOffUs_);
 }
 
-uint64_t ScriptClock::Total() const {
-    const uint64_t at = TotalStill() ? totalStillAt_ : Raw();
+uint64_t ScriptClock::TotalAt(uint64_t reading) const {
+    const uint64_t at = TotalStill() ? totalStillAt_ : reading;
     return at - std::min(at, totalOffUs_);
 }
 
-void ScriptClock::SetLimit(const Limit& limit) {
+void ScriptClock::SetLimit(const Limit& limit, uint64_t reading) {
     limit_ = limit;
     stopped_ = false;
     if (interp_ == nullptr)
@@ -47,44 +69,45 @@ void ScriptClock::SetLimit(const Limit& limit) {
         Tcl_LimitTypeReset(interp_, TCL_LIMIT_TIME);
         return;
     }
-    Arm();
+    Arm(reading);
     Tcl_LimitTypeSet(interp_, TCL_LIMIT_TIME);
 }
 
 void ScriptClock::ClearLimit() {
-    SetLimit({});
+    SetLimit({}, 0);
 }
 
-bool ScriptClock::Spent() const {
+bool ScriptClock::SpentAt(uint64_t reading) const {
     if (!limit_.Set())
         return false;
-    return stopped_ || Counted() >= limit_.countedUs || Total() >= limit_.totalUs;
+    return stopped_ || CountedAt(reading) >= limit_.countedUs || TotalAt(reading) >= limit_.totalUs;
 }
 
-uint64_t ScriptClock::LeftUs() const {
+uint64_t ScriptClock::LeftAt(uint64_t reading) const {
     if (!limit_.Set())
         return None;
     if (stopped_)
         return 0;
     const auto left = [](uint64_t limit, uint64_t now) { return limit == None ? None : limit - std::min(limit, now); };
-    return std::min(left(limit_.countedUs, Counted()), left(limit_.totalUs, Total()));
+    return std::min(left(limit_.countedUs, CountedAt(reading)), left(limit_.totalUs, TotalAt(reading)));
 }
 
 void ScriptClock::Stop() {
+    const uint64_t reading = Read();
     if (!limit_.Set())
-        limit_.countedUs = Counted();
+        limit_.countedUs = CountedAt(reading);
     stopped_ = true;
     if (interp_ == nullptr)
         return;
-    Arm();
+    Arm(reading);
     Tcl_LimitTypeSet(interp_, TCL_LIMIT_TIME);
 }
 
-void ScriptClock::Arm() {
+void ScriptClock::Arm(uint64_t reading) {
     Tcl_Time now;
     Tcl_GetTime(&now);
     // Past a day the moment is as good as never; Tcl's clock counts seconds in a long.
-    const uint64_t left = std::min<uint64_t>(LeftUs(), 86'400'000'000ull);
+    const uint64_t left = std::min<uint64_t>(LeftAt(reading), 86'400'000'000ull);
     Tcl_Time at = TimeAfter(now, left / 1000);
     at.usec += static_cast<long>(left % 1000);
     if (at.usec >= 1000000) {
@@ -96,10 +119,13 @@ void ScriptClock::Arm() {
 
 void ScriptClock::OnTimeLimit(ClientData data, Tcl_Interp* interp) {
     auto* self = static_cast<ScriptClock*>(data);
-    if (self->interp_ != interp || !self->limit_.Set() || self->Spent())
+    if (self->interp_ != interp || !self->limit_.Set())
+        return;
+    const uint64_t reading = self->Read();
+    if (self->SpentAt(reading))
         return;
     // Tcl's moment came before the count did: the game thread waited for a core, or a pause held the count.
-    self->Arm();
+    self->Arm(reading);
 }
 
 void ScriptClock::PausePlayer() {
@@ -127,7 +153,7 @@ void ScriptClock::ResumeLoad() {
 }
 
 void ScriptClock::Moved(bool countedWasStill, bool totalWasStill) {
-    const uint64_t raw = Raw();
+    const uint64_t raw = Read();
     if (!countedWasStill && CountedStill())
         countedStillAt_ = raw;
     else if (countedWasStill && !CountedStill())

@@ -35,19 +35,30 @@ public:
     // Takes Tcl's time limit off, before the interpreter is deleted. The destructor does it too.
     void Detach();
 
+    // A reading of the game thread's processor time and the charged waits, in microseconds, from which Counted and
+    // Total are taken. Reading the processor time is a system call of a microsecond or two: an operation reads once.
+    uint64_t Read() const;
+    // The same, or one no older than a few milliseconds on the wall (it may count as much too many): for the limit of
+    // this machine's own evaluations, which are many and short and have a minute.
+    uint64_t ReadRecent() const;
     // Microseconds of processor time and charged waits, less every pause: what a script's own work counts.
-    uint64_t Counted() const;
+    uint64_t Counted() const { return CountedAt(Read()); }
+    uint64_t CountedAt(uint64_t reading) const;
     // The same with resource loads: what the whole of a level's load counts.
-    uint64_t Total() const;
+    uint64_t Total() const { return TotalAt(Read()); }
+    uint64_t TotalAt(uint64_t reading) const;
 
     // Tcl stops the evaluation under way once the limit is reached.
-    void SetLimit(const Limit& limit);
+    void SetLimit(const Limit& limit) { SetLimit(limit, limit.Set() ? Read() : 0); }
+    void SetLimit(const Limit& limit, uint64_t reading);
     void ClearLimit();
     const Limit& GetLimit() const { return limit_; }
     // Whether the limit set is reached (or was made so by Stop).
-    bool Spent() const;
+    bool Spent() const { return limit_.Set() && SpentAt(Read()); }
+    bool SpentAt(uint64_t reading) const;
     // What is left of the limit (None while none is set).
-    uint64_t LeftUs() const;
+    uint64_t LeftUs() const { return limit_.Set() ? LeftAt(Read()) : None; }
+    uint64_t LeftAt(uint64_t reading) const;
     // The limit counts as reached from now until it is set or cleared again: the evaluation under way unwinds.
     void Stop();
 
@@ -63,8 +74,7 @@ public:
 private:
     static void OnTimeLimit(ClientData data, Tcl_Interp* interp);
     // Sets Tcl's time limit to now plus what is left.
-    void Arm();
-    uint64_t Raw() const;
+    void Arm(uint64_t reading);
     bool CountedStill() const { return playerDepth_ > 0 || loadDepth_ > 0; }
     bool TotalStill() const { return playerDepth_ > 0; }
     // Called after a pause began or ended, with whether each count stood still before.
@@ -74,6 +84,9 @@ private:
     Limit limit_;
     bool stopped_ = false;
     uint64_t chargedUs_ = 0;
+    // The last reading of the processor time, and when on the wall (steady clock, microseconds) it was taken.
+    mutable uint64_t lastCpuUs_ = 0;
+    mutable int64_t lastWallUs_ = -1;
     // Pauses: how deep, and for each count the time it stood still before and since when it stands still now.
     int playerDepth_ = 0;
     int loadDepth_ = 0;

@@ -211,12 +211,13 @@ bool ScriptGate::Enter(Kind kind, std::string label) {
     }
     // What such code prints and logs from here on passes the meter, the gate's own lines about it included.
     outerMeter_ = SetThreadLogMeter(this);
-    const uint64_t counted = clock_.Counted();
+    const uint64_t reading = clock_.Read();
+    const uint64_t counted = clock_.CountedAt(reading);
     const ScriptClock::Limit outer = clock_.GetLimit();
     ScriptClock::Limit limit{counted + uint64_t{limitMs} * 1000, ScriptClock::None};
     // The whole of a level's load, resources and all, has the limit of this machine's own scripts.
     if (kind == Kind::LevelLoad)
-        limit.totalUs = clock_.Total() + uint64_t{limits_.localMs} * 1000;
+        limit.totalUs = clock_.TotalAt(reading) + uint64_t{limits_.localMs} * 1000;
     if (outer.countedUs <= limit.countedUs) {
         limit.countedUs = outer.countedUs;
         limitedByShare_ = false;
@@ -224,7 +225,7 @@ bool ScriptGate::Enter(Kind kind, std::string label) {
     limit.totalUs = std::min(limit.totalUs, outer.totalUs);
     outerCounted_ = outer.countedUs;
     outerTotal_ = outer.totalUs;
-    clock_.SetLimit(limit);
+    clock_.SetLimit(limit, reading);
     Trace();
     open_ = true;
     used_ = true;
@@ -269,9 +270,10 @@ void ScriptGate::Leave(int) {
     }
     const std::string stopped = guard_->StopReason();
     const uint64_t grown = guard_->EndRun();
-    const uint64_t counted = clock_.Counted();
+    const uint64_t reading = clock_.Read();
+    const uint64_t counted = clock_.CountedAt(reading);
     const ScriptClock::Limit limit = clock_.GetLimit();
-    const bool spent = clock_.Spent();
+    const bool spent = clock_.SpentAt(reading);
     if (!stopped.empty()) {
         LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s%s", label_.c_str(), stopped.c_str(), HostNote().c_str());
     } else if (spent) {
@@ -279,7 +281,8 @@ void ScriptGate::Leave(int) {
         // right after it.
         const bool byOuter =
             (outerCounted_ != ScriptClock::None && limit.countedUs == outerCounted_ && counted >= limit.countedUs) ||
-            (outerTotal_ != ScriptClock::None && limit.totalUs == outerTotal_ && clock_.Total() >= limit.totalUs);
+            (outerTotal_ != ScriptClock::None && limit.totalUs == outerTotal_ &&
+             clock_.TotalAt(reading) >= limit.totalUs);
         if (byOuter) {
             // The evaluation this one runs in ran out: its stop is its own to tell.
         } else if (limitedByShare_ && counted >= limit.countedUs) {
@@ -311,7 +314,7 @@ void ScriptGate::Leave(int) {
         }
     }
     // The outer evaluation's limit comes back (setting it also clears a limit this run ran out of).
-    clock_.SetLimit({outerCounted_, outerTotal_});
+    clock_.SetLimit({outerCounted_, outerTotal_}, reading);
     SetThreadLogMeter(outerMeter_);
     outerMeter_ = nullptr;
 }

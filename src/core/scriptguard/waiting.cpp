@@ -12,9 +12,8 @@ ScriptVerdict After(BoundedCall& c) {
         return {ScriptExcess::Absent, 0};
     if (ms > c.bounds().commandMs / 2)
         return {ScriptExcess::Wait, ms};
-    if (c.clock == nullptr || c.clock->LeftUs() == ScriptClock::None)
-        return {};
-    if (ms > c.clock->LeftUs() / 1000)
+    const uint64_t left = c.clock != nullptr ? c.clock->LeftUs() : ScriptClock::None;
+    if (left != ScriptClock::None && ms > left / 1000)
         return {ScriptExcess::Wait, ms};
     return {};
 }

@@ -16,6 +16,10 @@ void SetThreadTimeSource(ThreadTimeSource* source) {
     installedSource.store(source, std::memory_order_release);
 }
 
+bool ThreadTimeReplaced() {
+    return installedSource.load(std::memory_order_acquire) != nullptr;
+}
+
 ThreadTime ThreadTime::Current() {
     clockid_t clock;
     if (pthread_getcpuclockid(pthread_self(), &clock) != 0)

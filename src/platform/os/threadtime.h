@@ -17,6 +17,8 @@ public:
 // Installs a replacement; null restores the system's clocks. The caller keeps ownership and restores the system's
 // clocks before the replacement is destroyed.
 void SetThreadTimeSource(ThreadTimeSource* source);
+// Whether a replacement is installed.
+bool ThreadTimeReplaced();
 
 class ThreadTime {
 public:
