@@ -83,6 +83,12 @@ bool ScriptClock::SpentAt(uint64_t reading) const {
     return stopped_ || CountedAt(reading) >= limit_.countedUs || TotalAt(reading) >= limit_.totalUs;
 }
 
+bool ScriptClock::MaybeSpent() const {
+    if (!limit_.Set() || (!stopped_ && !platform::ThreadTimeReplaced() && WallUs() < earliestWallUs_))
+        return false;
+    return SpentAt(Read());
+}
+
 uint64_t ScriptClock::LeftAt(uint64_t reading) const {
     if (!limit_.Set())
         return None;
@@ -108,6 +114,7 @@ void ScriptClock::Arm(uint64_t reading) {
     Tcl_GetTime(&now);
     // Past a day the moment is as good as never; Tcl's clock counts seconds in a long.
     const uint64_t left = std::min<uint64_t>(LeftAt(reading), 86'400'000'000ull);
+    earliestWallUs_ = WallUs() + static_cast<int64_t>(left);
     Tcl_Time at = TimeAfter(now, left / 1000);
     at.usec += static_cast<long>(left % 1000);
     if (at.usec >= 1000000) {

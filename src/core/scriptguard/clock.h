@@ -56,6 +56,9 @@ public:
     // Whether the limit set is reached (or was made so by Stop).
     bool Spent() const { return limit_.Set() && SpentAt(Read()); }
     bool SpentAt(uint64_t reading) const;
+    // The same, without reading the processor time before the wall clock says it could be spent at all: for a look
+    // after every command of the engine's.
+    bool MaybeSpent() const;
     // What is left of the limit (None while none is set).
     uint64_t LeftUs() const { return limit_.Set() ? LeftAt(Read()) : None; }
     uint64_t LeftAt(uint64_t reading) const;
@@ -87,6 +90,8 @@ private:
     // The last reading of the processor time, and when on the wall (steady clock, microseconds) it was taken.
     mutable uint64_t lastCpuUs_ = 0;
     mutable int64_t lastWallUs_ = -1;
+    // The moment on the same wall clock before which the limit cannot be reached.
+    int64_t earliestWallUs_ = 0;
     // Pauses: how deep, and for each count the time it stood still before and since when it stands still now.
     int playerDepth_ = 0;
     int loadDepth_ = 0;

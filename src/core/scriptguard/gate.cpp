@@ -324,7 +324,7 @@ bool ScriptGate::BudgetSpent() {
         return false;
     if (watchdog_ != nullptr)
         watchdog_->Beat();
-    return clock_.Spent() || !guard_->StopReason().empty();
+    return clock_.MaybeSpent() || !guard_->StopReason().empty();
 }
 
 void ScriptGate::LoadBegins() {

@@ -140,7 +140,7 @@ int ScriptGuard::AfterCommand(ClientData data[], Tcl_Interp* interp, int result)
         return result;
     // An engine's command may have spent the time by itself, where Tcl does not look: the run stops here, as Tcl
     // stops it at its limit.
-    if (listing != nullptr && listing->family == scriptbounds::Family::Engine && self->clock_.Spent()) {
+    if (listing != nullptr && listing->family == scriptbounds::Family::Engine && self->clock_.MaybeSpent()) {
         Tcl_SetObjResult(interp, Tcl_NewStringObj("time limit exceeded", -1));
         Tcl_SetErrorCode(interp, "TCL", "LIMIT", "TIME", nullptr);
         return TCL_ERROR;
