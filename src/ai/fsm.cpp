@@ -70,22 +70,31 @@ bool CFSM::CollectStates() {
     const std::string firstChild = GetChildren().front()->GetName();
 
     // The table is built before any box is shown: a box may run frames, and the child list may change then.
+    // Every pair of states is compared, and every pair of namesakes is a box: the work grows with the square of
+    // what the script made, and code from another machine does it only while its budget lasts.
+    core::ScriptBudget budget;
     states_.clear();
     std::vector<std::string> names;
-    int duplicates = 0;
+    uint64_t duplicates = 0;
     for (core::CBase* child : GetChildren()) {
         CFSMState* state = AsFSMState(child);
         if (state == nullptr)
             continue;
-        for (const std::string& earlier : names)
+        for (const std::string& earlier : names) {
+            if (budget.Spent())
+                return false;
             if (earlier == state->GetName())
                 ++duplicates;
+        }
         names.push_back(state->GetName());
         AddState(state);
     }
     const std::vector<uint32_t> table = states_;
-    for (int i = 0; i < duplicates; ++i)
+    for (uint64_t i = 0; i < duplicates; ++i) {
+        if (budget.Spent())
+            return false;
         ShowFSMError("ERROR: found duplicate statename!\n");
+    }
     if (table.empty() || table.size() > MaxStates)
         ShowFSMError("ERROR: no state found or number of states exceeding 254!\n");
     if (alive.expired())
@@ -104,9 +113,12 @@ bool CFSM::CollectStates() {
     for (size_t i = 0; i < table.size() && i < NoState; ++i)
         if (CFSMState* named = stateAt(i)) {
             const std::string name = named->GetName();
-            for (size_t j = 0; j < table.size(); ++j)
+            for (size_t j = 0; j < table.size(); ++j) {
+                if (budget.Spent())
+                    return false;
                 if (CFSMState* state = stateAt(j))
                     state->ResolveSuccessor(name, static_cast<uint8_t>(i));
+            }
         }
     for (size_t i = 0; i < table.size(); ++i)
         if (CFSMState* state = stateAt(i))

@@ -78,7 +78,12 @@ bool CMessageBox::Show(std::string_view argumentText, std::string_view captionTe
     else if (type == 3)
         focus = 2;
     std::string text = ComposeText();
-    // A script that shows the box waits for the player meanwhile, which is no time of its own.
+    // Code from another machine waits for no player: what the box says goes to the log, it takes no answer, and the
+    // command that caused it fails.
+    if (core::CTclManager* tcl = core::GetTclManager();
+        tcl != nullptr && !tcl->MayWaitForPlayer("message box: " + Windows1252ToUtf8(text)))
+        return false;
+    // A script of this machine's that shows the box waits for the player meanwhile, which is no time of its own.
     core::CTclManager::PlayerWait waiting;
     bool positive = true; // nobody can answer without a window: the first button (OK or Yes), as every unseen box
     {

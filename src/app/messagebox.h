@@ -3,7 +3,9 @@
 // localized tables; message 0 shows the text passed in instead. Once a render device exists the game draws the
 // box itself over the current picture and takes the answer from the keyboard or a click (IMessageBoxPresenter); the
 // start-up checks run before that, so they fall back to the system's message box. With nobody to see it (a
-// headless run) the text goes to the log and the default answer is taken, so a server never stalls on a box.
+// headless run) the text goes to the log and the default answer is taken, so a server never stalls on a box. A box
+// that code from another machine causes is not waited for either: its text goes to the log, Show answers false (no,
+// cancel) and the command under way fails.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,7 +36,8 @@ public:
 
     void Setup(int number, const char* argumentText, const char* captionText, int boxType);
 
-    // Shows the box and waits; true for OK or Yes. An empty argument or caption keeps the one the box has.
+    // Shows the box and waits; true for OK or Yes. An empty argument or caption keeps the one the box has. False at
+    // once, the text logged, while code from another machine runs.
     bool Show(std::string_view argumentText, std::string_view captionText, int boxType);
 
     // The box's text: the argument for message 0, else the message of the current language (Windows-1252).

@@ -22,6 +22,9 @@ LogState& State() {
     return *state;
 }
 
+// Each thread's own: only the thread that set it ever reads it.
+thread_local LogMeter* threadMeter = nullptr;
+
 } // namespace
 
 const char* LogLevelName(LogLevel level) {
@@ -38,7 +41,21 @@ const char* LogLevelName(LogLevel level) {
     return "log";
 }
 
+LogMeter* SetThreadLogMeter(LogMeter* meter) {
+    LogMeter* before = threadMeter;
+    threadMeter = meter;
+    return before;
+}
+
 void LogWrite(LogLevel level, std::string_view text) {
+    if (LogMeter* meter = threadMeter) {
+        // A line the meter writes itself passes.
+        threadMeter = nullptr;
+        const bool admitted = meter->Admit(level, text);
+        threadMeter = meter;
+        if (!admitted)
+            return;
+    }
     LogState& s = State();
     std::lock_guard lock(s.mutex);
     if (level < s.threshold)

@@ -20,6 +20,18 @@ void LogPrintf(LogLevel level, const char* format, ...) __attribute__((format(pr
 // there was more. A script may hand a command a megabyte, in a loop.
 std::string LogExcerpt(std::string_view text);
 
+// What a thread writes while a meter is set for it passes the meter first: the lines of code that came from another
+// machine, and the engine's own lines about it, are bounded in bytes a second. The meter may write a line of its own
+// from Admit (it is not asked about that one).
+class LogMeter {
+public:
+    virtual ~LogMeter() = default;
+    // False drops the line.
+    virtual bool Admit(LogLevel level, std::string_view text) = 0;
+};
+// Sets the calling thread's meter (null: none) and returns the one it replaces.
+LogMeter* SetThreadLogMeter(LogMeter* meter);
+
 // A sink receives every line after the level filter. AddLogSink returns an id for RemoveLogSink.
 using LogSink = std::function<void(LogLevel, std::string_view)>;
 int AddLogSink(LogSink sink);

@@ -239,9 +239,25 @@ int RunObjectWord(CTclManager* self, ObjectWordDispatch* dispatch, Tcl_Interp* i
     // The handler may delete the object; its name is taken first for the messages.
     std::string objectName = object->GetName();
     bool handled;
+    std::string refusedWait;
     {
         CTclManager::CommandCall running(self);
         handled = proto->ArgsInRange(object) && proto->handler(object, proto);
+        refusedWait = self->TakeRefusedWait(self->CommandDepth());
+    }
+    // Code from another machine waits for no player: a box it caused was logged instead, and the command fails.
+    if (!refusedWait.empty()) {
+        self->SetErrorResult(Format("TCLScript: %s.%s - refused: scripts that came from another machine wait for no "
+                                    "answer from the player (%s).",
+                                    objectName, proto->name, refusedWait));
+        return TCL_ERROR;
+    }
+    // A loop of the command's that stopped once the budget of such code was spent.
+    if (!handled && self->ScriptBudgetSpent()) {
+        self->SetErrorResult(Format("TCLScript: %s.%s - stopped: scripts that came from another machine spent their "
+                                    "time.",
+                                    objectName, proto->name));
+        return TCL_ERROR;
     }
     if (!handled) {
         if (!proto->errorText.empty())

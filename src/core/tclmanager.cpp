@@ -13,7 +13,6 @@
 #include "core/objmanager.h"
 #include "core/scriptguard/gate.h"
 #include "core/scriptsource.h"
-#include "core/tcltime.h"
 #include "core/vectortype.h"
 
 namespace core {
@@ -59,8 +58,10 @@ bool CTclManager::Init() {
     refusedCommands_.clear();
     evalDepth_ = 0;
     commandDepth_ = 0;
+    refusedWait_.clear();
+    clock_ = std::make_unique<ScriptClock>(interp_);
     gate_ = std::make_unique<ScriptGate>(
-        interp_, ScriptGate::Settings{limits_, bounds_, waitedMs_, [this] { return NetworkHost(); }, watchdogAction_});
+        interp_, ScriptGate::Settings{limits_, bounds_, *clock_, [this] { return NetworkHost(); }, watchdogAction_});
     if (Tcl_Init(interp_) != TCL_OK)
         LogPrintf(LogLevel::Warning, "CTclManager::Init(): Tcl library not found: %s", Tcl_GetStringResult(interp_));
     RegisterVectorObjType();
@@ -75,6 +76,9 @@ bool CTclManager::Init() {
     // The engine's own commands read files only through its script-file source.
     Tcl_MakeSafe(interp_);
     ShareStandardChannels();
+    // Tcl's puts stays what it is, behind the meter of what code from another machine may print.
+    if (Tcl_GetCommandInfo(interp_, "tcl_puts", &tclPuts_) != 0 && tclPuts_.objProc != nullptr)
+        Tcl_CreateObjCommand(interp_, "tcl_puts", MeteredPuts, this, nullptr);
     pathPrefix_.clear();
     // The engine's own commands and the dispatcher of object words, which the kernel's builder gave.
     if (engineCommands_.install != nullptr)
@@ -180,8 +184,11 @@ bool CTclManager::Exit() {
         // Tcl runs no script while it deletes the interpreter.
         if (gate_ != nullptr)
             gate_->Detach();
+        if (clock_ != nullptr)
+            clock_->Detach();
         Tcl_DeleteInterp(interp);
         gate_.reset();
+        clock_.reset();
         // The interpreter's unset traces ran as it went; nothing refers to these any more.
         tracedVariables_.clear();
     }
@@ -200,6 +207,13 @@ std::string ScriptLabel(Tcl_Obj* script, std::string_view file) {
     text = start == std::string_view::npos ? std::string_view() : text.substr(start);
     text = text.substr(0, std::min(text.find_first_of("\r\n"), size_t{60}));
     return "\"" + std::string(text) + (text.size() == 60 ? "...\"" : "\"");
+}
+
+// Whether the error is Tcl's stop at a time limit: a child interpreter keeps the moment on the wall clock that its
+// parent's limit had when it was made, and stops at it on its own.
+bool TimeLimitError(Tcl_Interp* interp) {
+    const char* code = Tcl_GetVar(interp, "errorCode", TCL_GLOBAL_ONLY);
+    return code != nullptr && std::string_view(code) == "TCL LIMIT TIME";
 }
 
 } // namespace
@@ -221,15 +235,14 @@ bool CTclManager::Evaluate(CTclObjRef* script, int flags, std::string_view file)
         return EvaluateFromNetwork(held, flags, file);
     if (inside && !gate_->CheckScript(held.Get()))
         return false;
-    // The outermost evaluation sets the deadline; scripts it runs on the way (events, templates) share it.
+    // The outermost evaluation sets the limit; scripts it runs on the way (events, templates) share it. It counts
+    // everything the game thread does meanwhile, the resources it loads included, but not the player's answers.
     const bool outermost = evalDepth_ == 0 && !inside;
     const uint32_t limitMs = limits_.localMs;
+    ScriptClock* clock = clock_.get();
     if (outermost) {
-        Tcl_Time started;
-        Tcl_GetTime(&started);
-        Tcl_Time deadline = TimeAfter(started, limitMs);
-        Tcl_LimitSetTime(interp, &deadline);
-        Tcl_LimitTypeSet(interp, TCL_LIMIT_TIME);
+        const uint64_t reading = clock->ReadRecent();
+        clock->SetLimit({ScriptClock::None, clock->TotalAt(reading) + uint64_t{limitMs} * 1000}, reading);
     }
     ++evalDepth_;
     int status = Tcl_EvalObjEx(interp, held.Get(), flags);
@@ -237,15 +250,10 @@ bool CTclManager::Evaluate(CTclObjRef* script, int flags, std::string_view file)
     if (interp_ != interp)
         return status != TCL_ERROR; // the interpreter was made anew meanwhile
     if (outermost) {
-        if (status == TCL_ERROR) {
-            Tcl_Time now, deadline;
-            Tcl_GetTime(&now);
-            Tcl_LimitGetTime(interp, &deadline);
-            if (Tcl_LimitExceeded(interp) || MsBetween(now, deadline) == 0)
-                LogPrintf(LogLevel::Error, "TCLScript: %s stopped: it ran longer than its time limit of %u ms",
-                          ScriptLabel(held.Get(), file).c_str(), limitMs);
-        }
-        Tcl_LimitTypeReset(interp, TCL_LIMIT_TIME);
+        if (status == TCL_ERROR && (clock->Spent() || TimeLimitError(interp)))
+            LogPrintf(LogLevel::Error, "TCLScript: %s stopped: it ran longer than its time limit of %u ms",
+                      ScriptLabel(held.Get(), file).c_str(), limitMs);
+        clock->ClearLimit();
     }
     return Finish(status);
 }
@@ -284,29 +292,64 @@ bool CTclManager::Finish(int status) {
     return false;
 }
 
-CTclManager::PlayerWait::PlayerWait() : manager_(GetTclManager()), interp_(nullptr) {
-    if (manager_ == nullptr || manager_->interp_ == nullptr ||
-        (manager_->evalDepth_ == 0 && !manager_->InNetworkScript()))
+CTclManager::PlayerWait::PlayerWait() : manager_(GetTclManager()) {
+    if (manager_ == nullptr || manager_->interp_ == nullptr || manager_->evalDepth_ == 0 || manager_->InNetworkScript())
         return;
-    interp_ = manager_->interp_;
-    Tcl_GetTime(&start_);
-    if ((watched_ = manager_->gate_.get()) != nullptr)
-        watched_->PlayerWaitBegins();
+    paused_ = manager_->clock_.get();
+    paused_->PausePlayer();
 }
 
 CTclManager::PlayerWait::~PlayerWait() {
-    if (watched_ != nullptr && GetTclManager() == manager_ && manager_->gate_.get() == watched_)
-        watched_->PlayerWaitEnds();
-    if (interp_ == nullptr || GetTclManager() != manager_ || manager_->interp_ != interp_ ||
-        (Tcl_LimitTypeEnabled(interp_, TCL_LIMIT_TIME) == 0))
-        return;
-    Tcl_Time now, deadline;
-    Tcl_GetTime(&now);
-    Tcl_LimitGetTime(interp_, &deadline);
-    const uint64_t waited = MsBetween(start_, now);
-    deadline = TimeAfter(deadline, waited);
-    Tcl_LimitSetTime(interp_, &deadline);
-    manager_->waitedMs_ += waited;
+    if (paused_ != nullptr && GetTclManager() == manager_ && manager_->clock_.get() == paused_)
+        paused_->ResumePlayer();
+}
+
+bool CTclManager::MayWaitForPlayer(std::string_view text) {
+    if (!InNetworkScript())
+        return true;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.remove_suffix(1);
+    LogPrintf(LogLevel::Warning, "%.*s (not waited for: scripts that came from another machine wait for no player)%s",
+              static_cast<int>(std::min<size_t>(text.size(), 400)), text.data(), gate_->HostNote().c_str());
+    if (refusedWait_.empty() && commandDepth_ > 0) {
+        refusedWait_.assign(text.substr(0, 200));
+        refusedWaitDepth_ = commandDepth_;
+    }
+    return false;
+}
+
+std::string CTclManager::TakeRefusedWait(int depth) {
+    if (refusedWait_.empty() || refusedWaitDepth_ < depth)
+        return {};
+    refusedWaitDepth_ = 0;
+    return std::exchange(refusedWait_, std::string());
+}
+
+bool CTclManager::ScriptBudgetSpent() {
+    return gate_ != nullptr && gate_->BudgetSpent();
+}
+
+void CTclManager::ResourceLoadBegins() {
+    if (gate_ != nullptr)
+        gate_->LoadBegins();
+}
+
+void CTclManager::ResourceLoadEnds() {
+    if (gate_ != nullptr)
+        gate_->LoadEnds();
+}
+
+int CTclManager::MeteredPuts(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    auto* self = static_cast<CTclManager*>(data);
+    if (self->InNetworkScript() && objc >= 2) {
+        int length = 0;
+        Tcl_GetStringFromObj(objv[objc - 1], &length);
+        if (!self->gate_->AdmitOutput(static_cast<size_t>(length) + 1)) {
+            Tcl_ResetResult(interp);
+            return TCL_OK;
+        }
+    }
+    return self->tclPuts_.objProc(self->tclPuts_.objClientData, interp, objc, objv);
 }
 
 CTclManager::KeptResult::KeptResult(CTclManager* manager) {

@@ -7,14 +7,14 @@
 // through a cache of compiled scripts, reads template headers and lets engine code watch global variables. Game
 // thread only.
 //
-// Every evaluation runs under Tcl's time limit, set by the outermost one (TimeLimits): a script that does not
-// return in time is cancelled, the reason is logged and the game goes on. Code that came from another machine (a
-// host's remote Tcl and the scripts it hands the engine, or every script of a downloaded level) runs in this same
-// interpreter, beside this machine's scripts, but only through a ScriptGate, opened around the evaluation that
-// begins it: it reaches an allow-list of commands, each held to its bounds, under a time limit per call, a share of
-// time over a window and a bound on memory; once it used up its share it runs no more until the interpreter is made
-// anew (the client then leaves the match). In this machine's own level it leaves no code behind, so this machine's
-// own scripts see the interpreter as it is, at full speed.
+// Every evaluation runs under a time limit of the game thread's processor time (ScriptClock), set by the outermost
+// one (TimeLimits): a script that does not return in time is cancelled, the reason is logged and the game goes on. Code
+// that came from another machine (a host's remote Tcl and the scripts it hands the engine, or every script of a
+// downloaded level) runs in this same interpreter, beside this machine's scripts, but only through a ScriptGate, opened
+// around the evaluation that begins it: it reaches an allow-list of commands, each held to its bounds, under a time
+// limit per call, a share of time over a window and a bound on memory; once it used up its share it runs no more until
+// the interpreter is made anew (the client then leaves the match). In this machine's own level it leaves no code
+// behind, so this machine's own scripts see the interpreter as it is, at full speed.
 #include <tcl.h>
 
 #include <cstdint>
@@ -29,6 +29,7 @@
 
 #include "core/base.h"
 #include "core/commandprototype.h"
+#include "core/scriptguard/clock.h"
 #include "core/scriptguard/gate.h"
 #include "core/services.h"
 #include "core/tclobjref.h"
@@ -70,8 +71,9 @@ public:
     void SetTimeLimits(const TimeLimits& limits) { limits_ = limits; }
     const TimeLimits& GetTimeLimits() const { return limits_; }
 
-    // While one lives, the time limit of the evaluation under way stands still: the time a script spends
-    // waiting for the player (a cutscene, a message box) is not its own.
+    // While one lives, the time limit of this machine's own evaluation under way stands still: the time its script
+    // spends waiting for the player (a cutscene, a message box) is not its own. Code from another machine waits for
+    // no player (MayWaitForPlayer): for it nothing stands still.
     class PlayerWait {
     public:
         PlayerWait();
@@ -81,10 +83,12 @@ public:
 
     private:
         CTclManager* manager_;
-        Tcl_Interp* interp_;
-        Tcl_Time start_{};
-        ScriptGate* watched_ = nullptr; // the gate whose watchdog this wait paused
+        ScriptClock* paused_ = nullptr; // the clock this wait holds
     };
+    // Whether the game may wait for the player's answer to what `text` says (a box, a cutscene): not while code from
+    // another machine runs, which waits for no player. Then the text goes to the log and the object command under
+    // way fails, with the text.
+    bool MayWaitForPlayer(std::string_view text);
 
     // Keeps the interpreter's result (and error state) through a script run on the side, such as an event a
     // command fires: the command's result stays its own.
@@ -151,6 +155,9 @@ public:
     bool InNetworkScript() const override;
     // IScriptRunner: runs a kept script with the object current.
     bool RunKeptScript(CBase* current, const CTclObjRef& script) override;
+    bool ScriptBudgetSpent() override;
+    void ResourceLoadBegins() override;
+    void ResourceLoadEnds() override;
     // Marks the interpreter as running a level that came from another machine (a downloaded level): every
     // evaluation is such code until the interpreter is created anew, and that code may make procedures of its own.
     void MarkNetworkOrigin();
@@ -172,8 +179,8 @@ public:
     // and the game leaves the match. The reason, for the log and the player.
     bool NetworkScriptsExhausted() const;
     const std::string& ExhaustedReason() const;
-    // All the time evaluations spent waiting for the player so far (ms of Tcl's clock): not their own.
-    uint64_t WaitedForPlayerMs() const { return waitedMs_; }
+    // The clock every time limit of the interpreter counts; null without an interpreter.
+    ScriptClock* Clock() const { return clock_.get(); }
     // Whether a script command may write a file now: false, with the reason logged once per command, while code
     // that came from another machine runs.
     bool MayWriteFiles(std::string_view command);
@@ -182,6 +189,10 @@ public:
 
     // Whether an object command's handler is running: an event it fires runs on the side (KeptResult).
     bool InCommand() const { return commandDepth_ > 0; }
+    // Why the object command's handler that ends now (of CommandCall's `depth`) must fail whatever it did: a wait
+    // for the player it caused while code from another machine ran (MayWaitForPlayer). Empty when none.
+    std::string TakeRefusedWait(int depth);
+    int CommandDepth() const { return commandDepth_; }
     // Marks an object command's handler as running for as long as it lives.
     class CommandCall {
     public:
@@ -246,6 +257,8 @@ private:
     bool MayRunScriptFile(const std::string& path);
     // RunScriptFile, and RunNamedScriptFile when `named`.
     bool RunFile(std::string_view name, int mode, bool named);
+    // Tcl's own puts under its name "tcl_puts": what code from another machine prints passes the gate's meter.
+    static int MeteredPuts(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 
     Tcl_Interp* interp_ = nullptr;
     std::unique_ptr<ScriptCache> cache_;
@@ -254,9 +267,13 @@ private:
     std::set<std::string, std::less<>> refusedCommands_;
     TimeLimits limits_;
     ScriptBounds bounds_;
-    // The gate code from another machine runs through, with what it may run, captured from the fresh interpreter.
+    // The clock of the time limits, and the gate code from another machine runs through, with what it may run,
+    // captured from the fresh interpreter.
+    std::unique_ptr<ScriptClock> clock_;
     std::unique_ptr<ScriptGate> gate_;
-    uint64_t waitedMs_ = 0; // time evaluations spent waiting for the player, all told
+    Tcl_CmdInfo tclPuts_{};
+    std::string refusedWait_;
+    int refusedWaitDepth_ = 0;
     int evalDepth_ = 0;
     int commandDepth_ = 0;
     EngineCommands engineCommands_;

@@ -27,6 +27,11 @@ public:
     // script run while an object command's handler runs leaves the command's result as it was. False without an
     // interpreter, or when the script failed (its error is then the interpreter's result).
     virtual bool RunKeptScript(CBase* current, const CTclObjRef& script) = 0;
+    // Whether code that came from another machine runs now and its budget is spent (ScriptBudget).
+    virtual bool ScriptBudgetSpent() = 0;
+    // A level's resources begin and end loading (ResourceLoad).
+    virtual void ResourceLoadBegins() = 0;
+    virtual void ResourceLoadEnds() = 0;
 
 protected:
     ~IScriptRunner() = default;
@@ -37,6 +42,49 @@ inline bool NetworkScriptRunning() {
     const IScriptRunner* runner = GetScriptRunner();
     return runner != nullptr && runner->InNetworkScript();
 }
+
+// The one way an engine's loop whose work grows with a number that a script gave (a count, a size, pairs of what a
+// script made) holds to the budget of code from another machine, as Tcl's own commands do: it asks Spent as it goes
+// (every call is cheap; the clock is read every so many), and once the budget is spent it stops and its command
+// fails. Without such code running it never says spent, and reads nothing.
+class ScriptBudget {
+public:
+    // A loop whose every step costs far more than a reading of the clock (a script evaluated, an object made) may
+    // read it at every step.
+    explicit ScriptBudget(uint32_t stepsPerReading = 256) : stepsPerReading_(stepsPerReading) {}
+    bool Spent() {
+        if (spent_ || ++steps_ < stepsPerReading_)
+            return spent_;
+        steps_ = 0;
+        IScriptRunner* runner = GetScriptRunner();
+        spent_ = runner != nullptr && runner->InNetworkScript() && runner->ScriptBudgetSpent();
+        return spent_;
+    }
+
+private:
+    uint32_t stepsPerReading_;
+    uint32_t steps_ = 0;
+    bool spent_ = false;
+};
+
+// Marks a level's resources loading (a mesh, a map, a texture, a sound) for as long as it lives: while a downloaded
+// level loads, the clock of its scripts stands still meanwhile (the load's own limit still counts it).
+class ResourceLoad {
+public:
+    ResourceLoad() : runner_(GetScriptRunner()) {
+        if (runner_ != nullptr)
+            runner_->ResourceLoadBegins();
+    }
+    ~ResourceLoad() {
+        if (runner_ != nullptr && GetScriptRunner() == runner_)
+            runner_->ResourceLoadEnds();
+    }
+    ResourceLoad(const ResourceLoad&) = delete;
+    ResourceLoad& operator=(const ResourceLoad&) = delete;
+
+private:
+    IScriptRunner* runner_;
+};
 
 class CTclObjRef {
 public:

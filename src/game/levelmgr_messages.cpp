@@ -3,6 +3,7 @@
 
 #include "app/interfaces.h"
 #include "app/services.h"
+#include "core/tclmanager.h"
 #include "game/levelmgr.h"
 
 namespace game {
@@ -82,6 +83,10 @@ void CLevelMgr::DrawMessagesRealTime(float real) {
 }
 
 void CLevelMgr::ShowMessageBox(std::string_view text, std::string_view caption, bool pause, float seconds) {
+    // A box that pauses the level waits for the player's answer: code from another machine makes no player wait.
+    if (core::CTclManager* tcl = core::GetTclManager();
+        pause && !text.empty() && tcl != nullptr && !tcl->MayWaitForPlayer("message box: " + std::string(text)))
+        return;
     messageBox.reset();
     messageBoxTime = 0;
     if (text.empty())

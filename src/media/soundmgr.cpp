@@ -171,6 +171,7 @@ bool CSoundManager2::LoadBankImage(Bank& bank, std::vector<std::unique_ptr<audio
 }
 
 bool CSoundManager2::LoadWaveBank(const std::string& name) {
+    const core::ResourceLoad loading; // a level's resource: its load's own limit counts it
     if (!device_)
         return true;
     if (!sfx_.name.empty() && name == sfx_.name)
@@ -214,6 +215,7 @@ bool CSoundManager2::LoadSystemWaveBank(const std::string& name) {
 }
 
 bool CSoundManager2::LoadStreamingWaveBank(const std::string& name) {
+    const core::ResourceLoad loading; // a level's resource: its load's own limit counts it
     if (!device_)
         return true;
     if (!music_.name.empty() && name == music_.name)

@@ -694,6 +694,10 @@ void CVideoPlayer::DrawCutsceneInfo(uint32_t timeMs) {
 }
 
 bool CVideoPlayer::PlayCutscene(const std::string& name) {
+    // The player watches a cutscene until it ends or is skipped: code from another machine makes no player wait.
+    if (core::CTclManager* tcl = core::GetTclManager();
+        tcl != nullptr && !tcl->MayWaitForPlayer("cutscene " + core::LogExcerpt(name)))
+        return false;
     game::CLevelMgr* level = game::GetLevelManager();
     if (level != nullptr)
         level->SetPause(true);

@@ -5,6 +5,7 @@
 
 #include "core/classlist.h"
 #include "core/log.h"
+#include "core/tclobjref.h"
 #include "files/filemgr.h"
 #include "mesh/meshshaders.h"
 #include "mesh/qodreader.h"
@@ -82,6 +83,7 @@ bool CQODManager::Init(render::CRenderDevice* device) {
 }
 
 bool CQODManager::LoadQOD(const std::string& fileName) {
+    const core::ResourceLoad loading; // a level's resource: its load's own limit counts it
     if (loadedFiles_.contains(fileName))
         return true;
     files::CFileManager* files = files::GetFileManager();

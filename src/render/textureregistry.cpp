@@ -5,6 +5,7 @@
 #include "app/configinfo.h"
 #include "app/constants.h"
 #include "core/log.h"
+#include "core/tclobjref.h"
 #include "files/filemgr.h"
 #include "math/periodic.h"
 #include "platform/common/asciistring.h"
@@ -74,6 +75,7 @@ void CTextureRegistry::UnbindStages() {
 }
 
 bool CTextureRegistry::LoadTextureFile(const std::string& lowerName, int path, std::unique_ptr<gfx::Texture>& out) {
+    const core::ResourceLoad loading; // a level's resource: its load's own limit counts it
     out.reset();
     const std::string& prefix =
         path >= 0 && static_cast<size_t>(path) < searchPaths_.size() ? searchPaths_[static_cast<size_t>(path)] : NoName;

@@ -6,6 +6,7 @@
 
 #include "core/log.h"
 #include "core/objmanager.h"
+#include "core/tclobjref.h"
 #include "files/filemgr.h"
 #include "sim/qanfile.h"
 #include "world/obj.h"
@@ -69,6 +70,7 @@ core::CBase* CObjAnimManager2::AnimRoot() {
 // --- loading --------------------------------------------------------------------------------------------------
 
 bool CObjAnimManager2::LoadQAN(const std::string& name, bool splines) {
+    const core::ResourceLoad loading; // a level's resource: its load's own limit counts it
     core::CBase* root = AnimRoot();
     if (root != nullptr && root->FindChild(name) != nullptr)
         return true;

@@ -5,6 +5,7 @@
 #include "app/configinfo.h"
 #include "app/services.h"
 #include "core/log.h"
+#include "core/tclobjref.h"
 #include "files/filemgr.h"
 #include "files/filepath.h"
 #include "files/services.h"
@@ -72,6 +73,7 @@ int CLevelMap::LoadMapTexture(const std::string& name, bool noShrink) {
 }
 
 bool CLevelMap::Load(const std::string& name) {
+    const core::ResourceLoad loading; // a level's resource: its load's own limit counts it
     files::CFileManager* files = files::GetFileManager();
     std::string bytes;
     if (files == nullptr || !files->ReadWholeFile(name, bytes))

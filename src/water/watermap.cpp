@@ -7,6 +7,7 @@
 #include "app/configinfo.h"
 #include "app/services.h"
 #include "core/log.h"
+#include "core/tclobjref.h"
 #include "files/filemgr.h"
 #include "files/services.h"
 #include "render/framevisitcontext.h"
@@ -115,6 +116,7 @@ bool CWaterMap::SetPatch(uint32_t x, uint32_t z, float height, const uint32_t* c
 }
 
 bool CWaterMap::LoadMap(const std::string& name) {
+    const core::ResourceLoad loading; // a level's resource: its load's own limit counts it
     files::CFileManager* files = files::GetFileManager();
     std::string bytes;
     if (files == nullptr || !files->ReadWholeFile(name, bytes))

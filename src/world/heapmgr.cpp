@@ -184,7 +184,13 @@ bool CHeapMgr::AddEntry(std::string_view templateName, std::string_view name, in
     const CObj* first = entry->GetChildren().empty() ? nullptr : AsObj(entry->GetChildren().front());
     entry->collisionOn = first != nullptr && (first->objectFlags & objflag::CollisionOn) != 0 &&
                          (first->objectFlags & objflag::Parked) == 0;
+    // The count is the script's: code from another machine builds members only while its budget lasts, and then
+    // the command fails with the members made so far parked as every member is.
+    core::ScriptBudget budget(1);
+    bool spent = false;
     for (int32_t i = 1; i < count; ++i) {
+        if ((spent = budget.Spent()))
+            break;
         CurrentObject inEntry(entry);
         EvalTemplate(templateName, MemberName(name, i)); // a member that cannot be built is left out
         if ((entry = GetEntry(entryHandle)) == nullptr)
@@ -202,7 +208,7 @@ bool CHeapMgr::AddEntry(std::string_view templateName, std::string_view name, in
         SwitchCollision(*member, false);
         member->UpdateBoundingSphere();
     }
-    return true;
+    return !spent;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -260,16 +261,30 @@ TEST(KeyCollisions, CountsTheWorkOfKeysThatShareAHash) {
     }
 }
 
-// The watchdog, on its own: armed, it ends the game (here: takes the line) only when Tcl stays inside one command
-// past the bound; Tcl's own loops beat all along, and the engine's commands and waits for the player are not
-// watched. The bounds are small, but every case that must not fire outlasts several of them.
+// The watchdog, on its own: armed, it ends the game (here: takes the line) only when the game thread spends more of
+// its processor time than the bound inside one command, without a beat; Tcl's own loops beat all along, as does an
+// engine's loop that asks about the budget, and a downloaded level's resource loads are not watched. The bounds are
+// small, but every case that must not fire outlasts several of them.
 class Watchdog : public testsupport::KernelTest {
 protected:
-    // Waits until the watchdog fired, for as long as a stuck game thread would wait.
-    bool WaitForLine() {
-        for (int i = 0; i < 3000 && !fired; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The game thread stays busy inside one command until the watchdog fired, for as long as a stuck game thread
+    // would; `beat` runs every millisecond of it.
+    bool SpinUntilFired(const std::function<void()>& beat = {}) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!fired && std::chrono::steady_clock::now() < end)
+            Spin(1, beat);
         return fired;
+    }
+    // Keeps the game thread busy for `ms` of the wall clock.
+    static void Spin(int ms, const std::function<void()>& beat = {}) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            const auto step = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+            while (std::chrono::steady_clock::now() < step) {
+            }
+            if (beat)
+                beat();
+        }
     }
     std::string Line() {
         std::lock_guard lock(mutex);
@@ -304,11 +319,11 @@ protected:
     std::atomic<bool> fired = false;
 };
 
-TEST_F(Watchdog, EndsTheGameWhenTclStaysInsideOneCommandPastTheBound) {
+TEST_F(Watchdog, EndsTheGameWhenTheGameThreadStaysInsideOneCommandPastTheBound) {
     auto watchdog = Make();
     watchdog->Arm(100);
-    watchdog->CommandBegins("string map", false);
-    ASSERT_TRUE(WaitForLine()); // the game thread stays inside the command
+    watchdog->CommandBegins("string map");
+    ASSERT_TRUE(SpinUntilFired());
     EXPECT_NE(Line().find("logerr: scripts that came from another machine (the host 10.0.0.7:40000) held the game "
                           "inside one command for "),
               std::string::npos)
@@ -317,13 +332,13 @@ TEST_F(Watchdog, EndsTheGameWhenTclStaysInsideOneCommandPastTheBound) {
         << Line();
 }
 
-TEST_F(Watchdog, WatchesACommandOfSuchCodeThatTheEngineRuns) {
+// The engine's commands are watched as Tcl's are: a loop of one that never asks about the budget ends the game.
+TEST_F(Watchdog, WatchesTheEnginesCommandsToo) {
     auto watchdog = Make();
     watchdog->Arm(100);
-    watchdog->CommandBegins("the engine's command", true);
-    watchdog->CommandBegins("split", false); // an event's script, say
-    ASSERT_TRUE(WaitForLine());
-    EXPECT_NE(Line().find("(the last command they began: split)"), std::string::npos) << Line();
+    watchdog->CommandBegins("the engine's command");
+    ASSERT_TRUE(SpinUntilFired());
+    EXPECT_NE(Line().find("(the last command they began: the engine's command)"), std::string::npos) << Line();
 }
 
 TEST_F(Watchdog, LeavesTclsOwnLoopsToItsTimeLimit) {
@@ -335,21 +350,30 @@ TEST_F(Watchdog, LeavesTclsOwnLoopsToItsTimeLimit) {
     EXPECT_FALSE(fired) << Line();
 }
 
-TEST_F(Watchdog, DoesNotWatchTheEnginesCommandsWaitsForThePlayerOrAnythingOnceDisarmed) {
+// What keeps it quiet, each for several bounds of a busy game thread: an engine's loop that asks about the budget (a
+// beat each millisecond), a downloaded level's resource load, no such code running; and a game thread that waits
+// (for a core, or asleep) spends none of its processor time.
+TEST_F(Watchdog, DoesNotFireForBeatsLoadsAWaitingThreadOrOnceDisarmed) {
     const struct {
         const char* what;
         void (*enter)(core::ScriptWatchdog&);
+        bool beats;
+        bool sleeps;
     } rows[] = {
-        {"an engine's command", [](core::ScriptWatchdog& w) { w.CommandBegins("the engine's command", true); }},
-        {"a wait for the player", [](core::ScriptWatchdog& w) { w.PlayerWaitBegins(); }},
-        {"disarmed", [](core::ScriptWatchdog& w) { w.Disarm(); }},
+        {"an engine's loop that asks", [](core::ScriptWatchdog&) {}, true, false},
+        {"a resource load", [](core::ScriptWatchdog& w) { w.PauseBegins(); }, false, false},
+        {"disarmed", [](core::ScriptWatchdog& w) { w.Disarm(); }, false, false},
+        {"a thread that sleeps", [](core::ScriptWatchdog&) {}, false, true},
     };
     for (const auto& row : rows) {
         auto watchdog = Make();
         watchdog->Arm(50);
-        watchdog->CommandBegins("eval", false);
+        watchdog->CommandBegins("the engine's command");
         row.enter(*watchdog);
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        if (row.sleeps)
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        else
+            Spin(400, row.beats ? std::function<void()>([&] { watchdog->Beat(); }) : std::function<void()>());
         watchdog.reset();
         EXPECT_FALSE(fired) << row.what << ": " << Line();
     }

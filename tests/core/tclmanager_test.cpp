@@ -158,13 +158,13 @@ TEST_F(TclManager, AScriptThatNeverReturnsIsStoppedAtItsTimeLimitAndTheNextOneRu
     log.clear();
     EXPECT_FALSE(tcl().RunScriptFile("loop.qsc", core::CTclManager::Uncached));
     EXPECT_EQ(Logged("TCLScript: loop.qsc stopped: it ran longer than its time limit of 50 ms"), 1);
-    // A script from another machine has the shorter limit, except a whole file (a downloaded level's load).
+    // A script from another machine has the shorter limit, a whole file (a downloaded level's load) too.
     tcl().MarkNetworkOrigin();
     log.clear();
     EXPECT_FALSE(tcl().EvalText("while 1 {}"));
     EXPECT_EQ(Logged("time limit of 20 ms"), 1);
     EXPECT_FALSE(tcl().RunScriptFile("loop.qsc", core::CTclManager::Uncached));
-    EXPECT_EQ(Logged("TCLScript: loop.qsc stopped: it ran longer than its time limit of 50 ms"), 1);
+    EXPECT_EQ(Logged("TCLScript: loop.qsc stopped: it ran longer than its time limit of 20 ms"), 1);
 }
 
 // Scripts from another machine share a budget of time besides each evaluation's limit: once they used their

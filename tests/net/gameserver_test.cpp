@@ -2,12 +2,14 @@
 // with agreeing handles, state relay, chat, a shot request carried out, disconnect and removal; and a table of
 // hostile messages from a peer that plays a client, each refused while the server's game goes on.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -17,8 +19,10 @@
 #include <vector>
 
 #include "actors/netactor.h"
+#include "ai/classes.h"
 #include "app/classes.h"
 #include "app/configinfo.h"
+#include "app/messagebox.h"
 #include "app/messages.h"
 #include "app/services.h"
 #include "core/log.h"
@@ -128,6 +132,7 @@ protected:
         game::InstallGameClasses();
         render::InstallRenderClasses();
         net::InstallNetClasses();
+        actors::InstallAiClasses();
         core::SetClassImplementation("cplayerctrl2", ShipCtrl::ClassInit, ShipCtrl::ClassFactory);
         core::SetClassImplementation("cweaponsys", WeaponSys::ClassInit, WeaponSys::ClassFactory);
     }
@@ -1375,7 +1380,8 @@ TEST_F(GameSession, WhatTheServersTclLeavesBehindRunsOnlyUnderItsLimitWhoeverRun
     core::CTclManager* interp = core::GetTclManager();
     interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 50});
     struct Command {
-        // A command that waits for the player, as a video or a message box does.
+        // A command that waits for the player, as a video or a message box does: for this machine's own scripts the
+        // wait is not their time, for the host's it is.
         static int WaitForPlayer(ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) {
             core::CTclManager::PlayerWait waiting;
             Tcl_Time now;
@@ -1413,8 +1419,11 @@ TEST_F(GameSession, WhatTheServersTclLeavesBehindRunsOnlyUnderItsLimitWhoeverRun
     objects().UpdateTimers(0.016f);
     EXPECT_EQ(Logged(stopped), 1);
     EXPECT_TRUE(client->IsConnected());
-    tcl("waitforplayer; waitforplayer; set ::watched 1");
+    Ok("waitforplayer; waitforplayer; for {set i 0} {$i < 100} {incr i} {}; set ::watched 1");
     EXPECT_EQ(Ok("set ::watched"), "1");
+    tcl("waitforplayer; set ::watched 2");
+    EXPECT_EQ(Ok("set ::watched"), "1");
+    EXPECT_EQ(Logged("\"waitforplayer; set ::watched 2\" stopped: it ran longer than its time limit of 50 ms"), 1);
     EXPECT_FALSE(interp->NetworkScriptsExhausted());
     // The match ends and the interpreter is made anew: the host's exit script runs once, bounded; the level's own
     // procedure runs as the level's.
@@ -1941,6 +1950,168 @@ TEST_F(GameSession, NoSingleCommandOfTheHostsTclFreezesOrCrashesTheClient) {
     EXPECT_EQ(Logged(std::string(201, 'x')), 0);
     EXPECT_EQ(Ok("info exists ::s"), "0");
     EXPECT_EQ(Ok("array exists ::a"), "0");
+    std::lock_guard lock(watchdogMutex);
+    EXPECT_EQ(watchdogLine, "");
+}
+
+// A box the player would answer, counted: a host's code must never reach one.
+class CountingBoxes final : public app::IMessageBoxPresenter {
+public:
+    bool CanPresent() const override { return true; }
+    int Present(app::CMessageBox&) override {
+        ++shown;
+        return 1;
+    }
+    int shown = 0;
+};
+
+// The host's code is held to one clock that never stops for it, in the game thread's processor time: an engine's loop
+// driven by the host's count or by the pairs of what it made stops at the end of the call's time and its command fails,
+// a box it causes is logged and not waited for, a downloaded level's load has the call's time for its scripts, and
+// what it prints or logs is cut to so much a second. Before, each of these held a client silent for seconds to minutes
+// (a pool of three million members built inside one command where the watchdog paused; 19,900 boxes, each waiting for
+// the player; a level's 50 s loop run to its end; 10 MB printed by one call). None is ended by the watchdog: the check
+// or the limit stops it first.
+TEST_F(GameSession, TheHostsCodeHasOneClockThatNeverStopsForIt) {
+    core::CTclManager* interp = core::GetTclManager();
+    std::mutex watchdogMutex;
+    std::string watchdogLine;
+    interp->SetWatchdogAction([&](const std::string& line) {
+        std::lock_guard lock(watchdogMutex);
+        watchdogLine = line;
+    });
+    core::ScriptBounds bounds;
+    bounds.commandMs = 1500;
+    interp->SetScriptBounds(bounds);
+    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 250, .networkShareMs = 1u << 30});
+    CountingBoxes boxes;
+    core::ServiceAttachment<app::IMessageBoxPresenter> boxesAttached{app::messageBoxPresenterSlot, &boxes};
+    scripts.files["mpblast.qsc"] = "# class: cobj\n# the level's blast of a ship shot down\nset ::blasts 1\n";
+    // 5,000 states of distinct long names, made by this machine: only collecting them is the host's.
+    Ok("create cfsm /fsm/wide; for {set i 0} {$i < 5000} {incr i} {create cfsmstate /fsm/wide/[string repeat s "
+       "200]$i}");
+    auto hostile = HostileServer();
+    Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    const auto tcl = [&](const std::string& text) {
+        ASSERT_LE(text.size(), 255u) << text;
+        NetMessage m;
+        net::BuildTcl(m, text);
+        ToClient(*hostile, m);
+    };
+    const std::string spent = "stopped: scripts that came from another machine spent their time.";
+    const std::string noWait = "refused: scripts that came from another machine wait for no answer from the player";
+    // The call's time ran out: Tcl stops what comes after the failed command too, a catch around it or not.
+    const std::string stopped = "stopped: it ran longer than its time limit of 250 ms";
+    struct Row {
+        const char* tcl;
+        std::string error;  // in the error the client's interpreter gives
+        std::string logged; // the log says so, and names the host
+    } rows[] = {
+        // a pool built to the host's count, one member at a time
+        {"/sys/heapmgr.addheapentry mpblast pool 3000000 0", "heapmgr.addheapentry - " + spent, stopped},
+        {"/sys/heapmgr.addheapentry2 mpblast pool2 100000000 0 0", "heapmgr.addheapentry2 - " + spent, stopped},
+        // every pair of 5,000 states compared
+        {"/fsm/wide.collectstates", "wide.collectstates - " + spent, stopped},
+        // 200 states of one name: a box for each of 19,900 pairs
+        {"create cfsm /fsm/m; for {set i 0} {$i < 200} {incr i} {create cfsmstate /fsm/m/s$i; /fsm/m/s$i.setname s}; "
+         "/fsm/m.collectstates",
+         "m.collectstates - " + noWait + " (message box: ERROR: found duplicate statename!).",
+         "message box: ERROR: found duplicate statename! (not waited for: scripts that came from another machine wait "
+         "for no player)"},
+        // a word of a transition that is no condition
+        {"create cfsm /fsm/t; create cfsmstate /fsm/t/a; /fsm/t/a.addstatetransition a {bogus_word 1}",
+         "a.addstatetransition - " + noWait + " (message box:  missing token for: bogus_word).", ""},
+        // the level's own box, which pauses the level until it is answered
+        {"/sys/levelmgr.showmsgbox {Pick one} {} 1 0", "levelmgr.showmsgbox - " + noWait + " (message box: Pick one).",
+         ""},
+    };
+    log.clear();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.tcl);
+        const size_t lines = log.size();
+        Ok("catch {unset ::why}");
+        tcl(std::string("catch {") + row.tcl + "} ::why");
+        // Where Tcl itself saw the time run out first, not even the catch runs on.
+        const std::string why = Ok("if {[info exists ::why]} {set ::why} else {return {time limit exceeded}}");
+        EXPECT_TRUE(why.find(row.error) != std::string::npos || (why == "time limit exceeded" && row.logged == stopped))
+            << why;
+        int logged = 0;
+        for (size_t i = lines; i < log.size(); ++i)
+            logged += !row.logged.empty() && log[i].find(row.logged) != std::string::npos &&
+                      log[i].find("(host 127.0.0.1:") != std::string::npos;
+        EXPECT_EQ(logged > 0, !row.logged.empty());
+        EXPECT_TRUE(client->IsConnected());
+    }
+    EXPECT_EQ(boxes.shown, 0);
+    auto* level = Find<game::CLevelMgr>("/sys/levelmgr");
+    EXPECT_EQ(level->messageBox, nullptr);
+    EXPECT_FALSE(level->paused);
+    // This machine's own state machine shows its boxes, and waits for them.
+    Ok("create cfsm /fsm/own; create cfsmstate /fsm/own/a; create cfsmstate /fsm/own/b; /fsm/own/b.setname a; "
+       "/fsm/own.collectstates");
+    EXPECT_EQ(boxes.shown, 1);
+
+    // What the host prints and logs: 10 MB printed and 2 GB logged by one call.
+    testsupport::TempDir folder;
+    std::fflush(stdout);
+    const int saved = dup(1);
+    FILE* out = std::fopen((folder / "out.txt").c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    dup2(fileno(out), 1);
+    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .networkShareMs = 1u << 30});
+    tcl("set ::a [string repeat x 1000000]; time {tcl_puts $::a} 10; time {loginf $::a} 2000; set ::flooded 1");
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::fclose(out);
+    EXPECT_EQ(Ok("set ::flooded"), "1");
+    // The 19,900 boxes and the floods together: one burst of the meter, said to be cut once.
+    size_t logged = 0;
+    for (const std::string& line : log)
+        logged += line.size();
+    EXPECT_LT(logged, 80u << 10);
+    EXPECT_EQ(Logged("output of scripts that came from another machine dropped: they print and log no more than "
+                     "16384 bytes a second (host 127.0.0.1:"),
+              1);
+    EXPECT_LT(folder.Read("out.txt").size(), 80u << 10);
+    EXPECT_TRUE(client->IsConnected());
+    std::lock_guard lock(watchdogMutex);
+    EXPECT_EQ(watchdogLine, "");
+}
+
+// A downloaded level's scripts run on the host's clock while the level loads too: a main script that busy-loops, or
+// that spends its time in an engine's loop (a pool of a hundred million members), is stopped at the call's limit
+// instead of running for the minute of a load; the meshes and maps it loads do not count against that limit.
+TEST_F(GameSession, ADownloadedLevelsLoadRunsOnTheHostsClock) {
+    core::CTclManager* interp = core::GetTclManager();
+    std::mutex watchdogMutex;
+    std::string watchdogLine;
+    interp->SetWatchdogAction([&](const std::string& line) {
+        std::lock_guard lock(watchdogMutex);
+        watchdogLine = line;
+    });
+    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 250, .networkShareMs = 1u << 30});
+    scripts.files["mpblast.qsc"] = "# class: cobj\n";
+    struct Row {
+        const char* main;
+        const char* logged;
+    } rows[] = {
+        {"set ::started 1\nwhile 1 {}\nset ::loaded 1\n",
+         "TCLScript: main.qsc stopped: it ran longer than its time limit of 250 ms"},
+        {"set ::started 1\n/sys/heapmgr.addheapentry mpblast pool 100000000 0\nset ::loaded 1\n",
+         "TCLScript: main.qsc stopped: it ran longer than its time limit of 250 ms"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.main);
+        interp->Exit();
+        ASSERT_TRUE(interp->Init());
+        log.clear();
+        scripts.files["main.qsc"] = row.main;
+        interp->MarkNetworkOrigin();
+        EXPECT_FALSE(interp->RunScriptFile("main.qsc", core::CTclManager::Uncached));
+        EXPECT_EQ(Logged(row.logged), 1);
+        EXPECT_EQ(Ok("list [info exists ::started] [info exists ::loaded]"), "1 0");
+    }
     std::lock_guard lock(watchdogMutex);
     EXPECT_EQ(watchdogLine, "");
 }

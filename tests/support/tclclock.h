@@ -1,17 +1,28 @@
 #pragma once
-// Tcl's clock (what its time limits read), moved only by the test: by Advance, and by `step` microseconds each
-// time Tcl reads it, so that a script that never returns still reaches its limit after a known number of
-// readings without the test waiting for it.
+// Tcl's clock (what its time limits read) and every thread's processor time (what the interpreter's limits count),
+// moved only by the test: by Advance, and by `step` microseconds each time Tcl reads its clock, so that a script that
+// never returns still reaches its limit after a known number of readings without the test waiting for it. The game
+// thread gets `cpuPerMille` of each step as processor time: all of it by default, less on a busy machine, where it
+// waits for a core the rest of the time.
 #include <tcl.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/os/threadtime.h"
 
 namespace testsupport {
 
-struct TestTclClock {
+struct TestTclClock : platform::ThreadTimeSource {
     explicit TestTclClock(long stepUs = 0) : step(stepUs) {
         Tcl_QueryTimeProc(&oldGet, &oldScale, &oldData);
         Tcl_SetTimeProc(Get, Scale, this);
+        platform::SetThreadTimeSource(this);
     }
-    ~TestTclClock() { Tcl_SetTimeProc(oldGet, oldScale, oldData); }
+    ~TestTclClock() override {
+        platform::SetThreadTimeSource(nullptr);
+        Tcl_SetTimeProc(oldGet, oldScale, oldData);
+    }
     TestTclClock(const TestTclClock&) = delete;
     TestTclClock& operator=(const TestTclClock&) = delete;
 
@@ -21,15 +32,21 @@ struct TestTclClock {
         self->AdvanceUs(self->step);
     }
     static void Scale(Tcl_Time*, ClientData) {}
+    uint64_t NowUs() override { return us.load(std::memory_order_relaxed); }
     void Advance(long ms) { AdvanceUs(ms * 1000); }
-    void AdvanceUs(long us) {
-        now.usec += us;
+    void AdvanceUs(long by) {
+        now.usec += by;
         now.sec += now.usec / 1000000;
         now.usec %= 1000000;
+        us.fetch_add(static_cast<uint64_t>(by * cpuPerMille / 1000), std::memory_order_relaxed);
     }
+    // Microseconds on the wall since the clock was made.
+    uint64_t WallUs() const { return static_cast<uint64_t>(now.sec - 1000000) * 1000000 + now.usec; }
 
     Tcl_Time now{1000000, 0};
+    std::atomic<uint64_t> us{0};
     long step;
+    long cpuPerMille = 1000;
     Tcl_GetTimeProc* oldGet = nullptr;
     Tcl_ScaleTimeProc* oldScale = nullptr;
     ClientData oldData = nullptr;

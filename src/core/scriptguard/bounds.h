@@ -47,8 +47,9 @@ struct ScriptBounds {
     // Growth of the game's memory during one evaluation, and during all of those of one match.
     uint64_t memoryBytes = 256ull << 20;
     uint64_t matchMemoryBytes = 1ull << 30;
-    // The longest one command of such a script may run inside Tcl, where no time limit is looked at: past it the
-    // game ends (ScriptWatchdog). Commands of the engine's own, and waits for the player, do not count.
+    // The longest one command of such a script may hold the game thread (its processor time) without reaching a
+    // point where Tcl or an engine's loop looks at the budget: past it the game ends (ScriptWatchdog). Only a
+    // downloaded level's resource loads do not count.
     uint32_t commandMs = 2000;
 };
 

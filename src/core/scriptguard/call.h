@@ -13,6 +13,10 @@
 #include "core/scriptguard/values.h"
 #include "core/tclobjref.h"
 
+namespace core {
+class ScriptClock;
+}
+
 namespace core::scriptbounds {
 
 class AllowList;
@@ -63,6 +67,8 @@ struct BoundedCall {
     const Tcl_CmdInfo& self;
     // Whether the run is a visitor's, in an interpreter that runs this machine's own level: it leaves nothing behind.
     bool visiting = false;
+    // The clock the run's time limit counts.
+    const ScriptClock* clock = nullptr;
     FollowUp followUp = FollowUp::None;
     // The word that names the variable of the follow-up.
     int variableWord = 1;

@@ -1,19 +1,17 @@
 #include "core/scriptguard/gate.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/log.h"
 #include "core/scriptguard/allowlist.h"
+#include "core/scriptguard/clock.h"
 #include "core/scriptguard/guard.h"
 #include "core/scriptguard/watchdog.h"
-#include "core/tcltime.h"
+#include "platform/os/clock.h"
 
 namespace core {
 namespace {
-
-bool Before(const Tcl_Time& a, const Tcl_Time& b) {
-    return a.sec < b.sec || (a.sec == b.sec && a.usec < b.usec);
-}
 
 int64_t Ms(const Tcl_Time& t) {
     return static_cast<int64_t>(t.sec) * 1000 + t.usec / 1000;
@@ -38,10 +36,10 @@ char* DynamicText(const std::string& text) {
 } // namespace
 
 ScriptGate::ScriptGate(Tcl_Interp* interp, const Settings& settings)
-    : interp_(interp), limits_(settings.limits), bounds_(settings.bounds),
-      waitedForPlayerMs_(settings.waitedForPlayerMs), host_(settings.host), watchdogExpired_(settings.watchdogExpired),
-      allowList_(std::make_unique<scriptbounds::AllowList>()), lookups_(std::make_unique<scriptbounds::Lookups>()),
-      guard_(std::make_unique<ScriptGuard>(bounds_, *allowList_, *lookups_, [this] { return HostNote(); })) {}
+    : interp_(interp), limits_(settings.limits), bounds_(settings.bounds), clock_(settings.clock), host_(settings.host),
+      watchdogExpired_(settings.watchdogExpired), allowList_(std::make_unique<scriptbounds::AllowList>()),
+      lookups_(std::make_unique<scriptbounds::Lookups>()),
+      guard_(std::make_unique<ScriptGuard>(bounds_, *allowList_, *lookups_, clock_, [this] { return HostNote(); })) {}
 
 ScriptGate::~ScriptGate() {
     Detach();
@@ -147,6 +145,13 @@ void ScriptGate::Untrace() {
 }
 
 void ScriptGate::Detach() {
+    // The interpreter goes with a run under way: the thread's meter is no longer this gate.
+    if (open_) {
+        open_ = false;
+        SetThreadLogMeter(outerMeter_);
+        if (watchdog_ != nullptr)
+            watchdog_->Disarm();
+    }
     Untrace();
     for (CodeVariable& variable : codeVariables_) {
         if (interp_ != nullptr && variable.gate != nullptr)
@@ -188,9 +193,9 @@ bool ScriptGate::Enter(Kind kind, std::string label) {
         return false;
     Tcl_Time now;
     Tcl_GetTime(&now);
-    uint32_t limitMs = kind == Kind::Call ? limits_.networkCallMs : limits_.localMs;
+    uint32_t limitMs = limits_.networkCallMs;
     limitedByShare_ = false;
-    if (kind == Kind::Call && exhausted_.empty()) {
+    if (exhausted_.empty()) {
         const uint64_t used = TimeUsed(Ms(now));
         const uint64_t left = used < limits_.networkShareMs ? limits_.networkShareMs - used : 0;
         if (left == 0)
@@ -204,27 +209,31 @@ bool ScriptGate::Enter(Kind kind, std::string label) {
         Refuse(label);
         return false;
     }
-    Tcl_Time deadline = TimeAfter(now, limitMs);
-    hadOuter_ = Tcl_LimitTypeEnabled(interp_, TCL_LIMIT_TIME) != 0;
-    limitedByOuter_ = false;
-    if (hadOuter_) {
-        Tcl_LimitGetTime(interp_, &outer_);
-        if (Before(outer_, deadline)) {
-            deadline = outer_;
-            limitedByOuter_ = true;
-            limitedByShare_ = false;
-        }
+    // What such code prints and logs from here on passes the meter, the gate's own lines about it included.
+    outerMeter_ = SetThreadLogMeter(this);
+    const uint64_t reading = clock_.Read();
+    const uint64_t counted = clock_.CountedAt(reading);
+    const ScriptClock::Limit outer = clock_.GetLimit();
+    ScriptClock::Limit limit{counted + uint64_t{limitMs} * 1000, ScriptClock::None};
+    // The whole of a level's load, resources and all, has the limit of this machine's own scripts.
+    if (kind == Kind::LevelLoad)
+        limit.totalUs = clock_.TotalAt(reading) + uint64_t{limits_.localMs} * 1000;
+    if (outer.countedUs <= limit.countedUs) {
+        limit.countedUs = outer.countedUs;
+        limitedByShare_ = false;
     }
-    Tcl_LimitSetTime(interp_, &deadline);
-    Tcl_LimitTypeSet(interp_, TCL_LIMIT_TIME);
+    limit.totalUs = std::min(limit.totalUs, outer.totalUs);
+    outerCounted_ = outer.countedUs;
+    outerTotal_ = outer.totalUs;
+    clock_.SetLimit(limit, reading);
     Trace();
     open_ = true;
     used_ = true;
     kind_ = kind;
     label_ = std::move(label);
-    started_ = now;
+    started_ = counted;
     limitMs_ = limitMs;
-    waitedAtEntry_ = waitedForPlayerMs_;
+    loads_ = 0;
     // The watchdog's thread is there once such code ran at all, and watches only while the gate is open.
     if (watchdog_ == nullptr)
         watchdog_ = std::make_unique<ScriptWatchdog>(host_, watchdogExpired_);
@@ -247,7 +256,7 @@ int ScriptGate::Refuse(const std::string& label) {
     return TCL_ERROR;
 }
 
-void ScriptGate::Leave(int status) {
+void ScriptGate::Leave(int) {
     if (!open_ || interp_ == nullptr)
         return;
     open_ = false;
@@ -255,33 +264,47 @@ void ScriptGate::Leave(int status) {
     if (!whole_)
         Untrace();
     watchdog_->Disarm();
+    while (loads_ > 0) {
+        --loads_;
+        clock_.ResumeLoad();
+    }
     const std::string stopped = guard_->StopReason();
     const uint64_t grown = guard_->EndRun();
-    Tcl_Time now;
-    Tcl_GetTime(&now);
-    const uint64_t waited = waitedForPlayerMs_ - waitedAtEntry_;
+    const uint64_t reading = clock_.Read();
+    const uint64_t counted = clock_.CountedAt(reading);
+    const ScriptClock::Limit limit = clock_.GetLimit();
+    const bool spent = clock_.SpentAt(reading);
     if (!stopped.empty()) {
         LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s%s", label_.c_str(), stopped.c_str(), HostNote().c_str());
-    } else if (status == TCL_ERROR && !limitedByOuter_) {
-        // The deadline as it stands now: waiting for the player moved it.
-        Tcl_Time deadline;
-        Tcl_LimitGetTime(interp_, &deadline);
-        if (Tcl_LimitExceeded(interp_) || !Before(now, deadline)) {
-            if (limitedByShare_) {
-                exhausted_ = ShareSpentText();
-                LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s%s", label_.c_str(), exhausted_.c_str(),
-                          HostNote().c_str());
-            } else {
-                LogPrintf(LogLevel::Error, "TCLScript: %s stopped: it ran longer than its time limit of %u ms%s",
-                          label_.c_str(), limitMs_, HostNote().c_str());
-            }
+    } else if (spent) {
+        // Ended by the limit, or at it: a command that stopped at its end may have been caught, and the run ended
+        // right after it.
+        const bool byOuter =
+            (outerCounted_ != ScriptClock::None && limit.countedUs == outerCounted_ && counted >= limit.countedUs) ||
+            (outerTotal_ != ScriptClock::None && limit.totalUs == outerTotal_ &&
+             clock_.TotalAt(reading) >= limit.totalUs);
+        if (byOuter) {
+            // The evaluation this one runs in ran out: its stop is its own to tell.
+        } else if (limitedByShare_ && counted >= limit.countedUs) {
+            exhausted_ = ShareSpentText();
+            LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s%s", label_.c_str(), exhausted_.c_str(),
+                      HostNote().c_str());
+        } else if (counted >= limit.countedUs) {
+            LogPrintf(LogLevel::Error, "TCLScript: %s stopped: it ran longer than its time limit of %u ms%s",
+                      label_.c_str(), limitMs_, HostNote().c_str());
+        } else {
+            LogPrintf(LogLevel::Error,
+                      "TCLScript: %s stopped: the level's load, its resources included, ran longer than its time "
+                      "limit of %u ms%s",
+                      label_.c_str(), limits_.localMs, HostNote().c_str());
         }
     }
+    Tcl_Time now;
+    Tcl_GetTime(&now);
+    const uint64_t spentMs = (counted - std::min(counted, started_)) / 1000;
+    runs_.emplace_back(Ms(now), spentMs);
+    runsSum_ += spentMs;
     if (kind_ == Kind::Call) {
-        const uint64_t ran = MsBetween(started_, now);
-        const uint64_t spent = ran > waited ? ran - waited : 0;
-        runs_.emplace_back(Ms(now), spent);
-        runsSum_ += spent;
         growth_ += grown;
         const uint64_t matchBytes = bounds_.matchMemoryBytes;
         if (exhausted_.empty() && growth_ > matchBytes) {
@@ -290,25 +313,65 @@ void ScriptGate::Leave(int status) {
             LogPrintf(LogLevel::Error, "TCLScript: %s%s", exhausted_.c_str(), HostNote().c_str());
         }
     }
-    // The outer evaluation's limit comes back, moved on by the time waited for the player meanwhile; setting it
-    // also clears a limit this run ran out of.
-    if (hadOuter_) {
-        Tcl_Time outer = TimeAfter(outer_, waited);
-        Tcl_LimitSetTime(interp_, &outer);
-        Tcl_LimitTypeSet(interp_, TCL_LIMIT_TIME);
-    } else {
-        Tcl_LimitTypeReset(interp_, TCL_LIMIT_TIME);
+    // The outer evaluation's limit comes back (setting it also clears a limit this run ran out of).
+    clock_.SetLimit({outerCounted_, outerTotal_}, reading);
+    SetThreadLogMeter(outerMeter_);
+    outerMeter_ = nullptr;
+}
+
+bool ScriptGate::BudgetSpent() {
+    if (!open_)
+        return false;
+    if (watchdog_ != nullptr)
+        watchdog_->Beat();
+    return clock_.MaybeSpent() || !guard_->StopReason().empty();
+}
+
+void ScriptGate::LoadBegins() {
+    // Only the load of a downloaded level holds the call's clock; a call in the match pays for what it loads.
+    if (!open_ || kind_ != Kind::LevelLoad)
+        return;
+    ++loads_;
+    clock_.PauseLoad();
+    watchdog_->PauseBegins();
+}
+
+void ScriptGate::LoadEnds() {
+    if (!open_ || loads_ == 0)
+        return;
+    --loads_;
+    clock_.ResumeLoad();
+    watchdog_->PauseEnds();
+}
+
+bool ScriptGate::AdmitOutput(size_t bytes) {
+    const uint64_t now = platform::NowMs();
+    if (outputTokens_ < 0.0) {
+        outputTokens_ = limits_.outputBurstBytes;
+    } else if (now > outputAt_) {
+        outputTokens_ =
+            std::min<double>(limits_.outputBurstBytes, outputTokens_ + static_cast<double>(now - outputAt_) *
+                                                                           limits_.outputBytesPerSecond / 1000.0);
     }
+    outputAt_ = now;
+    if (static_cast<double>(bytes) <= outputTokens_) {
+        outputTokens_ -= static_cast<double>(bytes);
+        return true;
+    }
+    if (!outputDropSaid_) {
+        outputDropSaid_ = true;
+        // Past the meter: SetThreadLogMeter lets this line through as the meter's own.
+        LogPrintf(LogLevel::Warning,
+                  "output of scripts that came from another machine dropped: they print and log no more than %u "
+                  "bytes a second%s",
+                  limits_.outputBytesPerSecond, HostNote().c_str());
+    }
+    return false;
 }
 
-void ScriptGate::PlayerWaitBegins() {
-    if (watchdog_ != nullptr)
-        watchdog_->PlayerWaitBegins();
-}
-
-void ScriptGate::PlayerWaitEnds() {
-    if (watchdog_ != nullptr)
-        watchdog_->PlayerWaitEnds();
+bool ScriptGate::Admit(LogLevel, std::string_view text) {
+    // The line as it reaches the log: its level's word, the text and the line's end.
+    return AdmitOutput(text.size() + 8);
 }
 
 std::string ScriptGate::HostNote() const {

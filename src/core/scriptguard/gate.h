@@ -17,13 +17,17 @@
 // in a whole interpreter it lives as long as the interpreter, and a command that runs while the gate is shut (one
 // that found a way in past the Tcl manager) is refused.
 //
-// On the way in the gate sets Tcl's time limit (the call's limit, no later than what is left of the share of time
-// such code has, nor than the limit of an evaluation under way) and starts counting the game's memory; on the way
-// out it puts the outer limit back, counts the time against the share (time waiting for the player left out),
-// looks at the memory, logs a stop once and, when the share or the match's memory is used up, marks such code
-// exhausted: from then on it is refused at once (the client leaves the match), and this machine's code goes on.
-// While it is open a ScriptWatchdog, made at the first entry, watches from its own thread that no one command holds
-// Tcl past the bound of a command. Game thread only.
+// On the way in the gate sets the time limit (ScriptClock: the call's limit, no later than what is left of the
+// share of time such code has, nor than the limit of an evaluation under way) and starts counting the game's memory;
+// on the way out it puts the outer limit back, counts the time against the share, looks at the memory, logs a stop
+// once and, when the share or the match's memory is used up, marks such code exhausted: from then on it is refused
+// at once (the client leaves the match), and this machine's code goes on. The clock counts everything such code
+// starts, the engine's commands and the events they fire included, in the game thread's processor time; it stands
+// still only while a downloaded level's resources load, which the whole of the load's limit still counts. The
+// engine's loops ask BudgetSpent as they go and fail once it is; a box such code causes is not waited for. What such
+// code prints or logs passes a meter of bytes a second. While the gate is open a ScriptWatchdog, made at the first
+// entry, watches from its own thread that no one command holds the game past the bound of a command. Game thread
+// only.
 #include <tcl.h>
 
 #include <cstdint>
@@ -35,6 +39,7 @@
 #include <string>
 #include <utility>
 
+#include "core/log.h"
 #include "core/scriptguard/bounds.h"
 
 namespace core {
@@ -43,32 +48,36 @@ namespace scriptbounds {
 class AllowList;
 class Lookups;
 } // namespace scriptbounds
+class ScriptClock;
 class ScriptGuard;
 class ScriptWatchdog;
 
-// How long one outermost evaluation may run, in milliseconds, wall clock. Honest scripts stay far below: a level's
-// whole script, which loads its meshes, maps and textures as it goes, takes seconds on a slow machine, and an event,
-// a timed script or a host's remote Tcl line takes milliseconds.
+// How long one outermost evaluation may run, in milliseconds of the game thread's processor time (ScriptClock).
+// Honest scripts stay far below: a level's whole script, which loads its meshes, maps and textures as it goes, takes
+// seconds on a slow machine, and an event, a timed script or a host's remote Tcl line takes milliseconds.
 struct ScriptTimeLimits {
-    // Every evaluation of this machine's own scripts, and a whole script file from another machine (the load of a
-    // downloaded level).
+    // Every evaluation of this machine's own scripts, and the whole of a downloaded level's load, its resources
+    // included.
     uint32_t localMs = 60000;
-    // Any other evaluation of code from another machine.
+    // Any evaluation of code from another machine, a downloaded level's load too (less its resources' loading).
     uint32_t networkCallMs = 2000;
-    // What all of those may use together: at most networkShareMs of any networkWindowMs. An honest level spends a
-    // few milliseconds of each frame in its scripts.
+    // What all of those may use together: at most networkShareMs of any networkWindowMs (wall clock). An honest
+    // level spends a few milliseconds of each frame in its scripts.
     uint32_t networkShareMs = 3000;
     uint32_t networkWindowMs = 10000;
+    // What such code may print and log: a burst of outputBurstBytes, and outputBytesPerSecond on (wall clock).
+    uint32_t outputBurstBytes = 64u << 10;
+    uint32_t outputBytesPerSecond = 16u << 10;
 };
 
-class ScriptGate {
+class ScriptGate final : public LogMeter {
 public:
     // What the gate reads where its owner keeps it, so that a change there reaches it at once.
     struct Settings {
         const ScriptTimeLimits& limits;
         const ScriptBounds& bounds;
-        // All the time evaluations spent waiting for the player so far (ms of Tcl's clock): not their own.
-        const uint64_t& waitedForPlayerMs;
+        // The interpreter's clock, which evaluations of this machine's own scripts share.
+        ScriptClock& clock;
         // The host such code came from ("address:port"; empty when none is known), asked from any thread.
         std::function<std::string()> host;
         // What the watchdog does with its line when one command held the game past its bound (on its own thread);
@@ -78,7 +87,7 @@ public:
 
     // For the fresh interpreter, before the engine's commands go into it.
     ScriptGate(Tcl_Interp* interp, const Settings& settings);
-    ~ScriptGate();
+    ~ScriptGate() override;
     ScriptGate(const ScriptGate&) = delete;
     ScriptGate& operator=(const ScriptGate&) = delete;
 
@@ -100,8 +109,8 @@ public:
     bool Used() const { return used_; }
 
     // A call (remote Tcl, an event, a timed script, any evaluation of a whole interpreter) or the load of a
-    // downloaded level's whole script, which has the limits of this machine's own scripts and is not counted
-    // against the share.
+    // downloaded level's whole script, which is a call whose resources' loading only the load's own limit (that of
+    // this machine's own scripts) counts.
     enum class Kind { Call, LevelLoad };
     // Such code begins, from an evaluation the Tcl manager starts; `label` names it in the log. False, with the
     // refusal as the interpreter's result, once such code has used up what it may use. Nested entries are part of
@@ -113,10 +122,16 @@ public:
     // joins more substitutions than the bound.
     bool CheckScript(Tcl_Obj* script);
 
-    // The game waits for the player (a cutscene, a box): not the time of such code, which the watchdog leaves alone
-    // meanwhile.
-    void PlayerWaitBegins();
-    void PlayerWaitEnds();
+    // Whether the budget of the run under way is spent (its time limit, its share, or a stop of the guard's): an
+    // engine's loop asks as it goes, and fails when it is. Asking beats the watchdog: the loop is not stuck.
+    bool BudgetSpent();
+    // A level's resources load (a mesh, a map, a texture, a sound): while a downloaded level loads, its call's clock
+    // stands still and the watchdog does not watch. Elsewhere such code pays for what it loads. Nests.
+    void LoadBegins();
+    void LoadEnds();
+    // Whether the run under way may print or log `bytes` more: false past the meter, which says so in the log once.
+    bool AdmitOutput(size_t bytes);
+    bool Admit(LogLevel level, std::string_view text) override;
     // " (host 10.0.0.7:40000)", naming the host such code came from at the end of a log line; empty when none is
     // known.
     std::string HostNote() const;
@@ -153,7 +168,7 @@ private:
     Tcl_Interp* interp_;
     const ScriptTimeLimits& limits_;
     const ScriptBounds& bounds_;
-    const uint64_t& waitedForPlayerMs_;
+    ScriptClock& clock_;
     const std::function<std::string()> host_;
     const std::function<void(const std::string& line)>& watchdogExpired_;
     std::unique_ptr<scriptbounds::AllowList> allowList_;
@@ -169,13 +184,13 @@ private:
     bool open_ = false;
     Kind kind_ = Kind::Call;
     std::string label_;
-    Tcl_Time started_{};
+    uint64_t started_ = 0; // the clock's count at the entry
     uint32_t limitMs_ = 0;
     bool limitedByShare_ = false;
-    bool limitedByOuter_ = false;
-    bool hadOuter_ = false;
-    Tcl_Time outer_{};
-    uint64_t waitedAtEntry_ = 0;
+    uint64_t outerCounted_ = 0;
+    uint64_t outerTotal_ = 0;
+    int loads_ = 0; // resource loads under way that hold the clock
+    LogMeter* outerMeter_ = nullptr;
 
     // Runs of calls: when each ended and how long it ran (ms).
     std::deque<std::pair<int64_t, uint64_t>> runs_;
@@ -183,6 +198,11 @@ private:
     uint64_t growth_ = 0; // the game's memory grown during them, in bytes
     std::string exhausted_;
     std::set<std::string, std::less<>> logged_;
+    // The output meter: bytes that may still go out, as of when (ms of the engine's clock), and whether a drop was
+    // said.
+    double outputTokens_ = -1.0;
+    uint64_t outputAt_ = 0;
+    bool outputDropSaid_ = false;
 };
 
 } // namespace core

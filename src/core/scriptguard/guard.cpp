@@ -1,6 +1,7 @@
 #include "core/scriptguard/guard.h"
 
 #include "core/log.h"
+#include "core/scriptguard/clock.h"
 #include "core/scriptguard/watchdog.h"
 #include "platform/os/memorystatus.h"
 
@@ -12,12 +13,6 @@ constexpr size_t MostLoggedRefusals = 256;
 // How often the game's memory is read: every so many commands, or sooner after so many bytes of results.
 constexpr uint32_t CommandsPerMemoryReading = 256;
 constexpr uint64_t BytesPerMemoryReading = 16u << 20;
-
-// Commands the watchdog does not watch: the engine's (its own loads keep their own bounds) and a wait, which its
-// form holds to the time limit; what such code runs from within them is watched again.
-bool Paused(const scriptbounds::ListedCommand& listing) {
-    return listing.family == scriptbounds::Family::Engine || listing.family == scriptbounds::Family::Waiting;
-}
 
 } // namespace
 
@@ -36,8 +31,9 @@ struct ScriptGuard::Kept {
 };
 
 ScriptGuard::ScriptGuard(const ScriptBounds& bounds, const scriptbounds::AllowList& allowList,
-                         const scriptbounds::Lookups& lookups, std::function<std::string()> hostNote)
-    : allowList_(allowList), lookups_(lookups), hostNote_(std::move(hostNote)), meter_(bounds) {
+                         const scriptbounds::Lookups& lookups, ScriptClock& clock,
+                         std::function<std::string()> hostNote)
+    : allowList_(allowList), lookups_(lookups), clock_(clock), hostNote_(std::move(hostNote)), meter_(bounds) {
     meter_.Learn();
 }
 
@@ -75,11 +71,14 @@ int ScriptGuard::Check(Tcl_Interp* interp, Tcl_Command command, const Tcl_CmdInf
     // returned, is not there for it.
     if (listing == nullptr || (visiting_ && listing->family == scriptbounds::Family::Code))
         return RefuseAbsent(interp, name());
+    // The command begins with the look at its words, which is linear in them but not free.
+    if (watchdog_ != nullptr)
+        watchdog_->CommandBegins(listing->name);
     ScriptVerdict verdict = meter_.Arguments(objc, objv);
     scriptbounds::FollowUp followUp = scriptbounds::FollowUp::None;
     int variableWord = 1;
     if (verdict.Ok() && listing->form != nullptr) {
-        scriptbounds::BoundedCall call{meter_, lookups_, allowList_, interp, objc, objv, info, visiting_};
+        scriptbounds::BoundedCall call{meter_, lookups_, allowList_, interp, objc, objv, info, visiting_, &clock_};
         verdict = listing->form(call);
         followUp = call.followUp;
         variableWord = call.variableWord;
@@ -112,8 +111,12 @@ int ScriptGuard::Check(Tcl_Interp* interp, Tcl_Command command, const Tcl_CmdInf
         Tcl_IncrRefCount(word);
     // Runs once the command has finished, with its result in the interpreter.
     Tcl_NRAddCallback(interp, AfterCommand, this, word, kept, const_cast<scriptbounds::ListedCommand*>(listing));
-    if (watchdog_ != nullptr)
-        watchdog_->CommandBegins(listing->name, Paused(*listing));
+    // A wait takes no processor time but holds the game: the clock counts it as if it did.
+    if (listing->family == scriptbounds::Family::Waiting && objc == 2) {
+        uint64_t ms = 0;
+        if (scriptbounds::CountOf(objv[1], ms))
+            clock_.Charge(ms * 1000);
+    }
     return TCL_OK;
 }
 
@@ -132,9 +135,16 @@ int ScriptGuard::AfterCommand(ClientData data[], Tcl_Interp* interp, int result)
         }
     } release{word, kept};
     if (self->watchdog_ != nullptr)
-        self->watchdog_->CommandEnds(listing != nullptr && Paused(*listing));
+        self->watchdog_->CommandEnds();
     if (result != TCL_OK || !self->running_)
         return result;
+    // An engine's command may have spent the time by itself, where Tcl does not look: the run stops here, as Tcl
+    // stops it at its limit.
+    if (listing != nullptr && listing->family == scriptbounds::Family::Engine && self->clock_.MaybeSpent()) {
+        Tcl_SetObjResult(interp, Tcl_NewStringObj("time limit exceeded", -1));
+        Tcl_SetErrorCode(interp, "TCL", "LIMIT", "TIME", nullptr);
+        return TCL_ERROR;
+    }
     Tcl_Obj* value = Tcl_GetObjResult(interp);
     ScriptVerdict verdict = self->meter_.Value(value);
     // A text the command made and put in a variable, besides its result (read only when that runs no script).
@@ -214,12 +224,9 @@ uint64_t ScriptGuard::EndRun() {
     return now > memoryAtStart_ ? now - memoryAtStart_ : 0;
 }
 
-void ScriptGuard::Stop(Tcl_Interp* interp, std::string reason) {
+void ScriptGuard::Stop(Tcl_Interp*, std::string reason) {
     stopReason_ = std::move(reason);
-    Tcl_Time now;
-    Tcl_GetTime(&now);
-    Tcl_LimitSetTime(interp, &now);
-    Tcl_LimitTypeSet(interp, TCL_LIMIT_TIME);
+    clock_.Stop();
 }
 
 bool ScriptGuard::HaltIfStopped(Tcl_Interp* interp) {

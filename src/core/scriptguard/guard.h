@@ -23,6 +23,7 @@
 
 namespace core {
 
+class ScriptClock;
 class ScriptWatchdog;
 
 class ScriptGuard {
@@ -30,7 +31,7 @@ public:
     // The allow-list and the look-ups are those captured from the fresh interpreter.
     // `hostNote` ends a log line with the host such code came from (empty when none is known).
     ScriptGuard(const ScriptBounds& bounds, const scriptbounds::AllowList& allowList,
-                const scriptbounds::Lookups& lookups, std::function<std::string()> hostNote);
+                const scriptbounds::Lookups& lookups, ScriptClock& clock, std::function<std::string()> hostNote);
     ScriptGuard(const ScriptGuard&) = delete;
     ScriptGuard& operator=(const ScriptGuard&) = delete;
 
@@ -43,7 +44,7 @@ public:
 
     // A run of such code begins: the memory it may grow the game's by is counted from now. A visitor's run (in an
     // interpreter that runs this machine's own level) leaves no code behind.
-    // Every command it begins and ends beats the watchdog, which pauses while an engine's command runs.
+    // Every command it begins beats the watchdog, the engine's commands too.
     void BeginRun(uint64_t memoryBytes, bool visiting, ScriptWatchdog* watchdog);
     // It ended: the game's memory grew by the result meanwhile.
     uint64_t EndRun();
@@ -59,7 +60,7 @@ private:
     static int AfterCommand(ClientData data[], Tcl_Interp* interp, int result);
     int Refuse(Tcl_Interp* interp, const std::string& command, const ScriptVerdict& verdict);
     int RefuseAbsent(Tcl_Interp* interp, const std::string& command);
-    // Stops the run under way: the interpreter's time limit runs out at once.
+    // Stops the run under way: the clock's limit runs out at once.
     void Stop(Tcl_Interp* interp, std::string reason);
     void CheckMemory(Tcl_Interp* interp);
     // True, with the reason as the interpreter's result, once the run under way has been stopped.
@@ -67,6 +68,7 @@ private:
 
     const scriptbounds::AllowList& allowList_;
     const scriptbounds::Lookups& lookups_;
+    ScriptClock& clock_;
     const std::function<std::string()> hostNote_;
     scriptbounds::ValueMeter meter_;
     ScriptWatchdog* watchdog_ = nullptr;

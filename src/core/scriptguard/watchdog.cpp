@@ -28,7 +28,7 @@ ScriptWatchdog::~ScriptWatchdog() {
 }
 
 void ScriptWatchdog::Arm(uint32_t boundMs) {
-    engineDepths_.clear();
+    pauses_ = 0;
     boundMs_.store(boundMs, std::memory_order_relaxed);
     armed_.store(true);
     Publish();
@@ -52,9 +52,8 @@ int ScriptWatchdog::Beat(ClientData data, Tcl_Interp*, int code) {
 }
 
 void ScriptWatchdog::Watch() {
-    using Clock = std::chrono::steady_clock;
     uint32_t seen = beat_.load(std::memory_order_relaxed);
-    Clock::time_point since = Clock::now();
+    uint64_t since = gameThread_.NowUs();
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         if (!armed_.load(std::memory_order_relaxed)) {
@@ -65,15 +64,16 @@ void ScriptWatchdog::Watch() {
             if (stopping_)
                 return;
             seen = beat_.load(std::memory_order_relaxed);
-            since = Clock::now();
+            since = gameThread_.NowUs();
         }
         const uint32_t bound = boundMs_.load(std::memory_order_relaxed);
-        // A few times a second; more often under a small bound, so that it is never passed by more than a fraction.
+        // A few times a second; more often under a small bound, so that it is never passed by more than a fraction
+        // (of the wall clock, which runs at least as fast as the game thread's processor time).
         const auto period = std::chrono::milliseconds(std::clamp<uint32_t>(bound / 8, 5, 250));
         if (stop_.wait_for(lock, period, [this] { return stopping_; }))
             return;
         const uint32_t beat = beat_.load(std::memory_order_relaxed);
-        const Clock::time_point now = Clock::now();
+        const uint64_t now = gameThread_.NowUs();
         const bool watching = (beat & 1u) != 0;
         if (watching)
             Tcl_AsyncMark(async_); // Tcl beats at the next point where it looks at its limits
@@ -82,11 +82,11 @@ void ScriptWatchdog::Watch() {
             since = now;
             continue;
         }
-        // The last beat came before `since`: Tcl has been inside one command at least this long.
-        const auto stalled = std::chrono::duration_cast<std::chrono::milliseconds>(now - since);
-        if (bound > 0 && stalled.count() >= bound) {
+        // The last beat came before `since`: the game thread has spent at least this long inside one command.
+        const uint64_t stalledMs = (now - std::min(now, since)) / 1000;
+        if (bound > 0 && stalledMs >= bound) {
             lock.unlock();
-            Fire(static_cast<uint32_t>(stalled.count()));
+            Fire(static_cast<uint32_t>(stalledMs));
             return;
         }
     }

@@ -1,16 +1,18 @@
 #pragma once
 // ScriptWatchdog: the backstop of the bounds of code from another machine. Tcl stops such code at its time limit,
-// but looks at the limit only between commands; a cost hidden inside one command (one that no bound foresaw) would
-// hold the game for as long as it lasts. A thread of the watchdog's own watches whether Tcl still reaches the points
-// where it looks at its limits while such code runs: a few times a second it asks Tcl (Tcl_AsyncMark) to beat at
-// the next such point, and every command such code begins beats too. When no beat came for longer than the bound
-// of one command, Tcl is stuck inside one command: the watchdog writes a line naming the host that sent the code
-// and ends the program at once, with exit code 1. Nothing is lost that way: the settings and the profiles are
-// written whole when they change, and nothing is written on the way out.
+// and the engine's loops ask whether its budget is spent, but both look only at certain points; a cost hidden between
+// two of them (inside one command that no bound foresaw, or an engine's loop that does not ask) would hold the game
+// for as long as it lasts. A thread of the watchdog's own watches whether the game thread still reaches such points
+// while such code runs: a few times a second it asks Tcl (Tcl_AsyncMark) to beat at the next point where Tcl looks
+// at its limits, and every command such code begins beats, as every question of an engine's loop about the budget
+// does. When the game thread spent more processor time than the bound of one command since the last beat, it is
+// stuck: the watchdog writes a line naming the host that sent the code and ends the program at once, with exit code
+// 1. Nothing is lost that way: the settings and the profiles are written whole when they change, and nothing is
+// written on the way out.
 //
-// An endless loop of Tcl's own (while 1 {}) beats all along and is left to Tcl's time limit. The watch pauses while
-// a command of the engine's runs (the engine's own loads keep their own bounds) and while the game waits for the
-// player; a command of such code that the engine runs meanwhile (an event's script) is watched again.
+// It counts the game thread's processor time, not the wall clock: a machine so busy that the game thread waits for
+// a core ends no honest command. An endless loop of Tcl's own (while 1 {}) beats all along and is left to the time
+// limit. The watch pauses only while a downloaded level's resources load (the load's own limit holds there).
 //
 // The game thread writes a relaxed atomic beat per command, and its state when it changes; nothing else is shared
 // but whether it is armed: while it is not, no such code runs and the thread sleeps until Arm wakes it.
@@ -25,13 +27,15 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
+
+#include "platform/os/threadtime.h"
 
 namespace core {
 
 class ScriptWatchdog {
 public:
-    // `host` names the host the code came from (any thread; empty when none is known). `expired` runs on the
+    // Made on the game thread, whose processor time it counts. `host` names the host the code came from (any thread;
+    // empty when none is known). `expired` runs on the
     // watchdog's thread with the line to write; by default the line goes to standard error past the log's lock (the
     // stuck thread may hold it) and the program ends at once.
     using Expired = std::function<void(const std::string& line)>;
@@ -41,40 +45,31 @@ public:
     ScriptWatchdog(const ScriptWatchdog&) = delete;
     ScriptWatchdog& operator=(const ScriptWatchdog&) = delete;
 
-    // Code from another machine begins to run: one command of it may hold Tcl for at most `boundMs`.
+    // Code from another machine begins to run on this thread (the game thread): one command of it may hold the
+    // thread for at most `boundMs` of its processor time.
     void Arm(uint32_t boundMs);
     // It ended.
     void Disarm();
-    // A command of it begins; `name` (kept, so static) names it in the line. An engine's command pauses the
-    // watch until it ends; one of such code that it runs in turn is watched again.
-    void CommandBegins(const char* name, bool engine) {
-        ++depth_;
-        if (engine)
-            engineDepths_.push_back(depth_);
+    // A command of it begins; `name` (kept, so static) names it in the line.
+    void CommandBegins(const char* name) {
         command_.store(name, std::memory_order_relaxed);
         Publish();
     }
-    void CommandEnds(bool engine) {
-        if (engine && !engineDepths_.empty())
-            engineDepths_.pop_back();
-        --depth_;
+    void CommandEnds() { Publish(); }
+    // An engine's loop asked about the budget: the thread is not stuck.
+    void Beat() { Publish(); }
+    // A downloaded level's resources load: not watched until it ended. Nests.
+    void PauseBegins() {
+        ++pauses_;
         Publish();
     }
-    // The game waits for the player: not Tcl's time.
-    void PlayerWaitBegins() {
-        ++playerWaits_;
-        Publish();
-    }
-    void PlayerWaitEnds() {
-        playerWaits_ -= playerWaits_ > 0;
+    void PauseEnds() {
+        pauses_ -= pauses_ > 0;
         Publish();
     }
 
     // Whether the watch is on now (the game thread's view).
-    bool Watching() const {
-        return armed_.load(std::memory_order_relaxed) && playerWaits_ == 0 &&
-               (engineDepths_.empty() || depth_ > engineDepths_.back());
-    }
+    bool Watching() const { return armed_.load(std::memory_order_relaxed) && pauses_ == 0; }
 
 private:
     static int Beat(ClientData data, Tcl_Interp* interp, int code);
@@ -92,15 +87,15 @@ private:
 
     // The game thread's own.
     uint32_t beats_ = 0;
-    int64_t depth_ = 0;
-    std::vector<int64_t> engineDepths_;
-    uint32_t playerWaits_ = 0;
+    uint32_t pauses_ = 0;
 
     // Shared with the watchdog's thread.
     std::atomic<uint32_t> beat_{0};
     std::atomic<bool> armed_{false};
     std::atomic<bool> asleep_{false}; // the thread waits for Arm
     std::atomic<uint32_t> boundMs_{0};
+    // The processor time of the thread that made the watchdog, the game thread.
+    const platform::ThreadTime gameThread_ = platform::ThreadTime::Current();
     std::atomic<const char*> command_{nullptr};
     std::mutex mutex_;
     std::condition_variable stop_;

@@ -1,0 +1,174 @@
+#include "core/scriptguard/clock.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/tcltime.h"
+#include "platform/os/threadtime.h"
+
+namespace core {
+
+ScriptClock::ScriptClock(Tcl_Interp* interp) : interp_(interp) {
+    if (interp_ != nullptr)
+        Tcl_LimitAddHandler(interp_, TCL_LIMIT_TIME, OnTimeLimit, this, nullptr);
+}
+
+ScriptClock::~ScriptClock() {
+    Detach();
+}
+
+void ScriptClock::Detach() {
+    if (interp_ == nullptr)
+        return;
+    Tcl_LimitTypeReset(interp_, TCL_LIMIT_TIME);
+    Tcl_LimitRemoveHandler(interp_, TCL_LIMIT_TIME, OnTimeLimit, this);
+    interp_ = nullptr;
+}
+
+namespace {
+
+// How old a reading may be for the limit of this machine's own evaluations.
+constexpr int64_t RecentUs = 20'000;
+
+int64_t WallUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+uint64_t ScriptClock::Read() const {
+    lastCpuUs_ = platform::ThreadTime::Current().NowUs();
+    lastWallUs_ = WallUs();
+    return lastCpuUs_ + chargedUs_;
+}
+
+uint64_t ScriptClock::ReadRecent() const {
+    // A test's clock moves only as it is read: it is read every time.
+    if (lastWallUs_ < 0 || platform::ThreadTimeReplaced() || WallUs() - lastWallUs_ > RecentUs)
+        return Read();
+    return lastCpuUs_ + chargedUs_;
+}
+
+uint64_t ScriptClock::CountedAt(uint64_t reading) const {
+    const uint64_t at = CountedStill() ? countedStillAt_ : reading;
+    return at - std::min(at, countedOffUs_);
+}
+
+uint64_t ScriptClock::TotalAt(uint64_t reading) const {
+    const uint64_t at = TotalStill() ? totalStillAt_ : reading;
+    return at - std::min(at, totalOffUs_);
+}
+
+void ScriptClock::SetLimit(const Limit& limit, uint64_t reading) {
+    limit_ = limit;
+    stopped_ = false;
+    if (interp_ == nullptr)
+        return;
+    if (!limit_.Set()) {
+        Tcl_LimitTypeReset(interp_, TCL_LIMIT_TIME);
+        return;
+    }
+    Arm(reading);
+    Tcl_LimitTypeSet(interp_, TCL_LIMIT_TIME);
+}
+
+void ScriptClock::ClearLimit() {
+    SetLimit({}, 0);
+}
+
+bool ScriptClock::SpentAt(uint64_t reading) const {
+    if (!limit_.Set())
+        return false;
+    return stopped_ || CountedAt(reading) >= limit_.countedUs || TotalAt(reading) >= limit_.totalUs;
+}
+
+bool ScriptClock::MaybeSpent() const {
+    if (!limit_.Set() || (!stopped_ && !platform::ThreadTimeReplaced() && WallUs() < earliestWallUs_))
+        return false;
+    return SpentAt(Read());
+}
+
+uint64_t ScriptClock::LeftAt(uint64_t reading) const {
+    if (!limit_.Set())
+        return None;
+    if (stopped_)
+        return 0;
+    const auto left = [](uint64_t limit, uint64_t now) { return limit == None ? None : limit - std::min(limit, now); };
+    return std::min(left(limit_.countedUs, CountedAt(reading)), left(limit_.totalUs, TotalAt(reading)));
+}
+
+void ScriptClock::Stop() {
+    const uint64_t reading = Read();
+    if (!limit_.Set())
+        limit_.countedUs = CountedAt(reading);
+    stopped_ = true;
+    if (interp_ == nullptr)
+        return;
+    Arm(reading);
+    Tcl_LimitTypeSet(interp_, TCL_LIMIT_TIME);
+}
+
+void ScriptClock::Arm(uint64_t reading) {
+    Tcl_Time now;
+    Tcl_GetTime(&now);
+    // Past a day the moment is as good as never; Tcl's clock counts seconds in a long.
+    const uint64_t left = std::min<uint64_t>(LeftAt(reading), 86'400'000'000ull);
+    earliestWallUs_ = WallUs() + static_cast<int64_t>(left);
+    Tcl_Time at = TimeAfter(now, left / 1000);
+    at.usec += static_cast<long>(left % 1000);
+    if (at.usec >= 1000000) {
+        at.usec -= 1000000;
+        ++at.sec;
+    }
+    Tcl_LimitSetTime(interp_, &at);
+}
+
+void ScriptClock::OnTimeLimit(ClientData data, Tcl_Interp* interp) {
+    auto* self = static_cast<ScriptClock*>(data);
+    if (self->interp_ != interp || !self->limit_.Set())
+        return;
+    const uint64_t reading = self->Read();
+    if (self->SpentAt(reading))
+        return;
+    // Tcl's moment came before the count did: the game thread waited for a core, or a pause held the count.
+    self->Arm(reading);
+}
+
+void ScriptClock::PausePlayer() {
+    const bool counted = CountedStill(), total = TotalStill();
+    ++playerDepth_;
+    Moved(counted, total);
+}
+
+void ScriptClock::ResumePlayer() {
+    const bool counted = CountedStill(), total = TotalStill();
+    playerDepth_ -= playerDepth_ > 0;
+    Moved(counted, total);
+}
+
+void ScriptClock::PauseLoad() {
+    const bool counted = CountedStill(), total = TotalStill();
+    ++loadDepth_;
+    Moved(counted, total);
+}
+
+void ScriptClock::ResumeLoad() {
+    const bool counted = CountedStill(), total = TotalStill();
+    loadDepth_ -= loadDepth_ > 0;
+    Moved(counted, total);
+}
+
+void ScriptClock::Moved(bool countedWasStill, bool totalWasStill) {
+    const uint64_t raw = Read();
+    if (!countedWasStill && CountedStill())
+        countedStillAt_ = raw;
+    else if (countedWasStill && !CountedStill())
+        countedOffUs_ += raw - std::min(raw, countedStillAt_);
+    if (!totalWasStill && TotalStill())
+        totalStillAt_ = raw;
+    else if (totalWasStill && !TotalStill())
+        totalOffUs_ += raw - std::min(raw, totalStillAt_);
+}
+
+} // namespace core

@@ -1,0 +1,104 @@
+#pragma once
+// ScriptClock: what the interpreter's time limits count, and Tcl's time limit held to it. A limit counts the
+// processor time of the thread that evaluates (the game thread), never the wall clock: a busy machine, which keeps
+// the game thread waiting for a core, neither stops nor ends an honest script. Besides the processor time it counts
+// what was charged to it (a script's own wait, which takes no processor time but holds the game all the same), and
+// it leaves out what was paused: the time the player takes to answer (for this machine's own scripts) and a level's
+// resources loading (meshes, maps, textures, sounds), which only the whole of a level's load counts.
+//
+// Tcl looks at its time limit by the wall clock only. The clock sets it to the moment by which its own limit could
+// be reached at the earliest (now, plus what is left of it), and when Tcl reaches that moment, looks at what was
+// counted: when something is left, Tcl's limit moves on by as much, and the evaluation goes on; else Tcl stops it.
+// Game thread only.
+#include <tcl.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace core {
+
+class ScriptClock {
+public:
+    static constexpr uint64_t None = std::numeric_limits<uint64_t>::max();
+
+    // What a limit is reached at: a reading of Counted, and one of Total (None: no such limit).
+    struct Limit {
+        uint64_t countedUs = None;
+        uint64_t totalUs = None;
+        bool Set() const { return countedUs != None || totalUs != None; }
+    };
+
+    explicit ScriptClock(Tcl_Interp* interp);
+    ~ScriptClock();
+    ScriptClock(const ScriptClock&) = delete;
+    ScriptClock& operator=(const ScriptClock&) = delete;
+    // Takes Tcl's time limit off, before the interpreter is deleted. The destructor does it too.
+    void Detach();
+
+    // A reading of the game thread's processor time and the charged waits, in microseconds, from which Counted and
+    // Total are taken. Reading the processor time is a system call of a microsecond or two: an operation reads once.
+    uint64_t Read() const;
+    // The same, or one no older than a few milliseconds on the wall (it may count as much too many): for the limit of
+    // this machine's own evaluations, which are many and short and have a minute.
+    uint64_t ReadRecent() const;
+    // Microseconds of processor time and charged waits, less every pause: what a script's own work counts.
+    uint64_t Counted() const { return CountedAt(Read()); }
+    uint64_t CountedAt(uint64_t reading) const;
+    // The same with resource loads: what the whole of a level's load counts.
+    uint64_t Total() const { return TotalAt(Read()); }
+    uint64_t TotalAt(uint64_t reading) const;
+
+    // Tcl stops the evaluation under way once the limit is reached.
+    void SetLimit(const Limit& limit) { SetLimit(limit, limit.Set() ? Read() : 0); }
+    void SetLimit(const Limit& limit, uint64_t reading);
+    void ClearLimit();
+    const Limit& GetLimit() const { return limit_; }
+    // Whether the limit set is reached (or was made so by Stop).
+    bool Spent() const { return limit_.Set() && SpentAt(Read()); }
+    bool SpentAt(uint64_t reading) const;
+    // The same, without reading the processor time before the wall clock says it could be spent at all: for a look
+    // after every command of the engine's.
+    bool MaybeSpent() const;
+    // What is left of the limit (None while none is set).
+    uint64_t LeftUs() const { return limit_.Set() ? LeftAt(Read()) : None; }
+    uint64_t LeftAt(uint64_t reading) const;
+    // The limit counts as reached from now until it is set or cleared again: the evaluation under way unwinds.
+    void Stop();
+
+    // A wait that takes no processor time but holds the game: counted as if it did.
+    void Charge(uint64_t us) { chargedUs_ += us; }
+    // While the player answers (for this machine's own scripts): neither count moves on. While a level's resource
+    // loads: only Total moves on. Either nests.
+    void PausePlayer();
+    void ResumePlayer();
+    void PauseLoad();
+    void ResumeLoad();
+
+private:
+    static void OnTimeLimit(ClientData data, Tcl_Interp* interp);
+    // Sets Tcl's time limit to now plus what is left.
+    void Arm(uint64_t reading);
+    bool CountedStill() const { return playerDepth_ > 0 || loadDepth_ > 0; }
+    bool TotalStill() const { return playerDepth_ > 0; }
+    // Called after a pause began or ended, with whether each count stood still before.
+    void Moved(bool countedWasStill, bool totalWasStill);
+
+    Tcl_Interp* interp_;
+    Limit limit_;
+    bool stopped_ = false;
+    uint64_t chargedUs_ = 0;
+    // The last reading of the processor time, and when on the wall (steady clock, microseconds) it was taken.
+    mutable uint64_t lastCpuUs_ = 0;
+    mutable int64_t lastWallUs_ = -1;
+    // The moment on the same wall clock before which the limit cannot be reached.
+    int64_t earliestWallUs_ = 0;
+    // Pauses: how deep, and for each count the time it stood still before and since when it stands still now.
+    int playerDepth_ = 0;
+    int loadDepth_ = 0;
+    uint64_t countedOffUs_ = 0;
+    uint64_t countedStillAt_ = 0;
+    uint64_t totalOffUs_ = 0;
+    uint64_t totalStillAt_ = 0;
+};
+
+} // namespace core

@@ -1,0 +1,230 @@
+// The one clock of the interpreter's time limits: it counts the game thread's processor time, so a busy machine ends
+// no honest script; for code from another machine it counts everything that code starts (the engine's commands and
+// their loops, a wait inside them, a resource it loads in the match) and stands still only while a downloaded level's
+// resources load, which the load's own limit still counts. A box such code causes is logged, not waited for, and its
+// command fails; what it prints and logs is bounded per second. Tcl's clock and the processor time move only as the
+// test says, so nothing waits.
+#include "core/scriptguard/clock.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/commandbinding.h"
+#include "core/objmanager.h"
+#include "core/tclmanager.h"
+#include "support/fakeclock.h"
+#include "support/kernelfixture.h"
+#include "support/tclclock.h"
+#include "support/tempdir.h"
+
+namespace {
+
+// An object of the engine's whose commands spend the game thread's time as the engine's do.
+class Worker : public core::CBase {
+public:
+    testsupport::TestTclClock* clock = nullptr;
+    int steps = 0;
+};
+
+// "work N": a loop of N steps of 10 us each, driven by the script's count, that asks about the budget as it goes.
+bool Work(core::CBase* o, core::CCommandPrototype* p) {
+    auto* w = static_cast<Worker*>(o);
+    core::ScriptBudget budget;
+    for (w->steps = 0; w->steps < p->ArgInt(0); ++w->steps) {
+        if (budget.Spent())
+            return false;
+        w->clock->AdvanceUs(10);
+    }
+    return true;
+}
+// "wait MS": the player is waited for, as a box or a cutscene of this machine's own does.
+bool Wait(core::CBase* o, core::CCommandPrototype* p) {
+    core::CTclManager::PlayerWait waiting;
+    static_cast<Worker*>(o)->clock->Advance(p->ArgInt(0));
+    return true;
+}
+// "load MS": a resource loads.
+bool Load(core::CBase* o, core::CCommandPrototype* p) {
+    const core::ResourceLoad loading;
+    static_cast<Worker*>(o)->clock->Advance(p->ArgInt(0));
+    return true;
+}
+// "box TEXT": what a message box does before it waits.
+bool Box(core::CBase*, core::CCommandPrototype* p) {
+    if (core::GetTclManager()->MayWaitForPlayer(p->ArgString(0)))
+        p->SetResultString(0, "answered");
+    return true;
+}
+
+const core::CommandDef WorkerCommands[] = {
+    {"work", "v:i", "WORK", Work, "work COUNT"},
+    {"wait", "v:i", "WAIT", Wait, "wait MS"},
+    {"load", "v:i", "LOAD", Load, "load MS"},
+    {"box", "s:s", "BOX ", Box, "box TEXT"},
+};
+
+class ScriptClock : public testsupport::LoggedKernelTest {
+protected:
+    void SetUp() override {
+        LoggedKernelTest::SetUp();
+        objects().RegisterClass(
+            "cworker",
+            [](core::CClassDescriptor* d, core::CObjManager* kernel) {
+                d->SetParent(kernel->GetClass("cbase"));
+                core::RegisterCommandTable(d, WorkerCommands);
+                return true;
+            },
+            core::DoNothing, [](core::CClassDescriptor*) -> core::CBase* { return new Worker; });
+        Ok("create cworker /w");
+        worker = static_cast<Worker*>(objects().Lookup("/w"));
+        worker->clock = &clock;
+        tcl().SetTimeLimits({.localMs = 5000, .networkCallMs = 50, .networkShareMs = 60000, .networkWindowMs = 60000});
+    }
+    bool Net(const std::string& script) {
+        const bool ok = tcl().EvalNetworkText(script);
+        result = tcl().GetResultText().substr(0, tcl().GetResultText().find('\n'));
+        return ok;
+    }
+
+    testsupport::TestTclClock clock{100};
+    Worker* worker = nullptr;
+    std::string result;
+};
+
+// On a machine so busy that the game thread gets a tenth of a core, an endless loop still has its full limit of
+// processor time: it is stopped at the same count, ten times later on the wall.
+TEST_F(ScriptClock, ALimitCountsTheGameThreadsProcessorTimeNotTheWallClock) {
+    struct Row {
+        long cpuPerMille;
+        bool network;
+    } rows[] = {{1000, true}, {100, true}, {1000, false}, {100, false}};
+    tcl().SetTimeLimits({.localMs = 50, .networkCallMs = 50, .networkShareMs = 60000, .networkWindowMs = 60000});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.cpuPerMille) + (row.network ? " network" : " local"));
+        clock.cpuPerMille = row.cpuPerMille;
+        log.clear();
+        const uint64_t wall = clock.WallUs();
+        const uint64_t cpu = clock.NowUs();
+        EXPECT_FALSE(row.network ? Net("while 1 {}") : tcl().EvalText("while 1 {}"));
+        EXPECT_EQ(Logged("\"while 1 {}\" stopped: it ran longer than its time limit of 50 ms"), 1);
+        EXPECT_GE(clock.NowUs() - cpu, 50'000u);
+        EXPECT_LT(clock.NowUs() - cpu, 60'000u);
+        EXPECT_GE(clock.WallUs() - wall, 50'000u * 1000 / static_cast<uint64_t>(row.cpuPerMille));
+    }
+}
+
+// The clock of code from another machine stops for nothing it starts: an engine's loop asks the budget and fails once
+// it is spent, and a wait inside a command and a resource it loads in the match count. This machine's own scripts do
+// not pay for the player's answer.
+TEST_F(ScriptClock, ForCodeFromAnotherMachineNothingStopsTheClock) {
+    struct Row {
+        const char* script;
+        const char* error;  // the start of the error, once the clock ran out
+        const char* logged; // what the log says of it
+    } rows[] = {
+        {"/w.work 100000; set ::after 1",
+         "TCLScript: w.work - stopped: scripts that came from another machine spent "
+         "their time.",
+         "stopped: it ran longer than its time limit of 50 ms"},
+        {"/w.wait 1000; /w.work 1; set ::after 1", "time limit exceeded",
+         "stopped: it ran longer than its time limit of 50 ms"},
+        {"/w.load 1000; /w.work 1; set ::after 1", "time limit exceeded",
+         "stopped: it ran longer than its time limit of 50 ms"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.script);
+        log.clear();
+        EXPECT_FALSE(Net(row.script));
+        EXPECT_EQ(result.rfind(row.error, 0), 0u) << result;
+        EXPECT_EQ(Logged(row.logged), 1);
+        EXPECT_EQ(Ok("info exists ::after"), "0");
+    }
+    EXPECT_LT(worker->steps, 6000);
+    // The same as this machine's own: the loop runs to its count, the player's answer is not its time.
+    log.clear();
+    EXPECT_EQ(Ok("/w.wait 10000; /w.work 100000; set ::after 1"), "1");
+    EXPECT_EQ(worker->steps, 100000);
+    EXPECT_EQ(Logged("stopped"), 0);
+}
+
+// A downloaded level's load is a call of the host's code: its scripts have the call's limit, which stands still while
+// its resources load; the whole load, resources and all, has the limit of this machine's own scripts.
+TEST_F(ScriptClock, ADownloadedLevelsResourcesLoadOnTheLoadsOwnLimit) {
+    scripts.files["honest.qsc"] = "/w.load 2000\n/w.load 2000\nset ::loaded 1\n";
+    scripts.files["busy.qsc"] = "set ::started 1\nwhile 1 {}\nset ::loaded 2\n";
+    scripts.files["heavy.qsc"] = "/w.load 3000\n/w.load 3000\nset ::loaded 3\n";
+    tcl().MarkNetworkOrigin();
+    EXPECT_TRUE(tcl().RunScriptFile("honest.qsc", core::CTclManager::Uncached)) << tcl().GetResultText();
+    EXPECT_EQ(Ok("set ::loaded"), "1");
+    EXPECT_FALSE(tcl().RunScriptFile("busy.qsc", core::CTclManager::Uncached));
+    EXPECT_EQ(Logged("TCLScript: busy.qsc stopped: it ran longer than its time limit of 50 ms"), 1);
+    EXPECT_FALSE(tcl().RunScriptFile("heavy.qsc", core::CTclManager::Uncached));
+    EXPECT_EQ(Logged("TCLScript: heavy.qsc stopped: the level's load, its resources included, ran longer than its "
+                     "time limit of 5000 ms"),
+              1);
+    EXPECT_EQ(Ok("set ::loaded"), "1");
+    EXPECT_FALSE(tcl().NetworkScriptsExhausted());
+}
+
+// A box that code from another machine causes waits for no one: its text is logged, and the command that caused it
+// fails with it. This machine's own box is answered.
+TEST_F(ScriptClock, ABoxSuchCodeCausesIsLoggedNotWaitedForAndItsCommandFails) {
+    EXPECT_EQ(Ok("/w.box {message box: pick one}"), "answered");
+    EXPECT_FALSE(Net("catch {/w.box {message box: pick one}} ::why; set ::answered [/w.box {message box: again}]"));
+    EXPECT_EQ(result, "TCLScript: w.box - refused: scripts that came from another machine wait for no answer from the "
+                      "player (message box: again).");
+    EXPECT_NE(Ok("set ::why").find("(message box: pick one)"), std::string::npos);
+    EXPECT_EQ(Logged("message box: pick one (not waited for: scripts that came from another machine wait for no "
+                     "player)"),
+              1);
+    EXPECT_EQ(Ok("info exists ::answered"), "0");
+}
+
+// What code from another machine prints and logs passes a meter of bytes a second: a flood is cut, said once, and
+// what the next second allows goes out again. This machine's own output is not metered.
+TEST_F(ScriptClock, WhatSuchCodePrintsAndLogsIsBoundedPerSecond) {
+    testsupport::FakeClock engineClock;
+    tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 60000, .networkShareMs = 60000, .networkWindowMs = 60000});
+    // Each line of such code is cut to 200 bytes: about 310 of them make the burst of 64 KB, 78 a second's 16 KB.
+    const std::string flood = "for {set i 0} {$i < 1000} {incr i} {loginf [string repeat x 1000]}";
+    const auto lines = [&] { return Logged(std::string(200, 'x')); };
+    EXPECT_TRUE(Net(flood)) << result;
+    const int first = lines();
+    EXPECT_GE(first, 300);
+    EXPECT_LE(first, 320);
+    EXPECT_EQ(Logged("output of scripts that came from another machine dropped: they print and log no more than "
+                     "16384 bytes a second"),
+              1);
+    engineClock.Advance(1000);
+    EXPECT_TRUE(Net(flood));
+    EXPECT_GE(lines() - first, 74);
+    EXPECT_LE(lines() - first, 80);
+    EXPECT_EQ(Logged("dropped"), 1);
+    log.clear();
+    Ok(flood);
+    EXPECT_EQ(lines(), 1000);
+
+    // tcl_puts, into a file that stands for the game's standard output.
+    testsupport::TempDir folder;
+    fflush(stdout);
+    const int saved = dup(1);
+    FILE* out = std::fopen((folder.Path() + "/out.txt").c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    dup2(fileno(out), 1);
+    engineClock.Advance(10000);
+    EXPECT_TRUE(Net("for {set i 0} {$i < 1000} {incr i} {tcl_puts [string repeat y 1000]}"));
+    Ok("tcl_puts done");
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::fclose(out);
+    const std::string printed = folder.Read("out.txt");
+    EXPECT_LE(printed.size(), 70'000u);
+    EXPECT_GE(printed.size(), 50'000u);
+    EXPECT_EQ(printed.substr(printed.size() - 5), "done\n");
+}
+
+} // namespace
