@@ -177,6 +177,58 @@ TEST_F(ScriptGuard, MemoryGrowthStopsTheEvaluationAndThenTheScripts) {
     EXPECT_NE(Err("expr {1 + 1}").find("grew the game's memory by more than 40 MB"), std::string::npos);
 }
 
+// What the guard found within its bounds it holds: however often Tcl gives the memory of a freed text to the next
+// one, no text is made where a checked one was while the guard knows it.
+TEST_F(ScriptGuard, NoTextTakesThePlaceOfOneTheGuardChecked) {
+    const auto text = [](char c, int n) {
+        Tcl_Obj* value = Tcl_NewStringObj(std::string(static_cast<size_t>(n), c).c_str(), n);
+        Tcl_IncrRefCount(value);
+        return value;
+    };
+    core::scriptbounds::ValueMeter::CheckedSet seen;
+    for (int i = 0; i < 50; ++i) {
+        Tcl_Obj* checked = text('#', 10000);
+        seen.Add(checked, true);
+        EXPECT_TRUE(seen.Contains(checked, true));
+        Tcl_DecrRefCount(checked);
+        Tcl_Obj* other = text('[', 10000);
+        EXPECT_FALSE(seen.Contains(other)) << i;
+        Tcl_DecrRefCount(other);
+    }
+    // The same through Tcl: a comment evaluated and freed, then a text of brackets as long, fifty times over. Tcl's
+    // own allocator gives a text of this size the memory of the last one freed, also under the sanitizers.
+    tcl().MarkNetworkOrigin();
+    EXPECT_EQ(Ok("for {set i 0} {$i < 50} {incr i} {set t [string repeat # 10000]; eval $t; unset t; "
+                 "catch {string repeat {[} 10000} r; lappend out [string index $r 0]}; lsearch -exact $out {[}"),
+              "-1");
+}
+
+// What it holds is bounded: the largest texts go first, and all go when the guard lets go of them.
+TEST_F(ScriptGuard, TheTextsTheGuardHoldsAreBounded) {
+    using Set = core::scriptbounds::ValueMeter::CheckedSet;
+    constexpr int Large = 1 << 20;
+    std::vector<Tcl_Obj*> texts;
+    Set seen;
+    for (int i = 0; i < 24; ++i) {
+        texts.push_back(Tcl_NewStringObj(std::string(Large, static_cast<char>('a' + i)).c_str(), Large));
+        Tcl_IncrRefCount(texts.back());
+        seen.Add(texts.back());
+    }
+    int held = 0;
+    for (Tcl_Obj* value : texts)
+        held += value->refCount > 1;
+    EXPECT_LE(seen.HeldBytes(), Set::MostHeldBytes);
+    EXPECT_EQ(seen.HeldBytes(), static_cast<uint64_t>(held) * Large);
+    EXPECT_GE(held, 4);
+    EXPECT_TRUE(seen.Contains(texts.back()));
+    seen.Clear();
+    EXPECT_EQ(seen.HeldBytes(), 0u);
+    for (Tcl_Obj* value : texts) {
+        EXPECT_EQ(value->refCount, 1);
+        Tcl_DecrRefCount(value);
+    }
+}
+
 // One pass over a text finds how deep it nests, how many commands it would hold and its longest run of digits as
 // Tcl's number reader takes them, with backslash escapes counted as what they stand for.
 TEST(TextShape, OnePassFindsNestingCommandsAndDigitRuns) {

@@ -148,6 +148,7 @@ void ScriptGate::Untrace() {
 
 void ScriptGate::Detach() {
     Untrace();
+    guard_->Forget();
     for (CodeVariable& variable : codeVariables_) {
         if (interp_ != nullptr && variable.gate != nullptr)
             Tcl_UntraceVar2(interp_, variable.name.c_str(), nullptr, CodeVariableFlags, OnCodeVariable, &variable);
