@@ -72,6 +72,9 @@ TEST_F(ScriptGuard, OneCommandPastItsBoundIsRefusedBeforeItRuns) {
          "do no match of more than 100000000 steps"},
         {"regexp {(a{1,255}){1,255}b} [string repeat a 200]", "use no regular expression of more than 1000 states"},
         {"string first [string repeat a 50000]b [string repeat a 500000]", "do no search of more than 100000000 steps"},
+        // matches whose work grows with the square of the text: Tcl's matcher reads on from each place it tries
+        {"regexp -all {a|a*b} [string repeat a 60000]", "do no match of more than 100000000 steps"},
+        {"regexp {a.*b} [string repeat a 100000]", "do no match of more than 100000000 steps"},
         // waiting
         {"after 100000", "wait no longer than their time limit"},
     };
@@ -97,6 +100,7 @@ TEST_F(ScriptGuard, HonestScriptsGiveTheSameResults) {
         "set l {}; foreach i {1 2 3 4 5} {lappend l [expr {$i * $i}]}; join $l ,",
         "lmap r {{a 1} {b 2}} {join $r { }}",
         "regexp {(\\d+)$} player_12 -> n; set n",
+        "regexp {^(\\w+)_(\\d+)$} player_12 -> who n; list $who $n",
         "string map {a b c d} abcabc",
         "format {%s scored %d (%.1f%%)} pilot 3 42.5",
         "dict get [dict create a 1 b 2] b",
@@ -501,6 +505,11 @@ TEST_F(ScriptGuard, LargeHonestTablesAndTextsAreTaken) {
         {"expr {123456789012345678901234567890 % 97}", "52"},
         {"string length [string map {a \u00e9} [string repeat a 400000]]", "400000"},
         {"llength [split $::text { }]", "8001"},
+        // matches over the whole text, each stopping where its match stops
+        {"llength [regexp -all -inline {\\S+} $::text]", "8000"},
+        {"string length [regsub -all {\\s+} $::text _]", "38000"},
+        {"regexp -all {pilot|tower} $::text", "2000"},
+        {"regexp -indices {tower and back $} $::text at; set at", "37985 37999"},
     };
     for (const auto& row : rows) {
         EXPECT_TRUE(tcl().EvalNetworkText(row.tcl)) << row.tcl << "\n-> " << tcl().GetResultText();
