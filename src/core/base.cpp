@@ -152,7 +152,7 @@ void CBase::AddChild(CBase* child) {
             childIndex_->Add(at);
     }
     if (IObjectTree* tree = GetObjectTree())
-        tree->NoteTreeChanged();
+        tree->NoteNamed(child->name_);
 }
 
 void CBase::RemoveChild(CBase* child) {
@@ -168,15 +168,24 @@ void CBase::RemoveChild(CBase* child) {
     }
     child->parent_ = nullptr;
     if (IObjectTree* tree = GetObjectTree())
-        tree->NoteTreeChanged();
+        tree->NoteNamed(child->name_);
 }
 
 void CBase::SetName(std::string_view name) {
-    if (parent_ != nullptr && parent_->childIndex_)
+    IObjectTree* tree = GetObjectTree();
+    if (parent_ == nullptr) {
+        name_.assign(name);
+        if (tree != nullptr)
+            tree->NoteTreeChanged();
+        return;
+    }
+    if (parent_->childIndex_)
         parent_->childIndex_->Rename(this, name_, name);
+    if (tree != nullptr)
+        tree->NoteNamed(name_);
     name_.assign(name);
-    if (IObjectTree* tree = GetObjectTree())
-        tree->NoteTreeChanged();
+    if (tree != nullptr)
+        tree->NoteNamed(name_);
 }
 
 std::string CBase::GetFullName() const {
@@ -215,7 +224,7 @@ void CBase::DeleteChildren() {
         children_.pop_front();
         child->parent_ = nullptr;
         if (tree) {
-            tree->NoteTreeChanged();
+            tree->NoteNamed(child->name_);
             tree->ReleaseObject(child);
         } else {
             delete child;
