@@ -9,6 +9,11 @@
 //   row 5: an endless loop in a child interpreter, with and without its time limit (absent for such scripts)
 //   row 6: one command whose cost hides inside Tcl: deep nesting, a long run of digits read as a number, keys
 //          that collide in Tcl's hash tables, a long search, a long result, a long argument logged
+// and what hides behind the checks themselves:
+//   a text made where one the client checked was freed (a loop of comments and brackets)
+//   matches whose work grows with the square of the text
+//   what a host leaves in the level for every frame to pass over: objects, a container of names of objects that do
+//   not exist, offset controllers linked to such objects (the counters say the frames' longest time and look-ups)
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -28,6 +33,7 @@
 #include "core/tclmanager.h"
 #include "files/filemgr.h"
 #include "game/gamemanager.h"
+#include "game/levelmgr.h"
 #include "net/classes.h"
 #include "net/connection.h"
 #include "net/messages.h"
@@ -35,6 +41,10 @@
 #include "net/netmgr.h"
 #include "net/services.h"
 #include "platform/net/loopbackbackend.h"
+#include "sim/simclasses.h"
+#include "world/scene.h"
+#include "world/services.h"
+#include "world/worldclasses.h"
 
 namespace {
 
@@ -58,6 +68,8 @@ struct Match {
         files::InstallFilesClasses();
         game::InstallGameClasses();
         net::InstallNetClasses();
+        world::InstallWorldClasses();
+        sim::InstallSimClasses();
         kernel = std::make_unique<core::Kernel>();
         kernel->Eval("create cconfiginfo /sys/cfginfo");
         kernel->Eval("create cnetmgr /sys/netmgr");
@@ -229,6 +241,62 @@ ROW6(TrimWithALongSet, "string trim [string repeat x 998000] [string repeat a 99
 ROW6(MapWithManyKeys, "string map -nocase [lrepeat 1000 y v] [string repeat x 998000]");
 ROW6(LongMapResult, "set ::r [string length [string map {a b} [string repeat a 400000]]]");
 ROW6(LongArgumentLogged, "set a [string repeat x 1000000]; create cbase /o; time {catch {/o.setid $a}} 100");
+
+void BM_FreedTextTakenForAChecked(benchmark::State& state) {
+    OneCommand(state, "for {set i 0} {$i<200} {incr i} {set a [string repeat # 30000]; eval $a; unset a; "
+                      "if {![catch {set b [string repeat \\[ 30000]}]} {eval $b; break}}");
+}
+BENCHMARK(BM_FreedTextTakenForAChecked)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+#define QUADRATIC(name, tcl)                                                                                           \
+    void BM_QuadraticMatch_##name(benchmark::State& state) {                                                           \
+        OneCommand(state, tcl);                                                                                        \
+    }                                                                                                                  \
+    BENCHMARK(BM_QuadraticMatch_##name)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
+
+QUADRATIC(RegexpAll, "regexp -all {a|a*b} [string repeat a 60000]");
+QUADRATIC(OneRegexp, "regexp {x.*z$} [string repeat x 100000]");
+
+// The host fills the level in one evaluation; the time is the longest of the frames after it (the scene's tick,
+// where the offset controllers look for their links, and the containers' update).
+void BM_LeftInTheLevel(benchmark::State& state) {
+    Match& m = TheMatch();
+    for (auto _ : state) {
+        if (!m.Join()) {
+            state.SkipWithError("no join");
+            return;
+        }
+        m.kernel->Eval("catch {delete /gfx}; catch {delete /cnt}; catch {delete /ctrl}; create cscene /gfx/scene");
+        auto* level = dynamic_cast<game::CLevelMgr*>(m.kernel->Objects().Lookup("/sys/levelmgr"));
+        m.Send("for {set i 0} {$i < 18000} {incr i} {create cobj /gfx/scene/h$i}; create cobjcontainer /cnt/ghosts; "
+               "for {set i 0} {$i < 20000} {incr i} {/cnt/ghosts.addobj /gfx/scene/ghost$i}");
+        m.Send("create coffsetctrl2 /ctrl/follow; for {set i 0} {$i < 18000} {incr i} "
+               "{/gfx/scene/h$i.attachctrl2 /ctrl/follow; /gfx/scene/h$i.ctrlcmd follow \"setlink lost$i\"}");
+        m.Frame();
+        const auto frame = [&] {
+            if (world::CScene* scene = world::GetScene())
+                scene->Update(0.016f, true);
+            if (level != nullptr)
+                level->UpdateContainers(0.016f);
+        };
+        frame();
+        constexpr int Frames = 10;
+        const uint64_t looked = m.kernel->Objects().LookupCount();
+        double longest = 0;
+        for (int i = 0; i < Frames; ++i) {
+            const auto start = Clock::now();
+            frame();
+            longest = std::max(longest, Seconds(Clock::now() - start));
+        }
+        state.SetIterationTime(longest);
+        state.counters["lookups_per_frame"] =
+            static_cast<double>(m.kernel->Objects().LookupCount() - looked) / static_cast<double>(Frames);
+        state.counters["connected"] = m.client->IsConnected();
+        state.counters["objects_made"] = m.kernel->Objects().Lookup("/gfx/scene/h17999") != nullptr;
+        m.kernel->Eval("catch {delete /gfx}; catch {delete /cnt}; catch {delete /ctrl}");
+    }
+}
+BENCHMARK(BM_LeftInTheLevel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Row4_ScriptConfig(benchmark::State& state) {
     std::FILE* f = std::fopen("config.qsc", "w");

@@ -1,11 +1,18 @@
 #include "core/base.h"
 
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <unordered_map>
 #include <vector>
 
 #include "core/services.h"
 
 namespace core {
 namespace {
+
+// Children a parent has before it keeps them by name: a walk along fewer is as quick.
+constexpr size_t IndexedChildren = 32;
 
 // Whether the object that had the handle is still alive (objmanager.h's IsAlive, as the tree answers it).
 bool Alive(const CBase* object, uint32_t handle) {
@@ -15,6 +22,70 @@ bool Alive(const CBase* object, uint32_t handle) {
 
 } // namespace
 
+// A parent's children by name: the places in the list of each name's children, in the order of the list (their
+// numbers rise along it, as children are only ever appended).
+struct CBase::ChildIndex {
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
+    struct Place {
+        uint64_t order;
+        ChildList::iterator at;
+    };
+    using Places = std::vector<Place>;
+    std::unordered_map<std::string, Places, NameHash, std::equal_to<>> byName;
+    uint64_t next = 0;
+
+    void Add(ChildList::iterator at) { byName[(*at)->GetName()].push_back({next++, at}); }
+
+    // Calls take(places, i) for the places of the child under the name, then drops the names left without one;
+    // false when the name has none of the child's.
+    template <class Take> bool ForPlacesOf(const CBase* child, std::string_view name, Take take) {
+        auto it = byName.find(name);
+        if (it == byName.end())
+            return false;
+        Places& places = it->second;
+        bool found = false;
+        for (size_t i = places.size(); i-- > 0;)
+            if (*places[i].at == child) {
+                take(places, i);
+                found = true;
+            }
+        if (places.empty())
+            byName.erase(it);
+        return found;
+    }
+    // The same under every name: for a child listed under a name it no longer has (one taken into another parent
+    // without leaving this one, and renamed there).
+    template <class Take> void ForPlacesAnywhere(const CBase* child, Take take) {
+        for (auto it = byName.begin(); it != byName.end();) {
+            Places& places = it->second;
+            for (size_t i = places.size(); i-- > 0;)
+                if (*places[i].at == child)
+                    take(places, i);
+            it = places.empty() ? byName.erase(it) : std::next(it);
+        }
+    }
+
+    void Rename(const CBase* child, std::string_view from, std::string_view to) {
+        Places moved;
+        ForPlacesOf(child, from, [&](Places& places, size_t i) {
+            moved.push_back(places[i]);
+            places.erase(places.begin() + static_cast<std::ptrdiff_t>(i));
+        });
+        if (moved.empty())
+            return;
+        auto it = byName.find(to);
+        if (it == byName.end())
+            it = byName.emplace(std::string(to), Places{}).first;
+        for (const Place& place : moved)
+            it->second.insert(std::lower_bound(it->second.begin(), it->second.end(), place,
+                                               [](const Place& a, const Place& b) { return a.order < b.order; }),
+                              place);
+    }
+};
+
 CClassDescriptor* CBase::Descriptor = nullptr;
 
 CBase::CBase() {
@@ -23,6 +94,7 @@ CBase::CBase() {
 }
 
 CBase::~CBase() {
+    childIndex_.reset();
     ChildList children;
     children.swap(children_);
     for (CBase* child : children)
@@ -72,21 +144,48 @@ bool CBase::Exit() {
 void CBase::AddChild(CBase* child) {
     children_.push_back(child);
     child->parent_ = this;
+    if (childIndex_) {
+        childIndex_->Add(std::prev(children_.end()));
+    } else if (children_.size() >= IndexedChildren) {
+        childIndex_ = std::make_unique<ChildIndex>();
+        for (auto at = children_.begin(); at != children_.end(); ++at)
+            childIndex_->Add(at);
+    }
     if (IObjectTree* tree = GetObjectTree())
-        tree->NoteTreeChanged();
+        tree->NoteNamed(child->name_);
 }
 
 void CBase::RemoveChild(CBase* child) {
-    children_.remove(child);
+    if (childIndex_) {
+        const auto erase = [&](ChildIndex::Places& places, size_t i) {
+            children_.erase(places[i].at);
+            places.erase(places.begin() + static_cast<std::ptrdiff_t>(i));
+        };
+        if (!childIndex_->ForPlacesOf(child, child->name_, erase))
+            childIndex_->ForPlacesAnywhere(child, erase);
+    } else {
+        children_.remove(child);
+    }
     child->parent_ = nullptr;
     if (IObjectTree* tree = GetObjectTree())
-        tree->NoteTreeChanged();
+        tree->NoteNamed(child->name_);
 }
 
 void CBase::SetName(std::string_view name) {
+    IObjectTree* tree = GetObjectTree();
+    if (parent_ == nullptr) {
+        name_.assign(name);
+        if (tree != nullptr)
+            tree->NoteTreeChanged();
+        return;
+    }
+    if (parent_->childIndex_)
+        parent_->childIndex_->Rename(this, name_, name);
+    if (tree != nullptr)
+        tree->NoteNamed(name_);
     name_.assign(name);
-    if (IObjectTree* tree = GetObjectTree())
-        tree->NoteTreeChanged();
+    if (tree != nullptr)
+        tree->NoteNamed(name_);
 }
 
 std::string CBase::GetFullName() const {
@@ -101,6 +200,15 @@ std::string CBase::GetFullName() const {
 }
 
 CBase* CBase::FindChild(std::string_view name) const {
+    if (childIndex_) {
+        auto it = childIndex_->byName.find(name);
+        if (it == childIndex_->byName.end())
+            return nullptr;
+        for (const ChildIndex::Place& place : it->second)
+            if ((*place.at)->name_ == name)
+                return *place.at;
+        return nullptr;
+    }
     for (CBase* child : children_)
         if (child->name_ == name)
             return child;
@@ -109,12 +217,14 @@ CBase* CBase::FindChild(std::string_view name) const {
 
 void CBase::DeleteChildren() {
     IObjectTree* tree = GetObjectTree();
+    // All go: the index would only be taken apart child by child.
+    childIndex_.reset();
     while (!children_.empty()) {
         CBase* child = children_.front();
         children_.pop_front();
         child->parent_ = nullptr;
         if (tree) {
-            tree->NoteTreeChanged();
+            tree->NoteNamed(child->name_);
             tree->ReleaseObject(child);
         } else {
             delete child;

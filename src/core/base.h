@@ -32,6 +32,9 @@ public:
     // True, said once in the log, when no number is left: no object is made then.
     virtual bool NoteHandlesUsedUp() = 0;
     virtual void NoteTreeChanged() = 0;
+    // An object of that name came into or left a parent's children, or took or gave up the name: what a path
+    // along that name finds may have changed. The tree has changed as for NoteTreeChanged.
+    virtual void NoteNamed(std::string_view name) = 0;
     virtual CBase* GetObjectByHandle(uint32_t handle) const = 0;
     virtual CBase* GetRoot() const = 0;
     // Takes the object out of its parent and destroys it with its subtree.
@@ -80,7 +83,8 @@ public:
     // The full path: "/" for the root, "/sys" for a child of the root, "/sys/renderdev" below.
     std::string GetFullName() const;
 
-    // The first direct child of that name (case-sensitive), or null.
+    // The first direct child of that name (case-sensitive), or null. A parent of many children keeps them by name
+    // as well, so a path is looked up in time that grows with its length, not with the children beside it.
     CBase* FindChild(std::string_view name) const;
     // Takes each child out and destroys it through the kernel.
     void DeleteChildren();
@@ -118,10 +122,14 @@ protected:
     void HoldForEngine() { engineHeld_ = true; }
 
 private:
+    struct ChildIndex;
+
     uint32_t handle_ = 0;
     std::string name_;
     CBase* parent_ = nullptr;
     ChildList children_;
+    // The children by name, once there are many of them.
+    std::unique_ptr<ChildIndex> childIndex_;
     CClassDescriptor* descriptor_ = nullptr;
     std::unique_ptr<EventMap> events_;
     bool engineHeld_ = false;

@@ -64,6 +64,7 @@ void CObjManager::CreateRoot() {
 }
 
 CBase* CObjManager::Lookup(std::string_view path) const {
+    ++lookups_;
     if (path.empty() || path.size() > MaxPathLength)
         return nullptr;
     CBase* node = path.front() == '/' ? root_ : current_;
@@ -81,6 +82,14 @@ CBase* CObjManager::Lookup(std::string_view path) const {
         return node != nullptr;
     });
     return node;
+}
+
+void CObjManager::NoteNamed(std::string_view name) {
+    ++treeGeneration_;
+    if (changedNames_.empty())
+        changedNames_.resize(NamesKept);
+    changedNames_[nameChanges_ % NamesKept].assign(name);
+    ++nameChanges_;
 }
 
 std::string CObjManager::CreationPath(std::string_view path) const {

@@ -58,6 +58,8 @@ public:
     void CreateRoot();
 
     CBase* Lookup(std::string_view path) const;
+    // How many paths Lookup was asked for since the kernel was made: what the passes of a frame cost in look-ups.
+    uint64_t LookupCount() const { return lookups_; }
     // Creates the object at the path, with plain "cbase" nodes for missing intermediate components. Null when
     // the last component exists already, the path is empty, the class is abstract, or it is a class the engine
     // keeps one of and the path is not the engine's place for it. Not initialised.
@@ -106,6 +108,8 @@ public:
 
     CBase* GetRoot() const override { return root_; }
     CBase* GetCurrent() const { return current_; }
+    // The current object's handle (0: none), which tells what a relative path was looked up from.
+    uint32_t CurrentHandle() const { return current_ != nullptr ? current_->GetHandle() : 0; }
     void SetCurrent(CBase* object) { current_ = object; }
     void PushCurrent(CBase* object);
     void PopCurrent();
@@ -147,6 +151,22 @@ public:
     // Whoever keeps a resolved object or command compares it with the number seen when resolving.
     uint64_t TreeGeneration() const { return treeGeneration_; }
     void NoteTreeChanged() override { ++treeGeneration_; }
+    void NoteNamed(std::string_view name) override;
+
+    // The names NoteNamed was given, counted from the kernel's start; the last NamesKept of them are kept. A path
+    // that found nothing can find something only once a name along it is among them (or, for a path relative to
+    // the current object, once that changed): whoever waits for a path to find something looks here.
+    static constexpr size_t NamesKept = 1024;
+    uint64_t NameChanges() const { return nameChanges_; }
+    // Calls each(name) for every name noted since the count stood at `since`; false, calling nothing, when more
+    // were noted since than are kept.
+    template <class Each> bool ForEachNameSince(uint64_t since, Each each) const {
+        if (since > nameChanges_ || nameChanges_ - since > changedNames_.size())
+            return false;
+        for (uint64_t i = since; i < nameChanges_; ++i)
+            each(std::string_view(changedNames_[i % changedNames_.size()]));
+        return true;
+    }
 
 private:
     struct TimerEntry {
@@ -196,6 +216,9 @@ private:
     int timerPasses_ = 0;             // passes in progress (a timed script may run a frame of its own)
     bool timerDeferralNoted_ = false; // said once until the queue is cleared
     uint64_t treeGeneration_ = 1;
+    std::vector<std::string> changedNames_; // NamesKept of them once one was noted, the count modulo NamesKept
+    uint64_t nameChanges_ = 0;
+    mutable uint64_t lookups_ = 0;
     CClassDescriptor* objClass_ = nullptr; // "cobj", looked up once
     bool objClassLooked_ = false;
 

@@ -620,8 +620,9 @@ void CLevelMgr::UpdateContainers(float dt) {
     }
     if (root != nullptr) {
         std::vector<uint32_t> handles;
+        const core::CClassDescriptor* containers = core::GetObjManager()->GetClass("cobjcontainer");
         for (core::CBase* child : root->GetChildren())
-            if (DerivesFrom(child, "cobjcontainer"))
+            if (containers != nullptr && child->IsA(containers))
                 handles.push_back(child->GetHandle());
         for (uint32_t h : handles)
             if (auto* container = dynamic_cast<IObjectContainer*>(core::Resolve(h)))

@@ -15,23 +15,64 @@ CObjContainer* AsContainer(core::CBase* object) {
     return dynamic_cast<CObjContainer*>(object);
 }
 
+void CObjContainer::WaitFor(std::string_view path) {
+    // A path too long to look up finds nothing, whatever comes.
+    if (path.size() > core::CObjManager::MaxPathLength)
+        return;
+    relativeWaiting_ = relativeWaiting_ || path.empty() || path.front() != '/';
+    for (size_t at = 0; at < path.size();) {
+        const size_t end = std::min(path.find('/', at), path.size());
+        const std::string_view name = path.substr(at, end - at);
+        if (!name.empty() && name != "." && name != ".." && !waitingFor_.contains(name))
+            waitingFor_.emplace(name);
+        at = end + 1;
+    }
+}
+
+bool CObjContainer::MayResolve(const core::CObjManager& kernel) const {
+    if (lookAll_ || (relativeWaiting_ && kernel.CurrentHandle() != lookedFrom_))
+        return true;
+    bool named = false;
+    const bool kept = kernel.ForEachNameSince(
+        namesSeen_, [&](std::string_view name) { named = named || waitingFor_.contains(name); });
+    return !kept || named;
+}
+
 void CObjContainer::UpdateIDs() {
     game::CLevelMgr* level = game::GetLevelManager();
     if (level != nullptr && !level->running) {
         resolved_ = false;
         return;
     }
-    resolved_ = true;
     core::CObjManager* kernel = core::GetObjManager();
+    if (kernel == nullptr) {
+        resolved_ =
+            std::none_of(elements_.begin(), elements_.end(), [](const ContainerElement& e) { return e.id == 0; });
+        return;
+    }
+    if (!MayResolve(*kernel)) {
+        namesSeen_ = kernel->NameChanges();
+        resolved_ = !anyPending_;
+        return;
+    }
+    resolved_ = true;
+    waitingFor_.clear();
+    relativeWaiting_ = false;
+    lookedFrom_ = kernel->CurrentHandle();
     for (ContainerElement& e : elements_) {
         if (e.id != 0)
             continue;
-        world::CObj* object = kernel != nullptr ? world::AsObj(kernel->Lookup(e.name)) : nullptr;
-        if (object != nullptr)
+        world::CObj* object = world::AsObj(kernel->Lookup(e.name));
+        if (object != nullptr) {
             e.id = object->GetHandle();
-        else
+        } else {
             resolved_ = false;
+            WaitFor(e.name);
+        }
     }
+    anyPending_ = !resolved_;
+    lookAll_ = false;
+    namesSeen_ = kernel->NameChanges();
 }
 
 bool CObjContainer::AddObject(const std::string& path) {
@@ -42,12 +83,17 @@ bool CObjContainer::AddObject(const std::string& path) {
         if (object == nullptr)
             return false;
         if (IndexOfId(object->GetHandle()) == NotFound)
-            elements_.push_back(ContainerElement{path, object->GetHandle()});
+            Append(path, object->GetHandle());
         return true;
     }
     if (!HasName(path)) {
-        elements_.push_back(ContainerElement{path, 0});
+        Append(path, 0);
         resolved_ = false;
+        anyPending_ = true;
+        WaitFor(path);
+        // Looked up just now from another object than the pending members were: from theirs it may find something.
+        if (kernel != nullptr && relativeWaiting_ && kernel->CurrentHandle() != lookedFrom_)
+            lookAll_ = true;
     }
     return true;
 }
@@ -78,6 +124,8 @@ int32_t CObjContainer::IndexOfId(uint32_t id) {
 }
 
 int32_t CObjContainer::IndexOfName(std::string_view name) const {
+    if (!HasName(name))
+        return NotFound;
     for (size_t i = 0; i < elements_.size(); ++i)
         if (elements_[i].name == name)
             return static_cast<int32_t>(i);
@@ -85,7 +133,18 @@ int32_t CObjContainer::IndexOfName(std::string_view name) const {
 }
 
 bool CObjContainer::HasName(std::string_view name) const {
-    return IndexOfName(name) != NotFound;
+    return nameCounts_.contains(name);
+}
+
+void CObjContainer::Append(const std::string& name, uint32_t id) {
+    elements_.push_back(ContainerElement{name, id});
+    ++nameCounts_[name];
+}
+
+void CObjContainer::Forget(const ContainerElement& element) {
+    auto it = nameCounts_.find(element.name);
+    if (it != nameCounts_.end() && --it->second == 0)
+        nameCounts_.erase(it);
 }
 
 int32_t CObjContainer::CountActive() const {
@@ -156,13 +215,20 @@ uint32_t CObjContainer::FindClosestInView(const world::CObj* centre, float range
 
 void CObjContainer::RemoveByName(std::string_view path) {
     const int32_t index = IndexOfName(path);
-    if (index != NotFound)
+    if (index != NotFound) {
+        const ContainerElement& element = elements_[static_cast<size_t>(index)];
+        // The last pending member may go: the next look-up tells.
+        lookAll_ = lookAll_ || element.id == 0;
+        Forget(element);
         elements_.erase(elements_.begin() + index);
+    }
 }
 
 void CObjContainer::Clear() {
     elements_.clear();
+    nameCounts_.clear();
     resolved_ = false;
+    lookAll_ = true;
 }
 
 void CObjContainer::CopyFrom(const CObjContainer& other) {
@@ -171,14 +237,17 @@ void CObjContainer::CopyFrom(const CObjContainer& other) {
         return;
     Clear();
     for (const ContainerElement& e : other.elements_)
-        elements_.push_back(ContainerElement{e.name, e.id});
+        Append(e.name, e.id);
 }
 
 int32_t CObjContainer::RemoveInactive() {
     const size_t before = elements_.size();
-    std::erase_if(elements_, [](const ContainerElement& e) {
+    std::erase_if(elements_, [&](const ContainerElement& e) {
         world::CObj* o = core::Resolve<world::CObj>(e.id);
-        return o != nullptr && !o->IsActive();
+        if (o == nullptr || o->IsActive())
+            return false;
+        Forget(e);
+        return true;
     });
     return static_cast<int32_t>(before - elements_.size());
 }

@@ -5,13 +5,19 @@
 //
 // Each member is kept by the path it was added under and by its object's handle. Scripts may add a path before its
 // object exists: it stays at handle 0 and is looked up again later, but only while a level runs (the level manager's
-// flag). Handles are never reused: a member whose object was deleted names nothing, every query skips it, and it stays
-// a member until removed. Level scripts keep containers under "/cnt", whose children the level manager updates every
-// frame between the scene tick and the collision pass. Game thread only.
+// flag), and only once an object of a name along its path came into the tree or left it (or, for a relative path,
+// the current object changed): nothing else can make a path find something, so the pending members cost a frame
+// nothing while they wait, however many there are. Handles are never reused: a member whose object was deleted names
+// nothing, every query skips it, and it stays a member until removed. Level scripts keep containers under "/cnt",
+// whose children the level manager updates every frame between the scene tick and the collision pass. Game thread
+// only.
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/base.h"
@@ -19,6 +25,9 @@
 #include "game/interfaces.h"
 #include "math/types.h"
 
+namespace core {
+class CObjManager;
+}
 namespace world {
 class CObj;
 }
@@ -43,8 +52,8 @@ public:
     virtual bool Update(float dt);
     void UpdateContainer(float dt) override { Update(dt); }
 
-    // Looks up every unresolved member; does nothing (and leaves the container unresolved) while a level
-    // manager exists whose level is not running.
+    // Looks up every unresolved member, once something happened that could let one be found; does nothing (and
+    // leaves the container unresolved) while a level manager exists whose level is not running.
     void UpdateIDs();
     bool IsResolved() const { return resolved_; }
 
@@ -85,6 +94,31 @@ protected:
 
     std::vector<ContainerElement> elements_;
     bool resolved_ = false;
+
+private:
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
+    void Append(const std::string& name, uint32_t id);
+    // The element is taken out: its name is counted no more.
+    void Forget(const ContainerElement& element);
+    // The pending member's path waits for the names along it.
+    void WaitFor(std::string_view path);
+    // Whether something happened since the last look-up that could let a pending member be found.
+    bool MayResolve(const core::CObjManager& kernel) const;
+
+    // How many members have each name: whether one has it is known at once.
+    std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>> nameCounts_;
+    // What the pending members wait for: the names along their paths, and the current object for a relative one.
+    std::unordered_set<std::string, NameHash, std::equal_to<>> waitingFor_;
+    bool relativeWaiting_ = false;
+    // Whether a member was pending at the last look-up or joined pending since.
+    bool anyPending_ = false;
+    // Every pending member is looked up at the next resolution (a pending member was taken out, or all were).
+    bool lookAll_ = true;
+    uint64_t namesSeen_ = 0;  // the kernel's name changes at the last look-up
+    uint32_t lookedFrom_ = 0; // the handle of the current object then
 };
 
 // The container behind an object, or null.

@@ -30,9 +30,15 @@ void COffsetCtrl2Instance::ResolveLink(const std::string& name) {
     if (link == nullptr || self == nullptr) {
         linkName = name;
         linked = 0;
+        linkWaits = link == nullptr && kernel != nullptr;
+        if (linkWaits) {
+            linkTriedAt = kernel->NameChanges();
+            linkTriedFrom = kernel->CurrentHandle();
+        }
         return;
     }
     linkName.reset();
+    linkWaits = false;
     linked = link->GetHandle();
     math::Vec3Subtract(offset, self->GetPosition(), link->GetPosition());
     math::Quat own;
@@ -48,6 +54,12 @@ bool COffsetCtrl2Instance::Update(float) {
         return false;
     if (linked == 0) {
         if (!linkName)
+            return false;
+        // The name finds what it found at the last try until an object came into the tree or left it (or, for a
+        // relative name, the current object changed).
+        if (const core::CObjManager* kernel = core::GetObjManager(); linkWaits && kernel != nullptr &&
+                                                                     kernel->NameChanges() == linkTriedAt &&
+                                                                     kernel->CurrentHandle() == linkTriedFrom)
             return false;
         // A copy: a failed try stores the name again.
         const std::string name = *linkName;

@@ -37,6 +37,70 @@ TEST_F(ObjManager, LookupResolvesRootDotsAndDoubleSlashes) {
     EXPECT_EQ(objects().Lookup(std::string(300, 'x')), nullptr);
 }
 
+// A parent of many children finds a child by its name as a walk along them does: the first of that name in their
+// order, through children added, taken out, renamed and listed twice, before and after it has so many that it keeps
+// them by name, and until its children are deleted.
+TEST_F(ObjManager, AChildIsFoundByNameAsAWalkAlongTheChildrenFindsIt) {
+    core::CBase* parent = Create("/p");
+    core::CClassDescriptor* base = objects().GetClass("cbase");
+    const std::string names[] = {"a", "b", "c", "d", "e", "f"};
+    const auto walk = [&](const std::string& name) -> core::CBase* {
+        for (core::CBase* child : parent->GetChildren())
+            if (child->GetName() == name)
+                return child;
+        return nullptr;
+    };
+    std::vector<core::CBase*> made;
+    uint32_t seed = 12345;
+    const auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    size_t most = 0;
+    for (int step = 0; step < 4000; ++step) {
+        // Growing for the first half, shrinking for the second.
+        enum { Add, Remove, Rename, AddAgain } op;
+        const uint32_t roll = next(10);
+        if (step < 2000)
+            op = roll < 6 ? Add : roll < 8 ? Remove : roll < 9 ? Rename : AddAgain;
+        else
+            op = roll < 1 ? Add : roll < 9 ? Remove : Rename;
+        if (made.empty())
+            op = Add;
+        const size_t some = made.empty() ? 0 : next(static_cast<uint32_t>(made.size()));
+        switch (op) {
+        case Add: {
+            core::CBase* child = base->CreateInstance();
+            child->SetName(names[next(6)]);
+            parent->AddChild(child);
+            made.push_back(child);
+            break;
+        }
+        case Remove:
+            objects().ReleaseObject(made[some]);
+            made.erase(made.begin() + static_cast<std::ptrdiff_t>(some));
+            break;
+        case Rename:
+            made[some]->SetName(names[next(6)]);
+            break;
+        case AddAgain: // listed twice
+            parent->AddChild(made[some]);
+            break;
+        }
+        most = std::max(most, parent->GetChildren().size());
+        for (const std::string& name : names) {
+            ASSERT_EQ(parent->FindChild(name), walk(name)) << "step " << step << ", " << name;
+            ASSERT_EQ(objects().Lookup("/p/" + name), walk(name)) << "step " << step << ", " << name;
+        }
+    }
+    EXPECT_GT(most, 200u);
+    EXPECT_LT(parent->GetChildren().size(), 32u);
+    parent->DeleteChildren();
+    for (const std::string& name : names)
+        EXPECT_EQ(parent->FindChild(name), nullptr);
+    EXPECT_EQ(Create("/p/a"), parent->FindChild("a"));
+}
+
 TEST_F(ObjManager, CreateMakesIntermediateNodesAndRefusesAnExistingName) {
     objects().SetCurrent(Create("/start"));
     size_t before = objects().HandleTableSize();

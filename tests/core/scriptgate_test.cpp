@@ -234,6 +234,50 @@ TEST_F(ScriptGate, AVisitorLeavesNoCodeBehind) {
     EXPECT_EQ(Ok("mp_helper; made"), "made");
 }
 
+// Whether a visitor's link would stay once its run ended is told by Tcl's own published answer: "info vars" lists,
+// for a name without a namespace, only a procedure's (or a lambda's) own variables inside one, and the namespace's
+// and the global ones anywhere else. Each row is a frame Tcl may run the visitor's "upvar" in; should a new Tcl list
+// them otherwise, the rows say where.
+TEST_F(ScriptGate, AVisitorLinksOnlyInAFrameThatTclCallsAProcedures) {
+    Ok("set ::secret 1; namespace eval ::hud {variable shown 1}; "
+       "proc ::hud::bump {} {upvar #0 ::secret s; incr s}; "
+       "proc ::mp_in_hud {} {namespace eval ::hud {upvar #0 ::secret alias}}; "
+       "coroutine ::mp_turns apply {{} {while 1 {yield [catch {upvar #0 ::secret s; incr s}]}}}; "
+       "set ::version [list $::tcl_version $::tcl_patchLevel]");
+    struct Row {
+        const char* script;
+        bool links;
+    } rows[] = {
+        {"upvar #0 ::secret alias", false},
+        {"namespace eval ::hud {upvar #0 ::secret alias}", false},
+        {"namespace inscope ::hud {upvar #0 ::secret alias}", false},
+        {"namespace eval ::hud {variable tcl_version 1; upvar #0 ::secret alias}", false},
+        {"apply {{} {namespace eval ::hud {upvar #0 ::secret alias}}}", false},
+        {"apply {{} {uplevel 1 {upvar #0 ::secret alias}}}", false},
+        {"mp_in_hud", false},
+        // the globals the answer is read by, taken away, tell nothing: the link is refused
+        {"unset ::tcl_version ::tcl_patchLevel; namespace eval ::hud {upvar #0 ::secret alias}", false},
+        {"apply {{} {upvar #0 ::secret s; incr s}}", true},
+        {"apply {{} {upvar #0 ::secret s; incr s} ::hud}", true},
+        {"namespace eval ::hud {apply {{} {upvar #0 ::secret s; incr s}}}", true},
+        {"::hud::bump", true},
+        {"apply {{} {apply {{} {uplevel 1 {upvar #0 ::secret s; incr s}}}}}", true},
+        // this machine's coroutine, taken on by the visitor, goes on in its lambda
+        {"expr {[::mp_turns] == 0}", true},
+    };
+    for (const Row& row : rows) {
+        const std::string before = Ok("set ::secret");
+        if (row.links) {
+            Net(row.script);
+            EXPECT_EQ(Ok("set ::secret"), std::to_string(std::stoi(before) + 1)) << row.script;
+        } else {
+            EXPECT_EQ(NetErr(row.script), std::string("TCLScript: upvar") + NotAvailable) << row.script;
+        }
+        Ok("lassign $::version ::tcl_version ::tcl_patchLevel");
+    }
+    EXPECT_EQ(Ok("list [info exists ::alias] [info exists ::hud::alias]"), "0 0");
+}
+
 // Tcl's variables that hold or find code keep what this machine's scripts left in them: "tcl_unknown" and
 // "auto_load" run what auto_index holds for a name, so a visitor's entry there would run later as this machine's
 // own code. Its writes fail and are put back, its unsets are undone; this machine's scripts change them as before.

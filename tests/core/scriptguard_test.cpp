@@ -73,6 +73,9 @@ TEST_F(ScriptGuard, OneCommandPastItsBoundIsRefusedBeforeItRuns) {
          "do no match of more than 100000000 steps"},
         {"regexp {(a{1,255}){1,255}b} [string repeat a 200]", "use no regular expression of more than 1000 states"},
         {"string first [string repeat a 50000]b [string repeat a 500000]", "do no search of more than 100000000 steps"},
+        // matches whose work grows with the square of the text: Tcl's matcher reads on from each place it tries
+        {"regexp -all {a|a*b} [string repeat a 60000]", "do no match of more than 100000000 steps"},
+        {"regexp {a.*b} [string repeat a 100000]", "do no match of more than 100000000 steps"},
         // waiting
         {"after 100000", "wait no longer than their time limit"},
     };
@@ -98,6 +101,7 @@ TEST_F(ScriptGuard, HonestScriptsGiveTheSameResults) {
         "set l {}; foreach i {1 2 3 4 5} {lappend l [expr {$i * $i}]}; join $l ,",
         "lmap r {{a 1} {b 2}} {join $r { }}",
         "regexp {(\\d+)$} player_12 -> n; set n",
+        "regexp {^(\\w+)_(\\d+)$} player_12 -> who n; list $who $n",
         "string map {a b c d} abcabc",
         "format {%s scored %d (%.1f%%)} pilot 3 42.5",
         "dict get [dict create a 1 b 2] b",
@@ -176,6 +180,58 @@ TEST_F(ScriptGuard, MemoryGrowthStopsTheEvaluationAndThenTheScripts) {
         kernel->Eval("while {[incr ::j] % 120} {set ::more($::j) [string repeat y 100000]}");
     EXPECT_TRUE(tcl().NetworkScriptsExhausted());
     EXPECT_NE(Err("expr {1 + 1}").find("grew the game's memory by more than 40 MB"), std::string::npos);
+}
+
+// What the guard found within its bounds it holds: however often Tcl gives the memory of a freed text to the next
+// one, no text is made where a checked one was while the guard knows it.
+TEST_F(ScriptGuard, NoTextTakesThePlaceOfOneTheGuardChecked) {
+    const auto text = [](char c, int n) {
+        Tcl_Obj* value = Tcl_NewStringObj(std::string(static_cast<size_t>(n), c).c_str(), n);
+        Tcl_IncrRefCount(value);
+        return value;
+    };
+    core::scriptbounds::ValueMeter::CheckedSet seen;
+    for (int i = 0; i < 50; ++i) {
+        Tcl_Obj* checked = text('#', 10000);
+        seen.Add(checked, true);
+        EXPECT_TRUE(seen.Contains(checked, true));
+        Tcl_DecrRefCount(checked);
+        Tcl_Obj* other = text('[', 10000);
+        EXPECT_FALSE(seen.Contains(other)) << i;
+        Tcl_DecrRefCount(other);
+    }
+    // The same through Tcl: a comment evaluated and freed, then a text of brackets as long, fifty times over. Tcl's
+    // own allocator gives a text of this size the memory of the last one freed, also under the sanitizers.
+    tcl().MarkNetworkOrigin();
+    EXPECT_EQ(Ok("for {set i 0} {$i < 50} {incr i} {set t [string repeat # 10000]; eval $t; unset t; "
+                 "catch {string repeat {[} 10000} r; lappend out [string index $r 0]}; lsearch -exact $out {[}"),
+              "-1");
+}
+
+// What it holds is bounded: the largest texts go first, and all go when the guard lets go of them.
+TEST_F(ScriptGuard, TheTextsTheGuardHoldsAreBounded) {
+    using Set = core::scriptbounds::ValueMeter::CheckedSet;
+    constexpr int Large = 1 << 20;
+    std::vector<Tcl_Obj*> texts;
+    Set seen;
+    for (int i = 0; i < 24; ++i) {
+        texts.push_back(Tcl_NewStringObj(std::string(Large, static_cast<char>('a' + i)).c_str(), Large));
+        Tcl_IncrRefCount(texts.back());
+        seen.Add(texts.back());
+    }
+    int held = 0;
+    for (Tcl_Obj* value : texts)
+        held += value->refCount > 1;
+    EXPECT_LE(seen.HeldBytes(), Set::MostHeldBytes);
+    EXPECT_EQ(seen.HeldBytes(), static_cast<uint64_t>(held) * Large);
+    EXPECT_GE(held, 4);
+    EXPECT_TRUE(seen.Contains(texts.back()));
+    seen.Clear();
+    EXPECT_EQ(seen.HeldBytes(), 0u);
+    for (Tcl_Obj* value : texts) {
+        EXPECT_EQ(value->refCount, 1);
+        Tcl_DecrRefCount(value);
+    }
 }
 
 // One pass over a text finds how deep it nests, how many commands it would hold and its longest run of digits as
@@ -473,6 +529,11 @@ TEST_F(ScriptGuard, LargeHonestTablesAndTextsAreTaken) {
         {"expr {123456789012345678901234567890 % 97}", "52"},
         {"string length [string map {a \u00e9} [string repeat a 400000]]", "400000"},
         {"llength [split $::text { }]", "8001"},
+        // matches over the whole text, each stopping where its match stops
+        {"llength [regexp -all -inline {\\S+} $::text]", "8000"},
+        {"string length [regsub -all {\\s+} $::text _]", "38000"},
+        {"regexp -all {pilot|tower} $::text", "2000"},
+        {"regexp -indices {tower and back $} $::text at; set at", "37985 37999"},
     };
     for (const auto& row : rows) {
         EXPECT_TRUE(tcl().EvalNetworkText(row.tcl)) << row.tcl << "\n-> " << tcl().GetResultText();

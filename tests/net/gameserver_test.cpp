@@ -46,6 +46,8 @@
 #include "platform/os/memorystatus.h"
 #include "render/classes.h"
 #include "sim/healthctrl2.h"
+#include "sim/objcontainer.h"
+#include "sim/offsetctrl2.h"
 #include "sim/simclasses.h"
 #include "support/childprocess.h"
 #include "support/fakeclock.h"
@@ -2114,6 +2116,135 @@ TEST_F(GameSession, ADownloadedLevelsLoadRunsOnTheHostsClock) {
     }
     std::lock_guard lock(watchdogMutex);
     EXPECT_EQ(watchdogLine, "");
+}
+
+// A host against the game client, with the simulation's classes (containers, controllers): the host's Tcl runs one
+// line at a time as message 43, under limits that leave the rows to the bounds of one command, and the watchdog's
+// line is taken where it would end the client.
+class HostileHost : public GameSession {
+protected:
+    void InstallClasses() override {
+        GameSession::InstallClasses();
+        sim::InstallSimClasses();
+    }
+    void SetUp() override {
+        GameSession::SetUp();
+        hostile = HostileServer();
+        level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+        core::CTclManager* interp = core::GetTclManager();
+        interp->SetWatchdogAction([this](const std::string& line) {
+            std::lock_guard lock(watchdogMutex);
+            watchdogLine = line;
+        });
+        // The time a row takes as a whole, under the sanitizers, is no matter here.
+        interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .networkShareMs = 1u << 30});
+    }
+    // The line runs on the client: its error, or an empty text.
+    std::string Run(const std::string& text) {
+        EXPECT_LE(text.size(), 230u) << text;
+        NetMessage m;
+        net::BuildTcl(m, "set ::failed [catch {" + text + "} ::why]");
+        ToClient(*hostile, m);
+        return Ok("set ::failed") == "1" ? Ok("set ::why") : std::string();
+    }
+    std::string WatchdogLine() {
+        std::lock_guard lock(watchdogMutex);
+        return watchdogLine;
+    }
+
+    std::unique_ptr<net::CNetConnection> hostile;
+    game::CLevelMgr* level = nullptr;
+    std::mutex watchdogMutex;
+    std::string watchdogLine;
+};
+
+// A text the client checked is held, so that no text of the host's is made where it was and passes for it: a
+// host's loop that crashed the client in 2 runs of 3 when its text of brackets took the freed comment's memory
+// (under the sanitizers that memory is held back, so here it cannot show), and one of texts of 10,000 characters,
+// whose memory Tcl's own allocator gives out again at once, also under the sanitizers (a few of its texts of
+// brackets passed for the comments before). Each text of brackets is refused with the bound it passed, and the
+// client plays on.
+TEST_F(HostileHost, ATextMadeWhereOneTheClientCheckedWasIsCheckedAgain) {
+    const std::string nesting = "refused: scripts that came from another machine nest no brackets, braces, "
+                                "parentheses or lists deeper than 64";
+    log.clear();
+    EXPECT_EQ(Run("for {set i 0} {$i<200} {incr i} {set a [string repeat # 30000]; eval $a; unset a; "
+                  "if {![catch {set b [string repeat \\[ 30000]}]} {eval $b; break}}"),
+              "");
+    EXPECT_EQ(Ok("info exists ::b"), "0");
+    EXPECT_GE(Logged(nesting), 1);
+    EXPECT_EQ(Run("for {set i 0} {$i<50} {incr i} {set a [string repeat # 10000]; eval $a; unset a; "
+                  "catch {string repeat \\[ 10000} r; lappend out [string index $r 0]}; lsearch -exact $out \\["),
+              "");
+    EXPECT_EQ(Ok("set ::why"), "-1");
+    EXPECT_EQ(Ok("string range $::r 0 9"), "TCLScript:");
+    EXPECT_TRUE(client->IsConnected());
+    EXPECT_EQ(WatchdogLine(), "");
+}
+
+// A match whose work grows with the square of the text is reckoned so before it runs: a "regexp -all" that held the
+// client until the watchdog ended it, and more of its kind (each held a client for 1.5 to 20 s). Honest matches over
+// long texts still run.
+TEST_F(HostileHost, AMatchWhoseWorkGrowsWithTheSquareOfTheTextIsRefused) {
+    const std::string match =
+        "refused: scripts that came from another machine do no match of more than 100000000 steps";
+    const char* quadratic[] = {
+        "regexp -all {a|a*b} [string repeat a 60000]",
+        "regsub -all {a|a*b} [string repeat a 60000] x",
+        "regexp -all -inline {a{0,100}b|a} [string repeat a 40000]",
+        "regexp {a.*b} [string repeat a 100000]",
+        "lsearch -regexp [list [string repeat a 100000]] {a.+b}",
+        "switch -regexp -- [string repeat x 100000] {x.*z$ {}}",
+    };
+    log.clear();
+    for (const char* row : quadratic)
+        EXPECT_NE(Run(row).find(match), std::string::npos) << row;
+    EXPECT_GE(Logged(match + " (host "), 1);
+    EXPECT_EQ(Run("set s [string repeat {the pilot flies } 5000]; set ::n [llength [regexp -all -inline "
+                  "{\\S+} $s]]; regsub -all {\\s+} $s _ s; regexp -all {pilot|tower} $s"),
+              "");
+    EXPECT_EQ(Ok("set ::n"), "15000");
+    EXPECT_TRUE(client->IsConnected());
+    EXPECT_EQ(WatchdogLine(), "");
+}
+
+// What a host leaves in the level costs each frame in proportion to what it is, not to its product with the rest:
+// 18,000 objects and a container of 20,000 names of objects that do not exist (every frame looked each name up again
+// by walking the 18,000 children: frames of 1.1 to 2.7 s), and offset controllers on each of those objects linked to
+// objects that do not exist (the same each frame for each link). Frames look none of them up while none of them
+// appears; one that appears is taken at the next frame.
+TEST_F(HostileHost, WhatAHostLeavesInTheLevelCostsAFrameInProportion) {
+    ASSERT_EQ(Run("for {set i 0} {$i < 18000} {incr i} {create cobj /gfx/scene/h$i}"), "");
+    ASSERT_EQ(Run("create cobjcontainer /cnt/ghosts; "
+                  "for {set i 0} {$i < 20000} {incr i} {/cnt/ghosts.addobj /gfx/scene/ghost$i}"),
+              "");
+    ASSERT_EQ(Run("create coffsetctrl2 /ctrl/follow; for {set i 0} {$i < 18000} {incr i} "
+                  "{/gfx/scene/h$i.attachctrl2 /ctrl/follow; /gfx/scene/h$i.ctrlcmd follow \"setlink /lost$i\"}"),
+              "");
+    const auto play = [&](int frames) {
+        const uint64_t before = objects().LookupCount();
+        for (int i = 0; i < frames; ++i) {
+            frame.Run(0.016f);
+            level->UpdateContainers(0.016f);
+        }
+        return objects().LookupCount() - before;
+    };
+    play(1);
+    EXPECT_LE(play(3), 3u) << "the frames' own camera";
+    Ok("create cobj /gfx/scene/ghost7; create cobj /lost7");
+    play(1);
+    auto* ghosts = Find<sim::CObjContainer>("/cnt/ghosts");
+    ASSERT_NE(ghosts, nullptr);
+    EXPECT_EQ(ghosts->GetIdAt(7), Find("/gfx/scene/ghost7")->GetHandle());
+    EXPECT_EQ(ghosts->GetIdAt(8), 0u);
+    const auto linkOf = [&](const char* path) {
+        auto* follow = dynamic_cast<sim::COffsetCtrl2Instance*>(Find(path)->GetControllers());
+        return follow != nullptr ? follow->linked : ~0u;
+    };
+    EXPECT_EQ(linkOf("/gfx/scene/h7"), Find("/lost7")->GetHandle());
+    EXPECT_EQ(linkOf("/gfx/scene/h8"), 0u);
+    EXPECT_EQ(WatchdogLine(), "");
+    EXPECT_TRUE(client->IsConnected());
 }
 
 // A host whose one command holds the client past the bound of one command (a sort within every bound but the

@@ -5,6 +5,8 @@
 
 #include <cfloat>
 #include <climits>
+#include <functional>
+#include <string>
 
 #include "core/random.h"
 #include "ctrlfixture.h"
@@ -67,6 +69,83 @@ TEST_F(ObjContainerTest, PathsResolveLateAndOnlyWhileALevelRuns) {
     EXPECT_EQ(cnt->GetIdAt(1), late->GetHandle()) << "two members, one object";
     EXPECT_EQ(Ok("/cnt/ships.iselement /late"), "1");
     EXPECT_EQ(cnt->GetIdAt(2), 0u);
+}
+
+// Pending members cost a frame nothing while they wait: the container looks them up again only once an object of a
+// name along one of their paths came into the tree or left it, or (for a relative path) the current object changed.
+// Each change that can make a path find its object makes the member resolve at the next frame.
+TEST_F(ObjContainerTest, PendingMembersAreLookedUpAgainOnlyOnceANameAlongThemChanged) {
+    auto* level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    const auto frame = [&] { level->UpdateContainers(0.016f); };
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(cnt->AddObject("/far/ghost" + std::to_string(i)));
+    frame();
+    const uint64_t looked = objects().LookupCount();
+    for (int i = 0; i < 10; ++i)
+        frame();
+    Ship("elsewhere", 0);
+    frame();
+    EXPECT_EQ(objects().LookupCount(), looked);
+    EXPECT_FALSE(cnt->IsResolved());
+    EXPECT_EQ(cnt->GetIdAt(3), 0u) << "no level runs";
+    frame();
+    EXPECT_EQ(objects().LookupCount(), looked) << "a query while no level runs looks nothing up";
+
+    core::CBase* root = objects().GetRoot();
+    core::CBase* second = nullptr;
+    struct Row {
+        const char* what;
+        const char* path;
+        std::function<void()> prepare;              // leaves the path finding nothing
+        std::function<const core::CBase*()> change; // makes it find the object it returns
+    } rows[] = {
+        {"made", "/late", [] {}, [&] { return Ship("late", 0); }},
+        {"a subtree moved in", "/group/ship", [&] { Make("cobj", "/aside/group/ship"); },
+         [&] {
+             core::CBase* group = objects().Lookup("/aside/group");
+             group->GetParent()->RemoveChild(group);
+             root->AddChild(group);
+             return group->FindChild("ship");
+         }},
+        {"renamed", "/renamed", [&] { Ship("before", 0); },
+         [&] {
+             core::CBase* ship = objects().Lookup("/before");
+             ship->SetName("renamed");
+             return ship;
+         }},
+        {"the first of two of a name taken out", "/twin/b",
+         [&] {
+             Make<core::CBase>("cbase", "/twin");
+             second = objects().GetClass("cbase")->CreateInstance();
+             second->SetName("twin");
+             root->AddChild(second);
+             core::CBase* b = objects().GetClass("cobj")->CreateInstance();
+             b->SetName("b");
+             second->AddChild(b);
+         },
+         [&] {
+             objects().ReleaseObject(objects().Lookup("/twin"));
+             return second->FindChild("b");
+         }},
+        {"the current object changed", "relative", [&] { Make("cobj", "/other/relative"); },
+         [&] {
+             objects().SetCurrent(objects().Lookup("/other"));
+             return objects().Lookup("/other/relative");
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Ok(std::string("/cnt/ships.addobj ") + row.path);
+        const auto id = [&] { return cnt->Elements()[static_cast<size_t>(cnt->IndexOfName(row.path))].id; };
+        row.prepare();
+        frame();
+        EXPECT_EQ(id(), 0u);
+        const core::CBase* object = row.change();
+        ASSERT_NE(object, nullptr);
+        frame();
+        EXPECT_EQ(id(), object->GetHandle());
+        objects().SetCurrent(root);
+    }
 }
 
 TEST_F(ObjContainerTest, AnExistingObjectIsOneMemberAndOnlySceneObjectsJoin) {

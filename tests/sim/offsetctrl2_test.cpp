@@ -68,6 +68,25 @@ TEST_F(OffsetCtrl2Test, ALinkNamedBeforeItExistsIsTakenWhenItAppears) {
     ExpectVec(follower->GetPosition(), {3, 3, 3});
 }
 
+// A link that finds nothing is not looked up again while nothing comes into the tree or leaves it: a frame costs it
+// nothing. A relative one is looked up again from a new current object too.
+TEST_F(OffsetCtrl2Test, AMissingLinkIsLookedUpAgainOnlyOnceTheTreeChanged) {
+    auto* instance = dynamic_cast<sim::COffsetCtrl2Instance*>(follower->GetControllers());
+    Ok("/f.ctrlcmd off {setlink far/late}");
+    Tick();
+    const uint64_t looked = objects().LookupCount();
+    for (int i = 0; i < 10; ++i)
+        Tick();
+    EXPECT_EQ(objects().LookupCount(), looked);
+    CObj* late = Make("cobj", "/somewhere/far/late");
+    Tick();
+    EXPECT_EQ(objects().LookupCount(), looked + 1);
+    EXPECT_EQ(instance->linked, 0u);
+    objects().SetCurrent(objects().Lookup("/somewhere"));
+    Tick();
+    EXPECT_EQ(instance->linked, late->GetHandle());
+}
+
 TEST_F(OffsetCtrl2Test, WithRotTheFollowerTurnsAroundTheLink) {
     Make("cobj", "/lnk");
     Ok("/f.setpos 10 0 0");

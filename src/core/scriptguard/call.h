@@ -5,6 +5,7 @@
 // array trace would run one, and a script run from inside Tcl's command trace escapes the guard).
 #include <tcl.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,8 +33,8 @@ public:
     // Whether the array has a trace of its own (which the array commands fire).
     bool HasTraces(Tcl_Interp* interp, std::string_view name) const;
     // Whether the variables a command names now are a procedure's (or a lambda's) own, which go with its frame,
-    // rather than those of a namespace, which stay.
-    static bool InProcedureFrame(Tcl_Interp* interp);
+    // rather than those of a namespace, which stay. False where that cannot be told.
+    bool InProcedureFrame(Tcl_Interp* interp) const;
     // Calls an implementation with these words and hands back its result, with one reference for the caller; null
     // when it fails. The interpreter's result stays as it was. For commands that list names and run no script.
     static Tcl_Obj* Call(const Tcl_CmdInfo& command, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
@@ -42,8 +43,12 @@ public:
 private:
     Tcl_CmdInfo trace_{};
     Tcl_CmdInfo arrayNames_{};
+    Tcl_CmdInfo infoVars_{};
     // "trace info variable", made once: the look-up runs before many commands.
     CTclObjRef traceInfo_[3];
+    CTclObjRef infoVarsWord_;
+    // Tcl's globals that tell a procedure's frame, each qualified and plain.
+    std::array<std::array<CTclObjRef, 2>, 2> probes_;
 };
 
 // What the guard does after a command ran, besides looking at its result.

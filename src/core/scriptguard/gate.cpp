@@ -153,6 +153,7 @@ void ScriptGate::Detach() {
             watchdog_->Disarm();
     }
     Untrace();
+    guard_->Forget();
     for (CodeVariable& variable : codeVariables_) {
         if (interp_ != nullptr && variable.gate != nullptr)
             Tcl_UntraceVar2(interp_, variable.name.c_str(), nullptr, CodeVariableFlags, OnCodeVariable, &variable);

@@ -139,8 +139,8 @@ public:
     bool Exhausted() const { return !exhausted_.empty(); }
     const std::string& ExhaustedReason() const { return exhausted_; }
 
-    // Takes the command trace and the variable traces off, before the interpreter is deleted. The destructor does
-    // it too.
+    // Takes the command trace and the variable traces off and lets go of the texts the guard checked, before the
+    // interpreter is deleted. The destructor does it too.
     void Detach();
 
 private:

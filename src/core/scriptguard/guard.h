@@ -50,6 +50,9 @@ public:
     uint64_t EndRun();
     // Why the guard stopped the run under way (or the last one); empty when it did not.
     const std::string& StopReason() const { return stopReason_; }
+    // Lets go of the texts it knows it checked (it reads them again when they come back): before the interpreter
+    // goes.
+    void Forget() { meter_.Forget(); }
 
     // "info hostname" for ::tcl::info::hostname, "string repeat" for ::tcl::string::repeat: Tcl's commands as
     // scripts write them.

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <string>
 
-// Tcl's interface for pushing a call frame of one's own is part of its internal interface (declared in its private
-// headers only), so it is declared here with the signatures libtcl exports.
-extern "C" {
-int Tcl_PushCallFrame(Tcl_Interp* interp, Tcl_CallFrame* frame, Tcl_Namespace* ns, int isProcCallFrame);
-void Tcl_PopCallFrame(Tcl_Interp* interp);
-}
-
 namespace core::scriptbounds {
+namespace {
+
+// Tcl's own globals, there from the interpreter's start, by which a frame is told apart.
+constexpr const char* FrameProbes[] = {"tcl_version", "tcl_patchLevel"};
+
+} // namespace
 
 void Lookups::Capture(Tcl_Interp* interp) {
     const char* words[] = {"trace", "info", "variable"};
@@ -20,20 +19,38 @@ void Lookups::Capture(Tcl_Interp* interp) {
         trace_ = {};
     if (Tcl_GetCommandInfo(interp, "::tcl::array::names", &arrayNames_) == 0 || arrayNames_.objProc == nullptr)
         arrayNames_ = {};
+    if (Tcl_GetCommandInfo(interp, "::tcl::info::vars", &infoVars_) == 0 || infoVars_.objProc == nullptr)
+        infoVars_ = {};
+    infoVarsWord_.Reset(Tcl_NewStringObj("::tcl::info::vars", -1));
+    for (size_t i = 0; i < std::size(FrameProbes); ++i) {
+        probes_[i][0].Reset(Tcl_NewStringObj((std::string("::") + FrameProbes[i]).c_str(), -1));
+        probes_[i][1].Reset(Tcl_NewStringObj(FrameProbes[i], -1));
+    }
 }
 
-bool Lookups::InProcedureFrame(Tcl_Interp* interp) {
-    // Tcl tells no script which frame a command's variables live in, but a frame pushed here notes the frame it
-    // stands on, and Tcl_CallFrame mirrors Tcl's own frame: its second field says whether the frame is a
-    // procedure's (a lambda's frame is one too). Nothing runs while the probe stands.
-    constexpr int ProcedureFrame = 0x1;
-    Tcl_CallFrame probe;
-    if (Tcl_PushCallFrame(interp, &probe, Tcl_GetGlobalNamespace(interp), 0) != TCL_OK)
+bool Lookups::InProcedureFrame(Tcl_Interp* interp) const {
+    // Tcl's own "info vars", given a name without a namespace, lists only the procedure's (or the lambda's) own
+    // variables where the command runs in one, and the namespace's and the global ones anywhere else: so a global
+    // that is there is listed by its plain name everywhere but in a procedure. One that the procedure linked is
+    // listed there too and reads as outside, the safe side; one a script took away tells nothing. Listing reads no
+    // variable (no trace runs) and changes nothing.
+    if (infoVars_.objProc == nullptr)
         return false;
-    const auto* variables = static_cast<const Tcl_CallFrame*>(probe.dummy5);
-    const bool procedure = variables != nullptr && (variables->dummy1 & ProcedureFrame) != 0;
-    Tcl_PopCallFrame(interp);
-    return procedure;
+    const auto listed = [&](const CTclObjRef& pattern) {
+        Tcl_Obj* words[2] = {infoVarsWord_.Get(), pattern.Get()};
+        Tcl_Obj* names = Call(infoVars_, interp, 2, words);
+        int count = 0;
+        if (names != nullptr) {
+            if (Tcl_ListObjLength(nullptr, names, &count) != TCL_OK)
+                count = 0;
+            Tcl_DecrRefCount(names);
+        }
+        return count > 0;
+    };
+    for (const auto& [qualified, plain] : probes_)
+        if (listed(qualified) && !listed(plain))
+            return true;
+    return false;
 }
 
 Tcl_Obj* Lookups::Call(const Tcl_CmdInfo& command, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {

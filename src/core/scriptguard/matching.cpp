@@ -1,6 +1,7 @@
 // Matching: glob patterns (each "*" multiplies the work by the text's length), regular expressions (their counted
-// repeats multiplied out, and no back-reference: matching one takes time that grows exponentially with the text)
-// and the names a pattern is matched against, counted without running any script.
+// repeats multiplied out, the square of the text where a repeat without end is followed by more to match, and no
+// back-reference: matching one takes time that grows exponentially with the text) and the names a pattern is
+// matched against, counted without running any script.
 #include <algorithm>
 #include <vector>
 
@@ -92,28 +93,52 @@ bool CountedRepeat(std::string_view pattern, size_t& at, uint64_t& times) {
     return true;
 }
 
-// The states of a regular expression with its counted repeats multiplied out: a{1,255} builds 255 copies of a, and
-// each nesting multiplies again.
-uint64_t PatternStates(std::string_view pattern) {
+// What matching a regular expression costs: its states with the counted repeats multiplied out (a{1,255} builds 255
+// copies of a, and each nesting multiplies again), and whether a repeat without end (*, +, {M,}) is followed by more
+// to match. Tcl's matcher tries a match at each place of the text in turn (and with -all again after each match);
+// from each it reads on while the pattern may still match, which is at most the pattern's length, unless such a
+// repeat keeps it going to the end of the text without the match growing: then the work grows with the square of
+// the text. A repeat at the end, followed only by anchors and closing parentheses, stops where its match stops.
+struct PatternCost {
+    uint64_t states = 1;
+    bool rescans = false;
+};
+
+bool IsAnchorEscape(char c) {
+    return c == 'A' || c == 'Z' || c == 'm' || c == 'M' || c == 'y' || c == 'Y';
+}
+
+PatternCost CostOf(std::string_view pattern) {
     if (Literal(pattern))
-        return pattern.size();
+        return {std::max<uint64_t>(pattern.size(), 1), false};
     if (pattern.substr(0, 4) == "***:")
         pattern.remove_prefix(4);
     struct Frame {
         uint64_t alternatives = 0; // the branches closed by "|"
         uint64_t branch = 0;       // the branch being read
         uint64_t lastAtom = 0;     // the last atom, which a repeat applies to
+        bool open = false;         // the branch so far ends in a repeat without end
+        bool anyOpen = false;      // a closed branch did
     };
     std::vector<Frame> frames(1);
-    const auto atom = [&](uint64_t size) {
-        frames.back().branch = AddCapped(frames.back().branch, size);
-        frames.back().lastAtom = size;
+    bool rescans = false;
+    const auto atom = [&](uint64_t size, bool open) {
+        Frame& frame = frames.back();
+        rescans = rescans || frame.open;
+        frame.branch = AddCapped(frame.branch, size);
+        frame.lastAtom = size;
+        frame.open = open;
     };
     for (size_t i = 0; i < pattern.size(); ++i) {
         switch (pattern[i]) {
         case '\\':
             ++i;
-            atom(1);
+            if (i < pattern.size() && IsAnchorEscape(pattern[i]))
+                break;
+            atom(1, false);
+            break;
+        case '^':
+        case '$':
             break;
         case '(':
             frames.push_back({});
@@ -131,13 +156,15 @@ uint64_t PatternStates(std::string_view pattern) {
             if (frames.size() > 1) {
                 const Frame inner = frames.back();
                 frames.pop_back();
-                atom(std::max<uint64_t>(1, AddCapped(inner.alternatives, inner.branch)));
+                atom(std::max<uint64_t>(1, AddCapped(inner.alternatives, inner.branch)), inner.open || inner.anyOpen);
             }
             break;
         case '|':
             frames.back().alternatives = AddCapped(frames.back().alternatives, frames.back().branch);
+            frames.back().anyOpen = frames.back().anyOpen || frames.back().open;
             frames.back().branch = 0;
             frames.back().lastAtom = 0;
+            frames.back().open = false;
             break;
         case '[': {
             size_t j = i + 1;
@@ -148,44 +175,62 @@ uint64_t PatternStates(std::string_view pattern) {
             while (j < pattern.size() && pattern[j] != ']')
                 ++j;
             i = j;
-            atom(1);
+            atom(1, false);
             break;
         }
         case '*':
         case '+':
+            frames.back().branch = AddCapped(frames.back().branch, 1);
+            frames.back().open = true;
+            if (i + 1 < pattern.size() && pattern[i + 1] == '?') // not greedy
+                ++i;
+            break;
         case '?':
             frames.back().branch = AddCapped(frames.back().branch, 1);
             break;
         case '{': {
             uint64_t times = 1;
             if (!CountedRepeat(pattern, i, times)) {
-                atom(1);
+                atom(1, false);
                 break;
             }
             Frame& frame = frames.back();
             frame.branch = AddCapped(frame.branch, MulCapped(frame.lastAtom, times - 1));
             frame.lastAtom = MulCapped(frame.lastAtom, times);
+            // {M,} has no end
+            frame.open = frame.open || pattern[i - 1] == ',';
+            if (i + 1 < pattern.size() && pattern[i + 1] == '?')
+                ++i;
             break;
         }
         default:
-            atom(1);
+            atom(1, false);
             break;
         }
     }
     uint64_t states = 0;
     for (const Frame& frame : frames)
         states = AddCapped(states, AddCapped(frame.alternatives, frame.branch));
-    return std::max<uint64_t>(states, 1);
+    return {std::max<uint64_t>(states, 1), rescans};
 }
 
-// The work of one regular expression over `texts` texts of at most `length` characters.
-ScriptVerdict RegexpWork(BoundedCall& c, std::string_view pattern, uint64_t length, uint64_t texts = 1) {
+// The steps of matching one text of `length` characters: from each place, what the matcher reads on (above), for
+// every state it may be in. A match without -all stops at its first match, but may still try every place; -all
+// goes on after each.
+uint64_t MatchSteps(const PatternCost& cost, uint64_t length, bool all) {
+    const uint64_t readOn = cost.rescans ? length + 1 : (all ? cost.states + 1 : 1);
+    return MulCapped(MulCapped(cost.states, length + 1), readOn);
+}
+
+// The work of one regular expression over `texts` texts of at most `length` characters each.
+ScriptVerdict RegexpWork(BoundedCall& c, std::string_view pattern, uint64_t length, uint64_t texts = 1,
+                         bool all = false) {
     if (HasBackReference(pattern))
         return {ScriptExcess::BackReference, 0};
-    const uint64_t states = PatternStates(pattern);
-    if (states > c.bounds().patternStates)
-        return {ScriptExcess::PatternStates, states};
-    return c.Match(MulCapped(MulCapped(states, length + 1), texts));
+    const PatternCost cost = CostOf(pattern);
+    if (cost.states > c.bounds().patternStates)
+        return {ScriptExcess::PatternStates, cost.states};
+    return c.Match(MulCapped(MatchSteps(cost, length, all), texts));
 }
 
 // The index of regexp's or regsub's first word after its switches; `all` tells whether -all was among them.
@@ -231,14 +276,15 @@ Tcl_Obj* ListWithout(BoundedCall& c, std::vector<Tcl_Obj*> words) {
 
 // regexp ?SWITCHES? EXP STRING ?VAR ...?
 ScriptVerdict Regexp(BoundedCall& c) {
-    const int i = SkipSwitches(c, nullptr);
+    bool all = false;
+    const int i = SkipSwitches(c, &all);
     if (c.objc - i < 2)
         return {};
     // Parts it stores in variables are read nowhere else before they are used.
     if (c.objc - i > 2)
         if (ScriptVerdict verdict = c.NumberRuns(c.objv[i + 1]); !verdict.Ok())
             return verdict;
-    return RegexpWork(c, c.Arg(i), c.Size(c.objv[i + 1]));
+    return RegexpWork(c, c.Arg(i), c.Size(c.objv[i + 1]), 1, all);
 }
 
 // regsub ?SWITCHES? EXP STRING SUBSPEC ?VAR?: each match becomes the substitution, "&" and "\N" the match.
@@ -256,7 +302,7 @@ ScriptVerdict Regsub(BoundedCall& c) {
         c.followUp = FollowUp::SetsVariable;
         c.variableWord = i + 3;
     }
-    if (ScriptVerdict verdict = RegexpWork(c, c.Arg(i), text); !verdict.Ok())
+    if (ScriptVerdict verdict = RegexpWork(c, c.Arg(i), text, 1, all); !verdict.Ok())
         return verdict;
     uint64_t copies = 0;
     for (size_t k = 0; k < substitution.size(); ++k)
@@ -340,11 +386,10 @@ ScriptVerdict Switch(BoundedCall& c) {
     uint64_t steps = 0;
     for (Tcl_Obj* pattern : patterns) {
         if (regexp) {
-            const std::string_view expression = TextOf(pattern);
-            const uint64_t states = PatternStates(expression);
-            if (states > c.bounds().patternStates)
-                return {ScriptExcess::PatternStates, states};
-            steps = AddCapped(steps, MulCapped(states, text + 1));
+            const PatternCost cost = CostOf(TextOf(pattern));
+            if (cost.states > c.bounds().patternStates)
+                return {ScriptExcess::PatternStates, cost.states};
+            steps = AddCapped(steps, MatchSteps(cost, text, false));
         } else {
             steps = AddCapped(steps, GlobSteps(TextOf(pattern), text));
         }

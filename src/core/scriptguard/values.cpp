@@ -640,18 +640,43 @@ ScriptVerdict ValueMeter::ScriptObject(Tcl_Obj* script) {
     return {};
 }
 
-ValueMeter::Checked& ValueMeter::CheckedSet::SlotOf(const Tcl_Obj* object) const {
-    return slots_[(reinterpret_cast<uintptr_t>(object) >> 4) % std::size(slots_)];
+size_t ValueMeter::CheckedSet::SlotOf(const Tcl_Obj* object) const {
+    return (reinterpret_cast<uintptr_t>(object) >> 4) % Slots;
 }
 
 bool ValueMeter::CheckedSet::Contains(const Tcl_Obj* object, bool asScript) const {
-    const Checked& seen = SlotOf(object);
+    const Checked& seen = slots_[SlotOf(object)];
     return seen.object == object && seen.bytes == object->bytes && seen.length == object->length &&
            (seen.asScript || !asScript);
 }
 
-void ValueMeter::CheckedSet::Add(const Tcl_Obj* object, bool asScript) {
-    SlotOf(object) = {object, object->bytes, object->length, asScript};
+void ValueMeter::CheckedSet::Release(Checked& slot) {
+    if (slot.object != nullptr) {
+        heldBytes_ -= static_cast<uint64_t>(slot.length);
+        Tcl_DecrRefCount(slot.object);
+    }
+    slot = {};
+}
+
+void ValueMeter::CheckedSet::Add(Tcl_Obj* object, bool asScript) {
+    const uint64_t length = static_cast<uint64_t>(std::max(object->length, 0));
+    if (length > MostHeldBytes)
+        return; // read again whenever it comes back
+    Checked& slot = slots_[SlotOf(object)];
+    // Held first: the slot may hold the object already.
+    Tcl_IncrRefCount(object);
+    Release(slot);
+    // The largest go first, until the text fits beside those kept.
+    while (heldBytes_ + length > MostHeldBytes)
+        Release(*std::max_element(std::begin(slots_), std::end(slots_),
+                                  [](const Checked& a, const Checked& b) { return a.length < b.length; }));
+    slot = {object, object->bytes, object->length, asScript};
+    heldBytes_ += length;
+}
+
+void ValueMeter::CheckedSet::Clear() {
+    for (Checked& slot : slots_)
+        Release(slot);
 }
 
 } // namespace core::scriptbounds

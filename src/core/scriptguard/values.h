@@ -123,23 +123,45 @@ public:
     bool IsBignum(const Tcl_Obj* value) const { return value->typePtr != nullptr && value->typePtr == bignumType_; }
     bool IsDouble(const Tcl_Obj* value) const { return value->typePtr != nullptr && value->typePtr == doubleType_; }
 
-    // Texts already found within a bound, by their object: a body or an expression run again is not read again.
-    struct Checked {
-        const Tcl_Obj* object = nullptr;
-        const char* bytes = nullptr;
-        int length = -1;
-        bool asScript = false; // read as a script too, not only for its shape
-    };
+    // Texts already found within a bound: a body or an expression run again is not read again. The set holds a
+    // reference to each object it knows, so no other object can be made where a known one was; and Tcl changes
+    // the text of an object (its buffer and length, which the set compares) only where no one else holds it. It
+    // keeps at most Slots objects and MostHeldBytes of their text, and a text longer than that not at all.
     class CheckedSet {
     public:
+        static constexpr size_t Slots = 64;
+        static constexpr uint64_t MostHeldBytes = 8u << 20;
+
+        CheckedSet() = default;
+        ~CheckedSet() { Clear(); }
+        CheckedSet(const CheckedSet&) = delete;
+        CheckedSet& operator=(const CheckedSet&) = delete;
+
         bool Contains(const Tcl_Obj* object, bool asScript = false) const;
-        void Add(const Tcl_Obj* object, bool asScript = false);
+        void Add(Tcl_Obj* object, bool asScript = false);
+        // Lets go of every object.
+        void Clear();
+        uint64_t HeldBytes() const { return heldBytes_; }
 
     private:
-        Checked& SlotOf(const Tcl_Obj* object) const;
-        mutable Checked slots_[64];
+        struct Checked {
+            Tcl_Obj* object = nullptr; // held
+            const char* bytes = nullptr;
+            int length = -1;
+            bool asScript = false; // read as a script too, not only for its shape
+        };
+        size_t SlotOf(const Tcl_Obj* object) const;
+        void Release(Checked& slot);
+
+        Checked slots_[Slots];
+        uint64_t heldBytes_ = 0;
     };
     CheckedSet& CheckedExpressions() { return checkedExpressions_; }
+    // Lets go of the objects of both sets (before the interpreter goes).
+    void Forget() {
+        checkedTexts_.Clear();
+        checkedExpressions_.Clear();
+    }
 
     bool IsList(const Tcl_Obj* value) const { return value->typePtr != nullptr && value->typePtr == listType_; }
     bool IsDict(const Tcl_Obj* value) const { return value->typePtr != nullptr && value->typePtr == dictType_; }

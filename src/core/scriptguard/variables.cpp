@@ -25,7 +25,7 @@ ScriptVerdict Incr(BoundedCall& c) {
 // stays in a namespace once the run ended, and this machine's scripts would later write through it to whatever the
 // visitor chose (a setting, a variable the level keeps). A visitor links only inside a procedure or lambda.
 ScriptVerdict Link(BoundedCall& c) {
-    if (c.visiting && !Lookups::InProcedureFrame(c.interp))
+    if (c.visiting && !c.lookups.InProcedureFrame(c.interp))
         return {ScriptExcess::Absent, 0};
     return {};
 }
