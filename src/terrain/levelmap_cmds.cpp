@@ -14,16 +14,17 @@ bool CmdSetTex(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace levelmap_cmds
 
 core::CommandTable CLevelMap::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"loadmap", "v:s", "LMAP", core::Try<&CLevelMap::Load>, "loadmap 'string' "},
-        {"setambient", "v:i", "SAMB", core::Call<&CLevelMap::SetAmbient>, "setpath color"},
-        {"showbox", "v:i", "SHWB", core::Call<&CLevelMap::SetShowBox>, "showbox 'int'"},
-        {"addgamepot", "v:fff", "ADGP", core::Call<&CLevelMap::AddGamePot>, "addgamepot x z scale"},
-        {"setrefhgt", "v:ff", "SRHT", core::Call<&CLevelMap::SetRefHeight>, "setrefhgt mid out"},
-        {"setrefpot", "v:fff", "SRPT", core::Call<&CLevelMap::SetRefPot>, "setrefpot in mid out"},
-        {"clrpotlist", "v:v", "CLPL", core::Call<&CLevelMap::ClearGamePots>, "clrpotlist"},
-        {"getground", "f:fff", "GGND", core::Call<&CLevelMap::GetHeight>, "getground x y z"},
-        {"settex", "v:s", "STTX", levelmap_cmds::CmdSetTex, "settex 'detail-texture'"},
+        {"loadmap", "v:s", "LMAP", core::Try<&CLevelMap::Load>, "loadmap 'string' ", LevelObjects},
+        {"setambient", "v:i", "SAMB", core::Call<&CLevelMap::SetAmbient>, "setpath color", LevelObjects},
+        {"showbox", "v:i", "SHWB", core::Call<&CLevelMap::SetShowBox>, "showbox 'int'", LevelObjects},
+        {"addgamepot", "v:fff", "ADGP", core::Call<&CLevelMap::AddGamePot>, "addgamepot x z scale", LevelObjects},
+        {"setrefhgt", "v:ff", "SRHT", core::Call<&CLevelMap::SetRefHeight>, "setrefhgt mid out", LevelObjects},
+        {"setrefpot", "v:fff", "SRPT", core::Call<&CLevelMap::SetRefPot>, "setrefpot in mid out", LevelObjects},
+        {"clrpotlist", "v:v", "CLPL", core::Call<&CLevelMap::ClearGamePots>, "clrpotlist", LevelObjects},
+        {"getground", "f:fff", "GGND", core::Call<&CLevelMap::GetHeight>, "getground x y z", LevelObjects},
+        {"settex", "v:s", "STTX", levelmap_cmds::CmdSetTex, "settex 'detail-texture'", LevelObjects},
     };
     return rows;
 }

@@ -40,15 +40,18 @@ bool CmdActualEntryCount(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace heapmgr_cmds
 
 core::CommandTable CHeapMgr::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"addheapentry", "v:ssif", "AHPE", heapmgr_cmds::CmdAddHeapEntry<false>, "", core::Reach::RunsScripts},
-        {"addheapentry2", "v:ssiff", "AHP2", heapmgr_cmds::CmdAddHeapEntry<true>, "", core::Reach::RunsScripts},
-        {"delheapentry", "v:s", "DLDO", core::Call<&CHeapMgr::DeleteEntry>, ""},
-        {"maxentrycount", "i:s", "GTEC", heapmgr_cmds::CmdMaxEntryCount, ""},
-        {"actualentrycount", "i:s", "ATEC", heapmgr_cmds::CmdActualEntryCount, ""},
+        {"addheapentry", "v:ssif", "AHPE", heapmgr_cmds::CmdAddHeapEntry<false>, "", core::Reach::RunsScripts,
+         LevelObjects},
+        {"addheapentry2", "v:ssiff", "AHP2", heapmgr_cmds::CmdAddHeapEntry<true>, "", core::Reach::RunsScripts,
+         LevelObjects},
+        {"delheapentry", "v:s", "DLDO", core::Call<&CHeapMgr::DeleteEntry>, "", LevelObjects},
+        {"maxentrycount", "i:s", "GTEC", heapmgr_cmds::CmdMaxEntryCount, "", LevelObjects},
+        {"actualentrycount", "i:s", "ATEC", heapmgr_cmds::CmdActualEntryCount, "", LevelObjects},
         {"setheapentrytimes", "v:ff", "SHET",
-         core::Call<&CHeapMgr::SetEntryTimes, core::MsToSeconds, core::MsToSeconds>, ""},
-        {"getinfo", "v:v", "GINF", core::CommandNoOp, ""},
+         core::Call<&CHeapMgr::SetEntryTimes, core::MsToSeconds, core::MsToSeconds>, "", LevelObjects},
+        {"getinfo", "v:v", "GINF", core::CommandNoOp, "", LevelObjects},
     };
     return rows;
 }

@@ -1113,17 +1113,17 @@ TEST_F(GameSession, TheServersTclCannotDeleteTheEnginesObjectsNorWriteFiles) {
     EXPECT_NE(game::GetLevelManager(), nullptr);
     EXPECT_TRUE(client->IsConnected());
 
-    tcl("set ::saved [/sys/filemgr.savetofile scriptdata/note.txt pwned]");
+    tcl("set ::saved [catch {/sys/filemgr.savetofile scriptdata/note.txt pwned}]");
     tcl("set ::config [catch {/sys/cfginfo.writescript config.qsc}]");
-    EXPECT_EQ(Ok("set ::saved"), "0");
+    EXPECT_EQ(Ok("set ::saved"), "1");
     EXPECT_EQ(Ok("set ::config"), "1");
     EXPECT_FALSE(folder.Exists("scriptdata/note.txt"));
     EXPECT_FALSE(folder.Exists("config.qsc"));
     // What it leaves with the engine (an event) writes nothing either, whoever fires it; this machine's own scripts
     // write as before.
-    tcl("/sys/levelmgr.onevent note {set ::evented [/sys/filemgr.savetofile scriptdata/note.txt pwned]}");
+    tcl("/sys/levelmgr.onevent note {set ::evented [catch {/sys/filemgr.savetofile scriptdata/note.txt pwned}]}");
     Ok("/sys/levelmgr.event note");
-    EXPECT_EQ(Ok("set ::evented"), "0");
+    EXPECT_EQ(Ok("set ::evented"), "1");
     EXPECT_FALSE(folder.Exists("scriptdata/note.txt"));
     EXPECT_EQ(Ok("/sys/filemgr.savetofile scriptdata/note.txt local"), "1");
     EXPECT_EQ(folder.Read("scriptdata/note.txt"), "local");
@@ -1360,10 +1360,11 @@ TEST_F(GameSession, TheServersTclChangesNoneOfTheClientsSettings) {
 }
 
 // What the host leaves with the engine runs only through the gate, whatever runs it on the client: the event and the
-// timed script it set, and the script it gave the interpreter's exit, which runs at the reset after the match. Each
-// endless loop is stopped at the limit of a call, named in the log, and the client plays on; time the host's code
-// spends waiting for the player (a cutscene) is not its own. The level's own procedures, which its tick, a write
-// trace it set on ::PLAYER (the client's spawn fires it) and a command trace (the reset fires it) call, stay its own.
+// timed script it set. Each endless loop is stopped at the limit of a call, named in the log, and the client plays
+// on; time the host's code spends waiting for the player (a cutscene) is not its own. The interpreter's exit, which
+// runs at the reset after the match, takes no script of the host's. The level's own procedures, which its tick, a
+// write trace it set on ::PLAYER (the client's spawn fires it) and a command trace (the reset fires it) call, stay
+// its own.
 TEST_F(GameSession, WhatTheServersTclLeavesBehindRunsOnlyUnderItsLimitWhoeverRunsIt) {
     testsupport::TestTclClock tclClock(100);
     core::CTclManager* interp = core::GetTclManager();
@@ -1379,7 +1380,7 @@ TEST_F(GameSession, WhatTheServersTclLeavesBehindRunsOnlyUnderItsLimitWhoeverRun
             return TCL_OK;
         }
     };
-    interp->AddTclCommand("waitforplayer", Command::WaitForPlayer);
+    interp->AddTclCommand("waitforplayer", Command::WaitForPlayer, core::Remote::Open);
     auto hostile = HostileServer();
     Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
     const auto tcl = [&](const std::string& text) {
@@ -1395,7 +1396,8 @@ TEST_F(GameSession, WhatTheServersTclLeavesBehindRunsOnlyUnderItsLimitWhoeverRun
         "[catch {proc mp_cleanup args {while 1 {}}}]");
     EXPECT_EQ(Ok("set ::redefined"), "1 1 1");
     tcl("create cbase /spin; /spin.onevent spin {while 1 {}}; /spin.delayevent spin 0; "
-        "/sys/interp.onevent exit {while 1 {}}");
+        "set ::exiting [catch {/sys/interp.onevent exit {while 1 {}}}]");
+    EXPECT_EQ(Ok("set ::exiting"), "1");
     const std::string stopped = "\"while 1 {}\" stopped: it ran longer than its time limit of 50 ms";
 
     log.clear();
@@ -1410,11 +1412,11 @@ TEST_F(GameSession, WhatTheServersTclLeavesBehindRunsOnlyUnderItsLimitWhoeverRun
     tcl("waitforplayer; waitforplayer; set ::watched 1");
     EXPECT_EQ(Ok("set ::watched"), "1");
     EXPECT_FALSE(interp->NetworkScriptsExhausted());
-    // The match ends and the interpreter is made anew: the host's exit script runs once, bounded; the level's own
-    // procedure runs as the level's.
+    // The match ends and the interpreter is made anew: nothing of the host's runs; the level's own procedure runs as
+    // the level's.
     client->Disconnect();
     interp->Exit();
-    EXPECT_EQ(Logged(stopped), 2);
+    EXPECT_EQ(Logged(stopped), 1);
     EXPECT_EQ(Logged("the level cleans up"), 1);
     ASSERT_TRUE(interp->Init());
     EXPECT_EQ(Ok("expr {6 * 7}"), "42");
