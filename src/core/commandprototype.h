@@ -154,17 +154,18 @@ private:
 // what it reaches, which numbers it takes and whether code from another machine may run it, each left out while it
 // is the default; a row that only opens its command to such code gives the mark alone.
 struct CommandDef {
-    constexpr CommandDef(const char* name, const char* signature, const char (&code)[5], CommandHandler handler,
-                         const char* usage, Reach reach = Reach::Nothing, Numbers numbers = Numbers::Finite,
-                         Remote remote = Remote::Closed)
-        : name(name), signature(signature), code{code[0], code[1], code[2], code[3], code[4]}, handler(handler),
-          usage(usage), reach(reach), numbers(numbers), remote(remote) {}
-    constexpr CommandDef(const char* name, const char* signature, const char (&code)[5], CommandHandler handler,
-                         const char* usage, Remote remote)
-        : CommandDef(name, signature, code, handler, usage, Reach::Nothing, Numbers::Finite, remote) {}
-    constexpr CommandDef(const char* name, const char* signature, const char (&code)[5], CommandHandler handler,
-                         const char* usage, Reach reach, Remote remote)
-        : CommandDef(name, signature, code, handler, usage, reach, Numbers::Finite, remote) {}
+    constexpr CommandDef(const char* rowName, const char* rowSignature, const char (&rowCode)[5],
+                         CommandHandler rowHandler, const char* rowUsage, Reach rowReach = Reach::Nothing,
+                         Numbers rowNumbers = Numbers::Finite, Remote rowRemote = Remote::Closed)
+        : name(rowName), signature(rowSignature), code{rowCode[0], rowCode[1], rowCode[2], rowCode[3], rowCode[4]},
+          handler(rowHandler), usage(rowUsage), reach(rowReach), numbers(rowNumbers), remote(rowRemote) {}
+    constexpr CommandDef(const char* rowName, const char* rowSignature, const char (&rowCode)[5],
+                         CommandHandler rowHandler, const char* rowUsage, Remote rowRemote)
+        : CommandDef(rowName, rowSignature, rowCode, rowHandler, rowUsage, Reach::Nothing, Numbers::Finite, rowRemote) {
+    }
+    constexpr CommandDef(const char* rowName, const char* rowSignature, const char (&rowCode)[5],
+                         CommandHandler rowHandler, const char* rowUsage, Reach rowReach, Remote rowRemote)
+        : CommandDef(rowName, rowSignature, rowCode, rowHandler, rowUsage, rowReach, Numbers::Finite, rowRemote) {}
 
     const char* name;
     const char* signature;

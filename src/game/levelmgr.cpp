@@ -192,8 +192,11 @@ bool CLevelMgr::Exit() {
     if (ILevelCollision* collision = GetLevelCollision())
         collision->ExitLevel();
     sceneHandle_ = uiRootHandle_ = viewerHandle_ = mainViewerHandle_ = 0;
-    for (std::string_view tree : LevelTrees)
-        core::GetObjManager()->DeleteObject("/" + std::string(tree));
+    for (std::string_view tree : LevelTrees) {
+        std::string path(1, '/');
+        path.append(tree);
+        core::GetObjManager()->DeleteObject(path);
+    }
     containerRootHandle_ = playerCtrlOwner_ = playerGunCtrlOwner_ = 0;
     core::GetObjManager()->ClearTimers();
     if (ILevelRenderer* renderer = GetLevelRenderer())

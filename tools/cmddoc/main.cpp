@@ -92,10 +92,11 @@ std::string Reference(core::CObjManager& objects) {
            "place the mark names: scripts cannot make one anywhere else, nor a second, nor rename or delete it.\n\n"
            "The column *Remote* says whether scripts that came from another machine may run the command at all: "
            "*open* on any object (it reads, does nothing, or sets what the end of the match puts back), *level* "
-           "only on the objects that end with their level (what the level made, the managers made anew for each "
-           "level, what such scripts made themselves; never the engine's lasting objects), *closed* never (what "
-           "it changes outlives the level, or it connects, sends for this machine or writes files). A command is "
-           "closed unless its row opens it; the marks above then say what an open one may still not do.\n\n";
+           "only on an object that ends with their level (what the level made, the managers made anew for each "
+           "level, what such scripts made themselves; never the root or the engine's lasting managers), *closed* "
+           "never (what it changes outlives the level, or it connects, sends for this machine or writes files). A "
+           "command is closed unless its row opens it; an open one with one of the marks above does for such "
+           "scripts only what its mark says.\n\n";
     out << "The engine's own commands, which belong to no class (*level*: on the object the first argument "
            "names):\n\n| Command | Remote | Usage |\n|---|---|---|\n";
     for (const core::BuiltinCommand& command : core::BuiltinCommands()) {
