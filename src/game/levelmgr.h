@@ -229,8 +229,8 @@ private:
     uint32_t playerGunCtrlOwner_ = 0; // the object carrying the player gun controller
 };
 
-// The trees a level builds below the root, which its end deletes whole (besides "/gfx" with the scene and the
-// two-dimensional windows, and the pools' entries below "/heap2").
+// The trees a level builds below the root ("/gfx" holds its scene and its two-dimensional windows), which its end
+// deletes whole, as it does the pools' entries below "/heap2".
 inline constexpr std::array<std::string_view, 6> LevelTrees = {"gfx", "ctrl", "fsm", "heap", "containers", "cnt"};
 // The managers the game makes anew for every level (CGameManager::ReleaseManagers): what a level leaves on them
 // goes with them.

@@ -65,6 +65,8 @@ CNetClient::CNetClient() {
 }
 
 CNetClient::~CNetClient() {
+    // The game ends, and the tree may be going around it: there is no match left to leave as it was found.
+    inMatch_ = false;
     Exit();
     game::gameClientSlot.Detach(this);
     if (CNetMgr* net = GetNetManager())

@@ -128,7 +128,6 @@ public:
     // the next match opens the gate again (Reopen). What it used up stays used up.
     void Shut(std::string reason);
     void Reopen() { shut_.clear(); }
-    bool IsShut() const { return !shut_.empty(); }
 
     // Takes the command trace and the variable traces off, before the interpreter is deleted. The destructor does
     // it too.
