@@ -45,18 +45,22 @@ bool CmdSetGenerator(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace weapon_cmds
 
 core::CommandTable CWeapon::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"synchit", "v:b", "SYNH", core::Set<&CWeapon::synchronisedHit>, "synchit 0|1"},
+        {"synchit", "v:b", "SYNH", core::Set<&CWeapon::synchronisedHit>, "synchit 0|1", LevelObjects},
     };
     return rows;
 }
 
 core::CommandTable CBlast::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"setradius", "v:f", "SRAD", core::Set<&CBlast::fullRadius>, "setradius REAL"},
-        {"setspeed", "v:f", "SSPD", core::Set<&CBlast::growthTime, weapon_cmds::GrowthMilliseconds>, "setspeed REAL"},
-        {"setcontainer", "v:ss", "SCNT", weapon_cmds::CmdSetContainer, "setcontainer [-exclude|-include] NAME"},
-        {"setgenerator", "v:s", "SGEN", weapon_cmds::CmdSetGenerator, "setgenerator NAME"},
+        {"setradius", "v:f", "SRAD", core::Set<&CBlast::fullRadius>, "setradius REAL", LevelObjects},
+        {"setspeed", "v:f", "SSPD", core::Set<&CBlast::growthTime, weapon_cmds::GrowthMilliseconds>, "setspeed REAL",
+         LevelObjects},
+        {"setcontainer", "v:ss", "SCNT", weapon_cmds::CmdSetContainer, "setcontainer [-exclude|-include] NAME",
+         LevelObjects},
+        {"setgenerator", "v:s", "SGEN", weapon_cmds::CmdSetGenerator, "setgenerator NAME", LevelObjects},
     };
     return rows;
 }

@@ -120,29 +120,31 @@ using OnGuidance = core::On<InstanceOrTemplateGuidance>;
 
 core::CommandTable CWeaponCtrl2::Commands() {
     using namespace weaponctrl2_cmds;
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"setguidedflag", "v:b", "SGDF", OnGuidance::Set<&ShotGuidance::guided>, "setguidedflag 'bool'"},
+        {"setguidedflag", "v:b", "SGDF", OnGuidance::Set<&ShotGuidance::guided>, "setguidedflag 'bool'", LevelObjects},
         {"setturnspeed", "v:f", "STSP", OnTemplate::Set<&CWeaponCtrl2::turnSpeed, ClampedDegreesToRadians>,
-         "setturnspeed 'real'"},
+         "setturnspeed 'real'", LevelObjects},
         {"setviewangle", "v:f", "SVWA", OnTemplate::Set<&CWeaponCtrl2::cosViewAngle, CosineOfDegrees>,
          "setviewangle 'real'"},
         // Stored only: nothing reads it, so any number is kept as it is.
         {"sethomingboost", "v:f", "SHMB", OnTemplate::Set<&CWeaponCtrl2::homingBoost, core::Unbounded<>>,
-         "sethomingboost 'real'"},
-        {"setwpgenerator", "v:s", "SWPG", CmdSetWpGenerator, "setwpgenerator 'string'"},
-        {"getwpgenerator", "s:v", "GWPG", CmdGetWpGenerator, "'string' getwpgenerator"},
-        {"sethitpoints", "v:f", "SHTP", OnTemplateOnly::Set<&CWeaponCtrl2::hitPoints>, "sethitpoints REAL"},
+         "sethomingboost 'real'", LevelObjects},
+        {"setwpgenerator", "v:s", "SWPG", CmdSetWpGenerator, "setwpgenerator 'string'", LevelObjects},
+        {"getwpgenerator", "s:v", "GWPG", CmdGetWpGenerator, "'string' getwpgenerator", LevelObjects},
+        {"sethitpoints", "v:f", "SHTP", OnTemplateOnly::Set<&CWeaponCtrl2::hitPoints>, "sethitpoints REAL",
+         LevelObjects},
         {"setfocusangle", "v:f", "SFCA", OnGuidance::Set<&ShotGuidance::cosFocusAngle, CosineOfDegrees>,
-         "setfocusangle REAL"},
+         "setfocusangle REAL", LevelObjects},
         {"setfocusstrew", "v:f", "SFCS", OnGuidance::Set<&ShotGuidance::focusStrew, core::AtLeast<0>>,
-         "setfocusstrew REAL"},
+         "setfocusstrew REAL", LevelObjects},
         {"setguideddelay", "v:f", "SGDD", OnGuidance::Set<&ShotGuidance::guidedDelay, core::AtLeast<0>>,
-         "setguideddelay REAL"},
-        {"settargetobj", "v:s", "STGO", CmdSetTargetObj, "settargetobj 'string'"},
-        {"gettargetobj", "s:v", "GTGO", CmdGetTargetObj, "'string' gettargetobj"},
-        {"setgenerator", "v:s", "SGEN", CmdSetWpGenerator, "setgenerator 'string'"},
-        {"setlifetime", "v:i", "SLFT", CmdIgnored, "setlifetime 'int'"},
-        {"setmapcoll", "v:b", "SMPC", CmdIgnored, "setmapcoll bool"},
+         "setguideddelay REAL", LevelObjects},
+        {"settargetobj", "v:s", "STGO", CmdSetTargetObj, "settargetobj 'string'", LevelObjects},
+        {"gettargetobj", "s:v", "GTGO", CmdGetTargetObj, "'string' gettargetobj", LevelObjects},
+        {"setgenerator", "v:s", "SGEN", CmdSetWpGenerator, "setgenerator 'string'", LevelObjects},
+        {"setlifetime", "v:i", "SLFT", CmdIgnored, "setlifetime 'int'", LevelObjects},
+        {"setmapcoll", "v:b", "SMPC", CmdIgnored, "setmapcoll bool", LevelObjects},
     };
     return rows;
 }

@@ -44,13 +44,14 @@ bool RunHostCommand(CFSM& fsm, core::CCommandPrototype* p) {
 }
 
 core::CommandTable CFSM::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"getstatenum", "i:v", "GTSN", core::CommandNoOp, "getstatenum"},
-        {"getcurrentstate", "s:v", "GTCS", fsm_cmds::CmdGetCurrentState, "getcurrentstate"},
-        {"setcurrentstate", "v:s", "STCS", core::Call<&CFSM::SetStateByName>, "setcurrentstate 'string'"},
-        {"gethost", "s:v", "GHST", fsm_cmds::CmdGetHost, "gethost"},
-        {"collectstates", "v:v", "CLCS", fsm_cmds::CmdCollectStates, "collectstates"},
-        {"hostcmd", "v:s", "HSTC", fsm_cmds::CmdHostCmd, "hostcmd 'string'"},
+        {"getstatenum", "i:v", "GTSN", core::CommandNoOp, "getstatenum", LevelObjects},
+        {"getcurrentstate", "s:v", "GTCS", fsm_cmds::CmdGetCurrentState, "getcurrentstate", LevelObjects},
+        {"setcurrentstate", "v:s", "STCS", core::Call<&CFSM::SetStateByName>, "setcurrentstate 'string'", LevelObjects},
+        {"gethost", "s:v", "GHST", fsm_cmds::CmdGetHost, "gethost", LevelObjects},
+        {"collectstates", "v:v", "CLCS", fsm_cmds::CmdCollectStates, "collectstates", LevelObjects},
+        {"hostcmd", "v:s", "HSTC", fsm_cmds::CmdHostCmd, "hostcmd 'string'", LevelObjects},
     };
     return rows;
 }

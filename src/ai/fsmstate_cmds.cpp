@@ -18,10 +18,11 @@ bool CmdHostCmd(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace fsmstate_cmds
 
 core::CommandTable CFSMState::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
         {"addstatetransition", "v:ss", "ADST", core::Try<&CFSMState::AddTransition>,
-         "addstatetransition 'string' 'string'"},
-        {"hostcmd", "v:s", "HSTC", fsmstate_cmds::CmdHostCmd, "hostcmd 'string'"},
+         "addstatetransition 'string' 'string'", LevelObjects},
+        {"hostcmd", "v:s", "HSTC", fsmstate_cmds::CmdHostCmd, "hostcmd 'string'", LevelObjects},
     };
     return rows;
 }

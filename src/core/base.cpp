@@ -241,6 +241,14 @@ bool CBase::SetEvent(std::string_view name, std::string_view script) {
     return true;
 }
 
+std::vector<std::string> CBase::EventNames() const {
+    std::vector<std::string> names;
+    if (events_)
+        for (const auto& [name, script] : *events_)
+            names.push_back(name);
+    return names;
+}
+
 CTclObjRef* CBase::FindEvent(std::string_view name) {
     if (!events_)
         return nullptr;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/poolallocator.h"
 #include "core/refcounted.h"
@@ -103,6 +104,8 @@ public:
     // Releases every event script; false when the object never had events.
     bool ClearEvents();
     size_t EventCount() const { return events_ ? events_->size() : 0; }
+    // The names of the object's events, in order.
+    std::vector<std::string> EventNames() const;
 
     // The kernel keeps the handle table and this field in step.
     void SetHandleField(uint32_t handle) { handle_ = handle; }
@@ -112,6 +115,9 @@ public:
     bool IsEngineHeld() const { return engineHeld_; }
     // The first object of the subtree (the object itself first) that the engine holds, or null.
     const CBase* FindEngineHeld() const;
+    // Whether the object was made while code that came from another machine ran (by such code, or by what it ran):
+    // it goes when the match is left, and such code may change it as the level's own (BelongsToLevel).
+    bool MadeFromNetwork() const { return madeFromNetwork_; }
 
     static bool ClassInit(CClassDescriptor* descriptor, CObjManager* kernel);
     static CBase* ClassFactory(CClassDescriptor* descriptor);
@@ -133,6 +139,7 @@ private:
     CClassDescriptor* descriptor_ = nullptr;
     std::unique_ptr<EventMap> events_;
     bool engineHeld_ = false;
+    bool madeFromNetwork_ = NetworkScriptRunning();
 };
 
 } // namespace core

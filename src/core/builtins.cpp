@@ -374,24 +374,27 @@ template <LogLevel Level> int LogCmd(ClientData, Tcl_Interp* interp, int objc, T
     return TCL_OK;
 }
 
+// What another machine's scripts may run: what makes, finds, runs and reports the level's own objects and scripts, and
+// what prints or computes. Not the quit, the statistics overlay (it outlives the level) or the machine's memory.
+constexpr Reach None = Reach::Nothing;
 const BuiltinCommand Builtins[] = {
-    {"create", CreateCmd, "create CLASS NAME"},
-    {"delete", DeleteCmd, "delete NAME"},
-    {"exists", ExistsCmd, "exists NAME"},
-    {"script", ScriptCmd, "script NAME", Reach::RunsScripts},
-    {"template", TemplateCmd, "template SCRIPT NAME", Reach::RunsScripts},
-    {"with", WithCmd, "with [..|NAME]"},
-    {"version", VersionCmd, "version"},
+    {"create", CreateCmd, "create CLASS NAME", None, Remote::Open},
+    {"delete", DeleteCmd, "delete NAME", None, Remote::LevelObjects},
+    {"exists", ExistsCmd, "exists NAME", None, Remote::Open},
+    {"script", ScriptCmd, "script NAME", Reach::RunsScripts, Remote::Open},
+    {"template", TemplateCmd, "template SCRIPT NAME", Reach::RunsScripts, Remote::Open},
+    {"with", WithCmd, "with [..|NAME]", None, Remote::Open},
+    {"version", VersionCmd, "version", None, Remote::Open},
     {"mem", MemCmd, "mem"},
-    {"objs", ObjsCmd, "objs"},
+    {"objs", ObjsCmd, "objs", None, Remote::Open},
     {"stats", StatsCmd, "stats [[all|coll|ctrl|draw|obj] [0|1]] | [0..2]"},
     {"exit", ExitCmd, "exit", Reach::EndsGame},
-    {"puts", PutsCmd, "puts STRING"},
-    {"vector", VectorCommand, "vector operation arg ?arg ...?"},
-    {"log", LogCmd<LogLevel::Log>, "log STRING"},
-    {"loginf", LogCmd<LogLevel::Info>, "loginf STRING"},
-    {"logwrn", LogCmd<LogLevel::Warning>, "logwrn STRING"},
-    {"logerr", LogCmd<LogLevel::Error>, "logerr STRING"},
+    {"puts", PutsCmd, "puts STRING", None, Remote::Open},
+    {"vector", VectorCommand, "vector operation arg ?arg ...?", None, Remote::Open},
+    {"log", LogCmd<LogLevel::Log>, "log STRING", None, Remote::Open},
+    {"loginf", LogCmd<LogLevel::Info>, "loginf STRING", None, Remote::Open},
+    {"logwrn", LogCmd<LogLevel::Warning>, "logwrn STRING", None, Remote::Open},
+    {"logerr", LogCmd<LogLevel::Error>, "logerr STRING", None, Remote::Open},
 };
 
 } // namespace
@@ -402,7 +405,7 @@ std::span<const BuiltinCommand> BuiltinCommands() {
 
 void InstallBuiltinCommands(CTclManager* manager) {
     for (const BuiltinCommand& b : Builtins)
-        manager->AddTclCommand(b.name, b.proc);
+        manager->AddTclCommand(b.name, b.proc, b.remote);
 }
 
 void RemoveBuiltinCommands(CTclManager* manager) {

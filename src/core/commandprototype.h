@@ -55,6 +55,18 @@ enum class Reach : uint8_t {
 // or keeps nothing of it (a command accepted and ignored); it still refuses what it cannot make a number of.
 enum class Numbers : uint8_t { Finite, Any };
 
+// Whether code that came from another machine (a host's remote Tcl, every script of a downloaded level, and the
+// events, timed scripts and states they hand the engine) may run the command. Closed, the mark of a row that says
+// nothing: never, since what it changes outlives the level (the display, the texture size, the input device, paths,
+// the player's name, an event of one of the engine's lasting objects) or it opens connections, sends messages for
+// this machine or writes files; a new command is closed until its author opens it. LevelObjects: only on an object
+// that ends with the level (BelongsToLevel, objmanager.h): what the level made, the managers made anew for each
+// level, and what such code made itself, which goes when the match is left. Open: on any object, as nothing it does
+// outlives the level: it reads, does nothing, or sets what the match's end puts back. The dispatcher of object words
+// asks CTclManager::MayRun before the handler runs; the engine's own Tcl commands carry the mark where they are made
+// (CTclManager::AddTclCommand).
+enum class Remote : uint8_t { Closed, LevelObjects, Open };
+
 // Four characters, the first in the most significant byte.
 constexpr uint32_t FourCC(const char (&code)[5]) {
     return (uint32_t{static_cast<uint8_t>(code[0])} << 24) | (uint32_t{static_cast<uint8_t>(code[1])} << 16) |
@@ -132,21 +144,38 @@ public:
     CommandHandler handler;
     Reach reach = Reach::Nothing;
     Numbers numbers = Numbers::Finite;
+    Remote remote = Remote::Closed;
     int callDepth = 0; // calls of this command now running, for re-entrant use
 
 private:
     bool valid_ = false;
 };
 
-// One row of a class's command table: the single source for registration, "getcmds" and the tests.
+// One row of a class's command table: the single source for registration, "getcmds" and the tests. A row ends with
+// what it reaches, which numbers it takes and whether code from another machine may run it, each left out while it
+// is the default; a row that only opens its command to such code gives the mark alone.
 struct CommandDef {
+    constexpr CommandDef(const char* rowName, const char* rowSignature, const char (&rowCode)[5],
+                         CommandHandler rowHandler, const char* rowUsage, Reach rowReach = Reach::Nothing,
+                         Numbers rowNumbers = Numbers::Finite, Remote rowRemote = Remote::Closed)
+        : name(rowName), signature(rowSignature), code{rowCode[0], rowCode[1], rowCode[2], rowCode[3], rowCode[4]},
+          handler(rowHandler), usage(rowUsage), reach(rowReach), numbers(rowNumbers), remote(rowRemote) {}
+    constexpr CommandDef(const char* rowName, const char* rowSignature, const char (&rowCode)[5],
+                         CommandHandler rowHandler, const char* rowUsage, Remote rowRemote)
+        : CommandDef(rowName, rowSignature, rowCode, rowHandler, rowUsage, Reach::Nothing, Numbers::Finite, rowRemote) {
+    }
+    constexpr CommandDef(const char* rowName, const char* rowSignature, const char (&rowCode)[5],
+                         CommandHandler rowHandler, const char* rowUsage, Reach rowReach, Remote rowRemote)
+        : CommandDef(rowName, rowSignature, rowCode, rowHandler, rowUsage, rowReach, Numbers::Finite, rowRemote) {}
+
     const char* name;
     const char* signature;
     const char code[5];
     CommandHandler handler;
     const char* usage;
-    Reach reach = Reach::Nothing;
-    Numbers numbers = Numbers::Finite;
+    Reach reach;
+    Numbers numbers;
+    Remote remote;
 };
 
 // A class's command rows, in the order "getcmds" lists them (RegisterCommandTable, classdescriptor.h).

@@ -181,4 +181,16 @@ public:
     virtual void SetStatisticsDisplay(bool on) = 0;
 };
 
+// What ends with the level that runs now, as its level manager knows it: the objects the level's end deletes with
+// everything below them (its trees, its pools, the level manager itself) and the managers the game makes anew for
+// every level. Reached through core::GetLevelExtent(); without a level nothing ends with one.
+class ILevelExtent {
+public:
+    // Whether the object is one of those (what lies below it is asked about its ancestors, BelongsToLevel).
+    virtual bool EndsWithLevel(const CBase& object) const = 0;
+
+protected:
+    ~ILevelExtent() = default;
+};
+
 } // namespace core

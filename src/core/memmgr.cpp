@@ -16,7 +16,7 @@ bool CmdStats(CBase*, CCommandPrototype* p) {
 }
 
 const CommandDef MemMgrCommands[] = {
-    {"stats", "s:v", "STAT", CmdStats, "stats"},
+    {"stats", "s:v", "STAT", CmdStats, "stats", Remote::Open},
 };
 
 } // namespace

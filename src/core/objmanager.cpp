@@ -380,6 +380,7 @@ void CObjManager::AddTimer(uint32_t handle, const CTclObjRef& script, int32_t de
     // negative delay is due before now: it goes ahead of the entries due later than it, older ones included, which is
     // how scripts put one event before others of the same frame.
     const float due = static_cast<float>(delayMs) / 1000.0f + timerClock_;
+    const bool fromNetwork = script.FromNetwork() || NetworkScriptRunning();
     if (timerPasses_ > 0) {
         // The running pass never sees it: it waits for the next call, whatever its due time, so the pass ends.
         if (due <= timerClock_ && !timerDeferralNoted_) {
@@ -387,11 +388,11 @@ void CObjManager::AddTimer(uint32_t handle, const CTclObjRef& script, int32_t de
             LogWrite(LogLevel::Info, "CObjManager::UpdateTimers(): a timed script queued another one already due; "
                                      "it runs in the next frame");
         }
-        queuedInPass_.push_back(QueuedTimer{due, TimerEntry{handle, script}});
+        queuedInPass_.push_back(QueuedTimer{due, TimerEntry{handle, script, fromNetwork}});
         return;
     }
     // A multimap inserts after the entries with an equal key, so equal due times run in the order added.
-    timers_.emplace(due, TimerEntry{handle, script});
+    timers_.emplace(due, TimerEntry{handle, script, fromNetwork});
 }
 
 void CObjManager::TakeInQueuedTimers() {
@@ -445,6 +446,42 @@ void CObjManager::RemoveTimersOf(const CBase* object) {
             ++it;
     }
     std::erase_if(queuedInPass_, [handle](const QueuedTimer& queued) { return queued.entry.handle == handle; });
+}
+
+void CObjManager::RemoveNetworkTimers() {
+    std::erase_if(timers_, [](const auto& entry) { return entry.second.fromNetwork; });
+    std::erase_if(queuedInPass_, [](const QueuedTimer& queued) { return queued.entry.fromNetwork; });
+}
+
+void CObjManager::ReleaseNetworkObjects() {
+    if (root_ == nullptr)
+        return;
+    const ILevelExtent* level = GetLevelExtent();
+    std::vector<uint32_t> made;
+    std::vector<const CBase*> pending{root_};
+    while (!pending.empty()) {
+        const CBase* object = pending.back();
+        pending.pop_back();
+        if (level != nullptr && level->EndsWithLevel(*object))
+            continue;
+        if (object->MadeFromNetwork() && object != root_) {
+            made.push_back(object->GetHandle());
+            continue;
+        }
+        for (const CBase* child : object->GetChildren())
+            pending.push_back(child);
+    }
+    for (uint32_t handle : made)
+        if (CBase* object = GetObjectByHandle(handle))
+            ReleaseObject(object);
+}
+
+bool BelongsToLevel(const CBase& object) {
+    const ILevelExtent* level = GetLevelExtent();
+    for (const CBase* o = &object; o != nullptr; o = o->GetParent())
+        if (o->MadeFromNetwork() || (level != nullptr && level->EndsWithLevel(*o)))
+            return true;
+    return false;
 }
 
 bool IsOfClass(const CBase* object, std::string_view className) {

@@ -140,6 +140,13 @@ public:
     void UpdateTimers(float elapsedSeconds);
     void ClearTimers();
     void RemoveTimersOf(const CBase* object);
+    // Takes away the timed scripts that code from another machine queued or gave: when the match is left, none of
+    // them runs.
+    void RemoveNetworkTimers();
+    // Deletes every object that code from another machine made (CBase::MadeFromNetwork) and that does not end with
+    // the level (BelongsToLevel would say so only because such code made it): when the match is left, nothing it
+    // made stays beyond the level.
+    void ReleaseNetworkObjects();
     float TimerClock() const { return timerClock_; }
     size_t PendingTimers() const { return timers_.size() + queuedInPass_.size(); }
 
@@ -172,6 +179,7 @@ private:
     struct TimerEntry {
         uint32_t handle;
         CTclObjRef script;
+        bool fromNetwork; // queued by code from another machine, or its script is such code
     };
     struct QueuedTimer {
         float due;
@@ -230,6 +238,11 @@ private:
 // Whether the object is of the named class or derives from it; false for null, an unknown class or before the
 // kernel exists.
 bool IsOfClass(const CBase* object, std::string_view className);
+
+// Whether the object is the level's own, which code from another machine may change (Remote::LevelObjects): it, or
+// an object it lies below, ends with the level that runs now (ILevelExtent) or was made by such code. Everything
+// else outlives the level: the root, the engine's lasting managers, what this machine's scripts made elsewhere.
+bool BelongsToLevel(const CBase& object);
 
 // Whether `object`, which had `handle`, is still alive: asked after running a script that may have deleted it (its
 // own event, a command). Only the pointer's value is compared, nothing of the object is read, so it may be asked

@@ -93,6 +93,7 @@ class CTclManager;
 class CPoolAllocator;
 class INetworkSink;
 class IEngineHooks;
+class ILevelExtent;
 class IObjectTree;
 class IScriptRunner;
 
@@ -107,6 +108,8 @@ inline ServiceSlot<CPoolAllocator> poolAllocatorSlot;
 inline ServiceSlot<INetworkSink> networkSinkSlot;
 // Filled by the game manager (interfaces.h).
 inline ServiceSlot<IEngineHooks> engineHooksSlot;
+// Filled by the level manager (interfaces.h).
+inline ServiceSlot<ILevelExtent> levelExtentSlot;
 
 // The kernel's object manager (the tree, the classes, the handles, the timed scripts).
 inline CObjManager* GetObjManager() {
@@ -130,6 +133,9 @@ inline INetworkSink* GetNetworkSink() {
 }
 inline IEngineHooks* GetEngineHooks() {
     return engineHooksSlot.Get();
+}
+inline ILevelExtent* GetLevelExtent() {
+    return levelExtentSlot.Get();
 }
 
 } // namespace core

@@ -146,6 +146,35 @@ bool CTclManager::MayReach(Reach reach, std::string_view command) {
     return false;
 }
 
+bool CTclManager::MayRun(Remote remote, const CBase* object, std::string_view command) {
+    if (remote == Remote::Open || !InNetworkScript())
+        return true;
+    const bool levelObjects = remote == Remote::LevelObjects;
+    if (levelObjects && (object == nullptr || BelongsToLevel(*object)))
+        return true;
+    const char* what = levelObjects ? "may run it only on their level's own objects" : "may not run it";
+    if (refusedCommands_.emplace(command).second)
+        LogPrintf(LogLevel::Warning, "%.*s refused: scripts that came from another machine %s%s",
+                  static_cast<int>(command.size()), command.data(), what, gate_->HostNote().c_str());
+    SetErrorResult("TCLScript: " + std::string(command) + " - refused: scripts that came from another machine " + what +
+                   ".");
+    return false;
+}
+
+void CTclManager::NetworkMatchBegins() {
+    if (gate_ != nullptr)
+        gate_->Reopen();
+}
+
+void CTclManager::NetworkMatchEnds() {
+    if (gate_ != nullptr)
+        gate_->Shut("the game left the match whose host they came from");
+    if (CObjManager* kernel = GetObjManager()) {
+        kernel->RemoveNetworkTimers();
+        kernel->ReleaseNetworkObjects();
+    }
+}
+
 bool ScriptMayReach(Reach reach, std::string_view command) {
     CTclManager* tcl = GetTclManager();
     return tcl == nullptr || tcl->MayReach(reach, command);
@@ -189,6 +218,7 @@ bool CTclManager::Exit() {
         Tcl_DeleteInterp(interp);
         gate_.reset();
         clock_.reset();
+        engineCommandRows_.clear();
         // The interpreter's unset traces ran as it went; nothing refers to these any more.
         tracedVariables_.clear();
     }
@@ -627,13 +657,32 @@ void CTclManager::SetErrorResult(std::string_view text) {
     Tcl_SetObjResult(interp_, Tcl_NewStringObj(text.data(), static_cast<int>(text.size())));
 }
 
-bool CTclManager::AddTclCommand(const char* name, Tcl_ObjCmdProc* proc) {
+bool CTclManager::AddTclCommand(const char* name, Tcl_ObjCmdProc* proc, Remote remote) {
     if (interp_ == nullptr)
         return false;
-    Tcl_Command command = Tcl_CreateObjCommand(interp_, name, proc, this, nullptr);
-    // The engine's commands are on the allow-list of code from another machine.
+    EngineCommand& row = engineCommandRows_.emplace_back(EngineCommand{this, proc, remote, name});
+    Tcl_Command command = Tcl_CreateObjCommand(interp_, name, RunEngineCommand, &row, nullptr);
+    // The engine's commands are on the allow-list of code from another machine, which runs them as their mark says.
     ListEngineCommand(command);
     return command != nullptr;
+}
+
+int CTclManager::RunEngineCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    const auto* row = static_cast<const EngineCommand*>(data);
+    CTclManager* self = row->manager;
+    if (row->remote != Remote::Open && self->InNetworkScript()) {
+        // A command on the level's objects names its object first.
+        const CBase* object = nullptr;
+        CObjManager* kernel = GetObjManager();
+        if (row->remote == Remote::LevelObjects && objc > 1 && kernel != nullptr)
+            object = kernel->Lookup(Tcl_GetString(objv[1]));
+        if (!self->MayRun(row->remote, object,
+                          row->remote == Remote::LevelObjects && object != nullptr
+                              ? row->name + " " + object->GetFullName()
+                              : row->name))
+            return TCL_ERROR;
+    }
+    return row->proc(self, interp, objc, objv);
 }
 
 void CTclManager::ListEngineCommand(Tcl_Command command) {

@@ -18,6 +18,7 @@
 #include <tcl.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
@@ -140,8 +141,9 @@ public:
 
     CTclObjRef& GetResultObj(CTclObjRef& holder) const;
     void SetErrorResult(std::string_view text);
-    // An engine command with the manager as its client data; it is on the allow-list of code from another machine.
-    bool AddTclCommand(const char* name, Tcl_ObjCmdProc* proc);
+    // An engine command with the manager as its client data. It is on the allow-list of code from another machine,
+    // which may run it as its mark says (MayRun; LevelObjects: on the object its first argument names).
+    bool AddTclCommand(const char* name, Tcl_ObjCmdProc* proc, Remote remote = Remote::Closed);
     // A command the engine made itself, and the dispatcher of object words, for the allow-list.
     void ListEngineCommand(Tcl_Command command);
     void ListObjectWordDispatcher(Tcl_Command command);
@@ -186,6 +188,18 @@ public:
     bool MayWriteFiles(std::string_view command);
     // The same for anything a command reaches beyond the game's objects (MayWriteFiles is Reach::WritesFiles).
     bool MayReach(Reach reach, std::string_view command);
+    // Whether a command with that mark may run now on the object (null: it names none): always for this machine's
+    // own scripts; for code from another machine as the mark says (Remote). A refusal is the interpreter's error
+    // ("TCLScript: COMMAND - refused: ..."), logged once per command.
+    bool MayRun(Remote remote, const CBase* object, std::string_view command);
+
+    // The game joined a match: code from its host may run again, should the end of an earlier match have shut it
+    // out of this interpreter.
+    void NetworkMatchBegins();
+    // The game left the match (the player left, the host went or closed the link, the match ended, such code used up
+    // its share): the objects such code made beyond the level and the timed scripts it queued go, and none of it
+    // runs again in this interpreter until the next match begins. Whatever else it could change ends with the level.
+    void NetworkMatchEnds();
 
     // Whether an object command's handler is running: an event it fires runs on the side (KeptResult).
     bool InCommand() const { return commandDepth_ > 0; }
@@ -260,6 +274,15 @@ private:
     // Tcl's own puts under its name "tcl_puts": what code from another machine prints passes the gate's meter.
     static int MeteredPuts(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 
+    // An engine command as AddTclCommand makes it: its mark is asked before its procedure runs.
+    struct EngineCommand {
+        CTclManager* manager;
+        Tcl_ObjCmdProc* proc;
+        Remote remote;
+        std::string name;
+    };
+    static int RunEngineCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+
     Tcl_Interp* interp_ = nullptr;
     std::unique_ptr<ScriptCache> cache_;
     bool cacheEnabled_ = true;
@@ -278,6 +301,7 @@ private:
     int commandDepth_ = 0;
     EngineCommands engineCommands_;
     std::string pathPrefix_;
+    std::deque<EngineCommand> engineCommandRows_; // those of this interpreter
     std::multimap<std::string, VarTraceRecord> traces_;
     std::list<TracedVariable> tracedVariables_;
     mutable std::mutex hostMutex_;

@@ -29,8 +29,8 @@ const CommandDef TclManagerCommands[] = {
     {"setcache", "v:b", "SCAH", CmdSetCache, "setcache BOOL"},
     {"clrcache", "v:v", "CLCH", CmdClrCache, "clrcache"},
     {"setpath", "v:s", "SPTH", Try<&CTclManager::SetPath>, "setpath PATH"},
-    {"getstats", "s:v", "GSTA", Call<&CTclManager::CacheStats>, "getstats"},
-    {"getver", "s:v", "GVER", CmdGetVer, "getver"},
+    {"getstats", "s:v", "GSTA", Call<&CTclManager::CacheStats>, "getstats", Remote::Open},
+    {"getver", "s:v", "GVER", CmdGetVer, "getver", Remote::Open},
 };
 
 } // namespace

@@ -101,17 +101,17 @@ template <ValueType Type> bool CmdSet(CBase* o, CCommandPrototype* p) {
 }
 
 const CommandDef VarCommands[] = {
-    {"gettype", "s:v", "GETT", CmdGetType, "gettype"},
-    {"getb", "b:v", "GETB", CmdGet<ValueType::Bool>, "getb"},
-    {"geti", "i:v", "GETI", CmdGet<ValueType::Int>, "geti"},
-    {"getf", "f:v", "GETF", CmdGet<ValueType::Float>, "getf"},
-    {"geto", "o:v", "GETO", CmdGet<ValueType::Object>, "geto"},
-    {"gets", "s:v", "GETS", CmdGet<ValueType::String>, "gets"},
-    {"setb", "v:b", "SETB", CmdSet<ValueType::Bool>, "setb BOOL"},
-    {"seti", "v:i", "SETI", CmdSet<ValueType::Int>, "seti INT"},
-    {"setf", "v:f", "SETF", CmdSet<ValueType::Float>, "setf REAL", Reach::Nothing, Numbers::Any},
-    {"seto", "v:o", "SETO", CmdSet<ValueType::Object>, "seto OBJECT"},
-    {"sets", "v:s", "SETS", CmdSet<ValueType::String>, "sets STRING"},
+    {"gettype", "s:v", "GETT", CmdGetType, "gettype", Remote::LevelObjects},
+    {"getb", "b:v", "GETB", CmdGet<ValueType::Bool>, "getb", Remote::LevelObjects},
+    {"geti", "i:v", "GETI", CmdGet<ValueType::Int>, "geti", Remote::LevelObjects},
+    {"getf", "f:v", "GETF", CmdGet<ValueType::Float>, "getf", Remote::LevelObjects},
+    {"geto", "o:v", "GETO", CmdGet<ValueType::Object>, "geto", Remote::LevelObjects},
+    {"gets", "s:v", "GETS", CmdGet<ValueType::String>, "gets", Remote::LevelObjects},
+    {"setb", "v:b", "SETB", CmdSet<ValueType::Bool>, "setb BOOL", Remote::LevelObjects},
+    {"seti", "v:i", "SETI", CmdSet<ValueType::Int>, "seti INT", Remote::LevelObjects},
+    {"setf", "v:f", "SETF", CmdSet<ValueType::Float>, "setf REAL", Reach::Nothing, Numbers::Any, Remote::LevelObjects},
+    {"seto", "v:o", "SETO", CmdSet<ValueType::Object>, "seto OBJECT", Remote::LevelObjects},
+    {"sets", "v:s", "SETS", CmdSet<ValueType::String>, "sets STRING", Remote::LevelObjects},
 };
 
 } // namespace var

@@ -46,14 +46,16 @@ bool CmdAddComp(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace bolt_cmds
 
 core::CommandTable CBolt::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"setendpos", "v:fff", "SEND", core::Set<&CBolt::endPos>, "setendpos 'real' 'real' 'real'"},
-        {"setendposv", "v:3", "SEPV", core::Set<&CBolt::endPos>, "setendpos VECTOR"},
-        {"setvariation", "v:fff", "SVAR", core::Set<&CBolt::variation>, "setvariation 'real' 'real' 'real'"},
-        {"setsplits", "v:i", "SSPL", core::Call<&CBolt::SetSplits>, "setsplits 'real'"},
-        {"settexture", "v:s", "STEX", bolt_cmds::CmdSetTexture, "settexture 'string'"},
-        {"setobj", "v:ss", "SOBJ", bolt_cmds::CmdSetObj, "setobj 'string' 'string'"},
-        {"addcomp", "v:iff", "ACOM", bolt_cmds::CmdAddComp, "addcomp 'int' 'real' real'"},
+        {"setendpos", "v:fff", "SEND", core::Set<&CBolt::endPos>, "setendpos 'real' 'real' 'real'", LevelObjects},
+        {"setendposv", "v:3", "SEPV", core::Set<&CBolt::endPos>, "setendpos VECTOR", LevelObjects},
+        {"setvariation", "v:fff", "SVAR", core::Set<&CBolt::variation>, "setvariation 'real' 'real' 'real'",
+         LevelObjects},
+        {"setsplits", "v:i", "SSPL", core::Call<&CBolt::SetSplits>, "setsplits 'real'", LevelObjects},
+        {"settexture", "v:s", "STEX", bolt_cmds::CmdSetTexture, "settexture 'string'", LevelObjects},
+        {"setobj", "v:ss", "SOBJ", bolt_cmds::CmdSetObj, "setobj 'string' 'string'", LevelObjects},
+        {"addcomp", "v:iff", "ACOM", bolt_cmds::CmdAddComp, "addcomp 'int' 'real' real'", LevelObjects},
     };
     return rows;
 }

@@ -149,10 +149,11 @@ bool CmdAddClone(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace clonemesh
 
 core::CommandTable CClMesh::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"addclone", "v:ffffffff", "ADCL", clonemesh::CmdAddClone, "addclone x y z s qx qy qz qw"},
-        {"ac", "v:ffffffff", "ADC2", clonemesh::CmdAddClone, "addclone x y z s qx qy qz qw"},
-        {"setviewf", "v:f", "STVF", core::Set<&CClMesh::viewFactor, core::Finite<>>, "setviewf real"},
+        {"addclone", "v:ffffffff", "ADCL", clonemesh::CmdAddClone, "addclone x y z s qx qy qz qw", LevelObjects},
+        {"ac", "v:ffffffff", "ADC2", clonemesh::CmdAddClone, "addclone x y z s qx qy qz qw", LevelObjects},
+        {"setviewf", "v:f", "STVF", core::Set<&CClMesh::viewFactor, core::Finite<>>, "setviewf real", LevelObjects},
     };
     return rows;
 }

@@ -20,23 +20,28 @@ bool CmdSetTexture(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace corona_cmds
 
 core::CommandTable CCorona::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"settexture", "v:s", "STEX", corona_cmds::CmdSetTexture, "settexture 'string'"},
-        {"setcolor", "v:i", "SCOL", core::Call<&CCorona::SetColor>, "setcolor 'int'"},
-        {"settheta", "v:f", "STHT", core::Set<&CCorona::theta>, "settheta 'real'"},
-        {"setphi", "v:f", "SPHI", core::Set<&CCorona::phi>, "setphi 'real'"},
-        {"sethotspot", "v:f", "STHS", core::Set<&CCorona::theta, core::HalfDegreesToRadians>, "sethotspot 'real'"},
-        {"setfalloff", "v:f", "SPFO", core::Set<&CCorona::phi, core::HalfDegreesToRadians>, "setfalloff 'real'"},
-        {"setsize", "v:ff", "STSZ", core::SetAll<&CCorona::sizeX, &CCorona::sizeY>, "setsizex sizex sizey"},
-        {"setsizex", "v:f", "SSZX", core::Set<&CCorona::sizeX>, "setsizex sizex"},
-        {"setsizey", "v:f", "SSZY", core::Set<&CCorona::sizeY>, "setsizey sizey"},
-        {"setattenuation", "v:fff", "SATT", core::Set<&CCorona::attenuation>, "setattenuation 'real' 'real' 'real'"},
+        {"settexture", "v:s", "STEX", corona_cmds::CmdSetTexture, "settexture 'string'", LevelObjects},
+        {"setcolor", "v:i", "SCOL", core::Call<&CCorona::SetColor>, "setcolor 'int'", LevelObjects},
+        {"settheta", "v:f", "STHT", core::Set<&CCorona::theta>, "settheta 'real'", LevelObjects},
+        {"setphi", "v:f", "SPHI", core::Set<&CCorona::phi>, "setphi 'real'", LevelObjects},
+        {"sethotspot", "v:f", "STHS", core::Set<&CCorona::theta, core::HalfDegreesToRadians>, "sethotspot 'real'",
+         LevelObjects},
+        {"setfalloff", "v:f", "SPFO", core::Set<&CCorona::phi, core::HalfDegreesToRadians>, "setfalloff 'real'",
+         LevelObjects},
+        {"setsize", "v:ff", "STSZ", core::SetAll<&CCorona::sizeX, &CCorona::sizeY>, "setsizex sizex sizey",
+         LevelObjects},
+        {"setsizex", "v:f", "SSZX", core::Set<&CCorona::sizeX>, "setsizex sizex", LevelObjects},
+        {"setsizey", "v:f", "SSZY", core::Set<&CCorona::sizeY>, "setsizey sizey", LevelObjects},
+        {"setattenuation", "v:fff", "SATT", core::Set<&CCorona::attenuation>, "setattenuation 'real' 'real' 'real'",
+         LevelObjects},
         {"setblendtimes", "v:ii", "STBT",
          core::SetAll<core::Via<&CCorona::blendInTime, core::MsToSeconds>,
                       core::Via<&CCorona::blendOutTime, core::MsToSeconds>>,
-         "setblendtimes"},
-        {"setculling", "v:b", "STCL", core::Set<&CCorona::culling>, ""},
-        {"setvistestsize", "v:i", "STVS", core::Set<&CCorona::visTestSize>, ""},
+         "setblendtimes", LevelObjects},
+        {"setculling", "v:b", "STCL", core::Set<&CCorona::culling>, "", LevelObjects},
+        {"setvistestsize", "v:i", "STVS", core::Set<&CCorona::visTestSize>, "", LevelObjects},
     };
     return rows;
 }

@@ -309,26 +309,28 @@ bool CmdRainSetTexture(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace effectmesh_cmds
 
 core::CommandTable CVrMesh::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"settex", "v:s", "SVTX", effectmesh_cmds::CmdVrSetTex, "settex 'name'"},
-        {"setvmap", "v:f", "SVVM", core::Set<&CVrMesh::lookupRow>, "setvmap 0.0...1.0"},
-        {"setqod", "v:s", "SQOD", effectmesh_cmds::CmdVrSetQod, "setqod 'name'"},
-        {"setqodw", "v:s", "SQOW", effectmesh_cmds::CmdVrSetQodW, "setqodw 'name'"},
+        {"settex", "v:s", "SVTX", effectmesh_cmds::CmdVrSetTex, "settex 'name'", LevelObjects},
+        {"setvmap", "v:f", "SVVM", core::Set<&CVrMesh::lookupRow>, "setvmap 0.0...1.0", LevelObjects},
+        {"setqod", "v:s", "SQOD", effectmesh_cmds::CmdVrSetQod, "setqod 'name'", LevelObjects},
+        {"setqodw", "v:s", "SQOW", effectmesh_cmds::CmdVrSetQodW, "setqodw 'name'", LevelObjects},
     };
     return rows;
 }
 
 core::CommandTable CRainMesh::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"setqod", "v:s", "STQD", effectmesh_cmds::CmdRainSetQod, "setqod 'name'"},
-        {"settexture", "v:s", "STTX", effectmesh_cmds::CmdRainSetTexture, "settexture 'name'"},
+        {"setqod", "v:s", "STQD", effectmesh_cmds::CmdRainSetQod, "setqod 'name'", LevelObjects},
+        {"settexture", "v:s", "STTX", effectmesh_cmds::CmdRainSetTexture, "settexture 'name'", LevelObjects},
         {"setparams", "v:fff", "STPS", core::SetAll<&CRainMesh::dropSize, &CRainMesh::frequency, &CRainMesh::pause>,
-         "setparams size[pts] freq[1/s] pause[0..1]"},
+         "setparams size[pts] freq[1/s] pause[0..1]", LevelObjects},
         {"setalphas", "v:ff", "STAL", core::SetAll<&CRainMesh::alphaStart, &CRainMesh::alphaEnd>,
-         "setalphas start[0..1] end[0..1]"},
-        {"reverse", "v:b", "STRV", core::Set<&CRainMesh::reverse>, "reverse 0|1"},
-        {"rainmode", "v:b", "STRM", core::Set<&CRainMesh::rainMode>, "rainmode 0|1"},
-        {"fullsize", "v:b", "STFS", core::Set<&CRainMesh::fullSize>, "fullsize 0|1"},
+         "setalphas start[0..1] end[0..1]", LevelObjects},
+        {"reverse", "v:b", "STRV", core::Set<&CRainMesh::reverse>, "reverse 0|1", LevelObjects},
+        {"rainmode", "v:b", "STRM", core::Set<&CRainMesh::rainMode>, "rainmode 0|1", LevelObjects},
+        {"fullsize", "v:b", "STFS", core::Set<&CRainMesh::fullSize>, "fullsize 0|1", LevelObjects},
     };
     return rows;
 }

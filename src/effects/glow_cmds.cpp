@@ -43,46 +43,54 @@ bool CmdConeSetDistExp(core::CBase* o, core::CCommandPrototype* p) {
 
 core::CommandTable CGlow::Commands() {
     using core::HalfDegreesToRadians;
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"settexture", "v:s", "STEX", glow_cmds::CmdSetTexture<CGlow>, "settexture 'string'"},
-        {"setcolor", "v:i", "SCOL", core::Set<&CGlow::colour>, "setcolor 'int'"},
-        {"settheta", "v:f", "STHT", core::Set<&CGlow::theta>, "settheta 'real'"},
-        {"setphi", "v:f", "SPHI", core::Set<&CGlow::phi>, "setphi 'real'"},
-        {"sethotspot", "v:f", "STHS", core::Set<&CGlow::theta, HalfDegreesToRadians>, "sethotspot 'real'"},
-        {"setfalloff", "v:f", "SPFO", core::Set<&CGlow::phi, HalfDegreesToRadians>, "setfalloff 'real'"},
-        {"setsize", "v:ff", "STSZ", core::SetAll<&CGlow::sizeX, &CGlow::sizeY>, "setsizex sizex sizey"},
-        {"setsizex", "v:f", "SSZX", core::Set<&CGlow::sizeX>, "setsizex sizex"},
-        {"setsizey", "v:f", "SSZY", core::Set<&CGlow::sizeY>, "setsizey sizey"},
-        {"setattenuation", "v:fff", "SATT", core::Set<&CGlow::attenuation>, "setattenuation 'real' 'real' 'real'"},
-        {"setblendtype", "v:s", "SMDE", glow_cmds::CmdSetBlendType<CGlow>, "setblendtype 'string'"},
-        {"setspin", "v:f", "STSP", core::Set<&CGlow::spin, core::DegreesToRadians>, ""},
+        {"settexture", "v:s", "STEX", glow_cmds::CmdSetTexture<CGlow>, "settexture 'string'", LevelObjects},
+        {"setcolor", "v:i", "SCOL", core::Set<&CGlow::colour>, "setcolor 'int'", LevelObjects},
+        {"settheta", "v:f", "STHT", core::Set<&CGlow::theta>, "settheta 'real'", LevelObjects},
+        {"setphi", "v:f", "SPHI", core::Set<&CGlow::phi>, "setphi 'real'", LevelObjects},
+        {"sethotspot", "v:f", "STHS", core::Set<&CGlow::theta, HalfDegreesToRadians>, "sethotspot 'real'",
+         LevelObjects},
+        {"setfalloff", "v:f", "SPFO", core::Set<&CGlow::phi, HalfDegreesToRadians>, "setfalloff 'real'", LevelObjects},
+        {"setsize", "v:ff", "STSZ", core::SetAll<&CGlow::sizeX, &CGlow::sizeY>, "setsizex sizex sizey", LevelObjects},
+        {"setsizex", "v:f", "SSZX", core::Set<&CGlow::sizeX>, "setsizex sizex", LevelObjects},
+        {"setsizey", "v:f", "SSZY", core::Set<&CGlow::sizeY>, "setsizey sizey", LevelObjects},
+        {"setattenuation", "v:fff", "SATT", core::Set<&CGlow::attenuation>, "setattenuation 'real' 'real' 'real'",
+         LevelObjects},
+        {"setblendtype", "v:s", "SMDE", glow_cmds::CmdSetBlendType<CGlow>, "setblendtype 'string'", LevelObjects},
+        {"setspin", "v:f", "STSP", core::Set<&CGlow::spin, core::DegreesToRadians>, "", LevelObjects},
     };
     return rows;
 }
 
 core::CommandTable CAGlow::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
         // Stored only: no drawing reads the align axis, so any number is kept as it is.
-        {"setalignaxis", "v:fff", "STAL", core::Set<&CAGlow::alignAxis, core::Unbounded<>>, ""},
+        {"setalignaxis", "v:fff", "STAL", core::Set<&CAGlow::alignAxis, core::Unbounded<>>, "", LevelObjects},
     };
     return rows;
 }
 
 core::CommandTable CGlowCone::Commands() {
     using core::HalfDegreesToRadians;
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"settexture", "v:s", "STEX", glow_cmds::CmdSetTexture<CGlowCone>, "settexture 'string'"},
-        {"setstartcolor", "v:i", "SSCL", core::Set<&CGlowCone::startColour>, ""},
-        {"setendcolor", "v:i", "SECL", core::Set<&CGlowCone::endColour>, ""},
-        {"sethotspot", "v:f", "STHS", core::Set<&CGlowCone::theta, HalfDegreesToRadians>, "sethotspot 'real'"},
-        {"setfalloff", "v:f", "SPFO", core::Set<&CGlowCone::phi, HalfDegreesToRadians>, "setfalloff 'real'"},
-        {"setblendtype", "v:s", "SMDE", glow_cmds::CmdSetBlendType<CGlowCone>, "setblendtype 'string'"},
+        {"settexture", "v:s", "STEX", glow_cmds::CmdSetTexture<CGlowCone>, "settexture 'string'", LevelObjects},
+        {"setstartcolor", "v:i", "SSCL", core::Set<&CGlowCone::startColour>, "", LevelObjects},
+        {"setendcolor", "v:i", "SECL", core::Set<&CGlowCone::endColour>, "", LevelObjects},
+        {"sethotspot", "v:f", "STHS", core::Set<&CGlowCone::theta, HalfDegreesToRadians>, "sethotspot 'real'",
+         LevelObjects},
+        {"setfalloff", "v:f", "SPFO", core::Set<&CGlowCone::phi, HalfDegreesToRadians>, "setfalloff 'real'",
+         LevelObjects},
+        {"setblendtype", "v:s", "SMDE", glow_cmds::CmdSetBlendType<CGlowCone>, "setblendtype 'string'", LevelObjects},
         {"setdistexp", "v:f", "STDS", glow_cmds::CmdConeSetDistExp, "setdistexp 'real'", core::Reach::Nothing,
-         core::Numbers::Any},
-        {"setstartsize", "v:f", "STST", core::Set<&CGlowCone::startSize>, ""},
-        {"setendsize", "v:f", "STED", core::Set<&CGlowCone::endSize>, ""},
-        {"setlength", "v:f", "STLG", core::Set<&CGlowCone::length>, ""},
-        {"setglowcount", "v:i", "STGC", core::Set<&CGlowCone::spriteCount, glow_cmds::AtMostMaxSprites>, ""},
+         core::Numbers::Any, LevelObjects},
+        {"setstartsize", "v:f", "STST", core::Set<&CGlowCone::startSize>, "", LevelObjects},
+        {"setendsize", "v:f", "STED", core::Set<&CGlowCone::endSize>, "", LevelObjects},
+        {"setlength", "v:f", "STLG", core::Set<&CGlowCone::length>, "", LevelObjects},
+        {"setglowcount", "v:i", "STGC", core::Set<&CGlowCone::spriteCount, glow_cmds::AtMostMaxSprites>, "",
+         LevelObjects},
     };
     return rows;
 }

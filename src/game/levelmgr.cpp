@@ -191,10 +191,12 @@ bool CLevelMgr::Exit() {
     // The candidate pairs go while every object they name still exists.
     if (ILevelCollision* collision = GetLevelCollision())
         collision->ExitLevel();
-    core::GetObjManager()->DeleteObject("/gfx");
     sceneHandle_ = uiRootHandle_ = viewerHandle_ = mainViewerHandle_ = 0;
-    for (const char* path : {"/ctrl", "/fsm", "/heap", "/containers", "/cnt"})
+    for (std::string_view tree : LevelTrees) {
+        std::string path(1, '/');
+        path.append(tree);
         core::GetObjManager()->DeleteObject(path);
+    }
     containerRootHandle_ = playerCtrlOwner_ = playerGunCtrlOwner_ = 0;
     core::GetObjManager()->ClearTimers();
     if (ILevelRenderer* renderer = GetLevelRenderer())
@@ -202,6 +204,23 @@ bool CLevelMgr::Exit() {
     if (files::CFileManager* files = files::GetFileManager())
         files->CloseResourceFile();
     return FireEvent("exit");
+}
+
+bool CLevelMgr::EndsWithLevel(const core::CBase& object) const {
+    if (&object == this)
+        return true;
+    const core::CBase* parent = object.GetParent();
+    if (parent == nullptr)
+        return false;
+    const auto named = [](const core::CBase& o, const auto& names) {
+        return std::find(names.begin(), names.end(), o.GetName()) != names.end();
+    };
+    // A tree below the root, an entry of the pools, a manager made for the level.
+    if (parent->GetParent() == nullptr)
+        return named(object, LevelTrees);
+    if (parent->GetParent()->GetParent() != nullptr)
+        return false;
+    return parent->GetName() == "heap2" || (parent->GetName() == "sys" && named(object, LevelManagers));
 }
 
 void CLevelMgr::Run() {

@@ -26,6 +26,8 @@
 #include "app/timer.h"
 #include "core/base.h"
 #include "core/commandprototype.h"
+#include "core/interfaces.h"
+#include "core/services.h"
 #include "game/framelimiter.h"
 #include "game/interfaces.h"
 #include "game/levelstates.h"
@@ -227,7 +229,16 @@ private:
     uint32_t playerGunCtrlOwner_ = 0; // the object carrying the player gun controller
 };
 
+// The trees a level builds below the root ("/gfx" holds its scene and its two-dimensional windows), which its end
+// deletes whole, as it does the pools' entries below "/heap2".
+inline constexpr std::array<std::string_view, 6> LevelTrees = {"gfx", "ctrl", "fsm", "heap", "containers", "cnt"};
+// The managers the game makes anew for every level (CGameManager::ReleaseManagers): what a level leaves on them
+// goes with them.
+inline constexpr std::array<std::string_view, 6> LevelManagers = {"heapmgr", "objanimmgr", "qodmgr",
+                                                                  "collmgr", "vp",         "soundmgr"};
+
 class CLevelMgr : public core::CBase,
+                  public core::ILevelExtent,
                   public LevelBindings,
                   public LevelTiming,
                   public LevelRunFlags,
@@ -249,6 +260,9 @@ public:
     bool LoadLevel(const std::string& levelName);
     // Leaves the level: its subtrees go, the pack closes, one black frame; fires "exit".
     bool Exit() override;
+    // ILevelExtent: the level's trees, the pools' entries, this manager and the managers made anew for each level
+    // (the objects at "/sys/" and one of LevelManagers).
+    bool EndsWithLevel(const core::CBase& object) const override;
 
     // The level's loop; returns when the level ends.
     void Run();
@@ -403,8 +417,9 @@ private:
     std::unique_ptr<core::ServiceAttachment<LevelRunState>> ownRunStateAttached_;
     std::unique_ptr<IFrameContext> visitContext_;
 
-    // In its slot for its whole life; declared last, so it leaves it before any member goes.
+    // In its slots for its whole life; declared last, so it leaves them before any member goes.
     core::ServiceAttachment<CLevelMgr> attached_{levelManagerSlot, this};
+    core::ServiceAttachment<core::ILevelExtent> attachedExtent_{core::levelExtentSlot, this};
 };
 
 } // namespace game

@@ -38,15 +38,15 @@ bool CmdSetInputSelection(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 const core::CommandDef InputManagerCommands[] = {
-    {"createeffect", "v:s", "CRBL", core::CommandNoOp, "createrumble 'string'"},
-    {"addeffectstate", "v:iff", "ADDF", core::CommandNoOp, "addeffect 'int' 'float' 'float'"},
-    {"starteffect", "v:sb", "STRE", core::CommandNoOp, "starteffect 'string' 'bool'"},
-    {"stopeffect", "v:v", "STOP", core::CommandNoOp, ""},
-    {"activaterumble", "v:b", "ACRB", core::CommandNoOp, ""},
-    {"isrumbleactive", "b:v", "IRBA", CmdIsRumbleActive, ""},
+    {"createeffect", "v:s", "CRBL", core::CommandNoOp, "createrumble 'string'", core::Remote::Open},
+    {"addeffectstate", "v:iff", "ADDF", core::CommandNoOp, "addeffect 'int' 'float' 'float'", core::Remote::Open},
+    {"starteffect", "v:sb", "STRE", core::CommandNoOp, "starteffect 'string' 'bool'", core::Remote::Open},
+    {"stopeffect", "v:v", "STOP", core::CommandNoOp, "", core::Remote::Open},
+    {"activaterumble", "v:b", "ACRB", core::CommandNoOp, "", core::Remote::Open},
+    {"isrumbleactive", "b:v", "IRBA", CmdIsRumbleActive, "", core::Remote::Open},
     {"setinputdevice", "v:sb", "SIPD", CmdSetInputDevice, "setinputdevice [device] [0|1]"},
     {"changedevice", "b:s", "CHGD", core::Call<&CInputMgr::ChangeDevice>, "changedevice 'string'"},
-    {"getdevicelist", "s:v", "GEDL", CmdGetDeviceList, ""},
+    {"getdevicelist", "s:v", "GEDL", CmdGetDeviceList, "", core::Remote::Open},
     {"setinputselection", "v:b", "SELI", CmdSetInputSelection, "setinputselection 'bool'"},
 };
 

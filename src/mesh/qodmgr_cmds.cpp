@@ -5,9 +5,10 @@
 namespace mesh {
 
 core::CommandTable CQODManager::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"setpath", "v:s", "SPTH", core::Call<&CQODManager::SetPath>, "setpath 'path' "},
-        {"loadqod", "b:s", "LQOD", core::Call<&CQODManager::LoadQOD>, "loadqod 'filename' "},
+        {"setpath", "v:s", "SPTH", core::Call<&CQODManager::SetPath>, "setpath 'path' ", LevelObjects},
+        {"loadqod", "b:s", "LQOD", core::Call<&CQODManager::LoadQOD>, "loadqod 'filename' ", LevelObjects},
     };
     return rows;
 }

@@ -21,6 +21,8 @@
 #include "net/services.h"
 #include "net/spawn.h"
 #include "platform/os/clock.h"
+#include "render/renderdevice.h"
+#include "render/services.h"
 #include "sim/collmgr.h"
 #include "sim/healthctrl2.h"
 #include "sim/services.h"
@@ -63,6 +65,8 @@ CNetClient::CNetClient() {
 }
 
 CNetClient::~CNetClient() {
+    // The game ends, and the tree may be going around it: there is no match left to leave as it was found.
+    inMatch_ = false;
     Exit();
     game::gameClientSlot.Detach(this);
     if (CNetMgr* net = GetNetManager())
@@ -138,8 +142,14 @@ bool CNetClient::Connect(int32_t index, uint32_t address, uint16_t port) {
     serverName_ = platform::net::FormatAddress(target.address) + ":" + std::to_string(target.port);
     core::LogPrintf(core::LogLevel::Info, "connected to %s", serverName_.c_str());
     // The host's Tcl, and the level it sends, run as its code: a log line about them names it.
-    if (core::CTclManager* tcl = core::GetTclManager())
+    if (core::CTclManager* tcl = core::GetTclManager()) {
         tcl->SetNetworkHost(serverName_);
+        tcl->NetworkMatchBegins();
+    }
+    inMatch_ = true;
+    ambientBeforeMatch_.reset();
+    if (render::CRenderDevice* device = render::GetRenderDevice())
+        ambientBeforeMatch_ = device->States().GetAmbient();
     return true;
 }
 
@@ -147,12 +157,25 @@ void CNetClient::Disconnect() {
     download_.Abort();
     downloadWanted_ = false;
     clockState_ = ClockSyncState::Idle;
-    if (!connection_.HasSocket()) {
+    if (connection_.HasSocket()) {
+        connection_.SendGoodbye();
+        connection_.Close();
+    } else {
         connection_.state = CONN_FREE;
-        return;
     }
-    connection_.SendGoodbye();
-    connection_.Close();
+    LeaveMatch();
+}
+
+void CNetClient::LeaveMatch() {
+    if (!inMatch_)
+        return;
+    inMatch_ = false;
+    if (core::CTclManager* tcl = core::GetTclManager())
+        tcl->NetworkMatchEnds();
+    render::CRenderDevice* device = render::GetRenderDevice();
+    if (device != nullptr && ambientBeforeMatch_)
+        device->States().SetAmbient(*ambientBeforeMatch_);
+    ambientBeforeMatch_.reset();
 }
 
 void CNetClient::LogRefusal(const char* what) {
@@ -167,6 +190,7 @@ void CNetClient::CloseRefusing(const char* what) {
     clockState_ = ClockSyncState::Idle;
     connection_.SendGoodbye();
     connection_.Close();
+    LeaveMatch();
 }
 
 // ---- receiving ----
@@ -400,6 +424,7 @@ void CNetClient::Update(float dt) {
         return;
     }
     if (connection_.state != CONN_CONNECTED) {
+        LeaveMatch();
         LostLinkStep(dt);
         return;
     }
@@ -419,7 +444,13 @@ void CNetClient::Update(float dt) {
          ++taken)
         if (!Act(m, t))
             break;
-    if (connection_.state != CONN_CONNECTED || LeaveBusyHost())
+    if (connection_.state != CONN_CONNECTED) {
+        // A level download the server began goes on in the next step; anything else is the link's end.
+        if (connection_.state != CONN_FILE_TRANSFER)
+            LeaveMatch();
+        return;
+    }
+    if (LeaveBusyHost())
         return;
     if (syncTick)
         own_.SerializeAll([&](NetMessage& message) { connection_.Send(message); });

@@ -47,12 +47,14 @@ bool CmdSay(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace net_client_cmds
 
 core::CommandTable CNetClient::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
         {"init", "v:v", "INIT", core::Try<&CNetClient::Init>, "init - call before other client calls"},
         {"ready", "v:b", "REDY", net_client_cmds::CmdReady, "ready 'bool' - sets client ready state on server"},
         {"search", "v:v", "SRCH", core::Call<&CNetClient::StartSearch>, "searchservers - looks for varno servers",
          core::Reach::Connects},
-        {"showservers", "i:v", "SHSV", net_client_cmds::CmdShowServers, "showservers - prints located varno servers"},
+        {"showservers", "i:v", "SHSV", net_client_cmds::CmdShowServers, "showservers - prints located varno servers",
+         Open},
         {"connect", "v:iii", "CONN", core::Try<&CNetClient::Connect>,
          "connect 'index' 'ip' 'port' - connects to server nr.#index or (index==-1) ip:port", core::Reach::Connects},
         {"disconnect", "v:v", "DISC", core::Call<&CNetClient::Disconnect>, "disconnect", core::Reach::Connects},

@@ -41,24 +41,25 @@ bool CmdGetPlayerObjId(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace netmgr_cmds
 
 core::CommandTable CNetMgr::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
         {"setmultiplay", "v:sii", "SMPL", core::Call<&CNetMgr::SetMultiplay>,
          "setmultiplay s|c|n serverIndex shipIndex", core::Reach::Connects},
         {"searchservers", "v:b", "SRCH", netmgr_cmds::CmdSearchServers, "searchservers bool", core::Reach::Connects},
         {"getservers", "s:v", "GSVS", core::On<&netmgr_cmds::SearchOf>::CallText<&ServerSearch::ListText>,
-         "string searchservers"},
-        {"getplayername", "s:v", "GPNM", core::Get<&CNetMgr::playerName, core::Text>, "string getplayername"},
+         "string searchservers", Open},
+        {"getplayername", "s:v", "GPNM", core::Get<&CNetMgr::playerName, core::Text>, "string getplayername", Open},
         {"setplayername", "v:s", "SPNM", core::Set<&CNetMgr::playerName, core::Text>, "setplayername string"},
-        {"getservername", "s:v", "GSNM", core::Get<&CNetMgr::serverName, core::Text>, "string getservername"},
+        {"getservername", "s:v", "GSNM", core::Get<&CNetMgr::serverName, core::Text>, "string getservername", Open},
         {"setservername", "v:s", "SSNM", core::Set<&CNetMgr::serverName, core::Text>, "setservername string"},
-        {"getplayerid", "i:v", "GPID", netmgr_cmds::CmdGetPlayerId, "int getplayerid"},
+        {"getplayerid", "i:v", "GPID", netmgr_cmds::CmdGetPlayerId, "int getplayerid", Open},
         {"bc", "v:is", "BCTC", core::Try<&CNetMgr::BroadcastTcl>,
          "bc clientID 'string' - broadcast tcl string to (all==-1) clients and execute"},
-        {"getplayernameid", "s:i", "GPNI", netmgr_cmds::CmdGetPlayerNameId, "'string' getplayernameid clientID"},
-        {"getplayerobjid", "s:i", "GPOI", netmgr_cmds::CmdGetPlayerObjId, "'string' getplayerobjid clientID"},
-        {"isserver", "b:v", "ISSV", core::Call<&CNetMgr::IsHostingMultiplayer>, "'bool' isserver"},
-        {"getnettime", "i:v", "GNTM", core::Call<&CNetMgr::NetworkTime>, "int getnettime"},
-        {"getleveldesc", "s:v", "GLDS", core::Get<&CNetMgr::levelDescription, core::Text>, "string getleveldesc"},
+        {"getplayernameid", "s:i", "GPNI", netmgr_cmds::CmdGetPlayerNameId, "'string' getplayernameid clientID", Open},
+        {"getplayerobjid", "s:i", "GPOI", netmgr_cmds::CmdGetPlayerObjId, "'string' getplayerobjid clientID", Open},
+        {"isserver", "b:v", "ISSV", core::Call<&CNetMgr::IsHostingMultiplayer>, "'bool' isserver", Open},
+        {"getnettime", "i:v", "GNTM", core::Call<&CNetMgr::NetworkTime>, "int getnettime", Open},
+        {"getleveldesc", "s:v", "GLDS", core::Get<&CNetMgr::levelDescription, core::Text>, "string getleveldesc", Open},
         {"setleveldesc", "v:s", "SLDS", core::Set<&CNetMgr::levelDescription, core::Text>, "setleveldesc string"},
     };
     return rows;

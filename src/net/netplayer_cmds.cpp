@@ -29,17 +29,19 @@ bool CmdShowAllNames(core::CBase* o, core::CCommandPrototype* p) {
 
 // Frags and deaths are kept in 16 bits, points with all 32.
 core::CommandTable CNetPlayer::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"getplayerid", "i:v", "GTPI", netplayer_cmds::CmdGetPlayerId, "[int] getplayerid"},
-        {"getplayergroup", "i:v", "GTPG", core::Get<&CNetPlayer::group>, "[int] getplayergroup"},
-        {"getplayername", "s:v", "GTPN", core::Get<&CNetPlayer::playerName, core::Text>, "[int] getplayername"},
-        {"setfrags", "v:i", "STFR", core::Set<&CNetPlayer::frags>, "setfrags [int]"},
-        {"getfrags", "i:v", "GTFR", core::Get<&CNetPlayer::frags>, "[int] getfrags"},
-        {"setdeaths", "v:i", "STDT", core::Set<&CNetPlayer::deaths>, "setdeaths [int]"},
-        {"getdeaths", "i:v", "GTDT", core::Get<&CNetPlayer::deaths>, "[int] getdeaths"},
-        {"setpoints", "v:i", "STPT", core::Set<&CNetPlayer::points>, "setpoints [int]"},
-        {"getpoints", "i:v", "GTPT", core::Get<&CNetPlayer::points>, "[int] getpoints"},
-        {"showallnames", "v:b", "SHAN", netplayer_cmds::CmdShowAllNames, "showallnames 0|1"},
+        {"getplayerid", "i:v", "GTPI", netplayer_cmds::CmdGetPlayerId, "[int] getplayerid", LevelObjects},
+        {"getplayergroup", "i:v", "GTPG", core::Get<&CNetPlayer::group>, "[int] getplayergroup", LevelObjects},
+        {"getplayername", "s:v", "GTPN", core::Get<&CNetPlayer::playerName, core::Text>, "[int] getplayername",
+         LevelObjects},
+        {"setfrags", "v:i", "STFR", core::Set<&CNetPlayer::frags>, "setfrags [int]", LevelObjects},
+        {"getfrags", "i:v", "GTFR", core::Get<&CNetPlayer::frags>, "[int] getfrags", LevelObjects},
+        {"setdeaths", "v:i", "STDT", core::Set<&CNetPlayer::deaths>, "setdeaths [int]", LevelObjects},
+        {"getdeaths", "i:v", "GTDT", core::Get<&CNetPlayer::deaths>, "[int] getdeaths", LevelObjects},
+        {"setpoints", "v:i", "STPT", core::Set<&CNetPlayer::points>, "setpoints [int]", LevelObjects},
+        {"getpoints", "i:v", "GTPT", core::Get<&CNetPlayer::points>, "[int] getpoints", LevelObjects},
+        {"showallnames", "v:b", "SHAN", netplayer_cmds::CmdShowAllNames, "showallnames 0|1", LevelObjects},
     };
     return rows;
 }

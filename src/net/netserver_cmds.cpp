@@ -39,10 +39,11 @@ bool CmdRemSyncObj(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace netserver_cmds
 
 core::CommandTable CNetServer::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
         {"setservername", "v:s", "SSVN", netserver_cmds::CmdSetServerName, "setservername STRING"},
         {"setclientmax", "v:i", "SCLM", core::Try<&CNetServer::SetClientMax>, "setclientmax INT"},
-        {"getclientnum", "i:v", "GCLN", core::Call<&CNetServer::ConnectedCount>, "getclientnum"},
+        {"getclientnum", "i:v", "GCLN", core::Call<&CNetServer::ConnectedCount>, "getclientnum", Open},
         {"addsyncobj", "v:s", "ASYO", netserver_cmds::CmdAddSyncObj, "addsyncobj 'name'"},
         {"remsyncobj", "v:s", "RSYO", netserver_cmds::CmdRemSyncObj, "remsyncobj 'name'"},
         {"enablejoin", "v:b", "ENJN", core::Set<&CNetServer::joiningEnabled>, "enablejoin 0|1"},

@@ -163,6 +163,7 @@ core::CommandTable CRenderDevice::Commands() {
     using D = CRenderDevice;
     using States = core::On<&DeviceStates>;
     using Textures = core::On<&DeviceTextures>;
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
         {"fadefrom", "v:iis", "FDFR", CmdFade<&CFrameOverlays::FadeFrom>, "fadefrom time color texture"},
         {"fadeto", "v:iis", "FDTO", CmdFade<&CFrameOverlays::FadeTo>, "fadeto time color texture"},
@@ -171,30 +172,30 @@ core::CommandTable CRenderDevice::Commands() {
         {"init", "v:iii", "INIT", CmdInit, "init width height bits"},
         {"lighting", "v:b", "LGHT", States::Call<&CRenderStates::AllowLighting>, "lighting [0|1]"},
         {"texres", "v:s", "TXRS", CmdTexRes, "texres [16|32|compressed]"},
-        {"texcount", "i:v", "TXCT", Textures::Call<&CTextureRegistry::GetTextureCount>, "texcount"},
+        {"texcount", "i:v", "TXCT", Textures::Call<&CTextureRegistry::GetTextureCount>, "texcount", Open},
         {"setpath", "v:s", "STPT", Textures::Call<&CTextureRegistry::SetTexturePath>, "setpath path"},
-        {"setambient", "v:i", "STAB", States::Call<&CRenderStates::SetAmbient>, "setambient color"},
+        {"setambient", "v:i", "STAB", States::Call<&CRenderStates::SetAmbient>, "setambient color", Open},
         {"setsphericalenvmap", "v:s", "SSEM", CmdSetSphericalEnvMap, "setsphericalenvmap texture"},
         {"setcubeenvmap", "v:s", "SCEM", CmdSetCubeEnvMap, "setcubeenvmap texture"},
-        {"loadtexture", "i:s", "LDTX", CmdLoadTexture, "loadtexture texture"},
-        {"loadandregtextures", "i:s", "LART", core::CommandNoOp, "loadandregtextures file"},
+        {"loadtexture", "i:s", "LDTX", CmdLoadTexture, "loadtexture texture", Open},
+        {"loadandregtextures", "i:s", "LART", core::CommandNoOp, "loadandregtextures file", Open},
         {"reloadtextures", "v:v", "RLTX", Textures::Call<&CTextureRegistry::ReloadTextures>, "reloadtextures"},
         {"stats", "v:b", "STAT", core::Call<&D::SetStatisticsDisplay>, "stats [0|1]"},
         {"setsubtitles", "v:b", "STST", core::Call<&D::EnableSubtitles>, "setsubtitles [0|1]", core::Reach::PlayerData},
-        {"getsubtitles", "b:v", "GTST", core::Call<&D::SubtitlesEnabled>, "getsubtitles"},
-        {"showsubtitle", "v:si", "SSUT", CmdShowSubtitle, "showsubtitle text time"},
-        {"setbackbufferscale", "v:ff", "SBBS", core::CommandNoOp, "setbackbufferscale x y"},
-        {"setpresentinterval", "v:s", "SPIV", core::CommandNoOp, "setpresentinterval interval"},
-        {"setantialiasing", "v:b", "SAAG", core::CommandNoOp, "setantialiasing [0|1]"},
+        {"getsubtitles", "b:v", "GTST", core::Call<&D::SubtitlesEnabled>, "getsubtitles", Open},
+        {"showsubtitle", "v:si", "SSUT", CmdShowSubtitle, "showsubtitle text time", Open},
+        {"setbackbufferscale", "v:ff", "SBBS", core::CommandNoOp, "setbackbufferscale x y", Open},
+        {"setpresentinterval", "v:s", "SPIV", core::CommandNoOp, "setpresentinterval interval", Open},
+        {"setantialiasing", "v:b", "SAAG", core::CommandNoOp, "setantialiasing [0|1]", Open},
         {"setshdcolor", "v:i", "STSC", States::Call<&CRenderStates::SetShadowColor>, "setshdcolor color"},
         {"setshddist", "v:f", "STSD", core::Call<&D::SetShadowDistance, ShadowDistance>, "setshddist distance"},
         {"addnoshrink", "v:s", "ADNS", Textures::Call<&CTextureRegistry::AddNoShrink>, "addnoshrink texture"},
-        {"getdisplaymodes", "s:v", "GDSM", core::Call<&D::GetDisplayModesText>, "getdisplaymodes"},
-        {"getpsversion", "s:v", "GTPV", core::Call<&D::GetPixelShaderVersionText>, "getpsversion"},
-        {"hasantialias", "b:v", "HSAA", core::Call<&D::HasAntialias>, "hasantialias"},
-        {"hasanisofilt", "b:v", "HSAI", core::Call<&D::HasAnisotropicFiltering>, "hasanisofilt"},
-        {"getresx", "i:v", "GTRX", core::Call<&D::GetWidth>, "getresx"},
-        {"getresy", "i:v", "GTRY", core::Call<&D::GetHeight>, "getresy"},
+        {"getdisplaymodes", "s:v", "GDSM", core::Call<&D::GetDisplayModesText>, "getdisplaymodes", Open},
+        {"getpsversion", "s:v", "GTPV", core::Call<&D::GetPixelShaderVersionText>, "getpsversion", Open},
+        {"hasantialias", "b:v", "HSAA", core::Call<&D::HasAntialias>, "hasantialias", Open},
+        {"hasanisofilt", "b:v", "HSAI", core::Call<&D::HasAnisotropicFiltering>, "hasanisofilt", Open},
+        {"getresx", "i:v", "GTRX", core::Call<&D::GetWidth>, "getresx", Open},
+        {"getresy", "i:v", "GTRY", core::Call<&D::GetHeight>, "getresy", Open},
     };
     return rows;
 }

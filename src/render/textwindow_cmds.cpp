@@ -39,40 +39,45 @@ bool CmdSetTextAlign(core::CBase* o, core::CCommandPrototype* p) {
 
 core::CommandTable CBaseWindow::Commands() {
     using W = CBaseWindow;
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"show", "v:b", "SHOW", core::Set<&W::show>, "show [0|1]"},
-        {"setbackcolor", "v:i", "SBCO", core::Set<&W::backColor>, "setbackcolor INT"},
-        {"setbacktex", "v:s", "SBTX", textwindow_cmds::CmdSetBackTex, "setbacktex STRING"},
+        {"show", "v:b", "SHOW", core::Set<&W::show>, "show [0|1]", LevelObjects},
+        {"setbackcolor", "v:i", "SBCO", core::Set<&W::backColor>, "setbackcolor INT", LevelObjects},
+        {"setbacktex", "v:s", "SBTX", textwindow_cmds::CmdSetBackTex, "setbacktex STRING", LevelObjects},
         {"setbacktexrect", "v:ffff", "SBTR", core::Call<&W::SetBackTextureRect>,
-         "setbacktexrect FLOAT FLOAT FLOAT FLOAT"},
-        {"setpos", "v:ii", "SPOS", core::SetAll<&W::x, &W::y>, "setpos INT INT"},
-        {"setsize", "v:ii", "SSIZ", core::SetAll<&W::width, &W::height>, "setsize INT INT"},
+         "setbacktexrect FLOAT FLOAT FLOAT FLOAT", LevelObjects},
+        {"setpos", "v:ii", "SPOS", core::SetAll<&W::x, &W::y>, "setpos INT INT", LevelObjects},
+        {"setsize", "v:ii", "SSIZ", core::SetAll<&W::width, &W::height>, "setsize INT INT", LevelObjects},
     };
     return rows;
 }
 
 core::CommandTable CTabWindow::Commands() {
     using W = CTabWindow;
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"print", "v:s", "PRNT", textwindow_cmds::CmdPrint<W>, "print STRING"},
-        {"settextcolor", "v:i", "STCO", core::Set<&W::textColor>, "settextcolor INT"},
-        {"settextalign", "v:s", "STAL", textwindow_cmds::CmdSetTextAlign, "settextalign [left|center|right]"},
-        {"setgrid", "v:ii", "STGD", core::Call<&W::SetGrid>, "setgrid INT INT"},
-        {"settab", "v:ii", "STAB", core::Call<&W::SetTab>, "settab INT INT"},
-        {"tabprint", "v:sii", "TPRT", core::Call<&CTabWindow::TabPrint, core::Text>, "print STRING INT INT"},
-        {"showgrid", "v:b", "SWGD", core::Set<&W::showGrid>, "showgrid [0|1]"},
+        {"print", "v:s", "PRNT", textwindow_cmds::CmdPrint<W>, "print STRING", LevelObjects},
+        {"settextcolor", "v:i", "STCO", core::Set<&W::textColor>, "settextcolor INT", LevelObjects},
+        {"settextalign", "v:s", "STAL", textwindow_cmds::CmdSetTextAlign, "settextalign [left|center|right]",
+         LevelObjects},
+        {"setgrid", "v:ii", "STGD", core::Call<&W::SetGrid>, "setgrid INT INT", LevelObjects},
+        {"settab", "v:ii", "STAB", core::Call<&W::SetTab>, "settab INT INT", LevelObjects},
+        {"tabprint", "v:sii", "TPRT", core::Call<&CTabWindow::TabPrint, core::Text>, "print STRING INT INT",
+         LevelObjects},
+        {"showgrid", "v:b", "SWGD", core::Set<&W::showGrid>, "showgrid [0|1]", LevelObjects},
     };
     return rows;
 }
 
 core::CommandTable CTextWindow::Commands() {
     using W = CTextWindow;
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"print", "v:s", "PRNT", textwindow_cmds::CmdPrint<W>, "print STRING"},
-        {"settextcolor", "v:i", "STCO", core::Set<&W::textColor>, "settextcolor INT"},
-        {"setlines", "v:i", "SSTL", core::Call<&W::SetLineCount>, "setlines INT"},
-        {"setfade", "v:f", "SFAD", core::Set<&W::fadeTime, core::Unbounded<>>, "setfade REAL"},
-        {"setshow", "v:f", "SSHW", core::Set<&W::showTime, core::Unbounded<>>, "setshow REAL"},
+        {"print", "v:s", "PRNT", textwindow_cmds::CmdPrint<W>, "print STRING", LevelObjects},
+        {"settextcolor", "v:i", "STCO", core::Set<&W::textColor>, "settextcolor INT", LevelObjects},
+        {"setlines", "v:i", "SSTL", core::Call<&W::SetLineCount>, "setlines INT", LevelObjects},
+        {"setfade", "v:f", "SFAD", core::Set<&W::fadeTime, core::Unbounded<>>, "setfade REAL", LevelObjects},
+        {"setshow", "v:f", "SSHW", core::Set<&W::showTime, core::Unbounded<>>, "setshow REAL", LevelObjects},
     };
     return rows;
 }

@@ -94,28 +94,32 @@ bool CmdSetPlayDir(core::CBase* o, core::CCommandPrototype* p) {
         [backward](CEffectCtrl2& t) { t.backward = backward; });
 }
 
-constexpr core::CommandDef RepeatTypeCommand = {"repeattype", "v:s", "REPT", CmdRepeatType,
-                                                "repeattype [none|loop|cycle]"};
-constexpr core::CommandDef TimeScaleCommand = {"settimescale", "v:f", "STTS", CmdSetTimeScale, ""};
-constexpr core::CommandDef PlayDirCommand = {"setplaydir", "v:s", "SPLD", CmdSetPlayDir, ""};
+constexpr core::CommandDef RepeatTypeCommand = {
+    "repeattype", "v:s", "REPT", CmdRepeatType, "repeattype [none|loop|cycle]", core::Remote::LevelObjects};
+constexpr core::CommandDef TimeScaleCommand = {"settimescale",  "v:f", "STTS",
+                                               CmdSetTimeScale, "",    core::Remote::LevelObjects};
+constexpr core::CommandDef PlayDirCommand = {"setplaydir",  "v:s", "SPLD",
+                                             CmdSetPlayDir, "",    core::Remote::LevelObjects};
 
 const core::CommandDef ColourCommands[] = {
-    {"addsample", "v:ffffff", "ADDS", CmdAddColourSample<false>, "addsample time R G B x y"},
-    {"addsample2", "v:fffffff", "ADD2", CmdAddColourSample<true>, "addsample time R G B x y spin"},
+    {"addsample", "v:ffffff", "ADDS", CmdAddColourSample<false>, "addsample time R G B x y",
+     core::Remote::LevelObjects},
+    {"addsample2", "v:fffffff", "ADD2", CmdAddColourSample<true>, "addsample time R G B x y spin",
+     core::Remote::LevelObjects},
     RepeatTypeCommand,
     TimeScaleCommand,
     PlayDirCommand,
 };
 
 const core::CommandDef FovCommands[] = {
-    {"addsample", "v:ff", "ADDS", CmdAddFovSample, "addsample time fov"},
+    {"addsample", "v:ff", "ADDS", CmdAddFovSample, "addsample time fov", core::Remote::LevelObjects},
     RepeatTypeCommand,
     TimeScaleCommand,
     PlayDirCommand,
 };
 
 const core::CommandDef LightCommands[] = {
-    {"addsample", "v:ffff", "ADDS", CmdAddLightSample, "addsample time R G B"},
+    {"addsample", "v:ffff", "ADDS", CmdAddLightSample, "addsample time R G B", core::Remote::LevelObjects},
     RepeatTypeCommand,
     TimeScaleCommand,
     PlayDirCommand,

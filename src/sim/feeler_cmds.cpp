@@ -6,8 +6,9 @@
 namespace sim {
 
 core::CommandTable CFeeler::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"setdist", "v:f", "SETD", core::Call<&CFeeler::SetLength>, "setdist REAL"},
+        {"setdist", "v:f", "SETD", core::Call<&CFeeler::SetLength>, "setdist REAL", LevelObjects},
     };
     return rows;
 }

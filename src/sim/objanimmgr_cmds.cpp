@@ -15,11 +15,12 @@ template <bool Splines> bool CmdLoad(core::CBase* o, core::CCommandPrototype* p)
 } // namespace objanimmgr_cmds
 
 core::CommandTable CObjAnimManager2::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"load", "i:s", "LDAN", objanimmgr_cmds::CmdLoad<false>, ""},
-        {"loadsplines", "i:s", "LDSP", objanimmgr_cmds::CmdLoad<true>, ""},
+        {"load", "i:s", "LDAN", objanimmgr_cmds::CmdLoad<false>, "", LevelObjects},
+        {"loadsplines", "i:s", "LDSP", objanimmgr_cmds::CmdLoad<true>, "", LevelObjects},
         // Put in front of every file name as it is, without a separator.
-        {"setpath", "v:s", "SPTH", core::Call<&CObjAnimManager2::SetPath>, ""},
+        {"setpath", "v:s", "SPTH", core::Call<&CObjAnimManager2::SetPath>, "", LevelObjects},
     };
     return rows;
 }

@@ -101,25 +101,26 @@ bool CmdForAllCtrls(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 const core::CommandDef HealthCommands[] = {
-    {"addobj", "v:s", "AOBJ", CmdAddObj, "addobj 'string'"},
-    {"delobj", "v:s", "DELO", core::Call<&CObjHealthContainer::RemoveByName>, "delobj 'string'"},
-    {"gethealth", "f:v", "GPCT", CmdGetHealth, "[0-100] gethealth"},
+    {"addobj", "v:s", "AOBJ", CmdAddObj, "addobj 'string'", core::Remote::LevelObjects},
+    {"delobj", "v:s", "DELO", core::Call<&CObjHealthContainer::RemoveByName>, "delobj 'string'",
+     core::Remote::LevelObjects},
+    {"gethealth", "f:v", "GPCT", CmdGetHealth, "[0-100] gethealth", core::Remote::LevelObjects},
     {"addhealthevent", "v:sf", "AEVT", CmdAddHealthEvent, "addhealthevent NAME REAL", core::Reach::Nothing,
-     core::Numbers::Any},
-    {"delhealthevent", "v:s", "DEVT", CmdDelHealthEvent, "delhealthevent NAME"},
+     core::Numbers::Any, core::Remote::LevelObjects},
+    {"delhealthevent", "v:s", "DEVT", CmdDelHealthEvent, "delhealthevent NAME", core::Remote::LevelObjects},
     {"getmaxhealthobj", "s:v", "GMHO", CmdGetHealthObj<&CObjHealthContainer::FindMaxHealthObject>,
-     "NAME getmaxhealthobj"},
+     "NAME getmaxhealthobj", core::Remote::LevelObjects},
     {"getminhealthobj", "s:v", "GLHO", CmdGetHealthObj<&CObjHealthContainer::FindMinHealthObject>,
-     "NAME getminhealthobj"},
-    {"foreachctrl", "v:s", "FECT", CmdForEachCtrl, "foreachctrl 'controller-command'"},
-    {"forallctrls", "v:s", "FACT", CmdForAllCtrls, "forallctrls 'controller-command'"},
+     "NAME getminhealthobj", core::Remote::LevelObjects},
+    {"foreachctrl", "v:s", "FECT", CmdForEachCtrl, "foreachctrl 'controller-command'", core::Remote::LevelObjects},
+    {"forallctrls", "v:s", "FACT", CmdForAllCtrls, "forallctrls 'controller-command'", core::Remote::LevelObjects},
 };
 
 // The AI and gun containers register these again, so "addobj" reports its failure there too.
 const core::CommandDef GroupCommands[] = {
-    {"addobj", "v:s", "AOBJ", CmdAddObj, "addobj 'string'"},
-    {"foreachctrl", "v:s", "FECT", CmdForEachCtrl, "foreachctrl 'controller-command'"},
-    {"forallctrls", "v:s", "FACT", CmdForAllCtrls, "forallctrls 'controller-command'"},
+    {"addobj", "v:s", "AOBJ", CmdAddObj, "addobj 'string'", core::Remote::LevelObjects},
+    {"foreachctrl", "v:s", "FECT", CmdForEachCtrl, "foreachctrl 'controller-command'", core::Remote::LevelObjects},
+    {"forallctrls", "v:s", "FACT", CmdForAllCtrls, "forallctrls 'controller-command'", core::Remote::LevelObjects},
 };
 
 } // namespace objhealthcontainer_cmds

@@ -23,12 +23,13 @@ bool CmdSetMask(core::CBase* o, core::CCommandPrototype* p) {
 
 core::CommandTable COffsetCtrl2::Commands() {
     using offsetctrl2_cmds::Current;
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"setlink", "v:s", "STLN", Current::Call<&COffsetCtrl2Instance::ResolveLink>, "setlink string"},
-        {"setoffset", "v:fff", "STOF", Current::Set<&COffsetCtrl2Instance::offset>, "setoffset x y z"},
-        {"setrot", "v:ffff", "STRT", Current::Set<&COffsetCtrl2Instance::rotation>, "setrot x y z w"},
-        {"setmask", "v:bbb", "STMK", offsetctrl2_cmds::CmdSetMask, "setmask bool bool bool"},
-        {"rot", "v:b", "STUR", Current::Set<&COffsetCtrl2Instance::rot>, "rot bool"},
+        {"setlink", "v:s", "STLN", Current::Call<&COffsetCtrl2Instance::ResolveLink>, "setlink string", LevelObjects},
+        {"setoffset", "v:fff", "STOF", Current::Set<&COffsetCtrl2Instance::offset>, "setoffset x y z", LevelObjects},
+        {"setrot", "v:ffff", "STRT", Current::Set<&COffsetCtrl2Instance::rotation>, "setrot x y z w", LevelObjects},
+        {"setmask", "v:bbb", "STMK", offsetctrl2_cmds::CmdSetMask, "setmask bool bool bool", LevelObjects},
+        {"rot", "v:b", "STUR", Current::Set<&COffsetCtrl2Instance::rot>, "rot bool", LevelObjects},
     };
     return rows;
 }

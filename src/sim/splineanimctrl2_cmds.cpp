@@ -22,13 +22,15 @@ bool CmdGetLinVelV(core::CBase* o, core::CCommandPrototype* p) {
 
 core::CommandTable CSplineAnimCtrl2::Commands() {
     using Current = core::On<&world::CurrentInstance<CSplineAnimCtrl2Instance>>;
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"settimescale", "v:f", "STTS", CmdAnimSetTimeScale, "settimescale REAL"},
-        {"gettimescalestore", "f:v", "GTST", CmdAnimGetTimeScale, "REAL gettimescalestore"},
-        {"getlinvelv", "3:v", "GLVS", splineanimctrl2_cmds::CmdGetLinVelV, "'VECTOR' getlinvelv"},
-        {"setturn", "v:b", "STRN", Current::Set<&CSplineAnimCtrl2Instance::turn>, "setturn 0|1"},
-        {"goto", "v:f", "GOTO", Current::Call<&CSplineAnimCtrl2Instance::Goto>, "goto [0...1]"},
-        {"getprogress", "f:v", "GTPR", Current::Call<&CSplineAnimCtrl2Instance::GetProgress>, "'REAL' getprogress"},
+        {"settimescale", "v:f", "STTS", CmdAnimSetTimeScale, "settimescale REAL", LevelObjects},
+        {"gettimescalestore", "f:v", "GTST", CmdAnimGetTimeScale, "REAL gettimescalestore", LevelObjects},
+        {"getlinvelv", "3:v", "GLVS", splineanimctrl2_cmds::CmdGetLinVelV, "'VECTOR' getlinvelv", LevelObjects},
+        {"setturn", "v:b", "STRN", Current::Set<&CSplineAnimCtrl2Instance::turn>, "setturn 0|1", LevelObjects},
+        {"goto", "v:f", "GOTO", Current::Call<&CSplineAnimCtrl2Instance::Goto>, "goto [0...1]", LevelObjects},
+        {"getprogress", "f:v", "GTPR", Current::Call<&CSplineAnimCtrl2Instance::GetProgress>, "'REAL' getprogress",
+         LevelObjects},
     };
     return rows;
 }

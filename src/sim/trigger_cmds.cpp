@@ -35,44 +35,50 @@ struct Magnitudes {
 } // namespace trigger_cmds
 
 core::CommandTable CTrigger::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"setactuator", "v:s", "STAT", trigger_cmds::CmdSetActuator, "setactuator 'cntrname'"},
-        {"setactuatorobj", "v:s", "STAO", core::Call<&CTrigger::SetActuatorObject>, "setactuatorobj 'objname'"},
-        {"getstatus", "b:v", "GTST", core::Get<&CTrigger::inRange>, "getstatus"},
-        {"getactuatingobj", "s:v", "GTAT", trigger_cmds::CmdGetActuatingObj, "getactuatingobj"},
+        {"setactuator", "v:s", "STAT", trigger_cmds::CmdSetActuator, "setactuator 'cntrname'", LevelObjects},
+        {"setactuatorobj", "v:s", "STAO", core::Call<&CTrigger::SetActuatorObject>, "setactuatorobj 'objname'",
+         LevelObjects},
+        {"getstatus", "b:v", "GTST", core::Get<&CTrigger::inRange>, "getstatus", LevelObjects},
+        {"getactuatingobj", "s:v", "GTAT", trigger_cmds::CmdGetActuatingObj, "getactuatingobj", LevelObjects},
     };
     return rows;
 }
 
 core::CommandTable CBoxTrigger::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
         {"setinrange", "v:fff", "SINR", core::Set<&CBoxTrigger::inRangeExtents, trigger_cmds::Magnitudes>,
-         "setinrange real real real"},
+         "setinrange real real real", LevelObjects},
         {"setoutrange", "v:fff", "SOTR", core::Set<&CBoxTrigger::outRangeExtents, trigger_cmds::Magnitudes>,
-         "setoutrange real real real"},
+         "setoutrange real real real", LevelObjects},
     };
     return rows;
 }
 
 core::CommandTable CCylinderTrigger::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
         {"setinrange", "v:ff", "SINR",
          core::SetAll<core::Via<&CCylinderTrigger::inRangeRadius, core::FloatRange>,
                       core::Via<&CCylinderTrigger::inRangeLength, core::FloatRange>>,
-         "setinrange radius length"},
+         "setinrange radius length", LevelObjects},
         {"setoutrange", "v:ff", "SOTR",
          core::SetAll<core::Via<&CCylinderTrigger::outRangeRadius, core::FloatRange>,
                       core::Via<&CCylinderTrigger::outRangeLength, core::FloatRange>>,
-         "setoutrange radius length"},
+         "setoutrange radius length", LevelObjects},
     };
     return rows;
 }
 
 core::CommandTable CSphereTrigger::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"setinrange", "v:f", "SINR", core::Set<&CSphereTrigger::inRangeRadius, core::FloatRange>, "setinrange real"},
-        {"setoutrange", "v:f", "SOTR", core::Set<&CSphereTrigger::outRangeRadius, core::FloatRange>,
-         "setoutrange real"},
+        {"setinrange", "v:f", "SINR", core::Set<&CSphereTrigger::inRangeRadius, core::FloatRange>, "setinrange real",
+         LevelObjects},
+        {"setoutrange", "v:f", "SOTR", core::Set<&CSphereTrigger::outRangeRadius, core::FloatRange>, "setoutrange real",
+         LevelObjects},
     };
     return rows;
 }

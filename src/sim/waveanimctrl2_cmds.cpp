@@ -9,8 +9,9 @@ namespace sim {
 core::CommandTable CWaveAnimCtrl2::Commands() {
     using Current = core::On<&world::CurrentInstance<CWaveAnimCtrl2Instance>>;
     // The usage text is the one scripts have always been shown.
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"setscale", "v:f", "STSC", Current::Set<&CWaveAnimCtrl2Instance::scale>, "setlink scale"},
+        {"setscale", "v:f", "STSC", Current::Set<&CWaveAnimCtrl2Instance::scale>, "setlink scale", LevelObjects},
     };
     return rows;
 }

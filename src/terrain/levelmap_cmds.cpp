@@ -14,21 +14,23 @@ bool CmdSetTex(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace levelmap_cmds
 
 core::CommandTable CLevelMap::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"loadmap", "v:s", "LMAP", core::Try<&CLevelMap::Load>, "loadmap 'string' "},
-        {"setambient", "v:i", "SAMB", core::Call<&CLevelMap::SetAmbient>, "setpath color"},
-        {"showbox", "v:i", "SHWB", core::Call<&CLevelMap::SetShowBox>, "showbox 'int'"},
-        {"addgamepot", "v:fff", "ADGP", core::Call<&CLevelMap::AddGamePot>, "addgamepot x z scale"},
+        {"loadmap", "v:s", "LMAP", core::Try<&CLevelMap::Load>, "loadmap 'string' ", LevelObjects},
+        {"setambient", "v:i", "SAMB", core::Call<&CLevelMap::SetAmbient>, "setpath color", LevelObjects},
+        {"showbox", "v:i", "SHWB", core::Call<&CLevelMap::SetShowBox>, "showbox 'int'", LevelObjects},
+        {"addgamepot", "v:fff", "ADGP", core::Call<&CLevelMap::AddGamePot>, "addgamepot x z scale", LevelObjects},
         // Thresholds the player's controller only compares with: an infinite one is never reached (or always).
         {"setrefhgt", "v:ff", "SRHT", core::Call<&CLevelMap::SetRefHeight, core::Unbounded<>, core::Unbounded<>>,
-         "setrefhgt mid out"},
+         "setrefhgt mid out", LevelObjects},
         {"setrefpot", "v:fff", "SRPT",
          core::Call<&CLevelMap::SetRefPot, core::Unbounded<>, core::Unbounded<>, core::Unbounded<>>,
-         "setrefpot in mid out"},
-        {"clrpotlist", "v:v", "CLPL", core::Call<&CLevelMap::ClearGamePots>, "clrpotlist"},
+         "setrefpot in mid out", LevelObjects},
+        {"clrpotlist", "v:v", "CLPL", core::Call<&CLevelMap::ClearGamePots>, "clrpotlist", LevelObjects},
         // y is not used, and a place beyond the map's edges (an infinitely far one too) has the height 0.
-        {"getground", "f:fff", "GGND", core::Call<&CLevelMap::GetHeight, core::Unbounded<>>, "getground x y z"},
-        {"settex", "v:s", "STTX", levelmap_cmds::CmdSetTex, "settex 'detail-texture'"},
+        {"getground", "f:fff", "GGND", core::Call<&CLevelMap::GetHeight, core::Unbounded<>>, "getground x y z",
+         LevelObjects},
+        {"settex", "v:s", "STTX", levelmap_cmds::CmdSetTex, "settex 'detail-texture'", LevelObjects},
     };
     return rows;
 }

@@ -51,14 +51,16 @@ bool CmdDelayEvent(core::CBase* o, core::CCommandPrototype* p) {
 
 core::CommandTable CCtrl2::Commands() {
     using InstanceCommand = core::On<&CurrentInstance<CCtrl2Instance>>;
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"init", "v:v", "INIT", ctrl2_cmds::CmdInit, "init"},
-        {"activate", "v:b", "ACTV", InstanceCommand::Call<&CCtrl2Instance::SetActive>, "activate [TRUE|FALSE]"},
-        {"isactive", "b:v", "IACT", InstanceCommand::Call<&CCtrl2Instance::IsActive>, "isactive"},
-        {"getobj", "s:v", "GOBJ", ctrl2_cmds::CmdGetObj, "getobj"},
-        {"objcmd", "v:s", "OCMD", ctrl2_cmds::CmdObjCmd, "objcmd"},
-        {"delayevent", "v:si", "DEVN", ctrl2_cmds::CmdDelayEvent, "delayevent NAME TIME"},
-        {"editor", "v:b", "EDIT", core::CommandNoOp, "editor [TRUE|FALSE]"},
+        {"init", "v:v", "INIT", ctrl2_cmds::CmdInit, "init", LevelObjects},
+        {"activate", "v:b", "ACTV", InstanceCommand::Call<&CCtrl2Instance::SetActive>, "activate [TRUE|FALSE]",
+         LevelObjects},
+        {"isactive", "b:v", "IACT", InstanceCommand::Call<&CCtrl2Instance::IsActive>, "isactive", LevelObjects},
+        {"getobj", "s:v", "GOBJ", ctrl2_cmds::CmdGetObj, "getobj", LevelObjects},
+        {"objcmd", "v:s", "OCMD", ctrl2_cmds::CmdObjCmd, "objcmd", LevelObjects},
+        {"delayevent", "v:si", "DEVN", ctrl2_cmds::CmdDelayEvent, "delayevent NAME TIME", LevelObjects},
+        {"editor", "v:b", "EDIT", core::CommandNoOp, "editor [TRUE|FALSE]", LevelObjects},
     };
     return rows;
 }

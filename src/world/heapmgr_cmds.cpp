@@ -41,18 +41,19 @@ bool CmdActualEntryCount(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace heapmgr_cmds
 
 core::CommandTable CHeapMgr::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
         {"addheapentry", "v:ssif", "AHPE", heapmgr_cmds::CmdAddHeapEntry<false>, "", core::Reach::RunsScripts,
          core::Numbers::Any},
         {"addheapentry2", "v:ssiff", "AHP2", heapmgr_cmds::CmdAddHeapEntry<true>, "", core::Reach::RunsScripts,
-         core::Numbers::Any},
-        {"delheapentry", "v:s", "DLDO", core::Call<&CHeapMgr::DeleteEntry>, ""},
-        {"maxentrycount", "i:s", "GTEC", heapmgr_cmds::CmdMaxEntryCount, ""},
-        {"actualentrycount", "i:s", "ATEC", heapmgr_cmds::CmdActualEntryCount, ""},
+         core::Numbers::Any, LevelObjects},
+        {"delheapentry", "v:s", "DLDO", core::Call<&CHeapMgr::DeleteEntry>, "", LevelObjects},
+        {"maxentrycount", "i:s", "GTEC", heapmgr_cmds::CmdMaxEntryCount, "", LevelObjects},
+        {"actualentrycount", "i:s", "ATEC", heapmgr_cmds::CmdActualEntryCount, "", LevelObjects},
         {"setheapentrytimes", "v:ff", "SHET",
          core::Call<&CHeapMgr::SetEntryTimes, core::Unbounded<core::MsToSeconds>, core::Unbounded<core::MsToSeconds>>,
-         ""},
-        {"getinfo", "v:v", "GINF", core::CommandNoOp, ""},
+         "", LevelObjects},
+        {"getinfo", "v:v", "GINF", core::CommandNoOp, "", LevelObjects},
     };
     return rows;
 }

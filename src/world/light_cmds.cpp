@@ -22,14 +22,16 @@ bool CmdSetType(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace light_cmds
 
 core::CommandTable CLight::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"setattenuation", "v:fff", "SATT", core::CommandNoOp, "setattenuation 'real' 'real' 'real'"},
-        {"setdiffuse", "v:fff", "SDIF", core::Set<&CLight::colour>, "setdiffuse 'real' 'real' 'real'"},
-        {"setdirection", "v:fff", "SDIR", core::Set<&CLight::direction>, "setdirection 'real' 'real' 'real'"},
+        {"setattenuation", "v:fff", "SATT", core::CommandNoOp, "setattenuation 'real' 'real' 'real'", LevelObjects},
+        {"setdiffuse", "v:fff", "SDIF", core::Set<&CLight::colour>, "setdiffuse 'real' 'real' 'real'", LevelObjects},
+        {"setdirection", "v:fff", "SDIR", core::Set<&CLight::direction>, "setdirection 'real' 'real' 'real'",
+         LevelObjects},
         // The range is capped (at 5000), so an infinite one is the cap; one past the float range's other end is held
         // at its end, a light that reaches nothing.
-        {"setrange", "v:f", "SRNG", core::Call<&CLight::SetRange, core::FloatRange>, "setrange 'real'"},
-        {"settype", "v:s", "STYP", light_cmds::CmdSetType, "settype directional|point|spot"},
+        {"setrange", "v:f", "SRNG", core::Call<&CLight::SetRange, core::FloatRange>, "setrange 'real'", LevelObjects},
+        {"settype", "v:s", "STYP", light_cmds::CmdSetType, "settype directional|point|spot", LevelObjects},
     };
     return rows;
 }

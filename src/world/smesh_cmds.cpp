@@ -37,10 +37,11 @@ bool CmdSetStaticShaded(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace smesh_cmds
 
 core::CommandTable CSMesh::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"setqod", "v:s", "SQOD", smesh_cmds::CmdSetQod, "setqod 'name'"},
-        {"setqodw", "v:s", "SQOW", smesh_cmds::CmdSetQodW, "setqodw 'name'"},
-        {"setstaticshaded", "v:b", "SSTS", smesh_cmds::CmdSetStaticShaded, "setstaticshaded true|false"},
+        {"setqod", "v:s", "SQOD", smesh_cmds::CmdSetQod, "setqod 'name'", LevelObjects},
+        {"setqodw", "v:s", "SQOW", smesh_cmds::CmdSetQodW, "setqodw 'name'", LevelObjects},
+        {"setstaticshaded", "v:b", "SSTS", smesh_cmds::CmdSetStaticShaded, "setstaticshaded true|false", LevelObjects},
     };
     return rows;
 }

@@ -656,7 +656,7 @@ TEST_F(Config, WritescriptWritesTheSettingsToTheFileItIsGiven) {
     fs::remove("config.qsc");
     core::GetTclManager()->MarkNetworkOrigin();
     EXPECT_EQ(Err("/sys/cfginfo.writescript config.qsc"),
-              "TCLScript: cfginfo.writescript - scripts from another machine write no files.");
+              "TCLScript: cfginfo.writescript - refused: scripts that came from another machine may not run it.");
     EXPECT_FALSE(fs::exists("config.qsc"));
 }
 
@@ -671,7 +671,7 @@ namespace {
 TEST_F(Config, CodeFromAnotherMachineChangesNoSetting) {
     const std::string before = cfg->FormatConfigFile("config.qsc", "today\n");
     // Made as the engine makes its own commands, so such code may call it.
-    kernel->Tcl().AddTclCommand("setresolution", SetResolutionCommand);
+    kernel->Tcl().AddTclCommand("setresolution", SetResolutionCommand, core::Remote::Open);
     std::vector<std::string> warnings;
     const int sink = core::AddLogSink([&](core::LogLevel level, std::string_view line) {
         if (level == core::LogLevel::Warning)

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/base.h"
 #include "core/commandbinding.h"
+#include "core/interfaces.h"
 #include "core/log.h"
 #include "core/objmanager.h"
 #include "core/tclmanager.h"
@@ -433,6 +435,84 @@ TEST_F(Dispatch, EachInterpreterResolvesObjectWordsToItsOwnDispatcher) {
     expectWords(first, "/gfx/t.1.b 1", "0", "nothing");
     ASSERT_TRUE(objects().DeleteObject("/sys/interp2"));
     expectWords(first, "/gfx/t.1.f 3", "1.5", "none");
+}
+
+// One command of each mark, for code that came from another machine.
+bool Ran(CBase*, CCommandPrototype* p) {
+    p->SetResultString(0, "ran");
+    return true;
+}
+const core::CommandDef MarkedCommands[] = {
+    {"closed", "s:v", "MCLO", Ran, "closed"},
+    {"level", "s:v", "MLEV", Ran, "level", core::Remote::LevelObjects},
+    {"open", "s:v", "MOPE", Ran, "open", core::Remote::Open},
+};
+
+bool MarkedInit(core::CClassDescriptor* d, core::CObjManager* kernel) {
+    d->SetParent(kernel->GetClass("cbase"));
+    core::RegisterCommandTable(d, MarkedCommands);
+    return true;
+}
+
+// What code from another machine may run is its row's to say, for object words and for the engine's own commands
+// alike: a closed command never (what it changes outlives the level), one on the level's objects only on an object
+// that ends with the level or that such code made (and what lies below it), never on one the engine or this machine
+// keeps beyond the level; an open one on any object. Each refusal is the call's error, logged once per command, and
+// this machine's own scripts run every one of them.
+TEST_F(Dispatch, CodeFromAnotherMachineRunsACommandOnlyWhereItsMarkOpensIt) {
+    testsupport::RootTreesLevel level;
+    core::ServiceAttachment<core::ILevelExtent> levelAttached(core::levelExtentSlot, &level);
+    objects().RegisterClass("cmarked", MarkedInit, core::DoNothing, TestClassFactory);
+    Ok("create cmarked /sys/kept; create cmarked /gfx/own; create cbase /gfx/gone; create cbase /sys/gone");
+    ASSERT_TRUE(kernel->Tcl().EvalNetworkText("create cmarked /sys/made"));
+    Ok("create cmarked /sys/made/below");
+    std::vector<std::string> logged;
+    const int sink = core::AddLogSink([&](core::LogLevel, std::string_view line) { logged.emplace_back(line); });
+    const std::string closed = " - refused: scripts that came from another machine may not run it.";
+    const std::string levelOnly = " - refused: scripts that came from another machine may run it only on their "
+                                  "level's own objects.";
+    struct Row {
+        const char* call;
+        std::string error; // empty: it runs
+    } rows[] = {
+        {"/sys/kept.closed", "kept.closed" + closed},
+        {"/gfx/own.closed", "own.closed" + closed},
+        {"/sys/kept.level", "kept.level" + levelOnly},
+        {"/gfx/own.level", ""},
+        {"/sys/made.level", ""},
+        {"/sys/made/below.level", ""},
+        {"/sys/kept.open", ""},
+        {"/gfx/own.open", ""},
+        {"/sys/kept.onevent e {}", "kept.onevent" + levelOnly},
+        {"/sys/interp.setpath x", "interp.setpath" + closed},
+        {"/sys/kept.getname", ""},
+        {"with /sys/kept; level", "kept.level" + levelOnly},
+        {"delete /sys/gone", "delete /sys/gone" + levelOnly},
+        {"delete /gfx/gone", ""},
+        {"exit", "exit" + closed},
+        {"mem", "mem" + closed},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.call);
+        // A refused call refuses again, and is logged no second time.
+        for (int call = 0; call < (row.error.empty() ? 1 : 2); ++call) {
+            const bool ran = kernel->Tcl().EvalNetworkText(row.call);
+            const std::string result = kernel->Tcl().GetResultText();
+            EXPECT_EQ(ran, row.error.empty()) << result;
+            if (!row.error.empty())
+                EXPECT_EQ(result.substr(0, result.find('\n')), "TCLScript: " + row.error);
+        }
+        if (!row.error.empty()) {
+            const std::string command = row.error.substr(0, row.error.find(" - "));
+            EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                                    [&](const std::string& line) { return line.starts_with(command + " refused: "); }),
+                      1);
+        }
+    }
+    core::RemoveLogSink(sink);
+    EXPECT_EQ(objects().Lookup("/gfx/gone"), nullptr);
+    ASSERT_NE(objects().Lookup("/sys/gone"), nullptr);
+    Ok("with /; /sys/kept.closed; /sys/kept.level; /sys/kept.onevent e {}; delete /sys/gone");
 }
 
 } // namespace

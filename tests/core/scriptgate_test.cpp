@@ -21,6 +21,10 @@ namespace {
 
 class ScriptGate : public testsupport::LoggedKernelTest {
 protected:
+    // The objects the tests make below the root are the level's.
+    testsupport::RootTreesLevel level;
+    core::ServiceAttachment<core::ILevelExtent> levelAttached{core::levelExtentSlot, &level};
+
     // Evaluates the text as a host's remote Tcl, expecting success; returns the result.
     std::string Net(const std::string& script) {
         EXPECT_TRUE(tcl().EvalNetworkText(script)) << script << "\n-> " << tcl().GetResultText();
@@ -313,11 +317,11 @@ TEST_F(ScriptGate, TclsVariablesThatHoldCodeStayAsThisMachineLeftThem) {
               "set ::ran level");
 }
 
-// Every way into code from another machine passes the gate: the host's remote Tcl and the event, timed script and
-// exit script it left with the engine in this machine's level, and every script of a downloaded level, however the
-// engine starts it (its own tick calling its own procedure, a timed script, its exit script at the interpreter's
-// reset). Each runs under the limit of a call, is stopped and logged, and the game goes on with its own scripts as
-// before.
+// Every way into code from another machine passes the gate: the host's remote Tcl and the event and timed script it
+// left with the engine in this machine's level, and every script of a downloaded level, however the engine starts it
+// (its own tick calling its own procedure, a timed script). Each runs under the limit of a call, is stopped and
+// logged, and the game goes on with its own scripts as before. The interpreter outlives every level: neither leaves
+// a script for its reset.
 TEST_F(ScriptGate, EveryWayInRunsUnderTheLimitAndIsLogged) {
     testsupport::TestTclClock clock(100);
     tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 50, .networkShareMs = 60000, .networkWindowMs = 60000});
@@ -330,14 +334,12 @@ TEST_F(ScriptGate, EveryWayInRunsUnderTheLimitAndIsLogged) {
         {false, "create cbase /spin; /spin.onevent spin {while 1 {}}", "\"while 1 {}\"", Fire::SpinEvent},
         {false, "create cbase /spin; /spin.onevent spin {while 1 {}}; /spin.delayevent spin 0", "\"while 1 {}\"",
          Fire::Timers},
-        {false, "/sys/interp.onevent exit {while 1 {}}", "\"while 1 {}\"", Fire::Reset},
         {true, "proc mp_show_state {} {while 1 {}}; create cbase /tick; /tick.onevent tick {mp_show_state}",
          "\"mp_show_state\"", Fire::TickEvent},
         {true,
          "proc mp_show_state {} {while 1 {}}; create cbase /tick; /tick.onevent tick {mp_show_state}; "
          "/tick.delayevent tick 0",
          "\"mp_show_state\"", Fire::Timers},
-        {true, "proc mp_cleanup {} {while 1 {}}; /sys/interp.onevent exit {mp_cleanup}", "\"mp_cleanup\"", Fire::Reset},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
@@ -360,6 +362,19 @@ TEST_F(ScriptGate, EveryWayInRunsUnderTheLimitAndIsLogged) {
         EXPECT_EQ(Ok("trace add variable ::y write {apply {args {}}}; for {set i 0} {$i < 2000} {incr i} {}; set i"),
                   "2000");
         Ok("catch {delete /tick}; catch {delete /spin}");
+    }
+    for (const bool downloaded : {false, true}) {
+        SCOPED_TRACE(downloaded ? "downloaded" : "visitor");
+        const std::string code = downloaded ? "proc mp_cleanup {} {while 1 {}}; /sys/interp.onevent exit {mp_cleanup}"
+                                            : "/sys/interp.onevent exit {while 1 {}}";
+        if (downloaded)
+            tcl().MarkNetworkOrigin();
+        EXPECT_NE((downloaded ? Err(code) : NetErr(code)).find("TCLScript: interp.onevent - refused"),
+                  std::string::npos);
+        EXPECT_EQ(objects().Lookup("/sys/interp")->EventCount(), 0u);
+        log.clear();
+        Run(Fire::Reset);
+        EXPECT_EQ(Logged("stopped"), 0);
     }
 }
 
@@ -626,6 +641,49 @@ TEST_F(ScriptGate, DeepRecursionEndsAtTclsNestingLimit) {
             << row.script;
         EXPECT_EQ(NetErr("interp recursionlimit {} 100000"), std::string("TCLScript: interp") + NotAvailable);
         EXPECT_EQ(Net("expr 1"), "1");
+    }
+}
+
+// When the game leaves a match, what its host's code left goes with it: the objects that code made beyond the level
+// (at the root's "/sys", wherever the level's end would not take them) and every timed script it queued or gave,
+// while what it made in the level stays for the level's end and this machine's own timed scripts stay; none of the
+// host's code runs again, through any way in, until the next match begins. A visitor and a downloaded level alike.
+TEST_F(ScriptGate, WhenTheMatchEndsWhatTheHostsCodeLeftGoesAndNoneOfItRunsAgain) {
+    for (const bool downloaded : {false, true}) {
+        SCOPED_TRACE(downloaded ? "downloaded" : "visitor");
+        Ok("create cbase /gfx/own; /gfx/own.onevent mine {incr ::mine}; /gfx/own.delayevent mine 0");
+        const std::string code = "create cbase /sys/spy; create cbase /sys/spy/deeper; create cbase /gfx/made; "
+                                 "/gfx/own.onevent host {incr ::host}; /gfx/own.delayevent host 0; "
+                                 "/gfx/own.delayevent mine 0; /gfx/made.onevent host {incr ::host}";
+        if (downloaded) {
+            tcl().MarkNetworkOrigin();
+            Ok(code);
+        } else {
+            Net(code);
+        }
+        EXPECT_EQ(objects().PendingTimers(), 3u);
+        tcl().NetworkMatchEnds();
+        log.clear();
+        EXPECT_EQ(objects().Lookup("/sys/spy"), nullptr);
+        EXPECT_NE(objects().Lookup("/gfx/made"), nullptr);
+        EXPECT_EQ(objects().PendingTimers(), 1u);
+        tcl().SetGlobal("mine", 0);
+        tcl().SetGlobal("host", 0);
+        // This machine's own timed script; in a downloaded level that script is the host's too.
+        objects().UpdateTimers(0.016f);
+        EXPECT_FALSE(objects().Lookup("/gfx/own")->FireEvent("host"));
+        EXPECT_FALSE(objects().Lookup("/gfx/made")->FireEvent("host"));
+        EXPECT_EQ(NetErr("set ::host 1"), "TCLScript: refused: the game left the match whose host they came from");
+        int mine = -1, host = -1;
+        EXPECT_TRUE(tcl().GetGlobal("mine", mine) && tcl().GetGlobal("host", host));
+        EXPECT_EQ(mine, downloaded ? 0 : 1);
+        EXPECT_EQ(host, 0);
+        EXPECT_EQ(Logged("refused: the game left the match whose host they came from"), 1);
+        tcl().NetworkMatchBegins();
+        EXPECT_EQ(Net("incr ::host"), "1");
+        tcl().Exit();
+        ASSERT_TRUE(tcl().Init());
+        Ok("delete /gfx");
     }
 }
 

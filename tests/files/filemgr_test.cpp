@@ -436,12 +436,13 @@ TEST_F(FileManagerCommands, ReportFailureThroughTheirResultOnly) {
     EXPECT_EQ(Ok("/sys/filemgr.savetofile data/x.txt x"), "0");
     EXPECT_EQ(Ok("/sys/filemgr.savetofile ../escape.txt x"), "0");
     EXPECT_EQ(Ok("/sys/filemgr.savetofile /tmp/escape.txt x"), "0");
-    // While scripts that came from another machine run, nothing is written.
-    core::GetTclManager()->MarkNetworkOrigin();
-    EXPECT_EQ(Ok("/sys/filemgr.savetofile scriptdata/notes.txt replaced"), "0");
-    EXPECT_EQ(root.Read("scriptdata/notes.txt"), "a [b] $c");
     Ok("/sys/filemgr.showprogress 0");
     EXPECT_FALSE(mgr->showProgress);
+    // Scripts that came from another machine may not run it: nothing is written.
+    core::GetTclManager()->MarkNetworkOrigin();
+    EXPECT_EQ(Err("/sys/filemgr.savetofile scriptdata/notes.txt replaced"),
+              "TCLScript: filemgr.savetofile - refused: scripts that came from another machine may not run it.");
+    EXPECT_EQ(root.Read("scriptdata/notes.txt"), "a [b] $c");
 }
 
 struct RecordingAnimation : files::LoadingAnimation {

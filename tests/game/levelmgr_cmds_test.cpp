@@ -223,9 +223,9 @@ TEST_F(Level, ALevelFromAnotherMachineWritesNoScreenshotOrFrames) {
     game::CLevelMgr* level = Load("");
     core::GetTclManager()->MarkNetworkOrigin();
     EXPECT_EQ(Err(OnLevel("savescreenshot")),
-              "TCLScript: levelmgr.savescreenshot - scripts from another machine write no files.");
+              "TCLScript: levelmgr.savescreenshot - refused: scripts that came from another machine may not run it.");
     EXPECT_EQ(Err(OnLevel("captureframes 30 2")),
-              "TCLScript: levelmgr.captureframes - scripts from another machine write no files.");
+              "TCLScript: levelmgr.captureframes - refused: scripts that came from another machine may not run it.");
     EXPECT_FALSE(level->screenshotRequested);
     EXPECT_FALSE(level->capturing);
 }

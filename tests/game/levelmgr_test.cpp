@@ -654,7 +654,7 @@ TEST_F(NetworkLevel, AClientsLevelScriptsWriteNoFilesWhereTheHostsMay) {
     ASSERT_TRUE(inRoot.Entered());
     Pack("arena.qrf",
          {{"main.qsc", LevelScript(100) +
-                           "/sys/filemgr.savetofile scriptdata/loading.txt written\n"
+                           "catch {/sys/filemgr.savetofile scriptdata/loading.txt written}\n"
                            "catch {/sys/cfginfo.writescript config.qsc}\n"
                            "create cbase /ctrl/later\n"
                            "/ctrl/later.onevent go {/sys/filemgr.savetofile scriptdata/later.txt written}\n"

@@ -11,10 +11,13 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,7 +28,9 @@
 #include "app/messagebox.h"
 #include "app/messages.h"
 #include "app/services.h"
+#include "core/classdescriptor.h"
 #include "core/log.h"
+#include "core/objmanager.h"
 #include "core/tclmanager.h"
 #include "files/filemgr.h"
 #include "files/services.h"
@@ -33,6 +38,9 @@
 #include "game/levelmgr.h"
 #include "game/services.h"
 #include "math/vector.h"
+#include "media/classes.h"
+#include "media/inputmgr.h"
+#include "mesh/classes.h"
 #include "net/classes.h"
 #include "net/messages.h"
 #include "net/netclient.h"
@@ -42,6 +50,7 @@
 #include "net/services.h"
 #include "net/spawn.h"
 #include "platform/common/bytereader.h"
+#include "platform/input/nullinputbackend.h"
 #include "platform/net/loopbackbackend.h"
 #include "platform/os/memorystatus.h"
 #include "render/classes.h"
@@ -1126,17 +1135,17 @@ TEST_F(GameSession, TheServersTclCannotDeleteTheEnginesObjectsNorWriteFiles) {
     EXPECT_NE(game::GetLevelManager(), nullptr);
     EXPECT_TRUE(client->IsConnected());
 
-    tcl("set ::saved [/sys/filemgr.savetofile scriptdata/note.txt pwned]");
+    tcl("set ::saved [catch {/sys/filemgr.savetofile scriptdata/note.txt pwned}]");
     tcl("set ::config [catch {/sys/cfginfo.writescript config.qsc}]");
-    EXPECT_EQ(Ok("set ::saved"), "0");
+    EXPECT_EQ(Ok("set ::saved"), "1");
     EXPECT_EQ(Ok("set ::config"), "1");
     EXPECT_FALSE(folder.Exists("scriptdata/note.txt"));
     EXPECT_FALSE(folder.Exists("config.qsc"));
     // What it leaves with the engine (an event) writes nothing either, whoever fires it; this machine's own scripts
     // write as before.
-    tcl("/sys/levelmgr.onevent note {set ::evented [/sys/filemgr.savetofile scriptdata/note.txt pwned]}");
+    tcl("/sys/levelmgr.onevent note {set ::evented [catch {/sys/filemgr.savetofile scriptdata/note.txt pwned}]}");
     Ok("/sys/levelmgr.event note");
-    EXPECT_EQ(Ok("set ::evented"), "0");
+    EXPECT_EQ(Ok("set ::evented"), "1");
     EXPECT_FALSE(folder.Exists("scriptdata/note.txt"));
     EXPECT_EQ(Ok("/sys/filemgr.savetofile scriptdata/note.txt local"), "1");
     EXPECT_EQ(folder.Read("scriptdata/note.txt"), "local");
@@ -1373,10 +1382,11 @@ TEST_F(GameSession, TheServersTclChangesNoneOfTheClientsSettings) {
 }
 
 // What the host leaves with the engine runs only through the gate, whatever runs it on the client: the event and the
-// timed script it set, and the script it gave the interpreter's exit, which runs at the reset after the match. Each
-// endless loop is stopped at the limit of a call, named in the log, and the client plays on; time the host's code
-// spends waiting for the player (a cutscene) is not its own. The level's own procedures, which its tick, a write
-// trace it set on ::PLAYER (the client's spawn fires it) and a command trace (the reset fires it) call, stay its own.
+// timed script it set. Each endless loop is stopped at the limit of a call, named in the log, and the client plays
+// on; time the host's code spends waiting for the player (a cutscene) is not its own. The interpreter's exit, which
+// runs at the reset after the match, takes no script of the host's. The level's own procedures, which its tick, a
+// write trace it set on ::PLAYER (the client's spawn fires it) and a command trace (the reset fires it) call, stay
+// its own.
 TEST_F(GameSession, WhatTheServersTclLeavesBehindRunsOnlyUnderItsLimitWhoeverRunsIt) {
     testsupport::TestTclClock tclClock(100);
     core::CTclManager* interp = core::GetTclManager();
@@ -1393,7 +1403,7 @@ TEST_F(GameSession, WhatTheServersTclLeavesBehindRunsOnlyUnderItsLimitWhoeverRun
             return TCL_OK;
         }
     };
-    interp->AddTclCommand("waitforplayer", Command::WaitForPlayer);
+    interp->AddTclCommand("waitforplayer", Command::WaitForPlayer, core::Remote::Open);
     auto hostile = HostileServer();
     Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
     const auto tcl = [&](const std::string& text) {
@@ -1409,7 +1419,8 @@ TEST_F(GameSession, WhatTheServersTclLeavesBehindRunsOnlyUnderItsLimitWhoeverRun
         "[catch {proc mp_cleanup args {while 1 {}}}]");
     EXPECT_EQ(Ok("set ::redefined"), "1 1 1");
     tcl("create cbase /spin; /spin.onevent spin {while 1 {}}; /spin.delayevent spin 0; "
-        "/sys/interp.onevent exit {while 1 {}}");
+        "set ::exiting [catch {/sys/interp.onevent exit {while 1 {}}}]");
+    EXPECT_EQ(Ok("set ::exiting"), "1");
     const std::string stopped = "\"while 1 {}\" stopped: it ran longer than its time limit of 50 ms";
 
     log.clear();
@@ -1427,11 +1438,11 @@ TEST_F(GameSession, WhatTheServersTclLeavesBehindRunsOnlyUnderItsLimitWhoeverRun
     EXPECT_EQ(Ok("set ::watched"), "1");
     EXPECT_EQ(Logged("\"waitforplayer; set ::watched 2\" stopped: it ran longer than its time limit of 50 ms"), 1);
     EXPECT_FALSE(interp->NetworkScriptsExhausted());
-    // The match ends and the interpreter is made anew: the host's exit script runs once, bounded; the level's own
-    // procedure runs as the level's.
+    // The match ends and the interpreter is made anew: nothing of the host's runs; the level's own procedure runs as
+    // the level's.
     client->Disconnect();
     interp->Exit();
-    EXPECT_EQ(Logged(stopped), 2);
+    EXPECT_EQ(Logged(stopped), 1);
     EXPECT_EQ(Logged("the level cleans up"), 1);
     ASSERT_TRUE(interp->Init());
     EXPECT_EQ(Ok("expr {6 * 7}"), "42");
@@ -1638,6 +1649,283 @@ TEST_F(GameSession, AClientLeavesAHostWhoseTclKeepsItBusyAndNamesIt) {
         for (int step = 0; step < 6; ++step)
             client->Update(1.0f);
         EXPECT_TRUE(level->quitRequested);
+    }
+}
+
+// A client in a match, with the engine's lasting objects a player's game has (the display, the input device with a
+// pad plugged in beside the mouse, the player's name) and a level manager, and what it reads of them: the lasting
+// objects are those that do not end with the level (the root, "/sys" and the managers the game keeps from level to
+// level), each with its events, its children and what every command of it that only reads answers, besides what the
+// engine keeps beside them (probes). A test compares what it reads before a join with what it reads after the match.
+class LeftAsFound : public GameSession {
+protected:
+    void InstallClasses() override {
+        GameSession::InstallClasses();
+        media::InstallMediaClasses();
+        mesh::InstallMeshClasses();
+    }
+    void SetUp() override {
+        GameSession::SetUp();
+        device = StartNullDevice();
+        device->States().SetAmbient(0xFF203040);
+        Ok("create cinputmgr /sys/inputmgr");
+        input = media::GetInputMgr();
+        auto backend = std::make_unique<platform::input::NullInputBackend>(true);
+        backend->PlugController("Pad");
+        ASSERT_TRUE(input->InitWith(std::move(backend)));
+        input->Update(0.02f);
+        ASSERT_TRUE(input->ChangeDevice("Mouse"));
+        mgr->playerName = "pilot";
+        level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    }
+
+    // What the engine keeps beside its objects' commands, by name; a row of the hostile tests that reaches something
+    // else lasting adds its probe here.
+    std::map<std::string, std::function<std::string()>> Probes() {
+        return {
+            {"display mode",
+             [&] {
+                 return std::to_string(device->GetWidth()) + "x" + std::to_string(device->GetHeight()) +
+                        (device->IsWindowed() ? " window" : "");
+             }},
+            {"fill mode", [&] { return std::to_string(static_cast<int>(device->States().GetFillMode())); }},
+            {"texture size", [&] { return std::to_string(device->Textures().GetTextureResolution()); }},
+            {"texture paths",
+             [&] {
+                 std::string paths;
+                 for (const std::string& path : device->Textures().GetTexturePaths())
+                     paths += path + ";";
+                 return paths + std::to_string(device->Textures().GetCurrentTexturePath());
+             }},
+            {"ambient light", [&] { return std::to_string(device->States().GetAmbient()); }},
+            {"statistics", [&] { return std::to_string(device->Overlays().StatisticsShown()); }},
+            {"script path", [&] { return core::GetTclManager()->GetPath(); }},
+            {"script cache", [&] { return std::to_string(core::GetTclManager()->CacheEnabled()); }},
+            {"input device", [&] { return input->Device()->Current() ? input->Device()->Current()->name : "none"; }},
+            {"player's name", [&] { return mgr->playerName + "/" + mgr->serverName; }},
+            {"timed scripts", [&] { return std::to_string(objects().PendingTimers()); }},
+            {"settings", [&] { return app::GetConfigInfo()->FormatConfigFile("config.qsc", "today\n"); }},
+        };
+    }
+
+    // Everything read, by object or probe.
+    std::map<std::string, std::string> Snapshot() {
+        std::map<std::string, std::string> read;
+        for (auto& [name, probe] : Probes())
+            read[name] = probe();
+        std::vector<core::CBase*> pending{objects().GetRoot()};
+        while (!pending.empty()) {
+            core::CBase* object = pending.back();
+            pending.pop_back();
+            if (core::BelongsToLevel(*object))
+                continue;
+            std::string& text = read[object->GetFullName()];
+            text = object->GetClassDescriptor()->Name() + "\n";
+            for (const std::string& event : object->EventNames())
+                text += "event " + event + ": " + Tcl_GetString(object->FindEvent(event)->Get()) + "\n";
+            for (core::CBase* child : object->GetChildren()) {
+                text += "child " + child->GetName() + "\n";
+                pending.push_back(child);
+            }
+            // Every command that takes nothing and answers something, but the counts of whole classes and the
+            // memory the game uses.
+            std::istringstream commands(Ok(object->GetFullName() + ".getcmds"));
+            for (std::string command; commands >> command;) {
+                const core::CCommandPrototype* proto = object->GetClassDescriptor()->FindCommand(command);
+                if (proto->argCount != 0 || proto->resultCount == 0 || command == "getinstancenum" ||
+                    command == "getclassnum" || object->GetFullName() == "/sys/memmgr")
+                    continue;
+                std::string result;
+                const bool ran = kernel->Eval(object->GetFullName() + "." + command, &result);
+                text += command + (ran ? " = " : " fails: ") + result + "\n";
+            }
+        }
+        return read;
+    }
+
+    // The two readings side by side where they differ.
+    static void ExpectSame(const std::map<std::string, std::string>& before,
+                           const std::map<std::string, std::string>& after, const std::string& how) {
+        for (const auto& [name, text] : before) {
+            const auto it = after.find(name);
+            EXPECT_TRUE(it != after.end()) << how << ": " << name << " is gone";
+            if (it != after.end())
+                EXPECT_EQ(it->second, text) << how << ": " << name;
+        }
+        for (const auto& [name, text] : after)
+            EXPECT_TRUE(before.contains(name)) << how << ": " << name << " is new:\n" << text;
+    }
+
+    render::CRenderDevice* device = nullptr;
+    media::CInputMgr* input = nullptr;
+    game::CLevelMgr* level = nullptr;
+};
+
+// A host's Tcl may set an event on none of the engine's lasting objects, nor send for the client. Before, the client
+// took "/sys/interp.onevent exit", left when two busy loops spent the host's share, and ran that script at every later
+// reset of its interpreter, in games with no host, where "/sys/netmgr.bc" was accepted inside it. Each row is refused
+// as it is made, the host's code then spends its share and the client leaves, and nothing of it ever runs again.
+TEST_F(LeftAsFound, AHostSetsNoEventOnTheEnginesLastingObjectsNorSendsForTheClient) {
+    testsupport::TestTclClock tclClock(100);
+    core::CTclManager* interp = core::GetTclManager();
+    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 50, .networkShareMs = 90, .networkWindowMs = 10000});
+    auto hostile = HostileServer();
+    const auto tcl = [&](const std::string& text) {
+        NetMessage m;
+        net::BuildTcl(m, text);
+        ToClient(*hostile, m);
+    };
+    const std::string levelOnly = "refused: scripts that came from another machine may run it only on their level's "
+                                  "own objects";
+    const struct {
+        const char* tcl;
+        std::string refusal;
+    } rows[] = {
+        {"/sys/interp.onevent exit {/sys/netmgr.bc -1 {loginf escaped}}", "interp.onevent - " + levelOnly},
+        // the network manager's init runs at the start of every level the game loads
+        {"/sys/netmgr.onevent init {loginf escaped}", "netmgr.onevent - " + levelOnly},
+        {"/sys/netclt.clrevents", "netclt.clrevents - " + levelOnly},
+    };
+    for (const auto& row : rows) {
+        tcl(std::string("set ::failed [catch {") + row.tcl + "} ::why]");
+        EXPECT_EQ(Ok("set ::failed"), "1") << row.tcl;
+        EXPECT_NE(Ok("set ::why").find("TCLScript: " + row.refusal), std::string::npos) << Ok("set ::why");
+    }
+    // An event on the level's own object sends nothing for the client either, whoever fires it.
+    tcl("create cbase /ctrl/relay; /ctrl/relay.onevent go {set ::sent [catch {/sys/netmgr.bc -1 {loginf escaped}}]}");
+    Ok("/ctrl/relay.event go");
+    EXPECT_EQ(Ok("set ::sent"), "1");
+    EXPECT_EQ(Logged("netmgr.bc refused: scripts that came from another machine may not run it"), 1);
+    for (int loop = 0; loop < 2; ++loop) {
+        tcl("while 1 {}");
+        tclClock.Advance(300);
+    }
+    EXPECT_FALSE(client->IsConnected());
+    EXPECT_EQ(OfType(Drain(*hostile), net::NETMSG_TCL).size(), 0u);
+    for (const char* path : {"/sys/interp", "/sys/netmgr", "/sys/netclt"})
+        EXPECT_EQ(objects().Lookup(path)->EventCount(), 0u) << path;
+    for (int reset = 0; reset < 2; ++reset) {
+        interp->Exit();
+        ASSERT_TRUE(interp->Init());
+    }
+    EXPECT_EQ(Logged("escaped"), 0);
+}
+
+// A host's Tcl changes nothing of the client's that outlives the level. Before, "/sys/renderdev.init 320 240 0" took
+// a player's 800 x 600 full screen to 320 x 240 in a window for good, and the texture size, the fill mode, both
+// paths, the input device and the player's name were taken as well. Each row is refused and nothing changes.
+TEST_F(LeftAsFound, AHostChangesNothingOfTheClientsThatOutlivesTheLevel) {
+    auto hostile = HostileServer();
+    const std::map<std::string, std::string> before = Snapshot();
+    const char* rows[] = {
+        "/sys/renderdev.init 320 240 0",
+        "/sys/renderdev.texres 16",
+        "/sys/renderdev.fillmode wire",
+        "/sys/renderdev.setpath elsewhere/",
+        "/sys/interp.setpath elsewhere/",
+        "/sys/inputmgr.changedevice Pad",
+        "/sys/netmgr.setplayername intruder",
+        // the statistics overlay, whichever way it is asked for
+        "/sys/renderdev.stats 1",
+        "stats 1",
+    };
+    for (const char* row : rows) {
+        NetMessage m;
+        net::BuildTcl(m, std::string("set ::failed [catch {") + row + "} ::why]");
+        ToClient(*hostile, m);
+        EXPECT_EQ(Ok("set ::failed"), "1") << row;
+        EXPECT_NE(Ok("set ::why").find("refused: scripts that came from another machine may not run it."),
+                  std::string::npos)
+            << row << "\n-> " << Ok("set ::why");
+    }
+    Ok("unset ::failed ::why");
+    EXPECT_TRUE(client->IsConnected());
+    ExpectSame(before, Snapshot(), "in the match");
+}
+
+// A match leaves the client as it found it, whichever way it ends: what its lasting objects hold (their events, their
+// settings, what they contain), the display mode, the input device, the player's name, the settings and the pending
+// timed scripts read before the join as after the client left. The host plays the rows below, which reach for all of
+// it; what is the level's own stays for the level's end. A row of another hostile test that fits goes into `rows`.
+TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
+    testsupport::TestTclClock tclClock(100);
+    core::CTclManager* interp = core::GetTclManager();
+    const char* rows[] = {
+        "/sys/interp.onevent exit {loginf escaped}",
+        "/sys/renderdev.init 320 240 0",
+        "/sys/renderdev.texres 16",
+        "/sys/renderdev.fillmode wire",
+        "/sys/renderdev.setpath elsewhere/",
+        "/sys/interp.setpath elsewhere/",
+        "/sys/inputmgr.changedevice Pad",
+        "/sys/netmgr.setplayername intruder",
+        "/sys/renderdev.stats 1",
+        // what it may set for its level, and what it makes outside it
+        "/sys/renderdev.setambient 0xFF102030",
+        "create cbase /spy; /spy.onevent tick {loginf escaped}; /spy.delayevent tick 0",
+        "create cbase /sys/spy; create cbase /sys/netmgr/spy",
+        "create cbase /ctrl/relay; /ctrl/relay.onevent tick {loginf escaped}; /ctrl/relay.delayevent tick 100000",
+        "/sys/levelmgr.onevent tick {loginf escaped}; /sys/levelmgr.delayevent tick 100000",
+        // the rows of the other hostile tests that reach for what lasts
+        "set CFG_GAM_PATHDATA nowhere/",
+        "/sys/netclt.setname taken",
+        "delete /sys/netclt",
+        "create cnetmgr /second",
+        "/sys/cfginfo.writescript config.qsc",
+    };
+    const struct {
+        const char* how;
+        std::function<void(std::unique_ptr<net::CNetConnection>&)> leave;
+    } endings[] = {
+        {"the player leaves", [&](auto&) { client->Disconnect(); }},
+        {"the host closes the link",
+         [&](auto& hostile) {
+             hostile.reset();
+             client->Update(0.016f);
+         }},
+        {"the host says goodbye",
+         [&](auto& hostile) {
+             NetMessage bye;
+             net::BuildEmpty(bye, net::NETMSG_DISCONNECT);
+             ToClient(*hostile, bye);
+             client->Update(0.016f);
+         }},
+        {"the host's code spends its share",
+         [&](auto& hostile) {
+             for (int sent = 0; sent < 10 && client->IsConnected(); ++sent) {
+                 NetMessage m;
+                 net::BuildTcl(m, "while 1 {}");
+                 ToClient(*hostile, m);
+                 tclClock.Advance(300);
+             }
+         }},
+        // The level's end: the game manager ends the client's link as the level goes.
+        {"the match ends", [&](auto&) { client->Exit(); }},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.how);
+        client->Disconnect(); // the link the last ending left closing
+        interp->Exit();
+        ASSERT_TRUE(interp->Init());
+        interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 50, .networkShareMs = 90});
+        const std::map<std::string, std::string> before = Snapshot();
+        auto hostile = HostileServer();
+        for (const char* row : rows) {
+            NetMessage m;
+            net::BuildTcl(m, std::string("catch {") + row + "}");
+            ToClient(*hostile, m);
+        }
+        ASSERT_TRUE(client->IsConnected());
+        log.clear();
+        ending.leave(hostile);
+        EXPECT_FALSE(client->IsConnected());
+        ExpectSame(before, Snapshot(), ending.how);
+        objects().UpdateTimers(0.016f);
+        interp->Exit();
+        ASSERT_TRUE(interp->Init());
+        EXPECT_EQ(Logged("escaped"), 0);
+        Ok("catch {delete /ctrl/relay}");
+        objects().ClearTimers();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/interfaces.h"
 #include "core/kernel.h"
 #include "core/log.h"
 #include "core/scriptsource.h"
@@ -42,6 +43,16 @@ public:
         ++reads[it->first];
         text = it->second.substr(0, limit);
         return true;
+    }
+};
+
+// A level as the kernel's tests play one: each tree below the root but "/sys" ends with it, as a level's trees do,
+// so code from another machine may change what is in them (core::BelongsToLevel).
+class RootTreesLevel final : public core::ILevelExtent {
+public:
+    bool EndsWithLevel(const core::CBase& object) const override {
+        const core::CBase* parent = object.GetParent();
+        return parent != nullptr && parent->GetParent() == nullptr && object.GetName() != "sys";
     }
 };
 

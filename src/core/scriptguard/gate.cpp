@@ -206,7 +206,7 @@ bool ScriptGate::Enter(Kind kind, std::string label) {
             limitedByShare_ = true;
         }
     }
-    if (!exhausted_.empty()) {
+    if (!exhausted_.empty() || !shut_.empty()) {
         Refuse(label);
         return false;
     }
@@ -249,12 +249,16 @@ bool ScriptGate::CheckScript(Tcl_Obj* script) {
 }
 
 int ScriptGate::Refuse(const std::string& label) {
-    if (logged_.emplace("\nexhausted").second)
-        LogPrintf(LogLevel::Warning, "TCLScript: %s refused: %s%s", label.c_str(), exhausted_.c_str(),
-                  HostNote().c_str());
+    const std::string& reason = exhausted_.empty() ? shut_ : exhausted_;
+    if (logged_.emplace(exhausted_.empty() ? "\nshut" : "\nexhausted").second)
+        LogPrintf(LogLevel::Warning, "TCLScript: %s refused: %s%s", label.c_str(), reason.c_str(), HostNote().c_str());
     Tcl_ResetResult(interp_);
-    Tcl_SetObjResult(interp_, Tcl_NewStringObj(("TCLScript: refused: " + exhausted_).c_str(), -1));
+    Tcl_SetObjResult(interp_, Tcl_NewStringObj(("TCLScript: refused: " + reason).c_str(), -1));
     return TCL_ERROR;
+}
+
+void ScriptGate::Shut(std::string reason) {
+    shut_ = std::move(reason);
 }
 
 void ScriptGate::Leave(int) {

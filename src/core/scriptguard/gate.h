@@ -139,6 +139,11 @@ public:
     bool Exhausted() const { return !exhausted_.empty(); }
     const std::string& ExhaustedReason() const { return exhausted_; }
 
+    // The game left the match such code came from: from now on it is refused at once, for the reason given, until
+    // the next match opens the gate again (Reopen). What it used up stays used up.
+    void Shut(std::string reason);
+    void Reopen() { shut_.clear(); }
+
     // Takes the command trace and the variable traces off and lets go of the texts the guard checked, before the
     // interpreter is deleted. The destructor does it too.
     void Detach();
@@ -197,6 +202,7 @@ private:
     uint64_t runsSum_ = 0;
     uint64_t growth_ = 0; // the game's memory grown during them, in bytes
     std::string exhausted_;
+    std::string shut_;
     std::set<std::string, std::less<>> logged_;
     // The output meter: bytes that may still go out, as of when (ms of the engine's clock), and whether a drop was
     // said.

@@ -1,0 +1,310 @@
+// Every engine command, walked in the class registry as the game registers it and among the engine's own Tcl
+// commands, against the list below of those that code from another machine (a host's remote Tcl, a downloaded
+// level's scripts) may run: "open" ones on any object, "level" ones only on the objects that end with the level.
+// Every other command is closed to such code. A command is opened, moved from one list to the other or closed in its
+// row and here together: one the engine opens that is missing here, or one listed here that its row does not open
+// so, fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/builtins.h"
+#include "core/classdescriptor.h"
+#include "core/classlist.h"
+#include "core/commandprototype.h"
+#include "core/kernel.h"
+#include "everyclass.h"
+
+namespace {
+
+struct Opened {
+    const char* className; // "" for the engine's own Tcl commands
+    const char* open;
+    const char* level;
+};
+
+const Opened List[] = {
+    {"", "create exists script template with version objs puts vector log loginf logwrn logerr", "delete"},
+    {"cbase", "getclass getclassnum getcmds getfullname getid getinstancenum getname getpred getsucc isa isinstanceof",
+     "clrevents delayevent event init initall onevent setid setname syncevent"},
+    {"cmemmgr", "stats", ""},
+    {"ctclmanager", "getstats getver", ""},
+    {"cvar", "", "getb getf geti geto gets gettype setb setf seti seto sets"},
+    {"cconsole", "print stretch", ""},
+    {"crenderdev",
+     "getdisplaymodes getpsversion getresx getresy getsubtitles hasanisofilt hasantialias loadandregtextures "
+     "loadtexture setambient setantialiasing setbackbufferscale setpresentinterval showsubtitle texcount",
+     ""},
+    {"cgamemgr",
+     "getautocenter getctrlsetting getfreemissions getfreeshowrooms getgamevar gethelp getinvertaxis getjetprofi "
+     "getkeyname getlanguage getlastmissionplayed getsavegamename getsubtitles resetcontinues setlanguage "
+     "setsubtitles",
+     ""},
+    {"clevelmgr", "",
+     "checkpoint clrstatevar clrstatevarcount createlevelstate createstatevar decstatevarcount fadetimescale "
+     "getgamevar getleftxaxis getleftyaxis getrightxaxis getrightyaxis getstatevar getstatevarcount handleinput "
+     "incstatevarcount isrealtimeseq isrunning loadstatevar loadstatevars missionfailure missionfailure2 "
+     "missionsuccessful missionwon realtimeseq savestatevar savestatevars setaveragefog setfogcolor0 setfogcolor1 "
+     "setfogstart setinputevents setmsgcolor setmsgcolor1 setmsgcolor2 setmsgcolor3 setmsgscale1 setmsgscale2 "
+     "setmsgscale3 setplayer setshowroom setstatevar setstatevarcount settimescale setupdateworld setview showlight "
+     "showmsg showmsg1 showmsg2 showmsg3 showmsgbox showparticle updatecontainers"},
+    {"cinputmgr", "activaterumble addeffectstate createeffect getdevicelist isrumbleactive starteffect stopeffect", ""},
+    {"cqodmgr", "", "loadqod setpath"},
+    {"cobjanimmgr", "", "load loadsplines setpath"},
+    {"cfsm", "", "collectstates getcurrentstate gethost getstatenum hostcmd setcurrentstate"},
+    {"cfsmstate", "", "addstatetransition hostcmd"},
+    {"cobj", "",
+     "activate activateall activatehealth attachanim attachctrl2 copypos copyrot ctrlcmd detachanim detachctrl2 "
+     "fadeanimtimescale getanimlength getanimrepeattype getcollmask getcolltype getctrls2 getcurrentanimtime "
+     "getfrontv gethealth gethealthctrls gethealthpts getheight getpos getposv getrot getscale getsidev getupv getvis "
+     "hascoll heapreturn heapreturn2 heapset heapset2scene heapsetd heapsetd2scene heapsetid isactive isanimactive "
+     "iscollnode isheaproot move playanim replace resetanim rip ripposoff rotate rotateq setallctrl2pts setanim2none "
+     "setanimplaydir setanimrepeattype setanimtimescale setappflg setbvcoll setcoll setcollmask setcollnode "
+     "setcolltype setcv setdiry setheight setnet setpos setposv setreflected setrot setscale setshdcast setshdquality "
+     "setshdrecv setstaticshadedall setvis setvisall setw showbox showboxall showbv showbvall showsphere "
+     "showsphereall stopanim"},
+    {"cviewer", "",
+     "getconsiderheightflag getflybydist getfocusdist getfocusdistcurrent getfov getfovcockpit getfovmax getfovmin "
+     "getfovstore gethookinertiaflag getinterpolfocusdist getinterpolturnviewdistb getinterpolturnviewflag getlink "
+     "getshakeflag getshaketime getshakevalv getsmartviewoffsetv getturnviewinterpoltimepassed "
+     "getturnviewinterpoltimeremain getturnviewspeed getturnviewupratio getviewmode getwatchtimings getzoomflag "
+     "getzoomspeed setconsiderheightflag setflybydist setfocusdist setfocusdistcurrent setfov setfovcockpit setfovmax "
+     "setfovmin setfovstore sethookinertiaflag sethookoffset setinterpolturnviewdistb setinterpolturnviewflag "
+     "setinterpolturnviewfocusdist setinterpolturnviewspeed setinterpolturnviewtime setinterpolturnviewupratio "
+     "setlink setrot setshakeflag setshaketime setshakevalv setsmartviewoffsetv setturnviewspeed setturnviewupratio "
+     "setviewdist setviewmode setviewplane setwatchtimings setzoomflag setzoomspeed watch"},
+    {"csmesh", "", "setqod setqodw setstaticshaded"},
+    {"ccockpit2", "",
+     "activatemap addgoal addmapicon addradarcntr addradarcntr2 cleargoals delradarcntr flashhudwpngroup flashmapicon "
+     "geticon getmode ignorezoom linkmapicon setcomcaption setcrosshair setglueborder setgoaltex sethookoffset "
+     "sethookoffset2 sethudboostcount sethudcolor sethudcolors sethudtex seticon setlink setmapiconcolor "
+     "setmapicontex setmaprect setmaptex setmaptexture setmarkercntr setmissilecntr setmode setprimgoal "
+     "setradarcolors setradarexradius setradarradius setscndgoal setsignalfreq setsignalfreq2 setsignalobj "
+     "setsignalobj2 setsignalscale setsignalscale2 settex settexture setweapontex showalways showhud showmapicon"},
+    {"cparticlesysroot", "",
+     "addforce setalternateflag setblendtype setdelay setdir setinitdir setlod setloopflag setradius setrestriction "
+     "setshader settexture setvariation"},
+    {"cparticlesys", "", "addstate preinit setparams setparticles"},
+    {"cparticlesys3", "", "addstate preinit setparams setparticles"},
+    {"cparticlesys4", "", "addemitstate addstate preinit setparams setparticles"},
+    {"clight", "", "setattenuation setdiffuse setdirection setrange settype"},
+    {"cglow", "",
+     "setattenuation setblendtype setcolor setfalloff sethotspot setphi setsize setsizex setsizey setspin settexture "
+     "settheta"},
+    {"cglowcone", "",
+     "setblendtype setdistexp setendcolor setendsize setfalloff setglowcount sethotspot setlength setstartcolor "
+     "setstartsize settexture"},
+    {"cclmesh", "", "ac addclone setviewf"},
+    {"caglow", "", "setalignaxis"},
+    {"cvrmesh", "", "setqod setqodw settex setvmap"},
+    {"crainmesh", "", "fullsize rainmode reverse setalphas setparams setqod settexture"},
+    {"cpolystrip", "",
+     "fadein fadeout getrestrictedflag getrestrictedplanenormalv reset setblendtype setendcolor setendsize setforce "
+     "setmiddlecolor setmiddleratio setmiddlesize setmode setrestrictedflag setrestrictedplanenormalv setsamplelength "
+     "setsamplenum setstartcolor setstartsize setstatictexflag settexrepeat settexture"},
+    {"cpointparticlesys", "", "addstate preinit setparams setparticles"},
+    {"cstrparticlesys", "", "setaxis setfactor"},
+    {"cbolt", "", "addcomp setendpos setendposv setobj setsplits settexture setvariation"},
+    {"clevelmap", "", "addgamepot clrpotlist getground loadmap setambient setrefhgt setrefpot settex showbox"},
+    {"cwatermap", "",
+     "addpatch ap getbumpscale loadmap setanimparam setbumpscale setenvmap setfade setpatchanim setrefadapt setrefh "
+     "setrefmask settex settexscale setwavecscale setwavehscale setwaveparam useps"},
+    {"cobjemitter", "",
+     "addforce addstate setalternateflag setatrcparam setatrcparam2 setatrcpos setcountflag setdelay setforcevector "
+     "setinitdir setinitvol setobjoffset setparams setrotvector setupdatetime setvariation"},
+    {"ctrigger", "", "getactuatingobj getstatus setactuator setactuatorobj"},
+    {"cboxtrigger", "", "setinrange setoutrange"},
+    {"cspheretrigger", "", "setinrange setoutrange"},
+    {"ccylindertrigger", "", "setinrange setoutrange"},
+    {"cweapon", "", "synchit"},
+    {"cblast", "", "setcontainer setgenerator setradius setspeed"},
+    {"cweaponsys", "",
+     "addwp addwp2 addwp3 fire getcapacity getmaxcapacity getrailflag reload setautoreloadcount setautoreloadtime "
+     "setcapacity setcapacitylink setforecast setgeneratorroot setmaxcapacity setmuzzleparams setmuzzleparams2 "
+     "setplayerforecast setrailflag settexture"},
+    {"cctrl2", "", "activate delayevent editor getobj init isactive objcmd"},
+    {"chealthctrl2", "",
+     "activatehealth addevent addhealthevent dechealthpts delhealthevent delhitgenerator getcolldir getcolldist "
+     "getcollnode getcollnodepath getcollobj getcollobjpath getcollpoint getgenerator gethealthpts gethealthtype "
+     "gethitgenerator resethealthpts sethealthpts sethealthptsimm sethealthrefresh sethealthscale sethealthtype "
+     "sethitgenerator setpoints settype"},
+    {"cglowctrl2", "", "addsample addsample2 repeattype setplaydir settimescale"},
+    {"ccoronactrl2", "", "addsample addsample2 repeattype setplaydir settimescale"},
+    {"clightctrl2", "", "addsample repeattype setplaydir settimescale"},
+    {"cphysicsctrl2", "",
+     "getlinvelv setangforce setangvel setangvelmax setkda setkdl setkfa setlinforce setlinforceworld setlinvel "
+     "setlinvelmax setlinvelworld setmass setmassdist"},
+    {"cweaponctrl2", "",
+     "gettargetobj getwpgenerator setfocusangle setfocusstrew setgenerator setguideddelay setguidedflag sethitpoints "
+     "sethomingboost setlifetime setmapcoll settargetobj setturnspeed setviewangle setwpgenerator"},
+    {"cplayerctrl2", "",
+     "activate addweaponsys attachanim delwgfocuscontainer forcefire getaftburnflag getaftburntime "
+     "getcurrentweapongroup getcurrentweaponsys getflightmode gethit gethovermodeonlyflag gethovernormalizeflag "
+     "gethyawacc gethyawmax getjetmodeonlyflag getjyawacc getjyawmax getkeeplockrange getplayerid getprimchargetime "
+     "getproficontrolflag getscndchargetime getseencontainerobj gettarget gettargetlocked groupweaponsys handleinput "
+     "handleinput2 resetchargetimes respawn seecontainerobj seeobject selectclosesttarget setaftburnflag "
+     "setaftburntime setanimplaydir setanimrepeattype setanimtimescale setcollsafecontainer setconsiderheightflag "
+     "setcontainertarget setcurrentweapongroup setdest setfireability setflightmode setfocuscontainer sethforcelift "
+     "sethforcepitch sethforcereturn sethforceroll sethforceslope sethforcestrafe sethforceyaw sethit "
+     "sethooklimithoriz sethooklimitvert sethoverheightmax sethoverheightmin sethovermodeonlyflag "
+     "sethovernormalizeflag seththrust sethyawacc sethyawmax setinputmodel setjetmodeonlyflag setjforcepitch "
+     "setjforcereturn setjforceroll setjforceyaw setjratiorp setjthrust setjyawacc setjyawmax setkeeplockrange "
+     "setlowyawlimit setpitchlimits setproficontrolflag setsecondarylaserchargetime setsecondarylaserprojectilenum "
+     "setseecontainer settargetcontainer settargetrange setupyawlimit setviewangle setviewdist setwgfocuscontainer "
+     "setwstolerance unlocktarget"},
+    {"caictrl2", "",
+     "addfsm addwaypoint addweaponsys calcinterpoltime findattacker findbreakdest findcirclestrafedir "
+     "findclosestwaypoint findescapedest forcefire forcefiretarget fsmcmd getadapttargetheightflag getbasepoint "
+     "getbasepointv getbehaviour getcheckfeelersflag getcollavoidcontainer getcollavoidrange getconsiderheightflag "
+     "getcurrentweaponsys getescortrange getfeelerlength getflightmode gethit getjetheightmax getlift "
+     "getlongrangefireflag getpilot gettargetcontainer gettargetobj gettargetposv gettargetrange getwaypointindex "
+     "groupweaponsys islastwaypoint seeobject selectbehaviour selectclosestescort selectclosesttarget "
+     "selectclosesttargetinrange setadapttargetheightflag setbasepoint setbasepointv setcheckfeelersflag "
+     "setcollavoidcontainer setcollavoidrange setconsiderheightflag setcontainerescort setcontainertarget "
+     "setcurrentwgroup setdest setdestobj setdestv setescortcontainer setescortrange setfeelerlength setfireability "
+     "setfirerange setflightmode sethforcelift sethforcepitch sethforcereturn sethforceroll sethforceslope "
+     "sethforcestrafe sethforceyaw sethit sethoverheightmax sethoverheightmin seththrust setinterpolendpos "
+     "setinterpolendposv setinterpolendrot setinterpolendspeed setinterpoltime setjetheightmax setjforcepitch "
+     "setjforcereturn setjforceroll setjforceyaw setjratiorp setjthrust setlift setlongrangefireflag setpilot "
+     "settargetcontainer settargetrange setviewangle setviewdist setwaypointindex setwaypointrange setwstolerance"},
+    {"cgunctrl2", "",
+     "addfsm addfsmdata addweaponsys assignbarrel assignmount assignturret assignweaponsys collectweaponsys "
+     "findattacker forcefire fsmcmd gettargetcontainer gettargetobj gettargetposv seeobject selectbehaviour "
+     "selectclosesttarget selectclosesttargetinview setconsiderheightflag setcontainertarget setdelayonfire "
+     "setfireability setmountlimit setmounttolerance setmountviewangle setrange setroundcount setroundvar "
+     "settargetcontainer setturnspeed setturretlimit setturrettolerance setturretviewangle setwstolerance"},
+    {"cplayergunctrl2", "",
+     "getautofireflag getmountturnacc getseencontainerobj getturretturnacc getviewrestrictflag "
+     "getviewrestrictfocusdist seecontainerobj seeobject setautofireflag setfocuscontainer sethooklimithoriz "
+     "sethooklimitvert setmountturnacc setturretturnacc setviewangle setviewdist setviewrestrictflag "
+     "setviewrestrictfocusdist setviewrestrictmountvals setviewrestrictturretvals"},
+    {"cobjanimctrl2", "",
+     "addpossample addrotsample addsclsample addvissample clearsamples fadetimescale getanimlength getcurrentanimtime "
+     "getrepeattype gettimescale loaddata referencesampledata repeattype reset savedata set2none setplaydir "
+     "settimescale"},
+    {"csplineanimctrl2", "", "getlinvelv getprogress gettimescalestore goto settimescale setturn"},
+    {"coffsetctrl2", "", "rot setlink setmask setoffset setrot"},
+    {"cfovctrl2", "", "addsample repeattype setplaydir settimescale"},
+    {"cobjcontainer", "",
+     "activateallobjs addobj copy delallobjs delnonactiveobjs delobj forallobjs foreachobj getactiveobjs "
+     "getclosestobj getindexedobj getrandomobj getsize iselement showcontent"},
+    {"cobjhealthcontainer", "",
+     "addhealthevent addobj delhealthevent delobj forallctrls foreachctrl gethealth getmaxhealthobj getminhealthobj"},
+    {"cobjaicontainer", "", "addobj forallctrls foreachctrl"},
+    {"cobjguncontainer", "", "addobj forallctrls foreachctrl"},
+    {"cvideoplayer", "",
+     "addentry addgroup addgroup2 addmsg addsubtitle clearentry clearqueue clearsubtitles getvolcomseq isplaying "
+     "playcomseq playcutscene playgroup setcomseq setpath showinfo stopcomseq"},
+    {"ccorona", "",
+     "setattenuation setblendtimes setcolor setculling setfalloff sethotspot setphi setsize setsizex setsizey "
+     "settexture settheta setvistestsize"},
+    {"csoundmgr", "",
+     "callsub getheadphones getvolmsc getvolsfx loadstreamingwavebank loadwavebank playsound playsoundlooped "
+     "setenveffect setenveffect2 setpath setscript setstreampacketsize showinfo showstreaminfo stopsound strmclr "
+     "strmclrqueue strmfadein strmfadeout strmplay strmqueue strmsetvol strmstop"},
+    {"csoundsrc", "",
+     "reset setconeangles setconeoutvol setdopplerfactor setloop setminmaxdist setpitch setpitchfactor "
+     "setrollofffactor setsound setvol setvolfactor usephysics"},
+    {"cheapmgr", "",
+     "actualentrycount addheapentry addheapentry2 delheapentry getinfo maxentrycount setheapentrytimes"},
+    {"cfeeler", "", "setdist"},
+    {"cnetmgr",
+     "getleveldesc getnettime getplayerid getplayername getplayernameid getplayerobjid getservername getservers "
+     "isserver",
+     ""},
+    {"cbasewindow", "", "setbackcolor setbacktex setbacktexrect setpos setsize show"},
+    {"ctextwindow", "", "print setfade setlines setshow settextcolor"},
+    {"ctabwindow", "", "print setgrid settab settextalign settextcolor showgrid tabprint"},
+    {"cnetserver", "getclientnum", ""},
+    {"cnetclient", "showservers", ""},
+    {"cnetplayer", "",
+     "getdeaths getfrags getplayergroup getplayerid getplayername getpoints setdeaths setfrags setpoints showallnames"},
+    {"cwaveanimctrl2", "", "setscale"},
+    {"cmenuelement", "",
+     "getaddbool getaddstring getheight getlabeltext getlabelwidth getwidth getxpos getypos getzvalue isclicked "
+     "isvisible playcoloranim playtransanim rotate scale setactive setactiveall setaddbool setaddstring setbackcolor "
+     "setblendtype setborder setlabelcolor setlabeldrawflags setlabelfont setlabelpos setlabeltext setlabeltextvis "
+     "setlabeltextvisall setpassivetex setpivot setpos setrotation setscale setsize setvisall setvisible setzvalue"},
+    {"cmenuielement", "",
+     "getkeynavigationelement getlastkey getlastkeycode hasfocus isactive setactivetex setdownelement setleftelement "
+     "setovertex setrightelement setupelement takefocus"},
+    {"cmenubutton", "", "setclicktex"},
+    {"cmenutogglebutton", "", "istoggled setallowtoggle settoggle"},
+    {"cmenuinputselector", "",
+     "getattachedinput getattachedkeyname getgameaction restoreoldinput setattachedinput setaxisallowed setgameaction"},
+    {"cmenuslider", "",
+     "addsliderfillcolor decslidervalue getslidercurrentvalue getslidermaxvalue getsliderminvalue incslidervalue "
+     "setdrawhorizontal setfaderclicktex setfadercolor setfaderlineend setfaderlinestart setfadernormtex "
+     "setfaderovertex setfadersize setslidercurrentvalue setsliderfillcolor setsliderfilldraw setsliderfillpos "
+     "setsliderfillsize setslidermaxvalue setsliderminvalue setsmoothfader"},
+    {"cmenutextfield", "",
+     "addline cleartext getcaretposx getcaretposy getlinenumber getlinetext getselectedline getslidermaxx "
+     "getslidermaxy gettext ismultiline setcaretblendtype setcaretcolor setcaretpos seteditable setlegalchars "
+     "setlineselect setlinetext setlsovercolor setlsselectedcolor setmaxcharcount setmultiline setselectedline "
+     "settext settextareapos settextareasize settextblendtype settextcolor settextdrawflags settextfont settextoffset "
+     "settextoffsetx settextoffsety"},
+    {"cmenuscroller", "",
+     "addviewportchild getspslidermaxx getspslidermaxy getspsliderminx getspsliderminy removeviewportchild "
+     "setdrawhorizontal setspoffset setspoffsetx setspoffsety setviewportpos setviewportsize"},
+    {"cmenumgr2", "getactualprofile getgamelist getjoinerror isstartedfirsttime", ""},
+    {"cmenutransanim", "", "addrotsample addscalesample addtranssample"},
+    {"cmenucoloranim", "", "addcolorsample"},
+    {"ccollmgr", "", "debug hascoll mask setcoll"},
+};
+
+// The names, sorted and joined by one blank.
+std::string Sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : " ") + name;
+    return text;
+}
+
+std::string Sorted(const char* words) {
+    std::istringstream in(words);
+    std::vector<std::string> names;
+    for (std::string name; in >> name;)
+        names.push_back(name);
+    return Sorted(names);
+}
+
+TEST(CommandMarks, EachCommandIsOpenToAnotherMachinesCodeOnlyWhereTheListSays) {
+    varno::InstallEveryClass();
+    core::Kernel kernel;
+    ASSERT_TRUE(kernel.Ok()) << kernel.Error();
+    // What the engine opens, by class: the open ones and those on the level's objects.
+    std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> engine;
+    const auto note = [&](const std::string& className, const std::string& name, core::Remote remote) {
+        if (remote == core::Remote::Open)
+            engine[className].first.push_back(name);
+        else if (remote == core::Remote::LevelObjects)
+            engine[className].second.push_back(name);
+    };
+    for (const core::BuiltinCommand& command : core::BuiltinCommands())
+        note("", command.name, command.remote);
+    for (const core::ClassEntry& entry : core::ClassList) {
+        core::CClassDescriptor* d = kernel.Objects().GetClass(entry.name);
+        ASSERT_NE(d, nullptr) << entry.name;
+        if (d->CommandsByName() != nullptr)
+            for (const auto& [name, proto] : *d->CommandsByName())
+                note(entry.name, name, proto->remote);
+    }
+    std::map<std::string, const Opened*> listed;
+    for (const Opened& row : List)
+        EXPECT_TRUE(listed.emplace(row.className, &row).second) << "listed twice: " << row.className;
+    for (const auto& [className, row] : listed)
+        EXPECT_TRUE(engine.contains(className)) << className << ": listed, but the engine opens none of its commands";
+    for (const auto& [className, opened] : engine) {
+        const auto it = listed.find(className);
+        EXPECT_EQ(Sorted(opened.first), it != listed.end() ? Sorted(it->second->open) : "") << className << ", open";
+        EXPECT_EQ(Sorted(opened.second), it != listed.end() ? Sorted(it->second->level) : "")
+            << className << ", on the level's objects";
+    }
+}
+
+} // namespace
