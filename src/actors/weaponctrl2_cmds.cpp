@@ -126,7 +126,7 @@ core::CommandTable CWeaponCtrl2::Commands() {
         {"setturnspeed", "v:f", "STSP", OnTemplate::Set<&CWeaponCtrl2::turnSpeed, ClampedDegreesToRadians>,
          "setturnspeed 'real'", LevelObjects},
         {"setviewangle", "v:f", "SVWA", OnTemplate::Set<&CWeaponCtrl2::cosViewAngle, CosineOfDegrees>,
-         "setviewangle 'real'"},
+         "setviewangle 'real'", LevelObjects},
         // Stored only: nothing reads it, so any number is kept as it is.
         {"sethomingboost", "v:f", "SHMB", OnTemplate::Set<&CWeaponCtrl2::homingBoost, core::Unbounded<>>,
          "sethomingboost 'real'", LevelObjects},

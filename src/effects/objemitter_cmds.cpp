@@ -79,7 +79,7 @@ core::CommandTable CObjEmitter::Commands() {
         {"addstate", "v:ff", "ADST", objemitter_cmds::CmdAddState, "addstate 'real' 'real'", LevelObjects},
         {"setatrcpos", "v:ffffff", "APOS",
          core::SetAll<core::Item<&CObjEmitter::attractorPosition, 0>, core::Item<&CObjEmitter::attractorPosition, 1>>,
-         "setatrcpos 'real' 'real'"},
+         "setatrcpos 'real' 'real'", LevelObjects},
         {"setdelay", "v:f", "SDEL", objemitter_cmds::CmdSetDelay, "setdelay 'real'", core::Reach::Nothing,
          core::Numbers::Any, LevelObjects},
         // An infinite update time moves the objects all their lives; a negative one not at all.

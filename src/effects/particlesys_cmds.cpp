@@ -134,7 +134,8 @@ core::CommandTable CParticleSysRoot::EmitterCommands() {
     static const core::CommandDef rows[] = {
         {"addstate", "v:if", "ADST", core::Call<&CParticleSysRoot::AddState>, "addstate 'argb' 'size'", LevelObjects},
         {"setparams", "v:bfffffff", "SPRM", particlesys_cmds::CmdSetParams,
-         "setparams loop emittime lifetime rate speed thrust spin spinrate", core::Reach::Nothing, core::Numbers::Any},
+         "setparams loop emittime lifetime rate speed thrust spin spinrate", core::Reach::Nothing, core::Numbers::Any,
+         LevelObjects},
         {"setparticles", "v:i", "SPTS", core::Call<&CParticleSysRoot::SetParticleCount>, "setparticles 'count'",
          LevelObjects},
         {"preinit", "v:f", "PREI", core::Call<&CParticleSysRoot::Preinit, particlesys_cmds::AheadSeconds>,

@@ -277,7 +277,7 @@ core::CommandTable CCockpit2::Commands() {
         {"setsignalfreq", "v:f", "SSGF",
          &Radar::Set<core::Part<core::Item<&CockpitRadar::signals, 0>, &SignalMarker::frequency>>, "", LevelObjects},
         {"setsignalfreq2", "v:f", "SSF2",
-         &Radar::Set<core::Part<core::Item<&CockpitRadar::signals, 1>, &SignalMarker::frequency>>, ""},
+         &Radar::Set<core::Part<core::Item<&CockpitRadar::signals, 1>, &SignalMarker::frequency>>, "", LevelObjects},
         {"seticon", "v:s", "SICN", cmds::SetIcon, "", LevelObjects},
         {"geticon", "s:v", "GICN", CommandHandlers::GetIcon, "", LevelObjects},
         {"setprimgoal", "v:ii", "SPGL", cmds::SetGoal<&CockpitMessages::primaryGoal>, "", LevelObjects},

@@ -44,7 +44,7 @@ core::CommandTable CHeapMgr::Commands() {
     using enum core::Remote;
     static const core::CommandDef rows[] = {
         {"addheapentry", "v:ssif", "AHPE", heapmgr_cmds::CmdAddHeapEntry<false>, "", core::Reach::RunsScripts,
-         core::Numbers::Any},
+         core::Numbers::Any, LevelObjects},
         {"addheapentry2", "v:ssiff", "AHP2", heapmgr_cmds::CmdAddHeapEntry<true>, "", core::Reach::RunsScripts,
          core::Numbers::Any, LevelObjects},
         {"delheapentry", "v:s", "DLDO", core::Call<&CHeapMgr::DeleteEntry>, "", LevelObjects},

@@ -880,7 +880,7 @@ core::CommandTable CObj::Commands() {
         {"setw", "v:iiiiiiii", "SWRL", obj_cmds::CmdSetW, "setw X Y Z X Y Z W S", LevelObjects},
         {"setcoll", "v:b", "SCOL", obj_cmds::CmdSetColl, "setcoll [TRUE|FALSE]", LevelObjects},
         {"setcollnode", "v:b", "SCON", ObjCommand::Call<&CObj::SetCollision, core::AsIs, core::Fixed<true>>,
-         "setcollnode [TRUE|FALSE]"},
+         "setcollnode [TRUE|FALSE]", LevelObjects},
         {"setcollmask", "v:i", "SCOM", ObjCommand::Set<&CObj::collisionMask>, "setcollmask INT", LevelObjects},
         {"setcolltype", "v:s", "SCOT", obj_cmds::CmdSetCollType, "setcolltype [POINT|RAY|SPHERE|BOX|PLAYER]",
          LevelObjects},

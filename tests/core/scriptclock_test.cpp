@@ -60,10 +60,10 @@ bool Box(core::CBase*, core::CCommandPrototype* p) {
 }
 
 const core::CommandDef WorkerCommands[] = {
-    {"work", "v:i", "WORK", Work, "work COUNT"},
-    {"wait", "v:i", "WAIT", Wait, "wait MS"},
-    {"load", "v:i", "LOAD", Load, "load MS"},
-    {"box", "s:s", "BOX ", Box, "box TEXT"},
+    {"work", "v:i", "WORK", Work, "work COUNT", core::Remote::Open},
+    {"wait", "v:i", "WAIT", Wait, "wait MS", core::Remote::Open},
+    {"load", "v:i", "LOAD", Load, "load MS", core::Remote::Open},
+    {"box", "s:s", "BOX ", Box, "box TEXT", core::Remote::Open},
 };
 
 class ScriptClock : public testsupport::LoggedKernelTest {

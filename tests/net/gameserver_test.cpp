@@ -1872,6 +1872,11 @@ TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
         "delete /sys/netclt",
         "create cnetmgr /second",
         "/sys/cfginfo.writescript config.qsc",
+        // and those that spend the host's time or fill what the client keeps for the level
+        "create cfsm /fsm/d; foreach n {a b} {create cfsmstate /fsm/d/$n}; /fsm/d/b.setname a; /fsm/d.collectstates",
+        "create cobjcontainer /cnt/lost; foreach n {1 2 3} {/cnt/lost.addobj /nowhere$n}",
+        "regexp -all {a|a*b} [string repeat a 60000]",
+        "for {set i 0} {$i < 20} {incr i} {set a [string repeat # 30000]; eval $a; unset a}",
     };
     const struct {
         const char* how;
@@ -1908,6 +1913,8 @@ TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
         interp->Exit();
         ASSERT_TRUE(interp->Init());
         interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 50, .networkShareMs = 90});
+        // the level's trees the rows fill, as a level has them
+        Ok("foreach tree {/fsm /cnt} {if {![exists $tree]} {create cbase $tree}}");
         const std::map<std::string, std::string> before = Snapshot();
         auto hostile = HostileServer();
         for (const char* row : rows) {
@@ -1924,7 +1931,7 @@ TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
         interp->Exit();
         ASSERT_TRUE(interp->Init());
         EXPECT_EQ(Logged("escaped"), 0);
-        Ok("catch {delete /ctrl/relay}");
+        Ok("catch {delete /ctrl/relay}; catch {delete /fsm/d}; catch {delete /cnt/lost}");
         objects().ClearTimers();
     }
 }
@@ -2382,6 +2389,7 @@ TEST_F(GameSession, ADownloadedLevelsLoadRunsOnTheHostsClock) {
     });
     interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 250, .networkShareMs = 1u << 30});
     scripts.files["mpblast.qsc"] = "# class: cobj\n";
+    Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
     struct Row {
         const char* main;
         const char* logged;
