@@ -99,7 +99,8 @@ bool CClMesh::Visit(render::FrameVisitContext& context, bool visible) {
         any = any || clone.visible;
     }
     if (any)
-        context.cloneMeshes.push_back(render::MeshListEntry{worldSphere, this, clonemesh::DistanceSq(position, camera)});
+        context.cloneMeshes.push_back(
+            render::MeshListEntry{worldSphere, this, clonemesh::DistanceSq(position, camera)});
     return r;
 }
 
