@@ -1,6 +1,7 @@
 // The object class the script benchmarks call: "cbench" with one command, `work REAL` (float in, integer out), made
 // once at /gfx/scene/bench. Its work is the same as a plain Tcl command's would be, so the benchmarks compare only
-// the way the call goes.
+// the way the call goes. The command is open to a host's code (the bare kernel has no level to tell its objects by),
+// so that a host's call of it takes the whole way through the gate.
 #pragma once
 
 #include <cmath>
@@ -20,7 +21,7 @@ inline bool WorkCommand(core::CBase*, core::CCommandPrototype* p) {
     return true;
 }
 
-inline const core::CommandDef BenchCommands[] = {{"work", "i:f", "WORK", WorkCommand, "work REAL"}};
+inline const core::CommandDef BenchCommands[] = {{"work", "i:f", "WORK", WorkCommand, "work REAL", core::Remote::Open}};
 
 inline bool BenchInit(core::CClassDescriptor* d, core::CObjManager* kernel) {
     d->SetParent(kernel->GetClass("cbase"));
