@@ -1756,6 +1756,14 @@ protected:
             EXPECT_TRUE(before.contains(name)) << how << ": " << name << " is new:\n" << text;
     }
 
+    // What a host's Tcl reached for that outlives the level: the display mode, the texture size, the fill mode, both
+    // paths, the input device, the player's name and the statistics overlay, whichever way it is asked for.
+    static constexpr const char* Lasting[] = {
+        "/sys/renderdev.init 320 240 0",      "/sys/renderdev.texres 16",       "/sys/renderdev.fillmode wire",
+        "/sys/renderdev.setpath elsewhere/",  "/sys/interp.setpath elsewhere/", "/sys/inputmgr.changedevice Pad",
+        "/sys/netmgr.setplayername intruder", "/sys/renderdev.stats 1",         "stats 1",
+    };
+
     render::CRenderDevice* device = nullptr;
     media::CInputMgr* input = nullptr;
     game::CLevelMgr* level = nullptr;
@@ -1817,19 +1825,7 @@ TEST_F(LeftAsFound, AHostSetsNoEventOnTheEnginesLastingObjectsNorSendsForTheClie
 TEST_F(LeftAsFound, AHostChangesNothingOfTheClientsThatOutlivesTheLevel) {
     auto hostile = HostileServer();
     const std::map<std::string, std::string> before = Snapshot();
-    const char* rows[] = {
-        "/sys/renderdev.init 320 240 0",
-        "/sys/renderdev.texres 16",
-        "/sys/renderdev.fillmode wire",
-        "/sys/renderdev.setpath elsewhere/",
-        "/sys/interp.setpath elsewhere/",
-        "/sys/inputmgr.changedevice Pad",
-        "/sys/netmgr.setplayername intruder",
-        // the statistics overlay, whichever way it is asked for
-        "/sys/renderdev.stats 1",
-        "stats 1",
-    };
-    for (const char* row : rows) {
+    for (const char* row : Lasting) {
         NetMessage m;
         net::BuildTcl(m, std::string("set ::failed [catch {") + row + "} ::why]");
         ToClient(*hostile, m);
@@ -1852,14 +1848,6 @@ TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
     core::CTclManager* interp = core::GetTclManager();
     const char* rows[] = {
         "/sys/interp.onevent exit {loginf escaped}",
-        "/sys/renderdev.init 320 240 0",
-        "/sys/renderdev.texres 16",
-        "/sys/renderdev.fillmode wire",
-        "/sys/renderdev.setpath elsewhere/",
-        "/sys/interp.setpath elsewhere/",
-        "/sys/inputmgr.changedevice Pad",
-        "/sys/netmgr.setplayername intruder",
-        "/sys/renderdev.stats 1",
         // what it may set for its level, and what it makes outside it
         "/sys/renderdev.setambient 0xFF102030",
         "create cbase /spy; /spy.onevent tick {loginf escaped}; /spy.delayevent tick 0",
@@ -1917,6 +1905,11 @@ TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
         Ok("foreach tree {/fsm /cnt} {if {![exists $tree]} {create cbase $tree}}");
         const std::map<std::string, std::string> before = Snapshot();
         auto hostile = HostileServer();
+        for (const char* row : Lasting) {
+            NetMessage m;
+            net::BuildTcl(m, std::string("catch {") + row + "}");
+            ToClient(*hostile, m);
+        }
         for (const char* row : rows) {
             NetMessage m;
             net::BuildTcl(m, std::string("catch {") + row + "}");
