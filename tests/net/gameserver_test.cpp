@@ -267,6 +267,17 @@ protected:
         }
         return state;
     }
+    // The watchdog's line is taken here instead of ending the test program; WatchdogLine reads it.
+    void CatchWatchdog() {
+        core::GetTclManager()->SetWatchdogAction([this](const std::string& line) {
+            std::lock_guard lock(watchdogMutex);
+            watchdogLine = line;
+        });
+    }
+    std::string WatchdogLine() {
+        std::lock_guard lock(watchdogMutex);
+        return watchdogLine;
+    }
     // Log lines that contain the text, since the sink was made.
     int Logged(const std::string& text) const {
         int n = 0;
@@ -296,6 +307,8 @@ protected:
     std::vector<std::string> log;
     int sink = core::AddLogSink([this](core::LogLevel, std::string_view text) { log.emplace_back(text); });
     std::unique_ptr<platform::net::ListenSocket> listen;
+    std::mutex watchdogMutex;
+    std::string watchdogLine;
     net::CNetMgr* mgr = nullptr;
     platform::net::LoopbackBackend* network = nullptr;
     net::CNetServer* server = nullptr;
@@ -2147,12 +2160,7 @@ namespace {
 // of log. The watchdog stands behind every row: it would take its line here instead of ending the test.
 TEST_F(GameSession, NoSingleCommandOfTheHostsTclFreezesOrCrashesTheClient) {
     core::CTclManager* interp = core::GetTclManager();
-    std::mutex watchdogMutex;
-    std::string watchdogLine;
-    interp->SetWatchdogAction([&](const std::string& line) {
-        std::lock_guard lock(watchdogMutex);
-        watchdogLine = line;
-    });
+    CatchWatchdog();
     // The rows are about one command: the time a row takes as a whole, under the sanitizers, is no matter here.
     interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .networkShareMs = 1u << 30});
     auto hostile = HostileServer();
@@ -2240,8 +2248,7 @@ TEST_F(GameSession, NoSingleCommandOfTheHostsTclFreezesOrCrashesTheClient) {
     EXPECT_EQ(Logged(std::string(201, 'x')), 0);
     EXPECT_EQ(Ok("info exists ::s"), "0");
     EXPECT_EQ(Ok("array exists ::a"), "0");
-    std::lock_guard lock(watchdogMutex);
-    EXPECT_EQ(watchdogLine, "");
+    EXPECT_EQ(WatchdogLine(), "");
 }
 
 // A box the player would answer, counted: a host's code must never reach one.
@@ -2264,12 +2271,7 @@ public:
 // or the limit stops it first.
 TEST_F(GameSession, TheHostsCodeHasOneClockThatNeverStopsForIt) {
     core::CTclManager* interp = core::GetTclManager();
-    std::mutex watchdogMutex;
-    std::string watchdogLine;
-    interp->SetWatchdogAction([&](const std::string& line) {
-        std::lock_guard lock(watchdogMutex);
-        watchdogLine = line;
-    });
+    CatchWatchdog();
     core::ScriptBounds bounds;
     bounds.commandMs = 1500;
     interp->SetScriptBounds(bounds);
@@ -2365,8 +2367,7 @@ TEST_F(GameSession, TheHostsCodeHasOneClockThatNeverStopsForIt) {
               1);
     EXPECT_LT(folder.Read("out.txt").size(), 80u << 10);
     EXPECT_TRUE(client->IsConnected());
-    std::lock_guard lock(watchdogMutex);
-    EXPECT_EQ(watchdogLine, "");
+    EXPECT_EQ(WatchdogLine(), "");
 }
 
 // A downloaded level's scripts run on the host's clock while the level loads too: a main script that busy-loops, or
@@ -2374,12 +2375,7 @@ TEST_F(GameSession, TheHostsCodeHasOneClockThatNeverStopsForIt) {
 // instead of running for the minute of a load; the meshes and maps it loads do not count against that limit.
 TEST_F(GameSession, ADownloadedLevelsLoadRunsOnTheHostsClock) {
     core::CTclManager* interp = core::GetTclManager();
-    std::mutex watchdogMutex;
-    std::string watchdogLine;
-    interp->SetWatchdogAction([&](const std::string& line) {
-        std::lock_guard lock(watchdogMutex);
-        watchdogLine = line;
-    });
+    CatchWatchdog();
     interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 250, .networkShareMs = 1u << 30});
     scripts.files["mpblast.qsc"] = "# class: cobj\n";
     Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
@@ -2403,8 +2399,7 @@ TEST_F(GameSession, ADownloadedLevelsLoadRunsOnTheHostsClock) {
         EXPECT_EQ(Logged(row.logged), 1);
         EXPECT_EQ(Ok("list [info exists ::started] [info exists ::loaded]"), "1 0");
     }
-    std::lock_guard lock(watchdogMutex);
-    EXPECT_EQ(watchdogLine, "");
+    EXPECT_EQ(WatchdogLine(), "");
 }
 
 // A host against the game client, with the simulation's classes (containers, controllers): the host's Tcl runs one
@@ -2420,13 +2415,9 @@ protected:
         GameSession::SetUp();
         hostile = HostileServer();
         level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
-        core::CTclManager* interp = core::GetTclManager();
-        interp->SetWatchdogAction([this](const std::string& line) {
-            std::lock_guard lock(watchdogMutex);
-            watchdogLine = line;
-        });
+        CatchWatchdog();
         // The time a row takes as a whole, under the sanitizers, is no matter here.
-        interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .networkShareMs = 1u << 30});
+        core::GetTclManager()->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .networkShareMs = 1u << 30});
     }
     // The line runs on the client: its error, or an empty text.
     std::string Run(const std::string& text) {
@@ -2436,15 +2427,8 @@ protected:
         ToClient(*hostile, m);
         return Ok("set ::failed") == "1" ? Ok("set ::why") : std::string();
     }
-    std::string WatchdogLine() {
-        std::lock_guard lock(watchdogMutex);
-        return watchdogLine;
-    }
-
     std::unique_ptr<net::CNetConnection> hostile;
     game::CLevelMgr* level = nullptr;
-    std::mutex watchdogMutex;
-    std::string watchdogLine;
 };
 
 // A text the client checked is held, so that no text of the host's is made where it was and passes for it: a

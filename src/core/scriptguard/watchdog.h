@@ -35,9 +35,8 @@ namespace core {
 class ScriptWatchdog {
 public:
     // Made on the game thread, whose processor time it counts. `host` names the host the code came from (any thread;
-    // empty when none is known). `expired` runs on the
-    // watchdog's thread with the line to write; by default the line goes to standard error past the log's lock (the
-    // stuck thread may hold it) and the program ends at once.
+    // empty when none is known). `expired` runs on the watchdog's thread with the line to write; by default the line
+    // goes to standard error past the log's lock (the stuck thread may hold it) and the program ends at once.
     using Expired = std::function<void(const std::string& line)>;
     ScriptWatchdog(std::function<std::string()> host, Expired expired = {});
     // Stops the thread. Game thread.
