@@ -499,8 +499,9 @@ TEST_F(Dispatch, CodeFromAnotherMachineRunsACommandOnlyWhereItsMarkOpensIt) {
             const bool ran = kernel->Tcl().EvalNetworkText(row.call);
             const std::string result = kernel->Tcl().GetResultText();
             EXPECT_EQ(ran, row.error.empty()) << result;
-            if (!row.error.empty())
+            if (!row.error.empty()) {
                 EXPECT_EQ(result.substr(0, result.find('\n')), "TCLScript: " + row.error);
+            }
         }
         if (!row.error.empty()) {
             const std::string command = row.error.substr(0, row.error.find(" - "));

@@ -72,8 +72,8 @@ protected:
         LoggedKernelTest::SetUp();
         objects().RegisterClass(
             "cworker",
-            [](core::CClassDescriptor* d, core::CObjManager* kernel) {
-                d->SetParent(kernel->GetClass("cbase"));
+            [](core::CClassDescriptor* d, core::CObjManager* k) {
+                d->SetParent(k->GetClass("cbase"));
                 core::RegisterCommandTable(d, WorkerCommands);
                 return true;
             },

@@ -22,8 +22,8 @@ namespace {
 class ScriptGate : public testsupport::LoggedKernelTest {
 protected:
     // The objects the tests make below the root are the level's.
-    testsupport::RootTreesLevel level;
-    core::ServiceAttachment<core::ILevelExtent> levelAttached{core::levelExtentSlot, &level};
+    testsupport::RootTreesLevel rootTrees;
+    core::ServiceAttachment<core::ILevelExtent> levelAttached{core::levelExtentSlot, &rootTrees};
 
     // Evaluates the text as a host's remote Tcl, expecting success; returns the result.
     std::string Net(const std::string& script) {

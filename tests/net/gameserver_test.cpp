@@ -1762,8 +1762,9 @@ protected:
         for (const auto& [name, text] : before) {
             const auto it = after.find(name);
             EXPECT_TRUE(it != after.end()) << how << ": " << name << " is gone";
-            if (it != after.end())
+            if (it != after.end()) {
                 EXPECT_EQ(it->second, text) << how << ": " << name;
+            }
         }
         for (const auto& [name, text] : after)
             EXPECT_TRUE(before.contains(name)) << how << ": " << name << " is new:\n" << text;

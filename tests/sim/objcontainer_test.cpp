@@ -76,19 +76,19 @@ TEST_F(ObjContainerTest, PathsResolveLateAndOnlyWhileALevelRuns) {
 // Each change that can make a path find its object makes the member resolve at the next frame.
 TEST_F(ObjContainerTest, PendingMembersAreLookedUpAgainOnlyOnceANameAlongThemChanged) {
     auto* level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
-    const auto frame = [&] { level->UpdateContainers(0.016f); };
+    const auto tick = [&] { level->UpdateContainers(0.016f); };
     for (int i = 0; i < 1000; ++i)
         ASSERT_TRUE(cnt->AddObject("/far/ghost" + std::to_string(i)));
-    frame();
+    tick();
     const uint64_t looked = objects().LookupCount();
     for (int i = 0; i < 10; ++i)
-        frame();
+        tick();
     Ship("elsewhere", 0);
-    frame();
+    tick();
     EXPECT_EQ(objects().LookupCount(), looked);
     EXPECT_FALSE(cnt->IsResolved());
     EXPECT_EQ(cnt->GetIdAt(3), 0u) << "no level runs";
-    frame();
+    tick();
     EXPECT_EQ(objects().LookupCount(), looked) << "a query while no level runs looks nothing up";
 
     core::CBase* root = objects().GetRoot();
@@ -138,11 +138,11 @@ TEST_F(ObjContainerTest, PendingMembersAreLookedUpAgainOnlyOnceANameAlongThemCha
         Ok(std::string("/cnt/ships.addobj ") + row.path);
         const auto id = [&] { return cnt->Elements()[static_cast<size_t>(cnt->IndexOfName(row.path))].id; };
         row.prepare();
-        frame();
+        tick();
         EXPECT_EQ(id(), 0u);
         const core::CBase* object = row.change();
         ASSERT_NE(object, nullptr);
-        frame();
+        tick();
         EXPECT_EQ(id(), object->GetHandle());
         objects().SetCurrent(root);
     }

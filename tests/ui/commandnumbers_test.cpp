@@ -1781,10 +1781,11 @@ void CommandNumbers::Run(const Row& row, size_t arg, char letter, const core::CC
         if (expected.kind == Shown::Kind::Refused) {
             const std::string error = Err(script);
             EXPECT_NE(error.find(expected.text), std::string::npos) << script << "\n-> " << error;
-            if (row.probe)
+            if (row.probe) {
                 EXPECT_EQ(row.probe(arg), before) << script << ": a refusal changes nothing";
-            else if (!std::isfinite(given))
+            } else if (!std::isfinite(given)) {
                 EXPECT_EQ(proto.numbers, core::Numbers::Finite) << script << ": refused before any handler ran";
+            }
             continue;
         }
         lastResult = Ok(script);

@@ -586,10 +586,12 @@ TEST_F(MenuWalk, ADoubleClickOnAControlsInputAndAKeyRebindIt) {
     EXPECT_NE(config.find("set CFG_IPT_THRUST1 0\n"), std::string::npos) << config;
     std::map<std::string, std::string> bound; // input code -> setting
     const std::regex binding(R"(set (CFG_IPT_[A-Z]+[12]) ([0-9]+)\n)");
-    for (std::sregex_iterator m(config.begin(), config.end(), binding), end; m != end; ++m)
-        if ((*m)[2] != "0")
+    for (std::sregex_iterator m(config.begin(), config.end(), binding), end; m != end; ++m) {
+        if ((*m)[2] != "0") {
             EXPECT_TRUE(bound.emplace((*m)[2], (*m)[1]).second)
                 << (*m)[1] << " and " << bound[(*m)[2]] << " both hold " << (*m)[2];
+        }
+    }
     EXPECT_GT(bound.size(), 40u);
 }
 
