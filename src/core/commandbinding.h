@@ -56,6 +56,7 @@
 #include "math/constants.h"
 #include "math/types.h"
 #include "math/vector.h"
+#include "math/wholenumber.h"
 
 namespace core {
 
@@ -279,15 +280,10 @@ private:
 // A number as an integer result: a float beyond the integer range answers the nearest end of it (and no number
 // 0) instead of whatever the conversion's undefined result would be.
 template <class V> int32_t ToResultInt(const V& value) {
-    if constexpr (std::is_floating_point_v<V>) {
-        if (!(value == value))
-            return 0;
-        if (value >= static_cast<V>(2147483647.0))
-            return INT32_MAX;
-        if (value <= static_cast<V>(-2147483648.0))
-            return INT32_MIN;
-    }
-    return static_cast<int32_t>(value);
+    if constexpr (std::is_floating_point_v<V>)
+        return math::TruncatedToInt32(static_cast<double>(value));
+    else
+        return static_cast<int32_t>(value);
 }
 
 // Writes a value as result i, in the type the signature gives it.

@@ -27,11 +27,10 @@ CTextureRegistry* DeviceTextures(core::CBase* o, core::CCommandPrototype*) {
 // A shadow distance: -1 and below mean half the far plane, any greater value is the distance. One farther than the
 // sun's projection can square (an infinity included) reaches as far as it can; one below -1, an infinite one too, is
 // only compared and kept as it is.
-struct ShadowDistance {
-    static constexpr bool takesAnyNumber = true;
+struct ShadowDistanceReach {
     static float Apply(float d) { return std::min(d, math::MaxViewDistance); }
-    static bool Accepts(float d) { return !std::isnan(d); }
 };
+using ShadowDistance = core::Unbounded<ShadowDistanceReach>;
 
 // The index of a registered texture, found without loading; an unknown name draws the plain colour.
 int FadeTexture(CRenderDevice* device, const std::string& name) {
