@@ -49,6 +49,13 @@ LogMeter* SetThreadLogMeter(LogMeter* meter) {
 
 void LogWrite(LogLevel level, std::string_view text) {
     if (LogMeter* meter = threadMeter) {
+        // A line below the threshold goes nowhere and costs the meter nothing.
+        {
+            LogState& s = State();
+            std::lock_guard lock(s.mutex);
+            if (level < s.threshold)
+                return;
+        }
         // A line the meter writes itself passes.
         threadMeter = nullptr;
         const bool admitted = meter->Admit(level, text);

@@ -227,9 +227,10 @@ int RunObjectWord(CTclManager* self, ObjectWordDispatch* dispatch, Tcl_Interp* i
         return TCL_ERROR;
     }
     // What code from another machine may run, and on which objects, is the command's row's to say.
-    if (proto->remote != Remote::Open && self->InNetworkScript() &&
-        !self->MayRun(proto->remote, object, object->GetName() + "." + proto->name))
+    if (!self->MayRun(proto->remote, object)) {
+        self->RefuseRun(proto->remote, object->GetName() + "." + proto->name);
         return TCL_ERROR;
+    }
     std::vector<int> unconverted;
     if (!proto->GetInputArgs(interp, objc, objv, &unconverted)) {
         self->SetErrorResult(Format("TCLScript: %s.%s - TCL GetInputArgs Error", object->GetName(), proto->name));

@@ -146,19 +146,19 @@ bool CTclManager::MayReach(Reach reach, std::string_view command) {
     return false;
 }
 
-bool CTclManager::MayRun(Remote remote, const CBase* object, std::string_view command) {
+bool CTclManager::MayRun(Remote remote, const CBase* object) const {
     if (remote == Remote::Open || !InNetworkScript())
         return true;
-    const bool levelObjects = remote == Remote::LevelObjects;
-    if (levelObjects && (object == nullptr || BelongsToLevel(*object)))
-        return true;
-    const char* what = levelObjects ? "may run it only on their level's own objects" : "may not run it";
-    if (refusedCommands_.emplace(command).second)
-        LogPrintf(LogLevel::Warning, "%.*s refused: scripts that came from another machine %s%s",
-                  static_cast<int>(command.size()), command.data(), what, gate_->HostNote().c_str());
-    SetErrorResult("TCLScript: " + std::string(command) + " - refused: scripts that came from another machine " + what +
-                   ".");
-    return false;
+    return remote == Remote::LevelObjects && (object == nullptr || BelongsToLevel(*object));
+}
+
+void CTclManager::RefuseRun(Remote remote, const std::string& label) {
+    const char* what =
+        remote == Remote::LevelObjects ? "may run it only on their level's own objects" : "may not run it";
+    if (refusedCommands_.emplace(label).second)
+        LogPrintf(LogLevel::Warning, "%s refused: scripts that came from another machine %s%s", label.c_str(), what,
+                  gate_->HostNote().c_str());
+    SetErrorResult("TCLScript: " + label + " - refused: scripts that came from another machine " + what + ".");
 }
 
 void CTclManager::NetworkMatchBegins() {
@@ -208,7 +208,7 @@ bool CTclManager::Exit() {
         if (engineCommands_.remove != nullptr)
             engineCommands_.remove(*this);
         if (gated)
-            gate_->Leave(TCL_OK);
+            gate_->Leave();
         interp_ = nullptr;
         // Tcl runs no script while it deletes the interpreter.
         if (gate_ != nullptr)
@@ -296,7 +296,7 @@ bool CTclManager::EvaluateFromNetwork(const CTclObjRef& script, int flags, std::
     if (gate == nullptr || !gate->Enter(kind, ScriptLabel(script.Get(), file)))
         return false;
     if (!gate->CheckScript(script.Get())) {
-        gate->Leave(TCL_ERROR);
+        gate->Leave();
         return false;
     }
     // A visitor runs at the global level, whoever fires it (an event this machine's procedure fires would
@@ -309,7 +309,7 @@ bool CTclManager::EvaluateFromNetwork(const CTclObjRef& script, int flags, std::
     --evalDepth_;
     if (interp_ != interp || gate_.get() != gate)
         return status != TCL_ERROR; // the interpreter was made anew meanwhile
-    gate->Leave(status);
+    gate->Leave();
     return Finish(status);
 }
 
@@ -676,11 +676,10 @@ int CTclManager::RunEngineCommand(ClientData data, Tcl_Interp* interp, int objc,
         CObjManager* kernel = GetObjManager();
         if (row->remote == Remote::LevelObjects && objc > 1 && kernel != nullptr)
             object = kernel->Lookup(Tcl_GetString(objv[1]));
-        if (!self->MayRun(row->remote, object,
-                          row->remote == Remote::LevelObjects && object != nullptr
-                              ? row->name + " " + object->GetFullName()
-                              : row->name))
+        if (!self->MayRun(row->remote, object)) {
+            self->RefuseRun(row->remote, object != nullptr ? row->name + " " + object->GetFullName() : row->name);
             return TCL_ERROR;
+        }
     }
     return row->proc(self, interp, objc, objv);
 }

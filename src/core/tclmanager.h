@@ -181,17 +181,17 @@ public:
     // and the game leaves the match. The reason, for the log and the player.
     bool NetworkScriptsExhausted() const;
     const std::string& ExhaustedReason() const;
-    // The clock every time limit of the interpreter counts; null without an interpreter.
-    ScriptClock* Clock() const { return clock_.get(); }
     // Whether a script command may write a file now: false, with the reason logged once per command, while code
     // that came from another machine runs.
     bool MayWriteFiles(std::string_view command);
     // The same for anything a command reaches beyond the game's objects (MayWriteFiles is Reach::WritesFiles).
     bool MayReach(Reach reach, std::string_view command);
     // Whether a command with that mark may run now on the object (null: it names none): always for this machine's
-    // own scripts; for code from another machine as the mark says (Remote). A refusal is the interpreter's error
-    // ("TCLScript: COMMAND - refused: ..."), logged once per command.
-    bool MayRun(Remote remote, const CBase* object, std::string_view command);
+    // own scripts; for code from another machine as the mark says (Remote).
+    bool MayRun(Remote remote, const CBase* object) const;
+    // A run MayRun refused: the interpreter's error ("TCLScript: LABEL - refused: ..."), logged once per label (the
+    // command as the call named it, with its object).
+    void RefuseRun(Remote remote, const std::string& label);
 
     // The game joined a match: code from its host may run again, should the end of an earlier match have shut it
     // out of this interpreter.

@@ -77,6 +77,8 @@ struct BoundedCall {
     FollowUp followUp = FollowUp::None;
     // The word that names the variable of the follow-up.
     int variableWord = 1;
+    // How long the command waits (microseconds), which takes no processor time but holds the game.
+    uint64_t waitUs = 0;
 
     const ScriptBounds& bounds() const { return meter.Bounds(); }
     std::string_view Arg(int i) const { return TextOf(objv[i]); }

@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "core/tcltime.h"
-#include "platform/os/threadtime.h"
 
 namespace core {
 
@@ -38,7 +37,7 @@ int64_t WallUs() {
 } // namespace
 
 uint64_t ScriptClock::Read() const {
-    lastCpuUs_ = platform::ThreadTime::Current().NowUs();
+    lastCpuUs_ = thread_.NowUs();
     lastWallUs_ = WallUs();
     return lastCpuUs_ + chargedUs_;
 }
@@ -136,30 +135,24 @@ void ScriptClock::OnTimeLimit(ClientData data, Tcl_Interp* interp) {
 }
 
 void ScriptClock::PausePlayer() {
-    const bool counted = CountedStill(), total = TotalStill();
-    ++playerDepth_;
-    Moved(counted, total);
+    Step(playerDepth_, 1);
 }
 
 void ScriptClock::ResumePlayer() {
-    const bool counted = CountedStill(), total = TotalStill();
-    playerDepth_ -= playerDepth_ > 0;
-    Moved(counted, total);
+    Step(playerDepth_, -1);
 }
 
 void ScriptClock::PauseLoad() {
-    const bool counted = CountedStill(), total = TotalStill();
-    ++loadDepth_;
-    Moved(counted, total);
+    Step(loadDepth_, 1);
 }
 
 void ScriptClock::ResumeLoad() {
-    const bool counted = CountedStill(), total = TotalStill();
-    loadDepth_ -= loadDepth_ > 0;
-    Moved(counted, total);
+    Step(loadDepth_, -1);
 }
 
-void ScriptClock::Moved(bool countedWasStill, bool totalWasStill) {
+void ScriptClock::Step(int& depth, int by) {
+    const bool countedWasStill = CountedStill(), totalWasStill = TotalStill();
+    depth = std::max(0, depth + by);
     const uint64_t raw = Read();
     if (!countedWasStill && CountedStill())
         countedStillAt_ = raw;

@@ -15,13 +15,15 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/os/threadtime.h"
+
 namespace core {
 
 class ScriptClock {
 public:
     static constexpr uint64_t None = std::numeric_limits<uint64_t>::max();
 
-    // What a limit is reached at: a reading of Counted, and one of Total (None: no such limit).
+    // What a limit is reached at: a count of CountedAt, and one of TotalAt (None: no such limit).
     struct Limit {
         uint64_t countedUs = None;
         uint64_t totalUs = None;
@@ -35,17 +37,17 @@ public:
     // Takes Tcl's time limit off, before the interpreter is deleted. The destructor does it too.
     void Detach();
 
-    // A reading of the game thread's processor time and the charged waits, in microseconds, from which Counted and
-    // Total are taken. Reading the processor time is a system call of a microsecond or two: an operation reads once.
+    // A reading of the game thread's processor time and the charged waits, in microseconds, from which CountedAt and
+    // TotalAt take their counts. Reading the processor time is a system call of a microsecond or two: an operation
+    // reads once.
     uint64_t Read() const;
     // The same, or one no older than a few milliseconds on the wall (it may count as much too many): for the limit of
     // this machine's own evaluations, which are many and short and have a minute.
     uint64_t ReadRecent() const;
-    // Microseconds of processor time and charged waits, less every pause: what a script's own work counts.
-    uint64_t Counted() const { return CountedAt(Read()); }
+    // Microseconds of processor time and charged waits at a reading, less every pause: what a script's own work
+    // counts.
     uint64_t CountedAt(uint64_t reading) const;
     // The same with resource loads: what the whole of a level's load counts.
-    uint64_t Total() const { return TotalAt(Read()); }
     uint64_t TotalAt(uint64_t reading) const;
 
     // Tcl stops the evaluation under way once the limit is reached.
@@ -68,7 +70,7 @@ public:
     // A wait that takes no processor time but holds the game: counted as if it did.
     void Charge(uint64_t us) { chargedUs_ += us; }
     // While the player answers (for this machine's own scripts): neither count moves on. While a level's resource
-    // loads: only Total moves on. Either nests.
+    // loads: only the total moves on. Either nests.
     void PausePlayer();
     void ResumePlayer();
     void PauseLoad();
@@ -80,10 +82,12 @@ private:
     void Arm(uint64_t reading);
     bool CountedStill() const { return playerDepth_ > 0 || loadDepth_ > 0; }
     bool TotalStill() const { return playerDepth_ > 0; }
-    // Called after a pause began or ended, with whether each count stood still before.
-    void Moved(bool countedWasStill, bool totalWasStill);
+    // A pause begins (by 1) or ends (by -1): the pause's depth moves, and each count stands still or goes on.
+    void Step(int& depth, int by);
 
     Tcl_Interp* interp_;
+    // The thread that made the clock, which evaluates.
+    const platform::ThreadTime thread_ = platform::ThreadTime::Current();
     Limit limit_;
     bool stopped_ = false;
     uint64_t chargedUs_ = 0;

@@ -261,7 +261,7 @@ void ScriptGate::Shut(std::string reason) {
     shut_ = std::move(reason);
 }
 
-void ScriptGate::Leave(int) {
+void ScriptGate::Leave() {
     if (!open_ || interp_ == nullptr)
         return;
     open_ = false;

@@ -116,8 +116,8 @@ public:
     // refusal as the interpreter's result, once such code has used up what it may use. Nested entries are part of
     // the outermost one.
     bool Enter(Kind kind, std::string label);
-    // The outermost entry ended with this Tcl status.
-    void Leave(int status);
+    // The outermost entry ended.
+    void Leave();
     // A script about to be evaluated inside: false, with the refusal as the interpreter's result, when a word of it
     // joins more substitutions than the bound.
     bool CheckScript(Tcl_Obj* script);
@@ -142,7 +142,10 @@ public:
     // The game left the match such code came from: from now on it is refused at once, for the reason given, until
     // the next match opens the gate again (Reopen). What it used up stays used up.
     void Shut(std::string reason);
-    void Reopen() { shut_.clear(); }
+    void Reopen() {
+        shut_.clear();
+        logged_.erase("\nshut"); // a later match's end is said again
+    }
 
     // Takes the command trace and the variable traces off and lets go of the texts the guard checked, before the
     // interpreter is deleted. The destructor does it too.

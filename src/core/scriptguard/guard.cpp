@@ -77,18 +77,20 @@ int ScriptGuard::Check(Tcl_Interp* interp, Tcl_Command command, const Tcl_CmdInf
     ScriptVerdict verdict = meter_.Arguments(objc, objv);
     scriptbounds::FollowUp followUp = scriptbounds::FollowUp::None;
     int variableWord = 1;
+    uint64_t waitUs = 0;
     if (verdict.Ok() && listing->form != nullptr) {
         scriptbounds::BoundedCall call{meter_, lookups_, allowList_, interp, objc, objv, info, visiting_, &clock_};
         verdict = listing->form(call);
         followUp = call.followUp;
         variableWord = call.variableWord;
+        waitUs = call.waitUs;
     }
     if (verdict.excess == ScriptExcess::Absent)
         return RefuseAbsent(interp, name());
     if (!verdict.Ok())
         return Refuse(interp, name(), verdict);
     if (++commandsSinceMemory_ >= CommandsPerMemoryReading) {
-        CheckMemory(interp);
+        CheckMemory();
         if (HaltIfStopped(interp))
             return TCL_ERROR;
     }
@@ -112,11 +114,7 @@ int ScriptGuard::Check(Tcl_Interp* interp, Tcl_Command command, const Tcl_CmdInf
     // Runs once the command has finished, with its result in the interpreter.
     Tcl_NRAddCallback(interp, AfterCommand, this, word, kept, const_cast<scriptbounds::ListedCommand*>(listing));
     // A wait takes no processor time but holds the game: the clock counts it as if it did.
-    if (listing->family == scriptbounds::Family::Waiting && objc == 2) {
-        uint64_t ms = 0;
-        if (scriptbounds::CountOf(objv[1], ms))
-            clock_.Charge(ms * 1000);
-    }
+    clock_.Charge(waitUs);
     return TCL_OK;
 }
 
@@ -168,7 +166,7 @@ int ScriptGuard::AfterCommand(ClientData data[], Tcl_Interp* interp, int result)
     if (value->bytes != nullptr) {
         self->bytesSinceMemory_ += static_cast<uint64_t>(value->length);
         if (self->bytesSinceMemory_ >= BytesPerMemoryReading) {
-            self->CheckMemory(interp);
+            self->CheckMemory();
             if (self->HaltIfStopped(interp))
                 return TCL_ERROR;
         }
@@ -224,7 +222,7 @@ uint64_t ScriptGuard::EndRun() {
     return now > memoryAtStart_ ? now - memoryAtStart_ : 0;
 }
 
-void ScriptGuard::Stop(Tcl_Interp*, std::string reason) {
+void ScriptGuard::Stop(std::string reason) {
     stopReason_ = std::move(reason);
     clock_.Stop();
 }
@@ -236,14 +234,14 @@ bool ScriptGuard::HaltIfStopped(Tcl_Interp* interp) {
     return true;
 }
 
-void ScriptGuard::CheckMemory(Tcl_Interp* interp) {
+void ScriptGuard::CheckMemory() {
     commandsSinceMemory_ = 0;
     bytesSinceMemory_ = 0;
     if (!running_ || !stopReason_.empty())
         return;
     const uint64_t now = platform::ProcessMemoryInUse();
     if (now > memoryAtStart_ && now - memoryAtStart_ > memoryLimit_)
-        Stop(interp, "it grew the game's memory by more than " + std::to_string(memoryLimit_ >> 20) + " MB");
+        Stop("it grew the game's memory by more than " + std::to_string(memoryLimit_ >> 20) + " MB");
 }
 
 } // namespace core

@@ -64,8 +64,8 @@ private:
     int Refuse(Tcl_Interp* interp, const std::string& command, const ScriptVerdict& verdict);
     int RefuseAbsent(Tcl_Interp* interp, const std::string& command);
     // Stops the run under way: the clock's limit runs out at once.
-    void Stop(Tcl_Interp* interp, std::string reason);
-    void CheckMemory(Tcl_Interp* interp);
+    void Stop(std::string reason);
+    void CheckMemory();
     // True, with the reason as the interpreter's result, once the run under way has been stopped.
     bool HaltIfStopped(Tcl_Interp* interp);
 

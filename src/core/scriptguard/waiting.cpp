@@ -15,6 +15,7 @@ ScriptVerdict After(BoundedCall& c) {
     const uint64_t left = c.clock != nullptr ? c.clock->LeftUs() : ScriptClock::None;
     if (left != ScriptClock::None && ms > left / 1000)
         return {ScriptExcess::Wait, ms};
+    c.waitUs = ms * 1000;
     return {};
 }
 
