@@ -25,10 +25,6 @@ bool Alive(const CBase* object, uint32_t handle) {
 // A parent's children by name: the places in the list of each name's children, in the order of the list (their
 // numbers rise along it, as children are only ever appended).
 struct CBase::ChildIndex {
-    struct NameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
-    };
     struct Place {
         uint64_t order;
         ChildList::iterator at;

@@ -4,6 +4,7 @@
 // through their class descriptor (CObjManager::CreateObject), initialised by whoever created them (Init or
 // InitAll), and destroyed with their parent or by CObjManager::ReleaseObject. Game thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,12 @@
 namespace core {
 
 class CBase;
+
+// Hashes a name as text: a set or map of names keyed by std::string is searched with a string_view.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+};
 class CClassDescriptor;
 class CObjManager;
 class ISceneObject;

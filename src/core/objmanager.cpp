@@ -476,6 +476,39 @@ void CObjManager::ReleaseNetworkObjects() {
             ReleaseObject(object);
 }
 
+void PathWait::Begin(const CObjManager& kernel) {
+    names_.clear();
+    relative_ = false;
+    anyName_ = false;
+    seen_ = kernel.NameChanges();
+    from_ = kernel.CurrentHandle();
+}
+
+void PathWait::Add(std::string_view path) {
+    // A path too long to look up finds nothing, whatever comes.
+    if (path.size() > CObjManager::MaxPathLength)
+        return;
+    relative_ = relative_ || path.empty() || path.front() != '/';
+    ForEachComponent(path, [&](std::string_view name, bool) {
+        if (name == "..")
+            anyName_ = true;
+        else if (name != "." && !names_.contains(name))
+            names_.emplace(name);
+        return true;
+    });
+}
+
+bool PathWait::MayFind(const CObjManager& kernel) {
+    if (FromAnother(kernel) || (anyName_ && kernel.NameChanges() != seen_))
+        return true;
+    bool named = false;
+    if (!kernel.ForEachNameSince(seen_, [&](std::string_view name) { named = named || names_.contains(name); }) ||
+        named)
+        return true;
+    seen_ = kernel.NameChanges();
+    return false;
+}
+
 bool BelongsToLevel(const CBase& object) {
     const ILevelExtent* level = GetLevelExtent();
     for (const CBase* o = &object; o != nullptr; o = o->GetParent())

@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 #include "core/base.h"
@@ -233,6 +234,31 @@ private:
     // In its slots for its whole life; declared last, so it leaves them before any member goes.
     core::ServiceAttachment<CObjManager> attached_{objManagerSlot, this};
     core::ServiceAttachment<IObjectTree> attachedTree_{objectTreeSlot, this};
+};
+
+// What paths that found nothing wait for before a look-up could find something: an object of a name along one of
+// them coming into the tree or leaving it (the kernel's name log), for a relative path another current object, and for
+// a path that climbs (".."), any name at all, as a move elsewhere in the tree may give it a new place to climb to.
+// Whoever keeps looking a path up (a container's pending member, a link by name) asks MayFind before each try, so
+// that a path that found nothing costs a frame nothing until something along it changed.
+class PathWait {
+public:
+    // A round of look-ups begins: what waited before is forgotten, and what comes after is measured from now.
+    void Begin(const CObjManager& kernel);
+    // A path of the round found nothing: it waits.
+    void Add(std::string_view path);
+    // Whether something happened since the round began that could make one of its paths find something. When not,
+    // the names noted meanwhile are passed, so that the next question reads only what comes after.
+    bool MayFind(const CObjManager& kernel);
+    // Whether a relative path waits and the current object is another than the round's.
+    bool FromAnother(const CObjManager& kernel) const { return relative_ && kernel.CurrentHandle() != from_; }
+
+private:
+    std::unordered_set<std::string, NameHash, std::equal_to<>> names_;
+    bool relative_ = false;
+    bool anyName_ = false;
+    uint64_t seen_ = 0; // the kernel's name changes at the round's beginning, or at the last question since
+    uint32_t from_ = 0; // the handle of the current object then
 };
 
 // Whether the object is of the named class or derives from it; false for null, an unknown class or before the

@@ -15,29 +15,6 @@ CObjContainer* AsContainer(core::CBase* object) {
     return dynamic_cast<CObjContainer*>(object);
 }
 
-void CObjContainer::WaitFor(std::string_view path) {
-    // A path too long to look up finds nothing, whatever comes.
-    if (path.size() > core::CObjManager::MaxPathLength)
-        return;
-    relativeWaiting_ = relativeWaiting_ || path.empty() || path.front() != '/';
-    for (size_t at = 0; at < path.size();) {
-        const size_t end = std::min(path.find('/', at), path.size());
-        const std::string_view name = path.substr(at, end - at);
-        if (!name.empty() && name != "." && name != ".." && !waitingFor_.contains(name))
-            waitingFor_.emplace(name);
-        at = end + 1;
-    }
-}
-
-bool CObjContainer::MayResolve(const core::CObjManager& kernel) const {
-    if (lookAll_ || (relativeWaiting_ && kernel.CurrentHandle() != lookedFrom_))
-        return true;
-    bool named = false;
-    const bool kept = kernel.ForEachNameSince(
-        namesSeen_, [&](std::string_view name) { named = named || waitingFor_.contains(name); });
-    return !kept || named;
-}
-
 void CObjContainer::UpdateIDs() {
     game::CLevelMgr* level = game::GetLevelManager();
     if (level != nullptr && !level->running) {
@@ -50,15 +27,12 @@ void CObjContainer::UpdateIDs() {
             std::none_of(elements_.begin(), elements_.end(), [](const ContainerElement& e) { return e.id == 0; });
         return;
     }
-    if (!MayResolve(*kernel)) {
-        namesSeen_ = kernel->NameChanges();
+    if (!lookAll_ && !waiting_.MayFind(*kernel)) {
         resolved_ = !anyPending_;
         return;
     }
     resolved_ = true;
-    waitingFor_.clear();
-    relativeWaiting_ = false;
-    lookedFrom_ = kernel->CurrentHandle();
+    waiting_.Begin(*kernel);
     for (ContainerElement& e : elements_) {
         if (e.id != 0)
             continue;
@@ -67,12 +41,11 @@ void CObjContainer::UpdateIDs() {
             e.id = object->GetHandle();
         } else {
             resolved_ = false;
-            WaitFor(e.name);
+            waiting_.Add(e.name);
         }
     }
     anyPending_ = !resolved_;
     lookAll_ = false;
-    namesSeen_ = kernel->NameChanges();
 }
 
 bool CObjContainer::AddObject(const std::string& path) {
@@ -90,9 +63,9 @@ bool CObjContainer::AddObject(const std::string& path) {
         Append(path, 0);
         resolved_ = false;
         anyPending_ = true;
-        WaitFor(path);
+        waiting_.Add(path);
         // Looked up just now from another object than the pending members were: from theirs it may find something.
-        if (kernel != nullptr && relativeWaiting_ && kernel->CurrentHandle() != lookedFrom_)
+        if (kernel != nullptr && waiting_.FromAnother(*kernel))
             lookAll_ = true;
     }
     return true;

@@ -17,11 +17,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "core/base.h"
 #include "core/commandprototype.h"
+#include "core/objmanager.h"
 #include "game/interfaces.h"
 #include "math/types.h"
 
@@ -96,29 +96,18 @@ protected:
     bool resolved_ = false;
 
 private:
-    struct NameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
-    };
     void Append(const std::string& name, uint32_t id);
     // The element is taken out: its name is counted no more.
     void Forget(const ContainerElement& element);
-    // The pending member's path waits for the names along it.
-    void WaitFor(std::string_view path);
-    // Whether something happened since the last look-up that could let a pending member be found.
-    bool MayResolve(const core::CObjManager& kernel) const;
 
     // How many members have each name: whether one has it is known at once.
-    std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>> nameCounts_;
-    // What the pending members wait for: the names along their paths, and the current object for a relative one.
-    std::unordered_set<std::string, NameHash, std::equal_to<>> waitingFor_;
-    bool relativeWaiting_ = false;
+    std::unordered_map<std::string, uint32_t, core::NameHash, std::equal_to<>> nameCounts_;
+    // What the pending members wait for before a look-up could find one of them.
+    core::PathWait waiting_;
     // Whether a member was pending at the last look-up or joined pending since.
     bool anyPending_ = false;
     // Every pending member is looked up at the next resolution (a pending member was taken out, or all were).
     bool lookAll_ = true;
-    uint64_t namesSeen_ = 0;  // the kernel's name changes at the last look-up
-    uint32_t lookedFrom_ = 0; // the handle of the current object then
 };
 
 // The container behind an object, or null.

@@ -32,8 +32,8 @@ void COffsetCtrl2Instance::ResolveLink(const std::string& name) {
         linked = 0;
         linkWaits = link == nullptr && kernel != nullptr;
         if (linkWaits) {
-            linkTriedAt = kernel->NameChanges();
-            linkTriedFrom = kernel->CurrentHandle();
+            linkWait.Begin(*kernel);
+            linkWait.Add(name);
         }
         return;
     }
@@ -55,11 +55,9 @@ bool COffsetCtrl2Instance::Update(float) {
     if (linked == 0) {
         if (!linkName)
             return false;
-        // The name finds what it found at the last try until an object came into the tree or left it (or, for a
-        // relative name, the current object changed).
-        if (const core::CObjManager* kernel = core::GetObjManager(); linkWaits && kernel != nullptr &&
-                                                                     kernel->NameChanges() == linkTriedAt &&
-                                                                     kernel->CurrentHandle() == linkTriedFrom)
+        // The name finds what it found at the last try until something along it changed.
+        if (core::CObjManager* kernel = core::GetObjManager();
+            linkWaits && kernel != nullptr && !linkWait.MayFind(*kernel))
             return false;
         // A copy: a failed try stores the name again.
         const std::string name = *linkName;

@@ -4,15 +4,17 @@
 // track an object without being parented to it. The template has no settings; everything is set on the instance
 // through "ctrlcmd".
 //
-// A link is named by path. A name that finds no scene object is kept and tried again in a frame once an object came
-// into the tree or left it since the last try (or, for a relative name, the current object changed): nothing else
-// can make it find something. Once found, the link is held by handle (so a deleted link is noticed), and the offset
-// and relative rotation are taken from the two objects at that moment. Game thread only.
+// A link is named by path. A name that finds no scene object is kept and tried again in a frame once an object of a
+// name along it came into the tree or left it since the last try (or, for a relative name, the current object
+// changed): nothing else can make it find something (core::PathWait). Once found, the link is held by handle (so a
+// deleted link is noticed), and the offset and relative rotation are taken from the two objects at that moment. Game
+// thread only.
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "core/commandprototype.h"
+#include "core/objmanager.h"
 #include "math/types.h"
 #include "world/ctrl2.h"
 #include "world/ctrl2instance.h"
@@ -30,10 +32,9 @@ public:
 
     std::optional<std::string> linkName; // kept only while the link is not resolved
     uint32_t linked = 0;                 // the link's handle, 0 while unresolved
-    // The last try found no such object: the kernel's name changes and the current object's handle then.
+    // The last try found no such object, and what it waits for before another could.
     bool linkWaits = false;
-    uint64_t linkTriedAt = 0;
-    uint32_t linkTriedFrom = 0;
+    core::PathWait linkWait;
     math::Vec3 offset;
     math::Quat rotation;
     uint8_t mask = AxisX | AxisY | AxisZ; // the axes that follow the link

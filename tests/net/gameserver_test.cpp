@@ -2485,8 +2485,8 @@ TEST_F(HostileHost, AMatchWhoseWorkGrowsWithTheSquareOfTheTextIsRefused) {
 // What a host leaves in the level costs each frame in proportion to what it is, not to its product with the rest:
 // 18,000 objects and a container of 20,000 names of objects that do not exist (every frame looked each name up again
 // by walking the 18,000 children: frames of 1.1 to 2.7 s), and offset controllers on each of those objects linked to
-// objects that do not exist (the same each frame for each link). Frames look none of them up while none of them
-// appears; one that appears is taken at the next frame.
+// objects that do not exist (the same each frame for each link). Frames look none of them up while no object of a
+// name along them appears, whatever else comes and goes; one that appears is taken at the next frame.
 TEST_F(HostileHost, WhatAHostLeavesInTheLevelCostsAFrameInProportion) {
     ASSERT_EQ(Run("for {set i 0} {$i < 18000} {incr i} {create cobj /gfx/scene/h$i}"), "");
     ASSERT_EQ(Run("create cobjcontainer /cnt/ghosts; "
@@ -2505,6 +2505,11 @@ TEST_F(HostileHost, WhatAHostLeavesInTheLevelCostsAFrameInProportion) {
     };
     play(1);
     EXPECT_LE(play(3), 3u) << "the frames' own camera";
+    // An object of another name comes and goes every frame (a pooled shot, say): still nothing is looked up again.
+    for (int i = 0; i < 3; ++i) {
+        Ok("create cobj /gfx/scene/shot; delete /gfx/scene/shot");
+        EXPECT_LE(play(1), 1u) << "the frame's own camera";
+    }
     Ok("create cobj /gfx/scene/ghost7; create cobj /lost7");
     play(1);
     auto* ghosts = Find<sim::CObjContainer>("/cnt/ghosts");

@@ -132,6 +132,18 @@ TEST_F(ObjContainerTest, PendingMembersAreLookedUpAgainOnlyOnceANameAlongThemCha
              objects().SetCurrent(objects().Lookup("/other"));
              return objects().Lookup("/other/relative");
          }},
+        // Only the moved object's own name is noted, not the one the path climbs to.
+        {"the current object moved beside what its path climbs to", "../beside",
+         [&] {
+             Make("cobj", "/b/beside");
+             objects().SetCurrent(Make<core::CBase>("cbase", "/a/mover"));
+         },
+         [&] {
+             core::CBase* mover = objects().Lookup("/a/mover");
+             mover->GetParent()->RemoveChild(mover);
+             objects().Lookup("/b")->AddChild(mover);
+             return objects().Lookup("/b/beside");
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
