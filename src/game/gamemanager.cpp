@@ -457,14 +457,11 @@ void CGameManager::ReleaseManagers() {
         menu->Exit();
         Kernel()->ReleaseObject(menu);
     }
-    for (const char* path : {"/sys/heapmgr", "/sys/objanimmgr", "/sys/qodmgr", "/sys/collmgr"})
-        Release(path);
     // The sound manager and video player that start-up made have served nothing yet: the first menu or level
     // keeps them instead of opening the sound device again.
-    if (!startupMediaUnused_) {
-        Release("/sys/vp");
-        Release("/sys/soundmgr");
-    }
+    for (std::string_view name : LevelManagers)
+        if (!startupMediaUnused_ || (name != "vp" && name != "soundmgr"))
+            Release(("/sys/" + std::string(name)).c_str());
     startupMediaUnused_ = false;
     if (app::IRenderDevice* device = app::GetRenderDevice(); device != nullptr && device->IsReady()) {
         device->ClearTextureAnimSlots();

@@ -232,8 +232,8 @@ private:
 // The trees a level builds below the root ("/gfx" holds its scene and its two-dimensional windows), which its end
 // deletes whole, as it does the pools' entries below "/heap2".
 inline constexpr std::array<std::string_view, 6> LevelTrees = {"gfx", "ctrl", "fsm", "heap", "containers", "cnt"};
-// The managers the game makes anew for every level (CGameManager::ReleaseManagers): what a level leaves on them
-// goes with them.
+// The managers the game makes anew for every level, released in this order (CGameManager::ReleaseManagers): what a
+// level leaves on them goes with them.
 inline constexpr std::array<std::string_view, 6> LevelManagers = {"heapmgr", "objanimmgr", "qodmgr",
                                                                   "collmgr", "vp",         "soundmgr"};
 

@@ -3,6 +3,7 @@
 
 #include "app/interfaces.h"
 #include "app/services.h"
+#include "core/codepage.h"
 #include "core/tclmanager.h"
 #include "game/levelmgr.h"
 
@@ -83,9 +84,11 @@ void CLevelMgr::DrawMessagesRealTime(float real) {
 }
 
 void CLevelMgr::ShowMessageBox(std::string_view text, std::string_view caption, bool pause, float seconds) {
-    // A box that pauses the level waits for the player's answer: code from another machine makes no player wait.
+    // A box that pauses the level waits for the player's answer: code from another machine makes no player wait. The
+    // box's text is in the game's code page; the log's is UTF-8.
     if (core::CTclManager* tcl = core::GetTclManager();
-        pause && !text.empty() && tcl != nullptr && !tcl->MayWaitForPlayer("message box: " + std::string(text)))
+        pause && !text.empty() && tcl != nullptr &&
+        !tcl->MayWaitForPlayer("message box: " + core::Windows1252ToUtf8(text)))
         return;
     messageBox.reset();
     messageBoxTime = 0;
