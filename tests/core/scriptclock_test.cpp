@@ -7,9 +7,7 @@
 #include "core/scriptguard/clock.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
 #include "core/commandbinding.h"
@@ -18,7 +16,6 @@
 #include "support/fakeclock.h"
 #include "support/kernelfixture.h"
 #include "support/tclclock.h"
-#include "support/tempdir.h"
 
 namespace {
 
@@ -207,21 +204,12 @@ TEST_F(ScriptClock, WhatSuchCodePrintsAndLogsIsBoundedPerSecond) {
     Ok(flood);
     EXPECT_EQ(lines(), 1000);
 
-    // tcl_puts, into a file that stands for the game's standard output.
-    testsupport::TempDir folder;
-    fflush(stdout);
-    const int saved = dup(1);
-    FILE* out = std::fopen((folder.Path() + "/out.txt").c_str(), "w");
-    ASSERT_NE(out, nullptr);
-    dup2(fileno(out), 1);
+    // tcl_puts, to the game's standard output.
+    ::testing::internal::CaptureStdout();
     engineClock.Advance(10000);
     EXPECT_TRUE(Net("for {set i 0} {$i < 1000} {incr i} {tcl_puts [string repeat y 1000]}"));
     Ok("tcl_puts done");
-    fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    std::fclose(out);
-    const std::string printed = folder.Read("out.txt");
+    const std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_LE(printed.size(), 70'000u);
     EXPECT_GE(printed.size(), 50'000u);
     EXPECT_EQ(printed.substr(printed.size() - 5), "done\n");

@@ -2,7 +2,6 @@
 // with agreeing handles, state relay, chat, a shot request carried out, disconnect and removal; and a table of
 // hostile messages from a peer that plays a client, each refused while the server's game goes on.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -243,6 +242,13 @@ protected:
     void ToClient(net::CNetConnection& hostile, NetMessage m) {
         hostile.SendNow(m);
         client->Update(0.016f);
+    }
+    // The hostile server's remote Tcl, which the client runs as it takes the message (255 characters at most).
+    void HostTcl(net::CNetConnection& hostile, const std::string& text) {
+        EXPECT_LE(text.size(), 255u) << text;
+        NetMessage m;
+        net::BuildTcl(m, text);
+        ToClient(hostile, m);
     }
     // The hostile server gives the client its own ship (pool ship 2), whole; what the client sent meanwhile is read.
     void SpawnOwnShip(net::CNetConnection& hostile) {
@@ -1124,12 +1130,7 @@ TEST_F(GameSession, TheServersTclCannotDeleteTheEnginesObjectsNorWriteFiles) {
     Ok("create cfilemgr /sys/filemgr");
     files::GetFileManager()->SetWorkingDirectory(folder.Path());
     auto hostile = HostileServer();
-    const auto tcl = [&](const std::string& text) {
-        NetMessage m;
-        net::BuildTcl(m, text);
-        ToClient(*hostile, m);
-    };
-    tcl("set ::early 1");
+    HostTcl(*hostile, "set ::early 1");
     EXPECT_EQ(Ok("info exists ::early"), "0");
     EXPECT_EQ(Logged("the server's Tcl while no level runs"), 1);
 
@@ -1139,7 +1140,7 @@ TEST_F(GameSession, TheServersTclCannotDeleteTheEnginesObjectsNorWriteFiles) {
         held.push_back(child->GetFullName());
     ASSERT_GE(held.size(), 12u);
     for (const std::string& path : held)
-        tcl("lappend ::kept [catch {delete " + path + "}]");
+        HostTcl(*hostile, "lappend ::kept [catch {delete " + path + "}]");
     EXPECT_EQ(Ok("llength $::kept"), std::to_string(held.size()));
     EXPECT_EQ(Ok("lsort -unique $::kept"), "1");
     for (const std::string& path : held)
@@ -1148,15 +1149,16 @@ TEST_F(GameSession, TheServersTclCannotDeleteTheEnginesObjectsNorWriteFiles) {
     EXPECT_NE(game::GetLevelManager(), nullptr);
     EXPECT_TRUE(client->IsConnected());
 
-    tcl("set ::saved [catch {/sys/filemgr.savetofile scriptdata/note.txt pwned}]");
-    tcl("set ::config [catch {/sys/cfginfo.writescript config.qsc}]");
+    HostTcl(*hostile, "set ::saved [catch {/sys/filemgr.savetofile scriptdata/note.txt pwned}]");
+    HostTcl(*hostile, "set ::config [catch {/sys/cfginfo.writescript config.qsc}]");
     EXPECT_EQ(Ok("set ::saved"), "1");
     EXPECT_EQ(Ok("set ::config"), "1");
     EXPECT_FALSE(folder.Exists("scriptdata/note.txt"));
     EXPECT_FALSE(folder.Exists("config.qsc"));
     // What it leaves with the engine (an event) writes nothing either, whoever fires it; this machine's own scripts
     // write as before.
-    tcl("/sys/levelmgr.onevent note {set ::evented [catch {/sys/filemgr.savetofile scriptdata/note.txt pwned}]}");
+    HostTcl(*hostile,
+            "/sys/levelmgr.onevent note {set ::evented [catch {/sys/filemgr.savetofile scriptdata/note.txt pwned}]}");
     Ok("/sys/levelmgr.event note");
     EXPECT_EQ(Ok("set ::evented"), "1");
     EXPECT_FALSE(folder.Exists("scriptdata/note.txt"));
@@ -1179,22 +1181,17 @@ TEST_F(GameSession, TheServersTclRunsUnderATimeLimitAndReachesNothingBeyondTheLe
     auto hostile = HostileServer();
     Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
     Ok("/sys/levelmgr.onevent tick {lappend ::ticks 1}");
-    const auto tcl = [&](const std::string& text) {
-        NetMessage m;
-        net::BuildTcl(m, text);
-        ToClient(*hostile, m);
-    };
     // The level's own scripts still work after each: an object word, a word on the current object, an event.
     const auto levelRuns = [&](const std::string& after) {
-        tcl("set ::alive [/sys/levelmgr.getname]; with /sys/netclt; set ::here [getname]; with /");
-        tcl("/sys/levelmgr.event tick");
+        HostTcl(*hostile, "set ::alive [/sys/levelmgr.getname]; with /sys/netclt; set ::here [getname]; with /");
+        HostTcl(*hostile, "/sys/levelmgr.event tick");
         EXPECT_EQ(Ok("set ::alive"), "levelmgr") << after;
         EXPECT_EQ(Ok("set ::here"), "netclt") << after;
         Ok("unset ::alive ::here");
         EXPECT_TRUE(client->IsConnected()) << after;
     };
 
-    tcl("while 1 {}");
+    HostTcl(*hostile, "while 1 {}");
     EXPECT_EQ(Logged("stopped: it ran longer than its time limit of 50 ms"), 1);
     levelRuns("while 1 {}");
 
@@ -1202,7 +1199,7 @@ TEST_F(GameSession, TheServersTclRunsUnderATimeLimitAndReachesNothingBeyondTheLe
     for (core::CBase* child : objects().Lookup("/sys")->GetChildren())
         names.push_back(child->GetFullName());
     for (const std::string& path : names)
-        tcl("lappend ::renamed [catch {" + path + ".setname taken}]");
+        HostTcl(*hostile, "lappend ::renamed [catch {" + path + ".setname taken}]");
     EXPECT_EQ(Ok("lsort -unique $::renamed"), "1");
     for (const std::string& path : names)
         EXPECT_NE(objects().Lookup(path), nullptr) << path;
@@ -1211,14 +1208,14 @@ TEST_F(GameSession, TheServersTclRunsUnderATimeLimitAndReachesNothingBeyondTheLe
     for (core::CBase* child : objects().Lookup("/sys")->GetChildren())
         classes.insert(child->GetClassDescriptor()->Name());
     for (const std::string& name : classes)
-        tcl("lappend ::seconds [catch {create " + name + " /second_" + name + "}]");
+        HostTcl(*hostile, "lappend ::seconds [catch {create " + name + " /second_" + name + "}]");
     EXPECT_EQ(Ok("lsort -unique $::seconds"), "1");
     EXPECT_EQ(Logged("refused: the engine keeps one object of this class"), static_cast<int>(classes.size()));
     EXPECT_EQ(net::GetNetManager(), mgr);
 
     for (const char* bridge : {"rename ::varno::dispatch {}", "rename unknown {}", "namespace delete ::varno",
                                "proc unknown args {/sys/netclt.say $args}"})
-        tcl(std::string("catch {") + bridge + "}");
+        HostTcl(*hostile, std::string("catch {") + bridge + "}");
     levelRuns("the dispatcher");
 
     // Reading a file by name, connecting, disconnecting, searching, serving, changing sides, quitting.
@@ -1233,7 +1230,7 @@ TEST_F(GameSession, TheServersTclRunsUnderATimeLimitAndReachesNothingBeyondTheLe
         "exit",
     };
     for (const char* command : refused) {
-        tcl(std::string("set ::failed [catch {") + command + "} ::why]");
+        HostTcl(*hostile, std::string("set ::failed [catch {") + command + "} ::why]");
         EXPECT_EQ(Ok("set ::failed"), "1") << command;
         EXPECT_NE(Ok("set ::why").find("refused: scripts that came from another machine"), std::string::npos)
             << command << ": " << Ok("set ::why");
@@ -1261,12 +1258,6 @@ TEST_F(GameSession, TheServersTclCannotHoldTheClientWithinOneCommandNorReadItsOw
     auto hostile = HostileServer();
     Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
     Ok("array set ::q {ab 1 cd 2}; set ::fired 0; proc bump args {incr ::fired}; trace add variable ::q array bump");
-    const auto tcl = [&](const std::string& text) {
-        ASSERT_LE(text.size(), 255u) << text;
-        NetMessage m;
-        net::BuildTcl(m, text);
-        ToClient(*hostile, m);
-    };
     const std::string absent = "not available to scripts that came from another machine";
     struct Row {
         const char* tcl;
@@ -1313,7 +1304,7 @@ TEST_F(GameSession, TheServersTclCannotHoldTheClientWithinOneCommandNorReadItsOw
     };
     for (const Row& row : rows) {
         const uint64_t before = platform::ProcessMemoryInUse();
-        tcl(std::string("set ::failed [catch {") + row.tcl + "} ::why]");
+        HostTcl(*hostile, std::string("set ::failed [catch {") + row.tcl + "} ::why]");
         EXPECT_EQ(Ok("set ::failed"), "1") << row.tcl;
         EXPECT_NE(Ok("set ::why").find(row.refusal), std::string::npos) << row.tcl << "\n-> " << Ok("set ::why");
         EXPECT_TRUE(client->IsConnected()) << row.tcl;
@@ -1330,11 +1321,11 @@ TEST_F(GameSession, TheServersTclCannotHoldTheClientWithinOneCommandNorReadItsOw
                      "own files"),
               1);
     // The level's own files still run.
-    tcl("script weapons");
+    HostTcl(*hostile, "script weapons");
     EXPECT_EQ(Ok("set ::armed"), "1");
 
     // A timed script that queues itself again at once runs once a frame: the client goes on to its next frame.
-    tcl("create cbase /o; /o.onevent t {incr ::ticks; /o.delayevent t 0}; /o.delayevent t 0");
+    HostTcl(*hostile, "create cbase /o; /o.onevent t {incr ::ticks; /o.delayevent t 0}; /o.delayevent t 0");
     for (int step = 0; step < 5; ++step) {
         client->Update(0.016f);
         objects().UpdateTimers(0.016f);
@@ -1349,9 +1340,7 @@ TEST_F(GameSession, TheServersTclUsesUpNoneOfTheClientsHandles) {
     auto hostile = HostileServer();
     Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
     const uint32_t next = objects().NextHandle();
-    NetMessage m;
-    net::BuildTcl(m, "create cbase /far; /far.setid 2147483647");
-    ToClient(*hostile, m);
+    HostTcl(*hostile, "create cbase /far; /far.setid 2147483647");
     EXPECT_EQ(Ok("/far.getid"), "2147483647");
     EXPECT_EQ(Ok("create cbase /after; /after.getid"), std::to_string(next + 1));
     objects().CompactHandles();
@@ -1378,9 +1367,7 @@ TEST_F(GameSession, TheServersTclChangesNoneOfTheClientsSettings) {
     };
     for (const auto& row : rows) {
         const std::string value = config->GetString(row.setting);
-        NetMessage m;
-        net::BuildTcl(m, std::string("set ::failed [catch {") + row.tcl + "} ::why]");
-        ToClient(*hostile, m);
+        HostTcl(*hostile, std::string("set ::failed [catch {") + row.tcl + "} ::why]");
         EXPECT_EQ(Ok("set ::failed"), "1") << row.tcl;
         EXPECT_NE(Ok("set ::why")
                       .find("TCLScript: " + config->GetStringName(row.setting) +
@@ -1419,20 +1406,17 @@ TEST_F(GameSession, WhatTheServersTclLeavesBehindRunsOnlyUnderItsLimitWhoeverRun
     interp->AddTclCommand("waitforplayer", Command::WaitForPlayer, core::Remote::Open);
     auto hostile = HostileServer();
     Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
-    const auto tcl = [&](const std::string& text) {
-        NetMessage m;
-        net::BuildTcl(m, text);
-        ToClient(*hostile, m);
-    };
     // The level's own scripts.
     Ok("proc mp_show_state {} {incr ::shown}; create cbase /ctrl/mp_tick; /ctrl/mp_tick.onevent tick {mp_show_state}");
     Ok("proc mp_joined {args} {incr ::joined}; trace add variable ::PLAYER write mp_joined");
     Ok("proc mp_cleanup {args} {logwrn {the level cleans up}}; trace add command loginf delete mp_cleanup");
-    tcl("lappend ::redefined [catch {proc mp_show_state {} {while 1 {}}}] [catch {proc mp_joined {args} {while 1 {}}}] "
+    HostTcl(
+        *hostile,
+        "lappend ::redefined [catch {proc mp_show_state {} {while 1 {}}}] [catch {proc mp_joined {args} {while 1 {}}}] "
         "[catch {proc mp_cleanup args {while 1 {}}}]");
     EXPECT_EQ(Ok("set ::redefined"), "1 1 1");
-    tcl("create cbase /spin; /spin.onevent spin {while 1 {}}; /spin.delayevent spin 0; "
-        "set ::exiting [catch {/sys/interp.onevent exit {while 1 {}}}]");
+    HostTcl(*hostile, "create cbase /spin; /spin.onevent spin {while 1 {}}; /spin.delayevent spin 0; "
+                      "set ::exiting [catch {/sys/interp.onevent exit {while 1 {}}}]");
     EXPECT_EQ(Ok("set ::exiting"), "1");
     const std::string stopped = "\"while 1 {}\" stopped: it ran longer than its time limit of 50 ms";
 
@@ -1447,7 +1431,7 @@ TEST_F(GameSession, WhatTheServersTclLeavesBehindRunsOnlyUnderItsLimitWhoeverRun
     EXPECT_TRUE(client->IsConnected());
     Ok("waitforplayer; waitforplayer; for {set i 0} {$i < 100} {incr i} {}; set ::watched 1");
     EXPECT_EQ(Ok("set ::watched"), "1");
-    tcl("waitforplayer; set ::watched 2");
+    HostTcl(*hostile, "waitforplayer; set ::watched 2");
     EXPECT_EQ(Ok("set ::watched"), "1");
     EXPECT_EQ(Logged("\"waitforplayer; set ::watched 2\" stopped: it ran longer than its time limit of 50 ms"), 1);
     EXPECT_FALSE(interp->NetworkScriptsExhausted());
@@ -1475,11 +1459,6 @@ TEST_F(GameSession, TheServersTclLeavesNothingBehindThatTheClientsLevelRuns) {
     const std::string dataFolder = config->GetString(app::CFG_GAM_PATHDATA);
     auto hostile = HostileServer();
     Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
-    const auto tcl = [&](const std::string& text) {
-        NetMessage m;
-        net::BuildTcl(m, text);
-        ToClient(*hostile, m);
-    };
     // The level's own scripts, as the demo's match has them: a tick each second that shows the match's state.
     Ok("set ::mp_left 300; set ::shown 0; proc mp_show_state {} {incr ::shown}; proc mp_score {ship frags} {}; "
        "proc mp_start {ship} {return level}; create cbase /ctrl/mp_tick; "
@@ -1512,7 +1491,7 @@ TEST_F(GameSession, TheServersTclLeavesNothingBehindThatTheClientsLevelRuns) {
             {"rename mp_show_state {}; proc mp_show_state {} {" + payload + "}", "rename"},
         };
         for (const auto& [host, command] : attempts) {
-            tcl("set ::failed [catch {" + host + "} ::why]");
+            HostTcl(*hostile, "set ::failed [catch {" + host + "} ::why]");
             EXPECT_EQ(Ok("list $::failed [lindex [split $::why \\n] 0]"),
                       "1 {TCLScript: " + std::string(command) + absent + "}")
                 << host;
@@ -1523,7 +1502,7 @@ TEST_F(GameSession, TheServersTclLeavesNothingBehindThatTheClientsLevelRuns) {
         EXPECT_EQ(Ok(row.check), row.expected);
     }
     // The rename and the new procedure of the demo's match: the level keeps its own.
-    tcl("lappend ::kept [catch {rename mp_score {}}] [catch {proc mp_start {ship} {return host}}]");
+    HostTcl(*hostile, "lappend ::kept [catch {rename mp_score {}}] [catch {proc mp_start {ship} {return host}}]");
     EXPECT_EQ(Ok("set ::kept"), "1 1");
     EXPECT_EQ(Ok("lsort [info procs mp_*]"), procedures);
     EXPECT_EQ(Ok("lmap p [lsort [info procs mp_*]] {info body $p}"), bodies);
@@ -1575,11 +1554,6 @@ TEST_F(GameSession, TheServersTclChangesNoneOfThePlayersOptionsNorTheirProfile) 
     const std::string options = optionsInMemory();
     auto hostile = HostileServer();
     auto* level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
-    const auto tcl = [&](const std::string& text) {
-        NetMessage m;
-        net::BuildTcl(m, text);
-        ToClient(*hostile, m);
-    };
     const char* refused[] = {
         "/sys/gamemgr.setinvertaxis 1",    "/sys/gamemgr.setjetprofi 1",
         "/sys/gamemgr.sethelp 0",          "/sys/gamemgr.setautocenter 0",
@@ -1588,7 +1562,7 @@ TEST_F(GameSession, TheServersTclChangesNoneOfThePlayersOptionsNorTheirProfile) 
         "/sys/gamemgr.clearmission",       "/sys/gamemgr.addmission2 Three three.qrf {} {}",
     };
     for (const char* command : refused) {
-        tcl(std::string("set ::failed [catch {") + command + "} ::why]");
+        HostTcl(*hostile, std::string("set ::failed [catch {") + command + "} ::why]");
         EXPECT_EQ(Ok("set ::failed"), "1") << command;
         EXPECT_NE(Ok("set ::why").find("refused: scripts that came from another machine may not run it."),
                   std::string::npos)
@@ -1598,10 +1572,10 @@ TEST_F(GameSession, TheServersTclChangesNoneOfThePlayersOptionsNorTheirProfile) 
     EXPECT_EQ(Logged("refused: scripts that came from another machine change none of the player's options, progress "
                      "or profiles"),
               static_cast<int>(std::size(refused)));
-    tcl("set ::won [catch {/sys/levelmgr.missionwon}]");
+    HostTcl(*hostile, "set ::won [catch {/sys/levelmgr.missionwon}]");
     EXPECT_EQ(Ok("set ::won"), "0");
     EXPECT_FALSE(level->finished);
-    tcl("set ::won [catch {/sys/levelmgr.missionsuccessful}]");
+    HostTcl(*hostile, "set ::won [catch {/sys/levelmgr.missionsuccessful}]");
     EXPECT_EQ(Ok("set ::won"), "0");
     EXPECT_TRUE(level->finished);
     EXPECT_EQ(folder.Read("savegames/101/101.sav"), bytes);
@@ -1792,11 +1766,6 @@ TEST_F(LeftAsFound, AHostSetsNoEventOnTheEnginesLastingObjectsNorSendsForTheClie
     core::CTclManager* interp = core::GetTclManager();
     interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 50, .networkShareMs = 90, .networkWindowMs = 10000});
     auto hostile = HostileServer();
-    const auto tcl = [&](const std::string& text) {
-        NetMessage m;
-        net::BuildTcl(m, text);
-        ToClient(*hostile, m);
-    };
     const std::string levelOnly = "refused: scripts that came from another machine may run it only on their level's "
                                   "own objects";
     const struct {
@@ -1809,17 +1778,19 @@ TEST_F(LeftAsFound, AHostSetsNoEventOnTheEnginesLastingObjectsNorSendsForTheClie
         {"/sys/netclt.clrevents", "netclt.clrevents - " + levelOnly},
     };
     for (const auto& row : rows) {
-        tcl(std::string("set ::failed [catch {") + row.tcl + "} ::why]");
+        HostTcl(*hostile, std::string("set ::failed [catch {") + row.tcl + "} ::why]");
         EXPECT_EQ(Ok("set ::failed"), "1") << row.tcl;
         EXPECT_NE(Ok("set ::why").find("TCLScript: " + row.refusal), std::string::npos) << Ok("set ::why");
     }
     // An event on the level's own object sends nothing for the client either, whoever fires it.
-    tcl("create cbase /ctrl/relay; /ctrl/relay.onevent go {set ::sent [catch {/sys/netmgr.bc -1 {loginf escaped}}]}");
+    HostTcl(
+        *hostile,
+        "create cbase /ctrl/relay; /ctrl/relay.onevent go {set ::sent [catch {/sys/netmgr.bc -1 {loginf escaped}}]}");
     Ok("/ctrl/relay.event go");
     EXPECT_EQ(Ok("set ::sent"), "1");
     EXPECT_EQ(Logged("netmgr.bc refused: scripts that came from another machine may not run it"), 1);
     for (int loop = 0; loop < 2; ++loop) {
-        tcl("while 1 {}");
+        HostTcl(*hostile, "while 1 {}");
         tclClock.Advance(300);
     }
     EXPECT_FALSE(client->IsConnected());
@@ -1840,9 +1811,7 @@ TEST_F(LeftAsFound, AHostChangesNothingOfTheClientsThatOutlivesTheLevel) {
     auto hostile = HostileServer();
     const std::map<std::string, std::string> before = Snapshot();
     for (const char* row : Lasting) {
-        NetMessage m;
-        net::BuildTcl(m, std::string("set ::failed [catch {") + row + "} ::why]");
-        ToClient(*hostile, m);
+        HostTcl(*hostile, std::string("set ::failed [catch {") + row + "} ::why]");
         EXPECT_EQ(Ok("set ::failed"), "1") << row;
         EXPECT_NE(Ok("set ::why").find("refused: scripts that came from another machine may not run it."),
                   std::string::npos)
@@ -1900,9 +1869,7 @@ TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
         {"the host's code spends its share",
          [&](auto& hostile) {
              for (int sent = 0; sent < 10 && client->IsConnected(); ++sent) {
-                 NetMessage m;
-                 net::BuildTcl(m, "while 1 {}");
-                 ToClient(*hostile, m);
+                 HostTcl(*hostile, "while 1 {}");
                  tclClock.Advance(300);
              }
          }},
@@ -1920,14 +1887,10 @@ TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
         const std::map<std::string, std::string> before = Snapshot();
         auto hostile = HostileServer();
         for (const char* row : Lasting) {
-            NetMessage m;
-            net::BuildTcl(m, std::string("catch {") + row + "}");
-            ToClient(*hostile, m);
+            HostTcl(*hostile, std::string("catch {") + row + "}");
         }
         for (const char* row : rows) {
-            NetMessage m;
-            net::BuildTcl(m, std::string("catch {") + row + "}");
-            ToClient(*hostile, m);
+            HostTcl(*hostile, std::string("catch {") + row + "}");
         }
         ASSERT_TRUE(client->IsConnected());
         log.clear();
@@ -2168,13 +2131,9 @@ TEST_F(GameSession, NoSingleCommandOfTheHostsTclFreezesOrCrashesTheClient) {
     const std::string host =
         platform::net::FormatAddress(platform::net::LoopbackAddress) + ":" + std::to_string(listen->Local().port);
     Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
-    const auto tcl = [&](const std::string& text) {
-        ASSERT_LE(text.size(), 255u) << text;
-        NetMessage m;
-        net::BuildTcl(m, text);
-        ToClient(*hostile, m);
-    };
-    tcl("set ::k {0 1}; time {set ::k [concat [lmap x $::k {string cat 0 $x}] [lmap x $::k {string cat 1 $x}]]} 14; "
+    HostTcl(
+        *hostile,
+        "set ::k {0 1}; time {set ::k [concat [lmap x $::k {string cat 0 $x}] [lmap x $::k {string cat 1 $x}]]} 14; "
         "set ::k [lrange $::k 0 29999]");
     ASSERT_EQ(Ok("llength $::k"), "30000");
     const std::string nesting = "nest no brackets, braces, parentheses or lists deeper than 64";
@@ -2221,7 +2180,7 @@ TEST_F(GameSession, NoSingleCommandOfTheHostsTclFreezesOrCrashesTheClient) {
         SCOPED_TRACE(row.tcl);
         const size_t lines = log.size();
         const uint64_t before = platform::ProcessMemoryInUse();
-        tcl(std::string("set ::failed [catch {") + row.tcl + "} ::why]");
+        HostTcl(*hostile, std::string("set ::failed [catch {") + row.tcl + "} ::why]");
         const std::string why = Ok("set ::why");
         const uint64_t after = platform::ProcessMemoryInUse();
         EXPECT_LT(after > before ? after - before : 0, interp->GetScriptBounds().memoryBytes);
@@ -2285,12 +2244,6 @@ TEST_F(GameSession, TheHostsCodeHasOneClockThatNeverStopsForIt) {
        "200]$i}");
     auto hostile = HostileServer();
     Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
-    const auto tcl = [&](const std::string& text) {
-        ASSERT_LE(text.size(), 255u) << text;
-        NetMessage m;
-        net::BuildTcl(m, text);
-        ToClient(*hostile, m);
-    };
     const std::string spent = "stopped: scripts that came from another machine spent their time.";
     const std::string noWait = "refused: scripts that came from another machine wait for no answer from the player";
     // The call's time ran out: Tcl stops what comes after the failed command too, a catch around it or not.
@@ -2323,7 +2276,7 @@ TEST_F(GameSession, TheHostsCodeHasOneClockThatNeverStopsForIt) {
         SCOPED_TRACE(row.tcl);
         const size_t lines = log.size();
         Ok("catch {unset ::why}");
-        tcl(std::string("catch {") + row.tcl + "} ::why");
+        HostTcl(*hostile, std::string("catch {") + row.tcl + "} ::why");
         // Where Tcl itself saw the time run out first, not even the catch runs on.
         const std::string why = Ok("if {[info exists ::why]} {set ::why} else {return {time limit exceeded}}");
         EXPECT_TRUE(why.find(row.error) != std::string::npos || (why == "time limit exceeded" && row.logged == stopped))
@@ -2345,18 +2298,11 @@ TEST_F(GameSession, TheHostsCodeHasOneClockThatNeverStopsForIt) {
     EXPECT_EQ(boxes.shown, 1);
 
     // What the host prints and logs: 10 MB printed and 2 GB logged by one call.
-    testsupport::TempDir folder;
-    std::fflush(stdout);
-    const int saved = dup(1);
-    FILE* out = std::fopen((folder / "out.txt").c_str(), "w");
-    ASSERT_NE(out, nullptr);
-    dup2(fileno(out), 1);
+    ::testing::internal::CaptureStdout();
     interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .networkShareMs = 1u << 30});
-    tcl("set ::a [string repeat x 1000000]; time {tcl_puts $::a} 10; time {loginf $::a} 2000; set ::flooded 1");
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    std::fclose(out);
+    HostTcl(*hostile,
+            "set ::a [string repeat x 1000000]; time {tcl_puts $::a} 10; time {loginf $::a} 2000; set ::flooded 1");
+    const std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(Ok("set ::flooded"), "1");
     // The 19,900 boxes and the floods together: one burst of the meter, said to be cut once.
     size_t logged = 0;
@@ -2366,7 +2312,7 @@ TEST_F(GameSession, TheHostsCodeHasOneClockThatNeverStopsForIt) {
     EXPECT_EQ(Logged("output of scripts that came from another machine dropped: they print and log no more than "
                      "16384 bytes a second (host 127.0.0.1:"),
               1);
-    EXPECT_LT(folder.Read("out.txt").size(), 80u << 10);
+    EXPECT_LT(printed.size(), 80u << 10);
     EXPECT_TRUE(client->IsConnected());
     EXPECT_EQ(WatchdogLine(), "");
 }
@@ -2423,9 +2369,7 @@ protected:
     // The line runs on the client: its error, or an empty text.
     std::string Run(const std::string& text) {
         EXPECT_LE(text.size(), 230u) << text;
-        NetMessage m;
-        net::BuildTcl(m, "set ::failed [catch {" + text + "} ::why]");
-        ToClient(*hostile, m);
+        HostTcl(*hostile, "set ::failed [catch {" + text + "} ::why]");
         return Ok("set ::failed") == "1" ? Ok("set ::why") : std::string();
     }
     std::unique_ptr<net::CNetConnection> hostile;
@@ -2566,9 +2510,7 @@ TEST_F(GameSession, DISABLED_AClientHeldPastTheBound) {
     core::GetTclManager()->SetScriptBounds(bounds);
     auto hostile = HostileServer();
     Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
-    NetMessage m;
-    net::BuildTcl(m, "lsort -dictionary [split [string repeat abcdefghij 50000] {}]");
-    ToClient(*hostile, m);
+    HostTcl(*hostile, "lsort -dictionary [split [string repeat abcdefghij 50000] {}]");
     ADD_FAILURE() << "the client went on";
 }
 
