@@ -219,6 +219,8 @@ protected:
             return i != nullptr ? Num(field(*i, arg)) : std::string("no instance");
         };
     }
+    // The argument's component of the first three of a vector field.
+    template <class V> static float Component(const V& v, size_t arg) { return arg == 0 ? v.x : arg == 1 ? v.y : v.z; }
     // The argument's component of a two-float field of the object at the path.
     template <class T> Probe Pair(std::string path, math::Vec2 T::*member) {
         return Field<T>(path, [member](const T& t, size_t arg) { return arg == 0 ? (t.*member).x : (t.*member).y; });
@@ -375,13 +377,9 @@ std::vector<CommandNumbers::Row> CommandNumbers::CoreRows() {
          {{Shows([](float x) { return Is(std::min(x, 1e17f)); })}},
          [this](size_t) { return Num(device->GetShadowDistance()); }},
         {"clevelmgr", "setfogcolor0", level + ".setfogcolor0 % % %", Each(3, Refuses(Colour)),
-         levelField([](const game::CLevelMgr& l, size_t arg) {
-             return arg == 0 ? l.fogColor0.x : arg == 1 ? l.fogColor0.y : l.fogColor0.z;
-         })},
+         levelField([](const game::CLevelMgr& l, size_t arg) { return Component(l.fogColor0, arg); })},
         {"clevelmgr", "setfogcolor1", level + ".setfogcolor1 % % %", Each(3, Refuses(Colour)),
-         levelField([](const game::CLevelMgr& l, size_t arg) {
-             return arg == 0 ? l.fogColor1.x : arg == 1 ? l.fogColor1.y : l.fogColor1.z;
-         })},
+         levelField([](const game::CLevelMgr& l, size_t arg) { return Component(l.fogColor1, arg); })},
         // The fog range is also scaled by a clone mesh's view factor, which may be 0.
         {"clevelmgr",
          "setfogstart",
@@ -432,7 +430,6 @@ std::vector<CommandNumbers::Row> CommandNumbers::CoreRows() {
         {"csoundmgr", "setenveffect2", "/sys/soundmgr.setenveffect2 0 0 % % % 0 % 0 % % % %", Each(8, Ignores())},
         {"csoundmgr", "setvolmsc", "/sys/soundmgr.setvolmsc %", {{Clamps(0, 1)}}, Getter("/sys/soundmgr.getvolmsc")},
         {"csoundmgr", "setvolsfx", "/sys/soundmgr.setvolsfx %", {{Clamps(0, 1)}}, Getter("/sys/soundmgr.getvolsfx")},
-        // A sound source's distances and factors become the sound device's gains and pitch.
         // A sound source's distances are drawn (its debug sphere) and given to the sound device; its factors
         // multiply its speed, which may be 0, into its pitch and volume.
         {"csoundsrc", "setminmaxdist", "/gfx/scene/speaker.setminmaxdist % %", Each(2, Refuses(Size, Takes()))},
@@ -521,9 +518,7 @@ std::vector<CommandNumbers::Row> CommandNumbers::SceneRows() {
         {"cviewer", "setzoomspeed", cam + "setzoomspeed %", {{AtLeast(0.01f)}}, Getter(cam + "getzoomspeed")},
         {"cviewer", "setrot", cam + "setrot % % % %", Each(4, Refuses(Turn, Takes()))},
         {"cviewer", "sethookoffset", cam + "sethookoffset % % %", Each(3, RefusesBeyond(Place, 1e17f)),
-         camera([](const world::CViewer& c, size_t arg) {
-             return arg == 0 ? c.hookOffset.x : arg == 1 ? c.hookOffset.y : c.hookOffset.z;
-         })},
+         camera([](const world::CViewer& c, size_t arg) { return Component(c.hookOffset, arg); })},
         {"cviewer", "setviewplane", cam + "setviewplane %", {{Ignores()}}},
         {"cviewer",
          "setfocusdist",
@@ -598,13 +593,9 @@ std::vector<CommandNumbers::Row> CommandNumbers::SceneRows() {
         // range), its colour and direction go to the device.
         {"clight", "setattenuation", "/gfx/scene/lamp.setattenuation % % %", Each(3, Ignores())},
         {"clight", "setdiffuse", "/gfx/scene/lamp.setdiffuse % % %", Each(3, Refuses(Colour)),
-         lamp([](const world::CLight& l, size_t arg) {
-             return arg == 0 ? l.colour.x : arg == 1 ? l.colour.y : l.colour.z;
-         })},
+         lamp([](const world::CLight& l, size_t arg) { return Component(l.colour, arg); })},
         {"clight", "setdirection", "/gfx/scene/lamp.setdirection % % %", Each(3, Refuses(Direction)),
-         lamp([](const world::CLight& l, size_t arg) {
-             return arg == 0 ? l.direction.x : arg == 1 ? l.direction.y : l.direction.z;
-         })},
+         lamp([](const world::CLight& l, size_t arg) { return Component(l.direction, arg); })},
         {"clight",
          "setrange",
          "/gfx/scene/lamp.setrange %",
@@ -715,9 +706,7 @@ std::vector<CommandNumbers::Row> CommandNumbers::EffectRows() {
           {Clamps(0, 6.2831855f)}},
          particles([](const world::CParticleSysRoot& p, size_t) { return p.spread; })},
         {"cparticlesysroot", "setradius", sys + "setradius % % %", Each(3, Refuses(Size)),
-         particles([](const world::CParticleSysRoot& p, size_t arg) {
-             return arg == 0 ? p.boxSize.x : arg == 1 ? p.boxSize.y : p.boxSize.z;
-         })},
+         particles([](const world::CParticleSysRoot& p, size_t arg) { return Component(p.boxSize, arg); })},
         {"cparticlesysroot",
          "setvariation",
          sys + "setvariation %",
@@ -728,9 +717,7 @@ std::vector<CommandNumbers::Row> CommandNumbers::EffectRows() {
         // Every number gives a mask of 0 or 1.
         {"cparticlesysroot", "setrestriction", sys + "setrestriction % % %",
          Each(3, Shows([](float x) { return Is(x > 1e-6f ? 1.0f : 0.0f); })),
-         particles([](const world::CParticleSysRoot& p, size_t arg) {
-             return arg == 0 ? p.restriction.x : arg == 1 ? p.restriction.y : p.restriction.z;
-         })},
+         particles([](const world::CParticleSysRoot& p, size_t arg) { return Component(p.restriction, arg); })},
         // The emission states: lifetime, size scale and box, interpolated over the emission time.
         {"cparticlesys4", "addemitstate", "/gfx/scene/cparticlesys4.addemitstate % % % % %",
          Each(5, Refuses(Sample, Takes()))},
@@ -760,9 +747,7 @@ std::vector<CommandNumbers::Row> CommandNumbers::EffectRows() {
          {{AtLeast(0)}},
          trail([](const world::CPolyStrip& t, size_t) { return t.endSize; })},
         {"cpolystrip", "setforce", "/gfx/scene/trail.setforce % % %", Each(3, Refuses(Motion)),
-         trail([](const world::CPolyStrip& t, size_t arg) {
-             return arg == 0 ? t.force.x : arg == 1 ? t.force.y : t.force.z;
-         })},
+         trail([](const world::CPolyStrip& t, size_t arg) { return Component(t.force, arg); })},
         {"cpolystrip",
          "setmiddleratio",
          "/gfx/scene/trail.setmiddleratio %",
@@ -774,18 +759,14 @@ std::vector<CommandNumbers::Row> CommandNumbers::EffectRows() {
          {{Refuses(Direction, Takes()), "{0 1 0}"}}},
 
         {"cbolt", "setendpos", "/gfx/scene/bolt.setendpos % % %", Each(3, Refuses(Place)),
-         bolt([](const world::CBolt& b, size_t arg) {
-             return arg == 0 ? b.endPos.x : arg == 1 ? b.endPos.y : b.endPos.z;
-         })},
+         bolt([](const world::CBolt& b, size_t arg) { return Component(b.endPos, arg); })},
         {"cbolt",
          "setendposv",
          "/gfx/scene/bolt.setendposv %",
          {{Refuses(Place), "{1 2 3}"}},
          bolt([](const world::CBolt& b, size_t) { return b.endPos.x; })},
         {"cbolt", "setvariation", "/gfx/scene/bolt.setvariation % % %", Each(3, Refuses(Place)),
-         bolt([](const world::CBolt& b, size_t arg) {
-             return arg == 0 ? b.variation.x : arg == 1 ? b.variation.y : b.variation.z;
-         })},
+         bolt([](const world::CBolt& b, size_t arg) { return Component(b.variation, arg); })},
         {"cbolt", "addcomp", "/gfx/scene/bolt.addcomp 0 % %", Each(2, Refuses(Place, Takes()))},
 
         // Glows and coronas: their cone's angles have their cosines taken, their sizes are drawn, their attenuation
@@ -815,9 +796,7 @@ std::vector<CommandNumbers::Row> CommandNumbers::EffectRows() {
              return g.sizeY;
          })},
         {"cglow", "setattenuation", "/gfx/scene/glow.setattenuation % % %", Each(3, Refuses(Share)),
-         glow([](const world::CGlow& g, size_t arg) {
-             return arg == 0 ? g.attenuation.x : arg == 1 ? g.attenuation.y : g.attenuation.z;
-         })},
+         glow([](const world::CGlow& g, size_t arg) { return Component(g.attenuation, arg); })},
         {"cglow",
          "setspin",
          "/gfx/scene/glow.setspin %",
@@ -826,9 +805,7 @@ std::vector<CommandNumbers::Row> CommandNumbers::EffectRows() {
         // Stored; no drawing reads it.
         {"caglow", "setalignaxis", "/gfx/scene/aglow.setalignaxis % % %", Each(3, Stores()),
          Field<world::CAGlow>("/gfx/scene/aglow",
-                              [](const world::CAGlow& g, size_t arg) {
-                                  return arg == 0 ? g.alignAxis.x : arg == 1 ? g.alignAxis.y : g.alignAxis.z;
-                              })},
+                              [](const world::CAGlow& g, size_t arg) { return Component(g.alignAxis, arg); })},
         {"cglowcone",
          "sethotspot",
          "/gfx/scene/cone.sethotspot %",
@@ -893,9 +870,7 @@ std::vector<CommandNumbers::Row> CommandNumbers::EffectRows() {
          {{Refuses(Size)}},
          corona([](const world::CCorona& c, size_t) { return c.sizeY; })},
         {"ccorona", "setattenuation", "/gfx/scene/corona.setattenuation % % %", Each(3, Refuses(Share)),
-         corona([](const world::CCorona& c, size_t arg) {
-             return arg == 0 ? c.attenuation.x : arg == 1 ? c.attenuation.y : c.attenuation.z;
-         })},
+         corona([](const world::CCorona& c, size_t arg) { return Component(c.attenuation, arg); })},
 
         // Effect meshes.
         {"cclmesh",
@@ -970,22 +945,16 @@ std::vector<CommandNumbers::Row> CommandNumbers::EffectRows() {
           {Refuses(Turn, Stores(Degree))}},
          emitter([](const world::CObjEmitter& e, size_t) { return e.spread; })},
         {"cobjemitter", "setinitvol", emit + "setinitvol % % %", Each(3, Refuses(Size)),
-         emitter([](const world::CObjEmitter& e, size_t arg) {
-             return arg == 0 ? e.spawnVolume.x : arg == 1 ? e.spawnVolume.y : e.spawnVolume.z;
-         })},
+         emitter([](const world::CObjEmitter& e, size_t arg) { return Component(e.spawnVolume, arg); })},
         {"cobjemitter", "setrotvector", emit + "setrotvector % % %", Each(3, Refuses(Direction)),
-         emitter([](const world::CObjEmitter& e, size_t arg) {
-             return arg == 0 ? e.spinAxis.x : arg == 1 ? e.spinAxis.y : e.spinAxis.z;
-         })},
+         emitter([](const world::CObjEmitter& e, size_t arg) { return Component(e.spinAxis, arg); })},
         {"cobjemitter",
          "setvariation",
          emit + "setvariation %",
          {{Refuses(Motion)}},
          emitter([](const world::CObjEmitter& e, size_t) { return e.speedVariation; })},
         {"cobjemitter", "addforce", emit + "addforce % % %", Each(3, Refuses(Motion)),
-         emitter([](const world::CObjEmitter& e, size_t arg) {
-             return arg == 0 ? e.force.x : arg == 1 ? e.force.y : e.force.z;
-         })},
+         emitter([](const world::CObjEmitter& e, size_t arg) { return Component(e.force, arg); })},
         {"cobjemitter", "addstate", emit + "addstate % %", Each(2, Refuses(Sample, Takes()))},
         {"cobjemitter", "setatrcpos", emit + "setatrcpos % % % % % %", Each(6, Refuses(Place)),
          emitter([](const world::CObjEmitter& e, size_t arg) {
