@@ -65,6 +65,23 @@ CLevelMgr::CLevelMgr() {
     HoldForEngine();
     if (ILevelWorld* world = GetLevelWorld())
         visitContext_ = world->CreateFrameContext();
+    core::CObjManager* kernel = core::GetObjManager();
+    core::CBase* root = kernel != nullptr ? kernel->GetRoot() : nullptr;
+    if (root == nullptr)
+        return;
+    // The game made the managers (and a script may have made a tree) before the level's manager: they are the level's
+    // from its start.
+    for (core::CBase* child : root->GetChildren())
+        kernel->ClaimForLevel(child, ClaimFor(*root, *child));
+    if (core::CBase* sys = root->FindChild("sys"))
+        for (core::CBase* child : sys->GetChildren())
+            kernel->ClaimForLevel(child, ClaimFor(*sys, *child));
+}
+
+CLevelMgr::~CLevelMgr() {
+    core::CObjManager* kernel = core::GetObjManager();
+    if (kernel != nullptr && core::GetLevelExtent() == this)
+        kernel->EndLevelClaims();
 }
 
 core::CBase* CLevelMgr::Scene() const {
@@ -197,6 +214,10 @@ bool CLevelMgr::Exit() {
         path.append(tree);
         core::GetObjManager()->DeleteObject(path);
     }
+    // A tree renamed or given another number is the level's all the same; and what code from another machine made
+    // beyond the level (a pack from another machine played here, hosted or joined) goes with it.
+    core::GetObjManager()->DeleteLevelTrees();
+    core::GetObjManager()->ReleaseNetworkObjects();
     containerRootHandle_ = playerCtrlOwner_ = playerGunCtrlOwner_ = 0;
     core::GetObjManager()->ClearTimers();
     if (ILevelRenderer* renderer = GetLevelRenderer())
@@ -209,18 +230,20 @@ bool CLevelMgr::Exit() {
 bool CLevelMgr::EndsWithLevel(const core::CBase& object) const {
     if (&object == this)
         return true;
-    const core::CBase* parent = object.GetParent();
-    if (parent == nullptr)
-        return false;
-    const auto named = [](const core::CBase& o, const auto& names) {
-        return std::find(names.begin(), names.end(), o.GetName()) != names.end();
+    const ILevelPools* pools = GetLevelPools();
+    return pools != nullptr && pools->IsEntry(object);
+}
+
+core::LevelClaim CLevelMgr::ClaimFor(const core::CBase& parent, const core::CBase& child) const {
+    const auto named = [&](const auto& names) {
+        return std::find(names.begin(), names.end(), child.GetName()) != names.end();
     };
-    // A tree below the root, an entry of the pools, a manager made for the level.
-    if (parent->GetParent() == nullptr)
-        return named(object, LevelTrees);
-    if (parent->GetParent()->GetParent() != nullptr)
-        return false;
-    return parent->GetName() == "heap2" || (parent->GetName() == "sys" && named(object, LevelManagers));
+    const core::CBase* root = core::GetObjManager()->GetRoot();
+    if (&parent == root)
+        return named(LevelTrees) ? core::LevelClaim::Tree : core::LevelClaim::None;
+    if (parent.GetParent() == root && parent.GetName() == "sys" && named(LevelManagers))
+        return core::LevelClaim::Manager;
+    return core::LevelClaim::None;
 }
 
 void CLevelMgr::Run() {
