@@ -10,6 +10,7 @@
 #include "app/constants.h"
 #include "app/interfaces.h"
 #include "app/messagebox.h"
+#include "app/messages.h"
 #include "app/services.h"
 #include "core/classdescriptor.h"
 #include "core/classlist.h"
@@ -17,6 +18,7 @@
 #include "core/objmanager.h"
 #include "core/random.h"
 #include "core/tclmanager.h"
+#include "files/downloadedpacks.h"
 #include "files/filemgr.h"
 #include "game/gamemanager.h"
 #include "platform/os/clock.h"
@@ -123,6 +125,11 @@ bool CLevelMgr::LoadLevel(const std::string& levelName) {
                 brokenPack = files->GetBrokenPackText();
             files->OpenResourceFile("mp_levels.qrf");
         }
+        // A pack this game downloaded from a server, now or in an earlier join, is another machine's wherever it is
+        // played: joined, hosted or as a local game, its scripts and all they leave behind in the interpreter run as
+        // such, under the same limits, and what they change ends with the level. A player's own copy runs as theirs.
+        if (const char* pack = files->GetResourceFileName(); pack != nullptr && files::IsDownloadedPack(*files, pack))
+            tcl->MarkNetworkOrigin();
         files::FileHandle main = files->Open("main.qsc");
         if (main.IsOpen()) {
             scriptOk = tcl->RunScriptFile("main.qsc", core::CTclManager::Uncached);
@@ -411,6 +418,7 @@ void CLevelMgr::RunIteration() {
         }
         if (INetworkStep* net = GetNetworkStep())
             net->UpdateLevelFrame(dt);
+        EndOnSpentScripts();
         if (!missionFailed) {
             UpdateLevelStates(dt);
             core::GetObjManager()->UpdateTimers(dt);
@@ -428,6 +436,27 @@ void CLevelMgr::RunIteration() {
         SetPause(pauseRequestValue_);
         pauseRequestPending_ = false;
     }
+}
+
+void CLevelMgr::EndOnSpentScripts() {
+    // As long as a client's box for a lost link stays: long enough to read two lines.
+    constexpr float ShownSeconds = 5.0f;
+    if (spentScriptsShown_ >= 0.0f) {
+        spentScriptsShown_ += realFrameTime;
+        if (spentScriptsShown_ > ShownSeconds)
+            RequestQuit();
+        return;
+    }
+    core::CTclManager* tcl = core::GetTclManager();
+    if (tcl == nullptr || !tcl->RunsNetworkScripts() || !tcl->NetworkScriptsExhausted())
+        return;
+    if (core::INetworkSink* net = core::GetNetworkSink(); net != nullptr && net->IsMultiplayer() && !net->IsHost())
+        return;
+    core::LogPrintf(core::LogLevel::Warning,
+                    "the level ends: its scripts, which came from another machine, kept this game busy (%s)",
+                    tcl->ExhaustedReason().c_str());
+    ShowMessageBox(app::FormatLocalizedMessage(app::SpentLevelScriptsMessage, {}), "", false, ShownSeconds);
+    spentScriptsShown_ = 0.0f;
 }
 
 uint32_t CLevelMgr::FogColor(const IFrameContext& context, const FrameView& view) const {
