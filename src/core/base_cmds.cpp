@@ -41,7 +41,7 @@ bool CmdSyncEvent(CBase*, CCommandPrototype* p) {
     INetworkSink* net = GetNetworkSink();
     if (net == nullptr || !net->IsHostingMultiplayer())
         return true;
-    CBase* target = GetObjManager()->Lookup(p->ArgString(0));
+    CBase* target = LookupArgument(p->ArgString(0));
     if (target == nullptr)
         return false;
     const std::string& eventName = p->ArgString(1);

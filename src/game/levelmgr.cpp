@@ -709,12 +709,12 @@ core::CBase* CLevelMgr::GetPlayerObject() const {
 }
 
 void CLevelMgr::SetView(const std::string& path) {
-    if (core::CBase* object = core::GetObjManager()->Lookup(path))
+    if (core::CBase* object = core::LookupArgument(path))
         viewerHandle_ = object->GetHandle();
 }
 
 bool CLevelMgr::SetPlayer(const std::string& path) {
-    core::CBase* object = core::GetObjManager()->Lookup(path);
+    core::CBase* object = core::LookupArgument(path);
     ILevelWorld* world = GetLevelWorld();
     if (object == nullptr || world == nullptr)
         return false;
