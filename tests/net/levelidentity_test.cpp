@@ -21,12 +21,17 @@ std::string NamedOnlyLevels(const std::string& label, const std::string& object)
            object + ").";
 }
 
+// The fixtures of the match's tests under names of this file's own: a test file of its own defines its tests on its own
+// fixture classes.
+class HostRenamingTrees : public HostileHost {};
+class RenamedTreesLeftAsFound : public LeftAsFound {};
+
 // The level's trees are its own from the moment they exist, by identity: a host that renames one, or gives it another
 // number, changes nothing of that. It may go on changing the renamed tree, the match's end leaves it to the level, and
 // the level's end deletes it with the rest, whatever it is called. Before, a host's "/cnt.setname keep" kept "/keep"
 // for good after the match, while "/cnt" and "/gfx/scene" went. An object of this machine's given a tree's name is not
 // the level's.
-TEST_F(HostileHost, TheLevelsTreesAreItsOwnWhateverTheHostCallsThemAndGoWithIt) {
+TEST_F(HostRenamingTrees, TheLevelsTreesAreItsOwnWhateverTheHostCallsThemAndGoWithIt) {
     Ok("create cbase /cnt/member; create cfsm /fsm/ai; create cbase /lasting");
     EXPECT_EQ(Run("/cnt.setname keep"), "");
     EXPECT_EQ(Run("/keep.onevent tick {set ::ticked 1}; create cbase /keep/made"), "");
@@ -58,7 +63,7 @@ TEST_F(HostileHost, TheLevelsTreesAreItsOwnWhateverTheHostCallsThemAndGoWithIt) 
 // A level's tree that was renamed leaves the client as it found it: during the match and after it the snapshot reads
 // the client's lasting objects as before, whatever the host called the level's trees, and after the level's end the
 // root holds its lasting objects only: none of the level's trees, renamed or not, is left.
-TEST_F(LeftAsFound, ALevelsTreesRenamedByTheHostLeaveTheClientAsItFoundIt) {
+TEST_F(RenamedTreesLeftAsFound, ALevelsTreesRenamedByTheHostLeaveTheClientAsItFoundIt) {
     Ok("create cbase /cnt/member; create cfsm /fsm/ai");
     const std::map<std::string, std::string> before = Snapshot();
     auto hostile = HostileServer();
@@ -221,7 +226,7 @@ TEST_F(NamingHost, EveryCommandThatNamesAnObjectTakesOnlyTheLevelsOwnFromAnother
 
 // A level downloaded from a host, its pack's name in the record of downloads, and a file manager over a folder of the
 // test's with the player's settings in it.
-class DownloadedLevel : public HostileHost {
+class DownloadedPack : public HostileHost {
 protected:
     void SetUp() override {
         HostileHost::SetUp();
@@ -258,7 +263,7 @@ protected:
 // A downloaded level's loaders read its names from its pack only, and so do a host's: a name the pack lacks is not
 // looked for in the game's folders. Before, the host's "loadmap config.qsc" opened the player's settings file. The
 // same names load for this machine's own scripts.
-TEST_F(DownloadedLevel, TheLoadersOfCodeFromAnotherMachineReadItsLevelsPackOnly) {
+TEST_F(DownloadedPack, TheLoadersOfCodeFromAnotherMachineReadItsLevelsPackOnly) {
     folder.Write("data/arena.qrf", testsupport::MakePack({{"maps/arena.qlm", "not a map"}}));
     ASSERT_TRUE(files->OpenResourceFile("arena.qrf"));
     Ok("create clevelmap /gfx/scene/map; create cwatermap /gfx/scene/water");
@@ -283,7 +288,7 @@ TEST_F(DownloadedLevel, TheLoadersOfCodeFromAnotherMachineReadItsLevelsPackOnly)
 // cannot change the player's name nor write the settings, as in the match it came from, and what it made beyond the
 // level's trees goes with the level. Before, as a local game, both succeeded, and the settings file was written anew.
 // The player's own copy of the same pack does both.
-TEST_F(DownloadedLevel, APackFromAnotherMachinePlayedAsALocalGameIsStillAnotherMachines) {
+TEST_F(DownloadedPack, APackFromAnotherMachinePlayedAsALocalGameIsStillAnotherMachines) {
     folder.Write("data/arena.qrf", testsupport::MakePack({{"main.qsc", "create cscene /gfx/scene\n"
                                                                        "create cviewer /gfx/scene/viewer_000\n"
                                                                        "catch {/sys/netmgr.setplayername intruder}\n"
