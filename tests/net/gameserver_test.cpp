@@ -53,6 +53,7 @@
 #include "platform/net/loopbackbackend.h"
 #include "platform/os/memorystatus.h"
 #include "render/classes.h"
+#include "render/textwindow.h"
 #include "sim/healthctrl2.h"
 #include "sim/objcontainer.h"
 #include "sim/offsetctrl2.h"
@@ -157,6 +158,18 @@ TEST_F(GameSession, AClientJoinsSyncsItsClockSpawnsAndRelaysItsState) {
     server->Update(0.016f);
     client->Update(0.016f);
     EXPECT_EQ(Logged("a message type the server does not send"), 0);
+    // "say" from the console, as a chat key: without a level there is no own ship to speak for, so nothing goes out
+    // (the host's log of the match prints no line), and that is no failure.
+    ASSERT_EQ(game::GetLevelManager(), nullptr);
+    Ok("create ctextwindow /gfx/ui/mp_log");
+    Ok("/sys/netclt.say hi");
+    client->Update(0.0f);
+    server->Update(0.016f);
+    auto* log = Find<render::CTextWindow>("/gfx/ui/mp_log");
+    ASSERT_NE(log, nullptr);
+    for (int i = 0; i < log->lineCount; ++i) {
+        EXPECT_EQ(log->Line(i).text, "") << i;
+    }
 
     // Disconnect: the next step removes the ship everywhere.
     client->Disconnect();
