@@ -476,14 +476,11 @@ std::vector<CommandNumbers::Row> CommandNumbers::SceneRows() {
         {"cobj", "setscale", o + "setscale %", {{Refuses(Size)}}, Getter(o + "getscale"), home},
         {"cobj", "setheight", o + "setheight %", {{mastHeight}}, Listed(o + "getpos"), home},
         // A health below 0, however far below, fails as every negative one does (without a message); an infinite
-        // one is refused.
+        // one is set as any other (its percentages are only compared).
         {"cobj",
          "setallctrl2pts",
          o + "setallctrl2pts %",
-         {{Outcome{[](float x) {
-                       return x < 0 ? Refused("command execution error.") : x == INFINITY ? Refused() : Is(x);
-                   },
-                   Health.why}}},
+         {{Shows([](float x) { return x < 0 ? Refused("command execution error.") : Is(x); })}},
          health},
         {"cobj", "setanimtimescale", o + "setanimtimescale doors %", {{Refuses(TimeScale, Takes())}}},
         {"cobj", "fadeanimtimescale", o + "fadeanimtimescale doors 500 %", {{Refuses(TimeScale, Takes())}}},
@@ -1049,25 +1046,26 @@ std::vector<CommandNumbers::Row> CommandNumbers::SimRows() {
     std::vector<Arg> colourSpinSample = colourSample;
     colourSpinSample.push_back({Refuses(Turn, Takes())});
     return {
-        // Health: a damage of any size brings health to 0 at most (a scale of 0 deals none); what would make the
-        // health infinite is refused. From 50, with the scale 1.
+        // Health: a damage of any size brings health to 0 at most (a scale of 0 deals none), and an infinitely
+        // negative one makes it infinite: its percentages are only compared. From 50, with the scale 1.
         {"chealthctrl2",
          "dechealthpts",
          onO + "{dechealthpts %}",
-         {{Outcome{[](float x) { return x == -INFINITY ? Refused() : Is(std::max(50 - x, 0.0f)); }, Health.why}}},
+         {{Shows([](float x) { return Is(std::max(50 - x, 0.0f)); })}},
          health,
          fifty},
-        // Lowering the health is damage of the difference, down to 0 at most; raising it takes the value.
+        // Lowering the health is damage of the difference, down to 0 at most; raising it takes the value, an
+        // infinite one too.
         {"chealthctrl2",
          "sethealthpts",
          onO + "{sethealthpts %}",
-         {{Outcome{[](float x) { return x == INFINITY ? Refused() : Is(std::max(x, 0.0f)); }, Health.why}}},
+         {{Shows([](float x) { return Is(std::max(x, 0.0f)); })}},
          health,
          fifty},
         {"chealthctrl2",
          "setpoints",
          onO + "{setpoints %}",
-         {{Outcome{[](float x) { return x == INFINITY ? Refused() : Is(std::max(x, 0.0f)); }, Health.why}}},
+         {{Shows([](float x) { return Is(std::max(x, 0.0f)); })}},
          health,
          fifty},
         // The template's maximum divides every percentage.
@@ -1081,14 +1079,15 @@ std::vector<CommandNumbers::Row> CommandNumbers::SimRows() {
          "/ctrl/energy.setpoints %",
          {{Refuses(Health)}},
          Getter("/ctrl/energy.gethealthpts")},
-        {"chealthctrl2", "sethealthptsimm", onO + "{sethealthptsimm %}", {{Refuses(Health)}}, health},
+        // At once, with no damage rule: any number.
+        {"chealthctrl2", "sethealthptsimm", onO + "{sethealthptsimm %}", {{Stores()}}, health},
         // A scale of 0 times an infinite damage.
         {"chealthctrl2",
          "sethealthscale",
          "/ctrl/energy.sethealthscale %",
          {{Refuses(Share)}},
          Field<sim::CHealthCtrl2>("/ctrl/energy", [](const sim::CHealthCtrl2& t, size_t) { return t.scale; })},
-        // An infinite refresh time never refills; one of 0 or less refills at once.
+        // An infinite refresh time never refills, one of 0 refills at once, a negative one regenerates nothing.
         {"chealthctrl2",
          "sethealthrefresh",
          "/ctrl/energy.sethealthrefresh %",
@@ -1485,8 +1484,8 @@ std::vector<CommandNumbers::Row> CommandNumbers::ActorRows() {
          [this](size_t) { return Ok("/gfx/scene/aiship.ctrlcmd ai gettargetobj"); },
          onPilot + "{settargetcontainer /cnt/none; settargetcontainer /cnt/foes}"},
 
-        // The gun turret: its range is also the length of its feeler's ray; angles and limits clamp, speeds and
-        // delays have a lower bound only.
+        // The gun turret: its range is also the length of its feeler's ray; angles and limits clamp, a delay has a
+        // lower bound only, a turn speed of either sign turns its way.
         {"cgunctrl2", "setrange", "/ctrl/gun.setrange %", {{Refuses(Place, Takes())}}},
         {"cgunctrl2", "setmountlimit", "/ctrl/gun.setmountlimit % %", Each(2, signedDegrees),
          gun([](const actors::CGunCtrl2& g, size_t arg) {
@@ -1506,8 +1505,8 @@ std::vector<CommandNumbers::Row> CommandNumbers::ActorRows() {
          "setturnspeed",
          "/ctrl/gun.setturnspeed %",
          {{Shows([](float x) {
-             const float s = !(x > 0) ? 0.0f : x > 360 ? x * (x / 360) : x;
-             return Is(std::min(s * Degree, FLT_MAX));
+             const float s = x > 360 ? x * (x / 360) : x;
+             return Is(std::clamp(s * Degree, -FLT_MAX, FLT_MAX));
          })}},
          gun([](const actors::CGunCtrl2& g, size_t) { return g.settings.turnSpeed; })},
         {"cgunctrl2",
