@@ -165,10 +165,10 @@ TEST_F(GameSession, AClientJoinsSyncsItsClockSpawnsAndRelaysItsState) {
     Ok("/sys/netclt.say hi");
     client->Update(0.0f);
     server->Update(0.016f);
-    auto* log = Find<render::CTextWindow>("/gfx/ui/mp_log");
-    ASSERT_NE(log, nullptr);
-    for (int i = 0; i < log->lineCount; ++i) {
-        EXPECT_EQ(log->Line(i).text, "") << i;
+    auto* matchLog = Find<render::CTextWindow>("/gfx/ui/mp_log");
+    ASSERT_NE(matchLog, nullptr);
+    for (int i = 0; i < matchLog->lineCount; ++i) {
+        EXPECT_EQ(matchLog->Line(i).text, "") << i;
     }
 
     // Disconnect: the next step removes the ship everywhere.
