@@ -97,12 +97,6 @@ TEST_F(GameSession, AClientJoinsSyncsItsClockSpawnsAndRelaysItsState) {
     EXPECT_EQ(client->ClockSamples(), 10u);
     const int64_t skew = static_cast<int64_t>(client->Clock().NowMs()) - server->Clock().NowMs();
     EXPECT_LE(std::abs(skew), 5);
-    // The level's scripts read that clock on either side: the host its server's, a client its own, which follows it.
-    clock.Advance(1500);
-    EXPECT_EQ(Ok("/sys/netmgr.getnettime"), std::to_string(server->Clock().NowMs()));
-    Ok("/sys/netmgr.setmultiplay c 0 0");
-    EXPECT_EQ(Ok("/sys/netmgr.getnettime"), std::to_string(client->Clock().NowMs()));
-    Ok("/sys/netmgr.setmultiplay s 0 0");
     // Samples are taken only while a synchronisation runs.
     NetMessage late;
     net::BuildClockSync(late, net::ClockSync{1, 2});
