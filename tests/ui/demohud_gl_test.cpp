@@ -295,8 +295,8 @@ TEST_F(DemoMatchGl, TheMatchShowsTheOwnShipsHealthAndTheMatchsStateNotTheMission
 // The match's time left counts down on each machine's own clock from what the host last told it, not in the level's
 // time, which the cap on a frame's time holds back: at 5 frames a second (each frame 100 ms of level time) the display
 // reads half the limit after half of it, on a client and on the host, and 0:00 as the host ends the match, at its time
-// limit from the first join. Every join tells every machine the time left then, so a player who joins late counts
-// down with the others.
+// limit from the first join. The host tells every machine the time left as each player joins and every second, so a
+// player who joins late, or hears it late, counts down with the others.
 TEST_F(DemoMatchGl, TheTimeLeftFollowsTheHostsClockWhateverTheFrameRate) {
     testsupport::FakeClock clock(platform::NowMs());
     testsupport::TestTclClock tclClock; // Tcl's "clock milliseconds", on which each machine counts down
@@ -315,13 +315,16 @@ TEST_F(DemoMatchGl, TheTimeLeftFollowsTheHostsClockWhateverTheFrameRate) {
     };
     EXPECT_EQ(state->Cell(0, 1).text, "Time left 0:30") << "the host's whole limit, before anybody joined";
 
-    // A client, told by the host that 30 s are left.
+    // A client, told by the host that 30 s are left, and a second later, after a frame that took long, that 28 s are.
     Ok("/sys/netmgr.setmultiplay c 0 0");
     Ok("mp_rules 10 30000");
     EXPECT_EQ(state->Cell(0, 1).text, "Time left 0:30");
-    frames(15000);
-    EXPECT_EQ(state->Cell(0, 1).text, "Time left 0:15");
-    frames(15000);
+    frames(1000);
+    Ok("mp_rules 10 28000");
+    EXPECT_EQ(state->Cell(0, 1).text, "Time left 0:28");
+    frames(14000);
+    EXPECT_EQ(state->Cell(0, 1).text, "Time left 0:14");
+    frames(14000);
     EXPECT_EQ(state->Cell(0, 1).text, "Time left 0:00");
 
     // The host: its clock runs from the first player who joins. What it tells the machines of the match (its own
@@ -333,8 +336,11 @@ TEST_F(DemoMatchGl, TheTimeLeftFollowsTheHostsClockWhateverTheFrameRate) {
     ASSERT_NE(other, nullptr);
     other->FireEvent("mpinit_other");
     EXPECT_EQ(Ok("set ::told"), "30000");
-    frames(15000);
+    frames(1000);
+    EXPECT_EQ(Ok("set ::told"), "29000") << "told again a second later";
+    frames(14000);
     EXPECT_EQ(state->Cell(0, 1).text, "Time left 0:15");
+    Ok("set ::told {}");
     world::CObj* late = net::SpawnClientPlayer(1, 1);
     ASSERT_NE(late, nullptr);
     late->FireEvent("mpinit_other");
