@@ -1880,9 +1880,10 @@ TEST_F(GameSession, TheHostsCodeHasOneClockThatNeverStopsForIt) {
     CountingBoxes boxes;
     core::ServiceAttachment<app::IMessageBoxPresenter> boxesAttached{app::messageBoxPresenterSlot, &boxes};
     scripts.files["mpblast.qsc"] = "# class: cobj\n# the level's blast of a ship shot down\nset ::blasts 1\n";
-    // 5,000 states of distinct long names, made by this machine: only collecting them is the host's.
-    Ok("create cfsm /fsm/wide; for {set i 0} {$i < 5000} {incr i} {create cfsmstate /fsm/wide/[string repeat s "
-       "200]$i}");
+    // 12,000 states of distinct long names of one length, made by this machine: only collecting them is the host's.
+    // Comparing every pair in full takes a second or more even in an optimised build, far past the call's time.
+    Ok("create cfsm /fsm/wide; for {set i 0} {$i < 12000} {incr i} {create cfsmstate /fsm/wide/[format %s%05d "
+       "[string repeat s 240] $i]}");
     auto hostile = HostileServer();
     Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
     const std::string spent = "stopped: scripts that came from another machine spent their time.";
@@ -1897,7 +1898,7 @@ TEST_F(GameSession, TheHostsCodeHasOneClockThatNeverStopsForIt) {
         // a pool built to the host's count, one member at a time
         {"/sys/heapmgr.addheapentry mpblast pool 3000000 0", "heapmgr.addheapentry - " + spent, stopped},
         {"/sys/heapmgr.addheapentry2 mpblast pool2 100000000 0 0", "heapmgr.addheapentry2 - " + spent, stopped},
-        // every pair of 5,000 states compared
+        // every pair of 12,000 states compared
         {"/fsm/wide.collectstates", "wide.collectstates - " + spent, stopped},
         // 200 states of one name: a box for each of 19,900 pairs
         {"create cfsm /fsm/m; for {set i 0} {$i < 200} {incr i} {create cfsmstate /fsm/m/s$i; /fsm/m/s$i.setname s}; "
