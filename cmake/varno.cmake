@@ -30,6 +30,11 @@ function(varno_test name)
   cmake_parse_arguments(ARG "" "COST;LOCK" "SOURCES;LABELS;DEPS" ${ARGN})
   add_executable(test_${name} ${ARG_SOURCES})
   target_compile_options(test_${name} PRIVATE ${VARNO_TEST_COMPILE_OPTIONS})
+  # In a unity batch GCC takes the test files after the first for headers and warns that their fixtures, kept in an
+  # anonymous namespace, are used by a test class; the batch is one file in all but name.
+  if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(test_${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} varno_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   # Every test program runs with a home and runtime folder of its own (tests/support/isolated), so the suite
   # passes while the game runs on the same machine and never reads the user's settings.

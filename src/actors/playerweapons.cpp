@@ -124,10 +124,13 @@ bool CPlayerCtrl2Instance::FireSystem(uint32_t system, uint32_t target, int slot
 
 int32_t CPlayerCtrl2Instance::SalvoShots(float charge) const {
     const CPlayerCtrl2* t = PlayerTemplate();
-    if (t == nullptr || !(t->secondaryChargeTime > 0))
+    if (t == nullptr || !(charge > 0))
         return 0;
-    return static_cast<int32_t>(std::fmin(charge / t->secondaryChargeTime, 1.0f) *
-                                static_cast<float>(t->secondaryProjectiles));
+    // A charge time of 0 fires the whole salvo for any charge (charge / 0 is past 1); a negative one fires none.
+    const float share = t->secondaryChargeTime == 0 ? 1.0f : charge / t->secondaryChargeTime;
+    if (!(share > 0))
+        return 0;
+    return static_cast<int32_t>(std::min(share, 1.0f) * static_cast<float>(t->secondaryProjectiles));
 }
 
 bool CPlayerCtrl2Instance::FireSalvo(int32_t group, const math::Vec3& aimPoint, float range, int32_t shots) {

@@ -62,6 +62,11 @@ struct ShipLimits {
     float pitchDownSine = -0.707f;
     float pitchUpSine = 0.707f;
 
+    float ViewDistance() const { return viewDistance; }
+    float LowYawLimit() const { return lowYawLimit; }
+    float UpYawLimit() const { return upYawLimit; }
+    float HookLimit(size_t i) const { return hookLimits[i]; }
+
 private:
     // The ship and its template are the only ones to touch these.
     friend class CPlayerCtrl2;
@@ -258,6 +263,8 @@ private:
 // that drive the flaps, engines and gun hatch.
 struct ShipAnimations {
     std::array<int32_t, PlayerAnimSlotCount> animIds{};
+
+    float AnimTimeScale(size_t slot) const { return animTimeScale[slot]; }
 
 private:
     // The ship and its template are the only ones to touch these.

@@ -208,6 +208,9 @@ struct AICourse {
     uint32_t destinationObject = 0;
     float interpTime = 5;
 
+    const math::Quat& InterpolationEndRotation() const { return interpEndRotation; }
+    float InterpolationEndSpeed() const { return interpEndSpeed; }
+
 private:
     // The pilot and its template are the only ones to touch these.
     friend class CAICtrl2;

@@ -55,6 +55,8 @@ struct GunSettings {
     // "setfireability" changes it on the template or on the current instance alike.
     void SetFireAbility(bool on) { fireAbility = on; }
     bool FireAbility() const { return fireAbility; }
+    float MountTolerance() const { return mountTolerance; }
+    float MountViewCosine() const { return mountViewCos; }
 
 private:
     // The guns and their templates are the only ones to touch these.

@@ -46,15 +46,15 @@ struct ToleranceCosine {
 };
 
 // Above a full turn per second the speed is first multiplied by S / 360 (720 gives 1440 degrees a second); level
-// scripts are tuned to it. A speed below 0 turns nothing, and one beyond the float range is held at its largest.
+// scripts are tuned to it. A negative speed is kept as it is and turns the parts the other way. One beyond the float
+// range is held at the largest of its sign, so that a frame of time 0 turns by 0 and not by infinity x 0.
 struct TurnSpeed {
     static constexpr bool takesAnyNumber = true;
     static float Apply(float degrees) {
-        if (!(degrees > 0.0f))
-            return 0.0f;
         const float s = degrees > 360.0f ? degrees * (degrees / 360.0f) : degrees;
-        return std::min(s * DegreesToRadians, FLT_MAX);
+        return std::clamp(s * DegreesToRadians, -FLT_MAX, FLT_MAX);
     }
+    static bool Accepts(float radians) { return !std::isnan(radians); }
 };
 
 constexpr char noTurret[] = "gunctrl2: assigned turret doesn't exist!.";

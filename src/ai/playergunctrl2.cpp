@@ -139,7 +139,9 @@ float CPlayerGunCtrl2Instance::Ramp(float e, float v, float acceleration, float 
         if (t != nullptr)
             t->FireEvent(off);
     }
-    const float decay = dt * s;
+    // Towards 0 whatever the sign of the turn speed: a negative one (which turns the part the other way) would
+    // otherwise speed it up without end once the stick is let go.
+    const float decay = dt * std::fabs(s);
     return v > 0 ? std::max(v - decay, 0.0f) : std::min(v + decay, 0.0f);
 }
 

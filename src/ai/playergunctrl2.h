@@ -8,6 +8,7 @@
 // Script events: "turnon", "turnoff", "mounton", "mountoff" arrive on the template; "rtriggeron", "rtriggeroff",
 // "fire", "fireoff", "fire2" and "fire2off" through the instance. Cutscenes take the input away through
 // SetPlayerGunControl. Game thread only.
+#include <array>
 #include <cstdint>
 
 #include "ai/gunctrl2.h"
@@ -21,6 +22,13 @@ namespace actors {
 
 // The camera and aim settings a template gives each new player gun, which the "both" commands then change.
 class PlayerGunSettings {
+public:
+    float ViewDistance() const { return viewDistance; }
+    float ViewCosine() const { return viewCos; }
+    // Horizontal lower and upper, vertical lower and upper (radians).
+    std::array<float, 4> HookLimits() const { return {hookHorizLower, hookHorizUpper, hookVertLower, hookVertUpper}; }
+
+private:
     // The player gun and its template are the only ones to touch these.
     friend class CPlayerGunCtrl2;
     friend class CPlayerGunCtrl2Instance;
@@ -88,6 +96,8 @@ public:
     bool secondTriggerHeld = false;
     float turretRestrictAngle = 1.5707964f;
     float turretRestrictSide = 0;
+    float MountRestrictAngle() const { return mountRestrictAngle; }
+    float MountRestrictSide() const { return mountRestrictSide; }
 
 private:
     // The template fills the settings and binds the view restriction through its commands.

@@ -13,6 +13,7 @@
 #include "game/levelmgr.h"
 #include "game/services.h"
 #include "math/quaternion.h"
+#include "math/wholenumber.h"
 #include "media/soundsrc.h"
 #include "platform/common/asciistring.h"
 #include "render/builtinresources.h"
@@ -37,6 +38,12 @@ constexpr double kSourceBaseRate = 48000.0; // Hz of a 3D source at pitch 0
 
 audio::Vec ToVec(const math::Vec3& v) {
     return audio::Vec{v.x, v.y, v.z};
+}
+
+// base + trunc(shift) held within low ... high, added in 64 bits so that neither part overflows.
+int32_t ShiftedWithin(int32_t base, double shift, int32_t low, int32_t high) {
+    const int64_t sum = int64_t{base} + math::TruncatedToInt32(shift);
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, low, high));
 }
 
 } // namespace
@@ -618,7 +625,7 @@ void CSoundManager2::PlaceListener(const render::FrameVisitContext& context, flo
 }
 
 void CSoundManager2::TuneVoices(const AudibleList& list, float timeScale) {
-    const int32_t timePitch = static_cast<int32_t>(timeScale * 1500.0f - 1500.0f);
+    const int32_t timePitch = math::TruncatedToInt32(timeScale * 1500.0f - 1500.0f);
     const int32_t attenuation = Attenuation(sfxVolume);
     for (const Audible& a : list) {
         const int index = a.source->voiceIndex;
@@ -626,10 +633,12 @@ void CSoundManager2::TuneVoices(const AudibleList& list, float timeScale) {
             continue;
         const CSoundSrc& s = *a.source;
         audio::SoundBuffer& buffer = *voices_[static_cast<size_t>(index)].buffer;
+        // The speed's share made a whole number that saturates: a huge factor gives the end of the range it points
+        // to, not whatever an overflowing conversion would.
         int32_t pitch = s.pitch;
         if (s.usePhysics && s.pitchFactor != 0.0f)
-            pitch = std::clamp(s.pitch + static_cast<int32_t>(s.speed * s.pitchFactor), kMinPitch, kMaxPitch);
-        const int32_t total = std::clamp(pitch + timePitch, kMinPitch, kMaxPitch);
+            pitch = ShiftedWithin(s.pitch, s.speed * s.pitchFactor, kMinPitch, kMaxPitch);
+        const int32_t total = ShiftedWithin(pitch, timePitch, kMinPitch, kMaxPitch);
         // The base is 48,000 Hz whatever the entry's own rate: 3D sounds are made at that rate, and one made at
         // another plays at pitch 0 faster or slower by the ratio.
         const auto frequency = static_cast<uint32_t>(std::clamp(kSourceBaseRate * std::pow(2.0, total / 4096.0),
@@ -638,7 +647,7 @@ void CSoundManager2::TuneVoices(const AudibleList& list, float timeScale) {
         buffer.SetFrequency(frequency);
         int32_t volume = s.volume;
         if (s.usePhysics && s.volumeFactor != 0.0f)
-            volume = std::clamp(s.volume + static_cast<int32_t>(s.speed * s.volumeFactor), audio::kSilentVolume, 0);
+            volume = ShiftedWithin(s.volume, s.speed * s.volumeFactor, audio::kSilentVolume, 0);
         const int32_t v = volume - attenuation;
         buffer.SetVolume(v <= audio::kSilentVolume ? audio::kSilentVolume : v);
     }

@@ -57,7 +57,6 @@ public:
     bool GetJoinAnswer(core::JoinAnswer& answer) const override;
     int32_t OwnPlayerId() const override { return ownPlayerId_; }
     const SyncTable* ReceivedRecords() const override { return &received_; }
-    uint32_t ClockMs() const override { return clock_.NowMs(); }
 
     // game::IGameClient: the join driver.
     bool Connect(int32_t index, uint32_t address, uint16_t port) override;

@@ -28,13 +28,14 @@ bool CmdPing(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-// A chat line as a chat key sends it, with the local log line.
+// A chat line as a chat key sends it, with the local log line. As a chat key, it sends nothing without a level or
+// without the player's own ship, and that is no failure.
 bool CmdSay(core::CBase* o, core::CCommandPrototype* p) {
     CNetMgr* net = GetNetManager();
     game::CLevelMgr* level = game::GetLevelManager();
     core::CBase* player = level != nullptr ? level->GetPlayerObject() : nullptr;
     if (player == nullptr)
-        return false;
+        return true;
     std::string text = p->ArgText(0).substr(0, MaxChatText);
     NetMessage m;
     BuildChat(m, ChatLine{player->GetHandle(), text});

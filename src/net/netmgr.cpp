@@ -115,15 +115,6 @@ void CNetMgr::DetachClient(INetClientSession* client) {
         client_ = nullptr;
 }
 
-int32_t CNetMgr::NetworkTime() const {
-    uint32_t ms = 0;
-    if (const INetServerSession* server = HostSession())
-        ms = server->ClockMs();
-    else if (const INetClientSession* client = ClientSession())
-        ms = client->ClockMs();
-    return static_cast<int32_t>(ms);
-}
-
 bool CNetMgr::GetJoinAnswer(core::JoinAnswer& answer) const {
     return client_ != nullptr && client_->GetJoinAnswer(answer);
 }

@@ -50,8 +50,6 @@ public:
     virtual void SetSyncObject(uint32_t /*handle*/, bool /*on*/) {}
     // Message 33 for the ship to every client, then its lock dropped and its "mpinit" event.
     virtual void Respawn(world::CObj& /*ship*/) {}
-    // The server's network clock (milliseconds), which every client's clock follows once synchronised.
-    virtual uint32_t ClockMs() const = 0;
 };
 
 // The game client as the manager reaches it, while it exists.
@@ -68,8 +66,6 @@ public:
     virtual int32_t OwnPlayerId() const = 0;
     // The records of the objects the server replicates.
     virtual const SyncTable* ReceivedRecords() const = 0;
-    // The client's network clock (milliseconds): after the clock synchronisation, the server's as seen here.
-    virtual uint32_t ClockMs() const = 0;
 };
 
 // A player's ship as chat lines and the player commands see it ("cnetplayer" objects implement it).
@@ -138,11 +134,6 @@ public:
     // every client and runs it here, 0 only runs it here (with the level manager as the current object). False
     // when the local run fails.
     bool BroadcastTcl(int32_t clientId, const std::string& text);
-    // "getnettime": the network clock of the game this machine plays, in milliseconds: on the host its server's, on
-    // a client its own, which the clock synchronisation set to the host's. Every machine of a match reads the same
-    // time from it, whatever each one's frame rate, so what the host times by it (the match's end) every machine
-    // can count down to. The 32-bit stamp as a signed number: it wraps after 24 days. 0 outside a network game.
-    int32_t NetworkTime() const;
     // The ship object of the player with that id: first among the records received from the other side, in
     // id order, then the level's own player; null outside a network game or when there is none.
     core::CBase* FindPlayer(int32_t playerId) const;

@@ -58,7 +58,6 @@ core::CommandTable CNetMgr::Commands() {
         {"getplayernameid", "s:i", "GPNI", netmgr_cmds::CmdGetPlayerNameId, "'string' getplayernameid clientID", Open},
         {"getplayerobjid", "s:i", "GPOI", netmgr_cmds::CmdGetPlayerObjId, "'string' getplayerobjid clientID", Open},
         {"isserver", "b:v", "ISSV", core::Call<&CNetMgr::IsHostingMultiplayer>, "'bool' isserver", Open},
-        {"getnettime", "i:v", "GNTM", core::Call<&CNetMgr::NetworkTime>, "int getnettime", Open},
         {"getleveldesc", "s:v", "GLDS", core::Get<&CNetMgr::levelDescription, core::Text>, "string getleveldesc", Open},
         {"setleveldesc", "v:s", "SLDS", core::Set<&CNetMgr::levelDescription, core::Text>, "setleveldesc string"},
     };

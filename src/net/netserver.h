@@ -106,7 +106,6 @@ public:
     void SendTclCommand(int32_t slot, std::string_view text) override;
     const SyncTable* ReceivedRecords() const override { return &received_; }
     void SetSyncObject(uint32_t handle, bool on) override;
-    uint32_t ClockMs() const override { return clock_.NowMs(); }
 
     Verdict HandleMessage(size_t slot, NetMessage& message, float t);
     void Respawn(world::CObj& ship) override;

@@ -239,7 +239,7 @@ void CMessageBoxView::DrawButton(const char* label, const MessageBoxLayout::Area
         const auto weight = static_cast<uint32_t>(std::clamp(255.0f * wave, 0.0f, 255.0f));
         Rect(area.x0, area.y0, area.x1, area.y1, app::ColorLerp(ButtonOn, ButtonOff, weight));
     }
-    Frame(area.x0, area.y0, area.x1, area.y1, 2.0f, BoxFrame);
+    Frame(area.x0, area.y0, area.x1, area.y1, 2.0f, highlighted ? panelcolour::FocusFrame : BoxFrame);
     font->blendType = BlendColorAddSmooth;
     font->DrawText((area.x0 + area.x1) / 2, (area.y0 + area.y1) / 2, BodyText, label, TextDrawFlags::FullCentred, 0);
     font->blendType = BlendNone;

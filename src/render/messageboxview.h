@@ -29,6 +29,9 @@ inline constexpr uint32_t Title = 0xFFFFFFFFu;
 inline constexpr uint32_t Text = 0xFFE0E8FFu;
 inline constexpr uint32_t Highlight = 0xFF7391C4u;
 inline constexpr uint32_t HighlightFaded = 0x0F7391C4u;
+// The frame of a box's focused button: it says which answer Enter gives at every phase of the fill's pulse, which
+// fades the fill almost to nothing once in each of its periods.
+inline constexpr uint32_t FocusFrame = 0xFFC8D8F8u;
 } // namespace panelcolour
 
 class CRenderDevice;

@@ -65,8 +65,11 @@ float CHealthCtrl2Instance::Percent() const {
 void CHealthCtrl2Instance::HealthStep(float dt) {
     CHealthCtrl2* t = HealthTemplate();
     if (t != nullptr && t->type == HealthType::Energy && dt > 0) {
-        // A refresh time of 0 or less refills at once.
-        const float gain = t->refreshTime > 0 ? t->maxHealth / t->refreshTime * dt : INFINITY;
+        // A refresh time of 0 refills at once (maximum / 0). A negative one regenerates nothing: health falls only
+        // through damage and the setters, never through the step that refills it.
+        float gain = t->refreshTime == 0 ? INFINITY : t->maxHealth / t->refreshTime * dt;
+        if (!(gain > 0))
+            gain = 0;
         health = std::min(t->maxHealth, health + gain);
     }
     previousHealth = health;
@@ -85,10 +88,15 @@ bool CHealthCtrl2Instance::TakesDamageFrom(uint32_t attacker) const {
 }
 
 void CHealthCtrl2Instance::Damage(float amount) {
-    if (IsNetworkClient() || !healthActive || std::isnan(amount))
+    if (std::isnan(amount))
+        return;
+    ApplyDamage(HealthAfterDamage(amount));
+}
+
+void CHealthCtrl2Instance::ApplyDamage(float h) {
+    if (IsNetworkClient() || !healthActive)
         return;
     // Any damage brings health to 0 at most, an infinite one too.
-    float h = HealthAfterDamage(amount);
     if (!(h > 0))
         h = 0;
     health = h;
@@ -107,8 +115,16 @@ void CHealthCtrl2Instance::Damage(float amount) {
 }
 
 void CHealthCtrl2Instance::SetHealth(float value) {
+    if (std::isnan(value))
+        return;
     if (value < health) {
-        Damage(health - value);
+        // From an infinite health the difference is infinite too, and health - difference x scale is no number for
+        // a scale above 0. It is health x (1 - scale) + value x scale: infinite below the scale 1, the value at 1,
+        // and past 0 (so 0) above it.
+        float h = HealthAfterDamage(health - value);
+        if (std::isnan(h))
+            h = scale < 1 ? health : scale > 1 ? 0.0f : value;
+        ApplyDamage(h);
         return;
     }
     if (IsNetworkClient())

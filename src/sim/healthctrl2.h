@@ -70,9 +70,8 @@ public:
     float HealthAfterDamage(float amount) const { return health - (scale != 0 ? amount * scale : 0.0f); }
 
     // A lower value is applied as damage of the difference; a higher one is taken as it is (not on a client).
+    // Any number but a NaN, an infinity too: the percentages made of it are only compared.
     void SetHealth(float value) override;
-    // The health SetHealth would leave before Damage's floor at 0.
-    float HealthAfterSet(float value) const { return value < health ? HealthAfterDamage(health - value) : value; }
     // Stores health decided elsewhere (by Damage, or by the server's message on a client) and fires the
     // crossed events when it fell.
     void SetHealthPercent(float value, float oldPercent, float newPercent);
@@ -92,6 +91,10 @@ public:
 protected:
     // Energy regenerates towards the maximum (active or not), then previous health := health.
     void HealthStep(float dt);
+
+private:
+    // Damage's steps once the health it leaves (before the floor at 0) is known.
+    void ApplyDamage(float h);
 };
 
 } // namespace sim

@@ -97,9 +97,10 @@ bool CmdGetHealthPts(core::CBase* o, core::CCommandPrototype* p) {
         [p](CHealthCtrl2& t) { p->SetResultFloat(0, t.maxHealth); });
 }
 
-// Health, its maximum and the damage scale are numbers the percentages (100 / maximum x health) and a later damage
-// (health - amount x scale) compute with: a health or a maximum that would be no finite number is refused and changes
-// nothing. A damage of any size, an infinite one too, brings health to 0 at most.
+// The maximum and the damage scale are numbers the percentages (100 / maximum x health) and a later damage
+// (health - amount x scale) divide and multiply by: one that would be no finite number is refused and changes
+// nothing. An instance's health takes any number: its percentages are only compared, an infinite health is one no
+// finite damage lowers, and a damage of any size, an infinite one too, brings health to 0 at most.
 bool FailOutOfRange(core::CBase* o, core::CCommandPrototype* p) {
     return p->FailFor(o, "value out of range.");
 }
@@ -109,7 +110,7 @@ bool CmdDecHealthPts(core::CBase* o, core::CCommandPrototype* p) {
     if (i == nullptr)
         return false;
     const float amount = p->ArgFloat(0);
-    if (std::isnan(amount) || !(i->HealthAfterDamage(amount) < INFINITY))
+    if (std::isnan(amount))
         return FailOutOfRange(o, p);
     i->Damage(amount);
     return true;
@@ -118,7 +119,7 @@ bool CmdDecHealthPts(core::CBase* o, core::CCommandPrototype* p) {
 bool CmdSetHealthPts(core::CBase* o, core::CCommandPrototype* p) {
     const float value = p->ArgFloat(0);
     if (CHealthCtrl2Instance* i = Instance(o)) {
-        if (std::isnan(value) || !(i->HealthAfterSet(value) < INFINITY))
+        if (std::isnan(value))
             return FailOutOfRange(o, p);
         i->SetHealth(value);
         return true;
@@ -154,7 +155,7 @@ bool CmdSetHealthRefresh(core::CBase* o, core::CCommandPrototype* p) {
         return false;
     if (t->type != HealthType::Energy)
         return p->FailFor(o, "wrong type, must be energy.");
-    // Any time: an infinite one never refills, one of 0 or less refills at once.
+    // Any time: an infinite one never refills, one of 0 refills at once, a negative one regenerates nothing.
     const float seconds = p->ArgFloat(0) * 0.001f;
     if (std::isnan(seconds))
         return FailOutOfRange(o, p);
@@ -305,7 +306,7 @@ const core::CommandDef Commands[] = {
     {"gethealthpts", "f:v", "GHPT", CmdGetHealthPts, "gethealthpts", core::Remote::LevelObjects},
     {"sethealthpts", "v:f", "SHPT", CmdSetHealthPts, "sethealthpts REAL", core::Reach::Nothing, core::Numbers::Any,
      core::Remote::LevelObjects},
-    {"sethealthptsimm", "v:f", "SHPI", InstanceCommand::Set<&CHealthCtrl2Instance::health, core::Finite<>>,
+    {"sethealthptsimm", "v:f", "SHPI", InstanceCommand::Set<&CHealthCtrl2Instance::health, core::Unbounded<>>,
      "sethealthptsimm REAL", core::Remote::LevelObjects},
     {"sethealthscale", "v:f", "SHSC", CmdSetHealthScale, "sethealthscale REAL", core::Remote::LevelObjects},
     {"resethealthpts", "v:v", "RTPT", CmdResetHealthPts, "resethealthpts", core::Remote::LevelObjects},

@@ -169,6 +169,9 @@ struct CockpitFrame {
     bool frameShown = true;
     int32_t hudTexture = 0;
 
+    const math::Vec3& HookOffset() const { return hookOffset; }
+    const math::Vec3& HookOffset2() const { return hookOffset2; }
+
 private:
     friend class CCockpit2;
     uint32_t childViewer = 0; // handle of "cv"
@@ -232,6 +235,8 @@ struct CockpitMap {
     MapIcon* FindMapIcon(const std::string& name);
     // The map position in HudSpace units from the map's top-left corner.
     math::Vec2 MapPosition(float x, float z) const;
+    // x0, y0, x1, y1.
+    float MapRect(size_t i) const { return mapRect[i]; }
 
 private:
     friend class CCockpit2;

@@ -135,7 +135,9 @@ public:
     void SetBumpScale(float v) { bumpScale_ = v; }
     float BumpScale() const { return bumpScale_; }
     void SetTexScale(float v) { texScale_ = v; }
+    float TexScale() const { return texScale_; }
     void SetFade(float v) { fade_ = v; }
+    float Fade() const { return fade_; }
     void SetUsePixelProgram(bool on) { usePixelProgram_ = on; }
     bool SetAnimParams(uint32_t layer, const std::array<float, 8>& params);
     void SetRefAdapt(bool on) { adaptRefHeight_ = on; }

@@ -84,7 +84,14 @@ float WaveSpectrum::Phillips(float kx, float kz) const {
     const float l = v2 / gravity;
     const float along = kx * windX + kz * windZ;
     // The exponent is positive: the field's long waves are damped by the cut-off at k^2 < 0.1 alone.
-    return amplitude * std::exp(0.0001f / (k2 * l * l)) * along * along / (k2 * v2) / (k2 * k2);
+    const float value = amplitude * std::exp(0.0001f / (k2 * l * l)) * along * along / (k2 * v2) / (k2 * k2);
+    if (std::isfinite(value))
+        return value;
+    // A wind so strong that its square leaves the float range: along^2 / (k^2 V^2) is the square of the cosine
+    // between wave and wind, taken with the wind's direction instead, and L^2 beyond the range leaves exp(0) = 1.
+    const double v = std::hypot(double{windX}, double{windZ});
+    const auto cosine = static_cast<float>((kx * (windX / v) + kz * (windZ / v)) / std::sqrt(double{k2}));
+    return amplitude * std::exp(0.0001f / (k2 * l * l)) * cosine * cosine / (k2 * k2);
 }
 
 float WaveSpectrum::Gaussian() const {

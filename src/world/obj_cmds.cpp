@@ -760,10 +760,9 @@ bool CmdGetHealthPts(core::CBase* o, core::CCommandPrototype* p) {
 bool CmdSetAllCtrl2Pts(core::CBase* o, core::CCommandPrototype* p) {
     CObj* self = CheckedObj(o, p);
     const float value = p->ArgFloat(0);
+    // An infinite health is one as any other: the percentages made of it are only compared.
     if (self == nullptr || !(value >= 0) || FirstHealth(*self) == nullptr)
         return false;
-    if (!std::isfinite(value))
-        return p->FailFor(o, "value out of range.");
     // Threshold scripts may detach controllers or delete the object: the instances are held for the walk.
     std::vector<CCtrl2Instance*> held;
     for (CCtrl2Instance* i = self->GetControllers(); i != nullptr; i = i->GetNext()) {

@@ -798,4 +798,41 @@ TEST_F(PlayerWeapons, ThePrimaryFiresAtOnceAndTheChargedSalvoLeavesOnRelease) {
     EXPECT_EQ(Shots(), before);
 }
 
+// A charge time of 0 (a script's salvo setting may lower it that far) fires the whole salvo for any charge above 0,
+// as charge / 0 is past 1: on release, and on the host for a client's request, each told to the clients with the
+// shot count (message 39). A request without a charge fires nothing and tells nobody.
+TEST_F(PlayerWeapons, AChargeTimeOfZeroFiresTheWholeSalvoForAnyCharge) {
+    CPlayerCtrl2Instance* p = Ship("", math::Vec3{200, 50, 500});
+    ASSERT_NE(p, nullptr);
+    Gun("left");
+    Ok("/ship.ctrlcmd player {groupweaponsys 0 left}");
+    Ok("/ctrl/player.setsecondarylaserchargetime 0");
+    testsupport::FakeNetworkSink net;
+    net.hosting = true;
+    core::ServiceAttachment attached(core::networkSinkSlot, static_cast<core::INetworkSink*>(&net));
+    for (int i = 0; i < 6; ++i)
+        Frame(0.02f);
+    Input secondary;
+    secondary.secondary = 255;
+    Frame(0.02f, secondary);
+    EXPECT_GT(p->secondaryCharge, 0.0f);
+    Frame(0.02f);
+    EXPECT_EQ(Shots(), 8u) << "the controller's eight projectiles";
+    ASSERT_EQ(net.playerShots.size(), 1u);
+    EXPECT_EQ(net.playerShots[0].shots, 8u);
+
+    core::NetPlayerShot request;
+    request.group = 0;
+    request.aimPoint = math::Vec3{200, 50, 2000};
+    request.fireRange = 3840;
+    request.chargeTime = 0.0f;
+    EXPECT_FALSE(p->FireFromNet(request, true));
+    EXPECT_EQ(net.playerShots.size(), 1u);
+    request.chargeTime = 1e-6f;
+    EXPECT_TRUE(p->FireFromNet(request, true));
+    EXPECT_EQ(Shots(), 16u);
+    ASSERT_EQ(net.playerShots.size(), 2u);
+    EXPECT_EQ(net.playerShots[1].shots, 8u);
+}
+
 } // namespace

@@ -46,11 +46,14 @@ TEST_F(GunTest, ANewInstanceTakesTheTemplatesSettings) {
     EXPECT_NEAR(gun->settings.turnSpeed, 45 / Degrees, 1e-6f);
 }
 
-// Above a full turn a second the speed is first multiplied by S / 360: 720 makes 1440 degrees a second.
+// Above a full turn a second the speed is first multiplied by S / 360: 720 makes 1440 degrees a second. A negative
+// speed is kept as it is.
 TEST_F(GunTest, TurnSpeedsAboveAFullTurnASecondAreMultipliedByTheirShareOfOne) {
     Ok("create cgunctrl2 /ctrl/gun");
     auto* t = dynamic_cast<actors::CGunCtrl2*>(objects().Lookup("/ctrl/gun"));
-    const struct { float degrees, stored; } cases[] = {{90, 90}, {360, 360}, {720, 1440}, {540, 810}, {-30, 0}};
+    const struct {
+        float degrees, stored;
+    } cases[] = {{90, 90}, {360, 360}, {720, 1440}, {540, 810}, {0, 0}, {-30, -30}, {-720, -720}};
     for (const auto& c : cases) {
         Ok("/ctrl/gun.setturnspeed " + std::to_string(c.degrees));
         EXPECT_NEAR(t->settings.turnSpeed * Degrees, c.stored, 1e-3f) << c.degrees;
@@ -148,6 +151,12 @@ TEST_F(GunTest, ATurnStepIsTheTurnSpeedTimesTheStepAndNeverPassesTheTarget) {
     Target("target", {60, 500, 60});
     Run(3);
     EXPECT_NEAR(Yaw(), -40, 0.01f);
+
+    // A negative speed turns the turret the other way, away from its target, at that speed.
+    Cmd("setturnspeed -90");
+    Target("target", At(0, 0, 1000));
+    Run(2);
+    EXPECT_NEAR(Yaw(), -58, 0.01f);
 }
 
 TEST_F(GunTest, AWatchingGunReportsSightByRangeAndNeverFires) {

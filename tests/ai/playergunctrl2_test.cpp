@@ -83,6 +83,20 @@ TEST_F(PlayerGunTest, TheStickRampsTheTurretUpToTheTurnSpeedAndTheLimit) {
     EXPECT_EQ(Log(), "turnoff");
 }
 
+// A negative turn speed turns the turret the other way while the stick is held, and released it comes to rest all
+// the same: the speed decays towards 0, never away from it.
+TEST_F(PlayerGunTest, ANegativeTurnSpeedTurnsTheOtherWayAndStillComesToRest) {
+    Cmd("setturnspeed -90");
+    const float s = -90 / Degrees;
+    Step(1);
+    EXPECT_NEAR(gun->turretSpeed, s, 1e-5f) << "held at the stick's share of the turn speed";
+    EXPECT_LT(Yaw(), 0);
+    for (int i = 0; i < 20; ++i)
+        Step(0);
+    EXPECT_EQ(gun->turretSpeed, 0);
+    EXPECT_EQ(Log(), "turnon turnoff");
+}
+
 TEST_F(PlayerGunTest, TriggersFireTheirEventsOnceAndTheSecondNeedsAFreshPress) {
     input->analogButtons[0] = 255; // held since before the gun was taken over
     Step(0, 255, 255);

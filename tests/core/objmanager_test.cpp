@@ -100,7 +100,10 @@ TEST_F(ObjManager, AChildIsFoundByNameAsAWalkAlongTheChildrenFindsIt) {
     parent->DeleteChildren();
     for (const std::string& name : names)
         EXPECT_EQ(parent->FindChild(name), nullptr);
-    EXPECT_EQ(Create("/p/a"), parent->FindChild("a"));
+    // Made first, then looked up: the two sides of one comparison may be worked out in either order.
+    core::CBase* again = Create("/p/a");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(parent->FindChild("a"), again);
 }
 
 TEST_F(ObjManager, CreateMakesIntermediateNodesAndRefusesAnExistingName) {

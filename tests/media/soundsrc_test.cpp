@@ -1,6 +1,7 @@
 // 3D sound sources: collection by the visit, voices handed to the nearest, pitch and volume, the listener.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -233,6 +234,33 @@ TEST_F(SoundSources, SpeedFromMotionRaisesThePitch) {
     Ok("/gfx/scene/s.setpos 2000 0 0");
     Frame(0.1f);
     EXPECT_EQ(s->speed, 0.0f);
+}
+
+// pitch + trunc(speed x factor) is held to -8192 ... 8191 and the volume likewise to -10000 ... 0, whatever the factor:
+// one so large that the product leaves the range of a whole number (or of a float) gives the end it points to.
+TEST_F(SoundSources, TheSpeedsShareOfPitchAndVolumeIsHeldToItsRangeForAnyFactor) {
+    CSoundSrc* s = Source("s", 100);
+    Ok("/gfx/scene/s.usephysics 1");
+    Frame(0.1f);
+    ASSERT_GE(s->voiceIndex, 0);
+    const int32_t unshifted = manager->Voice(s->voiceIndex).buffer->Volume(); // the effects volume's own law
+    const struct {
+        const char* factor;
+        int32_t pitch, volume;
+    } rows[] = {{"10", 1000, 0},          {"-10", -1000, -1000}, {"-0.001", 0, 0},        {"1e30", 8191, 0},
+                {"-1e30", -8192, -10000}, {"3e38", 8191, 0},     {"-3e38", -8192, -10000}};
+    float x = 100;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.factor);
+        Ok(std::string("/gfx/scene/s.setpitchfactor ") + row.factor + "; /gfx/scene/s.setvolfactor " + row.factor);
+        x += 10;
+        Ok("/gfx/scene/s.setpos " + std::to_string(x) + " 0 0");
+        Frame(0.1f);
+        ASSERT_NEAR(s->speed, 100.0f, 1e-3f);
+        const platform::audio::SoundBuffer& buffer = *manager->Voice(s->voiceIndex).buffer;
+        EXPECT_EQ(buffer.Frequency(), static_cast<uint32_t>(48000 * std::pow(2.0, row.pitch / 4096.0)));
+        EXPECT_EQ(buffer.Volume(), std::max(row.volume + unshifted, -10000));
+    }
 }
 
 TEST_F(SoundSources, TheDebugDisplayShowsTheNearRangeAndTheDirection) {

@@ -53,6 +53,7 @@
 #include "platform/net/loopbackbackend.h"
 #include "platform/os/memorystatus.h"
 #include "render/classes.h"
+#include "render/textwindow.h"
 #include "sim/healthctrl2.h"
 #include "sim/objcontainer.h"
 #include "sim/offsetctrl2.h"
@@ -96,12 +97,6 @@ TEST_F(GameSession, AClientJoinsSyncsItsClockSpawnsAndRelaysItsState) {
     EXPECT_EQ(client->ClockSamples(), 10u);
     const int64_t skew = static_cast<int64_t>(client->Clock().NowMs()) - server->Clock().NowMs();
     EXPECT_LE(std::abs(skew), 5);
-    // The level's scripts read that clock on either side: the host its server's, a client its own, which follows it.
-    clock.Advance(1500);
-    EXPECT_EQ(Ok("/sys/netmgr.getnettime"), std::to_string(server->Clock().NowMs()));
-    Ok("/sys/netmgr.setmultiplay c 0 0");
-    EXPECT_EQ(Ok("/sys/netmgr.getnettime"), std::to_string(client->Clock().NowMs()));
-    Ok("/sys/netmgr.setmultiplay s 0 0");
     // Samples are taken only while a synchronisation runs.
     NetMessage late;
     net::BuildClockSync(late, net::ClockSync{1, 2});
@@ -157,6 +152,18 @@ TEST_F(GameSession, AClientJoinsSyncsItsClockSpawnsAndRelaysItsState) {
     server->Update(0.016f);
     client->Update(0.016f);
     EXPECT_EQ(Logged("a message type the server does not send"), 0);
+    // "say" from the console, as a chat key: without a level there is no own ship to speak for, so nothing goes out
+    // (the host's log of the match prints no line), and that is no failure.
+    ASSERT_EQ(game::GetLevelManager(), nullptr);
+    Ok("create ctextwindow /gfx/ui/mp_log");
+    Ok("/sys/netclt.say hi");
+    client->Update(0.0f);
+    server->Update(0.016f);
+    auto* matchLog = Find<render::CTextWindow>("/gfx/ui/mp_log");
+    ASSERT_NE(matchLog, nullptr);
+    for (int i = 0; i < matchLog->lineCount; ++i) {
+        EXPECT_EQ(matchLog->Line(i).text, "") << i;
+    }
 
     // Disconnect: the next step removes the ship everywhere.
     client->Disconnect();
@@ -1873,9 +1880,10 @@ TEST_F(GameSession, TheHostsCodeHasOneClockThatNeverStopsForIt) {
     CountingBoxes boxes;
     core::ServiceAttachment<app::IMessageBoxPresenter> boxesAttached{app::messageBoxPresenterSlot, &boxes};
     scripts.files["mpblast.qsc"] = "# class: cobj\n# the level's blast of a ship shot down\nset ::blasts 1\n";
-    // 5,000 states of distinct long names, made by this machine: only collecting them is the host's.
-    Ok("create cfsm /fsm/wide; for {set i 0} {$i < 5000} {incr i} {create cfsmstate /fsm/wide/[string repeat s "
-       "200]$i}");
+    // 12,000 states of distinct long names of one length, made by this machine: only collecting them is the host's.
+    // Comparing every pair in full takes a second or more even in an optimised build, far past the call's time.
+    Ok("create cfsm /fsm/wide; for {set i 0} {$i < 12000} {incr i} {create cfsmstate /fsm/wide/[format %s%05d "
+       "[string repeat s 240] $i]}");
     auto hostile = HostileServer();
     Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
     const std::string spent = "stopped: scripts that came from another machine spent their time.";
@@ -1890,7 +1898,7 @@ TEST_F(GameSession, TheHostsCodeHasOneClockThatNeverStopsForIt) {
         // a pool built to the host's count, one member at a time
         {"/sys/heapmgr.addheapentry mpblast pool 3000000 0", "heapmgr.addheapentry - " + spent, stopped},
         {"/sys/heapmgr.addheapentry2 mpblast pool2 100000000 0 0", "heapmgr.addheapentry2 - " + spent, stopped},
-        // every pair of 5,000 states compared
+        // every pair of 12,000 states compared
         {"/fsm/wide.collectstates", "wide.collectstates - " + spent, stopped},
         // 200 states of one name: a box for each of 19,900 pairs
         {"create cfsm /fsm/m; for {set i 0} {$i < 200} {incr i} {create cfsmstate /fsm/m/s$i; /fsm/m/s$i.setname s}; "

@@ -38,13 +38,11 @@ public:
         tcl.push_back(std::to_string(slot) + ":" + std::string(text));
     }
     const net::SyncTable* ReceivedRecords() const override { return &received; }
-    uint32_t ClockMs() const override { return clockMs; }
 
     std::vector<float> updates;
     std::vector<net::NetMessage> broadcasts;
     std::vector<std::string> tcl;
     net::SyncTable received;
-    uint32_t clockMs = 0;
 };
 
 class RecordingClient : public net::INetClientSession {
@@ -58,14 +56,12 @@ public:
     }
     int32_t OwnPlayerId() const override { return 3; }
     const net::SyncTable* ReceivedRecords() const override { return &received; }
-    uint32_t ClockMs() const override { return clockMs; }
 
     std::vector<float> updates;
     std::vector<net::NetMessage> queued, sentNow;
     core::JoinAnswer answer;
     bool joined = false;
     net::SyncTable received;
-    uint32_t clockMs = 0;
 };
 
 // A player's ship as the later network player class will be: a scene object with a name and an id.

@@ -2,6 +2,7 @@
 // it presents, and the box without an input manager.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "app/services.h"
 #include "core/interfaces.h"
 #include "core/services.h"
+#include "render/bitmapfont.h"
 #include "render/messageboxview.h"
 #include "render/renderfixture.h"
 #include "support/fakeclock.h"
@@ -100,6 +102,49 @@ TEST_F(DrawnMessageBox, AQuitRequestEndsTheWaitWithTheAnswerThatStartsNothing) {
         EXPECT_EQ(box.Show("", "Varno", type), type == 1) << "type " << type;
         EXPECT_EQ(input.Steps(), 4u) << "type " << type;
     }
+}
+
+// A Yes/No box starts on No and says so from its first frame: the focused button's frame is drawn in the focus
+// colour at every phase of the fill's pulse (which fades the fill almost to nothing), the other button's never. Left
+// moves the mark with the focus.
+TEST_F(DrawnMessageBox, TheFocusedButtonIsMarkedFromTheFirstFrameAtEveryPhase) {
+    app::CMessageBox box;
+    box.Setup(16, nullptr, "Varno", 3);
+    ASSERT_EQ(box.focus, 2);
+    const render::MessageBoxLayout layout = device->MessageBoxView().Layout(box);
+    ASSERT_EQ(layout.buttonCount, 2);
+    // The quads in the focus colour drawn on or around each button.
+    auto marks = [&] {
+        int count[2] = {0, 0};
+        for (const platform::gfx::DrawRecord& draw : gfx->Draws()) {
+            if (draw.vertexBytes.size() != 4 * sizeof(render::FontVertex))
+                continue;
+            render::FontVertex v[4];
+            std::memcpy(v, draw.vertexBytes.data(), sizeof(v));
+            if (v[0].colour != render::panelcolour::FocusFrame)
+                continue;
+            for (int b = 0; b < 2; ++b) {
+                const render::MessageBoxLayout::Area& a = layout.buttons[b];
+                if (v[0].x >= a.x0 - 2 && v[3].x <= a.x1 + 2 && v[0].y >= a.y0 - 2 && v[3].y <= a.y1 + 2)
+                    ++count[b];
+            }
+        }
+        return std::vector<int>{count[0], count[1]};
+    };
+    auto drawn = [&] {
+        gfx->ClearDraws();
+        EXPECT_TRUE(device->BeginScene(0));
+        device->MessageBoxView().Draw(box, false);
+        device->EndScene();
+        return marks();
+    };
+    EXPECT_EQ(drawn(), (std::vector<int>{0, 4})) << "the first frame";
+    for (int step = 0; step < 60; ++step) {
+        EXPECT_EQ(box.UpdateInput(0, 0), 0);
+        EXPECT_EQ(drawn(), (std::vector<int>{0, 4})) << "phase " << box.blinkPhase;
+    }
+    box.UpdateInput(app::ActionLeft, 0);
+    EXPECT_EQ(drawn(), (std::vector<int>{4, 0}));
 }
 
 TEST_F(DrawnMessageBox, DrawingInsideTheCallersFrameLeavesASceneOpen) {

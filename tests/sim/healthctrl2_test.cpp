@@ -80,9 +80,10 @@ TEST_F(HealthCtrl2Test, TheScaleMultipliesEveryDamageIncludingALoweringSet) {
 }
 
 // A damage of any size brings health to 0 at most, firing the thresholds it crossed; a scale of 0 takes none, of any
-// size. What would leave an infinite health (a damage infinitely far below 0, a raise to an infinity) is refused and
-// changes nothing.
-TEST_F(HealthCtrl2Test, AnInfiniteDamageBringsHealthToZeroAndNothingMakesItInfinite) {
+// size. An infinite health is kept as the setters and the damage give it (its percentages are only compared): raising
+// to it fires nothing, no finite damage lowers it, an infinite one brings it to 0, and a set from it to a number takes
+// that number with the scale 1 (health x (1 - scale) + number x scale).
+TEST_F(HealthCtrl2Test, AnInfiniteDamageBringsHealthToZeroAndAnInfiniteHealthIsKept) {
     const struct {
         const char* script;
         float health;
@@ -92,25 +93,45 @@ TEST_F(HealthCtrl2Test, AnInfiniteDamageBringsHealthToZeroAndNothingMakesItInfin
         {"sethealthpts -1e39", 0, "e75 e50 e0"},
         {"sethealthscale 0; dechealthpts inf", 100, ""},
         {"sethealthscale 0; sethealthpts -inf", 100, ""},
+        {"sethealthpts inf", INFINITY, ""},
+        {"setpoints inf", INFINITY, ""},
+        {"sethealthptsimm inf", INFINITY, ""},
+        {"dechealthpts -inf", INFINITY, ""},
+        {"sethealthscale -1; dechealthpts inf", INFINITY, ""},
+        {"sethealthscale 0.5; sethealthpts -inf", 0, "e75 e50 e0"},
+        // From an infinite health, after a frame.
+        {"sethealthpts inf; tick; dechealthpts 1e30", INFINITY, ""},
+        {"sethealthpts inf; tick; sethealthpts 40", 40, "e75 e50"},
+        {"sethealthpts inf; tick; sethealthscale 2; sethealthpts 40", 0, "e75 e50 e0"},
+        {"sethealthpts inf; tick; sethealthscale 0.5; sethealthpts 40", INFINITY, ""},
+        {"sethealthpts inf; tick; dechealthpts inf", 0, "e75 e50 e0"},
+        {"sethealthpts inf; tick; sethealthpts -inf", 0, "e75 e50 e0"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.script);
         Ok("/ship.ctrlcmd hp {sethealthscale 1; sethealthptsimm 100}");
         Tick();
-        Ok(std::string("/ship.ctrlcmd hp {") + row.script + "}");
-        EXPECT_EQ(Health(), row.health);
+        std::string script = row.script;
+        if (const size_t tick = script.find("; tick; "); tick != std::string::npos) {
+            Ok("/ship.ctrlcmd hp {" + script.substr(0, tick) + "}");
+            Tick();
+            script = script.substr(tick + 8);
+        }
+        Ok("/ship.ctrlcmd hp {" + script + "}");
+        EXPECT_EQ(hp->health, row.health);
         EXPECT_EQ(TakeLog(), row.log);
     }
-    Ok("/ship.ctrlcmd hp {sethealthscale 1; sethealthptsimm 40}");
-    for (const char* refused : {"dechealthpts -inf", "sethealthpts inf", "sethealthscale -1; dechealthpts inf"}) {
-        SCOPED_TRACE(refused);
-        EXPECT_NE(Err(std::string("/ship.ctrlcmd hp {") + refused + "}").find("value out of range."),
-                  std::string::npos);
-        EXPECT_EQ(Health(), 40.0f);
-    }
+    Ok("/ship.ctrlcmd hp {sethealthscale 1; sethealthptsimm inf}");
+    EXPECT_EQ(Ok("/ship.ctrlcmd hp gethealthpts"), "Inf");
+    EXPECT_EQ(Ok("/ship.gethealth"), "Inf") << "the percentage of an infinite health";
     // The template's maximum divides every percentage: it must be a number.
-    Err("/ctrl/hp.sethealthpts -inf");
+    Ok("/ship.ctrlcmd hp {sethealthptsimm 40}");
+    for (const char* refused : {"/ctrl/hp.sethealthpts -inf", "/ctrl/hp.sethealthpts inf"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_NE(Err(refused).find("value out of range."), std::string::npos);
+    }
     EXPECT_EQ(Ok("/ctrl/hp.gethealthpts"), "100.0");
+    EXPECT_EQ(Health(), 40.0f);
 }
 
 TEST_F(HealthCtrl2Test, RaisingHealthFiresNothingAndLeavesThePreviousHealth) {
@@ -143,14 +164,24 @@ TEST_F(HealthCtrl2Test, EnergyRegeneratesToTheMaximumAndPointsNever) {
     for (int i = 0; i < 10; ++i)
         Tick(1.0f);
     EXPECT_EQ(Health(), 100.0f);
-    // A refresh time that never comes regenerates nothing; one of 0 or less (an infinitely negative one too)
-    // refills at once.
-    Ok("/ctrl/hp.sethealthrefresh inf; /ship.ctrlcmd hp {dechealthpts 50}");
-    Tick(1e30f);
-    EXPECT_EQ(Health(), 50.0f);
-    Ok("/ctrl/hp.sethealthrefresh -inf");
-    Tick();
-    EXPECT_EQ(Health(), 100.0f);
+}
+
+// From 50 of 100, half a second later: a time of 0 refills at once (100 / 0); one that never comes, and a negative one
+// (which would take health away), regenerate nothing.
+TEST_F(HealthCtrl2Test, TheRefreshTimeRegeneratesAtItsRateAndNegativeTimesNothing) {
+    Ok("/ctrl/hp.sethealthtype energy");
+    const struct {
+        const char* ms;
+        float health;
+    } rows[] = {{"10000", 55}, {"1000", 100},  {"0", 100}, {"-0", 100},  {"inf", 50},
+                {"1e39", 50},  {"-10000", 50}, {"-1", 50}, {"-inf", 50}, {"-1e39", 50}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.ms);
+        Ok(std::string("/ctrl/hp.sethealthrefresh ") + row.ms);
+        Ok("/ship.ctrlcmd hp {sethealthptsimm 50}");
+        Tick(0.5f);
+        EXPECT_EQ(Health(), row.health);
+    }
 }
 
 TEST_F(HealthCtrl2Test, EventsAtOneThresholdKeepTheFirstAndRemovalIsByName) {
@@ -350,6 +381,11 @@ TEST_F(HealthCtrl2Test, TheObjectsHealthCommandsReachItsHealthController) {
     Ok("/ship.setallctrl2pts 120");
     EXPECT_FLOAT_EQ(Health(), 120.0f);
     EXPECT_EQ(Ok("catch {/ship.setallctrl2pts -1}"), "1");
+    EXPECT_FLOAT_EQ(Health(), 120.0f);
+    // An infinite health as the instance's own setter gives it.
+    Ok("/ship.setallctrl2pts inf");
+    EXPECT_EQ(Ok("/ship.gethealthpts"), "Inf");
+    Ok("/ship.setallctrl2pts 120");
     EXPECT_FLOAT_EQ(Health(), 120.0f);
     // Switched off, damage does nothing.
     Ok("/ship.activatehealth 0");

@@ -22,6 +22,7 @@ public:
     std::vector<std::string> spawnRequests;               // "ship/group/name"
     std::vector<std::pair<uint32_t, std::string>> events; // script events sent: handle, name
     std::vector<std::string> sent;                        // every other message, by kind: "fireattarget 7", ...
+    std::vector<core::NetPlayerShot> playerShots;         // the salvos broadcast, as sent
 
     bool IsMultiplayer() const override { return multiplayer; }
     bool IsHost() const override { return host; }
@@ -54,7 +55,10 @@ public:
         Record("fireattarget", shot.weaponSystem);
     }
     void BroadcastFireAtPoint(const core::NetShotAtPoint& shot) override { Record("fireatpoint", shot.weaponSystem); }
-    void BroadcastPlayerFire(const core::NetPlayerShot& shot) override { Record("playerfire", shot.ship); }
+    void BroadcastPlayerFire(const core::NetPlayerShot& shot) override {
+        Record("playerfire", shot.ship);
+        playerShots.push_back(shot);
+    }
     void BroadcastHit(const core::NetContact& contact) override { Record("hit", contact.objectA); }
     void BroadcastHealth(const core::NetHealth& health) override { Record("health", health.object); }
     void RespawnShip(uint32_t ship) override { Record("respawn", ship); }

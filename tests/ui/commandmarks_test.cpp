@@ -213,7 +213,7 @@ const Opened List[] = {
      "actualentrycount addheapentry addheapentry2 delheapentry getinfo maxentrycount setheapentrytimes"},
     {"cfeeler", "", "setdist"},
     {"cnetmgr",
-     "getleveldesc getnettime getplayerid getplayername getplayernameid getplayerobjid getservername getservers "
+     "getleveldesc getplayerid getplayername getplayernameid getplayerobjid getservername getservers "
      "isserver",
      ""},
     {"cbasewindow", "", "setbackcolor setbacktex setbacktexrect setpos setsize show"},

@@ -3,9 +3,10 @@
 // converted to a float), "nan" (which Tcl does not take as a number, so a float argument keeps the value of the
 // command's previous call; a vector can carry a NaN, made by the vector command), 0 and a large finite number. Each
 // argument has a row saying what its command's own description makes of them: it stores the number, clamps it,
-// compares it or ignores it, read back where a getter or a field shows it; or it refuses a number its own arithmetic
-// could not carry, naming that arithmetic, and nothing changes. An argument without a row fails, so no rule can later
-// narrow a command unnoticed.
+// compares it or ignores it, and what it keeps is read back through a getter or the field that shows it; or it
+// refuses a number its own arithmetic could not carry, naming that arithmetic, which the table works on the number to
+// show that it cannot, and nothing changes. An argument without a row fails, so no rule can later narrow a command
+// unnoticed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,27 +33,39 @@
 #include "effects/bolt.h"
 #include "effects/clonemesh.h"
 #include "effects/corona.h"
+#include "effects/effectmesh.h"
 #include "effects/glow.h"
 #include "effects/objemitter.h"
 #include "effects/particlesys.h"
 #include "effects/polystrip.h"
 #include "everyclass.h"
 #include "game/levelmgr.h"
+#include "math/wholenumber.h"
 #include "media/soundsrc.h"
 #include "media/videoplayer.h"
 #include "render/renderdevice.h"
 #include "render/textwindow.h"
+#include "sim/effectctrl2.h"
+#include "sim/feeler.h"
 #include "sim/healthctrl2.h"
+#include "sim/objanimctrl2.h"
 #include "sim/objhealthcontainer.h"
+#include "sim/offsetctrl2.h"
 #include "sim/physicsctrl2.h"
+#include "sim/sampletrack.h"
 #include "sim/simfixture.h"
 #include "sim/trigger.h"
+#include "sim/waveanimctrl2.h"
+#include "terrain/gamepotential.h"
 #include "terrain/levelmap.h"
 #include "ui/cockpit2.h"
+#include "ui/menuanim.h"
+#include "ui/menubutton.h"
 #include "ui/menuelement.h"
 #include "ui/menuscroller.h"
 #include "ui/menuslider.h"
 #include "ui/menutextfield.h"
+#include "water/watermap.h"
 #include "world/heapmgr.h"
 #include "world/light.h"
 #include "world/viewer.h"
@@ -79,11 +92,42 @@ const Word Words[] = {
     {"1e30", "{1e30 0 0}", 1e30f},
 };
 
-// What a command leaves after a word: what its probe then shows, a refusal (a part of its error text) that changes
-// nothing, the call taken with nothing a probe shows changed, or the call taken (what it shows is the row's business).
+// Why a command refuses a number: the arithmetic its description gives it that would leave what the object keeps,
+// or what it works out from it every frame, no number. Each reason carries that arithmetic, worked on the refused
+// number, so that a refusal states its reason and the table checks that the reason holds.
+struct Reason {
+    const char* why;
+    float (*arithmetic)(float);
+};
+const Reason Place{"a place or offset: the object's matrix and bounds are made of it, distances measured from it",
+                   [](float x) { return x * x; }};
+const Reason Turn{"an orientation or angle: a quaternion is normalised from it, or its sine and cosine taken",
+                  [](float x) { return std::sin(x); }};
+const Reason Direction{"a direction: divided by its own length", [](float x) { return x / std::fabs(x); }};
+const Reason Size{"a scale or size: it multiplies the matrices and the vertices drawn", [](float x) { return x * 0; }};
+const Reason Colour{"a colour: each channel is blended with others and scaled to a byte",
+                    [](float x) { return x * 255 - x * 255; }};
+const Reason Motion{"a force, speed, acceleration or gain: integrated into velocities and places every step",
+                    [](float x) { return 0.01f * x - 0.01f * x; }};
+const Reason TimeScale{"a time scale: it multiplies every frame time", [](float x) { return x * 0.02f - x * 0.02f; }};
+const Reason Count{"a count: made a whole number, or the number of times a loop runs",
+                   [](float x) { return x - std::trunc(x); }};
+const Reason Sample{"a keyframe: interpolated against its neighbours, (t - t0) / (t1 - t0)",
+                    [](float x) { return (x - 0) / (x - 0); }};
+const Reason Share{"a share or weight: x / x, x - x or 0 x x in what is worked out from it",
+                   [](float x) { return x - x; }};
+const Reason Health{"a health or its maximum: 100 / maximum x health, and a later health - damage",
+                    [](float x) { return 100 / x * x; }};
+const Reason ViewReach{"a distance the view squares and multiplies out to its far plane",
+                       [](float x) { return x * x * 64; }};
+const Reason Pulse{"a pulse or wave: its phase is a sine of time x frequency", [](float x) { return std::sin(x); }};
+
+// What a command leaves after a word: what its probe then shows, a refusal (a part of its error text, and the reason
+// when its own arithmetic is why) that changes nothing, or the call taken with nothing a probe shows changed.
 struct Shown {
-    enum class Kind { Value, Refused, Unchanged, Taken } kind = Kind::Taken;
+    enum class Kind { Value, Refused, Unchanged } kind = Kind::Unchanged;
     std::string text;
+    const Reason* reason = nullptr;
 };
 Shown Is(float v) {
     return {Shown::Kind::Value, Num(v)};
@@ -94,30 +138,18 @@ Shown IsText(std::string text) {
 Shown Refused(std::string part = "value out of range.") {
     return {Shown::Kind::Refused, std::move(part)};
 }
-
-// Why a command refuses an infinity: the arithmetic its description gives it that would leave what the object keeps,
-// or what it works out from it every frame, no number.
-struct Reason {
-    const char* why;
-};
-const Reason Place{"a place or offset: the object's matrix and bounds are made of it, distances measured from it"};
-const Reason Turn{"an orientation or angle: a quaternion is normalised from it, or its sine and cosine taken"};
-const Reason Direction{"a direction: divided by its own length"};
-const Reason Size{"a scale or size: it multiplies the matrices and the vertices drawn"};
-const Reason Colour{"a colour: each channel is blended with others and scaled to a byte"};
-const Reason Motion{"a force, speed, acceleration or gain: integrated into velocities and places every step"};
-const Reason TimeScale{"a time scale: it multiplies every frame time"};
-const Reason Count{"a count: made a whole number, or the number of times a loop runs"};
-const Reason Sample{"a keyframe: interpolated against its neighbours, (t - t0) / (t1 - t0)"};
-const Reason Share{"a share or weight: x / x, x - x or 0 x x in what is worked out from it"};
-const Reason Health{"a health or its maximum: 100 / maximum x health, and a later health - damage"};
-const Reason ViewReach{"a distance the view squares and multiplies out to its far plane"};
-const Reason Pulse{"a pulse or wave: its phase is a sine of time x frequency"};
+Shown RefusedFor(const Reason& reason) {
+    return {Shown::Kind::Refused, "value out of range.", &reason};
+}
+Shown Same() {
+    return {Shown::Kind::Unchanged, {}};
+}
 
 // What one argument's command makes of a number.
 struct Outcome {
     std::function<Shown(float)> of;
-    const char* why = nullptr; // for a refusal: the arithmetic that needs it
+    const Reason* reason = nullptr; // the arithmetic a refusal of this argument names
+    bool ignored = false;           // its description does nothing with it
 };
 
 // Keeps the number (times the unit it is kept in), infinities as they are.
@@ -135,11 +167,7 @@ Outcome AtLeast(float low, float unit = 1.0f) {
 }
 // Accepted and ignored: nothing it keeps changes.
 Outcome Ignores() {
-    return {[](float) { return Shown{Shown::Kind::Unchanged, {}}; }};
-}
-// Accepted; what it keeps is not read here.
-Outcome Takes() {
-    return {[](float) { return Shown{}; }};
+    return {[](float) { return Same(); }, nullptr, true};
 }
 // Accepted, with what the probe then shows worked out by the row.
 Outcome Shows(std::function<Shown(float)> of) {
@@ -147,15 +175,16 @@ Outcome Shows(std::function<Shown(float)> of) {
 }
 // Refuses an infinity (and a NaN), for the reason given; a finite number goes as `finite` says.
 Outcome Refuses(const Reason& reason, Outcome finite = Stores()) {
-    return {[finite](float x) { return std::isfinite(x) ? finite.of(x) : Refused(); }, reason.why};
+    return {[&reason, finite](float x) { return std::isfinite(x) ? finite.of(x) : RefusedFor(reason); }, &reason};
 }
 // Refuses an infinity above (and a NaN); an infinity below goes as `rest` says, as a finite number does.
 Outcome RefusesAbove(const Reason& reason, Outcome rest = Stores()) {
-    return {[rest](float x) { return x < INFINITY ? rest.of(x) : Refused(); }, reason.why};
+    return {[&reason, rest](float x) { return x < INFINITY ? rest.of(x) : RefusedFor(reason); }, &reason};
 }
 // Refuses, for the reason given, a number beyond `limit` either way too: its later use would leave the float range.
 Outcome RefusesBeyond(const Reason& reason, float limit, Outcome finite = Stores()) {
-    return {[=](float x) { return std::fabs(x) <= limit ? finite.of(x) : Refused(); }, reason.why};
+    return {[&reason, limit, finite](float x) { return std::fabs(x) <= limit ? finite.of(x) : RefusedFor(reason); },
+            &reason};
 }
 
 // One float or vector argument of a row: its outcome, and the word it is given while another argument is fed.
@@ -168,6 +197,51 @@ std::vector<Arg> Each(size_t n, const Outcome& outcome, const std::string& base 
 }
 
 constexpr float Pi = 3.14159265f;
+// The component a number gives a rotation of which it is one component and the others are 1, divided by its length
+// (exactly: for 1e30 the squares leave the float range, the unit quaternion does not).
+Shown UnitComponent(float x) {
+    return Is(static_cast<float>(double(x) / std::sqrt(double(x) * x + 3.0)));
+}
+// The same for a vector of which the number is one component and the others are 1.
+Shown UnitOfThree(float x) {
+    return Is(static_cast<float>(double(x) / std::sqrt(double(x) * x + 2.0)));
+}
+// The spin (0) or its rate (1) of a particle system of a class that spins; 0 for one that does not.
+float Spin(const world::CParticleSysRoot& p, size_t which) {
+    if (auto* s = dynamic_cast<const world::CParticleSys*>(&p))
+        return which == 0 ? s->spin : s->spinRate;
+    if (auto* s = dynamic_cast<const world::CParticleSys3*>(&p))
+        return which == 0 ? s->spin : s->spinRate;
+    if (auto* s = dynamic_cast<const world::CParticleSys4*>(&p))
+        return which == 0 ? s->spin : s->spinRate;
+    return 0;
+}
+// The emission time left, from none, after running a system ahead by that many seconds: a step of 0.06666 s for each
+// fifteenth of a second begun, at most an hour's.
+float EmissionLeftAfter(float seconds) {
+    const float steps = std::min(seconds * 15.0f, 3600.0f * 15.0f);
+    float left = 0;
+    for (float step = 0; step < steps; step += 1.0f)
+        left -= 0.06666f;
+    return left;
+}
+// A colour channel as a byte: 255 from 1 up, 0 from 0 down, else x 255 + 0.5 truncated.
+float ChannelByte(float x) {
+    return x >= 1 ? 255.0f : x <= 0 ? 0.0f : std::trunc(x * 255 + 0.5f);
+}
+// A menu element's rotation from 0 turned by delta radians: taken back by a full turn once when it passes one.
+float WrappedTurn(float delta) {
+    float r = 0 + delta;
+    if (r > 6.2831855f)
+        r -= 6.2831855f;
+    else if (r < -6.2831855f)
+        r += 6.2831855f;
+    return r;
+}
+// A count of frames: truncated to a whole number, one past the range of one held at its largest.
+float WholeFrames(float x) {
+    return static_cast<float>(math::TruncatedToInt32(x));
+}
 constexpr float Degree = 0.0174532925f;
 // The cosine of an angle in degrees clamped to 0 ... 180, as the view cones keep it.
 float Cosine(float degrees) {
@@ -197,6 +271,16 @@ protected:
             return Num(std::stof(word));
         };
     }
+    // The word at a fixed place of the list a script answers, whichever argument is fed.
+    Probe ListedAt(std::string script, size_t index) {
+        return [this, script, index](size_t) {
+            std::istringstream in(Ok(script));
+            std::string word;
+            for (size_t i = 0; i <= index; ++i)
+                in >> word;
+            return Num(std::stof(word));
+        };
+    }
     // A field of the object at the path, for the argument.
     template <class T, class F> Probe Field(std::string path, F field) {
         return [this, path, field](size_t arg) {
@@ -218,6 +302,10 @@ protected:
             T* i = InstanceOf<T>(path);
             return i != nullptr ? Num(field(*i, arg)) : std::string("no instance");
         };
+    }
+    // A component of the force on the particle system the rows drive.
+    float ParticleForce(size_t component) {
+        return Component(At<world::CParticleSysRoot>("/gfx/scene/cparticlesys")->force, component);
     }
     // The argument's component of the first three of a vector field.
     template <class V> static float Component(const V& v, size_t arg) { return arg == 0 ? v.x : arg == 1 ? v.y : v.z; }
@@ -315,6 +403,9 @@ void CommandNumbers::SetUp() {
     Ok("create cgunctrl2 /ctrl/gun; create cplayergunctrl2 /ctrl/pgun");
     Ok("create cobj /gfx/scene/turret; /gfx/scene/turret.attachctrl2 /ctrl/pgun");
     Ok("create ccockpit2 /gfx/scene/cockpit");
+    // A path of two samples, 4 s long, flown by an object.
+    Ok("create csplineanimctrl2 /ctrl/path; /ctrl/path.addpossample 0 0 0 0; /ctrl/path.addpossample 4 0 0 40");
+    Ok("create cobj /gfx/scene/flyer; /gfx/scene/flyer.attachctrl2 /ctrl/path");
 }
 
 std::string CommandNumbers::ObjectOf(const char* className) {
@@ -364,6 +455,13 @@ std::vector<CommandNumbers::Row> CommandNumbers::CoreRows() {
         return it == entries.end() ? std::string("none") : Num(arg == 0 ? it->second.timeout : it->second.delay);
     };
     const auto window = [this](auto field) { return Field<render::CTextWindow>("/gfx/ui/text", field); };
+    const auto speaker = [this](auto field) { return Field<media::CSoundSrc>("/gfx/scene/speaker", field); };
+    // A screen message's scale, x then y.
+    const auto message = [levelField](size_t slot) {
+        return levelField([slot](const game::CLevelMgr& l, size_t arg) {
+            return arg == 0 ? l.messages[slot].scaleX : l.messages[slot].scaleY;
+        });
+    };
     const std::string input = ObjectOf("cinputmgr");
     return {
         // A script's own variable keeps its number as the 32-bit float it converts to.
@@ -391,15 +489,32 @@ std::vector<CommandNumbers::Row> CommandNumbers::CoreRows() {
          level + ".settimescale %",
          {{Refuses(TimeScale)}},
          levelField([](const game::CLevelMgr& l, size_t) { return l.timeScale; })},
-        {"clevelmgr", "fadetimescale", level + ".fadetimescale 100 %", {{Refuses(TimeScale, Takes())}}},
-        // Frames per second and seconds: their product is the count of frames captured.
-        {"clevelmgr", "captureframes", level + ".captureframes % %", Each(2, Refuses(Count, Takes()))},
-        {"clevelmgr", "setmsgscale1", level + ".setmsgscale1 % %", Each(2, Refuses(Size, Takes()))},
-        {"clevelmgr", "setmsgscale2", level + ".setmsgscale2 % %", Each(2, Refuses(Size, Takes()))},
-        {"clevelmgr", "setmsgscale3", level + ".setmsgscale3 % %", Each(2, Refuses(Size, Takes()))},
+        // The fade's target.
+        {"clevelmgr",
+         "fadetimescale",
+         level + ".fadetimescale 100 %",
+         {{Refuses(TimeScale)}},
+         levelField([](const game::CLevelMgr& l, size_t) { return l.timeScaleTarget; })},
+        // Frames per second and seconds: their product, truncated to a whole number, is the count of frames captured
+        // (one past the range of a whole number holds its largest). A rate below a thousandth of a frame a second
+        // gives no frame time the level can step by, and starts no capture.
+        {"clevelmgr",
+         "captureframes",
+         level + ".captureframes % %",
+         {{Refuses(Count, Shows([](float fps) { return fps >= 0.001f ? Is(WholeFrames(fps)) : Same(); }))},
+          {Refuses(Count, Shows([](float seconds) { return Is(WholeFrames(seconds)); }))}},
+         levelField([](const game::CLevelMgr& l, size_t) { return static_cast<float>(l.captureFramesLeft); })},
+        {"clevelmgr", "setmsgscale1", level + ".setmsgscale1 % %", Each(2, Refuses(Size)), message(0)},
+        {"clevelmgr", "setmsgscale2", level + ".setmsgscale2 % %", Each(2, Refuses(Size)), message(1)},
+        {"clevelmgr", "setmsgscale3", level + ".setmsgscale3 % %", Each(2, Refuses(Size)), message(2)},
         {"cinputmgr", "addeffectstate", input + ".addeffectstate 0 % %", Each(2, Ignores())},
         // Windows: a texture rectangle is a place on the texture; the show and fade times are times like any other.
-        {"cbasewindow", "setbacktexrect", "/gfx/ui/panel.setbacktexrect % % % %", Each(4, Refuses(Place, Takes()))},
+        {"cbasewindow", "setbacktexrect", "/gfx/ui/panel.setbacktexrect % % % %", Each(4, Refuses(Place)),
+         Field<render::CBaseWindow>("/gfx/ui/panel",
+                                    [](const render::CBaseWindow& w, size_t arg) {
+                                        const float rect[4] = {w.texU, w.texV, w.texDU, w.texDV};
+                                        return rect[arg];
+                                    })},
         {"ctextwindow",
          "setfade",
          "/gfx/ui/text.setfade %",
@@ -432,9 +547,18 @@ std::vector<CommandNumbers::Row> CommandNumbers::CoreRows() {
         {"csoundmgr", "setvolsfx", "/sys/soundmgr.setvolsfx %", {{Clamps(0, 1)}}, Getter("/sys/soundmgr.getvolsfx")},
         // A sound source's distances are drawn (its debug sphere) and given to the sound device; its factors
         // multiply its speed, which may be 0, into its pitch and volume.
-        {"csoundsrc", "setminmaxdist", "/gfx/scene/speaker.setminmaxdist % %", Each(2, Refuses(Size, Takes()))},
-        {"csoundsrc", "setpitchfactor", "/gfx/scene/speaker.setpitchfactor %", {{Refuses(Share, Takes())}}},
-        {"csoundsrc", "setvolfactor", "/gfx/scene/speaker.setvolfactor %", {{Refuses(Share, Takes())}}},
+        {"csoundsrc", "setminmaxdist", "/gfx/scene/speaker.setminmaxdist % %", Each(2, Refuses(Size)),
+         speaker([](const media::CSoundSrc& s, size_t arg) { return arg == 0 ? s.minDistance : s.maxDistance; })},
+        {"csoundsrc",
+         "setpitchfactor",
+         "/gfx/scene/speaker.setpitchfactor %",
+         {{Refuses(Share)}},
+         speaker([](const media::CSoundSrc& s, size_t) { return s.pitchFactor; })},
+        {"csoundsrc",
+         "setvolfactor",
+         "/gfx/scene/speaker.setvolfactor %",
+         {{Refuses(Share)}},
+         speaker([](const media::CSoundSrc& s, size_t) { return s.volumeFactor; })},
         {"csoundsrc",
          "setdopplerfactor",
          "/gfx/scene/speaker.setdopplerfactor %",
@@ -463,30 +587,61 @@ std::vector<CommandNumbers::Row> CommandNumbers::SceneRows() {
     const std::string water = ObjectOf("cwatermap");
     const auto levelMap = [this, map](auto field) { return Field<world::CLevelMap>(map, field); };
     const auto lamp = [this](auto field) { return Field<world::CLight>("/gfx/scene/lamp", field); };
-    const Outcome mastHeight = Refuses(Place, Takes());
+    const auto waterMap = [this, water](auto field) { return Field<world::CWaterMap>(water, field); };
+    // The animation set "doors" on the object's hatch.
+    const Probe doors = [this](size_t) {
+        auto* hatch = At<world::CObj>("/gfx/scene/o/hatch");
+        auto* i =
+            hatch != nullptr ? dynamic_cast<sim::CObjAnimCtrl2Instance*>(hatch->FindControllerByName("c0")) : nullptr;
+        return i != nullptr ? Num(i->GetTimeScale()) + " " + Num(i->fade.target) : std::string("no animation");
+    };
     return {
-        // Placing, turning and scaling a scene object.
+        // Placing, turning and scaling a scene object. A rotation is stored divided by its length, a turn by
+        // angles in degrees is the yaw-pitch-roll quaternion of them (x the pitch).
         {"cobj", "move", o + "move %", {{Refuses(Place), "{0 0 0}"}}, Listed(o + "getpos"), home},
-        {"cobj", "rotate", o + "rotate %", {{Refuses(Turn, Takes()), "{0 0 0}"}}, Listed(o + "getrot"), home},
-        {"cobj", "rotateq", o + "rotateq % % % %", Each(4, Refuses(Turn, Takes())), Listed(o + "getrot"), home},
+        {"cobj",
+         "rotate",
+         o + "rotate %",
+         {{Refuses(Turn, Shows([](float degrees) { return Is(std::sin(degrees * Degree * 0.5f)); })), "{0 0 0}"}},
+         Listed(o + "getrot"),
+         home},
+        {"cobj", "rotateq", o + "rotateq % % % %", Each(4, Refuses(Turn, Shows(UnitComponent))), Listed(o + "getrot"),
+         home},
         {"cobj", "setpos", o + "setpos % % %", Each(3, Refuses(Place)), Listed(o + "getpos")},
         {"cobj", "setposv", o + "setposv %", {{Refuses(Place), "{0 0 0}"}}, Listed(o + "getpos")},
-        {"cobj", "setrot", o + "setrot % % % %", Each(4, Refuses(Turn, Takes())), Listed(o + "getrot")},
-        {"cobj", "setdiry", o + "setdiry %", {{Refuses(Direction, Takes()), "{0 1 0}"}}, Listed(o + "getrot"), home},
+        {"cobj", "setrot", o + "setrot % % % %", Each(4, Refuses(Turn, Shows(UnitComponent))), Listed(o + "getrot")},
+        // The local y axis along (x, 0, 0): the shortest turn from up, (0, 0, -1 / sqrt 2, 1 / sqrt 2); a vector of
+        // length 0 turns nothing.
+        {"cobj",
+         "setdiry",
+         o + "setdiry %",
+         {{Refuses(Direction, Shows([](float x) { return x == 0 ? Same() : Is(x > 0 ? -0.707107f : 0.707107f); })),
+           "{0 1 0}"}},
+         ListedAt(o + "getrot", 2),
+         home},
         {"cobj", "setscale", o + "setscale %", {{Refuses(Size)}}, Getter(o + "getscale"), home},
-        {"cobj", "setheight", o + "setheight %", {{mastHeight}}, Listed(o + "getpos"), home},
+        // Without terrain or water under it the ground is at 0: the height is the object's y.
+        {"cobj", "setheight", o + "setheight %", {{Refuses(Place)}}, ListedAt(o + "getpos", 1), home},
         // A health below 0, however far below, fails as every negative one does (without a message); an infinite
-        // one is refused.
+        // one is set as any other (its percentages are only compared).
         {"cobj",
          "setallctrl2pts",
          o + "setallctrl2pts %",
-         {{Outcome{[](float x) {
-                       return x < 0 ? Refused("command execution error.") : x == INFINITY ? Refused() : Is(x);
-                   },
-                   Health.why}}},
+         {{Shows([](float x) { return x < 0 ? Refused("command execution error.") : Is(x); })}},
          health},
-        {"cobj", "setanimtimescale", o + "setanimtimescale doors %", {{Refuses(TimeScale, Takes())}}},
-        {"cobj", "fadeanimtimescale", o + "fadeanimtimescale doors 500 %", {{Refuses(TimeScale, Takes())}}},
+        // The set's time scale (its absolute value) and a fade's target, as the hatch's animation shows them.
+        {"cobj",
+         "setanimtimescale",
+         o + "setanimtimescale doors %",
+         {{Refuses(TimeScale, Shows([](float x) { return IsText(Num(std::fabs(x)) + " 1"); }))}},
+         doors,
+         o + "fadeanimtimescale doors 0 1"},
+        {"cobj",
+         "fadeanimtimescale",
+         o + "fadeanimtimescale doors 500 %",
+         {{Refuses(TimeScale, Shows([](float x) { return IsText("1 " + Num(x)); }))}},
+         doors,
+         o + "setanimtimescale doors 1"},
         // A delayed take from the pools: an infinite delay never comes, a negative one is due at once.
         {"cobj",
          "heapsetd",
@@ -516,7 +671,8 @@ std::vector<CommandNumbers::Row> CommandNumbers::SceneRows() {
          {{Clamps(0.1f, 3.1415927f)}},
          Getter(cam + "getfovcockpit")},
         {"cviewer", "setzoomspeed", cam + "setzoomspeed %", {{AtLeast(0.01f)}}, Getter(cam + "getzoomspeed")},
-        {"cviewer", "setrot", cam + "setrot % % % %", Each(4, Refuses(Turn, Takes()))},
+        {"cviewer", "setrot", cam + "setrot % % % %", Each(4, Refuses(Turn, Shows(UnitComponent))),
+         Listed(cam + "getrot")},
         {"cviewer", "sethookoffset", cam + "sethookoffset % % %", Each(3, RefusesBeyond(Place, 1e17f)),
          camera([](const world::CViewer& c, size_t arg) { return Component(c.hookOffset, arg); })},
         {"cviewer", "setviewplane", cam + "setviewplane %", {{Ignores()}}},
@@ -608,7 +764,13 @@ std::vector<CommandNumbers::Row> CommandNumbers::SceneRows() {
         {"clevelmap",
          "addgamepot",
          map + ".addgamepot % % %",
-         {{Refuses(Place, Takes())}, {Refuses(Place, Takes())}, {Refuses(Share, Takes())}}},
+         {{Refuses(Place)}, {Refuses(Place)}, {Refuses(Share)}},
+         levelMap([](const world::CLevelMap& m, size_t arg) {
+             if (m.GamePotentials().empty())
+                 return NAN;
+             const world::GamePotential& last = m.GamePotentials().back();
+             return arg == 0 ? last.x : arg == 1 ? last.z : last.strength;
+         })},
         {"clevelmap", "setrefhgt", map + ".setrefhgt % %", Each(2, Stores()),
          levelMap([](const world::CLevelMap& m, size_t arg) { return m.RefHeights()[arg]; })},
         {"clevelmap", "setrefpot", map + ".setrefpot % % %", Each(3, Stores()),
@@ -620,28 +782,58 @@ std::vector<CommandNumbers::Row> CommandNumbers::SceneRows() {
         // into its animation and programs.
         {"cwatermap", "addpatch", water + ".addpatch 0 0 % 0 x", {{Ignores()}}},
         {"cwatermap", "ap", water + ".ap 0 0 % 0 x", {{Ignores()}}},
-        {"cwatermap", "setanimparam", water + ".setanimparam 0 % % % % % % % %", Each(8, Refuses(Pulse, Takes()))},
+        {"cwatermap", "setanimparam", water + ".setanimparam 0 % % % % % % % %", Each(8, Refuses(Pulse)),
+         waterMap([](const world::CWaterMap& w, size_t arg) {
+             const world::WaterPatchAnim& a = w.Layers()[0];
+             const float fields[8] = {a.directionSpeed, a.directionPhase, a.baseSpeed,       a.speedAmplitude,
+                                      a.speedFrequency, a.weightBase,     a.weightAmplitude, a.weightFrequency};
+             return fields[arg];
+         })},
         {"cwatermap", "setbumpscale", water + ".setbumpscale %", {{Refuses(Size)}}, Getter(water + ".getbumpscale")},
-        {"cwatermap", "settexscale", water + ".settexscale %", {{Refuses(Size, Takes())}}},
+        {"cwatermap",
+         "settexscale",
+         water + ".settexscale %",
+         {{Refuses(Size)}},
+         waterMap([](const world::CWaterMap& w, size_t) { return w.TexScale(); })},
         // The reflection's intensity.
-        {"cwatermap", "setfade", water + ".setfade %", {{Refuses(Colour, Takes())}}},
-        {"cwatermap", "setrefh", water + ".setrefh %", {{Refuses(Place, Takes())}}},
+        {"cwatermap",
+         "setfade",
+         water + ".setfade %",
+         {{Refuses(Colour)}},
+         waterMap([](const world::CWaterMap& w, size_t) { return w.Fade(); })},
+        // The fades' targets.
+        {"cwatermap",
+         "setrefh",
+         water + ".setrefh %",
+         {{Refuses(Place)}},
+         waterMap([](const world::CWaterMap& w, size_t) { return w.RefHeight().target; })},
         // No patch there: a finite number fails as the patch is missing.
         {"cwatermap",
          "setpatchanim",
          water + ".setpatchanim 0 0 % %",
          {{Refuses(Place, Shows([](float) { return Refused("command execution error."); }))},
           {Refuses(Share, Shows([](float) { return Refused("command execution error."); }))}}},
+        // A wind of any size draws a spectrum (with the other wind 1 it is never 0); height scale and colour factor
+        // are set at once.
         {"cwatermap",
          "setwaveparam",
          water + ".setwaveparam % % % % %",
-         {{Refuses(Pulse, Takes())},
-          {Refuses(Pulse, Takes())},
-          {Refuses(Pulse, Takes())},
-          {Refuses(Size, Takes())},
-          {Refuses(Colour, Takes())}}},
-        {"cwatermap", "setwavehscale", water + ".setwavehscale %", {{Refuses(Size, Takes())}}},
-        {"cwatermap", "setwavecscale", water + ".setwavecscale %", {{Refuses(Colour, Takes())}}},
+         {{Refuses(Pulse)}, {Refuses(Pulse)}, {Refuses(Pulse)}, {Refuses(Size)}, {Refuses(Colour)}},
+         waterMap([](const world::CWaterMap& w, size_t arg) {
+             const float fields[5] = {w.Spectrum().windX, w.Spectrum().windZ, w.Spectrum().speed,
+                                      w.HeightScale().current, w.ColourFactor().current};
+             return fields[arg];
+         })},
+        {"cwatermap",
+         "setwavehscale",
+         water + ".setwavehscale %",
+         {{Refuses(Size)}},
+         waterMap([](const world::CWaterMap& w, size_t) { return w.HeightScale().target; })},
+        {"cwatermap",
+         "setwavecscale",
+         water + ".setwavecscale %",
+         {{Refuses(Colour)}},
+         waterMap([](const world::CWaterMap& w, size_t) { return w.ColourFactor().target; })},
     };
 }
 
@@ -656,9 +848,10 @@ std::vector<CommandNumbers::Row> CommandNumbers::EffectRows() {
         const bool states = std::string(c) == "cparticlesys4";
         const bool spins = std::string(c) != "cpointparticlesys";
         const Probe params = Field<world::CParticleSysRoot>(s, [](const world::CParticleSysRoot& p, size_t arg) {
-            const float values[5] = {p.emitTime, p.lifetime, p.rate, p.speed, p.thrust};
-            return arg < 5 ? values[arg] : 0.0f;
+            const float values[7] = {p.emitTime, p.lifetime, p.rate, p.speed, p.thrust, Spin(p, 0), Spin(p, 1)};
+            return values[arg];
         });
+        const auto system = [this, s](auto field) { return Field<world::CParticleSysRoot>(s, field); };
         rows.push_back({c,
                         "setparams",
                         s + ".setparams 1 % % % % % % %",
@@ -667,12 +860,26 @@ std::vector<CommandNumbers::Row> CommandNumbers::EffectRows() {
                          {Refuses(Count)},
                          {Refuses(Motion)},
                          {Refuses(Motion)},
-                         {spins ? Refuses(Turn, Takes()) : Ignores()},
-                         {spins ? Refuses(Turn, Takes()) : Ignores()}},
+                         {spins ? Refuses(Turn) : Ignores()},
+                         {spins ? Refuses(Turn) : Ignores()}},
                         params});
-        rows.push_back({c, "addstate", s + ".addstate 0 %", {{Refuses(Size, Takes())}}});
-        // Running a system ahead: nothing for 0 or less, at most an hour ahead.
-        rows.push_back({c, "preinit", s + ".preinit %", {{Takes()}}});
+        rows.push_back({c,
+                        "addstate",
+                        s + ".addstate 0 %",
+                        {{Refuses(Size)}},
+                        system([](const world::CParticleSysRoot& p, size_t) {
+                            return p.states.empty() ? NAN : p.states.back().size;
+                        })});
+        // Running a system ahead: a step of 0.06666 s for every fifteenth of a second asked for, nothing for 0 or
+        // less, at most an hour ahead; each step counts the emission time down. From a system of two states, no
+        // delay and no emission time left.
+        rows.push_back({c,
+                        "preinit",
+                        s + ".preinit %",
+                        {{Shows([](float seconds) { return Is(EmissionLeftAfter(seconds)); })}},
+                        system([](const world::CParticleSysRoot& p, size_t) { return p.emitTimeLeft; }),
+                        s + ".setdelay 0; " + s + ".setparams 0 0 1 1 1 1 1 1; " + s + ".addstate 0 1; " + s +
+                            ".addstate 0 1; " + s + ".init"});
     }
     const std::string sys = "/gfx/scene/cparticlesys.";
     const auto particles = [this](auto field) {
@@ -684,27 +891,40 @@ std::vector<CommandNumbers::Row> CommandNumbers::EffectRows() {
     const auto cone = [this](auto field) { return Field<world::CGlowCone>("/gfx/scene/cone", field); };
     const auto corona = [this](auto field) { return Field<world::CCorona>("/gfx/scene/corona", field); };
     const auto emitter = [this](auto field) { return Field<world::CObjEmitter>("/gfx/scene/emit", field); };
+    const auto rain = [this](auto field) { return Field<world::CRainMesh>("/gfx/scene/rain", field); };
     const std::string emit = "/gfx/scene/emit.";
     const float halfDegree = Degree * 0.5f;
-    // A clone's place and turn make the clones' common bounds, which are squared: a huge one is refused too.
-    const Outcome clonePlace =
-        Refuses(Place, Shows([](float x) { return std::fabs(x) < 1e18f ? Shown{} : Refused(); }));
-    const Outcome cloneTurn = Refuses(Turn, Shows([](float x) { return std::fabs(x) < 1e18f ? Shown{} : Refused(); }));
+    // A clone's place and turn make the clones' common bounds, which are squared: a huge one is refused too. A clone
+    // keeps its place, scale and quaternion as given (not normalised).
+    const Outcome clonePlace = Refuses(Place, RefusesBeyond(Place, 1e18f));
+    const Outcome cloneTurn = Refuses(Turn, RefusesBeyond(Place, 1e18f));
+    const Probe clone = Field<world::CClMesh>("/gfx/scene/clones", [](const world::CClMesh& m, size_t arg) {
+        if (m.clones.empty())
+            return NAN;
+        const world::CloneRecord& c = m.clones.back();
+        const float fields[8] = {c.position.x, c.position.y, c.position.z, c.scale,
+                                 c.rotation.x, c.rotation.y, c.rotation.z, c.rotation.w};
+        return fields[arg];
+    });
     std::vector<Row> more = {
         {"cparticlesysroot",
          "setdelay",
          sys + "setdelay %",
          {{Stores()}},
          particles([](const world::CParticleSysRoot& p, size_t) { return p.delay; })},
-        {"cparticlesysroot", "setdir", sys + "setdir % % %", Each(3, Refuses(Direction, Takes()))},
+        // A direction of length 0.05 or more is kept divided by its length (the others 1: never shorter).
+        {"cparticlesysroot", "setdir", sys + "setdir % % %", Each(3, Refuses(Direction, Shows(UnitOfThree))),
+         particles([](const world::CParticleSysRoot& p, size_t arg) { return Component(p.direction, arg); })},
         {"cparticlesysroot",
          "setinitdir",
          sys + "setinitdir % % % %",
-         {{Refuses(Direction, Takes())},
-          {Refuses(Direction, Takes())},
-          {Refuses(Direction, Takes())},
+         {{Refuses(Direction, Shows(UnitOfThree))},
+          {Refuses(Direction, Shows(UnitOfThree))},
+          {Refuses(Direction, Shows(UnitOfThree))},
           {Clamps(0, 6.2831855f)}},
-         particles([](const world::CParticleSysRoot& p, size_t) { return p.spread; })},
+         particles([](const world::CParticleSysRoot& p, size_t arg) {
+             return arg < 3 ? Component(p.direction, arg) : p.spread;
+         })},
         {"cparticlesysroot", "setradius", sys + "setradius % % %", Each(3, Refuses(Size)),
          particles([](const world::CParticleSysRoot& p, size_t arg) { return Component(p.boxSize, arg); })},
         {"cparticlesysroot",
@@ -712,17 +932,35 @@ std::vector<CommandNumbers::Row> CommandNumbers::EffectRows() {
          sys + "setvariation %",
          {{Refuses(Motion)}},
          particles([](const world::CParticleSysRoot& p, size_t) { return p.variation; })},
-        // Each force is a number, and so must their sum be.
-        {"cparticlesysroot", "addforce", sys + "addforce % % %", Each(3, Refuses(Motion, Takes()), "0")},
+        // Each force is a number, and so must their sum be: it is added to the force there is.
+        {"cparticlesysroot",
+         "addforce",
+         sys + "addforce % % %",
+         {{Refuses(Motion, Shows([this](float x) { return Is(ParticleForce(0) + x); })), "0"},
+          {Refuses(Motion, Shows([this](float y) { return Is(ParticleForce(1) + y); })), "0"},
+          {Refuses(Motion, Shows([this](float z) { return Is(ParticleForce(2) + z); })), "0"}},
+         particles([](const world::CParticleSysRoot& p, size_t arg) { return Component(p.force, arg); })},
         // Every number gives a mask of 0 or 1.
         {"cparticlesysroot", "setrestriction", sys + "setrestriction % % %",
          Each(3, Shows([](float x) { return Is(x > 1e-6f ? 1.0f : 0.0f); })),
          particles([](const world::CParticleSysRoot& p, size_t arg) { return Component(p.restriction, arg); })},
         // The emission states: lifetime, size scale and box, interpolated over the emission time.
-        {"cparticlesys4", "addemitstate", "/gfx/scene/cparticlesys4.addemitstate % % % % %",
-         Each(5, Refuses(Sample, Takes()))},
+        {"cparticlesys4", "addemitstate", "/gfx/scene/cparticlesys4.addemitstate % % % % %", Each(5, Refuses(Sample)),
+         Field<world::CParticleSys4>(
+             "/gfx/scene/cparticlesys4",
+             [](const world::CParticleSys4& p, size_t arg) {
+                 if (p.emitStates.empty())
+                     return NAN;
+                 const world::EmitState& e = p.emitStates.back();
+                 const float fields[5] = {e.lifetime, e.sizeScale, e.boxSize.x, e.boxSize.y, e.boxSize.z};
+                 return fields[arg];
+             })},
+        // The axis divided by its length.
         {"cstrparticlesys", "setaxis", "/gfx/scene/cstrparticlesys.setaxis % % %",
-         Each(3, Refuses(Direction, Takes()))},
+         Each(3, Refuses(Direction, Shows(UnitOfThree))),
+         Field<world::CStrParticleSys>(
+             "/gfx/scene/cstrparticlesys",
+             [](const world::CStrParticleSys& p, size_t arg) { return Component(p.stretchAxis, arg); })},
         {"cstrparticlesys",
          "setfactor",
          "/gfx/scene/cstrparticlesys.setfactor %",
@@ -756,7 +994,8 @@ std::vector<CommandNumbers::Row> CommandNumbers::EffectRows() {
         {"cpolystrip",
          "setrestrictedplanenormalv",
          "/gfx/scene/trail.setrestrictedplanenormalv %",
-         {{Refuses(Direction, Takes()), "{0 1 0}"}}},
+         {{Refuses(Direction), "{0 1 0}"}},
+         trail([](const world::CPolyStrip& t, size_t) { return t.restrictedPlaneNormal.x; })},
 
         {"cbolt", "setendpos", "/gfx/scene/bolt.setendpos % % %", Each(3, Refuses(Place)),
          bolt([](const world::CBolt& b, size_t arg) { return Component(b.endPos, arg); })},
@@ -767,7 +1006,12 @@ std::vector<CommandNumbers::Row> CommandNumbers::EffectRows() {
          bolt([](const world::CBolt& b, size_t) { return b.endPos.x; })},
         {"cbolt", "setvariation", "/gfx/scene/bolt.setvariation % % %", Each(3, Refuses(Place)),
          bolt([](const world::CBolt& b, size_t arg) { return Component(b.variation, arg); })},
-        {"cbolt", "addcomp", "/gfx/scene/bolt.addcomp 0 % %", Each(2, Refuses(Place, Takes()))},
+        // A strand's arch height and half width.
+        {"cbolt", "addcomp", "/gfx/scene/bolt.addcomp 0 % %", Each(2, Refuses(Place)),
+         bolt([](const world::CBolt& b, size_t arg) {
+             const std::vector<float>& values = arg == 0 ? b.archHeights : b.halfWidths;
+             return values.empty() ? NAN : values.back();
+         })},
 
         // Glows and coronas: their cone's angles have their cosines taken, their sizes are drawn, their attenuation
         // 1 / (constant + linear x d + quadratic x d^2) gives none for infinities of both signs.
@@ -879,22 +1123,24 @@ std::vector<CommandNumbers::Row> CommandNumbers::EffectRows() {
          {{clonePlace},
           {clonePlace},
           {clonePlace},
-          {Refuses(Size, Takes())},
+          {Refuses(Size)},
           {cloneTurn},
           {cloneTurn},
           {cloneTurn},
-          {Refuses(Turn, Takes())}}},
+          {Refuses(Turn)}},
+         clone},
         {"cclmesh",
          "ac",
          "/gfx/scene/clones.ac % % % % % % % %",
          {{clonePlace},
           {clonePlace},
           {clonePlace},
-          {Refuses(Size, Takes())},
+          {Refuses(Size)},
           {cloneTurn},
           {cloneTurn},
           {cloneTurn},
-          {Refuses(Turn, Takes())}}},
+          {Refuses(Turn)}},
+         clone},
         // The view factor scales the far fade and the fog range.
         {"cclmesh",
          "setviewf",
@@ -902,12 +1148,21 @@ std::vector<CommandNumbers::Row> CommandNumbers::EffectRows() {
          {{Refuses(Share)}},
          Field<world::CClMesh>("/gfx/scene/clones", [](const world::CClMesh& c, size_t) { return c.viewFactor; })},
         // A row of the lookup texture.
-        {"cvrmesh", "setvmap", "/gfx/scene/vr.setvmap %", {{Refuses(Place, Takes())}}},
-        {"crainmesh", "setalphas", "/gfx/scene/rain.setalphas % %", Each(2, Refuses(Colour, Takes()))},
+        {"cvrmesh",
+         "setvmap",
+         "/gfx/scene/vr.setvmap %",
+         {{Refuses(Place)}},
+         Field<world::CVrMesh>("/gfx/scene/vr", [](const world::CVrMesh& m, size_t) { return m.lookupRow; })},
+        {"crainmesh", "setalphas", "/gfx/scene/rain.setalphas % %", Each(2, Refuses(Colour)),
+         rain([](const world::CRainMesh& r, size_t arg) { return arg == 0 ? r.alphaStart : r.alphaEnd; })},
         {"crainmesh",
          "setparams",
          "/gfx/scene/rain.setparams % % %",
-         {{Refuses(Size, Takes())}, {Refuses(Pulse, Takes())}, {Refuses(Share, Takes())}}},
+         {{Refuses(Size)}, {Refuses(Pulse)}, {Refuses(Share)}},
+         rain([](const world::CRainMesh& r, size_t arg) {
+             const float fields[3] = {r.dropSize, r.frequency, r.pause};
+             return fields[arg];
+         })},
 
         // An object emitter: its delay, emission time and update time only count down (an infinite one never ends),
         // its rate only adds to the launch budget (an infinite one launches every waiting object); its lifetime is
@@ -939,11 +1194,13 @@ std::vector<CommandNumbers::Row> CommandNumbers::EffectRows() {
         {"cobjemitter",
          "setinitdir",
          emit + "setinitdir % % % %",
-         {{Refuses(Direction, Takes())},
-          {Refuses(Direction, Takes())},
-          {Refuses(Direction, Takes())},
+         {{Refuses(Direction, Shows(UnitOfThree))},
+          {Refuses(Direction, Shows(UnitOfThree))},
+          {Refuses(Direction, Shows(UnitOfThree))},
           {Refuses(Turn, Stores(Degree))}},
-         emitter([](const world::CObjEmitter& e, size_t) { return e.spread; })},
+         emitter([](const world::CObjEmitter& e, size_t arg) {
+             return arg < 3 ? Component(e.initialDirection, arg) : e.spread;
+         })},
         {"cobjemitter", "setinitvol", emit + "setinitvol % % %", Each(3, Refuses(Size)),
          emitter([](const world::CObjEmitter& e, size_t arg) { return Component(e.spawnVolume, arg); })},
         {"cobjemitter", "setrotvector", emit + "setrotvector % % %", Each(3, Refuses(Direction)),
@@ -955,7 +1212,11 @@ std::vector<CommandNumbers::Row> CommandNumbers::EffectRows() {
          emitter([](const world::CObjEmitter& e, size_t) { return e.speedVariation; })},
         {"cobjemitter", "addforce", emit + "addforce % % %", Each(3, Refuses(Motion)),
          emitter([](const world::CObjEmitter& e, size_t arg) { return Component(e.force, arg); })},
-        {"cobjemitter", "addstate", emit + "addstate % %", Each(2, Refuses(Sample, Takes()))},
+        // A keyframe of each of the two state tables.
+        {"cobjemitter", "addstate", emit + "addstate % %", Each(2, Refuses(Sample)),
+         emitter([](const world::CObjEmitter& e, size_t arg) {
+             return e.states[arg].empty() ? NAN : e.states[arg].back();
+         })},
         {"cobjemitter", "setatrcpos", emit + "setatrcpos % % % % % %", Each(6, Refuses(Place)),
          emitter([](const world::CObjEmitter& e, size_t arg) {
              const math::Vec3& p = e.attractorPosition[arg / 3];
@@ -972,7 +1233,12 @@ std::vector<CommandNumbers::Row> CommandNumbers::EffectRows() {
              const math::Vec3& f = e.attractorForce[arg / 3];
              return arg % 3 == 0 ? f.x : arg % 3 == 1 ? f.y : f.z;
          })},
-        {"cobjemitter", "setobjoffset", emit + "setobjoffset % % % % % %", Each(6, Refuses(Place, Takes()))},
+        // The next object's start and end offsets.
+        {"cobjemitter", "setobjoffset", emit + "setobjoffset % % % % % %", Each(6, Refuses(Place)),
+         emitter([](const world::CObjEmitter& e, size_t arg) {
+             const size_t n = e.objectOffsets.size();
+             return n < 2 ? NAN : Component(e.objectOffsets[n - 2 + arg / 3], arg % 3);
+         })},
 
         // Triggers: a box takes absolute values, a sphere and a cylinder what they are given; a range past the
         // float range holds every place.
@@ -1014,7 +1280,11 @@ std::vector<CommandNumbers::Row> CommandNumbers::EffectRows() {
                                           return arg == 0 ? d.outRangeRadius : d.outRangeLength;
                                       })},
         // The feeler's ray ends at its length.
-        {"cfeeler", "setdist", "/gfx/scene/feeler.setdist %", {{Refuses(Place, Takes())}}},
+        {"cfeeler",
+         "setdist",
+         "/gfx/scene/feeler.setdist %",
+         {{Refuses(Place)}},
+         Field<sim::CFeeler>("/gfx/scene/feeler", [](const sim::CFeeler& f, size_t) { return f.Length(); })},
     };
     for (Row& row : more)
         rows.push_back(std::move(row));
@@ -1042,32 +1312,88 @@ std::vector<CommandNumbers::Row> CommandNumbers::SimRows() {
     };
     const auto physics = [this](auto field) { return Field<sim::CPhysicsCtrl2>("/ctrl/phys", field); };
     const std::string body = "/gfx/scene/body.ctrlcmd phys ";
-    // A keyframe's time, colour, size factors and spin.
-    const std::vector<Arg> colourSample = {{Refuses(Sample, Takes())}, {Refuses(Colour, Takes())},
-                                           {Refuses(Colour, Takes())}, {Refuses(Colour, Takes())},
-                                           {Refuses(Size, Takes())},   {Refuses(Size, Takes())}};
+    // A keyframe's time (given in milliseconds), colour (each channel a byte: 255 from 1 up, 0 from 0 down), size
+    // factors and spin (given in degrees), as the template's shared list keeps it: time, x, y, the packed colour,
+    // the spin.
+    const Outcome channel = Refuses(Colour, Shows([](float x) { return Is(ChannelByte(x)); }));
+    const std::vector<Arg> colourSample = {
+        {Refuses(Sample, Stores(0.001f))}, {channel}, {channel}, {channel}, {Refuses(Size)}, {Refuses(Size)}};
     std::vector<Arg> colourSpinSample = colourSample;
-    colourSpinSample.push_back({Refuses(Turn, Takes())});
+    colourSpinSample.push_back({Refuses(Turn, Stores(Degree))});
+    const auto colourKey = [this](const std::string& path) {
+        return [this, path](size_t arg) {
+            const sim::CSampleList* list = At<sim::CEffectCtrl2>(path)->Samples();
+            if (list == nullptr || list->Count() == 0)
+                return std::string("none");
+            const size_t last = list->Count() - 1;
+            const uint32_t colour = list->Word(last, 2);
+            const float values[7] = {list->Time(last),
+                                     static_cast<float>(colour >> 16 & 0xFF),
+                                     static_cast<float>(colour >> 8 & 0xFF),
+                                     static_cast<float>(colour & 0xFF),
+                                     list->Value(last, 0),
+                                     list->Value(last, 1),
+                                     list->Value(last, 3)};
+            return Num(values[arg]);
+        };
+    };
+    // The last keyframe of a list: its time, then its values.
+    const auto key = [this](const std::string& path) {
+        return [this, path](size_t arg) {
+            const sim::CSampleList* list = At<sim::CEffectCtrl2>(path)->Samples();
+            if (list == nullptr || list->Count() == 0)
+                return std::string("none");
+            const size_t last = list->Count() - 1;
+            return Num(arg == 0 ? list->Time(last) : list->Value(last, static_cast<int>(arg) - 1));
+        };
+    };
+    const auto track = [this](int kind) {
+        return [this, kind](size_t arg) {
+            const sim::CSampleList* list = At<sim::CObjAnimCtrl2>("/ctrl/cobjanimctrl2")->GetList(kind);
+            if (list == nullptr || list->Count() == 0)
+                return std::string("none");
+            const size_t last = list->Count() - 1;
+            return Num(arg == 0 ? list->Time(last) : list->Value(last, static_cast<int>(arg) - 1));
+        };
+    };
+    const auto timeScale = [this](const std::string& path) {
+        return [this, path](size_t) {
+            auto* t = dynamic_cast<sim::CEffectCtrl2*>(objects().Lookup(path));
+            auto* a = dynamic_cast<sim::CObjAnimCtrl2*>(objects().Lookup(path));
+            return Num(t != nullptr ? t->timeScale : a != nullptr ? a->timeScale : NAN);
+        };
+    };
+    const auto onBody = [this](auto field) {
+        return InstanceField<sim::CPhysicsCtrl2Instance>("/gfx/scene/body", field);
+    };
+    // What the body's constants are worked out with now.
+    const auto mass = [this] { return At<sim::CPhysicsCtrl2>("/ctrl/phys")->mass; };
+    // A velocity is kept as the momentum it gives, refused where that leaves the float range.
+    const auto momentum = [mass](float metres) {
+        const float p = metres * 10 * mass();
+        return std::isfinite(p) ? Is(p) : RefusedFor(Motion);
+    };
     return {
-        // Health: a damage of any size brings health to 0 at most (a scale of 0 deals none); what would make the
-        // health infinite is refused. From 50, with the scale 1.
+        // Health: a damage of any size brings health to 0 at most (a scale of 0 deals none), and an infinitely
+        // negative one makes it infinite: its percentages are only compared. From 50, with the scale 1.
         {"chealthctrl2",
          "dechealthpts",
          onO + "{dechealthpts %}",
-         {{Outcome{[](float x) { return x == -INFINITY ? Refused() : Is(std::max(50 - x, 0.0f)); }, Health.why}}},
+         {{Shows([](float x) { return Is(std::max(50 - x, 0.0f)); })}},
          health,
          fifty},
-        // Lowering the health is damage of the difference, down to 0 at most; raising it takes the value.
+        // Lowering the health is damage of the difference, down to 0 at most; raising it takes the value, an
+        // infinite one too.
         {"chealthctrl2",
          "sethealthpts",
          onO + "{sethealthpts %}",
-         {{Outcome{[](float x) { return x == INFINITY ? Refused() : Is(std::max(x, 0.0f)); }, Health.why}}},
+         {{Shows([](float x) { return Is(std::max(x, 0.0f)); })}},
          health,
          fifty},
         {"chealthctrl2",
          "setpoints",
          onO + "{setpoints %}",
-         {{Outcome{[](float x) { return x == INFINITY ? Refused() : Is(std::max(x, 0.0f)); }, Health.why}}},
+         {{Shows([](float x) { return Is(std::max(x, 0.0f)); })}},
          health,
          fifty},
         // The template's maximum divides every percentage.
@@ -1081,14 +1407,15 @@ std::vector<CommandNumbers::Row> CommandNumbers::SimRows() {
          "/ctrl/energy.setpoints %",
          {{Refuses(Health)}},
          Getter("/ctrl/energy.gethealthpts")},
-        {"chealthctrl2", "sethealthptsimm", onO + "{sethealthptsimm %}", {{Refuses(Health)}}, health},
+        // At once, with no damage rule: any number.
+        {"chealthctrl2", "sethealthptsimm", onO + "{sethealthptsimm %}", {{Stores()}}, health},
         // A scale of 0 times an infinite damage.
         {"chealthctrl2",
          "sethealthscale",
          "/ctrl/energy.sethealthscale %",
          {{Refuses(Share)}},
          Field<sim::CHealthCtrl2>("/ctrl/energy", [](const sim::CHealthCtrl2& t, size_t) { return t.scale; })},
-        // An infinite refresh time never refills; one of 0 or less refills at once.
+        // An infinite refresh time never refills, one of 0 refills at once, a negative one regenerates nothing.
         {"chealthctrl2",
          "sethealthrefresh",
          "/ctrl/energy.sethealthrefresh %",
@@ -1110,25 +1437,46 @@ std::vector<CommandNumbers::Row> CommandNumbers::SimRows() {
          "catch {/cnt/group.delhealthevent e}"},
 
         // Keyframe effects.
-        {"cglowctrl2", "addsample", "/ctrl/cglowctrl2.addsample % % % % % %", colourSample},
-        {"cglowctrl2", "addsample2", "/ctrl/cglowctrl2.addsample2 % % % % % % %", colourSpinSample},
-        {"cglowctrl2", "settimescale", "/ctrl/cglowctrl2.settimescale %", {{Refuses(TimeScale, Takes())}}},
-        {"ccoronactrl2", "addsample", "/ctrl/ccoronactrl2.addsample % % % % % %", colourSample},
-        {"ccoronactrl2", "addsample2", "/ctrl/ccoronactrl2.addsample2 % % % % % % %", colourSpinSample},
-        {"ccoronactrl2", "settimescale", "/ctrl/ccoronactrl2.settimescale %", {{Refuses(TimeScale, Takes())}}},
+        // Keyframe effects; on the template, a time scale is its default as given (instances take its size).
+        {"cglowctrl2", "addsample", "/ctrl/cglowctrl2.addsample % % % % % %", colourSample,
+         colourKey("/ctrl/cglowctrl2")},
+        {"cglowctrl2", "addsample2", "/ctrl/cglowctrl2.addsample2 % % % % % % %", colourSpinSample,
+         colourKey("/ctrl/cglowctrl2")},
+        {"cglowctrl2",
+         "settimescale",
+         "/ctrl/cglowctrl2.settimescale %",
+         {{Refuses(TimeScale)}},
+         timeScale("/ctrl/cglowctrl2")},
+        {"ccoronactrl2", "addsample", "/ctrl/ccoronactrl2.addsample % % % % % %", colourSample,
+         colourKey("/ctrl/ccoronactrl2")},
+        {"ccoronactrl2", "addsample2", "/ctrl/ccoronactrl2.addsample2 % % % % % % %", colourSpinSample,
+         colourKey("/ctrl/ccoronactrl2")},
+        {"ccoronactrl2",
+         "settimescale",
+         "/ctrl/ccoronactrl2.settimescale %",
+         {{Refuses(TimeScale)}},
+         timeScale("/ctrl/ccoronactrl2")},
+        // A light's keyframe keeps its channels as given.
         {"clightctrl2",
          "addsample",
          "/ctrl/clightctrl2.addsample % % % %",
-         {{Refuses(Sample, Takes())},
-          {Refuses(Colour, Takes())},
-          {Refuses(Colour, Takes())},
-          {Refuses(Colour, Takes())}}},
-        {"clightctrl2", "settimescale", "/ctrl/clightctrl2.settimescale %", {{Refuses(TimeScale, Takes())}}},
+         {{Refuses(Sample, Stores(0.001f))}, {Refuses(Colour)}, {Refuses(Colour)}, {Refuses(Colour)}},
+         key("/ctrl/clightctrl2")},
+        {"clightctrl2",
+         "settimescale",
+         "/ctrl/clightctrl2.settimescale %",
+         {{Refuses(TimeScale)}},
+         timeScale("/ctrl/clightctrl2")},
         {"cfovctrl2",
          "addsample",
          "/ctrl/cfovctrl2.addsample % %",
-         {{Refuses(Sample, Takes())}, {Refuses(Turn, Takes())}}},
-        {"cfovctrl2", "settimescale", "/ctrl/cfovctrl2.settimescale %", {{Refuses(TimeScale, Takes())}}},
+         {{Refuses(Sample, Stores(0.001f))}, {Refuses(Turn)}},
+         key("/ctrl/cfovctrl2")},
+        {"cfovctrl2",
+         "settimescale",
+         "/ctrl/cfovctrl2.settimescale %",
+         {{Refuses(TimeScale)}},
+         timeScale("/ctrl/cfovctrl2")},
 
         // A body: its constants, forces and velocities are integrated every step.
         {"cphysicsctrl2",
@@ -1141,16 +1489,20 @@ std::vector<CommandNumbers::Row> CommandNumbers::SimRows() {
          "/ctrl/phys.setkda %",
          {{Refuses(Motion, Stores(-1))}},
          physics([](const sim::CPhysicsCtrl2& p, size_t) { return p.angularDamping.x; })},
+        // The linear damping is the value times the mass, negated: refused where that product leaves the float range.
         {"cphysicsctrl2",
          "setkdl",
          "/ctrl/phys.setkdl %",
-         {{Refuses(Motion, Takes())}},
+         {{Refuses(Motion, Shows([mass](float x) {
+                       const float k = -(x * mass());
+                       return std::isfinite(k) ? Is(k) : RefusedFor(Motion);
+                   }))}},
          physics([](const sim::CPhysicsCtrl2& p, size_t) { return p.linearDamping; })},
         // A mass the body cannot be integrated with (0, an infinity) leaves it its mass, with a line in the log.
         {"cphysicsctrl2",
          "setmass",
          "/ctrl/phys.setmass %",
-         {{Outcome{[](float x) { return x == 1e30f ? Is(1e30f) : Is(3); }, Motion.why}}},
+         {{Shows([](float x) { return x == 1e30f ? Is(1e30f) : Is(3); })}},
          physics([](const sim::CPhysicsCtrl2& p, size_t) { return p.mass; })},
         // Speed limits too large to square never limit and are taken by their size.
         {"cphysicsctrl2",
@@ -1164,46 +1516,102 @@ std::vector<CommandNumbers::Row> CommandNumbers::SimRows() {
          {{Shows([](float x) { return std::isnan(x) ? Refused() : Is(std::min(std::fabs(x * Degree), 1e18f)); }),
            "{50 50 50}"}},
          physics([](const sim::CPhysicsCtrl2& p, size_t) { return p.maxAngularSpeed.x; })},
-        {"cphysicsctrl2", "setangvel", body + "{setangvel %}", {{Refuses(Motion, Takes()), "{0 0 0}"}}},
-        {"cphysicsctrl2", "setlinvel", body + "{setlinvel %}", {{Refuses(Motion, Takes()), "{0 0 0}"}}},
-        {"cphysicsctrl2", "setlinvelworld", body + "{setlinvelworld %}", {{Refuses(Motion, Takes()), "{0 0 0}"}}},
-        {"cphysicsctrl2", "setangforce", body + "{setangforce %}", {{Refuses(Motion, Takes()), "{0 0 0}"}}},
-        {"cphysicsctrl2", "setlinforce", body + "{setlinforce %}", {{Refuses(Motion, Takes()), "{0 0 0}"}}},
-        {"cphysicsctrl2", "setlinforceworld", body + "{setlinforceworld %}", {{Refuses(Motion, Takes()), "{0 0 0}"}}},
+        // The body is unturned: its own axes are the world's. Velocities and forces are given in metres, kept in
+        // units (10 to the metre), a velocity as its momentum; turns in radians.
+        {"cphysicsctrl2",
+         "setangvel",
+         body + "{setangvel %}",
+         {{Refuses(Motion), "{0 0 0}"}},
+         onBody([](const sim::CPhysicsCtrl2Instance& i, size_t) { return i.angularMomentum.x; })},
+        {"cphysicsctrl2",
+         "setlinvel",
+         body + "{setlinvel %}",
+         {{Refuses(Motion, Shows(momentum)), "{0 0 0}"}},
+         onBody([](const sim::CPhysicsCtrl2Instance& i, size_t) { return i.momentum.x; })},
+        {"cphysicsctrl2",
+         "setlinvelworld",
+         body + "{setlinvelworld %}",
+         {{Refuses(Motion, Shows(momentum)), "{0 0 0}"}},
+         onBody([](const sim::CPhysicsCtrl2Instance& i, size_t) { return i.momentum.x; })},
+        {"cphysicsctrl2",
+         "setangforce",
+         body + "{setangforce %}",
+         {{Refuses(Motion), "{0 0 0}"}},
+         onBody([](const sim::CPhysicsCtrl2Instance& i, size_t) { return i.appliedTorque.x; })},
+        {"cphysicsctrl2",
+         "setlinforce",
+         body + "{setlinforce %}",
+         {{Refuses(Motion, Stores(10)), "{0 0 0}"}},
+         onBody([](const sim::CPhysicsCtrl2Instance& i, size_t) { return i.appliedForce.x; })},
+        {"cphysicsctrl2",
+         "setlinforceworld",
+         body + "{setlinforceworld %}",
+         {{Refuses(Motion, Stores(10)), "{0 0 0}"}},
+         onBody([](const sim::CPhysicsCtrl2Instance& i, size_t) { return i.appliedForce.x; })},
 
-        // Animations: keyframes are interpolated; positions, turns and scales place the object.
+        // Animations: keyframes are interpolated; positions, turns and scales place the object. A sample's time is in
+        // seconds, a rotation kept without normalising.
         {"cobjanimctrl2",
          "addpossample",
          "/ctrl/cobjanimctrl2.addpossample % % % %",
-         {{Refuses(Sample, Takes())}, {Refuses(Place, Takes())}, {Refuses(Place, Takes())}, {Refuses(Place, Takes())}}},
+         {{Refuses(Sample)}, {Refuses(Place)}, {Refuses(Place)}, {Refuses(Place)}},
+         track(sim::CObjAnimCtrl2Instance::Position)},
         {"cobjanimctrl2",
          "addrotsample",
          "/ctrl/cobjanimctrl2.addrotsample % % % % %",
-         {{Refuses(Sample, Takes())},
-          {Refuses(Turn, Takes())},
-          {Refuses(Turn, Takes())},
-          {Refuses(Turn, Takes())},
-          {Refuses(Turn, Takes())}}},
+         {{Refuses(Sample)}, {Refuses(Turn)}, {Refuses(Turn)}, {Refuses(Turn)}, {Refuses(Turn)}},
+         track(sim::CObjAnimCtrl2Instance::Rotation)},
         {"cobjanimctrl2",
          "addsclsample",
          "/ctrl/cobjanimctrl2.addsclsample % %",
-         {{Refuses(Sample, Takes())}, {Refuses(Size, Takes())}}},
-        {"cobjanimctrl2", "addvissample", "/ctrl/cobjanimctrl2.addvissample % 1", {{Refuses(Sample, Takes())}}},
-        {"cobjanimctrl2", "settimescale", "/ctrl/cobjanimctrl2.settimescale %", {{Refuses(TimeScale, Takes())}}},
-        {"cobjanimctrl2", "fadetimescale", "/ctrl/cobjanimctrl2.fadetimescale 100 %", {{Refuses(TimeScale, Takes())}}},
-        {"csplineanimctrl2", "settimescale", "/ctrl/csplineanimctrl2.settimescale %", {{Refuses(TimeScale, Takes())}}},
+         {{Refuses(Sample)}, {Refuses(Size)}},
+         track(sim::CObjAnimCtrl2Instance::Scale)},
+        {"cobjanimctrl2",
+         "addvissample",
+         "/ctrl/cobjanimctrl2.addvissample % 1",
+         {{Refuses(Sample)}},
+         track(sim::CObjAnimCtrl2Instance::Visibility)},
+        {"cobjanimctrl2",
+         "settimescale",
+         "/ctrl/cobjanimctrl2.settimescale %",
+         {{Refuses(TimeScale)}},
+         timeScale("/ctrl/cobjanimctrl2")},
+        // On the template nothing happens.
+        {"cobjanimctrl2",
+         "fadetimescale",
+         "/ctrl/cobjanimctrl2.fadetimescale 100 %",
+         {{Refuses(TimeScale, Ignores())}},
+         timeScale("/ctrl/cobjanimctrl2")},
+        {"csplineanimctrl2",
+         "settimescale",
+         "/ctrl/csplineanimctrl2.settimescale %",
+         {{Refuses(TimeScale)}},
+         timeScale("/ctrl/csplineanimctrl2")},
+        // To the fraction of a path of samples at 0 and 4 s: a fraction of 1 or more is the end.
         {"csplineanimctrl2",
          "goto",
-         "/gfx/scene/csplineanimctrl2.ctrlcmd csplineanimctrl2 {goto %}",
-         {{Refuses(Place, Takes())}}},
+         "/gfx/scene/flyer.ctrlcmd path {goto %}",
+         {{Refuses(Place, Shows([](float f) { return Is(std::min(f, 1.0f)); }))}},
+         Getter("/gfx/scene/flyer.ctrlcmd path getprogress")},
         {"coffsetctrl2", "setoffset", "/gfx/scene/coffsetctrl2.ctrlcmd coffsetctrl2 {setoffset % % %}",
-         Each(3, Refuses(Place, Takes()))},
+         Each(3, Refuses(Place)),
+         InstanceField<sim::COffsetCtrl2Instance>(
+             "/gfx/scene/coffsetctrl2",
+             [](const sim::COffsetCtrl2Instance& i, size_t arg) { return Component(i.offset, arg); })},
         {"coffsetctrl2", "setrot", "/gfx/scene/coffsetctrl2.ctrlcmd coffsetctrl2 {setrot % % % %}",
-         Each(4, Refuses(Turn, Takes()))},
+         Each(4, Refuses(Turn)),
+         InstanceField<sim::COffsetCtrl2Instance>(
+             "/gfx/scene/coffsetctrl2",
+             [](const sim::COffsetCtrl2Instance& i, size_t arg) {
+                 const float q[4] = {i.rotation.x, i.rotation.y, i.rotation.z, i.rotation.w};
+                 return q[arg];
+             })},
         {"cwaveanimctrl2",
          "setscale",
          "/gfx/scene/cwaveanimctrl2.ctrlcmd cwaveanimctrl2 {setscale %}",
-         {{Refuses(Size, Takes())}}},
+         {{Refuses(Size)}},
+         InstanceField<sim::CWaveAnimCtrl2Instance>(
+             "/gfx/scene/cwaveanimctrl2", [](const sim::CWaveAnimCtrl2Instance& i, size_t) { return i.scale; })},
     };
 }
 
@@ -1224,6 +1632,14 @@ std::vector<CommandNumbers::Row> CommandNumbers::ActorRows() {
         return InstanceField<actors::CPlayerGunCtrl2Instance>("/gfx/scene/turret", field);
     };
     const std::string onTurret = "/gfx/scene/turret.ctrlcmd pgun ";
+    const auto playerGun = [this](auto field) {
+        return Field<actors::CPlayerGunCtrl2>("/ctrl/pgun", [field](const actors::CPlayerGunCtrl2& t, size_t arg) {
+            return field(t.playerSettings, arg);
+        });
+    };
+    const auto onAi = [this](auto field) {
+        return InstanceField<actors::CAICtrl2Instance>("/gfx/scene/aiship", field);
+    };
     const Outcome cone = Shows([](float x) { return Is(Cosine(x)); });
     const Outcome signedDegrees = Shows([](float x) { return Is(std::clamp(x, -180.0f, 180.0f) * Degree); });
     // A rate in degrees, not below 0 and one past the float range as the largest there is, kept in radians and
@@ -1350,12 +1766,27 @@ std::vector<CommandNumbers::Row> CommandNumbers::ActorRows() {
         {"cplayerctrl2", "setviewangle", "/ctrl/player.setviewangle %", {{cone}}, player([](const P& t, size_t) {
              return t.viewCosine;
          })},
-        // Limits that clamp (to 0 ... 65536 and 0 ... 1).
-        {"cplayerctrl2", "setviewdist", "/ctrl/player.setviewdist %", {{Takes()}}},
-        {"cplayerctrl2", "setlowyawlimit", "/ctrl/player.setlowyawlimit %", {{Takes()}}},
-        {"cplayerctrl2", "setupyawlimit", "/ctrl/player.setupyawlimit %", {{Takes()}}},
-        {"cplayerctrl2", "sethooklimithoriz", "/ctrl/player.sethooklimithoriz % %", Each(2, Takes())},
-        {"cplayerctrl2", "sethooklimitvert", "/ctrl/player.sethooklimitvert % %", Each(2, Takes())},
+        // Limits that clamp (to 0 ... 65536 and 0 ... 1), and hook limits clamped to -180 ... 180 degrees, kept in
+        // radians.
+        {"cplayerctrl2",
+         "setviewdist",
+         "/ctrl/player.setviewdist %",
+         {{Clamps(0, 65536)}},
+         player([](const P& t, size_t) { return t.ViewDistance(); })},
+        {"cplayerctrl2",
+         "setlowyawlimit",
+         "/ctrl/player.setlowyawlimit %",
+         {{Clamps(0, 1)}},
+         player([](const P& t, size_t) { return t.LowYawLimit(); })},
+        {"cplayerctrl2",
+         "setupyawlimit",
+         "/ctrl/player.setupyawlimit %",
+         {{Clamps(0, 1)}},
+         player([](const P& t, size_t) { return t.UpYawLimit(); })},
+        {"cplayerctrl2", "sethooklimithoriz", "/ctrl/player.sethooklimithoriz % %", Each(2, signedDegrees),
+         player([](const P& t, size_t arg) { return t.HookLimit(arg); })},
+        {"cplayerctrl2", "sethooklimitvert", "/ctrl/player.sethooklimitvert % %", Each(2, signedDegrees),
+         player([](const P& t, size_t arg) { return t.HookLimit(2 + arg); })},
         // Up and down in degrees, up clamped to 0 ... 90 and down to -90 ... 0, kept as sines.
         {"cplayerctrl2",
          "setpitchlimits",
@@ -1377,7 +1808,13 @@ std::vector<CommandNumbers::Row> CommandNumbers::ActorRows() {
          "/ctrl/player.setsecondarylaserchargetime %",
          {{Shows([](float x) { return Is(std::min(x, 0.1f)); })}},
          player([](const P& t, size_t) { return t.secondaryChargeTime; })},
-        {"cplayerctrl2", "setanimtimescale", "/ctrl/player.setanimtimescale x %", {{Refuses(TimeScale, Takes())}}},
+        // The ship's slot that the animation is bound to keeps the scale (only kept).
+        {"cplayerctrl2",
+         "setanimtimescale",
+         onShip + "{setanimtimescale doors %}",
+         {{Refuses(TimeScale)}},
+         ship([](const actors::CPlayerCtrl2Instance& i, size_t) { return i.AnimTimeScale(0); }),
+         onShip + "{attachanim doors l_flap_up}"},
         // Only compared; the terrain's ray is bounded by its own step count.
         {"cplayerctrl2",
          "settargetrange",
@@ -1417,7 +1854,8 @@ std::vector<CommandNumbers::Row> CommandNumbers::ActorRows() {
         pilotForce("setjforceyaw", &E::jetYawForce, true, 1),
         pilotForce("setjthrust", &E::jetThrust, true, 10),
         pilotForce("setjratiorp", &E::jetRollPitchRatio, false, 1),
-        {"caictrl2", "setlift", "/ctrl/ai.setlift %", {{Refuses(Motion, Takes())}}},
+        // Lift is the instance's own (the template's call does nothing).
+        {"caictrl2", "setlift", onPilot + "{setlift %}", {{Refuses(Motion)}}, Getter(onPilot + "getlift")},
         {"caictrl2", "setviewangle", "/ctrl/ai.setviewangle %", {{cone}}, pilot([](const actors::CAICtrl2& t, size_t) {
              return t.viewCone;
          })},
@@ -1469,14 +1907,42 @@ std::vector<CommandNumbers::Row> CommandNumbers::ActorRows() {
          Getter("/ctrl/ai.getcollavoidrange")},
         // The length is the template's from the start.
         {"caictrl2", "setfeelerlength", "/ctrl/ai.setfeelerlength %", {{Ignores()}}},
-        {"caictrl2", "setbasepoint", "/ctrl/ai.setbasepoint % % %", Each(3, Refuses(Place, Takes()))},
-        {"caictrl2", "setbasepointv", "/ctrl/ai.setbasepointv %", {{Refuses(Place, Takes()), "{0 0 0}"}}},
-        {"caictrl2", "addwaypoint", onPilot + "{addwaypoint % % %}", Each(3, Refuses(Place, Takes()))},
-        {"caictrl2", "setdestv", onPilot + "{setdestv %}", {{Refuses(Place, Takes()), "{0 0 0}"}}},
-        {"caictrl2", "setinterpolendpos", onPilot + "{setinterpolendpos % % %}", Each(3, Refuses(Place, Takes()))},
-        {"caictrl2", "setinterpolendposv", onPilot + "{setinterpolendposv %}", {{Refuses(Place, Takes()), "{0 0 0}"}}},
-        {"caictrl2", "setinterpolendrot", onPilot + "{setinterpolendrot % % % %}", Each(4, Refuses(Turn, Takes()))},
-        {"caictrl2", "setinterpolendspeed", onPilot + "{setinterpolendspeed %}", {{Refuses(Motion, Takes())}}},
+        // Places of the course: the template's base point, the ship's waypoints and destination (which is also the
+        // end of an interpolated flight); the end rotation is kept without normalising.
+        {"caictrl2", "setbasepoint", "/ctrl/ai.setbasepoint % % %", Each(3, Refuses(Place)),
+         pilot([](const actors::CAICtrl2& t, size_t arg) { return t.basePoint ? Component(*t.basePoint, arg) : NAN; })},
+        {"caictrl2",
+         "setbasepointv",
+         "/ctrl/ai.setbasepointv %",
+         {{Refuses(Place), "{0 0 0}"}},
+         pilot([](const actors::CAICtrl2& t, size_t) { return t.basePoint ? t.basePoint->x : NAN; })},
+        {"caictrl2", "addwaypoint", onPilot + "{addwaypoint % % %}", Each(3, Refuses(Place)),
+         onAi([](const actors::CAICtrl2Instance& i, size_t arg) {
+             return i.waypoints.empty() ? NAN : Component(i.waypoints.back(), arg);
+         })},
+        {"caictrl2",
+         "setdestv",
+         onPilot + "{setdestv %}",
+         {{Refuses(Place), "{0 0 0}"}},
+         onAi([](const actors::CAICtrl2Instance& i, size_t) { return i.destination.x; })},
+        {"caictrl2", "setinterpolendpos", onPilot + "{setinterpolendpos % % %}", Each(3, Refuses(Place)),
+         onAi([](const actors::CAICtrl2Instance& i, size_t arg) { return Component(i.destination, arg); })},
+        {"caictrl2",
+         "setinterpolendposv",
+         onPilot + "{setinterpolendposv %}",
+         {{Refuses(Place), "{0 0 0}"}},
+         onAi([](const actors::CAICtrl2Instance& i, size_t) { return i.destination.x; })},
+        {"caictrl2", "setinterpolendrot", onPilot + "{setinterpolendrot % % % %}", Each(4, Refuses(Turn)),
+         onAi([](const actors::CAICtrl2Instance& i, size_t arg) {
+             const math::Quat& q = i.InterpolationEndRotation();
+             const float c[4] = {q.x, q.y, q.z, q.w};
+             return c[arg];
+         })},
+        {"caictrl2",
+         "setinterpolendspeed",
+         onPilot + "{setinterpolendspeed %}",
+         {{Refuses(Motion)}},
+         onAi([](const actors::CAICtrl2Instance& i, size_t) { return i.InterpolationEndSpeed(); })},
         // The nearest target within the range: any range above 0 (an infinite one reaches everywhere).
         {"caictrl2",
          "selectclosesttargetinrange",
@@ -1485,9 +1951,13 @@ std::vector<CommandNumbers::Row> CommandNumbers::ActorRows() {
          [this](size_t) { return Ok("/gfx/scene/aiship.ctrlcmd ai gettargetobj"); },
          onPilot + "{settargetcontainer /cnt/none; settargetcontainer /cnt/foes}"},
 
-        // The gun turret: its range is also the length of its feeler's ray; angles and limits clamp, speeds and
-        // delays have a lower bound only.
-        {"cgunctrl2", "setrange", "/ctrl/gun.setrange %", {{Refuses(Place, Takes())}}},
+        // The gun turret: its range is also the length of its feeler's ray; angles and limits clamp, a delay has a
+        // lower bound only, a turn speed of either sign turns its way.
+        {"cgunctrl2",
+         "setrange",
+         "/ctrl/gun.setrange %",
+         {{Refuses(Place)}},
+         gun([](const actors::CGunCtrl2& g, size_t) { return g.settings.range; })},
         {"cgunctrl2", "setmountlimit", "/ctrl/gun.setmountlimit % %", Each(2, signedDegrees),
          gun([](const actors::CGunCtrl2& g, size_t arg) {
              return arg == 0 ? g.settings.mountLower : g.settings.mountUpper;
@@ -1501,13 +1971,17 @@ std::vector<CommandNumbers::Row> CommandNumbers::ActorRows() {
          "/ctrl/gun.setturrettolerance %",
          {{Shows([](float x) { return Is(std::cos(std::clamp(x, 0.0f, 180.0f) * Degree * 0.5f)); })}},
          gun([](const actors::CGunCtrl2& g, size_t) { return g.settings.turretTolerance; })},
-        {"cgunctrl2", "setmounttolerance", "/ctrl/gun.setmounttolerance %", {{Takes()}}},
+        {"cgunctrl2",
+         "setmounttolerance",
+         "/ctrl/gun.setmounttolerance %",
+         {{Shows([](float x) { return Is(std::cos(std::clamp(x, 0.0f, 180.0f) * Degree * 0.5f)); })}},
+         gun([](const actors::CGunCtrl2& g, size_t) { return g.settings.MountTolerance(); })},
         {"cgunctrl2",
          "setturnspeed",
          "/ctrl/gun.setturnspeed %",
          {{Shows([](float x) {
-             const float s = !(x > 0) ? 0.0f : x > 360 ? x * (x / 360) : x;
-             return Is(std::min(s * Degree, FLT_MAX));
+             const float s = x > 360 ? x * (x / 360) : x;
+             return Is(std::clamp(s * Degree, -FLT_MAX, FLT_MAX));
          })}},
          gun([](const actors::CGunCtrl2& g, size_t) { return g.settings.turnSpeed; })},
         {"cgunctrl2",
@@ -1515,7 +1989,11 @@ std::vector<CommandNumbers::Row> CommandNumbers::ActorRows() {
          "/ctrl/gun.setdelayonfire %",
          {{AtLeast(0)}},
          gun([](const actors::CGunCtrl2& g, size_t) { return g.settings.delayOnFire; })},
-        {"cgunctrl2", "setmountviewangle", "/ctrl/gun.setmountviewangle %", {{Takes()}}},
+        {"cgunctrl2",
+         "setmountviewangle",
+         "/ctrl/gun.setmountviewangle %",
+         {{cone}},
+         gun([](const actors::CGunCtrl2& g, size_t) { return g.settings.MountViewCosine(); })},
         {"cgunctrl2",
          "setturretviewangle",
          "/ctrl/gun.setturretviewangle %",
@@ -1534,10 +2012,20 @@ std::vector<CommandNumbers::Row> CommandNumbers::ActorRows() {
 
         // The player's gun.
         // Its cone and limits clamp (to 0 ... 180 degrees, 0 ... 65536, -180 ... 180 degrees).
-        {"cplayergunctrl2", "setviewangle", "/ctrl/pgun.setviewangle %", {{Takes()}}},
-        {"cplayergunctrl2", "setviewdist", "/ctrl/pgun.setviewdist %", {{Takes()}}},
-        {"cplayergunctrl2", "sethooklimithoriz", "/ctrl/pgun.sethooklimithoriz % %", Each(2, Takes())},
-        {"cplayergunctrl2", "sethooklimitvert", "/ctrl/pgun.sethooklimitvert % %", Each(2, Takes())},
+        {"cplayergunctrl2",
+         "setviewangle",
+         "/ctrl/pgun.setviewangle %",
+         {{cone}},
+         playerGun([](const actors::PlayerGunSettings& g, size_t) { return g.ViewCosine(); })},
+        {"cplayergunctrl2",
+         "setviewdist",
+         "/ctrl/pgun.setviewdist %",
+         {{Clamps(0, 65536)}},
+         playerGun([](const actors::PlayerGunSettings& g, size_t) { return g.ViewDistance(); })},
+        {"cplayergunctrl2", "sethooklimithoriz", "/ctrl/pgun.sethooklimithoriz % %", Each(2, signedDegrees),
+         playerGun([](const actors::PlayerGunSettings& g, size_t arg) { return g.HookLimits()[arg]; })},
+        {"cplayergunctrl2", "sethooklimitvert", "/ctrl/pgun.sethooklimitvert % %", Each(2, signedDegrees),
+         playerGun([](const actors::PlayerGunSettings& g, size_t arg) { return g.HookLimits()[2 + arg]; })},
         {"cplayergunctrl2",
          "setturretturnacc",
          "/ctrl/pgun.setturretturnacc %",
@@ -1555,7 +2043,7 @@ std::vector<CommandNumbers::Row> CommandNumbers::ActorRows() {
          {{Refuses(Share)}},
          Getter(onTurret + "getviewrestrictfocusdist")},
         // A side is a sign; the angle only bounds the share of the camera's pull (an infinite one gives 0, or 1 when
-        // negative); the other side's angle is not used.
+        // negative); the other side's angle is not used (the side shows for it, unchanged).
         {"cplayergunctrl2",
          "setviewrestrictturretvals",
          onTurret + "{setviewrestrictturretvals % % %}",
@@ -1563,15 +2051,22 @@ std::vector<CommandNumbers::Row> CommandNumbers::ActorRows() {
                                          : x < 0 ? -1.0f
                                                  : 0.0f); }), "1"},
           {Stores(Degree), "90"},
-          {Takes(), "0"}},
+          {Ignores(), "0"}},
          turret([](const actors::CPlayerGunCtrl2Instance& i, size_t arg) {
-             return arg == 0 ? i.turretRestrictSide : i.turretRestrictAngle;
+             return arg == 1 ? i.turretRestrictAngle : i.turretRestrictSide;
          })},
-        // The same for the mount (kept where no getter shows it).
+        // The same for the mount.
         {"cplayergunctrl2",
          "setviewrestrictmountvals",
          onTurret + "{setviewrestrictmountvals % % %}",
-         {{Takes(), "1"}, {Takes(), "90"}, {Takes(), "0"}}},
+         {{Shows([](float x) { return Is(x > 0   ? 1.0f
+                                         : x < 0 ? -1.0f
+                                                 : 0.0f); }), "1"},
+          {Stores(Degree), "90"},
+          {Ignores(), "0"}},
+         turret([](const actors::CPlayerGunCtrl2Instance& i, size_t arg) {
+             return arg == 1 ? i.MountRestrictAngle() : i.MountRestrictSide();
+         })},
     };
 }
 
@@ -1592,13 +2087,40 @@ std::vector<CommandNumbers::Row> CommandNumbers::UiRows() {
     const std::string scroller = scrollerPath + ".";
     const std::string trans = ObjectOf("cmenutransanim") + ".";
     const std::string colour = ObjectOf("cmenucoloranim") + ".";
-    const Outcome place = Refuses(Place, Takes());
-    const Outcome size = Refuses(Size, Takes());
+    const Outcome place = Refuses(Place);
+    const Outcome size = Refuses(Size);
+    // A body texture's rectangle, u1, v1, u2, v2 (the texture named does not load: its index is 0).
+    const auto rect = [](const ui::TexRect& t, size_t arg) {
+        const float r[4] = {t.u1, t.v1, t.u2, t.v2};
+        return r[arg];
+    };
+    const auto elementField = [this, elementPath](auto f) { return Field<ui::CMenuElement>(elementPath, f); };
+    const auto sliderField = [this, sliderPath](auto f) { return Field<ui::CMenuSlider>(sliderPath, f); };
+    const std::string interactivePath = ObjectOf("cmenuielement");
+    const std::string buttonPath = ObjectOf("cmenubutton");
+    const std::string transPath = ObjectOf("cmenutransanim");
+    const std::string colourPath = ObjectOf("cmenucoloranim");
+    // The last sample of one of the translation (0), rotation (1) and scale (2) lists: its time, then its values.
+    const auto transSample = [this, transPath](int list) {
+        return [this, transPath, list](size_t arg) {
+            const ui::CMenuTransAnim* a = At<ui::CMenuTransAnim>(transPath);
+            const sim::CSampleList* l = list == 0 ? a->Translations() : list == 1 ? a->Rotations() : a->Scales();
+            if (l == nullptr || l->Count() == 0)
+                return std::string("none");
+            const size_t last = l->Count() - 1;
+            return Num(arg == 0 ? l->Time(last) : l->Value(last, static_cast<int>(arg) - 1));
+        };
+    };
+    // A slider's value: x rounded half up to a whole number.
+    const Outcome wholeValue = Refuses(Count, Shows([](float x) { return Is(std::floor(x + 0.5f)); }));
     return {
         // The cockpit: its camera offsets and the map's rectangle are places, the radar's markers pulse.
-        {"ccockpit2", "sethookoffset", cockpit + "sethookoffset % % %", Each(3, place)},
-        {"ccockpit2", "sethookoffset2", cockpit + "sethookoffset2 % % %", Each(3, place)},
-        {"ccockpit2", "setmaprect", cockpit + "setmaprect % % % %", Each(4, place)},
+        {"ccockpit2", "sethookoffset", cockpit + "sethookoffset % % %", Each(3, place),
+         radar([](const ui::CCockpit2& c, size_t arg) { return Component(c.HookOffset(), arg); })},
+        {"ccockpit2", "sethookoffset2", cockpit + "sethookoffset2 % % %", Each(3, place),
+         radar([](const ui::CCockpit2& c, size_t arg) { return Component(c.HookOffset2(), arg); })},
+        {"ccockpit2", "setmaprect", cockpit + "setmaprect % % % %", Each(4, place),
+         radar([](const ui::CCockpit2& c, size_t arg) { return c.MapRect(arg); })},
         {"ccockpit2",
          "setsignalscale",
          cockpit + "setsignalscale %",
@@ -1639,19 +2161,43 @@ std::vector<CommandNumbers::Row> CommandNumbers::UiRows() {
          Pair(elementPath, &ui::CMenuElement::size)},
         {"cmenuelement", "setpivot", element + "setpivot % %", Each(2, Refuses(Place)),
          Pair(elementPath, &ui::CMenuElement::pivot)},
-        {"cmenuelement", "setrotation", element + "setrotation %", {{Refuses(Turn, Takes())}}},
-        {"cmenuelement", "rotate", element + "rotate %", {{Refuses(Turn, Takes())}}},
-        {"cmenuelement", "scale", element + "scale % %", Each(2, size)},
-        {"cmenuelement", "setscale", element + "setscale % %", Each(2, size)},
-        {"cmenuelement", "setpassivetex", element + "setpassivetex x % % % %", Each(4, place)},
+        // A rotation given in degrees is kept in radians; a turn by one is added to it, taken back by a full turn
+        // once when the sum passes one either way. A scale multiplies the one there is (1 here).
+        {"cmenuelement",
+         "setrotation",
+         element + "setrotation %",
+         {{Refuses(Turn, Stores(0.017453292f))}},
+         elementField([](const ui::CMenuElement& e, size_t) { return e.rotation; })},
+        {"cmenuelement",
+         "rotate",
+         element + "rotate %",
+         {{Refuses(Turn, Shows([](float degrees) { return Is(WrappedTurn(degrees * 3.1415927f * 0.0055555557f)); }))}},
+         elementField([](const ui::CMenuElement& e, size_t) { return e.rotation; }),
+         element + "setrotation 0"},
+        {"cmenuelement", "scale", element + "scale % %", Each(2, size),
+         elementField([](const ui::CMenuElement& e, size_t arg) { return arg == 0 ? e.scale.x : e.scale.y; }),
+         element + "setscale 1 1"},
+        {"cmenuelement", "setscale", element + "setscale % %", Each(2, size),
+         elementField([](const ui::CMenuElement& e, size_t arg) { return arg == 0 ? e.scale.x : e.scale.y; })},
+        {"cmenuelement", "setpassivetex", element + "setpassivetex x % % % %", Each(4, place),
+         elementField([rect](const ui::CMenuElement& e, size_t arg) { return rect(e.passiveTexture, arg); })},
         {"cmenuelement", "setlabelpos", element + "setlabelpos % %", Each(2, Refuses(Place)),
          Pair(elementPath, &ui::CMenuElement::labelPos)},
-        {"cmenuielement", "setactivetex", interactive + "setactivetex x % % % %", Each(4, place)},
-        {"cmenuielement", "setovertex", interactive + "setovertex x % % % %", Each(4, place)},
-        {"cmenubutton", "setclicktex", button + "setclicktex x % % % %", Each(4, place)},
-        {"cmenuslider", "setfadernormtex", slider + "setfadernormtex x % % % %", Each(4, place)},
-        {"cmenuslider", "setfaderovertex", slider + "setfaderovertex x % % % %", Each(4, place)},
-        {"cmenuslider", "setfaderclicktex", slider + "setfaderclicktex x % % % %", Each(4, place)},
+        {"cmenuielement", "setactivetex", interactive + "setactivetex x % % % %", Each(4, place),
+         Field<ui::CMenuIElement>(
+             interactivePath, [rect](const ui::CMenuIElement& e, size_t arg) { return rect(e.activeTexture, arg); })},
+        {"cmenuielement", "setovertex", interactive + "setovertex x % % % %", Each(4, place),
+         Field<ui::CMenuIElement>(interactivePath,
+                                  [rect](const ui::CMenuIElement& e, size_t arg) { return rect(e.overTexture, arg); })},
+        {"cmenubutton", "setclicktex", button + "setclicktex x % % % %", Each(4, place),
+         Field<ui::CMenuButton>(buttonPath,
+                                [rect](const ui::CMenuButton& b, size_t arg) { return rect(b.clickTexture, arg); })},
+        {"cmenuslider", "setfadernormtex", slider + "setfadernormtex x % % % %", Each(4, place),
+         sliderField([rect](const ui::CMenuSlider& s, size_t arg) { return rect(s.faderNormal, arg); })},
+        {"cmenuslider", "setfaderovertex", slider + "setfaderovertex x % % % %", Each(4, place),
+         sliderField([rect](const ui::CMenuSlider& s, size_t arg) { return rect(s.faderOver, arg); })},
+        {"cmenuslider", "setfaderclicktex", slider + "setfaderclicktex x % % % %", Each(4, place),
+         sliderField([rect](const ui::CMenuSlider& s, size_t arg) { return rect(s.faderClick, arg); })},
         {"cmenuslider", "setfadersize", slider + "setfadersize % %", Each(2, Refuses(Size)),
          Pair(sliderPath, &ui::CMenuSlider::faderSize)},
         {"cmenuslider",
@@ -1668,10 +2214,22 @@ std::vector<CommandNumbers::Row> CommandNumbers::UiRows() {
          Pair(sliderPath, &ui::CMenuSlider::fillPos)},
         {"cmenuslider", "setsliderfillsize", slider + "setsliderfillsize % %", Each(2, Refuses(Size)),
          Pair(sliderPath, &ui::CMenuSlider::fillSize)},
-        // The slider's values are whole numbers, shown as their digits.
-        {"cmenuslider", "setsliderminvalue", slider + "setsliderminvalue %", {{Refuses(Count, Takes())}}},
-        {"cmenuslider", "setslidermaxvalue", slider + "setslidermaxvalue %", {{Refuses(Count, Takes())}}},
-        {"cmenuslider", "setslidercurrentvalue", slider + "setslidercurrentvalue %", {{Refuses(Count, Takes())}}},
+        // The slider's values are whole numbers, shown as their digits; the value is not held to the bounds.
+        {"cmenuslider",
+         "setsliderminvalue",
+         slider + "setsliderminvalue %",
+         {{wholeValue}},
+         sliderField([](const ui::CMenuSlider& s, size_t) { return s.minimum; })},
+        {"cmenuslider",
+         "setslidermaxvalue",
+         slider + "setslidermaxvalue %",
+         {{wholeValue}},
+         sliderField([](const ui::CMenuSlider& s, size_t) { return s.maximum; })},
+        {"cmenuslider",
+         "setslidercurrentvalue",
+         slider + "setslidercurrentvalue %",
+         {{wholeValue}},
+         sliderField([](const ui::CMenuSlider& s, size_t) { return s.value; })},
         {"cmenutextfield", "settextareapos", field + "settextareapos % %", Each(2, Refuses(Place)),
          Pair(fieldPath, &ui::CMenuTextField::areaPos)},
         {"cmenutextfield", "settextareasize", field + "settextareasize % %", Each(2, Refuses(Size)),
@@ -1704,20 +2262,30 @@ std::vector<CommandNumbers::Row> CommandNumbers::UiRows() {
          scroller + "setspoffsety %",
          {{Refuses(Place)}},
          Field<ui::CMenuScroller>(scrollerPath, [](const ui::CMenuScroller& s, size_t) { return s.scrollOffset.y; })},
-        // Menu animations: keyframes are interpolated.
+        // Menu animations: keyframes are interpolated; times are given in milliseconds, angles in degrees.
         {"cmenutransanim",
          "addtranssample",
          trans + "addtranssample % % %",
-         {{Refuses(Sample, Takes())}, {place}, {place}}},
+         {{Refuses(Sample, Stores(0.001f))}, {place}, {place}},
+         transSample(0)},
         {"cmenutransanim",
          "addrotsample",
          trans + "addrotsample % %",
-         {{Refuses(Sample, Takes())}, {Refuses(Turn, Takes())}}},
+         {{Refuses(Sample, Stores(0.001f))}, {Refuses(Turn, Stores(0.017453292f))}},
+         transSample(1)},
         {"cmenutransanim",
          "addscalesample",
          trans + "addscalesample % % %",
-         {{Refuses(Sample, Takes())}, {size}, {size}}},
-        {"cmenucoloranim", "addcolorsample", colour + "addcolorsample % 0", {{Refuses(Sample, Takes())}}},
+         {{Refuses(Sample, Stores(0.001f))}, {size}, {size}},
+         transSample(2)},
+        {"cmenucoloranim",
+         "addcolorsample",
+         colour + "addcolorsample % 0",
+         {{Refuses(Sample, Stores(0.001f))}},
+         [this, colourPath](size_t) {
+             const sim::CSampleList* l = At<ui::CMenuColorAnim>(colourPath)->Samples();
+             return l == nullptr || l->Count() == 0 ? std::string("none") : Num(l->Time(l->Count() - 1));
+         }},
     };
 }
 
@@ -1750,6 +2318,10 @@ void CommandNumbers::Run(const Row& row, size_t arg, char letter, const core::CC
         if (expected.kind == Shown::Kind::Refused) {
             const std::string error = Err(script);
             EXPECT_NE(error.find(expected.text), std::string::npos) << script << "\n-> " << error;
+            if (expected.reason != nullptr) {
+                EXPECT_FALSE(std::isfinite(expected.reason->arithmetic(given)))
+                    << script << ": refused as " << expected.reason->why << ", which carries it";
+            }
             if (row.probe) {
                 EXPECT_EQ(row.probe(arg), before) << script << ": a refusal changes nothing";
             } else if (!std::isfinite(given)) {
@@ -1790,14 +2362,20 @@ TEST_F(CommandNumbers, EveryFloatAndVectorArgumentDoesWhatItsCommandSays) {
                 found = true;
                 used.insert(r);
                 ASSERT_EQ(row.args.size(), letters.size()) << entry.name << "." << name << ": one outcome per argument";
-                for (const Arg& a : row.args)
-                    if (a.outcome.why == nullptr && a.outcome.of(1.0f).kind == Shown::Kind::Value) {
-                        EXPECT_TRUE(row.probe) << entry.name << "." << name << ": a number kept is read back";
+                // Whatever a command takes is read back, unless its description ignores it.
+                for (const Arg& a : row.args) {
+                    bool taken = false;
+                    for (const Word& word : Words)
+                        taken = taken || a.outcome.of(word.value).kind != Shown::Kind::Refused;
+                    if (taken && !a.outcome.ignored) {
+                        EXPECT_TRUE(row.probe) << entry.name << "." << name << ": a number taken is read back";
                     }
+                }
                 for (size_t k = 0; k < letters.size(); ++k) {
                     ++arguments;
+                    const Reason* reason = row.args[k].outcome.reason;
                     SCOPED_TRACE(std::string(entry.name) + "." + name + " argument " + std::to_string(k) +
-                                 (row.args[k].outcome.why ? std::string(", refused: ") + row.args[k].outcome.why : ""));
+                                 (reason != nullptr ? std::string(", refused: ") + reason->why : ""));
                     Run(row, k, letters[k], *proto);
                 }
             }

@@ -30,6 +30,7 @@
 #include "sim/simclasses.h"
 #include "support/fakeclock.h"
 #include "support/fakeinputmanager.h"
+#include "support/tclclock.h"
 #include "ui/classes.h"
 #include "ui/cockpit2.h"
 
@@ -291,42 +292,59 @@ TEST_F(DemoMatchGl, TheMatchShowsTheOwnShipsHealthAndTheMatchsStateNotTheMission
     EXPECT_GT(panel, 2000);
 }
 
-// The match's time left counts down on the network clock, by which the host ends the match and which a client's
-// clock follows, not in the level's time, which the cap on a frame's time holds back: at 5 frames a second (each frame
-// 100 ms of level time) the display reads half the limit after half of it, on a client and on the host, and 0:00 as
-// the host ends the match, at its time limit from the first join.
+// The match's time left counts down on each machine's own clock from what the host last told it, not in the level's
+// time, which the cap on a frame's time holds back: at 5 frames a second (each frame 100 ms of level time) the display
+// reads half the limit after half of it, on a client and on the host, and 0:00 as the host ends the match, at its time
+// limit from the first join. The host tells every machine the time left as each player joins and every second, so a
+// player who joins late, or hears it late, counts down with the others.
 TEST_F(DemoMatchGl, TheTimeLeftFollowsTheHostsClockWhateverTheFrameRate) {
-    testsupport::FakeClock clock(platform::NowMs()); // the network clocks are made on it, from here on
+    testsupport::FakeClock clock(platform::NowMs());
+    testsupport::TestTclClock tclClock; // Tcl's "clock milliseconds", on which each machine counts down
     Ok("set CFG_NET_TIMELIMIT 30");
     world::CObj* own = HostMatch();
     ASSERT_NE(own, nullptr);
     auto* state = dynamic_cast<render::CTabWindow*>(objects().Lookup("/gfx/ui/mp_state"));
     ASSERT_NE(state, nullptr);
-    // Frames of 200 ms until the host's clock has run that long, or the match is over.
+    // Frames of 200 ms until that much time has passed, or the match is over.
     const auto frames = [&](uint64_t ms) {
         for (uint64_t t = 0; t < ms && Ok("set ::mp_over") == "0"; t += 200) {
             clock.Advance(200);
+            tclClock.Advance(200);
             objects().UpdateTimers(0.1f);
         }
     };
     EXPECT_EQ(state->Cell(0, 1).text, "Time left 0:30") << "the host's whole limit, before anybody joined";
 
-    // A client, told by the host when the match ends (30 s from now on the clock both share).
+    // A client, told by the host that 30 s are left, and a second later, after a frame that took long, that 28 s are.
     Ok("/sys/netmgr.setmultiplay c 0 0");
-    Ok("mp_rules 10 [expr {[/sys/netmgr.getnettime] + 30000}]");
+    Ok("mp_rules 10 30000");
     EXPECT_EQ(state->Cell(0, 1).text, "Time left 0:30");
-    frames(15000);
-    EXPECT_EQ(state->Cell(0, 1).text, "Time left 0:15");
-    frames(15000);
+    frames(1000);
+    Ok("mp_rules 10 28000");
+    EXPECT_EQ(state->Cell(0, 1).text, "Time left 0:28");
+    frames(14000);
+    EXPECT_EQ(state->Cell(0, 1).text, "Time left 0:14");
+    frames(14000);
     EXPECT_EQ(state->Cell(0, 1).text, "Time left 0:00");
 
-    // The host: its clock runs from the first player who joins.
+    // The host: its clock runs from the first player who joins. What it tells the machines of the match (its own
+    // Tcl, run here too) is noted.
     Ok("/sys/netmgr.setmultiplay s 0 0; set ::mp_end {}");
+    Ok("rename mp_rules mp_rules_told; proc mp_rules {fraglimit left} {set ::told $left; mp_rules_told $fraglimit "
+       "$left}");
     world::CObj* other = net::SpawnClientPlayer(0, 0);
     ASSERT_NE(other, nullptr);
     other->FireEvent("mpinit_other");
-    frames(15000);
+    EXPECT_EQ(Ok("set ::told"), "30000");
+    frames(1000);
+    EXPECT_EQ(Ok("set ::told"), "29000") << "told again a second later";
+    frames(14000);
     EXPECT_EQ(state->Cell(0, 1).text, "Time left 0:15");
+    Ok("set ::told {}");
+    world::CObj* late = net::SpawnClientPlayer(1, 1);
+    ASSERT_NE(late, nullptr);
+    late->FireEvent("mpinit_other");
+    EXPECT_EQ(Ok("set ::told"), "15000") << "the time left, told as a player joins late";
     frames(14800);
     EXPECT_EQ(Ok("set ::mp_over"), "0") << "the match ended before its time";
     frames(400);

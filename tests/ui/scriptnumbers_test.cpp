@@ -143,11 +143,8 @@ TEST_F(ScriptNumbers, AValueWhoseUseWouldLeaveTheFloatRangeIsRefusedAndChangesNo
         {"/slider.setslidercurrentvalue inf", &ScriptNumbers::Slider},
         {"/slider.setsliderminvalue -inf", &ScriptNumbers::Slider},
         {"/slider.setslidermaxvalue 1e39", &ScriptNumbers::Slider},
-        {"/gfx/scene/body.ctrlcmd h {sethealthpts 1e39}", &ScriptNumbers::Health},
-        {"/gfx/scene/body.ctrlcmd h {sethealthptsimm inf}", &ScriptNumbers::Health},
         {"/gfx/scene/body.ctrlcmd h {sethealthscale inf}", &ScriptNumbers::Health},
         {"/ctrl/h.sethealthpts inf", &ScriptNumbers::Health},
-        {"/gfx/scene/body.setallctrl2pts 1e39", &ScriptNumbers::Health},
         {"/gfx/scene/ship.setanimtimescale doors 1e39", &ScriptNumbers::Anim},
         {"/gfx/scene/ship.fadeanimtimescale doors 500 -inf", &ScriptNumbers::Anim},
         {"/gfx/scene/cam.setviewdist 1e38", &ScriptNumbers::Camera}, // the far plane lies 64 times out

@@ -263,6 +263,23 @@ TEST_F(WaterMapTest, TheSameSeedGivesTheSameSea) {
     EXPECT_NE(Waves(*c, clock, 30), first);
 }
 
+// A wind of any finite strength draws a sea of numbers: the spectrum takes the wind's direction, whose square would
+// leave the float range from some 1e19 on.
+TEST_F(WaterMapTest, AWindOfAnyStrengthDrawsASeaOfNumbers) {
+    testsupport::FakeClock clock;
+    world::CWaterMap* water = MakeWater("/gfx/scene/a");
+    for (const char* wind : {"1 0", "1e19 0", "1e30 1", "-3e38 3e38"}) {
+        SCOPED_TRACE(wind);
+        Ok(std::string("/gfx/scene/a.setwaveparam ") + wind + " 1 1 1");
+        float largest = 0;
+        for (float v : Waves(*water, clock, 5)) {
+            ASSERT_TRUE(std::isfinite(v));
+            largest = std::max(largest, std::abs(v));
+        }
+        EXPECT_GT(largest, 0.0f) << "the sea moves";
+    }
+}
+
 TEST_F(WaterMapTest, WaveHeightReadsTheTableWrappedEvery1024Units) {
     testsupport::FakeClock clock;
     world::CWaterMap* w = MakeWater();
