@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -210,6 +211,9 @@ struct LevelStateTable {
 
 private:
     friend class CLevelMgr;
+    // The game variables code from another machine changed, as it found them: they never reach the player's options,
+    // and the match's end puts them back.
+    std::map<int, int16_t> foundGameVars_;
     StateVarMap stateVars;
     StateVarMap savedStateVars;
     core::PoolList<LevelState> levelStates;
@@ -258,7 +262,8 @@ public:
     // Runs the level's script from its pack, binds the scene, cameras and player; false (after a message box)
     // when the script fails or there is no "/gfx/scene/viewer_000".
     bool LoadLevel(const std::string& levelName);
-    // Leaves the level: its subtrees go, the pack closes, one black frame; fires "exit".
+    // Leaves the level: what code from another machine changed of what lasts is put back (core/lastingchanges.h),
+    // its subtrees go, the pack closes, one black frame; fires "exit".
     bool Exit() override;
     // ILevelExtent: the level's trees, the pools' entries, this manager and the managers made anew for each level
     // (the objects at "/sys/" and one of LevelManagers).
@@ -282,6 +287,11 @@ public:
         MissionWon();
         FinishLevel();
     }
+    // "setgamevar": code from another machine sets a game variable for the level, never for the player's options
+    // (ProfileGameVar), and only until the match or the level ends.
+    void SetGameVar(int index, int16_t value);
+    // The game variable as the player's options take it: as code from another machine found it, where such code set it.
+    int16_t ProfileGameVar(int index) const;
     // Window thread: applied after the current frame.
     void RequestPause(bool pause);
     // Pauses or resumes at once; a resume does nothing while the pause menu is open.
