@@ -159,12 +159,47 @@ bool CTclManager::MayRun(Remote remote, const CBase* object) const {
     return remote == Remote::LevelObjects && (object == nullptr || BelongsToLevel(*object));
 }
 
+namespace {
+
+// What nothing could put back of a closed command, as the log says it.
+const char* ClosedFor(Remote remote) {
+    switch (remote) {
+    case Remote::PlayersFiles:
+        return "the player's files";
+    case Remote::PlayersSettings:
+        return "the player's settings";
+    case Remote::PlayersProfile:
+        return "the player's profile";
+    case Remote::PlayersProgress:
+        return "the player's progress";
+    case Remote::DisplayDevice:
+        return "the display";
+    case Remote::InputDevices:
+        return "the input devices";
+    case Remote::PlayersName:
+        return "the player's name";
+    case Remote::NetworkRole:
+        return "this machine's part in the game";
+    case Remote::OtherMachines:
+        return "other machines";
+    case Remote::Open:
+    case Remote::LevelObjects:
+        break;
+    }
+    return "what lasts";
+}
+
+} // namespace
+
 void CTclManager::RefuseRun(Remote remote, const std::string& label) {
     const char* what =
         remote == Remote::LevelObjects ? "may run it only on their level's own objects" : "may not run it";
-    if (refusedCommands_.emplace(label).second)
-        LogPrintf(LogLevel::Warning, "%s refused: scripts that came from another machine %s%s", label.c_str(), what,
-                  gate_->HostNote().c_str());
+    if (refusedCommands_.emplace(label).second) {
+        const std::string why =
+            Closes(remote) ? std::string(": nothing puts back what it does to ") + ClosedFor(remote) : std::string();
+        LogPrintf(LogLevel::Warning, "%s refused: scripts that came from another machine %s%s%s", label.c_str(), what,
+                  why.c_str(), gate_->HostNote().c_str());
+    }
     SetErrorResult("TCLScript: " + label + " - refused: scripts that came from another machine " + what + ".");
 }
 
@@ -226,7 +261,12 @@ CTclManager::GlobalsReading CTclManager::ReadGlobals() {
     if (interp_ == nullptr)
         return reading;
     Tcl_InterpState kept = Tcl_SaveInterpState(interp_, TCL_OK);
+    ScriptBudget budget(64);
     for (const std::string& name : ListWords(CallDirectly(interp_, globalsReaders_.globals, {"globals"}))) {
+        if (budget.Spent()) {
+            reading.complete = false;
+            break;
+        }
         if (traces_.contains(name) || GuardedByTheGate(name))
             continue;
         // Tcl's "trace info" lists the traces that run scripts, and reads nothing of the variable.
@@ -242,7 +282,7 @@ CTclManager::GlobalsReading CTclManager::ReadGlobals() {
         }
     }
     std::vector<std::string> pending{"::"};
-    while (!pending.empty()) {
+    while (!pending.empty() && reading.complete) {
         const std::string parent = std::move(pending.back());
         pending.pop_back();
         for (std::string& child :
@@ -259,12 +299,17 @@ void CTclManager::KeepGlobalsAsFound(const GlobalsReading* before) {
     const bool fresh = globalsFound_.interpreter != interpreters_;
     if (fresh)
         globalsFound_ = GlobalsAsFound{interpreters_, before == nullptr, {}, {}};
-    lasting_.Keep(GlobalsPart, [this] { PutBackGlobals(); });
+    if (!lasting_.Kept(GlobalsPart))
+        lasting_.Keep(GlobalsPart, [this] { PutBackGlobals(); });
     if (before == nullptr) {
         // A whole interpreter: all of it, as the first run finds it.
         if (!fresh)
             return;
         GlobalsReading found = ReadGlobals();
+        // Unread, nothing of it can be put back: nothing of it goes either.
+        globalsFound_.whole = found.complete;
+        if (!found.complete)
+            return;
         for (auto& [name, value] : found.values)
             globalsFound_.values.emplace(name, std::move(value));
         globalsFound_.namespaces = std::move(found.namespaces);
@@ -272,6 +317,8 @@ void CTclManager::KeepGlobalsAsFound(const GlobalsReading* before) {
     }
     // Beside this machine's scripts: what this run changed, as it was before the first run that changed it.
     const GlobalsReading after = ReadGlobals();
+    if (!before->complete || !after.complete)
+        return;
     for (const auto& [name, value] : before->values) {
         const auto now = after.values.find(name);
         if (now == after.values.end() || !(now->second == value))

@@ -291,9 +291,12 @@ private:
         std::string text;
         bool operator==(const GlobalValue&) const = default;
     };
+    // A reading stops once the run's budget is spent (it asks as an engine's loop does): then it is not complete,
+    // and nothing is taken from it.
     struct GlobalsReading {
         std::map<std::string, GlobalValue> values;
         std::set<std::string> namespaces;
+        bool complete = true;
     };
     struct GlobalsAsFound {
         uint64_t interpreter = 0; // the interpreter they were found in (interpreters_)
