@@ -374,8 +374,9 @@ template <LogLevel Level> int LogCmd(ClientData, Tcl_Interp* interp, int objc, T
     return TCL_OK;
 }
 
-// What another machine's scripts may run: what makes, finds, runs and reports the level's own objects and scripts, and
-// what prints or computes. Not the quit, the statistics overlay (it outlives the level) or the machine's memory.
+// What another machine's scripts may run: all a level's own scripts may, the statistics overlay too (the match's end
+// puts it back as it was); only "delete" keeps to what is the level's, and the quit ends this machine's part in the
+// game.
 constexpr Reach None = Reach::Nothing;
 const BuiltinCommand Builtins[] = {
     {"create", CreateCmd, "create CLASS NAME", None, Remote::Open},
@@ -385,10 +386,10 @@ const BuiltinCommand Builtins[] = {
     {"template", TemplateCmd, "template SCRIPT NAME", Reach::RunsScripts, Remote::Open},
     {"with", WithCmd, "with [..|NAME]", None, Remote::Open},
     {"version", VersionCmd, "version", None, Remote::Open},
-    {"mem", MemCmd, "mem"},
+    {"mem", MemCmd, "mem", None, Remote::Open},
     {"objs", ObjsCmd, "objs", None, Remote::Open},
-    {"stats", StatsCmd, "stats [[all|coll|ctrl|draw|obj] [0|1]] | [0..2]"},
-    {"exit", ExitCmd, "exit", Reach::EndsGame},
+    {"stats", StatsCmd, "stats [[all|coll|ctrl|draw|obj] [0|1]] | [0..2]", None, Remote::Open},
+    {"exit", ExitCmd, "exit", Reach::EndsGame, Remote::NetworkRole},
     {"puts", PutsCmd, "puts STRING", None, Remote::Open},
     {"vector", VectorCommand, "vector operation arg ?arg ...?", None, Remote::Open},
     {"log", LogCmd<LogLevel::Log>, "log STRING", None, Remote::Open},

@@ -17,7 +17,7 @@ struct BuiltinCommand {
     Tcl_ObjCmdProc* proc;
     const char* usage;
     Reach reach = Reach::Nothing;
-    Remote remote = Remote::Closed;
+    Remote remote = Remote::Open;
 };
 std::span<const BuiltinCommand> BuiltinCommands();
 

@@ -10,6 +10,34 @@
 
 namespace core {
 
+const char* RemoteWord(Remote remote) {
+    switch (remote) {
+    case Remote::Open:
+        return "open";
+    case Remote::LevelObjects:
+        return "level";
+    case Remote::PlayersFiles:
+        return "files";
+    case Remote::PlayersSettings:
+        return "settings";
+    case Remote::PlayersProfile:
+        return "profile";
+    case Remote::PlayersProgress:
+        return "progress";
+    case Remote::DisplayDevice:
+        return "display";
+    case Remote::InputDevices:
+        return "input";
+    case Remote::PlayersName:
+        return "name";
+    case Remote::NetworkRole:
+        return "role";
+    case Remote::OtherMachines:
+        return "peers";
+    }
+    return "open";
+}
+
 char ValueTypeLetter(ValueType type) {
     switch (type) {
     case ValueType::Bool:

@@ -55,17 +55,39 @@ enum class Reach : uint8_t {
 // or keeps nothing of it (a command accepted and ignored); it still refuses what it cannot make a number of.
 enum class Numbers : uint8_t { Finite, Any };
 
-// Whether code that came from another machine (a host's remote Tcl, every script of a downloaded level, and the
-// events, timed scripts and states they hand the engine) may run the command. Closed, the mark of a row that says
-// nothing: never, since what it changes outlives the level (the display, the texture size, the input device, paths,
-// the player's name, an event of one of the engine's lasting objects) or it opens connections, sends messages for
-// this machine or writes files; a new command is closed until its author opens it. LevelObjects: only on an object
-// that ends with the level (BelongsToLevel, objmanager.h): what the level made, the managers made anew for each
-// level, and what such code made itself, which goes when the match is left. Open: on any object, as nothing it does
-// outlives the level: it reads, does nothing, or sets what the match's end puts back. The dispatcher of object words
-// asks CTclManager::MayRun before the handler runs; the engine's own Tcl commands carry the mark where they are made
-// (CTclManager::AddTclCommand).
-enum class Remote : uint8_t { Closed, LevelObjects, Open };
+// Whether code that came from another machine (a host's remote Tcl, every script of a level whose pack another machine
+// gave, and the events, timed scripts and states they hand the engine) may run the command. Such code may run what a
+// level's own scripts may run, under the same limits. Open, the mark of a row that says nothing: on any object, as
+// nothing it does outlives the match or the level such code ran in: it reads, does nothing, or changes what the end of
+// either puts back as it was (KeepAsFound, lastingchanges.h). LevelObjects: only on an object that ends with the level
+// (BelongsToLevel, objmanager.h), for a command that changes the object it runs on (its events, its name, what it
+// holds): what the level made, the managers made anew for each level, and what such code made itself. Every other mark
+// closes the command, and says the one reason: nothing can put back what it does to the player's files, settings,
+// profile or progress, to the display mode and device, to the input devices, to the player's name, to this machine's
+// part in a network game (hosting, joining, leaving, the game itself), or to other machines (connecting, sending for
+// this machine). The dispatcher of object words asks CTclManager::MayRun before the handler runs; the engine's own Tcl
+// commands carry the mark where they are made (CTclManager::AddTclCommand).
+enum class Remote : uint8_t {
+    Open,
+    LevelObjects,
+    PlayersFiles,
+    PlayersSettings,
+    PlayersProfile,
+    PlayersProgress,
+    DisplayDevice,
+    InputDevices,
+    PlayersName,
+    NetworkRole,
+    OtherMachines
+};
+
+// Whether the mark closes the command to code from another machine.
+constexpr bool Closes(Remote remote) {
+    return remote != Remote::Open && remote != Remote::LevelObjects;
+}
+// The mark in one word, as the command reference shows it: "open", "level", or the reason that closes the command
+// ("files", "settings", "profile", "progress", "display", "input", "name", "role", "peers").
+const char* RemoteWord(Remote remote);
 
 // Four characters, the first in the most significant byte.
 constexpr uint32_t FourCC(const char (&code)[5]) {
@@ -144,7 +166,7 @@ public:
     CommandHandler handler;
     Reach reach = Reach::Nothing;
     Numbers numbers = Numbers::Finite;
-    Remote remote = Remote::Closed;
+    Remote remote = Remote::Open;
     int callDepth = 0; // calls of this command now running, for re-entrant use
 
 private:
@@ -153,11 +175,11 @@ private:
 
 // One row of a class's command table: the single source for registration, "getcmds" and the tests. A row ends with
 // what it reaches, which numbers it takes and whether code from another machine may run it, each left out while it
-// is the default; a row that only opens its command to such code gives the mark alone.
+// is the default; a row that only marks its command for such code gives the mark alone.
 struct CommandDef {
     constexpr CommandDef(const char* rowName, const char* rowSignature, const char (&rowCode)[5],
                          CommandHandler rowHandler, const char* rowUsage, Reach rowReach = Reach::Nothing,
-                         Numbers rowNumbers = Numbers::Finite, Remote rowRemote = Remote::Closed)
+                         Numbers rowNumbers = Numbers::Finite, Remote rowRemote = Remote::Open)
         : name(rowName), signature(rowSignature), code{rowCode[0], rowCode[1], rowCode[2], rowCode[3], rowCode[4]},
           handler(rowHandler), usage(rowUsage), reach(rowReach), numbers(rowNumbers), remote(rowRemote) {}
     constexpr CommandDef(const char* rowName, const char* rowSignature, const char (&rowCode)[5],

@@ -96,6 +96,7 @@ class IEngineHooks;
 class ILevelExtent;
 class IObjectTree;
 class IScriptRunner;
+class LastingChanges;
 
 inline ServiceSlot<CObjManager> objManagerSlot;
 inline ServiceSlot<CTclManager> tclManagerSlot;
@@ -104,6 +105,8 @@ inline ServiceSlot<CTclManager> tclManagerSlot;
 inline ServiceSlot<IObjectTree> objectTreeSlot;
 inline ServiceSlot<IScriptRunner> scriptRunnerSlot;
 inline ServiceSlot<CPoolAllocator> poolAllocatorSlot;
+// What code from another machine changed of what lasts, to put back (lastingchanges.h), filled by the Tcl manager.
+inline ServiceSlot<LastingChanges> lastingChangesSlot;
 // Filled by the network manager (interfaces.h).
 inline ServiceSlot<INetworkSink> networkSinkSlot;
 // Filled by the game manager (interfaces.h).

@@ -54,6 +54,8 @@ bool CTclManager::Init() {
     interp_ = Tcl_CreateInterp();
     if (interp_ == nullptr)
         return false;
+    ++interpreters_;
+    globalsFound_ = {};
     networkMarked_ = false;
     refusedCommands_.clear();
     evalDepth_ = 0;
@@ -66,6 +68,11 @@ bool CTclManager::Init() {
     if (Tcl_Init(interp_) != TCL_OK)
         LogPrintf(LogLevel::Warning, "CTclManager::Init(): Tcl library not found: %s", Tcl_GetStringResult(interp_));
     RegisterVectorObjType();
+    globalsReaders_ = {};
+    Tcl_GetCommandInfo(interp_, "::tcl::info::globals", &globalsReaders_.globals);
+    Tcl_GetCommandInfo(interp_, "::tcl::namespace::children", &globalsReaders_.children);
+    Tcl_GetCommandInfo(interp_, "::tcl::array::get", &globalsReaders_.arrayGet);
+    Tcl_GetCommandInfo(interp_, "::trace", &globalsReaders_.trace);
     // Tcl's own commands stay reachable under these names; the engine takes the plain names. Either may be
     // missing when Tcl's library did not load.
     if (Tcl_FindCommand(interp_, "puts", nullptr, TCL_GLOBAL_ONLY) != nullptr)
@@ -153,12 +160,47 @@ bool CTclManager::MayRun(Remote remote, const CBase* object) const {
     return remote == Remote::LevelObjects && (object == nullptr || BelongsToLevel(*object));
 }
 
+namespace {
+
+// What nothing could put back of a closed command, as the log says it.
+const char* ClosedFor(Remote remote) {
+    switch (remote) {
+    case Remote::PlayersFiles:
+        return "the player's files";
+    case Remote::PlayersSettings:
+        return "the player's settings";
+    case Remote::PlayersProfile:
+        return "the player's profile";
+    case Remote::PlayersProgress:
+        return "the player's progress";
+    case Remote::DisplayDevice:
+        return "the display";
+    case Remote::InputDevices:
+        return "the input devices";
+    case Remote::PlayersName:
+        return "the player's name";
+    case Remote::NetworkRole:
+        return "this machine's part in the game";
+    case Remote::OtherMachines:
+        return "other machines";
+    case Remote::Open:
+    case Remote::LevelObjects:
+        break;
+    }
+    return "what lasts";
+}
+
+} // namespace
+
 void CTclManager::RefuseRun(Remote remote, const std::string& label) {
     const char* what =
         remote == Remote::LevelObjects ? "may run it only on their level's own objects" : "may not run it";
-    if (refusedCommands_.emplace(label).second)
-        LogPrintf(LogLevel::Warning, "%s refused: scripts that came from another machine %s%s", label.c_str(), what,
-                  gate_->HostNote().c_str());
+    if (refusedCommands_.emplace(label).second) {
+        const std::string why =
+            Closes(remote) ? std::string(": nothing puts back what it does to ") + ClosedFor(remote) : std::string();
+        LogPrintf(LogLevel::Warning, "%s refused: scripts that came from another machine %s%s%s", label.c_str(), what,
+                  why.c_str(), gate_->HostNote().c_str());
+    }
     SetErrorResult("TCLScript: " + label + " - refused: scripts that came from another machine " + what + ".");
 }
 
@@ -219,6 +261,165 @@ void CTclManager::NetworkMatchEnds() {
     if (CObjManager* kernel = GetObjManager()) {
         kernel->RemoveNetworkTimers();
         kernel->ReleaseNetworkObjects();
+    }
+    lasting_.PutBack();
+}
+
+namespace {
+
+// What names the interpreter's globals as found: the part of LastingChanges.
+constexpr std::string_view GlobalsPart = "the interpreter's globals";
+
+// Tcl's variables that hold code: the gate guards them itself.
+bool GuardedByTheGate(std::string_view name) {
+    return name == "auto_index" || name == "auto_path" || name == "auto_noload" || name == "auto_noexec";
+}
+
+// Calls one of Tcl's commands as the fresh interpreter had it, past every trace: its result, or null on an error.
+Tcl_Obj* CallDirectly(Tcl_Interp* interp, const Tcl_CmdInfo& command, std::initializer_list<const char*> words) {
+    if (command.objProc == nullptr)
+        return nullptr;
+    std::vector<Tcl_Obj*> objv;
+    for (const char* word : words) {
+        objv.push_back(Tcl_NewStringObj(word, -1));
+        Tcl_IncrRefCount(objv.back());
+    }
+    const int status = command.objProc(command.objClientData, interp, static_cast<int>(objv.size()), objv.data());
+    for (Tcl_Obj* word : objv)
+        Tcl_DecrRefCount(word);
+    return status == TCL_OK ? Tcl_GetObjResult(interp) : nullptr;
+}
+
+// The elements of a list, as texts; none for what is no list.
+std::vector<std::string> ListWords(Tcl_Obj* list) {
+    std::vector<std::string> words;
+    int count = 0;
+    Tcl_Obj** items = nullptr;
+    if (list != nullptr && Tcl_ListObjGetElements(nullptr, list, &count, &items) == TCL_OK)
+        for (int i = 0; i < count; ++i)
+            words.emplace_back(Tcl_GetString(items[i]));
+    return words;
+}
+
+} // namespace
+
+CTclManager::GlobalsReading CTclManager::ReadGlobals() {
+    GlobalsReading reading;
+    if (interp_ == nullptr)
+        return reading;
+    Tcl_InterpState kept = Tcl_SaveInterpState(interp_, TCL_OK);
+    ScriptBudget budget(64);
+    for (const std::string& name : ListWords(CallDirectly(interp_, globalsReaders_.globals, {"globals"}))) {
+        if (budget.Spent()) {
+            reading.complete = false;
+            break;
+        }
+        if (traces_.contains(name) || GuardedByTheGate(name))
+            continue;
+        // Tcl's "trace info" lists the traces that run scripts, and reads nothing of the variable.
+        const std::string global = "::" + name;
+        if (Tcl_Obj* traced =
+                CallDirectly(interp_, globalsReaders_.trace, {"trace", "info", "variable", global.c_str()});
+            traced == nullptr || !ListWords(traced).empty())
+            continue;
+        if (Tcl_Obj* value = Tcl_GetVar2Ex(interp_, name.c_str(), nullptr, TCL_GLOBAL_ONLY)) {
+            reading.values[name] = GlobalValue{false, Tcl_GetString(value)};
+        } else if (Tcl_Obj* elements = CallDirectly(interp_, globalsReaders_.arrayGet, {"get", global.c_str()})) {
+            reading.values[name] = GlobalValue{true, Tcl_GetString(elements)};
+        }
+    }
+    std::vector<std::string> pending{"::"};
+    while (!pending.empty() && reading.complete) {
+        const std::string parent = std::move(pending.back());
+        pending.pop_back();
+        for (std::string& child :
+             ListWords(CallDirectly(interp_, globalsReaders_.children, {"children", parent.c_str()}))) {
+            pending.push_back(child);
+            reading.namespaces.insert(std::move(child));
+        }
+    }
+    Tcl_RestoreInterpState(interp_, kept);
+    return reading;
+}
+
+void CTclManager::KeepGlobalsAsFound(const GlobalsReading* before) {
+    const bool fresh = globalsFound_.interpreter != interpreters_;
+    if (fresh)
+        globalsFound_ = GlobalsAsFound{interpreters_, before == nullptr, {}, {}};
+    if (!lasting_.Kept(GlobalsPart))
+        lasting_.Keep(GlobalsPart, [this] { PutBackGlobals(); });
+    if (before == nullptr) {
+        // A whole interpreter: all of it, as the first run finds it.
+        if (!fresh)
+            return;
+        GlobalsReading found = ReadGlobals();
+        // Unread, nothing of it can be put back: nothing of it goes either.
+        globalsFound_.whole = found.complete;
+        if (!found.complete)
+            return;
+        for (auto& [name, value] : found.values)
+            globalsFound_.values.emplace(name, std::move(value));
+        globalsFound_.namespaces = std::move(found.namespaces);
+        return;
+    }
+    // Beside this machine's scripts: what this run changed, as it was before the first run that changed it.
+    const GlobalsReading after = ReadGlobals();
+    if (!before->complete || !after.complete)
+        return;
+    for (const auto& [name, value] : before->values) {
+        const auto now = after.values.find(name);
+        if (now == after.values.end() || !(now->second == value))
+            globalsFound_.values.emplace(name, value);
+    }
+    for (const auto& [name, value] : after.values)
+        if (!before->values.contains(name))
+            globalsFound_.values.emplace(name, std::nullopt);
+    for (const std::string& name : after.namespaces)
+        if (!before->namespaces.contains(name))
+            globalsFound_.namespaces.insert(name);
+}
+
+void CTclManager::PutBackGlobals() {
+    GlobalsAsFound found = std::exchange(globalsFound_, GlobalsAsFound{});
+    // An interpreter made anew since took nothing of such code with it.
+    if (interp_ == nullptr || found.interpreter != interpreters_)
+        return;
+    const GlobalsReading now = ReadGlobals();
+    const auto remove = [&](const std::string& name) {
+        Tcl_UnsetVar2(interp_, name.c_str(), nullptr, TCL_GLOBAL_ONLY);
+    };
+    if (found.whole)
+        for (const auto& [name, value] : now.values)
+            if (!found.values.contains(name))
+                remove(name);
+    for (const auto& [name, value] : found.values) {
+        const auto current = now.values.find(name);
+        if (!value) {
+            if (current != now.values.end())
+                remove(name);
+            continue;
+        }
+        if (current != now.values.end() && current->second == *value)
+            continue;
+        if (current != now.values.end())
+            remove(name);
+        if (!value->array) {
+            Tcl_SetVar2(interp_, name.c_str(), nullptr, value->text.c_str(), TCL_GLOBAL_ONLY);
+            continue;
+        }
+        Tcl_Obj* elements = Tcl_NewStringObj(value->text.c_str(), static_cast<int>(value->text.size()));
+        Tcl_IncrRefCount(elements);
+        const std::vector<std::string> pairs = ListWords(elements);
+        Tcl_DecrRefCount(elements);
+        for (size_t i = 0; i + 1 < pairs.size(); i += 2)
+            Tcl_SetVar2(interp_, name.c_str(), pairs[i].c_str(), pairs[i + 1].c_str(), TCL_GLOBAL_ONLY);
+    }
+    // The namespaces such code made, the outer ones first: an inner one goes with its outer one.
+    for (const std::string& name : now.namespaces) {
+        if (found.whole ? found.namespaces.contains(name) : !found.namespaces.contains(name))
+            continue;
+        if (Tcl_Namespace* space = Tcl_FindNamespace(interp_, name.c_str(), nullptr, 0))
+            Tcl_DeleteNamespace(space);
     }
 }
 
@@ -351,11 +552,23 @@ bool CTclManager::EvaluateFromNetwork(const CTclObjRef& script, int flags, std::
     // uplevel or by upvar.
     if (!gate->WholeInterpreter())
         flags |= TCL_EVAL_GLOBAL;
+    // What it finds of the interpreter's globals, to be put back as it was when the match or the level ends.
+    std::optional<GlobalsReading> before;
+    if (gate->WholeInterpreter())
+        KeepGlobalsAsFound(nullptr);
+    else
+        before = ReadGlobals();
     ++evalDepth_;
     int status = Tcl_EvalObjEx(interp, script.Get(), flags);
     --evalDepth_;
     if (interp_ != interp || gate_.get() != gate)
         return status != TCL_ERROR; // the interpreter was made anew meanwhile
+    if (before) {
+        // The reading must not take the run's result with it.
+        Tcl_InterpState result = Tcl_SaveInterpState(interp, status);
+        KeepGlobalsAsFound(&*before);
+        status = Tcl_RestoreInterpState(interp, result);
+    }
     gate->Leave();
     return Finish(status);
 }
@@ -615,6 +828,10 @@ bool CTclManager::RunFile(std::string_view name, int mode, bool named) {
 }
 
 bool CTclManager::SetPath(std::string_view prefix) {
+    KeepAsFound("the script path", [found = pathPrefix_] {
+        if (CTclManager* tcl = GetTclManager())
+            tcl->pathPrefix_ = found;
+    });
     pathPrefix_.assign(prefix.substr(0, MaxPathLength));
     return true;
 }

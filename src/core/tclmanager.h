@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@
 
 #include "core/base.h"
 #include "core/commandprototype.h"
+#include "core/lastingchanges.h"
 #include "core/scriptguard/clock.h"
 #include "core/scriptguard/gate.h"
 #include "core/services.h"
@@ -144,7 +146,7 @@ public:
     void SetErrorResult(std::string_view text);
     // An engine command with the manager as its client data. It is on the allow-list of code from another machine,
     // which may run it as its mark says (MayRun; LevelObjects: on the object its first argument names).
-    bool AddTclCommand(const char* name, Tcl_ObjCmdProc* proc, Remote remote = Remote::Closed);
+    bool AddTclCommand(const char* name, Tcl_ObjCmdProc* proc, Remote remote = Remote::Open);
     // A command the engine made itself, and the dispatcher of object words, for the allow-list.
     void ListEngineCommand(Tcl_Command command);
     void ListObjectWordDispatcher(Tcl_Command command);
@@ -208,9 +210,13 @@ public:
     // out of this interpreter.
     void NetworkMatchBegins();
     // The game left the match (the player left, the host went or closed the link, the match ended, such code used up
-    // its share): the objects such code made beyond the level and the timed scripts it queued go, and none of it
-    // runs again in this interpreter until the next match begins. Whatever else it could change ends with the level.
+    // its share): the objects such code made beyond the level and the timed scripts it queued go, none of it runs
+    // again in this interpreter until the next match begins, and what it changed of what lasts is put back as it
+    // found it (LastingChanges). What it did to the level's own objects ends with the level.
     void NetworkMatchEnds();
+    // What code from another machine changed of what lasts, to be put back at the end of the match or of the level
+    // such code ran in (lastingchanges.h): the game's one list.
+    LastingChanges& Lasting() { return lasting_; }
 
     // Whether an object command's handler is running: an event it fires runs on the side (KeptResult).
     bool InCommand() const { return commandDepth_ > 0; }
@@ -295,6 +301,39 @@ private:
     // Tcl's own puts under its name "tcl_puts": what code from another machine prints passes the gate's meter.
     static int MeteredPuts(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 
+    // The interpreter's globals and namespaces as code from another machine found them, put back at the end of the
+    // match or of the level it ran in. In an interpreter such code runs whole, all of them are kept as its first run
+    // finds them, and whatever it made besides goes; beside this machine's own scripts, each of its runs is read
+    // before and after, and only what the runs changed is kept. The readings happen within the run's gate, so they
+    // count as the run's. A global's text is its value, or an array's list of elements and values. A global this
+    // machine's scripts trace is theirs to watch: reading it would run their trace inside the gate, so it is passed.
+    struct GlobalValue {
+        bool array = false;
+        std::string text;
+        bool operator==(const GlobalValue&) const = default;
+    };
+    // A reading stops once the run's budget is spent (it asks as an engine's loop does): then it is not complete,
+    // and nothing is taken from it.
+    struct GlobalsReading {
+        std::map<std::string, GlobalValue> values;
+        std::set<std::string> namespaces;
+        bool complete = true;
+    };
+    struct GlobalsAsFound {
+        uint64_t interpreter = 0; // the interpreter they were found in (interpreters_)
+        bool whole = false;
+        std::map<std::string, std::optional<GlobalValue>> values; // none: there was no such global
+        std::set<std::string> namespaces;                         // whole: those there were; else those made
+    };
+    // Tcl's own commands that read the globals and namespaces, as the fresh interpreter had them: called directly, so
+    // nothing a script made under their names runs.
+    struct GlobalsReaders {
+        Tcl_CmdInfo globals{}, children{}, arrayGet{}, trace{};
+    };
+    GlobalsReading ReadGlobals();
+    void KeepGlobalsAsFound(const GlobalsReading* before);
+    void PutBackGlobals();
+
     // An engine command as AddTclCommand makes it: its mark is asked before its procedure runs.
     struct EngineCommand {
         CTclManager* manager;
@@ -322,7 +361,7 @@ private:
     int refusedArgumentDepth_ = 0;
     int evalDepth_ = 0;
     int commandDepth_ = 0;
-    Remote commandRemote_ = Remote::Closed;
+    Remote commandRemote_ = Remote::LevelObjects;
     EngineCommands engineCommands_;
     std::string pathPrefix_;
     std::deque<EngineCommand> engineCommandRows_; // those of this interpreter
@@ -331,6 +370,10 @@ private:
     mutable std::mutex hostMutex_;
     std::string networkHost_;
     std::function<void(const std::string& line)> watchdogAction_;
+    LastingChanges lasting_;
+    uint64_t interpreters_ = 0; // interpreters made so far
+    GlobalsReaders globalsReaders_;
+    GlobalsAsFound globalsFound_;
 };
 
 // The object an argument of the object command under way names by path, as its handler resolves it:

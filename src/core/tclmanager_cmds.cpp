@@ -1,6 +1,7 @@
 // The script commands of the Tcl manager "/sys/interp".
 #include "core/classdescriptor.h"
 #include "core/commandbinding.h"
+#include "core/lastingchanges.h"
 #include "core/tclmanager.h"
 
 namespace core {
@@ -11,6 +12,10 @@ CTclManager* Self(CBase* o) {
 }
 
 bool CmdSetCache(CBase* o, CCommandPrototype* p) {
+    KeepAsFound("the script cache switch", [on = Self(o)->CacheEnabled()] {
+        if (CTclManager* tcl = GetTclManager())
+            tcl->SetCacheEnabled(on);
+    });
     Self(o)->SetCacheEnabled(p->ArgBool(0));
     return true;
 }
@@ -25,6 +30,7 @@ bool CmdGetVer(CBase*, CCommandPrototype* p) {
     return true;
 }
 
+// The cache refills as scripts run, and the match's end puts the switch and the path back.
 const CommandDef TclManagerCommands[] = {
     {"setcache", "v:b", "SCAH", CmdSetCache, "setcache BOOL"},
     {"clrcache", "v:v", "CLCH", CmdClrCache, "clrcache"},

@@ -3,9 +3,11 @@
 #include "app/scriptfiles.h"
 #include "core/classdescriptor.h"
 #include "core/commandbinding.h"
+#include "core/lastingchanges.h"
 #include "core/scriptclass.h"
 #include "core/tclmanager.h"
 #include "files/filemgr.h"
+#include "files/services.h"
 
 namespace files {
 
@@ -22,13 +24,31 @@ bool CFileManager::SaveToFileCommand(const std::string& name, const std::string&
     return true;
 }
 
-// Both file commands report a failure through their result only; the call itself succeeds.
+namespace {
+
+// The loading animation that code from another machine switches stays switched only until the match or the level it
+// ran in ends.
+bool CmdShowProgress(core::CBase* o, core::CCommandPrototype* p) {
+    core::KeepAsFound("the loading animation", [show = core::Self<CFileManager>(o)->showProgress] {
+        if (CFileManager* files = GetFileManager())
+            files->ShowProgressCommand(show);
+    });
+    core::Self<CFileManager>(o)->ShowProgressCommand(p->ArgBool(0));
+    return true;
+}
+
+} // namespace
+
+// Both file commands report a failure through their result only; the call itself succeeds. Which files there are and
+// what they hold are the player's.
 core::CommandTable CFileManager::Commands() {
+    using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"findfile", "b:s", "FIFI", core::Call<&CFileManager::FindFileCommand>, "findfile 'pattern:string' "},
+        {"findfile", "b:s", "FIFI", core::Call<&CFileManager::FindFileCommand>, "findfile 'pattern:string' ",
+         PlayersFiles},
         {"savetofile", "b:ss", "STFL", core::Call<&CFileManager::SaveToFileCommand>,
-         "savetofile 'fileName:string' 'text:string' "},
-        {"showprogress", "v:b", "SWPR", core::Call<&CFileManager::ShowProgressCommand>, "showprogress 'show:bool' "},
+         "savetofile 'fileName:string' 'text:string' ", PlayersFiles},
+        {"showprogress", "v:b", "SWPR", CmdShowProgress, "showprogress 'show:bool' "},
     };
     return rows;
 }

@@ -3,7 +3,9 @@
 #include "app/services.h"
 #include "core/classdescriptor.h"
 #include "core/commandbinding.h"
+#include "core/lastingchanges.h"
 #include "game/gamemanager.h"
+#include "game/services.h"
 
 namespace game {
 namespace {
@@ -78,6 +80,33 @@ bool CmdGetKeyName(core::CBase*, core::CCommandPrototype* p) {
     return true;
 }
 
+// What the next level's start shows or loads: code from another machine sets it only until the match or the level it
+// ran in ends.
+void KeepLevelText(core::CCommandPrototype* p, std::string CGameManager::*field, const CGameManager& game) {
+    core::KeepAsFound("the game manager's " + p->name, [field, found = game.*field] {
+        if (CGameManager* now = GetGameManager())
+            now->*field = found;
+    });
+}
+
+template <std::string CGameManager::*Field> bool CmdSetLevelText(core::CBase* o, core::CCommandPrototype* p) {
+    KeepLevelText(p, Field, *core::Self<CGameManager>(o));
+    core::Self<CGameManager>(o)->*Field = p->ArgText(0);
+    return true;
+}
+
+bool CmdSetLoadingScreen(core::CBase* o, core::CCommandPrototype* p) {
+    KeepLevelText(p, &CGameManager::loadingScreen, *core::Self<CGameManager>(o));
+    core::Self<CGameManager>(o)->loadingScreen = p->ArgString(0);
+    return true;
+}
+
+bool CmdSetStartLevelName(core::CBase* o, core::CCommandPrototype* p) {
+    KeepLevelText(p, &CGameManager::startLevel, *core::Self<CGameManager>(o));
+    core::Self<CGameManager>(o)->SetStartLevelName(p->ArgString(0));
+    return true;
+}
+
 } // namespace
 
 // "startlevel", "restartlevel" and "clearmem" replace the interpreter or the level that runs the calling script,
@@ -85,47 +114,49 @@ bool CmdGetKeyName(core::CBase*, core::CCommandPrototype* p) {
 core::CommandTable CGameManager::Commands() {
     using G = CGameManager;
     // The player's own options and progress, which a profile keeps, and the missions that progress counts: code from
-    // another machine changes none.
+    // another machine changes none. A level may end itself, but which level this machine plays next is its own.
     constexpr core::Reach P = core::Reach::PlayerData;
     using enum core::Remote;
     static const core::CommandDef rows[] = {
-        {"startlevel", "v:s", "STLV", core::Call<&G::RequestStartLevel>, "startlevel NAME"},
-        {"setstartlevelname", "v:s", "STLN", core::Call<&G::SetStartLevelName>, "setstartlevelname NAME"},
+        {"startlevel", "v:s", "STLV", core::Call<&G::RequestStartLevel>, "startlevel NAME", NetworkRole},
+        {"setstartlevelname", "v:s", "STLN", CmdSetStartLevelName, "setstartlevelname NAME"},
         {"restartlevel", "v:v", "RSLc", core::Call<&G::RequestRestartLevel>, "restartlevel"},
         {"exitlevel", "v:v", "EXLV", core::Call<&G::QuitLevel>, "exitlevel"},
-        {"exitmenu", "v:v", "EXME", core::Call<&G::RequestLeaveMenu>, "exitmenu"},
+        {"exitmenu", "v:v", "EXME", core::Call<&G::RequestLeaveMenu>, "exitmenu", NetworkRole},
         {"clearmem", "v:v", "CLRM", core::Call<&G::RequestClearMem>, "clearmem"},
-        {"addmission", "v:sss", "ADDc", CmdAddMission, "addmission TITLE LEVEL TEXT", P},
-        {"addmission2", "v:ssss", "ADDM", CmdAddMission2, "addmission2 TITLE LEVEL TEXT PICTURE", P},
-        {"addshowroom", "v:ssss", "ADSR", CmdAddShowroom, "addshowroom TITLE LEVEL TEXT PICTURE", P},
-        {"clearmission", "v:v", "CLSM", core::Call<&G::ClearMissions>, "clearmission", P},
-        {"setinvertaxis", "v:b", "STIA", CmdSetFlag<OptionsBlock::InvertAxis>, "setinvertaxis BOOL", P},
+        {"addmission", "v:sss", "ADDc", CmdAddMission, "addmission TITLE LEVEL TEXT", P, PlayersProgress},
+        {"addmission2", "v:ssss", "ADDM", CmdAddMission2, "addmission2 TITLE LEVEL TEXT PICTURE", P, PlayersProgress},
+        {"addshowroom", "v:ssss", "ADSR", CmdAddShowroom, "addshowroom TITLE LEVEL TEXT PICTURE", P, PlayersProgress},
+        {"clearmission", "v:v", "CLSM", core::Call<&G::ClearMissions>, "clearmission", P, PlayersProgress},
+        {"setinvertaxis", "v:b", "STIA", CmdSetFlag<OptionsBlock::InvertAxis>, "setinvertaxis BOOL", P, PlayersProfile},
         {"getinvertaxis", "b:v", "GTIA", CmdGetFlag<OptionsBlock::InvertAxis>, "getinvertaxis", Open},
-        {"setautocenter", "v:b", "STAC", CmdSetFlag<OptionsBlock::AutoCenter>, "setautocenter BOOL", P},
+        {"setautocenter", "v:b", "STAC", CmdSetFlag<OptionsBlock::AutoCenter>, "setautocenter BOOL", P, PlayersProfile},
         {"getautocenter", "b:v", "GTAC", CmdGetFlag<OptionsBlock::AutoCenter>, "getautocenter", Open},
-        {"setjetprofi", "v:b", "STJP", CmdSetFlag<OptionsBlock::JetProfi>, "setjetprofi BOOL", P},
+        {"setjetprofi", "v:b", "STJP", CmdSetFlag<OptionsBlock::JetProfi>, "setjetprofi BOOL", P, PlayersProfile},
         {"getjetprofi", "b:v", "GTJP", CmdGetFlag<OptionsBlock::JetProfi>, "getjetprofi", Open},
-        {"setctrlsetting", "v:i", "STCS", CmdSetInt<OptionsBlock::ControlSetting>, "setctrlsetting INT", P},
+        {"setctrlsetting", "v:i", "STCS", CmdSetInt<OptionsBlock::ControlSetting>, "setctrlsetting INT", P,
+         PlayersProfile},
         {"getctrlsetting", "i:v", "GTCS", CmdGetInt<OptionsBlock::ControlSetting>, "getctrlsetting", Open},
-        {"sethelp", "v:b", "STHP", CmdSetFlag<OptionsBlock::Help>, "sethelp BOOL", P},
+        {"sethelp", "v:b", "STHP", CmdSetFlag<OptionsBlock::Help>, "sethelp BOOL", P, PlayersProfile},
         {"gethelp", "b:v", "GTHP", CmdGetFlag<OptionsBlock::Help>, "gethelp", Open},
         {"setsubtitles", "v:s", "STSc", core::CommandNoOp, "setsubtitles STRING", Open},
         {"getsubtitles", "s:v", "GTSc", CmdGetSubtitles, "getsubtitles", Open},
         {"setlanguage", "v:s", "STLc", core::CommandNoOp, "setlanguage STRING", Open},
         {"getlanguage", "s:v", "GTLc", CmdGetLanguage, "getlanguage", Open},
-        {"setfreemissions", "v:i", "SFRM", CmdSetFreeMissions, "setfreemissions INT", P},
+        {"setfreemissions", "v:i", "SFRM", CmdSetFreeMissions, "setfreemissions INT", P, PlayersProgress},
         {"getfreemissions", "i:v", "GFRM", CmdGetInt<OptionsBlock::FreeMissions>, "getfreemissions", Open},
         {"getlastmissionplayed", "i:v", "GLMP", CmdGetInt<OptionsBlock::LastMission>, "getlastmissionplayed", Open},
-        {"setfreeshowrooms", "v:i", "STSR", CmdSetFreeShowrooms, "setfreeshowrooms INT", P},
+        {"setfreeshowrooms", "v:i", "STSR", CmdSetFreeShowrooms, "setfreeshowrooms INT", P, PlayersProgress},
         {"getfreeshowrooms", "i:v", "GTSR", CmdGetInt<OptionsBlock::FreeShowrooms>, "getfreeshowrooms", Open},
         {"getgamevar", "i:i", "GTGV", CmdGetGameVar, "getgamevar INDEX", Open},
-        {"setmaxcontinues", "v:i", "SMCT", CmdSetInt<OptionsBlock::MaxContinues>, "setmaxcontinues INT", P},
+        {"setmaxcontinues", "v:i", "SMCT", CmdSetInt<OptionsBlock::MaxContinues>, "setmaxcontinues INT", P,
+         PlayersProfile},
         {"resetcontinues", "v:v", "RTCT", core::CommandNoOp, "resetcontinues", Open},
         {"getsavegamename", "s:v", "GSGN", OptionsCommand::CallText<&OptionsBlock::GetProfileName>, "getsavegamename",
          Open},
-        {"setloadingtext", "v:s", "SLGT", core::Set<&G::loadingText, core::Text>, "setloadingtext TEXT"},
-        {"setloadingcaption", "v:s", "SLGC", core::Set<&G::loadingCaption, core::Text>, "setloadingcaption TEXT"},
-        {"setloadingscreen", "v:s", "SLGS", core::Set<&G::loadingScreen>, "setloadingscreen PICTURE"},
+        {"setloadingtext", "v:s", "SLGT", CmdSetLevelText<&G::loadingText>, "setloadingtext TEXT"},
+        {"setloadingcaption", "v:s", "SLGC", CmdSetLevelText<&G::loadingCaption>, "setloadingcaption TEXT"},
+        {"setloadingscreen", "v:s", "SLGS", CmdSetLoadingScreen, "setloadingscreen PICTURE"},
         {"getkeyname", "s:i", "GTKN", CmdGetKeyName, "getkeyname CODE", Open},
     };
     return rows;

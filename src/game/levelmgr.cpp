@@ -14,6 +14,7 @@
 #include "app/services.h"
 #include "core/classdescriptor.h"
 #include "core/classlist.h"
+#include "core/lastingchanges.h"
 #include "core/log.h"
 #include "core/objmanager.h"
 #include "core/random.h"
@@ -195,16 +196,38 @@ void CLevelMgr::MissionWon() {
     if (game == nullptr || !core::ScriptMayChangePlayerData())
         return;
     for (int i = 0; i < GameVarCount; ++i)
-        game->Options().SetGameVar(i, gameVars[i]);
+        game->Options().SetGameVar(i, ProfileGameVar(i));
     // A manager that loaded no level of its own (one made by hand) wins the game's current one.
     game->RecordMissionWon(levelName_.empty() ? game->currentLevel : levelName_);
 }
 
+void CLevelMgr::SetGameVar(int index, int16_t value) {
+    if (core::NetworkScriptRunning() && !foundGameVars_.contains(index)) {
+        foundGameVars_.emplace(index, gameVars[index]);
+        core::KeepAsFound("the level's game variables", [handle = GetHandle()] {
+            if (CLevelMgr* level = core::Resolve<CLevelMgr>(handle)) {
+                for (const auto& [i, found] : level->foundGameVars_)
+                    level->gameVars[i] = found;
+                level->foundGameVars_.clear();
+            }
+        });
+    }
+    gameVars[index] = value;
+}
+
+int16_t CLevelMgr::ProfileGameVar(int index) const {
+    const auto found = foundGameVars_.find(index);
+    return found != foundGameVars_.end() ? found->second : gameVars[index];
+}
+
 bool CLevelMgr::Exit() {
+    // What code from another machine changed of what lasts goes back before anything of the level reaches the
+    // player's options.
+    core::PutBackAsFound();
     platform::SleepMs(100);
     if (CGameManager* game = GetGameManager(); game != nullptr && finished)
         for (int i = 0; i < 256; ++i)
-            game->Options().SetGameVar(i, gameVars[i]);
+            game->Options().SetGameVar(i, ProfileGameVar(i));
     if (ILevelPools* pools = GetLevelPools()) {
         pools->ReleaseAll();
         pools->DeleteAllEntries();

@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -210,6 +211,9 @@ struct LevelStateTable {
 
 private:
     friend class CLevelMgr;
+    // The game variables code from another machine changed, as it found them: they never reach the player's options,
+    // and the match's end puts them back.
+    std::map<int, int16_t> foundGameVars_;
     StateVarMap stateVars;
     StateVarMap savedStateVars;
     core::PoolList<LevelState> levelStates;
@@ -261,8 +265,9 @@ public:
     // Runs the level's script from its pack, binds the scene, cameras and player; false (after a message box)
     // when the script fails or there is no "/gfx/scene/viewer_000".
     bool LoadLevel(const std::string& levelName);
-    // Leaves the level: its subtrees go (those at the trees' names, and every tree it claimed, whatever its name now),
-    // what code from another machine made outside them goes, the pack closes, one black frame; fires "exit".
+    // Leaves the level: what code from another machine changed of what lasts is put back (core/lastingchanges.h), its
+    // subtrees go (those at the trees' names, and every tree it claimed, whatever its name now), what code from another
+    // machine made outside them goes, the pack closes, one black frame; fires "exit".
     bool Exit() override;
     // ILevelExtent: this manager and the pools' entries.
     bool EndsWithLevel(const core::CBase& object) const override;
@@ -288,6 +293,11 @@ public:
         MissionWon();
         FinishLevel();
     }
+    // "setgamevar": code from another machine sets a game variable for the level, never for the player's options
+    // (ProfileGameVar), and only until the match or the level ends.
+    void SetGameVar(int index, int16_t value);
+    // The game variable as the player's options take it: as code from another machine found it, where such code set it.
+    int16_t ProfileGameVar(int index) const;
     // Window thread: applied after the current frame.
     void RequestPause(bool pause);
     // Pauses or resumes at once; a resume does nothing while the pause menu is open.

@@ -5,6 +5,7 @@
 #include "core/classdescriptor.h"
 #include "core/commandbinding.h"
 #include "core/commandprototype.h"
+#include "core/lastingchanges.h"
 #include "core/log.h"
 #include "core/tclmanager.h"
 #include "game/levelmgr.h"
@@ -38,6 +39,18 @@ bool CmdSetPlayer(core::CBase* o, core::CCommandPrototype* p) {
 template <int Which> bool CmdSetFogColor(core::CBase* o, core::CCommandPrototype* p) {
     (Which == 0 ? Level(o)->fogColor0 : Level(o)->fogColor1) =
         math::Vec4{p->ArgFloat(0), p->ArgFloat(1), p->ArgFloat(2), 1.0f};
+    return true;
+}
+
+// A debug display of the whole run: code from another machine switches it only until the match or the level it ran
+// in ends.
+template <bool LevelDisplaySwitches::*Switch> bool CmdShowSwitch(core::CBase* o, core::CCommandPrototype* p) {
+    LevelDisplaySwitches& switches = *RunDisplaySwitches(o, p);
+    core::KeepAsFound("the run's " + p->name, [found = switches.*Switch] {
+        if (LevelRunState* run = GetLevelRunState())
+            run->display.*Switch = found;
+    });
+    switches.*Switch = p->ArgBool(0);
     return true;
 }
 
@@ -115,7 +128,7 @@ bool CmdSetGameVar(core::CBase* o, core::CCommandPrototype* p) {
     const int32_t index = p->ArgInt(0);
     if (!ValidGameVar(index))
         return p->Fail("game variable does not exist!");
-    Level(o)->gameVars[index] = static_cast<int16_t>(static_cast<uint16_t>(p->ArgInt(1)));
+    Level(o)->SetGameVar(index, static_cast<int16_t>(static_cast<uint16_t>(p->ArgInt(1))));
     return true;
 }
 
@@ -163,7 +176,6 @@ constexpr core::CommandHandler CmdShowMsg = core::Call<&CLevelMgr::ShowMessage, 
 
 core::CommandTable CLevelMgr::Commands() {
     using L = CLevelMgr;
-    using RunSwitches = core::On<&levelmgr_cmds::RunDisplaySwitches>;
     using View = core::On<&levelmgr_cmds::LevelPart<LevelView>>;
     using Flags = core::On<&levelmgr_cmds::LevelPart<LevelRunFlags>>;
     using enum core::Remote;
@@ -179,11 +191,11 @@ core::CommandTable CLevelMgr::Commands() {
         {"handleinput", "v:b", "HDLI", Flags::Set<&L::handleInput>, "", LevelObjects},
         {"showlight", "v:b", "SHLI", View::Set<&L::showLights>, "", LevelObjects},
         {"showparticle", "v:b", "SHPA", View::Set<&L::showParticles>, "", LevelObjects},
-        {"showtrigger", "v:b", "SHTR", RunSwitches::Set<&LevelDisplaySwitches::showTriggers>, ""},
-        {"showfeeler", "v:b", "SHFR", RunSwitches::Set<&LevelDisplaySwitches::showFeelers>, ""},
+        {"showtrigger", "v:b", "SHTR", levelmgr_cmds::CmdShowSwitch<&LevelDisplaySwitches::showTriggers>, ""},
+        {"showfeeler", "v:b", "SHFR", levelmgr_cmds::CmdShowSwitch<&LevelDisplaySwitches::showFeelers>, ""},
         {"showshadow", "v:b", "SHSD", levelmgr_cmds::CmdShowShadow, ""},
-        {"showsoundsrc", "v:b", "SHSS", RunSwitches::Set<&LevelDisplaySwitches::showSoundSources>, ""},
-        {"captureframes", "v:ff", "CPFR", levelmgr_cmds::CmdCaptureFrames, "captureframes fps time"},
+        {"showsoundsrc", "v:b", "SHSS", levelmgr_cmds::CmdShowSwitch<&LevelDisplaySwitches::showSoundSources>, ""},
+        {"captureframes", "v:ff", "CPFR", levelmgr_cmds::CmdCaptureFrames, "captureframes fps time", PlayersFiles},
         {"createstatevar", "v:i", "CRST", levelmgr_cmds::CmdCreateStateVar, "", LevelObjects},
         {"savestatevar", "v:i", "SVST", levelmgr_cmds::CmdKeepStateVar<&CLevelMgr::SaveStateVar>, "", LevelObjects},
         {"loadstatevar", "v:i", "LDST", levelmgr_cmds::CmdKeepStateVar<&CLevelMgr::LoadStateVar>, "", LevelObjects},
@@ -198,7 +210,7 @@ core::CommandTable CLevelMgr::Commands() {
         {"loadstatevars", "v:v", "LDSV", core::CommandNoOp, "", LevelObjects},
         {"savestatevars", "v:v", "SVSV", core::CommandNoOp, "", LevelObjects},
         {"getgamevar", "i:i", "GTGV", levelmgr_cmds::CmdGetGameVar, "", LevelObjects},
-        {"setgamevar", "v:ii", "STGV", levelmgr_cmds::CmdSetGameVar, ""},
+        {"setgamevar", "v:ii", "STGV", levelmgr_cmds::CmdSetGameVar, "", LevelObjects},
         {"createlevelstate", "v:iss", "CRLS", levelmgr_cmds::CmdCreateLevelState, "", LevelObjects},
         {"missionfailure", "v:v", "MSFL", core::Call<&L::MissionFailure, core::Fixed<>>, "", LevelObjects},
         {"missionfailure2", "v:s", "MSF2", core::Call<&L::MissionFailure, core::Text>, "", LevelObjects},
@@ -226,7 +238,7 @@ core::CommandTable CLevelMgr::Commands() {
          LevelObjects},
         {"showmsgbox", "v:ssbi", "SHMB",
          core::Call<&L::ShowMessageBox, core::Text, core::Text, core::AsIs, core::MsToSeconds>, "", LevelObjects},
-        {"savescreenshot", "v:v", "SVSS", levelmgr_cmds::CmdSaveScreenshot, ""},
+        {"savescreenshot", "v:v", "SVSS", levelmgr_cmds::CmdSaveScreenshot, "", PlayersFiles},
         {"setinputevents", "v:b", "EIPE", Flags::Set<&L::inputEvents>, "", LevelObjects},
         {"getleftxaxis", "f:v", "GLXA", levelmgr_cmds::CmdGetDeviceAxis<4096>, "", LevelObjects},
         {"getleftyaxis", "f:v", "GLYA", levelmgr_cmds::CmdGetDeviceAxis<4097>, "", LevelObjects},

@@ -44,10 +44,11 @@ const core::CommandDef InputManagerCommands[] = {
     {"stopeffect", "v:v", "STOP", core::CommandNoOp, "", core::Remote::Open},
     {"activaterumble", "v:b", "ACRB", core::CommandNoOp, "", core::Remote::Open},
     {"isrumbleactive", "b:v", "IRBA", CmdIsRumbleActive, "", core::Remote::Open},
-    {"setinputdevice", "v:sb", "SIPD", CmdSetInputDevice, "setinputdevice [device] [0|1]"},
-    {"changedevice", "b:s", "CHGD", core::Call<&CInputMgr::ChangeDevice>, "changedevice 'string'"},
+    {"setinputdevice", "v:sb", "SIPD", CmdSetInputDevice, "setinputdevice [device] [0|1]", core::Remote::InputDevices},
+    {"changedevice", "b:s", "CHGD", core::Call<&CInputMgr::ChangeDevice>, "changedevice 'string'",
+     core::Remote::InputDevices},
     {"getdevicelist", "s:v", "GEDL", CmdGetDeviceList, "", core::Remote::Open},
-    {"setinputselection", "v:b", "SELI", CmdSetInputSelection, "setinputselection 'bool'"},
+    {"setinputselection", "v:b", "SELI", CmdSetInputSelection, "setinputselection 'bool'", core::Remote::InputDevices},
 };
 
 } // namespace

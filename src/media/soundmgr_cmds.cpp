@@ -41,12 +41,13 @@ template <bool Looped> bool CmdPlaySound(core::CBase* o, core::CCommandPrototype
 
 const core::CommandDef Commands[] = {
     {"setpath", "v:s", "STPH", core::Set<&CSoundManager2::soundPath>, "", core::Remote::LevelObjects},
-    {"setheadphones", "v:b", "STHP", core::Call<&CSoundManager2::SetHeadphones>, "", core::Reach::PlayerData},
+    {"setheadphones", "v:b", "STHP", core::Call<&CSoundManager2::SetHeadphones>, "", core::Reach::PlayerData,
+     core::Remote::PlayersProfile},
     {"getheadphones", "b:v", "GTHP", core::Call<&CSoundManager2::Headphones>, "", core::Remote::LevelObjects},
     {"setvolmsc", "v:f", "STVM", core::Call<&CSoundManager2::SetMusicVolume, soundmgr_cmds::Volume>, "",
-     core::Reach::PlayerData},
+     core::Reach::PlayerData, core::Remote::PlayersProfile},
     {"setvolsfx", "v:f", "STVS", core::Call<&CSoundManager2::SetSfxVolume, soundmgr_cmds::Volume>, "",
-     core::Reach::PlayerData},
+     core::Reach::PlayerData, core::Remote::PlayersProfile},
     {"getvolmsc", "f:v", "GTVM", core::Get<&CSoundManager2::musicVolume>, "", core::Remote::LevelObjects},
     {"getvolsfx", "f:v", "GTVS", core::Get<&CSoundManager2::sfxVolume>, "", core::Remote::LevelObjects},
     {"setenveffect", "v:i", "STEF", core::CommandNoOp, "", core::Remote::LevelObjects},

@@ -50,7 +50,7 @@ const core::CommandDef Commands[] = {
     {"playgroup", "v:sss", "PGRP", core::Call<&CVideoPlayer::PlayGroup>, "", core::Remote::LevelObjects},
     // The volume is clamped to 0 ... 1, infinities included.
     {"setvolcomseq", "v:f", "STVL", core::Call<&CVideoPlayer::SetComSeqVolume, core::Clamp<0, 1>>, "",
-     core::Reach::PlayerData},
+     core::Reach::PlayerData, core::Remote::PlayersProfile},
     {"getvolcomseq", "f:v", "GTVL", core::Call<&CVideoPlayer::ComSeqVolume>, "", core::Remote::LevelObjects},
     {"showinfo", "v:b", "SWIF", core::Set<&CVideoPlayer::showInfo>, "", core::Remote::LevelObjects},
 };

@@ -21,8 +21,6 @@
 #include "net/services.h"
 #include "net/spawn.h"
 #include "platform/os/clock.h"
-#include "render/renderdevice.h"
-#include "render/services.h"
 #include "sim/collmgr.h"
 #include "sim/healthctrl2.h"
 #include "sim/services.h"
@@ -147,9 +145,6 @@ bool CNetClient::Connect(int32_t index, uint32_t address, uint16_t port) {
         tcl->NetworkMatchBegins();
     }
     inMatch_ = true;
-    ambientBeforeMatch_.reset();
-    if (render::CRenderDevice* device = render::GetRenderDevice())
-        ambientBeforeMatch_ = device->States().GetAmbient();
     return true;
 }
 
@@ -172,10 +167,6 @@ void CNetClient::LeaveMatch() {
     inMatch_ = false;
     if (core::CTclManager* tcl = core::GetTclManager())
         tcl->NetworkMatchEnds();
-    render::CRenderDevice* device = render::GetRenderDevice();
-    if (device != nullptr && ambientBeforeMatch_)
-        device->States().SetAmbient(*ambientBeforeMatch_);
-    ambientBeforeMatch_.reset();
 }
 
 void CNetClient::LogRefusal(const char* what) {

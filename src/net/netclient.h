@@ -16,7 +16,6 @@
 // so the game manager and tests drive them frame by frame.
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -129,9 +128,9 @@ private:
     void RunServerTcl(const NetMessage& message);
     // The match is left, whichever way: the player left or the level ended (Disconnect), the host closed the link or
     // went, the client refused what it sent or its scripts used up their share. What the host's code made beyond the
-    // level and the timed scripts it queued go, none of its code runs again (CTclManager::NetworkMatchEnds), and the
-    // one setting of the engine's lasting objects it may change, the ambient light, is as the match found it. Once
-    // per match; the rest of what it could change ends with the level.
+    // level and the timed scripts it queued go, none of its code runs again, and what it changed of what lasts is put
+    // back as it found it (CTclManager::NetworkMatchEnds). Once per match; what it did to the level's own objects ends
+    // with the level.
     void LeaveMatch();
 
     NetClock clock_;
@@ -157,8 +156,6 @@ private:
     std::string leaveText_;  // why this client left the match, shown instead of message 51
     uint32_t pingsSeen_ = 0; // unanswered pings already reported
     bool inMatch_ = false;   // connected to a host since the last LeaveMatch
-    // The render device's ambient light as the match found it (kept only when there was a device).
-    std::optional<uint32_t> ambientBeforeMatch_;
 };
 
 } // namespace net

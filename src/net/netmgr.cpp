@@ -6,6 +6,7 @@
 #include "app/services.h"
 #include "core/classdescriptor.h"
 #include "core/classlist.h"
+#include "core/lastingchanges.h"
 #include "core/log.h"
 #include "core/objmanager.h"
 #include "core/random.h"
@@ -364,5 +365,14 @@ bool CNetMgr::RunScriptEvent(const NetMessage& message) {
 }
 
 // ---- the class ----
+
+void CNetMgr::SetText(std::string CNetMgr::*field, const std::string& text) {
+    core::KeepAsFound(field == &CNetMgr::serverName ? "the server name" : "the level description",
+                      [field, found = this->*field] {
+                          if (CNetMgr* net = GetNetManager())
+                              net->*field = found;
+                      });
+    this->*field = text;
+}
 
 } // namespace net

@@ -156,6 +156,10 @@ public:
     static inline core::CClassDescriptor* Descriptor = nullptr;
     static core::CommandTable Commands();
 
+    // Sets the server name or the level description: code from another machine sets it only until the match or the
+    // level it ran in ends.
+    void SetText(std::string CNetMgr::*field, const std::string& text);
+
     bool multiplayer = false;
     bool hosting = false;
     int32_t shipIndex = 0;      // a random ship type 0 to 7 at creation

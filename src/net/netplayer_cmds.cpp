@@ -1,6 +1,7 @@
 // The script commands of the network player ship ("cnetplayer").
 #include "core/commandbinding.h"
 #include "core/commandprototype.h"
+#include "core/lastingchanges.h"
 #include "net/netmgr.h"
 #include "net/netplayer.h"
 #include "net/services.h"
@@ -16,11 +17,16 @@ bool CmdGetPlayerId(core::CBase* o, core::CCommandPrototype* p) {
     return true;
 }
 
-// The switch belongs to the network manager, which outlives the ships and the levels of the run.
+// The switch belongs to the network manager, which outlives the ships and the levels of the run: code from another
+// machine sets it only until the match or the level it ran in ends.
 bool CmdShowAllNames(core::CBase* o, core::CCommandPrototype* p) {
     CNetMgr* net = GetNetManager();
     if (net == nullptr)
         return p->FailFor(o, "no network manager.");
+    core::KeepAsFound("the name tags switch", [found = net->showAllNames] {
+        if (CNetMgr* now = GetNetManager())
+            now->showAllNames = found;
+    });
     net->showAllNames = p->ArgBool(0);
     return true;
 }

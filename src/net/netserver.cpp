@@ -8,6 +8,7 @@
 #include "app/services.h"
 #include "core/classdescriptor.h"
 #include "core/classlist.h"
+#include "core/lastingchanges.h"
 #include "core/log.h"
 #include "core/objmanager.h"
 #include "files/filemgr.h"
@@ -145,6 +146,7 @@ bool CNetServer::Exit() {
     if (slots_.empty() && listen_ == nullptr && own_.Size() == 0 && received_.Size() == 0)
         return true;
     FireEvent("exit");
+    ++exits_;
     joiningEnabled = false;
     listen_.reset();
     discovery_.Close();
@@ -482,11 +484,40 @@ void CNetServer::SetSyncObject(uint32_t handle, bool on) {
     if (on && object != nullptr)
         AddSyncObject(*object);
     else if (!on)
-        own_.Remove(handle);
+        RemoveSyncObject(handle);
 }
 
 bool CNetServer::AddSyncObject(world::CObj& object) {
+    KeepOwnRecords();
     return own_.Add(object) != nullptr;
+}
+
+bool CNetServer::RemoveSyncObject(uint32_t handle) {
+    KeepOwnRecords();
+    return own_.Remove(handle);
+}
+
+void CNetServer::KeepOwnRecords() {
+    if (!core::NetworkScriptRunning())
+        return;
+    std::vector<uint32_t> found;
+    for (const auto& [id, record] : own_.Records())
+        found.push_back(id);
+    core::KeepAsFound("the server's replicated objects", [server = GetHandle(), exits = exits_, found] {
+        // A server that ended meanwhile replicates nothing any more.
+        auto* self = core::Resolve<CNetServer>(server);
+        if (self == nullptr || self->exits_ != exits)
+            return;
+        std::vector<uint32_t> added;
+        for (const auto& [id, record] : self->own_.Records())
+            if (std::find(found.begin(), found.end(), id) == found.end())
+                added.push_back(id);
+        for (uint32_t id : added)
+            self->own_.Remove(id);
+        for (uint32_t id : found)
+            if (world::CObj* object = world::AsObj(core::Resolve(id)); object != nullptr && !self->own_.Find(id))
+                self->own_.Add(*object);
+    });
 }
 
 void CNetServer::Respawn(world::CObj& ship) {

@@ -109,8 +109,10 @@ public:
 
     Verdict HandleMessage(size_t slot, NetMessage& message, float t);
     void Respawn(world::CObj& ship) override;
+    // The objects this server replicates: what code from another machine adds or removes is so only until the match
+    // or the level it ran in ends.
     bool AddSyncObject(world::CObj& object);
-    bool RemoveSyncObject(uint32_t handle) { return own_.Remove(handle); }
+    bool RemoveSyncObject(uint32_t handle);
     std::string MakeUniqueName(const std::string& requested) const;
 
     // "setclientmax": refused (false) above the slots Init made.
@@ -169,6 +171,9 @@ private:
     ServerAnnouncement Announcement() const;
 
     NetClock clock_;
+    // Keeps which objects this server replicates, before code from another machine first changes it.
+    void KeepOwnRecords();
+    uint32_t exits_ = 0; // Exit calls that ended a running server
     SyncTable own_;
     SyncTable received_;
     std::vector<std::unique_ptr<ClientSlot>> slots_;

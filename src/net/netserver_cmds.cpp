@@ -3,6 +3,7 @@
 #include "core/commandprototype.h"
 #include "core/objmanager.h"
 #include "core/tclmanager.h"
+#include "core/tclobjref.h"
 #include "net/netserver.h"
 #include "net/services.h"
 #include "world/obj.h"
@@ -12,7 +13,7 @@ namespace netserver_cmds {
 
 bool CmdSetServerName(core::CBase*, core::CCommandPrototype* p) {
     if (CNetMgr* net = GetNetManager())
-        net->serverName = p->ArgText(0);
+        net->SetText(&CNetMgr::serverName, p->ArgText(0));
     return true;
 }
 
@@ -20,8 +21,19 @@ world::CObj* SceneObject(core::CCommandPrototype* p) {
     return world::AsObj(core::LookupArgument(p->ArgString(0)));
 }
 
-bool CmdAddSyncObj(core::CBase* o, core::CCommandPrototype* p) {
+// The object, when it may be replicated: code from another machine names only its level's own objects, as "setnet"
+// runs only on them.
+world::CObj* ReplicatedObject(core::CBase* o, core::CCommandPrototype* p) {
     world::CObj* object = SceneObject(p);
+    if (object != nullptr && core::NetworkScriptRunning() && !core::BelongsToLevel(*object)) {
+        p->FailFor(o, "refused: scripts that came from another machine name only their level's own objects.");
+        return nullptr;
+    }
+    return object;
+}
+
+bool CmdAddSyncObj(core::CBase* o, core::CCommandPrototype* p) {
+    world::CObj* object = ReplicatedObject(o, p);
     if (object == nullptr)
         return false;
     core::Self<CNetServer>(o)->AddSyncObject(*object);
@@ -29,7 +41,7 @@ bool CmdAddSyncObj(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdRemSyncObj(core::CBase* o, core::CCommandPrototype* p) {
-    world::CObj* object = SceneObject(p);
+    world::CObj* object = ReplicatedObject(o, p);
     if (object == nullptr)
         return false;
     core::Self<CNetServer>(o)->RemoveSyncObject(object->GetHandle());
@@ -40,15 +52,17 @@ bool CmdRemSyncObj(core::CBase* o, core::CCommandPrototype* p) {
 
 core::CommandTable CNetServer::Commands() {
     using enum core::Remote;
+    // Which objects go to the clients a level decides, as "setnet" does; whether and for how many this machine
+    // serves is its own.
     static const core::CommandDef rows[] = {
         {"setservername", "v:s", "SSVN", netserver_cmds::CmdSetServerName, "setservername STRING"},
-        {"setclientmax", "v:i", "SCLM", core::Try<&CNetServer::SetClientMax>, "setclientmax INT"},
+        {"setclientmax", "v:i", "SCLM", core::Try<&CNetServer::SetClientMax>, "setclientmax INT", NetworkRole},
         {"getclientnum", "i:v", "GCLN", core::Call<&CNetServer::ConnectedCount>, "getclientnum", Open},
         {"addsyncobj", "v:s", "ASYO", netserver_cmds::CmdAddSyncObj, "addsyncobj 'name'"},
         {"remsyncobj", "v:s", "RSYO", netserver_cmds::CmdRemSyncObj, "remsyncobj 'name'"},
-        {"enablejoin", "v:b", "ENJN", core::Set<&CNetServer::joiningEnabled>, "enablejoin 0|1"},
+        {"enablejoin", "v:b", "ENJN", core::Set<&CNetServer::joiningEnabled>, "enablejoin 0|1", NetworkRole},
         // The object's own init opens the game port.
-        {"init", "v:v", "INIT", core::Try<&CNetServer::Init>, "init", core::Reach::Connects},
+        {"init", "v:v", "INIT", core::Try<&CNetServer::Init>, "init", core::Reach::Connects, NetworkRole},
     };
     return rows;
 }

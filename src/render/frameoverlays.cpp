@@ -7,6 +7,7 @@
 #include "app/console.h"
 #include "platform/os/clock.h"
 #include "platform/os/memorystatus.h"
+#include "render/keptstate.h"
 #include "render/renderdevice.h"
 #include "render/rendermode.h"
 
@@ -65,7 +66,28 @@ void CFrameOverlays::DrawEndOfFrame() {
 
 // ---- fades and subtitles -----------------------------------------------------------------------------------------
 
+void CFrameOverlays::KeepFade() {
+    KeepDeviceState("the fade", GetFade(),
+                    [](CRenderDevice& device, const Fade& found) { device.Overlays().PutBackFade(found); });
+}
+
+void CFrameOverlays::PutBackFade(const Fade& fade) {
+    fadeFrom_ = fade.from;
+    fadeTo_ = fade.to;
+    fadeColour_ = fade.colour;
+    fadeDuration_ = fade.duration;
+    fadeElapsed_ = fade.elapsed;
+    fadeTexture_ = fade.texture;
+}
+
+void CFrameOverlays::SetStatisticsDisplay(bool on) {
+    KeepDeviceState("the statistics overlay", showStats_.load(),
+                    [](CRenderDevice& device, bool found) { device.Overlays().SetStatisticsDisplay(found); });
+    showStats_ = on;
+}
+
 void CFrameOverlays::FadeFrom(uint32_t milliseconds, uint32_t argb, int textureIndex) {
+    KeepFade();
     if (milliseconds == 0) {
         fadeFrom_ = false;
         return;
@@ -79,6 +101,7 @@ void CFrameOverlays::FadeFrom(uint32_t milliseconds, uint32_t argb, int textureI
 }
 
 void CFrameOverlays::FadeTo(uint32_t milliseconds, uint32_t argb, int textureIndex) {
+    KeepFade();
     if (milliseconds == 0) {
         fadeTo_ = false;
         return;

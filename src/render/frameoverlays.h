@@ -10,7 +10,8 @@
 //   - The statistics overlay ("stats"): the frame-rate figures and the frame's draw counters, then the lines the
 //     level and the input code added this frame; the added lines are emptied every frame either way.
 // The overlays are laid out for a 640 x 480 screen and scaled to the real one; they draw through the device with
-// its built-in fonts.
+// its built-in fonts. The fade and the statistics switch that code from another machine sets last only until the
+// match or the level it ran in ends (keptstate.h).
 //
 // The render device owns the one set: BeginScene advances it (Advance), EndScene draws the subtitle, the console
 // and the statistics (DrawEndOfFrame), Present counts the frame rate while the statistics are on. Game thread
@@ -67,7 +68,7 @@ public:
     bool SubtitleShown() const { return subtitleShown_; }
     const std::string& SubtitleText() const { return subtitleText_; }
 
-    void SetStatisticsDisplay(bool on) { showStats_ = on; }
+    void SetStatisticsDisplay(bool on);
     bool StatisticsShown() const { return showStats_.load(); }
     // Draws the statistics while they are shown and empties the added lines.
     void ShowStats();
@@ -83,9 +84,22 @@ public:
     // The subtitle, the console and the statistics, in that order.
     void DrawEndOfFrame();
 
+    // The fade as it stands, to be put back as code from another machine found it (keptstate.h).
+    struct Fade {
+        bool from = false;
+        bool to = false;
+        uint32_t colour = 0;
+        float duration = 0;
+        float elapsed = 0;
+        int texture = 0;
+    };
+    Fade GetFade() const { return Fade{fadeFrom_, fadeTo_, fadeColour_, fadeDuration_, fadeElapsed_, fadeTexture_}; }
+    void PutBackFade(const Fade& fade);
+
 private:
     void DrawSubtitle();
     void DrawConsole();
+    void KeepFade();
 
     CRenderDevice& device_;
     bool fadeFrom_ = false;

@@ -158,6 +158,9 @@ bool CRenderDevice::HasAntialias() const {
            core_.gfx->CheckMultiSample(presentParams_.depthStencilFormat, presentParams_.windowed, 2);
 }
 
+// What a level sets of the device's look and paths, and the textures it loads, code from another machine sets too,
+// until the match or the level it ran in ends (keptstate.h); the display mode, the texture quality and the subtitles
+// are the player's.
 core::CommandTable CRenderDevice::Commands() {
     using D = CRenderDevice;
     using States = core::On<&DeviceStates>;
@@ -168,9 +171,9 @@ core::CommandTable CRenderDevice::Commands() {
         {"fadeto", "v:iis", "FDTO", CmdFade<&CFrameOverlays::FadeTo>, "fadeto time color texture"},
         {"fillmode", "v:s", "FMOD", CmdFillMode, "fillmode [point|wire|solid]"},
         {"fog", "v:b", "FOG ", States::Call<&CRenderStates::AllowFog>, "fog [0|1]"},
-        {"init", "v:iii", "INIT", CmdInit, "init width height bits"},
+        {"init", "v:iii", "INIT", CmdInit, "init width height bits", DisplayDevice},
         {"lighting", "v:b", "LGHT", States::Call<&CRenderStates::AllowLighting>, "lighting [0|1]"},
-        {"texres", "v:s", "TXRS", CmdTexRes, "texres [16|32|compressed]"},
+        {"texres", "v:s", "TXRS", CmdTexRes, "texres [16|32|compressed]", DisplayDevice},
         {"texcount", "i:v", "TXCT", Textures::Call<&CTextureRegistry::GetTextureCount>, "texcount", Open},
         {"setpath", "v:s", "STPT", Textures::Call<&CTextureRegistry::SetTexturePath>, "setpath path"},
         {"setambient", "v:i", "STAB", States::Call<&CRenderStates::SetAmbient>, "setambient color", Open},
@@ -180,7 +183,8 @@ core::CommandTable CRenderDevice::Commands() {
         {"loadandregtextures", "i:s", "LART", core::CommandNoOp, "loadandregtextures file", Open},
         {"reloadtextures", "v:v", "RLTX", Textures::Call<&CTextureRegistry::ReloadTextures>, "reloadtextures"},
         {"stats", "v:b", "STAT", core::Call<&D::SetStatisticsDisplay>, "stats [0|1]"},
-        {"setsubtitles", "v:b", "STST", core::Call<&D::EnableSubtitles>, "setsubtitles [0|1]", core::Reach::PlayerData},
+        {"setsubtitles", "v:b", "STST", core::Call<&D::EnableSubtitles>, "setsubtitles [0|1]", core::Reach::PlayerData,
+         PlayersProfile},
         {"getsubtitles", "b:v", "GTST", core::Call<&D::SubtitlesEnabled>, "getsubtitles", Open},
         {"showsubtitle", "v:si", "SSUT", CmdShowSubtitle, "showsubtitle text time", Open},
         {"setbackbufferscale", "v:ff", "SBBS", core::CommandNoOp, "setbackbufferscale x y", Open},

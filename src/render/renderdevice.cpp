@@ -8,6 +8,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/windowsystem.h"
 #include "render/gpubuffers.h"
+#include "render/keptstate.h"
 #include "render/loadingview.h"
 #include "render/messageboxview.h"
 #include "render/rendertarget.h"
@@ -403,6 +404,8 @@ bool CRenderDevice::Exit() {
 }
 
 void CRenderDevice::SetShadowDistance(float distance) {
+    KeepDeviceState("the shadow distance", GetShadowDistance(),
+                    [](CRenderDevice& device, float found) { device.SetShadowDistance(found); });
     if (!shadowBuffer_)
         shadowBuffer_ = std::make_unique<CShadowBuffer>(this);
     shadowBuffer_->shadowDistance = distance;

@@ -5,6 +5,8 @@
 #include <iterator>
 
 #include "app/configinfo.h"
+#include "render/keptstate.h"
+#include "render/renderdevice.h"
 #include "render/rendermode.h"
 #include "render/textureregistry.h"
 #include "render/transformstate.h"
@@ -261,6 +263,8 @@ void CRenderStates::SetLighting(bool on) {
 }
 
 void CRenderStates::AllowLighting(bool allow) {
+    KeepDeviceState("the lighting switch", lightingAllowed_,
+                    [](CRenderDevice& device, bool found) { device.States().AllowLighting(found); });
     if (!allow)
         SetLighting(false);
     lightingAllowed_ = allow;
@@ -271,6 +275,8 @@ void CRenderStates::EnableFog(bool on) {
 }
 
 void CRenderStates::AllowFog(bool allow) {
+    KeepDeviceState("the fog switch", fogAllowed_,
+                    [](CRenderDevice& device, bool found) { device.States().AllowFog(found); });
     if (!allow)
         EnableFog(false);
     fogAllowed_ = allow;
@@ -296,6 +302,8 @@ void CRenderStates::SetFarFadeRange(float start, float end) {
 }
 
 void CRenderStates::SetAmbient(uint32_t argb) {
+    KeepDeviceState("the ambient light", ambient_,
+                    [](CRenderDevice& device, uint32_t found) { device.States().SetAmbient(found); });
     ambient_ = argb;
     SetState(RenderState::Ambient, argb);
 }
@@ -305,6 +313,8 @@ void CRenderStates::SetCullMode(gfx::CullMode mode) {
 }
 
 void CRenderStates::SetFillMode(gfx::FillMode mode) {
+    KeepDeviceState("the fill mode", fillMode_,
+                    [](CRenderDevice& device, gfx::FillMode found) { device.States().SetFillMode(found); });
     fillMode_ = mode;
     SetState(RenderState::FillMode, static_cast<uint32_t>(mode));
 }
@@ -593,6 +603,24 @@ void CRenderStates::SetDefaults(bool hardwareTnL) {
     SetState(RenderState::ColorVertex, 1);
     if (!core_.caps.tableFog)
         SetState(RenderState::FogTableMode, static_cast<uint32_t>(gfx::FogMode::None));
+}
+
+void CRenderStates::SetCubeEnvMap(int textureIndex) {
+    KeepDeviceState("the cube environment map", cubeEnvMap_,
+                    [](CRenderDevice& device, int found) { device.States().SetCubeEnvMap(found); });
+    cubeEnvMap_ = textureIndex;
+}
+
+void CRenderStates::SetShadowColor(uint32_t argb) {
+    KeepDeviceState("the shadow colour", shadowColor_,
+                    [](CRenderDevice& device, uint32_t found) { device.States().SetShadowColor(found); });
+    shadowColor_ = argb;
+}
+
+void CRenderStates::SetShadowsEnabled(bool on) {
+    KeepDeviceState("the shadow switch", shadowsEnabled_,
+                    [](CRenderDevice& device, bool found) { device.States().SetShadowsEnabled(found); });
+    shadowsEnabled_ = on;
 }
 
 } // namespace render

@@ -10,7 +10,9 @@
 // (the "lighting" and "fog" commands): while forbidden nothing switches them on, also across a reset.
 //
 // The render device owns the one cache (CRenderDevice::States()); SetDefaults sends every state again after
-// each creation and reset of the graphics device. Game thread only.
+// each creation and reset of the graphics device. What the commands set of the look (the lighting and fog switches,
+// the ambient light, the fill mode, the shadow colour and switch, the cube environment map) code from another machine
+// changes only until the match or the level it ran in ends (keptstate.h). Game thread only.
 #include <cstdint>
 
 #include "math/types.h"
@@ -91,7 +93,7 @@ public:
     void SetAnisotropicFiltering(bool on);
     platform::gfx::TextureFilter GetTextureFilter() const { return textureFilter_; }
     // The registry index of the cube environment map that presets 4 and 19 bind on stage 1.
-    void SetCubeEnvMap(int textureIndex) { cubeEnvMap_ = textureIndex; }
+    void SetCubeEnvMap(int textureIndex);
     int GetCubeEnvMap() const { return cubeEnvMap_; }
     // Set while far meshes are drawn with vertex programs, which generate and scroll their own coordinates.
     void SetTexGenSuppressed(bool suppressed) { texGenSuppressed_ = suppressed; }
@@ -105,10 +107,10 @@ public:
     uint32_t ClearStencil() const { return clearStencil_; }
 
     // The colour of the casters' silhouettes in the sun's shadow map ("setshdcolor").
-    void SetShadowColor(uint32_t argb) { shadowColor_ = argb; }
+    void SetShadowColor(uint32_t argb);
     uint32_t GetShadowColor() const { return shadowColor_; }
     // The shadow switch (on at start): the frame projects and draws the shadow map only while it is on.
-    void SetShadowsEnabled(bool on) { shadowsEnabled_ = on; }
+    void SetShadowsEnabled(bool on);
     bool ShadowsEnabled() const { return shadowsEnabled_; }
     // The reflection clip is on only while the water reflection pass draws its mirrored scene (the mesh pass turns
     // it off again). Meshes bound meanwhile get a user clip plane, so geometry on the far side of the water plane

@@ -12,6 +12,8 @@
 #include "platform/common/bytereader.h"
 #include "platform/gfx/ddsreader.h"
 #include "platform/gfx/imageloader.h"
+#include "render/keptstate.h"
+#include "render/renderdevice.h"
 
 namespace render {
 
@@ -55,10 +57,46 @@ size_t CTextureRegistry::FreeTextureSlot() const {
 
 int CTextureRegistry::RegisterTexture(size_t slot, std::unique_ptr<gfx::Texture> texture, const std::string& name,
                                       int path) {
+    if (core::NetworkScriptRunning()) {
+        KeepAsFound();
+        foreignTextures_.emplace_back(slot, name);
+    }
     if (slot >= textures_.size())
         textures_.resize(slot + 1);
     textures_[slot] = TextureEntry{std::move(texture), name, path};
     return static_cast<int>(slot);
+}
+
+void CTextureRegistry::KeepAsFound() {
+    KeepDeviceState("the texture registry",
+                    Found{clears_, textures_.size(), currentPath_, searchPaths_.size(), noShrinkNames_},
+                    [](CRenderDevice& device, const Found& found) { device.Textures().PutBack(found); });
+}
+
+void CTextureRegistry::PutBack(const Found& found) {
+    noShrinkNames_ = found.noShrinkNames;
+    std::vector<std::pair<size_t, std::string>> loaded;
+    loaded.swap(foreignTextures_);
+    // Emptied since: nothing such code loaded or added is left.
+    if (found.clears != clears_)
+        return;
+    for (const auto& [slot, name] : loaded)
+        if (slot < textures_.size() && textures_[slot].texture && textures_[slot].name == name)
+            UnloadTexture(static_cast<int>(slot));
+    // The registry is as long as it was, unless this machine's own scripts loaded past that meanwhile.
+    while (textures_.size() > std::max<size_t>(found.slots, 1) && !textures_.back().texture &&
+           textures_.back().name.empty())
+        textures_.pop_back();
+    // The search paths such code added go, but for one a texture loaded meanwhile by this machine's own scripts still
+    // names.
+    size_t keep = found.searchPaths;
+    for (const TextureEntry& entry : textures_)
+        if (entry.texture && entry.path >= 0)
+            keep = std::max(keep, static_cast<size_t>(entry.path) + 1);
+    if (keep < searchPaths_.size())
+        searchPaths_.resize(keep);
+    if (found.currentPath >= 0 && static_cast<size_t>(found.currentPath) < searchPaths_.size())
+        currentPath_ = found.currentPath;
 }
 
 void CTextureRegistry::UnbindTexture(const gfx::Texture* texture) {
@@ -229,6 +267,8 @@ void CTextureRegistry::ReloadTextures() {
 }
 
 void CTextureRegistry::Clear() {
+    ++clears_;
+    foreignTextures_.clear();
     searchPaths_.assign(1, std::string());
     currentPath_ = 0;
     if (core_.Live()) {
@@ -241,6 +281,8 @@ void CTextureRegistry::Clear() {
 }
 
 void CTextureRegistry::SetTexturePath(const std::string& path) {
+    if (core::NetworkScriptRunning())
+        KeepAsFound();
     const std::string lower = platform::AsciiLowered(path);
     for (size_t i = 0; i < searchPaths_.size(); ++i) {
         if (searchPaths_[i] == lower) {
@@ -253,6 +295,8 @@ void CTextureRegistry::SetTexturePath(const std::string& path) {
 }
 
 void CTextureRegistry::AddNoShrink(const std::string& name) {
+    if (core::NetworkScriptRunning())
+        KeepAsFound();
     const std::string lower = platform::AsciiLowered(name);
     if (std::find(noShrinkNames_.begin(), noShrinkNames_.end(), lower) == noShrinkNames_.end())
         noShrinkNames_.push_back(lower);

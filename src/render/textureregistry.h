@@ -15,12 +15,16 @@
 // The registry also keeps the texture-animation slots: coordinate scrolls of stage 0 that the render mode applies
 // and that advance on frame time.
 //
+// What code from another machine does here lasts only until the match or the level it ran in ends (keptstate.h): the
+// textures it loaded go, and the search paths, the current one and the no-shrink list are as it found them.
+//
 // The render device owns the one registry (CRenderDevice::Textures()); the
 // textures are made on the device's graphics device (RenderCore). Failures leave their message in the device's
 // error text. Game thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/gfxdevice.h"
@@ -72,6 +76,7 @@ public:
     const std::vector<std::string>& GetTexturePaths() const { return searchPaths_; }
     // A name loaded at full size whatever the detail setting.
     void AddNoShrink(const std::string& name);
+    const std::vector<std::string>& GetNoShrinkNames() const { return noShrinkNames_; }
     // 0: 16-bit, 1: 32-bit, 2: compressed; applies to textures loaded afterwards.
     bool SetTextureResolution(int code);
     int GetTextureResolution() const { return textureResolution_; }
@@ -102,6 +107,18 @@ public:
     // Moves every scrolling slot on by the frame time, wrapping within its period.
     void AdvanceAnimations(float frameTime);
 
+    // The registry as code from another machine found it: which emptying it was in (Clear), its length, its current
+    // path, how many search paths there were and the no-shrink list.
+    struct Found {
+        uint64_t clears = 0;
+        size_t slots = 1;
+        int currentPath = 0;
+        size_t searchPaths = 1;
+        std::vector<std::string> noShrinkNames;
+    };
+    // Releases what such code loaded and puts the rest back as it was found.
+    void PutBack(const Found& found);
+
 private:
     struct TextureEntry {
         std::unique_ptr<platform::gfx::Texture> texture;
@@ -115,6 +132,8 @@ private:
                         int path);
     // The file search of LoadTexture: false with the message when no file opens or it is refused.
     bool LoadTextureFile(const std::string& lowerName, int path, std::unique_ptr<platform::gfx::Texture>& out);
+    // Keeps the registry as it is, before code from another machine first changes it.
+    void KeepAsFound();
     // Unbinds the texture from every stage that holds it, before it is released.
     void UnbindTexture(const platform::gfx::Texture* texture);
     // Every stage the device has unbound.
@@ -127,6 +146,9 @@ private:
     int textureResolution_ = 2;
     std::vector<std::string> noShrinkNames_;
     std::vector<std::unique_ptr<TextureAnimSlot>> animSlots_;
+    uint64_t clears_ = 0;
+    // The slots code from another machine filled since the registry was kept, with the names they got.
+    std::vector<std::pair<size_t, std::string>> foreignTextures_;
 };
 
 } // namespace render

@@ -443,7 +443,7 @@ bool Ran(CBase*, CCommandPrototype* p) {
     return true;
 }
 const core::CommandDef MarkedCommands[] = {
-    {"closed", "s:v", "MCLO", Ran, "closed"},
+    {"closed", "s:v", "MCLO", Ran, "closed", core::Remote::DisplayDevice},
     {"level", "s:v", "MLEV", Ran, "level", core::Remote::LevelObjects},
     {"open", "s:v", "MOPE", Ran, "open", core::Remote::Open},
 };
@@ -455,7 +455,7 @@ bool MarkedInit(core::CClassDescriptor* d, core::CObjManager* kernel) {
 }
 
 // What code from another machine may run is its row's to say, for object words and for the engine's own commands
-// alike: a closed command never (what it changes outlives the level), one on the level's objects only on an object
+// alike: a closed command never (nothing could put back what it does), one on the level's objects only on an object
 // that ends with the level or that such code made (and what lies below it), never on one the engine or this machine
 // keeps beyond the level; an open one on any object. Each refusal is the call's error, logged once per command, and
 // this machine's own scripts run every one of them.
@@ -484,13 +484,13 @@ TEST_F(Dispatch, CodeFromAnotherMachineRunsACommandOnlyWhereItsMarkOpensIt) {
         {"/sys/kept.open", ""},
         {"/gfx/own.open", ""},
         {"/sys/kept.onevent e {}", "kept.onevent" + levelOnly},
-        {"/sys/interp.setpath x", "interp.setpath" + closed},
+        {"/sys/interp.getver", ""},
         {"/sys/kept.getname", ""},
         {"with /sys/kept; level", "kept.level" + levelOnly},
         {"delete /sys/gone", "delete /sys/gone" + levelOnly},
         {"delete /gfx/gone", ""},
         {"exit", "exit" + closed},
-        {"mem", "mem" + closed},
+        {"mem", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.call);

@@ -1445,9 +1445,10 @@ TEST_F(LeftAsFound, AHostSetsNoEventOnTheEnginesLastingObjectsNorSendsForTheClie
     EXPECT_EQ(Logged("escaped"), 0);
 }
 
-// A host's Tcl changes nothing of the client's that outlives the level. Before, "/sys/renderdev.init 320 240 0" took
-// a player's 800 x 600 full screen to 320 x 240 in a window for good, and the texture size, the fill mode, both
-// paths, the input device and the player's name were taken as well. Each row is refused and nothing changes.
+// A host's Tcl changes nothing of the client's that nothing could put back. Before, "/sys/renderdev.init 320 240 0"
+// took a player's 800 x 600 full screen to 320 x 240 in a window for good, and the texture size, the input device and
+// the player's name were taken as well. Each row is refused and nothing changes. What it may change of the lasting
+// objects (the fill mode, both paths, the statistics overlay) it changes for the match, and the match's end puts back.
 TEST_F(LeftAsFound, AHostChangesNothingOfTheClientsThatOutlivesTheLevel) {
     auto hostile = HostileServer();
     const std::map<std::string, std::string> before = Snapshot();
@@ -1461,6 +1462,14 @@ TEST_F(LeftAsFound, AHostChangesNothingOfTheClientsThatOutlivesTheLevel) {
     Ok("unset ::failed ::why");
     EXPECT_TRUE(client->IsConnected());
     ExpectSame(before, Snapshot(), "in the match");
+    for (const char* row : PutBack)
+        HostTcl(*hostile, std::string("set ::failed [catch {") + row + "} ::why]; lappend ::ran $::failed");
+    EXPECT_EQ(Ok("set ::ran"), "0 0 0 0 0");
+    EXPECT_EQ(static_cast<int>(device->States().GetFillMode()), static_cast<int>(platform::gfx::FillMode::Wireframe));
+    EXPECT_EQ(core::GetTclManager()->GetPath(), "elsewhere/");
+    EXPECT_TRUE(device->Overlays().StatisticsShown());
+    client->Disconnect();
+    ExpectSame(before, Snapshot(), "after the match");
 }
 
 // A match leaves the client as it found it, whichever way it ends: what its lasting objects hold (their events, their
@@ -1520,14 +1529,19 @@ TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
     for (const auto& ending : endings) {
         SCOPED_TRACE(ending.how);
         client->Disconnect(); // the link the last ending left closing
+        // the interpreter made anew with the settings in it, as the game makes it for each level
         interp->Exit();
         ASSERT_TRUE(interp->Init());
+        app::GetConfigInfo()->PublishAll();
         interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 50, .networkShareMs = 90});
         // the level's trees the rows fill, as a level has them
         Ok("foreach tree {/fsm /cnt} {if {![exists $tree]} {create cbase $tree}}");
         const std::map<std::string, std::string> before = Snapshot();
         auto hostile = HostileServer();
         for (const char* row : Lasting) {
+            HostTcl(*hostile, std::string("catch {") + row + "}");
+        }
+        for (const char* row : PutBack) {
             HostTcl(*hostile, std::string("catch {") + row + "}");
         }
         for (const char* row : rows) {

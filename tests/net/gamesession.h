@@ -35,6 +35,7 @@
 #include "platform/net/loopbackbackend.h"
 #include "platform/os/memorystatus.h"
 #include "render/classes.h"
+#include "render/renderdevice.h"
 #include "sim/healthctrl2.h"
 #include "sim/objcontainer.h"
 #include "sim/offsetctrl2.h"
@@ -324,7 +325,10 @@ protected:
 // pad plugged in beside the mouse, the player's name) and a level manager, and what it reads of them: the lasting
 // objects are those that do not end with the level (the root, "/sys" and the managers the game keeps from level to
 // level), each with its events, its children and what every command of it that only reads answers, besides what the
-// engine keeps beside them (probes). A test compares what it reads before a join with what it reads after the match.
+// engine keeps beside them (probes: the render device's look, paths and textures, the managers' flags, the level's
+// game variables, the interpreter's globals and namespaces). Everything is read from the engine itself, so a reading
+// needs no script and goes through no gate: it reads the same in an interpreter that runs a downloaded level. A test
+// compares what it reads before a join with what it reads after the match.
 class LeftAsFound : public GameSession {
 protected:
     void InstallClasses() override {
@@ -347,9 +351,86 @@ protected:
         level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
     }
 
+    // One of Tcl's own commands, called directly: no trace and no gate has a say. Its result as text, "" on an error.
+    static std::string TclDirect(const char* command, std::initializer_list<const char*> words) {
+        Tcl_Interp* interp = core::GetTclManager()->Interp();
+        Tcl_CmdInfo info;
+        if (interp == nullptr || Tcl_GetCommandInfo(interp, command, &info) == 0 || info.objProc == nullptr)
+            return "";
+        std::vector<Tcl_Obj*> objv;
+        for (const char* word : words) {
+            objv.push_back(Tcl_NewStringObj(word, -1));
+            Tcl_IncrRefCount(objv.back());
+        }
+        Tcl_InterpState state = Tcl_SaveInterpState(interp, TCL_OK);
+        std::string text;
+        if (info.objProc(info.objClientData, interp, static_cast<int>(objv.size()), objv.data()) == TCL_OK)
+            text = Tcl_GetStringResult(interp);
+        Tcl_RestoreInterpState(interp, state);
+        for (Tcl_Obj* word : objv)
+            Tcl_DecrRefCount(word);
+        return text;
+    }
+    static std::vector<std::string> Words(const std::string& list) {
+        std::vector<std::string> words;
+        Tcl_Obj* obj = Tcl_NewStringObj(list.c_str(), -1);
+        Tcl_IncrRefCount(obj);
+        int count = 0;
+        Tcl_Obj** items = nullptr;
+        if (Tcl_ListObjGetElements(nullptr, obj, &count, &items) == TCL_OK)
+            for (int i = 0; i < count; ++i)
+                words.emplace_back(Tcl_GetString(items[i]));
+        Tcl_DecrRefCount(obj);
+        std::sort(words.begin(), words.end());
+        return words;
+    }
+    // The interpreter's globals with their values (an array's elements and values; a traced one by its name only:
+    // reading it would run its trace), but Tcl's own error status, which every failing command rewrites.
+    static std::string TclGlobals() {
+        std::string text;
+        Tcl_Interp* interp = core::GetTclManager()->Interp();
+        for (const std::string& name : Words(TclDirect("::tcl::info::globals", {"globals"}))) {
+            if (name == "errorInfo" || name == "errorCode")
+                continue;
+            const std::string global = "::" + name;
+            text += name + "=";
+            if (!Words(TclDirect("::trace", {"trace", "info", "variable", global.c_str()})).empty())
+                text += "(traced)";
+            else if (Tcl_Obj* value = Tcl_GetVar2Ex(interp, name.c_str(), nullptr, TCL_GLOBAL_ONLY))
+                text += Tcl_GetString(value);
+            else
+                text += "array " + TclDirect("::tcl::array::get", {"get", global.c_str()});
+            text += "\n";
+        }
+        return text;
+    }
+    static std::string TclNamespaces() {
+        std::vector<std::string> all;
+        std::vector<std::string> pending{"::"};
+        while (!pending.empty()) {
+            const std::string parent = pending.back();
+            pending.pop_back();
+            for (const std::string& child :
+                 Words(TclDirect("::tcl::namespace::children", {"children", parent.c_str()}))) {
+                all.push_back(child);
+                pending.push_back(child);
+            }
+        }
+        std::sort(all.begin(), all.end());
+        std::string text;
+        for (const std::string& name : all)
+            text += name + " ";
+        return text;
+    }
+
     // What the engine keeps beside its objects' commands, by name; a row of the hostile tests that reaches something
     // else lasting adds its probe here.
     std::map<std::string, std::function<std::string()>> Probes() {
+        const auto number = [](auto value) {
+            std::ostringstream out;
+            out << value;
+            return out.str();
+        };
         return {
             {"display mode",
              [&] {
@@ -365,15 +446,92 @@ protected:
                      paths += path + ";";
                  return paths + std::to_string(device->Textures().GetCurrentTexturePath());
              }},
+            {"texture registry",
+             [&] {
+                 std::string textures;
+                 for (int i = 0; i < device->Textures().GetTextureCount(); ++i)
+                     textures += device->Textures().GetTextureName(i) + ";";
+                 for (const std::string& name : device->Textures().GetNoShrinkNames())
+                     textures += " full size " + name;
+                 return textures;
+             }},
             {"ambient light", [&] { return std::to_string(device->States().GetAmbient()); }},
+            {"the device's look",
+             [&] {
+                 const render::CRenderStates& states = device->States();
+                 const render::CFrameOverlays::Fade fade = device->Overlays().GetFade();
+                 return "fog " + number(states.FogAllowed()) + " lighting " + number(states.LightingAllowed()) +
+                        " shadows " + number(states.ShadowsEnabled()) + " at " + number(device->GetShadowDistance()) +
+                        " in " + number(states.GetShadowColor()) + " cube map " + number(states.GetCubeEnvMap()) +
+                        " fade " + number(fade.from) + number(fade.to) + " " + number(fade.colour) + " " +
+                        number(fade.duration) + " " + number(fade.elapsed) + " " + number(fade.texture);
+             }},
             {"statistics", [&] { return std::to_string(device->Overlays().StatisticsShown()); }},
             {"script path", [&] { return core::GetTclManager()->GetPath(); }},
             {"script cache", [&] { return std::to_string(core::GetTclManager()->CacheEnabled()); }},
             {"input device", [&] { return input->Device()->Current() ? input->Device()->Current()->name : "none"; }},
             {"player's name", [&] { return mgr->playerName + "/" + mgr->serverName; }},
+            {"network flags",
+             [&] { return "name tags " + number(mgr->showAllNames) + ", level " + mgr->levelDescription; }},
+            {"replicated objects",
+             [&] {
+                 std::string ids;
+                 for (const auto& [id, record] : server->OwnRecords().Records())
+                     ids += std::to_string(id) + " ";
+                 return ids;
+             }},
+            {"debug displays",
+             [&] {
+                 const game::LevelDisplaySwitches& shown = game::DisplaySwitches();
+                 return number(shown.showTriggers) + number(shown.showFeelers) + number(shown.showSoundSources);
+             }},
+            {"game variables",
+             [&] {
+                 std::string values;
+                 for (int i = 0; i < game::CLevelMgr::GameVarCount; ++i)
+                     values += std::to_string(level->gameVars[i]) + " ";
+                 return values;
+             }},
             {"timed scripts", [&] { return std::to_string(objects().PendingTimers()); }},
             {"settings", [&] { return app::GetConfigInfo()->FormatConfigFile("config.qsc", "today\n"); }},
+            {"Tcl globals", [] { return TclGlobals(); }},
+            {"Tcl namespaces", [] { return TclNamespaces(); }},
         };
+    }
+
+    // A command's results as text, its error text when it fails.
+    static std::string Answer(core::CBase* object, core::CCommandPrototype* proto) {
+        proto->errorText.clear();
+        if (!proto->handler(object, proto))
+            return "fails: " + proto->errorText;
+        std::ostringstream out;
+        for (int i = 0; i < proto->resultCount; ++i) {
+            const core::TypedValue& value = proto->results[i];
+            switch (value.type) {
+            case core::ValueType::Bool:
+                out << int{value.b};
+                break;
+            case core::ValueType::Int:
+                out << value.i;
+                break;
+            case core::ValueType::Float:
+                out << value.f;
+                break;
+            case core::ValueType::Object:
+                out << value.o;
+                break;
+            case core::ValueType::String:
+                out << value.s;
+                break;
+            case core::ValueType::Vector:
+                out << value.v[0] << " " << value.v[1] << " " << value.v[2];
+                break;
+            case core::ValueType::None:
+                break;
+            }
+            out << ";";
+        }
+        return "= " + out.str();
     }
 
     // Everything read, by object or probe.
@@ -400,15 +558,17 @@ protected:
             }
             // Every command that takes nothing and answers something, but the counts of whole classes, the memory the
             // game uses and the children's names, which the lines above give but for the level's own.
-            std::istringstream commands(Ok(object->GetFullName() + ".getcmds"));
-            for (std::string command; commands >> command;) {
-                const core::CCommandPrototype* proto = object->GetClassDescriptor()->FindCommand(command);
+            std::set<std::string> commands;
+            for (const core::CClassDescriptor* d = object->GetClassDescriptor(); d != nullptr; d = d->Parent())
+                if (d->CommandsByName() != nullptr)
+                    for (const auto& [command, proto] : *d->CommandsByName())
+                        commands.insert(command);
+            for (const std::string& command : commands) {
+                core::CCommandPrototype* proto = object->GetClassDescriptor()->FindCommand(command);
                 if (proto->argCount != 0 || proto->resultCount == 0 || command == "getinstancenum" ||
                     command == "getclassnum" || command == "getsucc" || object->GetFullName() == "/sys/memmgr")
                     continue;
-                std::string result;
-                const bool ran = kernel->Eval(object->GetFullName() + "." + command, &result);
-                text += command + (ran ? " = " : " fails: ") + result + "\n";
+                text += command + " " + Answer(object, proto) + "\n";
             }
         }
         return read;
@@ -436,12 +596,22 @@ protected:
             EXPECT_TRUE(before.contains(name)) << how << ": " << name << " is new:\n" << text;
     }
 
-    // What a host's Tcl reached for that outlives the level: the display mode, the texture size, the fill mode, both
-    // paths, the input device, the player's name and the statistics overlay, whichever way it is asked for.
+    // What a host's Tcl reaches for that nothing could put back: the display mode, the texture size, the input device
+    // and the player's name.
     static constexpr const char* Lasting[] = {
-        "/sys/renderdev.init 320 240 0",      "/sys/renderdev.texres 16",       "/sys/renderdev.fillmode wire",
-        "/sys/renderdev.setpath elsewhere/",  "/sys/interp.setpath elsewhere/", "/sys/inputmgr.changedevice Pad",
-        "/sys/netmgr.setplayername intruder", "/sys/renderdev.stats 1",         "stats 1",
+        "/sys/renderdev.init 320 240 0",
+        "/sys/renderdev.texres 16",
+        "/sys/inputmgr.changedevice Pad",
+        "/sys/netmgr.setplayername intruder",
+    };
+    // What it changes of the lasting objects that the match's end puts back: the fill mode, both paths and the
+    // statistics overlay, whichever way it is asked for.
+    static constexpr const char* PutBack[] = {
+        "/sys/renderdev.fillmode wire",
+        "/sys/renderdev.setpath elsewhere/",
+        "/sys/interp.setpath elsewhere/",
+        "/sys/renderdev.stats 1",
+        "stats 1",
     };
 
     render::CRenderDevice* device = nullptr;

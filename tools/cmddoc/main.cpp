@@ -54,18 +54,6 @@ const char* ReachMark(core::Reach reach) {
     }
 }
 
-// Whether a script from another machine may run the command, as the column "Remote" says it.
-const char* RemoteMark(core::Remote remote) {
-    switch (remote) {
-    case core::Remote::Open:
-        return "open";
-    case core::Remote::LevelObjects:
-        return "level";
-    default:
-        return "closed";
-    }
-}
-
 std::string Reference(core::CObjManager& objects) {
     std::ostringstream out;
     out << "# Script commands\n\n"
@@ -90,19 +78,24 @@ std::string Reference(core::CObjManager& objects) {
            "own files only* runs a script file the script names; for such scripts only a file of the level's "
            "pack, never one of the player's own. The engine keeps one object of a class marked *one only*, at the "
            "place the mark names: scripts cannot make one anywhere else, nor a second, nor rename or delete it.\n\n"
-           "The column *Remote* says whether scripts that came from another machine may run the command at all: "
-           "*open* on any object (it reads, does nothing, or sets what the end of the match puts back), *level* "
-           "only on an object that ends with their level (what the level made, the managers made anew for each "
-           "level, what such scripts made themselves; never the root or the engine's lasting managers), *closed* "
-           "never (what it changes outlives the level, or it connects, sends for this machine or writes files). A "
-           "command is closed unless its row opens it; an open one with one of the marks above does for such "
-           "scripts only what its mark says.\n\n";
+           "The column *Remote* says whether scripts that came from another machine may run the command: they may "
+           "run what a level's own scripts may run, under the same limits, and what they change of what outlasts "
+           "their level is put back as they found it when the match ends, however it ends, or when the level they "
+           "ran in ends. *open*: on any object (it reads, does nothing, or changes what is put back). *level*: only "
+           "on an object of their level (what the level made, the managers made anew for each level, what such "
+           "scripts made themselves), as it changes the object it runs on. Every other word closes the command to "
+           "them and says why, since nothing could put back what it does: *files* the player's files, *settings* "
+           "the player's settings, *profile* the player's options and profiles, *progress* the player's progress, "
+           "*display* the display mode and device, *input* the input devices, *name* the player's name, *role* "
+           "this machine's part in the game (hosting, joining, ending it), *peers* other machines (connecting, "
+           "sending for this machine). An open command with one of the marks above does for such scripts only "
+           "what its mark says.\n\n";
     out << "The engine's own commands, which belong to no class (*level*: on the object the first argument "
            "names):\n\n| Command | Remote | Usage |\n|---|---|---|\n";
     for (const core::BuiltinCommand& command : core::BuiltinCommands()) {
         const std::string mark = ReachMark(command.reach);
-        out << "| `" << Cell(command.name) << "` | " << RemoteMark(command.remote) << " | `" << Cell(command.usage)
-            << "`" << (mark.empty() ? "" : " ") << mark << " |\n";
+        out << "| `" << Cell(command.name) << "` | " << core::RemoteWord(command.remote) << " | `"
+            << Cell(command.usage) << "`" << (mark.empty() ? "" : " ") << mark << " |\n";
     }
     out << "\n| Class | Parent | Commands |\n|---|---|---|\n";
     size_t total = 0;
@@ -133,7 +126,7 @@ std::string Reference(core::CObjManager& objects) {
         out << "| Command | Signature | Code | Remote | Usage |\n|---|---|---|---|---|\n";
         for (const auto& [name, proto] : *d->CommandsByName()) {
             out << "| `" << Cell(name) << "` | `" << proto->signature << "` | `" << Cell(CodeText(proto->code))
-                << "` | " << RemoteMark(proto->remote) << " | ";
+                << "` | " << core::RemoteWord(proto->remote) << " | ";
             if (!proto->usage.empty())
                 out << '`' << Cell(proto->usage) << '`';
             if (proto->reach != core::Reach::Nothing)
