@@ -169,6 +169,8 @@ void CTclManager::NetworkMatchBegins() {
 void CTclManager::NetworkMatchEnds() {
     if (gate_ != nullptr)
         gate_->Shut("the game left the match whose host they came from");
+    waiting_.clear();
+    waitingKeys_.clear();
     if (CObjManager* kernel = GetObjManager()) {
         kernel->RemoveNetworkTimers();
         kernel->ReleaseNetworkObjects();
@@ -218,6 +220,8 @@ bool CTclManager::Exit() {
         Tcl_DeleteInterp(interp);
         gate_.reset();
         clock_.reset();
+        waiting_.clear();
+        waitingKeys_.clear();
         engineCommandRows_.clear();
         // The interpreter's unset traces ran as it went; nothing refers to these any more.
         tracedVariables_.clear();
@@ -270,10 +274,8 @@ bool CTclManager::Evaluate(CTclObjRef* script, int flags, std::string_view file)
     const bool outermost = evalDepth_ == 0 && !inside;
     const uint32_t limitMs = limits_.localMs;
     ScriptClock* clock = clock_.get();
-    if (outermost) {
-        const uint64_t reading = clock->ReadRecent();
-        clock->SetLimit({ScriptClock::None, clock->TotalAt(reading) + uint64_t{limitMs} * 1000}, reading);
-    }
+    if (outermost)
+        clock->BeginLocal(uint64_t{limitMs} * 1000);
     ++evalDepth_;
     int status = Tcl_EvalObjEx(interp, held.Get(), flags);
     --evalDepth_;
@@ -399,9 +401,33 @@ CTclManager::KeptResult::~KeptResult() {
         Tcl_DiscardInterpState(state_);
 }
 
+bool CTclManager::WaitsForNextFrame(const CTclObjRef& script) const {
+    return evalDepth_ == 0 && gate_ != nullptr && (script.FromNetwork() || networkMarked_) && gate_->FrameSpent() &&
+           !gate_->Exhausted();
+}
+
+void CTclManager::FrameBegins() {
+    if (gate_ == nullptr)
+        return;
+    gate_->FrameBegins();
+    CObjManager* kernel = GetObjManager();
+    while (!waiting_.empty() && !gate_->FrameSpent() && interp_ != nullptr) {
+        WaitingScript next = std::move(waiting_.front());
+        waiting_.pop_front();
+        waitingKeys_.erase({next.handle, next.script.Get()});
+        if (CBase* object = kernel != nullptr ? kernel->GetObjectByHandle(next.handle) : nullptr)
+            RunKeptScript(object, next.script);
+    }
+}
+
 bool CTclManager::RunKeptScript(CBase* current, const CTclObjRef& script) {
     if (interp_ == nullptr)
         return false;
+    if (current != nullptr && WaitsForNextFrame(script)) {
+        if (waitingKeys_.emplace(current->GetHandle(), script.Get()).second)
+            waiting_.push_back({current->GetHandle(), script});
+        return true;
+    }
     // A script a command's handler runs runs on the side: the command's result stays its own.
     std::optional<KeptResult> kept;
     if (InCommand())

@@ -27,6 +27,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/base.h"
 #include "core/commandprototype.h"
@@ -155,8 +156,23 @@ public:
     // names, changes nothing of the player's, runs script files only from the level's pack and only the commands of
     // the allow-list, through the gate.
     bool InNetworkScript() const override;
-    // IScriptRunner: runs a kept script with the object current.
+    // IScriptRunner: runs a kept script with the object current. One of code from another machine that the engine
+    // starts outside any evaluation (an event, a state's script) once such code used up what it may use in this
+    // frame waits for the next one (FrameBegins); an event that fires again meanwhile waits once.
     bool RunKeptScript(CBase* current, const CTclObjRef& script) override;
+    bool WaitsForNextFrame(const CTclObjRef& script) const override;
+    // A frame of the level begins (the level's frame calls it first): code from another machine may use its share of
+    // a frame again, and what waited for it runs first, as far as that share goes.
+    void FrameBegins();
+    // Whether code from another machine used up what it may use in this frame: the network client then leaves the
+    // host's further messages for the next frame.
+    bool NetworkFrameSpent() const { return gate_ != nullptr && gate_->Used() && gate_->FrameSpent(); }
+    // Kept scripts waiting for the next frame.
+    size_t WaitingScripts() const { return waiting_.size(); }
+    // Microseconds of the game thread's processor time code from another machine used in the window of its share
+    // that ends now, and in this frame.
+    uint64_t NetworkShareUsedUs() { return gate_ != nullptr ? gate_->ShareUsedUs() : 0; }
+    uint64_t NetworkFrameUsedUs() const { return gate_ != nullptr ? gate_->FrameUsedUs() : 0; }
     bool ScriptBudgetSpent() override;
     void ResourceLoadBegins() override;
     void ResourceLoadEnds() override;
@@ -307,6 +323,14 @@ private:
     mutable std::mutex hostMutex_;
     std::string networkHost_;
     std::function<void(const std::string& line)> watchdogAction_;
+    // Kept scripts of code from another machine that wait for the next frame, in the order they came, and which
+    // object's script each is (an event that fires again while it waits is not queued twice).
+    struct WaitingScript {
+        uint32_t handle;
+        CTclObjRef script;
+    };
+    std::deque<WaitingScript> waiting_;
+    std::set<std::pair<uint32_t, const Tcl_Obj*>> waitingKeys_;
 };
 
 // CTclManager::MayWriteFiles of the process's Tcl manager; true when there is none (engine code, tools).
