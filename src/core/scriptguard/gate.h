@@ -19,8 +19,9 @@
 //
 // On the way in the gate sets the time limit (ScriptClock: the call's limit, no later than what is left of the
 // share of time such code has, nor than the limit of an evaluation under way) and starts counting the game's memory;
-// on the way out it puts the outer limit back, counts the time against the share, looks at the memory, logs a stop
-// once and, when the share or the match's memory is used up, marks such code exhausted: from then on it is refused
+// on the way out it puts the outer limit back, counts what the run cost against the share and the frame's share (to
+// the microsecond, from the first thing the gate did on the way in), looks at the memory, logs a stop once and, when
+// the share or the match's memory is used up, marks such code exhausted: from then on it is refused
 // at once (the client leaves the match), and this machine's code goes on. The clock counts everything such code
 // starts, the engine's commands and the events they fire included, in the game thread's processor time; it stands
 // still only while a downloaded level's resources load, which the whole of the load's limit still counts. The
