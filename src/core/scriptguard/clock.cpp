@@ -25,6 +25,8 @@ namespace {
 
 // How old a reading may be for the limit of this machine's own evaluations.
 constexpr int64_t RecentUs = 20'000;
+// How far on the wall one run's start may lie from the last one's end to take its reading.
+constexpr int64_t NextRunUs = 20;
 // Past a day a moment is as good as never; Tcl's clock counts seconds in a long.
 constexpr uint64_t NeverUs = 86'400'000'000ull;
 
@@ -39,6 +41,12 @@ int64_t TclNowUs() {
 
 uint64_t ScriptClock::Read() const {
     return thread_.NowUs() + chargedUs_;
+}
+
+uint64_t ScriptClock::ReadForRunAt(int64_t wallUs) {
+    if (endWallUs_ >= 0 && wallUs >= endWallUs_ && wallUs - endWallUs_ < NextRunUs && !platform::ThreadTimeReplaced())
+        return endReading_;
+    return Read();
 }
 
 void ScriptClock::BeginLocal(uint64_t limitUs) {
@@ -106,6 +114,7 @@ uint64_t ScriptClock::LeftAt(uint64_t reading) const {
 }
 
 void ScriptClock::Stop() {
+    endWallUs_ = -1;
     const uint64_t reading = Read();
     if (!limit_.Set())
         limit_.countedUs = CountedAt(reading);
@@ -154,6 +163,7 @@ void ScriptClock::ResumeLoad() {
 }
 
 void ScriptClock::Step(int& depth, int by) {
+    endWallUs_ = -1;
     const bool countedWasStill = CountedStill(), totalWasStill = TotalStill();
     depth = std::max(0, depth + by);
     const uint64_t raw = Read();

@@ -46,6 +46,15 @@ public:
     // last one it took is a few milliseconds old (so it may count as much too many): this machine's evaluations are
     // many and short and have a minute.
     void BeginLocal(uint64_t limitUs);
+    // A reading for the start of a run that begins `wallUs` (Tcl's clock) after the end of the last one, which Ended
+    // noted: that end's own reading while the two lie within a few microseconds on the wall and nothing moved the
+    // counts meanwhile (the engine running one run after another: what it does in between is the runs' cost), else
+    // a new reading. Runs of code from another machine come in thousands a frame; a reading is a system call.
+    uint64_t ReadForRunAt(int64_t wallUs);
+    void Ended(uint64_t reading, int64_t wallUs) {
+        endReading_ = reading;
+        endWallUs_ = wallUs;
+    }
     // Microseconds of processor time and charged waits at a reading, less every pause: what a script's own work
     // counts.
     uint64_t CountedAt(uint64_t reading) const;
@@ -70,7 +79,10 @@ public:
     void Stop();
 
     // A wait that takes no processor time but holds the game: counted as if it did.
-    void Charge(uint64_t us) { chargedUs_ += us; }
+    void Charge(uint64_t us) {
+        chargedUs_ += us;
+        endWallUs_ = -1;
+    }
     // While the player answers (for this machine's own scripts): neither count moves on. While a level's resource
     // loads: only the total moves on. Either nests.
     void PausePlayer();
@@ -95,6 +107,9 @@ private:
     Limit limit_;
     bool stopped_ = false;
     uint64_t chargedUs_ = 0;
+    // The reading at the end of the last run, and when (Tcl's clock, microseconds; -1: none that a run may take).
+    uint64_t endReading_ = 0;
+    int64_t endWallUs_ = -1;
     // The reading BeginLocal last took, and when on the wall (Tcl's clock, microseconds) it took it.
     uint64_t localCpuUs_ = 0;
     int64_t localWallUs_ = -1;

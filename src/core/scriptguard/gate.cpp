@@ -17,6 +17,10 @@ int64_t Ms(const Tcl_Time& t) {
     return static_cast<int64_t>(t.sec) * 1000 + t.usec / 1000;
 }
 
+int64_t Us(const Tcl_Time& t) {
+    return static_cast<int64_t>(t.sec) * 1'000'000 + t.usec;
+}
+
 // Refusals of commands that ran past the gate, logged per gate: past that, they would only fill the log.
 constexpr size_t MostLoggedOutside = 64;
 
@@ -193,10 +197,10 @@ bool ScriptGate::Enter(Kind kind, std::string label) {
     if (interp_ == nullptr)
         return false;
     // The run pays from here on, the gate's own work included.
-    const uint64_t reading = clock_.Read();
-    const uint64_t counted = clock_.CountedAt(reading);
     Tcl_Time now;
     Tcl_GetTime(&now);
+    const uint64_t reading = clock_.ReadForRunAt(Us(now));
+    const uint64_t counted = clock_.CountedAt(reading);
     uint64_t limitUs = uint64_t{limits_.networkCallMs} * 1000;
     limitedByShare_ = false;
     if (exhausted_.empty()) {
@@ -327,6 +331,7 @@ void ScriptGate::Leave() {
     }
     // The outer evaluation's limit comes back (setting it also clears a limit this run ran out of).
     clock_.SetLimit({outerCounted_, outerTotal_}, reading);
+    clock_.Ended(reading, Us(now));
     SetThreadLogMeter(outerMeter_);
     outerMeter_ = nullptr;
 }
