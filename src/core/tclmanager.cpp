@@ -96,10 +96,6 @@ void CTclManager::MarkNetworkOrigin() {
         gate_->TakeWholeInterpreter();
 }
 
-bool CTclManager::InNetworkScript() const {
-    return gate_ != nullptr && gate_->Inside();
-}
-
 void CTclManager::SetNetworkHost(std::string_view name) {
     std::lock_guard lock(hostMutex_);
     networkHost_.assign(name);
@@ -146,9 +142,7 @@ bool CTclManager::MayReach(Reach reach, std::string_view command) {
     return false;
 }
 
-bool CTclManager::MayRun(Remote remote, const CBase* object) const {
-    if (remote == Remote::Open || !InNetworkScript())
-        return true;
+bool CTclManager::MayRunRemote(Remote remote, const CBase* object) const {
     return remote == Remote::LevelObjects && (object == nullptr || BelongsToLevel(*object));
 }
 
@@ -350,7 +344,7 @@ bool CTclManager::MayWaitForPlayer(std::string_view text) {
     return false;
 }
 
-std::string CTclManager::TakeRefusedWait(int depth) {
+std::string CTclManager::TakeRefusedWaitNow(int depth) {
     if (refusedWait_.empty() || refusedWaitDepth_ < depth)
         return {};
     refusedWaitDepth_ = 0;

@@ -155,7 +155,7 @@ public:
     // such scripts, and everything those run in turn. Such code writes no file, reaches nothing a command's Reach
     // names, changes nothing of the player's, runs script files only from the level's pack and only the commands of
     // the allow-list, through the gate.
-    bool InNetworkScript() const override;
+    bool InNetworkScript() const override { return gate_ != nullptr && gate_->Inside(); }
     // IScriptRunner: runs a kept script with the object current. One of code from another machine that the engine
     // starts outside any evaluation (an event, a state's script) once such code used up what it may use in this
     // frame waits for the next one (FrameBegins); an event that fires again meanwhile waits once.
@@ -204,7 +204,9 @@ public:
     bool MayReach(Reach reach, std::string_view command);
     // Whether a command with that mark may run now on the object (null: it names none): always for this machine's
     // own scripts; for code from another machine as the mark says (Remote).
-    bool MayRun(Remote remote, const CBase* object) const;
+    bool MayRun(Remote remote, const CBase* object) const {
+        return remote == Remote::Open || !InNetworkScript() || MayRunRemote(remote, object);
+    }
     // A run MayRun refused: the interpreter's error ("TCLScript: LABEL - refused: ..."), logged once per label (the
     // command as the call named it, with its object).
     void RefuseRun(Remote remote, const std::string& label);
@@ -221,7 +223,7 @@ public:
     bool InCommand() const { return commandDepth_ > 0; }
     // Why the object command's handler that ends now (of CommandCall's `depth`) must fail whatever it did: a wait
     // for the player it caused while code from another machine ran (MayWaitForPlayer). Empty when none.
-    std::string TakeRefusedWait(int depth);
+    std::string TakeRefusedWait(int depth) { return refusedWait_.empty() ? std::string() : TakeRefusedWaitNow(depth); }
     int CommandDepth() const { return commandDepth_; }
     // Marks an object command's handler as running for as long as it lives.
     class CommandCall {
@@ -281,6 +283,9 @@ private:
     bool EvaluateFromNetwork(const CTclObjRef& script, int flags, std::string_view file);
     // The interpreter's result after an evaluation that ended with this status: the "errorInfo" text on an error.
     bool Finish(int status);
+    // MayRun and TakeRefusedWait once their quick answers do not hold.
+    bool MayRunRemote(Remote remote, const CBase* object) const;
+    std::string TakeRefusedWaitNow(int depth);
     // Whether a script may run the file of that path now: one from another machine runs only the level's own
     // files, those of the open pack; the client's own files (its configuration, saved games and every other file
     // outside the pack) are never read into the interpreter for it. Refusals are logged once per file.

@@ -128,16 +128,16 @@ TEST_F(HostCost, ThePlayersOwnScriptsNeverWaitForTheHosts) {
         "/r$i.delayevent again 0}; create cbase /fired; /fired.onevent go {incr ::fired}");
     Ok("set ::fired 0; set ::mine 0; create cbase /mine; /mine.onevent tick {incr ::mine; delayevent tick 0}; "
        "/mine.delayevent tick 0; /mine.onevent go {incr ::mine}");
-    for (int frame = 1; frame <= 20; ++frame) {
+    for (int n = 1; n <= 20; ++n) {
         Frame();
-        EXPECT_LT(Ran(), 4000 * frame);
+        EXPECT_LT(Ran(), 4000 * n);
         // The timed script once, and the event as the engine fires it.
         EXPECT_TRUE(objects().Lookup("/mine")->FireEvent("go"));
-        EXPECT_EQ(Ok("set ::mine"), std::to_string(2 * frame));
+        EXPECT_EQ(Ok("set ::mine"), std::to_string(2 * n));
         for (int i = 0; i < 3; ++i)
             EXPECT_TRUE(objects().Lookup("/fired")->FireEvent("go"));
         EXPECT_EQ(interp->WaitingScripts(), 1u);
-        EXPECT_EQ(Ok("set ::fired"), std::to_string(frame - 1));
+        EXPECT_EQ(Ok("set ::fired"), std::to_string(n - 1));
     }
     EXPECT_TRUE(client->IsConnected());
 }

@@ -61,7 +61,12 @@ void ScriptClock::BeginLocal(uint64_t limitUs) {
     stopped_ = false;
     if (interp_ == nullptr)
         return;
-    ArmAt(wall, LeftAt(reading));
+    // Setting Tcl's moment makes it a timer of its event loop anew, which costs as much as a short event. A moment an
+    // earlier evaluation set serves while it lies half the limit ahead: once Tcl reaches it, OnTimeLimit looks at the
+    // count and sets the next. A child interpreter a script makes keeps that moment as its own limit.
+    const uint64_t left = LeftAt(reading);
+    if (earliestWallUs_ - wall < static_cast<int64_t>(std::min(left, NeverUs) / 2) || Tcl_LimitExceeded(interp_) != 0)
+        ArmAt(wall, left);
     Tcl_LimitTypeSet(interp_, TCL_LIMIT_TIME);
 }
 
