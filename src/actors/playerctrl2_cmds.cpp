@@ -10,6 +10,7 @@
 #include "core/interfaces.h"
 #include "core/objmanager.h"
 #include "core/services.h"
+#include "core/tclmanager.h"
 #include "sim/objcontainer.h"
 #include "world/interfaces.h"
 #include "world/obj.h"
@@ -177,9 +178,9 @@ bool CmdSetDest(core::CBase* o, core::CCommandPrototype* p) {
     });
 }
 
-// The container at the path, or null.
-sim::CObjContainer* ContainerAt(core::CObjManager& kernel, const std::string& path) {
-    return dynamic_cast<sim::CObjContainer*>(kernel.Lookup(path));
+// The container at the path, or null (core::LookupArgument).
+sim::CObjContainer* ContainerAt(const std::string& path) {
+    return dynamic_cast<sim::CObjContainer*>(core::LookupArgument(path));
 }
 
 // Gives the instance the handle of the container at the path; fails with the text when the path names no
@@ -190,7 +191,7 @@ bool SetContainer(core::CBase* o, core::CCommandPrototype* p, void (CPlayerCtrl2
         core::CObjManager* kernel = Kernel(o, p);
         if (kernel == nullptr)
             return false;
-        sim::CObjContainer* c = ContainerAt(*kernel, p->ArgString(0));
+        sim::CObjContainer* c = ContainerAt(p->ArgString(0));
         if (c == nullptr)
             return p->FailFor(o, missing);
         (i.*assign)(c->GetHandle());
@@ -226,7 +227,7 @@ bool CmdSetCollSafeContainer(core::CBase* o, core::CCommandPrototype* p) {
         core::CObjManager* kernel = Kernel(o, p);
         if (kernel == nullptr)
             return false;
-        core::CBase* found = kernel->Lookup(p->ArgString(0));
+        core::CBase* found = core::LookupArgument(p->ArgString(0));
         if (found == nullptr)
             return p->FailFor(o, "collsafecontainer not valid.");
         auto* c = dynamic_cast<sim::CObjContainer*>(found);
@@ -242,7 +243,7 @@ bool CmdSeeObject(core::CBase* o, core::CCommandPrototype* p) {
         core::CObjManager* kernel = Kernel(o, p);
         if (kernel == nullptr)
             return false;
-        core::CBase* found = kernel->Lookup(p->ArgString(0));
+        core::CBase* found = core::LookupArgument(p->ArgString(0));
         if (found == nullptr)
             return p->FailFor(o, "playerctrl2: seeobject doesn't exist!.");
         world::CObj* object = world::AsObj(found);
@@ -256,7 +257,7 @@ bool CmdSeeContainerObj(core::CBase* o, core::CCommandPrototype* p) {
         core::CObjManager* kernel = Kernel(o, p);
         if (kernel == nullptr)
             return false;
-        core::CBase* found = kernel->Lookup(p->ArgString(0));
+        core::CBase* found = core::LookupArgument(p->ArgString(0));
         if (found == nullptr)
             return p->FailFor(o, "playerctrl2: seecontainer doesn't exist!.");
         auto* c = dynamic_cast<sim::CObjContainer*>(found);
@@ -396,7 +397,7 @@ bool CmdSetWgFocusContainer(core::CBase* o, core::CCommandPrototype* p) {
         const int32_t group = p->ArgInt(1);
         if (group < 0 || group > 7)
             return p->FailFor(o, "focus container weapongroupnum is illegal.");
-        sim::CObjContainer* c = ContainerAt(*kernel, p->ArgString(0));
+        sim::CObjContainer* c = ContainerAt(p->ArgString(0));
         if (c == nullptr)
             return p->FailFor(o, "wgfocus container not valid.");
         i.SetGroupFocusContainer(static_cast<size_t>(group), c->GetHandle());

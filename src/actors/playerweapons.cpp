@@ -11,6 +11,7 @@
 #include "core/interfaces.h"
 #include "core/objmanager.h"
 #include "core/services.h"
+#include "core/tclmanager.h"
 #include "math/constants.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
@@ -55,7 +56,7 @@ bool CPlayerCtrl2Instance::AddWeaponToGroup(int32_t group, std::string_view path
     if (group < 0 || group > 7 || kernel == nullptr || ship == nullptr)
         return false;
     kernel->PushCurrent(ship);
-    core::CBase* found = kernel->Lookup(path);
+    core::CBase* found = core::LookupArgument(path);
     kernel->PopCurrent();
     if (found == nullptr || !DerivesFrom(*found, "cweaponsys"))
         return false;

@@ -4,6 +4,7 @@
 #include "actors/weapon.h"
 #include "core/commandbinding.h"
 #include "core/objmanager.h"
+#include "core/tclmanager.h"
 #include "sim/objcontainer.h"
 
 namespace actors {
@@ -25,8 +26,7 @@ bool CmdSetContainer(core::CBase* o, core::CCommandPrototype* p) {
         blast->containerMode = 0;
     else
         return p->FailFor(o, "wrong argument.");
-    core::CObjManager* kernel = core::GetObjManager();
-    sim::CObjContainer* container = kernel != nullptr ? sim::AsContainer(kernel->Lookup(p->ArgString(1))) : nullptr;
+    sim::CObjContainer* container = sim::AsContainer(core::LookupArgument(p->ArgString(1)));
     if (container == nullptr)
         return p->FailFor(o, "container unknown.");
     blast->container = container->GetHandle();
@@ -34,8 +34,7 @@ bool CmdSetContainer(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetGenerator(core::CBase* o, core::CCommandPrototype* p) {
-    core::CObjManager* kernel = core::GetObjManager();
-    world::CObj* generator = kernel != nullptr ? world::AsObj(kernel->Lookup(p->ArgString(0))) : nullptr;
+    world::CObj* generator = world::AsObj(core::LookupArgument(p->ArgString(0)));
     if (generator == nullptr)
         return p->FailFor(o, "object unknown.");
     core::Self<CBlast>(o)->generator = generator->GetHandle();

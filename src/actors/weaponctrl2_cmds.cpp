@@ -6,6 +6,7 @@
 #include "actors/weaponctrl2.h"
 #include "core/commandbinding.h"
 #include "core/objmanager.h"
+#include "core/tclmanager.h"
 #include "world/obj.h"
 
 namespace actors {
@@ -63,8 +64,7 @@ struct CosineOfDegrees {
 };
 
 world::CObj* ObjectAt(const std::string& path) {
-    core::CObjManager* kernel = core::GetObjManager();
-    return kernel != nullptr ? world::AsObj(kernel->Lookup(path)) : nullptr;
+    return world::AsObj(core::LookupArgument(path));
 }
 
 bool CmdSetWpGenerator(core::CBase* o, core::CCommandPrototype* p) {

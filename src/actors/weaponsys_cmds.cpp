@@ -4,6 +4,7 @@
 #include "actors/weaponsys.h"
 #include "core/commandbinding.h"
 #include "core/objmanager.h"
+#include "core/tclmanager.h"
 #include "render/renderdevice.h"
 #include "render/rendermode.h"
 #include "render/services.h"
@@ -13,11 +14,15 @@
 namespace actors {
 namespace weaponsys_cmds {
 
-// The handle of the object at the path, 0 when there is none.
-uint32_t HandleAt(const std::string& path) {
+// The handle of the object at the path, 0 when there is none; false when the command may not reach it
+// (core::LookupArgument), and the handle stays as it was.
+bool HandleAt(const std::string& path, uint32_t& handle) {
     core::CObjManager* kernel = core::GetObjManager();
     const core::CBase* object = kernel != nullptr ? kernel->Lookup(path) : nullptr;
-    return object != nullptr ? object->GetHandle() : 0;
+    if (object != nullptr && !core::MayReachArgument(*object))
+        return false;
+    handle = object != nullptr ? object->GetHandle() : 0;
+    return true;
 }
 
 // Times are given in milliseconds.
@@ -36,13 +41,15 @@ bool CmdFire(core::CBase* o, core::CCommandPrototype*) {
 }
 
 bool CmdSetCapacityLink(core::CBase* o, core::CCommandPrototype* p) {
-    core::Self<CWeaponSys>(o)->SetCapacityLink(HandleAt(p->ArgString(0)));
+    uint32_t link = 0;
+    if (!HandleAt(p->ArgString(0), link))
+        return false;
+    core::Self<CWeaponSys>(o)->SetCapacityLink(link);
     return true;
 }
 
 bool CmdSetGeneratorRoot(core::CBase* o, core::CCommandPrototype* p) {
-    core::Self<CWeaponSys>(o)->generatorRoot = HandleAt(p->ArgString(0));
-    return true;
+    return HandleAt(p->ArgString(0), core::Self<CWeaponSys>(o)->generatorRoot);
 }
 
 bool CmdSetTexture(core::CBase* o, core::CCommandPrototype* p) {

@@ -12,6 +12,7 @@
 #include "core/classdescriptor.h"
 #include "core/commandbinding.h"
 #include "core/objmanager.h"
+#include "core/tclmanager.h"
 #include "sim/objcontainer.h"
 #include "world/obj.h"
 
@@ -103,7 +104,7 @@ core::CBase* LookupFromShip(I& i, const std::string& path) {
     if (kernel == nullptr)
         return nullptr;
     kernel->PushCurrent(i.GetObject());
-    core::CBase* found = kernel->Lookup(path);
+    core::CBase* found = core::LookupArgument(path);
     kernel->PopCurrent();
     return found;
 }
@@ -196,7 +197,7 @@ bool CmdAddFsm(core::CBase* o, core::CCommandPrototype* p) {
     core::CObjManager* kernel = core::GetObjManager();
     if (kernel == nullptr)
         return p->FailFor(o, "missing objectmanager.");
-    core::CBase* found = kernel->Lookup(p->ArgString(0));
+    core::CBase* found = core::LookupArgument(p->ArgString(0));
     if (found == nullptr)
         return true;
     CFSM* fsm = AsFSM(found);
@@ -354,7 +355,7 @@ bool CmdSetDestObj(core::CBase* o, core::CCommandPrototype* p) {
     core::CObjManager* kernel = core::GetObjManager();
     if (kernel == nullptr)
         return p->FailFor(o, "ERROR: missing objectmanager!.");
-    const world::CObj* d = world::AsObj(kernel->Lookup(p->ArgString(0)));
+    const world::CObj* d = world::AsObj(core::LookupArgument(p->ArgString(0)));
     if (d == nullptr)
         return p->FailFor(o, "ERROR: object doesn't exist!.");
     i->destinationObject = d->GetHandle();

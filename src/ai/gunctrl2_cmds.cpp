@@ -14,6 +14,7 @@
 #include "ai/sharedcmds.h"
 #include "core/commandbinding.h"
 #include "core/objmanager.h"
+#include "core/tclmanager.h"
 #include "sim/objcontainer.h"
 #include "world/obj.h"
 
@@ -70,7 +71,7 @@ world::CObj* PartOf(CGunCtrl2Instance& i, const std::string& path) {
     if (kernel == nullptr || object == nullptr)
         return nullptr;
     kernel->PushCurrent(object);
-    world::CObj* part = world::AsObj(kernel->Lookup(path));
+    world::CObj* part = world::AsObj(core::LookupArgument(path));
     kernel->PopCurrent();
     return part;
 }

@@ -8,6 +8,7 @@
 #include "ai/sharedcmds.h"
 #include "core/commandbinding.h"
 #include "core/objmanager.h"
+#include "core/tclmanager.h"
 #include "sim/objcontainer.h"
 #include "world/obj.h"
 
@@ -47,8 +48,7 @@ bool CmdSeeContainerObj(core::CBase* o, core::CCommandPrototype* p) {
     CPlayerGunCtrl2Instance* i = Instance(o, p);
     if (i == nullptr)
         return false;
-    core::CObjManager* kernel = core::GetObjManager();
-    core::CBase* object = kernel != nullptr ? kernel->Lookup(p->ArgString(0)) : nullptr;
+    core::CBase* object = core::LookupArgument(p->ArgString(0));
     if (object == nullptr)
         return p->FailFor(o, "playergunctrl2: seecontainer doesn't exist!.");
     sim::CObjContainer* container = sim::AsContainer(object);

@@ -13,7 +13,7 @@ core::CBase* ObjectAt(core::CBase* o, core::CCommandPrototype* p, const char* mi
         p->FailFor(o, "missing objectmanager.");
         return nullptr;
     }
-    core::CBase* object = kernel->Lookup(p->ArgString(0));
+    core::CBase* object = core::LookupArgument(p->ArgString(0));
     if (object == nullptr)
         p->FailFor(o, missing);
     return object;

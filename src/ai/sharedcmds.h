@@ -9,6 +9,7 @@
 #include "core/commandbinding.h"
 #include "core/commandprototype.h"
 #include "core/objmanager.h"
+#include "core/tclmanager.h"
 #include "math/types.h"
 #include "world/ctrl2.h"
 #include "world/obj.h"
@@ -43,8 +44,7 @@ template <class I, const char* Missing> bool SeeObject(core::CBase* o, core::CCo
     I* i = world::CurrentInstance<I>(o, p);
     if (i == nullptr)
         return false;
-    core::CObjManager* kernel = core::GetObjManager();
-    core::CBase* found = kernel != nullptr ? kernel->Lookup(p->ArgString(0)) : nullptr;
+    core::CBase* found = core::LookupArgument(p->ArgString(0));
     if (found == nullptr)
         return p->FailFor(o, Missing);
     const world::CObj* seen = world::AsObj(found);

@@ -207,6 +207,10 @@ const MessageRow Rows[] = {
      "sein Skript startet ein Level, das nicht geladen werden kann",
      "son script lance un niveau qui ne peut pas \xEA"
      "tre charg\xE9"},
+    {74, "The level's scripts came from another machine and kept this game busy.\nThe level ends.",
+     "Die Skripte des Levels kamen von einem anderen Rechner und haben dieses Spiel aufgehalten.\nDas Level endet.",
+     "Les scripts du niveau venaient d'une autre machine et ont occup\xE9"
+     " ce jeu.\nLe niveau se termine."},
 };
 
 const MessageRow* FindRow(int number) {

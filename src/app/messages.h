@@ -32,5 +32,8 @@ std::string FormatMessageIn(int number, MessageLanguage language, std::initializ
 
 // The message a client shows when it leaves a match whose host's scripts kept it busy: "@" is the host.
 inline constexpr int HostScriptsMessage = 65;
+// The message a level shows as it ends because its scripts, which came from another machine, used up their share of
+// time or memory outside a match this game joined (a downloaded pack played here or hosted).
+inline constexpr int SpentLevelScriptsMessage = 74;
 
 } // namespace app

@@ -148,7 +148,7 @@ void CBase::AddChild(CBase* child) {
             childIndex_->Add(at);
     }
     if (IObjectTree* tree = GetObjectTree())
-        tree->NoteNamed(child->name_);
+        tree->NoteAdded(*this, *child);
 }
 
 void CBase::RemoveChild(CBase* child) {

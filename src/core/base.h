@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/interfaces.h"
 #include "core/poolallocator.h"
 #include "core/refcounted.h"
 #include "core/tclobjref.h"
@@ -43,6 +44,9 @@ public:
     // An object of that name came into or left a parent's children, or took or gave up the name: what a path
     // along that name finds may have changed. The tree has changed as for NoteTreeChanged.
     virtual void NoteNamed(std::string_view name) = 0;
+    // The child came into the parent's children: NoteNamed of its name, and the running level may claim it as one of
+    // its own (a tree of the level made below the root).
+    virtual void NoteAdded(const CBase& parent, CBase& child) = 0;
     virtual CBase* GetObjectByHandle(uint32_t handle) const = 0;
     virtual CBase* GetRoot() const = 0;
     // Takes the object out of its parent and destroys it with its subtree.
@@ -125,6 +129,10 @@ public:
     // Whether the object was made while code that came from another machine ran (by such code, or by what it ran):
     // it goes when the match is left, and such code may change it as the level's own (BelongsToLevel).
     bool MadeFromNetwork() const { return madeFromNetwork_; }
+    // Whether, and how, the running level holds the object as its own (LevelClaim): by the object itself, so a new
+    // name or another parent changes nothing of it. Only the kernel sets it (CObjManager::ClaimForLevel).
+    LevelClaim ClaimedByLevel() const { return levelClaim_; }
+    void SetLevelClaim(LevelClaim claim) { levelClaim_ = claim; }
 
     static bool ClassInit(CClassDescriptor* descriptor, CObjManager* kernel);
     static CBase* ClassFactory(CClassDescriptor* descriptor);
@@ -147,6 +155,7 @@ private:
     std::unique_ptr<EventMap> events_;
     bool engineHeld_ = false;
     bool madeFromNetwork_ = NetworkScriptRunning();
+    LevelClaim levelClaim_ = LevelClaim::None;
 };
 
 } // namespace core

@@ -41,7 +41,7 @@ bool CmdSyncEvent(CBase*, CCommandPrototype* p) {
     INetworkSink* net = GetNetworkSink();
     if (net == nullptr || !net->IsHostingMultiplayer())
         return true;
-    CBase* target = GetObjManager()->Lookup(p->ArgString(0));
+    CBase* target = LookupArgument(p->ArgString(0));
     if (target == nullptr)
         return false;
     const std::string& eventName = p->ArgString(1);
@@ -49,8 +49,12 @@ bool CmdSyncEvent(CBase*, CCommandPrototype* p) {
     if (script == nullptr)
         return false;
     uint32_t handle = target->GetHandle();
+    // What a host sends its clients is this machine's word: code from another machine (a level downloaded from
+    // another server and hosted here) runs the event here and sends nothing.
+    const bool sends = !NetworkScriptRunning();
     bool ok = RunWithCurrent(target, *script);
-    net->BroadcastScriptEvent(handle, eventName);
+    if (sends)
+        net->BroadcastScriptEvent(handle, eventName);
     return ok;
 }
 

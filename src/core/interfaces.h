@@ -181,13 +181,24 @@ public:
     virtual void SetStatisticsDisplay(bool on) = 0;
 };
 
+// How the running level holds an object as its own from the moment it exists (CObjManager::ClaimForLevel): not at all;
+// as one of its trees, which the level's end deletes wherever it is then and whatever it is called; or as a manager the
+// game made anew for the level, which the game releases itself.
+enum class LevelClaim : uint8_t { None, Tree, Manager };
+
 // What ends with the level that runs now, as its level manager knows it: the objects the level's end deletes with
 // everything below them (its trees, its pools, the level manager itself) and the managers the game makes anew for
-// every level. Reached through core::GetLevelExtent(); without a level nothing ends with one.
+// every level. Its trees and managers it knows by identity: the kernel claims each for it as it comes into the tree
+// (ClaimFor), and a new name or place changes nothing of that. Reached through core::GetLevelExtent(); without a level
+// nothing ends with one.
 class ILevelExtent {
 public:
-    // Whether the object is one of those (what lies below it is asked about its ancestors, BelongsToLevel).
+    // Whether the object is one of those the level knows without a claim (the level manager, a pool's entry); what lies
+    // below it is asked about its ancestors (BelongsToLevel).
     virtual bool EndsWithLevel(const CBase& object) const = 0;
+    // How the level holds the child that has just come into the parent's children, for good: one of its trees made
+    // below the root, a manager made for it below "/sys", or none.
+    virtual LevelClaim ClaimFor(const CBase& /*parent*/, const CBase& /*child*/) const { return LevelClaim::None; }
 
 protected:
     ~ILevelExtent() = default;

@@ -240,15 +240,33 @@ int RunObjectWord(CTclManager* self, ObjectWordDispatch* dispatch, Tcl_Interp* i
         LogPrintf(LogLevel::Warning, "TCLScript: %s.%s - argument %d \"%s\" is not a %s; the previous value is used.",
                   object->GetName().c_str(), proto->name.c_str(), k + 1, LogExcerpt(Tcl_GetString(objv[k + 1])).c_str(),
                   TypeWord(proto->args[k].type));
+    // An object named as an argument is checked as the command's own object is.
+    for (int k = 0; k < proto->argCount; ++k) {
+        if (proto->args[k].type != ValueType::Object)
+            continue;
+        const CBase* named = kernel->GetObjectByHandle(proto->ArgObject(k));
+        if (named != nullptr && !self->MayRun(proto->remote, named)) {
+            self->RefuseArgument(proto->remote, object->GetName() + "." + proto->name, named->GetFullName());
+            return TCL_ERROR;
+        }
+    }
     proto->errorText.clear();
     // The handler may delete the object; its name is taken first for the messages.
     std::string objectName = object->GetName();
     bool handled;
     std::string refusedWait;
+    std::string refusedArgument;
     {
-        CTclManager::CommandCall running(self);
+        CTclManager::CommandCall running(self, proto->remote);
         handled = proto->ArgsInRange(object) && proto->handler(object, proto);
         refusedWait = self->TakeRefusedWait(self->CommandDepth());
+        refusedArgument = self->TakeRefusedArgument(self->CommandDepth());
+    }
+    // An object one of its arguments named was not one such code may reach: the command fails with that, whatever
+    // its handler made of the missing object.
+    if (!refusedArgument.empty()) {
+        self->RefuseArgument(proto->remote, objectName + "." + proto->name, refusedArgument);
+        return TCL_ERROR;
     }
     // Code from another machine waits for no player: a box it caused was logged instead, and the command fails.
     if (!refusedWait.empty()) {

@@ -249,7 +249,10 @@ bool CObjManager::MoveHandle(CBase* object, uint32_t handle) {
         return true;
     if (handle == 0 || handle < nextHandle_ || handle > MaxHandle || setAside_.contains(handle))
         return false;
-    // The object's old number is not given again either: it lies below the count or stays set aside.
+    // The object's old number is not given again either: it lies below the count or stays set aside. A claim of the
+    // level's follows the object to its new number.
+    if (object->ClaimedByLevel() != LevelClaim::None)
+        std::replace(levelClaims_.begin(), levelClaims_.end(), old, handle);
     UnregisterHandle(object);
     setAside_.insert(handle);
     PassSetAside();
@@ -479,7 +482,7 @@ void CObjManager::ReleaseNetworkObjects() {
     while (!pending.empty()) {
         const CBase* object = pending.back();
         pending.pop_back();
-        if (level != nullptr && level->EndsWithLevel(*object))
+        if (level != nullptr && (object->ClaimedByLevel() != LevelClaim::None || level->EndsWithLevel(*object)))
             continue;
         if (object->MadeFromNetwork() && object != root_) {
             made.push_back(object->GetHandle());
@@ -491,6 +494,43 @@ void CObjManager::ReleaseNetworkObjects() {
     for (uint32_t handle : made)
         if (CBase* object = GetObjectByHandle(handle))
             ReleaseObject(object);
+}
+
+void CObjManager::ClaimForLevel(CBase* object, LevelClaim claim) {
+    if (object == nullptr || object == root_ || claim == LevelClaim::None || object->ClaimedByLevel() == claim)
+        return;
+    if (object->ClaimedByLevel() == LevelClaim::None)
+        levelClaims_.push_back(object->GetHandle());
+    object->SetLevelClaim(claim);
+}
+
+void CObjManager::DeleteLevelTrees() {
+    // By handle: a tree's "setid" moved its entry along (MoveHandle), and one that went with another tree, or whose
+    // number a compaction gave to a new object, is passed over.
+    std::vector<uint32_t> claims;
+    claims.swap(levelClaims_);
+    for (uint32_t handle : claims) {
+        CBase* object = GetObjectByHandle(handle);
+        if (object == nullptr)
+            continue;
+        if (object->ClaimedByLevel() == LevelClaim::Tree)
+            ReleaseObject(object);
+        else if (object->ClaimedByLevel() == LevelClaim::Manager)
+            levelClaims_.push_back(handle);
+    }
+}
+
+void CObjManager::EndLevelClaims() {
+    for (uint32_t handle : levelClaims_)
+        if (CBase* object = GetObjectByHandle(handle))
+            object->SetLevelClaim(LevelClaim::None);
+    levelClaims_.clear();
+}
+
+void CObjManager::NoteAdded(const CBase& parent, CBase& child) {
+    NoteNamed(child.GetName());
+    if (const ILevelExtent* level = GetLevelExtent(); level != nullptr && child.ClaimedByLevel() == LevelClaim::None)
+        ClaimForLevel(&child, level->ClaimFor(parent, child));
 }
 
 void PathWait::Begin(const CObjManager& kernel) {
@@ -529,7 +569,8 @@ bool PathWait::MayFind(const CObjManager& kernel) {
 bool BelongsToLevel(const CBase& object) {
     const ILevelExtent* level = GetLevelExtent();
     for (const CBase* o = &object; o != nullptr; o = o->GetParent())
-        if (o->MadeFromNetwork() || (level != nullptr && level->EndsWithLevel(*o)))
+        if (o->MadeFromNetwork() ||
+            (level != nullptr && (o->ClaimedByLevel() != LevelClaim::None || level->EndsWithLevel(*o))))
             return true;
     return false;
 }

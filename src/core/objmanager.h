@@ -147,10 +147,24 @@ public:
     // Takes away the timed scripts that code from another machine queued or gave: when the match is left, none of
     // them runs.
     void RemoveNetworkTimers();
-    // Deletes every object that code from another machine made (CBase::MadeFromNetwork) and that does not end with
-    // the level (BelongsToLevel would say so only because such code made it): when the match is left, nothing it
-    // made stays beyond the level.
+    // Deletes every object that code from another machine made (CBase::MadeFromNetwork) and that is not the level's
+    // (BelongsToLevel would say so only because such code made it): when the match is left, or a level such code ran
+    // in ends, nothing it made stays beyond the level.
     void ReleaseNetworkObjects();
+
+    // The running level's own objects, known by identity from the moment they exist: the object becomes the level's
+    // (CBase::ClaimedByLevel) whatever it is named or wherever it moves afterwards, until the level ends. The kernel
+    // claims what the level extent asks for as it comes into the tree (NoteAdded); the level manager claims what was
+    // made for it before it existed.
+    void ClaimForLevel(CBase* object, LevelClaim claim);
+    // The level ends: every tree it claimed that still exists goes with its subtree, wherever it is and whatever it is
+    // called now.
+    void DeleteLevelTrees();
+    // Nothing is the level's any more: the claims on what outlives it (the managers, until the game releases them)
+    // end.
+    void EndLevelClaims();
+    // The handles of the objects claimed for the level, the dead ones' included until the claims end.
+    const std::vector<uint32_t>& LevelClaims() const { return levelClaims_; }
     float TimerClock() const { return timerClock_; }
     size_t PendingTimers() const { return timers_.size() + queuedInPass_.size() + waitingForFrame_.size(); }
 
@@ -163,6 +177,7 @@ public:
     uint64_t TreeGeneration() const { return treeGeneration_; }
     void NoteTreeChanged() override { ++treeGeneration_; }
     void NoteNamed(std::string_view name) override;
+    void NoteAdded(const CBase& parent, CBase& child) override;
 
     // The names NoteNamed was given, counted from the kernel's start; the last NamesKept of them are kept. A path
     // that found nothing can find something only once a name along it is among them (or, for a path relative to
@@ -226,8 +241,9 @@ private:
     std::vector<QueuedTimer> queuedInPass_;  // queued while a pass runs, in order; they join timers_ after it
     std::deque<TimerEntry> waitingForFrame_; // due, but left for a later frame, in order
     float timerClock_ = 0.0f;
-    int timerPasses_ = 0;             // passes in progress (a timed script may run a frame of its own)
-    bool timerDeferralNoted_ = false; // said once until the queue is cleared
+    int timerPasses_ = 0;               // passes in progress (a timed script may run a frame of its own)
+    bool timerDeferralNoted_ = false;   // said once until the queue is cleared
+    std::vector<uint32_t> levelClaims_; // the handles of what is claimed for the level, in the order claimed
     uint64_t treeGeneration_ = 1;
     std::vector<std::string> changedNames_; // NamesKept of them once one was noted, the count modulo NamesKept
     uint64_t nameChanges_ = 0;
@@ -270,8 +286,10 @@ private:
 bool IsOfClass(const CBase* object, std::string_view className);
 
 // Whether the object is the level's own, which code from another machine may change (Remote::LevelObjects): it, or
-// an object it lies below, ends with the level that runs now (ILevelExtent) or was made by such code. Everything
-// else outlives the level: the root, the engine's lasting managers, what this machine's scripts made elsewhere.
+// an object it lies below, is claimed by the level that runs now or ends with it (ILevelExtent), or was made by such
+// code. What is the level's is known by the objects themselves, never by their names: a level's tree renamed, or an
+// object of this machine's given the name a tree had, is what it was. Everything else outlives the level: the root, the
+// engine's lasting managers, what this machine's scripts made elsewhere.
 bool BelongsToLevel(const CBase& object);
 
 // Whether `object`, which had `handle`, is still alive: asked after running a script that may have deleted it (its

@@ -59,6 +59,7 @@ bool CTclManager::Init() {
     evalDepth_ = 0;
     commandDepth_ = 0;
     refusedWait_.clear();
+    refusedArgument_.clear();
     clock_ = std::make_unique<ScriptClock>(interp_);
     gate_ = std::make_unique<ScriptGate>(
         interp_, ScriptGate::Settings{limits_, bounds_, *clock_, [this] { return NetworkHost(); }, watchdogAction_});
@@ -153,6 +154,52 @@ void CTclManager::RefuseRun(Remote remote, const std::string& label) {
         LogPrintf(LogLevel::Warning, "%s refused: scripts that came from another machine %s%s", label.c_str(), what,
                   gate_->HostNote().c_str());
     SetErrorResult("TCLScript: " + label + " - refused: scripts that came from another machine " + what + ".");
+}
+
+bool CTclManager::MayReachArgument(const CBase& object) {
+    if (MayRun(CommandRemote(), &object))
+        return true;
+    if (refusedArgument_.empty() && commandDepth_ > 0) {
+        refusedArgument_ = object.GetFullName();
+        refusedArgumentDepth_ = commandDepth_;
+    }
+    return false;
+}
+
+std::string CTclManager::TakeRefusedArgument(int depth) {
+    if (refusedArgument_.empty() || refusedArgumentDepth_ < depth)
+        return {};
+    refusedArgumentDepth_ = 0;
+    return std::exchange(refusedArgument_, std::string());
+}
+
+void CTclManager::RefuseArgument(Remote remote, const std::string& label, const std::string& argument) {
+    const char* what = remote == Remote::LevelObjects ? "may name only their level's own objects to it"
+                                                      : "may not name that object to it";
+    if (refusedCommands_.emplace(label + "\n" + argument).second)
+        LogPrintf(LogLevel::Warning, "%s %s refused: scripts that came from another machine %s%s", label.c_str(),
+                  argument.c_str(), what, gate_ != nullptr ? gate_->HostNote().c_str() : "");
+    SetErrorResult("TCLScript: " + label + " - refused: scripts that came from another machine " + what + " (" +
+                   argument + ").");
+}
+
+CBase* LookupArgument(std::string_view path) {
+    CObjManager* kernel = GetObjManager();
+    CBase* object = kernel != nullptr ? kernel->Lookup(path) : nullptr;
+    CTclManager* tcl = GetTclManager();
+    return object == nullptr || tcl == nullptr || tcl->MayReachArgument(*object) ? object : nullptr;
+}
+
+bool MayReachArgument(const CBase& object) {
+    CTclManager* tcl = GetTclManager();
+    return tcl == nullptr || tcl->MayReachArgument(object);
+}
+
+bool MayNameArgument(std::string_view path) {
+    CObjManager* kernel = GetObjManager();
+    const CBase* object = kernel != nullptr ? kernel->Lookup(path) : nullptr;
+    CTclManager* tcl = GetTclManager();
+    return object == nullptr || tcl == nullptr || tcl->MayReachArgument(*object);
 }
 
 void CTclManager::NetworkMatchBegins() {

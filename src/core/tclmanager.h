@@ -211,6 +211,16 @@ public:
     // command as the call named it, with its object).
     void RefuseRun(Remote remote, const std::string& label);
 
+    // Whether the object command whose handler runs now may reach an object one of its arguments names, as MayRun
+    // checks the object the command runs on, by the command's mark. A refusal is kept for the dispatcher, which fails
+    // the command with it however its handler ends (TakeRefusedArgument).
+    bool MayReachArgument(const CBase& object);
+    // The path or number of the argument a handler was refused under the object command that ends now (of
+    // CommandCall's `depth`); empty when none.
+    std::string TakeRefusedArgument(int depth);
+    // The interpreter's error for a command refused an argument ("TCLScript: LABEL - refused: ...").
+    void RefuseArgument(Remote remote, const std::string& label, const std::string& argument);
+
     // The game joined a match: code from its host may run again, should the end of an earlier match have shut it
     // out of this interpreter.
     void NetworkMatchBegins();
@@ -225,17 +235,27 @@ public:
     // for the player it caused while code from another machine ran (MayWaitForPlayer). Empty when none.
     std::string TakeRefusedWait(int depth) { return refusedWait_.empty() ? std::string() : TakeRefusedWaitNow(depth); }
     int CommandDepth() const { return commandDepth_; }
-    // Marks an object command's handler as running for as long as it lives.
+    // Marks an object command's handler, of a command with that mark, as running for as long as it lives.
     class CommandCall {
     public:
-        explicit CommandCall(CTclManager* manager) : manager_(manager) { ++manager_->commandDepth_; }
-        ~CommandCall() { --manager_->commandDepth_; }
+        CommandCall(CTclManager* manager, Remote remote)
+            : manager_(manager), outerRemote_(std::exchange(manager->commandRemote_, remote)) {
+            ++manager_->commandDepth_;
+        }
+        ~CommandCall() {
+            --manager_->commandDepth_;
+            manager_->commandRemote_ = outerRemote_;
+        }
         CommandCall(const CommandCall&) = delete;
         CommandCall& operator=(const CommandCall&) = delete;
 
     private:
         CTclManager* manager_;
+        Remote outerRemote_;
     };
+    // The mark of the object command whose handler runs now; outside one, LevelObjects, the narrowest that reaches
+    // objects at all.
+    Remote CommandRemote() const { return commandDepth_ > 0 ? commandRemote_ : Remote::LevelObjects; }
 
     void SetCacheEnabled(bool on) { cacheEnabled_ = on; }
     bool CacheEnabled() const { return cacheEnabled_; }
@@ -318,8 +338,11 @@ private:
     Tcl_CmdInfo tclPuts_{};
     std::string refusedWait_;
     int refusedWaitDepth_ = 0;
+    std::string refusedArgument_;
+    int refusedArgumentDepth_ = 0;
     int evalDepth_ = 0;
     int commandDepth_ = 0;
+    Remote commandRemote_ = Remote::Closed;
     EngineCommands engineCommands_;
     std::string pathPrefix_;
     std::deque<EngineCommand> engineCommandRows_; // those of this interpreter
@@ -337,6 +360,19 @@ private:
     std::deque<WaitingScript> waiting_;
     std::set<std::pair<uint32_t, const Tcl_Obj*>> waitingKeys_;
 };
+
+// The object an argument of the object command under way names by path, as its handler resolves it:
+// null when the argument names nothing, and null when code from another machine runs the command and the object is not
+// one the command's mark lets it reach (CTclManager::MayReachArgument): an object named as an argument is checked as
+// the command's own object is, whatever the handler does with it. The dispatcher then fails the command with the
+// refusal. Every handler, and everything it calls, that resolves a path a script gave goes through here (an object
+// argument, a handle, is checked by the dispatcher before the handler runs).
+CBase* LookupArgument(std::string_view path);
+// Whether the object command under way may reach the object, which an argument named (LookupArgument's check).
+bool MayReachArgument(const CBase& object);
+// For a handler that keeps the name to look it up later (a container's member, a link): whether the object the path
+// names now, if any, may be reached (LookupArgument). True when it names nothing yet.
+bool MayNameArgument(std::string_view path);
 
 // CTclManager::MayWriteFiles of the process's Tcl manager; true when there is none (engine code, tools).
 bool ScriptMayWriteFiles(std::string_view command);

@@ -1,6 +1,7 @@
 // The script commands of "cbolt".
 #include "core/commandbinding.h"
 #include "core/objmanager.h"
+#include "core/tclmanager.h"
 #include "effects/bolt.h"
 #include "render/renderdevice.h"
 #include "render/services.h"
@@ -28,8 +29,8 @@ bool CmdSetObj(core::CBase* o, core::CCommandPrototype* p) {
     CObj* start = nullptr;
     CObj* end = nullptr;
     if (kernel != nullptr && !first.empty() && !second.empty()) {
-        start = AsObj(kernel->Lookup(first));
-        end = AsObj(kernel->Lookup(second));
+        start = AsObj(core::LookupArgument(first));
+        end = AsObj(core::LookupArgument(second));
     }
     core::Self<CBolt>(o)->SetLinks(start, end);
     return true;

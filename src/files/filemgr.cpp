@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/log.h"
+#include "core/tclobjref.h"
 #include "files/filepacksource.h"
 #include "files/filepath.h"
 #include "platform/os/filesystem.h"
@@ -86,6 +87,13 @@ FileHandle CFileManager::Open(const std::string& name) {
             handle.packSerial = packSerial_;
             return handle;
         }
+    }
+    // Code from another machine (a host's, a downloaded level's) names the files of its level, its pack's: a name the
+    // pack lacks is not looked for in the game's folders, where the player's own files are.
+    if (core::NetworkScriptRunning()) {
+        SetError("ERROR: CFileManager::Open(): could not open '" + name +
+                 "': scripts that came from another machine read only their level's own files!");
+        return handle;
     }
     int system = OpenLoose(name);
     if (system < 0) {

@@ -81,7 +81,8 @@ public:
 
     // --- files ---------------------------------------------------------------------------------------------
     // The pack entry of that name, else the file relative to the working directory, else the data directory
-    // followed directly by the name. A closed handle (IsOpen false) when nothing opened or the name is refused.
+    // followed directly by the name; while code from another machine runs, the pack entry only. A closed handle
+    // (IsOpen false) when nothing opened or the name is refused.
     FileHandle Open(const std::string& name);
     // Reads exactly count bytes. Fewer bytes available (end of a file or of a pack entry) is a failure; the
     // bytes that were there are delivered and the position moves past them.

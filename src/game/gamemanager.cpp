@@ -686,11 +686,6 @@ bool CGameManager::LoadLevel(const std::string& name) {
     bool networkGame = net != nullptr && net->IsMultiplayer();
     if (networkGame)
         PublishNetworkGlobals(*net);
-    // A level a client downloaded from a server, now or in an earlier join, is another machine's: its scripts, and
-    // all they leave behind in the interpreter, run as such. A client's own copy of the level runs as its own.
-    if (networkGame && !net->IsHost() && IsDownloadedLevel(name))
-        if (core::CTclManager* tcl = core::GetTclManager())
-            tcl->MarkNetworkOrigin();
     bool ok = level->LoadLevel(name);
     currentLevel = name;
     if (files != nullptr) {
@@ -983,17 +978,6 @@ bool CGameManager::IsLevelAvailable(const std::string& name) {
     std::string script = name.substr(0, name.rfind('.')) + ".qsc";
     const files::CResourceFile* pack = files->GetResourceFile();
     return pack != nullptr && pack->FindFile(script, nullptr, true) != nullptr;
-}
-
-bool CGameManager::IsDownloadedLevel(const std::string& name) {
-    files::CFileManager* files = files::GetFileManager();
-    if (files == nullptr)
-        return false;
-    // The pack the level's load reads its scripts from: the level's own, else the multiplayer pack.
-    if ((name.empty() || !files->OpenResourceFile(name)) && !files->OpenResourceFile("mp_levels.qrf"))
-        return false;
-    const char* pack = files->GetResourceFileName();
-    return pack != nullptr && files::IsDownloadedPack(*files, pack);
 }
 
 bool CGameManager::JoinServer() {

@@ -109,9 +109,6 @@ public:
     // Whether the level can be loaded here: its pack, or its script in "mp_levels.qrf"; the pack that proved
     // it stays open.
     bool IsLevelAvailable(const std::string& name);
-    // Whether the level's scripts come from a pack this game downloaded from a server (files/downloadedpacks.h);
-    // that pack stays open.
-    bool IsDownloadedLevel(const std::string& name);
 
     // Script requests that would replace the interpreter or the running level under the calling script: they
     // are recorded here and served between frames (ServeRequests). A restart with a level running ends it as a

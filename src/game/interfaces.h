@@ -219,6 +219,8 @@ public:
     virtual void ReleaseAll() = 0;
     // Every pool goes, with the objects waiting in it.
     virtual void DeleteAllEntries() = 0;
+    // Whether the object is a pool's entry: a child of the pools' folder, which is known by handle.
+    virtual bool IsEntry(const core::CBase& object) const = 0;
 };
 
 // The local player's ship and gun, as the level steers them; filled by the actors' player controllers. The

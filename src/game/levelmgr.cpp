@@ -10,6 +10,7 @@
 #include "app/constants.h"
 #include "app/interfaces.h"
 #include "app/messagebox.h"
+#include "app/messages.h"
 #include "app/services.h"
 #include "core/classdescriptor.h"
 #include "core/classlist.h"
@@ -17,6 +18,7 @@
 #include "core/objmanager.h"
 #include "core/random.h"
 #include "core/tclmanager.h"
+#include "files/downloadedpacks.h"
 #include "files/filemgr.h"
 #include "game/gamemanager.h"
 #include "platform/os/clock.h"
@@ -65,6 +67,23 @@ CLevelMgr::CLevelMgr() {
     HoldForEngine();
     if (ILevelWorld* world = GetLevelWorld())
         visitContext_ = world->CreateFrameContext();
+    core::CObjManager* kernel = core::GetObjManager();
+    core::CBase* root = kernel != nullptr ? kernel->GetRoot() : nullptr;
+    if (root == nullptr)
+        return;
+    // The game made the managers (and a script may have made a tree) before the level's manager: they are the level's
+    // from its start.
+    for (core::CBase* child : root->GetChildren())
+        kernel->ClaimForLevel(child, ClaimFor(*root, *child));
+    if (core::CBase* sys = root->FindChild("sys"))
+        for (core::CBase* child : sys->GetChildren())
+            kernel->ClaimForLevel(child, ClaimFor(*sys, *child));
+}
+
+CLevelMgr::~CLevelMgr() {
+    core::CObjManager* kernel = core::GetObjManager();
+    if (kernel != nullptr && core::GetLevelExtent() == this)
+        kernel->EndLevelClaims();
 }
 
 core::CBase* CLevelMgr::Scene() const {
@@ -106,6 +125,11 @@ bool CLevelMgr::LoadLevel(const std::string& levelName) {
                 brokenPack = files->GetBrokenPackText();
             files->OpenResourceFile("mp_levels.qrf");
         }
+        // A pack this game downloaded from a server, now or in an earlier join, is another machine's wherever it is
+        // played: joined, hosted or as a local game, its scripts and all they leave behind in the interpreter run as
+        // such, under the same limits, and what they change ends with the level. A player's own copy runs as theirs.
+        if (const char* pack = files->GetResourceFileName(); pack != nullptr && files::IsDownloadedPack(*files, pack))
+            tcl->MarkNetworkOrigin();
         files::FileHandle main = files->Open("main.qsc");
         if (main.IsOpen()) {
             scriptOk = tcl->RunScriptFile("main.qsc", core::CTclManager::Uncached);
@@ -197,6 +221,10 @@ bool CLevelMgr::Exit() {
         path.append(tree);
         core::GetObjManager()->DeleteObject(path);
     }
+    // A tree renamed or given another number is the level's all the same; and what code from another machine made
+    // beyond the level (a pack from another machine played here, hosted or joined) goes with it.
+    core::GetObjManager()->DeleteLevelTrees();
+    core::GetObjManager()->ReleaseNetworkObjects();
     containerRootHandle_ = playerCtrlOwner_ = playerGunCtrlOwner_ = 0;
     core::GetObjManager()->ClearTimers();
     if (ILevelRenderer* renderer = GetLevelRenderer())
@@ -209,18 +237,20 @@ bool CLevelMgr::Exit() {
 bool CLevelMgr::EndsWithLevel(const core::CBase& object) const {
     if (&object == this)
         return true;
-    const core::CBase* parent = object.GetParent();
-    if (parent == nullptr)
-        return false;
-    const auto named = [](const core::CBase& o, const auto& names) {
-        return std::find(names.begin(), names.end(), o.GetName()) != names.end();
+    const ILevelPools* pools = GetLevelPools();
+    return pools != nullptr && pools->IsEntry(object);
+}
+
+core::LevelClaim CLevelMgr::ClaimFor(const core::CBase& parent, const core::CBase& child) const {
+    const auto named = [&](const auto& names) {
+        return std::find(names.begin(), names.end(), child.GetName()) != names.end();
     };
-    // A tree below the root, an entry of the pools, a manager made for the level.
-    if (parent->GetParent() == nullptr)
-        return named(object, LevelTrees);
-    if (parent->GetParent()->GetParent() != nullptr)
-        return false;
-    return parent->GetName() == "heap2" || (parent->GetName() == "sys" && named(object, LevelManagers));
+    const core::CBase* root = core::GetObjManager()->GetRoot();
+    if (&parent == root)
+        return named(LevelTrees) ? core::LevelClaim::Tree : core::LevelClaim::None;
+    if (parent.GetParent() == root && parent.GetName() == "sys" && named(LevelManagers))
+        return core::LevelClaim::Manager;
+    return core::LevelClaim::None;
 }
 
 void CLevelMgr::Run() {
@@ -391,6 +421,7 @@ void CLevelMgr::RunIteration() {
         }
         if (INetworkStep* net = GetNetworkStep())
             net->UpdateLevelFrame(dt);
+        EndOnSpentScripts();
         if (!missionFailed) {
             UpdateLevelStates(dt);
             core::GetObjManager()->UpdateTimers(dt);
@@ -408,6 +439,27 @@ void CLevelMgr::RunIteration() {
         SetPause(pauseRequestValue_);
         pauseRequestPending_ = false;
     }
+}
+
+void CLevelMgr::EndOnSpentScripts() {
+    // As long as a client's box for a lost link stays: long enough to read two lines.
+    constexpr float ShownSeconds = 5.0f;
+    if (spentScriptsShown_ >= 0.0f) {
+        spentScriptsShown_ += realFrameTime;
+        if (spentScriptsShown_ > ShownSeconds)
+            RequestQuit();
+        return;
+    }
+    core::CTclManager* tcl = core::GetTclManager();
+    if (tcl == nullptr || !tcl->RunsNetworkScripts() || !tcl->NetworkScriptsExhausted())
+        return;
+    if (core::INetworkSink* net = core::GetNetworkSink(); net != nullptr && net->IsMultiplayer() && !net->IsHost())
+        return;
+    core::LogPrintf(core::LogLevel::Warning,
+                    "the level ends: its scripts, which came from another machine, kept this game busy (%s)",
+                    tcl->ExhaustedReason().c_str());
+    ShowMessageBox(app::FormatLocalizedMessage(app::SpentLevelScriptsMessage, {}), "", false, ShownSeconds);
+    spentScriptsShown_ = 0.0f;
 }
 
 uint32_t CLevelMgr::FogColor(const IFrameContext& context, const FrameView& view) const {
@@ -660,12 +712,12 @@ core::CBase* CLevelMgr::GetPlayerObject() const {
 }
 
 void CLevelMgr::SetView(const std::string& path) {
-    if (core::CBase* object = core::GetObjManager()->Lookup(path))
+    if (core::CBase* object = core::LookupArgument(path))
         viewerHandle_ = object->GetHandle();
 }
 
 bool CLevelMgr::SetPlayer(const std::string& path) {
-    core::CBase* object = core::GetObjManager()->Lookup(path);
+    core::CBase* object = core::LookupArgument(path);
     ILevelWorld* world = GetLevelWorld();
     if (object == nullptr || world == nullptr)
         return false;

@@ -252,17 +252,23 @@ public:
     // The longest frame time the level is given, in milliseconds; a longer frame slows the game down.
     static constexpr uint32_t MaxFrameMs = 100;
 
+    // Claims for the level, by identity, the trees below the root and the managers made anew for it that exist
+    // already (what the kernel meets later it claims as it comes, ClaimFor).
     CLevelMgr();
-    ~CLevelMgr() override = default;
+    // The level's claims end with its manager.
+    ~CLevelMgr() override;
 
     // Runs the level's script from its pack, binds the scene, cameras and player; false (after a message box)
     // when the script fails or there is no "/gfx/scene/viewer_000".
     bool LoadLevel(const std::string& levelName);
-    // Leaves the level: its subtrees go, the pack closes, one black frame; fires "exit".
+    // Leaves the level: its subtrees go (those at the trees' names, and every tree it claimed, whatever its name now),
+    // what code from another machine made outside them goes, the pack closes, one black frame; fires "exit".
     bool Exit() override;
-    // ILevelExtent: the level's trees, the pools' entries, this manager and the managers made anew for each level
-    // (the objects at "/sys/" and one of LevelManagers).
+    // ILevelExtent: this manager and the pools' entries.
     bool EndsWithLevel(const core::CBase& object) const override;
+    // ILevelExtent: a tree made below the root under one of LevelTrees' names, a manager made at "/sys/" under one of
+    // LevelManagers'.
+    core::LevelClaim ClaimFor(const core::CBase& parent, const core::CBase& child) const override;
 
     // The level's loop; returns when the level ends.
     void Run();
@@ -378,6 +384,12 @@ private:
     // The level this manager loads or has loaded, as LoadLevel was given it: the mission a win frees the next one of,
     // also while its main script runs (the game manager names its current level only once the load is done).
     std::string levelName_;
+    // Scripts that came from another machine (a pack this game downloaded, played here or hosted) used up their share
+    // of time or memory: they run no more, and the level cannot go on without them. The level says why in a box and
+    // ends once it has been read. A client in a match leaves it instead, as its network client does.
+    void EndOnSpentScripts();
+    float spentScriptsShown_ = -1.0f; // seconds the box has been up; negative before
+
     // The keys of a frame that the level's input events report.
     struct FrameKeys {
         bool pageUp = false, pageDown = false, xKey = false;

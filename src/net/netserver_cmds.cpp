@@ -2,6 +2,7 @@
 #include "core/commandbinding.h"
 #include "core/commandprototype.h"
 #include "core/objmanager.h"
+#include "core/tclmanager.h"
 #include "net/netserver.h"
 #include "net/services.h"
 #include "world/obj.h"
@@ -16,8 +17,7 @@ bool CmdSetServerName(core::CBase*, core::CCommandPrototype* p) {
 }
 
 world::CObj* SceneObject(core::CCommandPrototype* p) {
-    core::CObjManager* kernel = core::GetObjManager();
-    return kernel != nullptr ? world::AsObj(kernel->Lookup(p->ArgString(0))) : nullptr;
+    return world::AsObj(core::LookupArgument(p->ArgString(0)));
 }
 
 bool CmdAddSyncObj(core::CBase* o, core::CCommandPrototype* p) {

@@ -7,6 +7,7 @@
 #include "core/classdescriptor.h"
 #include "core/commandbinding.h"
 #include "core/objmanager.h"
+#include "core/tclmanager.h"
 #include "math/vector.h"
 #include "sim/healthctrl2.h"
 #include "sim/interfaces.h"
@@ -181,8 +182,7 @@ bool CmdGetGenerator(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdSetHitGenerator(core::CBase* o, core::CCommandPrototype* p) {
-    core::CObjManager* kernel = core::GetObjManager();
-    auto* container = kernel != nullptr ? dynamic_cast<CObjContainer*>(kernel->Lookup(p->ArgString(0))) : nullptr;
+    auto* container = dynamic_cast<CObjContainer*>(core::LookupArgument(p->ArgString(0)));
     if (container == nullptr)
         return p->FailFor(o, "sethitgenerator: container unknown.");
     const uint32_t handle = container->GetHandle();

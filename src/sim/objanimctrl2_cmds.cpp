@@ -6,6 +6,7 @@
 
 #include "core/classdescriptor.h"
 #include "core/objmanager.h"
+#include "core/tclmanager.h"
 #include "math/wholenumber.h"
 #include "sim/objanimctrl2.h"
 #include "sim/objanimmgr.h"
@@ -156,7 +157,7 @@ bool CmdGetCurrentAnimTime(core::CBase* o, core::CCommandPrototype* p) {
 
 bool CmdReferenceSampleData(core::CBase* o, core::CCommandPrototype* p) {
     return OnTemplate(o, [o, p](CObjAnimCtrl2& t) {
-        core::CBase* found = core::GetObjManager()->Lookup(p->ArgString(0));
+        core::CBase* found = core::LookupArgument(p->ArgString(0));
         if (found == nullptr)
             return p->FailFor(o, "referenced ctrl no found!.");
         const CObjAnimCtrl2* other = CObjAnimCtrl2::Cast(found);

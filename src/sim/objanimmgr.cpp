@@ -6,6 +6,7 @@
 
 #include "core/log.h"
 #include "core/objmanager.h"
+#include "core/tclmanager.h"
 #include "core/tclobjref.h"
 #include "files/filemgr.h"
 #include "sim/qanfile.h"
@@ -178,9 +179,10 @@ template <class Fn> void CObjAnimManager2::ForEachTarget(core::CBase* set, core:
         if (t == nullptr || t->GetParent() != set || t->targetPath.empty())
             continue;
         kernel->PushCurrent(object);
-        world::CObj* target = world::AsObj(kernel->Lookup(t->targetPath));
+        world::CObj* target = world::AsObj(core::LookupArgument(t->targetPath));
         kernel->PopCurrent();
-        // Paths come from files: only scene objects carry controllers.
+        // Paths come from files (another machine's, for a downloaded level: checked as a command's argument): only
+        // scene objects carry controllers.
         if (target != nullptr)
             fn(*t, *target);
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/objmanager.h"
+#include "core/tclmanager.h"
 #include "game/levelmgr.h"
 #include "game/services.h"
 #include "math/vector.h"
@@ -51,6 +52,10 @@ void CObjContainer::UpdateIDs() {
 bool CObjContainer::AddObject(const std::string& path) {
     core::CObjManager* kernel = core::GetObjManager();
     core::CBase* found = kernel != nullptr ? kernel->Lookup(path) : nullptr;
+    // A member named by code from another machine is one of its level's objects (checked as the command's own object
+    // is): what it names now is checked, and a name refused is not kept for later either.
+    if (found != nullptr && !core::MayReachArgument(*found))
+        return false;
     if (found != nullptr) {
         world::CObj* object = world::AsObj(found);
         if (object == nullptr)

@@ -29,8 +29,7 @@ core::CObjManager* Kernel(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 bool CmdIsElement(core::CBase* o, core::CCommandPrototype* p) {
-    core::CObjManager* kernel = core::GetObjManager();
-    core::CBase* object = kernel != nullptr ? kernel->Lookup(p->ArgString(0)) : nullptr;
+    core::CBase* object = core::LookupArgument(p->ArgString(0));
     p->SetResultBool(0, object != nullptr &&
                             core::Self<CObjContainer>(o)->IndexOfId(object->GetHandle()) != CObjContainer::NotFound);
     return true;
@@ -138,7 +137,7 @@ bool CmdCopy(core::CBase* o, core::CCommandPrototype* p) {
     core::CObjManager* kernel = Kernel(o, p);
     if (kernel == nullptr)
         return false;
-    CObjContainer* other = AsContainer(kernel->Lookup(p->ArgString(0)));
+    CObjContainer* other = AsContainer(core::LookupArgument(p->ArgString(0)));
     if (other == nullptr)
         return p->FailFor(o, "container does not exist.");
     core::Self<CObjContainer>(o)->CopyFrom(*other);
@@ -156,7 +155,7 @@ bool CmdGetClosestObj(core::CBase* o, core::CCommandPrototype* p) {
     core::CObjManager* kernel = Kernel(o, p);
     if (kernel == nullptr)
         return false;
-    world::CObj* centre = world::AsObj(kernel->Lookup(p->ArgString(0)));
+    world::CObj* centre = world::AsObj(core::LookupArgument(p->ArgString(0)));
     const uint32_t id = centre != nullptr ? core::Self<CObjContainer>(o)->FindClosest(centre, FLT_MAX) : 0;
     p->SetResultString(0, PathOf(id != 0 ? kernel->GetObjectByHandle(id) : nullptr));
     return true;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/objmanager.h"
+#include "core/tclmanager.h"
 #include "sim/healthctrl2.h"
 #include "world/obj.h"
 
@@ -40,8 +41,7 @@ float CObjHealthContainer::ObjectPercent(const world::CObj* object) {
 }
 
 bool CObjHealthContainer::AddObject(const std::string& path) {
-    core::CObjManager* kernel = core::GetObjManager();
-    if (const world::CObj* object = kernel != nullptr ? world::AsObj(kernel->Lookup(path)) : nullptr)
+    if (const world::CObj* object = world::AsObj(core::LookupArgument(path)))
         lastPercent = std::max(lastPercent, ObjectPercent(object));
     // A new member's alive mark starts set (ContainerElement).
     return CObjContainer::AddObject(path);

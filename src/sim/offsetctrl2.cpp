@@ -1,6 +1,7 @@
 #include "sim/offsetctrl2.h"
 
 #include "core/objmanager.h"
+#include "core/tclmanager.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
 #include "world/obj.h"
@@ -26,7 +27,11 @@ math::Vec3 Turn(const math::Vec3& v, const math::Quat& q) {
 void COffsetCtrl2Instance::ResolveLink(const std::string& name) {
     core::CObjManager* kernel = core::GetObjManager();
     world::CObj* self = GetObject();
-    world::CObj* link = kernel != nullptr ? world::AsObj(kernel->Lookup(name)) : nullptr;
+    core::CBase* named = kernel != nullptr ? kernel->Lookup(name) : nullptr;
+    // A link code from another machine names is one of its level's objects, as the command's own object is.
+    if (named != nullptr && !core::MayReachArgument(*named))
+        return;
+    world::CObj* link = world::AsObj(named);
     if (link == nullptr || self == nullptr) {
         linkName = name;
         linked = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/objmanager.h"
+#include "core/tclmanager.h"
 #include "game/levelmgr.h"
 #include "game/services.h"
 #include "math/quaternion.h"
@@ -119,8 +120,7 @@ CObjContainer* CTrigger::ActuatorContainer() const {
 }
 
 bool CTrigger::SetActuatorContainer(const std::string& path) {
-    core::CObjManager* kernel = core::GetObjManager();
-    CObjContainer* container = kernel != nullptr ? AsContainer(kernel->Lookup(path)) : nullptr;
+    CObjContainer* container = AsContainer(core::LookupArgument(path));
     if (container == nullptr)
         return false;
     actuatorContainer = container->GetHandle();
@@ -129,7 +129,10 @@ bool CTrigger::SetActuatorContainer(const std::string& path) {
 
 void CTrigger::SetActuatorObject(const std::string& path) {
     core::CObjManager* kernel = core::GetObjManager();
-    world::CObj* object = kernel != nullptr ? world::AsObj(kernel->Lookup(path)) : nullptr;
+    core::CBase* named = kernel != nullptr ? kernel->Lookup(path) : nullptr;
+    if (named != nullptr && !core::MayReachArgument(*named))
+        return;
+    world::CObj* object = world::AsObj(named);
     actuatorObject = object != nullptr ? object->GetHandle() : 0;
 }
 

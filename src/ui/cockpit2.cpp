@@ -7,6 +7,7 @@
 #include "actors/playerctrl2.h"
 #include "core/objmanager.h"
 #include "core/services.h"
+#include "core/tclmanager.h"
 #include "game/levelmgr.h"
 #include "game/services.h"
 #include "math/camera.h"
@@ -522,8 +523,7 @@ void CCockpit2::RunGoalSlot(GoalSlot& slot, float rdt, const char* event, bool& 
 
 bool CCockpit2::SetSignal(int which, const std::string& path, uint32_t colour, int32_t milliseconds) {
     SignalMarker& s = signals[which];
-    core::CObjManager* kernel = core::GetObjManager();
-    world::CObj* object = kernel != nullptr && !path.empty() ? world::AsObj(kernel->Lookup(path)) : nullptr;
+    world::CObj* object = !path.empty() ? world::AsObj(core::LookupArgument(path)) : nullptr;
     if (object == nullptr) {
         s.object = 0;
         return true;

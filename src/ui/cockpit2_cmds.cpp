@@ -6,6 +6,7 @@
 #include "core/commandbinding.h"
 #include "core/objmanager.h"
 #include "core/services.h"
+#include "core/tclmanager.h"
 #include "render/renderdevice.h"
 #include "render/rendermode.h"
 #include "render/services.h"
@@ -23,9 +24,9 @@ template <class Part> Part* PartOf(core::CBase* o, core::CCommandPrototype*) {
     return core::Self<CCockpit2>(o);
 }
 
+// The object an argument names (core::LookupArgument).
 core::CBase* Find(const std::string& path) {
-    core::CObjManager* kernel = core::GetObjManager();
-    return kernel != nullptr && !path.empty() ? kernel->Lookup(path) : nullptr;
+    return !path.empty() ? core::LookupArgument(path) : nullptr;
 }
 
 bool IsContainer(const core::CBase* object) {

@@ -5,6 +5,7 @@
 #include "core/classdescriptor.h"
 #include "core/objmanager.h"
 #include "core/services.h"
+#include "core/tclmanager.h"
 #include "math/matrix.h"
 #include "render/bitmapfont.h"
 #include "render/renderdevice.h"
@@ -503,7 +504,7 @@ void CMenuIElement::SetNeighbour(const std::string& path, int direction) {
     core::CObjManager* objects = core::GetObjManager();
     if (objects == nullptr || direction < 0 || direction > 3)
         return;
-    if (CMenuIElement* element = AsInteractiveElement(objects->Lookup(path)))
+    if (CMenuIElement* element = AsInteractiveElement(core::LookupArgument(path)))
         neighbours[direction] = element->GetHandle();
 }
 

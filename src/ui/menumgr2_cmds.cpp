@@ -3,6 +3,7 @@
 #include "core/commandprototype.h"
 #include "core/objmanager.h"
 #include "core/services.h"
+#include "core/tclmanager.h"
 #include "ui/menuelement.h"
 #include "ui/menumgr2.h"
 
@@ -10,8 +11,7 @@ namespace ui {
 namespace menumgr2_cmds {
 
 CMenuElement* ElementAtPath(const std::string& path) {
-    core::CObjManager* objects = core::GetObjManager();
-    return objects != nullptr ? AsMenuElement(objects->Lookup(path)) : nullptr;
+    return AsMenuElement(core::LookupArgument(path));
 }
 
 bool SetMouseCursor(core::CBase* o, core::CCommandPrototype* p) {

@@ -471,6 +471,11 @@ void CHeapMgr::DeleteAllEntries() {
         directory->DeleteChildren();
 }
 
+bool CHeapMgr::IsEntry(const core::CBase& object) const {
+    const core::CBase* parent = object.GetParent();
+    return parent != nullptr && heapDirectory_ != 0 && parent->GetHandle() == heapDirectory_;
+}
+
 void CHeapMgr::SetEntryTimes(float lifetime, float preexit) {
     overrideLifetime_ = lifetime;
     overridePreexit_ = preexit;

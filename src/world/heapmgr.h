@@ -87,6 +87,7 @@ public:
     void Update(float dt) override;
     void ReleaseAll() override;
     void DeleteAllEntries() override;
+    bool IsEntry(const core::CBase& object) const override;
 
     // The times a "heap_load" handler sets for the pool being built ("setheapentrytimes"), in seconds.
     void SetEntryTimes(float lifetime, float preexit);

@@ -304,7 +304,7 @@ bool CmdSetCv(core::CBase* o, core::CCommandPrototype* p) {
 
 // The controller object at the path of argument 0, or null after failing the command.
 core::CBase* ControllerArg(core::CBase* o, core::CCommandPrototype* p) {
-    core::CBase* found = core::GetObjManager()->Lookup(p->ArgString(0));
+    core::CBase* found = core::LookupArgument(p->ArgString(0));
     if (found == nullptr) {
         p->FailFor(o, "no such controller.");
         return nullptr;
@@ -405,7 +405,7 @@ bool CmdCtrlCmd(core::CBase* o, core::CCommandPrototype* p) {
 
 // The object at the path, or null after failing the command.
 CObj* OtherObject(core::CBase* o, core::CCommandPrototype* p) {
-    core::CBase* found = core::GetObjManager()->Lookup(p->ArgString(0));
+    core::CBase* found = core::LookupArgument(p->ArgString(0));
     if (found == nullptr) {
         p->FailFor(o, "object unknown.");
         return nullptr;

@@ -5,6 +5,7 @@
 
 #include "core/objmanager.h"
 #include "core/random.h"
+#include "core/tclmanager.h"
 #include "math/matrix.h"
 #include "math/quaternion.h"
 #include "math/transform.h"
@@ -790,8 +791,7 @@ void CViewer::WatchMotion(float dt) {
 void CViewer::Watch(const std::string& path) {
     if (viewMode == ViewWatch)
         return;
-    core::CObjManager* kernel = core::GetObjManager();
-    const CObj* object = kernel != nullptr ? AsObj(kernel->Lookup(path)) : nullptr;
+    const CObj* object = AsObj(core::LookupArgument(path));
     if (object == nullptr)
         return;
     watchedObject = object->GetHandle();

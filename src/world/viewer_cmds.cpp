@@ -8,6 +8,7 @@
 #include "core/classdescriptor.h"
 #include "core/commandbinding.h"
 #include "core/objmanager.h"
+#include "core/tclmanager.h"
 #include "math/constants.h"
 #include "math/quaternion.h"
 #include "world/transformchecks.h"
@@ -142,8 +143,7 @@ bool CmdSetRot(core::CBase* o, core::CCommandPrototype* p) {
 
 // A path that names no scene object keeps the current target and still succeeds.
 bool CmdSetLink(core::CBase* o, core::CCommandPrototype* p) {
-    core::CObjManager* kernel = core::GetObjManager();
-    if (CObj* target = kernel != nullptr ? AsObj(kernel->Lookup(p->ArgString(0))) : nullptr)
+    if (CObj* target = AsObj(core::LookupArgument(p->ArgString(0))))
         core::Self<CViewer>(o)->Link(target);
     return true;
 }

@@ -516,4 +516,83 @@ TEST_F(Dispatch, CodeFromAnotherMachineRunsACommandOnlyWhereItsMarkOpensIt) {
     Ok("with /; /sys/kept.closed; /sys/kept.level; /sys/kept.onevent e {}; delete /sys/gone");
 }
 
+// Commands that name other objects by their arguments: by path, resolved at once (on a level's object, or open to any)
+// or kept to be looked up later, and by handle.
+std::vector<std::string> kept;
+bool ReachByPath(CBase* o, CCommandPrototype* p) {
+    CBase* other = core::LookupArgument(p->ArgString(0));
+    if (other == nullptr)
+        return p->FailFor(o, "object unknown.");
+    p->SetResultString(0, other->GetFullName());
+    return true;
+}
+bool KeepName(CBase*, CCommandPrototype* p) {
+    if (!core::MayNameArgument(p->ArgString(0)))
+        return false;
+    kept.push_back(p->ArgString(0));
+    return true;
+}
+bool TakeHandle(CBase*, CCommandPrototype* p) {
+    p->SetResultInt(0, static_cast<int32_t>(p->ArgObject(0)));
+    return true;
+}
+const core::CommandDef NamingCommands[] = {
+    {"reach", "s:s", "NREA", ReachByPath, "reach NAME", core::Remote::LevelObjects},
+    {"peek", "s:s", "NPEE", ReachByPath, "peek NAME", core::Remote::Open},
+    {"keep", "v:s", "NKEE", KeepName, "keep NAME", core::Remote::LevelObjects},
+    {"take", "i:o", "NTAK", TakeHandle, "take OBJECT", core::Remote::LevelObjects},
+};
+
+bool NamingInit(core::CClassDescriptor* d, core::CObjManager* kernel) {
+    d->SetParent(kernel->GetClass("cbase"));
+    core::RegisterCommandTable(d, NamingCommands);
+    return true;
+}
+
+// An object named as an argument is checked as the command's own object is: code from another machine may name to a
+// command on its level's objects only its level's objects and what it made, by path or by handle, whether the handler
+// uses the object at once or keeps its name for later; to an open command, any. The refusal is the call's error,
+// whatever the handler made of the missing object, and nothing is kept; this machine's own scripts name anything.
+TEST_F(Dispatch, AnObjectNamedAsAnArgumentIsCheckedAsTheCommandsOwnObjectIs) {
+    testsupport::RootTreesLevel level;
+    core::ServiceAttachment<core::ILevelExtent> levelAttached(core::levelExtentSlot, &level);
+    objects().RegisterClass("cnaming", NamingInit, core::DoNothing, TestClassFactory);
+    Ok("create cnaming /sys/kept; create cnaming /gfx/own; create cbase /gfx/other");
+    ASSERT_TRUE(kernel->Tcl().EvalNetworkText("create cbase /sys/made"));
+    const std::string keptId = Ok("/sys/kept.getid");
+    const std::string otherId = Ok("/gfx/other.getid");
+    const std::string refused = " - refused: scripts that came from another machine may name only their level's own "
+                                "objects to it (/sys/kept).";
+    kept.clear();
+    const struct {
+        std::string call;
+        std::string result; // the result, or the refusal
+        bool runs;
+    } rows[] = {
+        {"/gfx/own.reach /gfx/other", "/gfx/other", true},
+        {"/gfx/own.reach /sys/made", "/sys/made", true},
+        {"/gfx/own.reach /sys/kept", "TCLScript: own.reach" + refused, false},
+        {"with /gfx/own; reach ../../sys/kept", "TCLScript: own.reach" + refused, false},
+        {"/gfx/own.reach /nowhere", "TCLScript: own.reach - object unknown.", false},
+        {"/sys/kept.peek /sys/kept", "/sys/kept", true},
+        {"/gfx/own.peek /sys/kept", "/sys/kept", true},
+        {"/gfx/own.keep /sys/kept", "TCLScript: own.keep" + refused, false},
+        {"/gfx/own.keep /not/yet", "", true},
+        {"/gfx/own.take 0", "0", true},
+        {"/gfx/own.take " + otherId, otherId, true},
+        {"/gfx/own.take " + keptId, "TCLScript: own.take" + refused, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.call);
+        const bool ran = kernel->Tcl().EvalNetworkText(row.call);
+        const std::string result = kernel->Tcl().GetResultText();
+        EXPECT_EQ(ran, row.runs) << result;
+        EXPECT_EQ(result.substr(0, result.find('\n')), row.result);
+        // This machine's own scripts name anything.
+        std::string own;
+        EXPECT_EQ(kernel->Eval("with /; " + row.call, &own), row.call.find("/nowhere") == std::string::npos) << own;
+    }
+    EXPECT_EQ(kept, (std::vector<std::string>{"/sys/kept", "/not/yet", "/not/yet"}));
+}
+
 } // namespace

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/base.h"
+#include "core/interfaces.h"
 #include "core/log.h"
+#include "core/services.h"
 #include "core/tclmanager.h"
 #include "support/kernelfixture.h"
 
@@ -276,6 +278,79 @@ TEST_F(ObjManager, SkippingHandlesGivesTheNextObjectTheNumberAskedFor) {
     EXPECT_FALSE(objects().SkipHandlesTo(next)) << "a number in use is never handed out again";
     EXPECT_EQ(objects().GetObjectByHandle(next), b);
     EXPECT_EQ(Create("/s/d")->GetHandle(), next + 2);
+}
+
+// A level as the kernel sees one: below the root it claims the trees whose names begin with "tree", and below
+// "/sys" the objects named "mgr", each as it comes into the tree.
+class ClaimingLevel final : public core::ILevelExtent {
+public:
+    bool EndsWithLevel(const core::CBase&) const override { return false; }
+    core::LevelClaim ClaimFor(const core::CBase& parent, const core::CBase& child) const override {
+        core::CObjManager* kernel = core::GetObjManager();
+        if (&parent == kernel->GetRoot() && child.GetName().starts_with("tree"))
+            return core::LevelClaim::Tree;
+        if (parent.GetFullName() == "/sys" && child.GetName() == "mgr")
+            return core::LevelClaim::Manager;
+        return core::LevelClaim::None;
+    }
+};
+
+// What is the level's is known by the object itself from the moment it comes into the tree: a tree renamed, given a
+// far number ("setid") or holding what was made below it stays the level's, and the level's end deletes it wherever
+// it is; an object of this machine's given a tree's name is not the level's. The claims end with the level: what
+// outlives it (a manager) is the level's no more, and a number a compaction hands out again does not bring a claim
+// back.
+TEST_F(ObjManager, ALevelsObjectsAreKnownByIdentityWhateverTheyAreCalledOrNumbered) {
+    core::CBase* lasting = Create("/lasting");
+    core::CBase* made = Create("/keptearlier");
+    ClaimingLevel level;
+    core::ServiceAttachment<core::ILevelExtent> attached(core::levelExtentSlot, &level);
+    core::CBase* tree = Create("/tree/below");
+    ASSERT_NE(tree, nullptr);
+    tree = tree->GetParent();
+    core::CBase* manager = Create("/sys/mgr");
+    core::CBase* other = Create("/sys/other");
+    objects().ClaimForLevel(made, core::LevelClaim::Tree);
+    EXPECT_EQ(tree->ClaimedByLevel(), core::LevelClaim::Tree);
+    EXPECT_EQ(manager->ClaimedByLevel(), core::LevelClaim::Manager);
+    EXPECT_EQ(other->ClaimedByLevel(), core::LevelClaim::None);
+    EXPECT_EQ(objects().Lookup("/sys")->ClaimedByLevel(), core::LevelClaim::None);
+
+    // Renamed, renumbered, or another object given the tree's old name: each is what it was.
+    tree->SetName("kept");
+    ASSERT_TRUE(objects().MoveHandle(tree, 900000));
+    lasting->SetName("tree");
+    made->SetName("elsewhere");
+    EXPECT_TRUE(core::BelongsToLevel(*tree));
+    EXPECT_TRUE(core::BelongsToLevel(*objects().Lookup("/kept/below")));
+    EXPECT_TRUE(core::BelongsToLevel(*manager));
+    EXPECT_FALSE(core::BelongsToLevel(*lasting));
+    EXPECT_FALSE(core::BelongsToLevel(*other));
+    EXPECT_FALSE(core::BelongsToLevel(*objects().GetRoot()));
+
+    // The level ends: its trees go, whatever they are called now; the manager is left to its owner.
+    objects().DeleteLevelTrees();
+    EXPECT_EQ(objects().Lookup("/kept"), nullptr);
+    EXPECT_EQ(objects().Lookup("/elsewhere"), nullptr);
+    EXPECT_EQ(objects().Lookup("/tree"), lasting);
+    EXPECT_EQ(objects().Lookup("/sys/mgr"), manager);
+    EXPECT_TRUE(core::BelongsToLevel(*manager));
+
+    // A tree gone, its number handed out again after a compaction: the new object is not the level's, and the level's
+    // end leaves it.
+    const uint32_t number = Create("/treegone")->GetHandle();
+    ASSERT_TRUE(objects().DeleteObject("/treegone"));
+    objects().CompactHandles();
+    core::CBase* fresh = Create("/sys/fresh");
+    ASSERT_EQ(fresh->GetHandle(), number);
+    EXPECT_FALSE(core::BelongsToLevel(*fresh));
+    objects().DeleteLevelTrees();
+    EXPECT_EQ(objects().Lookup("/sys/fresh"), fresh);
+
+    objects().EndLevelClaims();
+    EXPECT_EQ(manager->ClaimedByLevel(), core::LevelClaim::None);
+    EXPECT_FALSE(core::BelongsToLevel(*manager));
+    EXPECT_TRUE(objects().LevelClaims().empty());
 }
 
 class Timers : public KernelTest {

@@ -11,6 +11,7 @@
 
 #include "core/log.h"
 #include "core/scriptsource.h"
+#include "core/tclmanager.h"
 #include "support/fakeclock.h"
 #include "support/fakefilesystem.h"
 #include "support/kernelfixture.h"
@@ -443,6 +444,45 @@ TEST_F(FileManagerCommands, ReportFailureThroughTheirResultOnly) {
     EXPECT_EQ(Err("/sys/filemgr.savetofile scriptdata/notes.txt replaced"),
               "TCLScript: filemgr.savetofile - refused: scripts that came from another machine may not run it.");
     EXPECT_EQ(root.Read("scriptdata/notes.txt"), "a [b] $c");
+}
+
+// A command of the engine's that opens the file its argument names through the file manager and says whether it
+// opened, as every loader a script reaches by name does.
+int OpenedCommand(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    files::CFileManager* mgr = files::GetFileManager();
+    files::FileHandle handle = objc == 2 && mgr != nullptr ? mgr->Open(Tcl_GetString(objv[1])) : files::FileHandle{};
+    const bool opened = handle.IsOpen();
+    if (opened)
+        mgr->Close(handle);
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(opened ? 1 : 0));
+    return TCL_OK;
+}
+
+// While code from another machine runs (a host's, a downloaded level's), the file manager opens only entries of the
+// open pack: a name the pack lacks is not looked for in the working folder, where the player's settings are, nor in
+// the data folder. Before, a host's "loadmap config.qsc" opened the player's settings file. This machine's own code
+// finds all of them.
+TEST_F(FileManagerCommands, CodeFromAnotherMachineOpensOnlyTheOpenPacksEntries) {
+    root.Write("data/level.qrf", testsupport::MakePack({{"maps/a.qlm", "map"}, {"main.qsc", "# level"}}));
+    root.Write("config.qsc", "set CFG_NET_PLAYERNAME pilot\n");
+    root.Write("data/loose.qlm", "loose");
+    root.Write("data/other.qrf", testsupport::MakePack({{"maps/b.qlm", "map"}}));
+    ASSERT_TRUE(mgr->OpenResourceFile("level.qrf"));
+    ASSERT_TRUE(core::GetTclManager()->AddTclCommand("opened", OpenedCommand, core::Remote::Open));
+    const struct {
+        const char* name;
+        bool fromAnotherMachine;
+    } rows[] = {
+        {"maps/a.qlm", true},      {"MAPS\\A.QLM", true},     {"config.qsc", false}, {"loose.qlm", false},
+        {"data/loose.qlm", false}, {"data/other.qrf", false}, {"maps/b.qlm", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string call = std::string("opened {") + row.name + "}";
+        ASSERT_TRUE(core::GetTclManager()->EvalNetworkText(call));
+        EXPECT_EQ(core::GetTclManager()->GetResultText(), row.fromAnotherMachine ? "1" : "0");
+        EXPECT_EQ(Ok(call), std::string(row.name) == "maps/b.qlm" ? "0" : "1");
+    }
 }
 
 struct RecordingAnimation : files::LoadingAnimation {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/classes.h"
@@ -21,6 +22,7 @@
 #include "support/fakenetwork.h"
 #include "support/kernelfixture.h"
 #include "support/qrffixture.h"
+#include "support/tclclock.h"
 #include "support/tempdir.h"
 #include "world/levelworld.h"
 #include "world/worldclasses.h"
@@ -636,58 +638,121 @@ TEST_F(NetworkLevel, AClientWhoseLevelManagerHandleDiffersLeavesWithoutAskingToS
                                               "the server's level leaves room for."});
 }
 
-// A client plays the server's level as it downloaded it: the level's script writes no file, nor do the event scripts
-// it leaves behind, where the host's own copy of the same level keeps its scripts' files.
-TEST_F(NetworkLevel, AClientsLevelScriptsWriteNoFilesWhereTheHostsMay) {
+// A pack this game downloaded from a server stays another machine's wherever it is played: joined, hosted or as a
+// local game, its main script writes no file, nor do the event scripts it leaves behind. Before, only a client in a
+// match held it so: hosted, or played again from the menu, the same pack wrote the player's settings. The player's own
+// copy of the same level keeps its scripts' files, however it is played.
+TEST_F(NetworkLevel, ADownloadedLevelsScriptsWriteNoFilesWhereverItIsPlayed) {
     // A server whose level manager is the one this client's level makes.
     struct MatchingServer : testsupport::FakeNetworkSink {
         bool GetJoinAnswer(core::JoinAnswer& out) const override {
             out = answer;
             const game::CLevelMgr* level = game::GetLevelManager();
             out.levelManagerHandle = level != nullptr ? static_cast<int32_t>(level->GetHandle()) : -1;
-            return true;
+            return !host;
         }
-    } client;
-    client.host = false;
-    core::ServiceAttachment<core::INetworkSink> attached(core::networkSinkSlot, &client);
+    } sink;
+    core::ServiceAttachment<core::INetworkSink> attached(core::networkSinkSlot, &sink);
     testsupport::CurrentDirectory inRoot(root.Path());
     ASSERT_TRUE(inRoot.Entered());
     Pack("arena.qrf",
-         {{"main.qsc", LevelScript(100) +
+         {{"main.qsc", LevelScript(100000) +
                            "catch {/sys/filemgr.savetofile scriptdata/loading.txt written}\n"
                            "catch {/sys/cfginfo.writescript config.qsc}\n"
                            "create cbase /ctrl/later\n"
                            "/ctrl/later.onevent go {/sys/filemgr.savetofile scriptdata/later.txt written}\n"
                            "/ctrl/later.delayevent go 10\n"
-                           // A client's level cannot quit its player's game ("exit"): it ends as a match does.
                            "create cbase /ctrl/over\n"
                            "/ctrl/over.onevent done {/sys/levelmgr.missionsuccessful}\n"
                            "/ctrl/over.delayevent done 100\n"}});
-    const auto play = [&] {
+    Ok("create cbase /sys/netsvr");
+    const struct {
+        const char* how;
+        bool downloaded, multiplayer, host;
+    } plays[] = {
+        {"joined", true, true, false},
+        {"hosted", true, true, true},
+        {"as a local game", true, false, true},
+        {"the player's own copy, hosted", false, true, true},
+        {"the player's own copy, as a local game", false, false, true},
+    };
+    for (const auto& play : plays) {
+        SCOPED_TRACE(play.how);
+        root.Write("downloads.txt", play.downloaded ? "arena.qrf\n" : "# none\n");
+        for (const char* file : {"scriptdata/loading.txt", "scriptdata/later.txt", "config.qsc"})
+            std::filesystem::remove(root.Path() + "/" + file);
+        sink.multiplayer = play.multiplayer;
+        sink.host = play.host;
+        // Each time as through the menu, which makes the interpreter anew.
+        game->currentLevel.clear();
+        ASSERT_TRUE(game->LoadLevel("arena.qrf"));
         game::CLevelMgr* level = game::GetLevelManager();
         ASSERT_NE(level, nullptr);
         level->Run();
+        EXPECT_TRUE(level->finished);
         level->Exit();
         objects().ReleaseObject(level);
-    };
+        EXPECT_EQ(root.Exists("scriptdata/loading.txt"), !play.downloaded);
+        EXPECT_EQ(root.Exists("scriptdata/later.txt"), !play.downloaded);
+        EXPECT_EQ(root.Exists("config.qsc"), !play.downloaded);
+    }
+    EXPECT_EQ(sink.spawnRequests.size(), 1u);
+}
 
-    root.Write("downloads.txt", "arena.qrf\n");
-    ASSERT_TRUE(game->LoadLevel("arena.qrf"));
-    ASSERT_EQ(client.spawnRequests.size(), 1u);
-    play();
-    EXPECT_FALSE(root.Exists("scriptdata/loading.txt"));
-    EXPECT_FALSE(root.Exists("scriptdata/later.txt"));
-    EXPECT_FALSE(root.Exists("config.qsc"));
-
-    // Back through the menu (which makes the interpreter anew), this player hosts the same level.
-    game->currentLevel.clear();
-    client.host = true;
+// A downloaded pack played here runs under the same share of time as in a match: once its scripts used it up they run
+// no more, and the level, which cannot go on without them, says why in a box and ends once it has been read, played
+// as a local game or hosted. (A client in a match leaves it instead, as it always did.) Tcl's clock moves only as Tcl
+// reads it, so nothing waits.
+TEST_F(NetworkLevel, ADownloadedLevelWhoseScriptsSpendTheirShareEndsWithABoxThatSaysWhy) {
+    testsupport::CurrentDirectory inRoot(root.Path());
+    ASSERT_TRUE(inRoot.Entered());
+    std::vector<std::string> log;
+    const int sink = core::AddLogSink([&](core::LogLevel, std::string_view text) { log.emplace_back(text); });
+    Ok("set CFG_GAM_TEXTLANGUAGE english");
     Ok("create cbase /sys/netsvr");
-    ASSERT_TRUE(game->LoadLevel("arena.qrf"));
-    play();
-    EXPECT_EQ(root.Read("scriptdata/loading.txt"), "written");
-    EXPECT_EQ(root.Read("scriptdata/later.txt"), "written");
-    EXPECT_TRUE(root.Exists("config.qsc"));
+    Pack("spender.qrf",
+         {{"main.qsc", LevelScript(100000) + "create cbase /ctrl/spin\n"
+                                             "/ctrl/spin.onevent go {/ctrl/spin.delayevent go 10; while 1 {}}\n"
+                                             "/ctrl/spin.delayevent go 10\n"}});
+    root.Write("downloads.txt", "spender.qrf\n");
+    testsupport::TestTclClock tclClock(1000);
+    for (const bool hosted : {false, true}) {
+        SCOPED_TRACE(hosted ? "hosted" : "as a local game");
+        net.multiplayer = hosted;
+        net.host = true;
+        game->currentLevel.clear();
+        ASSERT_TRUE(game->LoadLevel("spender.qrf"));
+        core::GetTclManager()->SetTimeLimits(
+            {.localMs = 60000, .networkCallMs = 50, .networkShareMs = 90, .networkWindowMs = 1000000});
+        game::CLevelMgr* level = game::GetLevelManager();
+        ASSERT_NE(level, nullptr);
+        log.clear();
+        renderer.boxes.clear();
+        const uint64_t start = clock.NowMs();
+        // A level that did not end by itself is ended here, for the test to say so.
+        renderer.onPresent = [&] {
+            if (clock.NowMs() - start > 20000)
+                level->RequestQuit();
+        };
+        level->Run();
+        renderer.onPresent = nullptr;
+        // Two calls used up the share; the box stood for its five seconds, and the level ended after them.
+        EXPECT_GE(clock.NowMs() - start, 5000u);
+        EXPECT_LT(clock.NowMs() - start, 6000u);
+        ASSERT_FALSE(renderer.boxes.empty());
+        EXPECT_NE(renderer.boxes.back().find("The level's scripts came from another machine and kept this game busy."),
+                  std::string::npos)
+            << renderer.boxes.back();
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [](const std::string& line) {
+                                    return line.find("the level ends: its scripts, which came from another machine, "
+                                                     "kept this game busy") != std::string::npos;
+                                }),
+                  1);
+        level->Exit();
+        objects().ReleaseObject(level);
+    }
+    core::RemoveLogSink(sink);
 }
 
 } // namespace

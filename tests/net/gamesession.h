@@ -394,16 +394,19 @@ protected:
             for (const std::string& event : object->EventNames())
                 text += "event " + event + ": " + Tcl_GetString(object->FindEvent(event)->Get()) + "\n";
             for (core::CBase* child : object->GetChildren()) {
-                text += "child " + child->GetName() + "\n";
+                // The level's own trees and managers are known by identity, whatever a host renamed them to: they are
+                // the level's to end, not the client's to find as they were.
+                if (!LevelsOwn(*child))
+                    text += "child " + child->GetName() + "\n";
                 pending.push_back(child);
             }
-            // Every command that takes nothing and answers something, but the counts of whole classes and the
-            // memory the game uses.
+            // Every command that takes nothing and answers something, but the counts of whole classes, the memory the
+            // game uses and the children's names, which the lines above give but for the level's own.
             std::istringstream commands(Ok(object->GetFullName() + ".getcmds"));
             for (std::string command; commands >> command;) {
                 const core::CCommandPrototype* proto = object->GetClassDescriptor()->FindCommand(command);
                 if (proto->argCount != 0 || proto->resultCount == 0 || command == "getinstancenum" ||
-                    command == "getclassnum" || object->GetFullName() == "/sys/memmgr")
+                    command == "getclassnum" || command == "getsucc" || object->GetFullName() == "/sys/memmgr")
                     continue;
                 std::string result;
                 const bool ran = kernel->Eval(object->GetFullName() + "." + command, &result);
@@ -411,6 +414,14 @@ protected:
             }
         }
         return read;
+    }
+
+    // Whether the level claimed the object (its trees, its managers) or it ends with the level (the level manager, the
+    // pools' entries); what code from another machine made is not, and must be gone after the match.
+    static bool LevelsOwn(const core::CBase& object) {
+        const core::ILevelExtent* extent = core::GetLevelExtent();
+        return extent != nullptr &&
+               (object.ClaimedByLevel() != core::LevelClaim::None || extent->EndsWithLevel(object));
     }
 
     // The two readings side by side where they differ.
