@@ -7,6 +7,8 @@
 //   row 3: a timed script that queues itself again at once
 //   row 4: "script config" (a file of the player's own)
 //   row 5: an endless loop in a child interpreter, with and without its time limit (absent for such scripts)
+//   what a host leaves for every frame to run: 150,000 runs queued at once, 2,000 events that spin and queue
+//   themselves again, 4,000 that only queue themselves again
 //   row 6: one command whose cost hides inside Tcl: deep nesting, a long run of digits read as a number, keys
 //          that collide in Tcl's hash tables, a long search, a long result, a long argument logged
 // and what hides behind the checks themselves:
@@ -109,8 +111,9 @@ struct Match {
         net::BuildTcl(m, tcl);
         host->SendNow(m);
     }
-    // One client frame: its network step (where the host's Tcl runs) and the timed scripts.
+    // One client frame, begun as the level's: its network step (where the host's Tcl runs) and the timed scripts.
     void Frame() {
+        kernel->Tcl().FrameBegins();
         client->Update(0.016f);
         kernel->Objects().UpdateTimers(0.016f);
     }
@@ -205,6 +208,33 @@ void BM_Row3_TimedScriptQueuedAgainAtOnce(benchmark::State& state) {
     Frames(state, "create cbase /o; /o.onevent t {incr ::ticks; /o.delayevent t 0}; /o.delayevent t 0", 0, 1, 1);
 }
 BENCHMARK(BM_Row3_TimedScriptQueuedAgainAtOnce)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// What a host leaves behind that the engine runs frame after frame: each run is short, but all of them together
+// would hold a frame for seconds. They run within the frame's share of the host's code, every run is charged, and
+// the share ends the match.
+void BM_Cost_ManyRunsQueuedAtOnce(benchmark::State& state) {
+    Frames(state,
+           "create cbase /t; /t.onevent tick {for {set i 0} {$i < 60} {incr i} {}}; "
+           "for {set i 0} {$i < 150000} {incr i} {/t.delayevent tick 0}",
+           0, 1, 15);
+}
+BENCHMARK(BM_Cost_ManyRunsQueuedAtOnce)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Cost_EventsSpinAndQueueThemselvesAgain(benchmark::State& state) {
+    Frames(state,
+           "for {set i 0} {$i < 2000} {incr i} {create cbase /s$i; /s$i.onevent spin {for {set j 0} {$j < 4000} "
+           "{incr j} {}; delayevent spin 0}; /s$i.delayevent spin 0}",
+           0, 1, 15);
+}
+BENCHMARK(BM_Cost_EventsSpinAndQueueThemselvesAgain)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Cost_EventsOnlyQueueThemselvesAgain(benchmark::State& state) {
+    Frames(state,
+           "for {set i 0} {$i < 4000} {incr i} {create cbase /r$i; /r$i.onevent again {delayevent again 0}; "
+           "/r$i.delayevent again 0}",
+           0, 1, 15);
+}
+BENCHMARK(BM_Cost_EventsOnlyQueueThemselvesAgain)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The counter `log_bytes` is how much the client logged meanwhile.
 void OneCommand(benchmark::State& state, const std::string& tcl) {

@@ -9,7 +9,9 @@
 //   - Host: as a host's remote Tcl calling them (through the gate: the allow-list and every command's bounds, before
 //     and after it runs, the time limit and the memory count on the way in and out);
 //   - DownloadedLevel: as the scripts of a level that came from another machine, which run through the gate as a
-//     whole.
+//     whole;
+//   - HostLeftIt (events only): an event a host's code set, fired by the engine, as the scene's frame fires it: the
+//     host pays for it as for its own call.
 // Each variant has a kernel of its own, so none runs after another's host code.
 #include <benchmark/benchmark.h>
 
@@ -42,13 +44,14 @@ proc mp_rules {fraglimit left} { set ::mp_fraglimit $fraglimit; set ::mp_left $l
 // What a host sends a client in a match: a call of one of the level's procedures.
 constexpr const char* HostCall = "mp_rules 10 300";
 
-enum class As { Local, LocalAfterHost, LocalBetweenHostCalls, Host, DownloadedLevel };
+enum class As { Local, LocalAfterHost, LocalBetweenHostCalls, Host, DownloadedLevel, HostLeftIt };
 
 void Run(benchmark::State& state, As as, const char* script, int items) {
     auto kernel = std::make_unique<core::Kernel>();
     core::CTclManager& tcl = kernel->Tcl();
     // The share of time code from another machine has would run out over the many runs: the cost is measured.
-    tcl.SetTimeLimits({.localMs = 60000, .networkCallMs = 2000, .networkShareMs = 1u << 30});
+    tcl.SetTimeLimits(
+        {.localMs = 60000, .networkCallMs = 2000, .networkShareMs = 1u << 30, .networkFrameMs = 1u << 30});
     if (as == As::DownloadedLevel)
         tcl.MarkNetworkOrigin();
     benchsupport::MakeBenchObject(*kernel);
@@ -56,9 +59,22 @@ void Run(benchmark::State& state, As as, const char* script, int items) {
     kernel->Eval("set ::hits 0; set ::events 0");
     if (as == As::LocalAfterHost && !tcl.EvalNetworkText(HostCall))
         state.SkipWithError("the host's call failed");
+    // The host's event, on an object of its own.
+    core::CBase* fired = nullptr;
+    if (as == As::HostLeftIt) {
+        if (!tcl.EvalNetworkText(std::string("create cbase /gfx/scene/host; /gfx/scene/host.onevent go {") + script +
+                                 "}"))
+            state.SkipWithError("the host's event was not set");
+        fired = kernel->Objects().Lookup("/gfx/scene/host");
+    }
     // One run first, so that the first timed one compiles nothing.
     kernel->Eval(script);
     for (auto _ : state) {
+        if (fired != nullptr) {
+            if (!fired->FireEvent("go"))
+                state.SkipWithError("the host's event failed");
+            continue;
+        }
         if (as == As::LocalBetweenHostCalls) {
             state.PauseTiming();
             if (!tcl.EvalNetworkText(HostCall))
@@ -88,5 +104,6 @@ BENCHMARK_CAPTURE(BM_Event, Local, As::Local);
 BENCHMARK_CAPTURE(BM_Event, LocalAfterHost, As::LocalAfterHost);
 BENCHMARK_CAPTURE(BM_Event, Host, As::Host);
 BENCHMARK_CAPTURE(BM_Event, DownloadedLevel, As::DownloadedLevel);
+BENCHMARK_CAPTURE(BM_Event, HostLeftIt, As::HostLeftIt);
 
 } // namespace

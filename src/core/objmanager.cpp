@@ -408,23 +408,37 @@ void CObjManager::TakeInQueuedTimers() {
 void CObjManager::UpdateTimers(float elapsedSeconds) {
     // A pass run from a timed script's own frame is a later call for what the outer pass queued before it.
     TakeInQueuedTimers();
+    IScriptRunner* scripts = GetScriptRunner();
+    ++timerPasses_;
+    // What waited for this frame runs first, as far as its share of the frame goes.
+    while (!waitingForFrame_.empty() && scripts != nullptr &&
+           !scripts->WaitsForNextFrame(waitingForFrame_.front().script)) {
+        const TimerEntry entry = std::move(waitingForFrame_.front());
+        waitingForFrame_.pop_front();
+        if (CBase* object = GetObjectByHandle(entry.handle))
+            scripts->RunKeptScript(object, entry.script);
+    }
     if (timers_.empty()) {
-        timerClock_ = 0.0f;
+        if (--timerPasses_ == 0)
+            TakeInQueuedTimers();
+        if (timers_.empty() && queuedInPass_.empty())
+            timerClock_ = 0.0f;
         return;
     }
     timerClock_ += elapsedSeconds;
-    ++timerPasses_;
     for (;;) {
         auto due = timers_.begin();
         if (due == timers_.end() || due->first > timerClock_)
             break;
         CBase* object = GetObjectByHandle(due->second.handle);
-        const CTclObjRef script = std::move(due->second.script);
+        TimerEntry entry = std::move(due->second);
         timers_.erase(due);
-        if (object == nullptr)
+        if (object == nullptr || scripts == nullptr)
             continue;
-        if (IScriptRunner* scripts = GetScriptRunner())
-            scripts->RunKeptScript(object, script);
+        if (entry.fromNetwork && scripts->WaitsForNextFrame(entry.script))
+            waitingForFrame_.push_back(std::move(entry));
+        else
+            scripts->RunKeptScript(object, entry.script);
     }
     // What this pass queued stays aside while an outer pass goes on, so that pass does not run it either.
     if (--timerPasses_ == 0)
@@ -436,6 +450,7 @@ void CObjManager::UpdateTimers(float elapsedSeconds) {
 void CObjManager::ClearTimers() {
     timers_.clear();
     queuedInPass_.clear();
+    waitingForFrame_.clear();
     timerClock_ = 0.0f;
     timerDeferralNoted_ = false;
 }
@@ -449,11 +464,13 @@ void CObjManager::RemoveTimersOf(const CBase* object) {
             ++it;
     }
     std::erase_if(queuedInPass_, [handle](const QueuedTimer& queued) { return queued.entry.handle == handle; });
+    std::erase_if(waitingForFrame_, [handle](const TimerEntry& entry) { return entry.handle == handle; });
 }
 
 void CObjManager::RemoveNetworkTimers() {
     std::erase_if(timers_, [](const auto& entry) { return entry.second.fromNetwork; });
     std::erase_if(queuedInPass_, [](const QueuedTimer& queued) { return queued.entry.fromNetwork; });
+    std::erase_if(waitingForFrame_, [](const TimerEntry& entry) { return entry.fromNetwork; });
 }
 
 void CObjManager::ReleaseNetworkObjects() {

@@ -25,6 +25,7 @@
 // pools; even a script making a thousand a second would take 24 days to use the count up); should it ever reach
 // MaxHandle, no object is made until the next compaction.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -136,7 +137,9 @@ public:
     // aside and joins the queue when the pass ends (a pass nested in a timed script's own frame takes it in
     // first), so a pass costs the same whether or not its scripts queue more. The due time is the delay in seconds
     // past the clock, a negative delay before it: an entry goes after every entry due at or before it and ahead of
-    // those due later, whenever they were queued.
+    // those due later, whenever they were queued. A due script of code from another machine that the script runner
+    // leaves for the next frame (IScriptRunner::WaitsForNextFrame) waits, in the order it came, and runs first in a
+    // later pass, before anything else due.
     void AddTimer(uint32_t handle, const CTclObjRef& script, int32_t delayMs);
     void UpdateTimers(float elapsedSeconds);
     void ClearTimers();
@@ -163,7 +166,7 @@ public:
     // The handles of the objects claimed for the level, the dead ones' included until the claims end.
     const std::vector<uint32_t>& LevelClaims() const { return levelClaims_; }
     float TimerClock() const { return timerClock_; }
-    size_t PendingTimers() const { return timers_.size() + queuedInPass_.size(); }
+    size_t PendingTimers() const { return timers_.size() + queuedInPass_.size() + waitingForFrame_.size(); }
 
     // Called by a dying object: it must not stay current or on the stack of saved current objects.
     void ForgetObject(CBase* object);
@@ -235,7 +238,8 @@ private:
     PoolSet<uint32_t> setAside_;  // numbers past the count that "setid" took
     bool handlesUsedUpNoted_ = false;
     TimerQueue timers_;
-    std::vector<QueuedTimer> queuedInPass_; // queued while a pass runs, in order; they join timers_ after it
+    std::vector<QueuedTimer> queuedInPass_;  // queued while a pass runs, in order; they join timers_ after it
+    std::deque<TimerEntry> waitingForFrame_; // due, but left for a later frame, in order
     float timerClock_ = 0.0f;
     int timerPasses_ = 0;               // passes in progress (a timed script may run a frame of its own)
     bool timerDeferralNoted_ = false;   // said once until the queue is cleared

@@ -104,10 +104,6 @@ void CTclManager::MarkNetworkOrigin() {
         gate_->TakeWholeInterpreter();
 }
 
-bool CTclManager::InNetworkScript() const {
-    return gate_ != nullptr && gate_->Inside();
-}
-
 void CTclManager::SetNetworkHost(std::string_view name) {
     std::lock_guard lock(hostMutex_);
     networkHost_.assign(name);
@@ -154,9 +150,7 @@ bool CTclManager::MayReach(Reach reach, std::string_view command) {
     return false;
 }
 
-bool CTclManager::MayRun(Remote remote, const CBase* object) const {
-    if (remote == Remote::Open || !InNetworkScript())
-        return true;
+bool CTclManager::MayRunRemote(Remote remote, const CBase* object) const {
     return remote == Remote::LevelObjects && (object == nullptr || BelongsToLevel(*object));
 }
 
@@ -258,6 +252,8 @@ void CTclManager::NetworkMatchBegins() {
 void CTclManager::NetworkMatchEnds() {
     if (gate_ != nullptr)
         gate_->Shut("the game left the match whose host they came from");
+    waiting_.clear();
+    waitingKeys_.clear();
     if (CObjManager* kernel = GetObjManager()) {
         kernel->RemoveNetworkTimers();
         kernel->ReleaseNetworkObjects();
@@ -466,6 +462,8 @@ bool CTclManager::Exit() {
         Tcl_DeleteInterp(interp);
         gate_.reset();
         clock_.reset();
+        waiting_.clear();
+        waitingKeys_.clear();
         engineCommandRows_.clear();
         // The interpreter's unset traces ran as it went; nothing refers to these any more.
         tracedVariables_.clear();
@@ -518,10 +516,8 @@ bool CTclManager::Evaluate(CTclObjRef* script, int flags, std::string_view file)
     const bool outermost = evalDepth_ == 0 && !inside;
     const uint32_t limitMs = limits_.localMs;
     ScriptClock* clock = clock_.get();
-    if (outermost) {
-        const uint64_t reading = clock->ReadRecent();
-        clock->SetLimit({ScriptClock::None, clock->TotalAt(reading) + uint64_t{limitMs} * 1000}, reading);
-    }
+    if (outermost)
+        clock->BeginLocal(uint64_t{limitMs} * 1000);
     ++evalDepth_;
     int status = Tcl_EvalObjEx(interp, held.Get(), flags);
     --evalDepth_;
@@ -608,7 +604,7 @@ bool CTclManager::MayWaitForPlayer(std::string_view text) {
     return false;
 }
 
-std::string CTclManager::TakeRefusedWait(int depth) {
+std::string CTclManager::TakeRefusedWaitNow(int depth) {
     if (refusedWait_.empty() || refusedWaitDepth_ < depth)
         return {};
     refusedWaitDepth_ = 0;
@@ -659,9 +655,33 @@ CTclManager::KeptResult::~KeptResult() {
         Tcl_DiscardInterpState(state_);
 }
 
+bool CTclManager::WaitsForNextFrame(const CTclObjRef& script) const {
+    return evalDepth_ == 0 && gate_ != nullptr && (script.FromNetwork() || networkMarked_) && gate_->FrameSpent() &&
+           !gate_->Exhausted();
+}
+
+void CTclManager::FrameBegins() {
+    if (gate_ == nullptr)
+        return;
+    gate_->FrameBegins();
+    CObjManager* kernel = GetObjManager();
+    while (!waiting_.empty() && !gate_->FrameSpent() && interp_ != nullptr) {
+        WaitingScript next = std::move(waiting_.front());
+        waiting_.pop_front();
+        waitingKeys_.erase({next.handle, next.script.Get()});
+        if (CBase* object = kernel != nullptr ? kernel->GetObjectByHandle(next.handle) : nullptr)
+            RunKeptScript(object, next.script);
+    }
+}
+
 bool CTclManager::RunKeptScript(CBase* current, const CTclObjRef& script) {
     if (interp_ == nullptr)
         return false;
+    if (current != nullptr && WaitsForNextFrame(script)) {
+        if (waitingKeys_.emplace(current->GetHandle(), script.Get()).second)
+            waiting_.push_back({current->GetHandle(), script});
+        return true;
+    }
     // A script a command's handler runs runs on the side: the command's result stays its own.
     std::optional<KeptResult> kept;
     if (InCommand())

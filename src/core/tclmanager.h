@@ -157,9 +157,24 @@ public:
     // such scripts, and everything those run in turn. Such code writes no file, reaches nothing a command's Reach
     // names, changes nothing of the player's, runs script files only from the level's pack and only the commands of
     // the allow-list, through the gate.
-    bool InNetworkScript() const override;
-    // IScriptRunner: runs a kept script with the object current.
+    bool InNetworkScript() const override { return gate_ != nullptr && gate_->Inside(); }
+    // IScriptRunner: runs a kept script with the object current. One of code from another machine that the engine
+    // starts outside any evaluation (an event, a state's script) once such code used up what it may use in this
+    // frame waits for the next one (FrameBegins); an event that fires again meanwhile waits once.
     bool RunKeptScript(CBase* current, const CTclObjRef& script) override;
+    bool WaitsForNextFrame(const CTclObjRef& script) const override;
+    // A frame of the level begins (the level's frame calls it first): code from another machine may use its share of
+    // a frame again, and what waited for it runs first, as far as that share goes.
+    void FrameBegins();
+    // Whether code from another machine used up what it may use in this frame: the network client then leaves the
+    // host's further messages for the next frame.
+    bool NetworkFrameSpent() const { return gate_ != nullptr && gate_->Used() && gate_->FrameSpent(); }
+    // Kept scripts waiting for the next frame.
+    size_t WaitingScripts() const { return waiting_.size(); }
+    // Microseconds of the game thread's processor time code from another machine used in the window of its share
+    // that ends now, and in this frame.
+    uint64_t NetworkShareUsedUs() { return gate_ != nullptr ? gate_->ShareUsedUs() : 0; }
+    uint64_t NetworkFrameUsedUs() const { return gate_ != nullptr ? gate_->FrameUsedUs() : 0; }
     bool ScriptBudgetSpent() override;
     void ResourceLoadBegins() override;
     void ResourceLoadEnds() override;
@@ -191,7 +206,9 @@ public:
     bool MayReach(Reach reach, std::string_view command);
     // Whether a command with that mark may run now on the object (null: it names none): always for this machine's
     // own scripts; for code from another machine as the mark says (Remote).
-    bool MayRun(Remote remote, const CBase* object) const;
+    bool MayRun(Remote remote, const CBase* object) const {
+        return remote == Remote::Open || !InNetworkScript() || MayRunRemote(remote, object);
+    }
     // A run MayRun refused: the interpreter's error ("TCLScript: LABEL - refused: ..."), logged once per label (the
     // command as the call named it, with its object).
     void RefuseRun(Remote remote, const std::string& label);
@@ -222,7 +239,7 @@ public:
     bool InCommand() const { return commandDepth_ > 0; }
     // Why the object command's handler that ends now (of CommandCall's `depth`) must fail whatever it did: a wait
     // for the player it caused while code from another machine ran (MayWaitForPlayer). Empty when none.
-    std::string TakeRefusedWait(int depth);
+    std::string TakeRefusedWait(int depth) { return refusedWait_.empty() ? std::string() : TakeRefusedWaitNow(depth); }
     int CommandDepth() const { return commandDepth_; }
     // Marks an object command's handler, of a command with that mark, as running for as long as it lives.
     class CommandCall {
@@ -292,6 +309,9 @@ private:
     bool EvaluateFromNetwork(const CTclObjRef& script, int flags, std::string_view file);
     // The interpreter's result after an evaluation that ended with this status: the "errorInfo" text on an error.
     bool Finish(int status);
+    // MayRun and TakeRefusedWait once their quick answers do not hold.
+    bool MayRunRemote(Remote remote, const CBase* object) const;
+    std::string TakeRefusedWaitNow(int depth);
     // Whether a script may run the file of that path now: one from another machine runs only the level's own
     // files, those of the open pack; the client's own files (its configuration, saved games and every other file
     // outside the pack) are never read into the interpreter for it. Refusals are logged once per file.
@@ -374,6 +394,14 @@ private:
     uint64_t interpreters_ = 0; // interpreters made so far
     GlobalsReaders globalsReaders_;
     GlobalsAsFound globalsFound_;
+    // Kept scripts of code from another machine that wait for the next frame, in the order they came, and which
+    // object's script each is (an event that fires again while it waits is not queued twice).
+    struct WaitingScript {
+        uint32_t handle;
+        CTclObjRef script;
+    };
+    std::deque<WaitingScript> waiting_;
+    std::set<std::pair<uint32_t, const Tcl_Obj*>> waitingKeys_;
 };
 
 // The object an argument of the object command under way names by path, as its handler resolves it:

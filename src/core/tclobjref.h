@@ -27,6 +27,9 @@ public:
     // script run while an object command's handler runs leaves the command's result as it was. False without an
     // interpreter, or when the script failed (its error is then the interpreter's result).
     virtual bool RunKeptScript(CBase* current, const CTclObjRef& script) = 0;
+    // Whether the engine, about to run a kept script outside any evaluation, should leave it for the next frame: the
+    // script is code from another machine, which used up what it may use in this frame.
+    virtual bool WaitsForNextFrame(const CTclObjRef& script) const = 0;
     // Whether code that came from another machine runs now and its budget is spent (ScriptBudget).
     virtual bool ScriptBudgetSpent() = 0;
     // A level's resources begin and end loading (ResourceLoad).

@@ -402,6 +402,9 @@ void CLevelMgr::AdvanceTimeScaleFade(float ms) {
 }
 
 void CLevelMgr::RunIteration() {
+    // Code from another machine has its share of this frame, and what of it waited for the frame runs first.
+    if (core::CTclManager* tcl = core::GetTclManager())
+        tcl->FrameBegins();
     // The input's time is the last frame's real time; with a time scale of 0 the scaled time cannot give it back.
     const float inputMs = timeScale != 0.0f ? previousScaledFrameTime_ / timeScale : previousRealFrameTime_;
     HandleInput(inputMs * 0.001f);

@@ -92,8 +92,8 @@ void CLevelMgr::CheckLevelStates() {
     for (LevelState& state : levelStates) {
         if (!state.Check(stateVars) || !state.script || tcl == nullptr)
             continue;
-        core::CTclObjRef script = state.script;
-        tcl->EvalScript(&script, 0);
+        // Code from another machine that used up its share of the frame runs it in the next one.
+        tcl->RunKeptScript(this, state.script);
     }
     if (kernel != nullptr)
         kernel->PopCurrent();

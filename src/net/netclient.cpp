@@ -430,8 +430,11 @@ void CNetClient::Update(float dt) {
     timer25_ -= dt;
     const float t = clock_.NowSeconds();
     NetMessage m;
-    // A server that sends without pause still leaves the frame its own sends.
-    for (uint32_t taken = 0; taken < MaxMessagesPerFrame && connection_.state == CONN_CONNECTED && ReceiveMessage(m);
+    // A server that sends without pause still leaves the frame its own sends; once its code used up its share of the
+    // frame, what it sent waits for the next one.
+    core::CTclManager* tcl = core::GetTclManager();
+    for (uint32_t taken = 0; taken < MaxMessagesPerFrame && connection_.state == CONN_CONNECTED &&
+                             (tcl == nullptr || !tcl->NetworkFrameSpent()) && ReceiveMessage(m);
          ++taken)
         if (!Act(m, t))
             break;

@@ -147,6 +147,76 @@ TEST_F(ScriptClock, ForCodeFromAnotherMachineNothingStopsTheClock) {
     EXPECT_EQ(Logged("stopped"), 0);
 }
 
+// A short run costs what it costs: the share counts every microsecond of every run, the gate's own entry and exit
+// included, so runs of 100 us each use up a share of 5 ms after 50 of them. Before, a run under a millisecond added
+// nothing, and a host could run such calls without end. A busy machine, which gives the game thread a tenth of a
+// core, ends the share after as many runs: it counts the processor time, not the wall.
+TEST_F(ScriptClock, ShortRunsPayWhatTheyCostToTheMicrosecond) {
+    for (const long cpuPerMille : {1000L, 100L}) {
+        SCOPED_TRACE(cpuPerMille);
+        log.clear();
+        tcl().Exit();
+        ASSERT_TRUE(tcl().Init());
+        worker = static_cast<Worker*>(objects().Lookup("/w"));
+        tcl().SetTimeLimits({.localMs = 5000, .networkCallMs = 50, .networkShareMs = 5, .networkWindowMs = 60000});
+        testsupport::TestTclClock exact(0);
+        worker->clock = &exact;
+        exact.cpuPerMille = cpuPerMille;
+        int runs = 0;
+        while (runs < 1000 && Net("/w.work 10"))
+            ++runs;
+        // The run that reaches the end of the share is stopped by it.
+        EXPECT_EQ(runs, 5000 / (100 * cpuPerMille / 1000) - 1);
+        EXPECT_TRUE(tcl().NetworkScriptsExhausted());
+        EXPECT_EQ(Logged("used up their share of 5 ms in any 60000 ms"), 1);
+        worker->clock = &clock;
+    }
+}
+
+// What code from another machine left with the engine (a timed script, an event, a state's script) runs within its
+// share of a frame: once the runs of a frame used it up, the rest waits for the next frame, in the order it came, and
+// an event fired again meanwhile waits once. This machine's own scripts never wait, and what the host's code runs
+// itself (an event it fires) is part of its run.
+TEST_F(ScriptClock, WhatSuchCodeLeftWaitsForTheNextFrameOnceItsShareOfTheFrameIsUsed) {
+    testsupport::TestTclClock exact(0);
+    worker->clock = &exact;
+    tcl().SetTimeLimits(
+        {.localMs = 5000, .networkCallMs = 50, .networkShareMs = 60000, .networkWindowMs = 60000, .networkFrameMs = 1});
+    Net("set ::ran {}; for {set i 0} {$i < 5} {incr i} {create cbase /h$i; /h$i.onevent go \"lappend ::ran $i; "
+        "/w.work 30\"; /h$i.delayevent go 0}");
+    Ok("set ::mine 0; create cbase /mine; /mine.onevent go {incr ::mine}; /mine.delayevent go 0");
+    // 300 us a run: the fourth finds the frame's millisecond used, and the rest wait; this machine's runs.
+    objects().UpdateTimers(0.016f);
+    EXPECT_EQ(Ok("set ::ran"), "0 1 2 3");
+    EXPECT_EQ(Ok("set ::mine"), "1");
+    EXPECT_EQ(objects().PendingTimers(), 1u);
+    // An event the engine fires now waits too, once however often it fires; the host's own run fires it at once.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(objects().Lookup("/h0")->FireEvent("go"));
+    EXPECT_EQ(tcl().WaitingScripts(), 1u);
+    EXPECT_EQ(Ok("/mine.event go; set ::mine"), "2");
+    Net("/h1.event go");
+    EXPECT_EQ(Ok("set ::ran"), "0 1 2 3 1");
+    // The next frame: the waiting event first, then the waiting timed script.
+    tcl().FrameBegins();
+    EXPECT_EQ(Ok("set ::ran"), "0 1 2 3 1 0");
+    objects().UpdateTimers(0.016f);
+    EXPECT_EQ(Ok("set ::ran"), "0 1 2 3 1 0 4");
+    EXPECT_EQ(objects().PendingTimers(), 0u);
+    EXPECT_EQ(tcl().WaitingScripts(), 0u);
+    // When the match ends, nothing of it waits any more.
+    Net("/w.work 100");
+    objects().Lookup("/h2")->FireEvent("go");
+    Net("/h3.delayevent go 0");
+    objects().UpdateTimers(0.016f);
+    EXPECT_EQ(tcl().WaitingScripts(), 1u);
+    EXPECT_EQ(objects().PendingTimers(), 1u);
+    tcl().NetworkMatchEnds();
+    EXPECT_EQ(tcl().WaitingScripts(), 0u);
+    EXPECT_EQ(objects().PendingTimers(), 0u);
+    worker->clock = &clock;
+}
+
 // A downloaded level's load is a call of the host's code: its scripts have the call's limit, which stands still while
 // its resources load; the whole load, resources and all, has the limit of this machine's own scripts.
 TEST_F(ScriptClock, ADownloadedLevelsResourcesLoadOnTheLoadsOwnLimit) {

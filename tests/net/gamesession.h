@@ -239,8 +239,10 @@ protected:
         EXPECT_EQ(Types(Drain(*hostile)), std::vector<uint32_t>{net::NETMSG_JOIN});
         return hostile;
     }
+    // The message, and the client's next frame, which begins as the level's does.
     void ToClient(net::CNetConnection& hostile, NetMessage m) {
         hostile.SendNow(m);
+        core::GetTclManager()->FrameBegins();
         client->Update(0.016f);
     }
     // The hostile server's remote Tcl, which the client runs as it takes the message (255 characters at most).

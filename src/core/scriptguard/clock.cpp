@@ -1,9 +1,6 @@
 #include "core/scriptguard/clock.h"
 
 #include <algorithm>
-#include <chrono>
-
-#include "core/tcltime.h"
 
 namespace core {
 
@@ -28,25 +25,49 @@ namespace {
 
 // How old a reading may be for the limit of this machine's own evaluations.
 constexpr int64_t RecentUs = 20'000;
+// How far on the wall one run's start may lie from the last one's end to take its reading.
+constexpr int64_t NextRunUs = 20;
+// Past a day a moment is as good as never; Tcl's clock counts seconds in a long.
+constexpr uint64_t NeverUs = 86'400'000'000ull;
 
-int64_t WallUs() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+// Tcl's clock, which its time limit reads, in microseconds.
+int64_t TclNowUs() {
+    Tcl_Time now;
+    Tcl_GetTime(&now);
+    return static_cast<int64_t>(now.sec) * 1'000'000 + now.usec;
 }
 
 } // namespace
 
 uint64_t ScriptClock::Read() const {
-    lastCpuUs_ = thread_.NowUs();
-    lastWallUs_ = WallUs();
-    return lastCpuUs_ + chargedUs_;
+    return thread_.NowUs() + chargedUs_;
 }
 
-uint64_t ScriptClock::ReadRecent() const {
-    // A test's clock moves only as it is read: it is read every time.
-    if (lastWallUs_ < 0 || platform::ThreadTimeReplaced() || WallUs() - lastWallUs_ > RecentUs)
-        return Read();
-    return lastCpuUs_ + chargedUs_;
+uint64_t ScriptClock::ReadForRunAt(int64_t wallUs) {
+    if (endWallUs_ >= 0 && wallUs >= endWallUs_ && wallUs - endWallUs_ < NextRunUs && !platform::ThreadTimeReplaced())
+        return endReading_;
+    return Read();
+}
+
+void ScriptClock::BeginLocal(uint64_t limitUs) {
+    const int64_t wall = TclNowUs();
+    // A test's clock moves only as it is read: it is read every time. A wall clock set back reads it again too.
+    if (localWallUs_ < 0 || platform::ThreadTimeReplaced() || wall < localWallUs_ || wall - localWallUs_ > RecentUs) {
+        localCpuUs_ = thread_.NowUs();
+        localWallUs_ = wall;
+    }
+    const uint64_t reading = localCpuUs_ + chargedUs_;
+    limit_ = {None, TotalAt(reading) + limitUs};
+    stopped_ = false;
+    if (interp_ == nullptr)
+        return;
+    // Setting Tcl's moment makes it a timer of its event loop anew, which costs as much as a short event. A moment an
+    // earlier evaluation set serves while it lies half the limit ahead: once Tcl reaches it, OnTimeLimit looks at the
+    // count and sets the next. A child interpreter a script makes keeps that moment as its own limit.
+    const uint64_t left = LeftAt(reading);
+    if (earliestWallUs_ - wall < static_cast<int64_t>(std::min(left, NeverUs) / 2) || Tcl_LimitExceeded(interp_) != 0)
+        ArmAt(wall, left);
+    Tcl_LimitTypeSet(interp_, TCL_LIMIT_TIME);
 }
 
 uint64_t ScriptClock::CountedAt(uint64_t reading) const {
@@ -83,7 +104,7 @@ bool ScriptClock::SpentAt(uint64_t reading) const {
 }
 
 bool ScriptClock::MaybeSpent() const {
-    if (!limit_.Set() || (!stopped_ && !platform::ThreadTimeReplaced() && WallUs() < earliestWallUs_))
+    if (!limit_.Set() || (!stopped_ && !platform::ThreadTimeReplaced() && TclNowUs() < earliestWallUs_))
         return false;
     return SpentAt(Read());
 }
@@ -98,6 +119,7 @@ uint64_t ScriptClock::LeftAt(uint64_t reading) const {
 }
 
 void ScriptClock::Stop() {
+    endWallUs_ = -1;
     const uint64_t reading = Read();
     if (!limit_.Set())
         limit_.countedUs = CountedAt(reading);
@@ -109,17 +131,12 @@ void ScriptClock::Stop() {
 }
 
 void ScriptClock::Arm(uint64_t reading) {
-    Tcl_Time now;
-    Tcl_GetTime(&now);
-    // Past a day the moment is as good as never; Tcl's clock counts seconds in a long.
-    const uint64_t left = std::min<uint64_t>(LeftAt(reading), 86'400'000'000ull);
-    earliestWallUs_ = WallUs() + static_cast<int64_t>(left);
-    Tcl_Time at = TimeAfter(now, left / 1000);
-    at.usec += static_cast<long>(left % 1000);
-    if (at.usec >= 1000000) {
-        at.usec -= 1000000;
-        ++at.sec;
-    }
+    ArmAt(TclNowUs(), LeftAt(reading));
+}
+
+void ScriptClock::ArmAt(int64_t nowUs, uint64_t left) {
+    earliestWallUs_ = nowUs + static_cast<int64_t>(std::min(left, NeverUs));
+    Tcl_Time at{static_cast<long>(earliestWallUs_ / 1'000'000), static_cast<long>(earliestWallUs_ % 1'000'000)};
     Tcl_LimitSetTime(interp_, &at);
 }
 
@@ -151,6 +168,7 @@ void ScriptClock::ResumeLoad() {
 }
 
 void ScriptClock::Step(int& depth, int by) {
+    endWallUs_ = -1;
     const bool countedWasStill = CountedStill(), totalWasStill = TotalStill();
     depth = std::max(0, depth + by);
     const uint64_t raw = Read();

@@ -41,9 +41,20 @@ public:
     // TotalAt take their counts. Reading the processor time is a system call of a microsecond or two: an operation
     // reads once.
     uint64_t Read() const;
-    // The same, or one no older than a few milliseconds on the wall (it may count as much too many): for the limit of
-    // this machine's own evaluations, which are many and short and have a minute.
-    uint64_t ReadRecent() const;
+    // An outermost evaluation of this machine's own scripts begins: its limit is `limitUs` of the total from now. It
+    // looks at the wall clock once (as Tcl's limit needs) and takes a reading of the processor time only when the
+    // last one it took is a few milliseconds old (so it may count as much too many): this machine's evaluations are
+    // many and short and have a minute.
+    void BeginLocal(uint64_t limitUs);
+    // A reading for the start of a run that begins `wallUs` (Tcl's clock) after the end of the last one, which Ended
+    // noted: that end's own reading while the two lie within a few microseconds on the wall and nothing moved the
+    // counts meanwhile (the engine running one run after another: what it does in between is the runs' cost), else
+    // a new reading. Runs of code from another machine come in thousands a frame; a reading is a system call.
+    uint64_t ReadForRunAt(int64_t wallUs);
+    void Ended(uint64_t reading, int64_t wallUs) {
+        endReading_ = reading;
+        endWallUs_ = wallUs;
+    }
     // Microseconds of processor time and charged waits at a reading, less every pause: what a script's own work
     // counts.
     uint64_t CountedAt(uint64_t reading) const;
@@ -68,7 +79,10 @@ public:
     void Stop();
 
     // A wait that takes no processor time but holds the game: counted as if it did.
-    void Charge(uint64_t us) { chargedUs_ += us; }
+    void Charge(uint64_t us) {
+        chargedUs_ += us;
+        endWallUs_ = -1;
+    }
     // While the player answers (for this machine's own scripts): neither count moves on. While a level's resource
     // loads: only the total moves on. Either nests.
     void PausePlayer();
@@ -80,6 +94,8 @@ private:
     static void OnTimeLimit(ClientData data, Tcl_Interp* interp);
     // Sets Tcl's time limit to now plus what is left.
     void Arm(uint64_t reading);
+    // Sets it to `left` microseconds past `nowUs` (Tcl's clock).
+    void ArmAt(int64_t nowUs, uint64_t left);
     bool CountedStill() const { return playerDepth_ > 0 || loadDepth_ > 0; }
     bool TotalStill() const { return playerDepth_ > 0; }
     // A pause begins (by 1) or ends (by -1): the pause's depth moves, and each count stands still or goes on.
@@ -91,10 +107,13 @@ private:
     Limit limit_;
     bool stopped_ = false;
     uint64_t chargedUs_ = 0;
-    // The last reading of the processor time, and when on the wall (steady clock, microseconds) it was taken.
-    mutable uint64_t lastCpuUs_ = 0;
-    mutable int64_t lastWallUs_ = -1;
-    // The moment on the same wall clock before which the limit cannot be reached.
+    // The reading at the end of the last run, and when (Tcl's clock, microseconds; -1: none that a run may take).
+    uint64_t endReading_ = 0;
+    int64_t endWallUs_ = -1;
+    // The reading BeginLocal last took, and when on the wall (Tcl's clock, microseconds) it took it.
+    uint64_t localCpuUs_ = 0;
+    int64_t localWallUs_ = -1;
+    // The moment on Tcl's clock before which the limit cannot be reached.
     int64_t earliestWallUs_ = 0;
     // Pauses: how deep, and for each count the time it stood still before and since when it stands still now.
     int playerDepth_ = 0;

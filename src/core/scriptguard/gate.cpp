@@ -17,6 +17,10 @@ int64_t Ms(const Tcl_Time& t) {
     return static_cast<int64_t>(t.sec) * 1000 + t.usec / 1000;
 }
 
+int64_t Us(const Tcl_Time& t) {
+    return static_cast<int64_t>(t.sec) * 1'000'000 + t.usec;
+}
+
 // Refusals of commands that ran past the gate, logged per gate: past that, they would only fill the log.
 constexpr size_t MostLoggedOutside = 64;
 
@@ -192,17 +196,21 @@ bool ScriptGate::Enter(Kind kind, std::string label) {
         return true;
     if (interp_ == nullptr)
         return false;
+    // The run pays from here on, the gate's own work included.
     Tcl_Time now;
     Tcl_GetTime(&now);
-    uint32_t limitMs = limits_.networkCallMs;
+    const uint64_t reading = clock_.ReadForRunAt(Us(now));
+    const uint64_t counted = clock_.CountedAt(reading);
+    uint64_t limitUs = uint64_t{limits_.networkCallMs} * 1000;
     limitedByShare_ = false;
     if (exhausted_.empty()) {
         const uint64_t used = TimeUsed(Ms(now));
-        const uint64_t left = used < limits_.networkShareMs ? limits_.networkShareMs - used : 0;
+        const uint64_t share = uint64_t{limits_.networkShareMs} * 1000;
+        const uint64_t left = used < share ? share - used : 0;
         if (left == 0)
             exhausted_ = ShareSpentText();
-        if (left < limitMs) {
-            limitMs = static_cast<uint32_t>(left);
+        if (left < limitUs) {
+            limitUs = left;
             limitedByShare_ = true;
         }
     }
@@ -212,10 +220,8 @@ bool ScriptGate::Enter(Kind kind, std::string label) {
     }
     // What such code prints and logs from here on passes the meter, the gate's own lines about it included.
     outerMeter_ = SetThreadLogMeter(this);
-    const uint64_t reading = clock_.Read();
-    const uint64_t counted = clock_.CountedAt(reading);
     const ScriptClock::Limit outer = clock_.GetLimit();
-    ScriptClock::Limit limit{counted + uint64_t{limitMs} * 1000, ScriptClock::None};
+    ScriptClock::Limit limit{counted + limitUs, ScriptClock::None};
     // The whole of a level's load, resources and all, has the limit of this machine's own scripts.
     if (kind == Kind::LevelLoad)
         limit.totalUs = clock_.TotalAt(reading) + uint64_t{limits_.localMs} * 1000;
@@ -233,7 +239,7 @@ bool ScriptGate::Enter(Kind kind, std::string label) {
     kind_ = kind;
     label_ = std::move(label);
     started_ = counted;
-    limitMs_ = limitMs;
+    limitUs_ = limitUs;
     loads_ = 0;
     // The watchdog's thread is there once such code ran at all, and watches only while the gate is open.
     if (watchdog_ == nullptr)
@@ -275,6 +281,7 @@ void ScriptGate::Leave() {
     }
     const std::string stopped = guard_->StopReason();
     const uint64_t grown = guard_->EndRun();
+    // What the run cost, up to here: the rest of the way out is a few stores.
     const uint64_t reading = clock_.Read();
     const uint64_t counted = clock_.CountedAt(reading);
     const ScriptClock::Limit limit = clock_.GetLimit();
@@ -296,7 +303,7 @@ void ScriptGate::Leave() {
                       HostNote().c_str());
         } else if (counted >= limit.countedUs) {
             LogPrintf(LogLevel::Error, "TCLScript: %s stopped: it ran longer than its time limit of %u ms%s",
-                      label_.c_str(), limitMs_, HostNote().c_str());
+                      label_.c_str(), limits_.networkCallMs, HostNote().c_str());
         } else {
             LogPrintf(LogLevel::Error,
                       "TCLScript: %s stopped: the level's load, its resources included, ran longer than its time "
@@ -306,9 +313,13 @@ void ScriptGate::Leave() {
     }
     Tcl_Time now;
     Tcl_GetTime(&now);
-    const uint64_t spentMs = (counted - std::min(counted, started_)) / 1000;
-    runs_.emplace_back(Ms(now), spentMs);
-    runsSum_ += spentMs;
+    const uint64_t spentUs = counted - std::min(counted, started_);
+    if (!runs_.empty() && runs_.back().first == Ms(now))
+        runs_.back().second += spentUs;
+    else
+        runs_.emplace_back(Ms(now), spentUs);
+    runsSum_ += spentUs;
+    frameUsedUs_ += spentUs;
     if (kind_ == Kind::Call) {
         growth_ += grown;
         const uint64_t matchBytes = bounds_.matchMemoryBytes;
@@ -320,6 +331,7 @@ void ScriptGate::Leave() {
     }
     // The outer evaluation's limit comes back (setting it also clears a limit this run ran out of).
     clock_.SetLimit({outerCounted_, outerTotal_}, reading);
+    clock_.Ended(reading, Us(now));
     SetThreadLogMeter(outerMeter_);
     outerMeter_ = nullptr;
 }
@@ -387,6 +399,12 @@ std::string ScriptGate::HostNote() const {
 std::string ScriptGate::ShareSpentText() const {
     return "scripts that came from another machine used up their share of " + std::to_string(limits_.networkShareMs) +
            " ms in any " + std::to_string(limits_.networkWindowMs) + " ms";
+}
+
+uint64_t ScriptGate::ShareUsedUs() {
+    Tcl_Time now;
+    Tcl_GetTime(&now);
+    return TimeUsed(Ms(now));
 }
 
 uint64_t ScriptGate::TimeUsed(int64_t nowMs) {

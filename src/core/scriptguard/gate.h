@@ -19,8 +19,9 @@
 //
 // On the way in the gate sets the time limit (ScriptClock: the call's limit, no later than what is left of the
 // share of time such code has, nor than the limit of an evaluation under way) and starts counting the game's memory;
-// on the way out it puts the outer limit back, counts the time against the share, looks at the memory, logs a stop
-// once and, when the share or the match's memory is used up, marks such code exhausted: from then on it is refused
+// on the way out it puts the outer limit back, counts what the run cost against the share and the frame's share (to
+// the microsecond, from the first thing the gate did on the way in), looks at the memory, logs a stop once and, when
+// the share or the match's memory is used up, marks such code exhausted: from then on it is refused
 // at once (the client leaves the match), and this machine's code goes on. The clock counts everything such code
 // starts, the engine's commands and the events they fire included, in the game thread's processor time; it stands
 // still only while a downloaded level's resources load, which the whole of the load's limit still counts. The
@@ -65,6 +66,9 @@ struct ScriptTimeLimits {
     // level spends a few milliseconds of each frame in its scripts.
     uint32_t networkShareMs = 3000;
     uint32_t networkWindowMs = 10000;
+    // What they may use in one frame: past it, what the engine would start of such code (its timed scripts, the
+    // events and state scripts it left) waits for the next frame, and so does the host's next message.
+    uint32_t networkFrameMs = 50;
     // What such code may print and log: a burst of outputBurstBytes, and outputBytesPerSecond on (wall clock).
     uint32_t outputBurstBytes = 64u << 10;
     uint32_t outputBytesPerSecond = 16u << 10;
@@ -136,6 +140,14 @@ public:
     // known.
     std::string HostNote() const;
 
+    // A frame of the game begins: what such code used in the last one is forgotten.
+    void FrameBegins() { frameUsedUs_ = 0; }
+    // Whether such code used up what it may use in this frame (ScriptTimeLimits::networkFrameMs).
+    bool FrameSpent() const { return frameUsedUs_ >= uint64_t{limits_.networkFrameMs} * 1000; }
+    // Microseconds such code used in this frame, and in the window that ends now.
+    uint64_t FrameUsedUs() const { return frameUsedUs_; }
+    uint64_t ShareUsedUs();
+
     bool Exhausted() const { return !exhausted_.empty(); }
     const std::string& ExhaustedReason() const { return exhausted_; }
 
@@ -169,7 +181,7 @@ private:
     void WatchCodeVariable(CodeVariable& variable);
     int RefuseOutside(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
     int Refuse(const std::string& label);
-    // The time such code used in the window that ends now (ms of Tcl's clock).
+    // The time such code used in the window that ends now (ms of Tcl's clock), in microseconds.
     uint64_t TimeUsed(int64_t nowMs);
     std::string ShareSpentText() const;
 
@@ -193,16 +205,18 @@ private:
     Kind kind_ = Kind::Call;
     std::string label_;
     uint64_t started_ = 0; // the clock's count at the entry
-    uint32_t limitMs_ = 0;
+    uint64_t limitUs_ = 0;
     bool limitedByShare_ = false;
     uint64_t outerCounted_ = 0;
     uint64_t outerTotal_ = 0;
     int loads_ = 0; // resource loads under way that hold the clock
     LogMeter* outerMeter_ = nullptr;
 
-    // Runs of calls: when each ended and how long it ran (ms).
+    // Runs of calls: when they ended (ms of Tcl's clock; the runs that ended in one millisecond are one entry) and
+    // what they cost, the gate's own work included (microseconds).
     std::deque<std::pair<int64_t, uint64_t>> runs_;
     uint64_t runsSum_ = 0;
+    uint64_t frameUsedUs_ = 0;
     uint64_t growth_ = 0; // the game's memory grown during them, in bytes
     std::string exhausted_;
     std::string shut_;
