@@ -12,10 +12,19 @@
 #include "core/log.h"
 #include "core/objmanager.h"
 #include "core/scriptguard/gate.h"
+#include "core/scriptguard/keptglobals.h"
 #include "core/scriptsource.h"
 #include "core/vectortype.h"
 
 namespace core {
+namespace {
+
+// Tcl's variables that hold code: the gate guards them itself.
+bool GuardedByTheGate(std::string_view name) {
+    return name == "auto_index" || name == "auto_path" || name == "auto_noload" || name == "auto_noexec";
+}
+
+} // namespace
 
 CClassDescriptor* CTclManager::Descriptor = nullptr;
 
@@ -65,6 +74,10 @@ bool CTclManager::Init() {
     clock_ = std::make_unique<ScriptClock>(interp_);
     gate_ = std::make_unique<ScriptGate>(
         interp_, ScriptGate::Settings{limits_, bounds_, *clock_, [this] { return NetworkHost(); }, watchdogAction_});
+    // The globals this machine's engine watches (the settings) are their owner's to keep as they were.
+    gate_->Globals().SetLeftAlone([this](std::string_view name) {
+        return traces_.find(std::string(name)) != traces_.end() || GuardedByTheGate(name);
+    });
     if (Tcl_Init(interp_) != TCL_OK)
         LogPrintf(LogLevel::Warning, "CTclManager::Init(): Tcl library not found: %s", Tcl_GetStringResult(interp_));
     RegisterVectorObjType();
@@ -266,11 +279,6 @@ namespace {
 // What names the interpreter's globals as found: the part of LastingChanges.
 constexpr std::string_view GlobalsPart = "the interpreter's globals";
 
-// Tcl's variables that hold code: the gate guards them itself.
-bool GuardedByTheGate(std::string_view name) {
-    return name == "auto_index" || name == "auto_path" || name == "auto_noload" || name == "auto_noexec";
-}
-
 // Calls one of Tcl's commands as the fresh interpreter had it, past every trace: its result, or null on an error.
 Tcl_Obj* CallDirectly(Tcl_Interp* interp, const Tcl_CmdInfo& command, std::initializer_list<const char*> words) {
     if (command.objProc == nullptr)
@@ -338,47 +346,32 @@ CTclManager::GlobalsReading CTclManager::ReadGlobals() {
     return reading;
 }
 
-void CTclManager::KeepGlobalsAsFound(const GlobalsReading* before) {
-    const bool fresh = globalsFound_.interpreter != interpreters_;
-    if (fresh)
-        globalsFound_ = GlobalsAsFound{interpreters_, before == nullptr, {}, {}};
+void CTclManager::KeepGlobalsAsFound() {
     if (!lasting_.Kept(GlobalsPart))
         lasting_.Keep(GlobalsPart, [this] { PutBackGlobals(); });
-    if (before == nullptr) {
-        // A whole interpreter: all of it, as the first run finds it.
-        if (!fresh)
-            return;
-        GlobalsReading found = ReadGlobals();
-        // Unread, nothing of it can be put back: nothing of it goes either.
-        globalsFound_.whole = found.complete;
-        if (!found.complete)
-            return;
-        for (auto& [name, value] : found.values)
-            globalsFound_.values.emplace(name, std::move(value));
-        globalsFound_.namespaces = std::move(found.namespaces);
+    // A whole interpreter: all of it, as the first run finds it. Beside this machine's scripts the guard keeps what
+    // each command of such code writes, as it goes (KeptGlobals).
+    if (globalsFound_.interpreter == interpreters_ || !gate_->WholeInterpreter())
         return;
-    }
-    // Beside this machine's scripts: what this run changed, as it was before the first run that changed it.
-    const GlobalsReading after = ReadGlobals();
-    if (!before->complete || !after.complete)
+    globalsFound_ = GlobalsAsFound{interpreters_, false, {}, {}};
+    GlobalsReading found = ReadGlobals();
+    // Unread, nothing of it can be put back: nothing of it goes either.
+    globalsFound_.whole = found.complete;
+    if (!found.complete)
         return;
-    for (const auto& [name, value] : before->values) {
-        const auto now = after.values.find(name);
-        if (now == after.values.end() || !(now->second == value))
-            globalsFound_.values.emplace(name, value);
-    }
-    for (const auto& [name, value] : after.values)
-        if (!before->values.contains(name))
-            globalsFound_.values.emplace(name, std::nullopt);
-    for (const std::string& name : after.namespaces)
-        if (!before->namespaces.contains(name))
-            globalsFound_.namespaces.insert(name);
+    for (auto& [name, value] : found.values)
+        globalsFound_.values.emplace(name, std::move(value));
+    globalsFound_.namespaces = std::move(found.namespaces);
 }
 
 void CTclManager::PutBackGlobals() {
+    if (interp_ != nullptr && gate_ != nullptr && !gate_->WholeInterpreter()) {
+        gate_->Globals().PutBack(interp_);
+        return;
+    }
     GlobalsAsFound found = std::exchange(globalsFound_, GlobalsAsFound{});
     // An interpreter made anew since took nothing of such code with it.
-    if (interp_ == nullptr || found.interpreter != interpreters_)
+    if (interp_ == nullptr || found.interpreter != interpreters_ || !found.whole)
         return;
     const GlobalsReading now = ReadGlobals();
     const auto remove = [&](const std::string& name) {
@@ -549,22 +542,15 @@ bool CTclManager::EvaluateFromNetwork(const CTclObjRef& script, int flags, std::
     if (!gate->WholeInterpreter())
         flags |= TCL_EVAL_GLOBAL;
     // What it finds of the interpreter's globals, to be put back as it was when the match or the level ends.
-    std::optional<GlobalsReading> before;
     if (gate->WholeInterpreter())
-        KeepGlobalsAsFound(nullptr);
-    else
-        before = ReadGlobals();
+        KeepGlobalsAsFound();
     ++evalDepth_;
-    int status = Tcl_EvalObjEx(interp, script.Get(), flags);
+    const int status = Tcl_EvalObjEx(interp, script.Get(), flags);
     --evalDepth_;
     if (interp_ != interp || gate_.get() != gate)
         return status != TCL_ERROR; // the interpreter was made anew meanwhile
-    if (before) {
-        // The reading must not take the run's result with it.
-        Tcl_InterpState result = Tcl_SaveInterpState(interp, status);
-        KeepGlobalsAsFound(&*before);
-        status = Tcl_RestoreInterpState(interp, result);
-    }
+    if (!gate->WholeInterpreter() && !gate->Globals().Empty())
+        KeepGlobalsAsFound();
     gate->Leave();
     return Finish(status);
 }

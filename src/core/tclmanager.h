@@ -351,7 +351,7 @@ private:
         Tcl_CmdInfo globals{}, children{}, arrayGet{}, trace{};
     };
     GlobalsReading ReadGlobals();
-    void KeepGlobalsAsFound(const GlobalsReading* before);
+    void KeepGlobalsAsFound();
     void PutBackGlobals();
 
     // An engine command as AddTclCommand makes it: its mark is asked before its procedure runs.

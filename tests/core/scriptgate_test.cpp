@@ -687,4 +687,53 @@ TEST_F(ScriptGate, WhenTheMatchEndsWhatTheHostsCodeLeftGoesAndNoneOfItRunsAgain)
     }
 }
 
+// What a host's code wrote of the interpreter's variables beside this machine's own level (globals, namespace
+// variables, arrays, the namespaces it made) is as this machine's scripts had it once the match ends, however it was
+// written: directly, through the level's procedures, through a link, as a loop's or a match's variable. What this
+// machine's scripts wrote since the host last did is theirs and stays. A host's call pays for this by what it writes,
+// not by how many globals the level has.
+TEST_F(ScriptGate, WhatAHostWroteOfTheGlobalsIsPutBackAndWhatTheLevelWroteSinceStays) {
+    struct Row {
+        const char* level;  // this machine's scripts, before the host's code
+        const char* host;   // the host's code
+        const char* after;  // this machine's scripts, after it
+        const char* check;  // read once the match ended
+        const char* expect; // what this machine's scripts find
+    } rows[] = {
+        {"", "set ::made 1", "", "info exists ::made", "0"},
+        {"set ::kept 5", "set ::kept 9; append ::kept x", "", "set ::kept", "5"},
+        {"set ::mine 1", "set ::mine 2", "set ::mine 3", "set ::mine", "3"},
+        {"proc bump {} {incr ::count}; set ::count 10", "bump; bump", "", "set ::count", "10"},
+        {"array set ::arr {a 1 b 2}", "set ::arr(c) 3; unset ::arr(a)", "", "lsort -stride 2 [array get ::arr]",
+         "a 1 b 2"},
+        {"array set ::tab {x 1 y 2}", "unset ::tab; set ::tab scalar", "", "lsort -stride 2 [array get ::tab]",
+         "x 1 y 2"},
+        {"set ::flat 4", "unset ::flat; array set ::flat {k v}", "", "set ::flat", "4"},
+        {"", "array set ::fresh {k v}", "", "info exists ::fresh", "0"},
+        {"array set ::grow {a 1}", "array set ::grow {a 2 b 3}", "set ::grow(b) 4",
+         "lsort -stride 2 [array get ::grow]", "a 1 b 4"},
+        {"", "namespace eval ::hostns::inner {variable v 1}", "", "namespace exists ::hostns", "0"},
+        {"namespace eval ::lvl {variable speed 3}", "set ::lvl::speed 7; namespace eval ::lvl {set speed 8}", "",
+         "set ::lvl::speed", "3"},
+        {"", "foreach i {1 2} {}; lassign {1 2} ::p ::q; catch {error no} ::why; regexp {(a)} a ::all ::one", "",
+         "apply {{} {lmap n {::i ::p ::q ::why ::all ::one} {if {![info exists $n]} continue; set n}}}", ""},
+        {"set ::target 1; proc link {} {upvar #0 target t; set t 99}", "link", "", "set ::target", "1"},
+        {"proc glob {} {global gv; set gv 5}", "glob", "", "info exists ::gv", "0"},
+        {"set ::d {a 1}", "dict set ::d b 2; dict with ::d {set a 7}", "", "list $::d [info exists ::a]", "{a 1} 0"},
+        {"set ::s {x 1}", "dict for {k v} $::s {}; scan 12 %d ::n; binary scan A c ::c", "",
+         "apply {{} {lmap n {::k ::v ::n ::c} {if {![info exists $n]} continue; set n}}}", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.host);
+        Ok(row.level);
+        Net(row.host);
+        Ok(row.after);
+        tcl().NetworkMatchEnds();
+        EXPECT_EQ(Ok(row.check), row.expect);
+        tcl().NetworkMatchBegins();
+        tcl().Exit();
+        ASSERT_TRUE(tcl().Init());
+    }
+}
+
 } // namespace

@@ -44,7 +44,8 @@ enum class Family : uint8_t {
 struct ListedCommand {
     const char* name; // as the fresh interpreter names it; refusals name a command this way too
     Family family;
-    BoundedForm form; // null: what it costs shows in its words, which every command's are held to
+    BoundedForm form;           // null: what it costs shows in its words, which every command's are held to
+    WriteForm writes = nullptr; // the variables it may write; null: none
 };
 
 class AllowList {

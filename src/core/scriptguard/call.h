@@ -15,8 +15,9 @@
 #include "core/tclobjref.h"
 
 namespace core {
+class KeptGlobals;
 class ScriptClock;
-}
+} // namespace core
 
 namespace core::scriptbounds {
 
@@ -101,6 +102,22 @@ struct BoundedCall {
 
 using BoundedForm = ScriptVerdict (*)(BoundedCall&);
 
+// One command of a visitor's run about to run, as the form of what it writes sees it: it names the variables the
+// command may write to the kept globals (keptglobals.h) before it runs.
+struct VariableWrites {
+    Tcl_Interp* interp;
+    int objc;
+    Tcl_Obj* const* objv;
+    const Lookups& lookups;
+    KeptGlobals& kept;
+
+    std::string_view Arg(int i) const { return TextOf(objv[i]); }
+    // The variable the word names, where the command runs; nothing past the words.
+    void Touch(int i);
+};
+
+using WriteForm = void (*)(VariableWrites&);
+
 // The forms, by family. Each names the command and words it reads.
 namespace text {
 ScriptVerdict Repeat(BoundedCall& c);
@@ -169,5 +186,29 @@ ScriptVerdict Proc(BoundedCall& c);
 ScriptVerdict Rename(BoundedCall& c);
 ScriptVerdict Coroutine(BoundedCall& c);
 } // namespace procs
+
+// The forms of what commands write (writes.cpp), each named after the words it reads.
+namespace writes {
+void Set(VariableWrites& w);
+void Unset(VariableWrites& w);
+void First(VariableWrites& w);
+void ArraySet(VariableWrites& w);
+void Global(VariableWrites& w);
+void Upvar(VariableWrites& w);
+void Variable(VariableWrites& w);
+void NamespaceUpvar(VariableWrites& w);
+void NamespaceEval(VariableWrites& w);
+void Foreach(VariableWrites& w);
+void DictLoop(VariableWrites& w);
+void DictUpdate(VariableWrites& w);
+void DictWith(VariableWrites& w);
+void Catch(VariableWrites& w);
+void Try(VariableWrites& w);
+void Switch(VariableWrites& w);
+void Lassign(VariableWrites& w);
+void ScanVariables(VariableWrites& w);
+void Regexp(VariableWrites& w);
+void Regsub(VariableWrites& w);
+} // namespace writes
 
 } // namespace core::scriptbounds

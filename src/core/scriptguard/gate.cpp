@@ -166,6 +166,10 @@ void ScriptGate::Detach() {
     interp_ = nullptr;
 }
 
+KeptGlobals& ScriptGate::Globals() {
+    return guard_->Globals();
+}
+
 int ScriptGate::OnCommand(ClientData data, Tcl_Interp* interp, int, const char*, Tcl_Command token, int objc,
                           Tcl_Obj* const objv[]) {
     auto* self = static_cast<ScriptGate*>(data);

@@ -49,6 +49,7 @@ namespace scriptbounds {
 class AllowList;
 class Lookups;
 } // namespace scriptbounds
+class KeptGlobals;
 class ScriptClock;
 class ScriptGuard;
 class ScriptWatchdog;
@@ -158,6 +159,9 @@ public:
         shut_.clear();
         logged_.erase("\nshut"); // a later match's end is said again
     }
+
+    // What visitors' runs wrote of the interpreter's variables and namespaces, kept to be put back (keptglobals.h).
+    KeptGlobals& Globals();
 
     // Takes the command trace and the variable traces off and lets go of the texts the guard checked, before the
     // interpreter is deleted. The destructor does it too.

@@ -33,7 +33,8 @@ struct ScriptGuard::Kept {
 ScriptGuard::ScriptGuard(const ScriptBounds& bounds, const scriptbounds::AllowList& allowList,
                          const scriptbounds::Lookups& lookups, ScriptClock& clock,
                          std::function<std::string()> hostNote)
-    : allowList_(allowList), lookups_(lookups), clock_(clock), hostNote_(std::move(hostNote)), meter_(bounds) {
+    : allowList_(allowList), lookups_(lookups), clock_(clock), hostNote_(std::move(hostNote)), meter_(bounds),
+      keptGlobals_(lookups) {
     meter_.Learn();
 }
 
@@ -93,6 +94,11 @@ int ScriptGuard::Check(Tcl_Interp* interp, Tcl_Command command, const Tcl_CmdInf
         CheckMemory();
         if (HaltIfStopped(interp))
             return TCL_ERROR;
+    }
+    // What a visitor's command writes is kept as it is before the command runs, to be put back at the match's end.
+    if (visiting_ && listing->writes != nullptr) {
+        scriptbounds::VariableWrites writes{interp, objc, objv, lookups_, keptGlobals_};
+        listing->writes(writes);
     }
     Kept* kept = nullptr;
     if (followUp != scriptbounds::FollowUp::None && variableWord > 0 && variableWord < objc) {
@@ -218,6 +224,8 @@ void ScriptGuard::BeginRun(uint64_t memoryBytes, bool visiting, ScriptWatchdog* 
 
 uint64_t ScriptGuard::EndRun() {
     running_ = false;
+    if (visiting_)
+        keptGlobals_.RunEnds();
     const uint64_t now = platform::ProcessMemoryInUse();
     return now > memoryAtStart_ ? now - memoryAtStart_ : 0;
 }

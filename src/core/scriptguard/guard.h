@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "core/scriptguard/allowlist.h"
+#include "core/scriptguard/keptglobals.h"
 #include "core/scriptguard/values.h"
 
 namespace core {
@@ -52,7 +53,12 @@ public:
     const std::string& StopReason() const { return stopReason_; }
     // Lets go of the texts it knows it checked (it reads them again when they come back): before the interpreter
     // goes.
-    void Forget() { meter_.Forget(); }
+    void Forget() {
+        meter_.Forget();
+        keptGlobals_.Clear();
+    }
+    // What visitors' runs wrote of the interpreter's variables and namespaces, as this machine's scripts had it.
+    KeptGlobals& Globals() { return keptGlobals_; }
 
     // "info hostname" for ::tcl::info::hostname, "string repeat" for ::tcl::string::repeat: Tcl's commands as
     // scripts write them.
@@ -74,6 +80,7 @@ private:
     ScriptClock& clock_;
     const std::function<std::string()> hostNote_;
     scriptbounds::ValueMeter meter_;
+    KeptGlobals keptGlobals_;
     ScriptWatchdog* watchdog_ = nullptr;
     bool running_ = false;
     bool visiting_ = false;

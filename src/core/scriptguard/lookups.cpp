@@ -57,6 +57,8 @@ Tcl_Obj* Lookups::Call(const Tcl_CmdInfo& command, Tcl_Interp* interp, int objc,
     if (command.objProc == nullptr)
         return nullptr;
     Tcl_InterpState state = Tcl_SaveInterpState(interp, TCL_OK);
+    // Tcl empties the result before it calls a command; some leave it as they found it ("array names" of no array).
+    Tcl_ResetResult(interp);
     Tcl_Obj* result = nullptr;
     if (command.objProc(command.objClientData, interp, objc, const_cast<Tcl_Obj**>(objv)) == TCL_OK) {
         result = Tcl_GetObjResult(interp);
