@@ -23,29 +23,43 @@ void CObjContainer::UpdateIDs() {
     }
     core::CObjManager* kernel = core::GetObjManager();
     if (kernel == nullptr) {
-        resolved_ =
-            std::none_of(elements_.begin(), elements_.end(), [](const ContainerElement& e) { return e.id == 0; });
+        resolved_ = pending_ == 0;
         return;
     }
-    if (!lookAll_ && !waiting_.MayFind(*kernel)) {
-        resolved_ = !anyPending_;
-        return;
+    if (lookAll_) {
+        lookAll_ = false;
+        waiting_.Clear();
+        for (ContainerElement& e : elements_)
+            if (e.id == 0)
+                Resolve(e, *kernel);
+    } else {
+        waiting_.TakeWoken([&](uint32_t serial) {
+            const int32_t index = IndexOfSerial(serial);
+            if (index != NotFound && elements_[static_cast<size_t>(index)].id == 0)
+                Resolve(elements_[static_cast<size_t>(index)], *kernel);
+        });
     }
-    resolved_ = true;
-    waiting_.Begin(*kernel);
-    for (ContainerElement& e : elements_) {
-        if (e.id != 0)
-            continue;
-        world::CObj* object = world::AsObj(kernel->Lookup(e.name));
-        if (object != nullptr) {
-            e.id = object->GetHandle();
-        } else {
-            resolved_ = false;
-            waiting_.Add(e.name);
-        }
+    resolved_ = pending_ == 0;
+}
+
+void CObjContainer::Resolve(ContainerElement& e, core::CObjManager& kernel) {
+    if (world::CObj* object = world::AsObj(kernel.Lookup(e.name))) {
+        e.id = object->GetHandle();
+        --pending_;
+    } else {
+        waiting_.Add(e.name, e.serial);
     }
-    anyPending_ = !resolved_;
-    lookAll_ = false;
+}
+
+int32_t CObjContainer::IndexOfSerial(uint32_t serial) {
+    if (serialIndexStale_) {
+        serialIndex_.clear();
+        for (size_t i = 0; i < elements_.size(); ++i)
+            serialIndex_[elements_[i].serial] = static_cast<int32_t>(i);
+        serialIndexStale_ = false;
+    }
+    auto it = serialIndex_.find(serial);
+    return it != serialIndex_.end() ? it->second : NotFound;
 }
 
 bool CObjContainer::AddObject(const std::string& path) {
@@ -62,11 +76,7 @@ bool CObjContainer::AddObject(const std::string& path) {
     if (!HasName(path)) {
         Append(path, 0);
         resolved_ = false;
-        anyPending_ = true;
-        waiting_.Add(path);
-        // Looked up just now from another object than the pending members were: from theirs it may find something.
-        if (kernel != nullptr && waiting_.FromAnother(*kernel))
-            lookAll_ = true;
+        waiting_.Add(path, elements_.back().serial);
     }
     return true;
 }
@@ -110,14 +120,23 @@ bool CObjContainer::HasName(std::string_view name) const {
 }
 
 void CObjContainer::Append(const std::string& name, uint32_t id) {
-    elements_.push_back(ContainerElement{name, id});
+    elements_.push_back(ContainerElement{name, id, true, nextSerial_++});
     ++nameCounts_[name];
+    if (!serialIndexStale_)
+        serialIndex_[elements_.back().serial] = static_cast<int32_t>(elements_.size() - 1);
+    if (id == 0)
+        ++pending_;
 }
 
 void CObjContainer::Forget(const ContainerElement& element) {
     auto it = nameCounts_.find(element.name);
     if (it != nameCounts_.end() && --it->second == 0)
         nameCounts_.erase(it);
+    if (element.id == 0) {
+        waiting_.Remove(element.serial);
+        --pending_;
+    }
+    serialIndexStale_ = true;
 }
 
 int32_t CObjContainer::CountActive() const {
@@ -189,10 +208,7 @@ uint32_t CObjContainer::FindClosestInView(const world::CObj* centre, float range
 void CObjContainer::RemoveByName(std::string_view path) {
     const int32_t index = IndexOfName(path);
     if (index != NotFound) {
-        const ContainerElement& element = elements_[static_cast<size_t>(index)];
-        // The last pending member may go: the next look-up tells.
-        lookAll_ = lookAll_ || element.id == 0;
-        Forget(element);
+        Forget(elements_[static_cast<size_t>(index)]);
         elements_.erase(elements_.begin() + index);
     }
 }
@@ -200,8 +216,12 @@ void CObjContainer::RemoveByName(std::string_view path) {
 void CObjContainer::Clear() {
     elements_.clear();
     nameCounts_.clear();
+    waiting_.Clear();
+    serialIndex_.clear();
+    serialIndexStale_ = false;
+    pending_ = 0;
     resolved_ = false;
-    lookAll_ = true;
+    lookAll_ = false;
 }
 
 void CObjContainer::CopyFrom(const CObjContainer& other) {
@@ -211,6 +231,7 @@ void CObjContainer::CopyFrom(const CObjContainer& other) {
     Clear();
     for (const ContainerElement& e : other.elements_)
         Append(e.name, e.id);
+    lookAll_ = pending_ != 0;
 }
 
 int32_t CObjContainer::RemoveInactive() {

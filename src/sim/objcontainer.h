@@ -7,7 +7,8 @@
 // object exists: it stays at handle 0 and is looked up again later, but only while a level runs (the level manager's
 // flag), and only once an object of a name along its path came into the tree or left it (or, for a relative path,
 // the current object changed): nothing else can make a path find something, so the pending members cost a frame
-// nothing while they wait, however many there are. Handles are never reused: a member whose object was deleted names
+// nothing while they wait, however many there are and whatever other names change, and a change looks up only the
+// members it concerns. Handles are never reused: a member whose object was deleted names
 // nothing, every query skips it, and it stays a member until removed. Level scripts keep containers under "/cnt",
 // whose children the level manager updates every frame between the scene tick and the collision pass. Game thread
 // only.
@@ -39,6 +40,7 @@ struct ContainerElement {
     uint32_t id = 0;  // the object's handle; 0 while unresolved
     // The health containers' mark: set until the member has been counted as killed.
     bool alive = true;
+    uint32_t serial = 0; // the member's own number in its container, which its pending path waits under
 };
 
 class CObjContainer : public core::CBase, public game::IObjectContainer {
@@ -97,17 +99,24 @@ protected:
 
 private:
     void Append(const std::string& name, uint32_t id);
-    // The element is taken out: its name is counted no more.
+    // The element is taken out: its name is counted no more, and a pending one waits no more.
     void Forget(const ContainerElement& element);
+    // Looks the pending member up; it waits again when it still finds nothing.
+    void Resolve(ContainerElement& element, core::CObjManager& kernel);
+    // The position of the member with that serial, or NotFound.
+    int32_t IndexOfSerial(uint32_t serial);
 
     // How many members have each name: whether one has it is known at once.
     std::unordered_map<std::string, uint32_t, core::NameHash, std::equal_to<>> nameCounts_;
-    // What the pending members wait for before a look-up could find one of them.
+    // What each pending member waits for before a look-up could find it.
     core::PathWait waiting_;
-    // Whether a member was pending at the last look-up or joined pending since.
-    bool anyPending_ = false;
-    // Every pending member is looked up at the next resolution (a pending member was taken out, or all were).
-    bool lookAll_ = true;
+    uint32_t pending_ = 0;
+    uint32_t nextSerial_ = 1;
+    // The members' positions by serial, rebuilt after members were taken out.
+    std::unordered_map<uint32_t, int32_t> serialIndex_;
+    bool serialIndexStale_ = false;
+    // Every pending member is looked up at the next resolution (the members were copied in, none waiting yet).
+    bool lookAll_ = false;
 };
 
 // The container behind an object, or null.
