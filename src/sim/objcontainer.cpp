@@ -8,6 +8,8 @@
 #include "game/services.h"
 #include "math/vector.h"
 #include "world/obj.h"
+#include "world/scene.h"
+#include "world/services.h"
 
 namespace sim {
 
@@ -46,6 +48,7 @@ void CObjContainer::Resolve(ContainerElement& e, core::CObjManager& kernel) {
     if (world::CObj* object = world::AsObj(kernel.Lookup(e.name))) {
         e.id = object->GetHandle();
         --pending_;
+        MemberFound(static_cast<size_t>(&e - elements_.data()));
     } else {
         waiting_.Add(e.name, e.serial);
     }
@@ -100,6 +103,11 @@ world::CObj* CObjContainer::GetObjectAt(int32_t index) {
 int32_t CObjContainer::IndexOfId(uint32_t id) {
     if (!resolved_)
         UpdateIDs();
+    if (static_cast<int32_t>(id) > 0) {
+        ReadFirstPositions();
+        auto it = firstOf_.find(id);
+        return it != firstOf_.end() ? it->second : NotFound;
+    }
     for (size_t i = 0; i < elements_.size(); ++i)
         if (elements_[i].id == id)
             return static_cast<int32_t>(i);
@@ -121,6 +129,8 @@ bool CObjContainer::HasName(std::string_view name) const {
 
 void CObjContainer::Append(const std::string& name, uint32_t id) {
     elements_.push_back(ContainerElement{name, id, true, nextSerial_++});
+    if (id != 0)
+        MemberFound(elements_.size() - 1);
     ++nameCounts_[name];
     if (!serialIndexStale_)
         serialIndex_[elements_.back().serial] = static_cast<int32_t>(elements_.size() - 1);
@@ -129,6 +139,7 @@ void CObjContainer::Append(const std::string& name, uint32_t id) {
 }
 
 void CObjContainer::Forget(const ContainerElement& element) {
+    MembersMoved();
     auto it = nameCounts_.find(element.name);
     if (it != nameCounts_.end() && --it->second == 0)
         nameCounts_.erase(it);
@@ -161,25 +172,116 @@ constexpr float SquarableRange = 1.8446744e19f;
 
 } // namespace
 
+void CObjContainer::MemberFound(size_t at) {
+    const uint32_t id = elements_[at].id;
+    if (!firstValid_ || static_cast<int32_t>(id) <= 0)
+        return;
+    auto [it, added] = firstOf_.emplace(id, static_cast<int32_t>(at));
+    if (!added) {
+        // A pending member resolved to an object that a later member has already.
+        if (it->second > static_cast<int32_t>(at)) {
+            it->second = static_cast<int32_t>(at);
+            elsewhereValid_ = false;
+        }
+        return;
+    }
+    if (!elsewhereValid_)
+        return;
+    const world::CScene* scene = core::Resolve<world::CScene>(elsewhereScene_);
+    const world::CObj* o = core::Resolve<world::CObj>(id);
+    if (scene == nullptr)
+        elsewhereValid_ = false;
+    else if (o != nullptr && !scene->Index().Holds(*o))
+        elsewhere_.push_back(static_cast<int32_t>(at));
+}
+
+void CObjContainer::ReadFirstPositions() {
+    if (firstValid_)
+        return;
+    firstOf_.clear();
+    for (size_t i = 0; i < elements_.size(); ++i)
+        if (static_cast<int32_t>(elements_[i].id) > 0)
+            firstOf_.emplace(elements_[i].id, static_cast<int32_t>(i));
+    firstValid_ = true;
+    elsewhereValid_ = false;
+}
+
+void CObjContainer::ReadElsewhere(const world::CScene& scene) {
+    ReadFirstPositions();
+    const world::CSceneIndex& index = scene.Index();
+    bool current = elsewhereValid_ && elsewhereScene_ == scene.GetHandle();
+    if (current && index.Departures() != elsewhereDepartures_) {
+        // A member that left the scene stands in no cell the search reads: it must be walked.
+        current = index.ForEachDepartureSince(elsewhereDepartures_, [&](uint32_t handle) {
+            current = current && !firstOf_.contains(handle);
+        }) && current;
+    }
+    elsewhereDepartures_ = index.Departures();
+    if (current)
+        return;
+    elsewhere_.clear();
+    for (const auto& [id, at] : firstOf_) {
+        const world::CObj* o = core::Resolve<world::CObj>(id);
+        if (o != nullptr && !index.Holds(*o))
+            elsewhere_.push_back(at);
+    }
+    elsewhereValid_ = true;
+    elsewhereScene_ = scene.GetHandle();
+}
+
+namespace {
+
+// A container of no more members than this is walked: the index would cost more.
+constexpr size_t FewMembers = 16;
+
+} // namespace
+
 template <class Takes> uint32_t CObjContainer::Nearest(const world::CObj* centre, float limit, Takes takes) {
     if (!resolved_)
         UpdateIDs();
+    // No squared distance is below a limit of 0 or less, nor below one that is no number.
+    if (!(limit > 0))
+        return 0;
     uint32_t best = 0;
+    float bestD2 = limit;
+    int32_t bestAt = NotFound;
     const math::Vec3 c = centre->GetPosition();
-    for (const ContainerElement& e : elements_) {
-        if (static_cast<int32_t>(e.id) <= 0)
-            continue;
-        world::CObj* o = core::Resolve<world::CObj>(e.id);
+    // The walk takes a member nearer than the best so far: the nearest, and of equal distances the earlier.
+    const auto consider = [&](int32_t at, uint32_t id) {
+        world::CObj* o = core::Resolve<world::CObj>(id);
         if (o == nullptr || !o->IsActive() || o == centre)
-            continue;
+            return;
         math::Vec3 d;
         math::Vec3Subtract(d, o->GetPosition(), c);
         const float d2 = math::Vec3Dot(d, d);
-        if (d2 < limit && takes(d, d2)) {
-            limit = d2;
-            best = e.id;
-        }
-    }
+        if (!(d2 < limit) || d2 > bestD2 || (d2 == bestD2 && best != 0 && at > bestAt) || !takes(d, d2))
+            return;
+        best = id;
+        bestD2 = d2;
+        bestAt = at;
+    };
+    const auto walk = [&] {
+        best = 0;
+        bestD2 = limit;
+        bestAt = NotFound;
+        for (size_t i = 0; i < elements_.size(); ++i)
+            if (static_cast<int32_t>(elements_[i].id) > 0)
+                consider(static_cast<int32_t>(i), elements_[i].id);
+        return best;
+    };
+    const world::CScene* scene = world::GetScene();
+    if (elements_.size() <= FewMembers || scene == nullptr || core::GetObjManager() == nullptr)
+        return walk();
+    ReadElsewhere(*scene);
+    const bool searched = scene->Index().Search(c, limit, 2 * elements_.size() + 64, [&](world::CObj& o) {
+        if (auto it = firstOf_.find(o.GetHandle()); it != firstOf_.end())
+            consider(it->second, it->first);
+        return bestD2;
+    });
+    if (!searched)
+        return walk();
+    for (int32_t at : elsewhere_)
+        consider(at, elements_[static_cast<size_t>(at)].id);
     return best;
 }
 
@@ -214,6 +316,7 @@ void CObjContainer::RemoveByName(std::string_view path) {
 }
 
 void CObjContainer::Clear() {
+    MembersMoved();
     elements_.clear();
     nameCounts_.clear();
     waiting_.Clear();
