@@ -3,7 +3,8 @@
 // number of ships (so each ship has as many neighbours at every size). A frame is what the level runs: the scene
 // tick (the pilots, their feelers, the physics), the containers and the collision pass. Each row is measured at
 // 1,000 to 16,000 ships; frame time in proportion to the ships means the same time per ship (the counter
-// "us_per_ship") at every size.
+// "us_per_ship") at every size; the counters "visited" and "passed" are the work of a frame for each ship (objects
+// its searches met, endpoints the collision lists passed).
 //   Patrol: the frames once the ships fly.
 //   FirstFrames: the longest of the first frames after the ships were made, in which their feelers join the
 //                collision broad phase one by one.
@@ -28,6 +29,7 @@
 #include "sim/collmgr.h"
 #include "sim/simclasses.h"
 #include "world/scene.h"
+#include "world/sceneindex.h"
 #include "world/services.h"
 #include "world/worldclasses.h"
 
@@ -63,27 +65,29 @@ struct Level {
         std::fprintf(stderr, "%s: %s\n", script.substr(0, 80).c_str(), result.c_str());
         return false;
     }
-    // The ships on a square field 400 units apart, each with its machine and waypoints.
+    // The ships on a square field 400 units apart, each with its machine, waypoints around its place and orders.
     bool MakeShips(int n, Orders orders) {
-        const int side = static_cast<int>(std::ceil(std::sqrt(n)));
-        const char* order = orders == Orders::Patrol           ? "{hostcmd {selectbehaviour patrol}}"
-                            : orders == Orders::ObstacleSearch ? "{hostcmd {selectbehaviour patrol}}"
-                                                               : "{hostcmd {selectbehaviour mine}}";
+        const std::string side = std::to_string(static_cast<int>(std::ceil(std::sqrt(n))));
+        const char* order =
+            orders == Orders::Mine ? "selectclosesttarget; selectbehaviour mine" : "selectbehaviour patrol";
         const char* each = orders == Orders::ObstacleSearch ? "{hostcmd findcirclestrafedir}" : "{}";
         return Eval("create caictrl2 /ctrl/ai; /ctrl/ai.setmass 1000; /ctrl/ai.setkdl 1.5; /ctrl/ai.setkda 3;"
                     "/ctrl/ai.setangvelmax {90 90 90}; /ctrl/ai.setlinvelmax 30; /ctrl/ai.seththrust 20000;"
                     "/ctrl/ai.sethforcelift 12000; /ctrl/ai.sethforceyaw 4; /ctrl/ai.sethforcepitch 1;"
                     "/ctrl/ai.setwaypointrange 120; /ctrl/ai.setconsiderheightflag 0;"
-                    "/ctrl/ai.onevent init {/ctrl/ai.setlift 98100}; create cobjcontainer /cnt/ships") &&
+                    "/ctrl/ai.onevent init {/ctrl/ai.setlift 98100}; create cobjcontainer /cnt/ships;"
+                    "/ctrl/ai.settargetcontainer /cnt/ships") &&
                Eval("proc ship {i x z} {set s /gfx/scene/s$i; create csmesh $s; $s.setpos $x 300 $z;"
-                    "$s.attachctrl2 /ctrl/ai; /cnt/ships.addobj $s; $s.ctrlcmd ai {settargetcontainer /cnt/ships};"
-                    "$s.ctrlcmd ai \"addwaypoint [expr {$x + 150}] 300 $z\";"
-                    "$s.ctrlcmd ai \"addwaypoint [expr {$x - 150}] 300 [expr {$z + 150}]\";"
-                    "create cfsm /fsm/m$i; create cfsmstate /fsm/m$i/fly; /fsm/m$i/fly.onevent init " +
-                    std::string(order) + "; /fsm/m$i/fly.onevent run " + each +
-                    "; /fsm/m$i.collectstates; $s.ctrlcmd ai \"addfsm /fsm/m$i\"}") &&
-               Eval("for {set i 0} {$i < " + std::to_string(n) + "} {incr i} {ship $i [expr {($i % " +
-                    std::to_string(side) + ") * 400}] [expr {($i / " + std::to_string(side) + ") * 400}]}");
+                    "$s.attachctrl2 /ctrl/ai; /cnt/ships.addobj $s;"
+                    "create cfsm /fsm/m$i; create cfsmstate /fsm/m$i/fly; /fsm/m$i/fly.onevent run " +
+                    std::string(each) + "; /fsm/m$i.collectstates; $s.ctrlcmd ai \"addfsm /fsm/m$i\";" +
+                    "$s.ctrlcmd ai \"addwaypoint [expr {$x + 150}] 300 $z\";" +
+                    "$s.ctrlcmd ai \"addwaypoint [expr {$x - 150}] 300 [expr {$z + 150}]\"}") &&
+               Eval("for {set i 0} {$i < " + std::to_string(n) + "} {incr i} {ship $i [expr {($i % " + side +
+                    ") * 400}] [expr {($i / " + side + ") * 400}]}") &&
+               // Once all are there: a mine's first target is the nearest of all.
+               Eval("for {set i 0} {$i < " + std::to_string(n) + "} {incr i} {/gfx/scene/s$i.ctrlcmd ai {" + order +
+                    "}}");
     }
     void Frame() {
         world::GetScene()->Update(0.016f, true);
@@ -106,8 +110,15 @@ void Steady(benchmark::State& state, Orders orders) {
     // The feelers have all joined the broad phase, and the ships fly.
     for (int i = 0; i < 10; ++i)
         level.Frame();
+    const uint64_t visited = world::GetScene()->Index().Visited();
+    const uint64_t passed = sim::GetCollMgr()->BroadPhase().EndpointsPassed();
     for (auto _ : state)
         state.SetIterationTime(level.TimedFrame());
+    // The work of a frame for each ship: objects its searches met, endpoints the collision lists passed.
+    const double shipFrames = static_cast<double>(n) * static_cast<double>(state.iterations());
+    state.counters["visited"] = static_cast<double>(world::GetScene()->Index().Visited() - visited) / shipFrames;
+    state.counters["passed"] =
+        static_cast<double>(sim::GetCollMgr()->BroadPhase().EndpointsPassed() - passed) / shipFrames;
     state.counters["us_per_ship"] = benchmark::Counter(
         static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
