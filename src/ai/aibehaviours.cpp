@@ -571,6 +571,9 @@ void CAICtrl2Instance::FindCircleStrafeDir() {
             FindObstacleInDirection(math::Vec3{-right.x, -right.y, -right.z}, bound, "csmesh") != nullptr;
 }
 
+// The nearest child of the scene root of the class (not a sky) whose squared distance is above 0 and below the
+// bound, in the cone around the direction; of equal distances the earlier child. The scene's index offers the
+// children near the ship; a walk along all of them gives the same object where the index would cost more.
 world::CObj* CAICtrl2Instance::FindObstacleInDirection(const math::Vec3& direction, float bound,
                                                        const char* className) {
     world::CScene* scene = world::GetScene();
@@ -582,22 +585,36 @@ world::CObj* CAICtrl2Instance::FindObstacleInDirection(const math::Vec3& directi
     const core::CClassDescriptor* sky = kernel->GetClass("csky");
     if (wanted == nullptr)
         return nullptr;
+    const math::Vec3 at = ship->GetPosition();
     world::CObj* found = nullptr;
     float best = bound;
-    for (core::CBase* child : scene->GetChildren()) {
-        world::CObj* o = world::AsObj(child);
-        if (o == nullptr || o == ship || !o->IsA(wanted) || (sky != nullptr && o->IsA(sky)))
-            continue;
-        const math::Vec3 v = o->GetPosition() - ship->GetPosition();
+    uint64_t foundOrder = 0;
+    const auto consider = [&](world::CObj* o, uint64_t order) {
+        if (o == ship || !o->IsA(wanted) || (sky != nullptr && o->IsA(sky)))
+            return;
+        const math::Vec3 v = o->GetPosition() - at;
         const float t = math::Dot(v, v);
-        if (!(t > 0 && t < best))
-            continue;
+        if (!(t > 0 && t < bound) || t > best || (t == best && found != nullptr && order > foundOrder))
+            return;
         const float l = std::sqrt(t);
         if (math::Dot(direction, math::Vec3{v.x / l, v.y / l, v.z / l}) >= 0.7853982f) {
             best = t;
             found = o;
+            foundOrder = order;
         }
-    }
+    };
+    const world::CSceneIndex& index = scene->Index();
+    if (index.Search(at, bound, index.Size() + 64, [&](world::CObj& o) {
+            consider(&o, world::CSceneIndex::Order(o));
+            return best;
+        }))
+        return found;
+    found = nullptr;
+    best = bound;
+    uint64_t order = 0;
+    for (core::CBase* child : scene->GetChildren())
+        if (world::CObj* o = world::AsObj(child))
+            consider(o, order++);
     return found;
 }
 

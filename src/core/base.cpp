@@ -164,7 +164,7 @@ void CBase::RemoveChild(CBase* child) {
     }
     child->parent_ = nullptr;
     if (IObjectTree* tree = GetObjectTree())
-        tree->NoteNamed(child->name_);
+        tree->NoteNamed(*this, child->name_);
 }
 
 void CBase::SetName(std::string_view name) {
@@ -178,10 +178,10 @@ void CBase::SetName(std::string_view name) {
     if (parent_->childIndex_)
         parent_->childIndex_->Rename(this, name_, name);
     if (tree != nullptr)
-        tree->NoteNamed(name_);
+        tree->NoteNamed(*parent_, name_);
     name_.assign(name);
     if (tree != nullptr)
-        tree->NoteNamed(name_);
+        tree->NoteNamed(*parent_, name_);
 }
 
 std::string CBase::GetFullName() const {
@@ -220,7 +220,7 @@ void CBase::DeleteChildren() {
         children_.pop_front();
         child->parent_ = nullptr;
         if (tree) {
-            tree->NoteNamed(child->name_);
+            tree->NoteNamed(*this, child->name_);
             tree->ReleaseObject(child);
         } else {
             delete child;

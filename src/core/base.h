@@ -41,11 +41,11 @@ public:
     // True, said once in the log, when no number is left: no object is made then.
     virtual bool NoteHandlesUsedUp() = 0;
     virtual void NoteTreeChanged() = 0;
-    // An object of that name came into or left a parent's children, or took or gave up the name: what a path
-    // along that name finds may have changed. The tree has changed as for NoteTreeChanged.
-    virtual void NoteNamed(std::string_view name) = 0;
-    // The child came into the parent's children: NoteNamed of its name, and the running level may claim it as one of
-    // its own (a tree of the level made below the root).
+    // An object of that name came into or left the parent's children, or took or gave up the name there: what a
+    // path along that name below the parent finds may have changed. The tree has changed as for NoteTreeChanged.
+    virtual void NoteNamed(const CBase& parent, std::string_view name) = 0;
+    // The child came into the parent's children: NoteNamed of its name there, and the running level may claim it as
+    // one of its own (a tree of the level made below the root).
     virtual void NoteAdded(const CBase& parent, CBase& child) = 0;
     virtual CBase* GetObjectByHandle(uint32_t handle) const = 0;
     virtual CBase* GetRoot() const = 0;

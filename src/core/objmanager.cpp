@@ -39,6 +39,13 @@ CObjManager::~CObjManager() {
         CBase* root = root_;
         delete root; // the whole tree; root_ and current_ are cleared as objects die
     }
+    // Waits kept beyond the tree (by a controller instance still held) forget this kernel.
+    for (PathWait* waiter : waiters_)
+        if (waiter != nullptr) {
+            waiter->waiting_.clear();
+            waiter->relative_.clear();
+            waiter->kernel_ = nullptr;
+        }
     root_ = nullptr;
     current_ = nullptr;
     timers_.clear();
@@ -84,12 +91,90 @@ CBase* CObjManager::Lookup(std::string_view path) const {
     return node;
 }
 
-void CObjManager::NoteNamed(std::string_view name) {
+void CObjManager::NoteNamed(const CBase& parent, std::string_view name) {
     ++treeGeneration_;
-    if (changedNames_.empty())
-        changedNames_.resize(NamesKept);
-    changedNames_[nameChanges_ % NamesKept].assign(name);
-    ++nameChanges_;
+    if (waits_.empty())
+        return;
+    auto it = waits_.find(WaitKey(parent.GetHandle(), name));
+    if (it == waits_.end())
+        return;
+    // Waking changes no entry: the woken paths are added again by their owners, later.
+    std::vector<WaitEntry> entries = std::move(it->second);
+    waits_.erase(it);
+    waitEntries_ -= entries.size();
+    for (const WaitEntry& e : entries)
+        if (PathWait* waiter = waiters_[e.waiter])
+            waiter->Wake(e.tag, e.stamp);
+}
+
+// Two keys that hash alike only wake a path that then finds nothing new.
+uint64_t CObjManager::WaitKey(uint32_t parent, std::string_view name) {
+    uint64_t h = std::hash<std::string_view>()(name) ^ (uint64_t{parent} * 0x9E3779B97F4A7C15ull);
+    h ^= h >> 31;
+    return h * 0xBF58476D1CE4E5B9ull;
+}
+
+uint32_t CObjManager::EnterWaiter(PathWait* waiter) {
+    if (!freeWaiters_.empty()) {
+        const uint32_t id = freeWaiters_.back();
+        freeWaiters_.pop_back();
+        waiters_[id] = waiter;
+        return id;
+    }
+    waiters_.push_back(waiter);
+    return static_cast<uint32_t>(waiters_.size() - 1);
+}
+
+void CObjManager::LeaveWaiter(uint32_t id) {
+    waiters_[id] = nullptr;
+    freeWaiters_.push_back(id);
+}
+
+// Mirrors Lookup: a path can come to find something only where its look-up went. Below each object it reached it
+// waits for the next name (an object of that name coming, or the one it found going); climbing out of an object
+// it waits for that object's name under its parent (the object moving elsewhere).
+template <class Key> bool CObjManager::ForEachWaitKey(std::string_view path, const CBase* start, Key key) const {
+    if (path.empty() || path.size() > MaxPathLength)
+        return false;
+    const CBase* node = path.front() == '/' ? root_ : start;
+    if (node == nullptr)
+        return true;
+    ForEachComponent(path, [&](std::string_view name, bool) {
+        if (name == ".")
+            return true;
+        if (name == "..") {
+            if (node != root_ && node->GetParent() != nullptr) {
+                key(WaitKey(node->GetParent()->GetHandle(), node->GetName()));
+                node = node->GetParent();
+            }
+            return true;
+        }
+        key(WaitKey(node->GetHandle(), name));
+        node = node->FindChild(name);
+        return node != nullptr;
+    });
+    return true;
+}
+
+void CObjManager::AddWaitEntry(uint64_t key, const WaitEntry& entry) {
+    waits_[key].push_back(entry);
+    ++waitEntries_;
+}
+
+void CObjManager::SweepWaitEntries() {
+    for (auto it = waits_.begin(); it != waits_.end();) {
+        std::erase_if(it->second, [&](const WaitEntry& e) {
+            const PathWait* waiter = waiters_[e.waiter];
+            return waiter == nullptr || !waiter->Holds(e.tag, e.stamp);
+        });
+        if (it->second.empty())
+            it = waits_.erase(it);
+        else
+            ++it;
+    }
+    waitEntries_ = 0;
+    for (const auto& [key, entries] : waits_)
+        waitEntries_ += entries.size();
 }
 
 std::string CObjManager::CreationPath(std::string_view path) const {
@@ -528,42 +613,120 @@ void CObjManager::EndLevelClaims() {
 }
 
 void CObjManager::NoteAdded(const CBase& parent, CBase& child) {
-    NoteNamed(child.GetName());
+    NoteNamed(parent, child.GetName());
     if (const ILevelExtent* level = GetLevelExtent(); level != nullptr && child.ClaimedByLevel() == LevelClaim::None)
         ClaimForLevel(&child, level->ClaimFor(parent, child));
 }
 
-void PathWait::Begin(const CObjManager& kernel) {
-    names_.clear();
-    relative_ = false;
-    anyName_ = false;
-    seen_ = kernel.NameChanges();
-    from_ = kernel.CurrentHandle();
+PathWait::~PathWait() {
+    Clear();
+    if (CObjManager* kernel = Kernel())
+        kernel->LeaveWaiter(id_);
 }
 
-void PathWait::Add(std::string_view path) {
-    // A path too long to look up finds nothing, whatever comes.
-    if (path.size() > CObjManager::MaxPathLength)
+CObjManager* PathWait::Kernel() const {
+    // A kernel that went first has forgotten this wait (kernel_ is null then).
+    return kernel_ != nullptr && GetObjManager() == kernel_ ? kernel_ : nullptr;
+}
+
+void PathWait::Add(std::string_view path, uint32_t tag) {
+    Remove(tag);
+    CObjManager* kernel = GetObjManager();
+    if (kernel == nullptr)
         return;
-    relative_ = relative_ || path.empty() || path.front() != '/';
-    ForEachComponent(path, [&](std::string_view name, bool) {
-        if (name == "..")
-            anyName_ = true;
-        else if (name != "." && !names_.contains(name))
-            names_.emplace(name);
-        return true;
-    });
+    if (kernel_ == nullptr) {
+        kernel_ = kernel;
+        id_ = kernel->EnterWaiter(this);
+    } else if (kernel_ != kernel) {
+        return;
+    }
+    const bool relative = !path.empty() && path.front() != '/';
+    Waiting w{++kernel->waitStamps_, 0, relative, relative ? kernel->CurrentHandle() : 0};
+    // Keys repeat where a path names the same object twice; each wakes the path once at most.
+    std::vector<uint64_t> keys;
+    if (!kernel->ForEachWaitKey(path, kernel->GetCurrent(), [&](uint64_t key) {
+            if (std::find(keys.begin(), keys.end(), key) == keys.end())
+                keys.push_back(key);
+        }))
+        return; // nothing can make it find something
+    for (uint64_t key : keys)
+        kernel->AddWaitEntry(key, CObjManager::WaitEntry{id_, tag, w.stamp});
+    w.keys = static_cast<uint32_t>(keys.size());
+    kernel->liveEntries_ += w.keys;
+    ++kernel->liveWaits_;
+    waiting_.emplace(tag, w);
+    if (relative)
+        relative_[w.start].insert(tag);
+    if (kernel->waitEntries_ > 2 * kernel->liveEntries_ + 4096)
+        kernel->SweepWaitEntries();
 }
 
-bool PathWait::MayFind(const CObjManager& kernel) {
-    if (FromAnother(kernel) || (anyName_ && kernel.NameChanges() != seen_))
-        return true;
-    bool named = false;
-    if (!kernel.ForEachNameSince(seen_, [&](std::string_view name) { named = named || names_.contains(name); }) ||
-        named)
-        return true;
-    seen_ = kernel.NameChanges();
-    return false;
+void PathWait::Forget(std::unordered_map<uint32_t, Waiting>::iterator it) {
+    if (CObjManager* kernel = Kernel()) {
+        kernel->liveEntries_ -= it->second.keys;
+        --kernel->liveWaits_;
+    }
+    if (it->second.relative) {
+        auto group = relative_.find(it->second.start);
+        if (group != relative_.end()) {
+            group->second.erase(it->first);
+            if (group->second.empty())
+                relative_.erase(group);
+        }
+    }
+    waiting_.erase(it);
+}
+
+void PathWait::Remove(uint32_t tag) {
+    if (auto it = waiting_.find(tag); it != waiting_.end())
+        Forget(it);
+    std::erase(woken_, tag);
+}
+
+void PathWait::Clear() {
+    while (!waiting_.empty())
+        Forget(waiting_.begin());
+    woken_.clear();
+}
+
+void PathWait::Wake(uint32_t tag, uint64_t stamp) {
+    auto it = waiting_.find(tag);
+    if (it == waiting_.end() || it->second.stamp != stamp)
+        return;
+    Forget(it);
+    woken_.push_back(tag);
+}
+
+bool PathWait::Holds(uint32_t tag, uint64_t stamp) const {
+    auto it = waiting_.find(tag);
+    return it != waiting_.end() && it->second.stamp == stamp;
+}
+
+void PathWait::WakeRelative() {
+    if (relative_.empty())
+        return;
+    CObjManager* kernel = Kernel();
+    const uint32_t current = kernel != nullptr ? kernel->CurrentHandle() : 0;
+    std::vector<uint32_t> tags;
+    for (auto group = relative_.begin(); group != relative_.end();) {
+        if (group->first == current) {
+            ++group;
+            continue;
+        }
+        tags.insert(tags.end(), group->second.begin(), group->second.end());
+        group = relative_.erase(group);
+    }
+    for (uint32_t tag : tags) {
+        auto it = waiting_.find(tag);
+        if (it == waiting_.end())
+            continue;
+        if (kernel != nullptr) {
+            kernel->liveEntries_ -= it->second.keys;
+            --kernel->liveWaits_;
+        }
+        waiting_.erase(it);
+        woken_.push_back(tag);
+    }
 }
 
 bool BelongsToLevel(const CBase& object) {

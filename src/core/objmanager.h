@@ -31,6 +31,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -41,6 +42,8 @@
 #include "core/tclobjref.h"
 
 namespace core {
+
+class PathWait;
 
 class CObjManager final : public IObjectTree {
 public:
@@ -176,23 +179,15 @@ public:
     // Whoever keeps a resolved object or command compares it with the number seen when resolving.
     uint64_t TreeGeneration() const { return treeGeneration_; }
     void NoteTreeChanged() override { ++treeGeneration_; }
-    void NoteNamed(std::string_view name) override;
+    void NoteNamed(const CBase& parent, std::string_view name) override;
     void NoteAdded(const CBase& parent, CBase& child) override;
 
-    // The names NoteNamed was given, counted from the kernel's start; the last NamesKept of them are kept. A path
-    // that found nothing can find something only once a name along it is among them (or, for a path relative to
-    // the current object, once that changed): whoever waits for a path to find something looks here.
-    static constexpr size_t NamesKept = 1024;
-    uint64_t NameChanges() const { return nameChanges_; }
-    // Calls each(name) for every name noted since the count stood at `since`; false, calling nothing, when more
-    // were noted since than are kept.
-    template <class Each> bool ForEachNameSince(uint64_t since, Each each) const {
-        if (since > nameChanges_ || nameChanges_ - since > changedNames_.size())
-            return false;
-        for (uint64_t i = since; i < nameChanges_; ++i)
-            each(std::string_view(changedNames_[i % changedNames_.size()]));
-        return true;
-    }
+    // The paths that found nothing and wait (PathWait): each waits for the names along it under the objects its
+    // look-up went through, and a note of one of those names under that object wakes it, whatever else is noted.
+    size_t WaitingPaths() const { return liveWaits_; }
+    // The entries the waiting paths keep, including those of paths woken or forgotten since: at most about twice
+    // what the waiting ones need.
+    size_t WaitEntries() const { return waitEntries_; }
 
 private:
     struct TimerEntry {
@@ -245,8 +240,31 @@ private:
     bool timerDeferralNoted_ = false;   // said once until the queue is cleared
     std::vector<uint32_t> levelClaims_; // the handles of what is claimed for the level, in the order claimed
     uint64_t treeGeneration_ = 1;
-    std::vector<std::string> changedNames_; // NamesKept of them once one was noted, the count modulo NamesKept
-    uint64_t nameChanges_ = 0;
+
+    // The waiting paths: under the key of a parent and a name, the paths that a note of that name there wakes. An
+    // entry whose path has been woken, found or forgotten since (its stamp is not the path's) is dropped when its
+    // key is noted, or by a sweep once such entries outnumber the others.
+    friend class PathWait;
+    struct WaitEntry {
+        uint32_t waiter; // PathWait's place in waiters_
+        uint32_t tag;
+        uint64_t stamp;
+    };
+    static uint64_t WaitKey(uint32_t parent, std::string_view name);
+    uint32_t EnterWaiter(PathWait* waiter);
+    void LeaveWaiter(uint32_t id);
+    // The keys of everything that could make the path find something (relative paths from `start`); calls
+    // key(k) for each, and false when nothing along it could (a path too long or empty).
+    template <class Key> bool ForEachWaitKey(std::string_view path, const CBase* start, Key key) const;
+    void AddWaitEntry(uint64_t key, const WaitEntry& entry);
+    void SweepWaitEntries();
+    std::unordered_map<uint64_t, std::vector<WaitEntry>> waits_;
+    std::vector<PathWait*> waiters_; // by place; null where free
+    std::vector<uint32_t> freeWaiters_;
+    uint64_t waitStamps_ = 0;
+    size_t waitEntries_ = 0; // in waits_, current or not
+    size_t liveEntries_ = 0; // of paths that wait now
+    size_t liveWaits_ = 0;   // paths that wait now
     mutable uint64_t lookups_ = 0;
     CClassDescriptor* objClass_ = nullptr; // "cobj", looked up once
     bool objClassLooked_ = false;
@@ -256,29 +274,59 @@ private:
     core::ServiceAttachment<IObjectTree> attachedTree_{objectTreeSlot, this};
 };
 
-// What paths that found nothing wait for before a look-up could find something: an object of a name along one of
-// them coming into the tree or leaving it (the kernel's name log), for a relative path another current object, and for
-// a path that climbs (".."), any name at all, as a move elsewhere in the tree may give it a new place to climb to.
-// Whoever keeps looking a path up (a container's pending member, a link by name) asks MayFind before each try, so
-// that a path that found nothing costs a frame nothing until something along it changed.
+// Paths that found nothing and are to be looked up again once they could find something: each waits, under a tag
+// of its owner's, for an object of a name along it to come into or leave the children of the object the look-up
+// reached there (or take or give up the name), and for a relative path, for another object to be current. Nothing
+// else can make a path find something, so a waiting path costs a frame nothing until one of those happens, however
+// many other names change meanwhile: a container's pending members and an offset link by name wait this way. Game
+// thread only; the kernel that was there when the first path was added must outlive the wait or forget it first.
 class PathWait {
 public:
-    // A round of look-ups begins: what waited before is forgotten, and what comes after is measured from now.
-    void Begin(const CObjManager& kernel);
-    // A path of the round found nothing: it waits.
-    void Add(std::string_view path);
-    // Whether something happened since the round began that could make one of its paths find something. When not,
-    // the names noted meanwhile are passed, so that the next question reads only what comes after.
-    bool MayFind(const CObjManager& kernel);
-    // Whether a relative path waits and the current object is another than the round's.
-    bool FromAnother(const CObjManager& kernel) const { return relative_ && kernel.CurrentHandle() != from_; }
+    PathWait() = default;
+    ~PathWait();
+    PathWait(const PathWait&) = delete;
+    PathWait& operator=(const PathWait&) = delete;
+
+    // The path found nothing just now (looked up with the kernel's current object): it waits under the tag, in
+    // place of whatever waited under that tag before.
+    void Add(std::string_view path, uint32_t tag);
+    // The tag waits no more.
+    void Remove(uint32_t tag);
+    void Clear();
+    // Calls each(tag) for every waiting path that may find something now, and forgets it: the caller looks it up
+    // and adds it again when it still finds nothing.
+    template <class Each> void TakeWoken(Each each) {
+        WakeRelative();
+        std::vector<uint32_t> woken;
+        woken.swap(woken_);
+        for (uint32_t tag : woken)
+            each(tag);
+    }
+    // How many paths wait, woken or not.
+    size_t Count() const { return waiting_.size() + woken_.size(); }
 
 private:
-    std::unordered_set<std::string, NameHash, std::equal_to<>> names_;
-    bool relative_ = false;
-    bool anyName_ = false;
-    uint64_t seen_ = 0; // the kernel's name changes at the round's beginning, or at the last question since
-    uint32_t from_ = 0; // the handle of the current object then
+    friend class CObjManager;
+    struct Waiting {
+        uint64_t stamp;
+        uint32_t keys;
+        bool relative;
+        uint32_t start; // for a relative path, the current object's handle when it was looked up
+    };
+    CObjManager* Kernel() const;
+    // A note of one of the path's keys: the tag is woken when the entry is its present one.
+    void Wake(uint32_t tag, uint64_t stamp);
+    bool Holds(uint32_t tag, uint64_t stamp) const;
+    void Forget(std::unordered_map<uint32_t, Waiting>::iterator it);
+    // Relative paths looked up from another object than the current one are woken.
+    void WakeRelative();
+
+    CObjManager* kernel_ = nullptr;
+    uint32_t id_ = 0;
+    std::unordered_map<uint32_t, Waiting> waiting_;
+    // The tags of relative paths by the object they were looked up from.
+    std::unordered_map<uint32_t, std::unordered_set<uint32_t>> relative_;
+    std::vector<uint32_t> woken_;
 };
 
 // Whether the object is of the named class or derives from it; false for null, an unknown class or before the

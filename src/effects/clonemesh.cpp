@@ -68,6 +68,7 @@ bool CClMesh::AddClone(const math::Vec3& at, float cloneScale, const math::Quat&
     clones.push_back(clone);
     worldSphere = u;
     position = u.centre;
+    PositionChanged();
     const float inverse = scale != 0.0f ? 1.0f / scale : 1.0f;
     localSphere.centre = math::Vec3{};
     localSphere.radius = u.radius * inverse;

@@ -89,54 +89,149 @@ void CBroadPhase::SetBounds(uint32_t slot, float centreX, float centreZ, float h
     s.halfZ = halfZ;
     if (!s.linked)
         return;
-    if (!s.placed)
-        Place(slot);
+    if (!s.placed) {
+        // Its endpoints go in with the others that wait, at the next settling.
+        if (!s.pending) {
+            s.pending = true;
+            pending_.push_back(slot);
+        }
+        return;
+    }
     MoveEndpoint(0, 0, slot, centreX - halfX);
     MoveEndpoint(0, 1, slot, centreX + halfX);
     MoveEndpoint(1, 0, slot, centreZ - halfZ);
     MoveEndpoint(1, 1, slot, centreZ + halfZ);
 }
 
-// Both endpoints of each axis go in just before the tail at +FLT_MAX, the minimum first; the moves that follow
-// carry them down to their values.
-void CBroadPhase::Place(uint32_t slot) {
-    Slot& s = slots_[slot];
-    for (int axis = 0; axis < 2; ++axis) {
-        std::vector<Edge>& edges = axes_[axis];
-        const Edge tail = edges.back();
-        const uint32_t at = static_cast<uint32_t>(edges.size() - 1);
-        edges.back() = Edge{FLT_MAX, slot << 1};
-        edges.push_back(Edge{FLT_MAX, slot << 1 | 1});
-        edges.push_back(tail);
-        s.edge[axis * 2] = at;
-        s.edge[axis * 2 + 1] = at + 1;
-    }
-    s.placed = true;
-}
-
+// A record leaving the lists leaves its endpoints where they stand, marked dead, until the next settling takes them
+// out of both lists at once.
 void CBroadPhase::Unplace(uint32_t slot) {
     Slot& s = slots_[slot];
+    s.pending = false;
     if (!s.placed)
         return;
-    for (int axis = 0; axis < 2; ++axis) {
-        // The maximum lies above the minimum: erasing it first leaves the minimum's index valid.
-        EraseEdge(axis, slots_[slot].edge[axis * 2 + 1]);
-        EraseEdge(axis, slots_[slot].edge[axis * 2]);
+    for (int field = 0; field < 4; ++field) {
+        Edge& e = axes_[field / 2][s.edge[field]];
+        e.data = DeadSlot << 1 | static_cast<uint32_t>(field & 1);
     }
-    slots_[slot].placed = false;
+    s.placed = false;
+    deadEdges_ += 4;
 }
 
-void CBroadPhase::EraseEdge(int axis, uint32_t index) {
-    std::vector<Edge>& edges = axes_[axis];
-    const uint32_t last = static_cast<uint32_t>(edges.size() - 1); // the tail
-    for (uint32_t i = index; i < last; ++i) {
-        edges[i] = edges[i + 1];
-        if (i + 1 < last) {
-            const uint32_t d = edges[i].data;
-            slots_[SlotOf(d)].edge[axis * 2 + KindOf(d)] = i;
+namespace {
+
+// The key order of the lists: by value, at equal values every minimum before every maximum; a value that is no number
+// goes last.
+bool EdgeBefore(float av, int ak, float bv, int bk) {
+    const bool an = std::isnan(av), bn = std::isnan(bv);
+    if (an != bn)
+        return bn;
+    if (an)
+        return false;
+    return av < bv || (av == bv && ak < bk);
+}
+
+} // namespace
+
+void CBroadPhase::Settle() {
+    if (pending_.empty() && deadEdges_ == 0)
+        return;
+    std::vector<uint32_t> fresh;
+    for (uint32_t slot : pending_) {
+        Slot& s = slots_[slot];
+        if (s.pending && s.linked && !s.placed) {
+            s.pending = false;
+            fresh.push_back(slot);
         }
     }
-    edges.pop_back();
+    pending_.clear();
+    for (int axis = 0; axis < 2; ++axis) {
+        std::vector<Edge> added;
+        added.reserve(fresh.size() * 2);
+        for (uint32_t slot : fresh) {
+            const Slot& s = slots_[slot];
+            const float c = axis == 0 ? s.centreX : s.centreZ, h = axis == 0 ? s.halfX : s.halfZ;
+            added.push_back(Edge{c - h, slot << 1});
+            added.push_back(Edge{c + h, slot << 1 | 1});
+        }
+        std::sort(added.begin(), added.end(), [](const Edge& a, const Edge& b) {
+            return EdgeBefore(a.value, KindOf(a.data), b.value, KindOf(b.data));
+        });
+        std::vector<Edge>& list = axes_[axis];
+        std::vector<Edge> merged;
+        merged.reserve(list.size() + added.size());
+        merged.push_back(list.front());
+        size_t j = 0;
+        for (size_t i = 1; i + 1 < list.size(); ++i) {
+            const Edge& e = list[i];
+            if (SlotOf(e.data) == DeadSlot)
+                continue;
+            while (j < added.size() && EdgeBefore(added[j].value, KindOf(added[j].data), e.value, KindOf(e.data)))
+                merged.push_back(added[j++]);
+            merged.push_back(e);
+        }
+        merged.insert(merged.end(), added.begin() + static_cast<std::ptrdiff_t>(j), added.end());
+        merged.push_back(list.back());
+        list.swap(merged);
+        passed_ += list.size();
+        const uint32_t field = static_cast<uint32_t>(axis * 2);
+        for (uint32_t i = 1; i + 1 < list.size(); ++i)
+            slots_[SlotOf(list[i].data)].edge[field + KindOf(list[i].data)] = i;
+    }
+    deadEdges_ = 0;
+    for (uint32_t slot : fresh)
+        slots_[slot].placed = true;
+    if (!fresh.empty())
+        PairFresh(fresh);
+}
+
+// The pairs of the records that just came into the lists: every other record whose rectangle overlaps one of them,
+// found by one sweep along the x list. A record met at its minimum is tested against the records whose x intervals
+// are open there, a fresh one against all of them and an old one only against the fresh ones. Pairs that a fresh
+// record kept from before it left (while its collision was off) and whose rectangles no longer overlap go.
+void CBroadPhase::PairFresh(const std::vector<uint32_t>& fresh) {
+    std::vector<uint8_t> isFresh(slots_.size(), 0);
+    bool kept = false;
+    for (uint32_t slot : fresh) {
+        isFresh[slot] = 1;
+        kept = kept || slots_[slot].pairs != 0;
+    }
+    if (kept) {
+        for (size_t i = 0; i < pairs_.size();) {
+            const Pair p = pairs_[i];
+            if (p.Live() && (isFresh[p.a] != 0 || isFresh[p.b] != 0) && !Overlap(p.a, p.b)) {
+                ErasePairAt(static_cast<uint32_t>(i));
+                if (!walking_)
+                    continue; // the last entry moved here
+            }
+            ++i;
+        }
+    }
+    std::vector<uint32_t> open[2]; // old records, fresh ones
+    std::vector<uint32_t> openAt(slots_.size(), NoSlot);
+    const std::vector<Edge>& list = axes_[0];
+    for (size_t i = 1; i + 1 < list.size(); ++i) {
+        const uint32_t slot = SlotOf(list[i].data);
+        const int side = isFresh[slot];
+        std::vector<uint32_t>& own = open[side];
+        ++passed_;
+        if (KindOf(list[i].data) == 0) {
+            for (int other = side == 1 ? 0 : 1; other < 2; ++other) {
+                passed_ += open[other].size();
+                for (uint32_t a : open[other])
+                    if (Overlap(a, slot))
+                        AddPair(a, slot);
+            }
+            openAt[slot] = static_cast<uint32_t>(own.size());
+            own.push_back(slot);
+        } else if (openAt[slot] != NoSlot) {
+            const uint32_t at = openAt[slot];
+            own[at] = own.back();
+            openAt[own[at]] = at;
+            own.pop_back();
+            openAt[slot] = NoSlot;
+        }
+    }
 }
 
 // Walks the endpoints that the moving one passes, from its old place at `from` towards `to`, and returns where it
@@ -154,6 +249,10 @@ uint32_t CBroadPhase::PassBlock(int axis, int kind, uint32_t slot, float value, 
         if (!(Down ? EdgePassedDown(q.value, q.data, value, kind) : EdgePassedUp(q.value, q.data, value, kind)))
             break;
         const uint32_t other = SlotOf(q.data);
+        if (other == DeadSlot) {
+            k = Down ? k - 1 : k + 1;
+            continue;
+        }
         const int otherKind = KindOf(q.data);
         Slot& o = slots[other];
         o.edge[firstField + otherKind] = k;
@@ -238,6 +337,7 @@ void CBroadPhase::MoveEndpoint(int axis, int kind, uint32_t slot, float value) {
     } else {
         return;
     }
+    passed_ += i > slots_[slot].edge[field] ? i - slots_[slot].edge[field] : slots_[slot].edge[field] - i;
     edges[i] = moving;
     slots_[slot].edge[field] = i;
 }
@@ -400,7 +500,8 @@ void CBroadPhase::Grow() {
             IndexInsert(Key(pairs_[i].a, pairs_[i].b), i);
 }
 
-std::vector<CBroadPhase::EndpointView> CBroadPhase::Endpoints(int axis) const {
+std::vector<CBroadPhase::EndpointView> CBroadPhase::Endpoints(int axis) {
+    Settle();
     std::vector<EndpointView> out;
     for (const Edge& e : axes_[axis])
         out.push_back(EndpointView{e.value, KindOf(e.data), e.data >= (SentinelData & ~1u) ? NoSlot : SlotOf(e.data)});

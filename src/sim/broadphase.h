@@ -11,8 +11,13 @@
 //
 // The lists are arrays rather than linked nodes, and an endpoint moves by swapping neighbours in place: objects barely
 // move between frames, so the usual update is a handful of cache-friendly comparisons. A record linked without bounds
-// is not in the lists at all: its rectangle is empty (inverted) and meets nothing; its first SetBounds sweeps its
-// minimums in from the tail, which passes every maximum above them and so adds every pair the rectangle makes.
+// is not in the lists at all: its rectangle is empty (inverted) and meets nothing. Records come into the lists and
+// leave them in batches, as a frame brings many at once (the feelers of a thousand new AI ships, a volley of pooled
+// shots): the first SetBounds after a link puts the record among those that wait, and an unlink marks its endpoints
+// dead where they stand. The next settling (Settle: before the manager's pass and before anything reads the pairs or
+// the lists) takes the dead endpoints out and merges the waiting ones in, in one pass over each list, and adds every
+// pair a rectangle that came in makes, by one sweep along x. So records coming and going cost a frame one pass over
+// the lists, never one pass each.
 //
 // The candidate pairs live here too, for the collision manager: a dense array (the pass's fixed order) with an
 // open-addressing index, keyed by the two records' slots, which stay theirs for the records' lives; so a pair
@@ -58,36 +63,56 @@ public:
     bool IsLinked(uint32_t slot) const { return slots_[slot].linked; }
     void SetBounds(uint32_t slot, float centreX, float centreZ, float halfX, float halfZ);
 
+    // The records waiting to come in join the lists with their pairs, and the dead endpoints leave.
+    void Settle();
+
     // The stored rectangles of two records overlap (touching counts); false with any NaN.
     bool Overlap(uint32_t a, uint32_t b) const;
     // Adds the pair when both masks accept the other's type; nothing when present.
     void AddPair(uint32_t a, uint32_t b);
     void RemovePair(uint32_t a, uint32_t b);
-    bool HasPair(uint32_t a, uint32_t b) const { return Find(Key(a, b)) != NoSlot; }
+    // The questions about the pairs settle first.
+    bool HasPair(uint32_t a, uint32_t b) {
+        Settle();
+        return Find(Key(a, b)) != NoSlot;
+    }
     // Every pair removed (the level ends).
     void ClearPairs();
-    size_t PairCount() const { return pairCount_; }
+    size_t PairCount() {
+        Settle();
+        return pairCount_;
+    }
     // Pairs naming the record.
-    uint32_t PairsOf(uint32_t slot) const { return slots_[slot].pairs; }
+    uint32_t PairsOf(uint32_t slot) {
+        Settle();
+        return slots_[slot].pairs;
+    }
 
-    // The walk of the manager's pass: entries in array order; entries removed meanwhile read as dead. Pairs added
-    // during the walk are appended.
-    void BeginWalk() { walking_ = true; }
+    // The walk of the manager's pass, settled first: entries in array order; entries removed meanwhile read as dead.
+    // Pairs added during the walk are appended.
+    void BeginWalk() {
+        Settle();
+        walking_ = true;
+    }
     void EndWalk();
     size_t PairArraySize() const { return pairs_.size(); }
     Pair PairAt(size_t index) const { return pairs_[index]; }
+
+    // What the lists cost so far: the endpoints that moves passed, merges copied and the sweep for new pairs met.
+    uint64_t EndpointsPassed() const { return passed_; }
 
     world::CObj* Owner(uint32_t slot) const { return slots_[slot].owner; }
     CCollisionRecord* Record(uint32_t slot) const { return slots_[slot].record; }
     size_t RecordCount() const { return slots_.size() - freeSlots_.size(); }
 
-    // The endpoints of one axis (0 x, 1 z) in list order, sentinels included: (value, kind, slot or NoSlot).
+    // The endpoints of one axis (0 x, 1 z) in list order, sentinels included, once settled: (value, kind, slot or
+    // NoSlot).
     struct EndpointView {
         float value;
         int kind;
         uint32_t slot;
     };
-    std::vector<EndpointView> Endpoints(int axis) const;
+    std::vector<EndpointView> Endpoints(int axis);
 
 private:
     struct Edge {
@@ -101,18 +126,20 @@ private:
         CCollisionRecord* record = nullptr;
         uint32_t pairs = 0;
         bool linked = false;
-        bool placed = false; // the endpoints are in the lists
+        bool placed = false;  // the endpoints are in the lists
+        bool pending = false; // among those that come in at the next settling
         bool used = false;
     };
     static constexpr uint32_t SentinelData = 0xFFFFFFFFu;
+    // The slot part of a dead endpoint's data: one below the sentinels'.
+    static constexpr uint32_t DeadSlot = (SentinelData >> 1) - 1;
 
     static uint64_t Key(uint32_t a, uint32_t b) { return a < b ? (uint64_t{a} << 32 | b) : (uint64_t{b} << 32 | a); }
     void MoveEndpoint(int axis, int kind, uint32_t slot, float value);
     template <bool Down, bool Gains>
     uint32_t PassBlock(int axis, int kind, uint32_t slot, float value, uint32_t from, uint32_t to);
-    void Place(uint32_t slot);
     void Unplace(uint32_t slot);
-    void EraseEdge(int axis, uint32_t index);
+    void PairFresh(const std::vector<uint32_t>& fresh);
     void RemovePairsOf(uint32_t slot);
 
     // The pair index: open addressing over positions in pairs_ (+1; 0 empty).
@@ -126,6 +153,9 @@ private:
     std::vector<Edge> axes_[2];
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;
+    std::vector<uint32_t> pending_; // slots that came in since the last settling (those still pending count)
+    size_t deadEdges_ = 0;
+    uint64_t passed_ = 0;
     std::vector<Pair> pairs_;
     std::vector<uint32_t> index_;
     uint32_t indexMask_ = 0;

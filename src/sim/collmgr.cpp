@@ -77,7 +77,7 @@ void CCollMgr::RemovePair(world::CObj& a, world::CObj& b) {
         broadPhase_.RemovePair(ra->Slot(), rb->Slot());
 }
 
-bool CCollMgr::HasPair(const world::CObj& a, const world::CObj& b) const {
+bool CCollMgr::HasPair(const world::CObj& a, const world::CObj& b) {
     CCollisionRecord* ra = RecordOf(a);
     CCollisionRecord* rb = RecordOf(b);
     return ra != nullptr && rb != nullptr && broadPhase_.HasPair(ra->Slot(), rb->Slot());

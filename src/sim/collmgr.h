@@ -92,8 +92,8 @@ public:
     // The broad phase's pair set (objects must be collision nodes).
     void AddPair(world::CObj& a, world::CObj& b);
     void RemovePair(world::CObj& a, world::CObj& b);
-    bool HasPair(const world::CObj& a, const world::CObj& b) const;
-    size_t PairCount() const { return broadPhase_.PairCount(); }
+    bool HasPair(const world::CObj& a, const world::CObj& b);
+    size_t PairCount() { return broadPhase_.PairCount(); }
     CBroadPhase& BroadPhase() { return broadPhase_; }
 
     // Pairs not tested: a lifetime in seconds, FLT_MAX for ever. False for a lifetime <= 0 and for a pair already

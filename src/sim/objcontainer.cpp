@@ -9,6 +9,8 @@
 #include "game/services.h"
 #include "math/vector.h"
 #include "world/obj.h"
+#include "world/scene.h"
+#include "world/services.h"
 
 namespace sim {
 
@@ -24,29 +26,44 @@ void CObjContainer::UpdateIDs() {
     }
     core::CObjManager* kernel = core::GetObjManager();
     if (kernel == nullptr) {
-        resolved_ =
-            std::none_of(elements_.begin(), elements_.end(), [](const ContainerElement& e) { return e.id == 0; });
+        resolved_ = pending_ == 0;
         return;
     }
-    if (!lookAll_ && !waiting_.MayFind(*kernel)) {
-        resolved_ = !anyPending_;
-        return;
+    if (lookAll_) {
+        lookAll_ = false;
+        waiting_.Clear();
+        for (ContainerElement& e : elements_)
+            if (e.id == 0)
+                Resolve(e, *kernel);
+    } else {
+        waiting_.TakeWoken([&](uint32_t serial) {
+            const int32_t index = IndexOfSerial(serial);
+            if (index != NotFound && elements_[static_cast<size_t>(index)].id == 0)
+                Resolve(elements_[static_cast<size_t>(index)], *kernel);
+        });
     }
-    resolved_ = true;
-    waiting_.Begin(*kernel);
-    for (ContainerElement& e : elements_) {
-        if (e.id != 0)
-            continue;
-        world::CObj* object = world::AsObj(kernel->Lookup(e.name));
-        if (object != nullptr) {
-            e.id = object->GetHandle();
-        } else {
-            resolved_ = false;
-            waiting_.Add(e.name);
-        }
+    resolved_ = pending_ == 0;
+}
+
+void CObjContainer::Resolve(ContainerElement& e, core::CObjManager& kernel) {
+    if (world::CObj* object = world::AsObj(kernel.Lookup(e.name))) {
+        e.id = object->GetHandle();
+        --pending_;
+        MemberFound(static_cast<size_t>(&e - elements_.data()));
+    } else {
+        waiting_.Add(e.name, e.serial);
     }
-    anyPending_ = !resolved_;
-    lookAll_ = false;
+}
+
+int32_t CObjContainer::IndexOfSerial(uint32_t serial) {
+    if (serialIndexStale_) {
+        serialIndex_.clear();
+        for (size_t i = 0; i < elements_.size(); ++i)
+            serialIndex_[elements_[i].serial] = static_cast<int32_t>(i);
+        serialIndexStale_ = false;
+    }
+    auto it = serialIndex_.find(serial);
+    return it != serialIndex_.end() ? it->second : NotFound;
 }
 
 bool CObjContainer::AddObject(const std::string& path) {
@@ -67,11 +84,7 @@ bool CObjContainer::AddObject(const std::string& path) {
     if (!HasName(path)) {
         Append(path, 0);
         resolved_ = false;
-        anyPending_ = true;
-        waiting_.Add(path);
-        // Looked up just now from another object than the pending members were: from theirs it may find something.
-        if (kernel != nullptr && waiting_.FromAnother(*kernel))
-            lookAll_ = true;
+        waiting_.Add(path, elements_.back().serial);
     }
     return true;
 }
@@ -95,6 +108,11 @@ world::CObj* CObjContainer::GetObjectAt(int32_t index) {
 int32_t CObjContainer::IndexOfId(uint32_t id) {
     if (!resolved_)
         UpdateIDs();
+    if (static_cast<int32_t>(id) > 0) {
+        ReadFirstPositions();
+        auto it = firstOf_.find(id);
+        return it != firstOf_.end() ? it->second : NotFound;
+    }
     for (size_t i = 0; i < elements_.size(); ++i)
         if (elements_[i].id == id)
             return static_cast<int32_t>(i);
@@ -115,14 +133,26 @@ bool CObjContainer::HasName(std::string_view name) const {
 }
 
 void CObjContainer::Append(const std::string& name, uint32_t id) {
-    elements_.push_back(ContainerElement{name, id});
+    elements_.push_back(ContainerElement{name, id, true, nextSerial_++});
+    if (id != 0)
+        MemberFound(elements_.size() - 1);
     ++nameCounts_[name];
+    if (!serialIndexStale_)
+        serialIndex_[elements_.back().serial] = static_cast<int32_t>(elements_.size() - 1);
+    if (id == 0)
+        ++pending_;
 }
 
 void CObjContainer::Forget(const ContainerElement& element) {
+    MembersMoved();
     auto it = nameCounts_.find(element.name);
     if (it != nameCounts_.end() && --it->second == 0)
         nameCounts_.erase(it);
+    if (element.id == 0) {
+        waiting_.Remove(element.serial);
+        --pending_;
+    }
+    serialIndexStale_ = true;
 }
 
 int32_t CObjContainer::CountActive() const {
@@ -147,25 +177,116 @@ constexpr float SquarableRange = 1.8446744e19f;
 
 } // namespace
 
+void CObjContainer::MemberFound(size_t at) {
+    const uint32_t id = elements_[at].id;
+    if (!firstValid_ || static_cast<int32_t>(id) <= 0)
+        return;
+    auto [it, added] = firstOf_.emplace(id, static_cast<int32_t>(at));
+    if (!added) {
+        // A pending member resolved to an object that a later member has already.
+        if (it->second > static_cast<int32_t>(at)) {
+            it->second = static_cast<int32_t>(at);
+            elsewhereValid_ = false;
+        }
+        return;
+    }
+    if (!elsewhereValid_)
+        return;
+    const world::CScene* scene = core::Resolve<world::CScene>(elsewhereScene_);
+    const world::CObj* o = core::Resolve<world::CObj>(id);
+    if (scene == nullptr)
+        elsewhereValid_ = false;
+    else if (o != nullptr && !scene->Index().Holds(*o))
+        elsewhere_.push_back(static_cast<int32_t>(at));
+}
+
+void CObjContainer::ReadFirstPositions() {
+    if (firstValid_)
+        return;
+    firstOf_.clear();
+    for (size_t i = 0; i < elements_.size(); ++i)
+        if (static_cast<int32_t>(elements_[i].id) > 0)
+            firstOf_.emplace(elements_[i].id, static_cast<int32_t>(i));
+    firstValid_ = true;
+    elsewhereValid_ = false;
+}
+
+void CObjContainer::ReadElsewhere(const world::CScene& scene) {
+    ReadFirstPositions();
+    const world::CSceneIndex& index = scene.Index();
+    bool current = elsewhereValid_ && elsewhereScene_ == scene.GetHandle();
+    if (current && index.Departures() != elsewhereDepartures_) {
+        // A member that left the scene stands in no cell the search reads: it must be walked.
+        current = index.ForEachDepartureSince(elsewhereDepartures_, [&](uint32_t handle) {
+            current = current && !firstOf_.contains(handle);
+        }) && current;
+    }
+    elsewhereDepartures_ = index.Departures();
+    if (current)
+        return;
+    elsewhere_.clear();
+    for (const auto& [id, at] : firstOf_) {
+        const world::CObj* o = core::Resolve<world::CObj>(id);
+        if (o != nullptr && !index.Holds(*o))
+            elsewhere_.push_back(at);
+    }
+    elsewhereValid_ = true;
+    elsewhereScene_ = scene.GetHandle();
+}
+
+namespace {
+
+// A container of no more members than this is walked: the index would cost more.
+constexpr size_t FewMembers = 16;
+
+} // namespace
+
 template <class Takes> uint32_t CObjContainer::Nearest(const world::CObj* centre, float limit, Takes takes) {
     if (!resolved_)
         UpdateIDs();
+    // No squared distance is below a limit of 0 or less, nor below one that is no number.
+    if (!(limit > 0))
+        return 0;
     uint32_t best = 0;
+    float bestD2 = limit;
+    int32_t bestAt = NotFound;
     const math::Vec3 c = centre->GetPosition();
-    for (const ContainerElement& e : elements_) {
-        if (static_cast<int32_t>(e.id) <= 0)
-            continue;
-        world::CObj* o = core::Resolve<world::CObj>(e.id);
+    // The walk takes a member nearer than the best so far: the nearest, and of equal distances the earlier.
+    const auto consider = [&](int32_t at, uint32_t id) {
+        world::CObj* o = core::Resolve<world::CObj>(id);
         if (o == nullptr || !o->IsActive() || o == centre)
-            continue;
+            return;
         math::Vec3 d;
         math::Vec3Subtract(d, o->GetPosition(), c);
         const float d2 = math::Vec3Dot(d, d);
-        if (d2 < limit && takes(d, d2)) {
-            limit = d2;
-            best = e.id;
-        }
-    }
+        if (!(d2 < limit) || d2 > bestD2 || (d2 == bestD2 && best != 0 && at > bestAt) || !takes(d, d2))
+            return;
+        best = id;
+        bestD2 = d2;
+        bestAt = at;
+    };
+    const auto walk = [&] {
+        best = 0;
+        bestD2 = limit;
+        bestAt = NotFound;
+        for (size_t i = 0; i < elements_.size(); ++i)
+            if (static_cast<int32_t>(elements_[i].id) > 0)
+                consider(static_cast<int32_t>(i), elements_[i].id);
+        return best;
+    };
+    const world::CScene* scene = world::GetScene();
+    if (elements_.size() <= FewMembers || scene == nullptr || core::GetObjManager() == nullptr)
+        return walk();
+    ReadElsewhere(*scene);
+    const bool searched = scene->Index().Search(c, limit, 2 * elements_.size() + 64, [&](world::CObj& o) {
+        if (auto it = firstOf_.find(o.GetHandle()); it != firstOf_.end())
+            consider(it->second, it->first);
+        return bestD2;
+    });
+    if (!searched)
+        return walk();
+    for (int32_t at : elsewhere_)
+        consider(at, elements_[static_cast<size_t>(at)].id);
     return best;
 }
 
@@ -194,19 +315,21 @@ uint32_t CObjContainer::FindClosestInView(const world::CObj* centre, float range
 void CObjContainer::RemoveByName(std::string_view path) {
     const int32_t index = IndexOfName(path);
     if (index != NotFound) {
-        const ContainerElement& element = elements_[static_cast<size_t>(index)];
-        // The last pending member may go: the next look-up tells.
-        lookAll_ = lookAll_ || element.id == 0;
-        Forget(element);
+        Forget(elements_[static_cast<size_t>(index)]);
         elements_.erase(elements_.begin() + index);
     }
 }
 
 void CObjContainer::Clear() {
+    MembersMoved();
     elements_.clear();
     nameCounts_.clear();
+    waiting_.Clear();
+    serialIndex_.clear();
+    serialIndexStale_ = false;
+    pending_ = 0;
     resolved_ = false;
-    lookAll_ = true;
+    lookAll_ = false;
 }
 
 void CObjContainer::CopyFrom(const CObjContainer& other) {
@@ -216,6 +339,7 @@ void CObjContainer::CopyFrom(const CObjContainer& other) {
     Clear();
     for (const ContainerElement& e : other.elements_)
         Append(e.name, e.id);
+    lookAll_ = pending_ != 0;
 }
 
 int32_t CObjContainer::RemoveInactive() {

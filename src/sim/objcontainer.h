@@ -3,14 +3,16 @@
 // ("addobj") and engine code queries: AI pilots and guns pick targets from containers, weapons and health
 // controllers filter hits by them, triggers watch their members, the head-up display draws them.
 //
-// Each member is kept by the path it was added under and by its object's handle. Scripts may add a path before its
-// object exists: it stays at handle 0 and is looked up again later, but only while a level runs (the level manager's
-// flag), and only once an object of a name along its path came into the tree or left it (or, for a relative path,
-// the current object changed): nothing else can make a path find something, so the pending members cost a frame
-// nothing while they wait, however many there are. Handles are never reused: a member whose object was deleted names
-// nothing, every query skips it, and it stays a member until removed. Level scripts keep containers under "/cnt",
-// whose children the level manager updates every frame between the scene tick and the collision pass. Game thread
-// only.
+// Each member is kept by the path it was added under and by its object's handle. The nearest-member searches, which
+// AI pilots and guns run for every ship in every frame, ask the scene's index for the objects near the centre rather
+// than walk every member (world/sceneindex.h): they find what the walk finds, the earlier member among equals. Scripts
+// may add a path before its object exists: it stays at handle 0 and is looked up again later, but only while a level
+// runs (the level manager's flag), and only once an object of a name along its path came into the tree or left it (or,
+// for a relative path, the current object changed): nothing else can make a path find something, so the pending members
+// cost a frame nothing while they wait, however many there are and whatever other names change, and a change looks up
+// only the members it concerns. Handles are never reused: a member whose object was deleted names nothing, every query
+// skips it, and it stays a member until removed. Level scripts keep containers under "/cnt", whose children the level
+// manager updates every frame between the scene tick and the collision pass. Game thread only.
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -30,7 +32,8 @@ class CObjManager;
 }
 namespace world {
 class CObj;
-}
+class CScene;
+} // namespace world
 
 namespace sim {
 
@@ -39,6 +42,7 @@ struct ContainerElement {
     uint32_t id = 0;  // the object's handle; 0 while unresolved
     // The health containers' mark: set until the member has been counted as killed.
     bool alive = true;
+    uint32_t serial = 0; // the member's own number in its container, which its pending path waits under
 };
 
 class CObjContainer : public core::CBase, public game::IObjectContainer {
@@ -89,25 +93,49 @@ public:
 
 protected:
     // The nearest active member other than the centre whose squared distance is below the limit and that
-    // takes(offset, squared distance) accepts; 0 when there is none.
+    // takes(offset, squared distance) accepts, the earlier member of equal distances; 0 when there is none.
     template <class Takes> uint32_t Nearest(const world::CObj* centre, float limit, Takes takes);
+    // Members were taken out (their positions shift): what the searches read of them is read again.
+    void MembersMoved() { firstValid_ = elsewhereValid_ = false; }
+    // The member at the position has an object now (added with it, or resolved).
+    void MemberFound(size_t at);
 
     std::vector<ContainerElement> elements_;
     bool resolved_ = false;
 
 private:
     void Append(const std::string& name, uint32_t id);
-    // The element is taken out: its name is counted no more.
+    // The element is taken out: its name is counted no more, and a pending one waits no more.
     void Forget(const ContainerElement& element);
+    // Looks the pending member up; it waits again when it still finds nothing.
+    void Resolve(ContainerElement& element, core::CObjManager& kernel);
+    // The position of the member with that serial, or NotFound.
+    int32_t IndexOfSerial(uint32_t serial);
 
     // How many members have each name: whether one has it is known at once.
     std::unordered_map<std::string, uint32_t, core::NameHash, std::equal_to<>> nameCounts_;
-    // What the pending members wait for before a look-up could find one of them.
+    // What each pending member waits for before a look-up could find it.
     core::PathWait waiting_;
-    // Whether a member was pending at the last look-up or joined pending since.
-    bool anyPending_ = false;
-    // Every pending member is looked up at the next resolution (a pending member was taken out, or all were).
-    bool lookAll_ = true;
+    uint32_t pending_ = 0;
+    uint32_t nextSerial_ = 1;
+    // The members' positions by serial, rebuilt after members were taken out.
+    std::unordered_map<uint32_t, int32_t> serialIndex_;
+    bool serialIndexStale_ = false;
+    // Every pending member is looked up at the next resolution (the members were copied in, none waiting yet).
+    bool lookAll_ = false;
+
+    // What the searches read of the members, kept up as members come and read again after members were taken out:
+    // the first position of each object's handle, and the first positions of the objects that were not children of
+    // the scene (by handle) when it was read, with the count of the objects that had left the scene's index then. An
+    // object that leaves the scene afterwards makes it read again.
+    void ReadFirstPositions();
+    void ReadElsewhere(const world::CScene& scene);
+    bool firstValid_ = false;
+    std::unordered_map<uint32_t, int32_t> firstOf_;
+    bool elsewhereValid_ = false;
+    uint32_t elsewhereScene_ = 0;
+    uint64_t elsewhereDepartures_ = 0;
+    std::vector<int32_t> elsewhere_;
 };
 
 // The container behind an object, or null.

@@ -36,14 +36,15 @@ void COffsetCtrl2Instance::ResolveLink(const std::string& name) {
         linkName = name;
         linked = 0;
         linkWaits = link == nullptr && kernel != nullptr;
-        if (linkWaits) {
-            linkWait.Begin(*kernel);
-            linkWait.Add(name);
-        }
+        if (linkWaits)
+            linkWait.Add(name, 0);
+        else
+            linkWait.Clear();
         return;
     }
     linkName.reset();
     linkWaits = false;
+    linkWait.Clear();
     linked = link->GetHandle();
     math::Vec3Subtract(offset, self->GetPosition(), link->GetPosition());
     math::Quat own;
@@ -61,9 +62,12 @@ bool COffsetCtrl2Instance::Update(float) {
         if (!linkName)
             return false;
         // The name finds what it found at the last try until something along it changed.
-        if (core::CObjManager* kernel = core::GetObjManager();
-            linkWaits && kernel != nullptr && !linkWait.MayFind(*kernel))
-            return false;
+        if (linkWaits) {
+            bool woken = false;
+            linkWait.TakeWoken([&](uint32_t) { woken = true; });
+            if (!woken)
+                return false;
+        }
         // A copy: a failed try stores the name again.
         const std::string name = *linkName;
         ResolveLink(name);

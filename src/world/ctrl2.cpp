@@ -17,12 +17,27 @@ CCtrl2::~CCtrl2() {
         if (CObj* object = i->GetObject())
             object->DetachController(this);
         // Still alive when someone else holds it: it keeps no pointer to this template.
-        live_.remove(i);
+        RemoveLiveInstance(i);
         i->template_ = nullptr;
         core::ReleaseRef(i);
     }
     contextStack_.clear();
     current_ = nullptr;
+}
+
+// An instance is listed by one template at most: the template it is linked to (LinkToTemplate).
+void CCtrl2::AddLiveInstance(CCtrl2Instance* instance) {
+    if (instance->listedLive_)
+        return;
+    instance->liveAt_ = live_.insert(live_.end(), instance);
+    instance->listedLive_ = true;
+}
+
+void CCtrl2::RemoveLiveInstance(CCtrl2Instance* instance) {
+    if (!instance->listedLive_)
+        return;
+    live_.erase(instance->liveAt_);
+    instance->listedLive_ = false;
 }
 
 void CCtrl2::PushInstance(CCtrl2Instance* instance) {

@@ -45,10 +45,11 @@ public:
     void PushInstance(CCtrl2Instance* instance);
     void PopInstance();
 
-    // Every instance made by this template that still exists, in order of linking.
+    // Every instance made by this template that still exists, in order of linking. An instance keeps its own place
+    // in the list, so that one leaving costs the same however many there are.
     const LiveList& LiveInstances() const { return live_; }
-    void AddLiveInstance(CCtrl2Instance* instance) { live_.push_back(instance); }
-    void RemoveLiveInstance(CCtrl2Instance* instance) { live_.remove(instance); }
+    void AddLiveInstance(CCtrl2Instance* instance);
+    void RemoveLiveInstance(CCtrl2Instance* instance);
 
     std::weak_ptr<const void> WatchLife() { return life_.Watch(); }
 

@@ -41,6 +41,8 @@ bool CCtrl2Instance::Attach(CObj* object, const core::CClassDescriptor* required
 }
 
 void CCtrl2Instance::LinkToTemplate(CCtrl2* ctrlTemplate) {
+    if (template_ != nullptr)
+        template_->RemoveLiveInstance(this);
     template_ = ctrlTemplate;
     if (ctrlTemplate != nullptr)
         ctrlTemplate->AddLiveInstance(this);

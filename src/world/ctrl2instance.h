@@ -72,7 +72,9 @@ private:
 
     CCtrl2* template_ = nullptr;
     CObj* object_ = nullptr;
-    CCtrl2Instance* next_ = nullptr; // counted
+    CCtrl2Instance* next_ = nullptr;    // counted
+    CCtrl2::LiveList::iterator liveAt_; // its place in its template's live list, while listed
+    bool listedLive_ = false;
     bool active_ = true;
 };
 

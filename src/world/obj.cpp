@@ -13,6 +13,7 @@
 #include "world/ctrl2.h"
 #include "world/ctrl2instance.h"
 #include "world/scene.h"
+#include "world/sceneindex.h"
 #include "world/services.h"
 #include "world/worldclasses.h"
 
@@ -37,6 +38,8 @@ const CObj* AsObj(const core::CBase* object) {
 CObj::CObj() = default;
 
 CObj::~CObj() {
+    if (indexPlace_.index != nullptr)
+        indexPlace_.index->Remove(*this);
     // The record goes first: it takes the object's candidate pairs out of the collision manager's set.
     collisionRecord_.reset();
     for (CCtrl2Instance* i = controllers_; i != nullptr; i = i->next_)
@@ -212,6 +215,7 @@ void PlaceLost(CObj& object, const math::Vec3& p) {
     if (!math::IsFinite(object.position)) {
         object.position = p;
         object.displayFlags |= displayflag::TransformDirty;
+        object.PositionChanged();
     }
     for (core::CBase* child : object.GetChildren())
         if (CObj* c = AsObj(child))
@@ -258,8 +262,14 @@ void CObj::SetPosition(const math::Vec3& p) {
     MarkDirty();
 }
 
+void CObj::PositionChanged() {
+    if (indexPlace_.index != nullptr)
+        indexPlace_.index->Moved(*this);
+}
+
 void CObj::Move(const math::Vec3& d) {
     math::Vec3Add(position, position, d);
+    PositionChanged();
     for (core::CBase* child : GetChildren()) {
         if (CObj* c = AsObj(child)) {
             c->Move(d);
@@ -337,6 +347,7 @@ void CObj::SetRotation(const math::Quat& q) {
 
 void CObj::Rotate(const math::Quat& q, const math::Mat4& pivot) {
     math::Vec3MulMat4(position, pivot, position);
+    PositionChanged();
     math::Quat turned;
     math::QuatMultiply(turned, rotation, q); // q (x) rotation: the old rotation first, then q
     math::QuatNormalize(turned, rotation);
@@ -397,6 +408,7 @@ void CObj::SetScale(float s) {
 
 void CObj::ScaleAbout(float newScale, float ratio, const math::Vec3& centre) {
     position = ScaledAbout(position, ratio, centre);
+    PositionChanged();
     scale *= ratio;
     // Each leaf marks itself and its ancestors, so an object with scene children needs no mark of its own.
     bool scaledChild = false;

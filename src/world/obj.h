@@ -38,6 +38,7 @@ namespace world {
 
 class CCtrl2;
 class CCtrl2Instance;
+class CSceneIndex;
 class ContactRecord;
 class ICollisionRecord;
 
@@ -197,6 +198,20 @@ public:
     // Expires when this object is destroyed; for callers that run scripts on its behalf.
     std::weak_ptr<const void> WatchLife() { return life_.Watch(); }
 
+    // The position was written: a direct child of a scene root keeps its place in the scene's index. Every
+    // operation of the object that moves it calls this; code that writes `position` itself must too.
+    void PositionChanged();
+
+    // Where a direct child of a scene root stands in its scene's index (sceneindex.h); no index for others.
+    struct SceneIndexPlace {
+        enum Where : uint8_t { Nowhere, InCell, Far, Lost };
+        CSceneIndex* index = nullptr;
+        uint64_t cell = 0;
+        uint64_t order = 0;
+        uint32_t slot = 0;
+        Where where = Nowhere;
+    };
+
     static core::CommandTable Commands();
     static inline core::CClassDescriptor* Descriptor = nullptr;
 
@@ -226,6 +241,8 @@ private:
 
     CCtrl2Instance* controllers_ = nullptr; // one counted reference to the head
     std::unique_ptr<ICollisionRecord> collisionRecord_;
+    friend class CSceneIndex;
+    SceneIndexPlace indexPlace_;
     math::Vec3 tickMotion_;
     uint32_t tickMotionTick_ = 0;
     bool hasTickMotion_ = false;

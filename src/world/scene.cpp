@@ -10,6 +10,22 @@ CScene::CScene() {
     HoldForEngine();
 }
 
+CScene::~CScene() {
+    index_.Clear();
+}
+
+void CScene::AddChild(core::CBase* child) {
+    CObj::AddChild(child);
+    if (CObj* o = AsObj(child))
+        index_.Add(*o);
+}
+
+void CScene::RemoveChild(core::CBase* child) {
+    CObj::RemoveChild(child);
+    if (CObj* o = AsObj(child))
+        index_.Remove(*o);
+}
+
 void CScene::VisitChildren(render::FrameVisitContext& context) {
     for (core::CBase* child : GetChildren())
         if (CObj* c = AsObj(child))
@@ -33,6 +49,7 @@ void CScene::ReorderChildren() {
         core::CBase::RemoveChild(child);
     for (core::CBase* child : players)
         core::CBase::AddChild(child);
+    index_.Renumber(GetChildren());
 }
 
 } // namespace world

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "world/obj.h"
+#include "world/sceneindex.h"
 #include "world/services.h"
 
 namespace world {
@@ -13,7 +14,14 @@ namespace world {
 class CScene : public CObj {
 public:
     CScene();
-    ~CScene() override = default;
+    // Lets go of the index before the children go.
+    ~CScene() override;
+
+    // A scene-object child joins the index, or leaves it.
+    void AddChild(core::CBase* child) override;
+    void RemoveChild(core::CBase* child) override;
+    // Where the scene-object children stand, in the order of the child list.
+    const CSceneIndex& Index() const { return index_; }
 
     using CObj::Update;
     // The tick of the whole world. Once after a level has loaded with dt 0 and no controllers (bounds of
@@ -36,6 +44,7 @@ public:
 
 private:
     uint32_t ticks_ = 0;
+    CSceneIndex index_;
     // In its slot for its whole life; declared last, so it leaves it before any member goes.
     core::ServiceAttachment<CScene> attached_{sceneSlot, this};
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -356,6 +357,109 @@ TEST_F(ObjManager, ALevelsObjectsAreKnownByIdentityWhateverTheyAreCalledOrNumber
     EXPECT_TRUE(objects().LevelClaims().empty());
 }
 
+// A path that found nothing waits only for what could make it find something: a name along it coming into or
+// leaving the children of the object its look-up reached there (or taking or giving up the name there), or for a
+// relative path another current object. Bursts of other name changes, however many, wake nothing; each change that
+// matters wakes the paths it concerns and no others; and a path woken and added again many times keeps what it
+// costs.
+TEST_F(ObjManager, AWaitingPathWakesOnlyForANameWhereItsLookUpWent) {
+    Create("/gfx/scene");
+    core::PathWait wait;
+    constexpr uint32_t Paths = 600;
+    const auto path = [](uint32_t tag) {
+        return tag == 1000   ? std::string("/gfx/group/ship")
+               : tag == 1001 ? std::string("../beside") // from the root: climbing stays there
+                             : "/gfx/scene/ghost" + std::to_string(tag);
+    };
+    for (uint32_t i = 0; i < Paths; ++i)
+        wait.Add(path(i), i);
+    wait.Add(path(1000), 1000);
+    wait.Add(path(1001), 1001);
+    const auto woken = [&] {
+        std::vector<uint32_t> tags;
+        wait.TakeWoken([&](uint32_t tag) { tags.push_back(tag); });
+        std::sort(tags.begin(), tags.end());
+        return tags;
+    };
+    // Renames and objects named as the paths' components, all under other parents.
+    for (uint32_t i = 0; i < 2000; ++i) {
+        core::CBase* o = Create(("/other/h" + std::to_string(i)).c_str());
+        o->SetName("ghost" + std::to_string(i % Paths));
+        o->SetName("r" + std::to_string(i));
+    }
+    Create("/other/gfx/scene/ghost7");
+    Create("/gfx/ghost7");
+    Create("/scene/ghost8");
+    Create("/gfx/scene/ghost7x");
+    Create("/gfx/scene/other/group/ship");
+    EXPECT_EQ(woken(), std::vector<uint32_t>{});
+    EXPECT_EQ(wait.Count(), Paths + 2);
+
+    core::CBase* scene = objects().Lookup("/gfx/scene");
+    struct Row {
+        const char* what;
+        std::function<void()> change;
+        std::vector<uint32_t> wakes;
+    } rows[] = {
+        {"made", [&] { Create("/gfx/scene/ghost3"); }, {3}},
+        {"renamed to it", [&] { Create("/gfx/scene/before")->SetName("ghost4"); }, {4}},
+        {"moved in",
+         [&] {
+             core::CBase* moved = objects().Lookup("/gfx/ghost7");
+             moved->GetParent()->RemoveChild(moved);
+             scene->AddChild(moved);
+         },
+         {7}},
+        {"made twice in one burst", [&] { Create("/gfx/scene/ghost9"), Create("/gfx/scene/ghost10"); }, {9, 10}},
+        {"a name along the path made", [&] { Create("/gfx/group"); }, {1000}},
+        {"the object a path stopped below renamed away and back",
+         [&] {
+             core::CBase* group = objects().Lookup("/gfx/group");
+             group->SetName("g");
+             group->SetName("group");
+         },
+         {1000}},
+        {"a name it found taken out", [&] { objects().ReleaseObject(objects().Lookup("/gfx/scene/ghost3")); }, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.change();
+        const std::vector<uint32_t> tags = woken();
+        EXPECT_EQ(tags, row.wakes);
+        // Those that still find nothing wait again.
+        for (uint32_t tag : tags)
+            if (objects().Lookup(path(tag)) == nullptr)
+                wait.Add(path(tag), tag);
+    }
+    // A path that found its object and is added again (its object gone) waits as before.
+    wait.Add(path(3), 3);
+    Create("/gfx/scene/ghost3");
+    EXPECT_EQ(woken(), std::vector<uint32_t>{3});
+
+    // Another current object wakes the relative path alone.
+    objects().SetCurrent(scene);
+    EXPECT_EQ(woken(), std::vector<uint32_t>{1001});
+    objects().SetCurrent(objects().GetRoot());
+
+    // Woken and added again many times, the paths keep about what the waiting ones need.
+    const size_t entries = objects().WaitEntries();
+    for (int round = 0; round < 50; ++round) {
+        core::CBase* o = Create("/gfx/scene/ghost20");
+        EXPECT_EQ(woken(), std::vector<uint32_t>{20});
+        objects().ReleaseObject(o);
+        wait.Add(path(20), 20);
+    }
+    EXPECT_LE(objects().WaitEntries(), 2 * entries + 4096);
+
+    // Taking the scene out concerns every path through it, and no other.
+    objects().ReleaseObject(scene);
+    const std::vector<uint32_t> all = woken();
+    EXPECT_EQ(all.size(), Paths - 5);
+    EXPECT_EQ(std::count(all.begin(), all.end(), 1000u), 0);
+    wait.Clear();
+    EXPECT_EQ(objects().WaitingPaths(), 0u);
+}
+
 class Timers : public KernelTest {
 protected:
     void SetUp() override {
@@ -421,8 +525,8 @@ int RunFrame(ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) {
     return TCL_OK;
 }
 
-// What a pass queues runs in the next call, by its due time and, for the same time, after what was queued before it;
-// a negative delay is due before now and so runs ahead of what is due at once, wherever it was queued.
+// What a pass queues runs in the next call, by its due time and, for the same time, after what was queued before
+// it; a negative delay is due before now and so runs ahead of what is due at once, wherever it was queued.
 TEST_F(Timers, WhatAPassQueuesRunsInTheNextCallInTheOrderQueued) {
     kernel->Tcl().AddTclCommand("frame", RunFrame);
     for (const char* event : {"a", "b", "c", "d", "e"})

@@ -2,6 +2,7 @@
 // overlapping (touching counts), filtered by both masks, and never name a destroyed record.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <set>
 #include <string>
@@ -209,7 +210,9 @@ TEST_F(BroadPhaseTest, FarMovesKeepThePairSetEqualToBruteForce) {
         {"teleports onto a grid",
          [](const Box&, size_t, std::mt19937& random) {
              // Whole numbers make equal endpoints and touching edges common.
-             auto whole = [&](int lo, int hi) { return static_cast<float>(lo + static_cast<int>(random() % (hi - lo))); };
+             auto whole = [&](int lo, int hi) {
+                 return static_cast<float>(lo + static_cast<int>(random() % (hi - lo)));
+             };
              return Box{whole(-100, 100), whole(-100, 100), whole(0, 8), whole(0, 8)};
          }},
         {"sweeping from one end to the other",
@@ -245,8 +248,7 @@ TEST_F(BroadPhaseTest, FarMovesKeepThePairSetEqualToBruteForce) {
                 for (size_t j = i + 1; j < all.size(); ++j) {
                     const Box& p = boxes[i];
                     const Box& q = boxes[j];
-                    const bool overlap =
-                        std::fabs(p.cx - q.cx) <= p.hx + q.hx && std::fabs(p.cz - q.cz) <= p.hz + q.hz;
+                    const bool overlap = std::fabs(p.cx - q.cx) <= p.hx + q.hx && std::fabs(p.cz - q.cz) <= p.hz + q.hz;
                     const bool accepted = (all[i]->collisionMask & all[j]->collisionType) != 0 &&
                                           (all[i]->collisionType & all[j]->collisionMask) != 0;
                     ASSERT_EQ(manager->HasPair(*all[i], *all[j]), overlap && accepted)
@@ -265,6 +267,95 @@ TEST_F(BroadPhaseTest, FarMovesKeepThePairSetEqualToBruteForce) {
         for (CObj* o : all)
             Ok("delete /" + o->GetName());
     }
+}
+
+// Records come into the lists and leave them in numbers between two passes (the feelers of many new ships, a volley
+// of pooled shots, collision switched off and on): the pairs among the linked records are those of a check of every
+// two rectangles, and the lists' work grows with the records and those beside them along x, not with every record
+// for each one that comes.
+TEST_F(BroadPhaseTest, RecordsComingAndGoingInNumbersPairAsBruteForceWithoutAPassEach) {
+    struct Box {
+        float cx = 0, cz = 0, hx = 0, hz = 0;
+    };
+    std::mt19937 random(4242);
+    std::uniform_int_distribution<int> cell(0, 39);
+    std::uniform_real_distribution<float> size(0, 40);
+    const auto box = [&] {
+        return Box{static_cast<float>(cell(random)) * 25, static_cast<float>(cell(random)) * 25, size(random),
+                   size(random)};
+    };
+    std::vector<CObj*> all;
+    std::vector<Box> boxes;
+    std::vector<bool> linked;
+    for (int i = 0; i < 400; ++i) {
+        all.push_back(Rect("n" + std::to_string(i)));
+        boxes.push_back(box());
+        linked.push_back(true);
+        SetBounds(all.back(), boxes.back().cx, boxes.back().cz, boxes.back().hx, boxes.back().hz);
+    }
+    for (int round = 0; round < 12; ++round) {
+        for (size_t i = 0; i < all.size(); ++i) {
+            switch (random() % 6) {
+            case 0: // off
+                all[i]->SetCollision(false, false);
+                linked[i] = false;
+                break;
+            case 1: // on again, elsewhere
+                all[i]->SetCollision(true, false);
+                linked[i] = true;
+                boxes[i] = box();
+                SetBounds(all[i], boxes[i].cx, boxes[i].cz, boxes[i].hx, boxes[i].hz);
+                break;
+            case 2: // off and on again in the same frame, elsewhere
+                all[i]->SetCollision(false, false);
+                all[i]->SetCollision(true, false);
+                linked[i] = true;
+                boxes[i] = box();
+                SetBounds(all[i], boxes[i].cx, boxes[i].cz, boxes[i].hx, boxes[i].hz);
+                [[fallthrough]];
+            default:
+                if (linked[i]) {
+                    boxes[i].cx += static_cast<float>(cell(random) - 20);
+                    SetBounds(all[i], boxes[i].cx, boxes[i].cz, boxes[i].hx, boxes[i].hz);
+                }
+                break;
+            }
+        }
+        for (size_t i = 0; i < all.size(); ++i)
+            for (size_t j = i + 1; j < all.size(); ++j) {
+                if (!linked[i] || !linked[j])
+                    continue;
+                const Box& p = boxes[i];
+                const Box& q = boxes[j];
+                const bool overlap = std::fabs(p.cx - q.cx) <= p.hx + q.hx && std::fabs(p.cz - q.cz) <= p.hz + q.hz;
+                ASSERT_EQ(manager->HasPair(*all[i], *all[j]), overlap) << "round " << round << " " << i << " " << j;
+            }
+        for (int axis = 0; axis < 2; ++axis) {
+            const auto list = manager->BroadPhase().Endpoints(axis);
+            size_t count = 0;
+            for (bool on : linked)
+                count += on;
+            ASSERT_EQ(list.size(), 2 + 2 * count) << "no dead endpoint stays";
+            for (size_t i = 1; i < list.size(); ++i)
+                ASSERT_TRUE(list[i - 1].value < list[i].value ||
+                            (list[i - 1].value == list[i].value && list[i - 1].kind <= list[i].kind));
+        }
+    }
+    // Records made in one frame over a square field that grows with their number: nine times the records, nine
+    // times the work for each one's neighbours along x that are three times as many (a pass over the lists for
+    // each record that comes would be 81 times).
+    const auto placeAll = [&](int n, const std::string& prefix) {
+        const uint64_t before = manager->BroadPhase().EndpointsPassed();
+        const int side = static_cast<int>(std::sqrt(n));
+        for (int i = 0; i < n; ++i)
+            SetBounds(Rect(prefix + std::to_string(i)), static_cast<float>(i % side) * 100 + 50000,
+                      static_cast<float>(i / side) * 100, 60, 60);
+        manager->PairCount();
+        return manager->BroadPhase().EndpointsPassed() - before;
+    };
+    const uint64_t few = placeAll(500, "f");
+    const uint64_t many = placeAll(4500, "m");
+    EXPECT_LT(many, 40 * few) << few << " for 500, " << many << " for 4500";
 }
 
 TEST_F(BroadPhaseTest, ChangingTypesKeepsOnePairEntry) {

@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "game/services.h"
 #include "sim/objcontainer.h"
 #include "world/obj.h"
+#include "world/scene.h"
 
 namespace {
 
@@ -214,6 +216,111 @@ TEST_F(ObjContainerTest, TheNearestMemberInsideAViewCone) {
     EXPECT_EQ(InView(centre, 1000, forward, 1.0f), "behind") << "a limit of 1 is the plain nearest member";
     Ok("/cnt/ships.addobj /touching");
     EXPECT_EQ(InView(centre, 1000, forward, 0.9f), "touching") << "within 0.5 whatever the direction";
+}
+
+// A container of many members answers its nearest-member searches from the scene's index: the member and the
+// position it finds are those of the walk along the members (the nearest active one, of equal distances the
+// earlier), through members added, taken out, resolved late, named twice, switched off, deleted, moved, and objects
+// that leave the scene, stand outside it or come back into it.
+TEST_F(ObjContainerTest, ManyMembersFindWhatTheWalkAlongThemFinds) {
+    Make("cscene", "/gfx/scene");
+    Make("cobj", "/outside");
+    uint32_t seed = 4711;
+    const auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const auto place = [&] {
+        return math::Vec3{static_cast<float>(next(31)) * 200 - 3000, static_cast<float>(next(3)) * 200,
+                          static_cast<float>(next(31)) * 200 - 3000};
+    };
+    // The walk: the first member of the least squared distance below the limit that the filter takes.
+    const auto walk = [&](const CObj* centre, float limit, auto takes) {
+        uint32_t best = 0;
+        for (const sim::ContainerElement& e : cnt->Elements()) {
+            const CObj* o =
+                static_cast<int32_t>(e.id) > 0 ? dynamic_cast<CObj*>(objects().GetObjectByHandle(e.id)) : nullptr;
+            if (o == nullptr || !o->IsActive() || o == centre)
+                continue;
+            const math::Vec3 d = o->GetPosition() - centre->GetPosition();
+            const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+            if (d2 < limit && takes(d, d2)) {
+                limit = d2;
+                best = e.id;
+            }
+        }
+        return best;
+    };
+    const auto any = [](const math::Vec3&, float) { return true; };
+    std::vector<std::string> paths;
+    for (int step = 0; step < 400; ++step) {
+        const uint32_t op = next(20);
+        const std::string path = paths.empty() ? std::string() : paths[next(static_cast<uint32_t>(paths.size()))];
+        CObj* o = path.empty() ? nullptr : Find(path);
+        if (op < 6 || paths.size() < 20) {
+            // In the scene mostly, some outside it, some named before they exist.
+            const std::string name = "s" + std::to_string(step);
+            const std::string at = next(6) == 0 ? "/outside/" + name : "/gfx/scene/" + name;
+            if (next(5) != 0)
+                Make("cobj", at)->SetPosition(place());
+            cnt->AddObject(at);
+            paths.push_back(at);
+        } else if (op < 7) {
+            if (o == nullptr && path.rfind("/outside/", 0) != 0)
+                Make("cobj", path)->SetPosition(place());
+        } else if (op < 10) {
+            if (o != nullptr)
+                o->SetPosition(place());
+        } else if (op < 11) {
+            if (o != nullptr)
+                o->SetActive(!o->IsActive());
+        } else if (op < 12) {
+            // The same object a second time, by another path.
+            if (o != nullptr && path.rfind("/gfx/scene/", 0) == 0)
+                cnt->AddObject("/gfx/scene/../scene/" + path.substr(11));
+        } else if (op < 13) {
+            cnt->RemoveByName(path);
+        } else if (op < 14) {
+            if (o != nullptr)
+                objects().ReleaseObject(o);
+        } else if (op < 16) {
+            // Out of the scene and back, or in from outside.
+            if (o != nullptr) {
+                core::CBase* scene = Find("/gfx/scene");
+                core::CBase* outside = Find("/outside");
+                core::CBase* to = o->GetParent() == scene ? outside : scene;
+                o->GetParent()->RemoveChild(o);
+                to->AddChild(o);
+            }
+        } else if (op < 17) {
+            Ok("create cobjcontainer /cnt/copy; /cnt/copy.copy /cnt/ships; /cnt/ships.copy /cnt/copy;"
+               " delete /cnt/copy");
+        } else {
+            // The searches meet the members as they are now.
+        }
+        const CObj* centre = !path.empty() && Find(path) != nullptr ? Find(path) : Find("/outside");
+        for (const float limit : {FLT_MAX, 160000.0f, 1e6f}) {
+            const uint32_t expected = walk(centre, limit, any);
+            ASSERT_EQ(cnt->FindClosest(centre, std::sqrt(limit)), expected) << "step " << step;
+            if (expected != 0) {
+                ASSERT_EQ(cnt->IndexOfId(expected),
+                          [&] {
+                              for (int32_t i = 0; i < cnt->Count(); ++i)
+                                  if (cnt->Elements()[static_cast<size_t>(i)].id == expected)
+                                      return i;
+                              return CObjContainer::NotFound;
+                          }())
+                    << "step " << step;
+            }
+            const math::Vec3 forward{0, 0, 1};
+            const uint32_t inView = walk(centre, limit, [&](const math::Vec3& d, float d2) {
+                const float l = std::sqrt(d2);
+                return l <= 0.5f || (d.x * forward.x + d.y * forward.y + d.z * forward.z) / l >= 0.5f;
+            });
+            ASSERT_EQ(cnt->FindClosestInView(centre, std::sqrt(limit), forward, 0.5f), inView) << "step " << step;
+        }
+    }
+    EXPECT_GT(cnt->Count(), 100);
 }
 
 TEST_F(ObjContainerTest, RandomMembersFollowTheGeneratorAndSkipInactiveOnes) {

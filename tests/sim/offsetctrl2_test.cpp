@@ -68,8 +68,9 @@ TEST_F(OffsetCtrl2Test, ALinkNamedBeforeItExistsIsTakenWhenItAppears) {
     ExpectVec(follower->GetPosition(), {3, 3, 3});
 }
 
-// A link that finds nothing is not looked up again while nothing comes into the tree or leaves it: a frame costs it
-// nothing. A relative one is looked up again from a new current object too.
+// A link that finds nothing is not looked up again while nothing comes or goes where its look-up went: a frame costs
+// it nothing, and an object of its name made elsewhere costs nothing either. A relative one is looked up again from
+// a new current object, and then finds what is there.
 TEST_F(OffsetCtrl2Test, AMissingLinkIsLookedUpAgainOnlyOnceTheTreeChanged) {
     auto* instance = dynamic_cast<sim::COffsetCtrl2Instance*>(follower->GetControllers());
     Ok("/f.ctrlcmd off {setlink far/late}");
@@ -80,10 +81,12 @@ TEST_F(OffsetCtrl2Test, AMissingLinkIsLookedUpAgainOnlyOnceTheTreeChanged) {
     EXPECT_EQ(objects().LookupCount(), looked);
     CObj* late = Make("cobj", "/somewhere/far/late");
     Tick();
-    EXPECT_EQ(objects().LookupCount(), looked + 1);
+    EXPECT_EQ(objects().LookupCount(), looked);
     EXPECT_EQ(instance->linked, 0u);
     objects().SetCurrent(objects().Lookup("/somewhere"));
+    const uint64_t before = objects().LookupCount();
     Tick();
+    EXPECT_EQ(objects().LookupCount(), before + 1);
     EXPECT_EQ(instance->linked, late->GetHandle());
 }
 

@@ -1,0 +1,205 @@
+// What a host makes in the client's level costs the client's frames in proportion to what it made: thousands of AI
+// ships and turrets that search the scene every frame, and bursts of renames against paths that wait for names. The
+// rows measure the work done (objects the searches visited, endpoints the collision lists passed, paths looked up),
+// never time: four times the ships cost about four times the work.
+#include "gamesession.h"
+
+#include "sim/collmgr.h"
+#include "world/scene.h"
+#include "world/sceneindex.h"
+
+namespace {
+
+class HostScale : public HostileHost {
+protected:
+    void SetUp() override {
+        HostileHost::SetUp();
+        Ok("create ccollmgr /sys/collmgr");
+        scene = Find<world::CScene>("/gfx/scene");
+        ASSERT_NE(scene, nullptr);
+    }
+
+    // What the client's frames did.
+    struct Work {
+        uint64_t visited = 0; // objects the searches over the scene met
+        uint64_t passed = 0;  // endpoints the collision lists passed
+        uint64_t lookups = 0; // paths looked up
+        uint64_t gaveUp = 0;  // searches that walked everything instead
+        uint64_t Total() const { return visited + passed + lookups; }
+    };
+    Work Now() {
+        return Work{scene->Index().Visited(), sim::GetCollMgr()->BroadPhase().EndpointsPassed(),
+                    objects().LookupCount(), scene->Index().GaveUp()};
+    }
+    // Client frames as the level runs them: the scene tick, the containers, the collision pass.
+    Work Play(int frames) {
+        const Work before = Now();
+        for (int i = 0; i < frames; ++i) {
+            core::GetTclManager()->FrameBegins();
+            frame.Run(0.016f);
+            level->UpdateContainers(0.016f);
+            sim::GetCollMgr()->Update(0.016f);
+        }
+        const Work after = Now();
+        return Work{after.visited - before.visited, after.passed - before.passed, after.lookups - before.lookups,
+                    after.gaveUp - before.gaveUp};
+    }
+    // The host's Tcl, which must run.
+    void Host(const std::string& text) { ASSERT_EQ(Run(text), "") << text; }
+    // Ships s<from> to s<to - 1> on a square field 400 units apart whose side grows with their number, each with an
+    // AI pilot of "/ctrl/ai" given `behaviour` (where SIDE stands for the field's side in ships) and a machine of its
+    // own whose one state runs `each` every frame.
+    void Ships(int from, int to, int side, const std::string& behaviour, const std::string& each) {
+        Host("for {set i " + std::to_string(from) + "} {$i < " + std::to_string(to) +
+             "} {incr i} {create csmesh /gfx/scene/s$i; /gfx/scene/s$i.setpos [expr {$i % " + std::to_string(side) +
+             " * 400}] 300 [expr {$i / " + std::to_string(side) + " * 400}]}");
+        Host("for {set i " + std::to_string(from) + "} {$i < " + std::to_string(to) +
+             "} {incr i} {/gfx/scene/s$i.attachctrl2 /ctrl/ai; /cnt/all.addobj /gfx/scene/s$i}");
+        Host("for {set i " + std::to_string(from) + "} {$i < " + std::to_string(to) +
+             "} {incr i} {create cfsm /fsm/m$i; create cfsmstate /fsm/m$i/s}");
+        Host("for {set i " + std::to_string(from) + "} {$i < " + std::to_string(to) +
+             "} {incr i} {/fsm/m$i/s.onevent run {" + each + "}; /fsm/m$i.collectstates}");
+        Host("for {set i " + std::to_string(from) + "} {$i < " + std::to_string(to) +
+             "} {incr i} {/gfx/scene/s$i.ctrlcmd ai \"addfsm /fsm/m$i\"}");
+        std::string orders = behaviour;
+        for (size_t at; (at = orders.find("SIDE")) != std::string::npos;)
+            orders.replace(at, 4, std::to_string(side));
+        Host("for {set i " + std::to_string(from) + "} {$i < " + std::to_string(to) +
+             "} {incr i} {/gfx/scene/s$i.ctrlcmd ai \"" + orders + "\"}");
+    }
+
+    world::CScene* scene = nullptr;
+};
+
+// The host's AI ships, at 500 and at 2,000, the frames right after they were made (their feelers join the collision
+// lists) and the frames after: the work of a frame for each ship stays about the same, and no search walks the
+// whole scene. The rows: ships that patrol around their places (the finding), ships whose state asks each frame
+// which side to circle-strafe, mines that pick the nearest of all the ships each frame, and ships whose feelers the
+// host switches off and on every frame.
+TEST_F(HostScale, AIShipsAHostMakesCostAFrameInProportionToTheirNumber) {
+    struct Row {
+        const char* what;
+        std::string behaviour;
+        std::string each;
+        bool toggleFeelers;
+    } rows[] = {
+        {"patrol",
+         "addwaypoint {*}[/gfx/scene/s$i.getpos]; addwaypoint [expr {$i % SIDE * 400 + 150}] 300 [expr {$i / SIDE * "
+         "400 + 150}]; selectbehaviour patrol",
+         "", false},
+        {"circle-strafe side every frame", "selectbehaviour idle", "hostcmd findcirclestrafedir", false},
+        {"mines", "selectclosesttarget; selectbehaviour mine", "", false},
+        {"feelers off and on", "selectbehaviour idle", "", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<Work> firsts, laters;
+        for (const int n : {500, 2000}) {
+            Host("create caictrl2 /ctrl/ai; /ctrl/ai.setmass 1000; /ctrl/ai.setkdl 1.5; /ctrl/ai.setlinvelmax 30; "
+                 "/ctrl/ai.seththrust 20000; /ctrl/ai.sethforceyaw 4; /ctrl/ai.onevent init {/ctrl/ai.setlift 98100}");
+            Host("create cobjcontainer /cnt/all; /ctrl/ai.settargetcontainer /cnt/all; /ctrl/ai.setwaypointrange 100");
+            Ships(0, n, static_cast<int>(std::sqrt(n)), row.behaviour, row.each);
+            firsts.push_back(Play(6));
+            Work later;
+            for (int f = 0; f < 6; ++f) {
+                if (row.toggleFeelers)
+                    Host("for {set i 0} {$i < " + std::to_string(n) +
+                         "} {incr i} {/gfx/scene/s$i.ctrlcmd ai {setcheckfeelersflag " + std::to_string(f % 2) + "}}");
+                const Work w = Play(1);
+                later.visited += w.visited;
+                later.passed += w.passed;
+                later.lookups += w.lookups;
+                later.gaveUp += w.gaveUp;
+            }
+            laters.push_back(later);
+            EXPECT_EQ(firsts.back().gaveUp + later.gaveUp, 0u) << n << " ships";
+            Host("for {set i 0} {$i < " + std::to_string(n) +
+                 "} {incr i} {delete /gfx/scene/s$i; delete /fsm/m$i}; delete /ctrl/ai; delete /cnt/all");
+        }
+        // Four times the ships: a walk of every ship for each would be sixteen times the work. The searches cost
+        // what lies near each ship, four times; the collision lists cost for each ship the endpoints beside it along
+        // x and z, which on a square field twice as wide are twice as many: eight times.
+        for (const auto& [what, works] : {std::pair{"first frames", firsts}, std::pair{"later frames", laters}}) {
+            EXPECT_LE(works[1].visited, 6 * works[0].visited) << what;
+            EXPECT_LT(works[1].passed, 10 * works[0].passed + 100) << what;
+            EXPECT_LE(works[1].lookups, works[0].lookups + 2) << what;
+        }
+    }
+    EXPECT_EQ(WatchdogLine(), "");
+    EXPECT_TRUE(client->IsConnected());
+}
+
+// Gun turrets of the host pick the nearest ship in their view among all of the host's ships every frame: the work of
+// a frame grows with the turrets, not with turrets times ships.
+TEST_F(HostScale, TurretsPickingTheirTargetsEveryFrameCostInProportion) {
+    std::vector<Work> laters;
+    for (const int n : {500, 2000}) {
+        Host("create cobjcontainer /cnt/all; create cgunctrl2 /ctrl/gun");
+        const std::string side = std::to_string(static_cast<int>(std::sqrt(n)));
+        Host("for {set i 0} {$i < " + std::to_string(n) + "} {incr i} {create csmesh /gfx/scene/t$i; /gfx/scene/t$i" +
+             ".setpos [expr {$i % " + side + " * 400}] 0 [expr {$i / " + side + " * 400}]; /cnt/all.addobj " +
+             "/gfx/scene/t$i}");
+        Host("for {set i 0} {$i < " + std::to_string(n) +
+             "} {incr i} {create cfsm /fsm/g$i; create cfsmstate /fsm/g$i/s; /fsm/g$i/s.onevent run {hostcmd "
+             "selectclosesttargetinview}; /fsm/g$i.collectstates}");
+        Host("for {set i 0} {$i < " + std::to_string(n) +
+             "} {incr i} {/gfx/scene/t$i.attachctrl2 /ctrl/gun; /gfx/scene/t$i.ctrlcmd gun \"settargetcontainer "
+             "/cnt/all; addfsm /fsm/g$i\"}");
+        Play(2);
+        laters.push_back(Play(6));
+        EXPECT_EQ(laters.back().gaveUp, 0u) << n << " turrets";
+        Host("for {set i 0} {$i < " + std::to_string(n) +
+             "} {incr i} {delete /gfx/scene/t$i; delete /fsm/g$i}; delete /ctrl/gun; delete /cnt/all");
+    }
+    EXPECT_GT(laters[0].visited, 0u) << "the turrets searched";
+    EXPECT_LT(laters[1].Total(), 6 * laters[0].Total()) << laters[0].Total() << " for 500, " << laters[1].Total();
+}
+
+// Paths that wait for names (a container's members named before their objects exist, offset links to objects not
+// made yet) are looked up again only for a change of a name along them where their look-up went. 600 renames in one
+// host call (the finding), renames to the very names they wait for but elsewhere, objects of those names made and
+// deleted elsewhere in a burst, and objects named as the paths' other parts: the next frame looks up nothing but
+// the frame's own camera. A rename that gives one of them its object wakes that one alone.
+TEST_F(HostScale, RenamesInOneCallLookNothingUpAgainBeyondWhatTheyConcern) {
+    Host("create cobjcontainer /cnt/ghosts; for {set i 0} {$i < 5000} {incr i} "
+         "{/cnt/ghosts.addobj /gfx/scene/ghost$i}");
+    Host("create coffsetctrl2 /ctrl/follow; for {set i 0} {$i < 3000} {incr i} {create cobj /gfx/scene/f$i; "
+         "/gfx/scene/f$i.attachctrl2 /ctrl/follow; /gfx/scene/f$i.ctrlcmd follow \"setlink /lost$i\"}");
+    Host("for {set i 0} {$i < 600} {incr i} {create cobj /other/h$i}");
+    Play(2);
+    struct Row {
+        const char* what;
+        std::string tcl;
+    } rows[] = {
+        {"600 renames in one call", "for {set i 0} {$i < 600} {incr i} {/other/h$i.setname r$i}"},
+        {"renamed to the waited names elsewhere",
+         "for {set i 0} {$i < 600} {incr i} {/other/r$i.setname ghost$i; /other/ghost$i.setname lost$i}"},
+        {"made and deleted elsewhere in a burst",
+         "for {set i 0} {$i < 600} {incr i} {create cobj /other/x/ghost$i; create cobj /gfx/lost$i; delete "
+         "/other/x/ghost$i; delete /gfx/lost$i}"},
+        {"named as the paths' other parts",
+         "for {set i 0} {$i < 300} {incr i} {create cobj /other/y$i/gfx/scene; create cobj /other/z$i/scene}"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Host(row.tcl);
+        EXPECT_LE(Play(1).lookups, 1u) << "the frame's own camera";
+        EXPECT_LE(Play(1).lookups, 1u) << "the frame's own camera";
+    }
+    auto* ghosts = Find<sim::CObjContainer>("/cnt/ghosts");
+    ASSERT_NE(ghosts, nullptr);
+    EXPECT_EQ(ghosts->GetIdAt(7), 0u);
+    // One object takes a waited name where the path waits: that path alone is looked up.
+    Host("create cobj /gfx/scene/before; /gfx/scene/before.setname ghost7");
+    EXPECT_LE(Play(1).lookups, 2u) << "the frame's own camera and the member";
+    EXPECT_EQ(ghosts->GetIdAt(7), Find("/gfx/scene/ghost7")->GetHandle());
+    Host("create cobj /lost9");
+    EXPECT_LE(Play(1).lookups, 2u) << "the frame's own camera and the link";
+    auto* follow = dynamic_cast<sim::COffsetCtrl2Instance*>(Find("/gfx/scene/f9")->GetControllers());
+    ASSERT_NE(follow, nullptr);
+    EXPECT_EQ(follow->linked, Find("/lost9")->GetHandle());
+    EXPECT_EQ(WatchdogLine(), "");
+    EXPECT_TRUE(client->IsConnected());
+}
+
+} // namespace
