@@ -6,8 +6,9 @@
 
 namespace world {
 
-
-CCtrl2* AsCtrl2(core::CBase* object) { return dynamic_cast<CCtrl2*>(object); }
+CCtrl2* AsCtrl2(core::CBase* object) {
+    return dynamic_cast<CCtrl2*>(object);
+}
 
 CCtrl2::~CCtrl2() {
     // Each detach runs the instance's "exit", which may add or remove instances; the list is re-read each time.

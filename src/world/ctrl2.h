@@ -18,8 +18,8 @@
 
 #include "core/base.h"
 #include "core/commandprototype.h"
-#include "core/poolallocator.h"
 #include "core/interfaces.h"
+#include "core/poolallocator.h"
 #include "world/lifetoken.h"
 
 namespace world {

@@ -31,7 +31,9 @@ bool CCtrl2Instance::FireEvent(std::string_view name) {
     return RunOnBehalf([name](CCtrl2* t) { return t->CBase::FireEvent(name); });
 }
 
-bool CCtrl2Instance::Update(float) { return IsActive(); }
+bool CCtrl2Instance::Update(float) {
+    return IsActive();
+}
 
 bool CCtrl2Instance::Attach(CObj* object, const core::CClassDescriptor* required) {
     if (required != nullptr && !object->IsA(required))
