@@ -164,31 +164,7 @@ TEST_F(DownloadedLevelRun, WhateverEndsTheMatchPutsBackWhatTheDownloadedLevelCha
     for (const LevelLine& row : LevelLines)
         script += std::string(row.line) + "\n" + row.undo + "\n";
     testsupport::TestTclClock tclClock(100);
-    const std::map<std::string, std::function<void(std::unique_ptr<net::CNetConnection>&)>> endings = {
-        {"the player leaves", [&](auto&) { client->Disconnect(); }},
-        {"the host closes the link",
-         [&](auto& hostile) {
-             hostile.reset();
-             client->Update(0.016f);
-         }},
-        {"the host says goodbye",
-         [&](auto& hostile) {
-             NetMessage bye;
-             net::BuildEmpty(bye, net::NETMSG_DISCONNECT);
-             ToClient(*hostile, bye);
-             client->Update(0.016f);
-         }},
-        {"the host's code spends its share",
-         [&](auto& hostile) {
-             core::GetTclManager()->SetTimeLimits({.localMs = 60000, .networkCallMs = 50, .networkShareMs = 90});
-             for (int sent = 0; sent < 10 && client->IsConnected(); ++sent) {
-                 HostTcl(*hostile, "while 1 {}");
-                 tclClock.Advance(300);
-             }
-         }},
-        {"the match ends", [&](auto&) { client->Exit(); }},
-    };
-    for (const auto& [how, leave] : endings) {
+    for (const auto& [how, leave] : MatchEndings(tclClock)) {
         SCOPED_TRACE(how);
         client->Disconnect();
         FreshInterpreter();

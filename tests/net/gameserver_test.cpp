@@ -1499,34 +1499,7 @@ TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
         "regexp -all {a|a*b} [string repeat a 60000]",
         "for {set i 0} {$i < 20} {incr i} {set a [string repeat # 30000]; eval $a; unset a}",
     };
-    const struct {
-        const char* how;
-        std::function<void(std::unique_ptr<net::CNetConnection>&)> leave;
-    } endings[] = {
-        {"the player leaves", [&](auto&) { client->Disconnect(); }},
-        {"the host closes the link",
-         [&](auto& hostile) {
-             hostile.reset();
-             client->Update(0.016f);
-         }},
-        {"the host says goodbye",
-         [&](auto& hostile) {
-             NetMessage bye;
-             net::BuildEmpty(bye, net::NETMSG_DISCONNECT);
-             ToClient(*hostile, bye);
-             client->Update(0.016f);
-         }},
-        {"the host's code spends its share",
-         [&](auto& hostile) {
-             for (int sent = 0; sent < 10 && client->IsConnected(); ++sent) {
-                 HostTcl(*hostile, "while 1 {}");
-                 tclClock.Advance(300);
-             }
-         }},
-        // The level's end: the game manager ends the client's link as the level goes.
-        {"the match ends", [&](auto&) { client->Exit(); }},
-    };
-    for (const auto& ending : endings) {
+    for (const auto& ending : MatchEndings(tclClock)) {
         SCOPED_TRACE(ending.how);
         client->Disconnect(); // the link the last ending left closing
         // the interpreter made anew with the settings in it, as the game makes it for each level

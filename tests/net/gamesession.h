@@ -252,6 +252,39 @@ protected:
         net::BuildTcl(m, text);
         ToClient(hostile, m);
     }
+    // The ways a match ends for the client, each given the hostile host's link: the player leaves, the host closes the
+    // link or says goodbye, the host's code spends its share (calls of 50 ms on a Tcl clock moved 300 ms after each),
+    // or the level ends, and the client's link with it as the game manager ends it.
+    struct MatchEnding {
+        const char* how;
+        std::function<void(std::unique_ptr<net::CNetConnection>&)> leave;
+    };
+    std::vector<MatchEnding> MatchEndings(testsupport::TestTclClock& tclClock) {
+        return {
+            {"the player leaves", [this](auto&) { client->Disconnect(); }},
+            {"the host closes the link",
+             [this](auto& hostile) {
+                 hostile.reset();
+                 client->Update(0.016f);
+             }},
+            {"the host says goodbye",
+             [this](auto& hostile) {
+                 NetMessage bye;
+                 net::BuildEmpty(bye, net::NETMSG_DISCONNECT);
+                 ToClient(*hostile, bye);
+                 client->Update(0.016f);
+             }},
+            {"the host's code spends its share",
+             [this, &tclClock](auto& hostile) {
+                 core::GetTclManager()->SetTimeLimits({.localMs = 60000, .networkCallMs = 50, .networkShareMs = 90});
+                 for (int sent = 0; sent < 10 && client->IsConnected(); ++sent) {
+                     HostTcl(*hostile, "while 1 {}");
+                     tclClock.Advance(300);
+                 }
+             }},
+            {"the match ends", [this](auto&) { client->Exit(); }},
+        };
+    }
     // The hostile server gives the client its own ship (pool ship 2), whole; what the client sent meanwhile is read.
     void SpawnOwnShip(net::CNetConnection& hostile) {
         net::SpawnPlayer own;
