@@ -343,6 +343,9 @@ bool CObjManager::MoveHandle(CBase* object, uint32_t handle) {
     PassSetAside();
     FitTableToCount();
     Place(handle, object);
+    // The paths waiting below the object wait under its old number: they look again, and wait under the new one.
+    if (const CBase* parent = object->GetParent())
+        NoteNamed(*parent, object->GetName());
     return true;
 }
 

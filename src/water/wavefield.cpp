@@ -1,5 +1,7 @@
 #include "water/wavefield.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "core/random.h"
@@ -91,7 +93,12 @@ float WaveSpectrum::Phillips(float kx, float kz) const {
     // between wave and wind, taken with the wind's direction instead, and L^2 beyond the range leaves exp(0) = 1.
     const double v = std::hypot(double{windX}, double{windZ});
     const auto cosine = static_cast<float>((kx * (windX / v) + kz * (windZ / v)) / std::sqrt(double{k2}));
-    return amplitude * std::exp(0.0001f / (k2 * l * l)) * cosine * cosine / (k2 * k2);
+    const float held = amplitude * std::exp(0.0001f / (k2 * l * l)) * cosine * cosine / (k2 * k2);
+    // A wind so light that the exponent leaves the float range: a wave across the wind gets none (0 x infinity), any
+    // other is held at the largest float, as the spectrum grows without end towards no wind.
+    if (std::isnan(held))
+        return 0.0f;
+    return std::clamp(held, -FLT_MAX, FLT_MAX);
 }
 
 float WaveSpectrum::Gaussian() const {

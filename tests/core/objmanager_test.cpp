@@ -419,6 +419,12 @@ TEST_F(ObjManager, AWaitingPathWakesOnlyForANameWhereItsLookUpWent) {
              group->SetName("group");
          },
          {1000}},
+        {"the object a path stopped below given a new number, and the name made below it",
+         [&] {
+             ASSERT_TRUE(objects().MoveHandle(objects().Lookup("/gfx/group"), objects().NextHandle() + 100));
+             Create("/gfx/group/ship");
+         },
+         {1000}},
         {"a name it found taken out", [&] { objects().ReleaseObject(objects().Lookup("/gfx/scene/ghost3")); }, {}},
     };
     for (const Row& row : rows) {

@@ -264,11 +264,12 @@ TEST_F(WaterMapTest, TheSameSeedGivesTheSameSea) {
 }
 
 // A wind of any finite strength draws a sea of numbers: the spectrum takes the wind's direction, whose square would
-// leave the float range from some 1e19 on.
+// leave the float range from some 1e19 on, and a light wind's spectrum, which grows past the float range below some
+// 0.2, is held at the largest float.
 TEST_F(WaterMapTest, AWindOfAnyStrengthDrawsASeaOfNumbers) {
     testsupport::FakeClock clock;
     world::CWaterMap* water = MakeWater("/gfx/scene/a");
-    for (const char* wind : {"1 0", "1e19 0", "1e30 1", "-3e38 3e38"}) {
+    for (const char* wind : {"1 0", "0.1 0", "0.01 0", "1e-20 1e-20", "1e19 0", "1e30 1", "-3e38 3e38"}) {
         SCOPED_TRACE(wind);
         Ok(std::string("/gfx/scene/a.setwaveparam ") + wind + " 1 1 1");
         float largest = 0;
