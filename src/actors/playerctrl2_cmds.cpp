@@ -33,13 +33,6 @@ CPlayerCtrl2Instance* Current(core::CBase* o) {
     return t != nullptr ? dynamic_cast<CPlayerCtrl2Instance*>(t->GetCurrentInstance()) : nullptr;
 }
 
-core::CObjManager* Kernel(core::CBase* o, core::CCommandPrototype* p) {
-    core::CObjManager* kernel = core::GetObjManager();
-    if (kernel == nullptr)
-        p->FailFor(o, "missing objectmanager.");
-    return kernel;
-}
-
 // The current instance during "ctrlcmd", or null after failing the command.
 CPlayerCtrl2Instance* Instance(core::CBase* o, core::CCommandPrototype* p) {
     return world::CurrentInstance<CPlayerCtrl2Instance>(o, p);
@@ -188,9 +181,6 @@ sim::CObjContainer* ContainerAt(const std::string& path) {
 bool SetContainer(core::CBase* o, core::CCommandPrototype* p, void (CPlayerCtrl2Instance::*assign)(uint32_t),
                   const char* missing) {
     return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        core::CObjManager* kernel = Kernel(o, p);
-        if (kernel == nullptr)
-            return false;
         sim::CObjContainer* c = ContainerAt(p->ArgString(0));
         if (c == nullptr)
             return p->FailFor(o, missing);
@@ -224,9 +214,6 @@ bool CmdSetSeeContainer(core::CBase* o, core::CCommandPrototype* p) {
 
 bool CmdSetCollSafeContainer(core::CBase* o, core::CCommandPrototype* p) {
     return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        core::CObjManager* kernel = Kernel(o, p);
-        if (kernel == nullptr)
-            return false;
         core::CBase* found = core::LookupArgument(p->ArgString(0));
         if (found == nullptr)
             return p->FailFor(o, "collsafecontainer not valid.");
@@ -240,9 +227,6 @@ bool CmdSetCollSafeContainer(core::CBase* o, core::CCommandPrototype* p) {
 
 bool CmdSeeObject(core::CBase* o, core::CCommandPrototype* p) {
     return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        core::CObjManager* kernel = Kernel(o, p);
-        if (kernel == nullptr)
-            return false;
         core::CBase* found = core::LookupArgument(p->ArgString(0));
         if (found == nullptr)
             return p->FailFor(o, "playerctrl2: seeobject doesn't exist!.");
@@ -254,9 +238,6 @@ bool CmdSeeObject(core::CBase* o, core::CCommandPrototype* p) {
 
 bool CmdSeeContainerObj(core::CBase* o, core::CCommandPrototype* p) {
     return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        core::CObjManager* kernel = Kernel(o, p);
-        if (kernel == nullptr)
-            return false;
         core::CBase* found = core::LookupArgument(p->ArgString(0));
         if (found == nullptr)
             return p->FailFor(o, "playerctrl2: seecontainer doesn't exist!.");
@@ -391,9 +372,6 @@ bool CmdSetFocusContainer(core::CBase* o, core::CCommandPrototype* p) {
 
 bool CmdSetWgFocusContainer(core::CBase* o, core::CCommandPrototype* p) {
     return OnInstance(o, p, [&](CPlayerCtrl2Instance& i) {
-        core::CObjManager* kernel = Kernel(o, p);
-        if (kernel == nullptr)
-            return false;
         const int32_t group = p->ArgInt(1);
         if (group < 0 || group > 7)
             return p->FailFor(o, "focus container weapongroupnum is illegal.");

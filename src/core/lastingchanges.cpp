@@ -46,6 +46,11 @@ bool KeepAsFound(std::string_view what, std::function<void()> putBack) {
     return lasting != nullptr && NetworkScriptRunning() && lasting->Keep(what, std::move(putBack));
 }
 
+bool KeepsAsFound(std::string_view what) {
+    LastingChanges* lasting = lastingChangesSlot.Get();
+    return lasting != nullptr && NetworkScriptRunning() && !lasting->Kept(what);
+}
+
 void PutBackAsFound() {
     if (LastingChanges* lasting = lastingChangesSlot.Get())
         lasting->PutBack();

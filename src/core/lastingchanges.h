@@ -27,7 +27,6 @@ public:
     // Keeps `putBack` for the part named `what`, unless one is kept for it already; true when it is kept now.
     bool Keep(std::string_view what, std::function<void()> putBack);
     bool Kept(std::string_view what) const;
-    bool Empty() const { return kept_.empty(); }
     // Puts back every part, the latest kept first, and forgets them. A part kept while the others are put back stays
     // kept for the next time.
     void PutBack();
@@ -39,6 +38,9 @@ private:
 // While code that came from another machine runs: LastingChanges::Keep of the game's one list. True when the part is
 // kept now; false otherwise (no such code runs, no list, or the part was kept already).
 bool KeepAsFound(std::string_view what, std::function<void()> putBack);
+// Whether KeepAsFound would keep the part named `what` now: such code runs and nothing is kept for the part yet. An
+// owner whose state as found costs something to copy asks first.
+bool KeepsAsFound(std::string_view what);
 // The match, or a level such code ran in, ends: LastingChanges::PutBack of the game's one list.
 void PutBackAsFound();
 

@@ -17,14 +17,6 @@
 #include "core/vectortype.h"
 
 namespace core {
-namespace {
-
-// Tcl's variables that hold code: the gate guards them itself.
-bool GuardedByTheGate(std::string_view name) {
-    return name == "auto_index" || name == "auto_path" || name == "auto_noload" || name == "auto_noexec";
-}
-
-} // namespace
 
 CClassDescriptor* CTclManager::Descriptor = nullptr;
 
@@ -69,15 +61,13 @@ bool CTclManager::Init() {
     refusedCommands_.clear();
     evalDepth_ = 0;
     commandDepth_ = 0;
-    refusedWait_.clear();
-    refusedArgument_.clear();
+    refusedWait_ = {};
+    refusedArgument_ = {};
     clock_ = std::make_unique<ScriptClock>(interp_);
     gate_ = std::make_unique<ScriptGate>(
         interp_, ScriptGate::Settings{limits_, bounds_, *clock_, [this] { return NetworkHost(); }, watchdogAction_});
     // The globals this machine's engine watches (the settings) are their owner's to keep as they were.
-    gate_->Globals().SetLeftAlone([this](std::string_view name) {
-        return traces_.find(std::string(name)) != traces_.end() || GuardedByTheGate(name);
-    });
+    gate_->Globals().SetLeftAlone([this](std::string_view name) { return LeftAloneGlobal(name); });
     if (Tcl_Init(interp_) != TCL_OK)
         LogPrintf(LogLevel::Warning, "CTclManager::Init(): Tcl library not found: %s", Tcl_GetStringResult(interp_));
     RegisterVectorObjType();
@@ -214,18 +204,8 @@ void CTclManager::RefuseRun(Remote remote, const std::string& label) {
 bool CTclManager::MayReachArgument(const CBase& object) {
     if (MayRun(CommandRemote(), &object))
         return true;
-    if (refusedArgument_.empty() && commandDepth_ > 0) {
-        refusedArgument_ = object.GetFullName();
-        refusedArgumentDepth_ = commandDepth_;
-    }
+    refusedArgument_.Note(object.GetFullName(), commandDepth_);
     return false;
-}
-
-std::string CTclManager::TakeRefusedArgument(int depth) {
-    if (refusedArgument_.empty() || refusedArgumentDepth_ < depth)
-        return {};
-    refusedArgumentDepth_ = 0;
-    return std::exchange(refusedArgument_, std::string());
 }
 
 void CTclManager::RefuseArgument(Remote remote, const std::string& label, const std::string& argument) {
@@ -318,7 +298,7 @@ CTclManager::GlobalsReading CTclManager::ReadGlobals() {
             reading.complete = false;
             break;
         }
-        if (traces_.contains(name) || GuardedByTheGate(name))
+        if (LeftAloneGlobal(name))
             continue;
         // Tcl's "trace info" lists the traces that run scripts, and reads nothing of the variable.
         const std::string global = "::" + name;
@@ -346,9 +326,12 @@ CTclManager::GlobalsReading CTclManager::ReadGlobals() {
     return reading;
 }
 
+bool CTclManager::LeftAloneGlobal(std::string_view name) const {
+    return traces_.contains(std::string(name)) || ScriptGate::GuardsVariable(name);
+}
+
 void CTclManager::KeepGlobalsAsFound() {
-    if (!lasting_.Kept(GlobalsPart))
-        lasting_.Keep(GlobalsPart, [this] { PutBackGlobals(); });
+    lasting_.Keep(GlobalsPart, [this] { PutBackGlobals(); });
     // A whole interpreter: all of it, as the first run finds it. Beside this machine's scripts the guard keeps what
     // each command of such code writes, as it goes (KeptGlobals).
     if (globalsFound_.interpreter == interpreters_ || !gate_->WholeInterpreter())
@@ -359,8 +342,7 @@ void CTclManager::KeepGlobalsAsFound() {
     globalsFound_.whole = found.complete;
     if (!found.complete)
         return;
-    for (auto& [name, value] : found.values)
-        globalsFound_.values.emplace(name, std::move(value));
+    globalsFound_.values = std::move(found.values);
     globalsFound_.namespaces = std::move(found.namespaces);
 }
 
@@ -377,26 +359,20 @@ void CTclManager::PutBackGlobals() {
     const auto remove = [&](const std::string& name) {
         Tcl_UnsetVar2(interp_, name.c_str(), nullptr, TCL_GLOBAL_ONLY);
     };
-    if (found.whole)
-        for (const auto& [name, value] : now.values)
-            if (!found.values.contains(name))
-                remove(name);
+    for (const auto& [name, value] : now.values)
+        if (!found.values.contains(name))
+            remove(name);
     for (const auto& [name, value] : found.values) {
         const auto current = now.values.find(name);
-        if (!value) {
-            if (current != now.values.end())
-                remove(name);
-            continue;
-        }
-        if (current != now.values.end() && current->second == *value)
+        if (current != now.values.end() && current->second == value)
             continue;
         if (current != now.values.end())
             remove(name);
-        if (!value->array) {
-            Tcl_SetVar2(interp_, name.c_str(), nullptr, value->text.c_str(), TCL_GLOBAL_ONLY);
+        if (!value.array) {
+            Tcl_SetVar2(interp_, name.c_str(), nullptr, value.text.c_str(), TCL_GLOBAL_ONLY);
             continue;
         }
-        Tcl_Obj* elements = Tcl_NewStringObj(value->text.c_str(), static_cast<int>(value->text.size()));
+        Tcl_Obj* elements = Tcl_NewStringObj(value.text.c_str(), static_cast<int>(value.text.size()));
         Tcl_IncrRefCount(elements);
         const std::vector<std::string> pairs = ListWords(elements);
         Tcl_DecrRefCount(elements);
@@ -405,7 +381,7 @@ void CTclManager::PutBackGlobals() {
     }
     // The namespaces such code made, the outer ones first: an inner one goes with its outer one.
     for (const std::string& name : now.namespaces) {
-        if (found.whole ? found.namespaces.contains(name) : !found.namespaces.contains(name))
+        if (found.namespaces.contains(name))
             continue;
         if (Tcl_Namespace* space = Tcl_FindNamespace(interp_, name.c_str(), nullptr, 0))
             Tcl_DeleteNamespace(space);
@@ -583,18 +559,8 @@ bool CTclManager::MayWaitForPlayer(std::string_view text) {
         text.remove_suffix(1);
     LogPrintf(LogLevel::Warning, "%.*s (not waited for: scripts that came from another machine wait for no player)%s",
               static_cast<int>(std::min<size_t>(text.size(), 400)), text.data(), gate_->HostNote().c_str());
-    if (refusedWait_.empty() && commandDepth_ > 0) {
-        refusedWait_.assign(text.substr(0, 200));
-        refusedWaitDepth_ = commandDepth_;
-    }
+    refusedWait_.Note(text.substr(0, 200), commandDepth_);
     return false;
-}
-
-std::string CTclManager::TakeRefusedWaitNow(int depth) {
-    if (refusedWait_.empty() || refusedWaitDepth_ < depth)
-        return {};
-    refusedWaitDepth_ = 0;
-    return std::exchange(refusedWait_, std::string());
 }
 
 bool CTclManager::ScriptBudgetSpent() {

@@ -24,7 +24,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -172,9 +171,8 @@ public:
     // Kept scripts waiting for the next frame.
     size_t WaitingScripts() const { return waiting_.size(); }
     // Microseconds of the game thread's processor time code from another machine used in the window of its share
-    // that ends now, and in this frame.
+    // that ends now.
     uint64_t NetworkShareUsedUs() { return gate_ != nullptr ? gate_->ShareUsedUs() : 0; }
-    uint64_t NetworkFrameUsedUs() const { return gate_ != nullptr ? gate_->FrameUsedUs() : 0; }
     bool ScriptBudgetSpent() override;
     void ResourceLoadBegins() override;
     void ResourceLoadEnds() override;
@@ -219,7 +217,7 @@ public:
     bool MayReachArgument(const CBase& object);
     // The path or number of the argument a handler was refused under the object command that ends now (of
     // CommandCall's `depth`); empty when none.
-    std::string TakeRefusedArgument(int depth);
+    std::string TakeRefusedArgument(int depth) { return refusedArgument_.Take(depth); }
     // The interpreter's error for a command refused an argument ("TCLScript: LABEL - refused: ...").
     void RefuseArgument(Remote remote, const std::string& label, const std::string& argument);
 
@@ -231,15 +229,12 @@ public:
     // again in this interpreter until the next match begins, and what it changed of what lasts is put back as it
     // found it (LastingChanges). What it did to the level's own objects ends with the level.
     void NetworkMatchEnds();
-    // What code from another machine changed of what lasts, to be put back at the end of the match or of the level
-    // such code ran in (lastingchanges.h): the game's one list.
-    LastingChanges& Lasting() { return lasting_; }
 
     // Whether an object command's handler is running: an event it fires runs on the side (KeptResult).
     bool InCommand() const { return commandDepth_ > 0; }
     // Why the object command's handler that ends now (of CommandCall's `depth`) must fail whatever it did: a wait
     // for the player it caused while code from another machine ran (MayWaitForPlayer). Empty when none.
-    std::string TakeRefusedWait(int depth) { return refusedWait_.empty() ? std::string() : TakeRefusedWaitNow(depth); }
+    std::string TakeRefusedWait(int depth) { return refusedWait_.Take(depth); }
     int CommandDepth() const { return commandDepth_; }
     // Marks an object command's handler, of a command with that mark, as running for as long as it lives.
     class CommandCall {
@@ -309,9 +304,8 @@ private:
     bool EvaluateFromNetwork(const CTclObjRef& script, int flags, std::string_view file);
     // The interpreter's result after an evaluation that ended with this status: the "errorInfo" text on an error.
     bool Finish(int status);
-    // MayRun and TakeRefusedWait once their quick answers do not hold.
+    // MayRun once its quick answer does not hold.
     bool MayRunRemote(Remote remote, const CBase* object) const;
-    std::string TakeRefusedWaitNow(int depth);
     // Whether a script may run the file of that path now: one from another machine runs only the level's own
     // files, those of the open pack; the client's own files (its configuration, saved games and every other file
     // outside the pack) are never read into the interpreter for it. Refusals are logged once per file.
@@ -323,10 +317,10 @@ private:
 
     // The interpreter's globals and namespaces as code from another machine found them, put back at the end of the
     // match or of the level it ran in. In an interpreter such code runs whole, all of them are kept as its first run
-    // finds them, and whatever it made besides goes; beside this machine's own scripts, each of its runs is read
-    // before and after, and only what the runs changed is kept. The readings happen within the run's gate, so they
-    // count as the run's. A global's text is its value, or an array's list of elements and values. A global this
-    // machine's scripts trace is theirs to watch: reading it would run their trace inside the gate, so it is passed.
+    // finds them, and whatever it made besides goes; the reading happens within the run's gate, so it counts as the
+    // run's. Beside this machine's own scripts the guard keeps what each command of such code writes, as it goes
+    // (KeptGlobals). A global's text is its value, or an array's list of elements and values. A global this machine's
+    // scripts trace is theirs to watch: reading it would run their trace inside the gate, so it is passed.
     struct GlobalValue {
         bool array = false;
         std::string text;
@@ -342,8 +336,8 @@ private:
     struct GlobalsAsFound {
         uint64_t interpreter = 0; // the interpreter they were found in (interpreters_)
         bool whole = false;
-        std::map<std::string, std::optional<GlobalValue>> values; // none: there was no such global
-        std::set<std::string> namespaces;                         // whole: those there were; else those made
+        std::map<std::string, GlobalValue> values;
+        std::set<std::string> namespaces;
     };
     // Tcl's own commands that read the globals and namespaces, as the fresh interpreter had them: called directly, so
     // nothing a script made under their names runs.
@@ -351,6 +345,9 @@ private:
         Tcl_CmdInfo globals{}, children{}, arrayGet{}, trace{};
     };
     GlobalsReading ReadGlobals();
+    // A global this machine's engine watches (the settings), or one the gate guards itself: neither is read nor put
+    // back for such code.
+    bool LeftAloneGlobal(std::string_view name) const;
     void KeepGlobalsAsFound();
     void PutBackGlobals();
 
@@ -375,10 +372,26 @@ private:
     std::unique_ptr<ScriptClock> clock_;
     std::unique_ptr<ScriptGate> gate_;
     Tcl_CmdInfo tclPuts_{};
-    std::string refusedWait_;
-    int refusedWaitDepth_ = 0;
-    std::string refusedArgument_;
-    int refusedArgumentDepth_ = 0;
+    // What fails the object command of a depth once its handler ends, whatever the handler answers: the first
+    // refusal noted while a command runs, taken by the dispatcher as that command ends (or by an outer one's).
+    struct PendingRefusal {
+        std::string text;
+        int depth = 0;
+        void Note(std::string_view what, int at) {
+            if (text.empty() && at > 0) {
+                text.assign(what);
+                depth = at;
+            }
+        }
+        std::string Take(int at) {
+            if (text.empty() || depth < at)
+                return {};
+            depth = 0;
+            return std::exchange(text, std::string());
+        }
+    };
+    PendingRefusal refusedWait_;
+    PendingRefusal refusedArgument_;
     int evalDepth_ = 0;
     int commandDepth_ = 0;
     Remote commandRemote_ = Remote::LevelObjects;

@@ -1,6 +1,5 @@
 // The script commands of "cbolt".
 #include "core/commandbinding.h"
-#include "core/objmanager.h"
 #include "core/tclmanager.h"
 #include "effects/bolt.h"
 #include "render/renderdevice.h"
@@ -23,12 +22,11 @@ bool CmdSetTexture(core::CBase* o, core::CCommandPrototype* p) {
 
 // Both paths must name scene objects; otherwise both links are cleared and the command still succeeds.
 bool CmdSetObj(core::CBase* o, core::CCommandPrototype* p) {
-    core::CObjManager* kernel = core::GetObjManager();
     const std::string& first = p->ArgString(0);
     const std::string& second = p->ArgString(1);
     CObj* start = nullptr;
     CObj* end = nullptr;
-    if (kernel != nullptr && !first.empty() && !second.empty()) {
+    if (!first.empty() && !second.empty()) {
         start = AsObj(core::LookupArgument(first));
         end = AsObj(core::LookupArgument(second));
     }

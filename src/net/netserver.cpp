@@ -498,7 +498,8 @@ bool CNetServer::RemoveSyncObject(uint32_t handle) {
 }
 
 void CNetServer::KeepOwnRecords() {
-    if (!core::NetworkScriptRunning())
+    // Asked first: the records are listed only for the first change.
+    if (!core::KeepsAsFound("the server's replicated objects"))
         return;
     std::vector<uint32_t> found;
     for (const auto& [id, record] : own_.Records())
@@ -510,7 +511,7 @@ void CNetServer::KeepOwnRecords() {
             return;
         std::vector<uint32_t> added;
         for (const auto& [id, record] : self->own_.Records())
-            if (std::find(found.begin(), found.end(), id) == found.end())
+            if (!std::binary_search(found.begin(), found.end(), id)) // listed from a map: in order
                 added.push_back(id);
         for (uint32_t id : added)
             self->own_.Remove(id);

@@ -5,15 +5,14 @@
 #include <string_view>
 
 #include "core/lastingchanges.h"
-#include "core/tclobjref.h"
 #include "render/services.h"
 
 namespace render {
 
 // Keeps `found`, the value of the part `what` before such code changes it; `putBack(device, found)` sets it again.
-// Nothing while no such code runs.
+// Nothing while no such code runs, or once the part is kept.
 template <class Value, class PutBack> void KeepDeviceState(std::string_view what, const Value& found, PutBack putBack) {
-    if (!core::NetworkScriptRunning())
+    if (!core::KeepsAsFound(what))
         return;
     core::KeepAsFound(what, [found, putBack] {
         if (CRenderDevice* device = GetRenderDevice())

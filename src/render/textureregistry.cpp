@@ -4,6 +4,7 @@
 
 #include "app/configinfo.h"
 #include "app/constants.h"
+#include "core/lastingchanges.h"
 #include "core/log.h"
 #include "core/tclobjref.h"
 #include "files/filemgr.h"
@@ -68,6 +69,9 @@ int CTextureRegistry::RegisterTexture(size_t slot, std::unique_ptr<gfx::Texture>
 }
 
 void CTextureRegistry::KeepAsFound() {
+    // Asked first: the names are copied only for the first change.
+    if (!core::KeepsAsFound("the texture registry"))
+        return;
     KeepDeviceState("the texture registry",
                     Found{clears_, textures_.size(), currentPath_, searchPaths_.size(), noShrinkNames_},
                     [](CRenderDevice& device, const Found& found) { device.Textures().PutBack(found); });

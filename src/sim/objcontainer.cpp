@@ -55,15 +55,11 @@ void CObjContainer::Resolve(ContainerElement& e, core::CObjManager& kernel) {
     }
 }
 
-int32_t CObjContainer::IndexOfSerial(uint32_t serial) {
-    if (serialIndexStale_) {
-        serialIndex_.clear();
-        for (size_t i = 0; i < elements_.size(); ++i)
-            serialIndex_[elements_[i].serial] = static_cast<int32_t>(i);
-        serialIndexStale_ = false;
-    }
-    auto it = serialIndex_.find(serial);
-    return it != serialIndex_.end() ? it->second : NotFound;
+int32_t CObjContainer::IndexOfSerial(uint32_t serial) const {
+    // Serials are handed out at the end and members taken out keep the others' order: the members stand by serial.
+    const auto it = std::lower_bound(elements_.begin(), elements_.end(), serial,
+                                     [](const ContainerElement& e, uint32_t s) { return e.serial < s; });
+    return it != elements_.end() && it->serial == serial ? static_cast<int32_t>(it - elements_.begin()) : NotFound;
 }
 
 bool CObjContainer::AddObject(const std::string& path) {
@@ -137,8 +133,6 @@ void CObjContainer::Append(const std::string& name, uint32_t id) {
     if (id != 0)
         MemberFound(elements_.size() - 1);
     ++nameCounts_[name];
-    if (!serialIndexStale_)
-        serialIndex_[elements_.back().serial] = static_cast<int32_t>(elements_.size() - 1);
     if (id == 0)
         ++pending_;
 }
@@ -152,7 +146,6 @@ void CObjContainer::Forget(const ContainerElement& element) {
         waiting_.Remove(element.serial);
         --pending_;
     }
-    serialIndexStale_ = true;
 }
 
 int32_t CObjContainer::CountActive() const {
@@ -325,8 +318,6 @@ void CObjContainer::Clear() {
     elements_.clear();
     nameCounts_.clear();
     waiting_.Clear();
-    serialIndex_.clear();
-    serialIndexStale_ = false;
     pending_ = 0;
     resolved_ = false;
     lookAll_ = false;

@@ -110,7 +110,7 @@ private:
     // Looks the pending member up; it waits again when it still finds nothing.
     void Resolve(ContainerElement& element, core::CObjManager& kernel);
     // The position of the member with that serial, or NotFound.
-    int32_t IndexOfSerial(uint32_t serial);
+    int32_t IndexOfSerial(uint32_t serial) const;
 
     // How many members have each name: whether one has it is known at once.
     std::unordered_map<std::string, uint32_t, core::NameHash, std::equal_to<>> nameCounts_;
@@ -118,9 +118,6 @@ private:
     core::PathWait waiting_;
     uint32_t pending_ = 0;
     uint32_t nextSerial_ = 1;
-    // The members' positions by serial, rebuilt after members were taken out.
-    std::unordered_map<uint32_t, int32_t> serialIndex_;
-    bool serialIndexStale_ = false;
     // Every pending member is looked up at the next resolution (the members were copied in, none waiting yet).
     bool lookAll_ = false;
 

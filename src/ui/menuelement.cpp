@@ -501,8 +501,7 @@ bool CMenuIElement::LoseFocus() {
 }
 
 void CMenuIElement::SetNeighbour(const std::string& path, int direction) {
-    core::CObjManager* objects = core::GetObjManager();
-    if (objects == nullptr || direction < 0 || direction > 3)
+    if (direction < 0 || direction > 3)
         return;
     if (CMenuIElement* element = AsInteractiveElement(core::LookupArgument(path)))
         neighbours[direction] = element->GetHandle();

@@ -10,10 +10,6 @@ CScene::CScene() {
     HoldForEngine();
 }
 
-CScene::~CScene() {
-    index_.Clear();
-}
-
 void CScene::AddChild(core::CBase* child) {
     CObj::AddChild(child);
     if (CObj* o = AsObj(child))

@@ -14,8 +14,6 @@ namespace world {
 class CScene : public CObj {
 public:
     CScene();
-    // Lets go of the index before the children go.
-    ~CScene() override;
 
     // A scene-object child joins the index, or leaves it.
     void AddChild(core::CBase* child) override;
@@ -44,7 +42,7 @@ public:
 
 private:
     uint32_t ticks_ = 0;
-    CSceneIndex index_;
+    CSceneIndex index_; // goes before the base class takes the children out
     // In its slot for its whole life; declared last, so it leaves it before any member goes.
     core::ServiceAttachment<CScene> attached_{sceneSlot, this};
 };

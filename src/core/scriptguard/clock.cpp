@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/tcltime.h"
+
 namespace core {
 
 ScriptClock::ScriptClock(Tcl_Interp* interp) : interp_(interp) {
@@ -29,13 +31,6 @@ constexpr int64_t RecentUs = 20'000;
 constexpr int64_t NextRunUs = 20;
 // Past a day a moment is as good as never; Tcl's clock counts seconds in a long.
 constexpr uint64_t NeverUs = 86'400'000'000ull;
-
-// Tcl's clock, which its time limit reads, in microseconds.
-int64_t TclNowUs() {
-    Tcl_Time now;
-    Tcl_GetTime(&now);
-    return static_cast<int64_t>(now.sec) * 1'000'000 + now.usec;
-}
 
 } // namespace
 

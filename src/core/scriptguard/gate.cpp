@@ -8,18 +8,11 @@
 #include "core/scriptguard/clock.h"
 #include "core/scriptguard/guard.h"
 #include "core/scriptguard/watchdog.h"
+#include "core/tcltime.h"
 #include "platform/os/clock.h"
 
 namespace core {
 namespace {
-
-int64_t Ms(const Tcl_Time& t) {
-    return static_cast<int64_t>(t.sec) * 1000 + t.usec / 1000;
-}
-
-int64_t Us(const Tcl_Time& t) {
-    return static_cast<int64_t>(t.sec) * 1'000'000 + t.usec;
-}
 
 // Refusals of commands that ran past the gate, logged per gate: past that, they would only fill the log.
 constexpr size_t MostLoggedOutside = 64;
@@ -38,6 +31,10 @@ char* DynamicText(const std::string& text) {
 }
 
 } // namespace
+
+bool ScriptGate::GuardsVariable(std::string_view name) {
+    return std::find(std::begin(CodeVariableNames), std::end(CodeVariableNames), name) != std::end(CodeVariableNames);
+}
 
 ScriptGate::ScriptGate(Tcl_Interp* interp, const Settings& settings)
     : interp_(interp), limits_(settings.limits), bounds_(settings.bounds), clock_(settings.clock), host_(settings.host),
@@ -201,14 +198,13 @@ bool ScriptGate::Enter(Kind kind, std::string label) {
     if (interp_ == nullptr)
         return false;
     // The run pays from here on, the gate's own work included.
-    Tcl_Time now;
-    Tcl_GetTime(&now);
-    const uint64_t reading = clock_.ReadForRunAt(Us(now));
+    const int64_t nowUs = TclNowUs();
+    const uint64_t reading = clock_.ReadForRunAt(nowUs);
     const uint64_t counted = clock_.CountedAt(reading);
     uint64_t limitUs = uint64_t{limits_.networkCallMs} * 1000;
     limitedByShare_ = false;
     if (exhausted_.empty()) {
-        const uint64_t used = TimeUsed(Ms(now));
+        const uint64_t used = TimeUsed(nowUs / 1000);
         const uint64_t share = uint64_t{limits_.networkShareMs} * 1000;
         const uint64_t left = used < share ? share - used : 0;
         if (left == 0)
@@ -243,7 +239,6 @@ bool ScriptGate::Enter(Kind kind, std::string label) {
     kind_ = kind;
     label_ = std::move(label);
     started_ = counted;
-    limitUs_ = limitUs;
     loads_ = 0;
     // The watchdog's thread is there once such code ran at all, and watches only while the gate is open.
     if (watchdog_ == nullptr)
@@ -315,13 +310,12 @@ void ScriptGate::Leave() {
                       label_.c_str(), limits_.localMs, HostNote().c_str());
         }
     }
-    Tcl_Time now;
-    Tcl_GetTime(&now);
+    const int64_t nowUs = TclNowUs();
     const uint64_t spentUs = counted - std::min(counted, started_);
-    if (!runs_.empty() && runs_.back().first == Ms(now))
+    if (!runs_.empty() && runs_.back().first == nowUs / 1000)
         runs_.back().second += spentUs;
     else
-        runs_.emplace_back(Ms(now), spentUs);
+        runs_.emplace_back(nowUs / 1000, spentUs);
     runsSum_ += spentUs;
     frameUsedUs_ += spentUs;
     if (kind_ == Kind::Call) {
@@ -335,7 +329,7 @@ void ScriptGate::Leave() {
     }
     // The outer evaluation's limit comes back (setting it also clears a limit this run ran out of).
     clock_.SetLimit({outerCounted_, outerTotal_}, reading);
-    clock_.Ended(reading, Us(now));
+    clock_.Ended(reading, nowUs);
     SetThreadLogMeter(outerMeter_);
     outerMeter_ = nullptr;
 }
@@ -406,9 +400,7 @@ std::string ScriptGate::ShareSpentText() const {
 }
 
 uint64_t ScriptGate::ShareUsedUs() {
-    Tcl_Time now;
-    Tcl_GetTime(&now);
-    return TimeUsed(Ms(now));
+    return TimeUsed(TclNowUs() / 1000);
 }
 
 uint64_t ScriptGate::TimeUsed(int64_t nowMs) {

@@ -111,6 +111,8 @@ public:
 
     // Whether code from another machine is running, and whether any ran in this interpreter.
     bool Inside() const { return open_; }
+    // Whether the gate guards that global itself: Tcl's variables that hold or find code.
+    static bool GuardsVariable(std::string_view name);
     bool Used() const { return used_; }
 
     // A call (remote Tcl, an event, a timed script, any evaluation of a whole interpreter) or the load of a
@@ -145,8 +147,7 @@ public:
     void FrameBegins() { frameUsedUs_ = 0; }
     // Whether such code used up what it may use in this frame (ScriptTimeLimits::networkFrameMs).
     bool FrameSpent() const { return frameUsedUs_ >= uint64_t{limits_.networkFrameMs} * 1000; }
-    // Microseconds such code used in this frame, and in the window that ends now.
-    uint64_t FrameUsedUs() const { return frameUsedUs_; }
+    // Microseconds such code used in the window that ends now.
     uint64_t ShareUsedUs();
 
     bool Exhausted() const { return !exhausted_.empty(); }
@@ -209,7 +210,6 @@ private:
     Kind kind_ = Kind::Call;
     std::string label_;
     uint64_t started_ = 0; // the clock's count at the entry
-    uint64_t limitUs_ = 0;
     bool limitedByShare_ = false;
     uint64_t outerCounted_ = 0;
     uint64_t outerTotal_ = 0;
