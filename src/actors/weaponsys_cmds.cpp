@@ -17,9 +17,9 @@ namespace weaponsys_cmds {
 // The handle of the object at the path, 0 when there is none; false when the command may not reach it
 // (core::LookupArgument), and the handle stays as it was.
 bool HandleAt(const std::string& path, uint32_t& handle) {
-    core::CObjManager* kernel = core::GetObjManager();
-    const core::CBase* object = kernel != nullptr ? kernel->Lookup(path) : nullptr;
-    if (object != nullptr && !core::MayReachArgument(*object))
+    bool refused = false;
+    const core::CBase* object = core::LookupArgument(path, refused);
+    if (refused)
         return false;
     handle = object != nullptr ? object->GetHandle() : 0;
     return true;

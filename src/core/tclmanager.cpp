@@ -218,23 +218,21 @@ void CTclManager::RefuseArgument(Remote remote, const std::string& label, const 
                    argument + ").");
 }
 
-CBase* LookupArgument(std::string_view path) {
+CBase* LookupArgument(std::string_view path, bool& refused) {
     CObjManager* kernel = GetObjManager();
     CBase* object = kernel != nullptr ? kernel->Lookup(path) : nullptr;
-    CTclManager* tcl = GetTclManager();
-    return object == nullptr || tcl == nullptr || tcl->MayReachArgument(*object) ? object : nullptr;
+    refused = object != nullptr && !MayReachArgument(*object);
+    return refused ? nullptr : object;
+}
+
+CBase* LookupArgument(std::string_view path) {
+    bool refused = false;
+    return LookupArgument(path, refused);
 }
 
 bool MayReachArgument(const CBase& object) {
     CTclManager* tcl = GetTclManager();
     return tcl == nullptr || tcl->MayReachArgument(object);
-}
-
-bool MayNameArgument(std::string_view path) {
-    CObjManager* kernel = GetObjManager();
-    const CBase* object = kernel != nullptr ? kernel->Lookup(path) : nullptr;
-    CTclManager* tcl = GetTclManager();
-    return object == nullptr || tcl == nullptr || tcl->MayReachArgument(*object);
 }
 
 void CTclManager::NetworkMatchBegins() {

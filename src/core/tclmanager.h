@@ -424,11 +424,11 @@ private:
 // refusal. Every handler, and everything it calls, that resolves a path a script gave goes through here (an object
 // argument, a handle, is checked by the dispatcher before the handler runs).
 CBase* LookupArgument(std::string_view path);
+// The same for a handler that tells a name refused from one that names nothing yet (a container's member or a link
+// kept to be looked up later, a handle left as it was): `refused` says which.
+CBase* LookupArgument(std::string_view path, bool& refused);
 // Whether the object command under way may reach the object, which an argument named (LookupArgument's check).
 bool MayReachArgument(const CBase& object);
-// For a handler that keeps the name to look it up later (a container's member, a link): whether the object the path
-// names now, if any, may be reached (LookupArgument). True when it names nothing yet.
-bool MayNameArgument(std::string_view path);
 
 // CTclManager::MayWriteFiles of the process's Tcl manager; true when there is none (engine code, tools).
 bool ScriptMayWriteFiles(std::string_view command);

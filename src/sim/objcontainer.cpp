@@ -63,11 +63,11 @@ int32_t CObjContainer::IndexOfSerial(uint32_t serial) const {
 }
 
 bool CObjContainer::AddObject(const std::string& path) {
-    core::CObjManager* kernel = core::GetObjManager();
-    core::CBase* found = kernel != nullptr ? kernel->Lookup(path) : nullptr;
     // A member named by code from another machine is one of its level's objects (checked as the command's own object
     // is): what it names now is checked, and a name refused is not kept for later either.
-    if (found != nullptr && !core::MayReachArgument(*found))
+    bool refused = false;
+    core::CBase* found = core::LookupArgument(path, refused);
+    if (refused)
         return false;
     if (found != nullptr) {
         world::CObj* object = world::AsObj(found);

@@ -27,9 +27,10 @@ math::Vec3 Turn(const math::Vec3& v, const math::Quat& q) {
 void COffsetCtrl2Instance::ResolveLink(const std::string& name) {
     core::CObjManager* kernel = core::GetObjManager();
     world::CObj* self = GetObject();
-    core::CBase* named = kernel != nullptr ? kernel->Lookup(name) : nullptr;
     // A link code from another machine names is one of its level's objects, as the command's own object is.
-    if (named != nullptr && !core::MayReachArgument(*named))
+    bool refused = false;
+    core::CBase* named = core::LookupArgument(name, refused);
+    if (refused)
         return;
     world::CObj* link = world::AsObj(named);
     if (link == nullptr || self == nullptr) {

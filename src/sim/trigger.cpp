@@ -128,9 +128,9 @@ bool CTrigger::SetActuatorContainer(const std::string& path) {
 }
 
 void CTrigger::SetActuatorObject(const std::string& path) {
-    core::CObjManager* kernel = core::GetObjManager();
-    core::CBase* named = kernel != nullptr ? kernel->Lookup(path) : nullptr;
-    if (named != nullptr && !core::MayReachArgument(*named))
+    bool refused = false;
+    core::CBase* named = core::LookupArgument(path, refused);
+    if (refused)
         return;
     world::CObj* object = world::AsObj(named);
     actuatorObject = object != nullptr ? object->GetHandle() : 0;

@@ -527,7 +527,9 @@ bool ReachByPath(CBase* o, CCommandPrototype* p) {
     return true;
 }
 bool KeepName(CBase*, CCommandPrototype* p) {
-    if (!core::MayNameArgument(p->ArgString(0)))
+    bool refused = false;
+    core::LookupArgument(p->ArgString(0), refused);
+    if (refused)
         return false;
     kept.push_back(p->ArgString(0));
     return true;
