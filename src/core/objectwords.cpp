@@ -220,15 +220,9 @@ int RunObjectWord(CTclManager* self, ObjectWordDispatch* dispatch, Tcl_Interp* i
     } guard{proto, outer};
     ++proto->callDepth;
 
-    if (proto->reach != Reach::Nothing && !self->MayReach(proto->reach, object->GetName() + "." + proto->name)) {
-        self->SetErrorResult(Format("TCLScript: %s.%s - refused: scripts that came from another machine may not "
-                                    "run it.",
-                                    object->GetName(), proto->name));
-        return TCL_ERROR;
-    }
     // What code from another machine may run, and on which objects, is the command's row's to say.
-    if (!self->MayRun(proto->remote, object)) {
-        self->RefuseRun(proto->remote, object->GetName() + "." + proto->name);
+    if (!self->MayRun(proto->mark, object)) {
+        self->RefuseRun(proto->mark, object->GetName() + "." + proto->name);
         return TCL_ERROR;
     }
     std::vector<int> unconverted;
@@ -245,8 +239,8 @@ int RunObjectWord(CTclManager* self, ObjectWordDispatch* dispatch, Tcl_Interp* i
         if (proto->args[k].type != ValueType::Object)
             continue;
         const CBase* named = kernel->GetObjectByHandle(proto->ArgObject(k));
-        if (named != nullptr && !self->MayRun(proto->remote, named)) {
-            self->RefuseArgument(proto->remote, object->GetName() + "." + proto->name, named->GetFullName());
+        if (named != nullptr && !self->MayRun(proto->mark, named)) {
+            self->RefuseArgument(proto->mark, object->GetName() + "." + proto->name, named->GetFullName());
             return TCL_ERROR;
         }
     }
@@ -257,7 +251,7 @@ int RunObjectWord(CTclManager* self, ObjectWordDispatch* dispatch, Tcl_Interp* i
     std::string refusedWait;
     std::string refusedArgument;
     {
-        CTclManager::CommandCall running(self, proto->remote);
+        CTclManager::CommandCall running(self, proto->mark);
         handled = proto->ArgsInRange(object) && proto->handler(object, proto);
         refusedWait = self->TakeRefusedWait(self->CommandDepth());
         refusedArgument = self->TakeRefusedArgument(self->CommandDepth());
@@ -265,7 +259,7 @@ int RunObjectWord(CTclManager* self, ObjectWordDispatch* dispatch, Tcl_Interp* i
     // An object one of its arguments named was not one such code may reach: the command fails with that, whatever
     // its handler made of the missing object.
     if (!refusedArgument.empty()) {
-        self->RefuseArgument(proto->remote, objectName + "." + proto->name, refusedArgument);
+        self->RefuseArgument(proto->mark, objectName + "." + proto->name, refusedArgument);
         return TCL_ERROR;
     }
     // Code from another machine waits for no player: a box it caused was logged instead, and the command fails.

@@ -333,7 +333,7 @@ private:
 // kernel exists.
 bool IsOfClass(const CBase* object, std::string_view className);
 
-// Whether the object is the level's own, which code from another machine may change (Remote::LevelObjects): it, or
+// Whether the object is the level's own, which code from another machine may change (Mark::LevelObjects): it, or
 // an object it lies below, is claimed by the level that runs now or ends with it (ILevelExtent), or was made by such
 // code. What is the level's is known by the objects themselves, never by their names: a level's tree renamed, or an
 // object of this machine's given the name a tree had, is what it was. Everything else outlives the level: the root, the

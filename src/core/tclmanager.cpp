@@ -127,74 +127,29 @@ const std::string& CTclManager::ExhaustedReason() const {
     return gate_ != nullptr ? gate_->ExhaustedReason() : none;
 }
 
-bool CTclManager::MayWriteFiles(std::string_view command) {
-    return MayReach(Reach::WritesFiles, command);
-}
-
 bool ScriptMayWriteFiles(std::string_view command) {
     CTclManager* tcl = GetTclManager();
-    return tcl == nullptr || tcl->MayWriteFiles(command);
+    return tcl == nullptr || tcl->MayDo(Mark::PlayersFiles, command);
 }
 
-bool CTclManager::MayReach(Reach reach, std::string_view command) {
-    // A script file such a command runs is held to the level's own files where it is read (MayRunScriptFile), and
-    // a command that saves progress saves none for it (ScriptMayChangePlayerData).
-    if (!InNetworkScript() || reach == Reach::Nothing || reach == Reach::RunsScripts || reach == Reach::SavesProgress)
+bool CTclManager::MayRunMarked(Mark mark, const CBase* object) const {
+    return mark == Mark::LevelObjects && (object == nullptr || BelongsToLevel(*object));
+}
+
+bool CTclManager::MayDo(Mark mark, std::string_view label) {
+    if (MayRun(mark, nullptr))
         return true;
-    if (refusedCommands_.emplace(command).second) {
-        const char* what = reach == Reach::ReadsFiles    ? "read no file by name"
-                           : reach == Reach::Connects    ? "open and close no connections"
-                           : reach == Reach::WritesFiles ? "write no files"
-                           : reach == Reach::PlayerData  ? "change none of the player's options, progress or profiles"
-                                                         : "cannot end the game";
-        LogPrintf(LogLevel::Warning, "%.*s refused: scripts that came from another machine %s",
-                  static_cast<int>(command.size()), command.data(), what);
-    }
+    if (refusedCommands_.emplace(label).second)
+        LogPrintf(LogLevel::Warning, "%.*s refused: scripts that came from another machine may not run it: %s%s",
+                  static_cast<int>(label.size()), label.data(), RowOf(mark).reason,
+                  gate_ != nullptr ? gate_->HostNote().c_str() : "");
     return false;
 }
 
-bool CTclManager::MayRunRemote(Remote remote, const CBase* object) const {
-    return remote == Remote::LevelObjects && (object == nullptr || BelongsToLevel(*object));
-}
-
-namespace {
-
-// What nothing could put back of a closed command, as the log says it.
-const char* ClosedFor(Remote remote) {
-    switch (remote) {
-    case Remote::PlayersFiles:
-        return "the player's files";
-    case Remote::PlayersSettings:
-        return "the player's settings";
-    case Remote::PlayersProfile:
-        return "the player's profile";
-    case Remote::PlayersProgress:
-        return "the player's progress";
-    case Remote::DisplayDevice:
-        return "the display";
-    case Remote::InputDevices:
-        return "the input devices";
-    case Remote::PlayersName:
-        return "the player's name";
-    case Remote::NetworkRole:
-        return "this machine's part in the game";
-    case Remote::OtherMachines:
-        return "other machines";
-    case Remote::Open:
-    case Remote::LevelObjects:
-        break;
-    }
-    return "what lasts";
-}
-
-} // namespace
-
-void CTclManager::RefuseRun(Remote remote, const std::string& label) {
-    const char* what =
-        remote == Remote::LevelObjects ? "may run it only on their level's own objects" : "may not run it";
+void CTclManager::RefuseRun(Mark mark, const std::string& label) {
+    const char* what = mark == Mark::LevelObjects ? "may run it only on their level's own objects" : "may not run it";
     if (refusedCommands_.emplace(label).second) {
-        const std::string why =
-            Closes(remote) ? std::string(": nothing puts back what it does to ") + ClosedFor(remote) : std::string();
+        const std::string why = Closes(mark) ? std::string(": ") + RowOf(mark).reason : std::string();
         LogPrintf(LogLevel::Warning, "%s refused: scripts that came from another machine %s%s%s", label.c_str(), what,
                   why.c_str(), gate_->HostNote().c_str());
     }
@@ -202,15 +157,15 @@ void CTclManager::RefuseRun(Remote remote, const std::string& label) {
 }
 
 bool CTclManager::MayReachArgument(const CBase& object) {
-    if (MayRun(CommandRemote(), &object))
+    if (MayRun(CommandMark(), &object))
         return true;
     refusedArgument_.Note(object.GetFullName(), commandDepth_);
     return false;
 }
 
-void CTclManager::RefuseArgument(Remote remote, const std::string& label, const std::string& argument) {
-    const char* what = remote == Remote::LevelObjects ? "may name only their level's own objects to it"
-                                                      : "may not name that object to it";
+void CTclManager::RefuseArgument(Mark mark, const std::string& label, const std::string& argument) {
+    const char* what =
+        mark == Mark::LevelObjects ? "may name only their level's own objects to it" : "may not name that object to it";
     if (refusedCommands_.emplace(label + "\n" + argument).second)
         LogPrintf(LogLevel::Warning, "%s %s refused: scripts that came from another machine %s%s", label.c_str(),
                   argument.c_str(), what, gate_ != nullptr ? gate_->HostNote().c_str() : "");
@@ -384,11 +339,6 @@ void CTclManager::PutBackGlobals() {
         if (Tcl_Namespace* space = Tcl_FindNamespace(interp_, name.c_str(), nullptr, 0))
             Tcl_DeleteNamespace(space);
     }
-}
-
-bool ScriptMayReach(Reach reach, std::string_view command) {
-    CTclManager* tcl = GetTclManager();
-    return tcl == nullptr || tcl->MayReach(reach, command);
 }
 
 bool ScriptMayChangePlayerData() {
@@ -891,10 +841,10 @@ void CTclManager::SetErrorResult(std::string_view text) {
     Tcl_SetObjResult(interp_, Tcl_NewStringObj(text.data(), static_cast<int>(text.size())));
 }
 
-bool CTclManager::AddTclCommand(const char* name, Tcl_ObjCmdProc* proc, Remote remote) {
+bool CTclManager::AddTclCommand(const char* name, Tcl_ObjCmdProc* proc, Mark mark) {
     if (interp_ == nullptr)
         return false;
-    EngineCommand& row = engineCommandRows_.emplace_back(EngineCommand{this, proc, remote, name});
+    EngineCommand& row = engineCommandRows_.emplace_back(EngineCommand{this, proc, mark, name});
     Tcl_Command command = Tcl_CreateObjCommand(interp_, name, RunEngineCommand, &row, nullptr);
     // The engine's commands are on the allow-list of code from another machine, which runs them as their mark says.
     ListEngineCommand(command);
@@ -904,14 +854,14 @@ bool CTclManager::AddTclCommand(const char* name, Tcl_ObjCmdProc* proc, Remote r
 int CTclManager::RunEngineCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     const auto* row = static_cast<const EngineCommand*>(data);
     CTclManager* self = row->manager;
-    if (row->remote != Remote::Open && self->InNetworkScript()) {
+    if (row->mark != Mark::Open && self->InNetworkScript()) {
         // A command on the level's objects names its object first.
         const CBase* object = nullptr;
         CObjManager* kernel = GetObjManager();
-        if (row->remote == Remote::LevelObjects && objc > 1 && kernel != nullptr)
+        if (row->mark == Mark::LevelObjects && objc > 1 && kernel != nullptr)
             object = kernel->Lookup(Tcl_GetString(objv[1]));
-        if (!self->MayRun(row->remote, object)) {
-            self->RefuseRun(row->remote, object != nullptr ? row->name + " " + object->GetFullName() : row->name);
+        if (!self->MayRun(row->mark, object)) {
+            self->RefuseRun(row->mark, object != nullptr ? row->name + " " + object->GetFullName() : row->name);
             return TCL_ERROR;
         }
     }

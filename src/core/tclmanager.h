@@ -145,7 +145,7 @@ public:
     void SetErrorResult(std::string_view text);
     // An engine command with the manager as its client data. It is on the allow-list of code from another machine,
     // which may run it as its mark says (MayRun; LevelObjects: on the object its first argument names).
-    bool AddTclCommand(const char* name, Tcl_ObjCmdProc* proc, Remote remote = Remote::Open);
+    bool AddTclCommand(const char* name, Tcl_ObjCmdProc* proc, Mark mark = Mark::Unmarked);
     // A command the engine made itself, and the dispatcher of object words, for the allow-list.
     void ListEngineCommand(Tcl_Command command);
     void ListObjectWordDispatcher(Tcl_Command command);
@@ -153,8 +153,8 @@ public:
 
     // Whether code that came from another machine is running now: a host's remote Tcl, a script such code handed
     // the engine (an event, a timed script, a state's script), every evaluation of an interpreter marked as running
-    // such scripts, and everything those run in turn. Such code writes no file, reaches nothing a command's Reach
-    // names, changes nothing of the player's, runs script files only from the level's pack and only the commands of
+    // such scripts, and everything those run in turn. Such code writes no file, reaches nothing a command's mark
+    // closes, changes nothing of the player's, runs script files only from the level's pack and only the commands of
     // the allow-list, through the gate.
     bool InNetworkScript() const override { return gate_ != nullptr && gate_->Inside(); }
     // IScriptRunner: runs a kept script with the object current. One of code from another machine that the engine
@@ -197,19 +197,17 @@ public:
     // and the game leaves the match. The reason, for the log and the player.
     bool NetworkScriptsExhausted() const;
     const std::string& ExhaustedReason() const;
-    // Whether a script command may write a file now: false, with the reason logged once per command, while code
-    // that came from another machine runs.
-    bool MayWriteFiles(std::string_view command);
-    // The same for anything a command reaches beyond the game's objects (MayWriteFiles is Reach::WritesFiles).
-    bool MayReach(Reach reach, std::string_view command);
     // Whether a command with that mark may run now on the object (null: it names none): always for this machine's
-    // own scripts; for code from another machine as the mark says (Remote).
-    bool MayRun(Remote remote, const CBase* object) const {
-        return remote == Remote::Open || !InNetworkScript() || MayRunRemote(remote, object);
+    // own scripts; for code from another machine as the mark says (Mark).
+    bool MayRun(Mark mark, const CBase* object) const {
+        return mark == Mark::Open || !InNetworkScript() || MayRunMarked(mark, object);
     }
     // A run MayRun refused: the interpreter's error ("TCLScript: LABEL - refused: ..."), logged once per label (the
-    // command as the call named it, with its object).
-    void RefuseRun(Remote remote, const std::string& label);
+    // command as the call named it, with its object) with the mark's reason.
+    void RefuseRun(Mark mark, const std::string& label);
+    // What a command's handler does besides its mark, such as writing a file its row closes anyway: MayRun without an
+    // object, the refusal logged once per label; no error is set.
+    bool MayDo(Mark mark, std::string_view label);
 
     // Whether the object command whose handler runs now may reach an object one of its arguments names, as MayRun
     // checks the object the command runs on, by the command's mark. A refusal is kept for the dispatcher, which fails
@@ -219,7 +217,7 @@ public:
     // CommandCall's `depth`); empty when none.
     std::string TakeRefusedArgument(int depth) { return refusedArgument_.Take(depth); }
     // The interpreter's error for a command refused an argument ("TCLScript: LABEL - refused: ...").
-    void RefuseArgument(Remote remote, const std::string& label, const std::string& argument);
+    void RefuseArgument(Mark mark, const std::string& label, const std::string& argument);
 
     // The game joined a match: code from its host may run again, should the end of an earlier match have shut it
     // out of this interpreter.
@@ -239,24 +237,24 @@ public:
     // Marks an object command's handler, of a command with that mark, as running for as long as it lives.
     class CommandCall {
     public:
-        CommandCall(CTclManager* manager, Remote remote)
-            : manager_(manager), outerRemote_(std::exchange(manager->commandRemote_, remote)) {
+        CommandCall(CTclManager* manager, Mark mark)
+            : manager_(manager), outerMark_(std::exchange(manager->commandMark_, mark)) {
             ++manager_->commandDepth_;
         }
         ~CommandCall() {
             --manager_->commandDepth_;
-            manager_->commandRemote_ = outerRemote_;
+            manager_->commandMark_ = outerMark_;
         }
         CommandCall(const CommandCall&) = delete;
         CommandCall& operator=(const CommandCall&) = delete;
 
     private:
         CTclManager* manager_;
-        Remote outerRemote_;
+        Mark outerMark_;
     };
     // The mark of the object command whose handler runs now; outside one, LevelObjects, the narrowest that reaches
     // objects at all.
-    Remote CommandRemote() const { return commandDepth_ > 0 ? commandRemote_ : Remote::LevelObjects; }
+    Mark CommandMark() const { return commandDepth_ > 0 ? commandMark_ : Mark::LevelObjects; }
 
     void SetCacheEnabled(bool on) { cacheEnabled_ = on; }
     bool CacheEnabled() const { return cacheEnabled_; }
@@ -305,7 +303,7 @@ private:
     // The interpreter's result after an evaluation that ended with this status: the "errorInfo" text on an error.
     bool Finish(int status);
     // MayRun once its quick answer does not hold.
-    bool MayRunRemote(Remote remote, const CBase* object) const;
+    bool MayRunMarked(Mark mark, const CBase* object) const;
     // Whether a script may run the file of that path now: one from another machine runs only the level's own
     // files, those of the open pack; the client's own files (its configuration, saved games and every other file
     // outside the pack) are never read into the interpreter for it. Refusals are logged once per file.
@@ -355,7 +353,7 @@ private:
     struct EngineCommand {
         CTclManager* manager;
         Tcl_ObjCmdProc* proc;
-        Remote remote;
+        Mark mark;
         std::string name;
     };
     static int RunEngineCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
@@ -394,7 +392,7 @@ private:
     PendingRefusal refusedArgument_;
     int evalDepth_ = 0;
     int commandDepth_ = 0;
-    Remote commandRemote_ = Remote::LevelObjects;
+    Mark commandMark_ = Mark::LevelObjects;
     EngineCommands engineCommands_;
     std::string pathPrefix_;
     std::deque<EngineCommand> engineCommandRows_; // those of this interpreter
@@ -430,10 +428,9 @@ CBase* LookupArgument(std::string_view path, bool& refused);
 // Whether the object command under way may reach the object, which an argument named (LookupArgument's check).
 bool MayReachArgument(const CBase& object);
 
-// CTclManager::MayWriteFiles of the process's Tcl manager; true when there is none (engine code, tools).
+// Whether a script command may write a file now: not while code that came from another machine runs (the player's
+// files: CTclManager::MayDo). True without a Tcl manager (engine code, tools).
 bool ScriptMayWriteFiles(std::string_view command);
-// CTclManager::MayReach of the process's Tcl manager; true when there is none.
-bool ScriptMayReach(Reach reach, std::string_view command);
 // Whether what runs now may change the player's own options, progress or profile: not while code that came from
 // another machine runs. True without a Tcl manager.
 bool ScriptMayChangePlayerData();

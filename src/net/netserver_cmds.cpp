@@ -51,18 +51,18 @@ bool CmdRemSyncObj(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace netserver_cmds
 
 core::CommandTable CNetServer::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     // Which objects go to the clients a level decides, as "setnet" does; whether and for how many this machine
     // serves is its own.
     static const core::CommandDef rows[] = {
-        {"setservername", "v:s", "SSVN", netserver_cmds::CmdSetServerName, "setservername STRING"},
+        {"setservername", "v:s", "SSVN", netserver_cmds::CmdSetServerName, "setservername STRING", Open},
         {"setclientmax", "v:i", "SCLM", core::Try<&CNetServer::SetClientMax>, "setclientmax INT", NetworkRole},
         {"getclientnum", "i:v", "GCLN", core::Call<&CNetServer::ConnectedCount>, "getclientnum", Open},
-        {"addsyncobj", "v:s", "ASYO", netserver_cmds::CmdAddSyncObj, "addsyncobj 'name'"},
-        {"remsyncobj", "v:s", "RSYO", netserver_cmds::CmdRemSyncObj, "remsyncobj 'name'"},
+        {"addsyncobj", "v:s", "ASYO", netserver_cmds::CmdAddSyncObj, "addsyncobj 'name'", Open},
+        {"remsyncobj", "v:s", "RSYO", netserver_cmds::CmdRemSyncObj, "remsyncobj 'name'", Open},
         {"enablejoin", "v:b", "ENJN", core::Set<&CNetServer::joiningEnabled>, "enablejoin 0|1", NetworkRole},
         // The object's own init opens the game port.
-        {"init", "v:v", "INIT", core::Try<&CNetServer::Init>, "init", core::Reach::Connects, NetworkRole},
+        {"init", "v:v", "INIT", core::Try<&CNetServer::Init>, "init", NetworkRole},
     };
     return rows;
 }

@@ -671,7 +671,7 @@ namespace {
 TEST_F(Config, CodeFromAnotherMachineChangesNoSetting) {
     const std::string before = cfg->FormatConfigFile("config.qsc", "today\n");
     // Made as the engine makes its own commands, so such code may call it.
-    kernel->Tcl().AddTclCommand("setresolution", SetResolutionCommand, core::Remote::Open);
+    kernel->Tcl().AddTclCommand("setresolution", SetResolutionCommand, core::Mark::Open);
     std::vector<std::string> warnings;
     const int sink = core::AddLogSink([&](core::LogLevel level, std::string_view line) {
         if (level == core::LogLevel::Warning)

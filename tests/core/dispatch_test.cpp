@@ -222,7 +222,7 @@ const core::CommandDef KeeperCommands[] = {
     {"keepv", "v:3", "KEPV", KeepVector, "keepv VECTOR"},
     {"keepxyz", "v:fff", "KXYZ", KeepVector, "keepxyz X Y Z"},
     {"keeplast", "v:sif", "KLST", KeepLast, "keeplast S I REAL"},
-    {"keepwithin", "v:f", "KWTN", KeepWithin, "keepwithin REAL", core::Reach::Nothing, core::Numbers::Any},
+    {"keepwithin", "v:f", "KWTN", KeepWithin, "keepwithin REAL", core::Numbers::Any},
     {"bound", "v:f", "BND ", core::Set<&Keeper::value>, "bound REAL"},
     {"boundclamp", "v:f", "BNDC", core::Set<&Keeper::value, core::Clamp<0, 1>>, "boundclamp REAL"},
 };
@@ -443,9 +443,9 @@ bool Ran(CBase*, CCommandPrototype* p) {
     return true;
 }
 const core::CommandDef MarkedCommands[] = {
-    {"closed", "s:v", "MCLO", Ran, "closed", core::Remote::DisplayDevice},
-    {"level", "s:v", "MLEV", Ran, "level", core::Remote::LevelObjects},
-    {"open", "s:v", "MOPE", Ran, "open", core::Remote::Open},
+    {"closed", "s:v", "MCLO", Ran, "closed", core::Mark::DisplayDevice},
+    {"level", "s:v", "MLEV", Ran, "level", core::Mark::LevelObjects},
+    {"open", "s:v", "MOPE", Ran, "open", core::Mark::Open},
 };
 
 bool MarkedInit(core::CClassDescriptor* d, core::CObjManager* kernel) {
@@ -539,10 +539,10 @@ bool TakeHandle(CBase*, CCommandPrototype* p) {
     return true;
 }
 const core::CommandDef NamingCommands[] = {
-    {"reach", "s:s", "NREA", ReachByPath, "reach NAME", core::Remote::LevelObjects},
-    {"peek", "s:s", "NPEE", ReachByPath, "peek NAME", core::Remote::Open},
-    {"keep", "v:s", "NKEE", KeepName, "keep NAME", core::Remote::LevelObjects},
-    {"take", "i:o", "NTAK", TakeHandle, "take OBJECT", core::Remote::LevelObjects},
+    {"reach", "s:s", "NREA", ReachByPath, "reach NAME", core::Mark::LevelObjects},
+    {"peek", "s:s", "NPEE", ReachByPath, "peek NAME", core::Mark::Open},
+    {"keep", "v:s", "NKEE", KeepName, "keep NAME", core::Mark::LevelObjects},
+    {"take", "i:o", "NTAK", TakeHandle, "take OBJECT", core::Mark::LevelObjects},
 };
 
 bool NamingInit(core::CClassDescriptor* d, core::CObjManager* kernel) {

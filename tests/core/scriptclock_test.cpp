@@ -57,10 +57,10 @@ bool Box(core::CBase*, core::CCommandPrototype* p) {
 }
 
 const core::CommandDef WorkerCommands[] = {
-    {"work", "v:i", "WORK", Work, "work COUNT", core::Remote::Open},
-    {"wait", "v:i", "WAIT", Wait, "wait MS", core::Remote::Open},
-    {"load", "v:i", "LOAD", Load, "load MS", core::Remote::Open},
-    {"box", "s:s", "BOX ", Box, "box TEXT", core::Remote::Open},
+    {"work", "v:i", "WORK", Work, "work COUNT", core::Mark::Open},
+    {"wait", "v:i", "WAIT", Wait, "wait MS", core::Mark::Open},
+    {"load", "v:i", "LOAD", Load, "load MS", core::Mark::Open},
+    {"box", "s:s", "BOX ", Box, "box TEXT", core::Mark::Open},
 };
 
 class ScriptClock : public testsupport::LoggedKernelTest {

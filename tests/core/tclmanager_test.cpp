@@ -233,7 +233,7 @@ TEST_F(TclManager, ScriptsFromAnotherMachineRunOnlyTheLevelsOwnFiles) {
                        : TCL_ERROR;
         }
     };
-    tcl().AddTclCommand("playvideo", Command::PlayVideo, core::Remote::Open);
+    tcl().AddTclCommand("playvideo", Command::PlayVideo, core::Mark::Open);
     Ok("playvideo");
     EXPECT_EQ(Ok("set ::secret"), "1");
 }

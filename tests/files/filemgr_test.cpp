@@ -468,7 +468,7 @@ TEST_F(FileManagerCommands, CodeFromAnotherMachineOpensOnlyTheOpenPacksEntries) 
     root.Write("data/loose.qlm", "loose");
     root.Write("data/other.qrf", testsupport::MakePack({{"maps/b.qlm", "map"}}));
     ASSERT_TRUE(mgr->OpenResourceFile("level.qrf"));
-    ASSERT_TRUE(core::GetTclManager()->AddTclCommand("opened", OpenedCommand, core::Remote::Open));
+    ASSERT_TRUE(core::GetTclManager()->AddTclCommand("opened", OpenedCommand, core::Mark::Open));
     const struct {
         const char* name;
         bool fromAnotherMachine;

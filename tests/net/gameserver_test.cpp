@@ -1162,7 +1162,7 @@ TEST_F(GameSession, WhatTheServersTclLeavesBehindRunsOnlyUnderItsLimitWhoeverRun
             return TCL_OK;
         }
     };
-    interp->AddTclCommand("waitforplayer", Command::WaitForPlayer, core::Remote::Open);
+    interp->AddTclCommand("waitforplayer", Command::WaitForPlayer, core::Mark::Open);
     auto hostile = HostileServer();
     Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
     // The level's own scripts.
@@ -1328,8 +1328,8 @@ TEST_F(GameSession, TheServersTclChangesNoneOfThePlayersOptionsNorTheirProfile) 
             << command << "\n-> " << Ok("set ::why");
     }
     EXPECT_EQ(Logged("/sys/gamemgr.sethelp"), 0);
-    EXPECT_EQ(Logged("refused: scripts that came from another machine change none of the player's options, progress "
-                     "or profiles"),
+    EXPECT_EQ(Logged("refused: scripts that came from another machine may not run it: nothing puts back what it does "
+                     "to the player's"),
               static_cast<int>(std::size(refused)));
     HostTcl(*hostile, "set ::won [catch {/sys/levelmgr.missionwon}]");
     EXPECT_EQ(Ok("set ::won"), "0");
