@@ -51,7 +51,7 @@ bool CmdSyncEvent(CBase*, CCommandPrototype* p) {
     uint32_t handle = target->GetHandle();
     // What a host sends its clients is this machine's word: code from another machine (a level downloaded from
     // another server and hosted here) runs the event here and sends nothing.
-    const bool sends = !NetworkScriptRunning();
+    const bool sends = RunningOrigin() == Origin::ThisMachine;
     bool ok = RunWithCurrent(target, *script);
     if (sends)
         net->BroadcastScriptEvent(handle, eventName);

@@ -364,7 +364,7 @@ template <LogLevel Level> int LogCmd(ClientData, Tcl_Interp* interp, int objc, T
     const char* text = Tcl_GetStringFromObj(objv[1], &length);
     const std::string_view line(text, static_cast<size_t>(length));
     // Code from another machine may log a megabyte in a loop: its lines are cut.
-    if (NetworkScriptRunning())
+    if (RunningOrigin() == Origin::OtherMachine)
         LogWrite(Level, LogExcerpt(line));
     else
         LogWrite(Level, line);

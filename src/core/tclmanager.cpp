@@ -57,15 +57,20 @@ bool CTclManager::Init() {
         return false;
     ++interpreters_;
     globalsFound_ = {};
-    networkMarked_ = false;
     refusedCommands_.clear();
     evalDepth_ = 0;
     commandDepth_ = 0;
     refusedWait_ = {};
     refusedArgument_ = {};
     clock_ = std::make_unique<ScriptClock>(interp_);
+    // In a level that came from another machine, what its code finds of the globals is kept as its first run finds it,
+    // within that run.
     gate_ = std::make_unique<ScriptGate>(
-        interp_, ScriptGate::Settings{limits_, bounds_, *clock_, [this] { return NetworkHost(); }, watchdogAction_});
+        interp_, ScriptGate::Settings{limits_, bounds_, *clock_, [this] { return NetworkHost(); }, watchdogAction_,
+                                      [this] {
+                                          if (LevelOrigin() == Origin::OtherMachine)
+                                              KeepGlobalsAsFound();
+                                      }});
     // The globals this machine's engine watches (the settings) are their owner's to keep as they were.
     gate_->Globals().SetLeftAlone([this](std::string_view name) { return LeftAloneGlobal(name); });
     if (Tcl_Init(interp_) != TCL_OK)
@@ -101,10 +106,9 @@ bool CTclManager::Init() {
     return true;
 }
 
-void CTclManager::MarkNetworkOrigin() {
-    networkMarked_ = true;
+void CTclManager::SetLevelOrigin(Origin origin) {
     if (gate_ != nullptr)
-        gate_->TakeWholeInterpreter();
+        gate_->SetLevelOrigin(origin);
 }
 
 void CTclManager::SetNetworkHost(std::string_view name) {
@@ -118,7 +122,7 @@ std::string CTclManager::NetworkHost() const {
     return lock.owns_lock() ? networkHost_ : std::string();
 }
 
-bool CTclManager::NetworkScriptsExhausted() const {
+bool CTclManager::OtherMachineExhausted() const {
     return gate_ != nullptr && gate_->Exhausted();
 }
 
@@ -201,8 +205,8 @@ void CTclManager::NetworkMatchEnds() {
     waiting_.clear();
     waitingKeys_.clear();
     if (CObjManager* kernel = GetObjManager()) {
-        kernel->RemoveNetworkTimers();
-        kernel->ReleaseNetworkObjects();
+        kernel->RemoveTimersBy(Origin::OtherMachine);
+        kernel->ReleaseObjectsMadeBy(core::Origin::OtherMachine);
     }
     lasting_.PutBack();
 }
@@ -287,7 +291,7 @@ void CTclManager::KeepGlobalsAsFound() {
     lasting_.Keep(GlobalsPart, [this] { PutBackGlobals(); });
     // A whole interpreter: all of it, as the first run finds it. Beside this machine's scripts the guard keeps what
     // each command of such code writes, as it goes (KeptGlobals).
-    if (globalsFound_.interpreter == interpreters_ || !gate_->WholeInterpreter())
+    if (globalsFound_.interpreter == interpreters_ || gate_->LevelOrigin() != Origin::OtherMachine)
         return;
     globalsFound_ = GlobalsAsFound{interpreters_, false, {}, {}};
     GlobalsReading found = ReadGlobals();
@@ -300,7 +304,7 @@ void CTclManager::KeepGlobalsAsFound() {
 }
 
 void CTclManager::PutBackGlobals() {
-    if (interp_ != nullptr && gate_ != nullptr && !gate_->WholeInterpreter()) {
+    if (interp_ != nullptr && gate_ != nullptr && gate_->LevelOrigin() == Origin::ThisMachine) {
         gate_->Globals().PutBack(interp_);
         return;
     }
@@ -342,7 +346,7 @@ void CTclManager::PutBackGlobals() {
 }
 
 bool ScriptMayChangePlayerData() {
-    return !NetworkScriptRunning();
+    return RunningOrigin() == Origin::ThisMachine;
 }
 
 void CTclManager::ShareStandardChannels() {
@@ -362,14 +366,9 @@ bool CTclManager::Exit() {
     FireEvent("exit");
     if (interp_ != nullptr) {
         Tcl_Interp* interp = interp_;
-        // Deleting them fires the command traces a script set, which run as the interpreter's code: in a level that
-        // came from another machine, through the gate.
-        const bool gated = gate_ != nullptr && gate_->WholeInterpreter() &&
-                           gate_->Enter(ScriptGate::Kind::Call, "the interpreter's reset");
+        // Deleting them fires the command traces a script set: this machine's code, as no other may set one.
         if (engineCommands_.remove != nullptr)
             engineCommands_.remove(*this);
-        if (gated)
-            gate_->Leave();
         interp_ = nullptr;
         // Tcl runs no script while it deletes the interpreter.
         if (gate_ != nullptr)
@@ -412,25 +411,22 @@ bool TimeLimitError(Tcl_Interp* interp) {
 } // namespace
 
 bool CTclManager::EvalScript(CTclObjRef* script, int flags) {
-    return Evaluate(script, flags, {});
+    return script != nullptr && Evaluate(script, flags, {}, script->GetOrigin());
 }
 
-bool CTclManager::Evaluate(CTclObjRef* script, int flags, std::string_view file) {
+bool CTclManager::Evaluate(CTclObjRef* script, int flags, std::string_view file, Origin origin) {
     if (interp_ == nullptr || script == nullptr || !*script)
         return false;
     // Keep the object alive through the evaluation: the script may release the holder.
     CTclObjRef held = *script;
     Tcl_Interp* interp = interp_;
-    const bool inside = InNetworkScript();
-    // Code from another machine begins here: a script such code gave, or any while the interpreter is marked. A
-    // script file has no origin of its own: it runs as what runs it.
-    if (!inside && (networkMarked_ || (file.empty() && held.FromNetwork())))
-        return EvaluateFromNetwork(held, flags, file);
-    if (inside && !gate_->CheckScript(held.Get()))
+    if (origin != RunningOrigin())
+        return EvaluateAcross(held, flags, file, origin);
+    if (origin == Origin::OtherMachine && !gate_->CheckScript(held.Get()))
         return false;
     // The outermost evaluation sets the limit; scripts it runs on the way (events, templates) share it. It counts
     // everything the game thread does meanwhile, the resources it loads included, but not the player's answers.
-    const bool outermost = evalDepth_ == 0 && !inside;
+    const bool outermost = evalDepth_ == 0 && !gate_->Inside();
     const uint32_t limitMs = limits_.localMs;
     ScriptClock* clock = clock_.get();
     if (outermost)
@@ -449,33 +445,41 @@ bool CTclManager::Evaluate(CTclObjRef* script, int flags, std::string_view file)
     return Finish(status);
 }
 
-bool CTclManager::EvaluateFromNetwork(const CTclObjRef& script, int flags, std::string_view file) {
+bool CTclManager::EvaluateAcross(const CTclObjRef& script, int flags, std::string_view file, Origin origin) {
     ScriptGate* gate = gate_.get();
     Tcl_Interp* interp = interp_;
-    // A whole file is a downloaded level's load, with the limits of this machine's own.
-    const auto kind = file.empty() ? ScriptGate::Kind::Call : ScriptGate::Kind::LevelLoad;
-    if (gate == nullptr || !gate->Enter(kind, ScriptLabel(script.Get(), file)))
-        return false;
-    if (!gate->CheckScript(script.Get())) {
-        gate->Leave();
+    // Another machine's code begins a run of its own, unless one is under way (this machine's script it set off
+    // calls it back).
+    const bool begins = origin == Origin::OtherMachine && !gate->Inside();
+    if (begins) {
+        // A whole file is a downloaded level's load, with the limits of this machine's own.
+        const auto kind = file.empty() ? ScriptGate::Kind::Call : ScriptGate::Kind::LevelLoad;
+        if (!gate->Enter(kind, ScriptLabel(script.Get(), file)))
+            return false;
+    } else {
+        gate->Switch(origin);
+    }
+    const auto back = [&] {
+        if (begins)
+            gate->Leave();
+        else
+            gate->SwitchBack();
+    };
+    if (origin == Origin::OtherMachine && !gate->CheckScript(script.Get())) {
+        back();
         return false;
     }
-    // A visitor runs at the global level, whoever fires it (an event this machine's procedure fires would
-    // otherwise run in that procedure's frame): it reaches no variable of this machine's procedures, by name, by
-    // uplevel or by upvar.
-    if (!gate->WholeInterpreter())
-        flags |= TCL_EVAL_GLOBAL;
-    // What it finds of the interpreter's globals, to be put back as it was when the match or the level ends.
-    if (gate->WholeInterpreter())
-        KeepGlobalsAsFound();
+    // Each runs at the global level, whoever sets it off (an event a procedure of the other fires would otherwise run
+    // in that procedure's frame): it reaches no variable of the other's procedures, by name, by uplevel or by upvar.
     ++evalDepth_;
-    const int status = Tcl_EvalObjEx(interp, script.Get(), flags);
+    const int status = Tcl_EvalObjEx(interp, script.Get(), flags | TCL_EVAL_GLOBAL);
     --evalDepth_;
     if (interp_ != interp || gate_.get() != gate)
         return status != TCL_ERROR; // the interpreter was made anew meanwhile
-    if (!gate->WholeInterpreter() && !gate->Globals().Empty())
+    // In this machine's own level, what the run wrote of the globals is put back with what lasts.
+    if (begins && gate->LevelOrigin() == Origin::ThisMachine && !gate->Globals().Empty())
         KeepGlobalsAsFound();
-    gate->Leave();
+    back();
     return Finish(status);
 }
 
@@ -489,7 +493,8 @@ bool CTclManager::Finish(int status) {
 }
 
 CTclManager::PlayerWait::PlayerWait() : manager_(GetTclManager()) {
-    if (manager_ == nullptr || manager_->interp_ == nullptr || manager_->evalDepth_ == 0 || manager_->InNetworkScript())
+    if (manager_ == nullptr || manager_->interp_ == nullptr || manager_->evalDepth_ == 0 ||
+        manager_->InOtherMachinesRun())
         return;
     paused_ = manager_->clock_.get();
     paused_->PausePlayer();
@@ -501,7 +506,7 @@ CTclManager::PlayerWait::~PlayerWait() {
 }
 
 bool CTclManager::MayWaitForPlayer(std::string_view text) {
-    if (!InNetworkScript())
+    if (!InOtherMachinesRun())
         return true;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
         text.remove_suffix(1);
@@ -527,7 +532,7 @@ void CTclManager::ResourceLoadEnds() {
 
 int CTclManager::MeteredPuts(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     auto* self = static_cast<CTclManager*>(data);
-    if (self->InNetworkScript() && objc >= 2) {
+    if (self->InOtherMachinesRun() && objc >= 2) {
         int length = 0;
         Tcl_GetStringFromObj(objv[objc - 1], &length);
         if (!self->gate_->AdmitOutput(static_cast<size_t>(length) + 1)) {
@@ -556,7 +561,7 @@ CTclManager::KeptResult::~KeptResult() {
 }
 
 bool CTclManager::WaitsForNextFrame(const CTclObjRef& script) const {
-    return evalDepth_ == 0 && gate_ != nullptr && (script.FromNetwork() || networkMarked_) && gate_->FrameSpent() &&
+    return evalDepth_ == 0 && gate_ != nullptr && script.GetOrigin() == Origin::OtherMachine && gate_->FrameSpent() &&
            !gate_->Exhausted();
 }
 
@@ -601,9 +606,9 @@ bool CTclManager::EvalText(std::string_view script) {
     return EvalScript(&obj, TCL_EVAL_DIRECT);
 }
 
-bool CTclManager::EvalNetworkText(std::string_view script) {
+bool CTclManager::EvalText(std::string_view script, Origin origin) {
     CTclObjRef obj = CTclObjRef::FromText(script);
-    obj.SetFromNetwork(true);
+    obj.SetOrigin(origin);
     return EvalScript(&obj, TCL_EVAL_DIRECT);
 }
 
@@ -685,7 +690,7 @@ std::string CTclManager::BuildPath(std::string_view name) const {
 }
 
 bool CTclManager::MayRunScriptFile(const std::string& path) {
-    if (!InNetworkScript() || GetScriptFileSource().InOpenPack(path))
+    if (RunningOrigin() == Origin::ThisMachine || GetScriptFileSource().InOpenPack(path))
         return true;
     if (refusedCommands_.emplace("\nfile " + path).second)
         LogPrintf(LogLevel::Warning,
@@ -733,10 +738,14 @@ bool CTclManager::RunFile(std::string_view name, int mode, bool named) {
         }
         script = CTclObjRef::FromText(text);
     }
-    // A file runs as what runs it; the cached one keeps no origin of its own.
-    script.SetFromNetwork(false);
+    // A file of the pack of a level that came from another machine is that machine's code, whoever runs it; any
+    // other file runs with the rights of what runs it.
+    const Origin origin = LevelOrigin() == Origin::OtherMachine && GetScriptFileSource().InOpenPack(path)
+                              ? Origin::OtherMachine
+                              : RunningOrigin();
+    script.SetOrigin(origin);
     int flags = useCache ? 0 : TCL_EVAL_DIRECT;
-    if (!Evaluate(&script, flags, path)) {
+    if (!Evaluate(&script, flags, path, origin)) {
         std::string message = Tcl_GetStringResult(interp_);
         message += "\nfile: " + path + "\nline: " + std::to_string(Tcl_GetErrorLine(interp_)) + "\n";
         SetErrorResult(message);
@@ -854,7 +863,7 @@ bool CTclManager::AddTclCommand(const char* name, Tcl_ObjCmdProc* proc, Mark mar
 int CTclManager::RunEngineCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     const auto* row = static_cast<const EngineCommand*>(data);
     CTclManager* self = row->manager;
-    if (row->mark != Mark::Open && self->InNetworkScript()) {
+    if (row->mark != Mark::Open && self->RunningOrigin() == Origin::OtherMachine) {
         // A command on the level's objects names its object first.
         const CBase* object = nullptr;
         CObjManager* kernel = GetObjManager();

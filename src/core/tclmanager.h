@@ -8,13 +8,16 @@
 // thread only.
 //
 // Every evaluation runs under a time limit of the game thread's processor time (ScriptClock), set by the outermost
-// one (TimeLimits): a script that does not return in time is cancelled, the reason is logged and the game goes on. Code
-// that came from another machine (a host's remote Tcl and the scripts it hands the engine, or every script of a
-// downloaded level) runs in this same interpreter, beside this machine's scripts, but only through a ScriptGate, opened
-// around the evaluation that begins it: it reaches an allow-list of commands, each held to its bounds, under a time
-// limit per call, a share of time over a window and a bound on memory; once it used up its share it runs no more until
-// the interpreter is made anew (the client then leaves the match). In this machine's own level it leaves no code
-// behind, so this machine's own scripts see the interpreter as it is, at full speed.
+// one (TimeLimits): a script that does not return in time is cancelled, the reason is logged and the game goes on.
+// Every script runs with its author's rights, whoever sets it off: its origin (core/origin.h) is written on it when it
+// is stored, and every way into a script (an evaluation of a text or of a kept script, a script file, a message that
+// runs one) passes Evaluate, which decides by it. Code that came from another machine (a host's remote Tcl and the
+// scripts it hands the engine, every script of a level whose pack came from another machine) runs in this same
+// interpreter, beside this machine's scripts, but only through a ScriptGate: it reaches an allow-list of commands,
+// each held to its bounds, and the commands its marks open, under a time limit per call, a share of time over a
+// window and a bound on memory; once it used up its share it runs no more until the interpreter is made anew (the
+// client then leaves the match). In this machine's own level it leaves no code behind, so this machine's own scripts
+// see the interpreter as it is, at full speed.
 #include <tcl.h>
 
 #include <cstdint>
@@ -109,10 +112,10 @@ public:
 
     // Evaluates the script object. On an error the interpreter's result becomes the "errorInfo" text.
     bool EvalScript(CTclObjRef* script, int flags);
-    // Evaluates a text (console lines, start-up code).
+    // Evaluates a text (console lines, start-up code) as code of the origin running now.
     bool EvalText(std::string_view script);
-    // Evaluates a text that came from another machine (a host's remote Tcl) as such code.
-    bool EvalNetworkText(std::string_view script);
+    // Evaluates a text of that origin (a host's remote Tcl: another machine's).
+    bool EvalText(std::string_view script, Origin origin);
     // The interpreter's result as text.
     std::string GetResultText() const;
 
@@ -151,12 +154,16 @@ public:
     void ListObjectWordDispatcher(Tcl_Command command);
     bool RemoveTclCommand(const char* name);
 
-    // Whether code that came from another machine is running now: a host's remote Tcl, a script such code handed
-    // the engine (an event, a timed script, a state's script), every evaluation of an interpreter marked as running
-    // such scripts, and everything those run in turn. Such code writes no file, reaches nothing a command's mark
-    // closes, changes nothing of the player's, runs script files only from the level's pack and only the commands of
-    // the allow-list, through the gate.
-    bool InNetworkScript() const override { return gate_ != nullptr && gate_->Inside(); }
+    // The origin of the code running now: another machine's while a host's remote Tcl runs, a script such code wrote
+    // (an event, a timed script, a state's script), every script of a level whose pack another machine gave, the
+    // procedures such a level made, and what those call of this machine's; this machine's while a script of its own
+    // runs, also one that code of another machine set off. Another machine's code writes no file, runs no command its
+    // mark closes, changes nothing of the player's, runs script files only from the level's pack and only the commands
+    // of the allow-list, through the gate.
+    Origin RunningOrigin() const override { return gate_ != nullptr ? gate_->Running() : Origin::ThisMachine; }
+    // Whether a run of another machine's code is under way: what runs now counts against that machine's limits (its
+    // call's time, its share), whoever's code it is, and waits for no player.
+    bool InOtherMachinesRun() const { return gate_ != nullptr && gate_->Inside(); }
     // IScriptRunner: runs a kept script with the object current. One of code from another machine that the engine
     // starts outside any evaluation (an event, a state's script) once such code used up what it may use in this
     // frame waits for the next one (FrameBegins); an event that fires again meanwhile waits once.
@@ -176,11 +183,13 @@ public:
     bool ScriptBudgetSpent() override;
     void ResourceLoadBegins() override;
     void ResourceLoadEnds() override;
-    // Marks the interpreter as running a level that came from another machine (a downloaded level): every
-    // evaluation is such code until the interpreter is created anew, and that code may make procedures of its own.
-    void MarkNetworkOrigin();
+    // The origin of the level the interpreter runs, until it is made anew: another machine's when its pack came from
+    // one (a downloaded level, wherever it is played). Its pack's script files are then that machine's code whoever
+    // runs them, and that code may make procedures of its own, which stay its code whoever calls them.
+    void SetLevelOrigin(Origin origin);
+    Origin LevelOrigin() const { return gate_ != nullptr ? gate_->LevelOrigin() : Origin::ThisMachine; }
     // Whether code from another machine ran in this interpreter.
-    bool RunsNetworkScripts() const { return gate_ != nullptr && gate_->Used(); }
+    bool OtherMachineRan() const { return gate_ != nullptr && gate_->Used(); }
     // The host such code comes from ("address:port"), as the network client names it when it connects; the log
     // names it when such code holds the game. Any thread may read it (empty while the game thread holds it).
     void SetNetworkHost(std::string_view name);
@@ -195,12 +204,12 @@ public:
     const ScriptBounds& GetScriptBounds() const { return bounds_; }
     // Whether such code used up its share of time or its growth of memory: it runs no more in this interpreter,
     // and the game leaves the match. The reason, for the log and the player.
-    bool NetworkScriptsExhausted() const;
+    bool OtherMachineExhausted() const;
     const std::string& ExhaustedReason() const;
     // Whether a command with that mark may run now on the object (null: it names none): always for this machine's
     // own scripts; for code from another machine as the mark says (Mark).
     bool MayRun(Mark mark, const CBase* object) const {
-        return mark == Mark::Open || !InNetworkScript() || MayRunMarked(mark, object);
+        return mark == Mark::Open || RunningOrigin() == Origin::ThisMachine || MayRunMarked(mark, object);
     }
     // A run MayRun refused: the interpreter's error ("TCLScript: LABEL - refused: ..."), logged once per label (the
     // command as the call named it, with its object) with the mark's reason.
@@ -296,10 +305,13 @@ private:
     bool InstallTrace(const std::string& name, int flags);
     std::string BuildPath(std::string_view name) const;
     void ShareStandardChannels();
-    // EvalScript with the limit of a whole script file (`file` names it) or of a single call (`file` empty).
-    bool Evaluate(CTclObjRef* script, int flags, std::string_view file);
-    // The same for code from another machine that begins here, through the gate.
-    bool EvaluateFromNetwork(const CTclObjRef& script, int flags, std::string_view file);
+    // The one way into a script: evaluates it with the rights of `origin`, under the limit of a whole script file
+    // (`file` names it) or of a single call (`file` empty).
+    bool Evaluate(CTclObjRef* script, int flags, std::string_view file, Origin origin);
+    // The same for a script of another origin than the code running now: another machine's begins a run of the gate,
+    // or goes on in the run under way; this machine's runs with this machine's rights within the run under way.
+    // Either runs at the global level, out of reach of the other's variables.
+    bool EvaluateAcross(const CTclObjRef& script, int flags, std::string_view file, Origin origin);
     // The interpreter's result after an evaluation that ended with this status: the "errorInfo" text on an error.
     bool Finish(int status);
     // MayRun once its quick answer does not hold.
@@ -361,7 +373,6 @@ private:
     Tcl_Interp* interp_ = nullptr;
     std::unique_ptr<ScriptCache> cache_;
     bool cacheEnabled_ = true;
-    bool networkMarked_ = false;
     std::set<std::string, std::less<>> refusedCommands_;
     TimeLimits limits_;
     ScriptBounds bounds_;

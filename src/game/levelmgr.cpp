@@ -130,7 +130,7 @@ bool CLevelMgr::LoadLevel(const std::string& levelName) {
         // played: joined, hosted or as a local game, its scripts and all they leave behind in the interpreter run as
         // such, under the same limits, and what they change ends with the level. A player's own copy runs as theirs.
         if (const char* pack = files->GetResourceFileName(); pack != nullptr && files::IsDownloadedPack(*files, pack))
-            tcl->MarkNetworkOrigin();
+            tcl->SetLevelOrigin(core::Origin::OtherMachine);
         files::FileHandle main = files->Open("main.qsc");
         if (main.IsOpen()) {
             scriptOk = tcl->RunScriptFile("main.qsc", core::CTclManager::Uncached);
@@ -202,7 +202,7 @@ void CLevelMgr::MissionWon() {
 }
 
 void CLevelMgr::SetGameVar(int index, int16_t value) {
-    if (core::NetworkScriptRunning() && !foundGameVars_.contains(index)) {
+    if (core::RunningOrigin() == core::Origin::OtherMachine && !foundGameVars_.contains(index)) {
         foundGameVars_.emplace(index, gameVars[index]);
         core::KeepAsFound("the level's game variables", [handle = GetHandle()] {
             if (CLevelMgr* level = core::Resolve<CLevelMgr>(handle)) {
@@ -247,7 +247,7 @@ bool CLevelMgr::Exit() {
     // A tree renamed or given another number is the level's all the same; and what code from another machine made
     // beyond the level (a pack from another machine played here, hosted or joined) goes with it.
     core::GetObjManager()->DeleteLevelTrees();
-    core::GetObjManager()->ReleaseNetworkObjects();
+    core::GetObjManager()->ReleaseObjectsMadeBy(core::Origin::OtherMachine);
     containerRootHandle_ = playerCtrlOwner_ = playerGunCtrlOwner_ = 0;
     core::GetObjManager()->ClearTimers();
     if (ILevelRenderer* renderer = GetLevelRenderer())
@@ -474,7 +474,7 @@ void CLevelMgr::EndOnSpentScripts() {
         return;
     }
     core::CTclManager* tcl = core::GetTclManager();
-    if (tcl == nullptr || !tcl->RunsNetworkScripts() || !tcl->NetworkScriptsExhausted())
+    if (tcl == nullptr || !tcl->OtherMachineRan() || !tcl->OtherMachineExhausted())
         return;
     if (core::INetworkSink* net = core::GetNetworkSink(); net != nullptr && net->IsMultiplayer() && !net->IsHost())
         return;

@@ -25,7 +25,7 @@ world::CObj* SceneObject(core::CCommandPrototype* p) {
 // runs only on them.
 world::CObj* ReplicatedObject(core::CBase* o, core::CCommandPrototype* p) {
     world::CObj* object = SceneObject(p);
-    if (object != nullptr && core::NetworkScriptRunning() && !core::BelongsToLevel(*object)) {
+    if (object != nullptr && core::RunningOrigin() == core::Origin::OtherMachine && !core::BelongsToLevel(*object)) {
         p->FailFor(o, "refused: scripts that came from another machine name only their level's own objects.");
         return nullptr;
     }

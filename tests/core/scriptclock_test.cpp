@@ -81,7 +81,7 @@ protected:
         tcl().SetTimeLimits({.localMs = 5000, .networkCallMs = 50, .networkShareMs = 60000, .networkWindowMs = 60000});
     }
     bool Net(const std::string& script) {
-        const bool ok = tcl().EvalNetworkText(script);
+        const bool ok = tcl().EvalText(script, core::Origin::OtherMachine);
         result = tcl().GetResultText().substr(0, tcl().GetResultText().find('\n'));
         return ok;
     }
@@ -167,7 +167,7 @@ TEST_F(ScriptClock, ShortRunsPayWhatTheyCostToTheMicrosecond) {
             ++runs;
         // The run that reaches the end of the share is stopped by it.
         EXPECT_EQ(runs, 5000 / (100 * cpuPerMille / 1000) - 1);
-        EXPECT_TRUE(tcl().NetworkScriptsExhausted());
+        EXPECT_TRUE(tcl().OtherMachineExhausted());
         EXPECT_EQ(Logged("used up their share of 5 ms in any 60000 ms"), 1);
         worker->clock = &clock;
     }
@@ -223,7 +223,7 @@ TEST_F(ScriptClock, ADownloadedLevelsResourcesLoadOnTheLoadsOwnLimit) {
     scripts.files["honest.qsc"] = "/w.load 2000\n/w.load 2000\nset ::loaded 1\n";
     scripts.files["busy.qsc"] = "set ::started 1\nwhile 1 {}\nset ::loaded 2\n";
     scripts.files["heavy.qsc"] = "/w.load 3000\n/w.load 3000\nset ::loaded 3\n";
-    tcl().MarkNetworkOrigin();
+    tcl().SetLevelOrigin(core::Origin::OtherMachine);
     EXPECT_TRUE(tcl().RunScriptFile("honest.qsc", core::CTclManager::Uncached)) << tcl().GetResultText();
     EXPECT_EQ(Ok("set ::loaded"), "1");
     EXPECT_FALSE(tcl().RunScriptFile("busy.qsc", core::CTclManager::Uncached));
@@ -233,7 +233,7 @@ TEST_F(ScriptClock, ADownloadedLevelsResourcesLoadOnTheLoadsOwnLimit) {
                      "time limit of 5000 ms"),
               1);
     EXPECT_EQ(Ok("set ::loaded"), "1");
-    EXPECT_FALSE(tcl().NetworkScriptsExhausted());
+    EXPECT_FALSE(tcl().OtherMachineExhausted());
 }
 
 // A box that code from another machine causes waits for no one: its text is logged, and the command that caused it

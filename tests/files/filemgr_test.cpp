@@ -440,8 +440,7 @@ TEST_F(FileManagerCommands, ReportFailureThroughTheirResultOnly) {
     Ok("/sys/filemgr.showprogress 0");
     EXPECT_FALSE(mgr->showProgress);
     // Scripts that came from another machine may not run it: nothing is written.
-    core::GetTclManager()->MarkNetworkOrigin();
-    EXPECT_EQ(Err("/sys/filemgr.savetofile scriptdata/notes.txt replaced"),
+    EXPECT_EQ(LevelErr("/sys/filemgr.savetofile scriptdata/notes.txt replaced"),
               "TCLScript: filemgr.savetofile - refused: scripts that came from another machine may not run it.");
     EXPECT_EQ(root.Read("scriptdata/notes.txt"), "a [b] $c");
 }
@@ -479,7 +478,7 @@ TEST_F(FileManagerCommands, CodeFromAnotherMachineOpensOnlyTheOpenPacksEntries) 
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string call = std::string("opened {") + row.name + "}";
-        ASSERT_TRUE(core::GetTclManager()->EvalNetworkText(call));
+        ASSERT_TRUE(core::GetTclManager()->EvalText(call, core::Origin::OtherMachine));
         EXPECT_EQ(core::GetTclManager()->GetResultText(), row.fromAnotherMachine ? "1" : "0");
         EXPECT_EQ(Ok(call), std::string(row.name) == "maps/b.qlm" ? "0" : "1");
     }

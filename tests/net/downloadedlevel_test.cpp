@@ -69,7 +69,7 @@ protected:
         Pack(Outcome(line));
         core::CTclManager* interp = core::GetTclManager();
         if (downloaded)
-            interp->MarkNetworkOrigin();
+            interp->SetLevelOrigin(core::Origin::OtherMachine);
         EXPECT_TRUE(interp->RunScriptFile("main.qsc", core::CTclManager::Uncached)) << interp->GetResultText();
         return Ok("set ::outcome");
     }
@@ -171,7 +171,7 @@ TEST_F(DownloadedLevelRun, WhateverEndsTheMatchPutsBackWhatTheDownloadedLevelCha
         const std::map<std::string, std::string> before = Snapshot();
         auto hostile = HostileServer();
         Pack(script);
-        core::GetTclManager()->MarkNetworkOrigin();
+        core::GetTclManager()->SetLevelOrigin(core::Origin::OtherMachine);
         ASSERT_TRUE(core::GetTclManager()->RunScriptFile("main.qsc", core::CTclManager::Uncached))
             << core::GetTclManager()->GetResultText();
         EXPECT_FALSE(device->States().FogAllowed());
@@ -200,7 +200,7 @@ TEST_F(DownloadedLevelRun, ALevelFromAnotherMachinePlayedOutsideAMatchPutsBackAt
     for (const LevelLine& row : LevelLines)
         script += std::string(row.line) + "\n" + row.undo + "\n";
     Pack(script + "/sys/levelmgr.setgamevar 4 9\n/sys/levelmgr.missionsuccessful\n");
-    core::GetTclManager()->MarkNetworkOrigin();
+    core::GetTclManager()->SetLevelOrigin(core::Origin::OtherMachine);
     ASSERT_TRUE(core::GetTclManager()->RunScriptFile("main.qsc", core::CTclManager::Uncached))
         << core::GetTclManager()->GetResultText();
     EXPECT_EQ(level->gameVars[4], 9);

@@ -1193,7 +1193,7 @@ TEST_F(GameSession, WhatTheServersTclLeavesBehindRunsOnlyUnderItsLimitWhoeverRun
     HostTcl(*hostile, "waitforplayer; set ::watched 2");
     EXPECT_EQ(Ok("set ::watched"), "1");
     EXPECT_EQ(Logged("\"waitforplayer; set ::watched 2\" stopped: it ran longer than its time limit of 50 ms"), 1);
-    EXPECT_FALSE(interp->NetworkScriptsExhausted());
+    EXPECT_FALSE(interp->OtherMachineExhausted());
     // The match ends and the interpreter is made anew: nothing of the host's runs; the level's own procedure runs as
     // the level's.
     client->Disconnect();
@@ -1970,7 +1970,7 @@ TEST_F(GameSession, ADownloadedLevelsLoadRunsOnTheHostsClock) {
         ASSERT_TRUE(interp->Init());
         log.clear();
         scripts.files["main.qsc"] = row.main;
-        interp->MarkNetworkOrigin();
+        interp->SetLevelOrigin(core::Origin::OtherMachine);
         EXPECT_FALSE(interp->RunScriptFile("main.qsc", core::CTclManager::Uncached));
         EXPECT_EQ(Logged(row.logged), 1);
         EXPECT_EQ(Ok("list [info exists ::started] [info exists ::loaded]"), "1 0");

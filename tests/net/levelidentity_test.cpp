@@ -307,7 +307,7 @@ TEST_F(DownloadedPack, APackFromAnotherMachinePlayedAsALocalGameIsStillAnotherMa
         ASSERT_TRUE(core::GetTclManager()->Init());
         level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
         ASSERT_TRUE(level->LoadLevel("arena.qrf")) << core::GetTclManager()->GetResultText();
-        EXPECT_EQ(core::GetTclManager()->RunsNetworkScripts(), downloaded);
+        EXPECT_EQ(core::GetTclManager()->OtherMachineRan(), downloaded);
         EXPECT_EQ(mgr->playerName, downloaded ? "host" : "intruder");
         EXPECT_EQ(folder.Read("config.qsc") == settings, downloaded);
         // What such a level made beyond its trees ends with it.

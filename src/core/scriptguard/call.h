@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/origin.h"
 #include "core/scriptguard/values.h"
 #include "core/tclobjref.h"
 
@@ -71,8 +72,8 @@ struct BoundedCall {
     Tcl_Obj* const* objv;
     // The command's own implementation, as captured.
     const Tcl_CmdInfo& self;
-    // Whether the run is a visitor's, in an interpreter that runs this machine's own level: it leaves nothing behind.
-    bool visiting = false;
+    // The origin of the level the interpreter runs: in this machine's own, such code leaves nothing behind.
+    Origin level = Origin::ThisMachine;
     // The clock the run's time limit counts.
     const ScriptClock* clock = nullptr;
     FollowUp followUp = FollowUp::None;
