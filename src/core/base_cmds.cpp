@@ -49,12 +49,10 @@ bool CmdSyncEvent(CBase*, CCommandPrototype* p) {
     if (script == nullptr)
         return false;
     uint32_t handle = target->GetHandle();
-    // What a host sends its clients is this machine's word: code from another machine (a level downloaded from
-    // another server and hosted here) runs the event here and sends nothing.
-    const bool sends = RunningOrigin() == Origin::ThisMachine;
+    // The event goes to the clients of the match this machine hosts, whichever machine wrote the level: a level
+    // downloaded from another server and hosted here runs as its maker hosts it.
     bool ok = RunWithCurrent(target, *script);
-    if (sends)
-        net->BroadcastScriptEvent(handle, eventName);
+    net->BroadcastScriptEvent(handle, eventName);
     return ok;
 }
 

@@ -45,8 +45,10 @@ template <std::string CNetMgr::*Field> bool CmdSetText(core::CBase* o, core::CCo
 
 } // namespace netmgr_cmds
 
-// What this machine plays as, the player's name, and what goes to other machines for it are its own; the names a level
-// gives the match and its description last only until the match or the level ends (CNetMgr::SetText).
+// What this machine plays as, the player's name, and what goes to machines outside the match for it are its own; the
+// names a level gives the match and its description last only until the match or the level ends (CNetMgr::SetText).
+// What a level tells the clients of the match it hosts ("bc") goes only to them, and a client sends nothing with it:
+// a level hosted here runs it, whichever machine wrote it.
 core::CommandTable CNetMgr::Commands() {
     using enum core::Mark;
     static const core::CommandDef rows[] = {
@@ -62,7 +64,7 @@ core::CommandTable CNetMgr::Commands() {
         {"setservername", "v:s", "SSNM", netmgr_cmds::CmdSetText<&CNetMgr::serverName>, "setservername string", Open},
         {"getplayerid", "i:v", "GPID", netmgr_cmds::CmdGetPlayerId, "int getplayerid", Open},
         {"bc", "v:is", "BCTC", core::Try<&CNetMgr::BroadcastTcl>,
-         "bc clientID 'string' - broadcast tcl string to (all==-1) clients and execute", OtherMachines},
+         "bc clientID 'string' - broadcast tcl string to (all==-1) clients and execute", Open},
         {"getplayernameid", "s:i", "GPNI", netmgr_cmds::CmdGetPlayerNameId, "'string' getplayernameid clientID", Open},
         {"getplayerobjid", "s:i", "GPOI", netmgr_cmds::CmdGetPlayerObjId, "'string' getplayerobjid clientID", Open},
         {"isserver", "b:v", "ISSV", core::Call<&CNetMgr::IsHostingMultiplayer>, "'bool' isserver", Open},

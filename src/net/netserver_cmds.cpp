@@ -52,15 +52,15 @@ bool CmdRemSyncObj(core::CBase* o, core::CCommandPrototype* p) {
 
 core::CommandTable CNetServer::Commands() {
     using enum core::Mark;
-    // Which objects go to the clients a level decides, as "setnet" does; whether and for how many this machine
-    // serves is its own.
+    // Which objects go to the clients a level decides, as "setnet" does, and so do whether players may join the match
+    // it hosts and how many: the server's start and its exit put both back. Whether this machine serves is its own.
     static const core::CommandDef rows[] = {
         {"setservername", "v:s", "SSVN", netserver_cmds::CmdSetServerName, "setservername STRING", Open},
-        {"setclientmax", "v:i", "SCLM", core::Try<&CNetServer::SetClientMax>, "setclientmax INT", NetworkRole},
+        {"setclientmax", "v:i", "SCLM", core::Try<&CNetServer::SetClientMax>, "setclientmax INT", Open},
         {"getclientnum", "i:v", "GCLN", core::Call<&CNetServer::ConnectedCount>, "getclientnum", Open},
         {"addsyncobj", "v:s", "ASYO", netserver_cmds::CmdAddSyncObj, "addsyncobj 'name'", Open},
         {"remsyncobj", "v:s", "RSYO", netserver_cmds::CmdRemSyncObj, "remsyncobj 'name'", Open},
-        {"enablejoin", "v:b", "ENJN", core::Set<&CNetServer::joiningEnabled>, "enablejoin 0|1", NetworkRole},
+        {"enablejoin", "v:b", "ENJN", core::Set<&CNetServer::joiningEnabled>, "enablejoin 0|1", Open},
         // The object's own init opens the game port.
         {"init", "v:v", "INIT", core::Try<&CNetServer::Init>, "init", NetworkRole},
     };

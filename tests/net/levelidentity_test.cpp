@@ -224,6 +224,47 @@ TEST_F(NamingHost, EveryCommandThatNamesAnObjectTakesOnlyTheLevelsOwnFromAnother
     EXPECT_TRUE(client->IsConnected());
 }
 
+// A level whose pack came from another machine is hosted here as its maker hosts it: its "bc" reaches the clients of
+// the match and runs here ("bc -1", "bc 0"), its "syncevent" goes to them, and it opens and closes joining and says how
+// many may join, which the server's exit and next start put back. Before, each was refused ("netmgr.bc refused:
+// scripts that came from another machine may not run it"), and neither machine got the rules, the clock, the
+// respawns, the scores or the match's end.
+TEST_F(GameSession, ALevelFromAnotherMachineIsHostedAsItsMakerHostsIt) {
+    auto peer = Peer();
+    Join(*peer);
+    ASSERT_NE(Spawn(*peer, "guest"), 0u);
+    Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    LevelOk("create cbase /ctrl/relay; /ctrl/relay.onevent ping {incr ::pinged}");
+    Drain(*peer);
+    EXPECT_EQ(LevelOk("proc mp_rules {limit left} {set ::rules [list $limit $left]}; "
+                      "/sys/netmgr.bc -1 {mp_rules 10 150000}; /sys/netmgr.bc 0 {set ::here 1}; "
+                      "/sys/netmgr.bc 1 {mp_note hello}; /ctrl/relay.syncevent /ctrl/relay ping; "
+                      "list $::rules $::here $::pinged"),
+              "{10 150000} 1 1");
+    server->Update(0.016f);
+    std::vector<std::string> told;
+    std::vector<uint32_t> events;
+    for (const NetMessage& m : Drain(*peer)) {
+        std::string text;
+        net::ScriptEvent event;
+        if (net::ParseTcl(m, text))
+            told.push_back(text);
+        else if (net::ParseScriptEvent(m, event) && event.name == "ping")
+            events.push_back(event.object);
+    }
+    EXPECT_EQ(told, (std::vector<std::string>{"mp_rules 10 150000", "mp_note hello"}));
+    EXPECT_EQ(events, std::vector<uint32_t>{Find<core::CBase>("/ctrl/relay")->GetHandle()});
+    // Joining, as the level wants it for its match.
+    LevelOk("/sys/netsvr.enablejoin 0; /sys/netsvr.setclientmax 1");
+    EXPECT_FALSE(server->joiningEnabled);
+    EXPECT_EQ(server->MaxClients(), 1u);
+    EXPECT_EQ(Logged("refused"), 0);
+    server->Exit();
+    ASSERT_TRUE(server->Init());
+    EXPECT_TRUE(server->joiningEnabled);
+    EXPECT_EQ(server->MaxClients(), 3u);
+}
+
 // A level downloaded from a host, its pack's name in the record of downloads, and a file manager over a folder of the
 // test's with the player's settings in it.
 class DownloadedPack : public HostileHost {

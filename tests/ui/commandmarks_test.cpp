@@ -266,14 +266,13 @@ const Marked List[] = {
     {"cfeeler", "", "setdist", ""},
     {"cconfiginfo", "", "", "readscript:files writescript:settings"},
     {"cnetmgr",
-     "getleveldesc getplayerid getplayername getplayernameid getplayerobjid getservername getservers "
+     "bc getleveldesc getplayerid getplayername getplayernameid getplayerobjid getservername getservers "
      "isserver setleveldesc setservername",
-     "", "bc:peers searchservers:peers setmultiplay:role setplayername:name"},
+     "", "searchservers:peers setmultiplay:role setplayername:name"},
     {"cbasewindow", "", "setbackcolor setbacktex setbacktexrect setpos setsize show", ""},
     {"ctextwindow", "", "print setfade setlines setshow settextcolor", ""},
     {"ctabwindow", "", "print setgrid settab settextalign settextcolor showgrid tabprint", ""},
-    {"cnetserver", "addsyncobj getclientnum remsyncobj setservername", "",
-     "enablejoin:role init:role setclientmax:role"},
+    {"cnetserver", "addsyncobj enablejoin getclientnum remsyncobj setclientmax setservername", "", "init:role"},
     {"cnetclient", "init ready showservers", "",
      "connect:peers disconnect:peers ping:peers say:peers search:peers sync:peers"},
     {"cnetplayer", "",
