@@ -617,9 +617,12 @@ bool CNetClient::Act(const NetMessage& m, float t) {
     case NETMSG_HEALTH:
         TakeHealth(m);
         return true;
-    case NETMSG_SCRIPT_EVENT:
-        CNetMgr::RunScriptEvent(m);
+    case NETMSG_SCRIPT_EVENT: {
+        const char* refusal = nullptr;
+        if (!CNetMgr::RunScriptEvent(m, &refusal) && refusal != nullptr)
+            LogRefusal(refusal);
         return true;
+    }
     case NETMSG_TCL:
         RunServerTcl(m);
         return true;

@@ -826,9 +826,11 @@ TEST_F(GameSession, AClientTakesOnlyItsOwnClockAnswersAndAPingFloodDoesNotStopIt
 TEST_F(GameSession, AMessageTypeTheClientDoesNotTakeEndsOnlyThatFramesReading) {
     auto hostile = HostileServer();
     SpawnOwnShip(*hostile);
-    Ok("create cbase /seen; /seen.onevent mark {lappend ::seen [incr ::marks]}; set ::seen {}; set ::marks 0");
+    // The host's script event names an object of the level's.
+    Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    Ok("create cbase /gfx/seen; /gfx/seen.onevent mark {lappend ::seen [incr ::marks]}; set ::seen {}; set ::marks 0");
     NetMessage mark;
-    net::BuildScriptEvent(mark, net::ScriptEvent{objects().Lookup("/seen")->GetHandle(), "mark"});
+    net::BuildScriptEvent(mark, net::ScriptEvent{objects().Lookup("/gfx/seen")->GetHandle(), "mark"});
     NetMessage clientsOnly;
     net::BuildSpawnRequest(clientsOnly, net::SpawnRequest{0, 0, "x"});
     const std::vector<uint8_t> outsideTheProtocol = {99, 0, 0, 0, 3, 0, 0, 0, 0, 0, 'a', 'b', 'c'};
