@@ -390,4 +390,45 @@ TEST_F(DownloadedPack, APackFromAnotherMachinePlayedAsALocalGameIsStillAnotherMa
     }
 }
 
+// The player's own hooks run as the player's in a level from another machine: missions.qsc's hook on the server's start
+// traces a variable of the level's match, and the interpreter's exit handler changes the player's name, as they do in
+// the player's own level; the level's procedure the hook's trace sees is called as the level's code. Before, a pack in
+// downloads.txt made every script of its interpreter another machine's: the hook was refused ("trace - not available
+// to scripts that came from another machine", and the host had nothing to play), and so was the exit handler.
+TEST_F(DownloadedPack, ThePlayersOwnHooksRunAsThePlayersInALevelFromAnotherMachine) {
+    folder.Write("data/arena.qrf",
+                 testsupport::MakePack({{"main.qsc", "create cscene /gfx/scene\n"
+                                                     "create cviewer /gfx/scene/viewer_000\n"
+                                                     "proc mp_joined {} {set ::mp_clock_running 1}\n"
+                                                     "proc mp_rename {} {/sys/netmgr.setplayername x}\n"}}));
+    client->Disconnect();
+    server->Exit();
+    testsupport::CurrentDirectory inFolder(folder.Path());
+    ASSERT_TRUE(inFolder.Entered());
+    level->Exit();
+    objects().ReleaseObject(level);
+    core::CTclManager* tcl = core::GetTclManager();
+    tcl->Exit();
+    ASSERT_TRUE(tcl->Init());
+    // missions.qsc's hooks; the game loads its first level in the interpreter that ran them.
+    Ok("proc noted {args} {lappend ::noted [info exists ::mp_clock_running]}");
+    Ok("/sys/netsvr.onevent init {trace add variable ::mp_clock_running write noted}");
+    Ok("/sys/interp.onevent exit {/sys/netmgr.setplayername exited}");
+    level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    ASSERT_TRUE(level->LoadLevel("arena.qrf")) << tcl->GetResultText();
+    EXPECT_EQ(tcl->LevelOrigin(), core::Origin::OtherMachine);
+    ASSERT_TRUE(server->Init());
+    ASSERT_TRUE(tcl->EvalText("mp_joined", core::Origin::OtherMachine)) << tcl->GetResultText();
+    EXPECT_EQ(Ok("set ::noted"), "1");
+    // This machine's code calling the level's procedure runs the level's code.
+    EXPECT_NE(Err("mp_rename").find("TCLScript: netmgr.setplayername - refused"), std::string::npos);
+    EXPECT_EQ(mgr->playerName, "host");
+    EXPECT_EQ(Logged("not available"), 0);
+    tcl->Exit();
+    EXPECT_EQ(mgr->playerName, "exited");
+    ASSERT_TRUE(tcl->Init());
+    for (const char* manager : {"/sys/netsvr", "/sys/interp"})
+        objects().Lookup(manager)->ClearEvents();
+}
+
 } // namespace
