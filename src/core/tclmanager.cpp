@@ -202,13 +202,33 @@ void CTclManager::NetworkMatchBegins() {
 void CTclManager::NetworkMatchEnds() {
     if (gate_ != nullptr)
         gate_->Shut("the game left the match whose host they came from");
+    ForgetOtherMachinesLeftovers();
+}
+
+void CTclManager::ForgetOtherMachinesLeftovers() {
     waiting_.clear();
     waitingKeys_.clear();
     if (CObjManager* kernel = GetObjManager()) {
         kernel->RemoveTimersBy(Origin::OtherMachine);
-        kernel->ReleaseObjectsMadeBy(core::Origin::OtherMachine);
+        kernel->ReleaseObjectsMadeBy(Origin::OtherMachine);
     }
     lasting_.PutBack();
+}
+
+CTclManager::LevelEnd::LevelEnd(CTclManager* manager) : manager_(manager) {
+    if (manager_ == nullptr || manager_->gate_ == nullptr)
+        return;
+    gate_ = manager_->gate_.get();
+    shut_ = gate_->ShutReason();
+    gate_->Reopen();
+}
+
+CTclManager::LevelEnd::~LevelEnd() {
+    if (manager_ == nullptr || GetTclManager() != manager_)
+        return;
+    manager_->ForgetOtherMachinesLeftovers();
+    if (gate_ != nullptr && manager_->gate_.get() == gate_ && !shut_.empty())
+        gate_->Shut(shut_);
 }
 
 namespace {

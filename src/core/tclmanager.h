@@ -236,6 +236,23 @@ public:
     // again in this interpreter until the next match begins, and what it changed of what lasts is put back as it
     // found it (LastingChanges). What it did to the level's own objects ends with the level.
     void NetworkMatchEnds();
+    // A level ends, in its order, while one lives: its own exit events (the level manager's "exit", the pools'
+    // "heap_exit", whatever the level or a host set) run first, with their authors' rights and under the same limits,
+    // also when the game has left the match the level came with; when it goes, everything code from another machine
+    // changed of what lasts is put back, what it made beyond the level and the timed scripts it left go, and the
+    // match's end shuts that code out again. Nothing those events do outlives the level.
+    class LevelEnd {
+    public:
+        explicit LevelEnd(CTclManager* manager);
+        ~LevelEnd();
+        LevelEnd(const LevelEnd&) = delete;
+        LevelEnd& operator=(const LevelEnd&) = delete;
+
+    private:
+        CTclManager* manager_;
+        ScriptGate* gate_ = nullptr;
+        std::string shut_;
+    };
 
     // Whether an object command's handler is running: an event it fires runs on the side (KeptResult).
     bool InCommand() const { return commandDepth_ > 0; }
@@ -314,6 +331,9 @@ private:
     bool EvaluateAcross(const CTclObjRef& script, int flags, std::string_view file, Origin origin);
     // The interpreter's result after an evaluation that ended with this status: the "errorInfo" text on an error.
     bool Finish(int status);
+    // What code from another machine left goes: the scripts it queued and left waiting, what it made beyond the level,
+    // and what it changed of what lasts is put back.
+    void ForgetOtherMachinesLeftovers();
     // MayRun once its quick answer does not hold.
     bool MayRunMarked(Mark mark, const CBase* object) const;
     // Whether a script may run the file of that path now: one from another machine runs only the level's own

@@ -221,9 +221,10 @@ int16_t CLevelMgr::ProfileGameVar(int index) const {
 }
 
 bool CLevelMgr::Exit() {
-    // What code from another machine changed of what lasts goes back before anything of the level reaches the
-    // player's options.
-    core::PutBackAsFound();
+    // The level's own exit events run first, with their authors' rights, and then what code from another machine
+    // changed of what lasts goes back, what it made beyond the level goes, and nothing those events did outlives the
+    // level. The player's options take the game variables as such code found them.
+    core::CTclManager::LevelEnd ending(core::GetTclManager());
     platform::SleepMs(100);
     if (CGameManager* game = GetGameManager(); game != nullptr && finished)
         for (int i = 0; i < 256; ++i)
@@ -244,10 +245,8 @@ bool CLevelMgr::Exit() {
         path.append(tree);
         core::GetObjManager()->DeleteObject(path);
     }
-    // A tree renamed or given another number is the level's all the same; and what code from another machine made
-    // beyond the level (a pack from another machine played here, hosted or joined) goes with it.
+    // A tree renamed or given another number is the level's all the same.
     core::GetObjManager()->DeleteLevelTrees();
-    core::GetObjManager()->ReleaseObjectsMadeBy(core::Origin::OtherMachine);
     containerRootHandle_ = playerCtrlOwner_ = playerGunCtrlOwner_ = 0;
     core::GetObjManager()->ClearTimers();
     if (ILevelRenderer* renderer = GetLevelRenderer())

@@ -175,6 +175,7 @@ public:
     // The game left the match such code came from: from now on it is refused at once, for the reason given, until
     // the next match opens the gate again (Reopen). What it used up stays used up.
     void Shut(std::string reason);
+    const std::string& ShutReason() const { return shut_; }
     void Reopen() {
         shut_.clear();
         logged_.erase("\nshut"); // a later match's end is said again
