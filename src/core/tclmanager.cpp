@@ -11,6 +11,7 @@
 #include "core/classdescriptor.h"
 #include "core/log.h"
 #include "core/objmanager.h"
+#include "core/scriptguard/call.h"
 #include "core/scriptguard/gate.h"
 #include "core/scriptguard/keptglobals.h"
 #include "core/scriptsource.h"
@@ -194,6 +195,24 @@ bool MayReachArgument(const CBase& object) {
     return tcl == nullptr || tcl->MayReachArgument(object);
 }
 
+bool CTclManager::MayReachNamed(Origin namedBy, const CBase& object, const std::string& label) {
+    if (namedBy == Origin::ThisMachine || BelongsToLevel(object))
+        return true;
+    const std::string path = object.GetFullName();
+    if (refusedCommands_.emplace(label + "\n" + path).second)
+        LogPrintf(LogLevel::Warning,
+                  "%s %s refused: scripts that came from another machine may name only their level's own objects to "
+                  "it, also by a name that finds one later%s",
+                  label.c_str(), path.c_str(), gate_ != nullptr ? gate_->HostNote().c_str() : "");
+    return false;
+}
+
+bool MayReachNamed(Origin namedBy, const CBase& object, const std::string& label) {
+    CTclManager* tcl = GetTclManager();
+    return tcl != nullptr ? tcl->MayReachNamed(namedBy, object, label)
+                          : namedBy == Origin::ThisMachine || BelongsToLevel(object);
+}
+
 void CTclManager::NetworkMatchBegins() {
     if (gate_ != nullptr)
         gate_->Reopen();
@@ -277,17 +296,20 @@ CTclManager::GlobalsReading CTclManager::ReadGlobals() {
         }
         if (LeftAloneGlobal(name))
             continue;
-        // Tcl's "trace info" lists the traces that run scripts, and reads nothing of the variable.
+        // A value is read as Tcl holds it, past the traces a read would run. An array this machine's scripts trace is
+        // theirs to watch: reading its elements would run their traces inside the gate. Tcl's "trace info" lists the
+        // traces that run scripts, and reads nothing of the variable.
         const std::string global = "::" + name;
+        if (Tcl_Obj* value = scriptbounds::Lookups::ReadUntraced(interp_, global.c_str(), nullptr)) {
+            reading.values[name] = GlobalValue{false, Tcl_GetString(value)};
+            continue;
+        }
         if (Tcl_Obj* traced =
                 CallDirectly(interp_, globalsReaders_.trace, {"trace", "info", "variable", global.c_str()});
             traced == nullptr || !ListWords(traced).empty())
             continue;
-        if (Tcl_Obj* value = Tcl_GetVar2Ex(interp_, name.c_str(), nullptr, TCL_GLOBAL_ONLY)) {
-            reading.values[name] = GlobalValue{false, Tcl_GetString(value)};
-        } else if (Tcl_Obj* elements = CallDirectly(interp_, globalsReaders_.arrayGet, {"get", global.c_str()})) {
+        if (Tcl_Obj* elements = CallDirectly(interp_, globalsReaders_.arrayGet, {"get", global.c_str()}))
             reading.values[name] = GlobalValue{true, Tcl_GetString(elements)};
-        }
     }
     std::vector<std::string> pending{"::"};
     while (!pending.empty() && reading.complete) {

@@ -227,6 +227,8 @@ public:
     std::string TakeRefusedArgument(int depth) { return refusedArgument_.Take(depth); }
     // The interpreter's error for a command refused an argument ("TCLScript: LABEL - refused: ...").
     void RefuseArgument(Mark mark, const std::string& label, const std::string& argument);
+    // core::MayReachNamed.
+    bool MayReachNamed(Origin namedBy, const CBase& object, const std::string& label);
 
     // The game joined a match: code from its host may run again, should the end of an earlier match have shut it
     // out of this interpreter.
@@ -346,11 +348,12 @@ private:
     static int MeteredPuts(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 
     // The interpreter's globals and namespaces as code from another machine found them, put back at the end of the
-    // match or of the level it ran in. In an interpreter such code runs whole, all of them are kept as its first run
-    // finds them, and whatever it made besides goes; the reading happens within the run's gate, so it counts as the
-    // run's. Beside this machine's own scripts the guard keeps what each command of such code writes, as it goes
-    // (KeptGlobals). A global's text is its value, or an array's list of elements and values. A global this machine's
-    // scripts trace is theirs to watch: reading it would run their trace inside the gate, so it is passed.
+    // match or of the level it ran in. In the interpreter of a level that came from another machine, all of them are
+    // kept as that machine's first run finds them, and whatever it made besides goes; the reading happens within the
+    // run's gate, so it counts as the run's. In this machine's own level the guard keeps what each command of such code
+    // writes, as it goes (KeptGlobals). A global's text is its value, read past the traces a read would run, or an
+    // array's list of elements and values. An array this machine's scripts trace is theirs to watch: reading its
+    // elements would run their trace inside the gate, so it is passed.
     struct GlobalValue {
         bool array = false;
         std::string text;
@@ -458,6 +461,10 @@ CBase* LookupArgument(std::string_view path);
 CBase* LookupArgument(std::string_view path, bool& refused);
 // Whether the object command under way may reach the object, which an argument named (LookupArgument's check).
 bool MayReachArgument(const CBase& object);
+// Whether code of that origin may reach the object that a name it gave earlier finds only now (a container's pending
+// member, an offset link by name, each named to a command on the level's objects): another machine's code only its
+// level's own objects, as when it named it. A refusal is logged once for the label and the object.
+bool MayReachNamed(Origin namedBy, const CBase& object, const std::string& label);
 
 // Whether a script command may write a file now: not while code that came from another machine runs (the player's
 // files: CTclManager::MayDo). True without a Tcl manager (engine code, tools).

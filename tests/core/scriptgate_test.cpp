@@ -698,9 +698,10 @@ TEST_F(ScriptGate, WhenTheMatchEndsWhatTheHostsCodeLeftGoesAndNoneOfItRunsAgain)
 }
 
 // What a host's code wrote of the interpreter's variables beside this machine's own level (globals, namespace
-// variables, arrays, the namespaces it made) is as this machine's scripts had it once the match ends, however it was
-// written: directly, through the level's procedures, through a link, as a loop's or a match's variable. What this
-// machine's scripts wrote since the host last did is theirs and stays. A host's call pays for this by what it writes,
+// variables, arrays, the namespaces it made, variables this machine's scripts trace) is as this machine's scripts had
+// it once the match ends, however it was written: directly, through the level's procedures, through a link, as a
+// loop's or a match's variable. What this machine's scripts wrote since the host last did is theirs and stays.
+// Before, a traced variable kept what the host wrote. A host's call pays for this by what it writes,
 // not by how many globals the level has.
 TEST_F(ScriptGate, WhatAHostWroteOfTheGlobalsIsPutBackAndWhatTheLevelWroteSinceStays) {
     struct Row {
@@ -732,6 +733,14 @@ TEST_F(ScriptGate, WhatAHostWroteOfTheGlobalsIsPutBackAndWhatTheLevelWroteSinceS
         {"set ::d {a 1}", "dict set ::d b 2; dict with ::d {set a 7}", "", "list $::d [info exists ::a]", "{a 1} 0"},
         {"set ::s {x 1}", "dict for {k v} $::s {}; scan 12 %d ::n; binary scan A c ::c", "",
          "apply {{} {lmap n {::k ::v ::n ::c} {if {![info exists $n]} continue; set n}}}", ""},
+        // variables this machine's scripts trace: kept as they are held, past the read trace, which the guard never
+        // runs; the write trace sees the host's write and then the put-back, as this machine's code
+        {"set ::score 3; proc seen args {if {$::score == 3} {incr ::restored}}; trace add variable ::score write seen",
+         "set ::score 99; incr ::score", "", "list $::score $::restored", "3 1"},
+        {"set ::r 1; trace add variable ::r read {apply {args {incr ::reads}}}", "set ::r 2; append ::r x", "",
+         "list [info exists ::reads] $::r", "0 1"},
+        {"array set ::w {a 1}; trace add variable ::w(a) write {apply {args {}}}", "set ::w(a) 5", "", "set ::w(a)",
+         "1"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.host);

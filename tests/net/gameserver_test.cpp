@@ -1499,6 +1499,8 @@ TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
         // and those that spend the host's time or fill what the client keeps for the level
         "create cfsm /fsm/d; foreach n {a b} {create cfsmstate /fsm/d/$n}; /fsm/d/b.setname a; /fsm/d.collectstates",
         "create cobjcontainer /cnt/lost; foreach n {1 2 3} {/cnt/lost.addobj /nowhere$n}",
+        // what it hangs below a manager made anew for each level, which outlives the match
+        "create cbase /sys/heapmgr/x; /sys/heapmgr/x.onevent t {loginf escaped}; /sys/heapmgr/x.delayevent t 0",
         "regexp -all {a|a*b} [string repeat a 60000]",
         "for {set i 0} {$i < 20} {incr i} {set a [string repeat # 30000]; eval $a; unset a}",
     };
@@ -1528,6 +1530,7 @@ TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
         ending.leave(hostile);
         EXPECT_FALSE(client->IsConnected());
         ExpectSame(before, Snapshot(), ending.how);
+        EXPECT_EQ(objects().Lookup("/sys/heapmgr/x"), nullptr);
         objects().UpdateTimers(0.016f);
         interp->Exit();
         ASSERT_TRUE(interp->Init());
@@ -2042,7 +2045,7 @@ TEST_F(HostileHost, WhatAHostLeavesInTheLevelCostsAFrameInProportion) {
                   "for {set i 0} {$i < 20000} {incr i} {/cnt/ghosts.addobj /gfx/scene/ghost$i}"),
               "");
     ASSERT_EQ(Run("create coffsetctrl2 /ctrl/follow; for {set i 0} {$i < 18000} {incr i} "
-                  "{/gfx/scene/h$i.attachctrl2 /ctrl/follow; /gfx/scene/h$i.ctrlcmd follow \"setlink /lost$i\"}"),
+                  "{/gfx/scene/h$i.attachctrl2 /ctrl/follow; /gfx/scene/h$i.ctrlcmd follow \"setlink /gfx/lost$i\"}"),
               "");
     const auto play = [&](int frames) {
         const uint64_t before = objects().LookupCount();
@@ -2059,7 +2062,7 @@ TEST_F(HostileHost, WhatAHostLeavesInTheLevelCostsAFrameInProportion) {
         Ok("create cobj /gfx/scene/shot; delete /gfx/scene/shot");
         EXPECT_LE(play(1), 1u) << "the frame's own camera";
     }
-    Ok("create cobj /gfx/scene/ghost7; create cobj /lost7");
+    Ok("create cobj /gfx/scene/ghost7; create cobj /gfx/lost7");
     play(1);
     auto* ghosts = Find<sim::CObjContainer>("/cnt/ghosts");
     ASSERT_NE(ghosts, nullptr);
@@ -2069,7 +2072,7 @@ TEST_F(HostileHost, WhatAHostLeavesInTheLevelCostsAFrameInProportion) {
         auto* follow = dynamic_cast<sim::COffsetCtrl2Instance*>(Find(path)->GetControllers());
         return follow != nullptr ? follow->linked : ~0u;
     };
-    EXPECT_EQ(linkOf("/gfx/scene/h7"), Find("/lost7")->GetHandle());
+    EXPECT_EQ(linkOf("/gfx/scene/h7"), Find("/gfx/lost7")->GetHandle());
     EXPECT_EQ(linkOf("/gfx/scene/h8"), 0u);
     EXPECT_EQ(WatchdogLine(), "");
     EXPECT_TRUE(client->IsConnected());

@@ -295,6 +295,34 @@ TEST_F(HostileHost, TheHostsScriptEventSetsOffOnlyTheLevelsEventsWithTheirAuthor
     EXPECT_TRUE(client->IsConnected());
 }
 
+// A name code from another machine gives for later (a container's pending member, an offset link) is checked when it
+// finds its object: one of this machine's made since is out of that code's reach, as it would have been by name at
+// once, and the level's own is found. Before, the host's "/cnt/g.addobj /mine/later" took the player's "/mine/later"
+// in once the player made it, and the host's "activateallobjs 0" switched it off.
+TEST_F(NamingHost, ANameGivenForLaterIsCheckedWhenItFindsItsObject) {
+    level->running = true;
+    Ok("create cobjcontainer /cnt/g; create cobj /gfx/scene/ship; create coffsetctrl2 /ctrl/follow");
+    Ok("/gfx/scene/ship.attachctrl2 /ctrl/follow");
+    EXPECT_EQ(Run("/cnt/g.addobj /mine/later; /cnt/g.addobj /gfx/scene/later; "
+                  "/gfx/scene/ship.ctrlcmd follow {setlink /mine/beacon}"),
+              "");
+    Ok("create cobj /mine/later; create cobj /gfx/scene/later; create cobj /mine/beacon");
+    EXPECT_EQ(Run("/cnt/g.activateallobjs 0"), "");
+    EXPECT_EQ(Ok("/mine/later.isactive"), "1");
+    EXPECT_EQ(Ok("/gfx/scene/later.isactive"), "0");
+    EXPECT_EQ(Ok("/cnt/g.iselement /mine/later"), "0");
+    EXPECT_EQ(Ok("/cnt/g.iselement /gfx/scene/later"), "1");
+    // The link looks its name up again as the scene's frame runs, and does not follow this machine's object.
+    frame.Run(0.016f);
+    Ok("/mine/beacon.setpos 50 0 0");
+    frame.Run(0.016f);
+    EXPECT_EQ(Ok("/gfx/scene/ship.getpos"), "0.0 0.0 0.0");
+    EXPECT_EQ(Logged("refused: scripts that came from another machine may name only their level's own objects to it, "
+                     "also by a name that finds one later"),
+              2);
+    EXPECT_TRUE(client->IsConnected());
+}
+
 // A level downloaded from a host, its pack's name in the record of downloads, and a file manager over a folder of the
 // test's with the player's settings in it.
 class DownloadedPack : public HostileHost {

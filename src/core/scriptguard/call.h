@@ -34,6 +34,11 @@ public:
     bool ReadRunsScripts(Tcl_Interp* interp, std::string_view name) const;
     // Whether the array has a trace of its own (which the array commands fire).
     bool HasTraces(Tcl_Interp* interp, std::string_view name) const;
+    // A global variable's value (an element's, when `element` is given) as it is held, read without running the
+    // traces a read would: null when it has none (no such variable, an array named without an element). Whether the
+    // global is an array.
+    static Tcl_Obj* ReadUntraced(Tcl_Interp* interp, const char* name, const char* element);
+    static bool IsArray(Tcl_Interp* interp, const char* name);
     // Whether the variables a command names now are a procedure's (or a lambda's) own, which go with its frame,
     // rather than those of a namespace, which stay. False where that cannot be told.
     bool InProcedureFrame(Tcl_Interp* interp) const;

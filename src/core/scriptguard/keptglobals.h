@@ -10,9 +10,11 @@
 // variable that still holds what such code left there; one this machine's scripts wrote since is theirs now and
 // stays. A variable a command names without a namespace is kept in the namespace the command runs in and among the
 // globals, which is where Tcl finds it outside a procedure; inside one a procedure's own variable of the name is
-// kept needlessly, which is harmless: what such code left in the global is what it found there. A variable this
-// machine's scripts trace (settings and the like, undone at once by their owner) or one whose read would run a
-// script is left alone. A run pays for what it keeps, in the time it is charged. Game thread only.
+// kept needlessly, which is harmless: what such code left in the global is what it found there. Values are read as Tcl
+// holds them, past the traces a read would run (those would run this machine's scripts where the guard looks): a
+// variable this machine's scripts trace is kept as any other, and their traces see it put back. What the engine
+// watches itself (the settings, undone at once by their owner) and an array traced as an array are left alone. A run
+// pays for what it keeps, in the time it is charged. Game thread only.
 #include <tcl.h>
 
 #include <functional>
