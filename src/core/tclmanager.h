@@ -261,6 +261,8 @@ public:
     // Why the object command's handler that ends now (of CommandCall's `depth`) must fail whatever it did: a wait
     // for the player it caused while code from another machine ran (MayWaitForPlayer). Empty when none.
     std::string TakeRefusedWait(int depth) { return refusedWait_.Take(depth); }
+    // Whether a refusal waits for the object command of that depth (TakeRefusedWait, TakeRefusedArgument).
+    bool RefusalPending(int depth) const { return refusedWait_.Pending(depth) || refusedArgument_.Pending(depth); }
     int CommandDepth() const { return commandDepth_; }
     // Marks an object command's handler, of a command with that mark, as running for as long as it lives.
     class CommandCall {
@@ -415,8 +417,10 @@ private:
                 depth = at;
             }
         }
+        // Whether a refusal waits for the command of that depth (at least 1): one noted for it or a command it runs.
+        bool Pending(int at) const { return depth >= at; }
         std::string Take(int at) {
-            if (text.empty() || depth < at)
+            if (!Pending(at))
                 return {};
             depth = 0;
             return std::exchange(text, std::string());

@@ -44,7 +44,7 @@ ScriptGate::ScriptGate(Tcl_Interp* interp, const Settings& settings)
       lookups_(std::make_unique<scriptbounds::Lookups>()),
       guard_(std::make_unique<ScriptGuard>(bounds_, *allowList_, *lookups_, clock_, [this] { return HostNote(); })),
       entered_(settings.entered) {
-    guard_->SetOnMade([this](Tcl_Interp* interp, Tcl_Obj* name) { NoteMade(interp, name); });
+    guard_->SetOnMade([this](Tcl_Interp* where, Tcl_Obj* name) { NoteMade(where, name); });
 }
 
 ScriptGate::~ScriptGate() {
