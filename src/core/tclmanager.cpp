@@ -934,8 +934,15 @@ bool CTclManager::RemoveTclCommand(const char* name) {
 }
 
 void CTclManager::ClearCache() {
-    if (cache_)
-        cache_->entries.clear();
+    if (!cache_)
+        return;
+    // The compiled scripts come back as code from another machine found them.
+    if (KeepsAsFound("the script cache"))
+        KeepAsFound("the script cache", [found = cache_->entries] {
+            if (CTclManager* tcl = GetTclManager(); tcl != nullptr && tcl->cache_)
+                tcl->cache_->entries = found;
+        });
+    cache_->entries.clear();
 }
 
 std::string CTclManager::CacheStats() const {
