@@ -331,8 +331,8 @@ bool CTclManager::LeftAloneGlobal(std::string_view name) const {
 
 void CTclManager::KeepGlobalsAsFound() {
     lasting_.Keep(GlobalsPart, [this] { PutBackGlobals(); });
-    // A whole interpreter: all of it, as the first run finds it. Beside this machine's scripts the guard keeps what
-    // each command of such code writes, as it goes (KeptGlobals).
+    // In a level that came from another machine: all of them, as that machine's first run finds them. In this machine's
+    // own level the guard keeps what each command of such code writes, as it goes (KeptGlobals).
     if (globalsFound_.interpreter == interpreters_ || gate_->LevelOrigin() != Origin::OtherMachine)
         return;
     globalsFound_ = GlobalsAsFound{interpreters_, false, {}, {}};

@@ -108,7 +108,8 @@ struct BoundedCall {
 
 using BoundedForm = ScriptVerdict (*)(BoundedCall&);
 
-// One command of a visitor's run about to run, as the form of what it writes sees it: it names the variables the
+// One command of another machine's code in this machine's own level about to run, as the form of what it writes sees
+// it: it names the variables the
 // command may write to the kept globals (keptglobals.h) before it runs.
 struct VariableWrites {
     Tcl_Interp* interp;

@@ -21,8 +21,8 @@ constexpr size_t MostLogged = 64;
 
 // Tcl's own variables that hold code or say where code is found: "auto_load" (and "tcl_unknown", which calls it)
 // runs what auto_index holds for a command's name, looks for more along auto_path unless auto_noload is set, and
-// auto_noexec keeps "tcl_unknown" from looking for programs. What a visitor left in them would run later as this
-// machine's own code.
+// auto_noexec keeps "tcl_unknown" from looking for programs. What another machine's code left in them in this
+// machine's own level would run later as this machine's code.
 constexpr const char* CodeVariableNames[] = {"auto_index", "auto_path", "auto_noload", "auto_noexec"};
 constexpr int CodeVariableFlags = TCL_GLOBAL_ONLY | TCL_TRACE_WRITES | TCL_TRACE_UNSETS | TCL_TRACE_RESULT_DYNAMIC;
 
@@ -96,7 +96,7 @@ char* ScriptGate::OnCodeVariable(ClientData data, Tcl_Interp* interp, const char
         return nullptr;
     const char* name = variable->name.c_str();
     // Another machine's code in this machine's own level leaves no code behind.
-    const bool visitor = self->Running() == Origin::OtherMachine && self->levelOrigin_ == Origin::ThisMachine;
+    const bool others = self->Running() == Origin::OtherMachine && self->levelOrigin_ == Origin::ThisMachine;
     // Puts back what this machine's scripts left: one element, or everything when the whole variable went.
     const auto putBack = [&](const char* only) {
         for (const auto& [key, value] : variable->kept)
@@ -105,7 +105,7 @@ char* ScriptGate::OnCodeVariable(ClientData data, Tcl_Interp* interp, const char
     };
     if ((flags & TCL_TRACE_WRITES) != 0) {
         const std::string key = element != nullptr ? element : "";
-        if (!visitor) {
+        if (!others) {
             if (const char* value = Tcl_GetVar2(interp, name, element, TCL_GLOBAL_ONLY))
                 variable->kept[key] = value;
             return nullptr;
@@ -121,7 +121,7 @@ char* ScriptGate::OnCodeVariable(ClientData data, Tcl_Interp* interp, const char
         return DynamicText(refusal);
     }
     if ((flags & TCL_TRACE_UNSETS) != 0) {
-        if (!visitor) {
+        if (!others) {
             if (element != nullptr)
                 variable->kept.erase(element);
             else

@@ -128,7 +128,7 @@ public:
     static bool GuardsVariable(std::string_view name);
     bool Used() const { return used_; }
 
-    // A call (remote Tcl, an event, a timed script, any evaluation of a whole interpreter) or the load of a
+    // A call (remote Tcl, an event, a timed script, a procedure of another machine's level) or the load of a
     // downloaded level's whole script, which is a call whose resources' loading only the load's own limit (that of
     // this machine's own scripts) counts.
     enum class Kind { Call, LevelLoad };
@@ -181,7 +181,8 @@ public:
         logged_.erase("\nshut"); // a later match's end is said again
     }
 
-    // What visitors' runs wrote of the interpreter's variables and namespaces, kept to be put back (keptglobals.h).
+    // What runs in this machine's own level wrote of the interpreter's variables and namespaces, kept to be put back
+    // (keptglobals.h).
     KeptGlobals& Globals();
 
     // Takes the command trace and the variable traces off and lets go of the texts the guard checked, before the
@@ -190,8 +191,8 @@ public:
 
 private:
     // A variable of Tcl's own that holds or finds code (auto_index, which "auto_load" runs, and the rest): what
-    // this machine's scripts last left in it, by element ("" for a plain variable), to put back what a visitor
-    // changes.
+    // this machine's scripts last left in it, by element ("" for a plain variable), to put back what another
+    // machine's code in this machine's own level changes.
     struct CodeVariable {
         ScriptGate* gate;
         std::string name;

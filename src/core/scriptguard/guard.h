@@ -2,7 +2,7 @@
 // ScriptGuard: looks at every command that code from another machine runs (ScriptGate says when), before it runs
 // and at its result after it ran. A command absent from the allow-list is refused before it runs with "TCLScript:
 // NAME - not available to scripts that came from another machine."; so is one that would leave code behind when
-// the run is a visitor's (in an interpreter that runs this machine's own level). A listed one whose words, or whose
+// the run is in an interpreter that runs this machine's own level. A listed one whose words, or whose
 // bounded form, pass a bound is refused with a Tcl error that names the bound; a result past a bound is turned into
 // such an error, and a variable grown past it is put back. Each refusal is logged once per command (and bound).
 //

@@ -1,7 +1,7 @@
 #pragma once
-// KeptGlobals: the variables of the interpreter's namespaces (the globals above all) and the namespaces that a
-// visitor's runs changed (a host's remote Tcl beside this machine's own level, and the scripts it left behind), kept
-// as this machine's scripts had them, so that the end of the match puts them back.
+// KeptGlobals: the variables of the interpreter's namespaces (the globals above all) and the namespaces that runs of
+// another machine's code in this machine's own level changed (a host's remote Tcl, and the scripts it left behind),
+// kept as this machine's scripts had them, so that the end of the match puts them back.
 //
 // Reading every global before and after each run would cost each of the host's calls as much as the level has
 // globals. Instead the guard, which looks at every command of such code before it runs, tells the variables a command
@@ -41,7 +41,7 @@ public:
     // What is left alone whoever writes it: a global (by its plain name) that this machine's engine watches.
     void SetLeftAlone(std::function<bool(std::string_view)> leftAlone) { leftAlone_ = std::move(leftAlone); }
 
-    // A command of a visitor's run is about to write the variable of that name, as the command names it where it
+    // A command of such a run is about to write the variable of that name, as the command names it where it
     // runs ("x", "a(k)", "ns::x", "::x"); an array named without an element is kept whole.
     void Touch(Tcl_Interp* interp, std::string_view name);
     // The same for a name that is relative to the namespace `space` rather than to where the command runs.
