@@ -110,6 +110,7 @@ bool CNetServer::Init() {
         slots_.push_back(std::make_unique<ClientSlot>(clock_));
     clientMax_ = slotCount;
     refused_ = 0;
+    tclCutLogged_ = false;
     if (!FireEvent("init"))
         return false;
     CNetMgr* net = GetNetManager();
@@ -466,6 +467,15 @@ void CNetServer::QueueToInGame(const NetMessage& message, size_t except, bool) {
 void CNetServer::SendTclCommand(int32_t slot, std::string_view text) {
     if (slots_.empty())
         return;
+    // A client runs only what one message carries: the rest never runs there, and what is left may not be a whole
+    // script.
+    if (text.size() > MaxTclText && !tclCutLogged_) {
+        tclCutLogged_ = true;
+        core::LogPrintf(core::LogLevel::Warning,
+                        "bc: a text of %zu characters reaches the clients cut to its first %zu: '%s' (further ones are "
+                        "not logged)",
+                        text.size(), MaxTclText, core::LogExcerpt(text).c_str());
+    }
     NetMessage m;
     BuildTcl(m, text);
     if (slot < 0) {

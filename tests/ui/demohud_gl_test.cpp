@@ -382,7 +382,7 @@ TEST_F(DemoMatchGl, NoAimingMarkStandsOverTheScoreTableAtTheMatchsEnd) {
     };
     frame();
     const std::vector<uint8_t> playing = frame();
-    Ok("mp_end {the time is up} {{hostpilot 1 0} {clientpilot 0 1}}");
+    Ok("mp_end time {{0 1 0} {1 0 1}}");
     auto* table = dynamic_cast<render::CTabWindow*>(objects().Lookup("/gfx/ui/mp_scores"));
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->Cell(0, 0).text, "Match over: the time is up");
