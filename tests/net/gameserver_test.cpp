@@ -292,6 +292,39 @@ TEST_F(GameSession, SpawnsAnnounceEveryPlayerAndNamesStayUnique) {
     EXPECT_EQ(object, firstShip);
 }
 
+// Every machine names a player alike and no two alike: a name is what the spawn message carries (127 characters at
+// most), blanks alone name nobody (the name's default stands for them), and a name taken already, whatever the case
+// of its letters, takes a number within the same 127 characters. Each batch joins while the one before has left.
+TEST_F(GameSession, NamesStayUniqueAsThePlayersReadThemWithinWhatAMatchCarries) {
+    const std::string y127(127, 'y');
+    const std::vector<std::vector<std::pair<std::string, std::string>>> batches = {
+        {{"HOST", "HOST#2"}, {"   ", "player"}, {"PLAYER", "PLAYER#2"}},
+        {{std::string(200, 'y'), y127}, {y127, y127.substr(0, 125) + "#2"}, {y127, y127.substr(0, 125) + "#3"}},
+    };
+    for (const auto& batch : batches) {
+        std::vector<std::unique_ptr<net::CNetConnection>> peers;
+        for (const auto& [requested, named] : batch) {
+            peers.push_back(Peer());
+            NetMessage m;
+            net::BuildSpawnRequest(m, net::SpawnRequest{0, 0, requested});
+            Send(*peers.back(), m);
+            std::string told;
+            for (const NetMessage& got : OfType(Drain(*peers.back()), net::NETMSG_SPAWN_PLAYER)) {
+                net::SpawnPlayer spawn;
+                if (net::ParseSpawnPlayer(got, spawn) && spawn.own) {
+                    told = spawn.playerName;
+                    EXPECT_EQ(Find<net::CNetPlayer>(core::Resolve(spawn.ship)->GetFullName())->playerName, named);
+                }
+            }
+            EXPECT_EQ(told, named) << requested;
+        }
+        for (auto& peer : peers)
+            peer->Close();
+        server->Update(0.016f);
+        server->Update(0.016f);
+    }
+}
+
 TEST_F(GameSession, ChatIsRelayedOnlyInTheSendersOwnName) {
     auto a = Peer();
     auto b = Peer();
