@@ -1593,34 +1593,51 @@ TEST_F(GameSession, SlotLimitsTheClientCountAndTheVanishedSweep) {
     const_cast<net::CNetServer::ClientSlot&>(server->Slot(0)).connection->state = net::CONN_CONNECTED;
 }
 
+// A client that loses the server shows why for five seconds, then leaves the level: a host that ends its match (its
+// level ended or restarted, or its game closed) closes the link itself, and the box says the host ended the match; a
+// link that breaks is lost.
 TEST_F(GameSession, AClientThatLosesTheServerShowsWhyAndLeavesTheLevelFiveSecondsLater) {
     auto* level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
     ASSERT_EQ(game::GetLevelManager(), level);
-    ASSERT_TRUE(client->Connect(-1, platform::net::LoopbackAddress, server->GamePort()));
-    for (int i = 0; i < 20 && !client->IsJoined(); ++i) {
-        server->Update(0.016f);
-        client->UpdateJoin();
-    }
-    ASSERT_TRUE(client->IsConnected());
-    client->Update(0.016f);
-    EXPECT_EQ(level->messageBox, nullptr);
+    const struct {
+        const char* what;
+        std::function<void()> end;
+        int message;
+    } rows[] = {
+        {"the link breaks", [&] { const_cast<net::CNetServer::ClientSlot&>(server->Slot(0)).connection->Close(); }, 51},
+        {"the host ends its match", [&] { server->Exit(); }, app::HostEndedMatchMessage},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        level->messageBox.reset();
+        level->quitRequested = false;
+        ASSERT_TRUE(client->Connect(-1, platform::net::LoopbackAddress, server->GamePort()));
+        for (int i = 0; i < 20 && !client->IsJoined(); ++i) {
+            server->Update(0.016f);
+            client->UpdateJoin();
+        }
+        ASSERT_TRUE(client->IsConnected());
+        client->Update(0.016f);
+        EXPECT_EQ(level->messageBox, nullptr);
 
-    server->Exit();       // the host goes away
-    client->Update(1.0f); // reads the goodbye
-    for (int step = 0; step < 4 && client->IsConnected(); ++step)
+        row.end();
+        client->Update(1.0f); // reads the goodbye, or finds the link broken
+        for (int step = 0; step < 4 && client->IsConnected(); ++step)
+            client->Update(1.0f);
+        ASSERT_FALSE(client->IsConnected());
         client->Update(1.0f);
-    ASSERT_FALSE(client->IsConnected());
-    client->Update(1.0f);
-    ASSERT_NE(level->messageBox, nullptr);
-    EXPECT_EQ(level->messageBox->ComposeText(), app::GetLocalizedMessage(51));
-    EXPECT_FLOAT_EQ(level->messageBoxTime, 5.0f) << "shown for five seconds, without a pause";
-    level->messageBox.reset();
-    for (int step = 0; step < 4; ++step)
-        client->Update(1.0f);
-    EXPECT_EQ(level->messageBox, nullptr) << "the box is opened once";
-    EXPECT_FALSE(level->quitRequested);
-    client->Update(1.5f);
-    EXPECT_TRUE(level->quitRequested);
+        ASSERT_NE(level->messageBox, nullptr);
+        EXPECT_EQ(level->messageBox->ComposeText(), app::GetLocalizedMessage(row.message));
+        EXPECT_FLOAT_EQ(level->messageBoxTime, 5.0f) << "shown for five seconds, without a pause";
+        level->messageBox.reset();
+        for (int step = 0; step < 4; ++step)
+            client->Update(1.0f);
+        EXPECT_EQ(level->messageBox, nullptr) << "the box is opened once";
+        EXPECT_FALSE(level->quitRequested);
+        client->Update(1.5f);
+        EXPECT_TRUE(level->quitRequested);
+        client->Disconnect();
+    }
 }
 
 TEST_F(GameSession, NameTagsShowForAllForTheAimedShipOrForTeammatesInATeamGame) {
