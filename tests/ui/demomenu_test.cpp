@@ -919,13 +919,82 @@ TEST_F(DemoMenu, TheNetworkPageSearchesListsJoinsAndHosts) {
     EXPECT_EQ(Ok("lindex $::asked end"), "search0") << "leaving the page stops the search";
 }
 
-// While the list of games found changes (another game hosted meanwhile, one gone), the game the player chose keeps
-// the choice and the focus, wherever the list now has it, and Enter joins it. The status line says what the page is
-// doing, and after a failed join why it failed, until the count of games changes.
-TEST_F(DemoMenu, TheNetworkPageKeepsTheChosenGameAndSaysWhyAJoinFailed) {
+// The Network page shows the pilot's name, by which every machine of a match names this game's pilot: the
+// profile's while the setting names nobody ("player", its default), the profile's again when the player chooses or
+// makes one, and what the player types there, which the configuration keeps. Without a name the page neither joins
+// nor hosts, and says why.
+TEST_F(DemoMenu, TheNetworkPageNamesThePilotAfterTheProfileAndKeepsWhatIsTyped) {
+    testsupport::TempDir dir;
+    dir.Write("menu.qsc", scripts.files["menu.qsc"]);
+    files::CFileManager files;
+    files.SetWorkingDirectory(dir.Path());
+    testsupport::CurrentDirectory inDir(dir.Path());
+    ASSERT_TRUE(inDir.Entered());
+    Ok("create cgamemgr /sys/gamemgr");
+    ASSERT_TRUE(menu->Init());
+    Ok("set ::GAMEMGR /sys/gamemgr; set ::NETMGR /fake/net; set ::asked {}");
+    Ok("proc /fake/net.searchservers {on} {}");
+    Ok("proc /fake/net.getservers {} {return {}}");
+    Ok("proc /fake/net.setmultiplay {how a b} {lappend ::asked $how}");
+    const std::string pilot = "/sys/menumgr2/root/network/pilot";
+    const auto written = [] {
+        std::ifstream in("config.qsc");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    Ok("ShowPage network");
+    EXPECT_EQ(Ok(pilot + ".gettext"), "player") << "no profile yet: the setting's default";
+    Ok("ShowPage profiles; /sys/menumgr2/root/profiles/name.settext Bob; NewProfile");
+    Ok("/sys/menumgr2/root/profiles/name.settext {Ace of Spades}; NewProfile");
+    Ok("ShowPage network");
+    EXPECT_EQ(Ok(pilot + ".gettext"), "Ace of Spades");
+    EXPECT_EQ(Ok("set ::CFG_NET_PLAYERNAME"), "Ace of Spades");
+
+    // Down from Refresh reaches the field; what is typed is the pilot's name, kept in the configuration.
+    Key(Down);
+    EXPECT_EQ(Focused(), pilot);
+    Ok(pilot + ".cleartext");
+    Type("Red 5");
+    EXPECT_EQ(Ok("set ::CFG_NET_PLAYERNAME"), "Red 5");
+    EXPECT_NE(written().find("set CFG_NET_PLAYERNAME \"Red 5\"\n"), std::string::npos) << written();
+    Ok("ShowPage main; ShowPage network");
+    EXPECT_EQ(Ok(pilot + ".gettext"), "Red 5") << "a name typed stays the pilot's";
+
+    // A profile chosen names its pilot again.
+    Ok("ShowPage profiles; UseProfile 0");
+    EXPECT_EQ(Ok("set ::CFG_NET_PLAYERNAME"), "Bob");
+    Ok("ShowPage network");
+    EXPECT_EQ(Ok(pilot + ".gettext"), "Bob");
+
+    // Blanks name nobody: no join and no hosting until a name is typed.
+    Ok(pilot + ".takefocus; " + pilot + ".cleartext");
+    Type("  ");
+    EXPECT_EQ(Ok("set ::CFG_NET_PLAYERNAME"), "");
+    for (const char* join : {"HostGame", "JoinServer 0",
+                             "/sys/menumgr2/root/network/address.settext 127.0.0.1:4000; "
+                             "JoinAddress"}) {
+        Ok("set ::asked {}; /sys/menumgr2/root/network/refresh.takefocus");
+        Ok(std::string("set ::servers {{key 0 hall {Demo valley} 1/4 DM}}; ") + join);
+        EXPECT_EQ(Ok("set ::asked"), "") << join;
+        EXPECT_EQ(Label("network/status"), "Type your pilot name first.") << join;
+        EXPECT_EQ(Focused(), pilot) << join;
+    }
+    Type("Bo");
+    Ok("HostGame");
+    EXPECT_EQ(Ok("set ::asked"), "s");
+}
+
+// While the list of games found changes (another game hosted meanwhile, one gone, one back), every game listed keeps
+// its row and a new one goes below: the focus stays on the game the player chose, and Enter or a click joins the game
+// its row shows, by its place in the network manager's list as it is then. A game that stopped answering keeps its
+// row and is not joined. The status line says what the page is doing, and after a failed join why it failed, until
+// the count of games that answer changes.
+TEST_F(DemoMenu, TheNetworkPageKeepsEachGameInItsRowAndSaysWhyAJoinFailed) {
     Ok("create cgamemgr /sys/gamemgr");
     ASSERT_TRUE(menu->Init());
     Ok("set ::GAMEMGR /sys/gamemgr; set ::NETMGR /fake/net; set ::asked {}; set ::found {}");
+    Ok("set ::CFG_NET_PLAYERNAME ace");
     Ok("proc /fake/net.searchservers {on} {}");
     Ok("proc /fake/net.getservers {} {return $::found}");
     Ok("proc /fake/net.setmultiplay {how a b} {lappend ::asked [list $how $a]}");
@@ -939,18 +1008,37 @@ TEST_F(DemoMenu, TheNetworkPageKeepsTheChosenGameAndSaysWhyAJoinFailed) {
         menu->serverListChanged = true;
         Frame();
     };
+    const auto rows = [&] {
+        std::vector<std::string> shown;
+        for (int i = 0; i < 6; ++i)
+            if (Ok("/sys/menumgr2/root/network/server" + std::to_string(i) + ".isvisible") == "1")
+                shown.push_back(Label("network/server" + std::to_string(i)) + " " +
+                                Label("network/server" + std::to_string(i) + "/players"));
+        return shown;
+    };
     Ok("ShowPage network");
     find({{"hall", 1}, {"yard", 1}});
     Key(Up);
     ASSERT_EQ(Focused(), "/sys/menumgr2/root/network/server1");
     find({{"yard", 1}, {"dock", 1}});
-    EXPECT_EQ(Focused(), "/sys/menumgr2/root/network/server0") << "the focus follows the game chosen";
-    find({{"yard", 1}, {"dock", 1}, {"hall", 1}});
-    EXPECT_EQ(Focused(), "/sys/menumgr2/root/network/server0");
+    EXPECT_EQ(rows(), (std::vector<std::string>{"hall -", "yard 1/4", "dock 1/4"}));
+    EXPECT_EQ(Focused(), "/sys/menumgr2/root/network/server1") << "the focus stays on the game chosen";
+    EXPECT_EQ(Label("network/status"), "2 games found");
+    find({{"yard", 2}, {"dock", 1}, {"hall", 1}});
+    EXPECT_EQ(rows(), (std::vector<std::string>{"hall 1/4", "yard 2/4", "dock 1/4"}));
+    EXPECT_EQ(Focused(), "/sys/menumgr2/root/network/server1");
     EXPECT_EQ(Label("network/status"), "3 games found");
     Key(Enter);
-    EXPECT_EQ(Ok("set ::asked"), "{c 0}");
+    EXPECT_EQ(Ok("set ::asked"), "{c 0}") << "yard, first in the network manager's list";
     EXPECT_EQ(Label("network/status"), "Joining yard...");
+    Click("/sys/menumgr2/root/network/server0");
+    EXPECT_EQ(Ok("lindex $::asked end"), "c 2") << "hall, last in the network manager's list";
+    find({{"yard", 2}});
+    Ok("set ::asked {}");
+    Click("/sys/menumgr2/root/network/server2");
+    EXPECT_EQ(Ok("set ::asked"), "");
+    EXPECT_EQ(Label("network/status"), "dock does not answer now.");
+    find({{"yard", 2}, {"dock", 1}, {"hall", 1}});
 
     menu->JoinFailed("TCP Error - unable to connect to server!");
     Frame();
