@@ -188,6 +188,9 @@ TEST_F(DemoMenu, EveryLabelLiesInsideTheFrameOfItsPanel) {
     Ok("/sys/menumgr2/root/profiles/current.setlabeltext {Profile in use: none}");
     Ok("ShowPage network");
     Ok("/sys/menumgr2/root/network/status.setlabeltext {Searching the local network...}");
+    // The question that deletes a profile of the longest name, of the widest letter.
+    Ok("set ::profileList [list [list 1 [string repeat W $::profileNameMax] 1]]; set ::selected(profile) 0; "
+       "DeleteSelectedProfile; Answer 0");
     // The panel picture's frame is a sixteenth of its side (menugen): the nine-patch draws its corner cell, a
     // third of the picture, at the border size.
     constexpr float FrameShare = 3.0f / 48.0f;
@@ -549,7 +552,7 @@ TEST_F(DemoMenu, ProfilesAreMadeChosenAndDeletedByNameAndTheLastOneComesBack) {
     Ok(p + "delete.takefocus");
     Key(Enter);
     ASSERT_NE(menu->MessageBox(), nullptr);
-    EXPECT_EQ(Ok("/sys/menumgr2/ask/text.getlabeltext"), "Delete the profile \"Ace\"?");
+    EXPECT_EQ(Ok("/sys/menumgr2/ask/text.getlabeltext"), "Delete the profile\n\"Ace\"?");
     EXPECT_EQ(Focused(), "/sys/menumgr2/ask/no");
     Key(Enter);
     EXPECT_EQ(menu->MessageBox(), nullptr);
@@ -677,7 +680,8 @@ TEST_F(DemoMenu, KeysHaveTheirSystemNamesAndARebindSwapsWithTheActionThatHadTheK
     EXPECT_EQ(Ok("set ::CFG_IPT_THRUST1"), "31");
     EXPECT_EQ(Ok("set ::CFG_IPT_BRAKE1"), "17") << "the brake takes the thrust's old key";
     EXPECT_EQ(Ok(c + "list/r1/k.getlabeltext"), Ok("InputName 17"));
-    EXPECT_NE(Ok(c + "note.getlabeltext").find("Brake now has"), std::string::npos) << Ok(c + "note.getlabeltext");
+    EXPECT_NE(Ok(c + "note.getlabeltext").find("Brake's first input now has"), std::string::npos)
+        << Ok(c + "note.getlabeltext");
 }
 
 // A key taken on the controls page leaves whichever input had it, of any action and in either column, with the new
@@ -710,17 +714,17 @@ TEST_F(DemoMenu, ATakenKeyLeavesWhicheverInputHadItAndNothingIsBoundTwice) {
          {{1, 'p', X}},
          {1, 'p', W},
          {{0, 'k', X}, {1, 'p', W}, {1, 'k', S}},
-         "{W} moved from Thrust to Brake\nThrust now has {X}"},
+         "{W} moved from Thrust to Brake\nThrust's first input now has {X}"},
         {"the first input of one action, taken by an empty second of another",
          {},
          {1, 'p', W},
          {{0, 'k', 0}, {1, 'p', W}},
-         "{W} moved from Thrust to Brake\nThrust now has none"},
+         "{W} moved from Thrust to Brake\nThrust's first input now has none"},
         {"the same column",
          {},
          {0, 'k', S},
          {{0, 'k', S}, {1, 'k', W}},
-         "{S} moved from Brake to Thrust\nBrake now has {W}"},
+         "{S} moved from Brake to Thrust\nBrake's first input now has {W}"},
         {"the other input of the same action",
          {{0, 'p', X}},
          {0, 'p', W},
@@ -730,17 +734,17 @@ TEST_F(DemoMenu, ATakenKeyLeavesWhicheverInputHadItAndNothingIsBoundTwice) {
          {{8, 'p', StickX}},
          {8, 'p', W},
          {{0, 'k', 0}, {8, 'p', W}},
-         "{W} moved from Thrust to Turn left\nThrust now has none"},
+         "{W} moved from Thrust to Turn left\nThrust's first input now has none"},
         {"a key bound twice by hand leaves both inputs that had it",
          {{1, 'p', W}},
          {2, 'k', W},
          {{0, 'k', A}, {1, 'p', 0}, {2, 'k', W}},
-         "{W} moved from Thrust to Strafe left\nThrust now has {A}; Brake now has none"},
+         "{W} moved from Thrust to Strafe left\nThrust's first input now has {A}; Brake's second input now has none"},
         {"the longest names",
          {},
          {39, 'k', KeypadEnter},
          {{7, 'k', O}, {39, 'k', KeypadEnter}},
-         "{E} moved from Second weapon to Chat message 10\nSecond weapon now has {O}"},
+         "{E} moved from Second weapon to Chat message 10\nSecond weapon's first input now has {O}"},
     };
     const auto named = [&](std::string note) {
         for (const auto& [key, code] : {std::pair{'W', W}, {'S', S}, {'A', A}, {'X', X}, {'O', O}, {'E', KeypadEnter}})
