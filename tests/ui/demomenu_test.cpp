@@ -955,9 +955,12 @@ TEST_F(DemoMenu, TheNetworkPageNamesThePilotAfterTheProfileAndKeepsWhatIsTyped) 
     EXPECT_EQ(Ok(pilot + ".gettext"), "Ace of Spades");
     EXPECT_EQ(Ok("set ::CFG_NET_PLAYERNAME"), "Ace of Spades");
 
-    // Down from Refresh reaches the field; what is typed is the pilot's name, kept in the configuration.
+    // Down from Refresh reaches the field; what is typed goes on from the name's end, and is the pilot's name, kept in
+    // the configuration.
     Key(Down);
     EXPECT_EQ(Focused(), pilot);
+    Type(" 2");
+    EXPECT_EQ(Ok("set ::CFG_NET_PLAYERNAME"), "Ace of Spades 2");
     Ok(pilot + ".cleartext");
     Type("Red 5");
     EXPECT_EQ(Ok("set ::CFG_NET_PLAYERNAME"), "Red 5");
