@@ -921,8 +921,9 @@ TEST_F(DemoMenu, TheNetworkPageSearchesListsJoinsAndHosts) {
 
 // While the list of games found changes (another game hosted meanwhile, one gone), the game the player chose keeps
 // the choice and the focus, wherever the list now has it, and Enter joins it. The status line says what the page is
-// doing, and after a failed join why it failed, until the count of games changes.
-TEST_F(DemoMenu, TheNetworkPageKeepsTheChosenGameAndSaysWhyAJoinFailed) {
+// doing, and after a failed join (its box said why) which game was not joined, until the count of games changes. A
+// join is tried before the menu's next frame, and one that works leaves the menu: a next frame means it failed.
+TEST_F(DemoMenu, TheNetworkPageKeepsTheChosenGameAndNamesAGameNotJoined) {
     Ok("create cgamemgr /sys/gamemgr");
     ASSERT_TRUE(menu->Init());
     Ok("set ::GAMEMGR /sys/gamemgr; set ::NETMGR /fake/net; set ::asked {}; set ::found {}");
@@ -952,13 +953,21 @@ TEST_F(DemoMenu, TheNetworkPageKeepsTheChosenGameAndSaysWhyAJoinFailed) {
     EXPECT_EQ(Ok("set ::asked"), "{c 0}");
     EXPECT_EQ(Label("network/status"), "Joining yard...");
 
-    menu->JoinFailed("TCP Error - unable to connect to server!");
     Frame();
-    EXPECT_EQ(Label("network/status"), "TCP Error - unable to connect to server!");
+    EXPECT_EQ(Label("network/status"), "Could not join yard.");
     find({{"yard", 2}, {"dock", 1}, {"hall", 1}});
-    EXPECT_EQ(Label("network/status"), "TCP Error - unable to connect to server!") << "the same count of games";
+    EXPECT_EQ(Label("network/status"), "Could not join yard.") << "the same count of games";
     find({{"yard", 2}, {"dock", 1}});
     EXPECT_EQ(Label("network/status"), "2 games found");
+
+    // An address joined: the same.
+    Ok("/sys/menumgr2/root/network/address.cleartext");
+    Ok("/sys/menumgr2/root/network/address.takefocus");
+    Type("127.0.0.1:4000");
+    Key(Enter);
+    EXPECT_EQ(Label("network/status"), "Joining 127.0.0.1:4000...");
+    Frame();
+    EXPECT_EQ(Label("network/status"), "Could not join 127.0.0.1:4000.");
 }
 
 // Games hosted on one machine all answer on the discovery port, each with its own game port, and the page lists
