@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/classdescriptor.h"
+#include "core/interfaces.h"
 #include "core/log.h"
 #include "core/objmanager.h"
 #include "core/scriptguard/gate.h"
@@ -538,20 +539,43 @@ bool CTclManager::Finish(int status) {
     return false;
 }
 
+namespace {
+
+// Whether code from another machine that runs now may wait for the player: only a level from another machine that the
+// player plays alone (no network game, where the match goes on for the others), never a host's code in this machine's
+// own level.
+bool SuchCodeWaitsForPlayer(const ScriptGate& gate) {
+    const INetworkSink* net = GetNetworkSink();
+    return gate.WholeInterpreter() && (net == nullptr || !net->IsMultiplayer());
+}
+
+} // namespace
+
 CTclManager::PlayerWait::PlayerWait() : manager_(GetTclManager()) {
-    if (manager_ == nullptr || manager_->interp_ == nullptr || manager_->evalDepth_ == 0 || manager_->InNetworkScript())
+    if (manager_ == nullptr || manager_->interp_ == nullptr || manager_->evalDepth_ == 0)
         return;
+    if (manager_->InNetworkScript()) {
+        ScriptGate* gate = manager_->gate_.get();
+        if (!SuchCodeWaitsForPlayer(*gate))
+            return;
+        gate->PlayerWaitBegins();
+        unwatched_ = gate;
+    }
     paused_ = manager_->clock_.get();
     paused_->PausePlayer();
 }
 
 CTclManager::PlayerWait::~PlayerWait() {
-    if (paused_ != nullptr && GetTclManager() == manager_ && manager_->clock_.get() == paused_)
+    if (GetTclManager() != manager_)
+        return;
+    if (paused_ != nullptr && manager_->clock_.get() == paused_)
         paused_->ResumePlayer();
+    if (unwatched_ != nullptr && manager_->gate_.get() == unwatched_)
+        unwatched_->PlayerWaitEnds();
 }
 
 bool CTclManager::MayWaitForPlayer(std::string_view text) {
-    if (!InNetworkScript())
+    if (!InNetworkScript() || SuchCodeWaitsForPlayer(*gate_))
         return true;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
         text.remove_suffix(1);

@@ -565,6 +565,7 @@ void CLevelMgr::UpdateFrame(float dt) {
     if (video != nullptr) {
         if (decodeVideo)
             video->DecodeVideo();
+        video->DrawCutsceneOverLevel();
         video->DrawVideoInfo();
     }
     if (ILevelSound* sound = GetLevelSound()) {

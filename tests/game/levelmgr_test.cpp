@@ -264,6 +264,9 @@ public:
     void DrawVideoInfo() override {}
     void PauseVideo(bool) override {}
     void CloseVideo() override {}
+    bool CutscenePlaysOverLevel() const override { return false; }
+    void DrawCutsceneOverLevel() override { steps.push_back("over"); }
+    void SkipCutscene() override {}
     int restarts = 0;
 };
 
@@ -273,10 +276,11 @@ TEST_F(Level, TheVideoIsDecodedBeforeAndAfterThePassesAndACaptureTakesItFromItsS
     game::CLevelMgr* level = Load("");
     steps.clear();
     level->UpdateFrame(0.02f);
-    // The cockpit's communication window, drawn in the passes, shows the picture of this very frame.
-    EXPECT_EQ(steps,
-              (std::vector<std::string>{"begin", "tick", "camera", "collect", "fog", "lights", "view", "video",
-                                        "decode", "passes", "cockpit", "windows", "decode", "fade", "end", "present"}));
+    // The cockpit's communication window, drawn in the passes, shows the picture of this very frame; a cutscene over a
+    // match's frames is drawn over the windows.
+    EXPECT_EQ(steps, (std::vector<std::string>{"begin", "tick", "camera", "collect", "fog", "lights", "view", "video",
+                                               "decode", "passes", "cockpit", "windows", "decode", "over", "fade",
+                                               "end", "present"}));
     level->CaptureFrames(30, 1);
     EXPECT_EQ(video.restarts, 1);
     std::vector<long> decodes;

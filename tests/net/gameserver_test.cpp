@@ -1487,6 +1487,10 @@ TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
         "create cbase /sys/spy; create cbase /sys/netmgr/spy",
         "create cbase /ctrl/relay; /ctrl/relay.onevent tick {loginf escaped}; /ctrl/relay.delayevent tick 100000",
         "/sys/levelmgr.onevent tick {loginf escaped}; /sys/levelmgr.delayevent tick 100000",
+        // the HUD the player's next own mission shows, and a subtitle for 49 days
+        "create ccockpit2 /gfx/scene/hud; /gfx/scene/hud.sethudcolor primgoal 0xFFFF0000",
+        "/gfx/scene/hud.sethudcolor radar 0xFFFF00FF",
+        "/sys/renderdev.showsubtitle {The relay is ours} -1",
         // the rows of the other hostile tests that reach for what lasts
         "set CFG_GAM_PATHDATA nowhere/",
         "/sys/netclt.setname taken",
@@ -1529,7 +1533,8 @@ TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
         interp->Exit();
         ASSERT_TRUE(interp->Init());
         EXPECT_EQ(Logged("escaped"), 0);
-        Ok("catch {delete /ctrl/relay}; catch {delete /fsm/d}; catch {delete /cnt/lost}");
+        Ok("catch {delete /ctrl/relay}; catch {delete /fsm/d}; catch {delete /cnt/lost}; catch {delete "
+           "/gfx/scene/hud}");
         objects().ClearTimers();
     }
 }

@@ -359,6 +359,16 @@ void ScriptGate::LoadEnds() {
     watchdog_->PauseEnds();
 }
 
+void ScriptGate::PlayerWaitBegins() {
+    if (open_ && watchdog_ != nullptr)
+        watchdog_->PauseBegins();
+}
+
+void ScriptGate::PlayerWaitEnds() {
+    if (watchdog_ != nullptr)
+        watchdog_->PauseEnds();
+}
+
 bool ScriptGate::AdmitOutput(size_t bytes) {
     const uint64_t now = platform::NowMs();
     if (outputTokens_ < 0.0) {

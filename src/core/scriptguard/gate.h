@@ -136,6 +136,11 @@ public:
     // stands still and the watchdog does not watch. Elsewhere such code pays for what it loads. Nests.
     void LoadBegins();
     void LoadEnds();
+    // The player watches or answers what such code showed, where the player chose to play it (a level from another
+    // machine played alone: its cutscene, its box): the watchdog does not watch meanwhile (the clock's pause is the
+    // Tcl manager's). Nests; nothing while no such code runs.
+    void PlayerWaitBegins();
+    void PlayerWaitEnds();
     // Whether the run under way may print or log `bytes` more: false past the meter, which says so in the log once.
     bool AdmitOutput(size_t bytes);
     bool Admit(LogLevel level, std::string_view text) override;
