@@ -5,6 +5,7 @@
 #include "gamesession.h"
 
 #include "sim/collmgr.h"
+#include "sim/physicsctrl2.h"
 #include "world/scene.h"
 #include "world/sceneindex.h"
 
@@ -31,19 +32,21 @@ protected:
         return Work{scene->Index().Visited(), sim::GetCollMgr()->BroadPhase().EndpointsPassed(),
                     objects().LookupCount(), scene->Index().GaveUp()};
     }
-    // Client frames as the level runs them: the scene tick, the containers, the collision pass.
-    Work Play(int frames) {
+    // Client frames as the level runs them: the scene tick, the containers, the collision pass, each frame of `dt`
+    // of level time (that of a frame of 16 ms at a time scale of 1 by default).
+    Work Play(int frames, float dt) {
         const Work before = Now();
         for (int i = 0; i < frames; ++i) {
             core::GetTclManager()->FrameBegins();
-            frame.Run(0.016f);
-            level->UpdateContainers(0.016f);
-            sim::GetCollMgr()->Update(0.016f);
+            frame.Run(dt);
+            level->UpdateContainers(dt);
+            sim::GetCollMgr()->Update(dt);
         }
         const Work after = Now();
         return Work{after.visited - before.visited, after.passed - before.passed, after.lookups - before.lookups,
                     after.gaveUp - before.gaveUp};
     }
+    Work Play(int frames) { return Play(frames, 0.016f); }
     // The host's Tcl, which must run.
     void Host(const std::string& text) { ASSERT_EQ(Run(text), "") << text; }
     // Ships s<from> to s<to - 1> on a square field 400 units apart whose side grows with their number, each with an
@@ -199,6 +202,41 @@ TEST_F(HostScale, RenamesInOneCallLookNothingUpAgainBeyondWhatTheyConcern) {
     ASSERT_NE(follow, nullptr);
     EXPECT_EQ(follow->linked, Find("/lost9")->GetHandle());
     EXPECT_EQ(WatchdogLine(), "");
+    EXPECT_TRUE(client->IsConnected());
+}
+
+// A frame advances the level by half a second at most, whatever the time scale: a host's "settimescale 1000" with the
+// level's own 1,500 physics hulls held a client at 2 to 6 frames a second, each hull stepping its physics 1,000 times
+// a frame (ten seconds of game time in steps of 0.01 s). At the longest frame the level takes (100 ms), every hull now
+// steps 50 times at most; slow motion and honest fast-forward step as before. Of ours: a scale at the largest float.
+TEST_F(HostScale, NoTimeScaleStepsABodyMoreThanFiftyTimesAFrame) {
+    Ok("create cphysicsctrl2 /ctrl/hull; for {set i 0} {$i < 1500} {incr i} {create csmesh /gfx/scene/hull$i; "
+       "/gfx/scene/hull$i.setpos [expr {$i % 40 * 50}] 500 [expr {$i / 40 * 50}]; /gfx/scene/hull$i.attachctrl2 "
+       "/ctrl/hull}");
+    const auto steps = [&] {
+        uint64_t taken = 0;
+        for (int i = 0; i < 1500; ++i) {
+            auto* hull = Find("/gfx/scene/hull" + std::to_string(i));
+            auto* body = hull != nullptr ? dynamic_cast<sim::CPhysicsCtrl2Instance*>(hull->GetControllers()) : nullptr;
+            EXPECT_NE(body, nullptr);
+            taken += body != nullptr ? body->StepsTaken() : 0;
+        }
+        return taken;
+    };
+    const struct Row {
+        const char* scale;
+        uint64_t stepsPerFrame; // of each hull, at the longest frame
+    } rows[] = {
+        {"1000", 50}, {"3.4e38", 50}, {"4", 40}, {"1", 10}, {"0.5", 5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.scale);
+        Host(std::string("/sys/levelmgr.settimescale ") + row.scale);
+        const float dt = level->ScaledFrameTime(static_cast<float>(game::CLevelMgr::MaxFrameMs));
+        const uint64_t before = steps();
+        Play(3, dt);
+        EXPECT_EQ(steps() - before, 3 * 1500 * row.stepsPerFrame);
+    }
     EXPECT_TRUE(client->IsConnected());
 }
 
