@@ -400,6 +400,7 @@ private:
     std::deque<EngineCommand> engineCommandRows_; // those of this interpreter
     std::multimap<std::string, VarTraceRecord> traces_;
     std::list<TracedVariable> tracedVariables_;
+    bool inMatch_ = false; // from NetworkMatchBegins to NetworkMatchEnds, whatever interpreter runs meanwhile
     mutable std::mutex hostMutex_;
     std::string networkHost_;
     std::function<void(const std::string& line)> watchdogAction_;

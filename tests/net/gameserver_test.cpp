@@ -1754,7 +1754,7 @@ TEST_F(GameSession, NoSingleCommandOfTheHostsTclFreezesOrCrashesTheClient) {
     core::CTclManager* interp = core::GetTclManager();
     CatchWatchdog();
     // The rows are about one command: the time a row takes as a whole, under the sanitizers, is no matter here.
-    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .networkShareMs = 1u << 30});
+    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .matchRunMs = 30000, .networkShareMs = 1u << 30});
     auto hostile = HostileServer();
     const std::string host =
         platform::net::FormatAddress(platform::net::LoopbackAddress) + ":" + std::to_string(listen->Local().port);
@@ -1928,7 +1928,7 @@ TEST_F(GameSession, TheHostsCodeHasOneClockThatNeverStopsForIt) {
 
     // What the host prints and logs: 10 MB printed and 2 GB logged by one call.
     ::testing::internal::CaptureStdout();
-    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .networkShareMs = 1u << 30});
+    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .matchRunMs = 30000, .networkShareMs = 1u << 30});
     HostTcl(*hostile,
             "set ::a [string repeat x 1000000]; time {tcl_puts $::a} 10; time {loginf $::a} 2000; set ::flooded 1");
     const std::string printed = ::testing::internal::GetCapturedStdout();
