@@ -174,6 +174,9 @@ public:
     // that ends now.
     uint64_t NetworkShareUsedUs() { return gate_ != nullptr ? gate_->ShareUsedUs() : 0; }
     bool ScriptBudgetSpent() override;
+    uint64_t MadeObjectsBound() const override {
+        return gate_ != nullptr && gate_->InCall() ? bounds_.madeObjects : Uncounted;
+    }
     void ResourceLoadBegins() override;
     void ResourceLoadEnds() override;
     // Marks the interpreter as running a level that came from another machine (a downloaded level): every

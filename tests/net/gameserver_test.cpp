@@ -1862,6 +1862,8 @@ TEST_F(GameSession, TheHostsCodeHasOneClockThatNeverStopsForIt) {
     CatchWatchdog();
     core::ScriptBounds bounds;
     bounds.commandMs = 1500;
+    // The pools here run until the clock stops them, not the objects such code may keep.
+    bounds.madeObjects = ~0u;
     interp->SetScriptBounds(bounds);
     interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 250, .networkShareMs = 1u << 30});
     CountingBoxes boxes;
@@ -2034,6 +2036,10 @@ TEST_F(HostileHost, AMatchWhoseWorkGrowsWithTheSquareOfTheTextIsRefused) {
 // objects that do not exist (the same each frame for each link). Frames look none of them up while no object of a
 // name along them appears, whatever else comes and goes; one that appears is taken at the next frame.
 TEST_F(HostileHost, WhatAHostLeavesInTheLevelCostsAFrameInProportion) {
+    // What each object costs, whatever their number: how many a host may keep is bounded (HostScale).
+    core::ScriptBounds many;
+    many.madeObjects = ~0u;
+    core::GetTclManager()->SetScriptBounds(many);
     ASSERT_EQ(Run("for {set i 0} {$i < 18000} {incr i} {create cobj /gfx/scene/h$i}"), "");
     ASSERT_EQ(Run("create cobjcontainer /cnt/ghosts; "
                   "for {set i 0} {$i < 20000} {incr i} {/cnt/ghosts.addobj /gfx/scene/ghost$i}"),

@@ -18,6 +18,10 @@ protected:
         HostileHost::SetUp();
         interp = core::GetTclManager();
         interp->SetTimeLimits(Limits(1u << 30));
+        // The rows' thousands of objects each run an event: what they cost, not how many a host may keep.
+        core::ScriptBounds many;
+        many.madeObjects = ~0u;
+        interp->SetScriptBounds(many);
         Ok("set ::ran 0");
     }
     // A share of a frame that any row's runs pass many times over, and a share over a window as long as any row.

@@ -119,6 +119,9 @@ public:
     // Whether the gate guards that global itself: Tcl's variables that hold or find code.
     static bool GuardsVariable(std::string_view name);
     bool Used() const { return used_; }
+    // Whether such code runs now in a call, past its level's load: what it makes then counts against
+    // ScriptBounds::madeObjects.
+    bool InCall() const { return open_ && kind_ == Kind::Call; }
 
     // A call (remote Tcl, an event, a timed script, any evaluation of a whole interpreter) or the load of a
     // downloaded level's whole script, which is a call whose resources' loading only the load's own limit (that of
