@@ -69,6 +69,8 @@ bool CTclManager::Init() {
         interp_, ScriptGate::Settings{limits_, bounds_, *clock_, [this] { return NetworkHost(); }, watchdogAction_});
     // The globals this machine's engine watches (the settings) are their owner's to keep as they were.
     gate_->Globals().SetLeftAlone([this](std::string_view name) { return LeftAloneGlobal(name); });
+    // The game made its interpreter anew for the level of the match it joined.
+    gate_->SetInMatch(inMatch_);
     if (Tcl_Init(interp_) != TCL_OK)
         LogPrintf(LogLevel::Warning, "CTclManager::Init(): Tcl library not found: %s", Tcl_GetStringResult(interp_));
     RegisterVectorObjType();
@@ -237,13 +239,19 @@ bool MayReachArgument(const CBase& object) {
 }
 
 void CTclManager::NetworkMatchBegins() {
-    if (gate_ != nullptr)
+    inMatch_ = true;
+    if (gate_ != nullptr) {
         gate_->Reopen();
+        gate_->SetInMatch(true);
+    }
 }
 
 void CTclManager::NetworkMatchEnds() {
-    if (gate_ != nullptr)
+    inMatch_ = false;
+    if (gate_ != nullptr) {
         gate_->Shut("the game left the match whose host they came from");
+        gate_->SetInMatch(false);
+    }
     waiting_.clear();
     waitingKeys_.clear();
     if (CObjManager* kernel = GetObjManager()) {

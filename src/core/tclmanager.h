@@ -178,6 +178,9 @@ public:
     // that ends now.
     uint64_t NetworkShareUsedUs() { return gate_ != nullptr ? gate_->ShareUsedUs() : 0; }
     bool ScriptBudgetSpent() override;
+    uint64_t MadeObjectsBound() const override {
+        return gate_ != nullptr && gate_->InCall() ? bounds_.madeObjects : Uncounted;
+    }
     void ResourceLoadBegins() override;
     void ResourceLoadEnds() override;
     // Marks the interpreter as running a level that came from another machine (a downloaded level): every
@@ -404,6 +407,7 @@ private:
     std::deque<EngineCommand> engineCommandRows_; // those of this interpreter
     std::multimap<std::string, VarTraceRecord> traces_;
     std::list<TracedVariable> tracedVariables_;
+    bool inMatch_ = false; // from NetworkMatchBegins to NetworkMatchEnds, whatever interpreter runs meanwhile
     mutable std::mutex hostMutex_;
     std::string networkHost_;
     std::function<void(const std::string& line)> watchdogAction_;

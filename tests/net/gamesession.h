@@ -688,7 +688,8 @@ protected:
         level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
         CatchWatchdog();
         // The time a row takes as a whole, under the sanitizers, is no matter here.
-        core::GetTclManager()->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .networkShareMs = 1u << 30});
+        core::GetTclManager()->SetTimeLimits(
+            {.localMs = 60000, .networkCallMs = 30000, .matchRunMs = 30000, .networkShareMs = 1u << 30});
     }
     // The line runs on the client: its error, or an empty text.
     std::string Run(const std::string& text) {

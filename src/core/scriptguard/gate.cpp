@@ -203,6 +203,11 @@ bool ScriptGate::Enter(Kind kind, std::string label) {
     const uint64_t counted = clock_.CountedAt(reading);
     uint64_t limitUs = uint64_t{limits_.networkCallMs} * 1000;
     limitedByShare_ = false;
+    limitedByMatchRun_ = false;
+    if (kind == Kind::Call && inMatch_ && uint64_t{limits_.matchRunMs} * 1000 < limitUs) {
+        limitUs = uint64_t{limits_.matchRunMs} * 1000;
+        limitedByMatchRun_ = true;
+    }
     if (exhausted_.empty()) {
         const uint64_t used = TimeUsed(nowUs / 1000);
         const uint64_t share = uint64_t{limits_.networkShareMs} * 1000;
@@ -212,6 +217,7 @@ bool ScriptGate::Enter(Kind kind, std::string label) {
         if (left < limitUs) {
             limitUs = left;
             limitedByShare_ = true;
+            limitedByMatchRun_ = false;
         }
     }
     if (!exhausted_.empty() || !shut_.empty()) {
@@ -228,6 +234,7 @@ bool ScriptGate::Enter(Kind kind, std::string label) {
     if (outer.countedUs <= limit.countedUs) {
         limit.countedUs = outer.countedUs;
         limitedByShare_ = false;
+        limitedByMatchRun_ = false;
     }
     limit.totalUs = std::min(limit.totalUs, outer.totalUs);
     outerCounted_ = outer.countedUs;
@@ -298,6 +305,11 @@ void ScriptGate::Leave() {
             // The evaluation this one runs in ran out: its stop is its own to tell.
         } else if (limitedByShare_ && counted >= limit.countedUs) {
             exhausted_ = ShareSpentText();
+            LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s%s", label_.c_str(), exhausted_.c_str(),
+                      HostNote().c_str());
+        } else if (limitedByMatchRun_ && counted >= limit.countedUs) {
+            exhausted_ = "one run of scripts that came from another machine held the game for more than " +
+                         std::to_string(limits_.matchRunMs) + " ms";
             LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s%s", label_.c_str(), exhausted_.c_str(),
                       HostNote().c_str());
         } else if (counted >= limit.countedUs) {
