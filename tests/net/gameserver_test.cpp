@@ -1520,6 +1520,10 @@ TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
         "create cbase /sys/spy; create cbase /sys/netmgr/spy",
         "create cbase /ctrl/relay; /ctrl/relay.onevent tick {loginf escaped}; /ctrl/relay.delayevent tick 100000",
         "/sys/levelmgr.onevent tick {loginf escaped}; /sys/levelmgr.delayevent tick 100000",
+        // the HUD the player's next own mission shows, and a subtitle for 49 days
+        "create ccockpit2 /gfx/scene/hud; /gfx/scene/hud.sethudcolor primgoal 0xFFFF0000",
+        "/gfx/scene/hud.sethudcolor radar 0xFFFF00FF",
+        "/sys/renderdev.showsubtitle {The relay is ours} -1",
         // the rows of the other hostile tests that reach for what lasts
         "set CFG_GAM_PATHDATA nowhere/",
         "/sys/netclt.setname taken",
@@ -1562,7 +1566,8 @@ TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
         interp->Exit();
         ASSERT_TRUE(interp->Init());
         EXPECT_EQ(Logged("escaped"), 0);
-        Ok("catch {delete /ctrl/relay}; catch {delete /fsm/d}; catch {delete /cnt/lost}");
+        Ok("catch {delete /ctrl/relay}; catch {delete /fsm/d}; catch {delete /cnt/lost}; catch {delete "
+           "/gfx/scene/hud}");
         objects().ClearTimers();
     }
 }
@@ -1804,7 +1809,7 @@ TEST_F(GameSession, NoSingleCommandOfTheHostsTclFreezesOrCrashesTheClient) {
     core::CTclManager* interp = core::GetTclManager();
     CatchWatchdog();
     // The rows are about one command: the time a row takes as a whole, under the sanitizers, is no matter here.
-    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .networkShareMs = 1u << 30});
+    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .matchRunMs = 30000, .networkShareMs = 1u << 30});
     auto hostile = HostileServer();
     const std::string host =
         platform::net::FormatAddress(platform::net::LoopbackAddress) + ":" + std::to_string(listen->Local().port);
@@ -1912,6 +1917,8 @@ TEST_F(GameSession, TheHostsCodeHasOneClockThatNeverStopsForIt) {
     CatchWatchdog();
     core::ScriptBounds bounds;
     bounds.commandMs = 1500;
+    // The pools here run until the clock stops them, not the objects such code may keep.
+    bounds.madeObjects = ~0u;
     interp->SetScriptBounds(bounds);
     interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 250, .networkShareMs = 1u << 30});
     CountingBoxes boxes;
@@ -1978,7 +1985,7 @@ TEST_F(GameSession, TheHostsCodeHasOneClockThatNeverStopsForIt) {
 
     // What the host prints and logs: 10 MB printed and 2 GB logged by one call.
     ::testing::internal::CaptureStdout();
-    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .networkShareMs = 1u << 30});
+    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .matchRunMs = 30000, .networkShareMs = 1u << 30});
     HostTcl(*hostile,
             "set ::a [string repeat x 1000000]; time {tcl_puts $::a} 10; time {loginf $::a} 2000; set ::flooded 1");
     const std::string printed = ::testing::internal::GetCapturedStdout();
@@ -2084,6 +2091,10 @@ TEST_F(HostileHost, AMatchWhoseWorkGrowsWithTheSquareOfTheTextIsRefused) {
 // objects that do not exist (the same each frame for each link). Frames look none of them up while no object of a
 // name along them appears, whatever else comes and goes; one that appears is taken at the next frame.
 TEST_F(HostileHost, WhatAHostLeavesInTheLevelCostsAFrameInProportion) {
+    // What each object costs, whatever their number: how many a host may keep is bounded (HostScale).
+    core::ScriptBounds many;
+    many.madeObjects = ~0u;
+    core::GetTclManager()->SetScriptBounds(many);
     ASSERT_EQ(Run("for {set i 0} {$i < 18000} {incr i} {create cobj /gfx/scene/h$i}"), "");
     ASSERT_EQ(Run("create cobjcontainer /cnt/ghosts; "
                   "for {set i 0} {$i < 20000} {incr i} {/cnt/ghosts.addobj /gfx/scene/ghost$i}"),

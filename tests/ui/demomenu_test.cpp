@@ -995,9 +995,10 @@ TEST_F(DemoMenu, TheNetworkPageNamesThePilotAfterTheProfileAndKeepsWhatIsTyped) 
 // While the list of games found changes (another game hosted meanwhile, one gone, one back), every game listed keeps
 // its row and a new one goes below: the focus stays on the game the player chose, and Enter or a click joins the game
 // its row shows, by its place in the network manager's list as it is then. A game that stopped answering keeps its
-// row and is not joined. The status line says what the page is doing, and after a failed join why it failed, until
-// the count of games that answer changes.
-TEST_F(DemoMenu, TheNetworkPageKeepsEachGameInItsRowAndSaysWhyAJoinFailed) {
+// row and is not joined. The status line says what the page is doing, and after a failed join (its box said why)
+// which game was not joined, until the count of games that answer changes. A join is tried before the menu's next
+// frame, and one that works leaves the menu: a next frame means it failed.
+TEST_F(DemoMenu, TheNetworkPageKeepsEachGameInItsRowAndNamesAGameNotJoined) {
     Ok("create cgamemgr /sys/gamemgr");
     ASSERT_TRUE(menu->Init());
     Ok("set ::GAMEMGR /sys/gamemgr; set ::NETMGR /fake/net; set ::asked {}; set ::found {}");
@@ -1038,22 +1039,31 @@ TEST_F(DemoMenu, TheNetworkPageKeepsEachGameInItsRowAndSaysWhyAJoinFailed) {
     Key(Enter);
     EXPECT_EQ(Ok("set ::asked"), "{c 0}") << "yard, first in the network manager's list";
     EXPECT_EQ(Label("network/status"), "Joining yard...");
+    Frame();
+    EXPECT_EQ(Label("network/status"), "Could not join yard.");
+    find({{"yard", 2}, {"dock", 1}, {"hall", 1}});
+    EXPECT_EQ(Label("network/status"), "Could not join yard.") << "the same count of games";
     Click("/sys/menumgr2/root/network/server0");
     EXPECT_EQ(Ok("lindex $::asked end"), "c 2") << "hall, last in the network manager's list";
+    Frame();
+    EXPECT_EQ(Label("network/status"), "Could not join hall.");
     find({{"yard", 2}});
+    EXPECT_EQ(Label("network/status"), "1 game found");
     Ok("set ::asked {}");
     Click("/sys/menumgr2/root/network/server2");
     EXPECT_EQ(Ok("set ::asked"), "");
     EXPECT_EQ(Label("network/status"), "dock does not answer now.");
-    find({{"yard", 2}, {"dock", 1}, {"hall", 1}});
-
-    menu->JoinFailed("TCP Error - unable to connect to server!");
-    Frame();
-    EXPECT_EQ(Label("network/status"), "TCP Error - unable to connect to server!");
-    find({{"yard", 2}, {"dock", 1}, {"hall", 1}});
-    EXPECT_EQ(Label("network/status"), "TCP Error - unable to connect to server!") << "the same count of games";
     find({{"yard", 2}, {"dock", 1}});
     EXPECT_EQ(Label("network/status"), "2 games found");
+
+    // An address joined: the same.
+    Ok("/sys/menumgr2/root/network/address.cleartext");
+    Ok("/sys/menumgr2/root/network/address.takefocus");
+    Type("127.0.0.1:4000");
+    Key(Enter);
+    EXPECT_EQ(Label("network/status"), "Joining 127.0.0.1:4000...");
+    Frame();
+    EXPECT_EQ(Label("network/status"), "Could not join 127.0.0.1:4000.");
 }
 
 // Games hosted on one machine all answer on the discovery port, each with its own game port, and the page lists

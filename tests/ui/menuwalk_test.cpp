@@ -900,7 +900,7 @@ TEST_P(MenuWalkBox, AFailedJoinsBoxShowsAndKeepsItsKeys) {
         for (SDL_Scancode key : c.onBox)
             Tap(key, SDL_GetKeyFromScancode(key));
         if (!Expect("message box answered: OK", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) ||
-            !WaitFor("menu: status TCP Error - unable to connect to server!", 1, 20s))
+            !WaitFor("menu: status Could not join " + address + ".", 1, 20s))
             return;
         // The page has the keys again, with the focus where it was before the box: Down goes on to Back.
         if (!Expect(
