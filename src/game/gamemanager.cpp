@@ -884,6 +884,14 @@ void CGameManager::ShowLoadingScreen(const std::string& picture) {
 
 void CGameManager::RestartLevel() {
     ResetInterpreter();
+    // A host's level loads again as a new one, as a client that joins it loads it: the managers a restart keeps hold
+    // objects of their own, and the level's objects must get the numbers they get on the client.
+    if (core::INetworkSink* net = core::GetNetworkSink(); net != nullptr && net->IsMultiplayer() && net->IsHost()) {
+        const std::string level = currentLevel;
+        currentLevel.clear();
+        LoadLevel(level);
+        return;
+    }
     LoadLevel(currentLevel);
 }
 
@@ -1152,6 +1160,12 @@ void CGameManager::RunLevelIteration(CLevelMgr* level) {
     level->Exit();
     bool restart = level->restart;
     bool finished = level->finished;
+    if (restart && networkGame && !net->IsHost()) {
+        // The match's level is the host's: a client cannot play it again on its own, and the restart the host's
+        // code asked for has ended the match it was in.
+        restart = false;
+        app::ShowMessage(app::HostEndedMatchMessage);
+    }
     if (restart && !quitRequested_) {
         // A failed mission that restarts keeps what its scripts saved.
         savedStateVars.clear();

@@ -671,6 +671,52 @@ TEST_F(NetworkLevel, AClientWhoseLevelManagerHandleDiffersLeavesWithoutAskingToS
                                               "the server's level leaves room for."});
 }
 
+// A client cannot play the match's level again on its own: when the host's code restarts the level there, the client
+// leaves the match and its player hears that the host ended it. It loads nothing again (it would hold more objects
+// than the host's level leaves room for, and say that instead).
+TEST_F(NetworkLevel, AClientWhoseLevelRestartsSaysTheHostEndedTheMatchAndLoadsNothing) {
+    std::vector<std::string> boxes;
+    const int boxSink = core::AddLogSink([&](core::LogLevel, std::string_view text) {
+        if (text.starts_with("message box: "))
+            boxes.emplace_back(text.substr(13));
+    });
+    Ok("set CFG_GAM_TEXTLANGUAGE english");
+    net.host = false;
+    net.hasAnswer = true;
+    net.answer.levelManagerHandle = 3000;
+    ASSERT_TRUE(game->LoadLevel("arena.qrf"));
+    Ok("/sys/levelmgr.restartlevel");
+    game->RunLevelIteration(game::GetLevelManager());
+    game->ServeRequests();
+    core::RemoveLogSink(boxSink);
+    EXPECT_EQ(boxes, std::vector<std::string>{"The host ended the match."});
+    EXPECT_EQ(game::GetLevelManager(), nullptr);
+    EXPECT_EQ(net.spawnRequests.size(), 1u);
+}
+
+// A host that restarts its level loads it as a new one, as a client that joins it then does: the level's objects
+// get the numbers they got at its first load. The managers a restart keeps held what the level before made in them
+// (its pools), and the level made those no more.
+TEST_F(NetworkLevel, AHostsLevelRestartedNumbersItsObjectsAsAtItsFirstLoad) {
+    Pack("arena.qrf", {{"main.qsc", LevelScript(100000) + "/sys/heapmgr.addheapentry pooled pool 3 0\n"
+                                                          "create cbase /ctrl/after\n"},
+                       {"pooled.qsc", "# class: cbase\n"}});
+    Ok("create cbase /sys/netsvr");
+    const auto numbers = [&] {
+        return Ok("list [/sys/levelmgr.getid] [/heap2/pool/pool_h002.getid] [/ctrl/after.getid]");
+    };
+    ASSERT_TRUE(game->LoadLevel("arena.qrf"));
+    const std::string first = numbers();
+    // The level ends, and the game loads it again, as the main loop does for a restart.
+    game::CLevelMgr* level = game::GetLevelManager();
+    level->Exit();
+    objects().ReleaseObject(level);
+    Ok("/sys/gamemgr.restartlevel");
+    game->ServeRequests();
+    ASSERT_NE(game::GetLevelManager(), nullptr);
+    EXPECT_EQ(numbers(), first);
+}
+
 // A pack this game downloaded from a server stays another machine's wherever it is played: joined, hosted or as a
 // local game, its main script writes no file, nor do the event scripts it leaves behind. Before, only a client in a
 // match held it so: hosted, or played again from the menu, the same pack wrote the player's settings. The player's own
