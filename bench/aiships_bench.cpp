@@ -5,6 +5,12 @@
 // 1,000 to 16,000 ships; frame time in proportion to the ships means the same time per ship (the counter
 // "us_per_ship") at every size; the counters "visited" and "passed" are the work of a frame for each ship (objects
 // its searches met, endpoints the collision lists passed).
+//
+// A frame's work grows as the ships fly apart from their places, so every build times the same frames: each run makes
+// the level anew from one seed, flies it 10 frames untimed and times the next 20, and a row is the mean frame of 3
+// such runs. Builds of different speed so compare frame for frame, and the work counters agree between them. A frame
+// runs on one thread, and its time is that thread's processor time: a machine busy with other programs times the
+// same frames alike.
 //   Patrol: the frames once the ships fly.
 //   FirstFrames: the longest of the first frames after the ships were made, in which their feelers join the
 //                collision broad phase one by one.
@@ -13,9 +19,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -24,6 +30,7 @@
 #include "app/classes.h"
 #include "core/kernel.h"
 #include "core/objmanager.h"
+#include "core/random.h"
 #include "files/filemgr.h"
 #include "game/gamemanager.h"
 #include "sim/collmgr.h"
@@ -35,7 +42,18 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The processor time of the calling thread, in seconds.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The frames each run flies before it times any (the feelers have all joined the broad phase, and the ships fly), the
+// frames it times, and the runs of a row.
+constexpr int WarmFrames = 10;
+constexpr int TimedFrames = 20;
+constexpr int Runs = 3;
 
 enum class Orders { Patrol, ObstacleSearch, Mine };
 
@@ -55,6 +73,8 @@ struct Level {
         }();
         (void)installed;
         kernel = std::make_unique<core::Kernel>();
+        // Every run of every build draws the same numbers: the pilots' decisions and so the frames are the same.
+        core::SeedRand(1);
         Eval("create ccollmgr /sys/collmgr");
         Eval("create cscene /gfx/scene");
     }
@@ -94,31 +114,38 @@ struct Level {
         sim::GetCollMgr()->Update(0.016f);
     }
     double TimedFrame() {
-        const auto start = Clock::now();
+        const double start = ThreadSeconds();
         Frame();
-        return std::chrono::duration<double>(Clock::now() - start).count();
+        return ThreadSeconds() - start;
     }
 };
 
+// One iteration is one run: the level made and flown untimed, then the timed frames, whose mean is the iteration's
+// time.
 void Steady(benchmark::State& state, Orders orders) {
     const int n = static_cast<int>(state.range(0));
-    Level level;
-    if (!level.MakeShips(n, orders)) {
-        state.SkipWithError("the ships were not made");
-        return;
+    uint64_t visited = 0, passed = 0;
+    for (auto _ : state) {
+        Level level;
+        if (!level.MakeShips(n, orders)) {
+            state.SkipWithError("the ships were not made");
+            return;
+        }
+        for (int i = 0; i < WarmFrames; ++i)
+            level.Frame();
+        const uint64_t visitedBefore = world::GetScene()->Index().Visited();
+        const uint64_t passedBefore = sim::GetCollMgr()->BroadPhase().EndpointsPassed();
+        double seconds = 0;
+        for (int i = 0; i < TimedFrames; ++i)
+            seconds += level.TimedFrame();
+        state.SetIterationTime(seconds / TimedFrames);
+        visited += world::GetScene()->Index().Visited() - visitedBefore;
+        passed += sim::GetCollMgr()->BroadPhase().EndpointsPassed() - passedBefore;
     }
-    // The feelers have all joined the broad phase, and the ships fly.
-    for (int i = 0; i < 10; ++i)
-        level.Frame();
-    const uint64_t visited = world::GetScene()->Index().Visited();
-    const uint64_t passed = sim::GetCollMgr()->BroadPhase().EndpointsPassed();
-    for (auto _ : state)
-        state.SetIterationTime(level.TimedFrame());
     // The work of a frame for each ship: objects its searches met, endpoints the collision lists passed.
-    const double shipFrames = static_cast<double>(n) * static_cast<double>(state.iterations());
-    state.counters["visited"] = static_cast<double>(world::GetScene()->Index().Visited() - visited) / shipFrames;
-    state.counters["passed"] =
-        static_cast<double>(sim::GetCollMgr()->BroadPhase().EndpointsPassed() - passed) / shipFrames;
+    const double shipFrames = static_cast<double>(n) * TimedFrames * static_cast<double>(state.iterations());
+    state.counters["visited"] = static_cast<double>(visited) / shipFrames;
+    state.counters["passed"] = static_cast<double>(passed) / shipFrames;
     state.counters["us_per_ship"] = benchmark::Counter(
         static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -156,9 +183,9 @@ void Ships(benchmark::internal::Benchmark* b) {
     b->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_Patrol)->Apply(Ships);
+BENCHMARK(BM_Patrol)->Apply(Ships)->Iterations(Runs);
 BENCHMARK(BM_FirstFrames)->Apply(Ships)->Iterations(1);
-BENCHMARK(BM_ObstacleSearch)->Apply(Ships);
-BENCHMARK(BM_Mines)->Apply(Ships);
+BENCHMARK(BM_ObstacleSearch)->Apply(Ships)->Iterations(Runs);
+BENCHMARK(BM_Mines)->Apply(Ships)->Iterations(Runs);
 
 } // namespace

@@ -298,6 +298,10 @@ void BM_LeftInTheLevel(benchmark::State& state) {
         }
         m.kernel->Eval("catch {delete /gfx}; catch {delete /cnt}; catch {delete /ctrl}; create cscene /gfx/scene");
         auto* level = dynamic_cast<game::CLevelMgr*>(m.kernel->Objects().Lookup("/sys/levelmgr"));
+        // What each of the objects costs a frame, past the number a host may keep (ScriptBounds::madeObjects).
+        core::ScriptBounds many;
+        many.madeObjects = ~0u;
+        m.kernel->Tcl().SetScriptBounds(many);
         m.Send("for {set i 0} {$i < 18000} {incr i} {create cobj /gfx/scene/h$i}; create cobjcontainer /cnt/ghosts; "
                "for {set i 0} {$i < 20000} {incr i} {/cnt/ghosts.addobj /gfx/scene/ghost$i}");
         m.Send("create coffsetctrl2 /ctrl/follow; for {set i 0} {$i < 18000} {incr i} "
@@ -324,6 +328,7 @@ void BM_LeftInTheLevel(benchmark::State& state) {
         state.counters["connected"] = m.client->IsConnected();
         state.counters["objects_made"] = m.kernel->Objects().Lookup("/gfx/scene/h17999") != nullptr;
         m.kernel->Eval("catch {delete /gfx}; catch {delete /cnt}; catch {delete /ctrl}");
+        m.kernel->Tcl().SetScriptBounds(core::ScriptBounds{});
     }
 }
 BENCHMARK(BM_LeftInTheLevel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -551,8 +551,9 @@ core::CommandTable CPlayerCtrl2::Commands() {
         {"seeobject", "b:s", "SEEO", CmdSeeObject, "'bool' seeobject 'object'", LevelObjects},
         {"seecontainerobj", "b:s", "SECO", CmdSeeContainerObj, "'bool' seecontainerobj 'container'", LevelObjects},
         {"getseencontainerobj", "s:v", "GSCB", CmdGetSeenContainerObj, "'object' getseencontainerobj", LevelObjects},
-        {"sethoverheightmax", "v:f", "SHMX", OnTemplate::Set<&CPlayerCtrl2::hoverHeightMax>, "sethoverheightmax 'real'",
-         LevelObjects},
+        // Only a ship above the maximum is pulled down: none is above +inf.
+        {"sethoverheightmax", "v:f", "SHMX", OnTemplate::Set<&CPlayerCtrl2::hoverHeightMax, core::UnboundedAbove<>>,
+         "sethoverheightmax 'real'", LevelObjects},
         {"sethoverheightmin", "v:f", "SHMN", OnTemplate::Set<&CPlayerCtrl2::hoverHeightMin>, "sethoverheightmin 'real'",
          LevelObjects},
         {"setinputmodel", "v:i", "SIML", CmdSetInputModel, "setinputmodel 'int' [0-4]", LevelObjects},

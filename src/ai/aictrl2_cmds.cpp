@@ -542,8 +542,9 @@ core::CommandTable CAICtrl2::Commands() {
         {"setdestobj", "v:s", "SDOB", CmdSetDestObj, "setdestobj PATH", LevelObjects},
         {"setpilot", "v:s", "SPIL", OnInstance::Set<&I::pilotName>, "setpilot NAME", LevelObjects},
         {"getpilot", "s:v", "GPIL", OnInstance::Get<&I::pilotName>, "NAME getpilot", LevelObjects},
-        {"sethoverheightmax", "v:f", "SHMX", OnTemplate::Set<&T::hoverHeightMax>, "sethoverheightmax REAL",
-         LevelObjects},
+        // Only a ship above the maximum is pulled down: none is above +inf.
+        {"sethoverheightmax", "v:f", "SHMX", OnTemplate::Set<&T::hoverHeightMax, core::UnboundedAbove<>>,
+         "sethoverheightmax REAL", LevelObjects},
         {"sethoverheightmin", "v:f", "SHMN", OnTemplate::Set<&T::hoverHeightMin>, "sethoverheightmin REAL",
          LevelObjects},
         {"setjetheightmax", "v:f", "SJHX", core::Set<&T::jetHeightMax, core::Unbounded<>>, "setjetheightmax REAL",

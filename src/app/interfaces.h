@@ -9,7 +9,6 @@
 // thread.
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "app/keyevent.h"
 
@@ -172,9 +171,6 @@ public:
     virtual void Tick() = 0;
     // The list of servers found on the local network changed; the menu tells its scripts in its next frame.
     virtual void ServerListChanged() {}
-    // A join asked for by the menu failed, for the reason `text` gives (Windows-1252, in the player's language;
-    // the box that said so is answered); the menu tells its scripts in its next frame.
-    virtual void JoinFailed(std::string_view /*text*/) {}
     // Draws the menu as its frames show it, but without its own pointer and advancing nothing, into the scene the
     // caller began: the picture a message box stands over, drawn anew for each of the box's frames, which draw the
     // one pointer there is while the box is up. False, with nothing drawn, while the menu has nothing to show or is

@@ -211,6 +211,9 @@ const MessageRow Rows[] = {
      "Die Skripte des Levels kamen von einem anderen Rechner und haben dieses Spiel aufgehalten.\nDas Level endet.",
      "Les scripts du niveau venaient d'une autre machine et ont occup\xE9"
      " ce jeu.\nLe niveau se termine."},
+    {75, "The host ended the match.", "Der Host hat das Match beendet.",
+     "L'h\xF4"
+     "te a mis fin au match."},
 };
 
 const MessageRow* FindRow(int number) {

@@ -35,5 +35,8 @@ inline constexpr int HostScriptsMessage = 65;
 // The message a level shows as it ends because its scripts, which came from another machine, used up their share of
 // time or memory outside a match this game joined (a downloaded pack played here or hosted).
 inline constexpr int SpentLevelScriptsMessage = 74;
+// The message a client shows when the host ended the match it was in: the host closed the link, or its code restarted
+// the level, which a client cannot play on its own.
+inline constexpr int HostEndedMatchMessage = 75;
 
 } // namespace app

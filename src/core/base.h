@@ -40,6 +40,9 @@ public:
     virtual void ObjectGone(CBase* object) = 0;
     // True, said once in the log, when no number is left: no object is made then.
     virtual bool NoteHandlesUsedUp() = 0;
+    // Whether code from another machine that runs now may have one more object made (ScriptBounds::madeObjects);
+    // true for everything else. A refusal is said once in the log.
+    virtual bool MayMakeObject() = 0;
     virtual void NoteTreeChanged() = 0;
     // An object of that name came into or left the parent's children, or took or gave up the name there: what a
     // path along that name below the parent finds may have changed. The tree has changed as for NoteTreeChanged.

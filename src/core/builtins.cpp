@@ -31,6 +31,15 @@ std::string Printf(const char* format, const char* a, const char* b = "") {
     return text;
 }
 
+// A command that made no object because code from another machine, which runs now, keeps as many as it may
+// (CObjManager::MayMakeObject).
+int RefuseObject(Tcl_Interp* interp, const std::string& label) {
+    const std::string text = "TCLScript: " + label + " - refused: " + GetObjManager()->MadeObjectsRefusal() + ".";
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), static_cast<int>(text.size())));
+    Tcl_SetErrorCode(interp, "VARNO", "REFUSED", nullptr);
+    return TCL_ERROR;
+}
+
 int CreateCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc != 3) {
         Tcl_WrongNumArgs(interp, 1, objv, "CLASS NAME");
@@ -68,8 +77,14 @@ int CreateCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         return Fail(interp,
                     Printf("TCLScript: create %s %s - every object handle has been handed out.", className, name));
     }
-    if (kernel->CreateObject(descriptor, name) == nullptr)
+    if (!kernel->MayMakeObject())
+        return RefuseObject(interp, std::string("create ") + className + " " + name);
+    if (kernel->CreateObject(descriptor, name) == nullptr) {
+        // The nodes its path made along the way may have taken the last of the room.
+        if (!kernel->MayMakeObject())
+            return RefuseObject(interp, std::string("create ") + className + " " + name);
         return Fail(interp, Printf("TCLScript: create %s %s - object exists.", className, name));
+    }
     Tcl_SetObjResult(interp, objv[2]);
     return TCL_OK;
 }
@@ -169,9 +184,14 @@ int TemplateCmd(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
                                 " - the engine keeps its one object of class " + descriptor->Name() + " at " +
                                 descriptor->EnginePlace() + ".");
     }
+    if (!kernel->MayMakeObject())
+        return RefuseObject(interp, std::string("template ") + script + " " + name);
     CBase* object = kernel->CreateObject(descriptor, name);
-    if (object == nullptr)
+    if (object == nullptr) {
+        if (!kernel->MayMakeObject())
+            return RefuseObject(interp, std::string("template ") + script + " " + name);
         return Fail(interp, Printf("TCLScript: template %s - object '%s' exists.", script, name));
+    }
     Tcl_Obj* nameObj = objv[2];
     Tcl_IncrRefCount(nameObj);
     kernel->PushCurrent(object);
@@ -180,6 +200,9 @@ int TemplateCmd(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     if (ok)
         Tcl_SetObjResult(interp, nameObj);
     Tcl_DecrRefCount(nameObj);
+    // The template's own objects took the last of the room: the template is what was refused.
+    if (!ok && !kernel->MayMakeObject())
+        return RefuseObject(interp, std::string("template ") + script + " " + name);
     return ok ? TCL_OK : TCL_ERROR;
 }
 

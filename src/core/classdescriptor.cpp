@@ -48,7 +48,7 @@ CBase* CClassDescriptor::CreateInstance() {
     if (factory_ == nullptr || (keepsOne_ && HasLiveInstance()))
         return nullptr;
     // An object without a number could be neither found nor told from a dead one.
-    if (tree_ != nullptr && tree_->NoteHandlesUsedUp())
+    if (tree_ != nullptr && (tree_->NoteHandlesUsedUp() || !tree_->MayMakeObject()))
         return nullptr;
     CBase* object = factory_(this);
     if (object == nullptr)

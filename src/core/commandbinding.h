@@ -6,6 +6,7 @@
 //     core::Set<&CGun::roundCount, core::Clamp<1, 50>>   the same through a rule
 //     core::Set<&CPhysicsCtrl2::quadraticDrag, core::Finite<Negated>>   refused when the result is no number
 //     core::Set<&CTextWindow::showTime, core::Unbounded<>>   an infinity kept: a time that never comes
+//     core::Set<&CAICtrl2::hoverHeightMax, core::UnboundedAbove<>>   only the infinity above: a height none passes
 //     core::SetAll<&CCorona::sizeX, &CCorona::sizeY>     one argument into each field
 //     core::Get<&CCorona::theta>                  a field as the first result
 //     core::Call<&CCorona::SetColor>              a method called with the arguments, its value the result
@@ -26,12 +27,13 @@
 //
 // A value that is no finite number after its rule (an infinity a script gave, or one a conversion made) is refused
 // with "value out of range." and changes nothing, by every handler made here; a rule may decide otherwise with an
-// Accepts of its own (core::Unbounded keeps infinities, core::Finite refuses them, and a rule may refuse finite values
-// whose later use overflows). Before that, the dispatcher refuses an argument that is no finite number, as for every
-// command (Numbers in commandprototype.h), unless a rule of the handler takes every number (`static constexpr bool
-// takesAnyNumber = true`, as core::Clamp, core::AtLeast, core::FloatRange and core::Unbounded have): such a command
-// takes an infinity as its rule says, and the rule's result is still refused when the rule does not accept it (a
-// NaN, which no rule makes a number of).
+// Accepts of its own (core::Unbounded keeps infinities, core::UnboundedAbove the one above, core::Finite refuses
+// them, and a rule may refuse finite values whose later use overflows). Before that, the dispatcher refuses an
+// argument that is no finite number, as for every command (Numbers in commandprototype.h), unless a rule of the
+// handler takes every number (`static constexpr bool takesAnyNumber = true`, as core::Clamp, core::AtLeast,
+// core::FloatRange, core::Unbounded and core::UnboundedAbove have): such a command takes an infinity as its rule
+// says, and the rule's result is still refused when the rule does not accept it (a NaN, which no rule makes a number
+// of).
 //
 // Values are taken as the signature's letters give them: b, i, f and o arguments convert to any number, bool
 // or enum type, s to a string, 3 (or three f in a row) to a vector, two f to a math::Vec2, four f to a
@@ -131,6 +133,15 @@ template <class Rule = AsIs> struct Unbounded {
     template <class V> static auto Apply(V value) { return Rule::Apply(value); }
     static bool Accepts(float value) { return !std::isnan(value); }
     static bool Accepts(const math::Vec3& v) { return !std::isnan(v.x) && !std::isnan(v.y) && !std::isnan(v.z); }
+};
+
+// The same for a number whose use copes with an infinity above only: a threshold that only a larger number crosses
+// (nothing crosses +inf), a share of a cycle left empty (all of it at +inf). An infinity below would turn that use
+// into no number and is refused, as is what is no number at all.
+template <class Rule = AsIs> struct UnboundedAbove {
+    static constexpr bool takesAnyNumber = true;
+    template <class V> static auto Apply(V value) { return Rule::Apply(value); }
+    static bool Accepts(float value) { return value > -std::numeric_limits<float>::infinity(); }
 };
 
 // The value through Rule, and the command refused ("value out of range.") when the result is no finite number:

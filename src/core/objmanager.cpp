@@ -7,6 +7,7 @@
 #include "core/interfaces.h"
 #include "core/log.h"
 #include "core/services.h"
+#include "core/tclobjref.h"
 
 namespace core {
 namespace {
@@ -306,6 +307,9 @@ void CObjManager::RegisterHandle(CBase* object) {
     PassSetAside();
     FitTableToCount();
     Place(handle, object);
+    if (const IScriptRunner* scripts = GetScriptRunner();
+        scripts != nullptr && scripts->MadeObjectsBound() != IScriptRunner::Uncounted)
+        madeAfterLoad_.insert(object);
 }
 
 void CObjManager::UnregisterHandle(CBase* object) {
@@ -322,6 +326,8 @@ void CObjManager::UnregisterHandle(CBase* object) {
 }
 
 void CObjManager::ObjectGone(CBase* object) {
+    if (!madeAfterLoad_.empty() && madeAfterLoad_.erase(object) != 0 && madeAfterLoad_.empty())
+        madeObjectsNoted_ = false;
     if (CClassDescriptor* descriptor = object->GetClassDescriptor())
         descriptor->RemoveInstance();
     ForgetObject(object);
@@ -359,6 +365,23 @@ bool CObjManager::NoteHandlesUsedUp() {
                   MaxHandle);
     }
     return true;
+}
+
+bool CObjManager::MayMakeObject() {
+    const IScriptRunner* scripts = GetScriptRunner();
+    if (scripts == nullptr || madeAfterLoad_.size() < scripts->MadeObjectsBound())
+        return true;
+    refusedBound_ = scripts->MadeObjectsBound();
+    if (!madeObjectsNoted_) {
+        madeObjectsNoted_ = true;
+        LogPrintf(LogLevel::Warning, "no object made: %s (further ones are not logged)", MadeObjectsRefusal().c_str());
+    }
+    return false;
+}
+
+std::string CObjManager::MadeObjectsRefusal() const {
+    return "scripts that came from another machine keep no more than " + std::to_string(refusedBound_) +
+           " objects made after their level's load";
 }
 
 void CObjManager::CompactHandles() {

@@ -105,6 +105,14 @@ public:
     bool HandlesLeft() const { return nextHandle_ <= MaxHandle; }
     // True, said once in the log until the next compaction, when no number is left: classes make no object then.
     bool NoteHandlesUsedUp() override;
+    // The objects code from another machine made after its level's load that exist now: counted as they are made
+    // (while IScriptRunner::MadeObjectsBound is not Uncounted) and forgotten as they go.
+    size_t MadeAfterLoad() const { return madeAfterLoad_.size(); }
+    // False, said once in the log until those objects are all gone, while such code runs past its level's load and
+    // has as many of them as its bound: classes make no object for it then.
+    bool MayMakeObject() override;
+    // What such code is told when MayMakeObject last refused it ("scripts that came from another machine ...").
+    std::string MadeObjectsRefusal() const;
     // The table's entries (at most TableHandles) and the live objects with later numbers: the memory handles take.
     size_t HandleTableSize() const { return handles_.size(); }
     size_t FarHandleCount() const { return farHandles_.size(); }
@@ -233,6 +241,9 @@ private:
     uint32_t nextHandle_ = 1;     // the count: the number the next object gets
     PoolSet<uint32_t> setAside_;  // numbers past the count that "setid" took
     bool handlesUsedUpNoted_ = false;
+    std::unordered_set<const CBase*> madeAfterLoad_; // MadeAfterLoad's, alive
+    bool madeObjectsNoted_ = false;
+    uint64_t refusedBound_ = 0; // the bound MayMakeObject last refused at
     TimerQueue timers_;
     std::vector<QueuedTimer> queuedInPass_;  // queued while a pass runs, in order; they join timers_ after it
     std::deque<TimerEntry> waitingForFrame_; // due, but left for a later frame, in order

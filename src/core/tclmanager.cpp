@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/classdescriptor.h"
+#include "core/interfaces.h"
 #include "core/log.h"
 #include "core/objmanager.h"
 #include "core/scriptguard/call.h"
@@ -74,6 +75,8 @@ bool CTclManager::Init() {
                                       }});
     // The globals this machine's engine watches (the settings) are their owner's to keep as they were.
     gate_->Globals().SetLeftAlone([this](std::string_view name) { return LeftAloneGlobal(name); });
+    // The game made its interpreter anew for the level of the match it joined.
+    gate_->SetInMatch(inMatch_);
     if (Tcl_Init(interp_) != TCL_OK)
         LogPrintf(LogLevel::Warning, "CTclManager::Init(): Tcl library not found: %s", Tcl_GetStringResult(interp_));
     RegisterVectorObjType();
@@ -214,13 +217,19 @@ bool MayReachNamed(Origin namedBy, const CBase& object, const std::string& label
 }
 
 void CTclManager::NetworkMatchBegins() {
-    if (gate_ != nullptr)
+    inMatch_ = true;
+    if (gate_ != nullptr) {
         gate_->Reopen();
+        gate_->SetInMatch(true);
+    }
 }
 
 void CTclManager::NetworkMatchEnds() {
-    if (gate_ != nullptr)
+    inMatch_ = false;
+    if (gate_ != nullptr) {
         gate_->Shut("the game left the match whose host they came from");
+        gate_->SetInMatch(false);
+    }
     ForgetOtherMachinesLeftovers();
 }
 
@@ -534,21 +543,43 @@ bool CTclManager::Finish(int status) {
     return false;
 }
 
+namespace {
+
+// Whether code from another machine that runs now may wait for the player: only a level from another machine that the
+// player plays alone (no network game, where the match goes on for the others), never a host's code in this machine's
+// own level.
+bool SuchCodeWaitsForPlayer(const ScriptGate& gate) {
+    const INetworkSink* net = GetNetworkSink();
+    return gate.LevelOrigin() == Origin::OtherMachine && (net == nullptr || !net->IsMultiplayer());
+}
+
+} // namespace
+
 CTclManager::PlayerWait::PlayerWait() : manager_(GetTclManager()) {
-    if (manager_ == nullptr || manager_->interp_ == nullptr || manager_->evalDepth_ == 0 ||
-        manager_->InOtherMachinesRun())
+    if (manager_ == nullptr || manager_->interp_ == nullptr || manager_->evalDepth_ == 0)
         return;
+    if (manager_->InOtherMachinesRun()) {
+        ScriptGate* gate = manager_->gate_.get();
+        if (!SuchCodeWaitsForPlayer(*gate))
+            return;
+        gate->PlayerWaitBegins();
+        unwatched_ = gate;
+    }
     paused_ = manager_->clock_.get();
     paused_->PausePlayer();
 }
 
 CTclManager::PlayerWait::~PlayerWait() {
-    if (paused_ != nullptr && GetTclManager() == manager_ && manager_->clock_.get() == paused_)
+    if (GetTclManager() != manager_)
+        return;
+    if (paused_ != nullptr && manager_->clock_.get() == paused_)
         paused_->ResumePlayer();
+    if (unwatched_ != nullptr && manager_->gate_.get() == unwatched_)
+        unwatched_->PlayerWaitEnds();
 }
 
 bool CTclManager::MayWaitForPlayer(std::string_view text) {
-    if (!InOtherMachinesRun())
+    if (!InOtherMachinesRun() || SuchCodeWaitsForPlayer(*gate_))
         return true;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
         text.remove_suffix(1);

@@ -77,9 +77,11 @@ public:
     void SetTimeLimits(const TimeLimits& limits) { limits_ = limits; }
     const TimeLimits& GetTimeLimits() const { return limits_; }
 
-    // While one lives, the time limit of this machine's own evaluation under way stands still: the time its script
-    // spends waiting for the player (a cutscene, a message box) is not its own. Code from another machine waits for
-    // no player (MayWaitForPlayer): for it nothing stands still.
+    // While one lives, the time limit of the evaluation under way stands still: the time its script spends waiting
+    // for the player (a cutscene, a message box) is not its own. That holds for this machine's own scripts, and for
+    // a level from another machine that the player plays alone, which the player chose to watch (its watchdog does
+    // not watch meanwhile either); the rest of such code waits for no player (MayWaitForPlayer), and for it nothing
+    // stands still.
     class PlayerWait {
     public:
         PlayerWait();
@@ -89,11 +91,13 @@ public:
 
     private:
         CTclManager* manager_;
-        ScriptClock* paused_ = nullptr; // the clock this wait holds
+        ScriptClock* paused_ = nullptr;   // the clock this wait holds
+        ScriptGate* unwatched_ = nullptr; // the gate whose watchdog this wait holds
     };
-    // Whether the game may wait for the player's answer to what `text` says (a box, a cutscene): not while code from
-    // another machine runs, which waits for no player. Then the text goes to the log and the object command under
-    // way fails, with the text.
+    // Whether the game may wait for the player's answer to what `text` says (a message box): not while a host's code
+    // runs, nor any code from another machine in a network game, whose frames go on for the other players. Then the
+    // text goes to the log and the object command under way fails, with the text. A level from another machine played
+    // alone waits for the player as the player's own level does: the player is there to answer.
     bool MayWaitForPlayer(std::string_view text);
 
     // Keeps the interpreter's result (and error state) through a script run on the side, such as an event a
@@ -181,6 +185,9 @@ public:
     // that ends now.
     uint64_t NetworkShareUsedUs() { return gate_ != nullptr ? gate_->ShareUsedUs() : 0; }
     bool ScriptBudgetSpent() override;
+    uint64_t MadeObjectsBound() const override {
+        return gate_ != nullptr && gate_->InCall() ? bounds_.madeObjects : Uncounted;
+    }
     void ResourceLoadBegins() override;
     void ResourceLoadEnds() override;
     // The origin of the level the interpreter runs, until it is made anew: another machine's when its pack came from
@@ -436,6 +443,7 @@ private:
     std::deque<EngineCommand> engineCommandRows_; // those of this interpreter
     std::multimap<std::string, VarTraceRecord> traces_;
     std::list<TracedVariable> tracedVariables_;
+    bool inMatch_ = false; // from NetworkMatchBegins to NetworkMatchEnds, whatever interpreter runs meanwhile
     mutable std::mutex hostMutex_;
     std::string networkHost_;
     std::function<void(const std::string& line)> watchdogAction_;

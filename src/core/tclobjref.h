@@ -33,6 +33,11 @@ public:
     virtual bool WaitsForNextFrame(const CTclObjRef& script) const = 0;
     // Whether a run of code from another machine is under way and its budget is spent (ScriptBudget).
     virtual bool ScriptBudgetSpent() = 0;
+    // How many objects code from another machine may have made after its level's load that exist at once
+    // (ScriptBounds::madeObjects), while such code runs now past that load; Uncounted while none runs, or a downloaded
+    // level's load does, whose objects are not counted.
+    static constexpr uint64_t Uncounted = ~uint64_t{0};
+    virtual uint64_t MadeObjectsBound() const = 0;
     // A level's resources begin and end loading (ResourceLoad).
     virtual void ResourceLoadBegins() = 0;
     virtual void ResourceLoadEnds() = 0;

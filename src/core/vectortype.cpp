@@ -50,6 +50,20 @@ void UpdateVectorString(Tcl_Obj* obj) {
     obj->length = n;
 }
 
+// A list element as a number. Tcl parses "nan" as a number but will not hand it out as one; the vector type does, so
+// that the text of a vector that holds a NaN (what %g writes, "nan" or "-nan") reads back as the same vector.
+bool ElementValue(Tcl_Obj* element, double& out) {
+    if (Tcl_GetDoubleFromObj(nullptr, element, &out) == TCL_OK)
+        return true;
+    // Having parsed it, Tcl keeps the NaN, with its sign, as the element's number.
+    static const Tcl_ObjType* const doubleType = Tcl_GetObjType("double");
+    if (doubleType != nullptr && element->typePtr == doubleType) {
+        out = element->internalRep.doubleValue;
+        return true;
+    }
+    return false;
+}
+
 int SetVectorFromAny(Tcl_Interp*, Tcl_Obj* obj) {
     // The text must survive the list form being dropped below.
     Tcl_GetString(obj);
@@ -60,7 +74,7 @@ int SetVectorFromAny(Tcl_Interp*, Tcl_Obj* obj) {
     float values[3];
     for (int k = 0; k < 3; ++k) {
         double d;
-        if (Tcl_GetDoubleFromObj(nullptr, elements[k], &d) != TCL_OK)
+        if (!ElementValue(elements[k], d))
             return TCL_ERROR;
         values[k] = static_cast<float>(d);
     }
@@ -71,32 +85,40 @@ int SetVectorFromAny(Tcl_Interp*, Tcl_Obj* obj) {
 }
 
 using Vec = std::array<float, 3>;
+// The arithmetic is done in doubles: the squares and products of floats near the float range (1e20 squared is past
+// it) stay numbers there, so every finite vector gives its true unit vector, angle or frame, and only the vector
+// results are narrowed to floats at the end.
+using Wide = std::array<double, 3>;
 
-Tcl_Obj* VecObj(const Vec& v) {
-    return NewVectorObj(v[0], v[1], v[2]);
+Tcl_Obj* VecObj(const Wide& v) {
+    return NewVectorObj(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]));
 }
 
-float Dot(const Vec& a, const Vec& b) {
+Wide Widen(const Vec& a) {
+    return {a[0], a[1], a[2]};
+}
+
+double Dot(const Wide& a, const Wide& b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-Vec Cross(const Vec& a, const Vec& b) {
+Wide Cross(const Wide& a, const Wide& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
-// Unit length; a zero vector stays zero rather than turning into NaNs.
-Vec Unit(const Vec& a) {
-    float length = std::sqrt(Dot(a, a));
-    if (length == 0.0f)
-        return a;
-    float k = 1.0f / length;
+Wide Scaled(const Wide& a, double k) {
     return {a[0] * k, a[1] * k, a[2] * k};
 }
 
-Tcl_Obj* QuatText(float x, float y, float z, float w) {
+// Unit length; a zero vector stays zero rather than turning into NaNs.
+Wide Unit(const Wide& a) {
+    const double length = std::sqrt(Dot(a, a));
+    return length == 0.0 ? a : Scaled(a, 1.0 / length);
+}
+
+Tcl_Obj* QuatText(double x, double y, double z, double w) {
     char text[160];
-    std::snprintf(text, sizeof text, "%f %f %f %f", static_cast<double>(x), static_cast<double>(y),
-                  static_cast<double>(z), static_cast<double>(w));
+    std::snprintf(text, sizeof text, "%f %f %f %f", x, y, z, w);
     return Tcl_NewStringObj(text, -1);
 }
 
@@ -112,10 +134,10 @@ const char* const OpUsage[] = {
 
 // The rotation whose matrix has right, up and forward as its rows, from the axis V1 gives exactly and the one
 // V2 gives roughly.
-bool MakeRotation(const char* mode, const Vec& v1, const Vec& v2, math::Quat& out) {
+bool MakeRotation(const char* mode, const Wide& v1, const Wide& v2, math::Quat& out) {
     if (mode[0] == '\0')
         return false;
-    Vec axes[3]; // right, up, forward
+    Wide axes[3]; // right, up, forward
     int first, second;
     switch (mode[0]) {
     case 'r':
@@ -145,9 +167,9 @@ bool MakeRotation(const char* mode, const Vec& v1, const Vec& v2, math::Quat& ou
     crossInto(second);
     math::Mat3 m;
     for (int r = 0; r < 3; ++r) {
-        Vec unit = Unit(axes[r]);
+        const Wide unit = Unit(axes[r]);
         for (int c = 0; c < 3; ++c)
-            m.m[r][c] = unit[c];
+            m.m[r][c] = static_cast<float>(unit[c]);
     }
     math::Mat3 transposed;
     math::Mat3Transpose(m, transposed);
@@ -190,7 +212,7 @@ int VectorCommand(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
         Tcl_WrongNumArgs(interp, 2, objv, OpUsage[op]);
         return TCL_ERROR;
     }
-    Vec vectors[2];
+    Vec vectors[2] = {};
     int vectorCount = 0;
     double number = 0;
     for (int k = 0; kinds[k] != '\0'; ++k) {
@@ -207,9 +229,8 @@ int VectorCommand(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
                 number = 0;
         }
     }
-    const Vec& a = vectors[0];
-    const Vec& b = vectors[1];
-    float s = static_cast<float>(number);
+    const Wide a = Widen(vectors[0]);
+    const Wide b = Widen(vectors[1]);
     Tcl_Obj* result = nullptr;
     switch (static_cast<Op>(op)) {
     case Add:
@@ -219,13 +240,11 @@ int VectorCommand(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
         result = VecObj({a[0] - b[0], a[1] - b[1], a[2] - b[2]});
         break;
     case Mul:
-        result = VecObj({a[0] * s, a[1] * s, a[2] * s});
+        result = VecObj(Scaled(a, number));
         break;
-    case Div: {
-        float k = 1.0f / s;
-        result = VecObj({a[0] * k, a[1] * k, a[2] * k});
+    case Div:
+        result = VecObj(Scaled(a, 1.0 / number));
         break;
-    }
     case Not:
         result = VecObj({-a[0], -a[1], -a[2]});
         break;
@@ -239,12 +258,12 @@ int VectorCommand(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
         result = Tcl_NewDoubleObj(Dot(a, b));
         break;
     case DotN: {
-        double root = std::sqrt(static_cast<double>(Dot(a, a)) * Dot(b, b));
+        const double root = std::sqrt(Dot(a, a) * Dot(b, b));
         result = Tcl_NewDoubleObj(root == 0 ? 0.0 : Dot(a, b) / root);
         break;
     }
     case Dist: {
-        Vec d{a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+        const Wide d{a[0] - b[0], a[1] - b[1], a[2] - b[2]};
         result = Tcl_NewDoubleObj(std::sqrt(Dot(d, d)));
         break;
     }
@@ -252,9 +271,9 @@ int VectorCommand(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
         result = VecObj(Unit(a));
         break;
     case Angle: {
-        Vec axis = Unit(a);
-        float half = s * 0.5f;
-        float sinHalf = std::sin(half);
+        const Wide axis = Unit(a);
+        const double half = number * 0.5;
+        const double sinHalf = std::sin(half);
         result = QuatText(axis[0] * sinHalf, axis[1] * sinHalf, axis[2] * sinHalf, std::cos(half));
         break;
     }

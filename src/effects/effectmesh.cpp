@@ -324,7 +324,11 @@ core::CommandTable CRainMesh::Commands() {
     static const core::CommandDef rows[] = {
         {"setqod", "v:s", "STQD", effectmesh_cmds::CmdRainSetQod, "setqod 'name'", LevelObjects},
         {"settexture", "v:s", "STTX", effectmesh_cmds::CmdRainSetTexture, "settexture 'name'", LevelObjects},
-        {"setparams", "v:fff", "STPS", core::SetAll<&CRainMesh::dropSize, &CRainMesh::frequency, &CRainMesh::pause>,
+        // A pause of +inf leaves no drop in any cycle (the drawing's 1 / (1 - pause) is then taken as 0); one of -inf
+        // would make every drop's progress inf x 0.
+        {"setparams", "v:fff", "STPS",
+         core::SetAll<&CRainMesh::dropSize, &CRainMesh::frequency,
+                      core::Via<&CRainMesh::pause, core::UnboundedAbove<>>>,
          "setparams size[pts] freq[1/s] pause[0..1]", LevelObjects},
         {"setalphas", "v:ff", "STAL", core::SetAll<&CRainMesh::alphaStart, &CRainMesh::alphaEnd>,
          "setalphas start[0..1] end[0..1]", LevelObjects},

@@ -68,7 +68,8 @@ bool CmdSetBlendType(core::CBase* o, core::CCommandPrototype* p) {
 // The emission time is kept as it is (an infinite one never runs out), except by "cparticlesys4", which runs its
 // emission states through it; the lifetime, rate, speed and thrust make the particles' state index, their count and
 // their motion and must be numbers; so must the spin and its rate where the class keeps them (the point systems
-// accept and ignore both).
+// accept and ignore both). "cparticlesys4" keeps the lifetime too but never reads it: its particles take theirs from
+// the emission states.
 bool CmdSetParams(core::CBase* o, core::CCommandPrototype* p) {
     CParticleSysRoot* s = core::Self<CParticleSysRoot>(o);
     const bool statesOverTime = dynamic_cast<CParticleSys4*>(s) != nullptr;
@@ -76,7 +77,7 @@ bool CmdSetParams(core::CBase* o, core::CCommandPrototype* p) {
     float values[7];
     for (int i = 0; i < 7; ++i) {
         values[i] = p->ArgFloat(1 + i);
-        const bool anyNumber = (i == 0 && !statesOverTime) || (i >= 5 && !spins);
+        const bool anyNumber = (i == 0 && !statesOverTime) || (i == 1 && statesOverTime) || (i >= 5 && !spins);
         if (std::isnan(values[i]) || (!anyNumber && !std::isfinite(values[i])))
             return p->FailFor(o, "value out of range.");
     }

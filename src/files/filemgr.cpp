@@ -90,7 +90,8 @@ FileHandle CFileManager::Open(const std::string& name) {
     }
     // Code from another machine (a host's, a downloaded level's) names the files of its level, its pack's: a name the
     // pack lacks is not looked for in the game's folders, where the player's own files are.
-    if (core::RunningOrigin() == core::Origin::OtherMachine) {
+    if (core::RunningOrigin() == core::Origin::OtherMachine &&
+        std::find(installedNames_.begin(), installedNames_.end(), name) == installedNames_.end()) {
         SetError("ERROR: CFileManager::Open(): could not open '" + name +
                  "': scripts that came from another machine read only their level's own files!");
         return handle;
@@ -105,6 +106,16 @@ FileHandle CFileManager::Open(const std::string& name) {
     }
     handle.systemHandle = system;
     return handle;
+}
+
+CFileManager::InstalledFile::InstalledFile(std::string name) : manager_(GetFileManager()) {
+    if (manager_ != nullptr)
+        manager_->installedNames_.push_back(std::move(name));
+}
+
+CFileManager::InstalledFile::~InstalledFile() {
+    if (manager_ != nullptr && GetFileManager() == manager_ && !manager_->installedNames_.empty())
+        manager_->installedNames_.pop_back();
 }
 
 bool CFileManager::InOpenPack(const std::string& name) const {

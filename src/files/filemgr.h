@@ -108,6 +108,20 @@ public:
     bool ReadWholeFile(const std::string& name, std::string& out);
     // Whether Open would give the name's entry of the open pack.
     bool InOpenPack(const std::string& name) const;
+    // A file of the game's installation that the engine opens for itself, whoever's script asked for it (a
+    // cutscene's video and its subtitle script, which come with the game): while one lives, Open finds that one name
+    // in the game's folders too while code from another machine runs, which reads nothing of the file (its picture
+    // goes to the screen, its subtitles to the subtitle band). Game thread only.
+    class InstalledFile {
+    public:
+        explicit InstalledFile(std::string name);
+        ~InstalledFile();
+        InstalledFile(const InstalledFile&) = delete;
+        InstalledFile& operator=(const InstalledFile&) = delete;
+
+    private:
+        CFileManager* manager_;
+    };
 
     // --- resource packs ------------------------------------------------------------------------------------
     // Closes the open pack, then opens the newest pack matching the name (wildcards allowed) that lies directly
@@ -200,6 +214,7 @@ private:
     uint32_t progressFrame_ = 0;
 
     std::vector<SavegameRecord> savegameList_;
+    std::vector<std::string> installedNames_; // InstalledFile's, the latest last
     std::string lastError_;
     std::string brokenPack_;
     FileManagerScriptSource scriptSource_{*this};

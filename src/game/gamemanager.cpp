@@ -884,6 +884,14 @@ void CGameManager::ShowLoadingScreen(const std::string& picture) {
 
 void CGameManager::RestartLevel() {
     ResetInterpreter();
+    // A host's level loads again as a new one, as a client that joins it loads it: the managers a restart keeps hold
+    // objects of their own, and the level's objects must get the numbers they get on the client.
+    if (core::INetworkSink* net = core::GetNetworkSink(); net != nullptr && net->IsMultiplayer() && net->IsHost()) {
+        const std::string level = currentLevel;
+        currentLevel.clear();
+        LoadLevel(level);
+        return;
+    }
     LoadLevel(currentLevel);
 }
 
@@ -988,7 +996,6 @@ bool CGameManager::JoinServer() {
     if (net == nullptr || !net->IsMultiplayer() || net->IsHost())
         return true;
     leaveMenuRequested_ = false;
-    joinFailure_.clear();
     const auto fail = [&] {
         if (client != nullptr) {
             client->Disconnect();
@@ -996,19 +1003,13 @@ bool CGameManager::JoinServer() {
         }
         return false;
     };
-    // The reason a join failed for, kept for the menu; the box has said it in full.
-    const auto failFor = [&](int message) {
-        const std::string_view text = app::GetLocalizedMessage(message);
-        joinFailure_.assign(text.substr(0, text.find('\n')));
-        return fail();
-    };
     int32_t index = 0;
     uint32_t address = 0;
     uint16_t port = 0;
     net->GetChosenServer(index, address, port);
     if (client == nullptr || !client->Connect(index, address, port)) {
         app::ShowMessage(47);
-        return failFor(47);
+        return fail();
     }
     // Every wait below polls the client; a silent server cannot hold the game longer than its timeout, and a
     // quit request ends the wait at once.
@@ -1022,20 +1023,19 @@ bool CGameManager::JoinServer() {
     pollWhile([&] { return !client->IsJoined() && !client->IsServerFull() && client->IsConnected(); }, 5000);
     if (client->IsServerFull()) {
         app::ShowMessage(52);
-        return failFor(52);
+        return fail();
     }
     core::JoinAnswer answer;
     if (!client->IsJoined() || !net->GetJoinAnswer(answer)) {
         // The level name did come when the client refused the answer that carried it: the player hears why.
         const int why = client->IsJoinAnswerRefused() ? ServerHandlesBeyondReach : 48;
         app::ShowMessage(why);
-        return failFor(why);
+        return fail();
     }
-    // The question's first line says what is the matter when the player does not download, or the download fails.
     constexpr int LevelMissing = 49;
     if (!IsLevelAvailable(answer.levelName)) {
         if (!app::ShowMessage(LevelMissing, {}, 3))
-            return failFor(LevelMissing);
+            return fail();
         client->RequestLevelDownload(true);
         pollWhile([&] { return client->IsConnected() && !client->IsDownloading(); }, 5000);
         uint32_t shown = 0;
@@ -1064,9 +1064,9 @@ bool CGameManager::JoinServer() {
             // The server may have given up on this client while its player thought about the question: say so.
             if (!client->IsConnected()) {
                 app::ShowMessage(51);
-                return failFor(51);
+                return fail();
             }
-            return failFor(LevelMissing);
+            return fail();
         }
         // The pack that holds the level now is the one the download wrote: it stays another machine's.
         if (files::CFileManager* files = files::GetFileManager(); files != nullptr && files->GetResourceFileName())
@@ -1077,7 +1077,7 @@ bool CGameManager::JoinServer() {
         app::ShowMessage(50);
         leaveMenuRequested_ = true;
         startLevel = answer.levelName;
-        return failFor(50);
+        return fail();
     }
     if (!client->SyncClock()) {
         leaveMenuRequested_ = true;
@@ -1160,6 +1160,12 @@ void CGameManager::RunLevelIteration(CLevelMgr* level) {
     level->Exit();
     bool restart = level->restart;
     bool finished = level->finished;
+    if (restart && networkGame && !net->IsHost()) {
+        // The match's level is the host's: a client cannot play it again on its own, and the restart the host's
+        // code asked for has ended the match it was in.
+        restart = false;
+        app::ShowMessage(app::HostEndedMatchMessage);
+    }
     if (restart && !quitRequested_) {
         // A failed mission that restarts keeps what its scripts saved.
         savedStateVars.clear();
@@ -1250,14 +1256,11 @@ void CGameManager::RunIdleIteration() {
                 EndWithoutMenu(UnloadableLevelReason, {});
         } else {
             // The join driver has shown why; the menu goes on with the mouse, and a join that asked to leave the
-            // menu anyway (a failed level-version or clock check) leaves it. A menu that goes on shows why too,
-            // where it showed what it was doing before.
+            // menu anyway (a failed level-version or clock check) leaves it.
             if (app::IInputManager* input = app::GetInputManager())
                 input->ChangeDevice("Mouse");
             if (leaveMenuRequested_)
                 LeaveMenu();
-            else if (app::IMenuManager* menu = app::GetMenuManager(); menu != nullptr && !joinFailure_.empty())
-                menu->JoinFailed(joinFailure_);
             leaveMenuRequested_ = false;
         }
     }

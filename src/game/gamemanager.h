@@ -103,8 +103,7 @@ public:
     // One input update; then, while no menu exists, the waiting key presses go to the console.
     void PumpConsoleKeys();
     // Whether the main loop may leave the menu: always outside a network game and on the host. A client's join
-    // needs the game client, which does not exist yet, so a client's join fails and the menu stays. A failed join
-    // leaves its reason in joinFailure_.
+    // needs the game client, which does not exist yet, so a client's join fails and the menu stays.
     bool JoinServer();
     // Whether the level can be loaded here: its pack, or its script in "mp_levels.qrf"; the pack that proved
     // it stays open.
@@ -195,9 +194,6 @@ private:
     // The game has nothing to play: no menu could be started, or without a menu no level: it ends failed.
     bool nothingToPlay_ = false;
     bool leaveMenuRequested_ = false;
-    // Why the last join failed, for the menu's scripts: the first line of the box that said so, or of the box that
-    // would have said it (Windows-1252, in the player's language); empty after a join that worked.
-    std::string joinFailure_;
     bool restartRequested_ = false;
     bool clearMemRequested_ = false;
     bool startLevelRequested_ = false;

@@ -168,6 +168,12 @@ public:
     virtual void DrawVideoInfo() = 0;
     virtual void PauseVideo(bool pause) = 0;
     virtual void CloseVideo() = 0;
+    // A cutscene started in a network game plays over the level's frames, which go on for the other players: whether
+    // one plays now, its picture over the frame's (after the cockpit and the windows, before the screen messages and
+    // the pause menu), and the player's skip.
+    virtual bool CutscenePlaysOverLevel() const = 0;
+    virtual void DrawCutsceneOverLevel() = 0;
+    virtual void SkipCutscene() = 0;
 };
 
 // The network's share of the game thread, filled by the network manager. The network has no threads of its

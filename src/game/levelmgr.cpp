@@ -409,6 +409,7 @@ void CLevelMgr::RunIteration() {
     HandleInput(inputMs * 0.001f);
     UpdateMouseCapture();
     const bool networkGame = NetworkGame();
+    timeScaleHeld_ = false;
     if (paused && !networkGame) {
         { std::lock_guard gate(GameLock()); }
         frameRealTime_ = 0.0f;
@@ -422,7 +423,9 @@ void CLevelMgr::RunIteration() {
         realFrameTime = m * 0.001f;
         previousScaledFrameTime_ = m * timeScale;
         previousRealFrameTime_ = m;
-        float dt = m * timeScale * 0.001f;
+        const float dt = ScaledFrameTime(m);
+        timeScaleHeld_ = std::fabs(m * timeScale * 0.001f) > MaxFrameLevelSeconds;
+        heldTimeScale_ = timeScaleHeld_ ? dt / realFrameTime : 0.0f;
         // Real time is the frame's milliseconds, never dt divided by the scale, which may be 0.
         frameRealTime_ = realFrameTime;
         IPlayerControls* controls = GetPlayerControls();
@@ -564,10 +567,11 @@ void CLevelMgr::UpdateFrame(float dt) {
     if (video != nullptr) {
         if (decodeVideo)
             video->DecodeVideo();
+        video->DrawCutsceneOverLevel();
         video->DrawVideoInfo();
     }
     if (ILevelSound* sound = GetLevelSound()) {
-        sound->UpdateSound(visitContext_.get(), paused ? 0.0f : dt, timeScale);
+        sound->UpdateSound(visitContext_.get(), paused ? 0.0f : dt, FrameTimeScale());
         sound->DrawSoundInfo();
     }
     DrawMessages(dt);
@@ -691,6 +695,10 @@ void CLevelMgr::SetPause(bool pause) {
     if (ship != nullptr)
         controls->ResetSteering(ship);
     platform::SleepMs(5);
+}
+
+float CLevelMgr::ScaledFrameTime(float ms) const {
+    return std::clamp(ms * timeScale * 0.001f, -MaxFrameLevelSeconds, MaxFrameLevelSeconds);
 }
 
 void CLevelMgr::SetTimeScale(float scale) {

@@ -106,6 +106,9 @@ private:
     float previousScaledFrameTime_ = 0;
     float previousRealFrameTime_ = 0; // milliseconds
     float frameRealTime_ = 0;         // the real time of the frame being drawn: 0 in a pause frame
+    // The scale the frame under way runs at, when MaxFrameLevelSeconds held it back.
+    bool timeScaleHeld_ = false;
+    float heldTimeScale_ = 0;
 };
 
 // Whether the level runs, takes input and moves its world, and what the scripts switched on for the frame.
@@ -255,6 +258,14 @@ class CLevelMgr : public core::CBase,
 public:
     // The longest frame time the level is given, in milliseconds; a longer frame slows the game down.
     static constexpr uint32_t MaxFrameMs = 100;
+    // The most level time one frame advances, in seconds, whatever the time scale: the world steps in proportion to
+    // it (each body's physics in steps of 0.01 s, every emitter, track and timer by it), so no time scale makes one
+    // frame do the work of hundreds. Slow motion never comes near it. Fast-forward keeps its speed while the frame's
+    // real time times the scale stays within it: 8 times down to 16 frames a second, 5 times at the longest frame
+    // there is (MaxFrameMs), a capture of 2 frames a second or more at 1; beyond it the level runs slower than asked,
+    // as it does at 1 when a frame stalls. A body then takes at most 50 steps a frame, where the physics' own cap is
+    // 1000.
+    static constexpr float MaxFrameLevelSeconds = 0.5f;
 
     // Claims for the level, by identity, the trees below the root and the managers made anew for it that exist
     // already (what the kernel meets later it claims as it comes, ClaimFor).
@@ -304,6 +315,13 @@ public:
     void SetPause(bool pause);
     void SetTimeScale(float scale);
     void FadeTimeScale(float milliseconds, float target);
+    // The level time a frame of `ms` real milliseconds advances at the time scale, in seconds, held within
+    // MaxFrameLevelSeconds of 0 (a negative scale too).
+    float ScaledFrameTime(float ms) const;
+    // The time scale the frame under way runs at: timeScale, or less when MaxFrameLevelSeconds held the frame back.
+    // What runs on real time (the screen messages, the cockpit, the music) takes a frame's scaled time back to real
+    // time by it.
+    float FrameTimeScale() const { return timeScaleHeld_ ? heldTimeScale_ : timeScale; }
     void UpdateContainers(float dt);
     // Frame capture: the level steps with a fixed frame time whatever the wall clock does, so the pictures come
     // out evenly spaced; each is saved as "<pack>_NNNN.bmp" and the level ends afterwards.

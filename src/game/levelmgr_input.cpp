@@ -171,6 +171,14 @@ bool CLevelMgr::HandleInput(float dt) {
         skipPressHeld = true;
     auto startPressed = [&] { return !skipPressHeld && pressed(app::ActionStart); };
 
+    // A cutscene over the frames of a match is skipped as one that holds them is: by start, which then opens no menu.
+    if (ILevelVideo* video = GetLevelVideo();
+        video != nullptr && video->CutscenePlaysOverLevel() && !pauseMenuOpen && !pauseConfirmBox && startPressed()) {
+        video->SkipCutscene();
+        skipPressHeld = true;
+        return true;
+    }
+
     if (showroom) {
         if (showroomLeaveBox) {
             const int answer = showroomLeaveBox->UpdateInput(current, previous);

@@ -47,7 +47,8 @@ void CLevelMgr::SetMessageScale(float x, float y, int slot) {
 void CLevelMgr::DrawMessages(float dt) {
     // The messages run on real time. With a time scale of 0 the scaled time says nothing about it: the frame's
     // own real time stands in.
-    DrawMessagesRealTime(timeScale != 0.0f ? dt / timeScale : frameRealTime_);
+    const float scale = FrameTimeScale();
+    DrawMessagesRealTime(scale != 0.0f ? dt / scale : frameRealTime_);
 }
 
 void CLevelMgr::DrawMessagesRealTime(float real) {

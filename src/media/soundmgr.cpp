@@ -494,8 +494,8 @@ void CSoundManager2::UpdateSound(game::IFrameContext* context, float frameTime, 
     if (context != nullptr && frameTime != 0.0f && device_)
         Update3D(*context, frameTime, timeScale);
     float streamTime = frameTime;
-    if (game::CLevelMgr* level = game::GetLevelManager(); level != nullptr && level->timeScale > 0.0f)
-        streamTime = frameTime / level->timeScale;
+    if (game::CLevelMgr* level = game::GetLevelManager(); level != nullptr && level->FrameTimeScale() > 0.0f)
+        streamTime = frameTime / level->FrameTimeScale();
     UpdateStreams(streamTime);
 }
 

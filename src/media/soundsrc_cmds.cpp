@@ -49,7 +49,10 @@ const core::CommandDef Commands[] = {
     {"setsound", "v:s", "STAF", CmdSetSound, "", core::Mark::LevelObjects},
     {"reset", "v:v", "RSET", CmdReset, "", core::Mark::LevelObjects},
     {"setloop", "v:b", "STLP", CmdSetLoop, "", core::Mark::LevelObjects},
-    {"setminmaxdist", "v:ff", "SMXD", core::SetAll<&CSoundSrc::minDistance, &CSoundSrc::maxDistance>, "",
+    // The maximum distance only decides whether the source is heard at all (the distance squared against it
+    // squared): an infinite one is heard everywhere. The minimum is drawn and places the sound's fall-off.
+    {"setminmaxdist", "v:ff", "SMXD",
+     core::SetAll<&CSoundSrc::minDistance, core::Via<&CSoundSrc::maxDistance, core::Unbounded<>>>, "",
      core::Mark::LevelObjects},
     {"setpitch", "v:i", "STPH", core::Set<&CSoundSrc::pitch, core::Clamp<-8192, 8191>>, "", core::Mark::LevelObjects},
     {"usephysics", "v:b", "UPHS", core::Set<&CSoundSrc::usePhysics>, "", core::Mark::LevelObjects},

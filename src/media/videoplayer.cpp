@@ -289,6 +289,7 @@ bool CVideoPlayer::SetComSeq(const std::string& name, bool noSound) {
 }
 
 void CVideoPlayer::Close() {
+    overLevel_.on = false;
     subtitles_.clear();
     messages_.clear();
     queue_.clear();
@@ -421,6 +422,12 @@ void CVideoPlayer::ShowNextChunk(const ComSeqEntry& entry) {
 }
 
 void CVideoPlayer::Update(float dt) {
+    // A cutscene over the level runs on the wall clock, as it would on its own, and holds the communication
+    // sequence's queue until it ends.
+    if (overLevel_.on) {
+        StepCutsceneOverLevel();
+        return;
+    }
     if (dt == 0.0f)
         return;
     if (subtitleShowing_) {
@@ -537,7 +544,8 @@ void CVideoPlayer::SetComSeqVolume(float volume) {
 }
 
 void CVideoPlayer::PauseComSeq(bool pause) {
-    if (!decoder_ || !playing_)
+    // A cutscene over the level of a match goes on with the match, its pause menu or not.
+    if (!decoder_ || !playing_ || overLevel_.on)
         return;
     PauseCodec(pause);
     SetSoundVolume(pause ? 0.0f : volume_);
@@ -641,6 +649,10 @@ void CVideoPlayer::DrawCutscene() {
         AppendError(lastError_, "CVideoPlayer::DrawCutscene(): DoWork Failed ");
         return;
     }
+    DrawCutscenePicture();
+}
+
+void CVideoPlayer::DrawCutscenePicture() {
     render::CRenderDevice* device = render::GetRenderDevice();
     if (device == nullptr || videoTexture_ <= 0 || !decoder_)
         return;
@@ -693,12 +705,23 @@ void CVideoPlayer::DrawCutsceneInfo(uint32_t timeMs) {
     font->blendType = 0;
 }
 
+namespace {
+
+// A network game with a level: its frames go on for the other players, whatever this one watches.
+bool MatchGoesOn(const game::CLevelMgr* level) {
+    const core::INetworkSink* net = core::GetNetworkSink();
+    return level != nullptr && net != nullptr && net->IsMultiplayer();
+}
+
+} // namespace
+
 bool CVideoPlayer::PlayCutscene(const std::string& name) {
-    // The player watches a cutscene until it ends or is skipped: code from another machine makes no player wait.
-    if (core::CTclManager* tcl = core::GetTclManager();
-        tcl != nullptr && !tcl->MayWaitForPlayer("cutscene " + core::LogExcerpt(name)))
-        return false;
     game::CLevelMgr* level = game::GetLevelManager();
+    // Whoever's script starts it, the player is there to watch it or to skip it; in a match the others play on.
+    if (MatchGoesOn(level)) {
+        StartCutsceneOverLevel(name);
+        return true;
+    }
     if (level != nullptr)
         level->SetPause(true);
     CSoundManager2* soundManager = GetSoundManager();
@@ -706,6 +729,13 @@ bool CVideoPlayer::PlayCutscene(const std::string& name) {
         soundManager->Silence3DVoices(true);
         soundManager->PauseStreams(true);
     }
+    if (OpenCutscene(name, soundManager))
+        PlayOpenedCutscene(level, soundManager);
+    EndCutscene(level, soundManager);
+    return true;
+}
+
+bool CVideoPlayer::OpenCutscene(const std::string& name, CSoundManager2* soundManager) {
     Close();
     const std::string lower = platform::AsciiLowered(name);
     const bool confined = IsConfinedName(lower);
@@ -718,18 +748,61 @@ bool CVideoPlayer::PlayCutscene(const std::string& name) {
         RunSubtitleScript(lower);
 
     // The game manager keeps no second video folder, so a second try would open the same file again; under
-    // "nobink" no video is opened at all.
+    // "nobink" no video is opened at all. The video comes with the game, whichever level names it.
     std::string error;
     const bool withSound = soundManager != nullptr && soundManager->Device() != nullptr;
+    const files::CFileManager::InstalledFile installed(videoPath);
     const bool opened = confined && !app::Switches().noVideo && !quitting_ &&
                         OpenDecoder(videoPath, withSound, AudioIsGerman() ? 4 : 0, error);
-    if (!opened) {
+    if (!opened)
         lastError_ = "CVideoPlayer::SetComSeq(): Open File " + videoPath + " failed!";
-    } else {
-        PlayOpenedCutscene(level, soundManager);
+    return opened;
+}
+
+void CVideoPlayer::StartCutsceneOverLevel(const std::string& name) {
+    CSoundManager2* soundManager = GetSoundManager();
+    if (!OpenCutscene(name, soundManager)) {
+        SetComSeq(currentName_, false);
+        return;
     }
-    EndCutscene(level, soundManager);
-    return true;
+    SetSoundVolume(soundManager != nullptr ? soundManager->SfxVolume() : 1.0f);
+    endFrame_ = decoder_->FrameCount();
+    currentEntry_ = 0;
+    frameReady_ = false;
+    playing_ = true;
+    abort_ = quitting_.load();
+    subtitleEnd_ = 0.0f;
+    overLevel_ = OverLevel{true, platform::NowMs(), 0, true};
+    PauseCodec(false);
+}
+
+void CVideoPlayer::StepCutsceneOverLevel() {
+    game::CLevelMgr* level = game::GetLevelManager();
+    const uint32_t t = static_cast<uint32_t>(platform::NowMs() - overLevel_.startMs);
+    ShowCutsceneTexts(t, overLevel_.first ? 0 : overLevel_.previousMs, level, render::GetRenderDevice());
+    overLevel_.previousMs = t;
+    overLevel_.first = false;
+    if (playing_ && !abort_)
+        return;
+    const bool skipped = abort_;
+    playing_ = abort_ = frameReady_ = subtitleShowing_ = false;
+    Close();
+    if (render::CRenderDevice* device = render::GetRenderDevice())
+        device->Overlays().ShowSubtitle("", 0);
+    if (level != nullptr)
+        level->ShowMessage("", 0, 0, 0, 0, 0);
+    SetComSeq(currentName_, false);
+    // Last: the level's answer to the skip may start the next cutscene.
+    if (skipped && level != nullptr)
+        level->FireEvent("skipcutscene");
+}
+
+void CVideoPlayer::DrawCutsceneOverLevel() {
+    // Until its first picture is decoded, the level's own shows.
+    if (!overLevel_.on || (playing_ && !frameReady_))
+        return;
+    DrawCutscenePicture();
+    DrawCutsceneInfo(static_cast<uint32_t>(platform::NowMs() - overLevel_.startMs));
 }
 
 void CVideoPlayer::RunSubtitleScript(const std::string& lowerName) {
@@ -739,10 +812,13 @@ void CVideoPlayer::RunSubtitleScript(const std::string& lowerName) {
     if (kernel != nullptr && tcl != nullptr) {
         if (files != nullptr)
             files->showProgress = false;
-        // A missing or failing subtitle script is ignored: its error is no result of "playcutscene".
+        // A missing or failing subtitle script is ignored: its error is no result of "playcutscene". The script comes
+        // with the game, as the video does; it runs as what asked for the cutscene.
         core::CTclManager::KeptResult kept(tcl);
+        const std::string script = "data/seq_subtitles_scripts/" + lowerName + ".qsc";
+        const files::CFileManager::InstalledFile installed(script);
         kernel->PushCurrent(this);
-        tcl->RunScriptFile("data/seq_subtitles_scripts/" + lowerName + ".qsc", core::CTclManager::Uncached);
+        tcl->RunScriptFile(script, core::CTclManager::Uncached);
         kernel->PopCurrent();
         if (files != nullptr)
             files->showProgress = true;
@@ -773,7 +849,9 @@ void CVideoPlayer::PlayOpenedCutscene(game::CLevelMgr* level, CSoundManager2* so
         } else {
             DoWork();
         }
-        ShowCutsceneTexts(t, first ? 0 : previous, previous, level, device);
+        ShowCutsceneTexts(t, first ? 0 : previous, level, device);
+        if (level != nullptr)
+            level->DrawMessagesRealTime(static_cast<float>(t - previous) * 0.001f);
         ReadCutsceneSkip(t - previous);
         if (abort_) {
             playing_ = abort_ = frameReady_ = subtitleShowing_ = false;
@@ -800,7 +878,7 @@ void CVideoPlayer::PlayOpenedCutscene(game::CLevelMgr* level, CSoundManager2* so
         level->CutsceneEnded();
 }
 
-void CVideoPlayer::ShowCutsceneTexts(uint32_t t, uint32_t fromMs, uint32_t previous, game::CLevelMgr* level,
+void CVideoPlayer::ShowCutsceneTexts(uint32_t t, uint32_t fromMs, game::CLevelMgr* level,
                                      render::CRenderDevice* device) {
     if (int i = FindCutsceneSubtitle(t, fromMs); i >= 0) {
         const CutsceneSubtitle& subtitle = subtitles_[static_cast<size_t>(i)];
@@ -815,7 +893,6 @@ void CVideoPlayer::ShowCutsceneTexts(uint32_t t, uint32_t fromMs, uint32_t previ
             const CutsceneMessage& message = messages_[static_cast<size_t>(i)];
             level->ShowMessage(message.text, message.x, message.y, message.duration, 0, 0);
         }
-        level->DrawMessagesRealTime(static_cast<float>(t - previous) * 0.001f);
     }
 }
 

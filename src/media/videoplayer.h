@@ -7,7 +7,9 @@
 //     shows while Playing() and FrameReady()), its sound plays on a stream of the sound manager's device, and its
 //     subtitle goes to the render device in timed chunks;
 //   - the cutscene: a whole video played full-screen in a loop that blocks the game thread until it ends or the
-//     player skips it, with its subtitles from the script "data/seq_subtitles_scripts/" + name + ".qsc".
+//     player skips it, with its subtitles from the script "data/seq_subtitles_scripts/" + name + ".qsc". In a
+//     network game, whose frames go on for the other players, it plays over the level's frames instead: the level
+//     runs on beneath it and draws it over its own picture, and the player skips it with the pause key.
 //
 // Files are opened through the file manager (packs included) and decoded by the platform's video layer; the
 // player keeps the timing: a frame is due when its time since the clip started has passed on the engine clock.
@@ -118,8 +120,10 @@ public:
     uint32_t NextSubtitleChunk(int32_t id);
 
     // ---- cutscenes -----------------------------------------------------------------------------------------
-    // Plays the cutscene and returns when it ended or was skipped; true in every case.
+    // Plays the cutscene and returns when it ended or was skipped, or, in a network game with a level, starts it
+    // over the level's frames and returns at once; true in every case, whoever's script asked for it.
     bool PlayCutscene(const std::string& name);
+    // One pass of the loop's picture: the due frame decoded, then drawn over the whole back buffer.
     void DrawCutscene();
     void DrawCutsceneInfo(uint32_t timeMs);
     void AddCutsceneSubtitle(uint32_t startMs, uint32_t durationMs, const std::string& text);
@@ -144,6 +148,9 @@ public:
     void DrawVideoInfo() override { DrawQueueInfo(); }
     void PauseVideo(bool pause) override { PauseComSeq(pause); }
     void CloseVideo() override { Close(); }
+    bool CutscenePlaysOverLevel() const override { return overLevel_.on; }
+    void DrawCutsceneOverLevel() override;
+    void SkipCutscene() override { abort_ = true; }
 
     // ---- state read by the cockpit, the scripts and the tests ----------------------------------------------
     bool Playing() const { return playing_; }
@@ -180,10 +187,17 @@ private:
     // The steps of PlayCutscene: the cutscene's subtitle script, the playback loop of an opened video, the
     // subtitles and messages due at t (looked up from fromMs on), the skip keys read over the elapsed time
     // (setting abort_), and the cleanup that gives the level and the sound back.
+    // Closes what plays, runs the cutscene's subtitle script and opens its video; false (the reason in LastError())
+    // when nothing can be played.
+    bool OpenCutscene(const std::string& name, CSoundManager2* soundManager);
     void RunSubtitleScript(const std::string& lowerName);
     void PlayOpenedCutscene(game::CLevelMgr* level, CSoundManager2* soundManager);
-    void ShowCutsceneTexts(uint32_t t, uint32_t fromMs, uint32_t previous, game::CLevelMgr* level,
-                           render::CRenderDevice* device);
+    void DrawCutscenePicture();
+    void ShowCutsceneTexts(uint32_t t, uint32_t fromMs, game::CLevelMgr* level, render::CRenderDevice* device);
+    // A cutscene over the level's frames: opened and started, a frame's step of its texts and its end (played out,
+    // skipped or the game's quit), which gives the level back its communication sequence.
+    void StartCutsceneOverLevel(const std::string& name);
+    void StepCutsceneOverLevel();
     void ReadCutsceneSkip(uint32_t elapsedMs);
     void EndCutscene(game::CLevelMgr* level, CSoundManager2* soundManager);
 
@@ -238,6 +252,14 @@ private:
     uint64_t baseMs_ = 0;
     uint32_t baseFrame_ = 1;
     std::string lastError_;
+    // The cutscene over the level's frames: whether one plays, when it started (engine clock) and the time of its
+    // last step (from its start).
+    struct OverLevel {
+        bool on = false;
+        uint64_t startMs = 0;
+        uint32_t previousMs = 0;
+        bool first = true;
+    } overLevel_;
 
     // In its slots for its whole life; declared last, so it leaves them before any member goes.
     core::ServiceAttachment<CVideoPlayer> attached_{videoPlayerSlot, this};

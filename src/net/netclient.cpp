@@ -200,6 +200,10 @@ bool CNetClient::ReceiveMessage(NetMessage& m) {
         return false;
     }
     if (connection_.AnswerLinkMessage(m)) {
+        // The host closes the link itself when its match ends (its level ended, restarted or the game closed); a
+        // link that breaks is lost.
+        if (m.header.type == NETMSG_DISCONNECT && leaveText_.empty())
+            leaveText_ = app::GetLocalizedMessage(app::HostEndedMatchMessage);
         if (connection_.UnansweredPings() > pingsSeen_) {
             pingsSeen_ = connection_.UnansweredPings();
             LogRefusal("pings beyond the rate this client answers");

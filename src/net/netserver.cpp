@@ -110,6 +110,7 @@ bool CNetServer::Init() {
         slots_.push_back(std::make_unique<ClientSlot>(clock_));
     clientMax_ = slotCount;
     refused_ = 0;
+    tclCutLogged_ = false;
     if (!FireEvent("init"))
         return false;
     CNetMgr* net = GetNetManager();
@@ -466,6 +467,15 @@ void CNetServer::QueueToInGame(const NetMessage& message, size_t except, bool) {
 void CNetServer::SendTclCommand(int32_t slot, std::string_view text) {
     if (slots_.empty())
         return;
+    // A client runs only what one message carries: the rest never runs there, and what is left may not be a whole
+    // script.
+    if (text.size() > MaxTclText && !tclCutLogged_) {
+        tclCutLogged_ = true;
+        core::LogPrintf(core::LogLevel::Warning,
+                        "bc: a text of %zu characters reaches the clients cut to its first %zu: '%s' (further ones are "
+                        "not logged)",
+                        text.size(), MaxTclText, core::LogExcerpt(text).c_str());
+    }
     NetMessage m;
     BuildTcl(m, text);
     if (slot < 0) {
@@ -597,24 +607,33 @@ bool CNetServer::BelongsToSlot(size_t index, uint32_t handle) const {
     return ship != nullptr && object != nullptr && IsDescendantOrSelf(object, ship);
 }
 
+// Names are told apart as the players read them in the scores: "Ace" is "ace". A second name takes a number, within
+// the characters a name has on the wire, so that every machine shows the same one.
 std::string CNetServer::MakeUniqueName(const std::string& requested) const {
+    const auto folded = [](std::string name) {
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+        return name;
+    };
     std::vector<std::string> taken;
     if (auto* own = dynamic_cast<CNetPlayer*>(HostShip()))
-        taken.push_back(own->playerName);
+        taken.push_back(folded(own->playerName));
     for (size_t i = 0; i < slots_.size(); ++i) {
         const int32_t state = slots_[i]->connection->state;
         if (state != CONN_CONNECTED && state != CONN_FILE_TRANSFER)
             continue;
         if (auto* ship = dynamic_cast<CNetPlayer*>(SlotShip(i)))
-            taken.push_back(ship->playerName);
+            taken.push_back(folded(ship->playerName));
     }
     const auto isTaken = [&](const std::string& name) {
-        return std::find(taken.begin(), taken.end(), name) == taken.end() ? false : true;
+        return std::find(taken.begin(), taken.end(), folded(name)) != taken.end();
     };
-    if (!isTaken(requested))
-        return requested;
+    const std::string name = MatchPlayerName(requested);
+    if (!isTaken(name))
+        return name;
     for (uint32_t n = 2;; ++n) {
-        std::string candidate = requested + "#" + std::to_string(n);
+        const std::string number = "#" + std::to_string(n);
+        std::string candidate = name.substr(0, MaxPlayerName - number.size()) + number;
         if (!isTaken(candidate))
             return candidate;
     }

@@ -183,6 +183,7 @@ private:
     uint16_t gamePort_ = 0;
     float syncCountdown_ = 0;
     uint32_t refused_ = 0;
+    bool tclCutLogged_ = false; // a "bc" text too long for its message was logged since Init
     uint32_t hostShip_ = 0;
     double previousStep_ = 0; // engine clock (s) when the last step began
     double stepSpread_ = 0;   // seconds between that step and the one before

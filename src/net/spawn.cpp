@@ -68,6 +68,12 @@ world::CObj* TakeShip(world::CObj& ship, uint16_t mask, uint32_t place) {
 
 } // namespace
 
+std::string MatchPlayerName(std::string_view name) {
+    if (name.find_first_not_of(" \t") == std::string_view::npos)
+        return "player";
+    return std::string(name.substr(0, MaxPlayerName));
+}
+
 bool IsOfClass(const core::CBase* object, const char* className) {
     core::CObjManager* kernel = core::GetObjManager();
     if (object == nullptr || kernel == nullptr || object->GetClassDescriptor() == nullptr)
@@ -190,7 +196,7 @@ world::CObj* SpawnOwnPlayer(uint32_t shipIndex) {
         player->group = group;
         player->own = true;
         if (CNetMgr* net = GetNetManager())
-            player->playerName = net->playerName;
+            player->playerName = MatchPlayerName(net->playerName);
     }
     if (world::CCtrl2Instance* control = PlayerControllerOf(ship))
         control->SetActive(true);

@@ -8,7 +8,10 @@
 // have not yet flown (a client sends where its ship is only once it has loaded the level) never stand inside each
 // other and ram each other to pieces. A ship taken from its pool starts whole, whatever its last pilot left of
 // it. When a pool lacks the ship asked for, a random smaller ship type is tried, down to type 0.
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "core/interfaces.h"
 #include "math/types.h"
@@ -47,6 +50,13 @@ world::CObj* SpawnClientPlayer(uint32_t shipIndex, uint32_t slot);
 // player with its controller on, gets player collision (mask 0x3E), the group "CFG_NET_PLAYERGROUP", the
 // local player's name and the Tcl variable "PLAYER". Null when no pool holds one.
 world::CObj* SpawnOwnPlayer(uint32_t shipIndex);
+
+// The longest player's name a match carries: the spawn message holds it with its NUL in 128 bytes, so every machine
+// names a player alike.
+inline constexpr size_t MaxPlayerName = 127;
+// A player's name as the match carries it: its first MaxPlayerName characters, and the setting's default "player"
+// for a name of blanks alone, which would name nobody in the scores.
+std::string MatchPlayerName(std::string_view name);
 
 // The player controller instance ("cplayerctrl2") of an object, or null.
 world::CCtrl2Instance* PlayerControllerOf(const core::CBase* object);

@@ -144,6 +144,10 @@ void CFrameOverlays::EnableSubtitles(bool on) {
 void CFrameOverlays::ShowSubtitle(const std::string& text, uint32_t milliseconds) {
     if (!subtitlesEnabled_)
         return;
+    // The text is copied only while code from another machine shows its first subtitle.
+    if (core::KeepsAsFound("the subtitle"))
+        KeepDeviceState("the subtitle", Subtitle{subtitleShown_, subtitleText_, subtitleRemaining_},
+                        [](CRenderDevice& device, const Subtitle& found) { device.Overlays().PutBackSubtitle(found); });
     if (milliseconds != 0) {
         subtitleText_ = text;
         subtitleShown_ = true;
@@ -153,6 +157,12 @@ void CFrameOverlays::ShowSubtitle(const std::string& text, uint32_t milliseconds
         subtitleRemaining_ = 0;
         subtitleShown_ = false;
     }
+}
+
+void CFrameOverlays::PutBackSubtitle(const Subtitle& subtitle) {
+    subtitleShown_ = subtitle.shown && subtitlesEnabled_;
+    subtitleText_ = subtitleShown_ ? subtitle.text : std::string();
+    subtitleRemaining_ = subtitleShown_ ? subtitle.remaining : 0.0f;
 }
 
 void CFrameOverlays::DrawSubtitle() {

@@ -95,6 +95,13 @@ public:
     };
     Fade GetFade() const { return Fade{fadeFrom_, fadeTo_, fadeColour_, fadeDuration_, fadeElapsed_, fadeTexture_}; }
     void PutBackFade(const Fade& fade);
+    // The subtitle as it stands, the same way: what such code shows goes when its match or level ends.
+    struct Subtitle {
+        bool shown = false;
+        std::string text;
+        float remaining = 0;
+    };
+    void PutBackSubtitle(const Subtitle& subtitle);
 
 private:
     void DrawSubtitle();

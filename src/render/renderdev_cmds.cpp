@@ -159,8 +159,8 @@ bool CRenderDevice::HasAntialias() const {
 }
 
 // What a level sets of the device's look and paths, and the textures it loads, code from another machine sets too,
-// until the match or the level it ran in ends (keptstate.h); the display mode, the texture quality and the subtitles
-// are the player's.
+// until the match or the level it ran in ends (keptstate.h), as it shows a subtitle; the display mode, the texture
+// quality and whether subtitles show are the player's.
 core::CommandTable CRenderDevice::Commands() {
     using D = CRenderDevice;
     using States = core::On<&DeviceStates>;

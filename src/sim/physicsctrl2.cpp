@@ -140,6 +140,7 @@ void CPhysicsCtrl2Instance::Integrate(float dt) {
             break;
         }
     }
+    stepsTaken_ += static_cast<uint64_t>(steps);
     math::QuatNormalize(orientation, orientation);
     object->SetPosition(position);
     object->SetRotation(orientation);

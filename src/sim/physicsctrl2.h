@@ -82,6 +82,9 @@ public:
     // The template as a physics template, or null once it is gone.
     CPhysicsCtrl2* PhysicsTemplate() const;
 
+    // The steps Integrate took since the instance was made: what the body's physics cost the frames.
+    uint64_t StepsTaken() const { return stepsTaken_; }
+
     // How fast the body moves, for the camera that trails it.
     math::Vec3 GetVelocity() const override { return velocity; }
     float GetMaxSpeed() const override {
@@ -106,6 +109,8 @@ private:
     bool FireProximityEvents();
     // Pose, momenta and velocities all within the float range.
     bool StateIsFinite() const;
+
+    uint64_t stepsTaken_ = 0;
 };
 
 } // namespace sim

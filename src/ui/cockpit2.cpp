@@ -207,7 +207,8 @@ bool CCockpit2::Update(float dt) {
 
 void CCockpit2::Advance(float dt, const ShipReadings* r) {
     game::CLevelMgr* level = game::GetLevelManager();
-    const float rdt = level != nullptr && level->timeScale > 0 ? dt / level->timeScale : dt;
+    const float timeScale = level != nullptr ? level->FrameTimeScale() : 1.0f;
+    const float rdt = timeScale > 0 ? dt / timeScale : dt;
 
     const uint32_t self = GetHandle();
     FrameInput input;

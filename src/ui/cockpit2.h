@@ -55,7 +55,8 @@ uint32_t ColorLerp8(uint32_t from, uint32_t to, uint32_t f);
 uint32_t LerpFactor(float v);
 
 // The HUD colours, shared by every cockpit of the run and changed only by "sethudcolor": a level's scripts colour
-// the HUD once and it stays so. One table is held in hudColorsSlot (ui/services.h).
+// the HUD once and it stays so, but for what code from another machine coloured, which goes back to what it found at
+// the end of its match or level. One table is held in hudColorsSlot (ui/services.h).
 struct HudColors {
     enum Index {
         Outline,

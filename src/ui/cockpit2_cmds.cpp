@@ -4,6 +4,7 @@
 
 #include "core/classdescriptor.h"
 #include "core/commandbinding.h"
+#include "core/lastingchanges.h"
 #include "core/objmanager.h"
 #include "core/services.h"
 #include "core/tclmanager.h"
@@ -103,7 +104,8 @@ bool ClearGoals(core::CBase* o, core::CCommandPrototype*) {
     return true;
 }
 
-// An unknown colour name fails without a message.
+// An unknown colour name fails without a message. What code from another machine colours goes back to what it found
+// when its match or level ends; a level of the player's own colours the HUD for good.
 bool SetHudColor(core::CBase* o, core::CCommandPrototype* p) {
     const int index = HudColors::Find(p->ArgString(0));
     if (index < 0)
@@ -111,6 +113,10 @@ bool SetHudColor(core::CBase* o, core::CCommandPrototype* p) {
     HudColors* colors = GetHudColors();
     if (colors == nullptr)
         return p->FailFor(o, "no HUD colours.");
+    core::KeepAsFound("the HUD colours", [found = *colors] {
+        if (HudColors* now = GetHudColors())
+            *now = found;
+    });
     colors->value[static_cast<size_t>(index)] = static_cast<uint32_t>(p->ArgInt(1));
     return true;
 }

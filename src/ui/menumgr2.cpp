@@ -324,10 +324,6 @@ bool CMenuMgr2::TickFrame() {
         gameListRequested = false;
         FireEvent("GameListUpdate");
     }
-    if (joinFailed) {
-        joinFailed = false;
-        FireEvent("JoinFailed");
-    }
     UpdateScale();
     if (GetChildren().empty())
         return false;
@@ -548,19 +544,18 @@ void CMenuMgr2::SaveProfile(const std::string& savegame, const std::string& name
 void CMenuMgr2::LoadProfile(const std::string& savegame) {
     files::OptionsBlock block;
     files::CFileManager* files = files::GetFileManager();
-    const bool read = files != nullptr &&
-                      files->ReadSavegame(block.Data(), files::OptionsBlock::Size, savegame) == files::kSavegameOk;
+    if (files == nullptr ||
+        files->ReadSavegame(block.Data(), files::OptionsBlock::Size, savegame) != files::kSavegameOk)
+        block = files::OptionsBlock();
     game::CGameManager* game = game::GetGameManager();
     if (game == nullptr)
         return;
-    // A name that holds no profile (mistyped, deleted, damaged) must not become the current one: the next save
-    // would write the previous profile's settings under it.
-    if (!read || !block.IsValid()) {
-        core::LogPrintf(core::LogLevel::Warning, "loadprofile %s: no profile of that name; %s stays current",
-                        core::LogExcerpt(savegame).c_str(),
-                        game->profileFileName.empty() ? "none" : game->profileFileName.c_str());
-        return;
-    }
+    // A name that holds no profile (mistyped, deleted, damaged) still becomes the current one, with the options in
+    // use kept: a block that was not read is no options block, and applying ignores it. The next save writes them
+    // under that name.
+    if (!block.IsValid())
+        core::LogPrintf(core::LogLevel::Warning, "loadprofile %s: no profile of that name; the options in use stay",
+                        core::LogExcerpt(savegame).c_str());
     game->ApplyOptions(&block);
     game->profileFileName = savegame;
 }

@@ -5,8 +5,7 @@
 // scripts and animations, turns the pointer and both mouse buttons into element events, routes keys to the key-focus
 // element and the console, and draws and presents the menu. The manager owns the menu fonts by name and the animation
 // player, draws the elements' quads and carries the profile commands. What the game tells the menu between frames (the
-// servers found changed, a join it asked for failed) reaches the scripts as an event of the next frame
-// ("ServerListUpdate", "JoinFailed", whose reason "getjoinerror" gives).
+// servers found changed) reaches the scripts as an event of the next frame ("ServerListUpdate").
 //
 // The element pointers (root, key focus, input focus, message box, drag, cursor) are held by handle: elements
 // belong to the object tree and a script may delete one at any time, so a deleted one reads as none.
@@ -17,7 +16,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "app/interfaces.h"
 #include "app/timer.h"
@@ -56,16 +54,10 @@ public:
     bool TickFrame();
     void Tick() override { TickFrame(); }
     void ServerListChanged() override { serverListChanged = true; }
-    void JoinFailed(std::string_view text) override {
-        joinError.assign(text);
-        joinFailed = true;
-    }
     bool DrawBehindMessageBox() override;
     // True while the menu draws itself behind a message box: its elements then show what they are and advance
     // nothing (an input selector that detects takes no key meant for the box).
     bool DrawingBehindMessageBox() const { return behindBox_; }
-    // Why the last join the menu asked for failed (the game's code page); empty before one failed.
-    std::string GetJoinError() const { return joinError; }
 
     uint32_t GetTimeMs() const { return static_cast<uint32_t>(timer_.ElapsedMs()); }
     // The menu time of the left press being handed out: when the player pressed (the frame that reads a press
@@ -130,8 +122,6 @@ public:
     bool rightButtonDown = false;
     bool serverListChanged = false;
     bool gameListRequested = false;
-    bool joinFailed = false;
-    std::string joinError;
     bool attractMode = false;
     // Whether this is the first menu of the run: cleared by the first Exit.
     static bool FirstStart();

@@ -82,7 +82,6 @@ core::CommandTable CMenuMgr2::Commands() {
          PlayersProfile},
         {"loadprofile", "v:s", "LOPR", core::Call<&CMenuMgr2::LoadProfile>, "loadprofile 'string'", PlayersProfile},
         {"getactualprofile", "s:v", "GTAP", core::CallText<&CMenuMgr2::GetActualProfile>, "getactualprofile", Open},
-        {"getjoinerror", "s:v", "GTJE", core::CallText<&CMenuMgr2::GetJoinError>, "getjoinerror", Open},
         {"setinputfocus", "v:s", "STIF", menumgr2_cmds::SetInputFocus, "setinputfocus 'string'", LevelObjects},
         {"setmessagebox", "v:s", "STMB", menumgr2_cmds::SetMessageBox, "setmessagebox 'string'", LevelObjects},
         {"clearmessagebox", "v:v", "CLMB", menumgr2_cmds::ClearMessageBox, "clearmessagebox", LevelObjects},

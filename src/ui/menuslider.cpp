@@ -162,8 +162,9 @@ void CMenuSlider::DrawFill(const MenuFrame& parent, const WorldFrame& world) {
         return;
     const size_t n = fillColors.size();
     const float segment = (Extent() - lineStart - lineEnd) / static_cast<float>(n - 1);
-    // The fill covers value - minimum of the range.
-    const float k = std::floor((value - minimum) / range * static_cast<float>(n - 1) + 1.0f);
+    // The count of segments measures the value itself against the range, not value - minimum as the fader does: a
+    // slider that starts above 0 draws more of its colours, and the last segment drawn still ends at the fader.
+    const float k = std::floor(value / range * static_cast<float>(n - 1) + 1.0f);
     if (!(k > 0))
         return;
     const size_t count = std::min(static_cast<size_t>(std::fmin(k, static_cast<float>(n - 1))), n - 1);

@@ -465,7 +465,8 @@ bool CmdReplace(core::CBase* o, core::CCommandPrototype* p) {
     // The new object is made before the old one goes, so an abstract class loses nothing.
     core::CBase* created = descriptor->CreateInstance();
     if (created == nullptr)
-        return p->Fail("class unknown");
+        return kernel->MayMakeObject() ? p->Fail("class unknown")
+                                       : p->FailFor(o, "refused: " + kernel->MadeObjectsRefusal() + ".");
 
     const std::string name = o->GetName();
     const CObj* old = AsObj(o);

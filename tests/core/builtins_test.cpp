@@ -133,9 +133,57 @@ TEST_F(Builtins, VectorCalculator) {
         {"vector makerot ru {1 0 0} {0 1 0}", "0.000000 0.000000 0.000000 1.000000"},
         {"vector makerot sr {0 0 1} {1 0 0}", "0.000000 0.000000 0.000000 1.000000"},
         {"vector makerot us {0 1 0} {1 0 0}", "0.000000 0.707107 0.000000 0.707107"},
+        // Every finite vector the type holds, however near the ends of the float range: squares and products that
+        // leave it (1e20 squared), or fall below it (1e-30 squared), are still worked out.
+        {"vector unit {1e20 1e20 0}", "0.707107 0.707107 0"},
+        {"vector unit {3e38 -3e38 3e38}", "0.57735 -0.57735 0.57735"},
+        {"vector unit {1e-30 0 0}", "1 0 0"},
+        {"vector unit {1e-45 0 0}", "1 0 0"},
+        {"vector dotn {1e20 0 0} {1e20 0 0}", "1.0"},
+        {"vector dotn {3e38 3e38 0} {1e-30 0 0}", "0.7071067811865475"},
+        // The numbers are those of the floats nearest the text: 1e20 is 100000002004087734272 as a float.
+        {"vector dot {1e20 0 0} {1e20 0 0}", "1.0000000400817551e+40"},
+        {"vector dist {3e38 0 0} {-3e38 0 0}", "6.0000000109955115e+38"},
+        {"vector cross {1e20 1e20 0} {1e20 1e20 0}", "0 0 0"},
+        {"vector mul {1e-20 0 0} 1e40", "1e+20 0 0"},
+        {"vector angle {0 1e20 0} 1", "0.000000 0.479426 0.000000 0.877583"},
+        {"vector angle {0 1e-30 0} 1", "0.000000 0.479426 0.000000 0.877583"},
+        {"vector makerot ru {1e30 0 0} {0 1e30 0}", "0.000000 0.000000 0.000000 1.000000"},
+        {"vector makerot us {0 3e38 0} {3e38 0 0}", "0.000000 0.707107 0.000000 0.707107"},
+        {"vector makerot sr {0 0 1e-30} {1e-30 0 0}", "0.000000 0.000000 0.000000 1.000000"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Ok(c.call), c.result) << c.call;
+}
+
+// A vector that is not finite (an infinity given, or a NaN an operation made of one) is written as text that reads
+// back as the same vector wherever a vector is taken: Tcl does not hand out "nan" as a number, the vector type takes
+// it from its own text. A number argument that is no number still counts as 0.
+TEST_F(Builtins, AVectorThatIsNotFiniteReadsBackFromItsText) {
+    // A NaN's sign is whatever the processor made; the text says it ("-nan") and keeps it.
+    const auto withoutSign = [](std::string text) {
+        for (size_t at; (at = text.find("-nan")) != std::string::npos;)
+            text.erase(at, 1);
+        return text;
+    };
+    const struct {
+        const char* made;
+        const char* text; // NaNs without their sign
+    } cases[] = {
+        {"vector add {inf 0 0} {0 -inf 1}", "inf -inf 1"},
+        {"vector mul {1e30 -1e30 1} 1e30", "inf -inf 1e+30"},
+        {"vector unit {inf 0 0}", "nan 0 0"},
+        {"vector div {0 1 -1} 0", "nan inf -inf"},
+        {"vector cross {inf 0 0} {0 inf 0}", "nan nan inf"},
+        {"vector add {1e39 nan -NaN} {0 0 0}", "inf nan nan"},
+    };
+    for (const auto& c : cases) {
+        // The text alone, not the object the operation made.
+        const std::string text = Ok(std::string("format %s [") + c.made + "]");
+        EXPECT_EQ(withoutSign(text), c.text) << c.made;
+        EXPECT_EQ(Ok("vector not [vector not [format %s {" + text + "}]]"), text) << c.made;
+    }
+    EXPECT_EQ(Ok("vector mul {1 1 1} nan"), "0 0 0");
 }
 
 TEST_F(Builtins, VectorErrors) {

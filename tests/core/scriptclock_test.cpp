@@ -1,19 +1,24 @@
 // The one clock of the interpreter's time limits: it counts the game thread's processor time, so a busy machine ends
 // no honest script; for code from another machine it counts everything that code starts (the engine's commands and
 // their loops, a wait inside them, a resource it loads in the match) and stands still only while a downloaded level's
-// resources load, which the load's own limit still counts. A box such code causes is logged, not waited for, and its
-// command fails; what it prints and logs is bounded per second. Tcl's clock and the processor time move only as the
-// test says, so nothing waits.
+// resources load, which the load's own limit still counts, and while the player watches what a level from another
+// machine played alone shows. A box a host's code causes, or such code in a network game, is logged, not waited for,
+// and its command fails; what it prints and logs is bounded per second. Tcl's clock and the processor time move only as
+// the test says, so nothing waits.
 #include "core/scriptguard/clock.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "core/commandbinding.h"
 #include "core/objmanager.h"
 #include "core/tclmanager.h"
 #include "support/fakeclock.h"
+#include "support/fakenetwork.h"
 #include "support/kernelfixture.h"
 #include "support/tclclock.h"
 
@@ -43,6 +48,16 @@ bool Wait(core::CBase* o, core::CCommandPrototype* p) {
     static_cast<Worker*>(o)->clock->Advance(p->ArgInt(0));
     return true;
 }
+// "watch MS": the player watches for so long (a cutscene), the game thread busy all along, as the watchdog's thread
+// sees it on the wall clock.
+bool Watch(core::CBase* o, core::CCommandPrototype* p) {
+    core::CTclManager::PlayerWait watching;
+    for (int ms = 0; ms < p->ArgInt(0); ms += 10) {
+        static_cast<Worker*>(o)->clock->Advance(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 // "load MS": a resource loads.
 bool Load(core::CBase* o, core::CCommandPrototype* p) {
     const core::ResourceLoad loading;
@@ -59,6 +74,7 @@ bool Box(core::CBase*, core::CCommandPrototype* p) {
 const core::CommandDef WorkerCommands[] = {
     {"work", "v:i", "WORK", Work, "work COUNT", core::Mark::Open},
     {"wait", "v:i", "WAIT", Wait, "wait MS", core::Mark::Open},
+    {"watch", "v:i", "WTCH", Watch, "watch MS", core::Mark::Open},
     {"load", "v:i", "LOAD", Load, "load MS", core::Mark::Open},
     {"box", "s:s", "BOX ", Box, "box TEXT", core::Mark::Open},
 };
@@ -236,8 +252,8 @@ TEST_F(ScriptClock, ADownloadedLevelsResourcesLoadOnTheLoadsOwnLimit) {
     EXPECT_FALSE(tcl().OtherMachineExhausted());
 }
 
-// A box that code from another machine causes waits for no one: its text is logged, and the command that caused it
-// fails with it. This machine's own box is answered.
+// A box that a host's code causes waits for no one: its text is logged, and the command that caused it fails with it.
+// This machine's own box is answered.
 TEST_F(ScriptClock, ABoxSuchCodeCausesIsLoggedNotWaitedForAndItsCommandFails) {
     EXPECT_EQ(Ok("/w.box {message box: pick one}"), "answered");
     EXPECT_FALSE(Net("catch {/w.box {message box: pick one}} ::why; set ::answered [/w.box {message box: again}]"));
@@ -248,6 +264,49 @@ TEST_F(ScriptClock, ABoxSuchCodeCausesIsLoggedNotWaitedForAndItsCommandFails) {
                      "player)"),
               1);
     EXPECT_EQ(Ok("info exists ::answered"), "0");
+}
+
+// A level from another machine that the player plays alone waits for the player as the player's own level does: its
+// box is answered, and the time the player takes (a cutscene watched to its end) is neither its time nor watched by
+// the watchdog. In a network game, where the others play on, the same level's box is logged and not waited for, and a
+// wait counts as any other time of it: its call is stopped, and the watchdog ends the game.
+TEST_F(ScriptClock, ALevelFromAnotherMachinePlayedAloneWaitsForThePlayerButNotInANetworkGame) {
+    std::atomic<bool> fired = false;
+    tcl().SetWatchdogAction([&](const std::string&) { fired = true; });
+    core::ScriptBounds bounds;
+    bounds.commandMs = 100;
+    tcl().SetScriptBounds(bounds);
+    testsupport::FakeNetworkSink network;
+    const core::ServiceAttachment<core::INetworkSink> attached(core::networkSinkSlot, &network);
+    tcl().SetLevelOrigin(core::Origin::OtherMachine);
+    for (const bool match : {false, true}) {
+        SCOPED_TRACE(match ? "in a network game" : "played alone");
+        network.multiplayer = match;
+        log.clear();
+        fired = false;
+        Net("catch {/w.box {message box: pick one}} ::box");
+        const std::string box = Ok("set ::box");
+        const bool watched = Net("/w.watch 300; /w.wait 1000; set ::watched 1");
+        if (!match) {
+            EXPECT_EQ(box, "answered");
+            EXPECT_TRUE(watched) << result;
+            EXPECT_EQ(Logged("stopped"), 0);
+            EXPECT_FALSE(fired);
+        } else {
+            EXPECT_NE(box.find("refused: scripts that came from another machine wait for no answer from the player "
+                               "(message box: pick one)"),
+                      std::string::npos)
+                << box;
+            EXPECT_EQ(Logged("message box: pick one (not waited for: scripts that came from another machine wait for "
+                             "no player)"),
+                      1);
+            EXPECT_FALSE(watched);
+            EXPECT_EQ(Logged("stopped: it ran longer than its time limit of 50 ms"), 1);
+            EXPECT_TRUE(fired);
+        }
+        Ok("catch {unset ::watched}");
+    }
+    EXPECT_FALSE(tcl().OtherMachineExhausted());
 }
 
 // What code from another machine prints and logs passes a meter of bytes a second: a flood is cut, said once, and

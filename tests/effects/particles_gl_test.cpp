@@ -3,6 +3,8 @@
 // picture must show them.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/random.h"
 #include "effects/effectmesh.h"
 #include "render/glscenefixture.h"
@@ -83,6 +85,16 @@ TEST_F(ParticlesGl, ARainSheetDrawsGrowingDropsOnItsVertices) {
     const std::vector<uint8_t> pixels = Frame();
     ExpectGolden("rain_sheet", pixels);
     EXPECT_GT(LitPixels(pixels, 0, Width), 3);
+
+    // A pause of the whole cycle and more, up to an infinite one, leaves no drop at any time; none of them is a
+    // NaN that the rasteriser would draw.
+    for (const char* pause : {"1", "1e30", "inf"}) {
+        Ok(std::string("/gfx/scene/rain.setparams 0.1 0.5 ") + pause);
+        for (float time : {0.0f, 0.9f, 1.7f}) {
+            rain->time = time;
+            EXPECT_EQ(LitPixels(Frame(), 0, Width), 0) << "pause " << pause << " at " << time << " s";
+        }
+    }
 }
 
 } // namespace

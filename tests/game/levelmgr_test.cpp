@@ -189,33 +189,62 @@ TEST_F(Level, EveryFrameStepsTheNetworkBeforeItsLogic) {
     EXPECT_EQ(network.idle, 0);
 }
 
-// A step that stalls the machine for a minute in one frame, as a driver can.
+// A step that stalls the machine for a minute in one frame, as a driver can; it notes the time scale each frame
+// runs at.
 class StallingNetworkStep : public RecordingNetworkStep {
 public:
     explicit StallingNetworkStep(testsupport::FakeClock& clock) : clock_(clock) {}
     void UpdateLevelFrame(float dt) override {
         RecordingNetworkStep::UpdateLevelFrame(dt);
+        scales.push_back(game::GetLevelManager()->FrameTimeScale());
         if (frameTimes.size() == 3)
             clock_.Advance(60000);
     }
+    std::vector<float> scales;
 
 private:
     testsupport::FakeClock& clock_;
 };
 
+// A frame that stalls is given the longest frame time there is, and no time scale makes a frame advance the level
+// by more than half a second: a scale of 1000 (a host's, which made every body step its physics a thousand times a
+// frame) advances each frame by half a second, and what runs on real time (the screen messages, the cockpit, the
+// music) still sees the frame's real time. Slow motion, and fast-forward at the longest frame, run as asked.
 TEST_F(Level, AStalledFrameSlowsTheGameInsteadOfThrowingItForward) {
-    StallingNetworkStep network(clock);
-    core::ServiceAttachment attached(game::networkStepSlot, static_cast<game::INetworkStep*>(&network));
-    Pack("stall.qrf", {{"main.qsc", LevelScript(200)}});
-    game::CLevelMgr* level = NewLevel();
-    ASSERT_TRUE(level->LoadLevel("stall.qrf"));
-    level->Run();
-    ASSERT_GT(network.frameTimes.size(), 4u);
-    EXPECT_FLOAT_EQ(network.frameTimes[3], 0.1f); // the minute came as the longest frame there is
-    EXPECT_FLOAT_EQ(*std::max_element(network.frameTimes.begin(), network.frameTimes.end()), 0.1f);
-    // The frames after it are short again, and the level's 200 ms of game time took 200 ms of its clock.
-    EXPECT_FLOAT_EQ(network.frameTimes[4], 0.005f);
-    EXPECT_LT(level->LevelTimeMs(), 300u);
+    const struct Row {
+        float scale;
+        int endAfterMs; // of level time
+        float stalled;  // the level time of the stalled frame and of any frame
+        float after;    // and of the next
+    } rows[] = {
+        {1, 200, 0.1f, 0.005f},
+        {0.25f, 50, 0.025f, 0.00125f},
+        {4, 800, 0.4f, 0.02f},
+        {1000, 5000, 0.5f, 0.5f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.scale);
+        StallingNetworkStep network(clock);
+        core::ServiceAttachment attached(game::networkStepSlot, static_cast<game::INetworkStep*>(&network));
+        renderer.realTimes.clear();
+        Pack("stall.qrf", {{"main.qsc", LevelScript(row.endAfterMs)}});
+        game::CLevelMgr* level = NewLevel();
+        ASSERT_TRUE(level->LoadLevel("stall.qrf"));
+        level->SetTimeScale(row.scale);
+        level->Run();
+        ASSERT_GT(network.frameTimes.size(), 4u);
+        EXPECT_FLOAT_EQ(network.frameTimes[3], row.stalled); // the minute came as the longest frame there is
+        EXPECT_FLOAT_EQ(*std::max_element(network.frameTimes.begin(), network.frameTimes.end()), row.stalled);
+        // The frames after it are short again, and the level's game time took as much of its clock as the scale
+        // says (200 ms and a stalled frame's 100 ms at most).
+        EXPECT_FLOAT_EQ(network.frameTimes[4], row.after);
+        EXPECT_LT(level->LevelTimeMs(), 300u);
+        ASSERT_EQ(renderer.realTimes.size(), network.frameTimes.size());
+        for (size_t i = 0; i < network.frameTimes.size(); ++i)
+            EXPECT_NEAR(network.frameTimes[i] / network.scales[i], renderer.realTimes[i], 1e-6f) << "frame " << i;
+        EXPECT_TRUE(level->Exit());
+        objects().ReleaseObject(objects().Lookup("/sys/levelmgr"));
+    }
 }
 
 TEST_F(Level, FogColourBlendsTowardTheSunAndAverages) {
@@ -264,6 +293,9 @@ public:
     void DrawVideoInfo() override {}
     void PauseVideo(bool) override {}
     void CloseVideo() override {}
+    bool CutscenePlaysOverLevel() const override { return false; }
+    void DrawCutsceneOverLevel() override { steps.push_back("over"); }
+    void SkipCutscene() override {}
     int restarts = 0;
 };
 
@@ -273,10 +305,11 @@ TEST_F(Level, TheVideoIsDecodedBeforeAndAfterThePassesAndACaptureTakesItFromItsS
     game::CLevelMgr* level = Load("");
     steps.clear();
     level->UpdateFrame(0.02f);
-    // The cockpit's communication window, drawn in the passes, shows the picture of this very frame.
-    EXPECT_EQ(steps,
-              (std::vector<std::string>{"begin", "tick", "camera", "collect", "fog", "lights", "view", "video",
-                                        "decode", "passes", "cockpit", "windows", "decode", "fade", "end", "present"}));
+    // The cockpit's communication window, drawn in the passes, shows the picture of this very frame; a cutscene over a
+    // match's frames is drawn over the windows.
+    EXPECT_EQ(steps, (std::vector<std::string>{"begin", "tick", "camera", "collect", "fog", "lights", "view", "video",
+                                               "decode", "passes", "cockpit", "windows", "decode", "over", "fade",
+                                               "end", "present"}));
     level->CaptureFrames(30, 1);
     EXPECT_EQ(video.restarts, 1);
     std::vector<long> decodes;
@@ -636,6 +669,52 @@ TEST_F(NetworkLevel, AClientWhoseLevelManagerHandleDiffersLeavesWithoutAskingToS
     EXPECT_EQ(game::GetLevelManager(), nullptr);
     EXPECT_EQ(boxes, std::vector<std::string>{"This server's game cannot be joined:\nthis game holds more objects than "
                                               "the server's level leaves room for."});
+}
+
+// A client cannot play the match's level again on its own: when the host's code restarts the level there, the client
+// leaves the match and its player hears that the host ended it. It loads nothing again (it would hold more objects
+// than the host's level leaves room for, and say that instead).
+TEST_F(NetworkLevel, AClientWhoseLevelRestartsSaysTheHostEndedTheMatchAndLoadsNothing) {
+    std::vector<std::string> boxes;
+    const int boxSink = core::AddLogSink([&](core::LogLevel, std::string_view text) {
+        if (text.starts_with("message box: "))
+            boxes.emplace_back(text.substr(13));
+    });
+    Ok("set CFG_GAM_TEXTLANGUAGE english");
+    net.host = false;
+    net.hasAnswer = true;
+    net.answer.levelManagerHandle = 3000;
+    ASSERT_TRUE(game->LoadLevel("arena.qrf"));
+    Ok("/sys/levelmgr.restartlevel");
+    game->RunLevelIteration(game::GetLevelManager());
+    game->ServeRequests();
+    core::RemoveLogSink(boxSink);
+    EXPECT_EQ(boxes, std::vector<std::string>{"The host ended the match."});
+    EXPECT_EQ(game::GetLevelManager(), nullptr);
+    EXPECT_EQ(net.spawnRequests.size(), 1u);
+}
+
+// A host that restarts its level loads it as a new one, as a client that joins it then does: the level's objects
+// get the numbers they got at its first load. The managers a restart keeps held what the level before made in them
+// (its pools), and the level made those no more.
+TEST_F(NetworkLevel, AHostsLevelRestartedNumbersItsObjectsAsAtItsFirstLoad) {
+    Pack("arena.qrf", {{"main.qsc", LevelScript(100000) + "/sys/heapmgr.addheapentry pooled pool 3 0\n"
+                                                          "create cbase /ctrl/after\n"},
+                       {"pooled.qsc", "# class: cbase\n"}});
+    Ok("create cbase /sys/netsvr");
+    const auto numbers = [&] {
+        return Ok("list [/sys/levelmgr.getid] [/heap2/pool/pool_h002.getid] [/ctrl/after.getid]");
+    };
+    ASSERT_TRUE(game->LoadLevel("arena.qrf"));
+    const std::string first = numbers();
+    // The level ends, and the game loads it again, as the main loop does for a restart.
+    game::CLevelMgr* level = game::GetLevelManager();
+    level->Exit();
+    objects().ReleaseObject(level);
+    Ok("/sys/gamemgr.restartlevel");
+    game->ServeRequests();
+    ASSERT_NE(game::GetLevelManager(), nullptr);
+    EXPECT_EQ(numbers(), first);
 }
 
 // A pack this game downloaded from a server stays another machine's wherever it is played: joined, hosted or as a

@@ -100,6 +100,21 @@ TEST_F(SoundSources, AreCollectedUpToTheirMaximumDistance) {
     EXPECT_EQ(frame.context.soundSources.front().object, at);
     EXPECT_FLOAT_EQ(frame.context.soundSources.front().distanceSq, 90000.0f);
     EXPECT_LT(beyond->voiceIndex, 0);
+
+    // An infinite maximum distance is heard everywhere, even where the distance squared leaves the float range; its
+    // voice is given it as it is.
+    CSoundSrc* everywhere = Source("everywhere", 0);
+    Ok("/gfx/scene/everywhere.setminmaxdist 10 inf");
+    for (const char* place : {"1e19 0 0", "2e19 0 0"}) {
+        Ok(std::string("/gfx/scene/viewer_000.setpos ") + place);
+        Frame();
+        ASSERT_EQ(frame.context.soundSources.size(), 1u) << place;
+        EXPECT_EQ(frame.context.soundSources.front().object, everywhere) << place;
+    }
+    Frame();
+    ASSERT_GE(everywhere->voiceIndex, 0);
+    auto* buffer = NullBuffer(manager->Voice(everywhere->voiceIndex).buffer.get());
+    EXPECT_EQ(buffer->Params().maxDistance, INFINITY);
 }
 
 TEST_F(SoundSources, PitchStartsFrom48000HzWhateverTheEntrysRateAndFollowsTheTimeScale) {

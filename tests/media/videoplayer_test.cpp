@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -11,6 +12,8 @@
 
 #include "app/commandline.h"
 #include "app/services.h"
+#include "core/log.h"
+#include "core/tclmanager.h"
 #include "game/gamemanager.h"
 #include "game/interfaces.h"
 #include "game/levelmgr.h"
@@ -26,6 +29,8 @@
 #include "soundfixture.h"
 #include "support/clipfixture.h"
 #include "support/fakeclock.h"
+#include "support/fakenetwork.h"
+#include "support/tclclock.h"
 
 namespace {
 
@@ -691,6 +696,145 @@ TEST_F(CutsceneInALevel, ItsScreenMessagesAreDrawnByTheLevelAtTheirTimesAndGoAtI
     renderer.drawn.clear();
     level->DrawMessages(0.02f);
     EXPECT_TRUE(renderer.drawn.empty());
+}
+
+// A level from another machine's pack that the player plays alone shows its cutscene as the player's own level does:
+// the intro its level manager's event starts plays to its end while the player watches, which costs the level's
+// scripts no time (each pass of the loop here costs the game thread 5 ms, 10 s in all, far past a call's limit and
+// the share), and the watchdog does not end the game meanwhile. Before, the cutscene was refused ("not waited for")
+// and the intro never showed.
+TEST_F(CutsceneInALevel, ALevelFromAnotherMachinePlayedAloneShowsItsCutsceneAsThePlayersOwnLevelDoes) {
+    std::vector<std::string> log;
+    const int sink = core::AddLogSink([&](core::LogLevel, std::string_view text) { log.emplace_back(text); });
+    std::atomic<bool> fired = false;
+    core::CTclManager* interp = core::GetTclManager();
+    interp->SetWatchdogAction([&](const std::string&) { fired = true; });
+    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 50});
+    testsupport::TestTclClock cpu;
+    std::vector<std::pair<uint64_t, std::vector<std::string>>> passes;
+    input.mask = [&](uint64_t ms) {
+        cpu.Advance(5);
+        passes.emplace_back(ms, renderer.drawn);
+        renderer.drawn.clear();
+        return 0u;
+    };
+    interp->SetLevelOrigin(core::Origin::OtherMachine);
+    Ok("/sys/levelmgr.onevent intro {/sys/vp.playcutscene intro; set ::shown 1}");
+    const uint64_t start = platform::NowMs();
+    EXPECT_TRUE(level->FireEvent("intro")) << interp->GetResultText();
+    EXPECT_GE(platform::NowMs() - start, 1800u) << "played to its end";
+    EXPECT_EQ(Ok("set ::shown"), "1");
+    bool message = false;
+    for (const auto& [t, texts] : passes)
+        message = message || (t >= 1200 && t < 1500 && !texts.empty() &&
+                              texts.front() == std::string("\xDC") + "ber den Bergen @40,60");
+    EXPECT_TRUE(message) << "its screen message was shown";
+    for (const std::string& line : log)
+        EXPECT_EQ(line.find("not waited for"), std::string::npos) << line;
+    for (const std::string& line : log)
+        EXPECT_EQ(line.find("stopped"), std::string::npos) << line;
+    EXPECT_FALSE(interp->OtherMachineExhausted());
+    EXPECT_FALSE(fired);
+    core::RemoveLogSink(sink);
+}
+
+// A cutscene in a network game: the match goes on for the other players, so it plays over the level's frames.
+class CutsceneInAMatch : public CutsceneInALevel {
+protected:
+    void SetUp() override {
+        CutsceneInALevel::SetUp();
+        Ok("/sys/levelmgr.onevent skipcutscene {incr ::skipped}; set ::skipped 0");
+    }
+    // Level frames of 50 ms, input first, for as long as the time says or the cutscene plays; at each the screen
+    // messages the level drew (from its start, engine clock) and how often the cutscene's picture was drawn.
+    struct Frame {
+        uint64_t ms;
+        std::vector<std::string> drawn;
+        int pictures;
+    };
+    std::vector<Frame> Frames(uint64_t ms, uint64_t start) {
+        std::vector<Frame> frames;
+        const platform::gfx::Texture* picture = screen->Textures().GetTextureObject(player->VideoTexture());
+        while (platform::NowMs() - start < ms) {
+            gfx->ClearDraws();
+            renderer.drawn.clear();
+            clock.Advance(50);
+            level->HandleInput(0.05f);
+            level->UpdateFrame(0.05f);
+            int pictures = 0;
+            for (const platform::gfx::DrawRecord& draw : gfx->Draws())
+                pictures += draw.textures[0] == picture;
+            frames.push_back({platform::NowMs() - start, renderer.drawn, pictures});
+        }
+        return frames;
+    }
+    testsupport::FakeNetworkSink network;
+    core::ServiceAttachment<core::INetworkSink> attached{core::networkSinkSlot, &network};
+};
+
+// Started by the level's own scripts or by a level from another machine, the cutscene returns at once, whoever asked:
+// the level's frames go on, each with the cutscene's picture over its own and the screen messages over that, until
+// its last frame; then the level's picture comes back, the messages go, and nothing was refused.
+TEST_F(CutsceneInAMatch, ItPlaysOverTheLevelsFramesWhichGoOn) {
+    for (const bool foreign : {false, true}) {
+        SCOPED_TRACE(foreign ? "a level from another machine" : "the level's own");
+        if (foreign)
+            core::GetTclManager()->SetLevelOrigin(core::Origin::OtherMachine);
+        const uint64_t start = platform::NowMs();
+        EXPECT_EQ(Ok("/sys/vp.playcutscene intro; set ::after 1"), "1");
+        EXPECT_LT(platform::NowMs() - start, 50u);
+        EXPECT_TRUE(player->CutscenePlaysOverLevel());
+        const std::vector<Frame> frames = Frames(2500, start);
+        EXPECT_FALSE(level->paused) << "the level runs on beneath it";
+        bool typed = false;
+        size_t first = 0;
+        while (first < frames.size() && frames[first].pictures == 0)
+            ++first;
+        size_t last = first;
+        while (last < frames.size() && frames[last].pictures == 1)
+            ++last;
+        for (const Frame& shown : frames)
+            typed = typed || (shown.ms >= 300 && shown.ms < 800 && !shown.drawn.empty() &&
+                              shown.drawn.front().starts_with("\xDC") && shown.drawn.front().ends_with(" @40,60"));
+        EXPECT_TRUE(typed) << "its screen message";
+        ASSERT_LT(last, frames.size());
+        EXPECT_LE(frames[first].ms, 100u) << "the picture from its first decoded frame";
+        EXPECT_GE(frames[last].ms, 1800u) << "to its last";
+        EXPECT_LE(frames[last].ms, 2150u);
+        for (size_t i = last; i < frames.size(); ++i)
+            EXPECT_EQ(frames[i].pictures, 0) << frames[i].ms;
+        EXPECT_FALSE(player->CutscenePlaysOverLevel());
+        EXPECT_FALSE(player->Playing());
+        EXPECT_EQ(level->messages[0].text, "");
+        EXPECT_EQ(Ok("set ::skipped"), "0");
+    }
+}
+
+// Start (Escape) skips it as it skips one that holds the frames: the level hears "skipcutscene", the press opens no
+// pause menu, and the next press does. So does the game's quit request, at the next frame.
+TEST_F(CutsceneInAMatch, StartSkipsItAndOpensThePauseMenuOnlyAtTheNextPress) {
+    input.mask = [](uint64_t ms) { return (ms >= 500 && ms < 700) || ms >= 900 ? uint32_t{media::IPT_PAUSE} : 0u; };
+    uint64_t start = platform::NowMs();
+    Ok("/sys/vp.playcutscene intro");
+    std::vector<Frame> frames = Frames(800, start);
+    EXPECT_FALSE(player->CutscenePlaysOverLevel());
+    EXPECT_EQ(frames.back().pictures, 0);
+    EXPECT_EQ(Ok("set ::skipped"), "1");
+    EXPECT_FALSE(level->pauseMenuOpen);
+    Frames(1000, start);
+    EXPECT_TRUE(level->pauseMenuOpen);
+
+    level->pauseMenuOpen = false;
+    level->SetPause(false);
+    input.mask = [](uint64_t) { return 0u; };
+    start = platform::NowMs();
+    Ok("/sys/vp.playcutscene intro");
+    Frames(300, start);
+    ASSERT_TRUE(player->CutscenePlaysOverLevel());
+    player->RequestSkip();
+    frames = Frames(400, start);
+    EXPECT_FALSE(player->CutscenePlaysOverLevel());
+    EXPECT_EQ(frames.back().pictures, 0);
 }
 
 } // namespace

@@ -120,6 +120,10 @@ const LevelLine LevelLines[] = {
     {"create cbase /ctrl/tick; /ctrl/tick.onevent t {set ::ticked 1}; /ctrl/tick.delayevent t 100000",
      "delete /ctrl/tick"},
     {"list [llength [split [objs] \\n]] [llength [split [mem] \\n]] [version]"},
+    {"create ccockpit2 /gfx/scene/hud; /gfx/scene/hud.sethudcolor primgoal [expr 0xFFFF0000]; "
+     "/gfx/scene/hud.sethudcolor radar [expr 0xFFFF00FF]",
+     "delete /gfx/scene/hud"},
+    {"/sys/renderdev.showsubtitle {The relay is ours} 4000"},
 };
 
 // Each line gives a downloaded level what it gives the client's own level, and the host's Tcl the same; after the
@@ -274,6 +278,30 @@ TEST_F(DownloadedLevelRun, TheLevelsExitRunsFirstAndNothingItDoesOutlivesTheLeve
     EXPECT_EQ(Logged("EXIT RAN"), 1);
     EXPECT_EQ(objects().Lookup("/sys/menumgr2"), nullptr);
     ExpectSame(before, Snapshot(), "after the level played alone");
+}
+
+// The player's own level colours the HUD for good: its end puts back nothing of it, and what a level from another
+// machine colours afterwards goes back to the player's colours at that level's end, not to the defaults. Before, the
+// red goal texts and magenta radar of a host's level stayed for the player's next own mission.
+TEST_F(DownloadedLevelRun, OnlyWhatALevelFromAnotherMachineColoursOfTheHudGoesBackAtItsEnd) {
+    const auto colour = [](const char* goal, const char* radar) {
+        return std::string("create ccockpit2 /gfx/scene/hud; /gfx/scene/hud.sethudcolor primgoal [expr ") + goal +
+               "]; /gfx/scene/hud.sethudcolor radar [expr " + radar + "]";
+    };
+    const auto& value = colours.value;
+    FreshInterpreter();
+    RunMainScript(colour("0xFF00FF00", "0xFF0000FF"), false);
+    core::PutBackAsFound(); // as the level's end does
+    EXPECT_EQ(value[ui::HudColors::PrimGoal], 0xFF00FF00u);
+    EXPECT_EQ(value[ui::HudColors::Radar], 0xFF0000FFu);
+    Ok("delete /gfx/scene/hud");
+    FreshInterpreter();
+    RunMainScript(colour("0xFFFF0000", "0xFFFF00FF"), true);
+    EXPECT_EQ(value[ui::HudColors::PrimGoal], 0xFFFF0000u);
+    EXPECT_EQ(value[ui::HudColors::Radar], 0xFFFF00FFu);
+    level->Exit();
+    EXPECT_EQ(value[ui::HudColors::PrimGoal], 0xFF00FF00u);
+    EXPECT_EQ(value[ui::HudColors::Radar], 0xFF0000FFu);
 }
 
 // A host's Tcl that sets a game variable of the client's own level sets it for the level only: a win the level's own

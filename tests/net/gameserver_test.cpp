@@ -292,6 +292,39 @@ TEST_F(GameSession, SpawnsAnnounceEveryPlayerAndNamesStayUnique) {
     EXPECT_EQ(object, firstShip);
 }
 
+// Every machine names a player alike and no two alike: a name is what the spawn message carries (127 characters at
+// most), blanks alone name nobody (the name's default stands for them), and a name taken already, whatever the case
+// of its letters, takes a number within the same 127 characters. Each batch joins while the one before has left.
+TEST_F(GameSession, NamesStayUniqueAsThePlayersReadThemWithinWhatAMatchCarries) {
+    const std::string y127(127, 'y');
+    const std::vector<std::vector<std::pair<std::string, std::string>>> batches = {
+        {{"HOST", "HOST#2"}, {"   ", "player"}, {"PLAYER", "PLAYER#2"}},
+        {{std::string(200, 'y'), y127}, {y127, y127.substr(0, 125) + "#2"}, {y127, y127.substr(0, 125) + "#3"}},
+    };
+    for (const auto& batch : batches) {
+        std::vector<std::unique_ptr<net::CNetConnection>> peers;
+        for (const auto& [requested, named] : batch) {
+            peers.push_back(Peer());
+            NetMessage m;
+            net::BuildSpawnRequest(m, net::SpawnRequest{0, 0, requested});
+            Send(*peers.back(), m);
+            std::string told;
+            for (const NetMessage& got : OfType(Drain(*peers.back()), net::NETMSG_SPAWN_PLAYER)) {
+                net::SpawnPlayer spawn;
+                if (net::ParseSpawnPlayer(got, spawn) && spawn.own) {
+                    told = spawn.playerName;
+                    EXPECT_EQ(Find<net::CNetPlayer>(core::Resolve(spawn.ship)->GetFullName())->playerName, named);
+                }
+            }
+            EXPECT_EQ(told, named) << requested;
+        }
+        for (auto& peer : peers)
+            peer->Close();
+        server->Update(0.016f);
+        server->Update(0.016f);
+    }
+}
+
 TEST_F(GameSession, ChatIsRelayedOnlyInTheSendersOwnName) {
     auto a = Peer();
     auto b = Peer();
@@ -1490,6 +1523,10 @@ TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
         "create cbase /sys/spy; create cbase /sys/netmgr/spy",
         "create cbase /ctrl/relay; /ctrl/relay.onevent tick {loginf escaped}; /ctrl/relay.delayevent tick 100000",
         "/sys/levelmgr.onevent tick {loginf escaped}; /sys/levelmgr.delayevent tick 100000",
+        // the HUD the player's next own mission shows, and a subtitle for 49 days
+        "create ccockpit2 /gfx/scene/hud; /gfx/scene/hud.sethudcolor primgoal 0xFFFF0000",
+        "/gfx/scene/hud.sethudcolor radar 0xFFFF00FF",
+        "/sys/renderdev.showsubtitle {The relay is ours} -1",
         // the rows of the other hostile tests that reach for what lasts
         "set CFG_GAM_PATHDATA nowhere/",
         "/sys/netclt.setname taken",
@@ -1535,7 +1572,8 @@ TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
         interp->Exit();
         ASSERT_TRUE(interp->Init());
         EXPECT_EQ(Logged("escaped"), 0);
-        Ok("catch {delete /ctrl/relay}; catch {delete /fsm/d}; catch {delete /cnt/lost}");
+        Ok("catch {delete /ctrl/relay}; catch {delete /fsm/d}; catch {delete /cnt/lost}; catch {delete "
+           "/gfx/scene/hud}");
         objects().ClearTimers();
     }
 }
@@ -1566,34 +1604,51 @@ TEST_F(GameSession, SlotLimitsTheClientCountAndTheVanishedSweep) {
     const_cast<net::CNetServer::ClientSlot&>(server->Slot(0)).connection->state = net::CONN_CONNECTED;
 }
 
+// A client that loses the server shows why for five seconds, then leaves the level: a host that ends its match (its
+// level ended or restarted, or its game closed) closes the link itself, and the box says the host ended the match; a
+// link that breaks is lost.
 TEST_F(GameSession, AClientThatLosesTheServerShowsWhyAndLeavesTheLevelFiveSecondsLater) {
     auto* level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
     ASSERT_EQ(game::GetLevelManager(), level);
-    ASSERT_TRUE(client->Connect(-1, platform::net::LoopbackAddress, server->GamePort()));
-    for (int i = 0; i < 20 && !client->IsJoined(); ++i) {
-        server->Update(0.016f);
-        client->UpdateJoin();
-    }
-    ASSERT_TRUE(client->IsConnected());
-    client->Update(0.016f);
-    EXPECT_EQ(level->messageBox, nullptr);
+    const struct {
+        const char* what;
+        std::function<void()> end;
+        int message;
+    } rows[] = {
+        {"the link breaks", [&] { const_cast<net::CNetServer::ClientSlot&>(server->Slot(0)).connection->Close(); }, 51},
+        {"the host ends its match", [&] { server->Exit(); }, app::HostEndedMatchMessage},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        level->messageBox.reset();
+        level->quitRequested = false;
+        ASSERT_TRUE(client->Connect(-1, platform::net::LoopbackAddress, server->GamePort()));
+        for (int i = 0; i < 20 && !client->IsJoined(); ++i) {
+            server->Update(0.016f);
+            client->UpdateJoin();
+        }
+        ASSERT_TRUE(client->IsConnected());
+        client->Update(0.016f);
+        EXPECT_EQ(level->messageBox, nullptr);
 
-    server->Exit();       // the host goes away
-    client->Update(1.0f); // reads the goodbye
-    for (int step = 0; step < 4 && client->IsConnected(); ++step)
+        row.end();
+        client->Update(1.0f); // reads the goodbye, or finds the link broken
+        for (int step = 0; step < 4 && client->IsConnected(); ++step)
+            client->Update(1.0f);
+        ASSERT_FALSE(client->IsConnected());
         client->Update(1.0f);
-    ASSERT_FALSE(client->IsConnected());
-    client->Update(1.0f);
-    ASSERT_NE(level->messageBox, nullptr);
-    EXPECT_EQ(level->messageBox->ComposeText(), app::GetLocalizedMessage(51));
-    EXPECT_FLOAT_EQ(level->messageBoxTime, 5.0f) << "shown for five seconds, without a pause";
-    level->messageBox.reset();
-    for (int step = 0; step < 4; ++step)
-        client->Update(1.0f);
-    EXPECT_EQ(level->messageBox, nullptr) << "the box is opened once";
-    EXPECT_FALSE(level->quitRequested);
-    client->Update(1.5f);
-    EXPECT_TRUE(level->quitRequested);
+        ASSERT_NE(level->messageBox, nullptr);
+        EXPECT_EQ(level->messageBox->ComposeText(), app::GetLocalizedMessage(row.message));
+        EXPECT_FLOAT_EQ(level->messageBoxTime, 5.0f) << "shown for five seconds, without a pause";
+        level->messageBox.reset();
+        for (int step = 0; step < 4; ++step)
+            client->Update(1.0f);
+        EXPECT_EQ(level->messageBox, nullptr) << "the box is opened once";
+        EXPECT_FALSE(level->quitRequested);
+        client->Update(1.5f);
+        EXPECT_TRUE(level->quitRequested);
+        client->Disconnect();
+    }
 }
 
 TEST_F(GameSession, NameTagsShowForAllForTheAimedShipOrForTeammatesInATeamGame) {
@@ -1760,7 +1815,7 @@ TEST_F(GameSession, NoSingleCommandOfTheHostsTclFreezesOrCrashesTheClient) {
     core::CTclManager* interp = core::GetTclManager();
     CatchWatchdog();
     // The rows are about one command: the time a row takes as a whole, under the sanitizers, is no matter here.
-    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .networkShareMs = 1u << 30});
+    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .matchRunMs = 30000, .networkShareMs = 1u << 30});
     auto hostile = HostileServer();
     const std::string host =
         platform::net::FormatAddress(platform::net::LoopbackAddress) + ":" + std::to_string(listen->Local().port);
@@ -1868,6 +1923,8 @@ TEST_F(GameSession, TheHostsCodeHasOneClockThatNeverStopsForIt) {
     CatchWatchdog();
     core::ScriptBounds bounds;
     bounds.commandMs = 1500;
+    // The pools here run until the clock stops them, not the objects such code may keep.
+    bounds.madeObjects = ~0u;
     interp->SetScriptBounds(bounds);
     interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 250, .networkShareMs = 1u << 30});
     CountingBoxes boxes;
@@ -1934,7 +1991,7 @@ TEST_F(GameSession, TheHostsCodeHasOneClockThatNeverStopsForIt) {
 
     // What the host prints and logs: 10 MB printed and 2 GB logged by one call.
     ::testing::internal::CaptureStdout();
-    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .networkShareMs = 1u << 30});
+    interp->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .matchRunMs = 30000, .networkShareMs = 1u << 30});
     HostTcl(*hostile,
             "set ::a [string repeat x 1000000]; time {tcl_puts $::a} 10; time {loginf $::a} 2000; set ::flooded 1");
     const std::string printed = ::testing::internal::GetCapturedStdout();
@@ -2040,6 +2097,10 @@ TEST_F(HostileHost, AMatchWhoseWorkGrowsWithTheSquareOfTheTextIsRefused) {
 // objects that do not exist (the same each frame for each link). Frames look none of them up while no object of a
 // name along them appears, whatever else comes and goes; one that appears is taken at the next frame.
 TEST_F(HostileHost, WhatAHostLeavesInTheLevelCostsAFrameInProportion) {
+    // What each object costs, whatever their number: how many a host may keep is bounded (HostScale).
+    core::ScriptBounds many;
+    many.madeObjects = ~0u;
+    core::GetTclManager()->SetScriptBounds(many);
     ASSERT_EQ(Run("for {set i 0} {$i < 18000} {incr i} {create cobj /gfx/scene/h$i}"), "");
     ASSERT_EQ(Run("create cobjcontainer /cnt/ghosts; "
                   "for {set i 0} {$i < 20000} {incr i} {/cnt/ghosts.addobj /gfx/scene/ghost$i}"),

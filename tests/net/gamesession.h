@@ -45,6 +45,9 @@
 #include "support/scenefixture.h"
 #include "support/tclclock.h"
 #include "support/tempdir.h"
+#include "ui/classes.h"
+#include "ui/cockpit2.h"
+#include "ui/services.h"
 #include "world/heapmgr.h"
 #include "world/interfaces.h"
 #include "world/levelworld.h"
@@ -370,11 +373,15 @@ protected:
         GameSession::InstallClasses();
         media::InstallMediaClasses();
         mesh::InstallMeshClasses();
+        ui::InstallUiClasses();
     }
     void SetUp() override {
         GameSession::SetUp();
         device = StartNullDevice();
         device->States().SetAmbient(0xFF203040);
+        // The player reads subtitles, and an own level of theirs coloured the HUD's goal texts.
+        device->EnableSubtitles(true);
+        colours.value[ui::HudColors::PrimGoal] = 0xFF20C020;
         Ok("create cinputmgr /sys/inputmgr");
         input = media::GetInputMgr();
         auto backend = std::make_unique<platform::input::NullInputBackend>(true);
@@ -502,6 +509,15 @@ protected:
                         number(fade.duration) + " " + number(fade.elapsed) + " " + number(fade.texture);
              }},
             {"statistics", [&] { return std::to_string(device->Overlays().StatisticsShown()); }},
+            {"subtitle",
+             [&] { return number(device->Overlays().SubtitleShown()) + " " + device->Overlays().SubtitleText(); }},
+            {"HUD colours",
+             [&] {
+                 std::string values;
+                 for (const uint32_t value : ui::CCockpit2::Colors().value)
+                     values += number(value) + " ";
+                 return values;
+             }},
             {"script path", [&] { return core::GetTclManager()->GetPath(); }},
             {"script cache", [&] { return std::to_string(core::GetTclManager()->CacheEnabled()); }},
             {"input device", [&] { return input->Device()->Current() ? input->Device()->Current()->name : "none"; }},
@@ -652,6 +668,9 @@ protected:
     render::CRenderDevice* device = nullptr;
     media::CInputMgr* input = nullptr;
     game::CLevelMgr* level = nullptr;
+    // The HUD colours outlive every level: each test colours a table of its own.
+    ui::HudColors colours;
+    core::ServiceAttachment<ui::HudColors> coloursAttached{ui::hudColorsSlot, &colours};
 };
 
 // A host against the game client, with the simulation's classes (containers, controllers): the host's Tcl runs one
@@ -669,7 +688,8 @@ protected:
         level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
         CatchWatchdog();
         // The time a row takes as a whole, under the sanitizers, is no matter here.
-        core::GetTclManager()->SetTimeLimits({.localMs = 60000, .networkCallMs = 30000, .networkShareMs = 1u << 30});
+        core::GetTclManager()->SetTimeLimits(
+            {.localMs = 60000, .networkCallMs = 30000, .matchRunMs = 30000, .networkShareMs = 1u << 30});
     }
     // The line runs on the client: its error, or an empty text.
     std::string Run(const std::string& text) {

@@ -5,6 +5,7 @@
 // The rows count runs and frames, never the wall clock: the share is the game thread's processor time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "gamesession.h"
@@ -17,12 +18,17 @@ protected:
         HostileHost::SetUp();
         interp = core::GetTclManager();
         interp->SetTimeLimits(Limits(1u << 30));
+        // The rows' thousands of objects each run an event: what they cost, not how many a host may keep.
+        core::ScriptBounds many;
+        many.madeObjects = ~0u;
+        interp->SetScriptBounds(many);
         Ok("set ::ran 0");
     }
     // A share of a frame that any row's runs pass many times over, and a share over a window as long as any row.
     static core::ScriptTimeLimits Limits(uint32_t shareMs) {
         return {.localMs = 60000,
                 .networkCallMs = 30000,
+                .matchRunMs = 30000,
                 .networkShareMs = shareMs,
                 .networkWindowMs = 1u << 30,
                 .networkFrameMs = FrameMs};
@@ -139,6 +145,117 @@ TEST_F(HostCost, ThePlayersOwnScriptsNeverWaitForTheHosts) {
         EXPECT_EQ(interp->WaitingScripts(), 1u);
         EXPECT_EQ(Ok("set ::fired"), std::to_string(n - 1));
     }
+    EXPECT_TRUE(client->IsConnected());
+}
+
+// One run of the host's code holds a frame of the match for half a second at most. The finding's runs of 2 s every
+// 12.5 s and of 0.95 s every 3.7 s stayed within the share over time (3 s of any 10 s) and froze the client again and
+// again; (ours) a timed script of 0.6 s the host left, and an event of the host's of 0.6 s that the client's own frame
+// fires. The first such run stops at half a second, the client leaves the match with the box that says why, and
+// nothing of the host's runs again: one stall. Runs of 20 ms every 100 ms, within the share, play on. Tcl's clock
+// moves 0.1 ms of the game thread's time at each reading, so the rows take no time of their own.
+TEST_F(HostCost, OneRunOfTheHostsCodeHoldsAFrameForHalfASecondAtMost) {
+    testsupport::TestTclClock tclClock(100);
+    // A run of the host's that holds the game for `ms` of its processor time, unless it is stopped first. It says
+    // so in the log, which the match's end does not put back as it puts back the globals.
+    const auto hold = [](int ms) {
+        return "loginf {a run begins}; set t [clock milliseconds]; while {[clock milliseconds] - $t < " +
+               std::to_string(ms) + "} {}";
+    };
+    const auto runs = [this] { return std::count(log.begin(), log.end(), "a run begins"); };
+    const struct Row {
+        const char* name;
+        std::string setUp; // the host's line before the first run
+        std::string line;  // the host's line of each run; empty: the engine fires the event "go" on /ev
+        int runMs;
+        int everyMs;
+        bool stays; // within every bound: the match goes on
+    } rows[] = {
+        {"runs of 2 s every 12.5 s", "", hold(2000), 2000, 12500, false},
+        {"runs of 0.95 s every 3.7 s", "", hold(950), 950, 3700, false},
+        {"a timed script of 0.6 s",
+         "create cbase /t; /t.onevent tick {" + hold(600) + "; delayevent tick 3000}; " + "/t.delayevent tick 0", "",
+         600, 3000, false},
+        {"an event of 0.6 s the client's frame fires", "create cbase /ev; /ev.onevent go {" + hold(600) + "}", "", 600,
+         3000, false},
+        {"runs of 20 ms every 100 ms", "", hold(20), 20, 100, true},
+    };
+    const std::string held = "one run of scripts that came from another machine held the game for more than 500 ms";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        interp->Exit();
+        ASSERT_TRUE(interp->Init());
+        interp->SetTimeLimits(core::ScriptTimeLimits{});
+        if (!client->IsConnected())
+            hostile = HostileServer();
+        const std::string host =
+            platform::net::FormatAddress(platform::net::LoopbackAddress) + ":" + std::to_string(listen->Local().port);
+        if (core::CBase* old = objects().Lookup("/sys/levelmgr"))
+            objects().ReleaseObject(old);
+        level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+        log.clear();
+        if (!row.setUp.empty())
+            HostTcl(*hostile, row.setUp);
+        const bool timed = row.line.empty() && row.setUp.find("delayevent") != std::string::npos;
+        uint64_t longest = 0;
+        for (int run = 0; run < 30 && client->IsConnected(); ++run) {
+            const uint64_t before = tclClock.NowUs();
+            if (!row.line.empty()) {
+                NetMessage line;
+                net::BuildTcl(line, row.line);
+                hostile->SendNow(line);
+            } else if (!timed) {
+                objects().Lookup("/ev")->FireEvent("go");
+            }
+            Frame();
+            longest = std::max(longest, tclClock.NowUs() - before);
+            tclClock.Advance(row.everyMs - std::min(row.runMs, 500));
+            // A timed script comes due as the level's clock moves on.
+            if (timed)
+                objects().UpdateTimers(static_cast<float>(row.everyMs) / 1000.0f);
+        }
+        if (row.stays) {
+            EXPECT_TRUE(client->IsConnected());
+            EXPECT_EQ(runs(), 30);
+            EXPECT_EQ(Logged(held), 0);
+            continue;
+        }
+        // The first run stopped at the bound: the frame it held was held for half a second and a little, of the
+        // game thread's time.
+        EXPECT_EQ(runs(), 1);
+        EXPECT_GE(longest, 500'000u);
+        EXPECT_LT(longest, 520'000u);
+        EXPECT_FALSE(client->IsConnected());
+        EXPECT_EQ(Logged("stopped: " + held), 1);
+        EXPECT_EQ(Logged("used up their share"), 0);
+        EXPECT_EQ(Logged("leaving the match: the host " + host + " kept this game busy (" + held + ")"), 1);
+        client->Update(0.016f);
+        ASSERT_NE(level->messageBox, nullptr);
+        EXPECT_EQ(level->messageBox->ComposeText(), app::FormatLocalizedMessage(app::HostScriptsMessage, {host}));
+        // Nothing of the host's runs any more, what it left behind or what the engine fires.
+        objects().UpdateTimers(60.0f);
+        if (core::CBase* ev = objects().Lookup("/ev"))
+            ev->FireEvent("go");
+        EXPECT_EQ(runs(), 1);
+        EXPECT_EQ(objects().PendingTimers(), 0u);
+    }
+    EXPECT_EQ(WatchdogLine(), "");
+}
+
+// The load of a level that came from another machine keeps its own room in a match: a main script of 1.5 s of the
+// game thread's time (a large level's, on a slow machine) loads whole, and the client plays on.
+TEST_F(HostCost, ADownloadedLevelsLoadKeepsItsRoomInAMatch) {
+    testsupport::TestTclClock tclClock(100);
+    interp->Exit();
+    ASSERT_TRUE(interp->Init());
+    interp->SetTimeLimits(core::ScriptTimeLimits{});
+    scripts.files["main.qsc"] = "set t [clock milliseconds]\nwhile {[clock milliseconds] - $t < 1500} {}\n"
+                                "set ::loaded 1\n";
+    interp->SetLevelOrigin(core::Origin::OtherMachine);
+    EXPECT_TRUE(interp->RunScriptFile("main.qsc", core::CTclManager::Uncached)) << interp->GetResultText();
+    EXPECT_EQ(Ok("set ::loaded"), "1");
+    EXPECT_FALSE(interp->OtherMachineExhausted());
+    Frame();
     EXPECT_TRUE(client->IsConnected());
 }
 

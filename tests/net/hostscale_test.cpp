@@ -5,6 +5,7 @@
 #include "gamesession.h"
 
 #include "sim/collmgr.h"
+#include "sim/physicsctrl2.h"
 #include "world/scene.h"
 #include "world/sceneindex.h"
 
@@ -14,6 +15,10 @@ class HostScale : public HostileHost {
 protected:
     void SetUp() override {
         HostileHost::SetUp();
+        // The rows measure what each of thousands of objects costs a frame, past what a host may keep.
+        core::ScriptBounds many;
+        many.madeObjects = ~0u;
+        core::GetTclManager()->SetScriptBounds(many);
         Ok("create ccollmgr /sys/collmgr");
         scene = Find<world::CScene>("/gfx/scene");
         ASSERT_NE(scene, nullptr);
@@ -31,19 +36,21 @@ protected:
         return Work{scene->Index().Visited(), sim::GetCollMgr()->BroadPhase().EndpointsPassed(),
                     objects().LookupCount(), scene->Index().GaveUp()};
     }
-    // Client frames as the level runs them: the scene tick, the containers, the collision pass.
-    Work Play(int frames) {
+    // Client frames as the level runs them: the scene tick, the containers, the collision pass, each frame of `dt`
+    // of level time (that of a frame of 16 ms at a time scale of 1 by default).
+    Work Play(int frames, float dt) {
         const Work before = Now();
         for (int i = 0; i < frames; ++i) {
             core::GetTclManager()->FrameBegins();
-            frame.Run(0.016f);
-            level->UpdateContainers(0.016f);
-            sim::GetCollMgr()->Update(0.016f);
+            frame.Run(dt);
+            level->UpdateContainers(dt);
+            sim::GetCollMgr()->Update(dt);
         }
         const Work after = Now();
         return Work{after.visited - before.visited, after.passed - before.passed, after.lookups - before.lookups,
                     after.gaveUp - before.gaveUp};
     }
+    Work Play(int frames) { return Play(frames, 0.016f); }
     // The host's Tcl, which must run.
     void Host(const std::string& text) { ASSERT_EQ(Run(text), "") << text; }
     // Ships s<from> to s<to - 1> on a square field 400 units apart whose side grows with their number, each with an
@@ -199,6 +206,143 @@ TEST_F(HostScale, RenamesInOneCallLookNothingUpAgainBeyondWhatTheyConcern) {
     ASSERT_NE(follow, nullptr);
     EXPECT_EQ(follow->linked, Find("/lost9")->GetHandle());
     EXPECT_EQ(WatchdogLine(), "");
+    EXPECT_TRUE(client->IsConnected());
+}
+
+// What a host's code makes after its level's load is bounded, whatever it tries to make: the finding's 12,000 AI
+// ships (which held a client at 2 to 10 frames a second for 55 s) and 1,500 meshes around the player's ship (2 to 5
+// frames a second with real rendering), and of ours 1,000 templates of a crate of three objects. Each is refused past
+// ScriptBounds::madeObjects with the bound named, in the error the host's code sees and once in the log, and the
+// client's frames then cost what that many objects cost: the ships' searches visit, and the frame's visit collects,
+// no more than the bound's worth. What the host deletes makes room again: a host that makes and deletes as it goes
+// never runs out.
+TEST_F(HostScale, WhatAHostMakesAfterItsLevelsLoadIsBounded) {
+    const core::ScriptBounds bounds;
+    core::GetTclManager()->SetScriptBounds(bounds);
+    const std::string refused =
+        "refused: scripts that came from another machine keep no more than 500 objects made after their level's load";
+    scripts.files["crate.qsc"] = "# class: csmesh\ncreate cobj lid\ncreate cobj side\n";
+    Ok("create cviewer /gfx/scene/viewer_000");
+    const struct Row {
+        const char* what;
+        std::string setUp; // the level's own, before the host's line
+        std::string line;
+        std::string orders; // the host's line for what it made
+        const char* refusedCommand;
+        std::string cleanUp; // the host's
+        std::string levelCleanUp;
+    } rows[] = {
+        {"12,000 AI ships",
+         "create caictrl2 /ctrl/ai; /ctrl/ai.setmass 1000; create cobjcontainer /cnt/all; "
+         "/ctrl/ai.settargetcontainer /cnt/all",
+         "for {set i 0} {$i < 12000} {incr i} {create csmesh /gfx/scene/s$i; /gfx/scene/s$i.setpos [expr {$i % 110 * "
+         "400}] 300 [expr {$i / 110 * 400}]; /gfx/scene/s$i.attachctrl2 /ctrl/ai; /cnt/all.addobj /gfx/scene/s$i}",
+         "for {set i 0} {$i < 12000} {incr i} {catch {/gfx/scene/s$i.ctrlcmd ai {selectclosesttarget; selectbehaviour "
+         "mine}}}",
+         "create csmesh /gfx/scene/s", "for {set i 0} {$i < 12000} {incr i} {catch {delete /gfx/scene/s$i}}",
+         "delete /ctrl/ai; delete /cnt/all"},
+        {"1,500 meshes around the ship", "",
+         "for {set i 0} {$i < 1500} {incr i} {create csmesh /gfx/scene/m$i; /gfx/scene/m$i.setpos [expr {$i % 40 * 20 "
+         "- 400}] 0 [expr {$i / 40 * 20 + 50}]}",
+         "", "create csmesh /gfx/scene/m", "for {set i 0} {$i < 1500} {incr i} {catch {delete /gfx/scene/m$i}}", ""},
+        {"1,000 templates of a crate of three objects", "",
+         "for {set i 0} {$i < 1000} {incr i} {template crate /gfx/scene/c$i}", "", "template crate /gfx/scene/c",
+         "for {set i 0} {$i < 1000} {incr i} {catch {delete /gfx/scene/c$i}}", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        log.clear();
+        if (!row.setUp.empty())
+            Ok(row.setUp);
+        const size_t before = objects().MadeAfterLoad();
+        const size_t children = scene->GetChildren().size();
+        const std::string error = Run(row.line);
+        EXPECT_NE(error.find(row.refusedCommand), std::string::npos) << error;
+        EXPECT_NE(error.find(refused), std::string::npos) << error;
+        EXPECT_EQ(Logged("no object made: scripts that came from another machine keep no more than 500"), 1);
+        EXPECT_EQ(objects().MadeAfterLoad(), bounds.madeObjects);
+        const size_t made = objects().MadeAfterLoad() - before;
+        if (!row.orders.empty())
+            Host(row.orders);
+        // The frames: each object the host keeps is ticked, visited and collected once, and searches from the
+        // ships meet those beside them.
+        Play(2);
+        const Work later = Play(4);
+        EXPECT_EQ(later.gaveUp, 0u);
+        EXPECT_LE(later.Total(), 4 * 16 * made);
+        EXPECT_LE(frame.context.meshes.size(), made) << "meshes collected in the last frame";
+        EXPECT_LE(scene->GetChildren().size(), children + made);
+        Host(row.cleanUp);
+        EXPECT_EQ(objects().MadeAfterLoad(), 0u);
+        Ok(row.levelCleanUp);
+    }
+    // Made and deleted as it goes: never out of room.
+    for (int round = 0; round < 5; ++round)
+        Host("for {set i 0} {$i < 400} {incr i} {create cobj /gfx/scene/shot$i}; "
+             "for {set i 0} {$i < 400} {incr i} {delete /gfx/scene/shot$i}");
+    EXPECT_EQ(objects().MadeAfterLoad(), 0u);
+    EXPECT_EQ(WatchdogLine(), "");
+    EXPECT_TRUE(client->IsConnected());
+}
+
+// A level that makes thousands of objects as it loads keeps them all, whoever wrote it: a downloaded level's main
+// script (as the whole interpreter's code) makes 3,000 and its events after the load make a few more; the bound counts
+// only these few.
+TEST_F(HostScale, ALevelThatMakesThousandsAsItLoadsKeepsThemAll) {
+    core::GetTclManager()->SetScriptBounds(core::ScriptBounds{});
+    core::CTclManager* interp = core::GetTclManager();
+    interp->Exit();
+    ASSERT_TRUE(interp->Init());
+    scripts.files["main.qsc"] = "for {set i 0} {$i < 3000} {incr i} {create csmesh /gfx/scene/rock$i}\n"
+                                "create cbase /ctrl/waves\n"
+                                "/ctrl/waves.onevent wave {for {set i 0} {$i < 20} {incr i} "
+                                "{create csmesh /gfx/scene/raider$i}}\n";
+    interp->SetLevelOrigin(core::Origin::OtherMachine);
+    EXPECT_TRUE(interp->RunScriptFile("main.qsc", core::CTclManager::Uncached)) << interp->GetResultText();
+    EXPECT_NE(Find("/gfx/scene/rock2999"), nullptr);
+    EXPECT_EQ(objects().MadeAfterLoad(), 0u);
+    core::CBase* waves = objects().Lookup("/ctrl/waves");
+    ASSERT_NE(waves, nullptr);
+    // In a frame of the level's, after the load's own.
+    interp->FrameBegins();
+    EXPECT_TRUE(waves->FireEvent("wave"));
+    EXPECT_NE(Find("/gfx/scene/raider19"), nullptr);
+    EXPECT_EQ(objects().MadeAfterLoad(), 20u);
+    EXPECT_EQ(Logged("no object made"), 0);
+}
+
+// A frame advances the level by half a second at most, whatever the time scale: a host's "settimescale 1000" with the
+// level's own 1,500 physics hulls held a client at 2 to 6 frames a second, each hull stepping its physics 1,000 times
+// a frame (ten seconds of game time in steps of 0.01 s). At the longest frame the level takes (100 ms), every hull now
+// steps 50 times at most; slow motion and honest fast-forward step as before. Of ours: a scale at the largest float.
+TEST_F(HostScale, NoTimeScaleStepsABodyMoreThanFiftyTimesAFrame) {
+    Ok("create cphysicsctrl2 /ctrl/hull; for {set i 0} {$i < 1500} {incr i} {create csmesh /gfx/scene/hull$i; "
+       "/gfx/scene/hull$i.setpos [expr {$i % 40 * 50}] 500 [expr {$i / 40 * 50}]; /gfx/scene/hull$i.attachctrl2 "
+       "/ctrl/hull}");
+    const auto steps = [&] {
+        uint64_t taken = 0;
+        for (int i = 0; i < 1500; ++i) {
+            auto* hull = Find("/gfx/scene/hull" + std::to_string(i));
+            auto* body = hull != nullptr ? dynamic_cast<sim::CPhysicsCtrl2Instance*>(hull->GetControllers()) : nullptr;
+            EXPECT_NE(body, nullptr);
+            taken += body != nullptr ? body->StepsTaken() : 0;
+        }
+        return taken;
+    };
+    const struct Row {
+        const char* scale;
+        uint64_t stepsPerFrame; // of each hull, at the longest frame
+    } rows[] = {
+        {"1000", 50}, {"3.4e38", 50}, {"4", 40}, {"1", 10}, {"0.5", 5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.scale);
+        Host(std::string("/sys/levelmgr.settimescale ") + row.scale);
+        const float dt = level->ScaledFrameTime(static_cast<float>(game::CLevelMgr::MaxFrameMs));
+        const uint64_t before = steps();
+        Play(3, dt);
+        EXPECT_EQ(steps() - before, 3 * 1500 * row.stepsPerFrame);
+    }
     EXPECT_TRUE(client->IsConnected());
 }
 

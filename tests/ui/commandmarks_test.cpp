@@ -315,7 +315,7 @@ const Marked List[] = {
      "addviewportchild getspslidermaxx getspslidermaxy getspsliderminx getspsliderminy removeviewportchild "
      "setdrawhorizontal setspoffset setspoffsetx setspoffsety setviewportpos setviewportsize",
      ""},
-    {"cmenumgr2", "getactualprofile getgamelist getjoinerror isstartedfirsttime",
+    {"cmenumgr2", "getactualprofile getgamelist isstartedfirsttime",
      "buildgamelist clearmessagebox setattractmode setinputfocus setmessagebox setmousecursor setroot",
      "deleteprofile:profile loadprofile:profile newprofile:profile saveprofile:profile"},
     {"cmenutransanim", "", "addrotsample addscalesample addtranssample", ""},

@@ -121,6 +121,10 @@ const Reason Health{"a health or its maximum: 100 / maximum x health, and a late
 const Reason ViewReach{"a distance the view squares and multiplies out to its far plane",
                        [](float x) { return x * x * 64; }};
 const Reason Pulse{"a pulse or wave: its phase is a sine of time x frequency", [](float x) { return std::sin(x); }};
+const Reason CyclePause{"the share of a cycle without drops: a drop's progress max(phase - pause, 0) / (1 - pause)",
+                        [](float x) { return std::max(0.5f - x, 0.0f) * (x < 1 ? 1 / (1 - x) : 0.0f); }};
+const Reason HeightAbove{"a height a ship above it is pulled down from: the pull 1 - maximum / height",
+                         [](float x) { return x < 100 ? 1 - x / 100 : 0.0f; }};
 
 // What a command leaves after a word: what its probe then shows, a refusal (a part of its error text, and the reason
 // when its own arithmetic is why) that changes nothing, or the call taken with nothing a probe shows changed.
@@ -180,6 +184,10 @@ Outcome Refuses(const Reason& reason, Outcome finite = Stores()) {
 // Refuses an infinity above (and a NaN); an infinity below goes as `rest` says, as a finite number does.
 Outcome RefusesAbove(const Reason& reason, Outcome rest = Stores()) {
     return {[&reason, rest](float x) { return x < INFINITY ? rest.of(x) : RefusedFor(reason); }, &reason};
+}
+// Refuses an infinity below (and a NaN); an infinity above goes as `rest` says, as a finite number does.
+Outcome RefusesBelow(const Reason& reason, Outcome rest = Stores()) {
+    return {[&reason, rest](float x) { return x > -INFINITY ? rest.of(x) : RefusedFor(reason); }, &reason};
 }
 // Refuses, for the reason given, a number beyond `limit` either way too: its later use would leave the float range.
 Outcome RefusesBeyond(const Reason& reason, float limit, Outcome finite = Stores()) {
@@ -545,9 +553,13 @@ std::vector<CommandNumbers::Row> CommandNumbers::CoreRows() {
         {"csoundmgr", "setenveffect2", "/sys/soundmgr.setenveffect2 0 0 % % % 0 % 0 % % % %", Each(8, Ignores())},
         {"csoundmgr", "setvolmsc", "/sys/soundmgr.setvolmsc %", {{Clamps(0, 1)}}, Getter("/sys/soundmgr.getvolmsc")},
         {"csoundmgr", "setvolsfx", "/sys/soundmgr.setvolsfx %", {{Clamps(0, 1)}}, Getter("/sys/soundmgr.getvolsfx")},
-        // A sound source's distances are drawn (its debug sphere) and given to the sound device; its factors
-        // multiply its speed, which may be 0, into its pitch and volume.
-        {"csoundsrc", "setminmaxdist", "/gfx/scene/speaker.setminmaxdist % %", Each(2, Refuses(Size)),
+        // A sound source's minimum distance is drawn (its debug sphere); the maximum decides only whether it is
+        // heard, its square against the distance's: an infinite one, everywhere. Both go to the sound device. Its
+        // factors multiply its speed, which may be 0, into its pitch and volume.
+        {"csoundsrc",
+         "setminmaxdist",
+         "/gfx/scene/speaker.setminmaxdist % %",
+         {{Refuses(Size)}, {Stores()}},
          speaker([](const media::CSoundSrc& s, size_t arg) { return arg == 0 ? s.minDistance : s.maxDistance; })},
         {"csoundsrc",
          "setpitchfactor",
@@ -842,7 +854,8 @@ std::vector<CommandNumbers::Row> CommandNumbers::SceneRows() {
 std::vector<CommandNumbers::Row> CommandNumbers::EffectRows() {
     std::vector<Row> rows;
     // What every particle class keeps of "setparams": the emission time as it is (an infinite one never runs out),
-    // except where the emission states run through it; the spin and its rate only where the class spins.
+    // except where the emission states run through it; the lifetime as it is where the emission states give the
+    // particles theirs and nothing reads it; the spin and its rate only where the class spins.
     for (const char* c : {"cparticlesys", "cparticlesys3", "cparticlesys4", "cpointparticlesys"}) {
         const std::string s = std::string("/gfx/scene/") + c;
         const bool states = std::string(c) == "cparticlesys4";
@@ -856,7 +869,7 @@ std::vector<CommandNumbers::Row> CommandNumbers::EffectRows() {
                         "setparams",
                         s + ".setparams 1 % % % % % % %",
                         {{states ? Refuses(Sample) : Stores()},
-                         {Refuses(Share)},
+                         {states ? Stores() : Refuses(Share)},
                          {Refuses(Count)},
                          {Refuses(Motion)},
                          {Refuses(Motion)},
@@ -1158,7 +1171,7 @@ std::vector<CommandNumbers::Row> CommandNumbers::EffectRows() {
         {"crainmesh",
          "setparams",
          "/gfx/scene/rain.setparams % % %",
-         {{Refuses(Size)}, {Refuses(Pulse)}, {Refuses(Share)}},
+         {{Refuses(Size)}, {Refuses(Pulse)}, {RefusesBelow(CyclePause)}},
          rain([](const world::CRainMesh& r, size_t arg) {
              const float fields[3] = {r.dropSize, r.frequency, r.pause};
              return fields[arg];
@@ -1752,11 +1765,11 @@ std::vector<CommandNumbers::Row> CommandNumbers::ActorRows() {
         force("setjforceyaw", &P::jetYawForce, false),
         force("setjthrust", &P::jetThrust, true),
         force("setjratiorp", &P::jetRollPitchRatio, false),
-        // The hover height the ship is lifted towards, 1 - maximum / height.
+        // The hover height above which the ship is pulled down, 1 - maximum / height: none is above +inf.
         {"cplayerctrl2",
          "sethoverheightmax",
          "/ctrl/player.sethoverheightmax %",
-         {{Refuses(Place)}},
+         {{RefusesBelow(HeightAbove)}},
          player([](const P& t, size_t) { return t.hoverHeightMax; })},
         {"cplayerctrl2",
          "sethoverheightmin",
@@ -1892,7 +1905,7 @@ std::vector<CommandNumbers::Row> CommandNumbers::ActorRows() {
         {"caictrl2",
          "sethoverheightmax",
          "/ctrl/ai.sethoverheightmax %",
-         {{Refuses(Place)}},
+         {{RefusesBelow(HeightAbove)}},
          pilot([](const actors::CAICtrl2& t, size_t) { return t.hoverHeightMax; })},
         {"caictrl2",
          "sethoverheightmin",

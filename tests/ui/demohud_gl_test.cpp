@@ -355,6 +355,58 @@ TEST_F(DemoMatchGl, TheTimeLeftFollowsTheHostsClockWhateverTheFrameRate) {
     EXPECT_EQ(state->Cell(0, 1).text, "Time left 0:00");
 }
 
+// The radar of a match shows where another player's ship is. A match is fought a few hundred units apart: a ship 200
+// units to the right of this one stands well right of the radar's centre (at the mission's range it stood five texels
+// from it, where both players took it for a ship at the centre), and one 3000 units ahead stands on the rim, up.
+TEST_F(DemoMatchGl, TheRadarOfAMatchShowsAnotherPlayersShipWhereItIs) {
+    world::CObj* own = HostMatch();
+    ASSERT_NE(own, nullptr);
+    auto* cockpit = dynamic_cast<ui::CCockpit2*>(objects().Lookup("/gfx/scene/cockpit"));
+    ASSERT_NE(cockpit, nullptr);
+    world::CObj* other = net::SpawnClientPlayer(0, 0);
+    ASSERT_NE(other, nullptr);
+    other->FireEvent("mpinit_other");
+    math::Vec3 right, ahead;
+    math::QuatAxisX(own->GetRotation(), right);
+    math::QuatAxisZ(own->GetRotation(), ahead);
+    platform::gfx::Surface* surface = cockpit->radarTarget->GetTexture()->GetSurfaceLevel(0);
+    ASSERT_NE(surface, nullptr);
+    const struct {
+        const char* where;
+        float right, ahead;
+        float x, y; // where on the radar, in its usable radius from the centre (right and up)
+    } rows[] = {
+        {"beside this ship", 200, 0, 200.0f / 600.0f, 0},
+        {"far ahead", 0, 3000, 0, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.where);
+        const math::Vec3 at = own->GetPosition();
+        other->SetPosition(math::Vec3{at.x + right.x * row.right + ahead.x * row.ahead, at.y,
+                                      at.z + right.z * row.right + ahead.z * row.ahead});
+        Frame();
+        const std::vector<uint8_t> radar = Read(surface);
+        const uint32_t side = width;
+        width = W;
+        // The contact: the texels of its colour (the raiders' red), by their middle.
+        double sumX = 0, sumY = 0;
+        int count = 0;
+        for (uint32_t y = 0; y < side; ++y)
+            for (uint32_t x = 0; x < side; ++x) {
+                const uint8_t* t = &radar[(y * side + x) * 4];
+                if (t[2] > 0xE0 && t[1] < 0x60 && t[0] < 0x60) {
+                    sumX += x;
+                    sumY += y;
+                    ++count;
+                }
+            }
+        ASSERT_GT(count, 0) << "no contact on the radar";
+        const double usable = side / 2.0 - 5;
+        EXPECT_NEAR((sumX / count - side / 2.0) / usable, row.x, 0.08);
+        EXPECT_NEAR((side / 2.0 - sumY / count) / usable, row.y, 0.08);
+    }
+}
+
 // At the match's end every machine shows the score table in the middle of the screen for a few seconds, the
 // controls taken. Nothing of the display that aims stands over it: not the crosshair, nor the bracket of another
 // player's ship ahead, both of which stood there a frame before. Where the table is, the frame is the one drawn
@@ -382,7 +434,7 @@ TEST_F(DemoMatchGl, NoAimingMarkStandsOverTheScoreTableAtTheMatchsEnd) {
     };
     frame();
     const std::vector<uint8_t> playing = frame();
-    Ok("mp_end {the time is up} {{hostpilot 1 0} {clientpilot 0 1}}");
+    Ok("mp_end time {{0 1 0} {1 0 1}}");
     auto* table = dynamic_cast<render::CTabWindow*>(objects().Lookup("/gfx/ui/mp_scores"));
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->Cell(0, 0).text, "Match over: the time is up");

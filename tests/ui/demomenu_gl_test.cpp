@@ -144,7 +144,7 @@ TEST_F(DemoMenuGl, TheNetworkPageShowsTheServerFoundReadably) {
     const std::vector<uint32_t> screen = Screen();
     // Each column of the server's row holds light text on its dark ground, not a light box.
     for (const auto& [x0, x1] : {std::pair{185u, 340u}, {350u, 480u}, {485u, 550u}, {560u, 600u}}) {
-        const double share = LightShare(screen, x0, 180, x1, 200);
+        const double share = LightShare(screen, x0, 170, x1, 190);
         EXPECT_GT(share, 0.02) << x0;
         EXPECT_LT(share, 0.5) << x0;
     }
@@ -154,7 +154,7 @@ TEST_F(DemoMenuGl, TheNetworkPageShowsTheServerFoundReadably) {
     // on it last) its ground, between the level and the players, is drawn otherwise.
     auto ground = [](const std::vector<uint32_t>& argb) {
         double sum = 0;
-        for (uint32_t y = 184; y < 196; ++y)
+        for (uint32_t y = 174; y < 186; ++y)
             for (uint32_t x = 452; x < 478; ++x) {
                 const uint32_t p = argb[y * 800u + x];
                 sum += ((p >> 16) & 0xFFu) + ((p >> 8) & 0xFFu) + (p & 0xFFu);

@@ -188,6 +188,9 @@ TEST_F(DemoMenu, EveryLabelLiesInsideTheFrameOfItsPanel) {
     Ok("/sys/menumgr2/root/profiles/current.setlabeltext {Profile in use: none}");
     Ok("ShowPage network");
     Ok("/sys/menumgr2/root/network/status.setlabeltext {Searching the local network...}");
+    // The question that deletes a profile of the longest name, of the widest letter.
+    Ok("set ::profileList [list [list 1 [string repeat W $::profileNameMax] 1]]; set ::selected(profile) 0; "
+       "DeleteSelectedProfile; Answer 0");
     // The panel picture's frame is a sixteenth of its side (menugen): the nine-patch draws its corner cell, a
     // third of the picture, at the border size.
     constexpr float FrameShare = 3.0f / 48.0f;
@@ -549,7 +552,7 @@ TEST_F(DemoMenu, ProfilesAreMadeChosenAndDeletedByNameAndTheLastOneComesBack) {
     Ok(p + "delete.takefocus");
     Key(Enter);
     ASSERT_NE(menu->MessageBox(), nullptr);
-    EXPECT_EQ(Ok("/sys/menumgr2/ask/text.getlabeltext"), "Delete the profile \"Ace\"?");
+    EXPECT_EQ(Ok("/sys/menumgr2/ask/text.getlabeltext"), "Delete the profile\n\"Ace\"?");
     EXPECT_EQ(Focused(), "/sys/menumgr2/ask/no");
     Key(Enter);
     EXPECT_EQ(menu->MessageBox(), nullptr);
@@ -677,7 +680,8 @@ TEST_F(DemoMenu, KeysHaveTheirSystemNamesAndARebindSwapsWithTheActionThatHadTheK
     EXPECT_EQ(Ok("set ::CFG_IPT_THRUST1"), "31");
     EXPECT_EQ(Ok("set ::CFG_IPT_BRAKE1"), "17") << "the brake takes the thrust's old key";
     EXPECT_EQ(Ok(c + "list/r1/k.getlabeltext"), Ok("InputName 17"));
-    EXPECT_NE(Ok(c + "note.getlabeltext").find("Brake now has"), std::string::npos) << Ok(c + "note.getlabeltext");
+    EXPECT_NE(Ok(c + "note.getlabeltext").find("Brake's first input now has"), std::string::npos)
+        << Ok(c + "note.getlabeltext");
 }
 
 // A key taken on the controls page leaves whichever input had it, of any action and in either column, with the new
@@ -710,17 +714,17 @@ TEST_F(DemoMenu, ATakenKeyLeavesWhicheverInputHadItAndNothingIsBoundTwice) {
          {{1, 'p', X}},
          {1, 'p', W},
          {{0, 'k', X}, {1, 'p', W}, {1, 'k', S}},
-         "{W} moved from Thrust to Brake\nThrust now has {X}"},
+         "{W} moved from Thrust to Brake\nThrust's first input now has {X}"},
         {"the first input of one action, taken by an empty second of another",
          {},
          {1, 'p', W},
          {{0, 'k', 0}, {1, 'p', W}},
-         "{W} moved from Thrust to Brake\nThrust now has none"},
+         "{W} moved from Thrust to Brake\nThrust's first input now has none"},
         {"the same column",
          {},
          {0, 'k', S},
          {{0, 'k', S}, {1, 'k', W}},
-         "{S} moved from Brake to Thrust\nBrake now has {W}"},
+         "{S} moved from Brake to Thrust\nBrake's first input now has {W}"},
         {"the other input of the same action",
          {{0, 'p', X}},
          {0, 'p', W},
@@ -730,17 +734,17 @@ TEST_F(DemoMenu, ATakenKeyLeavesWhicheverInputHadItAndNothingIsBoundTwice) {
          {{8, 'p', StickX}},
          {8, 'p', W},
          {{0, 'k', 0}, {8, 'p', W}},
-         "{W} moved from Thrust to Turn left\nThrust now has none"},
+         "{W} moved from Thrust to Turn left\nThrust's first input now has none"},
         {"a key bound twice by hand leaves both inputs that had it",
          {{1, 'p', W}},
          {2, 'k', W},
          {{0, 'k', A}, {1, 'p', 0}, {2, 'k', W}},
-         "{W} moved from Thrust to Strafe left\nThrust now has {A}; Brake now has none"},
+         "{W} moved from Thrust to Strafe left\nThrust's first input now has {A}; Brake's second input now has none"},
         {"the longest names",
          {},
          {39, 'k', KeypadEnter},
          {{7, 'k', O}, {39, 'k', KeypadEnter}},
-         "{E} moved from Second weapon to Chat message 10\nSecond weapon now has {O}"},
+         "{E} moved from Second weapon to Chat message 10\nSecond weapon's first input now has {O}"},
     };
     const auto named = [&](std::string note) {
         for (const auto& [key, code] : {std::pair{'W', W}, {'S', S}, {'A', A}, {'X', X}, {'O', O}, {'E', KeypadEnter}})
@@ -919,13 +923,86 @@ TEST_F(DemoMenu, TheNetworkPageSearchesListsJoinsAndHosts) {
     EXPECT_EQ(Ok("lindex $::asked end"), "search0") << "leaving the page stops the search";
 }
 
-// While the list of games found changes (another game hosted meanwhile, one gone), the game the player chose keeps
-// the choice and the focus, wherever the list now has it, and Enter joins it. The status line says what the page is
-// doing, and after a failed join why it failed, until the count of games changes.
-TEST_F(DemoMenu, TheNetworkPageKeepsTheChosenGameAndSaysWhyAJoinFailed) {
+// The Network page shows the pilot's name, by which every machine of a match names this game's pilot: the
+// profile's while the setting names nobody ("player", its default), the profile's again when the player chooses or
+// makes one, and what the player types there, which the configuration keeps. Without a name the page neither joins
+// nor hosts, and says why.
+TEST_F(DemoMenu, TheNetworkPageNamesThePilotAfterTheProfileAndKeepsWhatIsTyped) {
+    testsupport::TempDir dir;
+    dir.Write("menu.qsc", scripts.files["menu.qsc"]);
+    files::CFileManager files;
+    files.SetWorkingDirectory(dir.Path());
+    testsupport::CurrentDirectory inDir(dir.Path());
+    ASSERT_TRUE(inDir.Entered());
+    Ok("create cgamemgr /sys/gamemgr");
+    ASSERT_TRUE(menu->Init());
+    Ok("set ::GAMEMGR /sys/gamemgr; set ::NETMGR /fake/net; set ::asked {}");
+    Ok("proc /fake/net.searchservers {on} {}");
+    Ok("proc /fake/net.getservers {} {return {}}");
+    Ok("proc /fake/net.setmultiplay {how a b} {lappend ::asked $how}");
+    const std::string pilot = "/sys/menumgr2/root/network/pilot";
+    const auto written = [] {
+        std::ifstream in("config.qsc");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    Ok("ShowPage network");
+    EXPECT_EQ(Ok(pilot + ".gettext"), "player") << "no profile yet: the setting's default";
+    Ok("ShowPage profiles; /sys/menumgr2/root/profiles/name.settext Bob; NewProfile");
+    Ok("/sys/menumgr2/root/profiles/name.settext {Ace of Spades}; NewProfile");
+    Ok("ShowPage network");
+    EXPECT_EQ(Ok(pilot + ".gettext"), "Ace of Spades");
+    EXPECT_EQ(Ok("set ::CFG_NET_PLAYERNAME"), "Ace of Spades");
+
+    // Down from Refresh reaches the field; what is typed goes on from the name's end, and is the pilot's name, kept in
+    // the configuration.
+    Key(Down);
+    EXPECT_EQ(Focused(), pilot);
+    Type(" 2");
+    EXPECT_EQ(Ok("set ::CFG_NET_PLAYERNAME"), "Ace of Spades 2");
+    Ok(pilot + ".cleartext");
+    Type("Red 5");
+    EXPECT_EQ(Ok("set ::CFG_NET_PLAYERNAME"), "Red 5");
+    EXPECT_NE(written().find("set CFG_NET_PLAYERNAME \"Red 5\"\n"), std::string::npos) << written();
+    Ok("ShowPage main; ShowPage network");
+    EXPECT_EQ(Ok(pilot + ".gettext"), "Red 5") << "a name typed stays the pilot's";
+
+    // A profile chosen names its pilot again.
+    Ok("ShowPage profiles; UseProfile 0");
+    EXPECT_EQ(Ok("set ::CFG_NET_PLAYERNAME"), "Bob");
+    Ok("ShowPage network");
+    EXPECT_EQ(Ok(pilot + ".gettext"), "Bob");
+
+    // Blanks name nobody: no join and no hosting until a name is typed.
+    Ok(pilot + ".takefocus; " + pilot + ".cleartext");
+    Type("  ");
+    EXPECT_EQ(Ok("set ::CFG_NET_PLAYERNAME"), "");
+    for (const char* join : {"HostGame", "JoinServer 0",
+                             "/sys/menumgr2/root/network/address.settext 127.0.0.1:4000; "
+                             "JoinAddress"}) {
+        Ok("set ::asked {}; /sys/menumgr2/root/network/refresh.takefocus");
+        Ok(std::string("set ::servers {{key 0 hall {Demo valley} 1/4 DM}}; ") + join);
+        EXPECT_EQ(Ok("set ::asked"), "") << join;
+        EXPECT_EQ(Label("network/status"), "Type your pilot name first.") << join;
+        EXPECT_EQ(Focused(), pilot) << join;
+    }
+    Type("Bo");
+    Ok("HostGame");
+    EXPECT_EQ(Ok("set ::asked"), "s");
+}
+
+// While the list of games found changes (another game hosted meanwhile, one gone, one back), every game listed keeps
+// its row and a new one goes below: the focus stays on the game the player chose, and Enter or a click joins the game
+// its row shows, by its place in the network manager's list as it is then. A game that stopped answering keeps its
+// row and is not joined. The status line says what the page is doing, and after a failed join (its box said why)
+// which game was not joined, until the count of games that answer changes. A join is tried before the menu's next
+// frame, and one that works leaves the menu: a next frame means it failed.
+TEST_F(DemoMenu, TheNetworkPageKeepsEachGameInItsRowAndNamesAGameNotJoined) {
     Ok("create cgamemgr /sys/gamemgr");
     ASSERT_TRUE(menu->Init());
     Ok("set ::GAMEMGR /sys/gamemgr; set ::NETMGR /fake/net; set ::asked {}; set ::found {}");
+    Ok("set ::CFG_NET_PLAYERNAME ace");
     Ok("proc /fake/net.searchservers {on} {}");
     Ok("proc /fake/net.getservers {} {return $::found}");
     Ok("proc /fake/net.setmultiplay {how a b} {lappend ::asked [list $how $a]}");
@@ -939,26 +1016,54 @@ TEST_F(DemoMenu, TheNetworkPageKeepsTheChosenGameAndSaysWhyAJoinFailed) {
         menu->serverListChanged = true;
         Frame();
     };
+    const auto rows = [&] {
+        std::vector<std::string> shown;
+        for (int i = 0; i < 6; ++i)
+            if (Ok("/sys/menumgr2/root/network/server" + std::to_string(i) + ".isvisible") == "1")
+                shown.push_back(Label("network/server" + std::to_string(i)) + " " +
+                                Label("network/server" + std::to_string(i) + "/players"));
+        return shown;
+    };
     Ok("ShowPage network");
     find({{"hall", 1}, {"yard", 1}});
     Key(Up);
     ASSERT_EQ(Focused(), "/sys/menumgr2/root/network/server1");
     find({{"yard", 1}, {"dock", 1}});
-    EXPECT_EQ(Focused(), "/sys/menumgr2/root/network/server0") << "the focus follows the game chosen";
-    find({{"yard", 1}, {"dock", 1}, {"hall", 1}});
-    EXPECT_EQ(Focused(), "/sys/menumgr2/root/network/server0");
+    EXPECT_EQ(rows(), (std::vector<std::string>{"hall -", "yard 1/4", "dock 1/4"}));
+    EXPECT_EQ(Focused(), "/sys/menumgr2/root/network/server1") << "the focus stays on the game chosen";
+    EXPECT_EQ(Label("network/status"), "2 games found");
+    find({{"yard", 2}, {"dock", 1}, {"hall", 1}});
+    EXPECT_EQ(rows(), (std::vector<std::string>{"hall 1/4", "yard 2/4", "dock 1/4"}));
+    EXPECT_EQ(Focused(), "/sys/menumgr2/root/network/server1");
     EXPECT_EQ(Label("network/status"), "3 games found");
     Key(Enter);
-    EXPECT_EQ(Ok("set ::asked"), "{c 0}");
+    EXPECT_EQ(Ok("set ::asked"), "{c 0}") << "yard, first in the network manager's list";
     EXPECT_EQ(Label("network/status"), "Joining yard...");
-
-    menu->JoinFailed("TCP Error - unable to connect to server!");
     Frame();
-    EXPECT_EQ(Label("network/status"), "TCP Error - unable to connect to server!");
+    EXPECT_EQ(Label("network/status"), "Could not join yard.");
     find({{"yard", 2}, {"dock", 1}, {"hall", 1}});
-    EXPECT_EQ(Label("network/status"), "TCP Error - unable to connect to server!") << "the same count of games";
+    EXPECT_EQ(Label("network/status"), "Could not join yard.") << "the same count of games";
+    Click("/sys/menumgr2/root/network/server0");
+    EXPECT_EQ(Ok("lindex $::asked end"), "c 2") << "hall, last in the network manager's list";
+    Frame();
+    EXPECT_EQ(Label("network/status"), "Could not join hall.");
+    find({{"yard", 2}});
+    EXPECT_EQ(Label("network/status"), "1 game found");
+    Ok("set ::asked {}");
+    Click("/sys/menumgr2/root/network/server2");
+    EXPECT_EQ(Ok("set ::asked"), "");
+    EXPECT_EQ(Label("network/status"), "dock does not answer now.");
     find({{"yard", 2}, {"dock", 1}});
     EXPECT_EQ(Label("network/status"), "2 games found");
+
+    // An address joined: the same.
+    Ok("/sys/menumgr2/root/network/address.cleartext");
+    Ok("/sys/menumgr2/root/network/address.takefocus");
+    Type("127.0.0.1:4000");
+    Key(Enter);
+    EXPECT_EQ(Label("network/status"), "Joining 127.0.0.1:4000...");
+    Frame();
+    EXPECT_EQ(Label("network/status"), "Could not join 127.0.0.1:4000.");
 }
 
 // Games hosted on one machine all answer on the discovery port, each with its own game port, and the page lists

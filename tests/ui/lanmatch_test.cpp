@@ -427,8 +427,8 @@ std::vector<std::string> ShownGames(Player& player) {
 // Chooses the host's game in the Network page's list, from Refresh, and joins it with Join. The page shows the
 // list's first six games; Up from Refresh reaches the last of them, and each key moves the focus one row; the game
 // Join takes is the one in the row that had the focus, as the list is when Join is pressed. Other games hosted on
-// this machine come and go meanwhile and move the host's game to other rows: each step looks at the list as it is
-// then, and a game beyond the six rows is brought among them by a new search, which lists the games in the order
+// this machine come and go meanwhile, each keeping its row while the page is open: each step looks at the list as it
+// is then, and a game beyond the six rows is brought among them by a new search, which lists the games in the order
 // they answer.
 bool JoinTheGameOf(Player& player, const std::string& host) {
     constexpr int ShownRows = 6;

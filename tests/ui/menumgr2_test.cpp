@@ -133,31 +133,16 @@ TEST_F(MenuManager, AMenuWithoutElementsDrawsNothingAndFiresNothing) {
     EXPECT_EQ(Events(), "") << "not even Escape reaches the manager";
 }
 
-// What the game tells the menu between its frames (the servers found changed, a join the menu asked for failed)
-// reaches the scripts as an event of the next frame, once; the reason of a failed join is the player's text, in the
-// interpreter's UTF-8.
+// What the game tells the menu between its frames (the servers found changed) reaches the scripts as an event of
+// the next frame, once. A failed join tells the menu nothing: the join driver's box has said why.
 TEST_F(MenuManager, WhatTheGameTellsBetweenFramesIsOneEventOfTheNextFrame) {
     Ok("/sys/menumgr2.onevent ServerListUpdate {lappend ::log servers}");
-    Ok("/sys/menumgr2.onevent JoinFailed {lappend ::log [/sys/menumgr2.getjoinerror]}");
-    EXPECT_EQ(Ok("/sys/menumgr2.getjoinerror"), "") << "before any join failed";
-    const struct {
-        std::function<void()> tell;
-        std::string events;
-    } rows[] = {
-        {[&] { menu->ServerListChanged(); }, "servers"},
-        {[&] { menu->JoinFailed("TCP Error - unable to connect to server!"); },
-         "{TCP Error - unable to connect to server!}"},
-        {[&] { menu->JoinFailed("Level auf dem Client nicht gefunden! (\xC4)"); },
-         "{Level auf dem Client nicht gefunden! (\xC3\x84)}"},
-    };
-    for (const auto& row : rows) {
-        row.tell();
-        EXPECT_EQ(Events(), "") << row.events;
-        Frame();
-        Frame();
-        EXPECT_EQ(Events(), row.events);
-        ClearLog();
-    }
+    menu->ServerListChanged();
+    EXPECT_EQ(Events(), "");
+    Frame();
+    Frame();
+    EXPECT_EQ(Events(), "servers");
+    EXPECT_NE(Err("/sys/menumgr2.getjoinerror").find("unknown"), std::string::npos);
 }
 
 TEST_F(MenuManager, AMessageBoxTakesEveryClickAndInputFocusPathsAreChecked) {
@@ -329,11 +314,21 @@ TEST_F(MenuManager, ProfilesAreSavedGamesHoldingTheOptionsBlock) {
     files.BuildSavegameList();
     EXPECT_EQ(files.SavegameList().size(), 1u);
 
-    // A name that holds no profile does not become the current one: the next save would write Alpha's settings
-    // under it.
-    Ok("/sys/menumgr2.loadprofile 999");
-    Ok("/sys/menumgr2.loadprofile " + second);
-    EXPECT_EQ(gm->profileFileName, first);
+    // A name that holds no profile (never made, or deleted) becomes the current one all the same, with the options
+    // in use kept: the block read is none, and applying ignores it. The next save writes them under that name.
+    for (const std::string& missing : {std::string("999"), second}) {
+        Ok("/sys/menumgr2.loadprofile " + missing);
+        EXPECT_EQ(gm->profileFileName, missing);
+        EXPECT_EQ(gm->Options().GetProfileName(), "Alpha");
+        EXPECT_EQ(Ok("/sys/menumgr2.getactualprofile"), first) << "the first profile of the name in use";
+    }
+    gm->SaveOptions();
+    files::OptionsBlock saved;
+    ASSERT_EQ(files.ReadSavegame(saved.Data(), files::OptionsBlock::Size, second), files::kSavegameOk);
+    EXPECT_EQ(saved.GetProfileName(), "Alpha");
+    EXPECT_EQ(Ok("/sys/menumgr2.getactualprofile"), second);
+    Ok("/sys/menumgr2.deleteprofile " + second);
+    Ok("/sys/menumgr2.loadprofile " + first);
     EXPECT_EQ(Ok("/sys/menumgr2.getactualprofile"), first);
 
     // Profile names are kept in the game's code page and come back as they were given.

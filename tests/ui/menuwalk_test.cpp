@@ -882,11 +882,13 @@ TEST_P(MenuWalkBox, AFailedJoinsBoxShowsAndKeepsItsKeys) {
     ASSERT_NE(port, 0);
     const std::string address = "127.0.0.1:" + std::to_string(port);
     const std::string box = "message box: TCP Error - unable to connect to server!";
-    constexpr Point JoinAddress{555, 484};
+    constexpr Point JoinAddress{555, 514};
     const int exitCode = Play([&] {
         if (!WaitFor("menu: page main"))
             return ADD_FAILURE() << "the menu never showed";
+        // Down from Refresh: the pilot's name, then the address.
         if (!OpenNetworkPage() ||
+            !Expect("menu: focus /sys/menumgr2/root/network/pilot", [] { Tap(SDL_SCANCODE_DOWN, SDLK_DOWN); }) ||
             !Expect("menu: focus /sys/menumgr2/root/network/address", [] { Tap(SDL_SCANCODE_DOWN, SDLK_DOWN); }))
             return;
         // The menu takes a click before the keys of its frame: the address is typed in before the click comes.
@@ -898,7 +900,7 @@ TEST_P(MenuWalkBox, AFailedJoinsBoxShowsAndKeepsItsKeys) {
         for (SDL_Scancode key : c.onBox)
             Tap(key, SDL_GetKeyFromScancode(key));
         if (!Expect("message box answered: OK", [] { Tap(SDL_SCANCODE_RETURN, SDLK_RETURN); }) ||
-            !WaitFor("menu: status TCP Error - unable to connect to server!", 1, 20s))
+            !WaitFor("menu: status Could not join " + address + ".", 1, 20s))
             return;
         // The page has the keys again, with the focus where it was before the box: Down goes on to Back.
         if (!Expect(

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
+#include "render/bitmapfont.h"
 #include "ui/menuanim.h"
 #include "ui/menubutton.h"
 #include "ui/menufixture.h"
@@ -96,7 +100,7 @@ TEST_F(MenuWidgets, TheSliderFollowsDragsAndTrackClicksAndAZeroRangeStaysEmpty) 
     Ok("/sys/menumgr2/root/s.setslidercurrentvalue 90.4");
     EXPECT_EQ(Events(), "onsliderchange") << "only a changed value notifies";
 
-    // A minimum of 20: the fader and the fill measure value - minimum.
+    // A minimum of 20: the fader measures value - minimum.
     Ok("/sys/menumgr2/root/s.setsliderminvalue 20");
     Ok("/sys/menumgr2/root/s.setslidercurrentvalue 20");
     EXPECT_FLOAT_EQ(s->FaderPosition().x, 10);
@@ -118,6 +122,84 @@ TEST_F(MenuWidgets, TheSliderFollowsDragsAndTrackClicksAndAZeroRangeStaysEmpty) 
     ASSERT_TRUE(device->BeginScene(0));
     root->DrawRoot(); // draws without dividing by the zero range
     device->EndScene();
+}
+
+// The fill's colour segments are counted by the value against the range, floor(value / range x (colours - 1) + 1),
+// at most one fewer than the colours and none below one; the last drawn ends at the fader, its end colour blended by
+// how far into its segment the fader stands. With three colours the track from 10 to 190 has two segments of 90.
+TEST_F(MenuWidgets, TheSliderFillCountsItsSegmentsByTheValueAndEndsAtTheFader) {
+    Make<ui::CMenuSlider>("cmenuslider", "/sys/menumgr2/root/s", 100, 100, 200, 20);
+    const std::string s = "/sys/menumgr2/root/s.";
+    const uint32_t colours[3] = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000};
+    Ok(s + "setsliderfilldraw 1; " + s + "setsliderfillpos 0 2; " + s + "setsliderfillsize 0 3");
+    for (uint32_t c : colours)
+        Ok(s + "addsliderfillcolor " + std::to_string(static_cast<int32_t>(c)));
+    // The fill's quads, told from the body's, the label's and the fader's by their height: 2 to 5 inside the slider.
+    struct Quad {
+        float left, right;
+        uint32_t startColour, endColour;
+    };
+    const auto fill = [&] {
+        std::vector<Quad> quads;
+        for (const platform::gfx::DrawRecord& d : gfx->Draws()) {
+            if (d.vertexBytes.size() != 4 * sizeof(render::FontVertex))
+                continue;
+            render::FontVertex v[4];
+            std::memcpy(v, d.vertexBytes.data(), sizeof v);
+            // Bottom-left, top-left, bottom-right, top-right, on the screen 0.5 up and 1/32 left of the menu's place.
+            if (std::fabs(v[1].y - 101.5f) < 0.01f && std::fabs(v[0].y - 104.5f) < 0.01f)
+                quads.push_back({v[0].x + 0.03125f - 100, v[2].x + 0.03125f - 100, v[0].colour, v[2].colour});
+        }
+        return quads;
+    };
+    const struct {
+        float minimum, maximum, value;
+        size_t segments;
+        float fader;
+    } rows[] = {
+        {0, 100, 75, 2, 145},   // 75 / 100 x 2 + 1: two segments, the second half-way to its end
+        {50, 100, 60, 2, 46},   // 60 / 50 x 2 + 1 is 3.4: both segments, the second ending back at the fader
+        {20, 120, 60, 2, 82},   // 60 / 100 x 2 + 1: two, where value - minimum would have given one
+        {0, 100, 100, 2, 190},  // at the maximum: all
+        {0, 100, 20, 1, 46},    // below half: one
+        {-100, 0, -60, 0, 82},  // -60 / 100 x 2 + 1 is below 1: none
+        {-100, 0, -20, 0, 154}, // -0.4 + 1 floors to 0: none
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.minimum << " to " << row.maximum << ", value " << row.value);
+        Ok(s + "setsliderminvalue " + std::to_string(row.minimum) + "; " + s + "setslidermaxvalue " +
+           std::to_string(row.maximum) + "; " + s + "setslidercurrentvalue " + std::to_string(row.value));
+        gfx->ClearDraws();
+        ASSERT_TRUE(device->BeginScene(0));
+        root->DrawRoot();
+        device->EndScene();
+        const std::vector<Quad> quads = fill();
+        ASSERT_EQ(quads.size(), row.segments);
+        for (size_t i = 0; i < quads.size(); ++i) {
+            const bool last = i + 1 == quads.size();
+            EXPECT_NEAR(quads[i].left, 10 + 90.0f * static_cast<float>(i), 0.01f) << i;
+            EXPECT_NEAR(quads[i].right, last ? row.fader : 10 + 90.0f * static_cast<float>(i + 1), 0.01f) << i;
+            EXPECT_EQ(quads[i].startColour, colours[i]) << i;
+            if (!last) {
+                EXPECT_EQ(quads[i].endColour, colours[i + 1]) << i;
+            }
+        }
+    }
+    // The last segment's end colour: each channel (colour i x (255 - f) + colour i + 1 x f) / 256, with f = 255 x
+    // the fader's share of the segment, truncated; at 75 of 100, f = 127 between the second and third colours.
+    Ok(s + "setsliderminvalue 0; " + s + "setslidermaxvalue 100; " + s + "setslidercurrentvalue 75");
+    gfx->ClearDraws();
+    ASSERT_TRUE(device->BeginScene(0));
+    root->DrawRoot();
+    device->EndScene();
+    const std::vector<Quad> quads = fill();
+    ASSERT_EQ(quads.size(), 2u);
+    uint32_t blended = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t a = (colours[1] >> shift) & 0xFF, b = (colours[2] >> shift) & 0xFF;
+        blended |= ((a * (255 - 127) + b * 127) / 256) << shift;
+    }
+    EXPECT_EQ(quads[1].endColour, blended);
 }
 
 // A press that went down while an element was passive is not its press: a button that shows another page on its

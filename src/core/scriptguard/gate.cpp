@@ -300,6 +300,11 @@ bool ScriptGate::Enter(Kind kind, std::string label) {
     const uint64_t counted = clock_.CountedAt(reading);
     uint64_t limitUs = uint64_t{limits_.networkCallMs} * 1000;
     limitedByShare_ = false;
+    limitedByMatchRun_ = false;
+    if (kind == Kind::Call && inMatch_ && uint64_t{limits_.matchRunMs} * 1000 < limitUs) {
+        limitUs = uint64_t{limits_.matchRunMs} * 1000;
+        limitedByMatchRun_ = true;
+    }
     if (exhausted_.empty()) {
         const uint64_t used = TimeUsed(nowUs / 1000);
         const uint64_t share = uint64_t{limits_.networkShareMs} * 1000;
@@ -309,6 +314,7 @@ bool ScriptGate::Enter(Kind kind, std::string label) {
         if (left < limitUs) {
             limitUs = left;
             limitedByShare_ = true;
+            limitedByMatchRun_ = false;
         }
     }
     if (!exhausted_.empty() || !shut_.empty()) {
@@ -325,6 +331,7 @@ bool ScriptGate::Enter(Kind kind, std::string label) {
     if (outer.countedUs <= limit.countedUs) {
         limit.countedUs = outer.countedUs;
         limitedByShare_ = false;
+        limitedByMatchRun_ = false;
     }
     limit.totalUs = std::min(limit.totalUs, outer.totalUs);
     outerCounted_ = outer.countedUs;
@@ -402,6 +409,11 @@ void ScriptGate::Leave() {
             exhausted_ = ShareSpentText();
             LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s%s", label_.c_str(), exhausted_.c_str(),
                       HostNote().c_str());
+        } else if (limitedByMatchRun_ && counted >= limit.countedUs) {
+            exhausted_ = "one run of scripts that came from another machine held the game for more than " +
+                         std::to_string(limits_.matchRunMs) + " ms";
+            LogPrintf(LogLevel::Error, "TCLScript: %s stopped: %s%s", label_.c_str(), exhausted_.c_str(),
+                      HostNote().c_str());
         } else if (counted >= limit.countedUs) {
             LogPrintf(LogLevel::Error, "TCLScript: %s stopped: it ran longer than its time limit of %u ms%s",
                       label_.c_str(), limits_.networkCallMs, HostNote().c_str());
@@ -459,6 +471,16 @@ void ScriptGate::LoadEnds() {
     --loads_;
     clock_.ResumeLoad();
     watchdog_->PauseEnds();
+}
+
+void ScriptGate::PlayerWaitBegins() {
+    if (open_ && watchdog_ != nullptr)
+        watchdog_->PauseBegins();
+}
+
+void ScriptGate::PlayerWaitEnds() {
+    if (watchdog_ != nullptr)
+        watchdog_->PauseEnds();
 }
 
 bool ScriptGate::AdmitOutput(size_t bytes) {

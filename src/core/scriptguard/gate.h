@@ -70,6 +70,11 @@ struct ScriptTimeLimits {
     uint32_t localMs = 60000;
     // Any evaluation of code from another machine, a downloaded level's load too (less its resources' loading).
     uint32_t networkCallMs = 2000;
+    // One run of such code while this game is in a match as a client, but a downloaded level's load (which keeps
+    // networkCallMs): past it the run stops, such code is spent and the game leaves the match, so that a host gets
+    // one stall of the game's frames, never one every few seconds within its share. A host's honest line (the demo's
+    // "bc" of its rules and clock) and a level's event take a few milliseconds, loading what they use included.
+    uint32_t matchRunMs = 500;
     // What all of those may use together: at most networkShareMs of any networkWindowMs (wall clock). An honest
     // level spends a few milliseconds of each frame in its scripts.
     uint32_t networkShareMs = 3000;
@@ -127,6 +132,9 @@ public:
     // Whether the gate guards that global itself: Tcl's variables that hold or find code.
     static bool GuardsVariable(std::string_view name);
     bool Used() const { return used_; }
+    // Whether such code runs now in a call, past its level's load: what it makes then counts against
+    // ScriptBounds::madeObjects.
+    bool InCall() const { return open_ && kind_ == Kind::Call && Running() == Origin::OtherMachine; }
 
     // A call (remote Tcl, an event, a timed script, a procedure of another machine's level) or the load of a
     // downloaded level's whole script, which is a call whose resources' loading only the load's own limit (that of
@@ -155,6 +163,11 @@ public:
     // stands still and the watchdog does not watch. Elsewhere such code pays for what it loads. Nests.
     void LoadBegins();
     void LoadEnds();
+    // The player watches or answers what such code showed, where the player chose to play it (a level from another
+    // machine played alone: its cutscene, its box): the watchdog does not watch meanwhile (the clock's pause is the
+    // Tcl manager's). Nests; nothing while no such code runs.
+    void PlayerWaitBegins();
+    void PlayerWaitEnds();
     // Whether the run under way may print or log `bytes` more: false past the meter, which says so in the log once.
     bool AdmitOutput(size_t bytes);
     bool Admit(LogLevel level, std::string_view text) override;
@@ -180,6 +193,9 @@ public:
         shut_.clear();
         logged_.erase("\nshut"); // a later match's end is said again
     }
+
+    // Whether this game is in a match as a client: one run's hold on a frame is then ScriptTimeLimits::matchRunMs.
+    void SetInMatch(bool inMatch) { inMatch_ = inMatch; }
 
     // What runs in this machine's own level wrote of the interpreter's variables and namespaces, kept to be put back
     // (keptglobals.h).
@@ -261,6 +277,8 @@ private:
     std::string label_;
     uint64_t started_ = 0; // the clock's count at the entry
     bool limitedByShare_ = false;
+    bool limitedByMatchRun_ = false;
+    bool inMatch_ = false;
     uint64_t outerCounted_ = 0;
     uint64_t outerTotal_ = 0;
     int loads_ = 0; // resource loads under way that hold the clock

@@ -12,7 +12,8 @@
 //
 // It counts the game thread's processor time, not the wall clock: a machine so busy that the game thread waits for
 // a core ends no honest command. An endless loop of Tcl's own (while 1 {}) beats all along and is left to the time
-// limit. The watch pauses only while a downloaded level's resources load (the load's own limit holds there).
+// limit. The watch pauses only while a downloaded level's resources load (the load's own limit holds there) and while
+// the player watches or answers what a level from another machine played alone showed (a cutscene, a box).
 //
 // The game thread writes a relaxed atomic beat per command, and its state when it changes; nothing else is shared
 // but whether it is armed: while it is not, no such code runs and the thread sleeps until Arm wakes it.
@@ -57,7 +58,7 @@ public:
     void CommandEnds() { Publish(); }
     // An engine's loop asked about the budget: the thread is not stuck.
     void Beat() { Publish(); }
-    // A downloaded level's resources load: not watched until it ended. Nests.
+    // A downloaded level's resources load, or the player watches what it showed: not watched until it ended. Nests.
     void PauseBegins() {
         ++pauses_;
         Publish();
