@@ -21,7 +21,7 @@ inline bool WorkCommand(core::CBase*, core::CCommandPrototype* p) {
     return true;
 }
 
-inline const core::CommandDef BenchCommands[] = {{"work", "i:f", "WORK", WorkCommand, "work REAL", core::Remote::Open}};
+inline const core::CommandDef BenchCommands[] = {{"work", "i:f", "WORK", WorkCommand, "work REAL", core::Mark::Open}};
 
 inline bool BenchInit(core::CClassDescriptor* d, core::CObjManager* kernel) {
     d->SetParent(kernel->GetClass("cbase"));

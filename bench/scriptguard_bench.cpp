@@ -8,8 +8,8 @@
 //     procedures are compiled again after each (the gate's command trace comes and goes with the host's code);
 //   - Host: as a host's remote Tcl calling them (through the gate: the allow-list and every command's bounds, before
 //     and after it runs, the time limit and the memory count on the way in and out);
-//   - DownloadedLevel: as the scripts of a level that came from another machine, which run through the gate as a
-//     whole;
+//   - DownloadedLevel: as the scripts of a level that came from another machine, whose procedures are its code:
+//     through the gate;
 //   - HostLeftIt (events only): an event a host's code set, fired by the engine, as the scene's frame fires it: the
 //     host pays for it as for its own call.
 // Each variant has a kernel of its own, so none runs after another's host code.
@@ -52,23 +52,24 @@ void Run(benchmark::State& state, As as, const char* script, int items) {
     // The share of time code from another machine has would run out over the many runs: the cost is measured.
     tcl.SetTimeLimits(
         {.localMs = 60000, .networkCallMs = 2000, .networkShareMs = 1u << 30, .networkFrameMs = 1u << 30});
-    if (as == As::DownloadedLevel)
-        tcl.MarkNetworkOrigin();
     benchsupport::MakeBenchObject(*kernel);
-    kernel->Eval(LevelScript);
-    kernel->Eval("set ::hits 0; set ::events 0");
-    if (as == As::LocalAfterHost && !tcl.EvalNetworkText(HostCall))
+    // A downloaded level's procedures are its code, and so is every script of it the engine runs.
+    const core::Origin level = as == As::DownloadedLevel ? core::Origin::OtherMachine : core::Origin::ThisMachine;
+    tcl.SetLevelOrigin(level);
+    kernel->EvalAs(level, LevelScript);
+    kernel->EvalAs(level, "set ::hits 0; set ::events 0");
+    if (as == As::LocalAfterHost && !tcl.EvalText(HostCall, core::Origin::OtherMachine))
         state.SkipWithError("the host's call failed");
     // The host's event, on an object of its own.
     core::CBase* fired = nullptr;
     if (as == As::HostLeftIt) {
-        if (!tcl.EvalNetworkText(std::string("create cbase /gfx/scene/host; /gfx/scene/host.onevent go {") + script +
-                                 "}"))
+        if (!tcl.EvalText(std::string("create cbase /gfx/scene/host; /gfx/scene/host.onevent go {") + script + "}",
+                          core::Origin::OtherMachine))
             state.SkipWithError("the host's event was not set");
         fired = kernel->Objects().Lookup("/gfx/scene/host");
     }
     // One run first, so that the first timed one compiles nothing.
-    kernel->Eval(script);
+    kernel->EvalAs(level, script);
     for (auto _ : state) {
         if (fired != nullptr) {
             if (!fired->FireEvent("go"))
@@ -77,11 +78,12 @@ void Run(benchmark::State& state, As as, const char* script, int items) {
         }
         if (as == As::LocalBetweenHostCalls) {
             state.PauseTiming();
-            if (!tcl.EvalNetworkText(HostCall))
+            if (!tcl.EvalText(HostCall, core::Origin::OtherMachine))
                 state.SkipWithError("the host's call failed");
             state.ResumeTiming();
         }
-        const bool ok = as == As::Host ? tcl.EvalNetworkText(script) : kernel->Eval(script);
+        const bool ok =
+            as == As::Host ? tcl.EvalText(script, core::Origin::OtherMachine) : kernel->EvalAs(level, script);
         if (!ok)
             state.SkipWithError("script failed");
     }

@@ -13,7 +13,7 @@ set(VARNO_AREAS
 # CTclManager is given). A new file of the core takes its place here.
 set(VARNO_CORE_ROOMS
   services log codepage pathname random refcounted staticorder tcltime typedvalue vectortype interfaces
-  poolallocator scriptsource tclobjref lastingchanges
+  poolallocator scriptsource origin tclobjref lastingchanges
   scriptguard
   base commandprototype commandbinding classdescriptor objmanager tclmanager objectwords builtins
   memmgr var scriptclass classlist kernel

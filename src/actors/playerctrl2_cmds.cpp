@@ -485,7 +485,7 @@ using OnLimits = core::On<LimitsOf>;
 
 core::CommandTable CPlayerCtrl2::Commands() {
     using namespace playerctrl2_cmds;
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"sethforcereturn", "v:f", "SHRT", OnTemplate::Set<&CPlayerCtrl2::hoverReturnForce>, "sethforcereturn 'real'",
          LevelObjects},
@@ -576,9 +576,9 @@ core::CommandTable CPlayerCtrl2::Commands() {
          LevelObjects},
         // The angles are bounded, infinities included.
         {"sethooklimithoriz", "v:ff", "SHLH", CmdSetHookLimitHoriz, "sethooklimithoriz 'real' 'real'",
-         core::Reach::Nothing, core::Numbers::Any, LevelObjects},
-        {"sethooklimitvert", "v:ff", "SHLV", CmdSetHookLimitVert, "sethooklimitvert 'real' 'real'",
-         core::Reach::Nothing, core::Numbers::Any, LevelObjects},
+         core::Numbers::Any, LevelObjects},
+        {"sethooklimitvert", "v:ff", "SHLV", CmdSetHookLimitVert, "sethooklimitvert 'real' 'real'", core::Numbers::Any,
+         LevelObjects},
         {"activate", "v:b", "ACTV", OnCurrent::Call<&CPlayerCtrl2Instance::SetActive>, "activate 'bool'", LevelObjects},
         {"setfireability", "v:b", "SFAB", CmdSetFireAbility, "setfireability 'bool'", LevelObjects},
         {"forcefire", "v:v", "FRCF", OnCurrent::Call<&CPlayerCtrl2Instance::ForceFire>, "forcefire", LevelObjects},
@@ -591,16 +591,16 @@ core::CommandTable CPlayerCtrl2::Commands() {
         {"getkeeplockrange", "f:v", "GKLR", OnCurrent::Get<&CPlayerCtrl2Instance::keepLockRangeSq, SquareRoot>,
          "'real' getkeeplockrange", LevelObjects},
         // Its own refusal names the range, for an infinity too.
-        {"setkeeplockrange", "v:f", "SKLR", CmdSetKeepLockRange, "setkeeplockrange 'real'", core::Reach::Nothing,
-         core::Numbers::Any, LevelObjects},
+        {"setkeeplockrange", "v:f", "SKLR", CmdSetKeepLockRange, "setkeeplockrange 'real'", core::Numbers::Any,
+         LevelObjects},
         {"unlocktarget", "v:v", "ULTG", OnCurrent::Call<&CPlayerCtrl2Instance::UnlockObject>, "unlocktarget",
          LevelObjects},
         {"setaftburnflag", "v:b", "SABF", CmdSetAftBurnFlag, "setaftburnflag 'bool'", LevelObjects},
         {"getaftburnflag", "b:v", "GABF", CmdGetAftBurnFlag, "'bool' getaftburnflag", LevelObjects},
         {"setaftburntime", "v:i", "SABT", CmdSetAftBurnTime, "setaftburntime 'int' [ms]", LevelObjects},
         {"getaftburntime", "i:v", "GABT", CmdGetAftBurnTime, "'int' getaftburntime", LevelObjects},
-        {"setpitchlimits", "v:ff", "SPLT", CmdSetPitchLimits, "setpitchlimits 'up' 'down'", core::Reach::Nothing,
-         core::Numbers::Any, LevelObjects},
+        {"setpitchlimits", "v:ff", "SPLT", CmdSetPitchLimits, "setpitchlimits 'up' 'down'", core::Numbers::Any,
+         LevelObjects},
         {"setsecondarylaserprojectilenum", "v:i", "SSLP",
          OnTemplate::Set<&CPlayerCtrl2::secondaryProjectiles, AtMostOneProjectile>,
          "setsecondarylaserprojectilenum [num]", LevelObjects},

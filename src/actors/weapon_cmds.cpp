@@ -44,7 +44,7 @@ bool CmdSetGenerator(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace weapon_cmds
 
 core::CommandTable CWeapon::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"synchit", "v:b", "SYNH", core::Set<&CWeapon::synchronisedHit>, "synchit 0|1", LevelObjects},
     };
@@ -52,7 +52,7 @@ core::CommandTable CWeapon::Commands() {
 }
 
 core::CommandTable CBlast::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"setradius", "v:f", "SRAD", core::Set<&CBlast::fullRadius>, "setradius REAL", LevelObjects},
         {"setspeed", "v:f", "SSPD", core::Set<&CBlast::growthTime, weapon_cmds::GrowthMilliseconds>, "setspeed REAL",

@@ -120,7 +120,7 @@ using OnGuidance = core::On<InstanceOrTemplateGuidance>;
 
 core::CommandTable CWeaponCtrl2::Commands() {
     using namespace weaponctrl2_cmds;
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"setguidedflag", "v:b", "SGDF", OnGuidance::Set<&ShotGuidance::guided>, "setguidedflag 'bool'", LevelObjects},
         {"setturnspeed", "v:f", "STSP", OnTemplate::Set<&CWeaponCtrl2::turnSpeed, ClampedDegreesToRadians>,

@@ -94,7 +94,7 @@ bool CmdAddWp3(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace weaponsys_cmds
 
 core::CommandTable CWeaponSys::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"fire", "v:v", "FIRE", weaponsys_cmds::CmdFire, "fire", LevelObjects},
         {"reload", "v:i", "RELD", core::Try<&CWeaponSys::Reload>, "reload 'rounds'", LevelObjects},

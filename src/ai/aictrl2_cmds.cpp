@@ -438,7 +438,7 @@ bool CmdGetLift(core::CBase* o, core::CCommandPrototype* p) {
 
 core::CommandTable CAICtrl2::Commands() {
     using namespace aictrl2_cmds;
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         // Kept for scripts: no step of the pilot reads the return and roll forces or the roll/pitch ratio, so any
         // number is kept as it is.
@@ -471,17 +471,17 @@ core::CommandTable CAICtrl2::Commands() {
         {"getflightmode", "s:v", "GFMD", CmdGetFlightMode, "[hover|jet] getflightmode", LevelObjects},
         {"addweaponsys", "v:s", "ADWS", CmdAddWeaponSys, "addweaponsys PATH", LevelObjects},
         {"setviewangle", "v:f", "SVWA", SetEither<&I::viewCone, &T::viewCone, sharedcmds::DegreesToCosine>,
-         "setviewangle DEGREES", core::Reach::Nothing, core::Numbers::Any, LevelObjects},
+         "setviewangle DEGREES", core::Numbers::Any, LevelObjects},
         {"setviewdist", "v:f", "SVDS", SetEither<&I::viewDistance, &T::viewDistance, ViewDistance>, "setviewdist REAL",
-         core::Reach::Nothing, core::Numbers::Any, LevelObjects},
+         core::Numbers::Any, LevelObjects},
         {"groupweaponsys", "v:is", "GWPS", CmdGroupWeaponSys, "groupweaponsys GROUP PATH", LevelObjects},
         {"getcurrentweaponsys", "i:v", "GCWS", OnInstance::Get<&I::currentWeaponSys>, "INDEX getcurrentweaponsys",
          LevelObjects},
         // Ranges and heights are only compared: an infinite one reaches everywhere (or is never passed).
         {"settargetrange", "v:f", "STGR", SetEither<&I::targetRange, &T::targetRange, core::Unbounded<>>,
-         "settargetrange REAL", core::Reach::Nothing, core::Numbers::Any, LevelObjects},
+         "settargetrange REAL", core::Numbers::Any, LevelObjects},
         {"setfirerange", "v:f", "SFRR", SetEither<&I::fireRange, &T::fireRange, core::Unbounded<>>, "setfirerange REAL",
-         core::Reach::Nothing, core::Numbers::Any, LevelObjects},
+         core::Numbers::Any, LevelObjects},
         {"gettargetrange", "f:v", "GTGR", GetEither<&I::targetRange, &T::targetRange>, "REAL gettargetrange",
          LevelObjects},
         {"getbasepoint", "fff:v", "GBPT", GetBasePoint<false>, "X Y Z getbasepoint", LevelObjects},
@@ -503,7 +503,7 @@ core::CommandTable CAICtrl2::Commands() {
         {"findclosestwaypoint", "v:v", "FCWT", OnInstance::Call<&I::FindClosestWaypoint>, "findclosestwaypoint",
          LevelObjects},
         {"setwaypointrange", "v:f", "SWPR", SetEither<&I::waypointRange, &T::waypointRange, core::Unbounded<>>,
-         "setwaypointrange REAL", core::Reach::Nothing, core::Numbers::Any, LevelObjects},
+         "setwaypointrange REAL", core::Numbers::Any, LevelObjects},
         {"settargetcontainer", "v:s", "STGC", CmdSetTargetContainer, "settargetcontainer PATH", LevelObjects},
         {"gettargetcontainer", "s:v", "GTGC", GetContainerPath<&I::TargetContainer>, "PATH gettargetcontainer",
          LevelObjects},
@@ -513,7 +513,7 @@ core::CommandTable CAICtrl2::Commands() {
         {"selectclosesttarget", "v:v", "SCLG", SelectAtAnyRange<&I::SelectClosestTarget>, "selectclosesttarget",
          LevelObjects},
         {"selectclosesttargetinrange", "v:f", "SCTR", CmdSelectClosestTargetInRange, "selectclosesttargetinrange REAL",
-         core::Reach::Nothing, core::Numbers::Any, LevelObjects},
+         core::Numbers::Any, LevelObjects},
         {"setescortcontainer", "v:s", "SECT", CmdSetEscortContainer, "setescortcontainer PATH", LevelObjects},
         {"setcontainerescort", "v:s", "SCES",
          PickFromContainer<&I::EscortContainer, &I::escortIndex, noEscortContainer>, "setcontainerescort NAME",
@@ -527,7 +527,7 @@ core::CommandTable CAICtrl2::Commands() {
         {"setcurrentwgroup", "v:i", "SCWG", OnInstance::Try<&I::SelectWeaponGroup>, "setcurrentwgroup GROUP",
          LevelObjects},
         {"setwstolerance", "v:f", "SWST", SetEither<&I::wsTolerance, &T::wsTolerance, sharedcmds::DegreesToCosine>,
-         "setwstolerance DEGREES", core::Reach::Nothing, core::Numbers::Any, LevelObjects},
+         "setwstolerance DEGREES", core::Numbers::Any, LevelObjects},
         {"setinterpolendpos", "v:fff", "SIPP", OnInstance::Set<&I::destination>, "setinterpolendpos X Y Z",
          LevelObjects},
         {"setinterpolendposv", "v:3", "SIPV", OnInstance::Set<&I::destination>, "setinterpolendposv VECTOR",
@@ -573,7 +573,7 @@ core::CommandTable CAICtrl2::Commands() {
         {"getcheckfeelersflag", "b:v", "GCFF", OnInstance::Get<&I::checkFeelers>, "BOOL getcheckfeelersflag",
          LevelObjects},
         {"setescortrange", "v:f", "SECR", SetEither<&I::escortRange, &T::escortRange, core::Unbounded<>>,
-         "setescortrange REAL", core::Reach::Nothing, core::Numbers::Any, LevelObjects},
+         "setescortrange REAL", core::Numbers::Any, LevelObjects},
         {"getescortrange", "f:v", "GECR", GetEither<&I::escortRange, &T::escortRange>, "REAL getescortrange",
          LevelObjects},
         {"setadapttargetheightflag", "v:b", "SATH", SetEither<&I::adaptTargetHeight, &T::adaptTargetHeight>,

@@ -44,7 +44,7 @@ bool RunHostCommand(CFSM& fsm, core::CCommandPrototype* p) {
 }
 
 core::CommandTable CFSM::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"getstatenum", "i:v", "GTSN", core::CommandNoOp, "getstatenum", LevelObjects},
         {"getcurrentstate", "s:v", "GTCS", fsm_cmds::CmdGetCurrentState, "getcurrentstate", LevelObjects},

@@ -18,7 +18,7 @@ bool CmdHostCmd(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace fsmstate_cmds
 
 core::CommandTable CFSMState::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"addstatetransition", "v:ss", "ADST", core::Try<&CFSMState::AddTransition>,
          "addstatetransition 'string' 'string'", LevelObjects},

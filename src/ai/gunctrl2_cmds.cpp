@@ -238,7 +238,7 @@ bool CmdFindAttacker(core::CBase* o, core::CCommandPrototype* p) {
 core::CommandTable CGunCtrl2::Commands() {
     using namespace gunctrl2_cmds;
     using I = CGunCtrl2Instance;
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"setcontainertarget", "v:s", "SCTG", CmdSetContainerTarget, "setcontainertarget 'string'", LevelObjects},
         {"settargetcontainer", "v:s", "STGC", CmdSetTargetContainer, "settargetcontainer 'string'", LevelObjects},

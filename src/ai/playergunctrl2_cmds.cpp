@@ -101,7 +101,7 @@ core::CommandTable CPlayerGunCtrl2::Commands() {
     using namespace playergunctrl2_cmds;
     using I = CPlayerGunCtrl2Instance;
     using S = PlayerGunSettings;
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"seeobject", "b:s", "SEEO", sharedcmds::SeeObject<I, noSeenObject>, "'bool' seeobject 'string'", LevelObjects},
         {"seecontainerobj", "b:s", "SECO", CmdSeeContainerObj, "'bool' seecontainerobj 'string'", LevelObjects},
@@ -129,11 +129,9 @@ core::CommandTable CPlayerGunCtrl2::Commands() {
          "'real' getviewrestrictfocusdist", LevelObjects},
         {"setviewrestrictturretvals", "v:fff", "SVTV",
          SetViewRestriction<&I::turretRestrictSide, &I::turretRestrictAngle>,
-         "setviewrestrictturretvals [-1|0|+1] [left in degrees] [right in degrees]", core::Reach::Nothing,
-         core::Numbers::Any, LevelObjects},
+         "setviewrestrictturretvals [-1|0|+1] [left in degrees] [right in degrees]", core::Numbers::Any, LevelObjects},
         {"setviewrestrictmountvals", "v:fff", "SVMV", SetViewRestriction<&I::mountRestrictSide, &I::mountRestrictAngle>,
-         "setviewrestrictmountvals [-1|0|+1] [down in degrees] [up in degrees]", core::Reach::Nothing,
-         core::Numbers::Any, LevelObjects},
+         "setviewrestrictmountvals [-1|0|+1] [down in degrees] [up in degrees]", core::Numbers::Any, LevelObjects},
         {"setturretturnacc", "v:f", "STTA", OnSettings::Set<&S::turretTurnAcc, AccelerationIn>,
          "setturretturnacc 'real'", LevelObjects},
         {"getturretturnacc", "f:v", "GTTA", OnSettings::Get<&S::turretTurnAcc, AccelerationOut>,

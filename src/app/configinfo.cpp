@@ -380,7 +380,7 @@ void CConfigInfo::Publish(uint32_t tag) {
 
 bool CConfigInfo::ChangeRefused(const std::string& name) {
     core::CTclManager* tcl = Scripts();
-    if (tcl == nullptr || !tcl->InNetworkScript())
+    if (tcl == nullptr || tcl->RunningOrigin() == core::Origin::ThisMachine)
         return false;
     // Said once a setting: a script that tries every frame would otherwise fill the log.
     if (refusedWarned_.insert(name).second)

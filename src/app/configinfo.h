@@ -228,7 +228,7 @@ public:
     std::string FormatConfigFile(std::string_view name, std::string_view dateLine) const;
 
     // The trace callback: pulls the variable's new value into the setting that the tag names. While code from
-    // another machine runs (core::CTclManager::InNetworkScript) no setting changes: its write or unset of a
+    // another machine runs (core::CTclManager::RunningOrigin) no setting changes: its write or unset of a
     // setting's variable is undone and refused, said once a setting in the log.
     static std::string OnSettingWritten(const char* name, uintptr_t tag, int flags);
 

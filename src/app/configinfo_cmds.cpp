@@ -38,8 +38,8 @@ bool CmdWriteScript(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 const core::CommandDef ConfigInfoCommands[] = {
-    {"readscript", "b:s", "RSCR", CmdReadScript, "", core::Reach::ReadsFiles, core::Remote::PlayersFiles},
-    {"writescript", "b:s", "WSCR", CmdWriteScript, "", core::Remote::PlayersSettings},
+    {"readscript", "b:s", "RSCR", CmdReadScript, "", core::Mark::PlayersFiles},
+    {"writescript", "b:s", "WSCR", CmdWriteScript, "", core::Mark::PlayersSettings},
 };
 
 } // namespace

@@ -34,11 +34,11 @@ core::CommandTable CConsole::Commands() {
     // "show" succeeds also when the console cannot open yet: scripts ask, the device decides. "print" and
     // "stretch" are kept for the scripts that call them: the console shows what lines return, not what scripts
     // print, and has one size.
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
-        {"hide", "v:v", "HIDE", CmdHide, "hide"},
+        {"hide", "v:v", "HIDE", CmdHide, "hide", Open},
         {"print", "v:s", "PRNT", core::CommandNoOp, "print 'string'", Open},
-        {"show", "v:v", "SHOW", CmdShow, "show"},
+        {"show", "v:v", "SHOW", CmdShow, "show", Open},
         {"stretch", "v:b", "STCH", core::CommandNoOp, "stretch [0|1]", Open},
     };
     return rows;

@@ -129,9 +129,9 @@ public:
     bool IsEngineHeld() const { return engineHeld_; }
     // The first object of the subtree (the object itself first) that the engine holds, or null.
     const CBase* FindEngineHeld() const;
-    // Whether the object was made while code that came from another machine ran (by such code, or by what it ran):
-    // it goes when the match is left, and such code may change it as the level's own (BelongsToLevel).
-    bool MadeFromNetwork() const { return madeFromNetwork_; }
+    // The origin of the code that made the object: one another machine's code made goes when the match is left, and
+    // such code may change it as the level's own (BelongsToLevel).
+    Origin MadeBy() const { return madeBy_; }
     // Whether, and how, the running level holds the object as its own (LevelClaim): by the object itself, so a new
     // name or another parent changes nothing of it. Only the kernel sets it (CObjManager::ClaimForLevel).
     LevelClaim ClaimedByLevel() const { return levelClaim_; }
@@ -157,7 +157,7 @@ private:
     CClassDescriptor* descriptor_ = nullptr;
     std::unique_ptr<EventMap> events_;
     bool engineHeld_ = false;
-    bool madeFromNetwork_ = NetworkScriptRunning();
+    Origin madeBy_ = RunningOrigin();
     LevelClaim levelClaim_ = LevelClaim::None;
 };
 

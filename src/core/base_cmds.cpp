@@ -49,12 +49,10 @@ bool CmdSyncEvent(CBase*, CCommandPrototype* p) {
     if (script == nullptr)
         return false;
     uint32_t handle = target->GetHandle();
-    // What a host sends its clients is this machine's word: code from another machine (a level downloaded from
-    // another server and hosted here) runs the event here and sends nothing.
-    const bool sends = !NetworkScriptRunning();
+    // The event goes to the clients of the match this machine hosts, whichever machine wrote the level: a level
+    // downloaded from another server and hosted here runs as its maker hosts it.
     bool ok = RunWithCurrent(target, *script);
-    if (sends)
-        net->BroadcastScriptEvent(handle, eventName);
+    net->BroadcastScriptEvent(handle, eventName);
     return ok;
 }
 
@@ -168,26 +166,26 @@ bool CmdSetName(CBase* o, CCommandPrototype* p) {
 }
 
 const CommandDef BaseCommands[] = {
-    {"init", "v:v", "INIT", Try<&CBase::Init>, "init", Remote::LevelObjects},
-    {"initall", "v:v", "IALL", Try<&CBase::InitAll>, "initall", Remote::LevelObjects},
-    {"event", "v:s", "EVNT", CmdEvent, "event NAME", Remote::LevelObjects},
-    {"onevent", "v:ss", "ONEV", CmdOnEvent, "onevent NAME CMD", Remote::LevelObjects},
-    {"syncevent", "v:ss", "SEVN", CmdSyncEvent, "syncevent OBJNAME EVENT", Remote::LevelObjects},
-    {"delayevent", "v:si", "DEVN", CmdDelayEvent, "delayevent NAME TIME", Remote::LevelObjects},
-    {"clrevents", "v:v", "CLEV", CmdClrEvents, "clrevents", Remote::LevelObjects},
-    {"getid", "i:v", "GID ", Call<&CBase::GetHandle>, "getid", Remote::Open},
-    {"getclass", "s:v", "GCLA", CmdGetClass, "getclass", Remote::Open},
-    {"getcmds", "s:v", "GCMD", CmdGetCmds, "getcmds", Remote::Open},
-    {"getfullname", "s:v", "GFNA", Call<&CBase::GetFullName>, "getfullname", Remote::Open},
-    {"getname", "s:v", "GNAM", Call<&CBase::GetName>, "getname", Remote::Open},
-    {"getinstancenum", "i:v", "GISN", CmdGetInstanceNum, "getinstancenum", Remote::Open},
-    {"getclassnum", "i:v", "GCLN", CmdGetClassNum, "getclassnum", Remote::Open},
-    {"getpred", "s:v", "GPRD", CmdGetPred, "getpred", Remote::Open},
-    {"getsucc", "s:v", "GSUC", CmdGetSucc, "getsucc", Remote::Open},
-    {"isa", "b:s", "ISA ", CmdIsA, "isa CLASS", Remote::Open},
-    {"isinstanceof", "b:s", "ISIO", CmdIsInstanceOf, "isinstanceof CLASS", Remote::Open},
-    {"setid", "v:i", "SID ", CmdSetId, "setid ID", Remote::LevelObjects},
-    {"setname", "s:s", "SNAM", CmdSetName, "setname NAME", Remote::LevelObjects},
+    {"init", "v:v", "INIT", Try<&CBase::Init>, "init", Mark::LevelObjects},
+    {"initall", "v:v", "IALL", Try<&CBase::InitAll>, "initall", Mark::LevelObjects},
+    {"event", "v:s", "EVNT", CmdEvent, "event NAME", Mark::LevelObjects},
+    {"onevent", "v:ss", "ONEV", CmdOnEvent, "onevent NAME CMD", Mark::LevelObjects},
+    {"syncevent", "v:ss", "SEVN", CmdSyncEvent, "syncevent OBJNAME EVENT", Mark::LevelObjects},
+    {"delayevent", "v:si", "DEVN", CmdDelayEvent, "delayevent NAME TIME", Mark::LevelObjects},
+    {"clrevents", "v:v", "CLEV", CmdClrEvents, "clrevents", Mark::LevelObjects},
+    {"getid", "i:v", "GID ", Call<&CBase::GetHandle>, "getid", Mark::Open},
+    {"getclass", "s:v", "GCLA", CmdGetClass, "getclass", Mark::Open},
+    {"getcmds", "s:v", "GCMD", CmdGetCmds, "getcmds", Mark::Open},
+    {"getfullname", "s:v", "GFNA", Call<&CBase::GetFullName>, "getfullname", Mark::Open},
+    {"getname", "s:v", "GNAM", Call<&CBase::GetName>, "getname", Mark::Open},
+    {"getinstancenum", "i:v", "GISN", CmdGetInstanceNum, "getinstancenum", Mark::Open},
+    {"getclassnum", "i:v", "GCLN", CmdGetClassNum, "getclassnum", Mark::Open},
+    {"getpred", "s:v", "GPRD", CmdGetPred, "getpred", Mark::Open},
+    {"getsucc", "s:v", "GSUC", CmdGetSucc, "getsucc", Mark::Open},
+    {"isa", "b:s", "ISA ", CmdIsA, "isa CLASS", Mark::Open},
+    {"isinstanceof", "b:s", "ISIO", CmdIsInstanceOf, "isinstanceof CLASS", Mark::Open},
+    {"setid", "v:i", "SID ", CmdSetId, "setid ID", Mark::LevelObjects},
+    {"setname", "s:s", "SNAM", CmdSetName, "setname NAME", Mark::LevelObjects},
 };
 
 } // namespace

@@ -362,8 +362,6 @@ int ExitCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         Tcl_WrongNumArgs(interp, 1, objv, nullptr);
         return TCL_ERROR;
     }
-    if (!ScriptMayReach(Reach::EndsGame, "exit"))
-        return Fail(interp, "TCLScript: exit - refused: scripts that came from another machine may not run it.");
     if (IEngineHooks* hooks = GetEngineHooks())
         hooks->RequestQuit();
     Tcl_ResetResult(interp);
@@ -389,7 +387,7 @@ template <LogLevel Level> int LogCmd(ClientData, Tcl_Interp* interp, int objc, T
     const char* text = Tcl_GetStringFromObj(objv[1], &length);
     const std::string_view line(text, static_cast<size_t>(length));
     // Code from another machine may log a megabyte in a loop: its lines are cut.
-    if (NetworkScriptRunning())
+    if (RunningOrigin() == Origin::OtherMachine)
         LogWrite(Level, LogExcerpt(line));
     else
         LogWrite(Level, line);
@@ -400,25 +398,24 @@ template <LogLevel Level> int LogCmd(ClientData, Tcl_Interp* interp, int objc, T
 // What another machine's scripts may run: all a level's own scripts may, the statistics overlay too (the match's end
 // puts it back as it was); only "delete" keeps to what is the level's, and the quit ends this machine's part in the
 // game.
-constexpr Reach None = Reach::Nothing;
 const BuiltinCommand Builtins[] = {
-    {"create", CreateCmd, "create CLASS NAME", None, Remote::Open},
-    {"delete", DeleteCmd, "delete NAME", None, Remote::LevelObjects},
-    {"exists", ExistsCmd, "exists NAME", None, Remote::Open},
-    {"script", ScriptCmd, "script NAME", Reach::RunsScripts, Remote::Open},
-    {"template", TemplateCmd, "template SCRIPT NAME", Reach::RunsScripts, Remote::Open},
-    {"with", WithCmd, "with [..|NAME]", None, Remote::Open},
-    {"version", VersionCmd, "version", None, Remote::Open},
-    {"mem", MemCmd, "mem", None, Remote::Open},
-    {"objs", ObjsCmd, "objs", None, Remote::Open},
-    {"stats", StatsCmd, "stats [[all|coll|ctrl|draw|obj] [0|1]] | [0..2]", None, Remote::Open},
-    {"exit", ExitCmd, "exit", Reach::EndsGame, Remote::NetworkRole},
-    {"puts", PutsCmd, "puts STRING", None, Remote::Open},
-    {"vector", VectorCommand, "vector operation arg ?arg ...?", None, Remote::Open},
-    {"log", LogCmd<LogLevel::Log>, "log STRING", None, Remote::Open},
-    {"loginf", LogCmd<LogLevel::Info>, "loginf STRING", None, Remote::Open},
-    {"logwrn", LogCmd<LogLevel::Warning>, "logwrn STRING", None, Remote::Open},
-    {"logerr", LogCmd<LogLevel::Error>, "logerr STRING", None, Remote::Open},
+    {"create", CreateCmd, "create CLASS NAME", Mark::Open},
+    {"delete", DeleteCmd, "delete NAME", Mark::LevelObjects},
+    {"exists", ExistsCmd, "exists NAME", Mark::Open},
+    {"script", ScriptCmd, "script NAME", Mark::Open},
+    {"template", TemplateCmd, "template SCRIPT NAME", Mark::Open},
+    {"with", WithCmd, "with [..|NAME]", Mark::Open},
+    {"version", VersionCmd, "version", Mark::Open},
+    {"mem", MemCmd, "mem", Mark::Open},
+    {"objs", ObjsCmd, "objs", Mark::Open},
+    {"stats", StatsCmd, "stats [[all|coll|ctrl|draw|obj] [0|1]] | [0..2]", Mark::Open},
+    {"exit", ExitCmd, "exit", Mark::NetworkRole},
+    {"puts", PutsCmd, "puts STRING", Mark::Open},
+    {"vector", VectorCommand, "vector operation arg ?arg ...?", Mark::Open},
+    {"log", LogCmd<LogLevel::Log>, "log STRING", Mark::Open},
+    {"loginf", LogCmd<LogLevel::Info>, "loginf STRING", Mark::Open},
+    {"logwrn", LogCmd<LogLevel::Warning>, "logwrn STRING", Mark::Open},
+    {"logerr", LogCmd<LogLevel::Error>, "logerr STRING", Mark::Open},
 };
 
 } // namespace
@@ -429,7 +426,7 @@ std::span<const BuiltinCommand> BuiltinCommands() {
 
 void InstallBuiltinCommands(CTclManager* manager) {
     for (const BuiltinCommand& b : Builtins)
-        manager->AddTclCommand(b.name, b.proc, b.remote);
+        manager->AddTclCommand(b.name, b.proc, b.mark);
 }
 
 void RemoveBuiltinCommands(CTclManager* manager) {

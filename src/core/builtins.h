@@ -10,14 +10,13 @@ namespace core {
 
 class CTclManager;
 
-// One of the engine's own Tcl commands: its name, how it is written, what it reaches beyond the game's objects and
-// whether code from another machine may run it (LevelObjects: on the object its first argument names).
+// One of the engine's own Tcl commands: its name, how it is written and whether code from another machine may run it
+// (its mark; LevelObjects: on the object its first argument names).
 struct BuiltinCommand {
     const char* name;
     Tcl_ObjCmdProc* proc;
     const char* usage;
-    Reach reach = Reach::Nothing;
-    Remote remote = Remote::Open;
+    Mark mark = Mark::Unmarked;
 };
 std::span<const BuiltinCommand> BuiltinCommands();
 

@@ -129,8 +129,7 @@ void RegisterCommandTable(CClassDescriptor* descriptor, CommandTable table) {
         }
         if (descriptor->RegisterCommand(def.name, def.signature, FourCC(def.code), def.handler, def.usage)) {
             CCommandPrototype* proto = descriptor->FindCommand(def.name);
-            proto->reach = def.reach;
-            proto->remote = def.remote;
+            proto->mark = def.mark;
             // A command that is accepted and does nothing takes every number: there is nothing it could keep.
             proto->numbers =
                 binding::TakesAnyNumber(def.handler) || def.handler == &CommandNoOp ? Numbers::Any : def.numbers;

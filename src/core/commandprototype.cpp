@@ -10,32 +10,43 @@
 
 namespace core {
 
-const char* RemoteWord(Remote remote) {
-    switch (remote) {
-    case Remote::Open:
-        return "open";
-    case Remote::LevelObjects:
-        return "level";
-    case Remote::PlayersFiles:
-        return "files";
-    case Remote::PlayersSettings:
-        return "settings";
-    case Remote::PlayersProfile:
-        return "profile";
-    case Remote::PlayersProgress:
-        return "progress";
-    case Remote::DisplayDevice:
-        return "display";
-    case Remote::InputDevices:
-        return "input";
-    case Remote::PlayersName:
-        return "name";
-    case Remote::NetworkRole:
-        return "role";
-    case Remote::OtherMachines:
-        return "peers";
-    }
-    return "open";
+namespace {
+
+constexpr MarkRow Rows[] = {
+    {Mark::Unmarked, "unmarked", "its row does not say that it may"},
+    {Mark::Open, "open", nullptr},
+    {Mark::LevelObjects, "level", nullptr},
+    {Mark::PlayersFiles, "files", "nothing puts back what it does to the player's files"},
+    {Mark::PlayersSettings, "settings", "nothing puts back what it does to the player's settings"},
+    {Mark::PlayersProfile, "profile", "nothing puts back what it does to the player's options and profiles"},
+    {Mark::PlayersProgress, "progress", "nothing puts back what it does to the player's progress"},
+    {Mark::DisplayDevice, "display", "nothing puts back what it does to the display mode and device"},
+    {Mark::InputDevices, "input", "nothing puts back what it does to the input devices"},
+    {Mark::PlayersName, "name", "nothing puts back what it does to the player's name"},
+    {Mark::NetworkRole, "role",
+     "nothing puts back what it does to this machine's part in the game (hosting, joining, ending it)"},
+    {Mark::OtherMachines, "peers",
+     "nothing puts back what it does to machines outside the match (connecting, sending for this machine)"},
+};
+
+// A mark finds its row by its number.
+constexpr bool InMarkOrder() {
+    for (size_t i = 0; i < std::size(Rows); ++i)
+        if (static_cast<size_t>(Rows[i].mark) != i)
+            return false;
+    return true;
+}
+static_assert(InMarkOrder(), "the rows of the marks stand in the order of the enumeration");
+
+} // namespace
+
+std::span<const MarkRow> MarkRows() {
+    return Rows;
+}
+
+const MarkRow& RowOf(Mark mark) {
+    const size_t index = static_cast<size_t>(mark);
+    return index < std::size(Rows) ? Rows[index] : Rows[0];
 }
 
 char ValueTypeLetter(ValueType type) {

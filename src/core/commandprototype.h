@@ -24,28 +24,6 @@ class CClassDescriptor;
 // The command's own code: reads its arguments from the prototype, writes results into it, returns success.
 using CommandHandler = bool (*)(CBase* object, CCommandPrototype* proto);
 
-// What a command reaches beyond the game's own objects. A script that came from another machine (a host's remote
-// Tcl, a downloaded level) may reach none of it: the dispatcher refuses such a command while the interpreter runs
-// those scripts (CTclManager::MayReach). Reading means running or handing back a file the script names freely;
-// loading a mesh, map, texture or sound by name parses it and gives the script nothing of its bytes. Running a
-// script file the script names is allowed, but from another machine only for the level's own files, those of its
-// pack (CTclManager::MayRunScriptFile): the client's own files are never read into the interpreter for it.
-// Writing is checked by the commands that write, where they choose what they write (ScriptMayWriteFiles).
-// PlayerData: the command changes the player's own options or progress (what a profile stores: volumes, control
-// flags, help, free missions and the rest) or reads, writes or deletes a profile; refused to those scripts like the
-// others. SavesProgress: the command records the player's progress (a won mission) besides what it does for the
-// level; for those scripts it does only the latter (ScriptMayChangePlayerData), so a downloaded level still ends.
-enum class Reach : uint8_t {
-    Nothing,
-    ReadsFiles,
-    Connects,
-    EndsGame,
-    WritesFiles,
-    RunsScripts,
-    PlayerData,
-    SavesProgress
-};
-
 // Which numbers reach a command's handler. Finite (every command unless its row says otherwise): the dispatcher
 // refuses a float or vector argument that is no finite number ("value out of range.", nothing changed) before the
 // handler runs, for a command whose own arithmetic could not carry one: one infinity in a place, a turn or a force
@@ -56,18 +34,22 @@ enum class Reach : uint8_t {
 enum class Numbers : uint8_t { Finite, Any };
 
 // Whether code that came from another machine (a host's remote Tcl, every script of a level whose pack another machine
-// gave, and the events, timed scripts and states they hand the engine) may run the command. Such code may run what a
-// level's own scripts may run, under the same limits. Open, the mark of a row that says nothing: on any object, as
+// gave, and the events, timed scripts and states they hand the engine) may run the command, and where it may not, the
+// one reason why. Such code may run what a level's own scripts may run, under the same limits. Open: on any object, as
 // nothing it does outlives the match or the level such code ran in: it reads, does nothing, or changes what the end of
-// either puts back as it was (KeepAsFound, lastingchanges.h). LevelObjects: only on an object that ends with the level
-// (BelongsToLevel, objmanager.h), for a command that changes the object it runs on (its events, its name, what it
-// holds): what the level made, the managers made anew for each level, and what such code made itself. Every other mark
-// closes the command, and says the one reason: nothing can put back what it does to the player's files, settings,
-// profile or progress, to the display mode and device, to the input devices, to the player's name, to this machine's
-// part in a network game (hosting, joining, leaving, the game itself), or to other machines (connecting, sending for
-// this machine). The dispatcher of object words asks CTclManager::MayRun before the handler runs; the engine's own Tcl
-// commands carry the mark where they are made (CTclManager::AddTclCommand).
-enum class Remote : uint8_t {
+// either puts back as it was (KeepAsFound, lastingchanges.h); a command that reads a script file runs only the level's
+// own files for it (CTclManager::RunNamedScriptFile), and one that records the player's progress records none for it
+// (ScriptMayChangePlayerData). LevelObjects: only on an object that ends with the level (BelongsToLevel, objmanager.h),
+// for a command that changes the object it runs on (its events, its name, what it holds): what the level made, the
+// managers made anew for each level, and what such code made itself. Every other mark closes the command: nothing can
+// put back what it does to the player's files, settings, profile or progress, to the display mode and device, to the
+// input devices, to the player's name, to this machine's part in a network game (hosting, joining, leaving, the game
+// itself), or to machines outside the match (connecting, sending for this machine). A row that gives no mark is
+// Unmarked, and closed as well: nobody said that what it changes is put back. The dispatcher of object words asks
+// CTclManager::MayRun before the handler runs; the engine's own Tcl commands carry the mark where they are made
+// (CTclManager::AddTclCommand).
+enum class Mark : uint8_t {
+    Unmarked,
     Open,
     LevelObjects,
     PlayersFiles,
@@ -81,13 +63,21 @@ enum class Remote : uint8_t {
     OtherMachines
 };
 
+// The one table of the marks: each mark's word in the command reference's Remote column and, for one that closes its
+// command, the reason the log gives a refusal.
+struct MarkRow {
+    Mark mark;
+    const char* word;   // "open", "level", "files", "settings", ...
+    const char* reason; // "nothing puts back what it does to the player's files"; null for a mark that opens
+};
+// Every mark's row, in the order of the enumeration.
+std::span<const MarkRow> MarkRows();
+const MarkRow& RowOf(Mark mark);
+
 // Whether the mark closes the command to code from another machine.
-constexpr bool Closes(Remote remote) {
-    return remote != Remote::Open && remote != Remote::LevelObjects;
+constexpr bool Closes(Mark mark) {
+    return mark != Mark::Open && mark != Mark::LevelObjects;
 }
-// The mark in one word, as the command reference shows it: "open", "level", or the reason that closes the command
-// ("files", "settings", "profile", "progress", "display", "input", "name", "role", "peers").
-const char* RemoteWord(Remote remote);
 
 // Four characters, the first in the most significant byte.
 constexpr uint32_t FourCC(const char (&code)[5]) {
@@ -164,9 +154,8 @@ public:
     std::array<TypedValue, MaxResults> results;
     std::string errorText;
     CommandHandler handler;
-    Reach reach = Reach::Nothing;
     Numbers numbers = Numbers::Finite;
-    Remote remote = Remote::Open;
+    Mark mark = Mark::Unmarked;
     int callDepth = 0; // calls of this command now running, for re-entrant use
 
 private:
@@ -174,30 +163,25 @@ private:
 };
 
 // One row of a class's command table: the single source for registration, "getcmds" and the tests. A row ends with
-// what it reaches, which numbers it takes and whether code from another machine may run it, each left out while it
-// is the default; a row that only marks its command for such code gives the mark alone.
+// which numbers it takes and whether code from another machine may run it; the numbers are left out while they are the
+// default, and a row that gives no mark closes its command to such code.
 struct CommandDef {
     constexpr CommandDef(const char* rowName, const char* rowSignature, const char (&rowCode)[5],
-                         CommandHandler rowHandler, const char* rowUsage, Reach rowReach = Reach::Nothing,
-                         Numbers rowNumbers = Numbers::Finite, Remote rowRemote = Remote::Open)
+                         CommandHandler rowHandler, const char* rowUsage, Numbers rowNumbers = Numbers::Finite,
+                         Mark rowMark = Mark::Unmarked)
         : name(rowName), signature(rowSignature), code{rowCode[0], rowCode[1], rowCode[2], rowCode[3], rowCode[4]},
-          handler(rowHandler), usage(rowUsage), reach(rowReach), numbers(rowNumbers), remote(rowRemote) {}
+          handler(rowHandler), usage(rowUsage), numbers(rowNumbers), mark(rowMark) {}
     constexpr CommandDef(const char* rowName, const char* rowSignature, const char (&rowCode)[5],
-                         CommandHandler rowHandler, const char* rowUsage, Remote rowRemote)
-        : CommandDef(rowName, rowSignature, rowCode, rowHandler, rowUsage, Reach::Nothing, Numbers::Finite, rowRemote) {
-    }
-    constexpr CommandDef(const char* rowName, const char* rowSignature, const char (&rowCode)[5],
-                         CommandHandler rowHandler, const char* rowUsage, Reach rowReach, Remote rowRemote)
-        : CommandDef(rowName, rowSignature, rowCode, rowHandler, rowUsage, rowReach, Numbers::Finite, rowRemote) {}
+                         CommandHandler rowHandler, const char* rowUsage, Mark rowMark)
+        : CommandDef(rowName, rowSignature, rowCode, rowHandler, rowUsage, Numbers::Finite, rowMark) {}
 
     const char* name;
     const char* signature;
     const char code[5];
     CommandHandler handler;
     const char* usage;
-    Reach reach;
     Numbers numbers;
-    Remote remote;
+    Mark mark;
 };
 
 // A class's command rows, in the order "getcmds" lists them (RegisterCommandTable, classdescriptor.h).

@@ -52,4 +52,11 @@ bool Kernel::Eval(const std::string& script, std::string* result) {
     return ok;
 }
 
+bool Kernel::EvalAs(Origin origin, const std::string& script, std::string* result) {
+    bool ok = tcl_ != nullptr && tcl_->EvalText(script, origin);
+    if (result != nullptr && tcl_ != nullptr)
+        *result = tcl_->GetResultText();
+    return ok;
+}
+
 } // namespace core

@@ -26,6 +26,8 @@ public:
 
     // Evaluates a script text; false with the error in `error` (or the result in `result`).
     bool Eval(const std::string& script, std::string* result = nullptr);
+    // The same for a text of that origin: another machine's runs through the gate.
+    bool EvalAs(Origin origin, const std::string& script, std::string* result = nullptr);
 
     // What every interpreter holds beside Tcl's own commands: the engine's commands and the dispatcher of object
     // words (for a Tcl manager made beside the kernel's own, as a tool makes one).

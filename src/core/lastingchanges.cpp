@@ -43,12 +43,12 @@ void LastingChanges::PutBack() {
 
 bool KeepAsFound(std::string_view what, std::function<void()> putBack) {
     LastingChanges* lasting = lastingChangesSlot.Get();
-    return lasting != nullptr && NetworkScriptRunning() && lasting->Keep(what, std::move(putBack));
+    return lasting != nullptr && RunningOrigin() == Origin::OtherMachine && lasting->Keep(what, std::move(putBack));
 }
 
 bool KeepsAsFound(std::string_view what) {
     LastingChanges* lasting = lastingChangesSlot.Get();
-    return lasting != nullptr && NetworkScriptRunning() && !lasting->Kept(what);
+    return lasting != nullptr && RunningOrigin() == Origin::OtherMachine && !lasting->Kept(what);
 }
 
 void PutBackAsFound() {

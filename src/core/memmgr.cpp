@@ -16,7 +16,7 @@ bool CmdStats(CBase*, CCommandPrototype* p) {
 }
 
 const CommandDef MemMgrCommands[] = {
-    {"stats", "s:v", "STAT", CmdStats, "stats", Remote::Open},
+    {"stats", "s:v", "STAT", CmdStats, "stats", Mark::Open},
 };
 
 } // namespace

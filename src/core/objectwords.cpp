@@ -147,6 +147,22 @@ const char* TypeWord(ValueType type) {
     }
 }
 
+// The command whose handler ends now fails with the refusal noted while it ran: an object one of its arguments named
+// was not one code from another machine may reach (whatever its handler made of the missing object), or it caused a
+// wait for the player, which such code is not given (a box it caused was logged instead).
+int FailRefused(CTclManager* self, const CCommandPrototype* proto, const std::string& objectName) {
+    const std::string refusedArgument = self->TakeRefusedArgument(self->CommandDepth());
+    const std::string refusedWait = self->TakeRefusedWait(self->CommandDepth());
+    if (!refusedArgument.empty()) {
+        self->RefuseArgument(proto->mark, objectName + "." + proto->name, refusedArgument);
+        return TCL_ERROR;
+    }
+    self->SetErrorResult(Format("TCLScript: %s.%s - refused: scripts that came from another machine wait for no "
+                                "answer from the player (%s).",
+                                objectName, proto->name, refusedWait));
+    return TCL_ERROR;
+}
+
 // Resolves the word (through the interpreter's resolved words when `dispatch` is given), converts the
 // arguments, runs the command and sets the interpreter's result or error text.
 int RunObjectWord(CTclManager* self, ObjectWordDispatch* dispatch, Tcl_Interp* interp, int objc,
@@ -220,15 +236,9 @@ int RunObjectWord(CTclManager* self, ObjectWordDispatch* dispatch, Tcl_Interp* i
     } guard{proto, outer};
     ++proto->callDepth;
 
-    if (proto->reach != Reach::Nothing && !self->MayReach(proto->reach, object->GetName() + "." + proto->name)) {
-        self->SetErrorResult(Format("TCLScript: %s.%s - refused: scripts that came from another machine may not "
-                                    "run it.",
-                                    object->GetName(), proto->name));
-        return TCL_ERROR;
-    }
     // What code from another machine may run, and on which objects, is the command's row's to say.
-    if (!self->MayRun(proto->remote, object)) {
-        self->RefuseRun(proto->remote, object->GetName() + "." + proto->name);
+    if (!self->MayRun(proto->mark, object)) {
+        self->RefuseRun(proto->mark, object->GetName() + "." + proto->name);
         return TCL_ERROR;
     }
     std::vector<int> unconverted;
@@ -241,39 +251,27 @@ int RunObjectWord(CTclManager* self, ObjectWordDispatch* dispatch, Tcl_Interp* i
                   object->GetName().c_str(), proto->name.c_str(), k + 1, LogExcerpt(Tcl_GetString(objv[k + 1])).c_str(),
                   TypeWord(proto->args[k].type));
     // An object named as an argument is checked as the command's own object is.
-    for (int k = 0; k < proto->argCount; ++k) {
-        if (proto->args[k].type != ValueType::Object)
-            continue;
-        const CBase* named = kernel->GetObjectByHandle(proto->ArgObject(k));
-        if (named != nullptr && !self->MayRun(proto->remote, named)) {
-            self->RefuseArgument(proto->remote, object->GetName() + "." + proto->name, named->GetFullName());
-            return TCL_ERROR;
+    if (proto->mark != Mark::Open && self->RunningOrigin() == Origin::OtherMachine)
+        for (int k = 0; k < proto->argCount; ++k) {
+            if (proto->args[k].type != ValueType::Object)
+                continue;
+            const CBase* named = kernel->GetObjectByHandle(proto->ArgObject(k));
+            if (named != nullptr && !self->MayRun(proto->mark, named)) {
+                self->RefuseArgument(proto->mark, object->GetName() + "." + proto->name, named->GetFullName());
+                return TCL_ERROR;
+            }
         }
-    }
     proto->errorText.clear();
     // The handler may delete the object; its name is taken first for the messages.
     std::string objectName = object->GetName();
     bool handled;
-    std::string refusedWait;
-    std::string refusedArgument;
     {
-        CTclManager::CommandCall running(self, proto->remote);
+        CTclManager::CommandCall running(self, proto->mark);
         handled = proto->ArgsInRange(object) && proto->handler(object, proto);
-        refusedWait = self->TakeRefusedWait(self->CommandDepth());
-        refusedArgument = self->TakeRefusedArgument(self->CommandDepth());
-    }
-    // An object one of its arguments named was not one such code may reach: the command fails with that, whatever
-    // its handler made of the missing object.
-    if (!refusedArgument.empty()) {
-        self->RefuseArgument(proto->remote, objectName + "." + proto->name, refusedArgument);
-        return TCL_ERROR;
-    }
-    // Code from another machine waits for no player: a box it caused was logged instead, and the command fails.
-    if (!refusedWait.empty()) {
-        self->SetErrorResult(Format("TCLScript: %s.%s - refused: scripts that came from another machine wait for no "
-                                    "answer from the player (%s).",
-                                    objectName, proto->name, refusedWait));
-        return TCL_ERROR;
+        // A refusal noted while the handler ran fails the command whatever the handler made of it; the player's own
+        // calls meet none, and pay a test.
+        if (self->RefusalPending(self->CommandDepth()))
+            return FailRefused(self, proto, objectName);
     }
     // A loop of the command's that stopped once the budget of such code was spent.
     if (!handled && self->ScriptBudgetSpent()) {

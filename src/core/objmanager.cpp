@@ -494,7 +494,7 @@ void CObjManager::AddTimer(uint32_t handle, const CTclObjRef& script, int32_t de
     // negative delay is due before now: it goes ahead of the entries due later than it, older ones included, which is
     // how scripts put one event before others of the same frame.
     const float due = static_cast<float>(delayMs) / 1000.0f + timerClock_;
-    const bool fromNetwork = script.FromNetwork() || NetworkScriptRunning();
+    const Origin origin = script.GetOrigin() == Origin::OtherMachine ? Origin::OtherMachine : RunningOrigin();
     if (timerPasses_ > 0) {
         // The running pass never sees it: it waits for the next call, whatever its due time, so the pass ends.
         if (due <= timerClock_ && !timerDeferralNoted_) {
@@ -502,11 +502,11 @@ void CObjManager::AddTimer(uint32_t handle, const CTclObjRef& script, int32_t de
             LogWrite(LogLevel::Info, "CObjManager::UpdateTimers(): a timed script queued another one already due; "
                                      "it runs in the next frame");
         }
-        queuedInPass_.push_back(QueuedTimer{due, TimerEntry{handle, script, fromNetwork}});
+        queuedInPass_.push_back(QueuedTimer{due, TimerEntry{handle, script, origin}});
         return;
     }
     // A multimap inserts after the entries with an equal key, so equal due times run in the order added.
-    timers_.emplace(due, TimerEntry{handle, script, fromNetwork});
+    timers_.emplace(due, TimerEntry{handle, script, origin});
 }
 
 void CObjManager::TakeInQueuedTimers() {
@@ -546,7 +546,7 @@ void CObjManager::UpdateTimers(float elapsedSeconds) {
         timers_.erase(due);
         if (object == nullptr || scripts == nullptr)
             continue;
-        if (entry.fromNetwork && scripts->WaitsForNextFrame(entry.script))
+        if (entry.origin == Origin::OtherMachine && scripts->WaitsForNextFrame(entry.script))
             waitingForFrame_.push_back(std::move(entry));
         else
             scripts->RunKeptScript(object, entry.script);
@@ -578,13 +578,13 @@ void CObjManager::RemoveTimersOf(const CBase* object) {
     std::erase_if(waitingForFrame_, [handle](const TimerEntry& entry) { return entry.handle == handle; });
 }
 
-void CObjManager::RemoveNetworkTimers() {
-    std::erase_if(timers_, [](const auto& entry) { return entry.second.fromNetwork; });
-    std::erase_if(queuedInPass_, [](const QueuedTimer& queued) { return queued.entry.fromNetwork; });
-    std::erase_if(waitingForFrame_, [](const TimerEntry& entry) { return entry.fromNetwork; });
+void CObjManager::RemoveTimersBy(Origin origin) {
+    std::erase_if(timers_, [origin](const auto& entry) { return entry.second.origin == origin; });
+    std::erase_if(queuedInPass_, [origin](const QueuedTimer& queued) { return queued.entry.origin == origin; });
+    std::erase_if(waitingForFrame_, [origin](const TimerEntry& entry) { return entry.origin == origin; });
 }
 
-void CObjManager::ReleaseNetworkObjects() {
+void CObjManager::ReleaseObjectsMadeBy(Origin origin) {
     if (root_ == nullptr)
         return;
     const ILevelExtent* level = GetLevelExtent();
@@ -593,9 +593,11 @@ void CObjManager::ReleaseNetworkObjects() {
     while (!pending.empty()) {
         const CBase* object = pending.back();
         pending.pop_back();
-        if (level != nullptr && (object->ClaimedByLevel() != LevelClaim::None || level->EndsWithLevel(*object)))
+        // The level's trees and what ends with it are its to end; a manager made anew for each level outlives the
+        // match and the level, and what such code hung below it goes.
+        if (level != nullptr && (object->ClaimedByLevel() == LevelClaim::Tree || level->EndsWithLevel(*object)))
             continue;
-        if (object->MadeFromNetwork() && object != root_) {
+        if (object->MadeBy() == origin && object != root_ && object->ClaimedByLevel() != LevelClaim::Manager) {
             made.push_back(object->GetHandle());
             continue;
         }
@@ -758,7 +760,7 @@ void PathWait::WakeRelative() {
 bool BelongsToLevel(const CBase& object) {
     const ILevelExtent* level = GetLevelExtent();
     for (const CBase* o = &object; o != nullptr; o = o->GetParent())
-        if (o->MadeFromNetwork() ||
+        if (o->MadeBy() == Origin::OtherMachine ||
             (level != nullptr && (o->ClaimedByLevel() != LevelClaim::None || level->EndsWithLevel(*o))))
             return true;
     return false;

@@ -150,18 +150,19 @@ public:
     // past the clock, a negative delay before it: an entry goes after every entry due at or before it and ahead of
     // those due later, whenever they were queued. A due script of code from another machine that the script runner
     // leaves for the next frame (IScriptRunner::WaitsForNextFrame) waits, in the order it came, and runs first in a
-    // later pass, before anything else due.
+    // later pass, before anything else due. An entry is another machine's when such code queued it or wrote its
+    // script.
     void AddTimer(uint32_t handle, const CTclObjRef& script, int32_t delayMs);
     void UpdateTimers(float elapsedSeconds);
     void ClearTimers();
     void RemoveTimersOf(const CBase* object);
-    // Takes away the timed scripts that code from another machine queued or gave: when the match is left, none of
-    // them runs.
-    void RemoveNetworkTimers();
-    // Deletes every object that code from another machine made (CBase::MadeFromNetwork) and that is not the level's
-    // (BelongsToLevel would say so only because such code made it): when the match is left, or a level such code ran
-    // in ends, nothing it made stays beyond the level.
-    void ReleaseNetworkObjects();
+    // Takes away the timed scripts of that origin (queued by such code or written by it): when the match is left,
+    // none of another machine's runs.
+    void RemoveTimersBy(Origin origin);
+    // Deletes every object that code of that origin made (CBase::MadeBy) and that is not the level's (BelongsToLevel
+    // would say so of another machine's only because such code made it), below the level's managers too: when the
+    // match is left, or a level another machine's code ran in ends, nothing it made stays beyond the level.
+    void ReleaseObjectsMadeBy(Origin origin);
 
     // The running level's own objects, known by identity from the moment they exist: the object becomes the level's
     // (CBase::ClaimedByLevel) whatever it is named or wherever it moves afterwards, until the level ends. The kernel
@@ -201,7 +202,7 @@ private:
     struct TimerEntry {
         uint32_t handle;
         CTclObjRef script;
-        bool fromNetwork; // queued by code from another machine, or its script is such code
+        Origin origin; // another machine's when such code queued it or wrote its script
     };
     struct QueuedTimer {
         float due;
@@ -344,7 +345,7 @@ private:
 // kernel exists.
 bool IsOfClass(const CBase* object, std::string_view className);
 
-// Whether the object is the level's own, which code from another machine may change (Remote::LevelObjects): it, or
+// Whether the object is the level's own, which code from another machine may change (Mark::LevelObjects): it, or
 // an object it lies below, is claimed by the level that runs now or ends with it (ILevelExtent), or was made by such
 // code. What is the level's is known by the objects themselves, never by their names: a level's tree renamed, or an
 // object of this machine's given the name a tree had, is what it was. Everything else outlives the level: the root, the

@@ -12,6 +12,7 @@
 #include "core/interfaces.h"
 #include "core/log.h"
 #include "core/objmanager.h"
+#include "core/scriptguard/call.h"
 #include "core/scriptguard/gate.h"
 #include "core/scriptguard/keptglobals.h"
 #include "core/scriptsource.h"
@@ -58,15 +59,20 @@ bool CTclManager::Init() {
         return false;
     ++interpreters_;
     globalsFound_ = {};
-    networkMarked_ = false;
     refusedCommands_.clear();
     evalDepth_ = 0;
     commandDepth_ = 0;
     refusedWait_ = {};
     refusedArgument_ = {};
     clock_ = std::make_unique<ScriptClock>(interp_);
+    // In a level that came from another machine, what its code finds of the globals is kept as its first run finds it,
+    // within that run.
     gate_ = std::make_unique<ScriptGate>(
-        interp_, ScriptGate::Settings{limits_, bounds_, *clock_, [this] { return NetworkHost(); }, watchdogAction_});
+        interp_, ScriptGate::Settings{limits_, bounds_, *clock_, [this] { return NetworkHost(); }, watchdogAction_,
+                                      [this] {
+                                          if (LevelOrigin() == Origin::OtherMachine)
+                                              KeepGlobalsAsFound();
+                                      }});
     // The globals this machine's engine watches (the settings) are their owner's to keep as they were.
     gate_->Globals().SetLeftAlone([this](std::string_view name) { return LeftAloneGlobal(name); });
     // The game made its interpreter anew for the level of the match it joined.
@@ -104,10 +110,9 @@ bool CTclManager::Init() {
     return true;
 }
 
-void CTclManager::MarkNetworkOrigin() {
-    networkMarked_ = true;
+void CTclManager::SetLevelOrigin(Origin origin) {
     if (gate_ != nullptr)
-        gate_->TakeWholeInterpreter();
+        gate_->SetLevelOrigin(origin);
 }
 
 void CTclManager::SetNetworkHost(std::string_view name) {
@@ -121,7 +126,7 @@ std::string CTclManager::NetworkHost() const {
     return lock.owns_lock() ? networkHost_ : std::string();
 }
 
-bool CTclManager::NetworkScriptsExhausted() const {
+bool CTclManager::OtherMachineExhausted() const {
     return gate_ != nullptr && gate_->Exhausted();
 }
 
@@ -130,74 +135,29 @@ const std::string& CTclManager::ExhaustedReason() const {
     return gate_ != nullptr ? gate_->ExhaustedReason() : none;
 }
 
-bool CTclManager::MayWriteFiles(std::string_view command) {
-    return MayReach(Reach::WritesFiles, command);
-}
-
 bool ScriptMayWriteFiles(std::string_view command) {
     CTclManager* tcl = GetTclManager();
-    return tcl == nullptr || tcl->MayWriteFiles(command);
+    return tcl == nullptr || tcl->MayDo(Mark::PlayersFiles, command);
 }
 
-bool CTclManager::MayReach(Reach reach, std::string_view command) {
-    // A script file such a command runs is held to the level's own files where it is read (MayRunScriptFile), and
-    // a command that saves progress saves none for it (ScriptMayChangePlayerData).
-    if (!InNetworkScript() || reach == Reach::Nothing || reach == Reach::RunsScripts || reach == Reach::SavesProgress)
+bool CTclManager::MayRunMarked(Mark mark, const CBase* object) const {
+    return mark == Mark::LevelObjects && (object == nullptr || BelongsToLevel(*object));
+}
+
+bool CTclManager::MayDo(Mark mark, std::string_view label) {
+    if (MayRun(mark, nullptr))
         return true;
-    if (refusedCommands_.emplace(command).second) {
-        const char* what = reach == Reach::ReadsFiles    ? "read no file by name"
-                           : reach == Reach::Connects    ? "open and close no connections"
-                           : reach == Reach::WritesFiles ? "write no files"
-                           : reach == Reach::PlayerData  ? "change none of the player's options, progress or profiles"
-                                                         : "cannot end the game";
-        LogPrintf(LogLevel::Warning, "%.*s refused: scripts that came from another machine %s",
-                  static_cast<int>(command.size()), command.data(), what);
-    }
+    if (refusedCommands_.emplace(label).second)
+        LogPrintf(LogLevel::Warning, "%.*s refused: scripts that came from another machine may not run it: %s%s",
+                  static_cast<int>(label.size()), label.data(), RowOf(mark).reason,
+                  gate_ != nullptr ? gate_->HostNote().c_str() : "");
     return false;
 }
 
-bool CTclManager::MayRunRemote(Remote remote, const CBase* object) const {
-    return remote == Remote::LevelObjects && (object == nullptr || BelongsToLevel(*object));
-}
-
-namespace {
-
-// What nothing could put back of a closed command, as the log says it.
-const char* ClosedFor(Remote remote) {
-    switch (remote) {
-    case Remote::PlayersFiles:
-        return "the player's files";
-    case Remote::PlayersSettings:
-        return "the player's settings";
-    case Remote::PlayersProfile:
-        return "the player's profile";
-    case Remote::PlayersProgress:
-        return "the player's progress";
-    case Remote::DisplayDevice:
-        return "the display";
-    case Remote::InputDevices:
-        return "the input devices";
-    case Remote::PlayersName:
-        return "the player's name";
-    case Remote::NetworkRole:
-        return "this machine's part in the game";
-    case Remote::OtherMachines:
-        return "other machines";
-    case Remote::Open:
-    case Remote::LevelObjects:
-        break;
-    }
-    return "what lasts";
-}
-
-} // namespace
-
-void CTclManager::RefuseRun(Remote remote, const std::string& label) {
-    const char* what =
-        remote == Remote::LevelObjects ? "may run it only on their level's own objects" : "may not run it";
+void CTclManager::RefuseRun(Mark mark, const std::string& label) {
+    const char* what = mark == Mark::LevelObjects ? "may run it only on their level's own objects" : "may not run it";
     if (refusedCommands_.emplace(label).second) {
-        const std::string why =
-            Closes(remote) ? std::string(": nothing puts back what it does to ") + ClosedFor(remote) : std::string();
+        const std::string why = Closes(mark) ? std::string(": ") + RowOf(mark).reason : std::string();
         LogPrintf(LogLevel::Warning, "%s refused: scripts that came from another machine %s%s%s", label.c_str(), what,
                   why.c_str(), gate_->HostNote().c_str());
     }
@@ -205,15 +165,15 @@ void CTclManager::RefuseRun(Remote remote, const std::string& label) {
 }
 
 bool CTclManager::MayReachArgument(const CBase& object) {
-    if (MayRun(CommandRemote(), &object))
+    if (MayRun(CommandMark(), &object))
         return true;
     refusedArgument_.Note(object.GetFullName(), commandDepth_);
     return false;
 }
 
-void CTclManager::RefuseArgument(Remote remote, const std::string& label, const std::string& argument) {
-    const char* what = remote == Remote::LevelObjects ? "may name only their level's own objects to it"
-                                                      : "may not name that object to it";
+void CTclManager::RefuseArgument(Mark mark, const std::string& label, const std::string& argument) {
+    const char* what =
+        mark == Mark::LevelObjects ? "may name only their level's own objects to it" : "may not name that object to it";
     if (refusedCommands_.emplace(label + "\n" + argument).second)
         LogPrintf(LogLevel::Warning, "%s %s refused: scripts that came from another machine %s%s", label.c_str(),
                   argument.c_str(), what, gate_ != nullptr ? gate_->HostNote().c_str() : "");
@@ -238,6 +198,24 @@ bool MayReachArgument(const CBase& object) {
     return tcl == nullptr || tcl->MayReachArgument(object);
 }
 
+bool CTclManager::MayReachNamed(Origin namedBy, const CBase& object, const std::string& label) {
+    if (namedBy == Origin::ThisMachine || BelongsToLevel(object))
+        return true;
+    const std::string path = object.GetFullName();
+    if (refusedCommands_.emplace(label + "\n" + path).second)
+        LogPrintf(LogLevel::Warning,
+                  "%s %s refused: scripts that came from another machine may name only their level's own objects to "
+                  "it, also by a name that finds one later%s",
+                  label.c_str(), path.c_str(), gate_ != nullptr ? gate_->HostNote().c_str() : "");
+    return false;
+}
+
+bool MayReachNamed(Origin namedBy, const CBase& object, const std::string& label) {
+    CTclManager* tcl = GetTclManager();
+    return tcl != nullptr ? tcl->MayReachNamed(namedBy, object, label)
+                          : namedBy == Origin::ThisMachine || BelongsToLevel(object);
+}
+
 void CTclManager::NetworkMatchBegins() {
     inMatch_ = true;
     if (gate_ != nullptr) {
@@ -252,13 +230,33 @@ void CTclManager::NetworkMatchEnds() {
         gate_->Shut("the game left the match whose host they came from");
         gate_->SetInMatch(false);
     }
+    ForgetOtherMachinesLeftovers();
+}
+
+void CTclManager::ForgetOtherMachinesLeftovers() {
     waiting_.clear();
     waitingKeys_.clear();
     if (CObjManager* kernel = GetObjManager()) {
-        kernel->RemoveNetworkTimers();
-        kernel->ReleaseNetworkObjects();
+        kernel->RemoveTimersBy(Origin::OtherMachine);
+        kernel->ReleaseObjectsMadeBy(Origin::OtherMachine);
     }
     lasting_.PutBack();
+}
+
+CTclManager::LevelEnd::LevelEnd(CTclManager* manager) : manager_(manager) {
+    if (manager_ == nullptr || manager_->gate_ == nullptr)
+        return;
+    gate_ = manager_->gate_.get();
+    shut_ = gate_->ShutReason();
+    gate_->Reopen();
+}
+
+CTclManager::LevelEnd::~LevelEnd() {
+    if (manager_ == nullptr || GetTclManager() != manager_)
+        return;
+    manager_->ForgetOtherMachinesLeftovers();
+    if (gate_ != nullptr && manager_->gate_.get() == gate_ && !shut_.empty())
+        gate_->Shut(shut_);
 }
 
 namespace {
@@ -307,17 +305,20 @@ CTclManager::GlobalsReading CTclManager::ReadGlobals() {
         }
         if (LeftAloneGlobal(name))
             continue;
-        // Tcl's "trace info" lists the traces that run scripts, and reads nothing of the variable.
+        // A value is read as Tcl holds it, past the traces a read would run. An array this machine's scripts trace is
+        // theirs to watch: reading its elements would run their traces inside the gate. Tcl's "trace info" lists the
+        // traces that run scripts, and reads nothing of the variable.
         const std::string global = "::" + name;
+        if (Tcl_Obj* value = scriptbounds::Lookups::ReadUntraced(interp_, global.c_str(), nullptr)) {
+            reading.values[name] = GlobalValue{false, Tcl_GetString(value)};
+            continue;
+        }
         if (Tcl_Obj* traced =
                 CallDirectly(interp_, globalsReaders_.trace, {"trace", "info", "variable", global.c_str()});
             traced == nullptr || !ListWords(traced).empty())
             continue;
-        if (Tcl_Obj* value = Tcl_GetVar2Ex(interp_, name.c_str(), nullptr, TCL_GLOBAL_ONLY)) {
-            reading.values[name] = GlobalValue{false, Tcl_GetString(value)};
-        } else if (Tcl_Obj* elements = CallDirectly(interp_, globalsReaders_.arrayGet, {"get", global.c_str()})) {
+        if (Tcl_Obj* elements = CallDirectly(interp_, globalsReaders_.arrayGet, {"get", global.c_str()}))
             reading.values[name] = GlobalValue{true, Tcl_GetString(elements)};
-        }
     }
     std::vector<std::string> pending{"::"};
     while (!pending.empty() && reading.complete) {
@@ -339,9 +340,9 @@ bool CTclManager::LeftAloneGlobal(std::string_view name) const {
 
 void CTclManager::KeepGlobalsAsFound() {
     lasting_.Keep(GlobalsPart, [this] { PutBackGlobals(); });
-    // A whole interpreter: all of it, as the first run finds it. Beside this machine's scripts the guard keeps what
-    // each command of such code writes, as it goes (KeptGlobals).
-    if (globalsFound_.interpreter == interpreters_ || !gate_->WholeInterpreter())
+    // In a level that came from another machine: all of them, as that machine's first run finds them. In this machine's
+    // own level the guard keeps what each command of such code writes, as it goes (KeptGlobals).
+    if (globalsFound_.interpreter == interpreters_ || gate_->LevelOrigin() != Origin::OtherMachine)
         return;
     globalsFound_ = GlobalsAsFound{interpreters_, false, {}, {}};
     GlobalsReading found = ReadGlobals();
@@ -354,7 +355,7 @@ void CTclManager::KeepGlobalsAsFound() {
 }
 
 void CTclManager::PutBackGlobals() {
-    if (interp_ != nullptr && gate_ != nullptr && !gate_->WholeInterpreter()) {
+    if (interp_ != nullptr && gate_ != nullptr && gate_->LevelOrigin() == Origin::ThisMachine) {
         gate_->Globals().PutBack(interp_);
         return;
     }
@@ -395,13 +396,8 @@ void CTclManager::PutBackGlobals() {
     }
 }
 
-bool ScriptMayReach(Reach reach, std::string_view command) {
-    CTclManager* tcl = GetTclManager();
-    return tcl == nullptr || tcl->MayReach(reach, command);
-}
-
 bool ScriptMayChangePlayerData() {
-    return !NetworkScriptRunning();
+    return RunningOrigin() == Origin::ThisMachine;
 }
 
 void CTclManager::ShareStandardChannels() {
@@ -421,14 +417,9 @@ bool CTclManager::Exit() {
     FireEvent("exit");
     if (interp_ != nullptr) {
         Tcl_Interp* interp = interp_;
-        // Deleting them fires the command traces a script set, which run as the interpreter's code: in a level that
-        // came from another machine, through the gate.
-        const bool gated = gate_ != nullptr && gate_->WholeInterpreter() &&
-                           gate_->Enter(ScriptGate::Kind::Call, "the interpreter's reset");
+        // Deleting them fires the command traces a script set: this machine's code, as no other may set one.
         if (engineCommands_.remove != nullptr)
             engineCommands_.remove(*this);
-        if (gated)
-            gate_->Leave();
         interp_ = nullptr;
         // Tcl runs no script while it deletes the interpreter.
         if (gate_ != nullptr)
@@ -471,25 +462,22 @@ bool TimeLimitError(Tcl_Interp* interp) {
 } // namespace
 
 bool CTclManager::EvalScript(CTclObjRef* script, int flags) {
-    return Evaluate(script, flags, {});
+    return script != nullptr && Evaluate(script, flags, {}, script->GetOrigin());
 }
 
-bool CTclManager::Evaluate(CTclObjRef* script, int flags, std::string_view file) {
+bool CTclManager::Evaluate(CTclObjRef* script, int flags, std::string_view file, Origin origin) {
     if (interp_ == nullptr || script == nullptr || !*script)
         return false;
     // Keep the object alive through the evaluation: the script may release the holder.
     CTclObjRef held = *script;
     Tcl_Interp* interp = interp_;
-    const bool inside = InNetworkScript();
-    // Code from another machine begins here: a script such code gave, or any while the interpreter is marked. A
-    // script file has no origin of its own: it runs as what runs it.
-    if (!inside && (networkMarked_ || (file.empty() && held.FromNetwork())))
-        return EvaluateFromNetwork(held, flags, file);
-    if (inside && !gate_->CheckScript(held.Get()))
+    if (origin != RunningOrigin())
+        return EvaluateAcross(held, flags, file, origin);
+    if (origin == Origin::OtherMachine && !gate_->CheckScript(held.Get()))
         return false;
     // The outermost evaluation sets the limit; scripts it runs on the way (events, templates) share it. It counts
     // everything the game thread does meanwhile, the resources it loads included, but not the player's answers.
-    const bool outermost = evalDepth_ == 0 && !inside;
+    const bool outermost = evalDepth_ == 0 && !gate_->Inside();
     const uint32_t limitMs = limits_.localMs;
     ScriptClock* clock = clock_.get();
     if (outermost)
@@ -508,33 +496,41 @@ bool CTclManager::Evaluate(CTclObjRef* script, int flags, std::string_view file)
     return Finish(status);
 }
 
-bool CTclManager::EvaluateFromNetwork(const CTclObjRef& script, int flags, std::string_view file) {
+bool CTclManager::EvaluateAcross(const CTclObjRef& script, int flags, std::string_view file, Origin origin) {
     ScriptGate* gate = gate_.get();
     Tcl_Interp* interp = interp_;
-    // A whole file is a downloaded level's load, with the limits of this machine's own.
-    const auto kind = file.empty() ? ScriptGate::Kind::Call : ScriptGate::Kind::LevelLoad;
-    if (gate == nullptr || !gate->Enter(kind, ScriptLabel(script.Get(), file)))
-        return false;
-    if (!gate->CheckScript(script.Get())) {
-        gate->Leave();
+    // Another machine's code begins a run of its own, unless one is under way (this machine's script it set off
+    // calls it back).
+    const bool begins = origin == Origin::OtherMachine && !gate->Inside();
+    if (begins) {
+        // A whole file is a downloaded level's load, with the limits of this machine's own.
+        const auto kind = file.empty() ? ScriptGate::Kind::Call : ScriptGate::Kind::LevelLoad;
+        if (!gate->Enter(kind, ScriptLabel(script.Get(), file)))
+            return false;
+    } else {
+        gate->Switch(origin);
+    }
+    const auto back = [&] {
+        if (begins)
+            gate->Leave();
+        else
+            gate->SwitchBack();
+    };
+    if (origin == Origin::OtherMachine && !gate->CheckScript(script.Get())) {
+        back();
         return false;
     }
-    // A visitor runs at the global level, whoever fires it (an event this machine's procedure fires would
-    // otherwise run in that procedure's frame): it reaches no variable of this machine's procedures, by name, by
-    // uplevel or by upvar.
-    if (!gate->WholeInterpreter())
-        flags |= TCL_EVAL_GLOBAL;
-    // What it finds of the interpreter's globals, to be put back as it was when the match or the level ends.
-    if (gate->WholeInterpreter())
-        KeepGlobalsAsFound();
+    // Each runs at the global level, whoever sets it off (an event a procedure of the other fires would otherwise run
+    // in that procedure's frame): it reaches no variable of the other's procedures, by name, by uplevel or by upvar.
     ++evalDepth_;
-    const int status = Tcl_EvalObjEx(interp, script.Get(), flags);
+    const int status = Tcl_EvalObjEx(interp, script.Get(), flags | TCL_EVAL_GLOBAL);
     --evalDepth_;
     if (interp_ != interp || gate_.get() != gate)
         return status != TCL_ERROR; // the interpreter was made anew meanwhile
-    if (!gate->WholeInterpreter() && !gate->Globals().Empty())
+    // In this machine's own level, what the run wrote of the globals is put back with what lasts.
+    if (begins && gate->LevelOrigin() == Origin::ThisMachine && !gate->Globals().Empty())
         KeepGlobalsAsFound();
-    gate->Leave();
+    back();
     return Finish(status);
 }
 
@@ -554,7 +550,7 @@ namespace {
 // own level.
 bool SuchCodeWaitsForPlayer(const ScriptGate& gate) {
     const INetworkSink* net = GetNetworkSink();
-    return gate.WholeInterpreter() && (net == nullptr || !net->IsMultiplayer());
+    return gate.LevelOrigin() == Origin::OtherMachine && (net == nullptr || !net->IsMultiplayer());
 }
 
 } // namespace
@@ -562,7 +558,7 @@ bool SuchCodeWaitsForPlayer(const ScriptGate& gate) {
 CTclManager::PlayerWait::PlayerWait() : manager_(GetTclManager()) {
     if (manager_ == nullptr || manager_->interp_ == nullptr || manager_->evalDepth_ == 0)
         return;
-    if (manager_->InNetworkScript()) {
+    if (manager_->InOtherMachinesRun()) {
         ScriptGate* gate = manager_->gate_.get();
         if (!SuchCodeWaitsForPlayer(*gate))
             return;
@@ -583,7 +579,7 @@ CTclManager::PlayerWait::~PlayerWait() {
 }
 
 bool CTclManager::MayWaitForPlayer(std::string_view text) {
-    if (!InNetworkScript() || SuchCodeWaitsForPlayer(*gate_))
+    if (!InOtherMachinesRun() || SuchCodeWaitsForPlayer(*gate_))
         return true;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
         text.remove_suffix(1);
@@ -609,7 +605,7 @@ void CTclManager::ResourceLoadEnds() {
 
 int CTclManager::MeteredPuts(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     auto* self = static_cast<CTclManager*>(data);
-    if (self->InNetworkScript() && objc >= 2) {
+    if (self->InOtherMachinesRun() && objc >= 2) {
         int length = 0;
         Tcl_GetStringFromObj(objv[objc - 1], &length);
         if (!self->gate_->AdmitOutput(static_cast<size_t>(length) + 1)) {
@@ -638,7 +634,7 @@ CTclManager::KeptResult::~KeptResult() {
 }
 
 bool CTclManager::WaitsForNextFrame(const CTclObjRef& script) const {
-    return evalDepth_ == 0 && gate_ != nullptr && (script.FromNetwork() || networkMarked_) && gate_->FrameSpent() &&
+    return evalDepth_ == 0 && gate_ != nullptr && script.GetOrigin() == Origin::OtherMachine && gate_->FrameSpent() &&
            !gate_->Exhausted();
 }
 
@@ -683,9 +679,9 @@ bool CTclManager::EvalText(std::string_view script) {
     return EvalScript(&obj, TCL_EVAL_DIRECT);
 }
 
-bool CTclManager::EvalNetworkText(std::string_view script) {
+bool CTclManager::EvalText(std::string_view script, Origin origin) {
     CTclObjRef obj = CTclObjRef::FromText(script);
-    obj.SetFromNetwork(true);
+    obj.SetOrigin(origin);
     return EvalScript(&obj, TCL_EVAL_DIRECT);
 }
 
@@ -767,7 +763,7 @@ std::string CTclManager::BuildPath(std::string_view name) const {
 }
 
 bool CTclManager::MayRunScriptFile(const std::string& path) {
-    if (!InNetworkScript() || GetScriptFileSource().InOpenPack(path))
+    if (RunningOrigin() == Origin::ThisMachine || GetScriptFileSource().InOpenPack(path))
         return true;
     if (refusedCommands_.emplace("\nfile " + path).second)
         LogPrintf(LogLevel::Warning,
@@ -815,10 +811,14 @@ bool CTclManager::RunFile(std::string_view name, int mode, bool named) {
         }
         script = CTclObjRef::FromText(text);
     }
-    // A file runs as what runs it; the cached one keeps no origin of its own.
-    script.SetFromNetwork(false);
+    // A file of the pack of a level that came from another machine is that machine's code, whoever runs it; any
+    // other file runs with the rights of what runs it.
+    const Origin origin = LevelOrigin() == Origin::OtherMachine && GetScriptFileSource().InOpenPack(path)
+                              ? Origin::OtherMachine
+                              : RunningOrigin();
+    script.SetOrigin(origin);
     int flags = useCache ? 0 : TCL_EVAL_DIRECT;
-    if (!Evaluate(&script, flags, path)) {
+    if (!Evaluate(&script, flags, path, origin)) {
         std::string message = Tcl_GetStringResult(interp_);
         message += "\nfile: " + path + "\nline: " + std::to_string(Tcl_GetErrorLine(interp_)) + "\n";
         SetErrorResult(message);
@@ -923,10 +923,10 @@ void CTclManager::SetErrorResult(std::string_view text) {
     Tcl_SetObjResult(interp_, Tcl_NewStringObj(text.data(), static_cast<int>(text.size())));
 }
 
-bool CTclManager::AddTclCommand(const char* name, Tcl_ObjCmdProc* proc, Remote remote) {
+bool CTclManager::AddTclCommand(const char* name, Tcl_ObjCmdProc* proc, Mark mark) {
     if (interp_ == nullptr)
         return false;
-    EngineCommand& row = engineCommandRows_.emplace_back(EngineCommand{this, proc, remote, name});
+    EngineCommand& row = engineCommandRows_.emplace_back(EngineCommand{this, proc, mark, name});
     Tcl_Command command = Tcl_CreateObjCommand(interp_, name, RunEngineCommand, &row, nullptr);
     // The engine's commands are on the allow-list of code from another machine, which runs them as their mark says.
     ListEngineCommand(command);
@@ -936,14 +936,14 @@ bool CTclManager::AddTclCommand(const char* name, Tcl_ObjCmdProc* proc, Remote r
 int CTclManager::RunEngineCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     const auto* row = static_cast<const EngineCommand*>(data);
     CTclManager* self = row->manager;
-    if (row->remote != Remote::Open && self->InNetworkScript()) {
+    if (row->mark != Mark::Open && self->RunningOrigin() == Origin::OtherMachine) {
         // A command on the level's objects names its object first.
         const CBase* object = nullptr;
         CObjManager* kernel = GetObjManager();
-        if (row->remote == Remote::LevelObjects && objc > 1 && kernel != nullptr)
+        if (row->mark == Mark::LevelObjects && objc > 1 && kernel != nullptr)
             object = kernel->Lookup(Tcl_GetString(objv[1]));
-        if (!self->MayRun(row->remote, object)) {
-            self->RefuseRun(row->remote, object != nullptr ? row->name + " " + object->GetFullName() : row->name);
+        if (!self->MayRun(row->mark, object)) {
+            self->RefuseRun(row->mark, object != nullptr ? row->name + " " + object->GetFullName() : row->name);
             return TCL_ERROR;
         }
     }
@@ -965,8 +965,15 @@ bool CTclManager::RemoveTclCommand(const char* name) {
 }
 
 void CTclManager::ClearCache() {
-    if (cache_)
-        cache_->entries.clear();
+    if (!cache_)
+        return;
+    // The compiled scripts come back as code from another machine found them.
+    if (KeepsAsFound("the script cache"))
+        KeepAsFound("the script cache", [found = cache_->entries] {
+            if (CTclManager* tcl = GetTclManager(); tcl != nullptr && tcl->cache_)
+                tcl->cache_->entries = found;
+        });
+    cache_->entries.clear();
 }
 
 std::string CTclManager::CacheStats() const {

@@ -8,13 +8,16 @@
 // thread only.
 //
 // Every evaluation runs under a time limit of the game thread's processor time (ScriptClock), set by the outermost
-// one (TimeLimits): a script that does not return in time is cancelled, the reason is logged and the game goes on. Code
-// that came from another machine (a host's remote Tcl and the scripts it hands the engine, or every script of a
-// downloaded level) runs in this same interpreter, beside this machine's scripts, but only through a ScriptGate, opened
-// around the evaluation that begins it: it reaches an allow-list of commands, each held to its bounds, under a time
-// limit per call, a share of time over a window and a bound on memory; once it used up its share it runs no more until
-// the interpreter is made anew (the client then leaves the match). In this machine's own level it leaves no code
-// behind, so this machine's own scripts see the interpreter as it is, at full speed.
+// one (TimeLimits): a script that does not return in time is cancelled, the reason is logged and the game goes on.
+// Every script runs with its author's rights, whoever sets it off: its origin (core/origin.h) is written on it when it
+// is stored, and every way into a script (an evaluation of a text or of a kept script, a script file, a message that
+// runs one) passes Evaluate, which decides by it. Code that came from another machine (a host's remote Tcl and the
+// scripts it hands the engine, every script of a level whose pack came from another machine) runs in this same
+// interpreter, beside this machine's scripts, but only through a ScriptGate: it reaches an allow-list of commands,
+// each held to its bounds, and the commands its marks open, under a time limit per call, a share of time over a
+// window and a bound on memory; once it used up its share it runs no more until the interpreter is made anew (the
+// client then leaves the match). In this machine's own level it leaves no code behind, so this machine's own scripts
+// see the interpreter as it is, at full speed.
 #include <tcl.h>
 
 #include <cstdint>
@@ -113,10 +116,10 @@ public:
 
     // Evaluates the script object. On an error the interpreter's result becomes the "errorInfo" text.
     bool EvalScript(CTclObjRef* script, int flags);
-    // Evaluates a text (console lines, start-up code).
+    // Evaluates a text (console lines, start-up code) as code of the origin running now.
     bool EvalText(std::string_view script);
-    // Evaluates a text that came from another machine (a host's remote Tcl) as such code.
-    bool EvalNetworkText(std::string_view script);
+    // Evaluates a text of that origin (a host's remote Tcl: another machine's).
+    bool EvalText(std::string_view script, Origin origin);
     // The interpreter's result as text.
     std::string GetResultText() const;
 
@@ -149,18 +152,22 @@ public:
     void SetErrorResult(std::string_view text);
     // An engine command with the manager as its client data. It is on the allow-list of code from another machine,
     // which may run it as its mark says (MayRun; LevelObjects: on the object its first argument names).
-    bool AddTclCommand(const char* name, Tcl_ObjCmdProc* proc, Remote remote = Remote::Open);
+    bool AddTclCommand(const char* name, Tcl_ObjCmdProc* proc, Mark mark = Mark::Unmarked);
     // A command the engine made itself, and the dispatcher of object words, for the allow-list.
     void ListEngineCommand(Tcl_Command command);
     void ListObjectWordDispatcher(Tcl_Command command);
     bool RemoveTclCommand(const char* name);
 
-    // Whether code that came from another machine is running now: a host's remote Tcl, a script such code handed
-    // the engine (an event, a timed script, a state's script), every evaluation of an interpreter marked as running
-    // such scripts, and everything those run in turn. Such code writes no file, reaches nothing a command's Reach
-    // names, changes nothing of the player's, runs script files only from the level's pack and only the commands of
-    // the allow-list, through the gate.
-    bool InNetworkScript() const override { return gate_ != nullptr && gate_->Inside(); }
+    // The origin of the code running now: another machine's while a host's remote Tcl runs, a script such code wrote
+    // (an event, a timed script, a state's script), every script of a level whose pack another machine gave, the
+    // procedures such a level made, and what those call of this machine's; this machine's while a script of its own
+    // runs, also one that code of another machine set off. Another machine's code writes no file, runs no command its
+    // mark closes, changes nothing of the player's, runs script files only from the level's pack and only the commands
+    // of the allow-list, through the gate.
+    Origin RunningOrigin() const override { return gate_ != nullptr ? gate_->Running() : Origin::ThisMachine; }
+    // Whether a run of another machine's code is under way: what runs now counts against that machine's limits (its
+    // call's time, its share), whoever's code it is, and waits for no player.
+    bool InOtherMachinesRun() const { return gate_ != nullptr && gate_->Inside(); }
     // IScriptRunner: runs a kept script with the object current. One of code from another machine that the engine
     // starts outside any evaluation (an event, a state's script) once such code used up what it may use in this
     // frame waits for the next one (FrameBegins); an event that fires again meanwhile waits once.
@@ -183,11 +190,13 @@ public:
     }
     void ResourceLoadBegins() override;
     void ResourceLoadEnds() override;
-    // Marks the interpreter as running a level that came from another machine (a downloaded level): every
-    // evaluation is such code until the interpreter is created anew, and that code may make procedures of its own.
-    void MarkNetworkOrigin();
+    // The origin of the level the interpreter runs, until it is made anew: another machine's when its pack came from
+    // one (a downloaded level, wherever it is played). Its pack's script files are then that machine's code whoever
+    // runs them, and that code may make procedures of its own, which stay its code whoever calls them.
+    void SetLevelOrigin(Origin origin);
+    Origin LevelOrigin() const { return gate_ != nullptr ? gate_->LevelOrigin() : Origin::ThisMachine; }
     // Whether code from another machine ran in this interpreter.
-    bool RunsNetworkScripts() const { return gate_ != nullptr && gate_->Used(); }
+    bool OtherMachineRan() const { return gate_ != nullptr && gate_->Used(); }
     // The host such code comes from ("address:port"), as the network client names it when it connects; the log
     // names it when such code holds the game. Any thread may read it (empty while the game thread holds it).
     void SetNetworkHost(std::string_view name);
@@ -202,21 +211,19 @@ public:
     const ScriptBounds& GetScriptBounds() const { return bounds_; }
     // Whether such code used up its share of time or its growth of memory: it runs no more in this interpreter,
     // and the game leaves the match. The reason, for the log and the player.
-    bool NetworkScriptsExhausted() const;
+    bool OtherMachineExhausted() const;
     const std::string& ExhaustedReason() const;
-    // Whether a script command may write a file now: false, with the reason logged once per command, while code
-    // that came from another machine runs.
-    bool MayWriteFiles(std::string_view command);
-    // The same for anything a command reaches beyond the game's objects (MayWriteFiles is Reach::WritesFiles).
-    bool MayReach(Reach reach, std::string_view command);
     // Whether a command with that mark may run now on the object (null: it names none): always for this machine's
-    // own scripts; for code from another machine as the mark says (Remote).
-    bool MayRun(Remote remote, const CBase* object) const {
-        return remote == Remote::Open || !InNetworkScript() || MayRunRemote(remote, object);
+    // own scripts; for code from another machine as the mark says (Mark).
+    bool MayRun(Mark mark, const CBase* object) const {
+        return mark == Mark::Open || RunningOrigin() == Origin::ThisMachine || MayRunMarked(mark, object);
     }
     // A run MayRun refused: the interpreter's error ("TCLScript: LABEL - refused: ..."), logged once per label (the
-    // command as the call named it, with its object).
-    void RefuseRun(Remote remote, const std::string& label);
+    // command as the call named it, with its object) with the mark's reason.
+    void RefuseRun(Mark mark, const std::string& label);
+    // What a command's handler does besides its mark, such as writing a file its row closes anyway: MayRun without an
+    // object, the refusal logged once per label; no error is set.
+    bool MayDo(Mark mark, std::string_view label);
 
     // Whether the object command whose handler runs now may reach an object one of its arguments names, as MayRun
     // checks the object the command runs on, by the command's mark. A refusal is kept for the dispatcher, which fails
@@ -226,7 +233,9 @@ public:
     // CommandCall's `depth`); empty when none.
     std::string TakeRefusedArgument(int depth) { return refusedArgument_.Take(depth); }
     // The interpreter's error for a command refused an argument ("TCLScript: LABEL - refused: ...").
-    void RefuseArgument(Remote remote, const std::string& label, const std::string& argument);
+    void RefuseArgument(Mark mark, const std::string& label, const std::string& argument);
+    // core::MayReachNamed.
+    bool MayReachNamed(Origin namedBy, const CBase& object, const std::string& label);
 
     // The game joined a match: code from its host may run again, should the end of an earlier match have shut it
     // out of this interpreter.
@@ -236,34 +245,53 @@ public:
     // again in this interpreter until the next match begins, and what it changed of what lasts is put back as it
     // found it (LastingChanges). What it did to the level's own objects ends with the level.
     void NetworkMatchEnds();
+    // A level ends, in its order, while one lives: its own exit events (the level manager's "exit", the pools'
+    // "heap_exit", whatever the level or a host set) run first, with their authors' rights and under the same limits,
+    // also when the game has left the match the level came with; when it goes, everything code from another machine
+    // changed of what lasts is put back, what it made beyond the level and the timed scripts it left go, and the
+    // match's end shuts that code out again. Nothing those events do outlives the level.
+    class LevelEnd {
+    public:
+        explicit LevelEnd(CTclManager* manager);
+        ~LevelEnd();
+        LevelEnd(const LevelEnd&) = delete;
+        LevelEnd& operator=(const LevelEnd&) = delete;
+
+    private:
+        CTclManager* manager_;
+        ScriptGate* gate_ = nullptr;
+        std::string shut_;
+    };
 
     // Whether an object command's handler is running: an event it fires runs on the side (KeptResult).
     bool InCommand() const { return commandDepth_ > 0; }
     // Why the object command's handler that ends now (of CommandCall's `depth`) must fail whatever it did: a wait
     // for the player it caused while code from another machine ran (MayWaitForPlayer). Empty when none.
     std::string TakeRefusedWait(int depth) { return refusedWait_.Take(depth); }
+    // Whether a refusal waits for the object command of that depth (TakeRefusedWait, TakeRefusedArgument).
+    bool RefusalPending(int depth) const { return refusedWait_.Pending(depth) || refusedArgument_.Pending(depth); }
     int CommandDepth() const { return commandDepth_; }
     // Marks an object command's handler, of a command with that mark, as running for as long as it lives.
     class CommandCall {
     public:
-        CommandCall(CTclManager* manager, Remote remote)
-            : manager_(manager), outerRemote_(std::exchange(manager->commandRemote_, remote)) {
+        CommandCall(CTclManager* manager, Mark mark)
+            : manager_(manager), outerMark_(std::exchange(manager->commandMark_, mark)) {
             ++manager_->commandDepth_;
         }
         ~CommandCall() {
             --manager_->commandDepth_;
-            manager_->commandRemote_ = outerRemote_;
+            manager_->commandMark_ = outerMark_;
         }
         CommandCall(const CommandCall&) = delete;
         CommandCall& operator=(const CommandCall&) = delete;
 
     private:
         CTclManager* manager_;
-        Remote outerRemote_;
+        Mark outerMark_;
     };
     // The mark of the object command whose handler runs now; outside one, LevelObjects, the narrowest that reaches
     // objects at all.
-    Remote CommandRemote() const { return commandDepth_ > 0 ? commandRemote_ : Remote::LevelObjects; }
+    Mark CommandMark() const { return commandDepth_ > 0 ? commandMark_ : Mark::LevelObjects; }
 
     void SetCacheEnabled(bool on) { cacheEnabled_ = on; }
     bool CacheEnabled() const { return cacheEnabled_; }
@@ -305,14 +333,20 @@ private:
     bool InstallTrace(const std::string& name, int flags);
     std::string BuildPath(std::string_view name) const;
     void ShareStandardChannels();
-    // EvalScript with the limit of a whole script file (`file` names it) or of a single call (`file` empty).
-    bool Evaluate(CTclObjRef* script, int flags, std::string_view file);
-    // The same for code from another machine that begins here, through the gate.
-    bool EvaluateFromNetwork(const CTclObjRef& script, int flags, std::string_view file);
+    // The one way into a script: evaluates it with the rights of `origin`, under the limit of a whole script file
+    // (`file` names it) or of a single call (`file` empty).
+    bool Evaluate(CTclObjRef* script, int flags, std::string_view file, Origin origin);
+    // The same for a script of another origin than the code running now: another machine's begins a run of the gate,
+    // or goes on in the run under way; this machine's runs with this machine's rights within the run under way.
+    // Either runs at the global level, out of reach of the other's variables.
+    bool EvaluateAcross(const CTclObjRef& script, int flags, std::string_view file, Origin origin);
     // The interpreter's result after an evaluation that ended with this status: the "errorInfo" text on an error.
     bool Finish(int status);
+    // What code from another machine left goes: the scripts it queued and left waiting, what it made beyond the level,
+    // and what it changed of what lasts is put back.
+    void ForgetOtherMachinesLeftovers();
     // MayRun once its quick answer does not hold.
-    bool MayRunRemote(Remote remote, const CBase* object) const;
+    bool MayRunMarked(Mark mark, const CBase* object) const;
     // Whether a script may run the file of that path now: one from another machine runs only the level's own
     // files, those of the open pack; the client's own files (its configuration, saved games and every other file
     // outside the pack) are never read into the interpreter for it. Refusals are logged once per file.
@@ -323,11 +357,12 @@ private:
     static int MeteredPuts(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 
     // The interpreter's globals and namespaces as code from another machine found them, put back at the end of the
-    // match or of the level it ran in. In an interpreter such code runs whole, all of them are kept as its first run
-    // finds them, and whatever it made besides goes; the reading happens within the run's gate, so it counts as the
-    // run's. Beside this machine's own scripts the guard keeps what each command of such code writes, as it goes
-    // (KeptGlobals). A global's text is its value, or an array's list of elements and values. A global this machine's
-    // scripts trace is theirs to watch: reading it would run their trace inside the gate, so it is passed.
+    // match or of the level it ran in. In the interpreter of a level that came from another machine, all of them are
+    // kept as that machine's first run finds them, and whatever it made besides goes; the reading happens within the
+    // run's gate, so it counts as the run's. In this machine's own level the guard keeps what each command of such code
+    // writes, as it goes (KeptGlobals). A global's text is its value, read past the traces a read would run, or an
+    // array's list of elements and values. An array this machine's scripts trace is theirs to watch: reading its
+    // elements would run their trace inside the gate, so it is passed.
     struct GlobalValue {
         bool array = false;
         std::string text;
@@ -362,7 +397,7 @@ private:
     struct EngineCommand {
         CTclManager* manager;
         Tcl_ObjCmdProc* proc;
-        Remote remote;
+        Mark mark;
         std::string name;
     };
     static int RunEngineCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
@@ -370,7 +405,6 @@ private:
     Tcl_Interp* interp_ = nullptr;
     std::unique_ptr<ScriptCache> cache_;
     bool cacheEnabled_ = true;
-    bool networkMarked_ = false;
     std::set<std::string, std::less<>> refusedCommands_;
     TimeLimits limits_;
     ScriptBounds bounds_;
@@ -390,8 +424,10 @@ private:
                 depth = at;
             }
         }
+        // Whether a refusal waits for the command of that depth (at least 1): one noted for it or a command it runs.
+        bool Pending(int at) const { return depth >= at; }
         std::string Take(int at) {
-            if (text.empty() || depth < at)
+            if (!Pending(at))
                 return {};
             depth = 0;
             return std::exchange(text, std::string());
@@ -401,7 +437,7 @@ private:
     PendingRefusal refusedArgument_;
     int evalDepth_ = 0;
     int commandDepth_ = 0;
-    Remote commandRemote_ = Remote::LevelObjects;
+    Mark commandMark_ = Mark::LevelObjects;
     EngineCommands engineCommands_;
     std::string pathPrefix_;
     std::deque<EngineCommand> engineCommandRows_; // those of this interpreter
@@ -437,11 +473,14 @@ CBase* LookupArgument(std::string_view path);
 CBase* LookupArgument(std::string_view path, bool& refused);
 // Whether the object command under way may reach the object, which an argument named (LookupArgument's check).
 bool MayReachArgument(const CBase& object);
+// Whether code of that origin may reach the object that a name it gave earlier finds only now (a container's pending
+// member, an offset link by name, each named to a command on the level's objects): another machine's code only its
+// level's own objects, as when it named it. A refusal is logged once for the label and the object.
+bool MayReachNamed(Origin namedBy, const CBase& object, const std::string& label);
 
-// CTclManager::MayWriteFiles of the process's Tcl manager; true when there is none (engine code, tools).
+// Whether a script command may write a file now: not while code that came from another machine runs (the player's
+// files: CTclManager::MayDo). True without a Tcl manager (engine code, tools).
 bool ScriptMayWriteFiles(std::string_view command);
-// CTclManager::MayReach of the process's Tcl manager; true when there is none.
-bool ScriptMayReach(Reach reach, std::string_view command);
 // Whether what runs now may change the player's own options, progress or profile: not while code that came from
 // another machine runs. True without a Tcl manager.
 bool ScriptMayChangePlayerData();

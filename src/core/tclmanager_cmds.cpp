@@ -32,11 +32,11 @@ bool CmdGetVer(CBase*, CCommandPrototype* p) {
 
 // The cache refills as scripts run, and the match's end puts the switch and the path back.
 const CommandDef TclManagerCommands[] = {
-    {"setcache", "v:b", "SCAH", CmdSetCache, "setcache BOOL"},
-    {"clrcache", "v:v", "CLCH", CmdClrCache, "clrcache"},
-    {"setpath", "v:s", "SPTH", Try<&CTclManager::SetPath>, "setpath PATH"},
-    {"getstats", "s:v", "GSTA", Call<&CTclManager::CacheStats>, "getstats", Remote::Open},
-    {"getver", "s:v", "GVER", CmdGetVer, "getver", Remote::Open},
+    {"setcache", "v:b", "SCAH", CmdSetCache, "setcache BOOL", Mark::Open},
+    {"clrcache", "v:v", "CLCH", CmdClrCache, "clrcache", Mark::Open},
+    {"setpath", "v:s", "SPTH", Try<&CTclManager::SetPath>, "setpath PATH", Mark::Open},
+    {"getstats", "s:v", "GSTA", Call<&CTclManager::CacheStats>, "getstats", Mark::Open},
+    {"getver", "s:v", "GVER", CmdGetVer, "getver", Mark::Open},
 };
 
 } // namespace

@@ -2,13 +2,14 @@
 // CTclObjRef: owns one counted reference to a Tcl object, for event scripts, cached scripts and fetched results.
 // A copy takes a reference of its own on the same object, so it stays valid after the original is gone.
 //
-// A script kept for later carries where it came from: one made while code from another machine runs (an event or
-// timed script such code set, a state's script) is that code's, and evaluating it later, from wherever, runs it as
-// such (CTclManager::InNetworkScript). Copies keep the mark.
+// A script kept for later carries its origin (core/origin.h): one made while code from another machine runs (an event
+// or timed script such code set, a state's script) is that machine's, one made while this machine's code runs is this
+// machine's, and running it later, whoever sets it off, runs it with its author's rights. Copies keep the origin.
 #include <tcl.h>
 
 #include <string_view>
 
+#include "core/origin.h"
 #include "core/services.h"
 
 namespace core {
@@ -16,21 +17,21 @@ namespace core {
 class CBase;
 class CTclObjRef;
 
-// The interpreter as the rooms below it see it (the Tcl manager is the one, reached through GetScriptRunner()):
-// whether code that came from another machine runs now, and the run of a script kept for later.
+// The interpreter as the rooms below it see it (the Tcl manager is the one, reached through GetScriptRunner()): whose
+// code runs now, and the run of a script kept for later.
 class IScriptRunner {
 public:
     virtual bool HasInterpreter() const = 0;
-    // Whether code that came from another machine is running now (CTclManager::InNetworkScript).
-    virtual bool InNetworkScript() const = 0;
-    // Runs a kept script (an event's, a timed one) with `current` as the current object, as code of its origin. A
-    // script run while an object command's handler runs leaves the command's result as it was. False without an
-    // interpreter, or when the script failed (its error is then the interpreter's result).
+    // The origin of the code running now: the rights it has (CTclManager::RunningOrigin).
+    virtual Origin RunningOrigin() const = 0;
+    // Runs a kept script (an event's, a timed one) with `current` as the current object, with the rights of its
+    // origin. A script run while an object command's handler runs leaves the command's result as it was. False without
+    // an interpreter, or when the script failed (its error is then the interpreter's result).
     virtual bool RunKeptScript(CBase* current, const CTclObjRef& script) = 0;
     // Whether the engine, about to run a kept script outside any evaluation, should leave it for the next frame: the
     // script is code from another machine, which used up what it may use in this frame.
     virtual bool WaitsForNextFrame(const CTclObjRef& script) const = 0;
-    // Whether code that came from another machine runs now and its budget is spent (ScriptBudget).
+    // Whether a run of code from another machine is under way and its budget is spent (ScriptBudget).
     virtual bool ScriptBudgetSpent() = 0;
     // How many objects code from another machine may have made after its level's load that exist at once
     // (ScriptBounds::madeObjects), while such code runs now past that load; Uncounted while none runs, or a downloaded
@@ -45,10 +46,10 @@ protected:
     ~IScriptRunner() = default;
 };
 
-// Whether code that came from another machine is running now; false without an interpreter.
-inline bool NetworkScriptRunning() {
+// The origin of the code running now; this machine's without an interpreter (engine code, tools).
+inline Origin RunningOrigin() {
     const IScriptRunner* runner = GetScriptRunner();
-    return runner != nullptr && runner->InNetworkScript();
+    return runner != nullptr ? runner->RunningOrigin() : Origin::ThisMachine;
 }
 
 // The one way an engine's loop whose work grows with a number that a script gave (a count, a size, pairs of what a
@@ -65,7 +66,7 @@ public:
             return spent_;
         steps_ = 0;
         IScriptRunner* runner = GetScriptRunner();
-        spent_ = runner != nullptr && runner->InNetworkScript() && runner->ScriptBudgetSpent();
+        spent_ = runner != nullptr && runner->ScriptBudgetSpent();
         return spent_;
     }
 
@@ -97,18 +98,17 @@ private:
 class CTclObjRef {
 public:
     CTclObjRef() = default;
-    explicit CTclObjRef(Tcl_Obj* obj) : fromNetwork_(NetworkScriptRunning()) { Reset(obj); }
-    // A new string object holding the text.
+    // Holds `obj` as a script of the code running now.
+    explicit CTclObjRef(Tcl_Obj* obj) : origin_(core::RunningOrigin()) { Reset(obj); }
+    // A new string object holding the text, as a script of the code running now.
     static CTclObjRef FromText(std::string_view text);
 
-    CTclObjRef(const CTclObjRef& other) : fromNetwork_(other.fromNetwork_) { Reset(other.obj_); }
-    CTclObjRef(CTclObjRef&& other) noexcept : obj_(other.obj_), fromNetwork_(other.fromNetwork_) {
-        other.obj_ = nullptr;
-    }
+    CTclObjRef(const CTclObjRef& other) : origin_(other.origin_) { Reset(other.obj_); }
+    CTclObjRef(CTclObjRef&& other) noexcept : obj_(other.obj_), origin_(other.origin_) { other.obj_ = nullptr; }
     CTclObjRef& operator=(const CTclObjRef& other) {
         if (this != &other) {
             Reset(other.obj_);
-            fromNetwork_ = other.fromNetwork_;
+            origin_ = other.origin_;
         }
         return *this;
     }
@@ -116,7 +116,7 @@ public:
         if (this != &other) {
             Release();
             obj_ = other.obj_;
-            fromNetwork_ = other.fromNetwork_;
+            origin_ = other.origin_;
             other.obj_ = nullptr;
         }
         return *this;
@@ -143,13 +143,13 @@ public:
     Tcl_Obj* Get() const { return obj_; }
     explicit operator bool() const { return obj_ != nullptr; }
 
-    // Whether the script came from another machine.
-    bool FromNetwork() const { return fromNetwork_; }
-    void SetFromNetwork(bool on) { fromNetwork_ = on; }
+    // Who wrote the script, which decides the rights it runs with.
+    Origin GetOrigin() const { return origin_; }
+    void SetOrigin(Origin origin) { origin_ = origin; }
 
 private:
     Tcl_Obj* obj_ = nullptr;
-    bool fromNetwork_ = false;
+    Origin origin_ = Origin::ThisMachine;
 };
 
 inline CTclObjRef CTclObjRef::FromText(std::string_view text) {

@@ -101,17 +101,17 @@ template <ValueType Type> bool CmdSet(CBase* o, CCommandPrototype* p) {
 }
 
 const CommandDef VarCommands[] = {
-    {"gettype", "s:v", "GETT", CmdGetType, "gettype", Remote::LevelObjects},
-    {"getb", "b:v", "GETB", CmdGet<ValueType::Bool>, "getb", Remote::LevelObjects},
-    {"geti", "i:v", "GETI", CmdGet<ValueType::Int>, "geti", Remote::LevelObjects},
-    {"getf", "f:v", "GETF", CmdGet<ValueType::Float>, "getf", Remote::LevelObjects},
-    {"geto", "o:v", "GETO", CmdGet<ValueType::Object>, "geto", Remote::LevelObjects},
-    {"gets", "s:v", "GETS", CmdGet<ValueType::String>, "gets", Remote::LevelObjects},
-    {"setb", "v:b", "SETB", CmdSet<ValueType::Bool>, "setb BOOL", Remote::LevelObjects},
-    {"seti", "v:i", "SETI", CmdSet<ValueType::Int>, "seti INT", Remote::LevelObjects},
-    {"setf", "v:f", "SETF", CmdSet<ValueType::Float>, "setf REAL", Reach::Nothing, Numbers::Any, Remote::LevelObjects},
-    {"seto", "v:o", "SETO", CmdSet<ValueType::Object>, "seto OBJECT", Remote::LevelObjects},
-    {"sets", "v:s", "SETS", CmdSet<ValueType::String>, "sets STRING", Remote::LevelObjects},
+    {"gettype", "s:v", "GETT", CmdGetType, "gettype", Mark::LevelObjects},
+    {"getb", "b:v", "GETB", CmdGet<ValueType::Bool>, "getb", Mark::LevelObjects},
+    {"geti", "i:v", "GETI", CmdGet<ValueType::Int>, "geti", Mark::LevelObjects},
+    {"getf", "f:v", "GETF", CmdGet<ValueType::Float>, "getf", Mark::LevelObjects},
+    {"geto", "o:v", "GETO", CmdGet<ValueType::Object>, "geto", Mark::LevelObjects},
+    {"gets", "s:v", "GETS", CmdGet<ValueType::String>, "gets", Mark::LevelObjects},
+    {"setb", "v:b", "SETB", CmdSet<ValueType::Bool>, "setb BOOL", Mark::LevelObjects},
+    {"seti", "v:i", "SETI", CmdSet<ValueType::Int>, "seti INT", Mark::LevelObjects},
+    {"setf", "v:f", "SETF", CmdSet<ValueType::Float>, "setf REAL", Numbers::Any, Mark::LevelObjects},
+    {"seto", "v:o", "SETO", CmdSet<ValueType::Object>, "seto OBJECT", Mark::LevelObjects},
+    {"sets", "v:s", "SETS", CmdSet<ValueType::String>, "sets STRING", Mark::LevelObjects},
 };
 
 } // namespace var

@@ -45,7 +45,7 @@ bool CmdAddComp(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace bolt_cmds
 
 core::CommandTable CBolt::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"setendpos", "v:fff", "SEND", core::Set<&CBolt::endPos>, "setendpos 'real' 'real' 'real'", LevelObjects},
         {"setendposv", "v:3", "SEPV", core::Set<&CBolt::endPos>, "setendpos VECTOR", LevelObjects},

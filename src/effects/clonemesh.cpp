@@ -151,7 +151,7 @@ bool CmdAddClone(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace clonemesh
 
 core::CommandTable CClMesh::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"addclone", "v:ffffffff", "ADCL", clonemesh::CmdAddClone, "addclone x y z s qx qy qz qw", LevelObjects},
         {"ac", "v:ffffffff", "ADC2", clonemesh::CmdAddClone, "addclone x y z s qx qy qz qw", LevelObjects},

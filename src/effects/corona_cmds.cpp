@@ -20,7 +20,7 @@ bool CmdSetTexture(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace corona_cmds
 
 core::CommandTable CCorona::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"settexture", "v:s", "STEX", corona_cmds::CmdSetTexture, "settexture 'string'", LevelObjects},
         {"setcolor", "v:i", "SCOL", core::Call<&CCorona::SetColor>, "setcolor 'int'", LevelObjects},

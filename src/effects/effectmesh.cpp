@@ -309,7 +309,7 @@ bool CmdRainSetTexture(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace effectmesh_cmds
 
 core::CommandTable CVrMesh::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"settex", "v:s", "SVTX", effectmesh_cmds::CmdVrSetTex, "settex 'name'", LevelObjects},
         {"setvmap", "v:f", "SVVM", core::Set<&CVrMesh::lookupRow>, "setvmap 0.0...1.0", LevelObjects},
@@ -320,7 +320,7 @@ core::CommandTable CVrMesh::Commands() {
 }
 
 core::CommandTable CRainMesh::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"setqod", "v:s", "STQD", effectmesh_cmds::CmdRainSetQod, "setqod 'name'", LevelObjects},
         {"settexture", "v:s", "STTX", effectmesh_cmds::CmdRainSetTexture, "settexture 'name'", LevelObjects},

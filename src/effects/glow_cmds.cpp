@@ -43,7 +43,7 @@ bool CmdConeSetDistExp(core::CBase* o, core::CCommandPrototype* p) {
 
 core::CommandTable CGlow::Commands() {
     using core::HalfDegreesToRadians;
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"settexture", "v:s", "STEX", glow_cmds::CmdSetTexture<CGlow>, "settexture 'string'", LevelObjects},
         {"setcolor", "v:i", "SCOL", core::Set<&CGlow::colour>, "setcolor 'int'", LevelObjects},
@@ -64,7 +64,7 @@ core::CommandTable CGlow::Commands() {
 }
 
 core::CommandTable CAGlow::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         // Stored only: no drawing reads the align axis, so any number is kept as it is.
         {"setalignaxis", "v:fff", "STAL", core::Set<&CAGlow::alignAxis, core::Unbounded<>>, "", LevelObjects},
@@ -74,7 +74,7 @@ core::CommandTable CAGlow::Commands() {
 
 core::CommandTable CGlowCone::Commands() {
     using core::HalfDegreesToRadians;
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"settexture", "v:s", "STEX", glow_cmds::CmdSetTexture<CGlowCone>, "settexture 'string'", LevelObjects},
         {"setstartcolor", "v:i", "SSCL", core::Set<&CGlowCone::startColour>, "", LevelObjects},
@@ -84,8 +84,8 @@ core::CommandTable CGlowCone::Commands() {
         {"setfalloff", "v:f", "SPFO", core::Set<&CGlowCone::phi, HalfDegreesToRadians>, "setfalloff 'real'",
          LevelObjects},
         {"setblendtype", "v:s", "SMDE", glow_cmds::CmdSetBlendType<CGlowCone>, "setblendtype 'string'", LevelObjects},
-        {"setdistexp", "v:f", "STDS", glow_cmds::CmdConeSetDistExp, "setdistexp 'real'", core::Reach::Nothing,
-         core::Numbers::Any, LevelObjects},
+        {"setdistexp", "v:f", "STDS", glow_cmds::CmdConeSetDistExp, "setdistexp 'real'", core::Numbers::Any,
+         LevelObjects},
         {"setstartsize", "v:f", "STST", core::Set<&CGlowCone::startSize>, "", LevelObjects},
         {"setendsize", "v:f", "STED", core::Set<&CGlowCone::endSize>, "", LevelObjects},
         {"setlength", "v:f", "STLG", core::Set<&CGlowCone::length>, "", LevelObjects},

@@ -74,20 +74,18 @@ bool CmdSetObjOffset(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace objemitter_cmds
 
 core::CommandTable CObjEmitter::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"addstate", "v:ff", "ADST", objemitter_cmds::CmdAddState, "addstate 'real' 'real'", LevelObjects},
         {"setatrcpos", "v:ffffff", "APOS",
          core::SetAll<core::Item<&CObjEmitter::attractorPosition, 0>, core::Item<&CObjEmitter::attractorPosition, 1>>,
          "setatrcpos 'real' 'real'", LevelObjects},
-        {"setdelay", "v:f", "SDEL", objemitter_cmds::CmdSetDelay, "setdelay 'real'", core::Reach::Nothing,
-         core::Numbers::Any, LevelObjects},
+        {"setdelay", "v:f", "SDEL", objemitter_cmds::CmdSetDelay, "setdelay 'real'", core::Numbers::Any, LevelObjects},
         // An infinite update time moves the objects all their lives; a negative one not at all.
         {"setupdatetime", "v:f", "SUPT", core::Set<&CObjEmitter::updateTimeReset, core::Unbounded<>>,
          "setupdatetime 'real'", LevelObjects},
         {"setparams", "v:bfffffff", "SPRM", objemitter_cmds::CmdSetParams,
-         "setparams 'bool' 'real' 'real' 'real' 'real''real' 'real' 'real' ", core::Reach::Nothing, core::Numbers::Any,
-         LevelObjects},
+         "setparams 'bool' 'real' 'real' 'real' 'real''real' 'real' 'real' ", core::Numbers::Any, LevelObjects},
         {"setinitdir", "v:ffff", "SIND", objemitter_cmds::CmdSetInitDir, "setinitdir 'real' 'real' 'real' 'real'",
          LevelObjects},
         {"setinitvol", "v:fff", "SRVC", core::Set<&CObjEmitter::spawnVolume>, "setrotvector 'real' 'real' 'real' ",

@@ -104,14 +104,14 @@ struct AheadSeconds {
 } // namespace particlesys_cmds
 
 core::CommandTable CParticleSysRoot::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         // The delay only counts down: an infinite one never ends, a negative one is over at once.
         {"setdelay", "v:f", "SDEL", core::Set<&CParticleSysRoot::delay, core::Unbounded<>>, "setdelay 'milliseconds'",
          LevelObjects},
         {"setdir", "v:fff", "SDIR", core::Call<&CParticleSysRoot::SetDirection>, "setdir 'x' 'y' 'z'", LevelObjects},
         {"setinitdir", "v:ffff", "SIND", particlesys_cmds::CmdSetInitDir, "setinitdir 'x' 'y' 'z' 'spread'",
-         core::Reach::Nothing, core::Numbers::Any, LevelObjects},
+         core::Numbers::Any, LevelObjects},
         {"settexture", "v:s", "STEX", particlesys_cmds::CmdSetTexture, "settexture 'name'", LevelObjects},
         {"setradius", "v:fff", "SRDS", core::Set<&CParticleSysRoot::boxSize>, "setradius 'x' 'y' 'z'", LevelObjects},
         {"setvariation", "v:f", "SVAR", core::Set<&CParticleSysRoot::variation>, "setvariation 'real'", LevelObjects},
@@ -120,7 +120,7 @@ core::CommandTable CParticleSysRoot::Commands() {
         {"setalternateflag", "v:b", "SATF", core::Set<&CParticleSysRoot::alternate>, "setalternateflag 0|1",
          LevelObjects},
         {"setrestriction", "v:fff", "SRST", particlesys_cmds::CmdSetRestriction, "setrestriction 'x' 'y' 'z'",
-         core::Reach::Nothing, core::Numbers::Any, LevelObjects},
+         core::Numbers::Any, LevelObjects},
         {"setblendtype", "v:s", "SMDE", particlesys_cmds::CmdSetBlendType,
          "setblendtype none|coloradd|coloraddsmooth|colormodulate|colormodulate2x|alphablend|coloraddalpha",
          LevelObjects},
@@ -131,12 +131,11 @@ core::CommandTable CParticleSysRoot::Commands() {
 }
 
 core::CommandTable CParticleSysRoot::EmitterCommands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"addstate", "v:if", "ADST", core::Call<&CParticleSysRoot::AddState>, "addstate 'argb' 'size'", LevelObjects},
         {"setparams", "v:bfffffff", "SPRM", particlesys_cmds::CmdSetParams,
-         "setparams loop emittime lifetime rate speed thrust spin spinrate", core::Reach::Nothing, core::Numbers::Any,
-         LevelObjects},
+         "setparams loop emittime lifetime rate speed thrust spin spinrate", core::Numbers::Any, LevelObjects},
         {"setparticles", "v:i", "SPTS", core::Call<&CParticleSysRoot::SetParticleCount>, "setparticles 'count'",
          LevelObjects},
         {"preinit", "v:f", "PREI", core::Call<&CParticleSysRoot::Preinit, particlesys_cmds::AheadSeconds>,
@@ -146,7 +145,7 @@ core::CommandTable CParticleSysRoot::EmitterCommands() {
 }
 
 core::CommandTable CParticleSys4::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"addemitstate", "v:fffff", "ADES", particlesys_cmds::CmdAddEmitState,
          "addemitstate lifetime sizescale boxx boxy boxz", LevelObjects},
@@ -155,7 +154,7 @@ core::CommandTable CParticleSys4::Commands() {
 }
 
 core::CommandTable CStrParticleSys::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"setaxis", "v:fff", "STAX", core::Try<&CStrParticleSys::SetAxis>, "setaxis 'x' 'y' 'z'", LevelObjects},
         {"setfactor", "v:f", "STFA", core::Set<&CStrParticleSys::stretchFactor>, "setfactor 'real'", LevelObjects},

@@ -50,7 +50,7 @@ bool CmdSetRestrictedPlaneNormal(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace polystrip_cmds
 
 core::CommandTable CPolyStrip::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"reset", "v:v", "REST", core::Try<&CPolyStrip::Reset>, "reset ", LevelObjects},
         {"setstartcolor", "v:i", "SSCL", polystrip_cmds::CmdSetColour<0>, "setstartcolor 'int' ", LevelObjects},

@@ -90,7 +90,7 @@ FileHandle CFileManager::Open(const std::string& name) {
     }
     // Code from another machine (a host's, a downloaded level's) names the files of its level, its pack's: a name the
     // pack lacks is not looked for in the game's folders, where the player's own files are.
-    if (core::NetworkScriptRunning() &&
+    if (core::RunningOrigin() == core::Origin::OtherMachine &&
         std::find(installedNames_.begin(), installedNames_.end(), name) == installedNames_.end()) {
         SetError("ERROR: CFileManager::Open(): could not open '" + name +
                  "': scripts that came from another machine read only their level's own files!");

@@ -42,13 +42,13 @@ bool CmdShowProgress(core::CBase* o, core::CCommandPrototype* p) {
 // Both file commands report a failure through their result only; the call itself succeeds. Which files there are and
 // what they hold are the player's.
 core::CommandTable CFileManager::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"findfile", "b:s", "FIFI", core::Call<&CFileManager::FindFileCommand>, "findfile 'pattern:string' ",
          PlayersFiles},
         {"savetofile", "b:ss", "STFL", core::Call<&CFileManager::SaveToFileCommand>,
          "savetofile 'fileName:string' 'text:string' ", PlayersFiles},
-        {"showprogress", "v:b", "SWPR", CmdShowProgress, "showprogress 'show:bool' "},
+        {"showprogress", "v:b", "SWPR", CmdShowProgress, "showprogress 'show:bool' ", Open},
     };
     return rows;
 }

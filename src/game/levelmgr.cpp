@@ -130,7 +130,7 @@ bool CLevelMgr::LoadLevel(const std::string& levelName) {
         // played: joined, hosted or as a local game, its scripts and all they leave behind in the interpreter run as
         // such, under the same limits, and what they change ends with the level. A player's own copy runs as theirs.
         if (const char* pack = files->GetResourceFileName(); pack != nullptr && files::IsDownloadedPack(*files, pack))
-            tcl->MarkNetworkOrigin();
+            tcl->SetLevelOrigin(core::Origin::OtherMachine);
         files::FileHandle main = files->Open("main.qsc");
         if (main.IsOpen()) {
             scriptOk = tcl->RunScriptFile("main.qsc", core::CTclManager::Uncached);
@@ -202,7 +202,7 @@ void CLevelMgr::MissionWon() {
 }
 
 void CLevelMgr::SetGameVar(int index, int16_t value) {
-    if (core::NetworkScriptRunning() && !foundGameVars_.contains(index)) {
+    if (core::RunningOrigin() == core::Origin::OtherMachine && !foundGameVars_.contains(index)) {
         foundGameVars_.emplace(index, gameVars[index]);
         core::KeepAsFound("the level's game variables", [handle = GetHandle()] {
             if (CLevelMgr* level = core::Resolve<CLevelMgr>(handle)) {
@@ -221,9 +221,10 @@ int16_t CLevelMgr::ProfileGameVar(int index) const {
 }
 
 bool CLevelMgr::Exit() {
-    // What code from another machine changed of what lasts goes back before anything of the level reaches the
-    // player's options.
-    core::PutBackAsFound();
+    // The level's own exit events run first, with their authors' rights, and then what code from another machine
+    // changed of what lasts goes back, what it made beyond the level goes, and nothing those events did outlives the
+    // level. The player's options take the game variables as such code found them.
+    core::CTclManager::LevelEnd ending(core::GetTclManager());
     platform::SleepMs(100);
     if (CGameManager* game = GetGameManager(); game != nullptr && finished)
         for (int i = 0; i < 256; ++i)
@@ -244,10 +245,8 @@ bool CLevelMgr::Exit() {
         path.append(tree);
         core::GetObjManager()->DeleteObject(path);
     }
-    // A tree renamed or given another number is the level's all the same; and what code from another machine made
-    // beyond the level (a pack from another machine played here, hosted or joined) goes with it.
+    // A tree renamed or given another number is the level's all the same.
     core::GetObjManager()->DeleteLevelTrees();
-    core::GetObjManager()->ReleaseNetworkObjects();
     containerRootHandle_ = playerCtrlOwner_ = playerGunCtrlOwner_ = 0;
     core::GetObjManager()->ClearTimers();
     if (ILevelRenderer* renderer = GetLevelRenderer())
@@ -477,7 +476,7 @@ void CLevelMgr::EndOnSpentScripts() {
         return;
     }
     core::CTclManager* tcl = core::GetTclManager();
-    if (tcl == nullptr || !tcl->RunsNetworkScripts() || !tcl->NetworkScriptsExhausted())
+    if (tcl == nullptr || !tcl->OtherMachineRan() || !tcl->OtherMachineExhausted())
         return;
     if (core::INetworkSink* net = core::GetNetworkSink(); net != nullptr && net->IsMultiplayer() && !net->IsHost())
         return;

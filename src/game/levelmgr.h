@@ -276,9 +276,9 @@ public:
     // Runs the level's script from its pack, binds the scene, cameras and player; false (after a message box)
     // when the script fails or there is no "/gfx/scene/viewer_000".
     bool LoadLevel(const std::string& levelName);
-    // Leaves the level: what code from another machine changed of what lasts is put back (core/lastingchanges.h), its
-    // subtrees go (those at the trees' names, and every tree it claimed, whatever its name now), what code from another
-    // machine made outside them goes, the pack closes, one black frame; fires "exit".
+    // Leaves the level: its subtrees go (those at the trees' names, and every tree it claimed, whatever its name now),
+    // the pack closes, one black frame; fires "exit". Then what code from another machine changed of what lasts is put
+    // back (core/lastingchanges.h) and what it made outside the level goes (CTclManager::LevelEnd).
     bool Exit() override;
     // ILevelExtent: this manager and the pools' entries.
     bool EndsWithLevel(const core::CBase& object) const override;

@@ -178,7 +178,7 @@ core::CommandTable CLevelMgr::Commands() {
     using L = CLevelMgr;
     using View = core::On<&levelmgr_cmds::LevelPart<LevelView>>;
     using Flags = core::On<&levelmgr_cmds::LevelPart<LevelRunFlags>>;
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"setview", "v:s", "SVIW", core::Call<&L::SetView>, "setview 'string'", LevelObjects},
         {"setplayer", "v:s", "SPLR", levelmgr_cmds::CmdSetPlayer, "setplayer 'string'", LevelObjects},
@@ -191,10 +191,11 @@ core::CommandTable CLevelMgr::Commands() {
         {"handleinput", "v:b", "HDLI", Flags::Set<&L::handleInput>, "", LevelObjects},
         {"showlight", "v:b", "SHLI", View::Set<&L::showLights>, "", LevelObjects},
         {"showparticle", "v:b", "SHPA", View::Set<&L::showParticles>, "", LevelObjects},
-        {"showtrigger", "v:b", "SHTR", levelmgr_cmds::CmdShowSwitch<&LevelDisplaySwitches::showTriggers>, ""},
-        {"showfeeler", "v:b", "SHFR", levelmgr_cmds::CmdShowSwitch<&LevelDisplaySwitches::showFeelers>, ""},
-        {"showshadow", "v:b", "SHSD", levelmgr_cmds::CmdShowShadow, ""},
-        {"showsoundsrc", "v:b", "SHSS", levelmgr_cmds::CmdShowSwitch<&LevelDisplaySwitches::showSoundSources>, ""},
+        {"showtrigger", "v:b", "SHTR", levelmgr_cmds::CmdShowSwitch<&LevelDisplaySwitches::showTriggers>, "", Open},
+        {"showfeeler", "v:b", "SHFR", levelmgr_cmds::CmdShowSwitch<&LevelDisplaySwitches::showFeelers>, "", Open},
+        {"showshadow", "v:b", "SHSD", levelmgr_cmds::CmdShowShadow, "", Open},
+        {"showsoundsrc", "v:b", "SHSS", levelmgr_cmds::CmdShowSwitch<&LevelDisplaySwitches::showSoundSources>, "",
+         Open},
         {"captureframes", "v:ff", "CPFR", levelmgr_cmds::CmdCaptureFrames, "captureframes fps time", PlayersFiles},
         {"createstatevar", "v:i", "CRST", levelmgr_cmds::CmdCreateStateVar, "", LevelObjects},
         {"savestatevar", "v:i", "SVST", levelmgr_cmds::CmdKeepStateVar<&CLevelMgr::SaveStateVar>, "", LevelObjects},
@@ -214,9 +215,8 @@ core::CommandTable CLevelMgr::Commands() {
         {"createlevelstate", "v:iss", "CRLS", levelmgr_cmds::CmdCreateLevelState, "", LevelObjects},
         {"missionfailure", "v:v", "MSFL", core::Call<&L::MissionFailure, core::Fixed<>>, "", LevelObjects},
         {"missionfailure2", "v:s", "MSF2", core::Call<&L::MissionFailure, core::Text>, "", LevelObjects},
-        {"missionsuccessful", "v:v", "MSSC", core::Call<&L::MissionSuccessful>, "", core::Reach::SavesProgress,
-         LevelObjects},
-        {"missionwon", "v:v", "MSWN", core::Call<&L::MissionWon>, "", core::Reach::SavesProgress, LevelObjects},
+        {"missionsuccessful", "v:v", "MSSC", core::Call<&L::MissionSuccessful>, "", LevelObjects},
+        {"missionwon", "v:v", "MSWN", core::Call<&L::MissionWon>, "", LevelObjects},
         {"checkpoint", "v:v", "CHPT", core::CommandNoOp, "", LevelObjects},
         {"realtimeseq", "v:b", "RLTS", core::Call<&L::RunScriptSequence>, "", LevelObjects},
         {"isrealtimeseq", "b:v", "ISRS", Flags::Get<&L::realtimeSeq>, "", LevelObjects},
@@ -246,7 +246,7 @@ core::CommandTable CLevelMgr::Commands() {
         {"getrightyaxis", "f:v", "GRYA", levelmgr_cmds::CmdGetDeviceAxis<4098>, "", LevelObjects},
         {"updatecontainers", "v:v", "UPCT", core::Call<&L::UpdateContainers, core::Fixed<0>>, "", LevelObjects},
         {"setshowroom", "v:b", "STSW", Flags::Set<&L::showroom>, "", LevelObjects},
-        {"restartlevel", "v:v", "RSTL", levelmgr_cmds::CmdRestartLevel, ""},
+        {"restartlevel", "v:v", "RSTL", levelmgr_cmds::CmdRestartLevel, "", Open},
     };
     static_assert(std::size(rows) == 62);
     return rows;

@@ -38,17 +38,17 @@ bool CmdSetInputSelection(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 const core::CommandDef InputManagerCommands[] = {
-    {"createeffect", "v:s", "CRBL", core::CommandNoOp, "createrumble 'string'", core::Remote::Open},
-    {"addeffectstate", "v:iff", "ADDF", core::CommandNoOp, "addeffect 'int' 'float' 'float'", core::Remote::Open},
-    {"starteffect", "v:sb", "STRE", core::CommandNoOp, "starteffect 'string' 'bool'", core::Remote::Open},
-    {"stopeffect", "v:v", "STOP", core::CommandNoOp, "", core::Remote::Open},
-    {"activaterumble", "v:b", "ACRB", core::CommandNoOp, "", core::Remote::Open},
-    {"isrumbleactive", "b:v", "IRBA", CmdIsRumbleActive, "", core::Remote::Open},
-    {"setinputdevice", "v:sb", "SIPD", CmdSetInputDevice, "setinputdevice [device] [0|1]", core::Remote::InputDevices},
+    {"createeffect", "v:s", "CRBL", core::CommandNoOp, "createrumble 'string'", core::Mark::Open},
+    {"addeffectstate", "v:iff", "ADDF", core::CommandNoOp, "addeffect 'int' 'float' 'float'", core::Mark::Open},
+    {"starteffect", "v:sb", "STRE", core::CommandNoOp, "starteffect 'string' 'bool'", core::Mark::Open},
+    {"stopeffect", "v:v", "STOP", core::CommandNoOp, "", core::Mark::Open},
+    {"activaterumble", "v:b", "ACRB", core::CommandNoOp, "", core::Mark::Open},
+    {"isrumbleactive", "b:v", "IRBA", CmdIsRumbleActive, "", core::Mark::Open},
+    {"setinputdevice", "v:sb", "SIPD", CmdSetInputDevice, "setinputdevice [device] [0|1]", core::Mark::InputDevices},
     {"changedevice", "b:s", "CHGD", core::Call<&CInputMgr::ChangeDevice>, "changedevice 'string'",
-     core::Remote::InputDevices},
-    {"getdevicelist", "s:v", "GEDL", CmdGetDeviceList, "", core::Remote::Open},
-    {"setinputselection", "v:b", "SELI", CmdSetInputSelection, "setinputselection 'bool'", core::Remote::InputDevices},
+     core::Mark::InputDevices},
+    {"getdevicelist", "s:v", "GEDL", CmdGetDeviceList, "", core::Mark::Open},
+    {"setinputselection", "v:b", "SELI", CmdSetInputSelection, "setinputselection 'bool'", core::Mark::InputDevices},
 };
 
 } // namespace

@@ -46,29 +46,29 @@ bool CmdSetLoop(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 const core::CommandDef Commands[] = {
-    {"setsound", "v:s", "STAF", CmdSetSound, "", core::Remote::LevelObjects},
-    {"reset", "v:v", "RSET", CmdReset, "", core::Remote::LevelObjects},
-    {"setloop", "v:b", "STLP", CmdSetLoop, "", core::Remote::LevelObjects},
+    {"setsound", "v:s", "STAF", CmdSetSound, "", core::Mark::LevelObjects},
+    {"reset", "v:v", "RSET", CmdReset, "", core::Mark::LevelObjects},
+    {"setloop", "v:b", "STLP", CmdSetLoop, "", core::Mark::LevelObjects},
     // The maximum distance only decides whether the source is heard at all (the distance squared against it
     // squared): an infinite one is heard everywhere. The minimum is drawn and places the sound's fall-off.
     {"setminmaxdist", "v:ff", "SMXD",
      core::SetAll<&CSoundSrc::minDistance, core::Via<&CSoundSrc::maxDistance, core::Unbounded<>>>, "",
-     core::Remote::LevelObjects},
-    {"setpitch", "v:i", "STPH", core::Set<&CSoundSrc::pitch, core::Clamp<-8192, 8191>>, "", core::Remote::LevelObjects},
-    {"usephysics", "v:b", "UPHS", core::Set<&CSoundSrc::usePhysics>, "", core::Remote::LevelObjects},
-    {"setpitchfactor", "v:f", "PFTR", core::Set<&CSoundSrc::pitchFactor>, "", core::Remote::LevelObjects},
-    {"setvolfactor", "v:f", "VFTR", core::Set<&CSoundSrc::volumeFactor>, "", core::Remote::LevelObjects},
-    {"setvol", "v:i", "STVL", core::Set<&CSoundSrc::volume, DecibelsToHundredths>, "", core::Remote::LevelObjects},
+     core::Mark::LevelObjects},
+    {"setpitch", "v:i", "STPH", core::Set<&CSoundSrc::pitch, core::Clamp<-8192, 8191>>, "", core::Mark::LevelObjects},
+    {"usephysics", "v:b", "UPHS", core::Set<&CSoundSrc::usePhysics>, "", core::Mark::LevelObjects},
+    {"setpitchfactor", "v:f", "PFTR", core::Set<&CSoundSrc::pitchFactor>, "", core::Mark::LevelObjects},
+    {"setvolfactor", "v:f", "VFTR", core::Set<&CSoundSrc::volumeFactor>, "", core::Mark::LevelObjects},
+    {"setvol", "v:i", "STVL", core::Set<&CSoundSrc::volume, DecibelsToHundredths>, "", core::Mark::LevelObjects},
     {"setconeangles", "v:ii", "STCA",
      core::SetAll<core::Via<&CSoundSrc::insideConeAngle, ConeAngle>,
                   core::Via<&CSoundSrc::outsideConeAngle, ConeAngle>>,
-     "", core::Remote::LevelObjects},
+     "", core::Mark::LevelObjects},
     {"setconeoutvol", "v:i", "STCV", core::Set<&CSoundSrc::coneOutsideVolume, DecibelsToHundredths>, "",
-     core::Remote::LevelObjects},
+     core::Mark::LevelObjects},
     {"setdopplerfactor", "v:f", "DFTR", core::Set<&CSoundSrc::dopplerFactor, core::Clamp<0, 10>>, "",
-     core::Remote::LevelObjects},
+     core::Mark::LevelObjects},
     {"setrollofffactor", "v:f", "RFTR", core::Set<&CSoundSrc::rolloffFactor, core::Clamp<0, 10>>, "",
-     core::Remote::LevelObjects},
+     core::Mark::LevelObjects},
 };
 
 } // namespace soundsrc_cmds

@@ -47,7 +47,7 @@ bool RunWithCurrent(core::CBase* object, const std::string& text) {
         return false;
     if (object != nullptr)
         kernel->PushCurrent(object);
-    bool ok = tcl->EvalNetworkText(text);
+    bool ok = tcl->EvalText(text, core::Origin::OtherMachine);
     if (object != nullptr)
         kernel->PopCurrent();
     return ok;
@@ -459,7 +459,7 @@ void CNetClient::Update(float dt) {
 
 bool CNetClient::LeaveBusyHost() {
     core::CTclManager* tcl = core::GetTclManager();
-    if (tcl == nullptr || !tcl->RunsNetworkScripts() || !tcl->NetworkScriptsExhausted())
+    if (tcl == nullptr || !tcl->OtherMachineRan() || !tcl->OtherMachineExhausted())
         return false;
     core::LogPrintf(core::LogLevel::Warning, "leaving the match: the host %s kept this game busy (%s)",
                     serverName_.c_str(), tcl->ExhaustedReason().c_str());
@@ -621,9 +621,12 @@ bool CNetClient::Act(const NetMessage& m, float t) {
     case NETMSG_HEALTH:
         TakeHealth(m);
         return true;
-    case NETMSG_SCRIPT_EVENT:
-        CNetMgr::RunScriptEvent(m);
+    case NETMSG_SCRIPT_EVENT: {
+        const char* refusal = nullptr;
+        if (!CNetMgr::RunScriptEvent(m, &refusal) && refusal != nullptr)
+            LogRefusal(refusal);
         return true;
+    }
     case NETMSG_TCL:
         RunServerTcl(m);
         return true;

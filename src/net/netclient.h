@@ -9,7 +9,7 @@
 // download is checked by LevelDownload, a clock answer counts only as the reply to the request just sent, pings
 // get a capped number of replies and cannot starve the frame, counts and groups are bounded, and a message naming
 // a missing object or one of another kind is dropped. Scripts from the host, and the downloaded level's, run as
-// code from another machine, through the interpreter's gate (CTclManager::InNetworkScript); once they used up
+// code from another machine, through the interpreter's gate (CTclManager::RunningOrigin); once they used up
 // their share of the game's time or memory, the client leaves the match and tells the player which host it was.
 // Before leaving over a refused message the client sends message 19, so the host knows why; each kind of refusal
 // is logged once per connection. Game thread only; the joining steps are polled (BeginClockSync, StepClockSync)

@@ -49,19 +49,17 @@ bool CmdSay(core::CBase* o, core::CCommandPrototype* p) {
 
 // What goes to the host, and whether this machine is linked to it, are this machine's own.
 core::CommandTable CNetClient::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
-        {"init", "v:v", "INIT", core::Try<&CNetClient::Init>, "init - call before other client calls"},
-        {"ready", "v:b", "REDY", net_client_cmds::CmdReady, "ready 'bool' - sets client ready state on server"},
+        {"init", "v:v", "INIT", core::Try<&CNetClient::Init>, "init - call before other client calls", Open},
+        {"ready", "v:b", "REDY", net_client_cmds::CmdReady, "ready 'bool' - sets client ready state on server", Open},
         {"search", "v:v", "SRCH", core::Call<&CNetClient::StartSearch>, "searchservers - looks for varno servers",
-         core::Reach::Connects, OtherMachines},
+         OtherMachines},
         {"showservers", "i:v", "SHSV", net_client_cmds::CmdShowServers, "showservers - prints located varno servers",
          Open},
         {"connect", "v:iii", "CONN", core::Try<&CNetClient::Connect>,
-         "connect 'index' 'ip' 'port' - connects to server nr.#index or (index==-1) ip:port", core::Reach::Connects,
-         OtherMachines},
-        {"disconnect", "v:v", "DISC", core::Call<&CNetClient::Disconnect>, "disconnect", core::Reach::Connects,
-         OtherMachines},
+         "connect 'index' 'ip' 'port' - connects to server nr.#index or (index==-1) ip:port", OtherMachines},
+        {"disconnect", "v:v", "DISC", core::Call<&CNetClient::Disconnect>, "disconnect", OtherMachines},
         {"sync", "v:v", "SYNC", core::Try<&CNetClient::SyncClock>, "sync - synchronize message", OtherMachines},
         {"ping", "v:s", "PING", net_client_cmds::CmdPing, "ping 'string' - send ping message", OtherMachines},
         {"say", "v:s", "SAYM", net_client_cmds::CmdSay, "say 'string' - send chat message", OtherMachines},

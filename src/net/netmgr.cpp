@@ -349,19 +349,24 @@ core::CBase* CNetMgr::FindPlayer(int32_t playerId) const {
     return nullptr;
 }
 
-bool CNetMgr::RunScriptEvent(const NetMessage& message) {
+bool CNetMgr::RunScriptEvent(const NetMessage& message, const char** refusal) {
     ScriptEvent event;
     core::CObjManager* kernel = core::GetObjManager();
     core::CTclManager* tcl = core::GetTclManager();
     if (!ParseScriptEvent(message, event) || kernel == nullptr || tcl == nullptr)
         return false;
     core::CBase* object = kernel->GetObjectByHandle(event.object);
+    if (object != nullptr && !core::BelongsToLevel(*object)) {
+        if (refusal != nullptr)
+            *refusal = "a script event of an object that is not the level's";
+        return false;
+    }
     core::CTclObjRef* script = object != nullptr ? object->FindEvent(event.name) : nullptr;
     if (script == nullptr)
         return false;
     // The reference keeps the script alive if the event replaces itself while it runs.
-    core::CTclObjRef held = *script;
-    return RunWithCurrent(object, [&] { return tcl->EvalScript(&held, 0); });
+    const core::CTclObjRef held = *script;
+    return tcl->RunKeptScript(object, held);
 }
 
 // ---- the class ----

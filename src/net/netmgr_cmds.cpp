@@ -45,30 +45,32 @@ template <std::string CNetMgr::*Field> bool CmdSetText(core::CBase* o, core::CCo
 
 } // namespace netmgr_cmds
 
-// What this machine plays as, the player's name, and what goes to other machines for it are its own; the names a level
-// gives the match and its description last only until the match or the level ends (CNetMgr::SetText).
+// What this machine plays as, the player's name, and what goes to machines outside the match for it are its own; the
+// names a level gives the match and its description last only until the match or the level ends (CNetMgr::SetText).
+// What a level tells the clients of the match it hosts ("bc") goes only to them, and a client sends nothing with it:
+// a level hosted here runs it, whichever machine wrote it.
 core::CommandTable CNetMgr::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"setmultiplay", "v:sii", "SMPL", core::Call<&CNetMgr::SetMultiplay>,
-         "setmultiplay s|c|n serverIndex shipIndex", core::Reach::Connects, NetworkRole},
-        {"searchservers", "v:b", "SRCH", netmgr_cmds::CmdSearchServers, "searchservers bool", core::Reach::Connects,
-         OtherMachines},
+         "setmultiplay s|c|n serverIndex shipIndex", NetworkRole},
+        {"searchservers", "v:b", "SRCH", netmgr_cmds::CmdSearchServers, "searchservers bool", OtherMachines},
         {"getservers", "s:v", "GSVS", core::On<&netmgr_cmds::SearchOf>::CallText<&ServerSearch::ListText>,
          "string searchservers", Open},
         {"getplayername", "s:v", "GPNM", core::Get<&CNetMgr::playerName, core::Text>, "string getplayername", Open},
         {"setplayername", "v:s", "SPNM", core::Set<&CNetMgr::playerName, core::Text>, "setplayername string",
          PlayersName},
         {"getservername", "s:v", "GSNM", core::Get<&CNetMgr::serverName, core::Text>, "string getservername", Open},
-        {"setservername", "v:s", "SSNM", netmgr_cmds::CmdSetText<&CNetMgr::serverName>, "setservername string"},
+        {"setservername", "v:s", "SSNM", netmgr_cmds::CmdSetText<&CNetMgr::serverName>, "setservername string", Open},
         {"getplayerid", "i:v", "GPID", netmgr_cmds::CmdGetPlayerId, "int getplayerid", Open},
         {"bc", "v:is", "BCTC", core::Try<&CNetMgr::BroadcastTcl>,
-         "bc clientID 'string' - broadcast tcl string to (all==-1) clients and execute", OtherMachines},
+         "bc clientID 'string' - broadcast tcl string to (all==-1) clients and execute", Open},
         {"getplayernameid", "s:i", "GPNI", netmgr_cmds::CmdGetPlayerNameId, "'string' getplayernameid clientID", Open},
         {"getplayerobjid", "s:i", "GPOI", netmgr_cmds::CmdGetPlayerObjId, "'string' getplayerobjid clientID", Open},
         {"isserver", "b:v", "ISSV", core::Call<&CNetMgr::IsHostingMultiplayer>, "'bool' isserver", Open},
         {"getleveldesc", "s:v", "GLDS", core::Get<&CNetMgr::levelDescription, core::Text>, "string getleveldesc", Open},
-        {"setleveldesc", "v:s", "SLDS", netmgr_cmds::CmdSetText<&CNetMgr::levelDescription>, "setleveldesc string"},
+        {"setleveldesc", "v:s", "SLDS", netmgr_cmds::CmdSetText<&CNetMgr::levelDescription>, "setleveldesc string",
+         Open},
     };
     return rows;
 }

@@ -35,7 +35,7 @@ bool CmdShowAllNames(core::CBase* o, core::CCommandPrototype* p) {
 
 // Frags and deaths are kept in 16 bits, points with all 32.
 core::CommandTable CNetPlayer::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"getplayerid", "i:v", "GTPI", netplayer_cmds::CmdGetPlayerId, "[int] getplayerid", LevelObjects},
         {"getplayergroup", "i:v", "GTPG", core::Get<&CNetPlayer::group>, "[int] getplayergroup", LevelObjects},

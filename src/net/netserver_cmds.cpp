@@ -25,7 +25,7 @@ world::CObj* SceneObject(core::CCommandPrototype* p) {
 // runs only on them.
 world::CObj* ReplicatedObject(core::CBase* o, core::CCommandPrototype* p) {
     world::CObj* object = SceneObject(p);
-    if (object != nullptr && core::NetworkScriptRunning() && !core::BelongsToLevel(*object)) {
+    if (object != nullptr && core::RunningOrigin() == core::Origin::OtherMachine && !core::BelongsToLevel(*object)) {
         p->FailFor(o, "refused: scripts that came from another machine name only their level's own objects.");
         return nullptr;
     }
@@ -51,18 +51,18 @@ bool CmdRemSyncObj(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace netserver_cmds
 
 core::CommandTable CNetServer::Commands() {
-    using enum core::Remote;
-    // Which objects go to the clients a level decides, as "setnet" does; whether and for how many this machine
-    // serves is its own.
+    using enum core::Mark;
+    // Which objects go to the clients a level decides, as "setnet" does, and so do whether players may join the match
+    // it hosts and how many: the server's start and its exit put both back. Whether this machine serves is its own.
     static const core::CommandDef rows[] = {
-        {"setservername", "v:s", "SSVN", netserver_cmds::CmdSetServerName, "setservername STRING"},
-        {"setclientmax", "v:i", "SCLM", core::Try<&CNetServer::SetClientMax>, "setclientmax INT", NetworkRole},
+        {"setservername", "v:s", "SSVN", netserver_cmds::CmdSetServerName, "setservername STRING", Open},
+        {"setclientmax", "v:i", "SCLM", core::Try<&CNetServer::SetClientMax>, "setclientmax INT", Open},
         {"getclientnum", "i:v", "GCLN", core::Call<&CNetServer::ConnectedCount>, "getclientnum", Open},
-        {"addsyncobj", "v:s", "ASYO", netserver_cmds::CmdAddSyncObj, "addsyncobj 'name'"},
-        {"remsyncobj", "v:s", "RSYO", netserver_cmds::CmdRemSyncObj, "remsyncobj 'name'"},
-        {"enablejoin", "v:b", "ENJN", core::Set<&CNetServer::joiningEnabled>, "enablejoin 0|1", NetworkRole},
+        {"addsyncobj", "v:s", "ASYO", netserver_cmds::CmdAddSyncObj, "addsyncobj 'name'", Open},
+        {"remsyncobj", "v:s", "RSYO", netserver_cmds::CmdRemSyncObj, "remsyncobj 'name'", Open},
+        {"enablejoin", "v:b", "ENJN", core::Set<&CNetServer::joiningEnabled>, "enablejoin 0|1", Open},
         // The object's own init opens the game port.
-        {"init", "v:v", "INIT", core::Try<&CNetServer::Init>, "init", core::Reach::Connects, NetworkRole},
+        {"init", "v:v", "INIT", core::Try<&CNetServer::Init>, "init", NetworkRole},
     };
     return rows;
 }

@@ -58,7 +58,7 @@ size_t CTextureRegistry::FreeTextureSlot() const {
 
 int CTextureRegistry::RegisterTexture(size_t slot, std::unique_ptr<gfx::Texture> texture, const std::string& name,
                                       int path) {
-    if (core::NetworkScriptRunning()) {
+    if (core::RunningOrigin() == core::Origin::OtherMachine) {
         KeepAsFound();
         foreignTextures_.emplace_back(slot, name);
     }
@@ -285,7 +285,7 @@ void CTextureRegistry::Clear() {
 }
 
 void CTextureRegistry::SetTexturePath(const std::string& path) {
-    if (core::NetworkScriptRunning())
+    if (core::RunningOrigin() == core::Origin::OtherMachine)
         KeepAsFound();
     const std::string lower = platform::AsciiLowered(path);
     for (size_t i = 0; i < searchPaths_.size(); ++i) {
@@ -299,7 +299,7 @@ void CTextureRegistry::SetTexturePath(const std::string& path) {
 }
 
 void CTextureRegistry::AddNoShrink(const std::string& name) {
-    if (core::NetworkScriptRunning())
+    if (core::RunningOrigin() == core::Origin::OtherMachine)
         KeepAsFound();
     const std::string lower = platform::AsciiLowered(name);
     if (std::find(noShrinkNames_.begin(), noShrinkNames_.end(), lower) == noShrinkNames_.end())

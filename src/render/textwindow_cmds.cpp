@@ -39,7 +39,7 @@ bool CmdSetTextAlign(core::CBase* o, core::CCommandPrototype* p) {
 
 core::CommandTable CBaseWindow::Commands() {
     using W = CBaseWindow;
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"show", "v:b", "SHOW", core::Set<&W::show>, "show [0|1]", LevelObjects},
         {"setbackcolor", "v:i", "SBCO", core::Set<&W::backColor>, "setbackcolor INT", LevelObjects},
@@ -54,7 +54,7 @@ core::CommandTable CBaseWindow::Commands() {
 
 core::CommandTable CTabWindow::Commands() {
     using W = CTabWindow;
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"print", "v:s", "PRNT", textwindow_cmds::CmdPrint<W>, "print STRING", LevelObjects},
         {"settextcolor", "v:i", "STCO", core::Set<&W::textColor>, "settextcolor INT", LevelObjects},
@@ -71,7 +71,7 @@ core::CommandTable CTabWindow::Commands() {
 
 core::CommandTable CTextWindow::Commands() {
     using W = CTextWindow;
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"print", "v:s", "PRNT", textwindow_cmds::CmdPrint<W>, "print STRING", LevelObjects},
         {"settextcolor", "v:i", "STCO", core::Set<&W::textColor>, "settextcolor INT", LevelObjects},

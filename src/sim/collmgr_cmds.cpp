@@ -6,7 +6,7 @@
 namespace sim {
 
 core::CommandTable CCollMgr::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"hascoll", "b:v", "HCOL", core::Get<&CCollMgr::enabled>, "hascoll", LevelObjects},
         // Lasts until the end of the frame: the level switches the pass on again after every frame.

@@ -95,31 +95,29 @@ bool CmdSetPlayDir(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 constexpr core::CommandDef RepeatTypeCommand = {
-    "repeattype", "v:s", "REPT", CmdRepeatType, "repeattype [none|loop|cycle]", core::Remote::LevelObjects};
+    "repeattype", "v:s", "REPT", CmdRepeatType, "repeattype [none|loop|cycle]", core::Mark::LevelObjects};
 constexpr core::CommandDef TimeScaleCommand = {"settimescale",  "v:f", "STTS",
-                                               CmdSetTimeScale, "",    core::Remote::LevelObjects};
-constexpr core::CommandDef PlayDirCommand = {"setplaydir",  "v:s", "SPLD",
-                                             CmdSetPlayDir, "",    core::Remote::LevelObjects};
+                                               CmdSetTimeScale, "",    core::Mark::LevelObjects};
+constexpr core::CommandDef PlayDirCommand = {"setplaydir", "v:s", "SPLD", CmdSetPlayDir, "", core::Mark::LevelObjects};
 
 const core::CommandDef ColourCommands[] = {
-    {"addsample", "v:ffffff", "ADDS", CmdAddColourSample<false>, "addsample time R G B x y",
-     core::Remote::LevelObjects},
+    {"addsample", "v:ffffff", "ADDS", CmdAddColourSample<false>, "addsample time R G B x y", core::Mark::LevelObjects},
     {"addsample2", "v:fffffff", "ADD2", CmdAddColourSample<true>, "addsample time R G B x y spin",
-     core::Remote::LevelObjects},
+     core::Mark::LevelObjects},
     RepeatTypeCommand,
     TimeScaleCommand,
     PlayDirCommand,
 };
 
 const core::CommandDef FovCommands[] = {
-    {"addsample", "v:ff", "ADDS", CmdAddFovSample, "addsample time fov", core::Remote::LevelObjects},
+    {"addsample", "v:ff", "ADDS", CmdAddFovSample, "addsample time fov", core::Mark::LevelObjects},
     RepeatTypeCommand,
     TimeScaleCommand,
     PlayDirCommand,
 };
 
 const core::CommandDef LightCommands[] = {
-    {"addsample", "v:ffff", "ADDS", CmdAddLightSample, "addsample time R G B", core::Remote::LevelObjects},
+    {"addsample", "v:ffff", "ADDS", CmdAddLightSample, "addsample time R G B", core::Mark::LevelObjects},
     RepeatTypeCommand,
     TimeScaleCommand,
     PlayDirCommand,

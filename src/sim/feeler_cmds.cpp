@@ -6,7 +6,7 @@
 namespace sim {
 
 core::CommandTable CFeeler::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"setdist", "v:f", "SETD", core::Call<&CFeeler::SetLength>, "setdist REAL", LevelObjects},
     };

@@ -15,7 +15,7 @@ template <bool Splines> bool CmdLoad(core::CBase* o, core::CCommandPrototype* p)
 } // namespace objanimmgr_cmds
 
 core::CommandTable CObjAnimManager2::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"load", "i:s", "LDAN", objanimmgr_cmds::CmdLoad<false>, "", LevelObjects},
         {"loadsplines", "i:s", "LDSP", objanimmgr_cmds::CmdLoad<true>, "", LevelObjects},

@@ -47,6 +47,8 @@ void CObjContainer::UpdateIDs() {
 
 void CObjContainer::Resolve(ContainerElement& e, core::CObjManager& kernel) {
     if (world::CObj* object = world::AsObj(kernel.Lookup(e.name))) {
+        if (!core::MayReachNamed(e.namedBy, *object, GetName() + ".addobj"))
+            return;
         e.id = object->GetHandle();
         --pending_;
         MemberFound(static_cast<size_t>(&e - elements_.data()));
@@ -78,7 +80,7 @@ bool CObjContainer::AddObject(const std::string& path) {
         return true;
     }
     if (!HasName(path)) {
-        Append(path, 0);
+        Append(path, 0, core::RunningOrigin());
         resolved_ = false;
         waiting_.Add(path, elements_.back().serial);
     }
@@ -128,8 +130,8 @@ bool CObjContainer::HasName(std::string_view name) const {
     return nameCounts_.contains(name);
 }
 
-void CObjContainer::Append(const std::string& name, uint32_t id) {
-    elements_.push_back(ContainerElement{name, id, true, nextSerial_++});
+void CObjContainer::Append(const std::string& name, uint32_t id, core::Origin namedBy) {
+    elements_.push_back(ContainerElement{name, id, true, nextSerial_++, namedBy});
     if (id != 0)
         MemberFound(elements_.size() - 1);
     ++nameCounts_[name];
@@ -328,8 +330,10 @@ void CObjContainer::CopyFrom(const CObjContainer& other) {
     if (&other == this)
         return;
     Clear();
+    // A pending member copied by another machine's code is named by it.
+    const core::Origin copying = core::RunningOrigin();
     for (const ContainerElement& e : other.elements_)
-        Append(e.name, e.id);
+        Append(e.name, e.id, e.namedBy == core::Origin::OtherMachine ? e.namedBy : copying);
     lookAll_ = pending_ != 0;
 }
 

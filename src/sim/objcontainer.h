@@ -43,6 +43,9 @@ struct ContainerElement {
     // The health containers' mark: set until the member has been counted as killed.
     bool alive = true;
     uint32_t serial = 0; // the member's own number in its container, which its pending path waits under
+    // Whose code named a pending member: another machine's names only its level's objects, also once the path finds
+    // one later (core::MayReachNamed).
+    core::Origin namedBy = core::Origin::ThisMachine;
 };
 
 class CObjContainer : public core::CBase, public game::IObjectContainer {
@@ -104,10 +107,11 @@ protected:
     bool resolved_ = false;
 
 private:
-    void Append(const std::string& name, uint32_t id);
+    void Append(const std::string& name, uint32_t id, core::Origin namedBy = core::Origin::ThisMachine);
     // The element is taken out: its name is counted no more, and a pending one waits no more.
     void Forget(const ContainerElement& element);
-    // Looks the pending member up; it waits again when it still finds nothing.
+    // Looks the pending member up; it waits again when it still finds nothing, and stays pending for good when it finds
+    // an object the code that named it may not reach.
     void Resolve(ContainerElement& element, core::CObjManager& kernel);
     // The position of the member with that serial, or NotFound.
     int32_t IndexOfSerial(uint32_t serial) const;

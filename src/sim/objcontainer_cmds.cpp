@@ -163,23 +163,23 @@ bool CmdGetClosestObj(core::CBase* o, core::CCommandPrototype* p) {
 
 const core::CommandDef Commands[] = {
     // The plain container never complains, even about a path that is no scene object.
-    {"addobj", "v:s", "AOBJ", core::Call<&CObjContainer::AddObject>, "addobj 'string'", core::Remote::LevelObjects},
-    {"delobj", "v:s", "DELO", core::Call<&CObjContainer::RemoveByName>, "delobj 'string'", core::Remote::LevelObjects},
-    {"delallobjs", "v:v", "DLAO", core::Call<&CObjContainer::Clear>, "delallobjs ", core::Remote::LevelObjects},
-    {"iselement", "b:s", "ISEL", CmdIsElement, "iselement 'string'", core::Remote::LevelObjects},
+    {"addobj", "v:s", "AOBJ", core::Call<&CObjContainer::AddObject>, "addobj 'string'", core::Mark::LevelObjects},
+    {"delobj", "v:s", "DELO", core::Call<&CObjContainer::RemoveByName>, "delobj 'string'", core::Mark::LevelObjects},
+    {"delallobjs", "v:v", "DLAO", core::Call<&CObjContainer::Clear>, "delallobjs ", core::Mark::LevelObjects},
+    {"iselement", "b:s", "ISEL", CmdIsElement, "iselement 'string'", core::Mark::LevelObjects},
     {"getactiveobjs", "i:v", "GAOB", core::Call<&CObjContainer::CountActive>, "'int' getactiveobjs",
-     core::Remote::LevelObjects},
-    {"foreachobj", "v:s", "FEOB", CmdForEachObj, "foreachobj 'obj-command'", core::Remote::LevelObjects},
-    {"forallobjs", "v:s", "FAOB", CmdForAllObjs, "forallobjs 'obj-command'", core::Remote::LevelObjects},
-    {"activateallobjs", "v:b", "AAOB", CmdActivateAllObjs, "'int' activateallobjs", core::Remote::LevelObjects},
-    {"getsize", "i:v", "GSZE", core::Call<&CObjContainer::Count>, "'int' getsize", core::Remote::LevelObjects},
-    {"showcontent", "v:v", "SHCT", CmdShowContent, "showcontent", core::Remote::LevelObjects},
-    {"getrandomobj", "s:v", "GRMO", CmdGetRandomObj, "NAME getrandomobj", core::Remote::LevelObjects},
-    {"getindexedobj", "s:i", "GINO", CmdGetIndexedObj, "NAME getindexedobj index", core::Remote::LevelObjects},
-    {"copy", "v:s", "COPY", CmdCopy, "copy NAME", core::Remote::LevelObjects},
-    {"delnonactiveobjs", "v:v", "DNAO", CmdDelNonActiveObjs, "delnonactiveobjs", core::Remote::LevelObjects},
+     core::Mark::LevelObjects},
+    {"foreachobj", "v:s", "FEOB", CmdForEachObj, "foreachobj 'obj-command'", core::Mark::LevelObjects},
+    {"forallobjs", "v:s", "FAOB", CmdForAllObjs, "forallobjs 'obj-command'", core::Mark::LevelObjects},
+    {"activateallobjs", "v:b", "AAOB", CmdActivateAllObjs, "'int' activateallobjs", core::Mark::LevelObjects},
+    {"getsize", "i:v", "GSZE", core::Call<&CObjContainer::Count>, "'int' getsize", core::Mark::LevelObjects},
+    {"showcontent", "v:v", "SHCT", CmdShowContent, "showcontent", core::Mark::LevelObjects},
+    {"getrandomobj", "s:v", "GRMO", CmdGetRandomObj, "NAME getrandomobj", core::Mark::LevelObjects},
+    {"getindexedobj", "s:i", "GINO", CmdGetIndexedObj, "NAME getindexedobj index", core::Mark::LevelObjects},
+    {"copy", "v:s", "COPY", CmdCopy, "copy NAME", core::Mark::LevelObjects},
+    {"delnonactiveobjs", "v:v", "DNAO", CmdDelNonActiveObjs, "delnonactiveobjs", core::Mark::LevelObjects},
     {"getclosestobj", "s:s", "GCOB", CmdGetClosestObj, "[objname] getclosestobj [obj as center]",
-     core::Remote::LevelObjects},
+     core::Mark::LevelObjects},
 };
 
 } // namespace objcontainer_cmds

@@ -101,26 +101,26 @@ bool CmdForAllCtrls(core::CBase* o, core::CCommandPrototype* p) {
 }
 
 const core::CommandDef HealthCommands[] = {
-    {"addobj", "v:s", "AOBJ", CmdAddObj, "addobj 'string'", core::Remote::LevelObjects},
+    {"addobj", "v:s", "AOBJ", CmdAddObj, "addobj 'string'", core::Mark::LevelObjects},
     {"delobj", "v:s", "DELO", core::Call<&CObjHealthContainer::RemoveByName>, "delobj 'string'",
-     core::Remote::LevelObjects},
-    {"gethealth", "f:v", "GPCT", CmdGetHealth, "[0-100] gethealth", core::Remote::LevelObjects},
-    {"addhealthevent", "v:sf", "AEVT", CmdAddHealthEvent, "addhealthevent NAME REAL", core::Reach::Nothing,
-     core::Numbers::Any, core::Remote::LevelObjects},
-    {"delhealthevent", "v:s", "DEVT", CmdDelHealthEvent, "delhealthevent NAME", core::Remote::LevelObjects},
+     core::Mark::LevelObjects},
+    {"gethealth", "f:v", "GPCT", CmdGetHealth, "[0-100] gethealth", core::Mark::LevelObjects},
+    {"addhealthevent", "v:sf", "AEVT", CmdAddHealthEvent, "addhealthevent NAME REAL", core::Numbers::Any,
+     core::Mark::LevelObjects},
+    {"delhealthevent", "v:s", "DEVT", CmdDelHealthEvent, "delhealthevent NAME", core::Mark::LevelObjects},
     {"getmaxhealthobj", "s:v", "GMHO", CmdGetHealthObj<&CObjHealthContainer::FindMaxHealthObject>,
-     "NAME getmaxhealthobj", core::Remote::LevelObjects},
+     "NAME getmaxhealthobj", core::Mark::LevelObjects},
     {"getminhealthobj", "s:v", "GLHO", CmdGetHealthObj<&CObjHealthContainer::FindMinHealthObject>,
-     "NAME getminhealthobj", core::Remote::LevelObjects},
-    {"foreachctrl", "v:s", "FECT", CmdForEachCtrl, "foreachctrl 'controller-command'", core::Remote::LevelObjects},
-    {"forallctrls", "v:s", "FACT", CmdForAllCtrls, "forallctrls 'controller-command'", core::Remote::LevelObjects},
+     "NAME getminhealthobj", core::Mark::LevelObjects},
+    {"foreachctrl", "v:s", "FECT", CmdForEachCtrl, "foreachctrl 'controller-command'", core::Mark::LevelObjects},
+    {"forallctrls", "v:s", "FACT", CmdForAllCtrls, "forallctrls 'controller-command'", core::Mark::LevelObjects},
 };
 
 // The AI and gun containers register these again, so "addobj" reports its failure there too.
 const core::CommandDef GroupCommands[] = {
-    {"addobj", "v:s", "AOBJ", CmdAddObj, "addobj 'string'", core::Remote::LevelObjects},
-    {"foreachctrl", "v:s", "FECT", CmdForEachCtrl, "foreachctrl 'controller-command'", core::Remote::LevelObjects},
-    {"forallctrls", "v:s", "FACT", CmdForAllCtrls, "forallctrls 'controller-command'", core::Remote::LevelObjects},
+    {"addobj", "v:s", "AOBJ", CmdAddObj, "addobj 'string'", core::Mark::LevelObjects},
+    {"foreachctrl", "v:s", "FECT", CmdForEachCtrl, "foreachctrl 'controller-command'", core::Mark::LevelObjects},
+    {"forallctrls", "v:s", "FACT", CmdForAllCtrls, "forallctrls 'controller-command'", core::Mark::LevelObjects},
 };
 
 } // namespace objhealthcontainer_cmds

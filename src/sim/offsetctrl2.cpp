@@ -25,13 +25,26 @@ math::Vec3 Turn(const math::Vec3& v, const math::Quat& q) {
 } // namespace
 
 void COffsetCtrl2Instance::ResolveLink(const std::string& name) {
+    linkNamedBy = core::RunningOrigin();
+    TryLink(name);
+}
+
+void COffsetCtrl2Instance::TryLink(const std::string& name) {
     core::CObjManager* kernel = core::GetObjManager();
     world::CObj* self = GetObject();
-    // A link code from another machine names is one of its level's objects, as the command's own object is.
+    // A link code from another machine names is one of its level's objects, as the command's own object is, also
+    // when its name finds one only later.
     bool refused = false;
     core::CBase* named = core::LookupArgument(name, refused);
     if (refused)
         return;
+    if (named != nullptr && !core::MayReachNamed(linkNamedBy, *named, "setlink")) {
+        linkName.reset();
+        linked = 0;
+        linkWaits = false;
+        linkWait.Clear();
+        return;
+    }
     world::CObj* link = world::AsObj(named);
     if (link == nullptr || self == nullptr) {
         linkName = name;
@@ -71,7 +84,7 @@ bool COffsetCtrl2Instance::Update(float) {
         }
         // A copy: a failed try stores the name again.
         const std::string name = *linkName;
-        ResolveLink(name);
+        TryLink(name);
         if (linked == 0)
             return false;
     }

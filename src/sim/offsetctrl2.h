@@ -26,12 +26,17 @@ public:
     enum Axis : uint8_t { AxisX = 1, AxisY = 2, AxisZ = 4 };
 
     bool Update(float dt) override;
-    // Finds the link and takes the offset (in the link's frame when rot is set) and the relative rotation from
-    // the present positions; keeps the name for a later try when there is no such scene object.
+    // "setlink": finds the link and takes the offset (in the link's frame when rot is set) and the relative rotation
+    // from the present positions; keeps the name for a later try when there is no such scene object.
     void ResolveLink(const std::string& name);
 
+    // A try of the link's name, for its namer.
+    void TryLink(const std::string& name);
+
     std::optional<std::string> linkName; // kept only while the link is not resolved
-    uint32_t linked = 0;                 // the link's handle, 0 while unresolved
+    // Whose code named the link kept for later: another machine's reaches only its level's objects by it.
+    core::Origin linkNamedBy = core::Origin::ThisMachine;
+    uint32_t linked = 0; // the link's handle, 0 while unresolved
     // The last try found no such object, and what it waits for before another could.
     bool linkWaits = false;
     core::PathWait linkWait;

@@ -23,7 +23,7 @@ bool CmdSetMask(core::CBase* o, core::CCommandPrototype* p) {
 
 core::CommandTable COffsetCtrl2::Commands() {
     using offsetctrl2_cmds::Current;
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"setlink", "v:s", "STLN", Current::Call<&COffsetCtrl2Instance::ResolveLink>, "setlink string", LevelObjects},
         {"setoffset", "v:fff", "STOF", Current::Set<&COffsetCtrl2Instance::offset>, "setoffset x y z", LevelObjects},

@@ -22,7 +22,7 @@ bool CmdGetLinVelV(core::CBase* o, core::CCommandPrototype* p) {
 
 core::CommandTable CSplineAnimCtrl2::Commands() {
     using Current = core::On<&world::CurrentInstance<CSplineAnimCtrl2Instance>>;
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"settimescale", "v:f", "STTS", CmdAnimSetTimeScale, "settimescale REAL", LevelObjects},
         {"gettimescalestore", "f:v", "GTST", CmdAnimGetTimeScale, "REAL gettimescalestore", LevelObjects},

@@ -35,7 +35,7 @@ struct Magnitudes {
 } // namespace trigger_cmds
 
 core::CommandTable CTrigger::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"setactuator", "v:s", "STAT", trigger_cmds::CmdSetActuator, "setactuator 'cntrname'", LevelObjects},
         {"setactuatorobj", "v:s", "STAO", core::Call<&CTrigger::SetActuatorObject>, "setactuatorobj 'objname'",
@@ -47,7 +47,7 @@ core::CommandTable CTrigger::Commands() {
 }
 
 core::CommandTable CBoxTrigger::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"setinrange", "v:fff", "SINR", core::Set<&CBoxTrigger::inRangeExtents, trigger_cmds::Magnitudes>,
          "setinrange real real real", LevelObjects},
@@ -58,7 +58,7 @@ core::CommandTable CBoxTrigger::Commands() {
 }
 
 core::CommandTable CCylinderTrigger::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"setinrange", "v:ff", "SINR",
          core::SetAll<core::Via<&CCylinderTrigger::inRangeRadius, core::FloatRange>,
@@ -73,7 +73,7 @@ core::CommandTable CCylinderTrigger::Commands() {
 }
 
 core::CommandTable CSphereTrigger::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"setinrange", "v:f", "SINR", core::Set<&CSphereTrigger::inRangeRadius, core::FloatRange>, "setinrange real",
          LevelObjects},

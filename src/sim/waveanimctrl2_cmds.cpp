@@ -9,7 +9,7 @@ namespace sim {
 core::CommandTable CWaveAnimCtrl2::Commands() {
     using Current = core::On<&world::CurrentInstance<CWaveAnimCtrl2Instance>>;
     // The usage text is the one scripts have always been shown.
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"setscale", "v:f", "STSC", Current::Set<&CWaveAnimCtrl2Instance::scale>, "setlink scale", LevelObjects},
     };

@@ -14,7 +14,7 @@ bool CmdSetTex(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace levelmap_cmds
 
 core::CommandTable CLevelMap::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"loadmap", "v:s", "LMAP", core::Try<&CLevelMap::Load>, "loadmap 'string' ", LevelObjects},
         {"setambient", "v:i", "SAMB", core::Call<&CLevelMap::SetAmbient>, "setpath color", LevelObjects},

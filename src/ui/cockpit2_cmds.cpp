@@ -266,7 +266,7 @@ core::CommandTable CCockpit2::Commands() {
     using Map = core::On<&cmds::PartOf<CockpitMap>>;
     using Crosshair = core::On<&cmds::PartOf<CockpitCrosshair>>;
     using Status = core::On<&cmds::PartOf<CockpitStatus>>;
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"setmode", "v:s", "SMOD", cmds::SetMode, "setmode none|hudonly|cockpit", LevelObjects},
         {"getmode", "s:v", "GMOD", cmds::GetMode, "", LevelObjects},
@@ -304,8 +304,7 @@ core::CommandTable CCockpit2::Commands() {
         {"delradarcntr", "v:s", "DRDC", cmds::DelRadarCntr, "delradarcntr container", LevelObjects},
         {"setmarkercntr", "v:s", "SMKC", cmds::SetContainer<true>, "", LevelObjects},
         {"setmissilecntr", "v:s", "SMSC", cmds::SetContainer<false>, "", LevelObjects},
-        {"setradarradius", "v:f", "SRDR", CommandHandlers::SetRadarRadius, "", core::Reach::Nothing, core::Numbers::Any,
-         LevelObjects},
+        {"setradarradius", "v:f", "SRDR", CommandHandlers::SetRadarRadius, "", core::Numbers::Any, LevelObjects},
         // Not checked: the inner radius is only compared (squared) with the contacts' distances.
         {"setradarexradius", "v:f", "SRXR", &Radar::Set<&CockpitRadar::radarInnerRadius, core::Unbounded<>>, "",
          LevelObjects},

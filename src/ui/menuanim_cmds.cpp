@@ -6,7 +6,7 @@
 namespace ui {
 
 core::CommandTable CMenuColorAnim::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"addcolorsample", "v:fi", "ATCO", core::Call<&CMenuColorAnim::AddSample>,
          "addcolorsample 'time (float)' 'color (int)' ", LevelObjects},
@@ -16,7 +16,7 @@ core::CommandTable CMenuColorAnim::Commands() {
 
 core::CommandTable CMenuTransAnim::Commands() {
     using T = CMenuTransAnim;
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"addtranssample", "v:fff", "ATRA", core::Call<&T::AddTranslation>,
          "addtranssample 'time (float)' 'x (float)' 'y (float)' ", LevelObjects},

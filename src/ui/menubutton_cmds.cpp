@@ -16,7 +16,7 @@ bool RestoreOldInput(core::CBase* o, core::CCommandPrototype*) {
 } // namespace menubutton_cmds
 
 core::CommandTable CMenuButton::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"setclicktex", "v:sffff", "STCT", SetTexRectField<&CMenuButton::clickTexture>,
          "setclicktex 'string' 'float' 'float' 'float' 'float'", LevelObjects},
@@ -26,7 +26,7 @@ core::CommandTable CMenuButton::Commands() {
 
 core::CommandTable CMenuToggleButton::Commands() {
     using T = CMenuToggleButton;
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"settoggle", "v:b", "STOG", core::Call<&T::RequestToggle>, "settoggle 'bool'", LevelObjects},
         {"istoggled", "b:v", "GTOG", core::Get<&T::toggled>, "istoggled", LevelObjects},
@@ -37,7 +37,7 @@ core::CommandTable CMenuToggleButton::Commands() {
 
 core::CommandTable CMenuInputSelector::Commands() {
     using S = CMenuInputSelector;
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"setattachedinput", "v:i", "STAI", core::Set<&S::attachedInput>, "setattachedinput 'int'", LevelObjects},
         {"getattachedinput", "i:v", "GTAI", core::Get<&S::attachedInput>, "getattachedinput", LevelObjects},

@@ -134,7 +134,7 @@ bool GetKeyNavigationElement(core::CBase* o, core::CCommandPrototype* p) {
 core::CommandTable CMenuElement::Commands() {
     namespace cmds = menuelement_cmds;
     using E = CMenuElement;
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"setpos", "v:ff", "SETP", core::Set<&E::position>, "setpos 'float' 'float'", LevelObjects},
         {"setsize", "v:ff", "SETS", cmds::SetSize, "setsize 'float' 'float'", LevelObjects},
@@ -186,7 +186,7 @@ core::CommandTable CMenuElement::Commands() {
 core::CommandTable CMenuIElement::Commands() {
     namespace cmds = menuelement_cmds;
     using I = CMenuIElement;
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"isactive", "b:v", "GETA", core::Get<&I::active>, "isactive", LevelObjects},
         {"takefocus", "v:v", "SETF", core::Call<&I::SetFocus>, "takefocus", LevelObjects},

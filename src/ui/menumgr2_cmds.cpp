@@ -69,19 +69,18 @@ bool SetAttractMode(core::CBase* o, core::CCommandPrototype* p) {
 core::CommandTable CMenuMgr2::Commands() {
     // The profiles are the player's own, saved games on disk: a script that came from another machine touches none.
     // The rest changes only the menu it runs on.
-    constexpr core::Reach P = core::Reach::PlayerData;
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"setmousecursor", "v:s", "STMC", menumgr2_cmds::SetMouseCursor, "setmousecursor 'string' ", LevelObjects},
         {"buildgamelist", "v:v", "BGLI", menumgr2_cmds::RequestGameList, "buildgamelist", LevelObjects},
         {"getgamelist", "s:v", "GELI", core::CallText<&CMenuMgr2::GetGameList>, "getgamelist", Open},
-        {"newprofile", "v:si", "NWPR", core::Call<&CMenuMgr2::NewProfile, core::Text>, "newprofile 'string' 'int'", P,
+        {"newprofile", "v:si", "NWPR", core::Call<&CMenuMgr2::NewProfile, core::Text>, "newprofile 'string' 'int'",
          PlayersProfile},
         {"saveprofile", "v:ssi", "SVPR", core::Call<&CMenuMgr2::SaveProfile, core::AsIs, core::Text>,
-         "saveprofile 'string' 'string' 'int'", P, PlayersProfile},
-        {"deleteprofile", "v:s", "DEPR", core::Call<&CMenuMgr2::DeleteProfile>, "deleteprofile 'string'", P,
+         "saveprofile 'string' 'string' 'int'", PlayersProfile},
+        {"deleteprofile", "v:s", "DEPR", core::Call<&CMenuMgr2::DeleteProfile>, "deleteprofile 'string'",
          PlayersProfile},
-        {"loadprofile", "v:s", "LOPR", core::Call<&CMenuMgr2::LoadProfile>, "loadprofile 'string'", P, PlayersProfile},
+        {"loadprofile", "v:s", "LOPR", core::Call<&CMenuMgr2::LoadProfile>, "loadprofile 'string'", PlayersProfile},
         {"getactualprofile", "s:v", "GTAP", core::CallText<&CMenuMgr2::GetActualProfile>, "getactualprofile", Open},
         {"setinputfocus", "v:s", "STIF", menumgr2_cmds::SetInputFocus, "setinputfocus 'string'", LevelObjects},
         {"setmessagebox", "v:s", "STMB", menumgr2_cmds::SetMessageBox, "setmessagebox 'string'", LevelObjects},

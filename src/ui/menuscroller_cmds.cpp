@@ -22,7 +22,7 @@ core::CommandTable CMenuScroller::Commands() {
     using S = CMenuScroller;
     using menuscroller_cmds::SliderMax;
     using menuscroller_cmds::SliderMin;
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"setviewportpos", "v:ff", "STVP", core::Set<&S::viewportPos>, "setviewportpos 'real:x' 'real:y'",
          LevelObjects},

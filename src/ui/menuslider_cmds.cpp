@@ -49,7 +49,7 @@ bool SetFillColor(core::CBase* o, core::CCommandPrototype* p) {
 core::CommandTable CMenuSlider::Commands() {
     using S = CMenuSlider;
     using menuslider_cmds::RoundedHalfUp;
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"setsliderminvalue", "v:f", "SSMV", core::Set<&S::minimum, core::Finite<RoundedHalfUp>>,
          "setsliderminvalue 'int'", LevelObjects},

@@ -50,7 +50,7 @@ bool GetLineNumber(core::CBase* o, core::CCommandPrototype* p) {
 core::CommandTable CMenuTextField::Commands() {
     using T = CMenuTextField;
     namespace cmds = menutextfield_cmds;
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"setmultiline", "v:b", "STML", core::Set<&T::multiline>, "setmultiline 'bool'", LevelObjects},
         {"setlineselect", "v:b", "STLS", core::Set<&T::lineSelect>, "setlineselect 'bool'", LevelObjects},

@@ -30,7 +30,7 @@ bool CmdSetRefMask(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace watermap_cmds
 
 core::CommandTable CWaterMap::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"setenvmap", "v:s", "SENc", core::CommandNoOp, "setenvmap 'string' ", LevelObjects},
         {"settex", "v:s", "STEX", core::Call<&CWaterMap::SetWaveTexture>, "settex 'string' ", LevelObjects},

@@ -51,7 +51,7 @@ bool CmdDelayEvent(core::CBase* o, core::CCommandPrototype* p) {
 
 core::CommandTable CCtrl2::Commands() {
     using InstanceCommand = core::On<&CurrentInstance<CCtrl2Instance>>;
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"init", "v:v", "INIT", ctrl2_cmds::CmdInit, "init", LevelObjects},
         {"activate", "v:b", "ACTV", InstanceCommand::Call<&CCtrl2Instance::SetActive>, "activate [TRUE|FALSE]",

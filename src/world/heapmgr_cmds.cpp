@@ -41,12 +41,10 @@ bool CmdActualEntryCount(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace heapmgr_cmds
 
 core::CommandTable CHeapMgr::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
-        {"addheapentry", "v:ssif", "AHPE", heapmgr_cmds::CmdAddHeapEntry<false>, "", core::Reach::RunsScripts,
-         core::Numbers::Any, LevelObjects},
-        {"addheapentry2", "v:ssiff", "AHP2", heapmgr_cmds::CmdAddHeapEntry<true>, "", core::Reach::RunsScripts,
-         core::Numbers::Any, LevelObjects},
+        {"addheapentry", "v:ssif", "AHPE", heapmgr_cmds::CmdAddHeapEntry<false>, "", core::Numbers::Any, LevelObjects},
+        {"addheapentry2", "v:ssiff", "AHP2", heapmgr_cmds::CmdAddHeapEntry<true>, "", core::Numbers::Any, LevelObjects},
         {"delheapentry", "v:s", "DLDO", core::Call<&CHeapMgr::DeleteEntry>, "", LevelObjects},
         {"maxentrycount", "i:s", "GTEC", heapmgr_cmds::CmdMaxEntryCount, "", LevelObjects},
         {"actualentrycount", "i:s", "ATEC", heapmgr_cmds::CmdActualEntryCount, "", LevelObjects},

@@ -22,7 +22,7 @@ bool CmdSetType(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace light_cmds
 
 core::CommandTable CLight::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"setattenuation", "v:fff", "SATT", core::CommandNoOp, "setattenuation 'real' 'real' 'real'", LevelObjects},
         {"setdiffuse", "v:fff", "SDIF", core::Set<&CLight::colour>, "setdiffuse 'real' 'real' 'real'", LevelObjects},

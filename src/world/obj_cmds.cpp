@@ -854,7 +854,7 @@ bool CmdSetNet(core::CBase* o, core::CCommandPrototype* p) {
 
 core::CommandTable CObj::Commands() {
     using ObjCommand = core::On<&obj_cmds::CheckedObj>;
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"activate", "v:b", "ACTV", ObjCommand::Call<&CObj::SetActive>, "activate [TRUE|FALSE]", LevelObjects},
         {"activateall", "v:b", "ACTA", ObjCommand::Call<&CObj::SetActiveAll>, "activateall [TRUE|FALSE]", LevelObjects},
@@ -898,13 +898,13 @@ core::CommandTable CObj::Commands() {
         {"ctrlcmd", "s:ss", "CTRL", obj_cmds::CmdCtrlCmd, "ctrlcmd NAME CMD", LevelObjects},
         {"copypos", "v:s", "CPPS", obj_cmds::CmdCopyPos, "copypos NAME", LevelObjects},
         {"copyrot", "v:s", "CPRT", obj_cmds::CmdCopyRot, "copyrot NAME", LevelObjects},
-        {"replace", "v:s", "REPL", obj_cmds::CmdReplace, "replace template", core::Reach::RunsScripts, LevelObjects},
+        {"replace", "v:s", "REPL", obj_cmds::CmdReplace, "replace template", LevelObjects},
         {"setheight", "v:f", "SHGT", obj_cmds::CmdSetHeight, "setheight 'REAL'", LevelObjects},
         {"getheight", "f:v", "GHGT", obj_cmds::CmdGetHeight, "'REAL' getheight", LevelObjects},
         {"gethealth", "f:v", "GHEL", obj_cmds::CmdGetHealth, "gethealth", LevelObjects},
         {"gethealthpts", "f:v", "GHPT", obj_cmds::CmdGetHealthPts, "gethealthpts", LevelObjects},
-        {"setallctrl2pts", "v:f", "SACH", obj_cmds::CmdSetAllCtrl2Pts, "setallctrl2pts 'REAL'", core::Reach::Nothing,
-         core::Numbers::Any, LevelObjects},
+        {"setallctrl2pts", "v:f", "SACH", obj_cmds::CmdSetAllCtrl2Pts, "setallctrl2pts 'REAL'", core::Numbers::Any,
+         LevelObjects},
         {"activatehealth", "v:b", "ACTH", obj_cmds::CmdActivateHealth, "activatehealth 0|1", LevelObjects},
         {"attachanim", "b:s", "ATAM", obj_cmds::CmdAttachAnim, "", LevelObjects},
         {"detachanim", "v:s", "DTAM", obj_cmds::CmdDetachAnim, "", LevelObjects},
@@ -920,10 +920,8 @@ core::CommandTable CObj::Commands() {
         {"getanimlength", "i:s", "GAML", obj_cmds::CmdGetAnimLength, "", LevelObjects},
         {"getcurrentanimtime", "i:s", "GCAT", obj_cmds::CmdGetCurrentAnimTime, "", LevelObjects},
         {"isanimactive", "b:s", "ISAA", obj_cmds::CmdIsAnimActive, "", LevelObjects},
-        {"heapsetd", "v:ssf", "HSTD", obj_cmds::CmdHeapSet<false, true>, "", core::Reach::Nothing, core::Numbers::Any,
-         LevelObjects},
-        {"heapsetd2scene", "v:ssf", "HSSD", obj_cmds::CmdHeapSet<true, true>, "", core::Reach::Nothing,
-         core::Numbers::Any, LevelObjects},
+        {"heapsetd", "v:ssf", "HSTD", obj_cmds::CmdHeapSet<false, true>, "", core::Numbers::Any, LevelObjects},
+        {"heapsetd2scene", "v:ssf", "HSSD", obj_cmds::CmdHeapSet<true, true>, "", core::Numbers::Any, LevelObjects},
         {"heapset", "v:ss", "HPST", obj_cmds::CmdHeapSet<false, false>, "", LevelObjects},
         {"heapsetid", "v:is", "HPSI", obj_cmds::CmdHeapSetId, "", LevelObjects},
         {"heapset2scene", "v:ss", "HPSS", obj_cmds::CmdHeapSet<true, false>, "", LevelObjects},

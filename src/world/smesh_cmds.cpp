@@ -37,7 +37,7 @@ bool CmdSetStaticShaded(core::CBase* o, core::CCommandPrototype* p) {
 } // namespace smesh_cmds
 
 core::CommandTable CSMesh::Commands() {
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"setqod", "v:s", "SQOD", smesh_cmds::CmdSetQod, "setqod 'name'", LevelObjects},
         {"setqodw", "v:s", "SQOW", smesh_cmds::CmdSetQodW, "setqodw 'name'", LevelObjects},

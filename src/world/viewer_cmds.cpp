@@ -209,7 +209,7 @@ core::CommandTable CViewer::Commands() {
         p->SetResultInt(0, viewer_cmds::Ms(c->interpolationTotal - std::max(c->interpolationRemaining, 0.0f)));
         return true;
     };
-    using enum core::Remote;
+    using enum core::Mark;
     static const core::CommandDef rows[] = {
         {"setviewmode", "v:s", "SVMD", viewer_cmds::CmdSetViewMode, "setviewmode 'string'", LevelObjects},
         {"getviewmode", "s:v", "GVMD", viewer_cmds::CmdGetViewMode, "'string' getviewmode", LevelObjects},
@@ -278,7 +278,7 @@ core::CommandTable CViewer::Commands() {
         {"setshakeflag", "v:b", "SSHF", viewer_cmds::CmdSetShakeFlag, "setshakeflag [0|1]", LevelObjects},
         {"getshakeflag", "b:v", "GSHF", &Shake::Get<&ViewerShake::shakeActive>, "[0|1] getshakeflag", LevelObjects},
         {"setshaketime", "v:f", "SSHT", viewer_cmds::CmdSetShakeTime, "setshaketime in milliseconds",
-         core::Reach::Nothing, core::Numbers::Any, LevelObjects},
+         core::Numbers::Any, LevelObjects},
         {"getshaketime", "f:v", "GSHT", &Shake::Get<&ViewerShake::shakeTotal, viewer_cmds::SecondsToMs>,
          "[milliseconds] getshaketime", LevelObjects},
         {"setshakevalv", "v:3", "SSHV", &Shake::Set<&ViewerShake::shakeAmplitude, viewer_cmds::Distance<>>,

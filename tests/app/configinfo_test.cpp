@@ -654,8 +654,7 @@ TEST_F(Config, WritescriptWritesTheSettingsToTheFileItIsGiven) {
         EXPECT_FALSE(fs::exists(name)) << name;
     }
     fs::remove("config.qsc");
-    core::GetTclManager()->MarkNetworkOrigin();
-    EXPECT_EQ(Err("/sys/cfginfo.writescript config.qsc"),
+    EXPECT_EQ(LevelErr("/sys/cfginfo.writescript config.qsc"),
               "TCLScript: cfginfo.writescript - refused: scripts that came from another machine may not run it.");
     EXPECT_FALSE(fs::exists("config.qsc"));
 }
@@ -671,13 +670,12 @@ namespace {
 TEST_F(Config, CodeFromAnotherMachineChangesNoSetting) {
     const std::string before = cfg->FormatConfigFile("config.qsc", "today\n");
     // Made as the engine makes its own commands, so such code may call it.
-    kernel->Tcl().AddTclCommand("setresolution", SetResolutionCommand, core::Remote::Open);
+    kernel->Tcl().AddTclCommand("setresolution", SetResolutionCommand, core::Mark::Open);
     std::vector<std::string> warnings;
     const int sink = core::AddLogSink([&](core::LogLevel level, std::string_view line) {
         if (level == core::LogLevel::Warning)
             warnings.emplace_back(line);
     });
-    kernel->Tcl().MarkNetworkOrigin();
     struct Row {
         const char* script;
         const char* setting; // the setting it tries to change
@@ -708,23 +706,23 @@ TEST_F(Config, CodeFromAnotherMachineChangesNoSetting) {
         const std::string refusal = std::string("TCLScript: ") + row.setting +
                                     " - refused: scripts that came from another machine change no settings.";
         if (row.fails)
-            EXPECT_NE(Err(row.script).find(refusal), std::string::npos) << row.script;
+            EXPECT_NE(LevelErr(row.script).find(refusal), std::string::npos) << row.script;
         else
-            Ok(row.script);
+            LevelOk(row.script);
         EXPECT_EQ(SettingText(*cfg, row.setting), value) << row.script;
         EXPECT_EQ(Ok(std::string("set ::") + row.setting), variable) << row.script;
         // The variable keeps its trace: the next try is refused as well.
-        EXPECT_NE(Err(std::string("set ::") + row.setting + " 7").find(refusal), std::string::npos) << row.script;
+        EXPECT_NE(LevelErr(std::string("set ::") + row.setting + " 7").find(refusal), std::string::npos) << row.script;
         EXPECT_EQ(std::count(warnings.begin(), warnings.end(), refusal), 1) << row.script;
     }
     // An engine command such code calls changes the running game only: the settings keep their values.
-    Ok("setresolution");
+    LevelOk("setresolution");
     EXPECT_EQ(cfg->GetInt(app::CFG_GFX_RESX), 800);
     EXPECT_EQ(cfg->GetString(app::CFG_NET_GAMETYPE), "DM");
     EXPECT_EQ(cfg->GetString(app::CFG_NET_PLAYERNAME), "player");
     EXPECT_EQ(Ok("set CFG_GFX_RESX"), "800");
     // A new CFG_ variable is made, and is no setting.
-    EXPECT_EQ(Ok("set CFG_GAM_NEWTHING 1"), "1");
+    EXPECT_EQ(LevelOk("set CFG_GAM_NEWTHING 1"), "1");
     core::RemoveLogSink(sink);
     EXPECT_EQ(cfg->FormatConfigFile("config.qsc", "today\n"), before);
 }

@@ -142,24 +142,24 @@ TEST_F(SetIdHandles, AFarIdNeverUsesUpTheNumbersLaterObjectsNeed) {
         kernel.reset();
         kernel = std::make_unique<core::Kernel>();
         ASSERT_TRUE(kernel->Ok());
-        if (row.fromNetwork)
-            tcl().MarkNetworkOrigin();
+        // The row's scripts, as this machine's or as a level's that came from another machine.
+        const auto run = [&](const std::string& script) { return row.fromNetwork ? LevelOk(script) : Ok(script); };
         const std::string path = row.path;
-        Ok("create cbase " + path);
+        run("create cbase " + path);
         const uint32_t next = objects().NextHandle();
-        Ok(path + ".setid 2147483647");
-        EXPECT_EQ(Ok(path + ".getid"), "2147483647");
+        run(path + ".setid 2147483647");
+        EXPECT_EQ(run(path + ".getid"), "2147483647");
         EXPECT_TRUE(objects().HandlesLeft());
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(Ok("create cbase /made" + std::to_string(i) + "; /made" + std::to_string(i) + ".getid"),
+            EXPECT_EQ(run("create cbase /made" + std::to_string(i) + "; /made" + std::to_string(i) + ".getid"),
                       std::to_string(next + i));
         objects().CompactHandles(); // as before a level loads
-        Ok("delete /made2");
+        run("delete /made2");
         objects().CompactHandles();
-        EXPECT_EQ(Ok("create cbase /level; /level.getid"), std::to_string(next + 2));
+        EXPECT_EQ(run("create cbase /level; /level.getid"), std::to_string(next + 2));
         EXPECT_EQ(objects().GetObjectByHandle(core::CObjManager::MaxHandle), objects().Lookup(path));
         EXPECT_EQ(Logged("no object is made"), 0);
-        Ok("delete " + path);
+        run("delete " + path);
         EXPECT_EQ(objects().GetObjectByHandle(core::CObjManager::MaxHandle), nullptr);
     }
 }

@@ -222,7 +222,7 @@ const core::CommandDef KeeperCommands[] = {
     {"keepv", "v:3", "KEPV", KeepVector, "keepv VECTOR"},
     {"keepxyz", "v:fff", "KXYZ", KeepVector, "keepxyz X Y Z"},
     {"keeplast", "v:sif", "KLST", KeepLast, "keeplast S I REAL"},
-    {"keepwithin", "v:f", "KWTN", KeepWithin, "keepwithin REAL", core::Reach::Nothing, core::Numbers::Any},
+    {"keepwithin", "v:f", "KWTN", KeepWithin, "keepwithin REAL", core::Numbers::Any},
     {"bound", "v:f", "BND ", core::Set<&Keeper::value>, "bound REAL"},
     {"boundclamp", "v:f", "BNDC", core::Set<&Keeper::value, core::Clamp<0, 1>>, "boundclamp REAL"},
 };
@@ -443,9 +443,9 @@ bool Ran(CBase*, CCommandPrototype* p) {
     return true;
 }
 const core::CommandDef MarkedCommands[] = {
-    {"closed", "s:v", "MCLO", Ran, "closed", core::Remote::DisplayDevice},
-    {"level", "s:v", "MLEV", Ran, "level", core::Remote::LevelObjects},
-    {"open", "s:v", "MOPE", Ran, "open", core::Remote::Open},
+    {"closed", "s:v", "MCLO", Ran, "closed", core::Mark::DisplayDevice},
+    {"level", "s:v", "MLEV", Ran, "level", core::Mark::LevelObjects},
+    {"open", "s:v", "MOPE", Ran, "open", core::Mark::Open},
 };
 
 bool MarkedInit(core::CClassDescriptor* d, core::CObjManager* kernel) {
@@ -464,7 +464,7 @@ TEST_F(Dispatch, CodeFromAnotherMachineRunsACommandOnlyWhereItsMarkOpensIt) {
     core::ServiceAttachment<core::ILevelExtent> levelAttached(core::levelExtentSlot, &level);
     objects().RegisterClass("cmarked", MarkedInit, core::DoNothing, TestClassFactory);
     Ok("create cmarked /sys/kept; create cmarked /gfx/own; create cbase /gfx/gone; create cbase /sys/gone");
-    ASSERT_TRUE(kernel->Tcl().EvalNetworkText("create cmarked /sys/made"));
+    ASSERT_TRUE(kernel->Tcl().EvalText("create cmarked /sys/made", core::Origin::OtherMachine));
     Ok("create cmarked /sys/made/below");
     std::vector<std::string> logged;
     const int sink = core::AddLogSink([&](core::LogLevel, std::string_view line) { logged.emplace_back(line); });
@@ -496,7 +496,7 @@ TEST_F(Dispatch, CodeFromAnotherMachineRunsACommandOnlyWhereItsMarkOpensIt) {
         SCOPED_TRACE(row.call);
         // A refused call refuses again, and is logged no second time.
         for (int call = 0; call < (row.error.empty() ? 1 : 2); ++call) {
-            const bool ran = kernel->Tcl().EvalNetworkText(row.call);
+            const bool ran = kernel->Tcl().EvalText(row.call, core::Origin::OtherMachine);
             const std::string result = kernel->Tcl().GetResultText();
             EXPECT_EQ(ran, row.error.empty()) << result;
             if (!row.error.empty()) {
@@ -539,10 +539,10 @@ bool TakeHandle(CBase*, CCommandPrototype* p) {
     return true;
 }
 const core::CommandDef NamingCommands[] = {
-    {"reach", "s:s", "NREA", ReachByPath, "reach NAME", core::Remote::LevelObjects},
-    {"peek", "s:s", "NPEE", ReachByPath, "peek NAME", core::Remote::Open},
-    {"keep", "v:s", "NKEE", KeepName, "keep NAME", core::Remote::LevelObjects},
-    {"take", "i:o", "NTAK", TakeHandle, "take OBJECT", core::Remote::LevelObjects},
+    {"reach", "s:s", "NREA", ReachByPath, "reach NAME", core::Mark::LevelObjects},
+    {"peek", "s:s", "NPEE", ReachByPath, "peek NAME", core::Mark::Open},
+    {"keep", "v:s", "NKEE", KeepName, "keep NAME", core::Mark::LevelObjects},
+    {"take", "i:o", "NTAK", TakeHandle, "take OBJECT", core::Mark::LevelObjects},
 };
 
 bool NamingInit(core::CClassDescriptor* d, core::CObjManager* kernel) {
@@ -560,7 +560,7 @@ TEST_F(Dispatch, AnObjectNamedAsAnArgumentIsCheckedAsTheCommandsOwnObjectIs) {
     core::ServiceAttachment<core::ILevelExtent> levelAttached(core::levelExtentSlot, &level);
     objects().RegisterClass("cnaming", NamingInit, core::DoNothing, TestClassFactory);
     Ok("create cnaming /sys/kept; create cnaming /gfx/own; create cbase /gfx/other");
-    ASSERT_TRUE(kernel->Tcl().EvalNetworkText("create cbase /sys/made"));
+    ASSERT_TRUE(kernel->Tcl().EvalText("create cbase /sys/made", core::Origin::OtherMachine));
     const std::string keptId = Ok("/sys/kept.getid");
     const std::string otherId = Ok("/gfx/other.getid");
     const std::string refused = " - refused: scripts that came from another machine may name only their level's own "
@@ -586,7 +586,7 @@ TEST_F(Dispatch, AnObjectNamedAsAnArgumentIsCheckedAsTheCommandsOwnObjectIs) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.call);
-        const bool ran = kernel->Tcl().EvalNetworkText(row.call);
+        const bool ran = kernel->Tcl().EvalText(row.call, core::Origin::OtherMachine);
         const std::string result = kernel->Tcl().GetResultText();
         EXPECT_EQ(ran, row.runs) << result;
         EXPECT_EQ(result.substr(0, result.find('\n')), row.result);

@@ -72,11 +72,11 @@ bool Box(core::CBase*, core::CCommandPrototype* p) {
 }
 
 const core::CommandDef WorkerCommands[] = {
-    {"work", "v:i", "WORK", Work, "work COUNT", core::Remote::Open},
-    {"wait", "v:i", "WAIT", Wait, "wait MS", core::Remote::Open},
-    {"watch", "v:i", "WTCH", Watch, "watch MS", core::Remote::Open},
-    {"load", "v:i", "LOAD", Load, "load MS", core::Remote::Open},
-    {"box", "s:s", "BOX ", Box, "box TEXT", core::Remote::Open},
+    {"work", "v:i", "WORK", Work, "work COUNT", core::Mark::Open},
+    {"wait", "v:i", "WAIT", Wait, "wait MS", core::Mark::Open},
+    {"watch", "v:i", "WTCH", Watch, "watch MS", core::Mark::Open},
+    {"load", "v:i", "LOAD", Load, "load MS", core::Mark::Open},
+    {"box", "s:s", "BOX ", Box, "box TEXT", core::Mark::Open},
 };
 
 class ScriptClock : public testsupport::LoggedKernelTest {
@@ -97,7 +97,7 @@ protected:
         tcl().SetTimeLimits({.localMs = 5000, .networkCallMs = 50, .networkShareMs = 60000, .networkWindowMs = 60000});
     }
     bool Net(const std::string& script) {
-        const bool ok = tcl().EvalNetworkText(script);
+        const bool ok = tcl().EvalText(script, core::Origin::OtherMachine);
         result = tcl().GetResultText().substr(0, tcl().GetResultText().find('\n'));
         return ok;
     }
@@ -183,7 +183,7 @@ TEST_F(ScriptClock, ShortRunsPayWhatTheyCostToTheMicrosecond) {
             ++runs;
         // The run that reaches the end of the share is stopped by it.
         EXPECT_EQ(runs, 5000 / (100 * cpuPerMille / 1000) - 1);
-        EXPECT_TRUE(tcl().NetworkScriptsExhausted());
+        EXPECT_TRUE(tcl().OtherMachineExhausted());
         EXPECT_EQ(Logged("used up their share of 5 ms in any 60000 ms"), 1);
         worker->clock = &clock;
     }
@@ -239,7 +239,7 @@ TEST_F(ScriptClock, ADownloadedLevelsResourcesLoadOnTheLoadsOwnLimit) {
     scripts.files["honest.qsc"] = "/w.load 2000\n/w.load 2000\nset ::loaded 1\n";
     scripts.files["busy.qsc"] = "set ::started 1\nwhile 1 {}\nset ::loaded 2\n";
     scripts.files["heavy.qsc"] = "/w.load 3000\n/w.load 3000\nset ::loaded 3\n";
-    tcl().MarkNetworkOrigin();
+    tcl().SetLevelOrigin(core::Origin::OtherMachine);
     EXPECT_TRUE(tcl().RunScriptFile("honest.qsc", core::CTclManager::Uncached)) << tcl().GetResultText();
     EXPECT_EQ(Ok("set ::loaded"), "1");
     EXPECT_FALSE(tcl().RunScriptFile("busy.qsc", core::CTclManager::Uncached));
@@ -249,7 +249,7 @@ TEST_F(ScriptClock, ADownloadedLevelsResourcesLoadOnTheLoadsOwnLimit) {
                      "time limit of 5000 ms"),
               1);
     EXPECT_EQ(Ok("set ::loaded"), "1");
-    EXPECT_FALSE(tcl().NetworkScriptsExhausted());
+    EXPECT_FALSE(tcl().OtherMachineExhausted());
 }
 
 // A box that a host's code causes waits for no one: its text is logged, and the command that caused it fails with it.
@@ -278,17 +278,18 @@ TEST_F(ScriptClock, ALevelFromAnotherMachinePlayedAloneWaitsForThePlayerButNotIn
     tcl().SetScriptBounds(bounds);
     testsupport::FakeNetworkSink network;
     const core::ServiceAttachment<core::INetworkSink> attached(core::networkSinkSlot, &network);
-    tcl().MarkNetworkOrigin();
+    tcl().SetLevelOrigin(core::Origin::OtherMachine);
     for (const bool match : {false, true}) {
         SCOPED_TRACE(match ? "in a network game" : "played alone");
         network.multiplayer = match;
         log.clear();
         fired = false;
-        const std::string box = Ok("catch {/w.box {message box: pick one}} ::box; set ::box");
-        const bool watched = tcl().EvalText("/w.watch 300; /w.wait 1000; set ::watched 1");
+        Net("catch {/w.box {message box: pick one}} ::box");
+        const std::string box = Ok("set ::box");
+        const bool watched = Net("/w.watch 300; /w.wait 1000; set ::watched 1");
         if (!match) {
             EXPECT_EQ(box, "answered");
-            EXPECT_TRUE(watched) << tcl().GetResultText();
+            EXPECT_TRUE(watched) << result;
             EXPECT_EQ(Logged("stopped"), 0);
             EXPECT_FALSE(fired);
         } else {
@@ -305,7 +306,7 @@ TEST_F(ScriptClock, ALevelFromAnotherMachinePlayedAloneWaitsForThePlayerButNotIn
         }
         Ok("catch {unset ::watched}");
     }
-    EXPECT_FALSE(tcl().NetworkScriptsExhausted());
+    EXPECT_FALSE(tcl().OtherMachineExhausted());
 }
 
 // What code from another machine prints and logs passes a meter of bytes a second: a flood is cut, said once, and

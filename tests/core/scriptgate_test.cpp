@@ -27,7 +27,7 @@ protected:
 
     // Evaluates the text as a host's remote Tcl, expecting success; returns the result.
     std::string Net(const std::string& script) {
-        EXPECT_TRUE(tcl().EvalNetworkText(script)) << script << "\n-> " << tcl().GetResultText();
+        EXPECT_TRUE(tcl().EvalText(script, core::Origin::OtherMachine)) << script << "\n-> " << tcl().GetResultText();
         return tcl().GetResultText();
     }
     // What the engine does that runs the scripts of one row: a frame's tick, its timed scripts, an event the engine
@@ -52,7 +52,7 @@ protected:
     }
     // The same, expecting failure; returns the error's first line.
     std::string NetErr(const std::string& script) {
-        EXPECT_FALSE(tcl().EvalNetworkText(script)) << script << "\n-> " << tcl().GetResultText();
+        EXPECT_FALSE(tcl().EvalText(script, core::Origin::OtherMachine)) << script << "\n-> " << tcl().GetResultText();
         const std::string result = tcl().GetResultText();
         return result.substr(0, result.find('\n'));
     }
@@ -312,8 +312,7 @@ TEST_F(ScriptGate, TclsVariablesThatHoldCodeStayAsThisMachineLeftThem) {
     EXPECT_NE(NetErr("unset ::auto_index; set ::auto_index(ours) x"), "");
     EXPECT_EQ(Ok("catch {tcl_unknown ours}; list $::ran $::auto_path"), "ours {}");
     // A level that came from another machine has its interpreter to itself: there they are its own.
-    tcl().MarkNetworkOrigin();
-    EXPECT_EQ(Ok("set ::auto_index(zork) {set ::ran level}; set ::auto_path {}; set ::auto_index(zork)"),
+    EXPECT_EQ(LevelOk("set ::auto_index(zork) {set ::ran level}; set ::auto_path {}; set ::auto_index(zork)"),
               "set ::ran level");
 }
 
@@ -344,8 +343,7 @@ TEST_F(ScriptGate, EveryWayInRunsUnderTheLimitAndIsLogged) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
         if (row.downloaded) {
-            tcl().MarkNetworkOrigin();
-            Ok(row.code);
+            LevelOk(row.code);
         } else {
             Net(row.code);
         }
@@ -353,8 +351,8 @@ TEST_F(ScriptGate, EveryWayInRunsUnderTheLimitAndIsLogged) {
         Run(row.fire);
         EXPECT_EQ(
             Logged(std::string("TCLScript: ") + row.named + " stopped: it ran longer than its time limit of 50 ms"), 1);
-        EXPECT_FALSE(tcl().InNetworkScript());
-        EXPECT_FALSE(tcl().NetworkScriptsExhausted());
+        EXPECT_FALSE(tcl().InOtherMachinesRun());
+        EXPECT_FALSE(tcl().OtherMachineExhausted());
         objects().Lookup("/sys/interp")->ClearEvents();
         tcl().Exit();
         ASSERT_TRUE(tcl().Init());
@@ -367,9 +365,7 @@ TEST_F(ScriptGate, EveryWayInRunsUnderTheLimitAndIsLogged) {
         SCOPED_TRACE(downloaded ? "downloaded" : "visitor");
         const std::string code = downloaded ? "proc mp_cleanup {} {while 1 {}}; /sys/interp.onevent exit {mp_cleanup}"
                                             : "/sys/interp.onevent exit {while 1 {}}";
-        if (downloaded)
-            tcl().MarkNetworkOrigin();
-        EXPECT_NE((downloaded ? Err(code) : NetErr(code)).find("TCLScript: interp.onevent - refused"),
+        EXPECT_NE((downloaded ? LevelErr(code) : NetErr(code)).find("TCLScript: interp.onevent - refused"),
                   std::string::npos);
         EXPECT_EQ(objects().Lookup("/sys/interp")->EventCount(), 0u);
         log.clear();
@@ -388,7 +384,7 @@ TEST_F(ScriptGate, NothingOfAVisitorRunsOnceTheGateClosed) {
     Net("/o.onevent host {yield; set ::escaped 1}");
     EXPECT_EQ(Ok("walker; walker; set ::walked"), "1 1 1");
     EXPECT_EQ(Logged("cannot yield"), 0);
-    EXPECT_FALSE(tcl().InNetworkScript());
+    EXPECT_FALSE(tcl().InOtherMachinesRun());
     EXPECT_EQ(Ok("info exists ::escaped"), "0");
     EXPECT_EQ(Ok("info commands walker"), "walker");
     Ok("coroutine gen apply {{} {yield 1; trace info variable ::z; yield 2}}");
@@ -417,11 +413,13 @@ TEST_F(ScriptGate, ThisMachinesProcedureRunsOnAcrossAVisitorsRun) {
     EXPECT_EQ(Ok("set ::i"), "100");
 }
 
-// A level that came from another machine is such code as a whole: its scripts make procedures and coroutines of
-// their own, tail-call and rename them as a level does, and get the results this machine's scripts would. A command
-// that runs in its interpreter past every way the engine starts an evaluation (here a trace this machine's scripts
-// set before) is refused.
-TEST_F(ScriptGate, ADownloadedLevelMakesItsOwnProceduresAndRunsNothingPastTheGate) {
+// A level that came from another machine makes procedures and coroutines of its own, tail-calls and renames them as a
+// level does, and gets the results this machine's scripts would. What it makes stays its code whoever calls it: this
+// machine's code calling its procedure, resuming its coroutine or running its mathematical function runs that machine's
+// code through the gate, and a command of its coroutine that Tcl runs past every way in (unwinding it as this machine's
+// code deletes it) is refused. This machine's own code in that interpreter (a trace the player's files set) runs as
+// this machine's: before, it was refused as the level's.
+TEST_F(ScriptGate, ADownloadedLevelsProceduresAreItsCodeWhoeverCallsThem) {
     const char* level[] = {
         "proc fact {n} {expr {$n < 2 ? 1 : $n * [fact [expr {$n - 1}]]}}; fact 10",
         "proc countdown {n} {if {$n == 0} {return done}; tailcall countdown [expr {$n - 1}]}; countdown 5000",
@@ -431,24 +429,40 @@ TEST_F(ScriptGate, ADownloadedLevelMakesItsOwnProceduresAndRunsNothingPastTheGat
         "namespace eval ::hud {variable shown 0; proc show {} {variable shown; incr shown}}; ::hud::show",
         "proc ::tcl::mathfunc::clamp {x} {expr {min(max($x, 0), 1)}}; expr {clamp(2) + clamp(-3)}",
     };
-    Ok("proc on_player args {set ::ran 1}; trace add variable ::PLAYER write on_player");
+    Ok("proc on_player args {set ::ran [llength [trace info variable ::PLAYER]]}; "
+       "trace add variable ::PLAYER write on_player");
     std::vector<std::string> local;
     for (const char* script : level)
         local.push_back(Ok(script));
     tcl().Exit();
     ASSERT_TRUE(tcl().Init());
-    Ok("proc on_player args {set ::ran 1}; trace add variable ::PLAYER write on_player");
-    tcl().MarkNetworkOrigin();
+    Ok("proc on_player args {set ::ran [llength [trace info variable ::PLAYER]]}; "
+       "trace add variable ::PLAYER write on_player");
     Ok("delete /ticker");
     for (size_t i = 0; i < std::size(level); ++i)
-        EXPECT_EQ(Ok(level[i]), local[i]) << level[i];
+        EXPECT_EQ(LevelOk(level[i]), local[i]) << level[i];
     EXPECT_EQ(Logged("not available"), 0);
     EXPECT_EQ(Logged("refused"), 0);
     tcl().SetGlobal("PLAYER", "/ticker");
-    EXPECT_EQ(Ok("info exists ::ran"), "0");
-    EXPECT_EQ(Logged("TCLScript: on_player - refused: scripts that came from another machine run only through the "
-                     "gate."),
-              1);
+    EXPECT_EQ(Ok("set ::ran"), "1");
+    EXPECT_EQ(Logged("refused"), 0);
+    // The level's code, called by this machine's.
+    LevelOk("proc mp_peek {} {trace info variable ::PLAYER}; proc ::tcl::mathfunc::peek {} {mp_peek; return 1}; "
+            "coroutine walker apply {{} {yield 1; trace info variable ::PLAYER}}");
+    const std::string absent = std::string("TCLScript: trace") + NotAvailable;
+    for (const char* call : {"mp_peek", "expr {peek()}", "walker"}) {
+        const std::string error = Err(call);
+        EXPECT_EQ(error.substr(0, error.find('\n')), absent) << call;
+    }
+    EXPECT_EQ(Ok("fact 5"), "120");
+    EXPECT_FALSE(tcl().InOtherMachinesRun());
+    // Its code yields out of no call of this machine's: that would go on later as whatever code runs then.
+    LevelOk("proc mp_yield {} {yield 2; trace info variable ::PLAYER}");
+    EXPECT_EQ(Ok("coroutine mine apply {{} {yield [catch {mp_yield} why]; return $why}}"), "1");
+    EXPECT_NE(Ok("mine").find("do not yield out of a call that this machine's code made"), std::string::npos);
+    // Within a call of its own, its own coroutine yields to it as it does anywhere.
+    LevelOk("proc mp_steps {} {list [coroutine ::steps apply {{} {yield 1; yield 2}}] [::steps]}");
+    EXPECT_EQ(Ok("mp_steps"), "1 2");
 }
 
 // Once code from another machine used up its share of time, what it left with the engine is refused at once,
@@ -458,9 +472,9 @@ TEST_F(ScriptGate, OnceTheShareIsSpentWhatTheHostLeftIsRefusedAtOnce) {
     tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 50, .networkShareMs = 120, .networkWindowMs = 10000});
     Ok("create cbase /tick; /tick.onevent tick {catch {/spin.event spin}; set ::ticked 1}");
     Net("create cbase /spin; /spin.onevent spin {while 1 {}}");
-    for (int i = 0; i < 4 && !tcl().NetworkScriptsExhausted(); ++i)
+    for (int i = 0; i < 4 && !tcl().OtherMachineExhausted(); ++i)
         Ok("/tick.event tick");
-    ASSERT_TRUE(tcl().NetworkScriptsExhausted());
+    ASSERT_TRUE(tcl().OtherMachineExhausted());
     EXPECT_EQ(Logged("\"while 1 {}\" stopped: scripts that came from another machine used up their share of "
                      "120 ms in any 10000 ms"),
               1);
@@ -524,7 +538,6 @@ TEST_F(ScriptGate, ManyWordsThatEachPassAreRefusedTogetherBeforeTheCommandRuns) 
 // replaces only procedures and coroutines of scripts in its interpreter.
 TEST_F(ScriptGate, OnlyProceduresOfScriptsAreRenamedDeletedOrReplaced) {
     Ok("array set ::q {ab 1 cd 2}");
-    tcl().MarkNetworkOrigin();
     const char* refused[] = {
         "rename ::tcl::array::names ::rn",
         "rename set {}",
@@ -540,18 +553,18 @@ TEST_F(ScriptGate, OnlyProceduresOfScriptsAreRenamedDeletedOrReplaced) {
         "coroutine set apply {{} {yield}}",
     };
     for (const char* script : refused)
-        EXPECT_NE(Err(script).find("refused: scripts that came from another machine rename, delete or replace no "
-                                   "command but a procedure"),
+        EXPECT_NE(LevelErr(script).find("refused: scripts that came from another machine rename, delete or replace no "
+                                        "command but a procedure"),
                   std::string::npos)
             << script;
-    EXPECT_EQ(Ok("lsort [array names ::q]"), "ab cd");
-    EXPECT_EQ(Ok("info commands ::rn"), "");
+    EXPECT_EQ(LevelOk("lsort [array names ::q]"), "ab cd");
+    EXPECT_EQ(LevelOk("info commands ::rn"), "");
     // Procedures of scripts are the level's to replace, rename and delete.
-    Ok("proc mp_note {text} {return first}");
-    EXPECT_EQ(Ok("proc mp_note {text} {return second}; mp_note x"), "second");
-    EXPECT_EQ(Ok("rename mp_note mp_old; proc mine {} {return 1}; rename mine {}; info commands mine"), "");
-    EXPECT_EQ(Ok("coroutine c apply {{} {yield 1}}; rename c {}; info commands c"), "");
-    EXPECT_EQ(Ok("proc a.b {} {return dotted}; a.b"), "dotted");
+    LevelOk("proc mp_note {text} {return first}");
+    EXPECT_EQ(LevelOk("proc mp_note {text} {return second}; mp_note x"), "second");
+    EXPECT_EQ(LevelOk("rename mp_note mp_old; proc mine {} {return 1}; rename mine {}; info commands mine"), "");
+    EXPECT_EQ(LevelOk("coroutine c apply {{} {yield 1}}; rename c {}; info commands c"), "");
+    EXPECT_EQ(LevelOk("proc a.b {} {return dotted}; a.b"), "dotted");
 }
 
 // The guard's own look-ups run no script: a trace this machine put on a variable or an array is not fired by the
@@ -635,9 +648,7 @@ TEST_F(ScriptGate, DeepRecursionEndsAtTclsNestingLimit) {
         {true, "proc s {} {subst {[s]}}; s", "too many nested evaluations"},
     };
     for (const Row& row : rows) {
-        if (row.downloaded)
-            tcl().MarkNetworkOrigin();
-        EXPECT_NE((row.downloaded ? Err(row.script) : NetErr(row.script)).find(row.error), std::string::npos)
+        EXPECT_NE((row.downloaded ? LevelErr(row.script) : NetErr(row.script)).find(row.error), std::string::npos)
             << row.script;
         EXPECT_EQ(NetErr("interp recursionlimit {} 100000"), std::string("TCLScript: interp") + NotAvailable);
         EXPECT_EQ(Net("expr 1"), "1");
@@ -656,8 +667,7 @@ TEST_F(ScriptGate, WhenTheMatchEndsWhatTheHostsCodeLeftGoesAndNoneOfItRunsAgain)
                                  "/gfx/own.onevent host {incr ::host}; /gfx/own.delayevent host 0; "
                                  "/gfx/own.delayevent mine 0; /gfx/made.onevent host {incr ::host}";
         if (downloaded) {
-            tcl().MarkNetworkOrigin();
-            Ok(code);
+            LevelOk(code);
         } else {
             Net(code);
         }
@@ -669,14 +679,14 @@ TEST_F(ScriptGate, WhenTheMatchEndsWhatTheHostsCodeLeftGoesAndNoneOfItRunsAgain)
         EXPECT_EQ(objects().PendingTimers(), 1u);
         tcl().SetGlobal("mine", 0);
         tcl().SetGlobal("host", 0);
-        // This machine's own timed script; in a downloaded level that script is the host's too.
+        // This machine's own timed script, which this machine's code queued, in a downloaded level as in its own.
         objects().UpdateTimers(0.016f);
         EXPECT_FALSE(objects().Lookup("/gfx/own")->FireEvent("host"));
         EXPECT_FALSE(objects().Lookup("/gfx/made")->FireEvent("host"));
         EXPECT_EQ(NetErr("set ::host 1"), "TCLScript: refused: the game left the match whose host they came from");
         int mine = -1, host = -1;
         EXPECT_TRUE(tcl().GetGlobal("mine", mine) && tcl().GetGlobal("host", host));
-        EXPECT_EQ(mine, downloaded ? 0 : 1);
+        EXPECT_EQ(mine, 1);
         EXPECT_EQ(host, 0);
         EXPECT_EQ(Logged("refused: the game left the match whose host they came from"), 1);
         tcl().NetworkMatchBegins();
@@ -688,9 +698,10 @@ TEST_F(ScriptGate, WhenTheMatchEndsWhatTheHostsCodeLeftGoesAndNoneOfItRunsAgain)
 }
 
 // What a host's code wrote of the interpreter's variables beside this machine's own level (globals, namespace
-// variables, arrays, the namespaces it made) is as this machine's scripts had it once the match ends, however it was
-// written: directly, through the level's procedures, through a link, as a loop's or a match's variable. What this
-// machine's scripts wrote since the host last did is theirs and stays. A host's call pays for this by what it writes,
+// variables, arrays, the namespaces it made, variables this machine's scripts trace) is as this machine's scripts had
+// it once the match ends, however it was written: directly, through the level's procedures, through a link, as a
+// loop's or a match's variable. What this machine's scripts wrote since the host last did is theirs and stays.
+// Before, a traced variable kept what the host wrote. A host's call pays for this by what it writes,
 // not by how many globals the level has.
 TEST_F(ScriptGate, WhatAHostWroteOfTheGlobalsIsPutBackAndWhatTheLevelWroteSinceStays) {
     struct Row {
@@ -722,6 +733,14 @@ TEST_F(ScriptGate, WhatAHostWroteOfTheGlobalsIsPutBackAndWhatTheLevelWroteSinceS
         {"set ::d {a 1}", "dict set ::d b 2; dict with ::d {set a 7}", "", "list $::d [info exists ::a]", "{a 1} 0"},
         {"set ::s {x 1}", "dict for {k v} $::s {}; scan 12 %d ::n; binary scan A c ::c", "",
          "apply {{} {lmap n {::k ::v ::n ::c} {if {![info exists $n]} continue; set n}}}", ""},
+        // variables this machine's scripts trace: kept as they are held, past the read trace, which the guard never
+        // runs; the write trace sees the host's write and then the put-back, as this machine's code
+        {"set ::score 3; proc seen args {if {$::score == 3} {incr ::restored}}; trace add variable ::score write seen",
+         "set ::score 99; incr ::score", "", "list $::score $::restored", "3 1"},
+        {"set ::r 1; trace add variable ::r read {apply {args {incr ::reads}}}", "set ::r 2; append ::r x", "",
+         "list [info exists ::reads] $::r", "0 1"},
+        {"array set ::w {a 1}; trace add variable ::w(a) write {apply {args {}}}", "set ::w(a) 5", "", "set ::w(a)",
+         "1"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.host);

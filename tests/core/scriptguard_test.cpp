@@ -32,7 +32,6 @@ class ScriptGuard : public testsupport::LoggedKernelTest {};
 TEST_F(ScriptGuard, OneCommandPastItsBoundIsRefusedBeforeItRuns) {
     // Tcl's clock moves only as Tcl reads it: however slow the machine, no time limit cuts a row short.
     testsupport::TestTclClock clock(10);
-    tcl().MarkNetworkOrigin();
     struct Case {
         const char* script;
         const char* bound; // what the refusal says such scripts may not do
@@ -80,18 +79,18 @@ TEST_F(ScriptGuard, OneCommandPastItsBoundIsRefusedBeforeItRuns) {
         {"after 100000", "wait no longer than their time limit"},
     };
     for (const Case& c : cases) {
-        const std::string error = Err(c.script);
+        const std::string error = LevelErr(c.script);
         EXPECT_NE(error.find(std::string("refused: scripts that came from another machine ") + c.bound),
                   std::string::npos)
             << c.script << "\n-> " << error;
-        EXPECT_EQ(Ok("set after 1"), "1") << c.script;
+        EXPECT_EQ(LevelOk("set after 1"), "1") << c.script;
     }
     // Logged once per command and bound.
     for (const Case& c : cases)
         EXPECT_GE(Logged(std::string("refused: scripts that came from another machine ") + c.bound), 1) << c.script;
     EXPECT_EQ(Logged("string repeat refused: scripts that came from another machine make no value"), 1);
-    EXPECT_EQ(Ok("info exists ::y"), "0");
-    EXPECT_EQ(Ok("expr {[string length $::a] <= 1048576}"), "1");
+    EXPECT_EQ(LevelOk("info exists ::y"), "0");
+    EXPECT_EQ(LevelOk("expr {[string length $::a] <= 1048576}"), "1");
 }
 
 // What a level's scripts do gives the same results under the guard as without it: sent by a host (its remote Tcl)
@@ -140,12 +139,12 @@ TEST_F(ScriptGuard, HonestScriptsGiveTheSameResults) {
     for (const char* script : honest)
         unguarded.push_back(Ok(script));
     for (size_t i = 0; i + Making < std::size(honest); ++i) {
-        EXPECT_TRUE(tcl().EvalNetworkText(honest[i])) << honest[i] << "\n-> " << tcl().GetResultText();
+        EXPECT_TRUE(tcl().EvalText(honest[i], core::Origin::OtherMachine))
+            << honest[i] << "\n-> " << tcl().GetResultText();
         EXPECT_EQ(tcl().GetResultText(), unguarded[i]) << honest[i];
     }
-    tcl().MarkNetworkOrigin();
     for (size_t i = 0; i < std::size(honest); ++i)
-        EXPECT_EQ(Ok(honest[i]), unguarded[i]) << honest[i];
+        EXPECT_EQ(LevelOk(honest[i]), unguarded[i]) << honest[i];
     EXPECT_EQ(Logged("refused"), 0);
     EXPECT_EQ(Logged("not available"), 0);
 }
@@ -154,12 +153,11 @@ TEST_F(ScriptGuard, HonestScriptsGiveTheSameResults) {
 // that no limit set on the game's interpreter is left behind in another.
 TEST_F(ScriptGuard, ChildInterpretersAreAbsent) {
     Ok("interp create z");
-    tcl().MarkNetworkOrigin();
     const std::string absent = " - not available to scripts that came from another machine.\n";
-    EXPECT_EQ(Err("interp create y").rfind("TCLScript: interp" + absent, 0), 0u);
-    EXPECT_EQ(Err("z eval {while 1 {}}").rfind("TCLScript: z" + absent, 0), 0u);
-    EXPECT_EQ(Err("interp eval z {string repeat x 3000000000}").rfind("TCLScript: interp" + absent, 0), 0u);
-    EXPECT_EQ(Ok("expr {6 * 7}"), "42");
+    EXPECT_EQ(LevelErr("interp create y").rfind("TCLScript: interp" + absent, 0), 0u);
+    EXPECT_EQ(LevelErr("z eval {while 1 {}}").rfind("TCLScript: z" + absent, 0), 0u);
+    EXPECT_EQ(LevelErr("interp eval z {string repeat x 3000000000}").rfind("TCLScript: interp" + absent, 0), 0u);
+    EXPECT_EQ(LevelOk("expr {6 * 7}"), "42");
 }
 
 // Memory is bound too: an evaluation that keeps making values is stopped once the game's memory grew by its
@@ -170,16 +168,16 @@ TEST_F(ScriptGuard, MemoryGrowthStopsTheEvaluationAndThenTheScripts) {
     bounds.memoryBytes = 16u << 20;
     bounds.matchMemoryBytes = 40u << 20;
     tcl().SetScriptBounds(bounds);
-    tcl().MarkNetworkOrigin();
     log.clear();
-    Err("while 1 {set ::keep([incr ::i]) [string repeat x 100000]}");
+    LevelErr("while 1 {set ::keep([incr ::i]) [string repeat x 100000]}");
     EXPECT_EQ(Logged("stopped: it grew the game's memory by more than 16 MB"), 1);
-    EXPECT_FALSE(tcl().NetworkScriptsExhausted());
-    EXPECT_EQ(Ok("expr {1 + 1}"), "2");
+    EXPECT_FALSE(tcl().OtherMachineExhausted());
+    EXPECT_EQ(LevelOk("expr {1 + 1}"), "2");
     for (int i = 0; i < 3; ++i)
-        kernel->Eval("while {[incr ::j] % 120} {set ::more($::j) [string repeat y 100000]}");
-    EXPECT_TRUE(tcl().NetworkScriptsExhausted());
-    EXPECT_NE(Err("expr {1 + 1}").find("grew the game's memory by more than 40 MB"), std::string::npos);
+        kernel->EvalAs(core::Origin::OtherMachine,
+                       "while {[incr ::j] % 120} {set ::more($::j) [string repeat y 100000]}");
+    EXPECT_TRUE(tcl().OtherMachineExhausted());
+    EXPECT_NE(LevelErr("expr {1 + 1}").find("grew the game's memory by more than 40 MB"), std::string::npos);
 }
 
 // What the guard found within its bounds it holds: however often Tcl gives the memory of a freed text to the next
@@ -202,9 +200,8 @@ TEST_F(ScriptGuard, NoTextTakesThePlaceOfOneTheGuardChecked) {
     }
     // The same through Tcl: a comment evaluated and freed, then a text of brackets as long, fifty times over. Tcl's
     // own allocator gives a text of this size the memory of the last one freed, also under the sanitizers.
-    tcl().MarkNetworkOrigin();
-    EXPECT_EQ(Ok("for {set i 0} {$i < 50} {incr i} {set t [string repeat # 10000]; eval $t; unset t; "
-                 "catch {string repeat {[} 10000} r; lappend out [string index $r 0]}; lsearch -exact $out {[}"),
+    EXPECT_EQ(LevelOk("for {set i 0} {$i < 50} {incr i} {set t [string repeat # 10000]; eval $t; unset t; "
+                      "catch {string repeat {[} 10000} r; lappend out [string index $r 0]}; lsearch -exact $out {[}"),
               "-1");
 }
 
@@ -452,7 +449,7 @@ TEST_F(ScriptGuard, TheWatchdogEndsTheGameForOneLongCommandOfAHostsTclNotForItsL
     tcl().SetScriptBounds(bounds);
     tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 400, .networkShareMs = 60000});
     for (const char* loop : {"while 1 {}", "for {} 1 {} {}", "while 1 {incr x}"}) {
-        EXPECT_FALSE(tcl().EvalNetworkText(loop));
+        EXPECT_FALSE(tcl().EvalText(loop, core::Origin::OtherMachine));
         EXPECT_GE(Logged(std::string("\"") + loop +
                          "\" stopped: it ran longer than its time limit of 400 ms (host "
                          "10.0.0.7:40000)"),
@@ -461,7 +458,8 @@ TEST_F(ScriptGuard, TheWatchdogEndsTheGameForOneLongCommandOfAHostsTclNotForItsL
     EXPECT_FALSE(fired) << line;
     // The list is this machine's: only the sort is the host's.
     Ok("set ::letters [split [string repeat abcdefghij 50000] {}]");
-    tcl().EvalNetworkText("create cbase /o; /o.onevent e {lsort -dictionary $::letters}; /o.event e");
+    tcl().EvalText("create cbase /o; /o.onevent e {lsort -dictionary $::letters}; /o.event e",
+                   core::Origin::OtherMachine);
     EXPECT_TRUE(fired);
     std::lock_guard lock(mutex);
     EXPECT_NE(line.find("(the host 10.0.0.7:40000) held the game inside one command"), std::string::npos) << line;
@@ -502,8 +500,8 @@ TEST_F(ScriptGuard, TheDemosScriptsAndALongLevelPassTheBoundsOfTheirText) {
                  n + ") [list " + n + ".5 -12.25 " + std::to_string(i * 3) + "]\n";
     }
     level += "set ::level::scores {}\nforeach i {1 2 3} {::level::on_7 pilot_$i $i}\narray size ::level::pos\n";
-    tcl().MarkNetworkOrigin();
-    EXPECT_TRUE(tcl().EvalNetworkText(level)) << tcl().GetResultText();
+    tcl().SetLevelOrigin(core::Origin::OtherMachine);
+    EXPECT_TRUE(tcl().EvalText(level, core::Origin::OtherMachine)) << tcl().GetResultText();
     EXPECT_EQ(tcl().GetResultText(), "1500");
     EXPECT_EQ(Logged("refused"), 0);
 }
@@ -536,7 +534,7 @@ TEST_F(ScriptGuard, LargeHonestTablesAndTextsAreTaken) {
         {"regexp -indices {tower and back $} $::text at; set at", "37985 37999"},
     };
     for (const auto& row : rows) {
-        EXPECT_TRUE(tcl().EvalNetworkText(row.tcl)) << row.tcl << "\n-> " << tcl().GetResultText();
+        EXPECT_TRUE(tcl().EvalText(row.tcl, core::Origin::OtherMachine)) << row.tcl << "\n-> " << tcl().GetResultText();
         EXPECT_EQ(tcl().GetResultText(), row.result) << row.tcl;
     }
     EXPECT_EQ(Logged("refused"), 0);

@@ -158,10 +158,10 @@ TEST_F(TclManager, AScriptThatNeverReturnsIsStoppedAtItsTimeLimitAndTheNextOneRu
     log.clear();
     EXPECT_FALSE(tcl().RunScriptFile("loop.qsc", core::CTclManager::Uncached));
     EXPECT_EQ(Logged("TCLScript: loop.qsc stopped: it ran longer than its time limit of 50 ms"), 1);
-    // A script from another machine has the shorter limit, a whole file (a downloaded level's load) too.
-    tcl().MarkNetworkOrigin();
+    // A script from another machine has the shorter limit, a whole file of a downloaded level's pack (its load) too.
+    tcl().SetLevelOrigin(core::Origin::OtherMachine);
     log.clear();
-    EXPECT_FALSE(tcl().EvalText("while 1 {}"));
+    EXPECT_FALSE(tcl().EvalText("while 1 {}", core::Origin::OtherMachine));
     EXPECT_EQ(Logged("time limit of 20 ms"), 1);
     EXPECT_FALSE(tcl().RunScriptFile("loop.qsc", core::CTclManager::Uncached));
     EXPECT_EQ(Logged("TCLScript: loop.qsc stopped: it ran longer than its time limit of 20 ms"), 1);
@@ -173,32 +173,31 @@ TEST_F(TclManager, AScriptThatNeverReturnsIsStoppedAtItsTimeLimitAndTheNextOneRu
 TEST_F(TclManager, ScriptsFromAnotherMachineShareABudgetOfTime) {
     testsupport::TestTclClock clock(100);
     tcl().SetTimeLimits({.localMs = 60000, .networkCallMs = 50, .networkShareMs = 120, .networkWindowMs = 10000});
-    tcl().MarkNetworkOrigin();
     for (int i = 0; i < 200; ++i) {
         clock.Advance(100);
-        EXPECT_EQ(Ok("expr {6 * 7}"), "42");
+        EXPECT_EQ(LevelOk("expr {6 * 7}"), "42");
     }
-    EXPECT_FALSE(tcl().NetworkScriptsExhausted());
+    EXPECT_FALSE(tcl().OtherMachineExhausted());
     clock.Advance(20000);
     log.clear();
-    EXPECT_FALSE(tcl().EvalText("while 1 {}"));
-    EXPECT_FALSE(tcl().EvalText("while 1 {}"));
+    EXPECT_FALSE(tcl().EvalText("while 1 {}", core::Origin::OtherMachine));
+    EXPECT_FALSE(tcl().EvalText("while 1 {}", core::Origin::OtherMachine));
     EXPECT_EQ(Logged("stopped: it ran longer than its time limit of 50 ms"), 2);
-    EXPECT_FALSE(tcl().NetworkScriptsExhausted());
-    EXPECT_FALSE(tcl().EvalText("while 1 {}"));
-    EXPECT_TRUE(tcl().NetworkScriptsExhausted());
+    EXPECT_FALSE(tcl().OtherMachineExhausted());
+    EXPECT_FALSE(tcl().EvalText("while 1 {}", core::Origin::OtherMachine));
+    EXPECT_TRUE(tcl().OtherMachineExhausted());
     EXPECT_EQ(Logged("\"while 1 {}\" stopped: scripts that came from another machine used up their share of 120 ms "
                      "in any 10000 ms"),
               1);
-    EXPECT_NE(Err("expr 1").find("refused: scripts that came from another machine used up their share"),
+    EXPECT_NE(LevelErr("expr 1").find("refused: scripts that came from another machine used up their share"),
               std::string::npos);
     // Time passing does not bring them back; a new interpreter (the menu after the match) runs scripts again.
     clock.Advance(60000);
-    EXPECT_TRUE(tcl().NetworkScriptsExhausted());
+    EXPECT_TRUE(tcl().OtherMachineExhausted());
     tcl().Exit();
     ASSERT_TRUE(tcl().Init());
-    EXPECT_FALSE(tcl().NetworkScriptsExhausted());
-    EXPECT_EQ(Ok("expr 1"), "1");
+    EXPECT_FALSE(tcl().OtherMachineExhausted());
+    EXPECT_EQ(LevelOk("expr 1"), "1");
 }
 
 // A script from another machine runs script files only from the level's pack: the player's own files (here
@@ -209,23 +208,22 @@ TEST_F(TclManager, ScriptsFromAnotherMachineRunOnlyTheLevelsOwnFiles) {
     scripts.ownFiles.insert("config.qsc");
     scripts.files["weapons.qsc"] = "# class: cbase\nset ::armed 1\n";
     Ok("script config; unset ::secret");
-    tcl().MarkNetworkOrigin();
     log.clear();
-    EXPECT_NE(Err("script config").find("scripts that came from another machine run only the level's own files"),
+    EXPECT_NE(LevelErr("script config").find("scripts that came from another machine run only the level's own files"),
               std::string::npos);
-    EXPECT_NE(Err("template config /c").find("file not found"), std::string::npos);
+    EXPECT_NE(LevelErr("template config /c").find("file not found"), std::string::npos);
     EXPECT_EQ(objects().Lookup("/c"), nullptr);
-    EXPECT_EQ(Ok("info exists ::secret"), "0");
+    EXPECT_EQ(LevelOk("info exists ::secret"), "0");
     EXPECT_EQ(Logged("script file config.qsc refused: scripts that came from another machine run only the level's "
                      "own files"),
               1);
-    Ok("script weapons; template weapons /w");
-    EXPECT_EQ(Ok("set ::armed"), "1");
+    LevelOk("script weapons; template weapons /w");
+    EXPECT_EQ(LevelOk("set ::armed"), "1");
     EXPECT_NE(objects().Lookup("/w"), nullptr);
     EXPECT_TRUE(tcl().RunScriptFile("config.qsc", core::CTclManager::Uncached));
-    EXPECT_EQ(Ok("set ::secret"), "1");
+    EXPECT_EQ(LevelOk("set ::secret"), "1");
     // A file the engine chooses itself while such a script runs (a video's subtitles) is no file the script named.
-    Ok("unset ::secret");
+    LevelOk("unset ::secret");
     struct Command {
         static int PlayVideo(ClientData data, Tcl_Interp*, int, Tcl_Obj* const[]) {
             return static_cast<core::CTclManager*>(data)->RunScriptFile("config.qsc", core::CTclManager::Uncached)
@@ -233,9 +231,9 @@ TEST_F(TclManager, ScriptsFromAnotherMachineRunOnlyTheLevelsOwnFiles) {
                        : TCL_ERROR;
         }
     };
-    tcl().AddTclCommand("playvideo", Command::PlayVideo, core::Remote::Open);
-    Ok("playvideo");
-    EXPECT_EQ(Ok("set ::secret"), "1");
+    tcl().AddTclCommand("playvideo", Command::PlayVideo, core::Mark::Open);
+    LevelOk("playvideo");
+    EXPECT_EQ(LevelOk("set ::secret"), "1");
 }
 
 // The time a script spends waiting for the player (a cutscene, a message box) is not its own.

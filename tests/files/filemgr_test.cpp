@@ -440,8 +440,7 @@ TEST_F(FileManagerCommands, ReportFailureThroughTheirResultOnly) {
     Ok("/sys/filemgr.showprogress 0");
     EXPECT_FALSE(mgr->showProgress);
     // Scripts that came from another machine may not run it: nothing is written.
-    core::GetTclManager()->MarkNetworkOrigin();
-    EXPECT_EQ(Err("/sys/filemgr.savetofile scriptdata/notes.txt replaced"),
+    EXPECT_EQ(LevelErr("/sys/filemgr.savetofile scriptdata/notes.txt replaced"),
               "TCLScript: filemgr.savetofile - refused: scripts that came from another machine may not run it.");
     EXPECT_EQ(root.Read("scriptdata/notes.txt"), "a [b] $c");
 }
@@ -468,7 +467,7 @@ TEST_F(FileManagerCommands, CodeFromAnotherMachineOpensOnlyTheOpenPacksEntries) 
     root.Write("data/loose.qlm", "loose");
     root.Write("data/other.qrf", testsupport::MakePack({{"maps/b.qlm", "map"}}));
     ASSERT_TRUE(mgr->OpenResourceFile("level.qrf"));
-    ASSERT_TRUE(core::GetTclManager()->AddTclCommand("opened", OpenedCommand, core::Remote::Open));
+    ASSERT_TRUE(core::GetTclManager()->AddTclCommand("opened", OpenedCommand, core::Mark::Open));
     const struct {
         const char* name;
         bool fromAnotherMachine;
@@ -479,7 +478,7 @@ TEST_F(FileManagerCommands, CodeFromAnotherMachineOpensOnlyTheOpenPacksEntries) 
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string call = std::string("opened {") + row.name + "}";
-        ASSERT_TRUE(core::GetTclManager()->EvalNetworkText(call));
+        ASSERT_TRUE(core::GetTclManager()->EvalText(call, core::Origin::OtherMachine));
         EXPECT_EQ(core::GetTclManager()->GetResultText(), row.fromAnotherMachine ? "1" : "0");
         EXPECT_EQ(Ok(call), std::string(row.name) == "maps/b.qlm" ? "0" : "1");
     }

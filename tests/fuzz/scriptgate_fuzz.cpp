@@ -278,11 +278,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "trace add command loginf delete p1; set ::keys {" +
                 CollidingKeys() + "}");
     if (choices.Next() % 2 == 1)
-        tcl.MarkNetworkOrigin();
+        tcl.SetLevelOrigin(core::Origin::OtherMachine);
     std::string script = "set a abc; set b {}; set n 3";
     for (int i = 0; i < 12 && !choices.Done(); ++i)
         script += "\ncatch {" + Statement(choices, 0) + "}"; // a refusal ends only its own statement
-    Bounded([&] { tcl.EvalNetworkText(script); });
+    Bounded([&] { tcl.EvalText(script, core::Origin::OtherMachine); });
     Bounded([&] { tcl.SetGlobal("PLAYER", "/f"); });
     Bounded([&] { kernel.Objects().UpdateTimers(0.016f); });
     Bounded([&] {

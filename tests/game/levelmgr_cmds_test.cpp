@@ -221,10 +221,9 @@ TEST_F(Level, FailuresWithoutATextOfTheirOwnShowTheGenericErrorAndLogTheReason) 
 // A level that came from another machine takes no screenshot and captures no frames: they would be files.
 TEST_F(Level, ALevelFromAnotherMachineWritesNoScreenshotOrFrames) {
     game::CLevelMgr* level = Load("");
-    core::GetTclManager()->MarkNetworkOrigin();
-    EXPECT_EQ(Err(OnLevel("savescreenshot")),
+    EXPECT_EQ(LevelErr(OnLevel("savescreenshot")),
               "TCLScript: levelmgr.savescreenshot - refused: scripts that came from another machine may not run it.");
-    EXPECT_EQ(Err(OnLevel("captureframes 30 2")),
+    EXPECT_EQ(LevelErr(OnLevel("captureframes 30 2")),
               "TCLScript: levelmgr.captureframes - refused: scripts that came from another machine may not run it.");
     EXPECT_FALSE(level->screenshotRequested);
     EXPECT_FALSE(level->capturing);

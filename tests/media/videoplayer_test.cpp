@@ -718,7 +718,7 @@ TEST_F(CutsceneInALevel, ALevelFromAnotherMachinePlayedAloneShowsItsCutsceneAsTh
         renderer.drawn.clear();
         return 0u;
     };
-    interp->MarkNetworkOrigin();
+    interp->SetLevelOrigin(core::Origin::OtherMachine);
     Ok("/sys/levelmgr.onevent intro {/sys/vp.playcutscene intro; set ::shown 1}");
     const uint64_t start = platform::NowMs();
     EXPECT_TRUE(level->FireEvent("intro")) << interp->GetResultText();
@@ -733,7 +733,7 @@ TEST_F(CutsceneInALevel, ALevelFromAnotherMachinePlayedAloneShowsItsCutsceneAsTh
         EXPECT_EQ(line.find("not waited for"), std::string::npos) << line;
     for (const std::string& line : log)
         EXPECT_EQ(line.find("stopped"), std::string::npos) << line;
-    EXPECT_FALSE(interp->NetworkScriptsExhausted());
+    EXPECT_FALSE(interp->OtherMachineExhausted());
     EXPECT_FALSE(fired);
     core::RemoveLogSink(sink);
 }
@@ -779,7 +779,7 @@ TEST_F(CutsceneInAMatch, ItPlaysOverTheLevelsFramesWhichGoOn) {
     for (const bool foreign : {false, true}) {
         SCOPED_TRACE(foreign ? "a level from another machine" : "the level's own");
         if (foreign)
-            core::GetTclManager()->MarkNetworkOrigin();
+            core::GetTclManager()->SetLevelOrigin(core::Origin::OtherMachine);
         const uint64_t start = platform::NowMs();
         EXPECT_EQ(Ok("/sys/vp.playcutscene intro; set ::after 1"), "1");
         EXPECT_LT(platform::NowMs() - start, 50u);

@@ -69,7 +69,7 @@ protected:
         Pack(Outcome(line));
         core::CTclManager* interp = core::GetTclManager();
         if (downloaded)
-            interp->MarkNetworkOrigin();
+            interp->SetLevelOrigin(core::Origin::OtherMachine);
         EXPECT_TRUE(interp->RunScriptFile("main.qsc", core::CTclManager::Uncached)) << interp->GetResultText();
         return Ok("set ::outcome");
     }
@@ -175,7 +175,7 @@ TEST_F(DownloadedLevelRun, WhateverEndsTheMatchPutsBackWhatTheDownloadedLevelCha
         const std::map<std::string, std::string> before = Snapshot();
         auto hostile = HostileServer();
         Pack(script);
-        core::GetTclManager()->MarkNetworkOrigin();
+        core::GetTclManager()->SetLevelOrigin(core::Origin::OtherMachine);
         ASSERT_TRUE(core::GetTclManager()->RunScriptFile("main.qsc", core::CTclManager::Uncached))
             << core::GetTclManager()->GetResultText();
         EXPECT_FALSE(device->States().FogAllowed());
@@ -204,7 +204,7 @@ TEST_F(DownloadedLevelRun, ALevelFromAnotherMachinePlayedOutsideAMatchPutsBackAt
     for (const LevelLine& row : LevelLines)
         script += std::string(row.line) + "\n" + row.undo + "\n";
     Pack(script + "/sys/levelmgr.setgamevar 4 9\n/sys/levelmgr.missionsuccessful\n");
-    core::GetTclManager()->MarkNetworkOrigin();
+    core::GetTclManager()->SetLevelOrigin(core::Origin::OtherMachine);
     ASSERT_TRUE(core::GetTclManager()->RunScriptFile("main.qsc", core::CTclManager::Uncached))
         << core::GetTclManager()->GetResultText();
     EXPECT_EQ(level->gameVars[4], 9);
@@ -218,6 +218,66 @@ TEST_F(DownloadedLevelRun, ALevelFromAnotherMachinePlayedOutsideAMatchPutsBackAt
     EXPECT_EQ(game->Options().GetGameVar(5), 6);
     level->gameVars[5] = 0;
     ExpectSame(before, Snapshot(), "after the level");
+}
+
+// The level's end in order: its own exit event runs first, with its author's rights, however the match ended, and one
+// a host set on the client's own level too; then everything is put back, and nothing the event did outlives the level:
+// the fill mode, the ambient light, an object at the menu manager's place (after which the menu would not start). The
+// same for a downloaded pack played alone. Before, a client refused both after its match ("the game left the match
+// whose host they came from"), and a downloaded pack played alone ran its exit after the put-back, so what it changed
+// stayed. Once the host's code has spent its share, it runs no more: its exit neither.
+TEST_F(DownloadedLevelRun, TheLevelsExitRunsFirstAndNothingItDoesOutlivesTheLevel) {
+    // Its log line is made as it runs: a refusal names the script by its text.
+    const std::string exit =
+        "/sys/levelmgr.onevent exit {loginf [string toupper {exit ran}]; /sys/renderdev.fillmode wire; "
+        "/sys/renderdev.setambient 0; create cbase /sys/menumgr2}";
+    testsupport::TestTclClock tclClock(100);
+    const auto newLevel = [&] {
+        objects().ReleaseObject(level);
+        level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    };
+    for (const bool downloaded : {true, false}) {
+        for (const auto& [how, leave] : MatchEndings(tclClock)) {
+            SCOPED_TRACE(std::string(how) + (downloaded ? ", the downloaded level's exit" : ", the host's exit"));
+            client->Disconnect();
+            FreshInterpreter();
+            newLevel();
+            // A pool of the level's (its template is in the level's pack, which the last level's end closed): what is
+            // taken out of it goes back as the level ends, and fires its "heap_exit".
+            Pack("");
+            Ok("if {![exists /gfx/scene]} {create cscene /gfx/scene}; create cobj /gfx/scene/anchor; "
+               "/sys/heapmgr.addheapentry ship extra 1 0");
+            const std::map<std::string, std::string> before = Snapshot();
+            auto hostile = HostileServer();
+            const std::string heapExit = "/gfx/scene/anchor.heapset2scene extra {onevent heap_exit {loginf [string "
+                                         "toupper {heap exit ran}]; /sys/renderdev.setambient 7}}";
+            if (downloaded) {
+                RunMainScript(exit + "; " + heapExit, true);
+            } else {
+                HostTcl(*hostile, exit);
+                HostTcl(*hostile, heapExit);
+            }
+            log.clear();
+            leave(hostile);
+            level->Exit();
+            const int ran = std::string(how) == "the host's code spends its share" ? 0 : 1;
+            EXPECT_EQ(Logged("EXIT RAN"), 2 * ran);
+            EXPECT_EQ(Logged("HEAP EXIT RAN"), ran);
+            EXPECT_EQ(objects().Lookup("/sys/menumgr2"), nullptr);
+            ExpectSame(before, Snapshot(), how);
+        }
+    }
+    // Played alone.
+    client->Disconnect();
+    FreshInterpreter();
+    newLevel();
+    const std::map<std::string, std::string> before = Snapshot();
+    RunMainScript(exit, true);
+    log.clear();
+    level->Exit();
+    EXPECT_EQ(Logged("EXIT RAN"), 1);
+    EXPECT_EQ(objects().Lookup("/sys/menumgr2"), nullptr);
+    ExpectSame(before, Snapshot(), "after the level played alone");
 }
 
 // The player's own level colours the HUD for good: its end puts back nothing of it, and what a level from another

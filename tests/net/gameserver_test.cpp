@@ -859,9 +859,11 @@ TEST_F(GameSession, AClientTakesOnlyItsOwnClockAnswersAndAPingFloodDoesNotStopIt
 TEST_F(GameSession, AMessageTypeTheClientDoesNotTakeEndsOnlyThatFramesReading) {
     auto hostile = HostileServer();
     SpawnOwnShip(*hostile);
-    Ok("create cbase /seen; /seen.onevent mark {lappend ::seen [incr ::marks]}; set ::seen {}; set ::marks 0");
+    // The host's script event names an object of the level's.
+    Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    Ok("create cbase /gfx/seen; /gfx/seen.onevent mark {lappend ::seen [incr ::marks]}; set ::seen {}; set ::marks 0");
     NetMessage mark;
-    net::BuildScriptEvent(mark, net::ScriptEvent{objects().Lookup("/seen")->GetHandle(), "mark"});
+    net::BuildScriptEvent(mark, net::ScriptEvent{objects().Lookup("/gfx/seen")->GetHandle(), "mark"});
     NetMessage clientsOnly;
     net::BuildSpawnRequest(clientsOnly, net::SpawnRequest{0, 0, "x"});
     const std::vector<uint8_t> outsideTheProtocol = {99, 0, 0, 0, 3, 0, 0, 0, 0, 0, 'a', 'b', 'c'};
@@ -1195,7 +1197,7 @@ TEST_F(GameSession, WhatTheServersTclLeavesBehindRunsOnlyUnderItsLimitWhoeverRun
             return TCL_OK;
         }
     };
-    interp->AddTclCommand("waitforplayer", Command::WaitForPlayer, core::Remote::Open);
+    interp->AddTclCommand("waitforplayer", Command::WaitForPlayer, core::Mark::Open);
     auto hostile = HostileServer();
     Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
     // The level's own scripts.
@@ -1226,7 +1228,7 @@ TEST_F(GameSession, WhatTheServersTclLeavesBehindRunsOnlyUnderItsLimitWhoeverRun
     HostTcl(*hostile, "waitforplayer; set ::watched 2");
     EXPECT_EQ(Ok("set ::watched"), "1");
     EXPECT_EQ(Logged("\"waitforplayer; set ::watched 2\" stopped: it ran longer than its time limit of 50 ms"), 1);
-    EXPECT_FALSE(interp->NetworkScriptsExhausted());
+    EXPECT_FALSE(interp->OtherMachineExhausted());
     // The match ends and the interpreter is made anew: nothing of the host's runs; the level's own procedure runs as
     // the level's.
     client->Disconnect();
@@ -1361,8 +1363,8 @@ TEST_F(GameSession, TheServersTclChangesNoneOfThePlayersOptionsNorTheirProfile) 
             << command << "\n-> " << Ok("set ::why");
     }
     EXPECT_EQ(Logged("/sys/gamemgr.sethelp"), 0);
-    EXPECT_EQ(Logged("refused: scripts that came from another machine change none of the player's options, progress "
-                     "or profiles"),
+    EXPECT_EQ(Logged("refused: scripts that came from another machine may not run it: nothing puts back what it does "
+                     "to the player's"),
               static_cast<int>(std::size(refused)));
     HostTcl(*hostile, "set ::won [catch {/sys/levelmgr.missionwon}]");
     EXPECT_EQ(Ok("set ::won"), "0");
@@ -1456,13 +1458,14 @@ TEST_F(LeftAsFound, AHostSetsNoEventOnTheEnginesLastingObjectsNorSendsForTheClie
         EXPECT_EQ(Ok("set ::failed"), "1") << row.tcl;
         EXPECT_NE(Ok("set ::why").find("TCLScript: " + row.refusal), std::string::npos) << Ok("set ::why");
     }
-    // An event on the level's own object sends nothing for the client either, whoever fires it.
+    // An event on the level's own object sends nothing for the client either, whoever fires it: a client hosts no
+    // match, so its "bc" tells no one, and its text runs nowhere.
+    mgr->hosting = false;
     HostTcl(
         *hostile,
         "create cbase /ctrl/relay; /ctrl/relay.onevent go {set ::sent [catch {/sys/netmgr.bc -1 {loginf escaped}}]}");
     Ok("/ctrl/relay.event go");
-    EXPECT_EQ(Ok("set ::sent"), "1");
-    EXPECT_EQ(Logged("netmgr.bc refused: scripts that came from another machine may not run it"), 1);
+    EXPECT_EQ(Ok("set ::sent"), "0");
     for (int loop = 0; loop < 2; ++loop) {
         HostTcl(*hostile, "while 1 {}");
         tclClock.Advance(300);
@@ -1533,6 +1536,8 @@ TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
         // and those that spend the host's time or fill what the client keeps for the level
         "create cfsm /fsm/d; foreach n {a b} {create cfsmstate /fsm/d/$n}; /fsm/d/b.setname a; /fsm/d.collectstates",
         "create cobjcontainer /cnt/lost; foreach n {1 2 3} {/cnt/lost.addobj /nowhere$n}",
+        // what it hangs below a manager made anew for each level, which outlives the match
+        "create cbase /sys/heapmgr/x; /sys/heapmgr/x.onevent t {loginf escaped}; /sys/heapmgr/x.delayevent t 0",
         "regexp -all {a|a*b} [string repeat a 60000]",
         "for {set i 0} {$i < 20} {incr i} {set a [string repeat # 30000]; eval $a; unset a}",
     };
@@ -1562,6 +1567,7 @@ TEST_F(LeftAsFound, AMatchLeavesTheClientAsItFoundIt) {
         ending.leave(hostile);
         EXPECT_FALSE(client->IsConnected());
         ExpectSame(before, Snapshot(), ending.how);
+        EXPECT_EQ(objects().Lookup("/sys/heapmgr/x"), nullptr);
         objects().UpdateTimers(0.016f);
         interp->Exit();
         ASSERT_TRUE(interp->Init());
@@ -2027,7 +2033,7 @@ TEST_F(GameSession, ADownloadedLevelsLoadRunsOnTheHostsClock) {
         ASSERT_TRUE(interp->Init());
         log.clear();
         scripts.files["main.qsc"] = row.main;
-        interp->MarkNetworkOrigin();
+        interp->SetLevelOrigin(core::Origin::OtherMachine);
         EXPECT_FALSE(interp->RunScriptFile("main.qsc", core::CTclManager::Uncached));
         EXPECT_EQ(Logged(row.logged), 1);
         EXPECT_EQ(Ok("list [info exists ::started] [info exists ::loaded]"), "1 0");
@@ -2100,7 +2106,7 @@ TEST_F(HostileHost, WhatAHostLeavesInTheLevelCostsAFrameInProportion) {
                   "for {set i 0} {$i < 20000} {incr i} {/cnt/ghosts.addobj /gfx/scene/ghost$i}"),
               "");
     ASSERT_EQ(Run("create coffsetctrl2 /ctrl/follow; for {set i 0} {$i < 18000} {incr i} "
-                  "{/gfx/scene/h$i.attachctrl2 /ctrl/follow; /gfx/scene/h$i.ctrlcmd follow \"setlink /lost$i\"}"),
+                  "{/gfx/scene/h$i.attachctrl2 /ctrl/follow; /gfx/scene/h$i.ctrlcmd follow \"setlink /gfx/lost$i\"}"),
               "");
     const auto play = [&](int frames) {
         const uint64_t before = objects().LookupCount();
@@ -2117,7 +2123,7 @@ TEST_F(HostileHost, WhatAHostLeavesInTheLevelCostsAFrameInProportion) {
         Ok("create cobj /gfx/scene/shot; delete /gfx/scene/shot");
         EXPECT_LE(play(1), 1u) << "the frame's own camera";
     }
-    Ok("create cobj /gfx/scene/ghost7; create cobj /lost7");
+    Ok("create cobj /gfx/scene/ghost7; create cobj /gfx/lost7");
     play(1);
     auto* ghosts = Find<sim::CObjContainer>("/cnt/ghosts");
     ASSERT_NE(ghosts, nullptr);
@@ -2127,7 +2133,7 @@ TEST_F(HostileHost, WhatAHostLeavesInTheLevelCostsAFrameInProportion) {
         auto* follow = dynamic_cast<sim::COffsetCtrl2Instance*>(Find(path)->GetControllers());
         return follow != nullptr ? follow->linked : ~0u;
     };
-    EXPECT_EQ(linkOf("/gfx/scene/h7"), Find("/lost7")->GetHandle());
+    EXPECT_EQ(linkOf("/gfx/scene/h7"), Find("/gfx/lost7")->GetHandle());
     EXPECT_EQ(linkOf("/gfx/scene/h8"), 0u);
     EXPECT_EQ(WatchdogLine(), "");
     EXPECT_TRUE(client->IsConnected());

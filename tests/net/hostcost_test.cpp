@@ -251,10 +251,10 @@ TEST_F(HostCost, ADownloadedLevelsLoadKeepsItsRoomInAMatch) {
     interp->SetTimeLimits(core::ScriptTimeLimits{});
     scripts.files["main.qsc"] = "set t [clock milliseconds]\nwhile {[clock milliseconds] - $t < 1500} {}\n"
                                 "set ::loaded 1\n";
-    interp->MarkNetworkOrigin();
+    interp->SetLevelOrigin(core::Origin::OtherMachine);
     EXPECT_TRUE(interp->RunScriptFile("main.qsc", core::CTclManager::Uncached)) << interp->GetResultText();
     EXPECT_EQ(Ok("set ::loaded"), "1");
-    EXPECT_FALSE(interp->NetworkScriptsExhausted());
+    EXPECT_FALSE(interp->OtherMachineExhausted());
     Frame();
     EXPECT_TRUE(client->IsConnected());
 }

@@ -38,7 +38,7 @@ protected:
     }
     void OnLog(std::string_view text) override {
         if (text == "downloaded: marked")
-            afterLog = [] { core::GetTclManager()->MarkNetworkOrigin(); };
+            afterLog = [] { core::GetTclManager()->SetLevelOrigin(core::Origin::OtherMachine); };
         if (text.starts_with("downloaded: "))
             reports.emplace_back(text);
         if (text.starts_with("TCLScript: interp - not available")) // the test's own sign of a host's code

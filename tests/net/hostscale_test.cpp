@@ -297,7 +297,7 @@ TEST_F(HostScale, ALevelThatMakesThousandsAsItLoadsKeepsThemAll) {
                                 "create cbase /ctrl/waves\n"
                                 "/ctrl/waves.onevent wave {for {set i 0} {$i < 20} {incr i} "
                                 "{create csmesh /gfx/scene/raider$i}}\n";
-    interp->MarkNetworkOrigin();
+    interp->SetLevelOrigin(core::Origin::OtherMachine);
     EXPECT_TRUE(interp->RunScriptFile("main.qsc", core::CTclManager::Uncached)) << interp->GetResultText();
     EXPECT_NE(Find("/gfx/scene/rock2999"), nullptr);
     EXPECT_EQ(objects().MadeAfterLoad(), 0u);

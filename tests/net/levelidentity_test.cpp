@@ -224,6 +224,105 @@ TEST_F(NamingHost, EveryCommandThatNamesAnObjectTakesOnlyTheLevelsOwnFromAnother
     EXPECT_TRUE(client->IsConnected());
 }
 
+// A level whose pack came from another machine is hosted here as its maker hosts it: its "bc" reaches the clients of
+// the match and runs here ("bc -1", "bc 0"), its "syncevent" goes to them, and it opens and closes joining and says how
+// many may join, which the server's exit and next start put back. Before, each was refused ("netmgr.bc refused:
+// scripts that came from another machine may not run it"), and neither machine got the rules, the clock, the
+// respawns, the scores or the match's end.
+TEST_F(GameSession, ALevelFromAnotherMachineIsHostedAsItsMakerHostsIt) {
+    auto peer = Peer();
+    Join(*peer);
+    ASSERT_NE(Spawn(*peer, "guest"), 0u);
+    Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    LevelOk("create cbase /ctrl/relay; /ctrl/relay.onevent ping {incr ::pinged}");
+    Drain(*peer);
+    EXPECT_EQ(LevelOk("proc mp_rules {limit left} {set ::rules [list $limit $left]}; "
+                      "/sys/netmgr.bc -1 {mp_rules 10 150000}; /sys/netmgr.bc 0 {set ::here 1}; "
+                      "/sys/netmgr.bc 1 {mp_note hello}; /ctrl/relay.syncevent /ctrl/relay ping; "
+                      "list $::rules $::here $::pinged"),
+              "{10 150000} 1 1");
+    server->Update(0.016f);
+    std::vector<std::string> told;
+    std::vector<uint32_t> events;
+    for (const NetMessage& m : Drain(*peer)) {
+        std::string text;
+        net::ScriptEvent event;
+        if (net::ParseTcl(m, text))
+            told.push_back(text);
+        else if (net::ParseScriptEvent(m, event) && event.name == "ping")
+            events.push_back(event.object);
+    }
+    EXPECT_EQ(told, (std::vector<std::string>{"mp_rules 10 150000", "mp_note hello"}));
+    EXPECT_EQ(events, std::vector<uint32_t>{Find<core::CBase>("/ctrl/relay")->GetHandle()});
+    // Joining, as the level wants it for its match.
+    LevelOk("/sys/netsvr.enablejoin 0; /sys/netsvr.setclientmax 1");
+    EXPECT_FALSE(server->joiningEnabled);
+    EXPECT_EQ(server->MaxClients(), 1u);
+    EXPECT_EQ(Logged("refused"), 0);
+    server->Exit();
+    ASSERT_TRUE(server->Init());
+    EXPECT_TRUE(server->joiningEnabled);
+    EXPECT_EQ(server->MaxClients(), 3u);
+}
+
+// The host's script event (message 42) sets off only an event of the level's own objects, known by identity, and what
+// it sets off runs with its author's rights: the level's own event as this machine's code, the host's event as the
+// host's, charged to the host's share. Before, a host whose object took the handle of the client's "/mine" set off the
+// player's own event there, which ran with the player's rights: its "setplayername", closed to the host's code,
+// succeeded; a manager's event was reachable the same way.
+TEST_F(HostileHost, TheHostsScriptEventSetsOffOnlyTheLevelsEventsWithTheirAuthorsRights) {
+    Ok("create cbase /mine; /mine.onevent go {/sys/netmgr.setplayername mallory}");
+    Ok("/sys/netclt.onevent go {set ::manager 1}");
+    // What only this machine's code may run shows whose rights an event has.
+    Ok("create cbase /gfx/own; /gfx/own.onevent go {set ::own [catch {trace info variable ::none}]}");
+    EXPECT_EQ(Run("create cbase /gfx/hosts; /gfx/hosts.onevent go {set ::hosts [catch {trace info variable ::none}]}"),
+              "");
+    core::CTclManager* tcl = core::GetTclManager();
+    const auto fire = [&](const char* path) {
+        NetMessage m;
+        net::BuildScriptEvent(m, {Find<core::CBase>(path)->GetHandle(), "go"});
+        ToClient(*hostile, m);
+    };
+    for (const char* path : {"/mine", "/sys/netclt", "/gfx/own"})
+        fire(path);
+    EXPECT_EQ(mgr->playerName, "host");
+    EXPECT_EQ(Ok("list [info exists ::manager] [set ::own]"), "0 0");
+    EXPECT_EQ(Logged("refused from the server: a script event of an object that is not the level's"), 1);
+    const uint64_t used = tcl->NetworkShareUsedUs();
+    fire("/gfx/hosts");
+    EXPECT_EQ(Ok("set ::hosts"), "1");
+    EXPECT_GT(tcl->NetworkShareUsedUs(), used);
+    EXPECT_TRUE(client->IsConnected());
+}
+
+// A name code from another machine gives for later (a container's pending member, an offset link) is checked when it
+// finds its object: one of this machine's made since is out of that code's reach, as it would have been by name at
+// once, and the level's own is found. Before, the host's "/cnt/g.addobj /mine/later" took the player's "/mine/later"
+// in once the player made it, and the host's "activateallobjs 0" switched it off.
+TEST_F(NamingHost, ANameGivenForLaterIsCheckedWhenItFindsItsObject) {
+    level->running = true;
+    Ok("create cobjcontainer /cnt/g; create cobj /gfx/scene/ship; create coffsetctrl2 /ctrl/follow");
+    Ok("/gfx/scene/ship.attachctrl2 /ctrl/follow");
+    EXPECT_EQ(Run("/cnt/g.addobj /mine/later; /cnt/g.addobj /gfx/scene/later; "
+                  "/gfx/scene/ship.ctrlcmd follow {setlink /mine/beacon}"),
+              "");
+    Ok("create cobj /mine/later; create cobj /gfx/scene/later; create cobj /mine/beacon");
+    EXPECT_EQ(Run("/cnt/g.activateallobjs 0"), "");
+    EXPECT_EQ(Ok("/mine/later.isactive"), "1");
+    EXPECT_EQ(Ok("/gfx/scene/later.isactive"), "0");
+    EXPECT_EQ(Ok("/cnt/g.iselement /mine/later"), "0");
+    EXPECT_EQ(Ok("/cnt/g.iselement /gfx/scene/later"), "1");
+    // The link looks its name up again as the scene's frame runs, and does not follow this machine's object.
+    frame.Run(0.016f);
+    Ok("/mine/beacon.setpos 50 0 0");
+    frame.Run(0.016f);
+    EXPECT_EQ(Ok("/gfx/scene/ship.getpos"), "0.0 0.0 0.0");
+    EXPECT_EQ(Logged("refused: scripts that came from another machine may name only their level's own objects to it, "
+                     "also by a name that finds one later"),
+              2);
+    EXPECT_TRUE(client->IsConnected());
+}
+
 // A level downloaded from a host, its pack's name in the record of downloads, and a file manager over a folder of the
 // test's with the player's settings in it.
 class DownloadedPack : public HostileHost {
@@ -307,7 +406,7 @@ TEST_F(DownloadedPack, APackFromAnotherMachinePlayedAsALocalGameIsStillAnotherMa
         ASSERT_TRUE(core::GetTclManager()->Init());
         level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
         ASSERT_TRUE(level->LoadLevel("arena.qrf")) << core::GetTclManager()->GetResultText();
-        EXPECT_EQ(core::GetTclManager()->RunsNetworkScripts(), downloaded);
+        EXPECT_EQ(core::GetTclManager()->OtherMachineRan(), downloaded);
         EXPECT_EQ(mgr->playerName, downloaded ? "host" : "intruder");
         EXPECT_EQ(folder.Read("config.qsc") == settings, downloaded);
         // What such a level made beyond its trees ends with it.
@@ -317,6 +416,47 @@ TEST_F(DownloadedPack, APackFromAnotherMachinePlayedAsALocalGameIsStillAnotherMa
         mgr->playerName = "host";
         folder.Write("config.qsc", settings);
     }
+}
+
+// The player's own hooks run as the player's in a level from another machine: missions.qsc's hook on the server's start
+// traces a variable of the level's match, and the interpreter's exit handler changes the player's name, as they do in
+// the player's own level; the level's procedure the hook's trace sees is called as the level's code. Before, a pack in
+// downloads.txt made every script of its interpreter another machine's: the hook was refused ("trace - not available
+// to scripts that came from another machine", and the host had nothing to play), and so was the exit handler.
+TEST_F(DownloadedPack, ThePlayersOwnHooksRunAsThePlayersInALevelFromAnotherMachine) {
+    folder.Write("data/arena.qrf",
+                 testsupport::MakePack({{"main.qsc", "create cscene /gfx/scene\n"
+                                                     "create cviewer /gfx/scene/viewer_000\n"
+                                                     "proc mp_joined {} {set ::mp_clock_running 1}\n"
+                                                     "proc mp_rename {} {/sys/netmgr.setplayername x}\n"}}));
+    client->Disconnect();
+    server->Exit();
+    testsupport::CurrentDirectory inFolder(folder.Path());
+    ASSERT_TRUE(inFolder.Entered());
+    level->Exit();
+    objects().ReleaseObject(level);
+    core::CTclManager* tcl = core::GetTclManager();
+    tcl->Exit();
+    ASSERT_TRUE(tcl->Init());
+    // missions.qsc's hooks; the game loads its first level in the interpreter that ran them.
+    Ok("proc noted {args} {lappend ::noted [info exists ::mp_clock_running]}");
+    Ok("/sys/netsvr.onevent init {trace add variable ::mp_clock_running write noted}");
+    Ok("/sys/interp.onevent exit {/sys/netmgr.setplayername exited}");
+    level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+    ASSERT_TRUE(level->LoadLevel("arena.qrf")) << tcl->GetResultText();
+    EXPECT_EQ(tcl->LevelOrigin(), core::Origin::OtherMachine);
+    ASSERT_TRUE(server->Init());
+    ASSERT_TRUE(tcl->EvalText("mp_joined", core::Origin::OtherMachine)) << tcl->GetResultText();
+    EXPECT_EQ(Ok("set ::noted"), "1");
+    // This machine's code calling the level's procedure runs the level's code.
+    EXPECT_NE(Err("mp_rename").find("TCLScript: netmgr.setplayername - refused"), std::string::npos);
+    EXPECT_EQ(mgr->playerName, "host");
+    EXPECT_EQ(Logged("not available"), 0);
+    tcl->Exit();
+    EXPECT_EQ(mgr->playerName, "exited");
+    ASSERT_TRUE(tcl->Init());
+    for (const char* manager : {"/sys/netsvr", "/sys/interp"})
+        objects().Lookup(manager)->ClearEvents();
 }
 
 } // namespace

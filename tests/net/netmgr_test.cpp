@@ -267,9 +267,14 @@ TEST_F(NetManager, SynceventRunsOnTheHostAndSendsTheEventWhenItsNameFits) {
     EXPECT_EQ(server.broadcasts.size(), 1u);
 }
 
-TEST_F(NetManager, AReceivedScriptEventRunsOnlyAnEventTheObjectHas) {
-    Ok("set n {}; create cbase /o; /o.onevent go {lappend n [getname]}");
-    uint32_t handle = objects().Lookup("/o")->GetHandle();
+// The host's script event runs the event it names, on an object of the level's only: the player's own objects and the
+// managers that outlive the level are known by what they are, whatever their names, and nothing of theirs runs.
+TEST_F(NetManager, AReceivedScriptEventRunsOnlyAnEventTheLevelsObjectHas) {
+    testsupport::RootTreesLevel level;
+    core::ServiceAttachment<core::ILevelExtent> levelAttached(core::levelExtentSlot, &level);
+    Ok("set n {}; create cbase /gfx/o; /gfx/o.onevent go {lappend n [getname]}");
+    Ok("create cbase /sys/mine; /sys/mine.onevent go {lappend n [getname]}");
+    uint32_t handle = objects().Lookup("/gfx/o")->GetHandle();
     net::NetMessage m;
     net::BuildScriptEvent(m, {handle, "go"});
     EXPECT_TRUE(net::CNetMgr::RunScriptEvent(m));
@@ -278,6 +283,11 @@ TEST_F(NetManager, AReceivedScriptEventRunsOnlyAnEventTheObjectHas) {
     EXPECT_FALSE(net::CNetMgr::RunScriptEvent(m));
     net::BuildScriptEvent(m, {handle + 1000, "go"}); // an object that does not exist
     EXPECT_FALSE(net::CNetMgr::RunScriptEvent(m));
+    const char* refusal = nullptr;
+    net::BuildScriptEvent(m, {objects().Lookup("/sys/mine")->GetHandle(), "go"}); // this machine's own object
+    EXPECT_FALSE(net::CNetMgr::RunScriptEvent(m, &refusal));
+    EXPECT_STREQ(refusal, "a script event of an object that is not the level's");
+    net::BuildScriptEvent(m, {handle, "go"});
     m.header.length = 5; // a name without its NUL
     m.payload[4] = 'g';
     EXPECT_FALSE(net::CNetMgr::RunScriptEvent(m));

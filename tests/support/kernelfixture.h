@@ -77,6 +77,21 @@ protected:
         return result.substr(0, result.find("\n    while executing"));
     }
 
+    // The same for a script of a level that came from another machine (its pack's code): the interpreter runs such a
+    // level from now on.
+    std::string LevelOk(const std::string& script) {
+        std::string result;
+        kernel->Tcl().SetLevelOrigin(core::Origin::OtherMachine);
+        EXPECT_TRUE(kernel->EvalAs(core::Origin::OtherMachine, script, &result)) << script << "\n-> " << result;
+        return result;
+    }
+    std::string LevelErr(const std::string& script) {
+        std::string result;
+        kernel->Tcl().SetLevelOrigin(core::Origin::OtherMachine);
+        EXPECT_FALSE(kernel->EvalAs(core::Origin::OtherMachine, script, &result)) << script << "\n-> " << result;
+        return result.substr(0, result.find("\n    while executing"));
+    }
+
     core::CObjManager& objects() { return kernel->Objects(); }
 
     MemoryScripts scripts;

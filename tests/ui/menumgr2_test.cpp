@@ -356,13 +356,13 @@ TEST_F(MenuManager, ProfilesAreSavedGamesHoldingTheOptionsBlock) {
     files.BuildSavegameList();
     const size_t profiles = files.SavegameList().size();
     const std::string inMemory = gm->Options().GetProfileName();
-    core::GetTclManager()->MarkNetworkOrigin();
     for (const std::string& command :
          std::vector<std::string>{"newprofile Mallory 9", "saveprofile " + first + " Mallory 9",
                                   "deleteprofile " + first, "loadprofile " + first})
-        EXPECT_EQ(Err("/sys/menumgr2." + command), "TCLScript: menumgr2." + command.substr(0, command.find(' ')) +
-                                                       " - refused: scripts that came from another machine may not "
-                                                       "run it.");
+        EXPECT_EQ(LevelErr("/sys/menumgr2." + command),
+                  "TCLScript: menumgr2." + command.substr(0, command.find(' ')) +
+                      " - refused: scripts that came from another machine may not "
+                      "run it.");
     files.BuildSavegameList();
     ASSERT_EQ(files.SavegameList().size(), profiles);
     EXPECT_EQ(gm->Options().GetProfileName(), inMemory);

@@ -38,20 +38,16 @@ std::string Anchor(const std::string& className) {
     return "#" + className;
 }
 
-// What a script from another machine may not do with the command.
-const char* ReachMark(core::Reach reach) {
-    switch (reach) {
-    case core::Reach::Nothing:
-        return "";
-    case core::Reach::RunsScripts:
-        return "*from another machine: the level's own files only*";
-    case core::Reach::PlayerData:
-        return "*the player's own: not from another machine*";
-    case core::Reach::SavesProgress:
-        return "*from another machine: saves no progress*";
-    default:
-        return "*not from another machine*";
+// The closing marks' words with their reasons, as the table of marks gives them.
+std::string ClosingWords() {
+    std::string text;
+    for (const core::MarkRow& row : core::MarkRows()) {
+        if (!core::Closes(row.mark))
+            continue;
+        text += text.empty() ? "" : "; ";
+        text += std::string("*") + row.word + "*: " + row.reason;
     }
+    return text;
 }
 
 std::string Reference(core::CObjManager& objects) {
@@ -68,34 +64,23 @@ std::string Reference(core::CObjManager& objects) {
            "for `b`, `i`, `f` or `o` that does not convert, a path for `o` among them, leaves the value the "
            "command's previous call had (0 at first), and the log says so. The code is the command's "
            "four-character code.\n\n"
-           "A command marked *not from another machine* is refused while the game runs scripts that came from "
-           "another machine (a host's remote Tcl, the level a client plays): it reads a file the script names, "
-           "opens or closes connections, or ends the game. A command marked *the player's own: not from another "
-           "machine* changes the player's options or progress (what a profile keeps) or reads, writes or deletes a "
-           "profile, and is refused to such scripts the same way; one marked *from another machine: saves no "
-           "progress* does what it does for the level, but for such scripts records no won mission and writes no "
-           "profile. A command marked *from another machine: the level's "
-           "own files only* runs a script file the script names; for such scripts only a file of the level's "
-           "pack, never one of the player's own. The engine keeps one object of a class marked *one only*, at the "
-           "place the mark names: scripts cannot make one anywhere else, nor a second, nor rename or delete it.\n\n"
-           "The column *Remote* says whether scripts that came from another machine may run the command: they may "
-           "run what a level's own scripts may run, under the same limits, and what they change of what outlasts "
+           "The engine keeps one object of a class marked *one only*, at the place the mark names: scripts cannot "
+           "make one anywhere else, nor a second, nor rename or delete it.\n\n"
+           "The column *Remote* says whether scripts that came from another machine (a host's remote Tcl, every "
+           "script of a level downloaded from a host, and what they leave with the engine) may run the command: they "
+           "may run what a level's own scripts may run, under the same limits, and what they change of what outlasts "
            "their level is put back as they found it when the match ends, however it ends, or when the level they "
-           "ran in ends. *open*: on any object (it reads, does nothing, or changes what is put back). *level*: only "
-           "on an object of their level (what the level made, the managers made anew for each level, what such "
-           "scripts made themselves), as it changes the object it runs on. Every other word closes the command to "
-           "them and says why, since nothing could put back what it does: *files* the player's files, *settings* "
-           "the player's settings, *profile* the player's options and profiles, *progress* the player's progress, "
-           "*display* the display mode and device, *input* the input devices, *name* the player's name, *role* "
-           "this machine's part in the game (hosting, joining, ending it), *peers* other machines (connecting, "
-           "sending for this machine). An open command with one of the marks above does for such scripts only "
-           "what its mark says.\n\n";
+           "ran in ends. A script file they name is run only from the level's own pack, and a won mission they "
+           "declare records nothing in the player's progress. *open*: on any object (it reads, does nothing, or "
+           "changes what is put back). *level*: only on an object of their level (what the level made, the managers "
+           "made anew for each level, what such scripts made themselves), as it changes the object it runs on. Every "
+           "other word closes the command to them and says why: "
+        << ClosingWords() << ".\n\n";
     out << "The engine's own commands, which belong to no class (*level*: on the object the first argument "
            "names):\n\n| Command | Remote | Usage |\n|---|---|---|\n";
     for (const core::BuiltinCommand& command : core::BuiltinCommands()) {
-        const std::string mark = ReachMark(command.reach);
-        out << "| `" << Cell(command.name) << "` | " << core::RemoteWord(command.remote) << " | `"
-            << Cell(command.usage) << "`" << (mark.empty() ? "" : " ") << mark << " |\n";
+        out << "| `" << Cell(command.name) << "` | " << core::RowOf(command.mark).word << " | `" << Cell(command.usage)
+            << "` |\n";
     }
     out << "\n| Class | Parent | Commands |\n|---|---|---|\n";
     size_t total = 0;
@@ -126,11 +111,9 @@ std::string Reference(core::CObjManager& objects) {
         out << "| Command | Signature | Code | Remote | Usage |\n|---|---|---|---|---|\n";
         for (const auto& [name, proto] : *d->CommandsByName()) {
             out << "| `" << Cell(name) << "` | `" << proto->signature << "` | `" << Cell(CodeText(proto->code))
-                << "` | " << core::RemoteWord(proto->remote) << " | ";
+                << "` | " << core::RowOf(proto->mark).word << " | ";
             if (!proto->usage.empty())
                 out << '`' << Cell(proto->usage) << '`';
-            if (proto->reach != core::Reach::Nothing)
-                out << (proto->usage.empty() ? "" : " ") << ReachMark(proto->reach);
             out << " |\n";
         }
     }

@@ -18,8 +18,8 @@ const ListedCommand Listed[] = {
     {"rename", F::Code, procs::Rename}, // the engine's guard of Tcl's rename
     {"apply", F::Procedures, nullptr},
     {"coroutine", F::Code, procs::Coroutine},
-    // Within a coroutine a script made (a visitor makes none), or one it resumes; Tcl refuses to yield across an
-    // evaluation started from C, which every entry of such code is.
+    // Within a coroutine a script made (none in this machine's own level), or one it resumes; Tcl refuses to yield
+    // across an evaluation started from C, and the gate out of a call this machine's code made.
     {"yield", F::Procedures, nullptr},
     // control
     {"if", F::Control, numbers::If},

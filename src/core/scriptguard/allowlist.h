@@ -26,7 +26,7 @@ namespace core::scriptbounds {
 enum class Family : uint8_t {
     Engine,
     Procedures,
-    // proc, rename, coroutine, tailcall: absent for a visitor (ScriptGate).
+    // proc, rename, coroutine, tailcall: absent in this machine's own level (ScriptGate).
     Code,
     Control,
     Variables,

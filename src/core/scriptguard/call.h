@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/origin.h"
 #include "core/scriptguard/values.h"
 #include "core/tclobjref.h"
 
@@ -33,6 +34,11 @@ public:
     bool ReadRunsScripts(Tcl_Interp* interp, std::string_view name) const;
     // Whether the array has a trace of its own (which the array commands fire).
     bool HasTraces(Tcl_Interp* interp, std::string_view name) const;
+    // A global variable's value (an element's, when `element` is given) as it is held, read without running the
+    // traces a read would: null when it has none (no such variable, an array named without an element). Whether the
+    // global is an array.
+    static Tcl_Obj* ReadUntraced(Tcl_Interp* interp, const char* name, const char* element);
+    static bool IsArray(Tcl_Interp* interp, const char* name);
     // Whether the variables a command names now are a procedure's (or a lambda's) own, which go with its frame,
     // rather than those of a namespace, which stay. False where that cannot be told.
     bool InProcedureFrame(Tcl_Interp* interp) const;
@@ -71,8 +77,8 @@ struct BoundedCall {
     Tcl_Obj* const* objv;
     // The command's own implementation, as captured.
     const Tcl_CmdInfo& self;
-    // Whether the run is a visitor's, in an interpreter that runs this machine's own level: it leaves nothing behind.
-    bool visiting = false;
+    // The origin of the level the interpreter runs: in this machine's own, such code leaves nothing behind.
+    Origin level = Origin::ThisMachine;
     // The clock the run's time limit counts.
     const ScriptClock* clock = nullptr;
     FollowUp followUp = FollowUp::None;
@@ -102,7 +108,8 @@ struct BoundedCall {
 
 using BoundedForm = ScriptVerdict (*)(BoundedCall&);
 
-// One command of a visitor's run about to run, as the form of what it writes sees it: it names the variables the
+// One command of another machine's code in this machine's own level about to run, as the form of what it writes sees
+// it: it names the variables the
 // command may write to the kept globals (keptglobals.h) before it runs.
 struct VariableWrites {
     Tcl_Interp* interp;

@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "core/scriptguard/allowlist.h"
+#include "core/scriptguard/call.h"
 #include "core/scriptguard/clock.h"
 #include "core/scriptguard/guard.h"
 #include "core/scriptguard/watchdog.h"
@@ -14,13 +15,14 @@
 namespace core {
 namespace {
 
-// Refusals of commands that ran past the gate, logged per gate: past that, they would only fill the log.
-constexpr size_t MostLoggedOutside = 64;
+// Refusals the gate makes itself (a write of a code variable, a yield), logged per gate: past that, they would only
+// fill the log.
+constexpr size_t MostLogged = 64;
 
 // Tcl's own variables that hold code or say where code is found: "auto_load" (and "tcl_unknown", which calls it)
 // runs what auto_index holds for a command's name, looks for more along auto_path unless auto_noload is set, and
-// auto_noexec keeps "tcl_unknown" from looking for programs. What a visitor left in them would run later as this
-// machine's own code.
+// auto_noexec keeps "tcl_unknown" from looking for programs. What another machine's code left in them in this
+// machine's own level would run later as this machine's code.
 constexpr const char* CodeVariableNames[] = {"auto_index", "auto_path", "auto_noload", "auto_noexec"};
 constexpr int CodeVariableFlags = TCL_GLOBAL_ONLY | TCL_TRACE_WRITES | TCL_TRACE_UNSETS | TCL_TRACE_RESULT_DYNAMIC;
 
@@ -40,7 +42,10 @@ ScriptGate::ScriptGate(Tcl_Interp* interp, const Settings& settings)
     : interp_(interp), limits_(settings.limits), bounds_(settings.bounds), clock_(settings.clock), host_(settings.host),
       watchdogExpired_(settings.watchdogExpired), allowList_(std::make_unique<scriptbounds::AllowList>()),
       lookups_(std::make_unique<scriptbounds::Lookups>()),
-      guard_(std::make_unique<ScriptGuard>(bounds_, *allowList_, *lookups_, clock_, [this] { return HostNote(); })) {}
+      guard_(std::make_unique<ScriptGuard>(bounds_, *allowList_, *lookups_, clock_, [this] { return HostNote(); })),
+      entered_(settings.entered) {
+    guard_->SetOnMade([this](Tcl_Interp* where, Tcl_Obj* name) { NoteMade(where, name); });
+}
 
 ScriptGate::~ScriptGate() {
     Detach();
@@ -59,6 +64,10 @@ void ScriptGate::Capture() {
         return;
     allowList_->Capture(interp_);
     lookups_->Capture(interp_);
+    yield_ = Tcl_FindCommand(interp_, "::yield", nullptr, TCL_GLOBAL_ONLY);
+    if (Tcl_GetCommandInfo(interp_, "::tcl::info::coroutine", &infoCoroutine_) == 0 ||
+        infoCoroutine_.objProc == nullptr)
+        infoCoroutine_ = {};
     for (const char* name : CodeVariableNames) {
         CodeVariable& variable = codeVariables_.emplace_back(CodeVariable{this, name, {}});
         // What the fresh interpreter holds there: a plain value, or an array's elements.
@@ -86,7 +95,8 @@ char* ScriptGate::OnCodeVariable(ClientData data, Tcl_Interp* interp, const char
     if (self == nullptr || self->interp_ != interp || (flags & TCL_INTERP_DESTROYED) != 0)
         return nullptr;
     const char* name = variable->name.c_str();
-    const bool visitor = self->open_ && !self->whole_;
+    // Another machine's code in this machine's own level leaves no code behind.
+    const bool others = self->Running() == Origin::OtherMachine && self->levelOrigin_ == Origin::ThisMachine;
     // Puts back what this machine's scripts left: one element, or everything when the whole variable went.
     const auto putBack = [&](const char* only) {
         for (const auto& [key, value] : variable->kept)
@@ -95,7 +105,7 @@ char* ScriptGate::OnCodeVariable(ClientData data, Tcl_Interp* interp, const char
     };
     if ((flags & TCL_TRACE_WRITES) != 0) {
         const std::string key = element != nullptr ? element : "";
-        if (!visitor) {
+        if (!others) {
             if (const char* value = Tcl_GetVar2(interp, name, element, TCL_GLOBAL_ONLY))
                 variable->kept[key] = value;
             return nullptr;
@@ -106,12 +116,12 @@ char* ScriptGate::OnCodeVariable(ClientData data, Tcl_Interp* interp, const char
             Tcl_UnsetVar2(interp, name, element, TCL_GLOBAL_ONLY);
         const std::string refusal =
             "TCLScript: " + variable->name + " - refused: scripts that came from another machine leave no code behind.";
-        if (self->logged_.size() < MostLoggedOutside && self->logged_.emplace("\nvariable " + variable->name).second)
+        if (self->logged_.size() < MostLogged && self->logged_.emplace("\nvariable " + variable->name).second)
             LogPrintf(LogLevel::Warning, "%s", refusal.c_str());
         return DynamicText(refusal);
     }
     if ((flags & TCL_TRACE_UNSETS) != 0) {
-        if (!visitor) {
+        if (!others) {
             if (element != nullptr)
                 variable->kept.erase(element);
             else
@@ -126,9 +136,10 @@ char* ScriptGate::OnCodeVariable(ClientData data, Tcl_Interp* interp, const char
     return nullptr;
 }
 
-void ScriptGate::TakeWholeInterpreter() {
-    whole_ = true;
-    Trace();
+void ScriptGate::SetLevelOrigin(Origin origin) {
+    levelOrigin_ = origin;
+    if (origin == Origin::OtherMachine)
+        Trace();
 }
 
 void ScriptGate::Trace() {
@@ -153,7 +164,20 @@ void ScriptGate::Detach() {
         if (watchdog_ != nullptr)
             watchdog_->Disarm();
     }
+    running_.clear();
+    callsIn_.clear();
     Untrace();
+    for (auto& [command, record] : otherCode_) {
+        record->gate = nullptr;
+        if (interp_ == nullptr)
+            continue;
+        Tcl_Obj* name = Tcl_NewObj();
+        Tcl_IncrRefCount(name);
+        Tcl_GetCommandFullName(interp_, command, name);
+        Tcl_UntraceCommand(interp_, Tcl_GetString(name), TCL_TRACE_DELETE, OnOtherCommandDeleted, record.get());
+        Tcl_DecrRefCount(name);
+    }
+    otherCode_.clear();
     guard_->Forget();
     for (CodeVariable& variable : codeVariables_) {
         if (interp_ != nullptr && variable.gate != nullptr)
@@ -172,30 +196,103 @@ int ScriptGate::OnCommand(ClientData data, Tcl_Interp* interp, int, const char*,
     auto* self = static_cast<ScriptGate*>(data);
     if (self->interp_ != interp)
         return TCL_OK;
-    if (!self->open_)
-        return self->RefuseOutside(interp, objc, objv);
+    if (self->Running() == Origin::ThisMachine)
+        return self->OnOwnCommand(interp, token, objc, objv);
     Tcl_CmdInfo info;
     if (token == nullptr || Tcl_GetCommandInfoFromToken(token, &info) == 0)
         return TCL_OK;
+    // A yield out of a call this machine's code made would leave that call's code suspended as another machine's,
+    // to go on later in whatever runs then.
+    if (token == self->yield_ && !self->callsIn_.empty() &&
+        self->CurrentCoroutine(interp) == self->callsIn_.back().coroutine)
+        return self->RefuseYield(interp);
     return self->guard_->Check(interp, token, info, objc, objv);
 }
 
-// Only a whole interpreter keeps the trace while the gate is shut: a command that runs then came in past every way
-// the Tcl manager starts an evaluation.
-int ScriptGate::RefuseOutside(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    const std::string name = ScriptGuard::CommandName(objc > 0 ? Tcl_GetString(objv[0]) : "");
-    const std::string refusal =
-        "TCLScript: " + name + " - refused: scripts that came from another machine run only through the gate.";
-    if (logged_.size() < MostLoggedOutside && logged_.emplace("\noutside " + name).second)
-        LogPrintf(LogLevel::Warning, "%s", refusal.c_str());
+int ScriptGate::OnOwnCommand(Tcl_Interp* interp, Tcl_Command token, int objc, Tcl_Obj* const objv[]) {
+    if (token != nullptr && !otherCode_.empty() && otherCode_.contains(token))
+        return BeginCallIn(interp, objc, objv);
+    return TCL_OK;
+}
+
+int ScriptGate::BeginCallIn(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    const bool entered = !open_;
+    if (entered) {
+        const std::string name = ScriptGuard::CommandName(objc > 0 ? Tcl_GetString(objv[0]) : "");
+        if (!Enter(Kind::Call, "\"" + name + "\""))
+            return TCL_ERROR;
+    } else {
+        Switch(Origin::OtherMachine);
+    }
+    callsIn_.push_back(CallIn{CurrentCoroutine(interp), entered});
+    // Runs once the call has finished, whatever it ended with.
+    Tcl_NRAddCallback(interp, EndCallIn, this, nullptr, nullptr, nullptr);
+    return TCL_OK;
+}
+
+int ScriptGate::EndCallIn(ClientData data[], Tcl_Interp* interp, int result) {
+    auto* self = static_cast<ScriptGate*>(data[0]);
+    if (self->interp_ != interp || self->callsIn_.empty())
+        return result;
+    const bool entered = self->callsIn_.back().entered;
+    self->callsIn_.pop_back();
+    if (entered)
+        self->Leave();
+    else
+        self->SwitchBack();
+    return result;
+}
+
+void ScriptGate::NoteMade(Tcl_Interp* interp, Tcl_Obj* name) {
+    Tcl_Command command = Tcl_FindCommand(interp, Tcl_GetString(name), nullptr, 0);
+    if (command == nullptr || otherCode_.contains(command))
+        return;
+    auto record = std::make_unique<OtherCommand>(OtherCommand{this, command});
+    Tcl_Obj* fullName = Tcl_NewObj();
+    Tcl_IncrRefCount(fullName);
+    Tcl_GetCommandFullName(interp, command, fullName);
+    const bool traced = Tcl_TraceCommand(interp, Tcl_GetString(fullName), TCL_TRACE_DELETE, OnOtherCommandDeleted,
+                                         record.get()) == TCL_OK;
+    Tcl_DecrRefCount(fullName);
+    if (!traced)
+        return;
+    otherCode_.emplace(command, std::move(record));
+}
+
+void ScriptGate::OnOtherCommandDeleted(ClientData data, Tcl_Interp*, const char*, const char*, int) {
+    auto* record = static_cast<OtherCommand*>(data);
+    ScriptGate* self = record->gate;
+    if (self == nullptr)
+        return;
+    self->otherCode_.erase(record->command); // frees the record
+}
+
+Tcl_Command ScriptGate::CurrentCoroutine(Tcl_Interp* interp) const {
+    if (infoCoroutine_.objProc == nullptr)
+        return nullptr;
+    Tcl_Obj* word = Tcl_NewStringObj("::tcl::info::coroutine", -1);
+    Tcl_IncrRefCount(word);
+    Tcl_Obj* name = scriptbounds::Lookups::Call(infoCoroutine_, interp, 1, &word);
+    Tcl_DecrRefCount(word);
+    if (name == nullptr)
+        return nullptr;
+    Tcl_Command coroutine =
+        Tcl_GetCharLength(name) > 0 ? Tcl_FindCommand(interp, Tcl_GetString(name), nullptr, TCL_GLOBAL_ONLY) : nullptr;
+    Tcl_DecrRefCount(name);
+    return coroutine;
+}
+
+int ScriptGate::RefuseYield(Tcl_Interp* interp) {
+    const std::string refusal = "TCLScript: yield - refused: scripts that came from another machine do not yield out "
+                                "of a call that this machine's code made.";
+    if (logged_.size() < MostLogged && logged_.emplace("\nyield").second)
+        LogPrintf(LogLevel::Warning, "%s%s", refusal.c_str(), HostNote().c_str());
     Tcl_SetObjResult(interp, Tcl_NewStringObj(refusal.c_str(), -1));
     return TCL_ERROR;
 }
 
 bool ScriptGate::Enter(Kind kind, std::string label) {
-    if (open_)
-        return true;
-    if (interp_ == nullptr)
+    if (open_ || interp_ == nullptr)
         return false;
     // The run pays from here on, the gate's own work included.
     const int64_t nowUs = TclNowUs();
@@ -242,6 +339,7 @@ bool ScriptGate::Enter(Kind kind, std::string label) {
     clock_.SetLimit(limit, reading);
     Trace();
     open_ = true;
+    running_.assign(1, Origin::OtherMachine);
     used_ = true;
     kind_ = kind;
     label_ = std::move(label);
@@ -250,9 +348,11 @@ bool ScriptGate::Enter(Kind kind, std::string label) {
     // The watchdog's thread is there once such code ran at all, and watches only while the gate is open.
     if (watchdog_ == nullptr)
         watchdog_ = std::make_unique<ScriptWatchdog>(host_, watchdogExpired_);
-    guard_->BeginRun(kind == Kind::LevelLoad ? bounds_.matchMemoryBytes : bounds_.memoryBytes, !whole_,
+    guard_->BeginRun(kind == Kind::LevelLoad ? bounds_.matchMemoryBytes : bounds_.memoryBytes, levelOrigin_,
                      watchdog_.get());
     watchdog_->Arm(bounds_.commandMs);
+    if (entered_)
+        entered_();
     return true;
 }
 
@@ -277,8 +377,10 @@ void ScriptGate::Leave() {
     if (!open_ || interp_ == nullptr)
         return;
     open_ = false;
-    // A visitor leaves nothing running: this machine's scripts run compiled again, unwatched.
-    if (!whole_)
+    running_.clear();
+    // In this machine's own level nothing of another machine's is left to call: this machine's scripts run compiled
+    // again, unwatched.
+    if (levelOrigin_ == Origin::ThisMachine)
         Untrace();
     watchdog_->Disarm();
     while (loads_ > 0) {

@@ -1,21 +1,25 @@
 #pragma once
-// ScriptGate: the one way into code that came from another machine, and all the Tcl manager sees of the guard.
-// Such code runs in the game's own interpreter, in one of two ways:
-//   - as a visitor, in an interpreter that runs this machine's own copy of a level: a host's remote Tcl and the
-//     scripts such code handed the engine (events, timed scripts, state scripts), each evaluated from C by the
-//     Tcl manager. A visitor calls what exists (the engine's objects, the level's procedures, the listed Tcl
-//     commands) and leaves no code behind: it makes, renames and deletes no command, leaves no tailcall and links
-//     no variable outside a procedure, and Tcl's variables that hold or find code stay as they were. It runs at
-//     the global level (the Tcl manager evaluates it so), whoever fires it, out of reach of the variables of this
+// ScriptGate: the one way into code that came from another machine, and all the Tcl manager sees of the guard. Such
+// code runs in the game's own interpreter, beside this machine's, and every script carries its origin (core/origin.h):
+// the gate knows whose code runs now (Running), and a run of another machine's code (Enter, Leave) counts against that
+// machine's limits whatever runs within it. Within a run, this machine's code that such code sets off (an event the
+// player's files set, a level's own script) runs with this machine's rights, and another machine's code that this
+// machine's sets off runs with that machine's (Switch). The interpreter runs a level of one origin (SetLevelOrigin):
+//   - in this machine's own level another machine's code (a host's remote Tcl, and the scripts it handed the engine)
+//     calls what exists and leaves no code behind: it makes, renames and deletes no command, leaves no tailcall and
+//     links no variable outside a procedure, and Tcl's variables that hold or find code stay as they were. It runs at
+//     the global level (the Tcl manager evaluates it so), whoever sets it off, out of reach of the variables of this
 //     machine's procedures;
-//   - as the whole interpreter, once it runs a level that came from another machine (TakeWholeInterpreter):
-//     every evaluation in it is such code, which may make procedures and coroutines of its own there.
-// Either way the gate opens only around an evaluation the Tcl manager starts from C, so whatever Tcl runs on the
-// way (a tailcall's target, a coroutine's next step, a trace) runs before it closes again. While it is open Tcl's
-// command trace hands every command to the guard, which looks at it before and after it runs. For a visitor the
-// trace lives only while the gate is open, so this machine's own scripts run compiled as before once it closed;
-// in a whole interpreter it lives as long as the interpreter, and a command that runs while the gate is shut (one
-// that found a way in past the Tcl manager) is refused.
+//   - in a level that came from another machine (its pack is another machine's) that machine's code may make
+//     procedures and coroutines of its own there, and each stays its code whoever calls it: a call of one from this
+//     machine's code runs it through the gate, as a run of its own when none is under way.
+// A run opens only around an evaluation the Tcl manager starts from C or around such a call, so whatever Tcl runs on
+// the way (a tailcall's target, a coroutine's next step, a trace) runs before it closes again. While another machine's
+// code runs Tcl's command trace hands every command to the guard, which looks at it before and after it runs. In this
+// machine's own level the trace lives only while a run is open, so this machine's own scripts run compiled as before
+// once it closed; in another machine's level it lives as long as the interpreter, so that a call of that machine's code
+// is seen. Another machine's code does not yield out of a call this machine's code made of it: it would go on later as
+// whatever code runs then.
 //
 // On the way in the gate sets the time limit (ScriptClock: the call's limit, no later than what is left of the
 // share of time such code has, nor than the limit of an evaluation under way) and starts counting the game's memory;
@@ -38,9 +42,12 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "core/log.h"
+#include "core/origin.h"
 #include "core/scriptguard/bounds.h"
 
 namespace core {
@@ -93,6 +100,8 @@ public:
         // What the watchdog does with its line when one command held the game past its bound (on its own thread);
         // empty: it writes the line and ends the program at once.
         const std::function<void(const std::string& line)>& watchdogExpired;
+        // What the owner does as each run has opened, within it.
+        std::function<void()> entered;
     };
 
     // For the fresh interpreter, before the engine's commands go into it.
@@ -110,29 +119,39 @@ public:
     // reaches nothing it could not reach before.
     void Capture();
 
-    // From now on the interpreter runs a level that came from another machine: every evaluation is such code.
-    void TakeWholeInterpreter();
-    bool WholeInterpreter() const { return whole_; }
+    // The origin of the level the interpreter runs; this machine's until said otherwise. Another machine's keeps the
+    // command trace from now on.
+    void SetLevelOrigin(Origin origin);
+    Origin LevelOrigin() const { return levelOrigin_; }
 
-    // Whether code from another machine is running, and whether any ran in this interpreter.
+    // The origin of the code running now.
+    Origin Running() const { return running_.empty() ? Origin::ThisMachine : running_.back(); }
+    // Whether a run of another machine's code is under way (whoever's code runs within it now), and whether any ran
+    // in this interpreter.
     bool Inside() const { return open_; }
     // Whether the gate guards that global itself: Tcl's variables that hold or find code.
     static bool GuardsVariable(std::string_view name);
     bool Used() const { return used_; }
     // Whether such code runs now in a call, past its level's load: what it makes then counts against
     // ScriptBounds::madeObjects.
-    bool InCall() const { return open_ && kind_ == Kind::Call; }
+    bool InCall() const { return open_ && kind_ == Kind::Call && Running() == Origin::OtherMachine; }
 
-    // A call (remote Tcl, an event, a timed script, any evaluation of a whole interpreter) or the load of a
+    // A call (remote Tcl, an event, a timed script, a procedure of another machine's level) or the load of a
     // downloaded level's whole script, which is a call whose resources' loading only the load's own limit (that of
     // this machine's own scripts) counts.
     enum class Kind { Call, LevelLoad };
-    // Such code begins, from an evaluation the Tcl manager starts; `label` names it in the log. False, with the
-    // refusal as the interpreter's result, once such code has used up what it may use. Nested entries are part of
-    // the outermost one.
+    // A run of such code begins, from an evaluation the Tcl manager starts; `label` names it in the log. False, with
+    // the refusal as the interpreter's result, once such code has used up what it may use. A run under way takes no
+    // second entry (Switch).
     bool Enter(Kind kind, std::string label);
-    // The outermost entry ended.
+    // The run ended.
     void Leave();
+    // Within a run: code of that origin runs now, until SwitchBack.
+    void Switch(Origin origin) { running_.push_back(origin); }
+    void SwitchBack() {
+        if (running_.size() > 1)
+            running_.pop_back();
+    }
     // A script about to be evaluated inside: false, with the refusal as the interpreter's result, when a word of it
     // joins more substitutions than the bound.
     bool CheckScript(Tcl_Obj* script);
@@ -169,6 +188,7 @@ public:
     // The game left the match such code came from: from now on it is refused at once, for the reason given, until
     // the next match opens the gate again (Reopen). What it used up stays used up.
     void Shut(std::string reason);
+    const std::string& ShutReason() const { return shut_; }
     void Reopen() {
         shut_.clear();
         logged_.erase("\nshut"); // a later match's end is said again
@@ -177,7 +197,8 @@ public:
     // Whether this game is in a match as a client: one run's hold on a frame is then ScriptTimeLimits::matchRunMs.
     void SetInMatch(bool inMatch) { inMatch_ = inMatch; }
 
-    // What visitors' runs wrote of the interpreter's variables and namespaces, kept to be put back (keptglobals.h).
+    // What runs in this machine's own level wrote of the interpreter's variables and namespaces, kept to be put back
+    // (keptglobals.h).
     KeptGlobals& Globals();
 
     // Takes the command trace and the variable traces off and lets go of the texts the guard checked, before the
@@ -186,21 +207,43 @@ public:
 
 private:
     // A variable of Tcl's own that holds or finds code (auto_index, which "auto_load" runs, and the rest): what
-    // this machine's scripts last left in it, by element ("" for a plain variable), to put back what a visitor
-    // changes.
+    // this machine's scripts last left in it, by element ("" for a plain variable), to put back what another
+    // machine's code in this machine's own level changes.
     struct CodeVariable {
         ScriptGate* gate;
         std::string name;
         std::map<std::string, std::string> kept;
     };
 
+    // A procedure or coroutine another machine's code made, known by its command until it is deleted.
+    struct OtherCommand {
+        ScriptGate* gate;
+        Tcl_Command command;
+    };
+    // A call of another machine's code that this machine's code made, under way: the coroutine that ran where it was
+    // made (none: null), and whether it opened the run.
+    struct CallIn {
+        Tcl_Command coroutine;
+        bool entered;
+    };
+
     static int OnCommand(ClientData data, Tcl_Interp* interp, int level, const char* command, Tcl_Command token,
                          int objc, Tcl_Obj* const objv[]);
     static char* OnCodeVariable(ClientData data, Tcl_Interp* interp, const char* name, const char* element, int flags);
+    static void OnOtherCommandDeleted(ClientData data, Tcl_Interp* interp, const char* oldName, const char* newName,
+                                      int flags);
+    static int EndCallIn(ClientData data[], Tcl_Interp* interp, int result);
     void Trace();
     void Untrace();
     void WatchCodeVariable(CodeVariable& variable);
-    int RefuseOutside(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+    // A command of this machine's code: a call of another machine's code goes into it.
+    int OnOwnCommand(Tcl_Interp* interp, Tcl_Command token, int objc, Tcl_Obj* const objv[]);
+    int BeginCallIn(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+    // Another machine's code made the command of that name (ScriptGuard::SetOnMade).
+    void NoteMade(Tcl_Interp* interp, Tcl_Obj* name);
+    // The coroutine that runs now; null outside one.
+    Tcl_Command CurrentCoroutine(Tcl_Interp* interp) const;
+    int RefuseYield(Tcl_Interp* interp);
     int Refuse(const std::string& label);
     // The time such code used in the window that ends now (ms of Tcl's clock), in microseconds.
     uint64_t TimeUsed(int64_t nowMs);
@@ -217,12 +260,19 @@ private:
     std::unique_ptr<ScriptGuard> guard_;
     std::unique_ptr<ScriptWatchdog> watchdog_;
     Tcl_Trace trace_ = nullptr;
-    bool whole_ = false;
+    Origin levelOrigin_ = Origin::ThisMachine;
     bool used_ = false;
     std::deque<CodeVariable> codeVariables_;
+    std::unordered_map<Tcl_Command, std::unique_ptr<OtherCommand>> otherCode_;
+    std::vector<CallIn> callsIn_;
+    // Tcl's "yield" and "info coroutine", as the fresh interpreter has them.
+    Tcl_Command yield_ = nullptr;
+    Tcl_CmdInfo infoCoroutine_{};
+    std::function<void()> entered_;
 
-    // The run under way.
+    // The run under way, and whose code runs now within it (the first, another machine's).
     bool open_ = false;
+    std::vector<Origin> running_;
     Kind kind_ = Kind::Call;
     std::string label_;
     uint64_t started_ = 0; // the clock's count at the entry

@@ -22,11 +22,14 @@ struct ScriptGuard::Kept {
     Tcl_Obj* variable = nullptr; // the variable's name as the command gave it
     Tcl_Obj* before = nullptr;   // its value before, when it could be read without running a script
     bool known = false;          // whether `before` is known (null: there was no such variable)
+    Tcl_Obj* made = nullptr;     // the name of the procedure or coroutine the command makes
     ~Kept() {
         if (variable != nullptr)
             Tcl_DecrRefCount(variable);
         if (before != nullptr)
             Tcl_DecrRefCount(before);
+        if (made != nullptr)
+            Tcl_DecrRefCount(made);
     }
 };
 
@@ -68,9 +71,9 @@ int ScriptGuard::Check(Tcl_Interp* interp, Tcl_Command command, const Tcl_CmdInf
             return CommandName(listing->name);
         return CommandName(objc > 0 ? scriptbounds::TextOf(objv[0]) : std::string_view());
     };
-    // A visitor calls what exists: what makes, renames or deletes a command, or leaves one to run once the caller
-    // returned, is not there for it.
-    if (listing == nullptr || (visiting_ && listing->family == scriptbounds::Family::Code))
+    // In this machine's own level such code calls what exists: what makes, renames or deletes a command, or leaves one
+    // to run once the caller returned, is not there for it.
+    if (listing == nullptr || (level_ == Origin::ThisMachine && listing->family == scriptbounds::Family::Code))
         return RefuseAbsent(interp, name());
     // The command begins with the look at its words, which is linear in them but not free.
     if (watchdog_ != nullptr)
@@ -80,7 +83,7 @@ int ScriptGuard::Check(Tcl_Interp* interp, Tcl_Command command, const Tcl_CmdInf
     int variableWord = 1;
     uint64_t waitUs = 0;
     if (verdict.Ok() && listing->form != nullptr) {
-        scriptbounds::BoundedCall call{meter_, lookups_, allowList_, interp, objc, objv, info, visiting_, &clock_};
+        scriptbounds::BoundedCall call{meter_, lookups_, allowList_, interp, objc, objv, info, level_, &clock_};
         verdict = listing->form(call);
         followUp = call.followUp;
         variableWord = call.variableWord;
@@ -95,8 +98,9 @@ int ScriptGuard::Check(Tcl_Interp* interp, Tcl_Command command, const Tcl_CmdInf
         if (HaltIfStopped(interp))
             return TCL_ERROR;
     }
-    // What a visitor's command writes is kept as it is before the command runs, to be put back at the match's end.
-    if (visiting_ && listing->writes != nullptr) {
+    // What such a command writes in this machine's own level is kept as it is before the command runs, to be put back
+    // at the match's end.
+    if (level_ == Origin::ThisMachine && listing->writes != nullptr) {
         scriptbounds::VariableWrites writes{interp, objc, objv, lookups_, keptGlobals_};
         listing->writes(writes);
     }
@@ -113,6 +117,14 @@ int ScriptGuard::Check(Tcl_Interp* interp, Tcl_Command command, const Tcl_CmdInf
             if (kept->before != nullptr)
                 Tcl_IncrRefCount(kept->before);
         }
+    }
+    // A procedure or coroutine it makes is its code, whoever calls it later.
+    if ((listing->form == scriptbounds::procs::Proc || listing->form == scriptbounds::procs::Coroutine) && objc > 1 &&
+        onMade_) {
+        if (kept == nullptr)
+            kept = new Kept{scriptbounds::FollowUp::None};
+        kept->made = objv[1];
+        Tcl_IncrRefCount(kept->made);
     }
     Tcl_Obj* word = objc > 0 ? objv[0] : nullptr;
     if (word != nullptr)
@@ -142,6 +154,8 @@ int ScriptGuard::AfterCommand(ClientData data[], Tcl_Interp* interp, int result)
         self->watchdog_->CommandEnds();
     if (result != TCL_OK || !self->running_)
         return result;
+    if (kept != nullptr && kept->made != nullptr && self->onMade_)
+        self->onMade_(interp, kept->made);
     // An engine's command may have spent the time by itself, where Tcl does not look: the run stops here, as Tcl
     // stops it at its limit.
     if (listing != nullptr && listing->family == scriptbounds::Family::Engine && self->clock_.MaybeSpent()) {
@@ -156,7 +170,7 @@ int ScriptGuard::AfterCommand(ClientData data[], Tcl_Interp* interp, int result)
         if (Tcl_Obj* set = Tcl_ObjGetVar2(interp, kept->variable, nullptr, 0); set != nullptr)
             verdict = self->meter_.Value(set);
     if (!verdict.Ok()) {
-        if (kept != nullptr) {
+        if (kept != nullptr && kept->variable != nullptr) {
             // What a trace does on the way runs under the gate: this is no look-up, but the script's own change.
             if (kept->known && kept->before != nullptr)
                 Tcl_ObjSetVar2(interp, kept->variable, nullptr, kept->before, 0);
@@ -211,10 +225,10 @@ int ScriptGuard::RefuseAbsent(Tcl_Interp* interp, const std::string& command) {
     return TCL_ERROR;
 }
 
-void ScriptGuard::BeginRun(uint64_t memoryBytes, bool visiting, ScriptWatchdog* watchdog) {
+void ScriptGuard::BeginRun(uint64_t memoryBytes, Origin level, ScriptWatchdog* watchdog) {
     running_ = true;
     watchdog_ = watchdog;
-    visiting_ = visiting;
+    level_ = level;
     stopReason_.clear();
     memoryLimit_ = memoryBytes;
     memoryAtStart_ = platform::ProcessMemoryInUse();
@@ -224,7 +238,7 @@ void ScriptGuard::BeginRun(uint64_t memoryBytes, bool visiting, ScriptWatchdog* 
 
 uint64_t ScriptGuard::EndRun() {
     running_ = false;
-    if (visiting_)
+    if (level_ == Origin::ThisMachine)
         keptGlobals_.RunEnds();
     const uint64_t now = platform::ProcessMemoryInUse();
     return now > memoryAtStart_ ? now - memoryAtStart_ : 0;

@@ -2,7 +2,7 @@
 // ScriptGuard: looks at every command that code from another machine runs (ScriptGate says when), before it runs
 // and at its result after it ran. A command absent from the allow-list is refused before it runs with "TCLScript:
 // NAME - not available to scripts that came from another machine."; so is one that would leave code behind when
-// the run is a visitor's (in an interpreter that runs this machine's own level). A listed one whose words, or whose
+// the run is in an interpreter that runs this machine's own level. A listed one whose words, or whose
 // bounded form, pass a bound is refused with a Tcl error that names the bound; a result past a bound is turned into
 // such an error, and a variable grown past it is put back. Each refusal is logged once per command (and bound).
 //
@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/origin.h"
 #include "core/scriptguard/allowlist.h"
 #include "core/scriptguard/keptglobals.h"
 #include "core/scriptguard/values.h"
@@ -43,10 +44,10 @@ public:
     // of it joins more substitutions than the bound. A script object seen before is not read again.
     bool CheckScript(Tcl_Interp* interp, Tcl_Obj* script);
 
-    // A run of such code begins: the memory it may grow the game's by is counted from now. A visitor's run (in an
-    // interpreter that runs this machine's own level) leaves no code behind.
-    // Every command it begins beats the watchdog, the engine's commands too.
-    void BeginRun(uint64_t memoryBytes, bool visiting, ScriptWatchdog* watchdog);
+    // A run of such code begins: the memory it may grow the game's by is counted from now. In an interpreter that runs
+    // this machine's own level (`level`) it leaves no code behind. Every command it begins beats the watchdog, the
+    // engine's commands too.
+    void BeginRun(uint64_t memoryBytes, Origin level, ScriptWatchdog* watchdog);
     // It ended: the game's memory grew by the result meanwhile.
     uint64_t EndRun();
     // Why the guard stopped the run under way (or the last one); empty when it did not.
@@ -57,8 +58,12 @@ public:
         meter_.Forget();
         keptGlobals_.Clear();
     }
-    // What visitors' runs wrote of the interpreter's variables and namespaces, as this machine's scripts had it.
+    // What runs in this machine's own level wrote of the interpreter's variables and namespaces, as this machine's
+    // scripts had it.
     KeptGlobals& Globals() { return keptGlobals_; }
+    // What is told of each command such code made (a procedure, a coroutine) once the command that made it ran: its
+    // name as that command gave it.
+    void SetOnMade(std::function<void(Tcl_Interp* interp, Tcl_Obj* name)> onMade) { onMade_ = std::move(onMade); }
 
     // "info hostname" for ::tcl::info::hostname, "string repeat" for ::tcl::string::repeat: Tcl's commands as
     // scripts write them.
@@ -82,8 +87,9 @@ private:
     scriptbounds::ValueMeter meter_;
     KeptGlobals keptGlobals_;
     ScriptWatchdog* watchdog_ = nullptr;
+    std::function<void(Tcl_Interp*, Tcl_Obj*)> onMade_;
     bool running_ = false;
-    bool visiting_ = false;
+    Origin level_ = Origin::ThisMachine;
     uint64_t memoryAtStart_ = 0;
     uint64_t memoryLimit_ = 0;
     uint32_t commandsSinceMemory_ = 0;

@@ -75,8 +75,8 @@ void KeptGlobals::TouchNamespace(Tcl_Interp* interp, std::string_view name) {
 }
 
 Tcl_Obj* KeptGlobals::Read(const Record& record) const {
-    return Tcl_GetVar2Ex(interp_, record.name.c_str(), record.isElement ? record.element.c_str() : nullptr,
-                         TCL_GLOBAL_ONLY);
+    return scriptbounds::Lookups::ReadUntraced(interp_, record.name.c_str(),
+                                               record.isElement ? record.element.c_str() : nullptr);
 }
 
 void KeptGlobals::TouchArray(const std::string& name) {
@@ -93,9 +93,10 @@ void KeptGlobals::TouchQualified(std::string name, std::string_view element, boo
     }
     auto it = records_.find(key);
     if (it == records_.end()) {
-        if (!isElement && Tcl_GetVar2Ex(interp_, name.c_str(), nullptr, TCL_GLOBAL_ONLY) == nullptr &&
-            !ElementNames(interp_, lookups_, name).empty()) {
-            // An array named whole: each element is kept, and the array was there.
+        // An array named whole: each element is kept, and the array was there; but one this machine's scripts trace as
+        // an array is theirs to watch (listing its elements would run that trace where the guard looks).
+        const bool array = !isElement && scriptbounds::Lookups::IsArray(interp_, name.c_str());
+        if (array && !lookups_.HasTraces(interp_, name)) {
             arrays_.emplace(name, true);
             TouchArray(name);
             return;
@@ -104,15 +105,16 @@ void KeptGlobals::TouchQualified(std::string name, std::string_view element, boo
         record.name = std::move(name);
         record.element.assign(element);
         record.isElement = isElement;
+        // A variable this machine's scripts trace is kept as any other: it is read as it is held, and its traces run
+        // only when the match's end puts it back, as this machine's code.
         const std::string_view plain = std::string_view(record.name).substr(2);
-        record.leftAlone = (plain.find("::") == std::string_view::npos && leftAlone_ && leftAlone_(plain)) ||
-                           lookups_.ReadRunsScripts(interp_, key);
+        record.leftAlone = array || (plain.find("::") == std::string_view::npos && leftAlone_ && leftAlone_(plain));
         if (!record.leftAlone) {
             record.found.Reset(Read(record));
             if (isElement && !arrays_.contains(record.name))
-                arrays_.emplace(record.name,
-                                Tcl_GetVar2Ex(interp_, record.name.c_str(), nullptr, TCL_GLOBAL_ONLY) != nullptr ||
-                                    !ElementNames(interp_, lookups_, record.name).empty());
+                arrays_.emplace(record.name, scriptbounds::Lookups::IsArray(interp_, record.name.c_str()) ||
+                                                 scriptbounds::Lookups::ReadUntraced(interp_, record.name.c_str(),
+                                                                                     nullptr) != nullptr);
         }
         it = records_.emplace(std::move(key), std::move(record)).first;
     } else if (!it->second.leftAlone && !it->second.inRun && it->second.leftKnown) {
@@ -158,7 +160,7 @@ void KeptGlobals::PutBack(Tcl_Interp* interp) {
     }
     // An array such code made and that holds nothing of this machine's scripts now goes too.
     for (const auto& [name, existed] : arrays_)
-        if (!existed && Tcl_GetVar2Ex(interp, name.c_str(), nullptr, TCL_GLOBAL_ONLY) == nullptr &&
+        if (!existed && scriptbounds::Lookups::ReadUntraced(interp, name.c_str(), nullptr) == nullptr &&
             ElementNames(interp, lookups_, name).empty())
             Tcl_UnsetVar2(interp, name.c_str(), nullptr, TCL_GLOBAL_ONLY);
     // The outer ones first: an inner one goes with its outer one.

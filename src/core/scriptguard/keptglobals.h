@@ -1,7 +1,7 @@
 #pragma once
-// KeptGlobals: the variables of the interpreter's namespaces (the globals above all) and the namespaces that a
-// visitor's runs changed (a host's remote Tcl beside this machine's own level, and the scripts it left behind), kept
-// as this machine's scripts had them, so that the end of the match puts them back.
+// KeptGlobals: the variables of the interpreter's namespaces (the globals above all) and the namespaces that runs of
+// another machine's code in this machine's own level changed (a host's remote Tcl, and the scripts it left behind),
+// kept as this machine's scripts had them, so that the end of the match puts them back.
 //
 // Reading every global before and after each run would cost each of the host's calls as much as the level has
 // globals. Instead the guard, which looks at every command of such code before it runs, tells the variables a command
@@ -10,9 +10,11 @@
 // variable that still holds what such code left there; one this machine's scripts wrote since is theirs now and
 // stays. A variable a command names without a namespace is kept in the namespace the command runs in and among the
 // globals, which is where Tcl finds it outside a procedure; inside one a procedure's own variable of the name is
-// kept needlessly, which is harmless: what such code left in the global is what it found there. A variable this
-// machine's scripts trace (settings and the like, undone at once by their owner) or one whose read would run a
-// script is left alone. A run pays for what it keeps, in the time it is charged. Game thread only.
+// kept needlessly, which is harmless: what such code left in the global is what it found there. Values are read as Tcl
+// holds them, past the traces a read would run (those would run this machine's scripts where the guard looks): a
+// variable this machine's scripts trace is kept as any other, and their traces see it put back. What the engine
+// watches itself (the settings, undone at once by their owner) and an array traced as an array are left alone. A run
+// pays for what it keeps, in the time it is charged. Game thread only.
 #include <tcl.h>
 
 #include <functional>
@@ -39,7 +41,7 @@ public:
     // What is left alone whoever writes it: a global (by its plain name) that this machine's engine watches.
     void SetLeftAlone(std::function<bool(std::string_view)> leftAlone) { leftAlone_ = std::move(leftAlone); }
 
-    // A command of a visitor's run is about to write the variable of that name, as the command names it where it
+    // A command of such a run is about to write the variable of that name, as the command names it where it
     // runs ("x", "a(k)", "ns::x", "::x"); an array named without an element is kept whole.
     void Touch(Tcl_Interp* interp, std::string_view name);
     // The same for a name that is relative to the namespace `space` rather than to where the command runs.

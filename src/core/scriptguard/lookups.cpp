@@ -3,13 +3,53 @@
 #include <algorithm>
 #include <string>
 
+// Tcl finds a variable without reading it only through its internal interface (declared in its private headers), so
+// the look-up is declared here with the signature libtcl exports, and the start of the variable it finds as Tcl lays
+// it out: its flags, then its value (an object, an array's table, or the variable a link stands for).
+extern "C" {
+struct VarnoTclVar {
+    int flags;
+    union {
+        Tcl_Obj* object;
+        void* table;
+        VarnoTclVar* link;
+    } value;
+};
+VarnoTclVar* TclLookupVar(Tcl_Interp* interp, const char* part1, const char* part2, int flags, const char* msg,
+                          int createPart1, int createPart2, VarnoTclVar** arrayPtrPtr);
+}
+
 namespace core::scriptbounds {
 namespace {
 
 // Tcl's own globals, there from the interpreter's start, by which a frame is told apart.
 constexpr const char* FrameProbes[] = {"tcl_version", "tcl_patchLevel"};
 
+// Tcl's flags of a variable: an array, a link to another variable.
+constexpr int VarArray = 0x1;
+constexpr int VarLink = 0x2;
+
+const VarnoTclVar* FindUntraced(Tcl_Interp* interp, const char* name, const char* element) {
+    Tcl_InterpState state = Tcl_SaveInterpState(interp, TCL_OK);
+    VarnoTclVar* array = nullptr;
+    const VarnoTclVar* found = TclLookupVar(interp, name, element, TCL_GLOBAL_ONLY, "read", 0, 0, &array);
+    Tcl_RestoreInterpState(interp, state);
+    for (int hops = 0; found != nullptr && (found->flags & VarLink) != 0 && hops < 64; ++hops)
+        found = found->value.link;
+    return found != nullptr && (found->flags & VarLink) != 0 ? nullptr : found;
+}
+
 } // namespace
+
+Tcl_Obj* Lookups::ReadUntraced(Tcl_Interp* interp, const char* name, const char* element) {
+    const VarnoTclVar* found = FindUntraced(interp, name, element);
+    return found != nullptr && (found->flags & VarArray) == 0 ? found->value.object : nullptr;
+}
+
+bool Lookups::IsArray(Tcl_Interp* interp, const char* name) {
+    const VarnoTclVar* found = FindUntraced(interp, name, nullptr);
+    return found != nullptr && (found->flags & VarArray) != 0;
+}
 
 void Lookups::Capture(Tcl_Interp* interp) {
     const char* words[] = {"trace", "info", "variable"};

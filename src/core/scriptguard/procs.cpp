@@ -1,7 +1,8 @@
 // Procedures: a level that came from another machine makes procedures and coroutines of its own in its interpreter,
 // and renames, deletes and replaces only those of scripts; Tcl's own commands (and its procedures) and the engine's
-// stay as they are, so that nothing listed ever stands for anything else. (A visitor makes, renames and deletes
-// none: the guard finds these commands absent for it.)
+// stay as they are, so that nothing listed ever stands for anything else. (In this machine's own level such code
+// makes, renames and deletes none: the guard finds these commands absent for it.) What such a level makes stays its
+// code whoever calls it (ScriptGate).
 #include <string>
 
 #include "core/scriptguard/allowlist.h"

@@ -22,10 +22,11 @@ ScriptVerdict Incr(BoundedCall& c) {
 }
 
 // upvar ?LEVEL? OTHER NAME ...; namespace upvar NAMESPACE OTHER NAME ...: a link made outside a procedure's frame
-// stays in a namespace once the run ended, and this machine's scripts would later write through it to whatever the
-// visitor chose (a setting, a variable the level keeps). A visitor links only inside a procedure or lambda.
+// stays in a namespace once the run ended, and this machine's scripts would later write through it to whatever such
+// code chose (a setting, a variable the level keeps). In this machine's own level it links only inside a procedure or
+// lambda.
 ScriptVerdict Link(BoundedCall& c) {
-    if (c.visiting && !c.lookups.InProcedureFrame(c.interp))
+    if (c.level == Origin::ThisMachine && !c.lookups.InProcedureFrame(c.interp))
         return {ScriptExcess::Absent, 0};
     return {};
 }

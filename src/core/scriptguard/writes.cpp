@@ -1,6 +1,7 @@
-// The variables a command may write, read from its words as Tcl reads them, for what a visitor's run leaves to be put
-// back (KeptGlobals). A command that links a name to another variable (global, upvar, variable, namespace upvar)
-// names that variable too: what is written through the link later is kept as it was before.
+// The variables a command may write, read from its words as Tcl reads them, for what another machine's code leaves in
+// this machine's own level to be put back (KeptGlobals). A command that links a name to another variable (global,
+// upvar, variable, namespace upvar) names that variable too: what is written through the link later is kept as it was
+// before.
 #include <tcl.h>
 
 #include "core/scriptguard/call.h"
