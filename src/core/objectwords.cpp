@@ -236,8 +236,10 @@ int RunObjectWord(CTclManager* self, ObjectWordDispatch* dispatch, Tcl_Interp* i
     } guard{proto, outer};
     ++proto->callDepth;
 
-    // What code from another machine may run, and on which objects, is the command's row's to say.
-    if (!self->MayRun(proto->mark, object)) {
+    // What code from another machine may run, and on which objects, is the command's row's to say; this machine's own
+    // code runs every command, and pays one test for it.
+    const bool guarded = proto->mark != Mark::Open && self->RunningOrigin() == Origin::OtherMachine;
+    if (guarded && !self->MayRun(proto->mark, object)) {
         self->RefuseRun(proto->mark, object->GetName() + "." + proto->name);
         return TCL_ERROR;
     }
@@ -251,7 +253,7 @@ int RunObjectWord(CTclManager* self, ObjectWordDispatch* dispatch, Tcl_Interp* i
                   object->GetName().c_str(), proto->name.c_str(), k + 1, LogExcerpt(Tcl_GetString(objv[k + 1])).c_str(),
                   TypeWord(proto->args[k].type));
     // An object named as an argument is checked as the command's own object is.
-    if (proto->mark != Mark::Open && self->RunningOrigin() == Origin::OtherMachine)
+    if (guarded)
         for (int k = 0; k < proto->argCount; ++k) {
             if (proto->args[k].type != ValueType::Object)
                 continue;
@@ -262,8 +264,18 @@ int RunObjectWord(CTclManager* self, ObjectWordDispatch* dispatch, Tcl_Interp* i
             }
         }
     proto->errorText.clear();
-    // The handler may delete the object; its name is taken first for the messages.
-    std::string objectName = object->GetName();
+    // The handler may delete the object: a message reads its name only while it lives, and takes the name of one that
+    // is gone from the path the call named it by (the current object's word names none). Nothing is copied for a call
+    // that succeeds.
+    const uint32_t handle = object->GetHandle();
+    const auto objectName = [&]() -> std::string {
+        if (IsAlive(object, handle))
+            return object->GetName();
+        const size_t dot = word.rfind('.');
+        const std::string_view path = word.substr(0, dot != std::string_view::npos ? dot : 0);
+        const std::string_view name = path.substr(path.rfind('/') + 1);
+        return name.empty() ? "(deleted)" : std::string(name);
+    };
     bool handled;
     {
         CTclManager::CommandCall running(self, proto->mark);
@@ -271,24 +283,24 @@ int RunObjectWord(CTclManager* self, ObjectWordDispatch* dispatch, Tcl_Interp* i
         // A refusal noted while the handler ran fails the command whatever the handler made of it; the player's own
         // calls meet none, and pay a test.
         if (self->RefusalPending(self->CommandDepth()))
-            return FailRefused(self, proto, objectName);
+            return FailRefused(self, proto, objectName());
     }
     // A loop of the command's that stopped once the budget of such code was spent.
     if (!handled && self->ScriptBudgetSpent()) {
         self->SetErrorResult(Format("TCLScript: %s.%s - stopped: scripts that came from another machine spent their "
                                     "time.",
-                                    objectName, proto->name));
+                                    objectName(), proto->name));
         return TCL_ERROR;
     }
     if (!handled) {
         if (!proto->errorText.empty())
             self->SetErrorResult("TCLScript: " + proto->errorText);
         else
-            self->SetErrorResult(Format("TCLScript: %s.%s - command execution error.", objectName, proto->name));
+            self->SetErrorResult(Format("TCLScript: %s.%s - command execution error.", objectName(), proto->name));
         return TCL_ERROR;
     }
     if (!proto->SetOutputArgs(interp)) {
-        self->SetErrorResult(Format("TCLScript: %s.%s - TCL SetOutputArgs Error", objectName, proto->name));
+        self->SetErrorResult(Format("TCLScript: %s.%s - TCL SetOutputArgs Error", objectName(), proto->name));
         return TCL_ERROR;
     }
     return TCL_OK;

@@ -281,11 +281,28 @@ TEST_F(Dispatch, ANumberThatIsNoFiniteNumberReachesOnlyAHandlerThatClampsIt) {
     }
 }
 
+// The message names the object as the call did, by a path or as the current object, and a new object made in its
+// place by the same handler is not taken for it.
 TEST_F(Dispatch, CommandThatDeletesItsOwnObjectReportsSafely) {
-    Ok("create cbase /self; /self.onevent boom {delete /self; error gone}");
-    std::string message = Err("/self.event boom");
-    EXPECT_EQ(message.rfind("TCLScript: self.event - command execution error.", 0), 0u) << message;
-    EXPECT_EQ(objects().Lookup("/self"), nullptr);
+    const struct {
+        const char* call;
+        const char* message;
+    } rows[] = {
+        {"/a/self.event boom", "TCLScript: self.event - command execution error."},
+        {"self.event boom", "TCLScript: self.event - command execution error."},
+        {"/a/self.event again", "TCLScript: self.event - command execution error."},
+        {"event boom", "TCLScript: (deleted).event - command execution error."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.call);
+        Ok("create cbase /a; create cbase /a/self; /a/self.onevent boom {delete /a/self; error gone}; "
+           "/a/self.onevent again {delete /a/self; create cbase /a/self; error gone}; with /a; "
+           "if {[string match event* {" +
+           std::string(row.call) + "}]} {with /a/self}");
+        const std::string message = Err(row.call);
+        EXPECT_EQ(message.rfind(row.message, 0), 0u) << message;
+        Ok("with /; delete /a");
+    }
 }
 
 } // namespace
