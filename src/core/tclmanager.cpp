@@ -64,7 +64,6 @@ bool CTclManager::Init() {
     commandDepth_ = 0;
     refusedWait_ = {};
     refusedArgument_ = {};
-    refusalDepth_ = 0;
     clock_ = std::make_unique<ScriptClock>(interp_);
     // In a level that came from another machine, what its code finds of the globals is kept as its first run finds it,
     // within that run.
@@ -168,7 +167,7 @@ void CTclManager::RefuseRun(Mark mark, const std::string& label) {
 bool CTclManager::MayReachArgument(const CBase& object) {
     if (MayRun(CommandMark(), &object))
         return true;
-    NoteRefusal(refusedArgument_, object.GetFullName());
+    refusedArgument_.Note(object.GetFullName(), commandDepth_);
     return false;
 }
 
@@ -586,7 +585,7 @@ bool CTclManager::MayWaitForPlayer(std::string_view text) {
         text.remove_suffix(1);
     LogPrintf(LogLevel::Warning, "%.*s (not waited for: scripts that came from another machine wait for no player)%s",
               static_cast<int>(std::min<size_t>(text.size(), 400)), text.data(), gate_->HostNote().c_str());
-    NoteRefusal(refusedWait_, text.substr(0, 200));
+    refusedWait_.Note(text.substr(0, 200), commandDepth_);
     return false;
 }
 

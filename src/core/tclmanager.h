@@ -232,7 +232,7 @@ public:
     bool MayReachArgument(const CBase& object);
     // The path or number of the argument a handler was refused under the object command that ends now (of
     // CommandCall's `depth`); empty when none.
-    std::string TakeRefusedArgument(int depth) { return TakeRefusal(refusedArgument_, depth); }
+    std::string TakeRefusedArgument(int depth) { return refusedArgument_.Take(depth); }
     // The interpreter's error for a command refused an argument ("TCLScript: LABEL - refused: ...").
     void RefuseArgument(Mark mark, const std::string& label, const std::string& argument);
     // core::MayReachNamed.
@@ -268,9 +268,9 @@ public:
     bool InCommand() const { return commandDepth_ > 0; }
     // Why the object command's handler that ends now (of CommandCall's `depth`) must fail whatever it did: a wait
     // for the player it caused while code from another machine ran (MayWaitForPlayer). Empty when none.
-    std::string TakeRefusedWait(int depth) { return TakeRefusal(refusedWait_, depth); }
+    std::string TakeRefusedWait(int depth) { return refusedWait_.Take(depth); }
     // Whether a refusal waits for the object command of that depth (TakeRefusedWait, TakeRefusedArgument).
-    bool RefusalPending(int depth) const { return refusalDepth_ >= depth; }
+    bool RefusalPending(int depth) const { return std::max(refusedWait_.depth, refusedArgument_.depth) >= depth; }
     int CommandDepth() const { return commandDepth_; }
     // Marks an object command's handler, of a command with that mark, as running for as long as it lives.
     class CommandCall {
@@ -436,17 +436,6 @@ private:
     };
     PendingRefusal refusedWait_;
     PendingRefusal refusedArgument_;
-    // The deeper of the two, so that a command's end asks one number.
-    int refusalDepth_ = 0;
-    void NoteRefusal(PendingRefusal& refusal, std::string_view what) {
-        refusal.Note(what, commandDepth_);
-        refusalDepth_ = std::max(refusedWait_.depth, refusedArgument_.depth);
-    }
-    std::string TakeRefusal(PendingRefusal& refusal, int depth) {
-        std::string text = refusal.Take(depth);
-        refusalDepth_ = std::max(refusedWait_.depth, refusedArgument_.depth);
-        return text;
-    }
     int evalDepth_ = 0;
     int commandDepth_ = 0;
     Mark commandMark_ = Mark::LevelObjects;

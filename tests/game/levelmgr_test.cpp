@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/classes.h"
 #include "app/console.h"
@@ -34,6 +36,24 @@ using leveltest::LevelScript;
 using leveltest::steps;
 
 namespace {
+
+// The texts of the message boxes the game shows while one lives: each is logged as "message box: TEXT".
+class ShownBoxes {
+public:
+    ShownBoxes()
+        : sink_(core::AddLogSink([this](core::LogLevel, std::string_view text) {
+              if (text.starts_with("message box: "))
+                  texts.emplace_back(text.substr(13));
+          })) {}
+    ~ShownBoxes() { core::RemoveLogSink(sink_); }
+    ShownBoxes(const ShownBoxes&) = delete;
+    ShownBoxes& operator=(const ShownBoxes&) = delete;
+
+    std::vector<std::string> texts;
+
+private:
+    int sink_;
+};
 
 TEST_F(Level, LoadsFromItsPackRunsFramesUntilQuitAndLeavesCleanly) {
     Pack("mission01.qrf", {{"main.qsc", LevelScript(100)}});
@@ -83,11 +103,7 @@ TEST_F(Level, AFailingScriptOrAMissingCameraRefusesTheLevel) {
 // A level pack that is there but cannot be read: the box names the pack and what is wrong with it, not the
 // script that could then not be found.
 TEST_F(Level, ABrokenLevelPackIsNamedWithItsFaultInTheErrorBox) {
-    std::vector<std::string> shown;
-    const int sink = core::AddLogSink([&](core::LogLevel, std::string_view text) {
-        if (text.starts_with("message box: "))
-            shown.emplace_back(text.substr(13));
-    });
+    ShownBoxes shown;
     struct Case {
         std::vector<uint8_t> bytes;
         const char* box;
@@ -96,13 +112,12 @@ TEST_F(Level, ABrokenLevelPackIsNamedWithItsFaultInTheErrorBox) {
         {std::vector<uint8_t>{'Q', 'R', 'S', 'F'}, "cut.qrf: the file is too short to be a pack"},
     };
     for (const Case& c : cases) {
-        shown.clear();
+        shown.texts.clear();
         root.Write("data/cut.qrf", c.bytes);
         EXPECT_FALSE(NewLevel()->LoadLevel("cut.qrf"));
         objects().ReleaseObject(objects().Lookup("/sys/levelmgr"));
-        EXPECT_EQ(shown, std::vector<std::string>{c.box});
+        EXPECT_EQ(shown.texts, std::vector<std::string>{c.box});
     }
-    core::RemoveLogSink(sink);
 }
 
 TEST_F(Level, AScriptTracesOnTheProgramsStandardOutput) {
@@ -651,35 +666,27 @@ TEST_F(NetworkLevel, TheHostPublishesItsSettingsAndStartsServing) {
 // A client that holds more objects already than the server's level starts at cannot number its level's objects as
 // the server does: it leaves the game before it makes the level, and its player hears why.
 TEST_F(NetworkLevel, AClientWhoseLevelManagerHandleDiffersLeavesWithoutAskingToSpawn) {
-    std::vector<std::string> boxes;
-    const int boxSink = core::AddLogSink([&](core::LogLevel, std::string_view text) {
-        if (text.starts_with("message box: "))
-            boxes.emplace_back(text.substr(13));
-    });
+    ShownBoxes boxes;
     Ok("set CFG_GAM_TEXTLANGUAGE english");
     net.host = false;
     net.hasAnswer = true;
     net.answer.gameType = "tdm"; // not a known text: the code stays as it was
     net.answer.levelManagerHandle = 1;
     EXPECT_FALSE(game->LoadLevel("arena.qrf"));
-    core::RemoveLogSink(boxSink);
     // Its objects would not match the server's: it asks for no ship.
     EXPECT_TRUE(net.spawnRequests.empty());
     EXPECT_EQ(net.gameTypeCode, -1);
     EXPECT_EQ(game::GetLevelManager(), nullptr);
-    EXPECT_EQ(boxes, std::vector<std::string>{"This server's game cannot be joined:\nthis game holds more objects than "
-                                              "the server's level leaves room for."});
+    EXPECT_EQ(boxes.texts,
+              std::vector<std::string>{"This server's game cannot be joined:\nthis game holds more objects than "
+                                       "the server's level leaves room for."});
 }
 
 // A client cannot play the match's level again on its own: when the host's code restarts the level there, the client
 // leaves the match and its player hears that the host ended it. It loads nothing again (it would hold more objects
 // than the host's level leaves room for, and say that instead).
 TEST_F(NetworkLevel, AClientWhoseLevelRestartsSaysTheHostEndedTheMatchAndLoadsNothing) {
-    std::vector<std::string> boxes;
-    const int boxSink = core::AddLogSink([&](core::LogLevel, std::string_view text) {
-        if (text.starts_with("message box: "))
-            boxes.emplace_back(text.substr(13));
-    });
+    ShownBoxes boxes;
     Ok("set CFG_GAM_TEXTLANGUAGE english");
     net.host = false;
     net.hasAnswer = true;
@@ -688,8 +695,7 @@ TEST_F(NetworkLevel, AClientWhoseLevelRestartsSaysTheHostEndedTheMatchAndLoadsNo
     Ok("/sys/levelmgr.restartlevel");
     game->RunLevelIteration(game::GetLevelManager());
     game->ServeRequests();
-    core::RemoveLogSink(boxSink);
-    EXPECT_EQ(boxes, std::vector<std::string>{"The host ended the match."});
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"The host ended the match."});
     EXPECT_EQ(game::GetLevelManager(), nullptr);
     EXPECT_EQ(net.spawnRequests.size(), 1u);
 }
