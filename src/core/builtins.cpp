@@ -33,8 +33,9 @@ std::string Printf(const char* format, const char* a, const char* b = "") {
 
 // A command that made no object because code from another machine, which runs now, keeps as many as it may
 // (CObjManager::MayMakeObject).
-int RefuseObject(Tcl_Interp* interp, const std::string& label) {
-    const std::string text = "TCLScript: " + label + " - refused: " + GetObjManager()->MadeObjectsRefusal() + ".";
+int RefuseObject(Tcl_Interp* interp, const char* command, const char* what, const char* name) {
+    const std::string text = std::string("TCLScript: ") + command + " " + what + " " + name +
+                             " - refused: " + GetObjManager()->MadeObjectsRefusal() + ".";
     Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), static_cast<int>(text.size())));
     Tcl_SetErrorCode(interp, "VARNO", "REFUSED", nullptr);
     return TCL_ERROR;
@@ -78,11 +79,11 @@ int CreateCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
                     Printf("TCLScript: create %s %s - every object handle has been handed out.", className, name));
     }
     if (!kernel->MayMakeObject())
-        return RefuseObject(interp, std::string("create ") + className + " " + name);
+        return RefuseObject(interp, "create", className, name);
     if (kernel->CreateObject(descriptor, name) == nullptr) {
         // The nodes its path made along the way may have taken the last of the room.
         if (!kernel->MayMakeObject())
-            return RefuseObject(interp, std::string("create ") + className + " " + name);
+            return RefuseObject(interp, "create", className, name);
         return Fail(interp, Printf("TCLScript: create %s %s - object exists.", className, name));
     }
     Tcl_SetObjResult(interp, objv[2]);
@@ -185,11 +186,11 @@ int TemplateCmd(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
                                 descriptor->EnginePlace() + ".");
     }
     if (!kernel->MayMakeObject())
-        return RefuseObject(interp, std::string("template ") + script + " " + name);
+        return RefuseObject(interp, "template", script, name);
     CBase* object = kernel->CreateObject(descriptor, name);
     if (object == nullptr) {
         if (!kernel->MayMakeObject())
-            return RefuseObject(interp, std::string("template ") + script + " " + name);
+            return RefuseObject(interp, "template", script, name);
         return Fail(interp, Printf("TCLScript: template %s - object '%s' exists.", script, name));
     }
     Tcl_Obj* nameObj = objv[2];
@@ -202,7 +203,7 @@ int TemplateCmd(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     Tcl_DecrRefCount(nameObj);
     // The template's own objects took the last of the room: the template is what was refused.
     if (!ok && !kernel->MayMakeObject())
-        return RefuseObject(interp, std::string("template ") + script + " " + name);
+        return RefuseObject(interp, "template", script, name);
     return ok ? TCL_OK : TCL_ERROR;
 }
 

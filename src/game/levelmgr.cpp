@@ -409,7 +409,7 @@ void CLevelMgr::RunIteration() {
     HandleInput(inputMs * 0.001f);
     UpdateMouseCapture();
     const bool networkGame = NetworkGame();
-    timeScaleHeld_ = false;
+    heldTimeScale_.reset();
     if (paused && !networkGame) {
         { std::lock_guard gate(GameLock()); }
         frameRealTime_ = 0.0f;
@@ -424,8 +424,8 @@ void CLevelMgr::RunIteration() {
         previousScaledFrameTime_ = m * timeScale;
         previousRealFrameTime_ = m;
         const float dt = ScaledFrameTime(m);
-        timeScaleHeld_ = std::fabs(m * timeScale * 0.001f) > MaxFrameLevelSeconds;
-        heldTimeScale_ = timeScaleHeld_ ? dt / realFrameTime : 0.0f;
+        if (std::fabs(m * timeScale * 0.001f) > MaxFrameLevelSeconds)
+            heldTimeScale_ = dt / realFrameTime;
         // Real time is the frame's milliseconds, never dt divided by the scale, which may be 0.
         frameRealTime_ = realFrameTime;
         IPlayerControls* controls = GetPlayerControls();

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -107,8 +108,7 @@ private:
     float previousRealFrameTime_ = 0; // milliseconds
     float frameRealTime_ = 0;         // the real time of the frame being drawn: 0 in a pause frame
     // The scale the frame under way runs at, when MaxFrameLevelSeconds held it back.
-    bool timeScaleHeld_ = false;
-    float heldTimeScale_ = 0;
+    std::optional<float> heldTimeScale_;
 };
 
 // Whether the level runs, takes input and moves its world, and what the scripts switched on for the frame.
@@ -321,7 +321,7 @@ public:
     // The time scale the frame under way runs at: timeScale, or less when MaxFrameLevelSeconds held the frame back.
     // What runs on real time (the screen messages, the cockpit, the music) takes a frame's scaled time back to real
     // time by it.
-    float FrameTimeScale() const { return timeScaleHeld_ ? heldTimeScale_ : timeScale; }
+    float FrameTimeScale() const { return heldTimeScale_.value_or(timeScale); }
     void UpdateContainers(float dt);
     // Frame capture: the level steps with a fixed frame time whatever the wall clock does, so the pictures come
     // out evenly spaced; each is saved as "<pack>_NNNN.bmp" and the level ends afterwards.

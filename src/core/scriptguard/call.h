@@ -109,8 +109,7 @@ struct BoundedCall {
 using BoundedForm = ScriptVerdict (*)(BoundedCall&);
 
 // One command of another machine's code in this machine's own level about to run, as the form of what it writes sees
-// it: it names the variables the
-// command may write to the kept globals (keptglobals.h) before it runs.
+// it: it names the variables the command may write to the kept globals (keptglobals.h) before it runs.
 struct VariableWrites {
     Tcl_Interp* interp;
     int objc;
