@@ -180,7 +180,7 @@ private:
     SyncTable own_;
     SyncTable received_;
     std::vector<std::unique_ptr<ClientSlot>> slots_;
-    uint32_t clientMax_ = 0; // "setclientmax": slots open to new clients
+    uint32_t clientMax_ = 0;                // "setclientmax": slots open to new clients
     std::optional<uint32_t> keptClientMax_; // a count set before the slots existed, for Init
     bool slotsMade_ = false;                // Init made the slots (none, when the players allow no client)
     std::unique_ptr<platform::net::ListenSocket> listen_;

@@ -116,8 +116,8 @@ TEST_F(TclManager, ScriptsCannotReachFilesProcessesOrSockets) {
     EXPECT_EQ(Ok("info commands ::unknown"), "::unknown");
 }
 
-// Tcl's clock formats, scans and adds for the level's scripts as Tcl has it: its library is loaded on the engine's side,
-// whose interpreter reads nothing but Tcl's own library files, and nothing hidden becomes reachable.
+// Tcl's clock formats, scans and adds for the level's scripts as Tcl has it: its library is loaded on the engine's
+// side, whose interpreter reads nothing but Tcl's own library files, and nothing hidden becomes reachable.
 TEST_F(TclManager, ClockFormatScanAndAddWorkAsInTcl) {
     const struct Row {
         const char* script;

@@ -186,7 +186,7 @@ TEST_F(GameManager, AGameStartedWithoutTheMenuNamesThePlayerByTheSetting) {
     net.multiplayer = false;
     net.playerName.clear();
     core::ServiceAttachment attached(core::networkSinkSlot, static_cast<core::INetworkSink*>(&net));
-    gm->Run(); // nothing to play: the game ends
+    gm->Run();                           // nothing to play: the game ends
     EXPECT_EQ(net.playerName, "\xC5sa"); // in Windows-1252, as the wire and the fonts have it
 }
 
