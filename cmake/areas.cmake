@@ -12,7 +12,7 @@ set(VARNO_AREAS
 # interface the higher one fills (IObjectTree in base.h, IScriptRunner in tclobjref.h, the engine commands a
 # CTclManager is given). A new file of the core takes its place here.
 set(VARNO_CORE_ROOMS
-  services log codepage pathname random refcounted staticorder tcltime typedvalue vectortype interfaces
+  services log codepage pathname random refcounted staticorder tcltime tclclocklibrary typedvalue vectortype interfaces
   poolallocator scriptsource origin tclobjref lastingchanges
   scriptguard
   base commandprototype commandbinding classdescriptor objmanager tclmanager objectwords builtins

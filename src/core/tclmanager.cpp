@@ -96,6 +96,7 @@ bool CTclManager::Init() {
     // The engine's own commands read files only through its script-file source.
     Tcl_MakeSafe(interp_);
     ShareStandardChannels();
+    clockLibrary_.Install(interp_);
     // Tcl's puts stays what it is, behind the meter of what code from another machine may print.
     if (Tcl_GetCommandInfo(interp_, "tcl_puts", &tclPuts_) != 0 && tclPuts_.objProc != nullptr)
         Tcl_CreateObjCommand(interp_, "tcl_puts", MeteredPuts, this, nullptr);

@@ -39,6 +39,7 @@
 #include "core/scriptguard/clock.h"
 #include "core/scriptguard/gate.h"
 #include "core/services.h"
+#include "core/tclclocklibrary.h"
 #include "core/tclobjref.h"
 
 namespace core {
@@ -413,6 +414,8 @@ private:
     // captured from the fresh interpreter.
     std::unique_ptr<ScriptClock> clock_;
     std::unique_ptr<ScriptGate> gate_;
+    // Tcl's "clock format", "scan" and "add", loaded on the trusted side once and kept for every interpreter.
+    TclClockLibrary clockLibrary_;
     Tcl_CmdInfo tclPuts_{};
     // What fails the object command of a depth once its handler ends, whatever the handler answers: the first
     // refusal noted while a command runs, taken by the dispatcher as that command ends (or by an outer one's).

@@ -1095,8 +1095,9 @@ void CGameManager::Run() {
     files::CFileManager* files = files::GetFileManager();
     menuMode_ = MenuFound(files);
     if (!menuMode_ && !quitRequested_) {
+        // The player's name is the setting's from the start, in a single game as in a network game.
         core::INetworkSink* net = core::GetNetworkSink();
-        if (net != nullptr && net->IsMultiplayer())
+        if (net != nullptr)
             if (app::CConfigInfo* config = app::GetConfigInfo())
                 net->SetPlayerName(app::Utf8ToWindows1252(config->GetString(app::CFG_NET_PLAYERNAME)));
         if (net != nullptr && net->IsMultiplayer() && !net->IsHost()) {

@@ -361,7 +361,7 @@ float CLevelMgr::NextCaptureFrameMs() {
     return m;
 }
 
-float CLevelMgr::NextClockFrameMs(bool networkGame) {
+float CLevelMgr::NextClockFrameMs() {
     clock_ = LevelTimeMs();
     uint32_t elapsed = clock_ - previousTime_;
     previousTime_ = clock_;
@@ -371,16 +371,6 @@ float CLevelMgr::NextClockFrameMs(bool networkGame) {
         platform::SleepMs(5 - elapsed);
         previousTime_ += 5 - elapsed;
         elapsed = 5;
-    } else if (elapsed > MaxFrameMs) {
-        // A frame that stalled must not throw the game forward: ships would fly through walls and off
-        // the map. The game slows down instead, and away from the network's clock the level's clock
-        // stands still for the time lost, as it does in a pause.
-        if (!networkGame) {
-            levelTimer.startTick += static_cast<int64_t>(elapsed - MaxFrameMs);
-            clock_ -= elapsed - MaxFrameMs;
-            previousTime_ = clock_;
-        }
-        elapsed = MaxFrameMs;
     }
     return static_cast<float>(elapsed);
 }
@@ -418,13 +408,14 @@ void CLevelMgr::RunIteration() {
         pauseLimiter_.Wait();
     } else {
         pauseLimiter_.Restart();
-        const float m = capturing ? NextCaptureFrameMs() : NextClockFrameMs(networkGame);
+        const bool captured = capturing;
+        const float m = captured ? NextCaptureFrameMs() : NextClockFrameMs();
         AdvanceTimeScaleFade(m);
         realFrameTime = m * 0.001f;
         previousScaledFrameTime_ = m * timeScale;
         previousRealFrameTime_ = m;
-        const float dt = ScaledFrameTime(m);
-        if (std::fabs(m * timeScale * 0.001f) > MaxFrameLevelSeconds)
+        const float dt = ScaledFrameTime(m, captured);
+        if (std::fabs(m * timeScale * 0.001f) > std::fabs(dt))
             heldTimeScale_ = dt / realFrameTime;
         // Real time is the frame's milliseconds, never dt divided by the scale, which may be 0.
         frameRealTime_ = realFrameTime;
@@ -697,8 +688,10 @@ void CLevelMgr::SetPause(bool pause) {
     platform::SleepMs(5);
 }
 
-float CLevelMgr::ScaledFrameTime(float ms) const {
-    return std::clamp(ms * timeScale * 0.001f, -MaxFrameLevelSeconds, MaxFrameLevelSeconds);
+float CLevelMgr::ScaledFrameTime(float ms, bool captured) const {
+    // A captured frame is the step its capture chose, however long: only a time scale beyond 1 is held back.
+    const float bound = captured ? std::max(MaxFrameLevelSeconds, ms * 0.001f) : MaxFrameLevelSeconds;
+    return std::clamp(ms * timeScale * 0.001f, -bound, bound);
 }
 
 void CLevelMgr::SetTimeScale(float scale) {

@@ -256,15 +256,13 @@ class CLevelMgr : public core::CBase,
                   public LevelPause,
                   public LevelStateTable {
 public:
-    // The longest frame time the level is given, in milliseconds; a longer frame slows the game down.
-    static constexpr uint32_t MaxFrameMs = 100;
-    // The most level time one frame advances, in seconds, whatever the time scale: the world steps in proportion to
-    // it (each body's physics in steps of 0.01 s, every emitter, track and timer by it), so no time scale makes one
-    // frame do the work of hundreds. Slow motion never comes near it. Fast-forward keeps its speed while the frame's
-    // real time times the scale stays within it: 8 times down to 16 frames a second, 5 times at the longest frame
-    // there is (MaxFrameMs), a capture of 2 frames a second or more at 1; beyond it the level runs slower than asked,
-    // as it does at 1 when a frame stalls. A body then takes at most 50 steps a frame, where the physics' own cap is
-    // 1000.
+    // The most level time one measured frame advances, in seconds, whatever the time scale: the world steps in
+    // proportion to it (each body's physics in steps of 0.01 s, every emitter, track and timer by it), so no time scale
+    // makes one frame do the work of hundreds. Slow motion never comes near it. The level keeps real time down to 2
+    // frames a second, and fast-forward keeps its speed while the frame's real time times the scale stays within it
+    // (8 times down to 16 frames a second, 5 times at 10); beyond it the level runs slower than asked, as it does at 1
+    // when a frame stalls. A body then takes at most 50 steps a frame, where the physics' own cap is 1000. A captured
+    // frame advances the level by its capture's own step, however long; a time scale held back there is held to it.
     static constexpr float MaxFrameLevelSeconds = 0.5f;
 
     // Claims for the level, by identity, the trees below the root and the managers made anew for it that exist
@@ -316,8 +314,8 @@ public:
     void SetTimeScale(float scale);
     void FadeTimeScale(float milliseconds, float target);
     // The level time a frame of `ms` real milliseconds advances at the time scale, in seconds, held within
-    // MaxFrameLevelSeconds of 0 (a negative scale too).
-    float ScaledFrameTime(float ms) const;
+    // MaxFrameLevelSeconds of 0 (a negative scale too); a captured frame within its own step, when that is longer.
+    float ScaledFrameTime(float ms, bool captured = false) const;
     // The time scale the frame under way runs at: timeScale, or less when MaxFrameLevelSeconds held the frame back.
     // What runs on real time (the screen messages, the cockpit, the music) takes a frame's scaled time back to real
     // time by it.
@@ -444,9 +442,9 @@ private:
     // One iteration of Run; false when the loop ends.
     void RunIteration();
     // The milliseconds of the next frame: a captured frame's fixed step (ending the level after the last one),
-    // or the level clock's time since the last frame, at least 5 (slept away) and at most MaxFrameMs.
+    // or the level clock's time since the last frame, at least 5 (slept away).
     float NextCaptureFrameMs();
-    float NextClockFrameMs(bool networkGame);
+    float NextClockFrameMs();
     // Moves a "fadetimescale" fade on by the frame's real milliseconds.
     void AdvanceTimeScaleFade(float ms);
     // Asks for the mouse to be held while the level is flown, and let go in pauses and the console.

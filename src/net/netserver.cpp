@@ -102,13 +102,16 @@ CNetServer::~CNetServer() {
 }
 
 bool CNetServer::Init() {
+    const std::optional<uint32_t> kept = keptClientMax_;
     if (!slots_.empty())
         Exit();
+    keptClientMax_.reset();
     int32_t players = std::min<int32_t>(ConfigInt(app::CFG_NET_MAXPLAYERS, 8), 256);
     const uint8_t slotCount = static_cast<uint8_t>(players - 1);
     for (uint32_t i = 0; i < slotCount; ++i)
         slots_.push_back(std::make_unique<ClientSlot>(clock_));
-    clientMax_ = slotCount;
+    slotsMade_ = true;
+    clientMax_ = std::min<uint32_t>(kept.value_or(slotCount), slotCount);
     refused_ = 0;
     tclCutLogged_ = false;
     if (!FireEvent("init"))
@@ -144,6 +147,8 @@ bool CNetServer::Init() {
 }
 
 bool CNetServer::Exit() {
+    keptClientMax_.reset();
+    slotsMade_ = false;
     if (slots_.empty() && listen_ == nullptr && own_.Size() == 0 && received_.Size() == 0)
         return true;
     FireEvent("exit");
@@ -234,7 +239,13 @@ uint32_t CNetServer::ConnectedCount() const {
 
 bool CNetServer::SetClientMax(int32_t count) {
     const uint32_t wanted = static_cast<uint32_t>(count) & 0xFFu;
-    if (count < 0 || wanted > slots_.size())
+    if (count < 0)
+        return false;
+    if (!slotsMade_) {
+        keptClientMax_ = wanted;
+        return true;
+    }
+    if (wanted > slots_.size())
         return false;
     clientMax_ = wanted;
     return true;

@@ -28,6 +28,7 @@
 // Everything runs on the game thread: the listening, discovery and upload sockets are polled, never waited on.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -115,7 +116,9 @@ public:
     bool RemoveSyncObject(uint32_t handle);
     std::string MakeUniqueName(const std::string& requested) const;
 
-    // "setclientmax": refused (false) above the slots Init made.
+    // "setclientmax": the argument's low 8 bits; refused (false) above the slots Init made, or for a negative count.
+    // Before the slots exist (a hosted level's main script runs before the server starts) the count is kept for
+    // Init, which holds it to the slots it makes; an Exit forgets it.
     bool SetClientMax(int32_t count);
     // Slots with a connection (connected or downloading).
     uint32_t ConnectedCount() const;
@@ -177,7 +180,9 @@ private:
     SyncTable own_;
     SyncTable received_;
     std::vector<std::unique_ptr<ClientSlot>> slots_;
-    uint32_t clientMax_ = 0; // "setclientmax": slots open to new clients
+    uint32_t clientMax_ = 0;                // "setclientmax": slots open to new clients
+    std::optional<uint32_t> keptClientMax_; // a count set before the slots existed, for Init
+    bool slotsMade_ = false;                // Init made the slots (none, when the players allow no client)
     std::unique_ptr<platform::net::ListenSocket> listen_;
     DiscoveryResponder discovery_;
     uint16_t gamePort_ = 0;

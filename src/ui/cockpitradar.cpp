@@ -274,15 +274,19 @@ void CCockpit2::DrawRadarDisc(world::CViewer* camera) {
 }
 
 math::Vec2 CockpitMap::MapPosition(float x, float z) const {
+    // The whole terrain maps onto the 256 map units, whatever its cells measure; without one, a terrain of 1024 x 1024
+    // cells of 64 units.
     int32_t cellsX = 1024, cellsZ = 1024;
+    float cellSize = 64.0f;
     if (const world::CLevelMap* map = world::GetLevelMap()) {
-        if (map->Map().cellsX > 0 && map->Map().cellsZ > 0) {
+        if (map->Map().cellsX > 0 && map->Map().cellsZ > 0 && map->Map().cellSize > 0) {
             cellsX = map->Map().cellsX;
             cellsZ = map->Map().cellsZ;
+            cellSize = map->Map().cellSize;
         }
     }
-    const float ex = 256.0f / (static_cast<float>(cellsX) * 64.0f);
-    const float ez = 256.0f / (static_cast<float>(cellsZ) * 64.0f);
+    const float ex = 256.0f / (static_cast<float>(cellsX) * cellSize);
+    const float ez = 256.0f / (static_cast<float>(cellsZ) * cellSize);
     return math::Vec2{(x * ex - mapRect[0] * 256) / (mapRect[2] - mapRect[0]),
                       (256 - z * ez - mapRect[1] * 256) / (mapRect[3] - mapRect[1])};
 }

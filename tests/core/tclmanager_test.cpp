@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -109,6 +114,79 @@ TEST_F(TclManager, ScriptsCannotReachFilesProcessesOrSockets) {
     // The dispatcher is a command of its own name, as Tcl lists them.
     EXPECT_EQ(Ok("info commands unknown"), "unknown");
     EXPECT_EQ(Ok("info commands ::unknown"), "::unknown");
+}
+
+// Tcl's clock formats, scans and adds for the level's scripts as Tcl has it: its library is loaded on the engine's
+// side, whose interpreter reads nothing but Tcl's own library files, and nothing hidden becomes reachable.
+TEST_F(TclManager, ClockFormatScanAndAddWorkAsInTcl) {
+    const struct Row {
+        const char* script;
+        const char* result;
+    } rows[] = {
+        {"clock format 0 -gmt 1 -format %Y", "1970"},
+        {"clock format 86399 -gmt 1 -format {%Y-%m-%d %H:%M:%S}", "1970-01-01 23:59:59"},
+        {"clock format 0 -gmt 1 -format %B -locale de", "Januar"},
+        {"clock format 0 -gmt 1 -format {%A %B} -locale fr_FR", "jeudi janvier"},
+        {"clock format 0 -timezone :UTC -format {%H:%M %Z}", "00:00 UTC"},
+        {"clock format 0 -timezone +0130 -format %H:%M", "01:30"},
+        {"clock format 0 -timezone EST5EDT -format {%d %H %Z}", "31 19 EST"},
+        {"clock scan {2020-01-02 03:04:05} -gmt 1", "1577934245"},
+        {"clock scan 2020-01-02 -format %Y-%m-%d -gmt 1", "1577923200"},
+        {"clock scan {2 janvier 2020} -format {%d %B %Y} -locale fr -gmt 1", "1577923200"},
+        {"clock scan tomorrow -base 0 -gmt 1", "86400"},
+        {"clock add 0 1 month 3 days -gmt 1", "2937600"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(Ok(row.script), row.result) << row.script;
+    // Without a zone the time is the local one, as the C library has it.
+    char local[32];
+    const time_t epoch = 0;
+    std::tm parts{};
+    std::strftime(local, sizeof local, "%Y-%m-%d %H:%M", localtime_r(&epoch, &parts));
+    EXPECT_EQ(Ok("clock format 0 -format {%Y-%m-%d %H:%M}"), local);
+    // Errors are Tcl's, with their error codes.
+    EXPECT_EQ(Err("clock format 0 -foo 1"), "bad option \"-foo\": must be -format, -gmt, -locale, or -timezone");
+    EXPECT_EQ(Ok("catch {clock format 0 -foo 1}; set ::errorCode"), "CLOCK badOption -foo");
+    EXPECT_EQ(Err("clock format").rfind("wrong # args: should be \"clock format clockval", 0), 0u);
+    EXPECT_EQ(Err("clock format 0 -timezone :../../etc/localtime"), "time zone \":../../etc/localtime\" not found");
+    // Nothing of it is Tcl's hidden commands, and it outlives an interpreter made anew.
+    EXPECT_NE(Err("file exists /").find("command unknown on class cbase."), std::string::npos);
+    EXPECT_NE(Err("source /x.tcl").find("command unknown on class cbase."), std::string::npos);
+    tcl().Exit();
+    ASSERT_TRUE(tcl().Init());
+    EXPECT_EQ(Ok("clock format 0 -gmt 1 -format %Y"), "1970");
+    // Code from another machine keeps the guard's bounds: these are off its list.
+    for (const char* subcommand : {"format", "scan", "add"}) {
+        const std::string script = std::string("clock ") + subcommand + " 0";
+        EXPECT_FALSE(tcl().EvalText(script, core::Origin::OtherMachine));
+        const std::string result = tcl().GetResultText();
+        EXPECT_EQ(result.substr(0, result.find('\n')),
+                  "TCLScript: clock " + std::string(subcommand) +
+                      " - not available to scripts that came from another machine.");
+    }
+}
+
+// A locale is a file name to Tcl's message catalogues: in Tcl's own library one that leads out of its folder sources
+// whatever catalogue lies there. The engine's clock reads only Tcl's own files, whatever a script names.
+TEST_F(TclManager, ClockReadsNoFileALocaleNamesOutsideTclsLibrary) {
+    // msgcat takes a locale in lower case: a folder of its own whose name has no capitals.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("varno-clock-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string marker = (folder / "sourced").string();
+    std::ofstream(folder / "evil.msg") << "close [open {" << marker << "} w]\n";
+    const std::string locale = (folder / "evil").string();
+    const std::string script = "clock format 0 -gmt 1 -format %B -locale " + locale;
+    // Tcl's own library, in an interpreter of full rights, runs the file.
+    Tcl_Interp* plain = Tcl_CreateInterp();
+    ASSERT_EQ(Tcl_Init(plain), TCL_OK);
+    EXPECT_EQ(Tcl_Eval(plain, script.c_str()), TCL_OK) << Tcl_GetStringResult(plain);
+    Tcl_DeleteInterp(plain);
+    EXPECT_TRUE(std::filesystem::exists(marker)) << "the test's locale reaches the file in Tcl's own library";
+    std::filesystem::remove(marker);
+    EXPECT_EQ(Ok(script), "January");
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(TclManager, ExitFiresTheEventAndRemovesTheInterpreter) {

@@ -178,6 +178,18 @@ TEST_F(GameManager, EveryIterationWithoutALevelPollsTheNetwork) {
     EXPECT_EQ(network.levelFrames, 0);
 }
 
+// A game started without the menu names its player by the setting from the start, in a single game too: the network
+// manager's "getplayername" answers it.
+TEST_F(GameManager, AGameStartedWithoutTheMenuNamesThePlayerByTheSetting) {
+    Ok("create cconfiginfo /sys/cfginfo; set CFG_NET_PLAYERNAME {\xC3\x85sa}");
+    testsupport::FakeNetworkSink net;
+    net.multiplayer = false;
+    net.playerName.clear();
+    core::ServiceAttachment attached(core::networkSinkSlot, static_cast<core::INetworkSink*>(&net));
+    gm->Run();                           // nothing to play: the game ends
+    EXPECT_EQ(net.playerName, "\xC5sa"); // in Windows-1252, as the wire and the fonts have it
+}
+
 // A menu whose frames take a given time on the clock.
 class TimedMenu : public app::IMenuManager {
 public:

@@ -204,6 +204,34 @@ TEST_F(Level, EveryFrameStepsTheNetworkBeforeItsLogic) {
     EXPECT_EQ(network.idle, 0);
 }
 
+// A frame of a slow machine advances the level by its own time: the level's timers keep real time down to two frames
+// a second, and below that the level runs at half a second a frame. A timer of 1.5 s fires within a frame of 1.5 s of
+// real time at 10, 5 and 2.5 frames a second, and at one frame a second after 3 s.
+TEST_F(Level, ASlowMachinesFramesKeepTheLevelOnRealTimeDownToTwoFramesASecond) {
+    for (const uint64_t frameMs : {100u, 200u, 400u, 1000u}) {
+        SCOPED_TRACE(frameMs);
+        RecordingNetworkStep network;
+        core::ServiceAttachment attached(game::networkStepSlot, static_cast<game::INetworkStep*>(&network));
+        Pack("slow.qrf", {{"main.qsc", LevelScript(1500)}});
+        game::CLevelMgr* level = NewLevel();
+        ASSERT_TRUE(level->LoadLevel("slow.qrf"));
+        renderer.onPresent = [&] { clock.Advance(frameMs); };
+        const uint64_t start = clock.NowMs();
+        level->Run();
+        const float advanced = static_cast<float>(std::min<uint64_t>(frameMs, 500)) * 0.001f;
+        ASSERT_GT(network.frameTimes.size(), 2u);
+        for (size_t i = 1; i < network.frameTimes.size(); ++i)
+            EXPECT_FLOAT_EQ(network.frameTimes[i], advanced) << "frame " << i;
+        const uint64_t fired = clock.NowMs() - start - frameMs; // the frame that fired it was presented too
+        const uint64_t due = 1500 * frameMs / std::min<uint64_t>(frameMs, 500);
+        EXPECT_GE(fired, due);
+        EXPECT_LE(fired, due + frameMs + 5);
+        renderer.onPresent = nullptr;
+        EXPECT_TRUE(level->Exit());
+        objects().ReleaseObject(objects().Lookup("/sys/levelmgr"));
+    }
+}
+
 // A step that stalls the machine for a minute in one frame, as a driver can; it notes the time scale each frame
 // runs at.
 class StallingNetworkStep : public RecordingNetworkStep {
@@ -221,20 +249,20 @@ private:
     testsupport::FakeClock& clock_;
 };
 
-// A frame that stalls is given the longest frame time there is, and no time scale makes a frame advance the level
-// by more than half a second: a scale of 1000 (a host's, which made every body step its physics a thousand times a
-// frame) advances each frame by half a second, and what runs on real time (the screen messages, the cockpit, the
-// music) still sees the frame's real time. Slow motion, and fast-forward at the longest frame, run as asked.
+// A frame that stalls must not throw the game forward, and no time scale makes a frame advance the level by more than
+// half a second: the stalled minute and a scale of 1000 (a host's, which made every body step its physics a thousand
+// times a frame) each advance a frame by half a second, and what runs on real time (the screen messages, the cockpit,
+// the music) still sees the frame's real time. Slow motion and fast-forward within the bound run as asked.
 TEST_F(Level, AStalledFrameSlowsTheGameInsteadOfThrowingItForward) {
     const struct Row {
         float scale;
         int endAfterMs; // of level time
-        float stalled;  // the level time of the stalled frame and of any frame
+        float stalled;  // the level time of the stalled frame
         float after;    // and of the next
     } rows[] = {
-        {1, 200, 0.1f, 0.005f},
-        {0.25f, 50, 0.025f, 0.00125f},
-        {4, 800, 0.4f, 0.02f},
+        {1, 800, 0.5f, 0.005f},
+        {0.25f, 800, 0.5f, 0.00125f},
+        {4, 800, 0.5f, 0.02f},
         {1000, 5000, 0.5f, 0.5f},
     };
     for (const Row& row : rows) {
@@ -248,15 +276,48 @@ TEST_F(Level, AStalledFrameSlowsTheGameInsteadOfThrowingItForward) {
         level->SetTimeScale(row.scale);
         level->Run();
         ASSERT_GT(network.frameTimes.size(), 4u);
-        EXPECT_FLOAT_EQ(network.frameTimes[3], row.stalled); // the minute came as the longest frame there is
+        EXPECT_FLOAT_EQ(network.frameTimes[3], row.stalled);
         EXPECT_FLOAT_EQ(*std::max_element(network.frameTimes.begin(), network.frameTimes.end()), row.stalled);
-        // The frames after it are short again, and the level's game time took as much of its clock as the scale
-        // says (200 ms and a stalled frame's 100 ms at most).
+        // The frames after it are short again.
         EXPECT_FLOAT_EQ(network.frameTimes[4], row.after);
-        EXPECT_LT(level->LevelTimeMs(), 300u);
+        EXPECT_FLOAT_EQ(renderer.realTimes.at(3), 60.0f);
         ASSERT_EQ(renderer.realTimes.size(), network.frameTimes.size());
         for (size_t i = 0; i < network.frameTimes.size(); ++i)
-            EXPECT_NEAR(network.frameTimes[i] / network.scales[i], renderer.realTimes[i], 1e-6f) << "frame " << i;
+            EXPECT_NEAR(network.frameTimes[i] / network.scales[i], renderer.realTimes[i], 1e-4f * renderer.realTimes[i])
+                << "frame " << i;
+        EXPECT_TRUE(level->Exit());
+        objects().ReleaseObject(objects().Lookup("/sys/levelmgr"));
+    }
+}
+
+// A captured frame advances the level by its capture's step, also below two frames a second, so that the recording
+// plays at the speed the level ran; a time scale beyond 1 is held to that step, or to half a second for a short one.
+TEST_F(Level, ACapturedFrameAdvancesTheLevelByItsOwnStep) {
+    const struct Row {
+        float framesPerSecond;
+        float scale;
+        float advanced; // the level time of a captured frame
+    } rows[] = {
+        {1, 1, 1.0f}, {0.5f, 1, 2.0f}, {0.5f, 0.25f, 0.5f}, {1, 4, 1.0f}, {30, 1000, 0.5f}, {30, 2, 0.0666667f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.framesPerSecond << " " << row.scale);
+        RecordingNetworkStep network;
+        core::ServiceAttachment attached(game::networkStepSlot, static_cast<game::INetworkStep*>(&network));
+        renderer.realTimes.clear();
+        Pack("capture.qrf", {{"main.qsc", LevelScript(1000000)}});
+        game::CLevelMgr* level = NewLevel();
+        ASSERT_TRUE(level->LoadLevel("capture.qrf"));
+        level->SetTimeScale(row.scale);
+        level->CaptureFrames(row.framesPerSecond, 4 / row.framesPerSecond);
+        level->Run();
+        EXPECT_TRUE(level->finished);
+        // The first two frames of a capture started before the level's first frame are 1 ms and the rest of a step.
+        ASSERT_EQ(network.frameTimes.size(), 5u);
+        for (size_t i = 2; i < network.frameTimes.size(); ++i) {
+            EXPECT_NEAR(network.frameTimes[i], row.advanced, 1e-6f) << "frame " << i;
+            EXPECT_NEAR(renderer.realTimes[i], 1 / row.framesPerSecond, 1e-6f) << "frame " << i;
+        }
         EXPECT_TRUE(level->Exit());
         objects().ReleaseObject(objects().Lookup("/sys/levelmgr"));
     }

@@ -1604,6 +1604,37 @@ TEST_F(GameSession, SlotLimitsTheClientCountAndTheVanishedSweep) {
     const_cast<net::CNetServer::ClientSlot&>(server->Slot(0)).connection->state = net::CONN_CONNECTED;
 }
 
+// A hosting level's main script runs before the server starts: the slot count it sets (the argument's low 8 bits) is
+// kept for the start, held to the slots the start makes, and forgotten when the server exits without starting.
+TEST_F(GameSession, AClientCountSetBeforeTheServerStartsIsKeptForItsStart) {
+    const struct Row {
+        const char* count;
+        uint32_t open; // slots open to new clients once the server has started
+    } rows[] = {{"2", 2}, {"0", 0}, {"258", 2}, {"9", 3}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.count);
+        server->Exit();
+        Ok(std::string("/sys/netsvr.setclientmax ") + row.count);
+        ASSERT_TRUE(server->Init());
+        EXPECT_EQ(server->SlotCount(), 3u);
+        EXPECT_EQ(server->MaxClients(), row.open);
+    }
+    server->Exit();
+    Err("/sys/netsvr.setclientmax -1");
+    Ok("/sys/netsvr.setclientmax 1");
+    server->Exit();
+    ASSERT_TRUE(server->Init());
+    EXPECT_EQ(server->MaxClients(), 3u);
+    // Kept for the start, the count holds the clients to it.
+    server->Exit();
+    Ok("/sys/netsvr.setclientmax 1");
+    ASSERT_TRUE(server->Init());
+    auto one = Peer();
+    auto two = Peer();
+    EXPECT_EQ(Types(Drain(*two)), (std::vector<uint32_t>{net::NETMSG_SERVER_FULL, net::NETMSG_DISCONNECT}));
+    EXPECT_EQ(Ok("/sys/netsvr.getclientnum"), "1");
+}
+
 // A client that loses the server shows why for five seconds, then leaves the level: a host that ends its match (its
 // level ended or restarted, or its game closed) closes the link itself, and the box says the host ended the match; a
 // link that breaks is lost.

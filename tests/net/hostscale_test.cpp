@@ -313,7 +313,7 @@ TEST_F(HostScale, ALevelThatMakesThousandsAsItLoadsKeepsThemAll) {
 
 // A frame advances the level by half a second at most, whatever the time scale: a host's "settimescale 1000" with the
 // level's own 1,500 physics hulls held a client at 2 to 6 frames a second, each hull stepping its physics 1,000 times
-// a frame (ten seconds of game time in steps of 0.01 s). At the longest frame the level takes (100 ms), every hull now
+// a frame (ten seconds of game time in steps of 0.01 s). In a frame of 100 ms (ten frames a second), every hull now
 // steps 50 times at most; slow motion and honest fast-forward step as before. Of ours: a scale at the largest float.
 TEST_F(HostScale, NoTimeScaleStepsABodyMoreThanFiftyTimesAFrame) {
     Ok("create cphysicsctrl2 /ctrl/hull; for {set i 0} {$i < 1500} {incr i} {create csmesh /gfx/scene/hull$i; "
@@ -331,14 +331,14 @@ TEST_F(HostScale, NoTimeScaleStepsABodyMoreThanFiftyTimesAFrame) {
     };
     const struct Row {
         const char* scale;
-        uint64_t stepsPerFrame; // of each hull, at the longest frame
+        uint64_t stepsPerFrame; // of each hull, in a frame of 100 ms
     } rows[] = {
         {"1000", 50}, {"3.4e38", 50}, {"4", 40}, {"1", 10}, {"0.5", 5},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.scale);
         Host(std::string("/sys/levelmgr.settimescale ") + row.scale);
-        const float dt = level->ScaledFrameTime(static_cast<float>(game::CLevelMgr::MaxFrameMs));
+        const float dt = level->ScaledFrameTime(100.0f);
         const uint64_t before = steps();
         Play(3, dt);
         EXPECT_EQ(steps() - before, 3 * 1500 * row.stepsPerFrame);

@@ -8,9 +8,12 @@
 #include <string>
 
 #include "effects/classes.h"
+#include "files/filemgr.h"
 #include "render/drawpasses.h"
 #include "render/renderfixture.h"
 #include "sim/simclasses.h"
+#include "support/qlmwriter.h"
+#include "support/tempdir.h"
 #include "terrain/classes.h"
 #include "ui/classes.h"
 #include "ui/cockpit2.h"
@@ -24,6 +27,7 @@ namespace {
 class Cockpit : public testsupport::RenderDeviceTest {
 protected:
     void SetUp() override {
+        files::InstallFilesClasses();
         world::InstallWorldClasses();
         world::InstallTerrainClasses();
         world::InstallWaterClasses();
@@ -380,6 +384,45 @@ TEST_F(Cockpit, RadarPointsTurnWithTheShip) {
         EXPECT_NEAR(p.x, c.x, 1e-3f) << c.dx << " " << c.dz << " " << c.heading;
         EXPECT_NEAR(p.y, c.y, 1e-3f) << c.dx << " " << c.dz << " " << c.heading;
     }
+}
+
+// The whole terrain maps onto the map's 256 units, whatever its cells measure: its corners at the map's corners, its
+// middle at the middle, north up; the demo's terrain has cells of 32 units, others of 64, and a terrain need not be
+// square. Without a terrain the map spans 1024 cells of 64 units.
+TEST_F(Cockpit, TheWholeTerrainMapsOntoTheMapWhateverItsCellsMeasure) {
+    testsupport::TempDir dir;
+    Ok("create cfilemgr sys/filemgr");
+    files::GetFileManager()->SetWorkingDirectory(dir.Path());
+    const struct Terrain {
+        uint32_t tilesX, tilesZ, cellSize; // a tile is 16 cells
+    } terrains[] = {{4, 4, 32}, {4, 4, 64}, {8, 2, 32}};
+    Ok("/gfx/scene/cockpit.setmaprect 0 0 1 1");
+    EXPECT_NEAR(cockpit->MapPosition(65536, 65536).x, 256.0f, 1e-3f);
+    EXPECT_NEAR(cockpit->MapPosition(65536, 65536).y, 0.0f, 1e-3f);
+    for (const Terrain& t : terrains) {
+        SCOPED_TRACE(testing::Message() << t.tilesX << " x " << t.tilesZ << " tiles of cells of " << t.cellSize);
+        dir.Write("maps/t.qlm", testsupport::WriteQlm(testsupport::QlmFromWords(t.tilesX, t.tilesZ, t.cellSize, 1,
+                                                                                [](int, int) { return 0u; })));
+        Ok("catch {delete /gfx/scene/map}; create clevelmap /gfx/scene/map; /gfx/scene/map.loadmap maps/t.qlm");
+        const float width = static_cast<float>(t.tilesX * 16 * t.cellSize);
+        const float depth = static_cast<float>(t.tilesZ * 16 * t.cellSize);
+        const struct Point {
+            float x, z;   // world
+            float mx, my; // map units from the map's top-left corner
+        } points[] = {
+            {0, 0, 0, 256}, {width, depth, 256, 0}, {width / 2, depth / 2, 128, 128}, {width / 4, depth, 64, 0}};
+        for (const Point& p : points) {
+            const math::Vec2 m = cockpit->MapPosition(p.x, p.z);
+            EXPECT_NEAR(m.x, p.mx, 1e-3f) << p.x << " " << p.z;
+            EXPECT_NEAR(m.y, p.my, 1e-3f) << p.x << " " << p.z;
+        }
+    }
+    // The map's rectangle still chooses the part that fills it: the lower-left quarter, doubled, has its middle at the
+    // map's middle.
+    Ok("/gfx/scene/cockpit.setmaprect 0 0.5 0.5 1");
+    const math::Vec2 m = cockpit->MapPosition(1024, 256);
+    EXPECT_NEAR(m.x, 128.0f, 1e-3f);
+    EXPECT_NEAR(m.y, 128.0f, 1e-3f);
 }
 
 TEST_F(Cockpit, TextureIndicesFromScriptsAreCheckedBeforeUse) {
