@@ -325,8 +325,8 @@ TEST_F(NamingHost, ANameGivenForLaterIsCheckedWhenItFindsItsObject) {
     EXPECT_TRUE(client->IsConnected());
 }
 
-// A level downloaded from a host, its pack's name in the record of downloads, and a file manager over a folder of the
-// test's with the player's settings in it.
+// A level an earlier version downloaded from a host into the data folder, its pack's name in the record of downloads
+// that version kept, and a file manager over a folder of the test's with the player's settings in it.
 class DownloadedPack : public HostileHost {
 protected:
     void SetUp() override {
