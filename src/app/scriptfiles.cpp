@@ -32,6 +32,7 @@ std::vector<Folder> ProtectedFolders() {
     std::vector<Folder> folders;
     AddFolder(folders, "data/", "the data folder");
     AddFolder(folders, "movies/", "the videos' folder");
+    AddFolder(folders, std::string(DownloadsFolderName) + "/", "the folder of downloaded levels");
     if (const CConfigInfo* config = GetConfigInfo()) {
         AddFolder(folders, config->GetString(CFG_GAM_PATHDATA), "the data folder");
         AddFolder(folders, config->GetString(CFG_GAM_PATHFMV), "the videos' folder");

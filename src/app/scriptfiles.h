@@ -5,9 +5,10 @@
 //   - leaves the working folder: an absolute name, a ".." component, or a folder on the way that is a symbolic
 //     link (or no folder at all);
 //   - names what the game reads as its code or installation: a pack (".qrf", anywhere), or "missions.qsc",
-//     "varno.reg" or the record of downloaded levels ("downloads.txt") in the working folder;
-//   - lies in the data folder ("data/", and the folder CFG_GAM_PATHDATA names) or the videos' folder ("movies/",
-//     and the folder CFG_GAM_PATHFMV names).
+//     "varno.reg" or the old record of downloaded levels ("downloads.txt") in the working folder;
+//   - lies in the data folder ("data/", and the folder CFG_GAM_PATHDATA names), the videos' folder ("movies/",
+//     and the folder CFG_GAM_PATHFMV names) or the folder of downloaded levels ("downloads/"), whose files the game
+//     knows as another machine's by where they lie.
 // Names are matched ignoring case, as the game reads them, and go to the file or folder that a read of the same name
 // would find. Missing folders are made as real folders; the file is replaced in one step and never written through
 // a link (platform/os/atomicfile.h). Scripts from another machine write nothing at all: the commands refuse them
@@ -22,7 +23,10 @@
 
 namespace app {
 
-// The record of the level packs this game downloaded from a server (files/downloadedpacks.h), in the working folder.
+// The folder of the working folder where the level packs downloaded from a server are written (files/downloadedpacks.h).
+inline constexpr const char* DownloadsFolderName = "downloads";
+// The record of the level packs that earlier versions of the game downloaded into the data folder, in the working
+// folder: read, never written (files/downloadedpacks.h).
 inline constexpr const char* DownloadedPacksFileName = "downloads.txt";
 
 // Checks the name against the rule, makes the missing folders below `workDir` (empty: the current folder) and

@@ -19,6 +19,9 @@ public:
     // Whether the name is an entry of the open resource pack (a level's own file) rather than a file of this
     // machine's folders.
     virtual bool InOpenPack(std::string_view /*name*/) { return false; }
+    // Whether the name is an entry of the open pack and that pack came from another machine (a download): its code
+    // is that machine's whoever runs it.
+    virtual bool InPackFromOtherMachine(std::string_view /*name*/) { return false; }
 };
 
 inline ServiceSlot<IScriptFileSource> scriptFileSourceSlot;

@@ -812,11 +812,13 @@ bool CTclManager::RunFile(std::string_view name, int mode, bool named) {
         }
         script = CTclObjRef::FromText(text);
     }
-    // A file of the pack of a level that came from another machine is that machine's code, whoever runs it; any
-    // other file runs with the rights of what runs it.
-    const Origin origin = LevelOrigin() == Origin::OtherMachine && GetScriptFileSource().InOpenPack(path)
-                              ? Origin::OtherMachine
-                              : RunningOrigin();
+    // A file of a pack that came from another machine, or of the pack of a level that did, is that machine's code,
+    // whoever runs it; any other file runs with the rights of what runs it.
+    IScriptFileSource& source = GetScriptFileSource();
+    const Origin origin =
+        (LevelOrigin() == Origin::OtherMachine && source.InOpenPack(path)) || source.InPackFromOtherMachine(path)
+            ? Origin::OtherMachine
+            : RunningOrigin();
     script.SetOrigin(origin);
     int flags = useCache ? 0 : TCL_EVAL_DIRECT;
     if (!Evaluate(&script, flags, path, origin)) {

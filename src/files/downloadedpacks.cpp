@@ -3,16 +3,14 @@
 #include <vector>
 
 #include "app/scriptfiles.h"
-#include "core/log.h"
 #include "files/filemgr.h"
 #include "files/filepath.h"
 #include "platform/common/asciistring.h"
-#include "platform/os/atomicfile.h"
 
 namespace files {
 namespace {
 
-// The record only ever holds bare pack names; a file past this is no record the game wrote.
+// The record only ever held bare pack names; a file past this is no record the game wrote.
 constexpr int64_t MaxRecordBytes = 1 << 20;
 
 std::string RecordPath(CFileManager& files) {
@@ -59,31 +57,16 @@ std::vector<std::string> Names(const std::string& text) {
     return names;
 }
 
-bool Holds(const std::vector<std::string>& names, const std::string& pack) {
-    for (const std::string& name : names)
-        if (platform::EqualsIgnoringAsciiCase(name, pack))
-            return true;
-    return false;
-}
-
 } // namespace
 
-bool IsDownloadedPack(CFileManager& files, const std::string& pack) {
-    return !pack.empty() && Holds(Names(ReadRecord(files)), pack);
+std::vector<std::string> RecordedDownloads(CFileManager& files) {
+    return Names(ReadRecord(files));
 }
 
-bool RecordDownloadedPack(CFileManager& files, const std::string& pack) {
-    std::vector<std::string> names = Names(ReadRecord(files));
-    if (Holds(names, pack))
-        return true;
-    names.push_back(pack);
-    std::string text = "# Level packs downloaded from a server: their scripts run as another machine's.\n";
-    for (const std::string& name : names)
-        text += name + "\n";
-    if (platform::WriteFileAtomically(files.System(), RecordPath(files), text) == platform::AtomicWriteResult::Written)
-        return true;
-    core::LogPrintf(core::LogLevel::Warning, "%s could not be written: '%s' is not kept as a downloaded level",
-                    app::DownloadedPacksFileName, pack.c_str());
+bool IsRecorded(const std::vector<std::string>& recorded, const std::string& pack) {
+    for (const std::string& name : recorded)
+        if (platform::EqualsIgnoringAsciiCase(name, pack))
+            return true;
     return false;
 }
 

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "app/scriptfiles.h"
 #include "core/log.h"
 #include "core/tclobjref.h"
+#include "files/downloadedpacks.h"
 #include "files/filepacksource.h"
 #include "files/filepath.h"
+#include "platform/os/atomicfile.h"
 #include "platform/os/filesystem.h"
 
 namespace files {
@@ -240,7 +243,8 @@ bool CFileManager::GetIndividualHandle(FileHandle& handle) {
     return true;
 }
 
-bool CFileManager::FindNewestIn(const std::string& folder, const std::string& namePattern, std::string& found) {
+bool CFileManager::FindNewestIn(const std::string& folder, const std::string& namePattern, std::string& found,
+                               const std::function<bool(const std::string&)>& accept) {
     std::vector<platform::DirItem> items;
     if (namePattern.empty() || !fs_->List(folder, items)) {
         return false;
@@ -250,7 +254,8 @@ bool CFileManager::FindNewestIn(const std::string& folder, const std::string& na
               [](const platform::DirItem& a, const platform::DirItem& b) { return a.name < b.name; });
     const platform::DirItem* best = nullptr;
     for (const platform::DirItem& item : items) {
-        if (MatchWildcard(namePattern, item.name) && (best == nullptr || item.creationTime > best->creationTime)) {
+        if (MatchWildcard(namePattern, item.name) && (best == nullptr || item.creationTime > best->creationTime) &&
+            (!accept || accept(item.name))) {
             best = &item;
         }
     }
@@ -319,10 +324,22 @@ bool CFileManager::ReadWholeFile(const std::string& name, std::string& out) {
     return ok;
 }
 
-std::string CFileManager::DataFilePath(const std::string& bareName) const {
-    if (bareName.empty() || bareName == "." || bareName == ".." || bareName.find_first_of("/\\") != std::string::npos)
+std::string CFileManager::DownloadsFolder() const {
+    return JoinPath(workDir_, app::DownloadsFolderName);
+}
+
+std::string CFileManager::PrepareDownloadPath(const std::string& bareName) {
+    if (bareName.empty() || bareName == "." || bareName == ".." || !IsConfinedName(bareName) ||
+        bareName.find_first_of("/\\") != std::string::npos)
         return std::string();
-    return InWorkDir(DataPath() + bareName);
+    const std::string relative = std::string(app::DownloadsFolderName) + "/" + bareName;
+    if (!platform::MakeRealFolders(*fs_, workDir_, relative)) {
+        SetError("ERROR: CFileManager::PrepareDownloadPath(): the folder '" + DownloadsFolder() +
+                 "' cannot be made: something else is in its place!");
+        core::LogPrintf(core::LogLevel::Warning, "%s", lastError_.c_str());
+        return std::string();
+    }
+    return JoinPath(DownloadsFolder(), bareName);
 }
 
 bool CFileManager::OpenResourceFile(const std::string& name) {
@@ -339,11 +356,56 @@ bool CFileManager::OpenResourceFile(const std::string& name) {
     if (!folder.empty() && !ResolvePath(*fs_, workDir_, folder, false, resolved)) {
         return SetError("ERROR: CFileManager::OpenResourceFile(): no resource file matches '" + name + "'!");
     }
+    // The downloads are another machine's by where they lie, whatever the data folder is set to.
+    if (resolved == DownloadsFolder()) {
+        return SetError("ERROR: CFileManager::OpenResourceFile(): the data folder is the folder of downloads, whose "
+                        "packs came from another machine!");
+    }
+    // A pack an earlier version of the game downloaded into the data folder is not the player's, whatever it is
+    // called: it is never opened as the game's own.
+    const std::vector<std::string> recorded = RecordedDownloads(*this);
     std::string found;
-    if (!FindNewestIn(resolved, namePattern, found)) {
+    bool passedOver = false;
+    if (!FindNewestIn(resolved, namePattern, found, [&](const std::string& candidate) {
+            const bool downloaded = IsRecorded(recorded, candidate);
+            passedOver = passedOver || downloaded;
+            return !downloaded;
+        })) {
+        if (passedOver)
+            core::LogPrintf(core::LogLevel::Info,
+                            "'%s' of the data folder came from another machine (%s): it is not opened as this "
+                            "game's own",
+                            namePattern.c_str(), app::DownloadedPacksFileName);
         return SetError("ERROR: CFileManager::OpenResourceFile(): no resource file matches '" + name + "'!");
     }
-    std::string path = JoinPath(resolved, found);
+    return OpenPackIn(resolved, found, core::Origin::ThisMachine);
+}
+
+bool CFileManager::OpenDownloadedPack(const std::string& name) {
+    CloseResourceFile();
+    brokenPack_.clear();
+    if (!IsConfinedName(name) || name.find_first_of("/\\") != std::string::npos) {
+        return RefuseName("OpenDownloadedPack", name);
+    }
+    std::string found;
+    const std::string downloads = DownloadsFolder();
+    if (fs_->Kind(downloads) == platform::PathKind::Directory && FindNewestIn(downloads, name, found))
+        return OpenPackIn(downloads, found, core::Origin::OtherMachine);
+    // What earlier versions downloaded lies in the data folder, named in their record.
+    const std::vector<std::string> recorded = RecordedDownloads(*this);
+    std::string folder;
+    std::string namePattern;
+    SplitLast(DataPath() + name, folder, namePattern);
+    std::string resolved = workDir_;
+    if (!recorded.empty() && (folder.empty() || ResolvePath(*fs_, workDir_, folder, false, resolved)) &&
+        FindNewestIn(resolved, namePattern, found,
+                     [&](const std::string& candidate) { return IsRecorded(recorded, candidate); }))
+        return OpenPackIn(resolved, found, core::Origin::OtherMachine);
+    return SetError("ERROR: CFileManager::OpenDownloadedPack(): no downloaded resource file matches '" + name + "'!");
+}
+
+bool CFileManager::OpenPackIn(const std::string& folder, const std::string& found, core::Origin origin) {
+    std::string path = JoinPath(folder, found);
     int system = fs_->OpenRead(path);
     if (system < 0) {
         return SetError("ERROR: CFileManager::OpenResourceFile(): could not open '" + found + "'!");
@@ -361,6 +423,7 @@ bool CFileManager::OpenResourceFile(const std::string& name) {
     pack_ = std::move(pack);
     packHandle_ = system;
     packPath_ = std::move(path);
+    packOrigin_ = origin;
     key_ = pack_->Key();
     ++packSerial_;
     return true;
@@ -372,6 +435,7 @@ bool CFileManager::CloseResourceFile() {
         pack_.reset();
         packHandle_ = kInvalidSystemHandle;
         packPath_.clear();
+        packOrigin_ = core::Origin::ThisMachine;
         ++packSerial_; // handles on the old pack's entries now read nothing
     }
     key_ = PackKey{};

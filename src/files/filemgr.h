@@ -15,6 +15,7 @@
 // the previous ones. Game thread only:
 // it takes no lock. Failures are reported by results; the text of the last one is kept in GetLastError.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "app/timer.h"
 #include "core/base.h"
 #include "core/commandprototype.h"
+#include "core/origin.h"
 #include "core/scriptsource.h"
 #include "files/filescriptsource.h"
 #include "files/loadinganim.h"
@@ -124,21 +126,36 @@ public:
     };
 
     // --- resource packs ------------------------------------------------------------------------------------
+    // A pack is the player's own or another machine's by where it lies (files/downloadedpacks.h): the player's
+    // own lie in the data directory, the packs downloaded from a server in the folder of downloads. Each opening
+    // says which it looks for, so that nothing opened as the game's own (the menu, its loading texts and pictures,
+    // the player's levels) is ever a download.
+    //
     // Closes the open pack, then opens the newest pack matching the name (wildcards allowed) that lies directly
-    // in the data directory. False, with no pack open, when none matches, it cannot be opened, or it is not a
-    // valid pack.
+    // in the data directory and is the player's own: one that the old record of downloads names is passed over.
+    // False, with no pack open, when none matches, it cannot be opened, or it is not a valid pack.
     bool OpenResourceFile(const std::string& name);
+    // The same for a pack downloaded from a server: the newest match in the folder of downloads, else in the data
+    // directory among the packs the old record names. The open pack is then another machine's.
+    bool OpenDownloadedPack(const std::string& name);
     bool CloseResourceFile();
     // The open pack's bare file name, or null.
     const char* GetResourceFileName() const;
     // The open pack's identity number, 0 when none is open.
     uint32_t GetResourceFileId() const;
+    // Whose the open pack is: OtherMachine for one OpenDownloadedPack opened; ThisMachine otherwise.
+    core::Origin GetResourceFileOrigin() const { return pack_ != nullptr ? packOrigin_ : core::Origin::ThisMachine; }
+    // Where the open pack lies on disk (a host sends that file to its clients); empty when none is open.
+    const std::string& GetResourceFilePath() const { return packPath_; }
     void SetResourceKey(const PackKey& key) { key_ = key; }
     const PackKey& ResourceKey() const { return key_; }
     const CResourceFile* GetResourceFile() const { return pack_.get(); }
-    // Where a pack of that bare name lies in the data directory (a level downloaded from a server is written
-    // there); empty when the name is not a bare file name.
-    std::string DataFilePath(const std::string& bareName) const;
+    // The folder of downloads: "downloads" in the working directory.
+    std::string DownloadsFolder() const;
+    // Where a pack downloaded from a server under that bare name is written: in the folder of downloads, which is
+    // made as a real folder when it is missing. Empty when the name is not a bare file name or the folder cannot be
+    // made (a file or a link in its place).
+    std::string PrepareDownloadPath(const std::string& bareName);
     // The file system the manager works on (a download writes through it).
     platform::FileSystem& System() { return *fs_; }
 
@@ -194,7 +211,10 @@ private:
     bool RefuseName(const char* method, const std::string& name);
     std::string InWorkDir(const std::string& path) const;
     int OpenLoose(const std::string& path);
-    bool FindNewestIn(const std::string& folder, const std::string& namePattern, std::string& found);
+    // `accept` (when given) passes over the matches it refuses.
+    bool FindNewestIn(const std::string& folder, const std::string& namePattern, std::string& found,
+                      const std::function<bool(const std::string&)>& accept = {});
+    bool OpenPackIn(const std::string& folder, const std::string& name, core::Origin origin);
     bool IsCurrentEntry(const FileHandle& handle) const;
     std::string SavegameRoot(bool forWriting);
 
@@ -207,6 +227,7 @@ private:
     std::unique_ptr<CResourceFile> pack_;
     int32_t packHandle_ = kInvalidSystemHandle;
     std::string packPath_;
+    core::Origin packOrigin_ = core::Origin::ThisMachine;
     uint32_t packSerial_ = 0;
     PackKey key_{};
 

@@ -14,6 +14,7 @@ public:
     bool ReadScriptFile(std::string_view name, std::string& text) override;
     bool ReadScriptHead(std::string_view name, size_t limit, std::string& text) override;
     bool InOpenPack(std::string_view name) override;
+    bool InPackFromOtherMachine(std::string_view name) override;
 
 private:
     CFileManager& manager_;

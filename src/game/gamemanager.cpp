@@ -12,6 +12,7 @@
 #include "app/interfaces.h"
 #include "app/messagebox.h"
 #include "app/messages.h"
+#include "app/scriptfiles.h"
 #include "app/services.h"
 #include "core/classlist.h"
 #include "core/interfaces.h"
@@ -21,10 +22,11 @@
 #include "core/pathname.h"
 #include "core/scriptclass.h"
 #include "core/tclmanager.h"
-#include "files/downloadedpacks.h"
 #include "files/filemgr.h"
 #include "files/filepath.h"
 #include "game/levelmgr.h"
+#include "game/levelpack.h"
+#include "platform/common/asciistring.h"
 #include "platform/os/clock.h"
 #include "platform/os/filesystem.h"
 #include "platform/os/registry.h"
@@ -46,8 +48,18 @@ void Release(const char* path) {
         Kernel()->ReleaseObject(object);
 }
 
+// Whether two folder names of the game's folder name the same folder, as the file manager finds them: separators
+// either way, "." and doubled separators left out, letters ignoring case.
+bool SameFolder(const std::string& a, const std::string& b) {
+    std::string left;
+    std::string right;
+    if (!core::ConfineName(a.empty() ? "." : a, &left) || !core::ConfineName(b.empty() ? "." : b, &right))
+        return false;
+    return platform::EqualsIgnoringAsciiCase(left, right);
+}
+
 // The data folder comes from a setting that scripts can change, and downloaded levels bring scripts: it must
-// stay a relative folder inside the game, or files would be read from (and levels written to) anywhere.
+// stay a relative folder inside the game, or files would be read from anywhere.
 class ConfigDataPath final : public files::DataPathProvider {
 public:
     std::string DataPath() const override {
@@ -630,7 +642,19 @@ void CGameManager::QuitLevel() {
 std::string CGameManager::ResolveLevelName(const std::string& name) {
     std::string pattern = name;
     files::CFileManager* files = files::GetFileManager();
-    if (files != nullptr && !pattern.empty() && files->FindNewestFile(pattern))
+    if (files == nullptr || pattern.empty())
+        return {};
+    if (files->FindNewestFile(pattern))
+        return pattern;
+    // A level is loaded by its pack's bare name from the data folder or, downloaded, from the folder of downloads
+    // (levelpack.h): a mission that names a level of the data folder that was downloaded instead plays it from there.
+    std::string folder;
+    std::string bare;
+    files::SplitLast(name, folder, bare);
+    if (!SameFolder(folder, files->DataPath()))
+        return {};
+    pattern = std::string(app::DownloadsFolderName) + "/" + bare;
+    if (files->FindNewestFile(pattern))
         return pattern;
     return {};
 }
@@ -977,16 +1001,39 @@ void CGameManager::PumpConsoleKeys() {
 
 bool CGameManager::IsLevelAvailable(const std::string& name) {
     files::CFileManager* files = files::GetFileManager();
-    if (files == nullptr)
-        return false;
-    if (files->OpenResourceFile(name))
-        return true;
-    if (!files->OpenResourceFile("mp_levels.qrf"))
-        return false;
-    std::string script = name.substr(0, name.rfind('.')) + ".qsc";
-    const files::CResourceFile* pack = files->GetResourceFile();
-    return pack != nullptr && pack->FindFile(script, nullptr, true) != nullptr;
+    return files != nullptr && OpenLevelPack(*files, name);
 }
+
+namespace {
+
+// Whatever packs a join opens to look for its level (a download among them), it leaves open the pack it found open,
+// the player's own (the menu's), or none: no pack from another machine stays open for the menu's code, nor for the
+// code that runs as the menu is left.
+class KeptPack {
+public:
+    explicit KeptPack(files::CFileManager* files) : files_(files) {
+        if (files_ != nullptr && files_->GetResourceFileName() != nullptr &&
+            files_->GetResourceFileOrigin() == core::Origin::ThisMachine)
+            name_ = files_->GetResourceFileName();
+    }
+    ~KeptPack() {
+        if (files_ == nullptr || files::GetFileManager() != files_)
+            return;
+        const char* open = files_->GetResourceFileName();
+        if (open != nullptr && open == name_ && files_->GetResourceFileOrigin() == core::Origin::ThisMachine)
+            return;
+        if (name_.empty() || !files_->OpenResourceFile(name_))
+            files_->CloseResourceFile();
+    }
+    KeptPack(const KeptPack&) = delete;
+    KeptPack& operator=(const KeptPack&) = delete;
+
+private:
+    files::CFileManager* files_;
+    std::string name_;
+};
+
+} // namespace
 
 bool CGameManager::JoinServer() {
     core::INetworkSink* net = core::GetNetworkSink();
@@ -996,6 +1043,7 @@ bool CGameManager::JoinServer() {
     if (net == nullptr || !net->IsMultiplayer() || net->IsHost())
         return true;
     leaveMenuRequested_ = false;
+    const KeptPack kept(files::GetFileManager());
     const auto fail = [&] {
         if (client != nullptr) {
             client->Disconnect();
@@ -1068,9 +1116,6 @@ bool CGameManager::JoinServer() {
             }
             return fail();
         }
-        // The pack that holds the level now is the one the download wrote: it stays another machine's.
-        if (files::CFileManager* files = files::GetFileManager(); files != nullptr && files->GetResourceFileName())
-            files::RecordDownloadedPack(*files, files->GetResourceFileName());
     }
     files::CFileManager* files = files::GetFileManager();
     if (files == nullptr || files->GetResourceFileId() != answer.levelVersion) {

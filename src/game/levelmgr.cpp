@@ -19,9 +19,9 @@
 #include "core/objmanager.h"
 #include "core/random.h"
 #include "core/tclmanager.h"
-#include "files/downloadedpacks.h"
 #include "files/filemgr.h"
 #include "game/gamemanager.h"
+#include "game/levelpack.h"
 #include "platform/os/clock.h"
 
 namespace game {
@@ -121,22 +121,21 @@ bool CLevelMgr::LoadLevel(const std::string& levelName) {
     // A level that is not there at all is what the player must hear of, named, not the script then missing.
     std::string missing;
     if (files != nullptr && tcl != nullptr) {
-        if (levelName.empty() || !files->OpenResourceFile(levelName)) {
-            if (!levelName.empty())
-                brokenPack = files->GetBrokenPackText();
+        // The pack the join found the level in; without one, the player's own multiplayer pack, and then the
+        // level's loose script.
+        if (!OpenLevelPack(*files, levelName, &brokenPack))
             files->OpenResourceFile("mp_levels.qrf");
-        }
         // A pack this game downloaded from a server, now or in an earlier join, is another machine's wherever it is
         // played: joined, hosted or as a local game, its scripts and all they leave behind in the interpreter run as
         // such, under the same limits, and what they change ends with the level. A player's own copy runs as theirs.
-        if (const char* pack = files->GetResourceFileName(); pack != nullptr && files::IsDownloadedPack(*files, pack))
+        if (files->GetResourceFileOrigin() == core::Origin::OtherMachine)
             tcl->SetLevelOrigin(core::Origin::OtherMachine);
         files::FileHandle main = files->Open("main.qsc");
         if (main.IsOpen()) {
             scriptOk = tcl->RunScriptFile("main.qsc", core::CTclManager::Uncached);
             files->Close(main);
         } else {
-            std::string script = levelName.substr(0, levelName.rfind('.')) + ".qsc";
+            std::string script = LevelScriptName(levelName);
             if (const files::CResourceFile* pack = files->GetResourceFile())
                 if (const files::CResourceNode* entry = pack->FindFile(script, nullptr, true))
                     script = entry->name;

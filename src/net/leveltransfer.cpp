@@ -80,8 +80,12 @@ bool LevelDownload::Begin(platform::FileSystem& fs, const std::string& path, con
                           std::string& error) {
     Abort();
     status_ = Status::Idle;
-    if (!IsBarePackName(name) || path.empty()) {
+    if (!IsBarePackName(name)) {
         error = "the server named '" + name + "', which is no bare level file name";
+        return false;
+    }
+    if (path.empty()) {
+        error = "there is no folder to write '" + name + "' into";
         return false;
     }
     if (std::find(allowed.begin(), allowed.end(), name) == allowed.end()) {

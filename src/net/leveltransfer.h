@@ -8,7 +8,8 @@
 //
 // LevelDownload (client) trusts nothing of the server: the name must be a bare "name.qrf" that the join asked
 // for, the size must be below the cap ("CFG_NET_MAXDOWNLOADMB"), the bytes go to a new "name.qrf.part" file
-// (never an existing one) and no more are taken than announced; only a complete file whose pack id is the one
+// (never an existing one) beside the path the caller gives (the client's folder of downloads,
+// files/downloadedpacks.h) and no more are taken than announced; only a complete file whose pack id is the one
 // the join answer named is renamed into place, and never over an existing file. A download that breaks off or
 // stops making progress for StallTimeoutMs removes its part file. Game thread only.
 #include <cstdint>
@@ -64,8 +65,8 @@ public:
     enum class Status { Idle, Running, Complete, Failed };
 
     // Starts writing `name` announced with `size`: refused (false, with the reason) unless the name is a bare
-    // pack name among `allowed`, the size is not 0 and at most maxBytes, no file of that name exists in the data
-    // directory and the part file can be made anew. `path` is where the finished file goes.
+    // pack name among `allowed`, the size is not 0 and at most maxBytes, `path` (where the finished file goes; empty:
+    // nowhere) names no file yet and the part file can be made anew.
     bool Begin(platform::FileSystem& fs, const std::string& path, const std::string& name, uint32_t size,
                const std::vector<std::string>& allowed, uint64_t maxBytes, uint32_t expectedPackId, std::string& error);
     // Reads what the connection has of the pieces; at the end checks and renames the file. The status after.

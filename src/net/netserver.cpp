@@ -297,7 +297,8 @@ void CNetServer::StartUpload(size_t index) {
     bool serving = false;
     if (ConfigInt(app::CFG_NET_ALLOWMAPDOWNLOAD, 0) != 0 && packName != nullptr &&
         std::string_view(packName).size() < 128) {
-        std::string path = files->DataFilePath(packName);
+        // The file of the open pack, wherever it lies: a level this host downloaded is served from its downloads.
+        const std::string& path = files->GetResourceFilePath();
         serving = !path.empty() && slot.upload.Open(files->System(), path);
     }
     if (!serving) {

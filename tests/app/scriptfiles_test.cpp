@@ -106,6 +106,9 @@ TEST_F(ScriptFiles, ALocalScriptWritesAnyFileOfTheWorkingFolderButWhatTheGameRea
         {"Data\\textures\\a.dds", "it lies in the data folder 'data/'"},
         {"game/data/x.txt", "it lies in the data folder 'game/data/'"},
         {"movies/intro.bik", "it lies in the videos' folder 'movies/'"},
+        {"downloads/mp_canyon.qsc", "it lies in the folder of downloaded levels 'downloads/'"},
+        {"DOWNLOADS\\note.txt", "it lies in the folder of downloaded levels 'downloads/'"},
+        {"./downloads//deep/x.txt", "it lies in the folder of downloaded levels 'downloads/'"},
     };
     for (const Refused& r : refused) {
         warnings.clear();
@@ -123,7 +126,7 @@ TEST_F(ScriptFiles, ALocalScriptWritesAnyFileOfTheWorkingFolderButWhatTheGameRea
     EXPECT_EQ(root.Read("work/file.txt"), "a file");
     for (const char* never :
          {"escape.txt", "work/missions.qsc", "work/varno.reg", "work/Downloads.txt", "work/level.qrf", "work/sub/a.QRF",
-          "work/data/main.qsc", "work/game", "work/movies", "work/bad\nname.txt"})
+          "work/data/main.qsc", "work/game", "work/movies", "work/downloads", "work/DOWNLOADS", "work/bad\nname.txt"})
         EXPECT_FALSE(root.Exists(never)) << never;
 }
 

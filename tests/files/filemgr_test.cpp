@@ -291,6 +291,87 @@ TEST_F(FileManagerTest, OpenResourceFileTakesTheNewestMatchingPackOfTheDataDirec
     EXPECT_EQ(ReadAll("main.qsc"), "three");
 }
 
+// A pack is the player's own or another machine's by where it lies: the data folder holds the player's, the folder of
+// downloads what a server sent, and the old record of downloads ("downloads.txt") names packs of the data folder that
+// earlier versions downloaded there. The game's own packs (the menu, the player's levels) are opened only among the
+// player's; a download, whatever its name or the case of its letters, only as another machine's.
+TEST_F(FileManagerTest, APackIsThePlayersOrAnotherMachinesByWhereItLies) {
+    DataPack("menu.qrf", {{"main.qsc", "the player's menu"}});
+    DataPack("arena.qrf", {{"main.qsc", "the player's arena"}});
+    DataPack("old.qrf", {{"main.qsc", "recorded"}});
+    root.Write("work/downloads/arena.qrf", MakePack({{"main.qsc", "a downloaded arena"}}));
+    root.Write("work/downloads/Canyon.QRF", MakePack({{"main.qsc", "a downloaded canyon"}}));
+    root.Write("work/downloads/MENU.qrf", MakePack({{"main.qsc", "a downloaded menu"}}));
+    WorkFile("downloads.txt", "# Level packs downloaded from a server: their scripts run as another machine's.\nOLD.qrf\n");
+    // The recorded pack is the newest of the data folder: a wildcard of the player's passes it over all the same.
+    fs.creationTimes = {{"old.qrf", 900}, {"arena.qrf", 200}, {"menu.qrf", 100}};
+    const auto other = core::Origin::OtherMachine;
+    const auto own = core::Origin::ThisMachine;
+    const struct {
+        bool downloaded; // OpenDownloadedPack, else OpenResourceFile
+        const char* name;
+        const char* main; // what its main.qsc holds; null: nothing opens
+        const char* path; // where the open pack lies, below "work"
+        core::Origin origin;
+    } rows[] = {
+        {false, "menu.qrf", "the player's menu", "data/menu.qrf", own},
+        {false, "arena.qrf", "the player's arena", "data/arena.qrf", own},
+        {false, "*.qrf", "the player's arena", "data/arena.qrf", own},
+        {false, "canyon.qrf", nullptr, nullptr, own},
+        {false, "old.qrf", nullptr, nullptr, own},
+        {false, "Old.Qrf", nullptr, nullptr, own},
+        {true, "arena.qrf", "a downloaded arena", "downloads/arena.qrf", other},
+        {true, "canyon.qrf", "a downloaded canyon", "downloads/Canyon.QRF", other},
+        {true, "menu.qrf", "a downloaded menu", "downloads/MENU.qrf", other},
+        {true, "old.qrf", "recorded", "data/old.qrf", other},
+        {true, "missing.qrf", nullptr, nullptr, own},
+        {true, "../data/menu.qrf", nullptr, nullptr, own},
+        {true, "data/menu.qrf", nullptr, nullptr, own},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.downloaded ? "downloaded " : "own ") + row.name);
+        ASSERT_TRUE(mgr.OpenResourceFile("menu.qrf"));
+        const bool opened = row.downloaded ? mgr.OpenDownloadedPack(row.name) : mgr.OpenResourceFile(row.name);
+        EXPECT_EQ(opened, row.main != nullptr);
+        EXPECT_EQ(mgr.GetResourceFileOrigin(), row.origin);
+        if (row.main == nullptr) {
+            EXPECT_EQ(mgr.GetResourceFileName(), nullptr);
+            EXPECT_EQ(mgr.GetResourceFilePath(), "");
+            continue;
+        }
+        EXPECT_EQ(ReadAll("main.qsc"), row.main);
+        EXPECT_EQ(mgr.GetResourceFilePath(), root / (std::string("work/") + row.path));
+        // A script read from it is that machine's code, whoever runs it.
+        EXPECT_EQ(core::GetScriptFileSource().InPackFromOtherMachine("main.qsc"), row.origin == other);
+        EXPECT_FALSE(core::GetScriptFileSource().InPackFromOtherMachine("elsewhere.qsc"));
+    }
+    EXPECT_TRUE(mgr.CloseResourceFile());
+    EXPECT_EQ(mgr.GetResourceFileOrigin(), own);
+    // The data folder set to the downloads does not make them the player's.
+    mgr.SetDataPath("downloads/");
+    EXPECT_FALSE(mgr.OpenResourceFile("arena.qrf"));
+    EXPECT_FALSE(mgr.OpenResourceFile("*.qrf"));
+    EXPECT_EQ(mgr.GetResourceFileName(), nullptr);
+}
+
+// A download is written into the folder of downloads under its bare name, the folder made where it is missing; a name
+// that is no bare file name, or a folder that is no real folder of the game's, gives no place at all.
+TEST_F(FileManagerTest, ADownloadGoesIntoTheFolderOfDownloadsOnly) {
+    EXPECT_EQ(mgr.DownloadsFolder(), root / "work/downloads");
+    EXPECT_EQ(mgr.PrepareDownloadPath("mp_canyon.qrf"), root / "work/downloads/mp_canyon.qrf");
+    EXPECT_TRUE(std::filesystem::is_directory(root / "work/downloads"));
+    for (const char* name : {"", ".", "..", "../data/menu.qrf", "data/menu.qrf", "data\\menu.qrf", "/tmp/x.qrf"})
+        EXPECT_EQ(mgr.PrepareDownloadPath(name), "") << name;
+    std::filesystem::remove(root / "work/downloads");
+    // A link in the folder's place would put the download wherever it points: into the data folder, say.
+    std::filesystem::create_directory_symlink(root / "work/data", root / "work/downloads");
+    EXPECT_EQ(mgr.PrepareDownloadPath("menu.qrf"), "");
+    std::filesystem::remove(root / "work/downloads");
+    WorkFile("downloads", "a file in the way");
+    EXPECT_EQ(mgr.PrepareDownloadPath("menu.qrf"), "");
+    EXPECT_FALSE(root.Exists("work/data/menu.qrf"));
+}
+
 TEST_F(FileManagerTest, ABrokenPackIsRefusedAndNothingIsOpenedFromIt) {
     DataPack("good.qrf", {{"main.qsc", "good"}});
     std::vector<uint8_t> bad = MakePack({{"main.qsc", "bad"}, {"x.txt", "x"}});

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "app/services.h"
 #include "core/log.h"
 #include "core/services.h"
+#include "core/tclmanager.h"
 #include "files/filemgr.h"
 #include "game/interfaces.h"
 #include "game/services.h"
@@ -265,11 +267,12 @@ TEST_F(GameManager, MessagesFollowTheTextLanguageSettingExactly) {
 namespace {
 
 // A game client joining a server whose level it lacks: each step of 16 polls carries the download to the next
-// percentage of the table, and the last step leaves the level's pack in the data folder.
+// percentage of the table, and the last step leaves the pack the server sent (by default the level's, "mp_canyon.qrf")
+// where the game's client writes it, in the folder of downloads.
 class DownloadingClient final : public game::IGameClient {
 public:
-    DownloadingClient(testsupport::TempDir& dir, std::vector<uint8_t> pack, std::vector<uint32_t> steps)
-        : dir_(dir), pack_(std::move(pack)), steps_(std::move(steps)) {}
+    DownloadingClient(std::vector<uint8_t> pack, std::vector<uint32_t> steps, std::string name = "mp_canyon.qrf")
+        : pack_(std::move(pack)), steps_(std::move(steps)), name_(std::move(name)) {}
     bool Connect(int32_t, uint32_t, uint16_t) override { return true; }
     void Disconnect() override {}
     void UpdateJoin() override {
@@ -277,7 +280,10 @@ public:
             return;
         percent_ = steps_[std::min(polls_ / 16, steps_.size() - 1)];
         if (++polls_ == 16 * steps_.size()) {
-            dir_.Write("data/mp_canyon.qrf", std::string(pack_.begin(), pack_.end()));
+            const std::string path = files::GetFileManager()->PrepareDownloadPath(name_);
+            ASSERT_NE(path, "");
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(pack_.data()),
+                                                         static_cast<std::streamsize>(pack_.size()));
             downloading_ = false;
         }
     }
@@ -293,9 +299,9 @@ public:
     void StopSearch() override {}
 
 private:
-    testsupport::TempDir& dir_;
     std::vector<uint8_t> pack_;
     std::vector<uint32_t> steps_;
+    std::string name_;
     size_t polls_ = 0;
     uint32_t percent_ = 0;
     bool downloading_ = false;
@@ -326,7 +332,7 @@ TEST_F(GameManager, ALevelDownloadDrawsItsProgressBoxOnEveryStep) {
     net.answer.levelName = "mp_canyon.qrf";
     net.answer.levelVersion =
         uint32_t{pack[17]} | uint32_t{pack[18]} << 8 | uint32_t{pack[19]} << 16 | uint32_t{pack[20]} << 24;
-    DownloadingClient client(root, pack, {10, 10, 35, 100});
+    DownloadingClient client(pack, {10, 10, 35, 100});
     ProgressBoxes boxes;
     core::ServiceAttachment attachedNet(core::networkSinkSlot, static_cast<core::INetworkSink*>(&net));
     core::ServiceAttachment attachedClient(game::gameClientSlot, static_cast<game::IGameClient*>(&client));
@@ -424,13 +430,15 @@ protected:
 
     void UsePack(const std::string& levelScript) {
         pack = testsupport::MakePack({{"mp_canyon.qsc", "create cbase /gfx/scene/viewer_000\n" + levelScript}});
-        net.answer.levelVersion =
-            uint32_t{pack[17]} | uint32_t{pack[18]} << 8 | uint32_t{pack[19]} << 16 | uint32_t{pack[20]} << 24;
+        net.answer.levelVersion = PackId(pack);
+    }
+    static uint32_t PackId(const std::vector<uint8_t>& bytes) {
+        return uint32_t{bytes[17]} | uint32_t{bytes[18]} << 8 | uint32_t{bytes[19]} << 16 | uint32_t{bytes[20]} << 24;
     }
 
-    // Joins as the join driver does (downloading the level when it is missing) and loads the level.
+    // Joins as the join driver does (downloading the level's pack when it is missing) and loads the level.
     bool JoinAndLoad() {
-        DownloadingClient client(root, pack, {100});
+        DownloadingClient client(pack, {100}, net.answer.levelName);
         ProgressBoxes boxes;
         core::ServiceAttachment attachedClient(game::gameClientSlot, static_cast<game::IGameClient*>(&client));
         core::ServiceAttachment attachedBoxes(app::messageBoxPresenterSlot,
@@ -474,7 +482,8 @@ protected:
 
 // A client's own copy of the level (one it had before it joined) runs its scripts as its own, under the limit of
 // this machine's scripts; a copy it downloaded from a server, in this join or in one before the game was started
-// anew, stays another machine's, and the same event is stopped at the limit of such scripts. The event works for 3 s
+// anew (among the downloads, or in the data folder named in the record an earlier version kept), stays another
+// machine's, and the same event is stopped at the limit of such scripts. The event works for 3 s
 // of Tcl's clock, which moves only as Tcl reads it, so nothing waits.
 TEST_F(ClientLevel, AnOwnCopyOfTheLevelRunsAsTheClientsOwnADownloadedOneStaysAnotherMachines) {
     UsePack("create cbase /ctrl/work\n"
@@ -486,20 +495,24 @@ TEST_F(ClientLevel, AnOwnCopyOfTheLevelRunsAsTheClientsOwnADownloadedOneStaysAno
     testsupport::TestTclClock tclClock(1000);
     const struct {
         const char* what;
-        bool ownCopy; // the pack is in the data folder before the join
+        const char* before; // where the pack lies before the join; empty: nowhere
+        bool recorded;      // in the record of downloads that earlier versions wrote
         bool runsToItsEnd;
     } rows[] = {
-        {"the client's own copy", true, true},
-        {"downloaded in this join", false, false},
-        {"downloaded in a join before the game was started anew", true, false},
+        {"the client's own copy", "data/mp_canyon.qrf", false, true},
+        {"downloaded in this join", "", false, false},
+        {"downloaded in a join before the game was started anew", "downloads/mp_canyon.qrf", false, false},
+        {"downloaded into the data folder by an earlier version", "data/mp_canyon.qrf", true, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         Restart();
-        if (row.ownCopy && !root.Exists("data/mp_canyon.qrf"))
-            root.Write("data/mp_canyon.qrf", pack);
-        if (!row.ownCopy)
-            std::filesystem::remove(root / "data/mp_canyon.qrf");
+        for (const char* where : {"data/mp_canyon.qrf", "downloads/mp_canyon.qrf", "downloads.txt"})
+            std::filesystem::remove(root / where);
+        if (row.before[0] != '\0')
+            root.Write(row.before, pack);
+        if (row.recorded)
+            root.Write("downloads.txt", "# Level packs downloaded from a server\nmp_canyon.qrf\n");
         ASSERT_TRUE(JoinAndLoad());
         core::CBase* work = objects().Lookup("/ctrl/work");
         ASSERT_NE(work, nullptr);
@@ -508,9 +521,17 @@ TEST_F(ClientLevel, AnOwnCopyOfTheLevelRunsAsTheClientsOwnADownloadedOneStaysAno
         EXPECT_EQ(Ok("info exists ::worked"), row.runsToItsEnd ? "1" : "0");
         EXPECT_EQ(Logged("stopped: it ran longer than its time limit of 2000 ms"), row.runsToItsEnd ? 0 : 1);
     }
-    // The download is what the record holds; the client's own copy never was in it.
-    EXPECT_EQ(root.Read("downloads.txt").find("\nmp_canyon.qrf\n") != std::string::npos, true)
-        << root.Read("downloads.txt");
+}
+
+// A join's download lies among the downloads, whatever becomes of the join: never in the data folder, and no record is
+// written after the join, as the pack is another machine's by where it lies.
+TEST_F(ClientLevel, AJoinsDownloadLiesAmongTheDownloadsOnly) {
+    UsePack("");
+    ASSERT_TRUE(JoinAndLoad());
+    EXPECT_EQ(root.Read("downloads/mp_canyon.qrf"), std::string(pack.begin(), pack.end()));
+    EXPECT_FALSE(root.Exists("data/mp_canyon.qrf"));
+    EXPECT_FALSE(root.Exists("downloads.txt"));
+    EXPECT_EQ(core::GetTclManager()->LevelOrigin(), core::Origin::OtherMachine);
 }
 
 // A level's scripts make procedures, namespaces and coroutines of their own, tail-call, rename and redefine them, and
@@ -538,10 +559,10 @@ TEST_F(ClientLevel, ADownloadedLevelRunsTheProceduresItMakesAsAnOwnCopyDoes) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         Restart();
+        std::filesystem::remove(root / "data/mp_canyon.qrf");
+        std::filesystem::remove(root / "downloads/mp_canyon.qrf");
         if (row.ownCopy)
             root.Write("data/mp_canyon.qrf", pack);
-        else
-            std::filesystem::remove(root / "data/mp_canyon.qrf");
         ASSERT_TRUE(JoinAndLoad());
         log.clear();
         for (int frame = 0; frame < 2; ++frame)
@@ -550,6 +571,99 @@ TEST_F(ClientLevel, ADownloadedLevelRunsTheProceduresItMakesAsAnOwnCopyDoes) {
         EXPECT_EQ(Logged("refused"), 0);
         EXPECT_EQ(Logged("not available"), 0);
         EXPECT_EQ(Logged("stopped"), 0);
+    }
+}
+
+// A pack a host sent is another machine's whatever becomes of the join it came with. A host whose level is missing
+// serves its multiplayer pack, which lacks that level: the join fails, and the menu goes on with its own pack open
+// again, not the download. A later host plays a level that pack holds: the client joins without downloading and the
+// pack's scripts run as another machine's. Before, the pack stayed in the data folder, unrecorded as the join had
+// failed, and the later level's main.qsc wrote the player's files and freed missions as the player's own code. The
+// same pack in the player's own data folder does all of it.
+TEST_F(ClientLevel, APackFromAFailedJoinIsAnotherMachinesWhenALaterJoinPlaysIt) {
+    root.Write("data/menu.qrf", testsupport::MakePack({{"menu.qsc", "# the player's menu"}}));
+    const std::vector<uint8_t> shared = testsupport::MakePack(
+        {{"main.qsc", "create cbase /gfx/scene/viewer_000\n"
+                      "set ::refused [list [catch {/sys/filemgr.savetofile note.txt written}] "
+                      "[catch {/sys/gamemgr.setfreemissions 1}] [catch {/sys/cfginfo.writescript config.qsc}]]\n"},
+         {"mp_canyon.qsc", "# the later host's level"}});
+    net.answer.levelVersion = PackId(shared);
+    for (const bool sent : {true, false}) {
+        SCOPED_TRACE(sent ? "sent by the host of a failed join" : "the player's own");
+        Restart();
+        for (const char* where : {"data/mp_levels.qrf", "downloads/mp_levels.qrf", "note.txt"})
+            std::filesystem::remove(root / where);
+        files::CFileManager* files = files::GetFileManager();
+        if (sent) {
+            ASSERT_TRUE(files->OpenResourceFile("menu.qrf"));
+            net.answer.levelName = "mp_gone.qrf";
+            DownloadingClient client(shared, {100}, "mp_levels.qrf");
+            ProgressBoxes boxes;
+            core::ServiceAttachment attachedClient(game::gameClientSlot, static_cast<game::IGameClient*>(&client));
+            core::ServiceAttachment attachedBoxes(app::messageBoxPresenterSlot,
+                                                  static_cast<app::IMessageBoxPresenter*>(&boxes));
+            EXPECT_FALSE(gm->JoinServer());
+            EXPECT_EQ(boxes.asked.size(), 1u) << "whether to download the level";
+            ASSERT_NE(files->GetResourceFileName(), nullptr);
+            EXPECT_STREQ(files->GetResourceFileName(), "menu.qrf");
+            EXPECT_EQ(files->GetResourceFileOrigin(), core::Origin::ThisMachine);
+            EXPECT_TRUE(root.Exists("downloads/mp_levels.qrf"));
+        } else {
+            root.Write("data/mp_levels.qrf", shared);
+        }
+        EXPECT_FALSE(root.Exists("data/mp_levels.qrf") && sent);
+        // The later host: its level is in the pack, so nothing is asked nor downloaded.
+        net.answer.levelName = "mp_canyon.qrf";
+        DownloadingClient client({}, {100}, "unasked.qrf");
+        ProgressBoxes boxes;
+        core::ServiceAttachment attachedClient(game::gameClientSlot, static_cast<game::IGameClient*>(&client));
+        core::ServiceAttachment attachedBoxes(app::messageBoxPresenterSlot,
+                                              static_cast<app::IMessageBoxPresenter*>(&boxes));
+        ASSERT_TRUE(gm->JoinServer());
+        EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
+        ASSERT_TRUE(gm->LoadLevel(gm->startLevel)) << core::GetTclManager()->GetResultText();
+        EXPECT_EQ(Ok("set ::refused"), sent ? "1 1 1" : "0 0 0");
+        EXPECT_EQ(root.Exists("note.txt"), !sent);
+    }
+}
+
+// A host serves its level in a pack named "menu.qrf". The client without a menu of its own downloads it and plays the
+// level as the host's code; at its next start that pack is no menu of its (the game has none to show and says so),
+// and a mission of the player's own does not read its loading text from it. Before, it was the client's menu at the
+// next start, run with the player's rights, and its loadtext.qsc ran. The player's own menu pack gives its loading text.
+TEST_F(ClientLevel, APackNamedLikeTheMenuThatAHostSentIsNeverTheMenu) {
+    pack = testsupport::MakePack({{"menu.qsc", "set ::menu 1\n"},
+                                  {"loadtext.qsc", "set ::loadtext sent\n"},
+                                  {"main.qsc", "create cbase /gfx/scene/viewer_000\n"
+                                               "set ::refused [catch {/sys/filemgr.savetofile note.txt written}]\n"}});
+    net.answer.levelVersion = PackId(pack);
+    net.answer.levelName = "menu.qrf";
+    ASSERT_TRUE(JoinAndLoad());
+    EXPECT_EQ(Ok("set ::refused"), "1");
+    EXPECT_TRUE(root.Exists("downloads/menu.qrf"));
+    EXPECT_FALSE(root.Exists("data/menu.qrf"));
+
+    Restart();
+    ProgressBoxes boxes;
+    core::ServiceAttachment attachedBoxes(app::messageBoxPresenterSlot, static_cast<app::IMessageBoxPresenter*>(&boxes));
+    EXPECT_FALSE(gm->EnterMenu());
+    EXPECT_EQ(Ok("info exists ::menu"), "0");
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_NE(boxes.asked[0].find("menu.qrf"), std::string::npos) << boxes.asked[0];
+
+    net.multiplayer = false;
+    root.Write("data/mp_own.qrf", testsupport::MakePack({{"mp_own.qsc", "create cbase /gfx/scene/viewer_000\n"}}));
+    for (const bool ownMenu : {false, true}) {
+        SCOPED_TRACE(ownMenu ? "the player's own menu pack beside it" : "only the pack the host sent");
+        Restart();
+        if (ownMenu)
+            root.Write("data/menu.qrf", testsupport::MakePack({{"loadtext.qsc", "set ::loadtext own\n"}}));
+        Ok("/sys/gamemgr.addmission Own data/mp_own.qrf {}");
+        ASSERT_TRUE(gm->LoadLevel("mp_own.qrf")) << core::GetTclManager()->GetResultText();
+        EXPECT_EQ(Ok("info exists ::loadtext"), ownMenu ? "1" : "0");
+        if (ownMenu) {
+            EXPECT_EQ(Ok("set ::loadtext"), "own");
+        }
     }
 }
 

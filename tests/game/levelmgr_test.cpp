@@ -812,19 +812,28 @@ TEST_F(NetworkLevel, ADownloadedLevelsScriptsWriteNoFilesWhereverItIsPlayed) {
                            "/ctrl/over.onevent done {/sys/levelmgr.missionsuccessful}\n"
                            "/ctrl/over.delayevent done 100\n"}});
     Ok("create cbase /sys/netsvr");
+    const std::string arena = root.Read("data/arena.qrf");
+    std::filesystem::remove(root / "data/arena.qrf");
     const struct {
         const char* how;
+        const char* where; // where the pack lies
+        bool recorded;     // in the record of downloads that earlier versions kept
         bool downloaded, multiplayer, host;
     } plays[] = {
-        {"joined", true, true, false},
-        {"hosted", true, true, true},
-        {"as a local game", true, false, true},
-        {"the player's own copy, hosted", false, true, true},
-        {"the player's own copy, as a local game", false, false, true},
+        {"joined", "downloads/arena.qrf", false, true, true, false},
+        {"hosted", "downloads/arena.qrf", false, true, true, true},
+        {"as a local game", "downloads/arena.qrf", false, true, false, true},
+        {"downloaded into the data folder by an earlier version, as a local game", "data/arena.qrf", true, true, false,
+         true},
+        {"the player's own copy, hosted", "data/arena.qrf", false, false, true, true},
+        {"the player's own copy, as a local game", "data/arena.qrf", false, false, false, true},
     };
     for (const auto& play : plays) {
         SCOPED_TRACE(play.how);
-        root.Write("downloads.txt", play.downloaded ? "arena.qrf\n" : "# none\n");
+        std::filesystem::remove(root / "data/arena.qrf");
+        std::filesystem::remove(root / "downloads/arena.qrf");
+        root.Write(play.where, arena);
+        root.Write("downloads.txt", play.recorded ? "arena.qrf\n" : "# none\n");
         for (const char* file : {"scriptdata/loading.txt", "scriptdata/later.txt", "config.qsc"})
             std::filesystem::remove(root.Path() + "/" + file);
         sink.multiplayer = play.multiplayer;
@@ -860,7 +869,8 @@ TEST_F(NetworkLevel, ADownloadedLevelWhoseScriptsSpendTheirShareEndsWithABoxThat
          {{"main.qsc", LevelScript(100000) + "create cbase /ctrl/spin\n"
                                              "/ctrl/spin.onevent go {/ctrl/spin.delayevent go 10; while 1 {}}\n"
                                              "/ctrl/spin.delayevent go 10\n"}});
-    root.Write("downloads.txt", "spender.qrf\n");
+    root.Write("downloads/spender.qrf", root.Read("data/spender.qrf"));
+    std::filesystem::remove(root / "data/spender.qrf");
     testsupport::TestTclClock tclClock(1000);
     for (const bool hosted : {false, true}) {
         SCOPED_TRACE(hosted ? "hosted" : "as a local game");

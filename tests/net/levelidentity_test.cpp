@@ -5,6 +5,8 @@
 
 #include "actors/classes.h"
 #include "files/downloadedpacks.h"
+#include "game/levelpack.h"
+#include "net/leveltransfer.h"
 #include "platform/os/filesystem.h"
 #include "support/qrffixture.h"
 #include "ui/classes.h"
@@ -323,8 +325,8 @@ TEST_F(NamingHost, ANameGivenForLaterIsCheckedWhenItFindsItsObject) {
     EXPECT_TRUE(client->IsConnected());
 }
 
-// A level downloaded from a host, its pack's name in the record of downloads, and a file manager over a folder of the
-// test's with the player's settings in it.
+// A level an earlier version downloaded from a host into the data folder, its pack's name in the record of downloads
+// that version kept, and a file manager over a folder of the test's with the player's settings in it.
 class DownloadedPack : public HostileHost {
 protected:
     void SetUp() override {
@@ -364,7 +366,7 @@ protected:
 // same names load for this machine's own scripts.
 TEST_F(DownloadedPack, TheLoadersOfCodeFromAnotherMachineReadItsLevelsPackOnly) {
     folder.Write("data/arena.qrf", testsupport::MakePack({{"maps/arena.qlm", "not a map"}}));
-    ASSERT_TRUE(files->OpenResourceFile("arena.qrf"));
+    ASSERT_TRUE(files->OpenDownloadedPack("arena.qrf"));
     Ok("create clevelmap /gfx/scene/map; create cwatermap /gfx/scene/water");
     for (const char* call : {"/gfx/scene/map.loadmap config.qsc", "/gfx/scene/map.loadmap loose.qlm",
                              "/gfx/scene/water.loadmap config.qsc", "script config"}) {
@@ -457,6 +459,156 @@ TEST_F(DownloadedPack, ThePlayersOwnHooksRunAsThePlayersInALevelFromAnotherMachi
     ASSERT_TRUE(tcl->Init());
     for (const char* manager : {"/sys/netsvr", "/sys/interp"})
         objects().Lookup(manager)->ClearEvents();
+}
+
+// What a host sends, taken as the game's client takes it, in a folder of the player's with the player's own multiplayer
+// pack, and the game manager whose progress the player keeps.
+class SentFiles : public DownloadedPack {
+protected:
+    void SetUp() override {
+        DownloadedPack::SetUp();
+        Ok("create cgamemgr /sys/gamemgr");
+        folder.Write("data/mp_levels.qrf", testsupport::MakePack({{"main.qsc", Script()}, {"mp_own.qsc", "# mine"}}));
+    }
+    // A level's script: its scene, then three things only the player's own code may do, each noted as refused or done.
+    static std::string Script() {
+        return "create cscene /gfx/scene\n"
+               "create cviewer /gfx/scene/viewer_000\n"
+               "set ::refused [list [catch {/sys/netmgr.setplayername intruder}] "
+               "[catch {/sys/filemgr.savetofile note.txt written}] [catch {/sys/gamemgr.setfreemissions 1}]]\n";
+    }
+    // A pack of the host's that holds the level's script under the name the level gives it; `filler` bytes make it
+    // span that many pieces and more.
+    static std::vector<uint8_t> HostsPack(const std::string& levelName, size_t filler) {
+        return testsupport::MakePack({{"main.qsc", Script()},
+                                      {game::LevelScriptName(levelName), "# the level"},
+                                      {"filler", std::string(filler, 'x')}});
+    }
+    static uint32_t PackId(const std::vector<uint8_t>& pack) {
+        return uint32_t{pack[17]} | uint32_t{pack[18]} << 8 | uint32_t{pack[19]} << 16 | uint32_t{pack[20]} << 24;
+    }
+    // A new host answers the join with the level and, asked for it, sends the file under the name: whole, or only its
+    // first piece before it closes the link.
+    void Serve(const std::string& levelName, const std::string& name, const std::vector<uint8_t>& pack, bool whole) {
+        client->Disconnect();
+        hostile = HostileServer();
+        core::JoinAnswer answer;
+        answer.levelName = levelName;
+        answer.levelVersion = PackId(pack);
+        answer.levelManagerHandle = static_cast<int32_t>(level->GetHandle());
+        answer.gameType = "DM";
+        NetMessage m;
+        net::BuildJoinAnswer(m, answer);
+        ToClient(*hostile, m);
+        ASSERT_TRUE(client->IsJoined());
+        client->RequestLevelDownload(true);
+        EXPECT_EQ(Types(Drain(*hostile)), std::vector<uint32_t>{net::NETMSG_LEVEL_DOWNLOAD});
+        net::BuildLevelDownloadAnswer(m, net::LevelDownloadAnswer{static_cast<uint32_t>(pack.size()), name});
+        hostile->SendNow(m);
+        std::vector<uint8_t> pieces(pack);
+        pieces.resize(net::LevelPieces(pack.size()) * net::LevelPieceSize, 0);
+        hostile->Append(pieces.data(), whole ? pieces.size() : net::LevelPieceSize);
+        hostile->Flush();
+        client->UpdateJoin();
+        if (!whole)
+            hostile.reset();
+        for (int i = 0; i < 100 && client->IsDownloading(); ++i)
+            client->UpdateJoin();
+        client->RequestLevelDownload(false);
+    }
+    // The level played again as a local game, in the interpreter made anew as the game makes it for each level: what
+    // its script noted, and whether its scripts were another machine's.
+    std::string Play(const std::string& name, bool& otherMachine) {
+        client->Disconnect();
+        level->Exit();
+        objects().ReleaseObject(level);
+        core::CTclManager* tcl = core::GetTclManager();
+        tcl->Exit();
+        EXPECT_TRUE(tcl->Init());
+        level = Make<game::CLevelMgr>("clevelmgr", "/sys/levelmgr");
+        EXPECT_TRUE(level->LoadLevel(name)) << tcl->GetResultText();
+        otherMachine = tcl->OtherMachineRan();
+        return Ok("set ::refused");
+    }
+    // The files of a folder of the player's, by name, with what they hold.
+    std::map<std::string, std::string> Files(const std::string& sub) {
+        std::map<std::string, std::string> found;
+        std::error_code error;
+        for (const auto& item : std::filesystem::directory_iterator(folder / sub, error))
+            found[item.path().filename().string()] = folder.Read(sub + "/" + item.path().filename().string());
+        return found;
+    }
+};
+
+// A file another machine sent is that machine's from its first byte, whatever becomes of the join and wherever it is
+// opened: it lies among the downloads, never in the data folder, and nothing the game opens as its own (the menu, the
+// player's multiplayer pack) is ever one; a level found in it, played later, runs as that machine's code. Before, a
+// host whose level was missing served its fallback "mp_levels.qrf": the join failed for want of the level, and the
+// pack stayed in the data folder, unrecorded, so a later host's level in it ran the pack's main.qsc as the player's own
+// code (its "setplayername", "savetofile" and "setfreemissions" all ran); and a level served in a pack named
+// "menu.qrf" became the menu of a client that had none, run with the player's rights at its next start.
+TEST_F(SentFiles, AFileAHostSentIsThatMachinesFromItsFirstByte) {
+    testsupport::CurrentDirectory inFolder(folder.Path());
+    ASSERT_TRUE(inFolder.Entered());
+    const struct {
+        const char* what;
+        const char* level; // the level the host's join names
+        const char* name;  // the file it sends
+        bool whole;        // else the host breaks it off after its first piece
+        bool joins;        // whether the join finds its level in what it received
+        const char* kept;  // where the client keeps what it received, below its folder; empty: nowhere
+        const char* played; // a level of the pack played later; empty: none
+    } rows[] = {
+        {"the multiplayer pack of a host whose level is missing", "mp_gone.qrf", "mp_levels.qrf", true, false,
+         "downloads/mp_levels.qrf", "mp_canyon.qrf"},
+        {"a level in a pack named like the menu", "menu.qrf", "menu.qrf", true, true, "downloads/menu.qrf",
+         "menu.qrf"},
+        {"a pack named like the player's own multiplayer pack", "mp_canyon.qrf", "mp_levels.qrf", true, true,
+         "downloads/mp_levels.qrf", "mp_canyon.qrf"},
+        {"the menu's name in capitals", "MENU.QRF", "MENU.QRF", true, true, "downloads/MENU.QRF", "MENU.QRF"},
+        {"a name that reaches into the data folder", "data/menu.qrf", "data/menu.qrf", true, false, "", ""},
+        {"a download the host breaks off half-way", "mp_canyon.qrf", "mp_canyon.qrf", false, false, "", ""},
+    };
+    const std::map<std::string, std::string> data = Files("data");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all(folder / "downloads");
+        // The later host's level is in the pack of the first row, whose own level is not.
+        const std::vector<uint8_t> pack = HostsPack(row.played[0] != '\0' ? row.played : row.level, 9000);
+        Serve(row.level, row.name, pack, row.whole);
+        EXPECT_EQ(Files("data"), data);
+        std::map<std::string, std::string> downloads = Files("downloads");
+        if (row.kept[0] == '\0') {
+            EXPECT_TRUE(downloads.empty()) << downloads.begin()->first;
+            EXPECT_FALSE(client->IsConnected());
+        } else {
+            EXPECT_EQ(downloads.size(), 1u);
+            EXPECT_EQ(folder.Read(row.kept), std::string(pack.begin(), pack.end()));
+        }
+        // What the game opens as its own is the player's: no menu, the player's multiplayer pack.
+        EXPECT_FALSE(files->OpenResourceFile("menu.qrf"));
+        ASSERT_TRUE(files->OpenResourceFile("mp_levels.qrf"));
+        EXPECT_TRUE(files->InOpenPack("mp_own.qsc"));
+        EXPECT_EQ(files->GetResourceFileOrigin(), core::Origin::ThisMachine);
+        // The join finds its level where the download put it, as another machine's.
+        EXPECT_EQ(game::OpenLevelPack(*files, row.level), row.joins);
+        EXPECT_EQ(files->GetResourceFileOrigin(), row.joins ? core::Origin::OtherMachine : core::Origin::ThisMachine);
+        files->CloseResourceFile();
+        if (row.played[0] == '\0')
+            continue;
+        bool otherMachine = false;
+        EXPECT_EQ(Play(row.played, otherMachine), "1 1 1");
+        EXPECT_TRUE(otherMachine);
+        EXPECT_EQ(mgr->playerName, "host");
+        EXPECT_FALSE(folder.Exists("note.txt"));
+    }
+    // The player's own level of the player's own pack does all three.
+    bool otherMachine = true;
+    EXPECT_EQ(Play("mp_own.qrf", otherMachine), "0 0 0");
+    EXPECT_FALSE(otherMachine);
+    EXPECT_EQ(mgr->playerName, "intruder");
+    EXPECT_TRUE(folder.Exists("note.txt"));
+    mgr->playerName = "host";
 }
 
 } // namespace

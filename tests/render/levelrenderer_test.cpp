@@ -12,6 +12,7 @@
 #include "render/renderfixture.h"
 #include "render/scenelight.h"
 #include "support/imagewriter.h"
+#include "support/qrffixture.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -77,6 +78,29 @@ TEST_F(LevelRendering, TheLoadingPictureFadesInOverOneSecondOfFrames) {
     EXPECT_EQ(gfx->PresentCount() - before, 9u);
     EXPECT_EQ(device->Textures().GetCurrentTexturePath(), 0) << "the search path in force before is current again";
     EXPECT_EQ(device->Textures().GetTextureSearchPath(index), 1);
+}
+
+// The loading picture comes only from the player's own files: the player's menu pack, or a loose picture. A pack a host
+// sent under the menu's name is never read for it, nor is a download that is open as the loading screen comes.
+TEST_F(LevelRendering, TheLoadingPictureComesOnlyFromThePlayersOwnFiles) {
+    const std::vector<uint8_t> png = testsupport::WriteImage("png", 64, 32, 0xFF808080u);
+    const testsupport::PackFiles pictures = {{"loadscreens/sent.png", std::string(png.begin(), png.end())},
+                                             {"loadscreens/own.png", std::string(png.begin(), png.end())}};
+    dir.Write("downloads/menu.qrf", testsupport::MakePack(pictures));
+    dir.Write("downloads/mp_canyon.qrf", testsupport::MakePack(pictures));
+    SteppingClock clock(100);
+    ASSERT_TRUE(files->OpenDownloadedPack("mp_canyon.qrf"));
+    uint32_t before = gfx->PresentCount();
+    renderer.ShowLoadingScreen("sent");
+    EXPECT_LE(device->Textures().GetTextureIndex("sent"), 0);
+    EXPECT_EQ(files->loadingScreenTexture, 0);
+    EXPECT_EQ(gfx->PresentCount() - before, 1u) << "one black frame";
+    EXPECT_EQ(files->GetResourceFileName(), nullptr);
+
+    dir.Write("data/menu.qrf", testsupport::MakePack(pictures));
+    renderer.ShowLoadingScreen("own");
+    EXPECT_GT(device->Textures().GetTextureIndex("own"), 0);
+    EXPECT_EQ(files->loadingScreenTexture, device->Textures().GetTextureIndex("own"));
 }
 
 TEST_F(LevelRendering, NoPictureOrAMissingOneGivesOneBlackFrame) {
